@@ -1,0 +1,241 @@
+// Core object and stream classes every subsystem builds on: the object root
+// with its class name, persistent objects, components with an owner, the
+// stream interface with its file and memory variants, and the string list.
+//
+// Sections:
+//   TObject / TPersistent / TComponent
+//   TStream, TFileStream, TMemoryStream
+//   TStringList
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/exception.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------
+// TObject / TPersistent / TComponent
+
+// Declares the class-name members of an engine class. Class names are what
+// files store and what the class registry keys on.
+#define ENGINE_CLASS(NAME)                                                   \
+  static const char* StaticClassName() { return #NAME; }                   \
+  const char* ClassName() const override { return #NAME; }
+
+class TObject {
+public:
+  virtual ~TObject() = default;
+  static const char* StaticClassName() { return "TObject"; }
+  virtual const char* ClassName() const { return "TObject"; }
+};
+
+class TPersistent : public TObject {
+public:
+  ENGINE_CLASS(TPersistent)
+  // Copies the state of source into this object; the base asks the source
+  // to AssignTo this object and raises EConvertError when nobody knows how.
+  virtual void Assign(const TPersistent* source);
+  virtual TPersistent* GetOwner() const { return nullptr; }
+
+protected:
+  virtual void AssignTo(TPersistent* dest) const;
+};
+
+// A persistent object with an owner: the owner frees its components.
+class TComponent : public TPersistent {
+public:
+  ENGINE_CLASS(TComponent)
+  explicit TComponent(TComponent* owner = nullptr);
+  ~TComponent() override;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  TComponent* Owner() const { return owner_; }
+  TPersistent* GetOwner() const override { return owner_; }
+  int ComponentCount() const { return int(components_.size()); }
+  TComponent* Components(int i) const { return components_[size_t(i)]; }
+  std::string Name;
+
+private:
+  TComponent* owner_ = nullptr;           // only pointed to from here
+  std::vector<TComponent*> components_;   // owned: freed in the destructor
+};
+
+// ---------------------------------------------------------------------------
+// Streams
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// File mode word: low two bits the access, $10..$40 the share mode, $FFFF
+// creates or truncates.
+constexpr uint16_t fmOpenRead = 0x0000;
+constexpr uint16_t fmOpenWrite = 0x0001;
+constexpr uint16_t fmOpenReadWrite = 0x0002;
+constexpr uint16_t fmShareExclusive = 0x0010;
+constexpr uint16_t fmShareDenyWrite = 0x0020;
+constexpr uint16_t fmShareDenyRead = 0x0030;
+constexpr uint16_t fmShareDenyNone = 0x0040;
+constexpr uint16_t fmCreate = 0xFFFF;
+
+class TStream : public TObject {
+public:
+  ENGINE_CLASS(TStream)
+  // Reads up to count bytes; gives the number read (0 at the end).
+  virtual int32_t Read(void* buffer, int32_t count) = 0;
+  // Writes up to count bytes; gives the number written.
+  virtual int32_t Write(const void* buffer, int32_t count) = 0;
+  virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+  virtual int64_t Size();
+  virtual void SetSize(int64_t newSize);
+  int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+  void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
+  // Bytes between the position and the end.
+  int64_t Remaining() { return Size() - Position(); }
+
+  // Exactly count bytes, or EReadError / EWriteError.
+  void ReadBuffer(void* buffer, int64_t count);
+  void WriteBuffer(const void* buffer, int64_t count);
+  // Copies count bytes from source (all of it from the start when count is 0).
+  int64_t CopyFrom(TStream& source, int64_t count);
+
+  template <typename T>
+  T ReadValue() {
+    T v{};
+    ReadBuffer(&v, sizeof v);
+    return v;
+  }
+  template <typename T>
+  void WriteValue(const T& v) {
+    WriteBuffer(&v, sizeof v);
+  }
+};
+
+// A stream over a disk file. Names may use '\' and mixed case as written on
+// Windows; the platform layer resolves them.
+class TFileStream : public TStream {
+public:
+  ENGINE_CLASS(TFileStream)
+  TFileStream(const std::string& fileName, uint16_t mode);
+  ~TFileStream() override;
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void SetSize(int64_t newSize) override;
+  const std::string& FileName() const { return fileName_; }
+
+private:
+  std::string fileName_;
+  int fd_ = -1;
+};
+
+// A growing in-memory stream. Subclasses change the growth rule by
+// overriding Realloc.
+class TMemoryStream : public TStream {
+public:
+  ENGINE_CLASS(TMemoryStream)
+  TMemoryStream() = default;
+  ~TMemoryStream() override;
+  TMemoryStream(const TMemoryStream&) = delete;
+  TMemoryStream& operator=(const TMemoryStream&) = delete;
+
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return size_; }
+  void SetSize(int64_t newSize) override;
+
+  uint8_t* Memory() { return memory_; }
+  const uint8_t* Memory() const { return memory_; }
+  int64_t Capacity() const { return capacity_; }
+  void SetCapacity(int64_t newCapacity);
+  void Clear();
+  void LoadFromStream(TStream& stream);
+  void LoadFromFile(const std::string& fileName);
+  void SaveToStream(TStream& stream);
+  void SaveToFile(const std::string& fileName);
+
+protected:
+  // Gives the capacity to allocate for at least newCapacity bytes.
+  virtual int64_t Realloc(int64_t newCapacity);
+
+private:
+  uint8_t* memory_ = nullptr;
+  int64_t size_ = 0;
+  int64_t position_ = 0;
+  int64_t capacity_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// TStringList
+
+enum class TDuplicates { dupIgnore, dupAccept, dupError };
+
+// A list of strings with optional objects, sorting and name=value access.
+// Comparison ignores ASCII case unless CaseSensitive is set.
+class TStringList : public TPersistent {
+public:
+  ENGINE_CLASS(TStringList)
+  int Count() const { return int(items_.size()); }
+  const std::string& operator[](int i) const { return items_.at(size_t(i)).text; }
+  const std::string& Strings(int i) const { return items_.at(size_t(i)).text; }
+  void SetString(int i, std::string s);
+  TObject* Objects(int i) const { return items_.at(size_t(i)).object; }
+  void SetObject(int i, TObject* o) { items_.at(size_t(i)).object = o; }
+
+  int Add(std::string s, TObject* object = nullptr);
+  void Insert(int index, std::string s, TObject* object = nullptr);
+  void Delete(int index);
+  void Clear() { items_.clear(); }
+  int IndexOf(std::string_view s) const;
+  // Binary search in a sorted list: true and the index when found, else the
+  // index where s would be inserted.
+  bool Find(std::string_view s, int& index) const;
+  void Sort();
+  void Assign(const TPersistent* source) override;
+
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool v);
+  bool CaseSensitive() const { return caseSensitive_; }
+  void SetCaseSensitive(bool v);
+  TDuplicates Duplicates = TDuplicates::dupIgnore;
+
+  // "name=value" access.
+  std::string Names(int i) const;
+  std::string ValueFromIndex(int i) const;
+  std::string Values(std::string_view name) const;
+  void SetValue(std::string_view name, const std::string& value);
+  int IndexOfName(std::string_view name) const;
+
+  // All lines joined with CR LF after each; SetText splits at CR LF, LF or CR.
+  std::string Text() const;
+  void SetText(std::string_view text);
+  void LoadFromStream(TStream& stream);
+  void SaveToStream(TStream& stream) const;
+  void LoadFromFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName) const;
+
+  int CompareStrings(std::string_view a, std::string_view b) const;
+
+private:
+  struct Item {
+    std::string text;
+    TObject* object = nullptr;  // not owned
+  };
+  std::vector<Item> items_;
+  bool sorted_ = false;
+  bool caseSensitive_ = false;
+};
+
+// ASCII-only case folding and comparison, never the locale.
+int CompareText(std::string_view a, std::string_view b);
+bool SameText(std::string_view a, std::string_view b);
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+
+}  // namespace engine

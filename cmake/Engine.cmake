@@ -1,0 +1,42 @@
+include(GoogleTest)
+# Helpers shared by every subsystem folder.
+#
+# engine_library(NAME [DEPENDS lib...] [PUBLIC_LINK lib...])
+#   One static library from every .cpp in the calling folder (recursively).
+#   Sources under a main/ subfolder are left out (program entry points).
+#   Headers are included as "<folder>/<file>.h" from the source root.
+# engine_test(NAME [DEPENDS lib...] [LABELS label...])
+#   One GoogleTest program from every .cpp in the calling folder, registered
+#   with ctest; label "gl" runs it under SDL's offscreen video driver on
+#   Mesa's software renderer (one label per program).
+
+function(engine_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PUBLIC_LINK" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  # Program entry points live in a main/ subfolder and are not library code.
+  list(FILTER sources EXCLUDE REGEX "/main/[^/]*$")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_PUBLIC_LINK})
+endfunction()
+
+function(engine_test name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(target test_${name})
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ENGINE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp)
+  if("gl" IN_LIST ARG_LABELS)
+    target_compile_definitions(${target} PRIVATE ENGINE_GL_TEST=1)
+  endif()
+  # Each test case runs as its own ctest entry, so ctest -j spreads them.
+  set(label ${name})
+  if(ARG_LABELS)
+    list(GET ARG_LABELS 0 label)
+  endif()
+  gtest_discover_tests(${target} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS ${label} TIMEOUT 600)
+endfunction()
