@@ -45,7 +45,17 @@ bool FindNoCase(const std::string& folder, std::string_view part, std::string& f
 
 }  // namespace
 
+namespace {
+std::string programFolderOverride;
+}
+
+void SetProgramFolder(const std::string& folder) {
+  programFolderOverride = folder;
+  if (!folder.empty() && folder.back() != '/') programFolderOverride += '/';
+}
+
 std::string ProgramFolder() {
+  if (!programFolderOverride.empty()) return programFolderOverride;
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return "./";

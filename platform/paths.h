@@ -11,6 +11,9 @@ namespace engine::platform {
 
 // The folder of the running program, with a trailing '/'.
 std::string ProgramFolder();
+// Makes ProgramFolder give folder (a '/' is appended when missing); an empty
+// folder restores the real one. Tests run the engine in temporary folders.
+void SetProgramFolder(const std::string& folder);
 
 // Backslashes to '/', doubled separators made single (a leading "//" is kept
 // single too). Does not touch the disk.
