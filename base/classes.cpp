@@ -29,16 +29,49 @@ void TPersistent::AssignTo(TPersistent* dest) const {
 }
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {
-  if (owner_) owner_->components_.push_back(this);
+  if (owner_) {
+    owner_->components_.push_back(this);
+    owner_->Notification(this, TOperation::opInsert);
+  }
 }
 
 TComponent::~TComponent() {
+  // Tell the linked components first: they drop their pointers to us. Each
+  // notification may unlink itself, so work from a copy.
+  while (!freeNotifies_.empty()) {
+    TComponent* other = freeNotifies_.back();
+    freeNotifies_.pop_back();
+    auto& back = other->freeNotifies_;
+    back.erase(std::remove(back.begin(), back.end(), this), back.end());
+    other->Notification(this, TOperation::opRemove);
+  }
   // Free owned components last-first; each removes itself from our list.
   while (!components_.empty()) delete components_.back();
   if (owner_) {
     auto& list = owner_->components_;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    owner_->Notification(this, TOperation::opRemove);
   }
+}
+
+void TComponent::FreeNotification(TComponent* component) {
+  if (!component || component == this) return;
+  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end())
+    freeNotifies_.push_back(component);
+  auto& back = component->freeNotifies_;
+  if (std::find(back.begin(), back.end(), this) == back.end()) back.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component) {
+  if (!component) return;
+  freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), component),
+                      freeNotifies_.end());
+  auto& back = component->freeNotifies_;
+  back.erase(std::remove(back.begin(), back.end(), this), back.end());
+}
+
+void TComponent::Notification(TComponent* component, TOperation operation) {
+  if (operation == TOperation::opRemove && component) RemoveFreeNotification(component);
 }
 
 // ---------------------------------------------------------------------------

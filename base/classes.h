@@ -46,7 +46,14 @@ protected:
   virtual void AssignTo(TPersistent* dest) const;
 };
 
+// What a component notification reports: a component was inserted into an
+// owner or is being removed (freed or taken out of its owner).
+enum class TOperation { opInsert, opRemove };
+
 // A persistent object with an owner: the owner frees its components.
+// Notifications: the owner hears of each component inserted into it and
+// removed from it; two components linked by FreeNotification each hear of
+// the other's destruction, so neither keeps a dangling pointer.
 class TComponent : public TPersistent {
 public:
   ENGINE_CLASS(TComponent)
@@ -54,6 +61,14 @@ public:
   ~TComponent() override;
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
+
+  // Links this component and `component` both ways: whichever is freed
+  // first tells the other through Notification(.., opRemove).
+  void FreeNotification(TComponent* component);
+  // Drops the link made by FreeNotification, both ways.
+  void RemoveFreeNotification(TComponent* component);
+  // The base drops the free-notification link of a removed component.
+  virtual void Notification(TComponent* component, TOperation operation);
 
   TComponent* Owner() const { return owner_; }
   TPersistent* GetOwner() const override { return owner_; }
@@ -64,6 +79,7 @@ public:
 private:
   TComponent* owner_ = nullptr;           // only pointed to from here
   std::vector<TComponent*> components_;   // owned: freed in the destructor
+  std::vector<TComponent*> freeNotifies_; // not owned: linked both ways
 };
 
 // ---------------------------------------------------------------------------
