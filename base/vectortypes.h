@@ -16,7 +16,7 @@
 //   TTexPoint, TVec3f, TVector4f, TVector4d
 //   TMat3f, TMat4f, TMat4d
 //   TQuatf
-//   TAxisBox, TBoundingSphere, TFrustumPlanes
+//   TAxisBox, TBoundingSphere, TFrustumPlanes, TRenderContextClippingInfo
 //   constants
 #pragma once
 
@@ -130,6 +130,17 @@ struct TFrustumPlanes {
   const TVector4f& operator[](int i) const { return (&pLeft)[i]; }
 };
 
+// What the frustum culling tests read from a render context: the view origin
+// and direction, the viewport radius, the far clipping distance and the
+// frustum planes.
+struct TRenderContextClippingInfo {
+  TVector4f Origin;
+  TVector4f Direction;
+  float ViewportRadius;
+  float FarClippingDistance;
+  TFrustumPlanes Frustum;
+};
+
 // ---------------------------------------------------------------------------
 // Other names of the same types.
 
@@ -157,6 +168,7 @@ static_assert(sizeof(TQuatf) == 16);
 static_assert(sizeof(TAxisBox) == 24);
 static_assert(sizeof(TBoundingSphere) == 16);
 static_assert(sizeof(TFrustumPlanes) == 96);
+static_assert(sizeof(TRenderContextClippingInfo) == 136);
 
 // ---------------------------------------------------------------------------
 // Constants
