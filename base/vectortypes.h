@@ -54,9 +54,10 @@ struct TVector4f {
 
   float& operator[](int i) { return (&x)[i]; }
   const float& operator[](int i) const { return (&x)[i]; }
-  // The x, y, z part, read or written in place.
-  TVec3f& xyz() { return *reinterpret_cast<TVec3f*>(this); }
-  const TVec3f& xyz() const { return *reinterpret_cast<const TVec3f*>(this); }
+  // A copy of the x, y, z part (a copy, not a view: reading one struct
+  // through the other's type would break the aliasing rules).
+  TVec3f xyz() const { return {x, y, z}; }
+  void SetXYZ(const TVec3f& v) { x = v.x, y = v.y, z = v.z; }
 };
 
 struct TVector4d {
@@ -105,8 +106,7 @@ struct TQuatf {
 
   float& operator[](int i) { return (&x)[i]; }
   const float& operator[](int i) const { return (&x)[i]; }
-  TVec3f& imag() { return *reinterpret_cast<TVec3f*>(this); }
-  const TVec3f& imag() const { return *reinterpret_cast<const TVec3f*>(this); }
+  TVec3f imag() const { return {x, y, z}; }
 };
 
 // ---------------------------------------------------------------------------
