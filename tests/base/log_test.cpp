@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "../support/temp_folder.h"
+#include "base_fixture.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 
@@ -14,43 +14,11 @@ using engine::test::ReadWholeFile;
 using engine::test::TempFolder;
 
 namespace {
-
-// Runs each test with a temporary program folder and logging on; restores
-// the process-wide state afterwards.
-class LogTest : public ::testing::Test {
+class LogTest : public engine::test::EngineFolderTest {
 protected:
-  void SetUp() override {
-    platform::SetProgramFolder(folder.Path());
-    LogSettings() = TLogSettings{};
-    LogSettings().LogFileEnabled = true;
-  }
-  void TearDown() override {
-    CloseLogFile();
-    LogSettings() = TLogSettings{};
-    platform::SetProgramFolder("");
-  }
-  std::string Contents() { return ReadWholeFile(LogFilePath()); }
-  TempFolder folder;
+  std::string Contents() { return LogText(); }
 };
-
-// Answers dialogs from a script and records what was asked.
-class ScriptedMessages : public platform::TMessageService {
-public:
-  std::vector<platform::TModalResult> answers;
-  std::vector<platform::TMessageRequest> asked;
-  platform::TModalResult ShowMessage(const platform::TMessageRequest& r) override {
-    asked.push_back(r);
-    if (answers.empty()) return platform::TModalResult::mrIgnore;
-    auto a = answers.front();
-    answers.erase(answers.begin());
-    return a;
-  }
-  bool AskText(const std::string&, const std::string&, const std::string& d, std::string& t) override {
-    t = d;
-    return false;
-  }
-};
-
+using engine::test::ScriptedMessages;
 }  // namespace
 
 TEST_F(LogTest, DisabledWritesNothingAndMakesNoFolder) {
@@ -117,7 +85,6 @@ TEST_F(LogTest, SaveFolderRootUsesProvider) {
 
 TEST_F(LogTest, AssertionDialogUntilCancelThenLogOnly) {
   ScriptedMessages messages;
-  auto* previous = platform::SetMessageService(&messages);
   ResetAssertionDialog();
   messages.answers = {platform::TModalResult::mrIgnore, platform::TModalResult::mrCancel};
 
@@ -135,6 +102,5 @@ TEST_F(LogTest, AssertionDialogUntilCancelThenLogOnly) {
   // Only the assertion after Cancel reaches the log.
   EXPECT_EQ(Contents(), "ASSERT|  0 |ASSERT\n\r" + bar + "\n\rthree\n\r" + bar + "\n\rDebug It?\r\n");
 
-  platform::SetMessageService(previous);
   ResetAssertionDialog();
 }
