@@ -1,0 +1,117 @@
+#include "base/coordinates.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace engine {
+
+void TKRTCoordinates::NotifyChange(TObject* sender) {
+  if (auto* handler = dynamic_cast<TKRTCoordinatesOwner*>(GetOwner())) {
+    handler->AdjustToCoordinateChange(this);
+    return;
+  }
+  TKRTUpdateAbleObject::NotifyChange(sender);
+}
+
+void TKRTCoordinates::Assign(const TPersistent* source) {
+  if (auto* other = dynamic_cast<const TKRTCoordinates*>(source)) {
+    coords_ = other->coords_;
+    return;
+  }
+  TKRTUpdateAbleObject::Assign(source);
+}
+
+void TKRTCoordinates::SetComponent(int index, float value) {
+  coords_[index & 3] = value;
+  NotifyChange(this);
+}
+
+void TKRTCoordinates::ForceW() {
+  switch (style_) {
+    case TKRTCoordinatesKind::ckPoint: coords_.w = 1; break;
+    case TKRTCoordinatesKind::ckDirection: coords_.w = 0; break;
+    case TKRTCoordinatesKind::ckFree: break;
+  }
+}
+
+void TKRTCoordinates::SetPoint(float x, float y, float z) { SetXYZW(x, y, z, 1); }
+
+void TKRTCoordinates::SetVector(float x, float y, float z) { SetXYZW(x, y, z, 0); }
+
+void TKRTCoordinates::SetXYZW(float x, float y, float z, float w) {
+  coords_ = {x, y, z, w};
+  NotifyChange(this);
+}
+
+void TKRTCoordinates::SetXYZWSilently(float x, float y, float z, float w) { coords_ = {x, y, z, w}; }
+
+void TKRTCoordinates::SetAsVector4(const TVector4f& v) {
+  coords_ = v;
+  ForceW();
+  NotifyChange(this);
+}
+
+void TKRTCoordinates::AssignAffineSilently(const TVec3f& v) {
+  coords_ = {v.x, v.y, v.z, style_ == TKRTCoordinatesKind::ckPoint ? 1.0f : 0.0f};
+}
+
+void TKRTCoordinates::SetAsAffine(const TVec3f& v) {
+  AssignAffineSilently(v);
+  NotifyChange(this);
+}
+
+void TKRTCoordinates::Translate(const TVector4f& v) { TranslateAffine(v.xyz()); }
+
+void TKRTCoordinates::TranslateAffine(const TVec3f& v) {
+  coords_.x += v.x;
+  coords_.y += v.y;
+  coords_.z += v.z;
+  NotifyChange(this);
+}
+
+void TKRTCoordinates::AddScaledVector(const TVector4f& v, float f) {
+  for (int i = 0; i < 4; ++i) coords_[i] += v[i] * f;
+  NotifyChange(this);
+}
+
+void TKRTCoordinates::AddScaledAffine(const TVec3f& v, float f) {
+  for (int i = 0; i < 3; ++i) coords_[i] += v[i] * f;
+  NotifyChange(this);
+}
+
+void TKRTCoordinates::Invert() {
+  for (int i = 0; i < 4; ++i) coords_[i] = -coords_[i];
+  NotifyChange(this);
+}
+
+void TKRTCoordinates::Scale(float f) {
+  for (int i = 0; i < 3; ++i) coords_[i] *= f;
+  NotifyChange(this);
+}
+
+float TKRTCoordinates::VectorLength() const {
+  return std::sqrt(coords_.x * coords_.x + coords_.y * coords_.y + coords_.z * coords_.z);
+}
+
+float TKRTCoordinates::MaxXYZ() const {
+  float m = coords_.x;
+  if (coords_.y > m) m = coords_.y;
+  if (coords_.z > m) m = coords_.z;
+  return m;
+}
+
+bool TKRTCoordinates::EqualsXYZ(const TVector4f& v) const {
+  return std::memcmp(&coords_, &v, 3 * sizeof(float)) == 0;
+}
+
+void TKRTCoordinates::WriteCoordinates(TStream& stream) const {
+  for (int i = 0; i < 4; ++i) stream.WriteValue<float>(coords_[i]);
+}
+
+void TKRTCoordinates::ReadCoordinates(TStream& stream) {
+  TVector4f v;
+  for (int i = 0; i < 4; ++i) v[i] = stream.ReadValue<float>();
+  coords_ = v;  // all or nothing: a short stream raises and keeps the values
+}
+
+}  // namespace engine

@@ -1,0 +1,115 @@
+// Coordinates: one position, direction, up vector, scale or angle triple of
+// an object, held as four floats with a style that keeps w at 1 (point), at
+// 0 (direction) or leaves it to the caller.
+//
+// Every operation that changes the values notifies the owner, unless its
+// name says Silently. Coordinates owned by a scene object tell the scene
+// object directly (TKRTCoordinatesOwner), even inside BeginUpdate: the scene
+// object decides what a change means (its matrices become dirty).
+#pragma once
+
+#include <cstdint>
+
+#include "base/updateable.h"
+#include "base/vectortypes.h"
+
+namespace engine {
+
+enum class TKRTCoordinatesKind : uint8_t { ckPoint, ckDirection, ckFree };
+
+class TKRTCoordinates;
+
+// Implemented by owners that handle their coordinates' changes themselves
+// (every scene object): their coordinates call AdjustToCoordinateChange
+// instead of the ordinary owner chain.
+class TKRTCoordinatesOwner {
+public:
+  virtual void AdjustToCoordinateChange(TKRTCoordinates* sender) = 0;
+
+protected:
+  ~TKRTCoordinatesOwner() = default;
+};
+
+class TKRTCoordinates : public TKRTUpdateAbleObject {
+public:
+  ENGINE_CLASS(TKRTCoordinates)
+  // Byte size of the stored "Coordinates" data: x, y, z, w as singles.
+  static constexpr int kDataSize = 16;
+
+  TKRTCoordinates(TPersistent* owner, const TVector4f& initial = {0, 0, 0, 0},
+                  TKRTCoordinatesKind style = TKRTCoordinatesKind::ckFree)
+      : TKRTUpdateAbleObject(owner), coords_(initial), style_(style) {}
+
+  // Scene-object owners hear of every change through AdjustToCoordinateChange;
+  // other owners through the ordinary owner chain.
+  void NotifyChange(TObject* sender) override;
+  // From other coordinates: the four values, silently.
+  void Assign(const TPersistent* source) override;
+
+  TKRTCoordinatesKind Style() const { return style_; }
+
+  float X() const { return coords_.x; }
+  float Y() const { return coords_.y; }
+  float Z() const { return coords_.z; }
+  float W() const { return coords_.w; }
+  void SetX(float v) { SetComponent(0, v); }
+  void SetY(float v) { SetComponent(1, v); }
+  void SetZ(float v) { SetComponent(2, v); }
+  void SetW(float v) { SetComponent(3, v); }
+  // Sets one of x, y, z, w by index 0..3.
+  void SetComponent(int index, float value);
+
+  const TVector4f& AsVector() const { return coords_; }
+  float* AsAddress() { return &coords_.x; }
+  const float* AsAddress() const { return &coords_.x; }
+
+  void SetPoint(float x, float y, float z);   // w := 1
+  void SetVector(float x, float y, float z);  // w := 0
+  void SetXYZW(float x, float y, float z, float w);
+  void SetXYZWSilently(float x, float y, float z, float w);
+  // All four copied, then w forced by the style (kept for ckFree).
+  void SetAsVector4(const TVector4f& v);
+  // x, y, z := v; w := 1 for ckPoint, else 0.
+  void SetAsAffine(const TVec3f& v);
+  void AssignAffineSilently(const TVec3f& v);
+  TVec3f GetAsAffine() const { return coords_.xyz(); }
+  void CopyToAffine(TVec3f& v) const { v = coords_.xyz(); }
+
+  // x, y, z += v (w untouched).
+  void Translate(const TVector4f& v);
+  void TranslateAffine(const TVec3f& v);
+  // All four += v * f.
+  void AddScaledVector(const TVector4f& v, float f);
+  // x, y, z += v * f.
+  void AddScaledAffine(const TVec3f& v, float f);
+  // Turns the four values about axis by angle radians.
+  void Rotate(const TVec3f& axis, float angle);
+  // x, y, z normalised, w := 0.
+  void Normalize();
+  void Invert();            // all four negated
+  void Scale(float f);      // x, y, z multiplied
+  float VectorLength() const;
+  float MaxXYZ() const;
+  // x, y, z equal to v's as bit patterns.
+  bool EqualsXYZ(const TVector4f& v) const;
+
+  // The 16 data bytes, x, y, z, w as little-endian singles: the binary
+  // property "Coordinates", always written.
+  void WriteCoordinates(TStream& stream) const;
+  void ReadCoordinates(TStream& stream);
+
+private:
+  void ForceW();
+
+  TVector4f coords_;
+  TKRTCoordinatesKind style_;
+};
+
+// Coordinates whose w is published and stored as well.
+class TKRTCoordinates4 : public TKRTCoordinates {
+public:
+  ENGINE_CLASS(TKRTCoordinates4)
+  using TKRTCoordinates::TKRTCoordinates;
+};
+
+}  // namespace engine

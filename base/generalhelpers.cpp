@@ -1,0 +1,444 @@
+#include "base/generalhelpers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "base/format.h"
+#include "platform/paths.h"
+
+namespace engine {
+
+namespace {
+
+inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+inline bool IsBlank(char c) { return uint8_t(c) <= 32; }
+
+// Bounds a length read from a stream: count units of unitSize bytes must
+// be non-negative, within MaxStreamStringBytes and within the bytes left.
+// On failure the position goes back to the length field and EReadError
+// names the fault.
+void CheckStreamLength(TStream& stream, int32_t count, int unitSize, int64_t lengthPos) {
+  const char* fault = nullptr;
+  int64_t bytes = int64_t(count) * unitSize;
+  if (count < 0)
+    fault = "negative";
+  else if (bytes > MaxStreamStringBytes)
+    fault = "too long";
+  else if (bytes > stream.Remaining())
+    fault = "past the end of the stream";
+  if (!fault) return;
+  stream.SetPosition(lengthPos);
+  throw EReadError(Format("String length %d at offset %d is %s", count, lengthPos, fault));
+}
+
+// Reads an int32 length field; false when fewer than 4 bytes are left (the
+// position then stays where it was).
+bool ReadLength(TStream& stream, int32_t& length) {
+  if (stream.Remaining() < 4) return false;
+  length = stream.ReadValue<int32_t>();
+  return true;
+}
+
+bool EqualNoCase(const uint8_t* a, std::string_view b) {
+  for (size_t i = 0; i < b.size(); ++i)
+    if (LowerChar(char(a[i])) != LowerChar(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Length-prefixed strings
+
+void StreamWriteString(TStream* stream, std::string_view text) {
+  if (!stream) return;
+  stream->WriteValue<int32_t>(int32_t(text.size()));
+  if (!text.empty()) stream->WriteBuffer(text.data(), int64_t(text.size()));
+}
+
+std::string StreamReadString(TStream* stream) {
+  if (!stream) return {};
+  int64_t pos = stream->Position();
+  int32_t n;
+  if (!ReadLength(*stream, n)) return {};
+  CheckStreamLength(*stream, n, 1, pos);
+  std::string text(size_t(n), '\0');
+  if (n > 0) stream->ReadBuffer(text.data(), n);
+  return text;
+}
+
+void StreamWriteWideString(TStream* stream, std::u16string_view text) {
+  if (!stream) return;
+  stream->WriteValue<int32_t>(int32_t(text.size()));
+  for (char16_t c : text) stream->WriteValue<uint16_t>(uint16_t(c));
+}
+
+std::u16string StreamReadWideString(TStream* stream) {
+  if (!stream) return {};
+  int64_t pos = stream->Position();
+  int32_t n;
+  if (!ReadLength(*stream, n)) return {};
+  CheckStreamLength(*stream, n, 2, pos);
+  std::vector<uint8_t> bytes(size_t(n) * 2);
+  if (n > 0) stream->ReadBuffer(bytes.data(), int64_t(bytes.size()));
+  std::u16string text(size_t(n), u'\0');
+  for (int32_t i = 0; i < n; ++i) text[size_t(i)] = char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  return text;
+}
+
+void StreamWriteInt32(TStream* stream, int32_t value) {
+  if (stream) stream->WriteValue<int32_t>(value);
+}
+
+int32_t StreamReadInt32(TStream* stream) {
+  if (!stream) return 0;
+  return stream->ReadValue<int32_t>();
+}
+
+bool StreamExpectString(TStream* stream, std::string_view expected, bool consume) {
+  if (!stream) return false;
+  int64_t pos = stream->Position();
+  int32_t n = 0;
+  ReadLength(*stream, n);
+  bool match = false;
+  // Only a length that fits in what is left is worth reading; anything else
+  // cannot equal expected.
+  if (n == int32_t(expected.size()) && n <= stream->Remaining()) {
+    std::string text(size_t(n), '\0');
+    if (n > 0) stream->ReadBuffer(text.data(), n);
+    match = EqualNoCase(reinterpret_cast<const uint8_t*>(text.data()), expected);
+  }
+  if (!(match && consume)) stream->SetPosition(pos);
+  return match;
+}
+
+bool StreamSeekMarker(TStream* stream, std::string_view marker) {
+  if (!stream) return false;
+  // A match at offset p is the int32 length n at p followed by n bytes equal
+  // to the marker. The stream is read in large blocks; each block keeps the
+  // last (4 + n - 1) bytes of the one before, so no match across a block
+  // boundary is missed. The first 4-byte length pattern is found with
+  // memmem, and only its hits are compared.
+  const size_t n = marker.size();
+  const size_t need = 4 + n;  // bytes of one whole match
+  const int32_t len32 = int32_t(n);
+  uint8_t pattern[4];
+  std::memcpy(pattern, &len32, 4);
+
+  const size_t block = std::max<size_t>(1 << 16, need * 2);
+  std::vector<uint8_t> buf(block + need);
+  int64_t bufStart = stream->Position();  // stream offset of buf[0]
+  size_t have = 0;
+  bool eof = false;
+  while (!eof) {
+    // Top the buffer up.
+    while (have < buf.size()) {
+      int32_t got = stream->Read(buf.data() + have, int32_t(buf.size() - have));
+      if (got <= 0) {
+        eof = true;
+        break;
+      }
+      have += size_t(got);
+    }
+    if (have >= need) {
+      // Candidate starts whose whole match lies in the buffer.
+      const size_t lastStart = have - need;
+      const uint8_t* p = buf.data();
+      const uint8_t* end = buf.data() + lastStart + 4;  // search range for the pattern
+      while (p < end) {
+        auto* hit = static_cast<const uint8_t*>(memmem(p, size_t(end - p), pattern, 4));
+        if (!hit) break;
+        if (EqualNoCase(hit + 4, marker)) {
+          stream->SetPosition(bufStart + (hit - buf.data()) + int64_t(need));
+          return true;
+        }
+        p = hit + 1;
+      }
+      // Keep the bytes that could still begin a match.
+      size_t keep = need - 1;
+      size_t drop = have - keep;
+      std::memmove(buf.data(), buf.data() + drop, keep);
+      bufStart += int64_t(drop);
+      have = keep;
+    }
+  }
+  stream->Seek(0, TSeekOrigin::soEnd);
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// File names
+
+namespace {
+inline bool IsPathDelimiter(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// Index of the extension's dot in the file-name part, or npos.
+size_t ExtensionDot(std::string_view fileName) {
+  for (size_t i = fileName.size(); i-- > 0;) {
+    if (fileName[i] == '.') return i;
+    if (IsPathDelimiter(fileName[i])) break;
+  }
+  return std::string_view::npos;
+}
+
+std::string_view ExtractFilePath(std::string_view fileName) {
+  for (size_t i = fileName.size(); i-- > 0;)
+    if (IsPathDelimiter(fileName[i])) return fileName.substr(0, i + 1);
+  return {};
+}
+}  // namespace
+
+std::string ExtractFileExtNoDot(std::string_view fileName) {
+  size_t dot = ExtensionDot(fileName);
+  return dot == std::string_view::npos ? std::string() : std::string(fileName.substr(dot + 1));
+}
+
+std::string ExtractFileBaseName(std::string_view fileName) {
+  size_t start = 0;
+  for (size_t i = fileName.size(); i-- > 0;)
+    if (IsPathDelimiter(fileName[i])) {
+      start = i + 1;
+      break;
+    }
+  size_t dot = ExtensionDot(fileName);
+  size_t end = dot == std::string_view::npos ? fileName.size() : dot;
+  return std::string(fileName.substr(start, end - start));
+}
+
+std::string MakeDataRelativePath(std::string_view baseFile, std::string_view path) {
+  std::string_view folder = ExtractFilePath(baseFile);
+  std::string result(path);
+  if (!folder.empty() && path.substr(0, folder.size()) == folder) result.erase(0, folder.size());
+  bool relativeAlready = result.rfind(".\\", 0) == 0;
+  bool absolute = result.find(":\\") != std::string::npos || (!result.empty() && result[0] == '/');
+  if (!relativeAlready && !absolute) result.insert(0, ".\\");
+  return result;
+}
+
+std::string ProgramRelativePath(std::string_view path) {
+  // Any file in the program's folder serves as the base: only its folder counts.
+  return MakeDataRelativePath(platform::ProgramFolder() + "program", path);
+}
+
+// ---------------------------------------------------------------------------
+// Enumeration value names
+
+#define ENGINE_TO_NAME(FUNC, ENUM) \
+  std::string FUNC(ENUM value) { return EnumToName(value); }
+#define ENGINE_FROM_NAME(FUNC, ENUM, FALLBACK) \
+  ENUM FUNC(std::string_view name) { return EnumFromName(name, ENUM::FALLBACK); }
+
+ENGINE_TO_NAME(ControlModeToName, TXControlMode)
+ENGINE_FROM_NAME(ControlModeFromName, TXControlMode, cmNone)
+ENGINE_TO_NAME(ActorAnimationModeToName, TActorAnimationMode)
+ENGINE_FROM_NAME(ActorAnimationModeFromName, TActorAnimationMode, aamNone)
+ENGINE_TO_NAME(AnimationCyclesModeToName, TXAnimationCyclesMode)
+ENGINE_FROM_NAME(AnimationCyclesModeFromName, TXAnimationCyclesMode, acmNone)
+ENGINE_TO_NAME(VAlignToName, TKRTVAlign)
+ENGINE_FROM_NAME(VAlignFromName, TKRTVAlign, valTop)
+ENGINE_TO_NAME(HAlignToName, TKRTHAlign)
+ENGINE_FROM_NAME(HAlignFromName, TKRTHAlign, halLeft)
+ENGINE_FROM_NAME(SelectionPickingModeFromName, TXSelectionPickingMode, spmClear)
+ENGINE_TO_NAME(CollisionBoundingModeToName, TXCollisionBoundingMode)
+ENGINE_FROM_NAME(CollisionBoundingModeFromName, TXCollisionBoundingMode, cbmAABB)
+ENGINE_TO_NAME(CollisionBoundingDataToName, TXCollisionBoundingData)
+ENGINE_FROM_NAME(CollisionBoundingDataFromName, TXCollisionBoundingData, cbdGeometry)
+ENGINE_TO_NAME(CollisionBoundingSpaceToName, TXCollisionBoundingSpace)
+ENGINE_FROM_NAME(CollisionBoundingSpaceFromName, TXCollisionBoundingSpace, cbsProj)
+ENGINE_TO_NAME(MovementModeToName, TXMovementMode)
+ENGINE_FROM_NAME(MovementModeFromName, TXMovementMode, mmNone)
+ENGINE_FROM_NAME(TargetRotatingModeFromName, TXTargetRotatingMode, trmNone)
+ENGINE_TO_NAME(GridFormatToName, TXGridFormat)
+ENGINE_FROM_NAME(GridFormatFromName, TXGridFormat, gfNone)
+ENGINE_TO_NAME(RelativePositionToName, TXRelativePosition)
+ENGINE_TO_NAME(RelativeQuarterToName, TXRelativeQuarter)
+ENGINE_FROM_NAME(RelativeQuarterFromName, TXRelativeQuarter, rqBack)
+ENGINE_TO_NAME(CameraControlModeToName, TXCameraControlMode)
+ENGINE_FROM_NAME(CameraControlModeFromName, TXCameraControlMode, ccmNone)
+ENGINE_TO_NAME(OffsetCollideOptionToName, TXOffsetCollideOption)
+ENGINE_FROM_NAME(OffsetCollideOptionFromName, TXOffsetCollideOption, ocoTerrain)
+ENGINE_TO_NAME(TriggerEventTypeToName, TXTriggerEventType)
+ENGINE_FROM_NAME(TriggerEventTypeFromName, TXTriggerEventType, tetOneShot)
+ENGINE_TO_NAME(TriggerEventModeToName, TXTriggerEventMode)
+ENGINE_FROM_NAME(TriggerEventModeFromName, TXTriggerEventMode, temCadencer)
+
+#undef ENGINE_TO_NAME
+#undef ENGINE_FROM_NAME
+
+// ---------------------------------------------------------------------------
+// Delimited text
+
+std::vector<std::string> DelimiterStrings(std::string_view text, char delimiter, char quote) {
+  std::vector<std::string> fields;
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && text[i] >= 1 && IsBlank(text[i])) ++i;
+  while (i < n) {
+    std::string field;
+    if (text[i] == quote) {
+      // Quoted: up to the closing quote; a doubled quote stands for one.
+      ++i;
+      while (i < n) {
+        if (text[i] == quote) {
+          if (i + 1 < n && text[i + 1] == quote) {
+            field += quote;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += text[i++];
+      }
+    } else {
+      size_t start = i;
+      while (i < n && !IsBlank(text[i]) && text[i] != delimiter) ++i;
+      field.assign(text.substr(start, i - start));
+    }
+    fields.push_back(std::move(field));
+    // Blanks (code 0 too, so the walk always moves on), then a delimiter.
+    while (i < n && IsBlank(text[i])) ++i;
+    if (i < n && text[i] == delimiter) {
+      if (i + 1 == n) {
+        fields.emplace_back();  // a trailing delimiter ends with an empty field
+        break;
+      }
+      ++i;
+      while (i < n && IsBlank(text[i])) ++i;
+    }
+  }
+  return fields;
+}
+
+bool DelimiterCharExists(std::string_view text, char delimiter) {
+  size_t i = 0;
+  while (i < text.size() && text[i] >= 1 && IsBlank(text[i])) ++i;
+  return text.find(delimiter, i) != std::string_view::npos;
+}
+
+int DelimiterStringCount(std::string_view text, char delimiter, char quote) {
+  return int(DelimiterStrings(text, delimiter, quote).size());
+}
+
+std::string DelimiterStringByIndex(std::string_view text, char delimiter, char quote, int index) {
+  auto fields = DelimiterStrings(text, delimiter, quote);
+  if (index < 0 || index >= int(fields.size())) return {};
+  return fields[size_t(index)];
+}
+
+// ---------------------------------------------------------------------------
+// Indexed names
+
+namespace {
+std::string_view Trim(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && IsBlank(s[a])) ++a;
+  while (b > a && IsBlank(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+// A decimal integer with an optional sign, or $/0x hexadecimal; 0 for
+// anything else.
+int32_t IntOrZero(std::string_view s) {
+  s = Trim(s);
+  bool negative = false;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (!s.empty() && s[0] == '$') {
+    base = 16;
+    s.remove_prefix(1);
+  } else if (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  if (s.empty()) return 0;
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+  if (ec != std::errc() || end != s.data() + s.size()) return 0;
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > (base == 16 ? int64_t(UINT32_MAX) : int64_t(INT32_MAX))) return 0;
+  return int32_t(uint32_t(v));
+}
+}  // namespace
+
+int32_t SplitIndexedName(std::string_view text, std::string& baseName, std::string& rest) {
+  std::vector<int32_t> indices;
+  std::vector<std::string> fields;
+  size_t lead = 0;
+  while (lead < text.size() && text[lead] >= 1 && IsBlank(text[lead])) ++lead;
+  if (text.find('[', lead) != std::string_view::npos) fields = DelimiterStrings(text, '[', '"');
+  if (fields.size() > 1) {
+    baseName = fields[0];
+    for (size_t f = 1; f < fields.size(); ++f) {
+      std::string item = fields[f];
+      item.erase(std::remove(item.begin(), item.end(), ']'), item.end());
+      std::string_view trimmed = Trim(item);
+      if (trimmed.find(',') != std::string_view::npos) {
+        size_t start = 0;
+        while (true) {
+          size_t comma = trimmed.find(',', start);
+          indices.push_back(IntOrZero(trimmed.substr(start, comma - start)));
+          if (comma == std::string_view::npos) break;
+          start = comma + 1;
+        }
+      } else {
+        indices.push_back(IntOrZero(trimmed));
+      }
+    }
+  } else {
+    baseName = std::string(text);
+    indices.push_back(0);
+  }
+  rest = baseName;
+  if (indices.size() >= 2) {
+    rest += '[';
+    for (size_t i = 1; i < indices.size(); ++i) {
+      if (i > 1) rest += ',';
+      rest += std::to_string(indices[i]);
+    }
+    rest += ']';
+  }
+  return indices[0];
+}
+
+// ---------------------------------------------------------------------------
+// Text lists and integers
+
+int FindLineStartingWith(const TStringList& lines, std::string_view prefix, int first, int last) {
+  if (first < 0) first = 0;
+  last = std::min(last, lines.Count() - 1);
+  std::string lowerPrefix = LowerCase(prefix);
+  for (int i = first; i <= last; ++i) {
+    std::string line = LowerCase(Trim(lines[i]));
+    if (line.rfind(lowerPrefix, 0) == 0) return i;
+  }
+  return -1;
+}
+
+bool IsDigitsOnly(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int64_t Int64FromParts(int32_t high, int32_t low) {
+  return int64_t((uint64_t(uint32_t(high)) << 32) | uint32_t(low));
+}
+
+void SplitInt64(int64_t value, int32_t& high, int32_t& low) {
+  high = int32_t(uint32_t(uint64_t(value) >> 32));
+  low = int32_t(uint32_t(uint64_t(value)));
+}
+
+int32_t MakeLongFromWords(int32_t low, int32_t high) {
+  return int32_t(uint32_t(high) * 65536u + (uint32_t(low) & 0xFFFFu));
+}
+
+int16_t WordOfLong(int32_t value, int index) {
+  uint32_t v = uint32_t(value);
+  return int16_t(uint16_t(index == 0 ? v & 0xFFFF : v >> 16));
+}
+
+}  // namespace engine
