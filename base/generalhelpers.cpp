@@ -113,26 +113,81 @@ bool StreamExpectString(TStream* stream, std::string_view expected, bool consume
   return match;
 }
 
+namespace {
+
+// Finds a marker record (int32 length n, then n bytes equal to the marker
+// ignoring ASCII case) in a block of bytes with Horspool's skip search: the
+// length bytes must match exactly, the text bytes in either case.
+class MarkerFinder {
+public:
+  explicit MarkerFinder(std::string_view marker) : marker_(marker), m_(4 + marker.size()) {
+    int32_t n = int32_t(marker.size());
+    std::memcpy(length_, &n, 4);
+    for (auto& s : shift_) s = m_;
+    for (size_t i = 0; i + 1 < m_; ++i) {
+      size_t skip = m_ - 1 - i;
+      if (i < 4) {
+        shift_[length_[i]] = skip;
+      } else {
+        uint8_t c = uint8_t(marker[i - 4]);
+        shift_[uint8_t(LowerChar(char(c)))] = skip;
+        shift_[(c >= 'a' && c <= 'z') ? c - 32 : c] = skip;
+      }
+    }
+  }
+  // Bytes of one whole record.
+  size_t Size() const { return m_; }
+  // Offset of the first record that lies wholly in data[0, size), or -1.
+  int64_t Find(const uint8_t* data, size_t size) const {
+    size_t pos = 0;
+    while (pos + m_ <= size) {
+      const uint8_t* w = data + pos;
+      if (Matches(w)) return int64_t(pos);
+      pos += shift_[w[m_ - 1]];
+    }
+    return -1;
+  }
+
+private:
+  bool Matches(const uint8_t* w) const {
+    return std::memcmp(w, length_, 4) == 0 && EqualNoCase(w + 4, marker_);
+  }
+  std::string_view marker_;
+  size_t m_;
+  uint8_t length_[4];
+  size_t shift_[256];
+};
+
+}  // namespace
+
 bool StreamSeekMarker(TStream* stream, std::string_view marker) {
   if (!stream) return false;
-  // A match at offset p is the int32 length n at p followed by n bytes equal
-  // to the marker. The stream is read in large blocks; each block keeps the
-  // last (4 + n - 1) bytes of the one before, so no match across a block
-  // boundary is missed. The first 4-byte length pattern is found with
-  // memmem, and only its hits are compared.
-  const size_t n = marker.size();
-  const size_t need = 4 + n;  // bytes of one whole match
-  const int32_t len32 = int32_t(n);
-  uint8_t pattern[4];
-  std::memcpy(pattern, &len32, 4);
+  MarkerFinder finder(marker);
+  const size_t need = finder.Size();
+  int64_t start = stream->Position();
 
+  // A memory stream is searched in place.
+  if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
+    if (start < memory->Size()) {
+      int64_t at = finder.Find(memory->Memory() + start, size_t(memory->Size() - start));
+      if (at >= 0) {
+        stream->SetPosition(start + at + int64_t(need));
+        return true;
+      }
+    }
+    stream->Seek(0, TSeekOrigin::soEnd);
+    return false;
+  }
+
+  // Other streams are read in large blocks; each block keeps the last
+  // (record size - 1) bytes of the one before, so no record across a block
+  // boundary is missed.
   const size_t block = std::max<size_t>(1 << 16, need * 2);
   std::vector<uint8_t> buf(block + need);
-  int64_t bufStart = stream->Position();  // stream offset of buf[0]
+  int64_t bufStart = start;  // stream offset of buf[0]
   size_t have = 0;
   bool eof = false;
   while (!eof) {
-    // Top the buffer up.
     while (have < buf.size()) {
       int32_t got = stream->Read(buf.data() + have, int32_t(buf.size() - have));
       if (got <= 0) {
@@ -141,27 +196,17 @@ bool StreamSeekMarker(TStream* stream, std::string_view marker) {
       }
       have += size_t(got);
     }
-    if (have >= need) {
-      // Candidate starts whose whole match lies in the buffer.
-      const size_t lastStart = have - need;
-      const uint8_t* p = buf.data();
-      const uint8_t* end = buf.data() + lastStart + 4;  // search range for the pattern
-      while (p < end) {
-        auto* hit = static_cast<const uint8_t*>(memmem(p, size_t(end - p), pattern, 4));
-        if (!hit) break;
-        if (EqualNoCase(hit + 4, marker)) {
-          stream->SetPosition(bufStart + (hit - buf.data()) + int64_t(need));
-          return true;
-        }
-        p = hit + 1;
-      }
-      // Keep the bytes that could still begin a match.
-      size_t keep = need - 1;
-      size_t drop = have - keep;
-      std::memmove(buf.data(), buf.data() + drop, keep);
-      bufStart += int64_t(drop);
-      have = keep;
+    if (have < need) break;
+    int64_t at = finder.Find(buf.data(), have);
+    if (at >= 0) {
+      stream->SetPosition(bufStart + at + int64_t(need));
+      return true;
     }
+    size_t keep = need - 1;
+    size_t drop = have - keep;
+    std::memmove(buf.data(), buf.data() + drop, keep);
+    bufStart += int64_t(drop);
+    have = keep;
   }
   stream->Seek(0, TSeekOrigin::soEnd);
   return false;
