@@ -1,0 +1,59 @@
+#include "script/x86commands.h"
+
+namespace engine {
+
+bool TX64_Commands::Emit(const TX64_Command& command) {
+  if (command.Row) {
+    if (command.Row->A.Class != command.A.Class || command.Row->B.Class != command.B.Class) return false;
+    // The library matches rows by class and size only, so the accumulator
+    // forms of "and", "or", "xor" and "i.extend.s" would be found for any
+    // register of their size; such a row would silently encode AL/AX/EAX.
+    if (!TX64_RowAcceptsOperands(*command.Row, command.A, command.B)) return false;
+  } else if (command.Kind == ckInstruction) {
+    return false;
+  }
+  Reserve(Items.size());
+  Items.push_back(command);
+  return true;
+}
+
+bool TX64_Commands::EmitOp(std::string_view mnemonic, const TX64_Operand& a, const TX64_Operand& b, uint8_t kind) {
+  TX64_Command c;
+  c.A = a;
+  c.B = b;
+  c.Kind = kind;
+  c.Row = X64Library().FindRow(mnemonic, a, b);
+  if (!c.Row) return false;
+  return Emit(c);
+}
+
+bool TX64_Commands::EmitMarker(uint8_t kind, TDSBaseObject* symbol) {
+  TX64_Command c;
+  c.Kind = kind;
+  c.A.Symbol = symbol;
+  return Emit(c);
+}
+
+void TX64_Commands::Reserve(size_t n) {
+  if (n >= Items.capacity()) Items.reserve(n + 512);
+}
+
+void TX64_Commands::AppendList(const TX64_Commands& other) {
+  Reserve(Items.size() + other.Items.size());
+  Items.insert(Items.end(), other.Items.begin(), other.Items.end());
+}
+
+bool TX64_Commands::InsertList(size_t position, const TX64_Commands& other) {
+  if (position > Items.size()) return false;
+  Reserve(Items.size() + other.Items.size());
+  Items.insert(Items.begin() + std::ptrdiff_t(position), other.Items.begin(), other.Items.end());
+  return true;
+}
+
+bool TX64_Commands::ReplaceAt(size_t index, const TX64_Command& command) {
+  if (index >= Items.size()) return false;
+  Items[index] = command;
+  return true;
+}
+
+}  // namespace engine

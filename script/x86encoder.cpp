@@ -1,0 +1,258 @@
+#include "script/x86encoder.h"
+
+#include <cstring>
+
+#include "base/exception.h"
+
+namespace engine {
+
+namespace {
+
+bool FitsSignedByte(int32_t v) { return v >= -128 && v <= 127; }
+
+uint8_t FieldSizeCode(int bytes) { return bytes == 1 ? sc8 : bytes == 2 ? sc16 : sc32; }
+
+// Bytes of an immediate from its size code: 1, 2, or 4 for 32 bits and
+// wider; 0 when the operand has no size.
+int ImmediateBytes(uint8_t size) { return size == sc8 ? 1 : size == sc16 ? 2 : size >= sc32 ? 4 : 0; }
+
+}  // namespace
+
+void TX64_InstrStream::NormaliseMemory(TX64_Operand& o) {
+  if (o.Class != ocMemory) return;
+  if (o.Index.Family != rfNone && o.Scale == 0) o.Index = {};
+  // [index x 1] without base is [index]: shorter, and needs no SIB byte.
+  if (o.Index.Family != rfNone && o.Scale == 1 && o.Base.Family == rfNone) {
+    o.Base = o.Index;
+    o.Index = {};
+    o.Scale = 0;
+  }
+  if (o.Index.Family == rfNone) o.Scale = 0;
+}
+
+void TX64_InstrStream::SetCapacity(size_t size) {
+  if (size < code_.size()) return;
+  code_.reserve(size);
+  capacity_ = size;
+}
+
+void TX64_InstrStream::EmitByte(uint8_t b) {
+  if (code_.size() >= capacity_) SetCapacity(code_.size() + kCapacityStep);
+  code_.push_back(b);
+}
+
+void TX64_InstrStream::AddFixup(uint8_t kind, uint8_t size, int32_t value, TDSBaseObject* symbol) {
+  fixups_.push_back({uint32_t(code_.size()), kind, size, value, symbol});
+}
+
+void TX64_InstrStream::AddLabelDef(TDSBaseObject* symbol) { labels_.push_back({uint32_t(code_.size()), symbol}); }
+
+bool TX64_InstrStream::ResolveOperandValues() {
+  for (auto it = Items.rbegin(); it != Items.rend(); ++it) {
+    for (TX64_Operand* o : {&it->A, &it->B}) {
+      uint8_t kind = o->Fixup;
+      if (kind <= fxSymbolAbsolute) continue;  // none, or patched after encoding
+      if (kind > fxArgumentEnd || !o->Symbol) return false;
+      int32_t value = 0;
+      if (!symbols_.FixupValue(kind, o->Symbol, value)) return false;
+      switch (kind) {
+        case fxSymbolAddress:
+          if (o->Class == ocMemory)
+            o->Disp += value;
+          else
+            o->Imm += value;
+          break;
+        case fxTypeSize:
+          o->Imm = value;
+          break;
+        case fxTypeSizeTimes:
+          o->Imm = value * o->Imm;
+          break;
+        case fxTypeSizePlus:
+          o->Imm = value + o->Imm;
+          break;
+        default:
+          o->Imm = value;
+          break;  // LocalSize, ArgumentEnd
+      }
+      o->Fixup = fxNone;
+    }
+  }
+  return true;
+}
+
+bool TX64_InstrStream::EncodeCommand(const TX64_Command& command) {
+  TX64_Operand a = command.A, b = command.B;
+  NormaliseMemory(a);
+  NormaliseMemory(b);
+  if (command.Kind == ckScopeOpen || command.Kind == ckScopeClose) return true;
+  const TX64_Mnemonic* row = command.Row;
+  if (!row) {
+    if (command.Kind == ckLabel && a.Symbol) AddLabelDef(a.Symbol);
+    return true;
+  }
+
+  // Roles: s the memory operand (ModRM/SIB/displacement), q the ModRM r/m
+  // operand, r the ModRM reg operand, p the immediate.
+  const TX64_Operand *s = nullptr, *q = nullptr, *r = nullptr, *p = nullptr;
+  const TX64_Operand* none = nullptr;
+  bool bNoneOrImm = b.IsNone() || b.IsImmediate();
+  if (row->ModRM >= mkDigit0 && row->ModRM < mkDigit0 + 8) {
+    if (a.IsMemory() && bNoneOrImm)
+      s = q = &a;
+    else if (a.IsRegister() && bNoneOrImm)
+      q = &a;
+    p = b.IsImmediate() ? &b : none;
+  } else if (row->ModRM == mkRegister) {
+    if (a.IsMemory() && b.IsRegister()) {
+      s = q = &a;
+      r = &b;
+    } else if (a.IsRegister() && (b.IsRegister() || b.IsMemory())) {
+      r = &a;
+      q = &b;
+      if (b.IsMemory()) s = &b;
+    } else if (a.IsRegister() && b.IsImmediate()) {
+      // The three-operand multiply "imul r, r/m, imm" with r/m = r.
+      r = q = &a;
+      p = &b;
+    } else {
+      return false;
+    }
+  } else if (row->ModRM == mkPlusReg) {
+    if (a.IsRegister() && !b.IsRegister() && !b.IsMemory()) r = &a;
+    p = b.IsImmediate() ? &b : none;
+  } else {
+    s = a.IsMemory() ? &a : b.IsMemory() ? &b : none;
+    p = a.IsImmediate() && !b.IsImmediate() ? &a : b.IsImmediate() ? &b : none;
+  }
+
+  uint8_t opcode = row->Opcode;
+  bool hasModRM = false, hasSIB = false;
+  uint8_t mod = 0, reg = 0, rm = 0, sib = 0;
+  int dispBytes = 0;
+  if (row->ModRM != mkNone && row->ModRM != mkPlusReg) {
+    if (row->ModRM == mkRegister) {
+      if (!r || !q) return false;
+      reg = r->Register.HardwareIndex();
+    } else {
+      if (!q || r) return false;
+      reg = uint8_t(row->ModRM - mkDigit0);
+    }
+    hasModRM = true;
+    if (s) {
+      bool hasBase = s->Base.Family != rfNone;
+      bool hasIndex = s->Index.Family != rfNone && s->Scale != 0;
+      if ((hasBase && s->Base.Family != rfGeneral) || (hasIndex && s->Index.Family != rfGeneral)) return false;
+      uint8_t base = s->Base.HardwareIndex();
+      uint8_t index = hasIndex ? s->Index.HardwareIndex() : 4;
+      if (hasIndex && index == rESP) return false;  // ESP cannot be an index
+      // A field patched later needs its full width.
+      bool patched = s->Fixup != fxNone;
+      if (!hasBase) {
+        mod = 0;
+        dispBytes = 4;
+        hasSIB = hasIndex;
+        rm = hasSIB ? 4 : 5;
+        base = 5;  // SIB: no base, 32-bit displacement
+      } else {
+        hasSIB = hasIndex || base == rESP;
+        rm = hasSIB ? 4 : base;
+        if (patched || !FitsSignedByte(s->Disp))
+          mod = 2, dispBytes = 4;
+        else if (s->Disp != 0 || base == rEBP)
+          mod = 1, dispBytes = 1;
+        else
+          mod = 0, dispBytes = 0;
+      }
+      if (hasSIB) sib = uint8_t(((hasIndex ? s->Scale - 1 : 0) << 6) | (index << 3) | base);
+    } else {
+      mod = 3;
+      rm = q->Register.HardwareIndex();
+    }
+  } else if (row->ModRM == mkPlusReg) {
+    if (!r || q) return false;
+    opcode = uint8_t(opcode + r->Register.HardwareIndex());
+  }
+
+  int immBytes = 0;
+  if (p) {
+    immBytes = ImmediateBytes(p->Size);
+    if (immBytes == 0) return false;
+  }
+
+  if (row->Prefixes & prOperand) EmitByte(0x66);
+  if (row->Prefixes & prAddress) EmitByte(0x67);
+  if (row->HasFirstOpcode) EmitByte(row->FirstOpcode);
+  EmitByte(opcode);
+  if (hasModRM) EmitByte(uint8_t((mod << 6) | (reg << 3) | rm));
+  if (hasSIB) EmitByte(sib);
+  auto writeField = [this](int32_t value, int bytes, uint8_t fixup, TDSBaseObject* symbol) {
+    if (fixup != fxNone) AddFixup(fixup, FieldSizeCode(bytes), value, symbol);
+    for (int i = 0; i < bytes; ++i) EmitByte(uint8_t(uint32_t(value) >> (8 * i)));
+  };
+  if (dispBytes) writeField(s->Disp, dispBytes, s->Fixup, s->Symbol);
+  if (immBytes) writeField(p->Imm, immBytes, p->Fixup, p->Symbol);
+  return true;
+}
+
+bool TX64_InstrStream::ApplyFixups(std::unique_ptr<TX64_CodeBlock>& code) {
+  const size_t length = code_.size();
+  platform::ExecutableMemory memory(length);
+  uint8_t* out = memory.WritableData();
+  if (length) std::memcpy(out, code_.data(), length);
+  const uint32_t base = uint32_t(reinterpret_cast<uintptr_t>(out));
+  for (auto it = labels_.rbegin(); it != labels_.rend(); ++it)
+    if (!it->Symbol || !symbols_.Place(it->Symbol, base + it->Position)) return false;
+  for (auto it = fixups_.rbegin(); it != fixups_.rend(); ++it) {
+    int bytes = SizeCodeBytes(it->Size);
+    if (bytes != 1 && bytes != 2 && bytes != 4) return false;
+    if (size_t(it->Position) + size_t(bytes) > length) return false;
+    uint32_t fieldEnd = base + it->Position + uint32_t(bytes);
+    uint32_t value = 0, target = 0;
+    switch (it->Kind) {
+      case fxHostRelative:
+        value = uint32_t(it->Value) - fieldEnd;
+        break;
+      case fxSymbolRelative:
+        if (!it->Symbol || !symbols_.Address(it->Symbol, target)) return false;
+        value = target - fieldEnd;
+        break;
+      case fxSymbolAbsolute:
+        if (!it->Symbol || !symbols_.Address(it->Symbol, target)) return false;
+        value = target;
+        break;
+      default:
+        return false;
+    }
+    for (int i = 0; i < bytes; ++i) out[it->Position + i] = uint8_t(value >> (8 * i));
+  }
+  if (SetCodeProtection(&memory, cpReadExecute) != cpReadWrite) return false;
+  code = std::make_unique<TX64_CodeBlock>(std::move(memory), length);
+  return true;
+}
+
+void TX64_InstrStream::Reset() {
+  code_.clear();
+  code_.shrink_to_fit();
+  capacity_ = 0;
+  fixups_.clear();
+  labels_.clear();
+  Items.clear();
+  ScopeDepth = 0;
+}
+
+bool TX64_InstrStream::Assemble(std::unique_ptr<TX64_CodeBlock>& code) {
+  code.reset();
+  bool ok = ResolveOperandValues();
+  for (size_t i = 0; ok && i < Items.size(); ++i) ok = EncodeCommand(Items[i]);
+  try {
+    if (ok) ok = ApplyFixups(code);
+  } catch (const Exception&) {  // no code memory to be had
+    code.reset();
+    ok = false;
+  }
+  Reset();
+  return ok;
+}
+
+}  // namespace engine

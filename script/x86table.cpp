@@ -1,0 +1,743 @@
+#include "script/x86table.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+
+#include "base/classes.h"
+
+namespace engine {
+
+int SizeCodeBytes(uint8_t sizeCode) {
+  static constexpr int kBytes[] = {0, 1, 2, 4, 8, 10, 16};
+  return sizeCode < std::size(kBytes) ? kBytes[sizeCode] : 0;
+}
+
+// ---- TX64_Operand ---------------------------------------------------------
+
+TX64_Operand TX64_Operand::Reg(uint8_t size, uint8_t index, uint8_t family) {
+  TX64_Operand o;
+  o.Class = ocRegister;
+  o.Size = size;
+  o.Register = {family, index};
+  return o;
+}
+
+TX64_Operand TX64_Operand::Mem(uint8_t size, uint8_t base, int32_t disp) {
+  TX64_Operand o;
+  o.Class = ocMemory;
+  o.Size = size;
+  o.Base = {rfGeneral, base};
+  o.Disp = disp;
+  return o;
+}
+
+TX64_Operand TX64_Operand::Absolute(uint8_t size, int32_t address) {
+  TX64_Operand o;
+  o.Class = ocMemory;
+  o.Size = size;
+  o.Disp = address;
+  return o;
+}
+
+TX64_Operand TX64_Operand::Const(uint8_t size, int32_t value) {
+  TX64_Operand o;
+  o.Class = ocImmediate;
+  o.Size = size;
+  o.Imm = value;
+  return o;
+}
+
+// ---- tokens ---------------------------------------------------------------
+
+namespace {
+
+bool StartsWith(std::string_view s, size_t pos, std::string_view prefix) {
+  return s.substr(pos, prefix.size()) == prefix;
+}
+
+// General register names by size: index in hardware order.
+struct RegisterName {
+  const char* name;
+  uint8_t size;
+  uint8_t index;
+};
+constexpr RegisterName kRegisterNames[] = {
+    {"eax", sc32, 0}, {"ecx", sc32, 1}, {"edx", sc32, 2}, {"ebx", sc32, 3}, {"esp", sc32, 4}, {"ebp", sc32, 5},
+    {"esi", sc32, 6}, {"edi", sc32, 7}, {"ax", sc16, 0},  {"cx", sc16, 1},  {"dx", sc16, 2},  {"bx", sc16, 3},
+    {"sp", sc16, 4},  {"bp", sc16, 5},  {"si", sc16, 6},  {"di", sc16, 7},  {"al", sc8, 0},   {"cl", sc8, 1},
+    {"dl", sc8, 2},   {"bl", sc8, 3},   {"ah", sc8, 4},   {"ch", sc8, 5},   {"dh", sc8, 6},   {"bh", sc8, 7},
+};
+
+}  // namespace
+
+void TX64_Token::Classify() {
+  if (Kind != TX64_TokenKind::tkIdentifier) return;
+  std::string w = LowerCase(Text);
+  TX64_OperandKind k;
+  size_t pos = 0;
+  // 1. "c_": immediate. The underscore starts the size suffix.
+  if (w.size() >= 2 && w[0] == 'c' && w[1] == '_') {
+    k.Class = ocImmediate;
+    pos = 1;
+  } else {
+    // 2. register families, with an optional single register digit.
+    static constexpr struct {
+      const char* prefix;
+      uint8_t family;
+    } kFamilies[] = {{"gr", rfGeneral}, {"dr", rfDebug}, {"xmm", rfXMM}, {"mm", rfMMX}, {"st", rfFPU}};
+    for (const auto& f : kFamilies) {
+      if (StartsWith(w, 0, f.prefix)) {
+        k.Class = ocRegister;
+        k.Family = f.family;
+        pos = std::string_view(f.prefix).size();
+        if (pos < w.size() && w[pos] >= '0' && w[pos] <= '7') {
+          k.Mask = uint8_t(1u << (w[pos] - '0'));
+          ++pos;
+        } else {
+          k.Mask = 255;
+        }
+        break;
+      }
+    }
+    // 3. "m" not followed by a second "m": memory.
+    if (k.Class == ocNone && !w.empty() && w[0] == 'm' && (w.size() < 2 || w[1] != 'm')) {
+      k.Class = ocMemory;
+      pos = 1;
+    }
+    // 4. a whole register name.
+    if (k.Class == ocNone) {
+      for (const auto& r : kRegisterNames) {
+        if (w == r.name) {
+          k.Class = ocRegister;
+          k.Family = rfGeneral;
+          k.Size = r.size;
+          k.Mask = uint8_t(1u << r.index);
+          pos = w.size();
+          break;
+        }
+      }
+    }
+    if (k.Class == ocNone) return;
+  }
+  // 5. data type letter.
+  if (pos < w.size() && (w[pos] == 'f' || w[pos] == 'i')) {
+    k.DataType = w[pos] == 'i' ? 1 : 2;
+    ++pos;
+  }
+  // 6. size suffix; the two-digit sizes are tried before "8".
+  if (pos < w.size() && w[pos] == '_') {
+    static constexpr struct {
+      const char* digits;
+      uint8_t size;
+    } kSizes[] = {{"16", sc16}, {"32", sc32}, {"64", sc64}, {"80", sc80}, {"8", sc8}};
+    for (const auto& s : kSizes) {
+      if (StartsWith(w, pos + 1, s.digits)) {
+        k.Size = s.size;
+        pos += 1 + std::string_view(s.digits).size();
+        break;
+      }
+    }
+  }
+  if (pos != w.size()) return;  // not every character consumed: stays a word
+  Kind = TX64_TokenKind::tkOperandKind;
+  Operand = k;
+}
+
+int TX64_Token::ModRMKind() const {
+  if (Kind != TX64_TokenKind::tkString) return -1;
+  if (Text.empty()) return mkNone;
+  if (Text.size() != 2 || Text[0] != '/') return -1;
+  char c = Text[1];
+  if (c >= '0' && c <= '7') return mkDigit0 + (c - '0');
+  if (c == 'r' || c == 'R') return mkRegister;
+  if (c == '+') return mkPlusReg;
+  return -1;
+}
+
+const TX64_Token& TX64_Tokenizer::ScanToken() {
+  current_ = TX64_Token{};
+  while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  if (pos_ >= text_.size()) return current_;
+  char c = text_[pos_];
+  auto isWord = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+  if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+    size_t start = pos_;
+    while (pos_ < text_.size() && isWord(text_[pos_])) ++pos_;
+    current_.Kind = TX64_TokenKind::tkIdentifier;
+    current_.Text = std::string(text_.substr(start, pos_ - start));
+    current_.Classify();
+  } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '$') {
+    bool hex = c == '$';
+    if (hex) ++pos_;
+    int64_t value = 0;
+    size_t digits = 0;
+    while (pos_ < text_.size()) {
+      char d = text_[pos_];
+      int v;
+      if (d >= '0' && d <= '9')
+        v = d - '0';
+      else if (hex && d >= 'a' && d <= 'f')
+        v = d - 'a' + 10;
+      else if (hex && d >= 'A' && d <= 'F')
+        v = d - 'A' + 10;
+      else
+        break;
+      // Saturate: any value this large is refused by the row parser anyway.
+      value = value > (int64_t(1) << 40) ? value : value * (hex ? 16 : 10) + v;
+      ++digits;
+      ++pos_;
+    }
+    current_.Kind = digits ? TX64_TokenKind::tkNumber : TX64_TokenKind::tkError;
+    current_.Number = value;
+  } else if (c == '\'' || c == '"') {
+    size_t end = text_.find(c, pos_ + 1);
+    if (end == std::string_view::npos) {
+      current_.Kind = TX64_TokenKind::tkError;
+      pos_ = text_.size();
+    } else {
+      current_.Kind = TX64_TokenKind::tkString;
+      current_.Text = std::string(text_.substr(pos_ + 1, end - pos_ - 1));
+      pos_ = end + 1;
+    }
+  } else {
+    current_.Kind = TX64_TokenKind::tkSymbol;
+    current_.Text = std::string(1, c);
+    ++pos_;
+  }
+  return current_;
+}
+
+// ---- TX64_Mnemonic ----------------------------------------------------------
+
+namespace {
+
+bool IsWord(const TX64_Token& t, std::string_view word) {
+  return (t.Kind == TX64_TokenKind::tkIdentifier || t.Kind == TX64_TokenKind::tkOperandKind) && SameText(t.Text, word);
+}
+
+bool IsSymbol(const TX64_Token& t, char c) {
+  return t.Kind == TX64_TokenKind::tkSymbol && t.Text.size() == 1 && t.Text[0] == c;
+}
+
+bool ValidKind(const TX64_OperandKind& k) { return k.Class != ocRegister || (k.Family != rfNone && k.Mask != 0); }
+
+}  // namespace
+
+bool TX64_Mnemonic::Parse(std::string_view text) {
+  TX64_Tokenizer tz(text);
+  const TX64_Token* t = &tz.ScanToken();
+  if (t->Kind == TX64_TokenKind::tkEnd) return false;
+  TX64_Mnemonic row;
+  row.Owner = Owner;
+  // args: [kind [, kind]]
+  if (IsWord(*t, "args")) {
+    if (!IsSymbol(tz.ScanToken(), ':')) return false;
+    t = &tz.ScanToken();
+    if (t->Kind == TX64_TokenKind::tkOperandKind) {
+      row.A = t->Operand;
+      if (!ValidKind(row.A)) return false;
+      t = &tz.ScanToken();
+      if (IsSymbol(*t, ',')) {
+        t = &tz.ScanToken();
+        if (t->Kind != TX64_TokenKind::tkOperandKind || !ValidKind(t->Operand)) return false;
+        row.B = t->Operand;
+        t = &tz.ScanToken();
+      }
+    }
+  }
+  // code: number (required)
+  if (!IsWord(*t, "code") || !IsSymbol(tz.ScanToken(), ':')) return false;
+  t = &tz.ScanToken();
+  if (t->Kind != TX64_TokenKind::tkNumber || t->Number < 0 || t->Number > 0xFFFF) return false;
+  if (t->Number > 0xFF) {
+    row.HasFirstOpcode = true;
+    row.FirstOpcode = uint8_t(t->Number >> 8);
+  }
+  row.Opcode = uint8_t(t->Number & 0xFF);
+  t = &tz.ScanToken();
+  // prefix: prOperand | prAddress ...
+  if (IsWord(*t, "prefix")) {
+    if (!IsSymbol(tz.ScanToken(), ':')) return false;
+    for (t = &tz.ScanToken();; t = &tz.ScanToken()) {
+      if (IsWord(*t, "prOperand"))
+        row.Prefixes |= prOperand;
+      else if (IsWord(*t, "prAddress"))
+        row.Prefixes |= prAddress;
+      else
+        break;
+    }
+  }
+  // modRM: ["string"]
+  if (IsWord(*t, "modRM")) {
+    if (!IsSymbol(tz.ScanToken(), ':')) return false;
+    t = &tz.ScanToken();
+    if (t->Kind == TX64_TokenKind::tkString) {
+      int m = t->ModRMKind();
+      if (m < 0) return false;
+      row.ModRM = uint8_t(m);
+    }
+  }
+  *this = row;
+  return true;
+}
+
+// ---- TX64_LibMnemonics / TX64_Library -------------------------------------
+
+bool TX64_LibMnemonics::AddRow(std::string_view text) {
+  auto row = std::make_unique<TX64_Mnemonic>();
+  row->Owner = this;
+  if (!row->Parse(text)) return false;
+  rows_.push_back(std::move(row));
+  return true;
+}
+
+TX64_LibMnemonics* TX64_Library::FindMnemonic(std::string_view name) const {
+  for (auto it = groups_.rbegin(); it != groups_.rend(); ++it)
+    if (SameText((*it)->Name(), name)) return it->get();
+  return nullptr;
+}
+
+TX64_LibMnemonics* TX64_Library::ForceMnemonic(std::string_view name) {
+  if (auto* g = FindMnemonic(name)) return g;
+  groups_.push_back(std::make_unique<TX64_LibMnemonics>(std::string(name)));
+  return groups_.back().get();
+}
+
+size_t TX64_Library::RowCount() const {
+  size_t n = 0;
+  for (const auto& g : groups_) n += g->Rows().size();
+  return n;
+}
+
+namespace {
+
+bool KindFits(const TX64_OperandKind& k, const TX64_Operand& o) {
+  return k.Class == o.Class && (o.Class == ocNone || k.Size == o.Size);
+}
+
+bool RegisterFits(const TX64_OperandKind& k, const TX64_Operand& o) {
+  if (k.Class != ocRegister) return true;
+  return k.Family == o.Register.Family && (k.Mask & (1u << o.Register.HardwareIndex())) != 0;
+}
+
+}  // namespace
+
+const TX64_Mnemonic* TX64_Library::FindRow(std::string_view name, const TX64_Operand& a, const TX64_Operand& b) {
+  for (const auto& row : ForceMnemonic(name)->Rows())
+    if (KindFits(row->A, a) && KindFits(row->B, b)) return row.get();
+  return nullptr;
+}
+
+bool TX64_RowAcceptsOperands(const TX64_Mnemonic& row, const TX64_Operand& a, const TX64_Operand& b) {
+  return RegisterFits(row.A, a) && RegisterFits(row.B, b);
+}
+
+// ---- the table ----------------------------------------------------------
+
+namespace {
+
+// One row of the table: pseudo-mnemonic, operand kinds, opcode (two bytes
+// when above 0xFF, high byte first), ModRM rule and the 0x66 prefix.
+struct RowSpec {
+  const char* mnemonic;
+  const char* args;
+  uint16_t code;
+  const char* modrm;
+  bool operandPrefix;
+};
+
+// Rows of one mnemonic stay together and are tried in this order.
+constexpr RowSpec kRows[] = {
+    {"mov.s", "gr_8, gr_8", 0x8A, "/r", false},
+    {"mov.s", "gr_8, m_8", 0x8A, "/r", false},
+    {"mov.s", "gr_8, c_8", 0xB0, "/+", false},
+    {"mov.s", "m_8, gr_8", 0x88, "/r", false},
+    {"mov.s", "m_8, c_8", 0xC6, "/0", false},
+    {"mov.s", "gr_16, gr_16", 0x8B, "/r", true},
+    {"mov.s", "gr_16, m_16", 0x8B, "/r", true},
+    {"mov.s", "gr_16, c_16", 0xB8, "/+", true},
+    {"mov.s", "m_16, gr_16", 0x89, "/r", true},
+    {"mov.s", "m_16, c_16", 0xC7, "/0", true},
+    {"mov.s", "gr_32, gr_32", 0x8B, "/r", false},
+    {"mov.s", "gr_32, m_32", 0x8B, "/r", false},
+    {"mov.s", "gr_32, c_32", 0xB8, "/+", false},
+    {"mov.s", "m_32, gr_32", 0x89, "/r", false},
+    {"mov.s", "m_32, c_32", 0xC7, "/0", false},
+    {"mov.s", "gr_16, gr_8", 0x0FBE, "/r", true},
+    {"mov.s", "gr_16, m_8", 0x0FBE, "/r", true},
+    {"mov.s", "gr_32, gr_8", 0x0FBE, "/r", false},
+    {"mov.s", "gr_32, m_8", 0x0FBE, "/r", false},
+    {"mov.s", "gr_32, gr_16", 0x0FBF, "/r", false},
+    {"mov.s", "gr_32, m_16", 0x0FBF, "/r", false},
+    {"mov.u", "gr_8, gr_8", 0x8A, "/r", false},
+    {"mov.u", "gr_8, m_8", 0x8A, "/r", false},
+    {"mov.u", "gr_8, c_8", 0xB0, "/+", false},
+    {"mov.u", "m_8, gr_8", 0x88, "/r", false},
+    {"mov.u", "m_8, c_8", 0xC6, "/0", false},
+    {"mov.u", "gr_16, gr_16", 0x8B, "/r", true},
+    {"mov.u", "gr_16, m_16", 0x8B, "/r", true},
+    {"mov.u", "gr_16, c_16", 0xB8, "/+", true},
+    {"mov.u", "m_16, gr_16", 0x89, "/r", true},
+    {"mov.u", "m_16, c_16", 0xC7, "/0", true},
+    {"mov.u", "gr_32, gr_32", 0x8B, "/r", false},
+    {"mov.u", "gr_32, m_32", 0x8B, "/r", false},
+    {"mov.u", "gr_32, c_32", 0xB8, "/+", false},
+    {"mov.u", "m_32, gr_32", 0x89, "/r", false},
+    {"mov.u", "m_32, c_32", 0xC7, "/0", false},
+    {"mov.u", "gr_16, gr_8", 0x0FB6, "/r", true},
+    {"mov.u", "gr_16, m_8", 0x0FB6, "/r", true},
+    {"mov.u", "gr_32, gr_8", 0x0FB6, "/r", false},
+    {"mov.u", "gr_32, m_8", 0x0FB6, "/r", false},
+    {"mov.u", "gr_32, gr_16", 0x0FB7, "/r", false},
+    {"mov.u", "gr_32, m_16", 0x0FB7, "/r", false},
+    {"nop", "", 0x90, "", false},
+    {"push", "c_8", 0x6A, "", false},
+    {"push", "m_16", 0xFF, "/6", true},
+    {"push", "gr_16", 0x50, "/+", true},
+    {"push", "c_16", 0x68, "", true},
+    {"push", "m_32", 0xFF, "/6", false},
+    {"push", "gr_32", 0x50, "/+", false},
+    {"push", "c_32", 0x68, "", false},
+    {"pop", "m_16", 0x8F, "/0", true},
+    {"pop", "gr_16", 0x58, "/+", true},
+    {"pop", "m_32", 0x8F, "/0", false},
+    {"pop", "gr_32", 0x58, "/+", false},
+    {"lea", "gr_16, m_16", 0x8D, "/r", true},
+    {"lea", "gr_32, m_32", 0x8D, "/r", false},
+    {"i.add", "gr_8, gr_8", 0x02, "/r", false},
+    {"i.add", "gr_8, m_8", 0x02, "/r", false},
+    {"i.add", "gr_8, c_8", 0x80, "/0", false},
+    {"i.add", "m_8, c_8", 0x80, "/0", false},
+    {"i.add", "m_8, gr_8", 0x00, "/r", false},
+    {"i.add", "gr_16, gr_16", 0x03, "/r", true},
+    {"i.add", "gr_16, m_16", 0x03, "/r", true},
+    {"i.add", "gr_16, c_16", 0x81, "/0", true},
+    {"i.add", "m_16, c_16", 0x81, "/0", true},
+    {"i.add", "m_16, gr_16", 0x01, "/r", true},
+    {"i.add", "gr_32, gr_32", 0x03, "/r", false},
+    {"i.add", "gr_32, m_32", 0x03, "/r", false},
+    {"i.add", "gr_32, c_32", 0x81, "/0", false},
+    {"i.add", "m_32, c_32", 0x81, "/0", false},
+    {"i.add", "m_32, gr_32", 0x01, "/r", false},
+    {"i.sub", "gr_8, gr_8", 0x2A, "/r", false},
+    {"i.sub", "gr_8, m_8", 0x2A, "/r", false},
+    {"i.sub", "gr_8, c_8", 0x80, "/5", false},
+    {"i.sub", "m_8, c_8", 0x80, "/5", false},
+    {"i.sub", "m_8, gr_8", 0x28, "/r", false},
+    {"i.sub", "gr_16, gr_16", 0x2B, "/r", true},
+    {"i.sub", "gr_16, m_16", 0x2B, "/r", true},
+    {"i.sub", "gr_16, c_16", 0x81, "/5", true},
+    {"i.sub", "m_16, c_16", 0x81, "/5", true},
+    {"i.sub", "m_16, gr_16", 0x29, "/r", true},
+    {"i.sub", "gr_32, gr_32", 0x2B, "/r", false},
+    {"i.sub", "gr_32, m_32", 0x2B, "/r", false},
+    {"i.sub", "gr_32, c_32", 0x81, "/5", false},
+    {"i.sub", "m_32, c_32", 0x81, "/5", false},
+    {"i.sub", "m_32, gr_32", 0x29, "/r", false},
+    {"i.mul.u", "gr_8", 0xF6, "/4", false},
+    {"i.mul.u", "m_8", 0xF6, "/4", false},
+    {"i.mul.u", "gr_16", 0xF7, "/4", true},
+    {"i.mul.u", "m_16", 0xF7, "/4", true},
+    {"i.mul.u", "gr_32", 0xF7, "/4", false},
+    {"i.mul.u", "m_32", 0xF7, "/4", false},
+    {"i.mul.s", "gr_8", 0xF6, "/5", false},
+    {"i.mul.s", "m_8", 0xF6, "/5", false},
+    {"i.mul.s", "gr_16", 0xF7, "/5", true},
+    {"i.mul.s", "m_16", 0xF7, "/5", true},
+    {"i.mul.s", "gr_16, gr_16", 0x0FAF, "/r", true},
+    {"i.mul.s", "gr_16, m_16", 0x0FAF, "/r", true},
+    {"i.mul.s", "gr_16, c_16", 0x69, "/r", true},
+    {"i.mul.s", "gr_32", 0xF7, "/5", false},
+    {"i.mul.s", "m_32", 0xF7, "/5", false},
+    {"i.mul.s", "gr_32, gr_32", 0x0FAF, "/r", false},
+    {"i.mul.s", "gr_32, m_32", 0x0FAF, "/r", false},
+    {"i.mul.s", "gr_32, c_32", 0x69, "/r", false},
+    {"i.div.u", "gr_8", 0xF6, "/6", false},
+    {"i.div.u", "m_8", 0xF6, "/6", false},
+    {"i.div.u", "gr_16", 0xF7, "/6", true},
+    {"i.div.u", "m_16", 0xF7, "/6", true},
+    {"i.div.u", "gr_32", 0xF7, "/6", false},
+    {"i.div.u", "m_32", 0xF7, "/6", false},
+    {"i.div.s", "gr_8", 0xF6, "/7", false},
+    {"i.div.s", "m_8", 0xF6, "/7", false},
+    {"i.div.s", "gr_16", 0xF7, "/7", true},
+    {"i.div.s", "m_16", 0xF7, "/7", true},
+    {"i.div.s", "gr_32", 0xF7, "/7", false},
+    {"i.div.s", "m_32", 0xF7, "/7", false},
+    {"i.extend.s", "ax", 0x99, "", true},
+    {"i.extend.s", "eax", 0x99, "", false},
+    {"int3", "", 0xCC, "", false},
+    {"ret", "c_16", 0xC2, "", false},
+    {"ret", "", 0xC3, "", false},
+    {"call", "c_16", 0xE8, "", true},
+    {"call", "c_32", 0xE8, "", false},
+    {"call", "gr_32", 0xFF, "/2", false},
+    {"call", "m_32", 0xFF, "/2", false},
+    {"jmp", "c_8", 0xEB, "", false},
+    {"jmp", "m_16", 0xFF, "/4", true},
+    {"jmp", "gr_16", 0xFF, "/4", true},
+    {"jmp", "c_16", 0xE9, "", true},
+    {"jmp", "m_32", 0xFF, "/4", false},
+    {"jmp", "gr_32", 0xFF, "/4", false},
+    {"jmp", "c_32", 0xE9, "", false},
+    {"cmp", "m_8, gr_8", 0x38, "/r", false},
+    {"cmp", "m_8, c_8", 0x80, "/7", false},
+    {"cmp", "gr_8, gr_8", 0x3A, "/r", false},
+    {"cmp", "gr_8, m_8", 0x3A, "/r", false},
+    {"cmp", "gr_8, c_8", 0x80, "/7", false},
+    {"cmp", "m_16, c_8", 0x83, "/7", true},
+    {"cmp", "m_16, c_16", 0x81, "/7", true},
+    {"cmp", "m_16, gr_16", 0x39, "/r", true},
+    {"cmp", "gr_16, c_8", 0x83, "/7", true},
+    {"cmp", "gr_16, c_16", 0x81, "/7", true},
+    {"cmp", "gr_16, m_16", 0x3B, "/r", true},
+    {"cmp", "gr_16, gr_16", 0x3B, "/r", true},
+    {"cmp", "m_32, gr_32", 0x39, "/r", false},
+    {"cmp", "m_32, c_8", 0x83, "/7", false},
+    {"cmp", "m_32, c_32", 0x81, "/7", false},
+    {"cmp", "gr_32, c_8", 0x83, "/7", false},
+    {"cmp", "gr_32, c_32", 0x81, "/7", false},
+    {"cmp", "gr_32, m_32", 0x3B, "/r", false},
+    {"cmp", "gr_32, gr_32", 0x3B, "/r", false},
+    {"sahf", "", 0x9E, "", false},
+    {"je", "c_8", 0x74, "", false},
+    {"je", "c_16", 0x0F84, "", true},
+    {"je", "c_32", 0x0F84, "", false},
+    {"jne", "c_8", 0x75, "", false},
+    {"jne", "c_16", 0x0F85, "", true},
+    {"jne", "c_32", 0x0F85, "", false},
+    {"jle", "c_8", 0x7E, "", false},
+    {"jle", "c_16", 0x0F8E, "", true},
+    {"jle", "c_32", 0x0F8E, "", false},
+    {"jbe", "c_8", 0x76, "", false},
+    {"jbe", "c_16", 0x0F86, "", true},
+    {"jbe", "c_32", 0x0F86, "", false},
+    {"jl", "c_8", 0x7C, "", false},
+    {"jl", "c_16", 0x0F8C, "", true},
+    {"jl", "c_32", 0x0F8C, "", false},
+    {"jb", "c_8", 0x72, "", false},
+    {"jb", "c_16", 0x0F82, "", true},
+    {"jb", "c_32", 0x0F82, "", false},
+    {"jge", "c_8", 0x7D, "", false},
+    {"jge", "c_16", 0x0F8D, "", true},
+    {"jge", "c_32", 0x0F8D, "", false},
+    {"jae", "c_8", 0x73, "", false},
+    {"jae", "c_16", 0x0F83, "", true},
+    {"jae", "c_32", 0x0F83, "", false},
+    {"jg", "c_8", 0x7F, "", false},
+    {"jg", "c_16", 0x0F8F, "", true},
+    {"jg", "c_32", 0x0F8F, "", false},
+    {"ja", "c_8", 0x77, "", false},
+    {"ja", "c_16", 0x0F87, "", true},
+    {"ja", "c_32", 0x0F87, "", false},
+    {"not", "gr_8", 0xF6, "/2", false},
+    {"not", "m_8", 0xF6, "/2", false},
+    {"not", "gr_16", 0xF7, "/2", true},
+    {"not", "m_16", 0xF7, "/2", true},
+    {"not", "gr_32", 0xF7, "/2", false},
+    {"not", "m_32", 0xF7, "/2", false},
+    {"not", "gr_64", 0xF7, "/2", false},
+    {"not", "m_64", 0xF7, "/2", false},
+    {"and", "al, c_8", 0x24, "", false},
+    {"and", "ax, c_16", 0x25, "", true},
+    {"and", "eax, c_32", 0x25, "", false},
+    {"and", "gr_8, c_8", 0x80, "/4", false},
+    {"and", "gr_16, c_16", 0x81, "/4", true},
+    {"and", "gr_32, c_32", 0x81, "/4", false},
+    {"and", "m_8, c_8", 0x80, "/4", false},
+    {"and", "m_16, c_16", 0x81, "/4", true},
+    {"and", "m_32, c_32", 0x81, "/4", false},
+    {"and", "gr_16, c_8", 0x83, "/4", true},
+    {"and", "gr_32, c_8", 0x83, "/4", false},
+    {"and", "m_16, c_8", 0x83, "/4", true},
+    {"and", "m_32, c_8", 0x83, "/4", false},
+    {"and", "gr_8, gr_8", 0x22, "/r", false},
+    {"and", "gr_16, gr_16", 0x23, "/r", true},
+    {"and", "gr_32, gr_32", 0x23, "/r", false},
+    {"and", "m_8, gr_8", 0x20, "/r", false},
+    {"and", "m_16, gr_16", 0x21, "/r", true},
+    {"and", "m_32, gr_32", 0x21, "/r", false},
+    {"and", "gr_8, m_8", 0x22, "/r", false},
+    {"and", "gr_16, m_16", 0x23, "/r", true},
+    {"and", "gr_32, m_32", 0x23, "/r", false},
+    {"or", "al, c_8", 0x0C, "", false},
+    {"or", "ax, c_16", 0x0D, "", true},
+    {"or", "eax, c_32", 0x0D, "", false},
+    {"or", "gr_8, c_8", 0x80, "/1", false},
+    {"or", "gr_16, c_16", 0x81, "/1", true},
+    {"or", "gr_32, c_32", 0x81, "/1", false},
+    {"or", "m_8, c_8", 0x80, "/1", false},
+    {"or", "m_16, c_16", 0x81, "/1", true},
+    {"or", "m_32, c_32", 0x81, "/1", false},
+    {"or", "gr_16, c_8", 0x83, "/1", true},
+    {"or", "gr_32, c_8", 0x83, "/1", false},
+    {"or", "m_16, c_8", 0x83, "/1", true},
+    {"or", "m_32, c_8", 0x83, "/1", false},
+    {"or", "gr_8, gr_8", 0x0A, "/r", false},
+    {"or", "gr_16, gr_16", 0x0B, "/r", true},
+    {"or", "gr_32, gr_32", 0x0B, "/r", false},
+    {"or", "m_8, gr_8", 0x08, "/r", false},
+    {"or", "m_16, gr_16", 0x09, "/r", true},
+    {"or", "m_32, gr_32", 0x09, "/r", false},
+    {"or", "gr_8, m_8", 0x0A, "/r", false},
+    {"or", "gr_16, m_16", 0x0B, "/r", true},
+    {"or", "gr_32, m_32", 0x0B, "/r", false},
+    {"xor", "al, c_8", 0x34, "", false},
+    {"xor", "ax, c_16", 0x35, "", true},
+    {"xor", "eax, c_32", 0x35, "", false},
+    {"xor", "gr_8, c_8", 0x80, "/6", false},
+    {"xor", "gr_16, c_16", 0x81, "/6", true},
+    {"xor", "gr_32, c_32", 0x81, "/6", false},
+    {"xor", "m_8, c_8", 0x80, "/6", false},
+    {"xor", "m_16, c_16", 0x81, "/6", true},
+    {"xor", "m_32, c_32", 0x81, "/6", false},
+    {"xor", "gr_16, c_8", 0x83, "/6", true},
+    {"xor", "gr_32, c_8", 0x83, "/6", false},
+    {"xor", "m_16, c_8", 0x83, "/6", true},
+    {"xor", "m_32, c_8", 0x83, "/6", false},
+    {"xor", "gr_8, gr_8", 0x32, "/r", false},
+    {"xor", "gr_16, gr_16", 0x33, "/r", true},
+    {"xor", "gr_32, gr_32", 0x33, "/r", false},
+    {"xor", "m_8, gr_8", 0x30, "/r", false},
+    {"xor", "m_16, gr_16", 0x31, "/r", true},
+    {"xor", "m_32, gr_32", 0x31, "/r", false},
+    {"xor", "gr_8, m_8", 0x32, "/r", false},
+    {"xor", "gr_16, m_16", 0x33, "/r", true},
+    {"xor", "gr_32, m_32", 0x33, "/r", false},
+    {"shl.1", "gr_8", 0xD0, "/4", false},
+    {"shl.1", "m_8", 0xD0, "/4", false},
+    {"shl.1", "gr_16", 0xD1, "/4", true},
+    {"shl.1", "m_16", 0xD1, "/4", true},
+    {"shl.1", "gr_32", 0xD1, "/4", false},
+    {"shl.1", "m_32", 0xD1, "/4", false},
+    {"shr.1", "gr_8", 0xD0, "/5", false},
+    {"shr.1", "m_8", 0xD0, "/5", false},
+    {"shr.1", "gr_16", 0xD1, "/5", true},
+    {"shr.1", "m_16", 0xD1, "/5", true},
+    {"shr.1", "gr_32", 0xD1, "/5", false},
+    {"shr.1", "m_32", 0xD1, "/5", false},
+    {"shl.c8", "gr_8, c_8", 0xC0, "/4", false},
+    {"shl.c8", "m_8, c_8", 0xC0, "/4", false},
+    {"shl.c8", "gr_16, c_8", 0xC1, "/4", true},
+    {"shl.c8", "m_16, c_8", 0xC1, "/4", true},
+    {"shl.c8", "gr_32, c_8", 0xC1, "/4", false},
+    {"shl.c8", "m_32, c_8", 0xC1, "/4", false},
+    {"shr.c8", "gr_8, c_8", 0xC0, "/5", false},
+    {"shr.c8", "m_8, c_8", 0xC0, "/5", false},
+    {"shr.c8", "gr_16, c_8", 0xC1, "/5", true},
+    {"shr.c8", "m_16, c_8", 0xC1, "/5", true},
+    {"shr.c8", "gr_32, c_8", 0xC1, "/5", false},
+    {"shr.c8", "m_32, c_8", 0xC1, "/5", false},
+    {"shl.cl", "gr_8", 0xD2, "/4", false},
+    {"shl.cl", "m_8", 0xD2, "/4", false},
+    {"shl.cl", "gr_16", 0xD3, "/4", true},
+    {"shl.cl", "m_16", 0xD3, "/4", true},
+    {"shl.cl", "gr_32", 0xD3, "/4", false},
+    {"shl.cl", "m_32", 0xD3, "/4", false},
+    {"shr.cl", "gr_8", 0xD2, "/5", false},
+    {"shr.cl", "m_8", 0xD2, "/5", false},
+    {"shr.cl", "gr_16", 0xD3, "/5", true},
+    {"shr.cl", "m_16", 0xD3, "/5", true},
+    {"shr.cl", "gr_32", 0xD3, "/5", false},
+    {"shr.cl", "m_32", 0xD3, "/5", false},
+    {"f.load.f", "m_32", 0xD9, "/0", false},
+    {"f.load.f", "m_64", 0xDD, "/0", false},
+    {"f.load.f", "m_80", 0xDB, "/5", false},
+    {"f.load.f", "st", 0xD9C0, "/+", false},
+    {"f.load.i", "m_16", 0xDF, "/0", false},
+    {"f.load.i", "m_32", 0xDB, "/0", false},
+    {"f.load.i", "m_64", 0xDF, "/5", false},
+    {"f.load.1", "", 0xD9E8, "", false},
+    {"f.load.0", "", 0xD9EE, "", false},
+    {"f.load.pi", "", 0xD9EB, "", false},
+    {"f.load.log2e", "", 0xD9EA, "", false},
+    {"f.load.loge2", "", 0xD9ED, "", false},
+    {"f.load.log210", "", 0xD9E9, "", false},
+    {"f.load.log102", "", 0xD9EC, "", false},
+    {"f.store.f", "m_32", 0xD9, "/2", false},
+    {"f.store.f", "m_64", 0xDD, "/2", false},
+    {"f.store.f", "st", 0xDDD0, "/+", false},
+    {"f.store.f.pop", "m_32", 0xD9, "/3", false},
+    {"f.store.f.pop", "m_64", 0xDD, "/3", false},
+    {"f.store.f.pop", "m_80", 0xDB, "/7", false},
+    {"f.store.f.pop", "st", 0xDDD8, "/+", false},
+    {"f.store.i", "m_16", 0xDF, "/2", false},
+    {"f.store.i", "m_32", 0xDB, "/2", false},
+    {"f.store.i.pop", "m_16", 0xDF, "/3", false},
+    {"f.store.i.pop", "m_32", 0xDB, "/3", false},
+    {"f.store.i.pop", "m_64", 0xDF, "/7", false},
+    {"f.store.sw", "", 0xDFE0, "", false},
+    {"f.store.sw", "m_16", 0xDD, "/7", false},
+    {"f.mul.f", "m_32", 0xD8, "/1", false},
+    {"f.mul.f", "m_64", 0xDC, "/1", false},
+    {"f.mul.f", "st0, st", 0xD8C8, "/+", false},
+    {"f.mul.f", "st, st0", 0xDCC8, "/+", false},
+    {"f.div.f", "m_32", 0xD8, "/6", false},
+    {"f.div.f", "m_64", 0xDC, "/6", false},
+    {"f.div.f", "st0, st", 0xD8F0, "/+", false},
+    {"f.div.f", "st, st0", 0xDCF8, "/+", false},
+    {"f.add.f", "m_32", 0xD8, "/0", false},
+    {"f.add.f", "m_64", 0xDC, "/0", false},
+    {"f.add.f", "st0, st", 0xD8C0, "/+", false},
+    {"f.add.f", "st, st0", 0xDCC0, "/+", false},
+    {"f.sub.f", "m_32", 0xD8, "/4", false},
+    {"f.sub.f", "m_64", 0xDC, "/4", false},
+    {"f.sub.f", "st0, st", 0xD8E0, "/+", false},
+    {"f.sub.f", "st, st0", 0xDCE8, "/+", false},
+    {"f.mul.f.pop", "st, st0", 0xDEC8, "/+", false},
+    {"f.div.f.pop", "st, st0", 0xDEF8, "/+", false},
+    {"f.add.f.pop", "st, st0", 0xDEC0, "/+", false},
+    {"f.sub.f.pop", "st, st0", 0xDEE8, "/+", false},
+    {"f.mul.i", "m_16", 0xDE, "/1", false},
+    {"f.mul.i", "m_32", 0xDA, "/1", false},
+    {"f.div.i", "m_16", 0xDE, "/6", false},
+    {"f.div.i", "m_32", 0xDA, "/6", false},
+    {"f.add.i", "m_16", 0xDE, "/0", false},
+    {"f.add.i", "m_32", 0xDA, "/0", false},
+    {"f.sub.i", "m_16", 0xDE, "/4", false},
+    {"f.sub.i", "m_32", 0xDA, "/4", false},
+    {"f.xch", "st", 0xD9C8, "", false},
+    {"f.cmp.f", "m_32", 0xD8, "/2", false},
+    {"f.cmp.f", "m_64", 0xDC, "/2", false},
+    {"f.cmp.f", "st", 0xD8D0, "/+", false},
+    {"f.cmp.f.pop", "m_32", 0xD8, "/3", false},
+    {"f.cmp.f.pop", "m_64", 0xDC, "/3", false},
+    {"f.cmp.f.pop", "st", 0xD8D8, "/+", false},
+    {"f.cmp.i", "m_16", 0xDE, "/2", false},
+    {"f.cmp.i", "m_32", 0xDA, "/2", false},
+    {"f.cmp.i.pop", "m_16", 0xDE, "/3", false},
+    {"f.cmp.i.pop", "m_32", 0xDA, "/3", false},
+    {"f.cmp.f.pop.pop", "", 0xDED9, "", false},
+    {"f.wait", "", 0x9B, "", false},
+    {"f.init", "", 0xDBE3, "", false},
+    {"f.free", "st", 0xDDC0, "/+", false},
+};
+static_assert(std::size(kRows) == kX64RowCount, "instruction table rows");
+
+}  // namespace
+
+void BuildInstructionLibrary(TX64_Library& library) {
+  for (const RowSpec& r : kRows) {
+    std::string text;
+    if (*r.args) text += std::string("args: ") + r.args + "  ";
+    char code[16];
+    std::snprintf(code, sizeof code, "code: $%X", r.code);
+    text += code;
+    if (r.operandPrefix) text += " prefix: prOperand";
+    if (*r.modrm) text += std::string(" modRM:\"") + r.modrm + "\"";
+    library.ForceMnemonic(r.mnemonic)->AddRow(text);
+  }
+}
+
+TX64_Library& X64Library() {
+  // Built once, on first use; freed when the program ends.
+  static TX64_Library library = [] {
+    TX64_Library l;
+    BuildInstructionLibrary(l);
+    return l;
+  }();
+  return library;
+}
+
+}  // namespace engine
