@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/rotations.h"
+#include "base/vectorgeometry.h"
+
 namespace engine {
 
 void TKRTCoordinates::NotifyChange(TObject* sender) {
@@ -86,6 +89,16 @@ void TKRTCoordinates::Invert() {
 
 void TKRTCoordinates::Scale(float f) {
   for (int i = 0; i < 3; ++i) coords_[i] *= f;
+  NotifyChange(this);
+}
+
+void TKRTCoordinates::Rotate(const TVec3f& axis, float angle) {
+  Vec4fRotateAroundInPlace(coords_, axis, angle);
+  NotifyChange(this);
+}
+
+void TKRTCoordinates::Normalize() {
+  Vec4fNormalizeXYZInPlace(coords_);
   NotifyChange(this);
 }
 
