@@ -50,12 +50,20 @@ bool TextToFloat(std::string_view text, long double& value) {
     }
   }
   long double v = 0;
-  if (!digits.empty()) {
+  const int64_t power = exponent - fractionDigits;
+  if (!digits.empty() && digits.size() <= 19 && power >= -27 && power <= 27) {
+    // Exact mantissa and an exact power of ten (5^27 < 2^64): one correctly
+    // rounded multiplication or division.
+    uint64_t m = 0;
+    for (char c : digits) m = m * 10 + uint64_t(c - '0');
+    long double scale = 1;
+    for (int64_t k = power < 0 ? -power : power; k > 0; --k) scale *= 10;
+    v = power < 0 ? (long double)m / scale : (long double)m * scale;
+  } else if (!digits.empty()) {
     // The digits are exact; from_chars rounds once, correctly, in any locale.
-    const std::string number = digits + "e" + std::to_string(exponent - fractionDigits);
+    const std::string number = digits + "e" + std::to_string(power);
     auto r = std::from_chars(number.data(), number.data() + number.size(), v);
-    if (r.ec == std::errc::result_out_of_range)
-      v = exponent - fractionDigits > 0 ? HUGE_VALL : 0.0L;
+    if (r.ec == std::errc::result_out_of_range) v = power > 0 ? HUGE_VALL : 0.0L;
   }
   value = text[0] == '-' ? -v : v;
   return true;
@@ -71,7 +79,12 @@ std::string FloatToText(long double value) {
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  // Most values are floats or doubles: the double conversion is much faster
+  // and gives the same digits for them.
+  const double asDouble = double(value);
+  auto r = (long double)asDouble == value
+               ? std::to_chars(buf, buf + sizeof buf, asDouble, std::chars_format::scientific, 14)
+               : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
   const std::string_view sci(buf, size_t(r.ptr - buf));  // "-d.dddddddddddddde+XX"
   const bool negative = sci[0] == '-';
   const size_t ePos = sci.find('e');
