@@ -1,0 +1,312 @@
+#include "render/context.h"
+
+#include <gtest/gtest.h>
+
+#include "gl_fixture.h"
+#include "platform/gl_context.h"
+#include "render/handles.h"
+
+namespace engine {
+namespace {
+
+// A context with no platform behind it, counting what the base asks of it:
+// the base-class rules (activation, release, skip-release) seen in isolation.
+class TCountingContext : public TKRTContext {
+public:
+  bool created = false;
+  int makes = 0, releases = 0, destroys = 0;
+  ~TCountingContext() override {
+    if (created) DestroyRenderingContext();
+  }
+  void BindPBufferTexture() override {}
+  void ReleasePBufferTexture() override {}
+  void SetPBufferFace(int) override {}
+  void DoCreateContext(TDeviceContext) override { created = true; }
+  void DoCreatePBuffer(TDeviceContext, int, int, int) override { created = true; }
+  bool DoShareLists(TKRTContext*) override { return true; }
+  void DoDestroyContext() override { created = false, ++destroys; }
+  void DoMakeCurrent() override { ++makes; }
+  void DoReleaseCurrent() override { ++releases; }
+  bool IsCreated() const override { return created; }
+  void SwapFrameBuffers() override {}
+  TDeviceContext GetDeviceContext() const override { return nullptr; }
+};
+
+TEST(Contexts, ActivationRules) {
+  TCountingContext a, b;
+  int registered = KRTContextManager().ContextCount();
+  EXPECT_GE(registered, 2);
+  a.MakeCurrent();  // not created: nothing
+  EXPECT_EQ(GLGetCurrentContext(), nullptr);
+  a.CreateOnDevice(nullptr);
+  EXPECT_THROW(a.CreateOnDevice(nullptr), EKRTContext);
+  EXPECT_EQ(GLGetCurrentContext(), &a);
+  // Activations do not nest: one release ends two makes.
+  a.MakeCurrent();
+  a.ReleaseCurrent();
+  EXPECT_EQ(GLGetCurrentContext(), nullptr);
+  EXPECT_EQ(a.releases, 1);
+  // Releasing a context that is not current does nothing.
+  b.CreateOnDevice(nullptr);
+  a.ReleaseCurrent();
+  EXPECT_EQ(a.releases, 1);
+  EXPECT_EQ(GLGetCurrentContext(), &b);
+  // Options are frozen while current.
+  EXPECT_THROW(b.SetDepthBits(24), EKRTContext);
+  EXPECT_THROW(b.SetAntiAliasing(TKRTAntiAliasing::aa4x), EKRTContext);
+  EXPECT_FALSE(b.SetActive(false));
+  b.SetDepthBits(24);
+  EXPECT_EQ(b.DepthBits(), 24);
+  EXPECT_THROW(KRTContextManager().Register(&b), EKRTContext);
+}
+
+TEST(Contexts, SkipReleaseAndFailedLastRelease) {
+  TCountingContext a;
+  a.CreateOnDevice(nullptr);
+  SetGLSkipRelease(true);
+  a.ReleaseCurrent();
+  EXPECT_EQ(a.releases, 0);
+  EXPECT_EQ(GLGetCurrentContext(), nullptr);
+  a.DestroyRenderingContext();
+  EXPECT_FALSE(GLSkipRelease());
+  // The platform context vanished while current: the release raises, and
+  // the thread no longer points at the context.
+  a.CreateOnDevice(nullptr);
+  a.created = false;
+  EXPECT_THROW(a.ReleaseCurrent(), EKRTContext);
+  EXPECT_EQ(GLGetCurrentContext(), nullptr);
+}
+
+TEST(Contexts, DestroyingKeepsTheOtherContextCurrent) {
+  TCountingContext a, b;
+  a.CreateOnDevice(nullptr);
+  b.CreateOnDevice(nullptr);  // releases a
+  EXPECT_EQ(GLGetCurrentContext(), &b);
+  a.DestroyRenderingContext();
+  EXPECT_EQ(GLGetCurrentContext(), &b);
+  EXPECT_EQ(a.destroys, 1);
+  EXPECT_EQ(TKRTAntiAliasing::aa2xHQ, AntiAliasingFromString("aa2xHQ"));
+  EXPECT_STREQ(ToString(TKRTAntiAliasing::aa4xHQ), "aa4xHQ");
+  EXPECT_THROW(AntiAliasingFromString("aa8x"), EConvertError);
+}
+
+class GLContexts : public test::GLTest {};
+
+TEST_F(GLContexts, SharingHandsHandlesOverUntilTheLastContextGoes) {
+  // A witness in the same GL share group but not in the engine's share list.
+  TKRTContext* witness = MakeContext();
+  TKRTContext* first = MakeContext();
+  TKRTContext* second = MakeContext();
+  EXPECT_EQ(first->Manager, &KRTContextManager());
+  EXPECT_STREQ(first->ClassName(), "TKRTSDLContext");
+  EXPECT_EQ(first->Acceleration, 2);  // llvmpipe
+  second->ShareObjectsWith(first);
+  ASSERT_EQ(first->ShareList().size(), 2u);
+  EXPECT_EQ(first->FirstSharingContext(), second);
+  EXPECT_EQ(second->FirstSharingContext(), first);
+
+  // A texture made in the first context ...
+  second->ReleaseCurrent();
+  first->MakeCurrent();
+  TKRTTextureHandle texture;
+  texture.Allocate();
+  GLuint name = texture.Name();
+  ASSERT_NE(name, 0u);
+  glBindTexture(GL_TEXTURE_2D, name);  // a name becomes a texture at its first bind
+  EXPECT_EQ(texture.Owner(), first);
+  // ... lives on in the second when the first is destroyed.
+  first->ReleaseCurrent();
+  second->MakeCurrent();
+  first->DestroyRenderingContext();
+  EXPECT_EQ(GLGetCurrentContext(), second);
+  EXPECT_EQ(texture.Owner(), second);
+  ASSERT_EQ(second->Handles().size(), 1u);
+  EXPECT_TRUE(glIsTexture(name));
+  // Destroying the second deletes it.
+  second->ReleaseCurrent();
+  second->DestroyRenderingContext();
+  EXPECT_EQ(texture.Name(), 0u);
+  EXPECT_EQ(texture.Owner(), nullptr);
+  witness->MakeCurrent();
+  EXPECT_FALSE(glIsTexture(name));
+}
+
+TEST_F(GLContexts, ReleaseSwitchesOnlyOutsideTheShareGroup) {
+  TKRTContext* a = MakeContext();
+  TKRTContext* b = MakeContext();
+  TKRTContext* outsider = MakeContext();
+  b->ShareObjectsWith(a);
+  b->ReleaseCurrent();
+  outsider->ReleaseCurrent();
+  a->MakeCurrent();
+  TKRTTextureHandle t1, t2;
+  t1.Allocate();
+  t2.Allocate();
+  GLuint n1 = t1.Name(), n2 = t2.Name();
+  glBindTexture(GL_TEXTURE_2D, n1);
+  glBindTexture(GL_TEXTURE_2D, n2);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  a->ReleaseCurrent();
+
+  // From a sharing context: deleted in place, b stays current throughout.
+  b->MakeCurrent();
+  platform::GLContext* bPlatform = platform::GLContext::Current();
+  t1.Release();
+  EXPECT_EQ(GLGetCurrentContext(), b);
+  EXPECT_EQ(platform::GLContext::Current(), bPlatform);
+  EXPECT_FALSE(glIsTexture(n1));
+  EXPECT_EQ(a->Handles().size(), 1u);
+  b->ReleaseCurrent();
+
+  // From a context outside the group: a switch to the owner and back.
+  outsider->MakeCurrent();
+  t2.Release();
+  EXPECT_EQ(GLGetCurrentContext(), outsider);
+  EXPECT_FALSE(glIsTexture(n2));
+  EXPECT_TRUE(a->Handles().empty());
+
+  // Without a current context nothing is allocated or listed.
+  outsider->ReleaseCurrent();
+  TKRTListHandle list;
+  list.Allocate();
+  EXPECT_EQ(list.Name(), 0u);
+  EXPECT_THROW(TKRTContextHandle::CreateAllocated<TKRTListHandle>(true), EKRTContext);
+}
+
+TEST_F(GLContexts, AbandonedBuffersLeaveTheirOwner) {
+  TKRTContext* c = MakeContext();
+  auto fbo = std::make_unique<TKRTFBOHandle>();
+  auto rbo = std::make_unique<TKRTRBOHandle>();
+  fbo->Allocate();
+  rbo->PrepareStorage();
+  ASSERT_EQ(c->Handles().size(), 2u);
+  fbo->Abandon();
+  rbo->Abandon();
+  EXPECT_TRUE(c->Handles().empty());
+  EXPECT_EQ(fbo->Name(), 0u);
+  fbo.reset();
+  rbo.reset();
+  Destroy(c);  // would touch the freed handles if they were still listed
+}
+
+TEST_F(GLContexts, FramebufferRendersIntoTextureAndReportsIncomplete) {
+  MakeContext();
+  TKRTTextureHandle tex;
+  tex.Allocate();
+  glBindTexture(GL_TEXTURE_2D, tex.Name());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  TKRTFBOHandle fbo;
+  fbo.AttachTexture(GL_TEXTURE_2D, tex.Name(), 16, 16, nullptr, false);
+  ASSERT_NE(fbo.DepthBuffer(), nullptr);
+  EXPECT_FALSE(fbo.DepthBufferExternal());
+  EXPECT_FALSE(fbo.Bound());
+  fbo.Bind();
+  EXPECT_EQ(fbo.CheckStatus(), GLenum(GL_FRAMEBUFFER_COMPLETE_EXT));
+  glViewport(0, 0, 16, 16);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  fbo.Unbind();
+  uint8_t pixels[16 * 16 * 4] = {};
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  EXPECT_EQ(pixels[0], 0);
+  EXPECT_EQ(pixels[1], 255);
+
+  // An external depth buffer is never freed by the frame buffer.
+  TKRTRBOHandle external;
+  fbo.AttachTexture(GL_TEXTURE_2D, tex.Name(), 16, 16, &external, false);
+  EXPECT_EQ(fbo.DepthBuffer(), &external);
+  fbo.AttachTexture(GL_TEXTURE_2D, tex.Name(), 16, 16, nullptr, false);
+  EXPECT_NE(external.Name(), 0u);
+
+  // No attachment: incomplete, reported (and logged), never raised.
+  TKRTFBOHandle empty;
+  empty.Allocate();
+  empty.Bind();
+  GLenum status = empty.CheckStatus();
+  empty.Unbind();
+  EXPECT_NE(status, GLenum(GL_FRAMEBUFFER_COMPLETE_EXT));
+  EXPECT_FALSE(FramebufferStatusText(status).empty());
+}
+
+TEST_F(GLContexts, RenderBufferSamplesFollowModeDriverAndVendor) {
+  MakeContext();
+  GLint max = 0;
+  glGetIntegerv(GL_MAX_SAMPLES_EXT, &max);
+  ASSERT_GE(max, 4);
+  struct Case {
+    uint8_t mode;
+    uint8_t vendor;
+    int32_t subVersionBuild;
+    bool multisampled;  // the driver may round a sample count up
+  } cases[] = {
+      {1, 1, 0, false}, {2, 1, 0, true}, {3, 1, 0, true}, {4, 1, 0, true}, {5, 1, 0, true},
+      {4, 2, 131090, true},
+      {4, 2, 131091, false},  // that driver gets single-sampled buffers only
+  };
+  for (const Case& c : cases) {
+    GLSetGPUIdentification(c.vendor, 100, 100);
+    AdapterSubVersionBuild = c.subVersionBuild;
+    TKRTRBOHandle rbo;
+    rbo.SetStorageFormat(GL_RGBA8);
+    rbo.SetMultisample(c.mode);
+    rbo.SetWidth(8);
+    rbo.SetHeight(8);
+    rbo.PrepareStorage();
+    EXPECT_TRUE(rbo.StorageDefined());
+    GLint samples = -1;
+    glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_SAMPLES_EXT, &samples);
+    EXPECT_EQ(samples > 0, c.multisampled) << "mode " << int(c.mode) << " vendor " << int(c.vendor);
+    rbo.SetWidth(8);  // the same value keeps the storage
+    EXPECT_TRUE(rbo.StorageDefined());
+    rbo.SetWidth(9);
+    EXPECT_FALSE(rbo.StorageDefined());
+  }
+  AdapterSubVersionBuild = 0;
+  GLResetGPUIdentification();
+}
+
+TEST_F(GLContexts, ProgramsCompileLinkAndReportErrors) {
+  MakeContext();
+  TKRTProgramHandle program;
+  program.Allocate();
+  program.AddShader<TKRTVertexShaderHandle>(
+      "uniform vec4 tint; void main() { gl_Position = ftransform(); gl_FrontColor = tint; }");
+  program.AddShader<TKRTFragmentShaderHandle>("void main() { gl_FragColor = gl_Color; }");
+  ASSERT_TRUE(program.LinkProgram());
+  EXPECT_GE(program.GetUniformLocation("tint"), 0);
+  EXPECT_EQ(program.GetUniformLocation("absent"), -1);
+  try {
+    program.AddShader<TKRTFragmentShaderHandle>("void main() { nonsense; }");
+    FAIL() << "no error";
+  } catch (const EKRTShader& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("TKRTFragmentShaderHandle: ", 0), 0u) << e.what();
+  }
+  // Only the program stays listed: the shader objects went with AddShader.
+  EXPECT_EQ(GLGetCurrentContext()->Handles().size(), 1u);
+}
+
+TEST_F(GLContexts, OffscreenContextRendersIntoItsTexture) {
+  TKRTContext* screen = MakeContext();
+  auto pbuffer = KRTContextManager().NewContext();
+  pbuffer->SetRenderTextureFormat(TKRTRenderTextureFormat::rtfRGBA);
+  pbuffer->CreateOffscreen(nullptr, 32, 32, 1);
+  EXPECT_EQ(GLGetCurrentContext(), screen);
+  screen->ReleaseCurrent();
+  pbuffer->MakeCurrent();
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFinish();
+  pbuffer->ReleaseCurrent();
+  screen->MakeCurrent();
+  pbuffer->BindPBufferTexture();
+  uint8_t pixels[32 * 32 * 4] = {};
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  pbuffer->ReleasePBufferTexture();
+  EXPECT_EQ(pixels[0], 255);
+  EXPECT_EQ(pixels[1], 0);
+  pbuffer.reset();
+  EXPECT_EQ(GLGetCurrentContext(), screen);
+}
+
+}  // namespace
+}  // namespace engine
