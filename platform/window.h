@@ -1,0 +1,111 @@
+// A top-level window of the engine (the main window, the full-screen form,
+// tool windows), with the input events of a form: keys in Windows
+// virtual-key codes (platform/keycodes.h), mouse in client coordinates, and
+// the close query / close / paint cycle. Events arrive while the event loop
+// (platform/events.h) processes messages on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/events.h"
+
+namespace engine::platform {
+
+// Shift state of input events (combinable flags).
+enum : uint16_t {
+  ssShift = 0x01, ssAlt = 0x02, ssCtrl = 0x04,
+  ssLeft = 0x08, ssRight = 0x10, ssMiddle = 0x20,
+  ssDouble = 0x40,
+};
+using TShiftState = uint16_t;
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// Mouse-wheel distance of one notch.
+constexpr int WHEEL_DELTA = 120;
+
+struct TWindowOptions {
+  std::string Caption;
+  int32_t Width = 800;   // client size
+  int32_t Height = 600;
+  bool Visible = true;
+  bool Resizable = true;
+  bool Borderless = false;
+  bool OpenGL = true;      // can carry an OpenGL context
+  bool MainWindow = false; // closing it ends the event loop
+};
+
+class TPlatformWindow {
+public:
+  explicit TPlatformWindow(const TWindowOptions& options);
+  ~TPlatformWindow();
+  TPlatformWindow(const TPlatformWindow&) = delete;
+  TPlatformWindow& operator=(const TPlatformWindow&) = delete;
+
+  // The message target of the window: PostMessage to it reaches OnMessage
+  // (WM_CLOSE closes, WM_PAINT paints, WM_SIZE goes to OnResize).
+  TWindowHandle Handle() const;
+  // The system's number for the window (the window id of its SDL events).
+  uint32_t SystemId() const;
+
+  int32_t ClientWidth() const;
+  int32_t ClientHeight() const;
+  void SetClientSize(int32_t width, int32_t height);
+  void SetCaption(const std::string& caption);
+  void Show();
+  void Hide();
+  bool Visible() const;
+  // Full screen in the display mode in force (platform/display.h), or at
+  // the desktop's size when no mode was changed; false when the system
+  // refused.
+  bool SetFullScreen(bool on);
+  bool FullScreen() const;
+  bool MainWindow() const;
+
+  // The next message processing paints the window (once, however often it
+  // was invalidated).
+  void Invalidate();
+  bool NeedsPaint() const;
+  // OnCloseQuery, then OnClose (default action caHide); closing the main
+  // window ends the event loop.
+  void Close();
+
+  // Key codes are virtual-key codes; a handler may set key to 0.
+  std::function<void(uint16_t& key, TShiftState shift)> OnKeyDown;
+  std::function<void(uint16_t& key, TShiftState shift)> OnKeyUp;
+  // Typed characters, including the control characters of Return (13),
+  // Backspace (8), Tab (9), Escape (27) and Ctrl+letter (1 to 26).
+  std::function<void(char& key)> OnKeyPress;
+  std::function<void(TMouseButton button, TShiftState shift, int32_t x, int32_t y)> OnMouseDown;
+  std::function<void(TMouseButton button, TShiftState shift, int32_t x, int32_t y)> OnMouseUp;
+  std::function<void(TShiftState shift, int32_t x, int32_t y)> OnMouseMove;
+  // wheelDelta: WHEEL_DELTA per notch, positive away from the user.
+  std::function<void(TShiftState shift, int32_t wheelDelta, int32_t x, int32_t y, bool& handled)>
+      OnMouseWheel;
+  // Left button released over the window after a single press / a double
+  // press of the left button.
+  std::function<void()> OnClick;
+  std::function<void()> OnDblClick;
+  std::function<void()> OnMouseEnter;
+  std::function<void()> OnMouseLeave;
+  std::function<void()> OnActivate;
+  std::function<void()> OnDeactivate;
+  std::function<void()> OnPaint;
+  std::function<void(int32_t width, int32_t height)> OnResize;
+  std::function<void(bool& canClose)> OnCloseQuery;
+  std::function<void(TCloseAction& action)> OnClose;
+  // Messages posted or sent to Handle() other than WM_CLOSE, WM_PAINT and
+  // WM_SIZE.
+  TMessageHandler OnMessage;
+
+  struct Impl;  // the SDL side, platform-internal
+
+private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::platform
