@@ -7,6 +7,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/window_internal.h"
+
 namespace engine::platform {
 
 namespace {
@@ -179,7 +181,7 @@ char VirtualKeyToChar(uint8_t code, const uint8_t states[256]) {
   }
   if (code >= VK_NUMPAD0 && code <= VK_NUMPAD0 + 9) return static_cast<char>('0' + code - VK_NUMPAD0);
   int scancode = VirtualKeyToScancode(code);
-  if (!scancode) return 0;
+  if (!scancode || !detail::EnsureVideo()) return 0;  // the layout comes with the video system
   SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
   // Keys without a character have SDLK_SCANCODE_MASK set; others carry the
   // layout's unshifted character as a code point.
