@@ -1,0 +1,1133 @@
+// The structured tree: nodes, paths, typed accessors, and the text and
+// binary forms of a document.
+//
+// Sections:
+//   Text helpers (trimming, numbers, convertor rules)
+//   Node structure and paths
+//   Value views and typed accessors
+//   Binary node layout
+//   Document, text loader and text writer
+//   Name tables
+#include "base/tree.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+
+#include "base/log.h"
+#include "platform/paths.h"
+
+namespace engine {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Numbers and files. Until the shared number and file helpers exist, these
+// keep their contracts: 15 significant digits with "." and "E"; "." or ","
+// read as the decimal mark; a missing file gives no stream.
+
+std::string TreeFloatToText(long double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  std::string s(buf, r.ptr);
+  for (char& c : s)
+    if (c == 'e') c = 'E';
+  // "1E+20" -> "1E20", "1E-05" -> "1E-5".
+  size_t e = s.find('E');
+  if (e != std::string::npos) {
+    std::string mant = s.substr(0, e), ex = s.substr(e + 1);
+    bool neg = !ex.empty() && ex[0] == '-';
+    if (!ex.empty() && (ex[0] == '+' || ex[0] == '-')) ex.erase(0, 1);
+    while (ex.size() > 1 && ex[0] == '0') ex.erase(0, 1);
+    s = mant + "E" + (neg ? "-" : "") + ex;
+  }
+  return s;
+}
+
+long double TreeTextToFloatDef(std::string_view text, long double def) {
+  std::string t(text);
+  for (char& c : t)
+    if (c == ',') c = '.';
+  size_t b = 0;
+  while (b < t.size() && uint8_t(t[b]) <= 32) ++b;
+  size_t e = t.size();
+  while (e > b && uint8_t(t[e - 1]) <= 32) --e;
+  if (b == e) return def;
+  const char* first = t.data() + b;
+  if (*first == '+') ++first;
+  long double v = 0;
+  auto [p, ec] = std::from_chars(first, t.data() + e, v);
+  if (ec != std::errc() || p != t.data() + e) return def;
+  return v;
+}
+
+std::unique_ptr<TStream> TreeOpenRead(const std::string& fileName) {
+  try {
+    return std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
+  } catch (const Exception&) {
+    LogError("FileStreamExists : " + fileName);
+    return nullptr;
+  }
+}
+
+std::unique_ptr<TStream> TreeOpenWrite(const std::string& fileName) {
+  try {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(platform::ResolvePath(fileName)).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    return std::make_unique<TFileStream>(fileName, fmCreate);
+  } catch (const Exception&) {
+    LogError("CreateFileStream : " + fileName);
+    return nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+bool IsBlank(char c) { return uint8_t(c) <= 32; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// Signed decimal text as a 32-bit integer; false for anything else.
+bool ParseInt32(std::string_view s, int32_t& out) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  int32_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size()) return false;
+  out = v;
+  return true;
+}
+
+// The platform's integer conversion: text that is no number reads as 0.
+int32_t IntOrZero(std::string_view s) {
+  int32_t v = 0;
+  return ParseInt32(s, v) ? v : 0;
+}
+
+std::string IntText(int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// The convertor rules: "0" is 0; any other text counts only when it parses
+// to a value other than 0 ("00", "-0" and non-numbers fail).
+bool IntegerFromText(std::string_view text, int32_t& v) {
+  if (text == "0") {
+    v = 0;
+    return true;
+  }
+  int32_t n = IntOrZero(text);
+  if (n == 0) return false;
+  v = n;
+  return true;
+}
+
+bool WordFromText(std::string_view text, uint16_t& v) {
+  if (text == "0") {
+    v = 0;
+    return true;
+  }
+  uint16_t n = uint16_t(uint32_t(IntOrZero(text)) & 0xFFFF);
+  if (n == 0) return false;
+  v = n;
+  return true;
+}
+
+bool ByteFromText(std::string_view text, uint8_t& v) {
+  int32_t n = 0;
+  if (!IntegerFromText(text, n)) return false;
+  v = uint8_t(n & 0xFF);
+  return true;
+}
+
+bool BooleanFromText(std::string_view text, bool& v) {
+  if (text == "0" || SameText(text, "false")) {
+    v = false;
+    return true;
+  }
+  if (text == "1" || SameText(text, "true")) {
+    v = true;
+    return true;
+  }
+  return false;
+}
+
+const char* BooleanText(bool v) { return v ? "True" : "False"; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// An index name is written in brackets: one that begins with "*" or is
+// made of decimal digits only.
+bool IsIndexName(std::string_view name) {
+  if (name.empty()) return false;
+  if (name[0] == '*') return true;
+  return std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+constexpr std::string_view kVectorNames[4] = {"X", "Y", "Z", "W"};
+constexpr std::string_view kColorNames[4] = {"Red", "Green", "Blue", "Alpha"};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Node structure and paths
+
+TKRTParserStruct::TKRTParserStruct(TKRTParserStruct* parent) {
+  if (parent) {
+    parent_ = parent;
+    document_ = parent->document_;
+    parent->children_.push_back(this);
+  }
+}
+
+TKRTParserStruct::~TKRTParserStruct() {
+  Detach();
+  Clear();
+}
+
+void TKRTParserStruct::Clear() {
+  Value = ParserNoValue;
+  // Frees the subtree without recursion, so that a deep tree cannot exhaust
+  // the stack: every node's children are taken over before it is deleted.
+  std::vector<TKRTParserStruct*> pending;
+  pending.swap(children_);
+  while (!pending.empty()) {
+    TKRTParserStruct* n = pending.back();
+    pending.pop_back();
+    n->parent_ = nullptr;
+    n->document_ = nullptr;
+    pending.insert(pending.end(), n->children_.begin(), n->children_.end());
+    n->children_.clear();
+    delete n;
+  }
+}
+
+int TKRTParserStruct::IndexOfChild(const TKRTParserStruct* node) const {
+  auto it = std::find(children_.begin(), children_.end(), node);
+  return it == children_.end() ? -1 : int(it - children_.begin());
+}
+
+int TKRTParserStruct::IndexOfChildValue(std::string_view text) const {
+  for (size_t i = 0; i < children_.size(); ++i)
+    if (SameText(children_[i]->Value, text)) return int(i);
+  return -1;
+}
+
+void TKRTParserStruct::Detach() {
+  if (parent_) {
+    auto& list = parent_->children_;
+    list.erase(std::find(list.begin(), list.end(), this));
+  } else if (document_) {
+    auto& list = document_->sections_;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end()) list.erase(it);
+  }
+  parent_ = nullptr;
+  SetDocumentTree(nullptr);
+}
+
+void TKRTParserStruct::SetDocumentTree(TKRTParserEx* document) {
+  std::vector<TKRTParserStruct*> pending{this};
+  while (!pending.empty()) {
+    TKRTParserStruct* n = pending.back();
+    pending.pop_back();
+    n->document_ = document;
+    pending.insert(pending.end(), n->children_.begin(), n->children_.end());
+  }
+}
+
+std::string TKRTParserStruct::GetPathName() const {
+  std::vector<const TKRTParserStruct*> chain;
+  for (const TKRTParserStruct* n = this; n->parent_; n = n->parent_) chain.push_back(n);
+  std::string path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!path.empty() || it != chain.rbegin()) path += '.';
+    path += (*it)->Name;
+  }
+  return path;
+}
+
+TKRTParserStruct* TKRTParserStruct::FindPath(std::string_view path) const {
+  const TKRTParserStruct* node = this;
+  for (;;) {
+    if (path.size() > 1 && (path.front() == ' ' || path.front() == '\t' || path.back() == ' ' ||
+                            path.back() == '\t'))
+      path = TrimBlanks(path);
+    size_t dot = path.find('.');
+    std::string_view head = path.substr(0, dot);
+    const TKRTParserStruct* found = nullptr;
+    for (TKRTParserStruct* c : node->children_)
+      if (SameText(c->Name, head)) {
+        found = c;
+        break;
+      }
+    if (!found) return nullptr;
+    if (dot == std::string_view::npos) return const_cast<TKRTParserStruct*>(found);
+    node = found;
+    path = path.substr(dot + 1);
+  }
+}
+
+TKRTParserStruct* TKRTParserStruct::ForcePath(std::string_view path) {
+  path = TrimBlanks(path);
+  if (path == "*") {
+    auto* n = new TKRTParserStruct(this);
+    n->Name = "*";
+    return n;
+  }
+  TKRTParserStruct* node = this;
+  for (;;) {
+    size_t dot = path.find('.');
+    std::string_view part = path.substr(0, dot);
+    TKRTParserStruct* next = node->FindPath(part);
+    if (!next) {
+      next = new TKRTParserStruct(node);
+      // Created under the name that FindPath looked for, so the next lookup
+      // of the same path finds it.
+      if (part.size() > 1 && (IsBlank(part.front()) || IsBlank(part.back()))) part = TrimBlanks(part);
+      next->Name = std::string(part);
+    }
+    node = next;
+    if (dot == std::string_view::npos) return node;
+    path = path.substr(dot + 1);
+  }
+}
+
+bool TKRTParserStruct::HasPath(std::string_view path) const {
+  return IsParserNoValue(path) || FindPath(path) != nullptr;
+}
+
+bool TKRTParserStruct::Saving() const { return document_ ? document_->Saving : false; }
+
+const TKRTParserStruct* TKRTParserStruct::ReadNode(std::string_view path) const {
+  return IsParserNoValue(path) ? this : FindPath(path);
+}
+
+TKRTParserStruct* TKRTParserStruct::WriteNode(std::string_view path) {
+  TKRTParserStruct* n = IsParserNoValue(path) ? this : ForcePath(path);
+  n->Value.clear();
+  return n;
+}
+
+void TKRTParserStruct::RemovePath(std::string_view path) {
+  if (IsParserNoValue(path)) return;
+  delete FindPath(path);
+}
+
+void TKRTParserStruct::MergeTree(const TKRTParserStruct* source, bool childrenOnly) {
+  if (!source) return;
+  TKRTParserStruct* target = this;
+  if (!childrenOnly) {
+    if (!source->Name.empty()) target = ForcePath(source->Name);
+    target->Value = source->Value;
+  }
+  // Children are snapshotted: merging a node into its own subtree must not
+  // walk the children it adds.
+  std::vector<TKRTParserStruct*> children = source->children_;
+  for (TKRTParserStruct* c : children) target->MergeTree(c, false);
+}
+
+// ---------------------------------------------------------------------------
+// Value views
+
+bool TKRTParserStruct::GetValueAsBoolean() const { return Value == "1" || SameText(Value, "true"); }
+
+int32_t TKRTParserStruct::GetValueAsInteger() const {
+  int32_t v = 0;
+  return ParseInt32(Value, v) ? v : -1;
+}
+
+float TKRTParserStruct::GetValueAsSingle() const { return float(TreeTextToFloatDef(Value, -1)); }
+
+std::u16string TKRTParserStruct::GetValueAsWideString() const {
+  std::u16string out;
+  size_t units = Value.size() / 4;
+  out.reserve(units);
+  for (size_t i = 0; i < units; ++i) {
+    unsigned u = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      int d = HexDigit(Value[i * 4 + k]);
+      if (d < 0) {
+        // Not hex text: the value as 8-bit text in the system code page.
+        out.clear();
+        for (char c : Value) out.push_back(char16_t(uint8_t(c)));
+        return out;
+      }
+      u = u * 16 + unsigned(d);
+    }
+    out.push_back(char16_t(u));
+  }
+  return out;
+}
+
+void TKRTParserStruct::SetValueAsBoolean(bool v) { Value = BooleanText(v); }
+void TKRTParserStruct::SetValueAsInteger(int32_t v) { Value = IntText(v); }
+void TKRTParserStruct::SetValueAsSingle(float v) { Value = TreeFloatToText(v); }
+
+void TKRTParserStruct::SetValueAsWideString(std::u16string_view v) {
+  static const char digits[] = "0123456789ABCDEF";
+  Value.clear();
+  Value.reserve(v.size() * 4);
+  for (char16_t c : v)
+    for (int shift = 12; shift >= 0; shift -= 4) Value.push_back(digits[(c >> shift) & 15]);
+}
+
+// ---------------------------------------------------------------------------
+// Read accessors
+
+bool TKRTParserStruct::ReadBoolean(std::string_view path, bool def) const {
+  const TKRTParserStruct* n = ReadNode(path);
+  bool v = def;
+  if (n && BooleanFromText(n->Value, v)) return v;
+  return def;
+}
+
+int32_t TKRTParserStruct::ReadInteger(std::string_view path, int32_t def) const {
+  const TKRTParserStruct* n = ReadNode(path);
+  int32_t v = def;
+  if (n && IntegerFromText(n->Value, v)) return v;
+  return def;
+}
+
+uint16_t TKRTParserStruct::ReadWord(std::string_view path, uint16_t def) const {
+  const TKRTParserStruct* n = ReadNode(path);
+  uint16_t v = def;
+  if (n && WordFromText(n->Value, v)) return v;
+  return def;
+}
+
+uint8_t TKRTParserStruct::ReadByte(std::string_view path, uint8_t def) const {
+  const TKRTParserStruct* n = ReadNode(path);
+  uint8_t v = def;
+  if (n && ByteFromText(n->Value, v)) return v;
+  return def;
+}
+
+float TKRTParserStruct::ReadSingle(std::string_view path, float def) const {
+  const TKRTParserStruct* n = ReadNode(path);
+  return n ? float(TreeTextToFloatDef(n->Value, 0)) : def;
+}
+
+double TKRTParserStruct::ReadDouble(std::string_view path, double def) const {
+  const TKRTParserStruct* n = ReadNode(path);
+  return n ? double(TreeTextToFloatDef(n->Value, 0)) : def;
+}
+
+std::string TKRTParserStruct::ReadString(std::string_view path, const std::string& def) const {
+  const TKRTParserStruct* n = ReadNode(path);
+  return n ? n->Value : def;
+}
+
+std::u16string TKRTParserStruct::ReadWideString(std::string_view path, std::u16string_view def) const {
+  const TKRTParserStruct* n = ReadNode(path);
+  return n ? n->GetValueAsWideString() : std::u16string(def);
+}
+
+namespace {
+// Components read with ReadSingle(name, 0): a missing component under an
+// existing node reads 0; components beyond count keep the default's.
+template <class V>
+void ReadComponents(const TKRTParserStruct* n, const std::string_view* names, int count, V& out) {
+  if (!n) return;
+  count = std::clamp(count, 0, int(sizeof(V) / sizeof(float)));
+  for (int i = 0; i < count; ++i) out[i] = n->ReadSingle(names[i], 0);
+}
+}  // namespace
+
+void TKRTParserStruct::ReadVector(std::string_view path, const TVector4f& def, TVector4f& out,
+                                  int count) const {
+  out = def;
+  ReadComponents(ReadNode(path), kVectorNames, count, out);
+}
+
+void TKRTParserStruct::ReadAffineVector(std::string_view path, const TVec3f& def, TVec3f& out,
+                                        int count) const {
+  out = def;
+  ReadComponents(ReadNode(path), kVectorNames, count, out);
+}
+
+void TKRTParserStruct::ReadVector2(std::string_view path, const TTexPoint& def, TTexPoint& out) const {
+  out = def;
+  ReadComponents(ReadNode(path), kVectorNames, 2, out);
+}
+
+void TKRTParserStruct::ReadColor(std::string_view path, const TVector4f& def, TVector4f& out,
+                                 int count) const {
+  out = def;
+  ReadComponents(ReadNode(path), kColorNames, count, out);
+}
+
+void TKRTParserStruct::ReadStringList(std::string_view path, TStringList* list, bool protect) const {
+  if (!list || path.empty()) return;
+  list->Clear();
+  const TKRTParserStruct* n = ReadNode(path);
+  if (!n) return;
+  for (const TKRTParserStruct* c : n->children_) {
+    std::string_view v = c->Value;
+    if (protect && !v.empty() && v[0] == ';') v.remove_prefix(1);
+    list->Add(std::string(v));
+  }
+}
+
+namespace {
+std::string JoinLines(const TStringList& lines) {
+  std::string out;
+  for (int i = 0; i < lines.Count(); ++i) {
+    out += lines[i];
+    out += "\r\n";
+  }
+  return out;
+}
+}  // namespace
+
+std::string TKRTParserStruct::ReadText(std::string_view path, std::string_view def, bool protect) const {
+  TStringList lines;
+  if (path.empty() || !ReadNode(path)) {
+    lines.SetText(def);
+  } else {
+    ReadStringList(path, &lines, protect);
+  }
+  return JoinLines(lines);
+}
+
+void TKRTParserStruct::ReadFlagSet(std::string_view path, std::span<const std::string_view> names,
+                                   uint8_t* set, int setSize) const {
+  const TKRTParserStruct* n = ReadNode(path);
+  if (!n || !set || setSize > 8 || setSize < 0 || size_t(8 * setSize) < names.size()) return;
+  for (size_t k = n->children_.size(); k-- > 0;) {
+    const TKRTParserStruct* c = n->children_[k];
+    int i = NameTableIndexOf(names, int(names.size()) - 1, c->Name, -1);
+    if (i < 0) continue;
+    if (c->GetValueAsBoolean())
+      set[i / 8] |= uint8_t(1u << (i % 8));
+    else
+      set[i / 8] &= uint8_t(~(1u << (i % 8)));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Write accessors
+
+void TKRTParserStruct::WriteBoolean(std::string_view path, bool v) { WriteNode(path)->Value = BooleanText(v); }
+void TKRTParserStruct::WriteInteger(std::string_view path, int32_t v) { WriteNode(path)->Value = IntText(v); }
+void TKRTParserStruct::WriteWord(std::string_view path, uint16_t v) { WriteNode(path)->Value = IntText(v); }
+void TKRTParserStruct::WriteLongWord(std::string_view path, uint32_t v) { WriteNode(path)->Value = IntText(v); }
+void TKRTParserStruct::WriteSingle(std::string_view path, float v) {
+  WriteNode(path)->Value = TreeFloatToText(v);
+}
+void TKRTParserStruct::WriteDouble(std::string_view path, double v) {
+  WriteNode(path)->Value = TreeFloatToText(v);
+}
+void TKRTParserStruct::WriteString(std::string_view path, std::string_view v) {
+  WriteNode(path)->Value = std::string(v);
+}
+void TKRTParserStruct::WriteWideString(std::string_view path, std::u16string_view v) {
+  WriteNode(path)->SetValueAsWideString(v);
+}
+
+namespace {
+template <class V>
+void WriteComponents(TKRTParserStruct* n, const std::string_view* names, int count, const V& v) {
+  count = std::clamp(count, 0, int(sizeof(V) / sizeof(float)));
+  for (int i = 0; i < count; ++i) n->WriteSingle(names[i], v[i]);
+}
+}  // namespace
+
+void TKRTParserStruct::WriteVector(std::string_view path, const TVector4f& v, int count) {
+  WriteComponents(IsParserNoValue(path) ? this : ForcePath(path), kVectorNames, count, v);
+}
+void TKRTParserStruct::WriteAffineVector(std::string_view path, const TVec3f& v, int count) {
+  WriteComponents(IsParserNoValue(path) ? this : ForcePath(path), kVectorNames, count, v);
+}
+void TKRTParserStruct::WriteColor(std::string_view path, const TVector4f& v, int count) {
+  WriteComponents(IsParserNoValue(path) ? this : ForcePath(path), kColorNames, count, v);
+}
+
+void TKRTParserStruct::WriteStringList(std::string_view path, const TStringList* list, bool protect) {
+  if (!list || path.empty()) return;
+  TKRTParserStruct* n = IsParserNoValue(path) ? this : ForcePath(path);
+  n->Clear();
+  for (int i = 0; i < list->Count(); ++i) {
+    auto* c = new TKRTParserStruct(n);
+    c->Name = "*";
+    c->Value = protect ? ";" + (*list)[i] : (*list)[i];
+  }
+}
+
+void TKRTParserStruct::WriteText(std::string_view path, std::string_view text, bool protect) {
+  TStringList lines;
+  lines.SetText(text);
+  WriteStringList(path, &lines, protect);
+}
+
+void TKRTParserStruct::WriteFlagSet(std::string_view path, std::span<const std::string_view> names,
+                                    const uint8_t* set, int setSize) {
+  if (!set || setSize > 8 || setSize < 0 || size_t(8 * setSize) < names.size()) return;
+  TKRTParserStruct* n = IsParserNoValue(path) ? this : ForcePath(path);
+  for (size_t i = names.size(); i-- > 0;) n->WriteBoolean(names[i], (set[i / 8] >> (i % 8)) & 1);
+}
+
+void TKRTParserStruct::WriteIntegerOrRemove(std::string_view path, int32_t v, int32_t def) {
+  if (v == def && !IsParserNoValue(path))
+    RemovePath(path);
+  else
+    WriteInteger(path, v);
+}
+
+void TKRTParserStruct::WriteStringOrRemove(std::string_view path, std::string_view v, std::string_view def) {
+  if (v == def && !IsParserNoValue(path))
+    RemovePath(path);
+  else
+    WriteString(path, v);
+}
+
+void TKRTParserStruct::WriteSingleOrRemove(std::string_view path, float v, float def) {
+  if (v == def && !IsParserNoValue(path))
+    RemovePath(path);
+  else
+    WriteSingle(path, v);
+}
+
+void TKRTParserStruct::WriteBooleanOrRemove(std::string_view path, bool v, bool def) {
+  if (v == def && !IsParserNoValue(path))
+    RemovePath(path);
+  else
+    WriteBoolean(path, v);
+}
+
+// ---------------------------------------------------------------------------
+// Exchange accessors
+
+namespace {
+struct BooleanConvertor {
+  static bool TextFromValue(bool v, std::string& t) { return t = BooleanText(v), true; }
+  static bool ValueFromText(const std::string& t, bool& v) { return BooleanFromText(t, v); }
+};
+struct IntegerConvertor {
+  static bool TextFromValue(int32_t v, std::string& t) { return t = IntText(v), true; }
+  static bool ValueFromText(const std::string& t, int32_t& v) { return IntegerFromText(t, v); }
+};
+struct WordConvertor {
+  static bool TextFromValue(uint16_t v, std::string& t) { return t = IntText(v), true; }
+  static bool ValueFromText(const std::string& t, uint16_t& v) { return WordFromText(t, v); }
+};
+struct ByteConvertor {
+  static bool TextFromValue(uint8_t v, std::string& t) { return t = IntText(v), true; }
+  static bool ValueFromText(const std::string& t, uint8_t& v) { return ByteFromText(t, v); }
+};
+struct SingleConvertor {
+  static bool TextFromValue(float v, std::string& t) { return t = TreeFloatToText(v), true; }
+  static bool ValueFromText(const std::string& t, float& v) {
+    v = float(TreeTextToFloatDef(t, 0));
+    return true;
+  }
+};
+struct StringConvertor {
+  static bool TextFromValue(const std::string& v, std::string& t) { return t = v, true; }
+  static bool ValueFromText(const std::string& t, std::string& v) { return v = t, true; }
+};
+}  // namespace
+
+bool TKRTParserStruct::ExchangeBoolean(bool& v, std::string_view path) {
+  return ExchangeValue<BooleanConvertor>(v, path);
+}
+bool TKRTParserStruct::ExchangeInteger(int32_t& v, std::string_view path) {
+  return ExchangeValue<IntegerConvertor>(v, path);
+}
+bool TKRTParserStruct::ExchangeWord(uint16_t& v, std::string_view path) {
+  return ExchangeValue<WordConvertor>(v, path);
+}
+bool TKRTParserStruct::ExchangeByte(uint8_t& v, std::string_view path) {
+  return ExchangeValue<ByteConvertor>(v, path);
+}
+bool TKRTParserStruct::ExchangeSingle(float& v, std::string_view path) {
+  return ExchangeValue<SingleConvertor>(v, path);
+}
+bool TKRTParserStruct::ExchangeString(std::string& v, std::string_view path) {
+  return ExchangeValue<StringConvertor>(v, path);
+}
+
+namespace {
+template <class V>
+bool ExchangeComponents(TKRTParserStruct* self, std::string_view path, const std::string_view* names,
+                        int count, V& v) {
+  TKRTParserStruct* n;
+  if (self->Saving())
+    n = IsParserNoValue(path) ? self : self->ForcePath(path);
+  else
+    n = IsParserNoValue(path) ? self : self->FindPath(path);
+  if (!n) return false;
+  count = std::clamp(count, 0, int(sizeof(V) / sizeof(float)));
+  for (int i = 0; i < count; ++i) n->ExchangeSingle(v[i], names[i]);
+  return true;
+}
+}  // namespace
+
+bool TKRTParserStruct::ExchangeVector(TVector4f& v, std::string_view path, int count) {
+  return ExchangeComponents(this, path, kVectorNames, count, v);
+}
+bool TKRTParserStruct::ExchangeAffineVector(TVec3f& v, std::string_view path, int count) {
+  return ExchangeComponents(this, path, kVectorNames, count, v);
+}
+bool TKRTParserStruct::ExchangeColor(TVector4f& v, std::string_view path, int count) {
+  return ExchangeComponents(this, path, kColorNames, count, v);
+}
+
+bool TKRTParserStruct::ExchangeStrings(TStringList* list, std::string_view path, bool protect) {
+  if (path.empty() || !list) return false;
+  if (Saving()) {
+    TKRTParserStruct* n = IsParserNoValue(path) ? this : ForcePath(path);
+    for (int i = 0; i < list->Count(); ++i) {
+      auto* c = new TKRTParserStruct(n);
+      c->Name = "*";
+      c->Value = protect ? ";" + (*list)[i] : (*list)[i];
+    }
+    return false;
+  }
+  list->Clear();
+  const TKRTParserStruct* n = ReadNode(path);
+  if (!n) return false;
+  for (const TKRTParserStruct* c : n->children_) {
+    std::string_view v = c->Value;
+    if (protect && !v.empty() && v[0] == ';') v.remove_prefix(1);
+    list->Add(std::string(v));
+  }
+  return true;
+}
+
+bool TKRTParserStruct::ExchangeText(std::string& text, std::string_view path, bool protect) {
+  TStringList lines;
+  lines.SetText(text);
+  bool result = ExchangeStrings(&lines, path, protect);
+  text = JoinLines(lines);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Binary node layout
+
+namespace {
+void WriteInt32(std::string& out, int32_t v) {
+  uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  out.append(reinterpret_cast<const char*>(b), 4);
+}
+
+void WriteBinaryNode(std::string& out, const TKRTParserStruct* n) {
+  WriteInt32(out, int32_t(n->Name.size()));
+  out += n->Name;
+  WriteInt32(out, int32_t(n->Value.size()));
+  out += n->Value;
+  WriteInt32(out, n->ChildCount());
+  for (const TKRTParserStruct* c : n->Children()) WriteBinaryNode(out, c);
+}
+}  // namespace
+
+bool TKRTParserStruct::WriteBinary(TStream& stream) const {
+  std::string out;
+  WriteBinaryNode(out, this);
+  stream.WriteBuffer(out.data(), int64_t(out.size()));
+  return true;
+}
+
+struct TKRTParserStruct::BinaryReadContext {
+  TStream& stream;
+  int64_t left;       // bytes of the stream not yet read
+  int64_t nodesLeft;  // nodes the stream can still hold
+
+  int32_t ReadCount(const char* what) {
+    if (left < 4) throw EParserReadError(std::string("Tree node truncated before its ") + what);
+    uint8_t b[4];
+    stream.ReadBuffer(b, 4);
+    left -= 4;
+    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+  }
+
+  void ReadText(std::string& out, const char* what) {
+    int32_t n = ReadCount(what);
+    if (n < 0 || n > left) throw EParserReadError(std::string("Tree node with a bad ") + what);
+    out.resize(size_t(n));
+    if (n > 0) stream.ReadBuffer(out.data(), n);
+    left -= n;
+  }
+};
+
+void TKRTParserStruct::ReadBinaryNode(BinaryReadContext& ctx, int depth) {
+  if (depth > ParserMaxDepth) throw EParserReadError("Tree nodes nested too deeply");
+  ctx.ReadText(Name, "name length");
+  ctx.ReadText(Value, "value length");
+  int32_t count = ctx.ReadCount("child count");
+  // Every child takes at least the bytes of its three length fields.
+  if (count < 0 || int64_t(count) * ParserMinNodeBytes > ctx.left || count > ctx.nodesLeft)
+    throw EParserReadError("Tree node with a bad child count");
+  children_.reserve(size_t(count));
+  for (int32_t i = 0; i < count; ++i) {
+    --ctx.nodesLeft;
+    auto* c = new TKRTParserStruct(this);
+    c->ReadBinaryNode(ctx, depth + 1);
+  }
+}
+
+bool TKRTParserStruct::ReadBinary(TStream& stream) {
+  Clear();
+  Name.clear();
+  BinaryReadContext ctx{stream, stream.Remaining(), 0};
+  ctx.nodesLeft = ctx.left / ParserMinNodeBytes;
+  try {
+    ReadBinaryNode(ctx, 0);
+  } catch (...) {
+    Clear();
+    Name.clear();
+    throw;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Document
+
+TKRTParserEx::~TKRTParserEx() { Clear(); }
+
+void TKRTParserEx::Clear() {
+  std::vector<TKRTParserStruct*> sections;
+  sections.swap(sections_);
+  for (TKRTParserStruct* s : sections) {
+    s->document_ = nullptr;  // already out of our list
+    delete s;
+  }
+}
+
+TKRTParserStruct* TKRTParserEx::GetSection(int index) const {
+  if (index < 0 || index >= int(sections_.size())) return nullptr;
+  return sections_[size_t(index)];
+}
+
+TKRTParserStruct* TKRTParserEx::AddSection(TKRTParserStruct* node) {
+  if (!node) node = new TKRTParserStruct(nullptr);
+  if (!node->parent_ && node->document_ == this &&
+      std::find(sections_.begin(), sections_.end(), node) != sections_.end())
+    return node;
+  // Taken from its parent or from another document's sections, so that
+  // exactly one owner frees it.
+  node->Detach();
+  node->SetDocumentTree(this);
+  sections_.push_back(node);
+  return node;
+}
+
+void TKRTParserEx::RemoveSection(TKRTParserStruct* node) {
+  auto it = std::find(sections_.begin(), sections_.end(), node);
+  if (it == sections_.end()) return;
+  sections_.erase(it);
+  node->SetDocumentTree(nullptr);
+}
+
+bool TKRTParserEx::LoadBinary(TStream& stream) {
+  for (uint8_t expected : ParserBinaryMagic) {
+    uint8_t b = 0;
+    if (stream.Read(&b, 1) != 1 || b != expected) return false;
+  }
+  int64_t left = stream.Remaining();
+  if (left < 4) throw EParserReadError("Tree document truncated before its section count");
+  int32_t count = stream.ReadValue<int32_t>();
+  left -= 4;
+  if (count < 0 || int64_t(count) * ParserMinNodeBytes > left)
+    throw EParserReadError("Tree document with a bad section count");
+  for (int32_t i = 0; i < count; ++i) AddSection(nullptr)->ReadBinary(stream);
+  return true;
+}
+
+bool TKRTParserEx::LoadFromStream(TStream* stream) {
+  Clear();
+  LastErrorLine = -1;
+  if (!stream) return false;
+  Saving = false;
+  int64_t start = stream->Position();
+  try {
+    if (LoadBinary(*stream)) return true;
+  } catch (const Exception& e) {
+    Clear();
+    LogError("Parser load error : " + e.Message());
+    return false;
+  }
+  stream->SetPosition(start);
+  std::string text(size_t(std::max<int64_t>(stream->Remaining(), 0)), '\0');
+  if (!text.empty()) stream->ReadBuffer(text.data(), int64_t(text.size()));
+  return LoadText(text);
+}
+
+bool TKRTParserEx::LoadFromFile(const std::string& fileName) {
+  Clear();
+  std::unique_ptr<TStream> stream = TreeOpenRead(fileName);
+  if (!stream) return false;
+  return LoadFromStream(stream.get());
+}
+
+bool TKRTParserEx::SaveToFile(const std::string& fileName) {
+  std::unique_ptr<TStream> stream = TreeOpenWrite(fileName);
+  if (!stream) return false;
+  return SaveToStream(stream.get());
+}
+
+// ---------------------------------------------------------------------------
+// Text loader
+
+namespace {
+
+enum class TLexemeKind { lkSkip, lkAssign, lkKeyword, lkText };
+
+// One classified line: for lkAssign key and value, for lkKeyword path and
+// keyword. The key and path have "[" and "]" already turned into ".".
+struct TLexeme {
+  TLexemeKind kind = TLexemeKind::lkSkip;
+  std::string key;
+  std::string_view value;
+};
+
+std::string DotBrackets(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c == '[' || c == ']') c = '.';
+  return out;
+}
+
+TLexeme Classify(std::string_view line) {
+  TLexeme lx;
+  line = TrimBlanks(line);
+  if (line.empty() || line[0] == '/') return lx;
+  size_t eq = line.find('=');
+  if (eq != std::string_view::npos) {
+    lx.kind = TLexemeKind::lkAssign;
+    lx.key = DotBrackets(TrimBlanks(line.substr(0, eq)));
+    lx.value = TrimBlanks(line.substr(eq + 1));
+    return lx;
+  }
+  size_t colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    lx.kind = TLexemeKind::lkKeyword;
+    lx.key = DotBrackets(TrimBlanks(line.substr(0, colon)));
+    lx.value = TrimBlanks(line.substr(colon + 1));
+    return lx;
+  }
+  for (std::string_view kw : {"section.begin", "section.end", "struct.begin", "struct.end"})
+    if (SameText(line, kw)) {
+      lx.kind = TLexemeKind::lkKeyword;
+      lx.value = line;
+      return lx;
+    }
+  lx.kind = TLexemeKind::lkText;
+  return lx;
+}
+
+// Resolves a dotted key part by part with single-part ForcePath: empty
+// parts are skipped, "*" always appends.
+TKRTParserStruct* ResolveKey(TKRTParserStruct* node, std::string_view key) {
+  bool any = false;
+  size_t start = 0;
+  while (start <= key.size()) {
+    size_t dot = key.find('.', start);
+    if (dot == std::string_view::npos) dot = key.size();
+    std::string_view part = key.substr(start, dot - start);
+    if (!part.empty()) {
+      node = node->ForcePath(part);
+      any = true;
+    }
+    start = dot + 1;
+  }
+  return any ? node : nullptr;
+}
+
+struct ParseError {
+  size_t line;
+};
+
+class TextParser {
+public:
+  explicit TextParser(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    size_t i = 0;
+    while (i < text.size()) {
+      size_t e = text.find_first_of("\r\n", i);
+      if (e == std::string_view::npos) {
+        lines_.push_back(text.substr(i));
+        break;
+      }
+      lines_.push_back(text.substr(i, e - i));
+      i = e + 1;
+      if (text[e] == '\r' && i < text.size() && text[i] == '\n') ++i;
+    }
+  }
+
+  void Parse(TKRTParserEx& doc) {
+    while (pos_ < lines_.size()) {
+      size_t at = pos_++;
+      TLexeme lx = Classify(lines_[at]);
+      if (lx.kind == TLexemeKind::lkSkip) continue;
+      if (lx.kind == TLexemeKind::lkKeyword && lx.key.empty() && SameText(lx.value, "section.begin")) {
+        Body(doc.AddSection(nullptr), true, 1);
+        continue;
+      }
+      throw ParseError{at};
+    }
+  }
+
+private:
+  // Parses the body of a section or struct up to its closing line.
+  void Body(TKRTParserStruct* node, bool section, int depth) {
+    if (depth > ParserMaxDepth) throw ParseError{pos_ - 1};
+    while (pos_ < lines_.size()) {
+      size_t at = pos_++;
+      TLexeme lx = Classify(lines_[at]);
+      switch (lx.kind) {
+        case TLexemeKind::lkSkip:
+        case TLexemeKind::lkText:
+          continue;
+        case TLexemeKind::lkAssign:
+          if (TKRTParserStruct* n = ResolveKey(node, lx.key)) n->Value = std::string(lx.value);
+          continue;
+        case TLexemeKind::lkKeyword:
+          if (lx.key.empty()) {
+            if (SameText(lx.value, section ? "section.end" : "struct.end")) return;
+            throw ParseError{at};
+          }
+          if (!SameText(lx.value, "struct.begin")) throw ParseError{at};
+          if (TKRTParserStruct* n = ResolveKey(node, lx.key)) {
+            Body(n, false, depth + 1);
+            continue;
+          }
+          throw ParseError{at};
+      }
+    }
+    // The text ended inside a body: the closing line is missing.
+    throw ParseError{lines_.empty() ? 0 : lines_.size() - 1};
+  }
+
+  std::vector<std::string_view> lines_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+bool TKRTParserEx::LoadText(std::string_view text) {
+  try {
+    TextParser(text).Parse(*this);
+  } catch (const ParseError& e) {
+    LastErrorLine = int(e.line);
+    LogErrorFmt("Parser load error : line %d", LastErrorLine);
+    Clear();
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Text writer
+
+namespace {
+
+class TextWriter {
+public:
+  explicit TextWriter(TStream& stream) : stream_(stream) {}
+  ~TextWriter() = default;
+
+  void Put(std::string_view s) {
+    buf_ += s;
+    if (buf_.size() >= 1 << 16) Flush();
+  }
+  void Flush() {
+    if (!buf_.empty()) stream_.WriteBuffer(buf_.data(), int64_t(buf_.size()));
+    buf_.clear();
+  }
+
+  // Writes node with the line prefix; inherited is the path text of the
+  // parent when the parent has exactly one child (so this node's path
+  // continues it), else nullptr. parentIsRoot: the parent is a section root.
+  void Node(const TKRTParserStruct* n, const std::string& prefix, const std::string* inherited,
+            bool parentIsRoot) {
+    std::string path;
+    bool bracketed = IsIndexName(n->Name);
+    if (inherited) {
+      path = *inherited;
+      if (!bracketed && !parentIsRoot) path += '.';
+    }
+    if (bracketed) {
+      path += '[';
+      path += n->Name;
+      path += ']';
+    } else {
+      path += n->Name;
+    }
+    if (n->HasValue()) {
+      Put(prefix);
+      Put(path);
+      Put(" = ");
+      Put(n->Value);
+    }
+    int count = n->ChildCount();
+    if (count == 1) {
+      Node(n->GetChild(0), prefix, &path, false);
+    } else if (count > 1) {
+      Put(prefix);
+      Put(path);
+      Put(" : struct.begin");
+      std::string inner = prefix + "   ";
+      for (const TKRTParserStruct* c : n->Children()) Node(c, inner, nullptr, false);
+      Put(prefix);
+      Put("struct.end");
+    }
+  }
+
+private:
+  TStream& stream_;
+  std::string buf_;
+};
+
+}  // namespace
+
+bool TKRTParserEx::SaveToStream(TStream* stream) {
+  if (!stream) return false;
+  Saving = true;
+  TextWriter w(*stream);
+  const std::string prefix = "\r\n   ";
+  for (const TKRTParserStruct* root : sections_) {
+    w.Put("section.begin");
+    bool single = root->ChildCount() == 1;
+    for (const TKRTParserStruct* c : root->Children())
+      w.Node(c, prefix, single ? &root->Name : nullptr, true);
+    w.Put("\r\nsection.end\r\n\r\n");
+  }
+  w.Flush();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Name tables
+
+int NameTableIndexOf(std::span<const std::string_view> names, int highIndex, std::string_view text, int def) {
+  highIndex = std::min(highIndex, int(names.size()) - 1);
+  for (int i = highIndex; i >= 0; --i)
+    if (SameText(names[size_t(i)], text)) return i;
+  return def;
+}
+
+bool ParserStructFlagIndex(std::span<const std::string_view> names, int highIndex,
+                           const TKRTParserStruct* node, int& index) {
+  if (!node || !node->GetValueAsBoolean()) return false;
+  index = NameTableIndexOf(names, highIndex, node->Name, -1);
+  return index >= 0;
+}
+
+}  // namespace engine
