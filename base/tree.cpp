@@ -13,75 +13,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
+#include <climits>
 
+#include "base/convert.h"
+#include "base/fileio.h"
 #include "base/log.h"
-#include "platform/paths.h"
+#include "base/texthelpers.h"
 
 namespace engine {
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Numbers and files. Until the shared number and file helpers exist, these
-// keep their contracts: 15 significant digits with "." and "E"; "." or ","
-// read as the decimal mark; a missing file gives no stream.
-
-std::string TreeFloatToText(long double v) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-  std::string s(buf, r.ptr);
-  for (char& c : s)
-    if (c == 'e') c = 'E';
-  // "1E+20" -> "1E20", "1E-05" -> "1E-5".
-  size_t e = s.find('E');
-  if (e != std::string::npos) {
-    std::string mant = s.substr(0, e), ex = s.substr(e + 1);
-    bool neg = !ex.empty() && ex[0] == '-';
-    if (!ex.empty() && (ex[0] == '+' || ex[0] == '-')) ex.erase(0, 1);
-    while (ex.size() > 1 && ex[0] == '0') ex.erase(0, 1);
-    s = mant + "E" + (neg ? "-" : "") + ex;
-  }
-  return s;
-}
-
-long double TreeTextToFloatDef(std::string_view text, long double def) {
-  std::string t(text);
-  for (char& c : t)
-    if (c == ',') c = '.';
-  size_t b = 0;
-  while (b < t.size() && uint8_t(t[b]) <= 32) ++b;
-  size_t e = t.size();
-  while (e > b && uint8_t(t[e - 1]) <= 32) --e;
-  if (b == e) return def;
-  const char* first = t.data() + b;
-  if (*first == '+') ++first;
-  long double v = 0;
-  auto [p, ec] = std::from_chars(first, t.data() + e, v);
-  if (ec != std::errc() || p != t.data() + e) return def;
-  return v;
-}
-
-std::unique_ptr<TStream> TreeOpenRead(const std::string& fileName) {
-  try {
-    return std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
-  } catch (const Exception&) {
-    LogError("FileStreamExists : " + fileName);
-    return nullptr;
-  }
-}
-
-std::unique_ptr<TStream> TreeOpenWrite(const std::string& fileName) {
-  try {
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::path(platform::ResolvePath(fileName)).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    return std::make_unique<TFileStream>(fileName, fmCreate);
-  } catch (const Exception&) {
-    LogError("CreateFileStream : " + fileName);
-    return nullptr;
-  }
-}
 
 // ---------------------------------------------------------------------------
 // Text helpers
@@ -95,70 +36,10 @@ std::string_view TrimBlanks(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-// Signed decimal text as a 32-bit integer; false for anything else.
-bool ParseInt32(std::string_view s, int32_t& out) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
-  int32_t v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size()) return false;
-  out = v;
-  return true;
-}
-
-// The platform's integer conversion: text that is no number reads as 0.
-int32_t IntOrZero(std::string_view s) {
-  int32_t v = 0;
-  return ParseInt32(s, v) ? v : 0;
-}
-
 std::string IntText(int64_t v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
-}
-
-// The convertor rules: "0" is 0; any other text counts only when it parses
-// to a value other than 0 ("00", "-0" and non-numbers fail).
-bool IntegerFromText(std::string_view text, int32_t& v) {
-  if (text == "0") {
-    v = 0;
-    return true;
-  }
-  int32_t n = IntOrZero(text);
-  if (n == 0) return false;
-  v = n;
-  return true;
-}
-
-bool WordFromText(std::string_view text, uint16_t& v) {
-  if (text == "0") {
-    v = 0;
-    return true;
-  }
-  uint16_t n = uint16_t(uint32_t(IntOrZero(text)) & 0xFFFF);
-  if (n == 0) return false;
-  v = n;
-  return true;
-}
-
-bool ByteFromText(std::string_view text, uint8_t& v) {
-  int32_t n = 0;
-  if (!IntegerFromText(text, n)) return false;
-  v = uint8_t(n & 0xFF);
-  return true;
-}
-
-bool BooleanFromText(std::string_view text, bool& v) {
-  if (text == "0" || SameText(text, "false")) {
-    v = false;
-    return true;
-  }
-  if (text == "1" || SameText(text, "true")) {
-    v = true;
-    return true;
-  }
-  return false;
 }
 
 const char* BooleanText(bool v) { return v ? "True" : "False"; }
@@ -347,11 +228,11 @@ void TKRTParserStruct::MergeTree(const TKRTParserStruct* source, bool childrenOn
 bool TKRTParserStruct::GetValueAsBoolean() const { return Value == "1" || SameText(Value, "true"); }
 
 int32_t TKRTParserStruct::GetValueAsInteger() const {
-  int32_t v = 0;
-  return ParseInt32(Value, v) ? v : -1;
+  int64_t v = 0;
+  return ParseInteger(Value, INT32_MIN, INT32_MAX, v) ? int32_t(v) : -1;
 }
 
-float TKRTParserStruct::GetValueAsSingle() const { return float(TreeTextToFloatDef(Value, -1)); }
+float TKRTParserStruct::GetValueAsSingle() const { return float(TextToFloatDef(Value, -1)); }
 
 std::u16string TKRTParserStruct::GetValueAsWideString() const {
   std::u16string out;
@@ -376,7 +257,7 @@ std::u16string TKRTParserStruct::GetValueAsWideString() const {
 
 void TKRTParserStruct::SetValueAsBoolean(bool v) { Value = BooleanText(v); }
 void TKRTParserStruct::SetValueAsInteger(int32_t v) { Value = IntText(v); }
-void TKRTParserStruct::SetValueAsSingle(float v) { Value = TreeFloatToText(v); }
+void TKRTParserStruct::SetValueAsSingle(float v) { Value = FloatToText(v); }
 
 void TKRTParserStruct::SetValueAsWideString(std::u16string_view v) {
   static const char digits[] = "0123456789ABCDEF";
@@ -392,39 +273,39 @@ void TKRTParserStruct::SetValueAsWideString(std::u16string_view v) {
 bool TKRTParserStruct::ReadBoolean(std::string_view path, bool def) const {
   const TKRTParserStruct* n = ReadNode(path);
   bool v = def;
-  if (n && BooleanFromText(n->Value, v)) return v;
+  if (n && TKRTDC_Boolean::ValueFromText(n->Value, v)) return v;
   return def;
 }
 
 int32_t TKRTParserStruct::ReadInteger(std::string_view path, int32_t def) const {
   const TKRTParserStruct* n = ReadNode(path);
   int32_t v = def;
-  if (n && IntegerFromText(n->Value, v)) return v;
+  if (n && TKRTDC_Integer::ValueFromText(n->Value, v)) return v;
   return def;
 }
 
 uint16_t TKRTParserStruct::ReadWord(std::string_view path, uint16_t def) const {
   const TKRTParserStruct* n = ReadNode(path);
   uint16_t v = def;
-  if (n && WordFromText(n->Value, v)) return v;
+  if (n && TKRTDC_Word::ValueFromText(n->Value, v)) return v;
   return def;
 }
 
 uint8_t TKRTParserStruct::ReadByte(std::string_view path, uint8_t def) const {
   const TKRTParserStruct* n = ReadNode(path);
   uint8_t v = def;
-  if (n && ByteFromText(n->Value, v)) return v;
+  if (n && TKRTDC_Byte::ValueFromText(n->Value, v)) return v;
   return def;
 }
 
 float TKRTParserStruct::ReadSingle(std::string_view path, float def) const {
   const TKRTParserStruct* n = ReadNode(path);
-  return n ? float(TreeTextToFloatDef(n->Value, 0)) : def;
+  return n ? float(TextToFloatDef(n->Value, 0)) : def;
 }
 
 double TKRTParserStruct::ReadDouble(std::string_view path, double def) const {
   const TKRTParserStruct* n = ReadNode(path);
-  return n ? double(TreeTextToFloatDef(n->Value, 0)) : def;
+  return n ? double(TextToFloatDef(n->Value, 0)) : def;
 }
 
 std::string TKRTParserStruct::ReadString(std::string_view path, const std::string& def) const {
@@ -527,10 +408,10 @@ void TKRTParserStruct::WriteInteger(std::string_view path, int32_t v) { WriteNod
 void TKRTParserStruct::WriteWord(std::string_view path, uint16_t v) { WriteNode(path)->Value = IntText(v); }
 void TKRTParserStruct::WriteLongWord(std::string_view path, uint32_t v) { WriteNode(path)->Value = IntText(v); }
 void TKRTParserStruct::WriteSingle(std::string_view path, float v) {
-  WriteNode(path)->Value = TreeFloatToText(v);
+  WriteNode(path)->Value = FloatToText(v);
 }
 void TKRTParserStruct::WriteDouble(std::string_view path, double v) {
-  WriteNode(path)->Value = TreeFloatToText(v);
+  WriteNode(path)->Value = FloatToText(v);
 }
 void TKRTParserStruct::WriteString(std::string_view path, std::string_view v) {
   WriteNode(path)->Value = std::string(v);
@@ -612,53 +493,23 @@ void TKRTParserStruct::WriteBooleanOrRemove(std::string_view path, bool v, bool 
 // ---------------------------------------------------------------------------
 // Exchange accessors
 
-namespace {
-struct BooleanConvertor {
-  static bool TextFromValue(bool v, std::string& t) { return t = BooleanText(v), true; }
-  static bool ValueFromText(const std::string& t, bool& v) { return BooleanFromText(t, v); }
-};
-struct IntegerConvertor {
-  static bool TextFromValue(int32_t v, std::string& t) { return t = IntText(v), true; }
-  static bool ValueFromText(const std::string& t, int32_t& v) { return IntegerFromText(t, v); }
-};
-struct WordConvertor {
-  static bool TextFromValue(uint16_t v, std::string& t) { return t = IntText(v), true; }
-  static bool ValueFromText(const std::string& t, uint16_t& v) { return WordFromText(t, v); }
-};
-struct ByteConvertor {
-  static bool TextFromValue(uint8_t v, std::string& t) { return t = IntText(v), true; }
-  static bool ValueFromText(const std::string& t, uint8_t& v) { return ByteFromText(t, v); }
-};
-struct SingleConvertor {
-  static bool TextFromValue(float v, std::string& t) { return t = TreeFloatToText(v), true; }
-  static bool ValueFromText(const std::string& t, float& v) {
-    v = float(TreeTextToFloatDef(t, 0));
-    return true;
-  }
-};
-struct StringConvertor {
-  static bool TextFromValue(const std::string& v, std::string& t) { return t = v, true; }
-  static bool ValueFromText(const std::string& t, std::string& v) { return v = t, true; }
-};
-}  // namespace
-
 bool TKRTParserStruct::ExchangeBoolean(bool& v, std::string_view path) {
-  return ExchangeValue<BooleanConvertor>(v, path);
+  return ExchangeValue<TKRTDC_Boolean>(v, path);
 }
 bool TKRTParserStruct::ExchangeInteger(int32_t& v, std::string_view path) {
-  return ExchangeValue<IntegerConvertor>(v, path);
+  return ExchangeValue<TKRTDC_Integer>(v, path);
 }
 bool TKRTParserStruct::ExchangeWord(uint16_t& v, std::string_view path) {
-  return ExchangeValue<WordConvertor>(v, path);
+  return ExchangeValue<TKRTDC_Word>(v, path);
 }
 bool TKRTParserStruct::ExchangeByte(uint8_t& v, std::string_view path) {
-  return ExchangeValue<ByteConvertor>(v, path);
+  return ExchangeValue<TKRTDC_Byte>(v, path);
 }
 bool TKRTParserStruct::ExchangeSingle(float& v, std::string_view path) {
-  return ExchangeValue<SingleConvertor>(v, path);
+  return ExchangeValue<TKRTDC_Single>(v, path);
 }
 bool TKRTParserStruct::ExchangeString(std::string& v, std::string_view path) {
-  return ExchangeValue<StringConvertor>(v, path);
+  return ExchangeValue<TKRTDC_String>(v, path);
 }
 
 namespace {
@@ -871,13 +722,16 @@ bool TKRTParserEx::LoadFromStream(TStream* stream) {
 
 bool TKRTParserEx::LoadFromFile(const std::string& fileName) {
   Clear();
-  std::unique_ptr<TStream> stream = TreeOpenRead(fileName);
+  if (!FileStreamExists(fileName)) return false;
+  std::unique_ptr<TStream> stream = CreateFileStream(fileName, fmShareDenyNone);
   if (!stream) return false;
   return LoadFromStream(stream.get());
 }
 
 bool TKRTParserEx::SaveToFile(const std::string& fileName) {
-  std::unique_ptr<TStream> stream = TreeOpenWrite(fileName);
+  std::string folder = ExtractFilePath(fileName);
+  if (!folder.empty() && !EnsureDirectoryPath(folder)) return false;
+  std::unique_ptr<TStream> stream = CreateFileStream(fileName, fmCreate);
   if (!stream) return false;
   return SaveToStream(stream.get());
 }
