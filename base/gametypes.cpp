@@ -1,13 +1,11 @@
 #include "base/gametypes.h"
 
-#include "base/classes.h"
+#include "base/tree.h"
 
 namespace engine {
 
-int EnumNameIndexOf(std::span<const char* const> names, std::string_view text, int fallback) {
-  for (size_t i = names.size(); i-- > 0;)
-    if (SameText(names[i], text)) return int(i);
-  return fallback;
+int EnumNameIndexOf(std::span<const std::string_view> names, std::string_view text, int fallback) {
+  return NameTableIndexOf(names, int(names.size()) - 1, text, fallback);
 }
 
 }  // namespace engine

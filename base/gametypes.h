@@ -27,16 +27,17 @@ namespace engine {
 
 // The index of text among names, ASCII case ignored; when a name occurs
 // twice the later one wins. fallback when absent.
-int EnumNameIndexOf(std::span<const char* const> names, std::string_view text, int fallback);
+int EnumNameIndexOf(std::span<const std::string_view> names, std::string_view text, int fallback);
 
 // The stored names of E, one per value in value order; empty for an
-// enumeration that is not stored by name.
+// enumeration that is not stored by name. The tables are spans of
+// string_view, the form the tree's name-table readers take.
 template <typename E>
-inline constexpr std::span<const char* const> EnumNameTable{};
+inline constexpr std::span<const std::string_view> EnumNameTable{};
 
 // The stored name of a value; '' for a value outside the table.
 template <typename E>
-constexpr const char* EnumToName(E value) {
+constexpr std::string_view EnumToName(E value) {
   auto names = EnumNameTable<E>;
   auto i = static_cast<size_t>(value);
   return i < names.size() ? names[i] : "";
@@ -51,10 +52,10 @@ E EnumFromName(std::string_view text, E fallback) {
 // Declares the name table of ENUM; COUNT is the number of values and must
 // match the table's length.
 #define ENGINE_ENUM_NAMES(ENUM, COUNT, ...)                                       \
-  inline constexpr const char* ENUM##Names[] = {__VA_ARGS__};                      \
+  inline constexpr std::string_view ENUM##Names[] = {__VA_ARGS__};                 \
   static_assert(std::size(ENUM##Names) == (COUNT), #ENUM " names out of step");    \
   template <>                                                                      \
-  inline constexpr std::span<const char* const> EnumNameTable<ENUM> = ENUM##Names;
+  inline constexpr std::span<const std::string_view> EnumNameTable<ENUM> = ENUM##Names;
 
 // ---------------------------------------------------------------------------
 // Game-wide enumerations

@@ -270,7 +270,7 @@ std::string ProgramRelativePath(std::string_view path) {
 // Enumeration value names
 
 #define ENGINE_TO_NAME(FUNC, ENUM) \
-  std::string FUNC(ENUM value) { return EnumToName(value); }
+  std::string FUNC(ENUM value) { return std::string(EnumToName(value)); }
 #define ENGINE_FROM_NAME(FUNC, ENUM, FALLBACK) \
   ENUM FUNC(std::string_view name) { return EnumFromName(name, ENUM::FALLBACK); }
 

@@ -177,7 +177,7 @@ TEST(StreamMarkers, SamePositionsAsTheByteByByteSearch) {
   std::mt19937 rng(11);
   for (int round = 0; round < 40; ++round) {
     std::string data(size_t(200000 + rng() % 1000), '\0');
-    for (auto& c : data) c = "\x00\x01\x02\x03aAbB"[rng() % 8];
+    for (auto& c : data) c = "\x00\x01\x02\x03" "aAbB"[rng() % 8];
     std::string marker(size_t(rng() % 3), 'a');
     for (auto& c : marker) c = "aAbB"[rng() % 4];
     int64_t from = rng() % 1000;
