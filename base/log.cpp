@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "base/platformhelpers.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 
@@ -23,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 struct LogState {
   std::mutex lock;  // the log is meant for the main thread; the lock keeps stray writers safe
   std::FILE* file = nullptr;
+  std::atomic<bool> isOpen{false};
   std::string path;
   int lineCounter = 0;
   int blockLevel = 0;
@@ -53,12 +56,28 @@ std::string DateText(const char* pattern) {
   return buf;
 }
 
-void OpenLocked(LogState& s) {
+// The folder the log file goes in. Asked before the log's lock is taken:
+// finding the save folder may itself write a log line.
+std::string LogFolder() {
+  if (LogSettings().LogFileRoot) return platform::ProgramFolder();
+  TLogFolderProvider provider;
+  {
+    std::lock_guard<std::mutex> g(State().lock);
+    provider = State().saveFolder;
+  }
+  return platform::SlashPath(provider ? provider() : GetSaveDirectory());
+}
+
+// The log folder when the next line will open the file, else ''.
+std::string FolderIfOpening() {
+  if (!LogSettings().LogFileEnabled || State().isOpen.load()) return std::string();
+  return LogFolder();
+}
+
+void OpenLocked(LogState& s, std::string folder) {
   if (s.file) return;
-  std::string folder;
-  if (!LogSettings().LogFileRoot && s.saveFolder) folder = platform::SlashPath(s.saveFolder());
-  else folder = platform::ProgramFolder();
-  if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (folder.empty()) return;
+  if (folder.back() != '/') folder += '/';
   folder += "log/";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);  // failures show as a failed open below
@@ -68,12 +87,13 @@ void OpenLocked(LogState& s) {
   s.path = folder + name;
   s.file = std::fopen(s.path.c_str(), "ab");
   if (!s.file) s.path.clear();
+  s.isOpen = s.file != nullptr;
   s.lineCounter = 0;
 }
 
-void WriteLocked(LogState& s, const std::string& text, TLogStyle style) {
+void WriteLocked(LogState& s, const std::string& folder, const std::string& text, TLogStyle style) {
   if (!LogSettings().LogFileEnabled) return;
-  OpenLocked(s);
+  OpenLocked(s, folder);
   if (!s.file) return;  // a log that cannot be written never troubles its caller
   std::string line = LogStyleName(style);
   line += '|';
@@ -88,19 +108,21 @@ void WriteLocked(LogState& s, const std::string& text, TLogStyle style) {
 }
 
 std::string Write(const std::string& text, TLogStyle style) {
+  const std::string folder = FolderIfOpening();
   LogState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
-  WriteLocked(s, text, style);
+  WriteLocked(s, folder, text, style);
   return text;
 }
 
 std::string TimerLine(const std::string& text, TLogStyle style) {
+  const std::string folder = FolderIfOpening();
   LogState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
   Clock::time_point now = Clock::now();
   std::string line = "[" + MinSecMs(now - s.lapStart) + "] TOTAL[" + MinSecMs(now - s.totalStart) + "] " + text;
   s.lapStart = now;
-  WriteLocked(s, line, style);
+  WriteLocked(s, folder, line, style);
   return line;
 }
 
@@ -139,18 +161,20 @@ std::string LogTimed(const std::string& text) {
 }
 
 std::string LogBlockBegin(const std::string& text) {
+  const std::string folder = FolderIfOpening();
   LogState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
-  WriteLocked(s, "{    " + text, TLogStyle::lsBlock);
+  WriteLocked(s, folder, "{    " + text, TLogStyle::lsBlock);
   if (s.blockLevel < kMaxBlockLevel) ++s.blockLevel;
   return text;
 }
 
 std::string LogBlockEnd() {
+  const std::string folder = FolderIfOpening();
   LogState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
   if (s.blockLevel > 0) --s.blockLevel;
-  WriteLocked(s, "}", TLogStyle::lsNormal);
+  WriteLocked(s, folder, "}", TLogStyle::lsNormal);
   return "}";
 }
 
@@ -163,9 +187,10 @@ void ResetLogTimer() {
 void LogSetCaption(const std::string&) {}
 
 void OpenLogFile() {
+  const std::string folder = State().isOpen.load() ? std::string() : LogFolder();
   LogState& s = State();
   std::lock_guard<std::mutex> g(s.lock);
-  OpenLocked(s);
+  OpenLocked(s, folder);
 }
 
 void WriteLogLine(const std::string& text, TLogStyle style) { Write(text, style); }
@@ -178,6 +203,7 @@ void CloseLogFile() {
     std::fclose(s.file);
   }
   s.file = nullptr;
+  s.isOpen = false;
   s.path.clear();
   s.blockLevel = 0;
 }

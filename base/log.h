@@ -71,8 +71,8 @@ void CloseLogFile();
 // The path of the open log file, '' while none is open.
 std::string LogFilePath();
 
-// Where the log folder lives when LogFileRoot is false; the platform
-// helpers install the save folder here. Without one, the program folder.
+// Where the log folder lives when LogFileRoot is false: the save folder
+// (GetSaveDirectory) unless a provider is installed here.
 using TLogFolderProvider = std::string (*)();
 void SetLogSaveFolderProvider(TLogFolderProvider provider);
 
