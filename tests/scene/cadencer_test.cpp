@@ -70,7 +70,7 @@ protected:
 }  // namespace
 
 TEST_F(CadencerTest, ModeNamesConvert) {
-  EXPECT_STREQ(EnumToName(TKRTCadencerMode::cmApplicationIdle), "cmApplicationIdle");
+  EXPECT_EQ(std::string(EnumToName(TKRTCadencerMode::cmApplicationIdle)), "cmApplicationIdle");
   EXPECT_EQ(EnumFromName("cmasap", TKRTCadencerMode::cmManual), TKRTCadencerMode::cmASAP);
   EXPECT_EQ(EnumFromName("cmExternal", TKRTCadencerTimeReference::cmRTC), TKRTCadencerTimeReference::cmExternal);
 }
