@@ -38,19 +38,21 @@ bool Contains(const std::vector<T*>& list, const T* item) {
 const char* const KRTAntiAliasingNames[6] = {"aaDefault", "aaNone", "aa2x",
                                              "aa2xHQ",    "aa4x",   "aa4xHQ"};
 
-const char* ToString(TKRTAntiAliasing value) { return KRTAntiAliasingNames[int(value)]; }
-
-TKRTAntiAliasing AntiAliasingFromString(const std::string& name) {
-  for (int i = 0; i < 6; ++i)
-    if (name == KRTAntiAliasingNames[i]) return TKRTAntiAliasing(i);
-  throw EConvertError("Invalid anti-aliasing name: " + name);
+const char* EnumName(TKRTAntiAliasing value) {
+  return unsigned(value) < 6 ? KRTAntiAliasingNames[int(value)] : "";
 }
 
-const char* ToString(TKRTRenderTextureFormat value) {
+bool EnumFromName(std::string_view name, TKRTAntiAliasing& value) {
+  for (int i = 0; i < 6; ++i)
+    if (name == KRTAntiAliasingNames[i]) return value = TKRTAntiAliasing(i), true;
+  return false;
+}
+
+const char* EnumName(TKRTRenderTextureFormat value) {
   return value == TKRTRenderTextureFormat::rtfRGB ? "rtfRGB" : "rtfRGBA";
 }
 
-const char* ToString(TKRTRenderTextureTarget value) {
+const char* EnumName(TKRTRenderTextureTarget value) {
   static const char* const names[] = {"rttCubeMap", "rtt1D", "rtt2D"};
   return names[int(value)];
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/classes.h"
@@ -36,14 +37,14 @@ class TKRTContextManager;
 
 enum class TKRTAntiAliasing : uint8_t { aaDefault, aaNone, aa2x, aa2xHQ, aa4x, aa4xHQ };
 extern const char* const KRTAntiAliasingNames[6];
-const char* ToString(TKRTAntiAliasing value);
-// Raises EConvertError for an unknown name.
-TKRTAntiAliasing AntiAliasingFromString(const std::string& name);
+const char* EnumName(TKRTAntiAliasing value);
+// False (value unchanged) for an unknown name.
+bool EnumFromName(std::string_view name, TKRTAntiAliasing& value);
 
 enum class TKRTRenderTextureFormat : uint8_t { rtfRGB, rtfRGBA };
 enum class TKRTRenderTextureTarget : uint8_t { rttCubeMap, rtt1D, rtt2D };
-const char* ToString(TKRTRenderTextureFormat value);
-const char* ToString(TKRTRenderTextureTarget value);
+const char* EnumName(TKRTRenderTextureFormat value);
+const char* EnumName(TKRTRenderTextureTarget value);
 
 // Context options, a set in one byte.
 enum TKRTContextOption : uint8_t { coDoubleBuffered = 1, coStereo = 2 };

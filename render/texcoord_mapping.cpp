@@ -153,12 +153,14 @@ void (*MappedDisableClientState)(GLenum) = DisableClientStateNull;
 void (*MappedEnable)(GLenum) = EnableNull;
 void (*MappedDisable)(GLenum) = DisableNull;
 
-const char* ToString(TMapTexCoordMode mode) { return kModeNames[int(mode)]; }
+const char* EnumName(TMapTexCoordMode mode) {
+  return unsigned(mode) < 6 ? kModeNames[int(mode)] : "";
+}
 
-TMapTexCoordMode MapTexCoordModeFromString(const std::string& name) {
+bool EnumFromName(std::string_view name, TMapTexCoordMode& value) {
   for (int i = 0; i < 6; ++i)
-    if (name == kModeNames[i]) return TMapTexCoordMode(i);
-  throw EConvertError("Invalid texture-coordinate mode: " + name);
+    if (name == kModeNames[i]) return value = TMapTexCoordMode(i), true;
+  return false;
 }
 
 void SetTexCoordModeNull() { SwitchBlocked(TMapTexCoordMode::mtcmNull); }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/opengl.h"
@@ -26,9 +27,9 @@ enum class TMapTexCoordMode : uint8_t {
   mtcmSecond,
   mtcmArbitrary
 };
-const char* ToString(TMapTexCoordMode mode);
-// Raises EConvertError for an unknown name.
-TMapTexCoordMode MapTexCoordModeFromString(const std::string& name);
+const char* EnumName(TMapTexCoordMode mode);
+// False (value unchanged) for an unknown name.
+bool EnumFromName(std::string_view name, TMapTexCoordMode& value);
 
 // The mapped calls, each with the parameters of the entry point in its name.
 extern void (*MappedTexCoord2f)(GLfloat s, GLfloat t);

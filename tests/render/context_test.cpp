@@ -85,9 +85,11 @@ TEST(Contexts, DestroyingKeepsTheOtherContextCurrent) {
   a.DestroyRenderingContext();
   EXPECT_EQ(GLGetCurrentContext(), &b);
   EXPECT_EQ(a.destroys, 1);
-  EXPECT_EQ(TKRTAntiAliasing::aa2xHQ, AntiAliasingFromString("aa2xHQ"));
-  EXPECT_STREQ(ToString(TKRTAntiAliasing::aa4xHQ), "aa4xHQ");
-  EXPECT_THROW(AntiAliasingFromString("aa8x"), EConvertError);
+  TKRTAntiAliasing aa = TKRTAntiAliasing::aaDefault;
+  EXPECT_TRUE(EnumFromName("aa2xHQ", aa));
+  EXPECT_EQ(aa, TKRTAntiAliasing::aa2xHQ);
+  EXPECT_STREQ(EnumName(TKRTAntiAliasing::aa4xHQ), "aa4xHQ");
+  EXPECT_FALSE(EnumFromName("aa8x", aa));
 }
 
 class GLContexts : public test::GLTest {};

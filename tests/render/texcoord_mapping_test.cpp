@@ -77,8 +77,10 @@ TEST_F(TexCoordRouting, SecondUnitBlockedAndUpdateBlocks) {
   EXPECT_EQ(GetTexCoordMode(), TMapTexCoordMode::mtcmMain);
   PopTexCoordMode();  // empty: nothing
   EXPECT_EQ(GetTexCoordMode(), TMapTexCoordMode::mtcmMain);
-  EXPECT_EQ(MapTexCoordModeFromString("mtcmArbitrary"), TMapTexCoordMode::mtcmArbitrary);
-  EXPECT_STREQ(ToString(TMapTexCoordMode::mtcmDual), "mtcmDual");
+  TMapTexCoordMode mode{};
+  EXPECT_TRUE(EnumFromName("mtcmArbitrary", mode));
+  EXPECT_EQ(mode, TMapTexCoordMode::mtcmArbitrary);
+  EXPECT_STREQ(EnumName(TMapTexCoordMode::mtcmDual), "mtcmDual");
 }
 
 TEST_F(TexCoordRouting, EmptyUnitListSendsNoCoordinatesButSelectsUnitZero) {
