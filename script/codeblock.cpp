@@ -33,7 +33,7 @@ namespace {
 struct CodeKeeper {
   std::mutex lock;
   int runs = 0;
-  std::vector<std::unique_ptr<TX64_CodeBlock>> pending;  // owned until freed
+  std::vector<std::unique_ptr<platform::ExecutableMemory>> pending;  // owned until freed
 };
 
 CodeKeeper& Keeper() {
@@ -49,7 +49,7 @@ TX64_CodeRunScope::TX64_CodeRunScope() {
 }
 
 TX64_CodeRunScope::~TX64_CodeRunScope() {
-  std::vector<std::unique_ptr<TX64_CodeBlock>> freed;
+  std::vector<std::unique_ptr<platform::ExecutableMemory>> freed;
   {
     std::lock_guard<std::mutex> g(Keeper().lock);
     if (--Keeper().runs == 0) freed.swap(Keeper().pending);
@@ -57,11 +57,15 @@ TX64_CodeRunScope::~TX64_CodeRunScope() {
   // freed goes out of scope here, unmapping the blocks outside the lock.
 }
 
-void ReleaseCodeBlock(std::unique_ptr<TX64_CodeBlock> block) {
-  if (!block) return;
+void ReleaseCodeMemory(std::unique_ptr<platform::ExecutableMemory> memory) {
+  if (!memory) return;
   std::lock_guard<std::mutex> g(Keeper().lock);
-  if (Keeper().runs > 0) Keeper().pending.push_back(std::move(block));
-  // Otherwise the block is unmapped as it goes out of scope.
+  if (Keeper().runs > 0) Keeper().pending.push_back(std::move(memory));
+  // Otherwise the pages are unmapped as the pointer goes out of scope.
+}
+
+void ReleaseCodeBlock(std::unique_ptr<TX64_CodeBlock> block) {
+  if (block) ReleaseCodeMemory(block->TakeMemory());
 }
 
 int ActiveCodeRuns() {

@@ -49,6 +49,10 @@ class TX64_CodeBlock {
   }
 
   platform::ExecutableMemory& Memory() { return memory_; }
+  // Hands the pages over (for owners that keep plain code memory).
+  std::unique_ptr<platform::ExecutableMemory> TakeMemory() {
+    return std::make_unique<platform::ExecutableMemory>(std::move(memory_));
+  }
 
  private:
   platform::ExecutableMemory memory_;
@@ -67,6 +71,7 @@ class TX64_CodeRunScope {
 // Frees a block now, or, while any run is on the stack, when the outermost
 // run ends.
 void ReleaseCodeBlock(std::unique_ptr<TX64_CodeBlock> block);
+void ReleaseCodeMemory(std::unique_ptr<platform::ExecutableMemory> memory);
 
 // Number of runs of generated code on the stack and of blocks waiting to be
 // freed.

@@ -1,6 +1,19 @@
 // Instruction records of the script compiler's back end and the list that
-// holds them. The code generator appends records through the typed emission
-// operations; the encoder (x86encoder.h) turns a finished list into bytes.
+// holds them, with the typed emission operations through which the code
+// generator appends the code of one script construct (x86emit.cpp). Nothing
+// is encoded here; the encoder (x86encoder.h) turns a finished list into
+// bytes.
+//
+// Register conventions of the generated code: EAX carries values and
+// function results, ECX the second operand or a computed address, EDX the
+// high half of products and the remainder; EBP is the frame pointer.
+// Floating-point values go through the FPU stack, results in ST(0). Script
+// variables live in the frame (negative offsets from EBP), in an outer
+// function's frame reached through the display, or at absolute addresses.
+//
+// Every emission operation returns false when a precondition fails or an
+// operand combination has no table row; the code generator then reports an
+// internal compile error.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +23,25 @@
 #include "script/x86table.h"
 
 namespace engine {
+
+class TDSBaseDataObject;
+class TDSConstant;
+class TDSFunction;
+class TDSProgram;
+class TDSTypeBase;
+class TDSVariable;
+
+// Host routines that generated code calls at fixed addresses. The debugger
+// sets the three hooks; debug compiles are refused while they are unset.
+struct TX64_HostRoutines {
+  uint32_t EnterHook = 0;      // stdcall (identity, frame pointer)
+  uint32_t LeaveHook = 0;      // stdcall (identity, frame pointer)
+  uint32_t StatementHook = 0;  // stdcall (identity, frame pointer, column, line)
+};
+TX64_HostRoutines& ScriptHostRoutines();
+
+// Clears `size` bytes at `address`; the callee removes both arguments.
+extern "C" void __attribute__((stdcall)) ZeroFillRoutine(void* address, int32_t size);
 
 // Record kinds.
 enum : uint8_t {
@@ -52,8 +84,86 @@ class TX64_Commands {
   bool ReplaceAt(size_t index, const TX64_Command& command);
   size_t Count() const { return Items.size(); }
 
+  // ---- operand builders ----
+  // An immediate of that size holding the constant's value as one word.
+  static TX64_Operand ConstOperand(const TDSConstant* constant, uint8_t size);
+  // Size code of a data object's type or of a type; 0 for other sizes.
+  static uint8_t SizeCodeOf(const TDSBaseObject* symbol);
+  // Memory operand of variable v seen from program p. levels: how many of
+  // v's pointer levels stay unfollowed (0 = the value; -1 = the slot
+  // itself). Pointer loads and the display entry of an outer frame go
+  // through the scratch register.
+  bool VariableOperand(TDSProgram* p, TDSVariable* v, int levels, uint8_t scratch, TX64_Operand& out);
+  // Loads a constant or variable into a general register of size code
+  // `size` (0: the value's own size, 32 bits for constants), extending by
+  // the value's signedness.
+  bool LoadRegister(TDSProgram* p, TDSBaseDataObject* value, uint8_t size, uint8_t reg, TX64_Operand* out = nullptr);
+  // Pushes the value on the FPU stack, or, with `out`, gives the memory
+  // operand through which the next FPU instruction reads it. An 8-bit value
+  // is first copied to a pushed dword; FpuRelease() drops that copy after
+  // the instruction that reads it.
+  bool FpuLoad(TDSProgram* p, TDSBaseDataObject* value, TX64_Operand* out = nullptr);
+  bool FpuRelease();
+
+  // ---- emission operations ----
+  bool Assign(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value);
+  bool Add(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value);
+  bool Subtract(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value);
+  bool Multiply(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value);
+  bool Divide(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value);
+  bool Modulo(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value);
+  bool BitAnd(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value);
+  bool BitOr(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value);
+  bool BitXor(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value);
+  bool BitNot(TDSProgram* p, TDSVariable* variable);
+  bool ShiftLeft(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* amount);
+  bool ShiftRight(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* amount);
+  bool Compare(TDSProgram* p, TDSBaseDataObject* left, TDSBaseDataObject* right);
+  bool JumpIfEqual(TDSProgram* p, TDSBaseDataObject* left, TDSBaseObject* label, TDSBaseDataObject* right);
+  bool JumpIfNotEqual(TDSProgram* p, TDSBaseDataObject* left, TDSBaseObject* label, TDSBaseDataObject* right);
+  bool JumpIfLess(TDSProgram* p, TDSBaseDataObject* left, TDSBaseObject* label, TDSBaseDataObject* right);
+  bool JumpIfLessOrEqual(TDSProgram* p, TDSBaseDataObject* left, TDSBaseObject* label, TDSBaseDataObject* right);
+  bool JumpIfGreater(TDSProgram* p, TDSBaseDataObject* left, TDSBaseObject* label, TDSBaseDataObject* right);
+  bool JumpIfGreaterOrEqual(TDSProgram* p, TDSBaseDataObject* left, TDSBaseObject* label, TDSBaseDataObject* right);
+  bool Jump(TDSProgram* p, TDSBaseObject* label);
+  // Places a label or a function's entry; refused when already placed.
+  bool DefineLabel(TDSBaseObject* label);
+  bool OpenScope();
+  bool CloseScope();
+  bool DeclareVariable(TDSVariable* variable);
+  // ECX := the address of an array or class variable.
+  bool AddressOf(TDSProgram* p, TDSVariable* variable);
+  // ECX += the member's offset, then follows the member's pointer levels.
+  bool MemberOffset(TDSProgram* p, TDSVariable* member);
+  // ECX += index x size of the element type.
+  bool IndexOffset(TDSProgram* p, TDSBaseDataObject* index, TDSTypeBase* elementType);
+  // The reference variable's slot := ECX.
+  bool StoreAddress(TDSProgram* p, TDSVariable* reference);
+  // The reference variable's slot += a value, or the size of a type.
+  bool AdvancePointer(TDSProgram* p, TDSVariable* reference, TDSBaseObject* valueOrType);
+  bool ZeroVariable(TDSProgram* p, TDSVariable* variable);
+  bool PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool byReference, TDSTypeBase* parameterType);
+  bool Call(TDSProgram* p, TDSFunction* function, TDSVariable* result);
+  bool ExitFunction(TDSProgram* p, bool debug);
+  bool DebugEnterHook(TDSProgram* p, bool debug);
+  bool DebugStatementHook(TDSProgram* p, bool suppress, int32_t line, int32_t column);
+
   TX64_CommandsArray Items;
   int ScopeDepth = 0;
+
+ private:
+  enum class Arith { Add, Subtract, Multiply, Divide };
+  bool FloatArith(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, Arith op);
+  bool IntegerDivide(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, bool remainder);
+  bool BitOp(std::string_view mnemonic, TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value);
+  bool Shift(bool left, TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* amount);
+  bool ConditionalJump(TDSProgram* p, TDSBaseDataObject* left, TDSBaseObject* label, TDSBaseDataObject* right,
+                       int test);
+  bool LoadAddress(TDSProgram* p, TDSVariable* variable, uint8_t reg);
+  bool CallHost(uint32_t address);
+  bool PushDebugIdentity(TDSProgram* p);
+
+  bool fpuCopyPushed_ = false;  // an 8-bit value's dword copy is on the stack
 };
 
 }  // namespace engine

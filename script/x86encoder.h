@@ -32,6 +32,16 @@ class TX64_SymbolAccess {
   virtual bool Place(TDSBaseObject* symbol, uint32_t address) = 0;
 };
 
+// The symbol access of a compile: addresses and sizes come from the script
+// symbols themselves (a set address, a sealed type's size, a sealed
+// program's LocalSize and ArgumentEnd).
+class TX64_ScriptSymbols : public TX64_SymbolAccess {
+ public:
+  bool FixupValue(uint8_t kind, TDSBaseObject* symbol, int32_t& value) override;
+  bool Address(TDSBaseObject* symbol, uint32_t& address) override;
+  bool Place(TDSBaseObject* symbol, uint32_t address) override;
+};
+
 struct TX64_Fixup {
   uint32_t Position = 0;  // offset of the field in the code
   uint8_t Kind = fxNone;  // 1, 2 or 3

@@ -24,16 +24,37 @@ class TDSBaseObject;  // a script symbol; the back end only passes it through
 // ---- size codes and registers ---------------------------------------------
 
 // Operand size codes: 1 = 8 bits, 2 = 16, 3 = 32, 4 = 64, 5 = 80, 6 = 128.
-enum : uint8_t { scNone = 0, sc8 = 1, sc16 = 2, sc32 = 3, sc64 = 4, sc80 = 5, sc128 = 6 };
+inline constexpr uint8_t scNone = 0;
+inline constexpr uint8_t sc8 = 1;
+inline constexpr uint8_t sc16 = 2;
+inline constexpr uint8_t sc32 = 3;
+inline constexpr uint8_t sc64 = 4;
+inline constexpr uint8_t sc80 = 5;
+inline constexpr uint8_t sc128 = 6;
 
 // Operand classes.
-enum : uint8_t { ocNone = 0, ocRegister = 1, ocMemory = 2, ocImmediate = 3 };
+inline constexpr uint8_t ocNone = 0;
+inline constexpr uint8_t ocRegister = 1;
+inline constexpr uint8_t ocMemory = 2;
+inline constexpr uint8_t ocImmediate = 3;
 
 // Register families.
-enum : uint8_t { rfNone = 0, rfGeneral = 1, rfMMX = 2, rfXMM = 3, rfFPU = 4, rfDebug = 7 };
+inline constexpr uint8_t rfNone = 0;
+inline constexpr uint8_t rfGeneral = 1;
+inline constexpr uint8_t rfMMX = 2;
+inline constexpr uint8_t rfXMM = 3;
+inline constexpr uint8_t rfFPU = 4;
+inline constexpr uint8_t rfDebug = 7;
 
 // General register indexes in hardware order (AL..BH and AX..DI likewise).
-enum : uint8_t { rEAX = 0, rECX = 1, rEDX = 2, rEBX = 3, rESP = 4, rEBP = 5, rESI = 6, rEDI = 7 };
+inline constexpr uint8_t rEAX = 0;
+inline constexpr uint8_t rECX = 1;
+inline constexpr uint8_t rEDX = 2;
+inline constexpr uint8_t rEBX = 3;
+inline constexpr uint8_t rESP = 4;
+inline constexpr uint8_t rEBP = 5;
+inline constexpr uint8_t rESI = 6;
+inline constexpr uint8_t rEDI = 7;
 
 // Fixup kinds of an operand. 1-3 survive to the encoder's fixup list; 4-9
 // are resolved into Disp/Imm before encoding.

@@ -1,0 +1,624 @@
+// Typed code emission: the operations of TX64_Commands that turn one script
+// construct (assignment, arithmetic, comparison and branch, call, argument,
+// label, scope) into instruction records.
+//
+// Sections: host routines | operand builders | assignment and arithmetic |
+// comparisons and jumps | markers | addresses | calls and hooks
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "script/dsprogram.h"
+#include "script/x86commands.h"
+
+namespace engine {
+
+// ---- host routines --------------------------------------------------------
+
+TX64_HostRoutines& ScriptHostRoutines() {
+  static TX64_HostRoutines routines;
+  return routines;
+}
+
+extern "C" void __attribute__((stdcall)) ZeroFillRoutine(void* address, int32_t size) {
+  if (address && size > 0) std::memset(address, 0, size_t(size));
+}
+
+namespace {
+
+TX64_Operand Reg(uint8_t size, uint8_t index) { return TX64_Operand::Reg(size, index); }
+TX64_Operand Imm32(int32_t value) { return TX64_Operand::Const(sc32, value); }
+
+// An immediate patched at assembly from a symbol (a type's size, an
+// address, a jump target).
+TX64_Operand SymbolImm(int32_t value, uint8_t fixup, TDSBaseObject* symbol) {
+  TX64_Operand o = Imm32(value);
+  o.Fixup = fixup;
+  o.Symbol = symbol;
+  return o;
+}
+
+TX64_Operand Displaced(const TX64_Operand& memory, int32_t by, uint8_t size) {
+  TX64_Operand o = memory;
+  o.Disp += by;
+  o.Size = size;
+  return o;
+}
+
+TDSConstant* AsConstant(TDSBaseDataObject* s) { return IsConstantSymbol(s) ? static_cast<TDSConstant*>(s) : nullptr; }
+TDSVariable* AsVariable(TDSBaseDataObject* s) { return IsVariableSymbol(s) ? static_cast<TDSVariable*>(s) : nullptr; }
+
+// Class, string and array results are written through a hidden pointer.
+bool HasHiddenResult(const TDSTypeBase* resultType) {
+  return resultType && (IsClassType(resultType) || IsStringType(resultType) || IsArrayType(resultType));
+}
+
+// Integers and Booleans are handled alike by the integer operations.
+bool IsOrdinalData(const TDSBaseObject* d) { return IsIntegerData(d) || IsBooleanData(d); }
+
+uint32_t FloatBits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return bits;
+}
+
+// The smallest size class that holds a constant's value: 0 for zero, else
+// 1, 2 or 3, by the constant's signedness.
+uint8_t ConstantSizeClass(const TDSConstant* c) {
+  int32_t v = c->DataType && c->DataType->TypeKind == TDSTypeKind::Boolean ? c->BoolValue : c->IntValue;
+  if (v == 0) return scNone;
+  if (IsSignedData(c)) {
+    if (v >= -128 && v <= 127) return sc8;
+    if (v >= -32768 && v <= 32767) return sc16;
+  } else {
+    uint32_t u = uint32_t(v);
+    if (u <= 0xFF) return sc8;
+    if (u <= 0xFFFF) return sc16;
+  }
+  return sc32;
+}
+
+}  // namespace
+
+// ---- operand builders -----------------------------------------------------
+
+TX64_Operand TX64_Commands::ConstOperand(const TDSConstant* constant, uint8_t size) {
+  return TX64_Operand::Const(size, int32_t(constant->ValueBits()));
+}
+
+uint8_t TX64_Commands::SizeCodeOf(const TDSBaseObject* symbol) {
+  const TDSTypeBase* type = TypeOf(symbol);
+  return type ? OperandSizeToCode(type->Size()) : scNone;
+}
+
+bool TX64_Commands::VariableOperand(TDSProgram* p, TDSVariable* v, int levels, uint8_t scratch, TX64_Operand& out) {
+  if (!p || !IsVariableSymbol(v)) return false;
+  const int n = v->Indirection;
+  if (levels == -1) levels = n + 1;
+  if (levels < 0 || levels > n + 1) return false;
+  if (!v->DataType || !v->DataType->Sealed()) return false;
+  // A slot that holds a pointer is a dword whatever the type.
+  bool slot = levels > n || (n > 0 && levels == n);
+  uint8_t size = slot || IsArrayData(v) || IsClassData(v) ? sc32 : SizeCodeOf(v);
+  if (size == scNone) return false;
+
+  TX64_Operand o;
+  if (v->HasFlag(dsfGlobal)) {
+    o = TX64_Operand::Absolute(sc32, 0);
+  } else if (v->HasFlag(dsfLocal)) {
+    int d = p->Level() - v->Level();
+    if (d == 0) {
+      o = TX64_Operand::Mem(sc32, rEBP, 0);
+    } else if (d >= 1) {
+      // The frame pointer of the function d levels out is display entry d.
+      int h = HasHiddenResult(p->ResultType) ? 1 : 0;
+      if (!EmitOp("mov.u", Reg(sc32, scratch), TX64_Operand::Mem(sc32, rEBP, 4 * (d + 1 + h)))) return false;
+      o = TX64_Operand::Mem(sc32, scratch, 0);
+    } else {
+      return false;  // a deeper level's frame does not exist here
+    }
+  } else {
+    return false;
+  }
+  o.Symbol = v;
+  o.Fixup = fxSymbolAddress;
+  if (levels < n) {
+    if (!EmitOp("mov.u", Reg(sc32, scratch), o)) return false;
+    for (int k = n - 1; k > levels; --k)
+      if (!EmitOp("mov.u", Reg(sc32, scratch), TX64_Operand::Mem(sc32, scratch, 0))) return false;
+    o = TX64_Operand::Mem(size, scratch, 0);
+  }
+  o.Size = size;
+  out = o;
+  return true;
+}
+
+bool TX64_Commands::LoadRegister(TDSProgram* p, TDSBaseDataObject* value, uint8_t size, uint8_t reg,
+                                 TX64_Operand* out) {
+  TX64_Operand source;
+  if (TDSConstant* c = AsConstant(value)) {
+    if (size == scNone) size = sc32;
+    source = ConstOperand(c, size);
+  } else if (TDSVariable* v = AsVariable(value)) {
+    if (IsArrayData(v) || IsClassData(v)) return false;
+    if (!VariableOperand(p, v, 0, reg, source)) return false;
+    if (size == scNone) size = source.Size;
+  } else {
+    return false;
+  }
+  if (source.IsMemory() && source.Size > size) source.Size = size;
+  TX64_Operand dest = Reg(size, reg);
+  if (!EmitOp(IsSignedData(value) ? "mov.s" : "mov.u", dest, source)) return false;
+  if (out) *out = dest;
+  return true;
+}
+
+bool TX64_Commands::FpuLoad(TDSProgram* p, TDSBaseDataObject* value, TX64_Operand* out) {
+  bool isFloat = IsFloatData(value);
+  if (TDSConstant* c = AsConstant(value)) {
+    if (!out && ((isFloat && c->FloatValue == 1.0f) || (!isFloat && c->IntValue == 1))) return EmitOp("f.load.1");
+    if (!out && ((isFloat && c->FloatValue == 0.0f && !std::signbit(c->FloatValue)) || (!isFloat && c->IntValue == 0)))
+      return EmitOp("f.load.0");
+    if (!isFloat && !IsIntegerData(c)) return false;
+    TX64_Operand stored = TX64_Operand::Absolute(sc32, int32_t(reinterpret_cast<uintptr_t>(c->ValueAddress())));
+    if (out) {
+      *out = stored;
+      return true;
+    }
+    return EmitOp(isFloat ? "f.load.f" : "f.load.i", stored);
+  }
+  TDSVariable* v = AsVariable(value);
+  if (!v || !(IsNumericData(v) || IsBooleanData(v))) return false;
+  if (SizeCodeOf(v) == sc8 && !isFloat) {
+    // The FPU cannot read a byte: the value is widened into a pushed dword
+    // (never written below ESP, where a signal handler may overwrite it).
+    if (!LoadRegister(p, v, sc32, rEAX)) return false;
+    if (!EmitOp("push", Reg(sc32, rEAX))) return false;
+    TX64_Operand top = TX64_Operand::Mem(sc32, rESP, 0);
+    fpuCopyPushed_ = true;
+    if (out) {
+      *out = top;
+      return true;
+    }
+    return EmitOp("f.load.i", top) && FpuRelease();
+  }
+  TX64_Operand o;
+  if (!VariableOperand(p, v, 0, rEAX, o)) return false;
+  if (out) {
+    *out = o;
+    return true;
+  }
+  return EmitOp(isFloat ? "f.load.f" : "f.load.i", o);
+}
+
+bool TX64_Commands::FpuRelease() {
+  if (!fpuCopyPushed_) return true;
+  fpuCopyPushed_ = false;
+  return EmitOp("pop", Reg(sc32, rEAX));
+}
+
+// ---- assignment and arithmetic ----------------------------------------------
+
+bool TX64_Commands::Assign(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
+  if (!IsVariableSymbol(variable) || !value) return false;
+  bool varFloat = IsFloatData(variable), valFloat = IsFloatData(value);
+  bool numeric = IsNumericData(variable) && IsNumericData(value);
+  bool boolean = IsBooleanData(variable) && IsBooleanData(value);
+  bool pointer = variable->DataType && value->DataType && variable->DataType->TypeKind == TDSTypeKind::Pointer &&
+                 value->DataType->TypeKind == TDSTypeKind::Pointer;
+  if (!numeric && !boolean && !pointer) return false;
+  if (valFloat && !varFloat) return false;  // no implicit float to integer
+  TDSConstant* c = AsConstant(value);
+  if (varFloat && !valFloat) {
+    if (c) {  // the constant's single-precision bits
+      TX64_Operand dest;
+      if (!VariableOperand(p, variable, 0, rEDX, dest)) return false;
+      return EmitOp("mov.u", dest, Imm32(int32_t(FloatBits(c->FloatValue))));
+    }
+    TX64_Operand dest;
+    return FpuLoad(p, value) && VariableOperand(p, variable, 0, rEDX, dest) && EmitOp("f.store.f.pop", dest);
+  }
+  uint8_t size = SizeCodeOf(variable);
+  TX64_Operand source;
+  if (c)
+    source = ConstOperand(c, size);
+  else if (!LoadRegister(p, value, size, rECX, &source))
+    return false;
+  TX64_Operand dest;
+  return VariableOperand(p, variable, 0, rEDX, dest) && EmitOp("mov.u", dest, source);
+}
+
+bool TX64_Commands::FloatArith(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, Arith op) {
+  static const char* const kFloat[] = {"f.add.f", "f.sub.f", "f.mul.f", "f.div.f"};
+  static const char* const kInt[] = {"f.add.i", "f.sub.i", "f.mul.i", "f.div.i"};
+  TX64_Operand source, dest;
+  if (!FpuLoad(p, variable)) return false;
+  if (!FpuLoad(p, value, &source)) return false;
+  const char* mnemonic = (IsFloatData(value) ? kFloat : kInt)[int(op)];
+  if (!EmitOp(mnemonic, source) || !FpuRelease()) return false;
+  if (!VariableOperand(p, variable, 0, rEDX, dest)) return false;
+  return EmitOp(IsFloatData(variable) ? "f.store.f.pop" : "f.store.i.pop", dest);
+}
+
+bool TX64_Commands::Add(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
+  if (!IsVariableSymbol(variable) || !IsNumericData(variable) || !IsNumericData(value)) return false;
+  if (IsFloatData(variable) || IsFloatData(value)) return FloatArith(p, variable, value, Arith::Add);
+  uint8_t size = SizeCodeOf(variable);
+  TX64_Operand source, dest;
+  if (TDSConstant* c = AsConstant(value))
+    source = ConstOperand(c, size);
+  else if (!LoadRegister(p, value, size, rECX, &source))
+    return false;
+  return VariableOperand(p, variable, 0, rEDX, dest) && EmitOp("i.add", dest, source);
+}
+
+bool TX64_Commands::Subtract(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
+  if (!IsVariableSymbol(variable) || !IsNumericData(variable) || !IsNumericData(value)) return false;
+  if (IsFloatData(variable) || IsFloatData(value)) return FloatArith(p, variable, value, Arith::Subtract);
+  uint8_t size = SizeCodeOf(variable);
+  TX64_Operand source, dest;
+  if (TDSConstant* c = AsConstant(value))
+    source = ConstOperand(c, size);
+  else if (!LoadRegister(p, value, size, rECX, &source))
+    return false;
+  return VariableOperand(p, variable, 0, rEDX, dest) && EmitOp("i.sub", dest, source);
+}
+
+bool TX64_Commands::Multiply(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
+  if (!IsVariableSymbol(variable) || !IsNumericData(variable) || !IsNumericData(value)) return false;
+  if (IsFloatData(variable) || IsFloatData(value)) return FloatArith(p, variable, value, Arith::Multiply);
+  uint8_t size = SizeCodeOf(variable);
+  TX64_Operand dest;
+  if (!LoadRegister(p, value, size, rEAX)) return false;
+  if (!VariableOperand(p, variable, 0, rECX, dest)) return false;
+  if (!EmitOp(IsSignedData(variable) ? "i.mul.s" : "i.mul.u", dest)) return false;
+  return VariableOperand(p, variable, 0, rECX, dest) && EmitOp("mov.u", dest, Reg(size, rEAX));
+}
+
+bool TX64_Commands::IntegerDivide(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, bool remainder) {
+  if (!IsVariableSymbol(variable) || !IsIntegerData(variable) || !IsIntegerData(value)) return false;
+  uint8_t size = SizeCodeOf(variable);
+  uint8_t width = size == sc8 ? sc16 : size;  // a byte divides AX
+  bool isSigned = IsSignedData(variable);
+  if (!LoadRegister(p, variable, width, rEAX)) return false;
+  if (isSigned ? !EmitOp("i.extend.s", Reg(width, rEAX)) : !EmitOp("xor", Reg(sc32, rEDX), Reg(sc32, rEDX)))
+    return false;
+  TX64_Operand divisor;
+  TDSVariable* v = AsVariable(value);
+  if (v && SizeCodeOf(v) == width) {
+    if (!VariableOperand(p, v, 0, rECX, divisor)) return false;
+  } else if (!LoadRegister(p, value, width, rECX, &divisor)) {
+    return false;
+  }
+  if (!EmitOp(isSigned ? "i.div.s" : "i.div.u", divisor)) return false;
+  TX64_Operand dest;
+  return VariableOperand(p, variable, 0, rECX, dest) && EmitOp("mov.u", dest, Reg(size, remainder ? rEDX : rEAX));
+}
+
+bool TX64_Commands::Divide(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
+  if (!IsVariableSymbol(variable) || !IsNumericData(variable) || !IsNumericData(value)) return false;
+  if (IsFloatData(variable) || IsFloatData(value)) return FloatArith(p, variable, value, Arith::Divide);
+  return IntegerDivide(p, variable, value, false);
+}
+
+bool TX64_Commands::Modulo(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
+  return IntegerDivide(p, variable, value, true);
+}
+
+bool TX64_Commands::BitOp(std::string_view mnemonic, TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
+  if (!IsVariableSymbol(variable) || !IsOrdinalData(variable) || !IsOrdinalData(value)) return false;
+  uint8_t size = SizeCodeOf(variable);
+  TX64_Operand source, dest;
+  return LoadRegister(p, value, size, rECX, &source) && VariableOperand(p, variable, 0, rEDX, dest) &&
+         EmitOp(mnemonic, dest, source);
+}
+
+bool TX64_Commands::BitAnd(TDSProgram* p, TDSVariable* v, TDSBaseDataObject* x) { return BitOp("and", p, v, x); }
+bool TX64_Commands::BitOr(TDSProgram* p, TDSVariable* v, TDSBaseDataObject* x) { return BitOp("or", p, v, x); }
+bool TX64_Commands::BitXor(TDSProgram* p, TDSVariable* v, TDSBaseDataObject* x) { return BitOp("xor", p, v, x); }
+
+bool TX64_Commands::BitNot(TDSProgram* p, TDSVariable* variable) {
+  if (!IsVariableSymbol(variable) || !IsOrdinalData(variable)) return false;
+  TX64_Operand dest;
+  return VariableOperand(p, variable, 0, rEDX, dest) && EmitOp("not", dest);
+}
+
+bool TX64_Commands::Shift(bool left, TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* amount) {
+  if (!IsVariableSymbol(variable) || !IsIntegerData(variable) || !IsIntegerData(amount)) return false;
+  TX64_Operand dest;
+  if (TDSConstant* c = AsConstant(amount)) {
+    int32_t n = c->IntValue;
+    if (n == 0) return true;
+    if (n < 0 || n > 255) return false;
+    if (!VariableOperand(p, variable, 0, rEDX, dest)) return false;
+    if (n == 1) return EmitOp(left ? "shl.1" : "shr.1", dest);
+    return EmitOp(left ? "shl.c8" : "shr.c8", dest, TX64_Operand::Const(sc8, n));
+  }
+  return LoadRegister(p, amount, sc32, rECX) && VariableOperand(p, variable, 0, rEDX, dest) &&
+         EmitOp(left ? "shl.cl" : "shr.cl", dest);
+}
+
+bool TX64_Commands::ShiftLeft(TDSProgram* p, TDSVariable* v, TDSBaseDataObject* n) { return Shift(true, p, v, n); }
+bool TX64_Commands::ShiftRight(TDSProgram* p, TDSVariable* v, TDSBaseDataObject* n) { return Shift(false, p, v, n); }
+
+// ---- comparisons and jumps ----------------------------------------------------
+
+bool TX64_Commands::Compare(TDSProgram* p, TDSBaseDataObject* left, TDSBaseDataObject* right) {
+  if (!IsDataSymbol(left) || !IsDataSymbol(right)) return false;
+  if (IsFloatData(left) || IsFloatData(right)) {
+    if (!IsNumericData(left) || !IsNumericData(right)) return false;
+    TX64_Operand source;
+    return FpuLoad(p, left) && FpuLoad(p, right, &source) &&
+           EmitOp(IsFloatData(right) ? "f.cmp.f.pop" : "f.cmp.i.pop", source) && FpuRelease() && EmitOp("f.store.sw") &&
+           EmitOp("sahf");
+  }
+  auto comparable = [](const TDSBaseDataObject* d) {
+    return IsOrdinalData(d) || (d->DataType && d->DataType->TypeKind == TDSTypeKind::Pointer);
+  };
+  if (!comparable(left) || !comparable(right)) return false;
+  TDSConstant *lc = AsConstant(left), *rc = AsConstant(right);
+  auto sizeOf = [](TDSBaseDataObject* d, TDSConstant* c) { return c ? ConstantSizeClass(c) : SizeCodeOf(d); };
+  uint8_t size = std::max(sizeOf(left, lc), sizeOf(right, rc));
+  if (size == scNone) size = sc32;  // two zero constants
+  TX64_Operand a, b;
+  if (lc || SizeCodeOf(left) != size) {
+    if (!LoadRegister(p, left, size, rEAX, &a)) return false;
+  } else if (!VariableOperand(p, AsVariable(left), 0, rEAX, a)) {
+    return false;
+  }
+  if (rc) {
+    b = ConstOperand(rc, size);
+  } else if (a.IsMemory() || SizeCodeOf(right) != size) {
+    if (!LoadRegister(p, right, size, rECX, &b)) return false;
+  } else if (!VariableOperand(p, AsVariable(right), 0, rECX, b)) {
+    return false;
+  }
+  return EmitOp("cmp", a, b);
+}
+
+namespace {
+// Conditional tests: signed and unsigned jump per test, and the test that
+// holds when the operands are swapped.
+enum { tEqual, tNotEqual, tLess, tLessOrEqual, tGreater, tGreaterOrEqual };
+constexpr const char* kSignedJump[] = {"je", "jne", "jl", "jle", "jg", "jge"};
+constexpr const char* kUnsignedJump[] = {"je", "jne", "jb", "jbe", "ja", "jae"};
+constexpr int kMirrored[] = {tEqual, tNotEqual, tGreater, tGreaterOrEqual, tLess, tLessOrEqual};
+}  // namespace
+
+bool TX64_Commands::ConditionalJump(TDSProgram* p, TDSBaseDataObject* left, TDSBaseObject* label,
+                                    TDSBaseDataObject* right, int test) {
+  if (!label) return false;
+  if (IsConstantSymbol(left) && !IsConstantSymbol(right)) {
+    std::swap(left, right);
+    test = kMirrored[test];
+  }
+  if (!Compare(p, left, right)) return false;
+  bool unsignedJump = (!IsSignedData(left) && !IsSignedData(right)) || IsFloatData(left) || IsFloatData(right);
+  const char* jump = (unsignedJump ? kUnsignedJump : kSignedJump)[test];
+  return EmitOp(jump, SymbolImm(0, fxSymbolRelative, label), {}, ckConditionalJump);
+}
+
+bool TX64_Commands::JumpIfEqual(TDSProgram* p, TDSBaseDataObject* l, TDSBaseObject* label, TDSBaseDataObject* r) {
+  return ConditionalJump(p, l, label, r, tEqual);
+}
+bool TX64_Commands::JumpIfNotEqual(TDSProgram* p, TDSBaseDataObject* l, TDSBaseObject* label, TDSBaseDataObject* r) {
+  return ConditionalJump(p, l, label, r, tNotEqual);
+}
+bool TX64_Commands::JumpIfLess(TDSProgram* p, TDSBaseDataObject* l, TDSBaseObject* label, TDSBaseDataObject* r) {
+  return ConditionalJump(p, l, label, r, tLess);
+}
+bool TX64_Commands::JumpIfLessOrEqual(TDSProgram* p, TDSBaseDataObject* l, TDSBaseObject* label, TDSBaseDataObject* r) {
+  return ConditionalJump(p, l, label, r, tLessOrEqual);
+}
+bool TX64_Commands::JumpIfGreater(TDSProgram* p, TDSBaseDataObject* l, TDSBaseObject* label, TDSBaseDataObject* r) {
+  return ConditionalJump(p, l, label, r, tGreater);
+}
+bool TX64_Commands::JumpIfGreaterOrEqual(TDSProgram* p, TDSBaseDataObject* l, TDSBaseObject* label,
+                                         TDSBaseDataObject* r) {
+  return ConditionalJump(p, l, label, r, tGreaterOrEqual);
+}
+
+bool TX64_Commands::Jump(TDSProgram*, TDSBaseObject* label) {
+  return label && EmitOp("jmp", SymbolImm(0, fxSymbolRelative, label), {}, ckJump);
+}
+
+// ---- markers --------------------------------------------------------------------
+
+bool TX64_Commands::DefineLabel(TDSBaseObject* label) {
+  auto* l = dynamic_cast<TDSLabel*>(label);
+  if (!l || !l->MarkPlaced()) return false;
+  return EmitMarker(ckLabel, label);
+}
+
+bool TX64_Commands::OpenScope() {
+  if (!EmitMarker(ckScopeOpen)) return false;
+  ++ScopeDepth;
+  return true;
+}
+
+bool TX64_Commands::CloseScope() {
+  if (ScopeDepth <= 0 || !EmitMarker(ckScopeClose)) return false;
+  --ScopeDepth;
+  return true;
+}
+
+bool TX64_Commands::DeclareVariable(TDSVariable* variable) {
+  return IsVariableSymbol(variable) && EmitMarker(ckDeclare, variable);
+}
+
+// ---- addresses ----------------------------------------------------------------
+
+// reg := the address of the variable's value: the pointer it holds when it
+// holds one, else the address of its slot.
+bool TX64_Commands::LoadAddress(TDSProgram* p, TDSVariable* variable, uint8_t reg) {
+  TX64_Operand o;
+  if (!VariableOperand(p, variable, 0, reg, o)) return false;
+  if (variable->Indirection > 0) return true;  // the loads left the pointer in reg
+  o.Size = sc32;
+  return EmitOp("lea", Reg(sc32, reg), o);
+}
+
+bool TX64_Commands::AddressOf(TDSProgram* p, TDSVariable* variable) {
+  if (!IsVariableSymbol(variable) || !(IsArrayData(variable) || IsClassData(variable))) return false;
+  return LoadAddress(p, variable, rECX);
+}
+
+bool TX64_Commands::MemberOffset(TDSProgram* p, TDSVariable* member) {
+  if (!p || !IsVariableSymbol(member)) return false;
+  if (member->HasFlag(dsfLocal) && member->Level() >= p->Level()) return false;
+  if (!EmitOp("i.add", Reg(sc32, rECX), SymbolImm(0, fxSymbolAddress, member))) return false;
+  for (int k = 0; k < member->Indirection; ++k)
+    if (!EmitOp("mov.u", Reg(sc32, rECX), TX64_Operand::Mem(sc32, rECX, 0))) return false;
+  return true;
+}
+
+bool TX64_Commands::IndexOffset(TDSProgram* p, TDSBaseDataObject* index, TDSTypeBase* elementType) {
+  if (!elementType || !IsIntegerData(index)) return false;
+  if (TDSConstant* c = AsConstant(index))
+    return EmitOp("i.add", Reg(sc32, rECX), SymbolImm(c->IntValue, fxTypeSizeTimes, elementType));
+  // EAX := index widened to 32 bits x element size; the full product is
+  // right for indexes of every width.
+  return LoadRegister(p, index, sc32, rEAX) &&
+         EmitOp("i.mul.s", Reg(sc32, rEAX), SymbolImm(0, fxTypeSize, elementType)) &&
+         EmitOp("i.add", Reg(sc32, rECX), Reg(sc32, rEAX));
+}
+
+bool TX64_Commands::StoreAddress(TDSProgram* p, TDSVariable* reference) {
+  TX64_Operand slot;
+  return VariableOperand(p, reference, -1, rEDX, slot) && EmitOp("mov.u", slot, Reg(sc32, rECX));
+}
+
+bool TX64_Commands::AdvancePointer(TDSProgram* p, TDSVariable* reference, TDSBaseObject* valueOrType) {
+  TX64_Operand source;
+  if (auto* c = dynamic_cast<TDSConstant*>(valueOrType)) {
+    if (!IsIntegerData(c)) return false;
+    source = Imm32(c->IntValue);
+  } else if (auto* v = dynamic_cast<TDSVariable*>(valueOrType)) {
+    if (!IsIntegerData(v) || !LoadRegister(p, v, sc32, rECX, &source)) return false;
+  } else if (auto* t = dynamic_cast<TDSTypeBase*>(valueOrType)) {
+    source = SymbolImm(0, fxTypeSize, t);
+  } else {
+    return false;
+  }
+  TX64_Operand slot;
+  return VariableOperand(p, reference, -1, rEDX, slot) && EmitOp("i.add", slot, source);
+}
+
+bool TX64_Commands::ZeroVariable(TDSProgram* p, TDSVariable* variable) {
+  if (!IsVariableSymbol(variable) || !variable->DataType || !variable->DataType->Sealed()) return false;
+  int32_t bytes = variable->Size();
+  if (bytes == 1 || bytes == 2 || bytes == 4) {
+    uint8_t size = OperandSizeToCode(bytes);
+    TX64_Operand dest;
+    if (!VariableOperand(p, variable, variable->Indirection > 0 ? -1 : 0, rEDX, dest)) return false;
+    dest.Size = size;
+    return EmitOp("xor", Reg(size, rECX), Reg(size, rECX)) && EmitOp("mov.u", dest, Reg(size, rECX));
+  }
+  if (bytes <= 0) return false;
+  return EmitOp("push", Imm32(bytes)) && LoadAddress(p, variable, rEAX) && EmitOp("push", Reg(sc32, rEAX)) &&
+         CallHost(uint32_t(reinterpret_cast<uintptr_t>(&ZeroFillRoutine)));
+}
+
+// ---- calls and hooks ------------------------------------------------------------
+
+bool TX64_Commands::CallHost(uint32_t address) {
+  return address && EmitOp("call", SymbolImm(int32_t(address), fxHostRelative, nullptr));
+}
+
+bool TX64_Commands::PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool byReference,
+                                 TDSTypeBase* parameterType) {
+  if (!IsDataSymbol(value) || !parameterType || !value->DataType) return false;
+  if (!parameterType->IsCompatible(value->DataType)) return false;
+  if (byReference) {
+    TDSVariable* v = AsVariable(value);
+    return v && v->DataType == parameterType && LoadAddress(p, v, rEAX) && EmitOp("push", Reg(sc32, rEAX));
+  }
+  if (parameterType->TypeKind == TDSTypeKind::Float && IsIntegerData(value)) {
+    // Converted in place: the integer is pushed and rewritten as a single.
+    TX64_Operand top = TX64_Operand::Mem(sc32, rESP, 0);
+    return LoadRegister(p, value, sc32, rEAX) && EmitOp("push", Reg(sc32, rEAX)) && EmitOp("f.load.i", top) &&
+           EmitOp("f.store.f.pop", top);
+  }
+  if (TDSConstant* c = AsConstant(value)) return EmitOp("push", ConstOperand(c, sc32));
+  TDSVariable* v = AsVariable(value);
+  if (!v) return false;
+  int32_t bytes = parameterType->Size();
+  if (bytes > 4 && parameterType->TypeKind != TDSTypeKind::Array) {
+    // Pushed from the highest dword down, so that they land in memory order.
+    TX64_Operand o;
+    if (!VariableOperand(p, v, 0, rEAX, o)) return false;
+    for (int32_t k = (bytes + 3) / 4 - 1; k >= 0; --k)
+      if (!EmitOp("push", Displaced(o, 4 * k, sc32))) return false;
+    return true;
+  }
+  TX64_Operand o;
+  if (bytes > 4 || SizeCodeOf(v) == sc32 || IsArrayData(v) || IsClassData(v)) {
+    return VariableOperand(p, v, 0, rEAX, o) && EmitOp("push", Displaced(o, 0, sc32));
+  }
+  return LoadRegister(p, v, sc32, rEAX) && EmitOp("push", Reg(sc32, rEAX));
+}
+
+bool TX64_Commands::Call(TDSProgram* p, TDSFunction* function, TDSVariable* result) {
+  if (!p || !function) return false;
+  TDSTypeBase* resultType = function->ResultType;
+  if (resultType && result && result->DataType != resultType) return false;
+  bool hidden = HasHiddenResult(resultType);
+  if (!function->HasFlag(dsfGlobal) && !function->HasFlag(dsfMethod)) {
+    // The display: entry d is the frame pointer of the function d levels
+    // out from the callee; pushed from entry L down to entry 1.
+    int lc = p->Level(), l = function->Level();
+    if (l < 1 || l > lc + 1) return false;
+    int hp = HasHiddenResult(p->ResultType) ? 1 : 0;
+    for (int d = l; d >= 1; --d) {
+      int e = d + lc - l;  // the same frame in the caller's display
+      bool ok =
+          e == 0 ? EmitOp("push", Reg(sc32, rEBP)) : EmitOp("push", TX64_Operand::Mem(sc32, rEBP, 4 * (e + 1 + hp)));
+      if (!ok) return false;
+    }
+  }
+  if (hidden && (!result || !PushArgument(p, result, true, resultType))) return false;
+  if (!EmitOp("call", SymbolImm(0, fxSymbolRelative, function))) return false;
+  if (!resultType || hidden) return true;
+  bool isFloat = resultType->TypeKind == TDSTypeKind::Float;
+  if (!result) {
+    // The unused float result: its register is marked empty.
+    return !isFloat || EmitOp("f.free", TX64_Operand::FpuReg(0));
+  }
+  TX64_Operand dest;
+  if (!VariableOperand(p, result, 0, rECX, dest)) return false;
+  if (isFloat) return EmitOp("f.store.f.pop", dest);
+  uint8_t size = OperandSizeToCode(resultType->Size());
+  return EmitOp(resultType->Signed ? "mov.s" : "mov.u", dest, Reg(size, rEAX));
+}
+
+bool TX64_Commands::PushDebugIdentity(TDSProgram* p) {
+  return EmitOp("push", Reg(sc32, rEBP)) && EmitOp("push", Imm32(int32_t(reinterpret_cast<uintptr_t>(p))));
+}
+
+bool TX64_Commands::ExitFunction(TDSProgram* p, bool debug) {
+  if (!p) return false;
+  if (!Items.empty() && Items.back().Kind == ckReturn) return true;
+  if (debug && !(PushDebugIdentity(p) && CallHost(ScriptHostRoutines().LeaveHook))) return false;
+  TDSVariable* result = p->ResultVariable;
+  if (result && p->ResultType && !HasHiddenResult(p->ResultType)) {
+    if (IsFloatData(result)) {
+      if (!FpuLoad(p, result)) return false;
+    } else if (!LoadRegister(p, result, scNone, rEAX)) {
+      return false;
+    }
+  }
+  return EmitMarker(ckReturn);
+}
+
+bool TX64_Commands::DebugEnterHook(TDSProgram* p, bool debug) {
+  if (!debug) return true;
+  return p && PushDebugIdentity(p) && CallHost(ScriptHostRoutines().EnterHook);
+}
+
+bool TX64_Commands::DebugStatementHook(TDSProgram* p, bool suppress, int32_t line, int32_t column) {
+  if (suppress) return true;
+  return p && EmitOp("push", Imm32(line)) && EmitOp("push", Imm32(column)) && PushDebugIdentity(p) &&
+         CallHost(ScriptHostRoutines().StatementHook);
+}
+
+}  // namespace engine
