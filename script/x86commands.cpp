@@ -1,5 +1,7 @@
 #include "script/x86commands.h"
 
+#include <algorithm>
+
 namespace engine {
 
 bool TX64_Commands::Emit(const TX64_Command& command) {
@@ -35,7 +37,8 @@ bool TX64_Commands::EmitMarker(uint8_t kind, TDSBaseObject* symbol) {
 }
 
 void TX64_Commands::Reserve(size_t n) {
-  if (n >= Items.capacity()) Items.reserve(n + 512);
+  // At least 512 more; doubling keeps long lists linear to build.
+  if (n >= Items.capacity()) Items.reserve(std::max(n + 512, Items.capacity() * 2));
 }
 
 void TX64_Commands::AppendList(const TX64_Commands& other) {

@@ -76,7 +76,7 @@ class TX64_Commands {
               uint8_t kind = ckInstruction);
   bool EmitMarker(uint8_t kind, TDSBaseObject* symbol = nullptr);
 
-  // Grows the storage to n + 512 records when n reaches its current size.
+  // Grows the storage (by at least 512 records) when n reaches its size.
   void Reserve(size_t n);
   void Clear() { Items.clear(); }
   void AppendList(const TX64_Commands& other);

@@ -293,14 +293,14 @@ bool TX64_LibMnemonics::AddRow(std::string_view text) {
 }
 
 TX64_LibMnemonics* TX64_Library::FindMnemonic(std::string_view name) const {
-  for (auto it = groups_.rbegin(); it != groups_.rend(); ++it)
-    if (SameText((*it)->Name(), name)) return it->get();
-  return nullptr;
+  auto it = byName_.find(LowerCase(name));
+  return it == byName_.end() ? nullptr : it->second;
 }
 
 TX64_LibMnemonics* TX64_Library::ForceMnemonic(std::string_view name) {
   if (auto* g = FindMnemonic(name)) return g;
   groups_.push_back(std::make_unique<TX64_LibMnemonics>(std::string(name)));
+  byName_[LowerCase(name)] = groups_.back().get();
   return groups_.back().get();
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -204,7 +205,7 @@ class TX64_LibMnemonics {
 
 class TX64_Library {
  public:
-  // The group of that name (case-insensitive, newest first); created empty
+  // The group of that name (letter case ignored; one group per name);
   // when missing.
   TX64_LibMnemonics* ForceMnemonic(std::string_view name);
   TX64_LibMnemonics* FindMnemonic(std::string_view name) const;
@@ -218,7 +219,8 @@ class TX64_Library {
   size_t RowCount() const;
 
  private:
-  std::vector<std::unique_ptr<TX64_LibMnemonics>> groups_;  // owned
+  std::vector<std::unique_ptr<TX64_LibMnemonics>> groups_;      // owned
+  std::unordered_map<std::string, TX64_LibMnemonics*> byName_;  // lower-case name -> group
 };
 
 // True when the row's register slots admit the operands' actual registers
