@@ -206,7 +206,7 @@ class TX64_LibMnemonics {
 class TX64_Library {
  public:
   // The group of that name (letter case ignored; one group per name);
-  // when missing.
+  // created empty when missing.
   TX64_LibMnemonics* ForceMnemonic(std::string_view name);
   TX64_LibMnemonics* FindMnemonic(std::string_view name) const;
   // The first row of the group whose operand kinds have A's and B's classes
