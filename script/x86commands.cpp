@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/log.h"
+
 namespace engine {
 
 bool TX64_Commands::Emit(const TX64_Command& command) {
@@ -10,7 +12,13 @@ bool TX64_Commands::Emit(const TX64_Command& command) {
     // The library matches rows by class and size only, so the accumulator
     // forms of "and", "or", "xor" and "i.extend.s" would be found for any
     // register of their size; such a row would silently encode AL/AX/EAX.
-    if (!TX64_RowAcceptsOperands(*command.Row, command.A, command.B)) return false;
+    if (!TX64_RowAcceptsOperands(*command.Row, command.A, command.B)) {
+      AssertionHandler(false, "Code emission asked for a register-specific row of \"" +
+                                  (command.Row->Owner ? command.Row->Owner->Name() : std::string()) +
+                                  "\" with another register; emit register-register, memory-register or "
+                                  "memory-immediate forms instead");
+      return false;
+    }
   } else if (command.Kind == ckInstruction) {
     return false;
   }

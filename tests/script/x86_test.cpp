@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/messages.h"
 #include "script/codeblock.h"
 #include "script/x86encoder.h"
 
@@ -280,10 +281,22 @@ TEST(X64Library, FindRowMatchesClassAndSizeOnly) {
   row = lib.FindRow("and", cl, five);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->Opcode, 0x24);
+  struct Recorder : platform::TMessageService {
+    std::vector<std::string> texts;
+    platform::TModalResult ShowMessage(const platform::TMessageRequest& r) override {
+      texts.push_back(r.Text);
+      return platform::TModalResult::mrIgnore;
+    }
+    bool AskText(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
+  } dialogs;
+  auto* previous = platform::SetMessageService(&dialogs);
   TX64_Commands list;
   EXPECT_FALSE(list.EmitOp("and", cl, five));
   EXPECT_FALSE(list.EmitOp("or", cl, five));
   EXPECT_FALSE(list.EmitOp("xor", TX64_Operand::Reg(sc32, rEDX), TX64_Operand::Const(sc32, 1)));
+  platform::SetMessageService(previous);
+  ASSERT_EQ(dialogs.texts.size(), 3u) << "each refusal is an assertion";
+  EXPECT_NE(dialogs.texts[0].find("\"and\""), std::string::npos);
   EXPECT_TRUE(list.EmitOp("and", TX64_Operand::Reg(sc8, rEAX), five));
   EXPECT_TRUE(list.EmitOp("and", TX64_Operand::Mem(sc8, rEBP, -4), five));
   EXPECT_EQ(list.Count(), 2u);
