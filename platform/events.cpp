@@ -266,7 +266,9 @@ void TEventLoop::ProcessMessages() {
 
 bool TEventLoop::HandleMessage() {
   SDL_Event event;
-  if (SDL_PollEvent(&event)) {
+  // SDL_PollEvent answers 0 once at the end of each of its poll cycles even
+  // when messages wait; look again before counting the loop as idle.
+  if (SDL_PollEvent(&event) || SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     Dispatch(event);
     return true;
   }

@@ -1,0 +1,68 @@
+// The main loop's cost: posted messages through the event loop against raw
+// SDL push/poll, and frame-clock ticks with an empty scene, as fast as
+// possible and with a 1 ms sleep per tick (the idle main loop: compare the
+// CPU time with the real time of that row).
+//   tools/run32 build/default/bench/bench_frameloop
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include "platform/events.h"
+#include "scene/cadencer.h"
+
+namespace pf = engine::platform;
+
+namespace {
+
+// Reference: one SDL user event pushed and polled back, no dispatch.
+void BM_RawSdlPushPoll(benchmark::State& state) {
+  pf::EventLoop();
+  Uint32 type = SDL_RegisterEvents(1);
+  SDL_Event event{};
+  event.type = type;
+  for (auto _ : state) {
+    SDL_PushEvent(&event);
+    SDL_Event out;
+    while (SDL_PollEvent(&out) && out.type != type) {
+    }
+  }
+  state.counters["messages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RawSdlPushPoll);
+
+// A target that posts itself its next message: the shape of the tick chain.
+void BM_PostedMessageChain(benchmark::State& state) {
+  int64_t handled = 0;
+  pf::TWindowHandle target = pf::AllocateHWnd([&](pf::TMessage& m) {
+    ++handled;
+    pf::PostMessage(static_cast<pf::TWindowHandle>(m.WParam), pf::WM_USER, m.WParam);
+  });
+  pf::PostMessage(target, pf::WM_USER, target);
+  for (auto _ : state) pf::EventLoop().HandleMessage();
+  pf::DeallocateHWnd(target);
+  pf::EventLoop().ProcessMessages();
+  state.counters["messages/s"] = benchmark::Counter(double(handled), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PostedMessageChain);
+
+struct EmptyScene : engine::TKRTCadencedScene {
+  void Progress(double, double) override {}
+};
+
+// ASAP ticks with an empty scene; range(0) is the cadencer's SleepLength
+// (-1 = no sleep).
+void BM_AsapTicksEmptyScene(benchmark::State& state) {
+  engine::TKRTCadencer cadencer;
+  EmptyScene scene;
+  cadencer.SleepLength = static_cast<int32_t>(state.range(0));
+  cadencer.SetScene(&scene);
+  for (auto _ : state) {
+    int64_t frames = cadencer.Frames;
+    while (cadencer.Frames == frames) pf::EventLoop().HandleMessage();
+  }
+  cadencer.SetScene(nullptr);
+  pf::EventLoop().ProcessMessages();
+  state.counters["ticks/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AsapTicksEmptyScene)->Arg(-1)->Arg(1)->UseRealTime();
+
+}  // namespace
