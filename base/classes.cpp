@@ -470,4 +470,110 @@ void TStringList::SaveToFile(const std::string& fileName) const {
   SaveToStream(f);
 }
 
+// ---------------------------------------------------------------------------
+// TCollection / TCollectionItem
+
+TCollectionItem::TCollectionItem(TCollection* collection) { SetCollection(collection); }
+
+TCollectionItem::~TCollectionItem() {
+  if (collection_) collection_->RemoveItem(this);
+}
+
+void TCollectionItem::SetCollection(TCollection* collection) {
+  if (collection == collection_) return;
+  if (collection_) collection_->RemoveItem(this);
+  if (collection) collection->InsertItem(this);
+}
+
+int TCollectionItem::Index() const {
+  if (!collection_) return -1;
+  auto& items = collection_->items_;
+  return int(std::find(items.begin(), items.end(), this) - items.begin());
+}
+
+void TCollectionItem::SetIndex(int index) {
+  if (!collection_) return;
+  auto& items = collection_->items_;
+  index = std::clamp(index, 0, int(items.size()) - 1);
+  int current = Index();
+  if (index == current) return;
+  items.erase(items.begin() + current);
+  items.insert(items.begin() + index, this);
+  Changed(true);
+}
+
+TPersistent* TCollectionItem::GetOwner() const { return collection_; }
+
+void TCollectionItem::Changed(bool allItems) {
+  if (collection_ && collection_->updateCount_ == 0) collection_->Update(allItems ? nullptr : this);
+}
+
+TCollection::TCollection(TItemFactory itemFactory) : itemFactory_(std::move(itemFactory)) {}
+
+TCollection::~TCollection() {
+  // Items leave the list as they are freed; no change is reported any more.
+  ++updateCount_;
+  while (!items_.empty()) delete items_.back();
+}
+
+TCollectionItem* TCollection::Add() {
+  TCollectionItem* item = itemFactory_(this);
+  if (item->collection_ != this) item->SetCollection(this);
+  return item;
+}
+
+TCollectionItem* TCollection::Insert(int index) {
+  TCollectionItem* item = Add();
+  item->SetIndex(index);
+  return item;
+}
+
+void TCollection::Delete(int index) { delete items_.at(size_t(index)); }
+
+void TCollection::Clear() {
+  if (items_.empty()) return;
+  BeginUpdate();
+  while (!items_.empty()) delete items_.back();
+  EndUpdate();
+}
+
+void TCollection::EndUpdate() {
+  if (updateCount_ > 0) --updateCount_;
+  Changed();
+}
+
+void TCollection::Changed() {
+  if (updateCount_ == 0) Update(nullptr);
+}
+
+void TCollection::Assign(const TPersistent* source) {
+  if (auto* other = dynamic_cast<const TCollection*>(source)) {
+    BeginUpdate();
+    Clear();
+    for (TCollectionItem* item : other->items_) Add()->Assign(item);
+    EndUpdate();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+TCollectionItem* TCollection::FindItemID(int id) const {
+  for (TCollectionItem* item : items_)
+    if (item->id_ == id) return item;
+  return nullptr;
+}
+
+void TCollection::InsertItem(TCollectionItem* item) {
+  items_.push_back(item);
+  item->collection_ = this;
+  item->id_ = nextId_++;
+  Changed();
+}
+
+void TCollection::RemoveItem(TCollectionItem* item) {
+  items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
+  item->collection_ = nullptr;
+  Changed();
+}
+
 }  // namespace engine

@@ -6,9 +6,11 @@
 //   TObject / TPersistent / TComponent
 //   TStream, TFileStream, TMemoryStream
 //   TStringList
+//   TCollection / TCollectionItem / TOwnedCollection
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -253,5 +255,106 @@ int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
+
+// ---------------------------------------------------------------------------
+// TCollection / TCollectionItem / TOwnedCollection
+//
+// An ordered list of items of one item class that the collection owns. An
+// item belongs to at most one collection: creating it with a collection
+// appends it there, freeing it takes it out. Changes are reported through
+// the virtual Update (item, or nullptr for the whole collection), held back
+// while BeginUpdate is open and reported once by the outermost EndUpdate.
+
+class TCollection;
+
+class TCollectionItem : public TPersistent {
+public:
+  ENGINE_CLASS(TCollectionItem)
+  // Appends the item to collection (when given).
+  explicit TCollectionItem(TCollection* collection);
+  // Takes the item out of its collection.
+  ~TCollectionItem() override;
+  TCollectionItem(const TCollectionItem&) = delete;
+  TCollectionItem& operator=(const TCollectionItem&) = delete;
+
+  TCollection* Collection() const { return collection_; }
+  // Moves the item into another collection (appended), or out of any.
+  void SetCollection(TCollection* collection);
+  // Position in the collection; -1 without one.
+  int Index() const;
+  // Moves the item to index (clamped to the collection's range).
+  void SetIndex(int index);
+  // A number unique within the collection, given when the item joined it.
+  int ID() const { return id_; }
+  // The text an editor lists the item by; the class name in the base.
+  virtual std::string GetDisplayName() const { return ClassName(); }
+  TPersistent* GetOwner() const override;
+
+protected:
+  // Reports a change of this item (or of all items) to the collection.
+  void Changed(bool allItems);
+
+private:
+  friend class TCollection;
+  TCollection* collection_ = nullptr;  // only pointed to from here
+  int id_ = 0;
+};
+
+class TCollection : public TPersistent {
+public:
+  ENGINE_CLASS(TCollection)
+  // Makes a new item of the collection's item class, appended to the
+  // collection given: the item class's virtual constructor.
+  using TItemFactory = std::function<TCollectionItem*(TCollection*)>;
+  explicit TCollection(TItemFactory itemFactory);
+  // Frees every item.
+  ~TCollection() override;
+  TCollection(const TCollection&) = delete;
+  TCollection& operator=(const TCollection&) = delete;
+
+  int Count() const { return int(items_.size()); }
+  TCollectionItem* Items(int index) const { return items_.at(size_t(index)); }
+  // A new item of the item class, appended.
+  TCollectionItem* Add();
+  // A new item of the item class, at index.
+  TCollectionItem* Insert(int index);
+  void Delete(int index);
+  void Clear();
+  virtual void BeginUpdate() { ++updateCount_; }
+  // When the outermost update ends, reports one change of the collection.
+  virtual void EndUpdate();
+  int UpdateCount() const { return updateCount_; }
+  // From a collection: Clear, then a new item assigned from each source item.
+  void Assign(const TPersistent* source) override;
+  TCollectionItem* FindItemID(int id) const;
+
+protected:
+  // A change of item (nullptr: the whole collection); empty in the base.
+  virtual void Update(TCollectionItem* item) { (void)item; }
+  // Reports a change of the whole collection unless an update is open.
+  void Changed();
+
+private:
+  friend class TCollectionItem;
+  void InsertItem(TCollectionItem* item);
+  void RemoveItem(TCollectionItem* item);
+
+  TItemFactory itemFactory_;
+  std::vector<TCollectionItem*> items_;  // owned: freed by Delete, Clear and the destructor
+  int updateCount_ = 0;
+  int nextId_ = 0;
+};
+
+// A collection with an owner, the owner of its persistent path.
+class TOwnedCollection : public TCollection {
+public:
+  ENGINE_CLASS(TOwnedCollection)
+  TOwnedCollection(TPersistent* owner, TItemFactory itemFactory)
+      : TCollection(std::move(itemFactory)), owner_(owner) {}
+  TPersistent* GetOwner() const override { return owner_; }
+
+private:
+  TPersistent* owner_;  // not owned
+};
 
 }  // namespace engine

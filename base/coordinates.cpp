@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/format.h"
 #include "base/rotations.h"
+#include "base/spline.h"
 #include "base/vectorgeometry.h"
 
 namespace engine {
@@ -125,6 +127,57 @@ void TKRTCoordinates::ReadCoordinates(TStream& stream) {
   TVector4f v;
   for (int i = 0; i < 4; ++i) v[i] = stream.ReadValue<float>();
   coords_ = v;  // all or nothing: a short stream raises and keeps the values
+}
+
+// ---------------------------------------------------------------------------
+// Nodes
+
+void TKRTNode::Assign(const TPersistent* source) {
+  if (auto* other = dynamic_cast<const TKRTNode*>(source)) {
+    coords_ = other->coords_;
+    return;
+  }
+  TCollectionItem::Assign(source);
+}
+
+std::string TKRTNode::GetDisplayName() const { return Format("%.4f; %.4f; %.4f", X(), Y(), Z()); }
+
+void TKRTNode::NotifyCollection() {
+  if (auto* nodes = dynamic_cast<TKRTNodes*>(Collection())) nodes->NotifyChange();
+}
+
+void TKRTNode::SetComponent(int index, float value) {
+  coords_[index < 0 ? 0 : index > 2 ? 2 : index] = value;
+  NotifyCollection();
+}
+
+void TKRTNode::SetAsVector(const TVector4f& v) {
+  coords_ = v;
+  NotifyCollection();
+}
+
+TKRTNodes::TKRTNodes(TPersistent* owner, TItemFactory itemFactory)
+    : TOwnedCollection(owner, itemFactory ? std::move(itemFactory)
+                                          : [](TCollection* c) -> TCollectionItem* { return new TKRTNode(c); }) {}
+
+void TKRTNodes::Update(TCollectionItem* item) {
+  TOwnedCollection::Update(item);
+  NotifyChange();
+}
+
+void TKRTNodes::NotifyChange() {
+  if (UpdateCount() != 0) return;
+  if (auto* owner = dynamic_cast<TKRTUpdateAbleComponent*>(GetOwner())) owner->NotifyChange(this);
+}
+
+std::unique_ptr<TCubicSpline> TKRTNodes::CreateSpline() const {
+  const int n = Count();
+  std::vector<float> x(static_cast<size_t>(n)), y(x), z(x);
+  for (int i = 0; i < n; ++i) {
+    const TVector4f& v = Items(i)->AsVector();
+    x[size_t(i)] = v.x, y[size_t(i)] = v.y, z[size_t(i)] = v.z;
+  }
+  return std::make_unique<TCubicSpline>(x.data(), y.data(), z.data(), nullptr, n);
 }
 
 }  // namespace engine

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "base/updateable.h"
 #include "base/vectortypes.h"
@@ -110,6 +112,62 @@ class TKRTCoordinates4 : public TKRTCoordinates {
 public:
   ENGINE_CLASS(TKRTCoordinates4)
   using TKRTCoordinates::TKRTCoordinates;
+};
+
+// ---------------------------------------------------------------------------
+// Nodes: a collection of 3-D points from which a cubic spline can be built.
+
+class TCubicSpline;
+class TKRTNodes;
+
+class TKRTNode : public TCollectionItem {
+public:
+  ENGINE_CLASS(TKRTNode)
+  explicit TKRTNode(TCollection* collection) : TCollectionItem(collection) {}
+
+  // From another node: x, y, z, w, silently.
+  void Assign(const TPersistent* source) override;
+  // "x; y; z" with four decimals.
+  std::string GetDisplayName() const override;
+
+  float X() const { return coords_.x; }
+  float Y() const { return coords_.y; }
+  float Z() const { return coords_.z; }
+  float W() const { return coords_.w; }
+  void SetX(float v) { SetComponent(0, v); }
+  void SetY(float v) { SetComponent(1, v); }
+  void SetZ(float v) { SetComponent(2, v); }
+  // Sets x, y or z by index 0..2, then tells the collection.
+  void SetComponent(int index, float value);
+  // X, Y and Z are stored only when not 0.
+  bool IsComponentStored(int index) const { return coords_[index & 3] != 0; }
+
+  const TVector4f& AsVector() const { return coords_; }
+  void SetAsVector(const TVector4f& v);
+  TVec3f GetAsAffine() const { return coords_.xyz(); }
+  float* AsAddress() { return &coords_.x; }
+
+private:
+  void NotifyCollection();
+  TVector4f coords_{0, 0, 0, 0};
+};
+
+class TKRTNodes : public TOwnedCollection {
+public:
+  ENGINE_CLASS(TKRTNodes)
+  // itemFactory makes the nodes (a subclass of TKRTNode); TKRTNode when empty.
+  explicit TKRTNodes(TPersistent* owner, TItemFactory itemFactory = nullptr);
+
+  TKRTNode* Items(int index) const { return static_cast<TKRTNode*>(TCollection::Items(index)); }
+  TKRTNode* Add() { return static_cast<TKRTNode*>(TCollection::Add()); }
+  // Tells an update-able component owner of a change, unless an update is
+  // open. The outermost EndUpdate reports once.
+  virtual void NotifyChange();
+  // A spline through the nodes' x, y, z; the caller owns it.
+  std::unique_ptr<TCubicSpline> CreateSpline() const;
+
+protected:
+  void Update(TCollectionItem* item) override;
 };
 
 }  // namespace engine

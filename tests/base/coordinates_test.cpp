@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 
+#include "base/spline.h"
+
 using namespace engine;
 
 namespace {
@@ -72,7 +74,9 @@ TEST(Coordinates, OperationsTable) {
     c.op(coords);
     ExpectVec(coords.AsVector(), c.want, c.what);
     EXPECT_EQ(owner.changes, c.notifies ? 1 : 0) << c.what;
-    if (c.notifies) EXPECT_EQ(owner.last, &coords) << c.what;
+    if (c.notifies) {
+      EXPECT_EQ(owner.last, &coords) << c.what;
+    }
   }
 }
 
@@ -140,4 +144,89 @@ TEST(Coordinates, SceneObjectOwnerHearsEveryChangeEvenInsideAnUpdate) {
   EXPECT_EQ(owner.last, &c);
   EXPECT_EQ(owner.changes, 0);  // not through the ordinary chain
   EXPECT_EQ(events, 0);         // nor the event
+}
+
+namespace {
+// A node class of another layer, made by the collection's factory.
+class TaggedNode : public TKRTNode {
+public:
+  using TKRTNode::TKRTNode;
+  int tag = 7;
+};
+}  // namespace
+
+TEST(Nodes, ChangesReachTheOwnerOncePerUpdate) {
+  CountingOwner owner;
+  TKRTNodes nodes(&owner);
+  TKRTNode* n = nodes.Add();
+  EXPECT_EQ(owner.changes, 1);  // adding is a change
+  EXPECT_EQ(owner.last, &nodes);
+  n->SetY(2);
+  EXPECT_EQ(owner.changes, 2);
+  EXPECT_EQ(n->GetDisplayName(), "0.0000; 2.0000; 0.0000");
+  EXPECT_FALSE(n->IsComponentStored(0));
+  EXPECT_TRUE(n->IsComponentStored(1));
+  EXPECT_FALSE(n->IsComponentStored(2));
+
+  nodes.BeginUpdate();
+  nodes.Clear();
+  for (int i = 0; i < 3; ++i) {
+    TKRTNode* k = nodes.Add();
+    k->SetAsVector({float(i), float(i * i), 0, 1});
+    k->SetZ(-1);
+  }
+  nodes.EndUpdate();
+  EXPECT_EQ(owner.changes, 3);
+  ASSERT_EQ(nodes.Count(), 3);
+  EXPECT_EQ(nodes.Items(2)->Y(), 4);
+  EXPECT_EQ(nodes.Items(2)->W(), 1);
+
+  // The spline runs through the nodes.
+  auto spline = nodes.CreateSpline();
+  for (int i = 0; i < 3; ++i) {
+    TVec3f v = spline->EvaluateVec3f(float(i));
+    EXPECT_NEAR(v.x, i, 1e-5);
+    EXPECT_NEAR(v.y, i * i, 1e-5);
+    EXPECT_NEAR(v.z, -1, 1e-5);
+  }
+}
+
+TEST(Nodes, CollectionOwnsOrdersAndCopiesItsItems) {
+  TKRTNodes nodes(nullptr, [](TCollection* c) -> TCollectionItem* { return new TaggedNode(c); });
+  for (int i = 0; i < 4; ++i) nodes.Add()->SetX(float(i));
+  EXPECT_EQ(dynamic_cast<TaggedNode*>(nodes.Items(0))->tag, 7);
+  EXPECT_EQ(nodes.Items(1)->GetOwner(), &nodes);
+
+  nodes.Items(0)->SetIndex(99);  // clamped: to the end
+  EXPECT_EQ(nodes.Items(3)->X(), 0);
+  nodes.Items(3)->SetIndex(-5);  // to the front
+  EXPECT_EQ(nodes.Items(0)->X(), 0);
+  EXPECT_EQ(nodes.Items(2)->Index(), 2);
+  int firstId = nodes.Items(0)->ID();
+  EXPECT_EQ(nodes.FindItemID(firstId), nodes.Items(0));
+
+  nodes.Delete(1);  // x = 1
+  ASSERT_EQ(nodes.Count(), 3);
+  EXPECT_EQ(nodes.Items(1)->X(), 2);
+  delete nodes.Items(0);  // an item freed on its own leaves the collection
+  ASSERT_EQ(nodes.Count(), 2);
+  EXPECT_EQ(nodes.Items(0)->X(), 2);
+
+  // Assign: a copy of every item, of this collection's item class.
+  TKRTNodes copy(nullptr);
+  copy.Add();
+  copy.Assign(&nodes);
+  ASSERT_EQ(copy.Count(), 2);
+  EXPECT_EQ(copy.Items(1)->X(), 3);
+  EXPECT_EQ(dynamic_cast<TaggedNode*>(copy.Items(0)), nullptr);
+
+  // An item moved to another collection leaves the first.
+  copy.Items(0)->SetCollection(&nodes);
+  EXPECT_EQ(copy.Count(), 1);
+  EXPECT_EQ(nodes.Count(), 3);
+  EXPECT_EQ(nodes.Items(2)->Collection(), &nodes);
+  std::unique_ptr<TKRTNode> loose(copy.Items(0));  // out of any collection: ours to free
+  loose->SetCollection(nullptr);
+  EXPECT_EQ(copy.Count(), 0);
+  EXPECT_EQ(loose->Index(), -1);
 }
