@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "platform/gl_context.h"
 #include "platform/keycodes.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
@@ -15,7 +16,10 @@ namespace engine::platform {
 
 struct TPlatformWindow::Impl {
   TPlatformWindow* owner = nullptr;
-  SDL_Window* window = nullptr;
+  SDL_Window* own = nullptr;      // made and destroyed here
+  GLWindow* glWindow = nullptr;   // or the OpenGL window followed (not owned)
+  // The SDL window now: an OpenGL window may be remade for a pixel format.
+  SDL_Window* Sdl() const { return glWindow ? static_cast<SDL_Window*>(glWindow->Native()) : own; }
   TWindowHandle handle = 0;
   bool mainWindow = false;
   bool dirty = false;
@@ -38,7 +42,7 @@ bool Alive(const TPlatformWindow::Impl* impl) {
 
 TPlatformWindow::Impl* FindWindow(uint32_t systemId) {
   for (auto* impl : Windows())
-    if (SDL_GetWindowID(impl->window) == systemId) return impl;
+    if (SDL_GetWindowID(impl->Sdl()) == systemId) return impl;
   if (systemId == 0)  // input without a focus window goes to the main window
     for (auto* impl : Windows())
       if (impl->mainWindow) return impl;
@@ -94,12 +98,12 @@ bool ApplyFullScreen(TPlatformWindow::Impl* impl, bool on) {
   SDL_DisplayMode mode;
   bool ok;
   if (!on) {
-    ok = SDL_SetWindowFullscreen(impl->window, 0) == 0;
+    ok = SDL_SetWindowFullscreen(impl->Sdl(), 0) == 0;
   } else if (detail::ChosenDisplayMode(mode)) {
-    ok = SDL_SetWindowDisplayMode(impl->window, &mode) == 0 &&
-         SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN) == 0;
+    ok = SDL_SetWindowDisplayMode(impl->Sdl(), &mode) == 0 &&
+         SDL_SetWindowFullscreen(impl->Sdl(), SDL_WINDOW_FULLSCREEN) == 0;
   } else {
-    ok = SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    ok = SDL_SetWindowFullscreen(impl->Sdl(), SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
   }
   impl->fullScreen = on;
   impl->dirty = true;
@@ -273,7 +277,7 @@ bool ApplyDisplayModeToWindows() {
 
 SDL_Window* SdlWindowOf(const TPlatformWindow& window) {
   for (auto* impl : Windows())
-    if (impl->owner == &window) return impl->window;
+    if (impl->owner == &window) return impl->Sdl();
   return nullptr;
 }
 
@@ -286,11 +290,21 @@ TPlatformWindow::TPlatformWindow(const TWindowOptions& options) : impl_(std::mak
   if (options.Resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.Borderless) flags |= SDL_WINDOW_BORDERLESS;
   if (options.OpenGL) flags |= SDL_WINDOW_OPENGL;
-  impl_->window = SDL_CreateWindow(options.Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   std::max(options.Width, 1), std::max(options.Height, 1), flags);
-  if (!impl_->window) throw Exception(std::string("Window creation failed: ") + SDL_GetError());
+  impl_->own = SDL_CreateWindow(options.Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(options.Width, 1), std::max(options.Height, 1), flags);
+  if (!impl_->own) throw Exception(std::string("Window creation failed: ") + SDL_GetError());
+  Start(options.MainWindow, options.Visible);
+}
+
+TPlatformWindow::TPlatformWindow(GLWindow& glWindow, bool mainWindow) : impl_(std::make_unique<Impl>()) {
+  EventLoop();
+  impl_->glWindow = &glWindow;
+  Start(mainWindow, Visible());
+}
+
+void TPlatformWindow::Start(bool mainWindow, bool visible) {
   impl_->owner = this;
-  impl_->mainWindow = options.MainWindow;
+  impl_->mainWindow = mainWindow;
   Impl* impl = impl_.get();
   impl_->handle = AllocateHWnd([impl](TMessage& message) {
     TPlatformWindow& w = *impl->owner;
@@ -308,49 +322,49 @@ TPlatformWindow::TPlatformWindow(const TWindowOptions& options) : impl_(std::mak
     }
   });
   Windows().push_back(impl);
-  if (options.Visible) Show();
+  if (visible) Show();
 }
 
 TPlatformWindow::~TPlatformWindow() {
   auto& list = Windows();
   list.erase(std::remove(list.begin(), list.end(), impl_.get()), list.end());
   DeallocateHWnd(impl_->handle);
-  SDL_DestroyWindow(impl_->window);
+  if (impl_->own) SDL_DestroyWindow(impl_->own);
 }
 
 TWindowHandle TPlatformWindow::Handle() const { return impl_->handle; }
-uint32_t TPlatformWindow::SystemId() const { return SDL_GetWindowID(impl_->window); }
+uint32_t TPlatformWindow::SystemId() const { return SDL_GetWindowID(impl_->Sdl()); }
 
 int32_t TPlatformWindow::ClientWidth() const {
   int w = 0, h = 0;
-  SDL_GetWindowSize(impl_->window, &w, &h);
+  SDL_GetWindowSize(impl_->Sdl(), &w, &h);
   return w;
 }
 
 int32_t TPlatformWindow::ClientHeight() const {
   int w = 0, h = 0;
-  SDL_GetWindowSize(impl_->window, &w, &h);
+  SDL_GetWindowSize(impl_->Sdl(), &w, &h);
   return h;
 }
 
 void TPlatformWindow::SetClientSize(int32_t width, int32_t height) {
-  SDL_SetWindowSize(impl_->window, std::max(width, 1), std::max(height, 1));
+  SDL_SetWindowSize(impl_->Sdl(), std::max(width, 1), std::max(height, 1));
   impl_->dirty = true;
 }
 
 void TPlatformWindow::SetCaption(const std::string& caption) {
-  SDL_SetWindowTitle(impl_->window, caption.c_str());
+  SDL_SetWindowTitle(impl_->Sdl(), caption.c_str());
 }
 
 void TPlatformWindow::Show() {
-  SDL_ShowWindow(impl_->window);
+  SDL_ShowWindow(impl_->Sdl());
   impl_->dirty = true;
 }
 
-void TPlatformWindow::Hide() { SDL_HideWindow(impl_->window); }
+void TPlatformWindow::Hide() { SDL_HideWindow(impl_->Sdl()); }
 
 bool TPlatformWindow::Visible() const {
-  return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_SHOWN) != 0;
+  return (SDL_GetWindowFlags(impl_->Sdl()) & SDL_WINDOW_SHOWN) != 0;
 }
 
 bool TPlatformWindow::SetFullScreen(bool on) { return ApplyFullScreen(impl_.get(), on); }
@@ -370,7 +384,7 @@ void TPlatformWindow::Close() {
   if (impl_->mainWindow) {
     EventLoop().Terminate();
   } else if (action == TCloseAction::caMinimize) {
-    SDL_MinimizeWindow(impl_->window);
+    SDL_MinimizeWindow(impl_->Sdl());
   } else {
     Hide();
   }

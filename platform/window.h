@@ -39,9 +39,16 @@ struct TWindowOptions {
   bool MainWindow = false; // closing it ends the event loop
 };
 
+class GLWindow;
+
 class TPlatformWindow {
 public:
   explicit TPlatformWindow(const TWindowOptions& options);
+  // The events of an OpenGL window (platform/gl_context.h), which stays its
+  // owner's and must outlive this object. The window is followed when it is
+  // remade for a pixel format (the remade window takes the visibility and
+  // caption the OpenGL window was created with).
+  TPlatformWindow(GLWindow& glWindow, bool mainWindow);
   ~TPlatformWindow();
   TPlatformWindow(const TPlatformWindow&) = delete;
   TPlatformWindow& operator=(const TPlatformWindow&) = delete;
@@ -105,6 +112,7 @@ public:
   struct Impl;  // the SDL side, platform-internal
 
 private:
+  void Start(bool mainWindow, bool visible);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -12,6 +12,7 @@
 #include "base/exception.h"
 #include "platform/display.h"
 #include "platform/events.h"
+#include "platform/gl_context.h"
 #include "platform/keycodes.h"
 #include "platform/window.h"
 
@@ -353,4 +354,29 @@ TEST_F(EventLoopTest, DisplayModesAreListedAndChosen) {
   EXPECT_FALSE(DisplayModeChanged());
   EXPECT_TRUE(window.SetFullScreen(false));
   EXPECT_FALSE(window.FullScreen());
+}
+
+// The events of an OpenGL window reach the window object that follows it,
+// also after the window was remade for its context's pixel format.
+TEST_F(EventLoopTest, OpenGLWindowEventsFollowTheRemadeWindow) {
+  std::unique_ptr<GLWindow> gl = GLWindow::Create("gl", 64, 64, false);
+  ASSERT_TRUE(gl);
+  TPlatformWindow window(*gl, false);
+  std::vector<uint16_t> keys;
+  window.OnKeyDown = [&](uint16_t& key, TShiftState) { keys.push_back(key); };
+  uint32_t firstId = gl->Id();
+  Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A, 0, firstId));
+  EventLoop().ProcessMessages();
+
+  GLPixelFormat format;
+  format.depthBits = 24;
+  std::string error;
+  std::unique_ptr<GLContext> context = GLContext::Create(*gl, format, &error);
+  ASSERT_TRUE(context) << error;
+  ASSERT_NE(gl->Id(), firstId);  // remade for the format
+  EXPECT_EQ(window.SystemId(), gl->Id());
+  Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_B, 0, gl->Id()));
+  EventLoop().ProcessMessages();
+  EXPECT_EQ(keys, (std::vector<uint16_t>{'A', 'B'}));
+  EXPECT_EQ(window.ClientWidth(), 64);
 }
