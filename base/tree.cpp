@@ -19,6 +19,7 @@
 #include "base/fileio.h"
 #include "base/log.h"
 #include "base/texthelpers.h"
+#include "base/typedlists.h"
 
 namespace engine {
 
@@ -385,6 +386,14 @@ std::string TKRTParserStruct::ReadText(std::string_view path, std::string_view d
   return JoinLines(lines);
 }
 
+void TKRTParserStruct::ReadIntegerList(std::string_view path, TIntegerList* list) const {
+  if (!list) return;
+  list->Flush();
+  const TKRTParserStruct* n = path.empty() ? nullptr : ReadNode(path);
+  if (!n) return;
+  for (const TKRTParserStruct* c : n->children_) list->AppendValue(c->GetValueAsInteger());
+}
+
 void TKRTParserStruct::ReadFlagSet(std::string_view path, std::span<const std::string_view> names,
                                    uint8_t* set, int setSize) const {
   const TKRTParserStruct* n = ReadNode(path);
@@ -446,6 +455,17 @@ void TKRTParserStruct::WriteStringList(std::string_view path, const TStringList*
     auto* c = new TKRTParserStruct(n);
     c->Name = "*";
     c->Value = protect ? ";" + (*list)[i] : (*list)[i];
+  }
+}
+
+void TKRTParserStruct::WriteIntegerList(std::string_view path, const TIntegerList* list) {
+  if (!list || path.empty()) return;
+  TKRTParserStruct* n = IsParserNoValue(path) ? this : ForcePath(path);
+  n->Clear();
+  for (int32_t v : *list) {
+    auto* c = new TKRTParserStruct(n);
+    c->Name = "*";
+    c->Value = IntText(v);
   }
 }
 
