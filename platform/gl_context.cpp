@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/window_internal.h"
+
 namespace engine::platform {
 
 namespace {
@@ -47,8 +49,9 @@ void ApplyAttributes(const GLPixelFormat& f) {
   if (f.accelerated) SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, 1);
 }
 
-// The formats to try, in order (see GLContext::Create).
-std::vector<GLPixelFormat> FallbackFormats(const GLPixelFormat& asked) {
+}  // namespace
+
+std::vector<GLPixelFormat> GLFallbackFormats(const GLPixelFormat& asked) {
   std::vector<GLPixelFormat> list{asked};
   GLPixelFormat f = asked;
   auto lower = [&] {
@@ -70,15 +73,10 @@ std::vector<GLPixelFormat> FallbackFormats(const GLPixelFormat& asked) {
   return list;
 }
 
-}  // namespace
-
 bool GLVideoAvailable(std::string* error) {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    SetError(error, SDL_GetError());
-    return false;
-  }
-  return true;
+  if (detail::EnsureVideo()) return true;
+  SetError(error, SDL_GetError());
+  return false;
 }
 
 void* GLGetProcAddress(const char* name) {
@@ -105,8 +103,31 @@ std::unique_ptr<GLWindow> GLWindow::Create(const std::string& title, int width, 
   return w;
 }
 
+std::unique_ptr<GLWindow> GLWindow::Attach(TPlatformWindow& window) {
+  std::unique_ptr<GLWindow> w(new GLWindow);
+  w->window_ = detail::SdlWindowOf(window);
+  w->owned_ = false;
+  return w;
+}
+
 GLWindow::~GLWindow() {
-  if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+  while (!watchers_.empty()) {
+    auto watcher = std::move(watchers_.back());
+    watchers_.pop_back();
+    watcher.second();
+  }
+  if (window_ && owned_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+}
+
+void GLWindow::Watch(const void* key, std::function<void()> onDestroy) {
+  Unwatch(key);
+  watchers_.emplace_back(key, std::move(onDestroy));
+}
+
+void GLWindow::Unwatch(const void* key) {
+  watchers_.erase(std::remove_if(watchers_.begin(), watchers_.end(),
+                                 [key](const auto& w) { return w.first == key; }),
+                  watchers_.end());
 }
 
 int GLWindow::Width() const {
@@ -129,8 +150,8 @@ uint32_t GLWindow::Id() const { return SDL_GetWindowID(static_cast<SDL_Window*>(
 
 bool GLWindow::Remake(const GLPixelFormat& format, std::string* error) {
   if (hasFormat_ && format_ == format) return true;
-  if (contexts_ > 0) {
-    // Contexts already live on this window: keep its format.
+  if (contexts_ > 0 || !owned_) {
+    // Contexts already live on this window, or it is not ours: keep its format.
     return true;
   }
   auto* old = static_cast<SDL_Window*>(window_);
@@ -160,7 +181,7 @@ std::unique_ptr<GLContext> GLContext::Create(GLWindow& window, const GLPixelForm
   // Share with a live context: it must be current while the new one is made.
   GLContext* share = LiveContexts().empty() ? nullptr : LiveContexts().front();
   std::string reason = "no pixel format";
-  for (const GLPixelFormat& f : FallbackFormats(format)) {
+  for (const GLPixelFormat& f : GLFallbackFormats(format)) {
     if (!window.Remake(f, &reason)) continue;
     ApplyAttributes(f);
     if (share) {
@@ -184,6 +205,9 @@ std::unique_ptr<GLContext> GLContext::Create(GLWindow& window, const GLPixelForm
     LiveContexts().push_back(c.get());
     return c;
   }
+  // Nothing worked: leave no context current (the share context was made
+  // current for the attempts).
+  if (share) SDL_GL_MakeCurrent(nullptr, nullptr);
   SetError(error, reason);
   return nullptr;
 }

@@ -14,10 +14,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine::platform {
+
+class TPlatformWindow;
 
 // What a context asks of its pixel format. colorBits 16 gives 5/6/5, any
 // value of 24 or more 8 bits per channel.
@@ -36,6 +40,9 @@ struct GLPixelFormat {
   bool operator==(const GLPixelFormat&) const = default;
 };
 
+// The formats GLContext::Create tries for a request, in order.
+std::vector<GLPixelFormat> GLFallbackFormats(const GLPixelFormat& asked);
+
 // Starts SDL's video subsystem once per process. False (with the reason in
 // error) when no video driver can be started.
 bool GLVideoAvailable(std::string* error = nullptr);
@@ -51,6 +58,11 @@ class GLWindow {
 public:
   static std::unique_ptr<GLWindow> Create(const std::string& title, int width, int height,
                                           bool visible, std::string* error = nullptr);
+  // Contexts on an engine window (made with its OpenGL option). The window
+  // stays the caller's and keeps its format; free the GLWindow (and with it
+  // the contexts watching it) before the window.
+  static std::unique_ptr<GLWindow> Attach(TPlatformWindow& window);
+  // Tells the watchers (last first) that the window goes, then frees it.
   ~GLWindow();
   GLWindow(const GLWindow&) = delete;
   GLWindow& operator=(const GLWindow&) = delete;
@@ -63,6 +75,10 @@ public:
   // The SDL_Window behind it, for other platform code only.
   void* Native() const { return window_; }
   int ContextCount() const { return contexts_; }
+  // Called when the window goes, so that contexts on it are destroyed
+  // first. One watcher per key; Unwatch removes it.
+  void Watch(const void* key, std::function<void()> onDestroy);
+  void Unwatch(const void* key);
 
 private:
   friend class GLContext;
@@ -74,6 +90,8 @@ private:
   bool hasFormat_ = false;
   GLPixelFormat format_;
   int contexts_ = 0;
+  bool owned_ = true;
+  std::vector<std::pair<const void*, std::function<void()>>> watchers_;
 };
 
 class GLContext {

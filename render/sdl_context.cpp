@@ -104,6 +104,8 @@ void TKRTSDLContext::DoCreateContext(TDeviceContext dc) {
   DC = dc;
   haveLoadedFormat = false;
   Acceleration = AccelerationOfCurrent();
+  // A context whose window goes is destroyed first.
+  dc->Watch(this, [this] { DestroyRenderingContext(); });
   SyncEntryPoints();
   SetMultisampleHint();
 }
@@ -199,6 +201,7 @@ bool TKRTSDLContext::DoShareLists(TKRTContext* other) {
 
 void TKRTSDLContext::DoDestroyContext() {
   if (!RC) return;
+  if (DC && !pbufferWindow_) DC->Unwatch(this);
   if (framebuffer_ || colorTexture_ || depthTexture_ || depthRenderbuffer_) {
     if (RC->MakeCurrent()) DeleteOffscreenObjects();
   }

@@ -4,6 +4,7 @@
 
 #include "gl_fixture.h"
 #include "platform/gl_context.h"
+#include "platform/window.h"
 #include "render/handles.h"
 
 namespace engine {
@@ -308,6 +309,76 @@ TEST_F(GLContexts, OffscreenContextRendersIntoItsTexture) {
   EXPECT_EQ(pixels[1], 0);
   pbuffer.reset();
   EXPECT_EQ(GLGetCurrentContext(), screen);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(PixelFormats, FallbackOrder) {
+  platform::GLPixelFormat asked;
+  asked.colorBits = 32;
+  asked.depthBits = 32;
+  asked.samples = 4;
+  // (colour, depth, samples, accelerated) of each attempt.
+  int expected[][4] = {
+      {32, 32, 4, 1}, {32, 24, 4, 1}, {32, 16, 4, 1}, {16, 16, 4, 1},  // depth first, then colour
+      {16, 32, -1, 1}, {16, 24, -1, 1}, {16, 16, -1, 1},               // without multisampling
+      {32, 32, -1, 0},  // asked colour and depth, still without samples, without acceleration
+  };
+  auto list = platform::GLFallbackFormats(asked);
+  ASSERT_EQ(list.size(), std::size(expected));
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].colorBits, expected[i][0]) << i;
+    EXPECT_EQ(list[i].depthBits, expected[i][1]) << i;
+    EXPECT_EQ(list[i].samples, expected[i][2]) << i;
+    EXPECT_EQ(list[i].accelerated, expected[i][3] != 0) << i;
+  }
+  // Without an anti-aliasing request there is no multisample round.
+  asked.samples = -1;
+  asked.depthBits = 24;
+  EXPECT_EQ(platform::GLFallbackFormats(asked).size(), 4u);
+}
+
+class GLWindows : public test::GLTest {};
+
+// A context goes before its window, deleting what it owned.
+TEST_F(GLWindows, ContextsGoWithTheirWindow) {
+  TKRTContext* keeper = MakeContext();
+  auto window = platform::GLWindow::Create("watched", 16, 16, false);
+  auto context = KRTContextManager().NewContext();
+  keeper->ReleaseCurrent();
+  context->CreateOnDevice(window.get());
+  TKRTTextureHandle texture;
+  texture.Allocate();
+  ASSERT_NE(texture.Name(), 0u);
+  context->ReleaseCurrent();
+  keeper->MakeCurrent();
+  window.reset();
+  EXPECT_FALSE(context->IsCreated());
+  EXPECT_EQ(texture.Name(), 0u);
+  EXPECT_EQ(GLGetCurrentContext(), keeper);
+}
+
+// Contexts on an engine window.
+TEST_F(GLWindows, ContextOnAnEngineWindow) {
+  platform::TWindowOptions options;
+  options.Visible = false;
+  options.Width = 32;
+  options.Height = 32;
+  platform::TPlatformWindow engineWindow(options);
+  auto window = platform::GLWindow::Attach(engineWindow);
+  auto context = KRTContextManager().NewContext();
+  context->CreateOnDevice(window.get());
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  uint8_t px[4] = {};
+  glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  EXPECT_EQ(px[2], 255);
+  context.reset();
+  window.reset();
 }
 
 }  // namespace
