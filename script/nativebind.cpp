@@ -1,6 +1,6 @@
 #include "script/nativebind.h"
 
-#include <cstdio>
+#include "base/log.h"
 
 namespace engine {
 
@@ -73,15 +73,15 @@ TNativeShape NativeShapeOf(const TDSFunction& function) {
 TDSFunction* AcceptNativeShape(TDSUnit& unit, TDSFunction* function, const TNativeShape& routine,
                                const std::string& declaration) {
   if (!function) {
-    std::fprintf(stderr, "ERROR : native declaration not bound: %s\n", declaration.c_str());
+    LogError("Script native not bound: " + declaration);
     return nullptr;
   }
   TNativeShape declared = NativeShapeOf(*function);
   bool same = declared.Slots.size() == routine.Slots.size() && SameSlot(declared.Result, routine.Result);
   for (size_t i = 0; same && i < declared.Slots.size(); ++i) same = SameSlot(declared.Slots[i], routine.Slots[i]);
   if (same) return function;
-  std::fprintf(stderr, "ERROR : native %s does not match its routine: declared %s, routine %s\n",
-               declaration.c_str(), declared.Describe().c_str(), routine.Describe().c_str());
+  LogError("Script native does not match its routine: " + declaration + ": declared " + declared.Describe() +
+           ", routine " + routine.Describe());
   unit.RemoveFunction(function);
   delete function;
   return nullptr;

@@ -1,13 +1,17 @@
 #include "script/nativecall.h"
 
-#include <cstdio>
+#include <string>
+
+#include "base/log.h"
 
 namespace engine {
 
 void ReportNativeFault(const char* routine, const char* what) noexcept {
-  // Written straight to the error stream: this runs below compiled script
-  // frames, where nothing may throw again.
-  std::fprintf(stderr, "ERROR : native %s failed: %s\n", routine ? routine : "?", what ? what : "?");
+  // This runs below compiled script frames, where nothing may throw again.
+  try {
+    LogError(std::string("Script native ") + (routine ? routine : "?") + " failed: " + (what ? what : "?"));
+  } catch (...) {
+  }
 }
 
 }  // namespace engine
