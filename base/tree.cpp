@@ -77,8 +77,25 @@ TKRTParserStruct::TKRTParserStruct(TKRTParserStruct* parent) {
 }
 
 TKRTParserStruct::~TKRTParserStruct() {
-  Detach();
+  // Only unlinked: the subtree goes with the node, so its document links
+  // need no reset.
+  Unlink();
   Clear();
+}
+
+void TKRTParserStruct::Unlink() {
+  if (parent_) {
+    auto& list = parent_->children_;
+    // Searched from the end: nodes are mostly freed newest first.
+    auto it = std::find(list.rbegin(), list.rend(), this);
+    if (it != list.rend()) list.erase(std::next(it).base());
+  } else if (document_) {
+    auto& list = document_->sections_;
+    auto it = std::find(list.rbegin(), list.rend(), this);
+    if (it != list.rend()) list.erase(std::next(it).base());
+  }
+  parent_ = nullptr;
+  document_ = nullptr;
 }
 
 void TKRTParserStruct::Clear() {
@@ -110,20 +127,15 @@ int TKRTParserStruct::IndexOfChildValue(std::string_view text) const {
 }
 
 void TKRTParserStruct::Detach() {
-  if (parent_) {
-    auto& list = parent_->children_;
-    list.erase(std::find(list.begin(), list.end(), this));
-  } else if (document_) {
-    auto& list = document_->sections_;
-    auto it = std::find(list.begin(), list.end(), this);
-    if (it != list.end()) list.erase(it);
-  }
-  parent_ = nullptr;
-  SetDocumentTree(nullptr);
+  bool linked = parent_ || document_;
+  Unlink();
+  if (linked) SetDocumentTree(nullptr);
 }
 
 void TKRTParserStruct::SetDocumentTree(TKRTParserEx* document) {
-  std::vector<TKRTParserStruct*> pending{this};
+  document_ = document;
+  if (children_.empty()) return;
+  std::vector<TKRTParserStruct*> pending(children_);
   while (!pending.empty()) {
     TKRTParserStruct* n = pending.back();
     pending.pop_back();
@@ -735,6 +747,13 @@ bool TKRTParserEx::LoadFromStream(TStream* stream) {
     return false;
   }
   stream->SetPosition(start);
+  // A memory stream is parsed in place; any other stream is read first.
+  if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
+    int64_t at = std::min(start, memory->Size());
+    memory->SetPosition(memory->Size());
+    return LoadText(std::string_view(reinterpret_cast<const char*>(memory->Memory()) + at,
+                                     size_t(memory->Size() - at)));
+  }
   std::string text(size_t(std::max<int64_t>(stream->Remaining(), 0)), '\0');
   if (!text.empty()) stream->ReadBuffer(text.data(), int64_t(text.size()));
   return LoadText(text);
@@ -832,16 +851,22 @@ class TextParser {
 public:
   explicit TextParser(std::string_view text) {
     text = text.substr(0, text.find('\0'));
-    size_t i = 0;
-    while (i < text.size()) {
-      size_t e = text.find_first_of("\r\n", i);
-      if (e == std::string_view::npos) {
-        lines_.push_back(text.substr(i));
-        break;
+    lines_.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+    // Lines end at CR, LF or CR LF.
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+      const char* stop = lf ? lf : end;
+      const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(stop - p)));
+      if (cr) {
+        lines_.emplace_back(p, size_t(cr - p));
+        p = cr + 1;
+        if (p < end && *p == '\n') ++p;
+      } else {
+        lines_.emplace_back(p, size_t(stop - p));
+        p = lf ? lf + 1 : end;
       }
-      lines_.push_back(text.substr(i, e - i));
-      i = e + 1;
-      if (text[e] == '\r' && i < text.size() && text[i] == '\n') ++i;
     }
   }
 

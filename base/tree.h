@@ -181,7 +181,8 @@ private:
   friend class TKRTParserEx;
   struct BinaryReadContext;
   void ReadBinaryNode(BinaryReadContext& ctx, int depth);
-  void Link(TKRTParserStruct* parent, TKRTParserEx* document);
+  // Removes the node from its parent's children or its document's sections.
+  void Unlink();
   void SetDocumentTree(TKRTParserEx* document);
   // Node for a read (nullptr when missing) or write (forced) at path.
   const TKRTParserStruct* ReadNode(std::string_view path) const;

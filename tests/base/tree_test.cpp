@@ -175,6 +175,15 @@ TEST(Tree, TextKeysAndValues) {
   EXPECT_EQ(s->ReadString("p", ""), "x = y : z");
   EXPECT_EQ(s->ReadString("b.0", ""), "two");
   EXPECT_EQ(s->FindPath("l")->ChildCount(), 2);
+
+  // Loading starts at the stream's position and reads to its end.
+  TMemoryStream m;
+  const std::string text = "junk\nsection.begin\nk = v\nsection.end\n";
+  m.WriteBuffer(text.data(), int64_t(text.size()));
+  m.SetPosition(5);
+  ASSERT_TRUE(doc.LoadFromStream(&m));
+  EXPECT_EQ(doc.GetSection(0)->ReadString("k", ""), "v");
+  EXPECT_EQ(m.Position(), m.Size());
 }
 
 TEST(Tree, BinaryFormLoadsBackEqual) {
