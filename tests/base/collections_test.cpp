@@ -1,0 +1,262 @@
+#include "base/collections.h"
+
+#include <gtest/gtest.h>
+
+#include "base/persistent.h"
+
+using namespace engine;
+
+namespace {
+
+// Item classes of a small scene: a movement, an effect with data, a
+// singleton camera and a subclass of it, and a class the test collection
+// refuses.
+class TTestItem : public TKRTCollectionItem {
+public:
+  ENGINE_COLLECTION_ITEM(TTestItem, TKRTCollectionItem)
+  explicit TTestItem(TKRTCollection* c) : TKRTCollectionItem(c) {}
+  static std::string ItemTypeCaption() { return "Test"; }
+};
+
+class TMoveItem : public TTestItem {
+public:
+  ENGINE_COLLECTION_ITEM(TMoveItem, TTestItem)
+  explicit TMoveItem(TKRTCollection* c) : TTestItem(c) {}
+  static std::string ItemTypeCaption() { return "Move"; }
+  static std::string ItemTypeGroup() { return "Movement"; }
+};
+
+class TGlowItem : public TTestItem {
+public:
+  ENGINE_COLLECTION_ITEM(TGlowItem, TTestItem)
+  explicit TGlowItem(TKRTCollection* c) : TTestItem(c) {}
+  static std::string ItemTypeCaption() { return "Glow"; }
+  static std::string ItemTypeHint() { return "Makes the object glow"; }
+  void SaveItemData(TVirtualWriter& w) const override {
+    TTestItem::SaveItemData(w);
+    w.WriteIntValue(1);
+    w.WriteIntValue(Strength);
+  }
+  void LoadItemData(TVirtualReader& r) override {
+    TTestItem::LoadItemData(r);
+    r.ReadIntValue();
+    Strength = r.ReadIntValue();
+  }
+  void Assign(const TPersistent* source) override {
+    TTestItem::Assign(source);
+    if (auto* g = dynamic_cast<const TGlowItem*>(source)) Strength = g->Strength;
+  }
+  void AfterItemsLoaded() override { ++loadedCalls; }
+  int Strength = 0;
+  int loadedCalls = 0;
+};
+
+class TCameraItem : public TTestItem {
+public:
+  ENGINE_COLLECTION_ITEM(TCameraItem, TTestItem)
+  explicit TCameraItem(TKRTCollection* c) : TTestItem(c) {}
+  static std::string ItemTypeCaption() { return "Camera"; }
+  static bool IsSingletonItem() { return true; }
+};
+
+class TChaseCameraItem : public TCameraItem {
+public:
+  ENGINE_COLLECTION_ITEM(TChaseCameraItem, TCameraItem)
+  explicit TChaseCameraItem(TKRTCollection* c) : TCameraItem(c) {}
+  static std::string ItemTypeCaption() { return "Chase"; }
+};
+
+class TTestCollection;
+class TForeignItem : public TKRTCollectionItem {
+public:
+  ENGINE_COLLECTION_ITEM(TForeignItem, TKRTCollectionItem)
+  explicit TForeignItem(TKRTCollection* c) : TKRTCollectionItem(c) {}
+  static std::string ItemTypeCaption() { return "Foreign"; }
+};
+
+class TTestCollection : public TKRTCollection {
+public:
+  ENGINE_CLASS(TTestCollection)
+  using TKRTCollection::TKRTCollection;
+  const TKRTCollectionItemClass* ItemBaseClass() const override { return TTestItem::StaticItemClass(); }
+  std::vector<std::string> removing;
+
+protected:
+  void ItemRemoving(TKRTCollectionItem* item) override {
+    EXPECT_EQ(item->Collection(), this);  // still linked: not freed yet
+    removing.push_back(item->Name());
+  }
+};
+
+class Collections : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterCollectionItemClass<TMoveItem>();
+    RegisterCollectionItemClass<TGlowItem>();
+    RegisterCollectionItemClass<TGlowItem>();  // twice: one entry
+    RegisterCollectionItemClass<TCameraItem>();
+    RegisterCollectionItemClass<TForeignItem>();
+  }
+  void TearDown() override {
+    for (auto* c : {TMoveItem::StaticItemClass(), TGlowItem::StaticItemClass(), TCameraItem::StaticItemClass(),
+                    TForeignItem::StaticItemClass()})
+      UnregisterCollectionItemClass(c);
+  }
+};
+
+std::string Names(const TKRTCollection& c) {
+  std::string out;
+  for (int i = 0; i < c.Count(); ++i) out += (i ? "," : "") + c.GetItem(i)->Name();
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Collections, RegistryAndClassFunctions) {
+  EXPECT_EQ(FindCollectionItemClass("tglowitem"), TGlowItem::StaticItemClass());
+  EXPECT_EQ(FindCollectionItemClass("TChaseCameraItem"), nullptr);
+  UnregisterCollectionItemClass<TGlowItem>();
+  EXPECT_EQ(FindCollectionItemClass("TGlowItem"), nullptr);  // was held once
+
+  const TKRTCollectionItemClass* chase = TChaseCameraItem::StaticItemClass();
+  EXPECT_TRUE(chase->IsSingletonItem());  // inherited class function
+  EXPECT_EQ(chase->ItemTypeHint(), "Chase");  // no hint of its own: the caption
+  EXPECT_EQ(TGlowItem::StaticItemClass()->ItemTypeHint(), "Makes the object glow");
+  EXPECT_EQ(TMoveItem::StaticItemClass()->ItemTypeGroup(), "Movement");
+  EXPECT_TRUE(chase->InheritsFrom(TTestItem::StaticItemClass()));
+  EXPECT_FALSE(TTestItem::StaticItemClass()->InheritsFrom(chase));
+  EXPECT_THROW(TKRTCollectionItem::StaticItemClass()->Create(nullptr), ECollectionError);
+}
+
+TEST_F(Collections, AddFindMoveDelete) {
+  TTestCollection c;
+  auto* a = c.AddNew<TMoveItem>();
+  auto* b = c.AddNew<TMoveItem>();
+  c.AddNew<TGlowItem>()->SetName("Halo");
+  EXPECT_EQ(Names(c), "Move,Move,Halo");  // new items carry their caption
+  EXPECT_EQ(c.GetOrAdd(TMoveItem::StaticItemClass()), a);
+  EXPECT_EQ(c.IndexOfClass(TTestItem::StaticItemClass()), 0);
+  EXPECT_EQ(c.IndexOfName("HALO"), 2);
+  EXPECT_EQ(c.IndexOfNameAndClass("halo", TMoveItem::StaticItemClass()), -1);
+  EXPECT_EQ(c.IndexOfNameAndClass("halo", TGlowItem::StaticItemClass()), 2);
+  EXPECT_EQ(c.GetByClass(TCameraItem::StaticItemClass()), nullptr);
+
+  a->MoveToIndex(99);
+  EXPECT_EQ(a->GetIndex(), 2);
+  a->MoveToIndex(-5);
+  EXPECT_EQ(a->GetIndex(), 0);
+  EXPECT_EQ(b->GetNamePath(), "TTestCollection[1]");
+
+  c.Delete(1);
+  EXPECT_EQ(c.removing, std::vector<std::string>{"Move"});
+  EXPECT_EQ(c.Count(), 2);
+  delete c.GetItem(0);  // an item freed on its own leaves the list
+  EXPECT_EQ(Names(c), "Halo");
+  c.Clear();
+  EXPECT_EQ(c.Count(), 0);
+  EXPECT_EQ(c.removing.back(), "Halo");
+}
+
+TEST_F(Collections, CanAddSingletonsAndAcceptance) {
+  TTestCollection c;
+  EXPECT_TRUE(c.CanAdd(TChaseCameraItem::StaticItemClass()));
+  c.AddNew<TCameraItem>();
+  struct Case {
+    const TKRTCollectionItemClass* cls;
+    bool can;
+  } cases[] = {{TCameraItem::StaticItemClass(), false},        // present singleton
+               {TChaseCameraItem::StaticItemClass(), false},   // subclass of a present singleton
+               {TGlowItem::StaticItemClass(), true}};
+  for (const auto& k : cases) EXPECT_EQ(c.CanAdd(k.cls), k.can) << k.cls->ClassName();
+  TTestCollection d;
+  d.AddNew<TChaseCameraItem>();
+  EXPECT_FALSE(d.CanAdd(TCameraItem::StaticItemClass()));  // a present subclass of a singleton
+}
+
+TEST_F(Collections, StoredByClassNameAndLoadedThroughTheRegistry) {
+  TTestCollection c;
+  c.AddNew<TGlowItem>()->Strength = 7;
+  c.AddNew<TMoveItem>()->SetName("Walk");
+  c.AddNew<TGlowItem>()->Strength = -300;
+  TMemoryStream m;
+  {
+    TBinaryWriter w(m);
+    c.SaveItems(w);
+  }
+  // 3, "TGlowItem" + data, "TMoveItem" + data, index 0 + data.
+  const std::string bytes(reinterpret_cast<const char*>(m.Memory()), size_t(m.Size()));
+  EXPECT_EQ(bytes.substr(0, 2), std::string("\x02\x03", 2));
+  EXPECT_EQ(bytes.substr(2, 11), std::string("\x06\x09TGlowItem", 11));
+  EXPECT_NE(bytes.find("\x06\x09TMoveItem"), std::string::npos);
+  EXPECT_EQ(bytes.find("TGlowItem", 13), std::string::npos);  // second time by index
+
+  TTestCollection loaded;
+  loaded.AddNew<TMoveItem>();  // replaced by the load
+  m.SetPosition(0);
+  TBinaryReader r(m);
+  loaded.LoadItems(r);
+  ASSERT_EQ(loaded.Count(), 3);
+  EXPECT_EQ(Names(loaded), "Glow,Walk,Glow");
+  EXPECT_STREQ(loaded.GetItem(1)->ClassName(), "TMoveItem");
+  EXPECT_EQ(static_cast<TGlowItem*>(loaded.GetItem(2))->Strength, -300);
+  loaded.NotifyItemsLoaded();
+  EXPECT_EQ(static_cast<TGlowItem*>(loaded.GetItem(0))->loadedCalls, 1);
+
+  TTestCollection copy;
+  copy.Assign(&loaded);
+  EXPECT_EQ(Names(copy), "Glow,Walk,Glow");
+  EXPECT_EQ(static_cast<TGlowItem*>(copy.GetItem(0))->Strength, 7);
+  copy.Assign(nullptr);
+  EXPECT_EQ(copy.Count(), 0);
+}
+
+TEST_F(Collections, BadStreamsAreRejected) {
+  auto image = [](auto fill) {
+    auto m = std::make_unique<TMemoryStream>();
+    TBinaryWriter w(*m);
+    fill(w);
+    return m;
+  };
+  auto item = [](TBinaryWriter& w, const char* name) {
+    w.WriteIntValue(0);
+    w.WriteStrValue(name);
+  };
+  struct Case {
+    const char* what;
+    std::unique_ptr<TMemoryStream> stream;
+  } cases[] = {
+      {"count beyond the data", image([&](TBinaryWriter& w) { w.WriteIntValue(1000000); })},
+      {"negative count", image([&](TBinaryWriter& w) { w.WriteIntValue(-1); })},
+      {"unknown class", image([&](TBinaryWriter& w) {
+         w.WriteIntValue(1);
+         w.WriteStrValue("TNoSuchItem");
+         item(w, "x");
+       })},
+      {"class not accepted", image([&](TBinaryWriter& w) {
+         w.WriteIntValue(1);
+         w.WriteStrValue("TForeignItem");
+         item(w, "x");
+       })},
+      {"second singleton", image([&](TBinaryWriter& w) {
+         w.WriteIntValue(2);
+         w.WriteStrValue("TCameraItem");
+         item(w, "a");
+         w.WriteIntValue(0);
+         item(w, "b");
+       })},
+      {"class index never named", image([&](TBinaryWriter& w) {
+         w.WriteIntValue(2);
+         w.WriteStrValue("TMoveItem");
+         item(w, "a");
+         w.WriteIntValue(1);
+         item(w, "b");
+       })},
+  };
+  for (auto& c : cases) {
+    TTestCollection col;
+    c.stream->SetPosition(0);
+    TBinaryReader r(*c.stream);
+    EXPECT_THROW(col.LoadItems(r), ECollectionError) << c.what;
+    EXPECT_EQ(col.Count(), 0) << c.what;
+  }
+}
