@@ -525,3 +525,52 @@ TEST_F(Emit, ExitAndDebugHooks) {
   EXPECT_EQ(hookColumn, 5);
   ScriptHostRoutines() = {};
 }
+
+// Frames made by hand as the linker makes them: main (level 0) keeps x in
+// its frame; inner and leaf (level 1) and inner2 (level 2, inside inner)
+// reach x through the display that each call pushes.
+TEST_F(Emit, NestedFunctionsReachOuterFramesThroughTheDisplay) {
+  TDSProgram inner("inner", &program, fkProcedure, nullptr, &program, 0);
+  TDSProgram inner2("inner2", &inner, fkProcedure, nullptr, &inner, 0);
+  TDSProgram leaf("leaf", &program, fkProcedure, nullptr, &program, 0);
+  TDSVariable* x = program.AddVariable("x", 0, 1, 1, 0, Integer());
+  ASSERT_TRUE(x && x->SetAddress(uint32_t(-4)));
+  auto ebp = TX64_Operand::Reg(sc32, rEBP), esp = TX64_Operand::Reg(sc32, rESP);
+  auto enter = [&](TDSProgram* p) {
+    if (p != &program) {
+      ASSERT_TRUE(code.DefineLabel(p));
+    }
+    ASSERT_TRUE(code.EmitOp("push", ebp));
+    ASSERT_TRUE(code.EmitOp("mov.u", ebp, esp));
+    ASSERT_TRUE(code.EmitOp("i.sub", esp, TX64_Operand::Const(sc32, 16)));
+  };
+  auto leave = [&](int displayEntries) {
+    ASSERT_TRUE(code.EmitOp("mov.u", esp, ebp));
+    ASSERT_TRUE(code.EmitOp("pop", ebp));
+    // The callee removes its display entries.
+    ASSERT_TRUE(displayEntries ? code.EmitOp("ret", TX64_Operand::Const(sc16, 4 * displayEntries))
+                               : code.EmitOp("ret"));
+  };
+  enter(&program);
+  ASSERT_TRUE(code.Assign(&program, x, Int(40)));
+  ASSERT_TRUE(code.Call(&program, &inner, nullptr));  // one level in
+  ASSERT_TRUE(code.LoadRegister(&program, x, scNone, rEAX));
+  leave(0);
+  enter(&inner);
+  ASSERT_TRUE(code.Add(&inner, x, Int(2)));
+  ASSERT_TRUE(code.Call(&inner, &inner2, nullptr));  // one level in
+  ASSERT_TRUE(code.Call(&inner, &leaf, nullptr));    // a sibling
+  leave(1);
+  enter(&inner2);
+  ASSERT_TRUE(code.Add(&inner2, x, Int(1)));
+  ASSERT_TRUE(code.Call(&inner2, &leaf, nullptr));  // one level out
+  leave(2);
+  enter(&leaf);
+  ASSERT_TRUE(code.Add(&leaf, x, Int(10)));
+  leave(1);
+  // A function more than one level in cannot be called.
+  TDSProgram deep("deep", &inner2, fkProcedure, nullptr, &inner2, 0);
+  TX64_Commands refused;
+  EXPECT_FALSE(refused.Call(&program, &deep, nullptr));
+  EXPECT_EQ(Run(), 40 + 2 + 1 + 10 + 10);
+}
