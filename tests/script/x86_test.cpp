@@ -380,18 +380,19 @@ TEST(X64InstrStream, PatchesLabelsAndFixups) {
   Symbols syms;
   syms.values[Sym(3)] = int32_t(reinterpret_cast<uintptr_t>(&hostVariable));
   TX64_InstrStream s(syms);
-  // entry:  call later; add eax, [hostVariable]; push 7; push 50;
-  //         call HostSubtract; ... ; ret
+  // entry:  call later; add eax, [hostVariable]; push eax; push 7;
+  //         push 50; call HostSubtract; pop ecx; add eax, ecx; ret
   // later:  mov eax, 8; ret
   ASSERT_TRUE(s.EmitOp("call", Imm(0, fxSymbolRelative, Sym(1))));
   TX64_Operand var = TX64_Operand::Absolute(sc32, 0);
   var.Fixup = fxSymbolAddress;
   var.Symbol = Sym(3);
   ASSERT_TRUE(s.EmitOp("i.add", Eax(), var));  // 8 + 1234
-  ASSERT_TRUE(s.EmitOp("mov.u", TX64_Operand::Reg(sc32, rECX), Eax()));
+  ASSERT_TRUE(s.EmitOp("push", Eax()));        // the host routine may change ECX and EDX
   ASSERT_TRUE(s.EmitOp("push", Imm(7)));
   ASSERT_TRUE(s.EmitOp("push", Imm(50)));
   ASSERT_TRUE(s.EmitOp("call", Imm(int32_t(reinterpret_cast<uintptr_t>(&HostSubtract)), fxHostRelative)));
+  ASSERT_TRUE(s.EmitOp("pop", TX64_Operand::Reg(sc32, rECX)));
   ASSERT_TRUE(s.EmitOp("i.add", Eax(), TX64_Operand::Reg(sc32, rECX)));  // 43 + 1242
   ASSERT_TRUE(s.EmitOp("ret"));
   ASSERT_TRUE(s.EmitMarker(ckScopeOpen));
