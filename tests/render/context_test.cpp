@@ -6,6 +6,8 @@
 #include "platform/gl_context.h"
 #include "platform/window.h"
 #include "render/handles.h"
+#include "../support/temp_folder.h"
+#include "base/log.h"
 
 namespace engine {
 namespace {
@@ -221,14 +223,22 @@ TEST_F(GLContexts, FramebufferRendersIntoTextureAndReportsIncomplete) {
   fbo.AttachTexture(GL_TEXTURE_2D, tex.Name(), 16, 16, nullptr, false);
   EXPECT_NE(external.Name(), 0u);
 
-  // No attachment: incomplete, reported (and logged), never raised.
+  // No attachment: incomplete, reported and logged, never raised.
+  static test::TempFolder logFolder;
+  LogSettings().LogFileEnabled = true;
+  LogSettings().LogFileRoot = false;
+  SetLogSaveFolderProvider([] { return logFolder.Path(); });
   TKRTFBOHandle empty;
   empty.Allocate();
   empty.Bind();
   GLenum status = empty.CheckStatus();
   empty.Unbind();
-  EXPECT_NE(status, GLenum(GL_FRAMEBUFFER_COMPLETE_EXT));
-  EXPECT_FALSE(FramebufferStatusText(status).empty());
+  std::string logPath = LogFilePath();
+  CloseLogFile();
+  LogSettings().LogFileEnabled = false;
+  EXPECT_EQ(status, GLenum(GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT));
+  ASSERT_FALSE(logPath.empty());
+  EXPECT_NE(test::ReadWholeFile(logPath).find("Missing attachment"), std::string::npos);
 }
 
 TEST_F(GLContexts, RenderBufferSamplesFollowModeDriverAndVendor) {
@@ -379,6 +389,35 @@ TEST_F(GLWindows, ContextOnAnEngineWindow) {
   EXPECT_EQ(px[2], 255);
   context.reset();
   window.reset();
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+class GLQueries : public test::GLTest {};
+
+TEST_F(GLQueries, OcclusionQueryCountsDrawnPixels) {
+  MakeContext(32, 32);
+  ASSERT_TRUE(GLCaps.ARB_occlusion_query);
+  TKRTOcclusionQueryHandle query;
+  query.Allocate();
+  ASSERT_NE(query.Name(), 0u);
+  glViewport(0, 0, 32, 32);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  query.BeginQuery();
+  EXPECT_TRUE(query.Active);
+  glBegin(GL_QUADS);  // the left half of the viewport
+  glVertex2f(-1, -1);
+  glVertex2f(0, -1);
+  glVertex2f(0, 1);
+  glVertex2f(-1, 1);
+  glEnd();
+  query.EndQuery();
+  EXPECT_FALSE(query.Active);
+  EXPECT_EQ(query.PixelCount(), 16u * 32u);
 }
 
 }  // namespace
