@@ -50,7 +50,8 @@ void BM_BindNatives(benchmark::State& state) {
   for (auto _ : state) {
     TDSUnit unit("Host");
     for (int i = 0; i < 1000; ++i)
-      BindNative(unit, "function SubStr" + std::to_string(i) + "(const source: String; aIndex, aCount: Integer): String",
+      BindNative(unit,
+                 "function SubStr" + std::to_string(i) + "(const source: String; aIndex, aCount: Integer): String",
                  &BenchSubStr);
     benchmark::DoNotOptimize(unit.GetFunctionCount());
   }

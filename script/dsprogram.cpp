@@ -81,7 +81,8 @@ TDSProgram::TDSProgram(std::string name, TDSProgram* parentProgram, uint8_t func
                          uint16_t(flags & ~(dsfReadOnly | dsfByRef | dsfParameter | dsfTemporary) &
                                   ~((flags & dsfDebug) ? dsfHostMade : 0)),
                          functionKind, resultType),
-      ParentProgram(parentProgram), ProgramLevel(parentProgram ? parentProgram->ProgramLevel + 1 : 0) {
+      ParentProgram(parentProgram),
+      ProgramLevel(parentProgram ? parentProgram->ProgramLevel + 1 : 0) {
   // Functions are labels, but a program's flags do not carry read-only.
   Flags = uint16_t(Flags & ~dsfReadOnly);
   RootBlock = new TDSProgramBlock("", this, this);
@@ -174,7 +175,7 @@ TDSProgram* TDSProgram::OutermostProgram() {
 
 void TDSProgram::Run() {
   if (!HasFlag(dsfAddressSet) || !Address) return;
-  using Entry = void(__attribute__((stdcall)) *)();
+  using Entry = void(__attribute__((stdcall))*)();
   reinterpret_cast<Entry>(uintptr_t(Address))();
 }
 

@@ -15,7 +15,7 @@ class TDSProgram;
 // A block scope of a program; blocks nest. It never seals and is
 // compatible with nothing.
 class TDSProgramBlock : public TDSTypeCompileBase {
-public:
+ public:
   TDSProgramBlock(std::string name, TDSBaseObject* owner, TDSProgram* program);
   ~TDSProgramBlock() override;
   uint8_t Kind() const override { return skNone; }
@@ -27,8 +27,8 @@ public:
   TDSBaseObject* Find(std::string_view name, uint8_t kind, bool localOnly) override;
 
   // Local variables: read-only, parameter and global flags are dropped.
-  TDSVariable* AddVariable(const std::string& name, uint16_t flags, int32_t column, int32_t line,
-                           int32_t indirection, TDSTypeBase* type) override;
+  TDSVariable* AddVariable(const std::string& name, uint16_t flags, int32_t column, int32_t line, int32_t indirection,
+                           TDSTypeBase* type) override;
   TDSConstant* CreateConstant(const std::string& name, uint16_t flags, const TDSValue& value,
                               TDSTypeBase* type) override;
   TDSTypeArray* CreateArrayType(const std::string& name, uint16_t flags, TDSTypeBase* elementType, int32_t high,
@@ -48,13 +48,13 @@ public:
   TDSBaseObjectList Blocks{this};  // child blocks, owned
   TDSProgram* Program = nullptr;   // the program it belongs to; not owned
 
-private:
+ private:
   friend class TDSProgram;
   TDSBaseObject* SearchOwn(std::string_view name, uint8_t kind) { return FindOwn(name, kind); }
 };
 
 class TDSProgram : public TDSTypeCompileBase {
-public:
+ public:
   TDSProgram(std::string name, TDSProgram* parentProgram, uint8_t functionKind, TDSTypeBase* resultType,
              TDSBaseObject* owner, uint16_t flags);
   ~TDSProgram() override;
@@ -64,8 +64,8 @@ public:
   TDSBaseObject* Find(std::string_view name, uint8_t kind, bool localOnly) override;
 
   // With dsfParameter a parameter, otherwise a variable of CurrentBlock.
-  TDSVariable* AddVariable(const std::string& name, uint16_t flags, int32_t column, int32_t line,
-                           int32_t indirection, TDSTypeBase* type) override;
+  TDSVariable* AddVariable(const std::string& name, uint16_t flags, int32_t column, int32_t line, int32_t indirection,
+                           TDSTypeBase* type) override;
   // Made in CurrentBlock and listed in the program too.
   TDSConstant* CreateConstant(const std::string& name, uint16_t flags, const TDSValue& value,
                               TDSTypeBase* type) override;
@@ -88,11 +88,11 @@ public:
   TDSProgramBlock* CurrentBlock = nullptr;  // receives declarations while compiling
   TDSProgram* ParentProgram = nullptr;      // enclosing program of a nested function
   int32_t ProgramLevel = 0;
-  TDSVariable* ResultVariable = nullptr;    // "result" when there is a result type
+  TDSVariable* ResultVariable = nullptr;  // "result" when there is a result type
   int32_t LocalSize = 0;
   int32_t ArgumentEnd = 0;
 
-private:
+ private:
   friend class TDSProgramBlock;
   // The program's own lists, parameters and owner chain (no blocks).
   TDSBaseObject* FindOutside(std::string_view name, uint8_t kind) {

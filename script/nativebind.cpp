@@ -21,11 +21,21 @@ namespace {
 void AddValueSlots(const TDSTypeBase* type, std::vector<TNativeSlot>& slots) {
   switch (type ? type->TypeKind : TDSTypeKind::None) {
     case TDSTypeKind::Integer:
-    case TDSTypeKind::Boolean: slots.push_back(TNativeSlot::Integer); break;
-    case TDSTypeKind::Pointer: slots.push_back(TNativeSlot::Address); break;
-    case TDSTypeKind::Float: slots.push_back(TNativeSlot::Float); break;
-    case TDSTypeKind::String: slots.push_back(TNativeSlot::String); break;
-    case TDSTypeKind::Array: slots.push_back(TNativeSlot::Address); break;  // arrays pass by address
+    case TDSTypeKind::Boolean:
+      slots.push_back(TNativeSlot::Integer);
+      break;
+    case TDSTypeKind::Pointer:
+      slots.push_back(TNativeSlot::Address);
+      break;
+    case TDSTypeKind::Float:
+      slots.push_back(TNativeSlot::Float);
+      break;
+    case TDSTypeKind::String:
+      slots.push_back(TNativeSlot::String);
+      break;
+    case TDSTypeKind::Array:
+      slots.push_back(TNativeSlot::Address);
+      break;  // arrays pass by address
     default: {
       // Larger values go as 32-bit pieces.
       int pieces = type ? (type->Size() + 3) / 4 : 0;

@@ -7,7 +7,8 @@
 // time, the stack slots of the C++ signature and compares them, at
 // registration, with the slots of the parsed declaration: the byte count
 // and the class of every slot (integer, float, String, address). A
-// mismatch registers nothing and reports both signatures.
+// mismatch registers nothing and reports both signatures. A routine
+// without the stdcall convention does not compile.
 //
 //   extern "C" void ENGINE_SCRIPT_CALL NativeSubStr(TScriptString* result, TScriptStringRef source,
 //                                                   int32_t index, int32_t count);
@@ -52,11 +53,16 @@ namespace native_detail {
 template <typename T>
 constexpr TNativeSlot SlotOf() {
   using U = std::remove_cv_t<T>;
-  if constexpr (std::is_same_v<U, void>) return TNativeSlot::None;
-  else if constexpr (std::is_same_v<U, float>) return TNativeSlot::Float;
-  else if constexpr (std::is_same_v<U, TScriptStringRef>) return TNativeSlot::String;
-  else if constexpr (std::is_pointer_v<U>) return TNativeSlot::Address;
-  else if constexpr ((std::is_integral_v<U> || std::is_enum_v<U>) && sizeof(U) <= 4) return TNativeSlot::Integer;
+  if constexpr (std::is_same_v<U, void>)
+    return TNativeSlot::None;
+  else if constexpr (std::is_same_v<U, float>)
+    return TNativeSlot::Float;
+  else if constexpr (std::is_same_v<U, TScriptStringRef>)
+    return TNativeSlot::String;
+  else if constexpr (std::is_pointer_v<U>)
+    return TNativeSlot::Address;
+  else if constexpr ((std::is_integral_v<U> || std::is_enum_v<U>)&&sizeof(U) <= 4)
+    return TNativeSlot::Integer;
   else {
     static_assert(sizeof(U) == 0,
                   "a native takes integers up to 32 bits, bool, float, TScriptStringRef or pointers "

@@ -78,8 +78,7 @@ void TDSTypeCompileBase::SetCode(std::unique_ptr<platform::ExecutableMemory> cod
 
 TDSTypeArray::TDSTypeArray(std::string name, TDSBaseObject* owner, uint16_t flags, TDSTypeBase* elementType,
                            int32_t high, int32_t low)
-    : TDSTypeBase(std::move(name), owner, flags, TDSTypeKind::Array), Low(low), High(high),
-      ElementType(elementType) {
+    : TDSTypeBase(std::move(name), owner, flags, TDSTypeKind::Array), Low(low), High(high), ElementType(elementType) {
   Seal();
 }
 
@@ -274,15 +273,20 @@ TDSTypeBase* BuiltinTypeByName(std::string_view name) {
 TDSTypeBase* TypeForKind(int32_t size, bool isSigned, TDSTypeKind kind) {
   BuiltinTypes& b = Builtins();
   switch (kind) {
-    case TDSTypeKind::Pointer: return &b.pointer;
+    case TDSTypeKind::Pointer:
+      return &b.pointer;
     case TDSTypeKind::Integer:
       if (size < 2) return isSigned ? &b.charType : &b.byte;
       if (size == 2) return isSigned ? &b.smallInt : &b.word;
       return isSigned ? &b.integer : &b.longWord;
-    case TDSTypeKind::Float: return &b.floatType;
-    case TDSTypeKind::String: return &b.string;
-    case TDSTypeKind::Boolean: return &b.boolean;
-    default: return nullptr;
+    case TDSTypeKind::Float:
+      return &b.floatType;
+    case TDSTypeKind::String:
+      return &b.string;
+    case TDSTypeKind::Boolean:
+      return &b.boolean;
+    default:
+      return nullptr;
   }
 }
 

@@ -22,7 +22,7 @@ struct TDSCompileInfo;  // the compiler's bookkeeping while a scope is compiled
 constexpr uint8_t kDefaultClassAlignment = 3;
 
 class TDSTypeCompileBase : public TDSFunction {
-public:
+ public:
   TDSTypeCompileBase(std::string name, TDSBaseObject* owner, uint16_t flags, uint8_t functionKind,
                      TDSTypeBase* resultType, TDSTypeKind typeKind = TDSTypeKind::None);
   ~TDSTypeCompileBase() override;
@@ -36,8 +36,8 @@ public:
   // Nested declarations; the base creates nothing.
   virtual TDSConstant* CreateConstant(const std::string& name, uint16_t flags, const TDSValue& value,
                                       TDSTypeBase* type);
-  virtual TDSTypeArray* CreateArrayType(const std::string& name, uint16_t flags, TDSTypeBase* elementType,
-                                        int32_t high, int32_t low);
+  virtual TDSTypeArray* CreateArrayType(const std::string& name, uint16_t flags, TDSTypeBase* elementType, int32_t high,
+                                        int32_t low);
   virtual TDSTypeClass* CreateClassType(const std::string& name, uint16_t flags, uint8_t alignCode);
   virtual TDSTypeCompileBase* CreateNestedFunction(const std::string& name, TDSTypeBase* resultType,
                                                    uint8_t functionKind);
@@ -62,12 +62,12 @@ public:
   uint32_t CodeOldProtection = 0;
   int32_t CodeSize = 0;
 
-protected:
+ protected:
   TDSBaseObject* FindOwn(std::string_view name, uint8_t kind) override;
 };
 
 class TDSTypeArray : public TDSTypeBase {
-public:
+ public:
   // Sealed at once.
   TDSTypeArray(std::string name, TDSBaseObject* owner, uint16_t flags, TDSTypeBase* elementType, int32_t high,
                int32_t low);
@@ -78,12 +78,12 @@ public:
   // Whether an array of these bounds has a size that fits 31 bits.
   static bool ValidBounds(const TDSTypeBase* elementType, int32_t low, int32_t high);
 
-  int32_t Low = 0, High = 0;              // inclusive bounds
-  TDSTypeBase* ElementType = nullptr;     // not owned
+  int32_t Low = 0, High = 0;           // inclusive bounds
+  TDSTypeBase* ElementType = nullptr;  // not owned
 };
 
 class TDSTypeClass : public TDSTypeCompileBase {
-public:
+ public:
   TDSTypeClass(std::string name, TDSBaseObject* owner, uint16_t flags, uint8_t alignCode = kDefaultClassAlignment);
   uint8_t Kind() const override { return skType; }
   bool IsCompatible(const TDSTypeBase* other) const override { return other == this; }
@@ -92,8 +92,8 @@ public:
   // without gaps and rounds the size up to the alignment.
   void Seal() override;
 
-  TDSVariable* AddVariable(const std::string& name, uint16_t flags, int32_t column, int32_t line,
-                           int32_t indirection, TDSTypeBase* type) override;
+  TDSVariable* AddVariable(const std::string& name, uint16_t flags, int32_t column, int32_t line, int32_t indirection,
+                           TDSTypeBase* type) override;
   TDSConstant* CreateConstant(const std::string& name, uint16_t flags, const TDSValue& value,
                               TDSTypeBase* type) override;
   TDSTypeArray* CreateArrayType(const std::string& name, uint16_t flags, TDSTypeBase* elementType, int32_t high,
@@ -105,14 +105,14 @@ public:
                                            uint8_t functionKind) override;
 
   uint8_t Alignment = kDefaultClassAlignment;
-  uint16_t ForcedFlags = 0;       // added to every field's flags
-  uint16_t RemovedFlags = 0x05B2; // taken from every field's flags
+  uint16_t ForcedFlags = 0;        // added to every field's flags
+  uint16_t RemovedFlags = 0x05B2;  // taken from every field's flags
 };
 
 // The built-in String type (see BuiltinString). Its methods live in
 // Functions, the destructor in Methods; all call the host string routines.
 class TDSTypeString : public TDSTypeBase {
-public:
+ public:
   explicit TDSTypeString(TDSTypeBase* booleanType);
 };
 

@@ -87,7 +87,9 @@ void TScriptString::Clear() {
   chars_ = nullptr;
 }
 
-int32_t TScriptString::RefCount() const { return chars_ ? __atomic_load_n(&HeaderOf(chars_)->refCount, __ATOMIC_RELAXED) : 0; }
+int32_t TScriptString::RefCount() const {
+  return chars_ ? __atomic_load_n(&HeaderOf(chars_)->refCount, __ATOMIC_RELAXED) : 0;
+}
 
 void TScriptString::Append(std::string_view text) {
   if (text.empty()) return;

@@ -35,7 +35,7 @@ struct TScriptStringRef {
 // The owning String slot: copying shares the characters, the last release
 // frees them.
 class TScriptString {
-public:
+ public:
   TScriptString() = default;
   TScriptString(std::string_view text);
   TScriptString(const char* text) : TScriptString(std::string_view(text ? text : "")) {}
@@ -63,7 +63,7 @@ public:
   void Append(std::string_view text);
   friend bool operator==(const TScriptString& a, const TScriptString& b) { return a.view() == b.view(); }
 
-private:
+ private:
   char* chars_ = nullptr;  // one counted reference, or null
 };
 

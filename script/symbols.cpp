@@ -151,8 +151,7 @@ double ValueAsDouble(const TDSValue& v) {
 }
 }  // namespace
 
-TDSConstant::TDSConstant(std::string name, TDSBaseObject* owner, uint16_t flags, TDSTypeBase* dataType,
-                         TDSValue value)
+TDSConstant::TDSConstant(std::string name, TDSBaseObject* owner, uint16_t flags, TDSTypeBase* dataType, TDSValue value)
     : TDSBaseDataObject(std::move(name), owner, uint16_t(flags | dsfReadOnly), dataType), Value(std::move(value)) {
   switch (dataType ? dataType->TypeKind : TDSTypeKind::None) {
     case TDSTypeKind::Integer:
@@ -188,23 +187,30 @@ std::string TDSConstant::Describe() const {
 
 const void* TDSConstant::ValueAddress() const {
   switch (DataType ? DataType->TypeKind : TDSTypeKind::None) {
-    case TDSTypeKind::Integer: return &IntValue;
-    case TDSTypeKind::Float: return &FloatValue;
-    case TDSTypeKind::Boolean: return &BoolValue;
-    default: return &StringValue;
+    case TDSTypeKind::Integer:
+      return &IntValue;
+    case TDSTypeKind::Float:
+      return &FloatValue;
+    case TDSTypeKind::Boolean:
+      return &BoolValue;
+    default:
+      return &StringValue;
   }
 }
 
 uint32_t TDSConstant::ValueBits() const {
   switch (DataType ? DataType->TypeKind : TDSTypeKind::None) {
-    case TDSTypeKind::Integer: return uint32_t(IntValue);
+    case TDSTypeKind::Integer:
+      return uint32_t(IntValue);
     case TDSTypeKind::Float: {
       uint32_t bits;
       std::memcpy(&bits, &FloatValue, 4);
       return bits;
     }
-    case TDSTypeKind::Boolean: return BoolValue;
-    default: return uint32_t(reinterpret_cast<uintptr_t>(StringValue.Data()));
+    case TDSTypeKind::Boolean:
+      return BoolValue;
+    default:
+      return uint32_t(reinterpret_cast<uintptr_t>(StringValue.Data()));
   }
 }
 
@@ -286,14 +292,18 @@ TDSFunction* TDSTypeBase::FindDestructor() const {
 
 TDSBaseObject* TDSTypeBase::FindOwn(std::string_view name, uint8_t kind) {
   switch (kind) {
-    case skFunction: return Functions.FindName(name);
-    case skConstant: return Constants.FindName(name);
-    case skType: return Types.FindName(name);
+    case skFunction:
+      return Functions.FindName(name);
+    case skConstant:
+      return Constants.FindName(name);
+    case skType:
+      return Types.FindName(name);
     case skNone:
       if (TDSBaseObject* s = Functions.FindName(name)) return s;
       if (TDSBaseObject* s = Constants.FindName(name)) return s;
       return Types.FindName(name);
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -349,8 +359,8 @@ std::string TDSFunction::Describe() const {
 TDSVariable* TDSFunction::AddParameter(const std::string& name, uint16_t flags, int32_t column, int32_t line,
                                        int32_t indirection, TDSTypeBase* type) {
   if (!type || Sealed() || Parameters.FindName(name)) return nullptr;
-  uint16_t f = uint16_t((flags & ~(dsfParameter | dsfHostMade | dsfGlobal | dsfTemporary | dsfLocal)) | dsfParameter |
-                        dsfLocal);
+  uint16_t f =
+      uint16_t((flags & ~(dsfParameter | dsfHostMade | dsfGlobal | dsfTemporary | dsfLocal)) | dsfParameter | dsfLocal);
   auto* p = new TDSVariable(name, this, f, type, indirection, column, line);
   Parameters.Add(p);
   return p;
@@ -419,13 +429,20 @@ bool IsSignedData(const TDSBaseObject* s) {
 
 uint8_t OperandSizeToCode(int32_t bytes) {
   switch (bytes) {
-    case 1: return 1;
-    case 2: return 2;
-    case 4: return 3;
-    case 8: return 4;
-    case 10: return 5;
-    case 16: return 6;
-    default: return 0;
+    case 1:
+      return 1;
+    case 2:
+      return 2;
+    case 4:
+      return 3;
+    case 8:
+      return 4;
+    case 10:
+      return 5;
+    case 16:
+      return 6;
+    default:
+      return 0;
   }
 }
 

@@ -40,16 +40,16 @@ enum : uint16_t {
   dsfReadOnly = 0x0008,      // constants, "const" parameters, labels
   dsfByRef = 0x0010,         // "var": Indirection one higher than declared
   dsfParameter = 0x0020,
-  dsfDebug = 0x0040,         // debug compile (programs)
-  dsfHostMade = 0x0080,      // made by the host or the compiler; nothing depends on it
-  dsfGlobal = 0x0100,        // global storage at an absolute Address
-  dsfTemporary = 0x0200,     // compiler temporary
-  dsfLocal = 0x0400,         // local storage in a stack frame
-  dsfMethod = 0x0800,        // implicit "self" first argument
+  dsfDebug = 0x0040,      // debug compile (programs)
+  dsfHostMade = 0x0080,   // made by the host or the compiler; nothing depends on it
+  dsfGlobal = 0x0100,     // global storage at an absolute Address
+  dsfTemporary = 0x0200,  // compiler temporary
+  dsfLocal = 0x0400,      // local storage in a stack frame
+  dsfMethod = 0x0800,     // implicit "self" first argument
   dsfPublic = 0x1000,
   dsfProtected = 0x2000,
   dsfPrivate = 0x4000,
-  dsfDestroying = 0x8000,    // being destroyed: notifications are ignored
+  dsfDestroying = 0x8000,  // being destroyed: notifications are ignored
 };
 
 // Symbol kinds returned by TDSBaseObject::Kind (0 also means "any" in Find).
@@ -84,7 +84,7 @@ class TDSBaseObject;
 
 // The compiler's list of references. Clearing keeps the storage.
 class TDSList {
-public:
+ public:
   int Add(TDSBaseObject* item) {
     items_.push_back(item);
     return int(items_.size()) - 1;
@@ -103,13 +103,13 @@ public:
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
-protected:
+ protected:
   std::vector<TDSBaseObject*> items_;
 };
 
 // A list of symbols that owns those whose Owner is its Scope.
 class TDSBaseObjectList : public TDSList {
-public:
+ public:
   explicit TDSBaseObjectList(TDSBaseObject* scope) : Scope(scope) {}
   ~TDSBaseObjectList() { Clear(); }
   TDSBaseObjectList(const TDSBaseObjectList&) = delete;
@@ -128,7 +128,7 @@ public:
 // TDSBaseObject
 
 class TDSBaseObject {
-public:
+ public:
   // A symbol without name is named "unnamed" followed by digits unique to it.
   TDSBaseObject(std::string name, TDSBaseObject* owner, uint16_t flags);
   virtual ~TDSBaseObject();
@@ -166,9 +166,9 @@ public:
   TDSBaseObject* Owner = nullptr;  // the scope whose lists own this symbol; not owned
   int32_t Indirection = 0;         // addresses to follow to reach the value
   uint16_t Flags = 0;
-  uint32_t Address = 0;            // valid once dsfAddressSet is set
+  uint32_t Address = 0;  // valid once dsfAddressSet is set
 
-protected:
+ protected:
   // Searches this symbol's own lists (step 1 of Find).
   virtual TDSBaseObject* FindOwn(std::string_view name, uint8_t kind);
 };
@@ -177,7 +177,7 @@ protected:
 // Data objects
 
 class TDSBaseDataObject : public TDSBaseObject {
-public:
+ public:
   TDSBaseDataObject(std::string name, TDSBaseObject* owner, uint16_t flags, TDSTypeBase* dataType)
       : TDSBaseObject(std::move(name), owner, flags), DataType(dataType) {}
   int32_t Size() const override;
@@ -188,7 +188,7 @@ public:
 };
 
 class TDSConstant : public TDSBaseDataObject {
-public:
+ public:
   // Fills the typed fields from value by the type's kind. Always read-only.
   TDSConstant(std::string name, TDSBaseObject* owner, uint16_t flags, TDSTypeBase* dataType, TDSValue value);
   uint8_t Kind() const override { return skConstant; }
@@ -199,18 +199,18 @@ public:
   // The value as one 32-bit word (the single's bits, the text pointer).
   uint32_t ValueBits() const;
 
-  std::string Text;        // the value as text
+  std::string Text;  // the value as text
   int32_t IntValue = 0;
   uint8_t BoolValue = 0;
   float FloatValue = 0;
-  TDSValue Value;          // the value it was created from
+  TDSValue Value;  // the value it was created from
   // The String constant's slot: a counted reference to the characters,
   // read by compiled code like a String variable. Empty for other kinds.
   TScriptString StringValue;
 };
 
 class TDSVariable : public TDSBaseDataObject {
-public:
+ public:
   // A declared indirection n becomes n + 1 for a "var" (dsfByRef) symbol.
   TDSVariable(std::string name, TDSBaseObject* owner, uint16_t flags, TDSTypeBase* dataType, int32_t indirection,
               int32_t column = 0, int32_t line = 0);
@@ -225,7 +225,7 @@ public:
 // Types, labels, functions
 
 class TDSTypeBase : public TDSBaseObject {
-public:
+ public:
   TDSTypeBase(std::string name, TDSBaseObject* owner, uint16_t flags, TDSTypeKind typeKind = TDSTypeKind::None,
               bool isSigned = false, int32_t size = 0);
   ~TDSTypeBase() override;
@@ -258,7 +258,9 @@ public:
 
   // The constructor named like the type; the last destructor. They decide
   // whether variables of the type are constructed and destroyed.
-  class TDSFunction* FindConstructor() const { return FindConstructorByName(Name); }
+  class TDSFunction* FindConstructor() const {
+    return FindConstructorByName(Name);
+  }
   class TDSFunction* FindConstructorByName(std::string_view name) const;
   class TDSFunction* FindDestructor() const;
 
@@ -270,13 +272,13 @@ public:
   uint8_t Signed = 0;
   int32_t DataSize = 0;  // bytes of a value of this type
 
-protected:
+ protected:
   TDSBaseObject* FindOwn(std::string_view name, uint8_t kind) override;
   static TDSBaseObject* At(const TDSList& list, int i) { return i >= 0 && i < list.Count() ? list.Get(i) : nullptr; }
 };
 
 class TDSLabel : public TDSTypeBase {
-public:
+ public:
   TDSLabel(std::string name, TDSBaseObject* owner, uint16_t flags);
   uint8_t Kind() const override { return skLabel; }
   std::string Describe() const override { return "Label " + Name; }
@@ -287,10 +289,10 @@ public:
 };
 
 class TDSFunction : public TDSLabel {
-public:
+ public:
   // A function created with an address (a native entry point) has it set.
-  TDSFunction(std::string name, TDSBaseObject* owner, uint16_t flags, uint8_t functionKind,
-              TDSTypeBase* resultType, uint32_t address = 0);
+  TDSFunction(std::string name, TDSBaseObject* owner, uint16_t flags, uint8_t functionKind, TDSTypeBase* resultType,
+              uint32_t address = 0);
   ~TDSFunction() override;
   uint8_t Kind() const override { return skFunction; }
   std::string Describe() const override;
@@ -309,7 +311,7 @@ public:
   TDSTypeBase* ResultType = nullptr;  // not owned
   uint8_t FunctionKind = fkFunction;
 
-protected:
+ protected:
   TDSBaseObject* FindOwn(std::string_view name, uint8_t kind) override;
 };
 

@@ -13,22 +13,21 @@ namespace engine {
 namespace {
 
 const char* const kTokenKindNames[] = {
-    "tokInvalid",   "tokEnd",        "tokString",       "tokInteger",     "tokFloat",        "tokIdentifier",
-    "tokKeyword",   "tokAssign",     "tokEqual",        "tokNotEqual",    "tokLess",         "tokGreater",
-    "tokLessEqual", "tokGreaterEqual", "tokOpenParen",  "tokCloseParen",  "tokOpenBracket",  "tokCloseBracket",
-    "tokColon",     "tokSemicolon",  "tokDot",          "tokRange",       "tokComma",        "tokStar",
-    "tokSlash",     "tokPlus",       "tokMinus",        "tokHash",
+    "tokInvalid",   "tokEnd",          "tokString",    "tokInteger",    "tokFloat",       "tokIdentifier",
+    "tokKeyword",   "tokAssign",       "tokEqual",     "tokNotEqual",   "tokLess",        "tokGreater",
+    "tokLessEqual", "tokGreaterEqual", "tokOpenParen", "tokCloseParen", "tokOpenBracket", "tokCloseBracket",
+    "tokColon",     "tokSemicolon",    "tokDot",       "tokRange",      "tokComma",       "tokStar",
+    "tokSlash",     "tokPlus",         "tokMinus",     "tokHash",
 };
 static_assert(std::size(kTokenKindNames) == kTokenKindCount, "one name per token kind");
 
 // Keyword texts by code; index 0 is "no keyword".
 const char* const kKeywords[] = {
-    "",         "exit",     "case",    "of",      "function", "procedure", "constructor", "destructor",
-    "while",    "repeat",   "until",   "for",     "break",    "continue",  "do",          "to",
-    "downto",   "if",       "then",    "else",    "var",      "const",     "true",        "false",
-    "begin",    "end",      "array",   "and",     "or",       "xor",       "not",         "div",
-    "mod",      "shl",      "shr",     "try",     "except",   "finally",   "type",        "record",
-    "class",    "packed",   "private", "protected", "public", "self",      "debug",
+    "",      "exit",   "case",    "of",        "function", "procedure", "constructor", "destructor", "while", "repeat",
+    "until", "for",    "break",   "continue",  "do",       "to",        "downto",      "if",         "then",  "else",
+    "var",   "const",  "true",    "false",     "begin",    "end",       "array",       "and",        "or",    "xor",
+    "not",   "div",    "mod",     "shl",       "shr",      "try",       "except",      "finally",    "type",  "record",
+    "class", "packed", "private", "protected", "public",   "self",      "debug",
 };
 static_assert(std::size(kKeywords) == kKeywordCount + 1, "one text per keyword code");
 
@@ -255,11 +254,16 @@ void TDSTokenizer::ScanNumber(TDSToken& token) {
     for (;;) {
       char d = At(position_);
       int digit;
-      if (hex && IsDigit(d)) digit = d - '0';
-      else if (hex && d >= 'A' && d <= 'F') digit = d - 'A' + 10;
-      else if (hex && d >= 'a' && d <= 'f') digit = d - 'a' + 10;
-      else if (!hex && (d == '0' || d == '1')) digit = d - '0';
-      else break;
+      if (hex && IsDigit(d))
+        digit = d - '0';
+      else if (hex && d >= 'A' && d <= 'F')
+        digit = d - 'A' + 10;
+      else if (hex && d >= 'a' && d <= 'f')
+        digit = d - 'a' + 10;
+      else if (!hex && (d == '0' || d == '1'))
+        digit = d - '0';
+      else
+        break;
       value = value * (hex ? 16u : 2u) + uint32_t(digit);  // wraps at 32 bits
       ++position_;
     }
@@ -338,25 +342,57 @@ void TDSTokenizer::ScanToken(TDSToken& token) {
     TDSTokenKind kind = tokInvalid;
     int width = 1;
     switch (c) {
-      case '#': kind = tokHash; break;
-      case '.': kind = c1 == '.' ? (width = 2, tokRange) : tokDot; break;
-      case ':': kind = c1 == '=' ? (width = 2, tokAssign) : tokColon; break;
+      case '#':
+        kind = tokHash;
+        break;
+      case '.':
+        kind = c1 == '.' ? (width = 2, tokRange) : tokDot;
+        break;
+      case ':':
+        kind = c1 == '=' ? (width = 2, tokAssign) : tokColon;
+        break;
       case '<':
         kind = c1 == '=' ? (width = 2, tokLessEqual) : c1 == '>' ? (width = 2, tokNotEqual) : tokLess;
         break;
-      case '>': kind = c1 == '=' ? (width = 2, tokGreaterEqual) : tokGreater; break;
-      case '=': kind = tokEqual; break;
-      case '(': kind = tokOpenParen; break;
-      case ')': kind = tokCloseParen; break;
-      case '[': kind = tokOpenBracket; break;
-      case ']': kind = tokCloseBracket; break;
-      case ';': kind = tokSemicolon; break;
-      case ',': kind = tokComma; break;
-      case '*': kind = tokStar; break;
-      case '/': kind = tokSlash; break;
-      case '+': kind = tokPlus; break;
-      case '-': kind = tokMinus; break;
-      default: width = 0; break;  // no token: kind stays invalid, nothing consumed
+      case '>':
+        kind = c1 == '=' ? (width = 2, tokGreaterEqual) : tokGreater;
+        break;
+      case '=':
+        kind = tokEqual;
+        break;
+      case '(':
+        kind = tokOpenParen;
+        break;
+      case ')':
+        kind = tokCloseParen;
+        break;
+      case '[':
+        kind = tokOpenBracket;
+        break;
+      case ']':
+        kind = tokCloseBracket;
+        break;
+      case ';':
+        kind = tokSemicolon;
+        break;
+      case ',':
+        kind = tokComma;
+        break;
+      case '*':
+        kind = tokStar;
+        break;
+      case '/':
+        kind = tokSlash;
+        break;
+      case '+':
+        kind = tokPlus;
+        break;
+      case '-':
+        kind = tokMinus;
+        break;
+      default:
+        width = 0;
+        break;  // no token: kind stays invalid, nothing consumed
     }
     token.Kind = kind;
     position_ += width;

@@ -63,6 +63,7 @@ bool TokenKindFromName(std::string_view name, TDSTokenKind& kind);
 constexpr uint32_t TokenKindBit(TDSTokenKind kind) { return uint32_t(1) << kind; }
 
 // Keyword codes of the script language (0: no keyword).
+// clang-format off
 enum TDSKeyword : uint8_t {
   kwNone,
   kwExit, kwCase, kwOf, kwFunction, kwProcedure, kwConstructor, kwDestructor, kwWhile,
@@ -73,6 +74,7 @@ enum TDSKeyword : uint8_t {
   kwPacked, kwPrivate, kwProtected, kwPublic, kwSelf,
   kwDebug,  // "debug" after "#"
 };
+// clang-format on
 constexpr int kKeywordCount = kwDebug;  // codes 1..46
 
 // The keyword's text ("begin"); empty for kwNone or an unknown code.
@@ -82,22 +84,22 @@ const char* KeywordText(uint8_t code);
 uint8_t KeywordCode(std::string_view text);
 
 class TDSToken {
-public:
+ public:
   virtual ~TDSToken() = default;
   virtual void Clear();
   virtual void Assign(const TDSToken& other);
 
-  int32_t Position = 0;        // 1-based index of the first character
-  std::string Text;            // characters as written; decoded value for strings
-  int32_t IntValue = 0;        // integer literal value
-  float FloatValue = 0;        // float literal value
+  int32_t Position = 0;  // 1-based index of the first character
+  std::string Text;      // characters as written; decoded value for strings
+  int32_t IntValue = 0;  // integer literal value
+  float FloatValue = 0;  // float literal value
   TDSTokenKind Kind = tokInvalid;
   int32_t Column = 0;
   int32_t Line = 0;
 };
 
 class TDSPasToken : public TDSToken {
-public:
+ public:
   void Clear() override;
   void Assign(const TDSToken& other) override;
 
@@ -105,7 +107,7 @@ public:
 };
 
 class TDSTokenizer {
-public:
+ public:
   TDSTokenizer() { TDSTokenizer::CreateTokens(); }
   virtual ~TDSTokenizer() = default;
   TDSTokenizer(const TDSTokenizer&) = delete;
@@ -131,7 +133,7 @@ public:
   int32_t Line() const { return line_; }
   int32_t Column() const { return column_; }
 
-protected:
+ protected:
   // Makes the three token objects (owned by the tokenizer).
   virtual void CreateTokens();
   // Scans one token from Position into token.
@@ -139,7 +141,7 @@ protected:
 
   std::unique_ptr<TDSToken> previous_, current_, next_;
 
-private:
+ private:
   // The character at a 1-based index; 0 outside the text.
   char At(int32_t index) const {
     return index >= 1 && index <= int32_t(text_.size()) ? text_[size_t(index - 1)] : '\0';
@@ -157,7 +159,7 @@ private:
 };
 
 class TDSPasTokenizer : public TDSTokenizer {
-public:
+ public:
   TDSPasTokenizer() { TDSPasTokenizer::CreateTokens(); }
   explicit TDSPasTokenizer(std::string text) : TDSPasTokenizer() { SetText(std::move(text)); }
 
@@ -168,7 +170,7 @@ public:
   const TDSPasToken& Current() const { return static_cast<const TDSPasToken&>(*current_); }
   const TDSPasToken& Lookahead() const { return static_cast<const TDSPasToken&>(*next_); }
 
-protected:
+ protected:
   void CreateTokens() override;
   void ScanToken(TDSToken& token) override;
 };

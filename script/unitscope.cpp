@@ -58,7 +58,7 @@ bool BothIntValues(const TDSValue& a, const TDSValue& b) {
 int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
 class ConstExprParser {
-public:
+ public:
   ConstExprParser(TDSPasTokenizer& t, TDSBaseObject* scope) : t_(t), scope_(scope) {}
 
   // level 1: a { ("or" | "xor") a }, Boolean operands
@@ -75,7 +75,7 @@ public:
     }
   }
 
-private:
+ private:
   // level 2: r { "and" r }, Boolean operands
   TDSConstValue Conjunction() {
     TDSConstValue left = Relation();
@@ -105,15 +105,19 @@ private:
         cmp = a < b ? -1 : a > b ? 1 : 0;
       } else if (IsStr(left) && IsStr(right)) {
         // By character code, as the String comparisons of compiled code.
-        cmp = ScriptStringCompare(TScriptString(AsString(left.Value)).Ref(),
-                                  TScriptString(AsString(right.Value)).Ref());
+        cmp =
+            ScriptStringCompare(TScriptString(AsString(left.Value)).Ref(), TScriptString(AsString(right.Value)).Ref());
       } else if (IsBool(left) && IsBool(right)) {
         cmp = int(AsBool(left.Value)) - int(AsBool(right.Value));
       } else {
         Fail();
       }
-      bool r = op == tokEqual ? cmp == 0 : op == tokNotEqual ? cmp != 0 : op == tokLess ? cmp < 0
-             : op == tokGreater ? cmp > 0 : op == tokLessEqual ? cmp <= 0 : cmp >= 0;
+      bool r = op == tokEqual       ? cmp == 0
+               : op == tokNotEqual  ? cmp != 0
+               : op == tokLess      ? cmp < 0
+               : op == tokGreater   ? cmp > 0
+               : op == tokLessEqual ? cmp <= 0
+                                    : cmp >= 0;
       left = {r, BuiltinBoolean()};
     }
   }
@@ -176,9 +180,15 @@ private:
             if (b == 0) Fail();
             r = a % b;  // sign of the dividend
             break;
-          case kwAnd: r = a & b; break;
-          case kwShl: r = int64_t(uint32_t(a) << (b & 31)); break;
-          default: r = int64_t(uint32_t(a) >> (b & 31)); break;  // logical
+          case kwAnd:
+            r = a & b;
+            break;
+          case kwShl:
+            r = int64_t(uint32_t(a) << (b & 31));
+            break;
+          default:
+            r = int64_t(uint32_t(a) >> (b & 31));
+            break;  // logical
         }
         left = {Wrap(r), type};
       } else if (kind == tokStar && BothIntValues(left.Value, right.Value)) {
@@ -218,11 +228,16 @@ private:
         if (!c || !c->DataType) Fail();
         t_.Next();
         switch (c->DataType->TypeKind) {
-          case TDSTypeKind::Integer: return {c->IntValue, c->DataType};
-          case TDSTypeKind::Float: return {double(c->FloatValue), c->DataType};
-          case TDSTypeKind::Boolean: return {c->BoolValue != 0, c->DataType};
-          case TDSTypeKind::String: return {c->Text, c->DataType};
-          default: Fail();
+          case TDSTypeKind::Integer:
+            return {c->IntValue, c->DataType};
+          case TDSTypeKind::Float:
+            return {double(c->FloatValue), c->DataType};
+          case TDSTypeKind::Boolean:
+            return {c->BoolValue != 0, c->DataType};
+          case TDSTypeKind::String:
+            return {c->Text, c->DataType};
+          default:
+            Fail();
         }
       }
       case tokOpenParen: {
@@ -252,7 +267,8 @@ private:
           Fail();
         }
         Fail();
-      default: Fail();
+      default:
+        Fail();
     }
   }
 
@@ -265,8 +281,7 @@ private:
 // ---------------------------------------------------------------------------
 // TDSUnit
 
-TDSUnit::TDSUnit(std::string name, TDSBaseObject* owner, uint16_t flags)
-    : TDSTypeBase(std::move(name), owner, flags) {}
+TDSUnit::TDSUnit(std::string name, TDSBaseObject* owner, uint16_t flags) : TDSTypeBase(std::move(name), owner, flags) {}
 
 TDSUnit::~TDSUnit() {
   Flags |= dsfDestroying;
@@ -379,9 +394,9 @@ TDSTypeBase* TDSUnit::ParseType(TDSPasTokenizer& t, TDSBaseObject* scope, const 
   if (t.Accept(tokIdentifier)) return scope->FindType(t.Previous().Text);
   if (!t.AcceptKeyword(kwArray)) return nullptr;
   TDSConstValue low, high;
-  if (!t.Accept(tokOpenBracket) || !EvalConstExpr(t, scope, low) || !IsIntegerType(low.Type) ||
-      !t.Accept(tokRange) || !EvalConstExpr(t, scope, high) || !IsIntegerType(high.Type) ||
-      !t.Accept(tokCloseBracket) || !t.AcceptKeyword(kwOf))
+  if (!t.Accept(tokOpenBracket) || !EvalConstExpr(t, scope, low) || !IsIntegerType(low.Type) || !t.Accept(tokRange) ||
+      !EvalConstExpr(t, scope, high) || !IsIntegerType(high.Type) || !t.Accept(tokCloseBracket) ||
+      !t.AcceptKeyword(kwOf))
     return nullptr;
   TDSTypeBase* element = ParseType(t, scope);
   if (!element) return nullptr;

@@ -18,10 +18,10 @@ namespace engine {
 // One declared name of a parameter or field group.
 struct TDSVariableInfo {
   std::string Name;
-  uint16_t Flags = 0;                 // dsfByRef for "var", dsfReadOnly for "const"
-  TDSTypeBase* Type = nullptr;        // none when the group has no type
-  int32_t Indirection = 0;            // always 0
-  TDSValue DefaultValue;              // empty when none
+  uint16_t Flags = 0;           // dsfByRef for "var", dsfReadOnly for "const"
+  TDSTypeBase* Type = nullptr;  // none when the group has no type
+  int32_t Indirection = 0;      // always 0
+  TDSValue DefaultValue;        // empty when none
   TDSTypeBase* DefaultType = nullptr;
   int32_t Column = 0;
   int32_t Line = 0;
@@ -37,7 +37,7 @@ struct TDSConstValue {
 constexpr uint64_t KeywordBit(uint8_t code) { return uint64_t(1) << code; }
 
 class TDSUnit : public TDSTypeBase {
-public:
+ public:
   static constexpr uint16_t kUnitFlags = dsfGlobal | dsfHostMade | dsfAddressSet;
   static constexpr uint16_t kMadeFlags = dsfGlobal | dsfHostMade;  // everything the unit creates
 
@@ -80,7 +80,7 @@ public:
 
   TDSBaseObjectList Variables{this};  // global variables
 
-protected:
+ protected:
   TDSBaseObject* FindOwn(std::string_view name, uint8_t kind) override;
 };
 

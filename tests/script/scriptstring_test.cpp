@@ -9,7 +9,7 @@ namespace {
 
 // Every test checks that the strings it made are all freed again.
 class ScriptStringTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { start_ = ScriptStringLiveCount(); }
   void TearDown() override { EXPECT_EQ(ScriptStringLiveCount(), start_) << "strings leaked"; }
   int32_t start_ = 0;
@@ -91,8 +91,8 @@ TEST_F(ScriptStringTest, HostRoutinesShareAssignReleaseEmpty) {
 
 TEST_F(ScriptStringTest, Comparisons) {
   using Cmp = bool(ENGINE_SCRIPT_CALL*)(TScriptStringRef, TScriptStringRef);
-  const Cmp ops[6] = {ScriptStringEqual,   ScriptStringNotEqual, ScriptStringLess,
-                      ScriptStringLessEqual, ScriptStringGreater, ScriptStringGreaterEqual};
+  const Cmp ops[6] = {ScriptStringEqual,     ScriptStringNotEqual, ScriptStringLess,
+                      ScriptStringLessEqual, ScriptStringGreater,  ScriptStringGreaterEqual};
   struct Case {
     const char *a, *b;
     bool eq, ne, lt, le, gt, ge;

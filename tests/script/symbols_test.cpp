@@ -1,11 +1,12 @@
+#include "script/symbols.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "base/classes.h"
 #include "script/dsprogram.h"
 #include "script/scopes.h"
-#include "script/symbols.h"
-#include "base/classes.h"
 
 namespace engine {
 namespace {
@@ -49,9 +50,9 @@ TEST(SymbolsTest, ConstantsByTypeKind) {
     uint8_t boolValue;
     const char* text;
   } cases[] = {
-      {BuiltinFloat(), 2.5, 2, 2.5f, 1, "2.5"},   {BuiltinFloat(), 3.5, 4, 3.5f, 1, "3.5"},
-      {BuiltinFloat(), 0.4, 0, 0.4f, 0, "0.4"},   {BuiltinInteger(), 13, 13, 13.f, 1, "13"},
-      {BuiltinInteger(), 3.5, 4, 4.f, 1, "4"},    {BuiltinInteger(), 0.5, 0, 0.f, 0, "0"},
+      {BuiltinFloat(), 2.5, 2, 2.5f, 1, "2.5"},    {BuiltinFloat(), 3.5, 4, 3.5f, 1, "3.5"},
+      {BuiltinFloat(), 0.4, 0, 0.4f, 0, "0.4"},    {BuiltinInteger(), 13, 13, 13.f, 1, "13"},
+      {BuiltinInteger(), 3.5, 4, 4.f, 1, "4"},     {BuiltinInteger(), 0.5, 0, 0.f, 0, "0"},
       {BuiltinBoolean(), true, 0, 0.f, 1, "True"}, {BuiltinString(), std::string("hi"), 0, 0.f, 0, "hi"},
   };
   for (const Case& c : cases) {
@@ -129,9 +130,13 @@ TEST(SymbolsTest, Compatibility) {
     TDSTypeBase *x, *y;
     bool compatible;
   } cases[] = {
-      {BuiltinInteger(), BuiltinFloat(), true}, {BuiltinByte(), BuiltinInteger(), true},
-      {BuiltinString(), BuiltinString(), true}, {BuiltinBoolean(), BuiltinInteger(), false},
-      {BuiltinPointer(), BuiltinInteger(), false}, {&a, &a, true}, {&a, &b, false},
+      {BuiltinInteger(), BuiltinFloat(), true},
+      {BuiltinByte(), BuiltinInteger(), true},
+      {BuiltinString(), BuiltinString(), true},
+      {BuiltinBoolean(), BuiltinInteger(), false},
+      {BuiltinPointer(), BuiltinInteger(), false},
+      {&a, &a, true},
+      {&a, &b, false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.x->IsCompatible(c.y), c.compatible) << c.x->Name << " " << c.y->Name;
 }
@@ -218,7 +223,7 @@ TEST(ScopesTest, StringMethodsCallTheHostRoutines) {
   TDSFunction* destructor = s->FindDestructor();
   ASSERT_NE(destructor, nullptr);
   EXPECT_EQ(destructor->Name, "String");
-  using Cmp = bool(__attribute__((stdcall)) *)(TScriptStringRef, TScriptStringRef);
+  using Cmp = bool(__attribute__((stdcall))*)(TScriptStringRef, TScriptStringRef);
   auto call = [&](const char* op, const char* a, const char* b) {
     auto* f = dynamic_cast<TDSFunction*>(s->Functions.FindName(op));
     EXPECT_NE(f, nullptr) << op;
@@ -235,11 +240,11 @@ TEST(ScopesTest, StringMethodsCallTheHostRoutines) {
 
   auto* assign = dynamic_cast<TDSFunction*>(s->Functions.FindName(":="));
   EXPECT_EQ(assign->Describe(), "procedure :=(var self: String, const source: String)");
-  using Set = void(__attribute__((stdcall)) *)(TScriptString*, TScriptStringRef);
+  using Set = void(__attribute__((stdcall))*)(TScriptString*, TScriptStringRef);
   TScriptString target, source("text");
   reinterpret_cast<Set>(uintptr_t(assign->Address))(&target, source.Ref());
   EXPECT_EQ(target.Data(), source.Data());
-  using Release = void(__attribute__((stdcall)) *)(TScriptString*);
+  using Release = void(__attribute__((stdcall))*)(TScriptString*);
   reinterpret_cast<Release>(uintptr_t(destructor->Address))(&target);
   EXPECT_TRUE(target.Empty());
   EXPECT_EQ(source.RefCount(), 1);

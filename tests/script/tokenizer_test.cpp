@@ -18,13 +18,26 @@ std::string Scan(const std::string& text) {
     if (guard) out << ' ';
     out << (TokenKindName(kind) + 3);
     switch (kind) {
-      case tokInteger: out << ':' << tok.IntValue; break;
-      case tokFloat: out << ':' << tok.FloatValue; break;
-      case tokString: out << ":'" << tok.Text << "'"; break;
-      case tokIdentifier: out << ':' << tok.Text; break;
-      case tokKeyword: out << ':' << int(tok.Keyword); break;
-      case tokHash: out << ':' << tok.Text; break;
-      default: break;
+      case tokInteger:
+        out << ':' << tok.IntValue;
+        break;
+      case tokFloat:
+        out << ':' << tok.FloatValue;
+        break;
+      case tokString:
+        out << ":'" << tok.Text << "'";
+        break;
+      case tokIdentifier:
+        out << ':' << tok.Text;
+        break;
+      case tokKeyword:
+        out << ':' << int(tok.Keyword);
+        break;
+      case tokHash:
+        out << ':' << tok.Text;
+        break;
+      default:
+        break;
     }
     if (kind == tokEnd || kind == tokInvalid) break;
   }

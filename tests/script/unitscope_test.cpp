@@ -205,10 +205,10 @@ TEST(NativeBindTest, DeclarationMustMatchTheRoutine) {
   EXPECT_NE(BindNative(unit, "function IsEmpty(s: String): Boolean", &TestIsEmpty), nullptr);
 
   const char* mismatches[] = {
-      "function Sub2(const source: String; aIndex: Integer): String",  // one argument short
+      "function Sub2(const source: String; aIndex: Integer): String",     // one argument short
       "function Sub3(source: String; aIndex, aCount: Integer): Integer",  // result in a register
-      "function Len2(s: Integer): Integer",                             // slot class
-      "function Len3(s: String): Float",                                // result class
+      "function Len2(s: Integer): Integer",                               // slot class
+      "function Len3(s: String): Float",                                  // result class
   };
   EXPECT_EQ(BindNative(unit, mismatches[0], &TestSubStr), nullptr);
   EXPECT_EQ(BindNative(unit, mismatches[1], &TestSubStr), nullptr);
