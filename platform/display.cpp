@@ -45,8 +45,7 @@ std::vector<SDL_DisplayMode> SdlModes() {
 }
 
 bool Matches(const TDisplayMode& listed, const TDisplayMode& wanted) {
-  return listed.Width == wanted.Width && listed.Height == wanted.Height &&
-         listed.BitsPerPixel == wanted.BitsPerPixel &&
+  return listed.Width == wanted.Width && listed.Height == wanted.Height && listed.BitsPerPixel == wanted.BitsPerPixel &&
          (wanted.RefreshRate == 0 || listed.RefreshRate == wanted.RefreshRate);
 }
 

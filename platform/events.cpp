@@ -198,8 +198,8 @@ bool SetTimer(TWindowHandle handle, uintptr_t id, uint32_t elapseMs) {
   // The entry exists before SDL can fire the timer; TimerFired takes the
   // same lock.
   TimerEntry& entry = s.timers[key] = TimerEntry{handle, id, 0};
-  entry.sdlTimer = SDL_AddTimer(std::max<uint32_t>(elapseMs, 1), TimerFired,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(key)));
+  entry.sdlTimer =
+      SDL_AddTimer(std::max<uint32_t>(elapseMs, 1), TimerFired, reinterpret_cast<void*>(static_cast<uintptr_t>(key)));
   if (!entry.sdlTimer) {
     s.timers.erase(key);
     return false;
@@ -348,8 +348,10 @@ bool TEventLoop::CheckSynchronize() {
     try {
       pending->call();
     } catch (const std::exception& error) {
-      if (pending->waited) pending->error = std::current_exception();
-      else HandleException(error);
+      if (pending->waited)
+        pending->error = std::current_exception();
+      else
+        HandleException(error);
     } catch (...) {
       if (pending->waited) pending->error = std::current_exception();
     }

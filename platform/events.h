@@ -37,10 +37,10 @@ using TMessageHandler = std::function<void(TMessage&)>;
 // Message numbers with fixed meanings (the Windows values).
 enum : uint32_t {
   WM_NULL = 0x0000,
-  WM_SIZE = 0x0005,    // WParam 0, LParam width | height << 16
+  WM_SIZE = 0x0005,  // WParam 0, LParam width | height << 16
   WM_PAINT = 0x000F,
   WM_CLOSE = 0x0010,
-  WM_TIMER = 0x0113,   // WParam the timer's identifier
+  WM_TIMER = 0x0113,  // WParam the timer's identifier
   WM_USER = 0x0400,
 };
 
@@ -72,7 +72,7 @@ uint32_t GetTickCount();
 bool IsMainThread();
 
 class TEventLoop {
-public:
+ public:
   TEventLoop(const TEventLoop&) = delete;
   TEventLoop& operator=(const TEventLoop&) = delete;
 
@@ -110,7 +110,7 @@ public:
   std::function<void(bool& done)> OnIdle;
   std::function<void(const std::exception&)> OnException;
 
-private:
+ private:
   friend TEventLoop& EventLoop();
   TEventLoop();
   bool terminated_ = false;

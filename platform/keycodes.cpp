@@ -21,6 +21,7 @@ struct KeyRow {
 
 // Every key the engine can see. Modifiers carry their generic code in key
 // messages and both codes in the keyboard state, as on Windows.
+// clang-format off
 constexpr KeyRow kKeyRows[] = {
     {SDL_SCANCODE_A, 'A', 0}, {SDL_SCANCODE_B, 'B', 0}, {SDL_SCANCODE_C, 'C', 0},
     {SDL_SCANCODE_D, 'D', 0}, {SDL_SCANCODE_E, 'E', 0}, {SDL_SCANCODE_F, 'F', 0},
@@ -92,6 +93,7 @@ constexpr KeyRow kKeyRows[] = {
     {SDL_SCANCODE_LALT, VK_MENU, VK_LMENU}, {SDL_SCANCODE_RALT, VK_MENU, VK_RMENU},
     {SDL_SCANCODE_LGUI, VK_LWIN, VK_LWIN}, {SDL_SCANCODE_RGUI, VK_RWIN, VK_RWIN},
 };
+// clang-format on
 
 struct KeyMaps {
   std::array<uint8_t, SDL_NUM_SCANCODES> code{};
@@ -158,26 +160,41 @@ void GetSystemKeyboardState(uint8_t states[256]) {
 bool SystemKeyToggled(uint8_t code) {
   SDL_Keymod mods = SDL_GetModState();
   switch (code) {
-    case VK_CAPITAL: return mods & KMOD_CAPS;
-    case VK_NUMLOCK: return mods & KMOD_NUM;
-    case VK_SCROLL: return mods & KMOD_SCROLL;
-    default: return false;
+    case VK_CAPITAL:
+      return mods & KMOD_CAPS;
+    case VK_NUMLOCK:
+      return mods & KMOD_NUM;
+    case VK_SCROLL:
+      return mods & KMOD_SCROLL;
+    default:
+      return false;
   }
 }
 
 char VirtualKeyToChar(uint8_t code, const uint8_t states[256]) {
   switch (code) {
-    case VK_BACK: return 8;
-    case VK_TAB: return 9;
-    case VK_RETURN: return 13;
-    case VK_ESCAPE: return 27;
-    case VK_SPACE: return ' ';
-    case VK_MULTIPLY: return '*';
-    case VK_ADD: return '+';
-    case VK_SUBTRACT: return '-';
-    case VK_DECIMAL: return '.';
-    case VK_DIVIDE: return '/';
-    default: break;
+    case VK_BACK:
+      return 8;
+    case VK_TAB:
+      return 9;
+    case VK_RETURN:
+      return 13;
+    case VK_ESCAPE:
+      return 27;
+    case VK_SPACE:
+      return ' ';
+    case VK_MULTIPLY:
+      return '*';
+    case VK_ADD:
+      return '+';
+    case VK_SUBTRACT:
+      return '-';
+    case VK_DECIMAL:
+      return '.';
+    case VK_DIVIDE:
+      return '/';
+    default:
+      break;
   }
   if (code >= VK_NUMPAD0 && code <= VK_NUMPAD0 + 9) return static_cast<char>('0' + code - VK_NUMPAD0);
   int scancode = VirtualKeyToScancode(code);

@@ -8,6 +8,7 @@
 namespace engine::platform {
 
 // The virtual-key codes the engine names (the Windows values).
+// clang-format off
 enum : uint8_t {
   VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_CANCEL = 0x03, VK_MBUTTON = 0x04,
   VK_BACK = 0x08, VK_TAB = 0x09, VK_CLEAR = 0x0C, VK_RETURN = 0x0D,
@@ -33,6 +34,7 @@ enum : uint8_t {
   VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0,
   VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE, VK_OEM_102 = 0xE2,
 };
+// clang-format on
 
 // The code that key messages carry for an SDL scancode (SDL_Scancode value).
 // Both Shift keys give VK_SHIFT, both Ctrl keys VK_CONTROL and both Alt keys

@@ -1,5 +1,7 @@
 // Top-level windows on SDL: input and window events turned into the form
 // events of window.h, and the paint cycle.
+#include "platform/window.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -9,15 +11,14 @@
 #include "base/exception.h"
 #include "platform/gl_context.h"
 #include "platform/keycodes.h"
-#include "platform/window.h"
 #include "platform/window_internal.h"
 
 namespace engine::platform {
 
 struct TPlatformWindow::Impl {
   TPlatformWindow* owner = nullptr;
-  SDL_Window* own = nullptr;      // made and destroyed here
-  GLWindow* glWindow = nullptr;   // or the OpenGL window followed (not owned)
+  SDL_Window* own = nullptr;     // made and destroyed here
+  GLWindow* glWindow = nullptr;  // or the OpenGL window followed (not owned)
   // The SDL window now: an OpenGL window may be remade for a pixel format.
   SDL_Window* Sdl() const { return glWindow ? static_cast<SDL_Window*>(glWindow->Native()) : own; }
   TWindowHandle handle = 0;
@@ -64,10 +65,17 @@ Uint32 MouseButtons() { return SDL_GetMouseState(nullptr, nullptr); }
 
 bool ButtonOf(Uint8 sdlButton, TMouseButton& button, Uint32& mask) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: button = TMouseButton::mbLeft; break;
-    case SDL_BUTTON_RIGHT: button = TMouseButton::mbRight; break;
-    case SDL_BUTTON_MIDDLE: button = TMouseButton::mbMiddle; break;
-    default: return false;
+    case SDL_BUTTON_LEFT:
+      button = TMouseButton::mbLeft;
+      break;
+    case SDL_BUTTON_RIGHT:
+      button = TMouseButton::mbRight;
+      break;
+    case SDL_BUTTON_MIDDLE:
+      button = TMouseButton::mbMiddle;
+      break;
+    default:
+      return false;
   }
   mask = SDL_BUTTON(sdlButton);
   return true;
@@ -77,14 +85,18 @@ bool ButtonOf(Uint8 sdlButton, TMouseButton& button, Uint32& mask) {
 // that text input does not deliver.
 char ControlCharOf(uint16_t key, Uint16 mods) {
   switch (key) {
-    case VK_RETURN: return 13;
-    case VK_BACK: return 8;
-    case VK_TAB: return 9;
-    case VK_ESCAPE: return 27;
-    default: break;
+    case VK_RETURN:
+      return 13;
+    case VK_BACK:
+      return 8;
+    case VK_TAB:
+      return 9;
+    case VK_ESCAPE:
+      return 27;
+    default:
+      break;
   }
-  if ((mods & KMOD_CTRL) && !(mods & KMOD_ALT) && key >= 'A' && key <= 'Z')
-    return static_cast<char>(key - 'A' + 1);
+  if ((mods & KMOD_CTRL) && !(mods & KMOD_ALT) && key >= 'A' && key <= 'Z') return static_cast<char>(key - 'A' + 1);
   return 0;
 }
 
@@ -114,7 +126,9 @@ void HandleWindowEvent(TPlatformWindow::Impl* impl, const SDL_WindowEvent& event
   TPlatformWindow& w = *impl->owner;
   switch (event.event) {
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_EXPOSED: impl->dirty = true; break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      impl->dirty = true;
+      break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       impl->dirty = true;
       if (w.OnResize) w.OnResize(event.data1, event.data2);
@@ -131,8 +145,11 @@ void HandleWindowEvent(TPlatformWindow::Impl* impl, const SDL_WindowEvent& event
     case SDL_WINDOWEVENT_FOCUS_LOST:
       if (w.OnDeactivate) w.OnDeactivate();
       break;
-    case SDL_WINDOWEVENT_CLOSE: w.Close(); break;
-    default: break;
+    case SDL_WINDOWEVENT_CLOSE:
+      w.Close();
+      break;
+    default:
+      break;
   }
 }
 
@@ -160,7 +177,10 @@ void HandleText(TPlatformWindow::Impl* impl, const char* text) {
     if (extra) cp &= 0x3F >> extra;
     ++p;
     for (int i = 0; i < extra; ++i) {
-      if ((*p & 0xC0) != 0x80) { cp = 0; break; }
+      if ((*p & 0xC0) != 0x80) {
+        cp = 0;
+        break;
+      }
       cp = (cp << 6) | (*p++ & 0x3F);
     }
     if (cp >= 32 && cp < 256 && cp != 127 && impl->owner->OnKeyPress) {
@@ -191,8 +211,7 @@ void HandleButton(TPlatformWindow::Impl* impl, const SDL_MouseButtonEvent& event
   TShiftState shift = ShiftFrom(SDL_GetModState(), buttons & ~mask);
   if (button == TMouseButton::mbLeft && impl->clicked) {
     impl->clicked = false;
-    if (event.x >= 0 && event.y >= 0 && event.x < w.ClientWidth() && event.y < w.ClientHeight() &&
-        w.OnClick)
+    if (event.x >= 0 && event.y >= 0 && event.x < w.ClientWidth() && event.y < w.ClientHeight() && w.OnClick)
       w.OnClick();
   }
   if (Alive(impl) && w.OnMouseUp) w.OnMouseUp(button, shift, event.x, event.y);
@@ -226,19 +245,19 @@ void DispatchWindowEvent(const SDL_Event& event) {
       break;
     case SDL_MOUSEMOTION:
       if ((impl = FindWindow(event.motion.windowID)) && impl->owner->OnMouseMove)
-        impl->owner->OnMouseMove(ShiftFrom(SDL_GetModState(), event.motion.state), event.motion.x,
-                                 event.motion.y);
+        impl->owner->OnMouseMove(ShiftFrom(SDL_GetModState(), event.motion.state), event.motion.x, event.motion.y);
       break;
     case SDL_MOUSEWHEEL:
       if ((impl = FindWindow(event.wheel.windowID)) && impl->owner->OnMouseWheel) {
         int delta = event.wheel.y * WHEEL_DELTA;
         if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
         bool handled = false;
-        impl->owner->OnMouseWheel(ShiftFrom(SDL_GetModState(), MouseButtons()), delta,
-                                  event.wheel.mouseX, event.wheel.mouseY, handled);
+        impl->owner->OnMouseWheel(ShiftFrom(SDL_GetModState(), MouseButtons()), delta, event.wheel.mouseX,
+                                  event.wheel.mouseY, handled);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -309,8 +328,12 @@ void TPlatformWindow::Start(bool mainWindow, bool visible) {
   impl_->handle = AllocateHWnd([impl](TMessage& message) {
     TPlatformWindow& w = *impl->owner;
     switch (message.Msg) {
-      case WM_CLOSE: w.Close(); break;
-      case WM_PAINT: Paint(impl); break;
+      case WM_CLOSE:
+        w.Close();
+        break;
+      case WM_PAINT:
+        Paint(impl);
+        break;
       case WM_SIZE:
         if (w.OnResize)
           w.OnResize(static_cast<int32_t>(message.LParam & 0xFFFF),
@@ -352,9 +375,7 @@ void TPlatformWindow::SetClientSize(int32_t width, int32_t height) {
   impl_->dirty = true;
 }
 
-void TPlatformWindow::SetCaption(const std::string& caption) {
-  SDL_SetWindowTitle(impl_->Sdl(), caption.c_str());
-}
+void TPlatformWindow::SetCaption(const std::string& caption) { SDL_SetWindowTitle(impl_->Sdl(), caption.c_str()); }
 
 void TPlatformWindow::Show() {
   SDL_ShowWindow(impl_->Sdl());
@@ -363,9 +384,7 @@ void TPlatformWindow::Show() {
 
 void TPlatformWindow::Hide() { SDL_HideWindow(impl_->Sdl()); }
 
-bool TPlatformWindow::Visible() const {
-  return (SDL_GetWindowFlags(impl_->Sdl()) & SDL_WINDOW_SHOWN) != 0;
-}
+bool TPlatformWindow::Visible() const { return (SDL_GetWindowFlags(impl_->Sdl()) & SDL_WINDOW_SHOWN) != 0; }
 
 bool TPlatformWindow::SetFullScreen(bool on) { return ApplyFullScreen(impl_.get(), on); }
 bool TPlatformWindow::FullScreen() const { return impl_->fullScreen; }

@@ -15,11 +15,13 @@
 namespace engine::platform {
 
 // Shift state of input events (combinable flags).
+// clang-format off
 enum : uint16_t {
   ssShift = 0x01, ssAlt = 0x02, ssCtrl = 0x04,
   ssLeft = 0x08, ssRight = 0x10, ssMiddle = 0x20,
   ssDouble = 0x40,
 };
+// clang-format on
 using TShiftState = uint16_t;
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -30,19 +32,19 @@ constexpr int WHEEL_DELTA = 120;
 
 struct TWindowOptions {
   std::string Caption;
-  int32_t Width = 800;   // client size
+  int32_t Width = 800;  // client size
   int32_t Height = 600;
   bool Visible = true;
   bool Resizable = true;
   bool Borderless = false;
-  bool OpenGL = true;      // can carry an OpenGL context
-  bool MainWindow = false; // closing it ends the event loop
+  bool OpenGL = true;       // can carry an OpenGL context
+  bool MainWindow = false;  // closing it ends the event loop
 };
 
 class GLWindow;
 
 class TPlatformWindow {
-public:
+ public:
   explicit TPlatformWindow(const TWindowOptions& options);
   // The events of an OpenGL window (platform/gl_context.h), which stays its
   // owner's and must outlive this object. The window is followed when it is
@@ -91,8 +93,7 @@ public:
   std::function<void(TMouseButton button, TShiftState shift, int32_t x, int32_t y)> OnMouseUp;
   std::function<void(TShiftState shift, int32_t x, int32_t y)> OnMouseMove;
   // wheelDelta: WHEEL_DELTA per notch, positive away from the user.
-  std::function<void(TShiftState shift, int32_t wheelDelta, int32_t x, int32_t y, bool& handled)>
-      OnMouseWheel;
+  std::function<void(TShiftState shift, int32_t wheelDelta, int32_t x, int32_t y, bool& handled)> OnMouseWheel;
   // Left button released over the window after a single press / a double
   // press of the left button.
   std::function<void()> OnClick;
@@ -111,7 +112,7 @@ public:
 
   struct Impl;  // the SDL side, platform-internal
 
-private:
+ private:
   void Start(bool mainWindow, bool visible);
   std::unique_ptr<Impl> impl_;
 };

@@ -93,8 +93,10 @@ void RunTickStep() {
   d.cadencers.erase(std::remove(d.cadencers.begin(), d.cadencers.end(), nullptr), d.cadencers.end());
   d.inStep = false;
   if (!d.handler) return;
-  if (d.cadencers.empty()) StopHandler();
-  else pf::PostMessage(d.handler->window, d.tickMessage);
+  if (d.cadencers.empty())
+    StopHandler();
+  else
+    pf::PostMessage(d.handler->window, d.tickMessage);
 }
 
 void ASAPMessage(pf::TMessage& message) {
@@ -112,8 +114,7 @@ void ASAPMessage(pf::TMessage& message) {
     if (!h.timerRunning) h.timerRunning = pf::SetTimer(h.window, kTimerId, 1);
     h.tooFastCounter = 0;
   }
-  if (!h.timerRunning && !d.inStep && (message.Msg == d.tickMessage || message.Msg == pf::WM_TIMER))
-    RunTickStep();
+  if (!h.timerRunning && !d.inStep && (message.Msg == d.tickMessage || message.Msg == pf::WM_TIMER)) RunTickStep();
 }
 
 bool ASAPHolds(const TKRTCadencer* cadencer) {
@@ -210,8 +211,10 @@ void TKRTCadencer::SetScene(TKRTCadencedScene* scene) {
 void TKRTCadencer::SetEnabled(bool value) {
   if (value == enabled_ || (value && timeMultiplier_ == 0)) return;
   double now = GetRawTime();
-  if (value) TimeOrigin += now - DisabledAt;
-  else DisabledAt = now;
+  if (value)
+    TimeOrigin += now - DisabledAt;
+  else
+    DisabledAt = now;
   enabled_ = value;
   Register();
 }
@@ -356,8 +359,10 @@ void TKRTCadencer::Progress() {
       for (size_t i = 0; i < subscribers_.size(); ++i) subscribers_[i]->ProgressFrame(times);
     }
     if (OnProgress) OnProgress(this, DeltaTime, LastTime);
-    if (DeltaTime > 0) total -= DeltaTime;
-    else break;
+    if (DeltaTime > 0)
+      total -= DeltaTime;
+    else
+      break;
   }
   if (steps > 0 && OnProgressEnd) OnProgressEnd(this, DeltaTime, NewTime);
 }

@@ -40,7 +40,7 @@ using TKRTProgressEvent = std::function<void(TObject* sender, double deltaTime, 
 // The part of the scene (TKRTScene) that its frame clock uses: the per-frame
 // advance of the scene tree and the back-reference to the clock.
 class TKRTCadencedScene : public TKRTUpdateAbleComponent {
-public:
+ public:
   ENGINE_CLASS(TKRTCadencedScene)
   explicit TKRTCadencedScene(TComponent* owner = nullptr) : TKRTUpdateAbleComponent(owner) {}
 
@@ -49,7 +49,7 @@ public:
   // The cadencer that advances this scene; kept by TKRTCadencer::SetScene.
   TKRTCadencer* Cadencer() const { return cadencer_; }
 
-private:
+ private:
   friend class TKRTCadencer;
   TKRTCadencer* cadencer_ = nullptr;  // not owned
 };
@@ -58,7 +58,7 @@ private:
 // TKRTCadencer
 
 class TKRTCadencer : public TComponent {
-public:
+ public:
   ENGINE_CLASS(TKRTCadencer)
   explicit TKRTCadencer(TComponent* owner = nullptr);
   ~TKRTCadencer() override;
@@ -104,13 +104,13 @@ public:
   int32_t ProgressCounter() const { return progressCounter_; }
 
   TKRTCadencerTimeReference TimeReference = TKRTCadencerTimeReference::cmPerformanceCounter;
-  int32_t SleepLength = -1;     // ms slept at the start of every tick when >= 0
-  double MaxDeltaTime = 0;      // > 0 caps a step; the excess is dropped from the clock
-  double MinDeltaTime = 0;      // a shorter step is skipped; the time accumulates
-  double FixedDeltaTime = 0;    // > 0 cuts the elapsed time into steps of this length
-  bool Paused = false;          // the clock stands; the scene still advances
-  int32_t FPS = 0;              // > 0: every tick is a step of TimeMultiplier / FPS
-  int64_t Frames = 0;           // ticks accepted
+  int32_t SleepLength = -1;   // ms slept at the start of every tick when >= 0
+  double MaxDeltaTime = 0;    // > 0 caps a step; the excess is dropped from the clock
+  double MinDeltaTime = 0;    // a shorter step is skipped; the time accumulates
+  double FixedDeltaTime = 0;  // > 0 cuts the elapsed time into steps of this length
+  bool Paused = false;        // the clock stands; the scene still advances
+  int32_t FPS = 0;            // > 0: every tick is a step of TimeMultiplier / FPS
+  int64_t Frames = 0;         // ticks accepted
   TKRTProgressEvent OnProgress, OnProgressBegin, OnProgressEnd;
 
   double CurrentTime = 0;  // the last computed current time
@@ -120,7 +120,7 @@ public:
   double DeltaTime = 0;    // the step of the current tick
   double NewTime = 0;      // clock time at the end of the current tick
 
-private:
+ private:
   void Register();
   void Unregister();
   // Steps 5 to 8 of a tick: false when the tick ends without a step; total
@@ -128,7 +128,7 @@ private:
   bool MeasureStep(double& total);
 
   std::vector<TKRTCadenceAbleComponent*> subscribers_;  // not owned
-  TKRTCadencedScene* scene_ = nullptr;                   // not owned
+  TKRTCadencedScene* scene_ = nullptr;                  // not owned
   double timeMultiplier_ = 1.0;
   double savedMultiplier_ = 1.0;
   bool enabled_ = false;
@@ -145,7 +145,7 @@ bool CadencerASAPHandlerExists();
 
 // A component that subscribes to the cadencer it follows.
 class TKRTCustomCadencedComponent : public TKRTUpdateAbleComponent {
-public:
+ public:
   ENGINE_CLASS(TKRTCustomCadencedComponent)
   explicit TKRTCustomCadencedComponent(TComponent* owner = nullptr) : TKRTUpdateAbleComponent(owner) {}
   ~TKRTCustomCadencedComponent() override;
@@ -155,12 +155,12 @@ public:
   // Leaves the old cadencer's subscribers and joins the new one's.
   void SetCadencer(TKRTCadencer* value);
 
-private:
+ private:
   TKRTCadencer* cadencer_ = nullptr;  // not owned
 };
 
 class TKRTCadencedComponent : public TKRTCustomCadencedComponent {
-public:
+ public:
   ENGINE_CLASS(TKRTCadencedComponent)
   using TKRTCustomCadencedComponent::TKRTCustomCadencedComponent;
 };

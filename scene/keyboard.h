@@ -15,16 +15,16 @@ namespace engine {
 
 // ModifierFlags bits.
 enum : uint8_t {
-  mfShift = 0x01,        // code 16
-  mfAlt = 0x02,          // code 18
-  mfCtrl = 0x04,         // code 17
-  mfLeftButton = 0x08,   // code 1
-  mfRightButton = 0x10,  // code 2
-  mfMiddleButton = 0x20, // code 4
+  mfShift = 0x01,         // code 16
+  mfAlt = 0x02,           // code 18
+  mfCtrl = 0x04,          // code 17
+  mfLeftButton = 0x08,    // code 1
+  mfRightButton = 0x10,   // code 2
+  mfMiddleButton = 0x20,  // code 4
 };
 
 class TKRTKeyboard {
-public:
+ public:
   // Codes 1, 2, 4, 16, 17 and 18 answer from the modifier flags, every other
   // code from bit 7 of its state. False outside 0..255.
   static bool IsKeyPressed(int32_t code);

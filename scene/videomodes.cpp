@@ -78,18 +78,16 @@ std::vector<TVideoMode> BuildVideoModeList(const TDisplayModeSource& source) {
     int32_t width, height, bits;
   };
   static constexpr LowMode kLowModes[] = {
-      {320, 200, 8}, {320, 200, 15}, {320, 200, 16}, {320, 200, 24}, {320, 200, 32},
-      {400, 300, 8}, {400, 300, 15}, {400, 300, 16}, {400, 300, 24}, {400, 300, 32},
-      {512, 384, 8}, {512, 384, 15}, {512, 384, 16}, {512, 384, 24},
+      {320, 200, 8},  {320, 200, 15}, {320, 200, 16}, {320, 200, 24}, {320, 200, 32}, {400, 300, 8},  {400, 300, 15},
+      {400, 300, 16}, {400, 300, 24}, {400, 300, 32}, {512, 384, 8},  {512, 384, 15}, {512, 384, 16}, {512, 384, 24},
   };
   static_assert(std::size(kLowModes) == 14);
-  for (const LowMode& low : kLowModes)
-    Offer(modes, source, {low.width, low.height, low.bits, last.RefreshRate});
+  for (const LowMode& low : kLowModes) Offer(modes, source, {low.width, low.height, low.bits, last.RefreshRate});
   return modes;
 }
 
-int32_t FindVideoModeIn(const std::vector<TVideoMode>& modes, int32_t width, int32_t height,
-                        int32_t bitsPerPixel, int32_t frequency) {
+int32_t FindVideoModeIn(const std::vector<TVideoMode>& modes, int32_t width, int32_t height, int32_t bitsPerPixel,
+                        int32_t frequency) {
   int32_t bestWidth = 9999, bestHeight = 9999, bestDepth = 99, result = 0;
   for (size_t i = 1; i < modes.size(); ++i) {
     const TVideoMode& m = modes[i];

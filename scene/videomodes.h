@@ -44,8 +44,8 @@ std::vector<TVideoMode> BuildVideoModeList(const TDisplayModeSource& source);
 // The index of the best entry of modes (from 1 on) at least w x h x bits:
 // the smallest excess in each dimension, the later of equal entries; with
 // freq not 0, the first exact entry of that frequency. 0 when none fits.
-int32_t FindVideoModeIn(const std::vector<TVideoMode>& modes, int32_t width, int32_t height,
-                        int32_t bitsPerPixel, int32_t frequency);
+int32_t FindVideoModeIn(const std::vector<TVideoMode>& modes, int32_t width, int32_t height, int32_t bitsPerPixel,
+                        int32_t frequency);
 // The display mode that setting entry at refreshRate asks for: refreshRate
 // < 1 takes the entry's MaxFrequency; a rate above it is lowered to it; 0
 // asks for no particular rate.

@@ -1,5 +1,7 @@
 // The message loop, windows, key codes and display modes, driven by real
 // SDL events under the off-screen video driver.
+#include "platform/events.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 
 #include "base/exception.h"
 #include "platform/display.h"
-#include "platform/events.h"
 #include "platform/gl_context.h"
 #include "platform/keycodes.h"
 #include "platform/window.h"
@@ -61,7 +62,7 @@ SDL_Event ButtonEvent(uint32_t type, Uint8 button, Uint8 clicks, int x, int y, u
 }
 
 class EventLoopTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     EventLoop().ProcessMessages();  // nothing left over from other tests
     EventLoop().ResetTerminated();
@@ -193,15 +194,15 @@ TEST_F(EventLoopTest, IdleHandlerRunsWhenNothingWaits) {
 // characters keys type.
 TEST(KeyCodes, ScancodesMapToVirtualKeys) {
   const std::pair<SDL_Scancode, uint8_t> cases[] = {
-      {SDL_SCANCODE_A, 'A'}, {SDL_SCANCODE_Z, 'Z'}, {SDL_SCANCODE_0, '0'}, {SDL_SCANCODE_9, '9'},
-      {SDL_SCANCODE_F1, 112}, {SDL_SCANCODE_F10, 121}, {SDL_SCANCODE_F24, 135},
-      {SDL_SCANCODE_RETURN, 13}, {SDL_SCANCODE_KP_ENTER, 13}, {SDL_SCANCODE_ESCAPE, 27},
-      {SDL_SCANCODE_SPACE, 32}, {SDL_SCANCODE_PAGEUP, 33}, {SDL_SCANCODE_DOWN, 40},
-      {SDL_SCANCODE_DELETE, 46}, {SDL_SCANCODE_KP_0, 96}, {SDL_SCANCODE_KP_9, 105},
-      {SDL_SCANCODE_KP_DIVIDE, 111}, {SDL_SCANCODE_LSHIFT, 16}, {SDL_SCANCODE_RCTRL, 17},
-      {SDL_SCANCODE_RALT, 18}, {SDL_SCANCODE_CAPSLOCK, 20}, {SDL_SCANCODE_SEMICOLON, 186},
-      {SDL_SCANCODE_GRAVE, 192}, {SDL_SCANCODE_LEFTBRACKET, 219}, {SDL_SCANCODE_APOSTROPHE, 222},
-      {SDL_SCANCODE_LGUI, 91}, {SDL_SCANCODE_UNKNOWN, 0},
+      {SDL_SCANCODE_A, 'A'},          {SDL_SCANCODE_Z, 'Z'},         {SDL_SCANCODE_0, '0'},
+      {SDL_SCANCODE_9, '9'},          {SDL_SCANCODE_F1, 112},        {SDL_SCANCODE_F10, 121},
+      {SDL_SCANCODE_F24, 135},        {SDL_SCANCODE_RETURN, 13},     {SDL_SCANCODE_KP_ENTER, 13},
+      {SDL_SCANCODE_ESCAPE, 27},      {SDL_SCANCODE_SPACE, 32},      {SDL_SCANCODE_PAGEUP, 33},
+      {SDL_SCANCODE_DOWN, 40},        {SDL_SCANCODE_DELETE, 46},     {SDL_SCANCODE_KP_0, 96},
+      {SDL_SCANCODE_KP_9, 105},       {SDL_SCANCODE_KP_DIVIDE, 111}, {SDL_SCANCODE_LSHIFT, 16},
+      {SDL_SCANCODE_RCTRL, 17},       {SDL_SCANCODE_RALT, 18},       {SDL_SCANCODE_CAPSLOCK, 20},
+      {SDL_SCANCODE_SEMICOLON, 186},  {SDL_SCANCODE_GRAVE, 192},     {SDL_SCANCODE_LEFTBRACKET, 219},
+      {SDL_SCANCODE_APOSTROPHE, 222}, {SDL_SCANCODE_LGUI, 91},       {SDL_SCANCODE_UNKNOWN, 0},
   };
   for (auto [scancode, code] : cases) EXPECT_EQ(ScancodeToVirtualKey(scancode), code) << scancode;
   EXPECT_EQ(ScancodeToSidedVirtualKey(SDL_SCANCODE_RCTRL), VK_RCONTROL);
@@ -223,10 +224,22 @@ TEST(KeyCodes, KeysTypeTheLayoutsCharacters) {
   caps[VK_CAPITAL] = capsShift[VK_CAPITAL] = 0x01;
   ctrl[VK_CONTROL] = 0x80;
   const std::tuple<uint8_t, const uint8_t*, char> cases[] = {
-      {'A', none, 'a'}, {'A', shift, 'A'}, {'A', caps, 'A'}, {'A', capsShift, 'a'},
-      {'1', none, '1'}, {'1', shift, '!'}, {'1', caps, '1'}, {VK_OEM_2, shift, '?'},
-      {'C', ctrl, 3}, {'1', ctrl, 0}, {VK_NUMPAD0 + 5, none, '5'}, {VK_RETURN, none, 13},
-      {VK_SPACE, shift, ' '}, {VK_F1, none, 0}, {VK_LEFT, none, 0}, {VK_DELETE, none, 0},
+      {'A', none, 'a'},
+      {'A', shift, 'A'},
+      {'A', caps, 'A'},
+      {'A', capsShift, 'a'},
+      {'1', none, '1'},
+      {'1', shift, '!'},
+      {'1', caps, '1'},
+      {VK_OEM_2, shift, '?'},
+      {'C', ctrl, 3},
+      {'1', ctrl, 0},
+      {VK_NUMPAD0 + 5, none, '5'},
+      {VK_RETURN, none, 13},
+      {VK_SPACE, shift, ' '},
+      {VK_F1, none, 0},
+      {VK_LEFT, none, 0},
+      {VK_DELETE, none, 0},
   };
   for (auto [code, states, expected] : cases) EXPECT_EQ(VirtualKeyToChar(code, states), expected) << int(code);
 }
@@ -236,16 +249,23 @@ TEST_F(EventLoopTest, WindowGetsKeysMouseAndPaints) {
   TPlatformWindow window({.Caption = "events", .Width = 320, .Height = 200, .OpenGL = false});
   uint32_t id = window.SystemId();
   std::vector<std::string> log;
-  window.OnKeyDown = [&](uint16_t& key, TShiftState s) { log.push_back("down " + std::to_string(key) + " " + std::to_string(s)); };
-  window.OnKeyUp = [&](uint16_t& key, TShiftState s) { log.push_back("up " + std::to_string(key) + " " + std::to_string(s)); };
+  window.OnKeyDown = [&](uint16_t& key, TShiftState s) {
+    log.push_back("down " + std::to_string(key) + " " + std::to_string(s));
+  };
+  window.OnKeyUp = [&](uint16_t& key, TShiftState s) {
+    log.push_back("up " + std::to_string(key) + " " + std::to_string(s));
+  };
   window.OnKeyPress = [&](char& c) { log.push_back("press " + std::to_string(int(c))); };
   window.OnMouseDown = [&](TMouseButton b, TShiftState s, int x, int y) {
-    log.push_back("mdown " + std::to_string(int(b)) + " " + std::to_string(s) + " " + std::to_string(x) + "," + std::to_string(y));
+    log.push_back("mdown " + std::to_string(int(b)) + " " + std::to_string(s) + " " + std::to_string(x) + "," +
+                  std::to_string(y));
   };
   window.OnMouseUp = [&](TMouseButton b, TShiftState, int, int) { log.push_back("mup " + std::to_string(int(b))); };
   window.OnClick = [&] { log.push_back("click"); };
   window.OnDblClick = [&] { log.push_back("dblclick"); };
-  window.OnMouseWheel = [&](TShiftState, int delta, int, int, bool&) { log.push_back("wheel " + std::to_string(delta)); };
+  window.OnMouseWheel = [&](TShiftState, int delta, int, int, bool&) {
+    log.push_back("wheel " + std::to_string(delta));
+  };
   int paints = 0;
   window.OnPaint = [&] { ++paints; };
   EventLoop().ProcessMessages();
@@ -276,11 +296,12 @@ TEST_F(EventLoopTest, WindowGetsKeysMouseAndPaints) {
   wheel.wheel.y = -2;
   Push(wheel);
   EventLoop().ProcessMessages();
-  const std::vector<std::string> expected = {
-      "down 16 1", "down 121 5", "down 67 4", "press 3", "down 13 0", "press 13", "up 16 0",
-      "press 97", "press -23",  // 0xE9 as a signed char; the euro sign has no 8-bit code
-      "mdown 0 8 5,6", "click", "mup 0", "dblclick", "mdown 0 72 5,6", "mup 0", "mdown 1 16 7,8",
-      "mdown 0 8 5,6", "mup 0", "wheel -240"};
+  const std::vector<std::string> expected = {"down 16 1",      "down 121 5", "down 67 4",      "press 3",
+                                             "down 13 0",      "press 13",   "up 16 0",        "press 97",
+                                             "press -23",  // 0xE9 as a signed char; the euro sign has no 8-bit code
+                                             "mdown 0 8 5,6",  "click",      "mup 0",          "dblclick",
+                                             "mdown 0 72 5,6", "mup 0",      "mdown 1 16 7,8", "mdown 0 8 5,6",
+                                             "mup 0",          "wheel -240"};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(paints, 1);
 

@@ -1,5 +1,7 @@
 // The frame clock: time steps with fed time, the ASAP tick chain through
 // the real event loop, subscribers and the scene link.
+#include "scene/cadencer.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "platform/events.h"
-#include "scene/cadencer.h"
 
 using namespace engine;
 namespace pf = engine::platform;
@@ -58,7 +59,7 @@ struct FedClock {
 };
 
 class CadencerTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { pf::EventLoop().ProcessMessages(); }
   void TearDown() override {
     pf::EventLoop().OnException = nullptr;

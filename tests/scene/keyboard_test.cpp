@@ -1,5 +1,7 @@
 // The key-state table fed by real SDL input events, key names and short-cut
 // texts.
+#include "scene/keyboard.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include "platform/events.h"
 #include "platform/keycodes.h"
 #include "platform/window.h"
-#include "scene/keyboard.h"
 
 using namespace engine;
 using namespace engine::platform;
@@ -105,11 +106,34 @@ TEST(Keyboard, StaleKeysAreReleased) {
 
 TEST(Keyboard, KeyNames) {
   const std::pair<int, std::string> names[] = {
-      {1, "LBUTTON"}, {4, "MBUTTON"}, {13, "RETURN"}, {17, "CTRL"}, {19, "PAUSE"}, {33, "PGUP"},
-      {40, "DOWN"},   {46, "DEL"},    {48, "0"},      {90, "Z"},    {93, "APPS"},  {96, "NUM0"},
-      {105, "NUM9"},  {107, "ADD"},   {109, "SUB"},   {111, "DIV"}, {112, "F1"},   {135, "F24"},
-      {145, "SCROLL"}, {165, "RALT"}, {186, ";"},     {192, "`"},   {219, "["},    {220, "\\"},
-      {222, "'"},     {20, std::string(1, '\0')},    {108, std::string(1, '\0')},  {256, ""},
+      {1, "LBUTTON"},
+      {4, "MBUTTON"},
+      {13, "RETURN"},
+      {17, "CTRL"},
+      {19, "PAUSE"},
+      {33, "PGUP"},
+      {40, "DOWN"},
+      {46, "DEL"},
+      {48, "0"},
+      {90, "Z"},
+      {93, "APPS"},
+      {96, "NUM0"},
+      {105, "NUM9"},
+      {107, "ADD"},
+      {109, "SUB"},
+      {111, "DIV"},
+      {112, "F1"},
+      {135, "F24"},
+      {145, "SCROLL"},
+      {165, "RALT"},
+      {186, ";"},
+      {192, "`"},
+      {219, "["},
+      {220, "\\"},
+      {222, "'"},
+      {20, std::string(1, '\0')},
+      {108, std::string(1, '\0')},
+      {256, ""},
   };
   for (const auto& [code, name] : names) EXPECT_EQ(TKRTKeyboard::KeyCodeToName(code), name) << code;
   EXPECT_EQ(TKRTKeyboard::KeyNameToCode("f10"), 121);

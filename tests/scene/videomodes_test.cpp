@@ -1,4 +1,6 @@
 // The display-mode list: built from a scripted display and from SDL's.
+#include "scene/videomodes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "scene/videomodes.h"
 
 using namespace engine;
 using engine::platform::TDisplayMode;
@@ -21,7 +22,9 @@ TDisplayModeSource ScriptedDisplay(std::vector<TDisplayMode> listed, std::vector
     m = listed[size_t(i)];
     return true;
   };
-  s.Test = [settable](const TDisplayMode& m) { return std::find(settable.begin(), settable.end(), m) != settable.end(); };
+  s.Test = [settable](const TDisplayMode& m) {
+    return std::find(settable.begin(), settable.end(), m) != settable.end();
+  };
   s.Desktop = [] { return TDisplayMode{1920, 1080, 32, 60}; };
   return s;
 }
@@ -45,9 +48,9 @@ TEST(VideoModes, ListFromAScriptedDisplay) {
   std::vector<TDisplayMode> settable = {
       {800, 600, 32, 60}, {1024, 768, 32, 60}, {1024, 768, 32, 75}, {320, 200, 16, 50}, {512, 384, 32, 50}};
   std::vector<TVideoMode> modes = BuildVideoModeList(ScriptedDisplay(listed, settable));
-  EXPECT_EQ(Descriptions(modes), (std::vector<std::string>{"default @0", "800 x 600, 32 bpp @60",
-                                                           "1024 x 768, 32 bpp @60", "1024 x 768, 32 bpp @75",
-                                                           "320 x 200, 16 bpp @50"}));
+  EXPECT_EQ(Descriptions(modes),
+            (std::vector<std::string>{"default @0", "800 x 600, 32 bpp @60", "1024 x 768, 32 bpp @60",
+                                      "1024 x 768, 32 bpp @75", "320 x 200, 16 bpp @50"}));
   EXPECT_EQ(modes[0].Width, 1920);
   EXPECT_EQ(modes[0].ColorDepth, 32);
 
@@ -59,10 +62,10 @@ TEST(VideoModes, FindTheSmallestFittingEntry) {
   std::vector<TVideoMode> modes = {Mode(1920, 1080, 32, 0), Mode(800, 600, 32, 60),  Mode(1024, 768, 16, 60),
                                    Mode(1024, 768, 32, 60), Mode(1024, 768, 32, 75), Mode(1600, 1200, 32, 60)};
   const std::tuple<int, int, int, int, int> cases[] = {
-      {800, 600, 32, 0, 1},     {1024, 768, 32, 0, 4},   // of equal entries the later
-      {1024, 768, 32, 60, 3},   {1024, 768, 32, 75, 4},  // an exact entry of the wanted frequency
-      {1024, 768, 16, 0, 2},    {900, 700, 32, 0, 4},    {1280, 1024, 32, 0, 5},
-      {2000, 1500, 32, 0, 0},   {640, 480, 8, 0, 1},
+      {800, 600, 32, 0, 1},   {1024, 768, 32, 0, 4},   // of equal entries the later
+      {1024, 768, 32, 60, 3}, {1024, 768, 32, 75, 4},  // an exact entry of the wanted frequency
+      {1024, 768, 16, 0, 2},  {900, 700, 32, 0, 4},   {1280, 1024, 32, 0, 5},
+      {2000, 1500, 32, 0, 0}, {640, 480, 8, 0, 1},
   };
   for (auto [w, h, bits, freq, index] : cases)
     EXPECT_EQ(FindVideoModeIn(modes, w, h, bits, freq), index) << w << "x" << h << "x" << bits << "@" << freq;
