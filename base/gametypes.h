@@ -13,6 +13,7 @@
 //   model-layer enumerations stored by the game layer
 //   GUI alignments and trigger events
 //   name tables
+//   what the base layer knows of game objects and groups
 #pragma once
 
 #include <cstdint>
@@ -231,5 +232,21 @@ ENGINE_ENUM_NAMES(TXStateMachineProgressChildrenOption, 4, "smpcoHigherPriority"
 ENGINE_ENUM_NAMES(TXSelectionPickingMode, 5, "spmNone", "spmClear", "spmXor", "spmNot", "spmRunTime")
 ENGINE_ENUM_NAMES(TXHDRType, 2, "htNone", "htPseudoHDR")
 ENGINE_ENUM_NAMES(TXDisplayMode, 4, "dmUndef", "dmWindow", "dmWindowFullScreen", "dmFullScreen")
+
+// ---------------------------------------------------------------------------
+// Game objects and groups as the base layer sees them. The game object
+// class (TXGameObject) implements IXGameObject; a group (TXGroup) is only
+// stored and compared by reference here, so it is known as an object.
+
+class TObject;
+
+class IXGameObject {
+public:
+  // The group the object belongs to (a TXGroup), or nullptr.
+  virtual TObject* GameObjectGroup() const = 0;
+
+protected:
+  ~IXGameObject() = default;
+};
 
 }  // namespace engine
