@@ -5,6 +5,7 @@
 
 #include "base/groundgeometry.h"
 #include "base/scalar.h"
+#include "base/typedlists.h"
 #include "base/vectorgeometry.h"
 
 namespace engine {
@@ -121,6 +122,15 @@ void CircleUnionOutline(std::vector<TVec3f>& circles, std::vector<TVec3f>& outli
       for (size_t i = 0; i + 1 < n; i += 2) piece(crossings[i].angle, crossings[i + 1].angle);
     }
   }
+}
+
+void CircleUnionOutline(TAffineVectorList& circles, TAffineVectorList& outline) {
+  std::vector<TVec3f> c(circles.List(), circles.List() + circles.Count()), o;
+  CircleUnionOutline(c, o);
+  circles.Flush();
+  for (const TVec3f& v : c) circles.AppendVector(v);
+  outline.Flush();
+  for (const TVec3f& v : o) outline.AppendVector(v);
 }
 
 }  // namespace engine

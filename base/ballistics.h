@@ -14,6 +14,8 @@
 
 namespace engine {
 
+class TAffineVectorList;
+
 inline constexpr float ThrowGravity = 9.8f;
 
 // Launch angle in degrees that throws from from to to at speed: 90 when the
@@ -28,5 +30,6 @@ float ThrowSpeed(const TVec3f& from, const TVec3f& to, float angleDegrees);
 // circles is changed: circles inside another one and circles that cross no
 // other are removed (an isolated circle gives one full-circle piece).
 void CircleUnionOutline(std::vector<TVec3f>& circles, std::vector<TVec3f>& outline);
+void CircleUnionOutline(TAffineVectorList& circles, TAffineVectorList& outline);
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "base/persistent.h"
 #include "base/rotations.h"
 #include "base/spline.h"
 #include "base/vectorgeometry.h"
@@ -127,6 +128,17 @@ void TKRTCoordinates::ReadCoordinates(TStream& stream) {
   TVector4f v;
   for (int i = 0; i < 4; ++i) v[i] = stream.ReadValue<float>();
   coords_ = v;  // all or nothing: a short stream raises and keeps the values
+}
+
+void TKRTCoordinates::WriteData(TVirtualWriter& writer) const {
+  writer.WriteIntValue(0);
+  writer.WriteBoolValue(true);
+  WriteCoordinates(writer.Stream());
+}
+
+void TKRTCoordinates::ReadData(TVirtualReader& reader) {
+  reader.ReadIntValue();  // a version, ignored
+  if (reader.ReadBoolValue()) ReadCoordinates(reader.Stream());
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,8 @@ namespace engine {
 enum class TKRTCoordinatesKind : uint8_t { ckPoint, ckDirection, ckFree };
 
 class TKRTCoordinates;
+class TVirtualWriter;
+class TVirtualReader;
 
 // Implemented by owners that handle their coordinates' changes themselves
 // (every scene object): their coordinates call AdjustToCoordinateChange
@@ -99,6 +101,11 @@ public:
   // property "Coordinates", always written.
   void WriteCoordinates(TStream& stream) const;
   void ReadCoordinates(TStream& stream);
+  // For owners that store coordinates inside their own data: the integer 0,
+  // True, then the 16 data bytes.
+  void WriteData(TVirtualWriter& writer) const;
+  // Reads that form; with False in place of True the values stay.
+  void ReadData(TVirtualReader& reader);
 
 private:
   void ForceW();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "base/persistent.h"
 #include "platform/paths.h"
 
 namespace engine {
@@ -484,6 +485,19 @@ int32_t MakeLongFromWords(int32_t low, int32_t high) {
 int16_t WordOfLong(int32_t value, int index) {
   uint32_t v = uint32_t(value);
   return int16_t(uint16_t(index == 0 ? v & 0xFFFF : v >> 16));
+}
+
+// ---------------------------------------------------------------------------
+// Game objects
+
+void AddGroupsOfGameObjects(TPersistentObjectList* list) {
+  if (!list) return;
+  for (int32_t i = list->Count() - 1; i >= 0; --i) {
+    auto* object = dynamic_cast<IXGameObject*>(list->Get(i));
+    if (!object) continue;
+    TObject* group = object->GameObjectGroup();
+    if (group && list->IndexOf(group) < 0) list->Add(group);
+  }
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 //   enumeration value names               the converter pairs of the game-wide enumerations
 //   delimited text and indexed names      used by the script API
 //   text lists, integers
+//   game objects
 //
 // Every stream helper does nothing, or gives an empty or zero result, when
 // the stream is absent (nullptr).
@@ -21,6 +22,8 @@
 #include "base/gametypes.h"
 
 namespace engine {
+
+class TPersistentObjectList;
 
 // ---------------------------------------------------------------------------
 // Length-prefixed strings: int32 little-endian byte count, then the bytes.
@@ -144,5 +147,12 @@ void SplitInt64(int64_t value, int32_t& high, int32_t& low);
 int32_t MakeLongFromWords(int32_t low, int32_t high);
 // The signed low (index 0) or high (index 1) 16-bit half of value.
 int16_t WordOfLong(int32_t value, int index);
+
+// ---------------------------------------------------------------------------
+// Game objects
+
+// For every item of list, from the last to the first, that is a game object
+// belonging to a group: the group is appended unless the list holds it.
+void AddGroupsOfGameObjects(TPersistentObjectList* list);
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "base/geometry.h"
 #include "base/rotations.h"
 #include "base/scalar.h"
+#include "base/typedlists.h"
 #include "base/vectorgeometry.h"
 
 namespace engine {
@@ -346,6 +347,10 @@ bool PointInPolygonXZ(const TVec3f* points, int32_t count, const TVec3f& p) {
     if ((a.z > p.z) != (b.z > p.z) && p.x < a.x + (p.z - a.z) * (b.x - a.x) / (b.z - a.z)) inside = !inside;
   }
   return inside;
+}
+
+bool PointInPolygonXZ(const TAffineVectorList& points, const TVec3f& point) {
+  return PointInPolygonXZ(points.List(), points.Count(), point);
 }
 
 // ---------------------------------------------------------------------------

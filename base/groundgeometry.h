@@ -21,6 +21,8 @@
 
 namespace engine {
 
+class TAffineVectorList;
+
 // Minimum searches start here (3.4e38 rounded to single).
 inline constexpr float GroundDistanceStart = 3.4e38f;
 
@@ -148,6 +150,7 @@ void CircleCircleIntersection(float& xa, float& ya, float& xb, float& yb, float 
 int32_t CirclesAroundCircleCount(float centralRadius, float ringRadius);
 // Even-odd test of point in the polygon of points, in the ground plane.
 bool PointInPolygonXZ(const TVec3f* points, int32_t count, const TVec3f& point);
+bool PointInPolygonXZ(const TAffineVectorList& points, const TVec3f& point);
 
 // ---------------------------------------------------------------------------
 // Quads

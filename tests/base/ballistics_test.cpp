@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+#include "base/typedlists.h"
+
 using namespace engine;
 
 namespace {
@@ -154,4 +156,16 @@ TEST(CircleOutline, RandomUnionsAreTracedCompletely) {
     CircleUnionOutline(circles, outline);
     CheckOutline(original, outline, ("round " + std::to_string(round)).c_str());
   }
+}
+
+TEST(CircleOutline, TypedListForm) {
+  TAffineVectorList circles, outline;
+  circles.AppendVector({0, 0, 2});
+  circles.AppendVector({3, 0, 2});
+  circles.AppendVector({20, 0, 1});
+  outline.AppendVector({1, 1, 1});
+  CircleUnionOutline(circles, outline);
+  EXPECT_EQ(circles.Count(), 2);
+  ASSERT_EQ(outline.Count(), 6);
+  EXPECT_EQ(outline.ItemAt(0).x, 20);  // the isolated circle comes first
 }

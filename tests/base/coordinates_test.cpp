@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "base/persistent.h"
 #include "base/spline.h"
 
 using namespace engine;
@@ -107,6 +108,31 @@ TEST(Coordinates, QueriesAndStoredBytes) {
   TKRTCoordinates e(nullptr, {9, 9, 9, 9});
   EXPECT_THROW(e.ReadCoordinates(m), EReadError);
   ExpectVec(e.AsVector(), {9, 9, 9, 9}, "after short read");
+
+  // Inside an owner's own data: integer 0, True, the 16 bytes.
+  TMemoryStream owned;
+  {
+    TBinaryWriter writer(owned);
+    c.WriteData(writer);
+  }
+  ASSERT_EQ(owned.Size(), 19);
+  EXPECT_EQ(std::memcmp(owned.Memory(), "\x02\x00\x09", 3), 0);
+  EXPECT_EQ(std::memcmp(owned.Memory() + 3, want, 16), 0);
+  owned.SetPosition(0);
+  {
+    TBinaryReader reader(owned);
+    TKRTCoordinates r(nullptr);
+    r.ReadData(reader);
+    ExpectVec(r.AsVector(), {3, -4, 0, 1}, "read data");
+  }
+  owned.Memory()[2] = 0x08;  // False: the values stay
+  owned.SetPosition(0);
+  {
+    TBinaryReader reader(owned);
+    TKRTCoordinates r(nullptr, {5, 5, 5, 5});
+    r.ReadData(reader);
+    ExpectVec(r.AsVector(), {5, 5, 5, 5}, "read data, flag False");
+  }
 
   // Assign copies silently; from something else it refuses.
   CountingOwner owner;

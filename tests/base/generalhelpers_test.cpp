@@ -7,6 +7,7 @@
 #include <random>
 
 #include "../support/temp_folder.h"
+#include "base/persistent.h"
 #include "platform/paths.h"
 
 using namespace engine;
@@ -343,4 +344,33 @@ TEST(TextAndIntegers, LinesDigitsAndPackedIntegers) {
   EXPECT_EQ(WordOfLong(int32_t(0xFFFF0001u), 0), 1);
   EXPECT_EQ(WordOfLong(int32_t(0xFFFF0001u), 1), -1);
   EXPECT_EQ(WordOfLong(0x00028000, 0), -32768);
+}
+
+namespace {
+class FakeGameObject : public TObject, public IXGameObject {
+public:
+  explicit FakeGameObject(TObject* group) : group_(group) {}
+  TObject* GameObjectGroup() const override { return group_; }
+
+private:
+  TObject* group_;
+};
+}  // namespace
+
+TEST(GameObjects, GroupsOfPickedObjectsAreAddedOnce) {
+  TObject g1, g2, g3, plain;
+  FakeGameObject a(&g1), b(&g2), c(&g1), loner(nullptr), d(&g3);
+  TPersistentObjectList list;
+  for (TObject* o : {static_cast<TObject*>(&a), static_cast<TObject*>(&b), static_cast<TObject*>(&g3),
+                     static_cast<TObject*>(&c), &plain, static_cast<TObject*>(&loner), static_cast<TObject*>(&d),
+                     static_cast<TObject*>(nullptr)})
+    list.Add(o);
+  AddGroupsOfGameObjects(&list);
+  // Scanned from the last item: c's group first, then b's; g3 was there.
+  ASSERT_EQ(list.Count(), 10);
+  EXPECT_EQ(list[8], &g1);
+  EXPECT_EQ(list[9], &g2);
+  AddGroupsOfGameObjects(&list);
+  EXPECT_EQ(list.Count(), 10);
+  AddGroupsOfGameObjects(nullptr);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/typedlists.h"
 #include "base/vectorgeometry.h"
 
 using namespace engine;
@@ -192,6 +193,10 @@ TEST(GroundCircles, CrossingsCountsAndPolygons) {
   EXPECT_TRUE(PointInPolygonXZ(poly, 6, G(1.5f, 0.5f)));
   EXPECT_FALSE(PointInPolygonXZ(poly, 6, G(1.5f, 1.5f)));
   EXPECT_FALSE(PointInPolygonXZ(poly, 6, G(-1, 1)));
+  TAffineVectorList list;
+  for (const auto& p : poly) list.AppendVector(p);
+  EXPECT_TRUE(PointInPolygonXZ(list, G(0.5f, 1.5f)));
+  EXPECT_FALSE(PointInPolygonXZ(list, G(1.5f, 1.5f)));
 }
 
 TEST(GroundAngles, HeadingsDirectionsAndCentres) {
