@@ -609,13 +609,32 @@ void WriteInt32(std::string& out, int32_t v) {
   out.append(reinterpret_cast<const char*>(b), 4);
 }
 
-void WriteBinaryNode(std::string& out, const TKRTParserStruct* n) {
-  WriteInt32(out, int32_t(n->Name.size()));
-  out += n->Name;
-  WriteInt32(out, int32_t(n->Value.size()));
-  out += n->Value;
-  WriteInt32(out, n->ChildCount());
-  for (const TKRTParserStruct* c : n->Children()) WriteBinaryNode(out, c);
+// Depth-first without recursion: trees built in code may nest deeper than
+// the stack allows.
+void WriteBinaryNode(std::string& out, const TKRTParserStruct* root) {
+  struct Frame {
+    const TKRTParserStruct* node;
+    int next;
+  };
+  std::vector<Frame> stack{{root, -1}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const TKRTParserStruct* n = f.node;
+    if (f.next < 0) {
+      WriteInt32(out, int32_t(n->Name.size()));
+      out += n->Name;
+      WriteInt32(out, int32_t(n->Value.size()));
+      out += n->Value;
+      WriteInt32(out, n->ChildCount());
+      f.next = 0;
+    }
+    if (f.next < n->ChildCount()) {
+      const TKRTParserStruct* child = n->GetChild(f.next++);
+      stack.push_back({child, -1});
+    } else {
+      stack.pop_back();
+    }
+  }
 }
 }  // namespace
 
@@ -951,41 +970,79 @@ public:
     buf_.clear();
   }
 
-  // Writes node with the line prefix; inherited is the path text of the
-  // parent when the parent has exactly one child (so this node's path
-  // continues it), else nullptr. parentIsRoot: the parent is a section root.
-  void Node(const TKRTParserStruct* n, const std::string& prefix, const std::string* inherited,
-            bool parentIsRoot) {
-    std::string path;
-    bool bracketed = IsIndexName(n->Name);
-    if (inherited) {
-      path = *inherited;
-      if (!bracketed && !parentIsRoot) path += '.';
-    }
-    if (bracketed) {
-      path += '[';
-      path += n->Name;
-      path += ']';
-    } else {
-      path += n->Name;
-    }
-    if (n->HasValue()) {
-      Put(prefix);
-      Put(path);
-      Put(" = ");
-      Put(n->Value);
-    }
-    int count = n->ChildCount();
-    if (count == 1) {
-      Node(n->GetChild(0), prefix, &path, false);
-    } else if (count > 1) {
-      Put(prefix);
-      Put(path);
-      Put(" : struct.begin");
-      std::string inner = prefix + "   ";
-      for (const TKRTParserStruct* c : n->Children()) Node(c, inner, nullptr, false);
-      Put(prefix);
-      Put("struct.end");
+  // Writes node n (a child of a section root) and its subtree, depth-first
+  // without recursion. A node's path text continues its parent's when the
+  // parent has exactly one child; two or more children open a block.
+  void Section(const TKRTParserStruct* root) {
+    struct Frame {
+      const TKRTParserStruct* node;
+      std::string path;  // path text of the node
+      int indent;        // block level: the line prefix is CR LF + 3 blanks per level
+      int next;          // -1 before the node's own lines are written
+    };
+    std::vector<Frame> stack;
+    auto push = [&](const TKRTParserStruct* n, std::string* inherited, bool parentIsRoot, int indent) {
+      std::string path;
+      bool bracketed = IsIndexName(n->Name);
+      if (inherited) {
+        path = std::move(*inherited);
+        if (!bracketed && !parentIsRoot) path += '.';
+      }
+      if (bracketed) {
+        path += '[';
+        path += n->Name;
+        path += ']';
+      } else {
+        path += n->Name;
+      }
+      stack.push_back({n, std::move(path), indent, -1});
+    };
+    auto line = [&](int indent) {
+      Put("\r\n");
+      for (int i = 0; i < indent; ++i) Put("   ");
+    };
+
+    bool single = root->ChildCount() == 1;
+    std::string rootPath = root->Name;
+    for (int i = root->ChildCount(); i-- > 0;) push(root->GetChild(i), single ? &rootPath : nullptr, true, 1);
+    // Children of the root were pushed last-first, so they pop in order.
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      const TKRTParserStruct* n = f.node;
+      int count = n->ChildCount();
+      if (f.next < 0) {
+        f.next = 0;
+        if (n->HasValue()) {
+          line(f.indent);
+          Put(f.path);
+          Put(" = ");
+          Put(n->Value);
+        }
+        if (count == 1) {
+          // The single child continues this path on the same level.
+          std::string path = std::move(f.path);
+          int indent = f.indent;
+          stack.pop_back();
+          push(n->GetChild(0), &path, false, indent);
+          continue;
+        }
+        if (count == 0) {
+          stack.pop_back();
+          continue;
+        }
+        line(f.indent);
+        Put(f.path);
+        Put(" : struct.begin");
+      }
+      if (f.next < count) {
+        int indent = f.indent + 1;
+        const TKRTParserStruct* child = n->GetChild(f.next++);
+        push(child, nullptr, false, indent);
+      } else {
+        line(f.indent);
+        Put("struct.end");
+        stack.pop_back();
+      }
     }
   }
 
@@ -1000,12 +1057,9 @@ bool TKRTParserEx::SaveToStream(TStream* stream) {
   if (!stream) return false;
   Saving = true;
   TextWriter w(*stream);
-  const std::string prefix = "\r\n   ";
   for (const TKRTParserStruct* root : sections_) {
     w.Put("section.begin");
-    bool single = root->ChildCount() == 1;
-    for (const TKRTParserStruct* c : root->Children())
-      w.Node(c, prefix, single ? &root->Name : nullptr, true);
+    w.Section(root);
     w.Put("\r\nsection.end\r\n\r\n");
   }
   w.Flush();

@@ -186,6 +186,23 @@ TEST(Tree, TextKeysAndValues) {
   EXPECT_EQ(m.Position(), m.Size());
 }
 
+TEST(Tree, DeepTreesBuiltInCodeSaveWithoutRecursion) {
+  std::string path = "a";
+  for (int i = 1; i < 100000; ++i) path += i % 2 ? ".7" : ".b";
+  TKRTParserEx doc;
+  TKRTParserStruct* s = doc.AddSection();
+  s->WriteString(path, "deep");
+  s->WriteString("other", "x");
+  std::string text = SaveText(doc);
+  TKRTParserEx back;
+  ASSERT_TRUE(LoadText(back, text));
+  EXPECT_EQ(back.GetSection(0)->ReadString(path, ""), "deep");
+  EXPECT_EQ(back.GetSection(0)->ReadString("other", ""), "x");
+  TMemoryStream m;
+  EXPECT_TRUE(s->WriteBinary(m));
+  EXPECT_EQ(m.Size(), 100002 * 12 + 100005 + 100005);  // headers, names, values
+}
+
 TEST(Tree, BinaryFormLoadsBackEqual) {
   TKRTParserEx doc;
   ASSERT_TRUE(doc.LoadFromFile(Data("tree_canonical.txt")));
