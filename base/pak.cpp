@@ -150,10 +150,22 @@ void TKRTPak::Open() {
   shared_ = std::move(shared);
 }
 
+// The stored form of name in out: '\' delimiters, the archive's folder
+// removed, ".\" in front unless absolute.
+static void NormalizeInto(const std::string& folder, const std::string& name, std::string& out) {
+  out.clear();
+  for (char c : name) {
+    if (c == '/') c = '\\';
+    if (c == '\\' && !out.empty() && out.back() == '\\') continue;
+    out += c;
+  }
+  if (!folder.empty() && out.compare(0, folder.size(), folder) == 0) out.erase(0, folder.size());
+  if (out.compare(0, 2, ".\\") != 0 && out.find(":\\") == std::string::npos) out.insert(0, ".\\");
+}
+
 std::string TKRTPak::NormalizeEntryName(const std::string& name) const {
-  std::string n = BackslashName(name);
-  if (!folder_.empty() && n.compare(0, folder_.size(), folder_) == 0) n.erase(0, folder_.size());
-  if (n.compare(0, 2, ".\\") != 0 && n.find(":\\") == std::string::npos) n.insert(0, ".\\");
+  std::string n;
+  NormalizeInto(folder_, name, n);
   return n;
 }
 
@@ -165,7 +177,12 @@ int TKRTPak::IndexOfEntry(const std::string& name) const {
     std::sort(index_.begin(), index_.end());  // equal names: the lowest directory index first
     indexBuilt_ = true;
   }
-  const std::string key = Fold(NormalizeEntryName(name));
+  // The normalised, folded key is built in a reused buffer: lookups run for
+  // every file the engine opens.
+  thread_local std::string key;
+  NormalizeInto(folder_, name, key);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   auto it = std::lower_bound(index_.begin(), index_.end(), key,
                              [](const std::pair<std::string, int>& a, const std::string& k) { return a.first < k; });
   return it != index_.end() && it->first == key ? it->second : -1;
