@@ -12,12 +12,14 @@
 #include <memory>
 #include <string>
 
+#include "base/gametypes.h"
 #include "base/updateable.h"
 #include "base/vectortypes.h"
 
 namespace engine {
 
 enum class TKRTCoordinatesKind : uint8_t { ckPoint, ckDirection, ckFree };
+ENGINE_ENUM_NAMES(TKRTCoordinatesKind, 3, "ckPoint", "ckDirection", "ckFree")
 
 class TKRTCoordinates;
 class TVirtualWriter;

@@ -30,8 +30,8 @@ namespace engine {
 // twice the later one wins. fallback when absent.
 int EnumNameIndexOf(std::span<const std::string_view> names, std::string_view text, int fallback);
 
-// The stored names of E, one per value in value order; empty for an
-// enumeration that is not stored by name. The tables are spans of
+// The names of E, one per value in value order; empty for an enumeration
+// without a table. The tables are spans of
 // string_view, the form the tree's name-table readers take.
 template <typename E>
 inline constexpr std::span<const std::string_view> EnumNameTable{};
@@ -232,6 +232,15 @@ ENGINE_ENUM_NAMES(TXStateMachineProgressChildrenOption, 4, "smpcoHigherPriority"
 ENGINE_ENUM_NAMES(TXSelectionPickingMode, 5, "spmNone", "spmClear", "spmXor", "spmNot", "spmRunTime")
 ENGINE_ENUM_NAMES(TXHDRType, 2, "htNone", "htPseudoHDR")
 ENGINE_ENUM_NAMES(TXDisplayMode, 4, "dmUndef", "dmWindow", "dmWindowFullScreen", "dmFullScreen")
+
+// Enumerations that no file stores; their names serve logs and scripts.
+ENGINE_ENUM_NAMES(TXGameMapType, 3, "gmtOriginal", "gmtSave", "gmtReplay")
+ENGINE_ENUM_NAMES(TXProjectMode, 3, "pmNone", "pmEdit", "pmRun")
+ENGINE_ENUM_NAMES(TXEditTransformationEvent, 2, "eteMove", "eteRotate")
+ENGINE_ENUM_NAMES(TXGameCursor, 13, "mgcNone", "mgcStretch", "mgcStretchPointOrObject",
+                  "mgcStretchPointOrObjectClick", "mgcTargetPoint", "mgcArrowPoint", "mgcTargetObject",
+                  "mgcTargetPointOrObject", "mgcArrowPointOrObject", "mgcTargetPointClick",
+                  "mgcTargetObjectClick", "mgcTargetPointOrObjectClick", "mgcArrowPointOrObjectClick")
 
 // ---------------------------------------------------------------------------
 // Game objects and groups as the base layer sees them. The game object

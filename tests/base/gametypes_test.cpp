@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "../support/temp_folder.h"
+#include "base/coordinates.h"
 #include "base/tree.h"
 
 using namespace engine;
@@ -29,7 +30,8 @@ using AllStored = std::tuple<
     Stored<TXMaterialAnimationSynchronizeOption, 4>, Stored<TXStateMachineProgressOption, 4>,
     Stored<TXStateMachineProgressChildrenOption, 4>, Stored<TXSelectionPickingMode, 5>, Stored<TXHDRType, 2>,
     Stored<TXDisplayMode, 4>, Stored<TKRTVAlign, 8>, Stored<TKRTHAlign, 8>, Stored<TXTriggerEventType, 3>,
-    Stored<TXTriggerEventMode, 1>>;
+    Stored<TXTriggerEventMode, 1>, Stored<TXGameMapType, 3>, Stored<TXProjectMode, 3>,
+    Stored<TXEditTransformationEvent, 2>, Stored<TXGameCursor, 13>, Stored<TKRTCoordinatesKind, 3>>;
 
 template <typename F>
 void ForEachStored(F&& f) {
@@ -99,7 +101,6 @@ TEST(GameTypes, StoredNameQuirksThatFilesRelyOn) {
             TXChildPropertyMode::achildRequered);
   EXPECT_EQ(EnumFromName(unit->ReadString("Display", ""), TXDisplayMode::dmUndef),
             TXDisplayMode::dmWindowFullScreen);
-  // Enumerations not stored by name have no table.
-  EXPECT_TRUE(EnumNameTable<TXProjectMode>.empty());
-  EXPECT_EQ(EnumToName(TXProjectMode::pmRun), "");
+  // A value outside its table has no name.
+  EXPECT_EQ(EnumToName(TXProjectMode(9)), "");
 }
