@@ -224,15 +224,27 @@ void TKRTParserStruct::RemovePath(std::string_view path) {
 
 void TKRTParserStruct::MergeTree(const TKRTParserStruct* source, bool childrenOnly) {
   if (!source) return;
+  // Depth-first in the order of a recursive merge, without recursion: each
+  // source node is merged below the target its parent was merged into.
+  struct Item {
+    const TKRTParserStruct* source;
+    TKRTParserStruct* parent;
+  };
   TKRTParserStruct* target = this;
   if (!childrenOnly) {
     if (!source->Name.empty()) target = ForcePath(source->Name);
     target->Value = source->Value;
   }
-  // Children are snapshotted: merging a node into its own subtree must not
-  // walk the children it adds.
-  std::vector<TKRTParserStruct*> children = source->children_;
-  for (TKRTParserStruct* c : children) target->MergeTree(c, false);
+  std::vector<Item> pending;
+  for (size_t i = source->children_.size(); i-- > 0;) pending.push_back({source->children_[i], target});
+  while (!pending.empty()) {
+    Item item = pending.back();
+    pending.pop_back();
+    TKRTParserStruct* t = item.source->Name.empty() ? item.parent : item.parent->ForcePath(item.source->Name);
+    t->Value = item.source->Value;
+    const auto& children = item.source->children_;
+    for (size_t i = children.size(); i-- > 0;) pending.push_back({children[i], t});
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -482,12 +482,16 @@ TEST(Tree, MergeTree) {
   src.Value = "tv";
   src.WriteString("a", "1");
   src.WriteString("*", "x");
+  src.WriteString("n.m", "deep");
+  src.WriteString("n.*", "y");
   dst.WriteString("top.a", "old");
   dst.WriteString("top.*", "y");
   dst.MergeTree(&src, false);
   EXPECT_EQ(dst.ReadString("top", ""), "tv");
   EXPECT_EQ(dst.ReadString("top.a", ""), "1");
-  EXPECT_EQ(dst.FindPath("top")->ChildCount(), 3);  // "*" always appends
+  EXPECT_EQ(dst.FindPath("top")->ChildCount(), 4);  // "*" always appends
+  EXPECT_EQ(dst.ReadString("top.n.m", ""), "deep");
+  EXPECT_EQ(dst.FindPath("top.n")->GetChild(1)->Value, "y");
   TKRTParserStruct only;
   only.MergeTree(&src, true);
   EXPECT_EQ(only.ReadString("a", ""), "1");
