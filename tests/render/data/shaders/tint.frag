@@ -1,0 +1,4 @@
+uniform vec4 Tint;
+void main() {
+  gl_FragColor = Tint;
+}
