@@ -1,0 +1,612 @@
+// The code generator driven by the parser: scopes and command lists, labels,
+// variables and temporaries, calls, the lifetime pass and the frame linker.
+// Operators are in operators.cpp.
+//
+// Sections: messages | scope control | blocks and labels | variables |
+//           calls | lifetime pass | frame linker
+#include "script/compiler.h"
+
+#include <climits>
+#include <functional>
+
+#include "base/classes.h"
+
+#include "script/x86encoder.h"
+
+namespace engine {
+
+namespace {
+
+const std::string kSyntax = "Syntax error: Line: %d, Column: %d: ";
+const std::string kInternal = "Internal error: Line: %d, Column: %d: ";
+
+// Class, String and array results are written through a hidden pointer.
+bool HiddenResult(const TDSTypeBase* t) {
+  return t && (t->TypeKind == TDSTypeKind::Class || t->TypeKind == TDSTypeKind::String ||
+               t->TypeKind == TDSTypeKind::Array);
+}
+
+int32_t RoundUp4(int32_t n) { return (n + 3) & ~3; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TDSCompiler::TDSCompiler(TDSBaseObject* owner, uint16_t flags) : TDSBaseObject("", owner, flags), CompileFlags(flags) {}
+
+TDSCompiler::~TDSCompiler() { Reset(); }
+
+bool TDSCompiler::Emitted(bool ok) {
+  if (!ok) Error(kInternal + "Unknown error category", "", "");
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Scope control
+
+TDSCompileInfo* TDSCompiler::CurrentInfo() const {
+  TDSTypeCompileBase* t = CurrentTarget();
+  return t ? t->CompileInfo : nullptr;
+}
+
+bool TDSCompiler::BeginCompile(TDSTypeCompileBase* scope, const std::string& sourceText) {
+  if (!scope) return false;
+  auto info = std::make_unique<TDSCompileInfo>();
+  info->Scope = scope;
+  if (!scope->BeginCompile(info.get(), sourceText)) return false;
+  auto prog = std::make_unique<TX64_LinkerProg>();
+  prog->Scope = scope;
+  info->Prog = prog.get();
+  if (CurrentProg) progStack_.push_back(CurrentProg);
+  CurrentProg = prog.get();
+  Commands = &prog->Commands;
+  progs_.push_back(std::move(prog));
+  infos_.push_back(std::move(info));
+  if (auto* p = dynamic_cast<TDSProgram*>(scope)) {
+    if (!OpenScope() || !Commands->DebugEnterHook(p, Debug())) {
+      Error(kInternal + "Unknown error category", "", "");
+      return false;
+    }
+  }
+  return true;
+}
+
+TDSProgram* TDSCompiler::BeginFunction(const std::string& name, TDSTypeBase* resultType, uint8_t functionKind) {
+  TDSCompileInfo* info = CurrentInfo();
+  TDSTypeCompileBase* target = CurrentTarget();
+  if (!info || !target || !info->Calls.empty()) return nullptr;
+  auto* f = dynamic_cast<TDSProgram*>(target->CreateNestedFunction(name, resultType, functionKind));
+  if (!f) return nullptr;
+  if (!BeginCompile(f, target->SourceText)) return nullptr;
+  return f;
+}
+
+bool TDSCompiler::EndFunction() {
+  TDSCompileInfo* info = CurrentInfo();
+  if (!info || !info->Calls.empty() || progStack_.empty()) {
+    Error(kInternal + "Unknown error category", "", "");
+    return false;
+  }
+  if (!EmitExit() || !CloseScope()) return false;
+  CurrentProg = progStack_.back();
+  progStack_.pop_back();
+  Commands = &CurrentProg->Commands;
+  return true;
+}
+
+bool TDSCompiler::Finish() {
+  TDSCompileInfo* info = CurrentInfo();
+  if (!info || !info->Calls.empty()) {
+    Error(kInternal + "Unknown error category", "", "");
+    return false;
+  }
+  if (CurrentProgram() && (!EmitExit() || !CloseScope())) {
+    Error(kInternal + "Unknown error category", "", "");
+    return false;
+  }
+  if (!progStack_.empty()) {
+    CurrentProg = progStack_.back();
+    progStack_.pop_back();
+    Commands = &CurrentProg->Commands;
+    return true;
+  }
+  for (auto& prog : progs_) {
+    bool ok = InsertLifetimeCode(*prog);
+    if (!ok) {
+      Error("Linking error: Post compilation error", "", "");
+      return false;
+    }
+  }
+  for (auto& prog : progs_) prog->Scope->EndCompile();
+  CurrentProg = nullptr;
+  Commands = nullptr;
+  if (!Link()) {
+    Error("Linking error: Linking error", "", "");
+    return false;
+  }
+  return true;
+}
+
+void TDSCompiler::Reset() {
+  for (auto& prog : progs_)
+    if (prog->Scope) prog->Scope->EndCompile();
+  CurrentProg = nullptr;
+  Commands = nullptr;
+  Result = nullptr;
+  progStack_.clear();
+  progs_.clear();
+  infos_.clear();
+  labels_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Blocks, labels, statements
+
+bool TDSCompiler::OpenScope() {
+  TDSProgram* p = CurrentProgram();
+  if (!p || !Commands) return false;
+  p->OpenBlock();
+  return Commands->OpenScope();
+}
+
+bool TDSCompiler::CloseScope() {
+  TDSProgram* p = CurrentProgram();
+  if (!p || !Commands || !Commands->CloseScope()) return false;
+  p->CloseBlock();
+  return true;
+}
+
+TDSLabel* TDSCompiler::NewLabel() {
+  labels_.push_back(std::make_unique<TDSLabel>("", this, uint16_t(0x0288)));
+  return labels_.back().get();
+}
+
+bool TDSCompiler::PlaceLabel(TDSLabel* label) {
+  if (!CanEmit() || !label) return false;
+  Result = nullptr;
+  return Commands->DefineLabel(label);
+}
+
+bool TDSCompiler::Jump(TDSLabel* label) {
+  if (!CanEmit() || !Commands->Jump(CurrentProgram(), label)) return false;
+  Result = label;
+  return true;
+}
+
+bool TDSCompiler::MarkStatement(bool explicitFlag, int32_t line, int32_t column) {
+  if (!CanEmit()) return false;
+  if (!Debug()) return true;
+  return Commands->DebugStatementHook(CurrentProgram(), explicitFlag, line, column);
+}
+
+bool TDSCompiler::EmitExit() {
+  TDSCompileInfo* info = CurrentInfo();
+  if (!CanEmit() || !info) return false;
+  if (!info->Calls.empty()) {
+    Error(kInternal + "Can't exit", "", "");
+    return false;
+  }
+  Result = nullptr;
+  // The result is loaded and the leave hook called by the linker's epilogue,
+  // after the lifetime pass has put the destructions before this marker.
+  if (!Commands->Items.empty() && Commands->Items.back().Kind == ckReturn) return true;
+  return Commands->EmitMarker(ckReturn);
+}
+
+bool TDSCompiler::PushLoop(const std::string& name, TDSLabel* continueLabel, TDSLabel* breakLabel) {
+  TDSCompileInfo* info = CurrentInfo();
+  if (!info) return false;
+  if (!name.empty())
+    for (const auto& loop : info->Loops)
+      if (SameText(loop.Name, name)) {
+        Error(kSyntax + "Loop name redefinition", "", "");
+        return false;
+      }
+  info->Loops.push_back({continueLabel, breakLabel, name});
+  return OpenScope();
+}
+
+bool TDSCompiler::PopLoop() {
+  TDSCompileInfo* info = CurrentInfo();
+  if (!info || info->Loops.empty() || !CloseScope()) return false;
+  info->Loops.pop_back();
+  return true;
+}
+
+namespace {
+const TDSCompileLoopInfo* FindLoop(const TDSCompileInfo* info, const std::string& name) {
+  if (!info) return nullptr;
+  for (auto it = info->Loops.rbegin(); it != info->Loops.rend(); ++it)
+    if (name.empty() || SameText(it->Name, name)) return &*it;
+  return nullptr;
+}
+}  // namespace
+
+bool TDSCompiler::BreakLoop(const std::string& name) {
+  const TDSCompileLoopInfo* loop = FindLoop(CurrentInfo(), name);
+  return loop && Jump(loop->BreakLabel);
+}
+
+bool TDSCompiler::ContinueLoop(const std::string& name) {
+  const TDSCompileLoopInfo* loop = FindLoop(CurrentInfo(), name);
+  return loop && Jump(loop->ContinueLabel);
+}
+
+// ---------------------------------------------------------------------------
+// Variables and values
+
+namespace {
+// Bytes of frame a local takes: pointer slots take 4, values round up to 4.
+int32_t SlotBytes(const TDSVariable* v) {
+  if (v->Indirection > 0) return 4;
+  return RoundUp4(v->DataType ? v->DataType->Size() : 0);
+}
+
+int32_t BlockBytes(const TDSProgramBlock* b) {
+  int32_t total = 0;
+  for (int i = 0; i < b->VariableCount(); ++i) total += SlotBytes(b->GetVariable(i));
+  for (int i = 0; i < b->BlockCount(); ++i) total += BlockBytes(b->GetBlock(i));
+  return total;
+}
+}  // namespace
+
+TDSVariable* TDSCompiler::DeclareVariable(const std::string& name, uint16_t flags, int32_t column, int32_t line,
+                                          int32_t indirection, TDSTypeBase* type) {
+  TDSProgram* p = CurrentProgram();
+  if (!CanEmit() || !p || !p->CurrentBlock || !type) return nullptr;
+  // A frame beyond a sane size is refused here, never made at run time.
+  int64_t bytes = indirection > 0 ? 4 : int64_t(RoundUp4(type->Size()));
+  if (type->Size() < 0 || bytes > kMaxFrameBytes || BlockBytes(p->RootBlock) + bytes > kMaxFrameBytes) return nullptr;
+  TDSVariable* v = p->CurrentBlock->AddVariable(name, uint16_t(flags & ~dsfParameter), column, line, indirection, type);
+  if (!v) return nullptr;
+  if (!Commands->DeclareVariable(v)) {
+    Error(kInternal + "Can't pass argument", "", "");
+    return nullptr;
+  }
+  Result = v;
+  return v;
+}
+
+TDSVariable* TDSCompiler::NewTemporary(TDSTypeBase* type, TDSBaseObject* referenced) {
+  TDSProgram* p = CurrentProgram();
+  if (!p || !p->CurrentBlock || !type) return nullptr;
+  if (BlockBytes(p->RootBlock) + 16 > kMaxFrameBytes) return nullptr;
+  std::string name = "@tmp" + std::to_string(++temporaryCount_) + "_" + std::to_string(p->CurrentBlock->VariableCount());
+  uint16_t flags = referenced ? 0x0290 : 0x0280;
+  TDSVariable* v = p->CurrentBlock->AddVariable(name, flags, -1, -1, 0, type);
+  if (v) Result = v;
+  return v;
+}
+
+TDSConstant* TDSCompiler::NewConstant(const TDSValue& value, TDSTypeBase* type) {
+  TDSProgram* p = CurrentProgram();
+  if (!p || !p->CurrentBlock || !type) return nullptr;
+  TDSConstant* c = p->CurrentBlock->CreateConstant("", 0x0288, value, type);
+  if (c) Result = c;
+  return c;
+}
+
+// ---------------------------------------------------------------------------
+// Calls
+
+bool TDSCompiler::BeginCall(TDSFunction* function, TDSBaseObject* qualifier) {
+  TDSCompileInfo* info = CurrentInfo();
+  if (!function || !info || !CanEmit()) {
+    Error(kInternal + "Unknown error category", "", "");
+    return false;
+  }
+  auto call = std::make_unique<TDSCompilerFuncCall>();
+  call->Function = function;
+  call->OuterCommands = Commands;
+  // A script function's hidden result is its first parameter; the caller
+  // passes it through Call, not as an argument.
+  if (dynamic_cast<TDSProgram*>(function) && HiddenResult(function->ResultType)) call->NextParameter = 0;
+  call->ArgumentLists.push_back(std::make_unique<TX64_Commands>());
+  Commands = call->ArgumentLists.back().get();
+  info->Calls.push_back(std::move(call));
+  if (function->HasFlag(dsfMethod) && function->Level() == 0) {
+    TDSBaseObject* self = IsDataSymbol(qualifier) ? qualifier : CurrentTarget()->FindVariable("self");
+    if (!IsDataSymbol(self) || static_cast<TDSBaseDataObject*>(self)->DataType != function->Owner) {
+      Error(kSyntax + "Invalid self", "", "");
+      return false;
+    }
+    return PassArgument(self);
+  }
+  return true;
+}
+
+TDSVariable* TDSCompiler::CurrentParameter() const {
+  TDSCompileInfo* info = CurrentInfo();
+  if (!info || info->Calls.empty()) return nullptr;
+  const TDSCompilerFuncCall& call = *info->Calls.back();
+  return call.Function->GetParameter(call.NextParameter + 1);
+}
+
+bool TDSCompiler::PassArgument(TDSBaseObject* argument) {
+  TDSCompileInfo* info = CurrentInfo();
+  if (!info || info->Calls.empty()) {
+    Error(kInternal + "Invalid function call", "", "");
+    return false;
+  }
+  TDSCompilerFuncCall& call = *info->Calls.back();
+  TDSVariable* parameter = CurrentParameter();
+  if (!IsDataSymbol(argument) || !parameter || !Commands) {
+    Error(kSyntax + "Invalid argument", "", "");
+    return false;
+  }
+  auto* arg = static_cast<TDSBaseDataObject*>(argument);
+  TDSTypeBase* ptype = parameter->DataType;
+  if (!ptype || !ptype->IsCompatible(arg->DataType) || (IsFloatData(arg) && !IsFloatType(ptype))) {
+    Error(kSyntax + "Invalid type", "", "");
+    return false;
+  }
+  bool byRef = parameter->HasFlag(dsfByRef);
+  if (byRef) {
+    bool implicitSelf = call.NextParameter == -1 && call.Function->HasFlag(dsfMethod);
+    bool referenceTemp = arg->HasFlag(dsfTemporary) && arg->HasFlag(dsfByRef) && IsVariableSymbol(arg);
+    if (!implicitSelf && (!IsVariableSymbol(arg) || (arg->HasFlag(dsfTemporary) && !referenceTemp))) {
+      Error(kSyntax + "Can't pass argument, variable expected", "", "");
+      return false;
+    }
+    if (arg->HasFlag(dsfReadOnly) && !parameter->HasFlag(dsfReadOnly)) {
+      Error(kSyntax + "Read only", "", "");
+      return false;
+    }
+    if (arg->DataType != ptype) {
+      Error(kSyntax + "Invalid type", "", "");
+      return false;
+    }
+  }
+  if (!Commands->PushArgument(CurrentProgram(), arg, byRef, ptype)) {
+    Error(kInternal + "Can't pass argument", "", "");
+    return false;
+  }
+  ++call.NextParameter;
+  if (call.Function->GetParameter(call.NextParameter + 1)) {
+    call.ArgumentLists.push_back(std::make_unique<TX64_Commands>());
+    Commands = call.ArgumentLists.back().get();
+  } else {
+    Commands = nullptr;
+  }
+  return true;
+}
+
+bool TDSCompiler::EndCall() {
+  TDSCompileInfo* info = CurrentInfo();
+  if (!info || info->Calls.empty()) {
+    Error(kInternal + "Invalid function call", "", "");
+    return false;
+  }
+  std::unique_ptr<TDSCompilerFuncCall> call = std::move(info->Calls.back());
+  info->Calls.pop_back();
+  Commands = call->OuterCommands;
+  if (call->Function->GetParameter(call->NextParameter + 1)) {
+    Error(kSyntax + "Not enough arguments", "", "");
+    return false;
+  }
+  // Right to left: each list evaluates and pushes its own argument.
+  for (auto it = call->ArgumentLists.rbegin(); it != call->ArgumentLists.rend(); ++it) Commands->AppendList(**it);
+  Result = nullptr;
+  TDSVariable* result = nullptr;
+  if (TDSTypeBase* rt = call->Function->ResultType) {
+    bool managed = rt->FindDestructor() || rt->FindConstructor() || rt->TypeKind == TDSTypeKind::Class;
+    result = managed ? DeclareVariable("", 0x4280, -1, -1, 0, rt) : NewTemporary(rt);
+    if (!result) {
+      Error(kInternal + "Unknown error category", "", "");
+      return false;
+    }
+  }
+  if (!Commands->Call(CurrentProgram(), call->Function, result)) {
+    Error(kInternal + "Unknown error category", "", "");
+    return false;
+  }
+  Result = result;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Lifetime pass
+
+bool TDSCompiler::CallMethodInto(TX64_Commands& out, TDSFunction* method, TDSVariable* self) {
+  TDSProgram* p = dynamic_cast<TDSProgram*>(CurrentTarget());
+  return p && out.PushArgument(p, self, true, self->DataType) && out.Call(p, method, nullptr);
+}
+
+bool TDSCompiler::ConstructValue(TX64_Commands& out, TDSVariable* v, bool& needsDestruction) {
+  TDSTypeBase* t = v->DataType;
+  needsDestruction = t && t->FindDestructor();
+  if (TDSFunction* c = t ? t->FindConstructor() : nullptr) return CallMethodInto(out, c, v);
+  return true;
+}
+
+bool TDSCompiler::DestructValue(TX64_Commands& out, TDSVariable* v) {
+  TDSFunction* d = v->DataType ? v->DataType->FindDestructor() : nullptr;
+  return !d || CallMethodInto(out, d, v);
+}
+
+bool TDSCompiler::InsertLifetimeCode(TX64_LinkerProg& prog) {
+  TX64_CommandsArray& in = prog.Commands.Items;
+  if (in.empty()) return true;
+  auto* program = dynamic_cast<TDSProgram*>(prog.Scope);
+  if (!program || in.front().Kind != ckScopeOpen) return false;
+  // The passes emit through the program being finished.
+  TX64_LinkerProg* saved = CurrentProg;
+  CurrentProg = &prog;
+
+  // Depth of every label placed in this list (the outermost scope is 0).
+  std::vector<std::pair<TDSBaseObject*, int>> labelDepth;
+  {
+    int depth = -1;
+    for (const TX64_Command& c : in) {
+      if (c.Kind == ckScopeOpen) ++depth;
+      if (c.Kind == ckScopeClose) --depth;
+      if (c.Kind == ckLabel) labelDepth.push_back({c.A.Symbol, depth});
+    }
+  }
+  std::vector<std::pair<TDSBaseObject*, size_t>> placedAt;  // label -> output index
+  struct Live {
+    TDSVariable* Var;
+    size_t Index;
+    int Depth;
+  };
+  std::vector<Live> live;
+  TX64_Commands out;
+  out.Items.push_back(in.front());
+  int depth = 0;
+  bool ok = true;
+  auto destroyFor = [&](TDSBaseObject* label, TX64_Commands& scratch) -> bool {
+    int d = INT_MIN;
+    for (auto& [l, dep] : labelDepth)
+      if (l == label) d = dep;
+    if (d == INT_MIN) return false;
+    size_t k = SIZE_MAX;
+    for (auto& [l, at] : placedAt)
+      if (l == label) k = at;
+    for (auto it = live.rbegin(); it != live.rend(); ++it) {
+      if (it->Depth < d) break;
+      if ((it->Depth > d || it->Index >= k) && !DestructValue(scratch, it->Var)) return false;
+    }
+    return true;
+  };
+  for (size_t i = 1; i < in.size() && ok; ++i) {
+    const TX64_Command& c = in[i];
+    TX64_Commands scratch;
+    switch (c.Kind) {
+      case ckScopeOpen:
+        ++depth;
+        out.Items.push_back(c);
+        break;
+      case ckScopeClose:
+        while (!live.empty() && live.back().Depth == depth) {
+          ok = ok && DestructValue(out, live.back().Var);
+          live.pop_back();
+        }
+        out.Items.push_back(c);
+        --depth;
+        if (depth < 0) ok = ok && i == in.size() - 1;
+        break;
+      case ckDeclare: {
+        out.Items.push_back(c);
+        auto* v = static_cast<TDSVariable*>(c.A.Symbol);
+        bool destroy = false;
+        ok = out.ZeroVariable(program, v) && ConstructValue(out, v, destroy);
+        if (destroy) live.push_back({v, out.Items.size(), depth});
+        break;
+      }
+      case ckReturn:
+        for (auto it = live.rbegin(); it != live.rend() && ok; ++it) ok = DestructValue(out, it->Var);
+        out.Items.push_back(c);
+        break;
+      case ckLabel:
+        placedAt.push_back({c.A.Symbol, out.Items.size()});
+        out.Items.push_back(c);
+        break;
+      case ckJump:
+        ok = destroyFor(c.A.Symbol, scratch);
+        out.AppendList(scratch);
+        out.Items.push_back(c);
+        break;
+      case ckConditionalJump:
+        ok = destroyFor(c.A.Symbol, scratch);
+        if (ok && scratch.Count()) {
+          // Through a trampoline: the destructions run only when it jumps.
+          TDSLabel *n = NewLabel(), *o = NewLabel();
+          TX64_Command retargeted = c;
+          retargeted.A.Symbol = n;
+          out.Items.push_back(retargeted);
+          ok = out.Jump(program, o) && out.DefineLabel(n);
+          out.AppendList(scratch);
+          ok = ok && out.Jump(program, c.A.Symbol) && out.DefineLabel(o);
+        } else {
+          out.Items.push_back(c);
+        }
+        break;
+      default:
+        out.Items.push_back(c);
+    }
+  }
+  CurrentProg = saved;
+  if (!ok || depth != -1) return false;
+  in = std::move(out.Items);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Frame linker
+
+// Gives every local a frame slot (negative offsets from EBP, blocks never
+// share slots) and every parameter its argument slot, wraps each function
+// in its prologue and epilogue, and encodes all functions into one block
+// owned by the outermost program.
+bool TDSCompiler::Link() {
+  if (progs_.empty()) return false;
+  auto* root = dynamic_cast<TDSProgram*>(progs_.front()->Scope);
+  if (!root) return false;
+  TX64_ScriptSymbols access;
+  TX64_InstrStream stream(access);
+  auto ebp = TX64_Operand::Reg(sc32, rEBP), esp = TX64_Operand::Reg(sc32, rESP);
+  for (auto& prog : progs_) {
+    auto* p = dynamic_cast<TDSProgram*>(prog->Scope);
+    if (!p) continue;
+    // Locals.
+    int32_t offset = 0;
+    bool sized = true;
+    std::function<void(TDSProgramBlock*)> layout = [&](TDSProgramBlock* b) {
+      for (int i = 0; i < b->VariableCount(); ++i) {
+        TDSVariable* v = b->GetVariable(i);
+        if (v->HasFlag(dsfAddressSet)) continue;
+        offset += SlotBytes(v);
+        if (offset > kMaxFrameBytes) sized = false;
+        v->SetAddress(uint32_t(-offset));
+      }
+      for (int i = 0; i < b->BlockCount(); ++i) layout(b->GetBlock(i));
+    };
+    if (p->RootBlock) layout(p->RootBlock);
+    // Arguments: [hidden result] [display entries 1..Level] [parameters].
+    int32_t args = 8;
+    int first = 0;
+    if (HiddenResult(p->ResultType) && p->ParameterCount() > 0) {
+      p->GetParameter(0)->SetAddress(uint32_t(args));
+      args += 4;
+      first = 1;
+    }
+    args += 4 * p->Level();
+    for (int i = first; i < p->ParameterCount(); ++i) {
+      TDSVariable* v = p->GetParameter(i);
+      v->SetAddress(uint32_t(args));
+      args += SlotBytes(v);
+      if (args > kMaxFrameBytes) sized = false;
+    }
+    if (!sized) return false;
+    p->SetLocalSize(RoundUp4(offset));
+    p->SetArgumentEnd(args - 8);
+
+    // Prologue.
+    if (!stream.DefineLabel(p) || !stream.EmitOp("push", ebp) || !stream.EmitOp("mov.u", ebp, esp)) return false;
+    if (p->LocalSize > 0 && !stream.EmitOp("i.sub", esp, TX64_Operand::Const(sc32, p->LocalSize))) return false;
+    for (const TX64_Command& c : prog->Commands.Items) {
+      if (c.Kind != ckReturn) {
+        if (!stream.Emit(c)) return false;
+        continue;
+      }
+      // Epilogue: leave hook, result into EAX or ST(0), frame gone, the
+      // callee removes its arguments.
+      TX64_Commands exit;
+      if (!exit.ExitFunction(p, Debug())) return false;
+      for (const TX64_Command& e : exit.Items)
+        if (e.Kind != ckReturn && !stream.Emit(e)) return false;
+      if (!stream.EmitOp("mov.u", esp, ebp) || !stream.EmitOp("pop", ebp)) return false;
+      bool ret = p->ArgumentEnd ? stream.EmitOp("ret", TX64_Operand::Const(sc16, p->ArgumentEnd)) : stream.EmitOp("ret");
+      if (!ret) return false;
+    }
+    p->Seal();
+  }
+  std::unique_ptr<TX64_CodeBlock> block;
+  if (!stream.Assemble(block)) return false;
+  int32_t length = int32_t(block->Length());
+  root->SetCode(block->TakeMemory(), length, true, 0);
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,188 @@
+// The script compiler end to end: real script text compiled by the manager,
+// run as native code, observed through natives that record what they get.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/compiler.h"
+#include "script/codeblock.h"
+#include "script/nativebind.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> traced;
+
+extern "C" void ENGINE_SCRIPT_CALL NativeTrace(TScriptStringRef s) { traced.push_back(s.str()); }
+extern "C" void ENGINE_SCRIPT_CALL NativeTraceInt(int32_t v) { traced.push_back(std::to_string(v)); }
+extern "C" void ENGINE_SCRIPT_CALL NativeTraceFloat(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", double(v));
+  traced.push_back(text);
+}
+extern "C" void ENGINE_SCRIPT_CALL NativeConcat(TScriptString* result, TScriptStringRef a, TScriptStringRef b) {
+  *result = TScriptString(a.str() + b.str());
+}
+extern "C" int32_t ENGINE_SCRIPT_CALL NativeSum3(int32_t a, int32_t b, int32_t c) { return a * 100 + b * 10 + c; }
+extern "C" int32_t ENGINE_SCRIPT_CALL NativeMark(int32_t v) {
+  traced.push_back("mark" + std::to_string(v));
+  return v;
+}
+
+class Compiler : public ::testing::Test {
+ protected:
+  TDSManager manager;
+  void SetUp() override {
+    traced.clear();
+    ASSERT_TRUE(BindNative(manager, "procedure Trace(const s: String)", &NativeTrace));
+    ASSERT_TRUE(BindNative(manager, "procedure TraceInt(v: Integer)", &NativeTraceInt));
+    ASSERT_TRUE(BindNative(manager, "procedure TraceFloat(v: Float)", &NativeTraceFloat));
+    ASSERT_TRUE(BindNative(manager, "function Concat(const a, b: String): String", &NativeConcat));
+    ASSERT_TRUE(BindNative(manager, "function Sum3(a, b, c: Integer): Integer", &NativeSum3));
+    ASSERT_TRUE(BindNative(manager, "function Mark(v: Integer): Integer", &NativeMark));
+  }
+  // Compiles and runs; the trace lines joined by "|", or the messages.
+  std::string Run(const std::string& source) {
+    traced.clear();
+    std::unique_ptr<TDSProgram> program = manager.Compile(source, 0x0080);
+    if (!program) return "no program";
+    if (manager.ErrorFlag) {
+      std::string m;
+      for (auto& s : manager.Messages) m += (m.empty() ? "" : "|") + s;
+      return m;
+    }
+    {
+      TX64_CodeRunScope run;
+      program->Run();
+    }
+    std::string out;
+    for (auto& s : traced) out += (out.empty() ? "" : "|") + s;
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(Compiler, ScriptsRun) {
+  struct Case {
+    const char* source;
+    const char* expected;
+  } const cases[] = {
+      {"", ""},
+      {"{ only a comment }", ""},
+      {"Trace('ab' + 'A'); TraceInt(100 + 200);", "abA|300"},
+      {"var a, b: Byte; var i: Integer; a := 200; b := 100; i := a + b; TraceInt(i);", "300"},
+      {"var s: String = 'x'; s := s + 'y' + 'z'; Trace(s); Trace(Concat(s, '!'));", "xyz|xyz!"},
+      {"var x: Integer = 7; TraceInt(x * 6 - 2); TraceInt(x div 2); TraceInt(-x mod 4); TraceInt(0 - x);",
+       "40|3|-3|-7"},
+      {"var x: Integer = 12; TraceInt(x and 5); TraceInt(x or 3); TraceInt(x xor 15); TraceInt(x shl 2); "
+       "TraceInt(x shr 1); TraceInt(5 and 3); TraceInt(not x);",
+       "4|15|3|48|6|1|-13"},
+      {"var f: Float = 1.5; f := f * 4 + 1; TraceFloat(f); TraceFloat(7 / 2); var i: Integer = 3; f := i; "
+       "TraceFloat(f / 2);",
+       "7|3.5|1.5"},
+      {"var x, y: Integer; x := y := 3; TraceInt(x); TraceInt(y);", "3|0"},
+      {"TraceInt(Sum3(Mark(1), Mark(2), Mark(3)));", "mark3|mark2|mark1|123"},
+      {"TraceInt(Sum3(1 2 3));", "123"},
+      {"var a: array[1..5] of Integer; a[2] := 20; a[5] := a[2] + 1; TraceInt(a[5]); TraceInt(a[1]);", "21|0"},
+      {"var m: array[0..2] of array[0..2] of Integer; m[1, 2] := 5; TraceInt(m[1][2]);", "5"},
+      {"var a, b: Integer; a := 2; b := 1; if (a > 1) and (b < 2) then Trace('both') else Trace('no');", "both"},
+      {"var x, y: Boolean; x := true; if x or y then Trace('or'); if x and not y then Trace('andnot');",
+       "or|andnot"},
+      {"var b: Boolean; b := 3 > 2; if b then Trace('t'); b := (1 > 2) xor true; if b then Trace('x');", "t|x"},
+      {"var s, t: String; s := 'abc'; t := 'abc'; if s <= t then Trace('le'); if s < t then Trace('lt'); "
+       "if s = 'abc' then Trace('eq');",
+       "le|eq"},
+      {"var i: Integer; while i < 3 do begin i := i + 1; TraceInt(i); end;", "1|2|3"},
+      {"function Twice(x: Integer): Integer; begin result := x * 2; end; TraceInt(Twice(21));", "42"},
+      {"var g: Integer = 5; procedure Bump(var v: Integer); begin v := v + g; end; Bump(g); TraceInt(g);", "10"},
+      {"function Fib(n: Integer): Integer; begin if n < 2 then result := n else result := Fib(n - 1) + "
+       "Fib(n - 2); end; TraceInt(Fib(15));",
+       "610"},
+      {"function Greet(const who: String): String; begin result := 'hi ' + who; end; Trace(Greet('bob'));",
+       "hi bob"},
+      {"var n: Integer = 1; procedure Outer; begin var k: Integer = 2; procedure Inner; "
+       "begin n := n + 10; end; Inner; n := n * k; end; Outer; TraceInt(n);",
+       "22"},
+      {"const K = 4; const S: Integer = K * 2; TraceInt(S + K);", "12"},
+      {"begin Trace('a') end; begin Trace('b') end", "a|b"},
+      {"procedure P; begin Trace('in'); exit; Trace('never'); end; P;", "in"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.source), c.expected) << c.source;
+}
+
+TEST_F(Compiler, ByteSumHasTypeWord) {
+  // Byte + Byte is a Word: 200 + 100 does not wrap at 8 bits even when the
+  // sum is stored back into a Word; a Word keeps 300, a Byte keeps 44.
+  EXPECT_EQ(Run("var a, b: Byte; var w: Word; a := 200; b := 100; w := a + b; TraceInt(w); a := a + b; "
+                "TraceInt(a);"),
+            "300|44");
+}
+
+TEST_F(Compiler, MessagesOfBadScripts) {
+  struct Case {
+    const char* source;
+    const char* message;
+  } const cases[] = {
+      {"var x: Integer; x := 10 div 0;", "Syntax error: Line: 0, Column: 28: Zero devision"},
+      {"var x: Integer; x := x mod 0;", "Syntax error: Line: 0, Column: 27: Zero devision"},
+      {"var x: Float; x := x / 0;", "Syntax error: Line: 0, Column: 23: Compilation error"},
+      {"var i: Integer; i := 1.5;", "Syntax error: Line: 0, Column: 21: Invalid type"},
+      {"var s: String; var i: Integer; i := s;", "Syntax error: Line: 0, Column: 36: Invalid type"},
+      {"const C = 3; C := 4;", "Syntax error: Line: 0, Column: 15: Variable expected"},
+      {"procedure P(const v: Integer); begin v := 1; end;", "Syntax error: Line: 0, Column: 42: Read only"},
+      {"var a: array[0..3] of Integer; a['x'] := 1;", "Syntax error: Line: 0, Column: 33: Integer expected"},
+      {"var a: Integer;\n  a := b;", "Syntax error: Line: 1, Column: 8: Unknown Name"},
+      {"TraceInt(1, );", "Syntax error: Line: 0, Column: 10: Compilation error"},
+      {"Sum3(1, 2);", "Syntax error: Line: 0, Column: 9: Not enough arguments"},
+      {"TraceInt(1, 2);", "Syntax error: Line: 0, Column: 10: Can't pass function argument"},
+      {"var x: Integer; x > 1;", "Syntax error: Line: 0, Column: 20: Invalid expression"},
+      {"var s: String; s.x := 1;", "Syntax error: Line: 0, Column: 15: ';' expected"},
+      {"type Integer = array[0..1] of Byte;", "Syntax error: Line: 0, Column: 5: Name redeclaration"},
+      {"type T = Integer;", "Syntax error: Line: 0, Column: 7: Invalid type declaraion"},
+      {"begin end end", "Syntax error: Line: 0, Column: 6: Compilation error"},
+      {"var x: Integer; x := 1 end", "Syntax error: Line: 0, Column: 21: Compilation error"},
+      {"var v: Nothing;", "Syntax error: Line: 0, Column: 7: Invalid type"},
+      {"var x: Integer; var x: Integer;", "Syntax error: Line: 0, Column: 23: Can't create variable x"},
+      {"var b: Boolean; b := 1 + true;", "Syntax error: Line: 0, Column: 25: Invalid type"},
+      {"TraceInt((1);", "Syntax error: Line: 0, Column: 11: Can't pass function argument"},
+      {"var s: String; TraceInt(s);", "Syntax error: Line: 0, Column: 24: Invalid type"},
+      {"procedure P(var v: Integer); begin end; P(3);", "Syntax error: Line: 0, Column: 42: Can't pass argument, "
+                                                         "variable expected"},
+      {"procedure P; Trace('x');", "Syntax error: Line: 0, Column: 13: 'begin' expected"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.source), c.message) << c.source;
+}
+
+TEST_F(Compiler, UnsafeSizesAreCompileErrors) {
+  // Deep nesting is a clear compile error, not a stack overflow.
+  std::string deep = "TraceInt(" + std::string(5000, '(') + "1" + std::string(5000, ')') + ");";
+  std::string r = Run(deep);
+  EXPECT_NE(r.find("Expression too deep"), std::string::npos) << r.substr(0, 200);
+  // A frame of hundreds of megabytes is refused when declared.
+  EXPECT_EQ(Run("var a: array[0..100000000] of Integer;"),
+            "Syntax error: Line: 0, Column: 30: Can't create variable a");
+  EXPECT_NE(Run("procedure P(a: array[0..100000000] of Integer); begin end;"), "");
+}
+
+TEST_F(Compiler, HeaderMakesAFunction) {
+  std::unique_ptr<TDSProgram> f = manager.Compile("result := a * 3;", 0x0080, "function Triple(a: Integer): Integer");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(manager.ErrorFlag, 0) << (manager.Messages.empty() ? "" : manager.Messages[0]);
+  ASSERT_EQ(f->ParameterCount(), 1);
+  EXPECT_NE(f->ResultVariable, nullptr);
+  EXPECT_EQ(Run("TraceInt(Triple(14));"), "42");
+  EXPECT_FALSE(manager.Compile("", 0x0080, "function F(a: Integer)"));
+  EXPECT_EQ(manager.Messages.at(0), "Syntax error: Line: 0, Column: 21: Unknown Token");
+}
+
+TEST_F(Compiler, NoScriptStringLeaks) {
+  int32_t before = ScriptStringLiveCount();
+  EXPECT_EQ(Run("var i: Integer; var s: String; while i < 200 do begin var t: String = 'x' + 'y'; "
+                "s := Concat(t, 'z') + s; if i = 100 then s := ''; i := i + 1; end; TraceInt(i);"
+                "procedure P; begin var local: String; local := 'a' + 'b'; exit; end; P;"),
+            "200");
+  EXPECT_EQ(ScriptStringLiveCount(), before);
+}
