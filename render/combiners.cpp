@@ -1,0 +1,168 @@
+#include "render/combiners.h"
+
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+#include "base/classes.h"
+#include "render/opengl.h"
+
+namespace engine {
+
+namespace {
+
+std::string Quoted(std::string_view fixed, std::string_view text) {
+  return std::string(fixed) + '"' + std::string(text) + '"';
+}
+
+// Parses a non-negative decimal number filling the whole text.
+bool ParseUnit(std::string_view text, int& value) {
+  if (text.empty() || text.size() > 3) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+GLenum SourceOf(std::string_view name, std::string_view dest) {
+  if (name == "tex" || name == dest) return GL_TEXTURE;
+  if ((name == "tex0" && dest == "tex1") || (name == "tex1" && dest == "tex2") ||
+      (name == "tex2" && dest == "tex3"))
+    return GL_PREVIOUS_ARB;
+  if (name == "col" || name == "col0" || name == "primarycolor") return GL_PRIMARY_COLOR_ARB;
+  if (name == "envcol" || name == "constcol" || name == "constantcolor") return GL_CONSTANT_ARB;
+  int unit;
+  if (name.substr(0, 3) == "tex" && ParseUnit(name.substr(3), unit)) {
+    if (!GLCaps.ARB_texture_env_crossbar && !GLCaps.NV_texture_env_combine4)
+      throw ETextureCombinerError("Requires GL_ARB_texture_env_crossbar or NV_texture_env_combine4");
+    if (unit <= 7) return GL_TEXTURE0_ARB + GLenum(unit);
+  }
+  return 0;
+}
+
+void SetArgument(const std::string& argument, GLenum sourceParam, GLenum operandParam,
+                 std::string_view dest) {
+  std::string_view arg = argument;
+  std::string_view suffix = "rgb";
+  if (size_t dot = arg.find('.'); dot != std::string_view::npos) {
+    suffix = arg.substr(dot + 1);
+    arg = arg.substr(0, dot);
+  }
+  bool inverted = false;
+  if (arg.substr(0, 1) == "~")
+    inverted = true, arg.remove_prefix(1);
+  else if (arg.substr(0, 2) == "1-")
+    inverted = true, arg.remove_prefix(2);
+  GLenum operand = 0;
+  if (suffix == "rgb")
+    operand = inverted ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
+  else if (!suffix.empty() && suffix[0] == 'a')
+    operand = inverted ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+  GLenum source = SourceOf(arg, dest);
+  if (operand == 0 || source == 0) throw ETextureCombinerError(Quoted("invalid argument : ", argument));
+  glTexEnvf(GL_TEXTURE_ENV, sourceParam, GLfloat(source));
+  glTexEnvf(GL_TEXTURE_ENV, operandParam, GLfloat(operand));
+  GLCheckError();
+}
+
+// Splits at the first occurrence of sep.
+void SplitAt(const std::string& text, char sep, std::vector<std::string>& args) {
+  size_t p = text.find(sep);
+  args = {text.substr(0, p), text.substr(p + 1)};
+}
+
+}  // namespace
+
+void CompileCombinerLine(const std::string& source) {
+  // Lower case without blanks.
+  std::string line;
+  for (char c : source)
+    if (uint8_t(c) > ' ') line += char(std::tolower(uint8_t(c)));
+  if (line.empty() || line.rfind("//", 0) == 0) return;
+  if (line.back() == ';') line.pop_back();
+  if (line.empty()) return;
+
+  size_t assign = line.find(":=");
+  std::string dest = assign == std::string::npos ? std::string() : line.substr(0, assign);
+  std::string expr = assign == std::string::npos ? line : line.substr(assign + 2);
+  bool alpha = false;
+  if (size_t dot = dest.find('.'); dot != std::string::npos) {
+    alpha = dot + 1 < dest.size() && dest[dot + 1] == 'a';
+    dest.resize(dot);
+  }
+  if (dest.rfind("tex", 0) != 0) throw ETextureCombinerError(Quoted("Invalid destination ", dest));
+  int unit;
+  if (!ParseUnit(std::string_view(dest).substr(3), unit))
+    throw ETextureCombinerError(Quoted("Invalid destination texture unit ", dest));
+  glActiveTextureARB(GL_TEXTURE0_ARB + GLenum(unit));
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+  GLCheckError();
+
+  // Later tests override earlier ones.
+  GLenum function = GL_REPLACE;
+  std::vector<std::string> args{expr};
+  if (expr.find('+') != std::string::npos) {
+    function = GL_ADD;
+    if (expr.size() >= 4 && expr.compare(expr.size() - 4, 4, "-0.5") == 0) {
+      expr.resize(expr.size() - 4);
+      function = GL_ADD_SIGNED_ARB;
+    }
+    SplitAt(expr, '+', args);
+  }
+  if (expr.find('*') != std::string::npos) {
+    function = GL_MODULATE;
+    SplitAt(expr, '*', args);
+  }
+  if (size_t open = expr.find('('); open != std::string::npos) {
+    std::string name = expr.substr(0, open);
+    size_t close = expr.find(')', open);
+    std::string inner = expr.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    args.clear();
+    size_t start = 0;
+    for (;;) {
+      size_t comma = inner.find(',', start);
+      args.push_back(inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (name == "interpolate") {
+      function = GL_INTERPOLATE_ARB;
+      if (args.size() != 3) throw ETextureCombinerError("Invalid parameter count");
+    } else if (name == "dot3") {
+      function = GL_DOT3_RGB_ARB;
+      if (args.size() != 2) throw ETextureCombinerError("Invalid parameter count");
+      if (!GLCaps.ARB_texture_env_dot3) throw ETextureCombinerError("Requires GL_ARB_texture_env_dot3");
+    } else {
+      throw ETextureCombinerError(Quoted("Invalid function ", name));
+    }
+  }
+  if (expr.find('-') != std::string::npos) {
+    function = GL_SUBTRACT_ARB;
+    SplitAt(expr, '-', args);
+  }
+
+  glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_COMBINE_ALPHA_ARB : GL_COMBINE_RGB_ARB, GLint(function));
+  GLCheckError();
+  const GLenum sourceBase = alpha ? GL_SOURCE0_ALPHA_ARB : GL_SOURCE0_RGB_ARB;
+  const GLenum operandBase = alpha ? GL_OPERAND0_ALPHA_ARB : GL_OPERAND0_RGB_ARB;
+  for (size_t k = 0; k < args.size() && k < 3; ++k)
+    if (!args[k].empty()) SetArgument(args[k], sourceBase + GLenum(k), operandBase + GLenum(k), dest);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+}
+
+void SetupTextureCombiners(const std::string& text) {
+  if (!GLCaps.ARB_texture_env_combine || !GLCaps.ARB_multitexture) return;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    CompileCombinerLine(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  }
+}
+
+}  // namespace engine
