@@ -32,6 +32,11 @@ public:
   // Switches the pages to read-execute. Throws engine::Exception on failure.
   void Seal();
 
+  // Whether the address lies in a sealed block that is still mapped.
+  // Lock-free and async-signal-safe: fault handlers use it to tell
+  // generated code from everything else.
+  static bool IsSealedCode(const void* address);
+
 private:
   void Release();
   uint8_t* data_ = nullptr;

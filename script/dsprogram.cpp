@@ -1,5 +1,8 @@
 #include "script/dsprogram.h"
 
+#include "script/codeblock.h"
+#include "script/faults.h"
+
 namespace engine {
 
 // ---------------------------------------------------------------------------
@@ -175,8 +178,10 @@ TDSProgram* TDSProgram::OutermostProgram() {
 
 void TDSProgram::Run() {
   if (!HasFlag(dsfAddressSet) || !Address) return;
-  using Entry = void(__attribute__((stdcall))*)();
-  reinterpret_cast<Entry>(uintptr_t(Address))();
+  // Code released during the run stays mapped until the run ends; a fault
+  // in the code ends the run with EDSScriptFault.
+  TX64_CodeRunScope running;
+  RunScriptCode(Address);
 }
 
 // ---------------------------------------------------------------------------

@@ -78,7 +78,9 @@ class TDSProgram : public TDSTypeCompileBase {
   void OpenBlock();
   void CloseBlock();  // never above the root block
   TDSProgram* OutermostProgram();
-  // Calls the entry point when it is set; does nothing otherwise.
+  // Calls the entry point when it is set; does nothing otherwise. A fault
+  // in the generated code (or an exception raised by the debugger) ends
+  // the run and escapes from here as an exception (faults.h).
   void Run();
   void SetLocalSize(int32_t size) { LocalSize = size; }
   void SetArgumentEnd(int32_t end) { ArgumentEnd = end; }

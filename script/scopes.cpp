@@ -1,6 +1,7 @@
 #include "script/scopes.h"
 
 #include "base/classes.h"
+#include "script/codeblock.h"
 #include "script/scriptstring.h"
 
 namespace engine {
@@ -17,7 +18,7 @@ TDSTypeCompileBase::TDSTypeCompileBase(std::string name, TDSBaseObject* owner, u
 TDSTypeCompileBase::~TDSTypeCompileBase() {
   Flags |= dsfDestroying;
   Variables.Clear();
-  Code.reset();
+  ReleaseCodeMemory(std::move(Code));
 }
 
 void TDSTypeCompileBase::Notify(TDSBaseObject* removed) {
@@ -67,6 +68,9 @@ void TDSTypeCompileBase::ReleaseCode() {
 void TDSTypeCompileBase::SetCode(std::unique_ptr<platform::ExecutableMemory> code, int32_t size, bool isProtected,
                                  uint32_t oldProtection) {
   // x86 keeps instruction caches coherent by itself; unmapping is the flush.
+  // The old block may still be running (a compile from inside a script):
+  // it is unmapped when the outermost run has ended.
+  ReleaseCodeMemory(std::move(Code));
   Code = std::move(code);
   CodeSize = size;
   CodeProtected = isProtected;
