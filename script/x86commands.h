@@ -31,8 +31,9 @@ class TDSProgram;
 class TDSTypeBase;
 class TDSVariable;
 
-// Host routines that generated code calls at fixed addresses. The debugger
-// sets the three hooks; debug compiles are refused while they are unset.
+// Host routines that generated code calls at fixed addresses; they start
+// out as the debugger hooks of debughooks.h. Debug compiles are refused
+// while they are unset. The identity is the program block being compiled.
 struct TX64_HostRoutines {
   uint32_t EnterHook = 0;      // stdcall (identity, frame pointer)
   uint32_t LeaveHook = 0;      // stdcall (identity, frame pointer)

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "script/debughooks.h"
 #include "script/dsprogram.h"
+#include "script/faults.h"
 #include "script/x86commands.h"
 
 namespace engine {
@@ -16,7 +18,7 @@ namespace engine {
 // ---- host routines --------------------------------------------------------
 
 TX64_HostRoutines& ScriptHostRoutines() {
-  static TX64_HostRoutines routines;
+  static TX64_HostRoutines routines = DebugHookRoutines();
   return routines;
 }
 
@@ -290,6 +292,11 @@ bool TX64_Commands::IntegerDivide(TDSProgram* p, TDSVariable* variable, TDSBaseD
   } else if (!LoadRegister(p, value, width, rECX, &divisor)) {
     return false;
   }
+  // A zero divisor ends the run before the division faults: "jne" skips
+  // the 5-byte call.
+  if (!EmitOp("cmp", divisor, TX64_Operand::Const(sc8, 0)) || !EmitOp("jne", TX64_Operand::Const(sc8, 5)) ||
+      !CallHost(uint32_t(reinterpret_cast<uintptr_t>(&ScriptDivisionByZero))))
+    return false;
   if (!EmitOp(isSigned ? "i.div.s" : "i.div.u", divisor)) return false;
   TX64_Operand dest;
   return VariableOperand(p, variable, 0, rECX, dest) && EmitOp("mov.u", dest, Reg(size, remainder ? rEDX : rEAX));
@@ -592,7 +599,9 @@ bool TX64_Commands::Call(TDSProgram* p, TDSFunction* function, TDSVariable* resu
 }
 
 bool TX64_Commands::PushDebugIdentity(TDSProgram* p) {
-  return EmitOp("push", Reg(sc32, rEBP)) && EmitOp("push", Imm32(int32_t(reinterpret_cast<uintptr_t>(p))));
+  // The block being compiled: the debugger looks names up from there.
+  TDSBaseObject* identity = p->CurrentBlock ? static_cast<TDSBaseObject*>(p->CurrentBlock) : p;
+  return EmitOp("push", Reg(sc32, rEBP)) && EmitOp("push", Imm32(int32_t(reinterpret_cast<uintptr_t>(identity))));
 }
 
 bool TX64_Commands::ExitFunction(TDSProgram* p, bool debug) {
