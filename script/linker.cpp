@@ -1,0 +1,156 @@
+// Sections: TX64_LinkerProg (emission, frame layout) | TX64_Linker
+#include "script/linker.h"
+
+#include "script/dsprogram.h"
+#include "script/x86encoder.h"
+
+namespace engine {
+
+namespace {
+
+bool HasHiddenResult(const TDSTypeBase* t) { return t && (IsClassType(t) || IsStringType(t) || IsArrayType(t)); }
+
+int64_t RoundUp4(int64_t n) { return (n + 3) / 4 * 4; }
+
+TX64_Operand Reg32(uint8_t index) { return TX64_Operand::Reg(sc32, index); }
+
+// An immediate that assembly fills from the program (LocalSize, ArgumentEnd).
+TX64_Operand ProgramImm(uint8_t size, uint8_t fixup, TDSProgram* p) {
+  TX64_Operand o = TX64_Operand::Const(size, 0);
+  o.Fixup = fixup;
+  o.Symbol = p;
+  return o;
+}
+
+// The "result" parameter that stands for the hidden result pointer.
+bool IsHiddenResultParameter(const TDSProgram* p, const TDSVariable* v) {
+  return v && v == p->ResultVariable && HasHiddenResult(p->ResultType) && v->HasFlag(dsfParameter);
+}
+
+// Locals of a block and its descendants, depth first. A refusal ends the
+// walk of that block and its descendants.
+void LayoutBlock(TDSProgramBlock* block, int64_t& total) {
+  if (!block) return;
+  for (int i = 0; i < block->VariableCount(); ++i) {
+    TDSVariable* v = block->GetVariable(i);
+    total += RoundUp4(v->Size());
+    if (!v->SetAddress(uint32_t(int32_t(-total)))) return;
+  }
+  for (int i = 0; i < block->BlockCount(); ++i) LayoutBlock(block->GetBlock(i), total);
+}
+
+}  // namespace
+
+// ---- TX64_LinkerProg ------------------------------------------------------------
+
+bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream) {
+  auto* p = dynamic_cast<TDSProgram*>(Program);
+  if (!p) return true;  // a class type: its methods have lists of their own
+  if (!stream.DefineLabel(p)) return false;
+  if (Items.empty() || Items.back().Kind != ckReturn)
+    if (!ExitFunction(p, false)) return false;
+  // The LocalSize immediate keeps 4 bytes even when it is 0.
+  if (!stream.EmitOp("push", Reg32(rEBP)) || !stream.EmitOp("mov.u", Reg32(rEBP), Reg32(rESP)) ||
+      !stream.EmitOp("i.sub", Reg32(rESP), ProgramImm(sc32, fxLocalSize, p)))
+    return false;
+  for (const TX64_Command& c : Items) {
+    if (c.Kind == ckReturn) {
+      if (!stream.EmitOp("mov.u", Reg32(rESP), Reg32(rEBP)) || !stream.EmitOp("pop", Reg32(rEBP)) ||
+          !stream.EmitOp("ret", ProgramImm(sc16, fxArgumentEnd, p)))
+        return false;
+    } else if (!stream.Emit(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TX64_LinkerProg::Layout() {
+  auto* p = dynamic_cast<TDSProgram*>(Program);
+  if (!p) return true;
+  const int h = HasHiddenResult(p->ResultType) ? 1 : 0;
+
+  // The argument area first: one that "ret" cannot remove fails the layout
+  // before anything is changed.
+  int64_t argumentEnd = 4 * int64_t(p->Level() + h);
+  for (int i = 0; i < p->ParameterCount(); ++i) {
+    TDSVariable* v = p->GetParameter(i);
+    if (!IsHiddenResultParameter(p, v)) argumentEnd += RoundUp4(v->Size());
+  }
+  if (argumentEnd > kMaxArgumentEnd) return false;
+
+  // Locals: the program's own variables, then every block's.
+  int64_t total = 0;
+  for (int i = 0; i < p->VariableCount(); ++i) {
+    TDSVariable* v = p->GetVariable(i);
+    total += RoundUp4(v->Size());
+    if (total > INT32_MAX || !v->SetAddress(uint32_t(int32_t(-total)))) return false;
+  }
+  LayoutBlock(p->RootBlock, total);
+  if (total > INT32_MAX) return false;
+  p->SetLocalSize(int32_t(total));
+
+  // Parameters, above the display.
+  int64_t b = 4 * int64_t(p->Level() + h);
+  for (int i = 0; i < p->ParameterCount(); ++i) {
+    TDSVariable* v = p->GetParameter(i);
+    if (IsHiddenResultParameter(p, v)) {
+      if (!v->SetAddress(8)) return false;
+      continue;
+    }
+    if (!v->SetAddress(uint32_t(b + 8))) return false;
+    b += RoundUp4(v->Size());
+  }
+  p->SetArgumentEnd(int32_t(b));
+  return true;
+}
+
+// ---- TX64_Linker ----------------------------------------------------------------
+
+void TX64_Linker::Clear() {
+  Current = nullptr;
+  MainProgram = nullptr;
+  Programs.clear();
+}
+
+TX64_LinkerProg* TX64_Linker::FindProgram(TDSTypeCompileBase* scope) const {
+  for (auto it = Programs.rbegin(); it != Programs.rend(); ++it)
+    if ((*it)->Program == scope) return it->get();
+  return nullptr;
+}
+
+TX64_LinkerProg* TX64_Linker::AddProgram(TDSTypeCompileBase* scope) {
+  if (!scope || FindProgram(scope)) return nullptr;
+  Programs.push_back(std::make_unique<TX64_LinkerProg>(scope, this, Current));
+  Current = Programs.back().get();
+  if (!MainProgram) MainProgram = scope;
+  return Current;
+}
+
+TX64_LinkerProg* TX64_Linker::ReturnToParent(TDSTypeCompileBase* scope) {
+  TX64_LinkerProg* list = FindProgram(scope);
+  if (!list) return nullptr;
+  Current = list->Parent;
+  return Current;
+}
+
+bool TX64_Linker::Link() {
+  TX64_ScriptSymbols symbols;
+  TX64_InstrStream stream(symbols);  // freed when Link ends
+  if (!MainProgram) return false;
+  for (auto it = Programs.rbegin(); it != Programs.rend(); ++it) (*it)->Program->Seal();
+  for (auto it = Programs.rbegin(); it != Programs.rend(); ++it)
+    if (!(*it)->EmitInto(stream)) return false;
+  for (auto it = Programs.rbegin(); it != Programs.rend(); ++it)
+    if (!(*it)->Layout()) return false;
+  std::unique_ptr<TX64_CodeBlock> block;
+  if (!stream.Assemble(block)) {
+    for (auto it = Programs.rbegin(); it != Programs.rend(); ++it) (*it)->Program->ReleaseCode();
+    return false;
+  }
+  const auto length = int32_t(block->Length());
+  MainProgram->SetCode(block->TakeMemory(), length, true, cpReadWrite);
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+// The script linker: one command list per compilable scope while the code
+// generator works, then one executable block for the outermost program and
+// everything compiled inside it.
+//
+// Frame of a generated function (EBP-relative; L its nesting level, h 1
+// when its result is a class, String or array):
+//   EBP + 8 + 4(L + h) and up   parameters, first lowest, each rounded to 4
+//   EBP + 8 + 4h + 4(d - 1)     display entry d = 1..L: the frame d levels out
+//   EBP + 8 (h = 1)             hidden pointer to the caller's result variable
+//   EBP + 4                     return address
+//   EBP + 0                     caller's EBP
+//   EBP - LocalSize .. EBP - 1  locals of every block, each with its own slot
+// The callee removes display, hidden pointer and parameters ("ret
+// ArgumentEnd").
+//
+// The "result" parameter of a function with a hidden result IS the hidden
+// slot: it is laid out at EBP + 8 and takes no room among the parameters.
+// A caller pushes the result variable's address once (TX64_Commands::Call)
+// and pushes no argument for "result".
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "script/x86commands.h"
+
+namespace engine {
+
+class TDSTypeCompileBase;
+class TX64_InstrStream;
+class TX64_Linker;
+
+// Largest argument area a "ret imm16" can remove.
+inline constexpr int32_t kMaxArgumentEnd = 65535;
+
+class TX64_LinkerProg : public TX64_Commands {
+ public:
+  TX64_LinkerProg(TDSTypeCompileBase* program, TX64_Linker* linker, TX64_LinkerProg* parent)
+      : Program(program), Linker(linker), Parent(parent) {}
+
+  // Entry label, prologue, the own records with every return marker
+  // replaced by the epilogue. A class type's list emits nothing.
+  bool EmitInto(TX64_InstrStream& stream);
+  // Gives locals and parameters their frame offsets and stores LocalSize
+  // and ArgumentEnd in the program.
+  bool Layout();
+
+  TDSTypeCompileBase* Program = nullptr;  // not owned
+  TX64_Linker* Linker = nullptr;          // the linker that holds this list
+  TX64_LinkerProg* Parent = nullptr;      // the list that was current when this one was added
+};
+
+class TX64_Linker {
+ public:
+  TX64_Linker() = default;
+  ~TX64_Linker() { Clear(); }
+  TX64_Linker(const TX64_Linker&) = delete;
+  TX64_Linker& operator=(const TX64_Linker&) = delete;
+
+  void Clear();
+  // A new list for the scope, made current; none when it has one already.
+  TX64_LinkerProg* AddProgram(TDSTypeCompileBase* scope);
+  // Makes the parent of the scope's list current and returns it; none for
+  // the first list (the outermost scope is complete) or an unknown scope.
+  TX64_LinkerProg* ReturnToParent(TDSTypeCompileBase* scope);
+  TX64_LinkerProg* FindProgram(TDSTypeCompileBase* scope) const;
+  int Count() const { return int(Programs.size()); }
+  TX64_LinkerProg* Get(int i) const { return i >= 0 && i < Count() ? Programs[size_t(i)].get() : nullptr; }
+  // Seals, emits, lays out and assembles every list; MainProgram gets the
+  // block. On a failed assembly every scope's code is released.
+  bool Link();
+
+  std::vector<std::unique_ptr<TX64_LinkerProg>> Programs;  // owned
+  TX64_LinkerProg* Current = nullptr;
+  TDSTypeCompileBase* MainProgram = nullptr;  // not owned
+};
+
+}  // namespace engine
