@@ -55,13 +55,14 @@ bool TDSCompiler::BeginCompile(TDSTypeCompileBase* scope, const std::string& sou
   auto info = std::make_unique<TDSCompileInfo>();
   info->Scope = scope;
   if (!scope->BeginCompile(info.get(), sourceText)) return false;
-  auto prog = std::make_unique<TX64_LinkerProg>();
-  prog->Scope = scope;
-  info->Prog = prog.get();
-  if (CurrentProg) progStack_.push_back(CurrentProg);
-  CurrentProg = prog.get();
-  Commands = &prog->Commands;
-  progs_.push_back(std::move(prog));
+  TX64_LinkerProg* prog = linker_.AddProgram(scope);
+  if (!prog) {
+    scope->EndCompile();
+    return false;
+  }
+  info->Prog = prog;
+  CurrentProg = prog;
+  Commands = prog;
   infos_.push_back(std::move(info));
   if (auto* p = dynamic_cast<TDSProgram*>(scope)) {
     if (!OpenScope() || !Commands->DebugEnterHook(p, Debug())) {
@@ -84,14 +85,13 @@ TDSProgram* TDSCompiler::BeginFunction(const std::string& name, TDSTypeBase* res
 
 bool TDSCompiler::EndFunction() {
   TDSCompileInfo* info = CurrentInfo();
-  if (!info || !info->Calls.empty() || progStack_.empty()) {
+  if (!info || !info->Calls.empty() || !CurrentProg || !CurrentProg->Parent) {
     Error(kInternal + "Unknown error category", "", "");
     return false;
   }
   if (!EmitExit() || !CloseScope()) return false;
-  CurrentProg = progStack_.back();
-  progStack_.pop_back();
-  Commands = &CurrentProg->Commands;
+  CurrentProg = linker_.ReturnToParent(CurrentProg->Program);
+  Commands = CurrentProg;
   return true;
 }
 
@@ -105,20 +105,19 @@ bool TDSCompiler::Finish() {
     Error(kInternal + "Unknown error category", "", "");
     return false;
   }
-  if (!progStack_.empty()) {
-    CurrentProg = progStack_.back();
-    progStack_.pop_back();
-    Commands = &CurrentProg->Commands;
+  if (CurrentProg && CurrentProg->Parent) {
+    CurrentProg = linker_.ReturnToParent(CurrentProg->Program);
+    Commands = CurrentProg;
     return true;
   }
-  for (auto& prog : progs_) {
-    bool ok = InsertLifetimeCode(*prog);
+  for (int i = 0; i < linker_.Count(); ++i) {
+    bool ok = InsertLifetimeCode(*linker_.Get(i));
     if (!ok) {
       Error("Linking error: Post compilation error", "", "");
       return false;
     }
   }
-  for (auto& prog : progs_) prog->Scope->EndCompile();
+  for (int i = 0; i < linker_.Count(); ++i) linker_.Get(i)->Program->EndCompile();
   CurrentProg = nullptr;
   Commands = nullptr;
   if (!Link()) {
@@ -129,13 +128,12 @@ bool TDSCompiler::Finish() {
 }
 
 void TDSCompiler::Reset() {
-  for (auto& prog : progs_)
-    if (prog->Scope) prog->Scope->EndCompile();
+  for (int i = 0; i < linker_.Count(); ++i)
+    if (linker_.Get(i)->Program) linker_.Get(i)->Program->EndCompile();
   CurrentProg = nullptr;
   Commands = nullptr;
   Result = nullptr;
-  progStack_.clear();
-  progs_.clear();
+  linker_.Clear();
   infos_.clear();
   labels_.clear();
 }
@@ -426,9 +424,9 @@ bool TDSCompiler::DestructValue(TX64_Commands& out, TDSVariable* v) {
 }
 
 bool TDSCompiler::InsertLifetimeCode(TX64_LinkerProg& prog) {
-  TX64_CommandsArray& in = prog.Commands.Items;
+  TX64_CommandsArray& in = prog.Items;
   if (in.empty()) return true;
-  auto* program = dynamic_cast<TDSProgram*>(prog.Scope);
+  auto* program = dynamic_cast<TDSProgram*>(prog.Program);
   if (!program || in.front().Kind != ckScopeOpen) return false;
   // The passes emit through the program being finished.
   TX64_LinkerProg* saved = CurrentProg;
@@ -533,80 +531,29 @@ bool TDSCompiler::InsertLifetimeCode(TX64_LinkerProg& prog) {
 }
 
 // ---------------------------------------------------------------------------
-// Frame linker
+// Link
 
-// Gives every local a frame slot (negative offsets from EBP, blocks never
-// share slots) and every parameter its argument slot, wraps each function
-// in its prologue and epilogue, and encodes all functions into one block
-// owned by the outermost program.
+// Every return marker is preceded by the function's exit (the leave hook
+// and the result into EAX or ST(0)), after the lifetime pass has put the
+// destructions before it; the linker then frames and encodes the lists.
 bool TDSCompiler::Link() {
-  if (progs_.empty()) return false;
-  auto* root = dynamic_cast<TDSProgram*>(progs_.front()->Scope);
-  if (!root) return false;
-  TX64_ScriptSymbols access;
-  TX64_InstrStream stream(access);
-  auto ebp = TX64_Operand::Reg(sc32, rEBP), esp = TX64_Operand::Reg(sc32, rESP);
-  for (auto& prog : progs_) {
-    auto* p = dynamic_cast<TDSProgram*>(prog->Scope);
+  for (int i = 0; i < linker_.Count(); ++i) {
+    TX64_LinkerProg* prog = linker_.Get(i);
+    auto* p = dynamic_cast<TDSProgram*>(prog->Program);
     if (!p) continue;
-    // Locals.
-    int32_t offset = 0;
-    bool sized = true;
-    std::function<void(TDSProgramBlock*)> layout = [&](TDSProgramBlock* b) {
-      for (int i = 0; i < b->VariableCount(); ++i) {
-        TDSVariable* v = b->GetVariable(i);
-        if (v->HasFlag(dsfAddressSet)) continue;
-        offset += SlotBytes(v);
-        if (offset > kMaxFrameBytes) sized = false;
-        v->SetAddress(uint32_t(-offset));
+    TX64_CommandsArray out;
+    for (const TX64_Command& c : prog->Items) {
+      if (c.Kind == ckReturn) {
+        TX64_Commands exit;
+        if (!exit.ExitFunction(p, Debug())) return false;
+        out.insert(out.end(), exit.Items.begin(), exit.Items.end());  // ends with the marker
+      } else {
+        out.push_back(c);
       }
-      for (int i = 0; i < b->BlockCount(); ++i) layout(b->GetBlock(i));
-    };
-    if (p->RootBlock) layout(p->RootBlock);
-    // Arguments: [hidden result] [display entries 1..Level] [parameters].
-    int32_t args = 8;
-    int first = 0;
-    if (HiddenResult(p->ResultType) && p->ParameterCount() > 0) {
-      p->GetParameter(0)->SetAddress(uint32_t(args));
-      args += 4;
-      first = 1;
     }
-    args += 4 * p->Level();
-    for (int i = first; i < p->ParameterCount(); ++i) {
-      TDSVariable* v = p->GetParameter(i);
-      v->SetAddress(uint32_t(args));
-      args += SlotBytes(v);
-      if (args > kMaxFrameBytes) sized = false;
-    }
-    if (!sized) return false;
-    p->SetLocalSize(RoundUp4(offset));
-    p->SetArgumentEnd(args - 8);
-
-    // Prologue.
-    if (!stream.DefineLabel(p) || !stream.EmitOp("push", ebp) || !stream.EmitOp("mov.u", ebp, esp)) return false;
-    if (p->LocalSize > 0 && !stream.EmitOp("i.sub", esp, TX64_Operand::Const(sc32, p->LocalSize))) return false;
-    for (const TX64_Command& c : prog->Commands.Items) {
-      if (c.Kind != ckReturn) {
-        if (!stream.Emit(c)) return false;
-        continue;
-      }
-      // Epilogue: leave hook, result into EAX or ST(0), frame gone, the
-      // callee removes its arguments.
-      TX64_Commands exit;
-      if (!exit.ExitFunction(p, Debug())) return false;
-      for (const TX64_Command& e : exit.Items)
-        if (e.Kind != ckReturn && !stream.Emit(e)) return false;
-      if (!stream.EmitOp("mov.u", esp, ebp) || !stream.EmitOp("pop", ebp)) return false;
-      bool ret = p->ArgumentEnd ? stream.EmitOp("ret", TX64_Operand::Const(sc16, p->ArgumentEnd)) : stream.EmitOp("ret");
-      if (!ret) return false;
-    }
-    p->Seal();
+    prog->Items = std::move(out);
   }
-  std::unique_ptr<TX64_CodeBlock> block;
-  if (!stream.Assemble(block)) return false;
-  int32_t length = int32_t(block->Length());
-  root->SetCode(block->TakeMemory(), length, true, 0);
-  return true;
+  return linker_.Link();
 }
 
 }  // namespace engine

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "script/dsprogram.h"
+#include "script/linker.h"
 #include "script/unitscope.h"
 #include "script/x86commands.h"
 
@@ -42,17 +43,11 @@ struct TDSCompilerFuncCall {
   int32_t NextParameter = -1;  // index into Function's parameters
 };
 
-// One command list per compiled scope, in the order the scopes began.
-struct TX64_LinkerProg {
-  TDSTypeCompileBase* Scope = nullptr;  // not owned
-  TX64_Commands Commands;
-};
-
 struct TDSCompileInfo {
   std::vector<TDSCompileLoopInfo> Loops;
   std::vector<std::unique_ptr<TDSCompilerFuncCall>> Calls;
   TDSTypeCompileBase* Scope = nullptr;
-  TX64_LinkerProg* Prog = nullptr;  // owned by the compiler
+  TX64_LinkerProg* Prog = nullptr;  // owned by the compiler's linker
 };
 
 // Frames beyond this size (locals or arguments of one function) are refused
@@ -70,7 +65,7 @@ class TDSCompiler : public TDSBaseObject {
   std::string Describe() const override { return "x64 Compiler"; }
 
   // ---- scope control
-  TDSTypeCompileBase* CurrentTarget() const { return CurrentProg ? CurrentProg->Scope : nullptr; }
+  TDSTypeCompileBase* CurrentTarget() const { return CurrentProg ? CurrentProg->Program : nullptr; }
   TDSProgram* CurrentProgram() const { return dynamic_cast<TDSProgram*>(CurrentTarget()); }
   TDSCompileInfo* CurrentInfo() const;
   bool CanEmit() const { return CurrentProgram() && Commands; }
@@ -145,8 +140,7 @@ class TDSCompiler : public TDSBaseObject {
   bool CallMethodInto(TX64_Commands& out, TDSFunction* method, TDSVariable* self);
   bool Debug() const { return (CompileFlags & dsfDebug) != 0; }
 
-  std::vector<std::unique_ptr<TX64_LinkerProg>> progs_;  // every scope's list, in begin order
-  std::vector<TX64_LinkerProg*> progStack_;              // enclosing scopes while nested
+  TX64_Linker linker_;  // every scope's list, in begin order; each knows its enclosing scope's
   std::vector<std::unique_ptr<TDSCompileInfo>> infos_;
   std::vector<std::unique_ptr<TDSLabel>> labels_;
   int temporaryCount_ = 0;

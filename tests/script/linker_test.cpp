@@ -4,6 +4,7 @@
 // linked, and run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "script/codeblock.h"
+#include "script/compiler.h"
 #include "script/debughooks.h"
 #include "script/dsprogram.h"
 #include "script/faults.h"
@@ -400,4 +402,39 @@ TEST_F(Linker, CodeReleasedDuringItsRunStaysMappedUntilTheRunEnds) {
   EXPECT_TRUE(main.HasFlag(dsfCodeReleased));
   main.Run();
   EXPECT_EQ(Value(after), 1) << "released code does not run";
+}
+
+// Real script text through the manager: a run-time zero divisor ends the
+// run; a debug compile reports its statements and locals to the debugger.
+TEST_F(Linker, CompiledScriptsFaultAndAreWatched) {
+  TDSManager manager;
+  std::unique_ptr<TDSProgram> divide = manager.Compile("var x: Integer = 7; var z: Integer = 0; x := x div z;", 0x0080);
+  ASSERT_TRUE(divide && !manager.ErrorFlag);
+  EXPECT_THROW(divide->Run(), EDSScriptFault);
+
+  auto debugger = std::make_shared<FakeDebugger>();
+  debugger->reads = {"a", "b"};
+  SetScriptDebugger(debugger);
+  std::unique_ptr<TDSProgram> watched = manager.Compile(
+      "var a: Integer = 5;\n"
+      "var b: Integer = 0;\n"
+      "function Twice(n: Integer): Integer; begin result := n * 2 + a; end;\n"
+      "b := Twice(a);\n"
+      "a := b;\n",
+      0x0040);
+  ASSERT_TRUE(watched && !manager.ErrorFlag);
+  watched->Run();
+  // Lines count from 0; a local reads as nothing on its own declaration's
+  // line; Twice reads main's "a" and "b" through its display.
+  std::vector<std::string> statements;
+  for (const Seen& seen : debugger->seen) {
+    if (seen.hook != "statement") continue;
+    std::string t = (seen.program == watched->Name ? "main" : seen.program) + " " + std::to_string(seen.line) + ":" +
+                    std::to_string(seen.column);
+    for (auto& [name, value] : seen.values)
+      t += " " + (std::holds_alternative<int64_t>(value) ? std::to_string(std::get<int64_t>(value)) : "-");
+    statements.push_back(t);
+  }
+  EXPECT_EQ(statements, (std::vector<std::string>{"main 0:0 - -", "main 1:1 5 -", "main 3:1 5 0", "Twice 2:44 5 0",
+                                                  "main 4:1 5 15"}));
 }
