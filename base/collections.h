@@ -205,7 +205,8 @@ public:
   // a bad class index raise ECollectionError; the collection is then empty.
   void LoadItems(TVirtualReader& reader);
 
-  std::string GetNamePath() const;
+  // The owner's name path and ".KRTCollection"; the class name without one.
+  virtual std::string GetNamePath() const;
 
 protected:
   // Called before Delete or Clear frees an item.
