@@ -145,6 +145,7 @@ TEST_F(Behaviours, DeferredCountFollowsEveryWriterAndRemoval) {
   TKRTObjectEffects& effects = o.GetEffects();
   auto* a = effects.AddNew<TLogEffect>();
   auto* b = effects.AddNew<TLogEffect>();
+  int restored = 0;
   a->restoredOut = b->restoredOut = &restored;
   a->SetDeferred(true);
   a->SetDeferred(true);
