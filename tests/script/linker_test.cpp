@@ -411,6 +411,12 @@ TEST_F(Linker, CompiledScriptsFaultAndAreWatched) {
   std::unique_ptr<TDSProgram> divide = manager.Compile("var x: Integer = 7; var z: Integer = 0; x := x div z;", 0x0080);
   ASSERT_TRUE(divide && !manager.ErrorFlag);
   EXPECT_THROW(divide->Run(), EDSScriptFault);
+  // Runaway recursion overflows the stack inside script code.
+  std::unique_ptr<TDSProgram> recurse =
+      manager.Compile("function F(n: Integer): Integer; begin result := F(n + 1); end; var x: Integer = F(0);", 0x0080);
+  ASSERT_TRUE(recurse && !manager.ErrorFlag);
+  EXPECT_THROW(recurse->Run(), EDSScriptFault);
+  EXPECT_THROW(recurse->Run(), EDSScriptFault) << "the alternate stack serves again";
 
   auto debugger = std::make_shared<FakeDebugger>();
   debugger->reads = {"a", "b"};
