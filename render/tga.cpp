@@ -30,38 +30,45 @@ void TTGAImage::LoadFromStream(TStream& stream) {
   const size_t bpp = size_t(depth / 8);
   const size_t rowSize = size_t(width) * bpp;
   const size_t total = rowSize * size_t(height);
-  std::vector<uint8_t> block(total, 0);
-  if (type == 2) {
-    int64_t avail = stream.Size() - stream.Position();
-    size_t n = avail < 0 ? 0 : std::min<size_t>(total, size_t(avail));
-    if (n) stream.Read(block.data(), int32_t(n));
-  } else {
-    size_t out = 0;
-    uint8_t pixel[4];
-    while (out < total) {
-      uint8_t hdr;
-      if (stream.Read(&hdr, 1) != 1) break;
-      size_t count = size_t(hdr & 0x7F) + 1;
-      size_t room = (total - out) / bpp;
-      if (hdr >= 0x80) {
-        if (stream.Read(pixel, int32_t(bpp)) != int32_t(bpp)) break;
-        for (size_t i = 0; i < count && i < room; ++i, out += bpp) std::memcpy(&block[out], pixel, bpp);
-      } else {
-        for (size_t i = 0; i < count; ++i) {
-          if (stream.Read(pixel, int32_t(bpp)) != int32_t(bpp)) {
-            out = total;
-            break;
-          }
-          if (i < room) std::memcpy(&block[out], pixel, bpp), out += bpp;
+  // The file's pixel bytes are read in one piece: at most what the largest
+  // encoding of the image takes (a packet header per pixel).
+  const size_t needed = type == 2 ? total : total + total / bpp;
+  int64_t avail = stream.Size() - stream.Position();
+  size_t n = avail < 0 ? 0 : std::min<size_t>(needed, size_t(avail));
+  std::vector<uint8_t> in(n);
+  if (n) stream.ReadBuffer(in.data(), int32_t(n));
+  std::vector<uint8_t> decoded;
+  const uint8_t* block = in.data();
+  if (type == 10 || n < total) {
+    decoded.assign(total, 0);  // a stream that ends early leaves black pixels
+    if (type == 2) {
+      if (n) std::memcpy(decoded.data(), in.data(), n);
+    } else {
+      size_t out = 0, at = 0;
+      while (out < total && at < n) {
+        uint8_t hdr = in[at++];
+        size_t count = size_t(hdr & 0x7F) + 1;
+        size_t room = (total - out) / bpp;
+        if (hdr >= 0x80) {
+          if (at + bpp > n) break;
+          for (size_t i = 0; i < count && i < room; ++i, out += bpp) std::memcpy(&decoded[out], &in[at], bpp);
+          at += bpp;
+        } else {
+          size_t take = std::min(count, room);
+          size_t bytes = std::min(take * bpp, (n - at) / bpp * bpp);
+          std::memcpy(&decoded[out], &in[at], bytes);
+          out += bytes;
+          at += count * bpp;  // pixels beyond the image are skipped
         }
       }
     }
+    block = decoded.data();
   }
   const bool topFirst = (h[17] & 0x20) != 0;
   px.Pixels.resize(total);
   for (int32_t k = 0; k < height; ++k) {
     int32_t row = topFirst ? k : height - 1 - k;
-    std::memcpy(&px.Pixels[size_t(row) * rowSize], &block[size_t(k) * rowSize], rowSize);
+    std::memcpy(&px.Pixels[size_t(row) * rowSize], block + size_t(k) * rowSize, rowSize);
   }
   Pixels = std::move(px);
 }
