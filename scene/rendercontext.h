@@ -100,4 +100,9 @@ struct TRenderContextInfo {
 // The name other subsystems use for the same record.
 using TKRTRenderContext = TRenderContextInfo;
 
+// Lets the rendering layer's shaders read this record (the render layer's
+// TXRenderContextView): installed once, by the first scene made, or by
+// anyone who draws without a scene.
+void InstallRenderContextReader();
+
 }  // namespace engine

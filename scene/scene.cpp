@@ -8,6 +8,7 @@ namespace engine {
 // TKRTScene
 
 TKRTScene::TKRTScene(TComponent* owner) : TKRTCadencedScene(owner) {
+  InstallRenderContextReader();
   objectRoot_ = std::make_unique<TKRTSceneRootObject>();
   objectRoot_->Name = "ObjectRoot";
   objectRoot_->SetScene(this);

@@ -13,6 +13,7 @@
 #include "base/persistent.h"
 #include "base/typedlists.h"
 #include "base/vectorgeometry.h"
+#include "render/rendercontextview.h"
 #include "scene/behaviours.h"
 #include "scene/scene.h"
 #include "scene/sceneobject.h"
@@ -288,6 +289,33 @@ TEST_F(SceneRender, EffectsWrapTheOwnerAndDeferItOnce) {
   LitRect(Frame(), &lit);
   EXPECT_GT(lit, 0);
   EXPECT_EQ(effect->pre, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The rendering layer's shaders read the record through the view the scene
+// installs.
+TEST(RenderContextView, ShadersSeeTheRecordThroughTheSceneReader) {
+  TKRTScene scene;  // installs the reader
+  TKRTSceneBuffer buffer;
+  TMat4f modelView = IdentityMat4f;
+  TRenderContextInfo rc;
+  rc.Buffer = &buffer;
+  rc.StateCache = &buffer.StateCache;
+  rc.CameraPosition = {1, 2, 3, 0};
+  rc.ModelViewMatrix = &modelView;
+  rc.ViewportWidth = 640;
+  rc.ViewportHeight = 480;
+  const TXRenderContextView view = ReadRenderContext(rc);
+  EXPECT_EQ(view.StateCache, &buffer.StateCache);
+  EXPECT_EQ(view.ModelViewMatrix, &modelView);
+  EXPECT_TRUE(view.HasBuffer);
+  EXPECT_EQ(view.EyePos.z, 3);
+  EXPECT_EQ(view.EyePos.w, 1);
+  EXPECT_EQ(view.ViewportWidth, 640);
+  EXPECT_EQ(view.ViewportHeight, 480);
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#include "scene/rendercontext.h"
+
+#include "render/rendercontextview.h"
+#include "scene/scene.h"
+
+namespace engine {
+
+namespace {
+
+TXRenderContextView ViewOf(TRenderContextInfo& rc) {
+  TXRenderContextView view;
+  view.StateCache = rc.StateCache;
+  view.EyePos = {rc.CameraPosition.x, rc.CameraPosition.y, rc.CameraPosition.z, 1};
+  view.ModelViewMatrix = rc.ModelViewMatrix;
+  view.HasBuffer = rc.Buffer != nullptr;
+  view.FogMode = 0;  // linear until buffers carry a fog environment
+  view.ViewportWidth = rc.ViewportWidth;
+  view.ViewportHeight = rc.ViewportHeight;
+  return view;
+}
+
+}  // namespace
+
+void InstallRenderContextReader() {
+  static const bool installed = [] {
+    SetRenderContextReader(&ViewOf);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace engine
