@@ -1,0 +1,150 @@
+// The vertex-list mesh: record storage, extents, change marking, and its
+// interleaved records drawn into a real OpenGL frame (Mesa, offscreen).
+#include "mesh/vertexmesh.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../render/gl_fixture.h"
+#include "base/geometry.h"
+#include "base/vectorgeometry.h"
+#include "render/state_cache.h"
+#include "scene/scene.h"
+
+namespace engine {
+namespace {
+
+TEST(VertexList, GrowsByStepsAndCopies) {
+  TVertexList list(nullptr);
+  for (int i = 0; i < 256; ++i) list.AddVertex({float(i), 0, 0}, {0, 0, 1}, {1, 1, 1, 1}, {0, 0});
+  EXPECT_EQ(list.Capacity(), 256);
+  list.AddVertex({0, -2, 0}, {0, 0, 1}, {1, 1, 1, 1}, {0.5f, 0.25f});
+  EXPECT_EQ(list.Count(), 257);
+  EXPECT_EQ(list.Capacity(), 512);
+  TVertexList copy(nullptr);
+  copy.Assign(&list);
+  EXPECT_EQ(copy.Count(), 257);
+  EXPECT_EQ(copy[256].TexCoord.y, 0.25f);
+  TVec3f min, max;
+  copy.ComputeExtents(min, max);
+  EXPECT_EQ(min.y, -2.0f);
+  EXPECT_EQ(max.x, 255.0f);
+  copy.Clear();
+  EXPECT_EQ(copy.Capacity(), 0);
+}
+
+TEST(VertexMesh, DefaultsExtentsAndChangeMarking) {
+  TKRTMesh mesh;
+  EXPECT_EQ(mesh.VertexList().Count(), 3);
+  EXPECT_EQ(mesh.VertexMode(), TVertexMode::vmVNCT);
+  EXPECT_EQ(mesh.Mode(), TMeshMode::mmTriangleStrip);
+  mesh.VertexList().AddVertex({0.5f, -2, 0}, {0, 0, 1}, {1, 1, 1, 1}, {0, 0});
+  TVector4f half;
+  mesh.GetHalfExtentsUnscaled(half);
+  EXPECT_EQ(half.x, 1.0f);
+  EXPECT_EQ(half.y, 2.0f);  // y spans -2..1
+  // A list change drops the cached extents.
+  mesh.VertexList()[0].Coord.x = 3;  // a direct edit does not notify...
+  mesh.VertexList().AddVertex({0, 0, 0}, {0, 0, 1}, {1, 1, 1, 1}, {0, 0});  // ...but this does
+  mesh.GetHalfExtentsUnscaled(half);
+  EXPECT_EQ(half.x, 3.0f);
+
+  mesh.ClearStructureChanged();
+  mesh.SetVertexMode(TVertexMode::vmVNCT);
+  mesh.SetMode(TMeshMode::mmTriangleStrip);
+  EXPECT_FALSE(mesh.HasChange(TKRTObjectChange::ocStructure));
+  mesh.SetVertexMode(TVertexMode::vmVT);
+  EXPECT_TRUE(mesh.HasChange(TKRTObjectChange::ocStructure));
+
+  TKRTMesh copy;
+  copy.Assign(&mesh);
+  EXPECT_EQ(copy.VertexList().Count(), 5);
+  EXPECT_EQ(copy.VertexMode(), TVertexMode::vmVT);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(VertexModeFromName(VertexModeName(TVertexMode(i))), TVertexMode(i));
+    EXPECT_EQ(MeshModeFromName(MeshModeName(TMeshMode(i))), TMeshMode(i));
+  }
+  EXPECT_FALSE(VertexModeFromName("vmXYZ"));
+}
+
+constexpr int kSize = 32;
+
+class VertexMeshRender : public test::GLTest {
+protected:
+  void SetUp() override {
+    MakeContext(kSize, kSize);
+    glViewport(0, 0, kSize, kSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 16, 0, 16, -10, 10);  // two pixels per unit
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    ctx.Scene = &scene;
+    ctx.Buffer = &buffer;
+    ctx.StateCache = &buffer.StateCache;
+    ctx.ViewportWidth = ctx.ViewportHeight = kSize;
+    ctx.ObjectsSorting = TKRTObjectsSorting::osNone;
+    ctx.VisibilityCulling = TKRTVisibilityCulling::vcNone;
+    scene.CurrentBuffer = &buffer;
+  }
+
+  std::vector<uint8_t> Frame() {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(0, 1, 0, 1);  // what the modes without colours draw in
+    scene.ObjectRoot().RenderObject(ctx);
+    glFinish();
+    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+
+  TKRTScene scene;
+  TKRTSceneBuffer buffer;
+  TRenderContextInfo ctx;
+};
+
+TEST_F(VertexMeshRender, DrawsItsRecordsInEveryVertexMode) {
+  auto* mesh = scene.ObjectRoot().CreateChild<TKRTMesh>();
+  mesh->VertexList().Clear();
+  // A red quad over x 4..12, y 2..6: pixels 8..23 by 4..11.
+  for (const TVec3f& p : {TVec3f{4, 2, 0}, TVec3f{12, 2, 0}, TVec3f{12, 6, 0}, TVec3f{4, 6, 0}})
+    mesh->VertexList().AddVertex(p, {0, 0, 1}, {1, 0, 0, 1}, {p.x / 16, p.y / 16});
+  mesh->SetMode(TMeshMode::mmQuads);
+  struct Case {
+    TVertexMode mode;
+    bool red;  // the records' colours (else the current colour, green)
+  } cases[] = {{TVertexMode::vmV, false},    {TVertexMode::vmVN, false}, {TVertexMode::vmVNC, true},
+               {TVertexMode::vmVNCT, true},  {TVertexMode::vmVNT, true}, {TVertexMode::vmVT, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(VertexModeName(c.mode));
+    mesh->SetVertexMode(c.mode);
+    const std::vector<uint8_t> px = Frame();
+    int lit = 0, x0 = kSize, x1 = 0, y0 = kSize, y1 = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const uint8_t* p = &px[size_t((y * kSize + x) * 4)];
+        if (p[0] < 128 && p[1] < 128) continue;
+        ++lit;
+        EXPECT_EQ(p[0] > 128, c.red);
+        EXPECT_EQ(p[1] > 128, !c.red);
+        x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+      }
+    EXPECT_EQ(lit, 16 * 8);
+    EXPECT_EQ(x0, 8);
+    EXPECT_EQ(x1, 24);
+    EXPECT_EQ(y0, 4);
+    EXPECT_EQ(y1, 12);
+    // Colour material is back as it was and no client array is left on.
+    EXPECT_FALSE(buffer.StateCache.StateEnabled(TKRTGLState::ColorMaterial));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+  }
+}
+
+}  // namespace
+}  // namespace engine
