@@ -5,6 +5,7 @@
 
 #include "base/fileio.h"
 #include "render/bitmap32.h"
+#include "render/graphicformats.h"
 #include "render/context.h"
 #include "render/texture.h"
 #include "render/textureimage.h"
@@ -144,7 +145,8 @@ void TDDSImage32::LoadFromStream(TStream* stream) {
   if (linearSize == 0) throw EDDSException("Invalid DDS file : dwPitchOrLinearSize is Null");
   uint32_t height = Get32(h + 12), width = Get32(h + 16), mipMaps = Get32(h + 28);
   int32_t maxSide = MaxSide();
-  if (width == 0 || height == 0 || width > uint32_t(maxSide) || height > uint32_t(maxSide))
+  if (width == 0 || height == 0 || width > uint32_t(maxSide) || height > uint32_t(maxSide) ||
+      int64_t(width) * height > MaxImagePixels)
     throw EDDSException("Invalid DDS file : size out of range");
   InternalFormat = format;
   Width = width, Height = height;

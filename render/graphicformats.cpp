@@ -148,7 +148,8 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, TBitmapPixels& out, char* mes
   jpeg_mem_src(&info, bytes.data(), (unsigned long)bytes.size());
   jpeg_read_header(&info, TRUE);
   info.out_color_space = JCS_RGB;
-  if (info.image_width > unsigned(MaxPictureSide) || info.image_height > unsigned(MaxPictureSide)) {
+  if (info.image_width > unsigned(MaxPictureSide) || info.image_height > unsigned(MaxPictureSide) ||
+      int64_t(info.image_width) * info.image_height > MaxImagePixels) {
     std::strcpy(message, "JPEG image too large");
     jpeg_destroy_decompress(&info);
     return false;

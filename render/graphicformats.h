@@ -23,6 +23,10 @@ namespace engine {
 
 ENGINE_EXCEPTION(EInvalidGraphic, Exception);
 
+// Largest pixel count a picture file may declare: a damaged or hostile
+// header must not make a 32-bit process allocate gigabytes.
+constexpr int64_t MaxImagePixels = int64_t(8192) * 8192;
+
 // A picture's pixels: 24-bit BGR or 32-bit BGRA, top row first.
 class TKRTGraphic : public TObject {
 public:

@@ -82,7 +82,8 @@ TEST(TGAImages, RowOrderRunsAndErrors) {
   } bad[] = {{TgaHeader(2, 2, 2, 24, 0, 1), "ColorMapped TGA unsupported"},
              {TgaHeader(2, 2, 2, 16, 0), "Unsupported TGA ImageType"},
              {TgaHeader(3, 2, 2, 24, 0), "Unsupported TGA ImageType 3"},
-             {TgaHeader(2, 60000, 60000, 32, 0), "TGA image too large"}};
+             {TgaHeader(2, 60000, 60000, 32, 0), "TGA image too large"},
+             {TgaHeader(2, 16000, 16000, 32, 0), "TGA image too large"}};  // pixel count
   for (const auto& b : bad) {
     try {
       LoadTga(b.bytes);
