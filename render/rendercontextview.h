@@ -1,8 +1,8 @@
 // What the shaders of the rendering layer read from the render context
-// record. The record belongs to the scene layer above; the scene layer
-// registers a reader that fills this view from it, so that the shaders need
-// no include of the scene. Without a reader the view is empty (no state
-// cache, no camera), and the shaders skip what needs it.
+// record: the state cache, the camera, the model-view matrix, the viewport
+// and the fog mode of the scene buffer. The fog mode lives in the buffer's
+// fog environment, which belongs to the scene layer above: that layer
+// registers a reader for it (without one the mode is 0, linear).
 #pragma once
 
 #include <cstdint>
@@ -29,10 +29,17 @@ struct TXRenderContextView {
   int32_t ViewportHeight = 0;
 };
 
+// A reader of the whole view, set by the scene layer once (and by tests);
+// without one the view comes from the record's own fields, with fog mode 0
+// or what the fog-mode reader says.
 using TXRenderContextReader = std::function<TXRenderContextView(TRenderContextInfo& rc)>;
-
-// Set once by the scene layer at start-up (and by tests).
 void SetRenderContextReader(TXRenderContextReader reader);
+// The fog mode of rc's buffer (called only when rc has one).
+using TXBufferFogModeReader = std::function<uint8_t(TRenderContextInfo& rc)>;
+void SetBufferFogModeReader(TXBufferFogModeReader reader);
 TXRenderContextView ReadRenderContext(TRenderContextInfo& rc);
+// The library material drawn now (set by render pools and the water shader).
+TKRTLibMaterial* RCCurrentLibMaterial(const TRenderContextInfo& rc);
+void RCSetCurrentLibMaterial(TRenderContextInfo& rc, TKRTLibMaterial* material);
 
 }  // namespace engine

@@ -6,6 +6,9 @@
 #include "render/combiners.h"
 #include "render/glslvendor.h"
 #include "render/lightshader.h"
+#include "render/material.h"
+#include "render/materiallibrary.h"
+#include "render/texture.h"
 #include "render/rendercontextview.h"
 #include "render/state_cache.h"
 
@@ -80,6 +83,38 @@ void main()
 }
 )";
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// IXWaterShaderHost
+
+TKRTLibMaterial* IXWaterShaderHost::FindLibMaterial(TKRTMaterialLibrary* library, const std::string& name) {
+  return library && !name.empty() ? library->FindLibMaterial(name) : nullptr;
+}
+
+GLuint IXWaterShaderHost::LibMaterialTexture(TKRTLibMaterial* material) {
+  if (!material || !material->Material().HasTexture()) return 0;
+  return material->Material().EffectiveTexture()->AcquireHandle();
+}
+
+void IXWaterShaderHost::ApplyLibMaterial(TRenderContextInfo& rc, TKRTLibMaterial* material, bool extensions) {
+  RCSetCurrentLibMaterial(rc, material);
+  material->BindForRender(rc);
+  if (extensions) material->ShaderTexEx().ApplyUnits(rc);
+}
+
+void IXWaterShaderHost::UnApplyLibMaterial(TRenderContextInfo& rc, TKRTLibMaterial* material) {
+  if (material->ShaderTexEx().Count() > 0) material->ShaderTexEx().RevertUnits(rc);
+  material->UnbindAfterRender(rc);
+  RCSetCurrentLibMaterial(rc, nullptr);
+}
+
+IXWaterShaderHost& IXWaterShaderHost::Default() {
+  static IXWaterShaderHost host;
+  return host;
+}
+
+// ---------------------------------------------------------------------------
+// TXWaterShader
 
 std::string TXWaterShader::BuiltInVertexText() {
   // Vendor 1's drivers take the eye-space depth for fog, the others the distance.

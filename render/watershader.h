@@ -25,20 +25,22 @@ class TKRTLibMaterial;
 class TKRTMaterialLibrary;
 class TXLightShader;
 
+// What the water shader needs of the layers around it. The material
+// operations default to the material library's own; the camera and scene
+// operations do nothing until the scene layer overrides them.
 class IXWaterShaderHost {
 public:
   virtual ~IXWaterShaderHost() = default;
   // The material of that name in library; nullptr when none.
-  virtual TKRTLibMaterial* FindLibMaterial(TKRTMaterialLibrary*, const std::string&) { return nullptr; }
+  virtual TKRTLibMaterial* FindLibMaterial(TKRTMaterialLibrary* library, const std::string& name);
   // The GL name of a material's texture, made when needed; 0 when none.
-  virtual GLuint LibMaterialTexture(TKRTLibMaterial*) { return 0; }
-  // Makes the material rc's current one and applies it (and, with
-  // extensions, its texture extension items); and the reverse.
-  virtual void ApplyLibMaterial(TRenderContextInfo&, TKRTLibMaterial*, bool /*extensions*/) {}
-  virtual void UnApplyLibMaterial(TRenderContextInfo&, TKRTLibMaterial*) {}
+  virtual GLuint LibMaterialTexture(TKRTLibMaterial* material);
+  // Makes the material rc's current one and binds it (with extensions, its
+  // extra texture units too); and the reverse.
+  virtual void ApplyLibMaterial(TRenderContextInfo& rc, TKRTLibMaterial* material, bool extensions);
+  virtual void UnApplyLibMaterial(TRenderContextInfo& rc, TKRTLibMaterial* material);
   // The projection (resolution 96, rc's viewport) times the view of the
-  // scene's current camera.
-  // The matrix as glMultMatrixf takes it.
+  // scene's current camera, as glMultMatrixf takes it.
   virtual TMat4f CameraProjectionView(TRenderContextInfo&) { return IdentityMat4f; }
   // Renders objects with the scene's current camera, mirrored, into the
   // bound frame buffer over (0, 0, width, height); the camera's scene scale
@@ -46,6 +48,8 @@ public:
   // for the pass, and restored after.
   virtual void RenderMirrored(TRenderContextInfo&, const TPersistentObjectList& /*objects*/, int32_t /*width*/,
                               int32_t /*height*/, float /*scaleX*/, float /*scaleY*/, float /*depthOfView*/) {}
+  // The host used when a water shader has none of its own.
+  static IXWaterShaderHost& Default();
 };
 
 class TXWaterShader : public TKRTShader {
@@ -54,7 +58,7 @@ public:
   explicit TXWaterShader(TComponent* owner = nullptr);
   ~TXWaterShader() override;
 
-  IXWaterShaderHost* Host = nullptr;  // not owned
+  IXWaterShaderHost* Host = &IXWaterShaderHost::Default();  // not owned; never nullptr
   std::unique_ptr<TKRTFBOHandle> ReflectionFBO;
   std::unique_ptr<TKRTTextureHandle> ReflectionTexture;
   std::unique_ptr<TKRTProgramHandle> Program;  // nullptr until built

@@ -13,14 +13,10 @@
 #include "render/glslvendor.h"
 #include "render/lightshader.h"
 #include "render/rendercontextview.h"
+#include "scene/rendercontext.h"
 #include "render/state_cache.h"
 
 namespace engine {
-
-// The render tests' stand-in for the scene layer's record.
-struct TRenderContextInfo {
-  TXRenderContextView view;
-};
 
 namespace {
 
@@ -185,11 +181,10 @@ protected:
     ASSERT_NE(glsl, nullptr);
     ASSERT_TRUE(GLCaps.ARB_shader_objects && GLCaps.ARB_vertex_shader && GLCaps.ARB_fragment_shader)
         << "GLSL " << glsl;
-    SetRenderContextReader([](TRenderContextInfo& rc) { return rc.view; });
-    rc.view.StateCache = &cache;
+    rc.StateCache = &cache;
   }
   void TearDown() override {
-    SetRenderContextReader(nullptr);
+    SetBufferFogModeReader(nullptr);
     GLResetGPUIdentification();
     GLTest::TearDown();
   }
@@ -269,8 +264,9 @@ TEST_F(ShadersGL, RegistersFollowFogAndShadowState) {
   ls.LoadFromFile("lightshaders.txt");
   ls.SetShaderLevel(TXShaderType::stSM20);
   ls.SetShaderTarget(TXShaderTarget::stHF);  // FogMode and Shadowed registers
-  rc.view.HasBuffer = true;
-  rc.view.FogMode = 2;
+  // A buffer whose fog environment is in mode 2.
+  rc.Buffer = reinterpret_cast<TKRTSceneBuffer*>(&ls);
+  SetBufferFogModeReader([](TRenderContextInfo&) { return uint8_t(2); });
   TXCustomShader* hf = ls.HFCustomShader20.get();
 
   // Fog off when applied: FogMode is 0, and a later enable leaves it so.

@@ -7,14 +7,11 @@
 
 #include "gl_fixture.h"
 #include "render/rendercontextview.h"
+#include "scene/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/watershader.h"
 
 namespace engine {
-
-struct TRenderContextInfo {
-  TXRenderContextView view;
-};
 
 namespace {
 
@@ -44,10 +41,9 @@ class WaterGL : public test::GLTest {
 protected:
   void SetUp() override {
     MakeContext();
-    SetRenderContextReader([](TRenderContextInfo& rc) { return rc.view; });
-    rc.view.StateCache = &cache;
-    rc.view.ViewportWidth = rc.view.ViewportHeight = 64;
-    rc.view.EyePos = {0, 5, 0, 1};
+    rc.StateCache = &cache;
+    rc.ViewportWidth = rc.ViewportHeight = 64;
+    rc.CameraPosition = {0, 5, 0, 1};
     // A grey wave map: every normal points straight up.
     glGenTextures(1, &host.texture);
     glBindTexture(GL_TEXTURE_2D, host.texture);
@@ -60,7 +56,7 @@ protected:
     water.AddReflectionObject(&reflected);
   }
   void TearDown() override {
-    SetRenderContextReader(nullptr);
+    SetBufferFogModeReader(nullptr);
     GLTest::TearDown();
   }
   // A quad over the viewport, drawn with the water applied; the centre pixel.

@@ -1,0 +1,46 @@
+// The water shader's default host on a real material library.
+#include <gtest/gtest.h>
+
+#include "gl_fixture.h"
+#include "render/materiallibrary.h"
+#include "render/rcaccess.h"
+#include "render/rendercontextview.h"
+#include "render/state_cache.h"
+#include "render/watershader.h"
+
+namespace engine {
+namespace {
+
+class WaterHostGL : public test::GLTest {};
+
+TEST_F(WaterHostGL, DefaultHostUsesTheMaterialLibrary) {
+  MakeContext();
+  TKRTStateCache cache;
+  TRenderContextInfoPtr owned = RCCreate(&cache);
+  TRenderContextInfo& rc = *owned;
+  TKRTMaterialLibrary library;
+  TBitmapPixels px;
+  px.Width = 2, px.Height = 2, px.BitsPerPixel = 24;
+  px.Pixels.assign(12, 200);
+  library.AddTextureMaterialFromBitmap("Waves", px);
+  TXWaterShader own;
+  own.SetMaterialLibrary(&library);
+  own.SetNormalMapName("Waves");
+  own.SetCustomMaterialName("Missing");
+  ASSERT_NE(own.NormalMap, nullptr);
+  EXPECT_EQ(own.CustomMaterial, nullptr);
+  const GLuint name = own.Host->LibMaterialTexture(own.NormalMap);
+  EXPECT_NE(name, 0u);
+  EXPECT_TRUE(glIsTexture(name));
+
+  // The custom path with that material: it becomes the current one while applied.
+  own.CustomEnable = true;
+  own.CustomMaterial = own.NormalMap;
+  own.Apply(rc, nullptr);
+  EXPECT_EQ(RCCurrentLibMaterial(rc), own.NormalMap);
+  EXPECT_FALSE(own.UnApply(rc));
+  EXPECT_EQ(RCCurrentLibMaterial(rc), nullptr);
+}
+
+}  // namespace
+}  // namespace engine
