@@ -1,0 +1,151 @@
+#include "script/varstack.h"
+
+#include "base/exception.h"
+#include "base/format.h"
+#include "base/generalhelpers.h"
+
+namespace engine {
+
+TXStateMachineStack::~TXStateMachineStack() = default;
+
+int TXStateMachineStack::IndexOfName(std::string_view name) const {
+  for (int i = GetCount() - 1; i >= 0; --i)
+    if (SameText(Items[size_t(i)].Name, name)) return i;
+  return -1;
+}
+
+std::string TXStateMachineStack::GetNameByIndex(int index) const {
+  return IsValidIndex(index) ? Items[size_t(index)].Name : std::string();
+}
+
+std::string TXStateMachineStack::GetValueByIndex(int index) const {
+  return IsValidIndex(index) ? Items[size_t(index)].Value : std::string();
+}
+
+std::string TXStateMachineStack::GetLineByIndex(int index) const {
+  if (!IsValidIndex(index)) return {};
+  const auto& item = Items[size_t(index)];
+  return item.Name + "=" + item.Value;
+}
+
+uint8_t TXStateMachineStack::GetKindByIndex(int index) const {
+  return IsValidIndex(index) ? Items[size_t(index)].Kind : 0;
+}
+
+std::string TXStateMachineStack::GetValueByName(std::string_view name) const {
+  return GetValueByIndex(IndexOfName(name));
+}
+
+void TXStateMachineStack::SetValueByIndex(int index, const std::string& text) {
+  if (!IsValidIndex(index)) return;
+  Items[size_t(index)].Value = text;
+  Items[size_t(index)].Kind = kWrittenKind;
+}
+
+int TXStateMachineStack::SetValueByName(const std::string& name, const std::string& text) {
+  int index = IndexOfName(name);
+  if (index >= 0) {
+    SetValueByIndex(index, text);
+    return index;
+  }
+  Items.push_back({name, text, kWrittenKind});
+  return GetCount() - 1;
+}
+
+void TXStateMachineStack::SetNameByIndex(int index, const std::string& name) {
+  if (IsValidIndex(index)) Items[size_t(index)].Name = name;
+}
+
+int TXStateMachineStack::AddValue(const std::string& name, const std::string& text) {
+  if (!name.empty() && IndexOfName(name) >= 0) return SetValueByName(name, text);
+  Items.push_back({name, text, kWrittenKind});
+  return GetCount() - 1;
+}
+
+int TXStateMachineStack::AddLine(std::string_view line) {
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return AddValue(std::string(line), {});
+  return AddValue(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
+}
+
+void TXStateMachineStack::DeleteByIndex(int index) {
+  if (IsValidIndex(index)) Items.erase(Items.begin() + index);
+}
+
+void TXStateMachineStack::ToStrings(TStringList& list) const {
+  for (int i = 0; i < GetCount(); ++i) list.Add(GetLineByIndex(i));
+}
+
+namespace {
+
+std::unique_ptr<TKRTParserStruct> CopyTree(const TKRTParserStruct& source) {
+  // The binary node form copies names, values and the order of children
+  // exactly (a merge would fold children of equal names together).
+  TMemoryStream buffer;
+  source.WriteBinary(buffer);
+  buffer.SetPosition(0);
+  auto copy = std::make_unique<TKRTParserStruct>();
+  copy->ReadBinary(buffer);
+  return copy;
+}
+
+}  // namespace
+
+void TXStateMachineStack::AssignFrom(const TXStateMachineStack& other) {
+  if (&other == this) return;
+  Items = other.Items;
+  parser_ = other.parser_ ? CopyTree(*other.parser_) : nullptr;
+}
+
+TKRTParserStruct* TXStateMachineStack::GetParser() {
+  if (!parser_) parser_ = std::make_unique<TKRTParserStruct>();
+  return parser_.get();
+}
+
+void TXStateMachineStack::ReadFromParser(const TKRTParserStruct* node) {
+  Clear();
+  if (!node || node->ChildCount() == 0) return;
+  if (node->GetChild(0)->ChildCount() == 0) {
+    for (const TKRTParserStruct* child : node->Children()) SetValueByName(child->Name, child->Value);
+    return;
+  }
+  const TKRTParserStruct* names = node->FindPath("Names");
+  const TKRTParserStruct* values = node->FindPath("Values");
+  if (!names || !values) return;
+  for (const TKRTParserStruct* child : names->Children())
+    SetValueByName(child->Value, values->ReadString(child->Name, std::string()));
+}
+
+void TXStateMachineStack::WriteToParser(TKRTParserStruct* node) const {
+  if (!node) return;
+  for (const auto& item : Items) node->WriteString(item.Name, item.Value);
+}
+
+void TXStateMachineStack::ReadFromStream(TStream& stream) {
+  Clear();
+  FreeParser();
+  uint32_t header = uint32_t(stream.ReadValue<int32_t>());
+  int count = int16_t(header & 0xFFFF);
+  int treeFlag = int16_t(header >> 16);
+  for (int i = 0; i < count; ++i) {
+    if (stream.Remaining() < 4) throw EReadError("Variable stack record ends early");
+    int index = AddLine(StreamReadString(&stream));
+    Items[size_t(index)].Kind = stream.ReadValue<uint8_t>();
+  }
+  if (treeFlag == 1) GetParser()->ReadBinary(stream);
+}
+
+void TXStateMachineStack::WriteToStream(TStream& stream) const {
+  if (GetCount() > kMaxStreamCount)
+    throw EWriteError(Format("Variable stack of %d variables exceeds the record's limit of %d", GetCount(),
+                             kMaxStreamCount));
+  bool withTree = parser_ && parser_->ChildCount() > 0;
+  stream.WriteValue<int32_t>(int32_t(uint32_t(GetCount()) | (withTree ? 0x10000u : 0u)));
+  for (int i = 0; i < GetCount(); ++i) {
+    StreamWriteString(&stream, GetLineByIndex(i));
+    stream.WriteValue<uint8_t>(Items[size_t(i)].Kind);
+  }
+  if (withTree) parser_->WriteBinary(stream);
+}
+
+}  // namespace engine
