@@ -1,0 +1,161 @@
+// The sampled height field: its sampling scales, the grid it samples, its
+// triangle count, and its pixels in a real OpenGL frame (Mesa, offscreen).
+#include "scene/heightfield.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../render/gl_fixture.h"
+#include "scene/scene.h"
+
+namespace engine {
+namespace {
+
+TEST(SamplingScale, SettersAndGrid) {
+  TKRTSamplingScale s(nullptr);
+  s.SetStep(0);
+  EXPECT_EQ(s.Step(), 1.0f);
+  s.SetMax(2);
+  s.SetMin(3);  // raises Max
+  EXPECT_EQ(s.Max(), 3.0f);
+  s.SetMax(-1);  // lowers Min
+  EXPECT_EQ(s.Min(), -1.0f);
+  EXPECT_FALSE(s.IsValid());
+  struct Case {
+    float min, max, origin, step, base;
+    int32_t steps;
+  } cases[] = {
+      {0.25f, 1, 0, 0.1f, 0.3f, 8},  // origin below min
+      {0.25f, 1, 1, 0.1f, 0.3f, 8},  // origin above min
+      {0, 1, 0, 0.5f, 0, 2},         // origin on min
+      {2, 10, 0, 1, 2, 8},           // min on the grid above the origin
+  };
+  for (const Case& c : cases) {
+    s.SetMin(c.min), s.SetMax(c.max), s.SetOrigin(c.origin), s.SetStep(c.step);
+    EXPECT_NEAR(s.StepBase(), c.base, 1e-6);
+    EXPECT_EQ(s.MaxStepCount(), c.steps);
+  }
+}
+
+constexpr int kSize = 32;
+
+class HeightFieldRender : public test::GLTest {
+protected:
+  void SetUp() override {
+    MakeContext(kSize, kSize);
+    glViewport(0, 0, kSize, kSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 16, 0, 16, -10, 10);  // two pixels per unit
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    ctx.Scene = &scene;
+    ctx.Buffer = &buffer;
+    ctx.StateCache = &buffer.StateCache;
+    ctx.ViewportWidth = ctx.ViewportHeight = kSize;
+    ctx.ObjectsSorting = TKRTObjectsSorting::osNone;
+    ctx.VisibilityCulling = TKRTVisibilityCulling::vcNone;
+    scene.CurrentBuffer = &buffer;
+    field = scene.ObjectRoot().CreateChild<TKRTHeightField>();
+    field->IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
+  }
+  std::vector<uint8_t> Frame() {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(0, 1, 0, 1);
+    scene.ObjectRoot().RenderObject(ctx);
+    glFinish();
+    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+  void Range(TKRTSamplingScale& s, float min, float max, float step) { s.SetMax(max), s.SetMin(min), s.SetStep(step); }
+
+  TKRTScene scene;
+  TKRTSceneBuffer buffer;
+  TRenderContextInfo ctx;
+  TKRTHeightField* field = nullptr;
+};
+
+TEST_F(HeightFieldRender, SamplesItsGridAndCountsTriangles) {
+  std::vector<std::pair<float, float>> samples;
+  field->SetOnGetHeight([&](float x, float y, float& z, TVector4f&, TTexPoint& t) {
+    EXPECT_EQ(t.x, x);  // handed the grid point first
+    samples.push_back({x, y});
+    z = 0;
+  });
+  Range(field->XSamplingScale(), 0, 1, 0.5f);
+  Range(field->YSamplingScale(), 0, 1, 0.5f);
+  Frame();
+  // x below Max only, y up to Max.
+  const std::vector<std::pair<float, float>> grid = {{0, 0}, {0.5f, 0}, {0, 0.5f}, {0.5f, 0.5f}, {0, 1}, {0.5f, 1}};
+  EXPECT_EQ(samples, grid);
+  EXPECT_EQ(field->TriangleCount, (2 - 1) * (2 * 3 - 2));
+
+  struct Case {
+    const char* what;
+    float ymin, ymax, ystep, xmin, xmax;
+    int32_t triangles;
+  } cases[] = {
+      {"5 columns, 4 rows", 0, 3, 1, 0, 5, 4 * 6},
+      {"a single row", 0, 0.5f, 1, 0, 5, 0},
+      {"an empty x range", 0, 3, 1, 2, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    samples.clear();
+    Range(field->XSamplingScale(), c.xmin, c.xmax, 1);
+    Range(field->YSamplingScale(), c.ymin, c.ymax, c.ystep);
+    Frame();
+    EXPECT_EQ(field->TriangleCount, c.triangles);
+    if (c.xmin == c.xmax) {
+      EXPECT_TRUE(samples.empty());
+    }
+  }
+}
+
+TEST_F(HeightFieldRender, DrawsTheGridInItsColours) {
+  // A flat red field over x 2..10 (columns stop below Max: the last at 9)
+  // and y 4..8.
+  Range(field->XSamplingScale(), 2, 10, 1);
+  Range(field->YSamplingScale(), 4, 8, 1);
+  field->SetOnGetHeight([](float, float, float& z, TVector4f& color, TTexPoint&) {
+    z = 0;
+    color = {1, 0, 0, 1};
+  });
+  struct Case {
+    THeightFieldColorMode mode;
+    bool red;
+  } cases[] = {{THeightFieldColorMode::hfcmNone, false}, {THeightFieldColorMode::hfcmAmbientAndDiffuse, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(HeightFieldColorModeName(c.mode));
+    field->SetColorMode(c.mode);
+    const std::vector<uint8_t> px = Frame();
+    int lit = 0, x0 = kSize, x1 = 0, y0 = kSize, y1 = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const uint8_t* p = &px[size_t((y * kSize + x) * 4)];
+        if (p[0] < 128 && p[1] < 128) continue;
+        ++lit;
+        EXPECT_EQ(p[0] > 128, c.red);
+        x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+      }
+    EXPECT_EQ(x0, 4);
+    EXPECT_EQ(x1, 18);
+    EXPECT_EQ(y0, 8);
+    EXPECT_EQ(y1, 16);
+    EXPECT_EQ(lit, 14 * 8);
+  }
+  // Without callbacks: the built-in ripple, grey.
+  field->SetOnGetHeight(nullptr);
+  const std::vector<uint8_t> px = Frame();
+  const uint8_t* p = &px[size_t((10 * kSize + 10) * 4)];
+  EXPECT_NEAR(p[0], 204, 2);
+  EXPECT_EQ(p[0], p[1]);
+}
+
+}  // namespace
+}  // namespace engine
