@@ -198,7 +198,7 @@ std::string ScriptSafeFileName(const std::string& name) {
 // ---------------------------------------------------------------------------
 // TXDMScript
 
-TXDMScript::TXDMScript(std::string name) : TDSUnit(std::move(name)) {
+TXDMScript::TXDMScript(std::string name) : TDSManager(std::move(name)) {
   ParserRoot = std::make_unique<TKRTParserStruct>();
   CurrentParser = ParserRoot.get();
   RegisterConsoleFunctions();
@@ -216,6 +216,11 @@ TDSFunction* TXDMScript::CreateFunction(const std::string& declaration, const vo
   TDSFunction* f = TDSUnit::CreateFunction(declaration, address);
   if (!f) LogErrorFmt("TXDMScript.CreateFunction(%s)", declaration);
   return f;
+}
+
+void TXDMScript::EvaluateCode(const std::string& text) {
+  std::unique_ptr<TDSProgram> program = CompileText(text, 128);
+  if (program) program->Run();
 }
 
 void TXDMScript::RegisterConsoleFunctions() {

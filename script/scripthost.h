@@ -25,8 +25,8 @@
 #include "base/classes.h"
 #include "base/tree.h"
 #include "base/typedlists.h"
+#include "script/compiler.h"
 #include "script/handles.h"
-#include "script/unitscope.h"
 
 namespace engine {
 
@@ -90,7 +90,7 @@ int32_t EncodeScriptGroupHandle(int playerIndex, int groupIndex);
 // ---------------------------------------------------------------------------
 // TXDMScript
 
-class TXDMScript : public TDSUnit {
+class TXDMScript : public TDSManager {
  public:
   // Makes the unit "name", then the shared state, the console functions
   // and every installed binding family, in family order.
@@ -100,6 +100,13 @@ class TXDMScript : public TDSUnit {
   // The inherited registration; a refused declaration is logged
   // ("TXDMScript.CreateFunction(<text>)") and registration goes on.
   TDSFunction* CreateFunction(const std::string& declaration, const void* address) override;
+
+  // Compiles a script text with no header (flags 128 for ordinary texts).
+  std::unique_ptr<TDSProgram> CompileText(const std::string& text, uint16_t flags = 128) {
+    return TDSManager::Compile(text, flags);
+  }
+  // Compiles the text, runs it once and frees the program.
+  void EvaluateCode(const std::string& text);
 
   // Project access; each answers none when no project is bound.
   void SetProject(IScriptProjectLink* project) { Project = project; }

@@ -41,8 +41,7 @@ void RunConsoleChild() {
   using StringProc = void(ENGINE_SCRIPT_CALL*)(TScriptStringRef);
   using StringFunc = void(ENGINE_SCRIPT_CALL*)(TScriptString*);
   TXDMScript& host = DMScriptInstance();
-  TScriptString hello("hello from script");
-  NativeOf<StringProc>(host, "ConsoleWrite")(hello.Ref());
+  host.EvaluateCode("ConsoleWrite('hello from script');");
   // Standard input is a pipe holding a typed line: without a terminal the
   // read must answer empty at once instead of waiting or taking the line.
   TScriptString read;
