@@ -155,6 +155,7 @@ class TX64_Commands {
  private:
   enum class Arith { Add, Subtract, Multiply, Divide };
   bool FloatArith(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, Arith op);
+  bool AddOrSubtract(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, Arith op);
   bool IntegerDivide(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, bool remainder);
   bool BitOp(std::string_view mnemonic, TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value);
   bool Shift(bool left, TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* amount);

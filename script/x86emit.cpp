@@ -242,28 +242,26 @@ bool TX64_Commands::FloatArith(TDSProgram* p, TDSVariable* variable, TDSBaseData
   return EmitOp(IsFloatData(variable) ? "f.store.f.pop" : "f.store.i.pop", dest);
 }
 
-bool TX64_Commands::Add(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
+// Add and Subtract: in place on the variable, with a constant as an
+// immediate and anything else loaded into ECX first.
+bool TX64_Commands::AddOrSubtract(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, Arith op) {
   if (!IsVariableSymbol(variable) || !IsNumericData(variable) || !IsNumericData(value)) return false;
-  if (IsFloatData(variable) || IsFloatData(value)) return FloatArith(p, variable, value, Arith::Add);
+  if (IsFloatData(variable) || IsFloatData(value)) return FloatArith(p, variable, value, op);
   uint8_t size = SizeCodeOf(variable);
   TX64_Operand source, dest;
   if (TDSConstant* c = AsConstant(value))
     source = ConstOperand(c, size);
   else if (!LoadRegister(p, value, size, rECX, &source))
     return false;
-  return VariableOperand(p, variable, 0, rEDX, dest) && EmitOp("i.add", dest, source);
+  return VariableOperand(p, variable, 0, rEDX, dest) && EmitOp(op == Arith::Add ? "i.add" : "i.sub", dest, source);
+}
+
+bool TX64_Commands::Add(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
+  return AddOrSubtract(p, variable, value, Arith::Add);
 }
 
 bool TX64_Commands::Subtract(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
-  if (!IsVariableSymbol(variable) || !IsNumericData(variable) || !IsNumericData(value)) return false;
-  if (IsFloatData(variable) || IsFloatData(value)) return FloatArith(p, variable, value, Arith::Subtract);
-  uint8_t size = SizeCodeOf(variable);
-  TX64_Operand source, dest;
-  if (TDSConstant* c = AsConstant(value))
-    source = ConstOperand(c, size);
-  else if (!LoadRegister(p, value, size, rECX, &source))
-    return false;
-  return VariableOperand(p, variable, 0, rEDX, dest) && EmitOp("i.sub", dest, source);
+  return AddOrSubtract(p, variable, value, Arith::Subtract);
 }
 
 bool TX64_Commands::Multiply(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
