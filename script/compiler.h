@@ -180,8 +180,21 @@ class TDSManager : public TDSUnit {
   bool ParseConstDeclaration();
   bool ParseTypeDeclaration();
   bool ParseFunctionDeclaration();
+  // control statements (statements.cpp)
+  static bool StartsStatement(const TDSPasToken& token);
+  bool ParseStatements();
+  bool ParseBranch();
+  bool ParseLoopName(bool nameExpectedMessage, std::string& name);
+  bool ParseCondition(TDSBaseObject*& condition);
+  bool FalseLabelOf(TDSBaseObject* condition, TDSLabel*& falseLabel);
   bool ParseIf();
+  bool ParseCase();
   bool ParseWhile();
+  bool ParseRepeat();
+  bool ParseFor();
+  bool ParseCountingFor(const std::string& name);
+  bool ParseThreePartFor(const std::string& name);
+  bool ParseTry();
   bool ParseJump();
   // expressions
   bool ParseAssignment(TDSBaseObject*& out);

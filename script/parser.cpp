@@ -199,13 +199,7 @@ bool TDSManager::ParseStatementList() {
   for (;;) {
     if (t.Accept(tokSemicolon)) continue;
     const TDSPasToken& c = t.Current();
-    bool isStatement = c.Kind == tokIdentifier || c.Kind == tokHash ||
-                       (c.Kind == tokKeyword &&
-                        (c.Keyword == kwSelf || c.Keyword == kwExit || c.Keyword == kwBreak ||
-                         c.Keyword == kwContinue || c.Keyword == kwFunction || c.Keyword == kwProcedure ||
-                         c.Keyword == kwWhile || c.Keyword == kwIf || c.Keyword == kwVar || c.Keyword == kwConst ||
-                         c.Keyword == kwBegin || c.Keyword == kwType || c.Keyword == kwCase ||
-                         c.Keyword == kwRepeat || c.Keyword == kwFor || c.Keyword == kwTry));
+    bool isStatement = StartsStatement(c);
     if (!isStatement) break;
     if (!ParseSimpleStatement(true)) return false;
   }
@@ -276,6 +270,18 @@ bool TDSManager::ParseSimpleStatement(bool inList) {
       case kwWhile:
         ok = mark() && ParseWhile();
         break;
+      case kwRepeat:
+        ok = mark() && ParseRepeat();
+        break;
+      case kwFor:
+        ok = mark() && ParseFor();
+        break;
+      case kwCase:
+        ok = mark() && ParseCase();
+        break;
+      case kwTry:
+        ok = ParseTry();
+        break;
       case kwVar:
         ok = mark() && ParseVarDeclaration();
         break;
@@ -293,7 +299,6 @@ bool TDSManager::ParseSimpleStatement(bool inList) {
         if (!inList) return ParseStatement();
         return ParseStatementList();
       default:
-        // case, repeat, for and try are not compiled yet.
         t.Next();
         return Fail("Unknown Token");
     }
@@ -429,68 +434,11 @@ bool TDSManager::ParseFunctionDeclaration() {
 }
 
 // ---------------------------------------------------------------------------
-// Control statements (the ones the compiler core needs)
+// Conditions (the control statements are in statements.cpp)
 
 namespace {
 bool IsCondition(TDSBaseObject* s) { return IsLabelSymbol(s) && !IsFunctionSymbol(s); }
 }  // namespace
-
-// Turns a condition operand into its false label.
-static bool ToFalseLabel(TDSCompiler& c, TDSBaseObject* cond, TDSLabel*& label) {
-  if (IsCondition(cond)) {
-    label = static_cast<TDSLabel*>(cond);
-    return true;
-  }
-  if (!IsBooleanData(cond)) return false;
-  label = c.NewLabel();
-  TDSConstant* no = c.NewConstant(false, BuiltinBoolean());
-  return no && c.JumpIf(TDSCompiler::cmpEqual, cond, no, label);
-}
-
-// "if" condition "then" statement ["else" statement]
-bool TDSManager::ParseIf() {
-  TDSPasTokenizer& t = *Tokenizer;
-  t.Next();
-  TDSBaseObject* cond = nullptr;
-  TDSLabel* falseLabel = nullptr;
-  if (!Compiler->OpenScope() || !ParseAssignment(cond)) return false;
-  if (!ToFalseLabel(*Compiler, cond, falseLabel)) return Fail("Boolean type expected");
-  if (!t.AcceptKeyword(kwThen)) return false;
-  if (!ParseStatement()) return false;
-  if (t.AcceptKeyword(kwElse)) {
-    TDSLabel* end = Compiler->NewLabel();
-    if (!Compiler->Jump(end) || !Compiler->PlaceLabel(falseLabel) || !ParseStatement() || !Compiler->PlaceLabel(end))
-      return false;
-  } else if (!Compiler->PlaceLabel(falseLabel)) {
-    return false;
-  }
-  return Compiler->CloseScope();
-}
-
-// "while" condition "do" statement
-bool TDSManager::ParseWhile() {
-  TDSPasTokenizer& t = *Tokenizer;
-  t.Next();
-  TDSLabel* top = Compiler->NewLabel();
-  TDSBaseObject* cond = nullptr;
-  TDSLabel* exitLabel = nullptr;
-  if (!Compiler->PlaceLabel(top) || !Compiler->OpenScope() || !ParseAssignment(cond)) return false;
-  if (!ToFalseLabel(*Compiler, cond, exitLabel)) return Fail("Boolean type expected");
-  if (!t.AcceptKeyword(kwDo)) return false;
-  if (!Compiler->PushLoop("", top, exitLabel) || !ParseStatement() || !Compiler->PopLoop()) return false;
-  return Compiler->Jump(top) && Compiler->PlaceLabel(exitLabel) && Compiler->CloseScope();
-}
-
-bool TDSManager::ParseJump() {
-  TDSPasTokenizer& t = *Tokenizer;
-  uint8_t k = t.Current().Keyword;
-  t.Next();
-  if (k == kwExit) return Compiler->EmitExit();
-  std::string name;
-  if (t.Accept(tokIdentifier)) name = t.Previous().Text;
-  bool ok = k == kwBreak ? Compiler->BreakLoop(name) : Compiler->ContinueLoop(name);
-  return ok || (!name.empty() && Fail("Unknown loop name"));
-}
 
 // ---------------------------------------------------------------------------
 // Expressions

@@ -1,0 +1,2 @@
+Trace('a');
+break;

@@ -1,0 +1,2 @@
+var i: Integer;
+if i then Trace('x');

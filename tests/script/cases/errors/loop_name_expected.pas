@@ -1,0 +1,2 @@
+var i: Integer;
+for [1] i := 1 to 2 do Trace('x');

@@ -1,0 +1,4 @@
+try
+  Trace('x');
+finally
+  Trace('y');

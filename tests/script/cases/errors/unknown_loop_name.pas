@@ -1,0 +1,2 @@
+var i: Integer;
+for [a] i := 1 to 2 do break(b);

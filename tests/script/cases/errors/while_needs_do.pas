@@ -1,0 +1,2 @@
+var i: Integer;
+while i < 3 i := i + 1;
