@@ -1,3 +1,4 @@
+#include <concepts>
 #include "render/texture.h"
 
 #include <cmath>
@@ -52,7 +53,19 @@ bool IsDepth(TKRTTextureFormat f) { return f == tfDepth || f == tfDepth16 || f =
 template <typename E>
 void ReadEnum(const TKRTParserStruct* node, std::string_view key, E& value) {
   const TKRTParserStruct* n = node->FindPath(key);
-  if (n && n->HasValue()) value = EnumFromName<E>(n->Value, value);
+  if (!n || !n->HasValue()) return;
+  if constexpr (requires(E& v) { { EnumFromName(std::string_view{}, v) } -> std::same_as<bool>; })
+    EnumFromName(n->Value, value);  // enumerations with their own name reader
+  else
+    value = EnumFromName<E>(n->Value, value);
+}
+
+// Enumerated property read by value name and passed through its setter, so the
+// setter's side effects run exactly as for a change made in code.
+template <typename E, typename Setter>
+void ReadEnumProperty(const TKRTParserStruct* node, std::string_view key, E current, Setter set) {
+  ReadEnum(node, key, current);
+  set(current);
 }
 
 }  // namespace
@@ -531,12 +544,8 @@ bool TKRTTexture::LoadFromParser(const TKRTParserStruct* node) {
   SetImageBrightness(node->ReadSingle("imagebrightness", 1.0f));
   SetImageGamma(node->ReadSingle("ImageGamma", 1.0f));
   if (node->FindPath("disabled")) SetDisabled(node->ReadBoolean("disabled", disabled_));
-  TKRTTextureCompression compression = compression_;
-  ReadEnum(node, "Compression", compression);
-  SetCompression(compression);
-  TKRTTextureFilteringQuality fq = filteringQuality_;
-  ReadEnum(node, "filteringquality", fq);
-  SetFilteringQuality(fq);
+  ReadEnumProperty(node, "Compression", compression_, [this](auto v) { SetCompression(v); });
+  ReadEnumProperty(node, "filteringquality", filteringQuality_, [this](auto v) { SetFilteringQuality(v); });
   TKRTTextureMappingMode mm = mappingMode_;
   ReadEnum(node, "mappingmode", mm);
   SetMappingMode(mm);
@@ -567,24 +576,12 @@ bool TKRTTexture::LoadFromParser(const TKRTParserStruct* node) {
       SetDisabled(true);
     }
   }
-  TKRTTextureImageAlpha alpha = imageAlpha_;
-  ReadEnum(node, "imagealpha", alpha);
-  SetImageAlpha(alpha);
-  TGLMagFilter mag = magFilter_;
-  if (auto* n = node->FindPath("magfilter"); n && n->HasValue()) EnumFromName(n->Value, mag);
-  SetMagFilter(mag);
-  TGLMinFilter min = minFilter_;
-  if (auto* n = node->FindPath("minfilter"); n && n->HasValue()) EnumFromName(n->Value, min);
-  SetMinFilter(min);
-  TKRTTextureFormat tf = textureFormat_;
-  ReadEnum(node, "textureformat", tf);
-  SetTextureFormat(tf);
-  TKRTTextureMode tm = textureMode_;
-  ReadEnum(node, "texturemode", tm);
-  SetTextureMode(tm);
-  TKRTTextureWrap tw = textureWrap_;
-  ReadEnum(node, "texturewrap", tw);
-  SetTextureWrap(tw);
+  ReadEnumProperty(node, "imagealpha", imageAlpha_, [this](auto v) { SetImageAlpha(v); });
+  ReadEnumProperty(node, "magfilter", magFilter_, [this](auto v) { SetMagFilter(v); });
+  ReadEnumProperty(node, "minfilter", minFilter_, [this](auto v) { SetMinFilter(v); });
+  ReadEnumProperty(node, "textureformat", textureFormat_, [this](auto v) { SetTextureFormat(v); });
+  ReadEnumProperty(node, "texturemode", textureMode_, [this](auto v) { SetTextureMode(v); });
+  ReadEnumProperty(node, "texturewrap", textureWrap_, [this](auto v) { SetTextureWrap(v); });
   static const char* planeKeys[] = {"mappingscoordinates", "mappingtcoordinates"};
   for (int i = 0; i < 2; ++i)
     if (node->FindPath(planeKeys[i])) {
