@@ -170,6 +170,19 @@ TEST_F(Bitmap32GL, UploadsAtPowerOfTwoSizes) {
   EXPECT_EQ(level1[1], 20);
   EXPECT_EQ(level1[3], 40);
 
+  // Non-square images get their levels too, down to one texel on the short side.
+  TKRTBitmap32 wide;
+  Fill(wide, 256, 128, 10, 20, 30, 40);
+  wide.RegisterAsOpenGLTexture(GL_TEXTURE_2D, miLinearMipmapLinear, GL_RGBA8, w, h);
+  GLint lw = 0, lh = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 7, GL_TEXTURE_WIDTH, &lw);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 7, GL_TEXTURE_HEIGHT, &lh);
+  EXPECT_EQ(lw, 2);
+  EXPECT_EQ(lh, 1);
+  uint8_t last[2 * 4] = {};
+  glGetTexImage(GL_TEXTURE_2D, 7, GL_RGBA, GL_UNSIGNED_BYTE, last);
+  EXPECT_EQ(last[2], 30);
+
   // The frame buffer reads back into a buffer.
   glClearColor(0, 1, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
