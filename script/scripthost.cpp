@@ -201,12 +201,26 @@ std::string ScriptSafeFileName(const std::string& name) {
 TXDMScript::TXDMScript(std::string name) : TDSManager(std::move(name)) {
   ParserRoot = std::make_unique<TKRTParserStruct>();
   CurrentParser = ParserRoot.get();
+  ProgramMachine = std::make_unique<TXStateMachine>();
   RegisterConsoleFunctions();
   for (TScriptRegistrationProc proc : RegistrationProcs())
     if (proc) proc(*this);
 }
 
 TXDMScript::~TXDMScript() {
+  // Programs of states still alive were made by this unit: free them first.
+  std::vector<TXScriptState*> states;
+  states.swap(compiledStates_);
+  for (TXScriptState* state : states) state->FreeProgram();
+  UnloadGlobalCode();
+  UnloadGlobalDeclarations();
+  for (Retired& r : retired_) {
+    r.program.reset();
+    for (GlobalBlock& b : r.blocks) FreeGlobalBlock(b);
+    r.symbols.clear();
+  }
+  retired_.clear();
+  ProgramMachine.reset();
   CurrentParser = nullptr;
   FileStream.reset();
   ParserRoot.reset();
@@ -221,6 +235,39 @@ TDSFunction* TXDMScript::CreateFunction(const std::string& declaration, const vo
 void TXDMScript::EvaluateCode(const std::string& text) {
   std::unique_ptr<TDSProgram> program = CompileText(text, 128);
   if (program) program->Run();
+  program.reset();
+  CollectRetiredCode();
+}
+
+void TXDMScript::RunProgramFor(TDSProgram* program, TObject* object) {
+  if (!program) return;
+  ProgramMachine->OwnerObject = object;
+  TXStateMachine* previous = CurrentStateMachine;
+  CurrentStateMachine = ProgramMachine.get();
+  struct Restore {
+    TXDMScript& host;
+    TXStateMachine* previous;
+    ~Restore() { host.CurrentStateMachine = previous; }
+  } restore{*this, previous};
+  program->Run();
+}
+
+bool TXDMScript::RunScriptFile(const std::string& fileName) {
+  std::string name = ScriptSafeFileName(fileName);
+  if (name.empty() || !FileStreamExists(name)) return false;
+  auto stream = CreateFileStream(name);
+  if (!stream) return false;
+  std::string text(size_t(stream->Size()), '\0');
+  if (!text.empty()) stream->ReadBuffer(text.data(), int64_t(text.size()));
+  if (text.empty()) return false;
+  EvaluateCode(text);
+  return true;
+}
+
+IStateExecutionGate* TXDMScript::StateExecutionGate() const {
+  if (Project)
+    if (IStateExecutionGate* gate = Project->RecordManager()) return gate;
+  return gate_;
 }
 
 void TXDMScript::RegisterConsoleFunctions() {

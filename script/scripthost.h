@@ -27,11 +27,11 @@
 #include "base/typedlists.h"
 #include "script/compiler.h"
 #include "script/handles.h"
+#include "script/statemachine.h"
 
 namespace engine {
 
 class TXDMScript;
-class TXStateMachine;
 
 // ---------------------------------------------------------------------------
 // Binding families: the groups of native functions, registered in this
@@ -80,6 +80,17 @@ class IScriptProjectLink {
   virtual TObject* Player(int index) const = 0;  // none outside the range
   virtual int GroupCount(TObject* player) const = 0;
   virtual TObject* Group(TObject* player, int index) const = 0;
+  // The parts the host hands to native functions; none when missing.
+  virtual IStateExecutionGate* RecordManager() const { return nullptr; }
+  virtual TObject* DateTimeManager() const { return nullptr; }
+  virtual TObject* TriggerManager() const { return nullptr; }
+  virtual TObject* AIRegionManager() const { return nullptr; }
+  virtual TObject* CameraTrackList() const { return nullptr; }
+  virtual TObject* Environment() const { return nullptr; }
+  // The group of the named player with that name, none when absent.
+  virtual TObject* FindGroupByNames(std::string_view /*player*/, std::string_view /*group*/) const {
+    return nullptr;
+  }
 };
 
 // Splits a group handle; false unless it is negative with bit 15 set.
@@ -105,15 +116,46 @@ class TXDMScript : public TDSManager {
   std::unique_ptr<TDSProgram> CompileText(const std::string& text, uint16_t flags = 128) {
     return TDSManager::Compile(text, flags);
   }
+  std::unique_ptr<TDSProgram> CompileProgram(const std::string& text) { return CompileText(text, 128); }
   // Compiles the text, runs it once and frees the program.
   void EvaluateCode(const std::string& text);
+  // Runs a program with the scratch machine standing as the current
+  // machine, acting for object; the previous current machine comes back.
+  void RunProgramFor(TDSProgram* program, TObject* object);
+  // Reads a whole script file (loose or packed) and evaluates it; false
+  // when the file is missing, empty or its name is refused.
+  bool RunScriptFile(const std::string& fileName);
 
   // Project access; each answers none when no project is bound.
   void SetProject(IScriptProjectLink* project) { Project = project; }
   IScriptProjectLink* Project = nullptr;  // not owned
+  IScriptProjectLink* GetProject() const { return Project; }
+  TObject* GetDateTimeManager() const { return Project ? Project->DateTimeManager() : nullptr; }
+  TObject* GetTriggerManager() const { return Project ? Project->TriggerManager() : nullptr; }
+  TObject* GetAIRegionManager() const { return Project ? Project->AIRegionManager() : nullptr; }
+  TObject* GetCameraTrackList() const { return Project ? Project->CameraTrackList() : nullptr; }
+  TObject* GetEnvironment() const { return Project ? Project->Environment() : nullptr; }
+  TObject* FindGroupByNames(std::string_view player, std::string_view group) const {
+    return Project ? Project->FindGroupByNames(player, group) : nullptr;
+  }
+  // Scene objects are not looked up by name: always none.
+  TObject* FindSceneObjectByName(std::string_view) const { return nullptr; }
+
+  // The record manager's gate that every gated state run asks: the bound
+  // project's, else the one set here; none means "run now".
+  IStateExecutionGate* StateExecutionGate() const;
+  void SetStateExecutionGate(IStateExecutionGate* gate) { gate_ = gate; }
 
   // The machine whose state runs now; nested runs save and restore it.
   TXStateMachine* CurrentStateMachine = nullptr;  // not owned
+  // Stands as the current machine while RunProgramFor runs a program.
+  std::unique_ptr<TXStateMachine> ProgramMachine;
+  // The object the current machine acts for, none outside any run.
+  TObject* GetCurrentOwner() const { return CurrentStateMachine ? CurrentStateMachine->OwnerObject : nullptr; }
+  template <class T>
+  T* CurrentOwnerAs() const {
+    return dynamic_cast<T*>(GetCurrentOwner());
+  }
 
   // Handle checks: the object when the handle denotes a live T, else none.
   template <class T>
@@ -153,9 +195,92 @@ class TXDMScript : public TDSManager {
   // pack entries). A mask that leaves the data tree lists nothing.
   int RefreshFileList(const std::string& mask);
 
+  // ---- global declarations (globals.cpp)
+  //
+  // The declarations file: section 0 constants (name = constant text),
+  // section 1 variables (name = type text) and record types (a node with
+  // one child per member), section 2 the global code ("code", "files",
+  // "protected", "private"). Everything becomes part of this unit, so
+  // every state compiled afterwards sees it.
+  //
+  // Code generations: each load starts a new generation. A state program
+  // compiled against an older one is compiled again before its next run,
+  // and the replaced declarations, their storage and the old global
+  // program are kept until no run is on the stack and no program compiled
+  // against them is left, so no compiled code can reach freed code or
+  // storage.
+  void LoadGlobalDeclarations(const std::string& fileName);
+  void LoadGlobalDeclarations(const TKRTParserEx& document);
+  void UnloadGlobalDeclarations();
+  void LoadGlobalCode(const TKRTParserStruct* node);
+  void UnloadGlobalCode();
+  // Resolves "Name", "Name[d]", "Name[d1,d2]" or "Name[d1][d2]" (a
+  // dimension is a number or the name of a numeric constant), creating
+  // the array types it needs in the unit or in classScope.
+  TDSTypeBase* ResolveDeclaredType(const std::string& text, TDSTypeClass* classScope);
+  // The first dimension (0 without one) and the rest of the type text.
+  int32_t ParseTypeDimensions(const std::string& text, std::string& rest);
+
+  void GlobalVariablesSaveToParser(TKRTParserStruct* node, const std::string& justKey, bool addChild,
+                                   bool excludePrivate, bool expandArrays);
+  void GlobalVariablesLoadFromParser(const TKRTParserStruct* node, const std::string& justKey, bool findKey,
+                                     bool excludePrivate);
+  void GlobalVariablesLoadFromStack(const TXStateMachineStack& stack, const std::string& recordName,
+                                    const std::string& name);
+  void GlobalVariablesSaveToStack(TXStateMachineStack& stack, const std::string& recordName,
+                                  const std::string& name);
+  bool IsProtectedName(std::string_view name) const { return ProtectedNames.IndexOf(name) >= 0; }
+  bool IsPrivateName(std::string_view name) const { return PrivateNames.IndexOf(name) >= 0; }
+
+  // The generation state programs are compiled in.
+  uint32_t CodeGeneration() const { return generation_; }
+  // Kept by script states: which states hold a compiled program.
+  void RememberCompiledState(TXScriptState* state);
+  void ForgetCompiledState(TXScriptState* state);
+  // Frees replaced declarations that nothing can reach any more.
+  void CollectRetiredCode();
+  // Replaced declaration sets still waiting to be freed.
+  size_t RetiredCount() const { return retired_.size(); }
+
+  std::vector<TDSConstant*> GlobalConstants;  // owned by the unit
+  std::vector<TDSTypeBase*> GlobalTypes;      // owned by the unit
+  std::vector<TDSVariable*> GlobalVariables;  // owned by the unit; storage in globalBlocks_
+  std::unique_ptr<TDSProgram> GlobalProgram;
+  std::string GlobalCode;
+  TStringList GlobalFiles;
+  TStringList ProtectedNames;
+  TStringList PrivateNames;
+
  private:
   void RegisterConsoleFunctions();
+  // Makes a new generation: states not running drop their programs now.
+  void NewGeneration();
+  void LoadGlobalConstants(const TKRTParserStruct& section);
+  void LoadGlobalVariablesAndTypes(const TKRTParserStruct& section);
+  TDSTypeArray* FindOrCreateArrayType(TDSTypeBase* element, int32_t count, TDSTypeClass* classScope);
+
   std::array<TObject*, 4> guiControls_{};  // root, first, second, third; not owned
+  IStateExecutionGate* gate_ = nullptr;    // not owned
+
+  // The storage of a global variable; the values it holds are released
+  // (Strings) before it is freed.
+  struct GlobalBlock {
+    TDSTypeBase* type = nullptr;  // not owned
+    std::unique_ptr<uint64_t[]> memory;
+  };
+  static void FreeGlobalBlock(GlobalBlock& block);
+  // A replaced declaration set: freed by CollectRetiredCode.
+  struct Retired {
+    uint32_t generation = 0;  // programs compiled before this one may reach it
+    std::vector<std::unique_ptr<TDSBaseObject>> symbols;  // taken from the unit's lists
+    std::vector<GlobalBlock> blocks;
+    std::unique_ptr<TDSProgram> program;
+  };
+  std::vector<Retired> retired_;
+  std::vector<GlobalBlock> globalBlocks_;  // storage of GlobalVariables, zero-filled
+  std::vector<TDSBaseObject*> globalExports_;  // symbols of GlobalProgram lent to the unit
+  std::vector<TXScriptState*> compiledStates_;             // not owned
+  uint32_t generation_ = 1;
 };
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,397 @@
+// State machines running real script states: machine files with a
+// settings section, gated runs and the current machine, the node and
+// binary forms (stored order of owned and shared states), the scratch
+// machine of the host, and script files run by name.
+#include "script/statemachine.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "../base/base_fixture.h"
+#include "script/nativebind.h"
+#include "script/scripthost.h"
+
+namespace engine {
+namespace {
+
+using test::EngineFolderTest;
+using test::WriteWholeFile;
+
+// ---------------------------------------------------------------------------
+// Natives the test states call: variables of the current machine, and a
+// trace of what ran.
+
+std::string& Trace() {
+  static std::string trace;
+  return trace;
+}
+
+TXStateMachine* Current() { return DMScriptInstance().CurrentStateMachine; }
+
+extern "C" void ENGINE_SCRIPT_CALL TestSetVarI(TScriptStringRef name, int32_t v) {
+  if (Current()) Current()->SetIntValueByName(name.str(), v);
+}
+extern "C" int32_t ENGINE_SCRIPT_CALL TestGetVarI(TScriptStringRef name) {
+  return Current() ? Current()->GetIntValueByName(name.str()) : -999;
+}
+extern "C" void ENGINE_SCRIPT_CALL TestSetVarS(TScriptStringRef name, TScriptStringRef v) {
+  if (Current()) Current()->SetValueByName(name.str(), v.str());
+}
+extern "C" void ENGINE_SCRIPT_CALL TestTraceInt(int32_t v) { Trace() += std::to_string(v) + "|"; }
+extern "C" void ENGINE_SCRIPT_CALL TestTraceOwner() {
+  TObject* owner = DMScriptInstance().GetCurrentOwner();
+  Trace() += std::string(owner ? owner->ClassName() : "none") + "|";
+}
+TXStateMachine* g_other = nullptr;
+extern "C" void ENGINE_SCRIPT_CALL TestRunOther(TScriptStringRef state) {
+  if (g_other) g_other->ExecuteStateByName(state.str());
+}
+
+void RegisterTestNatives(TXDMScript& host) {
+  BindNative(host, "procedure SetVarI(const name: String; v: Integer)", &TestSetVarI);
+  BindNative(host, "function GetVarI(const name: String): Integer", &TestGetVarI);
+  BindNative(host, "procedure SetVarS(const name, v: String)", &TestSetVarS);
+  BindNative(host, "procedure TraceInt(v: Integer)", &TestTraceInt);
+  BindNative(host, "procedure TraceOwner", &TestTraceOwner);
+  BindNative(host, "procedure RunOther(const state: String)", &TestRunOther);
+}
+
+class StateMachineTest : public EngineFolderTest {
+ protected:
+  void SetUp() override {
+    EngineFolderTest::SetUp();
+    // The program folder is the working folder, as at start-up.
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    Trace().clear();
+    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterTestNatives);
+  }
+  void TearDown() override {
+    g_other = nullptr;
+    FreeDMScriptInstance();
+    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, nullptr);
+    EXPECT_EQ(chdir(cwd_), 0);
+    EngineFolderTest::TearDown();
+  }
+  char cwd_[PATH_MAX] = {};
+};
+
+// A gate that withholds the runs of states carrying a flag, and notes
+// what it was asked.
+class FlagGate : public IStateExecutionGate {
+ public:
+  explicit FlagGate(uint8_t withheld) : withheld_(withheld) {}
+  bool AllowStateExecution(TXStateMachine* machine, int index) override {
+    asked.push_back(index);
+    return !machine->GetStateAt(index)->HasFlag(withheld_);
+  }
+  std::vector<int> asked;
+
+ private:
+  uint8_t withheld_;
+};
+
+constexpr const char* kMachineFile =
+    "section.begin\n"
+    "   Name = Idle\n"
+    "   Description[*] = ;counts its runs\n"
+    "   Code : struct.begin\n"
+    "      [*] = ;SetVarI('Count', GetVarI('Count') + 1);\n"
+    "      [*] = ;TraceOwner;\n"
+    "   struct.end\n"
+    "section.end\n"
+    "section.begin\n"
+    "   Name = Attack\n"
+    "   LanServerRecord = True\n"
+    "   LanClientExecute = True\n"
+    "   Code[*] = ;SetVarS('Last', 'attack'); RunOther('Probe'); TraceOwner;\n"
+    "section.end\n"
+    "section.begin\n"
+    "   Name = Empty\n"
+    "section.end\n"
+    "section.begin\n"
+    "   CurrentState = attack\n"
+    "   Variables : struct.begin\n"
+    "      Count = 41\n"
+    "      Mode = calm\n"
+    "   struct.end\n"
+    "section.end\n";
+
+TEST_F(StateMachineTest, MachineFileLoadsAndStatesRunByName) {
+  WriteWholeFile(folder / "data/machines/unit.txt", kMachineFile);
+  TXStateMachine machine;
+  machine.LoadFromFile("data\\machines\\unit.txt");
+  ASSERT_EQ(machine.GetStateCount(), 3);
+  EXPECT_EQ(machine.GetStateName(0), "Idle");
+  EXPECT_EQ(machine.GetStateAt(0)->Description, "counts its runs\r\n");
+  EXPECT_EQ(machine.GetStateAt(1)->Flags, sfLanServerRecord | sfLanClientExecute);
+  EXPECT_EQ(machine.GetCurrentStateName(), "Attack");
+  EXPECT_EQ(machine.CurrentIndex, 1);
+  EXPECT_EQ(machine.GetValueByName("Mode"), "calm");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(machine.GetStateAt(i)->Modified);
+
+  TXStateMachine owner, other;
+  machine.OwnerObject = &owner;               // loading dropped it; the holder sets it
+  other.OwnerObject = other.Variables.get();  // any other engine object will do
+  other.AddScriptState("Probe", "TraceOwner; SetVarI('Probed', 1);");
+  g_other = &other;
+
+  EXPECT_GT(machine.ExecuteStateByName("IDLE"), 0);
+  EXPECT_EQ(machine.GetIntValueByName("Count"), 42);
+  EXPECT_GT(machine.ExecuteCurrentState(), 0);
+  EXPECT_EQ(machine.GetValueByName("Last"), "attack");
+  EXPECT_EQ(other.GetIntValueByName("Probed"), 1);
+  // The inner run saw its own machine; the outer one its own again.
+  EXPECT_EQ(Trace(), "TXStateMachine|TXStateMachineStack|TXStateMachine|");
+  EXPECT_EQ(DMScriptInstance().CurrentStateMachine, nullptr);
+
+  // An empty state runs as a no-op and counts as compiled; unknown names
+  // and indexes run nothing.
+  EXPECT_GT(machine.ExecuteStateByName("Empty"), 0);
+  EXPECT_TRUE(machine.GetStateAt(2)->Compiled);
+  EXPECT_LT(machine.ExecuteStateByName("Missing"), 0);
+  EXPECT_LT(machine.ExecuteStateIndex(3), 0);
+  EXPECT_NE(LogText().find("error (data\\machines\\unit.txt) : TXStateMachine.IndexOfState(Missing)"),
+            std::string::npos);
+
+  // The gate withholds flagged states; direct runs do not ask it.
+  FlagGate gate(sfLanServerRecord);
+  DMScriptInstance().SetStateExecutionGate(&gate);
+  Trace().clear();
+  EXPECT_EQ(machine.ExecuteStateByName("Attack"), 0);
+  EXPECT_GT(machine.ExecuteStateIndex(0), 0);
+  machine.SelectStateByName("Attack");
+  machine.RunCurrentStateDirect();
+  // Asked for Attack, Idle, and the other machine's Probe that the direct
+  // run of Attack executes.
+  EXPECT_EQ(gate.asked, (std::vector<int>{1, 0, 0}));
+  EXPECT_EQ(machine.GetIntValueByName("Count"), 43);
+  EXPECT_EQ(Trace(), "TXStateMachine|TXStateMachineStack|TXStateMachine|");
+  DMScriptInstance().SetStateExecutionGate(nullptr);
+}
+
+TEST_F(StateMachineTest, MachineFileSettingsRules) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int states;
+    const char* current;
+    int vars;
+  } cases[] = {
+      {"one section without settings keys is a state", "section.begin\nCode[*] = ;x\nsection.end\n", 1, "", 0},
+      {"SaveVariables false keeps the list empty",
+       "section.begin\nName = A\nsection.end\nsection.begin\nCurrentState = A\nSaveVariables = False\n"
+       "Variables.x = 1\nsection.end\n",
+       1, "A", 0},
+      {"settings only count as the last section",
+       "section.begin\nCurrentState = B\nsection.end\nsection.begin\nName = B\nsection.end\n", 2, "", 0},
+      {"a nameless state is NewState", "section.begin\nDescription[*] = ;d\nsection.end\n", 1, "", 0},
+  };
+  for (const Case& c : cases) {
+    WriteWholeFile(folder / "m.txt", c.text);
+    TXStateMachine machine;
+    machine.SetValueByName("old", "1");
+    machine.LoadFromFile("m.txt");
+    EXPECT_EQ(machine.GetStateCount(), c.states) << c.name;
+    EXPECT_EQ(machine.GetCurrentStateName(), c.current) << c.name;
+    EXPECT_EQ(machine.GetVarsCount(), c.vars) << c.name;
+  }
+  TXStateMachine machine;
+  machine.LoadFromFile("m.txt");
+  EXPECT_EQ(machine.GetStateName(0), "NewState");
+  // A missing file changes nothing.
+  machine.LoadFromFile("none.txt");
+  EXPECT_EQ(machine.GetStateCount(), 1);
+}
+
+TEST_F(StateMachineTest, LookupsAssignAndTypedVariables) {
+  TXStateMachine machine;
+  machine.AddScriptState("walk");
+  machine.AddScriptState("Walk");
+  machine.AddScriptState("Run");
+  EXPECT_EQ(machine.IndexOfState("WALK"), 0);
+  EXPECT_EQ(machine.IndexOfState("Run"), 2);
+  EXPECT_EQ(machine.IndexOfState("Walk"), 0);
+  EXPECT_EQ(machine.IndexOfState(""), -1);
+
+  machine.SelectStateByName("run");
+  machine.SetBoolValueByName("b", true);
+  machine.SetFloatValueByName("f", 0.5f);
+  machine.SetIntValueByName("i", -7);
+  {
+    TXStateMachine copy;
+    copy.AssignFrom(&machine);
+    EXPECT_EQ(copy.GetCurrentStateName(), "Run");
+    EXPECT_FALSE(copy.OwnsState(copy.GetStateAt(0)));
+    copy.SetIntValueByName("i", 1);
+  }
+  // The copy is gone: the source's states and values are intact.
+  EXPECT_EQ(machine.GetStateCount(), 3);
+  EXPECT_EQ(machine.GetIntValueByName("i"), -7);
+  EXPECT_TRUE(machine.GetBoolValueByName("b"));
+  EXPECT_FLOAT_EQ(machine.GetFloatValueByName("f"), 0.5f);
+
+  struct BoolCase {
+    const char* text;
+    bool value;
+  } bools[] = {{"1", true}, {"TRUE", true}, {"-1", true}, {"0", false}, {"yes", false}, {"", false}};
+  for (const BoolCase& c : bools) {
+    machine.SetValueByName("b", c.text);
+    EXPECT_EQ(machine.GetBoolValueByName("b"), c.value) << c.text;
+  }
+  EXPECT_EQ(machine.SetVarsCount(0), 0);
+  EXPECT_EQ(machine.SetVarsCount(3), 3);
+  EXPECT_EQ(machine.GetNameByIndex(2), "");
+  EXPECT_EQ(machine.GetIntValueByIndex(5), 0);
+}
+
+// Shared states stay where they were and owned states come back at the
+// places they were stored, since recorded runs address states by index.
+TEST_F(StateMachineTest, BinaryFormKeepsTheStoredOrderOfOwnedAndSharedStates) {
+  TXStateMachine library;
+  TXBaseState* shared0 = library.AddScriptState("Shared0", "SetVarI('s', 0);");
+  TXBaseState* shared1 = library.AddScriptState("Shared1", "SetVarI('s', 1);");
+
+  TXStateMachine machine;
+  machine.AddState(shared0);
+  machine.AddScriptState("Own1", "SetVarI('o', 1);");
+  machine.AddState(shared1);
+  TXScriptState* own3 = machine.AddScriptState("Own3", "SetVarI('o', 3);\r\nSetVarI('p', 4);");
+  own3->Flags = sfLanClientRecord;
+  own3->Description = "two\r\nlines";
+  machine.SelectStateByName("Own3");
+  machine.SetValueByName("v", "x=y");
+  machine.Variables->GetParser()->WriteString("Tree.Leaf", "1");
+
+  TMemoryStream stream;
+  machine.WriteToStream(stream);
+  const std::vector<std::string> order = {"Shared0", "Own1", "Shared1", "Own3"};
+  auto names = [](const TXStateMachine& m) {
+    std::vector<std::string> n;
+    for (int i = 0; i < m.GetStateCount(); ++i) n.push_back(m.GetStateName(i));
+    return n;
+  };
+
+  // Back into the same machine, and into another that shares the same
+  // library states.
+  TXStateMachine other;
+  other.AddState(shared0);
+  other.AddState(shared1);
+  for (TXStateMachine* target : {&machine, &other}) {
+    stream.SetPosition(0);
+    target->ReadFromStream(stream);
+    EXPECT_EQ(stream.Position(), stream.Size());
+    EXPECT_EQ(names(*target), order);
+    EXPECT_EQ(target->GetCurrentStateName(), "Own3");
+    EXPECT_EQ(target->CurrentIndex, 3);
+    EXPECT_EQ(target->GetStateAt(0), shared0);
+    EXPECT_EQ(target->GetStateAt(2), shared1);
+    auto* back = dynamic_cast<TXScriptState*>(target->GetStateAt(3));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(target->OwnsState(back));
+    EXPECT_EQ(back->Flags, sfLanClientRecord);
+    EXPECT_EQ(back->Description, "two\r\nlines");
+    EXPECT_EQ(back->Code.Count(), 2);
+    EXPECT_EQ(target->GetValueByName("v"), "x=y");
+    EXPECT_EQ(target->Variables->GetParser()->ReadString("Tree.Leaf", ""), "1");
+  }
+  // The states run by the index they were stored at.
+  EXPECT_GT(other.ExecuteStateIndex(3), 0);
+  EXPECT_EQ(other.GetIntValueByName("p"), 4);
+
+  // A damaged record raises a read error and keeps the shared states.
+  for (int64_t cut : {int64_t(2), int64_t(9), stream.Size() - 3}) {
+    TMemoryStream part;
+    part.WriteBuffer(stream.Memory(), cut);
+    part.SetPosition(0);
+    EXPECT_THROW(other.ReadFromStream(part), EReadError) << cut;
+    EXPECT_EQ(other.GetStateAt(0), shared0) << cut;
+  }
+  TMemoryStream huge;
+  huge.WriteValue<int32_t>(0x7FFFFFFF);
+  huge.SetPosition(0);
+  EXPECT_THROW(other.ReadFromStream(huge), EReadError);
+}
+
+TEST_F(StateMachineTest, NodeFormRoundTripsThroughATree) {
+  WriteWholeFile(folder / "unit.txt", kMachineFile);
+  TXStateMachine machine;
+  machine.LoadFromFile("unit.txt");
+  TKRTParserEx document;
+  machine.SaveToParser(document.AddSection());
+  TXStateMachine back;
+  back.LoadFromParser(document.GetSection(0), false);
+  ASSERT_EQ(back.GetStateCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    auto* a = dynamic_cast<TXScriptState*>(machine.GetStateAt(i));
+    auto* b = dynamic_cast<TXScriptState*>(back.GetStateAt(i));
+    EXPECT_EQ(a->Name, b->Name);
+    EXPECT_EQ(a->Flags, b->Flags);
+    EXPECT_EQ(a->Description, b->Description);
+    EXPECT_EQ(a->CodeText(), b->CodeText());
+  }
+  EXPECT_EQ(back.GetCurrentStateName(), "Attack");
+  EXPECT_EQ(back.GetValueByName("Count"), "41");
+  // Appending keeps what is there.
+  back.LoadFromParser(document.GetSection(0), true);
+  EXPECT_EQ(back.GetStateCount(), 6);
+}
+
+TEST_F(StateMachineTest, UsedFileStatesLoadAndSaveTheirCode) {
+  WriteWholeFile(folder / "used.txt",
+                 "section.begin\nName = Other\nsection.end\n"
+                 "section.begin\nName = Guard\nDescription[*] = ;from file\nCode[*] = ;SetVarI('g', 7);\n"
+                 "section.end\n");
+  WriteWholeFile(folder / "m.txt",
+                 "section.begin\nName = guard\nUsedFile = True\nUsedFileName = used.txt\nCode[*] = ;ignored\n"
+                 "section.end\n");
+  TXStateMachine machine;
+  machine.LoadFromFile("m.txt");
+  auto* state = dynamic_cast<TXScriptState*>(machine.GetStateAt(0));
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->CodeText(), "SetVarI('g', 7);\r\n");
+  EXPECT_GT(machine.ExecuteStateByName("Guard"), 0);
+  EXPECT_EQ(machine.GetIntValueByName("g"), 7);
+
+  state->SetCodeText("SetVarI('g', 8);");
+  TMemoryStream stream;
+  machine.WriteToStream(stream);  // a modified used-file state saves its file
+  EXPECT_FALSE(state->Modified);
+  TXStateMachine back;
+  stream.SetPosition(0);
+  back.ReadFromStream(stream);
+  EXPECT_GT(back.ExecuteStateByName("guard"), 0);
+  EXPECT_EQ(back.GetIntValueByName("g"), 8);
+}
+
+TEST_F(StateMachineTest, CompileErrorsAreLoggedOnceAndProgramsRunForAnObject) {
+  TXStateMachine machine;
+  machine.AddScriptState("Bad", "SetVarI('x', ;");
+  EXPECT_GT(machine.ExecuteStateByName("Bad"), 0);
+  EXPECT_GT(machine.ExecuteStateByName("Bad"), 0);
+  std::string log = LogText();
+  size_t first = log.find("Compile script error: Bad");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find("Compile script error: Bad", first + 1), std::string::npos);
+
+  TXDMScript& host = DMScriptInstance();
+  auto program = host.CompileProgram("TraceOwner;");
+  TXStateMachineStack object;
+  host.RunProgramFor(program.get(), &object);
+  host.RunProgramFor(nullptr, &object);
+  EXPECT_EQ(Trace(), "TXStateMachineStack|");
+  EXPECT_EQ(host.CurrentStateMachine, nullptr);
+
+  WriteWholeFile(folder / "data/run.pas", "TraceInt(5);");
+  WriteWholeFile(folder / "data/empty.pas", "");
+  EXPECT_TRUE(host.RunScriptFile("data\\run.pas"));
+  EXPECT_FALSE(host.RunScriptFile("data\\empty.pas"));
+  EXPECT_FALSE(host.RunScriptFile("data\\missing.pas"));
+  EXPECT_FALSE(host.RunScriptFile("..\\run.pas"));
+  EXPECT_EQ(Trace(), "TXStateMachineStack|5|");
+}
+
+}  // namespace
+}  // namespace engine
