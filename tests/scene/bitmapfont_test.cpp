@@ -1,0 +1,330 @@
+// Bitmap fonts: markup, measuring, wrapping and position queries on a font
+// with known glyph sizes, and drawing from a generated glyph atlas into a
+// real OpenGL frame (Mesa, offscreen).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../render/gl_fixture.h"
+#include "render/material.h"
+#include "render/rcaccess.h"
+#include "render/state_cache.h"
+#include "scene/bitmapfont.h"
+
+using namespace engine;
+
+namespace {
+
+// Letters and punctuation 33..126 advance 8 (+1 spacing), the space 4; the
+// glyph quads are 6 x 8 pixels. "C" shows the atlas's black half.
+void FillFont(TKRTCustomBitmapFont& font, int32_t width = 8) {
+  font.SetMaxChar(128);
+  font.CharHeight = 10;
+  for (int c = 33; c < 127; ++c) {
+    TKRTCharInfo& info = *font.GetCharInfo(c);
+    info.Width = width;
+    info.PixelW = 6;
+    info.PixelH = 8;
+    info.Rect = c == 'C' ? TVector4f{0.5f, 0, 1, 1} : TVector4f{0, 0, 0.5f, 1};
+  }
+  font.GetCharInfo(32)->Width = 4;
+}
+
+struct KeywordGuard {
+  TMarkupKeywords saved = MarkupKeywords();
+  ~KeywordGuard() { MarkupKeywords() = saved; }
+};
+
+TEST(BitmapFont, MeasureTable) {
+  TKRTBitmapFont font;
+  FillFont(font);
+  struct Case {
+    const char* text;
+    bool markup;
+    TKRTTextSize size;
+    int32_t lineWidth;
+  } cases[] = {
+      {"", true, {0, 0}, 0},
+      {"ab", true, {18, 10}, 18},
+      {"a b", true, {23, 10}, 23},         // spaces count their spacing when measured
+      {"a\tb", true, {23, 10}, 23},        // a tab without a glyph is a space
+      {"ab\r", true, {18, 21}, 18},        // a trailing return adds a line
+      {"ab\r\nabc", true, {27, 21}, 18},
+      {"%color(info)%ab", true, {18, 10}, 18},
+      {"%color(info)%ab", false, {18 + 13 * 9, 10}, 18 + 13 * 9},
+      {"a\xC8" "b", true, {18, 10}, 18},   // 200 is beyond MaxChar: no width
+      {"%x(1)%%y(2)%a", true, {9, 10}, 9}, // a tag right after a tag
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(font.MeasureText(c.text, c.markup), c.size) << c.text;
+    EXPECT_EQ(font.LineWidth(c.text, c.markup), c.lineWidth) << c.text;
+  }
+  EXPECT_EQ(font.GlyphWidth(200), 0);
+  EXPECT_EQ(font.GetCharInfo(-1), nullptr);
+  EXPECT_EQ(font.GlyphTexCoords(300).z, 0.0f);
+  font.SetHSpace(-3);
+  EXPECT_EQ(font.HSpace(), 0);
+}
+
+TEST(BitmapFont, WrapTable) {
+  TKRTBitmapFont font, wide;
+  FillFont(font);
+  FillFont(wide, 16);
+  font.Family().Add("Wide", "wide").Font = &wide;
+  struct Case {
+    const char* text;
+    int32_t maxWidth;
+    const char* wrapped;
+  } cases[] = {
+      {"abcd efgh", 40, "abcd\r\nefgh"},              // the cut space is dropped
+      {"abcd efgh", 100, "abcd efgh"},
+      {"abcdefgh ij", 20, "abcdefgh\r\nij"},          // a long word stays whole
+      {"ab\r\ncd ef", 100, "ab\r\ncd ef"},            // forced breaks are kept
+      {"ab\r\ncd ef", 20, "ab\r\ncd\r\nef"},
+      {"ab\tcd", 20, "ab\r\ncd"},
+      {"aa bb cc dd", 50, "aa bb\r\ncc dd"},
+      {"%color(red)%abcd efgh", 40, "%color(red)%abcd\r\nefgh"},  // tags take no width
+      {"ab %style(wide)%cd", 40, "ab\r\n%style(wide)%cd"},        // widths of the styled font
+      {"", 10, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(font.WrapText(c.text, c.maxWidth, true), c.wrapped) << c.text;
+}
+
+TEST(BitmapFont, StylesAndPositions) {
+  TKRTBitmapFont font, bold;
+  FillFont(font);
+  FillFont(bold, 12);
+  font.Name = "Plain";
+  font.Family().Add("BoldFont", "Bold").Font = &bold;
+  TKRTCustomBitmapFont* found = nullptr;
+  EXPECT_EQ(font.FindStyle("BOLD", &found), 0);
+  EXPECT_EQ(found, &bold);
+  EXPECT_EQ(font.FindStyle("italic", &found), -1);
+  EXPECT_EQ(found, &font);
+  EXPECT_EQ(font.StyleFontName("bold"), "BoldFont");
+  EXPECT_EQ(font.StyleFontName("none"), "Plain");
+  EXPECT_EQ(font.StyleNameByIndex(3), "default");
+  EXPECT_EQ(font.StyleFontNameByIndex(3), "Plain");
+
+  TKRTTextColors colors;
+  colors.Base = {0.5f, 0.5f, 0.5f, 0.25f};
+  colors.Info = {0, 0, 1, 1};
+  struct Case {
+    const char* text;
+    int32_t pos, hAlign, vAlign;
+    int32_t x, y, style;
+    TVector4f color;
+  } cases[] = {
+      {"ab\rcd", 4, fhaLeft, fvaTop, 9, -11, -1, colors.Base},
+      {"ab", 0, fhaRight, fvaTop, 18, 0, -1, colors.Base},  // reported from +LineWidth
+      {"abc", 0, fhaCenter, fvaTop, 14, 0, -1, colors.Base},  // round(13.5) to even
+      {"ab\rcd", 0, fhaLeft, fvaBottom, 0, 21, -1, colors.Base},
+      {"ab\rcd", 0, fhaLeft, fvaCenter, 0, 10, -1, colors.Base},  // round(10.5) to even
+      {"%style(bold)%ab", 15, fhaLeft, fvaTop, 26, 0, 0, colors.Base},
+      {"%style(nope)%ab", 15, fhaLeft, fvaTop, 18, 0, -1, colors.Base},
+      {"%color(info)%a", 14, fhaLeft, fvaTop, 9, 0, -1, colors.Info},
+      {"%color(#FF000080)%a", 20, fhaLeft, fvaTop, 9, 0, -1, {1, 0, 0, 128 / 255.0f}},
+      {"%color( $00FF00 )%a", 20, fhaLeft, fvaTop, 9, 0, -1, {0, 1, 0, 0.25f}},
+      {"%color(FF00G0)%a", 20, fhaLeft, fvaTop, 9, 0, -1, colors.Base},
+      {"%color(FF00)%a", 20, fhaLeft, fvaTop, 9, 0, -1, colors.Base},
+      {"%color(info)%%color(ignore)%%color(restore)%%color(restore)%", 99, fhaLeft, fvaTop, 0, 0, -1,
+       colors.Info},
+  };
+  for (const Case& c : cases) {
+    MarkupColorStack().clear();
+    const TKRTTextPosData p = font.TextPosData(c.text, c.pos, c.hAlign, c.vAlign, true, colors);
+    EXPECT_EQ(p.X, c.x) << c.text;
+    EXPECT_EQ(p.Y, c.y) << c.text;
+    EXPECT_EQ(p.StyleIndex, c.style) << c.text;
+    EXPECT_EQ(p.Color.x, c.color.x) << c.text;
+    EXPECT_EQ(p.Color.y, c.color.y) << c.text;
+    EXPECT_EQ(p.Color.z, c.color.z) << c.text;
+    EXPECT_EQ(p.Color.w, c.color.w) << c.text;
+  }
+}
+
+TEST(BitmapFont, MarkupOperations) {
+  KeywordGuard guard;
+  const std::string text = "x%href(a1)%Link%h(a1)% y %color(red)%z%href(b)%B%h()%";
+  EXPECT_EQ(MarkupRefCount(text), 2);
+  TMarkupRef ref;
+  ASSERT_TRUE(MarkupRefData(text, 1, ref));
+  EXPECT_EQ(ref.Argument, "b");
+  EXPECT_EQ(ref.Text, "B");
+  EXPECT_EQ(ref.Pos, int32_t(text.find("B%h")) + 1);
+  EXPECT_FALSE(MarkupRefData(text, 2, ref));
+
+  EXPECT_EQ(MarkupTagCount(text, ""), 5);
+  EXPECT_EQ(MarkupTagCount(text, "HREF"), 2);  // names ignore case
+  EXPECT_EQ(MarkupColorTagCount(text), 1);
+  EXPECT_EQ(MarkupStyleTagCount(text), 0);
+  TMarkupTag tag;
+  ASSERT_TRUE(MarkupTagData(text, 2, "", tag));
+  EXPECT_EQ(tag.Name, "color");
+  EXPECT_EQ(tag.Argument, "red");
+  EXPECT_EQ(tag.Pos, int32_t(text.find("%color")) + 1);
+  EXPECT_EQ(tag.Length, 12);
+  ASSERT_TRUE(MarkupTagData(text, 1, "h", tag));
+  EXPECT_EQ(tag.Argument, "");
+  EXPECT_EQ(MarkupStripTags(text, "href"), "xLink%h(a1)% y %color(red)%zB%h()%");
+  const TMarkupTagCounts counts = MarkupTagCountData(text);
+  EXPECT_EQ(counts.All, 5);
+  EXPECT_EQ(counts.Color, 1);
+  EXPECT_EQ(counts.RefOpen, 2);
+  EXPECT_EQ(counts.Stripped, "xLink y zB");
+
+  // A tag and the character after it make one step; a tag right after a
+  // tag is that character.
+  EXPECT_EQ(MarkupPosToTextPos("%a(1)%bc", 8), 2);
+  EXPECT_EQ(MarkupPosToTextPos("ab", 2), 2);
+  EXPECT_EQ(MarkupPosToTextPos("%a(1)%%b(2)%c", 13), 7);
+
+  // Keywords set by scripts match only themselves, whatever they hold.
+  MarkupKeywords().TagRefOpen = "a.*(";
+  MarkupKeywords().TagRefClose = "|";
+  EXPECT_EQ(MarkupRefCount(text), 0);
+  EXPECT_EQ(MarkupRefCount("%a.*((q)%t%|(q)%"), 1);
+  EXPECT_EQ(MarkupTagCount("%a.*((1)% %ab((1)%", "a.*("), 1);
+  // A long text of unmatched tag openings ends in bounded time.
+  std::string many;
+  for (int i = 0; i < 2000; ++i) many += "%href(";
+  EXPECT_EQ(MarkupRefCount(many), 0);
+
+  TKRTTextColors colors;
+  TKRTTextPosData pos;
+  EXPECT_FALSE(MarkupRefPosData("%a.*((q)%t%|(q)%", 0, nullptr, 0, 0, colors, ref, pos));
+  TKRTBitmapFont font;
+  FillFont(font);
+  ASSERT_TRUE(MarkupTagPosData("ab%color(info)%c", 0, "color", &font, 0, 0, colors, tag, pos));
+  EXPECT_EQ(pos.X, 18);
+}
+
+TEST(BitmapFont, AssignCopiesGlyphsFamilyAndTellsUsers) {
+  TKRTBitmapFont source, target, other;
+  FillFont(source);
+  source.SetHSpace(3);
+  source.FontName = "Small";
+  source.Family().Add("Other", "bold").Font = &other;
+  struct User : TKRTUpdateAbleComponent {
+    int told = 0;
+    void NotifyChange(TObject*) override { ++told; }
+  } user1, user2;
+  target.RegisterUser(&user1);
+  target.RegisterUser(&user2);
+  target.Assign(&source);
+  EXPECT_EQ(target.HSpace(), 3);
+  EXPECT_EQ(target.MaxChar(), 128);
+  EXPECT_EQ(target.GlyphWidth('a'), 8);
+  EXPECT_EQ(target.FontName, "Small");
+  EXPECT_EQ(target.StyleFont("bold"), &other);
+  EXPECT_EQ(user1.told + user2.told, 2);
+  target.UnregisterUser(&user1);
+  target.NotifyUsers();
+  EXPECT_EQ(user1.told, 1);
+  EXPECT_EQ(user2.told, 2);
+}
+
+class BitmapFontGL : public test::GLTest {
+protected:
+  static constexpr int kSize = 64;
+  void SetUp() override {
+    MakeContext(kSize, kSize);
+    glViewport(0, 0, kSize, kSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, kSize, -kSize, 0, -1, 1);  // (0, 0) is the top-left pixel corner
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    rc = RCCreate(&cache);
+    // The atlas: left half white, right half black.
+    TBitmapPixels atlas;
+    atlas.Width = atlas.Height = 8;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const uint8_t v = x < 4 ? 255 : 0;
+        atlas.Pixels.insert(atlas.Pixels.end(), {v, v, v, 255});
+      }
+    FillFont(font);
+    TKRTMaterial& m = font.Material();
+    m.Texture().AssignPixels(atlas);
+    m.Texture().SetMinFilter(miNearest);
+    m.Texture().SetMagFilter(maNearest);
+    m.Texture().SetTextureMode(tmModulate);
+    m.Texture().SetDisabled(false);
+    m.SetMaterialOptions(1 << moNoLighting);
+  }
+
+  std::vector<uint8_t> Draw(const std::string& text, bool markup) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    font.RenderText(*rc, text, fhaLeft, fvaTop, markup, colors);
+    glFinish();
+    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+
+  // Every pixel: inside one of the boxes (x0, x1 from the left, rows from
+  // the top) its colour, elsewhere black.
+  struct Box {
+    int x0, x1, top, bottom;
+    uint8_t r, g, b;
+  };
+  static void Expect(const std::vector<uint8_t>& px, const std::vector<Box>& boxes) {
+    int wrong = 0;
+    for (int row = 0; row < kSize; ++row)
+      for (int x = 0; x < kSize; ++x) {
+        uint8_t want[3] = {0, 0, 0};
+        for (const Box& b : boxes)
+          if (x >= b.x0 && x < b.x1 && row >= b.top && row < b.bottom) want[0] = b.r, want[1] = b.g, want[2] = b.b;
+        const uint8_t* p = &px[size_t(((kSize - 1 - row) * kSize + x) * 4)];
+        if (std::abs(p[0] - want[0]) > 2 || std::abs(p[1] - want[1]) > 2 || std::abs(p[2] - want[2]) > 2)
+          if (++wrong < 5) ADD_FAILURE() << "pixel " << x << "," << row << " is " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  TKRTStateCache cache;
+  TRenderContextInfoPtr rc;
+  TKRTBitmapFont font;
+  TKRTTextColors colors;
+};
+
+TEST_F(BitmapFontGL, ColourRunsDrawAtThePredictedPixels) {
+  colors.Info = {0, 0, 1, 1};
+  // A white; B red; C from the black half of the atlas; "ignore" draws
+  // white; "restore" returns to red; a second line in the info colour.
+  const auto px = Draw("A%color(#FF0000)%BC%color(ignore)%A%color(restore)%B\r%color(info)%A", true);
+  Expect(px, {{0, 6, 0, 8, 255, 255, 255},
+              {9, 15, 0, 8, 255, 0, 0},
+              {27, 33, 0, 8, 255, 255, 255},
+              {36, 42, 0, 8, 255, 0, 0},
+              {0, 6, 11, 19, 0, 0, 255}});
+}
+
+TEST_F(BitmapFontGL, WithoutMarkupTagsAreCharacters) {
+  colors.Base = {0, 1, 0, 1};
+  // "%c(x)%": six glyphs of 9 pixels each; "c" of the white half.
+  const auto px = Draw("%c(x)% A", false);
+  std::vector<Box> boxes;
+  for (int i = 0; i < 6; ++i) boxes.push_back({i * 9, i * 9 + 6, 0, 8, 0, 255, 0});
+  boxes.push_back({58, 64, 0, 8, 0, 255, 0});  // the space advances 4, without spacing
+  Expect(px, boxes);
+}
+
+TEST_F(BitmapFontGL, StyleTagSwitchesToTheFamilyFontsGlyphs) {
+  TKRTBitmapFont big;
+  FillFont(big, 12);
+  for (int c = 33; c < 127; ++c) big.GetCharInfo(c)->PixelH = 12;
+  big.Material().Assign(&font.Material());
+  font.Family().Add("Big", "big").Font = &big;
+  // The big font's glyphs, advanced by the starting font's spacing.
+  const auto px = Draw("A%style(big)%AA%style(x)%A", true);
+  Expect(px, {{0, 6, 0, 8, 255, 255, 255},
+              {9, 15, 0, 12, 255, 255, 255},
+              {22, 28, 0, 12, 255, 255, 255},
+              {35, 41, 0, 8, 255, 255, 255}});
+}
+
+}  // namespace
