@@ -257,13 +257,8 @@ const char* const kMinFilterNames[] = {"miNearest",           "miLinear",
                                        "miNearestMipmapNearest", "miLinearMipmapNearest",
                                        "miNearestMipmapLinear",  "miLinearMipmapLinear"};
 const char* const kMagFilterNames[] = {"maNearest", "maLinear"};
-const char* const kSortingNames[] = {"osInherited", "osNone", "osRenderFarthestFirst", "osRenderBlendedLast",
-                                     "osRenderNearestFirst"};
-const char* const kCullingNames[] = {"vcInherited", "vcNone", "vcObjectBased", "vcHierarchical"};
 static_assert(std::size(kMinFilterNames) == miLinearMipmapLinear + 1);
 static_assert(std::size(kMagFilterNames) == maLinear + 1);
-static_assert(std::size(kSortingNames) == osRenderNearestFirst + 1);
-static_assert(std::size(kCullingNames) == vcHierarchical + 1);
 
 template <typename T, size_t N>
 const char* NameOf(T value, const char* const (&names)[N]) {
@@ -284,11 +279,21 @@ bool ValueOf(std::string_view name, T& value, const char* const (&names)[N]) {
 
 const char* EnumName(TGLMinFilter v) { return NameOf(v, kMinFilterNames); }
 const char* EnumName(TGLMagFilter v) { return NameOf(v, kMagFilterNames); }
-const char* EnumName(TKRTObjectsSorting v) { return NameOf(v, kSortingNames); }
-const char* EnumName(TKRTVisibilityCulling v) { return NameOf(v, kCullingNames); }
+const char* EnumName(TKRTObjectsSorting v) { return EnumToName(v).data(); }
+const char* EnumName(TKRTVisibilityCulling v) { return EnumToName(v).data(); }
 bool EnumFromName(std::string_view n, TGLMinFilter& v) { return ValueOf(n, v, kMinFilterNames); }
 bool EnumFromName(std::string_view n, TGLMagFilter& v) { return ValueOf(n, v, kMagFilterNames); }
-bool EnumFromName(std::string_view n, TKRTObjectsSorting& v) { return ValueOf(n, v, kSortingNames); }
-bool EnumFromName(std::string_view n, TKRTVisibilityCulling& v) { return ValueOf(n, v, kCullingNames); }
+bool EnumFromName(std::string_view n, TKRTObjectsSorting& v) {
+  const int i = EnumNameIndexOf(TKRTObjectsSortingNames, n, -1);
+  if (i < 0) return false;
+  v = TKRTObjectsSorting(i);
+  return true;
+}
+bool EnumFromName(std::string_view n, TKRTVisibilityCulling& v) {
+  const int i = EnumNameIndexOf(TKRTVisibilityCullingNames, n, -1);
+  if (i < 0) return false;
+  v = TKRTVisibilityCulling(i);
+  return true;
+}
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/classes.h"
+#include "base/gametypes.h"
 #include "base/vectortypes.h"
 
 namespace engine {
@@ -59,10 +60,26 @@ enum TGLMinFilter : uint8_t {
   miNearest, miLinear, miNearestMipmapNearest, miLinearMipmapNearest, miNearestMipmapLinear, miLinearMipmapLinear
 };
 enum TGLMagFilter : uint8_t { maNearest, maLinear };
-enum TKRTObjectsSorting : uint8_t {
-  osInherited, osNone, osRenderFarthestFirst, osRenderBlendedLast, osRenderNearestFirst
+
+// How a parent orders the drawing of its children.
+enum class TKRTObjectsSorting : uint8_t {
+  osInherited,            // keep the mode of the context (the parent's)
+  osNone,                 // list order
+  osRenderFarthestFirst,  // visible children by distance, farthest first
+  osRenderBlendedLast,    // opaque children in list order, then blended ones farthest first
+  osRenderNearestFirst    // visible children by distance, nearest first
 };
-enum TKRTVisibilityCulling : uint8_t { vcInherited, vcNone, vcObjectBased, vcHierarchical };
+ENGINE_ENUM_NAMES(TKRTObjectsSorting, 5, "osInherited", "osNone", "osRenderFarthestFirst",
+                  "osRenderBlendedLast", "osRenderNearestFirst")
+
+// How objects are tested against the view frustum.
+enum class TKRTVisibilityCulling : uint8_t {
+  vcInherited,    // keep the mode of the context
+  vcNone,         // no test
+  vcObjectBased,  // each object's sphere; a culled object's children are still visited
+  vcHierarchical  // the subtree's box; a culled object is skipped with its subtree
+};
+ENGINE_ENUM_NAMES(TKRTVisibilityCulling, 4, "vcInherited", "vcNone", "vcObjectBased", "vcHierarchical")
 
 // The value's name ('' for a value outside the enumeration).
 const char* EnumName(TGLMinFilter value);

@@ -171,7 +171,7 @@ void TKRTObjectEffects::ProgressEffects(const TKRTProgressTimes& times) {
 bool TKRTObjectEffects::CheckDeferral(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) {
   if (deferredCount_ < 1 || ctx.DeferredPass) return true;
   auto* owner = dynamic_cast<TKRTBaseSceneObject*>(GetOwner());
-  if (buffer && owner) buffer->AddDeferred(owner, owner->SqrDistanceFromCenter(ctx.CameraPosition) + 1);
+  if (buffer && owner) buffer->AddDeferred(owner, true, owner->SqrDistanceFromCenter(ctx.CameraPosition) + 1);
   return false;
 }
 

@@ -1,4 +1,8 @@
-// Fixed-function light parameters and their OpenGL set-up.
+// Fixed-function lights: the light scene object, its parameters and their
+// OpenGL set-up.
+//
+// TKRTLightSource is a GL light placed in the scene tree; the scene gives it
+// one of its eight GL light slots and loads it every frame.
 //
 // TKRTLightRecord is what one scene light hands to its GL light slot each
 // frame; SetupGLLight loads it into one GL light with the model-view matrix
@@ -8,8 +12,12 @@
 
 #include <cstdint>
 
+#include <memory>
+
 #include "base/gametypes.h"
 #include "base/vectortypes.h"
+#include "render/color.h"
+#include "scene/sceneobject.h"
 
 namespace engine {
 
@@ -44,5 +52,66 @@ inline bool IsValidSpotCutOff(float degrees) {
 // colours, spot parameters (cut-off 180 for any style but lsSpot) and
 // attenuations. Does not enable the light.
 void SetupGLLight(uint32_t lightID, const TKRTLightRecord& light);
+
+class TKRTParserStruct;
+
+class TKRTLightSource : public TKRTBaseSceneObject {
+public:
+  ENGINE_SCENE_OBJECT(TKRTLightSource)
+  explicit TKRTLightSource(TComponent* owner = nullptr);
+  ~TKRTLightSource() override;
+
+  bool IsLightSource() const override { return true; }
+  // Draws nothing of its own, only its children.
+  void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override;
+  bool IntersectRay(const TVector4f&, const TVector4f&, TVector4f*, TVector4f*) override { return false; }
+  GLuint ObtainDisplayList(TRenderContextInfo&) override { return 0; }
+
+  // GL_LIGHT0 + the scene slot the light holds; 0 without one. Set by the
+  // scene.
+  uint32_t LightID = 0;
+
+  TKRTCoordinates& SpotDirection() const { return *spotDirection_; }
+  // All four components copied, w := 0, then NotifyChange.
+  void SetSpotDirection(const TKRTCoordinates& value);
+  float SpotExponent() const { return record_.SpotExponent; }
+  void SetSpotExponent(float value);
+  float SpotCutOff() const { return record_.SpotCutOff; }
+  // Accepted in [0, 90] or at 180; other values are ignored.
+  void SetSpotCutOff(float value);
+  float ConstAttenuation() const { return record_.ConstAttenuation; }
+  void SetConstAttenuation(float value);
+  float LinearAttenuation() const { return record_.LinearAttenuation; }
+  void SetLinearAttenuation(float value);
+  float QuadraticAttenuation() const { return record_.QuadraticAttenuation; }
+  void SetQuadraticAttenuation(float value);
+  bool Shining() const { return record_.Shining; }
+  void SetShining(bool value);
+  TLightStyle LightStyle() const { return record_.LightStyle; }
+  void SetLightStyle(TLightStyle value);
+  TKRTColor& Ambient() const { return *ambient_; }
+  TKRTColor& Diffuse() const { return *diffuse_; }
+  TKRTColor& Specular() const { return *specular_; }
+  // The four components copied into the own colour, then NotifyChange.
+  void SetAmbient(const TKRTColor& value);
+  void SetDiffuse(const TKRTColor& value);
+  void SetSpecular(const TKRTColor& value);
+
+  // What SetupGLLight loads: the current settings with the local Position.
+  TKRTLightRecord Record() const;
+
+  // Reads or writes (by the direction of the node's document) the keys
+  // "constattenuation", "linearattenuation", "quadraticattenuation",
+  // "spotcutoff", "lightstyle", "shining", "ambient", "diffuse",
+  // "specular", "position", "spotdirection", "spotexponent" and "name".
+  // False for nullptr.
+  bool ExchangeWithParser(TKRTParserStruct* node);
+
+private:
+  void Store(float& field, float value);
+  TKRTLightRecord record_;  // the settings; Position and the colours live in their holders
+  std::unique_ptr<TKRTCoordinates> spotDirection_;
+  std::unique_ptr<TKRTColor> ambient_, diffuse_, specular_;
+};
 
 }  // namespace engine

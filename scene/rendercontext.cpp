@@ -13,7 +13,7 @@ TXRenderContextView ViewOf(TRenderContextInfo& rc) {
   view.EyePos = {rc.CameraPosition.x, rc.CameraPosition.y, rc.CameraPosition.z, 1};
   view.ModelViewMatrix = rc.ModelViewMatrix;
   view.HasBuffer = rc.Buffer != nullptr;
-  view.FogMode = 0;  // linear until buffers carry a fog environment
+  view.FogMode = rc.Buffer ? uint8_t(rc.Buffer->FogEnvironment().FogMode()) : 0;
   view.ViewportWidth = rc.ViewportWidth;
   view.ViewportHeight = rc.ViewportHeight;
   return view;

@@ -1,6 +1,6 @@
 // The render context record handed by reference to every render operation,
-// and the sorting, culling, draw-state and object-style enumerations it and
-// the scene objects use.
+// and the draw-state and object-style enumerations it and the scene objects
+// use (the sorting and culling modes are in base/texthelpers.h).
 //
 // Every field starts zeroed. The scene buffer (or a camera drawing a list
 // of objects) fills a fresh record before each scene render; RenderChildRange
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/gametypes.h"
+#include "base/texthelpers.h"
 #include "base/vectortypes.h"
 
 namespace engine {
@@ -20,26 +21,6 @@ class TKRTSceneBuffer;
 class TKRTMaterialLibrary;
 class TKRTLibMaterial;
 class TKRTStateCache;
-
-// How a parent orders the drawing of its children.
-enum class TKRTObjectsSorting : uint8_t {
-  osInherited,            // keep the mode of the context (the parent's)
-  osNone,                 // list order
-  osRenderFarthestFirst,  // visible children by distance, farthest first
-  osRenderBlendedLast,    // opaque children in list order, then blended ones farthest first
-  osRenderNearestFirst    // visible children by distance, nearest first
-};
-ENGINE_ENUM_NAMES(TKRTObjectsSorting, 5, "osInherited", "osNone", "osRenderFarthestFirst",
-                  "osRenderBlendedLast", "osRenderNearestFirst")
-
-// How objects are tested against the view frustum.
-enum class TKRTVisibilityCulling : uint8_t {
-  vcInherited,    // keep the mode of the context
-  vcNone,         // no test
-  vcObjectBased,  // each object's sphere; a culled object's children are still visited
-  vcHierarchical  // the subtree's box; a culled object is skipped with its subtree
-};
-ENGINE_ENUM_NAMES(TKRTVisibilityCulling, 4, "vcInherited", "vcNone", "vcObjectBased", "vcHierarchical")
 
 enum class TDrawState : uint8_t { dsRendering, dsPicking, dsPrinting, dsCustom };
 ENGINE_ENUM_NAMES(TDrawState, 4, "dsRendering", "dsPicking", "dsPrinting", "dsCustom")

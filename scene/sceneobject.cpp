@@ -869,7 +869,7 @@ void TKRTBaseSceneObject::CullAndRender(TRenderContextInfo& ctx) {
     }
   } else {
     TKRTSceneBuffer* buffer = scene_ ? scene_->CurrentBuffer : nullptr;
-    const bool wrap = HasStyle(TKRTObjectStyle::osIgnoreDepthBuffer) && ctx.StateCache && buffer && buffer->DepthTest;
+    const bool wrap = HasStyle(TKRTObjectStyle::osIgnoreDepthBuffer) && ctx.StateCache && buffer && buffer->DepthTest();
     if (wrap) ctx.StateCache->DisableState(TKRTGLState::DepthTest);
     RenderContent(ctx, false, renderChildren);
     if (wrap) ctx.StateCache->EnableState(TKRTGLState::DepthTest);
@@ -960,7 +960,7 @@ bool TKRTBaseSceneObject::HasCompiledList() const {
 
 void TKRTBaseSceneObject::DrawAxes(TRenderContextInfo& ctx) {
   TKRTSceneBuffer* buffer = scene_ ? scene_->CurrentBuffer : nullptr;
-  const float depth = buffer && buffer->Camera ? buffer->Camera->CameraDepthOfView() : 0;
+  const float depth = buffer && buffer->Camera() ? buffer->Camera()->CameraDepthOfView() : 0;
   TVector4f scale;
   GetAbsoluteScale(scale);
   if (!(depth > 0) || scale.x == 0) return;  // no camera to size the axes by

@@ -170,13 +170,13 @@ TEST(TextHelpers, NumbersHexAndColours) {
 TEST(TextHelpers, EnumerationNames) {
   EXPECT_STREQ(EnumName(miLinearMipmapLinear), "miLinearMipmapLinear");
   EXPECT_STREQ(EnumName(maLinear), "maLinear");
-  EXPECT_STREQ(EnumName(osRenderNearestFirst), "osRenderNearestFirst");
-  EXPECT_STREQ(EnumName(vcHierarchical), "vcHierarchical");
-  TKRTVisibilityCulling v = vcNone;
+  EXPECT_STREQ(EnumName(TKRTObjectsSorting::osRenderNearestFirst), "osRenderNearestFirst");
+  EXPECT_STREQ(EnumName(TKRTVisibilityCulling::vcHierarchical), "vcHierarchical");
+  TKRTVisibilityCulling v = TKRTVisibilityCulling::vcNone;
   EXPECT_TRUE(EnumFromName("VCOBJECTBASED", v));
-  EXPECT_EQ(v, vcObjectBased);
+  EXPECT_EQ(v, TKRTVisibilityCulling::vcObjectBased);
   EXPECT_FALSE(EnumFromName("vcSomething", v));
-  EXPECT_EQ(v, vcObjectBased);
+  EXPECT_EQ(v, TKRTVisibilityCulling::vcObjectBased);
 }
 
 class TextFiles : public EngineFolderTest {};

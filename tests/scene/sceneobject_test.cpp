@@ -39,12 +39,6 @@ struct FakeCamera : Tracked {
   using Tracked::Tracked;
   bool IsCamera() const override { return true; }
 };
-struct FakeLight : Tracked {
-  ENGINE_SCENE_OBJECT(FakeLight)
-  using Tracked::Tracked;
-  bool IsLightSource() const override { return true; }
-};
-
 template <class T = Tracked>
 T* Child(TKRTBaseSceneObject& parent, const char* name) {
   T* c = parent.CreateChild<T>();
@@ -243,12 +237,14 @@ TEST(SceneObject, BoundingBoxCoversChildrenInTheOwnFrame) {
 }
 
 TEST(SceneObject, StructureChangesKeepParentSceneAndLights) {
+  TKRTSceneBuffer buffer;
   TKRTScene scene;
   int notes = 0;
-  scene.OnChange = [&](TObject*) { ++notes; };
+  buffer.OnChange = [&](TObject*) { ++notes; };
+  scene.AddBuffer(&buffer);
   TKRTBaseSceneObject& root = scene.ObjectRoot();
   Tracked* a = Child(root, "a");
-  FakeLight* light = Child<FakeLight>(*a, "light");
+  TKRTLightSource* light = Child<TKRTLightSource>(*a, "light");
   EXPECT_EQ(scene.Light(0), light);
   Child(*a, "g1");
   Child(*a, "g2");
