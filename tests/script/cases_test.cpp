@@ -9,7 +9,9 @@
 //   procedure TraceFloat(v: Float)     the float as FloatToText writes it
 // A script that fails to compile gives one line: the compiler's first
 // message. A run that ends in a fault adds the line "Fault: " + message.
-// After every case no script String may be left alive.
+// Every case runs twice, compiled normally and as a debug compile (with
+// the statement hooks, no debugger attached); both must give the golden
+// trace, and after each run no script String may be left alive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,13 +99,13 @@ std::vector<ScriptCase> AllCases() {
 }
 
 // The trace of one script, or its one compile message.
-std::vector<std::string> RunCase(const std::string& source) {
+std::vector<std::string> RunCase(const std::string& source, uint16_t flags) {
   TDSManager manager;
   BindNative(manager, "procedure Trace(const s: String)", &CaseTrace);
   BindNative(manager, "procedure TraceInt(v: Integer)", &CaseTraceInt);
   BindNative(manager, "procedure TraceFloat(v: Float)", &CaseTraceFloat);
   traced.clear();
-  std::unique_ptr<TDSProgram> program = manager.Compile(source, 0x0080);
+  std::unique_ptr<TDSProgram> program = manager.Compile(source, flags);
   if (manager.ErrorFlag || !program) return {manager.Messages.empty() ? "no program" : manager.Messages.front()};
   try {
     TX64_CodeRunScope run;
@@ -128,15 +130,19 @@ TEST_P(ScriptCases, TraceMatchesGolden) {
   fs::path golden = c.Source;
   golden.replace_extension(".out");
   ASSERT_TRUE(fs::exists(golden)) << golden << " is missing";
-  int32_t liveBefore = ScriptStringLiveCount();
-  std::vector<std::string> got = RunCase(ReadAll(c.Source));
-  EXPECT_EQ(ScriptStringLiveCount(), liveBefore) << "Strings left alive by " << c.Name;
+  std::string source = ReadAll(c.Source);
   std::vector<std::string> expected = SplitLines(ReadAll(golden));
-  for (size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {
-    std::string g = i < got.size() ? got[i] : "<no line>";
-    std::string e = i < expected.size() ? expected[i] : "<no line>";
-    EXPECT_EQ(g, e) << c.Name << ".out line " << i + 1;
-    if (g != e) break;  // one difference is enough to find the fault
+  for (uint16_t flags : {uint16_t(0x0080), uint16_t(dsfDebug)}) {
+    const char* mode = flags == dsfDebug ? " (debug compile)" : "";
+    int32_t liveBefore = ScriptStringLiveCount();
+    std::vector<std::string> got = RunCase(source, flags);
+    EXPECT_EQ(ScriptStringLiveCount(), liveBefore) << "Strings left alive by " << c.Name << mode;
+    for (size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {
+      std::string g = i < got.size() ? got[i] : "<no line>";
+      std::string e = i < expected.size() ? expected[i] : "<no line>";
+      EXPECT_EQ(g, e) << c.Name << ".out line " << i + 1 << mode;
+      if (g != e) break;  // one difference is enough to find the fault
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "script/debughooks.h"
 #include "script/dsprogram.h"
 #include "script/x86encoder.h"
 
@@ -523,7 +524,7 @@ TEST_F(Emit, ExitAndDebugHooks) {
   EXPECT_EQ(hookCalls, 2);
   EXPECT_EQ(hookLine, 13);
   EXPECT_EQ(hookColumn, 5);
-  ScriptHostRoutines() = {};
+  ScriptHostRoutines() = DebugHookRoutines();  // as every later compile expects them
 }
 
 // Frames made by hand as the linker makes them: main (level 0) keeps x in

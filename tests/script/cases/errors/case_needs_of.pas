@@ -1,0 +1,2 @@
+var i: Integer;
+case i 1: Trace('x'); end;

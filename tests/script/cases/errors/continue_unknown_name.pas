@@ -1,0 +1,2 @@
+var i: Integer;
+while [a] i < 2 do continue(b);

@@ -1,0 +1,1 @@
+for 1 := 1 to 2 do Trace('x');

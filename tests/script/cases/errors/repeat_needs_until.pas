@@ -1,0 +1,2 @@
+var i: Integer;
+repeat i := i + 1; end;
