@@ -252,7 +252,8 @@ int32_t BlockBytes(const TDSProgramBlock* b) {
 TDSVariable* TDSCompiler::DeclareVariable(const std::string& name, uint16_t flags, int32_t column, int32_t line,
                                           int32_t indirection, TDSTypeBase* type) {
   TDSProgram* p = CurrentProgram();
-  if (!CanEmit() || !p || !p->CurrentBlock || !type) return nullptr;
+  // A value of a class whose declaration has not ended has no layout yet.
+  if (!CanEmit() || !p || !p->CurrentBlock || !type || (!type->Sealed() && indirection == 0)) return nullptr;
   // A frame beyond a sane size is refused here, never made at run time.
   int64_t bytes = indirection > 0 ? 4 : int64_t(RoundUp4(type->Size()));
   if (type->Size() < 0 || bytes > kMaxFrameBytes || BlockBytes(p->RootBlock) + bytes > kMaxFrameBytes) return nullptr;
@@ -335,11 +336,12 @@ bool TDSCompiler::PassArgument(TDSBaseObject* argument) {
   }
   auto* arg = static_cast<TDSBaseDataObject*>(argument);
   TDSTypeBase* ptype = parameter->DataType;
-  if (!ptype || !ptype->IsCompatible(arg->DataType) || (IsFloatData(arg) && !IsFloatType(ptype))) {
+  bool byRef = parameter->HasFlag(dsfByRef);
+  if (!ptype || !ptype->IsCompatible(arg->DataType) || (IsFloatData(arg) && !IsFloatType(ptype)) ||
+      (!byRef && !ptype->Sealed())) {
     Error(kSyntax + "Invalid type", "", "");
     return false;
   }
-  bool byRef = parameter->HasFlag(dsfByRef);
   if (byRef) {
     bool implicitSelf = call.NextParameter == -1 && call.Function->HasFlag(dsfMethod);
     bool referenceTemp = arg->HasFlag(dsfTemporary) && arg->HasFlag(dsfByRef) && IsVariableSymbol(arg);
@@ -388,7 +390,7 @@ bool TDSCompiler::EndCall() {
   Result = nullptr;
   TDSVariable* result = nullptr;
   if (TDSTypeBase* rt = call->Function->ResultType) {
-    bool managed = rt->FindDestructor() || rt->FindConstructor() || rt->TypeKind == TDSTypeKind::Class;
+    bool managed = TypeNeedsDestruction(rt) || TypeNeedsConstruction(rt) || rt->TypeKind == TDSTypeKind::Class;
     result = managed ? DeclareVariable("", 0x4280, -1, -1, 0, rt) : NewTemporary(rt);
     if (!result) {
       Error(kInternal + "Unknown error category", "", "");
@@ -406,22 +408,7 @@ bool TDSCompiler::EndCall() {
 // ---------------------------------------------------------------------------
 // Lifetime pass
 
-bool TDSCompiler::CallMethodInto(TX64_Commands& out, TDSFunction* method, TDSVariable* self) {
-  TDSProgram* p = dynamic_cast<TDSProgram*>(CurrentTarget());
-  return p && out.PushArgument(p, self, true, self->DataType) && out.Call(p, method, nullptr);
-}
-
-bool TDSCompiler::ConstructValue(TX64_Commands& out, TDSVariable* v, bool& needsDestruction) {
-  TDSTypeBase* t = v->DataType;
-  needsDestruction = t && t->FindDestructor();
-  if (TDSFunction* c = t ? t->FindConstructor() : nullptr) return CallMethodInto(out, c, v);
-  return true;
-}
-
-bool TDSCompiler::DestructValue(TX64_Commands& out, TDSVariable* v) {
-  TDSFunction* d = v->DataType ? v->DataType->FindDestructor() : nullptr;
-  return !d || CallMethodInto(out, d, v);
-}
+// Construction and destruction of each value: records.cpp.
 
 bool TDSCompiler::InsertLifetimeCode(TX64_LinkerProg& prog) {
   TX64_CommandsArray& in = prog.Items;

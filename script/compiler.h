@@ -13,6 +13,7 @@
 // of a condition whose true path falls through.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +54,12 @@ struct TDSCompileInfo {
 // Frames beyond this size (locals or arguments of one function) are refused
 // at compile time rather than made into a huge stack adjustment.
 constexpr int32_t kMaxFrameBytes = 1 << 20;
+
+// Whether a value of the type, or a field or element inside it, has a
+// constructor or a destructor: such values are constructed and destroyed
+// by the lifetime pass and copied field by field.
+bool TypeNeedsConstruction(const TDSTypeBase* t);
+bool TypeNeedsDestruction(const TDSTypeBase* t);
 
 // ---------------------------------------------------------------------------
 // TDSCompiler
@@ -135,9 +142,14 @@ class TDSCompiler : public TDSBaseObject {
   bool Emitted(bool ok);  // reports an emission failure as an internal error
   bool InsertLifetimeCode(TX64_LinkerProg& prog);
   bool Link();
+  // values with fields and elements (records.cpp)
   bool ConstructValue(TX64_Commands& out, TDSVariable* v, bool& needsDestruction);
   bool DestructValue(TX64_Commands& out, TDSVariable* v);
   bool CallMethodInto(TX64_Commands& out, TDSFunction* method, TDSVariable* self);
+  bool CopyValue(TDSVariable* target, TDSVariable* source);
+  TDSVariable* FieldReference(TX64_Commands& out, TDSVariable* value, TDSVariable* field);
+  bool ForEachElement(TX64_Commands& out, TDSVariable* a, TDSVariable* b, TDSTypeBase* element, int32_t count,
+                      const std::function<bool(TDSVariable*, TDSVariable*)>& body);
   bool Debug() const { return (CompileFlags & dsfDebug) != 0; }
 
   TX64_Linker linker_;  // every scope's list, in begin order; each knows its enclosing scope's
@@ -209,6 +221,11 @@ class TDSManager : public TDSUnit {
   bool Fail(const char* message);  // "Syntax error: ..." message, false
   bool HasMessage() const { return !Messages.empty(); }
   TDSBaseObject* Scope() const;  // where names are looked up and declared
+  bool ParseStatementsToEnd();
+  bool ParseDeclaredName(std::string& name);
+  // class and record bodies (declarations.cpp)
+  bool ParseClassBody(const std::string& name, uint8_t alignCode);
+  bool ParseClassMembers(TDSTypeClass* type, uint16_t visibility);
 
   std::recursive_mutex Lock;
   std::unique_ptr<TDSCompiler> Compiler;

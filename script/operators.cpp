@@ -314,7 +314,12 @@ bool TDSCompiler::Assign(TDSBaseObject* target, TDSBaseObject* source) {
     Error(kSyntax + "Invalid type", "", "");
     return false;
   }
-  if (!Emitted(Commands->Assign(CurrentProgram(), t, s))) return false;
+  if (IsClassData(t) || IsArrayData(t)) {
+    // Records and arrays: copied whole, Strings inside by reference count.
+    if (!Var(s) || !CopyValue(t, Var(s))) return false;
+  } else if (!Emitted(Commands->Assign(CurrentProgram(), t, s))) {
+    return false;
+  }
   Result = t;
   return true;
 }

@@ -218,16 +218,7 @@ bool TDSManager::ParseStatement() {
     TDSDepthGuard guard(*this);
     if (!guard.ok) return false;
     t.Next();
-    if (!Compiler->OpenScope()) return false;
-    for (;;) {
-      if (t.Accept(tokSemicolon)) continue;
-      const TDSPasToken& k = t.Current();
-      if (k.Kind == tokKeyword && k.Keyword == kwEnd) break;
-      if (k.Kind == tokEnd) return false;
-      if (!ParseSimpleStatement(true)) return false;
-    }
-    t.Next();
-    return Compiler->CloseScope();
+    return Compiler->OpenScope() && ParseStatementsToEnd() && Compiler->CloseScope();
   }
   if (c.Kind == tokSemicolon) return true;
   if (c.Kind == tokKeyword && (c.Keyword == kwConst || c.Keyword == kwType || c.Keyword == kwFunction ||
@@ -316,6 +307,20 @@ bool TDSManager::ParseExpressionStatement() {
   return Compiler->CloseScope();
 }
 
+// Statements up to the block's "end", which is consumed.
+bool TDSManager::ParseStatementsToEnd() {
+  TDSPasTokenizer& t = *Tokenizer;
+  for (;;) {
+    if (t.Accept(tokSemicolon)) continue;
+    const TDSPasToken& k = t.Current();
+    if (k.Kind == tokKeyword && k.Keyword == kwEnd) break;
+    if (k.Kind == tokEnd) return false;
+    if (!ParseSimpleStatement(true)) return false;
+  }
+  t.Next();
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Declarations
 
@@ -350,12 +355,20 @@ bool TDSManager::ParseVarDeclaration() {
   return true;
 }
 
-// "const" Name [":" T] "=" constant expression
-bool TDSManager::ParseConstDeclaration() {
+// Consumes the declaring word and the name that must follow it.
+bool TDSManager::ParseDeclaredName(std::string& name) {
   TDSPasTokenizer& t = *Tokenizer;
   t.Next();
   if (!t.Accept(tokIdentifier)) return Fail("Name expected");
-  std::string name = t.Previous().Text;
+  name = t.Previous().Text;
+  return true;
+}
+
+// "const" Name [":" T] "=" constant expression
+bool TDSManager::ParseConstDeclaration() {
+  TDSPasTokenizer& t = *Tokenizer;
+  std::string name;
+  if (!ParseDeclaredName(name)) return false;
   TDSTypeBase* declared = nullptr;
   if (t.Accept(tokColon)) {
     declared = ParseType(t, Scope());
@@ -374,29 +387,20 @@ bool TDSManager::ParseConstDeclaration() {
   return true;
 }
 
-// "type" Name "=" "array" ...; classes are not compiled yet.
-bool TDSManager::ParseTypeDeclaration() {
-  TDSPasTokenizer& t = *Tokenizer;
-  t.Next();
-  if (!t.Accept(tokIdentifier)) return Fail("Name expected");
-  std::string name = t.Previous().Text;
-  if (Scope()->FindType(name)) return Fail("Name redeclaration");
-  if (!t.Accept(tokEqual)) return Fail("Invalid type declaraion");
-  const TDSPasToken& c = t.Current();
-  if (c.Kind != tokKeyword || c.Keyword != kwArray) return Fail("Invalid type declaraion");
-  if (!ParseType(t, Scope(), name)) return Fail("Invalid type declaraion");
-  return true;
-}
-
 // ("function" | "procedure") Name ["(" parameters ")"] [":" type] ";" begin ... end
+// ("constructor" | "destructor") Name ";" begin ... end   (in a class body)
 bool TDSManager::ParseFunctionDeclaration() {
   TDSPasTokenizer& t = *Tokenizer;
-  uint8_t kind = t.Current().Keyword == kwFunction ? fkFunction : fkProcedure;
+  const uint8_t keyword = t.Current().Keyword;
+  uint8_t kind = keyword == kwFunction      ? fkFunction
+                 : keyword == kwProcedure   ? fkProcedure
+                 : keyword == kwConstructor ? fkConstructor
+                                            : fkDestructor;
   t.Next();
   if (!t.Accept(tokIdentifier)) return false;
   std::string name = t.Previous().Text;
   std::vector<TDSVariableInfo> params;
-  if (t.Accept(tokOpenParen) && !t.Accept(tokCloseParen)) {
+  if (kind != fkConstructor && kind != fkDestructor && t.Accept(tokOpenParen) && !t.Accept(tokCloseParen)) {
     if (!ParseParameterList(t, params, 0, 0, Scope()) || !t.Accept(tokCloseParen)) return false;
   }
   TDSTypeBase* resultType = nullptr;
@@ -420,15 +424,7 @@ bool TDSManager::ParseFunctionDeclaration() {
     return Fail("'begin' expected");
   }
   t.Next();
-  for (;;) {
-    if (t.Accept(tokSemicolon)) continue;
-    const TDSPasToken& k = t.Current();
-    if (k.Kind == tokKeyword && k.Keyword == kwEnd) break;
-    if (k.Kind == tokEnd) return false;
-    if (!ParseSimpleStatement(true)) return false;
-  }
-  t.Next();
-  if (!Compiler->EndFunction()) return false;
+  if (!ParseStatementsToEnd() || !Compiler->EndFunction()) return false;
   t.Accept(tokSemicolon);
   return true;
 }

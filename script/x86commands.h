@@ -43,6 +43,8 @@ TX64_HostRoutines& ScriptHostRoutines();
 
 // Clears `size` bytes at `address`; the callee removes both arguments.
 extern "C" void __attribute__((stdcall)) ZeroFillRoutine(void* address, int32_t size);
+// Copies `size` bytes from source to target (they may overlap).
+extern "C" void __attribute__((stdcall)) CopyBlockRoutine(void* target, const void* source, int32_t size);
 
 // Record kinds.
 enum : uint8_t {
@@ -143,6 +145,8 @@ class TX64_Commands {
   // The reference variable's slot += a value, or the size of a type.
   bool AdvancePointer(TDSProgram* p, TDSVariable* reference, TDSBaseObject* valueOrType);
   bool ZeroVariable(TDSProgram* p, TDSVariable* variable);
+  // The bytes of source's value over target's (same size), as one block.
+  bool CopyBlock(TDSProgram* p, TDSVariable* target, TDSVariable* source);
   bool PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool byReference, TDSTypeBase* parameterType);
   bool Call(TDSProgram* p, TDSFunction* function, TDSVariable* result);
   bool ExitFunction(TDSProgram* p, bool debug);

@@ -26,9 +26,20 @@ extern "C" void __attribute__((stdcall)) ZeroFillRoutine(void* address, int32_t 
   if (address && size > 0) std::memset(address, 0, size_t(size));
 }
 
+extern "C" void __attribute__((stdcall)) CopyBlockRoutine(void* target, const void* source, int32_t size) {
+  if (target && source && size > 0) std::memmove(target, source, size_t(size));
+}
+
 namespace {
 
 TX64_Operand Reg(uint8_t size, uint8_t index) { return TX64_Operand::Reg(size, index); }
+
+// The program whose frame holds a local variable or parameter.
+const TDSProgram* FrameProgram(const TDSBaseObject* v) {
+  for (const TDSBaseObject* o = v->Owner; o; o = o->Owner)
+    if (auto* p = dynamic_cast<const TDSProgram*>(o)) return p;
+  return nullptr;
+}
 TX64_Operand Imm32(int32_t value) { return TX64_Operand::Const(sc32, value); }
 
 // An immediate patched at assembly from a symbol (a type's size, an
@@ -98,7 +109,9 @@ bool TX64_Commands::VariableOperand(TDSProgram* p, TDSVariable* v, int levels, u
   const int n = v->Indirection;
   if (levels == -1) levels = n + 1;
   if (levels < 0 || levels > n + 1) return false;
-  if (!v->DataType || !v->DataType->Sealed()) return false;
+  // A class reached through a pointer (self in a method compiled inside
+  // the class body) needs no layout yet: its fields are fixed up later.
+  if (!v->DataType || (!v->DataType->Sealed() && !(n > 0 && IsClassData(v)))) return false;
   // A slot that holds a pointer is a dword whatever the type.
   bool slot = levels > n || (n > 0 && levels == n);
   uint8_t size = slot || IsArrayData(v) || IsClassData(v) ? sc32 : SizeCodeOf(v);
@@ -109,6 +122,11 @@ bool TX64_Commands::VariableOperand(TDSProgram* p, TDSVariable* v, int levels, u
     o = TX64_Operand::Absolute(sc32, 0);
   } else if (v->HasFlag(dsfLocal)) {
     int d = p->Level() - v->Level();
+    // Only the frames on the static chain can be reached: a method (a
+    // function of its own) never sees the locals of the script around it.
+    const TDSProgram* frame = p;
+    for (int k = 0; k < d && frame; ++k) frame = frame->ParentProgram;
+    if (!frame || frame != FrameProgram(v)) return false;
     if (d == 0) {
       o = TX64_Operand::Mem(sc32, rEBP, 0);
     } else if (d >= 1) {
@@ -519,9 +537,19 @@ bool TX64_Commands::ZeroVariable(TDSProgram* p, TDSVariable* variable) {
     dest.Size = size;
     return EmitOp("xor", Reg(size, rECX), Reg(size, rECX)) && EmitOp("mov.u", dest, Reg(size, rECX));
   }
-  if (bytes <= 0) return false;
+  if (bytes == 0) return true;  // a record without fields
+  if (bytes < 0) return false;
   return EmitOp("push", Imm32(bytes)) && LoadAddress(p, variable, rEAX) && EmitOp("push", Reg(sc32, rEAX)) &&
          CallHost(uint32_t(reinterpret_cast<uintptr_t>(&ZeroFillRoutine)));
+}
+
+bool TX64_Commands::CopyBlock(TDSProgram* p, TDSVariable* target, TDSVariable* source) {
+  if (!IsVariableSymbol(target) || !IsVariableSymbol(source) || !target->DataType || !source->DataType) return false;
+  int32_t bytes = target->DataType->Size();
+  if (bytes <= 0 || source->DataType->Size() != bytes) return false;
+  return EmitOp("push", Imm32(bytes)) && LoadAddress(p, source, rEAX) && EmitOp("push", Reg(sc32, rEAX)) &&
+         LoadAddress(p, target, rEAX) && EmitOp("push", Reg(sc32, rEAX)) &&
+         CallHost(uint32_t(reinterpret_cast<uintptr_t>(&CopyBlockRoutine)));
 }
 
 // ---- calls and hooks ------------------------------------------------------------
