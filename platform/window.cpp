@@ -388,6 +388,8 @@ bool TPlatformWindow::Visible() const { return (SDL_GetWindowFlags(impl_->Sdl())
 
 bool TPlatformWindow::SetFullScreen(bool on) { return ApplyFullScreen(impl_.get(), on); }
 bool TPlatformWindow::FullScreen() const { return impl_->fullScreen; }
+
+GLWindow* TPlatformWindow::OpenGLWindow() const { return impl_->glWindow; }
 bool TPlatformWindow::MainWindow() const { return impl_->mainWindow; }
 
 void TPlatformWindow::Invalidate() { impl_->dirty = true; }

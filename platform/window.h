@@ -60,6 +60,9 @@ class TPlatformWindow {
   TWindowHandle Handle() const;
   // The system's number for the window (the window id of its SDL events).
   uint32_t SystemId() const;
+  // The OpenGL window followed (made with the GLWindow constructor), else
+  // nullptr. Contexts made on it may remake it for their pixel format.
+  GLWindow* OpenGLWindow() const;
 
   int32_t ClientWidth() const;
   int32_t ClientHeight() const;

@@ -10,6 +10,7 @@ namespace engine {
 namespace {
 
 struct VideoModeState {
+  TDisplayModeSource source = SystemDisplayModes();
   bool enumerated = false;
   std::vector<TVideoMode> modes;
   int32_t current = 0;
@@ -54,6 +55,8 @@ TDisplayModeSource SystemDisplayModes() {
   };
   source.Test = platform::IsDisplayModeSupported;
   source.Desktop = platform::DesktopDisplayMode;
+  source.Change = platform::ChangeDisplayMode;
+  source.Restore = platform::RestoreDisplayMode;
   return source;
 }
 
@@ -112,7 +115,7 @@ platform::TDisplayMode VideoModeRequest(const TVideoMode& entry, int32_t refresh
 void EnumerateVideoModes() {
   VideoModeState& s = State();
   if (s.enumerated) return;
-  s.modes = BuildVideoModeList(SystemDisplayModes());
+  s.modes = BuildVideoModeList(s.source);
   s.enumerated = true;
 }
 
@@ -132,14 +135,23 @@ int32_t FindVideoMode(int32_t width, int32_t height, int32_t bitsPerPixel, int32
 bool SetFullScreenMode(int32_t index, int32_t refreshRate) {
   const std::vector<TVideoMode>& modes = VideoModes();
   if (index < 0 || index >= static_cast<int32_t>(modes.size())) return false;
-  if (!platform::ChangeDisplayMode(VideoModeRequest(modes[static_cast<size_t>(index)], refreshRate))) return false;
+  const TDisplayModeSource& source = State().source;
+  if (!source.Change || !source.Change(VideoModeRequest(modes[static_cast<size_t>(index)], refreshRate))) return false;
   State().current = index;
   return true;
 }
 
 void RestoreDesktopMode() {
-  platform::RestoreDisplayMode();
+  if (State().source.Restore) State().source.Restore();
   State().current = 0;
 }
+void UseDisplayModeSource(const TDisplayModeSource& source) {
+  VideoModeState& s = State();
+  s.source = source.Enumerate ? source : SystemDisplayModes();
+  s.enumerated = false;
+  s.modes.clear();
+  s.current = 0;
+}
+platform::TDisplayMode DesktopVideoMode() { return State().source.Desktop(); }
 
 }  // namespace engine

@@ -27,14 +27,23 @@ struct TVideoMode {
 constexpr int32_t kMaxVideoModes = 1024;
 
 // Where the list comes from: the display's modes by number (false past the
-// last), whether a mode can be set, and the desktop's mode.
+// last), whether a mode can be set, and the desktop's mode; and how a mode
+// is set (false when the display refuses) and the desktop's restored.
 struct TDisplayModeSource {
   std::function<bool(int32_t index, platform::TDisplayMode& mode)> Enumerate;
   std::function<bool(const platform::TDisplayMode& mode)> Test;
   std::function<platform::TDisplayMode()> Desktop;
+  std::function<bool(const platform::TDisplayMode& mode)> Change;
+  std::function<void()> Restore;
 };
 // The display's own modes through the platform layer.
 TDisplayModeSource SystemDisplayModes();
+// Makes source the process's display (the system's when it has no
+// Enumerate): the list is built again from it on next use and the desktop's
+// mode counts as in force. For scripted displays in tests.
+void UseDisplayModeSource(const TDisplayModeSource& source);
+// The desktop's mode of the process's display.
+platform::TDisplayMode DesktopVideoMode();
 
 // Builds a mode list: the desktop first, then every enumerated mode that
 // tests usable and is not listed yet; when the source refuses the

@@ -1,0 +1,158 @@
+#include "app/samplescene.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "base/tree.h"
+#include "base/vectorgeometry.h"
+#include "render/opengl.h"
+#include "scene/camera.h"
+#include "scene/lights.h"
+#include "scene/scene.h"
+
+namespace engine::app {
+
+namespace {
+
+// More corners than this in one solid is a damaged file, not a sample.
+constexpr size_t kMaxCorners = 3 * 4096;
+
+// "x y z" (blanks or commas between) into v; false unless exactly three
+// numbers.
+bool ParseCorner(std::string_view text, TVec3f& v) {
+  float values[3];
+  int count = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    if (*p == ' ' || *p == ',' || *p == '\t') {
+      ++p;
+      continue;
+    }
+    if (count == 3) return false;
+    auto [next, ec] = std::from_chars(p, end, values[count]);
+    if (ec != std::errc()) return false;
+    ++count;
+    p = next;
+  }
+  if (count != 3) return false;
+  v = {values[0], values[1], values[2]};
+  return true;
+}
+
+// A colour value (red in the low byte) from a colour record.
+int32_t ColorValue(const TVector4f& c) {
+  auto byte = [](float f) { return int32_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
+  return byte(c.x) | byte(c.y) << 8 | byte(c.z) << 16;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TSampleSolid
+
+void TSampleSolid::DrawGeometry(TRenderContextInfo&) {
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, &Color.x);
+  glBegin(GL_TRIANGLES);
+  for (size_t i = 0; i + 2 < Corners.size(); i += 3) {
+    const TVec3f &a = Corners[i], &b = Corners[i + 1], &c = Corners[i + 2];
+    TVec3f n = Vec3fNormalize(Vec3fCross(Vec3fSub(b, a), Vec3fSub(c, a)));
+    glNormal3fv(&n.x);
+    glVertex3fv(&a.x);
+    glVertex3fv(&b.x);
+    glVertex3fv(&c.x);
+  }
+  glEnd();
+}
+
+void TSampleSolid::GetHalfExtentsUnscaled(TVector4f& out) const {
+  out = {0, 0, 0, 0};
+  for (const TVec3f& v : Corners) {
+    out.x = std::max(out.x, std::fabs(v.x));
+    out.y = std::max(out.y, std::fabs(v.y));
+    out.z = std::max(out.z, std::fabs(v.z));
+  }
+}
+
+void TSampleSolid::ProgressFrame(const TKRTProgressTimes& times) {
+  TKRTBaseSceneObject::ProgressFrame(times);
+  if (TurnSpeed == 0) return;
+  TurnBy(float(TurnSpeed * times.DeltaTime));
+  // Seen from outside the solid has changed: the viewers draw again.
+  NotifyChange(this);
+}
+
+// ---------------------------------------------------------------------------
+// TSampleScene
+
+TSampleScene::TSampleScene() : scene_(std::make_unique<TKRTScene>()) {}
+
+TSampleScene::~TSampleScene() = default;
+
+bool TSampleScene::Load(const std::string& fileName, std::string& error) {
+  TKRTParserEx document;
+  if (!document.LoadFromFile(fileName) || document.SectionCount() == 0) {
+    error = "Cannot read the scene file " + fileName;
+    return false;
+  }
+  const TKRTParserStruct& root = *document.GetSection(0);
+  document.Saving = false;
+
+  TVector4f color;
+  root.ReadColor("Background", {0, 0, 0, 1}, color);
+  BackgroundColor = ColorValue(color);
+
+  camera_ = scene_->CameraRoot().CreateChild<TKRTCamera>();
+  camera_->SetName("Camera");
+  TVector4f v;
+  root.ReadVector("Camera.Position", {0, 2, 6, 1}, v, 3);
+  camera_->SetPosition(v);
+  camera_->SetFocalLength(root.ReadSingle("Camera.FocalLength", 50));
+  camera_->SetDepthOfView(root.ReadSingle("Camera.DepthOfView", 100));
+
+  light_ = scene_->ObjectRoot().CreateChild<TKRTLightSource>();
+  if (TKRTParserStruct* lightNode = root.FindPath("Light")) light_->ExchangeWithParser(lightNode);
+
+  solid_ = scene_->ObjectRoot().CreateChild<TSampleSolid>();
+  const TKRTParserStruct* solidNode = root.FindPath("Solid");
+  if (!solidNode) {
+    error = "The scene file has no Solid";
+    return false;
+  }
+  if (!LoadSolid(*solidNode, error)) return false;
+
+  // The camera looks at the solid, whatever its position.
+  camera_->SetTargetObject(solid_);
+  return true;
+}
+
+bool TSampleScene::LoadSolid(const TKRTParserStruct& node, std::string& error) {
+  solid_->SetName(node.ReadString("Name", "Solid"));
+  node.ReadColor("Color", solid_->Color, solid_->Color);
+  solid_->TurnSpeed = node.ReadSingle("TurnSpeed", 0);
+  TVector4f position;
+  node.ReadVector("Position", {0, 0, 0, 1}, position, 3);
+  solid_->SetPosition(position);
+  const TKRTParserStruct* corners = node.FindPath("Corners");
+  if (!corners) {
+    error = "The solid has no Corners";
+    return false;
+  }
+  if (size_t(corners->ChildCount()) > kMaxCorners || corners->ChildCount() % 3 != 0) {
+    error = "The solid's corners must come in threes, at most " + std::to_string(kMaxCorners);
+    return false;
+  }
+  for (const TKRTParserStruct* corner : corners->Children()) {
+    TVec3f v;
+    if (!ParseCorner(corner->Value, v)) {
+      error = "Not a corner: " + std::string(corner->Value);
+      return false;
+    }
+    solid_->Corners.push_back(v);
+  }
+  return true;
+}
+
+}  // namespace engine::app

@@ -1,0 +1,74 @@
+// The scene the engine shows until the project root exists: a scene file of
+// the game folder ("data\scenes\sample.scene") gives the background, the
+// camera, one light and one solid that turns about its vertical axis. The
+// main window shows it through the engine viewer, frame by frame under the
+// frame clock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/vectortypes.h"
+#include "scene/cadencer.h"
+#include "scene/sceneobject.h"
+
+namespace engine {
+class TKRTScene;
+class TKRTCamera;
+class TKRTLightSource;
+class TKRTParserStruct;
+}  // namespace engine
+
+namespace engine::app {
+
+// The sample scene file inside the game folder.
+inline constexpr const char* kSampleSceneFile = "data\\scenes\\sample.scene";
+
+// A solid made of flat-shaded triangles in one colour; turns by TurnSpeed
+// degrees per second of frame time.
+class TSampleSolid : public TKRTBaseSceneObject {
+public:
+  ENGINE_SCENE_OBJECT(TSampleSolid)
+  explicit TSampleSolid(TComponent* owner = nullptr) : TKRTBaseSceneObject(owner) {}
+
+  // Corners, three per triangle, counter-clockwise seen from outside.
+  std::vector<TVec3f> Corners;
+  TVector4f Color{0.8f, 0.8f, 0.8f, 1};
+  float TurnSpeed = 0;
+
+  void DrawGeometry(TRenderContextInfo& ctx) override;
+  void GetHalfExtentsUnscaled(TVector4f& out) const override;
+  void ProgressFrame(const TKRTProgressTimes& times) override;
+};
+
+class TSampleScene {
+public:
+  TSampleScene();
+  ~TSampleScene();
+  TSampleScene(const TSampleScene&) = delete;
+  TSampleScene& operator=(const TSampleScene&) = delete;
+
+  // Reads the scene file (through the file layer: backslashes and any case).
+  // False, with the reason in error, when the file is missing or malformed;
+  // the scene is then empty.
+  bool Load(const std::string& fileName, std::string& error);
+
+  TKRTScene& Scene() const { return *scene_; }
+  TKRTCamera* Camera() const { return camera_; }
+  TKRTLightSource* Light() const { return light_; }
+  TSampleSolid* Solid() const { return solid_; }
+  // Background colour (a colour value: red in the low byte).
+  int32_t BackgroundColor = 0;
+
+private:
+  bool LoadSolid(const TKRTParserStruct& node, std::string& error);
+
+  std::unique_ptr<TKRTScene> scene_;
+  TKRTCamera* camera_ = nullptr;      // owned by the scene's camera root
+  TKRTLightSource* light_ = nullptr;  // owned by the scene's object root
+  TSampleSolid* solid_ = nullptr;     // owned by the scene's object root
+};
+
+}  // namespace engine::app

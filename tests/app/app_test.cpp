@@ -1,0 +1,107 @@
+// The program's stand-in for the project: the sample scene file of the game
+// folder, read for real, and the main window running it under the frame
+// clock until it closes by itself after a few frames.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/samplescene.h"
+#include "app/startup.h"
+#include "scene/camera.h"
+#include "scene/lights.h"
+#include "scene/scene.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSamples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
+
+// Runs in the game folder given, and goes back afterwards.
+struct InFolder {
+  fs::path previous = fs::current_path();
+  explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(previous); }
+};
+
+}  // namespace
+
+TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_NE(sample.Solid(), nullptr);
+  EXPECT_EQ(sample.Solid()->Corners.size(), 24u);
+  EXPECT_GT(sample.Solid()->TurnSpeed, 0);
+  ASSERT_NE(sample.Light(), nullptr);
+  EXPECT_EQ(sample.Scene().Light(0), sample.Light());
+  EXPECT_EQ(sample.Light()->Name, "Sun");
+  ASSERT_NE(sample.Camera(), nullptr);
+  EXPECT_EQ(sample.Camera()->TargetObject(), sample.Solid());
+  // Turning is the solid's own progress: its direction turns about the
+  // vertical by TurnSpeed degrees a second.
+  TVector4f before = sample.Solid()->Direction().AsVector();
+  sample.Scene().Progress(0.5, 0.5);
+  TVector4f after = sample.Solid()->Direction().AsVector();
+  EXPECT_NEAR(after.y, before.y, 1e-5);
+  float cosine = before.x * after.x + before.y * after.y + before.z * after.z;
+  EXPECT_NEAR(std::acos(cosine) * 180 / 3.14159265f, sample.Solid()->TurnSpeed * 0.5f, 1e-2);
+}
+
+TEST(SampleScene, DamagedFilesAreRefusedWithAReason) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, "Cannot read"},
+      {"no solid", "section.begin\n   Background.Red = 1\nsection.end\n", "no Solid"},
+      {"no corners", "section.begin\n   Solid.Name = x\nsection.end\n", "no Corners"},
+      {"corners not in threes", "section.begin\n   Solid.Corners[*] = 1 2 3\nsection.end\n", "threes"},
+      {"a corner of two numbers",
+       "section.begin\n   Solid.Corners : struct.begin\n      [*] = 1 2\n      [*] = 1 2 3\n      [*] = 1 2 3\n"
+       "   struct.end\nsection.end\n",
+       "Not a corner: 1 2"},
+      {"a corner that is no number",
+       "section.begin\n   Solid.Corners : struct.begin\n      [*] = 1 2 x\n      [*] = 1 2 3\n      [*] = 1 2 3\n"
+       "   struct.end\nsection.end\n",
+       "Not a corner"},
+  };
+  fs::path folder = fs::temp_directory_path() / ("samplescene_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path file = folder / "broken.scene";
+    fs::remove(file);
+    if (c.text) std::ofstream(file) << c.text;
+    app::TSampleScene sample;
+    std::string error;
+    EXPECT_FALSE(sample.Load(file.string(), error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  fs::remove_all(folder);
+}
+
+// The main window opens on the sample scene, draws frames through the
+// engine viewer while the frame clock turns the solid, and closes by itself.
+TEST(SampleScene, RunsAndClosesCleanly) {
+  InFolder in(kSamples);
+  app::StartupOptions options;
+  options.gameFolder = kSamples;
+  options.quitAfterFrames = 3;
+  testing::internal::CaptureStdout();
+  int code = app::RunSampleScene(options);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0);
+  size_t at = out.find("Frames drawn: ");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_GE(std::stoi(out.substr(at + 14)), 3) << out;
+}
