@@ -1,10 +1,11 @@
 // The main loop's cost: posted messages through the event loop against raw
 // SDL push/poll, and frame-clock ticks with an empty scene, as fast as
-// possible and with a 1 ms sleep per tick (the idle main loop: compare the
-// CPU time with the real time of that row).
+// possible and with a 1 ms sleep per tick (the idle main loop: its cpu_use
+// is the share of a processor the process takes while it idles).
 //   tools/run32 build/default/bench/bench_frameloop
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include "platform/events.h"
 #include "scene/cadencer.h"
@@ -44,6 +45,13 @@ void BM_PostedMessageChain(benchmark::State& state) {
 }
 BENCHMARK(BM_PostedMessageChain);
 
+// Seconds of the given clock.
+double ClockSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 struct EmptyScene : engine::TKRTCadencedScene {
   void Progress(double, double) override {}
 };
@@ -55,13 +63,17 @@ void BM_AsapTicksEmptyScene(benchmark::State& state) {
   EmptyScene scene;
   cadencer.SleepLength = static_cast<int32_t>(state.range(0));
   cadencer.SetScene(&scene);
+  double cpu0 = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID), real0 = ClockSeconds(CLOCK_MONOTONIC);
   for (auto _ : state) {
     int64_t frames = cadencer.Frames;
     while (cadencer.Frames == frames) pf::EventLoop().HandleMessage();
   }
+  double cpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, real = ClockSeconds(CLOCK_MONOTONIC) - real0;
   cadencer.SetScene(nullptr);
   pf::EventLoop().ProcessMessages();
   state.counters["ticks/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  // The share of one processor the whole process used while ticking.
+  state.counters["cpu_use"] = real > 0 ? cpu / real : 0;
 }
 BENCHMARK(BM_AsapTicksEmptyScene)->Arg(-1)->Arg(1)->UseRealTime();
 
