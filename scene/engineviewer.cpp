@@ -165,7 +165,9 @@ void TXViewer::SetHandle(platform::TPlatformWindow* handle) {
 }
 
 void TXViewer::SetCamera(TKRTCamera* camera) {
+  if (camera_ && camera_ != camera) camera_->RemoveFreeNotification(this);
   camera_ = camera;
+  if (camera) camera->FreeNotification(this);
   windowViewer_->SetCamera(nullptr);
   fullScreenViewer_->SetCamera(nullptr);
   switch (viewerMode_) {
@@ -180,6 +182,14 @@ void TXViewer::SetCamera(TKRTCamera* camera) {
       break;
     case TXViewerMode::vmNone:
       break;
+  }
+}
+
+void TXViewer::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == camera_ && camera_) {
+    // The buffers hear of it themselves; only the stored camera goes.
+    camera_ = nullptr;
   }
 }
 

@@ -57,7 +57,10 @@ public:
   void SetHandle(platform::TPlatformWindow* handle);
 
   TKRTCamera* Camera() const { return camera_; }
+  // Attached to the viewer of the current mode only; a freed camera is
+  // let go.
   void SetCamera(TKRTCamera* camera);
+  void Notification(TComponent* component, TOperation operation) override;
   TVSyncMode VSyncMode() const { return vsyncMode_; }
   void SetVSyncMode(TVSyncMode mode);
   int32_t RefreshRate() const { return fullScreenViewer_->RefreshRate; }

@@ -30,6 +30,7 @@ TKRTSceneViewer::TKRTSceneViewer(TComponent* owner) : TComponent(owner) {
 }
 
 TKRTSceneViewer::~TKRTSceneViewer() {
+  if (TKRTCamera* camera = buffer_->Camera()) RemoveFreeNotification(camera);
   buffer_->OnFrameStart = nullptr;
   buffer_->OnChange = nullptr;
   buffer_->OnStructuralChange = nullptr;
@@ -44,7 +45,16 @@ void TKRTSceneViewer::SetBuffer(const TKRTSceneBuffer& source) { buffer_->Assign
 
 TKRTCamera* TKRTSceneViewer::Camera() const { return buffer_->Camera(); }
 
-void TKRTSceneViewer::SetCamera(TKRTCamera* camera) { buffer_->AttachCamera(camera); }
+void TKRTSceneViewer::SetCamera(TKRTCamera* camera) {
+  if (TKRTCamera* old = buffer_->Camera()) RemoveFreeNotification(old);
+  buffer_->AttachCamera(camera);
+  if (TKRTCamera* taken = buffer_->Camera()) FreeNotification(taken);
+}
+
+void TKRTSceneViewer::Notification(TComponent* component, TOperation operation) {
+  if (operation == TOperation::opRemove && buffer_ && component == buffer_->Camera()) buffer_->AttachCamera(nullptr);
+  TComponent::Notification(component, operation);
+}
 
 void TKRTSceneViewer::SetParent(platform::TPlatformWindow* parent) {
   if (parent == parent_) return;

@@ -66,6 +66,8 @@ public:
   void SetBuffer(const TKRTSceneBuffer& source);
   TKRTCamera* Camera() const;
   void SetCamera(TKRTCamera* camera);
+  // A freed camera leaves the buffer.
+  void Notification(TComponent* component, TOperation operation) override;
 
   // The window whose client area the viewer is (not owned). Setting it
   // recreates the viewer's window there.

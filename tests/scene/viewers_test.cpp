@@ -346,4 +346,14 @@ TEST(EngineViewer, ScreenToGroundBelowTheCamera) {
     EXPECT_NEAR(point.x, -0.42, 0.06);
     EXPECT_NEAR(point.z, -0.42, 0.06);
   }
+  // A freed camera leaves the engine viewer and the buffer showing it; the
+  // next frame is skipped.
+  g.scene.CameraRoot().FreeChildren();
+  EXPECT_EQ(viewer.Camera(), nullptr);
+  EXPECT_EQ(viewer.Buffer()->Camera(), nullptr);
+  int frames = viewer.FrameCount();
+  viewer.Render();
+  EXPECT_EQ(viewer.FrameCount(), frames);
+  viewer.SetViewerMode(TXViewerMode::vmWindow);
+  EXPECT_EQ(viewer.Buffer()->Camera(), nullptr);
 }
