@@ -29,7 +29,7 @@ inline constexpr const char* kSampleSceneFile = "data\\scenes\\sample.scene";
 // A solid made of flat-shaded triangles in one colour; turns by TurnSpeed
 // degrees per second of frame time.
 class TSampleSolid : public TKRTBaseSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TSampleSolid)
   explicit TSampleSolid(TComponent* owner = nullptr) : TKRTBaseSceneObject(owner) {}
 
@@ -44,7 +44,7 @@ public:
 };
 
 class TSampleScene {
-public:
+ public:
   TSampleScene();
   ~TSampleScene();
   TSampleScene(const TSampleScene&) = delete;
@@ -62,7 +62,7 @@ public:
   // Background colour (a colour value: red in the low byte).
   int32_t BackgroundColor = 0;
 
-private:
+ private:
   bool LoadSolid(const TKRTParserStruct& node, std::string& error);
 
   std::unique_ptr<TKRTScene> scene_;

@@ -7,7 +7,7 @@
 namespace engine::app {
 
 struct StartupOptions {
-  std::string gameFolder;    // where the data lives; the program folder by default
+  std::string gameFolder;  // where the data lives; the program folder by default
   bool showDetectInfo = false;
   // Above 0: the main window closes once this many frames were drawn (smoke
   // runs in tests and CI).

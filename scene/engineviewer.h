@@ -28,7 +28,7 @@ enum class TXViewerMode : uint8_t { vmNone, vmWindow, vmFullScreen, vmMemory };
 ENGINE_ENUM_NAMES(TXViewerMode, 4, "vmNone", "vmWindow", "vmFullScreen", "vmMemory")
 
 class TXViewer : public TComponent {
-public:
+ public:
   ENGINE_CLASS(TXViewer)
   // All three viewers at 800 x 600; the full-screen viewer off, the window
   // viewer hidden; vmNone.
@@ -129,7 +129,7 @@ public:
   // plane y = 0, and where. False in vmNone.
   bool ScreenToGround(int32_t x, int32_t y, TVector4f& point) const;
 
-private:
+ private:
   void LeaveMode(TXViewerMode mode);
   void EnterMode(TXViewerMode mode);
   void ClearEvents();
@@ -139,7 +139,7 @@ private:
   std::unique_ptr<TKRTSceneViewer> windowViewer_;
   std::unique_ptr<TKRTMemoryViewer> memoryViewer_;
   TXViewerMode viewerMode_ = TXViewerMode::vmNone;
-  TKRTCamera* camera_ = nullptr;              // not owned
+  TKRTCamera* camera_ = nullptr;                 // not owned
   platform::TPlatformWindow* handle_ = nullptr;  // not owned
   platform::TPlatformWindow* form_ = nullptr;    // not owned
   TKRTAntiAliasing antiAliasing_ = TKRTAntiAliasing::aaDefault;

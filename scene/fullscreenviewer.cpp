@@ -94,8 +94,7 @@ void TKRTFullScreenViewer::SwitchOn() {
   form_->SetClientSize(Width(), Height());
   WireFormEvents();
   platform::TDisplayMode inForce = ModeInForce();
-  if (inForce.Width != Width() || inForce.Height != Height() || inForce.BitsPerPixel != bits)
-    SwitchResolution(index);
+  if (inForce.Width != Width() || inForce.Height != Height() || inForce.BitsPerPixel != bits) SwitchResolution(index);
   form_->Show();
   Buffer().SetViewportSize(Width(), Height());
   window_ = form_->OpenGLWindow();

@@ -18,7 +18,7 @@ ENGINE_ENUM_NAMES(TKRTScreenDepth, 4, "sd8bits", "sd16bits", "sd24bits", "sd32bi
 int32_t ScreenDepthBits(TKRTScreenDepth depth);
 
 class TKRTFullScreenViewer : public TKRTNonVisualViewer {
-public:
+ public:
   ENGINE_CLASS(TKRTFullScreenViewer)
   explicit TKRTFullScreenViewer(TComponent* owner = nullptr);
   // Switched off (the desktop restored), the form let go.
@@ -76,7 +76,7 @@ public:
   void DoBufferStructuralChange() override;
   void Render(TKRTBaseSceneObject* baseObject = nullptr) override;
 
-private:
+ private:
   void SwitchOn();
   // unwire false keeps the form's events (for a handler that is running).
   void SwitchOff(bool unwire = true);
@@ -89,7 +89,7 @@ private:
   void UnwireFormEvents();
   void PaintForm();
 
-  platform::TPlatformWindow* form_ = nullptr;   // not owned
+  platform::TPlatformWindow* form_ = nullptr;  // not owned
   // The form as an OpenGL window while on: the one the form follows, or an
   // attachment (attached_, owned); as for the window viewer.
   platform::GLWindow* window_ = nullptr;

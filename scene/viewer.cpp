@@ -86,8 +86,7 @@ void TKRTSceneViewer::SetBounds(int32_t left, int32_t top, int32_t width, int32_
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   if (parent_ && window_) {
-    if (parent_->ClientWidth() != width_ || parent_->ClientHeight() != height_)
-      parent_->SetClientSize(width_, height_);
+    if (parent_->ClientWidth() != width_ || parent_->ClientHeight() != height_) parent_->SetClientSize(width_, height_);
     buffer_->SetViewportSize(width_, height_);
   }
 }

@@ -56,7 +56,7 @@ void ApplyVSync(TKRTSceneBuffer& buffer, TVSyncMode mode);
 // the viewport, and its mouse events reach the viewer's handlers. The
 // parent's handlers for these are the viewer's until it lets the window go.
 class TKRTSceneViewer : public TComponent {
-public:
+ public:
   ENGINE_CLASS(TKRTSceneViewer)
   explicit TKRTSceneViewer(TComponent* owner = nullptr);
   // The buffer goes before the window.
@@ -131,14 +131,14 @@ public:
   virtual void BufferChanged();
   virtual void BufferStructureChanged();
 
-private:
+ private:
   void CreateWnd();
   void DestroyWnd();
   void CreateContext();
   void HookParent();
   void UnhookParent();
 
-  std::unique_ptr<TKRTSceneBuffer> buffer_;  // owned; freed before the window
+  std::unique_ptr<TKRTSceneBuffer> buffer_;      // owned; freed before the window
   platform::TPlatformWindow* parent_ = nullptr;  // not owned
   // The parent as an OpenGL window while the viewer has a window: the one
   // the parent follows (contexts may remake it for their pixel format), or

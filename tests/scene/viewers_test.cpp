@@ -146,9 +146,9 @@ struct Look {
     auto same = [](const TVector4f& a, const TVector4f& b) {
       return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
     };
-    return same(fogColor, o.fogColor) && fogStart == o.fogStart && fogEnd == o.fogEnd &&
-           fogDistance == o.fogDistance && background == o.background && same(ambient, o.ambient) &&
-           fogEnable == o.fogEnable && shadeModel == o.shadeModel && options == o.options;
+    return same(fogColor, o.fogColor) && fogStart == o.fogStart && fogEnd == o.fogEnd && fogDistance == o.fogDistance &&
+           background == o.background && same(ambient, o.ambient) && fogEnable == o.fogEnable &&
+           shadeModel == o.shadeModel && options == o.options;
   }
 };
 
