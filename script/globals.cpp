@@ -322,7 +322,8 @@ namespace {
 
 bool BlocksDeclareVariables(const TDSProgramBlock* block) {
   if (!block) return false;
-  if (block->VariableCount() > 0) return true;
+  for (int i = 0; i < block->VariableCount(); ++i)
+    if (!block->GetVariable(i)->HasFlag(dsfTemporary)) return true;
   for (int i = 0; i < block->BlockCount(); ++i)
     if (BlocksDeclareVariables(block->GetBlock(i))) return true;
   return false;

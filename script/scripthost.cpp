@@ -19,10 +19,10 @@ namespace engine {
 namespace {
 
 constexpr const char* kFamilyNames[] = {
-    "Camera",       "Environment", "GameObjects",    "Groups",          "GUI",
-    "LAN",          "Map",         "MiscUtilities",  "Players",         "Project",
-    "Sound",        "StateMachines", "Triggers",     "UserProfiles",    "BehavioursAndEffects",
-    "QuestMachine", "TreeParser",  "Editor",         "DebugDrawing",    "AchievementsBridge",
+    "Camera",       "Environment",   "GameObjects",   "Groups",       "GUI",
+    "LAN",          "Map",           "MiscUtilities", "Players",      "Project",
+    "Sound",        "StateMachines", "Triggers",      "UserProfiles", "BehavioursAndEffects",
+    "QuestMachine", "TreeParser",    "Editor",        "DebugDrawing", "AchievementsBridge",
 };
 static_assert(std::size(kFamilyNames) == kScriptBindingFamilyCount, "one name per binding family");
 static_assert(int(TScriptBindingFamily::sbfAchievementsBridge) + 1 == kScriptBindingFamilyCount);
@@ -294,11 +294,16 @@ void TXDMScript::SetGuiControls(TObject* root, TObject* first, TObject* second, 
 
 TObject* TXDMScript::FixedGuiControl(int32_t handle) const {
   switch (handle) {
-    case -4: return guiControls_[0];
-    case -2: return guiControls_[1];
-    case -3: return guiControls_[2];
-    case -1: return guiControls_[3];
-    default: return nullptr;
+    case -4:
+      return guiControls_[0];
+    case -2:
+      return guiControls_[1];
+    case -3:
+      return guiControls_[2];
+    case -1:
+      return guiControls_[3];
+    default:
+      return nullptr;
   }
 }
 

@@ -88,9 +88,7 @@ class IScriptProjectLink {
   virtual TObject* CameraTrackList() const { return nullptr; }
   virtual TObject* Environment() const { return nullptr; }
   // The group of the named player with that name, none when absent.
-  virtual TObject* FindGroupByNames(std::string_view /*player*/, std::string_view /*group*/) const {
-    return nullptr;
-  }
+  virtual TObject* FindGroupByNames(std::string_view /*player*/, std::string_view /*group*/) const { return nullptr; }
 };
 
 // Splits a group handle; false unless it is negative with bit 15 set.
@@ -227,8 +225,7 @@ class TXDMScript : public TDSManager {
                                      bool excludePrivate);
   void GlobalVariablesLoadFromStack(const TXStateMachineStack& stack, const std::string& recordName,
                                     const std::string& name);
-  void GlobalVariablesSaveToStack(TXStateMachineStack& stack, const std::string& recordName,
-                                  const std::string& name);
+  void GlobalVariablesSaveToStack(TXStateMachineStack& stack, const std::string& recordName, const std::string& name);
   bool IsProtectedName(std::string_view name) const { return ProtectedNames.IndexOf(name) >= 0; }
   bool IsPrivateName(std::string_view name) const { return PrivateNames.IndexOf(name) >= 0; }
 
@@ -271,15 +268,15 @@ class TXDMScript : public TDSManager {
   static void FreeGlobalBlock(GlobalBlock& block);
   // A replaced declaration set: freed by CollectRetiredCode.
   struct Retired {
-    uint32_t generation = 0;  // programs compiled before this one may reach it
+    uint32_t generation = 0;                              // programs compiled before this one may reach it
     std::vector<std::unique_ptr<TDSBaseObject>> symbols;  // taken from the unit's lists
     std::vector<GlobalBlock> blocks;
     std::unique_ptr<TDSProgram> program;
   };
   std::vector<Retired> retired_;
-  std::vector<GlobalBlock> globalBlocks_;  // storage of GlobalVariables, zero-filled
-  std::vector<TDSBaseObject*> globalExports_;  // symbols of GlobalProgram lent to the unit
-  std::vector<TXScriptState*> compiledStates_;             // not owned
+  std::vector<GlobalBlock> globalBlocks_;       // storage of GlobalVariables, zero-filled
+  std::vector<TDSBaseObject*> globalExports_;   // symbols of GlobalProgram lent to the unit
+  std::vector<TXScriptState*> compiledStates_;  // not owned
   uint32_t generation_ = 1;
 };
 

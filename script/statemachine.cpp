@@ -115,6 +115,7 @@ void TXScriptState::Execute() {
       if (--self->runDepth_ == 0) {
         // Code replaced while it ran: drop the old program now.
         if (!self->Compiled && self->program_) self->FreeProgram();
+        if (self->orphaned_) delete self;
         if (DMScriptInstanceExists()) DMScriptInstance().CollectRetiredCode();
       }
     }
@@ -169,6 +170,10 @@ TXStateMachine::TXStateMachine() : Variables(std::make_unique<TXStateMachineStac
 TXStateMachine::~TXStateMachine() { Clear(); }
 
 void TXStateMachine::FreeState(TXBaseState* state) {
+  if (auto* script = dynamic_cast<TXScriptState*>(state); script && script->RunDepth() > 0) {
+    script->Orphan();  // freed when its run ends
+    return;
+  }
   state->FreeProgram();
   delete state;
 }

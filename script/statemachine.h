@@ -134,6 +134,12 @@ class TXScriptState : public TXBaseState {
   uint32_t ProgramGeneration() const { return programGeneration_; }
   // Runs of this state's program on the stack now.
   int RunDepth() const { return runDepth_; }
+  // Its machine let it go while it ran: it frees itself when its last run
+  // ends (a script may clear or free the machine that runs it).
+  void Orphan() {
+    OwnerMachine = nullptr;
+    orphaned_ = true;
+  }
 
   TStringList Code;                  // script lines; change through SetCodeText
   std::vector<int32_t> Breakpoints;  // line numbers kept for the debugger window
@@ -143,6 +149,7 @@ class TXScriptState : public TXBaseState {
   uint32_t programGeneration_ = 0;
   int runDepth_ = 0;
   bool debugMode_ = false;
+  bool orphaned_ = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -49,7 +49,17 @@ extern "C" void ENGINE_SCRIPT_CALL TestRunOther(TScriptStringRef state) {
   if (g_other) g_other->ExecuteStateByName(state.str());
 }
 
+extern "C" void ENGINE_SCRIPT_CALL TestClearMachine() {
+  if (Current()) Current()->Clear();
+}
+extern "C" void ENGINE_SCRIPT_CALL TestFreeOther() {
+  delete g_other;
+  g_other = nullptr;
+}
+
 void RegisterTestNatives(TXDMScript& host) {
+  BindNative(host, "procedure ClearMachine", &TestClearMachine);
+  BindNative(host, "procedure FreeOther", &TestFreeOther);
   BindNative(host, "procedure SetVarI(const name: String; v: Integer)", &TestSetVarI);
   BindNative(host, "function GetVarI(const name: String): Integer", &TestGetVarI);
   BindNative(host, "procedure SetVarS(const name, v: String)", &TestSetVarS);
@@ -391,6 +401,29 @@ TEST_F(StateMachineTest, CompileErrorsAreLoggedOnceAndProgramsRunForAnObject) {
   EXPECT_FALSE(host.RunScriptFile("data\\missing.pas"));
   EXPECT_FALSE(host.RunScriptFile("..\\run.pas"));
   EXPECT_EQ(Trace(), "TXStateMachineStack|5|");
+}
+
+// A script may clear or free the machine whose state it runs: the state
+// stays alive until its run ends (the sanitizer build checks), and the
+// machine's handle answers none once the machine is gone.
+TEST_F(StateMachineTest, StatesOutliveTheirMachineWhileTheyRun) {
+  TXStateMachine machine;
+  machine.AddScriptState("Wipe", "ClearMachine; TraceInt(GetVarI('x') + 1); TraceInt(2);");
+  machine.SetIntValueByName("x", 5);
+  EXPECT_GT(machine.ExecuteStateByName("Wipe"), 0);
+  EXPECT_EQ(machine.GetStateCount(), 0);
+
+  g_other = new TXStateMachine();
+  const ScriptObjectHandle handle = ScriptHandleOf(g_other);
+  EXPECT_EQ(DMScriptInstance().CheckHandle<TXStateMachine>(handle), g_other);
+  g_other->AddScriptState("Self", "FreeOther; TraceInt(3);");
+  TXStateMachine outer;
+  outer.AddScriptState("Outer", "RunOther('Self'); TraceOwner;");
+  outer.OwnerObject = &outer;
+  EXPECT_GT(outer.ExecuteStateByName("Outer"), 0);
+  EXPECT_EQ(Trace(), "1|2|3|TXStateMachine|");
+  EXPECT_EQ(DMScriptInstance().CheckHandle<TXStateMachine>(handle), nullptr);
+  EXPECT_EQ(DMScriptInstance().CurrentStateMachine, nullptr);
 }
 
 }  // namespace
