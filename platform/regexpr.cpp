@@ -31,13 +31,13 @@ void TRegExpr::SetExpression(std::string_view expression, bool ignoreCase) {
   int error = 0;
   PCRE2_SIZE offset = 0;
   const uint32_t options = PCRE2_DOTALL | (ignoreCase ? PCRE2_CASELESS : 0);
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(),
-                                   options, &error, &offset, nullptr);
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(), options, &error,
+                                   &offset, nullptr);
   if (!code) {
     PCRE2_UCHAR message[256];
     pcre2_get_error_message(error, message, sizeof message);
-    throw Exception("TRegExpr: " + std::string(reinterpret_cast<char*>(message)) + " at " +
-                    std::to_string(offset) + " in \"" + expression_ + "\"");
+    throw Exception("TRegExpr: " + std::string(reinterpret_cast<char*>(message)) + " at " + std::to_string(offset) +
+                    " in \"" + expression_ + "\"");
   }
   code_ = code;
   data_ = pcre2_match_data_create_from_pattern(code, nullptr);
@@ -54,9 +54,9 @@ bool TRegExpr::Exec(std::string_view input, int32_t from, bool anchored) {
   matched_ = false;
   if (!code_ || from < 1 || size_t(from - 1) > input.size()) return false;
   input_.assign(input);
-  const int rc = pcre2_match(Code(code_), reinterpret_cast<PCRE2_SPTR>(input_.data()), input_.size(),
-                             PCRE2_SIZE(from - 1), anchored ? PCRE2_ANCHORED : 0, Data(data_),
-                             static_cast<pcre2_match_context*>(context_));
+  const int rc =
+      pcre2_match(Code(code_), reinterpret_cast<PCRE2_SPTR>(input_.data()), input_.size(), PCRE2_SIZE(from - 1),
+                  anchored ? PCRE2_ANCHORED : 0, Data(data_), static_cast<pcre2_match_context*>(context_));
   matched_ = rc > 0;
   return matched_;
 }

@@ -13,7 +13,7 @@
 namespace engine::platform {
 
 class TRegExpr {
-public:
+ public:
   TRegExpr() = default;
   // Raises engine::Exception when the expression does not compile.
   explicit TRegExpr(std::string_view expression, bool ignoreCase = false);
@@ -37,7 +37,7 @@ public:
   static constexpr uint32_t MatchLimit = 1000000;
   static constexpr uint32_t DepthLimit = 10000;
 
-private:
+ private:
   void Free();
   std::string expression_;
   std::string input_;

@@ -234,8 +234,8 @@ int32_t Advance(const TKRTCustomBitmapFont* font, unsigned char c) {
 // base font for an unknown style); the caller learns of colour tags through
 // onColor. Returns true when a tag was consumed (i then points after it).
 template <class OnColor>
-bool ConsumeTag(std::string_view text, size_t& i, bool markup, TKRTCustomBitmapFont* base,
-                TKRTCustomBitmapFont*& font, OnColor&& onColor, int32_t* styleIndex = nullptr) {
+bool ConsumeTag(std::string_view text, size_t& i, bool markup, TKRTCustomBitmapFont* base, TKRTCustomBitmapFont*& font,
+                OnColor&& onColor, int32_t* styleIndex = nullptr) {
   Tag tag;
   if (!markup || !TagAt(text, i, tag)) return false;
   const TMarkupKeywords& k = MarkupKeywords();
@@ -292,9 +292,9 @@ TKRTTextSize TKRTCustomBitmapFont::MeasureText(std::string_view text, bool marku
 std::string TKRTCustomBitmapFont::WrapText(std::string_view text, int32_t maxWidth, bool markup) {
   std::string result;
   TKRTCustomBitmapFont* font = this;
-  size_t from = 0;          // start of the current line
+  size_t from = 0;  // start of the current line
   int32_t sum = 0;
-  bool hasBreak = false;    // a space or tab after the line start was seen
+  bool hasBreak = false;  // a space or tab after the line start was seen
   size_t breakPos = 0;
   TKRTCustomBitmapFont* breakFont = this;  // the font in effect at the break
   for (size_t i = 0; i < text.size();) {
@@ -345,8 +345,8 @@ int32_t TKRTCustomBitmapFont::StartY(std::string_view text, int32_t vAlign) {
   return vAlign == fvaBottom ? h : FloatRound(float(h) * 0.5f);
 }
 
-TKRTTextPosData TKRTCustomBitmapFont::TextPosData(std::string_view text, int32_t pos, int32_t hAlign,
-                                                  int32_t vAlign, bool markup, const TKRTTextColors& colors) {
+TKRTTextPosData TKRTCustomBitmapFont::TextPosData(std::string_view text, int32_t pos, int32_t hAlign, int32_t vAlign,
+                                                  bool markup, const TKRTTextColors& colors) {
   TKRTTextPosData r;
   r.Color = colors.Base;
   r.X = StartX(text, hAlign, markup, +1);
@@ -368,9 +368,9 @@ TKRTTextPosData TKRTCustomBitmapFont::TextPosData(std::string_view text, int32_t
   return r;
 }
 
-void TKRTCustomBitmapFont::RenderText(TRenderContextInfo& rci, std::string_view text, int32_t hAlign,
-                                      int32_t vAlign, bool markup, const TKRTTextColors& colors,
-                                      const TTexPoint* offset, const TKRTFontCharEvent& callback) {
+void TKRTCustomBitmapFont::RenderText(TRenderContextInfo& rci, std::string_view text, int32_t hAlign, int32_t vAlign,
+                                      bool markup, const TKRTTextColors& colors, const TTexPoint* offset,
+                                      const TKRTFontCharEvent& callback) {
   const float offX = offset ? offset->x : 0, offY = offset ? offset->y : 0;
   float x = float(StartX(text, hAlign, markup, -1)) + offX;
   float y = float(StartY(text, vAlign)) + offY;
@@ -538,8 +538,8 @@ std::string MarkupStripTags(std::string_view text, std::string_view tag) {
   return r;
 }
 
-TKRTTextPosData MarkupTextPosData(std::string_view text, int32_t pos, TKRTCustomBitmapFont* font,
-                                  int32_t hAlign, int32_t vAlign, const TKRTTextColors& colors) {
+TKRTTextPosData MarkupTextPosData(std::string_view text, int32_t pos, TKRTCustomBitmapFont* font, int32_t hAlign,
+                                  int32_t vAlign, const TKRTTextColors& colors) {
   if (!font) {
     TKRTTextPosData r;
     r.Color = colors.Base;
@@ -548,8 +548,8 @@ TKRTTextPosData MarkupTextPosData(std::string_view text, int32_t pos, TKRTCustom
   return font->TextPosData(text, pos, hAlign, vAlign, true, colors);
 }
 
-bool MarkupRefPosData(std::string_view text, int32_t index, TKRTCustomBitmapFont* font, int32_t hAlign,
-                      int32_t vAlign, const TKRTTextColors& colors, TMarkupRef& ref, TKRTTextPosData& pos) {
+bool MarkupRefPosData(std::string_view text, int32_t index, TKRTCustomBitmapFont* font, int32_t hAlign, int32_t vAlign,
+                      const TKRTTextColors& colors, TMarkupRef& ref, TKRTTextPosData& pos) {
   pos = MarkupTextPosData({}, 0, nullptr, hAlign, vAlign, colors);
   if (!font || !MarkupRefData(text, index, ref)) return false;
   pos = font->TextPosData(text, ref.Pos - 1, hAlign, vAlign, true, colors);

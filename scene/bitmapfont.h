@@ -86,21 +86,21 @@ TVector4f MarkupColor(std::string_view argument, const TVector4f& current, const
 // TKRTCharInfo, TFontFamily
 
 struct TKRTCharInfo {
-  int32_t Width = 0;           // advance in pixels; 0: not in the font
-  TVector4f Rect{};            // texture coordinates: left u, top v, right u, bottom v
+  int32_t Width = 0;               // advance in pixels; 0: not in the font
+  TVector4f Rect{};                // texture coordinates: left u, top v, right u, bottom v
   int32_t PixelW = 0, PixelH = 0;  // size of the quad in pixels
   int32_t OffsX = 0, OffsY = 0;    // the quad starts OffsX left of, OffsY below the pen
 };
 using TKRTCharInfoArray = std::vector<TKRTCharInfo>;
 
 struct TFontFamilyMember {
-  std::string FontName;   // the name of another bitmap font
+  std::string FontName;  // the name of another bitmap font
   std::string StyleName;
   TKRTCustomBitmapFont* Font = nullptr;  // not owned; the family's font until resolved
 };
 
 class TFontFamily {
-public:
+ public:
   explicit TFontFamily(TKRTCustomBitmapFont* font) : font_(font) {}
   TKRTCustomBitmapFont* Font() const { return font_; }
   int32_t Count() const { return int32_t(members_.size()); }
@@ -109,7 +109,7 @@ public:
   TFontFamilyMember& Add(const std::string& fontName, const std::string& styleName);
   void Clear() { members_.clear(); }
 
-private:
+ private:
   TKRTCustomBitmapFont* font_;  // the owning font; not owned
   std::vector<std::unique_ptr<TFontFamilyMember>> members_;
 };
@@ -124,7 +124,7 @@ using TKRTFontCharEvent =
     std::function<void(TKRTCustomBitmapFont* font, int32_t textPos, float x, float y, const TKRTCharInfo* info)>;
 
 class TKRTCustomBitmapFont : public TKRTUpdateAbleComponent {
-public:
+ public:
   ENGINE_CLASS(TKRTCustomBitmapFont)
   explicit TKRTCustomBitmapFont(TComponent* owner = nullptr);
   ~TKRTCustomBitmapFont() override;
@@ -181,7 +181,7 @@ public:
   // else the space; codes below 32 have none.
   int32_t CharWidth(unsigned char c) const;
 
-private:
+ private:
   int32_t StartX(std::string_view text, int32_t hAlign, bool markup, int32_t sign);
   int32_t StartY(std::string_view text, int32_t vAlign);
 
@@ -195,7 +195,7 @@ private:
 // The published font: negative spacings are stored as 0; Assign tells the
 // users.
 class TKRTBitmapFont : public TKRTCustomBitmapFont {
-public:
+ public:
   ENGINE_CLASS(TKRTBitmapFont)
   using TKRTCustomBitmapFont::TKRTCustomBitmapFont;
   void SetHSpace(int32_t value) override { TKRTCustomBitmapFont::SetHSpace(value < 0 ? 0 : value); }
@@ -237,12 +237,12 @@ TMarkupTagCounts MarkupTagCountData(std::string_view text);
 std::string MarkupStripTags(std::string_view text, std::string_view tag);
 
 // TextPosData of the font; without a font the base colour, style -1, (0, 0).
-TKRTTextPosData MarkupTextPosData(std::string_view text, int32_t pos, TKRTCustomBitmapFont* font,
-                                  int32_t hAlign, int32_t vAlign, const TKRTTextColors& colors);
+TKRTTextPosData MarkupTextPosData(std::string_view text, int32_t pos, TKRTCustomBitmapFont* font, int32_t hAlign,
+                                  int32_t vAlign, const TKRTTextColors& colors);
 // The reference or tag found, then TextPosData at its position; without a
 // match (or a font) the empty answer.
-bool MarkupRefPosData(std::string_view text, int32_t index, TKRTCustomBitmapFont* font, int32_t hAlign,
-                      int32_t vAlign, const TKRTTextColors& colors, TMarkupRef& ref, TKRTTextPosData& pos);
+bool MarkupRefPosData(std::string_view text, int32_t index, TKRTCustomBitmapFont* font, int32_t hAlign, int32_t vAlign,
+                      const TKRTTextColors& colors, TMarkupRef& ref, TKRTTextPosData& pos);
 bool MarkupTagPosData(std::string_view text, int32_t index, std::string_view tag, TKRTCustomBitmapFont* font,
                       int32_t hAlign, int32_t vAlign, const TKRTTextColors& colors, TMarkupTag& data,
                       TKRTTextPosData& pos);

@@ -82,8 +82,8 @@ std::u16string WideUpperCase(std::u16string_view s) {
   return r;
 }
 
-std::u16string WideStringReplace(std::u16string_view s, std::u16string_view oldPattern,
-                                 std::u16string_view newText, bool wholeWord, uint8_t flags) {
+std::u16string WideStringReplace(std::u16string_view s, std::u16string_view oldPattern, std::u16string_view newText,
+                                 bool wholeWord, uint8_t flags) {
   const bool ignoreCase = flags & rfIgnoreCase;
   const std::u16string upperS = ignoreCase ? WideUpperCase(s) : std::u16string(s);
   const std::u16string pattern = ignoreCase ? WideUpperCase(oldPattern) : std::u16string(oldPattern);

@@ -23,7 +23,7 @@ struct TWString {
 // A list of owned TWString records. A slot may hold no record; it reads as
 // an empty string without object.
 class TWideStrings {
-public:
+ public:
   int32_t Count() const { return int32_t(items_.size()); }
   // Empty for an index out of range or an empty slot.
   std::u16string Get(int32_t index) const;
@@ -45,7 +45,7 @@ public:
   // An empty slot, as lists read from older data may hold.
   void AddEmptySlot() { items_.emplace_back(); }
 
-private:
+ private:
   bool InRange(int32_t index) const { return index >= 0 && index < Count(); }
   std::vector<std::unique_ptr<TWString>> items_;
 };
@@ -67,7 +67,7 @@ std::u16string WideUpperCase(std::u16string_view s);
 enum TWideReplaceFlag : uint8_t { rfReplaceAll = 1, rfIgnoreCase = 2 };
 // Replaces old by new in s; with wholeWord only where the match stands
 // between spaces (WideIsSpace) or the ends of the text.
-std::u16string WideStringReplace(std::u16string_view s, std::u16string_view oldPattern,
-                                 std::u16string_view newText, bool wholeWord, uint8_t flags);
+std::u16string WideStringReplace(std::u16string_view s, std::u16string_view oldPattern, std::u16string_view newText,
+                                 bool wholeWord, uint8_t flags);
 
 }  // namespace engine

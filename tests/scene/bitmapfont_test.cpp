@@ -1,6 +1,8 @@
 // Bitmap fonts: markup, measuring, wrapping and position queries on a font
 // with known glyph sizes, and drawing from a generated glyph atlas into a
 // real OpenGL frame (Mesa, offscreen).
+#include "scene/bitmapfont.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,7 +11,6 @@
 #include "render/material.h"
 #include "render/rcaccess.h"
 #include "render/state_cache.h"
-#include "scene/bitmapfont.h"
 
 using namespace engine;
 
@@ -46,14 +47,18 @@ TEST(BitmapFont, MeasureTable) {
   } cases[] = {
       {"", true, {0, 0}, 0},
       {"ab", true, {18, 10}, 18},
-      {"a b", true, {23, 10}, 23},         // spaces count their spacing when measured
-      {"a\tb", true, {23, 10}, 23},        // a tab without a glyph is a space
-      {"ab\r", true, {18, 21}, 18},        // a trailing return adds a line
+      {"a b", true, {23, 10}, 23},   // spaces count their spacing when measured
+      {"a\tb", true, {23, 10}, 23},  // a tab without a glyph is a space
+      {"ab\r", true, {18, 21}, 18},  // a trailing return adds a line
       {"ab\r\nabc", true, {27, 21}, 18},
       {"%color(info)%ab", true, {18, 10}, 18},
       {"%color(info)%ab", false, {18 + 13 * 9, 10}, 18 + 13 * 9},
-      {"a\xC8" "b", true, {18, 10}, 18},   // 200 is beyond MaxChar: no width
-      {"%x(1)%%y(2)%a", true, {9, 10}, 9}, // a tag right after a tag
+      {"a\xC8"
+       "b",
+       true,
+       {18, 10},
+       18},                                 // 200 is beyond MaxChar: no width
+      {"%x(1)%%y(2)%a", true, {9, 10}, 9},  // a tag right after a tag
   };
   for (const Case& c : cases) {
     EXPECT_EQ(font.MeasureText(c.text, c.markup), c.size) << c.text;
@@ -76,10 +81,10 @@ TEST(BitmapFont, WrapTable) {
     int32_t maxWidth;
     const char* wrapped;
   } cases[] = {
-      {"abcd efgh", 40, "abcd\r\nefgh"},              // the cut space is dropped
+      {"abcd efgh", 40, "abcd\r\nefgh"},  // the cut space is dropped
       {"abcd efgh", 100, "abcd efgh"},
-      {"abcdefgh ij", 20, "abcdefgh\r\nij"},          // a long word stays whole
-      {"ab\r\ncd ef", 100, "ab\r\ncd ef"},            // forced breaks are kept
+      {"abcdefgh ij", 20, "abcdefgh\r\nij"},  // a long word stays whole
+      {"ab\r\ncd ef", 100, "ab\r\ncd ef"},    // forced breaks are kept
       {"ab\r\ncd ef", 20, "ab\r\ncd\r\nef"},
       {"ab\tcd", 20, "ab\r\ncd"},
       {"aa bb cc dd", 50, "aa bb\r\ncc dd"},
@@ -116,7 +121,7 @@ TEST(BitmapFont, StylesAndPositions) {
     TVector4f color;
   } cases[] = {
       {"ab\rcd", 4, fhaLeft, fvaTop, 9, -11, -1, colors.Base},
-      {"ab", 0, fhaRight, fvaTop, 18, 0, -1, colors.Base},  // reported from +LineWidth
+      {"ab", 0, fhaRight, fvaTop, 18, 0, -1, colors.Base},    // reported from +LineWidth
       {"abc", 0, fhaCenter, fvaTop, 14, 0, -1, colors.Base},  // round(13.5) to even
       {"ab\rcd", 0, fhaLeft, fvaBottom, 0, 21, -1, colors.Base},
       {"ab\rcd", 0, fhaLeft, fvaCenter, 0, 10, -1, colors.Base},  // round(10.5) to even
@@ -127,8 +132,7 @@ TEST(BitmapFont, StylesAndPositions) {
       {"%color( $00FF00 )%a", 20, fhaLeft, fvaTop, 9, 0, -1, {0, 1, 0, 0.25f}},
       {"%color(FF00G0)%a", 20, fhaLeft, fvaTop, 9, 0, -1, colors.Base},
       {"%color(FF00)%a", 20, fhaLeft, fvaTop, 9, 0, -1, colors.Base},
-      {"%color(info)%%color(ignore)%%color(restore)%%color(restore)%", 99, fhaLeft, fvaTop, 0, 0, -1,
-       colors.Info},
+      {"%color(info)%%color(ignore)%%color(restore)%%color(restore)%", 99, fhaLeft, fvaTop, 0, 0, -1, colors.Info},
   };
   for (const Case& c : cases) {
     MarkupColorStack().clear();
@@ -225,7 +229,7 @@ TEST(BitmapFont, AssignCopiesGlyphsFamilyAndTellsUsers) {
 }
 
 class BitmapFontGL : public test::GLTest {
-protected:
+ protected:
   static constexpr int kSize = 64;
   void SetUp() override {
     MakeContext(kSize, kSize);
@@ -280,7 +284,8 @@ protected:
           if (x >= b.x0 && x < b.x1 && row >= b.top && row < b.bottom) want[0] = b.r, want[1] = b.g, want[2] = b.b;
         const uint8_t* p = &px[size_t(((kSize - 1 - row) * kSize + x) * 4)];
         if (std::abs(p[0] - want[0]) > 2 || std::abs(p[1] - want[1]) > 2 || std::abs(p[2] - want[2]) > 2)
-          if (++wrong < 5) ADD_FAILURE() << "pixel " << x << "," << row << " is " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+          if (++wrong < 5)
+            ADD_FAILURE() << "pixel " << x << "," << row << " is " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
       }
     EXPECT_EQ(wrong, 0);
   }

@@ -1,7 +1,7 @@
 // The wide-string list and the wide-text routines.
-#include <gtest/gtest.h>
-
 #include "scene/widestrings.h"
+
+#include <gtest/gtest.h>
 
 using namespace engine;
 
@@ -13,7 +13,7 @@ TEST(WideStrings, ListSlotsObjectsAndLookups) {
   list.Add(u"three");
   EXPECT_EQ(list.Get(5), u"");  // out of range reads empty
   EXPECT_EQ(list.Get(-1), u"");
-  list.Put(5, u"four");          // out of range appends
+  list.Put(5, u"four");  // out of range appends
   ASSERT_EQ(list.Count(), 4);
   EXPECT_EQ(list.Get(3), u"four");
   list.Put(0, u"ONE");
