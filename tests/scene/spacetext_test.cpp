@@ -205,3 +205,31 @@ TEST_F(SpaceTextGL, OutlineGlyphsFillTheirScaledOutlines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpaceTextGL, WideRangeMakesEachGlyphWhenFirstDrawn) {
+  TKRTSpaceText text;
+  text.SetFontHeight(20);
+  text.SetCharacterRange(stcrUnicode);
+  text.SetCharacterRangeFirst(0x410);
+  text.SetCharacterRangeLast(0x44F);
+  Clear();
+  text.DrawWideTextAt(rci, u"\u0416x\u0416", {4, 40});  // "x" lies outside the range
+  int lit = 0;
+  const Rect got = LitRect(Pixels(), &lit);
+  ASSERT_NE(text.FontEntry, nullptr);
+  TFontEntry& entry = *text.FontEntry;
+  EXPECT_TRUE(entry.IsWide());
+  ASSERT_EQ(entry.GlyphLists.size(), 0x40u);
+  EXPECT_NE(entry.ListOf(0x416), 0u);
+  EXPECT_EQ(entry.ListOf(0x417), 0u);  // not drawn yet: not made
+  const float advance = entry.GlyphMetrics[0x6][gmCellIncX];
+  EXPECT_GT(advance, 10);
+  EXPECT_FLOAT_EQ(text.MeasureWideText().Width, 2 * advance);
+  EXPECT_GT(lit, 40);
+  EXPECT_GE(got.x0, 4);
+  EXPECT_LE(got.x1, 4 + int(2 * advance) + 1);
+}
+
+}  // namespace
