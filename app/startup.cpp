@@ -66,8 +66,17 @@ int RunSampleScene(const StartupOptions& options) {
     viewer.SetVSyncMode(TVSyncMode::vsmSync);
     viewer.SetViewerMode(TXViewerMode::vmWindow);
     viewer.Buffer()->SetBackgroundColor(sample.BackgroundColor);
-    viewer.OnKeyDown = [&window](uint16_t& key, platform::TShiftState) {
+    // Escape closes the window; F11 switches between the window and the
+    // whole screen (after the key's handling: the switch hands the window's
+    // events out anew).
+    viewer.OnKeyDown = [&window, &viewer](uint16_t& key, platform::TShiftState) {
       if (key == platform::VK_ESCAPE) window.Close();
+      if (key == platform::VK_F1 + 10)
+        platform::EventLoop().Queue([&viewer] {
+          bool full = viewer.ViewerMode() == TXViewerMode::vmFullScreen;
+          viewer.SetViewerMode(full ? TXViewerMode::vmWindow : TXViewerMode::vmFullScreen);
+          viewer.FullScreenViewer().NoRender = false;
+        });
     };
 
     TKRTCadencer cadencer;

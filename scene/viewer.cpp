@@ -145,6 +145,10 @@ void TKRTSceneViewer::CreateWnd() {
     attached_ = platform::GLWindow::Attach(*parent_);
     window_ = attached_.get();
   }
+  // The viewer is the parent's client area: the parent takes the viewer's
+  // size (a full-screen spell on the same window may have changed it).
+  if (width_ > 0 && height_ > 0 && (parent_->ClientWidth() != width_ || parent_->ClientHeight() != height_))
+    parent_->SetClientSize(width_, height_);
   width_ = parent_->ClientWidth();
   height_ = parent_->ClientHeight();
   HookParent();

@@ -84,7 +84,8 @@ class TKRTSceneViewer : public TComponent {
   int32_t Left = 0, Top = 0;
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
-  // The client area's size; with a window the parent's client area follows.
+  // The client area's size; with a window the parent's client area follows,
+  // and a new window gives the parent this size.
   void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
 
   TVSyncMode VSync = TVSyncMode::vsmNoSync;

@@ -281,6 +281,11 @@ TEST(EngineViewer, ModesKeepTheLook) {
     EXPECT_EQ(s.buffer->Camera(), g.camera);
     EXPECT_EQ(viewer.FullScreenViewer().Active(), s.mode == TXViewerMode::vmFullScreen);
     EXPECT_EQ(window.FullScreen(), s.mode == TXViewerMode::vmFullScreen);
+    if (s.mode == TXViewerMode::vmWindow) {
+      // Back at its own size after the full-screen spell.
+      EXPECT_EQ(window.ClientWidth(), kSize);
+      EXPECT_EQ(window.ClientHeight(), kSize);
+    }
     viewer.FullScreenViewer().NoRender = false;
     int frames = viewer.FrameCount();
     int before = beforeRenders;
