@@ -241,14 +241,18 @@ void TXDMScript::EvaluateCode(const std::string& text) {
 
 void TXDMScript::RunProgramFor(TDSProgram* program, TObject* object) {
   if (!program) return;
-  ProgramMachine->OwnerObject = object;
-  TXStateMachine* previous = CurrentStateMachine;
-  CurrentStateMachine = ProgramMachine.get();
+  // Runs nest: the scratch machine's owner comes back too.
   struct Restore {
     TXDMScript& host;
-    TXStateMachine* previous;
-    ~Restore() { host.CurrentStateMachine = previous; }
-  } restore{*this, previous};
+    TXStateMachine* machine;
+    TObject* owner;
+    ~Restore() {
+      host.CurrentStateMachine = machine;
+      host.ProgramMachine->OwnerObject = owner;
+    }
+  } restore{*this, CurrentStateMachine, ProgramMachine->OwnerObject};
+  ProgramMachine->OwnerObject = object;
+  CurrentStateMachine = ProgramMachine.get();
   program->Run();
 }
 

@@ -160,6 +160,9 @@ class TXDMScript : public TDSManager {
   T* CheckHandle(ScriptObjectHandle handle) const {
     return CheckScriptHandle<T>(handle);
   }
+  TXStateMachine* CheckStateMachineHandle(ScriptObjectHandle handle) const {
+    return CheckHandle<TXStateMachine>(handle);
+  }
   // The class name of the object a handle denotes, "" for none.
   std::string GetHandleClass(ScriptObjectHandle handle) const { return ScriptHandles().ClassNameOf(handle); }
   // The group a group handle denotes, through the bound project; none on

@@ -258,25 +258,24 @@ std::string TXStateMachine::GetStateName(int index) const {
   return state ? state->Name : std::string();
 }
 
-int TXStateMachine::IndexOfState(std::string_view name) {
+int TXStateMachine::FindStateIndex(std::string_view name) {
   if (TXBaseState* cached = GetStateAt(LastFoundIndex); cached && SameText(cached->Name, name)) return LastFoundIndex;
   LastFoundIndex = -1;
   for (int i = 0; i < GetStateCount(); ++i)
     if (SameText(States[size_t(i)]->Name, name)) return LastFoundIndex = i;
-  if (!name.empty()) LogErrorFmt("error (%s) : TXStateMachine.IndexOfState(%s)", FileName, name);
   return -1;
 }
 
+int TXStateMachine::IndexOfState(std::string_view name) {
+  int index = FindStateIndex(name);
+  if (index < 0 && !name.empty()) LogErrorFmt("error (%s) : TXStateMachine.IndexOfState(%s)", FileName, name);
+  return index;
+}
+
 TXBaseState* TXStateMachine::StateByName(std::string_view name) {
-  if (TXBaseState* cached = GetStateAt(LastFoundIndex); cached && SameText(cached->Name, name)) return cached;
-  LastFoundIndex = -1;
-  for (int i = 0; i < GetStateCount(); ++i)
-    if (SameText(States[size_t(i)]->Name, name)) {
-      LastFoundIndex = i;
-      return States[size_t(i)];
-    }
-  if (!name.empty()) LogErrorFmt("error (%s) : TXStateMachine.StateByName(%s)", FileName, name);
-  return nullptr;
+  int index = FindStateIndex(name);
+  if (index < 0 && !name.empty()) LogErrorFmt("error (%s) : TXStateMachine.StateByName(%s)", FileName, name);
+  return GetStateAt(index);
 }
 
 void TXStateMachine::SetCurrentIndex(int index) {

@@ -257,6 +257,8 @@ class TXStateMachine : public TObject {
   TScriptObjectId ScriptId{this};
 
  private:
+  // The index of the first state of that name (cached), -1; logs nothing.
+  int FindStateIndex(std::string_view name);
   int GatedRun(int index);
   void RunState(TXBaseState* state);
   TXScriptState* ReadStateNode(const TKRTParserStruct& node, const std::string& defaultName);

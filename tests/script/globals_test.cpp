@@ -181,6 +181,38 @@ TEST_F(GlobalsTest, StackTransferFollowsTheValueRules) {
   EXPECT_EQ(out.GetValueByName("Title"), "knight");
 }
 
+// The global code's own variables live in the frame of its one run: they
+// and the routines that could reach them stay inside; constants and
+// routines of code without such variables are exported.
+TEST_F(GlobalsTest, GlobalCodeExportsWhatOutlivesItsRun) {
+  struct Case {
+    const char* code;
+    const char* state;
+    bool compiles;
+  } cases[] = {
+      {"const Limit = 3; function Sq(v: Integer): Integer; begin result := v * v; end;", "TraceInt(Sq(Limit));", true},
+      {"var base: Integer = 10; function Up(v: Integer): Integer; begin result := v + base; end;", "TraceInt(Up(1));",
+       false},
+      {"var base: Integer = 10; TraceInt(base);", "TraceInt(base);", false},
+  };
+  for (const Case& c : cases) {
+    TKRTParserStruct node;
+    node.WriteText("code", c.code, true);
+    Host().LoadGlobalCode(&node);
+    TXStateMachine machine;
+    machine.AddScriptState("Use", c.state);
+    Trace().clear();
+    ASSERT_GT(machine.ExecuteStateByName("Use"), 0);
+    auto* state = dynamic_cast<TXScriptState*>(machine.GetStateAt(0));
+    EXPECT_EQ(state->Program() && state->Program()->HasFlag(dsfAddressSet), c.compiles) << c.code;
+    if (c.compiles) {
+      EXPECT_EQ(Trace(), "9|");
+    }
+  }
+  EXPECT_NE(LogText().find("global code: routines that may use the global program's variables are not exported"),
+            std::string::npos);
+}
+
 // A state reloads the declarations while it runs and other states hold
 // code compiled against the old ones: nothing may call or touch freed code
 // or storage (the sanitizer build checks), and every state sees the new

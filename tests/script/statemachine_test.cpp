@@ -57,7 +57,14 @@ extern "C" void ENGINE_SCRIPT_CALL TestFreeOther() {
   g_other = nullptr;
 }
 
+TDSProgram* g_inner = nullptr;
+extern "C" void ENGINE_SCRIPT_CALL TestRunInner() {
+  static TXStateMachine innerObject;
+  DMScriptInstance().RunProgramFor(g_inner, &innerObject);
+}
+
 void RegisterTestNatives(TXDMScript& host) {
+  BindNative(host, "procedure RunInner", &TestRunInner);
   BindNative(host, "procedure ClearMachine", &TestClearMachine);
   BindNative(host, "procedure FreeOther", &TestFreeOther);
   BindNative(host, "procedure SetVarI(const name: String; v: Integer)", &TestSetVarI);
@@ -387,11 +394,15 @@ TEST_F(StateMachineTest, CompileErrorsAreLoggedOnceAndProgramsRunForAnObject) {
   EXPECT_EQ(log.find("Compile script error: Bad", first + 1), std::string::npos);
 
   TXDMScript& host = DMScriptInstance();
-  auto program = host.CompileProgram("TraceOwner;");
+  // Runs for an object nest; the outer object comes back after the inner run.
+  auto program = host.CompileProgram("TraceOwner; RunInner; TraceOwner;");
+  auto inner = host.CompileProgram("TraceOwner;");
+  g_inner = inner.get();
   TXStateMachineStack object;
   host.RunProgramFor(program.get(), &object);
   host.RunProgramFor(nullptr, &object);
-  EXPECT_EQ(Trace(), "TXStateMachineStack|");
+  g_inner = nullptr;
+  EXPECT_EQ(Trace(), "TXStateMachineStack|TXStateMachine|TXStateMachineStack|");
   EXPECT_EQ(host.CurrentStateMachine, nullptr);
 
   WriteWholeFile(folder / "data/run.pas", "TraceInt(5);");
@@ -400,7 +411,7 @@ TEST_F(StateMachineTest, CompileErrorsAreLoggedOnceAndProgramsRunForAnObject) {
   EXPECT_FALSE(host.RunScriptFile("data\\empty.pas"));
   EXPECT_FALSE(host.RunScriptFile("data\\missing.pas"));
   EXPECT_FALSE(host.RunScriptFile("..\\run.pas"));
-  EXPECT_EQ(Trace(), "TXStateMachineStack|5|");
+  EXPECT_EQ(Trace(), "TXStateMachineStack|TXStateMachine|TXStateMachineStack|5|");
 }
 
 // A script may clear or free the machine whose state it runs: the state
@@ -415,14 +426,14 @@ TEST_F(StateMachineTest, StatesOutliveTheirMachineWhileTheyRun) {
 
   g_other = new TXStateMachine();
   const ScriptObjectHandle handle = ScriptHandleOf(g_other);
-  EXPECT_EQ(DMScriptInstance().CheckHandle<TXStateMachine>(handle), g_other);
+  EXPECT_EQ(DMScriptInstance().CheckStateMachineHandle(handle), g_other);
   g_other->AddScriptState("Self", "FreeOther; TraceInt(3);");
   TXStateMachine outer;
   outer.AddScriptState("Outer", "RunOther('Self'); TraceOwner;");
   outer.OwnerObject = &outer;
   EXPECT_GT(outer.ExecuteStateByName("Outer"), 0);
   EXPECT_EQ(Trace(), "1|2|3|TXStateMachine|");
-  EXPECT_EQ(DMScriptInstance().CheckHandle<TXStateMachine>(handle), nullptr);
+  EXPECT_EQ(DMScriptInstance().CheckStateMachineHandle(handle), nullptr);
   EXPECT_EQ(DMScriptInstance().CurrentStateMachine, nullptr);
 }
 
