@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "../render/gl_fixture.h"
+#include "../support/ortho_fixture.h"
 #include "base/geometry.h"
 #include "base/vectorgeometry.h"
 #include "render/state_cache.h"
@@ -68,45 +68,8 @@ TEST(VertexMesh, DefaultsExtentsAndChangeMarking) {
   EXPECT_FALSE(VertexModeFromName("vmXYZ"));
 }
 
-constexpr int kSize = 32;
-
-class VertexMeshRender : public test::GLTest {
-protected:
-  void SetUp() override {
-    MakeContext(kSize, kSize);
-    glViewport(0, 0, kSize, kSize);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 16, 0, 16, -10, 10);  // two pixels per unit
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    ctx.Scene = &scene;
-    ctx.Buffer = &buffer;
-    ctx.StateCache = &buffer.StateCache;
-    ctx.ViewportWidth = ctx.ViewportHeight = kSize;
-    ctx.ObjectsSorting = TKRTObjectsSorting::osNone;
-    ctx.VisibilityCulling = TKRTVisibilityCulling::vcNone;
-    scene.CurrentBuffer = &buffer;
-  }
-
-  std::vector<uint8_t> Frame() {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor4f(0, 1, 0, 1);  // what the modes without colours draw in
-    scene.ObjectRoot().RenderObject(ctx);
-    glFinish();
-    std::vector<uint8_t> pixels(kSize * kSize * 4);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-  }
-
-  TKRTScene scene;
-  TKRTSceneBuffer buffer;
-  TRenderContextInfo ctx;
-};
+using VertexMeshRender = test::OrthoGLTest;
+constexpr int kSize = test::OrthoGLTest::kSize;
 
 TEST_F(VertexMeshRender, DrawsItsRecordsInEveryVertexMode) {
   auto* mesh = scene.ObjectRoot().CreateChild<TKRTMesh>();

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "../render/gl_fixture.h"
+#include "../support/ortho_fixture.h"
 #include "scene/scene.h"
 
 namespace engine {
@@ -38,45 +38,17 @@ TEST(SamplingScale, SettersAndGrid) {
   }
 }
 
-constexpr int kSize = 32;
+constexpr int kSize = test::OrthoGLTest::kSize;
 
-class HeightFieldRender : public test::GLTest {
+class HeightFieldRender : public test::OrthoGLTest {
 protected:
   void SetUp() override {
-    MakeContext(kSize, kSize);
-    glViewport(0, 0, kSize, kSize);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 16, 0, 16, -10, 10);  // two pixels per unit
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    ctx.Scene = &scene;
-    ctx.Buffer = &buffer;
-    ctx.StateCache = &buffer.StateCache;
-    ctx.ViewportWidth = ctx.ViewportHeight = kSize;
-    ctx.ObjectsSorting = TKRTObjectsSorting::osNone;
-    ctx.VisibilityCulling = TKRTVisibilityCulling::vcNone;
-    scene.CurrentBuffer = &buffer;
+    OrthoGLTest::SetUp();
     field = scene.ObjectRoot().CreateChild<TKRTHeightField>();
     field->IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
   }
-  std::vector<uint8_t> Frame() {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor4f(0, 1, 0, 1);
-    scene.ObjectRoot().RenderObject(ctx);
-    glFinish();
-    std::vector<uint8_t> pixels(kSize * kSize * 4);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-  }
   void Range(TKRTSamplingScale& s, float min, float max, float step) { s.SetMax(max), s.SetMin(min), s.SetStep(step); }
 
-  TKRTScene scene;
-  TKRTSceneBuffer buffer;
-  TRenderContextInfo ctx;
   TKRTHeightField* field = nullptr;
 };
 
