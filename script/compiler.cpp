@@ -358,7 +358,8 @@ bool TDSCompiler::PassArgument(TDSBaseObject* argument) {
       return false;
     }
   }
-  if (!Commands->PushArgument(CurrentProgram(), arg, byRef, ptype)) {
+  const bool native = !dynamic_cast<TDSProgram*>(call.Function);
+  if (!Commands->PushArgument(CurrentProgram(), arg, byRef, ptype, native)) {
     Error(kInternal + "Can't pass argument", "", "");
     return false;
   }
@@ -440,6 +441,16 @@ bool TDSCompiler::InsertLifetimeCode(TX64_LinkerProg& prog) {
   out.Items.push_back(in.front());
   int depth = 0;
   bool ok = true;
+  // Parameters passed by value arrive as bitwise copies that borrow the
+  // caller's Strings: the function takes references of its own first, so
+  // that assigning to them frees nothing of the caller's, and drops them
+  // when it leaves.
+  for (int i = 0; ok && i < program->ParameterCount(); ++i) {
+    TDSVariable* parameter = program->GetParameter(i);
+    if (!IsBorrowedParameter(parameter)) continue;
+    ok = ClaimStrings(out, parameter);
+    live.push_back({parameter, out.Items.size(), 0});
+  }
   auto destroyFor = [&](TDSBaseObject* label, TX64_Commands& scratch) -> bool {
     int d = INT_MIN;
     for (auto& [l, dep] : labelDepth)

@@ -60,6 +60,9 @@ constexpr int32_t kMaxFrameBytes = 1 << 20;
 // by the lifetime pass and copied field by field.
 bool TypeNeedsConstruction(const TDSTypeBase* t);
 bool TypeNeedsDestruction(const TDSTypeBase* t);
+// A parameter passed by value (neither "var" nor "const") whose value holds
+// Strings: the function claims them at entry and releases them at exit.
+bool IsBorrowedParameter(const TDSVariable* v);
 
 // ---------------------------------------------------------------------------
 // TDSCompiler
@@ -147,6 +150,10 @@ class TDSCompiler : public TDSBaseObject {
   bool DestructValue(TX64_Commands& out, TDSVariable* v);
   bool CallMethodInto(TX64_Commands& out, TDSFunction* method, TDSVariable* self);
   bool CopyValue(TDSVariable* target, TDSVariable* source);
+  bool ClaimStrings(TX64_Commands& out, TDSVariable* v);
+  bool ForEachString(TX64_Commands& out, TDSVariable* v, const void* routine);
+  bool ForEachPart(TX64_Commands& out, TDSVariable* v, bool (*wanted)(const TDSTypeBase*),
+                   const std::function<bool(TDSVariable*)>& visit);
   TDSVariable* FieldReference(TX64_Commands& out, TDSVariable* value, TDSVariable* field);
   bool ForEachElement(TX64_Commands& out, TDSVariable* a, TDSVariable* b, TDSTypeBase* element, int32_t count,
                       const std::function<bool(TDSVariable*, TDSVariable*)>& body);

@@ -176,6 +176,15 @@ TDSProgram* TDSProgram::OutermostProgram() {
   return p;
 }
 
+bool TDSProgram::ReachesFrameOf(const TDSBaseObject* local) const {
+  const TDSProgram* frame = nullptr;
+  for (const TDSBaseObject* o = local ? local->Owner : nullptr; o && !frame; o = o->Owner)
+    frame = dynamic_cast<const TDSProgram*>(o);
+  for (const TDSProgram* p = this; p; p = p->ParentProgram)
+    if (p == frame) return true;
+  return false;
+}
+
 void TDSProgram::Run() {
   if (!HasFlag(dsfAddressSet) || !Address) return;
   // Code released during the run stays mapped until the run ends; a fault

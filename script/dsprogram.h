@@ -78,6 +78,11 @@ class TDSProgram : public TDSTypeCompileBase {
   void OpenBlock();
   void CloseBlock();  // never above the root block
   TDSProgram* OutermostProgram();
+  // Whether code of this program reaches the frame that holds a local
+  // variable or parameter: its own, or one on its chain of enclosing
+  // functions. A method is a function of its own and reaches no frame of
+  // the script around its class.
+  bool ReachesFrameOf(const TDSBaseObject* local) const;
   // Calls the entry point when it is set; does nothing otherwise. A fault
   // in the generated code (or an exception raised by the debugger) ends
   // the run and escapes from here as an exception (faults.h).

@@ -17,6 +17,13 @@ TDSBaseDataObject* Data(TDSBaseObject* s) { return IsDataSymbol(s) ? static_cast
 TDSConstant* Const(TDSBaseObject* s) { return IsConstantSymbol(s) ? static_cast<TDSConstant*>(s) : nullptr; }
 TDSVariable* Var(TDSBaseObject* s) { return IsVariableSymbol(s) ? static_cast<TDSVariable*>(s) : nullptr; }
 
+// An element or field of a read-only value ("const" parameters) is read-only
+// too; "self", read-only only as a reference, leaves its fields writable.
+void InheritReadOnly(TDSVariable* reference, const TDSVariable* whole) {
+  bool readOnlyValue = whole->HasFlag(dsfReadOnly) && !(whole->HasFlag(dsfParameter) && whole->HasFlag(dsfByRef));
+  if (readOnlyValue) reference->Flags |= dsfReadOnly;
+}
+
 bool IsZero(TDSBaseObject* s) {
   TDSConstant* c = Const(s);
   if (!c) return false;
@@ -344,6 +351,7 @@ bool TDSCompiler::Index(TDSBaseObject* operand, TDSBaseObject* index) {
   if (!Emitted(Commands->IndexOffset(p, i, at->ElementType))) return false;
   TDSVariable* ref = NewTemporary(at->ElementType, a);
   if (!ref || !Emitted(Commands->StoreAddress(p, ref))) return false;
+  InheritReadOnly(ref, a);
   Result = ref;
   return true;
 }
@@ -363,6 +371,7 @@ bool TDSCompiler::Member(TDSBaseObject* operand, TDSBaseObject* member) {
   if (!Emitted(Commands->AddressOf(p, v) && Commands->MemberOffset(p, field))) return false;
   TDSVariable* ref = NewTemporary(field->DataType, field);
   if (!ref || !Emitted(Commands->StoreAddress(p, ref))) return false;
+  InheritReadOnly(ref, v);
   Result = ref;
   return true;
 }

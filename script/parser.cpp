@@ -308,18 +308,7 @@ bool TDSManager::ParseExpressionStatement() {
 }
 
 // Statements up to the block's "end", which is consumed.
-bool TDSManager::ParseStatementsToEnd() {
-  TDSPasTokenizer& t = *Tokenizer;
-  for (;;) {
-    if (t.Accept(tokSemicolon)) continue;
-    const TDSPasToken& k = t.Current();
-    if (k.Kind == tokKeyword && k.Keyword == kwEnd) break;
-    if (k.Kind == tokEnd) return false;
-    if (!ParseSimpleStatement(true)) return false;
-  }
-  t.Next();
-  return true;
-}
+bool TDSManager::ParseStatementsToEnd() { return ParseStatements() && Tokenizer->AcceptKeyword(kwEnd); }
 
 // ---------------------------------------------------------------------------
 // Declarations
@@ -733,7 +722,11 @@ bool TDSManager::ParseDesignator(TDSBaseObject* qualifier, TDSBaseObject*& out) 
   } else {
     symbol = call ? Scope()->FindFunction(name) : Scope()->FindAny(name);
   }
-  if (!symbol) return Fail("Unknown Name");
+  // A local of a frame this function cannot reach (the script around a
+  // method's class) is not visible from here.
+  TDSProgram* current = Compiler->CurrentProgram();
+  if (!symbol || (!qualifier && symbol->HasFlag(dsfLocal) && current && !current->ReachesFrameOf(symbol)))
+    return Fail("Unknown Name");
   if (qualifier && IsVariableSymbol(symbol)) {
     if (!c.Member(qualifier, symbol)) return false;
     symbol = c.Result;

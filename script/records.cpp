@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "script/compiler.h"
+#include "script/scriptstring.h"
 
 namespace engine {
 
@@ -65,6 +66,23 @@ bool NeedsCall(const TDSTypeBase* t, bool construct) {
 bool TypeNeedsConstruction(const TDSTypeBase* t) { return NeedsCall(t, true); }
 bool TypeNeedsDestruction(const TDSTypeBase* t) { return NeedsCall(t, false); }
 
+namespace {
+bool HoldsStrings(const TDSTypeBase* t) {
+  if (!t) return false;
+  if (t->TypeKind == TDSTypeKind::String) return true;
+  if (const TDSTypeArray* a = AsArray(t)) return HoldsStrings(InnermostElement(a));
+  if (const TDSTypeClass* c = AsClass(t))
+    for (int i = 0; i < c->VariableCount(); ++i)
+      if (HoldsStrings(c->GetVariable(i)->DataType)) return true;
+  return false;
+}
+}  // namespace
+
+bool IsBorrowedParameter(const TDSVariable* v) {
+  return v && v->HasFlag(dsfParameter) && !v->HasFlag(dsfByRef) && !v->HasFlag(dsfReadOnly) &&
+         HoldsStrings(v->DataType);
+}
+
 // ---------------------------------------------------------------------------
 // Element and field references
 
@@ -107,50 +125,60 @@ bool TDSCompiler::CallMethodInto(TX64_Commands& out, TDSFunction* method, TDSVar
   return p && out.PushArgument(p, self, true, self->DataType) && out.Call(p, method, nullptr);
 }
 
-// The constructor named like the type, then (for a class value) the fields
-// that need construction, from the last to the first; the elements of an
-// array in order.
+// Visits the parts of v whose type passes `wanted`, each through a
+// reference: the innermost elements of an array in order, the fields of a
+// class value from the last to the first. Other values have no parts.
+bool TDSCompiler::ForEachPart(TX64_Commands& out, TDSVariable* v, bool (*wanted)(const TDSTypeBase*),
+                              const std::function<bool(TDSVariable*)>& visit) {
+  if (const TDSTypeArray* a = AsArray(v->DataType))
+    return !wanted(InnermostElement(a)) ||
+           ForEachElement(out, v, nullptr, InnermostElement(a), InnermostCount(a),
+                          [&](TDSVariable* element, TDSVariable*) { return visit(element); });
+  const TDSTypeClass* c = AsClass(v->DataType);
+  for (int i = c ? c->VariableCount() - 1 : -1; i >= 0; --i) {
+    TDSVariable* field = c->GetVariable(i);
+    if (!wanted(field->DataType)) continue;
+    TDSVariable* ref = FieldReference(out, v, field);
+    if (!ref || !visit(ref)) return false;
+  }
+  return true;
+}
+
+// The constructor named like the type, then the parts that need
+// construction.
 bool TDSCompiler::ConstructValue(TX64_Commands& out, TDSVariable* v, bool& needsDestruction) {
   TDSTypeBase* t = v->DataType;
   needsDestruction = TypeNeedsDestruction(t);
   if (!TypeNeedsConstruction(t)) return true;
-  bool unused = false;
-  if (const TDSTypeArray* a = AsArray(t)) {
-    return ForEachElement(out, v, nullptr, InnermostElement(a), InnermostCount(a),
-                          [&](TDSVariable* element, TDSVariable*) { return ConstructValue(out, element, unused); });
-  }
   if (TDSFunction* c = t->FindConstructor())
     if (!CallMethodInto(out, c, v)) return false;
-  if (const TDSTypeClass* c = AsClass(t))
-    for (int i = c->VariableCount() - 1; i >= 0; --i) {
-      TDSVariable* field = c->GetVariable(i);
-      if (!TypeNeedsConstruction(field->DataType)) continue;
-      TDSVariable* ref = FieldReference(out, v, field);
-      if (!ref || !ConstructValue(out, ref, unused)) return false;
-    }
-  return true;
+  bool unused = false;
+  return ForEachPart(out, v, TypeNeedsConstruction,
+                     [&](TDSVariable* part) { return ConstructValue(out, part, unused); });
 }
 
-// The destructor, then (for a class value) the fields that need
-// destruction, from the last to the first; the elements of an array in
-// order.
+// The destructor, then the parts that need destruction. A borrowed
+// parameter only gives back the Strings it claimed: its class values were
+// never constructed here.
 bool TDSCompiler::DestructValue(TX64_Commands& out, TDSVariable* v) {
   TDSTypeBase* t = v->DataType;
+  if (IsBorrowedParameter(v)) return ForEachString(out, v, reinterpret_cast<const void*>(&ScriptStringRelease));
   if (!TypeNeedsDestruction(t)) return true;
-  if (const TDSTypeArray* a = AsArray(t)) {
-    return ForEachElement(out, v, nullptr, InnermostElement(a), InnermostCount(a),
-                          [&](TDSVariable* element, TDSVariable*) { return DestructValue(out, element); });
-  }
   if (TDSFunction* d = t->FindDestructor())
     if (!CallMethodInto(out, d, v)) return false;
-  if (const TDSTypeClass* c = AsClass(t))
-    for (int i = c->VariableCount() - 1; i >= 0; --i) {
-      TDSVariable* field = c->GetVariable(i);
-      if (!TypeNeedsDestruction(field->DataType)) continue;
-      TDSVariable* ref = FieldReference(out, v, field);
-      if (!ref || !DestructValue(out, ref)) return false;
-    }
-  return true;
+  return ForEachPart(out, v, TypeNeedsDestruction, [&](TDSVariable* part) { return DestructValue(out, part); });
+}
+
+// A host routine called with the address of every String inside v.
+bool TDSCompiler::ForEachString(TX64_Commands& out, TDSVariable* v, const void* routine) {
+  TDSProgram* p = CurrentProgram();
+  if (!p || !HoldsStrings(v->DataType)) return true;
+  if (IsStringData(v)) return out.CallHostOnAddress(p, v, routine);
+  return ForEachPart(out, v, HoldsStrings, [&](TDSVariable* part) { return ForEachString(out, part, routine); });
+}
+
+bool TDSCompiler::ClaimStrings(TX64_Commands& out, TDSVariable* v) {
+  return ForEachString(out, v, reinterpret_cast<const void*>(&ScriptStringClaim));
 }
 
 // ---------------------------------------------------------------------------

@@ -122,6 +122,10 @@ void ENGINE_SCRIPT_CALL ScriptStringRelease(TScriptString* self) {
   if (self) self->Clear();
 }
 
+void ENGINE_SCRIPT_CALL ScriptStringClaim(TScriptString* self) {
+  if (self) AddRef(self->Data());
+}
+
 void ENGINE_SCRIPT_CALL ScriptStringAssign(TScriptString* self, TScriptStringRef source) {
   if (self) *self = TScriptString(source);
 }

@@ -84,6 +84,9 @@ int ScriptStringCompare(TScriptStringRef a, TScriptStringRef b);
 // stdcall convention; self by reference for the changing ones.
 extern "C" {
 void ENGINE_SCRIPT_CALL ScriptStringRelease(TScriptString* self);
+// Takes one more reference on the characters a slot points to: the slot,
+// a bitwise copy of a borrowed String, then owns it.
+void ENGINE_SCRIPT_CALL ScriptStringClaim(TScriptString* self);
 void ENGINE_SCRIPT_CALL ScriptStringAssign(TScriptString* self, TScriptStringRef source);
 void ENGINE_SCRIPT_CALL ScriptStringAppend(TScriptString* self, TScriptStringRef source);
 bool ENGINE_SCRIPT_CALL ScriptStringEqual(TScriptStringRef self, TScriptStringRef source);

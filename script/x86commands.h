@@ -147,7 +147,12 @@ class TX64_Commands {
   bool ZeroVariable(TDSProgram* p, TDSVariable* variable);
   // The bytes of source's value over target's (same size), as one block.
   bool CopyBlock(TDSProgram* p, TDSVariable* target, TDSVariable* source);
-  bool PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool byReference, TDSTypeBase* parameterType);
+  // Arrays passed by value go whole to script functions and by address to
+  // native routines (arrayByAddress).
+  bool PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool byReference, TDSTypeBase* parameterType,
+                    bool arrayByAddress = false);
+  // Calls a host routine (stdcall) with the address of the variable.
+  bool CallHostOnAddress(TDSProgram* p, TDSVariable* variable, const void* routine);
   bool Call(TDSProgram* p, TDSFunction* function, TDSVariable* result);
   bool ExitFunction(TDSProgram* p, bool debug);
   bool DebugEnterHook(TDSProgram* p, bool debug);

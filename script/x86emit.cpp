@@ -33,13 +33,6 @@ extern "C" void __attribute__((stdcall)) CopyBlockRoutine(void* target, const vo
 namespace {
 
 TX64_Operand Reg(uint8_t size, uint8_t index) { return TX64_Operand::Reg(size, index); }
-
-// The program whose frame holds a local variable or parameter.
-const TDSProgram* FrameProgram(const TDSBaseObject* v) {
-  for (const TDSBaseObject* o = v->Owner; o; o = o->Owner)
-    if (auto* p = dynamic_cast<const TDSProgram*>(o)) return p;
-  return nullptr;
-}
 TX64_Operand Imm32(int32_t value) { return TX64_Operand::Const(sc32, value); }
 
 // An immediate patched at assembly from a symbol (a type's size, an
@@ -122,11 +115,7 @@ bool TX64_Commands::VariableOperand(TDSProgram* p, TDSVariable* v, int levels, u
     o = TX64_Operand::Absolute(sc32, 0);
   } else if (v->HasFlag(dsfLocal)) {
     int d = p->Level() - v->Level();
-    // Only the frames on the static chain can be reached: a method (a
-    // function of its own) never sees the locals of the script around it.
-    const TDSProgram* frame = p;
-    for (int k = 0; k < d && frame; ++k) frame = frame->ParentProgram;
-    if (!frame || frame != FrameProgram(v)) return false;
+    if (!p->ReachesFrameOf(v)) return false;
     if (d == 0) {
       o = TX64_Operand::Mem(sc32, rEBP, 0);
     } else if (d >= 1) {
@@ -552,6 +541,11 @@ bool TX64_Commands::CopyBlock(TDSProgram* p, TDSVariable* target, TDSVariable* s
          CallHost(uint32_t(reinterpret_cast<uintptr_t>(&CopyBlockRoutine)));
 }
 
+bool TX64_Commands::CallHostOnAddress(TDSProgram* p, TDSVariable* variable, const void* routine) {
+  return IsVariableSymbol(variable) && LoadAddress(p, variable, rEAX) && EmitOp("push", Reg(sc32, rEAX)) &&
+         CallHost(uint32_t(reinterpret_cast<uintptr_t>(routine)));
+}
+
 // ---- calls and hooks ------------------------------------------------------------
 
 bool TX64_Commands::CallHost(uint32_t address) {
@@ -559,10 +553,10 @@ bool TX64_Commands::CallHost(uint32_t address) {
 }
 
 bool TX64_Commands::PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool byReference,
-                                 TDSTypeBase* parameterType) {
+                                 TDSTypeBase* parameterType, bool arrayByAddress) {
   if (!IsDataSymbol(value) || !parameterType || !value->DataType) return false;
   if (!parameterType->IsCompatible(value->DataType)) return false;
-  if (byReference) {
+  if (byReference || (arrayByAddress && parameterType->TypeKind == TDSTypeKind::Array)) {
     TDSVariable* v = AsVariable(value);
     return v && v->DataType == parameterType && LoadAddress(p, v, rEAX) && EmitOp("push", Reg(sc32, rEAX));
   }
@@ -576,7 +570,7 @@ bool TX64_Commands::PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool b
   TDSVariable* v = AsVariable(value);
   if (!v) return false;
   int32_t bytes = parameterType->Size();
-  if (bytes > 4 && parameterType->TypeKind != TDSTypeKind::Array) {
+  if (bytes > 4) {
     // Pushed from the highest dword down, so that they land in memory order.
     TX64_Operand o;
     if (!VariableOperand(p, v, 0, rEAX, o)) return false;

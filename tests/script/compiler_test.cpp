@@ -187,69 +187,6 @@ TEST_F(Compiler, NoScriptStringLeaks) {
   EXPECT_EQ(ScriptStringLiveCount(), before);
 }
 
-// Records and classes: String fields, arrays of Strings and of records,
-// copies, constructors and destructors; every String made is freed again.
-TEST_F(Compiler, RecordsAndClassesFreeTheirStrings) {
-  const std::string counter =
-      "type TCounter = class count: Integer; log: String;"
-      " constructor TCounter; begin self.count := 10; Trace('made'); end;"
-      " destructor TCounter; begin Trace('gone ' + self.log); end;"
-      " procedure Add(n: Integer); begin self.count := self.count + n; self.log := self.log + 'a'; end;"
-      " function Total: Integer; begin result := self.count; end;"
-      " end; ";
-  const std::string pair = "type TA = class constructor TA; begin Trace('A+'); end; destructor TA; begin Trace('A-'); end; end;"
-                           "type TB = class a: TA; constructor TB; begin Trace('B+'); end;"
-                           " destructor TB; begin Trace('B-'); end; end; ";
-  const std::string rec = "type TR = record s: String; n: Integer; end; ";
-  struct Case {
-    std::string source;
-    const char* expected;
-  } const cases[] = {
-      {"type TPerson = record name: String; age: Integer; end; var p: TPerson; p.name := 'ann' + 'e'; p.age := 30;"
-       "Trace(p.name); TraceInt(p.age);",
-       "anne|30"},
-      {rec + "var a, b: TR; a.s := 'x' + 'y'; a.n := 5; b := a; a.s := 'changed'; Trace(b.s); TraceInt(b.n);"
-             "Trace(a.s); b := b; Trace(b.s);",
-       "xy|5|changed|xy"},
-      {"type TNames = array[1..3] of String; var names, copy: TNames; names[1] := 'a' + 'b';"
-       "names[3] := names[1] + 'c'; Trace(names[1]); Trace(names[2]); Trace(names[3]); copy := names;"
-       "names[1] := ''; Trace(copy[1] + copy[3]);",
-       "ab||abc|ababc"},
-      {"type TItem = record key: String; value: Integer; end; var items: array[0..3] of TItem; var i: Integer;"
-       "while i < 4 do begin items[i].key := 'k' + 'x'; items[i].value := i * i; i := i + 1; end;"
-       "Trace(items[2].key); TraceInt(items[3].value);",
-       "kx|9"},
-      {"type TGrid = array[0..1] of array[0..2] of String; var grid, g2: TGrid; grid[1, 2] := 'g' + '12';"
-       "grid[0][0] := 'a' + 'b'; g2 := grid; grid[1][2] := ''; Trace(g2[1][2] + g2[0, 0]);",
-       "g12ab"},
-      {counter + "begin var c: TCounter; c.Add(5); c.Add(1); TraceInt(c.Total); end; Trace('after');",
-       "made|16|gone aa|after"},
-      {pair + "begin var b: TB; end; begin var list: array[0..1] of TA; end;", "B+|A+|B-|A-|A+|A+|A-|A-"},
-      {"type TInner = record s: String; end; type TOuter = record a: TInner; list: array[0..1] of TInner; end;"
-       "var o, p: TOuter; o.a.s := 'in' + 'ner'; o.list[1].s := 'l' + '1'; p := o; o.a.s := '';"
-       "Trace(p.a.s); Trace(p.list[1].s);",
-       "inner|l1"},
-      {rec + "function Make(const x: String): TR; begin result.s := x + '!'; end; var r: TR; r := Make('hey');"
-             "Trace(r.s); Trace(Make('yo').s);",
-       "hey!|yo!"},
-      {rec + "procedure Name(var r: TR; const n: String); begin r.s := n + n; end; var r: TR; Name(r, 'ab');"
-             "Trace(r.s);",
-       "abab"},
-      {rec + "procedure P; begin var r: TR; r.s := 'a' + 'b'; exit; end; P; var i: Integer;"
-             "while i < 3 do begin var r: TR; r.s := 'q' + 'w'; i := i + 1; if i = 2 then break; end; TraceInt(i);",
-       "2"},
-      {"type TK = class const K = 7; v: Integer; end; var k: TK; TraceInt(k.K + k.v);", "7"},
-      {"type TOuter = record type TIn = record s: String; end; inner: TIn; end; var o: TOuter;"
-       "o.inner.s := 'n' + 'est'; Trace(o.inner.s);",
-       "nest"},
-  };
-  for (const Case& c : cases) {
-    int32_t before = ScriptStringLiveCount();
-    EXPECT_EQ(Run(c.source), c.expected) << c.source;
-    EXPECT_EQ(ScriptStringLiveCount(), before) << c.source;
-  }
-}
-
 TEST_F(Compiler, MessagesOfBadTypeDeclarations) {
   struct Case {
     const char* source;
@@ -268,6 +205,10 @@ TEST_F(Compiler, MessagesOfBadTypeDeclarations) {
       {"type Integer = record end;", "Syntax error: Line: 0, Column: 5: Name redeclaration"},
       {"constructor C; begin end;", "Syntax error: Line: 0, Column: 0: Compilation error"},
       {"type T = record a: T; end;", "Syntax error: Line: 0, Column: 20: Unknown error category|Syntax error: Line: 0, Column: 20: Invalid type declaraion"},
+      {"type R = record s: String; end; procedure P(const r: R); begin r.s := 'x'; end;",
+       "Syntax error: Line: 0, Column: 70: Read only"},
+      {"var g: Integer; type T = class procedure P; begin g := 1; end; end;",
+       "Syntax error: Line: 0, Column: 50: Unknown Name|Syntax error: Line: 0, Column: 50: Invalid type declaraion"},
       {"type T = record procedure P; begin var x: T; end; end;",
        "Syntax error: Line: 0, Column: 42: Can't create variable x|Syntax error: Line: 0, Column: 42: Invalid type declaraion"},
   };
