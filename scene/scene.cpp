@@ -255,8 +255,11 @@ void TKRTScene::FillRenderContext(TRenderContextInfo& rci, TKRTSceneBuffer* buff
 }
 
 namespace {
-// The state every scene render leaves behind.
+// The state every scene render leaves behind. Colour writes are switched
+// back on: a mask left from a picking frame would keep the next frame's
+// clear from reaching the colour buffer.
 void EndOfRenderState(TKRTStateCache& cache) {
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   cache.DisableState(TKRTGLState::Blend);
   cache.DisableState(TKRTGLState::Texture2D);
   cache.DisableState(TKRTGLState::TextureRect);
