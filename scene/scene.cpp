@@ -306,6 +306,7 @@ void TKRTScene::RenderSceneToTexture(TKRTTexture* texture, TKRTFBOHandle* frameB
       glBindTexture(GL_TEXTURE_2D, 0);
     }
     frameBuffer->AttachTexture(GL_TEXTURE_2D, handle.Name(), width, height, nullptr, false);
+    buffer->StateCache.ForgetTextures();  // bound behind the cache's back
   }
   buffer->StateCache.PushFramebuffer(frameBuffer);
   const TRectangle& viewport = buffer->Viewport();

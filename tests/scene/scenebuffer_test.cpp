@@ -17,7 +17,10 @@
 #include "base/vectorgeometry.h"
 #include "platform/gl_context.h"
 #include "render/graphicformats.h"
+#include "render/handles.h"
 #include "render/opengl.h"
+#include "render/texture.h"
+#include "render/textureimage.h"
 #include "scene/scene.h"
 #include "scene/scenekinds.h"
 
@@ -361,6 +364,39 @@ TEST_F(SceneKindsFrame, ProxyRayTestReportsTheHitAtTheProxy) {
   EXPECT_NEAR(point.x, -3, 1e-4f);
   EXPECT_NEAR(point.z, 0.866f, 1e-3f);
   EXPECT_FALSE(proxy->IntersectRay({0, 0, 5, 1}, {0, 0, -1, 0}, &point, nullptr));
+}
+
+// A blank texture of the target's size.
+void MakeBlank(TKRTTexture& texture) {
+  texture.SetImageClassName("TKRTBlankImage");
+  auto* blank = static_cast<TKRTBlankImage*>(texture.Image());
+  blank->SetWidth(kSize);
+  blank->SetHeight(kSize);
+}
+
+TEST_F(SceneKindsFrame, FramesIntoTextures) {
+  TKRTTexture rendered, copied;
+  MakeBlank(rendered);
+  MakeBlank(copied);
+  TKRTFBOHandle frameBuffer;
+  viewer.RenderToTexture(&rendered, &frameBuffer);
+  viewer.Render();
+  viewer.CopyToTexture(&copied);
+  EXPECT_EQ(viewer.Buffer().FrameCount(), 2);
+  TKRTContext* context = viewer.Buffer().RenderingContext();
+  context->MakeCurrent();
+  for (TKRTTexture* texture : {&rendered, &copied}) {
+    ASSERT_NE(texture->Handle().Name(), 0u);
+    std::vector<uint8_t> pixels(size_t(kSize * kSize * 4));
+    glBindTexture(GL_TEXTURE_2D, texture->Handle().Name());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const uint8_t* centre = &pixels[size_t((kSize / 2 * kSize + kSize / 2) * 4)];
+    EXPECT_GE(centre[0], 235);
+    EXPECT_LE(centre[2], 5);
+    EXPECT_EQ(pixels[0] + pixels[1] + pixels[2], 0);  // the background at a corner
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  context->ReleaseCurrent();
 }
 
 // ---------------------------------------------------------------------------
