@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "../base/base_fixture.h"
+#include "script/faults.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"
 
@@ -435,6 +436,16 @@ TEST_F(StateMachineTest, StatesOutliveTheirMachineWhileTheyRun) {
   EXPECT_EQ(Trace(), "1|2|3|TXStateMachine|");
   EXPECT_EQ(DMScriptInstance().CheckStateMachineHandle(handle), nullptr);
   EXPECT_EQ(DMScriptInstance().CurrentStateMachine, nullptr);
+
+  // A run that a fault ends reaches the caller; the current machine and the
+  // state's run count come back, and the state runs again.
+  TXStateMachine faulty;
+  TXScriptState* state = faulty.AddScriptState("Divide", "var z: Integer; TraceInt(7); TraceInt(1 div z);");
+  EXPECT_THROW(faulty.ExecuteStateByName("Divide"), EDSScriptFault);
+  EXPECT_EQ(DMScriptInstance().CurrentStateMachine, nullptr);
+  EXPECT_EQ(state->RunDepth(), 0);
+  EXPECT_THROW(faulty.ExecuteStateByName("Divide"), EDSScriptFault);
+  EXPECT_EQ(Trace(), "1|2|3|TXStateMachine|7|7|");
 }
 
 }  // namespace
