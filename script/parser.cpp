@@ -727,6 +727,9 @@ bool TDSManager::ParseDesignator(TDSBaseObject* qualifier, TDSBaseObject*& out) 
   TDSProgram* current = Compiler->CurrentProgram();
   if (!symbol || (!qualifier && symbol->HasFlag(dsfLocal) && current && !current->ReachesFrameOf(symbol)))
     return Fail("Unknown Name");
+  // A field named without "self." inside a method is found, but is no
+  // variable of any frame: nothing can be done with it.
+  if (!qualifier && IsVariableSymbol(symbol) && IsClassType(symbol->Owner)) return false;
   if (qualifier && IsVariableSymbol(symbol)) {
     if (!c.Member(qualifier, symbol)) return false;
     symbol = c.Result;

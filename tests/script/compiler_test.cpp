@@ -209,6 +209,8 @@ TEST_F(Compiler, MessagesOfBadTypeDeclarations) {
        "Syntax error: Line: 0, Column: 70: Read only"},
       {"var g: Integer; type T = class procedure P; begin g := 1; end; end;",
        "Syntax error: Line: 0, Column: 50: Unknown Name|Syntax error: Line: 0, Column: 50: Invalid type declaraion"},
+      {"type T = class n: Integer; procedure P; begin n := 1; end; end;",
+       "Syntax error: Line: 0, Column: 46: Invalid type declaraion"},
       {"type T = record procedure P; begin var x: T; end; end;",
        "Syntax error: Line: 0, Column: 42: Can't create variable x|Syntax error: Line: 0, Column: 42: Invalid type declaraion"},
   };
