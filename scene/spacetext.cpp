@@ -209,6 +209,10 @@ void TFontManager::Dispose(TFontEntry& entry) {
 
 TFontEntry* TFontManager::GetFontBase(const std::string& name, float bitmapHeight, TFontStyles styles, float extrusion,
                                       float deviation, int32_t first, int32_t last, TKRTSpaceText* client) {
+  // Codes are 16-bit: a range from data is cut to them, so that a wild
+  // range cannot ask for billions of glyph slots.
+  first = std::clamp(first, 0, 0xFFFF);
+  last = std::clamp(last, first - 1, 0xFFFF);
   for (auto& e : entries_)
     if (SameText(e->Name, name) && e->Styles == styles && e->Extrusion == extrusion &&
         e->BitmapHeight == bitmapHeight && e->AllowedDeviation == deviation && e->FirstChar == first &&
@@ -227,7 +231,6 @@ TFontEntry* TFontManager::GetFontBase(const std::string& name, float bitmapHeigh
       }
       return e.get();
     }
-  if (last < first) last = first - 1;
   auto owned = std::make_unique<TFontEntry>();
   TFontEntry& e = *owned;
   e.Name = name;
@@ -581,7 +584,8 @@ void TKRTSpaceText::DrawWideTextAt(TRenderContextInfo& rci, const std::u16string
 
 void TKRTSpaceText::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) {
   const std::u16string codes = DrawnCodes();
-  const bool blockGone = FontEntry && !FontEntry->IsWide() && !(FontEntry->ListBlock && FontEntry->ListBlock->Name());
+  const bool blockGone = FontEntry && !FontEntry->IsWide() && FontEntry->LastChar >= FontEntry->FirstChar &&
+                         !(FontEntry->ListBlock && FontEntry->ListBlock->Name());
   if (!codes.empty() && (FontDirty || blockGone)) {
     TFontEntry* old = FontEntry;
     FontEntry = nullptr;

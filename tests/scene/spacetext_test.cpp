@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "../render/gl_fixture.h"
@@ -230,6 +231,17 @@ TEST_F(SpaceTextGL, WideRangeMakesEachGlyphWhenFirstDrawn) {
   EXPECT_GT(lit, 40);
   EXPECT_GE(got.x0, 4);
   EXPECT_LE(got.x1, 4 + int(2 * advance) + 1);
+
+  // A wild range from data is cut to the 16-bit codes.
+  TKRTSpaceText wild;
+  wild.SetFontHeight(20);
+  wild.SetCharacterRange(stcrUnicode);
+  wild.SetCharacterRangeFirst(-5);
+  wild.SetCharacterRangeLast(INT32_MAX);
+  wild.DrawWideTextAt(rci, u"\u0416", {4, 40});
+  ASSERT_NE(wild.FontEntry, nullptr);
+  EXPECT_EQ(wild.FontEntry->FirstChar, 0);
+  EXPECT_EQ(wild.FontEntry->LastChar, 0xFFFF);
 }
 
 }  // namespace
