@@ -249,6 +249,8 @@ TEST(EngineViewer, ModesKeepTheLook) {
   ASSERT_TRUE(window.OnKeyDown);
   window.OnKeyDown(key, 0);
   EXPECT_EQ(keys, 1);
+  int clicks = 0;
+  viewer.OnMouseDown = [&](pf::TMouseButton, pf::TShiftState, int32_t, int32_t) { ++clicks; };
 
   TKRTSceneBuffer& first = *viewer.Buffer();
   first.FogEnvironment().FogColor().SetColor({0.25f, 0.5f, 0.75f, 1});
@@ -286,6 +288,11 @@ TEST(EngineViewer, ModesKeepTheLook) {
       EXPECT_EQ(window.ClientWidth(), kSize);
       EXPECT_EQ(window.ClientHeight(), kSize);
     }
+    // The window's mouse reaches the engine viewer in the window and the
+    // full-screen mode, and nothing listens in the memory mode.
+    int clicked = clicks;
+    if (window.OnMouseDown) window.OnMouseDown(pf::TMouseButton::mbLeft, 0, 1, 1);
+    EXPECT_EQ(clicks - clicked, s.mode == TXViewerMode::vmMemory ? 0 : 1);
     viewer.FullScreenViewer().NoRender = false;
     int frames = viewer.FrameCount();
     int before = beforeRenders;
@@ -361,4 +368,41 @@ TEST(EngineViewer, ScreenToGroundBelowTheCamera) {
   EXPECT_EQ(viewer.FrameCount(), frames);
   viewer.SetViewerMode(TXViewerMode::vmWindow);
   EXPECT_EQ(viewer.Buffer()->Camera(), nullptr);
+}
+
+// Structural changes of the window mode: anti-aliasing makes the context
+// again; while rendering is suspended a new window gets no context until
+// rendering resumes, at the size of that moment.
+TEST(EngineViewer, WindowContextFollowsStructuralChanges) {
+  GroundScene g;
+  MainWindow main;
+  TXViewer viewer;
+  viewer.SetForm(&main.window);
+  viewer.SetHandle(&main.window);
+  viewer.SetCamera(g.camera);
+  viewer.SetWidth(kSize);
+  viewer.SetHeight(kSize);
+  viewer.SetViewerMode(TXViewerMode::vmWindow);
+  TKRTSceneBuffer& buffer = *viewer.Buffer();
+  ASSERT_TRUE(buffer.HasRenderingContext());
+  TKRTContext* before = buffer.RenderingContext();
+
+  viewer.SetAntiAliasing(TKRTAntiAliasing::aaNone);
+  EXPECT_EQ(buffer.AntiAliasing(), TKRTAntiAliasing::aaNone);
+  ASSERT_TRUE(buffer.HasRenderingContext());
+  EXPECT_NE(buffer.RenderingContext(), before);
+  EXPECT_EQ(buffer.RenderingContext()->AntiAliasing(), TKRTAntiAliasing::aaNone);
+
+  viewer.SuspendRendering();
+  viewer.SetWidth(kSize / 2);
+  EXPECT_FALSE(buffer.HasRenderingContext());
+  int frames = viewer.FrameCount();
+  viewer.Render();
+  EXPECT_EQ(viewer.FrameCount(), frames);
+  viewer.ResumeRendering();
+  ASSERT_TRUE(buffer.HasRenderingContext());
+  EXPECT_EQ(buffer.GetViewportWidth(), kSize / 2);
+  EXPECT_EQ(main.window.ClientWidth(), kSize / 2);
+  viewer.Render();
+  EXPECT_EQ(viewer.FrameCount(), frames + 1);
 }
