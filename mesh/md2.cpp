@@ -1,0 +1,112 @@
+// MD2 reading, and the morph-mesh building that KRM shares.
+#include "mesh/md2.h"
+
+#include <string>
+
+#include "mesh/basemesh.h"
+#include "mesh/meshobjects.h"
+#include "mesh/modelbytes.h"
+
+namespace engine {
+
+namespace {
+
+// Header fields, in file order (17 int32).
+enum { hIdent, hVersion, hSkinWidth, hSkinHeight, hFrameSize, hSkins, hVertices, hTexCoords, hTriangles,
+       hGLCommands, hFrames, hHeaderFields = 17 };
+
+constexpr int32_t kFrameHeader = 40;  // scale, translate, 16-byte name
+
+}  // namespace
+
+void TFileMD2::LoadFromStream(TStream& stream) {
+  Data = {};
+  TModelBytes in("MD2", stream);
+  int32_t h[hHeaderFields];
+  for (int32_t& v : h) v = in.I32("the header");
+  if (h[hSkinWidth] <= 0 || h[hSkinHeight] <= 0)
+    in.Fail("skin size " + std::to_string(h[hSkinWidth]) + " x " + std::to_string(h[hSkinHeight]));
+  const int32_t vertexCount = in.Count(h[hVertices], 4, "vertices");
+  if (h[hFrameSize] < kFrameHeader + 4 * int64_t(vertexCount))
+    in.Fail("frame size " + std::to_string(h[hFrameSize]) + " too small for " + std::to_string(vertexCount) +
+            " vertices");
+  in.Skip(int64_t(in.Count(h[hSkins], 64, "skin names")) * 64, "the skin names");
+
+  const int32_t texCount = in.Count(h[hTexCoords], 4, "texture coordinates");
+  auto st = std::vector<std::pair<float, float>>(size_t(texCount));
+  for (auto& [s, t] : st) s = in.I16("texture coordinates"), t = in.I16("texture coordinates");
+
+  const int32_t triangleCount = in.Count(h[hTriangles], 12, "triangles");
+  Data.Triangles.resize(size_t(triangleCount));
+  for (TMorphTriangle& tri : Data.Triangles) {
+    int32_t v[3], t[3];
+    for (int32_t& x : v) x = in.I16("triangles");
+    for (int32_t& x : t) x = in.I16("triangles");
+    for (int c = 0; c < 3; ++c) {
+      if (v[c] < 0 || v[c] >= vertexCount)
+        in.Fail("vertex index " + std::to_string(v[c]) + " outside " + std::to_string(vertexCount) + " vertices");
+      if (t[c] < 0 || t[c] >= texCount)
+        in.Fail("texture coordinate index " + std::to_string(t[c]) + " outside " + std::to_string(texCount));
+    }
+    // Stored reversed: corners c, b, a.
+    for (int c = 0; c < 3; ++c) {
+      tri.VertexIndex[c] = v[2 - c];
+      tri.U[c] = float(double(st[size_t(t[2 - c])].first) / double(h[hSkinWidth]));
+      tri.V[c] = float(double(st[size_t(t[2 - c])].second) / double(h[hSkinHeight]));
+    }
+  }
+
+  const int32_t frameCount = in.Count(h[hFrames], h[hFrameSize], "frames");
+  Data.Positions.resize(size_t(frameCount) * size_t(vertexCount));
+  TVec3f* out = Data.Positions.data();
+  for (int32_t f = 0; f < frameCount; ++f) {
+    TModelBytes frame = in.Sub(h[hFrameSize], "a frame");
+    const TVec3f scale = frame.Vec3("a frame"), translate = frame.Vec3("a frame");
+    frame.Skip(16, "a frame name");
+    for (int32_t i = 0; i < vertexCount; ++i) {
+      const float x = frame.U8("a frame"), y = frame.U8("a frame"), z = frame.U8("a frame");
+      frame.Skip(1, "a frame");
+      *out++ = {x * scale.x + translate.x, y * scale.y + translate.y, z * scale.z + translate.z};
+    }
+  }
+  Data.FrameCount = frameCount, Data.VertexCount = vertexCount, Data.TriangleCount = triangleCount;
+}
+
+void AddMorphTargets(TMorphableMeshObject& m, const TMorphModelData& data, int32_t frameStep, int32_t firstName) {
+  if (frameStep < 1) frameStep = 1;
+  // Normals come from the triangles of every index-list face group.
+  TIntegerList indices;
+  for (int32_t g = 0; g < m.FaceGroups.Count(); ++g)
+    if (auto* fg = dynamic_cast<TFGVertexIndexList*>(m.FaceGroups.GetItems(g)))
+      for (int32_t v : fg->VertexIndexList) indices.AppendValue(v);
+  for (int32_t f = 0; f < data.FrameCount; f += frameStep) {
+    auto* target = new TMeshMorphTarget(&m.MorphTargets);
+    target->Name = std::to_string(firstName + f);
+    target->Vertices.SetCapacity(data.VertexCount);
+    const TVec3f* p = data.Frame(f);
+    for (int32_t i = 0; i < data.VertexCount; ++i) target->Vertices.AppendVector(p[i]);
+    target->ComputeNormals(indices, odmTriangles, nullptr);
+  }
+}
+
+TMorphableMeshObject* BuildMorphMesh(TKRTBaseMesh& owner, const TMorphModelData& data, int32_t frameStep) {
+  auto* m = new TMorphableMeshObject(&owner.GetMeshObjects());
+  m->Mode = odmFaceGroups;
+  auto* fg = new TFGIndexTexCoordList(&m->FaceGroups);
+  fg->VertexIndexList.SetCapacity(3 * data.TriangleCount);
+  fg->CornerTexCoords.SetCapacity(3 * data.TriangleCount);
+  for (const TMorphTriangle& t : data.Triangles)
+    for (int c = 0; c < 3; ++c) fg->Add(t.VertexIndex[c], t.U[c], -t.V[c]);
+  AddMorphTargets(*m, data, frameStep, 0);
+  if (m->MorphTargets.Count() > 0) m->MorphToTarget(0);
+  return m;
+}
+
+void TKRTMD2VectorFile::ReadStream(TStream& stream) {
+  TFileMD2 file;
+  file.LoadFromStream(stream);
+  // Every frame is kept: the frame step is for the engine's own formats.
+  BuildMorphMesh(*Owner(), file.Data, 1);
+}
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+#include "mesh/modelformats.h"
+
+#include "mesh/krm.h"
+#include "mesh/krs.h"
+#include "mesh/md2.h"
+#include "mesh/objfile.h"
+#include "mesh/vectorfile.h"
+
+namespace engine {
+
+void RegisterModelFileFormats() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterVectorFileFormat("md2", "MD2 files", VectorFileClassOf<TKRTMD2VectorFile>());
+  RegisterVectorFileFormat("krm", "KRM files", VectorFileClassOf<TKRTKRMVectorFile>());
+  RegisterVectorFileFormat("krs", "KRS files", VectorFileClassOf<TKRTKRSVectorFile>());
+  RegisterVectorFileFormat("obj", "WaveFront model file", VectorFileClassOf<TKRTOBJVectorFile>());
+  RegisterVectorFileFormat("objf", "Stripe model file", VectorFileClassOf<TKRTOBJVectorFile>());
+}
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+// Test-side writers of model files: MD2, KRS, 3DS chunk trees and LWO2
+// forms, built field by field from small descriptions, so that tests make
+// their fixtures (well-formed and damaged) in a few lines.
+#pragma once
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace engine::test {
+
+// Little- and big-endian byte building.
+struct Bytes {
+  std::string s;
+  Bytes& I8(int v) { s += char(uint8_t(v)); return *this; }
+  Bytes& I16(int v) { return LE(uint32_t(v), 2); }
+  Bytes& I32(int64_t v) { return LE(uint32_t(v), 4); }
+  Bytes& F32(float f) { uint32_t b; std::memcpy(&b, &f, 4); return LE(b, 4); }
+  Bytes& Str(const std::string& t) { s += t; return *this; }
+  Bytes& Zstr(const std::string& t) { s += t; s += '\0'; return *this; }
+  Bytes& Pad(size_t n, char c = 0) { s.append(n, c); return *this; }
+  Bytes& BE16(int v) { return BE(uint32_t(v), 2); }
+  Bytes& BE32(uint32_t v) { return BE(v, 4); }
+  Bytes& BEF(float f) { uint32_t b; std::memcpy(&b, &f, 4); return BE(b, 4); }
+  Bytes& LE(uint32_t v, int n) { for (int i = 0; i < n; ++i) s += char(uint8_t(v >> (8 * i))); return *this; }
+  Bytes& BE(uint32_t v, int n) { for (int i = n - 1; i >= 0; --i) s += char(uint8_t(v >> (8 * i))); return *this; }
+};
+
+// --- MD2 -------------------------------------------------------------------
+
+struct Md2Tri {
+  int v[3], t[3];
+};
+struct Md2Frame {
+  float scale[3], translate[3];
+  std::vector<std::array<uint8_t, 3>> verts;
+};
+struct Md2Model {
+  int skinWidth = 256, skinHeight = 128, skins = 0;
+  int vertexCount = 3;
+  std::vector<std::pair<int, int>> st;
+  std::vector<Md2Tri> tris;
+  std::vector<Md2Frame> frames;
+  // Header overrides for damaged files (-1: computed).
+  int64_t frameSizeOverride = -1, vertexCountOverride = INT64_MIN, triCountOverride = INT64_MIN,
+          frameCountOverride = INT64_MIN, texCountOverride = INT64_MIN;
+};
+
+inline std::string Md2Bytes(const Md2Model& m) {
+  const int frameSize = 40 + 4 * m.vertexCount;
+  Bytes b;
+  auto pick = [](int64_t over, int64_t v) { return over == INT64_MIN ? v : over; };
+  b.Str("IDP2").I32(8).I32(m.skinWidth).I32(m.skinHeight)
+      .I32(m.frameSizeOverride >= 0 ? m.frameSizeOverride : frameSize).I32(m.skins)
+      .I32(pick(m.vertexCountOverride, m.vertexCount)).I32(pick(m.texCountOverride, int64_t(m.st.size())))
+      .I32(pick(m.triCountOverride, int64_t(m.tris.size()))).I32(0)
+      .I32(pick(m.frameCountOverride, int64_t(m.frames.size())));
+  for (int i = 0; i < 6; ++i) b.I32(0);  // offsets: not used by the reader
+  b.Pad(size_t(64 * m.skins), 'k');
+  for (auto [s, t] : m.st) b.I16(s).I16(t);
+  for (const Md2Tri& t : m.tris) b.I16(t.v[0]).I16(t.v[1]).I16(t.v[2]).I16(t.t[0]).I16(t.t[1]).I16(t.t[2]);
+  for (const Md2Frame& f : m.frames) {
+    for (float x : f.scale) b.F32(x);
+    for (float x : f.translate) b.F32(x);
+    b.Pad(16, 'n');
+    for (auto v : f.verts) b.I8(v[0]).I8(v[1]).I8(v[2]).I8(0);
+  }
+  return b.s;
+}
+
+// --- KRS -------------------------------------------------------------------
+
+struct KrsModel {
+  int frames = 1;
+  std::vector<std::array<float, 3>> positions;
+  std::vector<int> indices;    // 3 per triangle
+  std::vector<std::pair<float, float>> uv;
+  std::vector<int> uvIndices;  // parallel to indices
+  std::vector<std::vector<std::pair<int, float>>> weights;  // per vertex
+  int bones = 0;
+  // per bone, per frame: x y z qx qy qz qw
+  std::vector<std::vector<std::array<float, 7>>> tracks;
+};
+
+inline std::string KrsBytes(const KrsModel& m) {
+  Bytes b;
+  b.I32(m.frames).I32(0).I32(m.bones).I32(int64_t(m.positions.size())).I32(int64_t(m.indices.size() / 3))
+      .I32(int64_t(m.uv.size()));
+  for (auto p : m.positions) b.F32(p[0]).F32(p[1]).F32(p[2]);
+  for (int i : m.indices) b.I32(i);
+  for (auto [u, v] : m.uv) b.F32(u).F32(v);
+  for (int i : m.uvIndices) b.I32(i);
+  for (const auto& row : m.weights) {
+    b.I32(int64_t(row.size()));
+    for (auto [bone, w] : row) b.I32(bone).F32(w);
+  }
+  for (const auto& track : m.tracks)
+    for (const auto& r : track)
+      for (float x : r) b.F32(x);
+  return b.s;
+}
+
+}  // namespace engine::test
