@@ -478,7 +478,10 @@ void TOBJReader::LoadMaterial(TKRTLibMaterial& lib, const std::string& name) {
   TKRTTexture& texture = material.Texture();
   try {
     texture.Image()->LoadFromFile(image);
-  } catch (const ETexture&) {
+  } catch (const Exception& e) {
+    // A texture that cannot be read (or opened) is tolerated only when the
+    // owner ignores missing textures.
+    if (!dynamic_cast<const ETexture*>(&e) && !dynamic_cast<const EStreamError*>(&e)) throw;
     if (!file_.Owner()->SubclassFlag2) throw;
   }
   texture.SetDisabled(false);
@@ -605,7 +608,6 @@ std::string Corner(int32_t v, int32_t t, int32_t n) {
   if (t >= 0) s += std::to_string(t + 1);
   s += "/";
   if (n >= 0) s += std::to_string(n + 1);
-  if (n < 0) s.pop_back();
   return s;
 }
 
