@@ -1,5 +1,6 @@
 #include "mesh/modelformats.h"
 
+#include "mesh/3ds.h"
 #include "mesh/krm.h"
 #include "mesh/krs.h"
 #include "mesh/md2.h"
@@ -13,6 +14,8 @@ void RegisterModelFileFormats() {
   if (done) return;
   done = true;
   RegisterVectorFileFormat("md2", "MD2 files", VectorFileClassOf<TKRTMD2VectorFile>());
+  RegisterVectorFileFormat("3ds", "3D Studio files", VectorFileClassOf<TKRT3DSVectorFile>());
+  RegisterVectorFileFormat("prj", "3D Studio project files", VectorFileClassOf<TKRT3DSVectorFile>());
   RegisterVectorFileFormat("krm", "KRM files", VectorFileClassOf<TKRTKRMVectorFile>());
   RegisterVectorFileFormat("krs", "KRS files", VectorFileClassOf<TKRTKRSVectorFile>());
   RegisterVectorFileFormat("obj", "WaveFront model file", VectorFileClassOf<TKRTOBJVectorFile>());

@@ -104,3 +104,85 @@ inline std::string KrsBytes(const KrsModel& m) {
 }
 
 }  // namespace engine::test
+
+namespace engine::test {
+
+// --- 3DS chunk trees ---------------------------------------------------------
+
+struct Chunk3ds {
+  uint16_t id;
+  std::string data;
+  std::vector<Chunk3ds> children;
+  // A length to write instead of the real one (0: the real one).
+  uint32_t lengthOverride = 0;
+};
+
+inline std::string ChunkBytes(const Chunk3ds& c) {
+  std::string body = c.data;
+  for (const Chunk3ds& child : c.children) body += ChunkBytes(child);
+  Bytes b;
+  b.I16(c.id).I32(c.lengthOverride ? c.lengthOverride : 6 + body.size());
+  return b.s + body;
+}
+
+// A triangle-mesh object: name, vertices, faces (with smoothing masks when
+// given), material groups (name, face indices).
+inline Chunk3ds Object3ds(const std::string& name, const std::vector<std::array<float, 3>>& vertices,
+                          const std::vector<std::array<int, 3>>& faces, const std::vector<uint32_t>& smoothing = {},
+                          const std::vector<std::pair<std::string, std::vector<int>>>& groups = {}) {
+  Bytes points, faceData, smooth;
+  points.I16(int(vertices.size()));
+  for (auto v : vertices) points.F32(v[0]).F32(v[1]).F32(v[2]);
+  faceData.I16(int(faces.size()));
+  for (auto f : faces) faceData.I16(f[0]).I16(f[1]).I16(f[2]).I16(7);
+  Chunk3ds faceChunk{0x4120, faceData.s, {}};
+  for (const auto& [material, list] : groups) {
+    Bytes g;
+    g.Zstr(material).I16(int(list.size()));
+    for (int f : list) g.I16(f);
+    faceChunk.children.push_back({0x4130, g.s, {}});
+  }
+  if (!smoothing.empty()) {
+    for (uint32_t s : smoothing) smooth.I32(s);
+    faceChunk.children.push_back({0x4150, smooth.s, {}});
+  }
+  Bytes n;
+  n.Zstr(name);
+  return {0x4000, n.s, {{0x4100, "", {{0x4110, points.s, {}}, faceChunk}}}};
+}
+
+// A material entry: name, diffuse as bytes, specular as floats,
+// shininess and strength as integer percentages, texture map name.
+inline Chunk3ds Material3ds(const std::string& name, std::array<int, 3> diffuse, std::array<float, 3> specular,
+                            int shininess, int strength, const std::string& map = "") {
+  Bytes n, d, s, sh, st;
+  n.Zstr(name);
+  d.I8(diffuse[0]).I8(diffuse[1]).I8(diffuse[2]);
+  s.F32(specular[0]).F32(specular[1]).F32(specular[2]);
+  sh.I16(shininess);
+  st.I16(strength);
+  Chunk3ds m{0xAFFF, "", {{0xA000, n.s, {}}, {0xA020, "", {{0x0011, d.s, {}}}}, {0xA030, "", {{0x0010, s.s, {}}}},
+                         {0xA040, "", {{0x0030, sh.s, {}}}}, {0xA041, "", {{0x0030, st.s, {}}}}}};
+  if (!map.empty()) {
+    Bytes mn;
+    mn.Zstr(map);
+    m.children.push_back({0xA200, "", {{0xA300, mn.s, {}}}});
+  }
+  return m;
+}
+
+inline std::string File3ds(const std::vector<Chunk3ds>& data) {
+  return ChunkBytes({0x4D4D, "", {{0x0002, std::string("\3\0\0\0", 4), {}}, {0x3D3D, "", data}}});
+}
+
+// The cube from (-1, -1, -1) to (1, 1, 1), 8 vertices and 12 faces, counter-
+// clockwise from outside.
+inline std::vector<std::array<float, 3>> CubeVertices() {
+  return {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+}
+inline std::vector<std::array<int, 3>> CubeFaces() {
+  return {{0, 3, 2}, {0, 2, 1}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+          {2, 3, 7}, {2, 7, 6}, {1, 2, 6}, {1, 6, 5}, {0, 4, 7}, {0, 7, 3}};
+}
+
+}  // namespace engine::test
