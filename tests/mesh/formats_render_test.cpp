@@ -64,6 +64,23 @@ std::string KrsSquare() {
   return test::KrsBytes(m);
 }
 
+std::string Square3ds() {
+  std::vector<std::array<float, 3>> corners;
+  for (auto c : kCorners) corners.push_back({c[0], c[1], 0});
+  return test::File3ds({test::Material3ds("Red", {255, 0, 0}, {0, 0, 0}, 0, 0),
+                        test::Object3ds("square", corners, {{0, 1, 2}, {0, 2, 3}}, {}, {{"Red", {0, 1}}})});
+}
+
+std::string SquareLwo() {
+  using namespace test;
+  std::vector<std::array<float, 3>> corners;
+  for (auto c : kCorners) corners.push_back({c[0], c[1], 0});
+  return LwoFile(LwoTags({"Blue"}) +
+                 LwoSurface("Blue", "", LwoSub("COLR", LwoFloat(0) + LwoFloat(0) + LwoFloat(1) + Bytes().BE16(0).s) +
+                                            LwoSub("DIFF", LwoFloat(1))) +
+                 LwoLayer("square") + LwoPoints(corners) + LwoPolygons({{0, 1, 2, 3}}) + LwoPolygonTags({{0, 0}}));
+}
+
 struct Model {
   const char* file;                              // name inside the archive
   std::function<std::vector<test::PakEntry>()> entries;
@@ -89,6 +106,10 @@ TEST_F(FormatsRender, EveryFormatLoadsFromAnArchiveAndDraws) {
              {".\\models\\paint.mtl", "newmtl red\nKd 1 0 0\n"}};
        },
        255, 0, 0},
+      {"models\\square.3ds", [] { return std::vector<test::PakEntry>{{".\\models\\square.3ds", Square3ds()}}; }, 255, 0,
+       0},
+      {"models\\square.lwo", [] { return std::vector<test::PakEntry>{{".\\models\\square.lwo", SquareLwo()}}; }, 0, 0,
+       255},
   };
   for (const Model& model : models) {
     test::TempFolder folder;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace engine::test {
@@ -183,6 +184,75 @@ inline std::vector<std::array<float, 3>> CubeVertices() {
 inline std::vector<std::array<int, 3>> CubeFaces() {
   return {{0, 3, 2}, {0, 2, 1}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
           {2, 3, 7}, {2, 7, 6}, {1, 2, 6}, {1, 6, 5}, {0, 4, 7}, {0, 7, 3}};
+}
+
+}  // namespace engine::test
+
+namespace engine::test {
+
+// --- LWO2 forms --------------------------------------------------------------
+
+inline std::string S0(const std::string& s) {
+  std::string r = s + '\0';
+  if (r.size() % 2) r += '\0';
+  return r;
+}
+inline std::string LwoChunk(const std::string& id, const std::string& data, int64_t sizeOverride = -1) {
+  Bytes b;
+  b.Str(id).BE32(uint32_t(sizeOverride >= 0 ? sizeOverride : int64_t(data.size()))).Str(data);
+  if (data.size() % 2) b.I8(0);
+  return b.s;
+}
+inline std::string LwoSub(const std::string& id, const std::string& data) {
+  Bytes b;
+  b.Str(id).BE16(int(data.size())).Str(data);
+  if (data.size() % 2) b.I8(0);
+  return b.s;
+}
+inline std::string LwoFloat(float f) { return Bytes().BEF(f).s; }
+inline std::string LwoLayer(const std::string& name) {
+  return LwoChunk("LAYR", Bytes().BE16(0).BE16(0).BEF(0).BEF(0).BEF(0).Str(S0(name)).s);
+}
+inline std::string LwoPoints(const std::vector<std::array<float, 3>>& points) {
+  Bytes b;
+  for (auto p : points) b.BEF(p[0]).BEF(p[1]).BEF(p[2]);
+  return LwoChunk("PNTS", b.s);
+}
+// Polygons; flags go into the upper 6 bits of each count word.
+inline std::string LwoPolygons(const std::vector<std::vector<int>>& polygons, int flags = 0,
+                               const std::string& type = "FACE") {
+  Bytes b;
+  b.Str(type);
+  for (const auto& p : polygons) {
+    b.BE16(int(p.size()) | flags << 10);
+    for (int i : p) b.BE16(i);
+  }
+  return LwoChunk("POLS", b.s);
+}
+inline std::string LwoTags(const std::vector<std::string>& tags) {
+  std::string data;
+  for (const auto& t : tags) data += S0(t);
+  return LwoChunk("TAGS", data);
+}
+inline std::string LwoPolygonTags(const std::vector<std::pair<int, int>>& pairs, const std::string& type = "SURF") {
+  Bytes b;
+  b.Str(type);
+  for (auto [polygon, tag] : pairs) b.BE16(polygon).BE16(tag);
+  return LwoChunk("PTAG", b.s);
+}
+inline std::string LwoUVMap(const std::vector<std::tuple<int, float, float>>& entries) {
+  Bytes b;
+  b.Str("TXUV").BE16(2).Str(S0("uv"));
+  for (auto [p, u, v] : entries) b.BE16(p).BEF(u).BEF(v);
+  return LwoChunk("VMAP", b.s);
+}
+inline std::string LwoSurface(const std::string& name, const std::string& source, const std::string& subChunks) {
+  return LwoChunk("SURF", S0(name) + S0(source) + subChunks);
+}
+inline std::string LwoFile(const std::string& chunks, const char* magic = "FORM", const char* type = "LWO2") {
+  Bytes b;
+  b.Str(magic).BE32(uint32_t(4 + chunks.size())).Str(type).Str(chunks);
+  return b.s;
 }
 
 }  // namespace engine::test
