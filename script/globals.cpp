@@ -20,6 +20,10 @@ namespace engine {
 
 namespace {
 
+// The storage one declared variable may take: a declaration file cannot
+// make the host allocate more than this for one name.
+constexpr int32_t kMaxGlobalVariableBytes = 16 << 20;
+
 std::string TrimBlanks(std::string_view s) {
   size_t a = s.find_first_not_of(" \t\r\n");
   if (a == std::string_view::npos) return {};
@@ -260,6 +264,10 @@ void TXDMScript::LoadGlobalVariablesAndTypes(const TKRTParserStruct& section) {
       TDSTypeBase* type = ResolveDeclaredType(child->HasValue() ? child->Value : std::string(), nullptr);
       if (!type) continue;
       type->Seal();
+      if (type->Size() > kMaxGlobalVariableBytes) {
+        LogError("failed to create variable: " + n);
+        continue;
+      }
       const size_t words = (size_t(std::max(type->Size(), 1)) + 7) / 8;
       GlobalBlock block{type, std::make_unique<uint64_t[]>(words)};  // zero-filled
       TDSVariable* v = CreateHostVariable(n, type, block.memory.get());

@@ -75,6 +75,8 @@ TEST_F(GlobalsTest, DeclarationsFileIsUsableFromStatesAndSavesToTheGoldenTree) {
   EXPECT_EQ(Trace(), "115|");
   std::string log = LogText();
   EXPECT_NE(log.find("already existed member of class: THero::Counter"), std::string::npos);
+  // A variable too large to allocate for one name is refused.
+  EXPECT_NE(log.find("failed to create variable: Huge"), std::string::npos);
 
   TXStateMachine machine;
   machine.AddScriptState("Use", kUseGlobals);
