@@ -4,7 +4,7 @@
 #include "base/tree.h"
 #include "base/vectorgeometry.h"
 #include "render/opengl.h"
-#include "render/rendercontextview.h"
+#include "render/rcaccess.h"
 #include "render/state_cache.h"
 
 namespace engine {

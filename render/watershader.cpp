@@ -9,7 +9,7 @@
 #include "render/material.h"
 #include "render/materiallibrary.h"
 #include "render/texture.h"
-#include "render/rendercontextview.h"
+#include "render/rcaccess.h"
 #include "render/state_cache.h"
 
 namespace engine {

@@ -1,6 +1,6 @@
 #include "scene/rendercontext.h"
 
-#include "render/rendercontextview.h"
+#include "render/rcaccess.h"
 #include "scene/scene.h"
 
 namespace engine {

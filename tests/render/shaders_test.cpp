@@ -12,7 +12,7 @@
 #include "render/customshader.h"
 #include "render/glslvendor.h"
 #include "render/lightshader.h"
-#include "render/rendercontextview.h"
+#include "render/rcaccess.h"
 #include "scene/rendercontext.h"
 #include "render/state_cache.h"
 

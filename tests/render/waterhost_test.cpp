@@ -4,7 +4,6 @@
 #include "gl_fixture.h"
 #include "render/materiallibrary.h"
 #include "render/rcaccess.h"
-#include "render/rendercontextview.h"
 #include "render/state_cache.h"
 #include "render/watershader.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "gl_fixture.h"
-#include "render/rendercontextview.h"
+#include "render/rcaccess.h"
 #include "scene/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/watershader.h"

@@ -13,7 +13,7 @@
 #include "base/persistent.h"
 #include "base/typedlists.h"
 #include "base/vectorgeometry.h"
-#include "render/rendercontextview.h"
+#include "render/rcaccess.h"
 #include "scene/behaviours.h"
 #include "scene/scene.h"
 #include "scene/sceneobject.h"
