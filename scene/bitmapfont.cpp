@@ -441,7 +441,8 @@ void TKRTCustomBitmapFont::RenderText(TRenderContextInfo& rci, std::string_view 
 int32_t MarkupPosToTextPos(std::string_view text, int32_t pos) {
   int32_t count = 0;
   Tag tag;
-  for (size_t i = 0; int32_t(i) < pos;) {
+  for (size_t i = 0; int64_t(i) < pos;) {
+    if (i >= text.size()) return count + int32_t(pos - int64_t(i));  // past the text: one step each
     if (TagAt(text, i, tag)) i = tag.End;
     ++count;
     ++i;

@@ -181,6 +181,7 @@ TEST(BitmapFont, MarkupOperations) {
   // tag is that character.
   EXPECT_EQ(MarkupPosToTextPos("%a(1)%bc", 8), 2);
   EXPECT_EQ(MarkupPosToTextPos("ab", 2), 2);
+  EXPECT_EQ(MarkupPosToTextPos("%a(1)%b", 2000000000), 2000000000 - 6);  // past the end: one step each
   EXPECT_EQ(MarkupPosToTextPos("%a(1)%%b(2)%c", 13), 7);
 
   // Keywords set by scripts match only themselves, whatever they hold.
