@@ -53,6 +53,11 @@ TEST(ScriptLifetime, EveryJumpReleasesTheStringsOfTheScopesItLeaves) {
        "var n: Integer; repeat n := n + 1; var s: String = W(n); if n < 3 then continue; until W(n) = 'stop'; "
        "TraceInt(LiveStrings); n := 0; while W(n) + '!' <> 'stop!' do n := n + 1; TraceInt(LiveStrings);",
        "0|0"},
+      // String fields of records and String array elements alike.
+      {"type TR = record s: String; end; var i: Integer; for i := 1 to 3 do begin var r: TR; r.s := 'a' + 'b'; "
+       "var names: array[0..1] of String; names[1] := r.s + 'c'; if i = 1 then continue; if i = 2 then break; end; "
+       "TraceInt(LiveStrings);",
+       "0"},
   };
   for (const Case& c : cases) {
     TDSManager manager;
