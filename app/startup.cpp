@@ -111,7 +111,13 @@ int RunEngine(const StartupOptions& options) {
   std::printf("Game folder: %s\n", options.gameFolder.c_str());
   std::printf("The project root does not exist yet: the sample scene runs in its place.\n");
   std::fflush(stdout);
-  return RunSampleScene(options);
+  try {
+    return RunSampleScene(options);
+  } catch (const std::exception& e) {
+    // Nothing to draw with (no OpenGL context, no window): say why.
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
 }
 
 }  // namespace engine::app
