@@ -314,12 +314,7 @@ void TKRTScene::RenderSceneToTexture(TKRTTexture* texture, TKRTFBOHandle* frameB
   buffer->PrepareMatrices(viewport, buffer->RenderDPI);
   SetTexCoordModeMain();
   SetupLights(GLMaxLights());
-  if (buffer->FogEnable()) {
-    glEnable(GL_FOG);
-    buffer->FogEnvironment().ApplyFog(true);
-  } else {
-    glDisable(GL_FOG);
-  }
+  buffer->ApplyFogSwitch();
   glClearColor(clear.x, clear.y, clear.z, clear.w);
   buffer->ClearBuffers();
   CurrentObject = nullptr;
@@ -604,15 +599,19 @@ void TKRTSceneBuffer::RenderScene(const TRectangle& viewport, int32_t dpi, TKRTB
   if (BeforeRender && OwnerIsComponent()) BeforeRender(this);
   if (TKRTScene* scene = camera_ ? camera_->Scene() : nullptr) {
     scene->SetupLights(GLMaxLights());
-    if (fogEnable_) {
-      glEnable(GL_FOG);
-      fogEnvironment_->ApplyFog(true);
-    } else {
-      glDisable(GL_FOG);
-    }
+    ApplyFogSwitch();
     scene->RenderScene(this, viewport.width, viewport.height, drawState, baseObject);
   }
   if (PostRender && OwnerIsComponent()) PostRender(this);
+}
+
+void TKRTSceneBuffer::ApplyFogSwitch() {
+  if (fogEnable_) {
+    glEnable(GL_FOG);
+    fogEnvironment_->ApplyFog(true);
+  } else {
+    glDisable(GL_FOG);
+  }
 }
 
 void TKRTSceneBuffer::PrepareMatrices(const TRectangle& viewport, int32_t dpi, const TRectangle* pickRect) {
@@ -728,14 +727,26 @@ void TKRTSceneBuffer::PopProjectionMatrix() {
 
 // --- Screen and world
 
-TVec3f TKRTSceneBuffer::ScreenToWorld(const TVec3f& p) const {
-  if (!camera_) return p;
+namespace {
+// gluProject and gluUnProject: a point through the model-view and
+// projection matrices and the viewport, one way or the other.
+using TGLUProjection = GLint (*)(GLdouble, GLdouble, GLdouble, const GLdouble*, const GLdouble*, const GLint*,
+                                 GLdouble*, GLdouble*, GLdouble*);
+
+// In double precision; the point unchanged when GLU cannot map it.
+TVec3f MapPoint(TGLUProjection map, const TVec3f& p, const TMat4f& modelView, const TMat4f& projection,
+                const TRectangle& viewport) {
   GLdouble mv[16], pr[16], x, y, z;
-  ToDoubles(ModelViewMatrix, mv);
-  ToDoubles(ProjectionMatrix, pr);
-  const GLint vp[4] = {viewport_.x, viewport_.y, viewport_.width, viewport_.height};
-  if (gluUnProject(p.x, p.y, p.z, mv, pr, vp, &x, &y, &z) != GL_TRUE) return p;
+  ToDoubles(modelView, mv);
+  ToDoubles(projection, pr);
+  const GLint vp[4] = {viewport.x, viewport.y, viewport.width, viewport.height};
+  if (map(p.x, p.y, p.z, mv, pr, vp, &x, &y, &z) != GL_TRUE) return p;
   return {float(x), float(y), float(z)};
+}
+}  // namespace
+
+TVec3f TKRTSceneBuffer::ScreenToWorld(const TVec3f& p) const {
+  return camera_ ? MapPoint(&gluUnProject, p, ModelViewMatrix, ProjectionMatrix, viewport_) : p;
 }
 
 TVector4f TKRTSceneBuffer::ScreenToWorld(const TVector4f& p) const {
@@ -748,13 +759,7 @@ TVec3f TKRTSceneBuffer::ScreenToWorld(int32_t x, int32_t y) const {
 }
 
 TVec3f TKRTSceneBuffer::WorldToScreen(const TVec3f& p) const {
-  if (!camera_) return p;
-  GLdouble mv[16], pr[16], x, y, z;
-  ToDoubles(ModelViewMatrix, mv);
-  ToDoubles(ProjectionMatrix, pr);
-  const GLint vp[4] = {viewport_.x, viewport_.y, viewport_.width, viewport_.height};
-  if (gluProject(p.x, p.y, p.z, mv, pr, vp, &x, &y, &z) != GL_TRUE) return p;
-  return {float(x), float(y), float(z)};
+  return camera_ ? MapPoint(&gluProject, p, ModelViewMatrix, ProjectionMatrix, viewport_) : p;
 }
 
 TVector4f TKRTSceneBuffer::WorldToScreen(const TVector4f& p) const {

@@ -393,6 +393,8 @@ private:
   // Render's steps; swap false leaves the frame in the back buffer.
   void RenderFrame(TKRTBaseSceneObject* baseObject, bool swap);
   void CountFrame(int64_t t0);
+  // GL_FOG on with the fog parameters loaded (FogEnable), or off.
+  void ApplyFogSwitch();
   void LeaveScene();
 
   std::unique_ptr<TKRTContext> renderingContext_;  // owned
