@@ -99,14 +99,19 @@ void TKRTTextureExItem::SetTextureIndex(int32_t v) {
   NotifyChange(this);
 }
 
-void TKRTTextureExItem::RecomputeMatrix() {
-  identity_ = TextureOffset.X() == 0 && TextureOffset.Y() == 0 && TextureOffset.Z() == 0 &&
-              TextureScale.X() == 1 && TextureScale.Y() == 1 && TextureScale.Z() == 1;
-  matrix_ = IdentityMat4f;
-  if (!identity_) {
-    matrix_[0].x = TextureScale.X(), matrix_[1].y = TextureScale.Y(), matrix_[2].z = TextureScale.Z();
-    matrix_[3] = {TextureOffset.X(), TextureOffset.Y(), TextureOffset.Z(), 1};
+bool MakeTextureMatrix(const TKRTCoordinates& offset, const TKRTCoordinates& scale, TMat4f& matrix) {
+  const bool identity = offset.X() == 0 && offset.Y() == 0 && offset.Z() == 0 && scale.X() == 1 &&
+                        scale.Y() == 1 && scale.Z() == 1;
+  matrix = IdentityMat4f;
+  if (!identity) {
+    matrix[0].x = scale.X(), matrix[1].y = scale.Y(), matrix[2].z = scale.Z();
+    matrix[3] = {offset.X(), offset.Y(), offset.Z(), 1};
   }
+  return identity;
+}
+
+void TKRTTextureExItem::RecomputeMatrix() {
+  identity_ = MakeTextureMatrix(TextureOffset, TextureScale, matrix_);
 }
 
 void TKRTTextureExItem::NotifyChange(TObject*) {

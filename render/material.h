@@ -56,6 +56,11 @@ private:
 
 class TKRTTextureEx;
 
+// Fills matrix with the texture matrix that scales by scale, then moves by
+// offset (x, y and z of each); true when that is the identity (offset 0,
+// scale 1).
+bool MakeTextureMatrix(const TKRTCoordinates& offset, const TKRTCoordinates& scale, TMat4f& matrix);
+
 class TKRTTextureExItem : public TKRTUpdateAbleObject {
 public:
   ENGINE_CLASS(TKRTTextureExItem)

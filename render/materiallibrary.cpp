@@ -232,13 +232,7 @@ void TKRTLibMaterial::SetRequested(bool value) {
 }
 
 void TKRTLibMaterial::RecomputeMatrix() {
-  identity_ = TextureOffset.X() == 0 && TextureOffset.Y() == 0 && TextureOffset.Z() == 0 &&
-              TextureScale.X() == 1 && TextureScale.Y() == 1 && TextureScale.Z() == 1;
-  matrix_ = IdentityMat4f;
-  if (!identity_) {
-    matrix_[0].x = TextureScale.X(), matrix_[1].y = TextureScale.Y(), matrix_[2].z = TextureScale.Z();
-    matrix_[3] = {TextureOffset.X(), TextureOffset.Y(), TextureOffset.Z(), 1};
-  }
+  identity_ = MakeTextureMatrix(TextureOffset, TextureScale, matrix_);
   NotifyUsers();
 }
 
