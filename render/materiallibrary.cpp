@@ -469,15 +469,25 @@ void TKRTMaterialLibrary::SetTextureLibrary(TKRTTextureLibrary* value) {
 
 TKRTLibMaterial* TKRTMaterialLibrary::FindLibMaterial(const std::string& name) { return materials_->FindByName(name); }
 
-TKRTLibMaterial* TKRTMaterialLibrary::AddTextureMaterial(const std::string& name, const std::string& imageFile,
-                                                         bool persistent) {
-  TKRTLibMaterial* m = materials_->AddItem();
+namespace {
+// A new material named name whose texture is on, modulates and filters
+// through mipmaps: what every added texture material starts as.
+TKRTLibMaterial* AddModulatedTextureMaterial(TKRTLibMaterials& materials, const std::string& name) {
+  TKRTLibMaterial* m = materials.AddItem();
   m->SetName(name);
   TKRTTexture& t = m->Material().Texture();
   t.SetMinFilter(miLinearMipmapLinear);
   t.SetMagFilter(maLinear);
   t.SetTextureMode(tmModulate);
   t.SetDisabled(false);
+  return m;
+}
+}  // namespace
+
+TKRTLibMaterial* TKRTMaterialLibrary::AddTextureMaterial(const std::string& name, const std::string& imageFile,
+                                                         bool persistent) {
+  TKRTLibMaterial* m = AddModulatedTextureMaterial(*materials_, name);
+  TKRTTexture& t = m->Material().Texture();
   if (persistent) {
     t.SetImageClassName("TKRTPersistentImage");
     if (!imageFile.empty()) t.Image()->LoadFromFile(imageFile);
@@ -493,14 +503,8 @@ TKRTLibMaterial* TKRTMaterialLibrary::AddTextureMaterial(const std::string& name
 
 TKRTLibMaterial* TKRTMaterialLibrary::AddTextureMaterialFromBitmap(const std::string& name,
                                                                    const TBitmapPixels& bitmap) {
-  TKRTLibMaterial* m = materials_->AddItem();
-  m->SetName(name);
-  TKRTTexture& t = m->Material().Texture();
-  t.SetMinFilter(miLinearMipmapLinear);
-  t.SetMagFilter(maLinear);
-  t.SetTextureMode(tmModulate);
-  t.SetDisabled(false);
-  t.AssignPixels(bitmap);
+  TKRTLibMaterial* m = AddModulatedTextureMaterial(*materials_, name);
+  m->Material().Texture().AssignPixels(bitmap);
   return m;
 }
 
