@@ -228,21 +228,22 @@ void TXWaterShader::BuildProgram() {
   Program = std::move(program);
 }
 
-TMat4f TXWaterShader::ReflectionMatrix(TRenderContextInfo& rc) {
-  return Host ? Host->CameraProjectionView(rc) : IdentityMat4f;
+void TXWaterShader::LoadReflectionMatrix(TRenderContextInfo& rc) {
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glTranslatef(0.5f, 0.5f, 0);
+  glScalef(0.5f, 0.5f, 0);
+  const TMat4f m = Host ? Host->CameraProjectionView(rc) : IdentityMat4f;
+  glMultMatrixf(m.data());
+  glScalef(1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
 }
 
 void TXWaterShader::PushReflectionMatrix(TRenderContextInfo& rc, int unit) {
   glActiveTextureARB(GL_TEXTURE0_ARB + GLenum(unit));
   glMatrixMode(GL_TEXTURE);
   glPushMatrix();
-  glLoadIdentity();
-  glTranslatef(0.5f, 0.5f, 0);
-  glScalef(0.5f, 0.5f, 0);
-  TMat4f m = ReflectionMatrix(rc);
-  glMultMatrixf(m.data());
-  glScalef(1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
+  LoadReflectionMatrix(rc);
 }
 
 void TXWaterShader::DoApply(TRenderContextInfo& rc, TObject* sender) {
@@ -355,14 +356,7 @@ void TXWaterShader::DoApply(TRenderContextInfo& rc, TObject* sender) {
     if (ReflectionTexture->Name() != 0) {
       reflection = true;
       bind(2, ReflectionTexture->Name());
-      glMatrixMode(GL_TEXTURE);
-      glLoadIdentity();
-      glTranslatef(0.5f, 0.5f, 0);
-      glScalef(0.5f, 0.5f, 0);
-      TMat4f m = ReflectionMatrix(rc);
-      glMultMatrixf(m.data());
-      glScalef(1, -1, 1);
-      glMatrixMode(GL_MODELVIEW);
+      LoadReflectionMatrix(rc);
       glEnable(GL_TEXTURE_2D);
     }
   }

@@ -132,8 +132,12 @@ private:
   enum class Path : uint8_t { None, Custom, GLSL, Fixed };
   TKRTLibMaterial* Lookup(const std::string& name);
   void BuildProgram();
+  // The texture matrix (of the active unit) that maps a vertex into the
+  // reflection texture: the camera's projection and view, flipped in t and
+  // moved into 0..1. Leaves the model-view matrix mode selected.
+  void LoadReflectionMatrix(TRenderContextInfo& rc);
+  // The same on unit, with the unit's previous texture matrix pushed.
   void PushReflectionMatrix(TRenderContextInfo& rc, int unit);
-  TMat4f ReflectionMatrix(TRenderContextInfo& rc);
   GLuint TextureOf(TKRTLibMaterial* m) { return m && Host ? Host->LibMaterialTexture(m) : 0; }
   int32_t targetWidth_ = 512, targetHeight_ = 512;
   TKRTMaterialLibrary* library_ = nullptr;  // not owned
