@@ -209,6 +209,18 @@ std::vector<uint8_t> NormalTable(float scale) {
   return table;
 }
 
+// The neighbours of i in 0..n-1: wrapped around (n a power of two) or
+// held at the edges.
+inline void Neighbours(int32_t i, int32_t n, bool wrap, int32_t& prev, int32_t& next) {
+  if (wrap) {
+    prev = (i - 1) & (n - 1);
+    next = (i + 1) & (n - 1);
+  } else {
+    prev = i > 0 ? i - 1 : i;
+    next = i < n - 1 ? i + 1 : i;
+  }
+}
+
 }  // namespace
 
 void TKRTBitmap32::GrayScaleToNormalMap(float scale, bool wrapX, bool wrapY) {
@@ -221,26 +233,14 @@ void TKRTBitmap32::GrayScaleToNormalMap(float scale, bool wrapX, bool wrapY) {
   const uint8_t* g = data_.data() + 1;  // green bytes, 4 apart
   for (int32_t y = 0; y < h; ++y) {
     int32_t prev, next;
-    if (wrapY) {
-      prev = (y - 1) & (h - 1);
-      next = (y + 1) & (h - 1);
-    } else {
-      prev = y > 0 ? y - 1 : y;
-      next = y < h - 1 ? y + 1 : y;
-    }
+    Neighbours(y, h, wrapY, prev, next);
     const uint8_t* row = g + size_t(y) * w * 4;
     const uint8_t* up = g + size_t(prev) * w * 4;
     const uint8_t* down = g + size_t(next) * w * 4;
     uint8_t* out = &result[size_t(y) * w * 4];
     for (int32_t x = 0; x < w; ++x, out += 4) {
       int32_t left, right;
-      if (wrapX) {
-        left = (x - 1) & (w - 1);
-        right = (x + 1) & (w - 1);
-      } else {
-        left = x > 0 ? x - 1 : x;
-        right = x < w - 1 ? x + 1 : x;
-      }
+      Neighbours(x, w, wrapX, left, right);
       int di = int(row[left * 4]) - int(row[right * 4]);
       int dj = int(up[x * 4]) - int(down[x * 4]);
       if (table.empty()) {
