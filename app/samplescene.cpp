@@ -7,6 +7,9 @@
 
 #include "base/tree.h"
 #include "base/vectorgeometry.h"
+#include "mesh/basemesh.h"
+#include "mesh/modelformats.h"
+#include "render/materiallibrary.h"
 #include "render/opengl.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
@@ -87,9 +90,11 @@ void TSampleSolid::ProgressFrame(const TKRTProgressTimes& times) {
 // ---------------------------------------------------------------------------
 // TSampleScene
 
-TSampleScene::TSampleScene() : scene_(std::make_unique<TKRTScene>()) {}
+TSampleScene::TSampleScene()
+    : materials_(std::make_unique<TKRTMaterialLibrary>()), scene_(std::make_unique<TKRTScene>()) {}
 
-TSampleScene::~TSampleScene() = default;
+// The scene (and the model in it) goes before the materials it uses.
+TSampleScene::~TSampleScene() { scene_.reset(); }
 
 bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   TKRTParserEx document;
@@ -122,10 +127,30 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     return false;
   }
   if (!LoadSolid(*solidNode, error)) return false;
+  if (const TKRTParserStruct* modelNode = root.FindPath("Model"))
+    if (!LoadModel(*modelNode, error)) return false;
 
   // The camera looks at the solid, whatever its position.
   camera_->SetTargetObject(solid_);
   return true;
+}
+
+bool TSampleScene::LoadModel(const TKRTParserStruct& node, std::string& error) {
+  RegisterModelFileFormats();
+  model_ = scene_->ObjectRoot().CreateChild<TKRTBaseMesh>();
+  model_->SetName(node.ReadString("Name", "Model"));
+  model_->SetMaterialLibrary(materials_.get());
+  TVector4f position;
+  node.ReadVector("Position", {0, 0, 0, 1}, position, 3);
+  model_->SetPosition(position);
+  const std::string file = node.ReadString("FileName", "");
+  try {
+    if (model_->LoadFromFile(file)) return true;
+    error = "Cannot read the model file " + file;
+  } catch (const Exception& e) {
+    error = e.what();
+  }
+  return false;
 }
 
 bool TSampleScene::LoadSolid(const TKRTParserStruct& node, std::string& error) {

@@ -1,6 +1,7 @@
 // The scene the engine shows until the project root exists: a scene file of
 // the game folder ("data\scenes\sample.scene") gives the background, the
-// camera, one light and one solid that turns about its vertical axis. The
+// camera, one light, one solid that turns about its vertical axis and, when
+// the file names one, a model file standing beside it. The
 // main window shows it through the engine viewer, frame by frame under the
 // frame clock.
 #pragma once
@@ -19,6 +20,8 @@ class TKRTScene;
 class TKRTCamera;
 class TKRTLightSource;
 class TKRTParserStruct;
+class TKRTBaseMesh;
+class TKRTMaterialLibrary;
 }  // namespace engine
 
 namespace engine::app {
@@ -59,16 +62,21 @@ class TSampleScene {
   TKRTCamera* Camera() const { return camera_; }
   TKRTLightSource* Light() const { return light_; }
   TSampleSolid* Solid() const { return solid_; }
+  // The model of the file's "Model" node, or nullptr.
+  TKRTBaseMesh* Model() const { return model_; }
   // Background colour (a colour value: red in the low byte).
   int32_t BackgroundColor = 0;
 
  private:
   bool LoadSolid(const TKRTParserStruct& node, std::string& error);
+  bool LoadModel(const TKRTParserStruct& node, std::string& error);
 
+  std::unique_ptr<TKRTMaterialLibrary> materials_;  // the model's materials
   std::unique_ptr<TKRTScene> scene_;
   TKRTCamera* camera_ = nullptr;      // owned by the scene's camera root
   TKRTLightSource* light_ = nullptr;  // owned by the scene's object root
   TSampleSolid* solid_ = nullptr;     // owned by the scene's object root
+  TKRTBaseMesh* model_ = nullptr;     // owned by the scene's object root
 };
 
 }  // namespace engine::app

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/samplescene.h"
+#include "mesh/basemesh.h"
 #include "app/startup.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
@@ -45,6 +46,9 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   EXPECT_EQ(sample.Light()->Name, "Sun");
   ASSERT_NE(sample.Camera(), nullptr);
   EXPECT_EQ(sample.Camera()->TargetObject(), sample.Solid());
+  // Beside it the tower model, with its library's materials.
+  ASSERT_NE(sample.Model(), nullptr);
+  EXPECT_EQ(sample.Model()->GetMeshObjects().CountTriangles(), 14);
   // Turning is the solid's own progress: its direction turns about the
   // vertical by TurnSpeed degrees a second.
   TVector4f before = sample.Solid()->Direction().AsVector();

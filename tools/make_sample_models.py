@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""Writes the small sample models of samples/data/models: one model per
+format the engine reads (OBJ with its MTL library and TGA texture, MD2, KRM,
+KRS, 3DS, LWO2). Run from the source root; the output is committed, so the
+engine never needs this script."""
+import math
+import os
+import struct
+
+OUT = os.path.join("samples", "data", "models")
+
+
+def write(name, data):
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(data)
+
+
+def tga_checker(size, a, b):
+    """An uncompressed 24-bit TGA checkerboard (colours as r, g, b)."""
+    head = struct.pack("<BBB5sHHHHBB", 0, 0, 2, b"\0" * 5, 0, 0, size, size, 24, 0)
+    pixels = bytearray()
+    for y in range(size):
+        for x in range(size):
+            r, g, bl = a if (x // 2 + y // 2) % 2 == 0 else b
+            pixels += bytes((bl, g, r))
+    return head + bytes(pixels)
+
+
+# --- OBJ: a tower of stone with a red roof -----------------------------------
+def tower():
+    v = [(-0.5, 0, -0.5), (0.5, 0, -0.5), (0.5, 0, 0.5), (-0.5, 0, 0.5),
+         (-0.5, 1.5, -0.5), (0.5, 1.5, -0.5), (0.5, 1.5, 0.5), (-0.5, 1.5, 0.5),
+         (-0.7, 1.5, -0.7), (0.7, 1.5, -0.7), (0.7, 1.5, 0.7), (-0.7, 1.5, 0.7), (0, 2.4, 0)]
+    lines = ["# A stone tower with a roof, for the sample game folder", "mtllib tower.mtl"]
+    lines += ["v %g %g %g" % p for p in v]
+    lines += ["vt 0 0", "vt 1 0", "vt 1 3", "vt 0 3"]
+    lines += ["g walls", "usemtl stone"]
+    for a, b, c, d in [(0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 6), (3, 0, 4, 7)]:
+        lines.append("f %d/1 %d/2 %d/3 %d/4" % (a + 1, b + 1, c + 1, d + 1))
+    lines += ["g roof", "usemtl roof"]
+    for a, b in [(8, 9), (9, 10), (10, 11), (11, 8)]:
+        lines.append("f %d %d 13" % (b + 1, a + 1))
+    lines.append("f 9 10 11 12")
+    write("tower.obj", ("\n".join(lines) + "\n").encode())
+    write("tower.mtl", b"# Materials of tower.obj\nnewmtl stone\nKa 0.2 0.2 0.2\nKd 0.9 0.9 0.85\n"
+          b"map_Kd stone.tga\n\nnewmtl roof\nKd 0.7 0.15 0.1\nillum 2\nKs 0.3 0.3 0.3\nNs 20\n")
+    write("stone.tga", tga_checker(8, (150, 145, 135), (110, 105, 100)))
+
+
+# --- MD2 and KRM: a flag in two frames ----------------------------------------
+FLAG_V = 6  # two columns of three vertices
+
+
+def flag_frames():
+    frames = []
+    for f in range(2):
+        pts = []
+        for col in range(3):
+            for row in range(2):
+                x = col * 0.5
+                z = 0.15 * math.sin(col * 1.5 + f * math.pi)
+                pts.append((x, row * 0.6, z))
+        frames.append(pts)
+    return frames
+
+
+FLAG_TRIS = [(0, 1, 3), (0, 3, 2), (2, 3, 5), (2, 5, 4)]  # counter-clockwise
+
+
+def md2_flag():
+    st = [(0, 0), (0, 63), (64, 0), (64, 63), (127, 0), (127, 63)]
+    frames = flag_frames()
+    frame_size = 40 + 4 * FLAG_V
+    head = struct.pack("<4s16i", b"IDP2", 8, 128, 64, frame_size, 0, FLAG_V, len(st), len(FLAG_TRIS), 0,
+                       len(frames), 68, 68, 68 + 4 * len(st), 68 + 4 * len(st) + 12 * len(FLAG_TRIS),
+                       0, 0)
+    body = b"".join(struct.pack("<hh", s, t) for s, t in st)
+    # The reader reverses each triangle's corners: store them clockwise.
+    body += b"".join(struct.pack("<6h", c, b, a, c, b, a) for a, b, c in FLAG_TRIS)
+    for i, pts in enumerate(frames):
+        scale, translate = (1.0 / 255, 1.0 / 255, 0.3 / 255), (0.0, 0.0, -0.15)
+        body += struct.pack("<6f16s", *scale, *translate, b"wave%d" % i)
+        for x, y, z in pts:
+            q = [round((p - t) / s) for p, s, t in zip((x, y, z), scale, translate)]
+            body += struct.pack("<4B", *q, 0)
+    write("flag.md2", head + body)
+
+
+def krm_flag():
+    frames = flag_frames()
+    uv = [(0.5 * (i // 2), 1 - (i % 2)) for i in range(FLAG_V)]
+    tris = [(c, b, a) for a, b, c in FLAG_TRIS]
+    frame_size = 16 * FLAG_V + 16
+    tex_off = 68 + 64
+    tri_off = tex_off + 8 * len(uv)
+    fr_off = tri_off + 24 * len(tris)
+    head = struct.pack("<17i", 0x32504449, 8, 256, 256, frame_size, 1, FLAG_V, len(uv), len(tris), 0,
+                       len(frames), 68, tex_off, tri_off, fr_off, fr_off + len(frames) * frame_size,
+                       fr_off + len(frames) * frame_size)
+    body = b":" * 64 + b"".join(struct.pack("<ff", u, -v) for u, v in uv)
+    body += b"".join(struct.pack("<6i", a, b, c, a, b, c) for a, b, c in tris)
+    for pts in frames:
+        body += b"FRAME 000......."
+        for i, (x, y, z) in enumerate(pts):
+            body += struct.pack("<fffi", x, y, z, i)
+    # Vertex colours from white at the pole to gold at the tip.
+    for i in range(FLAG_V):
+        t = (i // 2) / 2
+        body += struct.pack("<4f", 1, 1 - 0.2 * t, 1 - 0.8 * t, 1)
+    write("flag.krm", head + body)
+
+
+# --- KRS: a bar bent by two bones ---------------------------------------------
+def krs_bar():
+    pos = [(x * 0.5, y * 0.2, 0) for x in range(3) for y in range(2)]
+    idx = [0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3]
+    uv = [(x * 0.5, y) for x in range(3) for y in range(2)]
+    weights = [[(0, 1.0)], [(0, 1.0)], [(0, 0.5), (1, 0.5)], [(0, 0.5), (1, 0.5)], [(1, 1.0)], [(1, 1.0)]]
+    frames = 4
+    data = struct.pack("<6i", frames, 0, 2, len(pos), len(idx) // 3, len(uv))
+    data += b"".join(struct.pack("<3f", *p) for p in pos)
+    data += struct.pack("<%di" % len(idx), *idx)
+    data += b"".join(struct.pack("<2f", *t) for t in uv)
+    data += struct.pack("<%di" % len(idx), *idx)
+    for row in weights:
+        data += struct.pack("<i", len(row)) + b"".join(struct.pack("<if", b, w) for b, w in row)
+    for bone in range(2):
+        for f in range(frames):
+            angle = 0.3 * f * bone
+            data += struct.pack("<7f", 0, 0, 0, 0, 0, math.sin(angle / 2), math.cos(angle / 2))
+    write("bar.krs", data)
+
+
+# --- 3DS: a crate ---------------------------------------------------------------
+def chunk(cid, data=b"", children=()):
+    body = data + b"".join(children)
+    return struct.pack("<HI", cid, 6 + len(body)) + body
+
+
+def crate_3ds():
+    v = [(-0.4, 0, -0.4), (0.4, 0, -0.4), (0.4, 0.8, -0.4), (-0.4, 0.8, -0.4),
+         (-0.4, 0, 0.4), (0.4, 0, 0.4), (0.4, 0.8, 0.4), (-0.4, 0.8, 0.4)]
+    faces = [(0, 3, 2), (0, 2, 1), (4, 5, 6), (4, 6, 7), (0, 1, 5), (0, 5, 4),
+             (2, 3, 7), (2, 7, 6), (1, 2, 6), (1, 6, 5), (0, 4, 7), (0, 7, 3)]
+    points = struct.pack("<H", len(v)) + b"".join(struct.pack("<3f", *p) for p in v)
+    face_data = struct.pack("<H", len(faces)) + b"".join(struct.pack("<4H", *f, 7) for f in faces)
+    group = b"Wood\0" + struct.pack("<H", len(faces)) + struct.pack("<%dH" % len(faces), *range(len(faces)))
+    tri = chunk(0x4100, b"", [chunk(0x4110, points), chunk(0x4120, face_data, [chunk(0x4130, group)])])
+    obj = chunk(0x4000, b"crate\0", [tri])
+    material = chunk(0xAFFF, b"", [
+        chunk(0xA000, b"Wood\0"),
+        chunk(0xA010, b"", [chunk(0x0011, bytes((60, 40, 20)))]),
+        chunk(0xA020, b"", [chunk(0x0011, bytes((170, 120, 60)))]),
+        chunk(0xA030, b"", [chunk(0x0011, bytes((40, 40, 40)))]),
+        chunk(0xA040, b"", [chunk(0x0030, struct.pack("<h", 20))]),
+        chunk(0xA041, b"", [chunk(0x0030, struct.pack("<h", 50))]),
+    ])
+    write("crate.3ds", chunk(0x4D4D, b"", [chunk(0x0002, struct.pack("<I", 3)),
+                                          chunk(0x3D3D, b"", [material, obj])]))
+
+
+# --- LWO2: a gem ------------------------------------------------------------------
+def be_chunk(cid, data):
+    return cid + struct.pack(">I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def s0(text):
+    b = text.encode() + b"\0"
+    return b + (b"\0" if len(b) % 2 else b"")
+
+
+def sub(cid, data):
+    return cid + struct.pack(">H", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def gem_lwo():
+    pts = [(0, 0.9, 0), (0.5, 0.45, 0), (0, 0.45, 0.5), (-0.5, 0.45, 0), (0, 0.45, -0.5), (0, 0, 0)]
+    polys = [(0, 2, 1), (0, 3, 2), (0, 4, 3), (0, 1, 4), (5, 1, 2), (5, 2, 3), (5, 3, 4), (5, 4, 1)]
+    layr = be_chunk(b"LAYR", struct.pack(">HH3f", 0, 0, 0, 0, 0) + s0("gem"))
+    pnts = be_chunk(b"PNTS", b"".join(struct.pack(">3f", *p) for p in pts))
+    pols = be_chunk(b"POLS", b"FACE" + b"".join(struct.pack(">H", len(p)) + struct.pack(">%dH" % len(p), *p)
+                                               for p in polys))
+    ptag = be_chunk(b"PTAG", b"SURF" + b"".join(struct.pack(">HH", i, 0) for i in range(len(polys))))
+    tags = be_chunk(b"TAGS", s0("Emerald"))
+    surf = be_chunk(b"SURF", s0("Emerald") + s0("") +
+                    sub(b"COLR", struct.pack(">3fH", 0.1, 0.8, 0.4, 0)) + sub(b"DIFF", struct.pack(">fH", 0.9, 0)) +
+                    sub(b"SPEC", struct.pack(">fH", 0.5, 0)) + sub(b"GLOS", struct.pack(">fH", 0.6, 0)) +
+                    sub(b"SMAN", struct.pack(">f", 0.5)))
+    body = b"LWO2" + tags + surf + layr + pnts + pols + ptag
+    write("gem.lwo", b"FORM" + struct.pack(">I", len(body)) + body)
+
+
+if __name__ == "__main__":
+    os.makedirs(OUT, exist_ok=True)
+    tower()
+    md2_flag()
+    krm_flag()
+    krs_bar()
+    crate_3ds()
+    gem_lwo()
