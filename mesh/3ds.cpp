@@ -343,9 +343,14 @@ void TKRT3DSVectorFile::ReadStream(TStream& stream) {
     std::vector<bool> used(rec.Vertices.size(), false);
     std::vector<std::array<int32_t, 3>> corners(rec.Faces.size());
     auto duplicate = [&](int32_t d, const TVec3f& n) {
-      const int32_t copy = m->Vertices.AppendVector(m->Vertices[d]);
+      // Copies first: appending may move the list the item lives in.
+      const TVec3f position = m->Vertices[d];
+      const int32_t copy = m->Vertices.AppendVector(position);
       m->Normals.AppendVector(n);
-      if (m->TexCoords.Count() > 0) m->TexCoords.AppendVector(m->TexCoords[d]);
+      if (m->TexCoords.Count() > 0) {
+        const TVec3f tex = m->TexCoords[d];
+        m->TexCoords.AppendVector(tex);
+      }
       table.emplace_back();
       table.back().fill(-1);
       used.push_back(true);
