@@ -303,17 +303,7 @@ std::string LookUpMaterial(TVectorFile& file, const TFile3DS& db, const std::str
   front.SetShininess(int32_t(std::lround((1 - record->ShininessStrength) * 128)));
   const std::string& map = record->TextureMapName;
   if (std::all_of(map.begin(), map.end(), [](char c) { return uint8_t(c) <= ' '; })) return name;
-  const std::string image = ModelRelativeFileName(file.ResourceName, record->TextureMapName);
-  if (image.empty()) return name;
-  TKRTTexture& texture = lib->Material().Texture();
-  try {
-    texture.Image()->LoadFromFile(image);
-  } catch (const Exception& e) {
-    if (!dynamic_cast<const ETexture*>(&e) && !dynamic_cast<const EStreamError*>(&e)) throw;
-    if (!owner->SubclassFlag2) throw;
-  }
-  texture.SetDisabled(false);
-  texture.SetTextureMode(tmModulate);
+  LoadModelTexture(*owner, lib->Material(), file.ResourceName, record->TextureMapName);
   return name;
 }
 

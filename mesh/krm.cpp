@@ -38,24 +38,7 @@ void TFileKRM::LoadFromStream(TStream& stream) {
   auto uv = std::vector<std::pair<float, float>>(size_t(texCount));
   for (auto& [u, v] : uv) u = in.F32("texture coordinates"), v = in.F32("texture coordinates");
 
-  const int32_t triangleCount = in.Count(h[hTriangles], 24, "triangles");
-  Data.Triangles.resize(size_t(triangleCount));
-  for (TMorphTriangle& tri : Data.Triangles) {
-    int32_t v[3], t[3];
-    for (int32_t& x : v) x = in.I32("triangles");
-    for (int32_t& x : t) x = in.I32("triangles");
-    for (int c = 0; c < 3; ++c) {
-      if (v[c] < 0 || v[c] >= vertexCount)
-        in.Fail("vertex index " + std::to_string(v[c]) + " outside " + std::to_string(vertexCount) + " vertices");
-      if (t[c] < 0 || t[c] >= texCount)
-        in.Fail("texture coordinate index " + std::to_string(t[c]) + " outside " + std::to_string(texCount));
-    }
-    for (int c = 0; c < 3; ++c) {
-      tri.VertexIndex[c] = v[2 - c];
-      tri.U[c] = uv[size_t(t[2 - c])].first;
-      tri.V[c] = uv[size_t(t[2 - c])].second;
-    }
-  }
+  ReadMorphTriangles(in, true, h[hTriangles], vertexCount, uv, Data);
 
   const int32_t frameCount = in.Count(h[hFrames], h[hFrameSize], "frames");
   Data.Positions.resize(size_t(frameCount) * size_t(vertexCount));
@@ -68,7 +51,7 @@ void TFileKRM::LoadFromStream(TStream& stream) {
       frame.Skip(4, "a frame");
     }
   }
-  Data.FrameCount = frameCount, Data.VertexCount = vertexCount, Data.TriangleCount = triangleCount;
+  Data.FrameCount = frameCount, Data.VertexCount = vertexCount;
 
   // Colours follow when bytes remain: one RGBA entry per vertex.
   if (!in.AtEnd()) {

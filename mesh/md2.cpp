@@ -33,28 +33,13 @@ void TFileMD2::LoadFromStream(TStream& stream) {
   in.Skip(int64_t(in.Count(h[hSkins], 64, "skin names")) * 64, "the skin names");
 
   const int32_t texCount = in.Count(h[hTexCoords], 4, "texture coordinates");
-  auto st = std::vector<std::pair<float, float>>(size_t(texCount));
-  for (auto& [s, t] : st) s = in.I16("texture coordinates"), t = in.I16("texture coordinates");
-
-  const int32_t triangleCount = in.Count(h[hTriangles], 12, "triangles");
-  Data.Triangles.resize(size_t(triangleCount));
-  for (TMorphTriangle& tri : Data.Triangles) {
-    int32_t v[3], t[3];
-    for (int32_t& x : v) x = in.I16("triangles");
-    for (int32_t& x : t) x = in.I16("triangles");
-    for (int c = 0; c < 3; ++c) {
-      if (v[c] < 0 || v[c] >= vertexCount)
-        in.Fail("vertex index " + std::to_string(v[c]) + " outside " + std::to_string(vertexCount) + " vertices");
-      if (t[c] < 0 || t[c] >= texCount)
-        in.Fail("texture coordinate index " + std::to_string(t[c]) + " outside " + std::to_string(texCount));
-    }
-    // Stored reversed: corners c, b, a.
-    for (int c = 0; c < 3; ++c) {
-      tri.VertexIndex[c] = v[2 - c];
-      tri.U[c] = float(double(st[size_t(t[2 - c])].first) / double(h[hSkinWidth]));
-      tri.V[c] = float(double(st[size_t(t[2 - c])].second) / double(h[hSkinHeight]));
-    }
+  auto uv = std::vector<std::pair<float, float>>(size_t(texCount));
+  for (auto& [u, v] : uv) {
+    const int16_t s = in.I16("texture coordinates"), t = in.I16("texture coordinates");
+    u = float(double(s) / double(h[hSkinWidth]));
+    v = float(double(t) / double(h[hSkinHeight]));
   }
+  ReadMorphTriangles(in, false, h[hTriangles], vertexCount, uv, Data);
 
   const int32_t frameCount = in.Count(h[hFrames], h[hFrameSize], "frames");
   Data.Positions.resize(size_t(frameCount) * size_t(vertexCount));
@@ -69,7 +54,31 @@ void TFileMD2::LoadFromStream(TStream& stream) {
       *out++ = {x * scale.x + translate.x, y * scale.y + translate.y, z * scale.z + translate.z};
     }
   }
-  Data.FrameCount = frameCount, Data.VertexCount = vertexCount, Data.TriangleCount = triangleCount;
+  Data.FrameCount = frameCount, Data.VertexCount = vertexCount;
+}
+
+void ReadMorphTriangles(TModelBytes& in, bool wideIndices, int32_t count, int32_t vertexCount,
+                        const std::vector<std::pair<float, float>>& uv, TMorphModelData& data) {
+  const int32_t texCount = int32_t(uv.size());
+  data.TriangleCount = in.Count(count, wideIndices ? 24 : 12, "triangles");
+  data.Triangles.resize(size_t(data.TriangleCount));
+  for (TMorphTriangle& tri : data.Triangles) {
+    int32_t v[3], t[3];
+    for (int32_t* list : {v, t})
+      for (int c = 0; c < 3; ++c) list[c] = wideIndices ? in.I32("triangles") : in.I16("triangles");
+    for (int c = 0; c < 3; ++c) {
+      if (v[c] < 0 || v[c] >= vertexCount)
+        in.Fail("vertex index " + std::to_string(v[c]) + " outside " + std::to_string(vertexCount) + " vertices");
+      if (t[c] < 0 || t[c] >= texCount)
+        in.Fail("texture coordinate index " + std::to_string(t[c]) + " outside " + std::to_string(texCount));
+    }
+    // Stored reversed: corners c, b, a.
+    for (int c = 0; c < 3; ++c) {
+      tri.VertexIndex[c] = v[2 - c];
+      tri.U[c] = uv[size_t(t[2 - c])].first;
+      tri.V[c] = uv[size_t(t[2 - c])].second;
+    }
+  }
 }
 
 void AddMorphTargets(TMorphableMeshObject& m, const TMorphModelData& data, int32_t frameStep, int32_t firstName) {

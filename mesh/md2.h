@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/vectortypes.h"
@@ -43,6 +44,13 @@ public:
 
 class TMorphableMeshObject;
 class TFGIndexTexCoordList;
+class TModelBytes;
+
+// Reads count triangles of the MD2 container (int16 indices, or int32 when
+// wideIndices), checks every index, and stores them reversed with their
+// texture coordinates from uv, setting data's triangle count.
+void ReadMorphTriangles(TModelBytes& in, bool wideIndices, int32_t count, int32_t vertexCount,
+                        const std::vector<std::pair<float, float>>& uv, TMorphModelData& data);
 
 // A morphable mesh object in owner's list with one corner-texture face
 // group holding data's triangles as stored (v negated) and one morph target

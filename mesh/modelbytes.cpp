@@ -4,6 +4,10 @@
 
 #include "base/fileio.h"
 #include "base/log.h"
+#include "mesh/basemesh.h"
+#include "render/material.h"
+#include "render/texture.h"
+#include "render/textureimage.h"
 
 namespace engine {
 
@@ -56,6 +60,23 @@ std::string ModelRelativeFileName(const std::string& modelFile, const std::strin
     return "";
   }
   return ExtractFilePath(modelFile) + n;
+}
+
+void LoadModelTexture(TKRTBaseMesh& owner, TKRTMaterial& material, const std::string& modelFile,
+                      const std::string& name) {
+  const std::string image = ModelRelativeFileName(modelFile, name);
+  if (image.empty()) return;
+  TKRTTexture& texture = material.Texture();
+  try {
+    texture.Image()->LoadFromFile(image);
+  } catch (const Exception& e) {
+    // A texture that cannot be read (or opened) is tolerated only when the
+    // owner ignores missing textures.
+    if (!dynamic_cast<const ETexture*>(&e) && !dynamic_cast<const EStreamError*>(&e)) throw;
+    if (!owner.SubclassFlag2) throw;
+  }
+  texture.SetDisabled(false);
+  texture.SetTextureMode(tmModulate);
 }
 
 TVec3f SafeNormalize(const TVec3f& v) {

@@ -124,6 +124,17 @@ void WriteF32(TStream& s, float v);
 // names, ".." parts) are refused: the refusal is logged and "" returned.
 std::string ModelRelativeFileName(const std::string& modelFile, const std::string& name);
 
+class TKRTBaseMesh;
+class TKRTMaterial;
+
+// Loads the texture image a model names (relative to modelFile, as
+// ModelRelativeFileName) into material's texture, enables it and modulates
+// with it. An image that cannot be read raises, unless the owner ignores
+// missing textures (its second subclass flag); a refused name loads
+// nothing.
+void LoadModelTexture(TKRTBaseMesh& owner, TKRTMaterial& material, const std::string& modelFile,
+                      const std::string& name);
+
 // v normalised; a zero vector stays zero.
 TVec3f SafeNormalize(const TVec3f& v);
 

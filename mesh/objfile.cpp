@@ -473,19 +473,7 @@ void TOBJReader::LoadMaterial(TKRTLibMaterial& lib, const std::string& name) {
   front.SetShininess(IntOr(mtl.MaterialStringProperty(name, "Ns"), 1));
   const std::string map = mtl.MaterialStringProperty(name, "map_Kd");
   if (map.empty()) return;
-  const std::string image = ModelRelativeFileName(file_.ResourceName, map);
-  if (image.empty()) return;
-  TKRTTexture& texture = material.Texture();
-  try {
-    texture.Image()->LoadFromFile(image);
-  } catch (const Exception& e) {
-    // A texture that cannot be read (or opened) is tolerated only when the
-    // owner ignores missing textures.
-    if (!dynamic_cast<const ETexture*>(&e) && !dynamic_cast<const EStreamError*>(&e)) throw;
-    if (!file_.Owner()->SubclassFlag2) throw;
-  }
-  texture.SetDisabled(false);
-  texture.SetTextureMode(tmModulate);
+  LoadModelTexture(*file_.Owner(), material, file_.ResourceName, map);
 }
 
 std::string TOBJReader::GetMaterial(const std::string& name) {
