@@ -349,7 +349,10 @@ void TSkinnedMeshObject::BuildGPUArrays(bool) {
       w[used] = r[used].Weight, b[used] = float(r[used].BoneID), sum += r[used].Weight;
       ++used;
     }
-    if (sum == 0 && bonesPerVertex_ > 0) w = {1, 0, 0, 0}, b = {float(r[0].BoneID), 0, 0, 0}, used = 1;
+    // A row without a bone sends bone 0 with weight 0, so the shader never
+    // indexes outside its matrices.
+    if (sum == 0 && bonesPerVertex_ > 0)
+      w = {r[0].BoneID >= 0 ? 1.0f : 0.0f, 0, 0, 0}, b = {float(std::max(r[0].BoneID, 0)), 0, 0, 0}, used = 1;
     return used;
   };
   gpu_->vertexWeights.resize(size_t(n));
@@ -644,8 +647,11 @@ void TSkinnedMeshObject::Validate() const {
     for (int32_t v = 0; v < weightCount_; ++v)
       for (int32_t s = 0; s < bonesPerVertex_; ++s) {
         const TVertexBoneWeight& w = VertexWeight(v, s);
-        // The first slot carries a vertex whose weights sum to zero.
+        // The first slot carries a vertex whose weights sum to zero; a row
+        // that starts with no bone is a vertex without weights (skinning
+        // leaves it where it is).
         if (s > 0 && w.Weight == 0) break;
+        if (s == 0 && w.BoneID == -1 && w.Weight == 0) break;
         if (w.BoneID < 0 || w.BoneID >= bones)
           fail("vertex " + std::to_string(v) + " weighs bone " + std::to_string(w.BoneID) + " of " +
                std::to_string(bones));

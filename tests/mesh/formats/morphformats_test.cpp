@@ -311,6 +311,13 @@ TEST_F(MorphFormats, KrsSortsAndScalesWeightsAndKeepsEveryStepthFrame) {
   EXPECT_FLOAT_EQ(track->Positions[2].y, 5);
   EXPECT_FLOAT_EQ(track->Quaternions[1].x, -0.5f);
   EXPECT_FLOAT_EQ(track->Quaternions[1].w, 0.75f);
+
+  // The base mesh's checked load takes the same file: a vertex without
+  // weights is valid and stays where it is.
+  ASSERT_EQ(Load("s.krs", test::KrsBytes(TwoTriangleKrs())), "");
+  m = dynamic_cast<TSkinnedMeshObject*>(mesh.GetMeshObjects().GetItems(0));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->VertexWeight(3, 0).BoneID, -1);
 }
 
 TEST_F(MorphFormats, DamagedKrsFilesAreRefused) {
