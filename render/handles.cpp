@@ -346,12 +346,18 @@ void TKRTFBOHandle::DoDeleteGLObject() {
 }
 
 void TKRTFBOHandle::Bind() {
+  if (!bound_) {
+    GLint current = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &current);
+    previous_ = GLuint(current) == Name() ? 0 : GLuint(current);
+  }
   glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, Name());
   bound_ = true;
 }
 
 void TKRTFBOHandle::Unbind() {
-  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, previous_);
+  previous_ = 0;
   bound_ = false;
 }
 

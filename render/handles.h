@@ -236,6 +236,8 @@ public:
   GLuint DoCreateGLObject() override;
   void DoDeleteGLObject() override;
 
+  // Bind remembers the frame buffer bound before it (an off-screen
+  // context's own, or 0 for the window) and Unbind goes back to it.
   void Bind();
   void Unbind();
   bool Bound() const { return bound_; }
@@ -264,6 +266,7 @@ private:
   void AttachTextureAt(GLenum attachment, GLenum target, GLuint texture);
   void ClearState();
   bool bound_ = false;
+  GLuint previous_ = 0;
   TKRTRBOHandle* depthBuffer_ = nullptr;  // own (in ownDepth_) or external (not owned)
   std::unique_ptr<TKRTRBOHandle> ownDepth_;
   bool depthBufferExternal_ = false;

@@ -141,6 +141,11 @@ TEST_F(StateCache, TextureBindsAreCounted) {
 }
 
 TEST_F(StateCache, FramebufferStackRebindsAndRefusesANinthPush) {
+  // An off-screen context draws into a frame buffer of its own: popping the
+  // stack empty goes back to it, not to the window's.
+  TKRTFBOHandle own;
+  own.Allocate();
+  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, own.Name());
   TKRTFBOHandle fbos[9];
   for (auto& f : fbos) f.Allocate();
   EXPECT_TRUE(cache.PushFramebuffer(&fbos[0]));
@@ -156,6 +161,8 @@ TEST_F(StateCache, FramebufferStackRebindsAndRefusesANinthPush) {
   glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
   EXPECT_EQ(GLuint(bound), fbos[0].Name());
   cache.PopFramebuffer(&fbos[0]);
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+  EXPECT_EQ(GLuint(bound), own.Name());
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(cache.PushFramebuffer(&fbos[i]));
   EXPECT_FALSE(cache.PushFramebuffer(&fbos[8]));
   EXPECT_EQ(cache.FramebufferCount, 8);
