@@ -310,81 +310,33 @@ void TXViewer::RewireEvents() {
   ClearEvents();
   if (viewerMode_ == TXViewerMode::vmFullScreen) {
     TKRTFullScreenViewer& f = *fullScreenViewer_;
-    f.OnMouseDown = [this](platform::TMouseButton b, platform::TShiftState s, int32_t x, int32_t y) {
-      if (OnMouseDown) OnMouseDown(b, s, x, y);
-    };
-    f.OnMouseUp = [this](platform::TMouseButton b, platform::TShiftState s, int32_t x, int32_t y) {
-      if (OnMouseUp) OnMouseUp(b, s, x, y);
-    };
-    f.OnMouseMove = [this](platform::TShiftState s, int32_t x, int32_t y) {
-      if (OnMouseMove) OnMouseMove(s, x, y);
-    };
-    f.OnMouseWheel = [this](platform::TShiftState s, int32_t d, int32_t x, int32_t y, bool& handled) {
-      if (OnMouseWheel) OnMouseWheel(s, d, x, y, handled);
-    };
-    f.OnClick = [this] {
-      if (OnClick) OnClick();
-    };
-    f.OnDblClick = [this] {
-      if (OnDblClick) OnDblClick();
-    };
-    f.OnCloseQuery = [this](bool& canClose) {
-      if (OnCloseQuery) OnCloseQuery(canClose);
-    };
-    f.OnClose = [this](platform::TCloseAction& action) {
-      if (OnClose) OnClose(action);
-    };
-    f.OnKeyUp = [this](uint16_t& key, platform::TShiftState s) {
-      if (OnKeyUp) OnKeyUp(key, s);
-    };
-    f.OnKeyDown = [this](uint16_t& key, platform::TShiftState s) {
-      if (OnKeyDown) OnKeyDown(key, s);
-    };
-    f.OnKeyPress = [this](char& key) {
-      if (OnKeyPress) OnKeyPress(key);
-    };
+    f.OnMouseDown = ForwardEvent(OnMouseDown);
+    f.OnMouseUp = ForwardEvent(OnMouseUp);
+    f.OnMouseMove = ForwardEvent(OnMouseMove);
+    f.OnMouseWheel = ForwardEvent(OnMouseWheel);
+    f.OnClick = ForwardEvent(OnClick);
+    f.OnDblClick = ForwardEvent(OnDblClick);
+    f.OnCloseQuery = ForwardEvent(OnCloseQuery);
+    f.OnClose = ForwardEvent(OnClose);
+    f.OnKeyUp = ForwardEvent(OnKeyUp);
+    f.OnKeyDown = ForwardEvent(OnKeyDown);
+    f.OnKeyPress = ForwardEvent(OnKeyPress);
   } else if (viewerMode_ == TXViewerMode::vmWindow) {
     TKRTSceneViewer& w = *windowViewer_;
-    w.OnMouseLeave = [this] {
-      if (OnMouseLeave) OnMouseLeave();
-    };
-    w.OnMouseEnter = [this] {
-      if (OnMouseEnter) OnMouseEnter();
-    };
-    w.OnClick = [this] {
-      if (OnClick) OnClick();
-    };
-    w.OnDblClick = [this] {
-      if (OnDblClick) OnDblClick();
-    };
-    w.OnMouseDown = [this](platform::TMouseButton b, platform::TShiftState s, int32_t x, int32_t y) {
-      if (OnMouseDown) OnMouseDown(b, s, x, y);
-    };
-    w.OnMouseMove = [this](platform::TShiftState s, int32_t x, int32_t y) {
-      if (OnMouseMove) OnMouseMove(s, x, y);
-    };
-    w.OnMouseUp = [this](platform::TMouseButton b, platform::TShiftState s, int32_t x, int32_t y) {
-      if (OnMouseUp) OnMouseUp(b, s, x, y);
-    };
+    w.OnMouseLeave = ForwardEvent(OnMouseLeave);
+    w.OnMouseEnter = ForwardEvent(OnMouseEnter);
+    w.OnClick = ForwardEvent(OnClick);
+    w.OnDblClick = ForwardEvent(OnDblClick);
+    w.OnMouseDown = ForwardEvent(OnMouseDown);
+    w.OnMouseMove = ForwardEvent(OnMouseMove);
+    w.OnMouseUp = ForwardEvent(OnMouseUp);
     if (form_) {
-      form_->OnMouseWheel = [this](platform::TShiftState s, int32_t d, int32_t x, int32_t y, bool& handled) {
-        if (OnMouseWheel) OnMouseWheel(s, d, x, y, handled);
-      };
-      form_->OnCloseQuery = [this](bool& canClose) {
-        if (OnCloseQuery) OnCloseQuery(canClose);
-      };
-      form_->OnClose = [this](platform::TCloseAction& action) {
-        if (OnClose) OnClose(action);
-      };
-      form_->OnKeyUp = [this](uint16_t& key, platform::TShiftState s) {
-        if (OnKeyUp) OnKeyUp(key, s);
-      };
-      form_->OnKeyDown = [this](uint16_t& key, platform::TShiftState s) {
-        if (OnKeyDown) OnKeyDown(key, s);
-      };
-      form_->OnKeyPress = [this](char& key) {
-        if (OnKeyPress) OnKeyPress(key);
-      };
+      form_->OnMouseWheel = ForwardEvent(OnMouseWheel);
+      form_->OnCloseQuery = ForwardEvent(OnCloseQuery);
+      form_->OnClose = ForwardEvent(OnClose);
+      form_->OnKeyUp = ForwardEvent(OnKeyUp);
+      form_->OnKeyDown = ForwardEvent(OnKeyDown);
+      form_->OnKeyPress = ForwardEvent(OnKeyPress);
     }
   }
 }

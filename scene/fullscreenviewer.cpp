@@ -224,36 +224,16 @@ void TKRTFullScreenViewer::PaintForm() {
 void TKRTFullScreenViewer::WireFormEvents() {
   wired_ = true;
   platform::TPlatformWindow& f = *form_;
-  f.OnMouseDown = [this](platform::TMouseButton b, platform::TShiftState s, int32_t x, int32_t y) {
-    if (OnMouseDown) OnMouseDown(b, s, x, y);
-  };
-  f.OnMouseUp = [this](platform::TMouseButton b, platform::TShiftState s, int32_t x, int32_t y) {
-    if (OnMouseUp) OnMouseUp(b, s, x, y);
-  };
-  f.OnMouseMove = [this](platform::TShiftState s, int32_t x, int32_t y) {
-    if (OnMouseMove) OnMouseMove(s, x, y);
-  };
-  f.OnMouseWheel = [this](platform::TShiftState s, int32_t delta, int32_t x, int32_t y, bool& handled) {
-    if (OnMouseWheel) OnMouseWheel(s, delta, x, y, handled);
-  };
-  f.OnClick = [this] {
-    if (OnClick) OnClick();
-  };
-  f.OnDblClick = [this] {
-    if (OnDblClick) OnDblClick();
-  };
-  f.OnKeyDown = [this](uint16_t& key, platform::TShiftState s) {
-    if (OnKeyDown) OnKeyDown(key, s);
-  };
-  f.OnKeyUp = [this](uint16_t& key, platform::TShiftState s) {
-    if (OnKeyUp) OnKeyUp(key, s);
-  };
-  f.OnKeyPress = [this](char& key) {
-    if (OnKeyPress) OnKeyPress(key);
-  };
-  f.OnClose = [this](platform::TCloseAction& action) {
-    if (OnClose) OnClose(action);
-  };
+  f.OnMouseDown = ForwardEvent(OnMouseDown);
+  f.OnMouseUp = ForwardEvent(OnMouseUp);
+  f.OnMouseMove = ForwardEvent(OnMouseMove);
+  f.OnMouseWheel = ForwardEvent(OnMouseWheel);
+  f.OnClick = ForwardEvent(OnClick);
+  f.OnDblClick = ForwardEvent(OnDblClick);
+  f.OnKeyDown = ForwardEvent(OnKeyDown);
+  f.OnKeyUp = ForwardEvent(OnKeyUp);
+  f.OnKeyPress = ForwardEvent(OnKeyPress);
+  f.OnClose = ForwardEvent(OnClose);
   // Closing the form switches the viewer off (the desktop comes back) when
   // the close query allows it.
   f.OnCloseQuery = [this](bool& canClose) {

@@ -186,21 +186,11 @@ void TKRTSceneViewer::HookParent() {
     mouseInside_ = false;
     if (OnMouseLeave) OnMouseLeave();
   };
-  w.OnClick = [this] {
-    if (OnClick) OnClick();
-  };
-  w.OnDblClick = [this] {
-    if (OnDblClick) OnDblClick();
-  };
-  w.OnMouseDown = [this](platform::TMouseButton b, platform::TShiftState s, int32_t x, int32_t y) {
-    if (OnMouseDown) OnMouseDown(b, s, x, y);
-  };
-  w.OnMouseUp = [this](platform::TMouseButton b, platform::TShiftState s, int32_t x, int32_t y) {
-    if (OnMouseUp) OnMouseUp(b, s, x, y);
-  };
-  w.OnMouseMove = [this](platform::TShiftState s, int32_t x, int32_t y) {
-    if (OnMouseMove) OnMouseMove(s, x, y);
-  };
+  w.OnClick = ForwardEvent(OnClick);
+  w.OnDblClick = ForwardEvent(OnDblClick);
+  w.OnMouseDown = ForwardEvent(OnMouseDown);
+  w.OnMouseUp = ForwardEvent(OnMouseUp);
+  w.OnMouseMove = ForwardEvent(OnMouseMove);
 }
 
 void TKRTSceneViewer::UnhookParent() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "base/classes.h"
 #include "base/gametypes.h"
@@ -40,6 +41,15 @@ using TViewerKeyPressEvent = std::function<void(char& key)>;
 using TViewerCloseEvent = std::function<void(platform::TCloseAction& action)>;
 using TViewerCloseQueryEvent = std::function<void(bool& canClose)>;
 using TViewerSimpleEvent = std::function<void()>;
+
+// A handler that passes its arguments on to target, read at each call, so
+// target may be set, changed or cleared after the handler is installed.
+template <typename... Args>
+std::function<void(Args...)> ForwardEvent(const std::function<void(Args...)>& target) {
+  return [&target](Args... args) {
+    if (target) target(std::forward<Args>(args)...);
+  };
+}
 
 // Vertical sync of the buffer's context (current or not): the swap interval
 // is set to 1 for vsmSync and 0 for vsmNoSync, only when it differs.
