@@ -154,7 +154,7 @@ public:
   bool CornerPositions(int32_t t, int32_t out[3]) const;
   // Positions of every triangle's corners in the order AppendTriangles
   // hands them out (strips keep their winding).
-  void AppendCornerPositions(std::vector<int32_t>& out) const;
+  virtual void AppendCornerPositions(std::vector<int32_t>& out) const;
 
   void Draw(TRenderContextInfo& ctx) override;
   void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,

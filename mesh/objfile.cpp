@@ -121,25 +121,9 @@ void TOBJFGVertexNormalTexIndexList::Draw(TRenderContextInfo&) {
   }
 }
 
-void TOBJFGVertexNormalTexIndexList::AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
-                                                     TAffineVectorList* normals) const {
-  const TMeshObject* m = MeshObject();
-  if (!m) return;
-  const TVec3f zero{};
-  for (int32_t k : TriangleCorners()) {
-    if (vertices) {
-      const TVec3f* p = ItemOrNull(m->Vertices, VertexIndexList[k]);
-      vertices->AppendVector(p ? *p : zero);
-    }
-    if (texCoords) {
-      const TVec3f* t = TexCoordAt(k);
-      texCoords->AppendVector(t ? *t : zero);
-    }
-    if (normals) {
-      const TVec3f* n = NormalAt(k);
-      normals->AppendVector(n ? *n : zero);
-    }
-  }
+void TOBJFGVertexNormalTexIndexList::AppendCornerPositions(std::vector<int32_t>& out) const {
+  const auto& corners = TriangleCorners();
+  out.insert(out.end(), corners.begin(), corners.end());
 }
 
 void TOBJFGVertexNormalTexIndexList::GetTriangleVertexRefs(int32_t t, TVec3f*& a, TVec3f*& b, TVec3f*& c) {

@@ -50,8 +50,7 @@ public:
   const std::vector<int32_t>& TriangleCorners() const;
 
   void Draw(TRenderContextInfo& ctx) override;
-  void AppendTriangles(TAffineVectorList* vertices, TAffineVectorList* texCoords,
-                       TAffineVectorList* normals) const override;
+  void AppendCornerPositions(std::vector<int32_t>& out) const override;
   int32_t GetTriangleCount() const override;
   void GetTriangleVertexRefs(int32_t t, TVec3f*& a, TVec3f*& b, TVec3f*& c) override;
   void GetTriangleTexCoordRefs(int32_t t, TVec3f*& a, TVec3f*& b, TVec3f*& c) override;

@@ -567,10 +567,7 @@ void TKRTSceneBuffer::RenderFrame(TKRTBaseSceneObject* baseObject, bool swap) {
   {
     FlagScope rendering(Rendering);
     CurrentScope current(context);
-    if (frameCount_ == 0) firstFrameTime_ = PerformanceCounter();
-    RenderDPI = 96;
-    GLClearErrors();
-    SetupRenderingState();
+    BeginContextFrame();
     glClearColor(clear.x, clear.y, clear.z, clear.w);
     ClearBuffers();
     GLCheckError();
@@ -581,6 +578,13 @@ void TKRTSceneBuffer::RenderFrame(TKRTBaseSceneObject* baseObject, bool swap) {
     GLCheckError();
   }
   if (AfterRender && OwnerIsComponent()) AfterRender(this);
+}
+
+void TKRTSceneBuffer::BeginContextFrame() {
+  if (frameCount_ == 0) firstFrameTime_ = PerformanceCounter();
+  RenderDPI = 96;
+  GLClearErrors();
+  SetupRenderingState();
 }
 
 void TKRTSceneBuffer::CountFrame(int64_t t0) {
@@ -651,10 +655,7 @@ void TKRTSceneBuffer::RenderToTexture(TKRTTexture* texture, TKRTFBOHandle* frame
   camera_->Scene()->AddBuffer(this);
   FlagScope rendering(Rendering);
   CurrentScope current(context);
-  if (frameCount_ == 0) firstFrameTime_ = PerformanceCounter();
-  RenderDPI = 96;
-  GLClearErrors();
-  SetupRenderingState();
+  BeginContextFrame();
   const int32_t width = texture->Image()->GetWidth(), height = texture->Image()->GetHeight();
   const TRectangle saved = viewport_;
   glViewport(0, 0, width, height);

@@ -392,6 +392,9 @@ private:
   bool OwnerIsComponent() const;
   // Render's steps; swap false leaves the frame in the back buffer.
   void RenderFrame(TKRTBaseSceneObject* baseObject, bool swap);
+  // The start of a frame in the current context, shared by screen and
+  // texture renders: first-frame time, DPI, GL errors cleared, state set up.
+  void BeginContextFrame();
   void CountFrame(int64_t t0);
   // GL_FOG on with the fog parameters loaded (FogEnable), or off.
   void ApplyFogSwitch();
