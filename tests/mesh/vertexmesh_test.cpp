@@ -87,21 +87,15 @@ TEST_F(VertexMeshRender, DrawsItsRecordsInEveryVertexMode) {
     SCOPED_TRACE(VertexModeName(c.mode));
     mesh->SetVertexMode(c.mode);
     const std::vector<uint8_t> px = Frame();
-    int lit = 0, x0 = kSize, x1 = 0, y0 = kSize, y1 = 0;
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) {
-        const uint8_t* p = &px[size_t((y * kSize + x) * 4)];
-        if (p[0] < 128 && p[1] < 128) continue;
-        ++lit;
-        EXPECT_EQ(p[0] > 128, c.red);
-        EXPECT_EQ(p[1] > 128, !c.red);
-        x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
-      }
-    EXPECT_EQ(lit, 16 * 8);
-    EXPECT_EQ(x0, 8);
-    EXPECT_EQ(x1, 24);
-    EXPECT_EQ(y0, 4);
-    EXPECT_EQ(y1, 12);
+    const LitArea lit = Lit(px, [&](const uint8_t* p) {
+      EXPECT_EQ(p[0] > 128, c.red);
+      EXPECT_EQ(p[1] > 128, !c.red);
+    });
+    EXPECT_EQ(lit.count, 16 * 8);
+    EXPECT_EQ(lit.x0, 8);
+    EXPECT_EQ(lit.x1, 24);
+    EXPECT_EQ(lit.y0, 4);
+    EXPECT_EQ(lit.y1, 12);
     // Colour material is back as it was and no client array is left on.
     EXPECT_FALSE(buffer.StateCache.StateEnabled(TKRTGLState::ColorMaterial));
     EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));

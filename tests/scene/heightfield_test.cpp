@@ -106,20 +106,12 @@ TEST_F(HeightFieldRender, DrawsTheGridInItsColours) {
     SCOPED_TRACE(HeightFieldColorModeName(c.mode));
     field->SetColorMode(c.mode);
     const std::vector<uint8_t> px = Frame();
-    int lit = 0, x0 = kSize, x1 = 0, y0 = kSize, y1 = 0;
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) {
-        const uint8_t* p = &px[size_t((y * kSize + x) * 4)];
-        if (p[0] < 128 && p[1] < 128) continue;
-        ++lit;
-        EXPECT_EQ(p[0] > 128, c.red);
-        x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
-      }
-    EXPECT_EQ(x0, 4);
-    EXPECT_EQ(x1, 18);
-    EXPECT_EQ(y0, 8);
-    EXPECT_EQ(y1, 16);
-    EXPECT_EQ(lit, 14 * 8);
+    const LitArea lit = Lit(px, [&](const uint8_t* p) { EXPECT_EQ(p[0] > 128, c.red); });
+    EXPECT_EQ(lit.x0, 4);
+    EXPECT_EQ(lit.x1, 18);
+    EXPECT_EQ(lit.y0, 8);
+    EXPECT_EQ(lit.y1, 16);
+    EXPECT_EQ(lit.count, 14 * 8);
   }
   // Without callbacks: the built-in ripple, grey.
   field->SetOnGetHeight(nullptr);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,26 @@ protected:
   }
   static const uint8_t* Pixel(const std::vector<uint8_t>& px, int x, int y) {
     return &px[size_t((y * kSize + x) * 4)];
+  }
+
+  // The pixels with red or green above half, counted, with their bounding
+  // box (x1 and y1 one past the last lit column and row); each lit pixel
+  // also goes to check.
+  struct LitArea {
+    int count = 0, x0 = kSize, x1 = 0, y0 = kSize, y1 = 0;
+  };
+  template <typename Check>
+  static LitArea Lit(const std::vector<uint8_t>& px, Check check) {
+    LitArea a;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const uint8_t* p = Pixel(px, x, y);
+        if (p[0] < 128 && p[1] < 128) continue;
+        ++a.count;
+        check(p);
+        a.x0 = std::min(a.x0, x), a.x1 = std::max(a.x1, x + 1), a.y0 = std::min(a.y0, y), a.y1 = std::max(a.y1, y + 1);
+      }
+    return a;
   }
 
   TKRTScene scene;
