@@ -77,7 +77,8 @@ void CircleUnionOutline(std::vector<TVec3f>& circles, std::vector<TVec3f>& outli
   // Circles that cross no other are whole pieces of the outline.
   for (size_t i = circles.size(); i-- > 0;) {
     bool crosses = false;
-    for (size_t j = 0; j < circles.size() && !crosses; ++j) crosses = j != i && CrossInTwoPoints(circles[i], circles[j]);
+    for (size_t j = 0; j < circles.size() && !crosses; ++j)
+      crosses = j != i && CrossInTwoPoints(circles[i], circles[j]);
     if (!crosses) {
       outline.push_back(circles[i]);
       outline.push_back({0, c2PI, 0});
@@ -107,7 +108,8 @@ void CircleUnionOutline(std::vector<TVec3f>& circles, std::vector<TVec3f>& outli
     }
     const size_t n = crossings.size();
     if (n < 2) continue;
-    std::sort(crossings.begin(), crossings.end(), [](const Crossing& x, const Crossing& y) { return x.angle < y.angle; });
+    std::sort(crossings.begin(), crossings.end(),
+              [](const Crossing& x, const Crossing& y) { return x.angle < y.angle; });
     auto piece = [&](float start, float end) {
       outline.push_back(c);
       outline.push_back({start, end, 0});

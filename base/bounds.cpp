@@ -14,8 +14,8 @@ struct FaceRow {
   bool fromMax;
 };
 constexpr FaceRow kFaces[6] = {
-    {{0, 1, 2, 3}, 0, true}, {{4, 5, 6, 7}, 0, false}, {{0, 4, 7, 3}, 1, true},
-    {{1, 5, 6, 2}, 1, false}, {{0, 1, 5, 4}, 2, true}, {{2, 3, 7, 6}, 2, false},
+    {{0, 1, 2, 3}, 0, true},  {{4, 5, 6, 7}, 0, false}, {{0, 4, 7, 3}, 1, true},
+    {{1, 5, 6, 2}, 1, false}, {{0, 1, 5, 4}, 2, true},  {{2, 3, 7, 6}, 2, false},
 };
 static_assert(sizeof(kFaces) / sizeof(kFaces[0]) == 6);
 
@@ -87,7 +87,8 @@ void AxisBoxToCorners(const TAxisBox& box, TAxisBoxCorners& corners) {
 }
 
 void AxisBoxToCornersHmg(const TAxisBox& box, TAxisBoxCornersHmg& corners) {
-  for (int f = 0; f < 6; ++f) BoxCornersSetFace(corners, f, kFaces[f].fromMax ? box.max[kFaces[f].axis] : box.min[kFaces[f].axis]);
+  for (int f = 0; f < 6; ++f)
+    BoxCornersSetFace(corners, f, kFaces[f].fromMax ? box.max[kFaces[f].axis] : box.min[kFaces[f].axis]);
 }
 
 void BoxCornersFromHalfExtents(const TVec3f& e, TAxisBoxCornersHmg& corners) {

@@ -64,8 +64,7 @@ void TComponent::FreeNotification(TComponent* component) {
 
 void TComponent::RemoveFreeNotification(TComponent* component) {
   if (!component) return;
-  freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), component),
-                      freeNotifies_.end());
+  freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), component), freeNotifies_.end());
   auto& back = component->freeNotifies_;
   back.erase(std::remove(back.begin(), back.end(), this), back.end());
 }
@@ -131,14 +130,15 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_
   std::string path = platform::ResolvePath(fileName);
   if (mode == fmCreate) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0)
-      throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+    if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
     return;
   }
   int access = mode & 3;
   int flags = access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
-  if (platform::IsDirectory(path)) errno = EISDIR, fd_ = -1;
-  else fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (platform::IsDirectory(path))
+    errno = EISDIR, fd_ = -1;
+  else
+    fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
   if (fd_ < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
 }
 
@@ -238,9 +238,15 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   switch (origin) {
-    case TSeekOrigin::soBeginning: position_ = offset; break;
-    case TSeekOrigin::soCurrent: position_ += offset; break;
-    case TSeekOrigin::soEnd: position_ = size_ + offset; break;
+    case TSeekOrigin::soBeginning:
+      position_ = offset;
+      break;
+    case TSeekOrigin::soCurrent:
+      position_ += offset;
+      break;
+    case TSeekOrigin::soEnd:
+      position_ = size_ + offset;
+      break;
   }
   return position_;
 }
@@ -350,7 +356,8 @@ bool TStringList::Find(std::string_view s, int& index) const {
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
     int c = CompareStrings(items_[size_t(mid)].text, s);
-    if (c < 0) lo = mid + 1;
+    if (c < 0)
+      lo = mid + 1;
     else {
       hi = mid - 1;
       if (c == 0) {

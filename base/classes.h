@@ -25,26 +25,26 @@ namespace engine {
 
 // Declares the class-name members of an engine class. Class names are what
 // files store and what the class registry keys on.
-#define ENGINE_CLASS(NAME)                                                   \
-  static const char* StaticClassName() { return #NAME; }                   \
+#define ENGINE_CLASS(NAME)                               \
+  static const char* StaticClassName() { return #NAME; } \
   const char* ClassName() const override { return #NAME; }
 
 class TObject {
-public:
+ public:
   virtual ~TObject() = default;
   static const char* StaticClassName() { return "TObject"; }
   virtual const char* ClassName() const { return "TObject"; }
 };
 
 class TPersistent : public TObject {
-public:
+ public:
   ENGINE_CLASS(TPersistent)
   // Copies the state of source into this object; the base asks the source
   // to AssignTo this object and raises EConvertError when nobody knows how.
   virtual void Assign(const TPersistent* source);
   virtual TPersistent* GetOwner() const { return nullptr; }
 
-protected:
+ protected:
   virtual void AssignTo(TPersistent* dest) const;
 };
 
@@ -57,7 +57,7 @@ enum class TOperation { opInsert, opRemove };
 // removed from it; two components linked by FreeNotification each hear of
 // the other's destruction, so neither keeps a dangling pointer.
 class TComponent : public TPersistent {
-public:
+ public:
   ENGINE_CLASS(TComponent)
   explicit TComponent(TComponent* owner = nullptr);
   ~TComponent() override;
@@ -78,10 +78,10 @@ public:
   TComponent* Components(int i) const { return components_[size_t(i)]; }
   std::string Name;
 
-private:
-  TComponent* owner_ = nullptr;           // only pointed to from here
-  std::vector<TComponent*> components_;   // owned: freed in the destructor
-  std::vector<TComponent*> freeNotifies_; // not owned: linked both ways
+ private:
+  TComponent* owner_ = nullptr;            // only pointed to from here
+  std::vector<TComponent*> components_;    // owned: freed in the destructor
+  std::vector<TComponent*> freeNotifies_;  // not owned: linked both ways
 };
 
 // ---------------------------------------------------------------------------
@@ -101,7 +101,7 @@ constexpr uint16_t fmShareDenyNone = 0x0040;
 constexpr uint16_t fmCreate = 0xFFFF;
 
 class TStream : public TObject {
-public:
+ public:
   ENGINE_CLASS(TStream)
   // Reads up to count bytes; gives the number read (0 at the end).
   virtual int32_t Read(void* buffer, int32_t count) = 0;
@@ -137,7 +137,7 @@ public:
 // A stream over a disk file. Names may use '\' and mixed case as written on
 // Windows; the platform layer resolves them.
 class TFileStream : public TStream {
-public:
+ public:
   ENGINE_CLASS(TFileStream)
   TFileStream(const std::string& fileName, uint16_t mode);
   ~TFileStream() override;
@@ -147,7 +147,7 @@ public:
   void SetSize(int64_t newSize) override;
   const std::string& FileName() const { return fileName_; }
 
-private:
+ private:
   std::string fileName_;
   int fd_ = -1;
 };
@@ -155,7 +155,7 @@ private:
 // A growing in-memory stream. Subclasses change the growth rule by
 // overriding Realloc.
 class TMemoryStream : public TStream {
-public:
+ public:
   ENGINE_CLASS(TMemoryStream)
   TMemoryStream() = default;
   ~TMemoryStream() override;
@@ -178,11 +178,11 @@ public:
   void SaveToStream(TStream& stream);
   void SaveToFile(const std::string& fileName);
 
-protected:
+ protected:
   // Gives the capacity to allocate for at least newCapacity bytes.
   virtual int64_t Realloc(int64_t newCapacity);
 
-private:
+ private:
   uint8_t* memory_ = nullptr;
   int64_t size_ = 0;
   int64_t position_ = 0;
@@ -197,7 +197,7 @@ enum class TDuplicates { dupIgnore, dupAccept, dupError };
 // A list of strings with optional objects, sorting and name=value access.
 // Comparison ignores ASCII case unless CaseSensitive is set.
 class TStringList : public TPersistent {
-public:
+ public:
   ENGINE_CLASS(TStringList)
   int Count() const { return int(items_.size()); }
   const std::string& operator[](int i) const { return items_.at(size_t(i)).text; }
@@ -240,7 +240,7 @@ public:
 
   int CompareStrings(std::string_view a, std::string_view b) const;
 
-private:
+ private:
   struct Item {
     std::string text;
     TObject* object = nullptr;  // not owned
@@ -268,7 +268,7 @@ std::string LowerCase(std::string_view s);
 class TCollection;
 
 class TCollectionItem : public TPersistent {
-public:
+ public:
   ENGINE_CLASS(TCollectionItem)
   // Appends the item to collection (when given).
   explicit TCollectionItem(TCollection* collection);
@@ -290,18 +290,18 @@ public:
   virtual std::string GetDisplayName() const { return ClassName(); }
   TPersistent* GetOwner() const override;
 
-protected:
+ protected:
   // Reports a change of this item (or of all items) to the collection.
   void Changed(bool allItems);
 
-private:
+ private:
   friend class TCollection;
   TCollection* collection_ = nullptr;  // only pointed to from here
   int id_ = 0;
 };
 
 class TCollection : public TPersistent {
-public:
+ public:
   ENGINE_CLASS(TCollection)
   // Makes a new item of the collection's item class, appended to the
   // collection given: the item class's virtual constructor.
@@ -328,13 +328,13 @@ public:
   void Assign(const TPersistent* source) override;
   TCollectionItem* FindItemID(int id) const;
 
-protected:
+ protected:
   // A change of item (nullptr: the whole collection); empty in the base.
   virtual void Update(TCollectionItem* item) { (void)item; }
   // Reports a change of the whole collection unless an update is open.
   void Changed();
 
-private:
+ private:
   friend class TCollectionItem;
   void InsertItem(TCollectionItem* item);
   void RemoveItem(TCollectionItem* item);
@@ -347,13 +347,12 @@ private:
 
 // A collection with an owner, the owner of its persistent path.
 class TOwnedCollection : public TCollection {
-public:
+ public:
   ENGINE_CLASS(TOwnedCollection)
-  TOwnedCollection(TPersistent* owner, TItemFactory itemFactory)
-      : TCollection(std::move(itemFactory)), owner_(owner) {}
+  TOwnedCollection(TPersistent* owner, TItemFactory itemFactory) : TCollection(std::move(itemFactory)), owner_(owner) {}
   TPersistent* GetOwner() const override { return owner_; }
 
-private:
+ private:
   TPersistent* owner_;  // not owned
 };
 

@@ -23,7 +23,7 @@ namespace {
 // The base item class: every class function has its default, and it has no
 // caption of its own, so it creates nothing.
 class TBaseItemClass final : public TKRTCollectionItemClass {
-public:
+ public:
   const char* ClassName() const override { return TKRTCollectionItem::StaticClassName(); }
   const TKRTCollectionItemClass* Parent() const override { return nullptr; }
   TKRTCollectionItem* Create(TKRTCollection*) const override {
@@ -152,9 +152,7 @@ bool TKRTCollection::CanAdd(const TKRTCollectionItemClass* itemClass) const {
   return true;
 }
 
-TKRTCollectionItem* TKRTCollection::AddNew(const TKRTCollectionItemClass* itemClass) {
-  return itemClass->Create(this);
-}
+TKRTCollectionItem* TKRTCollection::AddNew(const TKRTCollectionItemClass* itemClass) { return itemClass->Create(this); }
 
 TKRTCollectionItem* TKRTCollection::GetOrAdd(const TKRTCollectionItemClass* itemClass) {
   if (TKRTCollectionItem* item = GetByClass(itemClass)) return item;

@@ -47,7 +47,7 @@ ENGINE_EXCEPTION(ECollectionError, Exception);
 // A reference to an item class: its name, its base class, its virtual
 // constructor and its class functions. One static instance per class.
 class TKRTCollectionItemClass {
-public:
+ public:
   virtual ~TKRTCollectionItemClass() = default;
   virtual const char* ClassName() const = 0;
   // The base item class; nullptr for TKRTCollectionItem.
@@ -66,7 +66,7 @@ public:
 
 template <class T, class Base>
 class TKRTCollectionItemClassOf final : public TKRTCollectionItemClass {
-public:
+ public:
   const char* ClassName() const override { return T::StaticClassName(); }
   const TKRTCollectionItemClass* Parent() const override { return Base::StaticItemClass(); }
   TKRTCollectionItem* Create(TKRTCollection* collection) const override;
@@ -82,12 +82,12 @@ public:
 
 // Declares the class name, the class reference and the static class-function
 // defaults' hiding point of an item class T derived from Base.
-#define ENGINE_COLLECTION_ITEM(T, Base)                                                      \
-  ENGINE_CLASS(T)                                                                            \
-  static const ::engine::TKRTCollectionItemClass* StaticItemClass() {                        \
-    static const ::engine::TKRTCollectionItemClassOf<T, Base> itemClass;                     \
-    return &itemClass;                                                                       \
-  }                                                                                          \
+#define ENGINE_COLLECTION_ITEM(T, Base)                                  \
+  ENGINE_CLASS(T)                                                        \
+  static const ::engine::TKRTCollectionItemClass* StaticItemClass() {    \
+    static const ::engine::TKRTCollectionItemClassOf<T, Base> itemClass; \
+    return &itemClass;                                                   \
+  }                                                                      \
   const ::engine::TKRTCollectionItemClass* ItemClass() const override { return StaticItemClass(); }
 
 // ---------------------------------------------------------------------------
@@ -112,7 +112,7 @@ void UnregisterCollectionItemClass() {
 // TKRTCollectionItem
 
 class TKRTCollectionItem : public TPersistent {
-public:
+ public:
   ENGINE_CLASS(TKRTCollectionItem)
   // The base class reference (its caption is abstract: it creates nothing).
   static const TKRTCollectionItemClass* StaticItemClass();
@@ -151,7 +151,7 @@ public:
   static bool IsSingletonItem() { return false; }
   static bool AcceptsCollection(const TKRTCollection*) { return true; }
 
-private:
+ private:
   friend class TKRTCollection;
   TKRTCollection* collection_;  // the owner; only pointed to from here
   std::string name_;
@@ -161,7 +161,7 @@ private:
 // TKRTCollection
 
 class TKRTCollection : public TPersistent {
-public:
+ public:
   ENGINE_CLASS(TKRTCollection)
   explicit TKRTCollection(TPersistent* owner = nullptr) : owner_(owner) {}
   ~TKRTCollection() override;
@@ -208,18 +208,18 @@ public:
   // The owner's name path and ".KRTCollection"; the class name without one.
   virtual std::string GetNamePath() const;
 
-protected:
+ protected:
   // Called before Delete or Clear frees an item.
   virtual void ItemRemoving(TKRTCollectionItem*) {}
 
-private:
+ private:
   friend class TKRTCollectionItem;
   template <class T, class Base>
   friend class TKRTCollectionItemClassOf;
   void Append(TKRTCollectionItem* item) { items_.push_back(item); }
   void Unlink(TKRTCollectionItem* item);
 
-  TPersistent* owner_;                     // only pointed to from here
+  TPersistent* owner_;                      // only pointed to from here
   std::vector<TKRTCollectionItem*> items_;  // owned: freed by Delete, Clear and the destructor
 };
 

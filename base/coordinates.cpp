@@ -34,9 +34,14 @@ void TKRTCoordinates::SetComponent(int index, float value) {
 
 void TKRTCoordinates::ForceW() {
   switch (style_) {
-    case TKRTCoordinatesKind::ckPoint: coords_.w = 1; break;
-    case TKRTCoordinatesKind::ckDirection: coords_.w = 0; break;
-    case TKRTCoordinatesKind::ckFree: break;
+    case TKRTCoordinatesKind::ckPoint:
+      coords_.w = 1;
+      break;
+    case TKRTCoordinatesKind::ckDirection:
+      coords_.w = 0;
+      break;
+    case TKRTCoordinatesKind::ckFree:
+      break;
   }
 }
 
@@ -116,9 +121,7 @@ float TKRTCoordinates::MaxXYZ() const {
   return m;
 }
 
-bool TKRTCoordinates::EqualsXYZ(const TVector4f& v) const {
-  return std::memcmp(&coords_, &v, 3 * sizeof(float)) == 0;
-}
+bool TKRTCoordinates::EqualsXYZ(const TVector4f& v) const { return std::memcmp(&coords_, &v, 3 * sizeof(float)) == 0; }
 
 void TKRTCoordinates::WriteCoordinates(TStream& stream) const {
   for (int i = 0; i < 4; ++i) stream.WriteValue<float>(coords_[i]);
@@ -169,8 +172,9 @@ void TKRTNode::SetAsVector(const TVector4f& v) {
 }
 
 TKRTNodes::TKRTNodes(TPersistent* owner, TItemFactory itemFactory)
-    : TOwnedCollection(owner, itemFactory ? std::move(itemFactory)
-                                          : [](TCollection* c) -> TCollectionItem* { return new TKRTNode(c); }) {}
+    : TOwnedCollection(
+          owner,
+          itemFactory ? std::move(itemFactory) : [](TCollection* c) -> TCollectionItem* { return new TKRTNode(c); }) {}
 
 void TKRTNodes::Update(TCollectionItem* item) {
   TOwnedCollection::Update(item);

@@ -29,15 +29,15 @@ class TVirtualReader;
 // (every scene object): their coordinates call AdjustToCoordinateChange
 // instead of the ordinary owner chain.
 class TKRTCoordinatesOwner {
-public:
+ public:
   virtual void AdjustToCoordinateChange(TKRTCoordinates* sender) = 0;
 
-protected:
+ protected:
   ~TKRTCoordinatesOwner() = default;
 };
 
 class TKRTCoordinates : public TKRTUpdateAbleObject {
-public:
+ public:
   ENGINE_CLASS(TKRTCoordinates)
   // Byte size of the stored "Coordinates" data: x, y, z, w as singles.
   static constexpr int kDataSize = 16;
@@ -92,8 +92,8 @@ public:
   void Rotate(const TVec3f& axis, float angle);
   // x, y, z normalised, w := 0.
   void Normalize();
-  void Invert();            // all four negated
-  void Scale(float f);      // x, y, z multiplied
+  void Invert();        // all four negated
+  void Scale(float f);  // x, y, z multiplied
   float VectorLength() const;
   float MaxXYZ() const;
   // x, y, z equal to v's as bit patterns.
@@ -109,7 +109,7 @@ public:
   // Reads that form; with False in place of True the values stay.
   void ReadData(TVirtualReader& reader);
 
-private:
+ private:
   void ForceW();
 
   TVector4f coords_;
@@ -118,7 +118,7 @@ private:
 
 // Coordinates whose w is published and stored as well.
 class TKRTCoordinates4 : public TKRTCoordinates {
-public:
+ public:
   ENGINE_CLASS(TKRTCoordinates4)
   using TKRTCoordinates::TKRTCoordinates;
 };
@@ -130,7 +130,7 @@ class TCubicSpline;
 class TKRTNodes;
 
 class TKRTNode : public TCollectionItem {
-public:
+ public:
   ENGINE_CLASS(TKRTNode)
   explicit TKRTNode(TCollection* collection) : TCollectionItem(collection) {}
 
@@ -156,13 +156,13 @@ public:
   TVec3f GetAsAffine() const { return coords_.xyz(); }
   float* AsAddress() { return &coords_.x; }
 
-private:
+ private:
   void NotifyCollection();
   TVector4f coords_{0, 0, 0, 0};
 };
 
 class TKRTNodes : public TOwnedCollection {
-public:
+ public:
   ENGINE_CLASS(TKRTNodes)
   // itemFactory makes the nodes (a subclass of TKRTNode); TKRTNode when empty.
   explicit TKRTNodes(TPersistent* owner, TItemFactory itemFactory = nullptr);
@@ -175,7 +175,7 @@ public:
   // A spline through the nodes' x, y, z; the caller owns it.
   std::unique_ptr<TCubicSpline> CreateSpline() const;
 
-protected:
+ protected:
   void Update(TCollectionItem* item) override;
 };
 

@@ -8,16 +8,16 @@
 namespace engine {
 
 class Exception : public std::runtime_error {
-public:
+ public:
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
   std::string Message() const { return what(); }
 };
 
 // Declares `class NAME : public BASE` with the message constructor.
-#define ENGINE_EXCEPTION(NAME, BASE)                                        \
-  class NAME : public BASE {                                               \
-  public:                                                                  \
-    explicit NAME(const std::string& message) : BASE(message) {}           \
+#define ENGINE_EXCEPTION(NAME, BASE)                             \
+  class NAME : public BASE {                                     \
+   public:                                                       \
+    explicit NAME(const std::string& message) : BASE(message) {} \
   }
 
 ENGINE_EXCEPTION(EStreamError, Exception);

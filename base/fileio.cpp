@@ -91,8 +91,10 @@ std::unique_ptr<TStream> CreateFileStream(const std::string& fileName, uint16_t 
     if (globalFileIO) result = globalFileIO->OpenPakStream(fileName, mode, buffered);
     if (!result) {
       if (IsWriteMode(mode)) EnsureDirectoryPath(ExtractFilePath(fileName));
-      if (buffered) result = std::make_unique<TKRTSaveMemoryStream>(fileName, mode);
-      else result = std::make_unique<TFileStream>(fileName, mode);
+      if (buffered)
+        result = std::make_unique<TKRTSaveMemoryStream>(fileName, mode);
+      else
+        result = std::make_unique<TFileStream>(fileName, mode);
     }
   } catch (const std::exception&) {
     result.reset();

@@ -75,7 +75,7 @@ bool MatchesMask(const std::string& name, const std::string& mask);
 // instance becomes the global one that CreateFileStream consults;
 // destroying the global instance clears the reference.
 class TKRTApplicationFileIO : public TComponent {
-public:
+ public:
   ENGINE_CLASS(TKRTApplicationFileIO)
   explicit TKRTApplicationFileIO(TComponent* owner = nullptr);
   ~TKRTApplicationFileIO() override;
@@ -94,7 +94,7 @@ public:
   void MountPakFolder(const std::string& folder, bool recursive);
   void ListPakFiles(const std::string& mask, TStringList& list);
 
-private:
+ private:
   std::unique_ptr<TKRTPakCollection> pakCollection_;  // owned
 };
 
@@ -108,7 +108,7 @@ TKRTApplicationFileIO* ApplicationFileIO();
 // Bound to a file, it loads the file at creation (read modes) or saves its
 // whole content when destroyed (write modes).
 class TKRTMemoryStream : public TMemoryStream {
-public:
+ public:
   ENGINE_CLASS(TKRTMemoryStream)
   TKRTMemoryStream() = default;
   // Raises the file's open error when a read-mode file cannot be loaded.
@@ -118,10 +118,10 @@ public:
   const std::string& FileName() const { return fileName_; }
   uint16_t Mode() const { return mode_; }
 
-protected:
+ protected:
   int64_t Realloc(int64_t newCapacity) override { return newCapacity; }
 
-private:
+ private:
   std::string fileName_;
   uint16_t mode_ = 0;
 };
@@ -134,7 +134,7 @@ constexpr int64_t InitialWriteBufferSize = 1 << 20;
 // only; Position and Size describe the buffer since the last flush). Other
 // modes load the whole file.
 class TKRTSaveMemoryStream : public TMemoryStream {
-public:
+ public:
   ENGINE_CLASS(TKRTSaveMemoryStream)
   TKRTSaveMemoryStream(const std::string& fileName, uint16_t mode, int64_t bufferSize = InitialWriteBufferSize);
   ~TKRTSaveMemoryStream() override;
@@ -143,7 +143,7 @@ public:
   void Flush();
   const std::string& FileName() const { return fileName_; }
 
-private:
+ private:
   std::string fileName_;
   uint16_t mode_;
   std::unique_ptr<TFileStream> file_;  // owned; write modes only
@@ -152,7 +152,7 @@ private:
 
 // Wraps a stream (owned) and calls OnProgress after every Read and Write.
 class TKRTProgressStream : public TStream {
-public:
+ public:
   ENGINE_CLASS(TKRTProgressStream)
   using TProgressEvent = std::function<void(TObject* sender)>;
   TKRTProgressStream(std::unique_ptr<TStream> inner, TProgressEvent event);
@@ -165,7 +165,7 @@ public:
   TStream& Inner() { return *inner_; }
   TProgressEvent OnProgress;
 
-private:
+ private:
   std::unique_ptr<TStream> inner_;
 };
 
@@ -179,7 +179,7 @@ constexpr uint32_t dfcWrite = 2;
 // Base of file-backed objects (model files, sound files): reads and writes
 // itself through CreateFileStream.
 class TDataFile : public TPersistent {
-public:
+ public:
   ENGINE_CLASS(TDataFile)
   explicit TDataFile(TPersistent* owner) : owner_(owner) {}
   TPersistent* GetOwner() const override { return owner_; }
@@ -202,7 +202,7 @@ public:
   // The file-name part of the last file read or written.
   std::string ResourceName;
 
-private:
+ private:
   TPersistent* owner_;  // only pointed to from here
 };
 

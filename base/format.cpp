@@ -57,17 +57,26 @@ std::string FormatText(std::string_view f, const std::vector<FormatArg>& args) {
     while (i < f.size() && (f[i] == 'l' || f[i] == 'h')) ++i;  // length modifiers carry no meaning here
     if (i >= f.size()) break;
     char conv = f[i];
-    if (argi >= args.size()) throw EConvertError("Format '" + std::string(f) + "' invalid or incompatible with argument");
+    if (argi >= args.size())
+      throw EConvertError("Format '" + std::string(f) + "' invalid or incompatible with argument");
     const auto& a = args[argi++].value;
     std::string s;
     auto asInt = [&](int64_t& v) -> bool {
-      if (auto p = std::get_if<int64_t>(&a)) { v = *p; return true; }
-      if (auto p = std::get_if<uint64_t>(&a)) { v = int64_t(*p); return true; }
+      if (auto p = std::get_if<int64_t>(&a)) {
+        v = *p;
+        return true;
+      }
+      if (auto p = std::get_if<uint64_t>(&a)) {
+        v = int64_t(*p);
+        return true;
+      }
       return false;
     };
     int64_t iv = 0;
     switch (conv) {
-      case 'd': case 'i': case 'u': {
+      case 'd':
+      case 'i':
+      case 'u': {
         if (!asInt(iv)) throw EConvertError("Format '" + std::string(f) + "' invalid or incompatible with argument");
         char buf[32];
         auto r = std::to_chars(buf, buf + 32, iv);
@@ -80,7 +89,8 @@ std::string FormatText(std::string_view f, const std::vector<FormatArg>& args) {
         }
         break;
       }
-      case 'x': case 'X': {
+      case 'x':
+      case 'X': {
         if (!asInt(iv)) throw EConvertError("Format '" + std::string(f) + "' invalid or incompatible with argument");
         uint64_t u = uint64_t(iv);
         if (std::holds_alternative<int64_t>(a) && iv < 0 && iv >= INT32_MIN) u = uint32_t(iv);
@@ -92,23 +102,36 @@ std::string FormatText(std::string_view f, const std::vector<FormatArg>& args) {
         while (precision > 0 && int(s.size()) < precision) s.insert(s.begin(), '0');
         break;
       }
-      case 'f': case 'e': case 'E': case 'g': case 'G': case 'n': case 'm': {
+      case 'f':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
+      case 'n':
+      case 'm': {
         long double v;
-        if (auto p = std::get_if<long double>(&a)) v = *p;
-        else if (asInt(iv)) v = (long double)iv;
-        else throw EConvertError("Format '" + std::string(f) + "' invalid or incompatible with argument");
+        if (auto p = std::get_if<long double>(&a))
+          v = *p;
+        else if (asInt(iv))
+          v = (long double)iv;
+        else
+          throw EConvertError("Format '" + std::string(f) + "' invalid or incompatible with argument");
         s = FloatText(v, conv == 'n' || conv == 'm' ? 'f' : conv, conv == 'n' && precision < 0 ? 2 : precision);
         break;
       }
       case 's': {
-        if (auto p = std::get_if<std::string>(&a)) s = *p;
-        else throw EConvertError("Format '" + std::string(f) + "' invalid or incompatible with argument");
+        if (auto p = std::get_if<std::string>(&a))
+          s = *p;
+        else
+          throw EConvertError("Format '" + std::string(f) + "' invalid or incompatible with argument");
         if (precision >= 0 && int(s.size()) > precision) s.resize(precision);
         break;
       }
       case 'c': {
-        if (asInt(iv)) s = std::string(1, char(iv));
-        else if (auto p = std::get_if<std::string>(&a)) s = p->substr(0, 1);
+        if (asInt(iv))
+          s = std::string(1, char(iv));
+        else if (auto p = std::get_if<std::string>(&a))
+          s = p->substr(0, 1);
         break;
       }
       default:
@@ -116,11 +139,13 @@ std::string FormatText(std::string_view f, const std::vector<FormatArg>& args) {
     }
     if (int(s.size()) < width) {
       size_t pad = width - s.size();
-      if (left) s.append(pad, ' ');
+      if (left)
+        s.append(pad, ' ');
       else if (zero && conv != 's') {
         size_t at = (!s.empty() && s[0] == '-') ? 1 : 0;
         s.insert(at, pad, '0');
-      } else s.insert(0, pad, ' ');
+      } else
+        s.insert(0, pad, ' ');
     }
     out += s;
   }

@@ -52,10 +52,10 @@ E EnumFromName(std::string_view text, E fallback) {
 
 // Declares the name table of ENUM; COUNT is the number of values and must
 // match the table's length.
-#define ENGINE_ENUM_NAMES(ENUM, COUNT, ...)                                       \
-  inline constexpr std::string_view ENUM##Names[] = {__VA_ARGS__};                 \
-  static_assert(std::size(ENUM##Names) == (COUNT), #ENUM " names out of step");    \
-  template <>                                                                      \
+#define ENGINE_ENUM_NAMES(ENUM, COUNT, ...)                                     \
+  inline constexpr std::string_view ENUM##Names[] = {__VA_ARGS__};              \
+  static_assert(std::size(ENUM##Names) == (COUNT), #ENUM " names out of step"); \
+  template <>                                                                   \
   inline constexpr std::span<const std::string_view> EnumNameTable<ENUM> = ENUM##Names;
 
 // ---------------------------------------------------------------------------
@@ -78,12 +78,7 @@ enum class TXCollisionBoundingSpace : uint8_t { cbsProj, cbsAbs };
 enum class TXHDRType : uint8_t { htNone, htPseudoHDR };
 enum class TXControlMode : uint8_t { cmNone, cmPC, cmPlayer };
 
-enum class TXFrameAnimationSynchronizeOption : uint8_t {
-  fasoInherited,
-  fasoFrame,
-  fasoAnimation,
-  fasoNone
-};
+enum class TXFrameAnimationSynchronizeOption : uint8_t { fasoInherited, fasoFrame, fasoAnimation, fasoNone };
 
 // The second value is stored as "stoRectangle".
 enum class TXSelectionOption : uint8_t { stoCircle, stoTexture, stoBox };
@@ -136,12 +131,7 @@ enum class TXOffsetCollideOption : uint8_t { ocoTerrain, ocoWater, ocoTerrainWat
 // The first name is stored with its historical spelling.
 enum class TXChildPropertyMode : uint8_t { achildRequered, achildAdditional, achildDisabled };
 
-enum class TXMaterialAnimationSynchronizeOption : uint8_t {
-  masoInherited,
-  masoMaterial,
-  masoAnimation,
-  masoNone
-};
+enum class TXMaterialAnimationSynchronizeOption : uint8_t { masoInherited, masoMaterial, masoAnimation, masoNone };
 
 // ---------------------------------------------------------------------------
 // Model-layer enumerations whose names the game layer stores. The model and
@@ -187,10 +177,10 @@ enum class TKRTHAlign : uint8_t {
   halParentMiddle,
   halParentRightWidth
 };
-ENGINE_ENUM_NAMES(TKRTVAlign, 8, "valTop", "valBottom", "valMiddle", "valBottomHeight",
-                  "valParentTop", "valParentBottom", "valParentMiddle", "valParentBottomHeight")
-ENGINE_ENUM_NAMES(TKRTHAlign, 8, "halLeft", "halRight", "halMiddle", "halRightWidth",
-                  "halParentLeft", "halParentRight", "halParentMiddle", "halParentRightWidth")
+ENGINE_ENUM_NAMES(TKRTVAlign, 8, "valTop", "valBottom", "valMiddle", "valBottomHeight", "valParentTop",
+                  "valParentBottom", "valParentMiddle", "valParentBottomHeight")
+ENGINE_ENUM_NAMES(TKRTHAlign, 8, "halLeft", "halRight", "halMiddle", "halRightWidth", "halParentLeft", "halParentRight",
+                  "halParentMiddle", "halParentRightWidth")
 // The triggers' event types and modes.
 enum class TXTriggerEventType : uint8_t { tetOneShot, tetContinuous, tetPeriodic };
 enum class TXTriggerEventMode : uint8_t { temCadencer };
@@ -203,11 +193,11 @@ ENGINE_ENUM_NAMES(TXCollisionBoundingMode, 2, "cbmAABB", "cbmSphere")
 ENGINE_ENUM_NAMES(TXCollisionBoundingData, 2, "cbdGeometry", "cbdCustom")
 ENGINE_ENUM_NAMES(TXCollisionBoundingSpace, 2, "cbsProj", "cbsAbs")
 ENGINE_ENUM_NAMES(TXControlMode, 3, "cmNone", "cmPC", "cmPlayer")
-ENGINE_ENUM_NAMES(TActorAnimationMode, 7, "aamNone", "aamPlayOnce", "aamLoop", "aamBounceForward",
-                  "aamBounceBackward", "aamLoopBackward", "aamExternal")
+ENGINE_ENUM_NAMES(TActorAnimationMode, 7, "aamNone", "aamPlayOnce", "aamLoop", "aamBounceForward", "aamBounceBackward",
+                  "aamLoopBackward", "aamExternal")
 ENGINE_ENUM_NAMES(TXAnimationCyclesMode, 3, "acmNone", "acmPlayOnce", "acmLoop")
-ENGINE_ENUM_NAMES(TXMovementMode, 6, "mmNone", "mmDoTrackOnce", "mmDoTrackListLoop",
-                  "mmDoTrackListBounceForward", "mmDoTrackListBounceBackward", "mmDoTrackPosition")
+ENGINE_ENUM_NAMES(TXMovementMode, 6, "mmNone", "mmDoTrackOnce", "mmDoTrackListLoop", "mmDoTrackListBounceForward",
+                  "mmDoTrackListBounceBackward", "mmDoTrackPosition")
 ENGINE_ENUM_NAMES(TXTargetRotatingMode, 4, "trmNone", "trmToTargetObject", "trmToTargetCoordinates",
                   "trmToTargetDirectionVector")
 ENGINE_ENUM_NAMES(TXGridFormat, 4, "gfNone", "gfWedge", "gfLine", "gfChess")
@@ -221,14 +211,11 @@ ENGINE_ENUM_NAMES(TActorFrameInterpolation, 4, "afpNone", "afpLinear", "afpSkin"
 ENGINE_ENUM_NAMES(TMeshAutoCentering, 4, "macCenterX", "macCenterY", "macCenterZ", "macUseBarycenter")
 ENGINE_ENUM_NAMES(TXSelectionOption, 3, "stoCircle", "stoRectangle", "stoBox")
 ENGINE_ENUM_NAMES(TXChildPropertyMode, 3, "achildRequered", "achildAdditional", "achildDisabled")
-ENGINE_ENUM_NAMES(TXFrameAnimationSynchronizeOption, 4, "fasoInherited", "fasoFrame", "fasoAnimation",
-                  "fasoNone")
-ENGINE_ENUM_NAMES(TXMaterialAnimationSynchronizeOption, 4, "masoInherited", "masoMaterial",
-                  "masoAnimation", "masoNone")
-ENGINE_ENUM_NAMES(TXStateMachineProgressOption, 4, "smpoVisible", "smpoAlways", "smpoActive",
-                  "smpoNever")
-ENGINE_ENUM_NAMES(TXStateMachineProgressChildrenOption, 4, "smpcoHigherPriority",
-                  "smpcoLowerPriority", "smpcoAnyPriority", "smpcoNever")
+ENGINE_ENUM_NAMES(TXFrameAnimationSynchronizeOption, 4, "fasoInherited", "fasoFrame", "fasoAnimation", "fasoNone")
+ENGINE_ENUM_NAMES(TXMaterialAnimationSynchronizeOption, 4, "masoInherited", "masoMaterial", "masoAnimation", "masoNone")
+ENGINE_ENUM_NAMES(TXStateMachineProgressOption, 4, "smpoVisible", "smpoAlways", "smpoActive", "smpoNever")
+ENGINE_ENUM_NAMES(TXStateMachineProgressChildrenOption, 4, "smpcoHigherPriority", "smpcoLowerPriority",
+                  "smpcoAnyPriority", "smpcoNever")
 ENGINE_ENUM_NAMES(TXSelectionPickingMode, 5, "spmNone", "spmClear", "spmXor", "spmNot", "spmRunTime")
 ENGINE_ENUM_NAMES(TXHDRType, 2, "htNone", "htPseudoHDR")
 ENGINE_ENUM_NAMES(TXDisplayMode, 4, "dmUndef", "dmWindow", "dmWindowFullScreen", "dmFullScreen")
@@ -237,10 +224,10 @@ ENGINE_ENUM_NAMES(TXDisplayMode, 4, "dmUndef", "dmWindow", "dmWindowFullScreen",
 ENGINE_ENUM_NAMES(TXGameMapType, 3, "gmtOriginal", "gmtSave", "gmtReplay")
 ENGINE_ENUM_NAMES(TXProjectMode, 3, "pmNone", "pmEdit", "pmRun")
 ENGINE_ENUM_NAMES(TXEditTransformationEvent, 2, "eteMove", "eteRotate")
-ENGINE_ENUM_NAMES(TXGameCursor, 13, "mgcNone", "mgcStretch", "mgcStretchPointOrObject",
-                  "mgcStretchPointOrObjectClick", "mgcTargetPoint", "mgcArrowPoint", "mgcTargetObject",
-                  "mgcTargetPointOrObject", "mgcArrowPointOrObject", "mgcTargetPointClick",
-                  "mgcTargetObjectClick", "mgcTargetPointOrObjectClick", "mgcArrowPointOrObjectClick")
+ENGINE_ENUM_NAMES(TXGameCursor, 13, "mgcNone", "mgcStretch", "mgcStretchPointOrObject", "mgcStretchPointOrObjectClick",
+                  "mgcTargetPoint", "mgcArrowPoint", "mgcTargetObject", "mgcTargetPointOrObject",
+                  "mgcArrowPointOrObject", "mgcTargetPointClick", "mgcTargetObjectClick", "mgcTargetPointOrObjectClick",
+                  "mgcArrowPointOrObjectClick")
 
 // ---------------------------------------------------------------------------
 // Game objects and groups as the base layer sees them. The game object
@@ -250,11 +237,11 @@ ENGINE_ENUM_NAMES(TXGameCursor, 13, "mgcNone", "mgcStretch", "mgcStretchPointOrO
 class TObject;
 
 class IXGameObject {
-public:
+ public:
   // The group the object belongs to (a TXGroup), or nullptr.
   virtual TObject* GameObjectGroup() const = 0;
 
-protected:
+ protected:
   ~IXGameObject() = default;
 };
 

@@ -120,7 +120,7 @@ namespace {
 // ignoring ASCII case) in a block of bytes with Horspool's skip search: the
 // length bytes must match exactly, the text bytes in either case.
 class MarkerFinder {
-public:
+ public:
   explicit MarkerFinder(std::string_view marker) : marker_(marker), m_(4 + marker.size()) {
     int32_t n = int32_t(marker.size());
     std::memcpy(length_, &n, 4);
@@ -149,10 +149,8 @@ public:
     return -1;
   }
 
-private:
-  bool Matches(const uint8_t* w) const {
-    return std::memcmp(w, length_, 4) == 0 && EqualNoCase(w + 4, marker_);
-  }
+ private:
+  bool Matches(const uint8_t* w) const { return std::memcmp(w, length_, 4) == 0 && EqualNoCase(w + 4, marker_); }
   std::string_view marker_;
   size_t m_;
   uint8_t length_[4];
@@ -469,9 +467,7 @@ bool IsDigitsOnly(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int64_t Int64FromParts(int32_t high, int32_t low) {
-  return int64_t((uint64_t(uint32_t(high)) << 32) | uint32_t(low));
-}
+int64_t Int64FromParts(int32_t high, int32_t low) { return int64_t((uint64_t(uint32_t(high)) << 32) | uint32_t(low)); }
 
 void SplitInt64(int64_t value, int32_t& high, int32_t& low) {
   high = int32_t(uint32_t(uint64_t(value) >> 32));

@@ -89,9 +89,9 @@ TXCollisionBoundingData CollisionBoundingDataFromName(std::string_view name);  /
 std::string CollisionBoundingSpaceToName(TXCollisionBoundingSpace value);
 TXCollisionBoundingSpace CollisionBoundingSpaceFromName(std::string_view name);  // [cbsProj]
 std::string MovementModeToName(TXMovementMode value);
-TXMovementMode MovementModeFromName(std::string_view name);  // [mmNone]
+TXMovementMode MovementModeFromName(std::string_view name);                  // [mmNone]
 TXSelectionPickingMode SelectionPickingModeFromName(std::string_view name);  // [spmClear]
-TXTargetRotatingMode TargetRotatingModeFromName(std::string_view name);  // [trmNone]
+TXTargetRotatingMode TargetRotatingModeFromName(std::string_view name);      // [trmNone]
 std::string GridFormatToName(TXGridFormat value);
 TXGridFormat GridFormatFromName(std::string_view name);  // [gfNone]
 std::string RelativePositionToName(TXRelativePosition value);

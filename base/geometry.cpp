@@ -18,9 +18,7 @@ inline double Dot(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z
 inline D3 Cross(const D3& a, const D3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline TVec3f ToF(const D3& v) {
-  return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
+inline TVec3f ToF(const D3& v) { return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}; }
 
 // a + b * t over four components, rounded once.
 inline TVector4f AddScaled4(const TVector4f& a, const TVector4f& b, double t) {
@@ -318,8 +316,8 @@ int32_t SphereFrustumTest(const TVec3f& center, const TRenderContextClippingInfo
   // Outside two or more planes: near an edge or a corner, where the planes
   // alone would keep spheres that miss the frustum.
   TVec3f nearC[4], farC[4];
-  const TVector4f* sides[4][2] = {{&f.pBottom, &f.pLeft}, {&f.pTop, &f.pLeft}, {&f.pTop, &f.pRight},
-                                  {&f.pBottom, &f.pRight}};
+  const TVector4f* sides[4][2] = {
+      {&f.pBottom, &f.pLeft}, {&f.pTop, &f.pLeft}, {&f.pTop, &f.pRight}, {&f.pBottom, &f.pRight}};
   for (int i = 0; i < 4; ++i) {
     IntersectThreePlanes(f.pNear, *sides[i][0], *sides[i][1], nearC[i]);
     IntersectThreePlanes(f.pFar, *sides[i][0], *sides[i][1], farC[i]);

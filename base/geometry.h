@@ -38,8 +38,7 @@ inline float PlaneEvaluatePoint(const TVector4f& plane, const P& point) {
 // Signed distance, positive on the side the normal points to.
 template <XyzVector P>
 inline float PointPlaneDistance(const TVector4f& plane, const P& point) {
-  const double e =
-      double(plane.x) * point.x + double(plane.y) * point.y + double(plane.z) * point.z + plane.w;
+  const double e = double(plane.x) * point.x + double(plane.y) * point.y + double(plane.z) * point.z + plane.w;
   return static_cast<float>(e / std::sqrt(SqrLength3d(plane.x, plane.y, plane.z)));
 }
 // (point - planePoint) . normal

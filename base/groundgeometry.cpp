@@ -42,13 +42,9 @@ void Swap32(int32_t& a, int32_t& b) {
   b = t;
 }
 
-float WeightedSqrSumInt(int32_t a, int32_t b, float c, float d) {
-  return float(double(a) * a * c + double(b) * b * d);
-}
+float WeightedSqrSumInt(int32_t a, int32_t b, float c, float d) { return float(double(a) * a * c + double(b) * b * d); }
 
-void CornerRecordMake(int8_t k0, int8_t k1, int8_t k2, TCornerRecord& out, int8_t k3) {
-  out = {k0, k1, k2, k3};
-}
+void CornerRecordMake(int8_t k0, int8_t k1, int8_t k2, TCornerRecord& out, int8_t k3) { out = {k0, k1, k2, k3}; }
 
 uint8_t CornerMask(const TCornerRecord& r) {
   return uint8_t((r.k0 == 1 ? 8 : 0) | (r.k1 == 1 ? 2 : 0) | (r.k2 == 1 ? 4 : 0) | (r.k3 == 1 ? 1 : 0));
@@ -76,9 +72,8 @@ namespace {
 constexpr uint8_t kMaskRotation[15] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11};
 // The full mask's tile variants.
 constexpr uint8_t kFullMaskVariants[18] = {0, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
-constexpr uint8_t kEdgePairs[16][2] = {{0, 16}, {2, 18},  {1, 17},  {3, 19},  {8, 24},  {10, 26},
-                                       {9, 25}, {11, 27}, {4, 20},  {6, 22},  {5, 21},  {7, 23},
-                                       {12, 28}, {14, 30}, {13, 29}, {15, 31}};
+constexpr uint8_t kEdgePairs[16][2] = {{0, 16}, {2, 18}, {1, 17}, {3, 19}, {8, 24},  {10, 26}, {9, 25},  {11, 27},
+                                       {4, 20}, {6, 22}, {5, 21}, {7, 23}, {12, 28}, {14, 30}, {13, 29}, {15, 31}};
 
 constexpr bool RotationTableMatchesRule() {
   for (int m = 1; m <= 14; ++m)
@@ -138,8 +133,8 @@ void CornerCode(const TCornerRecord& a, const TCornerRecord& b, uint32_t word, s
 // ---------------------------------------------------------------------------
 // 2-D segments and lines
 
-bool SegmentIntersect2DOpen(bool open, float& a, float& b, float x1, float y1, float x2, float y2, float x3,
-                            float y3, float x4, float y4) {
+bool SegmentIntersect2DOpen(bool open, float& a, float& b, float x1, float y1, float x2, float y2, float x3, float y3,
+                            float x4, float y4) {
   double ux = double(x2) - x1, uy = double(y2) - y1;
   double vx = double(x3) - x4, vy = double(y3) - y4;
   double wx = double(x3) - x1, wy = double(y3) - y1;
@@ -428,8 +423,8 @@ int32_t PointInQuadXZ(const TVec3f& c1, const TVec3f& c2, const TVec3f& c3, cons
 void QuadGrowPercent(TQuadCorners& quad, float percent) {
   TVec3f center = NullVector;
   float x, z;
-  if (SegmentIntersect2DOpen(false, x, z, quad[0].x, quad[0].z, quad[2].x, quad[2].z, quad[1].x, quad[1].z,
-                             quad[3].x, quad[3].z))
+  if (SegmentIntersect2DOpen(false, x, z, quad[0].x, quad[0].z, quad[2].x, quad[2].z, quad[1].x, quad[1].z, quad[3].x,
+                             quad[3].z))
     center = Ground(x, z);
   float f = 1 + percent / 100;
   for (auto& c : quad) c = Vec3fAdd(center, Vec3fScale(Vec3fSub(c, center), f));

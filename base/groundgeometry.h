@@ -88,22 +88,22 @@ inline float Vec2fSqrLength(const TTexPoint& v) { return v.x * v.x + v.y * v.y; 
 // a*d - b*c.
 inline float Cross2(float a, float b, float c, float d) { return a * d - b * c; }
 // The segments cross (end points included).
-bool SegmentIntersect2D(float& a, float& b, float x1, float y1, float x2, float y2, float x3, float y3,
-                        float x4, float y4);
+bool SegmentIntersect2D(float& a, float& b, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                        float y4);
 // With open set the crossing must lie strictly inside both segments.
-bool SegmentIntersect2DOpen(bool open, float& a, float& b, float x1, float y1, float x2, float y2,
-                            float x3, float y3, float x4, float y4);
+bool SegmentIntersect2DOpen(bool open, float& a, float& b, float x1, float y1, float x2, float y2, float x3, float y3,
+                            float x4, float y4);
 // The infinite lines cross; a shared end point is the answer without any
 // arithmetic.
-bool LineIntersect2D(float& a, float& b, float x1, float y1, float x2, float y2, float x3, float y3,
-                     float x4, float y4);
+bool LineIntersect2D(float& a, float& b, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                     float y4);
 // The infinite lines cross, computed on the second line.
-bool LineIntersect2DEps(float& a, float& b, float x1, float y1, float x2, float y2, float x3, float y3,
-                        float x4, float y4);
+bool LineIntersect2DEps(float& a, float& b, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                        float y4);
 // The line through P1 and P2 misses the segment P3-P4 (or meets it only at an
 // end point).
-bool LineMissesSegment2D(float& a, float& b, float x1, float y1, float x2, float y2, float x3, float y3,
-                         float x4, float y4);
+bool LineMissesSegment2D(float& a, float& b, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                         float y4);
 
 // ---------------------------------------------------------------------------
 // Points, directions and angles
@@ -144,8 +144,8 @@ bool CircleInsideCircle(float x1, float y1, float r1, float x2, float y2, float 
 bool PointInCircle(float x1, float y1, float r, float x2, float y2);
 // The two crossing points of two circles; nothing is written unless the
 // outlines cross.
-void CircleCircleIntersection(float& xa, float& ya, float& xb, float& yb, float x1, float y1, float r1,
-                              float x2, float y2, float r2);
+void CircleCircleIntersection(float& xa, float& ya, float& xb, float& yb, float x1, float y1, float r1, float x2,
+                              float y2, float r2);
 // How many circles of ringRadius fit around one of centralRadius.
 int32_t CirclesAroundCircleCount(float centralRadius, float ringRadius);
 // Even-odd test of point in the polygon of points, in the ground plane.
@@ -168,7 +168,9 @@ float QuadAreaXZ(const TVec3f& c1, const TVec3f& c2, const TVec3f& c3, const TVe
 float QuadPointAreaSum(const TVec3f& c1, const TVec3f& c2, const TVec3f& c3, const TVec3f& c4, float x, float z);
 // 2 on a corner, 1 inside, 0 outside (also for a quad of area 0).
 int32_t PointInQuadXZ(const TVec3f& c1, const TVec3f& c2, const TVec3f& c3, const TVec3f& c4, float x, float z);
-inline int32_t PointInQuadXZ(const TQuadCorners& q, float x, float z) { return PointInQuadXZ(q[0], q[1], q[2], q[3], x, z); }
+inline int32_t PointInQuadXZ(const TQuadCorners& q, float x, float z) {
+  return PointInQuadXZ(q[0], q[1], q[2], q[3], x, z);
+}
 // Moves every corner away from the diagonals' crossing by percent.
 void QuadGrowPercent(TQuadCorners& quad, float percent);
 bool TwoQuadsInsideQuad(const TQuadCorners& a, const TQuadCorners& b, const TQuadCorners& c);

@@ -142,8 +142,7 @@ TLogSettings& LogSettings() {
 }
 
 const char* LogStyleName(TLogStyle style) {
-  static const char* const names[] = {"NORMAL", "ERROR", "INFO", "ASSERT", "TIMER",
-                                      "BLOCK",  "LOG",   "ERR",  "TIM"};
+  static const char* const names[] = {"NORMAL", "ERROR", "INFO", "ASSERT", "TIMER", "BLOCK", "LOG", "ERR", "TIM"};
   static_assert(sizeof names / sizeof names[0] == size_t(TLogStyle::lsTim) + 1);
   return names[int(style)];
 }

@@ -40,7 +40,7 @@ int32_t ReadInt32(const uint8_t* p) {
 
 // Reads a file region front to back in large pieces.
 class ChunkReader {
-public:
+ public:
   ChunkReader(TStream& stream, int64_t start, int64_t end) : stream_(stream), pos_(start), end_(end) {
     stream_.SetPosition(start);
   }
@@ -58,7 +58,7 @@ public:
     }
   }
 
-private:
+ private:
   void Refill() {
     size_t n = size_t(std::min<int64_t>(end_ - pos_, 1 << 16));
     buf_.resize(n);
@@ -216,8 +216,7 @@ void TKRTPak::ListEntries(const std::string& mask, TStringList& list) const {
 // ---------------------------------------------------------------------------
 // TKRTPakFileStream
 
-TKRTPakFileStream::TKRTPakFileStream(std::shared_ptr<TKRTPak::Shared> shared, const TKRTPakFileTable& entry,
-                                     bool whole)
+TKRTPakFileStream::TKRTPakFileStream(std::shared_ptr<TKRTPak::Shared> shared, const TKRTPakFileTable& entry, bool whole)
     : shared_(std::move(shared)), entry_(entry) {
   if (!whole) return;
   auto data = std::make_unique<TKRTMemoryStream>();
@@ -256,9 +255,15 @@ int32_t TKRTPakFileStream::Read(void* buffer, int32_t count) {
 
 int64_t TKRTPakFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   switch (origin) {
-    case TSeekOrigin::soBeginning: position_ = offset; break;
-    case TSeekOrigin::soCurrent: position_ += offset; break;
-    case TSeekOrigin::soEnd: position_ = entry_.Size + offset; break;
+    case TSeekOrigin::soBeginning:
+      position_ = offset;
+      break;
+    case TSeekOrigin::soCurrent:
+      position_ += offset;
+      break;
+    case TSeekOrigin::soEnd:
+      position_ = entry_.Size + offset;
+      break;
   }
   position_ = std::clamp<int64_t>(position_, 0, entry_.Size);
   if (shared_->lastReader == this) shared_->lastReader = nullptr;

@@ -50,7 +50,7 @@ class TKRTPakFileStream;
 
 // One mounted archive.
 class TKRTPak : public TObject {
-public:
+ public:
   ENGINE_CLASS(TKRTPak)
   // fileName: '/' becomes '\' and doubled delimiters single.
   TKRTPak(TKRTPakCollection* collection, const std::string& fileName);
@@ -92,7 +92,7 @@ public:
     const TKRTPakFileStream* lastReader = nullptr;
   };
 
-private:
+ private:
   TKRTPakCollection* collection_;  // only pointed to from here
   std::string givenName_;          // as mounted, for opening and messages
   std::string fileName_;
@@ -110,7 +110,7 @@ private:
 // A read-only stream over one archive entry. Reads never go past the
 // entry's end.
 class TKRTPakFileStream : public TStream {
-public:
+ public:
   ENGINE_CLASS(TKRTPakFileStream)
   TKRTPakFileStream(std::shared_ptr<TKRTPak::Shared> shared, const TKRTPakFileTable& entry, bool whole);
   ~TKRTPakFileStream() override;
@@ -121,7 +121,7 @@ public:
   int64_t Size() override { return entry_.Size; }
   const TKRTPakFileTable& Entry() const { return entry_; }
 
-private:
+ private:
   std::shared_ptr<TKRTPak::Shared> shared_;
   std::unique_ptr<TMemoryStream> data_;  // owned copy of the entry when read whole
   TKRTPakFileTable entry_;
@@ -130,7 +130,7 @@ private:
 
 // The mounted archives in mount order; owns them. Later archives win.
 class TKRTPakCollection : public TObject {
-public:
+ public:
   ENGINE_CLASS(TKRTPakCollection)
   TKRTPakCollection() = default;
   ~TKRTPakCollection() override;
@@ -152,7 +152,7 @@ public:
   // ListEntries of every archive, last mounted first.
   void ListFiles(const std::string& mask, TStringList& list) const;
 
-private:
+ private:
   std::vector<std::unique_ptr<TKRTPak>> paks_;
 };
 

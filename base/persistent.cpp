@@ -19,8 +19,7 @@
 
 namespace engine {
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the float tag stores the 80-bit extended format");
+static_assert(std::numeric_limits<long double>::digits == 64, "the float tag stores the 80-bit extended format");
 
 namespace {
 // Nested object lists inside one archive: hostile data cannot nest them
@@ -410,9 +409,7 @@ int32_t TPersistentObjectList::Remove(const TObject* item) {
 
 void TPersistentObjectList::Exchange(int32_t i, int32_t j) { std::swap(items_[i], items_[j]); }
 
-void TPersistentObjectList::Pack() {
-  count_ = int32_t(std::remove(items_, items_ + count_, nullptr) - items_);
-}
+void TPersistentObjectList::Pack() { count_ = int32_t(std::remove(items_, items_ + count_, nullptr) - items_); }
 
 TObject* TPersistentObjectList::Pop() { return count_ > 0 ? items_[--count_] : nullptr; }
 

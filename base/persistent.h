@@ -50,7 +50,7 @@ ENGINE_EXCEPTION(EFilerException, Exception);
 // Writers
 
 class TVirtualWriter : public TObject {
-public:
+ public:
   ENGINE_CLASS(TVirtualWriter)
   explicit TVirtualWriter(TStream& stream) : stream_(stream) {}
   TStream& Stream() const { return stream_; }
@@ -63,7 +63,7 @@ public:
   virtual void BeginListWrite() = 0;
   virtual void EndListWrite() = 0;
 
-private:
+ private:
   TStream& stream_;  // only pointed to from here
 };
 
@@ -71,12 +71,10 @@ private:
 using TVirtualWriterClass = std::unique_ptr<TVirtualWriter> (*)(TStream& stream);
 
 class TBinaryWriter : public TVirtualWriter {
-public:
+ public:
   ENGINE_CLASS(TBinaryWriter)
   using TVirtualWriter::TVirtualWriter;
-  static std::unique_ptr<TVirtualWriter> Create(TStream& stream) {
-    return std::make_unique<TBinaryWriter>(stream);
-  }
+  static std::unique_ptr<TVirtualWriter> Create(TStream& stream) { return std::make_unique<TBinaryWriter>(stream); }
   void WriteRaw(const void* buffer, int32_t count) override;
   void WriteIntValue(int32_t value) override;
   void WriteBoolValue(bool value) override;
@@ -92,7 +90,7 @@ public:
 // error". Lengths are checked against the bytes left in the stream.
 
 class TVirtualReader : public TObject {
-public:
+ public:
   ENGINE_CLASS(TVirtualReader)
   explicit TVirtualReader(TStream& stream) : stream_(stream) {}
   TStream& Stream() const { return stream_; }
@@ -109,19 +107,17 @@ public:
   // The next tag is the end of a list.
   virtual bool AtListEnd() = 0;
 
-private:
+ private:
   TStream& stream_;  // only pointed to from here
 };
 
 using TVirtualReaderClass = std::unique_ptr<TVirtualReader> (*)(TStream& stream);
 
 class TBinaryReader : public TVirtualReader {
-public:
+ public:
   ENGINE_CLASS(TBinaryReader)
   using TVirtualReader::TVirtualReader;
-  static std::unique_ptr<TVirtualReader> Create(TStream& stream) {
-    return std::make_unique<TBinaryReader>(stream);
-  }
+  static std::unique_ptr<TVirtualReader> Create(TStream& stream) { return std::make_unique<TBinaryReader>(stream); }
   void ReadRaw(void* buffer, int32_t count) override;
   int PeekValueType() override;
   int32_t ReadIntValue() override;
@@ -132,7 +128,7 @@ public:
   void EndListRead() override;
   bool AtListEnd() override;
 
-private:
+ private:
   uint8_t ReadTag();
   [[noreturn]] void ReadTypeError() const;
   // Bytes of a length-prefixed value, bounded by what the stream holds.
@@ -144,14 +140,12 @@ private:
 
 // Declares the class-name members and the virtual constructor of a
 // persistent class with a default constructor.
-#define ENGINE_PERSISTENT_CLASS(NAME)                                                   \
-  ENGINE_CLASS(NAME)                                                                    \
-  std::unique_ptr<::engine::TPersistentObject> CreateInstance() const override {        \
-    return std::make_unique<NAME>();                                                    \
-  }
+#define ENGINE_PERSISTENT_CLASS(NAME) \
+  ENGINE_CLASS(NAME)                  \
+  std::unique_ptr<::engine::TPersistentObject> CreateInstance() const override { return std::make_unique<NAME>(); }
 
 class TPersistentObject : public TPersistent {
-public:
+ public:
   ENGINE_CLASS(TPersistentObject)
   TPersistentObject() = default;
 
@@ -214,7 +208,7 @@ void RegisterPersistentClass() {
 using TObjectListSortCompare = std::function<int(TObject* a, TObject* b)>;
 
 class TPersistentObjectList : public TPersistentObject {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TPersistentObjectList)
   TPersistentObjectList() = default;
   ~TPersistentObjectList() override;
@@ -278,11 +272,11 @@ public:
   // before an error stay in the list.
   void RestoreFromReader(TVirtualReader& reader) override;
 
-protected:
+ protected:
   // Called for every object created while reading, before its data is read.
   virtual void AfterObjectRead(TPersistentObject* object);
 
-private:
+ private:
   void Grow();
   void QuickSort(int32_t left, int32_t right, const TObjectListSortCompare& compare);
 

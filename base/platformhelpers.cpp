@@ -227,8 +227,8 @@ int32_t SystemColorToRGB(int32_t c) {
 void InitSystemColorTable() {
   for (int i = 0; i < SystemColorCount; ++i) {
     const int32_t c = kSystemColors[i];
-    systemColorTable[i] = {(RGBRed(c) & 0xFF) / 255.0f, (RGBGreen(c) & 0xFF) / 255.0f,
-                           (RGBBlue(c) & 0xFF) / 255.0f, 1.0f};
+    systemColorTable[i] = {(RGBRed(c) & 0xFF) / 255.0f, (RGBGreen(c) & 0xFF) / 255.0f, (RGBBlue(c) & 0xFF) / 255.0f,
+                           1.0f};
   }
 }
 
@@ -244,8 +244,7 @@ void ShowTextMessage(const std::string& text) {
   platform::MessageService().ShowMessage(request);
 }
 
-bool AskText(const std::string& caption, const std::string& prompt, const std::string& defaultText,
-             std::string& text) {
+bool AskText(const std::string& caption, const std::string& prompt, const std::string& defaultText, std::string& text) {
   if (platform::MessageService().AskText(caption, prompt, defaultText, text)) return true;
   text = defaultText;
   return false;

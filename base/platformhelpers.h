@@ -28,8 +28,7 @@ void ResetSaveDirectoryCache();
 // 0xFEEF04BD block of Windows files; the engine's own program carries one
 // too). False, text unchanged, when the file has none.
 bool GetFileVersionText(const std::string& fileName, std::string& text);
-bool GetFileVersionParts(const std::string& fileName, int32_t& major, int32_t& minor, int32_t& release,
-                         int32_t& build);
+bool GetFileVersionParts(const std::string& fileName, int32_t& major, int32_t& minor, int32_t& release, int32_t& build);
 
 // High-resolution timer (the monotonic clock).
 void PerfCounterRead(int64_t& value);
@@ -67,8 +66,7 @@ const TVector4f* SystemColorTable();
 // Dialogs, through the replaceable message service.
 void ShowTextMessage(const std::string& text);
 // true and the entered text, or false with text = defaultText.
-bool AskText(const std::string& caption, const std::string& prompt, const std::string& defaultText,
-             std::string& text);
+bool AskText(const std::string& caption, const std::string& prompt, const std::string& defaultText, std::string& text);
 
 // Deletes folder with everything in it. For safety it only works inside the
 // save folder: the real path must lie strictly below it, the empty path and

@@ -37,9 +37,7 @@ TVec3f ToFloat(const double v[3]) {
 
 }  // namespace
 
-const char* RotationOrderName(TRotationOrder order) {
-  return order <= roZYX ? kOrderNames[order] : "";
-}
+const char* RotationOrderName(TRotationOrder order) { return order <= roZYX ? kOrderNames[order] : ""; }
 
 bool RotationOrderFromName(std::string_view name, TRotationOrder& order) {
   for (int i = 0; i < 6; ++i)

@@ -115,15 +115,19 @@ float FloatPower(float base, float exponent) {
 
 float WrapAngleRad(float a) {
   double r = double(a) - double(FloatIntExt(double(a) * double(cInv2PI))) * double(c2PI);
-  if (r > double(cPIExt)) r -= double(c2PIExt);
-  else if (r < -double(cPIExt)) r += double(c2PIExt);
+  if (r > double(cPIExt))
+    r -= double(c2PIExt);
+  else if (r < -double(cPIExt))
+    r += double(c2PIExt);
   return float(r);
 }
 
 float WrapAngleDeg(float a) {
   double r = double(a) - double(FloatIntExt(double(a) * double(cInv360))) * 360.0;
-  if (r > 180) r -= 360;
-  else if (r < -180) r += 360;
+  if (r > 180)
+    r -= 360;
+  else if (r < -180)
+    r += 360;
   return float(r);
 }
 

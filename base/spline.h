@@ -34,7 +34,7 @@ std::vector<float> SplineSolveDerivatives(const float* rhs, int32_t n);
 float SplineEvaluate(std::span<const TSplineSegment> segments, float t);
 
 class TCubicSpline : public TObject {
-public:
+ public:
   ENGINE_CLASS(TCubicSpline)
   // Each coordinate array holds n values and may be null; the arrays are
   // read here and not kept. W is accepted for symmetry and never evaluated.
@@ -45,7 +45,7 @@ public:
   TVec3f EvaluateVec3f(float t) const;
   int32_t KnotCount() const { return FN; }
 
-private:
+ private:
   TSplineSegments FXSegments, FYSegments, FZSegments, FWSegments;
   int32_t FN;
 };

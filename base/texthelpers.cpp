@@ -253,9 +253,9 @@ TVector4f HexTextToColor4(std::string_view text, const TVector4f& defaultColor) 
 
 namespace {
 
-const char* const kMinFilterNames[] = {"miNearest",           "miLinear",
-                                       "miNearestMipmapNearest", "miLinearMipmapNearest",
-                                       "miNearestMipmapLinear",  "miLinearMipmapLinear"};
+const char* const kMinFilterNames[] = {
+    "miNearest",           "miLinear", "miNearestMipmapNearest", "miLinearMipmapNearest", "miNearestMipmapLinear",
+    "miLinearMipmapLinear"};
 const char* const kMagFilterNames[] = {"maNearest", "maLinear"};
 static_assert(std::size(kMinFilterNames) == miLinearMipmapLinear + 1);
 static_assert(std::size(kMagFilterNames) == maLinear + 1);

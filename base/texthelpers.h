@@ -57,7 +57,12 @@ TVector4f HexTextToColor4(std::string_view text, const TVector4f& defaultColor);
 
 // Enumerations stored by value name.
 enum TGLMinFilter : uint8_t {
-  miNearest, miLinear, miNearestMipmapNearest, miLinearMipmapNearest, miNearestMipmapLinear, miLinearMipmapLinear
+  miNearest,
+  miLinear,
+  miNearestMipmapNearest,
+  miLinearMipmapNearest,
+  miNearestMipmapLinear,
+  miLinearMipmapLinear
 };
 enum TGLMagFilter : uint8_t { maNearest, maLinear };
 
@@ -69,8 +74,8 @@ enum class TKRTObjectsSorting : uint8_t {
   osRenderBlendedLast,    // opaque children in list order, then blended ones farthest first
   osRenderNearestFirst    // visible children by distance, nearest first
 };
-ENGINE_ENUM_NAMES(TKRTObjectsSorting, 5, "osInherited", "osNone", "osRenderFarthestFirst",
-                  "osRenderBlendedLast", "osRenderNearestFirst")
+ENGINE_ENUM_NAMES(TKRTObjectsSorting, 5, "osInherited", "osNone", "osRenderFarthestFirst", "osRenderBlendedLast",
+                  "osRenderNearestFirst")
 
 // How objects are tested against the view frustum.
 enum class TKRTVisibilityCulling : uint8_t {

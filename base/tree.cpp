@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <climits>
+#include <cstring>
 
 #include "base/convert.h"
 #include "base/fileio.h"
@@ -158,8 +158,7 @@ std::string TKRTParserStruct::GetPathName() const {
 TKRTParserStruct* TKRTParserStruct::FindPath(std::string_view path) const {
   const TKRTParserStruct* node = this;
   for (;;) {
-    if (path.size() > 1 && (path.front() == ' ' || path.front() == '\t' || path.back() == ' ' ||
-                            path.back() == '\t'))
+    if (path.size() > 1 && (path.front() == ' ' || path.front() == '\t' || path.back() == ' ' || path.back() == '\t'))
       path = TrimBlanks(path);
     size_t dot = path.find('.');
     std::string_view head = path.substr(0, dot);
@@ -354,14 +353,12 @@ void ReadComponents(const TKRTParserStruct* n, const std::string_view* names, in
 }
 }  // namespace
 
-void TKRTParserStruct::ReadVector(std::string_view path, const TVector4f& def, TVector4f& out,
-                                  int count) const {
+void TKRTParserStruct::ReadVector(std::string_view path, const TVector4f& def, TVector4f& out, int count) const {
   out = def;
   ReadComponents(ReadNode(path), kVectorNames, count, out);
 }
 
-void TKRTParserStruct::ReadAffineVector(std::string_view path, const TVec3f& def, TVec3f& out,
-                                        int count) const {
+void TKRTParserStruct::ReadAffineVector(std::string_view path, const TVec3f& def, TVec3f& out, int count) const {
   out = def;
   ReadComponents(ReadNode(path), kVectorNames, count, out);
 }
@@ -371,8 +368,7 @@ void TKRTParserStruct::ReadVector2(std::string_view path, const TTexPoint& def, 
   ReadComponents(ReadNode(path), kVectorNames, 2, out);
 }
 
-void TKRTParserStruct::ReadColor(std::string_view path, const TVector4f& def, TVector4f& out,
-                                 int count) const {
+void TKRTParserStruct::ReadColor(std::string_view path, const TVector4f& def, TVector4f& out, int count) const {
   out = def;
   ReadComponents(ReadNode(path), kColorNames, count, out);
 }
@@ -418,8 +414,8 @@ void TKRTParserStruct::ReadIntegerList(std::string_view path, TIntegerList* list
   for (const TKRTParserStruct* c : n->children_) list->AppendValue(c->GetValueAsInteger());
 }
 
-void TKRTParserStruct::ReadFlagSet(std::string_view path, std::span<const std::string_view> names,
-                                   uint8_t* set, int setSize) const {
+void TKRTParserStruct::ReadFlagSet(std::string_view path, std::span<const std::string_view> names, uint8_t* set,
+                                   int setSize) const {
   const TKRTParserStruct* n = ReadNode(path);
   if (!n || !set || setSize > 8 || setSize < 0 || size_t(8 * setSize) < names.size()) return;
   for (size_t k = n->children_.size(); k-- > 0;) {
@@ -440,12 +436,8 @@ void TKRTParserStruct::WriteBoolean(std::string_view path, bool v) { WriteNode(p
 void TKRTParserStruct::WriteInteger(std::string_view path, int32_t v) { WriteNode(path)->Value = IntText(v); }
 void TKRTParserStruct::WriteWord(std::string_view path, uint16_t v) { WriteNode(path)->Value = IntText(v); }
 void TKRTParserStruct::WriteLongWord(std::string_view path, uint32_t v) { WriteNode(path)->Value = IntText(v); }
-void TKRTParserStruct::WriteSingle(std::string_view path, float v) {
-  WriteNode(path)->Value = FloatToText(v);
-}
-void TKRTParserStruct::WriteDouble(std::string_view path, double v) {
-  WriteNode(path)->Value = FloatToText(v);
-}
+void TKRTParserStruct::WriteSingle(std::string_view path, float v) { WriteNode(path)->Value = FloatToText(v); }
+void TKRTParserStruct::WriteDouble(std::string_view path, double v) { WriteNode(path)->Value = FloatToText(v); }
 void TKRTParserStruct::WriteString(std::string_view path, std::string_view v) {
   WriteNode(path)->Value = std::string(v);
 }
@@ -499,8 +491,8 @@ void TKRTParserStruct::WriteText(std::string_view path, std::string_view text, b
   WriteStringList(path, &lines, protect);
 }
 
-void TKRTParserStruct::WriteFlagSet(std::string_view path, std::span<const std::string_view> names,
-                                    const uint8_t* set, int setSize) {
+void TKRTParserStruct::WriteFlagSet(std::string_view path, std::span<const std::string_view> names, const uint8_t* set,
+                                    int setSize) {
   if (!set || setSize > 8 || setSize < 0 || size_t(8 * setSize) < names.size()) return;
   TKRTParserStruct* n = IsParserNoValue(path) ? this : ForcePath(path);
   for (size_t i = names.size(); i-- > 0;) n->WriteBoolean(names[i], (set[i / 8] >> (i % 8)) & 1);
@@ -543,23 +535,16 @@ bool TKRTParserStruct::ExchangeBoolean(bool& v, std::string_view path) {
 bool TKRTParserStruct::ExchangeInteger(int32_t& v, std::string_view path) {
   return ExchangeValue<TKRTDC_Integer>(v, path);
 }
-bool TKRTParserStruct::ExchangeWord(uint16_t& v, std::string_view path) {
-  return ExchangeValue<TKRTDC_Word>(v, path);
-}
-bool TKRTParserStruct::ExchangeByte(uint8_t& v, std::string_view path) {
-  return ExchangeValue<TKRTDC_Byte>(v, path);
-}
-bool TKRTParserStruct::ExchangeSingle(float& v, std::string_view path) {
-  return ExchangeValue<TKRTDC_Single>(v, path);
-}
+bool TKRTParserStruct::ExchangeWord(uint16_t& v, std::string_view path) { return ExchangeValue<TKRTDC_Word>(v, path); }
+bool TKRTParserStruct::ExchangeByte(uint8_t& v, std::string_view path) { return ExchangeValue<TKRTDC_Byte>(v, path); }
+bool TKRTParserStruct::ExchangeSingle(float& v, std::string_view path) { return ExchangeValue<TKRTDC_Single>(v, path); }
 bool TKRTParserStruct::ExchangeString(std::string& v, std::string_view path) {
   return ExchangeValue<TKRTDC_String>(v, path);
 }
 
 namespace {
 template <class V>
-bool ExchangeComponents(TKRTParserStruct* self, std::string_view path, const std::string_view* names,
-                        int count, V& v) {
+bool ExchangeComponents(TKRTParserStruct* self, std::string_view path, const std::string_view* names, int count, V& v) {
   TKRTParserStruct* n;
   if (self->Saving())
     n = IsParserNoValue(path) ? self : self->ForcePath(path);
@@ -782,8 +767,8 @@ bool TKRTParserEx::LoadFromStream(TStream* stream) {
   if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
     int64_t at = std::min(start, memory->Size());
     memory->SetPosition(memory->Size());
-    return LoadText(std::string_view(reinterpret_cast<const char*>(memory->Memory()) + at,
-                                     size_t(memory->Size() - at)));
+    return LoadText(
+        std::string_view(reinterpret_cast<const char*>(memory->Memory()) + at, size_t(memory->Size() - at)));
   }
   std::string text(size_t(std::max<int64_t>(stream->Remaining(), 0)), '\0');
   if (!text.empty()) stream->ReadBuffer(text.data(), int64_t(text.size()));
@@ -879,7 +864,7 @@ struct ParseError {
 };
 
 class TextParser {
-public:
+ public:
   explicit TextParser(std::string_view text) {
     text = text.substr(0, text.find('\0'));
     lines_.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
@@ -914,7 +899,7 @@ public:
     }
   }
 
-private:
+ private:
   // Parses the body of a section or struct up to its closing line.
   void Body(TKRTParserStruct* node, bool section, int depth) {
     if (depth > ParserMaxDepth) throw ParseError{pos_ - 1};
@@ -969,7 +954,7 @@ bool TKRTParserEx::LoadText(std::string_view text) {
 namespace {
 
 class TextWriter {
-public:
+ public:
   explicit TextWriter(TStream& stream) : stream_(stream) {}
   ~TextWriter() = default;
 
@@ -1058,7 +1043,7 @@ public:
     }
   }
 
-private:
+ private:
   TStream& stream_;
   std::string buf_;
 };
@@ -1088,8 +1073,8 @@ int NameTableIndexOf(std::span<const std::string_view> names, int highIndex, std
   return def;
 }
 
-bool ParserStructFlagIndex(std::span<const std::string_view> names, int highIndex,
-                           const TKRTParserStruct* node, int& index) {
+bool ParserStructFlagIndex(std::span<const std::string_view> names, int highIndex, const TKRTParserStruct* node,
+                           int& index) {
   if (!node || !node->GetValueAsBoolean()) return false;
   index = NameTableIndexOf(names, highIndex, node->Name, -1);
   return index >= 0;

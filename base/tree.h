@@ -46,7 +46,7 @@ ENGINE_EXCEPTION(EParserReadError, EReadError);
 // TKRTParserStruct
 
 class TKRTParserStruct : public TObject {
-public:
+ public:
   ENGINE_CLASS(TKRTParserStruct)
   // Appended at the end of the parent's children; takes the parent's document.
   explicit TKRTParserStruct(TKRTParserStruct* parent = nullptr);
@@ -115,8 +115,7 @@ public:
   std::string ReadText(std::string_view path, std::string_view def, bool protect = false) const;
   void ReadIntegerList(std::string_view path, TIntegerList* list) const;
   // set: setSize bytes, bit i (byte i/8, bit i%8) stands for names[i].
-  void ReadFlagSet(std::string_view path, std::span<const std::string_view> names, uint8_t* set,
-                   int setSize) const;
+  void ReadFlagSet(std::string_view path, std::span<const std::string_view> names, uint8_t* set, int setSize) const;
 
   void WriteBoolean(std::string_view path, bool v);
   void WriteInteger(std::string_view path, int32_t v);
@@ -132,8 +131,7 @@ public:
   void WriteStringList(std::string_view path, const TStringList* list, bool protect = false);
   void WriteText(std::string_view path, std::string_view text, bool protect = false);
   void WriteIntegerList(std::string_view path, const TIntegerList* list);
-  void WriteFlagSet(std::string_view path, std::span<const std::string_view> names, const uint8_t* set,
-                    int setSize);
+  void WriteFlagSet(std::string_view path, std::span<const std::string_view> names, const uint8_t* set, int setSize);
 
   // Remove the node at path when the value equals the default.
   void WriteIntegerOrRemove(std::string_view path, int32_t v, int32_t def);
@@ -177,7 +175,7 @@ public:
   // (reading for a node outside any document).
   bool Saving() const;
 
-private:
+ private:
   friend class TKRTParserEx;
   struct BinaryReadContext;
   void ReadBinaryNode(BinaryReadContext& ctx, int depth);
@@ -189,8 +187,8 @@ private:
   TKRTParserStruct* WriteNode(std::string_view path);
   void RemovePath(std::string_view path);
 
-  TKRTParserStruct* parent_ = nullptr;   // only pointed to from here
-  TKRTParserEx* document_ = nullptr;     // only pointed to from here
+  TKRTParserStruct* parent_ = nullptr;       // only pointed to from here
+  TKRTParserEx* document_ = nullptr;         // only pointed to from here
   std::vector<TKRTParserStruct*> children_;  // owned: freed by Clear / the destructor
 };
 
@@ -198,7 +196,7 @@ private:
 // TKRTParserEx
 
 class TKRTParserEx : public TObject {
-public:
+ public:
   ENGINE_CLASS(TKRTParserEx)
   TKRTParserEx() = default;
   ~TKRTParserEx() override;
@@ -232,7 +230,7 @@ public:
   bool SaveToStream(TStream* stream);
   bool SaveToFile(const std::string& fileName);
 
-private:
+ private:
   friend class TKRTParserStruct;
   bool LoadText(std::string_view text);
   std::vector<TKRTParserStruct*> sections_;  // owned: freed by Clear / the destructor
@@ -246,11 +244,10 @@ constexpr uint8_t ParserBinaryMagic[4] = {0x14, 0x15, 0x16, 0x17};
 
 // Index of text among names[0..highIndex] ignoring ASCII case, searched from
 // the last entry down (a later duplicate wins); def when absent.
-int NameTableIndexOf(std::span<const std::string_view> names, int highIndex, std::string_view text,
-                     int def);
+int NameTableIndexOf(std::span<const std::string_view> names, int highIndex, std::string_view text, int def);
 // When node's Value reads true: index := its Name's index in names; True
 // when found.
-bool ParserStructFlagIndex(std::span<const std::string_view> names, int highIndex,
-                           const TKRTParserStruct* node, int& index);
+bool ParserStructFlagIndex(std::span<const std::string_view> names, int highIndex, const TKRTParserStruct* node,
+                           int& index);
 
 }  // namespace engine

@@ -21,14 +21,11 @@
 namespace engine {
 
 namespace {
-[[maybe_unused]] const bool registered = (RegisterPersistentClass<TAffineVectorList>(),
-                                          RegisterPersistentClass<TVectorList>(),
-                                          RegisterPersistentClass<TMatrixList>(),
-                                          RegisterPersistentClass<TQuaternionList>(),
-                                          RegisterPersistentClass<TTexPointList>(),
-                                          RegisterPersistentClass<TIntegerList>(),
-                                          RegisterPersistentClass<TSingleList>(),
-                                          RegisterPersistentClass<TByteList>(), true);
+[[maybe_unused]] const bool registered =
+    (RegisterPersistentClass<TAffineVectorList>(), RegisterPersistentClass<TVectorList>(),
+     RegisterPersistentClass<TMatrixList>(), RegisterPersistentClass<TQuaternionList>(),
+     RegisterPersistentClass<TTexPointList>(), RegisterPersistentClass<TIntegerList>(),
+     RegisterPersistentClass<TSingleList>(), RegisterPersistentClass<TByteList>(), true);
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -190,8 +187,8 @@ void TBaseList::RestoreFromReader(TVirtualReader& reader) {
   int32_t count = reader.ReadIntValue();
   int32_t itemSize = reader.ReadIntValue();
   if (itemSize != itemSize_)
-    throw EFilerException(std::string(ClassName()) + " : stored item size " + std::to_string(itemSize) +
-                          ", expected " + std::to_string(itemSize_));
+    throw EFilerException(std::string(ClassName()) + " : stored item size " + std::to_string(itemSize) + ", expected " +
+                          std::to_string(itemSize_));
   int64_t bytes = int64_t(count) * itemSize;
   if (count < 0 || bytes > reader.Stream().Remaining())
     throw EFilerException(std::string(ClassName()) + " : stored item count " + std::to_string(count) +

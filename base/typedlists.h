@@ -29,7 +29,7 @@ namespace engine {
 // TBaseList
 
 class TBaseList : public TPersistentObject {
-public:
+ public:
   ENGINE_CLASS(TBaseList)
   TBaseList() : TBaseList(0) {}
   ~TBaseList() override;
@@ -79,7 +79,7 @@ public:
   // in the stream.
   void RestoreFromReader(TVirtualReader& reader) override;
 
-protected:
+ protected:
   explicit TBaseList(int32_t itemSize) : itemSize_(itemSize) {}
   // Appends one item (growing by one step when full); gives its index.
   int32_t AppendItem(const void* item);
@@ -91,7 +91,7 @@ protected:
   uint8_t* ItemPtr(int32_t i) { return storage_ + size_t(i) * size_t(itemSize_); }
   const uint8_t* ItemPtr(int32_t i) const { return storage_ + size_t(i) * size_t(itemSize_); }
 
-private:
+ private:
   // Sets the capacity to n; amortized lets the block grow geometrically.
   void SetStorage(int32_t n, bool amortized);
 
@@ -104,23 +104,23 @@ private:
 };
 
 // Typed access to the storage of a list of T.
-#define ENGINE_TYPED_LIST(NAME, T)                                                  \
-  ENGINE_PERSISTENT_CLASS(NAME)                                                     \
-  using TItem = T;                                                                  \
-  T* List() { return reinterpret_cast<T*>(Data()); }                                \
-  const T* List() const { return reinterpret_cast<const T*>(Data()); }              \
-  T& operator[](int32_t i) { return List()[i]; }                                    \
-  const T& operator[](int32_t i) const { return List()[i]; }                        \
-  T* begin() { return List(); }                                                     \
-  T* end() { return List() + Count(); }                                             \
-  const T* begin() const { return List(); }                                         \
+#define ENGINE_TYPED_LIST(NAME, T)                                     \
+  ENGINE_PERSISTENT_CLASS(NAME)                                        \
+  using TItem = T;                                                     \
+  T* List() { return reinterpret_cast<T*>(Data()); }                   \
+  const T* List() const { return reinterpret_cast<const T*>(Data()); } \
+  T& operator[](int32_t i) { return List()[i]; }                       \
+  const T& operator[](int32_t i) const { return List()[i]; }           \
+  T* begin() { return List(); }                                        \
+  T* end() { return List() + Count(); }                                \
+  const T* begin() const { return List(); }                            \
   const T* end() const { return List() + Count(); }
 
 // ---------------------------------------------------------------------------
 // TBaseVectorList: items read as TVec3f through their first three floats.
 
 class TBaseVectorList : public TBaseList {
-public:
+ public:
   ENGINE_CLASS(TBaseVectorList)
   TVec3f* ItemAddress(int32_t i) { return reinterpret_cast<TVec3f*>(ItemPtr(i)); }
   const TVec3f* ItemAddress(int32_t i) const { return reinterpret_cast<const TVec3f*>(ItemPtr(i)); }
@@ -142,12 +142,12 @@ public:
   void StoreToWriter(TVirtualWriter& writer) const override;
   void RestoreFromReader(TVirtualReader& reader) override;
 
-protected:
+ protected:
   explicit TBaseVectorList(int32_t itemSize) : TBaseList(itemSize) { GrowthDelta = 16; }
 };
 
 class TAffineVectorList : public TBaseVectorList {
-public:
+ public:
   ENGINE_TYPED_LIST(TAffineVectorList, TVec3f)
   TAffineVectorList() : TBaseVectorList(sizeof(TVec3f)) {}
 
@@ -178,7 +178,7 @@ public:
 };
 
 class TVectorList : public TBaseVectorList {
-public:
+ public:
   ENGINE_TYPED_LIST(TVectorList, TVector4f)
   TVectorList() : TBaseVectorList(sizeof(TVector4f)) {}
 
@@ -195,7 +195,7 @@ public:
 };
 
 class TMatrixList : public TBaseVectorList {
-public:
+ public:
   ENGINE_TYPED_LIST(TMatrixList, TMat4f)
   TMatrixList() : TBaseVectorList(sizeof(TMat4f)) {}
   int32_t AppendMatrix(const TMat4f& m) { return AppendItem(&m); }
@@ -203,7 +203,7 @@ public:
 };
 
 class TQuaternionList : public TBaseVectorList {
-public:
+ public:
   ENGINE_TYPED_LIST(TQuaternionList, TQuatf)
   TQuaternionList() : TBaseVectorList(sizeof(TQuatf)) {}
   int32_t AppendQuat(const TQuatf& q) { return AppendItem(&q); }
@@ -221,7 +221,7 @@ public:
 // Lists of plain values
 
 class TTexPointList : public TBaseList {
-public:
+ public:
   ENGINE_TYPED_LIST(TTexPointList, TTexPoint)
   TTexPointList() : TBaseList(sizeof(TTexPoint)) { GrowthDelta = 16; }
   int32_t AppendPoint(const TTexPoint& p) { return AppendItem(&p); }
@@ -229,7 +229,7 @@ public:
 };
 
 class TIntegerList : public TBaseList {
-public:
+ public:
   ENGINE_TYPED_LIST(TIntegerList, int32_t)
   TIntegerList() : TBaseList(sizeof(int32_t)) { GrowthDelta = 16; }
   int32_t AppendValue(int32_t v) { return AppendItem(&v); }
@@ -249,7 +249,7 @@ public:
 int32_t IntIndexOf(int32_t v, const int32_t* items, int32_t count);
 
 class TSingleList : public TBaseList {
-public:
+ public:
   ENGINE_TYPED_LIST(TSingleList, float)
   TSingleList() : TBaseList(sizeof(float)) { GrowthDelta = 16; }
   int32_t AppendValue(float v) { return AppendItem(&v); }
@@ -257,7 +257,7 @@ public:
 };
 
 class TByteList : public TBaseList {
-public:
+ public:
   ENGINE_TYPED_LIST(TByteList, uint8_t)
   TByteList() : TBaseList(sizeof(uint8_t)) { GrowthDelta = 16; }
   int32_t AppendValue(uint8_t v) { return AppendItem(&v); }

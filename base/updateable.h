@@ -39,7 +39,7 @@ using TNotifyEvent = std::function<void(TObject* sender)>;
 // vertex lists). The owner is only pointed to from here; the owner creates
 // and frees the object.
 class TKRTUpdateAbleObject : public TPersistent {
-public:
+ public:
   ENGINE_CLASS(TKRTUpdateAbleObject)
   explicit TKRTUpdateAbleObject(TPersistent* owner) : owner_(owner) {}
   TKRTUpdateAbleObject(const TKRTUpdateAbleObject&) = delete;
@@ -57,7 +57,7 @@ public:
 
   TNotifyEvent OnNotifyChange;
 
-private:
+ private:
   TPersistent* owner_;  // not owned
   int32_t updateCount_ = 0;
 };
@@ -67,7 +67,7 @@ private:
 
 // A component that a frame clock advances through ProgressFrame.
 class TKRTCadenceAbleComponent : public TComponent {
-public:
+ public:
   ENGINE_CLASS(TKRTCadenceAbleComponent)
   explicit TKRTCadenceAbleComponent(TComponent* owner = nullptr) : TComponent(owner) {}
 
@@ -81,10 +81,9 @@ public:
 
 // A cadence-able component that passes changes to an update-able owner.
 class TKRTUpdateAbleComponent : public TKRTCadenceAbleComponent {
-public:
+ public:
   ENGINE_CLASS(TKRTUpdateAbleComponent)
-  explicit TKRTUpdateAbleComponent(TComponent* owner = nullptr)
-      : TKRTCadenceAbleComponent(owner) {}
+  explicit TKRTUpdateAbleComponent(TComponent* owner = nullptr) : TKRTCadenceAbleComponent(owner) {}
 
   virtual void NotifyChange(TObject* sender);
 };

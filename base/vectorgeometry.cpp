@@ -22,8 +22,7 @@ inline v4f RowTimes(const TVector4f& v, v4f m0, v4f m1, v4f m2, v4f m3) {
   return ((v.x * m0 + v.y * m1) + v.z * m2) + v.w * m3;
 }
 
-inline double Det3(double a1, double a2, double a3, double b1, double b2, double b3, double c1, double c2,
-                   double c3) {
+inline double Det3(double a1, double a2, double a3, double b1, double b2, double b3, double c1, double c2, double c3) {
   return a1 * (b2 * c3 - b3 * c2) - b1 * (a2 * c3 - a3 * c2) + c1 * (a2 * b3 - a3 * b2);
 }
 

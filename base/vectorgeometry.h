@@ -49,7 +49,9 @@ inline void Vec3fSetAlt(TVec3f& v, float x, float y, float z) { v = {x, y, z}; }
 inline void Vec3fInit(TVec3f& v, float x, float y, float z) { v = {x, y, z}; }
 inline TVec3f Vec3fFromVec4f(const TVector4f& h) { return {h.x, h.y, h.z}; }
 template <XyzVector S>
-inline void Vec3fAssign(TVec3f& dst, const S& src) { dst = {src.x, src.y, src.z}; }
+inline void Vec3fAssign(TVec3f& dst, const S& src) {
+  dst = {src.x, src.y, src.z};
+}
 inline void Vec3fAssignFromVec4f(TVec3f& dst, const TVector4f& src) { dst = {src.x, src.y, src.z}; }
 
 inline TVector4f Vec4fMake(float x, float y, float z, float w) { return {x, y, z, w}; }
@@ -61,9 +63,13 @@ inline void Vec4fSetFromVec3f(TVector4f& h, const TVec3f& v, float w) { h = {v.x
 inline TVector4f Vec4fPointFromVec3f(const TVec3f& v) { return {v.x, v.y, v.z, 1}; }
 inline void Vec4fAssign(TVector4f& dst, const TVector4f& src) { dst = src; }
 template <XyzVector S>
-inline void Vec4fAssignPoint(TVector4f& dst, const S& src) { dst = {src.x, src.y, src.z, 1}; }
+inline void Vec4fAssignPoint(TVector4f& dst, const S& src) {
+  dst = {src.x, src.y, src.z, 1};
+}
 template <XyzVector S>
-inline void Vec4fAssignDirection(TVector4f& dst, const S& src) { dst = {src.x, src.y, src.z, 0}; }
+inline void Vec4fAssignDirection(TVector4f& dst, const S& src) {
+  dst = {src.x, src.y, src.z, 0};
+}
 inline void Vec4fClear(TVector4f& v) { v = {0, 0, 0, 0}; }
 
 // ---------------------------------------------------------------------------
@@ -75,7 +81,9 @@ inline TVector4f Vec4fAdd(const TVector4f& a, const TVector4f& b) {
 }
 inline void Vec3fAddInPlace(TVec3f& v, const TVec3f& d) { v.x += d.x, v.y += d.y, v.z += d.z; }
 template <XyzVector V, XyzVector D>
-inline void Vec3fAddInPlaceXYZ(V& v, const D& d) { v.x += d.x, v.y += d.y, v.z += d.z; }
+inline void Vec3fAddInPlaceXYZ(V& v, const D& d) {
+  v.x += d.x, v.y += d.y, v.z += d.z;
+}
 inline void Vec4fAddInPlace(TVector4f& v, const TVector4f& d) { v.x += d.x, v.y += d.y, v.z += d.z, v.w += d.w; }
 inline TVec3f Vec3fAddScalar(const TVec3f& v, float f) { return {v.x + f, v.y + f, v.z + f}; }
 inline void Vec3fAddScalarInPlace(TVec3f& v, float f) { v.x += f, v.y += f, v.z += f; }
@@ -84,7 +92,9 @@ void Vec3fArrayAddVector(const TVec3f* src, const TVec3f& delta, int32_t count, 
 
 inline TVec3f Vec3fSub(const TVec3f& a, const TVec3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 template <XyzVector A, XyzVector B>
-inline TVec3f Vec3fSubXYZ(const A& a, const B& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline TVec3f Vec3fSubXYZ(const A& a, const B& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 inline TVector4f Vec4fSub(const TVector4f& a, const TVector4f& b) {
   return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
 }
@@ -179,16 +189,24 @@ inline TVector4f Vec4fCross(const TVector4f& a, const TVector4f& b) {
 inline double SqrLength3d(double x, double y, double z) { return x * x + y * y + z * z; }
 inline float Vec3fSqrLength(const TVec3f& v) { return static_cast<float>(SqrLength3d(v.x, v.y, v.z)); }
 template <XyzVector V>
-inline float Vec3fSqrLengthXYZ(const V& v) { return static_cast<float>(SqrLength3d(v.x, v.y, v.z)); }
+inline float Vec3fSqrLengthXYZ(const V& v) {
+  return static_cast<float>(SqrLength3d(v.x, v.y, v.z));
+}
 inline float Vec3fLength(const TVec3f& v) { return static_cast<float>(std::sqrt(SqrLength3d(v.x, v.y, v.z))); }
 template <XyzVector V>
-inline float Vec3fLengthXYZ(const V& v) { return static_cast<float>(std::sqrt(SqrLength3d(v.x, v.y, v.z))); }
+inline float Vec3fLengthXYZ(const V& v) {
+  return static_cast<float>(std::sqrt(SqrLength3d(v.x, v.y, v.z)));
+}
 // Length over x and z; y is ignored.
-inline float Vec3fLengthXZ(const TVec3f& v) { return static_cast<float>(std::sqrt(double(v.x) * v.x + double(v.z) * v.z)); }
+inline float Vec3fLengthXZ(const TVec3f& v) {
+  return static_cast<float>(std::sqrt(double(v.x) * v.x + double(v.z) * v.z));
+}
 inline float LengthXY(float x, float y) { return static_cast<float>(std::sqrt(double(x) * x + double(y) * y)); }
 inline float LengthXYZ(float x, float y, float z) { return static_cast<float>(std::sqrt(SqrLength3d(x, y, z))); }
 inline float SqrLengthXY(float x, float y) { return static_cast<float>(double(x) * x + double(y) * y); }
-inline float InvLengthXY(float x, float y) { return static_cast<float>(1.0 / std::sqrt(double(x) * x + double(y) * y)); }
+inline float InvLengthXY(float x, float y) {
+  return static_cast<float>(1.0 / std::sqrt(double(x) * x + double(y) * y));
+}
 
 inline double SqrDistance3d(const TVec3f& a, const TVec3f& b) {
   return SqrLength3d(double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z);
@@ -198,7 +216,9 @@ template <XyzVector A, XyzVector B>
 inline float Vec3fSqrDistanceXYZ(const A& a, const B& b) {
   return static_cast<float>(SqrLength3d(double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z));
 }
-inline float Vec3fDistance(const TVec3f& a, const TVec3f& b) { return static_cast<float>(std::sqrt(SqrDistance3d(a, b))); }
+inline float Vec3fDistance(const TVec3f& a, const TVec3f& b) {
+  return static_cast<float>(std::sqrt(SqrDistance3d(a, b)));
+}
 template <XyzVector A, XyzVector B>
 inline float Vec3fDistanceXYZ(const A& a, const B& b) {
   return static_cast<float>(std::sqrt(SqrLength3d(double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z)));
@@ -236,18 +256,14 @@ inline TVec3f Vec3fNormalize(const TVec3f& v) {
 }
 void Vec3fArrayNormalizeInPlace(TVec3f* items, int32_t count);
 // x, y, z normalised, w := 0.
-inline void Vec4fNormalizeXYZInPlace(TVector4f& v) {
-  v = Vec4fFromVec3f(Vec3fNormalize(v.xyz()), 0);
-}
+inline void Vec4fNormalizeXYZInPlace(TVector4f& v) { v = Vec4fFromVec3f(Vec3fNormalize(v.xyz()), 0); }
 inline TVector4f Vec4fNormalizeXYZ(const TVector4f& v) {
   TVector4f r = v;
   Vec4fNormalizeXYZInPlace(r);
   return r;
 }
 // a with its component along the unit vector b removed.
-inline TVec3f Vec3fPerpendicular(const TVec3f& a, const TVec3f& b) {
-  return Vec3fAddScaled(a, b, -Vec3fDot(a, b));
-}
+inline TVec3f Vec3fPerpendicular(const TVec3f& a, const TVec3f& b) { return Vec3fAddScaled(a, b, -Vec3fDot(a, b)); }
 // a mirrored at the plane with unit normal n.
 inline TVec3f Vec3fReflect(const TVec3f& a, const TVec3f& n) {
   return Vec3fWeightedSum(a, n, 1.0f, -2.0f * Vec3fDot(a, n));
@@ -259,7 +275,9 @@ inline TVec3f Vec3fReflect(const TVec3f& a, const TVec3f& n) {
 // Equal as bit patterns, so -0 differs from +0 and a non-number equals itself.
 inline bool Vec3fEquals(const TVec3f& a, const TVec3f& b) { return std::memcmp(&a, &b, sizeof(TVec3f)) == 0; }
 template <XyzVector A, XyzVector B>
-inline bool Vec3fEqualsXYZ(const A& a, const B& b) { return std::memcmp(&a, &b, sizeof(TVec3f)) == 0; }
+inline bool Vec3fEqualsXYZ(const A& a, const B& b) {
+  return std::memcmp(&a, &b, sizeof(TVec3f)) == 0;
+}
 inline bool Vec4fEquals(const TVector4f& a, const TVector4f& b) { return std::memcmp(&a, &b, sizeof(TVector4f)) == 0; }
 // Equal as floats, so -0 equals +0.
 bool Mat4fEquals(const TMat4f& a, const TMat4f& b);
@@ -317,16 +335,14 @@ inline TVec3f Vec3fTransformPoint(const TVec3f& v, const TMat4f& m) {
 }
 inline void Vec3fTransformPointInto(TVec3f& out, const TVec3f& v, const TMat4f& m) { out = Vec3fTransformPoint(v, m); }
 inline TVec3f Vec3fTransformDirection(const TVec3f& v, const TMat4f& m) {
-  return {v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0],
-          v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
+  return {v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
           v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]};
 }
 inline void Vec3fTransformDirectionInto(TVec3f& out, const TVec3f& v, const TMat4f& m) {
   out = Vec3fTransformDirection(v, m);
 }
 inline TVec3f Vec3fTransformByMat3f(const TVec3f& v, const TMat3f& m) {
-  return {v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0],
-          v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
+  return {v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
           v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]};
 }
 // Points transformed in bulk: out[i] := Vec3fTransformPoint(src[i], m); out may be src.

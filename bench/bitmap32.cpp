@@ -56,7 +56,9 @@ void RunPass(benchmark::State& state, const char* name, F pass) {
   engineSeconds[name] = 0;  // filled from the reporter below
 }
 
-void BM_Gamma(benchmark::State& s) { RunPass(s, "gamma", [](TKRTBitmap32& b) { b.Gamma(2.2f); }); }
+void BM_Gamma(benchmark::State& s) {
+  RunPass(s, "gamma", [](TKRTBitmap32& b) { b.Gamma(2.2f); });
+}
 void BM_Brightness(benchmark::State& s) {
   RunPass(s, "brightness", [](TKRTBitmap32& b) { b.Brightness(1.5f); });
 }
@@ -69,7 +71,7 @@ BENCHMARK(BM_NormalMap)->Unit(benchmark::kMillisecond);
 
 // Keeps the engine's real time per pass, by benchmark name.
 class TRatioReporter : public benchmark::ConsoleReporter {
-public:
+ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       std::string n = r.benchmark_name();
@@ -110,15 +112,13 @@ int main(int argc, char** argv) {
     std::ofstream f(in, std::ios::binary);
     f.write(reinterpret_cast<const char*>(Source().Data()), Source().DataSize());
   }
-  std::string head = std::string(kConvert) + " -size " + std::to_string(kSize) + "x" +
-                     std::to_string(kSize) + " -depth 8 rgba:" + in + " ";
+  std::string head = std::string(kConvert) + " -size " + std::to_string(kSize) + "x" + std::to_string(kSize) +
+                     " -depth 8 rgba:" + in + " ";
   double base = TimeCommand(head + "rgba:" + out);
   struct Op {
     const char* name;
     const char* args;
-  } ops[] = {{"gamma", "-gamma 2.2"},
-             {"brightness", "-evaluate multiply 1.5"},
-             {"normalmap", "-shade 45x45"}};
+  } ops[] = {{"gamma", "-gamma 2.2"}, {"brightness", "-evaluate multiply 1.5"}, {"normalmap", "-shade 45x45"}};
   constexpr int kRepeat = 4;
   std::printf("\n%-12s %12s %14s %8s\n", "pass", "engine ms", "ImageMagick ms", "ratio");
   for (const Op& op : ops) {

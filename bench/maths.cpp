@@ -41,8 +41,19 @@ struct Data {
   AlignedVector<Eigen::Matrix4f> ea, eb, eout;
   Eigen::Matrix3Xf qa, qb, qout;
   TMat4f transform;
-  Data() : ma(kItems), mb(kItems), mout(kItems), pa(kItems), pb(kItems), pout(kItems), ea(kItems), eb(kItems),
-           eout(kItems), qa(3, kItems), qb(3, kItems), qout(3, kItems) {
+  Data()
+      : ma(kItems),
+        mb(kItems),
+        mout(kItems),
+        pa(kItems),
+        pb(kItems),
+        pout(kItems),
+        ea(kItems),
+        eb(kItems),
+        eout(kItems),
+        qa(3, kItems),
+        qb(3, kItems),
+        qout(3, kItems) {
     for (int i = 0; i < kItems; ++i) {
       ma[i] = RandomMatrix();
       mb[i] = RandomMatrix();
@@ -180,7 +191,7 @@ void EigenArrayNormalize(benchmark::State& state) {
   Done(state);
 }
 
-#define PAIR(NAME)                                             \
+#define PAIR(NAME)                                                               \
   BENCHMARK(Engine##NAME)->Name("engine/" #NAME)->Unit(benchmark::kMillisecond); \
   BENCHMARK(Eigen##NAME)->Name("eigen/" #NAME)->Unit(benchmark::kMillisecond);
 PAIR(Multiply)
@@ -192,7 +203,7 @@ PAIR(ArrayNormalize)
 
 // The console report, then one line per case with the time ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
@@ -206,11 +217,10 @@ public:
     ConsoleReporter::Finalize();
     std::printf("\nengine time / Eigen time (below 1: the engine is faster)\n");
     for (auto& [name, t] : times_)
-      if (t.count("engine") && t.count("eigen"))
-        std::printf("  %-16s %6.2f\n", name.c_str(), t["engine"] / t["eigen"]);
+      if (t.count("engine") && t.count("eigen")) std::printf("  %-16s %6.2f\n", name.c_str(), t["engine"] / t["eigen"]);
   }
 
-private:
+ private:
   std::map<std::string, std::map<std::string, double>> times_;
 };
 

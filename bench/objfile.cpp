@@ -38,8 +38,8 @@ const std::string& ObjFile() {
     for (int y = 0; y < kGrid; ++y)
       for (int x = 0; x < kGrid; ++x) {
         const int a = y * (kGrid + 1) + x + 1, b = a + 1, c = a + kGrid + 2, d = a + kGrid + 1;
-        std::snprintf(line, sizeof line, "f %d/%d/1 %d/%d/1 %d/%d/1\nf %d/%d/1 %d/%d/1 %d/%d/1\n", a, a, b, b, c, c,
-                      a, a, c, c, d, d);
+        std::snprintf(line, sizeof line, "f %d/%d/1 %d/%d/1 %d/%d/1\nf %d/%d/1 %d/%d/1 %d/%d/1\n", a, a, b, b, c, c, a,
+                      a, c, c, d, d);
         f << line;
       }
     return p;

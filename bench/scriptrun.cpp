@@ -42,11 +42,13 @@ struct Program {
 const Program kPrograms[] = {
     {"Fib",
      "function Fib(n: Integer): Integer; begin if n < 2 then result := n else result := Fib(n - 1) + Fib(n - 2); "
-     "end; Sink(Fib(" + std::to_string(kFib) + "));",
+     "end; Sink(Fib(" +
+         std::to_string(kFib) + "));",
      "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(" +
          std::to_string(kFib) + ")"},
     {"IntLoop",
-     "var i, s: Integer; while i < " + std::to_string(kLoop) + " do begin s := (s + i) xor 3; i := i + 1; end; Sink(s);",
+     "var i, s: Integer; while i < " + std::to_string(kLoop) +
+         " do begin s := (s + i) xor 3; i := i + 1; end; Sink(s);",
      "local s = 0 for i = 0, " + std::to_string(kLoop - 1) + " do s = (s + i) ~ 3 end return s"},
     {"FloatLoop",
      "var f: Float; var i: Integer; while i < " + std::to_string(kLoop) +
@@ -150,10 +152,17 @@ void BM_Script(benchmark::State& state, int which) {
 void BM_C(benchmark::State& state, int which, bool optimised) {
   for (auto _ : state) {
     switch (which) {
-      case 0: sinkInt = optimised ? RefFib_O2(kFib) : RefFib_O0(kFib); break;
-      case 1: sinkInt = optimised ? RefIntLoop_O2(kLoop) : RefIntLoop_O0(kLoop); break;
-      case 2: sinkFloat = optimised ? RefFloatLoop_O2(kLoop) : RefFloatLoop_O0(kLoop); break;
-      default: sinkInt = optimised ? RefStringLoop_O2(kStrings) : RefStringLoop_O0(kStrings);
+      case 0:
+        sinkInt = optimised ? RefFib_O2(kFib) : RefFib_O0(kFib);
+        break;
+      case 1:
+        sinkInt = optimised ? RefIntLoop_O2(kLoop) : RefIntLoop_O0(kLoop);
+        break;
+      case 2:
+        sinkFloat = optimised ? RefFloatLoop_O2(kLoop) : RefFloatLoop_O0(kLoop);
+        break;
+      default:
+        sinkInt = optimised ? RefStringLoop_O2(kStrings) : RefStringLoop_O0(kStrings);
     }
   }
 }

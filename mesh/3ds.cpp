@@ -24,12 +24,32 @@ const char* const kInvalidChunk =
     "or file.";
 
 enum : uint16_t {
-  kM3DMagic = 0x4D4D, kCMagic = 0xC23D, kMLibMagic = 0x3DAA, kMData = 0x3D3D,
-  kNamedObject = 0x4000, kObjHidden = 0x4010, kTriObject = 0x4100, kPointArray = 0x4110, kFaceArray = 0x4120,
-  kMshMatGroup = 0x4130, kTexVerts = 0x4140, kSmoothGroup = 0x4150,
-  kMatEntry = 0xAFFF, kMatName = 0xA000, kMatAmbient = 0xA010, kMatDiffuse = 0xA020, kMatSpecular = 0xA030,
-  kMatShininess = 0xA040, kMatShinStrength = 0xA041, kMatTexMap = 0xA200, kMatMapName = 0xA300,
-  kColorF = 0x0010, kColor24 = 0x0011, kLinColor24 = 0x0012, kIntPercentage = 0x0030, kFloatPercentage = 0x0031,
+  kM3DMagic = 0x4D4D,
+  kCMagic = 0xC23D,
+  kMLibMagic = 0x3DAA,
+  kMData = 0x3D3D,
+  kNamedObject = 0x4000,
+  kObjHidden = 0x4010,
+  kTriObject = 0x4100,
+  kPointArray = 0x4110,
+  kFaceArray = 0x4120,
+  kMshMatGroup = 0x4130,
+  kTexVerts = 0x4140,
+  kSmoothGroup = 0x4150,
+  kMatEntry = 0xAFFF,
+  kMatName = 0xA000,
+  kMatAmbient = 0xA010,
+  kMatDiffuse = 0xA020,
+  kMatSpecular = 0xA030,
+  kMatShininess = 0xA040,
+  kMatShinStrength = 0xA041,
+  kMatTexMap = 0xA200,
+  kMatMapName = 0xA300,
+  kColorF = 0x0010,
+  kColor24 = 0x0011,
+  kLinColor24 = 0x0012,
+  kIntPercentage = 0x0030,
+  kFloatPercentage = 0x0031,
 };
 
 struct TChunk {
@@ -45,11 +65,36 @@ struct TChunk {
 
 bool IsPlainContainer(uint16_t id) {
   switch (id) {
-    case kM3DMagic: case kCMagic: case kMLibMagic: case kMData: case kTriObject: case kMatEntry:
-    case kMatAmbient: case kMatDiffuse: case kMatSpecular: case kMatShininess: case kMatShinStrength:
-    case 0xA042: case 0xA050: case 0xA052: case 0xA053: case 0xA084:  // percentages
-    case kMatTexMap: case 0xA204: case 0xA210: case 0xA220: case 0xA230: case 0xA33A: case 0xA33C: case 0xA340:
-    case 0xA342: case 0xA344: case 0xA346: case 0xA348: case 0xA34A: case 0xA34C:  // maps
+    case kM3DMagic:
+    case kCMagic:
+    case kMLibMagic:
+    case kMData:
+    case kTriObject:
+    case kMatEntry:
+    case kMatAmbient:
+    case kMatDiffuse:
+    case kMatSpecular:
+    case kMatShininess:
+    case kMatShinStrength:
+    case 0xA042:
+    case 0xA050:
+    case 0xA052:
+    case 0xA053:
+    case 0xA084:  // percentages
+    case kMatTexMap:
+    case 0xA204:
+    case 0xA210:
+    case 0xA220:
+    case 0xA230:
+    case 0xA33A:
+    case 0xA33C:
+    case 0xA340:
+    case 0xA342:
+    case 0xA344:
+    case 0xA346:
+    case 0xA348:
+    case 0xA34A:
+    case 0xA34C:  // maps
       return true;
     default:
       return false;
@@ -61,9 +106,30 @@ bool IsMaterialChunk(uint16_t id) {
   if (id >= 0xA080 && id <= 0xA085) return true;
   if (id >= 0xA320 && id <= 0xA34C) return true;
   switch (id) {
-    case 0xA000: case 0xA010: case 0xA020: case 0xA030: case 0xA040: case 0xA041: case 0xA042: case 0xA050:
-    case 0xA052: case 0xA053: case 0xA087: case 0xA088: case 0xA08A: case 0xA08C: case 0xA08E: case 0xA100:
-    case 0xA200: case 0xA204: case 0xA210: case 0xA220: case 0xA230: case 0xA252: case 0xA240: case 0xA250:
+    case 0xA000:
+    case 0xA010:
+    case 0xA020:
+    case 0xA030:
+    case 0xA040:
+    case 0xA041:
+    case 0xA042:
+    case 0xA050:
+    case 0xA052:
+    case 0xA053:
+    case 0xA087:
+    case 0xA088:
+    case 0xA08A:
+    case 0xA08C:
+    case 0xA08E:
+    case 0xA100:
+    case 0xA200:
+    case 0xA204:
+    case 0xA210:
+    case 0xA220:
+    case 0xA230:
+    case 0xA252:
+    case 0xA240:
+    case 0xA250:
     case 0xA310:
       return true;
     default:
@@ -83,7 +149,7 @@ std::string ReadString(TModelBytes& in) {
 }
 
 class TChunkReader {
-public:
+ public:
   explicit TChunkReader(TModelBytes& bytes) : all_(bytes) {}
   // The chunk at pos, which must end by limit.
   TChunk Read(size_t pos, size_t limit, int depth) {
@@ -120,7 +186,7 @@ public:
     return TModelBytes(all_.FormatName(), all_.Here() - all_.Pos() + c.Data, c.End - c.Data);
   }
 
-private:
+ private:
   static std::string Format2(const char* f, unsigned id, unsigned length) {
     char buf[96];
     std::snprintf(buf, sizeof buf, f, id, length);

@@ -48,7 +48,7 @@ struct TMaterial3DS {
 };
 
 class TFile3DS {
-public:
+ public:
   TFile3DS();
   ~TFile3DS();
   // Discards the content and reads the chunk tree from the stream's
@@ -61,13 +61,13 @@ public:
   // Compared ignoring case; nullptr when none.
   const TMaterial3DS* MaterialByName(const std::string& name) const;
 
-private:
+ private:
   struct TData;
   std::unique_ptr<TData> data_;
 };
 
 class TKRT3DSVectorFile : public TVectorFile {
-public:
+ public:
   ENGINE_CLASS(TKRT3DSVectorFile)
   using TVectorFile::TVectorFile;
   uint32_t SupportedAccess() const override { return dfcRead; }

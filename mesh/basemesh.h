@@ -31,7 +31,7 @@ struct TKRTSilhouetteParameters;
 using TMeshAutoCenterings = uint8_t;  // bit (1 << TMeshAutoCentering value)
 
 class TKRTBaseMesh : public TKRTSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TKRTBaseMesh)
   explicit TKRTBaseMesh(TComponent* owner = nullptr);
   ~TKRTBaseMesh() override;
@@ -91,11 +91,11 @@ public:
   void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override;
   void MarkStructureChanged() override;
 
-protected:
+ protected:
   void BuildMaterialCache();
   void DropMaterialCache();
 
-private:
+ private:
   // Reads stream into the mesh objects and skeleton through the format of
   // fileName; checks what was read.
   void ReadWithFormat(const std::string& fileName, TStream& stream);

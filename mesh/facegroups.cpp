@@ -36,8 +36,8 @@ const TVec3f* ItemOrNull(const TAffineVectorList& list, int32_t i) {
 void CheckIndices(const TIntegerList& indices, int32_t limit, const char* what) {
   for (int32_t k = 0; k < indices.Count(); ++k)
     if (indices[k] < 0 || indices[k] >= limit)
-      throw EInvalidVectorFile(std::string(what) + " index " + std::to_string(indices[k]) + " at " +
-                               std::to_string(k) + " outside " + std::to_string(limit) + " entries");
+      throw EInvalidVectorFile(std::string(what) + " index " + std::to_string(indices[k]) + " at " + std::to_string(k) +
+                               " outside " + std::to_string(limit) + " entries");
 }
 
 }  // namespace
@@ -225,7 +225,9 @@ void TFGVertexIndexList::GetTriangleNormalRefs(int32_t t, TVec3f*& a, TVec3f*& b
   c = const_cast<TVec3f*>(NormalAt(pos[2]));
 }
 
-void TFGVertexIndexList::Validate(const TMeshObject& m) const { CheckIndices(VertexIndexList, m.Vertices.Count(), "vertex"); }
+void TFGVertexIndexList::Validate(const TMeshObject& m) const {
+  CheckIndices(VertexIndexList, m.Vertices.Count(), "vertex");
+}
 
 void TFGVertexIndexList::SetUpLightmap(TRenderContextInfo& ctx) {
   TMeshObject* m = MeshObject();
@@ -319,9 +321,13 @@ void TFGVertexIndexList::ConvertLists(bool separateIndices, bool cornerTexCoords
   TVectorList colors;
   if (positions) gather(m->Vertices, byVertex, vertices);
   const bool doNormals = separateIndices ? m->Normals.Count() > 0 : m->Normals.Count() == vcount;
-  if (doNormals && positions) gather(m->Normals, [&](int32_t k) { return NormalIndexAt(k); }, normals);
+  if (doNormals && positions)
+    gather(
+        m->Normals, [&](int32_t k) { return NormalIndexAt(k); }, normals);
   const bool doTex = !cornerTexCoords && (separateIndices ? m->TexCoords.Count() > 0 : m->TexCoords.Count() == vcount);
-  if (doTex) gather(m->TexCoords, [&](int32_t k) { return TexCoordIndexAt(k); }, texCoords);
+  if (doTex)
+    gather(
+        m->TexCoords, [&](int32_t k) { return TexCoordIndexAt(k); }, texCoords);
   const bool doColors = !separateIndices && m->Colors.Count() == vcount;
   if (doColors) {
     colors.SetItemCount(n);

@@ -12,9 +12,26 @@ namespace engine {
 
 namespace {
 
-enum { hIdent, hVersion, hSkinWidth, hSkinHeight, hFrameSize, hSkins, hVertices, hTexCoords, hTriangles,
-       hGLCommands, hFrames, hSkinsOffset, hTexCoordsOffset, hTrianglesOffset, hFramesOffset, hGLOffset, hEnd,
-       hHeaderFields };
+enum {
+  hIdent,
+  hVersion,
+  hSkinWidth,
+  hSkinHeight,
+  hFrameSize,
+  hSkins,
+  hVertices,
+  hTexCoords,
+  hTriangles,
+  hGLCommands,
+  hFrames,
+  hSkinsOffset,
+  hTexCoordsOffset,
+  hTrianglesOffset,
+  hFramesOffset,
+  hGLOffset,
+  hEnd,
+  hHeaderFields
+};
 static_assert(hHeaderFields == 17);
 
 constexpr int32_t kFrameName = 16;
@@ -79,8 +96,8 @@ void TKRTKRMVectorFile::ReadSecondaryStream(TStream& stream) {
   for (int32_t i = 0; i < list.Count(); ++i) {
     auto* m = dynamic_cast<TMorphableMeshObject*>(list.GetItems(i));
     if (!m) continue;
-    const int32_t have = m->MorphTargets.Count() > 0 ? m->MorphTargets.GetItems(0)->Vertices.Count()
-                                                     : m->Vertices.Count();
+    const int32_t have =
+        m->MorphTargets.Count() > 0 ? m->MorphTargets.GetItems(0)->Vertices.Count() : m->Vertices.Count();
     if (have != file.Data.VertexCount)
       throw EInvalidVectorFile("KRM: frames of " + std::to_string(file.Data.VertexCount) +
                                " vertices added to a mesh object of " + std::to_string(have));
@@ -145,7 +162,8 @@ void TKRTKRMVectorFile::WriteStream(TStream& stream) {
     }
   }
   if (m->Colors.Count() > 0 && m->Colors.Count() == m->Vertices.Count() && m->Colors.Count() == vertexCount)
-    for (const TVector4f& c : m->Colors) WriteF32(stream, c.x), WriteF32(stream, c.y), WriteF32(stream, c.z), WriteF32(stream, c.w);
+    for (const TVector4f& c : m->Colors)
+      WriteF32(stream, c.x), WriteF32(stream, c.y), WriteF32(stream, c.z), WriteF32(stream, c.w);
 }
 
 }  // namespace engine

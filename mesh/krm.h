@@ -12,7 +12,7 @@ namespace engine {
 
 // The in-memory image of one KRM stream.
 class TFileKRM {
-public:
+ public:
   // Replaces the content with the KRM data from the stream's position.
   // Counts, sizes and indices are checked; bad data raises
   // EInvalidVectorFile.
@@ -22,7 +22,7 @@ public:
 };
 
 class TKRTKRMVectorFile : public TVectorFile {
-public:
+ public:
   ENGINE_CLASS(TKRTKRMVectorFile)
   using TVectorFile::TVectorFile;
   uint32_t SupportedAccess() const override { return dfcRead | dfcWrite; }

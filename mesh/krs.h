@@ -10,7 +10,7 @@
 namespace engine {
 
 class TKRTKRSVectorFile : public TVectorFile {
-public:
+ public:
   ENGINE_CLASS(TKRTKRSVectorFile)
   using TVectorFile::TVectorFile;
   uint32_t SupportedAccess() const override { return dfcRead; }

@@ -142,7 +142,8 @@ void ComputeNormals(const TLWObjectFile& file, TLWLayr& layer) {
           for (int32_t j : pnts.PolygonsOfPoint[size_t(p)]) {
             if (size_t(j) == i || size_t(j) >= pols.Normals.size()) continue;
             const TVec3f& o = pols.Normals[size_t(j)];
-            const double dot = std::max(-1.0, std::min(1.0, double(own.x) * o.x + double(own.y) * o.y + double(own.z) * o.z));
+            const double dot =
+                std::max(-1.0, std::min(1.0, double(own.x) * o.x + double(own.y) * o.y + double(own.z) * o.z));
             if (std::acos(dot) <= angle) n = {n.x + o.x, n.y + o.y, n.z + o.z};
           }
         corners.push_back(SafeNormalize(n));
@@ -189,7 +190,7 @@ void TLWObjectFile::LoadFromStream(TStream& stream) {
     if (id == "LAYR") {
       TLWLayr layer;
       layer.Number = data.U16BE("a layer");
-      data.U16BE("a layer");  // flags
+      data.U16BE("a layer");     // flags
       data.Skip(12, "a layer");  // pivot
       layer.Name = ReadS0(data);
       Layers.push_back(std::move(layer));
@@ -200,7 +201,8 @@ void TLWObjectFile::LoadFromStream(TStream& stream) {
         TLWPnts pnts;
         const int32_t n = data.Count(data.Left() / 12, 12, "points");
         pnts.Points.resize(size_t(n));
-        for (TVec3f& p : pnts.Points) p.x = data.F32BE("points"), p.y = data.F32BE("points"), p.z = data.F32BE("points");
+        for (TVec3f& p : pnts.Points)
+          p.x = data.F32BE("points"), p.y = data.F32BE("points"), p.z = data.F32BE("points");
         Layers.back().Pnts.push_back(std::move(pnts));
         lastPnts = &Layers.back().Pnts.back();
       } else {
@@ -316,10 +318,17 @@ void TKRTLWOVectorFile::ReadStream(TStream& stream) {
               fg->Add(poly[size_t(k)], normal, poly[size_t(k)]);
             };
             switch (poly.size()) {
-              case 2: corner(0), corner(1), corner(0); break;
-              case 3: corner(0), corner(1), corner(2); break;
-              case 4: corner(0), corner(1), corner(2), corner(0), corner(2), corner(3); break;
-              default: break;
+              case 2:
+                corner(0), corner(1), corner(0);
+                break;
+              case 3:
+                corner(0), corner(1), corner(2);
+                break;
+              case 4:
+                corner(0), corner(1), corner(2), corner(0), corner(2), corner(3);
+                break;
+              default:
+                break;
             }
           }
         }

@@ -46,9 +46,9 @@ struct TLWPols {
   std::string PolyType;  // "FACE", "CURV", ...
   std::vector<std::vector<int32_t>> Polygons;
   std::vector<TLWPTag> PTags;
-  std::vector<TVec3f> Normals;                   // per polygon
+  std::vector<TVec3f> Normals;                     // per polygon
   std::vector<std::vector<TVec3f>> CornerNormals;  // per polygon and corner
-  std::vector<int32_t> Surface;                  // per polygon: index of its surface, or -1
+  std::vector<int32_t> Surface;                    // per polygon: index of its surface, or -1
 };
 
 struct TLWSurf {
@@ -64,7 +64,7 @@ struct TLWLayr {
 };
 
 class TLWObjectFile {
-public:
+ public:
   // Reads a whole file. Not "FORM": "Invalid magic number. Not a valid
   // Lightwave Object"; not "LWO2": "Only Version 6.0+ version objects are
   // supported.".
@@ -80,7 +80,7 @@ public:
 };
 
 class TKRTLWOVectorFile : public TVectorFile {
-public:
+ public:
   ENGINE_CLASS(TKRTLWOVectorFile)
   using TVectorFile::TVectorFile;
   void ReadStream(TStream& stream) override;

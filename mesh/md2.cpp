@@ -12,8 +12,20 @@ namespace engine {
 namespace {
 
 // Header fields, in file order (17 int32).
-enum { hIdent, hVersion, hSkinWidth, hSkinHeight, hFrameSize, hSkins, hVertices, hTexCoords, hTriangles,
-       hGLCommands, hFrames, hHeaderFields = 17 };
+enum {
+  hIdent,
+  hVersion,
+  hSkinWidth,
+  hSkinHeight,
+  hFrameSize,
+  hSkins,
+  hVertices,
+  hTexCoords,
+  hTriangles,
+  hGLCommands,
+  hFrames,
+  hHeaderFields = 17
+};
 
 constexpr int32_t kFrameHeader = 40;  // scale, translate, 16-byte name
 

@@ -34,7 +34,7 @@ struct TMorphModelData {
 
 // The in-memory image of one MD2 stream.
 class TFileMD2 {
-public:
+ public:
   // Replaces the content with the MD2 data from the stream's position.
   // Counts, sizes and indices are checked; bad data raises
   // EInvalidVectorFile.
@@ -62,7 +62,7 @@ TMorphableMeshObject* BuildMorphMesh(TKRTBaseMesh& owner, const TMorphModelData&
 void AddMorphTargets(TMorphableMeshObject& m, const TMorphModelData& data, int32_t frameStep, int32_t firstName);
 
 class TKRTMD2VectorFile : public TVectorFile {
-public:
+ public:
   ENGINE_CLASS(TKRTMD2VectorFile)
   using TVectorFile::TVectorFile;
   uint32_t SupportedAccess() const override { return dfcRead; }

@@ -705,8 +705,8 @@ void TMorphableMeshObject::Validate() const {
     if (badVertices || badNormals)
       throw EInvalidVectorFile("Mesh object \"" + Name + "\": morph target " + std::to_string(i) + " has " +
                                std::to_string(t->Vertices.Count()) + " positions and " +
-                               std::to_string(t->Normals.Count()) + " normals for " +
-                               std::to_string(Vertices.Count()) + " and " + std::to_string(Normals.Count()));
+                               std::to_string(t->Normals.Count()) + " normals for " + std::to_string(Vertices.Count()) +
+                               " and " + std::to_string(Normals.Count()));
   }
 }
 

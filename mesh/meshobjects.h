@@ -56,7 +56,7 @@ ENGINE_ENUM_NAMES(TFaceGroupMode, 5, "fgTriangles", "fgTriangleStrip", "fgFlatTr
 // TBaseMeshObject
 
 class TBaseMeshObject : public TPersistentObject {
-public:
+ public:
   ENGINE_CLASS(TBaseMeshObject)
   TBaseMeshObject() = default;
   TBaseMeshObject(const TBaseMeshObject&) = delete;
@@ -100,7 +100,7 @@ public:
 class TFaceGroups;
 
 class TFaceGroup : public TPersistentObject {
-public:
+ public:
   ENGINE_CLASS(TFaceGroup)
   explicit TFaceGroup(TFaceGroups* owner = nullptr);
   ~TFaceGroup() override;
@@ -141,7 +141,7 @@ public:
 
 // Indices into all the mesh object's lists at once.
 class TFGVertexIndexList : public TFaceGroup {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TFGVertexIndexList)
   explicit TFGVertexIndexList(TFaceGroups* owner = nullptr) : TFaceGroup(owner) {}
 
@@ -173,7 +173,7 @@ public:
   void StoreToWriter(TVirtualWriter& writer) const override;
   void RestoreFromReader(TVirtualReader& reader) override;
 
-protected:
+ protected:
   // The index (into the mesh object's list) of the attribute at index-list
   // position k: the vertex index in this class.
   virtual int32_t TexCoordIndexAt(int32_t k) const { return VertexIndexList[k]; }
@@ -193,7 +193,7 @@ protected:
 // Separate index lists for positions, normals and texture coordinates; an
 // empty list means the vertex indices serve that attribute.
 class TFGVertexNormalTexIndexList : public TFGVertexIndexList {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TFGVertexNormalTexIndexList)
   explicit TFGVertexNormalTexIndexList(TFaceGroups* owner = nullptr) : TFGVertexIndexList(owner) {}
 
@@ -207,7 +207,7 @@ public:
   void StoreToWriter(TVirtualWriter& writer) const override;
   void RestoreFromReader(TVirtualReader& reader) override;
 
-protected:
+ protected:
   int32_t TexCoordIndexAt(int32_t k) const override;
   int32_t NormalIndexAt(int32_t k) const override;
 };
@@ -215,7 +215,7 @@ protected:
 // Position indices, with one texture coordinate per index-list position
 // kept in the group.
 class TFGIndexTexCoordList : public TFGVertexIndexList {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TFGIndexTexCoordList)
   explicit TFGIndexTexCoordList(TFaceGroups* owner = nullptr) : TFGVertexIndexList(owner) {}
 
@@ -231,12 +231,12 @@ public:
   void StoreToWriter(TVirtualWriter& writer) const override;
   void RestoreFromReader(TVirtualReader& reader) override;
 
-protected:
+ protected:
   const TVec3f* TexCoordAt(int32_t k) const override;
 };
 
 class TFaceGroups : public TPersistentObjectList {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TFaceGroups)
   explicit TFaceGroups(TMeshObject* owner = nullptr) : Owner(owner) {}
   ~TFaceGroups() override;
@@ -261,7 +261,7 @@ public:
 // TMeshObject
 
 class TMeshObject : public TBaseMeshObject {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TMeshObject)
   TMeshObject() : TMeshObject(nullptr) {}
   // Adds itself to owner when given.
@@ -316,7 +316,7 @@ public:
   void StoreToWriter(TVirtualWriter& writer) const override;
   void RestoreFromReader(TVirtualReader& reader) override;
 
-private:
+ private:
   friend class TFGVertexIndexList;
   void DrawImmediate(TRenderContextInfo& ctx);
   void DrawFaceGroups(TRenderContextInfo& ctx);
@@ -335,7 +335,7 @@ private:
 class TMeshMorphTargetList;
 
 class TMeshMorphTarget : public TBaseMeshObject {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TMeshMorphTarget)
   explicit TMeshMorphTarget(TMeshMorphTargetList* owner = nullptr);
   ~TMeshMorphTarget() override;
@@ -345,7 +345,7 @@ public:
 };
 
 class TMeshMorphTargetList : public TPersistentObjectList {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TMeshMorphTargetList)
   explicit TMeshMorphTargetList(TMorphableMeshObject* owner = nullptr) : Owner(owner) {}
   ~TMeshMorphTargetList() override;
@@ -358,7 +358,7 @@ public:
 };
 
 class TMorphableMeshObject : public TMeshObject {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TMorphableMeshObject)
   TMorphableMeshObject() : TMorphableMeshObject(nullptr) {}
   explicit TMorphableMeshObject(TMeshObjectList* owner) : TMeshObject(owner) {}
@@ -383,7 +383,7 @@ public:
 // TMeshObjectList
 
 class TMeshObjectList : public TPersistentObjectList {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TMeshObjectList)
   explicit TMeshObjectList(TKRTBaseMesh* owner = nullptr) : Owner(owner) {}
   ~TMeshObjectList() override;
@@ -429,7 +429,7 @@ public:
   // Reads the objects, makes this list their owner and validates them.
   void RestoreFromReader(TVirtualReader& reader) override;
 
-private:
+ private:
   int32_t morphTargetCount_ = -1;
   std::unique_ptr<TAffineVectorList> scratch_;
 };

@@ -31,8 +31,8 @@ void IndexedStripToTriangles(const TAffineVectorList& positions, const TIntegerL
   const int32_t n = indices.Count();
   for (int32_t i : indices)
     if (i < 0 || i >= positions.Count())
-      throw EInvalidVectorFile("Strip index " + std::to_string(i) + " outside " +
-                               std::to_string(positions.Count()) + " positions");
+      throw EInvalidVectorFile("Strip index " + std::to_string(i) + " outside " + std::to_string(positions.Count()) +
+                               " positions");
   Reserve(triangles, n);
   for (int32_t k = 0; k + 2 < n; ++k) {
     const TVec3f& a = positions[indices[k]];

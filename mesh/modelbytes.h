@@ -21,7 +21,7 @@
 namespace engine {
 
 class TModelBytes {
-public:
+ public:
   // The bytes of stream from its position to its end.
   TModelBytes(const char* format, TStream& stream);
   // A view of size bytes at data (kept by the caller).
@@ -86,7 +86,7 @@ public:
     return s;
   }
 
-private:
+ private:
   static float FloatOf(uint32_t bits) {
     float f;
     std::memcpy(&f, &bits, 4);

@@ -67,8 +67,7 @@ const std::vector<int32_t>& TOBJFGVertexNormalTexIndexList::TriangleCorners() co
     int32_t start = 0;
     for (int32_t count : *polygons_) {
       if (count < 0 || start + count > n) break;
-      for (int32_t k = 2; k < count; ++k)
-        corners_.insert(corners_.end(), {start, start + k - 1, start + k});
+      for (int32_t k = 2; k < count; ++k) corners_.insert(corners_.end(), {start, start + k - 1, start + k});
       start += count;
     }
   } else {
@@ -82,9 +81,7 @@ const std::vector<int32_t>& TOBJFGVertexNormalTexIndexList::TriangleCorners() co
   return corners_;
 }
 
-int32_t TOBJFGVertexNormalTexIndexList::GetTriangleCount() const {
-  return int32_t(TriangleCorners().size() / 3);
-}
+int32_t TOBJFGVertexNormalTexIndexList::GetTriangleCount() const { return int32_t(TriangleCorners().size() / 3); }
 
 void TOBJFGVertexNormalTexIndexList::Draw(TRenderContextInfo&) {
   TMeshObject* m = MeshObject();
@@ -161,8 +158,8 @@ void TOBJFGVertexNormalTexIndexList::Validate(const TMeshObject& m) const {
                                " entries for " + std::to_string(n) + " corners");
     for (int32_t k = 0; k < list.Count(); ++k)
       if (list[k] < -1 || list[k] >= limit)
-        throw EInvalidVectorFile(std::string(what) + " index " + std::to_string(list[k]) + " at " +
-                                 std::to_string(k) + " outside " + std::to_string(limit) + " entries");
+        throw EInvalidVectorFile(std::string(what) + " index " + std::to_string(list[k]) + " at " + std::to_string(k) +
+                                 " outside " + std::to_string(limit) + " entries");
   };
   check(NormalIndexList, m.Normals.Count(), "normal");
   check(TexCoordIndexList, m.TexCoords.Count(), "texture");
@@ -273,11 +270,11 @@ TVector4f TKRTMTLFile::MaterialVectorProperty(const std::string& material, const
 namespace {
 
 class TOBJReader {
-public:
+ public:
   TOBJReader(TKRTOBJVectorFile& file, TStream& stream) : file_(file), stream_(stream) {}
   void Read();
 
-private:
+ private:
   [[noreturn]] void Fail(const std::string& message) const { throw EGLOBJFileError(message, line_); }
   bool ReadLine(std::string& out);
   // The text before the first sep; the rest after it, leading blanks
@@ -286,8 +283,7 @@ private:
   float NextNumber(std::string& line);
   void MakeCurrentGroup(const std::string& name, const std::string& material);
   TOBJFGVertexNormalTexIndexList* FindGroup(const std::string& name) const;
-  TOBJFGVertexNormalTexIndexList* NewGroup(const std::string& name, const std::string& material,
-                                           TOBJGroupMode mode);
+  TOBJFGVertexNormalTexIndexList* NewGroup(const std::string& name, const std::string& material, TOBJGroupMode mode);
   void AddCorners(std::string& line);
   void ReadPolygon(std::string& line);
   std::string GetMaterial(const std::string& name);
@@ -563,14 +559,14 @@ std::string G(float v) {
 }
 
 class TOBJWriter {
-public:
+ public:
   explicit TOBJWriter(TStream& s) : s_(s) {}
   void Line(const std::string& text = "") {
     s_.WriteBuffer(text.data(), int64_t(text.size()));
     s_.WriteBuffer("\r\n", 2);
   }
 
-private:
+ private:
   TStream& s_;
 };
 

@@ -19,7 +19,7 @@ namespace engine {
 
 // An error in OBJ text, with the line it was found on (counted from 1).
 class EGLOBJFileError : public EInvalidVectorFile {
-public:
+ public:
   EGLOBJFileError(const std::string& message, int32_t line) : EInvalidVectorFile(message), Line(line) {}
   int32_t Line;
 };
@@ -30,7 +30,7 @@ enum TOBJGroupMode : uint8_t { ogmPolygons, ogmTriangleStrip };
 // triangle strip; every corner has a vertex, normal and texture index (-1:
 // none).
 class TOBJFGVertexNormalTexIndexList : public TFGVertexNormalTexIndexList {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TOBJFGVertexNormalTexIndexList)
   explicit TOBJFGVertexNormalTexIndexList(TFaceGroups* owner = nullptr) : TFGVertexNormalTexIndexList(owner) {}
 
@@ -61,7 +61,7 @@ public:
   void StoreToWriter(TVirtualWriter& writer) const override;
   void RestoreFromReader(TVirtualReader& reader) override;
 
-private:
+ private:
   TOBJGroupMode groupMode_ = ogmTriangleStrip;
   std::unique_ptr<TIntegerList> polygons_;
   int32_t cornerCounter_ = 0;
@@ -71,7 +71,7 @@ private:
 
 // The lines of an MTL file, prepared for look-ups.
 class TKRTMTLFile : public TStringList {
-public:
+ public:
   ENGINE_CLASS(TKRTMTLFile)
   // Trims and upper-cases every line, drops empty and comment lines ("#",
   // "$"), turns the first tab of each line into a blank.
@@ -86,7 +86,7 @@ public:
 };
 
 class TKRTOBJVectorFile : public TVectorFile {
-public:
+ public:
   ENGINE_CLASS(TKRTOBJVectorFile)
   using TVectorFile::TVectorFile;
   uint32_t SupportedAccess() const override { return dfcRead | dfcWrite; }

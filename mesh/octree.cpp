@@ -16,7 +16,7 @@ namespace {
 struct Octant {
   bool x, y, z;
 };
-constexpr Octant kOctants[8] = {{false, true, true},  {true, true, true},  {false, true, false}, {true, true, false},
+constexpr Octant kOctants[8] = {{false, true, true},  {true, true, true},  {false, true, false},  {true, true, false},
                                 {false, false, true}, {true, false, true}, {false, false, false}, {true, false, false}};
 
 // Signed distances below this count as "on the plane" in the triangle test.
@@ -300,8 +300,7 @@ bool TriangleCrossesBoxFaces(const TVec3f& a, const TVec3f& b, const TVec3f& c, 
         q[k][i] = (k == 1 || k == 2) ? hi[i] : lo[i];
         q[k][j] = (k >= 2) ? hi[j] : lo[j];
       }
-      if (TrianglesIntersect(a, b, c, q[0], q[1], q[2]) || TrianglesIntersect(a, b, c, q[0], q[2], q[3]))
-        return true;
+      if (TrianglesIntersect(a, b, c, q[0], q[1], q[2]) || TrianglesIntersect(a, b, c, q[0], q[2], q[3])) return true;
     }
   }
   return false;
@@ -330,8 +329,7 @@ void TOctree::LeavesTouchingTriangle(TOctreeNode* node, const TVec3f& a, const T
 
 void TOctree::LeavesOnRay(TOctreeNode* node, const TVec3f& start, const TVec3f& direction) {
   ResultList.clear();
-  Walk(node, ResultList,
-       [&](const TOctreeNode& n) { return RayHitsBox(n.MinExtent, n.MaxExtent, start, direction); });
+  Walk(node, ResultList, [&](const TOctreeNode& n) { return RayHitsBox(n.MinExtent, n.MaxExtent, start, direction); });
 }
 
 void TOctree::LeavesInSphere(TOctreeNode* node, const TVec3f& center, float radius) {
@@ -340,8 +338,8 @@ void TOctree::LeavesInSphere(TOctreeNode* node, const TVec3f& center, float radi
        [&](const TOctreeNode& n) { return SphereTouchesBox(center, radius, n.MinExtent, n.MaxExtent); });
 }
 
-bool TOctree::CastRay(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* hitPoint,
-                      TVector4f* hitNormal, TOctreeTriangleInfo* triangleInfo) {
+bool TOctree::CastRay(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* hitPoint, TVector4f* hitNormal,
+                      TOctreeTriangleInfo* triangleInfo) {
   LeavesOnRay(RootNode.get(), rayStart.xyz(), rayVector.xyz());
   if (ResultList.empty()) return false;
   const TVector4f start = Point4(rayStart.xyz()), dir = Dir4(rayVector.xyz());

@@ -44,7 +44,7 @@ struct TOctreeTriangleInfo {
 };
 
 class TOctree : public TObject {
-public:
+ public:
   ENGINE_CLASS(TOctree)
 
   TOctree() = default;
@@ -86,7 +86,7 @@ public:
   // Leaves found by the last walk (the tree's nodes; not owned).
   std::vector<TOctreeNode*> ResultList;
 
-private:
+ private:
   void Subdivide(TOctreeNode& node, int32_t depth);
   void SortTriangles();
 };

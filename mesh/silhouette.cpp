@@ -93,8 +93,8 @@ void TConnectivity::CreateSilhouette(const TKRTSilhouetteParameters& params,
   const TAffineVectorList& p = *vertices_;
   for (int32_t f = 0; f < FaceCount(); ++f) {
     const int32_t a = FaceVertexIndices[3 * f], b = FaceVertexIndices[3 * f + 1], c = FaceVertexIndices[3 * f + 2];
-    const TVec3f normal = PrecomputeFaceNormals && f < FaceNormals.Count() ? FaceNormals[f]
-                                                                           : FaceNormalOf(p[a], p[b], p[c]);
+    const TVec3f normal =
+        PrecomputeFaceNormals && f < FaceNormals.Count() ? FaceNormals[f] : FaceNormalOf(p[a], p[b], p[c]);
     const bool visible = Vec3fDot(Vec3fSub(params.SeenFrom, p[a]), normal) >= 0;
     FaceVisible[f] = visible ? 1 : 0;
     if (!visible && params.CappingRequired) {

@@ -24,10 +24,10 @@ class TMeshObject;
 
 // The result: points, edge pairs and cap triangles; owned by the caller.
 class TKRTSilhouette : public TObject {
-public:
+ public:
   ENGINE_CLASS(TKRTSilhouette)
-  TVectorList Vertices;  // (x, y, z, 1)
-  TIntegerList Indices;  // two per edge
+  TVectorList Vertices;     // (x, y, z, 1)
+  TIntegerList Indices;     // two per edge
   TIntegerList CapIndices;  // three per cap triangle
   // Counts to 0, storage kept.
   void Flush() {
@@ -44,7 +44,7 @@ struct TKRTSilhouetteParameters {
 };
 
 class TBaseConnectivity : public TObject {
-public:
+ public:
   ENGINE_CLASS(TBaseConnectivity)
   explicit TBaseConnectivity(bool precomputeFaceNormals) : PrecomputeFaceNormals(precomputeFaceNormals) {}
   bool PrecomputeFaceNormals;
@@ -59,7 +59,7 @@ public:
 };
 
 class TConnectivity : public TBaseConnectivity {
-public:
+ public:
   ENGINE_CLASS(TConnectivity)
   explicit TConnectivity(bool precomputeFaceNormals);
   ~TConnectivity() override;
@@ -82,18 +82,18 @@ public:
   void CreateSilhouette(const TKRTSilhouetteParameters& params, std::unique_ptr<TKRTSilhouette>& silhouette,
                         bool addToSilhouette) override;
 
-protected:
+ protected:
   TAffineVectorList* vertices_;  // own_ or a mesh object's list
   std::unique_ptr<TAffineVectorList> own_;
 
-private:
+ private:
   void AddEdge(int32_t j, int32_t k, int32_t face);
   int32_t AddToSilhouette(int32_t n, TKRTSilhouette& silhouette);
   std::unordered_map<uint64_t, int32_t> edgeIndex_;  // unordered vertex pair -> edge
 };
 
 class TFaceGroupConnectivity : public TConnectivity {
-public:
+ public:
   ENGINE_CLASS(TFaceGroupConnectivity)
   explicit TFaceGroupConnectivity(bool precomputeFaceNormals) : TConnectivity(precomputeFaceNormals) {}
   TFaceGroupConnectivity(TMeshObject* meshObject, bool precomputeFaceNormals);
@@ -105,12 +105,12 @@ public:
   void Clear() override;
   void Rebuild();
 
-private:
+ private:
   TMeshObject* meshObject_ = nullptr;  // not owned
 };
 
 class TKRTBaseMeshConnectivity : public TBaseConnectivity {
-public:
+ public:
   ENGINE_CLASS(TKRTBaseMeshConnectivity)
   explicit TKRTBaseMeshConnectivity(TKRTBaseMesh* baseMesh);
   ~TKRTBaseMeshConnectivity() override;
@@ -127,7 +127,7 @@ public:
   void CreateSilhouette(const TKRTSilhouetteParameters& params, std::unique_ptr<TKRTSilhouette>& silhouette,
                         bool addToSilhouette) override;
 
-private:
+ private:
   TKRTBaseMesh* baseMesh_ = nullptr;  // not owned
   std::vector<std::unique_ptr<TFaceGroupConnectivity>> connectivities_;
 };

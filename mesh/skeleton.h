@@ -34,7 +34,7 @@ ENGINE_ENUM_NAMES(TSkeletonRotationKind, 2, "rkEulerAngles", "rkQuaternion")
 // Frames
 
 class TSkeletonFrame : public TPersistentObject {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TSkeletonFrame)
   // Appends itself to owner when given.
   explicit TSkeletonFrame(TSkeletonFrameList* owner = nullptr);
@@ -63,13 +63,13 @@ public:
   void StoreToWriter(TVirtualWriter& writer) const override;
   void RestoreFromReader(TVirtualReader& reader) override;
 
-private:
+ private:
   std::vector<TMat4f> matrices_;
   bool matricesValid_ = false;
 };
 
 class TSkeletonFrameList : public TPersistentObjectList {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TSkeletonFrameList)
   explicit TSkeletonFrameList(TPersistent* owner = nullptr) : Owner(owner) {}
   ~TSkeletonFrameList() override;
@@ -88,7 +88,7 @@ public:
 // Bones
 
 class TSkeletonBoneList : public TPersistentObjectList {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TSkeletonBoneList)
   explicit TSkeletonBoneList(TSkeleton* skeleton = nullptr) : Skeleton(skeleton) {}
   ~TSkeletonBoneList() override;
@@ -107,12 +107,12 @@ public:
   void StoreToWriter(TVirtualWriter& writer) const override;
   void RestoreFromReader(TVirtualReader& reader) override;
 
-protected:
+ protected:
   void AfterObjectRead(TPersistentObject* object) override;
 };
 
 class TSkeletonRootBoneList : public TSkeletonBoneList {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TSkeletonRootBoneList)
   explicit TSkeletonRootBoneList(TSkeleton* skeleton = nullptr) : TSkeletonBoneList(skeleton) {}
   void DebugDraw(TRenderContextInfo& ctx) override;
@@ -121,7 +121,7 @@ public:
 };
 
 class TSkeletonBone : public TSkeletonBoneList {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TSkeletonBone)
   // Appends itself to parent when given.
   explicit TSkeletonBone(TSkeletonBoneList* parent = nullptr, int32_t boneID = 0, const std::string& name = {});
@@ -150,7 +150,7 @@ class TSkeletonColliderList;
 
 // Base of collision shapes attached to bones; stores only its bone ID.
 class TSkeletonCollider : public TPersistentObject {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TSkeletonCollider)
   TSkeletonColliderList* Owner = nullptr;  // not owned
   TSkeletonBone* Bone = nullptr;           // not owned
@@ -160,7 +160,7 @@ public:
 };
 
 class TSkeletonColliderList : public TPersistentObjectList {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TSkeletonColliderList)
   explicit TSkeletonColliderList(TSkeleton* skeleton = nullptr) : Skeleton(skeleton) {}
   ~TSkeletonColliderList() override;
@@ -173,7 +173,7 @@ public:
 // TSkeleton
 
 class TSkeleton : public TPersistentObject {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TSkeleton)
   explicit TSkeleton(TKRTBaseMesh* owner = nullptr);
   ~TSkeleton() override;
@@ -199,7 +199,7 @@ public:
   void StoreToWriter(TVirtualWriter& writer) const override;
   void RestoreFromReader(TVirtualReader& reader) override;
 
-private:
+ private:
   std::unique_ptr<TSkeletonFrame> currentFrame_;
   std::vector<TSkeletonBone*> boneTable_;  // not owned
   bool boneTableBuilt_ = false;

@@ -184,16 +184,17 @@ void TSkinnedMeshObject::Skin(bool normals) {
   const int32_t nn = Normals.Count();
   skinnedNormals_.SetItemCount(nn);
   for (int32_t i = 0; i < nn; ++i)
-    skinnedNormals_[i] = bonesPerVertex_ > 0 && i < weightCount_
-                             ? SkinOne<false>(Normals[i], &weights_[size_t(i) * size_t(bonesPerVertex_)],
-                                              bonesPerVertex_, boneMatrices_)
-                             : Normals[i];
+    skinnedNormals_[i] =
+        bonesPerVertex_ > 0 && i < weightCount_
+            ? SkinOne<false>(Normals[i], &weights_[size_t(i) * size_t(bonesPerVertex_)], bonesPerVertex_, boneMatrices_)
+            : Normals[i];
 }
 
 void TSkinnedMeshObject::SkinTangents() {
   if (!skinnedBinormals_) skinnedBinormals_ = std::make_unique<TAffineVectorList>();
   if (!skinnedTangents_) skinnedTangents_ = std::make_unique<TAffineVectorList>();
-  for (auto [from, to] : {std::pair{&Binormals(), skinnedBinormals_.get()}, std::pair{&Tangents(), skinnedTangents_.get()}}) {
+  for (auto [from, to] :
+       {std::pair{&Binormals(), skinnedBinormals_.get()}, std::pair{&Tangents(), skinnedTangents_.get()}}) {
     const int32_t n = from->Count();
     to->SetItemCount(n);
     for (int32_t i = 0; i < n; ++i)
@@ -532,7 +533,9 @@ void TSkinnedMeshObject::DrawFrames(int32_t a, int32_t b, float t, TRenderContex
     DrawCPU(ctx, -1, false, UsesTangents(ctx));
 }
 
-void TSkinnedMeshObject::DrawBlended(int32_t b, int32_t a, float t, TRenderContextInfo& ctx) { DrawFrames(a, b, t, ctx); }
+void TSkinnedMeshObject::DrawBlended(int32_t b, int32_t a, float t, TRenderContextInfo& ctx) {
+  DrawFrames(a, b, t, ctx);
+}
 
 void TSkinnedMeshObject::DrawBlended2(int32_t a1, int32_t b1, int32_t a2, int32_t b2, float t, float blend,
                                       TRenderContextInfo& ctx) {
@@ -543,7 +546,8 @@ void TSkinnedMeshObject::DrawBlended2(int32_t a1, int32_t b1, int32_t a2, int32_
   if (!ComputeBoneMatrices(a1, b1, t)) return;
   q = boneMatrices_;
   if (!ComputeBoneMatrices(a2, b2, t)) return;
-  for (int32_t n = 0; n < bones; ++n) boneMatrices_[size_t(n)] = Mat4fLerp(boneMatrices_[size_t(n)], q[size_t(n)], blend);
+  for (int32_t n = 0; n < bones; ++n)
+    boneMatrices_[size_t(n)] = Mat4fLerp(boneMatrices_[size_t(n)], q[size_t(n)], blend);
   if (UsesGPU(ctx))
     DrawGPU(ctx, -1, false, UsesTangents(ctx), true);
   else
@@ -582,8 +586,8 @@ void TSkinnedMeshObject::AppendSkinnedTriangles(int32_t a, int32_t b, float t, c
     positions[index] = Vec3fTransformPoint(skinnedPositions_[vi], m);
     if (normals) {
       const int32_t ni = NormalIndexAt(*group, k);
-      normals[index] = ni >= 0 && ni < skinnedNormals_.Count() ? Vec3fTransformDirection(skinnedNormals_[ni], m)
-                                                               : TVec3f{0, 0, 1};
+      normals[index] =
+          ni >= 0 && ni < skinnedNormals_.Count() ? Vec3fTransformDirection(skinnedNormals_[ni], m) : TVec3f{0, 0, 1};
     }
     if (texCoords) {
       const int32_t ti = TexIndexAt(*group, k);
@@ -626,9 +630,9 @@ void TSkinnedMeshObject::Clear() {
   weightCount_ = bonesPerVertex_ = rowCapacity_ = 0;
   weights_.clear();
   BoneTracks.Clear();
-  for (TAffineVectorList* l : {&skinnedPositions_, &skinnedNormals_, &cornerPositions_, &cornerNormals_,
-                               &cornerTexCoords_, skinnedBinormals_.get(), skinnedTangents_.get(),
-                               cornerBinormals_.get(), cornerTangents_.get()})
+  for (TAffineVectorList* l :
+       {&skinnedPositions_, &skinnedNormals_, &cornerPositions_, &cornerNormals_, &cornerTexCoords_,
+        skinnedBinormals_.get(), skinnedTangents_.get(), cornerBinormals_.get(), cornerTangents_.get()})
     if (l) l->RemoveAllItems();
   ForgetCache();
   boneMatrices_.clear();

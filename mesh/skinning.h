@@ -36,7 +36,7 @@ struct TSkinningStatistics {
 extern TSkinningStatistics SkinningStatistics;
 
 class TSkinnedMeshObject : public TMeshObject {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TSkinnedMeshObject)
   TSkinnedMeshObject() : TSkinnedMeshObject(nullptr) {}
   explicit TSkinnedMeshObject(TMeshObjectList* owner);
@@ -116,7 +116,7 @@ public:
   // Also copies weights, bone tracks and settings (they are not stored).
   void Assign(const TPersistent* source) override;
 
-private:
+ private:
   struct TGPUArrays;
   const TFGVertexNormalTexIndexList* DrawGroup() const;
   int32_t NormalIndexAt(const TFGVertexNormalTexIndexList& g, int32_t k) const;

@@ -20,8 +20,8 @@ std::unique_ptr<TDataFile> TVectorFile::CreateSameKind(TPersistent*) const {
 
 TVectorFileFormatsList::~TVectorFileFormatsList() { Clean(); }
 
-void TVectorFileFormatsList::Add(std::string_view extension, std::string_view description,
-                                 TVectorFileClass fileClass, int32_t resID) {
+void TVectorFileFormatsList::Add(std::string_view extension, std::string_view description, TVectorFileClass fileClass,
+                                 int32_t resID) {
   auto* format = new TVectorFileFormat;
   format->Extension = LowerCase(extension);
   format->Description = std::string(description);
@@ -42,9 +42,10 @@ TVectorFileClass TVectorFileFormatsList::FindFromFileName(const std::string& fil
   std::string ext = ExtractFileExt(fileName);
   if (!ext.empty()) ext.erase(0, 1);
   if (TVectorFileClass found = FindExt(ext)) return found;
-  throw EInvalidVectorFile(Format("Unknown file extension (%s), maybe you forgot to add the support unit to "
-                                  "your uses? (%s?)",
-                                  ext, "KRTFile" + UpperCase(ext)));
+  throw EInvalidVectorFile(
+      Format("Unknown file extension (%s), maybe you forgot to add the support unit to "
+             "your uses? (%s?)",
+             ext, "KRTFile" + UpperCase(ext)));
 }
 
 TVectorFileFormatsList& GetVectorFileFormats() {

@@ -26,7 +26,6 @@ class TVectorFile;
 // Unknown model-file extensions, and model data that fails its checks.
 ENGINE_EXCEPTION(EInvalidVectorFile, Exception);
 
-
 // A format class: its virtual constructor.
 using TVectorFileClass = std::unique_ptr<TVectorFile> (*)(TKRTBaseMesh* owner);
 
@@ -41,7 +40,7 @@ constexpr TVectorFileClass VectorFileClassOf() {
 }
 
 class TVectorFile : public TDataFile {
-public:
+ public:
   ENGINE_CLASS(TVectorFile)
   explicit TVectorFile(TKRTBaseMesh* owner);
 
@@ -54,13 +53,13 @@ public:
   // Animated readers keep only every FrameStep-th frame.
   int32_t FrameStep = 1;
 
-private:
+ private:
   TKRTBaseMesh* owner_;  // not owned
 };
 
 // One registered format.
 class TVectorFileFormat : public TObject {
-public:
+ public:
   ENGINE_CLASS(TVectorFileFormat)
   std::string Extension;  // lower case, no dot
   std::string Description;
@@ -70,7 +69,7 @@ public:
 
 // The registry, in registration order. It owns its format records.
 class TVectorFileFormatsList : public TPersistentObjectList {
-public:
+ public:
   ENGINE_CLASS(TVectorFileFormatsList)
   ~TVectorFileFormatsList() override;
   void Add(std::string_view extension, std::string_view description, TVectorFileClass fileClass, int32_t resID);

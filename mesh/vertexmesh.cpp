@@ -70,9 +70,7 @@ std::optional<E> FromName(const std::array<const char*, N>& names, const std::st
 }  // namespace
 
 std::string MeshModeName(TMeshMode mode) { return kMeshModeNames[size_t(mode)]; }
-std::optional<TMeshMode> MeshModeFromName(const std::string& name) {
-  return FromName<TMeshMode>(kMeshModeNames, name);
-}
+std::optional<TMeshMode> MeshModeFromName(const std::string& name) { return FromName<TMeshMode>(kMeshModeNames, name); }
 std::string VertexModeName(TVertexMode mode) { return kVertexModeNames[size_t(mode)]; }
 std::optional<TVertexMode> VertexModeFromName(const std::string& name) {
   return FromName<TVertexMode>(kVertexModeNames, name);

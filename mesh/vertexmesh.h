@@ -26,7 +26,7 @@ static_assert(sizeof(TVertexData) == 48, "records are handed to GL as they are")
 // Growable record storage; every change notifies the owner and fires
 // OnNotifyChange.
 class TVertexList : public TKRTUpdateAbleObject {
-public:
+ public:
   ENGINE_CLASS(TVertexList)
   static constexpr int32_t GrowthStep = 256;
   explicit TVertexList(TPersistent* owner) : TKRTUpdateAbleObject(owner) {}
@@ -47,7 +47,7 @@ public:
   const float* FirstNormal() const { return &data_[0].Normal.x; }
   const float* FirstEntry() const { return &data_[0].Coord.x; }
 
-private:
+ private:
   std::vector<TVertexData> data_;  // size() is the capacity
   int32_t count_ = 0;
 };
@@ -60,7 +60,7 @@ std::string VertexModeName(TVertexMode mode);
 std::optional<TVertexMode> VertexModeFromName(const std::string& name);
 
 class TKRTMesh : public TKRTBaseSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TKRTMesh)
   // Starts with three records: (1,0,0), (0,1,0), (0,0,1), normal +z, colour
   // (0,0,0,0), texture coordinate (0,0).
@@ -79,7 +79,7 @@ public:
   void MarkStructureChanged() override;
   void DrawGeometry(TRenderContextInfo& ctx) override;
 
-private:
+ private:
   TVertexList vertexList_;  // owned
   TMeshMode mode_ = TMeshMode::mmTriangleStrip;
   TVertexMode vertexMode_ = TVertexMode::vmVNCT;

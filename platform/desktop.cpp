@@ -18,13 +18,14 @@ bool VideoStarted() {
 
 std::string DocumentsFolder() {
   std::string folder;
-  if (const char* docs = std::getenv("XDG_DOCUMENTS_DIR"); docs && *docs) folder = docs;
+  if (const char* docs = std::getenv("XDG_DOCUMENTS_DIR"); docs && *docs)
+    folder = docs;
   else if (const char* home = std::getenv("HOME"); home && *home) {
     folder = home;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     folder += "/Documents";
-  }
-  else folder = ".";
+  } else
+    folder = ".";
   if (folder.back() != '/') folder += '/';
   return folder;
 }

@@ -84,8 +84,7 @@ ExecutableMemory::ExecutableMemory(size_t size) {
 
 ExecutableMemory::~ExecutableMemory() { Release(); }
 
-ExecutableMemory::ExecutableMemory(ExecutableMemory&& o) noexcept
-    : data_(o.data_), size_(o.size_), sealed_(o.sealed_) {
+ExecutableMemory::ExecutableMemory(ExecutableMemory&& o) noexcept : data_(o.data_), size_(o.size_), sealed_(o.sealed_) {
   o.data_ = nullptr;
   o.size_ = 0;
   o.sealed_ = false;

@@ -9,7 +9,7 @@
 namespace engine::platform {
 
 class ExecutableMemory {
-public:
+ public:
   ExecutableMemory() = default;
   // Maps at least size bytes read-write (rounded up to whole pages).
   explicit ExecutableMemory(size_t size);
@@ -37,7 +37,7 @@ public:
   // generated code from everything else.
   static bool IsSealedCode(const void* address);
 
-private:
+ private:
   void Release();
   uint8_t* data_ = nullptr;
   size_t size_ = 0;

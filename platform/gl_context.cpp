@@ -87,15 +87,15 @@ void* GLGetProcAddress(const char* name) {
 // ---------------------------------------------------------------------------
 // GLWindow
 
-std::unique_ptr<GLWindow> GLWindow::Create(const std::string& title, int width, int height,
-                                           bool visible, std::string* error) {
+std::unique_ptr<GLWindow> GLWindow::Create(const std::string& title, int width, int height, bool visible,
+                                           std::string* error) {
   if (!GLVideoAvailable(error)) return nullptr;
   std::unique_ptr<GLWindow> w(new GLWindow);
   w->title_ = title;
   w->visible_ = visible;
   Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-  w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                std::max(1, width), std::max(1, height), flags);
+  w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, std::max(1, width),
+                                std::max(1, height), flags);
   if (!w->window_) {
     SetError(error, SDL_GetError());
     return nullptr;
@@ -125,8 +125,7 @@ void GLWindow::Watch(const void* key, std::function<void()> onDestroy) {
 }
 
 void GLWindow::Unwatch(const void* key) {
-  watchers_.erase(std::remove_if(watchers_.begin(), watchers_.end(),
-                                 [key](const auto& w) { return w.first == key; }),
+  watchers_.erase(std::remove_if(watchers_.begin(), watchers_.end(), [key](const auto& w) { return w.first == key; }),
                   watchers_.end());
 }
 
@@ -175,8 +174,7 @@ bool GLWindow::Remake(const GLPixelFormat& format, std::string* error) {
 // ---------------------------------------------------------------------------
 // GLContext
 
-std::unique_ptr<GLContext> GLContext::Create(GLWindow& window, const GLPixelFormat& format,
-                                             std::string* error) {
+std::unique_ptr<GLContext> GLContext::Create(GLWindow& window, const GLPixelFormat& format, std::string* error) {
   if (!GLVideoAvailable(error)) return nullptr;
   // Share with a live context: it must be current while the new one is made.
   GLContext* share = LiveContexts().empty() ? nullptr : LiveContexts().front();

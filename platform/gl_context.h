@@ -55,9 +55,9 @@ void* GLGetProcAddress(const char* name);
 // A window that can carry OpenGL contexts. Hidden windows serve off-screen
 // contexts (under SDL's offscreen driver every window is off-screen).
 class GLWindow {
-public:
-  static std::unique_ptr<GLWindow> Create(const std::string& title, int width, int height,
-                                          bool visible, std::string* error = nullptr);
+ public:
+  static std::unique_ptr<GLWindow> Create(const std::string& title, int width, int height, bool visible,
+                                          std::string* error = nullptr);
   // Contexts on an engine window (made with its OpenGL option). The window
   // stays the caller's and keeps its format; free the GLWindow (and with it
   // the contexts watching it) before the window.
@@ -80,7 +80,7 @@ public:
   void Watch(const void* key, std::function<void()> onDestroy);
   void Unwatch(const void* key);
 
-private:
+ private:
   friend class GLContext;
   GLWindow() = default;
   bool Remake(const GLPixelFormat& format, std::string* error);
@@ -95,15 +95,14 @@ private:
 };
 
 class GLContext {
-public:
+ public:
   // Creates a context on window with format, trying the fallbacks in this
   // order until one succeeds: depth 32 -> 24, depth 24 -> 16, colour -> 16;
   // then with the asked depth and without multisampling, and the same
   // depth and colour steps again; last, the asked colour and depth without
   // requiring acceleration. The new context is current afterwards. nullptr
   // (reason in error) when nothing works.
-  static std::unique_ptr<GLContext> Create(GLWindow& window, const GLPixelFormat& format,
-                                           std::string* error = nullptr);
+  static std::unique_ptr<GLContext> Create(GLWindow& window, const GLPixelFormat& format, std::string* error = nullptr);
   ~GLContext();
   GLContext(const GLContext&) = delete;
   GLContext& operator=(const GLContext&) = delete;
@@ -128,7 +127,7 @@ public:
   // capability flags use: swap control, pixel-format choice, multisample.
   static std::string WindowSystemExtensions();
 
-private:
+ private:
   GLContext() = default;
   void* context_ = nullptr;
   GLWindow* window_ = nullptr;

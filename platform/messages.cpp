@@ -10,14 +10,22 @@ namespace {
 
 const char* ButtonText(TModalResult r) {
   switch (r) {
-    case TModalResult::mrOk: return "OK";
-    case TModalResult::mrCancel: return "Cancel";
-    case TModalResult::mrAbort: return "Abort";
-    case TModalResult::mrRetry: return "Retry";
-    case TModalResult::mrIgnore: return "Ignore";
-    case TModalResult::mrYes: return "Yes";
-    case TModalResult::mrNo: return "No";
-    case TModalResult::mrNone: break;
+    case TModalResult::mrOk:
+      return "OK";
+    case TModalResult::mrCancel:
+      return "Cancel";
+    case TModalResult::mrAbort:
+      return "Abort";
+    case TModalResult::mrRetry:
+      return "Retry";
+    case TModalResult::mrIgnore:
+      return "Ignore";
+    case TModalResult::mrYes:
+      return "Yes";
+    case TModalResult::mrNo:
+      return "No";
+    case TModalResult::mrNone:
+      break;
   }
   return "";
 }
@@ -25,7 +33,7 @@ const char* ButtonText(TModalResult r) {
 // Shows dialogs with SDL's message box. It needs no window and no video
 // subsystem; without a display it fails and answers mrNone.
 class TSDLMessageService final : public TMessageService {
-public:
+ public:
   TModalResult ShowMessage(const TMessageRequest& request) override {
     std::vector<TModalResult> buttons = request.Buttons;
     if (buttons.empty()) buttons.push_back(TModalResult::mrOk);
@@ -40,9 +48,15 @@ public:
     }
     SDL_MessageBoxData box{};
     switch (request.Kind) {
-      case TMsgDlgType::mtError: box.flags = SDL_MESSAGEBOX_ERROR; break;
-      case TMsgDlgType::mtWarning: box.flags = SDL_MESSAGEBOX_WARNING; break;
-      default: box.flags = SDL_MESSAGEBOX_INFORMATION; break;
+      case TMsgDlgType::mtError:
+        box.flags = SDL_MESSAGEBOX_ERROR;
+        break;
+      case TMsgDlgType::mtWarning:
+        box.flags = SDL_MESSAGEBOX_WARNING;
+        break;
+      default:
+        box.flags = SDL_MESSAGEBOX_INFORMATION;
+        break;
     }
     box.title = request.Caption.c_str();
     box.message = request.Text.c_str();
@@ -55,8 +69,7 @@ public:
 
   // SDL has no input box; the engine's own GUI replaces this service where
   // text input is needed. Until then the answer is "cancelled".
-  bool AskText(const std::string&, const std::string&, const std::string& defaultText,
-               std::string& text) override {
+  bool AskText(const std::string&, const std::string&, const std::string& defaultText, std::string& text) override {
     text = defaultText;
     return false;
   }
@@ -72,8 +85,6 @@ TMessageService& MessageService() {
   return s ? *s : sdlService;
 }
 
-TMessageService* SetMessageService(TMessageService* service) {
-  return installed.exchange(service);
-}
+TMessageService* SetMessageService(TMessageService* service) { return installed.exchange(service); }
 
 }  // namespace engine::platform

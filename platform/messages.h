@@ -22,14 +22,14 @@ struct TMessageRequest {
 };
 
 class TMessageService {
-public:
+ public:
   virtual ~TMessageService() = default;
   // Shows a modal message box and gives the button pressed.
   virtual TModalResult ShowMessage(const TMessageRequest& request) = 0;
   // A modal input box: true and the entered text in text, or false when
   // cancelled (text then holds defaultText).
-  virtual bool AskText(const std::string& caption, const std::string& prompt,
-                       const std::string& defaultText, std::string& text) = 0;
+  virtual bool AskText(const std::string& caption, const std::string& prompt, const std::string& defaultText,
+                       std::string& text) = 0;
 };
 
 // The service in use: the installed one, else the SDL message-box service.

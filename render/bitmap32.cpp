@@ -255,9 +255,8 @@ void TKRTBitmap32::GrayScaleToNormalMap(float scale, bool wrapX, bool wrapY) {
   data_.swap(result);
 }
 
-void TKRTBitmap32::RegisterAsOpenGLTexture(GLenum target, TGLMinFilter minFilter,
-                                           GLint internalFormat, int32_t& textureWidth,
-                                           int32_t& textureHeight) {
+void TKRTBitmap32::RegisterAsOpenGLTexture(GLenum target, TGLMinFilter minFilter, GLint internalFormat,
+                                           int32_t& textureWidth, int32_t& textureHeight) {
   if (DataSize() == 0) return;
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -275,8 +274,7 @@ void TKRTBitmap32::RegisterAsOpenGLTexture(GLenum target, TGLMinFilter minFilter
   const uint8_t* pixels = data_.data();
   if (w != width_ || h != height_) {
     scaled.resize(size_t(w) * size_t(h) * 4);
-    gluScaleImage(GL_RGBA, width_, height_, GL_UNSIGNED_BYTE, data_.data(), w, h, GL_UNSIGNED_BYTE,
-                  scaled.data());
+    gluScaleImage(GL_RGBA, width_, height_, GL_UNSIGNED_BYTE, data_.data(), w, h, GL_UNSIGNED_BYTE, scaled.data());
     pixels = scaled.data();
   }
   if (minFilter == miNearest || minFilter == miLinear) {
@@ -289,8 +287,7 @@ void TKRTBitmap32::RegisterAsOpenGLTexture(GLenum target, TGLMinFilter minFilter
   }
 }
 
-void TKRTBitmap32::RegisterAsOpenGLTexture(GLenum target, TGLMinFilter minFilter,
-                                           GLint internalFormat) {
+void TKRTBitmap32::RegisterAsOpenGLTexture(GLenum target, TGLMinFilter minFilter, GLint internalFormat) {
   int32_t w = 0, h = 0;
   RegisterAsOpenGLTexture(target, minFilter, internalFormat, w, h);
 }

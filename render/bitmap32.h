@@ -29,7 +29,7 @@ struct TBitmapPixels {
 };
 
 class TKRTBitmap32 : public TPersistent {
-public:
+ public:
   ENGINE_CLASS(TKRTBitmap32)
   TKRTBitmap32() = default;
 
@@ -75,11 +75,11 @@ public:
   // Uploads to the bound texture of target at the next powers of two (cut
   // to GL_MAX_TEXTURE_SIZE), scaling with GLU when the size differs; float
   // formats get storage only. Mipmapped filters generate the mipmaps.
-  void RegisterAsOpenGLTexture(GLenum target, TGLMinFilter minFilter, GLint internalFormat,
-                               int32_t& textureWidth, int32_t& textureHeight);
+  void RegisterAsOpenGLTexture(GLenum target, TGLMinFilter minFilter, GLint internalFormat, int32_t& textureWidth,
+                               int32_t& textureHeight);
   void RegisterAsOpenGLTexture(GLenum target, TGLMinFilter minFilter, GLint internalFormat);
 
-private:
+ private:
   void Realloc();
   template <typename F>
   void ForEachPixel(F f);

@@ -31,8 +31,7 @@ void TKRTColor::SetComponent(int index, float value) {
 }
 
 std::string TKRTColor::AsString() const {
-  return Format("(%g; %g; %g; %g)", double(color_.x), double(color_.y), double(color_.z),
-                double(color_.w));
+  return Format("(%g; %g; %g; %g)", double(color_.x), double(color_.y), double(color_.z), double(color_.w));
 }
 
 void TKRTColor::Assign(const TPersistent* source) {
@@ -68,8 +67,8 @@ void SetSysColorProvider(TSysColorProvider provider) { sysColorProvider = provid
 TVector4f ColorVectorFromTColor(int32_t color, float alpha) {
   uint32_t value = uint32_t(color);
   if (color < 0) value = sysColorProvider ? sysColorProvider(color & 0xFF) : 0;
-  return TVector4f{float(value & 0xFF) / 255, float((value >> 8) & 0xFF) / 255,
-                   float((value >> 16) & 0xFF) / 255, alpha};
+  return TVector4f{float(value & 0xFF) / 255, float((value >> 8) & 0xFF) / 255, float((value >> 16) & 0xFF) / 255,
+                   alpha};
 }
 
 }  // namespace engine

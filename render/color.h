@@ -16,13 +16,13 @@ namespace engine {
 // this; a colour calls it before it passes a change on, so the cache is
 // rebuilt.
 class IKRTStructureChange {
-public:
+ public:
   virtual ~IKRTStructureChange() = default;
   virtual void MarkStructureChanged() = 0;
 };
 
 class TKRTColor : public TKRTUpdateAbleObject {
-public:
+ public:
   ENGINE_CLASS(TKRTColor)
   // Black (0, 0, 0, 1).
   explicit TKRTColor(TPersistent* owner);
@@ -61,7 +61,7 @@ public:
   // change climbs the owner chain.
   void NotifyChange(TObject* sender) override;
 
-private:
+ private:
   TVector4f color_;
 };
 

@@ -28,8 +28,7 @@ bool ParseUnit(std::string_view text, int& value) {
 
 GLenum SourceOf(std::string_view name, std::string_view dest) {
   if (name == "tex" || name == dest) return GL_TEXTURE;
-  if ((name == "tex0" && dest == "tex1") || (name == "tex1" && dest == "tex2") ||
-      (name == "tex2" && dest == "tex3"))
+  if ((name == "tex0" && dest == "tex1") || (name == "tex1" && dest == "tex2") || (name == "tex2" && dest == "tex3"))
     return GL_PREVIOUS_ARB;
   if (name == "col" || name == "col0" || name == "primarycolor") return GL_PRIMARY_COLOR_ARB;
   if (name == "envcol" || name == "constcol" || name == "constantcolor") return GL_CONSTANT_ARB;
@@ -42,8 +41,7 @@ GLenum SourceOf(std::string_view name, std::string_view dest) {
   return 0;
 }
 
-void SetArgument(const std::string& argument, GLenum sourceParam, GLenum operandParam,
-                 std::string_view dest) {
+void SetArgument(const std::string& argument, GLenum sourceParam, GLenum operandParam, std::string_view dest) {
   std::string_view arg = argument;
   std::string_view suffix = "rgb";
   if (size_t dot = arg.find('.'); dot != std::string_view::npos) {

@@ -35,12 +35,9 @@ bool Contains(const std::vector<T*>& list, const T* item) {
 
 }  // namespace
 
-const char* const KRTAntiAliasingNames[6] = {"aaDefault", "aaNone", "aa2x",
-                                             "aa2xHQ",    "aa4x",   "aa4xHQ"};
+const char* const KRTAntiAliasingNames[6] = {"aaDefault", "aaNone", "aa2x", "aa2xHQ", "aa4x", "aa4xHQ"};
 
-const char* EnumName(TKRTAntiAliasing value) {
-  return unsigned(value) < 6 ? KRTAntiAliasingNames[int(value)] : "";
-}
+const char* EnumName(TKRTAntiAliasing value) { return unsigned(value) < 6 ? KRTAntiAliasingNames[int(value)] : ""; }
 
 bool EnumFromName(std::string_view name, TKRTAntiAliasing& value) {
   for (int i = 0; i < 6; ++i)

@@ -53,7 +53,7 @@ enum TKRTContextOption : uint8_t { coDoubleBuffered = 1, coStereo = 2 };
 using TDeviceContext = platform::GLWindow*;
 
 class TKRTContext : public TObject {
-public:
+ public:
   ENGINE_CLASS(TKRTContext)
   // Sets the defaults and registers with the process's manager.
   TKRTContext();
@@ -133,7 +133,7 @@ public:
   // current before stays current.
   void DestroyRenderingContext();
 
-private:
+ private:
   friend class TKRTContextHandle;
   template <typename T>
   void SetOption(T& field, T value) {
@@ -143,8 +143,7 @@ private:
   void AddHandle(TKRTContextHandle* handle) { handles_.push_back(handle); }
   void RemoveHandle(TKRTContextHandle* handle);
 
-  int32_t colorBits_ = 32, alphaBits_ = 0, depthBits_ = 0, stencilBits_ = 0, accumBits_ = 0,
-          auxBuffers_ = 0;
+  int32_t colorBits_ = 32, alphaBits_ = 0, depthBits_ = 0, stencilBits_ = 0, accumBits_ = 0, auxBuffers_ = 0;
   TKRTAntiAliasing antiAliasing_ = TKRTAntiAliasing::aaDefault;
   uint8_t options_ = 0;
   bool renderTexture_ = false, renderDepthTexture_ = false, renderTextureMipMap_ = false;
@@ -167,7 +166,7 @@ using TKRTContextFactory = std::function<std::unique_ptr<TKRTContext>()>;
 void AddContextClass(const char* className, TKRTContextFactory factory);
 
 class TKRTContextManager : public TObject {
-public:
+ public:
   ENGINE_CLASS(TKRTContextManager)
   // A new context of the first registered class, or nullptr when none is.
   std::unique_ptr<TKRTContext> NewContext();
@@ -177,7 +176,7 @@ public:
   void Unregister(TKRTContext* context);
   int ContextCount() const;
 
-private:
+ private:
   mutable std::mutex lock_;
   std::vector<TKRTContext*> contexts_;
 };

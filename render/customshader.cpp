@@ -12,21 +12,16 @@
 namespace engine {
 
 namespace {
-const char* const kRegisterUniforms[8] = {"ShadowColor", "EyePos",           "CameraMVM",
-                                           "FogMode",     "Shadowed",         "VertexColorEnabled",
-                                           "TexUnitShadow", "NewTime"};
+const char* const kRegisterUniforms[8] = {"ShadowColor",        "EyePos",        "CameraMVM", "FogMode", "Shadowed",
+                                          "VertexColorEnabled", "TexUnitShadow", "NewTime"};
 const char* const kRowPaths[4] = {".0", ".1", ".2", ".3"};
 }  // namespace
 
-const char* ShaderRegisterUniformName(TXShaderRegister r) {
-  return unsigned(r) < 8 ? kRegisterUniforms[int(r)] : "";
-}
+const char* ShaderRegisterUniformName(TXShaderRegister r) { return unsigned(r) < 8 ? kRegisterUniforms[int(r)] : ""; }
 
 std::string ShaderTypeName(TXShaderType level) { return std::string(EnumToName(level)); }
 
-TXShaderType ShaderTypeFromName(std::string_view text) {
-  return EnumFromName(text, TXShaderType::stNone);
-}
+TXShaderType ShaderTypeFromName(std::string_view text) { return EnumFromName(text, TXShaderType::stNone); }
 
 // ---------------------------------------------------------------------------
 // TXShaderUniform
@@ -62,8 +57,7 @@ void TXShaderUniform::LoadFromNode(const TKRTParserStruct* node) {
       Value[0].x = node->ReadSingle("Value", 0);
       break;
     case TXShaderUniformType::sutMat4f:
-      for (int r = 0; r < 4; ++r)
-        node->ReadVector(std::string("Value") + kRowPaths[r], zero, Value[r]);
+      for (int r = 0; r < 4; ++r) node->ReadVector(std::string("Value") + kRowPaths[r], zero, Value[r]);
       break;
     default:
       node->ReadVector("Value", zero, Value[0]);
@@ -158,8 +152,8 @@ void TXCustomShader::ReleaseProgram() {
   Applied = false;
   program_->Release();
   for (auto& u : uniforms_) u->Location = -1;
-  ULShadowColor = ULEyePos = ULCameraMVM = ULFogMode = ULShadowed = ULTexUnitShadow =
-      ULVertexColorEnabled = ULNewTime = -1;
+  ULShadowColor = ULEyePos = ULCameraMVM = ULFogMode = ULShadowed = ULTexUnitShadow = ULVertexColorEnabled = ULNewTime =
+      -1;
 }
 
 void TXCustomShader::RebuildIfNeeded() {
@@ -204,8 +198,7 @@ void TXCustomShader::LoadFromNode(const TKRTParserStruct* node) {
   Skinning = node->ReadBoolean("Skinning", false);
   SkinningBoneMatricesCount = node->ReadInteger("SkinningBoneMatricesCount", 0);
   for (int r = 0; r < 8; ++r)
-    if (node->ReadBoolean(kRegisterUniforms[r], false))
-      IncludeRegister(ShaderRegisters, TXShaderRegister(r));
+    if (node->ReadBoolean(kRegisterUniforms[r], false)) IncludeRegister(ShaderRegisters, TXShaderRegister(r));
   Decal = node->ReadBoolean("Decal", false);
   if (const TKRTParserStruct* levels = node->FindPath("UsedTexLevels"))
     for (const TKRTParserStruct* child : levels->Children()) AddUsedTexLevel(child->GetValueAsInteger());
@@ -223,8 +216,7 @@ void TXCustomShader::SetRegisters(TKRTStateCache* cache, const ShaderRegisterVal
   using R = TXShaderRegister;
   if (HasRegister(ShaderRegisters, R::srShadowColor))
     program_->SetUniform4fAt(locate(ULShadowColor, R::srShadowColor), v.ShadowColor);
-  if (HasRegister(ShaderRegisters, R::srEyePos))
-    program_->SetUniform4fAt(locate(ULEyePos, R::srEyePos), v.EyePos);
+  if (HasRegister(ShaderRegisters, R::srEyePos)) program_->SetUniform4fAt(locate(ULEyePos, R::srEyePos), v.EyePos);
   if (HasRegister(ShaderRegisters, R::srCameraMVM))
     program_->SetUniformMatrix4At(locate(ULCameraMVM, R::srCameraMVM), v.CameraMVM);
   if (HasRegister(ShaderRegisters, R::srFogMode)) {
@@ -236,10 +228,8 @@ void TXCustomShader::SetRegisters(TKRTStateCache* cache, const ShaderRegisterVal
   if (HasRegister(ShaderRegisters, R::srTexUnitShadow))
     program_->SetUniform1iAt(locate(ULTexUnitShadow, R::srTexUnitShadow), v.TexUnitShadow);
   if (HasRegister(ShaderRegisters, R::srVertexColorEnabled))
-    program_->SetUniform1iAt(locate(ULVertexColorEnabled, R::srVertexColorEnabled),
-                             v.VertexColorEnabled);
-  if (HasRegister(ShaderRegisters, R::srNewTime))
-    program_->SetUniform1fAt(locate(ULNewTime, R::srNewTime), v.NewTime);
+    program_->SetUniform1iAt(locate(ULVertexColorEnabled, R::srVertexColorEnabled), v.VertexColorEnabled);
+  if (HasRegister(ShaderRegisters, R::srNewTime)) program_->SetUniform1fAt(locate(ULNewTime, R::srNewTime), v.NewTime);
 }
 
 void TXCustomShader::Apply(TKRTStateCache* cache, const ShaderRegisterValues& values) {
@@ -285,8 +275,7 @@ void TXCustomShader::ApplyDynamicUniforms(const TXDynamicUniforms& list) {
     if (item->UIndex < 0 || item->UIndex >= UniformsCount()) continue;
     TXShaderUniform* target = Uniform(item->UIndex);
     if (target->Static) continue;
-    if (target->AbsMatrix)
-      item->UValue = list.OwnerAbsoluteMatrix ? list.OwnerAbsoluteMatrix() : IdentityMat4f;
+    if (target->AbsMatrix) item->UValue = list.OwnerAbsoluteMatrix ? list.OwnerAbsoluteMatrix() : IdentityMat4f;
     target->ApplyValue(item->UValue);
   }
 }
@@ -373,8 +362,7 @@ void TXDynamicUniforms::LoadFromNode(const TKRTParserStruct* node) {
   for (const TKRTParserStruct* child : node->Children()) {
     TXDynamicUniform* item = Add();
     item->UIndex = child->ReadInteger("UIndex", 0);
-    for (int r = 0; r < 4; ++r)
-      child->ReadVector(std::string("UValue") + kRowPaths[r], zero, item->UValue[r]);
+    for (int r = 0; r < 4; ++r) child->ReadVector(std::string("UValue") + kRowPaths[r], zero, item->UValue[r]);
   }
 }
 

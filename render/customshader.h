@@ -39,11 +39,17 @@ ENGINE_ENUM_NAMES(TXShaderUniformType, 6, "sut1i", "sut1f", "sut2f", "sut3f", "s
 
 // Each register is a uniform of the same name without the "sr" prefix.
 enum class TXShaderRegister : uint8_t {
-  srShadowColor, srEyePos, srCameraMVM, srFogMode, srShadowed, srVertexColorEnabled,
-  srTexUnitShadow, srNewTime
+  srShadowColor,
+  srEyePos,
+  srCameraMVM,
+  srFogMode,
+  srShadowed,
+  srVertexColorEnabled,
+  srTexUnitShadow,
+  srNewTime
 };
-ENGINE_ENUM_NAMES(TXShaderRegister, 8, "srShadowColor", "srEyePos", "srCameraMVM", "srFogMode",
-                  "srShadowed", "srVertexColorEnabled", "srTexUnitShadow", "srNewTime")
+ENGINE_ENUM_NAMES(TXShaderRegister, 8, "srShadowColor", "srEyePos", "srCameraMVM", "srFogMode", "srShadowed",
+                  "srVertexColorEnabled", "srTexUnitShadow", "srNewTime")
 // Bit n stands for register n.
 using TXShaderRegisters = uint8_t;
 inline bool HasRegister(TXShaderRegisters set, TXShaderRegister r) { return (set >> int(r)) & 1; }
@@ -74,7 +80,7 @@ struct ShaderRegisterValues {
 // TXShaderUniform
 
 class TXShaderUniform : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXShaderUniform)
   explicit TXShaderUniform(TXCustomShader* shader = nullptr) : Shader(shader) {}
 
@@ -85,8 +91,8 @@ public:
   void SetName(const std::string& name);
   // Scalars use the first element, vectors the first row.
   TMat4f Value{};
-  bool Static = true;       // the same value for every object
-  bool BindOnStart = true;  // sent from Value each time the program is applied
+  bool Static = true;         // the same value for every object
+  bool BindOnStart = true;    // sent from Value each time the program is applied
   bool BoneMatrices = false;  // the bone-matrix array of GPU skinning
   bool AbsMatrix = false;     // the per-object value is the object's absolute matrix
   int32_t Location = -1;      // -1: not looked up
@@ -103,7 +109,7 @@ public:
   // Sends Value (whatever BindOnStart says) and does the cache steps.
   void ApplyOwnValue(TKRTStateCache* cache);
 
-private:
+ private:
   void Send(const TMat4f& value);
   void AnnounceInCache(TKRTStateCache* cache);
   std::string name_;
@@ -115,7 +121,7 @@ private:
 class TXDynamicUniforms;
 
 class TXCustomShader : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXCustomShader)
   TXCustomShader();
   ~TXCustomShader() override;
@@ -140,8 +146,8 @@ public:
   bool Decal = false;
   bool Applied = false;
   // Register uniform locations, -1 until looked up.
-  int32_t ULShadowColor = -1, ULEyePos = -1, ULCameraMVM = -1, ULFogMode = -1, ULShadowed = -1,
-          ULTexUnitShadow = -1, ULVertexColorEnabled = -1, ULNewTime = -1;
+  int32_t ULShadowColor = -1, ULEyePos = -1, ULCameraMVM = -1, ULFogMode = -1, ULShadowed = -1, ULTexUnitShadow = -1,
+          ULVertexColorEnabled = -1, ULNewTime = -1;
 
   // Compiles and links under the current context (vendor blocks resolved
   // first). A compile error raises EKRTShader with the driver's log; a link
@@ -168,7 +174,7 @@ public:
   // absolute matrix for AbsMatrix ones).
   void ApplyDecalUniforms(const TMat4f& decalAbsoluteMatrix, TKRTStateCache* cache);
 
-private:
+ private:
   void SetRegisters(TKRTStateCache* cache, const ShaderRegisterValues& values);
   std::unique_ptr<TKRTProgramHandle> program_;
   std::string vertex_, fragment_;
@@ -179,7 +185,7 @@ private:
 // TXCustomShaderLibrary
 
 class TXCustomShaderLibrary : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXCustomShaderLibrary)
   // Cleared, then one shader per child in child order. Nothing for no node.
   void LoadFromNode(const TKRTParserStruct* node);
@@ -190,7 +196,7 @@ public:
   TXCustomShader* Add();
   void RebuildAll();
 
-private:
+ private:
   std::vector<std::unique_ptr<TXCustomShader>> shaders_;
 };
 
@@ -198,14 +204,14 @@ private:
 // TXDynamicUniforms
 
 class TXDynamicUniform : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXDynamicUniform)
   int32_t UIndex = 0;  // index of the target in the applied program's uniforms
   TMat4f UValue{};
 };
 
 class TXDynamicUniforms : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXDynamicUniforms)
   // Bytes per item in the binary form: UIndex and 16 singles.
   static constexpr int32_t ItemBytes = 68;
@@ -231,7 +237,7 @@ public:
   void LoadFromNode(const TKRTParserStruct* node);
   void SaveToNode(TKRTParserStruct* node) const;
 
-private:
+ private:
   std::vector<std::unique_ptr<TXDynamicUniform>> items_;
 };
 

@@ -5,8 +5,8 @@
 
 #include "base/fileio.h"
 #include "render/bitmap32.h"
-#include "render/graphicformats.h"
 #include "render/context.h"
+#include "render/graphicformats.h"
 #include "render/texture.h"
 #include "render/textureimage.h"
 
@@ -35,8 +35,10 @@ void BlockColors(const uint8_t* b, bool dxt1, uint8_t colors[4][4]) {
   expand(v1, colors[1]);
   for (int k = 0; k < 3; ++k) {
     int c0 = colors[0][k], c1 = colors[1][k];
-    if (dxt1 && v0 <= v1) colors[2][k] = uint8_t((c0 + c1) / 2);
-    else colors[2][k] = uint8_t((2 * c0 + c1 + 1) / 3);
+    if (dxt1 && v0 <= v1)
+      colors[2][k] = uint8_t((c0 + c1) / 2);
+    else
+      colors[2][k] = uint8_t((2 * c0 + c1 + 1) / 3);
     colors[3][k] = uint8_t((c0 + 2 * c1 + 1) / 3);
   }
   colors[2][3] = 255;
@@ -55,8 +57,7 @@ void ForEachBlock(const uint8_t* data, size_t dataSize, size_t blockSize, int32_
       f(offset + blockSize <= dataSize ? data + offset : zero, bx, by);
 }
 
-void PutPixel(uint8_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y, const uint8_t* bgra,
-              int alpha) {
+void PutPixel(uint8_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y, const uint8_t* bgra, int alpha) {
   if (x >= width || y >= height) return;
   uint8_t* d = pixels + (size_t(y) * size_t(width) + size_t(x)) * 4;
   d[0] = bgra[0], d[1] = bgra[1], d[2] = bgra[2];
@@ -137,10 +138,14 @@ void TDDSImage32::LoadFromStream(TStream* stream) {
   std::string fourCC(reinterpret_cast<const char*>(h + 84), 4);
   GLenum format;
   uint32_t factor;
-  if (fourCC == "DXT1") format = GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, factor = 2;
-  else if (fourCC == "DXT3") format = GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, factor = 4;
-  else if (fourCC == "DXT5") format = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, factor = 4;
-  else throw EDDSException("Unsupported compression type: " + fourCC);
+  if (fourCC == "DXT1")
+    format = GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, factor = 2;
+  else if (fourCC == "DXT3")
+    format = GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, factor = 4;
+  else if (fourCC == "DXT5")
+    format = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, factor = 4;
+  else
+    throw EDDSException("Unsupported compression type: " + fourCC);
   uint32_t linearSize = Get32(h + 20);
   if (linearSize == 0) throw EDDSException("Invalid DDS file : dwPitchOrLinearSize is Null");
   uint32_t height = Get32(h + 12), width = Get32(h + 16), mipMaps = Get32(h + 28);
@@ -176,8 +181,8 @@ void TDDSImage32::UploadTexture(GLenum target) {
       w = std::max(w, 1u), h = std::max(h, 1u);
       size_t levelSize = size_t((w + 3) / 4) * size_t((h + 3) / 4) * block;
       if (offset + levelSize > Data.size()) break;  // the data ends before this level
-      glCompressedTexImage2DARB(target, GLint(level), InternalFormat, GLsizei(w), GLsizei(h), 0,
-                                GLsizei(levelSize), Data.data() + offset);
+      glCompressedTexImage2DARB(target, GLint(level), InternalFormat, GLsizei(w), GLsizei(h), 0, GLsizei(levelSize),
+                                Data.data() + offset);
       offset += levelSize;
       w /= 2, h /= 2;
       ++sent;
@@ -190,9 +195,12 @@ void TDDSImage32::UploadTexture(GLenum target) {
     bitmap.SetWidth(int32_t(Width));
     bitmap.SetHeight(int32_t(Height));
     std::vector<uint8_t> pixels(size_t(Width) * Height * 4, 0);
-    if (InternalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT) DecodeDXT1(Data.data(), Data.size(), pixels.data(), int32_t(Width), int32_t(Height));
-    else if (InternalFormat == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT) DecodeDXT3(Data.data(), Data.size(), pixels.data(), int32_t(Width), int32_t(Height));
-    else DecodeDXT5(Data.data(), Data.size(), pixels.data(), int32_t(Width), int32_t(Height));
+    if (InternalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT)
+      DecodeDXT1(Data.data(), Data.size(), pixels.data(), int32_t(Width), int32_t(Height));
+    else if (InternalFormat == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT)
+      DecodeDXT3(Data.data(), Data.size(), pixels.data(), int32_t(Width), int32_t(Height));
+    else
+      DecodeDXT5(Data.data(), Data.size(), pixels.data(), int32_t(Width), int32_t(Height));
     // The bitmap's rows may be wider (a multiple of 4 pixels).
     for (uint32_t r = 0; r < Height; ++r)
       ConvertBGRAToRGBA(&pixels[size_t(r) * Width * 4], bitmap.RowStart(int32_t(r)), int32_t(Width));

@@ -19,7 +19,7 @@ ENGINE_EXCEPTION(EDDSException, Exception);
 class TKRTTextureImage;
 
 class TDDSImage32 : public TObject {
-public:
+ public:
   ENGINE_CLASS(TDDSImage32)
   explicit TDDSImage32(TKRTTextureImage* owner = nullptr) : Owner(owner) {}
 

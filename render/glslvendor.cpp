@@ -44,8 +44,7 @@ bool StartsWithDirective(const std::string& line, std::string_view directive) {
 }
 
 // First line in [from, to] starting with the directive, else -1.
-int FindDirective(const std::vector<std::string>& lines, std::string_view directive, int from,
-                  int to) {
+int FindDirective(const std::vector<std::string>& lines, std::string_view directive, int from, int to) {
   for (int i = from; i <= to; ++i)
     if (StartsWithDirective(lines[size_t(i)], directive)) return i;
   return -1;

@@ -9,8 +9,8 @@
 #include "base/convert.h"
 #include "base/fileio.h"
 #include "base/log.h"
-#include "render/tga.h"
 #include "render/textureimage.h"
+#include "render/tga.h"
 
 namespace engine {
 
@@ -205,8 +205,10 @@ void TKRTPicture::SetPixels(const TBitmapPixels& pixels) {
 }
 
 void TKRTPicture::Assign(const TKRTPicture& other) {
-  if (other.graphic_ && !other.graphic_->Empty()) SetPixels(other.graphic_->Pixels);
-  else Clear();
+  if (other.graphic_ && !other.graphic_->Empty())
+    SetPixels(other.graphic_->Pixels);
+  else
+    Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -287,9 +289,8 @@ struct EditorPair {
 };
 
 std::vector<EditorPair>& Editors() {
-  static std::vector<EditorPair> pairs = {{"TKRTBlankImage", KRTBlankTIE},
-                                          {"TKRTPersistentImage", KRTPersistentTIE},
-                                          {"TKRTPicFileImage", KRTPicFileTIE}};
+  static std::vector<EditorPair> pairs = {
+      {"TKRTBlankImage", KRTBlankTIE}, {"TKRTPersistentImage", KRTPersistentTIE}, {"TKRTPicFileImage", KRTPicFileTIE}};
   return pairs;
 }
 
@@ -331,8 +332,10 @@ bool KRTBlankTIE(TKRTTextureImage* image) {
   if (!KRTInputQuery || !KRTInputQuery("Blank Image", "Enter size", text)) return false;
   size_t x = text.find('x');
   if (x == std::string::npos) {
-    if (KRTShowMessage) KRTShowMessage("Invalid size");
-    else LogMessage("Invalid size");
+    if (KRTShowMessage)
+      KRTShowMessage("Invalid size");
+    else
+      LogMessage("Invalid size");
     return false;
   }
   blank->SetWidth(IntOr256(text.substr(0, x)));

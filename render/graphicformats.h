@@ -29,7 +29,7 @@ constexpr int64_t MaxImagePixels = int64_t(8192) * 8192;
 
 // A picture's pixels: 24-bit BGR or 32-bit BGRA, top row first.
 class TKRTGraphic : public TObject {
-public:
+ public:
   ENGINE_CLASS(TKRTGraphic)
   TBitmapPixels Pixels;
   bool Empty() const { return Pixels.Width <= 0 || Pixels.Height <= 0; }
@@ -45,7 +45,7 @@ using TKRTGraphicClass = std::unique_ptr<TKRTGraphic> (*)();
 // Windows bitmap files: 24 and 32 bits uncompressed, 8 bits with a palette;
 // rows bottom-up or top-down. Saved as 24 or 32 bits, bottom-up.
 class TKRTBitmapGraphic : public TKRTGraphic {
-public:
+ public:
   ENGINE_CLASS(TKRTBitmapGraphic)
   static std::unique_ptr<TKRTGraphic> Create() { return std::make_unique<TKRTBitmapGraphic>(); }
   void LoadFromStream(TStream& stream) override;
@@ -53,7 +53,7 @@ public:
 
 // JPEG files through libjpeg, decoded to 24 bits.
 class TKRTJPEGGraphic : public TKRTGraphic {
-public:
+ public:
   ENGINE_CLASS(TKRTJPEGGraphic)
   static std::unique_ptr<TKRTGraphic> Create() { return std::make_unique<TKRTJPEGGraphic>(); }
   void LoadFromStream(TStream& stream) override;
@@ -62,13 +62,13 @@ public:
 // Metafiles and icons have no role in the game: loading one logs the refusal
 // and raises EInvalidGraphic.
 class TKRTMetafileGraphic : public TKRTGraphic {
-public:
+ public:
   ENGINE_CLASS(TKRTMetafileGraphic)
   static std::unique_ptr<TKRTGraphic> Create() { return std::make_unique<TKRTMetafileGraphic>(); }
   void LoadFromStream(TStream& stream) override;
 };
 class TKRTIconGraphic : public TKRTGraphic {
-public:
+ public:
   ENGINE_CLASS(TKRTIconGraphic)
   static std::unique_ptr<TKRTGraphic> Create() { return std::make_unique<TKRTIconGraphic>(); }
   void LoadFromStream(TStream& stream) override;
@@ -80,7 +80,7 @@ void SaveBitmapFile(const TBitmapPixels& pixels, TStream& stream);
 // A picture: an owned graphic (nothing while empty) and a change event that
 // fires whenever the graphic is replaced or cleared, unless suspended.
 class TKRTPicture {
-public:
+ public:
   const TKRTGraphic* Graphic() const { return graphic_.get(); }
   int32_t Width() const { return graphic_ ? graphic_->Width() : 0; }
   int32_t Height() const { return graphic_ ? graphic_->Height() : 0; }
@@ -93,7 +93,7 @@ public:
   std::function<void()> OnChange;
   int32_t ChangeSuspended = 0;
 
-private:
+ private:
   std::unique_ptr<TKRTGraphic> graphic_;
 };
 
@@ -113,7 +113,7 @@ struct TKRTGraphicFormatItem {
 // The registry of picture formats, one per process, made on first use with
 // wmf, emf (metafile), ico, bmp, jpg and tga.
 class TKRTGraphicFormats {
-public:
+ public:
   static void RegisterFormat(const std::string& extension, const std::string& description,
                              TKRTGraphicClass graphicClass);
   static void UnregisterGraphicClass(TKRTGraphicClass graphicClass);
@@ -138,8 +138,7 @@ class TKRTTextureImage;
 // Asks the user for a line of text: caption, prompt, the text (default in,
 // answer out). False when cancelled. The GUI layer sets it; unset, every
 // question is cancelled.
-extern std::function<bool(const std::string& caption, const std::string& prompt, std::string& text)>
-    KRTInputQuery;
+extern std::function<bool(const std::string& caption, const std::string& prompt, std::string& text)> KRTInputQuery;
 // Shows a message to the user; unset, it goes to the log.
 extern std::function<void(const std::string& text)> KRTShowMessage;
 // Asks for a picture file to open; False when cancelled.

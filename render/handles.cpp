@@ -32,8 +32,8 @@ void TKRTContextHandle::Release() {
   if (owner) owner->RemoveHandle(this);
   TKRTContext* current = GLGetCurrentContext();
   bool direct = !owner || current == owner ||
-                (current && std::find(current->ShareList().begin(), current->ShareList().end(),
-                                      owner) != current->ShareList().end());
+                (current && std::find(current->ShareList().begin(), current->ShareList().end(), owner) !=
+                                current->ShareList().end());
   if (direct) {
     DoDeleteGLObject();
   } else {
@@ -170,12 +170,10 @@ bool TKRTShaderHandle::Compile() {
   return status != 0;
 }
 
-GLuint TKRTProgramHandle::DoCreateGLObject() {
-  return glCreateProgramObjectARB ? glCreateProgramObjectARB() : 0;
-}
+GLuint TKRTProgramHandle::DoCreateGLObject() { return glCreateProgramObjectARB ? glCreateProgramObjectARB() : 0; }
 
-void TKRTProgramHandle::CompileAndAttach(TKRTShaderHandle& shader, const char* className,
-                                         const std::string& source, bool warningsAsErrors) {
+void TKRTProgramHandle::CompileAndAttach(TKRTShaderHandle& shader, const char* className, const std::string& source,
+                                         bool warningsAsErrors) {
   shader.SetSource(source);
   bool ok = shader.Compile();
   std::string log = shader.GetInfoLog();
@@ -186,9 +184,7 @@ void TKRTProgramHandle::CompileAndAttach(TKRTShaderHandle& shader, const char* c
   AttachShader(shader);
 }
 
-void TKRTProgramHandle::AttachShader(const TKRTShaderHandle& shader) {
-  glAttachObjectARB(Name(), shader.Name());
-}
+void TKRTProgramHandle::AttachShader(const TKRTShaderHandle& shader) { glAttachObjectARB(Name(), shader.Name()); }
 
 bool TKRTProgramHandle::LinkProgram() {
   glLinkProgramARB(Name());
@@ -263,8 +259,7 @@ GLuint TKRTRBOHandle::PrepareStorage() {
   if (Name() == 0) Allocate();
   if (Name() == 0 || storageDefined_) return Name();
   glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, Name());
-  bool single = multisample_ == 1 ||
-                !(GLCaps.EXT_framebuffer_multisample && GLCaps.EXT_framebuffer_blit) ||
+  bool single = multisample_ == 1 || !(GLCaps.EXT_framebuffer_multisample && GLCaps.EXT_framebuffer_blit) ||
                 (GLGetVendorID() == 2 && AdapterSubVersionBuild > 131090);
   if (single) {
     glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, storageFormat_, width_, height_);
@@ -275,22 +270,30 @@ GLuint TKRTRBOHandle::PrepareStorage() {
     // samples 0 means single-sampled, coverage 0 means plain multisample.
     int samples = 0, coverage = 0;
     switch (multisample_) {
-      case 2: samples = max >= 2 ? 2 : 0; break;
-      case 3: samples = max >= 2 ? 2 : 0, coverage = samples; break;
-      case 4: samples = max >= 4 ? 4 : (max >= 2 ? 2 : 0); break;
-      case 5: samples = max >= 4 ? 4 : (max >= 2 ? 2 : 0), coverage = samples; break;
-      default: samples = -1; break;  // no storage defined
+      case 2:
+        samples = max >= 2 ? 2 : 0;
+        break;
+      case 3:
+        samples = max >= 2 ? 2 : 0, coverage = samples;
+        break;
+      case 4:
+        samples = max >= 4 ? 4 : (max >= 2 ? 2 : 0);
+        break;
+      case 5:
+        samples = max >= 4 ? 4 : (max >= 2 ? 2 : 0), coverage = samples;
+        break;
+      default:
+        samples = -1;
+        break;  // no storage defined
     }
     if (samples == 0) {
       glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, storageFormat_, width_, height_);
     } else if (samples > 0) {
-      if (coverage > 0 && GLCaps.NV_framebuffer_multisample_coverage &&
-          glRenderbufferStorageMultisampleCoverageNV)
-        glRenderbufferStorageMultisampleCoverageNV(GL_RENDERBUFFER_EXT, coverage, samples,
-                                                   storageFormat_, width_, height_);
+      if (coverage > 0 && GLCaps.NV_framebuffer_multisample_coverage && glRenderbufferStorageMultisampleCoverageNV)
+        glRenderbufferStorageMultisampleCoverageNV(GL_RENDERBUFFER_EXT, coverage, samples, storageFormat_, width_,
+                                                   height_);
       else
-        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, storageFormat_, width_,
-                                            height_);
+        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, storageFormat_, width_, height_);
     }
   }
   storageDefined_ = true;
@@ -309,17 +312,28 @@ void TKRTRBOHandle::Abandon() {
 
 std::string FramebufferStatusText(GLenum status) {
   switch (status) {
-    case GL_FRAMEBUFFER_COMPLETE_EXT: return "";
-    case 0x8CD6: return "Incomplete attachment";
-    case 0x8CD7: return "Missing attachment";
-    case 0x8CD8: return "Duplicate attachment";
-    case 0x8CD9: return "Incomplete dimensions";
-    case 0x8CDA: return "Incomplete formats";
-    case 0x8CDB: return "Incomplete draw buffer";
-    case 0x8CDC: return "Incomplete read buffer";
-    case 0x8CDD: return "Framebuffer unsupported";
-    case 0x8D56: return "Incomplete multisample buffer";
-    default: return "Framebuffer object status is invalid";
+    case GL_FRAMEBUFFER_COMPLETE_EXT:
+      return "";
+    case 0x8CD6:
+      return "Incomplete attachment";
+    case 0x8CD7:
+      return "Missing attachment";
+    case 0x8CD8:
+      return "Duplicate attachment";
+    case 0x8CD9:
+      return "Incomplete dimensions";
+    case 0x8CDA:
+      return "Incomplete formats";
+    case 0x8CDB:
+      return "Incomplete draw buffer";
+    case 0x8CDC:
+      return "Incomplete read buffer";
+    case 0x8CDD:
+      return "Framebuffer unsupported";
+    case 0x8D56:
+      return "Incomplete multisample buffer";
+    default:
+      return "Framebuffer object status is invalid";
   }
 }
 
@@ -363,9 +377,7 @@ void TKRTFBOHandle::Unbind() {
 
 void TKRTFBOHandle::SetDrawBuffer(GLenum buffer) { glDrawBuffer(buffer); }
 
-void TKRTFBOHandle::SetDrawBuffers(int count, const GLenum* buffers) {
-  glDrawBuffersARB(count, buffers);
-}
+void TKRTFBOHandle::SetDrawBuffers(int count, const GLenum* buffers) { glDrawBuffersARB(count, buffers); }
 
 void TKRTFBOHandle::SetReadBuffer(GLenum buffer) { glReadBuffer(buffer); }
 
@@ -375,8 +387,7 @@ void TKRTFBOHandle::AttachRenderBuffer(GLenum attachment, TKRTRBOHandle* buffer)
   glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, attachment, GL_RENDERBUFFER_EXT, buffer->Name());
 }
 
-TKRTRBOHandle* TKRTFBOHandle::CreateDepthBuffer(GLenum attachment, GLenum format, int32_t width,
-                                                int32_t height) {
+TKRTRBOHandle* TKRTFBOHandle::CreateDepthBuffer(GLenum attachment, GLenum format, int32_t width, int32_t height) {
   ownDepth_ = std::make_unique<TKRTRBOHandle>();
   ownDepth_->SetStorageFormat(format);
   ownDepth_->SetWidth(width);
@@ -395,8 +406,7 @@ void TKRTFBOHandle::AttachTextureAt(GLenum attachment, GLenum target, GLuint tex
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachment, target, texture, 0);
 }
 
-void TKRTFBOHandle::PrepareAttach(int32_t width, int32_t height, TKRTRBOHandle* externalDepth,
-                                  bool depthOnly) {
+void TKRTFBOHandle::PrepareAttach(int32_t width, int32_t height, TKRTRBOHandle* externalDepth, bool depthOnly) {
   if (Name() == 0) Allocate();
   ownDepth_.reset();
   depthBuffer_ = externalDepth;
@@ -424,9 +434,8 @@ void TKRTFBOHandle::AttachTexture(GLenum target, GLuint texture, int32_t width, 
   Unbind();
 }
 
-void TKRTFBOHandle::AttachColorAndDepth(GLenum target, GLuint depthTexture, GLuint colorTexture,
-                                        int32_t width, int32_t height,
-                                        TKRTRBOHandle* externalDepth) {
+void TKRTFBOHandle::AttachColorAndDepth(GLenum target, GLuint depthTexture, GLuint colorTexture, int32_t width,
+                                        int32_t height, TKRTRBOHandle* externalDepth) {
   PrepareAttach(width, height, externalDepth, false);
   AttachTextureAt(GL_DEPTH_ATTACHMENT_EXT, target, depthTexture);
   AttachTextureAt(GL_COLOR_ATTACHMENT0_EXT, target, colorTexture);

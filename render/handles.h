@@ -25,7 +25,7 @@
 namespace engine {
 
 class TKRTContextHandle : public TObject {
-public:
+ public:
   ENGINE_CLASS(TKRTContextHandle)
   TKRTContextHandle() = default;
   ~TKRTContextHandle() override;
@@ -58,12 +58,12 @@ public:
   void AllocateUnowned();
   void ReleaseUnowned();
 
-protected:
+ protected:
   // Clears name and owner without deleting the GL object, and leaves the
   // owner's list so that the owner never touches this handle again.
   void Forget();
 
-private:
+ private:
   friend class TKRTContext;
   TKRTContext* owner_ = nullptr;  // not owned
   GLuint name_ = 0;
@@ -71,7 +71,7 @@ private:
 
 // Objects made and deleted by callbacks. The create event sets the name.
 class TKRTVirtualHandle : public TKRTContextHandle {
-public:
+ public:
   ENGINE_CLASS(TKRTVirtualHandle)
   ~TKRTVirtualHandle() override { Release(); }
   using TObjectEvent = std::function<void(TKRTVirtualHandle* sender, GLuint& name)>;
@@ -82,7 +82,7 @@ public:
 };
 
 class TKRTListHandle : public TKRTContextHandle {
-public:
+ public:
   ENGINE_CLASS(TKRTListHandle)
   ~TKRTListHandle() override { Release(); }
   GLuint DoCreateGLObject() override;
@@ -90,7 +90,7 @@ public:
 };
 
 class TKRTTextureHandle : public TKRTContextHandle {
-public:
+ public:
   ENGINE_CLASS(TKRTTextureHandle)
   ~TKRTTextureHandle() override { Release(); }
   GLuint DoCreateGLObject() override;
@@ -98,7 +98,7 @@ public:
 };
 
 class TKRTOcclusionQueryHandle : public TKRTContextHandle {
-public:
+ public:
   ENGINE_CLASS(TKRTOcclusionQueryHandle)
   ~TKRTOcclusionQueryHandle() override { Release(); }
   GLuint DoCreateGLObject() override;
@@ -111,7 +111,7 @@ public:
 };
 
 class TKRTGLSLHandle : public TKRTContextHandle {
-public:
+ public:
   ENGINE_CLASS(TKRTGLSLHandle)
   ~TKRTGLSLHandle() override { Release(); }
   void DoDeleteGLObject() override;
@@ -119,7 +119,7 @@ public:
 };
 
 class TKRTShaderHandle : public TKRTGLSLHandle {
-public:
+ public:
   ENGINE_CLASS(TKRTShaderHandle)
   explicit TKRTShaderHandle(GLenum shaderType = 0) : ShaderType(shaderType) {}
   GLuint DoCreateGLObject() override;
@@ -129,19 +129,19 @@ public:
 };
 
 class TKRTVertexShaderHandle : public TKRTShaderHandle {
-public:
+ public:
   ENGINE_CLASS(TKRTVertexShaderHandle)
   TKRTVertexShaderHandle() : TKRTShaderHandle(GL_VERTEX_SHADER_ARB) {}
 };
 
 class TKRTFragmentShaderHandle : public TKRTShaderHandle {
-public:
+ public:
   ENGINE_CLASS(TKRTFragmentShaderHandle)
   TKRTFragmentShaderHandle() : TKRTShaderHandle(GL_FRAGMENT_SHADER_ARB) {}
 };
 
 class TKRTProgramHandle : public TKRTGLSLHandle {
-public:
+ public:
   ENGINE_CLASS(TKRTProgramHandle)
   GLuint DoCreateGLObject() override;
 
@@ -158,8 +158,7 @@ public:
   void AddShaderUnowned(const std::string& source, bool warningsAsErrors = false) {
     T shader;
     shader.AllocateUnowned();
-    if (shader.Name() == 0)
-      throw EKRTShader(std::string("Couldn't allocate ") + T::StaticClassName());
+    if (shader.Name() == 0) throw EKRTShader(std::string("Couldn't allocate ") + T::StaticClassName());
     try {
       CompileAndAttach(shader, T::StaticClassName(), source, warningsAsErrors);
     } catch (...) {
@@ -187,15 +186,15 @@ public:
   void SetUniform4fAt(GLint location, const TVector4f& value);
   void SetUniformMatrix4At(GLint location, const TMat4f& value);
 
-private:
-  void CompileAndAttach(TKRTShaderHandle& shader, const char* className,
-                        const std::string& source, bool warningsAsErrors);
+ private:
+  void CompileAndAttach(TKRTShaderHandle& shader, const char* className, const std::string& source,
+                        bool warningsAsErrors);
 };
 
 // A render buffer. Multisample: 1 single, 2 two samples, 3 two with
 // coverage sampling, 4 four samples, 5 four with coverage sampling.
 class TKRTRBOHandle : public TKRTContextHandle {
-public:
+ public:
   ENGINE_CLASS(TKRTRBOHandle)
   ~TKRTRBOHandle() override { Release(); }
   GLuint DoCreateGLObject() override;
@@ -218,7 +217,7 @@ public:
   // Forgets the object without deleting it (and leaves the owner's list).
   void Abandon();
 
-private:
+ private:
   template <typename T>
   void Change(T& field, T value) {
     if (field != value) field = value, storageDefined_ = false;
@@ -230,7 +229,7 @@ private:
 };
 
 class TKRTFBOHandle : public TKRTContextHandle {
-public:
+ public:
   ENGINE_CLASS(TKRTFBOHandle)
   ~TKRTFBOHandle() override { Release(); }
   GLuint DoCreateGLObject() override;
@@ -251,17 +250,17 @@ public:
   void AttachRenderBuffer(GLenum attachment, TKRTRBOHandle* buffer);
   // A new own render buffer of that format and size, attached.
   TKRTRBOHandle* CreateDepthBuffer(GLenum attachment, GLenum format, int32_t width, int32_t height);
-  void AttachTexture(GLenum target, GLuint texture, int32_t width, int32_t height,
-                     TKRTRBOHandle* externalDepth, bool depthOnly);
-  void AttachColorAndDepth(GLenum target, GLuint depthTexture, GLuint colorTexture, int32_t width,
-                           int32_t height, TKRTRBOHandle* externalDepth);
+  void AttachTexture(GLenum target, GLuint texture, int32_t width, int32_t height, TKRTRBOHandle* externalDepth,
+                     bool depthOnly);
+  void AttachColorAndDepth(GLenum target, GLuint depthTexture, GLuint colorTexture, int32_t width, int32_t height,
+                           TKRTRBOHandle* externalDepth);
   // The frame buffer status; an incomplete one is logged, never raised.
   GLenum CheckStatus();
   void FreeDepthBuffer();
   // Forgets the object (and an own depth buffer) without deleting it.
   void Abandon();
 
-private:
+ private:
   void PrepareAttach(int32_t width, int32_t height, TKRTRBOHandle* externalDepth, bool depthOnly);
   void AttachTextureAt(GLenum attachment, GLenum target, GLuint texture);
   void ClearState();

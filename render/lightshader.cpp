@@ -24,9 +24,8 @@ bool TargetOfId(int32_t id, TXShaderTarget& target) {
 
 TXLightShader::TXLightShader(TComponent* owner) : TKRTShader(owner) {
   for (auto* p : {&HFCustomShader20, &DefCustomShader20, &NoneCustomShader20, &GrassCustomShader20,
-                  &DecalCustomShader20, &DecalCubeMapCustomShader20, &HFCustomShader30,
-                  &DefCustomShader30, &NoneCustomShader30, &GrassCustomShader30, &DecalCustomShader30,
-                  &DecalCubeMapCustomShader30})
+                  &DecalCustomShader20, &DecalCubeMapCustomShader20, &HFCustomShader30, &DefCustomShader30,
+                  &NoneCustomShader30, &GrassCustomShader30, &DecalCustomShader30, &DecalCubeMapCustomShader30})
     *p = std::make_unique<TXCustomShader>();
   CustomShaderLib20 = std::make_unique<TXCustomShaderLibrary>();
   CustomShaderLib30 = std::make_unique<TXCustomShaderLibrary>();
@@ -39,14 +38,20 @@ TXLightShader::~TXLightShader() { FinalizeShader(); }
 TXCustomShader* TXLightShader::FixedShader(TXShaderTarget target, TXShaderType level) const {
   bool sm30 = level == TXShaderType::stSM30;
   switch (target) {
-    case TXShaderTarget::stHF: return (sm30 ? HFCustomShader30 : HFCustomShader20).get();
-    case TXShaderTarget::stDef: return (sm30 ? DefCustomShader30 : DefCustomShader20).get();
-    case TXShaderTarget::stNon: return (sm30 ? NoneCustomShader30 : NoneCustomShader20).get();
-    case TXShaderTarget::stGrass: return (sm30 ? GrassCustomShader30 : GrassCustomShader20).get();
-    case TXShaderTarget::stDecal: return (sm30 ? DecalCustomShader30 : DecalCustomShader20).get();
+    case TXShaderTarget::stHF:
+      return (sm30 ? HFCustomShader30 : HFCustomShader20).get();
+    case TXShaderTarget::stDef:
+      return (sm30 ? DefCustomShader30 : DefCustomShader20).get();
+    case TXShaderTarget::stNon:
+      return (sm30 ? NoneCustomShader30 : NoneCustomShader20).get();
+    case TXShaderTarget::stGrass:
+      return (sm30 ? GrassCustomShader30 : GrassCustomShader20).get();
+    case TXShaderTarget::stDecal:
+      return (sm30 ? DecalCustomShader30 : DecalCustomShader20).get();
     case TXShaderTarget::stDecalCubeMap:
       return (sm30 ? DecalCubeMapCustomShader30 : DecalCubeMapCustomShader20).get();
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -78,8 +83,7 @@ TXCustomShader* TXLightShader::CurrentShader() const {
 }
 
 TXCustomShader* TXLightShader::AppliedShader() const {
-  if (GLSLSupport() && Enabled() && DirectShaderApplied && DirectShaderApplied->Applied)
-    return DirectShaderApplied;
+  if (GLSLSupport() && Enabled() && DirectShaderApplied && DirectShaderApplied->Applied) return DirectShaderApplied;
   return nullptr;
 }
 
@@ -130,11 +134,9 @@ void TXLightShader::LoadFromStream(TStream& stream) {
   if (doc.SectionCount() > 0) {
     const TKRTParserStruct* section = doc.GetSection(0);
     for (TXShaderType level : {TXShaderType::stSM20, TXShaderType::stSM30}) {
-      const TKRTParserStruct* node =
-          section->FindPath(level == TXShaderType::stSM20 ? "ShadersSM20" : "ShadersSM30");
+      const TKRTParserStruct* node = section->FindPath(level == TXShaderType::stSM20 ? "ShadersSM20" : "ShadersSM30");
       if (!node) continue;
-      for (int i = 0; i < 6; ++i)
-        FixedShader(TXShaderTarget(i), level)->LoadFromNode(node->FindPath(kFixedNodes[i]));
+      for (int i = 0; i < 6; ++i) FixedShader(TXShaderTarget(i), level)->LoadFromNode(node->FindPath(kFixedNodes[i]));
       Library(level)->LoadFromNode(node->FindPath("Custom"));
     }
   }
@@ -194,8 +196,7 @@ void TXLightShader::RestoreSelection() {
 void TXLightShader::SetStateUniform(TKRTGLState state, bool enabled) {
   TXCustomShader* p = AppliedShader();
   if (!p) return;
-  if (state == TKRTGLState::ColorMaterial &&
-      HasRegister(p->ShaderRegisters, TXShaderRegister::srVertexColorEnabled)) {
+  if (state == TKRTGLState::ColorMaterial && HasRegister(p->ShaderRegisters, TXShaderRegister::srVertexColorEnabled)) {
     if (p->ULVertexColorEnabled == -1)
       p->ULVertexColorEnabled = p->ProgramHandle().GetUniformLocation("VertexColorEnabled");
     int32_t value = enabled ? 1 : 0;

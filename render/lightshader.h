@@ -22,11 +22,10 @@ namespace engine {
 class TStream;
 
 enum class TXShaderTarget : uint8_t { stHF, stDef, stNon, stGrass, stDecal, stDecalCubeMap, stCustom };
-ENGINE_ENUM_NAMES(TXShaderTarget, 7, "stHF", "stDef", "stNon", "stGrass", "stDecal",
-                  "stDecalCubeMap", "stCustom")
+ENGINE_ENUM_NAMES(TXShaderTarget, 7, "stHF", "stDef", "stNon", "stGrass", "stDecal", "stDecalCubeMap", "stCustom")
 
 class TXLightShader : public TKRTShader {
-public:
+ public:
   ENGINE_CLASS(TXLightShader)
   static constexpr int SelectionStackDepth = 8;
   explicit TXLightShader(TComponent* owner = nullptr);
@@ -34,11 +33,11 @@ public:
 
   // The fixed shaders of each level, in target order HF, Def, Non, Grass,
   // Decal, DecalCubeMap; owned.
-  std::unique_ptr<TXCustomShader> HFCustomShader20, DefCustomShader20, NoneCustomShader20,
-      GrassCustomShader20, DecalCustomShader20, DecalCubeMapCustomShader20;
+  std::unique_ptr<TXCustomShader> HFCustomShader20, DefCustomShader20, NoneCustomShader20, GrassCustomShader20,
+      DecalCustomShader20, DecalCubeMapCustomShader20;
   std::unique_ptr<TXCustomShaderLibrary> CustomShaderLib20;
-  std::unique_ptr<TXCustomShader> HFCustomShader30, DefCustomShader30, NoneCustomShader30,
-      GrassCustomShader30, DecalCustomShader30, DecalCubeMapCustomShader30;
+  std::unique_ptr<TXCustomShader> HFCustomShader30, DefCustomShader30, NoneCustomShader30, GrassCustomShader30,
+      DecalCustomShader30, DecalCubeMapCustomShader30;
   std::unique_ptr<TXCustomShaderLibrary> CustomShaderLib30;
 
   TXShaderType ShaderLevel() const { return level_; }
@@ -86,7 +85,7 @@ public:
   int32_t GetAttribLocation(const std::string& name) override;
   int32_t GetUniformLocation(const std::string& name) override;
 
-private:
+ private:
   TXCustomShader* FixedShader(TXShaderTarget target, TXShaderType level) const;
   TXCustomShaderLibrary* Library(TXShaderType level) const;
   void SetStateUniform(TKRTGLState state, bool enabled);

@@ -2,9 +2,9 @@
 
 #include "base/tree.h"
 #include "render/materiallibrary.h"
+#include "render/rcaccess.h"
 #include "render/state_cache.h"
 #include "render/texcoord_mapping.h"
-#include "render/rcaccess.h"
 
 namespace engine {
 
@@ -37,7 +37,7 @@ const GLenum PolygonModes[] = {GL_FILL, GL_LINE, GL_POINT};
 
 void TKRTFaceProperties::Apply(TRenderContextInfo& rc, GLenum face) {
   RCStateCache(rc).SetMaterialColors(face, Emission.Color(), Ambient.Color(), Diffuse.Color(), Specular.Color(),
-                                   shininess_);
+                                     shininess_);
   RCStateCache(rc).SetPolygonMode(face, PolygonModes[polygonMode_]);
 }
 
@@ -100,8 +100,8 @@ void TKRTTextureExItem::SetTextureIndex(int32_t v) {
 }
 
 bool MakeTextureMatrix(const TKRTCoordinates& offset, const TKRTCoordinates& scale, TMat4f& matrix) {
-  const bool identity = offset.X() == 0 && offset.Y() == 0 && offset.Z() == 0 && scale.X() == 1 &&
-                        scale.Y() == 1 && scale.Z() == 1;
+  const bool identity =
+      offset.X() == 0 && offset.Y() == 0 && offset.Z() == 0 && scale.X() == 1 && scale.Y() == 1 && scale.Z() == 1;
   matrix = IdentityMat4f;
   if (!identity) {
     matrix[0].x = scale.X(), matrix[1].y = scale.Y(), matrix[2].z = scale.Z();
@@ -110,9 +110,7 @@ bool MakeTextureMatrix(const TKRTCoordinates& offset, const TKRTCoordinates& sca
   return identity;
 }
 
-void TKRTTextureExItem::RecomputeMatrix() {
-  identity_ = MakeTextureMatrix(TextureOffset, TextureScale, matrix_);
-}
+void TKRTTextureExItem::RecomputeMatrix() { identity_ = MakeTextureMatrix(TextureOffset, TextureScale, matrix_); }
 
 void TKRTTextureExItem::NotifyChange(TObject*) {
   RecomputeMatrix();
@@ -135,21 +133,29 @@ void TKRTTextureExItem::Apply(TRenderContextInfo& rc) {
   glActiveTextureARB(GLenum(GL_TEXTURE0_ARB + textureIndex_));
   glMatrixMode(GL_TEXTURE);
   glPushMatrix();
-  if (identity_) glLoadIdentity();
-  else glLoadMatrixf(matrix_.data());
+  if (identity_)
+    glLoadIdentity();
+  else
+    glLoadMatrixf(matrix_.data());
   glMatrixMode(GL_MODELVIEW);
   glActiveTextureARB(GL_TEXTURE0_ARB);
-  if (textureIndex_ == 0) texture_->BindForRender(rc);
-  else if (textureIndex_ == 1) texture_->ApplyAsTexture2(rc, nullptr);
-  else texture_->ApplyAsTextureN(textureIndex_ + 1, rc, nullptr);
+  if (textureIndex_ == 0)
+    texture_->BindForRender(rc);
+  else if (textureIndex_ == 1)
+    texture_->ApplyAsTexture2(rc, nullptr);
+  else
+    texture_->ApplyAsTextureN(textureIndex_ + 1, rc, nullptr);
   applied_ = true;
 }
 
 void TKRTTextureExItem::UnApply(TRenderContextInfo& rc) {
   if (!applied_) return;
-  if (textureIndex_ == 0) texture_->UnbindAfterRender(rc);
-  else if (textureIndex_ == 1) texture_->UnApplyAsTexture2(rc, nullptr);
-  else texture_->UnApplyAsTextureN(textureIndex_ + 1, rc, nullptr);
+  if (textureIndex_ == 0)
+    texture_->UnbindAfterRender(rc);
+  else if (textureIndex_ == 1)
+    texture_->UnApplyAsTexture2(rc, nullptr);
+  else
+    texture_->UnApplyAsTextureN(textureIndex_ + 1, rc, nullptr);
   glActiveTextureARB(GLenum(GL_TEXTURE0_ARB + textureIndex_));
   glMatrixMode(GL_TEXTURE);
   glPopMatrix();
@@ -237,8 +243,10 @@ TKRTTexture& TKRTMaterial::Texture() {
 
 void TKRTMaterial::SetTexture(const TKRTTexture* value) {
   if (libTexture_) return;
-  if (!value) texture_.reset();
-  else Texture().Assign(value);
+  if (!value)
+    texture_.reset();
+  else
+    Texture().Assign(value);
 }
 
 TKRTTextureEx& TKRTMaterial::TextureEx() {
@@ -297,8 +305,10 @@ void TKRTMaterial::NotifyChange(TObject* sender) {
     lm->NotifyUsers();
     return;
   }
-  if (OnOwnerChange) OnOwnerChange(sender);
-  else if (auto* o = dynamic_cast<TKRTUpdateAbleObject*>(Owner())) o->NotifyChange(this);
+  if (OnOwnerChange)
+    OnOwnerChange(sender);
+  else if (auto* o = dynamic_cast<TKRTUpdateAbleObject*>(Owner()))
+    o->NotifyChange(this);
 }
 
 void TKRTMaterial::NotifyTexMappingChange() {
@@ -342,13 +352,17 @@ void TKRTMaterial::UpdateTextureExMatrices() {
 void TKRTMaterial::Assign(const TPersistent* source) {
   auto* m = dynamic_cast<const TKRTMaterial*>(source);
   if (!m) return TKRTUpdateAbleObject::Assign(source);
-  if (m->back_) BackProperties().Assign(m->back_.get());
-  else back_.reset();
+  if (m->back_)
+    BackProperties().Assign(m->back_.get());
+  else
+    back_.reset();
   front_->Assign(m->front_.get());
   blendingMode_ = m->blendingMode_;
   options_ = m->options_;
-  if (m->texture_) Texture().Assign(m->texture_.get());
-  else texture_.reset();
+  if (m->texture_)
+    Texture().Assign(m->texture_.get());
+  else
+    texture_.reset();
   faceCulling_ = m->faceCulling_;
   materialLibrary_ = m->materialLibrary_;
   SetLibMaterialName(m->libMaterialName_);
@@ -382,8 +396,10 @@ bool TKRTMaterial::LoadFromParser(const TKRTParserStruct* node) {
 
 void TKRTMaterial::ApplyFaceProperties(TRenderContextInfo& rc) {
   TKRTStateCache& sc = RCStateCache(rc);
-  if (sc.StateEnabled(TKRTGLState::Lighting)) front_->Apply(rc, GL_FRONT);
-  else front_->ApplyNoLighting(rc, GL_FRONT);
+  if (sc.StateEnabled(TKRTGLState::Lighting))
+    front_->Apply(rc, GL_FRONT);
+  else
+    front_->ApplyNoLighting(rc, GL_FRONT);
   bool cull = faceCulling_ == fcCull || (faceCulling_ == fcBufferDefault && RCFaceCulling(rc));
   if (cull) {
     sc.EnableState(TKRTGLState::CullFace);
@@ -411,9 +427,12 @@ void TKRTMaterial::BindStates(TRenderContextInfo& rc) {
       case bmModulate:
         sc.EnableState(TKRTGLState::Blend);
         sc.EnableState(TKRTGLState::AlphaTest);
-        if (blendingMode_ == bmTransparency) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        else if (blendingMode_ == bmAdditive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        else glBlendFunc(GL_DST_COLOR, GL_ZERO);
+        if (blendingMode_ == bmTransparency)
+          glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        else if (blendingMode_ == bmAdditive)
+          glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        else
+          glBlendFunc(GL_DST_COLOR, GL_ZERO);
         break;
       case bmAlphaTest50:
       case bmAlphaTest100:
@@ -462,16 +481,20 @@ void TKRTMaterial::BindForRender(TRenderContextInfo& rc) {
 bool TKRTMaterial::UnbindAfterRender(TRenderContextInfo& rc) {
   if (libMaterial_) return libMaterial_->UnbindAfterRender(rc);
   UnbindStates(rc);
-  if (exApplied_) textureEx_->UnApplyAll(rc);
-  else if (boundTexture_) boundTexture_->UnbindAfterRender(rc);
+  if (exApplied_)
+    textureEx_->UnApplyAll(rc);
+  else if (boundTexture_)
+    boundTexture_->UnbindAfterRender(rc);
   boundTexture_ = nullptr;
   exApplied_ = false;
   return false;
 }
 
 void TKRTMaterial::BindWithoutTexture(TRenderContextInfo& rc) {
-  if (libMaterial_) libMaterial_->Material().BindWithoutTexture(rc);
-  else BindStates(rc);
+  if (libMaterial_)
+    libMaterial_->Material().BindWithoutTexture(rc);
+  else
+    BindStates(rc);
 }
 
 bool TKRTMaterial::UnbindWithoutTexture(TRenderContextInfo& rc) {

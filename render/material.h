@@ -27,14 +27,14 @@ enum TBlendingMode : uint8_t { bmOpaque, bmTransparency, bmAdditive, bmAlphaTest
 enum TFaceCulling : uint8_t { fcBufferDefault, fcCull, fcNoCull };
 enum TMaterialOption : uint8_t { moIgnoreFog, moNoLighting };
 ENGINE_ENUM_NAMES(TPolygonMode, 3, "pmFill", "pmLines", "pmPoints")
-ENGINE_ENUM_NAMES(TBlendingMode, 6, "bmOpaque", "bmTransparency", "bmAdditive", "bmAlphaTest50",
-                  "bmAlphaTest100", "bmModulate")
+ENGINE_ENUM_NAMES(TBlendingMode, 6, "bmOpaque", "bmTransparency", "bmAdditive", "bmAlphaTest50", "bmAlphaTest100",
+                  "bmModulate")
 ENGINE_ENUM_NAMES(TFaceCulling, 3, "fcBufferDefault", "fcCull", "fcNoCull")
 ENGINE_ENUM_NAMES(TMaterialOption, 2, "moIgnoreFog", "moNoLighting")
 using TMaterialOptions = uint8_t;  // bit (1 << option)
 
 class TKRTFaceProperties : public TKRTUpdateAbleObject {
-public:
+ public:
   ENGINE_CLASS(TKRTFaceProperties)
   explicit TKRTFaceProperties(TPersistent* owner);
   TKRTColor Ambient, Diffuse, Emission, Specular;
@@ -49,7 +49,7 @@ public:
   // A colour node sets its colour; a missing sub-key keeps that component.
   bool LoadFromParser(const TKRTParserStruct* node);
 
-private:
+ private:
   TPolygonMode polygonMode_ = pmFill;
   int32_t shininess_ = 1;
 };
@@ -62,7 +62,7 @@ class TKRTTextureEx;
 bool MakeTextureMatrix(const TKRTCoordinates& offset, const TKRTCoordinates& scale, TMat4f& matrix);
 
 class TKRTTextureExItem : public TKRTUpdateAbleObject {
-public:
+ public:
   ENGINE_CLASS(TKRTTextureExItem)
   TKRTTextureExItem(TKRTTextureEx* collection, int32_t id);
   TKRTTexture& Texture() { return *texture_; }
@@ -79,7 +79,7 @@ public:
   void Apply(TRenderContextInfo& rc);
   void UnApply(TRenderContextInfo& rc);
 
-private:
+ private:
   TKRTTextureEx* collection_;
   std::unique_ptr<TKRTTexture> texture_;
   int32_t textureIndex_;
@@ -89,7 +89,7 @@ private:
 };
 
 class TKRTTextureEx : public TPersistent {
-public:
+ public:
   ENGINE_CLASS(TKRTTextureEx)
   explicit TKRTTextureEx(TKRTMaterial* owner) : owner_(owner) {}
   TKRTMaterial* Owner() const { return owner_; }
@@ -103,14 +103,14 @@ public:
   void UnApplyAll(TRenderContextInfo& rc);
   void Assign(const TPersistent* source) override;
 
-private:
+ private:
   TKRTMaterial* owner_;  // not owned
   std::vector<std::unique_ptr<TKRTTextureExItem>> items_;
   int32_t nextID_ = 0;
 };
 
 class TKRTMaterial : public TKRTUpdateAbleObject {
-public:
+ public:
   ENGINE_CLASS(TKRTMaterial)
   explicit TKRTMaterial(TPersistent* owner = nullptr);
   ~TKRTMaterial() override;
@@ -172,7 +172,7 @@ public:
   TNotifyEvent OnOwnerChange;
   TNotifyEvent OnOwnerTexMappingChange;
 
-private:
+ private:
   void BindStates(TRenderContextInfo& rc);
   void UnbindStates(TRenderContextInfo& rc);
   void ReleaseLibTexture();
@@ -184,7 +184,7 @@ private:
   TMaterialOptions options_ = 0;
   TKRTTextureLibrary* textureLibrary_ = nullptr;  // own override; not owned
   std::string libTextureName_;
-  TKRTLibTexture* libTexture_ = nullptr;  // not owned
+  TKRTLibTexture* libTexture_ = nullptr;            // not owned
   TKRTMaterialLibrary* materialLibrary_ = nullptr;  // not owned
   std::string libMaterialName_;
   TKRTLibMaterial* libMaterial_ = nullptr;  // not owned

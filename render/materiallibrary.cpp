@@ -6,9 +6,9 @@
 #include "base/fileio.h"
 #include "base/persistent.h"
 #include "base/tree.h"
+#include "render/rcaccess.h"
 #include "render/state_cache.h"
 #include "render/texcoord_mapping.h"
-#include "render/rcaccess.h"
 
 namespace engine {
 
@@ -128,7 +128,8 @@ TKRTLibMaterial::~TKRTLibMaterial() {
   SetTexture2Name("");
   notifying_ = true;
   for (TObject* u : std::vector<TObject*>(users_)) {
-    if (auto* m = dynamic_cast<TKRTMaterial*>(u)) m->DropLibraryLinks();
+    if (auto* m = dynamic_cast<TKRTMaterial*>(u))
+      m->DropLibraryLinks();
     else if (auto* lm = dynamic_cast<TKRTLibMaterial*>(u)) {
       if (lm->libMaterial2_ == this) lm->libMaterial2_ = nullptr, lm->texture2Name_.clear();
     }
@@ -163,9 +164,12 @@ void TKRTLibMaterial::NotifyUsers() {
   if (notifying_) return;
   notifying_ = true;
   for (TObject* u : std::vector<TObject*>(users_)) {
-    if (auto* lm = dynamic_cast<TKRTLibMaterial*>(u)) lm->NotifyUsers();
-    else if (auto* o = dynamic_cast<TKRTUpdateAbleObject*>(u)) o->NotifyChange(this);
-    else if (auto* c = dynamic_cast<TKRTUpdateAbleComponent*>(u)) c->NotifyChange(this);
+    if (auto* lm = dynamic_cast<TKRTLibMaterial*>(u))
+      lm->NotifyUsers();
+    else if (auto* o = dynamic_cast<TKRTUpdateAbleObject*>(u))
+      o->NotifyChange(this);
+    else if (auto* c = dynamic_cast<TKRTUpdateAbleComponent*>(u))
+      c->NotifyChange(this);
   }
   notifying_ = false;
 }
@@ -174,18 +178,24 @@ void TKRTLibMaterial::NotifyUsersOfTexMapChange() {
   if (notifying_) return;
   notifying_ = true;
   for (TObject* u : std::vector<TObject*>(users_)) {
-    if (auto* m = dynamic_cast<TKRTMaterial*>(u)) m->NotifyTexMappingChange();
-    else if (auto* lm = dynamic_cast<TKRTLibMaterial*>(u)) lm->NotifyUsersOfTexMapChange();
-    else if (auto* o = dynamic_cast<TKRTUpdateAbleObject*>(u)) o->NotifyChange(this);
-    else if (auto* c = dynamic_cast<TKRTUpdateAbleComponent*>(u)) c->NotifyChange(this);
+    if (auto* m = dynamic_cast<TKRTMaterial*>(u))
+      m->NotifyTexMappingChange();
+    else if (auto* lm = dynamic_cast<TKRTLibMaterial*>(u))
+      lm->NotifyUsersOfTexMapChange();
+    else if (auto* o = dynamic_cast<TKRTUpdateAbleObject*>(u))
+      o->NotifyChange(this);
+    else if (auto* c = dynamic_cast<TKRTUpdateAbleComponent*>(u))
+      c->NotifyChange(this);
   }
   notifying_ = false;
 }
 
 void TKRTLibMaterial::NotifyChange(TObject* sender) {
   // Offset and scale report here: the matrix follows them.
-  if (sender == &TextureOffset || sender == &TextureScale) RecomputeMatrix();
-  else NotifyUsers();
+  if (sender == &TextureOffset || sender == &TextureScale)
+    RecomputeMatrix();
+  else
+    NotifyUsers();
 }
 
 void TKRTLibMaterial::ShaderGone(TKRTShader* shader) {
@@ -203,8 +213,10 @@ void TKRTLibMaterial::SetTexture2Name(const std::string& value) {
 TKRTLibMaterial* TKRTLibMaterial::LibMaterial2() {
   if (!libMaterial2_ && !texture2Name_.empty() && GLCaps.ARB_multitexture && collection_) {
     libMaterial2_ = collection_->FindByName(texture2Name_);
-    if (libMaterial2_) libMaterial2_->RegisterUser(this);
-    else texture2Name_.clear();
+    if (libMaterial2_)
+      libMaterial2_->RegisterUser(this);
+    else
+      texture2Name_.clear();
   }
   return libMaterial2_;
 }
@@ -287,7 +299,8 @@ void TKRTLibMaterial::Assign(const TPersistent* source) {
 void TKRTLibMaterial::Bind(TRenderContextInfo& rc, const TMat4f* forced) {
   BeginTexCoordUpdate();
   if (shader_) {
-    if (shader_->ShaderStyle == TKRTShaderStyle::ssBeforeMaterial) shader_->Apply(rc, this);
+    if (shader_->ShaderStyle == TKRTShaderStyle::ssBeforeMaterial)
+      shader_->Apply(rc, this);
     else if (shader_->ShaderStyle == TKRTShaderStyle::ssReplaceMaterial) {
       shader_->Apply(rc, this);
       EndTexCoordUpdate();
@@ -301,8 +314,10 @@ void TKRTLibMaterial::Bind(TRenderContextInfo& rc, const TMat4f* forced) {
   }
   TKRTTexture& tex = material_->Texture();
   auto loadMatrix = [&] {
-    if (forced) RCStateCache(rc).LoadTextureMatrix(*forced);
-    else if (!identity_) RCStateCache(rc).LoadTextureMatrix(matrix_);
+    if (forced)
+      RCStateCache(rc).LoadTextureMatrix(*forced);
+    else if (!identity_)
+      RCStateCache(rc).LoadTextureMatrix(matrix_);
   };
   if (second) {
     if (forced ? tex.Enabled() : !identity_) loadMatrix();
@@ -311,11 +326,15 @@ void TKRTLibMaterial::Bind(TRenderContextInfo& rc, const TMat4f* forced) {
     tex2.ApplyAsTexture2(rc, second);
     bool gen2 = tex2.MappingMode() != tmmUser;
     if (tex.Disabled() || tex.MappingMode() != tmmUser) {
-      if (gen2) SetTexCoordModeMain();
-      else SetTexCoordModeSecond();
+      if (gen2)
+        SetTexCoordModeMain();
+      else
+        SetTexCoordModeSecond();
     } else {
-      if (gen2) SetTexCoordModeMain();
-      else SetTexCoordModeDual();
+      if (gen2)
+        SetTexCoordModeMain();
+      else
+        SetTexCoordModeDual();
     }
   } else {
     if (tex.Enabled() && (forced || !identity_)) loadMatrix();
@@ -328,8 +347,10 @@ void TKRTLibMaterial::Bind(TRenderContextInfo& rc, const TMat4f* forced) {
 bool TKRTLibMaterial::Unbind(TRenderContextInfo& rc, bool forced) {
   bool result = false;
   if (shader_) {
-    if (shader_->ShaderStyle == TKRTShaderStyle::ssAfterMaterial) result = shader_->UnApply(rc);
-    else if (shader_->ShaderStyle == TKRTShaderStyle::ssReplaceMaterial) return shader_->UnApply(rc);
+    if (shader_->ShaderStyle == TKRTShaderStyle::ssAfterMaterial)
+      result = shader_->UnApply(rc);
+    else if (shader_->ShaderStyle == TKRTShaderStyle::ssReplaceMaterial)
+      return shader_->UnApply(rc);
   }
   if (result) return true;
   if (libMaterial2_ && !TexCoordSecondUnitBlocked()) {
@@ -518,8 +539,10 @@ void TKRTMaterialLibrary::LoadFromFile(const std::string& fileName) {
     std::string name = node->ReadString("Name", "");
     std::string image = node->ReadString("Texture.Image", "");
     TKRTLibMaterial* m = FindLibMaterial(name);
-    if (m) m->Material().Texture().Image()->LoadFromFile(image);
-    else m = AddTextureMaterial(name, image, false);
+    if (m)
+      m->Material().Texture().Image()->LoadFromFile(image);
+    else
+      m = AddTextureMaterial(name, image, false);
     m->SetRequested(false);
     m->Material().LoadFromParser(node);
     // Each missing sub-key keeps its default.
@@ -662,8 +685,10 @@ void TKRTMaterialLibrary::ReadFromStream(TStream& stream) {
     TKRTLibMaterial* lm = KeepMaterials ? FindLibMaterial(name) : nullptr;
     if (r.ReadBoolValue()) {
       TBitmapPixels pixels = ReadBitmapBytes(r.ReadStrValue());
-      if (lm) lm->Material().Texture().AssignPixels(pixels);
-      else lm = AddTextureMaterialFromBitmap(name, pixels);
+      if (lm)
+        lm->Material().Texture().AssignPixels(pixels);
+      else
+        lm = AddTextureMaterialFromBitmap(name, pixels);
     } else if (!lm) {
       lm = materials_->AddItem();
       lm->SetName(name);
@@ -675,7 +700,8 @@ void TKRTMaterialLibrary::ReadFromStream(TStream& stream) {
     ReadColors(r, m.BackProperties());
     ReadShininessAndMode(r, m.BackProperties());
     int32_t blending = r.ReadIntValue();
-    if (blending < 0 || blending > bmModulate) throw EFilerException("Invalid blending mode in material library stream");
+    if (blending < 0 || blending > bmModulate)
+      throw EFilerException("Invalid blending mode in material library stream");
     m.SetBlendingMode(TBlendingMode(blending));
     int32_t optionBytes = r.ReadIntValue();
     if (optionBytes < 0 || optionBytes > 64) throw EFilerException("Invalid option size in material library stream");

@@ -20,7 +20,7 @@ class TKRTMaterialLibrary;
 class TKRTLibMaterials;
 
 class TKRTShaderTexExItem {
-public:
+ public:
   std::string LibName() const { return libName_; }
   void SetLibName(const std::string& v);
   int32_t TexIndex = 0, Tag = 0;
@@ -29,7 +29,7 @@ public:
   void Apply(TRenderContextInfo& rc);
   void UnApply(TRenderContextInfo& rc);
 
-private:
+ private:
   friend class TKRTShaderTexEx;
   TKRTLibMaterials* collection_ = nullptr;  // not owned
   std::string libName_;
@@ -38,7 +38,7 @@ private:
 };
 
 class TKRTShaderTexEx {
-public:
+ public:
   explicit TKRTShaderTexEx(TKRTLibMaterials* collection) : collection_(collection) {}
   int Count() const { return int(items_.size()); }
   TKRTShaderTexExItem* Items(int i) const { return items_[size_t(i)].get(); }
@@ -51,13 +51,13 @@ public:
   void ApplyUnits(TRenderContextInfo& rc);
   void RevertUnits(TRenderContextInfo& rc);
 
-private:
+ private:
   TKRTLibMaterials* collection_;  // not owned
   std::vector<std::unique_ptr<TKRTShaderTexExItem>> items_;
 };
 
 class TKRTLibMaterial : public TKRTUpdateAbleObject, public IKRTShaderUser {
-public:
+ public:
   ENGINE_CLASS(TKRTLibMaterial)
   explicit TKRTLibMaterial(TKRTLibMaterials* collection);
   ~TKRTLibMaterial() override;
@@ -104,7 +104,7 @@ public:
   void BindMaterialOnly(TRenderContextInfo& rc) { material_->BindWithoutTexture(rc); }
   bool UnbindMaterialOnly(TRenderContextInfo& rc) { return material_->UnbindWithoutTexture(rc); }
 
-private:
+ private:
   void Bind(TRenderContextInfo& rc, const TMat4f* forced);
   bool Unbind(TRenderContextInfo& rc, bool forced);
   void FreeTextureHandlesOnce(std::vector<TKRTLibMaterial*>& done);
@@ -126,7 +126,7 @@ private:
 uint32_t LibMaterialNameHash(const std::string& name);
 
 class TKRTLibMaterials : public TPersistent {
-public:
+ public:
   ENGINE_CLASS(TKRTLibMaterials)
   explicit TKRTLibMaterials(TKRTMaterialLibrary* owner) : owner_(owner) {}
   ~TKRTLibMaterials() override { Clear(); }
@@ -145,13 +145,13 @@ public:
   void FreeTextureHandles();
   bool Loading = false;  // names are taken as given while set
 
-private:
+ private:
   TKRTMaterialLibrary* owner_;  // not owned
   std::vector<std::unique_ptr<TKRTLibMaterial>> items_;
 };
 
 class TKRTLibTexture {
-public:
+ public:
   explicit TKRTLibTexture(TPersistent* owner) : texture_(std::make_unique<TKRTTexture>(owner)) {}
   std::string Name;
   TKRTTexture& Texture() { return *texture_; }
@@ -161,13 +161,13 @@ public:
   }
   int32_t UserCount() const { return users_; }
 
-private:
+ private:
   std::unique_ptr<TKRTTexture> texture_;
   int32_t users_ = 0;
 };
 
 class TKRTTextureLibrary : public TPersistent {
-public:
+ public:
   ENGINE_CLASS(TKRTTextureLibrary)
   int Count() const { return int(items_.size()); }
   TKRTLibTexture* Items(int i) const { return items_[size_t(i)].get(); }
@@ -177,12 +177,12 @@ public:
   void LoadFromFile(const std::string& fileName);
   std::string FileName;
 
-private:
+ private:
   std::vector<std::unique_ptr<TKRTLibTexture>> items_;
 };
 
 class TKRTMaterialLibrary : public TKRTCadenceAbleComponent {
-public:
+ public:
   ENGINE_CLASS(TKRTMaterialLibrary)
   explicit TKRTMaterialLibrary(TComponent* owner = nullptr);
   ~TKRTMaterialLibrary() override;
@@ -208,7 +208,7 @@ public:
   // the stream holds.
   virtual void ReadFromStream(TStream& stream);
 
-private:
+ private:
   std::unique_ptr<TKRTLibMaterials> materials_;
   std::string texturePaths_;
   std::vector<std::string> pathList_;

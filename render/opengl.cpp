@@ -121,9 +121,8 @@ bool GLHasExtension(std::string_view name, std::string_view text) {
   return after == text.size() || text[after] == ' ';
 }
 
-void GLDetectFromTexts(TGLCapabilities& caps, std::string_view glVersion,
-                       std::string_view glExtensions, std::string_view gluVersion,
-                       std::string_view gluExtensions, std::string_view wglExtensions) {
+void GLDetectFromTexts(TGLCapabilities& caps, std::string_view glVersion, std::string_view glExtensions,
+                       std::string_view gluVersion, std::string_view gluExtensions, std::string_view wglExtensions) {
   TGLVersion v = GLParseVersion(glVersion);
   caps.GL_1_0 = true;
   bool* gl[] = {&caps.GL_1_1, &caps.GL_1_2, &caps.GL_1_3, &caps.GL_1_4, &caps.GL_1_5};
@@ -135,8 +134,7 @@ void GLDetectFromTexts(TGLCapabilities& caps, std::string_view glVersion,
   for (const TFlagName& f : kGLNames) caps.*f.field = GLHasExtension(f.text, glExtensions);
   for (const TFlagName& f : kGLUNames) caps.*f.field = GLHasExtension(f.text, gluExtensions);
   // The window-system flags are plain substring tests.
-  for (const TFlagName& f : kWGLNames)
-    caps.*f.field = wglExtensions.find(f.text) != std::string_view::npos;
+  for (const TFlagName& f : kWGLNames) caps.*f.field = wglExtensions.find(f.text) != std::string_view::npos;
 }
 
 uint8_t GLVendorIDFromText(std::string_view vendor) {
@@ -162,9 +160,7 @@ int32_t DigitsToNumber(std::string_view text, size_t limit) {
 }
 }  // namespace
 
-int32_t GLVersionNumberFromText(std::string_view version) {
-  return DigitsToNumber(version, std::string_view::npos);
-}
+int32_t GLVersionNumberFromText(std::string_view version) { return DigitsToNumber(version, std::string_view::npos); }
 
 int32_t GLRendererNumberFromText(std::string_view renderer) { return DigitsToNumber(renderer, 4); }
 
@@ -205,8 +201,7 @@ bool GLOpenLibraries() {
 void GLFreeLibraries() {}
 
 bool GLUsesMesa() {
-  return GLText(GL_VERSION).find("Mesa") != std::string::npos ||
-         GLText(GL_VENDOR).find("Mesa") != std::string::npos;
+  return GLText(GL_VERSION).find("Mesa") != std::string::npos || GLText(GL_VENDOR).find("Mesa") != std::string::npos;
 }
 
 namespace {
@@ -230,8 +225,8 @@ void GLLoadWGLEntryPoints() {
 }
 
 void GLDetectCapabilities() {
-  GLDetectFromTexts(GLCaps, GLText(GL_VERSION), GLText(GL_EXTENSIONS), GLUText(GLU_VERSION),
-                    GLUText(GLU_EXTENSIONS), "");
+  GLDetectFromTexts(GLCaps, GLText(GL_VERSION), GLText(GL_EXTENSIONS), GLUText(GLU_VERSION), GLUText(GLU_EXTENSIONS),
+                    "");
   GLMaxAnisotropy = 1.0f;
   if (GLCaps.EXT_texture_filter_anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &GLMaxAnisotropy);
   GLDetectWGLCapabilities();

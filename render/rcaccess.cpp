@@ -57,8 +57,6 @@ TXRenderContextView ReadRenderContext(TRenderContextInfo& rc) {
 }
 
 TKRTLibMaterial* RCCurrentLibMaterial(const TRenderContextInfo& rc) { return rc.CurrentLibMaterial; }
-void RCSetCurrentLibMaterial(TRenderContextInfo& rc, TKRTLibMaterial* material) {
-  rc.CurrentLibMaterial = material;
-}
+void RCSetCurrentLibMaterial(TRenderContextInfo& rc, TKRTLibMaterial* material) { rc.CurrentLibMaterial = material; }
 
 }  // namespace engine

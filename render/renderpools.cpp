@@ -9,8 +9,7 @@ namespace engine {
 // ---------------------------------------------------------------------------
 // TXRenderPoolItem
 
-TXRenderPoolItem::TXRenderPoolItem(TObject* key, TKRTLibMaterial* libMaterial)
-    : Key(key), LibMaterial(libMaterial) {
+TXRenderPoolItem::TXRenderPoolItem(TObject* key, TKRTLibMaterial* libMaterial) : Key(key), LibMaterial(libMaterial) {
   Objects.ReleaseOnClear = false;
 }
 
@@ -35,19 +34,18 @@ TXRenderPoolItem* TXRenderPoolCollection::Find(const TObject* key, const TKRTLib
   return nullptr;
 }
 
-TXRenderPoolItem* TXRenderPoolCollection::FindRanged(const TObject* key, const TKRTLibMaterial* material,
-                                                     float minDist, float maxDist) const {
+TXRenderPoolItem* TXRenderPoolCollection::FindRanged(const TObject* key, const TKRTLibMaterial* material, float minDist,
+                                                     float maxDist) const {
   for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
     const TXRenderPoolItem& item = **it;
-    if (item.Key == key && item.LibMaterial == material && item.MinDist() == minDist &&
-        item.MaxDist() == maxDist)
+    if (item.Key == key && item.LibMaterial == material && item.MinDist() == minDist && item.MaxDist() == maxDist)
       return it->get();
   }
   return nullptr;
 }
 
-TXRenderPoolItem* TXRenderPoolCollection::Append(TObject* key, TKRTLibMaterial* material, float minDist,
-                                                 float maxDist, TXRenderPoolEvent event) {
+TXRenderPoolItem* TXRenderPoolCollection::Append(TObject* key, TKRTLibMaterial* material, float minDist, float maxDist,
+                                                 TXRenderPoolEvent event) {
   auto item = std::make_unique<TXRenderPoolItem>(key, material);
   item->SetMinDist(minDist);
   item->SetMaxDist(maxDist);
@@ -56,23 +54,20 @@ TXRenderPoolItem* TXRenderPoolCollection::Append(TObject* key, TKRTLibMaterial* 
   return items_.back().get();
 }
 
-TXRenderPoolItem* TXRenderPoolCollection::FindOrAdd(TObject* key, TKRTLibMaterial* material,
-                                                    TXRenderPoolEvent event) {
+TXRenderPoolItem* TXRenderPoolCollection::FindOrAdd(TObject* key, TKRTLibMaterial* material, TXRenderPoolEvent event) {
   if (TXRenderPoolItem* item = Find(key, material)) return item;
   return Append(key, material, 0, 0, std::move(event));
 }
 
-TXRenderPoolItem* TXRenderPoolCollection::FindOrAddRanged(TObject* key, TKRTLibMaterial* material,
-                                                          float minDist, float maxDist,
-                                                          TXRenderPoolEvent event) {
+TXRenderPoolItem* TXRenderPoolCollection::FindOrAddRanged(TObject* key, TKRTLibMaterial* material, float minDist,
+                                                          float maxDist, TXRenderPoolEvent event) {
   if (TXRenderPoolItem* item = FindRanged(key, material, minDist, maxDist)) return item;
   return Append(key, material, minDist, maxDist, std::move(event));
 }
 
 TXRenderPoolItem* TXRenderPoolCollection::FindOrAddRangedWithParams(TObject* key, TKRTLibMaterial* material,
-                                                                    float minDist, float maxDist,
-                                                                    int32_t param1, int32_t param2,
-                                                                    TXRenderPoolEvent event) {
+                                                                    float minDist, float maxDist, int32_t param1,
+                                                                    int32_t param2, TXRenderPoolEvent event) {
   if (TXRenderPoolItem* item = FindRanged(key, material, minDist, maxDist)) return item;
   TXRenderPoolItem* item = Append(key, material, minDist, maxDist, std::move(event));
   item->Param1 = param1;
@@ -114,8 +109,7 @@ TXRenderShaderLODList* TXRenderShaderLODPoolCollection::FindLODList(const TXShad
 }
 
 TXRenderShaderLODList* TXRenderShaderLODPoolCollection::FindOrAddLODList(TXShaderLODList* list,
-                                                                         TKRTLibMaterial* material,
-                                                                         int32_t renderOrder,
+                                                                         TKRTLibMaterial* material, int32_t renderOrder,
                                                                          TXRenderPoolEvent eventIM,
                                                                          TXRenderPoolEvent event) {
   if (TXRenderShaderLODList* found = FindLODList(list, material)) return found;

@@ -29,7 +29,7 @@ class TXRenderShaderLODList;
 using TXRenderPoolEvent = std::function<void(TRenderContextInfo& rc, TXRenderPoolItem* item)>;
 
 class TXRenderPoolItem : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXRenderPoolItem)
   TXRenderPoolItem(TObject* key = nullptr, TKRTLibMaterial* libMaterial = nullptr);
 
@@ -49,12 +49,12 @@ public:
   // space partition; 300 holds it back for a later pass.
   int32_t RenderOrder = 0;
 
-private:
+ private:
   float minDist_ = 0, minDistSqr_ = 0, maxDist_ = 0, maxDistSqr_ = 0;
 };
 
 class TXRenderPoolCollection : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXRenderPoolCollection)
   int32_t Count() const { return int32_t(items_.size()); }
   TXRenderPoolItem* Item(int32_t index) const { return items_[size_t(index)].get(); }
@@ -62,35 +62,33 @@ public:
   // Distances are not compared.
   TXRenderPoolItem* Find(const TObject* key, const TKRTLibMaterial* material) const;
   // Distances must match exactly.
-  TXRenderPoolItem* FindRanged(const TObject* key, const TKRTLibMaterial* material, float minDist,
-                               float maxDist) const;
+  TXRenderPoolItem* FindRanged(const TObject* key, const TKRTLibMaterial* material, float minDist, float maxDist) const;
   TXRenderPoolItem* FindOrAdd(TObject* key, TKRTLibMaterial* material, TXRenderPoolEvent event);
-  TXRenderPoolItem* FindOrAddRanged(TObject* key, TKRTLibMaterial* material, float minDist,
-                                    float maxDist, TXRenderPoolEvent event);
+  TXRenderPoolItem* FindOrAddRanged(TObject* key, TKRTLibMaterial* material, float minDist, float maxDist,
+                                    TXRenderPoolEvent event);
   // A new item stores the parameters; an existing one keeps its own.
-  TXRenderPoolItem* FindOrAddRangedWithParams(TObject* key, TKRTLibMaterial* material, float minDist,
-                                              float maxDist, int32_t param1, int32_t param2,
-                                              TXRenderPoolEvent event);
+  TXRenderPoolItem* FindOrAddRangedWithParams(TObject* key, TKRTLibMaterial* material, float minDist, float maxDist,
+                                              int32_t param1, int32_t param2, TXRenderPoolEvent event);
   // Every item's object count becomes 0; storage and items stay.
   void ResetObjects();
   void Clean() { items_.clear(); }
 
-private:
+ private:
   TXRenderPoolItem* Append(TObject* key, TKRTLibMaterial* material, float minDist, float maxDist,
                            TXRenderPoolEvent event);
   std::vector<std::unique_ptr<TXRenderPoolItem>> items_;
 };
 
 class TXShaderPoolItem : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXShaderPoolItem)
   TXRenderPoolCollection RenderPools;
-  int32_t ShaderID = -1;  // a light-shader id
+  int32_t ShaderID = -1;              // a light-shader id
   bool Flag1 = false, Flag2 = false;  // reserved for the users
 };
 
 class TXShaderPoolCollection : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXShaderPoolCollection)
   int32_t Count() const { return int32_t(items_.size()); }
   TXShaderPoolItem* Item(int32_t index) const { return items_[size_t(index)].get(); }
@@ -98,12 +96,12 @@ public:
   TXShaderPoolItem* FindOrAdd(int32_t id);
   void Clean() { items_.clear(); }
 
-private:
+ private:
   std::vector<std::unique_ptr<TXShaderPoolItem>> items_;
 };
 
 class TXRenderShaderLODPoolCollection : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXRenderShaderLODPoolCollection)
   TXRenderShaderLODPoolCollection();
   ~TXRenderShaderLODPoolCollection() override;
@@ -115,12 +113,11 @@ public:
 
   TXRenderShaderLODList* FindLODList(const TXShaderLODList* list, const TKRTLibMaterial* material) const;
   // The list bound to list and material, made (with its pools) when missing.
-  TXRenderShaderLODList* FindOrAddLODList(TXShaderLODList* list, TKRTLibMaterial* material,
-                                          int32_t renderOrder, TXRenderPoolEvent eventIM,
-                                          TXRenderPoolEvent event);
+  TXRenderShaderLODList* FindOrAddLODList(TXShaderLODList* list, TKRTLibMaterial* material, int32_t renderOrder,
+                                          TXRenderPoolEvent eventIM, TXRenderPoolEvent event);
   void Clean();
 
-private:
+ private:
   std::vector<std::unique_ptr<TXRenderShaderLODList>> lodLists_;
 };
 

@@ -30,12 +30,20 @@ platform::GLPixelFormat FormatOf(const TKRTContext& c) {
   f.doubleBuffered = (c.Options() & coDoubleBuffered) != 0;
   f.stereo = (c.Options() & coStereo) != 0;
   switch (c.AntiAliasing()) {
-    case TKRTAntiAliasing::aaDefault: f.samples = -1; break;
-    case TKRTAntiAliasing::aaNone: f.samples = 0; break;
+    case TKRTAntiAliasing::aaDefault:
+      f.samples = -1;
+      break;
+    case TKRTAntiAliasing::aaNone:
+      f.samples = 0;
+      break;
     case TKRTAntiAliasing::aa2x:
-    case TKRTAntiAliasing::aa2xHQ: f.samples = 2; break;
+    case TKRTAntiAliasing::aa2xHQ:
+      f.samples = 2;
+      break;
     case TKRTAntiAliasing::aa4x:
-    case TKRTAntiAliasing::aa4xHQ: f.samples = 4; break;
+    case TKRTAntiAliasing::aa4xHQ:
+      f.samples = 4;
+      break;
   }
   return f;
 }
@@ -88,10 +96,15 @@ void TKRTSDLContext::SetMultisampleHint() {
   GLenum mode = GL_DONT_CARE;
   switch (AntiAliasing()) {
     case TKRTAntiAliasing::aa2xHQ:
-    case TKRTAntiAliasing::aa4xHQ: mode = GL_NICEST; break;
+    case TKRTAntiAliasing::aa4xHQ:
+      mode = GL_NICEST;
+      break;
     case TKRTAntiAliasing::aa2x:
-    case TKRTAntiAliasing::aa4x: mode = GL_FASTEST; break;
-    default: break;
+    case TKRTAntiAliasing::aa4x:
+      mode = GL_FASTEST;
+      break;
+    default:
+      break;
   }
   glHint(GL_MULTISAMPLE_FILTER_HINT_NV, mode);
 }
@@ -127,8 +140,7 @@ void TKRTSDLContext::DoCreatePBuffer(TDeviceContext, int width, int height, int 
     SyncEntryPoints();
     if (!GLCaps.EXT_framebuffer_object) throw Exception("Format not supported for pbuffer operation.");
     GLenum format = RenderTextureFormat() == TKRTRenderTextureFormat::rtfRGBA ? GL_RGBA : GL_RGB;
-    textureTarget_ =
-        RenderTextureTarget() == TKRTRenderTextureTarget::rttCubeMap ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    textureTarget_ = RenderTextureTarget() == TKRTRenderTextureTarget::rttCubeMap ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     glGenTextures(1, &colorTexture_);
     glBindTexture(textureTarget_, colorTexture_);
     glTexParameteri(textureTarget_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -137,27 +149,25 @@ void TKRTSDLContext::DoCreatePBuffer(TDeviceContext, int width, int height, int 
       glTexParameteri(textureTarget_, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
     if (textureTarget_ == GL_TEXTURE_CUBE_MAP) {
       for (int face = 0; face < 6; ++face)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, format, width, height, 0, format,
-                     GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE,
+                     nullptr);
     } else {
       glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
     }
     glBindTexture(textureTarget_, 0);
     glGenFramebuffersEXT(1, &framebuffer_);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer_);
-    GLenum colorTarget =
-        textureTarget_ == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D;
+    GLenum colorTarget = textureTarget_ == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : GL_TEXTURE_2D;
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, colorTarget, colorTexture_, 0);
     if (RenderDepthTexture()) {
       glGenTextures(1, &depthTexture_);
       glBindTexture(GL_TEXTURE_2D, depthTexture_);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT,
-                   GL_UNSIGNED_INT, nullptr);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                   nullptr);
       glBindTexture(GL_TEXTURE_2D, 0);
-      glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D,
-                                depthTexture_, 0);
+      glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depthTexture_, 0);
     } else if (DepthBits() > 0) {
       glGenRenderbuffersEXT(1, &depthRenderbuffer_);
       glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depthRenderbuffer_);
@@ -166,8 +176,7 @@ void TKRTSDLContext::DoCreatePBuffer(TDeviceContext, int width, int height, int 
                                    depthRenderbuffer_);
     }
     GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
-    if (status != GL_FRAMEBUFFER_COMPLETE_EXT)
-      LogError("Off-screen context: " + FramebufferStatusText(status));
+    if (status != GL_FRAMEBUFFER_COMPLETE_EXT) LogError("Off-screen context: " + FramebufferStatusText(status));
     glViewport(0, 0, width, height);
     GLCheckError();
   } catch (...) {
@@ -214,8 +223,7 @@ void TKRTSDLContext::DoDestroyContext() {
 
 void TKRTSDLContext::DoMakeCurrent() {
   std::string error;
-  if (!RC->MakeCurrent(&error))
-    throw EKRTContext(Format("Context activation failed: %X, %s", 0, error.c_str()));
+  if (!RC->MakeCurrent(&error)) throw EKRTContext(Format("Context activation failed: %X, %s", 0, error.c_str()));
   SyncEntryPoints();
   SetMultisampleHint();
   if (framebuffer_) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer_);
@@ -252,8 +260,8 @@ void TKRTSDLContext::SetPBufferFace(int face) {
   if (!pbufferWindow_ || textureTarget_ != GL_TEXTURE_CUBE_MAP || face < 0 || face > 5) return;
   // The frame buffer lives in this context: it must be current.
   if (platform::GLContext::Current() != RC.get()) return;
-  glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
-                            GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, colorTexture_, 0);
+  glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face,
+                            colorTexture_, 0);
 }
 
 }  // namespace engine

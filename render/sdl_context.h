@@ -30,7 +30,7 @@ class GLContext;
 }
 
 class TKRTSDLContext : public TKRTContext {
-public:
+ public:
   ENGINE_CLASS(TKRTSDLContext)
   TKRTSDLContext();
   ~TKRTSDLContext() override;
@@ -57,7 +57,7 @@ public:
   TDeviceContext DC = nullptr;
   TKRTSDLContext* ShareContext = nullptr;  // not owned
 
-private:
+ private:
   void SyncEntryPoints();
   void SetMultisampleHint();
   void DeleteOffscreenObjects();

@@ -8,9 +8,7 @@ namespace {
 const char* const kStyleNames[] = {"ssBeforeMaterial", "ssAfterMaterial", "ssReplaceMaterial"};
 }
 
-const char* EnumName(TKRTShaderStyle value) {
-  return unsigned(value) < 3 ? kStyleNames[int(value)] : "";
-}
+const char* EnumName(TKRTShaderStyle value) { return unsigned(value) < 3 ? kStyleNames[int(value)] : ""; }
 
 bool EnumFromName(std::string_view name, TKRTShaderStyle& value) {
   for (int i = 0; i < 3; ++i)

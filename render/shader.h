@@ -28,7 +28,7 @@ bool EnumFromName(std::string_view name, TKRTShaderStyle& value);
 
 // What a shader needs of the library materials that use it.
 class IKRTShaderUser {
-public:
+ public:
   virtual ~IKRTShaderUser() = default;
   // The shader is going: the material drops its reference.
   virtual void ShaderGone(TKRTShader* shader) = 0;
@@ -37,7 +37,7 @@ public:
 };
 
 class TKRTShader : public TKRTUpdateAbleComponent {
-public:
+ public:
   ENGINE_CLASS(TKRTShader)
   explicit TKRTShader(TComponent* owner = nullptr);
   ~TKRTShader() override;
@@ -80,7 +80,7 @@ public:
   virtual int32_t GetAttribLocation(const std::string& name) = 0;
   virtual int32_t GetUniformLocation(const std::string& name) = 0;
 
-private:
+ private:
   bool enabled_ = true;
   bool applied_ = false;
   bool initialized_ = false;

@@ -49,8 +49,7 @@ void TXShaderLODList::UpdateRange() {
     return;
   }
   const TXShaderLOD& first = *lods_[0];
-  MinDist = first.MinDist, MaxDist = first.MaxDist, MinDistIM = first.MinDistIM,
-  MaxDistIM = first.MaxDistIM;
+  MinDist = first.MinDist, MaxDist = first.MaxDist, MinDistIM = first.MinDistIM, MaxDistIM = first.MaxDistIM;
   for (const auto& lod : lods_) {
     if (lod->MinDist.Value < MinDist.Value) MinDist = lod->MinDist;
     if (lod->MinDistIM.Value < MinDistIM.Value) MinDistIM = lod->MinDistIM;
@@ -81,8 +80,7 @@ void TXShaderLODList::Assign(const TXShaderLODList& source) {
   if (&source == this) return;
   Clear();
   for (const auto& lod : source.lods_) AddLOD()->Assign(*lod);
-  MinDist = source.MinDist, MaxDist = source.MaxDist, MinDistIM = source.MinDistIM,
-  MaxDistIM = source.MaxDistIM;
+  MinDist = source.MinDist, MaxDist = source.MaxDist, MinDistIM = source.MinDistIM, MaxDistIM = source.MaxDistIM;
   Enabled = source.Enabled;
   ChildPooled = source.ChildPooled;
   ChildPoolMax = source.ChildPoolMax;
@@ -132,17 +130,17 @@ bool TXRenderShaderLODList::Bind(TXShaderLODList* list) {
   if (multi) {
     addObject_ = &TXRenderShaderLODList::Add<true, false, false>;
     getObjects_ = &TXRenderShaderLODList::Get<true, false, false>;
-    addObjectIM_ = noRenderIM ? &TXRenderShaderLODList::Add<true, true, true>
-                              : &TXRenderShaderLODList::Add<true, true, false>;
-    getObjectsIM_ = noRenderIM ? &TXRenderShaderLODList::Get<true, true, true>
-                               : &TXRenderShaderLODList::Get<true, true, false>;
+    addObjectIM_ =
+        noRenderIM ? &TXRenderShaderLODList::Add<true, true, true> : &TXRenderShaderLODList::Add<true, true, false>;
+    getObjectsIM_ =
+        noRenderIM ? &TXRenderShaderLODList::Get<true, true, true> : &TXRenderShaderLODList::Get<true, true, false>;
   } else {
     addObject_ = &TXRenderShaderLODList::Add<false, false, false>;
     getObjects_ = &TXRenderShaderLODList::Get<false, false, false>;
-    addObjectIM_ = noRenderIM ? &TXRenderShaderLODList::Add<false, true, true>
-                              : &TXRenderShaderLODList::Add<false, true, false>;
-    getObjectsIM_ = noRenderIM ? &TXRenderShaderLODList::Get<false, true, true>
-                               : &TXRenderShaderLODList::Get<false, true, false>;
+    addObjectIM_ =
+        noRenderIM ? &TXRenderShaderLODList::Add<false, true, true> : &TXRenderShaderLODList::Add<false, true, false>;
+    getObjectsIM_ =
+        noRenderIM ? &TXRenderShaderLODList::Get<false, true, true> : &TXRenderShaderLODList::Get<false, true, false>;
   }
   return noRenderIM;
 }

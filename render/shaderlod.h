@@ -33,7 +33,7 @@ struct TXDistance {
 };
 
 class TXShaderLOD : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXShaderLOD)
   int32_t ShaderID = -1;
   int32_t ShaderIDNoBones = -1;  // for the model's non-skinned meshes
@@ -49,15 +49,14 @@ public:
   void Assign(const TXShaderLOD& source) {
     ShaderID = source.ShaderID, ShaderIDNoBones = source.ShaderIDNoBones, ShaderIDIM = source.ShaderIDIM;
     MatDisableInIMMode = source.MatDisableInIMMode, NoRenderInIMMode = source.NoRenderInIMMode;
-    MinDist = source.MinDist, MaxDist = source.MaxDist, MinDistIM = source.MinDistIM,
-    MaxDistIM = source.MaxDistIM;
+    MinDist = source.MinDist, MaxDist = source.MaxDist, MinDistIM = source.MinDistIM, MaxDistIM = source.MaxDistIM;
   }
   void LoadFromNode(const TKRTParserStruct* node);
   void SaveToNode(TKRTParserStruct* node) const;
 };
 
 class TXShaderLODList : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXShaderLODList)
   TXDistance MinDist, MaxDist, MinDistIM, MaxDistIM;  // the overall bands
   bool Enabled = false;
@@ -74,8 +73,12 @@ public:
   // The last LOD with that id, else -1.
   int32_t IndexOfShaderID(int32_t id) const;
   // The LOD whose band holds the squared distance, else nullptr.
-  TXShaderLOD* FindLOD(float distSqr) const { return FindIndex(distSqr, false) >= 0 ? GetLOD(FindIndex(distSqr, false)) : nullptr; }
-  TXShaderLOD* FindLODIM(float distSqr) const { return FindIndex(distSqr, true) >= 0 ? GetLOD(FindIndex(distSqr, true)) : nullptr; }
+  TXShaderLOD* FindLOD(float distSqr) const {
+    return FindIndex(distSqr, false) >= 0 ? GetLOD(FindIndex(distSqr, false)) : nullptr;
+  }
+  TXShaderLOD* FindLODIM(float distSqr) const {
+    return FindIndex(distSqr, true) >= 0 ? GetLOD(FindIndex(distSqr, true)) : nullptr;
+  }
   // The index of that LOD, else -1.
   int32_t FindIndex(float distSqr, bool im) const;
   // The LOD scan alone (inside the overall band): -1 when none qualifies.
@@ -89,22 +92,22 @@ public:
   void LoadFromNode(const TKRTParserStruct* node);
   void SaveToNode(TKRTParserStruct* node) const;
 
-private:
+ private:
   std::vector<std::unique_ptr<TXShaderLOD>> lods_;
 };
 
 // The pools of one LOD; filled by the pool collection.
 class TXRenderShaderLOD : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXRenderShaderLOD)
-  TXShaderPoolItem* ShaderPool = nullptr;      // not owned
-  TXShaderPoolItem* ShaderPoolIM = nullptr;    // not owned
-  TXRenderPoolItem* RenderPool = nullptr;      // not owned
-  TXRenderPoolItem* RenderPoolIM = nullptr;    // not owned
+  TXShaderPoolItem* ShaderPool = nullptr;    // not owned
+  TXShaderPoolItem* ShaderPoolIM = nullptr;  // not owned
+  TXRenderPoolItem* RenderPool = nullptr;    // not owned
+  TXRenderPoolItem* RenderPoolIM = nullptr;  // not owned
 };
 
 class TXRenderShaderLODList : public TObject {
-public:
+ public:
   ENGINE_CLASS(TXRenderShaderLODList)
   TXRenderShaderLODList();
 
@@ -130,7 +133,7 @@ public:
   TPersistentObjectList* GetObjects(float distSqr) { return (this->*getObjects_)(distSqr); }
   TPersistentObjectList* GetObjectsIM(float distSqr) { return (this->*getObjectsIM_)(distSqr); }
 
-private:
+ private:
   using AddFn = int32_t (TXRenderShaderLODList::*)(TObject*, float);
   using GetFn = TPersistentObjectList* (TXRenderShaderLODList::*)(float);
   template <bool Multi, bool IM, bool NoRenderTest>

@@ -11,38 +11,33 @@ namespace engine {
 namespace {
 
 const GLenum kStateEnums[KRTGLStateCount] = {
-    GL_ALPHA_TEST,     GL_AUTO_NORMAL,     GL_BLEND,          GL_COLOR_MATERIAL,
-    GL_CULL_FACE,      GL_DEPTH_TEST,      GL_DITHER,         GL_FOG,
-    GL_LIGHTING,       GL_LINE_SMOOTH,     GL_LINE_STIPPLE,   GL_LOGIC_OP,
-    GL_NORMALIZE,      GL_POINT_SMOOTH,    GL_POLYGON_SMOOTH, GL_POLYGON_STIPPLE,
-    GL_SCISSOR_TEST,   GL_STENCIL_TEST,    GL_TEXTURE_1D,     GL_TEXTURE_2D,
+    GL_ALPHA_TEST,       GL_AUTO_NORMAL,          GL_BLEND,          GL_COLOR_MATERIAL,
+    GL_CULL_FACE,        GL_DEPTH_TEST,           GL_DITHER,         GL_FOG,
+    GL_LIGHTING,         GL_LINE_SMOOTH,          GL_LINE_STIPPLE,   GL_LOGIC_OP,
+    GL_NORMALIZE,        GL_POINT_SMOOTH,         GL_POLYGON_SMOOTH, GL_POLYGON_STIPPLE,
+    GL_SCISSOR_TEST,     GL_STENCIL_TEST,         GL_TEXTURE_1D,     GL_TEXTURE_2D,
     GL_TEXTURE_CUBE_MAP, GL_TEXTURE_RECTANGLE_NV, GL_CLIP_PLANE0};
 const char* const kStateNames[KRTGLStateCount] = {
-    "AlphaTest",     "AutoNormal",     "Blend",          "ColorMaterial", "CullFace",
-    "DepthTest",     "Dither",         "Fog",            "Lighting",      "LineSmooth",
-    "LineStipple",   "LogicOp",        "Normalize",      "PointSmooth",   "PolygonSmooth",
-    "PolygonStipple", "ScissorTest",   "StencilTest",    "Texture1D",     "Texture2D",
-    "TextureCubeMap", "TextureRect",   "ClipPlane0"};
+    "AlphaTest", "AutoNormal",  "Blend",          "ColorMaterial",  "CullFace",    "DepthTest",
+    "Dither",    "Fog",         "Lighting",       "LineSmooth",     "LineStipple", "LogicOp",
+    "Normalize", "PointSmooth", "PolygonSmooth",  "PolygonStipple", "ScissorTest", "StencilTest",
+    "Texture1D", "Texture2D",   "TextureCubeMap", "TextureRect",    "ClipPlane0"};
 
 void DirectLoadIdentity() { glLoadIdentity(); }
 
-bool SameColor(const TVector4f& a, const TVector4f& b) {
-  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-}
+bool SameColor(const TVector4f& a, const TVector4f& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
 }  // namespace
 
 const TKRTStateCacheGL KRTDirectGL = {
-    glEnable,   glDisable,    glMaterialfv, glMateriali,  glColor4f,         glPolygonMode,
+    glEnable,      glDisable,   glMaterialfv, glMateriali,   glColor4f,          glPolygonMode,
     glBindTexture, glFrontFace, glMatrixMode, glLoadMatrixf, DirectLoadIdentity,
 };
 
 int32_t KRTTextureBindCount = 0;
 
 GLenum GLStateEnum(TKRTGLState state) { return kStateEnums[int(state)]; }
-const char* EnumName(TKRTGLState state) {
-  return int(state) < KRTGLStateCount ? kStateNames[int(state)] : "";
-}
+const char* EnumName(TKRTGLState state) { return int(state) < KRTGLStateCount ? kStateNames[int(state)] : ""; }
 
 void TKRTStateCache::EnableState(TKRTGLState state) {
   uint32_t bit = 1u << int(state);
@@ -74,9 +69,8 @@ void TKRTStateCache::SetMaterialShininess(GLenum face, int32_t shininess) {
   GL->Materiali(face, GL_SHININESS, shininess);
 }
 
-void TKRTStateCache::SetMaterialColors(GLenum face, const TVector4f& emission,
-                                       const TVector4f& ambient, const TVector4f& diffuse,
-                                       const TVector4f& specular, int32_t shininess) {
+void TKRTStateCache::SetMaterialColors(GLenum face, const TVector4f& emission, const TVector4f& ambient,
+                                       const TVector4f& diffuse, const TVector4f& specular, int32_t shininess) {
   SetMaterialShininess(face, shininess);
   SetMaterialEmission(face, emission);
   SetMaterialAmbient(face, ambient);
@@ -118,7 +112,8 @@ void TKRTStateCache::SetPolygonMode(GLenum face, GLenum mode) {
       if (PolygonModes[0] == mode && PolygonModes[1] == mode) return;
       PolygonModes = {mode, mode};
       break;
-    default: return;
+    default:
+      return;
   }
   GL->PolygonMode(face, mode);
 }

@@ -23,9 +23,29 @@ class TKRTShader;
 struct TRenderContextInfo;
 
 enum class TKRTGLState : uint8_t {
-  AlphaTest, AutoNormal, Blend, ColorMaterial, CullFace, DepthTest, Dither, Fog, Lighting,
-  LineSmooth, LineStipple, LogicOp, Normalize, PointSmooth, PolygonSmooth, PolygonStipple,
-  ScissorTest, StencilTest, Texture1D, Texture2D, TextureCubeMap, TextureRect, ClipPlane0
+  AlphaTest,
+  AutoNormal,
+  Blend,
+  ColorMaterial,
+  CullFace,
+  DepthTest,
+  Dither,
+  Fog,
+  Lighting,
+  LineSmooth,
+  LineStipple,
+  LogicOp,
+  Normalize,
+  PointSmooth,
+  PolygonSmooth,
+  PolygonStipple,
+  ScissorTest,
+  StencilTest,
+  Texture1D,
+  Texture2D,
+  TextureCubeMap,
+  TextureRect,
+  ClipPlane0
 };
 inline constexpr int KRTGLStateCount = 23;
 GLenum GLStateEnum(TKRTGLState state);
@@ -52,7 +72,7 @@ extern const TKRTStateCacheGL KRTDirectGL;
 extern int32_t KRTTextureBindCount;
 
 class TKRTStateCache : public TObject {
-public:
+ public:
   ENGINE_CLASS(TKRTStateCache)
   static constexpr int StackDepth = 8;
   static constexpr GLuint UnknownTexture = 0xFFFFFFFFu;
@@ -62,14 +82,12 @@ public:
   // Capabilities.
   void EnableState(TKRTGLState state);
   void DisableState(TKRTGLState state);
-  void SetStateEnabled(TKRTGLState state, bool enabled) {
-    enabled ? EnableState(state) : DisableState(state);
-  }
+  void SetStateEnabled(TKRTGLState state, bool enabled) { enabled ? EnableState(state) : DisableState(state); }
   bool StateEnabled(TKRTGLState state) const { return (EnabledStates >> int(state)) & 1; }
 
   // Material colours; face is GL_FRONT or GL_BACK.
-  void SetMaterialColors(GLenum face, const TVector4f& emission, const TVector4f& ambient,
-                         const TVector4f& diffuse, const TVector4f& specular, int32_t shininess);
+  void SetMaterialColors(GLenum face, const TVector4f& emission, const TVector4f& ambient, const TVector4f& diffuse,
+                         const TVector4f& specular, int32_t shininess);
   void SetMaterialEmission(GLenum face, const TVector4f& color) { SetColor(face, 0, GL_EMISSION, color); }
   void SetMaterialAmbient(GLenum face, const TVector4f& color) { SetColor(face, 1, GL_AMBIENT, color); }
   void SetMaterialDiffuse(GLenum face, const TVector4f& color) { SetColor(face, 2, GL_DIFFUSE, color); }
@@ -101,9 +119,7 @@ public:
   void CopyFrom(const TKRTStateCache* other);
 
   // Frame buffers.
-  TKRTFBOHandle* TopFramebuffer() const {
-    return FramebufferCount ? FramebufferStack[FramebufferCount - 1] : nullptr;
-  }
+  TKRTFBOHandle* TopFramebuffer() const { return FramebufferCount ? FramebufferStack[FramebufferCount - 1] : nullptr; }
   // False (and logged) when the stack is full.
   bool PushFramebuffer(TKRTFBOHandle* framebuffer);
   void PopFramebuffer(TKRTFBOHandle* framebuffer);
@@ -115,9 +131,15 @@ public:
   void PopShader(TKRTShader* shader, TRenderContextInfo& rc);
 
   // Shader information; bits above 7 are ignored.
-  void IncludeShaderFeature(int bit) { if (bit >= 0 && bit <= 7) ShaderFeatures |= uint8_t(1 << bit); }
-  void ExcludeShaderFeature(int bit) { if (bit >= 0 && bit <= 7) ShaderFeatures &= uint8_t(~(1 << bit)); }
-  void IncludeShaderTexUnit(int unit) { if (unit >= 0 && unit <= 7) ShaderTexUnits |= uint8_t(1 << unit); }
+  void IncludeShaderFeature(int bit) {
+    if (bit >= 0 && bit <= 7) ShaderFeatures |= uint8_t(1 << bit);
+  }
+  void ExcludeShaderFeature(int bit) {
+    if (bit >= 0 && bit <= 7) ShaderFeatures &= uint8_t(~(1 << bit));
+  }
+  void IncludeShaderTexUnit(int unit) {
+    if (unit >= 0 && unit <= 7) ShaderTexUnits |= uint8_t(1 << unit);
+  }
 
   const TKRTStateCacheGL* GL;  // not owned
   // Faces (front, back) x (emission, ambient, diffuse, specular).
@@ -140,7 +162,7 @@ public:
   // 1 while the water shader renders its reflection.
   int32_t ReflectionPass = 0;
 
-private:
+ private:
   static int Face(GLenum face) { return face == GL_BACK ? 1 : 0; }
   void SetColor(GLenum face, int slot, GLenum name, const TVector4f& color);
 };

@@ -15,8 +15,7 @@ struct TRouting {
   bool SecondUnitBlocked = false;
 } routing;
 
-const char* const kModeNames[] = {"mtcmUndefined", "mtcmNull",   "mtcmMain",
-                                  "mtcmDual",      "mtcmSecond", "mtcmArbitrary"};
+const char* const kModeNames[] = {"mtcmUndefined", "mtcmNull", "mtcmMain", "mtcmDual", "mtcmSecond", "mtcmArbitrary"};
 static_assert(sizeof kModeNames / sizeof kModeNames[0] == 6);
 
 // One family of texture-coordinate calls: the plain entry point, and the
@@ -35,24 +34,24 @@ static_assert(sizeof kModeNames / sizeof kModeNames[0] == 6);
 
 // One family of calls that act on the selected unit: SELECT picks it (the
 // active or the client active texture unit); unit 0 is selected afterwards.
-#define KRT_UNIT_FAMILY(NAME, PLAIN, SELECT, PARAMS, ...)                  \
-  void NAME##Null PARAMS {}                                                \
-  void NAME##Main PARAMS { PLAIN(__VA_ARGS__); }                           \
-  void NAME##Second PARAMS {                                               \
-    SELECT(GL_TEXTURE1);                                                   \
-    PLAIN(__VA_ARGS__);                                                    \
-    SELECT(GL_TEXTURE0);                                                   \
-  }                                                                        \
-  void NAME##Dual PARAMS {                                                 \
-    PLAIN(__VA_ARGS__);                                                    \
-    NAME##Second(__VA_ARGS__);                                             \
-  }                                                                        \
-  void NAME##Arbitrary PARAMS {                                            \
-    for (uint32_t unit : routing.ArbitraryUnits) {                         \
-      SELECT(unit);                                                        \
-      PLAIN(__VA_ARGS__);                                                  \
-    }                                                                      \
-    SELECT(GL_TEXTURE0);                                                   \
+#define KRT_UNIT_FAMILY(NAME, PLAIN, SELECT, PARAMS, ...) \
+  void NAME##Null PARAMS {}                               \
+  void NAME##Main PARAMS { PLAIN(__VA_ARGS__); }          \
+  void NAME##Second PARAMS {                              \
+    SELECT(GL_TEXTURE1);                                  \
+    PLAIN(__VA_ARGS__);                                   \
+    SELECT(GL_TEXTURE0);                                  \
+  }                                                       \
+  void NAME##Dual PARAMS {                                \
+    PLAIN(__VA_ARGS__);                                   \
+    NAME##Second(__VA_ARGS__);                            \
+  }                                                       \
+  void NAME##Arbitrary PARAMS {                           \
+    for (uint32_t unit : routing.ArbitraryUnits) {        \
+      SELECT(unit);                                       \
+      PLAIN(__VA_ARGS__);                                 \
+    }                                                     \
+    SELECT(GL_TEXTURE0);                                  \
   }
 
 // The Null calls ignore their parameters.
@@ -60,23 +59,19 @@ static_assert(sizeof kModeNames / sizeof kModeNames[0] == 6);
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 KRT_COORD_FAMILY(TexCoord2f, glTexCoord2f, glMultiTexCoord2fARB, (GLfloat s, GLfloat t), s, t)
 KRT_COORD_FAMILY(TexCoord2fv, glTexCoord2fv, glMultiTexCoord2fvARB, (const GLfloat* v), v)
-KRT_COORD_FAMILY(TexCoord3f, glTexCoord3f, glMultiTexCoord3fARB, (GLfloat s, GLfloat t, GLfloat r),
-                 s, t, r)
+KRT_COORD_FAMILY(TexCoord3f, glTexCoord3f, glMultiTexCoord3fARB, (GLfloat s, GLfloat t, GLfloat r), s, t, r)
 KRT_COORD_FAMILY(TexCoord3fv, glTexCoord3fv, glMultiTexCoord3fvARB, (const GLfloat* v), v)
-KRT_COORD_FAMILY(TexCoord4f, glTexCoord4f, glMultiTexCoord4fARB,
-                 (GLfloat s, GLfloat t, GLfloat r, GLfloat q), s, t, r, q)
+KRT_COORD_FAMILY(TexCoord4f, glTexCoord4f, glMultiTexCoord4fARB, (GLfloat s, GLfloat t, GLfloat r, GLfloat q), s, t, r,
+                 q)
 KRT_COORD_FAMILY(TexCoord4fv, glTexCoord4fv, glMultiTexCoord4fvARB, (const GLfloat* v), v)
 KRT_UNIT_FAMILY(TexGenf, glTexGenf, glActiveTextureARB, (GLenum c, GLenum p, GLfloat v), c, p, v)
-KRT_UNIT_FAMILY(TexGenfv, glTexGenfv, glActiveTextureARB, (GLenum c, GLenum p, const GLfloat* v),
-                c, p, v)
+KRT_UNIT_FAMILY(TexGenfv, glTexGenfv, glActiveTextureARB, (GLenum c, GLenum p, const GLfloat* v), c, p, v)
 KRT_UNIT_FAMILY(TexGeni, glTexGeni, glActiveTextureARB, (GLenum c, GLenum p, GLint v), c, p, v)
-KRT_UNIT_FAMILY(TexGeniv, glTexGeniv, glActiveTextureARB, (GLenum c, GLenum p, const GLint* v), c,
-                p, v)
+KRT_UNIT_FAMILY(TexGeniv, glTexGeniv, glActiveTextureARB, (GLenum c, GLenum p, const GLint* v), c, p, v)
 KRT_UNIT_FAMILY(Enable, glEnable, glActiveTextureARB, (GLenum cap), cap)
 KRT_UNIT_FAMILY(Disable, glDisable, glActiveTextureARB, (GLenum cap), cap)
 KRT_UNIT_FAMILY(TexCoordPointer, glTexCoordPointer, glClientActiveTextureARB,
-                (GLint size, GLenum type, GLsizei stride, const void* pointer), size, type, stride,
-                pointer)
+                (GLint size, GLenum type, GLsizei stride, const void* pointer), size, type, stride, pointer)
 KRT_UNIT_FAMILY(EnableClientState, glEnableClientState, glClientActiveTextureARB, (GLenum a), a)
 KRT_UNIT_FAMILY(DisableClientState, glDisableClientState, glClientActiveTextureARB, (GLenum a), a)
 
@@ -85,31 +80,37 @@ KRT_UNIT_FAMILY(DisableClientState, glDisableClientState, glClientActiveTextureA
 #undef KRT_COORD_FAMILY
 #undef KRT_UNIT_FAMILY
 
-#define KRT_INSTALL(SUFFIX)                          \
-  MappedTexCoord2f = TexCoord2f##SUFFIX;             \
-  MappedTexCoord2fv = TexCoord2fv##SUFFIX;           \
-  MappedTexCoord3f = TexCoord3f##SUFFIX;             \
-  MappedTexCoord3fv = TexCoord3fv##SUFFIX;           \
-  MappedTexCoord4f = TexCoord4f##SUFFIX;             \
-  MappedTexCoord4fv = TexCoord4fv##SUFFIX;           \
-  MappedTexGenf = TexGenf##SUFFIX;                   \
-  MappedTexGenfv = TexGenfv##SUFFIX;                 \
-  MappedTexGeni = TexGeni##SUFFIX;                   \
-  MappedTexGeniv = TexGeniv##SUFFIX;                 \
-  MappedTexCoordPointer = TexCoordPointer##SUFFIX;   \
-  MappedEnableClientState = EnableClientState##SUFFIX; \
+#define KRT_INSTALL(SUFFIX)                              \
+  MappedTexCoord2f = TexCoord2f##SUFFIX;                 \
+  MappedTexCoord2fv = TexCoord2fv##SUFFIX;               \
+  MappedTexCoord3f = TexCoord3f##SUFFIX;                 \
+  MappedTexCoord3fv = TexCoord3fv##SUFFIX;               \
+  MappedTexCoord4f = TexCoord4f##SUFFIX;                 \
+  MappedTexCoord4fv = TexCoord4fv##SUFFIX;               \
+  MappedTexGenf = TexGenf##SUFFIX;                       \
+  MappedTexGenfv = TexGenfv##SUFFIX;                     \
+  MappedTexGeni = TexGeni##SUFFIX;                       \
+  MappedTexGeniv = TexGeniv##SUFFIX;                     \
+  MappedTexCoordPointer = TexCoordPointer##SUFFIX;       \
+  MappedEnableClientState = EnableClientState##SUFFIX;   \
   MappedDisableClientState = DisableClientState##SUFFIX; \
-  MappedEnable = Enable##SUFFIX;                     \
+  MappedEnable = Enable##SUFFIX;                         \
   MappedDisable = Disable##SUFFIX;
 
 void Install(TMapTexCoordMode mode) {
   switch (mode) {
-    case TMapTexCoordMode::mtcmNull: KRT_INSTALL(Null) break;
-    case TMapTexCoordMode::mtcmMain: KRT_INSTALL(Main) break;
-    case TMapTexCoordMode::mtcmSecond: KRT_INSTALL(Second) break;
-    case TMapTexCoordMode::mtcmDual: KRT_INSTALL(Dual) break;
-    case TMapTexCoordMode::mtcmArbitrary: KRT_INSTALL(Arbitrary) break;
-    case TMapTexCoordMode::mtcmUndefined: break;
+    case TMapTexCoordMode::mtcmNull:
+      KRT_INSTALL(Null) break;
+    case TMapTexCoordMode::mtcmMain:
+      KRT_INSTALL(Main) break;
+    case TMapTexCoordMode::mtcmSecond:
+      KRT_INSTALL(Second) break;
+    case TMapTexCoordMode::mtcmDual:
+      KRT_INSTALL(Dual) break;
+    case TMapTexCoordMode::mtcmArbitrary:
+      KRT_INSTALL(Arbitrary) break;
+    case TMapTexCoordMode::mtcmUndefined:
+      break;
   }
 }
 #undef KRT_INSTALL
@@ -153,9 +154,7 @@ void (*MappedDisableClientState)(GLenum) = DisableClientStateNull;
 void (*MappedEnable)(GLenum) = EnableNull;
 void (*MappedDisable)(GLenum) = DisableNull;
 
-const char* EnumName(TMapTexCoordMode mode) {
-  return unsigned(mode) < 6 ? kModeNames[int(mode)] : "";
-}
+const char* EnumName(TMapTexCoordMode mode) { return unsigned(mode) < 6 ? kModeNames[int(mode)] : ""; }
 
 bool EnumFromName(std::string_view name, TMapTexCoordMode& value) {
   for (int i = 0; i < 6; ++i)
@@ -188,9 +187,12 @@ void AddTexCoordUnitBits(int32_t mask) { SetTexCoordUnitBits(mask | GetTexCoordU
 int32_t GetTexCoordUnitBits() {
   TMapTexCoordMode mode = routing.UpdateCount > 0 ? routing.RequestedMode : routing.CurrentMode;
   switch (mode) {
-    case TMapTexCoordMode::mtcmMain: return 1;
-    case TMapTexCoordMode::mtcmDual: return 3;
-    case TMapTexCoordMode::mtcmSecond: return 2;
+    case TMapTexCoordMode::mtcmMain:
+      return 1;
+    case TMapTexCoordMode::mtcmDual:
+      return 3;
+    case TMapTexCoordMode::mtcmSecond:
+      return 2;
     case TMapTexCoordMode::mtcmArbitrary: {
       int32_t bits = 0;
       for (uint32_t u : routing.ArbitraryUnits) {
@@ -199,7 +201,8 @@ int32_t GetTexCoordUnitBits() {
       }
       return bits;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -229,12 +232,23 @@ void PopTexCoordMode() {
 
 void SetTexCoordMode(TMapTexCoordMode mode) {
   switch (mode) {
-    case TMapTexCoordMode::mtcmNull: SetTexCoordModeNull(); break;
-    case TMapTexCoordMode::mtcmMain: SetTexCoordModeMain(); break;
-    case TMapTexCoordMode::mtcmSecond: SetTexCoordModeSecond(); break;
-    case TMapTexCoordMode::mtcmDual: SetTexCoordModeDual(); break;
-    case TMapTexCoordMode::mtcmArbitrary: SetTexCoordUnits(std::vector<uint32_t>(routing.ArbitraryUnits)); break;
-    case TMapTexCoordMode::mtcmUndefined: break;
+    case TMapTexCoordMode::mtcmNull:
+      SetTexCoordModeNull();
+      break;
+    case TMapTexCoordMode::mtcmMain:
+      SetTexCoordModeMain();
+      break;
+    case TMapTexCoordMode::mtcmSecond:
+      SetTexCoordModeSecond();
+      break;
+    case TMapTexCoordMode::mtcmDual:
+      SetTexCoordModeDual();
+      break;
+    case TMapTexCoordMode::mtcmArbitrary:
+      SetTexCoordUnits(std::vector<uint32_t>(routing.ArbitraryUnits));
+      break;
+    case TMapTexCoordMode::mtcmUndefined:
+      break;
   }
 }
 

@@ -19,14 +19,7 @@
 
 namespace engine {
 
-enum class TMapTexCoordMode : uint8_t {
-  mtcmUndefined,
-  mtcmNull,
-  mtcmMain,
-  mtcmDual,
-  mtcmSecond,
-  mtcmArbitrary
-};
+enum class TMapTexCoordMode : uint8_t { mtcmUndefined, mtcmNull, mtcmMain, mtcmDual, mtcmSecond, mtcmArbitrary };
 const char* EnumName(TMapTexCoordMode mode);
 // False (value unchanged) for an unknown name.
 bool EnumFromName(std::string_view name, TMapTexCoordMode& value);

@@ -1,5 +1,5 @@
-#include <concepts>
 #include "render/texture.h"
+#include <concepts>
 
 #include <cmath>
 
@@ -8,9 +8,9 @@
 #include "base/vectorgeometry.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
+#include "render/rcaccess.h"
 #include "render/state_cache.h"
 #include "render/texcoord_mapping.h"
-#include "render/rcaccess.h"
 
 namespace engine {
 
@@ -20,30 +20,33 @@ TKRTTextureFilteringQuality TextureFilteringQualityOverride = tfNone;
 
 namespace {
 
-const GLenum MinFilters[] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
-                             GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR};
+const GLenum MinFilters[] = {GL_NEAREST,
+                             GL_LINEAR,
+                             GL_NEAREST_MIPMAP_NEAREST,
+                             GL_LINEAR_MIPMAP_NEAREST,
+                             GL_NEAREST_MIPMAP_LINEAR,
+                             GL_LINEAR_MIPMAP_LINEAR};
 const GLenum TextureModes[] = {GL_DECAL, GL_MODULATE, GL_BLEND, GL_REPLACE};
 const int Anisotropy[] = {0, 1, 2, 4, 8, 16};
 
 struct FormatRow {
   GLint plain, compressed;
 };
-const FormatRow Formats[] = {
-    {GL_RGBA8, GL_COMPRESSED_RGBA_ARB},  // tfDefault (resolved before use)
-    {GL_RGB8, GL_COMPRESSED_RGB_ARB},
-    {GL_RGBA8, GL_COMPRESSED_RGBA_ARB},
-    {GL_RGB5, GL_COMPRESSED_RGB_ARB},
-    {GL_RGBA4, GL_COMPRESSED_RGBA_ARB},
-    {GL_ALPHA8, GL_COMPRESSED_ALPHA_ARB},
-    {GL_LUMINANCE8, GL_COMPRESSED_LUMINANCE_ARB},
-    {GL_LUMINANCE8_ALPHA8, GL_COMPRESSED_LUMINANCE_ALPHA_ARB},
-    {GL_INTENSITY8, GL_COMPRESSED_INTENSITY_ARB},
-    {GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT},
-    {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT16},
-    {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT24},
-    {GL_RGB8, GL_COMPRESSED_RGB_ARB},
-    {GL_RGBA16F_ARB, GL_RGBA16F_ARB},
-    {GL_RGBA32F_ARB, GL_RGBA32F_ARB}};
+const FormatRow Formats[] = {{GL_RGBA8, GL_COMPRESSED_RGBA_ARB},  // tfDefault (resolved before use)
+                             {GL_RGB8, GL_COMPRESSED_RGB_ARB},
+                             {GL_RGBA8, GL_COMPRESSED_RGBA_ARB},
+                             {GL_RGB5, GL_COMPRESSED_RGB_ARB},
+                             {GL_RGBA4, GL_COMPRESSED_RGBA_ARB},
+                             {GL_ALPHA8, GL_COMPRESSED_ALPHA_ARB},
+                             {GL_LUMINANCE8, GL_COMPRESSED_LUMINANCE_ARB},
+                             {GL_LUMINANCE8_ALPHA8, GL_COMPRESSED_LUMINANCE_ALPHA_ARB},
+                             {GL_INTENSITY8, GL_COMPRESSED_INTENSITY_ARB},
+                             {GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT},
+                             {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT16},
+                             {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT24},
+                             {GL_RGB8, GL_COMPRESSED_RGB_ARB},
+                             {GL_RGBA16F_ARB, GL_RGBA16F_ARB},
+                             {GL_RGBA32F_ARB, GL_RGBA32F_ARB}};
 static_assert(std::size(Formats) == std::size(TKRTTextureFormatNames));
 
 bool IsFloat(TKRTTextureFormat f) { return f == tfRGBAFloat16 || f == tfRGBAFloat32; }
@@ -54,7 +57,9 @@ template <typename E>
 void ReadEnum(const TKRTParserStruct* node, std::string_view key, E& value) {
   const TKRTParserStruct* n = node->FindPath(key);
   if (!n || !n->HasValue()) return;
-  if constexpr (requires(E& v) { { EnumFromName(std::string_view{}, v) } -> std::same_as<bool>; })
+  if constexpr (requires(E & v) {
+                  { EnumFromName(std::string_view{}, v) } -> std::same_as<bool>;
+                })
     EnumFromName(n->Value, value);  // enumerations with their own name reader
   else
     value = EnumFromName<E>(n->Value, value);
@@ -101,9 +106,7 @@ TKRTTexture::TKRTTexture(TPersistent* owner)
   WireImage();
 }
 
-TKRTTexture::~TKRTTexture() {
-  handle_->Release();
-}
+TKRTTexture::~TKRTTexture() { handle_->Release(); }
 
 void TKRTTexture::WireImage() {
   image_->OnTextureNeeded = [this](TObject* sender, std::string& name) {
@@ -202,8 +205,10 @@ void TKRTTexture::SetMappingMode(TKRTTextureMappingMode v) {
   if (v == mappingMode_) return;
   bool userSwitch = (v == tmmUser) != (mappingMode_ == tmmUser);
   mappingMode_ = v;
-  if (userSwitch && dynamic_cast<TKRTMaterial*>(Owner())) NotifyOwnerTexMapping();
-  else NotifyChange(this);
+  if (userSwitch && dynamic_cast<TKRTMaterial*>(Owner()))
+    NotifyOwnerTexMapping();
+  else
+    NotifyChange(this);
 }
 
 void TKRTTexture::NotifyChange(TObject* sender) {
@@ -228,9 +233,11 @@ void TKRTTexture::Assign(const TPersistent* source) {
     minFilter_ = t->minFilter_;
     magFilter_ = t->magFilter_;
     mappingMode_ = t->mappingMode_;
-    MappingCoordinates(0).SetXYZWSilently(t->mapping_[0] ? t->mapping_[0]->X() : 1, t->mapping_[0] ? t->mapping_[0]->Y() : 0,
+    MappingCoordinates(0).SetXYZWSilently(t->mapping_[0] ? t->mapping_[0]->X() : 1,
+                                          t->mapping_[0] ? t->mapping_[0]->Y() : 0,
                                           t->mapping_[0] ? t->mapping_[0]->Z() : 0, 0);
-    MappingCoordinates(1).SetXYZWSilently(t->mapping_[1] ? t->mapping_[1]->X() : 0, t->mapping_[1] ? t->mapping_[1]->Y() : 1,
+    MappingCoordinates(1).SetXYZWSilently(t->mapping_[1] ? t->mapping_[1]->X() : 0,
+                                          t->mapping_[1] ? t->mapping_[1]->Y() : 1,
                                           t->mapping_[1] ? t->mapping_[1]->Z() : 0, 0);
     disabled_ = t->disabled_;
     SetImage(t->image_.get());
@@ -344,18 +351,31 @@ void TKRTTexture::UploadImage(GLenum target) {
                                  textureWrap_ == twBoth || textureWrap_ == twVertical);
   switch (imageAlpha_) {
     case tiaAlphaFromIntensity:
-    case tiaLuminance: bitmap->SetAlphaFromIntensity(); break;
-    case tiaSuperBlackTransparent: bitmap->SetAlphaTransparentColor(0); break;
-    case tiaLuminanceSqrt: bitmap->SetAlphaFromIntensitySqrt(); break;
-    case tiaOpaque: bitmap->SetAlphaToValue(255); break;
+    case tiaLuminance:
+      bitmap->SetAlphaFromIntensity();
+      break;
+    case tiaSuperBlackTransparent:
+      bitmap->SetAlphaTransparentColor(0);
+      break;
+    case tiaLuminanceSqrt:
+      bitmap->SetAlphaFromIntensitySqrt();
+      break;
+    case tiaOpaque:
+      bitmap->SetAlphaToValue(255);
+      break;
     case tiaTopLeftPointColorTransparent: {
       const uint8_t* p = bitmap->Data();
       bitmap->SetAlphaTransparentRGB(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16));
       break;
     }
-    case tiaInverseLuminance: bitmap->SetAlphaFromIntensity(), bitmap->InvertAlpha(); break;
-    case tiaInverseLuminanceSqrt: bitmap->SetAlphaFromIntensitySqrt(), bitmap->InvertAlpha(); break;
-    default: break;
+    case tiaInverseLuminance:
+      bitmap->SetAlphaFromIntensity(), bitmap->InvertAlpha();
+      break;
+    case tiaInverseLuminanceSqrt:
+      bitmap->SetAlphaFromIntensitySqrt(), bitmap->InvertAlpha();
+      break;
+    default:
+      break;
   }
   if (brightness_ != 1) bitmap->Brightness(brightness_);
   if (gamma_ != 1) bitmap->Gamma(gamma_);
@@ -390,7 +410,9 @@ void TKRTTexture::LoadCubeMapMatrix(TRenderContextInfo& rc) {
   Mat4fOrthonormalizeInPlace(n);
   switch (mappingMode_) {
     case tmmCubeMapReflection:
-    case tmmCubeMapNormal: LoadMatrix(n); break;
+    case tmmCubeMapNormal:
+      LoadMatrix(n);
+      break;
     case tmmCubeMapCamera: {
       TMat4f m;
       m[0] = Vec4fCross(RCCameraUp(rc), RCCameraDirection(rc));
@@ -402,7 +424,8 @@ void TKRTTexture::LoadCubeMapMatrix(TRenderContextInfo& rc) {
       glMultMatrixf(t.data());
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -445,7 +468,8 @@ void TKRTTexture::SetupTexGen(TRenderContextInfo&) {
       glEnable(GL_TEXTURE_GEN_S), glEnable(GL_TEXTURE_GEN_T), glEnable(GL_TEXTURE_GEN_R), glEnable(GL_TEXTURE_GEN_Q);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -549,7 +573,8 @@ bool TKRTTexture::LoadFromParser(const TKRTParserStruct* node) {
   TKRTTextureMappingMode mm = mappingMode_;
   ReadEnum(node, "mappingmode", mm);
   SetMappingMode(mm);
-  bool cubeMode = mm == tmmCubeMapReflection || mm == tmmCubeMapNormal || mm == tmmCubeMapLight0 || mm == tmmCubeMapCamera;
+  bool cubeMode =
+      mm == tmmCubeMapReflection || mm == tmmCubeMapNormal || mm == tmmCubeMapLight0 || mm == tmmCubeMapCamera;
   if (cubeMode) {
     static const char* faceKeys[] = {"PicturePX", "PictureNX", "PicturePY", "PictureNY", "PicturePZ", "PictureNZ"};
     bool any = false;

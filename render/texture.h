@@ -24,40 +24,70 @@ class TKRTLibMaterial;
 enum TKRTTextureMode : uint8_t { tmDecal, tmModulate, tmBlend, tmReplace };
 enum TKRTTextureWrap : uint8_t { twBoth, twNone, twVertical, twHorizontal };
 enum TKRTTextureFormat : uint8_t {
-  tfDefault, tfRGB, tfRGBA, tfRGB16, tfRGBA16, tfAlpha, tfLuminance, tfLuminanceAlpha, tfIntensity,
-  tfDepth, tfDepth16, tfDepth24, tfNormalMap, tfRGBAFloat16, tfRGBAFloat32
+  tfDefault,
+  tfRGB,
+  tfRGBA,
+  tfRGB16,
+  tfRGBA16,
+  tfAlpha,
+  tfLuminance,
+  tfLuminanceAlpha,
+  tfIntensity,
+  tfDepth,
+  tfDepth16,
+  tfDepth24,
+  tfNormalMap,
+  tfRGBAFloat16,
+  tfRGBAFloat32
 };
 enum TKRTTextureCompression : uint8_t { tcDefault, tcNone, tcStandard, tcHighQuality, tcHighSpeed };
 enum TKRTTextureFilteringQuality : uint8_t {
-  tfNone, tfIsotropic, tfAnisotropic, tfAnisotropic4x, tfAnisotropic8x, tfAnisotropic16x
+  tfNone,
+  tfIsotropic,
+  tfAnisotropic,
+  tfAnisotropic4x,
+  tfAnisotropic8x,
+  tfAnisotropic16x
 };
 enum TKRTTextureImageAlpha : uint8_t {
-  tiaDefault, tiaAlphaFromIntensity, tiaSuperBlackTransparent, tiaLuminance, tiaLuminanceSqrt, tiaOpaque,
-  tiaTopLeftPointColorTransparent, tiaInverseLuminance, tiaInverseLuminanceSqrt
+  tiaDefault,
+  tiaAlphaFromIntensity,
+  tiaSuperBlackTransparent,
+  tiaLuminance,
+  tiaLuminanceSqrt,
+  tiaOpaque,
+  tiaTopLeftPointColorTransparent,
+  tiaInverseLuminance,
+  tiaInverseLuminanceSqrt
 };
 enum TKRTTextureMappingMode : uint8_t {
-  tmmUser, tmmObjectLinear, tmmEyeLinear, tmmSphere, tmmCubeMapReflection, tmmCubeMapNormal,
-  tmmCubeMapLight0, tmmEyePlane, tmmCubeMapCamera
+  tmmUser,
+  tmmObjectLinear,
+  tmmEyeLinear,
+  tmmSphere,
+  tmmCubeMapReflection,
+  tmmCubeMapNormal,
+  tmmCubeMapLight0,
+  tmmEyePlane,
+  tmmCubeMapCamera
 };
 ENGINE_ENUM_NAMES(TKRTTextureMode, 4, "tmDecal", "tmModulate", "tmBlend", "tmReplace")
 ENGINE_ENUM_NAMES(TKRTTextureWrap, 4, "twBoth", "twNone", "twVertical", "twHorizontal")
 ENGINE_ENUM_NAMES(TKRTTextureFormat, 15, "tfDefault", "tfRGB", "tfRGBA", "tfRGB16", "tfRGBA16", "tfAlpha",
-                  "tfLuminance", "tfLuminanceAlpha", "tfIntensity", "tfDepth", "tfDepth16", "tfDepth24",
-                  "tfNormalMap", "tfRGBAFloat16", "tfRGBAFloat32")
-ENGINE_ENUM_NAMES(TKRTTextureCompression, 5, "tcDefault", "tcNone", "tcStandard", "tcHighQuality",
-                  "tcHighSpeed")
-ENGINE_ENUM_NAMES(TKRTTextureFilteringQuality, 6, "tfNone", "tfIsotropic", "tfAnisotropic",
-                  "tfAnisotropic4x", "tfAnisotropic8x", "tfAnisotropic16x")
+                  "tfLuminance", "tfLuminanceAlpha", "tfIntensity", "tfDepth", "tfDepth16", "tfDepth24", "tfNormalMap",
+                  "tfRGBAFloat16", "tfRGBAFloat32")
+ENGINE_ENUM_NAMES(TKRTTextureCompression, 5, "tcDefault", "tcNone", "tcStandard", "tcHighQuality", "tcHighSpeed")
+ENGINE_ENUM_NAMES(TKRTTextureFilteringQuality, 6, "tfNone", "tfIsotropic", "tfAnisotropic", "tfAnisotropic4x",
+                  "tfAnisotropic8x", "tfAnisotropic16x")
 ENGINE_ENUM_NAMES(TKRTTextureImageAlpha, 9, "tiaDefault", "tiaAlphaFromIntensity", "tiaSuperBlackTransparent",
                   "tiaLuminance", "tiaLuminanceSqrt", "tiaOpaque", "tiaTopLeftPointColorTransparent",
                   "tiaInverseLuminance", "tiaInverseLuminanceSqrt")
 ENGINE_ENUM_NAMES(TKRTTextureMappingMode, 9, "tmmUser", "tmmObjectLinear", "tmmEyeLinear", "tmmSphere",
-                  "tmmCubeMapReflection", "tmmCubeMapNormal", "tmmCubeMapLight0", "tmmEyePlane",
-                  "tmmCubeMapCamera")
+                  "tmmCubeMapReflection", "tmmCubeMapNormal", "tmmCubeMapLight0", "tmmEyePlane", "tmmCubeMapCamera")
 
 // Engine-wide settings.
-extern TKRTTextureFormat DefaultTextureFormat;                  // tfRGBA
-extern TKRTTextureCompression DefaultTextureCompression;        // tcNone
+extern TKRTTextureFormat DefaultTextureFormat;                       // tfRGBA
+extern TKRTTextureCompression DefaultTextureCompression;             // tcNone
 extern TKRTTextureFilteringQuality TextureFilteringQualityOverride;  // tfNone: no override
 
 // The GL internal format for a format and compression (defaults resolved);
@@ -65,7 +95,7 @@ extern TKRTTextureFilteringQuality TextureFilteringQualityOverride;  // tfNone: 
 GLint ChooseInternalFormatFor(TKRTTextureFormat format, TKRTTextureCompression compression);
 
 class TKRTTexture : public TKRTUpdateAbleObject {
-public:
+ public:
   ENGINE_CLASS(TKRTTexture)
   explicit TKRTTexture(TPersistent* owner = nullptr);
   ~TKRTTexture() override;
@@ -145,7 +175,7 @@ public:
 
   bool LoadFromParser(const TKRTParserStruct* node);
 
-private:
+ private:
   void WireImage();
   void ImageChange() {
     ImageChanged = true;

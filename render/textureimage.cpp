@@ -51,9 +51,9 @@ std::unique_ptr<TKRTTextureImage> Make(TPersistent* owner) {
 
 std::vector<ImageClassEntry>& ImageClasses() {
   static std::vector<ImageClassEntry> list = {
-      {"TKRTBlankImage", Make<TKRTBlankImage>},         {"TKRTPersistentImage", Make<TKRTPersistentImage>},
-      {"TKRTPicFileImage", Make<TKRTPicFileImage>},     {"TKRTCubeMapImage", Make<TKRTCubeMapImage>},
-      {"TKRTFloatDataImage", Make<TKRTFloatDataImage>}, {"TKRTDDSImage", Make<TKRTDDSImage>},
+      {"TKRTBlankImage", Make<TKRTBlankImage>},          {"TKRTPersistentImage", Make<TKRTPersistentImage>},
+      {"TKRTPicFileImage", Make<TKRTPicFileImage>},      {"TKRTCubeMapImage", Make<TKRTCubeMapImage>},
+      {"TKRTFloatDataImage", Make<TKRTFloatDataImage>},  {"TKRTDDSImage", Make<TKRTDDSImage>},
       {"TKRTRefTextureImage", Make<TKRTRefTextureImage>}};
   return list;
 }
@@ -181,8 +181,10 @@ void TKRTPicFileImage::SetPictureFileName(const std::string& value) {
 }
 
 void TKRTPicFileImage::Assign(const TPersistent* source) {
-  if (auto* p = dynamic_cast<const TKRTPicFileImage*>(source)) SetPictureFileName(p->fileName_);
-  else TKRTPictureImage::Assign(source);
+  if (auto* p = dynamic_cast<const TKRTPicFileImage*>(source))
+    SetPictureFileName(p->fileName_);
+  else
+    TKRTPictureImage::Assign(source);
 }
 
 void TKRTPicFileImage::Invalidate() {
@@ -222,8 +224,10 @@ void TKRTDDSImage::SetDDSFileName(const std::string& value) {
 }
 
 void TKRTDDSImage::Assign(const TPersistent* source) {
-  if (auto* d = dynamic_cast<const TKRTDDSImage*>(source)) SetDDSFileName(d->fileName_);
-  else TKRTTextureImage::Assign(source);
+  if (auto* d = dynamic_cast<const TKRTDDSImage*>(source))
+    SetDDSFileName(d->fileName_);
+  else
+    TKRTTextureImage::Assign(source);
 }
 
 void TKRTDDSImage::EnsureLoaded() {
@@ -243,9 +247,12 @@ TKRTBitmap32* TKRTDDSImage::GetBitmap32(GLenum) {
     if (!dds_.HasData()) return nullptr;
     int32_t w = int32_t(dds_.Width), h = int32_t(dds_.Height);
     std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4, 0);
-    if (dds_.InternalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT) DecodeDXT1(dds_.Data.data(), dds_.Data.size(), pixels.data(), w, h);
-    else if (dds_.InternalFormat == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT) DecodeDXT3(dds_.Data.data(), dds_.Data.size(), pixels.data(), w, h);
-    else DecodeDXT5(dds_.Data.data(), dds_.Data.size(), pixels.data(), w, h);
+    if (dds_.InternalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT)
+      DecodeDXT1(dds_.Data.data(), dds_.Data.size(), pixels.data(), w, h);
+    else if (dds_.InternalFormat == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT)
+      DecodeDXT3(dds_.Data.data(), dds_.Data.size(), pixels.data(), w, h);
+    else
+      DecodeDXT5(dds_.Data.data(), dds_.Data.size(), pixels.data(), w, h);
     bitmap_ = std::make_unique<TKRTBitmap32>();
     bitmap_->SetWidth(w);
     bitmap_->SetHeight(h);
@@ -289,12 +296,23 @@ void TKRTCubeMapImage::Assign(const TPersistent* source) {
 TKRTBitmap32* TKRTCubeMapImage::GetBitmap32(GLenum target) {
   int face = 0;
   switch (target) {
-    case GL_TEXTURE_CUBE_MAP_NEGATIVE_X: face = 1; break;
-    case GL_TEXTURE_CUBE_MAP_POSITIVE_Y: face = 2; break;
-    case GL_TEXTURE_CUBE_MAP_NEGATIVE_Y: face = 3; break;
-    case GL_TEXTURE_CUBE_MAP_POSITIVE_Z: face = 4; break;
-    case GL_TEXTURE_CUBE_MAP_NEGATIVE_Z: face = 5; break;
-    default: break;
+    case GL_TEXTURE_CUBE_MAP_NEGATIVE_X:
+      face = 1;
+      break;
+    case GL_TEXTURE_CUBE_MAP_POSITIVE_Y:
+      face = 2;
+      break;
+    case GL_TEXTURE_CUBE_MAP_NEGATIVE_Y:
+      face = 3;
+      break;
+    case GL_TEXTURE_CUBE_MAP_POSITIVE_Z:
+      face = 4;
+      break;
+    case GL_TEXTURE_CUBE_MAP_NEGATIVE_Z:
+      face = 5;
+      break;
+    default:
+      break;
   }
   bitmap_ = std::make_unique<TKRTBitmap32>();
   bitmap_->TopDownFromBitmap = true;

@@ -17,7 +17,8 @@ void TTGAImage::LoadFromStream(TStream& stream) {
   int32_t height = h[14] | (h[15] << 8);
   int32_t type = h[2];
   if (type != 0 && type != 2 && type != 10) throw ETGAException("Unsupported TGA ImageType " + std::to_string(type));
-  if (width > MaxTGASide || height > MaxTGASide || int64_t(width) * height > MaxImagePixels) throw ETGAException("TGA image too large");
+  if (width > MaxTGASide || height > MaxTGASide || int64_t(width) * height > MaxImagePixels)
+    throw ETGAException("TGA image too large");
   stream.Seek(h[0], TSeekOrigin::soCurrent);  // the ID field
 
   TBitmapPixels px;

@@ -9,7 +9,7 @@ namespace engine {
 ENGINE_EXCEPTION(ETGAException, Exception);
 
 class TTGAImage : public TKRTGraphic {
-public:
+ public:
   ENGINE_CLASS(TTGAImage)
   static std::unique_ptr<TKRTGraphic> Create() { return std::make_unique<TTGAImage>(); }
   // Sides are bounded (a larger header is damaged); run-length packets never

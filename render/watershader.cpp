@@ -8,9 +8,9 @@
 #include "render/lightshader.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
-#include "render/texture.h"
 #include "render/rcaccess.h"
 #include "render/state_cache.h"
+#include "render/texture.h"
 
 namespace engine {
 
@@ -118,9 +118,8 @@ IXWaterShaderHost& IXWaterShaderHost::Default() {
 
 std::string TXWaterShader::BuiltInVertexText() {
   // Vendor 1's drivers take the eye-space depth for fog, the others the distance.
-  return std::string(kVertexHead) +
-         (GLGetVendorID() == 1 ? "  FogFragCoord = abs(gl_Position.z);\n}\n"
-                               : "  FogFragCoord = length(gl_Position);\n}\n");
+  return std::string(kVertexHead) + (GLGetVendorID() == 1 ? "  FogFragCoord = abs(gl_Position.z);\n}\n"
+                                                          : "  FogFragCoord = length(gl_Position);\n}\n");
 }
 
 std::string TXWaterShader::BuiltInFragmentText() { return kFragmentText; }
@@ -202,8 +201,7 @@ bool TXWaterShader::IsGLSLSupported() const {
 }
 
 void TXWaterShader::SetRenderTargetSize(int32_t width, int32_t height) {
-  if ((width == targetWidth_ && height == targetHeight_) || !IsPowerOfTwo(width) || !IsPowerOfTwo(height))
-    return;
+  if ((width == targetWidth_ && height == targetHeight_) || !IsPowerOfTwo(width) || !IsPowerOfTwo(height)) return;
   targetWidth_ = width;
   targetHeight_ = height;
   ReflectionFBO->Release();
@@ -268,8 +266,10 @@ void TXWaterShader::DoApply(TRenderContextInfo& rc, TObject* sender) {
     }
     if (CustomReflection && fbo) {
       glActiveTextureARB(GL_TEXTURE0_ARB + GLenum(CustomReflectionUnit));
-      if (cache) cache->BindTexture(CustomReflectionUnit, GL_TEXTURE_2D, ReflectionTexture->Name());
-      else glBindTexture(GL_TEXTURE_2D, ReflectionTexture->Name());
+      if (cache)
+        cache->BindTexture(CustomReflectionUnit, GL_TEXTURE_2D, ReflectionTexture->Name());
+      else
+        glBindTexture(GL_TEXTURE_2D, ReflectionTexture->Name());
       PushReflectionMatrix(rc, CustomReflectionUnit);
       customReflectionPushed_ = true;
     }
@@ -283,8 +283,10 @@ void TXWaterShader::DoApply(TRenderContextInfo& rc, TObject* sender) {
 
   auto bind = [cache](int unit, GLuint name) {
     glActiveTextureARB(GL_TEXTURE0_ARB + GLenum(unit));
-    if (cache) cache->BindTexture(unit, GL_TEXTURE_2D, name);
-    else glBindTexture(GL_TEXTURE_2D, name);
+    if (cache)
+      cache->BindTexture(unit, GL_TEXTURE_2D, name);
+    else
+      glBindTexture(GL_TEXTURE_2D, name);
   };
 
   if (IsGLSLActive() && fbo && NormalMap && ReflectionTexture->Name() != 0) {
@@ -411,8 +413,7 @@ bool TXWaterShader::DoUnApply(TRenderContextInfo& rc) {
 }
 
 void TXWaterShader::RenderReflection(TRenderContextInfo& rc) {
-  if ((CustomEnable && !CustomReflection) || !Active || !GLCaps.EXT_framebuffer_object || !IsGLSLSupported())
-    return;
+  if ((CustomEnable && !CustomReflection) || !Active || !GLCaps.EXT_framebuffer_object || !IsGLSLSupported()) return;
   TXRenderContextView view = ReadRenderContext(rc);
   TKRTStateCache* cache = view.StateCache;
   if (ReflectionTexture->Name() == 0) {
@@ -426,8 +427,7 @@ void TXWaterShader::RenderReflection(TRenderContextInfo& rc) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, targetWidth_, targetHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
-    ReflectionFBO->AttachTexture(GL_TEXTURE_2D, ReflectionTexture->Name(), targetWidth_, targetHeight_,
-                                 nullptr, false);
+    ReflectionFBO->AttachTexture(GL_TEXTURE_2D, ReflectionTexture->Name(), targetWidth_, targetHeight_, nullptr, false);
     if (outer) cache->PushFramebuffer(outer);
   }
   TKRTStateCache saved;
@@ -437,8 +437,10 @@ void TXWaterShader::RenderReflection(TRenderContextInfo& rc) {
   glPushMatrix();
   const float scaleX = view.ViewportWidth > 0 ? float(targetWidth_) / float(view.ViewportWidth) : 1;
   const float scaleY = view.ViewportHeight > 0 ? float(targetHeight_) / float(view.ViewportHeight) : 1;
-  if (cache) cache->PushFramebuffer(ReflectionFBO.get());
-  else ReflectionFBO->Bind();
+  if (cache)
+    cache->PushFramebuffer(ReflectionFBO.get());
+  else
+    ReflectionFBO->Bind();
   if (ClipPlaneEnabled) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glFrontFace(GL_CW);
@@ -447,15 +449,16 @@ void TXWaterShader::RenderReflection(TRenderContextInfo& rc) {
   }
   if (cache) cache->ReflectionPass = 1;
   if (Host)
-    Host->RenderMirrored(rc, ReflectionObjects, targetWidth_, targetHeight_, scaleX, scaleY,
-                         ReflectionDepthOfView);
+    Host->RenderMirrored(rc, ReflectionObjects, targetWidth_, targetHeight_, scaleX, scaleY, ReflectionDepthOfView);
   if (cache) cache->ReflectionPass = 0;
   if (ClipPlaneEnabled) {
     glFrontFace(GL_CCW);
     glDisable(GL_CLIP_PLANE0);
   }
-  if (cache) cache->PopFramebuffer(ReflectionFBO.get());
-  else ReflectionFBO->Unbind();
+  if (cache)
+    cache->PopFramebuffer(ReflectionFBO.get());
+  else
+    ReflectionFBO->Unbind();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   glPopAttrib();

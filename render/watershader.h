@@ -29,7 +29,7 @@ class TXLightShader;
 // operations default to the material library's own; the camera and scene
 // operations do nothing until the scene layer overrides them.
 class IXWaterShaderHost {
-public:
+ public:
   virtual ~IXWaterShaderHost() = default;
   // The material of that name in library; nullptr when none.
   virtual TKRTLibMaterial* FindLibMaterial(TKRTMaterialLibrary* library, const std::string& name);
@@ -53,7 +53,7 @@ public:
 };
 
 class TXWaterShader : public TKRTShader {
-public:
+ public:
   ENGINE_CLASS(TXWaterShader)
   explicit TXWaterShader(TComponent* owner = nullptr);
   ~TXWaterShader() override;
@@ -66,9 +66,8 @@ public:
   bool Active = true;
   float MaxDepth = 1, MinDepth = 0, MaxAlpha = 1, MinAlpha = 0;
   TVector4f DeepColor{0, 0, 0, 0.5f}, ShallowColor{0, 0, 0, 0.5f};
-  float ReflectionAmount = 0.4f, WaterAmount = 0.3f, FresnelPower = 4, FresnelBias = 0.1f,
-        HDRMultiplier = 0.5f, WaveFreq = 1, WaveAmp = 0.05f, DistFactor = 2, BumpFactor = 0.02f,
-        TexScaleS = 0.4f, TexScaleT = 0.8f;
+  float ReflectionAmount = 0.4f, WaterAmount = 0.3f, FresnelPower = 4, FresnelBias = 0.1f, HDRMultiplier = 0.5f,
+        WaveFreq = 1, WaveAmp = 0.05f, DistFactor = 2, BumpFactor = 0.02f, TexScaleS = 0.4f, TexScaleT = 0.8f;
   TTexPoint WaveDir0{-1, 0}, WaveDir1{-0.7f, 0.7f};
   float Speed = 1;
   double Time = 0, PreviousTime = 0;
@@ -77,8 +76,8 @@ public:
   int32_t RenderTargetWidth() const { return targetWidth_; }
   int32_t RenderTargetHeight() const { return targetHeight_; }
   TKRTMaterialLibrary* MaterialLibrary() const { return library_; }
-  TKRTLibMaterial* NormalMap = nullptr;    // not owned
-  TKRTLibMaterial* DiffuseMap = nullptr;   // not owned
+  TKRTLibMaterial* NormalMap = nullptr;     // not owned
+  TKRTLibMaterial* DiffuseMap = nullptr;    // not owned
   TPersistentObjectList ReflectionObjects;  // objects not owned
   float ReflectionDepthOfView = 50;
   bool CustomEnable = false;
@@ -128,7 +127,7 @@ public:
   static std::string BuiltInVertexText();
   static std::string BuiltInFragmentText();
 
-private:
+ private:
   enum class Path : uint8_t { None, Custom, GLSL, Fixed };
   TKRTLibMaterial* Lookup(const std::string& name);
   void BuildProgram();

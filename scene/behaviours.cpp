@@ -30,8 +30,7 @@ bool TKRTBaseBehaviour::GetBoolProperty(std::string_view) const { return false; 
 int32_t TKRTBaseBehaviour::GetIntProperty(std::string_view) const { return 0; }
 float TKRTBaseBehaviour::GetFloatProperty(std::string_view) const { return 0; }
 void TKRTBaseBehaviour::GetStringProperty(std::string_view, std::string& text) const { text.clear(); }
-void TKRTBaseBehaviour::GetColorProperty(std::string_view, float& red, float& green, float& blue,
-                                         float& alpha) const {
+void TKRTBaseBehaviour::GetColorProperty(std::string_view, float& red, float& green, float& blue, float& alpha) const {
   red = green = blue = alpha = 0;
 }
 void TKRTBaseBehaviour::GetVectorProperty(std::string_view, float& x, float& y, float& z) const { x = y = z = 0; }

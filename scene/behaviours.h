@@ -29,7 +29,7 @@ class TKRTBaseSceneObject;
 class TKRTParserStruct;
 
 class TKRTBaseBehaviour : public TKRTCollectionItem {
-public:
+ public:
   ENGINE_COLLECTION_ITEM(TKRTBaseBehaviour, TKRTCollectionItem)
   explicit TKRTBaseBehaviour(TKRTCollection* collection) : TKRTCollectionItem(collection) {}
   static std::string ItemTypeCaption() { return ""; }
@@ -69,7 +69,7 @@ public:
 };
 
 class TKRTBehaviour : public TKRTBaseBehaviour {
-public:
+ public:
   ENGINE_COLLECTION_ITEM(TKRTBehaviour, TKRTBaseBehaviour)
   explicit TKRTBehaviour(TKRTCollection* collection) : TKRTBaseBehaviour(collection) {}
 };
@@ -78,7 +78,7 @@ class TKRTSceneBuffer;
 class TKRTObjectEffects;
 
 class TKRTObjectEffect : public TKRTBaseBehaviour {
-public:
+ public:
   ENGINE_COLLECTION_ITEM(TKRTObjectEffect, TKRTBaseBehaviour)
   explicit TKRTObjectEffect(TKRTCollection* collection) : TKRTBaseBehaviour(collection) {}
   // Deferred is cleared first, so the collection's count stays right.
@@ -112,20 +112,20 @@ public:
   float GetOwnerAlpha() const;
   void SetOwnerAlpha(float value);
 
-private:
+ private:
   TKRTObjectEffects* Effects() const;
   bool deferred_ = false;
 };
 
 class TKRTObjectPostEffect : public TKRTObjectEffect {
-public:
+ public:
   ENGINE_COLLECTION_ITEM(TKRTObjectPostEffect, TKRTObjectEffect)
   explicit TKRTObjectPostEffect(TKRTCollection* collection) : TKRTObjectEffect(collection) {}
   bool IsPostRenderer() const override { return true; }
 };
 
 class TKRTObjectPrePostEffect : public TKRTObjectEffect {
-public:
+ public:
   ENGINE_COLLECTION_ITEM(TKRTObjectPrePostEffect, TKRTObjectEffect)
   explicit TKRTObjectPrePostEffect(TKRTCollection* collection) : TKRTObjectEffect(collection) {}
   bool IsPreRenderer() const override { return true; }
@@ -136,7 +136,7 @@ public:
 // Collections
 
 class TKRTBehaviours : public TKRTCollection {
-public:
+ public:
   ENGINE_CLASS(TKRTBehaviours)
   explicit TKRTBehaviours(TPersistent* owner) : TKRTCollection(owner) {}
   TKRTBehaviour* GetBehaviour(int index) const { return static_cast<TKRTBehaviour*>(GetItem(index)); }
@@ -149,7 +149,7 @@ public:
 };
 
 class TKRTObjectEffects : public TKRTCollection {
-public:
+ public:
   ENGINE_CLASS(TKRTObjectEffects)
   explicit TKRTObjectEffects(TPersistent* owner) : TKRTCollection(owner) {}
   ~TKRTObjectEffects() override;
@@ -177,10 +177,10 @@ public:
   // A transparency factor that fade effects write and renderers read.
   float OwnerAlpha = 1.0f;
 
-protected:
+ protected:
   void ItemRemoving(TKRTCollectionItem* item) override;
 
-private:
+ private:
   friend class TKRTObjectEffect;
   int32_t deferredCount_ = 0;
 };

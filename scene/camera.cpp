@@ -12,9 +12,8 @@
 
 namespace engine {
 
-TKRTCameraProjection ComputeCameraProjection(const TKRTCameraLens& lens, const TRectangle& viewport,
-                                             int32_t width, int32_t height, int32_t dpi,
-                                             double depth) {
+TKRTCameraProjection ComputeCameraProjection(const TKRTCameraLens& lens, const TRectangle& viewport, int32_t width,
+                                             int32_t height, int32_t dpi, double depth) {
   TKRTCameraProjection p;
   if (width < 1 || height < 1) return p;
   p.Valid = true;
@@ -65,8 +64,7 @@ TMat4f InfinitePerspectiveMatrix(const TKRTCameraProjection& p) {
   return m;
 }
 
-void ApplyCameraProjection(TKRTCameraStyle style, const TKRTCameraProjection& p, int32_t width,
-                           int32_t height) {
+void ApplyCameraProjection(TKRTCameraStyle style, const TKRTCameraProjection& p, int32_t width, int32_t height) {
   if (!p.Valid) return;
   switch (style) {
     case TKRTCameraStyle::csOrtho2D:
@@ -100,9 +98,7 @@ float CameraFocalLength(float fieldOfView, float viewportDimension) {
 // ---------------------------------------------------------------------------
 // TKRTCamera
 
-TKRTCamera::TKRTCamera(TComponent* owner) : TKRTBaseSceneObject(owner) {
-  SetDirection({0, 0, -1, 0});
-}
+TKRTCamera::TKRTCamera(TComponent* owner) : TKRTBaseSceneObject(owner) { SetDirection({0, 0, -1, 0}); }
 
 TKRTCamera::~TKRTCamera() {
   SetTargetObject(nullptr);
@@ -202,8 +198,8 @@ void TKRTCamera::Apply() {
   ClearStructureChanged();
 }
 
-void TKRTCamera::ApplyProjection(const TKRTCameraLens& lens, const TRectangle& viewport, int32_t width,
-                                 int32_t height, int32_t dpi, double depth, bool store) {
+void TKRTCamera::ApplyProjection(const TKRTCameraLens& lens, const TRectangle& viewport, int32_t width, int32_t height,
+                                 int32_t dpi, double depth, bool store) {
   if (width < 1 || height < 1) return;
   const TKRTCameraProjection p = ComputeCameraProjection(lens, viewport, width, height, dpi, depth);
   if (lens.CameraStyle == TKRTCameraStyle::csCustom) {
@@ -227,8 +223,8 @@ void TKRTCamera::ApplyPerspectiveWithDepth(const TRectangle& viewport, int32_t w
   ApplyProjection(lens_, viewport, width, height, dpi, depth, false);
 }
 
-void TKRTCamera::ApplyPerspectiveWithScales(const TRectangle& viewport, int32_t width, int32_t height,
-                                            int32_t dpi, float scaleX, float scaleY, float focalLength) {
+void TKRTCamera::ApplyPerspectiveWithScales(const TRectangle& viewport, int32_t width, int32_t height, int32_t dpi,
+                                            float scaleX, float scaleY, float focalLength) {
   TKRTCameraLens lens = lens_;
   lens.SceneScaleX = scaleX;
   lens.SceneScaleY = scaleY;
@@ -339,8 +335,8 @@ void TKRTCamera::MoveAroundTarget(float pitchDelta, float turnDelta) {
 void TKRTCamera::AdjustDistanceToTarget(float distanceRatio) {
   if (!targetObject_) return;
   const TVector4f c = AbsolutePosition(), t = targetObject_->AbsolutePosition();
-  TVector4f p{t.x + (c.x - t.x) * distanceRatio, t.y + (c.y - t.y) * distanceRatio,
-              t.z + (c.z - t.z) * distanceRatio, 1};
+  TVector4f p{t.x + (c.x - t.x) * distanceRatio, t.y + (c.y - t.y) * distanceRatio, t.z + (c.z - t.z) * distanceRatio,
+              1};
   if (Parent()) {
     TVector4f local;
     Parent()->AbsoluteToLocal(p, local);

@@ -19,15 +19,8 @@
 
 namespace engine {
 
-enum class TKRTCameraStyle : uint8_t {
-  csPerspective,
-  csOrthogonal,
-  csOrtho2D,
-  csCustom,
-  csInfinitePerspective
-};
-ENGINE_ENUM_NAMES(TKRTCameraStyle, 5, "csPerspective", "csOrthogonal", "csOrtho2D", "csCustom",
-                  "csInfinitePerspective")
+enum class TKRTCameraStyle : uint8_t { csPerspective, csOrthogonal, csOrtho2D, csCustom, csInfinitePerspective };
+ENGINE_ENUM_NAMES(TKRTCameraStyle, 5, "csPerspective", "csOrthogonal", "csOrtho2D", "csCustom", "csInfinitePerspective")
 
 // A viewport in window pixels, y from the bottom.
 struct TRectangle {
@@ -58,9 +51,8 @@ struct TKRTCameraProjection {
 // The frustum for viewport inside a width x height target at dpi; depth is
 // the distance from the near to the far plane (normally DepthOfView).
 // Computed in double precision.
-TKRTCameraProjection ComputeCameraProjection(const TKRTCameraLens& lens, const TRectangle& viewport,
-                                             int32_t width, int32_t height, int32_t dpi,
-                                             double depth);
+TKRTCameraProjection ComputeCameraProjection(const TKRTCameraLens& lens, const TRectangle& viewport, int32_t width,
+                                             int32_t height, int32_t dpi, double depth);
 
 // The infinite-perspective matrix of a frustum (row vectors, translation in
 // row 3; the far plane at infinity, with a small epsilon against depth
@@ -70,8 +62,7 @@ TMat4f InfinitePerspectiveMatrix(const TKRTCameraProjection& p);
 // Multiplies the projection of the given style onto the current GL matrix
 // (glFrustum, glOrtho, gluOrtho2D or the infinite matrix). Nothing for an
 // invalid projection or csCustom.
-void ApplyCameraProjection(TKRTCameraStyle style, const TKRTCameraProjection& p, int32_t width,
-                           int32_t height);
+void ApplyCameraProjection(TKRTCameraStyle style, const TKRTCameraProjection& p, int32_t width, int32_t height);
 
 // 2 atan2(dimension / 2, focalLength) in degrees; 0 when focalLength is 0.
 float CameraFieldOfView(float focalLength, float viewportDimension);
@@ -82,15 +73,15 @@ class TPersistentObjectList;
 class TKRTSceneBuffer;
 
 // Supplies the projection of a csCustom camera; may change viewPortRadius.
-using TOnCustomPerspective = std::function<void(const TRectangle& viewport, int32_t width, int32_t height,
-                                                int32_t dpi, float& viewPortRadius)>;
+using TOnCustomPerspective =
+    std::function<void(const TRectangle& viewport, int32_t width, int32_t height, int32_t dpi, float& viewPortRadius)>;
 
 // The scene object a scene buffer looks from. It lives under the scene's
 // CameraRoot, sets the projection from its lens and the viewport, and the
 // view towards TargetObject or along its own Direction (-Z by default).
 // A camera never draws itself, only its children.
 class TKRTCamera : public TKRTBaseSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TKRTCamera)
   explicit TKRTCamera(TComponent* owner = nullptr);
   ~TKRTCamera() override;
@@ -143,11 +134,10 @@ public:
   // ViewportRadius. Nothing when width or height is below 1.
   void ApplyPerspective(const TRectangle& viewport, int32_t width, int32_t height, int32_t dpi);
   // With depth for the far plane; stores nothing.
-  void ApplyPerspectiveWithDepth(const TRectangle& viewport, int32_t width, int32_t height, int32_t dpi,
-                                 float depth);
+  void ApplyPerspectiveWithDepth(const TRectangle& viewport, int32_t width, int32_t height, int32_t dpi, float depth);
   // With the given scales and focal length; stores nothing.
-  void ApplyPerspectiveWithScales(const TRectangle& viewport, int32_t width, int32_t height, int32_t dpi,
-                                  float scaleX, float scaleY, float focalLength);
+  void ApplyPerspectiveWithScales(const TRectangle& viewport, int32_t width, int32_t height, int32_t dpi, float scaleX,
+                                  float scaleY, float focalLength);
   // Draws the visible objects of the list, each with its absolute matrix,
   // as seen from this camera into viewport (reflections). With applyView
   // the camera's view is put before modelView, which receives the result.
@@ -164,7 +154,7 @@ public:
   TNotifyEvent OnCustomApply;
   TOnCustomPerspective OnCustomPerspective;
 
-private:
+ private:
   friend class TKRTSceneBuffer;
   void ApplyProjection(const TKRTCameraLens& lens, const TRectangle& viewport, int32_t width, int32_t height,
                        int32_t dpi, double depth, bool store);

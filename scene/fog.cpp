@@ -13,8 +13,7 @@ GLint defaultDistanceMode = 0;
 }  // namespace
 
 TKRTFogEnvironment::TKRTFogEnvironment(TPersistent* owner)
-    : TKRTUpdateAbleObject(owner),
-      fogColor_(std::make_unique<TKRTColor>(this, TVector4f{0, 0, 0, 1})) {}
+    : TKRTUpdateAbleObject(owner), fogColor_(std::make_unique<TKRTColor>(this, TVector4f{0, 0, 0, 1})) {}
 
 TKRTFogEnvironment::~TKRTFogEnvironment() = default;
 

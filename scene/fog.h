@@ -23,7 +23,7 @@ enum class TFogDistance : uint8_t { fdDefault, fdEyeRadial, fdEyePlane };
 ENGINE_ENUM_NAMES(TFogDistance, 3, "fdDefault", "fdEyeRadial", "fdEyePlane")
 
 class TKRTFogEnvironment : public TKRTUpdateAbleObject {
-public:
+ public:
   ENGINE_CLASS(TKRTFogEnvironment)
   // owner is the scene buffer the fog belongs to.
   explicit TKRTFogEnvironment(TPersistent* owner);
@@ -54,7 +54,7 @@ public:
   // the fog colour's alpha.
   void ApplyFog(bool checkContext);
 
-private:
+ private:
   void LoadParameters() const;
 
   std::unique_ptr<TKRTColor> fogColor_;  // owned

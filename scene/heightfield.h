@@ -16,7 +16,7 @@ namespace engine {
 
 // The sampling of one axis: grid points Origin + k * Step within Min..Max.
 class TKRTSamplingScale : public TKRTUpdateAbleObject {
-public:
+ public:
   ENGINE_CLASS(TKRTSamplingScale)
   explicit TKRTSamplingScale(TPersistent* owner) : TKRTUpdateAbleObject(owner) {}
 
@@ -37,7 +37,7 @@ public:
   int32_t MaxStepCount() const;
   void Assign(const TPersistent* source) override;
 
-private:
+ private:
   float min_ = 0, max_ = 0, origin_ = 0, step_ = 0.1f;
 };
 
@@ -52,7 +52,7 @@ using THeightFieldGetHeight2Event =
     std::function<void(TObject* sender, float x, float y, float& z, TVector4f& color, TTexPoint& texPoint)>;
 
 class TKRTHeightField : public TKRTBaseSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TKRTHeightField)
   explicit TKRTHeightField(TComponent* owner = nullptr);
 
@@ -77,7 +77,7 @@ public:
   // Triangles of the last drawing.
   int32_t TriangleCount = 0;
 
-private:
+ private:
   void Height(float x, float y, float& z, TVector4f& color, TTexPoint& texPoint);
 
   TKRTSamplingScale xScale_, yScale_, xScaleUnbounded_, yScaleUnbounded_;  // owned

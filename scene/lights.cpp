@@ -36,8 +36,7 @@ void SetupGLLight(uint32_t lightID, const TKRTLightRecord& light) {
 // TKRTLightSource
 
 TKRTLightSource::TKRTLightSource(TComponent* owner) : TKRTBaseSceneObject(owner) {
-  spotDirection_ =
-      std::make_unique<TKRTCoordinates>(this, TVector4f{0, 0, -1, 0}, TKRTCoordinatesKind::ckDirection);
+  spotDirection_ = std::make_unique<TKRTCoordinates>(this, TVector4f{0, 0, -1, 0}, TKRTCoordinatesKind::ckDirection);
   ambient_ = std::make_unique<TKRTColor>(this, record_.Ambient);
   diffuse_ = std::make_unique<TKRTColor>(this, record_.Diffuse);
   specular_ = std::make_unique<TKRTColor>(this, record_.Specular);

@@ -43,9 +43,7 @@ struct TKRTLightRecord {
 inline constexpr int KRTLightSlotCount = 8;
 
 // A spot cut-off is accepted in [0, 90] and at exactly 180.
-inline bool IsValidSpotCutOff(float degrees) {
-  return (degrees >= 0 && degrees <= 90) || degrees == 180;
-}
+inline bool IsValidSpotCutOff(float degrees) { return (degrees >= 0 && degrees <= 90) || degrees == 180; }
 
 // Loads light into the GL light lightID (GL_LIGHT0 + slot): position (w = 0,
 // along SpotDirection, for a parallel light; Position with w = 1 otherwise),
@@ -56,7 +54,7 @@ void SetupGLLight(uint32_t lightID, const TKRTLightRecord& light);
 class TKRTParserStruct;
 
 class TKRTLightSource : public TKRTBaseSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TKRTLightSource)
   explicit TKRTLightSource(TComponent* owner = nullptr);
   ~TKRTLightSource() override;
@@ -107,7 +105,7 @@ public:
   // False for nullptr.
   bool ExchangeWithParser(TKRTParserStruct* node);
 
-private:
+ private:
   void Store(float& field, float value);
   TKRTLightRecord record_;  // the settings; Position and the colours live in their holders
   std::unique_ptr<TKRTCoordinates> spotDirection_;

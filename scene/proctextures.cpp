@@ -189,8 +189,7 @@ std::string Ask(const std::string& prompt, const std::string& defaultText) {
 bool KRTProcTextureNoiseTIE(TKRTTextureImage* image) {
   auto* noise = dynamic_cast<TKRTProcTextureNoise*>(image);
   if (!noise) return false;
-  const std::string size =
-      Ask("Enter size", std::to_string(noise->width_) + " x " + std::to_string(noise->height_));
+  const std::string size = Ask("Enter size", std::to_string(noise->width_) + " x " + std::to_string(noise->height_));
   const size_t x = size.find('x');
   if (x == std::string::npos) {
     if (KRTShowMessage)
@@ -206,8 +205,7 @@ bool KRTProcTextureNoiseTIE(TKRTTextureImage* image) {
   if (noise->width_ < 1) noise->width_ = 1;
   if (noise->height_ < 1) noise->height_ = 1;
   noise->minCut_ = uint8_t(IntOr(Ask("Minimum Cut", std::to_string(noise->minCut_)), 0));
-  noise->noiseSharpness_ =
-      float(TextToFloatDef(Ask("Noise Sharpness", FloatToText(noise->noiseSharpness_)), 0.9L));
+  noise->noiseSharpness_ = float(TextToFloatDef(Ask("Noise Sharpness", FloatToText(noise->noiseSharpness_)), 0.9L));
   noise->seamless_ = Ask("Generate Seamless Texture (0,1)", noise->seamless_ ? "1" : "0") != "0";
   noise->Invalidate();
   return true;

@@ -17,7 +17,7 @@
 namespace engine {
 
 class TKRTProcTextureNoise : public TKRTTextureImage {
-public:
+ public:
   ENGINE_CLASS(TKRTProcTextureNoise)
   // Draws the gradients from a generator seeded from the clock: every noise
   // image has a pattern of its own.
@@ -57,7 +57,7 @@ public:
   // Unit gradient directions of the lattice.
   std::array<TVec3f, 256> Gradients{};
 
-private:
+ private:
   friend bool KRTProcTextureNoiseTIE(TKRTTextureImage* image);
   void InitGradients(std::mt19937& rng);
   void Fill(TKRTBitmap32& bitmap) const;

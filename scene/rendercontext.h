@@ -27,22 +27,22 @@ ENGINE_ENUM_NAMES(TDrawState, 4, "dsRendering", "dsPicking", "dsPrinting", "dsCu
 
 // The style switches of a scene object (bit = value).
 enum class TKRTObjectStyle : uint8_t {
-  osDirectDraw,                        // DrawGeometry every frame, no display list
-  osDoesTemperWithColorsOrFaceWinding, // the state cache forgets colours, textures, front face after
-  osIgnoreDepthBuffer,                 // depth test off around RenderContent
-  osNoVisibilityCulling,               // passes every visibility test
-  osParentMatrix,                      // absolute and inverse matrices are the parent's
-  osIdentityChild                      // a transformation change does not mark the children
+  osDirectDraw,                         // DrawGeometry every frame, no display list
+  osDoesTemperWithColorsOrFaceWinding,  // the state cache forgets colours, textures, front face after
+  osIgnoreDepthBuffer,                  // depth test off around RenderContent
+  osNoVisibilityCulling,                // passes every visibility test
+  osParentMatrix,                       // absolute and inverse matrices are the parent's
+  osIdentityChild                       // a transformation change does not mark the children
 };
-ENGINE_ENUM_NAMES(TKRTObjectStyle, 6, "osDirectDraw", "osDoesTemperWithColorsOrFaceWinding",
-                  "osIgnoreDepthBuffer", "osNoVisibilityCulling", "osParentMatrix", "osIdentityChild")
+ENGINE_ENUM_NAMES(TKRTObjectStyle, 6, "osDirectDraw", "osDoesTemperWithColorsOrFaceWinding", "osIgnoreDepthBuffer",
+                  "osNoVisibilityCulling", "osParentMatrix", "osIdentityChild")
 
 struct TRenderContextInfo {
-  TKRTScene* Scene = nullptr;          // the scene being drawn; not owned
-  TKRTSceneBuffer* Buffer = nullptr;   // nil when a camera draws a list of objects
+  TKRTScene* Scene = nullptr;         // the scene being drawn; not owned
+  TKRTSceneBuffer* Buffer = nullptr;  // nil when a camera draws a list of objects
   TVector4f CameraPosition{};
-  TVector4f CameraDirection{};  // unit, w = 0
-  TVector4f CameraUp{};         // unit, orthogonal to CameraDirection, w = 0
+  TVector4f CameraDirection{};              // unit, w = 0
+  TVector4f CameraUp{};                     // unit, orthogonal to CameraDirection, w = 0
   const TMat4f* ModelViewMatrix = nullptr;  // the buffer's, for this render
   int32_t ViewportWidth = 0;
   int32_t ViewportHeight = 0;
@@ -66,16 +66,16 @@ struct TRenderContextInfo {
   bool DeferredPass = false;        // deferred objects are drawn now, not queued
 
   // --- Fields the world, shadow and GUI passes use.
-  float NearValue = 0;                          // near clipping distance of the camera
+  float NearValue = 0;                            // near clipping distance of the camera
   TKRTLibMaterial* CurrentLibMaterial = nullptr;  // set by render pools while they draw
-  bool IMMode = false;        // a pass rendering into an intermediate target (shadow map, imposter)
-  bool ShadowPass = false;    // the shadow map draws its casters
-  bool DepthOnly = false;     // depth-only pass (shadow depth, passes without colour)
-  bool DepthOnly2 = false;    // the second depth flag of the shadow map's driver branch
-  bool SortedRender = false;  // the sorted-object pass of the space partition
-  bool NoColor = false;       // colour writes are masked: GUI and overlays draw nothing
-  bool Amalgamating = false;  // an amalgamated display list is being compiled
-  int32_t GUINesting = 0;     // 0 outside GUI drawing; the outermost GUI control sets 1
+  bool IMMode = false;                            // a pass rendering into an intermediate target (shadow map, imposter)
+  bool ShadowPass = false;                        // the shadow map draws its casters
+  bool DepthOnly = false;                         // depth-only pass (shadow depth, passes without colour)
+  bool DepthOnly2 = false;                        // the second depth flag of the shadow map's driver branch
+  bool SortedRender = false;                      // the sorted-object pass of the space partition
+  bool NoColor = false;                           // colour writes are masked: GUI and overlays draw nothing
+  bool Amalgamating = false;                      // an amalgamated display list is being compiled
+  int32_t GUINesting = 0;                         // 0 outside GUI drawing; the outermost GUI control sets 1
 };
 
 // The name other subsystems use for the same record.

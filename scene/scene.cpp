@@ -22,7 +22,7 @@ namespace {
 // Makes a context current for a scope unless it already is; releases only
 // what it made current.
 class CurrentScope {
-public:
+ public:
   explicit CurrentScope(TKRTContext* context) : context_(context) {
     if (context_ && !context_->IsCurrent()) {
       context_->MakeCurrent();
@@ -41,7 +41,7 @@ public:
   CurrentScope(const CurrentScope&) = delete;
   CurrentScope& operator=(const CurrentScope&) = delete;
 
-private:
+ private:
   TKRTContext* context_;
   bool made_ = false;
 };
@@ -73,8 +73,7 @@ void ToDoubles(const TMat4f& m, GLdouble out[16]) {
 }  // namespace
 
 int64_t PerformanceCounter() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -280,15 +279,14 @@ void TKRTScene::RenderScene(TKRTSceneBuffer* buffer, int32_t viewportWidth, int3
   if (buffer->InitiateRendering) buffer->InitiateRendering(buffer, rci);
   (baseObject ? baseObject : objectRoot_.get())->CullAndRender(rci);
   // An effect may queue more effects: index, not iterators.
-  for (size_t i = 0; i < buffer->EndOfSceneEffects.size(); ++i)
-    buffer->EndOfSceneEffects[i]->RenderEffect(buffer, rci);
+  for (size_t i = 0; i < buffer->EndOfSceneEffects.size(); ++i) buffer->EndOfSceneEffects[i]->RenderEffect(buffer, rci);
   if (buffer->WrapUpRendering) buffer->WrapUpRendering(buffer, rci);
   EndOfRenderState(buffer->StateCache);
 }
 
-void TKRTScene::RenderSceneToTexture(TKRTTexture* texture, TKRTFBOHandle* frameBuffer,
-                                     TKRTBaseSceneObject* baseObject, TDrawState drawState,
-                                     int32_t viewportWidth, int32_t viewportHeight, TKRTSceneBuffer* buffer) {
+void TKRTScene::RenderSceneToTexture(TKRTTexture* texture, TKRTFBOHandle* frameBuffer, TKRTBaseSceneObject* baseObject,
+                                     TDrawState drawState, int32_t viewportWidth, int32_t viewportHeight,
+                                     TKRTSceneBuffer* buffer) {
   const TVector4f clear = ColorVectorFromTColor(buffer->BackgroundColor(), buffer->BackgroundAlpha);
   const int32_t width = texture->Image()->GetWidth(), height = texture->Image()->GetHeight();
   TKRTTextureHandle& handle = texture->Handle();
@@ -298,7 +296,8 @@ void TKRTScene::RenderSceneToTexture(TKRTTexture* texture, TKRTFBOHandle* frameB
     } else {
       handle.Allocate();
       glBindTexture(GL_TEXTURE_2D, handle.Name());
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, texture->UsesMipmaps() ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                      texture->UsesMipmaps() ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexImage2D(GL_TEXTURE_2D, 0, texture->ChooseInternalFormat(), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    nullptr);
@@ -358,8 +357,8 @@ void RayCastWalk(TKRTBaseSceneObject* object, const TVector4f& start, const TVec
 }
 }  // namespace
 
-TKRTBaseSceneObject* TKRTScene::RayCastNearest(const TVector4f& rayStart, const TVector4f& rayVector,
-                                               TVector4f* point, TVector4f* normal) {
+TKRTBaseSceneObject* TKRTScene::RayCastNearest(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* point,
+                                               TVector4f* normal) {
   float best = 1e20f;
   TKRTBaseSceneObject* result = nullptr;
   RayCastWalk(objectRoot_.get(), rayStart, rayVector, best, result, point, normal);
@@ -558,8 +557,7 @@ void TKRTSceneBuffer::Render(TKRTBaseSceneObject* baseObject) { RenderFrame(base
 
 void TKRTSceneBuffer::RenderFrame(TKRTBaseSceneObject* baseObject, bool swap) {
   TKRTContext* context = renderingContext_.get();
-  if (Rendering || !context || !context->IsCreated() || context->IsCurrent() || !camera_ || !camera_->Scene())
-    return;
+  if (Rendering || !context || !context->IsCreated() || context->IsCurrent() || !camera_ || !camera_->Scene()) return;
   const TVector4f clear = ColorVectorFromTColor(backgroundColor_, BackgroundAlpha);
   const int64_t t0 = PerformanceCounter();
   camera_->GetAbsoluteMatrix();
@@ -647,8 +645,8 @@ void TKRTSceneBuffer::PrepareMatrices(const TRectangle& viewport, int32_t dpi, c
 void TKRTSceneBuffer::RenderToTexture(TKRTTexture* texture, TKRTFBOHandle* frameBuffer,
                                       TKRTBaseSceneObject* baseObject) {
   TKRTContext* context = renderingContext_.get();
-  if (!texture || !frameBuffer || !GLCaps.EXT_framebuffer_object || Rendering || !context ||
-      !context->IsCreated() || !camera_ || !camera_->Scene())
+  if (!texture || !frameBuffer || !GLCaps.EXT_framebuffer_object || Rendering || !context || !context->IsCreated() ||
+      !camera_ || !camera_->Scene())
     return;
   const int64_t t0 = PerformanceCounter();
   camera_->GetAbsoluteMatrix();
@@ -813,9 +811,8 @@ std::unique_ptr<TKRTBitmap32> TKRTSceneBuffer::CreateSnapshot() {
 
 TBitmapPixels TKRTSceneBuffer::CaptureBitmap() { return CreateSnapshot()->ToBitmap(); }
 
-void TKRTSceneBuffer::CopyToTexture(TKRTTexture* texture, int32_t xSrc, int32_t ySrc, int32_t width,
-                                    int32_t height, int32_t xDest, int32_t yDest, GLenum target,
-                                    bool forceReadPixels) {
+void TKRTSceneBuffer::CopyToTexture(TKRTTexture* texture, int32_t xSrc, int32_t ySrc, int32_t width, int32_t height,
+                                    int32_t xDest, int32_t yDest, GLenum target, bool forceReadPixels) {
   TKRTContext* context = renderingContext_.get();
   if (!texture || !context || !context->IsCreated()) return;
   CurrentScope current(context);

@@ -66,9 +66,8 @@ enum class TContextOption : uint8_t {
   roNoColorBufferClear,
   roNoSwapBuffers
 };
-ENGINE_ENUM_NAMES(TContextOption, 9, "roDoubleBuffer", "roStencilBuffer", "roRenderToWindow",
-                  "roTwoSideLighting", "roStereo", "roDestinationAlpha", "roNoColorBuffer",
-                  "roNoColorBufferClear", "roNoSwapBuffers")
+ENGINE_ENUM_NAMES(TContextOption, 9, "roDoubleBuffer", "roStencilBuffer", "roRenderToWindow", "roTwoSideLighting",
+                  "roStereo", "roDestinationAlpha", "roNoColorBuffer", "roNoColorBufferClear", "roNoSwapBuffers")
 // A set of context options: bit i stands for option i.
 using TContextOptions = uint16_t;
 constexpr TContextOptions ContextOptionBit(TContextOption o) { return TContextOptions(1u << unsigned(o)); }
@@ -78,8 +77,7 @@ enum class TKRTDepthPrecision : uint8_t { dpDefault, dp16bits, dp24bits, dp32bit
 ENGINE_ENUM_NAMES(TKRTDepthPrecision, 4, "dpDefault", "dp16bits", "dp24bits", "dp32bits")
 
 enum class TKRTColorDepth : uint8_t { cdDefault, cd8bits, cd16bits, cd24bits, cdFloat64bits, cdFloat128bits };
-ENGINE_ENUM_NAMES(TKRTColorDepth, 6, "cdDefault", "cd8bits", "cd16bits", "cd24bits", "cdFloat64bits",
-                  "cdFloat128bits")
+ENGINE_ENUM_NAMES(TKRTColorDepth, 6, "cdDefault", "cd8bits", "cd16bits", "cd24bits", "cdFloat64bits", "cdFloat128bits")
 
 enum class TKRTShadeModel : uint8_t { smDefault, smSmooth, smFlat };
 ENGINE_ENUM_NAMES(TKRTShadeModel, 3, "smDefault", "smSmooth", "smFlat")
@@ -98,7 +96,7 @@ inline constexpr int32_t clBtnFace = -16777201;
 // TKRTScene
 
 class TKRTScene : public TKRTCadencedScene {
-public:
+ public:
   ENGINE_CLASS(TKRTScene)
   static constexpr int LightSlotCount = KRTLightSlotCount;
 
@@ -152,13 +150,13 @@ public:
   // --- Rendering
   // Fills a fresh render context record for buffer and draws baseObject
   // (ObjectRoot when nullptr), then the buffer's end-of-scene effects.
-  void RenderScene(TKRTSceneBuffer* buffer, int32_t viewportWidth, int32_t viewportHeight,
-                   TDrawState drawState, TKRTBaseSceneObject* baseObject);
+  void RenderScene(TKRTSceneBuffer* buffer, int32_t viewportWidth, int32_t viewportHeight, TDrawState drawState,
+                   TKRTBaseSceneObject* baseObject);
   // The same frame drawn into texture through frameBuffer (the buffer's
   // context is current, its viewport is the texture's size).
-  void RenderSceneToTexture(TKRTTexture* texture, TKRTFBOHandle* frameBuffer,
-                            TKRTBaseSceneObject* baseObject, TDrawState drawState,
-                            int32_t viewportWidth, int32_t viewportHeight, TKRTSceneBuffer* buffer);
+  void RenderSceneToTexture(TKRTTexture* texture, TKRTFBOHandle* frameBuffer, TKRTBaseSceneObject* baseObject,
+                            TDrawState drawState, int32_t viewportWidth, int32_t viewportHeight,
+                            TKRTSceneBuffer* buffer);
 
   // --- Picking
   // The visible object whose ray hit lies nearest to rayStart (the first
@@ -184,7 +182,7 @@ public:
   // Stored only: the scene's progress does not fire it.
   TKRTProgressEvent OnProgress;
 
-private:
+ private:
   void FillRenderContext(TRenderContextInfo& rci, TKRTSceneBuffer* buffer, int32_t viewportWidth,
                          int32_t viewportHeight, TDrawState drawState);
   std::unique_ptr<TKRTSceneRootObject> objectRoot_, cameraRoot_;
@@ -200,7 +198,7 @@ private:
 // TKRTSceneBuffer
 
 class TKRTSceneBuffer : public TKRTUpdateAbleObject {
-public:
+ public:
   ENGINE_CLASS(TKRTSceneBuffer)
   // owner is the viewer that shows the buffer (may be nullptr).
   explicit TKRTSceneBuffer(TPersistent* owner = nullptr);
@@ -246,16 +244,14 @@ public:
   // no scene. GL errors raise EOpenGLError.
   void Render(TKRTBaseSceneObject* baseObject = nullptr);
   // Matrices, lights, fog and the scene's tree for the current context.
-  void RenderScene(const TRectangle& viewport, int32_t dpi, TKRTBaseSceneObject* baseObject,
-                   TDrawState drawState);
+  void RenderScene(const TRectangle& viewport, int32_t dpi, TKRTBaseSceneObject* baseObject, TDrawState drawState);
   // Projection (identity, or a pick matrix around pickRect: left, top,
   // right, bottom in window pixels, y down) and the camera's projection and
   // view; records the matrices and the camera position.
   void PrepareMatrices(const TRectangle& viewport, int32_t dpi, const TRectangle* pickRect = nullptr);
   // The frame drawn into texture through frameBuffer (frame-buffer objects
   // needed); no swap, no AfterRender.
-  void RenderToTexture(TKRTTexture* texture, TKRTFBOHandle* frameBuffer,
-                       TKRTBaseSceneObject* baseObject = nullptr);
+  void RenderToTexture(TKRTTexture* texture, TKRTFBOHandle* frameBuffer, TKRTBaseSceneObject* baseObject = nullptr);
   // Depth, colour (unless roNoColorBuffer or roNoColorBufferClear) and
   // stencil (with roStencilBuffer).
   void ClearBuffers();
@@ -283,8 +279,7 @@ public:
   bool ScreenVectorIntersectWithPlane(const TVector4f& screenPoint, const TVector4f& planePoint,
                                       const TVector4f& planeNormal, TVector4f& intersection) const;
   // The plane y = planeY; w := 0.
-  bool ScreenVectorIntersectWithPlaneXZ(const TVector4f& screenPoint, float planeY,
-                                        TVector4f& intersection) const;
+  bool ScreenVectorIntersectWithPlaneXZ(const TVector4f& screenPoint, float planeY, TVector4f& intersection) const;
 
   // --- Capture
   // The frame as a new bitmap (Viewport size; the caller owns it). With a
@@ -294,8 +289,8 @@ public:
   // The snapshot as a 32-bit bitmap, top row first.
   TBitmapPixels CaptureBitmap();
   // Copies a rectangle of the frame into texture (see the .cpp).
-  void CopyToTexture(TKRTTexture* texture, int32_t xSrc, int32_t ySrc, int32_t width, int32_t height,
-                     int32_t xDest, int32_t yDest, GLenum target = 0, bool forceReadPixels = false);
+  void CopyToTexture(TKRTTexture* texture, int32_t xSrc, int32_t ySrc, int32_t width, int32_t height, int32_t xDest,
+                     int32_t yDest, GLenum target = 0, bool forceReadPixels = false);
 
   // --- Frame statistics
   void ResetPerformanceMonitor();
@@ -382,7 +377,7 @@ public:
   TNotifyEvent BeforeRender, PostRender, AfterRender;
   TDirectRenderEvent InitiateRendering, WrapUpRendering;
 
-private:
+ private:
   friend class TKRTScene;
   friend class TKRTCamera;
   template <typename T>
@@ -433,7 +428,7 @@ int64_t PerformanceFrequency();
 
 // A viewer without a window: owns its buffer, which shows Camera.
 class TKRTNonVisualViewer : public TComponent {
-public:
+ public:
   ENGINE_CLASS(TKRTNonVisualViewer)
   explicit TKRTNonVisualViewer(TComponent* owner = nullptr);
   ~TKRTNonVisualViewer() override;
@@ -459,27 +454,26 @@ public:
   void SetWidth(int32_t value);
   void SetHeight(int32_t value);
 
-private:
+ private:
   std::unique_ptr<TKRTSceneBuffer> buffer_;
   int32_t width_ = 256, height_ = 256;
 };
 
 // Renders off-screen into its own context of Width x Height.
 class TKRTMemoryViewer : public TKRTNonVisualViewer {
-public:
+ public:
   ENGINE_CLASS(TKRTMemoryViewer)
   explicit TKRTMemoryViewer(TComponent* owner = nullptr);
 
   // Creates the off-screen context when the buffer has none.
   void EnsureContext();
   void Render(TKRTBaseSceneObject* baseObject = nullptr) override;
-  void RenderToTexture(TKRTTexture* texture, TKRTFBOHandle* frameBuffer,
-                       TKRTBaseSceneObject* baseObject = nullptr);
+  void RenderToTexture(TKRTTexture* texture, TKRTFBOHandle* frameBuffer, TKRTBaseSceneObject* baseObject = nullptr);
   int32_t BufferCount() const { return bufferCount_; }
   // Clamped to 1..4; a change destroys the buffer's context.
   void SetBufferCount(int32_t value);
 
-private:
+ private:
   int32_t bufferCount_ = 1;
 };
 

@@ -169,8 +169,8 @@ void TKRTRenderPoint::DrawGeometry(TRenderContextInfo& ctx) {
     if (callbacks_[i].Render) callbacks_[i].Render(this, ctx);
 }
 
-void TKRTRenderPoint::RegisterCallback(const void* registrant, TDirectRenderEvent renderEvent,
-                                       TNotifyEvent freeEvent, int32_t tag) {
+void TKRTRenderPoint::RegisterCallback(const void* registrant, TDirectRenderEvent renderEvent, TNotifyEvent freeEvent,
+                                       int32_t tag) {
   callbacks_.push_back({registrant, tag, std::move(renderEvent), std::move(freeEvent)});
 }
 

@@ -28,7 +28,7 @@ namespace engine {
 // TKRTCustomSceneObject
 
 class TKRTCustomSceneObject : public TKRTBaseSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TKRTCustomSceneObject)
   explicit TKRTCustomSceneObject(TComponent* owner = nullptr);
   ~TKRTCustomSceneObject() override;
@@ -45,11 +45,11 @@ public:
   TKRTMaterial& Material() const { return *material_; }
   std::string Hint;
 
-protected:
+ protected:
   // Draws the geometry once: directly or through the display list.
   void DrawSelf(TRenderContextInfo& ctx);
 
-private:
+ private:
   std::unique_ptr<TKRTMaterial> material_;  // owned
 };
 
@@ -58,7 +58,7 @@ private:
 
 // Draws as the base scene object: no material is applied.
 class TKRTImmaterialSceneObject : public TKRTCustomSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TKRTImmaterialSceneObject)
   using TKRTCustomSceneObject::TKRTCustomSceneObject;
   void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override {
@@ -68,7 +68,7 @@ public:
 
 // Publishes Material; binding it is up to the subclass's drawing.
 class TKRTSceneObject : public TKRTImmaterialSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TKRTSceneObject)
   using TKRTImmaterialSceneObject::TKRTImmaterialSceneObject;
   // The given material assigned into the own one, then NotifyChange.
@@ -82,7 +82,7 @@ enum class TKRTCameraInvarianceMode : uint8_t { cimNone, cimPosition, cimOrienta
 ENGINE_ENUM_NAMES(TKRTCameraInvarianceMode, 3, "cimNone", "cimPosition", "cimOrientation")
 
 class TKRTCameraInvariantObject : public TKRTImmaterialSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TKRTCameraInvariantObject)
   using TKRTImmaterialSceneObject::TKRTImmaterialSceneObject;
   void Assign(const TPersistent* source) override;
@@ -95,7 +95,7 @@ public:
   // NotifyChange on a change.
   void SetCamInvarianceMode(TKRTCameraInvarianceMode value);
 
-private:
+ private:
   TKRTCameraInvarianceMode camInvarianceMode_ = TKRTCameraInvarianceMode::cimNone;
 };
 
@@ -103,7 +103,7 @@ private:
 // TKRTDirectOpenGL
 
 class TKRTDirectOpenGL : public TKRTImmaterialSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TKRTDirectOpenGL)
   explicit TKRTDirectOpenGL(TComponent* owner = nullptr);
   void Assign(const TPersistent* source) override;
@@ -121,7 +121,7 @@ public:
 
   TDirectRenderEvent OnRender;
 
-private:
+ private:
   bool useBuildList_ = false;
   bool blend_ = false;
 };
@@ -133,7 +133,7 @@ private:
 // event runs, in registration order, when the point is drawn. Registrants
 // are told through their free event when the point goes first.
 class TKRTRenderPoint : public TKRTImmaterialSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TKRTRenderPoint)
   explicit TKRTRenderPoint(TComponent* owner = nullptr);
   ~TKRTRenderPoint() override;
@@ -150,7 +150,7 @@ public:
   void Clear();
   int CallbackCount() const { return int(callbacks_.size()); }
 
-private:
+ private:
   struct Callback {
     const void* Registrant;
     int32_t Tag;
@@ -174,7 +174,7 @@ inline constexpr TKRTProxyObjectOptions AllProxyOptions = 7;
 // Draws its master at its own place; the master is not copied, so a change
 // of the master shows at once.
 class TKRTProxyObject : public TKRTBaseSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TKRTProxyObject)
   explicit TKRTProxyObject(TComponent* owner = nullptr);
   ~TKRTProxyObject() override;
@@ -201,7 +201,7 @@ public:
 
   bool RenderingGuard = false;
 
-private:
+ private:
   TKRTBaseSceneObject* masterObject_ = nullptr;  // not owned; free-notified
   TKRTProxyObjectOptions proxyOptions_ = AllProxyOptions;
 };

@@ -21,8 +21,8 @@ namespace engine {
 
 namespace {
 
-constexpr uint8_t kAbsAndInverse = (1u << unsigned(TKRTObjectChange::ocAbsoluteMatrix)) |
-                                   (1u << unsigned(TKRTObjectChange::ocInverseMatrix));
+constexpr uint8_t kAbsAndInverse =
+    (1u << unsigned(TKRTObjectChange::ocAbsoluteMatrix)) | (1u << unsigned(TKRTObjectChange::ocInverseMatrix));
 constexpr uint8_t kTransformation = 1u << unsigned(TKRTObjectChange::ocTransformation);
 constexpr uint8_t kAbsolute = 1u << unsigned(TKRTObjectChange::ocAbsoluteMatrix);
 constexpr uint8_t kInverse = 1u << unsigned(TKRTObjectChange::ocInverseMatrix);
@@ -604,9 +604,7 @@ float TKRTBaseSceneObject::SqrDistanceTo(TKRTBaseSceneObject* other) {
   return Vec3fSqrDistanceXYZ(AbsolutePosition(), other->AbsolutePosition());
 }
 
-float TKRTBaseSceneObject::SqrDistanceToPoint(const TVector4f& p) {
-  return Vec3fSqrDistanceXYZ(AbsolutePosition(), p);
-}
+float TKRTBaseSceneObject::SqrDistanceToPoint(const TVector4f& p) { return Vec3fSqrDistanceXYZ(AbsolutePosition(), p); }
 
 float TKRTBaseSceneObject::SqrDistanceFromCenter(const TVector4f& p) {
   TVector4f c;

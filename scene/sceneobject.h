@@ -33,8 +33,8 @@
 #include "base/coordinates.h"
 #include "base/updateable.h"
 #include "base/vectortypes.h"
-#include "scene/cadencer.h"
 #include "render/opengl.h"
+#include "scene/cadencer.h"
 #include "scene/rendercontext.h"
 
 namespace engine {
@@ -58,13 +58,13 @@ enum class TKRTObjectChange : uint8_t {
 // in a class with a constructor taking the component owner.
 using TKRTSceneObjectClass = TKRTBaseSceneObject* (*)();
 
-#define ENGINE_SCENE_OBJECT(T)                                                   \
-  ENGINE_CLASS(T)                                                                \
-  static ::engine::TKRTBaseSceneObject* NewObject() { return new T(nullptr); }  \
+#define ENGINE_SCENE_OBJECT(T)                                                 \
+  ENGINE_CLASS(T)                                                              \
+  static ::engine::TKRTBaseSceneObject* NewObject() { return new T(nullptr); } \
   ::engine::TKRTSceneObjectClass ObjectClass() const override { return &T::NewObject; }
 
 class TKRTBaseSceneObject : public TKRTUpdateAbleComponent, public TKRTCoordinatesOwner {
-public:
+ public:
   ENGINE_CLASS(TKRTBaseSceneObject)
   static TKRTBaseSceneObject* NewObject() { return new TKRTBaseSceneObject(nullptr); }
   virtual TKRTSceneObjectClass ObjectClass() const { return &NewObject; }
@@ -106,8 +106,7 @@ public:
   virtual void GetBoundingBoxUnscaled(TAxisBox& box);
   virtual bool ContainsPoint(const TVector4f& point);
   // Ray against the bounding sphere; point and normal may be nullptr.
-  virtual bool IntersectRay(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* point,
-                            TVector4f* normal);
+  virtual bool IntersectRay(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* point, TVector4f* normal);
   virtual void DrawGeometry(TRenderContextInfo& ctx) { (void)ctx; }
   virtual void RenderObject(TRenderContextInfo& ctx) { CullAndRender(ctx); }
   virtual void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren);
@@ -274,7 +273,7 @@ public:
   void* SpaceLink = nullptr;  // the world's space partition entry; not owned
   int32_t UserValue = 0;
 
-protected:
+ protected:
   static constexpr uint8_t Bit(TKRTObjectChange c) { return uint8_t(1u << unsigned(c)); }
   // Every absolute and inverse flag of the subtree.
   void MarkSubtreeMatricesDirty();
@@ -282,7 +281,7 @@ protected:
   void ReleaseSubtreeGLResources();
   void DrawAxes(TRenderContextInfo& ctx);
 
-private:
+ private:
   void RebuildLocalMatrix();
   void MarkAbsoluteDirty();
   void RegisterLights(TKRTScene* scene, bool doRegister);
@@ -316,7 +315,7 @@ private:
 // One of the two roots of a scene: drawn directly, a transform root, and a
 // member of the scene it is created for.
 class TKRTSceneRootObject : public TKRTBaseSceneObject {
-public:
+ public:
   ENGINE_SCENE_OBJECT(TKRTSceneRootObject)
   explicit TKRTSceneRootObject(TComponent* owner = nullptr);
   bool IsTransformRoot() const override { return true; }

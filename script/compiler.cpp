@@ -22,8 +22,8 @@ const std::string kInternal = "Internal error: Line: %d, Column: %d: ";
 
 // Class, String and array results are written through a hidden pointer.
 bool HiddenResult(const TDSTypeBase* t) {
-  return t && (t->TypeKind == TDSTypeKind::Class || t->TypeKind == TDSTypeKind::String ||
-               t->TypeKind == TDSTypeKind::Array);
+  return t &&
+         (t->TypeKind == TDSTypeKind::Class || t->TypeKind == TDSTypeKind::String || t->TypeKind == TDSTypeKind::Array);
 }
 
 int32_t RoundUp4(int32_t n) { return (n + 3) & ~3; }
@@ -271,7 +271,8 @@ TDSVariable* TDSCompiler::NewTemporary(TDSTypeBase* type, TDSBaseObject* referen
   TDSProgram* p = CurrentProgram();
   if (!p || !p->CurrentBlock || !type) return nullptr;
   if (BlockBytes(p->RootBlock) + 16 > kMaxFrameBytes) return nullptr;
-  std::string name = "@tmp" + std::to_string(++temporaryCount_) + "_" + std::to_string(p->CurrentBlock->VariableCount());
+  std::string name =
+      "@tmp" + std::to_string(++temporaryCount_) + "_" + std::to_string(p->CurrentBlock->VariableCount());
   uint16_t flags = referenced ? 0x0290 : 0x0280;
   TDSVariable* v = p->CurrentBlock->AddVariable(name, flags, -1, -1, 0, type);
   if (v) Result = v;

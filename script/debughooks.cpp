@@ -74,11 +74,20 @@ bool ReadStored(const TDSTypeBase* t, const void* p, TDSWatchValue& value) {
       int64_t s = 0;
       uint64_t u = 0;
       switch (size) {
-        case 1: s = *static_cast<const int8_t*>(p), u = *static_cast<const uint8_t*>(p); break;
-        case 2: s = *static_cast<const int16_t*>(p), u = *static_cast<const uint16_t*>(p); break;
-        case 4: s = *static_cast<const int32_t*>(p), u = *static_cast<const uint32_t*>(p); break;
-        case 8: std::memcpy(&s, p, 8), std::memcpy(&u, p, 8); break;
-        default: return false;
+        case 1:
+          s = *static_cast<const int8_t*>(p), u = *static_cast<const uint8_t*>(p);
+          break;
+        case 2:
+          s = *static_cast<const int16_t*>(p), u = *static_cast<const uint16_t*>(p);
+          break;
+        case 4:
+          s = *static_cast<const int32_t*>(p), u = *static_cast<const uint32_t*>(p);
+          break;
+        case 8:
+          std::memcpy(&s, p, 8), std::memcpy(&u, p, 8);
+          break;
+        default:
+          return false;
       }
       if (t->Signed)
         value = s;
@@ -90,17 +99,33 @@ bool ReadStored(const TDSTypeBase* t, const void* p, TDSWatchValue& value) {
     }
     case TDSTypeKind::Float:
       switch (size) {
-        case 4: { float f; std::memcpy(&f, p, 4); value = double(f); return true; }
-        case 8: { double d; std::memcpy(&d, p, 8); value = d; return true; }
-        case 10: { long double e = 0; std::memcpy(&e, p, 10); value = double(e); return true; }
-        default: return false;
+        case 4: {
+          float f;
+          std::memcpy(&f, p, 4);
+          value = double(f);
+          return true;
+        }
+        case 8: {
+          double d;
+          std::memcpy(&d, p, 8);
+          value = d;
+          return true;
+        }
+        case 10: {
+          long double e = 0;
+          std::memcpy(&e, p, 10);
+          value = double(e);
+          return true;
+        }
+        default:
+          return false;
       }
     case TDSTypeKind::String:
       value = static_cast<const TScriptString*>(p)->str();
       return true;
     case TDSTypeKind::Boolean:
       if (size != 1 && size != 2 && size != 4) return false;
-      value = (size == 1 ? *static_cast<const uint8_t*>(p) != 0
+      value = (size == 1   ? *static_cast<const uint8_t*>(p) != 0
                : size == 2 ? *static_cast<const uint16_t*>(p) != 0
                            : *static_cast<const uint32_t*>(p) != 0);
       return true;
@@ -196,11 +221,16 @@ bool WriteStored(const TDSTypeBase* t, void* p, const TDSWatchValue& value) {
 TDSWatchValue ConstantValue(const TDSConstant* c) {
   if (!c->DataType) return {};
   switch (c->DataType->TypeKind) {
-    case TDSTypeKind::Integer: return int64_t(c->IntValue);
-    case TDSTypeKind::Float: return double(c->FloatValue);
-    case TDSTypeKind::Boolean: return c->BoolValue != 0;
-    case TDSTypeKind::String: return c->Text;
-    default: return {};
+    case TDSTypeKind::Integer:
+      return int64_t(c->IntValue);
+    case TDSTypeKind::Float:
+      return double(c->FloatValue);
+    case TDSTypeKind::Boolean:
+      return c->BoolValue != 0;
+    case TDSTypeKind::String:
+      return c->Text;
+    default:
+      return {};
   }
 }
 
@@ -260,9 +290,15 @@ std::exception_ptr CallDebugger(HookKind kind, TDSBaseObject* block, uint32_t fr
     if (!debugger) return nullptr;
     TDSWatcher watcher(frame, block, line, column);
     switch (kind) {
-      case HookKind::Enter: debugger->EnterProgram(watcher); break;
-      case HookKind::Statement: debugger->BeforeStatement(watcher); break;
-      case HookKind::Leave: debugger->LeaveProgram(watcher); break;
+      case HookKind::Enter:
+        debugger->EnterProgram(watcher);
+        break;
+      case HookKind::Statement:
+        debugger->BeforeStatement(watcher);
+        break;
+      case HookKind::Leave:
+        debugger->LeaveProgram(watcher);
+        break;
     }
     return nullptr;
   } catch (...) {

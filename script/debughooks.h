@@ -53,7 +53,7 @@ class TDSWatcher {
   // variable not visible from here or not yet declared.
   void* VariableAddress(const TDSVariable* variable) const;
 
-  uint32_t Frame = 0;             // EBP of the running function
+  uint32_t Frame = 0;              // EBP of the running function
   TDSBaseObject* Block = nullptr;  // the block the statement was compiled in; not owned
   int32_t Line = 0;                // of the statement; 0 on enter and leave
   int32_t Column = 0;

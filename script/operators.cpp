@@ -111,22 +111,35 @@ bool TDSCompiler::Arithmetic(TArith op, TDSBaseObject* left, TDSBaseObject* righ
     if (isFloat) {
       double a = FloatOf(lc), b = FloatOf(rc), v = 0;
       switch (op) {
-        case TArith::Add: v = a + b; break;
-        case TArith::Subtract: v = a - b; break;
-        case TArith::Multiply: v = a * b; break;
+        case TArith::Add:
+          v = a + b;
+          break;
+        case TArith::Subtract:
+          v = a - b;
+          break;
+        case TArith::Multiply:
+          v = a * b;
+          break;
         case TArith::Divide:
           if (b == 0) return false;
           v = a / b;
           break;
-        default: return false;
+        default:
+          return false;
       }
       return NewConstant(v, type) != nullptr;
     }
     uint32_t a = uint32_t(lc->IntValue), b = uint32_t(rc->IntValue), v = 0;
     switch (op) {
-      case TArith::Add: v = a + b; break;
-      case TArith::Subtract: v = a - b; break;
-      case TArith::Multiply: v = a * b; break;
+      case TArith::Add:
+        v = a + b;
+        break;
+      case TArith::Subtract:
+        v = a - b;
+        break;
+      case TArith::Multiply:
+        v = a * b;
+        break;
       case TArith::IntDiv:
       case TArith::Mod:
         if (b == 0) {
@@ -138,19 +151,30 @@ bool TDSCompiler::Arithmetic(TArith op, TDSBaseObject* left, TDSBaseObject* righ
         else
           v = uint32_t(op == TArith::IntDiv ? int32_t(a) / int32_t(b) : int32_t(a) % int32_t(b));
         break;
-      case TArith::Shl: v = a << (b & 31); break;
-      case TArith::Shr: v = a >> (b & 31); break;
-      case TArith::And: v = a & b; break;
-      case TArith::Or: v = a | b; break;
-      case TArith::Xor: v = a ^ b; break;
-      default: return false;
+      case TArith::Shl:
+        v = a << (b & 31);
+        break;
+      case TArith::Shr:
+        v = a >> (b & 31);
+        break;
+      case TArith::And:
+        v = a & b;
+        break;
+      case TArith::Or:
+        v = a | b;
+        break;
+      case TArith::Xor:
+        v = a ^ b;
+        break;
+      default:
+        return false;
     }
     return NewConstant(int32_t(v), type) != nullptr;
   }
 
   // Zero shortcuts.
-  bool leftZeroOps = op == TArith::Divide || op == TArith::IntDiv || op == TArith::Mod || op == TArith::Shl ||
-                     op == TArith::Shr;
+  bool leftZeroOps =
+      op == TArith::Divide || op == TArith::IntDiv || op == TArith::Mod || op == TArith::Shl || op == TArith::Shr;
   if ((op == TArith::Multiply && (IsZero(l) || IsZero(r))) || (leftZeroOps && IsZero(l)) ||
       (op == TArith::And && (IsZero(l) || IsZero(r)))) {
     return isFloat ? NewConstant(0.0, type) != nullptr : NewConstant(int32_t(0), type) != nullptr;
@@ -174,17 +198,37 @@ bool TDSCompiler::Arithmetic(TArith op, TDSBaseObject* left, TDSBaseObject* righ
   if (!t || !Emitted(Commands->Assign(p, t, l))) return false;
   bool emitted = false;
   switch (op) {
-    case TArith::Add: emitted = Commands->Add(p, t, r); break;
-    case TArith::Subtract: emitted = Commands->Subtract(p, t, r); break;
-    case TArith::Multiply: emitted = Commands->Multiply(p, t, r); break;
+    case TArith::Add:
+      emitted = Commands->Add(p, t, r);
+      break;
+    case TArith::Subtract:
+      emitted = Commands->Subtract(p, t, r);
+      break;
+    case TArith::Multiply:
+      emitted = Commands->Multiply(p, t, r);
+      break;
     case TArith::Divide:
-    case TArith::IntDiv: emitted = Commands->Divide(p, t, r); break;
-    case TArith::Mod: emitted = Commands->Modulo(p, t, r); break;
-    case TArith::Shl: emitted = Commands->ShiftLeft(p, t, r); break;
-    case TArith::Shr: emitted = Commands->ShiftRight(p, t, r); break;
-    case TArith::And: emitted = Commands->BitAnd(p, t, r); break;
-    case TArith::Or: emitted = Commands->BitOr(p, t, r); break;
-    case TArith::Xor: emitted = Commands->BitXor(p, t, r); break;
+    case TArith::IntDiv:
+      emitted = Commands->Divide(p, t, r);
+      break;
+    case TArith::Mod:
+      emitted = Commands->Modulo(p, t, r);
+      break;
+    case TArith::Shl:
+      emitted = Commands->ShiftLeft(p, t, r);
+      break;
+    case TArith::Shr:
+      emitted = Commands->ShiftRight(p, t, r);
+      break;
+    case TArith::And:
+      emitted = Commands->BitAnd(p, t, r);
+      break;
+    case TArith::Or:
+      emitted = Commands->BitOr(p, t, r);
+      break;
+    case TArith::Xor:
+      emitted = Commands->BitXor(p, t, r);
+      break;
   }
   if (!Emitted(emitted)) return false;
   Result = t;
@@ -229,19 +273,31 @@ bool TDSCompiler::JumpIf(TCompare relation, TDSBaseObject* left, TDSBaseObject* 
     // Both known: the jump is taken or not at compile time.
     double a = IsBooleanData(l) ? Const(l)->BoolValue : FloatOf(Const(l));
     double b = IsBooleanData(r) ? Const(r)->BoolValue : FloatOf(Const(r));
-    bool holds[] = {a == b, a < b, a <= b, a > b, a >= b, a != b};
+    bool holds[] = {a == b, a<b, a <= b, a> b, a >= b, a != b};
     if (holds[relation] && !Jump(label)) return false;
     Result = label;
     return true;
   }
   bool emitted = false;
   switch (relation) {
-    case cmpEqual: emitted = Commands->JumpIfEqual(p, l, label, r); break;
-    case cmpLess: emitted = Commands->JumpIfLess(p, l, label, r); break;
-    case cmpLessOrEqual: emitted = Commands->JumpIfLessOrEqual(p, l, label, r); break;
-    case cmpGreater: emitted = Commands->JumpIfGreater(p, l, label, r); break;
-    case cmpGreaterOrEqual: emitted = Commands->JumpIfGreaterOrEqual(p, l, label, r); break;
-    case cmpNotEqual: emitted = Commands->JumpIfNotEqual(p, l, label, r); break;
+    case cmpEqual:
+      emitted = Commands->JumpIfEqual(p, l, label, r);
+      break;
+    case cmpLess:
+      emitted = Commands->JumpIfLess(p, l, label, r);
+      break;
+    case cmpLessOrEqual:
+      emitted = Commands->JumpIfLessOrEqual(p, l, label, r);
+      break;
+    case cmpGreater:
+      emitted = Commands->JumpIfGreater(p, l, label, r);
+      break;
+    case cmpGreaterOrEqual:
+      emitted = Commands->JumpIfGreaterOrEqual(p, l, label, r);
+      break;
+    case cmpNotEqual:
+      emitted = Commands->JumpIfNotEqual(p, l, label, r);
+      break;
   }
   if (!Emitted(emitted)) return false;
   Result = label;

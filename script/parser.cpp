@@ -221,8 +221,8 @@ bool TDSManager::ParseStatement() {
     return Compiler->OpenScope() && ParseStatementsToEnd() && Compiler->CloseScope();
   }
   if (c.Kind == tokSemicolon) return true;
-  if (c.Kind == tokKeyword && (c.Keyword == kwConst || c.Keyword == kwType || c.Keyword == kwFunction ||
-                               c.Keyword == kwProcedure)) {
+  if (c.Kind == tokKeyword &&
+      (c.Keyword == kwConst || c.Keyword == kwType || c.Keyword == kwFunction || c.Keyword == kwProcedure)) {
     t.Next();
     return Fail("Unknown Token");
   }
@@ -516,8 +516,7 @@ bool TDSManager::ParseOr(TDSBaseObject*& out) {
         if (!c.JumpIf(rel, out, no, m)) return false;
       } else if (IsCondition(right)) {
         bool lv = static_cast<TDSConstant*>(out)->BoolValue;
-        if (!c.Jump(lv ? m : trueLabel) || !c.PlaceLabel(static_cast<TDSLabel*>(right)) ||
-            !c.Jump(lv ? trueLabel : m))
+        if (!c.Jump(lv ? m : trueLabel) || !c.PlaceLabel(static_cast<TDSLabel*>(right)) || !c.Jump(lv ? trueLabel : m))
           return false;
       } else {
         auto rel = static_cast<TDSConstant*>(out)->BoolValue ? TDSCompiler::cmpNotEqual : TDSCompiler::cmpEqual;
@@ -573,13 +572,26 @@ bool TDSManager::ParseRelation(TDSBaseObject*& out) {
   for (;;) {
     TDSCompiler::TCompare opposite;
     switch (t.Current().Kind) {
-      case tokEqual: opposite = TDSCompiler::cmpNotEqual; break;
-      case tokNotEqual: opposite = TDSCompiler::cmpEqual; break;
-      case tokLess: opposite = TDSCompiler::cmpGreaterOrEqual; break;
-      case tokGreater: opposite = TDSCompiler::cmpLessOrEqual; break;
-      case tokLessEqual: opposite = TDSCompiler::cmpGreater; break;
-      case tokGreaterEqual: opposite = TDSCompiler::cmpLess; break;
-      default: return true;
+      case tokEqual:
+        opposite = TDSCompiler::cmpNotEqual;
+        break;
+      case tokNotEqual:
+        opposite = TDSCompiler::cmpEqual;
+        break;
+      case tokLess:
+        opposite = TDSCompiler::cmpGreaterOrEqual;
+        break;
+      case tokGreater:
+        opposite = TDSCompiler::cmpLessOrEqual;
+        break;
+      case tokLessEqual:
+        opposite = TDSCompiler::cmpGreater;
+        break;
+      case tokGreaterEqual:
+        opposite = TDSCompiler::cmpLess;
+        break;
+      default:
+        return true;
     }
     t.Next();
     TDSBaseObject* right = nullptr;
@@ -597,11 +609,11 @@ bool TDSManager::ParseSum(TDSBaseObject*& out) {
   for (;;) {
     const TDSPasToken& k = t.Current();
     bool intLeft = IsIntegerData(out);
-    int op = k.Kind == tokPlus                                           ? 1
-             : k.Kind == tokMinus                                        ? 2
+    int op = k.Kind == tokPlus                                       ? 1
+             : k.Kind == tokMinus                                    ? 2
              : intLeft && k.Kind == tokKeyword && k.Keyword == kwOr  ? 3
              : intLeft && k.Kind == tokKeyword && k.Keyword == kwXor ? 4
-                                                                         : 0;
+                                                                     : 0;
     if (!op) return true;
     t.Next();
     TDSBaseObject* right = nullptr;
@@ -624,14 +636,14 @@ bool TDSManager::ParseTerm(TDSBaseObject*& out) {
     const TDSPasToken& k = t.Current();
     bool intLeft = IsIntegerData(out);
     uint8_t kw = k.Kind == tokKeyword ? k.Keyword : uint8_t(kwNone);
-    int op = k.Kind == tokStar                    ? 1
-             : k.Kind == tokSlash                 ? 2
-             : kw == kwDiv                        ? 3
-             : kw == kwMod                        ? 4
-             : intLeft && kw == kwAnd             ? 5
-             : intLeft && kw == kwShl             ? 6
-             : intLeft && kw == kwShr             ? 7
-                                                  : 0;
+    int op = k.Kind == tokStar        ? 1
+             : k.Kind == tokSlash     ? 2
+             : kw == kwDiv            ? 3
+             : kw == kwMod            ? 4
+             : intLeft && kw == kwAnd ? 5
+             : intLeft && kw == kwShl ? 6
+             : intLeft && kw == kwShr ? 7
+                                      : 0;
     if (!op) return true;
     t.Next();
     TDSBaseObject* right = nullptr;
@@ -639,13 +651,27 @@ bool TDSManager::ParseTerm(TDSBaseObject*& out) {
     if (!IsDataSymbol(right) || !IsDataSymbol(out)) return false;
     bool ok = false;
     switch (op) {
-      case 1: ok = Compiler->Multiply(out, right); break;
-      case 2: ok = Compiler->Divide(out, right); break;
-      case 3: ok = Compiler->IntDiv(out, right); break;
-      case 4: ok = Compiler->Mod(out, right); break;
-      case 5: ok = Compiler->BitAnd(out, right); break;
-      case 6: ok = Compiler->ShiftLeft(out, right); break;
-      case 7: ok = Compiler->ShiftRight(out, right); break;
+      case 1:
+        ok = Compiler->Multiply(out, right);
+        break;
+      case 2:
+        ok = Compiler->Divide(out, right);
+        break;
+      case 3:
+        ok = Compiler->IntDiv(out, right);
+        break;
+      case 4:
+        ok = Compiler->Mod(out, right);
+        break;
+      case 5:
+        ok = Compiler->BitAnd(out, right);
+        break;
+      case 6:
+        ok = Compiler->ShiftLeft(out, right);
+        break;
+      case 7:
+        ok = Compiler->ShiftRight(out, right);
+        break;
     }
     if (!ok) return false;
     out = Compiler->Result;

@@ -27,9 +27,22 @@ bool TDSManager::StartsStatement(const TDSPasToken& c) {
   if (c.Kind == tokIdentifier || c.Kind == tokHash) return true;
   if (c.Kind != tokKeyword) return false;
   switch (c.Keyword) {
-    case kwSelf: case kwExit: case kwBreak: case kwContinue: case kwFunction: case kwProcedure:
-    case kwWhile: case kwIf: case kwVar: case kwConst: case kwBegin: case kwType: case kwCase:
-    case kwRepeat: case kwFor: case kwTry:
+    case kwSelf:
+    case kwExit:
+    case kwBreak:
+    case kwContinue:
+    case kwFunction:
+    case kwProcedure:
+    case kwWhile:
+    case kwIf:
+    case kwVar:
+    case kwConst:
+    case kwBegin:
+    case kwType:
+    case kwCase:
+    case kwRepeat:
+    case kwFor:
+    case kwTry:
       return true;
     default:
       return false;
@@ -235,14 +248,13 @@ bool TDSManager::ParseCountingFor(const std::string& name) {
   TDSTypeBase* type = variable->DataType;
   int32_t bits = type->Size() * 8;
   int64_t extreme = type->Signed ? (up ? (int64_t(1) << (bits - 1)) - 1 : -(int64_t(1) << (bits - 1)))
-                                     : (up ? (int64_t(1) << bits) - 1 : 0);
+                                 : (up ? (int64_t(1) << bits) - 1 : 0);
   TDSConstant* last = c.NewConstant(int32_t(uint32_t(uint64_t(extreme))), type);
   TDSConstant* one = c.NewConstant(int32_t(1), BuiltinInteger());
   if (!last || !one || !c.Jump(test) || !c.PlaceLabel(step) ||
       !c.JumpIf(TDSCompiler::cmpEqual, variable, last, exitLabel))
     return false;
-  if (!(up ? c.Add(variable, one) : c.Subtract(variable, one)) || !c.Assign(variable, c.Result) ||
-      !c.PlaceLabel(test))
+  if (!(up ? c.Add(variable, one) : c.Subtract(variable, one)) || !c.Assign(variable, c.Result) || !c.PlaceLabel(test))
     return false;
 
   TDSBaseObject* limit = nullptr;
@@ -263,9 +275,7 @@ bool TDSManager::ParseCountingFor(const std::string& name) {
 bool TDSManager::ParseThreePartFor(const std::string& name) {
   TDSPasTokenizer& t = *Tokenizer;
   TDSCompiler& c = *Compiler;
-  auto startsExpression = [&]() {
-    return t.Current().Kind == tokIdentifier || IsKeyword(t.Current(), kwSelf);
-  };
+  auto startsExpression = [&]() { return t.Current().Kind == tokIdentifier || IsKeyword(t.Current(), kwSelf); };
   if (t.Current().Kind != tokSemicolon) {
     do {
       bool ok;
@@ -326,8 +336,7 @@ bool TDSManager::ParseTry() {
     if (!ParseStatements()) return false;
   } else if (t.AcceptKeyword(kwExcept)) {
     TDSLabel* skip = c.NewLabel();
-    if (!c.Jump(skip) || !c.OpenScope() || !ParseStatements() || !c.CloseScope() || !c.PlaceLabel(skip))
-      return false;
+    if (!c.Jump(skip) || !c.OpenScope() || !ParseStatements() || !c.CloseScope() || !c.PlaceLabel(skip)) return false;
   }
   if (!t.AcceptKeyword(kwEnd)) return Fail("'end' expected");
   return c.CloseScope();

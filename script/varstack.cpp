@@ -137,8 +137,8 @@ void TXStateMachineStack::ReadFromStream(TStream& stream) {
 
 void TXStateMachineStack::WriteToStream(TStream& stream) const {
   if (GetCount() > kMaxStreamCount)
-    throw EWriteError(Format("Variable stack of %d variables exceeds the record's limit of %d", GetCount(),
-                             kMaxStreamCount));
+    throw EWriteError(
+        Format("Variable stack of %d variables exceeds the record's limit of %d", GetCount(), kMaxStreamCount));
   bool withTree = parser_ && parser_->ChildCount() > 0;
   stream.WriteValue<int32_t>(int32_t(uint32_t(GetCount()) | (withTree ? 0x10000u : 0u)));
   for (int i = 0; i < GetCount(); ++i) {

@@ -552,8 +552,8 @@ bool TX64_Commands::CallHost(uint32_t address) {
   return address && EmitOp("call", SymbolImm(int32_t(address), fxHostRelative, nullptr));
 }
 
-bool TX64_Commands::PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool byReference,
-                                 TDSTypeBase* parameterType, bool arrayByAddress) {
+bool TX64_Commands::PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool byReference, TDSTypeBase* parameterType,
+                                 bool arrayByAddress) {
   if (!IsDataSymbol(value) || !parameterType || !value->DataType) return false;
   if (!parameterType->IsCompatible(value->DataType)) return false;
   if (byReference || (arrayByAddress && parameterType->TypeKind == TDSTypeKind::Array)) {

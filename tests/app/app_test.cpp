@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/samplescene.h"
-#include "mesh/basemesh.h"
 #include "app/startup.h"
+#include "mesh/basemesh.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/scene.h"

@@ -101,8 +101,11 @@ TEST(Ballistics, ThrowAngleAndSpeed) {
     TVec3f to;
     float speed;
     bool downward;
-  } targets[] = {{{20, -15, 0}, 12, false}, {{10, -10, 0}, 30, true}, {{10, 4, 0}, 20, false},
-                 {{5, 8, 5}, 25, false}, {{3, -9, 4}, 40, true}};
+  } targets[] = {{{20, -15, 0}, 12, false},
+                 {{10, -10, 0}, 30, true},
+                 {{10, 4, 0}, 20, false},
+                 {{5, 8, 5}, 25, false},
+                 {{3, -9, 4}, 40, true}};
   for (const auto& t : targets) {
     float angle = ThrowAngle({0, 0, 0}, t.to, t.speed);
     EXPECT_EQ(angle < 0, t.downward) << t.to.y;

@@ -13,7 +13,7 @@
 namespace engine::test {
 
 class EngineFolderTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     platform::SetProgramFolder(folder.Path());
     LogSettings() = TLogSettings{};
@@ -33,7 +33,7 @@ protected:
 // Answers dialogs from a script and records what was asked; installed for
 // its lifetime.
 class ScriptedMessages : public platform::TMessageService {
-public:
+ public:
   ScriptedMessages() { previous_ = platform::SetMessageService(this); }
   ~ScriptedMessages() override { platform::SetMessageService(previous_); }
   std::vector<platform::TModalResult> answers;
@@ -56,7 +56,7 @@ public:
     return true;
   }
 
-private:
+ private:
   platform::TMessageService* previous_;
 };
 

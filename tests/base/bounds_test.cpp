@@ -31,14 +31,26 @@ TEST(Bounds, DocumentedEdgeCases) {
          return AxisBoxesIntersect(kUnit, next) && AxisBoxContainsBox(kUnit, next) == ctApart;
        }},
       {"a box contains itself", [] { return AxisBoxContainsBox(kUnit, kUnit) == ctContains; }},
-      {"partial overlap", [] { return AxisBoxContainsBox(kUnit, {{0.5f, 0.5f, 0.5f}, {2, 2, 2}}) == ctPartial; }},
-      {"separate boxes", [] { return !AxisBoxesIntersect(kUnit, {{0, 3, 0}, {1, 4, 1}}); }},
+      {"partial overlap",
+       [] {
+         return AxisBoxContainsBox(kUnit, {{0.5f, 0.5f, 0.5f}, {2, 2, 2}}) == ctPartial;
+       }},
+      {"separate boxes",
+       [] {
+         return !AxisBoxesIntersect(kUnit, {{0, 3, 0}, {1, 4, 1}});
+       }},
       {"unit box in a sphere of radius 1 is inside",
-       [] { return SphereContainsAxisBox({{0, 0, 0}, 1}, {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}) == ctContains; }},
+       [] {
+         return SphereContainsAxisBox({{0, 0, 0}, 1}, {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}) == ctContains;
+       }},
       {"unit box in a sphere of radius 0.8 is partial",
-       [] { return SphereContainsAxisBox({{0, 0, 0}, 0.8f}, {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}) == ctPartial; }},
+       [] {
+         return SphereContainsAxisBox({{0, 0, 0}, 0.8f}, {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}) == ctPartial;
+       }},
       {"box 3 units from a unit sphere is apart",
-       [] { return SphereContainsAxisBox({{0, 0, 0}, 1}, {{4, 0, 0}, {5, 1, 1}}) == ctApart; }},
+       [] {
+         return SphereContainsAxisBox({{0, 0, 0}, 1}, {{4, 0, 0}, {5, 1, 1}}) == ctApart;
+       }},
       {"box contains a sphere / partly",
        [] {
          const TAxisBox big{{-5, -5, -5}, {5, 5, 5}};
@@ -82,7 +94,10 @@ TEST(Bounds, DocumentedEdgeCases) {
          return Vec3fEquals(b.min, {0, -1, 1}) && Vec3fEquals(b.max, {2, 2, 4}) && Vec3fEquals(s.min, {-1, 0, 1}) &&
                 Vec3fEquals(s.max, {3, 4, 5});
        }},
-      {"clamp a point into a box", [] { return Vec3fEquals(ClampPointToAxisBox({-1, 0.5f, 7}, kUnit), {0, 0.5f, 1}); }},
+      {"clamp a point into a box",
+       [] {
+         return Vec3fEquals(ClampPointToAxisBox({-1, 0.5f, 7}, kUnit), {0, 0.5f, 1});
+       }},
       {"binary corner order",
        [] {
          TAxisBoxCorners c;

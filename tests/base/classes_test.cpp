@@ -10,14 +10,10 @@ TEST(Format, TableOfForms) {
   struct Case {
     std::string got, want;
   } cases[] = {
-      {Format("%3d ", 7), "  7 "},
-      {Format("%d|%s", -12, "ab"), "-12|ab"},
-      {Format("%.2f", 3.14159), "3.14"},
-      {Format("%08x", 0xBEEF), "0000beef"},
-      {Format("%X", -1), "FFFFFFFF"},
-      {Format("%-4s|", "a"), "a   |"},
-      {Format("100%%"), "100%"},
-      {Format("%.3d", 5), "005"},
+      {Format("%3d ", 7), "  7 "},       {Format("%d|%s", -12, "ab"), "-12|ab"},
+      {Format("%.2f", 3.14159), "3.14"}, {Format("%08x", 0xBEEF), "0000beef"},
+      {Format("%X", -1), "FFFFFFFF"},    {Format("%-4s|", "a"), "a   |"},
+      {Format("100%%"), "100%"},         {Format("%.3d", 5), "005"},
   };
   for (auto& c : cases) EXPECT_EQ(c.got, c.want);
   EXPECT_THROW(Format("%d"), EConvertError);

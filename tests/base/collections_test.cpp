@@ -12,14 +12,14 @@ namespace {
 // singleton camera and a subclass of it, and a class the test collection
 // refuses.
 class TTestItem : public TKRTCollectionItem {
-public:
+ public:
   ENGINE_COLLECTION_ITEM(TTestItem, TKRTCollectionItem)
   explicit TTestItem(TKRTCollection* c) : TKRTCollectionItem(c) {}
   static std::string ItemTypeCaption() { return "Test"; }
 };
 
 class TMoveItem : public TTestItem {
-public:
+ public:
   ENGINE_COLLECTION_ITEM(TMoveItem, TTestItem)
   explicit TMoveItem(TKRTCollection* c) : TTestItem(c) {}
   static std::string ItemTypeCaption() { return "Move"; }
@@ -27,7 +27,7 @@ public:
 };
 
 class TGlowItem : public TTestItem {
-public:
+ public:
   ENGINE_COLLECTION_ITEM(TGlowItem, TTestItem)
   explicit TGlowItem(TKRTCollection* c) : TTestItem(c) {}
   static std::string ItemTypeCaption() { return "Glow"; }
@@ -52,7 +52,7 @@ public:
 };
 
 class TCameraItem : public TTestItem {
-public:
+ public:
   ENGINE_COLLECTION_ITEM(TCameraItem, TTestItem)
   explicit TCameraItem(TKRTCollection* c) : TTestItem(c) {}
   static std::string ItemTypeCaption() { return "Camera"; }
@@ -60,7 +60,7 @@ public:
 };
 
 class TChaseCameraItem : public TCameraItem {
-public:
+ public:
   ENGINE_COLLECTION_ITEM(TChaseCameraItem, TCameraItem)
   explicit TChaseCameraItem(TKRTCollection* c) : TCameraItem(c) {}
   static std::string ItemTypeCaption() { return "Chase"; }
@@ -68,20 +68,20 @@ public:
 
 class TTestCollection;
 class TForeignItem : public TKRTCollectionItem {
-public:
+ public:
   ENGINE_COLLECTION_ITEM(TForeignItem, TKRTCollectionItem)
   explicit TForeignItem(TKRTCollection* c) : TKRTCollectionItem(c) {}
   static std::string ItemTypeCaption() { return "Foreign"; }
 };
 
 class TTestCollection : public TKRTCollection {
-public:
+ public:
   ENGINE_CLASS(TTestCollection)
   using TKRTCollection::TKRTCollection;
   const TKRTCollectionItemClass* ItemBaseClass() const override { return TTestItem::StaticItemClass(); }
   std::vector<std::string> removing;
 
-protected:
+ protected:
   void ItemRemoving(TKRTCollectionItem* item) override {
     EXPECT_EQ(item->Collection(), this);  // still linked: not freed yet
     removing.push_back(item->Name());
@@ -89,7 +89,7 @@ protected:
 };
 
 class Collections : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     RegisterCollectionItemClass<TMoveItem>();
     RegisterCollectionItemClass<TGlowItem>();
@@ -119,7 +119,7 @@ TEST_F(Collections, RegistryAndClassFunctions) {
   EXPECT_EQ(FindCollectionItemClass("TGlowItem"), nullptr);  // was held once
 
   const TKRTCollectionItemClass* chase = TChaseCameraItem::StaticItemClass();
-  EXPECT_TRUE(chase->IsSingletonItem());  // inherited class function
+  EXPECT_TRUE(chase->IsSingletonItem());      // inherited class function
   EXPECT_EQ(chase->ItemTypeHint(), "Chase");  // no hint of its own: the caption
   EXPECT_EQ(TGlowItem::StaticItemClass()->ItemTypeHint(), "Makes the object glow");
   EXPECT_EQ(TMoveItem::StaticItemClass()->ItemTypeGroup(), "Movement");
@@ -164,8 +164,8 @@ TEST_F(Collections, CanAddSingletonsAndAcceptance) {
   struct Case {
     const TKRTCollectionItemClass* cls;
     bool can;
-  } cases[] = {{TCameraItem::StaticItemClass(), false},        // present singleton
-               {TChaseCameraItem::StaticItemClass(), false},   // subclass of a present singleton
+  } cases[] = {{TCameraItem::StaticItemClass(), false},       // present singleton
+               {TChaseCameraItem::StaticItemClass(), false},  // subclass of a present singleton
                {TGlowItem::StaticItemClass(), true}};
   for (const auto& k : cases) EXPECT_EQ(c.CanAdd(k.cls), k.can) << k.cls->ClassName();
   TTestCollection d;

@@ -14,7 +14,7 @@ using namespace engine;
 namespace {
 
 class CountingOwner : public TKRTUpdateAbleComponent {
-public:
+ public:
   void NotifyChange(TObject* sender) override {
     ++changes;
     last = sender;
@@ -25,7 +25,7 @@ public:
 
 // Stands in for a scene object: handles its coordinates' changes itself.
 class SceneLikeOwner : public TKRTUpdateAbleComponent, public TKRTCoordinatesOwner {
-public:
+ public:
   void AdjustToCoordinateChange(TKRTCoordinates* sender) override {
     ++adjusts;
     last = sender;
@@ -50,23 +50,80 @@ TEST(Coordinates, OperationsTable) {
     TVector4f want;
     bool notifies;
   } cases[] = {
-      {"SetAsVector4 point", K::ckPoint, [](auto& c) { c.SetAsVector4({1, 2, 3, 5}); }, {1, 2, 3, 1}, true},
-      {"SetAsVector4 direction", K::ckDirection, [](auto& c) { c.SetAsVector4({1, 2, 3, 5}); }, {1, 2, 3, 0}, true},
-      {"SetAsVector4 free", K::ckFree, [](auto& c) { c.SetAsVector4({1, 2, 3, 5}); }, {1, 2, 3, 5}, true},
-      {"SetAsAffine point", K::ckPoint, [](auto& c) { c.SetAsAffine({4, 5, 6}); }, {4, 5, 6, 1}, true},
-      {"SetAsAffine free", K::ckFree, [](auto& c) { c.SetAsAffine({4, 5, 6}); }, {4, 5, 6, 0}, true},
-      {"AssignAffineSilently", K::ckPoint, [](auto& c) { c.AssignAffineSilently({4, 5, 6}); }, {4, 5, 6, 1}, false},
+      {"SetAsVector4 point",
+       K::ckPoint,
+       [](auto& c) {
+         c.SetAsVector4({1, 2, 3, 5});
+       },
+       {1, 2, 3, 1},
+       true},
+      {"SetAsVector4 direction",
+       K::ckDirection,
+       [](auto& c) {
+         c.SetAsVector4({1, 2, 3, 5});
+       },
+       {1, 2, 3, 0},
+       true},
+      {"SetAsVector4 free",
+       K::ckFree,
+       [](auto& c) {
+         c.SetAsVector4({1, 2, 3, 5});
+       },
+       {1, 2, 3, 5},
+       true},
+      {"SetAsAffine point",
+       K::ckPoint,
+       [](auto& c) {
+         c.SetAsAffine({4, 5, 6});
+       },
+       {4, 5, 6, 1},
+       true},
+      {"SetAsAffine free",
+       K::ckFree,
+       [](auto& c) {
+         c.SetAsAffine({4, 5, 6});
+       },
+       {4, 5, 6, 0},
+       true},
+      {"AssignAffineSilently",
+       K::ckPoint,
+       [](auto& c) {
+         c.AssignAffineSilently({4, 5, 6});
+       },
+       {4, 5, 6, 1},
+       false},
       {"SetPoint", K::ckDirection, [](auto& c) { c.SetPoint(7, 8, 9); }, {7, 8, 9, 1}, true},
       {"SetVector", K::ckPoint, [](auto& c) { c.SetVector(7, 8, 9); }, {7, 8, 9, 0}, true},
       {"SetXYZWSilently", K::ckPoint, [](auto& c) { c.SetXYZWSilently(1, 1, 1, 9); }, {1, 1, 1, 9}, false},
       {"SetW", K::ckPoint, [](auto& c) { c.SetW(4); }, {1, 2, 3, 4}, true},
-      {"Translate keeps w", K::ckFree, [](auto& c) { c.Translate({1, 1, 1, 100}); }, {2, 3, 4, 7}, true},
-      {"AddScaledVector", K::ckFree, [](auto& c) { c.AddScaledVector({1, 0, 0, 1}, 2); }, {3, 2, 3, 9}, true},
-      {"AddScaledAffine", K::ckFree, [](auto& c) { c.AddScaledAffine({0, 1, 0}, -2); }, {1, 0, 3, 7}, true},
+      {"Translate keeps w",
+       K::ckFree,
+       [](auto& c) {
+         c.Translate({1, 1, 1, 100});
+       },
+       {2, 3, 4, 7},
+       true},
+      {"AddScaledVector",
+       K::ckFree,
+       [](auto& c) {
+         c.AddScaledVector({1, 0, 0, 1}, 2);
+       },
+       {3, 2, 3, 9},
+       true},
+      {"AddScaledAffine",
+       K::ckFree,
+       [](auto& c) {
+         c.AddScaledAffine({0, 1, 0}, -2);
+       },
+       {1, 0, 3, 7},
+       true},
       {"Invert", K::ckFree, [](auto& c) { c.Invert(); }, {-1, -2, -3, -7}, true},
       {"Scale", K::ckFree, [](auto& c) { c.Scale(2); }, {2, 4, 6, 7}, true},
-      {"Normalize", K::ckFree, [](auto& c) { c.Normalize(); },
-       {1 / std::sqrt(14.f), 2 / std::sqrt(14.f), 3 / std::sqrt(14.f), 0}, true},
+      {"Normalize",
+       K::ckFree,
+       [](auto& c) { c.Normalize(); },
+       {1 / std::sqrt(14.f), 2 / std::sqrt(14.f), 3 / std::sqrt(14.f), 0},
+       true},
       {"Rotate about z", K::ckFree, [](auto& c) { c.Rotate(ZAxis, float(M_PI / 2)); }, {2, -1, 3, 7}, true},
   };
   for (const auto& c : cases) {
@@ -175,7 +232,7 @@ TEST(Coordinates, SceneObjectOwnerHearsEveryChangeEvenInsideAnUpdate) {
 namespace {
 // A node class of another layer, made by the collection's factory.
 class TaggedNode : public TKRTNode {
-public:
+ public:
   using TKRTNode::TKRTNode;
   int tag = 7;
 };

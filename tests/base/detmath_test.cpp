@@ -27,16 +27,11 @@ struct Range {
 
 TEST(DetMath, AgreesWithLongDoubleReference) {
   const Range ranges[] = {
-      {"sin small", DetSin, sinl, -0.8, 0.8, 1.0},
-      {"sin", DetSin, sinl, -100, 100, 1.0},
-      {"sin large", DetSin, sinl, -1e6, 1e6, 1.0},
-      {"cos", DetCos, cosl, -100, 100, 1.0},
-      {"cos large", DetCos, cosl, -1e6, 1e6, 1.0},
-      {"tan", DetTan, tanl, -1.5, 1.5, 2.0},
-      {"atan", DetArcTan, atanl, -10, 10, 1.0},
-      {"atan wide", DetArcTan, atanl, -1e8, 1e8, 1.0},
-      {"asin", DetArcSin, asinl, -0.999, 0.999, 2.0},
-      {"acos", DetArcCos, acosl, -0.999, 0.999, 2.0},
+      {"sin small", DetSin, sinl, -0.8, 0.8, 1.0},    {"sin", DetSin, sinl, -100, 100, 1.0},
+      {"sin large", DetSin, sinl, -1e6, 1e6, 1.0},    {"cos", DetCos, cosl, -100, 100, 1.0},
+      {"cos large", DetCos, cosl, -1e6, 1e6, 1.0},    {"tan", DetTan, tanl, -1.5, 1.5, 2.0},
+      {"atan", DetArcTan, atanl, -10, 10, 1.0},       {"atan wide", DetArcTan, atanl, -1e8, 1e8, 1.0},
+      {"asin", DetArcSin, asinl, -0.999, 0.999, 2.0}, {"acos", DetArcCos, acosl, -0.999, 0.999, 2.0},
   };
   std::mt19937 rng(1234);
   for (const Range& r : ranges) {
@@ -60,10 +55,11 @@ TEST(DetMath, ArcTan2Quadrants) {
     worst = std::max(worst, UlpError(DetArcTan2(y, x), atan2l(y, x)));
   }
   EXPECT_LE(worst, 2.0);  // y / x is rounded once before the arc tangent
-  const struct { double y, x, want; } exact[] = {
-      {0.0, 1.0, 0.0},   {-0.0, 1.0, -0.0},       {0.0, -1.0, M_PI}, {-0.0, -1.0, -M_PI},
-      {1.0, 0.0, M_PI / 2}, {-1.0, 0.0, -M_PI / 2}, {1.0, 1.0, M_PI / 4}, {1.0, -1.0, 3 * M_PI / 4},
-      {INFINITY, 1.0, M_PI / 2}, {1.0, -INFINITY, M_PI}, {-1.0, INFINITY, -0.0}};
+  const struct {
+    double y, x, want;
+  } exact[] = {{0.0, 1.0, 0.0},           {-0.0, 1.0, -0.0},      {0.0, -1.0, M_PI},     {-0.0, -1.0, -M_PI},
+               {1.0, 0.0, M_PI / 2},      {-1.0, 0.0, -M_PI / 2}, {1.0, 1.0, M_PI / 4},  {1.0, -1.0, 3 * M_PI / 4},
+               {INFINITY, 1.0, M_PI / 2}, {1.0, -INFINITY, M_PI}, {-1.0, INFINITY, -0.0}};
   for (const auto& c : exact) {
     const double got = DetArcTan2(c.y, c.x);
     EXPECT_EQ(got, c.want) << c.y << ", " << c.x;

@@ -26,7 +26,7 @@ std::string ReadAll(TStream& s) {
 
 // Records the size of every write.
 class WriteRecorder : public TMemoryStream {
-public:
+ public:
   std::vector<int32_t> writes;
   int32_t Write(const void* b, int32_t n) override {
     writes.push_back(n);
@@ -35,7 +35,7 @@ public:
 };
 
 class TTextFile : public TDataFile {
-public:
+ public:
   using TDataFile::TDataFile;
   std::unique_ptr<TDataFile> CreateSameKind(TPersistent* owner) const override {
     return std::make_unique<TTextFile>(owner);
@@ -70,7 +70,8 @@ TEST_F(FileAccess, FailuresGiveNothingAndOneErrorLine) {
   const std::string missing = folder.Path() + "data\\missing.txt";
   EXPECT_FALSE(FileStreamExists(missing));
   EXPECT_FALSE(CreateFileStream(missing));
-  EXPECT_EQ(LogText(), "ERROR|  0 |FileStreamExists : " + missing + "\r\nERROR|  1 |CreateFileStream : " + missing + "\r\n");
+  EXPECT_EQ(LogText(),
+            "ERROR|  0 |FileStreamExists : " + missing + "\r\nERROR|  1 |CreateFileStream : " + missing + "\r\n");
   EXPECT_EQ(LogFilePath().rfind(folder.Path() + "log/", 0), 0u);
   EXPECT_TRUE(std::regex_match(fs::path(LogFilePath()).filename().string(),
                                std::regex(R"(\d\d\.\d\d\.\d\d\.\d\d\.\d\d\.\d\d\.log)")));
@@ -114,8 +115,8 @@ TEST_F(FileAccess, StreamWriteZerosWritesInFours) {
 }
 
 TEST_F(FileAccess, DiskWinsOverArchivesAndLastMountedArchiveWins) {
-  WritePak(folder / "a.pak", {{".\\data\\both.txt", "from a"}, {".\\data\\disk.txt", "from a"},
-                              {".\\data\\Only.txt", "only a"}});
+  WritePak(folder / "a.pak",
+           {{".\\data\\both.txt", "from a"}, {".\\data\\disk.txt", "from a"}, {".\\data\\Only.txt", "only a"}});
   WritePak(folder / "b.pak", {{".\\DATA\\BOTH.TXT", "from b", true}}, true);
   WriteWholeFile(folder / "data/disk.txt", "from disk");
   TKRTApplicationFileIO io;
@@ -271,6 +272,6 @@ TEST_F(FileAccess, NameHelpersAndMasks) {
     const char *name, *mask;
     bool match;
   } cases[] = {{"a.map", "*.map", true}, {"A.MAP", "*.map", true}, {"a.mapx", "*.map", false},
-               {"noext", "*.*", true},   {"ab.c", "a?.c", true},    {"abc.c", "a?.c", false}};
+               {"noext", "*.*", true},   {"ab.c", "a?.c", true},   {"abc.c", "a?.c", false}};
   for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
 }

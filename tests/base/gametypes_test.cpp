@@ -19,19 +19,20 @@ struct Stored {
   static constexpr int Count = N;
 };
 
-using AllStored = std::tuple<
-    Stored<TXCollisionBoundingMode, 2>, Stored<TXCollisionBoundingData, 2>, Stored<TXCollisionBoundingSpace, 2>,
-    Stored<TXControlMode, 3>, Stored<TActorAnimationMode, 7>, Stored<TXAnimationCyclesMode, 3>,
-    Stored<TXMovementMode, 6>, Stored<TXTargetRotatingMode, 4>, Stored<TXGridFormat, 4>,
-    Stored<TXRelativePosition, 3>, Stored<TXRelativeQuarter, 4>, Stored<TXCameraControlMode, 2>,
-    Stored<TXOffsetCollideOption, 4>, Stored<TActorAnimationReference, 4>, Stored<TMeshNormalsOrientation, 2>,
-    Stored<TActorFrameInterpolation, 4>, Stored<TMeshAutoCentering, 4>, Stored<TXSelectionOption, 3>,
-    Stored<TXChildPropertyMode, 3>, Stored<TXFrameAnimationSynchronizeOption, 4>,
-    Stored<TXMaterialAnimationSynchronizeOption, 4>, Stored<TXStateMachineProgressOption, 4>,
-    Stored<TXStateMachineProgressChildrenOption, 4>, Stored<TXSelectionPickingMode, 5>, Stored<TXHDRType, 2>,
-    Stored<TXDisplayMode, 4>, Stored<TKRTVAlign, 8>, Stored<TKRTHAlign, 8>, Stored<TXTriggerEventType, 3>,
-    Stored<TXTriggerEventMode, 1>, Stored<TXGameMapType, 3>, Stored<TXProjectMode, 3>,
-    Stored<TXEditTransformationEvent, 2>, Stored<TXGameCursor, 13>, Stored<TKRTCoordinatesKind, 3>>;
+using AllStored =
+    std::tuple<Stored<TXCollisionBoundingMode, 2>, Stored<TXCollisionBoundingData, 2>,
+               Stored<TXCollisionBoundingSpace, 2>, Stored<TXControlMode, 3>, Stored<TActorAnimationMode, 7>,
+               Stored<TXAnimationCyclesMode, 3>, Stored<TXMovementMode, 6>, Stored<TXTargetRotatingMode, 4>,
+               Stored<TXGridFormat, 4>, Stored<TXRelativePosition, 3>, Stored<TXRelativeQuarter, 4>,
+               Stored<TXCameraControlMode, 2>, Stored<TXOffsetCollideOption, 4>, Stored<TActorAnimationReference, 4>,
+               Stored<TMeshNormalsOrientation, 2>, Stored<TActorFrameInterpolation, 4>, Stored<TMeshAutoCentering, 4>,
+               Stored<TXSelectionOption, 3>, Stored<TXChildPropertyMode, 3>,
+               Stored<TXFrameAnimationSynchronizeOption, 4>, Stored<TXMaterialAnimationSynchronizeOption, 4>,
+               Stored<TXStateMachineProgressOption, 4>, Stored<TXStateMachineProgressChildrenOption, 4>,
+               Stored<TXSelectionPickingMode, 5>, Stored<TXHDRType, 2>, Stored<TXDisplayMode, 4>, Stored<TKRTVAlign, 8>,
+               Stored<TKRTHAlign, 8>, Stored<TXTriggerEventType, 3>, Stored<TXTriggerEventMode, 1>,
+               Stored<TXGameMapType, 3>, Stored<TXProjectMode, 3>, Stored<TXEditTransformationEvent, 2>,
+               Stored<TXGameCursor, 13>, Stored<TKRTCoordinatesKind, 3>>;
 
 template <typename F>
 void ForEachStored(F&& f) {
@@ -90,17 +91,14 @@ TEST(GameTypes, StoredNameQuirksThatFilesRelyOn) {
   TKRTParserEx doc;
   ASSERT_TRUE(doc.LoadFromFile(tmp / "class.cfg"));
   const TKRTParserStruct* unit = doc.GetSection(0);
-  auto option = [&](const char* key, TXSelectionOption keep) {
-    return EnumFromName(unit->ReadString(key, ""), keep);
-  };
+  auto option = [&](const char* key, TXSelectionOption keep) { return EnumFromName(unit->ReadString(key, ""), keep); };
   EXPECT_EQ(option("SelectionOption", TXSelectionOption::stoBox), TXSelectionOption::stoTexture);
   // The value's own identifier is no stored name: the reader keeps its value.
   EXPECT_EQ(option("OwnSelectionName", TXSelectionOption::stoBox), TXSelectionOption::stoBox);
   EXPECT_EQ(EnumToName(TXSelectionOption::stoTexture), "stoRectangle");
   EXPECT_EQ(EnumFromName(unit->ReadString("ChildMode", ""), TXChildPropertyMode::achildDisabled),
             TXChildPropertyMode::achildRequered);
-  EXPECT_EQ(EnumFromName(unit->ReadString("Display", ""), TXDisplayMode::dmUndef),
-            TXDisplayMode::dmWindowFullScreen);
+  EXPECT_EQ(EnumFromName(unit->ReadString("Display", ""), TXDisplayMode::dmUndef), TXDisplayMode::dmWindowFullScreen);
   // A value outside its table has no name.
   EXPECT_EQ(EnumToName(TXProjectMode(9)), "");
 }

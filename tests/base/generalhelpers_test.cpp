@@ -34,7 +34,7 @@ int64_t ReferenceSeekMarker(const std::string& data, int64_t from, const std::st
 // A stream over bytes that hands out at most 1000 bytes per read, so the
 // marker search takes its block-by-block path.
 class PieceStream : public TStream {
-public:
+ public:
   explicit PieceStream(std::string bytes) : bytes_(std::move(bytes)) {}
   int32_t Read(void* buffer, int32_t count) override {
     int64_t n = std::min<int64_t>({count, 1000, int64_t(bytes_.size()) - pos_});
@@ -45,12 +45,14 @@ public:
   }
   int32_t Write(const void*, int32_t) override { return 0; }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-    int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? pos_ : int64_t(bytes_.size());
+    int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                   : origin == TSeekOrigin::soCurrent ? pos_
+                                                      : int64_t(bytes_.size());
     pos_ = std::clamp<int64_t>(base + offset, 0, int64_t(bytes_.size()));
     return pos_;
   }
 
-private:
+ private:
   std::string bytes_;
   int64_t pos_ = 0;
 };
@@ -82,9 +84,8 @@ TEST(StreamStrings, LengthPrefixedFormAndBounds) {
     int32_t length;
     int extraBytes;
     bool wide;
-  } bad[] = {{-1, 8, false},       {5, 4, false},      {MaxStreamStringBytes + 1, 0, false},
-             {INT32_MAX, 16, false}, {3, 5, true},       {-7, 0, true},
-             {MaxStreamStringBytes / 2 + 1, 0, true}};
+  } bad[] = {{-1, 8, false}, {5, 4, false}, {MaxStreamStringBytes + 1, 0, false},   {INT32_MAX, 16, false},
+             {3, 5, true},   {-7, 0, true}, {MaxStreamStringBytes / 2 + 1, 0, true}};
   for (const auto& c : bad) {
     TMemoryStream s;
     WriteRawInt(s, 12345);
@@ -178,7 +179,9 @@ TEST(StreamMarkers, SamePositionsAsTheByteByByteSearch) {
   std::mt19937 rng(11);
   for (int round = 0; round < 40; ++round) {
     std::string data(size_t(200000 + rng() % 1000), '\0');
-    for (auto& c : data) c = "\x00\x01\x02\x03" "aAbB"[rng() % 8];
+    for (auto& c : data)
+      c = "\x00\x01\x02\x03"
+          "aAbB"[rng() % 8];
     std::string marker(size_t(rng() % 3), 'a');
     for (auto& c : marker) c = "aAbB"[rng() % 4];
     int64_t from = rng() % 1000;
@@ -200,9 +203,9 @@ TEST(FileNames, ExtensionsBaseNamesAndRelativePaths) {
   struct Case {
     const char *name, *ext, *base;
   } cases[] = {
-      {"a.txt", "txt", "a"},           {"file.tar.gz", "gz", "file.tar"},
-      {"C:\\a.b\\file", "", "file"},   {"data/x.y/readme", "", "readme"},
-      {"noext", "", "noext"},          {"dir\\.hidden", "hidden", ""},
+      {"a.txt", "txt", "a"},         {"file.tar.gz", "gz", "file.tar"},
+      {"C:\\a.b\\file", "", "file"}, {"data/x.y/readme", "", "readme"},
+      {"noext", "", "noext"},        {"dir\\.hidden", "hidden", ""},
       {"c:name.md2", "md2", "name"},
   };
   for (const auto& c : cases) {
@@ -297,12 +300,9 @@ TEST(IndexedNames, FirstIndexAndRest) {
     int32_t index;
     const char *base, *rest;
   } cases[] = {
-      {"Group[3]", 3, "Group", "Group"},
-      {"Group[3,4,5]", 3, "Group", "Group[4,5]"},
-      {"Group[1][2]", 1, "Group", "Group[2]"},
-      {"Group", 0, "Group", "Group"},
-      {"Group[x]", 0, "Group", "Group"},
-      {"Group[7][-2,9]", 7, "Group", "Group[-2,9]"},
+      {"Group[3]", 3, "Group", "Group"},       {"Group[3,4,5]", 3, "Group", "Group[4,5]"},
+      {"Group[1][2]", 1, "Group", "Group[2]"}, {"Group", 0, "Group", "Group"},
+      {"Group[x]", 0, "Group", "Group"},       {"Group[7][-2,9]", 7, "Group", "Group[-2,9]"},
       {"Group[]", 0, "Group", "Group"},
   };
   for (const auto& c : cases) {
@@ -348,11 +348,11 @@ TEST(TextAndIntegers, LinesDigitsAndPackedIntegers) {
 
 namespace {
 class FakeGameObject : public TObject, public IXGameObject {
-public:
+ public:
   explicit FakeGameObject(TObject* group) : group_(group) {}
   TObject* GameObjectGroup() const override { return group_; }
 
-private:
+ private:
   TObject* group_;
 };
 }  // namespace
@@ -361,9 +361,9 @@ TEST(GameObjects, GroupsOfPickedObjectsAreAddedOnce) {
   TObject g1, g2, g3, plain;
   FakeGameObject a(&g1), b(&g2), c(&g1), loner(nullptr), d(&g3);
   TPersistentObjectList list;
-  for (TObject* o : {static_cast<TObject*>(&a), static_cast<TObject*>(&b), static_cast<TObject*>(&g3),
-                     static_cast<TObject*>(&c), &plain, static_cast<TObject*>(&loner), static_cast<TObject*>(&d),
-                     static_cast<TObject*>(nullptr)})
+  for (TObject* o :
+       {static_cast<TObject*>(&a), static_cast<TObject*>(&b), static_cast<TObject*>(&g3), static_cast<TObject*>(&c),
+        &plain, static_cast<TObject*>(&loner), static_cast<TObject*>(&d), static_cast<TObject*>(nullptr)})
     list.Add(o);
   AddGroupsOfGameObjects(&list);
   // Scanned from the last item: c's group first, then b's; g3 was there.

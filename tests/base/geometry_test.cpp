@@ -65,11 +65,20 @@ TEST(Geometry, DocumentedEdgeCases) {
                 Near4(hit, {0.5f, 0.5f, 0, 1}) && Near4(n, {0, 0, 1, 0});
        }},
       {"triangle behind the ray start misses",
-       [] { return !RayTriangleIntersect({0.2f, 0.2f, -1, 1}, {0, 0, -1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, nullptr, nullptr); }},
+       [] {
+         return !RayTriangleIntersect({0.2f, 0.2f, -1, 1}, {0, 0, -1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, nullptr,
+                                      nullptr);
+       }},
       {"triangle at the ray start (t = 0) misses",
-       [] { return !RayTriangleIntersect({0.2f, 0.2f, 0, 1}, {0, 0, -1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, nullptr, nullptr); }},
+       [] {
+         return !RayTriangleIntersect({0.2f, 0.2f, 0, 1}, {0, 0, -1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, nullptr,
+                                      nullptr);
+       }},
       {"ray beside the triangle misses",
-       [] { return !RayTriangleIntersect({0.8f, 0.8f, 1, 1}, {0, 0, -1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, nullptr, nullptr); }},
+       [] {
+         return !RayTriangleIntersect({0.8f, 0.8f, 1, 1}, {0, 0, -1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, nullptr,
+                                      nullptr);
+       }},
       {"ray from outside through a sphere: near then far",
        [] {
          TVector4f i1, i2;
@@ -94,7 +103,8 @@ TEST(Geometry, DocumentedEdgeCases) {
       {"tangent ray: one hit",
        [] {
          TVector4f i1, i2;
-         return RaySphereIntersect({-5, 2, 0, 1}, {1, 0, 0, 0}, {0, 0, 0, 1}, 2, i1, i2) == 1 && Near4(i1, {0, 2, 0, 1});
+         return RaySphereIntersect({-5, 2, 0, 1}, {1, 0, 0, 0}, {0, 0, 0, 1}, 2, i1, i2) == 1 &&
+                Near4(i1, {0, 2, 0, 1});
        }},
       {"line through a sphere behind its start gives both crossings",
        [] {
@@ -103,7 +113,9 @@ TEST(Geometry, DocumentedEdgeCases) {
                 Near4(i2, {2, 0, 0, 1});
        }},
       {"closest point of a degenerate segment is its end",
-       [] { return Vec3fEquals(ClosestPointOnSegment({5, 5, 5}, {1, 2, 3}, {1, 2, 3}), {1, 2, 3}); }},
+       [] {
+         return Vec3fEquals(ClosestPointOnSegment({5, 5, 5}, {1, 2, 3}, {1, 2, 3}), {1, 2, 3});
+       }},
       {"closest point on a segment clamps at both ends",
        [] {
          return Near(ClosestPointOnSegment({-3, 1, 0}, {0, 0, 0}, {2, 0, 0}), {0, 0, 0}) &&
@@ -123,8 +135,14 @@ TEST(Geometry, DocumentedEdgeCases) {
          return Near(on0, {0, 0, 0}) && Near(on1, {0, 0, 2}) &&
                 std::fabs(SegmentToSegmentDistance({-1, 0, 0}, {1, 0, 0}, {0, -1, 2}, {0, 1, 2}) - 2) < 1e-6f;
        }},
-      {"line in the plane: -1", [] { return LinePlaneIntersect({1, 0, 2}, {1, 0, 1}, {0, 1, 0, 0}, nullptr) == -1; }},
-      {"line parallel to the plane: 0", [] { return LinePlaneIntersect({1, 3, 2}, {1, 0, 1}, {0, 1, 0, 0}, nullptr) == 0; }},
+      {"line in the plane: -1",
+       [] {
+         return LinePlaneIntersect({1, 0, 2}, {1, 0, 1}, {0, 1, 0, 0}, nullptr) == -1;
+       }},
+      {"line parallel to the plane: 0",
+       [] {
+         return LinePlaneIntersect({1, 3, 2}, {1, 0, 1}, {0, 1, 0, 0}, nullptr) == 0;
+       }},
       {"line through the plane: 1 and the hit",
        [] {
          TVec3f hit;
@@ -159,7 +177,9 @@ TEST(Geometry, DocumentedEdgeCases) {
                 SphereIntersectsFrustum(TVector4f{0, 0, -5, 1}, c, 0.5f) == 1;
        }},
       {"sphere touching one side plane only is in",
-       [&] { return SphereFrustumTest(TVec3f{5.3f, 0, -5}, Clipping(persp), 0.5f) == 1; }},
+       [&] {
+         return SphereFrustumTest(TVec3f{5.3f, 0, -5}, Clipping(persp), 0.5f) == 1;
+       }},
       {"sphere beyond a corner, within every plane's reach, is out",
        [&] {
          // Outside left and top by 0.3 each and 0.3 * sqrt(4/3) = 0.346 from
@@ -200,7 +220,8 @@ TEST(Geometry, DocumentedEdgeCases) {
       {"half space and ortho distance",
        [] {
          return PointPlaneOrthoDistance({1, 4, 1}, {0, 1, 0}, {0, 1, 0}) == 3 &&
-                PointIsInHalfSpace({0, 2, 0}, {0, 1, 0}, {0, 1, 0}) && !PointIsInHalfSpace({0, 1, 0}, {0, 1, 0}, {0, 1, 0});
+                PointIsInHalfSpace({0, 2, 0}, {0, 1, 0}, {0, 1, 0}) &&
+                !PointIsInHalfSpace({0, 1, 0}, {0, 1, 0}, {0, 1, 0});
        }},
       {"triangle area and normals",
        [] {
@@ -209,7 +230,9 @@ TEST(Geometry, DocumentedEdgeCases) {
                 Near(Vec4fTriangleNormal({0, 0, 0, 1}, {0, 3, 0, 1}, {2, 0, 0, 1}), {0, 0, -1});
        }},
       {"distance to a line",
-       [] { return std::fabs(DistanceToLine({3, 4, 0}, {0, 0, 0}, {0, 0, 7}) - 5) < 1e-6f; }},
+       [] {
+         return std::fabs(DistanceToLine({3, 4, 0}, {0, 0, 0}, {0, 0, 7}) - 5) < 1e-6f;
+       }},
       {"plane normalised by its four-component length",
        [] {
          TVector4f p{0, 3, 0, 4};

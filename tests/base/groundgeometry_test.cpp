@@ -265,12 +265,9 @@ TEST(GroundCodes, CornerMasksSidesAndCodes) {
     uint32_t word;
     const char* code;
   } codes[] = {
-      {rec(1, 0, 0, 0), rec(0, 0, 0, 0), 0x00010001, "HLAA"},
-      {rec(1, 0, 0, 0), rec(0, 0, 0, 1), 0x00010001, ""},
-      {rec(0, 0, 0, 0), rec(0, 0, 1, 1), 0x00010001, "LHAB"},
-      {rec(0, 1, 0, 0), rec(0, 0, 0, 0), 0x01000100, "AAHL"},
-      {rec(1, 0, 1, 0), rec(0, 0, 0, 0), 0x00000101, "HBLA"},
-      {rec(0, 0, 0, 0), rec(0, 0, 0, 1), 0x01010000, "ALAH"},
+      {rec(1, 0, 0, 0), rec(0, 0, 0, 0), 0x00010001, "HLAA"}, {rec(1, 0, 0, 0), rec(0, 0, 0, 1), 0x00010001, ""},
+      {rec(0, 0, 0, 0), rec(0, 0, 1, 1), 0x00010001, "LHAB"}, {rec(0, 1, 0, 0), rec(0, 0, 0, 0), 0x01000100, "AAHL"},
+      {rec(1, 0, 1, 0), rec(0, 0, 0, 0), 0x00000101, "HBLA"}, {rec(0, 0, 0, 0), rec(0, 0, 0, 1), 0x01010000, "ALAH"},
       {rec(1, 0, 0, 0), rec(0, 0, 0, 0), 0x00000007, ""},  // side 7 has no codes
   };
   for (const auto& c : codes) {

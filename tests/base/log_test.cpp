@@ -15,7 +15,7 @@ using engine::test::TempFolder;
 
 namespace {
 class LogTest : public engine::test::EngineFolderTest {
-protected:
+ protected:
   std::string Contents() { return LogText(); }
 };
 using engine::test::ScriptedMessages;
@@ -96,9 +96,8 @@ TEST_F(LogTest, AssertionDialogUntilCancelThenLogOnly) {
   const std::string bar(23, '-');
   EXPECT_EQ(messages.asked[0].Text,
             "ASSERT\n\r" + bar + "\n\rone\n\r" + bar + "\n\rDebug It?\n\rCancel to disable assertion");
-  EXPECT_EQ(messages.asked[0].Buttons,
-            (std::vector{platform::TModalResult::mrYes, platform::TModalResult::mrCancel,
-                         platform::TModalResult::mrIgnore}));
+  EXPECT_EQ(messages.asked[0].Buttons, (std::vector{platform::TModalResult::mrYes, platform::TModalResult::mrCancel,
+                                                    platform::TModalResult::mrIgnore}));
   // Only the assertion after Cancel reaches the log.
   EXPECT_EQ(Contents(), "ASSERT|  0 |ASSERT\n\r" + bar + "\n\rthree\n\r" + bar + "\n\rDebug It?\r\n");
 

@@ -130,7 +130,7 @@ TEST_F(PakArchives, NamesMagicAndMountingTwice) {
         }
       },
       EPakError);
-  EXPECT_EQ(paks.Count(), 1);  // the refused file is not kept
+  EXPECT_EQ(paks.Count(), 1);                                      // the refused file is not kept
   EXPECT_EQ(paks.Mount(folder / "missing.pak")->EntryCount(), 0);  // unopenable: empty, silent
   WriteWholeFile(folder / "short.pak", "PACK");
   EXPECT_THROW(paks.Mount(folder / "short.pak"), EReadError);

@@ -26,7 +26,7 @@ std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 // Two small persistent classes with their own archive versions.
 class TTestA : public TPersistentObject {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TTestA)
   int32_t value = 0;
   void StoreToWriter(TVirtualWriter& w) const override {
@@ -43,7 +43,7 @@ public:
 };
 
 class TTestB : public TPersistentObject {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TTestB)
   std::string text;
   void StoreToWriter(TVirtualWriter& w) const override {
@@ -59,23 +59,22 @@ public:
 
 // Not registered: only known classes may be created by name.
 class TUnregistered : public TPersistentObject {
-public:
+ public:
   ENGINE_PERSISTENT_CLASS(TUnregistered)
 };
 
-[[maybe_unused]] const bool registered =
-    (RegisterPersistentClass<TTestA>(), RegisterPersistentClass<TTestB>(), true);
+[[maybe_unused]] const bool registered = (RegisterPersistentClass<TTestA>(), RegisterPersistentClass<TTestB>(), true);
 
 // Removes itself from a list when freed, and counts how often it was freed.
 class TSelfRemoving : public TObject {
-public:
+ public:
   TSelfRemoving(TPersistentObjectList& list, int& freed) : list_(list), freed_(freed) {}
   ~TSelfRemoving() override {
     ++freed_;
     list_.Remove(this);
   }
 
-private:
+ private:
   TPersistentObjectList& list_;
   int& freed_;
 };
@@ -97,10 +96,8 @@ TEST(BinaryFiler, WriterTagsAndWidths) {
       {[](TVirtualWriter& w) { w.WriteBoolValue(true); }, {9}},
       {[](TVirtualWriter& w) { w.WriteStrValue(""); }, {6, 0}},
       {[](TVirtualWriter& w) { w.WriteStrValue("ab"); }, {6, 2, 'a', 'b'}},
-      {[](TVirtualWriter& w) { w.WriteStrValue(std::string(255, 'x')); },
-       Concat({{6, 255}, Bytes(255, 'x')})},
-      {[](TVirtualWriter& w) { w.WriteStrValue(std::string(256, 'x')); },
-       Concat({{12, 0, 1, 0, 0}, Bytes(256, 'x')})},
+      {[](TVirtualWriter& w) { w.WriteStrValue(std::string(255, 'x')); }, Concat({{6, 255}, Bytes(255, 'x')})},
+      {[](TVirtualWriter& w) { w.WriteStrValue(std::string(256, 'x')); }, Concat({{12, 0, 1, 0, 0}, Bytes(256, 'x')})},
       {[](TVirtualWriter& w) { w.WriteFloatValue(1.0L); }, {5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}},
       {[](TVirtualWriter& w) { w.WriteFloatValue(-2.0L); }, {5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0}},
       {[](TVirtualWriter& w) {
@@ -128,10 +125,10 @@ TEST(BinaryFiler, ReaderRoundTripAndForeignStringForms) {
     w.WriteBoolValue(true);
   }
   // UTF-16 "A", e-acute, a CJK character; UTF-8 e-acute, a 4-byte emoji.
-  m.WriteBuffer(Concat({{18, 3, 0, 0, 0, 'A', 0, 0xE9, 0, 0x2D, 0x4E},
-                        {20, 6, 0, 0, 0, 0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80}})
-                    .data(),
-                22);
+  m.WriteBuffer(
+      Concat({{18, 3, 0, 0, 0, 'A', 0, 0xE9, 0, 0x2D, 0x4E}, {20, 6, 0, 0, 0, 0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80}})
+          .data(),
+      22);
   m.SetPosition(0);
   TBinaryReader r(m);
   for (int32_t v : {0, -1, 127, -128, 300, -32769, INT32_MIN, INT32_MAX}) EXPECT_EQ(r.ReadIntValue(), v);
@@ -199,12 +196,17 @@ TEST(PersistentObjectList, MixedClassesStoreAsGoldenBytesAndRestoreInOrder) {
 
   TMemoryStream m;
   list.SaveToStream(m);
-  Bytes want = Concat({{2, 0, 1},                                      // version 0, list begin
-                       {8, 2, 0},                                      // nil
-                       {6, 6}, Text("TTestA"), {2, 0, 2, 7},           // A by name, version, 7
-                       {2, 0}, {2, 0, 3, 0x2C, 0x01},                  // A by index 0, version, 300
-                       {6, 6}, Text("TTestB"), {2, 0, 6, 2, 'h', 'i'},  // B by name
-                       {8, 2, 0},                                      // the foreign object as nil
+  Bytes want = Concat({{2, 0, 1},  // version 0, list begin
+                       {8, 2, 0},  // nil
+                       {6, 6},
+                       Text("TTestA"),
+                       {2, 0, 2, 7},  // A by name, version, 7
+                       {2, 0},
+                       {2, 0, 3, 0x2C, 0x01},  // A by index 0, version, 300
+                       {6, 6},
+                       Text("TTestB"),
+                       {2, 0, 6, 2, 'h', 'i'},  // B by name
+                       {8, 2, 0},               // the foreign object as nil
                        {0}});
   EXPECT_EQ(StreamBytes(m), want);
 

@@ -16,7 +16,7 @@ namespace {
 // A temporary program folder and a temporary HOME, so the documents folder
 // is HOME/Documents.
 class PlatformHelpers : public EngineFolderTest {
-protected:
+ protected:
   void SetUp() override {
     EngineFolderTest::SetUp();
     const char* old = std::getenv("HOME");
@@ -85,12 +85,12 @@ TEST_F(PlatformHelpers, DeleteFolderTreeStaysInsideTheSaveFolder) {
   } cases[] = {
       {"", false},
       {"/", false},
-      {save, false},                          // the save folder itself
-      {save + "profiles/../..", false},       // resolves outside
-      {outside / "keep", false},              // outside
-      {save + "escape", false},               // a link to a folder outside
+      {save, false},                     // the save folder itself
+      {save + "profiles/../..", false},  // resolves outside
+      {outside / "keep", false},         // outside
+      {save + "escape", false},          // a link to a folder outside
       {save + "missing", false},
-      {save + "profiles\\OLD\\", true},       // Windows-style name, other case
+      {save + "profiles\\OLD\\", true},  // Windows-style name, other case
   };
   for (const auto& c : cases) EXPECT_EQ(DeleteFolderTree(c.folder), c.ok) << c.folder;
   EXPECT_FALSE(fs::exists(save + "profiles/old"));
@@ -118,7 +118,7 @@ TEST_F(PlatformHelpers, FileVersionRecords) {
   } cases[] = {
       {std::string(100, 'x') + record(1, 2, 3, 4), true, "1.2.3.4"},
       {std::string(65532, 'x') + record(10, 0, 65535, 7), true, "10.0.65535.7"},  // across two pieces
-      {std::string(101, 'x') + record(1, 2, 3, 4), false, ""},                      // not 32-bit aligned
+      {std::string(101, 'x') + record(1, 2, 3, 4), false, ""},                    // not 32-bit aligned
       {"no version here", false, ""},
   };
   int i = 0;

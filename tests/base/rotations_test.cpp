@@ -26,9 +26,7 @@ bool SameRotation(const TMat4f& a, const TMat4f& b, float tol) {
   return true;
 }
 
-bool QuatBitsEqual(const TQuatf& a, const TQuatf& b) {
-  return Vec4fEquals({a.x, a.y, a.z, a.w}, {b.x, b.y, b.z, b.w});
-}
+bool QuatBitsEqual(const TQuatf& a, const TQuatf& b) { return Vec4fEquals({a.x, a.y, a.z, a.w}, {b.x, b.y, b.z, b.w}); }
 
 TEST(Rotations, SensesAndEdgeCases) {
   const TQuatf q = QuatFromAxisAngle({1, 2, 3}, 40);
@@ -36,21 +34,46 @@ TEST(Rotations, SensesAndEdgeCases) {
     const char* what;
     std::function<bool()> holds;
   } cases[] = {
-      {"RotateY turns +a", [] { return Near(Vec3fRotateY({1, 0, 0}, kHalfPi), {0, 0, -1}, 1e-6f); }},
-      {"RotateZ turns -a", [] { return Near(Vec3fRotateZ({1, 0, 0}, kHalfPi), {0, -1, 0}, 1e-6f); }},
-      {"RotateX turns -a", [] { return Near(Vec3fRotateX({0, 1, 0}, kHalfPi), {0, 0, -1}, 1e-6f); }},
-      {"RotateAround Z turns -a", [] { return Near(Vec3fRotateAround({1, 0, 0}, ZAxis, kHalfPi), {0, -1, 0}, 1e-6f); }},
+      {"RotateY turns +a",
+       [] {
+         return Near(Vec3fRotateY({1, 0, 0}, kHalfPi), {0, 0, -1}, 1e-6f);
+       }},
+      {"RotateZ turns -a",
+       [] {
+         return Near(Vec3fRotateZ({1, 0, 0}, kHalfPi), {0, -1, 0}, 1e-6f);
+       }},
+      {"RotateX turns -a",
+       [] {
+         return Near(Vec3fRotateX({0, 1, 0}, kHalfPi), {0, 0, -1}, 1e-6f);
+       }},
+      {"RotateAround Z turns -a",
+       [] {
+         return Near(Vec3fRotateAround({1, 0, 0}, ZAxis, kHalfPi), {0, -1, 0}, 1e-6f);
+       }},
       {"RotateAround normalises the axis",
-       [] { return Near(Vec3fRotateAround({1, 0, 0}, {0, 0, 5}, kHalfPi), {0, -1, 0}, 1e-6f); }},
+       [] {
+         return Near(Vec3fRotateAround({1, 0, 0}, {0, 0, 5}, kHalfPi), {0, -1, 0}, 1e-6f);
+       }},
       {"MakeRotationZ(sin, cos) turns +a",
-       [] { return Near(Vec3fTransformPoint({1, 0, 0}, Mat4fMakeRotationZ(1, 0)), {0, 1, 0}, 0); }},
+       [] {
+         return Near(Vec3fTransformPoint({1, 0, 0}, Mat4fMakeRotationZ(1, 0)), {0, 1, 0}, 0);
+       }},
       {"MakeRotationX(sin, cos) turns +a",
-       [] { return Near(Vec3fTransformPoint({0, 1, 0}, Mat4fMakeRotationX(1, 0)), {0, 0, 1}, 0); }},
+       [] {
+         return Near(Vec3fTransformPoint({0, 1, 0}, Mat4fMakeRotationX(1, 0)), {0, 0, 1}, 0);
+       }},
       {"MakeRotationY(sin, cos) turns +a",
-       [] { return Near(Vec3fTransformPoint({0, 0, 1}, Mat4fMakeRotationY(1, 0)), {1, 0, 0}, 0); }},
+       [] {
+         return Near(Vec3fTransformPoint({0, 0, 1}, Mat4fMakeRotationY(1, 0)), {1, 0, 0}, 0);
+       }},
       {"quaternion of 90 about Z turns +a",
-       [] { return Near(Vec3fTransformPoint({1, 0, 0}, QuatToMat4f(QuatFromAxisAngle(ZAxis, 90))), {0, 1, 0}, 1e-6f); }},
-      {"Vec4fRotateAround keeps w", [] { return Vec4fRotateAround({1, 0, 0, 0}, YAxis, 1).w == 0; }},
+       [] {
+         return Near(Vec3fTransformPoint({1, 0, 0}, QuatToMat4f(QuatFromAxisAngle(ZAxis, 90))), {0, 1, 0}, 1e-6f);
+       }},
+      {"Vec4fRotateAround keeps w",
+       [] {
+         return Vec4fRotateAround({1, 0, 0, 0}, YAxis, 1).w == 0;
+       }},
       {"normalising a zero quaternion gives the identity",
        [] {
          TQuatf z{0, 0, 0, 0};
@@ -63,7 +86,8 @@ TEST(Rotations, SensesAndEdgeCases) {
          const TMat4f m = Mat4fMultiply(QuatToMat4f(b), QuatToMat4f(a));
          return SameRotation(QuatToMat4f(QuatMultiply(a, b)), m, 1e-6f);
        }},
-      {"slerp endpoints", [&] {
+      {"slerp endpoints",
+       [&] {
          const TQuatf p = QuatFromAxisAngle({0, 1, 1}, 100);
          return Near(QuatSlerp(q, p, 0).imag(), q.imag(), 1e-6f) && Near(QuatSlerp(q, p, 1).imag(), p.imag(), 1e-6f);
        }},
@@ -97,8 +121,8 @@ TEST(Rotations, SensesAndEdgeCases) {
          const TQuatf g = QuatFromEuler(roYXZ, 90, 10, 20);
          const TQuatf want = QuatSlerp(QuatFromEulerOrdered(roYXZ, 89.999f, 10, 20),
                                        QuatFromEulerOrdered(roYXZ, 90.001f, 10, 20), 0.5f);
-         return QuatBitsEqual(g, want) && QuatBitsEqual(QuatFromEuler(roXYZ, 90, 10, 20),
-                                                        QuatFromEulerOrdered(roXYZ, 90, 10, 20));
+         return QuatBitsEqual(g, want) &&
+                QuatBitsEqual(QuatFromEuler(roXYZ, 90, 10, 20), QuatFromEulerOrdered(roXYZ, 90, 10, 20));
        }},
       {"Euler wrap outside gimbal: 370 is 10",
        [] { return QuatBitsEqual(QuatFromEuler(roZYX, 370, -350, 725), QuatFromEuler(roZYX, 10, 10, 5)); }},
@@ -137,7 +161,8 @@ TEST(Rotations, SensesAndEdgeCases) {
          };
          return SameRotation(mat(r), mat(a), 1e-5f);
        }},
-      {"angle lerp of equal triples returns them", [] {
+      {"angle lerp of equal triples returns them",
+       [] {
          const TVec3f a{7, 8, 9};
          return Vec3fEquals(Vec3fAngleLerp(a, a, 0.5f), a);
        }},

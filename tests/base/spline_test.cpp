@@ -27,18 +27,13 @@ TEST(Spline, DocumentedCases) {
     float t;
     TVec3f want;
   } cases[] = {
-      {&two, 0.5f, {0.5f, 0, 5.5f}},   // a straight line; y not given stays 0
-      {&two, 0, {0, 0, 5}},
-      {&two, -1, {-1, 0, 4}},          // the first cubic extended
-      {&two, 3, {3, 0, 8}},            // the last cubic extended
-      {&three, 0, {0, 0, 0}},
-      {&three, 1, {1, 1, 1}},
-      {&three, 2, {0, 0, 0}},
-      {&none, 0.5f, {0, 0, 0}},        // no knots: zero everywhere
-      {&single, -3, {5, 0, 0}},        // one knot: that knot everywhere
-      {&single, 0, {5, 0, 0}},
-      {&single, 0.5f, {5, 0, 0}},
-      {&single, 7, {5, 0, 0}},
+      {&two, 0.5f, {0.5f, 0, 5.5f}},                          // a straight line; y not given stays 0
+      {&two, 0, {0, 0, 5}},          {&two, -1, {-1, 0, 4}},  // the first cubic extended
+      {&two, 3, {3, 0, 8}},                                   // the last cubic extended
+      {&three, 0, {0, 0, 0}},        {&three, 1, {1, 1, 1}},     {&three, 2, {0, 0, 0}},
+      {&none, 0.5f, {0, 0, 0}},  // no knots: zero everywhere
+      {&single, -3, {5, 0, 0}},  // one knot: that knot everywhere
+      {&single, 0, {5, 0, 0}},       {&single, 0.5f, {5, 0, 0}}, {&single, 7, {5, 0, 0}},
   };
   for (const auto& c : cases) {
     const TVec3f v = c.s->EvaluateVec3f(c.t);
@@ -68,7 +63,9 @@ TEST(Spline, NaturalSplineProperties) {
     for (float& x : v) x = p(rng);
     const TSplineSegments segs = SplineBuildSegments(v.data(), n);
     ASSERT_EQ(static_cast<int>(segs.size()), n - 1);
-    auto value = [](const TSplineSegment& s, double t) { return ((s.cubic * t + s.quadratic) * t + s.linear) * t + s.constant; };
+    auto value = [](const TSplineSegment& s, double t) {
+      return ((s.cubic * t + s.quadratic) * t + s.linear) * t + s.constant;
+    };
     auto slope = [](const TSplineSegment& s, double t) { return (3 * s.cubic * t + 2 * s.quadratic) * t + s.linear; };
     auto curve = [](const TSplineSegment& s, double t) { return 6 * s.cubic * t + 2 * s.quadratic; };
     const double tol = 2e-3 * n;  // the stored polynomial in t loses digits as t grows

@@ -16,7 +16,7 @@ namespace {
 
 // Runs the block under a decimal-comma locale, as a German desktop would.
 class DecimalCommaLocale {
-public:
+ public:
   DecimalCommaLocale() {
     const char* old = std::setlocale(LC_ALL, nullptr);
     saved_ = old ? old : "C";
@@ -25,7 +25,7 @@ public:
   ~DecimalCommaLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
   bool ok() const { return ok_; }
 
-private:
+ private:
   std::string saved_;
   bool ok_;
 };
@@ -44,12 +44,28 @@ TEST(TextToFloat, TableOfTexts) {
     bool ok;
     long double value;
   } cases[] = {
-      {"1.5", true, 1.5L},     {"1,5", true, 1.5L},   {"-2.5e-3", true, -0.0025L}, {" 7 ", true, 7},
-      {"   ", true, 0},        {"E5", true, 0},       {"12.", true, 12},           {".5", true, 0.5L},
-      {"+3", true, 3},         {"1E+2", true, 100},   {"0 5", true, 5},            {"0.1", true, 0.1L},
-      {"", false, 0},          {" -5", false, 0},     {"1.5.2", false, 0},         {"1e", false, 0},
-      {"1 5", false, 0},       {"abc", false, 0},     {"1e5x", false, 0},          {"3-", false, 0},
-      {"1e-5000", true, 0},     {"123456789012345678901234567890", true, 1.2345678901234567890123456789e29L},
+      {"1.5", true, 1.5L},
+      {"1,5", true, 1.5L},
+      {"-2.5e-3", true, -0.0025L},
+      {" 7 ", true, 7},
+      {"   ", true, 0},
+      {"E5", true, 0},
+      {"12.", true, 12},
+      {".5", true, 0.5L},
+      {"+3", true, 3},
+      {"1E+2", true, 100},
+      {"0 5", true, 5},
+      {"0.1", true, 0.1L},
+      {"", false, 0},
+      {" -5", false, 0},
+      {"1.5.2", false, 0},
+      {"1e", false, 0},
+      {"1 5", false, 0},
+      {"abc", false, 0},
+      {"1e5x", false, 0},
+      {"3-", false, 0},
+      {"1e-5000", true, 0},
+      {"123456789012345678901234567890", true, 1.2345678901234567890123456789e29L},
   };
   for (const auto& c : cases) {
     long double v = -99;
@@ -67,10 +83,20 @@ TEST(FloatToText, FifteenDigitsWithPointInAnyLocale) {
     long double value;
     const char* text;
   } cases[] = {
-      {0.5L, "0.5"},        {0.1f, "0.100000001490116"}, {0.1, "0.1"},          {-2, "-2"},
-      {0, "0"},             {100, "100"},                {1e14L, "100000000000000"}, {1e15L, "1E15"},
-      {1.5e20L, "1.5E20"},  {0.0001L, "0.0001"},         {0.00001L, "1E-5"},    {-1.5e-7L, "-1.5E-7"},
-      {1.0L / 3, "0.333333333333333"}, {123456.789L, "123456.789"},
+      {0.5L, "0.5"},
+      {0.1f, "0.100000001490116"},
+      {0.1, "0.1"},
+      {-2, "-2"},
+      {0, "0"},
+      {100, "100"},
+      {1e14L, "100000000000000"},
+      {1e15L, "1E15"},
+      {1.5e20L, "1.5E20"},
+      {0.0001L, "0.0001"},
+      {0.00001L, "1E-5"},
+      {-1.5e-7L, "-1.5E-7"},
+      {1.0L / 3, "0.333333333333333"},
+      {123456.789L, "123456.789"},
   };
   for (const auto& c : cases) EXPECT_EQ(FloatToText(c.value), c.text) << double(c.value);
   // Round trip through both directions.
@@ -108,7 +134,8 @@ TEST(DataConvertors, ValueFromTextTable) {
   struct BoolCase {
     const char* text;
     bool ok, value;
-  } bools[] = {{"TRUE", true, true}, {"1", true, true}, {"false", true, false}, {"0", true, false}, {"yes", false, false}};
+  } bools[] = {
+      {"TRUE", true, true}, {"1", true, true}, {"false", true, false}, {"0", true, false}, {"yes", false, false}};
   for (const auto& c : bools) {
     flag = !c.value;
     EXPECT_EQ(TKRTDC_Boolean::ValueFromText(c.text, flag), c.ok) << c.text;

@@ -313,10 +313,18 @@ TEST(Tree, ReadAccessorsFollowTheConvertorRules) {
     float single;     // ReadSingle(default 99)
     bool boolean;     // ReadBoolean(default true)
   } cases[] = {
-      {"0", 0, 0, 0, 0, false},         {"00", 99, 99, 99, 0, true},    {"-0", 99, 99, 99, -0.f, true},
-      {"-5", -5, 65531, 251, -5, true}, {"abc", 99, 99, 99, 0, true},   {"65536", 65536, 99, 0, 65536, true},
-      {"65537", 65537, 1, 1, 65537, true}, {"256", 256, 256, 0, 256, true}, {"1,5", 99, 99, 99, 1.5f, true},
-      {"TRUE", 99, 99, 99, 0, true},     {"false", 99, 99, 99, 0, false}, {"1", 1, 1, 1, 1, true},
+      {"0", 0, 0, 0, 0, false},
+      {"00", 99, 99, 99, 0, true},
+      {"-0", 99, 99, 99, -0.f, true},
+      {"-5", -5, 65531, 251, -5, true},
+      {"abc", 99, 99, 99, 0, true},
+      {"65536", 65536, 99, 0, 65536, true},
+      {"65537", 65537, 1, 1, 65537, true},
+      {"256", 256, 256, 0, 256, true},
+      {"1,5", 99, 99, 99, 1.5f, true},
+      {"TRUE", 99, 99, 99, 0, true},
+      {"false", 99, 99, 99, 0, false},
+      {"1", 1, 1, 1, 1, true},
   };
   for (const Case& c : cases) {
     TKRTParserStruct n;

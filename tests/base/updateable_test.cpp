@@ -9,7 +9,7 @@ namespace {
 // An update-able component that counts the changes that reach it and
 // remembers who sent the last one.
 class CountingComponent : public TKRTUpdateAbleComponent {
-public:
+ public:
   using TKRTUpdateAbleComponent::TKRTUpdateAbleComponent;
   void NotifyChange(TObject* sender) override {
     ++changes;
@@ -22,7 +22,7 @@ public:
 
 // A component that records the notifications it receives.
 class Watcher : public TKRTCadenceAbleComponent {
-public:
+ public:
   using TKRTCadenceAbleComponent::TKRTCadenceAbleComponent;
   void Notification(TComponent* c, TOperation op) override {
     events.push_back({c, op});

@@ -22,7 +22,7 @@ namespace {
 // A format of the tests' own: the mesh-object list and the skeleton
 // through the binary filer.
 class TTestListFile : public TVectorFile {
-public:
+ public:
   ENGINE_CLASS(TTestListFile)
   using TVectorFile::TVectorFile;
   uint32_t SupportedAccess() const override { return dfcRead | dfcWrite; }
@@ -44,7 +44,7 @@ public:
 // A reader that fills the owner in code, with a vertex index one past the
 // end when the stream starts with 'x'.
 class TTestCodeFile : public TVectorFile {
-public:
+ public:
   ENGINE_CLASS(TTestCodeFile)
   using TVectorFile::TVectorFile;
   void ReadStream(TStream& stream) override {
@@ -64,14 +64,14 @@ public:
 };
 
 class TOtherObjFile : public TTestCodeFile {
-public:
+ public:
   using TTestCodeFile::TTestCodeFile;
 };
 
-const bool registered = (RegisterVectorFileFormat("mol", "Test mesh lists", VectorFileClassOf<TTestListFile>()),
-                         RegisterVectorFileFormat("code", "Test code models", VectorFileClassOf<TTestCodeFile>()),
-                         RegisterVectorFileFormat("obj", "WaveFront model file", VectorFileClassOf<TTestCodeFile>()),
-                         true);
+const bool registered =
+    (RegisterVectorFileFormat("mol", "Test mesh lists", VectorFileClassOf<TTestListFile>()),
+     RegisterVectorFileFormat("code", "Test code models", VectorFileClassOf<TTestCodeFile>()),
+     RegisterVectorFileFormat("obj", "WaveFront model file", VectorFileClassOf<TTestCodeFile>()), true);
 
 TEST(VectorFileFormats, FindsClassesByExtension) {
   ASSERT_TRUE(registered);
@@ -86,10 +86,12 @@ TEST(VectorFileFormats, FindsClassesByExtension) {
     const char* name;
     const char* message;
   } cases[] = {
-      {"model.mol.bak", "Unknown file extension (bak), maybe you forgot to add the support unit to your uses? "
-                        "(KRTFilebak?)"},
-      {"tree.Dat", "Unknown file extension (Dat), maybe you forgot to add the support unit to your uses? "
-                   "(KRTFileDAT?)"},
+      {"model.mol.bak",
+       "Unknown file extension (bak), maybe you forgot to add the support unit to your uses? "
+       "(KRTFilebak?)"},
+      {"tree.Dat",
+       "Unknown file extension (Dat), maybe you forgot to add the support unit to your uses? "
+       "(KRTFileDAT?)"},
       {"noext", "Unknown file extension (), maybe you forgot to add the support unit to your uses? (KRTFile?)"},
   };
   for (const Case& c : cases) {
@@ -112,7 +114,7 @@ struct CubeFace {
   TVec3f normal;
   const char* material;
 };
-const CubeFace kFaces[6] = {{{0, 0, 1}, "red"},  {{1, 0, 0}, "red"},   {{0, 0, -1}, "blue"},
+const CubeFace kFaces[6] = {{{0, 0, 1}, "red"},   {{1, 0, 0}, "red"},   {{0, 0, -1}, "blue"},
                             {{-1, 0, 0}, "blue"}, {{0, -1, 0}, "blue"}, {{0, 1, 0}, "red"}};
 
 void BuildCube(TKRTBaseMesh& mesh) {
@@ -270,8 +272,8 @@ TEST(FaceGroups, SortByMaterialPutsBlendedGroupsLast) {
   TKRTBaseMesh mesh;
   mesh.SetMaterialLibrary(&library);
   auto* m = new TMeshObject(&mesh.GetMeshObjects());
-  for (auto [name, lightmap] : {std::pair{"b", 0}, std::pair{"x", 0}, std::pair{"a", 2}, std::pair{"c", 0},
-                                std::pair{"a", 1}}) {
+  for (auto [name, lightmap] :
+       {std::pair{"b", 0}, std::pair{"x", 0}, std::pair{"a", 2}, std::pair{"c", 0}, std::pair{"a", 1}}) {
     auto* g = new TFGVertexIndexList(&m->FaceGroups);
     g->MaterialName = name;
     g->LightmapMaterialIndex = lightmap;
@@ -290,7 +292,7 @@ TEST(FaceGroups, SortByMaterialPutsBlendedGroupsLast) {
 // second pass after wiping the frame, so that only what the second pass
 // draws remains.
 class TPassShader : public TKRTShader {
-public:
+ public:
   TPassShader(std::vector<std::string>& log, std::string name, bool wipeOnce)
       : log_(log), name_(std::move(name)), wipe_(wipeOnce) {}
   void DoApply(TRenderContextInfo&, TObject*) override { log_.push_back(name_); }
@@ -306,14 +308,14 @@ public:
   int32_t GetAttribLocation(const std::string&) override { return -1; }
   int32_t GetUniformLocation(const std::string&) override { return -1; }
 
-private:
+ private:
   std::vector<std::string>& log_;
   std::string name_;
   bool wipe_;
 };
 
 class BaseMeshRender : public test::OrthoGLTest {
-protected:
+ protected:
   void SetUp() override {
     OrthoGLTest::SetUp();
     for (auto [name, color] : {std::pair{"red", TVector4f{1, 0, 0, 1}}, std::pair{"blue", TVector4f{0, 0, 1, 1}}}) {

@@ -76,13 +76,14 @@ std::string SquareLwo() {
   std::vector<std::array<float, 3>> corners;
   for (auto c : kCorners) corners.push_back({c[0], c[1], 0});
   return LwoFile(LwoTags({"Blue"}) +
-                 LwoSurface("Blue", "", LwoSub("COLR", LwoFloat(0) + LwoFloat(0) + LwoFloat(1) + Bytes().BE16(0).s) +
-                                            LwoSub("DIFF", LwoFloat(1))) +
+                 LwoSurface("Blue", "",
+                            LwoSub("COLR", LwoFloat(0) + LwoFloat(0) + LwoFloat(1) + Bytes().BE16(0).s) +
+                                LwoSub("DIFF", LwoFloat(1))) +
                  LwoLayer("square") + LwoPoints(corners) + LwoPolygons({{0, 1, 2, 3}}) + LwoPolygonTags({{0, 0}}));
 }
 
 struct Model {
-  const char* file;                              // name inside the archive
+  const char* file;  // name inside the archive
   std::function<std::vector<test::PakEntry>()> entries;
   uint8_t r, g, b;
 };
@@ -92,12 +93,21 @@ class FormatsRender : public test::OrthoGLTest {};
 TEST_F(FormatsRender, EveryFormatLoadsFromAnArchiveAndDraws) {
   RegisterModelFileFormats();
   const Model models[] = {
-      {"models\\square.md2", [] { return std::vector<test::PakEntry>{{".\\models\\square.md2", Md2Square()}}; }, 204, 204,
-       204},
-      {"models\\square.krm", [] { return std::vector<test::PakEntry>{{".\\models\\square.krm", KrmSquare()}}; }, 204, 204,
-       204},
-      {"models\\square.krs", [] { return std::vector<test::PakEntry>{{".\\models\\square.krs", KrsSquare()}}; }, 204, 204,
-       204},
+      {"models\\square.md2",
+       [] {
+         return std::vector<test::PakEntry>{{".\\models\\square.md2", Md2Square()}};
+       },
+       204, 204, 204},
+      {"models\\square.krm",
+       [] {
+         return std::vector<test::PakEntry>{{".\\models\\square.krm", KrmSquare()}};
+       },
+       204, 204, 204},
+      {"models\\square.krs",
+       [] {
+         return std::vector<test::PakEntry>{{".\\models\\square.krs", KrsSquare()}};
+       },
+       204, 204, 204},
       {"models\\Square.OBJ",
        [] {
          return std::vector<test::PakEntry>{
@@ -106,10 +116,16 @@ TEST_F(FormatsRender, EveryFormatLoadsFromAnArchiveAndDraws) {
              {".\\models\\paint.mtl", "newmtl red\nKd 1 0 0\n"}};
        },
        255, 0, 0},
-      {"models\\square.3ds", [] { return std::vector<test::PakEntry>{{".\\models\\square.3ds", Square3ds()}}; }, 255, 0,
-       0},
-      {"models\\square.lwo", [] { return std::vector<test::PakEntry>{{".\\models\\square.lwo", SquareLwo()}}; }, 0, 0,
-       255},
+      {"models\\square.3ds",
+       [] {
+         return std::vector<test::PakEntry>{{".\\models\\square.3ds", Square3ds()}};
+       },
+       255, 0, 0},
+      {"models\\square.lwo",
+       [] {
+         return std::vector<test::PakEntry>{{".\\models\\square.lwo", SquareLwo()}};
+       },
+       0, 0, 255},
   };
   for (const Model& model : models) {
     test::TempFolder folder;

@@ -122,8 +122,7 @@ TEST(MeshObject, TriangleCountsByDrawMode) {
   m.Mode = odmTriangleStrip;
   m.Vertices.SetCount(5);
   EXPECT_EQ(m.GetTriangleCount(), 3);
-  EXPECT_EQ(CornersAsIndices(*m.CollectTriangles(nullptr, nullptr)),
-            (std::vector<int32_t>{0, 1, 2, 3, 2, 1, 2, 3, 4}));
+  EXPECT_EQ(CornersAsIndices(*m.CollectTriangles(nullptr, nullptr)), (std::vector<int32_t>{0, 1, 2, 3, 2, 1, 2, 3, 4}));
   m.Vertices.SetCount(2);
   EXPECT_EQ(m.GetTriangleCount(), 0);
   TAffineVectorList* set = &m.GetExtraTexCoordSet(3);

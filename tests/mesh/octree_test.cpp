@@ -37,7 +37,10 @@ TEST(Octree, DepthOneSortsTrianglesIntoTheOctantsTheyTouch) {
   const Case cases[] = {
       {"inside child 6", {-0.9f, -0.9f, -0.9f}, {-0.2f, -0.9f, -0.9f}, {-0.9f, -0.2f, -0.5f}, {6}},
       {"inside child 1", {0.2f, 0.2f, 0.2f}, {0.8f, 0.2f, 0.3f}, {0.3f, 0.8f, 0.9f}, {1}},
-      {"crosses x = 0 in the lower y, z octants", {-0.5f, -0.5f, -0.5f}, {0.5f, -0.6f, -0.5f}, {0.0f, -0.4f, -0.7f},
+      {"crosses x = 0 in the lower y, z octants",
+       {-0.5f, -0.5f, -0.5f},
+       {0.5f, -0.6f, -0.5f},
+       {0.0f, -0.4f, -0.7f},
        {6, 7}},
       {"outside the world box", {2, 2, 2}, {3, 2, 2}, {2, 3, 2}, {}},
       {"larger than the world box, through its middle", {-5, -5, 0.1f}, {5, -5, 0.1f}, {0, 5, 0.1f}, {0, 1, 4, 5}},
@@ -119,7 +122,11 @@ TEST(Octree, EqualHitsReportTheFirstTriangle) {
   // The same triangle twice: both hits lie at the same distance.
   TOctree tree;
   Build(tree, {-1, -1, -1}, {1, 1, 1}, 1,
-        {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0, 0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
+        {{-0.5f, -0.5f, 0.5f},
+         {0.5f, -0.5f, 0.5f},
+         {0, 0.5f, 0.5f},
+         {-0.5f, -0.5f, 0.5f},
+         {0.5f, -0.5f, 0.5f},
          {0, 0.5f, 0.5f}});
   TOctreeTriangleInfo info;
   TVector4f hit, normal;
@@ -156,9 +163,9 @@ TEST(Octree, SphereSweepStopsAtAWall) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TVector4f contact{}, normal{};
-    ASSERT_EQ(tree.SweepSphere(Vec4fPointFromVec3f(c.start), Vec4fFromVec3f(c.motion, 0), c.travel, 1, &contact,
-                               &normal),
-              c.hits);
+    ASSERT_EQ(
+        tree.SweepSphere(Vec4fPointFromVec3f(c.start), Vec4fFromVec3f(c.motion, 0), c.travel, 1, &contact, &normal),
+        c.hits);
     if (!c.hits) continue;
     EXPECT_NEAR(contact.x, c.contact.x, 1e-4);
     EXPECT_NEAR(contact.y, c.contact.y, 1e-4);

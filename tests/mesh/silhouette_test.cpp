@@ -67,8 +67,7 @@ TEST(Connectivity, SharedEdgeBetweenAVisibleAndAHiddenFace) {
 }
 
 TEST(Connectivity, ClosedTetrahedronGivesAClosedLoop) {
-  const auto owned = Triangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-                              {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3});
+  const auto owned = Triangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3});
   TConnectivity& c = *owned;  // all wound outward
   EXPECT_EQ(c.EdgeCount(), 6);
   for (int e = 0; e < 6; ++e) EXPECT_NE(c.EdgeFaces[2 * e + 1], -1);
@@ -102,7 +101,7 @@ TEST(Connectivity, BaseMeshSilhouetteOverItsGroups) {
   EXPECT_EQ(conn.EdgeCount(), 5);
   auto s = mesh.BuildSilhouette(From(0.5f, 0.5f, -3));
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->Indices.Count(), 8);  // the square's outline, seen from behind
+  EXPECT_EQ(s->Indices.Count(), 8);   // the square's outline, seen from behind
   EXPECT_EQ(m->Vertices.Count(), 4);  // the shared positions stay
   // The mesh's own connectivity flushes what it is given.
   std::unique_ptr<TKRTSilhouette> given = std::make_unique<TKRTSilhouette>();

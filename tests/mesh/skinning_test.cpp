@@ -120,7 +120,7 @@ TEST(SkinnedMeshObject, ChecksWeightsAndTracksAndStoresNeither) {
 // The skinning shader: bone weights from texture unit 4, bone indices
 // from unit 5, matrices from BoneMatrices.
 class TSkinShader : public TKRTShader {
-public:
+ public:
   void DoApply(TRenderContextInfo& rc, TObject*) override {
     if (!program_) {
       program_ = TKRTContextHandle::CreateAllocated<TKRTProgramHandle>(true);
@@ -150,12 +150,12 @@ public:
   int32_t GetUniformLocation(const std::string& name) override { return program_->GetUniformLocation(name); }
   ~TSkinShader() override { program_.reset(); }
 
-private:
+ private:
   std::unique_ptr<TKRTProgramHandle> program_;
 };
 
 class SkinnedRender : public test::OrthoGLTest {
-protected:
+ protected:
   void SetUp() override {
     OrthoGLTest::SetUp();
     mesh = scene.ObjectRoot().CreateChild<TKRTBaseMesh>();
@@ -200,7 +200,7 @@ TEST_F(SkinnedRender, TheGPUPathDrawsWhatTheCPUPathDraws) {
   EXPECT_EQ(SkinningStatistics.SkinPasses, before + 1);  // the same frame skins once
   // The turned quad covers x 4..8, y 6..10 (pixels 8..15, 12..19).
   EXPECT_GT(Pixel(cpu, 10, 18)[1], 128);
-  EXPECT_EQ(Pixel(cpu, 18, 10)[1], 0);  // where the unturned quad would be
+  EXPECT_EQ(Pixel(cpu, 18, 10)[1], 0);         // where the unturned quad would be
   EXPECT_EQ(Lit(cpu), 8 * 8 + 8 * 8 - 4 * 4);  // two 4x4-unit quads overlapping by 2x2 units
 
   // With GPU skinning asked for but no shader, nothing is drawn.

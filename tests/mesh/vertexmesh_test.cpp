@@ -45,7 +45,7 @@ TEST(VertexMesh, DefaultsExtentsAndChangeMarking) {
   EXPECT_EQ(half.x, 1.0f);
   EXPECT_EQ(half.y, 2.0f);  // y spans -2..1
   // A list change drops the cached extents.
-  mesh.VertexList()[0].Coord.x = 3;  // a direct edit does not notify...
+  mesh.VertexList()[0].Coord.x = 3;                                         // a direct edit does not notify...
   mesh.VertexList().AddVertex({0, 0, 0}, {0, 0, 1}, {1, 1, 1, 1}, {0, 0});  // ...but this does
   mesh.GetHalfExtentsUnscaled(half);
   EXPECT_EQ(half.x, 3.0f);
@@ -81,8 +81,8 @@ TEST_F(VertexMeshRender, DrawsItsRecordsInEveryVertexMode) {
   struct Case {
     TVertexMode mode;
     bool red;  // the records' colours (else the current colour, green)
-  } cases[] = {{TVertexMode::vmV, false},    {TVertexMode::vmVN, false}, {TVertexMode::vmVNC, true},
-               {TVertexMode::vmVNCT, true},  {TVertexMode::vmVNT, true}, {TVertexMode::vmVT, false}};
+  } cases[] = {{TVertexMode::vmV, false},   {TVertexMode::vmVN, false}, {TVertexMode::vmVNC, true},
+               {TVertexMode::vmVNCT, true}, {TVertexMode::vmVNT, true}, {TVertexMode::vmVT, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(VertexModeName(c.mode));
     mesh->SetVertexMode(c.mode);

@@ -38,11 +38,11 @@ TEST(ExecutableMemory, GeneratedCodeCallsStdcallHostFunction) {
   ASSERT_NE(p, nullptr);
   auto target = reinterpret_cast<uint32_t>(&HostSubtract);
   const uint8_t code[] = {
-      0x6A, 0x07,                    // push 7        (b)
-      0x6A, 0x32,                    // push 50       (a)
-      0xB8, 0, 0, 0, 0,              // mov eax, HostSubtract
-      0xFF, 0xD0,                    // call eax      (callee pops 8 bytes)
-      0xC3,                          // ret
+      0x6A, 0x07,           // push 7        (b)
+      0x6A, 0x32,           // push 50       (a)
+      0xB8, 0,    0, 0, 0,  // mov eax, HostSubtract
+      0xFF, 0xD0,           // call eax      (callee pops 8 bytes)
+      0xC3,                 // ret
   };
   std::memcpy(p, code, sizeof code);
   std::memcpy(p + 5, &target, 4);

@@ -7,7 +7,7 @@ namespace {
 
 // An owner that caches its drawing and hears of changes.
 class TOwner : public TKRTUpdateAbleObject, public IKRTStructureChange {
-public:
+ public:
   TOwner() : TKRTUpdateAbleObject(nullptr) {}
   std::string log;
   void MarkStructureChanged() override { log += "S"; }

@@ -9,7 +9,7 @@ namespace engine {
 namespace {
 
 class CombinersGL : public test::GLTest {
-protected:
+ protected:
   void SetUp() override {
     MakeContext();
     ASSERT_TRUE(GLCaps.ARB_texture_env_combine && GLCaps.ARB_multitexture);
@@ -43,15 +43,30 @@ TEST_F(CombinersGL, LinesSetTheTextureEnvironment) {
   const LineCase cases[] = {
       {"Tex0:=Tex1*Tex0;", 0, false, GL_MODULATE, {GL_TEXTURE1, GL_TEXTURE}, {GL_SRC_COLOR, GL_SRC_COLOR}},
       {"Tex1:=Tex0+Col;", 1, false, GL_ADD, {GL_PREVIOUS_ARB, GL_PRIMARY_COLOR_ARB}, {GL_SRC_COLOR, GL_SRC_COLOR}},
-      {" Tex2 := Tex1 + Tex2 - 0.5 ", 2, false, GL_ADD_SIGNED_ARB, {GL_PREVIOUS_ARB, GL_TEXTURE},
+      {" Tex2 := Tex1 + Tex2 - 0.5 ",
+       2,
+       false,
+       GL_ADD_SIGNED_ARB,
+       {GL_PREVIOUS_ARB, GL_TEXTURE},
        {GL_SRC_COLOR, GL_SRC_COLOR}},
       {"Tex0.a:=~Tex.a;", 0, true, GL_REPLACE, {GL_TEXTURE}, {GL_ONE_MINUS_SRC_ALPHA}},
-      {"tex3:=interpolate(envcol,tex2.rgb,~col.alpha)", 3, false, GL_INTERPOLATE_ARB,
+      {"tex3:=interpolate(envcol,tex2.rgb,~col.alpha)",
+       3,
+       false,
+       GL_INTERPOLATE_ARB,
        {GL_CONSTANT_ARB, GL_PREVIOUS_ARB, GL_PRIMARY_COLOR_ARB},
        {GL_SRC_COLOR, GL_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA}},
-      {"TEX1:=~Tex1-ConstantColor", 1, false, GL_SUBTRACT_ARB, {GL_TEXTURE, GL_CONSTANT_ARB},
+      {"TEX1:=~Tex1-ConstantColor",
+       1,
+       false,
+       GL_SUBTRACT_ARB,
+       {GL_TEXTURE, GL_CONSTANT_ARB},
        {GL_ONE_MINUS_SRC_COLOR, GL_SRC_COLOR}},
-      {"tex1:=dot3(tex,primarycolor)", 1, false, GL_DOT3_RGB_ARB, {GL_TEXTURE, GL_PRIMARY_COLOR_ARB},
+      {"tex1:=dot3(tex,primarycolor)",
+       1,
+       false,
+       GL_DOT3_RGB_ARB,
+       {GL_TEXTURE, GL_PRIMARY_COLOR_ARB},
        {GL_SRC_COLOR, GL_SRC_COLOR}},
   };
   for (const LineCase& c : cases) {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/temp_folder.h"
+#include "base/log.h"
 #include "gl_fixture.h"
 #include "platform/gl_context.h"
 #include "platform/window.h"
 #include "render/handles.h"
-#include "../support/temp_folder.h"
-#include "base/log.h"
 
 namespace engine {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // A context with no platform behind it, counting what the base asks of it:
 // the base-class rules (activation, release, skip-release) seen in isolation.
 class TCountingContext : public TKRTContext {
-public:
+ public:
   bool created = false;
   int makes = 0, releases = 0, destroys = 0;
   ~TCountingContext() override {
@@ -252,9 +252,8 @@ TEST_F(GLContexts, RenderBufferSamplesFollowModeDriverAndVendor) {
     int32_t subVersionBuild;
     bool multisampled;  // the driver may round a sample count up
   } cases[] = {
-      {1, 1, 0, false}, {2, 1, 0, true}, {3, 1, 0, true}, {4, 1, 0, true}, {5, 1, 0, true},
-      {4, 2, 131090, true},
-      {4, 2, 131091, false},  // that driver gets single-sampled buffers only
+      {1, 1, 0, false}, {2, 1, 0, true},      {3, 1, 0, true},       {4, 1, 0, true},
+      {5, 1, 0, true},  {4, 2, 131090, true}, {4, 2, 131091, false},  // that driver gets single-sampled buffers only
   };
   for (const Case& c : cases) {
     GLSetGPUIdentification(c.vendor, 100, 100);
@@ -334,8 +333,8 @@ TEST(PixelFormats, FallbackOrder) {
   asked.samples = 4;
   // (colour, depth, samples, accelerated) of each attempt.
   int expected[][4] = {
-      {32, 32, 4, 1}, {32, 24, 4, 1}, {32, 16, 4, 1}, {16, 16, 4, 1},  // depth first, then colour
-      {16, 32, -1, 1}, {16, 24, -1, 1}, {16, 16, -1, 1},               // without multisampling
+      {32, 32, 4, 1},  {32, 24, 4, 1},  {32, 16, 4, 1},  {16, 16, 4, 1},  // depth first, then colour
+      {16, 32, -1, 1}, {16, 24, -1, 1}, {16, 16, -1, 1},                  // without multisampling
       {32, 32, -1, 0},  // asked colour and depth, still without samples, without acceleration
   };
   auto list = platform::GLFallbackFormats(asked);

@@ -15,7 +15,7 @@
 namespace engine::test {
 
 class GLTest : public ::testing::Test {
-protected:
+ protected:
   // A hidden window and a created context on it (current afterwards).
   TKRTContext* MakeContext(int width = 64, int height = 64) {
     auto window = platform::GLWindow::Create("test", width, height, false);

@@ -68,8 +68,8 @@ TEST(TGAImages, RowOrderRunsAndErrors) {
   EXPECT_EQ(LoadTga(TgaHeader(2, 2, 2, 24, 0x20) + rows).Pixels[0], 1);
 
   // $83 repeats one pixel 4 times; $02 copies three pixels.
-  TBitmapPixels rle = LoadTga(TgaHeader(10, 7, 1, 24, 0x20) + "\x83" + Px(9, 9, 9) + "\x02" + Px(1, 2, 3) +
-                              Px(4, 5, 6) + Px(7, 8, 9));
+  TBitmapPixels rle =
+      LoadTga(TgaHeader(10, 7, 1, 24, 0x20) + "\x83" + Px(9, 9, 9) + "\x02" + Px(1, 2, 3) + Px(4, 5, 6) + Px(7, 8, 9));
   std::string want = Px(9, 9, 9) + Px(9, 9, 9) + Px(9, 9, 9) + Px(9, 9, 9) + Px(1, 2, 3) + Px(4, 5, 6) + Px(7, 8, 9);
   EXPECT_EQ(std::string(rle.Pixels.begin(), rle.Pixels.end()), want);
 
@@ -234,7 +234,7 @@ TEST(TextureImages, ClassesSizesAndFiles) {
 }
 
 class TexturesGL : public GLTest {
-protected:
+ protected:
   void SetUp() override {
     MakeContext(32, 32);
     rc = RCCreate(&cache);

@@ -29,7 +29,7 @@ struct RGB {
 };
 
 class MaterialLibraryGL : public GLTest {
-protected:
+ protected:
   void SetUp() override {
     MakeContext(64, 64);
     glViewport(0, 0, 64, 64);
@@ -173,7 +173,7 @@ TEST_F(MaterialLibraryGL, LibraryInPackArchiveDrawsEveryImageFormat) {
       // first row lands at t = 0 (5:6:5 colours without bit replication).
       {"Dxt1", {0, 255, 0}, {255, 0, 255}, 8},
       {"Dxt5", {255, 0, 0}, {0, 255, 255}, 8},
-      {"Later", {255, 255, 255}, {0, 0, 0}, 12},  // JPEG
+      {"Later", {255, 255, 255}, {0, 0, 0}, 12},    // JPEG
       {"Second", {128, 128, 128}, {0, 0, 255}, 2},  // found in the second folder only
   };
   for (const auto& c : cases) {
@@ -286,8 +286,8 @@ TEST(MaterialLibrary, NamesHashesAndLookups) {
   EXPECT_EQ(lib.Materials().AddItem()->Name(), "LibMaterial");
   EXPECT_EQ(lib.Materials().AddItem()->Name(), "LibMaterial1");
   TKRTLibMaterial* m = lib.Materials().AddItem();
-  m->SetName("LibMaterial");  // taken: made unique
-  EXPECT_EQ(m->Name(), "LibMaterial3");  // its own name counts as taken
+  m->SetName("LibMaterial");                               // taken: made unique
+  EXPECT_EQ(m->Name(), "LibMaterial3");                    // its own name counts as taken
   EXPECT_EQ(lib.FindLibMaterial("libmaterial"), nullptr);  // case-sensitive
   EXPECT_EQ(lib.Materials().IndexOfName("LibMaterial1"), 1);
 

@@ -46,8 +46,8 @@ TEST(GLTextRules, VersionAndExtensionFlagsFromTexts) {
   TGLCapabilities caps;
   // The multisample name is searched with a leading blank: not at the start,
   // and the window-system name does not count for it.
-  GLDetectFromTexts(caps, "1.5", "GL_ARB_multisample WGL_ARB_multisample GL_EXT_stencil_two_side",
-                    "1.2", "GLU_EXT_nurbs_tessellator", "WGL_ARB_pixel_format WGL_ARB_pbuffer");
+  GLDetectFromTexts(caps, "1.5", "GL_ARB_multisample WGL_ARB_multisample GL_EXT_stencil_two_side", "1.2",
+                    "GLU_EXT_nurbs_tessellator", "WGL_ARB_pixel_format WGL_ARB_pbuffer");
   EXPECT_FALSE(caps.ARB_multisample);
   EXPECT_TRUE(caps.EXT_stencil_two_side);
   EXPECT_TRUE(caps.GLUEXT_nurbs_tessellator);

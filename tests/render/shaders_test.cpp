@@ -13,8 +13,8 @@
 #include "render/glslvendor.h"
 #include "render/lightshader.h"
 #include "render/rcaccess.h"
-#include "scene/rendercontext.h"
 #include "render/state_cache.h"
+#include "scene/rendercontext.h"
 
 namespace engine {
 
@@ -148,9 +148,9 @@ TEST(LightShader, Selection) {
     int32_t id;
     TXCustomShader* shader;
     bool valid;
-  } ids[] = {{-1, ls.DefCustomShader20.get(), true},  {-2, nullptr, true},
-             {-3, ls.HFCustomShader20.get(), true},   {-6, ls.DecalCubeMapCustomShader20.get(), true},
-             {-7, ls.NoneCustomShader20.get(), true}, {-8, nullptr, false},
+  } ids[] = {{-1, ls.DefCustomShader20.get(), true},        {-2, nullptr, true},
+             {-3, ls.HFCustomShader20.get(), true},         {-6, ls.DecalCubeMapCustomShader20.get(), true},
+             {-7, ls.NoneCustomShader20.get(), true},       {-8, nullptr, false},
              {2, ls.CustomShaderLib20->GetShader(2), true}, {3, nullptr, false}};
   for (const IdCase& c : ids) {
     EXPECT_EQ(ls.ShaderByID(c.id), c.shader) << c.id;
@@ -174,13 +174,12 @@ TEST(LightShader, Selection) {
 }
 
 class ShadersGL : public GLTest {
-protected:
+ protected:
   void SetUp() override {
     MakeContext();
     const char* glsl = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
     ASSERT_NE(glsl, nullptr);
-    ASSERT_TRUE(GLCaps.ARB_shader_objects && GLCaps.ARB_vertex_shader && GLCaps.ARB_fragment_shader)
-        << "GLSL " << glsl;
+    ASSERT_TRUE(GLCaps.ARB_shader_objects && GLCaps.ARB_vertex_shader && GLCaps.ARB_fragment_shader) << "GLSL " << glsl;
     rc.StateCache = &cache;
   }
   void TearDown() override {

@@ -35,7 +35,7 @@ TRenderContextInfo& NoRenderContext() {
 }
 
 class TRecordingShader : public TKRTShader {
-public:
+ public:
   explicit TRecordingShader(std::string* log, const char* name) : log_(log), name_(name) {}
   void DoApply(TRenderContextInfo&, TObject*) override { *log_ += std::string("+") + name_; }
   bool DoUnApply(TRenderContextInfo&) override {
@@ -52,13 +52,13 @@ public:
   ~TRecordingShader() override { FinalizeShader(); }
   int passes_ = 1;
 
-private:
+ private:
   std::string* log_;
   const char* name_;
 };
 
 class StateCache : public test::GLTest {
-protected:
+ protected:
   void SetUp() override {
     MakeContext();
     calls.clear();

@@ -8,7 +8,7 @@ namespace engine {
 namespace {
 
 class TexCoordRouting : public test::GLTest {
-protected:
+ protected:
   void SetUp() override {
     MakeContext();
     SetTexCoordModeNull();

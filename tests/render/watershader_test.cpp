@@ -7,9 +7,9 @@
 
 #include "gl_fixture.h"
 #include "render/rcaccess.h"
-#include "scene/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/watershader.h"
+#include "scene/rendercontext.h"
 
 namespace engine {
 
@@ -26,8 +26,8 @@ struct Host : IXWaterShaderHost {
     return name == "waves" ? reinterpret_cast<TKRTLibMaterial*>(0x10) : nullptr;
   }
   GLuint LibMaterialTexture(TKRTLibMaterial*) override { return texture; }
-  void RenderMirrored(TRenderContextInfo&, const TPersistentObjectList& objects, int32_t w, int32_t h, float,
-                      float, float) override {
+  void RenderMirrored(TRenderContextInfo&, const TPersistentObjectList& objects, int32_t w, int32_t h, float, float,
+                      float) override {
     ++mirrored;
     width = w, height = h;
     EXPECT_EQ(objects.Count(), 1);
@@ -38,7 +38,7 @@ struct Host : IXWaterShaderHost {
 };
 
 class WaterGL : public test::GLTest {
-protected:
+ protected:
   void SetUp() override {
     MakeContext();
     rc.StateCache = &cache;

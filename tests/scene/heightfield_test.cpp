@@ -41,7 +41,7 @@ TEST(SamplingScale, SettersAndGrid) {
 constexpr int kSize = test::OrthoGLTest::kSize;
 
 class HeightFieldRender : public test::OrthoGLTest {
-protected:
+ protected:
   void SetUp() override {
     OrthoGLTest::SetUp();
     field = scene.ObjectRoot().CreateChild<TKRTHeightField>();

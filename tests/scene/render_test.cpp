@@ -51,7 +51,7 @@ struct Rect {
 };
 
 class SceneRender : public test::GLTest {
-protected:
+ protected:
   void SetUp() override {
     MakeContext(kSize, kSize);
     glViewport(0, 0, kSize, kSize);
@@ -178,7 +178,11 @@ TEST_F(SceneRender, VisibilityCulling) {
     int parentDraws, childDraws;
   } cases[] = {
       {"hierarchical skips the off-screen subtree", TKRTVisibilityCulling::vcHierarchical, {1, 0, 0, 1}, false, 0, 0},
-      {"hierarchical skips it despite the child's flag", TKRTVisibilityCulling::vcHierarchical, {1, 0, 0, 1}, true, 0,
+      {"hierarchical skips it despite the child's flag",
+       TKRTVisibilityCulling::vcHierarchical,
+       {1, 0, 0, 1},
+       true,
+       0,
        0},
       {"object-based still visits the children", TKRTVisibilityCulling::vcObjectBased, {-88, 0, 0, 1}, false, 0, 1},
       {"object-based culls an off-screen child", TKRTVisibilityCulling::vcObjectBased, {1, 0, 0, 1}, false, 0, 0},

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,17 +41,15 @@ void DrawCube(const float* colour) {
   }
   // normal, u, v with u x v = normal
   static const float faces[6][3][3] = {
-      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
-      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-      {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+      {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
   };
   static const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   glBegin(GL_QUADS);
   for (const auto& f : faces) {
     glNormal3fv(f[0]);
     for (const auto& c : corners)
-      glVertex3f(0.5f * (f[0][0] + c[0] * f[1][0] + c[1] * f[2][0]),
-                 0.5f * (f[0][1] + c[0] * f[1][1] + c[1] * f[2][1]),
+      glVertex3f(0.5f * (f[0][0] + c[0] * f[1][0] + c[1] * f[2][0]), 0.5f * (f[0][1] + c[0] * f[1][1] + c[1] * f[2][1]),
                  0.5f * (f[0][2] + c[0] * f[1][2] + c[1] * f[2][2]));
   }
   glEnd();
@@ -98,7 +96,7 @@ std::array<int, 4> PixelAt(const TKRTBitmap32& bitmap, int x, int y) {
 enum class Target { Memory, Window };
 
 class SceneBufferFrame : public ::testing::TestWithParam<Target> {
-protected:
+ protected:
   void SetUp() override {
     if (GetParam() == Target::Memory) {
       viewer = std::make_unique<TKRTMemoryViewer>();
@@ -187,8 +185,8 @@ TEST_P(SceneBufferFrame, CentreRayPicksTheCube) {
   }
   // The screen ray meets the plane z = 0 where the pixel shows it.
   TVector4f hit{};
-  ASSERT_TRUE(buffer->ScreenVectorIntersectWithPlane({kSize / 2.0f, kSize / 2.0f, 0, 0}, {0, 0, 0, 1},
-                                                     {0, 0, 1, 0}, hit));
+  ASSERT_TRUE(
+      buffer->ScreenVectorIntersectWithPlane({kSize / 2.0f, kSize / 2.0f, 0, 0}, {0, 0, 0, 1}, {0, 0, 1, 0}, hit));
   EXPECT_NEAR(hit.x, 0, 0.05f);
   EXPECT_NEAR(hit.y, 0, 0.05f);
   const TVec3f back = buffer->WorldToScreen(TVec3f{hit.x, hit.y, hit.z});
@@ -232,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, SceneBufferFrame, ::testing::Values(Target::Me
 // Direct-GL objects, render points and proxies in real frames
 
 class SceneKindsFrame : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     viewer.SetWidth(kSize);
     viewer.SetHeight(kSize);
@@ -265,9 +263,12 @@ TEST_F(SceneKindsFrame, RenderPointRunsItsCallbacksInOrder) {
   auto* point = world.scene.ObjectRoot().CreateChild<TKRTRenderPoint>();
   std::string calls;
   int a = 0, b = 0;
-  point->RegisterCallback(&a, [&](TObject*, TRenderContextInfo&) { calls += 'a'; }, nullptr);
-  point->RegisterCallback(&b, [&](TObject*, TRenderContextInfo&) { calls += 'b'; }, nullptr);
-  point->RegisterCallback(&a, [&](TObject*, TRenderContextInfo&) { calls += 'A'; }, nullptr, 1);
+  point->RegisterCallback(
+      &a, [&](TObject*, TRenderContextInfo&) { calls += 'a'; }, nullptr);
+  point->RegisterCallback(
+      &b, [&](TObject*, TRenderContextInfo&) { calls += 'b'; }, nullptr);
+  point->RegisterCallback(
+      &a, [&](TObject*, TRenderContextInfo&) { calls += 'A'; }, nullptr, 1);
   viewer.Render();
   EXPECT_EQ(calls, "abA");
   point->UnregisterCallback(&b, 7);  // never registered: nothing changes
@@ -277,7 +278,8 @@ TEST_F(SceneKindsFrame, RenderPointRunsItsCallbacksInOrder) {
   EXPECT_EQ(calls, "bA");
   // Freed first, the point tells its registrants, last first.
   std::string freed;
-  point->RegisterCallback(&b, nullptr, [&](TObject*) { freed += 'x'; }, 2);
+  point->RegisterCallback(
+      &b, nullptr, [&](TObject*) { freed += 'x'; }, 2);
   point->Clear();
   EXPECT_EQ(point->CallbackCount(), 0);
   EXPECT_EQ(freed, "x");
@@ -423,10 +425,12 @@ TEST(SceneBuffer, SettersNotifyOrAskForANewContext) {
       {"anti-aliasing", [&] { buffer.SetAntiAliasing(TKRTAntiAliasing::aa4x); }, 0, 1},
       {"direct anti-aliasing", [&] { buffer.SetDirectAntiAliasing(TKRTAntiAliasing::aa2x); }, 0, 0},
       {"fog start (silent)", [&] { buffer.FogEnvironment().SetFogStart(3); }, 0, 0},
-      {"fog assigned", [&] {
+      {"fog assigned",
+       [&] {
          TKRTFogEnvironment fog(nullptr);
          buffer.SetFogEnvironment(fog);
-       }, 1, 0},
+       },
+       1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -530,9 +534,19 @@ TEST(LightSource, SettersAndExchange) {
   ASSERT_TRUE(light.ExchangeWithParser(node));
   std::vector<std::string> keys;
   for (int i = 0; i < node->ChildCount(); ++i) keys.push_back(node->GetChild(i)->Name);
-  const std::vector<std::string> expected = {"constattenuation", "linearattenuation", "quadraticattenuation",
-                                             "spotcutoff", "lightstyle", "shining", "ambient", "diffuse",
-                                             "specular", "position", "spotdirection", "spotexponent", "name"};
+  const std::vector<std::string> expected = {"constattenuation",
+                                             "linearattenuation",
+                                             "quadraticattenuation",
+                                             "spotcutoff",
+                                             "lightstyle",
+                                             "shining",
+                                             "ambient",
+                                             "diffuse",
+                                             "specular",
+                                             "position",
+                                             "spotdirection",
+                                             "spotexponent",
+                                             "name"};
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(node->ReadString("lightstyle", ""), "lsParallel");
 

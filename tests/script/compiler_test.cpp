@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "script/compiler.h"
 #include "script/codeblock.h"
+#include "script/compiler.h"
 #include "script/nativebind.h"
 
 using namespace engine;
@@ -89,8 +89,7 @@ TEST_F(Compiler, ScriptsRun) {
       {"var a: array[1..5] of Integer; a[2] := 20; a[5] := a[2] + 1; TraceInt(a[5]); TraceInt(a[1]);", "21|0"},
       {"var m: array[0..2] of array[0..2] of Integer; m[1, 2] := 5; TraceInt(m[1][2]);", "5"},
       {"var a, b: Integer; a := 2; b := 1; if (a > 1) and (b < 2) then Trace('both') else Trace('no');", "both"},
-      {"var x, y: Boolean; x := true; if x or y then Trace('or'); if x and not y then Trace('andnot');",
-       "or|andnot"},
+      {"var x, y: Boolean; x := true; if x or y then Trace('or'); if x and not y then Trace('andnot');", "or|andnot"},
       {"var b: Boolean; b := 3 > 2; if b then Trace('t'); b := (1 > 2) xor true; if b then Trace('x');", "t|x"},
       {"var s, t: String; s := 'abc'; t := 'abc'; if s <= t then Trace('le'); if s < t then Trace('lt'); "
        "if s = 'abc' then Trace('eq');",
@@ -101,8 +100,7 @@ TEST_F(Compiler, ScriptsRun) {
       {"function Fib(n: Integer): Integer; begin if n < 2 then result := n else result := Fib(n - 1) + "
        "Fib(n - 2); end; TraceInt(Fib(15));",
        "610"},
-      {"function Greet(const who: String): String; begin result := 'hi ' + who; end; Trace(Greet('bob'));",
-       "hi bob"},
+      {"function Greet(const who: String): String; begin result := 'hi ' + who; end; Trace(Greet('bob'));", "hi bob"},
       {"var n: Integer = 1; procedure Outer; begin var k: Integer = 2; procedure Inner; "
        "begin n := n + 10; end; Inner; n := n * k; end; Outer; TraceInt(n);",
        "22"},
@@ -149,8 +147,9 @@ TEST_F(Compiler, MessagesOfBadScripts) {
       {"var b: Boolean; b := 1 + true;", "Syntax error: Line: 0, Column: 25: Invalid type"},
       {"TraceInt((1);", "Syntax error: Line: 0, Column: 11: Can't pass function argument"},
       {"var s: String; TraceInt(s);", "Syntax error: Line: 0, Column: 24: Invalid type"},
-      {"procedure P(var v: Integer); begin end; P(3);", "Syntax error: Line: 0, Column: 42: Can't pass argument, "
-                                                         "variable expected"},
+      {"procedure P(var v: Integer); begin end; P(3);",
+       "Syntax error: Line: 0, Column: 42: Can't pass argument, "
+       "variable expected"},
       {"procedure P; Trace('x');", "Syntax error: Line: 0, Column: 13: 'begin' expected"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.source), c.message) << c.source;
@@ -193,18 +192,25 @@ TEST_F(Compiler, MessagesOfBadTypeDeclarations) {
     const char* message;
   } const cases[] = {
       {"type T = record a: Integer; a: Byte; end;",
-       "Syntax error: Line: 0, Column: 35: Name redeclaration|Syntax error: Line: 0, Column: 35: Invalid type declaraion"},
+       "Syntax error: Line: 0, Column: 35: Name redeclaration|Syntax error: Line: 0, Column: 35: Invalid type "
+       "declaraion"},
       {"type T = record const K; end;",
-       "Syntax error: Line: 0, Column: 23: Expression expected|Syntax error: Line: 0, Column: 23: Invalid type declaraion"},
-      {"type T = record a; end;", "Syntax error: Line: 0, Column: 17: Unknown error category|Syntax error: Line: 0, Column: 17: Invalid type declaraion"},
+       "Syntax error: Line: 0, Column: 23: Expression expected|Syntax error: Line: 0, Column: 23: Invalid type "
+       "declaraion"},
+      {"type T = record a; end;",
+       "Syntax error: Line: 0, Column: 17: Unknown error category|Syntax error: Line: 0, Column: 17: Invalid type "
+       "declaraion"},
       {"type T = packed(3) record end;", "Syntax error: Line: 0, Column: 16: Invalid packe size"},
       {"type T = packed(x) record end;", "Syntax error: Line: 0, Column: 15: Align size expected"},
       {"type T = packed(4 record end;", "Syntax error: Line: 0, Column: 16: ')' expected"},
       {"type T = class destructor X; begin end; end;", "Syntax error: Line: 0, Column: 27: Invalid type declaraion"},
-      {"type T = class private a: Integer; end; var x: T; x.a := 1;", "Syntax error: Line: 0, Column: 52: Unknown Name"},
+      {"type T = class private a: Integer; end; var x: T; x.a := 1;",
+       "Syntax error: Line: 0, Column: 52: Unknown Name"},
       {"type Integer = record end;", "Syntax error: Line: 0, Column: 5: Name redeclaration"},
       {"constructor C; begin end;", "Syntax error: Line: 0, Column: 0: Compilation error"},
-      {"type T = record a: T; end;", "Syntax error: Line: 0, Column: 20: Unknown error category|Syntax error: Line: 0, Column: 20: Invalid type declaraion"},
+      {"type T = record a: T; end;",
+       "Syntax error: Line: 0, Column: 20: Unknown error category|Syntax error: Line: 0, Column: 20: Invalid type "
+       "declaraion"},
       {"type R = record s: String; end; procedure P(const r: R); begin r.s := 'x'; end;",
        "Syntax error: Line: 0, Column: 70: Read only"},
       {"var g: Integer; type T = class procedure P; begin g := 1; end; end;",
@@ -212,7 +218,8 @@ TEST_F(Compiler, MessagesOfBadTypeDeclarations) {
       {"type T = class n: Integer; procedure P; begin n := 1; end; end;",
        "Syntax error: Line: 0, Column: 46: Invalid type declaraion"},
       {"type T = record procedure P; begin var x: T; end; end;",
-       "Syntax error: Line: 0, Column: 42: Can't create variable x|Syntax error: Line: 0, Column: 42: Invalid type declaraion"},
+       "Syntax error: Line: 0, Column: 42: Can't create variable x|Syntax error: Line: 0, Column: 42: Invalid type "
+       "declaraion"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.source), c.message) << c.source;
 }

@@ -70,9 +70,16 @@ TEST(ScriptHandles, ArbitraryIntegersYieldNone) {
   const int32_t live = unit->ScriptId.Handle();
   // What a script might pass: zero, small and negative numbers, the bounds,
   // group-like values and the object's own address taken as a number.
-  std::vector<int32_t> values = {0, 1, -1, -4, 65534, std::numeric_limits<int32_t>::min(),
-                                 std::numeric_limits<int32_t>::max(), int32_t(0x80008000u),
-                                 int32_t(reinterpret_cast<intptr_t>(unit.get())), live + 1000000};
+  std::vector<int32_t> values = {0,
+                                 1,
+                                 -1,
+                                 -4,
+                                 65534,
+                                 std::numeric_limits<int32_t>::min(),
+                                 std::numeric_limits<int32_t>::max(),
+                                 int32_t(0x80008000u),
+                                 int32_t(reinterpret_cast<intptr_t>(unit.get())),
+                                 live + 1000000};
   uint32_t x = 12345;
   for (int i = 0; i < 10000; ++i) {
     x = x * 1664525u + 1013904223u;

@@ -201,8 +201,8 @@ TEST_F(Linker, NestedProcedureFrameRunsAndIsWatched) {
   // enter main, enter inner, the statement, leave inner, leave main.
   std::vector<std::string> order;
   for (const Seen& s : debugger->seen) order.push_back(s.hook + " " + s.program);
-  EXPECT_EQ(order, (std::vector<std::string>{"enter main", "enter inner", "statement inner", "leave inner",
-                                             "leave main"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"enter main", "enter inner", "statement inner", "leave inner", "leave main"}));
   const Seen& at = debugger->seen[2];
   EXPECT_EQ(at.line, 6);
   EXPECT_EQ(at.column, 3);
@@ -277,8 +277,7 @@ TEST_F(Linker, ArgumentsBeyondWhatRetCanRemoveFailTheLink) {
   main.Run();  // nothing to run
 }
 
-extern "C" __attribute__((stdcall, force_align_arg_pointer)) void RunNested(TDSProgram* program,
-                                                                               std::string* caught) {
+extern "C" __attribute__((stdcall, force_align_arg_pointer)) void RunNested(TDSProgram* program, std::string* caught) {
   try {
     program->Run();
   } catch (const EDSScriptFault& e) {
@@ -376,7 +375,7 @@ TEST_F(Linker, DebuggerExceptionEscapesTheRun) {
 }
 
 extern "C" __attribute__((stdcall, force_align_arg_pointer)) void ReleaseWhileRunning(TDSProgram* program,
-                                                                                       size_t* pending) {
+                                                                                      size_t* pending) {
   program->ReleaseCode();
   *pending = PendingCodeBlocks();
 }

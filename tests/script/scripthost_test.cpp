@@ -106,8 +106,7 @@ class ScriptHostTest : public EngineFolderTest {
  protected:
   void TearDown() override {
     FreeDMScriptInstance();
-    for (int i = 0; i < kScriptBindingFamilyCount; ++i)
-      SetScriptBindingRegistration(TScriptBindingFamily(i), nullptr);
+    for (int i = 0; i < kScriptBindingFamilyCount; ++i) SetScriptBindingRegistration(TScriptBindingFamily(i), nullptr);
     EngineFolderTest::TearDown();
   }
 };
@@ -150,8 +149,7 @@ TEST_F(ScriptHostTest, CreateRegistersConsoleThenEveryFamilyInOrder) {
     EXPECT_NE(host.FindFunction(name), nullptr) << name;
   EXPECT_EQ(host.FindFunction("1Broken"), nullptr);
   std::string log = LogText();
-  EXPECT_NE(log.find("TXDMScript.CreateFunction(function 1Broken(v : Integer) : Integer)"), std::string::npos)
-      << log;
+  EXPECT_NE(log.find("TXDMScript.CreateFunction(function 1Broken(v : Integer) : Integer)"), std::string::npos) << log;
   EXPECT_EQ(log.find("CreateFunction(function Twice"), std::string::npos);
 
   // A declaration whose name is taken: refused by the unit, logged once.
@@ -199,10 +197,10 @@ TEST_F(ScriptHostTest, GroupHandlesDecodeThroughTheProject) {
     uint32_t handle;
     const char* why;
   } none[] = {
-      {0x00018002u, "bit 31 clear"},        {0x80020002u | 0x8000u, "group index equals the count"},
-      {0x80018003u, "no player 3"},         {0x80010002u, "group bit 0x8000 of the player half clear"},
-      {0x80000000u, "bit 15 clear"},        {0x00000000u, "zero"},
-      {0xFFFFFFFFu, "every bit set"},       {0x7FFF8002u, "positive"},
+      {0x00018002u, "bit 31 clear"},  {0x80020002u | 0x8000u, "group index equals the count"},
+      {0x80018003u, "no player 3"},   {0x80010002u, "group bit 0x8000 of the player half clear"},
+      {0x80000000u, "bit 15 clear"},  {0x00000000u, "zero"},
+      {0xFFFFFFFFu, "every bit set"}, {0x7FFF8002u, "positive"},
   };
   for (const auto& c : none) EXPECT_EQ(host.ResolveGroupHandle(int32_t(c.handle)), nullptr) << c.why;
   host.SetProject(nullptr);

@@ -18,10 +18,10 @@
 namespace engine::test {
 
 class OrthoGLTest : public GLTest {
-public:
+ public:
   static constexpr int kSize = 32;
 
-protected:
+ protected:
   void SetUp() override {
     MakeContext(kSize, kSize);
     glViewport(0, 0, kSize, kSize);
@@ -54,9 +54,7 @@ protected:
     glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
   }
-  static const uint8_t* Pixel(const std::vector<uint8_t>& px, int x, int y) {
-    return &px[size_t((y * kSize + x) * 4)];
-  }
+  static const uint8_t* Pixel(const std::vector<uint8_t>& px, int x, int y) { return &px[size_t((y * kSize + x) * 4)]; }
 
   // The pixels with red or green above half, counted, with their bounding
   // box (x1 and y1 one past the last lit column and row); each lit pixel

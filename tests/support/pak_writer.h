@@ -21,8 +21,7 @@ inline void PutLE(std::string& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out += char(uint8_t(v >> (8 * i)));
 }
 
-inline std::string PakBytes(const std::vector<PakEntry>& entries, bool scrambleDirectory,
-                            const char* magic = "PACK") {
+inline std::string PakBytes(const std::vector<PakEntry>& entries, bool scrambleDirectory, const char* magic = "PACK") {
   std::string data, dir;
   std::vector<int64_t> offsets;
   for (const auto& e : entries) {

@@ -12,7 +12,7 @@
 namespace engine::test {
 
 class TempFolder {
-public:
+ public:
   TempFolder() {
     char pattern[] = "/tmp/engine_test_XXXXXX";
     path_ = ::mkdtemp(pattern);
@@ -27,7 +27,7 @@ public:
   const std::string& Path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + name; }
 
-private:
+ private:
   std::string path_;
 };
 

@@ -11,9 +11,9 @@
 #include "../../support/temp_folder.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
+#include "model_writers.h"
 #include "render/materiallibrary.h"
 #include "render/textureimage.h"
-#include "model_writers.h"
 
 namespace engine {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 using test::Chunk3ds;
 
 class Files3DS : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { RegisterModelFileFormats(); }
   std::string Load(const std::string& bytes, const std::string& name = "model.3ds") {
     test::WriteWholeFile(folder / name, bytes);
@@ -53,11 +53,11 @@ TEST_F(Files3DS, SmoothingGroupsDecideWhichVerticesAreShared) {
     const TVec3f n = Obj().Normals[fg->VertexIndexList[k]];
     const TVec3f p = Obj().Vertices[fg->VertexIndexList[k]];
     EXPECT_FLOAT_EQ(std::fabs(n.x) + std::fabs(n.y) + std::fabs(n.z), 1) << k;  // axis-aligned
-    EXPECT_GT(Dot(n, p), 0) << k;                                                  // outward
+    EXPECT_GT(Dot(n, p), 0) << k;                                               // outward
   }
   // All faces in group 1: 8 shared vertices with averaged normals.
-  ASSERT_EQ(Load(test::File3ds({test::Object3ds("cube", test::CubeVertices(), test::CubeFaces(),
-                                                std::vector<uint32_t>(12, 1))})),
+  ASSERT_EQ(Load(test::File3ds(
+                {test::Object3ds("cube", test::CubeVertices(), test::CubeFaces(), std::vector<uint32_t>(12, 1))})),
             "");
   EXPECT_EQ(Obj().Vertices.Count(), 8);
   // Summed face normals point outward, between the three faces.
@@ -93,8 +93,7 @@ TEST_F(Files3DS, MaterialGroupsBecomeLibraryMaterials) {
   test::WriteWholeFile(folder / "maps/wood.tga", tga.s);
   const std::string bytes = test::File3ds(
       {test::Material3ds("Wood", {255, 51, 0}, {1, 1, 0.5f}, 25, 50, "maps/WOOD.TGA"),
-       test::Object3ds("box", test::CubeVertices(), test::CubeFaces(), {},
-                       {{"wood", {0, 1, 2}}, {"missing", {3}}})});
+       test::Object3ds("box", test::CubeVertices(), test::CubeFaces(), {}, {{"wood", {0, 1, 2}}, {"missing", {3}}})});
   ASSERT_EQ(Load(bytes), "");
   ASSERT_EQ(Obj().FaceGroups.Count(), 2);
   auto* wood = dynamic_cast<TFGVertexIndexList*>(Obj().FaceGroups.GetItems(0));
@@ -134,8 +133,7 @@ TEST_F(Files3DS, DamagedChunkTreesAreRefused) {
       {test::File3ds({tooShort}), "of 3 bytes reaches past its parent"},
       {test::File3ds({deep}), "nested deeper than 16"},
       {test::File3ds({test::Object3ds("c", test::CubeVertices(), {{0, 1, 8}})}), "face corner 8 outside 8 vertices"},
-      {test::File3ds({test::Object3ds("c", test::CubeVertices(), {{0, 1, 2}}, {}, {{"m", {1}}})}),
-       "lists face 1 of 1"},
+      {test::File3ds({test::Object3ds("c", test::CubeVertices(), {{0, 1, 2}}, {}, {{"m", {1}}})}), "lists face 1 of 1"},
       {test::File3ds({material}), "An invalid Chunk structure was encountered"},
       {test::File3ds({test::Object3ds(std::string(300, 'n'), test::CubeVertices(), {})}), "longer than 255"},
       {bytes.substr(0, bytes.size() - 7), "reaches past its parent"},

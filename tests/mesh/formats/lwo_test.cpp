@@ -11,8 +11,8 @@
 #include "../../support/temp_folder.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
-#include "render/materiallibrary.h"
 #include "model_writers.h"
+#include "render/materiallibrary.h"
 
 namespace engine {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 using namespace test;
 
 class LwoFiles : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     RegisterModelFileFormats();
     mesh.SetMaterialLibrary(&library);
@@ -81,9 +81,8 @@ TEST_F(LwoFiles, SurfacesBecomeMaterials) {
 
 TEST_F(LwoFiles, PolygonsSplitByTagIntoTriangles) {
   const std::string file = LwoFile(
-      LwoTags({"B", "A"}) + LwoSurface("A", "", "") + LwoSurface("B", "", "") + LwoLayer("one") +
-      LwoPoints(kPentagon) + LwoUVMap({{1, 0.5f, 0.25f}, {1, 1, 0.75f}}) +
-      LwoPolygons({{0, 1, 2, 3}, {0, 1, 2, 3, 4}, {0, 1}, {1, 2, 3}}, 1) +
+      LwoTags({"B", "A"}) + LwoSurface("A", "", "") + LwoSurface("B", "", "") + LwoLayer("one") + LwoPoints(kPentagon) +
+      LwoUVMap({{1, 0.5f, 0.25f}, {1, 1, 0.75f}}) + LwoPolygons({{0, 1, 2, 3}, {0, 1, 2, 3, 4}, {0, 1}, {1, 2, 3}}, 1) +
       LwoPolygonTags({{3, 1}, {0, 0}, {1, 0}, {2, 1}}));
   ASSERT_EQ(Load(file), "");
   TMeshObject& m = Obj();
@@ -108,10 +107,10 @@ TEST_F(LwoFiles, CornerNormalsSmoothWithinTheirOwnSurface) {
   // Two triangles folded at right angles along the edge 0-1.
   const std::vector<std::array<float, 3>> fold = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   for (auto [tag, smooth] : {std::pair{0, false}, {1, true}}) {
-    const std::string file = LwoFile(
-        LwoTags({"Sharp", "Soft"}) + LwoSurface("Sharp", "", "") +
-        LwoSurface("Soft", "", LwoSub("SMAN", LwoFloat(1.6f))) + LwoLayer("fold") + LwoPoints(fold) +
-        LwoPolygons({{0, 1, 2}, {1, 0, 3}}) + LwoPolygonTags({{0, tag}, {1, tag}}));
+    const std::string file =
+        LwoFile(LwoTags({"Sharp", "Soft"}) + LwoSurface("Sharp", "", "") +
+                LwoSurface("Soft", "", LwoSub("SMAN", LwoFloat(1.6f))) + LwoLayer("fold") + LwoPoints(fold) +
+                LwoPolygons({{0, 1, 2}, {1, 0, 3}}) + LwoPolygonTags({{0, tag}, {1, tag}}));
     ASSERT_EQ(Load(file), "");
     // The first corner (point 0) of the first triangle.
     const TVec3f n = Obj().Normals[0];
@@ -143,7 +142,8 @@ TEST_F(LwoFiles, DamagedFormsAreRefused) {
       {LwoFile(LwoPoints(kPentagon)), "PNTS outside a layer"},
       {LwoFile(LwoLayer("l") + LwoPolygons({{0, 1, 2}})), "has polygons but no points"},
       {LwoFile(LwoChunk("SURF", "abc")), "file ends inside a name"},
-      {LwoFile(good + LwoPolygons({{0, 1, 2}})).substr(0, LwoFile(good).size() + 11), "chunk POLS of 12 bytes reaches past the file"},
+      {LwoFile(good + LwoPolygons({{0, 1, 2}})).substr(0, LwoFile(good).size() + 11),
+       "chunk POLS of 12 bytes reaches past the file"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(Load(c.bytes).find(c.message), std::string::npos) << c.message << ": " << Load(c.bytes);

@@ -16,18 +16,45 @@ namespace engine::test {
 // Little- and big-endian byte building.
 struct Bytes {
   std::string s;
-  Bytes& I8(int v) { s += char(uint8_t(v)); return *this; }
+  Bytes& I8(int v) {
+    s += char(uint8_t(v));
+    return *this;
+  }
   Bytes& I16(int v) { return LE(uint32_t(v), 2); }
   Bytes& I32(int64_t v) { return LE(uint32_t(v), 4); }
-  Bytes& F32(float f) { uint32_t b; std::memcpy(&b, &f, 4); return LE(b, 4); }
-  Bytes& Str(const std::string& t) { s += t; return *this; }
-  Bytes& Zstr(const std::string& t) { s += t; s += '\0'; return *this; }
-  Bytes& Pad(size_t n, char c = 0) { s.append(n, c); return *this; }
+  Bytes& F32(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return LE(b, 4);
+  }
+  Bytes& Str(const std::string& t) {
+    s += t;
+    return *this;
+  }
+  Bytes& Zstr(const std::string& t) {
+    s += t;
+    s += '\0';
+    return *this;
+  }
+  Bytes& Pad(size_t n, char c = 0) {
+    s.append(n, c);
+    return *this;
+  }
   Bytes& BE16(int v) { return BE(uint32_t(v), 2); }
   Bytes& BE32(uint32_t v) { return BE(v, 4); }
-  Bytes& BEF(float f) { uint32_t b; std::memcpy(&b, &f, 4); return BE(b, 4); }
-  Bytes& LE(uint32_t v, int n) { for (int i = 0; i < n; ++i) s += char(uint8_t(v >> (8 * i))); return *this; }
-  Bytes& BE(uint32_t v, int n) { for (int i = n - 1; i >= 0; --i) s += char(uint8_t(v >> (8 * i))); return *this; }
+  Bytes& BEF(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return BE(b, 4);
+  }
+  Bytes& LE(uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) s += char(uint8_t(v >> (8 * i)));
+    return *this;
+  }
+  Bytes& BE(uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) s += char(uint8_t(v >> (8 * i)));
+    return *this;
+  }
 };
 
 // --- MD2 -------------------------------------------------------------------
@@ -54,10 +81,16 @@ inline std::string Md2Bytes(const Md2Model& m) {
   const int frameSize = 40 + 4 * m.vertexCount;
   Bytes b;
   auto pick = [](int64_t over, int64_t v) { return over == INT64_MIN ? v : over; };
-  b.Str("IDP2").I32(8).I32(m.skinWidth).I32(m.skinHeight)
-      .I32(m.frameSizeOverride >= 0 ? m.frameSizeOverride : frameSize).I32(m.skins)
-      .I32(pick(m.vertexCountOverride, m.vertexCount)).I32(pick(m.texCountOverride, int64_t(m.st.size())))
-      .I32(pick(m.triCountOverride, int64_t(m.tris.size()))).I32(0)
+  b.Str("IDP2")
+      .I32(8)
+      .I32(m.skinWidth)
+      .I32(m.skinHeight)
+      .I32(m.frameSizeOverride >= 0 ? m.frameSizeOverride : frameSize)
+      .I32(m.skins)
+      .I32(pick(m.vertexCountOverride, m.vertexCount))
+      .I32(pick(m.texCountOverride, int64_t(m.st.size())))
+      .I32(pick(m.triCountOverride, int64_t(m.tris.size())))
+      .I32(0)
       .I32(pick(m.frameCountOverride, int64_t(m.frames.size())));
   for (int i = 0; i < 6; ++i) b.I32(0);  // offsets: not used by the reader
   b.Pad(size_t(64 * m.skins), 'k');
@@ -77,9 +110,9 @@ inline std::string Md2Bytes(const Md2Model& m) {
 struct KrsModel {
   int frames = 1;
   std::vector<std::array<float, 3>> positions;
-  std::vector<int> indices;    // 3 per triangle
+  std::vector<int> indices;  // 3 per triangle
   std::vector<std::pair<float, float>> uv;
-  std::vector<int> uvIndices;  // parallel to indices
+  std::vector<int> uvIndices;                               // parallel to indices
   std::vector<std::vector<std::pair<int, float>>> weights;  // per vertex
   int bones = 0;
   // per bone, per frame: x y z qx qy qz qw
@@ -88,7 +121,11 @@ struct KrsModel {
 
 inline std::string KrsBytes(const KrsModel& m) {
   Bytes b;
-  b.I32(m.frames).I32(0).I32(m.bones).I32(int64_t(m.positions.size())).I32(int64_t(m.indices.size() / 3))
+  b.I32(m.frames)
+      .I32(0)
+      .I32(m.bones)
+      .I32(int64_t(m.positions.size()))
+      .I32(int64_t(m.indices.size() / 3))
       .I32(int64_t(m.uv.size()));
   for (auto p : m.positions) b.F32(p[0]).F32(p[1]).F32(p[2]);
   for (int i : m.indices) b.I32(i);
@@ -162,8 +199,13 @@ inline Chunk3ds Material3ds(const std::string& name, std::array<int, 3> diffuse,
   s.F32(specular[0]).F32(specular[1]).F32(specular[2]);
   sh.I16(shininess);
   st.I16(strength);
-  Chunk3ds m{0xAFFF, "", {{0xA000, n.s, {}}, {0xA020, "", {{0x0011, d.s, {}}}}, {0xA030, "", {{0x0010, s.s, {}}}},
-                         {0xA040, "", {{0x0030, sh.s, {}}}}, {0xA041, "", {{0x0030, st.s, {}}}}}};
+  Chunk3ds m{0xAFFF,
+             "",
+             {{0xA000, n.s, {}},
+              {0xA020, "", {{0x0011, d.s, {}}}},
+              {0xA030, "", {{0x0010, s.s, {}}}},
+              {0xA040, "", {{0x0030, sh.s, {}}}},
+              {0xA041, "", {{0x0030, st.s, {}}}}}};
   if (!map.empty()) {
     Bytes mn;
     mn.Zstr(map);

@@ -22,7 +22,7 @@ using test::Bytes;
 using test::TempFolder;
 
 class MorphFormats : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { RegisterModelFileFormats(); }
   // Loads bytes saved under name; the exception text, or "" when it loads.
   std::string Load(const std::string& name, const std::string& bytes, int32_t frameStep = 1) {
@@ -43,7 +43,9 @@ protected:
     }
     return "";
   }
-  TMorphableMeshObject& Morph(int i = 0) { return *dynamic_cast<TMorphableMeshObject*>(mesh.GetMeshObjects().GetItems(i)); }
+  TMorphableMeshObject& Morph(int i = 0) {
+    return *dynamic_cast<TMorphableMeshObject*>(mesh.GetMeshObjects().GetItems(i));
+  }
 
   TempFolder folder;
   TKRTBaseMesh mesh;
@@ -167,7 +169,8 @@ TEST_F(MorphFormats, KrmWritesReadsAndWritesTheSameBytes) {
   ASSERT_EQ(m.Colors.Count(), 4);
   EXPECT_FLOAT_EQ(m.Colors[3].x, 0.3f);
   auto* fg = dynamic_cast<TFGIndexTexCoordList*>(m.FaceGroups.GetItems(0));
-  auto* orig = dynamic_cast<TFGIndexTexCoordList*>(dynamic_cast<TMeshObject*>(source.GetMeshObjects().GetItems(0))->FaceGroups.GetItems(0));
+  auto* orig = dynamic_cast<TFGIndexTexCoordList*>(
+      dynamic_cast<TMeshObject*>(source.GetMeshObjects().GetItems(0))->FaceGroups.GetItems(0));
   ASSERT_EQ(fg->VertexIndexList.Count(), 6);
   for (int k = 0; k < 6; ++k) {
     EXPECT_EQ(fg->VertexIndexList[k], orig->VertexIndexList[k]);
@@ -265,7 +268,8 @@ test::KrsModel TwoTriangleKrs() {
   m.uv = {{0, 0.25f}, {1, 0.5f}};
   m.uvIndices = {0, 1, 1, 0, 1, 0};
   m.bones = 8;
-  m.weights = {{{7, 0.2f}, {3, 0.6f}, {5, 0.2f}}, {{7, 0.2f}, {5, 0.2f}, {3, 0.6f}}, {{1, 1}, {2, 1}, {4, 0}, {6, 0}}, {}};
+  m.weights = {
+      {{7, 0.2f}, {3, 0.6f}, {5, 0.2f}}, {{7, 0.2f}, {5, 0.2f}, {3, 0.6f}}, {{1, 1}, {2, 1}, {4, 0}, {6, 0}}, {}};
   for (int b = 0; b < m.bones; ++b) {
     m.tracks.emplace_back();
     for (int f = 0; f < m.frames; ++f) m.tracks.back().push_back({float(f), float(b), 0, 0.5f, 0, 0, 0.75f});
@@ -330,7 +334,11 @@ TEST_F(MorphFormats, DamagedKrsFilesAreRefused) {
       {"vertex index 4 outside 4", [](test::KrsModel& m) { m.indices[4] = 4; }},
       {"texture coordinate index 2 outside 2", [](test::KrsModel& m) { m.uvIndices[0] = 2; }},
       {"10 bone track frames need more bytes", [](test::KrsModel& m) { m.tracks.back().pop_back(); }},
-      {"file ends inside bone weights", [](test::KrsModel& m) { m.weights.pop_back(); m.tracks.clear(); }},
+      {"file ends inside bone weights",
+       [](test::KrsModel& m) {
+         m.weights.pop_back();
+         m.tracks.clear();
+       }},
   };
   for (const Case& c : cases) {
     test::KrsModel m = TwoTriangleKrs();
@@ -339,9 +347,9 @@ TEST_F(MorphFormats, DamagedKrsFilesAreRefused) {
     EXPECT_EQ(mesh.GetMeshObjects().Count(), 0) << c.message;
   }
   // Counts in the header: negative and huge.
-  for (auto [offset, value, message] : {std::tuple{12, -1, "negative count of vertices"},
-                                        std::tuple{16, 0x10000000, "triangles need more bytes"},
-                                        std::tuple{20, -2, "negative count of texture coordinates"}}) {
+  for (auto [offset, value, message] :
+       {std::tuple{12, -1, "negative count of vertices"}, std::tuple{16, 0x10000000, "triangles need more bytes"},
+        std::tuple{20, -2, "negative count of texture coordinates"}}) {
     std::string bytes = test::KrsBytes(TwoTriangleKrs());
     for (int i = 0; i < 4; ++i) bytes[size_t(offset + i)] = char(uint8_t(uint32_t(value) >> (8 * i)));
     EXPECT_NE(Load("h.krs", bytes).find(message), std::string::npos) << message;

@@ -11,9 +11,9 @@
 #include "../../support/temp_folder.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
+#include "model_writers.h"
 #include "render/materiallibrary.h"
 #include "render/textureimage.h"
-#include "model_writers.h"
 
 namespace engine {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 using test::TempFolder;
 
 class ObjFiles : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     RegisterModelFileFormats();
     mesh.SetMaterialLibrary(&library);
@@ -189,12 +189,11 @@ TEST_F(ObjFiles, NamesLeavingTheModelFolderAreRefused) {
   test::WriteWholeFile(folder / "outside.mtl", "newmtl red\nKd 1 0 0\n");
   test::WriteWholeFile(folder / "models/inside.mtl", "newmtl red\nKd 1 0 0\nmap_Kd ../tex.tga\n");
   test::WriteWholeFile(folder / "tex.tga", Tga());
-  for (const std::string& lib : std::vector<std::string>{"../outside.mtl", "..\\outside.mtl", folder / "outside.mtl", "sub/../../outside.mtl",
-                                 "c:\\outside.mtl"}) {
+  for (const std::string& lib : std::vector<std::string>{"../outside.mtl", "..\\outside.mtl", folder / "outside.mtl",
+                                                         "sub/../../outside.mtl", "c:\\outside.mtl"}) {
     library.Materials().Clear();
     ASSERT_EQ(Load("mtllib " + lib + "\n" + kSquare + "usemtl red\nf 1 2 3\n"), "") << lib;
-    EXPECT_FLOAT_EQ(library.Materials().FindByName("red")->Material().FrontProperties().Diffuse.Color().x, 0.8f)
-        << lib;
+    EXPECT_FLOAT_EQ(library.Materials().FindByName("red")->Material().FrontProperties().Diffuse.Color().x, 0.8f) << lib;
   }
   // Inside the folder the library is read, and its texture outside is not.
   library.Materials().Clear();

@@ -18,7 +18,7 @@ TEST(SampleModels, EveryFormatLoads) {
     const char* file;
     int triangles;
     const char* material;  // one the model makes, or ""
-  } cases[] = {{"tower.obj", 14, "stone"}, {"flag.md2", 4, ""},  {"flag.krm", 4, ""},
+  } cases[] = {{"tower.obj", 14, "stone"}, {"flag.md2", 4, ""},       {"flag.krm", 4, ""},
                {"bar.krs", 4, ""},         {"crate.3ds", 12, "Wood"}, {"gem.lwo", 8, "Emerald"}};
   for (const Case& c : cases) {
     TKRTMaterialLibrary library;

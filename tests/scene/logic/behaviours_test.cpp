@@ -73,7 +73,7 @@ struct TLogEffect : TKRTObjectEffect {
 };
 
 class Behaviours : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     RegisterBehaviourClasses();
     RegisterCollectionItemClass<TMoveBehaviour>();
@@ -124,11 +124,8 @@ TEST_F(Behaviours, CollectionsAcceptOnlyTheirKind) {
     const char* className;
     bool behaviour, effect;
   } cases[] = {
-      {"TMoveBehaviour", true, false},
-      {"TKRTObjectEffect", false, true},
-      {"TKRTObjectPrePostEffect", false, true},
-      {"TLogEffect", false, true},
-      {"NoSuchClass", false, false},
+      {"TMoveBehaviour", true, false}, {"TKRTObjectEffect", false, true}, {"TKRTObjectPrePostEffect", false, true},
+      {"TLogEffect", false, true},     {"NoSuchClass", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.className);

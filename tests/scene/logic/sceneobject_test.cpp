@@ -69,9 +69,9 @@ TEST(SceneObject, AbsoluteAndInverseMatricesAlongAChain) {
   b->SetScale({2, 0.5f, 3, 0});
   c->RollBy(75);
   c->SetPosition({0.5f, 7, -1, 1});
-  const TMat4f expected = Mat4fMultiply(
-      Mat4fMultiply(Mat4fMultiply(c->LocalMatrixRef(), b->LocalMatrixRef()), a->LocalMatrixRef()),
-      root.LocalMatrixRef());
+  const TMat4f expected =
+      Mat4fMultiply(Mat4fMultiply(Mat4fMultiply(c->LocalMatrixRef(), b->LocalMatrixRef()), a->LocalMatrixRef()),
+                    root.LocalMatrixRef());
   const TMat4f& abs = c->GetAbsoluteMatrix();
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_NEAR(abs[i][j], expected[i][j], 1e-4f) << i << "," << j;
@@ -137,8 +137,8 @@ TEST(SceneObject, OrientationRepairAndIgnoredZeroWrites) {
     TVector4f direction;  // written to Direction, Up stays (0, 1, 0)
     TVector4f up;
   } cases[] = {
-      {{0, 1, 0, 0}, {0, 0, -1, 0}},     // parallel: side vector from Z x Up
-      {{0, 0, 3, 0}, {0, 1, 0, 0}},      // normalised
+      {{0, 1, 0, 0}, {0, 0, -1, 0}},  // parallel: side vector from Z x Up
+      {{0, 0, 3, 0}, {0, 1, 0, 0}},   // normalised
       {{1, 1, 0, 0}, {-0.70710678f, 0.70710678f, 0, 0}},
   };
   for (const Case& c : cases) {
