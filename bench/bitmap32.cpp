@@ -6,9 +6,7 @@
 // and writing the raw pixels), with the operation given 4 times over and
 // divided by 4 so that it stands out of the noise, best of 3 runs. The end of the run prints
 // engine time / ImageMagick time per pass.
-//   tools/run32 build/default/bench/bench_bitmap32
-// Under tools/run32 the engine runs emulated while ImageMagick runs
-// natively: the ratio then overstates the engine's cost.
+//   build/default/bench/bench_bitmap32
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // The maths routines against Eigen over 1M items: matrix multiply, point
 // transform and the array forms. Each case runs as engine/NAME and
 // eigen/NAME; the end of the run prints engine time / Eigen time per case.
-//   tools/run32 build/default/bench/bench_maths
+//   build/default/bench/bench_maths
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>

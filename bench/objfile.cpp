@@ -3,9 +3,7 @@
 // /tmp) through the base mesh's load from file, against the assimp
 // command-line tool ("assimp info", Debian's assimp-utils) on the same file.
 // assimp's time is that of its whole command (start, import, statistics).
-//   tools/run32 build/default/bench/bench_objfile
-// Under tools/run32 the engine runs emulated while assimp runs natively:
-// the comparison then overstates the engine's cost.
+//   build/default/bench/bench_objfile
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -12,18 +12,18 @@ using namespace engine;
 namespace {
 
 struct Labels : TX64_SymbolAccess {
-  std::map<TDSBaseObject*, uint32_t> placed;
-  bool FixupValue(uint8_t, TDSBaseObject*, int32_t& v) override {
+  std::map<TDSBaseObject*, uint64_t> placed;
+  bool FixupValue(uint8_t, TDSBaseObject*, int64_t& v) override {
     v = -16;
     return true;
   }
-  bool Address(TDSBaseObject* s, uint32_t& a) override {
+  bool Address(TDSBaseObject* s, uint64_t& a) override {
     auto it = placed.find(s);
     if (it == placed.end()) return false;
     a = it->second;
     return true;
   }
-  bool Place(TDSBaseObject* s, uint32_t a) override { return placed.emplace(s, a).second; }
+  bool Place(TDSBaseObject* s, uint64_t a) override { return placed.emplace(s, a).second; }
 };
 
 char label;
@@ -43,7 +43,7 @@ void FillMix(TX64_Commands& c, int blocks) {
     c.EmitOp("cmp", eax, ecx);
     c.EmitOp("jl", target, {}, ckConditionalJump);
     c.EmitOp("mov.u", far, eax);
-    c.EmitOp("push", TX64_Operand::Mem(sc32, rESP, -4));
+    c.EmitOp("push", TX64_Operand::Mem(sc64, rESP, -8));
     c.EmitOp("call", target);
   }
   c.EmitOp("ret");

@@ -36,7 +36,7 @@ class TX64_CodeBlock {
   TX64_CodeBlock(platform::ExecutableMemory memory, size_t length) : memory_(std::move(memory)), length_(length) {}
 
   const uint8_t* Code() const { return memory_.Data(); }
-  uint32_t Address() const { return uint32_t(reinterpret_cast<uintptr_t>(memory_.Data())); }
+  uint64_t Address() const { return reinterpret_cast<uintptr_t>(memory_.Data()); }
   size_t Length() const { return length_; }
   size_t Capacity() const { return memory_.Size(); }
   bool Executable() const { return memory_.Sealed(); }

@@ -25,9 +25,9 @@ std::shared_ptr<IDSDebugger> GetScriptDebugger() { return DebuggerSlot(); }
 
 TX64_HostRoutines DebugHookRoutines() {
   TX64_HostRoutines r;
-  r.EnterHook = uint32_t(reinterpret_cast<uintptr_t>(&ScriptEnterHook));
-  r.LeaveHook = uint32_t(reinterpret_cast<uintptr_t>(&ScriptLeaveHook));
-  r.StatementHook = uint32_t(reinterpret_cast<uintptr_t>(&ScriptStatementHook));
+  r.EnterHook = reinterpret_cast<uintptr_t>(&ScriptEnterHook);
+  r.LeaveHook = reinterpret_cast<uintptr_t>(&ScriptLeaveHook);
+  r.StatementHook = reinterpret_cast<uintptr_t>(&ScriptStatementHook);
   return r;
 }
 
@@ -54,12 +54,12 @@ void* TDSWatcher::VariableAddress(const TDSVariable* v) const {
     if (lv < lc) {
       // The enclosing function's frame is a display entry of this one.
       int32_t r = HasHiddenResult(p->ResultType) ? 1 : 0;
-      frame = *reinterpret_cast<const uint32_t*>(uintptr_t(Frame) + 4u * uint32_t(lc - lv + 1 + r));
+      frame = *reinterpret_cast<const uintptr_t*>(Frame + uintptr_t(kScriptPointerSize) * uintptr_t(lc - lv + 1 + r));
       if (!frame) return nullptr;
     }
-    address = frame + uintptr_t(int32_t(v->Address));
+    address = frame + uintptr_t(int64_t(v->Address));
   }
-  for (int32_t k = 0; k < v->Indirection && address; ++k) address = *reinterpret_cast<const uint32_t*>(address);
+  for (int32_t k = 0; k < v->Indirection && address; ++k) address = *reinterpret_cast<const uintptr_t*>(address);
   return reinterpret_cast<void*>(address);
 }
 
@@ -283,7 +283,7 @@ enum class HookKind { Enter, Statement, Leave };
 
 // Calls the debugger; what it raises is returned, not thrown, since the
 // caller is compiled script code.
-std::exception_ptr CallDebugger(HookKind kind, TDSBaseObject* block, uint32_t frame, int32_t line,
+std::exception_ptr CallDebugger(HookKind kind, TDSBaseObject* block, uintptr_t frame, int32_t line,
                                 int32_t column) noexcept {
   try {
     std::shared_ptr<IDSDebugger> debugger = GetScriptDebugger();  // kept alive for the call
@@ -316,16 +316,16 @@ void EndRunWith(std::exception_ptr error) {
 
 }  // namespace
 
-extern "C" void ENGINE_SCRIPT_CALL ScriptEnterHook(TDSBaseObject* block, uint32_t frame) {
+extern "C" void ENGINE_SCRIPT_CALL ScriptEnterHook(TDSBaseObject* block, uintptr_t frame) {
   EndRunWith(CallDebugger(HookKind::Enter, block, frame, 0, 0));
 }
 
-extern "C" void ENGINE_SCRIPT_CALL ScriptStatementHook(TDSBaseObject* block, uint32_t frame, int32_t column,
+extern "C" void ENGINE_SCRIPT_CALL ScriptStatementHook(TDSBaseObject* block, uintptr_t frame, int32_t column,
                                                        int32_t line) {
   EndRunWith(CallDebugger(HookKind::Statement, block, frame, line, column));
 }
 
-extern "C" void ENGINE_SCRIPT_CALL ScriptLeaveHook(TDSBaseObject* block, uint32_t frame) {
+extern "C" void ENGINE_SCRIPT_CALL ScriptLeaveHook(TDSBaseObject* block, uintptr_t frame) {
   EndRunWith(CallDebugger(HookKind::Leave, block, frame, 0, 0));
 }
 

@@ -8,11 +8,11 @@
 // debugger may keep the script waiting there (stepping) and reads and
 // writes the script's variables through the watcher.
 //
-// Argument order (stdcall, as the generated code pushes them):
+// Arguments:
 //   ScriptEnterHook(block, frame), ScriptLeaveHook(block, frame),
 //   ScriptStatementHook(block, frame, column, line).
 // `block` is the program block that was current when the statement was
-// compiled; `frame` is the function's EBP.
+// compiled; `frame` is the function's frame pointer (RBP).
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,7 @@ using TDSWatchValue = std::variant<std::monostate, int64_t, uint64_t, double, bo
 // The running frame of one hook call. Valid only during that call.
 class TDSWatcher {
  public:
-  TDSWatcher(uint32_t frame, TDSBaseObject* block, int32_t line, int32_t column)
+  TDSWatcher(uintptr_t frame, TDSBaseObject* block, int32_t line, int32_t column)
       : Frame(frame), Block(block), Line(line), Column(column) {}
 
   // The program of Block.
@@ -53,7 +53,7 @@ class TDSWatcher {
   // variable not visible from here or not yet declared.
   void* VariableAddress(const TDSVariable* variable) const;
 
-  uint32_t Frame = 0;              // EBP of the running function
+  uintptr_t Frame = 0;             // frame pointer (RBP) of the running function
   TDSBaseObject* Block = nullptr;  // the block the statement was compiled in; not owned
   int32_t Line = 0;                // of the statement; 0 on enter and leave
   int32_t Column = 0;
@@ -78,9 +78,9 @@ TX64_HostRoutines DebugHookRoutines();
 // An exception raised by the debugger escapes the innermost script run
 // (see faults.h); with no run on the stack it is logged.
 extern "C" {
-void ENGINE_SCRIPT_CALL ScriptEnterHook(TDSBaseObject* block, uint32_t frame);
-void ENGINE_SCRIPT_CALL ScriptStatementHook(TDSBaseObject* block, uint32_t frame, int32_t column, int32_t line);
-void ENGINE_SCRIPT_CALL ScriptLeaveHook(TDSBaseObject* block, uint32_t frame);
+void ENGINE_SCRIPT_CALL ScriptEnterHook(TDSBaseObject* block, uintptr_t frame);
+void ENGINE_SCRIPT_CALL ScriptStatementHook(TDSBaseObject* block, uintptr_t frame, int32_t column, int32_t line);
+void ENGINE_SCRIPT_CALL ScriptLeaveHook(TDSBaseObject* block, uintptr_t frame);
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/exec_memory.h"
+#include "script/x86commands.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -25,19 +26,20 @@ namespace {
 
 // One run on the stack. The gate reads and writes the first two fields.
 struct ScriptRunRecord {
-  uint32_t SavedEsp = 0;    // the gate's stack pointer while script code runs; 0 before
-  uint16_t FpuControl = 0;  // the host's FPU control word, restored after a fault
+  uint64_t SavedRsp = 0;    // the gate's stack pointer while script code runs; 0 before
+  uint16_t FpuControl = 0;  // the host's FPU control word, restored after the run
   uint16_t Unused = 0;
   ScriptRunRecord* Previous = nullptr;
   // Filled by the signal handler.
   int Signal = 0;
   int SignalCode = 0;
-  uint32_t FaultInstruction = 0;
-  uint32_t FaultAddress = 0;
+  uint64_t FaultInstruction = 0;
+  uint64_t FaultAddress = 0;
+  uint8_t TrapReason = 0;  // the reason byte of a failed check, 0 for other faults
   // Filled by AbortInnermostRun.
   std::exception_ptr Error;
 };
-static_assert(offsetof(ScriptRunRecord, SavedEsp) == 0 && offsetof(ScriptRunRecord, FpuControl) == 4,
+static_assert(offsetof(ScriptRunRecord, SavedRsp) == 0 && offsetof(ScriptRunRecord, FpuControl) == 8,
               "the run gate addresses these fields by offset");
 
 // Gate results.
@@ -50,52 +52,58 @@ thread_local int t_runDepth = 0;
 
 // ---- the gate -----------------------------------------------------------------
 //
-// int engine_ScriptRunGate(uint32_t entry, ScriptRunRecord* run)   (cdecl)
-//   Saves the callee-saved registers and the FPU control word, records ESP
-//   in run->SavedEsp and calls entry. Returns 0 when the script returns.
-// engine_ScriptRunResume: entered with ESP = run->SavedEsp, ECX = run and
+// int engine_ScriptRunGate(uint64_t entry, ScriptRunRecord* run)
+//   Saves the callee-saved registers and the FPU control word, records RSP
+//   (16-byte aligned) in run->SavedRsp and calls entry. Returns 0 when the
+//   script returns.
+// engine_ScriptRunResume: entered with RSP = run->SavedRsp, RCX = run and
 //   EAX = the gate result; resets the FPU (the script may have left values
-//   on its stack) and returns EAX from the gate.
-// void engine_ScriptRunAbort(ScriptRunRecord* run, int result)   (cdecl)
+//   on its stack), restores the control word and returns EAX from the gate.
+//   The normal return passes here too.
+// void engine_ScriptRunAbort(ScriptRunRecord* run, int result)
 //   Cuts the stack back to the gate and resumes there.
 
 extern "C" {
-int engine_ScriptRunGate(uint32_t entry, ScriptRunRecord* run);
+int engine_ScriptRunGate(uint64_t entry, ScriptRunRecord* run);
 [[noreturn]] void engine_ScriptRunAbort(ScriptRunRecord* run, int result);
 extern char engine_ScriptRunResume[];
 }
 
-#if defined(__i386__)
+#if defined(__x86_64__)
 asm(R"(
   .text
   .globl engine_ScriptRunGate
   .hidden engine_ScriptRunGate
   .type engine_ScriptRunGate, @function
 engine_ScriptRunGate:
-  pushl %ebp
-  movl %esp, %ebp
-  pushl %ebx
-  pushl %esi
-  pushl %edi
-  movl 12(%ebp), %ecx
-  fnstcw 4(%ecx)
-  movl %esp, (%ecx)
-  call *8(%ebp)
-  movl 12(%ebp), %ecx
-  movl (%ecx), %esp
+  pushq %rbp
+  movq %rsp, %rbp
+  pushq %rbx
+  pushq %r12
+  pushq %r13
+  pushq %r14
+  pushq %r15
+  subq $8, %rsp
+  movq %rsi, %r12
+  fnstcw 8(%r12)
+  movq %rsp, (%r12)
+  call *%rdi
+  movq %r12, %rcx
+  movq (%rcx), %rsp
   xorl %eax, %eax
-  jmp 1f
   .globl engine_ScriptRunResume
   .hidden engine_ScriptRunResume
 engine_ScriptRunResume:
   cld
   fninit
-  fldcw 4(%ecx)
-1:
-  popl %edi
-  popl %esi
-  popl %ebx
-  popl %ebp
+  fldcw 8(%rcx)
+  addq $8, %rsp
+  popq %r15
+  popq %r14
+  popq %r13
+  popq %r12
+  popq %rbx
+  popq %rbp
   ret
   .size engine_ScriptRunGate, .-engine_ScriptRunGate
 
@@ -103,14 +111,16 @@ engine_ScriptRunResume:
   .hidden engine_ScriptRunAbort
   .type engine_ScriptRunAbort, @function
 engine_ScriptRunAbort:
-  movl 4(%esp), %ecx
-  movl 8(%esp), %eax
-  movl (%ecx), %esp
+  movq %rdi, %rcx
+  movl %esi, %eax
+  movq (%rcx), %rsp
   jmp engine_ScriptRunResume
   .size engine_ScriptRunAbort, .-engine_ScriptRunAbort
+  .section .note.GNU-stack,"",@progbits
+  .text
 )");
 #else
-#error "generated script code is 32-bit x86"
+#error "generated script code is x86-64"
 #endif
 
 // ---- signal handlers --------------------------------------------------------------
@@ -145,22 +155,25 @@ void ChainFault(int sig, siginfo_t* info, void* context) {
 
 void FaultHandler(int sig, siginfo_t* info, void* context) {
   auto* uc = static_cast<ucontext_t*>(context);
-  auto eip = uint32_t(uc->uc_mcontext.gregs[REG_EIP]);
+  auto rip = uint64_t(uc->uc_mcontext.gregs[REG_RIP]);
+  const auto* code = reinterpret_cast<const uint8_t*>(uintptr_t(rip));
   ScriptRunRecord* run = t_innermostRun;
-  if (!run || run->SavedEsp == 0 ||
-      !platform::ExecutableMemory::IsSealedCode(reinterpret_cast<const void*>(uintptr_t(eip)))) {
+  if (!run || run->SavedRsp == 0 || !platform::ExecutableMemory::IsSealedCode(code)) {
     ChainFault(sig, info, context);
     return;
   }
   run->Signal = sig;
   run->SignalCode = info ? info->si_code : 0;
-  run->FaultInstruction = eip;
-  run->FaultAddress = info ? uint32_t(reinterpret_cast<uintptr_t>(info->si_addr)) : 0;
+  run->FaultInstruction = rip;
+  run->FaultAddress = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
+  // A failed check: "ud2" followed by its reason byte, in the same block.
+  if (sig == SIGILL && code[0] == 0x0F && code[1] == 0x0B && platform::ExecutableMemory::IsSealedCode(code + 2))
+    run->TrapReason = code[2];
   // Resume at the gate of the innermost run when the handler returns.
-  uc->uc_mcontext.gregs[REG_ESP] = greg_t(run->SavedEsp);
-  uc->uc_mcontext.gregs[REG_ECX] = greg_t(reinterpret_cast<uintptr_t>(run));
-  uc->uc_mcontext.gregs[REG_EAX] = kRunFaulted;
-  uc->uc_mcontext.gregs[REG_EIP] = greg_t(reinterpret_cast<uintptr_t>(engine_ScriptRunResume));
+  uc->uc_mcontext.gregs[REG_RSP] = greg_t(run->SavedRsp);
+  uc->uc_mcontext.gregs[REG_RCX] = greg_t(reinterpret_cast<uintptr_t>(run));
+  uc->uc_mcontext.gregs[REG_RAX] = kRunFaulted;
+  uc->uc_mcontext.gregs[REG_RIP] = greg_t(reinterpret_cast<uintptr_t>(engine_ScriptRunResume));
 }
 
 // The alternate stack of a thread: a stack overflow in script code leaves
@@ -219,18 +232,20 @@ namespace {
 
 std::string FaultMessage(const ScriptRunRecord& run) {
   char text[160];
+  if (run.TrapReason == kTrapDivisionByZero) return "Division by zero";
   switch (run.Signal) {
     case SIGFPE:
-      std::snprintf(text, sizeof text, "Integer division by zero or overflow at address %08X in script code",
-                    unsigned(run.FaultInstruction));
+      std::snprintf(text, sizeof text, "Integer division by zero or overflow at address %016llX in script code",
+                    static_cast<unsigned long long>(run.FaultInstruction));
       break;
     case SIGILL:
-      std::snprintf(text, sizeof text, "Invalid instruction at address %08X in script code",
-                    unsigned(run.FaultInstruction));
+      std::snprintf(text, sizeof text, "Invalid instruction at address %016llX in script code",
+                    static_cast<unsigned long long>(run.FaultInstruction));
       break;
     default:
-      std::snprintf(text, sizeof text, "Access violation at address %08X in script code, accessing address %08X",
-                    unsigned(run.FaultInstruction), unsigned(run.FaultAddress));
+      std::snprintf(text, sizeof text, "Access violation at address %016llX in script code, accessing address %016llX",
+                    static_cast<unsigned long long>(run.FaultInstruction),
+                    static_cast<unsigned long long>(run.FaultAddress));
       break;
   }
   return text;
@@ -238,7 +253,7 @@ std::string FaultMessage(const ScriptRunRecord& run) {
 
 }  // namespace
 
-void RunScriptCode(uint32_t entry) {
+void RunScriptCode(uint64_t entry) {
   if (!entry) return;
   InstallScriptFaultHandlers();
   ScriptRunRecord run;
@@ -255,20 +270,13 @@ void RunScriptCode(uint32_t entry) {
 
 void AbortInnermostRun(std::exception_ptr error) {
   ScriptRunRecord* run = t_innermostRun;
-  if (!run || run->SavedEsp == 0) return;
+  if (!run || run->SavedRsp == 0) return;
   run->Error = std::move(error);
 #if defined(__SANITIZE_ADDRESS__)
   // As for longjmp: the frames being cut off must not stay poisoned.
   __asan_handle_no_return();
 #endif
   engine_ScriptRunAbort(run, kRunAborted);
-}
-
-extern "C" void ENGINE_SCRIPT_CALL ScriptDivisionByZero() {
-  // Made in its own statement: temporaries of a call that does not return
-  // would never be destroyed.
-  std::exception_ptr error = std::make_exception_ptr(EDSScriptFault("Division by zero"));
-  AbortInnermostRun(std::move(error));
 }
 
 }  // namespace engine

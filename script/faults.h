@@ -6,9 +6,9 @@
 // gate of the innermost run on this thread with the stack cut back:
 //   - a SIGSEGV, SIGBUS, SIGILL or SIGFPE whose instruction lies in
 //     generated code (the handler runs on an alternate stack and redirects
-//     the interrupted context to the gate);
-//   - ScriptDivisionByZero, which generated code calls before dividing by
-//     zero;
+//     the interrupted context to the gate); a check that fails in generated
+//     code (a zero divisor) executes "ud2" followed by a reason byte, and
+//     the handler reports the reason;
 //   - AbortInnermostRun, for host routines called from script code (the
 //     debugger hooks) whose C++ exception must escape the run: compiled
 //     frames have no unwind information, so an exception cannot pass them.
@@ -30,10 +30,10 @@ namespace engine {
 
 ENGINE_EXCEPTION(EDSScriptFault, Exception);
 
-// Calls the stdcall entry point (no arguments) of generated code. Returns
+// Calls the entry point (no arguments) of generated code. Returns
 // when the code returns; raises EDSScriptFault or the exception handed to
 // AbortInnermostRun when the run ended early. Runs nest.
-void RunScriptCode(uint32_t entry);
+void RunScriptCode(uint64_t entry);
 
 // Installs the fault handlers (once per process) and an alternate signal
 // stack for the calling thread (once per thread). RunScriptCode does this
@@ -47,11 +47,5 @@ int ScriptRunDepth();
 // when no run is on the stack. Call it with no other C++ objects alive in
 // the calling frames up to the script code.
 void AbortInnermostRun(std::exception_ptr error);
-
-extern "C" {
-// Called by generated code when a divisor is zero: ends the run with
-// "Division by zero". Returns only when no run is on the stack.
-void ENGINE_SCRIPT_CALL ScriptDivisionByZero();
-}
 
 }  // namespace engine

@@ -148,9 +148,9 @@ double ClockIntervalStep(const TXDateTimeManager* clock, double elapsedSeconds, 
 // ---------------------------------------------------------------------------
 // SFEncodeDT
 
-extern "C" __attribute__((visibility("default"), used)) double __attribute__((stdcall, force_align_arg_pointer))
-SFEncodeDT(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, uint32_t second,
-           uint32_t milliSecond) {
+extern "C" __attribute__((visibility("default"), used)) double SFEncodeDT(uint32_t year, uint32_t month, uint32_t day,
+                                                                          uint32_t hour, uint32_t minute,
+                                                                          uint32_t second, uint32_t milliSecond) {
   using namespace engine;
   TDateTime date = 0, time = 0;
   if (!TryEncodeDate(uint16_t(year), uint16_t(month), uint16_t(day), date)) return 0;

@@ -125,11 +125,8 @@ double ClockIntervalStep(const TXDateTimeManager* clock, double elapsedSeconds, 
 }  // namespace engine
 
 // Exported by the program under this name (the symbol is in its dynamic
-// symbol table): seven 32-bit stack arguments of which the low 16 bits are
-// used, removed by the callee; the date-time value comes back in the FPU
-// return register. An invalid date gives 0; an invalid time gives the date
-// alone.
-// The caller's stack may be aligned to 4 bytes only.
-extern "C" double __attribute__((stdcall, force_align_arg_pointer))
-SFEncodeDT(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, uint32_t second,
-           uint32_t milliSecond);
+// symbol table), a plain C function: seven 32-bit arguments of which the
+// low 16 bits are used; the date-time value comes back as a double. An
+// invalid date gives 0; an invalid time gives the date alone.
+extern "C" double SFEncodeDT(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
+                             uint32_t second, uint32_t milliSecond);

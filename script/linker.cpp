@@ -10,9 +10,14 @@ namespace {
 
 bool HasHiddenResult(const TDSTypeBase* t) { return t && (IsClassType(t) || IsStringType(t) || IsArrayType(t)); }
 
-int64_t RoundUp4(int64_t n) { return (n + 3) / 4 * 4; }
+// Bytes of a slot in the frame: locals and parameters take whole slots.
+constexpr int64_t kSlot = kScriptPointerSize;
+// The return address and the caller's RBP lie between RBP and the display.
+constexpr int64_t kLinkBytes = 2 * kSlot;
 
-TX64_Operand Reg32(uint8_t index) { return TX64_Operand::Reg(sc32, index); }
+int64_t RoundUpSlots(int64_t n) { return (n + kSlot - 1) / kSlot * kSlot; }
+
+TX64_Operand Reg64(uint8_t index) { return TX64_Operand::Reg(sc64, index); }
 
 // An immediate that assembly fills from the program (LocalSize, ArgumentEnd).
 TX64_Operand ProgramImm(uint8_t size, uint8_t fixup, TDSProgram* p) {
@@ -33,8 +38,8 @@ void LayoutBlock(TDSProgramBlock* block, int64_t& total) {
   if (!block) return;
   for (int i = 0; i < block->VariableCount(); ++i) {
     TDSVariable* v = block->GetVariable(i);
-    total += RoundUp4(v->Size());
-    if (!v->SetAddress(uint32_t(int32_t(-total)))) return;
+    total += RoundUpSlots(v->Size());
+    if (!v->SetAddress(uint64_t(-total))) return;
   }
   for (int i = 0; i < block->BlockCount(); ++i) LayoutBlock(block->GetBlock(i), total);
 }
@@ -50,12 +55,12 @@ bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream) {
   if (Items.empty() || Items.back().Kind != ckReturn)
     if (!ExitFunction(p, false)) return false;
   // The LocalSize immediate keeps 4 bytes even when it is 0.
-  if (!stream.EmitOp("push", Reg32(rEBP)) || !stream.EmitOp("mov.u", Reg32(rEBP), Reg32(rESP)) ||
-      !stream.EmitOp("i.sub", Reg32(rESP), ProgramImm(sc32, fxLocalSize, p)))
+  if (!stream.EmitOp("push", Reg64(rEBP)) || !stream.EmitOp("mov.u", Reg64(rEBP), Reg64(rESP)) ||
+      !stream.EmitOp("i.sub", Reg64(rESP), ProgramImm(sc32, fxLocalSize, p)))
     return false;
   for (const TX64_Command& c : Items) {
     if (c.Kind == ckReturn) {
-      if (!stream.EmitOp("mov.u", Reg32(rESP), Reg32(rEBP)) || !stream.EmitOp("pop", Reg32(rEBP)) ||
+      if (!stream.EmitOp("mov.u", Reg64(rESP), Reg64(rEBP)) || !stream.EmitOp("pop", Reg64(rEBP)) ||
           !stream.EmitOp("ret", ProgramImm(sc16, fxArgumentEnd, p)))
         return false;
     } else if (!stream.Emit(c)) {
@@ -72,10 +77,10 @@ bool TX64_LinkerProg::Layout() {
 
   // The argument area first: one that "ret" cannot remove fails the layout
   // before anything is changed.
-  int64_t argumentEnd = 4 * int64_t(p->Level() + h);
+  int64_t argumentEnd = kSlot * int64_t(p->Level() + h);
   for (int i = 0; i < p->ParameterCount(); ++i) {
     TDSVariable* v = p->GetParameter(i);
-    if (!IsHiddenResultParameter(p, v)) argumentEnd += RoundUp4(v->Size());
+    if (!IsHiddenResultParameter(p, v)) argumentEnd += ArgumentStackBytes(v->Size());
   }
   if (argumentEnd > kMaxArgumentEnd) return false;
 
@@ -83,23 +88,23 @@ bool TX64_LinkerProg::Layout() {
   int64_t total = 0;
   for (int i = 0; i < p->VariableCount(); ++i) {
     TDSVariable* v = p->GetVariable(i);
-    total += RoundUp4(v->Size());
-    if (total > INT32_MAX || !v->SetAddress(uint32_t(int32_t(-total)))) return false;
+    total += RoundUpSlots(v->Size());
+    if (total > INT32_MAX || !v->SetAddress(uint64_t(-total))) return false;
   }
   LayoutBlock(p->RootBlock, total);
   if (total > INT32_MAX) return false;
   p->SetLocalSize(int32_t(total));
 
   // Parameters, above the display.
-  int64_t b = 4 * int64_t(p->Level() + h);
+  int64_t b = kSlot * int64_t(p->Level() + h);
   for (int i = 0; i < p->ParameterCount(); ++i) {
     TDSVariable* v = p->GetParameter(i);
     if (IsHiddenResultParameter(p, v)) {
-      if (!v->SetAddress(8)) return false;
+      if (!v->SetAddress(uint64_t(kLinkBytes))) return false;
       continue;
     }
-    if (!v->SetAddress(uint32_t(b + 8))) return false;
-    b += RoundUp4(v->Size());
+    if (!v->SetAddress(uint64_t(b + kLinkBytes))) return false;
+    b += ArgumentStackBytes(v->Size());
   }
   p->SetArgumentEnd(int32_t(b));
   return true;

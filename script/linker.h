@@ -2,19 +2,20 @@
 // generator works, then one executable block for the outermost program and
 // everything compiled inside it.
 //
-// Frame of a generated function (EBP-relative; L its nesting level, h 1
-// when its result is a class, String or array):
-//   EBP + 8 + 4(L + h) and up   parameters, first lowest, each rounded to 4
-//   EBP + 8 + 4h + 4(d - 1)     display entry d = 1..L: the frame d levels out
-//   EBP + 8 (h = 1)             hidden pointer to the caller's result variable
-//   EBP + 4                     return address
-//   EBP + 0                     caller's EBP
-//   EBP - LocalSize .. EBP - 1  locals of every block, each with its own slot
+// Frame of a generated function (RBP-relative; L its nesting level, h 1
+// when its result is a class, String or array; every slot 8 bytes):
+//   RBP + 16 + 8(L + h) and up  parameters, first lowest, each in whole 8-byte slots
+//   RBP + 16 + 8h + 8(d - 1)    display entry d = 1..L: the frame d levels out
+//   RBP + 16 (h = 1)            hidden pointer to the caller's result variable
+//   RBP + 8                     return address
+//   RBP + 0                     caller's RBP
+//   RBP - LocalSize .. RBP - 1  locals of every block, each with its own slots
 // The callee removes display, hidden pointer and parameters ("ret
-// ArgumentEnd").
+// ArgumentEnd"). Script functions call each other this way; native routines
+// are called with the platform's convention instead (nativeshape.h).
 //
 // The "result" parameter of a function with a hidden result IS the hidden
-// slot: it is laid out at EBP + 8 and takes no room among the parameters.
+// slot: it is laid out at RBP + 16 and takes no room among the parameters.
 // A caller pushes the result variable's address once (TX64_Commands::Call)
 // and pushes no argument for "result".
 #pragma once

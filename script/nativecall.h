@@ -1,20 +1,29 @@
 // The boundary between compiled script code and the host's native routines.
 //
-// Compiled code calls natives with the stdcall convention and does not keep
-// the stack 16-byte aligned, and its frames carry no unwind information.
-// Every native therefore
-//   - is declared `extern "C" ENGINE_SCRIPT_CALL` (stdcall, and the stack is
-//     realigned on entry so SSE code in libraries does not fault), and
+// Compiled code calls natives as plain C functions of the System V AMD64
+// convention: integer, pointer and String arguments in rdi, rsi, rdx, rcx,
+// r8, r9 and then on the stack, Float arguments in xmm0-xmm7, a Float result
+// in xmm0, the hidden result pointer (String, record and array results)
+// first. The stack is 16-byte aligned at every call. Compiled frames carry no
+// unwind information, so every native
+//   - is declared `extern "C" ENGINE_SCRIPT_CALL` (a marker only: the
+//     convention is the platform's own), and
 //   - runs its body inside NativeGuard, which catches every C++ exception,
 //     reports it and returns 0, False, 0.0 or the empty string instead.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <type_traits>
 
 namespace engine {
 
-#define ENGINE_SCRIPT_CALL __attribute__((stdcall, force_align_arg_pointer))
+// Marks a routine that compiled script code calls.
+#define ENGINE_SCRIPT_CALL
+
+// Bytes of an address in compiled code: a pointer, a String slot, a "var"
+// parameter, a display entry, a hidden result pointer, a stack slot.
+inline constexpr int32_t kScriptPointerSize = 8;
 
 // Reports an exception caught at the native boundary as an error line.
 void ReportNativeFault(const char* routine, const char* what) noexcept;

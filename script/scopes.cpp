@@ -93,7 +93,7 @@ bool TDSTypeArray::ValidBounds(const TDSTypeBase* elementType, int32_t low, int3
 }
 
 int32_t TDSTypeArray::Size() const {
-  if (Indirection) return 4;
+  if (Indirection) return kScriptPointerSize;
   if (!ElementType) return 0;
   int64_t size = int64_t(ElementType->Size()) * (int64_t(High) - Low + 1);
   return size > INT32_MAX ? INT32_MAX : int32_t(size);
@@ -123,7 +123,7 @@ void TDSTypeClass::Seal() {
   int64_t size = 0;
   for (TDSBaseObject* field : Variables) {
     field->Seal();
-    field->SetAddress(uint32_t(size));
+    field->SetAddress(uint64_t(size));
     size += field->Size();
   }
   const int64_t align = AlignCodeToBytes(Alignment) > 0 ? AlignCodeToBytes(Alignment) : 1;
@@ -194,12 +194,12 @@ TDSTypeCompileBase* TDSTypeClass::CreateNestedFunction(const std::string& name, 
 
 namespace {
 
-uint32_t EntryPoint(const void* routine) { return uint32_t(reinterpret_cast<uintptr_t>(routine)); }
+uint64_t EntryPoint(const void* routine) { return reinterpret_cast<uintptr_t>(routine); }
 
 }  // namespace
 
 TDSTypeString::TDSTypeString(TDSTypeBase* booleanType)
-    : TDSTypeBase("String", nullptr, dsfGlobal, TDSTypeKind::String, false, 4) {
+    : TDSTypeBase("String", nullptr, dsfGlobal, TDSTypeKind::String, false, kScriptPointerSize) {
   constexpr uint16_t kMethodFlags = dsfMethod | dsfReadOnly;
   // self by reference for the changing routines, read-only by value for
   // the comparisons; the source is always read-only.
@@ -234,7 +234,7 @@ namespace {
 
 // The ten built-in types, made once and shared by every unit.
 struct BuiltinTypes {
-  TDSTypeBase pointer{"Pointer", nullptr, dsfGlobal, TDSTypeKind::Pointer, false, 4};
+  TDSTypeBase pointer{"Pointer", nullptr, dsfGlobal, TDSTypeKind::Pointer, false, kScriptPointerSize};
   TDSTypeBase boolean{"Boolean", nullptr, dsfGlobal, TDSTypeKind::Boolean, false, 1};
   TDSTypeBase charType{"Char", nullptr, dsfGlobal, TDSTypeKind::Integer, true, 1};
   TDSTypeBase byte{"Byte", nullptr, dsfGlobal, TDSTypeKind::Integer, false, 1};

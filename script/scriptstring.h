@@ -1,7 +1,7 @@
 // The reference-counted string shared by compiled scripts, the String type's
 // operator methods and the native routines.
 //
-// A script String is one 4-byte slot holding a pointer to the characters;
+// A script String is one 8-byte slot holding a pointer to the characters;
 // a null pointer is the empty string. A header just before the characters
 // holds the reference count and the length, and the characters end with a
 // zero byte, so the count is found from the character pointer alone.
@@ -10,7 +10,7 @@
 // Sections:
 //   TScriptStringRef   a borrowed character pointer (how natives receive Strings)
 //   TScriptString      the owning slot (how natives return and keep Strings)
-//   host routines      stdcall entry points the compiled code calls
+//   host routines      entry points the compiled code calls
 #pragma once
 
 #include <cstdint>
@@ -69,9 +69,7 @@ class TScriptString {
 
 static_assert(sizeof(TScriptString) == sizeof(void*), "a String slot is one pointer");
 static_assert(sizeof(TScriptStringRef) == sizeof(void*), "a String argument is one pointer");
-#if defined(__i386__)
-static_assert(sizeof(TScriptString) == 4, "compiled code stores Strings in 4-byte slots");
-#endif
+static_assert(sizeof(TScriptString) == kScriptPointerSize, "compiled code stores Strings in pointer-sized slots");
 
 // Strings allocated and not yet freed, for leak checks.
 int32_t ScriptStringLiveCount();
@@ -80,8 +78,8 @@ int32_t ScriptStringLiveCount();
 // a string that is the start of a longer one sorts first.
 int ScriptStringCompare(TScriptStringRef a, TScriptStringRef b);
 
-// Host routines of the String type, called by compiled code with the
-// stdcall convention; self by reference for the changing ones.
+// Host routines of the String type, called by compiled code; self by
+// reference for the changing ones.
 extern "C" {
 void ENGINE_SCRIPT_CALL ScriptStringRelease(TScriptString* self);
 // Takes one more reference on the characters a slot points to: the slot,

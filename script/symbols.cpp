@@ -97,7 +97,7 @@ int32_t TDSBaseObject::Level() const { return Owner ? Owner->Level() : 0; }
 
 void TDSBaseObject::Notify(TDSBaseObject*) {}
 
-bool TDSBaseObject::SetAddress(uint32_t address) {
+bool TDSBaseObject::SetAddress(uint64_t address) {
   if (HasFlag(dsfAddressSet)) return false;
   Address = address;
   Flags |= dsfAddressSet;
@@ -198,7 +198,7 @@ const void* TDSConstant::ValueAddress() const {
   }
 }
 
-uint32_t TDSConstant::ValueBits() const {
+uint64_t TDSConstant::ValueBits() const {
   switch (DataType ? DataType->TypeKind : TDSTypeKind::None) {
     case TDSTypeKind::Integer:
       return uint32_t(IntValue);
@@ -210,7 +210,7 @@ uint32_t TDSConstant::ValueBits() const {
     case TDSTypeKind::Boolean:
       return BoolValue;
     default:
-      return uint32_t(reinterpret_cast<uintptr_t>(StringValue.Data()));
+      return reinterpret_cast<uintptr_t>(StringValue.Data());
   }
 }
 
@@ -320,7 +320,7 @@ bool TDSLabel::MarkPlaced() {
 }
 
 TDSFunction::TDSFunction(std::string name, TDSBaseObject* owner, uint16_t flags, uint8_t functionKind,
-                         TDSTypeBase* resultType, uint32_t address)
+                         TDSTypeBase* resultType, uint64_t address)
     : TDSLabel(std::move(name), owner, flags), ResultType(resultType), FunctionKind(functionKind) {
   if (address) SetAddress(address);
 }

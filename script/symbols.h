@@ -142,7 +142,7 @@ class TDSBaseObject {
   virtual int32_t Size() const { return 0; }
   // A symbol being destroyed tells its owner, which drops it from its lists.
   virtual void Notify(TDSBaseObject* removed);
-  bool SetAddress(uint32_t address);
+  bool SetAddress(uint64_t address);
   virtual uint8_t Kind() const { return skNone; }
   virtual std::string Describe() const { return {}; }
   virtual void Seal() { Flags |= dsfSealed; }
@@ -166,7 +166,10 @@ class TDSBaseObject {
   TDSBaseObject* Owner = nullptr;  // the scope whose lists own this symbol; not owned
   int32_t Indirection = 0;         // addresses to follow to reach the value
   uint16_t Flags = 0;
-  uint32_t Address = 0;  // valid once dsfAddressSet is set
+  // Valid once dsfAddressSet is set: an absolute address (host variables,
+  // functions, labels), a frame offset (locals and parameters, sign-extended)
+  // or a field offset (record fields).
+  uint64_t Address = 0;
 
  protected:
   // Searches this symbol's own lists (step 1 of Find).
@@ -196,8 +199,9 @@ class TDSConstant : public TDSBaseDataObject {
   // Where the value lies for an immediate or memory operand: IntValue,
   // FloatValue or BoolValue by the type's kind, else the String slot.
   const void* ValueAddress() const;
-  // The value as one 32-bit word (the single's bits, the text pointer).
-  uint32_t ValueBits() const;
+  // The value as compiled code holds it: a 32-bit word zero-extended (an
+  // integer, the single's bits, a Boolean) or the 64-bit text pointer.
+  uint64_t ValueBits() const;
 
   std::string Text;  // the value as text
   int32_t IntValue = 0;
@@ -229,7 +233,7 @@ class TDSTypeBase : public TDSBaseObject {
   TDSTypeBase(std::string name, TDSBaseObject* owner, uint16_t flags, TDSTypeKind typeKind = TDSTypeKind::None,
               bool isSigned = false, int32_t size = 0);
   ~TDSTypeBase() override;
-  int32_t Size() const override { return Indirection == 0 ? DataSize : 4; }
+  int32_t Size() const override { return Indirection == 0 ? DataSize : kScriptPointerSize; }
   uint8_t Kind() const override { return skType; }
   std::string Describe() const override { return Name; }
   void Notify(TDSBaseObject* removed) override;
@@ -292,7 +296,7 @@ class TDSFunction : public TDSLabel {
  public:
   // A function created with an address (a native entry point) has it set.
   TDSFunction(std::string name, TDSBaseObject* owner, uint16_t flags, uint8_t functionKind, TDSTypeBase* resultType,
-              uint32_t address = 0);
+              uint64_t address = 0);
   ~TDSFunction() override;
   uint8_t Kind() const override { return skFunction; }
   std::string Describe() const override;

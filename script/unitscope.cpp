@@ -333,7 +333,7 @@ TDSFunction* TDSUnit::CreateFunction(const std::string& declaration, const void*
     if (!resultType) return nullptr;
   }
   auto function = std::make_unique<TDSFunction>(name, this, kMadeFlags, functionKind, resultType,
-                                                uint32_t(reinterpret_cast<uintptr_t>(address)));
+                                                reinterpret_cast<uintptr_t>(address));
   for (const TDSVariableInfo& p : params)
     if (!function->AddParameter(p.Name, uint16_t(p.Flags | dsfParameter), 0, 0, 0, p.Type)) return nullptr;
   // Whatever follows the header (";", calling-convention words) is ignored.
@@ -385,7 +385,7 @@ TDSVariable* TDSUnit::CreateVariable(const std::string& name, TDSTypeBase* type,
 
 TDSVariable* TDSUnit::CreateHostVariable(const std::string& name, TDSTypeBase* type, void* address) {
   TDSVariable* v = CreateVariable(name, type, 0);
-  if (v) v->SetAddress(uint32_t(reinterpret_cast<uintptr_t>(address)));
+  if (v) v->SetAddress(reinterpret_cast<uintptr_t>(address));
   return v;
 }
 

@@ -4,12 +4,17 @@
 // is encoded here; the encoder (x86encoder.h) turns a finished list into
 // bytes.
 //
-// Register conventions of the generated code: EAX carries values and
-// function results, ECX the second operand or a computed address, EDX the
-// high half of products and the remainder; EBP is the frame pointer.
-// Floating-point values go through the FPU stack, results in ST(0). Script
-// variables live in the frame (negative offsets from EBP), in an outer
-// function's frame reached through the display, or at absolute addresses.
+// Register conventions of the generated code: EAX (RAX) carries values and
+// function results, ECX (RCX) the second operand or a computed address, EDX
+// the high half of products and the remainder; RBP is the frame pointer.
+// Script values are 32 bits at most but addresses are 64: pointer slots,
+// Strings, display entries and the hidden result pointer take 8 bytes.
+// Floating-point values go through the FPU stack, script function results
+// in ST(0). Script variables live in the frame (negative offsets from RBP),
+// in an outer function's frame reached through the display, or at absolute
+// addresses (host variables, reached through a register loaded with the
+// address). Native routines are called with the System V convention
+// (nativeshape.h): R10 and R11 serve that call sequence only.
 //
 // Every emission operation returns false when a precondition fails or an
 // operand combination has no table row; the code generator then reports an
@@ -20,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/nativeshape.h"
 #include "script/x86table.h"
 
 namespace engine {
@@ -35,16 +41,22 @@ class TDSVariable;
 // out as the debugger hooks of debughooks.h. Debug compiles are refused
 // while they are unset. The identity is the program block being compiled.
 struct TX64_HostRoutines {
-  uint32_t EnterHook = 0;      // stdcall (identity, frame pointer)
-  uint32_t LeaveHook = 0;      // stdcall (identity, frame pointer)
-  uint32_t StatementHook = 0;  // stdcall (identity, frame pointer, column, line)
+  uint64_t EnterHook = 0;      // (identity, frame pointer)
+  uint64_t LeaveHook = 0;      // (identity, frame pointer)
+  uint64_t StatementHook = 0;  // (identity, frame pointer, column, line)
 };
 TX64_HostRoutines& ScriptHostRoutines();
 
-// Clears `size` bytes at `address`; the callee removes both arguments.
-extern "C" void __attribute__((stdcall)) ZeroFillRoutine(void* address, int32_t size);
+// Clears `size` bytes at `address`.
+extern "C" void ZeroFillRoutine(void* address, int32_t size);
 // Copies `size` bytes from source to target (they may overlap).
-extern "C" void __attribute__((stdcall)) CopyBlockRoutine(void* target, const void* source, int32_t size);
+extern "C" void CopyBlockRoutine(void* target, const void* source, int32_t size);
+
+// Reasons of the trap instruction ("ud2" and a reason byte) that generated
+// code executes when a check fails; the fault handler reads the byte.
+enum : uint8_t {
+  kTrapDivisionByZero = 1,
+};
 
 // Record kinds.
 enum : uint8_t {
@@ -94,8 +106,8 @@ class TX64_Commands {
   static uint8_t SizeCodeOf(const TDSBaseObject* symbol);
   // Memory operand of variable v seen from program p. levels: how many of
   // v's pointer levels stay unfollowed (0 = the value; -1 = the slot
-  // itself). Pointer loads and the display entry of an outer frame go
-  // through the scratch register.
+  // itself). Pointer loads, the display entry of an outer frame and a host
+  // variable's address go through the scratch register.
   bool VariableOperand(TDSProgram* p, TDSVariable* v, int levels, uint8_t scratch, TX64_Operand& out);
   // Loads a constant or variable into a general register of size code
   // `size` (0: the value's own size, 32 bits for constants), extending by
@@ -151,8 +163,15 @@ class TX64_Commands {
   // native routines (arrayByAddress).
   bool PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool byReference, TDSTypeBase* parameterType,
                     bool arrayByAddress = false);
-  // Calls a host routine (stdcall) with the address of the variable.
+  // Calls a host routine with the address of the variable.
   bool CallHostOnAddress(TDSProgram* p, TDSVariable* variable, const void* routine);
+  // Calls a native routine whose arguments were pushed as the shape says
+  // (nativeshape.h): moves them where the System V convention wants them,
+  // aligns the stack to 16 bytes, calls, and drops the pushed slots.
+  bool CallNative(uint64_t address, const TNativeShape& shape);
+  // Executes the trap with the reason unless the flags say the condition
+  // holds ("jne" etc., the jump taken when all is well).
+  bool TrapUnless(std::string_view jump, uint8_t reason);
   bool Call(TDSProgram* p, TDSFunction* function, TDSVariable* result);
   bool ExitFunction(TDSProgram* p, bool debug);
   bool DebugEnterHook(TDSProgram* p, bool debug);
@@ -171,8 +190,12 @@ class TX64_Commands {
   bool ConditionalJump(TDSProgram* p, TDSBaseDataObject* left, TDSBaseObject* label, TDSBaseDataObject* right,
                        int test);
   bool LoadAddress(TDSProgram* p, TDSVariable* variable, uint8_t reg);
-  bool CallHost(uint32_t address);
+  // Calls a host routine taking `count` integer or address arguments.
+  bool CallHost(uint64_t address, int count);
   bool PushDebugIdentity(TDSProgram* p);
+  // Pushes a value of `bytes` bytes by value: a copy in whole 8-byte slots.
+  bool PushCopy(TDSProgram* p, TDSVariable* v, int32_t bytes);
+  bool Push64(uint64_t value);
 
   bool fpuCopyPushed_ = false;  // an 8-bit value's dword copy is on the stack
 };

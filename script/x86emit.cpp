@@ -3,7 +3,7 @@
 // label, scope) into instruction records.
 //
 // Sections: host routines | operand builders | assignment and arithmetic |
-// comparisons and jumps | markers | addresses | calls and hooks
+// comparisons and jumps | markers | addresses | native calls | calls and hooks
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,18 +22,19 @@ TX64_HostRoutines& ScriptHostRoutines() {
   return routines;
 }
 
-extern "C" void __attribute__((stdcall)) ZeroFillRoutine(void* address, int32_t size) {
+extern "C" void ZeroFillRoutine(void* address, int32_t size) {
   if (address && size > 0) std::memset(address, 0, size_t(size));
 }
 
-extern "C" void __attribute__((stdcall)) CopyBlockRoutine(void* target, const void* source, int32_t size) {
+extern "C" void CopyBlockRoutine(void* target, const void* source, int32_t size) {
   if (target && source && size > 0) std::memmove(target, source, size_t(size));
 }
 
 namespace {
 
 TX64_Operand Reg(uint8_t size, uint8_t index) { return TX64_Operand::Reg(size, index); }
-TX64_Operand Imm32(int32_t value) { return TX64_Operand::Const(sc32, value); }
+TX64_Operand Reg64(uint8_t index) { return TX64_Operand::Reg(sc64, index); }
+TX64_Operand Imm32(int64_t value) { return TX64_Operand::Const(sc32, value); }
 
 // An immediate patched at assembly from a symbol (a type's size, an
 // address, a jump target).
@@ -44,12 +45,7 @@ TX64_Operand SymbolImm(int32_t value, uint8_t fixup, TDSBaseObject* symbol) {
   return o;
 }
 
-TX64_Operand Displaced(const TX64_Operand& memory, int32_t by, uint8_t size) {
-  TX64_Operand o = memory;
-  o.Disp += by;
-  o.Size = size;
-  return o;
-}
+bool FitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 TDSConstant* AsConstant(TDSBaseDataObject* s) { return IsConstantSymbol(s) ? static_cast<TDSConstant*>(s) : nullptr; }
 TDSVariable* AsVariable(TDSBaseDataObject* s) { return IsVariableSymbol(s) ? static_cast<TDSVariable*>(s) : nullptr; }
@@ -61,6 +57,11 @@ bool HasHiddenResult(const TDSTypeBase* resultType) {
 
 // Integers and Booleans are handled alike by the integer operations.
 bool IsOrdinalData(const TDSBaseObject* d) { return IsIntegerData(d) || IsBooleanData(d); }
+
+bool IsPointerData(const TDSBaseObject* d) {
+  const TDSTypeBase* t = TypeOf(d);
+  return t && t->TypeKind == TDSTypeKind::Pointer;
+}
 
 uint32_t FloatBits(float f) {
   uint32_t bits;
@@ -84,12 +85,24 @@ uint8_t ConstantSizeClass(const TDSConstant* c) {
   return sc32;
 }
 
+// A frame slot holds its value rounded up to whole 8-byte slots.
+constexpr int32_t kSlot = kScriptPointerSize;
+
+// Integer argument registers of the System V convention, in order.
+constexpr uint8_t kIntegerArgumentRegisters[] = {rEDI, rESI, rEDX, rECX, rR8, rR9};
+constexpr int kFloatArgumentRegisters = 8;  // XMM0-XMM7
+
 }  // namespace
 
 // ---- operand builders -----------------------------------------------------
 
 TX64_Operand TX64_Commands::ConstOperand(const TDSConstant* constant, uint8_t size) {
-  return TX64_Operand::Const(size, int32_t(constant->ValueBits()));
+  if (size != sc64) return TX64_Operand::Const(size, int32_t(uint32_t(constant->ValueBits())));
+  // A 64-bit operation takes a sign-extended 32-bit immediate where the
+  // value allows; only a move loads a full 64-bit one.
+  uint64_t bits = constant->ValueBits();
+  int64_t value = IsIntegerData(constant) && IsSignedData(constant) ? int64_t(int32_t(uint32_t(bits))) : int64_t(bits);
+  return FitsInt32(value) ? TX64_Operand::Const(sc32, value) : TX64_Operand::Const(sc64, value);
 }
 
 uint8_t TX64_Commands::SizeCodeOf(const TDSBaseObject* symbol) {
@@ -105,36 +118,43 @@ bool TX64_Commands::VariableOperand(TDSProgram* p, TDSVariable* v, int levels, u
   // A class reached through a pointer (self in a method compiled inside
   // the class body) needs no layout yet: its fields are fixed up later.
   if (!v->DataType || (!v->DataType->Sealed() && !(n > 0 && IsClassData(v)))) return false;
-  // A slot that holds a pointer is a dword whatever the type.
+  // A slot that holds a pointer is a qword whatever the type; an array or
+  // class value is addressed as a whole.
   bool slot = levels > n || (n > 0 && levels == n);
-  uint8_t size = slot || IsArrayData(v) || IsClassData(v) ? sc32 : SizeCodeOf(v);
+  uint8_t size = slot || IsArrayData(v) || IsClassData(v) ? sc64 : SizeCodeOf(v);
   if (size == scNone) return false;
 
   TX64_Operand o;
   if (v->HasFlag(dsfGlobal)) {
-    o = TX64_Operand::Absolute(sc32, 0);
+    // A host variable: its address, patched in at assembly, goes through
+    // the scratch register.
+    TX64_Operand address = TX64_Operand::Const(sc64, 0);
+    address.Fixup = fxSymbolAddress;
+    address.Symbol = v;
+    if (!EmitOp("mov.u", Reg64(scratch), address)) return false;
+    o = TX64_Operand::Mem(sc64, scratch, 0);
   } else if (v->HasFlag(dsfLocal)) {
     int d = p->Level() - v->Level();
     if (!p->ReachesFrameOf(v)) return false;
     if (d == 0) {
-      o = TX64_Operand::Mem(sc32, rEBP, 0);
+      o = TX64_Operand::Mem(sc64, rEBP, 0);
     } else if (d >= 1) {
       // The frame pointer of the function d levels out is display entry d.
       int h = HasHiddenResult(p->ResultType) ? 1 : 0;
-      if (!EmitOp("mov.u", Reg(sc32, scratch), TX64_Operand::Mem(sc32, rEBP, 4 * (d + 1 + h)))) return false;
-      o = TX64_Operand::Mem(sc32, scratch, 0);
+      if (!EmitOp("mov.u", Reg64(scratch), TX64_Operand::Mem(sc64, rEBP, kSlot * (d + 1 + h)))) return false;
+      o = TX64_Operand::Mem(sc64, scratch, 0);
     } else {
       return false;  // a deeper level's frame does not exist here
     }
+    o.Symbol = v;
+    o.Fixup = fxSymbolAddress;  // the frame offset, added at assembly
   } else {
     return false;
   }
-  o.Symbol = v;
-  o.Fixup = fxSymbolAddress;
   if (levels < n) {
-    if (!EmitOp("mov.u", Reg(sc32, scratch), o)) return false;
+    if (!EmitOp("mov.u", Reg64(scratch), o)) return false;
     for (int k = n - 1; k > levels; --k)
-      if (!EmitOp("mov.u", Reg(sc32, scratch), TX64_Operand::Mem(sc32, scratch, 0))) return false;
+      if (!EmitOp("mov.u", Reg64(scratch), TX64_Operand::Mem(sc64, scratch, 0))) return false;
     o = TX64_Operand::Mem(size, scratch, 0);
   }
   o.Size = size;
@@ -164,26 +184,28 @@ bool TX64_Commands::LoadRegister(TDSProgram* p, TDSBaseDataObject* value, uint8_
 
 bool TX64_Commands::FpuLoad(TDSProgram* p, TDSBaseDataObject* value, TX64_Operand* out) {
   bool isFloat = IsFloatData(value);
+  TX64_Operand top = TX64_Operand::Mem(sc32, rESP, 0);
   if (TDSConstant* c = AsConstant(value)) {
     if (!out && ((isFloat && c->FloatValue == 1.0f) || (!isFloat && c->IntValue == 1))) return EmitOp("f.load.1");
     if (!out && ((isFloat && c->FloatValue == 0.0f && !std::signbit(c->FloatValue)) || (!isFloat && c->IntValue == 0)))
       return EmitOp("f.load.0");
     if (!isFloat && !IsIntegerData(c)) return false;
-    TX64_Operand stored = TX64_Operand::Absolute(sc32, int32_t(reinterpret_cast<uintptr_t>(c->ValueAddress())));
+    // The constant's 32 bits go on the stack, where the FPU reads them.
+    if (!EmitOp("push", Imm32(int32_t(uint32_t(c->ValueBits()))))) return false;
+    fpuCopyPushed_ = true;
     if (out) {
-      *out = stored;
+      *out = top;
       return true;
     }
-    return EmitOp(isFloat ? "f.load.f" : "f.load.i", stored);
+    return EmitOp(isFloat ? "f.load.f" : "f.load.i", top) && FpuRelease();
   }
   TDSVariable* v = AsVariable(value);
   if (!v || !(IsNumericData(v) || IsBooleanData(v))) return false;
   if (SizeCodeOf(v) == sc8 && !isFloat) {
-    // The FPU cannot read a byte: the value is widened into a pushed dword
-    // (never written below ESP, where a signal handler may overwrite it).
+    // The FPU cannot read a byte: the value is widened into a pushed slot
+    // (never written below RSP, where a signal handler may overwrite it).
     if (!LoadRegister(p, v, sc32, rEAX)) return false;
-    if (!EmitOp("push", Reg(sc32, rEAX))) return false;
-    TX64_Operand top = TX64_Operand::Mem(sc32, rESP, 0);
+    if (!EmitOp("push", Reg64(rEAX))) return false;
     fpuCopyPushed_ = true;
     if (out) {
       *out = top;
@@ -203,7 +225,7 @@ bool TX64_Commands::FpuLoad(TDSProgram* p, TDSBaseDataObject* value, TX64_Operan
 bool TX64_Commands::FpuRelease() {
   if (!fpuCopyPushed_) return true;
   fpuCopyPushed_ = false;
-  return EmitOp("pop", Reg(sc32, rEAX));
+  return EmitOp("pop", Reg64(rEAX));
 }
 
 // ---- assignment and arithmetic ----------------------------------------------
@@ -213,8 +235,7 @@ bool TX64_Commands::Assign(TDSProgram* p, TDSVariable* variable, TDSBaseDataObje
   bool varFloat = IsFloatData(variable), valFloat = IsFloatData(value);
   bool numeric = IsNumericData(variable) && IsNumericData(value);
   bool boolean = IsBooleanData(variable) && IsBooleanData(value);
-  bool pointer = variable->DataType && value->DataType && variable->DataType->TypeKind == TDSTypeKind::Pointer &&
-                 value->DataType->TypeKind == TDSTypeKind::Pointer;
+  bool pointer = IsPointerData(variable) && IsPointerData(value);
   if (!numeric && !boolean && !pointer) return false;
   if (valFloat && !varFloat) return false;  // no implicit float to integer
   TDSConstant* c = AsConstant(value);
@@ -297,11 +318,9 @@ bool TX64_Commands::IntegerDivide(TDSProgram* p, TDSVariable* variable, TDSBaseD
   } else if (!LoadRegister(p, value, width, rECX, &divisor)) {
     return false;
   }
-  // A zero divisor ends the run before the division faults: "jne" skips
-  // the 5-byte call.
-  if (!EmitOp("cmp", divisor, TX64_Operand::Const(sc8, 0)) || !EmitOp("jne", TX64_Operand::Const(sc8, 5)) ||
-      !CallHost(uint32_t(reinterpret_cast<uintptr_t>(&ScriptDivisionByZero))))
-    return false;
+  // A zero divisor ends the run with its own message before the division
+  // faults (which would not tell it from an overflow).
+  if (!EmitOp("cmp", divisor, TX64_Operand::Const(sc8, 0)) || !TrapUnless("jne", kTrapDivisionByZero)) return false;
   if (!EmitOp(isSigned ? "i.div.s" : "i.div.u", divisor)) return false;
   TX64_Operand dest;
   return VariableOperand(p, variable, 0, rECX, dest) && EmitOp("mov.u", dest, Reg(size, remainder ? rEDX : rEAX));
@@ -364,9 +383,7 @@ bool TX64_Commands::Compare(TDSProgram* p, TDSBaseDataObject* left, TDSBaseDataO
            EmitOp(IsFloatData(right) ? "f.cmp.f.pop" : "f.cmp.i.pop", source) && FpuRelease() && EmitOp("f.store.sw") &&
            EmitOp("sahf");
   }
-  auto comparable = [](const TDSBaseDataObject* d) {
-    return IsOrdinalData(d) || (d->DataType && d->DataType->TypeKind == TDSTypeKind::Pointer);
-  };
+  auto comparable = [](const TDSBaseDataObject* d) { return IsOrdinalData(d) || IsPointerData(d); };
   if (!comparable(left) || !comparable(right)) return false;
   TDSConstant *lc = AsConstant(left), *rc = AsConstant(right);
   auto sizeOf = [](TDSBaseDataObject* d, TDSConstant* c) { return c ? ConstantSizeClass(c) : SizeCodeOf(d); };
@@ -434,6 +451,11 @@ bool TX64_Commands::Jump(TDSProgram*, TDSBaseObject* label) {
   return label && EmitOp("jmp", SymbolImm(0, fxSymbolRelative, label), {}, ckJump);
 }
 
+bool TX64_Commands::TrapUnless(std::string_view jump, uint8_t reason) {
+  // The jump skips the 3-byte trap: "ud2" and its reason byte.
+  return EmitOp(jump, TX64_Operand::Const(sc8, 3)) && EmitOp("trap", TX64_Operand::Const(sc8, reason));
+}
+
 // ---- markers --------------------------------------------------------------------
 
 bool TX64_Commands::DefineLabel(TDSBaseObject* label) {
@@ -466,8 +488,8 @@ bool TX64_Commands::LoadAddress(TDSProgram* p, TDSVariable* variable, uint8_t re
   TX64_Operand o;
   if (!VariableOperand(p, variable, 0, reg, o)) return false;
   if (variable->Indirection > 0) return true;  // the loads left the pointer in reg
-  o.Size = sc32;
-  return EmitOp("lea", Reg(sc32, reg), o);
+  o.Size = sc64;
+  return EmitOp("lea", Reg64(reg), o);
 }
 
 bool TX64_Commands::AddressOf(TDSProgram* p, TDSVariable* variable) {
@@ -478,26 +500,27 @@ bool TX64_Commands::AddressOf(TDSProgram* p, TDSVariable* variable) {
 bool TX64_Commands::MemberOffset(TDSProgram* p, TDSVariable* member) {
   if (!p || !IsVariableSymbol(member)) return false;
   if (member->HasFlag(dsfLocal) && member->Level() >= p->Level()) return false;
-  if (!EmitOp("i.add", Reg(sc32, rECX), SymbolImm(0, fxSymbolAddress, member))) return false;
+  if (!EmitOp("i.add", Reg64(rECX), SymbolImm(0, fxSymbolAddress, member))) return false;
   for (int k = 0; k < member->Indirection; ++k)
-    if (!EmitOp("mov.u", Reg(sc32, rECX), TX64_Operand::Mem(sc32, rECX, 0))) return false;
+    if (!EmitOp("mov.u", Reg64(rECX), TX64_Operand::Mem(sc64, rECX, 0))) return false;
   return true;
 }
 
 bool TX64_Commands::IndexOffset(TDSProgram* p, TDSBaseDataObject* index, TDSTypeBase* elementType) {
   if (!elementType || !IsIntegerData(index)) return false;
   if (TDSConstant* c = AsConstant(index))
-    return EmitOp("i.add", Reg(sc32, rECX), SymbolImm(c->IntValue, fxTypeSizeTimes, elementType));
-  // EAX := index widened to 32 bits x element size; the full product is
+    return EmitOp("i.add", Reg64(rECX), SymbolImm(c->IntValue, fxTypeSizeTimes, elementType));
+  // RAX := index widened to 64 bits x element size; the full product is
   // right for indexes of every width.
-  return LoadRegister(p, index, sc32, rEAX) &&
-         EmitOp("i.mul.s", Reg(sc32, rEAX), SymbolImm(0, fxTypeSize, elementType)) &&
-         EmitOp("i.add", Reg(sc32, rECX), Reg(sc32, rEAX));
+  if (!LoadRegister(p, index, sc32, rEAX)) return false;
+  if (IsSignedData(index) && !EmitOp("mov.s", Reg64(rEAX), Reg(sc32, rEAX))) return false;
+  return EmitOp("i.mul.s", Reg64(rEAX), SymbolImm(0, fxTypeSize, elementType)) &&
+         EmitOp("i.add", Reg64(rECX), Reg64(rEAX));
 }
 
 bool TX64_Commands::StoreAddress(TDSProgram* p, TDSVariable* reference) {
   TX64_Operand slot;
-  return VariableOperand(p, reference, -1, rEDX, slot) && EmitOp("mov.u", slot, Reg(sc32, rECX));
+  return VariableOperand(p, reference, -1, rEDX, slot) && EmitOp("mov.u", slot, Reg64(rECX));
 }
 
 bool TX64_Commands::AdvancePointer(TDSProgram* p, TDSVariable* reference, TDSBaseObject* valueOrType) {
@@ -506,7 +529,9 @@ bool TX64_Commands::AdvancePointer(TDSProgram* p, TDSVariable* reference, TDSBas
     if (!IsIntegerData(c)) return false;
     source = Imm32(c->IntValue);
   } else if (auto* v = dynamic_cast<TDSVariable*>(valueOrType)) {
-    if (!IsIntegerData(v) || !LoadRegister(p, v, sc32, rECX, &source)) return false;
+    if (!IsIntegerData(v) || !LoadRegister(p, v, sc32, rECX)) return false;
+    if (IsSignedData(v) && !EmitOp("mov.s", Reg64(rECX), Reg(sc32, rECX))) return false;
+    source = Reg64(rECX);
   } else if (auto* t = dynamic_cast<TDSTypeBase*>(valueOrType)) {
     source = SymbolImm(0, fxTypeSize, t);
   } else {
@@ -519,37 +544,115 @@ bool TX64_Commands::AdvancePointer(TDSProgram* p, TDSVariable* reference, TDSBas
 bool TX64_Commands::ZeroVariable(TDSProgram* p, TDSVariable* variable) {
   if (!IsVariableSymbol(variable) || !variable->DataType || !variable->DataType->Sealed()) return false;
   int32_t bytes = variable->Size();
-  if (bytes == 1 || bytes == 2 || bytes == 4) {
+  if (bytes == 1 || bytes == 2 || bytes == 4 || bytes == 8) {
     uint8_t size = OperandSizeToCode(bytes);
     TX64_Operand dest;
     if (!VariableOperand(p, variable, variable->Indirection > 0 ? -1 : 0, rEDX, dest)) return false;
     dest.Size = size;
-    return EmitOp("xor", Reg(size, rECX), Reg(size, rECX)) && EmitOp("mov.u", dest, Reg(size, rECX));
+    return EmitOp("xor", Reg(sc32, rECX), Reg(sc32, rECX)) && EmitOp("mov.u", dest, Reg(size, rECX));
   }
   if (bytes == 0) return true;  // a record without fields
   if (bytes < 0) return false;
-  return EmitOp("push", Imm32(bytes)) && LoadAddress(p, variable, rEAX) && EmitOp("push", Reg(sc32, rEAX)) &&
-         CallHost(uint32_t(reinterpret_cast<uintptr_t>(&ZeroFillRoutine)));
+  return EmitOp("push", Imm32(bytes)) && LoadAddress(p, variable, rEAX) && EmitOp("push", Reg64(rEAX)) &&
+         CallHost(reinterpret_cast<uintptr_t>(&ZeroFillRoutine), 2);
 }
 
 bool TX64_Commands::CopyBlock(TDSProgram* p, TDSVariable* target, TDSVariable* source) {
   if (!IsVariableSymbol(target) || !IsVariableSymbol(source) || !target->DataType || !source->DataType) return false;
   int32_t bytes = target->DataType->Size();
   if (bytes <= 0 || source->DataType->Size() != bytes) return false;
-  return EmitOp("push", Imm32(bytes)) && LoadAddress(p, source, rEAX) && EmitOp("push", Reg(sc32, rEAX)) &&
-         LoadAddress(p, target, rEAX) && EmitOp("push", Reg(sc32, rEAX)) &&
-         CallHost(uint32_t(reinterpret_cast<uintptr_t>(&CopyBlockRoutine)));
+  return EmitOp("push", Imm32(bytes)) && LoadAddress(p, source, rEAX) && EmitOp("push", Reg64(rEAX)) &&
+         LoadAddress(p, target, rEAX) && EmitOp("push", Reg64(rEAX)) &&
+         CallHost(reinterpret_cast<uintptr_t>(&CopyBlockRoutine), 3);
 }
 
 bool TX64_Commands::CallHostOnAddress(TDSProgram* p, TDSVariable* variable, const void* routine) {
-  return IsVariableSymbol(variable) && LoadAddress(p, variable, rEAX) && EmitOp("push", Reg(sc32, rEAX)) &&
-         CallHost(uint32_t(reinterpret_cast<uintptr_t>(routine)));
+  return IsVariableSymbol(variable) && LoadAddress(p, variable, rEAX) && EmitOp("push", Reg64(rEAX)) &&
+         CallHost(reinterpret_cast<uintptr_t>(routine), 1);
+}
+
+// ---- native calls -----------------------------------------------------------------
+
+// The pushed slots lie at [RSP]; RAX keeps that address while the arguments
+// move. The stack is aligned down to 16 bytes, RAX is saved twice above the
+// outgoing area (keeping the alignment), the stack arguments are pushed
+// from the last to the first (one more slot first when their count is
+// odd), the registers are loaded, and after the call the saved RAX brings
+// the stack back to the pushed slots, which are then dropped.
+bool TX64_Commands::CallNative(uint64_t address, const TNativeShape& shape) {
+  if (!address) return false;
+  std::vector<const TNativeArgument*> onStack;
+  struct InRegister {
+    const TNativeArgument* argument;
+    uint8_t reg;
+    bool xmm;
+  };
+  std::vector<InRegister> inRegisters;
+  int integers = 0, floats = 0;
+  for (const TNativeArgument& a : shape.Arguments) {
+    if (a.Slot == TNativeSlot::Float && floats < kFloatArgumentRegisters)
+      inRegisters.push_back({&a, uint8_t(floats++), true});
+    else if (a.Slot != TNativeSlot::Float && integers < int(std::size(kIntegerArgumentRegisters)))
+      inRegisters.push_back({&a, kIntegerArgumentRegisters[integers++], false});
+    else
+      onStack.push_back(&a);
+  }
+  const int32_t stackSlots = int32_t(onStack.size());
+  const int32_t pad = stackSlots % 2;
+  auto slot = [](const TNativeArgument* a, uint8_t size) { return TX64_Operand::Mem(size, rEAX, kSlot * a->Position); };
+  if (!EmitOp("mov.u", Reg64(rEAX), Reg64(rESP)) || !EmitOp("and", Reg64(rESP), TX64_Operand::Const(sc8, -16)) ||
+      !EmitOp("push", Reg64(rEAX)) || !EmitOp("push", Reg64(rEAX)) || (pad && !EmitOp("push", Reg64(rEAX))))
+    return false;
+  for (auto it = onStack.rbegin(); it != onStack.rend(); ++it) {
+    const TNativeArgument* a = *it;
+    bool ok = a->ByCopy ? EmitOp("lea", Reg64(rR10), slot(a, sc64)) && EmitOp("push", Reg64(rR10))
+                        : EmitOp("push", slot(a, sc64));
+    if (!ok) return false;
+  }
+  for (const InRegister& r : inRegisters) {
+    bool ok = r.xmm                ? EmitOp("sse.load.f", TX64_Operand::Reg(sc32, r.reg, rfXMM), slot(r.argument, sc32))
+              : r.argument->ByCopy ? EmitOp("lea", Reg64(r.reg), slot(r.argument, sc64))
+                                   : EmitOp("mov.u", Reg64(r.reg), slot(r.argument, sc64));
+    if (!ok) return false;
+  }
+  if (!EmitOp("mov.u", Reg64(rR11), TX64_Operand::Const(sc64, int64_t(address))) || !EmitOp("call", Reg64(rR11)) ||
+      !EmitOp("mov.u", Reg64(rESP), TX64_Operand::Mem(sc64, rESP, kSlot * (stackSlots + pad))))
+    return false;
+  return shape.PushedSlots == 0 || EmitOp("i.add", Reg64(rESP), Imm32(int64_t(kSlot) * shape.PushedSlots));
+}
+
+bool TX64_Commands::CallHost(uint64_t address, int count) {
+  TNativeShape shape;
+  for (int i = 0; i < count; ++i) shape.Arguments.push_back({TNativeSlot::Address, i, false});
+  shape.PushedSlots = count;
+  return CallNative(address, shape);
 }
 
 // ---- calls and hooks ------------------------------------------------------------
 
-bool TX64_Commands::CallHost(uint32_t address) {
-  return address && EmitOp("call", SymbolImm(int32_t(address), fxHostRelative, nullptr));
+bool TX64_Commands::Push64(uint64_t value) {
+  if (FitsInt32(int64_t(value))) return EmitOp("push", Imm32(int64_t(value)));
+  return EmitOp("mov.u", Reg64(rEAX), TX64_Operand::Const(sc64, int64_t(value))) && EmitOp("push", Reg64(rEAX));
+}
+
+// The value's bytes go into whole slots below the stack: small values move
+// through RCX piece by piece, large ones through the copy routine.
+bool TX64_Commands::PushCopy(TDSProgram* p, TDSVariable* v, int32_t bytes) {
+  const int32_t area = ArgumentStackBytes(bytes);
+  if (!LoadAddress(p, v, rEAX) || !EmitOp("i.sub", Reg64(rESP), Imm32(area))) return false;
+  if (bytes > 64) {
+    return EmitOp("mov.u", Reg64(rECX), Reg64(rESP)) && EmitOp("push", Imm32(bytes)) && EmitOp("push", Reg64(rEAX)) &&
+           EmitOp("push", Reg64(rECX)) && CallHost(reinterpret_cast<uintptr_t>(&CopyBlockRoutine), 3);
+  }
+  for (int32_t at = 0; at < bytes;) {
+    int32_t piece = bytes - at >= 8 ? 8 : bytes - at >= 4 ? 4 : bytes - at >= 2 ? 2 : 1;
+    uint8_t size = OperandSizeToCode(piece);
+    if (!EmitOp("mov.u", Reg(size, rECX), TX64_Operand::Mem(size, rEAX, at)) ||
+        !EmitOp("mov.u", TX64_Operand::Mem(size, rESP, at), Reg(size, rECX)))
+      return false;
+    at += piece;
+  }
+  return true;
 }
 
 bool TX64_Commands::PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool byReference, TDSTypeBase* parameterType,
@@ -558,31 +661,25 @@ bool TX64_Commands::PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool b
   if (!parameterType->IsCompatible(value->DataType)) return false;
   if (byReference || (arrayByAddress && parameterType->TypeKind == TDSTypeKind::Array)) {
     TDSVariable* v = AsVariable(value);
-    return v && v->DataType == parameterType && LoadAddress(p, v, rEAX) && EmitOp("push", Reg(sc32, rEAX));
+    return v && v->DataType == parameterType && LoadAddress(p, v, rEAX) && EmitOp("push", Reg64(rEAX));
   }
   if (parameterType->TypeKind == TDSTypeKind::Float && IsIntegerData(value)) {
     // Converted in place: the integer is pushed and rewritten as a single.
     TX64_Operand top = TX64_Operand::Mem(sc32, rESP, 0);
-    return LoadRegister(p, value, sc32, rEAX) && EmitOp("push", Reg(sc32, rEAX)) && EmitOp("f.load.i", top) &&
+    return LoadRegister(p, value, sc32, rEAX) && EmitOp("push", Reg64(rEAX)) && EmitOp("f.load.i", top) &&
            EmitOp("f.store.f.pop", top);
   }
-  if (TDSConstant* c = AsConstant(value)) return EmitOp("push", ConstOperand(c, sc32));
+  if (TDSConstant* c = AsConstant(value)) {
+    // Strings and pointers push their full 64 bits; the others one word.
+    uint64_t bits = c->ValueBits();
+    return IsStringData(c) || IsPointerData(c) ? Push64(bits) : EmitOp("push", Imm32(int32_t(uint32_t(bits))));
+  }
   TDSVariable* v = AsVariable(value);
   if (!v) return false;
-  int32_t bytes = parameterType->Size();
-  if (bytes > 4) {
-    // Pushed from the highest dword down, so that they land in memory order.
-    TX64_Operand o;
-    if (!VariableOperand(p, v, 0, rEAX, o)) return false;
-    for (int32_t k = (bytes + 3) / 4 - 1; k >= 0; --k)
-      if (!EmitOp("push", Displaced(o, 4 * k, sc32))) return false;
-    return true;
-  }
+  if (IsArrayData(v) || IsClassData(v)) return PushCopy(p, v, parameterType->Size());
   TX64_Operand o;
-  if (bytes > 4 || SizeCodeOf(v) == sc32 || IsArrayData(v) || IsClassData(v)) {
-    return VariableOperand(p, v, 0, rEAX, o) && EmitOp("push", Displaced(o, 0, sc32));
-  }
-  return LoadRegister(p, v, sc32, rEAX) && EmitOp("push", Reg(sc32, rEAX));
+  if (SizeCodeOf(v) == sc64) return VariableOperand(p, v, 0, rEAX, o) && EmitOp("push", o);
+  return LoadRegister(p, v, sc32, rEAX) && EmitOp("push", Reg64(rEAX));
 }
 
 bool TX64_Commands::Call(TDSProgram* p, TDSFunction* function, TDSVariable* result) {
@@ -590,7 +687,8 @@ bool TX64_Commands::Call(TDSProgram* p, TDSFunction* function, TDSVariable* resu
   TDSTypeBase* resultType = function->ResultType;
   if (resultType && result && result->DataType != resultType) return false;
   bool hidden = HasHiddenResult(resultType);
-  if (!function->HasFlag(dsfGlobal) && !function->HasFlag(dsfMethod)) {
+  auto* script = dynamic_cast<TDSProgram*>(function);
+  if (script && !function->HasFlag(dsfGlobal) && !function->HasFlag(dsfMethod)) {
     // The display: entry d is the frame pointer of the function d levels
     // out from the callee; pushed from entry L down to entry 1.
     int lc = p->Level(), l = function->Level();
@@ -599,21 +697,34 @@ bool TX64_Commands::Call(TDSProgram* p, TDSFunction* function, TDSVariable* resu
     for (int d = l; d >= 1; --d) {
       int e = d + lc - l;  // the same frame in the caller's display
       bool ok =
-          e == 0 ? EmitOp("push", Reg(sc32, rEBP)) : EmitOp("push", TX64_Operand::Mem(sc32, rEBP, 4 * (e + 1 + hp)));
+          e == 0 ? EmitOp("push", Reg64(rEBP)) : EmitOp("push", TX64_Operand::Mem(sc64, rEBP, kSlot * (e + 1 + hp)));
       if (!ok) return false;
     }
   }
   if (hidden && (!result || !PushArgument(p, result, true, resultType))) return false;
-  if (!EmitOp("call", SymbolImm(0, fxSymbolRelative, function))) return false;
+  if (!script) {
+    // A native routine, with the System V convention.
+    if (!function->HasFlag(dsfAddressSet) || !CallNative(function->Address, NativeShapeOf(*function))) return false;
+  } else if (function->HasFlag(dsfAddressSet)) {
+    // A program compiled earlier, in a code block of its own.
+    if (!EmitOp("mov.u", Reg64(rR11), TX64_Operand::Const(sc64, int64_t(function->Address))) ||
+        !EmitOp("call", Reg64(rR11)))
+      return false;
+  } else if (!EmitOp("call", SymbolImm(0, fxSymbolRelative, function))) {
+    return false;
+  }
   if (!resultType || hidden) return true;
   bool isFloat = resultType->TypeKind == TDSTypeKind::Float;
   if (!result) {
-    // The unused float result: its register is marked empty.
-    return !isFloat || EmitOp("f.free", TX64_Operand::FpuReg(0));
+    // An unused float result of a script function leaves the FPU stack.
+    return !isFloat || !script || EmitOp("f.store.f.pop", TX64_Operand::FpuReg(0));
   }
   TX64_Operand dest;
   if (!VariableOperand(p, result, 0, rECX, dest)) return false;
-  if (isFloat) return EmitOp("f.store.f.pop", dest);
+  if (isFloat) {
+    return script ? EmitOp("f.store.f.pop", dest)
+                  : EmitOp("sse.store.f", dest, TX64_Operand::Reg(sc32, 0, rfXMM));  // XMM0
+  }
   uint8_t size = OperandSizeToCode(resultType->Size());
   return EmitOp(resultType->Signed ? "mov.s" : "mov.u", dest, Reg(size, rEAX));
 }
@@ -621,13 +732,13 @@ bool TX64_Commands::Call(TDSProgram* p, TDSFunction* function, TDSVariable* resu
 bool TX64_Commands::PushDebugIdentity(TDSProgram* p) {
   // The block being compiled: the debugger looks names up from there.
   TDSBaseObject* identity = p->CurrentBlock ? static_cast<TDSBaseObject*>(p->CurrentBlock) : p;
-  return EmitOp("push", Reg(sc32, rEBP)) && EmitOp("push", Imm32(int32_t(reinterpret_cast<uintptr_t>(identity))));
+  return EmitOp("push", Reg64(rEBP)) && Push64(reinterpret_cast<uintptr_t>(identity));
 }
 
 bool TX64_Commands::ExitFunction(TDSProgram* p, bool debug) {
   if (!p) return false;
   if (!Items.empty() && Items.back().Kind == ckReturn) return true;
-  if (debug && !(PushDebugIdentity(p) && CallHost(ScriptHostRoutines().LeaveHook))) return false;
+  if (debug && !(PushDebugIdentity(p) && CallHost(ScriptHostRoutines().LeaveHook, 2))) return false;
   TDSVariable* result = p->ResultVariable;
   if (result && p->ResultType && !HasHiddenResult(p->ResultType)) {
     if (IsFloatData(result)) {
@@ -641,13 +752,13 @@ bool TX64_Commands::ExitFunction(TDSProgram* p, bool debug) {
 
 bool TX64_Commands::DebugEnterHook(TDSProgram* p, bool debug) {
   if (!debug) return true;
-  return p && PushDebugIdentity(p) && CallHost(ScriptHostRoutines().EnterHook);
+  return p && PushDebugIdentity(p) && CallHost(ScriptHostRoutines().EnterHook, 2);
 }
 
 bool TX64_Commands::DebugStatementHook(TDSProgram* p, bool suppress, int32_t line, int32_t column) {
   if (suppress) return true;
   return p && EmitOp("push", Imm32(line)) && EmitOp("push", Imm32(column)) && PushDebugIdentity(p) &&
-         CallHost(ScriptHostRoutines().StatementHook);
+         CallHost(ScriptHostRoutines().StatementHook, 4);
 }
 
 }  // namespace engine

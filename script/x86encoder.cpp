@@ -8,13 +8,33 @@ namespace engine {
 
 namespace {
 
-bool FitsSignedByte(int32_t v) { return v >= -128 && v <= 127; }
+bool FitsSignedByte(int64_t v) { return v >= -128 && v <= 127; }
+bool FitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
-uint8_t FieldSizeCode(int bytes) { return bytes == 1 ? sc8 : bytes == 2 ? sc16 : sc32; }
+uint8_t FieldSizeCode(int bytes) { return bytes == 1 ? sc8 : bytes == 2 ? sc16 : bytes == 4 ? sc32 : sc64; }
 
-// Bytes of an immediate from its size code: 1, 2, or 4 for 32 bits and
-// wider; 0 when the operand has no size.
-int ImmediateBytes(uint8_t size) { return size == sc8 ? 1 : size == sc16 ? 2 : size >= sc32 ? 4 : 0; }
+// Bytes of an immediate from its size code: 1, 2, 4 or 8; 0 when the
+// operand has no size (wider codes are not immediates).
+int ImmediateBytes(uint8_t size) {
+  switch (size) {
+    case sc8:
+      return 1;
+    case sc16:
+      return 2;
+    case sc32:
+      return 4;
+    case sc64:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// An 8-bit general register 4-7 is AH..BH, which no REX form reaches.
+bool IsHighByteRegister(const TX64_Operand* o) {
+  return o && o->IsRegister() && o->Register.Family == rfGeneral && o->Size == sc8 && !o->Register.Extended() &&
+         o->Register.HardwareIndex() >= 4;
+}
 
 }  // namespace
 
@@ -41,7 +61,7 @@ void TX64_InstrStream::EmitByte(uint8_t b) {
   code_.push_back(b);
 }
 
-void TX64_InstrStream::AddFixup(uint8_t kind, uint8_t size, int32_t value, TDSBaseObject* symbol) {
+void TX64_InstrStream::AddFixup(uint8_t kind, uint8_t size, int64_t value, TDSBaseObject* symbol) {
   fixups_.push_back({uint32_t(code_.size()), kind, size, value, symbol});
 }
 
@@ -53,14 +73,18 @@ bool TX64_InstrStream::ResolveOperandValues() {
       uint8_t kind = o->Fixup;
       if (kind <= fxSymbolAbsolute) continue;  // none, or patched after encoding
       if (kind > fxArgumentEnd || !o->Symbol) return false;
-      int32_t value = 0;
+      int64_t value = 0;
       if (!symbols_.FixupValue(kind, o->Symbol, value)) return false;
       switch (kind) {
         case fxSymbolAddress:
-          if (o->Class == ocMemory)
-            o->Disp += value;
-          else
+          if (o->Class == ocMemory) {
+            // A displacement holds 32 bits: frame and field offsets, never
+            // a host address (those are loaded into a register first).
+            if (!FitsInt32(int64_t(o->Disp) + value)) return false;
+            o->Disp = int32_t(o->Disp + value);
+          } else {
             o->Imm += value;
+          }
           break;
         case fxTypeSize:
           o->Imm = value;
@@ -129,11 +153,15 @@ bool TX64_InstrStream::EncodeCommand(const TX64_Command& command) {
   uint8_t opcode = row->Opcode;
   bool hasModRM = false, hasSIB = false;
   uint8_t mod = 0, reg = 0, rm = 0, sib = 0;
+  // REX bits: W 64-bit operand, R extends ModRM.reg, X SIB.index, B
+  // ModRM.rm, SIB.base or the register added to the opcode.
+  bool rexW = (row->Prefixes & prRexW) != 0, rexR = false, rexX = false, rexB = false;
   int dispBytes = 0;
   if (row->ModRM != mkNone && row->ModRM != mkPlusReg) {
     if (row->ModRM == mkRegister) {
       if (!r || !q) return false;
       reg = r->Register.HardwareIndex();
+      rexR = r->Register.Extended();
     } else {
       if (!q || r) return false;
       reg = uint8_t(row->ModRM - mkDigit0);
@@ -145,16 +173,22 @@ bool TX64_InstrStream::EncodeCommand(const TX64_Command& command) {
       if ((hasBase && s->Base.Family != rfGeneral) || (hasIndex && s->Index.Family != rfGeneral)) return false;
       uint8_t base = s->Base.HardwareIndex();
       uint8_t index = hasIndex ? s->Index.HardwareIndex() : 4;
-      if (hasIndex && index == rESP) return false;  // ESP cannot be an index
+      // RSP cannot be an index (R12 can: its REX.X bit sets it apart).
+      if (hasIndex && index == rESP && !s->Index.Extended()) return false;
+      rexX = hasIndex && s->Index.Extended();
       // A field patched later needs its full width.
       bool patched = s->Fixup != fxNone;
       if (!hasBase) {
+        // [disp32] (sign-extended, absolute) needs a SIB byte in 64-bit
+        // mode: without one the form means [RIP + disp32].
         mod = 0;
         dispBytes = 4;
-        hasSIB = hasIndex;
-        rm = hasSIB ? 4 : 5;
-        base = 5;  // SIB: no base, 32-bit displacement
+        hasSIB = true;
+        rm = 4;
+        base = 5;
       } else {
+        rexB = s->Base.Extended();
+        // RSP and R12 need a SIB byte; RBP and R13 need a displacement.
         hasSIB = hasIndex || base == rESP;
         rm = hasSIB ? 4 : base;
         if (patched || !FitsSignedByte(s->Disp))
@@ -168,27 +202,37 @@ bool TX64_InstrStream::EncodeCommand(const TX64_Command& command) {
     } else {
       mod = 3;
       rm = q->Register.HardwareIndex();
+      rexB = q->Register.Extended();
     }
   } else if (row->ModRM == mkPlusReg) {
     if (!r || q) return false;
     opcode = uint8_t(opcode + r->Register.HardwareIndex());
+    rexB = r->Register.Extended();
   }
 
   int immBytes = 0;
   if (p) {
     immBytes = ImmediateBytes(p->Size);
     if (immBytes == 0) return false;
+    // An immediate must hold its value: 8 and 16 bits as written (either
+    // signedness), 32 bits sign-extended where the operation is 64 bits.
+    if (immBytes == 4 && rexW && !FitsInt32(p->Imm) && p->Fixup == fxNone) return false;
   }
+
+  bool rex = rexW || rexR || rexX || rexB;
+  if (rex && (IsHighByteRegister(r) || IsHighByteRegister(q))) return false;
 
   if (row->Prefixes & prOperand) EmitByte(0x66);
   if (row->Prefixes & prAddress) EmitByte(0x67);
+  if (row->Prefixes & prRep) EmitByte(0xF3);
+  if (rex) EmitByte(uint8_t(0x40 | (rexW << 3) | (rexR << 2) | (rexX << 1) | int(rexB)));
   if (row->HasFirstOpcode) EmitByte(row->FirstOpcode);
   EmitByte(opcode);
   if (hasModRM) EmitByte(uint8_t((mod << 6) | (reg << 3) | rm));
   if (hasSIB) EmitByte(sib);
-  auto writeField = [this](int32_t value, int bytes, uint8_t fixup, TDSBaseObject* symbol) {
+  auto writeField = [this](int64_t value, int bytes, uint8_t fixup, TDSBaseObject* symbol) {
     if (fixup != fxNone) AddFixup(fixup, FieldSizeCode(bytes), value, symbol);
-    for (int i = 0; i < bytes; ++i) EmitByte(uint8_t(uint32_t(value) >> (8 * i)));
+    for (int i = 0; i < bytes; ++i) EmitByte(uint8_t(uint64_t(value) >> (8 * i)));
   };
   if (dispBytes) writeField(s->Disp, dispBytes, s->Fixup, s->Symbol);
   if (immBytes) writeField(p->Imm, immBytes, p->Fixup, p->Symbol);
@@ -200,31 +244,40 @@ bool TX64_InstrStream::ApplyFixups(std::unique_ptr<TX64_CodeBlock>& code) {
   platform::ExecutableMemory memory(length);
   uint8_t* out = memory.WritableData();
   if (length) std::memcpy(out, code_.data(), length);
-  const uint32_t base = uint32_t(reinterpret_cast<uintptr_t>(out));
+  const uint64_t base = reinterpret_cast<uintptr_t>(out);
   for (auto it = labels_.rbegin(); it != labels_.rend(); ++it)
     if (!it->Symbol || !symbols_.Place(it->Symbol, base + it->Position)) return false;
   for (auto it = fixups_.rbegin(); it != fixups_.rend(); ++it) {
     int bytes = SizeCodeBytes(it->Size);
-    if (bytes != 1 && bytes != 2 && bytes != 4) return false;
+    if (bytes != 1 && bytes != 2 && bytes != 4 && bytes != 8) return false;
     if (size_t(it->Position) + size_t(bytes) > length) return false;
-    uint32_t fieldEnd = base + it->Position + uint32_t(bytes);
-    uint32_t value = 0, target = 0;
+    const uint64_t fieldEnd = base + it->Position + uint64_t(bytes);
+    uint64_t target = 0;
+    int64_t value = 0;
+    bool relative = true;
     switch (it->Kind) {
       case fxHostRelative:
-        value = uint32_t(it->Value) - fieldEnd;
+        target = uint64_t(it->Value);
         break;
       case fxSymbolRelative:
         if (!it->Symbol || !symbols_.Address(it->Symbol, target)) return false;
-        value = target - fieldEnd;
         break;
       case fxSymbolAbsolute:
         if (!it->Symbol || !symbols_.Address(it->Symbol, target)) return false;
-        value = target;
+        relative = false;
         break;
       default:
         return false;
     }
-    for (int i = 0; i < bytes; ++i) out[it->Position + i] = uint8_t(value >> (8 * i));
+    value = relative ? int64_t(target - fieldEnd) : int64_t(target);
+    // The patched value must fit its field: a relative target out of reach
+    // or an address above 4 GB in a 32-bit field fails the assembly.
+    if (bytes < 8) {
+      const int64_t limit = int64_t(1) << (8 * bytes - 1);
+      bool fits = relative ? value >= -limit && value < limit : uint64_t(value) < uint64_t(2 * limit);
+      if (!fits) return false;
+    }
+    for (int i = 0; i < bytes; ++i) out[it->Position + i] = uint8_t(uint64_t(value) >> (8 * i));
   }
   if (SetCodeProtection(&memory, cpReadExecute) != cpReadWrite) return false;
   code = std::make_unique<TX64_CodeBlock>(std::move(memory), length);

@@ -1,5 +1,5 @@
 // Instruction encoder: turns a complete list of instruction records into
-// x86 machine code, places the labels, patches every relative and absolute
+// x86-64 machine code, places the labels, patches every relative and absolute
 // reference and hands the caller an executable code block.
 //
 // The code is encoded into an ordinary growing buffer. Only when every
@@ -25,11 +25,11 @@ class TX64_SymbolAccess {
   // The value a fixup of kind 4-9 stands for: the address or frame offset
   // (4), the type's size (5-7), LocalSize (8) or ArgumentEnd (9). False
   // when it is not known yet (address unset, type or program not sealed).
-  virtual bool FixupValue(uint8_t kind, TDSBaseObject* symbol, int32_t& value) = 0;
+  virtual bool FixupValue(uint8_t kind, TDSBaseObject* symbol, int64_t& value) = 0;
   // The symbol's address, when it has been set.
-  virtual bool Address(TDSBaseObject* symbol, uint32_t& address) = 0;
+  virtual bool Address(TDSBaseObject* symbol, uint64_t& address) = 0;
   // Sets a label's or function's address; false when it was set before.
-  virtual bool Place(TDSBaseObject* symbol, uint32_t address) = 0;
+  virtual bool Place(TDSBaseObject* symbol, uint64_t address) = 0;
 };
 
 // The symbol access of a compile: addresses and sizes come from the script
@@ -37,16 +37,16 @@ class TX64_SymbolAccess {
 // program's LocalSize and ArgumentEnd).
 class TX64_ScriptSymbols : public TX64_SymbolAccess {
  public:
-  bool FixupValue(uint8_t kind, TDSBaseObject* symbol, int32_t& value) override;
-  bool Address(TDSBaseObject* symbol, uint32_t& address) override;
-  bool Place(TDSBaseObject* symbol, uint32_t address) override;
+  bool FixupValue(uint8_t kind, TDSBaseObject* symbol, int64_t& value) override;
+  bool Address(TDSBaseObject* symbol, uint64_t& address) override;
+  bool Place(TDSBaseObject* symbol, uint64_t address) override;
 };
 
 struct TX64_Fixup {
   uint32_t Position = 0;  // offset of the field in the code
   uint8_t Kind = fxNone;  // 1, 2 or 3
-  uint8_t Size = sc32;    // field size code: 1, 2 or 3 = 1, 2 or 4 bytes
-  int32_t Value = 0;      // the displacement or immediate as written
+  uint8_t Size = sc32;    // field size code: 1, 2, 3 or 4 = 1, 2, 4 or 8 bytes
+  int64_t Value = 0;      // the displacement or immediate as written
   TDSBaseObject* Symbol = nullptr;
 };
 
@@ -69,7 +69,7 @@ class TX64_InstrStream : public TX64_Commands {
   // Maps the final block, places labels, patches fixups and seals it.
   bool ApplyFixups(std::unique_ptr<TX64_CodeBlock>& code);
   void EmitByte(uint8_t b);
-  void AddFixup(uint8_t kind, uint8_t size, int32_t value, TDSBaseObject* symbol);
+  void AddFixup(uint8_t kind, uint8_t size, int64_t value, TDSBaseObject* symbol);
   void AddLabelDef(TDSBaseObject* symbol);
   // Grows the buffer to `size` bytes (never below the current length).
   void SetCapacity(size_t size);

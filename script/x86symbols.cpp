@@ -3,12 +3,12 @@
 
 namespace engine {
 
-bool TX64_ScriptSymbols::FixupValue(uint8_t kind, TDSBaseObject* symbol, int32_t& value) {
+bool TX64_ScriptSymbols::FixupValue(uint8_t kind, TDSBaseObject* symbol, int64_t& value) {
   if (!symbol) return false;
   switch (kind) {
     case fxSymbolAddress:
       if (!symbol->HasFlag(dsfAddressSet)) return false;
-      value = int32_t(symbol->Address);
+      value = int64_t(symbol->Address);
       return true;
     case fxTypeSize:
     case fxTypeSizeTimes:
@@ -29,13 +29,13 @@ bool TX64_ScriptSymbols::FixupValue(uint8_t kind, TDSBaseObject* symbol, int32_t
   return false;
 }
 
-bool TX64_ScriptSymbols::Address(TDSBaseObject* symbol, uint32_t& address) {
+bool TX64_ScriptSymbols::Address(TDSBaseObject* symbol, uint64_t& address) {
   if (!symbol || !symbol->HasFlag(dsfAddressSet)) return false;
   address = symbol->Address;
   return true;
 }
 
-bool TX64_ScriptSymbols::Place(TDSBaseObject* symbol, uint32_t address) {
+bool TX64_ScriptSymbols::Place(TDSBaseObject* symbol, uint64_t address) {
   return symbol && symbol->SetAddress(address);
 }
 

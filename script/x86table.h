@@ -1,4 +1,4 @@
-// x86 instruction table and operand model of the script compiler's back end.
+// x86-64 instruction table and operand model of the script compiler's back end.
 //
 // The back end does not hard-code encodings. At start-up it builds one
 // instruction library from text rows; each row is one operand form of a
@@ -47,7 +47,9 @@ inline constexpr uint8_t rfXMM = 3;
 inline constexpr uint8_t rfFPU = 4;
 inline constexpr uint8_t rfDebug = 7;
 
-// General register indexes in hardware order (AL..BH and AX..DI likewise).
+// General register indexes in hardware order (AL..BH and AX..DI likewise;
+// RAX..RDI are the same indexes at 64 bits). Indexes 8-15 are R8..R15 and
+// need a REX prefix; an 8-bit register 4-7 is AH..BH and cannot take one.
 inline constexpr uint8_t rEAX = 0;
 inline constexpr uint8_t rECX = 1;
 inline constexpr uint8_t rEDX = 2;
@@ -56,14 +58,18 @@ inline constexpr uint8_t rESP = 4;
 inline constexpr uint8_t rEBP = 5;
 inline constexpr uint8_t rESI = 6;
 inline constexpr uint8_t rEDI = 7;
+inline constexpr uint8_t rR8 = 8;
+inline constexpr uint8_t rR9 = 9;
+inline constexpr uint8_t rR10 = 10;
+inline constexpr uint8_t rR11 = 11;
 
 // Fixup kinds of an operand. 1-3 survive to the encoder's fixup list; 4-9
 // are resolved into Disp/Imm before encoding.
 enum : uint8_t {
   fxNone = 0,
-  fxHostRelative = 1,    // field := target held in Imm/Disp - address after the field
+  fxHostRelative = 1,    // field := target held in Imm/Disp - address after the field (must fit)
   fxSymbolRelative = 2,  // field := Symbol's address - address after the field
-  fxSymbolAbsolute = 3,  // field := Symbol's address
+  fxSymbolAbsolute = 3,  // field := Symbol's address (8-byte fields; a 4-byte one must fit)
   fxSymbolAddress = 4,   // Disp (memory) or Imm += Symbol's address or frame offset
   fxTypeSize = 5,        // Imm := size of the Symbol (a type)
   fxTypeSizeTimes = 6,   // Imm := size of the Symbol x Imm
@@ -78,11 +84,17 @@ int SizeCodeBytes(uint8_t sizeCode);
 struct TX64_Register {
   uint8_t Family = rfNone;
   uint8_t Index = 0;
-  // The hardware index: top bit masked off, anything above 7 counts as 0.
-  uint8_t HardwareIndex() const {
+  // The register number: top bit masked off; general and XMM registers
+  // count 0-15, the others 0-7 (anything above counts as 0).
+  uint8_t Number() const {
     uint8_t i = Index & 0x7F;
-    return i <= 7 ? i : 0;
+    uint8_t last = Family == rfGeneral || Family == rfXMM ? 15 : 7;
+    return i <= last ? i : 0;
   }
+  // The three bits that go into ModRM, SIB or the opcode.
+  uint8_t HardwareIndex() const { return Number() & 7; }
+  // The fourth bit, carried by a REX prefix (R8-R15, XMM8-XMM15).
+  bool Extended() const { return Number() > 7; }
 };
 
 // ---- TX64_Operand -----------------------------------------------------------
@@ -98,14 +110,14 @@ struct TX64_Operand {
   // scale field is Scale - 1).
   uint8_t Scale = 0;
   int32_t Disp = 0;
-  int32_t Imm = 0;
+  int64_t Imm = 0;
   TDSBaseObject* Symbol = nullptr;  // only pointed to; owned by its scope
   uint8_t Fixup = fxNone;
 
   static TX64_Operand Reg(uint8_t size, uint8_t index, uint8_t family = rfGeneral);
   static TX64_Operand Mem(uint8_t size, uint8_t base, int32_t disp);
   static TX64_Operand Absolute(uint8_t size, int32_t address);
-  static TX64_Operand Const(uint8_t size, int32_t value);
+  static TX64_Operand Const(uint8_t size, int64_t value);
   static TX64_Operand FpuReg(uint8_t index) { return Reg(scNone, index, rfFPU); }
 
   bool IsNone() const { return Class == ocNone; }
@@ -168,7 +180,9 @@ enum : uint8_t {
   mkPlusReg = 10,  // "/+": register index added to the opcode byte
 };
 
-enum : uint8_t { prOperand = 1, prAddress = 2 };
+// Prefix flags of a row: 0x66, 0x67, REX.W (64-bit operand size) and the
+// mandatory 0xF3 of the scalar SSE moves.
+enum : uint8_t { prOperand = 1, prAddress = 2, prRexW = 4, prRep = 8 };
 
 class TX64_LibMnemonics;
 
@@ -234,7 +248,7 @@ void BuildInstructionLibrary(TX64_Library& library);
 TX64_Library& X64Library();
 
 // Number of pseudo-mnemonics and rows of the built table.
-inline constexpr int kX64MnemonicCount = 74;
-inline constexpr int kX64RowCount = 363;
+inline constexpr int kX64MnemonicCount = 77;
+inline constexpr int kX64RowCount = 391;
 
 }  // namespace engine

@@ -17,7 +17,7 @@ using namespace engine::platform;
 
 namespace {
 
-extern "C" __attribute__((stdcall, force_align_arg_pointer)) int HostSubtract(int a, int b) { return a - b; }
+extern "C" int HostSubtract(int a, int b) { return a - b; }
 
 struct TempDir {
   fs::path path;
@@ -30,22 +30,24 @@ struct TempDir {
 
 }  // namespace
 
-// Generated code pushes two arguments right to left and calls a stdcall
-// host function, which pops them: the calling model the script compiler uses.
-TEST(ExecutableMemory, GeneratedCodeCallsStdcallHostFunction) {
+// Generated code loads two arguments into registers and calls a host
+// function with the System V convention, on a 16-byte aligned stack.
+TEST(ExecutableMemory, GeneratedCodeCallsHostFunction) {
   ExecutableMemory mem(64);
   uint8_t* p = mem.WritableData();
   ASSERT_NE(p, nullptr);
-  auto target = reinterpret_cast<uint32_t>(&HostSubtract);
+  auto target = reinterpret_cast<uint64_t>(&HostSubtract);
   const uint8_t code[] = {
-      0x6A, 0x07,           // push 7        (b)
-      0x6A, 0x32,           // push 50       (a)
-      0xB8, 0,    0, 0, 0,  // mov eax, HostSubtract
-      0xFF, 0xD0,           // call eax      (callee pops 8 bytes)
-      0xC3,                 // ret
+      0x48, 0x83, 0xEC, 0x08,                    // sub rsp, 8     (align)
+      0xBF, 0x32, 0,    0,    0,                 // mov edi, 50    (a)
+      0xBE, 0x07, 0,    0,    0,                 // mov esi, 7     (b)
+      0x48, 0xB8, 0,    0,    0, 0, 0, 0, 0, 0,  // mov rax, HostSubtract
+      0xFF, 0xD0,                                // call rax
+      0x48, 0x83, 0xC4, 0x08,                    // add rsp, 8
+      0xC3,                                      // ret
   };
   std::memcpy(p, code, sizeof code);
-  std::memcpy(p + 5, &target, 4);
+  std::memcpy(p + 16, &target, 8);
   mem.Seal();
   EXPECT_EQ(mem.WritableData(), nullptr);
   auto fn = reinterpret_cast<int (*)()>(const_cast<uint8_t*>(mem.Data()));

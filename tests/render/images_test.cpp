@@ -258,8 +258,7 @@ TEST_F(TexturesGL, UploadSizesFlagsAndRereads) {
   auto* pic = static_cast<TKRTPicFileImage*>(texture.Image());
   pic->SetPictureFileName(folder / "big.bmp");
   texture.SetDisabled(false);
-  // Mesa's mipmap generation of large non-square levels crashes under the
-  // i386 emulator; one level is enough here.
+  // One level is enough here.
   texture.SetMinFilter(miLinear);
   int notified = 0;
   material.OnOwnerChange = [&](TObject*) { ++notified; };

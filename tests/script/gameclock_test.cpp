@@ -201,8 +201,7 @@ TEST(GameClock, CurrentClockAndIntervalSteps) {
   EXPECT_DOUBLE_EQ(ClockIntervalStep(nullptr, 0.125, 250), 0.5);
 }
 
-using SFEncodeDTProc = double(__attribute__((stdcall)) *)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                          uint32_t);
+using SFEncodeDTProc = double (*)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 
 TEST(GameClock, SFEncodeDTIsExportedByTheRunningProgram) {
   void* self = dlopen(nullptr, RTLD_NOW);

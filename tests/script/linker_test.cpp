@@ -70,7 +70,7 @@ class Linker : public ::testing::Test {
   TDSTypeCompileBase unit{"unit", nullptr, 0, 0, nullptr};
   TDSProgram main{"main", nullptr, fkProcedure, nullptr, &unit, 0};
   std::vector<std::unique_ptr<TDSBaseObject>> symbols;
-  alignas(16) int32_t hostMemory[16] = {};
+  alignas(16) int64_t hostMemory[16] = {};  // one 8-byte slot per host variable
   int hostUsed = 0;
   TX64_Linker linker;
 
@@ -83,12 +83,24 @@ class Linker : public ::testing::Test {
     return Own(new TDSConstant("", &main, 0, type, v));
   }
   // A host variable: global storage at an absolute address.
-  TDSVariable* Host(const char* name, TDSTypeBase* type, uint32_t at = 0) {
+  TDSVariable* Host(const char* name, TDSTypeBase* type, uint64_t at = 0) {
     TDSVariable* v = unit.AddVariable(name, dsfGlobal, 0, 0, 0, type);
-    v->SetAddress(at ? at : uint32_t(reinterpret_cast<uintptr_t>(&hostMemory[hostUsed++])));
+    v->SetAddress(at ? at : reinterpret_cast<uintptr_t>(&hostMemory[hostUsed++]));
     return v;
   }
   int32_t Value(TDSVariable* host) { return *reinterpret_cast<int32_t*>(uintptr_t(host->Address)); }
+  // A host variable of type Pointer holding a host address.
+  TDSVariable* Address(const void* p) {
+    TDSVariable* v = Host(("p" + std::to_string(hostUsed)).c_str(), BuiltinPointer());
+    std::memcpy(&hostMemory[hostUsed - 1], &p, sizeof p);
+    return v;
+  }
+  // A native procedure taking `count` pointers.
+  TDSFunction* Native(const char* name, const void* routine, int count) {
+    auto* f = Own(new TDSFunction(name, &main, dsfGlobal, fkProcedure, nullptr, reinterpret_cast<uintptr_t>(routine)));
+    for (int i = 0; i < count; ++i) f->AddParameter("p" + std::to_string(i), 0, 0, 0, 0, BuiltinPointer());
+    return f;
+  }
   TDSProgram* Nested(TDSProgram* in, const char* name, TDSTypeBase* result = nullptr) {
     return static_cast<TDSProgram*>(in->CreateNestedFunction(name, result, result ? fkFunction : fkProcedure));
   }
@@ -121,6 +133,7 @@ TEST_F(Linker, CommandListsFollowTheScopes) {
 
 // An empty outermost procedure: entry label, prologue with a 4-byte
 // LocalSize of 0, the return marker the linker adds, the epilogue.
+//   push rbp; mov rbp, rsp; sub rsp, 0; mov rsp, rbp; pop rbp; ret 0
 TEST_F(Linker, EmptyProcedureIsPrologueAndEpilogue) {
   TDSTypeClass* type = main.CreateClassType("TThing", 0, kDefaultClassAlignment);
   linker.AddProgram(&main);
@@ -129,10 +142,10 @@ TEST_F(Linker, EmptyProcedureIsPrologueAndEpilogue) {
   ASSERT_TRUE(linker.Link());
   EXPECT_EQ(linker.Get(0)->Items.back().Kind, ckReturn) << "a function without return gets one";
   ASSERT_TRUE(main.Code);
-  const uint8_t expected[] = {0x55, 0x8B, 0xEC, 0x81, 0xEC, 0, 0, 0, 0, 0x8B, 0xE5, 0x5D, 0xC2, 0, 0};
+  const uint8_t expected[] = {0x55, 0x48, 0x8B, 0xEC, 0x48, 0x81, 0xEC, 0, 0, 0, 0, 0x48, 0x8B, 0xE5, 0x5D, 0xC2, 0, 0};
   ASSERT_EQ(main.CodeSize, int32_t(sizeof expected));
   EXPECT_EQ(std::memcmp(main.Code->Data(), expected, sizeof expected), 0);
-  EXPECT_EQ(main.Address, uint32_t(reinterpret_cast<uintptr_t>(main.Code->Data())));
+  EXPECT_EQ(main.Address, reinterpret_cast<uintptr_t>(main.Code->Data()));
   EXPECT_EQ(main.LocalSize, 0);
   EXPECT_EQ(main.ArgumentEnd, 0);
   main.Run();
@@ -177,13 +190,15 @@ TEST_F(Linker, NestedProcedureFrameRunsAndIsWatched) {
   EXPECT_EQ(linker.ReturnToParent(&main), nullptr);
   ASSERT_TRUE(linker.Link());
 
-  // The frame exactly as laid out for this procedure.
-  EXPECT_EQ(int32_t(x->Address), -4);
-  EXPECT_EQ(int32_t(y->Address), -8);
-  EXPECT_EQ(inner->LocalSize, 8);
-  EXPECT_EQ(a->Address, 12u);
-  EXPECT_EQ(b->Address, 16u);
-  EXPECT_EQ(inner->ArgumentEnd, 12);
+  // The frame exactly as laid out for this procedure: 8-byte slots, the
+  // parameters above the return address, the caller's RBP and one display
+  // entry.
+  EXPECT_EQ(int64_t(x->Address), -8);
+  EXPECT_EQ(int64_t(y->Address), -16);
+  EXPECT_EQ(inner->LocalSize, 16);
+  EXPECT_EQ(a->Address, 24u);
+  EXPECT_EQ(b->Address, 32u);
+  EXPECT_EQ(inner->ArgumentEnd, 24);
   EXPECT_TRUE(inner->HasFlag(dsfAddressSet));
   EXPECT_FALSE(inner->Code) << "only the main program owns the block";
 
@@ -220,7 +235,7 @@ TEST_F(Linker, NestedProcedureFrameRunsAndIsWatched) {
   EXPECT_EQ(value("missing"), TDSWatchValue());
 }
 
-// Functions with a String result take the hidden pointer at EBP + 8: the
+// Functions with a String result take the hidden pointer at RBP + 16: the
 // display moves up one slot, in their own frame and in what they push.
 TEST_F(Linker, HiddenResultShiftsTheDisplay) {
   TDSVariable* result = Host("hostResult", Integer());
@@ -248,10 +263,10 @@ TEST_F(Linker, HiddenResultShiftsTheDisplay) {
   linker.ReturnToParent(f);
   ASSERT_TRUE(linker.Link());
 
-  EXPECT_EQ(f->ResultVariable->Address, 8u) << "\"result\" is the hidden slot";
-  EXPECT_EQ(n->Address, 16u) << "after hidden pointer and one display entry";
-  EXPECT_EQ(f->ArgumentEnd, 12);
-  EXPECT_EQ(g->ArgumentEnd, 8);
+  EXPECT_EQ(f->ResultVariable->Address, 16u) << "\"result\" is the hidden slot";
+  EXPECT_EQ(n->Address, 32u) << "after hidden pointer and one display entry";
+  EXPECT_EQ(f->ArgumentEnd, 24);
+  EXPECT_EQ(g->ArgumentEnd, 16);
 
   auto debugger = std::make_shared<FakeDebugger>();
   debugger->reads = {"outer", "n", "late"};
@@ -277,7 +292,7 @@ TEST_F(Linker, ArgumentsBeyondWhatRetCanRemoveFailTheLink) {
   main.Run();  // nothing to run
 }
 
-extern "C" __attribute__((stdcall, force_align_arg_pointer)) void RunNested(TDSProgram* program, std::string* caught) {
+extern "C" void RunNested(TDSProgram* program, std::string* caught) {
   try {
     program->Run();
   } catch (const EDSScriptFault& e) {
@@ -342,11 +357,10 @@ TEST_F(Linker, FaultsEndTheInnermostRun) {
   ASSERT_TRUE(innerLinker.AddProgram(&inner)->Divide(&inner, numerator, divisor));
   ASSERT_TRUE(innerLinker.Link());
   std::string caught;
-  auto* runNested = Own(new TDSFunction("RunNested", &main, dsfGlobal, fkProcedure, nullptr,
-                                        uint32_t(reinterpret_cast<uintptr_t>(&RunNested))));
+  auto* runNested = Native("RunNested", reinterpret_cast<const void*>(&RunNested), 2);
   TX64_LinkerProg* list = linker.AddProgram(&main);
-  ASSERT_TRUE(list->PushArgument(&main, Int(int32_t(reinterpret_cast<uintptr_t>(&caught))), false, Integer()));
-  ASSERT_TRUE(list->PushArgument(&main, Int(int32_t(reinterpret_cast<uintptr_t>(&inner))), false, Integer()));
+  ASSERT_TRUE(list->PushArgument(&main, Address(&caught), false, BuiltinPointer()));
+  ASSERT_TRUE(list->PushArgument(&main, Address(&inner), false, BuiltinPointer()));
   ASSERT_TRUE(list->Call(&main, runNested, nullptr));
   ASSERT_TRUE(list->Assign(&main, after, Int(2)));
   ASSERT_TRUE(linker.Link());
@@ -374,8 +388,7 @@ TEST_F(Linker, DebuggerExceptionEscapesTheRun) {
   EXPECT_EQ(Value(after), 1);
 }
 
-extern "C" __attribute__((stdcall, force_align_arg_pointer)) void ReleaseWhileRunning(TDSProgram* program,
-                                                                                      size_t* pending) {
+extern "C" void ReleaseWhileRunning(TDSProgram* program, size_t* pending) {
   program->ReleaseCode();
   *pending = PendingCodeBlocks();
 }
@@ -384,12 +397,11 @@ extern "C" __attribute__((stdcall, force_align_arg_pointer)) void ReleaseWhileRu
 // mapped until the run ends; the program then does nothing when run.
 TEST_F(Linker, CodeReleasedDuringItsRunStaysMappedUntilTheRunEnds) {
   TDSVariable* after = Host("after", Integer());
-  auto* release = Own(new TDSFunction("ReleaseWhileRunning", &main, dsfGlobal, fkProcedure, nullptr,
-                                      uint32_t(reinterpret_cast<uintptr_t>(&ReleaseWhileRunning))));
+  auto* release = Native("ReleaseWhileRunning", reinterpret_cast<const void*>(&ReleaseWhileRunning), 2);
   size_t pending = 0;
   TX64_LinkerProg* list = linker.AddProgram(&main);
-  ASSERT_TRUE(list->PushArgument(&main, Int(int32_t(reinterpret_cast<uintptr_t>(&pending))), false, Integer()));
-  ASSERT_TRUE(list->PushArgument(&main, Int(int32_t(reinterpret_cast<uintptr_t>(&main))), false, Integer()));
+  ASSERT_TRUE(list->PushArgument(&main, Address(&pending), false, BuiltinPointer()));
+  ASSERT_TRUE(list->PushArgument(&main, Address(&main), false, BuiltinPointer()));
   ASSERT_TRUE(list->Call(&main, release, nullptr));
   ASSERT_TRUE(list->Add(&main, after, Int(1)));
   ASSERT_TRUE(linker.Link());

@@ -60,8 +60,7 @@ struct ChildEntry {
 } childEntry;
 
 // Starts this test program again as the console child; its standard input
-// and output are pipes. Under user-mode emulation the kernel cannot start
-// the 32-bit program itself, so the emulator is tried next.
+// and output are pipes.
 TEST(ScriptHostConsole, ChildProcessWritesThroughAPipeAndDoesNotBlockOnInput) {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -78,7 +77,6 @@ TEST(ScriptHostConsole, ChildProcessWritesThroughAPipeAndDoesNotBlockOnInput) {
     close(in[0]), close(in[1]), close(out[0]), close(out[1]);
     setenv(kChildVariable, "1", 1);
     execl(self, self, static_cast<char*>(nullptr));
-    execlp("qemu-i386", "qemu-i386", "-L", "/", self, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);

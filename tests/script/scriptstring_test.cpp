@@ -68,7 +68,7 @@ TEST_F(ScriptStringTest, AppendCopiesAndLeavesSharersAlone) {
   EXPECT_EQ(a.RefCount(), 1);
 }
 
-// The routines as compiled code calls them, through stdcall pointers.
+// The routines as compiled code calls them, through plain function pointers.
 TEST_F(ScriptStringTest, HostRoutinesShareAssignReleaseEmpty) {
   TScriptString var;  // a script variable starts empty
   TScriptString lit("text");

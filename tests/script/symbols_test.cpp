@@ -18,11 +18,11 @@ TEST(SymbolsTest, BuiltinTypesAndTypeForKind) {
     int size;
     bool isSigned;
   } cases[] = {
-      {"Pointer", TDSTypeKind::Pointer, 4, false}, {"Boolean", TDSTypeKind::Boolean, 1, false},
+      {"Pointer", TDSTypeKind::Pointer, 8, false}, {"Boolean", TDSTypeKind::Boolean, 1, false},
       {"Char", TDSTypeKind::Integer, 1, true},     {"Byte", TDSTypeKind::Integer, 1, false},
       {"SmallInt", TDSTypeKind::Integer, 2, true}, {"Word", TDSTypeKind::Integer, 2, false},
       {"Integer", TDSTypeKind::Integer, 4, true},  {"LongWord", TDSTypeKind::Integer, 4, false},
-      {"Float", TDSTypeKind::Float, 4, true},      {"String", TDSTypeKind::String, 4, false},
+      {"Float", TDSTypeKind::Float, 4, true},      {"String", TDSTypeKind::String, 8, false},
   };
   for (const Case& c : cases) {
     TDSTypeBase* t = BuiltinTypeByName(LowerCase(c.name));
@@ -71,7 +71,7 @@ TEST(SymbolsTest, ConstantsByTypeKind) {
   // A String constant is a slot compiled code reads like a String variable.
   const char* chars = *static_cast<char* const*>(s.ValueAddress());
   EXPECT_STREQ(chars, "abc");
-  EXPECT_EQ(s.ValueBits(), uint32_t(reinterpret_cast<uintptr_t>(chars)));
+  EXPECT_EQ(s.ValueBits(), reinterpret_cast<uintptr_t>(chars));
 }
 
 TEST(SymbolsTest, NamesLookupAndOwnership) {
@@ -114,7 +114,7 @@ TEST(SymbolsTest, FunctionsAndParameters) {
   EXPECT_EQ(source->Flags, dsfReadOnly | dsfParameter | dsfLocal);
   TDSVariable* out = f.AddParameter("n", dsfByRef, 0, 0, 0, BuiltinInteger());
   EXPECT_EQ(out->Indirection, 1);
-  EXPECT_EQ(out->Size(), 4);
+  EXPECT_EQ(out->Size(), 8);  // a "var" parameter is an address
   EXPECT_EQ(f.AddParameter("SOURCE", 0, 0, 0, 0, BuiltinInteger()), nullptr);
   EXPECT_EQ(f.AddParameter("m", 0, 0, 0, 0, nullptr), nullptr);
   EXPECT_EQ(f.ParameterCount(), 2);
@@ -223,7 +223,7 @@ TEST(ScopesTest, StringMethodsCallTheHostRoutines) {
   TDSFunction* destructor = s->FindDestructor();
   ASSERT_NE(destructor, nullptr);
   EXPECT_EQ(destructor->Name, "String");
-  using Cmp = bool(__attribute__((stdcall))*)(TScriptStringRef, TScriptStringRef);
+  using Cmp = bool (*)(TScriptStringRef, TScriptStringRef);
   auto call = [&](const char* op, const char* a, const char* b) {
     auto* f = dynamic_cast<TDSFunction*>(s->Functions.FindName(op));
     EXPECT_NE(f, nullptr) << op;
@@ -240,11 +240,11 @@ TEST(ScopesTest, StringMethodsCallTheHostRoutines) {
 
   auto* assign = dynamic_cast<TDSFunction*>(s->Functions.FindName(":="));
   EXPECT_EQ(assign->Describe(), "procedure :=(var self: String, const source: String)");
-  using Set = void(__attribute__((stdcall))*)(TScriptString*, TScriptStringRef);
+  using Set = void (*)(TScriptString*, TScriptStringRef);
   TScriptString target, source("text");
   reinterpret_cast<Set>(uintptr_t(assign->Address))(&target, source.Ref());
   EXPECT_EQ(target.Data(), source.Data());
-  using Release = void(__attribute__((stdcall))*)(TScriptString*);
+  using Release = void (*)(TScriptString*);
   reinterpret_cast<Release>(uintptr_t(destructor->Address))(&target);
   EXPECT_TRUE(target.Empty());
   EXPECT_EQ(source.RefCount(), 1);

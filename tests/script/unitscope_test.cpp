@@ -63,7 +63,7 @@ TEST(UnitScopeTest, CreateFunctionDeclarations) {
     }
     ASSERT_NE(f, nullptr) << c.text;
     EXPECT_EQ(f->Describe(), c.description);
-    EXPECT_EQ(f->Address, uint32_t(reinterpret_cast<uintptr_t>(&routine)));
+    EXPECT_EQ(f->Address, reinterpret_cast<uintptr_t>(&routine));
     EXPECT_EQ(f->Flags, dsfGlobal | dsfHostMade | dsfAddressSet | dsfReadOnly);
     EXPECT_EQ(f->Owner, &unit);
     EXPECT_EQ(unit.FindFunction(f->Name), f);
@@ -146,7 +146,7 @@ TEST(UnitScopeTest, VariablesTypesAndLookups) {
   int32_t hostValue = 0;
   TDSVariable* host = unit.CreateHostVariable("Counter", BuiltinInteger(), &hostValue);
   ASSERT_NE(host, nullptr);
-  EXPECT_EQ(host->Address, uint32_t(reinterpret_cast<uintptr_t>(&hostValue)));
+  EXPECT_EQ(host->Address, reinterpret_cast<uintptr_t>(&hostValue));
   EXPECT_TRUE(host->Sealed());
   EXPECT_EQ(unit.FindVariable("counter"), host);
   EXPECT_EQ(unit.CreateVariable("String", BuiltinInteger(), 0), nullptr);  // a built-in name

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -19,16 +20,25 @@ using namespace engine;
 namespace {
 
 // ---- operand descriptors of the golden file -------------------------------
-// "-" none; "r32:ecx" a general register; "st:3" ST(3); "i16:0x1234" an
-// immediate; "m8:[ebx+edx*8-4]" or "m32:[0x12345678]" memory.
+// "-" none; "r32:ecx" or "r32:r9d" a general register; "st:3" ST(3);
+// "xmm:7" XMM7; "i16:0x1234" an immediate; "m8:[rbx+rdx*8-4]" or
+// "m32:[0x12345678]" memory.
 
 int GeneralRegister(const std::string& name) {
-  static const char* names[3][8] = {{"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"},
+  static const char* names[4][8] = {{"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"},
                                     {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"},
-                                    {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"}};
+                                    {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"},
+                                    {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"}};
   for (auto& row : names)
     for (int i = 0; i < 8; ++i)
       if (name == row[i]) return i;
+  // r8..r15 with their b, w and d forms.
+  if (name.size() >= 2 && name[0] == 'r' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+    size_t used = 0;
+    int n = std::stoi(name.substr(1), &used);
+    std::string suffix = name.substr(1 + used);
+    if (n >= 8 && n <= 15 && (suffix.empty() || suffix == "b" || suffix == "w" || suffix == "d")) return n;
+  }
   return -1;
 }
 
@@ -52,12 +62,13 @@ TX64_Operand ParseOperand(const std::string& text) {
   TX64_Operand o;
   if (text == "-") return o;
   if (text.rfind("st:", 0) == 0) return TX64_Operand::FpuReg(uint8_t(std::stoi(text.substr(3))));
+  if (text.rfind("xmm:", 0) == 0) return TX64_Operand::Reg(sc32, uint8_t(std::stoi(text.substr(4))), rfXMM);
   size_t colon = text.find(':');
   char cls = text[0];
   uint8_t size = BitsToSize(std::stoi(text.substr(1, colon - 1)));
   std::string rest = text.substr(colon + 1);
   if (cls == 'r') return TX64_Operand::Reg(size, uint8_t(GeneralRegister(rest)));
-  if (cls == 'i') return TX64_Operand::Const(size, int32_t(std::stoll(rest, nullptr, 0)));
+  if (cls == 'i') return TX64_Operand::Const(size, int64_t(std::stoull(rest, nullptr, 0)));
   // memory: terms separated by + or -, inside brackets
   o.Class = ocMemory;
   o.Size = size;
@@ -96,9 +107,9 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 // Encodes one record alone; "FAIL" when the encoder refuses it.
 std::string EncodeAlone(const TX64_Command& c) {
   struct NoSymbols : TX64_SymbolAccess {
-    bool FixupValue(uint8_t, TDSBaseObject*, int32_t&) override { return false; }
-    bool Address(TDSBaseObject*, uint32_t&) override { return false; }
-    bool Place(TDSBaseObject*, uint32_t) override { return false; }
+    bool FixupValue(uint8_t, TDSBaseObject*, int64_t&) override { return false; }
+    bool Address(TDSBaseObject*, uint64_t&) override { return false; }
+    bool Place(TDSBaseObject*, uint64_t) override { return false; }
   } none;
   TX64_InstrStream stream(none);
   if (!stream.EncodeCommand(c)) return "FAIL";
@@ -315,21 +326,21 @@ namespace {
 // Symbols are opaque handles to the encoder; these stand in for labels,
 // variables and types.
 struct Symbols : TX64_SymbolAccess {
-  std::map<TDSBaseObject*, uint32_t> addresses;
-  std::map<TDSBaseObject*, int32_t> values;  // fixup kinds 4-9
-  bool FixupValue(uint8_t, TDSBaseObject* s, int32_t& v) override {
+  std::map<TDSBaseObject*, uint64_t> addresses;
+  std::map<TDSBaseObject*, int64_t> values;  // fixup kinds 4-9
+  bool FixupValue(uint8_t, TDSBaseObject* s, int64_t& v) override {
     auto it = values.find(s);
     if (it == values.end()) return false;
     v = it->second;
     return true;
   }
-  bool Address(TDSBaseObject* s, uint32_t& a) override {
+  bool Address(TDSBaseObject* s, uint64_t& a) override {
     auto it = addresses.find(s);
     if (it == addresses.end()) return false;
     a = it->second;
     return true;
   }
-  bool Place(TDSBaseObject* s, uint32_t a) override { return addresses.emplace(s, a).second; }
+  bool Place(TDSBaseObject* s, uint64_t a) override { return addresses.emplace(s, a).second; }
 };
 
 char handles[8];
@@ -343,7 +354,7 @@ TX64_Operand Imm(int32_t v, uint8_t fixup = fxNone, TDSBaseObject* s = nullptr) 
   return o;
 }
 
-extern "C" __attribute__((stdcall, force_align_arg_pointer)) int HostSubtract(int a, int b) { return a - b; }
+extern "C" int HostSubtract(int a, int b) { return a - b; }
 int32_t hostVariable = 1234;
 
 bool Mapped(const void* p) {
@@ -378,21 +389,26 @@ TEST(X64InstrStream, AssemblesRunnableCode) {
 
 TEST(X64InstrStream, PatchesLabelsAndFixups) {
   Symbols syms;
-  syms.values[Sym(3)] = int32_t(reinterpret_cast<uintptr_t>(&hostVariable));
+  syms.values[Sym(3)] = int64_t(reinterpret_cast<uintptr_t>(&hostVariable));
   TX64_InstrStream s(syms);
-  // entry:  call later; add eax, [hostVariable]; push eax; push 7;
-  //         push 50; call HostSubtract; pop ecx; add eax, ecx; ret
+  // entry:  call later; mov rcx, hostVariable; add eax, [rcx]; push rax;
+  //         mov edi, 50; mov esi, 7; mov r11, HostSubtract; call r11;
+  //         pop rcx; add eax, ecx; ret
   // later:  mov eax, 8; ret
+  auto reg64 = [](uint8_t r) { return TX64_Operand::Reg(sc64, r); };
   ASSERT_TRUE(s.EmitOp("call", Imm(0, fxSymbolRelative, Sym(1))));
-  TX64_Operand var = TX64_Operand::Absolute(sc32, 0);
-  var.Fixup = fxSymbolAddress;
-  var.Symbol = Sym(3);
-  ASSERT_TRUE(s.EmitOp("i.add", Eax(), var));  // 8 + 1234
-  ASSERT_TRUE(s.EmitOp("push", Eax()));        // the host routine may change ECX and EDX
-  ASSERT_TRUE(s.EmitOp("push", Imm(7)));
-  ASSERT_TRUE(s.EmitOp("push", Imm(50)));
-  ASSERT_TRUE(s.EmitOp("call", Imm(int32_t(reinterpret_cast<uintptr_t>(&HostSubtract)), fxHostRelative)));
-  ASSERT_TRUE(s.EmitOp("pop", TX64_Operand::Reg(sc32, rECX)));
+  TX64_Operand address = TX64_Operand::Const(sc64, 0);
+  address.Fixup = fxSymbolAddress;
+  address.Symbol = Sym(3);
+  ASSERT_TRUE(s.EmitOp("mov.u", reg64(rECX), address));
+  ASSERT_TRUE(s.EmitOp("i.add", Eax(), TX64_Operand::Mem(sc32, rECX, 0)));  // 8 + 1234
+  ASSERT_TRUE(s.EmitOp("push", reg64(rEAX)));  // kept over the call; the stack is aligned for it
+  ASSERT_TRUE(s.EmitOp("mov.u", TX64_Operand::Reg(sc32, rEDI), Imm(50)));
+  ASSERT_TRUE(s.EmitOp("mov.u", TX64_Operand::Reg(sc32, rESI), Imm(7)));
+  ASSERT_TRUE(
+      s.EmitOp("mov.u", reg64(rR11), TX64_Operand::Const(sc64, int64_t(reinterpret_cast<uintptr_t>(&HostSubtract)))));
+  ASSERT_TRUE(s.EmitOp("call", reg64(rR11)));
+  ASSERT_TRUE(s.EmitOp("pop", reg64(rECX)));
   ASSERT_TRUE(s.EmitOp("i.add", Eax(), TX64_Operand::Reg(sc32, rECX)));  // 43 + 1242
   ASSERT_TRUE(s.EmitOp("ret"));
   ASSERT_TRUE(s.EmitMarker(ckScopeOpen));
@@ -406,12 +422,12 @@ TEST(X64InstrStream, PatchesLabelsAndFixups) {
 
   // The label sits after the first ret; the call's field holds the distance
   // from the end of the call.
-  uint32_t label = syms.addresses.at(Sym(1));
+  uint64_t label = syms.addresses.at(Sym(1));
   ASSERT_TRUE(block->Contains(reinterpret_cast<void*>(uintptr_t(label))));
   int32_t rel;
   std::memcpy(&rel, block->Code() + 1, 4);
   EXPECT_EQ(block->Code()[0], 0xE8);
-  EXPECT_EQ(uint32_t(rel), label - (block->Address() + 5));
+  EXPECT_EQ(int64_t(rel), int64_t(label - (block->Address() + 5)));
   EXPECT_EQ(block->Code()[label - block->Address()], 0xB8);
 }
 
@@ -422,35 +438,47 @@ TEST(X64InstrStream, ResolvesSymbolValuesBeforeEncoding) {
   } cases[] = {
       {fxSymbolAddress, 100, 5, 105}, {fxTypeSize, 12, 5, 12},  {fxTypeSizeTimes, 12, 5, 60},
       {fxTypeSizePlus, 12, 5, 17},    {fxLocalSize, 64, 5, 64}, {fxArgumentEnd, 20, 5, 20},
-      {fxSymbolAbsolute, 0, 0, -1},  // the label's own address, checked below
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.fixup));
     Symbols syms;
     syms.values[Sym(2)] = c.value;
     TX64_InstrStream s(syms);
-    ASSERT_TRUE(s.EmitMarker(ckLabel, Sym(2)));
     ASSERT_TRUE(s.EmitOp("mov.u", Eax(), Imm(c.imm, c.fixup, Sym(2))));
     ASSERT_TRUE(s.EmitOp("ret"));
     std::unique_ptr<TX64_CodeBlock> block;
     ASSERT_TRUE(s.Assemble(block));
-    int32_t expect = c.expect == -1 ? int32_t(block->Address()) : c.expect;
-    EXPECT_EQ(block->Entry<int32_t (*)()>()(), expect);
+    EXPECT_EQ(block->Entry<int32_t (*)()>()(), c.expect);
   }
+  // A label's own address, in a 64-bit immediate.
+  Symbols syms;
+  TX64_InstrStream s(syms);
+  TX64_Operand address = TX64_Operand::Const(sc64, 0);
+  address.Fixup = fxSymbolAbsolute;
+  address.Symbol = Sym(2);
+  ASSERT_TRUE(s.EmitMarker(ckLabel, Sym(2)));
+  ASSERT_TRUE(s.EmitOp("mov.u", TX64_Operand::Reg(sc64, rEAX), address));
+  ASSERT_TRUE(s.EmitOp("ret"));
+  std::unique_ptr<TX64_CodeBlock> block;
+  ASSERT_TRUE(s.Assemble(block));
+  EXPECT_EQ(block->Entry<uint64_t (*)()>()(), block->Address());
 }
 
 TEST(X64InstrStream, RefusesWhatCannotBeResolved) {
   struct Case {
     const char* what;
     uint8_t fixup;
-    bool placeTwice;
+    bool placeTwice, placed;
   } cases[] = {
-      {"relative call to a symbol without address", fxSymbolRelative, false},
-      {"absolute address of a symbol without address", fxSymbolAbsolute, false},
-      {"type size not known", fxTypeSize, false},
-      {"frame offset not known", fxSymbolAddress, false},
-      {"unknown fixup kind", 10, false},
-      {"label placed twice", fxNone, true},
+      {"relative call to a symbol without address", fxSymbolRelative, false, false},
+      {"absolute address of a symbol without address", fxSymbolAbsolute, false, false},
+      {"type size not known", fxTypeSize, false, false},
+      {"frame offset not known", fxSymbolAddress, false, false},
+      {"unknown fixup kind", 10, false, false},
+      {"label placed twice", fxNone, true, false},
+      // Code blocks lie far above 4 GB and far from the program.
+      {"absolute address in a 4-byte field", fxSymbolAbsolute, false, true},
+      {"relative call to a host address out of reach", fxHostRelative, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -461,7 +489,14 @@ TEST(X64InstrStream, RefusesWhatCannotBeResolved) {
       ASSERT_TRUE(s.EmitOp("nop"));
       ASSERT_TRUE(s.EmitMarker(ckLabel, Sym(4)));
     }
-    ASSERT_TRUE(s.EmitOp("mov.u", Eax(), Imm(1, c.fixup, Sym(5))));
+    if (c.placed) {
+      ASSERT_TRUE(s.EmitMarker(ckLabel, Sym(5)));
+    }
+    if (c.fixup == fxHostRelative) {
+      ASSERT_TRUE(s.EmitOp("call", Imm(1, fxHostRelative)));
+    } else {
+      ASSERT_TRUE(s.EmitOp("mov.u", Eax(), Imm(1, c.fixup, Sym(5))));
+    }
     ASSERT_TRUE(s.EmitOp("ret"));
     std::unique_ptr<TX64_CodeBlock> block;
     EXPECT_FALSE(s.Assemble(block));
@@ -527,4 +562,17 @@ TEST(CodeBlock, ProtectionOnlyEverGoesToReadExecute) {
   EXPECT_EQ(SetCodeProtection(&mem, cpReadWrite), cpNone);  // never re-opened
   EXPECT_EQ(mem.WritableData(), nullptr);
   reinterpret_cast<void (*)()>(const_cast<uint8_t*>(mem.Data()))();
+}
+
+// AH..BH have no encoding once a REX prefix is present (64-bit operand
+// size or R8-R15): such a record is refused, not encoded as SPL..DIL.
+TEST(X64Library, HighByteRegistersTakeNoRexPrefix) {
+  TX64_Command c;
+  c.A = TX64_Operand::Reg(sc8, 4);  // AH
+  c.B = TX64_Operand::Mem(sc8, rEBX, 0);
+  c.Row = X64Library().FindRow("mov.u", c.A, c.B);
+  ASSERT_NE(c.Row, nullptr);
+  EXPECT_EQ(EncodeAlone(c), "8a23");  // mov ah, [rbx]
+  c.B = TX64_Operand::Mem(sc8, rR9, 0);
+  EXPECT_EQ(EncodeAlone(c), "FAIL");  // mov ah, [r9]
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "script/debughooks.h"
@@ -24,18 +25,14 @@ TDSTypeBase* LongWord() { return TypeForKind(4, false, TDSTypeKind::Integer); }
 TDSTypeBase* Float() { return BuiltinFloat(); }
 TDSTypeBase* Boolean() { return BuiltinBoolean(); }
 
-extern "C" __attribute__((stdcall, force_align_arg_pointer)) int32_t Combine(int32_t first, int32_t second) {
-  return first * 100 + second;
-}
-extern "C" __attribute__((stdcall, force_align_arg_pointer)) float Halve(float x) { return x / 2; }
-extern "C" __attribute__((stdcall, force_align_arg_pointer)) void Increment(int32_t* p) { ++*p; }
-extern "C" __attribute__((stdcall, force_align_arg_pointer)) int32_t Sum3(int32_t a, int32_t b, int32_t c) {
-  return a * 10000 + b * 100 + c;
-}
-extern "C" __attribute__((stdcall, force_align_arg_pointer)) uint8_t Truth() { return 1; }
+extern "C" int32_t Combine(int32_t first, int32_t second) { return first * 100 + second; }
+extern "C" float Halve(float x) { return x / 2; }
+extern "C" void Increment(int32_t* p) { ++*p; }
+// A record passed by value arrives as the address of the caller's copy.
+extern "C" int32_t Sum3(const int32_t* r) { return r[0] * 10000 + r[1] * 100 + r[2]; }
+extern "C" uint8_t Truth() { return 1; }
 int32_t hookCalls = 0, hookLine = 0, hookColumn = 0;
-extern "C" __attribute__((stdcall, force_align_arg_pointer)) void StatementHook(void*, void*, int32_t column,
-                                                                                int32_t line) {
+extern "C" void StatementHook(void*, void*, int32_t column, int32_t line) {
   ++hookCalls;
   hookLine = line;
   hookColumn = column;
@@ -60,7 +57,7 @@ class Emit : public ::testing::Test {
   // A host variable at an absolute address inside `memory`.
   TDSVariable* Host(TDSTypeBase* type, double value = 0, int32_t indirection = 0) {
     auto* v = Own(new TDSVariable("", &program, dsfGlobal, type, indirection));
-    v->SetAddress(uint32_t(reinterpret_cast<uintptr_t>(memory + used)));
+    v->SetAddress(reinterpret_cast<uintptr_t>(memory + used));
     used += size_t(std::max(8, (v->Size() + 7) / 8 * 8));
     Set(v, value);
     return v;
@@ -70,6 +67,14 @@ class Emit : public ::testing::Test {
   }
   TDSConstant* Int(int32_t v) { return Const(Integer(), v); }
   TDSLabel* Label() { return Own(new TDSLabel("", &program, 0)); }
+  // A native routine with its declared parameters: (name, type, by reference).
+  TDSFunction* Native(const char* name, TDSTypeBase* result, const void* routine,
+                      std::initializer_list<std::tuple<const char*, TDSTypeBase*, bool>> params) {
+    auto* f = Own(new TDSFunction(name, &program, dsfGlobal, result ? fkFunction : fkProcedure, result,
+                                  reinterpret_cast<uintptr_t>(routine)));
+    for (const auto& [n, t, byRef] : params) EXPECT_NE(f->AddParameter(n, byRef ? dsfByRef : 0, 0, 0, 0, t), nullptr);
+    return f;
+  }
 
   void* Where(TDSVariable* v) { return reinterpret_cast<void*>(uintptr_t(v->Address)); }
   void Set(TDSVariable* v, double value) {
@@ -257,10 +262,10 @@ TEST_F(Emit, RefusedOperations) {
 }
 
 TEST_F(Emit, FrameVariableRecords) {
-  // 5 added to a 32-bit frame variable at EBP-8: one record.
+  // 5 added to a 32-bit frame variable at RBP-8: one record.
   TDSVariable* local = program.AddVariable("x", 0, 1, 1, 0, Integer());
   ASSERT_NE(local, nullptr);
-  ASSERT_TRUE(local->SetAddress(uint32_t(-8)));
+  ASSERT_TRUE(local->SetAddress(uint64_t(-8)));
   ASSERT_TRUE(code.Add(&program, local, Int(5)));
   ASSERT_EQ(code.Count(), 1u);
   const TX64_Command& c = code.Items[0];
@@ -280,19 +285,19 @@ TEST_F(Emit, FrameVariableRecords) {
   EXPECT_EQ(again.Bytes(), (std::vector<uint8_t>{0x81, 0x45, 0xF8, 5, 0, 0, 0}));
 
   // A variable of the enclosing program is reached through display entry 1
-  // at [EBP+8]; a function with a hidden result has it one slot further.
+  // at [RBP+16]; a function with a hidden result has it one slot further.
   TDSProgram inner("inner", &program, fkProcedure, nullptr, &program, 0);
   TDSProgram innerText("innerText", &program, fkFunction, BuiltinString(), &program, 0);
   struct Case {
     TDSProgram* p;
     int32_t entry;
-  } cases[] = {{&inner, 8}, {&innerText, 12}};
+  } cases[] = {{&inner, 16}, {&innerText, 24}};
   for (const auto& k : cases) {
     TX64_Commands list;
     ASSERT_TRUE(list.Add(k.p, local, Int(1)));
     ASSERT_EQ(list.Count(), 2u);
     const TX64_Command& load = list.Items[0];
-    EXPECT_TRUE(load.A.IsRegister() && load.A.Register.Index == rEDX);
+    EXPECT_TRUE(load.A.IsRegister() && load.A.Register.Index == rEDX && load.A.Size == sc64);
     EXPECT_TRUE(load.B.IsMemory() && load.B.Base.Index == rEBP && load.B.Disp == k.entry && !load.B.Symbol);
     const TX64_Command& add = list.Items[1];
     EXPECT_TRUE(add.A.Base.Index == rEDX && add.A.Symbol == local && add.A.Fixup == fxSymbolAddress);
@@ -370,14 +375,18 @@ TEST_F(Emit, ComparisonsAndJumps) {
     EXPECT_EQ(RunBranch(label), c.taken ? 1 : 0);
   }
 
-  // 1000 = Byte: the variable goes left, into AX, against a word immediate.
+  // 1000 = Byte: the variable goes left, into AX, against a word immediate
+  // (the host variable's address comes into RAX first).
   TDSLabel* label = Label();
   ASSERT_TRUE(code.JumpIfEqual(&program, Int(1000), label, Host(Byte())));
-  ASSERT_EQ(code.Count(), 3u);
-  const TX64_Command& load = code.Items[0];
+  ASSERT_EQ(code.Count(), 4u);
+  const TX64_Command& address = code.Items[0];
+  EXPECT_TRUE(address.A.IsRegister() && address.A.Size == sc64 && address.B.IsImmediate());
+  EXPECT_EQ(address.B.Fixup, fxSymbolAddress);
+  const TX64_Command& load = code.Items[1];
   EXPECT_TRUE(load.A.IsRegister() && load.A.Size == sc16 && load.A.Register.Index == rEAX);
-  EXPECT_TRUE(load.B.IsMemory() && load.B.Size == sc8);
-  const TX64_Command& cmp = code.Items[1];
+  EXPECT_TRUE(load.B.IsMemory() && load.B.Size == sc8 && load.B.Base.Index == rEAX);
+  const TX64_Command& cmp = code.Items[2];
   EXPECT_TRUE(cmp.A.IsRegister() && cmp.A.Size == sc16);
   EXPECT_TRUE(cmp.B.IsImmediate() && cmp.B.Size == sc16 && cmp.B.Imm == 1000);
   code.Clear();
@@ -394,14 +403,11 @@ TEST_F(Emit, ComparisonsAndJumps) {
 }
 
 TEST_F(Emit, CallsAndArguments) {
-  auto* combine = Own(new TDSFunction("Combine", &program, dsfGlobal, fkFunction, Integer(),
-                                      uint32_t(reinterpret_cast<uintptr_t>(&Combine))));
-  auto* halve = Own(new TDSFunction("Halve", &program, dsfGlobal, fkFunction, Float(),
-                                    uint32_t(reinterpret_cast<uintptr_t>(&Halve))));
-  auto* increment = Own(new TDSFunction("Increment", &program, dsfGlobal, fkProcedure, nullptr,
-                                        uint32_t(reinterpret_cast<uintptr_t>(&Increment))));
-  auto* truth = Own(new TDSFunction("Truth", &program, dsfGlobal, fkFunction, Boolean(),
-                                    uint32_t(reinterpret_cast<uintptr_t>(&Truth))));
+  auto* combine = Native("Combine", Integer(), reinterpret_cast<const void*>(&Combine),
+                         {{"first", Integer(), false}, {"second", Integer(), false}});
+  auto* halve = Native("Halve", Float(), reinterpret_cast<const void*>(&Halve), {{"x", Float(), false}});
+  auto* increment = Native("Increment", nullptr, reinterpret_cast<const void*>(&Increment), {{"p", Integer(), true}});
+  auto* truth = Native("Truth", Boolean(), reinterpret_cast<const void*>(&Truth), {});
 
   // The last argument pushed is the routine's first parameter.
   TDSVariable* r = Host(Integer());
@@ -444,8 +450,7 @@ TEST_F(Emit, RecordsArraysAndReferences) {
   ASSERT_NE(rec->AddVariable("c", 0, 0, 0, 0, Integer()), nullptr);
   rec->Seal();
   ASSERT_EQ(rec->Size(), 12);
-  auto* sum3 = Own(new TDSFunction("Sum3", &program, dsfGlobal, fkFunction, Integer(),
-                                   uint32_t(reinterpret_cast<uintptr_t>(&Sum3))));
+  auto* sum3 = Native("Sum3", Integer(), reinterpret_cast<const void*>(&Sum3), {{"r", rec, false}});
   TDSVariable* r = Host(rec);
   int32_t* fields = static_cast<int32_t*>(Where(r));
   fields[0] = 1, fields[1] = 2, fields[2] = 3;
@@ -500,7 +505,7 @@ TEST_F(Emit, ExitAndDebugHooks) {
   // A function's exit loads its result and ends in one return marker.
   TDSProgram fn("f", &program, fkFunction, SmallInt(), &program, 0);
   ASSERT_NE(fn.ResultVariable, nullptr);
-  ASSERT_TRUE(fn.ResultVariable->SetAddress(uint32_t(-4)));
+  ASSERT_TRUE(fn.ResultVariable->SetAddress(uint64_t(-8)));
   ASSERT_TRUE(code.ExitFunction(&fn, false));
   ASSERT_EQ(code.Count(), 2u);
   EXPECT_EQ(code.Items[0].A.Size, sc16);
@@ -516,7 +521,7 @@ TEST_F(Emit, ExitAndDebugHooks) {
   code.Clear();
   EXPECT_TRUE(code.DebugStatementHook(&program, true, 12, 3)) << "suppressed";
   EXPECT_EQ(code.Count(), 0u);
-  ScriptHostRoutines().StatementHook = uint32_t(reinterpret_cast<uintptr_t>(&StatementHook));
+  ScriptHostRoutines().StatementHook = reinterpret_cast<uintptr_t>(&StatementHook);
   ASSERT_TRUE(code.DebugStatementHook(&program, false, 12, 3));
   ASSERT_TRUE(code.DebugStatementHook(&program, false, 13, 5));
   hookCalls = 0;
@@ -535,8 +540,8 @@ TEST_F(Emit, NestedFunctionsReachOuterFramesThroughTheDisplay) {
   TDSProgram inner2("inner2", &inner, fkProcedure, nullptr, &inner, 0);
   TDSProgram leaf("leaf", &program, fkProcedure, nullptr, &program, 0);
   TDSVariable* x = program.AddVariable("x", 0, 1, 1, 0, Integer());
-  ASSERT_TRUE(x && x->SetAddress(uint32_t(-4)));
-  auto ebp = TX64_Operand::Reg(sc32, rEBP), esp = TX64_Operand::Reg(sc32, rESP);
+  ASSERT_TRUE(x && x->SetAddress(uint64_t(-8)));
+  auto ebp = TX64_Operand::Reg(sc64, rEBP), esp = TX64_Operand::Reg(sc64, rESP);
   auto enter = [&](TDSProgram* p) {
     if (p != &program) {
       ASSERT_TRUE(code.DefineLabel(p));
@@ -549,7 +554,7 @@ TEST_F(Emit, NestedFunctionsReachOuterFramesThroughTheDisplay) {
     ASSERT_TRUE(code.EmitOp("mov.u", esp, ebp));
     ASSERT_TRUE(code.EmitOp("pop", ebp));
     // The callee removes its display entries.
-    ASSERT_TRUE(displayEntries ? code.EmitOp("ret", TX64_Operand::Const(sc16, 4 * displayEntries))
+    ASSERT_TRUE(displayEntries ? code.EmitOp("ret", TX64_Operand::Const(sc16, 8 * displayEntries))
                                : code.EmitOp("ret"));
   };
   enter(&program);
