@@ -5,8 +5,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/fileio.h"
 #include "base/tree.h"
 #include "base/vectorgeometry.h"
+#include "environment/rendertree.h"
+#include "environment/rendertreeslots.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
 #include "render/materiallibrary.h"
@@ -14,6 +17,7 @@
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
+#include "terrain/shadowmap.h"
 
 namespace engine::app {
 
@@ -50,6 +54,31 @@ int32_t ColorValue(const TVector4f& c) {
   auto byte = [](float f) { return int32_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
   return byte(c.x) | byte(c.y) << 8 | byte(c.z) << 16;
 }
+
+// The sky of the sample until the environment's class exists: it names the
+// scene's light as the sun that casts the shadows.
+class TSampleSky : public TKRTBaseSceneObject, public IXEnvironmentView {
+ public:
+  ENGINE_SCENE_OBJECT(TSampleSky)
+  explicit TSampleSky(TComponent* owner = nullptr) : TKRTBaseSceneObject(owner) {
+    IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
+  }
+  TKRTLightSource* Sun = nullptr;  // not owned; outlives the render tree's drawing
+
+  bool GetShadowLight(TXShadowLight& light) override {
+    if (!Sun) return false;
+    light.Position = Sun->AbsolutePosition();
+    light.Up = {0, 1, 0, 0};
+    light.Shining = Sun->Shining();
+    light.BlendingDiffuse = {0.45f, 0.45f, 0.5f, 1};
+    return true;
+  }
+  bool HasParticleCubes() const override { return false; }
+  void ProgressParticleCubes(const TKRTProgressTimes&) override {}
+  void RenderParticleCubes(TRenderContextInfo&) override {}
+  void RenderFlares(TRenderContextInfo&) override {}
+  void SetHorizonRender(TKRTBaseSceneObject*) override {}
+};
 
 }  // namespace
 
@@ -91,10 +120,12 @@ void TSampleSolid::ProgressFrame(const TKRTProgressTimes& times) {
 // TSampleScene
 
 TSampleScene::TSampleScene()
-    : materials_(std::make_unique<TKRTMaterialLibrary>()), scene_(std::make_unique<TKRTScene>()) {}
+    : materials_(std::make_unique<TKRTMaterialLibrary>()), render_(std::make_unique<TXRender>()) {}
 
 // The scene (and the model in it) goes before the materials it uses.
-TSampleScene::~TSampleScene() { scene_.reset(); }
+TSampleScene::~TSampleScene() { render_.reset(); }
+
+TKRTScene& TSampleScene::Scene() const { return render_->Scene(); }
 
 bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   TKRTParserEx document;
@@ -109,7 +140,8 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   root.ReadColor("Background", {0, 0, 0, 1}, color);
   BackgroundColor = ColorValue(color);
 
-  camera_ = scene_->CameraRoot().CreateChild<TKRTCamera>();
+  TKRTScene& scene = render_->Scene();
+  camera_ = scene.CameraRoot().CreateChild<TKRTCamera>();
   camera_->SetName("Camera");
   TVector4f v;
   root.ReadVector("Camera.Position", {0, 2, 6, 1}, v, 3);
@@ -117,10 +149,25 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   camera_->SetFocalLength(root.ReadSingle("Camera.FocalLength", 50));
   camera_->SetDepthOfView(root.ReadSingle("Camera.DepthOfView", 100));
 
-  light_ = scene_->ObjectRoot().CreateChild<TKRTLightSource>();
+  light_ = scene.ObjectRoot().CreateChild<TKRTLightSource>();
   if (TKRTParserStruct* lightNode = root.FindPath("Light")) light_->ExchangeWithParser(lightNode);
 
-  solid_ = scene_->ObjectRoot().CreateChild<TSampleSolid>();
+  // The light is the sun of the render tree's shadow map, which draws the
+  // ground and the solid (and lights them through the sample's programs).
+  TXRenderTree& tree = render_->RenderTree();
+  TXShadowMap& shadowMap = *tree.ShadowMap();
+  if (!tree.Environment()) {
+    auto* sky = new TSampleSky();
+    sky->Sun = light_;
+    tree.SetEnvironment(sky);
+  }
+  if (FileStreamExists(kSampleShaderFile)) {
+    shadowMap.LightShader().LoadFromFile(kSampleShaderFile);
+    shadowMap.LightShader().SetShaderLevel(TXShaderType::stSM20);
+  }
+  if (const TKRTParserStruct* groundNode = root.FindPath("Ground")) LoadGround(*groundNode);
+  solid_ = shadowMap.CreateChild<TSampleSolid>();
+  shadowMap.SetSpacePartition(solid_);
   const TKRTParserStruct* solidNode = root.FindPath("Solid");
   if (!solidNode) {
     error = "The scene file has no Solid";
@@ -137,7 +184,7 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
 
 bool TSampleScene::LoadModel(const TKRTParserStruct& node, std::string& error) {
   RegisterModelFileFormats();
-  model_ = scene_->ObjectRoot().CreateChild<TKRTBaseMesh>();
+  model_ = render_->Scene().ObjectRoot().CreateChild<TKRTBaseMesh>();
   model_->SetName(node.ReadString("Name", "Model"));
   model_->SetMaterialLibrary(materials_.get());
   TVector4f position;
@@ -151,6 +198,17 @@ bool TSampleScene::LoadModel(const TKRTParserStruct& node, std::string& error) {
     error = e.what();
   }
   return false;
+}
+
+void TSampleScene::LoadGround(const TKRTParserStruct& node) {
+  TXShadowMap& shadowMap = *render_->RenderTree().ShadowMap();
+  ground_ = shadowMap.CreateChild<TSampleSolid>();
+  ground_->SetName(node.ReadString("Name", "Ground"));
+  node.ReadColor("Color", ground_->Color, ground_->Color);
+  const float h = std::clamp(node.ReadSingle("Size", 10), 0.1f, 1000.0f) / 2, y = node.ReadSingle("Height", 0);
+  // Two triangles facing up.
+  ground_->Corners = {{-h, y, -h}, {-h, y, h}, {h, y, h}, {-h, y, -h}, {h, y, h}, {h, y, -h}};
+  shadowMap.SetTerrain(ground_);
 }
 
 bool TSampleScene::LoadSolid(const TKRTParserStruct& node, std::string& error) {

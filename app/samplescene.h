@@ -1,9 +1,12 @@
 // The scene the engine shows until the project root exists: a scene file of
 // the game folder ("data\scenes\sample.scene") gives the background, the
-// camera, one light, one solid that turns about its vertical axis and, when
-// the file names one, a model file standing beside it. The
-// main window shows it through the engine viewer, frame by frame under the
-// frame clock.
+// camera, one light (the sun), a ground plane, one solid that turns about
+// its vertical axis and, when the file names one, a model file standing
+// beside it. The scene is the render's (TXRender): its render tree draws
+// the ground and the solid through the shadow map (in its terrain and space
+// partition slots, until those classes exist), so the solid casts its
+// shadow on the ground. The main window shows it through the engine
+// viewer, frame by frame under the frame clock.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +25,15 @@ class TKRTLightSource;
 class TKRTParserStruct;
 class TKRTBaseMesh;
 class TKRTMaterialLibrary;
+class TXRender;
 }  // namespace engine
 
 namespace engine::app {
 
 // The sample scene file inside the game folder.
 inline constexpr const char* kSampleSceneFile = "data\\scenes\\sample.scene";
+// The light-shader library the shadow map's programs come from.
+inline constexpr const char* kSampleShaderFile = "data\\shaders\\lightshaders.txt";
 
 // A solid made of flat-shaded triangles in one colour; turns by TurnSpeed
 // degrees per second of frame time.
@@ -58,10 +64,13 @@ class TSampleScene {
   // the scene is then empty.
   bool Load(const std::string& fileName, std::string& error);
 
-  TKRTScene& Scene() const { return *scene_; }
+  TKRTScene& Scene() const;
+  TXRender& Render() const { return *render_; }
   TKRTCamera* Camera() const { return camera_; }
   TKRTLightSource* Light() const { return light_; }
   TSampleSolid* Solid() const { return solid_; }
+  // The ground plane of the file's "Ground" node, or nullptr.
+  TSampleSolid* Ground() const { return ground_; }
   // The model of the file's "Model" node, or nullptr.
   TKRTBaseMesh* Model() const { return model_; }
   // Background colour (a colour value: red in the low byte).
@@ -70,13 +79,15 @@ class TSampleScene {
  private:
   bool LoadSolid(const TKRTParserStruct& node, std::string& error);
   bool LoadModel(const TKRTParserStruct& node, std::string& error);
+  void LoadGround(const TKRTParserStruct& node);
 
   std::unique_ptr<TKRTMaterialLibrary> materials_;  // the model's materials
-  std::unique_ptr<TKRTScene> scene_;
-  TKRTCamera* camera_ = nullptr;      // owned by the scene's camera root
-  TKRTLightSource* light_ = nullptr;  // owned by the scene's object root
-  TSampleSolid* solid_ = nullptr;     // owned by the scene's object root
-  TKRTBaseMesh* model_ = nullptr;     // owned by the scene's object root
+  std::unique_ptr<TXRender> render_;                // the scene and its render tree
+  TKRTCamera* camera_ = nullptr;                    // owned by the scene's camera root
+  TKRTLightSource* light_ = nullptr;                // owned by the scene's object root
+  TSampleSolid* ground_ = nullptr;                  // owned by the shadow map
+  TSampleSolid* solid_ = nullptr;                   // owned by the shadow map
+  TKRTBaseMesh* model_ = nullptr;                   // owned by the scene's object root
 };
 
 }  // namespace engine::app

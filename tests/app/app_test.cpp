@@ -12,6 +12,7 @@
 
 #include "app/samplescene.h"
 #include "app/startup.h"
+#include "environment/rendertree.h"
 #include "mesh/basemesh.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
@@ -108,4 +109,35 @@ TEST(SampleScene, RunsAndClosesCleanly) {
   size_t at = out.find("Frames drawn: ");
   ASSERT_NE(at, std::string::npos) << out;
   EXPECT_GE(std::stoi(out.substr(at + 14)), 3) << out;
+}
+
+// The sample is drawn through the render tree: the sun's shadow of the solid
+// darkens the ground below it, and the same ground is lit with shadows off.
+TEST(SampleScene, TheSolidCastsItsShadowOnTheGround) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_NE(sample.Ground(), nullptr);
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(400);
+  viewer.SetHeight(300);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  // Where the sun's ray through the solid's centre meets the ground.
+  const TVector4f sun = sample.Light()->AbsolutePosition(), centre = sample.Solid()->AbsolutePosition();
+  const float t = centre.y / sun.y;
+  const TVector4f shade{centre.x - sun.x * t, 0, centre.z - sun.z * t, 1};
+  auto groundAt = [&](const TVector4f& p) {
+    viewer.Render();
+    const auto shot = viewer.Buffer().CreateSnapshot();
+    const TVector4f s = viewer.Buffer().WorldToScreen(p);
+    const uint8_t* px = shot->Data() + (size_t(s.y) * size_t(shot->Width()) + size_t(s.x)) * 4;
+    return px[0] + px[1] + px[2];
+  };
+  const int shadowed = groundAt(shade);
+  sample.Render().RenderTree().SetShadowEnable(false);
+  const int lit = groundAt(shade);
+  EXPECT_GT(lit, 100);
+  EXPECT_LT(shadowed, lit * 2 / 3);
 }

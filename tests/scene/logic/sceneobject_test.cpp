@@ -11,7 +11,9 @@
 
 #include "base/rotations.h"
 #include "base/vectorgeometry.h"
+#include "scene/dummycube.h"
 #include "scene/scene.h"
+#include "scene/sceneclasses.h"
 #include "scene/sceneobject.h"
 
 using namespace engine;
@@ -329,3 +331,20 @@ TEST(SceneObject, EnumerationNames) {
 }
 
 }  // namespace
+
+TEST(SceneObjectClasses, CreatedByNameIgnoringCase) {
+  // The scene's own containers are known from the start.
+  TKRTSceneObjectClass cube = FindSceneObjectClass("tkrtdummycube");
+  ASSERT_NE(cube, nullptr);
+  std::unique_ptr<TKRTBaseSceneObject> object(cube());
+  EXPECT_STREQ(object->ClassName(), "TKRTDummyCube");
+  // A container has no surface to hit.
+  EXPECT_FALSE(object->IntersectRay({0, 0, 5, 1}, {0, 0, -1, 0}, nullptr, nullptr));
+
+  EXPECT_EQ(FindSceneObjectClass("TXNotMadeYet"), nullptr);
+  RegisterSceneObjectClass("TXNotMadeYet", &TKRTBaseSceneObject::NewObject);
+  RegisterSceneObjectClass("txnotmadeyet", &TKRTDummyCube::NewObject);  // replaces
+  EXPECT_EQ(FindSceneObjectClass("TXNOTMADEYET"), &TKRTDummyCube::NewObject);
+  UnregisterSceneObjectClass("TXNotMadeYet");
+  EXPECT_EQ(FindSceneObjectClass("TXNotMadeYet"), nullptr);
+}

@@ -112,7 +112,7 @@ class ShadowFrame : public ::testing::Test {
     viewer.Render();
     auto bitmap = viewer.Buffer().CreateSnapshot();
     const TVec3f s = viewer.Buffer().WorldToScreen(p);
-    const int x = int(s.x), y = kSize - 1 - int(s.y);  // the snapshot's top row first
+    const int x = int(s.x), y = int(s.y);  // the snapshot's bottom row first, as the window's
     EXPECT_TRUE(x >= 0 && x < kSize && y >= 0 && y < kSize) << x << ", " << y;
     if (x < 0 || x >= kSize || y < 0 || y >= kSize) return {0, 0, 0};
     const uint8_t* px = bitmap->Data() + (size_t(y) * kSize + size_t(x)) * 4;

@@ -1,0 +1,7 @@
+#include "objects/dummycollection.h"
+
+namespace engine {
+
+TXDummyCollection::~TXDummyCollection() = default;
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+// A container scene object that is never progressed or drawn: its children
+// (library actors, cliffs, placed objects) take part in the scene tree
+// (materials, notifications) while others progress and draw them.
+#pragma once
+
+#include "scene/sceneobject.h"
+
+namespace engine {
+
+class TXDummyCollection : public TKRTBaseSceneObject {
+ public:
+  ENGINE_SCENE_OBJECT(TXDummyCollection)
+  explicit TXDummyCollection(TComponent* owner = nullptr) : TKRTBaseSceneObject(owner) {}
+  ~TXDummyCollection() override;
+  void ProgressFrame(const TKRTProgressTimes&) override {}
+  void DrawGeometry(TRenderContextInfo&) override {}
+  void RenderContent(TRenderContextInfo&, bool, bool) override {}
+  void RenderChildRange(int, int, TRenderContextInfo&) override {}
+};
+
+}  // namespace engine

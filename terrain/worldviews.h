@@ -1,0 +1,68 @@
+// What the render tree asks of the world's renderers each frame. The
+// terrain, the space partition, the horizon renderer and the minimap are
+// scene objects that the tree holds by their base class; each also
+// implements the interface of its role, which the tree finds with a
+// dynamic_cast. A renderer without the interface simply is not asked.
+#pragma once
+
+#include "base/groundgeometry.h"
+
+namespace engine {
+
+class TKRTBaseSceneObject;
+class TXShadowMap;
+struct TRenderContextInfo;
+
+// Takes the camera's ground quads: viewQuad the camera's own view, farQuad
+// the far view of the horizon (48-byte copies, kept until the next frame).
+// The height field, the space partition, the horizon and the minimap
+// receive them.
+class IXViewQuadTarget {
+ public:
+  virtual ~IXViewQuadTarget() = default;
+  virtual void SetViewQuads(const TQuadCorners& viewQuad, const TQuadCorners& farQuad) = 0;
+};
+
+// The terrain.
+class IXTerrainView {
+ public:
+  virtual ~IXTerrainView() = default;
+  // The lowest and highest ground height over the cells the quad covers;
+  // 3.4e38 and -3.4e38 when it covers none.
+  virtual void GroundHeightRange(const TQuadCorners& quad, float& minHeight, float& maxHeight) = 0;
+  // The world objects it places hang under the space partition; its height
+  // field receives shadows from the shadow map.
+  virtual void BindWorld(TXShadowMap* shadowMap, TKRTBaseSceneObject* spacePartition,
+                         TKRTBaseSceneObject* terrainBorders) = 0;
+  // Back to no map: origin, size 0 x 0, no terrain set.
+  virtual void ResetForMap() = 0;
+};
+
+// The space partition.
+class IXSpaceView {
+ public:
+  virtual ~IXSpaceView() = default;
+  // Its render mode is visibility culling (the quads cut the world).
+  virtual bool CullsByViewQuads() const = 0;
+  // The height of the tallest object it holds.
+  virtual float MaxSpaceChildHeight() const = 0;
+  // Every object and sector dropped.
+  virtual void ResetForMap() = 0;
+};
+
+// The horizon renderer.
+class IXHorizonView {
+ public:
+  virtual ~IXHorizonView() = default;
+  // Multiplies its far perspective for the context's viewport onto the
+  // current projection.
+  virtual void ApplyFarProjection(TRenderContextInfo& ctx) = 0;
+  // The drawn world's full width and depth (the height field's size plus
+  // the borders while they show).
+  virtual float FullWidth() const = 0;
+  virtual float FullDepth() const = 0;
+  // Its border patches (the tree's TerrainBorders), or nullptr.
+  virtual TKRTBaseSceneObject* TerrainBorders() const = 0;
+};
+
+}  // namespace engine
