@@ -1,0 +1,248 @@
+// Object-class definitions: the base property, the slot table, the template
+// rule and the class-definition file.
+//
+// Sections:
+//   slot table          the class of each slot, and the placeholder of slots
+//                       whose class is not built yet
+//   TXBaseProperty
+//   TXProperties        slots and template rule, typed access, file load
+#include "content/properties.h"
+
+#include <memory>
+
+#include "base/fileio.h"
+#include "base/tree.h"
+#include "content/objectproperties.h"
+#include "content/propertyio_internal.h"
+
+namespace engine {
+
+using namespace propertyio;
+
+// ---------------------------------------------------------------------------
+// Slot table
+
+namespace {
+
+using TSlotFactory = std::unique_ptr<TXBaseProperty> (*)(TXProperties* owner);
+
+template <class T>
+std::unique_ptr<TXBaseProperty> MakeProperty(TXProperties* owner) {
+  return std::make_unique<T>(owner);
+}
+
+// The class of a slot: its name in files and its constructor. A slot whose
+// class is not built yet has no constructor and holds a placeholder.
+struct TSlotClass {
+  std::string_view name;
+  TSlotFactory create;
+};
+
+constexpr TSlotClass kSlotClasses[] = {
+    {"MainProperty", &MakeProperty<TXMainProperty>},
+    {"DebugProperty", &MakeProperty<TXDebugProperty>},
+    {"DesignProperty", &MakeProperty<TXDesignProperty>},
+    {"StringProperty", &MakeProperty<TXStringProperty>},
+    {"CollisionMaskProperty", &MakeProperty<TXCollisionMaskProperty>},
+    {"CollisionMeshProperty", &MakeProperty<TXCollisionMeshProperty>},
+    {"ActorProperty", &MakeProperty<TXActorProperty>},
+    {"MaterialProperty", &MakeProperty<TXMaterialProperty>},
+    {"StateMachineProperty", nullptr},
+    {"MoveProperty", nullptr},
+    {"RotateProperty", nullptr},
+    {"SoundProperty", nullptr},
+    {"PFXProperty", nullptr},
+    {"FrameAnimationProperty", nullptr},
+    {"ScaleProperty", nullptr},
+    {"DirectionUpProperty", nullptr},
+    {"DispersitionProperty", nullptr},
+    {"OffsetProperty", nullptr},
+    {"AutoChildrenProperty", nullptr},
+    {"SelectionProperty", nullptr},
+    {"DecalProperty", nullptr},
+    {"CmdsProperty", nullptr},
+};
+static_assert(std::size(kSlotClasses) == PropertySlotCount, "slot table out of step with TXPropertySlot");
+
+// The property of a slot whose class is not built yet: the base fields
+// only, under the slot's class name, so that files dispatch to it and the
+// template rule applies to it.
+class TXPlaceholderProperty : public TXBaseProperty {
+ public:
+  ENGINE_CLASS(TXPlaceholderProperty)
+  TXPlaceholderProperty(TXProperties* owner, TXPropertySlot slot) : TXBaseProperty(owner), slot_(slot) {}
+  std::string_view GetPropertyClassName() const override { return PropertySlotClassName(slot_); }
+
+ private:
+  TXPropertySlot slot_;
+};
+
+std::unique_ptr<TXBaseProperty> CreateSlotProperty(TXPropertySlot slot, TXProperties* owner) {
+  const TSlotClass& c = kSlotClasses[size_t(slot)];
+  if (c.create) return c.create(owner);
+  return std::make_unique<TXPlaceholderProperty>(owner, slot);
+}
+
+}  // namespace
+
+std::string_view PropertySlotClassName(TXPropertySlot slot) {
+  return size_t(slot) < std::size(kSlotClasses) ? kSlotClasses[size_t(slot)].name : std::string_view();
+}
+
+// ---------------------------------------------------------------------------
+// TXBaseProperty
+
+bool TXBaseProperty::LoadFromParser(const TKRTParserStruct* node) {
+  if (!node) return false;
+  ReadPresent(*node, "Enabled", Enabled);
+  ReadPresent(*node, "Static", Static);
+  return true;
+}
+
+bool TXBaseProperty::SaveToParser(TKRTParserStruct* node) const {
+  if (!node) return false;
+  WriteKey(*node, "Enabled", Enabled);
+  WriteKey(*node, "Static", Static);
+  node->WriteString("ClassName", GetPropertyClassName());
+  return true;
+}
+
+void TXBaseProperty::Assign(const TXBaseProperty* source) {
+  if (!source) return;
+  Enabled = source->Enabled;
+  Static = source->Static;
+}
+
+bool TXBaseProperty::UpdateFrom(const TXBaseProperty* source) { return !Static && source && source != this; }
+
+void TXBaseProperty::WriteToStream(TStream* stream) const {
+  if (!stream) return;
+  WriteField(*stream, Enabled);
+  WriteField(*stream, Static);
+}
+
+void TXBaseProperty::ReadFromStream(TStream* stream) {
+  if (!stream) return;
+  ReadField(*stream, Enabled);
+  ReadField(*stream, Static);
+}
+
+bool TXBaseProperty::IsSameClass(const TXBaseProperty* other) const {
+  return other && typeid(*other) == typeid(*this) && other->GetPropertyClassName() == GetPropertyClassName();
+}
+
+// ---------------------------------------------------------------------------
+// TXProperties
+
+TXProperties::TXProperties(TXProperties* owner) { SetOwner(owner); }
+
+TXProperties::~TXProperties() = default;
+
+void TXProperties::SetOwner(TXProperties* owner) {
+  // A definition must not be its own template, directly or through its
+  // owner's owners: its slots would be built from properties it frees.
+  for (const TXProperties* p = owner; p; p = p->owner_)
+    if (p == this) return;
+  // The new slots are made before the old owned ones go: a template may
+  // be a property of a definition that shares it with this one.
+  std::array<std::unique_ptr<TXBaseProperty>, PropertySlotCount> owned;
+  std::array<TXBaseProperty*, PropertySlotCount> slots{};
+  for (int i = 0; i < PropertySlotCount; ++i) {
+    auto slot = TXPropertySlot(i);
+    slots[size_t(i)] = MakeSlotProperty(slot, owner ? owner->GetProperty(slot) : nullptr, owned[size_t(i)]);
+  }
+  owned_.swap(owned);
+  slots_ = slots;
+  owner_ = owner;
+}
+
+TXBaseProperty* TXProperties::MakeSlotProperty(TXPropertySlot slot, TXBaseProperty* templ,
+                                               std::unique_ptr<TXBaseProperty>& owned) {
+  if (templ && (!templ->Enabled || templ->Static)) {
+    owned.reset();
+    return templ;
+  }
+  owned = CreateSlotProperty(slot, this);
+  owned->Assign(templ);
+  return owned.get();
+}
+
+void TXProperties::Assign(const TXProperties* source) {
+  if (source) SetOwner(source->owner_);
+}
+
+void TXProperties::SetProperty(TXPropertySlot slot, TXBaseProperty* value) {
+  size_t i = size_t(slot);
+  if (i >= slots_.size()) return;
+  TXBaseProperty* current = slots_[i];
+  // Every slot keeps a property of its own class: nothing happens for no
+  // value, the value the slot holds, or a value of another class.
+  if (!value || value == current || !current->IsSameClass(value)) return;
+  if (owned_[i]) {
+    owned_[i]->Assign(value);
+    return;
+  }
+  slots_[i] = MakeSlotProperty(slot, value, owned_[i]);
+}
+
+TXMainProperty* TXProperties::MainProperty() const { return static_cast<TXMainProperty*>(slots_[0]); }
+TXDebugProperty* TXProperties::DebugProperty() const { return static_cast<TXDebugProperty*>(slots_[1]); }
+TXDesignProperty* TXProperties::DesignProperty() const { return static_cast<TXDesignProperty*>(slots_[2]); }
+TXStringProperty* TXProperties::StringProperty() const { return static_cast<TXStringProperty*>(slots_[3]); }
+TXCollisionMaskProperty* TXProperties::CollisionMaskProperty() const {
+  return static_cast<TXCollisionMaskProperty*>(slots_[4]);
+}
+TXCollisionMeshProperty* TXProperties::CollisionMeshProperty() const {
+  return static_cast<TXCollisionMeshProperty*>(slots_[5]);
+}
+TXActorProperty* TXProperties::ActorProperty() const { return static_cast<TXActorProperty*>(slots_[6]); }
+TXMaterialProperty* TXProperties::MaterialProperty() const { return static_cast<TXMaterialProperty*>(slots_[7]); }
+
+void TXProperties::SetMainProperty(TXMainProperty* value) { SetProperty(TXPropertySlot::psMain, value); }
+void TXProperties::SetDebugProperty(TXDebugProperty* value) { SetProperty(TXPropertySlot::psDebug, value); }
+void TXProperties::SetDesignProperty(TXDesignProperty* value) { SetProperty(TXPropertySlot::psDesign, value); }
+void TXProperties::SetStringProperty(TXStringProperty* value) { SetProperty(TXPropertySlot::psString, value); }
+void TXProperties::SetCollisionMaskProperty(TXCollisionMaskProperty* value) {
+  SetProperty(TXPropertySlot::psCollisionMask, value);
+}
+void TXProperties::SetCollisionMeshProperty(TXCollisionMeshProperty* value) {
+  SetProperty(TXPropertySlot::psCollisionMesh, value);
+}
+void TXProperties::SetActorProperty(TXActorProperty* value) { SetProperty(TXPropertySlot::psActor, value); }
+void TXProperties::SetMaterialProperty(TXMaterialProperty* value) { SetProperty(TXPropertySlot::psMaterial, value); }
+
+TXStateMachineLibrary* TXProperties::GetStateMachineLibrary() const {
+  return owner_ ? owner_->stateMachineLibrary_ : stateMachineLibrary_;
+}
+
+void TXProperties::SetStateMachineLibrary(TXStateMachineLibrary* library) {
+  if (!owner_) stateMachineLibrary_ = library;
+}
+
+void TXProperties::LoadFromFile(const std::string& fileName) {
+  if (!FileStreamExists(fileName)) return;
+  std::unique_ptr<TStream> stream = CreateFileStream(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream.get());
+}
+
+void TXProperties::LoadFromStream(TStream* stream) {
+  if (!stream) return;
+  TKRTParserEx document;
+  document.LoadFromStream(stream);
+  for (const TKRTParserStruct* section : document.Sections()) {
+    const TKRTParserStruct* nameNode = section->FindPath("ClassName");
+    if (!nameNode) continue;
+    for (TXBaseProperty* property : slots_)
+      if (SameText(property->GetPropertyClassName(), nameNode->Value)) {
+        property->LoadFromParser(section);
+        break;
+      }
+  }
+}
+
+TXProperties& DefaultProperties() {
+  static TXProperties defaults;
+  return defaults;
+}
+
+}  // namespace engine

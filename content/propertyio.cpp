@@ -1,0 +1,60 @@
+#include "base/format.h"
+#include "base/generalhelpers.h"
+#include "content/propertyio_internal.h"
+
+namespace engine::propertyio {
+
+void WriteField(TStream& s, bool v) { s.WriteValue<uint8_t>(v ? 1 : 0); }
+void WriteField(TStream& s, uint8_t v) { s.WriteValue<uint8_t>(v); }
+void WriteField(TStream& s, int32_t v) { s.WriteValue<int32_t>(v); }
+void WriteField(TStream& s, float v) { s.WriteValue<float>(v); }
+void WriteField(TStream& s, const std::string& v) { StreamWriteString(&s, v); }
+void WriteField(TStream& s, const TVec3f& v) {
+  for (int i = 0; i < 3; ++i) s.WriteValue<float>(v[i]);
+}
+void WriteField(TStream& s, const TStringList& v) {
+  WriteField(s, int32_t(v.Count()));
+  for (int i = 0; i < v.Count(); ++i) WriteField(s, v[i]);
+}
+
+void ReadField(TStream& s, bool& v) { v = s.ReadValue<uint8_t>() != 0; }
+void ReadField(TStream& s, uint8_t& v) { v = s.ReadValue<uint8_t>(); }
+void ReadField(TStream& s, int32_t& v) { v = s.ReadValue<int32_t>(); }
+void ReadField(TStream& s, float& v) { v = s.ReadValue<float>(); }
+
+void ReadField(TStream& s, std::string& v) {
+  // The string helper reads a missing length as an empty text; a property
+  // record that ends there is truncated.
+  if (s.Remaining() < 4) throw EReadError("Property record ends before a text");
+  v = StreamReadString(&s);
+}
+
+void ReadField(TStream& s, TVec3f& v) {
+  TVec3f r;
+  for (int i = 0; i < 3; ++i) r[i] = s.ReadValue<float>();
+  v = r;
+}
+
+void ReadField(TStream& s, TStringList& v) {
+  int32_t count = ReadCount(s, 4, "texts");
+  TStringList lines;
+  for (int32_t i = 0; i < count; ++i) {
+    std::string line;
+    ReadField(s, line);
+    lines.Add(std::move(line));
+  }
+  v.Assign(&lines);
+}
+
+void RaiseEnumerationByte(int value, size_t valueCount) {
+  throw EReadError(Format("Enumeration byte %d outside its %d values", value, int(valueCount)));
+}
+
+int32_t ReadCount(TStream& s, int64_t itemBytes, std::string_view what) {
+  int32_t count = s.ReadValue<int32_t>();
+  if (count < 0 || int64_t(count) * itemBytes > s.Remaining())
+    throw EReadError(Format("Property record with %d %s, more than the stream holds", count, what));
+  return count;
+}
+
+}  // namespace engine::propertyio

@@ -1,0 +1,89 @@
+// Helpers of the content tests: class-definition documents in their text
+// and binary forms, and the binary records of single properties.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/classes.h"
+#include "base/tree.h"
+#include "content/objectproperties.h"
+#include "content/properties.h"
+
+namespace engine::test {
+
+inline std::string StreamBytes(TMemoryStream& m) {
+  return std::string(reinterpret_cast<const char*>(m.Memory()), size_t(m.Size()));
+}
+
+inline std::string DocumentText(TKRTParserEx& doc) {
+  TMemoryStream m;
+  doc.SaveToStream(&m);
+  return StreamBytes(m);
+}
+
+// The binary document form: the magic bytes, the section count, then each
+// section's nodes.
+inline std::string DocumentBinary(const TKRTParserEx& doc) {
+  TMemoryStream m;
+  m.WriteBuffer(ParserBinaryMagic, 4);
+  m.WriteValue<int32_t>(doc.SectionCount());
+  for (const TKRTParserStruct* s : doc.Sections()) s->WriteBinary(m);
+  return StreamBytes(m);
+}
+
+// A whole class definition as a document: one section per slot, in slot
+// order.
+inline void SaveDefinition(const TXProperties& definition, TKRTParserEx& doc) {
+  doc.Clear();
+  for (int i = 0; i < PropertySlotCount; ++i) definition.GetProperty(TXPropertySlot(i))->SaveToParser(doc.AddSection());
+}
+
+inline std::string DefinitionText(const TXProperties& definition) {
+  TKRTParserEx doc;
+  SaveDefinition(definition, doc);
+  return DocumentText(doc);
+}
+
+inline void LoadDefinitionBytes(TXProperties& definition, std::string_view bytes) {
+  TMemoryStream m;
+  m.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  m.SetPosition(0);
+  definition.LoadFromStream(&m);
+}
+
+// One section's text, loaded into a property.
+inline void LoadSection(TXBaseProperty& property, std::string_view body) {
+  TKRTParserEx doc;
+  TMemoryStream m;
+  std::string text = "section.begin\n" + std::string(body) + "\nsection.end\n";
+  m.WriteBuffer(text.data(), int64_t(text.size()));
+  m.SetPosition(0);
+  ASSERT_TRUE(doc.LoadFromStream(&m)) << text;
+  ASSERT_EQ(doc.SectionCount(), 1);
+  property.LoadFromParser(doc.GetSection(0));
+}
+
+// The property's keys as a document's text.
+inline std::string SectionText(const TXBaseProperty& property) {
+  TKRTParserEx doc;
+  property.SaveToParser(doc.AddSection());
+  return DocumentText(doc);
+}
+
+inline std::string RecordBytes(const TXBaseProperty& property) {
+  TMemoryStream m;
+  property.WriteToStream(&m);
+  return StreamBytes(m);
+}
+
+inline void ReadRecord(TXBaseProperty& property, std::string_view bytes) {
+  TMemoryStream m;
+  m.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  m.SetPosition(0);
+  property.ReadFromStream(&m);
+}
+
+}  // namespace engine::test
