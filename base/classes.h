@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/exception.h"
+#include "core/exception.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "base/exception.h"
+#include "core/exception.h"
 
 namespace engine {
 

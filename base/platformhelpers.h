@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "base/exception.h"
 #include "base/vectortypes.h"
+#include "core/exception.h"
 
 namespace engine {
 

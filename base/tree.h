@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "base/classes.h"
-#include "base/exception.h"
 #include "base/vectortypes.h"
+#include "core/exception.h"
 
 namespace engine {
 

@@ -3,7 +3,8 @@ include(GoogleTest)
 #
 # engine_library(NAME [DEPENDS lib...] [PUBLIC_LINK lib...])
 #   One static library from every .cpp in the calling folder (recursively).
-#   Sources under a main/ subfolder are left out (program entry points).
+#   Sources under a main/ subfolder are left out (program entry points); a
+#   folder of headers only makes an interface library.
 #   Headers are included as "<folder>/<file>.h" from the source root.
 # engine_test(NAME [DEPENDS lib...] [LABELS label...])
 #   One GoogleTest program from every .cpp in the calling folder, registered
@@ -15,6 +16,12 @@ function(engine_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   # Program entry points live in a main/ subfolder and are not library code.
   list(FILTER sources EXCLUDE REGEX "/main/[^/]*$")
+  if(NOT sources)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPENDS} ${ARG_PUBLIC_LINK})
+    return()
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_PUBLIC_LINK})

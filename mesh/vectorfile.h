@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/exception.h"
 #include "base/fileio.h"
 #include "base/gametypes.h"
 #include "base/persistent.h"
+#include "core/exception.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "base/exception.h"
+#include "core/exception.h"
 
 namespace engine::platform {
 

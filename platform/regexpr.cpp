@@ -3,7 +3,7 @@
 
 #include <pcre2.h>
 
-#include "base/exception.h"
+#include "core/exception.h"
 
 namespace engine::platform {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/exception.h"
+#include "core/exception.h"
 #include "platform/gl_context.h"
 #include "platform/keycodes.h"
 #include "platform/window_internal.h"

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "base/exception.h"
+#include "core/exception.h"
 
 namespace engine {
 

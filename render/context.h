@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/classes.h"
-#include "base/exception.h"
+#include "core/exception.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/classes.h"
-#include "base/exception.h"
+#include "core/exception.h"
 #include "render/opengl.h"
 
 namespace engine {

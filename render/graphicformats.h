@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/classes.h"
-#include "base/exception.h"
+#include "core/exception.h"
 #include "render/bitmap32.h"
 
 namespace engine {

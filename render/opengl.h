@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/exception.h"
+#include "core/exception.h"
 
 namespace engine {
 

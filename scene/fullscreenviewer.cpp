@@ -1,8 +1,8 @@
 // The full-screen viewer. See fullscreenviewer.h.
 #include "scene/fullscreenviewer.h"
 
-#include "base/exception.h"
 #include "base/log.h"
+#include "core/exception.h"
 #include "platform/gl_context.h"
 #include "scene/scene.h"
 #include "scene/videomodes.h"

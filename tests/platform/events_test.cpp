@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "base/exception.h"
+#include "core/exception.h"
 #include "platform/display.h"
 #include "platform/gl_context.h"
 #include "platform/keycodes.h"
