@@ -19,9 +19,9 @@
 #include "mesh/vectorfile.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/texcoord_mapping.h"
-#include "scene/rendercontext.h"
 
 namespace engine {
 

@@ -19,10 +19,10 @@
 #include "mesh/vectorfile.h"
 #include "render/handles.h"
 #include "render/opengl.h"
+#include "render/rendercontext.h"
 #include "render/shader.h"
 #include "render/state_cache.h"
 #include "render/texcoord_mapping.h"
-#include "scene/rendercontext.h"
 
 namespace engine {
 

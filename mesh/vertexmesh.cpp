@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "render/opengl.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
-#include "scene/rendercontext.h"
 
 namespace engine {
 

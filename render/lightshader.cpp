@@ -4,7 +4,7 @@
 #include "base/tree.h"
 #include "base/vectorgeometry.h"
 #include "render/opengl.h"
-#include "render/rcaccess.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
 
 namespace engine {
@@ -153,22 +153,21 @@ void TXLightShader::PrepareAll() {
 
 void TXLightShader::DoApply(TRenderContextInfo& rc, TObject*) {
   if (!Prepared) PrepareAll();
-  TXRenderContextView view = ReadRenderContext(rc);
   Registers.ShadowColor = ShadowColor;
   Registers.Shadowed = Shadowed;
-  Registers.EyePos = view.EyePos;
-  if (view.ModelViewMatrix) {
+  Registers.EyePos = {rc.CameraPosition.x, rc.CameraPosition.y, rc.CameraPosition.z, 1};
+  if (rc.ModelViewMatrix) {
     // The classical adjoint: the inverse of the camera's rigid view matrix.
-    Registers.CameraMVM = *view.ModelViewMatrix;
+    Registers.CameraMVM = *rc.ModelViewMatrix;
     Mat4fAdjointInPlace(Registers.CameraMVM);
   }
-  Registers.FogEnabled = view.StateCache && view.StateCache->StateEnabled(TKRTGLState::Fog);
-  if (view.HasBuffer) Registers.FogMode = view.FogMode;
+  Registers.FogEnabled = rc.StateCache && rc.StateCache->StateEnabled(TKRTGLState::Fog);
+  if (rc.Buffer) Registers.FogMode = rc.FogMode;
   Registers.VertexColorEnabled = 0;
   Registers.TexUnitShadow = 3;
   Registers.NewTime = NewTime;
   if (TXCustomShader* p = CurrentShader()) {
-    p->Apply(view.StateCache, Registers);
+    p->Apply(rc.StateCache, Registers);
     DirectShaderApplied = p;
     AppliedTarget = target_;
     AppliedID = ShaderID;
@@ -176,7 +175,7 @@ void TXLightShader::DoApply(TRenderContextInfo& rc, TObject*) {
 }
 
 bool TXLightShader::DoUnApply(TRenderContextInfo& rc) {
-  if (DirectShaderApplied) DirectShaderApplied->UnApply(ReadRenderContext(rc).StateCache);
+  if (DirectShaderApplied) DirectShaderApplied->UnApply(rc.StateCache);
   DirectShaderApplied = nullptr;
   return false;
 }

@@ -2,7 +2,7 @@
 
 #include "base/tree.h"
 #include "render/materiallibrary.h"
-#include "render/rcaccess.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/texcoord_mapping.h"
 
@@ -36,14 +36,14 @@ const GLenum PolygonModes[] = {GL_FILL, GL_LINE, GL_POINT};
 }
 
 void TKRTFaceProperties::Apply(TRenderContextInfo& rc, GLenum face) {
-  RCStateCache(rc).SetMaterialColors(face, Emission.Color(), Ambient.Color(), Diffuse.Color(), Specular.Color(),
-                                     shininess_);
-  RCStateCache(rc).SetPolygonMode(face, PolygonModes[polygonMode_]);
+  rc.StateCache->SetMaterialColors(face, Emission.Color(), Ambient.Color(), Diffuse.Color(), Specular.Color(),
+                                   shininess_);
+  rc.StateCache->SetPolygonMode(face, PolygonModes[polygonMode_]);
 }
 
 void TKRTFaceProperties::ApplyNoLighting(TRenderContextInfo& rc, GLenum face) {
   glColor4fv(Diffuse.GetColorPointer());
-  RCStateCache(rc).SetPolygonMode(face, PolygonModes[polygonMode_]);
+  rc.StateCache->SetPolygonMode(face, PolygonModes[polygonMode_]);
 }
 
 void TKRTFaceProperties::Assign(const TPersistent* source) {
@@ -395,12 +395,12 @@ bool TKRTMaterial::LoadFromParser(const TKRTParserStruct* node) {
 }
 
 void TKRTMaterial::ApplyFaceProperties(TRenderContextInfo& rc) {
-  TKRTStateCache& sc = RCStateCache(rc);
+  TKRTStateCache& sc = *rc.StateCache;
   if (sc.StateEnabled(TKRTGLState::Lighting))
     front_->Apply(rc, GL_FRONT);
   else
     front_->ApplyNoLighting(rc, GL_FRONT);
-  bool cull = faceCulling_ == fcCull || (faceCulling_ == fcBufferDefault && RCFaceCulling(rc));
+  bool cull = faceCulling_ == fcCull || (faceCulling_ == fcBufferDefault && rc.FaceCulling);
   if (cull) {
     sc.EnableState(TKRTGLState::CullFace);
   } else {
@@ -410,13 +410,13 @@ void TKRTMaterial::ApplyFaceProperties(TRenderContextInfo& rc) {
 }
 
 void TKRTMaterial::BindStates(TRenderContextInfo& rc) {
-  TKRTStateCache& sc = RCStateCache(rc);
+  TKRTStateCache& sc = *rc.StateCache;
   if (HasOption(moNoLighting) && sc.StateEnabled(TKRTGLState::Lighting)) {
     sc.DisableState(TKRTGLState::Lighting);
-    ++RCLightingDisableCount(rc);
+    ++rc.LightingDisableCount;
   }
   ApplyFaceProperties(rc);
-  if (!RCNoBlending(rc)) {
+  if (!rc.NoBlending) {
     switch (blendingMode_) {
       case bmOpaque:
         sc.DisableState(TKRTGLState::Blend);
@@ -444,17 +444,17 @@ void TKRTMaterial::BindStates(TRenderContextInfo& rc) {
   }
   if (HasOption(moIgnoreFog) && sc.StateEnabled(TKRTGLState::Fog)) {
     sc.DisableState(TKRTGLState::Fog);
-    ++RCFogDisableCount(rc);
+    ++rc.FogDisableCount;
   }
 }
 
 void TKRTMaterial::UnbindStates(TRenderContextInfo& rc) {
-  TKRTStateCache& sc = RCStateCache(rc);
+  TKRTStateCache& sc = *rc.StateCache;
   if (blendingMode_ == bmAlphaTest50 || blendingMode_ == bmAlphaTest100) glAlphaFunc(GL_GREATER, 0);
-  if (HasOption(moNoLighting) && RCLightingDisableCount(rc) > 0)
-    if (--RCLightingDisableCount(rc) == 0) sc.EnableState(TKRTGLState::Lighting);
-  if (HasOption(moIgnoreFog) && RCFogDisableCount(rc) > 0)
-    if (--RCFogDisableCount(rc) == 0) sc.EnableState(TKRTGLState::Fog);
+  if (HasOption(moNoLighting) && rc.LightingDisableCount > 0)
+    if (--rc.LightingDisableCount == 0) sc.EnableState(TKRTGLState::Lighting);
+  if (HasOption(moIgnoreFog) && rc.FogDisableCount > 0)
+    if (--rc.FogDisableCount == 0) sc.EnableState(TKRTGLState::Fog);
 }
 
 void TKRTMaterial::BindForRender(TRenderContextInfo& rc) {

@@ -6,7 +6,7 @@
 #include "base/fileio.h"
 #include "base/persistent.h"
 #include "base/tree.h"
-#include "render/rcaccess.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/texcoord_mapping.h"
 
@@ -101,7 +101,7 @@ void TKRTShaderTexEx::LoadFromParser(const TKRTParserStruct* node) {
 void TKRTShaderTexEx::ApplyUnits(TRenderContextInfo& rc) {
   if (!GLCaps.ARB_multitexture) return;
   for (auto& i : items_)
-    if (i->TexIndex >= 0 && i->TexIndex <= 7 && (RCStateCache(rc).ShaderTexUnits >> i->TexIndex) & 1) i->Apply(rc);
+    if (i->TexIndex >= 0 && i->TexIndex <= 7 && (rc.StateCache->ShaderTexUnits >> i->TexIndex) & 1) i->Apply(rc);
 }
 
 void TKRTShaderTexEx::RevertUnits(TRenderContextInfo& rc) {
@@ -315,9 +315,9 @@ void TKRTLibMaterial::Bind(TRenderContextInfo& rc, const TMat4f* forced) {
   TKRTTexture& tex = material_->Texture();
   auto loadMatrix = [&] {
     if (forced)
-      RCStateCache(rc).LoadTextureMatrix(*forced);
+      rc.StateCache->LoadTextureMatrix(*forced);
     else if (!identity_)
-      RCStateCache(rc).LoadTextureMatrix(matrix_);
+      rc.StateCache->LoadTextureMatrix(matrix_);
   };
   if (second) {
     if (forced ? tex.Enabled() : !identity_) loadMatrix();
@@ -358,7 +358,7 @@ bool TKRTLibMaterial::Unbind(TRenderContextInfo& rc, bool forced) {
     SetTexCoordModeMain();
   }
   material_->UnbindAfterRender(rc);
-  if (material_->Texture().Enabled() && (forced || !identity_)) RCStateCache(rc).ResetTextureMatrix();
+  if (material_->Texture().Enabled() && (forced || !identity_)) rc.StateCache->ResetTextureMatrix();
   if (shader_ && shader_->ShaderStyle == TKRTShaderStyle::ssBeforeMaterial) return shader_->UnApply(rc);
   return result;
 }

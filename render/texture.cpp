@@ -8,7 +8,7 @@
 #include "base/vectorgeometry.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
-#include "render/rcaccess.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/texcoord_mapping.h"
 
@@ -406,7 +406,7 @@ void LoadMatrix(const TMat4f& m) {
 }  // namespace
 
 void TKRTTexture::LoadCubeMapMatrix(TRenderContextInfo& rc) {
-  TMat4f n = RCModelViewMatrix(rc) ? *RCModelViewMatrix(rc) : IdentityMat4f;
+  TMat4f n = rc.ModelViewMatrix ? *rc.ModelViewMatrix : IdentityMat4f;
   Mat4fOrthonormalizeInPlace(n);
   switch (mappingMode_) {
     case tmmCubeMapReflection:
@@ -415,8 +415,8 @@ void TKRTTexture::LoadCubeMapMatrix(TRenderContextInfo& rc) {
       break;
     case tmmCubeMapCamera: {
       TMat4f m;
-      m[0] = Vec4fCross(RCCameraUp(rc), RCCameraDirection(rc));
-      m[1] = Vec4fNegate(RCCameraDirection(rc)), m[2] = RCCameraUp(rc);
+      m[0] = Vec4fCross(rc.CameraUp, rc.CameraDirection);
+      m[1] = Vec4fNegate(rc.CameraDirection), m[2] = rc.CameraUp;
       m[3] = {0, 0, 0, 1};
       LoadMatrix(m);
       TMat4f t = n;
@@ -474,7 +474,7 @@ void TKRTTexture::SetupTexGen(TRenderContextInfo&) {
 }
 
 void TKRTTexture::BindForRender(TRenderContextInfo& rc) {
-  TKRTStateCache& sc = RCStateCache(rc);
+  TKRTStateCache& sc = *rc.StateCache;
   if (disabled_) {
     sc.DisableState(TKRTGLState::Texture2D);
     sc.DisableState(TKRTGLState::TextureRect);
@@ -507,7 +507,7 @@ void TKRTTexture::BindForRender(TRenderContextInfo& rc) {
 
 void TKRTTexture::UnbindAfterRender(TRenderContextInfo& rc) {
   if (disabled_) return;
-  TKRTStateCache& sc = RCStateCache(rc);
+  TKRTStateCache& sc = *rc.StateCache;
   if (sc.StateEnabled(TKRTGLState::TextureCubeMap)) {
     sc.DisableState(TKRTGLState::TextureCubeMap);
     glMatrixMode(GL_TEXTURE);
@@ -528,7 +528,7 @@ void TKRTTexture::ApplyAsTextureN(int n, TRenderContextInfo& rc, TKRTLibMaterial
   glActiveTextureARB(GLenum(GL_TEXTURE0_ARB + n - 1));
   GLenum target = image_->NativeTextureTarget();
   glEnable(target);
-  RCStateCache(rc).BindTexture(n - 1, target, AcquireHandle());
+  rc.StateCache->BindTexture(n - 1, target, AcquireHandle());
   if (target == GL_TEXTURE_2D || target == GL_TEXTURE_RECTANGLE_NV) {
     if (libMaterial && !libMaterial->TextureMatrixIsIdentity()) {
       glMatrixMode(GL_TEXTURE);

@@ -8,7 +8,7 @@
 #include "render/lightshader.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
-#include "render/rcaccess.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/texture.h"
 
@@ -97,7 +97,7 @@ GLuint IXWaterShaderHost::LibMaterialTexture(TKRTLibMaterial* material) {
 }
 
 void IXWaterShaderHost::ApplyLibMaterial(TRenderContextInfo& rc, TKRTLibMaterial* material, bool extensions) {
-  RCSetCurrentLibMaterial(rc, material);
+  rc.CurrentLibMaterial = material;
   material->BindForRender(rc);
   if (extensions) material->ShaderTexEx().ApplyUnits(rc);
 }
@@ -105,7 +105,7 @@ void IXWaterShaderHost::ApplyLibMaterial(TRenderContextInfo& rc, TKRTLibMaterial
 void IXWaterShaderHost::UnApplyLibMaterial(TRenderContextInfo& rc, TKRTLibMaterial* material) {
   if (material->ShaderTexEx().Count() > 0) material->ShaderTexEx().RevertUnits(rc);
   material->UnbindAfterRender(rc);
-  RCSetCurrentLibMaterial(rc, nullptr);
+  rc.CurrentLibMaterial = nullptr;
 }
 
 IXWaterShaderHost& IXWaterShaderHost::Default() {
@@ -247,8 +247,7 @@ void TXWaterShader::PushReflectionMatrix(TRenderContextInfo& rc, int unit) {
 void TXWaterShader::DoApply(TRenderContextInfo& rc, TObject* sender) {
   applied_ = Path::None;
   if (!Active) return;
-  TXRenderContextView view = ReadRenderContext(rc);
-  TKRTStateCache* cache = view.StateCache;
+  TKRTStateCache* cache = rc.StateCache;
   const bool fbo = GLCaps.EXT_framebuffer_object;
 
   if (CustomEnable) {
@@ -304,7 +303,7 @@ void TXWaterShader::DoApply(TRenderContextInfo& rc, TObject* sender) {
     p.SetUniform1i("reflectionMap", 0);
     p.SetUniform1i("waveMap", 1);
     p.SetUniform1f("time", float(Time * Speed));
-    p.SetUniform4f("eyePosition", view.EyePos);
+    p.SetUniform4f("eyePosition", {rc.CameraPosition.x, rc.CameraPosition.y, rc.CameraPosition.z, 1});
     p.SetUniform4f("deepColor", DeepColor);
     p.SetUniform4f("shallowColor", ShallowColor);
     p.SetUniform1f("reflectionAmount", ReflectionAmount);
@@ -321,7 +320,7 @@ void TXWaterShader::DoApply(TRenderContextInfo& rc, TObject* sender) {
     p.SetUniform2f("waveDir0", WaveDir0);
     p.SetUniform2f("waveDir1", WaveDir1);
     int32_t fog = 0;
-    if (cache && cache->StateEnabled(TKRTGLState::Fog)) fog = view.FogMode + 1;
+    if (cache && cache->StateEnabled(TKRTGLState::Fog)) fog = rc.FogMode + 1;
     p.SetUniform1i("FogEnabled", fog);
     return;
   }
@@ -368,7 +367,7 @@ void TXWaterShader::DoApply(TRenderContextInfo& rc, TObject* sender) {
 }
 
 bool TXWaterShader::DoUnApply(TRenderContextInfo& rc) {
-  TKRTStateCache* cache = ReadRenderContext(rc).StateCache;
+  TKRTStateCache* cache = rc.StateCache;
   auto popTextureMatrix = [](int unit) {
     glActiveTextureARB(GL_TEXTURE0_ARB + GLenum(unit));
     glMatrixMode(GL_TEXTURE);
@@ -414,8 +413,7 @@ bool TXWaterShader::DoUnApply(TRenderContextInfo& rc) {
 
 void TXWaterShader::RenderReflection(TRenderContextInfo& rc) {
   if ((CustomEnable && !CustomReflection) || !Active || !GLCaps.EXT_framebuffer_object || !IsGLSLSupported()) return;
-  TXRenderContextView view = ReadRenderContext(rc);
-  TKRTStateCache* cache = view.StateCache;
+  TKRTStateCache* cache = rc.StateCache;
   if (ReflectionTexture->Name() == 0) {
     TKRTFBOHandle* outer = cache ? cache->TopFramebuffer() : nullptr;
     if (outer) cache->PopFramebuffer(outer);
@@ -435,8 +433,8 @@ void TXWaterShader::RenderReflection(TRenderContextInfo& rc) {
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-  const float scaleX = view.ViewportWidth > 0 ? float(targetWidth_) / float(view.ViewportWidth) : 1;
-  const float scaleY = view.ViewportHeight > 0 ? float(targetHeight_) / float(view.ViewportHeight) : 1;
+  const float scaleX = rc.ViewportWidth > 0 ? float(targetWidth_) / float(rc.ViewportWidth) : 1;
+  const float scaleY = rc.ViewportHeight > 0 ? float(targetHeight_) / float(rc.ViewportHeight) : 1;
   if (cache)
     cache->PushFramebuffer(ReflectionFBO.get());
   else

@@ -21,7 +21,7 @@
 
 #include "base/collections.h"
 #include "base/updateable.h"
-#include "scene/rendercontext.h"
+#include "render/rendercontext.h"
 
 namespace engine {
 

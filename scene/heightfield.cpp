@@ -7,8 +7,8 @@
 #include "base/scalar.h"
 #include "base/vectorgeometry.h"
 #include "render/opengl.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
-#include "scene/rendercontext.h"
 
 namespace engine {
 

@@ -95,7 +95,6 @@ int32_t DepthPrecisionBits(TKRTDepthPrecision precision) {
 // TKRTScene
 
 TKRTScene::TKRTScene(TComponent* owner) : TKRTCadencedScene(owner) {
-  InstallRenderContextReader();
   objectRoot_ = std::make_unique<TKRTSceneRootObject>();
   objectRoot_->Name = "ObjectRoot";
   objectRoot_->SetScene(this);
@@ -222,6 +221,7 @@ void TKRTScene::FillRenderContext(TRenderContextInfo& rci, TKRTSceneBuffer* buff
   rci = TRenderContextInfo{};
   rci.Scene = this;
   rci.Buffer = buffer;
+  rci.FogMode = uint8_t(buffer->FogEnvironment().FogMode());
   rci.ObjectsSorting = objectsSorting_;
   rci.VisibilityCulling = visibilityCulling_;
   rci.FaceCulling = buffer->FaceCulling();

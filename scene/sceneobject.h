@@ -3,7 +3,7 @@
 // behaviours and effects.
 //
 // Sections:
-//   TKRTObjectChange, style helpers
+//   TKRTObjectChange, TKRTObjectStyle, style helpers
 //   TKRTBaseSceneObject
 //     construction, tree structure
 //     matrices (local, absolute, inverse; dirty flags)
@@ -34,8 +34,8 @@
 #include "base/updateable.h"
 #include "base/vectortypes.h"
 #include "render/opengl.h"
+#include "render/rendercontext.h"
 #include "scene/cadencer.h"
-#include "scene/rendercontext.h"
 
 namespace engine {
 
@@ -53,6 +53,18 @@ enum class TKRTObjectChange : uint8_t {
   ocInverseMatrix,   // the cached inverse absolute matrix is stale
   ocStructure        // the compiled display list is stale
 };
+
+// The style switches of a scene object (bit = value).
+enum class TKRTObjectStyle : uint8_t {
+  osDirectDraw,                         // DrawGeometry every frame, no display list
+  osDoesTemperWithColorsOrFaceWinding,  // the state cache forgets colours, textures, front face after
+  osIgnoreDepthBuffer,                  // depth test off around RenderContent
+  osNoVisibilityCulling,                // passes every visibility test
+  osParentMatrix,                       // absolute and inverse matrices are the parent's
+  osIdentityChild                       // a transformation change does not mark the children
+};
+ENGINE_ENUM_NAMES(TKRTObjectStyle, 6, "osDirectDraw", "osDoesTemperWithColorsOrFaceWinding", "osIgnoreDepthBuffer",
+                  "osNoVisibilityCulling", "osParentMatrix", "osIdentityChild")
 
 // The virtual constructor of a scene-object class: ENGINE_SCENE_OBJECT(T)
 // in a class with a constructor taking the component owner.

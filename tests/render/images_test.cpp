@@ -11,7 +11,7 @@
 #include "gl_fixture.h"
 #include "render/dds.h"
 #include "render/material.h"
-#include "render/rcaccess.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/texture.h"
 #include "render/tga.h"
@@ -237,10 +237,10 @@ class TexturesGL : public GLTest {
  protected:
   void SetUp() override {
     MakeContext(32, 32);
-    rc = RCCreate(&cache);
+    rc.StateCache = &cache;
   }
   TKRTStateCache cache;
-  TRenderContextInfoPtr rc;
+  TRenderContextInfo rc;
 };
 
 TEST_F(TexturesGL, UploadSizesFlagsAndRereads) {
@@ -262,11 +262,11 @@ TEST_F(TexturesGL, UploadSizesFlagsAndRereads) {
   texture.SetMinFilter(miLinear);
   int notified = 0;
   material.OnOwnerChange = [&](TObject*) { ++notified; };
-  texture.BindForRender(*rc);
+  texture.BindForRender(rc);
   EXPECT_EQ(texture.TexWidth, 512);
   EXPECT_EQ(texture.TexHeight, 256);
   EXPECT_EQ(pic->GetWidth(), 0);  // the picture is dropped after the upload
-  texture.UnbindAfterRender(*rc);
+  texture.UnbindAfterRender(rc);
 
   texture.SetMagFilter(maLinear);  // unchanged: no notification, nothing to send
   EXPECT_EQ(notified, 0);
@@ -294,20 +294,20 @@ TEST_F(TexturesGL, MaterialStatesAndTreeReading) {
   // moNoLighting: lighting off at bind, on again when the count drops to 0.
   m.SetMaterialOptions(1 << moNoLighting);
   cache.EnableState(TKRTGLState::Lighting);
-  m.BindForRender(*rc);
+  m.BindForRender(rc);
   EXPECT_FALSE(cache.StateEnabled(TKRTGLState::Lighting));
-  EXPECT_EQ(RCLightingDisableCount(*rc), 1);
-  m.UnbindAfterRender(*rc);
+  EXPECT_EQ(rc.LightingDisableCount, 1);
+  m.UnbindAfterRender(rc);
   EXPECT_TRUE(cache.StateEnabled(TKRTGLState::Lighting));
-  EXPECT_EQ(RCLightingDisableCount(*rc), 0);
+  EXPECT_EQ(rc.LightingDisableCount, 0);
 
   // fcBufferDefault with culling off in the context: back properties applied.
-  RCSetFaceCulling(*rc, false);
+  rc.FaceCulling = false;
   cache.EnableState(TKRTGLState::CullFace);
-  m.BindForRender(*rc);
+  m.BindForRender(rc);
   EXPECT_FALSE(cache.StateEnabled(TKRTGLState::CullFace));
   EXPECT_TRUE(m.HasBackProperties());
-  m.UnbindAfterRender(*rc);
+  m.UnbindAfterRender(rc);
 
   TKRTParserEx doc;
   TKRTParserStruct* s = doc.AddSection();

@@ -14,7 +14,7 @@
 #include "base/persistent.h"
 #include "base/tree.h"
 #include "gl_fixture.h"
-#include "render/rcaccess.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
 
 using namespace engine;
@@ -39,7 +39,7 @@ class MaterialLibraryGL : public GLTest {
     glLoadIdentity();
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
-    rc = RCCreate(&cache);
+    rc.StateCache = &cache;
   }
   void TearDown() override {
     library.reset();
@@ -50,14 +50,14 @@ class MaterialLibraryGL : public GLTest {
   void DrawWith(TKRTLibMaterial& m) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    m.BindForRender(*rc);
+    m.BindForRender(rc);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0), glVertex2f(-1, -1);
     glTexCoord2f(1, 0), glVertex2f(1, -1);
     glTexCoord2f(1, 1), glVertex2f(1, 1);
     glTexCoord2f(0, 1), glVertex2f(-1, 1);
     glEnd();
-    m.UnbindAfterRender(*rc);
+    m.UnbindAfterRender(rc);
   }
   RGB Pixel(int x, int y) {
     uint8_t p[4] = {};
@@ -65,7 +65,7 @@ class MaterialLibraryGL : public GLTest {
     return {p[0], p[1], p[2]};
   }
   TKRTStateCache cache;
-  TRenderContextInfoPtr rc;
+  TRenderContextInfo rc;
   std::unique_ptr<TKRTMaterialLibrary> library = std::make_unique<TKRTMaterialLibrary>();
 };
 

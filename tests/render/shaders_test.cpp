@@ -12,9 +12,8 @@
 #include "render/customshader.h"
 #include "render/glslvendor.h"
 #include "render/lightshader.h"
-#include "render/rcaccess.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
-#include "scene/rendercontext.h"
 
 namespace engine {
 
@@ -183,7 +182,6 @@ class ShadersGL : public GLTest {
     rc.StateCache = &cache;
   }
   void TearDown() override {
-    SetBufferFogModeReader(nullptr);
     GLResetGPUIdentification();
     GLTest::TearDown();
   }
@@ -265,7 +263,7 @@ TEST_F(ShadersGL, RegistersFollowFogAndShadowState) {
   ls.SetShaderTarget(TXShaderTarget::stHF);  // FogMode and Shadowed registers
   // A buffer whose fog environment is in mode 2.
   rc.Buffer = reinterpret_cast<TKRTSceneBuffer*>(&ls);
-  SetBufferFogModeReader([](TRenderContextInfo&) { return uint8_t(2); });
+  rc.FogMode = 2;
   TXCustomShader* hf = ls.HFCustomShader20.get();
 
   // Fog off when applied: FogMode is 0, and a later enable leaves it so.

@@ -3,7 +3,7 @@
 
 #include "gl_fixture.h"
 #include "render/materiallibrary.h"
-#include "render/rcaccess.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/watershader.h"
 
@@ -15,8 +15,8 @@ class WaterHostGL : public test::GLTest {};
 TEST_F(WaterHostGL, DefaultHostUsesTheMaterialLibrary) {
   MakeContext();
   TKRTStateCache cache;
-  TRenderContextInfoPtr owned = RCCreate(&cache);
-  TRenderContextInfo& rc = *owned;
+  TRenderContextInfo rc;
+  rc.StateCache = &cache;
   TKRTMaterialLibrary library;
   TBitmapPixels px;
   px.Width = 2, px.Height = 2, px.BitsPerPixel = 24;
@@ -36,9 +36,9 @@ TEST_F(WaterHostGL, DefaultHostUsesTheMaterialLibrary) {
   own.CustomEnable = true;
   own.CustomMaterial = own.NormalMap;
   own.Apply(rc, nullptr);
-  EXPECT_EQ(RCCurrentLibMaterial(rc), own.NormalMap);
+  EXPECT_EQ(rc.CurrentLibMaterial, own.NormalMap);
   EXPECT_FALSE(own.UnApply(rc));
-  EXPECT_EQ(RCCurrentLibMaterial(rc), nullptr);
+  EXPECT_EQ(rc.CurrentLibMaterial, nullptr);
 }
 
 }  // namespace

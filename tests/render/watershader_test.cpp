@@ -6,10 +6,9 @@
 #include <cmath>
 
 #include "gl_fixture.h"
-#include "render/rcaccess.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/watershader.h"
-#include "scene/rendercontext.h"
 
 namespace engine {
 
@@ -54,10 +53,6 @@ class WaterGL : public test::GLTest {
     water.Host = &host;
     water.SetMaterialLibrary(reinterpret_cast<TKRTMaterialLibrary*>(0x20));
     water.AddReflectionObject(&reflected);
-  }
-  void TearDown() override {
-    SetBufferFogModeReader(nullptr);
-    GLTest::TearDown();
   }
   // A quad over the viewport, drawn with the water applied; the centre pixel.
   TVector4f DrawWater() {

@@ -9,7 +9,7 @@
 
 #include "../render/gl_fixture.h"
 #include "render/material.h"
-#include "render/rcaccess.h"
+#include "render/rendercontext.h"
 #include "render/state_cache.h"
 
 using namespace engine;
@@ -241,7 +241,7 @@ class BitmapFontGL : public test::GLTest {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_DEPTH_TEST);
-    rc = RCCreate(&cache);
+    rc.StateCache = &cache;
     // The atlas: left half white, right half black.
     TBitmapPixels atlas;
     atlas.Width = atlas.Height = 8;
@@ -263,7 +263,7 @@ class BitmapFontGL : public test::GLTest {
   std::vector<uint8_t> Draw(const std::string& text, bool markup) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    font.RenderText(*rc, text, fhaLeft, fvaTop, markup, colors);
+    font.RenderText(rc, text, fhaLeft, fvaTop, markup, colors);
     glFinish();
     std::vector<uint8_t> pixels(kSize * kSize * 4);
     glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -292,7 +292,7 @@ class BitmapFontGL : public test::GLTest {
   }
 
   TKRTStateCache cache;
-  TRenderContextInfoPtr rc;
+  TRenderContextInfo rc;
   TKRTBitmapFont font;
   TKRTTextColors colors;
 };

@@ -13,7 +13,7 @@
 #include "base/persistent.h"
 #include "base/typedlists.h"
 #include "base/vectorgeometry.h"
-#include "render/rcaccess.h"
+#include "render/rendercontext.h"
 #include "scene/behaviours.h"
 #include "scene/scene.h"
 #include "scene/sceneobject.h"
@@ -299,27 +299,32 @@ TEST_F(SceneRender, EffectsWrapTheOwnerAndDeferItOnce) {
 
 namespace {
 
-// The rendering layer's shaders read the record through the view the scene
-// installs.
-TEST(RenderContextView, ShadersSeeTheRecordThroughTheSceneReader) {
-  TKRTScene scene;  // installs the reader
-  TKRTSceneBuffer buffer;
-  TMat4f modelView = IdentityMat4f;
-  TRenderContextInfo rc;
-  rc.Buffer = &buffer;
-  rc.StateCache = &buffer.StateCache;
-  rc.CameraPosition = {1, 2, 3, 0};
-  rc.ModelViewMatrix = &modelView;
-  rc.ViewportWidth = 640;
-  rc.ViewportHeight = 480;
-  const TXRenderContextView view = ReadRenderContext(rc);
-  EXPECT_EQ(view.StateCache, &buffer.StateCache);
-  EXPECT_EQ(view.ModelViewMatrix, &modelView);
-  EXPECT_TRUE(view.HasBuffer);
-  EXPECT_EQ(view.EyePos.z, 3);
-  EXPECT_EQ(view.EyePos.w, 1);
-  EXPECT_EQ(view.ViewportWidth, 640);
-  EXPECT_EQ(view.ViewportHeight, 480);
+// The record a scene render hands its objects: what the rendering layer's
+// materials and shaders read, including the buffer's fog mode.
+struct RecordKeeper : TKRTBaseSceneObject {
+  ENGINE_SCENE_OBJECT(RecordKeeper)
+  using TKRTBaseSceneObject::TKRTBaseSceneObject;
+  TRenderContextInfo seen;
+  void DrawGeometry(TRenderContextInfo& rc) override { seen = rc; }
+};
+
+TEST_F(SceneRender, SceneRenderFillsTheRecordFromItsBuffer) {
+  auto* keeper = scene.ObjectRoot().CreateChild<RecordKeeper>();
+  keeper->SetPosition({16, 0, 0, 1});
+  keeper->IncludeStyle(int(TKRTObjectStyle::osDirectDraw));  // drawn every frame, not from a display list
+  for (TFogMode mode : {TFogMode::fmLinear, TFogMode::fmExp, TFogMode::fmExp2}) {
+    buffer.FogEnvironment().SetFogMode(mode);
+    keeper->seen = TRenderContextInfo{};
+    scene.RenderScene(&buffer, 40, 30, TDrawState::dsRendering, nullptr);
+    const TRenderContextInfo& rc = keeper->seen;
+    EXPECT_EQ(rc.FogMode, uint8_t(mode));
+    EXPECT_EQ(rc.Scene, &scene);
+    EXPECT_EQ(rc.Buffer, &buffer);
+    EXPECT_EQ(rc.StateCache, &buffer.StateCache);
+    EXPECT_EQ(rc.ModelViewMatrix, &buffer.ModelViewMatrix);
+    EXPECT_EQ(rc.ViewportWidth, 40);
+    EXPECT_EQ(rc.ViewportHeight, 30);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The render context record handed by reference to every render operation,
-// and the draw-state and object-style enumerations it and the scene objects
-// use (the sorting and culling modes are in base/texthelpers.h).
+// and the draw-state enumeration it carries (the sorting and culling modes
+// are in base/texthelpers.h). The record lives in the rendering layer so
+// that materials and shaders read it directly; the scene layer fills it.
 //
 // Every field starts zeroed. The scene buffer (or a camera drawing a list
 // of objects) fills a fresh record before each scene render; RenderChildRange
@@ -25,21 +26,12 @@ class TKRTStateCache;
 enum class TDrawState : uint8_t { dsRendering, dsPicking, dsPrinting, dsCustom };
 ENGINE_ENUM_NAMES(TDrawState, 4, "dsRendering", "dsPicking", "dsPrinting", "dsCustom")
 
-// The style switches of a scene object (bit = value).
-enum class TKRTObjectStyle : uint8_t {
-  osDirectDraw,                         // DrawGeometry every frame, no display list
-  osDoesTemperWithColorsOrFaceWinding,  // the state cache forgets colours, textures, front face after
-  osIgnoreDepthBuffer,                  // depth test off around RenderContent
-  osNoVisibilityCulling,                // passes every visibility test
-  osParentMatrix,                       // absolute and inverse matrices are the parent's
-  osIdentityChild                       // a transformation change does not mark the children
-};
-ENGINE_ENUM_NAMES(TKRTObjectStyle, 6, "osDirectDraw", "osDoesTemperWithColorsOrFaceWinding", "osIgnoreDepthBuffer",
-                  "osNoVisibilityCulling", "osParentMatrix", "osIdentityChild")
-
 struct TRenderContextInfo {
   TKRTScene* Scene = nullptr;         // the scene being drawn; not owned
   TKRTSceneBuffer* Buffer = nullptr;  // nil when a camera draws a list of objects
+  // The fog mode of Buffer's fog environment (0 linear, 1 exponential,
+  // 2 squared exponential), set with Buffer; shaders send it to programs.
+  uint8_t FogMode = 0;
   TVector4f CameraPosition{};
   TVector4f CameraDirection{};              // unit, w = 0
   TVector4f CameraUp{};                     // unit, orthogonal to CameraDirection, w = 0
@@ -80,10 +72,5 @@ struct TRenderContextInfo {
 
 // The name other subsystems use for the same record.
 using TKRTRenderContext = TRenderContextInfo;
-
-// Lets the rendering layer's shaders read this record (the render layer's
-// TXRenderContextView): installed once, by the first scene made, or by
-// anyone who draws without a scene.
-void InstallRenderContextReader();
 
 }  // namespace engine
