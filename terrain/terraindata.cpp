@@ -1,10 +1,11 @@
 // Sections:
 //   Cells             helpers and byte forms of the tile and cliff cells
-//   Quarter spans
+//   Edit inputs       brush defaults, quarter spans
 //   Grid              size, accessors, fills, proxy slots
 //   Height blocks     per-block extremes and the grid's
 //   Levels and ramps  quarter minimum, cliff set lookup, ramp partner
 //   Stream form
+//   Vertex brushes
 #include "terrain/terraindata.h"
 
 #include <algorithm>
@@ -76,7 +77,9 @@ TXTerrainCliffCell ReadTerrainCliffCell(const uint8_t* in) {
 }
 
 // ---------------------------------------------------------------------------
-// Quarter spans
+// Edit inputs
+
+void InitTerrainBrushParams(TXTerrainBrushParams& params) { params = TXTerrainBrushParams{}; }
 
 void QuarterSpan(int32_t q, int32_t radius, int32_t& first, int32_t& last) {
   const int32_t w = BrushSpan(radius);
@@ -455,6 +458,76 @@ void TXTerrainData::LoadFromStream(TStream& stream) {
 
   if (OnBeforeReset) OnBeforeReset(this);
   TakeGrid(std::move(grid));
+}
+
+// ---------------------------------------------------------------------------
+// Vertex brushes
+
+namespace {
+
+// The terrain data as the shared brushes see it.
+struct TDataGrid {
+  TXTerrainData& data;
+  int32_t Rows() const { return data.Rows(); }
+  int32_t Cols() const { return data.Cols(); }
+  float GetVertexHeight(int32_t row, int32_t col) const { return data.GetVertexHeight(row, col); }
+  void SetVertexHeight(int32_t row, int32_t col, float h) { data.SetVertexHeight(row, col, h); }
+};
+
+}  // namespace
+
+float TXTerrainData::SmoothingSample(int32_t row, int32_t col) const {
+  float sample = GroundHeight(row, col);
+  const int32_t cellCol = cols_ - col;
+  if (row < rows_ && col < cols_ && IsCellInside(row, cellCol)) {
+    const TXTerrainCliffCell& cell = Cliff(row, cellCol);
+    const int32_t low = GetQuarterMinLevel(2 * row, 2 * cellCol);
+    if (cell.Ramps[0] == 1 && cell.Levels[0] == low) {
+      // At the foot of a ramp the ground leans half a level toward the top.
+      const TXTerrainCellIndex around[4] = {
+          {row, cellCol}, {row - 1, cellCol}, {row, cellCol - 1}, {row - 1, cellCol - 1}};
+      for (const TXTerrainCellIndex& at : around)
+        if (IsCellInside(at.Row, at.Col) && Cliff(at.Row, at.Col).MaxLevel() == low + 1) {
+          sample += 0.5f;
+          break;
+        }
+    }
+  }
+  return sample;
+}
+
+void TXTerrainData::ChangeHeights(int32_t x, int32_t z, float amount, uint8_t radius, bool wholeSquare) {
+  TDataGrid grid{*this};
+  heightbrush::ChangeHeights(grid, x, z, amount, radius, wholeSquare);
+  ClampWaterCornersAround(x, z, radius);
+}
+
+void TXTerrainData::RaiseHeights(int32_t x, int32_t z, float amount, uint8_t radius, bool wholeSquare) {
+  ChangeHeights(x, z, amount, radius, wholeSquare);
+}
+
+void TXTerrainData::LowerHeights(int32_t x, int32_t z, float amount, uint8_t radius, bool wholeSquare) {
+  ChangeHeights(x, z, -amount, radius, wholeSquare);
+}
+
+void TXTerrainData::PlateauHeights(int32_t x, int32_t z, bool apply, uint8_t radius, bool round) {
+  TDataGrid grid{*this};
+  heightbrush::PlateauHeights(grid, x, z, apply, radius, round);
+  if (apply) ClampWaterCornersAround(x, z, radius);
+}
+
+void TXTerrainData::SmoothHeights(int32_t x, int32_t z, uint8_t radius, bool round) {
+  TDataGrid grid{*this};
+  heightbrush::SmoothHeights(grid, x, z, radius, round,
+                             [this](int32_t row, int32_t col) { return SmoothingSample(row, col); });
+  ClampWaterCornersAround(x, z, radius);
+}
+
+void TXTerrainData::RandomHeights(int32_t x, int32_t z, float amount, uint8_t radius, bool round) {
+  TDataGrid grid{*this};
+  heightbrush::RandomHeights(grid, x, z, amount, radius, round,
+                             [this](int32_t row, int32_t col) { return SmoothingSample(row, col); });
+  ClampWaterCornersAround(x, z, radius);
 }
 
 }  // namespace engine

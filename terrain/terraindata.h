@@ -1,17 +1,20 @@
 // The per-map store of what the ground is made of: a Rows x Cols grid of tile
 // cells and cliff cells, the (Rows+1) x (Cols+1) vertex heights around them,
 // a cache of the lowest and highest ground per 8 x 8 block, the slots of the
-// per-cell cliff and water proxies.
+// per-cell cliff and water proxies, and the edits that reshape it all.
 //
 // Sections:
-//   Quarter spans
+//   Edit inputs       TXTerrainEditRecord, TXTerrainBrushParams, spans
 //   TXTerrainData     grid and accessors, height blocks, ramps, stream form
+//                     (terraindata.cpp); the edits (terrainedits.cpp)
 //
 // Coordinates. Cells (row, col); vertices (row 0..Rows, col 0..Cols); the
 // quarters of terrain/terraincell.h. Vertex and cell columns run in opposite
 // directions: quarter (i, j) of cell (row, col) touches vertex
 // (row + i, Cols - col - j). The ground height at a vertex is its height plus
 // Levels[0] of cell (row, Cols - col), the cell whose quarter 0 touches it.
+// Vertex brushes take centred vertex coordinates (x, z) and address vertex
+// (x + Rows div 2, z + Cols div 2).
 //
 // Every accessor is bounds-checked: reads outside give the empty cell, an
 // empty record or 0; writes outside do nothing. Every change of a cell or a
@@ -32,7 +35,44 @@ class TXCliffProxy;
 class TXWaterProxy;
 
 // ---------------------------------------------------------------------------
-// Quarter spans
+// Edit inputs
+
+// What an edit record asks for.
+inline constexpr uint8_t TerrainEditPaint = 0;
+inline constexpr uint8_t TerrainEditCliff = 1;
+inline constexpr uint8_t TerrainEditWater = 2;
+inline constexpr uint8_t TerrainEditRamp = 3;
+
+// The argument of the paint, cliff, water and ramp edits. It comes from
+// editor and script brushes: every field is checked before an edit writes.
+struct TXTerrainEditRecord {
+  int32_t QuarterRow = 0;  // brush centre, quarter coordinates
+  int32_t QuarterCol = 0;
+  uint8_t Size = 0;        // brush radius in vertex steps
+  bool Round = false;      // only positions within the disc of the radius
+  int8_t CliffSet = 0;     // cliff set stamped on edited cells
+  uint8_t CliffApply = 2;  // level-change index 0..4 (delta -2..+2)
+  uint8_t Kind = TerrainEditPaint;
+  int8_t Value = 0;  // tile type (paint), target level (cliff), water type (water)
+  int8_t Level = 0;  // target ground level (water)
+};
+
+// The editor's and the script's 8-byte paint brush; a negative brush is off.
+struct TXTerrainBrushParams {
+  int8_t TileBrush = -1;
+  int8_t CliffBrush = -1;
+  int8_t WaterBrush = -1;
+  bool Ramp = false;
+  uint8_t CliffApply = 2;
+  int8_t Level = 0;
+  uint8_t Size = 0;
+  bool Round = false;
+};
+void InitTerrainBrushParams(TXTerrainBrushParams& params);
+
+// Level-change index 0..4 <-> level delta -2..+2.
+constexpr int32_t LevelDeltaOfIndex(uint8_t index) { return int32_t(index) - 2; }
+constexpr uint8_t LevelIndexOfDelta(int32_t delta) { return uint8_t(delta + 2); }
 
 // Half-width of the quarter span of a vertex edit of radius r: 2 (r div 2) + 1.
 constexpr int32_t BrushSpan(int32_t radius) { return 2 * (radius / 2) + 1; }
@@ -148,6 +188,63 @@ class TXTerrainData : public TObject {
   // Bytes of the stream form of a rows x cols grid.
   static int64_t StreamBytes(int32_t rows, int32_t cols);
 
+  // --- Vertex brushes (centred vertex coordinates) -------------------------
+  // Each visits the vertices of the square of the radius around (x, z) that
+  // are inside (IsInsideCentred), rows outer; the disc is where
+  // dx^2 + dz^2 <= radius^2. Each ends by clamping the water corners of the
+  // cells of the square of radius + 1.
+
+  // Radius 0: the centre vertex gains amount. Otherwise each vertex gains
+  // amount x (1 - (dx^2 + dz^2) / (2 radius^2)): all of it at the centre,
+  // half at the radius along an axis, none at the square's corners.
+  // wholeSquare false: the disc only.
+  void ChangeHeights(int32_t x, int32_t z, float amount, uint8_t radius, bool wholeSquare);
+  void RaiseHeights(int32_t x, int32_t z, float amount, uint8_t radius, bool wholeSquare);
+  void LowerHeights(int32_t x, int32_t z, float amount, uint8_t radius, bool wholeSquare);
+  // apply false: picks the centre vertex's height (when the vertex exists)
+  // as the plateau level that every terrain grid shares, and ends there.
+  // apply true: sets the square (the disc with round) to that level.
+  void PlateauHeights(int32_t x, int32_t z, bool apply, uint8_t radius, bool round);
+  // One pass: each vertex in turn moves halfway to the mean of its four
+  // neighbours' smoothing samples (ground heights, half a level up at a
+  // ramp's foot).
+  void SmoothHeights(int32_t x, int32_t z, uint8_t radius, bool round);
+  // Each vertex := amount x (random - 0.5), then 2 (trunc(amount / 4) + 1)
+  // smoothing passes (none when that is below 1).
+  void RandomHeights(int32_t x, int32_t z, float amount, uint8_t radius, bool round);
+
+  // --- Cliff, water, tile and ramp edits (terrainedits.cpp) ----------------
+  // Each checks its record first (kind, cliff set, value, centre inside)
+  // and changes nothing when a check fails.
+
+  // Kind 1, CliffSet >= 0: steps the radius-0 span of the centre one level
+  // at a time to Value; after each step repairs ring after ring of quarters
+  // around it (two quarters apart) until no cell around has a level spread
+  // of 3 or more, or the rings have left the grid. rings: the last ring
+  // repaired (0 for none). False when the record fails its checks.
+  bool SetLevelAt(const TXTerrainEditRecord& edit, int32_t& rings);
+  // Kind 0, Value >= 0: paints tile type Value on the radius-0 span of every
+  // position of the square of radius Size (disc with Round).
+  void PaintTiles(const TXTerrainEditRecord& edit);
+  // Kind 1, CliffSet >= 0: SetLevelAt at every position of the square (disc
+  // with Round), except where lowering would cut into water standing at or
+  // above Value.
+  void CliffBrush(const TXTerrainEditRecord& edit);
+  // Kind 2, a lowering CliffApply (0 or 1), CliffSet >= 0, Value >= 0: at
+  // every position lowers the ground to Level and puts water type Value on
+  // it, at level Level + 1 (CliffApply 0) or Level (CliffApply 1).
+  void WaterBrush(const TXTerrainEditRecord& edit);
+  // Around the vertex of quarter (r, c): when the highest water W of the
+  // span's cells is not closed in by ground above it, raises the span to
+  // W + 1 with cliff set `set`; then clamps the span cells' water corners.
+  // rings as for SetLevelAt.
+  void RaiseBanksAt(int32_t r, int32_t c, int32_t& rings, int8_t set);
+  // Kind 3: marks ramp quarters where the centre quarter stands one level
+  // above its cell's lowest: one raised quarter (or three) give a widened
+  // 6 x 6 square; a raised pair gives three spans running down the slope;
+  // a raised diagonal pair gives nothing.
+  void RampBrush(const TXTerrainEditRecord& edit);
+
  private:
   struct THeightBlock {
     float Min = 0;
@@ -176,6 +273,9 @@ class TXTerrainData : public TObject {
   }
   // Height plus Levels[0] of the cell whose quarter 0 touches the vertex.
   float GroundHeight(int32_t row, int32_t col) const;
+  // The smoothing sample: the ground height, half a level more at the foot
+  // of a ramp.
+  float SmoothingSample(int32_t row, int32_t col) const;
   // Marks stale every block whose 9 x 9 vertex span holds the vertex (up to
   // four on block edges) and the grid extremes.
   void MarkVertexStale(int32_t row, int32_t col);
@@ -184,6 +284,23 @@ class TXTerrainData : public TObject {
   // A cliff cell was written: its vertex's blocks go stale, the change is
   // reported.
   void CliffCellWritten(int32_t row, int32_t col);
+
+  // Edit helpers (terrainedits.cpp), quarter coordinates.
+  template <class Fn>
+  void ForEachSpanQuarter(int32_t r, int32_t c, Fn&& fn) const;
+  void ClampWaterCornersAround(int32_t x, int32_t z, int32_t radius);
+  void ClampWaterCorners(int32_t row, int32_t col);
+  void DropFloodedWater(int32_t row, int32_t col);
+  void WriteQuarterLevel(int32_t r, int32_t c, int32_t level, int8_t set);
+  void AddQuarterLevels(int32_t r, int32_t c, int32_t delta, int8_t set);
+  void SetQuarterLevels(int32_t r, int32_t c, int32_t level, int8_t set);
+  void SetWaterAt(int32_t r, int32_t c, int32_t level, int8_t type);
+  bool CanChangeLevelAt(int32_t r, int32_t c, int32_t target, uint8_t cliffApply) const;
+  bool IsStepSmall(int32_t r, int32_t c, int32_t centreRow, int32_t centreCol) const;
+  bool IsRingSettled(int32_t r, int32_t c, int32_t m) const;
+  bool IsRingOutside(int32_t r, int32_t c, int32_t m) const;
+  void RepairRing(const TXTerrainEditRecord& edit, uint8_t index, int32_t m);
+  void MarkRampSpan(int32_t firstRow, int32_t lastRow, int32_t firstCol, int32_t lastCol, int8_t set);
 
   int32_t rows_ = 0;  // mirrors grid_.Rows
   int32_t cols_ = 0;  // mirrors grid_.Cols
