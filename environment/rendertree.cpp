@@ -424,11 +424,17 @@ TXRender::TXRender(TComponent* owner) : TComponent(owner), scene_(std::make_uniq
   scene_->SetVisibilityCulling(TKRTVisibilityCulling::vcObjectBased);
   renderTree_ = new TXRenderTree(nullptr, this);
   scene_->ObjectRoot().AppendChild(renderTree_);
+  FreeNotification(renderTree_);
 }
 
 TXRender::~TXRender() {
   delete renderTree_;
   scene_.reset();
+}
+
+void TXRender::Notification(TComponent* component, TOperation operation) {
+  if (operation == TOperation::opRemove && component == renderTree_) renderTree_ = nullptr;
+  TComponent::Notification(component, operation);
 }
 
 }  // namespace engine

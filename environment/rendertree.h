@@ -183,13 +183,15 @@ class TXRender : public TComponent {
   explicit TXRender(TComponent* owner = nullptr);
   // The render tree, then the scene.
   ~TXRender() override;
+  // A tree freed by its scene root is forgotten.
+  void Notification(TComponent* component, TOperation operation) override;
 
   TKRTScene& Scene() const { return *scene_; }
   TXRenderTree& RenderTree() const { return *renderTree_; }
 
  private:
   std::unique_ptr<TKRTScene> scene_;
-  TXRenderTree* renderTree_ = nullptr;  // owned by the scene's object root
+  TXRenderTree* renderTree_ = nullptr;  // owned by the scene's object root; free-notified
 };
 
 }  // namespace engine

@@ -467,3 +467,8 @@ TEST_F(RenderTreeTest, HDRSwitchesRememberTheFormerState) {
   t.SetHDRType(TXHDRType::htPseudoHDR);
   EXPECT_FALSE(t.HDRWasOn());
 }
+
+TEST_F(BareTreeTest, TheRenderForgetsATreeItsSceneFreed) {
+  render->Scene().ObjectRoot().FreeChildren();
+  render.reset();  // frees the scene only
+}

@@ -1,0 +1,116 @@
+// One 800 x 600 frame (Mesa's software renderer, offscreen) of a ground
+// plane and a lit solid: drawn by the scene buffer alone, against the same
+// objects drawn through the render tree, without shadows (the road's own
+// cost) and with the shadow map's depth pass and shadow receiving (the
+// sample game folder's light-shader programs).
+//   build/default/bench/bench_rendertree   (from the source root)
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "environment/rendertree.h"
+#include "environment/rendertreeslots.h"
+#include "render/opengl.h"
+#include "scene/camera.h"
+#include "scene/lights.h"
+#include "scene/scene.h"
+#include "scene/scenekinds.h"
+#include "terrain/shadowmap.h"
+
+using namespace engine;
+
+namespace {
+
+void DrawGround(TObject*, TRenderContextInfo&) {
+  const float green[4] = {0.4f, 0.6f, 0.3f, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, green);
+  glBegin(GL_QUADS);
+  glNormal3f(0, 1, 0);
+  glVertex3f(-5, 0, -5);
+  glVertex3f(-5, 0, 5);
+  glVertex3f(5, 0, 5);
+  glVertex3f(5, 0, -5);
+  glEnd();
+}
+
+void DrawSolid(TObject*, TRenderContextInfo&) {
+  const float gold[4] = {0.9f, 0.7f, 0.2f, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, gold);
+  // A sphere of 2 x 16 x 32 triangles.
+  GLUquadric* q = gluNewQuadric();
+  gluSphere(q, 1, 32, 16);
+  gluDeleteQuadric(q);
+}
+
+struct Sky : TKRTBaseSceneObject, IXEnvironmentView {
+  TKRTLightSource* Sun = nullptr;
+  bool GetShadowLight(TXShadowLight& light) override {
+    light.Position = Sun->AbsolutePosition();
+    light.Shining = true;
+    return true;
+  }
+  bool HasParticleCubes() const override { return false; }
+  void ProgressParticleCubes(const TKRTProgressTimes&) override {}
+  void RenderParticleCubes(TRenderContextInfo&) override {}
+  void RenderFlares(TRenderContextInfo&) override {}
+  void SetHorizonRender(TKRTBaseSceneObject*) override {}
+};
+
+enum Mode { kSceneBuffer, kTree, kTreeShadows };
+
+void BM_Frame(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  const Mode mode = Mode(state.range(0));
+  TXRender render;
+  TKRTScene plain;
+  TKRTScene& scene = mode == kSceneBuffer ? plain : render.Scene();
+  TKRTBaseSceneObject* parent = &scene.ObjectRoot();
+  auto* light = scene.ObjectRoot().CreateChild<TKRTLightSource>();
+  light->SetLightStyle(TLightStyle::lsOmni);
+  light->SetPosition({4, 9, 3, 1});
+  TXShadowMap* map = render.RenderTree().ShadowMap();
+  if (mode != kSceneBuffer) {
+    parent = map;
+    auto* sky = new Sky();
+    sky->Sun = light;
+    render.RenderTree().SetEnvironment(sky);
+    render.RenderTree().SetShadowEnable(mode == kTreeShadows);
+    // The library names its programs from the game folder (entered once:
+    // the benchmark runs this function several times).
+    static const bool inSamples = chdir("samples") == 0;
+    if (mode == kTreeShadows && inSamples) {
+      map->LightShader().LoadFromFile("data\\shaders\\lightshaders.txt");
+      map->LightShader().SetShaderLevel(TXShaderType::stSM20);
+    }
+  }
+  auto* ground = parent->CreateChild<TKRTDirectOpenGL>();
+  ground->OnRender = DrawGround;
+  auto* solid = parent->CreateChild<TKRTDirectOpenGL>();
+  solid->OnRender = DrawSolid;
+  solid->SetPosition({0, 1.6f, 0, 1});
+  if (mode != kSceneBuffer) {
+    map->SetTerrain(ground);
+    map->SetSpacePartition(solid);
+  }
+  auto* camera = scene.CameraRoot().CreateChild<TKRTCamera>();
+  camera->SetPosition({0, 4, 7, 1});
+  camera->SetDepthOfView(40);
+  camera->SetTargetObject(solid);
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(800);
+  viewer.SetHeight(600);
+  viewer.SetCamera(camera);
+  viewer.EnsureContext();
+  viewer.Render();
+  for (auto _ : state) {
+    viewer.Render();
+    glFinish();
+  }
+  if (mode == kTreeShadows) state.counters["depth passes"] = map->FramebufferPasses;
+}
+BENCHMARK(BM_Frame)->Arg(kSceneBuffer)->Arg(kTree)->Arg(kTreeShadows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
