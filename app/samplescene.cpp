@@ -12,6 +12,7 @@
 #include "environment/rendertreeslots.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
+#include "render/lightshader.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
 #include "scene/camera.h"

@@ -12,6 +12,7 @@
 
 #include "environment/rendertree.h"
 #include "environment/rendertreeslots.h"
+#include "render/lightshader.h"
 #include "render/opengl.h"
 #include "scene/camera.h"
 #include "scene/lights.h"

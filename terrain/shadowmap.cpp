@@ -12,6 +12,7 @@
 #include "base/vectorgeometry.h"
 #include "render/color.h"
 #include "render/handles.h"
+#include "render/lightshader.h"
 #include "render/opengl.h"
 #include "render/state_cache.h"
 #include "scene/scene.h"

@@ -18,11 +18,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "render/lightshader.h"
 #include "scene/sceneobject.h"
 
 namespace engine {
 
+// The light shader's selection (render/lightshader.h), declared here so that
+// this header stays free of the GL headers.
+enum class TXShaderTarget : uint8_t;
+enum class TXShaderType : uint8_t;
+class TXLightShader;
 class TKRTColor;
 class TKRTCoordinates;
 class TKRTFBOHandle;
@@ -33,8 +37,8 @@ struct TXLightFit;
 // What SuspendShadow took away, for ResumeShadow to give back.
 struct TXShadowSuspension {
   bool ShaderWasApplied = false;
-  TXShaderTarget SavedTarget = TXShaderTarget::stDef;
-  TXShaderType SavedLevel = TXShaderType::stNone;
+  TXShaderTarget SavedTarget{};
+  TXShaderType SavedLevel{};
   int32_t SavedId = 0;
   bool TextureWasDisabled = false;
 };
