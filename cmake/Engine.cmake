@@ -6,6 +6,9 @@ include(GoogleTest)
 #   Sources under a main/ subfolder are left out (program entry points); a
 #   folder of headers only makes an interface library.
 #   Headers are included as "<folder>/<file>.h" from the source root.
+#   In the folders after render/ in ENGINE_SUBSYSTEMS, one generated source
+#   includes every public header (all but *_internal.h and internal/) and
+#   fails to compile if that pulls in GL or SDL: those stay in the .cpp files.
 # engine_test(NAME [DEPENDS lib...] [LABELS label...])
 #   One GoogleTest program from every .cpp in the calling folder, registered
 #   with ctest; label "gl" runs it under SDL's offscreen video driver on
@@ -25,6 +28,28 @@ function(engine_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_PUBLIC_LINK})
+  engine_header_check(${name})
+endfunction()
+
+function(engine_header_check name)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  list(FIND ENGINE_SUBSYSTEMS ${folder} rank)
+  list(FIND ENGINE_SUBSYSTEMS render render_rank)
+  if(rank LESS_EQUAL render_rank)
+    return()
+  endif()
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER headers EXCLUDE REGEX "(_internal\\.h$|/internal/)")
+  list(SORT headers)
+  set(text "// Generated: the public headers of ${folder}/ compile without GL and SDL.\n")
+  foreach(header ${headers})
+    string(APPEND text "#include \"${header}\"\n")
+  endforeach()
+  string(APPEND text "#if defined(GL_VERSION_1_1) || defined(__gl_h_)\n"
+    "#error \"a public header of ${folder}/ pulls in GL: include render/opengl.h in the .cpp files that draw\"\n"
+    "#endif\n#ifdef SDL_h_\n#error \"a public header of ${folder}/ pulls in SDL, which stays in platform/\"\n#endif\n")
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_public_headers.cpp CONTENT "${text}")
+  target_sources(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}_public_headers.cpp)
 endfunction()
 
 function(engine_test name)

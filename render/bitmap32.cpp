@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/scalar.h"
+#include "render/opengl.h"
 
 namespace engine {
 

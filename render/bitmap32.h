@@ -14,7 +14,7 @@
 
 #include "base/classes.h"
 #include "base/texthelpers.h"
-#include "render/opengl.h"
+#include "render/gltypes.h"
 
 namespace engine {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "render/handles.h"
+#include "render/opengl.h"
 #include "render/sdl_context.h"
 
 namespace engine {

@@ -7,6 +7,7 @@
 #include "base/tree.h"
 #include "base/vectorgeometry.h"
 #include "render/glslvendor.h"
+#include "render/opengl.h"
 #include "render/state_cache.h"
 
 namespace engine {

@@ -7,6 +7,7 @@
 #include "render/bitmap32.h"
 #include "render/context.h"
 #include "render/graphicformats.h"
+#include "render/opengl.h"
 #include "render/texture.h"
 #include "render/textureimage.h"
 

@@ -10,7 +10,7 @@
 
 #include "base/classes.h"
 #include "core/exception.h"
-#include "render/opengl.h"
+#include "render/gltypes.h"
 
 namespace engine {
 

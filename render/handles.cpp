@@ -4,8 +4,11 @@
 #include <cctype>
 
 #include "base/log.h"
+#include "render/opengl.h"
 
 namespace engine {
+
+static_assert(TKRTRBOHandle::DefaultStorageFormat == GL_DEPTH_COMPONENT24);
 
 // ---------------------------------------------------------------------------
 // TKRTContextHandle
@@ -153,6 +156,9 @@ std::string TKRTGLSLHandle::GetInfoLog() {
   log.resize(size_t(std::clamp<GLsizei>(written, 0, length)));
   return log;
 }
+
+TKRTVertexShaderHandle::TKRTVertexShaderHandle() : TKRTShaderHandle(GL_VERTEX_SHADER_ARB) {}
+TKRTFragmentShaderHandle::TKRTFragmentShaderHandle() : TKRTShaderHandle(GL_FRAGMENT_SHADER_ARB) {}
 
 GLuint TKRTShaderHandle::DoCreateGLObject() {
   return glCreateShaderObjectARB ? glCreateShaderObjectARB(ShaderType) : 0;

@@ -20,7 +20,7 @@
 
 #include "base/vectortypes.h"
 #include "render/context.h"
-#include "render/opengl.h"
+#include "render/gltypes.h"
 
 namespace engine {
 
@@ -131,13 +131,13 @@ class TKRTShaderHandle : public TKRTGLSLHandle {
 class TKRTVertexShaderHandle : public TKRTShaderHandle {
  public:
   ENGINE_CLASS(TKRTVertexShaderHandle)
-  TKRTVertexShaderHandle() : TKRTShaderHandle(GL_VERTEX_SHADER_ARB) {}
+  TKRTVertexShaderHandle();
 };
 
 class TKRTFragmentShaderHandle : public TKRTShaderHandle {
  public:
   ENGINE_CLASS(TKRTFragmentShaderHandle)
-  TKRTFragmentShaderHandle() : TKRTShaderHandle(GL_FRAGMENT_SHADER_ARB) {}
+  TKRTFragmentShaderHandle();
 };
 
 class TKRTProgramHandle : public TKRTGLSLHandle {
@@ -200,6 +200,7 @@ class TKRTRBOHandle : public TKRTContextHandle {
   GLuint DoCreateGLObject() override;
   void DoDeleteGLObject() override;
 
+  static constexpr GLenum DefaultStorageFormat = 0x81A6;  // GL_DEPTH_COMPONENT24
   GLenum StorageFormat() const { return storageFormat_; }
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
@@ -222,7 +223,7 @@ class TKRTRBOHandle : public TKRTContextHandle {
   void Change(T& field, T value) {
     if (field != value) field = value, storageDefined_ = false;
   }
-  GLenum storageFormat_ = GL_DEPTH_COMPONENT24;
+  GLenum storageFormat_ = DefaultStorageFormat;
   int32_t width_ = 512, height_ = 512;
   bool storageDefined_ = false;
   uint8_t multisample_ = 1;

@@ -2,6 +2,7 @@
 
 #include "base/tree.h"
 #include "render/materiallibrary.h"
+#include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/texcoord_mapping.h"

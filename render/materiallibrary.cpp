@@ -6,6 +6,7 @@
 #include "base/fileio.h"
 #include "base/persistent.h"
 #include "base/tree.h"
+#include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/texcoord_mapping.h"

@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "platform/gl_context.h"
 #include "render/handles.h"
+#include "render/opengl.h"
 
 namespace engine {
 
@@ -62,7 +63,7 @@ TKRTContextFactory SDLContextFactory() {
   return [] { return std::unique_ptr<TKRTContext>(new TKRTSDLContext); };
 }
 
-TKRTSDLContext::TKRTSDLContext() = default;
+TKRTSDLContext::TKRTSDLContext() : textureTarget_(GL_TEXTURE_2D) {}
 
 TKRTSDLContext::~TKRTSDLContext() {
   if (IsCreated()) {

@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "render/context.h"
-#include "render/opengl.h"
+#include "render/gltypes.h"
 
 namespace engine {
 
@@ -63,7 +63,7 @@ class TKRTSDLContext : public TKRTContext {
   void DeleteOffscreenObjects();
   std::unique_ptr<platform::GLWindow> pbufferWindow_;  // the off-screen context's window
   GLuint framebuffer_ = 0, colorTexture_ = 0, depthTexture_ = 0, depthRenderbuffer_ = 0;
-  GLenum textureTarget_ = GL_TEXTURE_2D;
+  GLenum textureTarget_;  // GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
 };
 
 // The factory the context manager uses by default.

@@ -1,4 +1,5 @@
 #include "render/shader.h"
+#include "render/opengl.h"
 
 #include <algorithm>
 

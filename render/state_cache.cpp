@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "render/handles.h"
+#include "render/opengl.h"
 #include "render/shader.h"
 
 namespace engine {
@@ -54,6 +55,13 @@ void TKRTStateCache::DisableState(TKRTGLState state) {
   GL->Disable(GLStateEnum(state));
   if (TKRTShader* top = GetTopShader()) top->StateDisabled(state);
 }
+
+int TKRTStateCache::Face(GLenum face) { return face == GL_BACK ? 1 : 0; }
+
+void TKRTStateCache::SetMaterialEmission(GLenum face, const TVector4f& color) { SetColor(face, 0, GL_EMISSION, color); }
+void TKRTStateCache::SetMaterialAmbient(GLenum face, const TVector4f& color) { SetColor(face, 1, GL_AMBIENT, color); }
+void TKRTStateCache::SetMaterialDiffuse(GLenum face, const TVector4f& color) { SetColor(face, 2, GL_DIFFUSE, color); }
+void TKRTStateCache::SetMaterialSpecular(GLenum face, const TVector4f& color) { SetColor(face, 3, GL_SPECULAR, color); }
 
 void TKRTStateCache::SetColor(GLenum face, int slot, GLenum name, const TVector4f& color) {
   TVector4f& cached = MaterialColors[Face(face)][slot];

@@ -14,7 +14,7 @@
 
 #include "base/classes.h"
 #include "base/vectortypes.h"
-#include "render/opengl.h"
+#include "render/gltypes.h"
 
 namespace engine {
 
@@ -88,10 +88,10 @@ class TKRTStateCache : public TObject {
   // Material colours; face is GL_FRONT or GL_BACK.
   void SetMaterialColors(GLenum face, const TVector4f& emission, const TVector4f& ambient, const TVector4f& diffuse,
                          const TVector4f& specular, int32_t shininess);
-  void SetMaterialEmission(GLenum face, const TVector4f& color) { SetColor(face, 0, GL_EMISSION, color); }
-  void SetMaterialAmbient(GLenum face, const TVector4f& color) { SetColor(face, 1, GL_AMBIENT, color); }
-  void SetMaterialDiffuse(GLenum face, const TVector4f& color) { SetColor(face, 2, GL_DIFFUSE, color); }
-  void SetMaterialSpecular(GLenum face, const TVector4f& color) { SetColor(face, 3, GL_SPECULAR, color); }
+  void SetMaterialEmission(GLenum face, const TVector4f& color);
+  void SetMaterialAmbient(GLenum face, const TVector4f& color);
+  void SetMaterialDiffuse(GLenum face, const TVector4f& color);
+  void SetMaterialSpecular(GLenum face, const TVector4f& color);
   void SetMaterialShininess(GLenum face, int32_t shininess);
   void SetMaterialDiffuseAlpha(GLenum face, float alpha);
   const TVector4f& GetMaterialEmission(GLenum face) const { return MaterialColors[Face(face)][0]; }
@@ -163,7 +163,7 @@ class TKRTStateCache : public TObject {
   int32_t ReflectionPass = 0;
 
  private:
-  static int Face(GLenum face) { return face == GL_BACK ? 1 : 0; }
+  static int Face(GLenum face);
   void SetColor(GLenum face, int slot, GLenum name, const TVector4f& color);
 };
 

@@ -1,4 +1,5 @@
 #include "render/texcoord_mapping.h"
+#include "render/opengl.h"
 
 #include <algorithm>
 

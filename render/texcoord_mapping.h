@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "render/opengl.h"
+#include "render/gltypes.h"
 
 namespace engine {
 

@@ -5,6 +5,7 @@
 #include "base/convert.h"
 #include "base/fileio.h"
 #include "base/texthelpers.h"
+#include "render/opengl.h"
 #include "render/texture.h"
 
 namespace engine {
@@ -24,6 +25,10 @@ std::string TKRTTextureImage::Needed(const std::string& fileName) {
 }
 
 void TKRTTextureImage::LoadFromFile(const std::string& fileName) { Needed(fileName); }
+
+GLenum TKRTTextureImage::NativeTextureTarget() const { return GL_TEXTURE_2D; }
+GLenum TKRTFloatDataImage::NativeTextureTarget() const { return GL_TEXTURE_RECTANGLE_NV; }
+GLenum TKRTCubeMapImage::NativeTextureTarget() const { return GL_TEXTURE_CUBE_MAP; }
 
 void TKRTTextureImage::Invalidate() {
   ReleaseBitmap32();

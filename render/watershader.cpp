@@ -8,6 +8,7 @@
 #include "render/lightshader.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
+#include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/texture.h"

@@ -13,6 +13,7 @@
 #include "base/scalar.h"
 #include "base/vectorgeometry.h"
 #include "render/handles.h"
+#include "render/opengl.h"
 #include "render/state_cache.h"
 #include "scene/behaviours.h"
 #include "scene/scene.h"

@@ -33,7 +33,7 @@
 #include "base/coordinates.h"
 #include "base/updateable.h"
 #include "base/vectortypes.h"
-#include "render/opengl.h"
+#include "render/gltypes.h"
 #include "render/rendercontext.h"
 #include "scene/cadencer.h"
 

@@ -14,6 +14,7 @@
 #include "base/vectorgeometry.h"
 #include "mesh/skeleton.h"
 #include "render/materiallibrary.h"
+#include "render/opengl.h"
 #include "render/shader.h"
 
 namespace engine {

@@ -9,6 +9,7 @@
 #include "../support/ortho_fixture.h"
 #include "base/geometry.h"
 #include "base/vectorgeometry.h"
+#include "render/opengl.h"
 #include "render/state_cache.h"
 #include "scene/scene.h"
 

@@ -4,6 +4,7 @@
 
 #include "gl_fixture.h"
 #include "render/handles.h"
+#include "render/opengl.h"
 
 namespace engine {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "gl_fixture.h"
 #include "render/combiners.h"
+#include "render/opengl.h"
 
 namespace engine {
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/gl_context.h"
 #include "platform/window.h"
 #include "render/handles.h"
+#include "render/opengl.h"
 
 namespace engine {
 namespace {

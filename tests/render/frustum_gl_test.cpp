@@ -7,6 +7,7 @@
 
 #include "base/geometry.h"
 #include "gl_fixture.h"
+#include "render/opengl.h"
 
 namespace engine {
 namespace {

@@ -11,6 +11,7 @@
 #include "gl_fixture.h"
 #include "render/dds.h"
 #include "render/material.h"
+#include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/texture.h"

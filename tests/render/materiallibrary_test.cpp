@@ -14,6 +14,7 @@
 #include "base/persistent.h"
 #include "base/tree.h"
 #include "gl_fixture.h"
+#include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
 

@@ -12,6 +12,7 @@
 #include "render/customshader.h"
 #include "render/glslvendor.h"
 #include "render/lightshader.h"
+#include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
 

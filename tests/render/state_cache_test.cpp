@@ -7,6 +7,7 @@
 #include "gl_fixture.h"
 #include "render/color.h"
 #include "render/handles.h"
+#include "render/opengl.h"
 #include "render/shader.h"
 
 namespace engine {

@@ -3,6 +3,7 @@
 
 #include "gl_fixture.h"
 #include "render/materiallibrary.h"
+#include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/watershader.h"

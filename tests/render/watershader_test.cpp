@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gl_fixture.h"
+#include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/watershader.h"

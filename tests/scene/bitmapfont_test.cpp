@@ -9,6 +9,7 @@
 
 #include "../render/gl_fixture.h"
 #include "render/material.h"
+#include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
 

@@ -13,6 +13,7 @@
 #include "base/persistent.h"
 #include "base/typedlists.h"
 #include "base/vectorgeometry.h"
+#include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "scene/behaviours.h"
 #include "scene/scene.h"
