@@ -26,8 +26,6 @@ bool HiddenResult(const TDSTypeBase* t) {
          (t->TypeKind == TDSTypeKind::Class || t->TypeKind == TDSTypeKind::String || t->TypeKind == TDSTypeKind::Array);
 }
 
-int32_t RoundUp4(int32_t n) { return (n + 3) & ~3; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -50,11 +48,11 @@ TDSCompileInfo* TDSCompiler::CurrentInfo() const {
   return t ? t->CompileInfo : nullptr;
 }
 
-bool TDSCompiler::BeginCompile(TDSTypeCompileBase* scope, const std::string& sourceText) {
+bool TDSCompiler::BeginCompile(TDSTypeCompileBase* scope, TDSSourceText sourceText) {
   if (!scope) return false;
   auto info = std::make_unique<TDSCompileInfo>();
   info->Scope = scope;
-  if (!scope->BeginCompile(info.get(), sourceText)) return false;
+  if (!scope->BeginCompile(info.get(), std::move(sourceText))) return false;
   TX64_LinkerProg* prog = linker_.AddProgram(scope);
   if (!prog) {
     scope->EndCompile();
@@ -235,17 +233,19 @@ bool TDSCompiler::ContinueLoop(const std::string& name) {
 // Variables and values
 
 namespace {
-// Bytes of frame a local takes: pointer slots take 4, values round up to 4.
-int32_t SlotBytes(const TDSVariable* v) {
-  if (v->Indirection > 0) return 4;
-  return RoundUp4(v->DataType ? v->DataType->Size() : 0);
+// Bytes of frame a local takes: whole 8-byte slots.
+int64_t SlotBytes(int32_t indirection, const TDSTypeBase* type) {
+  if (indirection > 0) return kScriptPointerSize;
+  int64_t size = type ? type->Size() : 0;
+  return (size + kScriptPointerSize - 1) / kScriptPointerSize * kScriptPointerSize;
 }
 
-int32_t BlockBytes(const TDSProgramBlock* b) {
-  int32_t total = 0;
-  for (int i = 0; i < b->VariableCount(); ++i) total += SlotBytes(b->GetVariable(i));
-  for (int i = 0; i < b->BlockCount(); ++i) total += BlockBytes(b->GetBlock(i));
-  return total;
+// Counts a new local into the frame of the function being compiled; false
+// when the frame would pass its bound (refused here, never made at run time).
+bool ReserveFrame(TDSCompileInfo* info, int64_t bytes) {
+  if (!info || bytes < 0 || bytes > kMaxFrameBytes || info->FrameBytes + bytes > kMaxFrameBytes) return false;
+  info->FrameBytes += bytes;
+  return true;
 }
 }  // namespace
 
@@ -254,9 +254,7 @@ TDSVariable* TDSCompiler::DeclareVariable(const std::string& name, uint16_t flag
   TDSProgram* p = CurrentProgram();
   // A value of a class whose declaration has not ended has no layout yet.
   if (!CanEmit() || !p || !p->CurrentBlock || !type || (!type->Sealed() && indirection == 0)) return nullptr;
-  // A frame beyond a sane size is refused here, never made at run time.
-  int64_t bytes = indirection > 0 ? 4 : int64_t(RoundUp4(type->Size()));
-  if (type->Size() < 0 || bytes > kMaxFrameBytes || BlockBytes(p->RootBlock) + bytes > kMaxFrameBytes) return nullptr;
+  if (type->Size() < 0 || !ReserveFrame(CurrentInfo(), SlotBytes(indirection, type))) return nullptr;
   TDSVariable* v = p->CurrentBlock->AddVariable(name, uint16_t(flags & ~dsfParameter), column, line, indirection, type);
   if (!v) return nullptr;
   if (!Commands->DeclareVariable(v)) {
@@ -270,7 +268,7 @@ TDSVariable* TDSCompiler::DeclareVariable(const std::string& name, uint16_t flag
 TDSVariable* TDSCompiler::NewTemporary(TDSTypeBase* type, TDSBaseObject* referenced) {
   TDSProgram* p = CurrentProgram();
   if (!p || !p->CurrentBlock || !type) return nullptr;
-  if (BlockBytes(p->RootBlock) + 16 > kMaxFrameBytes) return nullptr;
+  if (!ReserveFrame(CurrentInfo(), SlotBytes(0, type))) return nullptr;
   std::string name =
       "@tmp" + std::to_string(++temporaryCount_) + "_" + std::to_string(p->CurrentBlock->VariableCount());
   uint16_t flags = referenced ? 0x0290 : 0x0280;

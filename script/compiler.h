@@ -49,6 +49,7 @@ struct TDSCompileInfo {
   std::vector<std::unique_ptr<TDSCompilerFuncCall>> Calls;
   TDSTypeCompileBase* Scope = nullptr;
   TX64_LinkerProg* Prog = nullptr;  // owned by the compiler's linker
+  int64_t FrameBytes = 0;           // locals and temporaries declared so far
 };
 
 // Frames beyond this size (locals or arguments of one function) are refused
@@ -79,7 +80,7 @@ class TDSCompiler : public TDSBaseObject {
   TDSProgram* CurrentProgram() const { return dynamic_cast<TDSProgram*>(CurrentTarget()); }
   TDSCompileInfo* CurrentInfo() const;
   bool CanEmit() const { return CurrentProgram() && Commands; }
-  bool BeginCompile(TDSTypeCompileBase* scope, const std::string& sourceText);
+  bool BeginCompile(TDSTypeCompileBase* scope, TDSSourceText sourceText);
   TDSProgram* BeginFunction(const std::string& name, TDSTypeBase* resultType, uint8_t functionKind);
   bool EndFunction();
   bool Finish();
@@ -226,6 +227,7 @@ class TDSManager : public TDSUnit {
   bool ParseDesignator(TDSBaseObject* qualifier, TDSBaseObject*& out);
   bool Materialize(TDSBaseObject*& operand);
   bool Fail(const char* message);  // "Syntax error: ..." message, false
+  void CompilationError();         // "Compilation error" at the current token, unless a message exists
   bool HasMessage() const { return !Messages.empty(); }
   TDSBaseObject* Scope() const;  // where names are looked up and declared
   bool ParseStatementsToEnd();

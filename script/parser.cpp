@@ -62,6 +62,14 @@ bool TDSManager::Fail(const char* message) {
   return false;
 }
 
+// A failure that left no message: reported at the current token, where the
+// parser stopped, rather than at the token consumed last.
+void TDSManager::CompilationError() {
+  if (HasMessage()) return;
+  const TDSPasToken& at = Tokenizer->Current();
+  AddMessage(Format(kSyntax + "Compilation error", at.Line, at.Column));
+}
+
 TDSBaseObject* TDSManager::Scope() const {
   TDSTypeCompileBase* t = Compiler ? Compiler->CurrentTarget() : nullptr;
   return t ? static_cast<TDSBaseObject*>(t) : const_cast<TDSManager*>(this);
@@ -140,7 +148,7 @@ std::unique_ptr<TDSProgram> TDSManager::Compile(const std::string& source, uint1
   try {
     Tokenizer->SetText(source);
     Tokenizer->Next();
-    if (!Compiler->BeginCompile(program.get(), source)) {
+    if (!Compiler->BeginCompile(program.get(), std::make_shared<const std::string>(source))) {
       Error(kInternal + "Can't create program", "", "");
     } else {
       bool ok = true;
@@ -157,19 +165,15 @@ std::unique_ptr<TDSProgram> TDSManager::Compile(const std::string& source, uint1
         if (ok && Tokenizer->Current().Kind != tokEnd) ok = false;
         if (!ok) {
           Compiler->Reset();
-          if (!HasMessage()) Fail("Compilation error");
+          CompilationError();
         } else if (!Compiler->Finish()) {
-          if (!HasMessage()) Fail("Compilation error");
+          CompilationError();
         }
       }
     }
   } catch (const std::exception&) {
     Compiler->Reset();
-    if (!HasMessage()) {
-      // At the current token rather than the one consumed last.
-      Messages.push_back(Format(kSyntax + "Compilation error", Tokenizer->Current().Line, Tokenizer->Current().Column));
-      ErrorFlag = 1;
-    }
+    CompilationError();
   }
   if (ErrorFlag) {
     Compiler->Reset();
@@ -241,9 +245,9 @@ bool TDSManager::ParseSimpleStatement(bool inList) {
   auto mark = [&]() { return Compiler->MarkStatement(false, c.Line, c.Column); };
   if (c.Kind == tokIdentifier || (c.Kind == tokKeyword && c.Keyword == kwSelf)) {
     ok = mark() && ParseExpressionStatement();
-  } else if (c.Kind == tokHash) {
+  } else if (c.Kind == tokKeyword && c.Keyword == kwDebug) {
+    // "#debug": a statement position with the explicit flag, no code.
     t.Next();
-    if (!t.AcceptKeyword(kwDebug)) return Fail("Unknown Token");
     ok = Compiler->MarkStatement(true, c.Line, c.Column);
   } else if (c.Kind != tokKeyword) {
     t.Next();
@@ -404,14 +408,11 @@ bool TDSManager::ParseFunctionDeclaration() {
   int64_t argumentBytes = 0;
   for (const TDSVariableInfo& p : params) {
     if (!p.Type) return false;
-    argumentBytes += p.Flags & dsfByRef ? 4 : (int64_t(p.Type->Size()) + 3) / 4 * 4;
+    argumentBytes += p.Flags & dsfByRef ? kScriptPointerSize : ArgumentStackBytes(p.Type->Size());
     if (argumentBytes > kMaxFrameBytes) return Fail("Invalid argument");
     if (!f->AddParameter(p.Name, uint16_t(p.Flags | dsfParameter), p.Column, p.Line, 0, p.Type)) return false;
   }
-  if (t.Current().Kind != tokKeyword || t.Current().Keyword != kwBegin) {
-    t.Next();
-    return Fail("'begin' expected");
-  }
+  if (t.Current().Kind != tokKeyword || t.Current().Keyword != kwBegin) return Fail("'begin' expected");
   t.Next();
   if (!ParseStatementsToEnd() || !Compiler->EndFunction()) return false;
   t.Accept(tokSemicolon);

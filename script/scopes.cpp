@@ -52,7 +52,7 @@ TDSTypeCompileBase* TDSTypeCompileBase::CreateNestedFunction(const std::string&,
   return nullptr;
 }
 
-bool TDSTypeCompileBase::BeginCompile(TDSCompileInfo* info, std::string sourceText) {
+bool TDSTypeCompileBase::BeginCompile(TDSCompileInfo* info, TDSSourceText sourceText) {
   if (CompileInfo) return false;
   CompileInfo = info;
   SourceText = std::move(sourceText);

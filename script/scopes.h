@@ -14,6 +14,10 @@
 
 namespace engine {
 
+// The text a compile reads; the program and every function, class and
+// method compiled inside it share one copy.
+using TDSSourceText = std::shared_ptr<const std::string>;
+
 class TDSTypeArray;
 class TDSTypeClass;
 struct TDSCompileInfo;  // the compiler's bookkeeping while a scope is compiled
@@ -42,7 +46,7 @@ class TDSTypeCompileBase : public TDSFunction {
   virtual TDSTypeCompileBase* CreateNestedFunction(const std::string& name, TDSTypeBase* resultType,
                                                    uint8_t functionKind);
   // Attaches a compile; false when one is already attached.
-  virtual bool BeginCompile(TDSCompileInfo* info, std::string sourceText);
+  virtual bool BeginCompile(TDSCompileInfo* info, TDSSourceText sourceText);
   virtual void EndCompile() { CompileInfo = nullptr; }
   // Frees the code and clears the entry point: running it does nothing.
   virtual void ReleaseCode();
@@ -54,7 +58,7 @@ class TDSTypeCompileBase : public TDSFunction {
   TDSVariable* GetVariable(int i) const { return static_cast<TDSVariable*>(At(Variables, i)); }
   int VariableCount() const { return Variables.Count(); }
 
-  std::string SourceText;
+  TDSSourceText SourceText;                          // shared by every scope of one compile
   TDSCompileInfo* CompileInfo = nullptr;             // attached while compiling; not owned
   std::unique_ptr<platform::ExecutableMemory> Code;  // owned machine code
   TDSBaseObjectList Variables{this};

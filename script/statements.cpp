@@ -24,7 +24,7 @@ bool IsKeyword(const TDSPasToken& t, uint8_t keyword) { return t.Kind == tokKeyw
 // Statement lists
 
 bool TDSManager::StartsStatement(const TDSPasToken& c) {
-  if (c.Kind == tokIdentifier || c.Kind == tokHash) return true;
+  if (c.Kind == tokIdentifier) return true;
   if (c.Kind != tokKeyword) return false;
   switch (c.Keyword) {
     case kwSelf:
@@ -43,6 +43,7 @@ bool TDSManager::StartsStatement(const TDSPasToken& c) {
     case kwRepeat:
     case kwFor:
     case kwTry:
+    case kwDebug:
       return true;
     default:
       return false;

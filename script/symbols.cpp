@@ -40,6 +40,29 @@ int32_t RoundHalfEven(double v) {
 // ---------------------------------------------------------------------------
 // Lists
 
+namespace {
+// Lists shorter than this are searched item by item.
+constexpr size_t kIndexedListLength = 32;
+}  // namespace
+
+int TDSList::Add(TDSBaseObject* item) {
+  items_.push_back(item);
+  if (index_ && item) (*index_)[LowerCase(item->Name)].push_back(item);
+  return int(items_.size()) - 1;
+}
+
+const std::vector<TDSBaseObject*>* TDSList::Bucket(const std::string& lowerName) const {
+  if (items_.size() < kIndexedListLength) return nullptr;
+  if (!index_) {
+    index_ = std::make_unique<Index>();
+    for (TDSBaseObject* item : items_)
+      if (item) (*index_)[LowerCase(item->Name)].push_back(item);
+  }
+  static const std::vector<TDSBaseObject*> kNone;
+  auto it = index_->find(lowerName);
+  return it == index_->end() ? &kNone : &it->second;
+}
+
 int TDSList::Remove(TDSBaseObject* item) {
   int i = IndexOf(item);
   if (i >= 0) Delete(i);
@@ -56,6 +79,7 @@ TDSBaseObject* TDSList::Pop() {
   if (items_.empty()) return nullptr;
   TDSBaseObject* last = items_.back();
   items_.pop_back();
+  DropIndex();
   return last;
 }
 
@@ -68,9 +92,16 @@ void TDSBaseObjectList::Clear() {
     if (OwnsItems && *it && (*it)->Owner == Scope) delete *it;
   items.clear();
   items_.swap(items);  // keep the storage
+  DropIndex();
 }
 
 TDSBaseObject* TDSBaseObjectList::FindName(std::string_view name, uint8_t kind) const {
+  if (items_.size() >= kIndexedListLength) {
+    const std::vector<TDSBaseObject*>* bucket = Bucket(LowerCase(name));
+    for (auto it = bucket->rbegin(); it != bucket->rend(); ++it)
+      if (kind == skNone || (*it)->Kind() == kind) return *it;
+    return nullptr;
+  }
   for (auto it = items_.rbegin(); it != items_.rend(); ++it)
     if (*it && (kind == skNone || (*it)->Kind() == kind) && SameText((*it)->Name, name)) return *it;
   return nullptr;

@@ -18,8 +18,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -83,28 +85,61 @@ int32_t RoundHalfEven(double v);
 class TDSBaseObject;
 
 // The compiler's list of references. Clearing keeps the storage.
+//
+// A long list keeps an index of its items by name (letter case ignored),
+// built on the first lookup and kept up to date by Add; any other change
+// drops it until the next lookup. The host's unit holds thousands of
+// natives, and every identifier of every compile is looked up there.
 class TDSList {
  public:
-  int Add(TDSBaseObject* item) {
-    items_.push_back(item);
-    return int(items_.size()) - 1;
+  TDSList() = default;
+  TDSList(const TDSList&) = delete;
+  TDSList& operator=(const TDSList&) = delete;
+
+  int Add(TDSBaseObject* item);
+  void Insert(int index, TDSBaseObject* item) {
+    items_.insert(items_.begin() + index, item);
+    DropIndex();
   }
-  void Insert(int index, TDSBaseObject* item) { items_.insert(items_.begin() + index, item); }
   TDSBaseObject* Get(int index) const { return items_[size_t(index)]; }
-  void Put(int index, TDSBaseObject* item) { items_[size_t(index)] = item; }
+  void Put(int index, TDSBaseObject* item) {
+    items_[size_t(index)] = item;
+    DropIndex();
+  }
   int Count() const { return int(items_.size()); }
-  void SetCount(int count) { items_.resize(size_t(count), nullptr); }
-  void Delete(int index) { items_.erase(items_.begin() + index); }
+  void SetCount(int count) {
+    items_.resize(size_t(count), nullptr);
+    DropIndex();
+  }
+  void Delete(int index) {
+    items_.erase(items_.begin() + index);
+    DropIndex();
+  }
   int Remove(TDSBaseObject* item);
   int IndexOf(const TDSBaseObject* item) const;
   TDSBaseObject* Pop();
-  void Exchange(int a, int b) { std::swap(items_[size_t(a)], items_[size_t(b)]); }
-  void Clear() { items_.clear(); }  // capacity kept
+  void Exchange(int a, int b) {
+    std::swap(items_[size_t(a)], items_[size_t(b)]);
+    DropIndex();
+  }
+  void Clear() {  // capacity kept
+    items_.clear();
+    DropIndex();
+  }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
  protected:
+  // Items of that lower-case name in list order; none when the list is too
+  // short to be worth an index.
+  const std::vector<TDSBaseObject*>* Bucket(const std::string& lowerName) const;
+  void DropIndex() { index_.reset(); }
+
   std::vector<TDSBaseObject*> items_;
+
+ private:
+  using Index = std::unordered_map<std::string, std::vector<TDSBaseObject*>>;
+  mutable std::unique_ptr<Index> index_;  // owned; rebuilt on demand
 };
 
 // A list of symbols that owns those whose Owner is its Scope.

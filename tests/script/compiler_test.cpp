@@ -126,22 +126,22 @@ TEST_F(Compiler, MessagesOfBadScripts) {
   } const cases[] = {
       {"var x: Integer; x := 10 div 0;", "Syntax error: Line: 0, Column: 28: Zero devision"},
       {"var x: Integer; x := x mod 0;", "Syntax error: Line: 0, Column: 27: Zero devision"},
-      {"var x: Float; x := x / 0;", "Syntax error: Line: 0, Column: 23: Compilation error"},
+      {"var x: Float; x := x / 0;", "Syntax error: Line: 0, Column: 24: Compilation error"},
       {"var i: Integer; i := 1.5;", "Syntax error: Line: 0, Column: 21: Invalid type"},
       {"var s: String; var i: Integer; i := s;", "Syntax error: Line: 0, Column: 36: Invalid type"},
       {"const C = 3; C := 4;", "Syntax error: Line: 0, Column: 15: Variable expected"},
       {"procedure P(const v: Integer); begin v := 1; end;", "Syntax error: Line: 0, Column: 42: Read only"},
       {"var a: array[0..3] of Integer; a['x'] := 1;", "Syntax error: Line: 0, Column: 33: Integer expected"},
       {"var a: Integer;\n  a := b;", "Syntax error: Line: 1, Column: 8: Unknown Name"},
-      {"TraceInt(1, );", "Syntax error: Line: 0, Column: 10: Compilation error"},
+      {"TraceInt(1, );", "Syntax error: Line: 0, Column: 12: Compilation error"},
       {"Sum3(1, 2);", "Syntax error: Line: 0, Column: 9: Not enough arguments"},
       {"TraceInt(1, 2);", "Syntax error: Line: 0, Column: 10: Can't pass function argument"},
       {"var x: Integer; x > 1;", "Syntax error: Line: 0, Column: 20: Invalid expression"},
       {"var s: String; s.x := 1;", "Syntax error: Line: 0, Column: 15: ';' expected"},
       {"type Integer = array[0..1] of Byte;", "Syntax error: Line: 0, Column: 5: Name redeclaration"},
       {"type T = Integer;", "Syntax error: Line: 0, Column: 7: Invalid type declaraion"},
-      {"begin end end", "Syntax error: Line: 0, Column: 6: Compilation error"},
-      {"var x: Integer; x := 1 end", "Syntax error: Line: 0, Column: 21: Compilation error"},
+      {"begin end end", "Syntax error: Line: 0, Column: 10: Compilation error"},
+      {"var x: Integer; x := 1 end", "Syntax error: Line: 0, Column: 23: Compilation error"},
       {"var v: Nothing;", "Syntax error: Line: 0, Column: 7: Invalid type"},
       {"var x: Integer; var x: Integer;", "Syntax error: Line: 0, Column: 23: Can't create variable x"},
       {"var b: Boolean; b := 1 + true;", "Syntax error: Line: 0, Column: 25: Invalid type"},
@@ -150,7 +150,7 @@ TEST_F(Compiler, MessagesOfBadScripts) {
       {"procedure P(var v: Integer); begin end; P(3);",
        "Syntax error: Line: 0, Column: 42: Can't pass argument, "
        "variable expected"},
-      {"procedure P; Trace('x');", "Syntax error: Line: 0, Column: 13: 'begin' expected"},
+      {"procedure P; Trace('x');", "Syntax error: Line: 0, Column: 11: 'begin' expected"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.source), c.message) << c.source;
 }

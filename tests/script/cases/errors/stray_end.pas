@@ -1,0 +1,3 @@
+// Text after the last statement: reported where the parser stopped.
+Trace('a');
+end
