@@ -450,6 +450,9 @@ bool TDSCompiler::InsertLifetimeCode(TX64_LinkerProg& prog) {
     ok = ClaimStrings(out, parameter);
     live.push_back({parameter, out.Items.size(), 0});
   }
+  // From here every String slot of the frame is null or owned: a run that
+  // ends early may release them.
+  ok = ok && out.PublishFrame(program);
   auto destroyFor = [&](TDSBaseObject* label, TX64_Commands& scratch) -> bool {
     int d = INT_MIN;
     for (auto& [l, dep] : labelDepth)

@@ -61,9 +61,6 @@ constexpr int32_t kMaxFrameBytes = 1 << 20;
 // by the lifetime pass and copied field by field.
 bool TypeNeedsConstruction(const TDSTypeBase* t);
 bool TypeNeedsDestruction(const TDSTypeBase* t);
-// A parameter passed by value (neither "var" nor "const") whose value holds
-// Strings: the function claims them at entry and releases them at exit.
-bool IsBorrowedParameter(const TDSVariable* v);
 
 // ---------------------------------------------------------------------------
 // TDSCompiler

@@ -185,6 +185,32 @@ bool TDSProgram::ReachesFrameOf(const TDSBaseObject* local) const {
   return false;
 }
 
+namespace {
+void ReleaseBlockStrings(const TDSProgramBlock* block, uintptr_t frame) {
+  if (!block) return;
+  for (int i = 0; i < block->VariableCount(); ++i) {
+    const TDSVariable* v = block->GetVariable(i);
+    if (v->Indirection == 0 && v->HasFlag(dsfAddressSet) && !v->HasFlag(dsfParameter))
+      ReleaseStringsAt(v->DataType, reinterpret_cast<void*>(frame + uintptr_t(int64_t(v->Address))));
+  }
+  for (int i = 0; i < block->BlockCount(); ++i) ReleaseBlockStrings(block->GetBlock(i), frame);
+}
+}  // namespace
+
+void TDSProgram::ReleaseFrameStrings(uintptr_t frame) const {
+  auto at = [frame](const TDSVariable* v) { return reinterpret_cast<void*>(frame + uintptr_t(int64_t(v->Address))); };
+  for (int i = 0; i < ParameterCount(); ++i) {
+    const TDSVariable* p = GetParameter(i);
+    if (IsBorrowedParameter(p) && p->HasFlag(dsfAddressSet)) ReleaseStringsAt(p->DataType, at(p));
+  }
+  for (int i = 0; i < VariableCount(); ++i) {
+    const TDSVariable* v = GetVariable(i);
+    if (v->Indirection == 0 && v->HasFlag(dsfAddressSet) && !v->HasFlag(dsfParameter))
+      ReleaseStringsAt(v->DataType, at(v));
+  }
+  ReleaseBlockStrings(RootBlock, frame);
+}
+
 void TDSProgram::Run() {
   if (!HasFlag(dsfAddressSet) || !Address) return;
   // Code released during the run stays mapped until the run ends; a fault

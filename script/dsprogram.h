@@ -87,6 +87,10 @@ class TDSProgram : public TDSTypeCompileBase {
   // in the generated code (or an exception raised by the debugger) ends
   // the run and escapes from here as an exception (faults.h).
   void Run();
+  // Releases the Strings that a frame of this function (at frame pointer
+  // `frame`) owns: those of its locals and the claimed copies of its
+  // parameters. For a run that ended inside the function.
+  void ReleaseFrameStrings(uintptr_t frame) const;
   void SetLocalSize(int32_t size) { LocalSize = size; }
   void SetArgumentEnd(int32_t end) { ArgumentEnd = end; }
 

@@ -3,15 +3,18 @@
 // Sections: run records | the gate (assembly) | signal handlers | runs
 #include "script/faults.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
 
 #include "platform/exec_memory.h"
+#include "script/dsprogram.h"
 #include "script/x86commands.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,11 +27,14 @@ namespace engine {
 
 namespace {
 
-// One run on the stack. The gate reads and writes the first two fields.
+// One run on the stack. The gate and generated code address the first
+// four fields by offset.
 struct ScriptRunRecord {
   uint64_t SavedRsp = 0;    // the gate's stack pointer while script code runs; 0 before
   uint16_t FpuControl = 0;  // the host's FPU control word, restored after the run
   uint16_t Unused = 0;
+  uintptr_t InnermostFrame = 0;  // the innermost published frame of generated code
+  uintptr_t StackLimit = 0;      // generated functions start above this address
   ScriptRunRecord* Previous = nullptr;
   // Filled by the signal handler.
   int Signal = 0;
@@ -39,8 +45,10 @@ struct ScriptRunRecord {
   // Filled by AbortInnermostRun.
   std::exception_ptr Error;
 };
-static_assert(offsetof(ScriptRunRecord, SavedRsp) == 0 && offsetof(ScriptRunRecord, FpuControl) == 8,
-              "the run gate addresses these fields by offset");
+static_assert(offsetof(ScriptRunRecord, SavedRsp) == 0 && offsetof(ScriptRunRecord, FpuControl) == 8 &&
+                  offsetof(ScriptRunRecord, InnermostFrame) == kRunInnermostFrame &&
+                  offsetof(ScriptRunRecord, StackLimit) == 24,
+              "the run gate and generated code address these fields by offset");
 
 // Gate results.
 enum : int { kRunReturned = 0, kRunFaulted = 1, kRunAborted = 2 };
@@ -53,9 +61,10 @@ thread_local int t_runDepth = 0;
 // ---- the gate -----------------------------------------------------------------
 //
 // int engine_ScriptRunGate(uint64_t entry, ScriptRunRecord* run)
-//   Saves the callee-saved registers and the FPU control word, records RSP
-//   (16-byte aligned) in run->SavedRsp and calls entry. Returns 0 when the
-//   script returns.
+//   Saves the callee-saved registers and the FPU control word, hands the
+//   script R14 = run and R15 = run->StackLimit, records RSP (16-byte
+//   aligned) in run->SavedRsp and calls entry. Returns 0 when the script
+//   returns.
 // engine_ScriptRunResume: entered with RSP = run->SavedRsp, RCX = run and
 //   EAX = the gate result; resets the FPU (the script may have left values
 //   on its stack), restores the control word and returns EAX from the gate.
@@ -67,6 +76,7 @@ extern "C" {
 int engine_ScriptRunGate(uint64_t entry, ScriptRunRecord* run);
 [[noreturn]] void engine_ScriptRunAbort(ScriptRunRecord* run, int result);
 extern char engine_ScriptRunResume[];
+[[noreturn]] void engine_ScriptFaultCleanup(ScriptRunRecord* run);
 }
 
 #if defined(__x86_64__)
@@ -86,6 +96,8 @@ engine_ScriptRunGate:
   subq $8, %rsp
   movq %rsi, %r12
   fnstcw 8(%r12)
+  movq %r12, %r14
+  movq 24(%r12), %r15
   movq %rsp, (%r12)
   call *%rdi
   movq %r12, %rcx
@@ -169,11 +181,14 @@ void FaultHandler(int sig, siginfo_t* info, void* context) {
   // A failed check: "ud2" followed by its reason byte, in the same block.
   if (sig == SIGILL && code[0] == 0x0F && code[1] == 0x0B && platform::ExecutableMemory::IsSealedCode(code + 2))
     run->TrapReason = code[2];
-  // Resume at the gate of the innermost run when the handler returns.
-  uc->uc_mcontext.gregs[REG_RSP] = greg_t(run->SavedRsp);
-  uc->uc_mcontext.gregs[REG_RCX] = greg_t(reinterpret_cast<uintptr_t>(run));
-  uc->uc_mcontext.gregs[REG_RAX] = kRunFaulted;
-  uc->uc_mcontext.gregs[REG_RIP] = greg_t(reinterpret_cast<uintptr_t>(engine_ScriptRunResume));
+  // When the handler returns, the cleanup runs on the script's stack below
+  // the frames it walks (below the faulting function's frame pointer when
+  // that function's frame was too big for the stack), as if called there;
+  // it then cuts the stack back to the gate.
+  auto below = uintptr_t(uc->uc_mcontext.gregs[run->TrapReason == kTrapStackOverflow ? REG_RBP : REG_RSP]);
+  uc->uc_mcontext.gregs[REG_RSP] = greg_t(((below - 512) & ~uintptr_t(15)) - 8);
+  uc->uc_mcontext.gregs[REG_RDI] = greg_t(reinterpret_cast<uintptr_t>(run));
+  uc->uc_mcontext.gregs[REG_RIP] = greg_t(reinterpret_cast<uintptr_t>(&engine_ScriptFaultCleanup));
 }
 
 // The alternate stack of a thread: a stack overflow in script code leaves
@@ -232,7 +247,14 @@ namespace {
 
 std::string FaultMessage(const ScriptRunRecord& run) {
   char text[160];
-  if (run.TrapReason == kTrapDivisionByZero) return "Division by zero";
+  switch (run.TrapReason) {
+    case kTrapDivisionByZero:
+      return "Division by zero";
+    case kTrapIndexOutOfRange:
+      return "Array index out of range";
+    case kTrapStackOverflow:
+      return "Stack overflow: script functions nested too deeply";
+  }
   switch (run.Signal) {
     case SIGFPE:
       std::snprintf(text, sizeof text, "Integer division by zero or overflow at address %016llX in script code",
@@ -251,12 +273,44 @@ std::string FaultMessage(const ScriptRunRecord& run) {
   return text;
 }
 
+// Stack room kept for the host routines that script functions call (and
+// for the fault handling itself): a script function does not start below
+// it. A quarter of a small stack.
+constexpr size_t kHostStackReserve = 256 * 1024;
+
+// The lowest address a script function may start below on this thread.
+uintptr_t ThreadStackLimit() {
+  thread_local uintptr_t limit = [] {
+    pthread_attr_t attributes;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+      pthread_attr_getstack(&attributes, &low, &size);
+      pthread_attr_destroy(&attributes);
+    }
+    if (!low || size == 0) return uintptr_t(0);  // unknown: no limit but the guard page
+    return reinterpret_cast<uintptr_t>(low) + std::min(kHostStackReserve, size / 4);
+  }();
+  return limit;
+}
+
+// The Strings held by the frames a run left behind (the frames published
+// when the run ended, innermost first).
+void ReleaseFrameStrings(uintptr_t frame) {
+  while (frame) {
+    const auto* program = *reinterpret_cast<TDSProgram* const*>(frame + kFrameProgram);
+    if (program) program->ReleaseFrameStrings(frame);
+    frame = *reinterpret_cast<const uintptr_t*>(frame + kFrameLink);
+  }
+}
+
 }  // namespace
 
 void RunScriptCode(uint64_t entry) {
   if (!entry) return;
   InstallScriptFaultHandlers();
   ScriptRunRecord run;
+  run.StackLimit = ThreadStackLimit();
   run.Previous = t_innermostRun;
   t_innermostRun = &run;
   ++t_runDepth;
@@ -268,10 +322,24 @@ void RunScriptCode(uint64_t entry) {
   throw EDSScriptFault(FaultMessage(run));
 }
 
+extern "C" void engine_ScriptFaultCleanup(ScriptRunRecord* run) {
+  // The faulting code may have left values on the FPU stack.
+  asm volatile("fninit");
+  ReleaseFrameStrings(run->InnermostFrame);
+  run->InnermostFrame = 0;
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_handle_no_return();
+#endif
+  engine_ScriptRunAbort(run, kRunFaulted);
+}
+
 void AbortInnermostRun(std::exception_ptr error) {
   ScriptRunRecord* run = t_innermostRun;
   if (!run || run->SavedRsp == 0) return;
   run->Error = std::move(error);
+  // Called from a host routine below the run's frames: they are intact.
+  ReleaseFrameStrings(run->InnermostFrame);
+  run->InnermostFrame = 0;
 #if defined(__SANITIZE_ADDRESS__)
   // As for longjmp: the frames being cut off must not stay poisoned.
   __asan_handle_no_return();

@@ -1,6 +1,8 @@
 // Sections: TX64_LinkerProg (emission, frame layout) | TX64_Linker
 #include "script/linker.h"
 
+#include <functional>
+
 #include "script/dsprogram.h"
 #include "script/x86encoder.h"
 
@@ -32,6 +34,13 @@ bool IsHiddenResultParameter(const TDSProgram* p, const TDSVariable* v) {
   return v && v == p->ResultVariable && HasHiddenResult(p->ResultType) && v->HasFlag(dsfParameter);
 }
 
+// Visits the variables of a block and its descendants, depth first.
+void ForEachBlockVariable(TDSProgramBlock* block, const std::function<void(TDSVariable*)>& visit) {
+  if (!block) return;
+  for (int i = 0; i < block->VariableCount(); ++i) visit(block->GetVariable(i));
+  for (int i = 0; i < block->BlockCount(); ++i) ForEachBlockVariable(block->GetBlock(i), visit);
+}
+
 // Locals of a block and its descendants, depth first. A refusal ends the
 // walk of that block and its descendants.
 void LayoutBlock(TDSProgramBlock* block, int64_t& total) {
@@ -48,20 +57,39 @@ void LayoutBlock(TDSProgramBlock* block, int64_t& total) {
 
 // ---- TX64_LinkerProg ------------------------------------------------------------
 
+// Locals that must hold a defined value from the function's first
+// instruction: a result returned in a register (a function that never
+// assigns it returns 0), and every local that holds Strings (a run that
+// ends early releases them, declared or not yet).
+bool TX64_LinkerProg::ZeroAtEntry(TX64_Commands& stream, TDSProgram* p) {
+  TDSVariable* result = p->ResultVariable;
+  if (result && !result->HasFlag(dsfParameter) && !stream.ZeroVariable(p, result)) return false;
+  bool ok = true;
+  auto zeroStrings = [&](TDSVariable* v) {
+    if (ok && v != result && v->Indirection == 0 && !v->HasFlag(dsfParameter) && TypeHoldsStrings(v->DataType))
+      ok = stream.ZeroVariable(p, v);
+  };
+  for (int i = 0; i < p->VariableCount(); ++i) zeroStrings(p->GetVariable(i));
+  ForEachBlockVariable(p->RootBlock, zeroStrings);
+  return ok;
+}
+
 bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream) {
   auto* p = dynamic_cast<TDSProgram*>(Program);
   if (!p) return true;  // a class type: its methods have lists of their own
   if (!stream.DefineLabel(p)) return false;
   if (Items.empty() || Items.back().Kind != ckReturn)
     if (!ExitFunction(p, false)) return false;
-  // The LocalSize immediate keeps 4 bytes even when it is 0.
+  // The stack check follows the frame's allocation, before the frame is
+  // touched; the LocalSize immediate keeps 4 bytes even when it is 0.
   if (!stream.EmitOp("push", Reg64(rEBP)) || !stream.EmitOp("mov.u", Reg64(rEBP), Reg64(rESP)) ||
-      !stream.EmitOp("i.sub", Reg64(rESP), ProgramImm(sc32, fxLocalSize, p)))
+      !stream.EmitOp("i.sub", Reg64(rESP), ProgramImm(sc32, fxLocalSize, p)) || !stream.StackCheck() ||
+      !ZeroAtEntry(stream, p))
     return false;
   for (const TX64_Command& c : Items) {
     if (c.Kind == ckReturn) {
-      if (!stream.EmitOp("mov.u", Reg64(rESP), Reg64(rEBP)) || !stream.EmitOp("pop", Reg64(rEBP)) ||
-          !stream.EmitOp("ret", ProgramImm(sc16, fxArgumentEnd, p)))
+      if (!stream.WithdrawFrame() || !stream.EmitOp("mov.u", Reg64(rESP), Reg64(rEBP)) ||
+          !stream.EmitOp("pop", Reg64(rEBP)) || !stream.EmitOp("ret", ProgramImm(sc16, fxArgumentEnd, p)))
         return false;
     } else if (!stream.Emit(c)) {
       return false;
@@ -84,8 +112,9 @@ bool TX64_LinkerProg::Layout() {
   }
   if (argumentEnd > kMaxArgumentEnd) return false;
 
-  // Locals: the program's own variables, then every block's.
-  int64_t total = 0;
+  // Locals below the frame record: the program's own variables, then
+  // every block's.
+  int64_t total = kFrameRecordBytes;
   for (int i = 0; i < p->VariableCount(); ++i) {
     TDSVariable* v = p->GetVariable(i);
     total += RoundUpSlots(v->Size());

@@ -9,7 +9,10 @@
 //   RBP + 16 (h = 1)            hidden pointer to the caller's result variable
 //   RBP + 8                     return address
 //   RBP + 0                     caller's RBP
-//   RBP - LocalSize .. RBP - 1  locals of every block, each with its own slots
+//   RBP - 8, RBP - 16           the frame record (x86commands.h)
+//   RBP - LocalSize .. RBP - 17 locals of every block, each with its own slots
+// A function starts with the prologue, the stack check and the zero fills
+// of ZeroAtEntry; every return withdraws its frame record first.
 // The callee removes display, hidden pointer and parameters ("ret
 // ArgumentEnd"). Script functions call each other this way; native routines
 // are called with the platform's convention instead (nativeshape.h).
@@ -27,6 +30,7 @@
 
 namespace engine {
 
+class TDSProgram;
 class TDSTypeCompileBase;
 class TX64_InstrStream;
 class TX64_Linker;
@@ -45,6 +49,8 @@ class TX64_LinkerProg : public TX64_Commands {
   // Gives locals and parameters their frame offsets and stores LocalSize
   // and ArgumentEnd in the program.
   bool Layout();
+  // The zero fills a function starts with.
+  static bool ZeroAtEntry(TX64_Commands& stream, TDSProgram* p);
 
   TDSTypeCompileBase* Program = nullptr;  // not owned
   TX64_Linker* Linker = nullptr;          // the linker that holds this list

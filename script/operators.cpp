@@ -399,6 +399,9 @@ bool TDSCompiler::Index(TDSBaseObject* operand, TDSBaseObject* index) {
   }
   auto* at = static_cast<TDSTypeArray*>(a->DataType);
   TDSProgram* p = CurrentProgram();
+  // An index outside the bounds ends the run: a script reaches no memory
+  // beside its array.
+  if (!Emitted(Commands->BoundsCheck(p, i, at->Low, at->High))) return false;
   if (!Emitted(Commands->AddressOf(p, a))) return false;
   if (at->Low != 0) {
     TDSConstant* low = NewConstant(int32_t(0u - uint32_t(at->Low)), BuiltinInteger());

@@ -67,21 +67,8 @@ bool TypeNeedsConstruction(const TDSTypeBase* t) { return NeedsCall(t, true); }
 bool TypeNeedsDestruction(const TDSTypeBase* t) { return NeedsCall(t, false); }
 
 namespace {
-bool HoldsStrings(const TDSTypeBase* t) {
-  if (!t) return false;
-  if (t->TypeKind == TDSTypeKind::String) return true;
-  if (const TDSTypeArray* a = AsArray(t)) return HoldsStrings(InnermostElement(a));
-  if (const TDSTypeClass* c = AsClass(t))
-    for (int i = 0; i < c->VariableCount(); ++i)
-      if (HoldsStrings(c->GetVariable(i)->DataType)) return true;
-  return false;
-}
+bool HoldsStrings(const TDSTypeBase* t) { return TypeHoldsStrings(t); }
 }  // namespace
-
-bool IsBorrowedParameter(const TDSVariable* v) {
-  return v && v->HasFlag(dsfParameter) && !v->HasFlag(dsfByRef) && !v->HasFlag(dsfReadOnly) &&
-         HoldsStrings(v->DataType);
-}
 
 // ---------------------------------------------------------------------------
 // Element and field references

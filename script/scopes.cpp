@@ -294,4 +294,49 @@ TDSTypeBase* TypeForKind(int32_t size, bool isSigned, TDSTypeKind kind) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Strings inside values
+
+namespace {
+const TDSTypeArray* ArrayOf(const TDSTypeBase* t) {
+  return t && t->TypeKind == TDSTypeKind::Array ? dynamic_cast<const TDSTypeArray*>(t) : nullptr;
+}
+const TDSTypeClass* ClassOf(const TDSTypeBase* t) {
+  return t && t->TypeKind == TDSTypeKind::Class ? dynamic_cast<const TDSTypeClass*>(t) : nullptr;
+}
+}  // namespace
+
+bool TypeHoldsStrings(const TDSTypeBase* t) {
+  // Nested arrays are walked in a loop: their depth is the script's.
+  while (const TDSTypeArray* a = ArrayOf(t)) t = a->ElementType;
+  if (!t) return false;
+  if (t->TypeKind == TDSTypeKind::String) return true;
+  if (const TDSTypeClass* c = ClassOf(t))
+    for (int i = 0; i < c->VariableCount(); ++i)
+      if (TypeHoldsStrings(c->GetVariable(i)->DataType)) return true;
+  return false;
+}
+
+bool IsBorrowedParameter(const TDSVariable* v) {
+  return v && v->HasFlag(dsfParameter) && !v->HasFlag(dsfByRef) && !v->HasFlag(dsfReadOnly) &&
+         TypeHoldsStrings(v->DataType);
+}
+
+void ReleaseStringsAt(const TDSTypeBase* t, void* at) {
+  if (!t || !at || !TypeHoldsStrings(t)) return;
+  auto* bytes = static_cast<uint8_t*>(at);
+  if (t->TypeKind == TDSTypeKind::String) {
+    ScriptStringRelease(static_cast<TScriptString*>(at));
+  } else if (const TDSTypeArray* a = ArrayOf(t)) {
+    const int64_t size = a->ElementType ? a->ElementType->Size() : 0;
+    for (int64_t i = 0, n = int64_t(a->High) - a->Low + 1; i < n; ++i)
+      ReleaseStringsAt(a->ElementType, bytes + i * size);
+  } else if (const TDSTypeClass* c = ClassOf(t)) {
+    for (int i = 0; i < c->VariableCount(); ++i) {
+      const TDSVariable* field = c->GetVariable(i);
+      if (field->Indirection == 0) ReleaseStringsAt(field->DataType, bytes + field->Address);
+    }
+  }
+}
+
 }  // namespace engine

@@ -14,6 +14,15 @@
 
 namespace engine {
 
+// Whether a value of the type holds Strings: a String, or an array or
+// record with a String inside.
+bool TypeHoldsStrings(const TDSTypeBase* t);
+// A parameter passed by value (neither "var" nor "const") whose value holds
+// Strings: the function claims them at entry and releases them at exit.
+bool IsBorrowedParameter(const TDSVariable* v);
+// Releases every String inside the value of the type at `at`.
+void ReleaseStringsAt(const TDSTypeBase* t, void* at);
+
 // The text a compile reads; the program and every function, class and
 // method compiled inside it share one copy.
 using TDSSourceText = std::shared_ptr<const std::string>;

@@ -56,7 +56,25 @@ extern "C" void CopyBlockRoutine(void* target, const void* source, int32_t size)
 // code executes when a check fails; the fault handler reads the byte.
 enum : uint8_t {
   kTrapDivisionByZero = 1,
+  kTrapIndexOutOfRange = 2,
+  kTrapStackOverflow = 3,
 };
+
+// What a run hands generated code, in two registers that every native
+// routine preserves (the gate sets them, nothing else writes them):
+//   R14  the run record; at kRunInnermostFrame it keeps the innermost
+//        published frame (see below), 0 when none
+//   R15  the lowest stack address a script function may start below
+//        (room is left for the host routines it calls)
+// Every function publishes its frame once its String slots are valid: the
+// frame keeps the previously innermost frame at kFrameLink and its program
+// at kFrameProgram, and the run's innermost frame becomes its RBP; it is
+// withdrawn when the function returns. A run that ends early releases the
+// Strings of every frame still published.
+inline constexpr int32_t kRunInnermostFrame = 16;
+inline constexpr int32_t kFrameLink = -8;
+inline constexpr int32_t kFrameProgram = -16;
+inline constexpr int32_t kFrameRecordBytes = 16;
 
 // Record kinds.
 enum : uint8_t {
@@ -174,6 +192,13 @@ class TX64_Commands {
   bool TrapUnless(std::string_view jump, uint8_t reason);
   bool Call(TDSProgram* p, TDSFunction* function, TDSVariable* result);
   bool ExitFunction(TDSProgram* p, bool debug);
+  // Index := an array index; traps unless low <= index <= high.
+  bool BoundsCheck(TDSProgram* p, TDSBaseDataObject* index, int32_t low, int32_t high);
+  // The function's entry and exit of the run's list of frames (above).
+  bool PublishFrame(TDSProgram* p);
+  bool WithdrawFrame();
+  // Traps when the stack has gone below the run's limit.
+  bool StackCheck();
   bool DebugEnterHook(TDSProgram* p, bool debug);
   bool DebugStatementHook(TDSProgram* p, bool suppress, int32_t line, int32_t column);
 

@@ -729,6 +729,42 @@ bool TX64_Commands::Call(TDSProgram* p, TDSFunction* function, TDSVariable* resu
   return EmitOp(resultType->Signed ? "mov.s" : "mov.u", dest, Reg(size, rEAX));
 }
 
+bool TX64_Commands::BoundsCheck(TDSProgram* p, TDSBaseDataObject* index, int32_t low, int32_t high) {
+  if (!IsIntegerData(index) || low > high) return false;
+  if (TDSConstant* c = AsConstant(index)) {
+    // A constant is checked here; one out of range always traps.
+    return (c->IntValue >= low && c->IntValue <= high) ||
+           EmitOp("trap", TX64_Operand::Const(sc8, kTrapIndexOutOfRange));
+  }
+  // One unsigned compare of the 64-bit index - low against high - low.
+  if (!LoadRegister(p, index, sc32, rEAX)) return false;
+  if (IsSignedData(index) && !EmitOp("mov.s", Reg64(rEAX), Reg(sc32, rEAX))) return false;
+  return (low == 0 || EmitOp("i.sub", Reg64(rEAX), Imm32(low))) &&
+         EmitOp("cmp", Reg64(rEAX), Imm32(int64_t(high) - low)) && TrapUnless("jbe", kTrapIndexOutOfRange);
+}
+
+bool TX64_Commands::PublishFrame(TDSProgram* p) {
+  TX64_Operand innermost = TX64_Operand::Mem(sc64, rR14, kRunInnermostFrame);
+  return p && EmitOp("mov.u", Reg64(rEAX), innermost) &&
+         EmitOp("mov.u", TX64_Operand::Mem(sc64, rEBP, kFrameLink), Reg64(rEAX)) &&
+         EmitOp("mov.u", Reg64(rEAX), TX64_Operand::Const(sc64, int64_t(reinterpret_cast<uintptr_t>(p)))) &&
+         EmitOp("mov.u", TX64_Operand::Mem(sc64, rEBP, kFrameProgram), Reg64(rEAX)) &&
+         EmitOp("mov.u", innermost, Reg64(rEBP));
+}
+
+// Only a published frame is withdrawn (a function may return before it
+// published); RAX and ST(0) keep the result.
+bool TX64_Commands::WithdrawFrame() {
+  TX64_Operand innermost = TX64_Operand::Mem(sc64, rR14, kRunInnermostFrame);
+  return EmitOp("mov.u", Reg64(rECX), innermost) && EmitOp("cmp", Reg64(rECX), Reg64(rEBP)) &&
+         EmitOp("cmove", Reg64(rECX), TX64_Operand::Mem(sc64, rEBP, kFrameLink)) &&
+         EmitOp("mov.u", innermost, Reg64(rECX));
+}
+
+bool TX64_Commands::StackCheck() {
+  return EmitOp("cmp", Reg64(rESP), Reg64(rR15)) && TrapUnless("jae", kTrapStackOverflow);
+}
+
 bool TX64_Commands::PushDebugIdentity(TDSProgram* p) {
   // The block being compiled: the debugger looks names up from there.
   TDSBaseObject* identity = p->CurrentBlock ? static_cast<TDSBaseObject*>(p->CurrentBlock) : p;

@@ -552,6 +552,8 @@ constexpr RowSpec kRows[] = {
     {"cmp", "gr_64, m_64", 0x3B, "/r", kW},
     {"cmp", "gr_64, gr_64", 0x3B, "/r", kW},
     {"sahf", "", 0x9E, "", 0},
+    {"cmove", "gr_64, gr_64", 0x0F44, "/r", kW},
+    {"cmove", "gr_64, m_64", 0x0F44, "/r", kW},
     {"je", "c_8", 0x74, "", 0},
     {"je", "c_32", 0x0F84, "", 0},
     {"jne", "c_8", 0x75, "", 0},

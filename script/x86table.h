@@ -62,6 +62,8 @@ inline constexpr uint8_t rR8 = 8;
 inline constexpr uint8_t rR9 = 9;
 inline constexpr uint8_t rR10 = 10;
 inline constexpr uint8_t rR11 = 11;
+inline constexpr uint8_t rR14 = 14;
+inline constexpr uint8_t rR15 = 15;
 
 // Fixup kinds of an operand. 1-3 survive to the encoder's fixup list; 4-9
 // are resolved into Disp/Imm before encoding.
@@ -248,7 +250,7 @@ void BuildInstructionLibrary(TX64_Library& library);
 TX64_Library& X64Library();
 
 // Number of pseudo-mnemonics and rows of the built table.
-inline constexpr int kX64MnemonicCount = 77;
-inline constexpr int kX64RowCount = 391;
+inline constexpr int kX64MnemonicCount = 78;
+inline constexpr int kX64RowCount = 393;
 
 }  // namespace engine

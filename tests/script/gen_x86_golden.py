@@ -80,7 +80,7 @@ SIMPLE = {'i.add': 'add', 'i.sub': 'sub', 'i.mul.u': 'mul', 'i.div.u': 'div', 'i
           'nop': 'nop', 'call': 'call', 'jmp': 'jmp', 'int3': 'int3', 'sahf': 'sahf', 'f.load.1': 'fld1', 'f.load.0': 'fldz',
           'f.load.pi': 'fldpi', 'f.load.log2e': 'fldl2e', 'f.load.loge2': 'fldln2', 'f.load.log210': 'fldl2t',
           'f.load.log102': 'fldlg2', 'f.cmp.f.pop.pop': 'fcompp', 'f.wait': 'fwait', 'f.init': 'fninit',
-          'sse.load.f': 'movss', 'sse.store.f': 'movss'}
+          'sse.load.f': 'movss', 'sse.store.f': 'movss', 'cmove': 'cmove'}
 # Register-register forms in the "load" direction (reg field = first operand).
 LOAD_DIRECTION = {0x8A, 0x8B, 0x02, 0x03, 0x2A, 0x2B, 0x3A, 0x3B, 0x22, 0x23, 0x0A, 0x0B, 0x32, 0x33}
 BRANCH = {'je', 'jne', 'jle', 'jbe', 'jl', 'jb', 'jge', 'jae', 'jg', 'ja', 'call', 'jmp'}

@@ -132,8 +132,8 @@ TEST_F(Linker, CommandListsFollowTheScopes) {
 }
 
 // An empty outermost procedure: entry label, prologue with a 4-byte
-// LocalSize of 0, the return marker the linker adds, the epilogue.
-//   push rbp; mov rbp, rsp; sub rsp, 0; mov rsp, rbp; pop rbp; ret 0
+// LocalSize (the frame record alone), the stack check, the return marker
+// the linker adds and the epilogue, which withdraws the frame record.
 TEST_F(Linker, EmptyProcedureIsPrologueAndEpilogue) {
   TDSTypeClass* type = main.CreateClassType("TThing", 0, kDefaultClassAlignment);
   linker.AddProgram(&main);
@@ -142,11 +142,27 @@ TEST_F(Linker, EmptyProcedureIsPrologueAndEpilogue) {
   ASSERT_TRUE(linker.Link());
   EXPECT_EQ(linker.Get(0)->Items.back().Kind, ckReturn) << "a function without return gets one";
   ASSERT_TRUE(main.Code);
-  const uint8_t expected[] = {0x55, 0x48, 0x8B, 0xEC, 0x48, 0x81, 0xEC, 0, 0, 0, 0, 0x48, 0x8B, 0xE5, 0x5D, 0xC2, 0, 0};
+  // clang-format off
+  const uint8_t expected[] = {
+      0x55,                                      // push rbp
+      0x48, 0x8B, 0xEC,                          // mov rbp, rsp
+      0x48, 0x81, 0xEC, 16, 0, 0, 0,             // sub rsp, 16
+      0x49, 0x3B, 0xE7,                          // cmp rsp, r15
+      0x73, 0x03,                                // jae +3
+      0x0F, 0x0B, kTrapStackOverflow,            // ud2, reason
+      0x49, 0x8B, 0x4E, 0x10,                    // mov rcx, [r14+16]
+      0x48, 0x3B, 0xCD,                          // cmp rcx, rbp
+      0x48, 0x0F, 0x44, 0x4D, 0xF8,              // cmove rcx, [rbp-8]
+      0x49, 0x89, 0x4E, 0x10,                    // mov [r14+16], rcx
+      0x48, 0x8B, 0xE5,                          // mov rsp, rbp
+      0x5D,                                      // pop rbp
+      0xC2, 0, 0,                                // ret 0
+  };
+  // clang-format on
   ASSERT_EQ(main.CodeSize, int32_t(sizeof expected));
   EXPECT_EQ(std::memcmp(main.Code->Data(), expected, sizeof expected), 0);
   EXPECT_EQ(main.Address, reinterpret_cast<uintptr_t>(main.Code->Data()));
-  EXPECT_EQ(main.LocalSize, 0);
+  EXPECT_EQ(main.LocalSize, kFrameRecordBytes);
   EXPECT_EQ(main.ArgumentEnd, 0);
   main.Run();
   EXPECT_EQ(ActiveCodeRuns(), 0);
@@ -191,11 +207,11 @@ TEST_F(Linker, NestedProcedureFrameRunsAndIsWatched) {
   ASSERT_TRUE(linker.Link());
 
   // The frame exactly as laid out for this procedure: 8-byte slots, the
-  // parameters above the return address, the caller's RBP and one display
-  // entry.
-  EXPECT_EQ(int64_t(x->Address), -8);
-  EXPECT_EQ(int64_t(y->Address), -16);
-  EXPECT_EQ(inner->LocalSize, 16);
+  // locals below the frame record, the parameters above the return
+  // address, the caller's RBP and one display entry.
+  EXPECT_EQ(int64_t(x->Address), -24);
+  EXPECT_EQ(int64_t(y->Address), -32);
+  EXPECT_EQ(inner->LocalSize, 32);
   EXPECT_EQ(a->Address, 24u);
   EXPECT_EQ(b->Address, 32u);
   EXPECT_EQ(inner->ArgumentEnd, 24);
