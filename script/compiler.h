@@ -183,8 +183,9 @@ class TDSManager : public TDSUnit {
 
   std::vector<std::string> Messages;
   uint8_t ErrorFlag = 0;
-  // Deepest nesting of expressions and blocks; deeper texts are refused.
-  static constexpr int kMaxParseDepth = 200;
+  // Deepest nesting of expressions and blocks; deeper texts are refused,
+  // and so are those that use the compiler's stack up first.
+  static constexpr int kMaxParseDepth = 100000;
 
  private:
   // statements and declarations (parser.cpp)

@@ -9,6 +9,7 @@
 // A class is a scope compiled in its own right: its methods are compiled
 // while its body is read, and it is sealed (its layout fixed) at "end".
 #include "script/compiler.h"
+#include "script/parser_internal.h"
 
 namespace engine {
 
@@ -25,6 +26,8 @@ constexpr uint64_t kMemberStops = KeywordBit(kwFunction) | KeywordBit(kwProcedur
 
 // "type" Name "=" ...
 bool TDSManager::ParseTypeDeclaration() {
+  TDSDepthGuard guard(*this);  // class bodies nest type declarations
+  if (!guard.ok) return false;
   TDSPasTokenizer& t = *Tokenizer;
   std::string name;
   if (!ParseDeclaredName(name)) return false;

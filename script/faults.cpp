@@ -3,7 +3,6 @@
 // Sections: run records | the gate (assembly) | signal handlers | runs
 #include "script/faults.h"
 
-#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -14,6 +13,7 @@
 #include <mutex>
 
 #include "platform/exec_memory.h"
+#include "platform/threadstack.h"
 #include "script/dsprogram.h"
 #include "script/x86commands.h"
 
@@ -275,23 +275,13 @@ std::string FaultMessage(const ScriptRunRecord& run) {
 
 // Stack room kept for the host routines that script functions call (and
 // for the fault handling itself): a script function does not start below
-// it. A quarter of a small stack.
+// it.
 constexpr size_t kHostStackReserve = 256 * 1024;
 
 // The lowest address a script function may start below on this thread.
 uintptr_t ThreadStackLimit() {
-  thread_local uintptr_t limit = [] {
-    pthread_attr_t attributes;
-    void* low = nullptr;
-    size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-      pthread_attr_getstack(&attributes, &low, &size);
-      pthread_attr_destroy(&attributes);
-    }
-    if (!low || size == 0) return uintptr_t(0);  // unknown: no limit but the guard page
-    return reinterpret_cast<uintptr_t>(low) + std::min(kHostStackReserve, size / 4);
-  }();
-  return limit;
+  const uintptr_t low = platform::ThreadStackLow();
+  return low ? low + kHostStackReserve : 0;  // unknown: no limit but the guard page
 }
 
 // The Strings held by the frames a run left behind (the frames published

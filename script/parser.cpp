@@ -7,6 +7,7 @@
 #include "base/exception.h"
 #include "base/format.h"
 #include "script/compiler.h"
+#include "script/parser_internal.h"
 
 namespace engine {
 
@@ -14,17 +15,6 @@ namespace {
 const std::string kSyntax = "Syntax error: Line: %d, Column: %d: ";
 const std::string kInternal = "Internal error: Line: %d, Column: %d: ";
 }  // namespace
-
-// Bounds the parser's recursion: deeper texts are a compile error, never a
-// stack overflow.
-struct TDSDepthGuard {
-  TDSManager& m;
-  bool ok;
-  explicit TDSDepthGuard(TDSManager& manager) : m(manager), ok(++manager.depth_ <= TDSManager::kMaxParseDepth) {
-    if (!ok && !m.HasMessage()) m.Error("Syntax error: Line: %d, Column: %d: Expression too deep", "", "");
-  }
-  ~TDSDepthGuard() { --m.depth_; }
-};
 
 // ---------------------------------------------------------------------------
 // Compile entry

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "base/classes.h"
+#include "platform/threadstack.h"
 
 namespace engine {
 
@@ -63,6 +64,7 @@ class ConstExprParser {
 
   // level 1: a { ("or" | "xor") a }, Boolean operands
   TDSConstValue Expression() {
+    if (platform::StackRoom() < kParseStackReserve) Fail();  // nested too deeply
     TDSConstValue left = Conjunction();
     for (;;) {
       uint8_t kw = t_.Current().Keyword;
@@ -206,6 +208,7 @@ class ConstExprParser {
   // factor := string | integer | float | constant name | "true" | "false"
   //         | "not" factor | "(" expression ")" | "+" factor | "-" factor
   TDSConstValue Factor() {
+    if (platform::StackRoom() < kParseStackReserve) Fail();  // nested too deeply
     const TDSPasToken& cur = t_.Current();
     switch (cur.Kind) {
       case tokString: {
@@ -392,7 +395,22 @@ TDSVariable* TDSUnit::CreateHostVariable(const std::string& name, TDSTypeBase* t
 TDSTypeBase* TDSUnit::ParseType(TDSPasTokenizer& t, TDSBaseObject* scope, const std::string& name) {
   if (!scope) scope = this;
   if (t.Accept(tokIdentifier)) return scope->FindType(t.Previous().Text);
-  if (!t.AcceptKeyword(kwArray)) return nullptr;
+  // Every "array [..] of" nests one level deeper; past the bound the type
+  // is refused before it recurses further.
+  if (t.Current().Kind == tokKeyword && t.Current().Keyword == kwArray) {
+    if (++typeNesting_ > kMaxTypeNesting) {
+      --typeNesting_;
+      return nullptr;
+    }
+    TDSTypeBase* type = ParseArrayType(t, scope, name);
+    --typeNesting_;
+    return type;
+  }
+  return nullptr;
+}
+
+TDSTypeBase* TDSUnit::ParseArrayType(TDSPasTokenizer& t, TDSBaseObject* scope, const std::string& name) {
+  if (platform::StackRoom() < kParseStackReserve || !t.AcceptKeyword(kwArray)) return nullptr;
   TDSConstValue low, high;
   if (!t.Accept(tokOpenBracket) || !EvalConstExpr(t, scope, low) || !IsIntegerType(low.Type) || !t.Accept(tokRange) ||
       !EvalConstExpr(t, scope, high) || !IsIntegerType(high.Type) || !t.Accept(tokCloseBracket) ||

@@ -15,6 +15,13 @@
 
 namespace engine {
 
+// Stack kept free below the deepest frame of a recursive descent over a
+// script or declaration text (the parser, constant expressions, types):
+// deeper nesting is a compile error, never a stack overflow.
+inline constexpr size_t kParseStackReserve = 256 * 1024;
+// Array types nest at most this deep.
+inline constexpr int kMaxTypeNesting = 256;
+
 // One declared name of a parameter or field group.
 struct TDSVariableInfo {
   std::string Name;
@@ -82,6 +89,10 @@ class TDSUnit : public TDSTypeBase {
 
  protected:
   TDSBaseObject* FindOwn(std::string_view name, uint8_t kind) override;
+
+ private:
+  TDSTypeBase* ParseArrayType(TDSPasTokenizer& t, TDSBaseObject* scope, const std::string& name);
+  int typeNesting_ = 0;  // array types being parsed
 };
 
 }  // namespace engine

@@ -156,10 +156,11 @@ TEST_F(Compiler, MessagesOfBadScripts) {
 }
 
 TEST_F(Compiler, UnsafeSizesAreCompileErrors) {
-  // Deep nesting is a clear compile error, not a stack overflow.
-  std::string deep = "TraceInt(" + std::string(5000, '(') + "1" + std::string(5000, ')') + ");";
+  // Nesting deeper than the compiler's stack allows is a clear compile
+  // error, not a stack overflow (hostile_test.cpp has the other forms).
+  std::string deep = "TraceInt(" + std::string(1000000, '(') + "1" + std::string(1000000, ')') + ");";
   std::string r = Run(deep);
-  EXPECT_NE(r.find("Expression too deep"), std::string::npos) << r.substr(0, 200);
+  EXPECT_NE(r.find("Nesting deeper than"), std::string::npos) << r.substr(0, 200);
   // A frame of hundreds of megabytes is refused when declared.
   EXPECT_EQ(Run("var a: array[0..100000000] of Integer;"),
             "Syntax error: Line: 0, Column: 30: Can't create variable a");
