@@ -35,7 +35,9 @@ def tower():
     lines += ["v %g %g %g" % p for p in v]
     lines += ["vt 0 0", "vt 1 0", "vt 1 3", "vt 0 3"]
     lines += ["g walls", "usemtl stone"]
-    for a, b, c, d in [(0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 6), (3, 0, 4, 7)]:
+    # Faces are wound counter-clockwise seen from outside (their front side):
+    # each wall runs from its lower left corner to the lower right, then up.
+    for a, b, c, d in [(1, 0, 4, 5), (2, 1, 5, 6), (3, 2, 6, 7), (0, 3, 7, 4)]:
         lines.append("f %d/1 %d/2 %d/3 %d/4" % (a + 1, b + 1, c + 1, d + 1))
     lines += ["g roof", "usemtl roof"]
     for a, b in [(8, 9), (9, 10), (10, 11), (11, 8)]:

@@ -12,6 +12,7 @@
 
 #include "app/samplescene.h"
 #include "app/startup.h"
+#include "base/vectorgeometry.h"
 #include "environment/rendertree.h"
 #include "mesh/basemesh.h"
 #include "scene/camera.h"
@@ -58,6 +59,52 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   EXPECT_NEAR(after.y, before.y, 1e-5);
   float cosine = before.x * after.x + before.y * after.y + before.z * after.z;
   EXPECT_NEAR(std::acos(cosine) * 180 / 3.14159265f, sample.Solid()->TurnSpeed * 0.5f, 1e-2);
+}
+
+// The tower's walls face outwards: drawn from the scene's camera with back
+// faces culled, the feet of its front and right walls cover the background.
+// Walls wound inwards would be culled there, and the floorless tower would
+// show the background through them.
+TEST(SampleScene, TheTowerShowsTheOutsideOfItsWalls) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_NE(sample.Model(), nullptr);
+  constexpr int kWidth = 800, kHeight = 600;  // the main window's size: the camera's view depends on it
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(kWidth);
+  viewer.SetHeight(kHeight);
+  viewer.Buffer().SetBackgroundColor(sample.BackgroundColor);
+  ASSERT_TRUE(viewer.Buffer().FaceCulling());
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  viewer.Render();
+  const auto shot = viewer.Buffer().CreateSnapshot();
+  // Row 0 of the snapshot is the bottom row, as in window coordinates.
+  auto pixel = [&](int x, int y) { return shot->Data() + (size_t(y) * size_t(shot->Width()) + size_t(x)) * 4; };
+  auto sameColor = [](const uint8_t* a, const uint8_t* b) {
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(a[i] - b[i]) > 8) return false;
+    return true;
+  };
+  const uint8_t* background = pixel(0, kHeight - 1);  // the top left corner shows nothing
+
+  // Points in the tower's own space (a 1 x 1.5 x 1 block standing on y = 0
+  // around its axis), a little above the foot of each wall.
+  struct Case {
+    const char* wall;
+    TVector4f point;
+  } cases[] = {{"front", {0, 0.1f, 0.5f, 1}}, {"right", {0.5f, 0.1f, 0, 1}}};
+  const TMat4f& toWorld = sample.Model()->GetAbsoluteMatrix();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wall);
+    const TVector4f world = Vec4fTransform(c.point, toWorld);
+    const TVector4f screen = viewer.Buffer().WorldToScreen(world);
+    const int x = int(screen.x), y = int(screen.y);
+    ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << "," << y;
+    EXPECT_FALSE(sameColor(pixel(x, y), background)) << "the wall at " << x << "," << y << " is not drawn";
+  }
 }
 
 TEST(SampleScene, DamagedFilesAreRefusedWithAReason) {
