@@ -25,7 +25,8 @@ struct TPlatformWindow::Impl {
   bool mainWindow = false;
   bool dirty = false;
   bool fullScreen = false;
-  bool clicked = false;  // a single left press waits for its release (OnClick)
+  int windowedX = 0, windowedY = 0;  // the position before the window took the whole screen
+  bool clicked = false;              // a single left press waits for its release (OnClick)
 };
 
 namespace {
@@ -105,12 +106,23 @@ void Paint(TPlatformWindow::Impl* impl) {
   if (impl->owner->OnPaint) impl->owner->OnPaint();
 }
 
-// True when SDL took the wanted state.
+// True when SDL took the wanted state. A window that takes the whole screen
+// moves to the display's corner first, and goes back where it was when it
+// leaves it: without a window manager the full-screen request itself moves
+// nothing, and the window would keep its place, partly off the screen.
 bool ApplyFullScreen(TPlatformWindow::Impl* impl, bool on) {
+  SDL_Window* window = impl->Sdl();
+  if (on && !impl->fullScreen) {
+    SDL_GetWindowPosition(window, &impl->windowedX, &impl->windowedY);
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds) == 0)
+      SDL_SetWindowPosition(window, bounds.x, bounds.y);
+  }
   SDL_DisplayMode mode;
   bool ok;
   if (!on) {
     ok = SDL_SetWindowFullscreen(impl->Sdl(), 0) == 0;
+    if (ok && impl->fullScreen) SDL_SetWindowPosition(window, impl->windowedX, impl->windowedY);
   } else if (detail::ChosenDisplayMode(mode)) {
     ok = SDL_SetWindowDisplayMode(impl->Sdl(), &mode) == 0 &&
          SDL_SetWindowFullscreen(impl->Sdl(), SDL_WINDOW_FULLSCREEN) == 0;
