@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/signals.h"
 #include "platform/window_internal.h"
 
 namespace engine::platform {
@@ -79,6 +80,12 @@ bool PushPosted(TWindowHandle handle, uint32_t msg, uintptr_t wParam, intptr_t l
 
 void WakeMainThread() { PushPosted(0, WM_NULL, 0, 0); }
 
+void PushQuit() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+
 Uint32 TimerFired(Uint32 interval, void* param) {
   auto key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(param));
   LoopState& s = State();
@@ -136,6 +143,16 @@ void Dispatch(const SDL_Event& event) {
 }
 
 }  // namespace
+
+namespace detail {
+
+// The stop signal is recorded before this runs, and the loop's start reads
+// it after the event system is marked as running: one of the two posts.
+void PostQuitRequest() {
+  if (State().postedType.load()) PushQuit();
+}
+
+}  // namespace detail
 
 uint32_t RegisterWindowMessage(std::string_view name) {
   LoopState& s = State();
@@ -248,6 +265,8 @@ TEventLoop::TEventLoop() {
   }
   Uint32 type = SDL_RegisterEvents(1);
   if (type != static_cast<Uint32>(-1)) s.postedType = type;
+  // A stop signal that came before the event system ran.
+  if (StopSignal() != 0) PushQuit();
 }
 
 void TEventLoop::ProcessMessages() {

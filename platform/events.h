@@ -12,7 +12,10 @@
 //   - Synchronize / Queue hand calls from worker threads to the main thread,
 //     which runs them each time it processes its messages;
 //   - SDL input and window events go to the window they belong to; paints
-//     of invalidated windows come after the queued messages.
+//     of invalidated windows come after the queued messages;
+//   - a quit request (the window system's, or a stop signal's: see
+//     platform/signals.h) closes the main window, or ends the loop when
+//     there is none.
 // The main thread is the thread that first calls EventLoop().
 #pragma once
 

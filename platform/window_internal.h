@@ -24,6 +24,11 @@ bool ApplyDisplayModeToWindows();
 // mode is in force.
 bool ChosenDisplayMode(SDL_DisplayMode& mode);
 
+// Posts a quit request (SDL_QUIT) to the main thread's event loop; when
+// the loop's event system has not started yet, its start posts it
+// (platform/signals.h). Callable from any thread.
+void PostQuitRequest();
+
 // Starts SDL's video system once for the process; false when it cannot.
 bool EnsureVideo();
 

@@ -1,0 +1,45 @@
+// Stop requests from outside the program: SIGINT (Ctrl-C in a terminal) and
+// SIGTERM (kill, a session that ends).
+//
+// While a TStopSignalWatch lives, neither signal interrupts any thread of
+// the program: both are blocked in every thread and taken by one watching
+// thread, which records the first one and posts a quit request to the main
+// thread's event loop (platform/events.h). The loop hands it to the main
+// window as a close request, so the program leaves by its normal way out:
+// windows and contexts are closed in order and the exit code is 0. A quit
+// request that arrives before the event loop starts waits for it.
+//
+// A signal that was ignored when the program started stays ignored (the
+// background jobs of a non-interactive shell ignore SIGINT, so that Ctrl-C
+// in the shell's terminal leaves them running).
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace engine::platform {
+
+class TStopSignalWatch {
+ public:
+  // Make it on the main thread before any other thread exists: threads
+  // inherit the blocked signals only when they are made afterwards. A
+  // process started while it lives inherits them too and must unblock them.
+  TStopSignalWatch();
+  // Ends the watching thread. The signals stay blocked, so one that arrives
+  // while the program closes cannot cut the closing short.
+  ~TStopSignalWatch();
+  TStopSignalWatch(const TStopSignalWatch&) = delete;
+  TStopSignalWatch& operator=(const TStopSignalWatch&) = delete;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The first stop signal received while a watch lived, 0 while none came.
+int StopSignal();
+// "SIGINT", "SIGTERM", else "signal N".
+std::string SignalName(int signal);
+
+}  // namespace engine::platform
