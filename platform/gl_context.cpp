@@ -99,6 +99,27 @@ bool GLVideoAvailable(std::string* error) {
   return false;
 }
 
+bool GLVideoReachesScreen(std::string* reason) {
+  if (!GLVideoAvailable(reason)) return false;
+  const char* running = SDL_GetCurrentVideoDriver();
+  const std::string driver = running ? running : "";
+  if (driver != "offscreen" && driver != "dummy") return true;
+  // SDL_VIDEODRIVER may list several drivers, separated by commas.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (asked && SDL_strcasestr(asked, driver.c_str())) return true;
+  const char* display = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  std::string why;
+  if (display && *display)
+    why = std::string("no X server answers at DISPLAY=") + display;
+  else if (wayland && *wayland)
+    why = std::string("no Wayland compositor answers at WAYLAND_DISPLAY=") + wayland;
+  else
+    why = "neither DISPLAY nor WAYLAND_DISPLAY names a display";
+  SetError(reason, why + "; SDL fell back to its " + driver + " video driver, whose windows show on no screen");
+  return false;
+}
+
 void* GLGetProcAddress(const char* name) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
   return SDL_GL_GetProcAddress(name);

@@ -47,6 +47,14 @@ std::vector<GLPixelFormat> GLFallbackFormats(const GLPixelFormat& asked);
 // error) when no video driver can be started.
 bool GLVideoAvailable(std::string* error = nullptr);
 
+// False when the video driver that runs shows its windows on no screen
+// although nobody asked for such a driver: SDL falls back to its off-screen
+// driver by itself when no display can be reached (DISPLAY naming no running
+// X server, or no display named at all). reason says which display was
+// missed. True for drivers that show windows, and for the off-screen driver
+// when SDL_VIDEODRIVER names it. Starts the video system.
+bool GLVideoReachesScreen(std::string* reason = nullptr);
+
 // The address of an OpenGL entry point by name, or nullptr. A non-null
 // address does not prove that the driver implements the function: test the
 // extension text and the version.
