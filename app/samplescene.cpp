@@ -12,6 +12,7 @@
 #include "environment/rendertreeslots.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
+#include "platform/paths.h"
 #include "render/lightshader.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
@@ -131,7 +132,7 @@ TKRTScene& TSampleScene::Scene() const { return render_->Scene(); }
 bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   TKRTParserEx document;
   if (!document.LoadFromFile(fileName) || document.SectionCount() == 0) {
-    error = "Cannot read the scene file " + fileName;
+    error = "Cannot read the scene file " + platform::SlashPath(fileName);
     return false;
   }
   const TKRTParserStruct& root = *document.GetSection(0);

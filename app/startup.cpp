@@ -1,7 +1,9 @@
+// Sections: command line | log settings | the sample scene's run | start-up
 #include "app/startup.h"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +12,16 @@
 
 #include "app/samplescene.h"
 #include "base/classes.h"
+#include "base/fileio.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "base/platformhelpers.h"
+#include "base/tree.h"
 #include "platform/events.h"
 #include "platform/gl_context.h"
 #include "platform/keycodes.h"
 #include "platform/paths.h"
+#include "platform/signals.h"
 #include "platform/window.h"
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
@@ -21,8 +29,24 @@
 
 namespace engine::app {
 
-StartupOptions ParseCommandLine(int argc, char** argv) {
-  StartupOptions o;
+namespace {
+
+constexpr const char* kTitle = "Ulmar";
+
+// Prints a failure on stderr and to the log (when logging is on).
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  LogError(message);
+  return kExitFailed;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Command line
+
+bool ParseCommandLine(int argc, char** argv, StartupOptions& o, std::string& error) {
+  o = StartupOptions{};
   const char* folder = std::getenv("ULMAR_GAME_FOLDER");
   o.gameFolder = folder && *folder ? folder : platform::ProgramFolder();
   if (!o.gameFolder.empty() && o.gameFolder.back() != '/') o.gameFolder += '/';
@@ -31,31 +55,98 @@ StartupOptions ParseCommandLine(int argc, char** argv) {
     auto [end, ec] = std::from_chars(frames, frames + std::strlen(frames), n);
     if (ec == std::errc() && *end == '\0' && n > 0) o.quitAfterFrames = n;
   }
-  for (int i = 1; i < argc; ++i)
-    if (SameText(argv[i], "ShowDetectInfo")) o.showDetectInfo = true;
-  return o;
+  if (argc > 2) {
+    error = "Too many arguments: the program takes at most one";
+    return false;
+  }
+  if (argc < 2) return true;
+  const std::string argument = argv[1];
+  if (argument == "--help" || argument == "-h") {
+    o.showHelp = true;
+  } else if (SameText(argument, "ShowDetectInfo")) {
+    o.showDetectInfo = true;
+  } else {
+    error = "Unknown argument \"" + argument + "\"";
+    return false;
+  }
+  return true;
 }
+
+std::string UsageText() {
+  return "Usage: ulmar_kqt [ShowDetectInfo]\n"
+         "       ulmar_kqt --help\n"
+         "\n"
+         "Starts the Ulmar engine on a game folder. Until the project exists, it shows\n"
+         "the game folder's sample scene (data/scenes/sample.scene) in a window;\n"
+         "Escape closes it, F11 switches between the window and the whole screen.\n"
+         "\n"
+         "Arguments:\n"
+         "  ShowDetectInfo  (any case) the configuration dialog shows the hardware\n"
+         "                  detection figures (no effect yet: there is no dialog)\n"
+         "  --help, -h      prints this text\n"
+         "\n"
+         "Environment:\n"
+         "  ULMAR_GAME_FOLDER        the game folder (default: the program's own folder);\n"
+         "                           it holds ulmar_kqt.ini and data/\n"
+         "  ULMAR_QUIT_AFTER_FRAMES  closes the window after this many frames\n"
+         "  SDL_VIDEODRIVER          \"offscreen\" draws without a screen\n"
+         "\n"
+         "Exit codes: 0 the window closed (also on Ctrl-C and kill), 1 the engine\n"
+         "could not start or a frame failed, 2 an unknown argument.\n";
+}
+
+// ---------------------------------------------------------------------------
+// Log settings
+
+void ReadLogSettings(const std::string& iniFile) {
+  if (!FileStreamExists(iniFile)) return;
+  try {
+    TKRTParserEx document;
+    if (!document.LoadFromFile(iniFile)) {
+      std::fprintf(stderr, "%s is damaged: the log settings stay as they are\n", iniFile.c_str());
+      return;
+    }
+    if (document.SectionCount() == 0) return;
+    document.Saving = false;
+    const TKRTParserStruct& root = *document.GetSection(0);
+    TLogSettings& log = LogSettings();
+    log.LogFileEnabled = root.ReadBoolean("LogFileEnabled", log.LogFileEnabled);
+    log.LogFileRoot = root.ReadBoolean("LogFileRoot", log.LogFileRoot);
+    log.LogFileName = root.ReadString("LogFileName", log.LogFileName);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s is damaged (%s): the log settings stay as they are\n", iniFile.c_str(), e.what());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The sample scene's run
 
 int RunSampleScene(const StartupOptions& options) {
   std::string error;
-  if (!platform::GLVideoAvailable(&error)) {
-    std::fprintf(stderr, "No video driver could be started: %s\n", error.c_str());
-    return 1;
-  }
+  if (!platform::GLVideoAvailable(&error)) return Fail("No video driver could be started: " + error);
+  if (!platform::GLVideoReachesScreen(&error))
+    return Fail("The window cannot reach a screen: " + error +
+                ".\nRun it where DISPLAY or WAYLAND_DISPLAY names a running display, or set SDL_VIDEODRIVER=offscreen "
+                "to draw off screen on purpose (ULMAR_QUIT_AFTER_FRAMES=N then closes it after N frames).");
+  const std::string sceneFile = platform::SlashPath(kSampleSceneFile);
   TSampleScene sample;
   if (!sample.Load(kSampleSceneFile, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+    std::string message = error + " (game folder " + options.gameFolder + ")";
+    if (!FileStreamExists(kSampleSceneFile))
+      message += "\nThe game folder is ULMAR_GAME_FOLDER when it is set, else the program's own folder; it must hold " +
+                 sceneFile + ". The engine's samples/ folder is one: ./run starts the engine on it.";
+    return Fail(message);
   }
+  std::printf("Game folder: %s\nShowing the sample scene %s (the project does not exist yet)\n",
+              options.gameFolder.c_str(), sceneFile.c_str());
+  std::fflush(stdout);
+  LogInfo("Sample scene " + sceneFile + " of the game folder " + options.gameFolder);
 
   // The main window is an OpenGL window, so that the viewer's context can
   // have the pixel format its buffer asks for.
-  std::unique_ptr<platform::GLWindow> glWindow = platform::GLWindow::Create("Ulmar", 800, 600, true, &error);
-  if (!glWindow) {
-    std::fprintf(stderr, "The main window could not be made: %s\n", error.c_str());
-    return 1;
-  }
-  int exitCode = 0;
+  std::unique_ptr<platform::GLWindow> glWindow = platform::GLWindow::Create(kTitle, 800, 600, true, &error);
+  if (!glWindow) return Fail("The main window could not be made: " + error);
+  int exitCode = kExitOk;
   {
     platform::TPlatformWindow window(*glWindow, true);
     // The viewer goes before the window it shows in.
@@ -79,45 +170,87 @@ int RunSampleScene(const StartupOptions& options) {
         });
     };
 
+    // Once a second the title shows the frames per second and the time a
+    // frame took over that second.
+    int64_t rateStart = PerfCounterNow();
+    int32_t rateFrames = 0;  // the viewer's frame count at rateStart
+    auto showFrameRate = [&] {
+      const double seconds = PerfCounterSecondsSince(rateStart);
+      if (seconds < 1) return;
+      int32_t frames = viewer.FrameCount() - rateFrames;
+      if (frames < 0) frames = viewer.FrameCount();  // a new buffer (F11) counts from 0
+      const double perSecond = frames / seconds;
+      const double milliseconds = frames > 0 ? 1000 * seconds / frames : 0;
+      window.SetCaption(Format("%s - %.1f fps, %.1f ms a frame", kTitle, perSecond, milliseconds));
+      rateStart = PerfCounterNow();
+      rateFrames = viewer.FrameCount();
+    };
+
     TKRTCadencer cadencer;
     cadencer.SleepLength = 1;  // leaves the processor to others between frames
     cadencer.OnProgressEnd = [&](TObject*, double, double) {
       if (options.quitAfterFrames > 0 && viewer.FrameCount() >= options.quitAfterFrames) window.Close();
+      showFrameRate();
     };
     platform::TEventLoop& loop = platform::EventLoop();
     loop.OnException = [&](const std::exception& e) {
       // An exception that escapes a tick stops the frame clock.
-      std::fprintf(stderr, "%s\n", e.what());
+      Fail(e.what());
       cadencer.SetEnabled(false);
-      exitCode = 1;
+      exitCode = kExitFailed;
       window.Close();
     };
     cadencer.SetScene(&sample.Scene());
     loop.ResetTerminated();
+    // A stop signal may have come while the window was made, and its quit
+    // request may have been served before the loop ran.
+    if (platform::StopSignal() != 0) window.Close();
     loop.Run();
     cadencer.SetScene(nullptr);
     loop.OnException = nullptr;
-    std::printf("Frames drawn: %d\n", viewer.FrameCount());
+    if (int signal = platform::StopSignal()) std::printf("Closing on %s\n", platform::SignalName(signal).c_str());
+    const std::string frames =
+        Format("Frames drawn: %d, %.1f frames per second on average", viewer.FrameCount(), viewer.FramesPerSecond());
+    std::printf("%s\n", frames.c_str());
+    LogInfo(frames);
     viewer.SetViewerMode(TXViewerMode::vmNone);
   }
   return exitCode;
 }
 
+// ---------------------------------------------------------------------------
+// Start-up
+
 int RunEngine(const StartupOptions& options) {
   if (::chdir(options.gameFolder.c_str()) != 0) {
-    std::fprintf(stderr, "Cannot enter the game folder %s\n", options.gameFolder.c_str());
-    return 1;
+    const std::string reason = std::strerror(errno);
+    return Fail("Cannot enter the game folder " + options.gameFolder + ": " + reason +
+                "\nSet ULMAR_GAME_FOLDER to a game folder, such as the engine's samples/ folder.");
   }
-  std::printf("Game folder: %s\n", options.gameFolder.c_str());
-  std::printf("The project root does not exist yet: the sample scene runs in its place.\n");
-  std::fflush(stdout);
+  platform::SetProgramFolder(options.gameFolder);
+  ReadLogSettings(platform::ProgramFolder() + GetIniFileName());
+  LogInfo("Ulmar engine started in the game folder " + options.gameFolder);
   try {
     return RunSampleScene(options);
   } catch (const std::exception& e) {
     // Nothing to draw with (no OpenGL context, no window): say why.
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
+    return Fail(e.what());
   }
+}
+
+int EngineMain(int argc, char** argv) {
+  platform::TStopSignalWatch stopSignals;
+  StartupOptions options;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, options, error)) {
+    std::fprintf(stderr, "%s (ulmar_kqt --help shows the usage)\n", error.c_str());
+    return kExitBadUsage;
+  }
+  if (options.showHelp) {
+    std::printf("%s", UsageText().c_str());
+    return kExitOk;
+  }
+  return RunEngine(options);
 }
 
 }  // namespace engine::app

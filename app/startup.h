@@ -1,4 +1,5 @@
-// Program start-up: the steps that run before the main window exists.
+// Program start-up: the command line, the game folder, the log settings,
+// and the run of the sample scene that stands in for the project.
 #pragma once
 
 #include <cstdint>
@@ -6,25 +7,49 @@
 
 namespace engine::app {
 
+// The engine program's exit codes.
+enum : int {
+  kExitOk = 0,        // the window closed (Escape, the window system, Ctrl-C, kill), or --help
+  kExitFailed = 1,    // the engine could not start, or a frame failed
+  kExitBadUsage = 2,  // an argument the program does not know
+};
+
 struct StartupOptions {
   std::string gameFolder;  // where the data lives; the program folder by default
   bool showDetectInfo = false;
+  bool showHelp = false;  // --help: print the usage and end
   // Above 0: the main window closes once this many frames were drawn (smoke
   // runs in tests and CI).
   int32_t quitAfterFrames = 0;
 };
 
-// Parses the command line: one optional argument "ShowDetectInfo" (any case).
-// The game folder comes from ULMAR_GAME_FOLDER when set, else the program's
-// folder; ULMAR_QUIT_AFTER_FRAMES sets quitAfterFrames.
-StartupOptions ParseCommandLine(int argc, char** argv);
+// Parses the command line: one optional argument, "ShowDetectInfo" (any
+// case), or "--help" / "-h". The game folder comes from ULMAR_GAME_FOLDER
+// when set, else the program's folder; ULMAR_QUIT_AFTER_FRAMES sets
+// quitAfterFrames. False, with the reason in error, for an unknown argument
+// or more than one.
+bool ParseCommandLine(int argc, char** argv, StartupOptions& options, std::string& error);
+// What --help prints: the arguments and the environment variables.
+std::string UsageText();
+
+// Reads "LogFileEnabled", "LogFileRoot" and "LogFileName" from the first
+// section of the ini file (a structured tree) into the log settings. A
+// missing file, section or key leaves the setting as it was; a damaged
+// file is reported on stderr and leaves them all.
+void ReadLogSettings(const std::string& iniFile);
 
 // Shows the game folder's sample scene in the main window under the frame
-// clock until the window closes; gives the process exit code (0 after a
-// clean close). The current folder must be the game folder.
+// clock until the window closes; gives the process exit code. The current
+// folder must be the game folder.
 int RunSampleScene(const StartupOptions& options);
 
-// Runs the start-up steps and the engine; gives the process exit code.
+// Enters the game folder (which then stands for the program's folder: the
+// ini file, the log folder and data paths are found there), reads the log
+// settings of "ulmar_kqt.ini" and runs the engine; gives the exit code.
 int RunEngine(const StartupOptions& options);
+
+// The whole program: stop signals are watched from the start (the caller
+// must not have made threads yet), then the command line decides.
+int EngineMain(int argc, char** argv);
 
 }  // namespace engine::app

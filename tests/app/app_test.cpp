@@ -156,6 +156,7 @@ TEST(SampleScene, RunsAndClosesCleanly) {
   size_t at = out.find("Frames drawn: ");
   ASSERT_NE(at, std::string::npos) << out;
   EXPECT_GE(std::stoi(out.substr(at + 14)), 3) << out;
+  EXPECT_NE(out.find(" frames per second on average", at), std::string::npos) << out;
 }
 
 // The sample is drawn through the render tree: the sun's shadow of the solid

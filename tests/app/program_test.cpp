@@ -1,0 +1,158 @@
+// The engine program itself, started as a child process the way a user
+// starts it: its command line, what it says when it cannot start, the log
+// file its game folder asks for, and its exit code 0 when it is stopped
+// with SIGTERM (kill) or SIGINT (Ctrl-C) at any moment of its run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../support/child_process.h"
+#include "../support/temp_folder.h"
+
+using engine::test::ChildProcess;
+using engine::test::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProgram = ENGINE_PROGRAM;
+const std::string kSamples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
+constexpr int kTimeLimitMs = 60000;  // a run that ends by itself ends long before
+
+// A game folder of its own for one run: the samples' data and ini file, so
+// that the log folder the ini file asks for is made there.
+struct GameFolder {
+  TempFolder folder;
+  GameFolder() {
+    fs::create_directory_symlink(kSamples + "data", folder / "data");
+    fs::copy_file(kSamples + "ulmar_kqt.ini", folder / "ulmar_kqt.ini");
+  }
+  const std::string& Path() const { return folder.Path(); }
+};
+
+// The environment of a headless run on the game folder.
+std::vector<std::string> Headless(const std::string& gameFolder) {
+  return {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1", "ULMAR_GAME_FOLDER=" + gameFolder,
+          "ULMAR_QUIT_AFTER_FRAMES"};
+}
+
+// A display number that no X server listens on.
+std::string UnusedDisplay() {
+  for (int n = 4000;; ++n) {
+    struct stat st;
+    if (::stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) != 0) return ":" + std::to_string(n);
+  }
+}
+
+}  // namespace
+
+TEST(EngineProgram, CommandLineAndStartFailuresSayWhatToDo) {
+  GameFolder game;
+  TempFolder empty;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int exitCode;
+    std::vector<std::string> out, err;  // texts the two streams must hold
+  };
+  const std::string noServer = UnusedDisplay();
+  const Case cases[] = {
+      {"help",
+       {"--help"},
+       Headless(game.Path()),
+       0,
+       {"Usage: ulmar_kqt [ShowDetectInfo]", "ULMAR_GAME_FOLDER", "Exit codes"},
+       {}},
+      {"unknown argument", {"--fast"}, Headless(game.Path()), 2, {}, {"Unknown argument \"--fast\"", "--help"}},
+      {"two arguments", {"ShowDetectInfo", "ShowDetectInfo"}, Headless(game.Path()), 2, {}, {"Too many arguments"}},
+      {"game folder without the scene",
+       {},
+       Headless(empty.Path()),
+       1,
+       {},
+       {"Cannot read the scene file data/scenes/sample.scene (game folder " + empty.Path() + ")", "ULMAR_GAME_FOLDER"}},
+      {"missing game folder",
+       {},
+       Headless(empty / "none"),
+       1,
+       {},
+       {"Cannot enter the game folder " + empty.Path() + "none/", "ULMAR_GAME_FOLDER"}},
+      {"DISPLAY without a server",
+       {},
+       {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + noServer, "ULMAR_GAME_FOLDER=" + game.Path()},
+       1,
+       {},
+       {"cannot reach a screen", "no X server answers at DISPLAY=" + noServer, "SDL_VIDEODRIVER=offscreen"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv{kProgram};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ChildProcess child(argv, c.env);
+    ASSERT_TRUE(child.Started());
+    const ChildProcess::Result r = child.Wait(kTimeLimitMs);
+    EXPECT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? ", still running at the time limit" : "");
+    EXPECT_EQ(r.exitCode, c.exitCode) << child.Err();
+    for (const std::string& text : c.out) EXPECT_NE(child.Out().find(text), std::string::npos) << child.Out();
+    for (const std::string& text : c.err) EXPECT_NE(child.Err().find(text), std::string::npos) << child.Err();
+    // A start that fails says only why: nothing claims that a scene runs.
+    if (c.exitCode != 0) {
+      EXPECT_EQ(child.Out(), "");
+    }
+  }
+}
+
+// The ini file switches the log on, in the "log" folder of the game folder
+// under the name it gives: the run's start, its scene and its frames are
+// there when it closed by itself.
+TEST(EngineProgram, TheLogFileAppearsWhereTheIniFileSays) {
+  GameFolder game;
+  std::vector<std::string> env = Headless(game.Path());
+  env.back() = "ULMAR_QUIT_AFTER_FRAMES=3";
+  ChildProcess child({kProgram}, env);
+  ASSERT_TRUE(child.Started());
+  const ChildProcess::Result r = child.Wait(kTimeLimitMs);
+  ASSERT_TRUE(r.exited && r.exitCode == 0) << child.Err();
+  EXPECT_NE(child.Out().find("Showing the sample scene data/scenes/sample.scene"), std::string::npos) << child.Out();
+  EXPECT_NE(child.Out().find(" frames per second on average"), std::string::npos) << child.Out();
+
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(game.folder / "log")) logs.push_back(entry.path());
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].filename().string().rfind("sample_", 0), 0u) << logs[0];
+  EXPECT_EQ(logs[0].extension(), ".log");
+  const std::string log = engine::test::ReadWholeFile(logs[0]);
+  EXPECT_NE(log.find("INFO|  0 |Ulmar engine started in the game folder " + game.Path()), std::string::npos) << log;
+  EXPECT_NE(log.find("|Frames drawn: "), std::string::npos) << log;
+}
+
+// SIGTERM and SIGINT only ask the program to close: it closes its window
+// and contexts in order and exits with 0, whether the signal comes while
+// the window is being made or while frames are drawn, every time.
+TEST(EngineProgram, StopSignalsCloseTheProgramWithExitCodeZero) {
+  GameFolder game;
+  struct Case {
+    int signal;
+    int afterMs;  // after the program said which scene it shows
+  };
+  const Case cases[] = {{SIGTERM, 0}, {SIGINT, 0}, {SIGTERM, 400}, {SIGINT, 400}, {SIGTERM, 1200}, {SIGINT, 1200}};
+  for (const Case& c : cases) {
+    const std::string name = c.signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    SCOPED_TRACE(name + " after " + std::to_string(c.afterMs) + " ms");
+    ChildProcess child({kProgram}, Headless(game.Path()));
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitForOutput("Showing the sample scene", kTimeLimitMs)) << child.Out() << child.Err();
+    ::usleep(useconds_t(c.afterMs) * 1000);
+    child.Signal(c.signal);
+    const ChildProcess::Result r = child.Wait(kTimeLimitMs);
+    EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << (r.timedOut ? ", still running at the time limit" : "");
+    EXPECT_EQ(r.exitCode, 0) << child.Err();
+    EXPECT_NE(child.Out().find("Closing on " + name + "\nFrames drawn: "), std::string::npos) << child.Out();
+    EXPECT_EQ(child.Err(), "");
+  }
+}
