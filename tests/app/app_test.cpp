@@ -62,9 +62,9 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
 }
 
 // The tower's walls face outwards: drawn from the scene's camera with back
-// faces culled, the feet of its front and right walls cover the background.
-// Walls wound inwards would be culled there, and the floorless tower would
-// show the background through them.
+// faces culled, the feet of its front and right walls hide what lies behind
+// them (the frame without the tower shows that). Walls wound inwards would
+// be culled there, and the floorless tower would show the ground behind.
 TEST(SampleScene, TheTowerShowsTheOutsideOfItsWalls) {
   InFolder in(kSamples);
   app::TSampleScene sample;
@@ -79,16 +79,22 @@ TEST(SampleScene, TheTowerShowsTheOutsideOfItsWalls) {
   ASSERT_TRUE(viewer.Buffer().FaceCulling());
   viewer.SetCamera(sample.Camera());
   viewer.EnsureContext();
-  viewer.Render();
-  const auto shot = viewer.Buffer().CreateSnapshot();
-  // Row 0 of the snapshot is the bottom row, as in window coordinates.
-  auto pixel = [&](int x, int y) { return shot->Data() + (size_t(y) * size_t(shot->Width()) + size_t(x)) * 4; };
+  auto frame = [&] {
+    viewer.Render();
+    return viewer.Buffer().CreateSnapshot();
+  };
+  const auto withTower = frame();
+  sample.Model()->SetVisible(false);
+  const auto without = frame();
+  // Row 0 of a snapshot is the bottom row, as in window coordinates.
+  auto pixel = [](const auto& shot, int x, int y) {
+    return shot->Data() + (size_t(y) * size_t(shot->Width()) + size_t(x)) * 4;
+  };
   auto sameColor = [](const uint8_t* a, const uint8_t* b) {
     for (int i = 0; i < 3; ++i)
       if (std::abs(a[i] - b[i]) > 8) return false;
     return true;
   };
-  const uint8_t* background = pixel(0, kHeight - 1);  // the top left corner shows nothing
 
   // Points in the tower's own space (a 1 x 1.5 x 1 block standing on y = 0
   // around its axis), a little above the foot of each wall.
@@ -99,11 +105,11 @@ TEST(SampleScene, TheTowerShowsTheOutsideOfItsWalls) {
   const TMat4f& toWorld = sample.Model()->GetAbsoluteMatrix();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wall);
-    const TVector4f world = Vec4fTransform(c.point, toWorld);
-    const TVector4f screen = viewer.Buffer().WorldToScreen(world);
+    const TVector4f screen = viewer.Buffer().WorldToScreen(Vec4fTransform(c.point, toWorld));
     const int x = int(screen.x), y = int(screen.y);
     ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << "," << y;
-    EXPECT_FALSE(sameColor(pixel(x, y), background)) << "the wall at " << x << "," << y << " is not drawn";
+    EXPECT_FALSE(sameColor(pixel(withTower, x, y), pixel(without, x, y)))
+        << "the wall at " << x << "," << y << " is not drawn";
   }
 }
 
