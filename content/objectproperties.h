@@ -1,12 +1,14 @@
-// The properties of the first eight slots of an object-class definition:
+// The properties of the first nine slots of an object-class definition:
 // identity and descriptive texts, the collision footprint and the collision
-// volume, the actor and the materials an object may show.
+// volume, the actor and the materials an object may show, and its state
+// machine.
 //
 // Sections:
 //   TXMainProperty, TXDebugProperty, TXDesignProperty, TXStringProperty   slots 1-4
 //   TXCollisionMaskProperty                                              slot 5
 //   TXCollisionMeshProperty                                              slot 6
 //   TXActorProperty, TXMeshMaterialProperty, TXMaterialProperty          slots 7-8
+//   TXStateMachineProperty                                               slot 9
 //
 // Every key a property reads is either "present only" (an absent key keeps
 // the field's value) or read with a default (an absent key resets the
@@ -25,6 +27,8 @@
 #include "content/properties.h"
 
 namespace engine {
+
+class TXStateMachine;
 
 // ---------------------------------------------------------------------------
 // Identity and texts
@@ -319,6 +323,88 @@ class TXMaterialProperty : public TXBaseProperty {
 
   // owned; created with this property's OwnerProperties
   std::vector<std::unique_ptr<TXMeshMaterialProperty>> meshMaterials_;
+};
+
+// ---------------------------------------------------------------------------
+// TXStateMachineProperty
+
+// Slot 9: the behaviour script of a class. Its machine is a copy of the
+// state-machine library's master for the file the class names: the states
+// (and their compiled code) are shared by every class and object that names
+// the file, the variables are this property's own. It also names the states
+// the game object runs at fixed moments and how often the machine runs.
+// Every key is present only, except "TagStatesChangedStateName", whose
+// cached index is reset whether the key is present or not.
+class TXStateMachineProperty : public TXBaseProperty {
+ public:
+  ENGINE_CLASS(TXStateMachineProperty)
+  explicit TXStateMachineProperty(TXProperties* ownerProperties);
+  ~TXStateMachineProperty() override;
+
+  bool Active = false;  // the machine is progressed every frame
+  std::string DefaultInitStateName;
+  std::string DestroyStateName;
+  std::string DefaultRunStateName;
+  std::string DesignTimeInitStateName;
+  std::string DesignTimeRunStateName;
+  TXStateMachineProgressOption StateMachineProgressOption = TXStateMachineProgressOption::smpoNever;
+  TXStateMachineProgressChildrenOption StateMachineProgressChildrenOption =
+      TXStateMachineProgressChildrenOption::smpcoNever;
+  int32_t StateMachinePriority = 0;
+  int32_t StateMachineInterval = 0;  // milliseconds between runs
+  // Event states. Their indexes are cached and checked against the name on
+  // each read, so setting these names needs no setter.
+  std::string BeforeSaveStateName;
+  std::string AfterLoadStateName;
+  std::string InLoadStateName;
+
+  // Never nullptr.
+  TXStateMachine* GetStateMachine() const { return stateMachine_.get(); }
+  // The machine becomes a copy of source (shared states, copied variables,
+  // current state and file name). Nothing for nullptr.
+  void SetStateMachine(const TXStateMachine* source);
+
+  const std::string& TagStatesChangedStateName() const { return tagStatesChangedStateName_; }
+  // Also forgets the cached index.
+  void SetTagStatesChangedStateName(std::string name);
+
+  // The state of that name in this property's machine (ASCII case ignored),
+  // -1 when absent. The cached index is answered while the machine's state
+  // there still has the name; otherwise the name is looked up again.
+  int32_t BeforeSaveStateIndex();
+  int32_t AfterLoadStateIndex();
+  int32_t InLoadStateIndex();
+  // Looked up once after each change of the name; later reads answer the
+  // cached index (-1 too) until the name is set again.
+  int32_t TagStatesChangedStateIndex();
+
+  // "StateMachine.LoadFromFile" takes the machine from the definition's
+  // state-machine library; without a library the machine stays.
+  bool LoadFromParser(const TKRTParserStruct* node) override;
+  // "StateMachine.LoadFromFile" is the file name the machine remembers.
+  bool SaveToParser(TKRTParserStruct* node) const override;
+  // Everything, the cached indexes included.
+  void Assign(const TXBaseProperty* source) override;
+  // Everything but InLoadStateName and the cached indexes; the tag-states
+  // name through its setter.
+  bool UpdateFrom(const TXBaseProperty* source) override;
+  std::string_view GetPropertyClassName() const override { return "StateMachineProperty"; }
+  // The machine's own record sits between Active and the state names.
+  void WriteToStream(TStream* stream) const override;
+  void ReadFromStream(TStream* stream) override;
+
+ private:
+  int32_t CheckedStateIndex(int32_t& cache, const std::string& name);
+  // Active, the machine, the five state names, the options, priority and
+  // interval: what Assign and UpdateFrom both copy.
+  void CopyRunFields(const TXStateMachineProperty& source);
+
+  std::unique_ptr<TXStateMachine> stateMachine_;  // owned; its states belong to the library's master
+  std::string tagStatesChangedStateName_;
+  int32_t beforeSaveStateIndex_ = -1;
+  int32_t afterLoadStateIndex_ = -1;
+  int32_t inLoadStateIndex_ = -1;
+  int32_t tagStatesChangedStateIndex_ = -2;  // -2: not looked up yet
 };
 
 }  // namespace engine

@@ -47,7 +47,7 @@ constexpr TSlotClass kSlotClasses[] = {
     {"CollisionMeshProperty", &MakeProperty<TXCollisionMeshProperty>},
     {"ActorProperty", &MakeProperty<TXActorProperty>},
     {"MaterialProperty", &MakeProperty<TXMaterialProperty>},
-    {"StateMachineProperty", nullptr},
+    {"StateMachineProperty", &MakeProperty<TXStateMachineProperty>},
     {"MoveProperty", nullptr},
     {"RotateProperty", nullptr},
     {"SoundProperty", nullptr},
@@ -197,6 +197,9 @@ TXCollisionMeshProperty* TXProperties::CollisionMeshProperty() const {
 }
 TXActorProperty* TXProperties::ActorProperty() const { return static_cast<TXActorProperty*>(slots_[6]); }
 TXMaterialProperty* TXProperties::MaterialProperty() const { return static_cast<TXMaterialProperty*>(slots_[7]); }
+TXStateMachineProperty* TXProperties::StateMachineProperty() const {
+  return static_cast<TXStateMachineProperty*>(slots_[8]);
+}
 
 void TXProperties::SetMainProperty(TXMainProperty* value) { SetProperty(TXPropertySlot::psMain, value); }
 void TXProperties::SetDebugProperty(TXDebugProperty* value) { SetProperty(TXPropertySlot::psDebug, value); }
@@ -210,6 +213,9 @@ void TXProperties::SetCollisionMeshProperty(TXCollisionMeshProperty* value) {
 }
 void TXProperties::SetActorProperty(TXActorProperty* value) { SetProperty(TXPropertySlot::psActor, value); }
 void TXProperties::SetMaterialProperty(TXMaterialProperty* value) { SetProperty(TXPropertySlot::psMaterial, value); }
+void TXProperties::SetStateMachineProperty(TXStateMachineProperty* value) {
+  SetProperty(TXPropertySlot::psStateMachine, value);
+}
 
 TXStateMachineLibrary* TXProperties::GetStateMachineLibrary() const {
   return owner_ ? owner_->stateMachineLibrary_ : stateMachineLibrary_;

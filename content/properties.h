@@ -41,6 +41,7 @@ class TXCollisionMaskProperty;
 class TXCollisionMeshProperty;
 class TXActorProperty;
 class TXMaterialProperty;
+class TXStateMachineProperty;
 
 // ---------------------------------------------------------------------------
 // TXPropertySlot
@@ -184,6 +185,7 @@ class TXProperties : public TObject {
   TXCollisionMeshProperty* CollisionMeshProperty() const;
   TXActorProperty* ActorProperty() const;
   TXMaterialProperty* MaterialProperty() const;
+  TXStateMachineProperty* StateMachineProperty() const;
   void SetMainProperty(TXMainProperty* value);
   void SetDebugProperty(TXDebugProperty* value);
   void SetDesignProperty(TXDesignProperty* value);
@@ -192,6 +194,7 @@ class TXProperties : public TObject {
   void SetCollisionMeshProperty(TXCollisionMeshProperty* value);
   void SetActorProperty(TXActorProperty* value);
   void SetMaterialProperty(TXMaterialProperty* value);
+  void SetStateMachineProperty(TXStateMachineProperty* value);
 
   // The owner's library when an owner is set (one level up), else this
   // definition's own. The setter stores only on a definition without owner.

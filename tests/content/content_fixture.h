@@ -1,9 +1,12 @@
 // Helpers of the content tests: class-definition documents in their text
-// and binary forms, and the binary records of single properties.
+// and binary forms, the binary records of single properties and the fields
+// they are made of.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -13,6 +16,24 @@
 #include "content/properties.h"
 
 namespace engine::test {
+
+// Little-endian fields as the binary records store them.
+inline std::string Int32(int32_t v) {
+  std::string s(4, '\0');
+  std::memcpy(s.data(), &v, 4);
+  return s;
+}
+inline std::string Float(float v) {
+  std::string s(4, '\0');
+  std::memcpy(s.data(), &v, 4);
+  return s;
+}
+inline std::string Text(std::string_view t) { return Int32(int32_t(t.size())) + std::string(t); }
+inline std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += char(b);
+  return s;
+}
 
 inline std::string StreamBytes(TMemoryStream& m) {
   return std::string(reinterpret_cast<const char*>(m.Memory()), size_t(m.Size()));

@@ -1,4 +1,4 @@
-// Slots 1-8 written and read back in the tree form and the binary form, the
+// Slots 1-9 written and read back in the tree form and the binary form, the
 // binary layouts other code relies on, and binary records that are
 // truncated or carry impossible counts and values.
 #include <gtest/gtest.h>
@@ -15,26 +15,9 @@ using namespace engine::test;
 
 namespace {
 
-constexpr int kLookSlots = 8;  // the slots whose classes this library builds
+constexpr int kLookSlots = 9;  // the slots whose classes this library builds
 
 std::string KnightFile() { return std::string(ENGINE_TEST_DATA) + "/knight.txt"; }
-
-std::string Int32(int32_t v) {
-  std::string s(4, '\0');
-  std::memcpy(s.data(), &v, 4);
-  return s;
-}
-std::string Float(float v) {
-  std::string s(4, '\0');
-  std::memcpy(s.data(), &v, 4);
-  return s;
-}
-std::string Text(std::string_view t) { return Int32(int32_t(t.size())) + std::string(t); }
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s += char(b);
-  return s;
-}
 
 void Patch(std::string& bytes, size_t offset, std::string_view with) { bytes.replace(offset, with.size(), with); }
 
