@@ -227,7 +227,7 @@ void TXProperties::SetStateMachineLibrary(TXStateMachineLibrary* library) {
 
 void TXProperties::LoadFromFile(const std::string& fileName) {
   if (!FileStreamExists(fileName)) return;
-  std::unique_ptr<TStream> stream = CreateFileStream(fileName, fmOpenRead | fmShareDenyWrite);
+  std::unique_ptr<TStream> stream = CreateFileStream(fileName, fmOpenRead | fmShareDenyWrite, true);
   LoadFromStream(stream.get());
 }
 
