@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Writes the sample content libraries of samples/data: a material-interface
+collection with one interface of two banner materials (samples/data/materials),
+and the tile libraries (samples/data/tiles): a tile block file with its tile
+material file and three small TGA tiles (one an alpha texture), a tile season
+file and a season set file. Run from the source root; the output is
+committed, so the engine never needs this script."""
+import os
+import struct
+
+DATA = os.path.join("samples", "data")
+
+
+def write(folder, name, data):
+    os.makedirs(os.path.join(DATA, folder), exist_ok=True)
+    with open(os.path.join(DATA, folder, name), "wb") as f:
+        f.write(data.encode() if isinstance(data, str) else data)
+
+
+def tga(size, pixel):
+    """An uncompressed TGA, bottom row first; pixel(x, y) gives (r, g, b) or
+    (r, g, b, a), and four components make a 32-bit picture."""
+    alpha = len(pixel(0, 0)) == 4
+    head = struct.pack("<BBB5sHHHHBB", 0, 0, 2, b"\0" * 5, 0, 0, size, size, 32 if alpha else 24,
+                       8 if alpha else 0)
+    body = bytearray()
+    for y in range(size):
+        for x in range(size):
+            p = pixel(x, y)
+            body += bytes((p[2], p[1], p[0]) + ((p[3],) if alpha else ()))
+    return head + bytes(body)
+
+
+def sections(items):
+    """A tree document: one section per dict; a dict value is a struct."""
+    def body(d, depth):
+        pad = "   " * depth
+        out = []
+        for key, value in d.items():
+            if isinstance(value, dict):
+                out.append("%s%s : struct.begin" % (pad, key))
+                out += body(value, depth + 1)
+                out.append("%sstruct.end" % pad)
+            else:
+                out.append("%s%s = %s" % (pad, key, value))
+        return out
+    lines = []
+    for item in items:
+        lines.append("section.begin")
+        lines += body(item, 1)
+        lines.append("section.end")
+    return "\n".join(lines) + "\n"
+
+
+# --- materials: the banner interface ------------------------------------------
+def materials():
+    write("materials", "interfaces.txt",
+          "// The material-library interfaces consumers load by name.\n" +
+          sections([{"MaterialLibraryInterfaceName": "Banners",
+                     "MaterialLibraryInterfaceFileName": r"data\materials\banners.txt"}]))
+    write("materials", "banners.txt", "// The banner materials of the sample players.\n" + sections([
+        {"Material": {"Name": "BannerRed", "Texture.Image": r"data\materials\banner_red.tga",
+                      "Texture.TextureMode": "tmModulate"}},
+        {"Material": {"Name": "BannerBlue", "Texture.Image": r"data\materials\banner_blue.tga",
+                      "Texture.TextureMode": "tmModulate"}},
+    ]))
+    # Solid colours that survive a 5:6:5 compressed upload unchanged.
+    write("materials", "banner_red.tga", tga(8, lambda x, y: (255, 0, 0)))
+    write("materials", "banner_blue.tga", tga(8, lambda x, y: (0, 0, 255)))
+
+
+# --- tiles: blocks, materials, seasons ----------------------------------------
+def tiles():
+    write("tiles", "tileblocks.txt", "// The ground tiles; each names its material in tilematerials.txt.\n" +
+          sections([{"TileBlockName": "Grass", "TileBlockPath": r"data\tiles"},
+                    {"TileBlockName": "Sand", "TileBlockPath": r"data\tiles", "TileType": "ttUsual"}]))
+    write("tiles", "tilematerials.txt",
+          "// Tile materials: Grass blends into its neighbours through GrassAlpha.\n" + sections([
+              {"Material": {"Name": "Grass", "Texture.Image": r"data\tiles\grass.tga",
+                            "Texture2Name": "GrassAlpha"}},
+              {"Material": {"Name": "Sand", "Texture.Image": r"data\tiles\sand.tga"}},
+              {"Material": {"Name": "GrassAlpha", "Texture.Image": r"data\tiles\grass_alpha.tga"}},
+          ]))
+    write("tiles", "grass.tga", tga(16, lambda x, y: (0, 255, 0)))
+    write("tiles", "sand.tga", tga(16, lambda x, y: (255, 255, 0)))
+    # The alpha texture fades from opaque at the bottom to clear at the top.
+    write("tiles", "grass_alpha.tga", tga(16, lambda x, y: (255, 255, 255, 255 - y * 17)))
+    write("tiles", "tileseasons.txt", "// Which tile stands for each tile in every season.\n" + sections([
+        {"TexName": "Grass", "Summer": "Grass", "Autumn": "Grass", "Winter": "Sand", "Spring": "Grass"},
+        {"TexName": "Sand", "Summer": "Sand", "Autumn": "Sand", "Winter": "Sand", "Spring": "Sand"},
+    ]))
+    write("tiles", "seasonsets.txt", "// Climates: the terrain set of each season.\n" + sections([
+        {"Name": "Temperate", "Default": "Summer",
+         "seasons": {"Summer": "Meadow", "Autumn": "Meadow", "Winter": "Dunes", "Spring": "Meadow"}},
+        {"Name": "Desert", "Default": "Summer", "CoverDisabled": "True",
+         "TextureScale": {"X": 2, "Y": 2, "Z": 1},
+         "seasons": {"Summer": "Dunes", "Autumn": "Dunes", "Winter": "Dunes", "Spring": "Dunes"}},
+    ]))
+
+
+if __name__ == "__main__":
+    materials()
+    tiles()
