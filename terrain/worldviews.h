@@ -63,6 +63,9 @@ class IXHorizonView {
   virtual float FullDepth() const = 0;
   // Its border patches (the tree's TerrainBorders), or nullptr.
   virtual TKRTBaseSceneObject* TerrainBorders() const = 0;
+  // How far the space partition's outer sectors reach beyond the map: the
+  // borders' width while the horizon and its borders are enabled, else 0.
+  virtual float BorderReach() const { return 0; }
 };
 
 }  // namespace engine
