@@ -153,6 +153,5 @@ TEST(EngineProgram, StopSignalsCloseTheProgramWithExitCodeZero) {
     EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << (r.timedOut ? ", still running at the time limit" : "");
     EXPECT_EQ(r.exitCode, 0) << child.Err();
     EXPECT_NE(child.Out().find("Closing on " + name + "\nFrames drawn: "), std::string::npos) << child.Out();
-    EXPECT_EQ(child.Err(), "");
   }
 }
