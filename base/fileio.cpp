@@ -77,6 +77,20 @@ std::string ExtractFileExt(const std::string& fileName) {
   return i == std::string::npos || fileName[i] != '.' ? std::string() : fileName.substr(i);
 }
 
+std::string DataTreeFileName(const std::string& name, const std::string& referrer) {
+  bool refused = name.find('\0') != std::string::npos || (!name.empty() && (name[0] == '\\' || name[0] == '/')) ||
+                 (name.size() >= 2 && name[1] == ':');
+  for (size_t start = 0; !refused && start <= name.size();) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string::npos) end = name.size();
+    refused = name.compare(start, end - start, "..") == 0;
+    start = end + 1;
+  }
+  if (!refused) return name;
+  LogError(referrer + " names the file \"" + name + "\" outside the data tree: refused");
+  return {};
+}
+
 bool MatchesMask(const std::string& name, const std::string& mask) {
   if (mask == "*.*" || mask == "*") return true;
   return MatchFrom(name.c_str(), mask.c_str());

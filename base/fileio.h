@@ -64,6 +64,11 @@ std::string ExtractFileName(const std::string& fileName);
 std::string ExtractFilePath(const std::string& fileName);
 // From the last '.' of the name part on ('' when there is none).
 std::string ExtractFileExt(const std::string& fileName);
+// The name of a data file that another data file names (a part file, a
+// table, a list of lights): name itself when it is relative and cannot climb
+// out of the game's data tree; "" for an absolute name, a drive name, a ".."
+// part or a NUL byte, with an error line naming the referring file.
+std::string DataTreeFileName(const std::string& name, const std::string& referrer);
 // True when name matches a Windows-style file mask (* and ?), ignoring ASCII
 // case; "*.*" matches every name.
 bool MatchesMask(const std::string& name, const std::string& mask);

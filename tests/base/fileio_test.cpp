@@ -275,3 +275,27 @@ TEST_F(FileAccess, NameHelpersAndMasks) {
                {"noext", "*.*", true},   {"ab.c", "a?.c", true},   {"abc.c", "a?.c", false}};
   for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
 }
+
+// Names that data files give for further files stay inside the data tree.
+TEST_F(FileAccess, DataTreeNamesStayInside) {
+  struct Case {
+    std::string name;
+    bool kept;
+  } cases[] = {{"data\\environment\\clock.cfg", true},
+               {"data/Colors/jan.txt", true},
+               {".\\data\\x.txt", true},
+               {"data\\..x\\a..b.txt", true},
+               {"", true},
+               {"..\\secret.txt", false},
+               {"data\\..\\..\\etc\\passwd", false},
+               {"data/../x", false},
+               {"data\\..", false},
+               {"/etc/passwd", false},
+               {"\\\\server\\share\\a.txt", false},
+               {"C:\\game\\a.txt", false},
+               {"c:a.txt", false},
+               {std::string("data\\a.txt\0.png", 15), false}};
+  for (const Case& c : cases) EXPECT_EQ(DataTreeFileName(c.name, "test.env"), c.kept ? c.name : "") << c.name;
+  EXPECT_NE(LogText().find("test.env names the file \"/etc/passwd\" outside the data tree: refused"),
+            std::string::npos);
+}
