@@ -5,6 +5,8 @@
 // dynamic_cast. A renderer without the interface simply is not asked.
 #pragma once
 
+#include <cstdint>
+
 #include "base/groundgeometry.h"
 
 namespace engine {
@@ -66,6 +68,13 @@ class IXHorizonView {
   // How far the space partition's outer sectors reach beyond the map: the
   // borders' width while the horizon and its borders are enabled, else 0.
   virtual float BorderReach() const { return 0; }
+  // What the environment's fog follows. While the horizon is enabled the
+  // fog takes its horizon distances; while it corrects the fog, the fog
+  // ends at the larger of its height field's rows and columns (the
+  // terrain extent) times the fog depth factor.
+  virtual bool IsEnabled() const { return false; }
+  virtual bool IsFogCorrecting() const { return false; }
+  virtual int32_t TerrainExtent() const { return 0; }
 };
 
 }  // namespace engine

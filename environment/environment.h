@@ -1,0 +1,193 @@
+// The environment: the scene object that carries the world's sky, light
+// and weather.
+//
+// The render tree creates it by class name as its first child. It owns the
+// game clock, the colour tables by time of day and the light-source
+// manager, and ties them together: every frame it advances the clock and a
+// running light-pattern blend; every render it turns the game time into the
+// scene's ambient colour, the sun's and the Moon's places on their orbits
+// around the camera, the main light's colours and place, the fog and the
+// back-light factor (UpdateSkyLight). Sky dome, air, clouds, flares, Moon
+// and particle cubes are not part of it yet: what needs them is skipped.
+//
+// Sections:
+//   TXOrbit, OrbitPoint       where a body stands on its daily orbit
+//   IXDynamicFogCamera        what the sky light asks of the game camera
+//   TXEnvironment             the object: settings, frame steps, files
+//   RegisterEnvironmentClasses
+//
+// Environment file (structured tree, first section): "visible", "active",
+// "lensflaresunrisehour" (7), "lensflaredawnhour" (20),
+// "lensflareorbitradius" (100), "moonsunrisehour" (7), "moondawnhour" (20),
+// "moonorbitradius" (100), and the part files
+// "datetimemanager.loadfromfile", "colortableinterface.loadfromfile",
+// "lightsourcemanager.loadfromfile" (names inside the data tree). "Dawn" in
+// these names is the hour at which the body sets.
+//
+// Ownership: the clock, the colour tables and the light-source manager are
+// owned; the light patterns, the horizon renderer and the lights are not.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/vectortypes.h"
+#include "environment/rendertreeslots.h"
+#include "scene/sceneobject.h"
+
+namespace engine {
+
+class TStream;
+class TXColorTableInterface;
+class TXDateTimeManager;
+class TXLightSourceManager;
+class IXLightPatternsView;
+
+// ---------------------------------------------------------------------------
+// TXOrbit, OrbitPoint
+
+// The daily orbit of the sun or the Moon: it rises at the rise time, stands
+// highest half-way and sets at the set time; a rise later than the set
+// (the Moon's 20 and 7) puts it above the horizon outside the interval
+// from set to rise.
+struct TXOrbit {
+  int32_t RiseHour = 7, RiseMinute = 0, RiseSecond = 0;
+  int32_t SetHour = 20, SetMinute = 0, SetSecond = 0;
+  float ZOffset = 0;  // shift along z
+  float Angle = 0;    // tilt of the orbit, degrees
+};
+
+// The unit point of the orbit at a time of day (w = 1), in single
+// precision: x toward the rise, y up. Equal rise and set times leave no
+// day arc: every time then takes the night formula.
+TVector4f OrbitPoint(const TXOrbit& orbit, int32_t hour, int32_t minute, int32_t second);
+
+// ---------------------------------------------------------------------------
+// IXDynamicFogCamera
+
+// A camera that deepens the fog by how far it sees over the map (the game
+// camera). The sky light asks it once per frame while DynFogDepth is on.
+class IXDynamicFogCamera {
+ public:
+  virtual ~IXDynamicFogCamera() = default;
+  virtual bool DynFogDepth() const = 0;
+  // Multipliers of fog start, fog end and fog density at full weight.
+  virtual float DynFogStart() const = 0;
+  virtual float DynFogEnd() const = 0;
+  virtual float DynFogDensity() const = 0;
+  // The distance query: the largest distance, the distance and the weight
+  // (0..1) of the dynamic fog.
+  virtual void GetDynamicFogDistance(bool useFrustum, float& maxDistance, float& distance, float& weight) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// TXEnvironment
+
+class TXEnvironment : public TKRTBaseSceneObject, public IXEnvironmentView {
+ public:
+  ENGINE_SCENE_OBJECT(TXEnvironment)
+  // Drawn directly, never culled, facing -x; the clock becomes the
+  // process-wide current clock; then Reset.
+  explicit TXEnvironment(TComponent* owner = nullptr);
+  // The clock, the colour tables, the light-source manager, then the base.
+  ~TXEnvironment() override;
+
+  // --- Settings
+  bool Active = true;              // False freezes the clock, the blend and the sky light
+  bool EnvironmentVisible = true;  // its own "visible": False hides its children and flares
+  uint16_t LensFlareSunriseHour = 7;
+  uint16_t LensFlareDawnHour = 20;  // the sun sets
+  float LensFlareOrbitRadius = 100;
+  float LensFlareZOffset = 0;
+  float LensFlareAngle = 0;  // degrees
+  uint16_t MoonSunriseHour = 20;
+  uint16_t MoonDawnHour = 7;  // the Moon sets
+  float MoonOrbitRadius = 100;
+  float MoonZOffset = 0;
+  float MoonAngle = 0;  // degrees
+
+  // --- Owned parts
+  TXDateTimeManager& DateTimeManager() const { return *dateTimeManager_; }
+  TXColorTableInterface& ColorTableInterface() const { return *colorTableInterface_; }
+  // Its scene is kept the environment's own (the scene it joins).
+  TXLightSourceManager& LightSourceManager() const;
+
+  // --- References
+  TKRTBaseSceneObject* HorizonRender() const { return horizonRender_; }
+  void SetHorizonRender(TKRTBaseSceneObject* horizon) override;
+  IXLightPatternsView* LightPatterns() const { return lightPatterns_; }
+  // Also hands them to the colour tables.
+  void SetLightPatterns(IXLightPatternsView* patterns);
+  void Notification(TComponent* component, TOperation operation) override;
+
+  // --- State
+  const std::string& FileName() const { return fileName_; }
+  // 0..1: how much the camera looked toward the sun in the last update.
+  float BackLightLerpFactor() const { return backLightLerpFactor_; }
+  // The sun's and the Moon's absolute positions of the last update.
+  const TVector4f& SunPosition() const { return sunPosition_; }
+  const TVector4f& MoonPosition() const { return moonPosition_; }
+
+  // Visible and Active on, the default orbit hours and radii (offsets and
+  // angles stay), the colour tables and the clock reset, the light-source
+  // manager given the environment's scene, FileName and the back-light
+  // factor cleared.
+  void Reset();
+
+  // --- Frame steps
+  // Only while Active and the scene has a current buffer: the clock, the
+  // light patterns' blend step, then the base step.
+  void ProgressFrame(const TKRTProgressTimes& times) override;
+  // While Active with a current buffer: UpdateSkyLight under one hold of
+  // the scene's changes; then, while EnvironmentVisible, the children.
+  void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override;
+  // The clock's hour; during a light-pattern blend the nearest integer
+  // (halves to even) between it and the target's hour by the blend's
+  // progress.
+  int32_t GetEffectiveHour() const;
+  // The game time turned into the scene's look (see the .cpp). Nothing
+  // without a scene with a current buffer.
+  void UpdateSkyLight();
+  // The orbit point at the clock's time, moved toward the point at the
+  // blend target's time by the blend's progress; previous without a clock.
+  TVector4f ComputeOrbitPosition(const TXOrbit& orbit, const TVector4f& previous) const;
+
+  // --- Files
+  // Nothing when the file does not exist; else LoadFromStream and
+  // FileName := name.
+  void LoadFromFile(const std::string& name);
+  // The keys of the header comment; missing keys take their defaults, an
+  // empty or refused file name loads nothing. A document that does not
+  // parse changes nothing.
+  void LoadFromStream(TStream& stream);
+
+  // --- What the render tree asks
+  bool GetShadowLight(TXShadowLight& light) override;
+  bool HasParticleCubes() const override { return false; }
+  void ProgressParticleCubes(const TKRTProgressTimes&) override {}
+  void RenderParticleCubes(TRenderContextInfo&) override {}
+  // The sun flare and the Moon: none yet.
+  void RenderFlares(TRenderContextInfo&) override {}
+
+ private:
+  // The light-source manager follows the scene the environment is in.
+  void SyncScene() const;
+  void Load(TStream& stream, const std::string& referrer);
+
+  std::unique_ptr<TXDateTimeManager> dateTimeManager_;          // owned
+  std::unique_ptr<TXColorTableInterface> colorTableInterface_;  // owned
+  std::unique_ptr<TXLightSourceManager> lightSourceManager_;    // owned
+  TKRTBaseSceneObject* horizonRender_ = nullptr;                // not owned; free-notified
+  IXLightPatternsView* lightPatterns_ = nullptr;                // not owned
+  std::string fileName_;
+  float backLightLerpFactor_ = 0;
+  TVector4f sunOffset_{0, 0, 0, 1}, moonOffset_{0, 0, 0, 1};  // from the camera
+  TVector4f sunPosition_{0, 0, 0, 1}, moonPosition_{0, 0, 0, 1};
+};
+
+// Registers TXEnvironment with the scene-object classes, so that the render
+// tree creates it.
+void RegisterEnvironmentClasses();
+
+}  // namespace engine
