@@ -8,8 +8,9 @@
 #include "base/fileio.h"
 #include "base/tree.h"
 #include "base/vectorgeometry.h"
+#include "environment/environment.h"
+#include "environment/lightsources.h"
 #include "environment/rendertree.h"
-#include "environment/rendertreeslots.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
 #include "platform/paths.h"
@@ -57,31 +58,6 @@ int32_t ColorValue(const TVector4f& c) {
   return byte(c.x) | byte(c.y) << 8 | byte(c.z) << 16;
 }
 
-// The sky of the sample until the environment's class exists: it names the
-// scene's light as the sun that casts the shadows.
-class TSampleSky : public TKRTBaseSceneObject, public IXEnvironmentView {
- public:
-  ENGINE_SCENE_OBJECT(TSampleSky)
-  explicit TSampleSky(TComponent* owner = nullptr) : TKRTBaseSceneObject(owner) {
-    IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
-  }
-  TKRTLightSource* Sun = nullptr;  // not owned; outlives the render tree's drawing
-
-  bool GetShadowLight(TXShadowLight& light) override {
-    if (!Sun) return false;
-    light.Position = Sun->AbsolutePosition();
-    light.Up = {0, 1, 0, 0};
-    light.Shining = Sun->Shining();
-    light.BlendingDiffuse = {0.45f, 0.45f, 0.5f, 1};
-    return true;
-  }
-  bool HasParticleCubes() const override { return false; }
-  void ProgressParticleCubes(const TKRTProgressTimes&) override {}
-  void RenderParticleCubes(TRenderContextInfo&) override {}
-  void RenderFlares(TRenderContextInfo&) override {}
-  void SetHorizonRender(TKRTBaseSceneObject*) override {}
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -121,8 +97,11 @@ void TSampleSolid::ProgressFrame(const TKRTProgressTimes& times) {
 // ---------------------------------------------------------------------------
 // TSampleScene
 
-TSampleScene::TSampleScene()
-    : materials_(std::make_unique<TKRTMaterialLibrary>()), render_(std::make_unique<TXRender>()) {}
+TSampleScene::TSampleScene() : materials_(std::make_unique<TKRTMaterialLibrary>()) {
+  // The render tree makes its environment by class name.
+  RegisterEnvironmentClasses();
+  render_ = std::make_unique<TXRender>();
+}
 
 // The scene (and the model in it) goes before the materials it uses.
 TSampleScene::~TSampleScene() { render_.reset(); }
@@ -151,18 +130,12 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   camera_->SetFocalLength(root.ReadSingle("Camera.FocalLength", 50));
   camera_->SetDepthOfView(root.ReadSingle("Camera.DepthOfView", 100));
 
-  light_ = scene.ObjectRoot().CreateChild<TKRTLightSource>();
-  if (TKRTParserStruct* lightNode = root.FindPath("Light")) light_->ExchangeWithParser(lightNode);
-
-  // The light is the sun of the render tree's shadow map, which draws the
-  // ground and the solid (and lights them through the sample's programs).
-  TXRenderTree& tree = render_->RenderTree();
-  TXShadowMap& shadowMap = *tree.ShadowMap();
-  if (!tree.Environment()) {
-    auto* sky = new TSampleSky();
-    sky->Sun = light_;
-    tree.SetEnvironment(sky);
-  }
+  // The environment's main light is the sun of the render tree's shadow
+  // map, which draws the ground and the solid (and lights them through the
+  // sample's programs).
+  const std::string environmentFile = root.ReadString("Environment", "");
+  if (!environmentFile.empty() && !LoadEnvironment(environmentFile, error)) return false;
+  TXShadowMap& shadowMap = *render_->RenderTree().ShadowMap();
   if (FileStreamExists(kSampleShaderFile)) {
     shadowMap.LightShader().LoadFromFile(kSampleShaderFile);
     shadowMap.LightShader().SetShaderLevel(TXShaderType::stSM20);
@@ -181,6 +154,27 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
 
   // The camera looks at the solid, whatever its position.
   camera_->SetTargetObject(solid_);
+  return true;
+}
+
+TKRTLightSource* TSampleScene::Light() const {
+  auto* environment = dynamic_cast<TXEnvironment*>(render_->RenderTree().Environment());
+  return environment ? environment->LightSourceManager().MainLight() : nullptr;
+}
+
+bool TSampleScene::LoadEnvironment(const std::string& fileName, std::string& error) {
+  auto* environment = dynamic_cast<TXEnvironment*>(render_->RenderTree().Environment());
+  const std::string file = DataTreeFileName(fileName, "The scene file");
+  if (!environment || file.empty() || !FileStreamExists(file)) {
+    error = "Cannot read the environment file " + platform::SlashPath(fileName);
+    return false;
+  }
+  try {
+    environment->LoadFromFile(file);
+  } catch (const Exception& e) {
+    error = "The environment file " + platform::SlashPath(fileName) + " is damaged: " + e.what();
+    return false;
+  }
   return true;
 }
 

@@ -1,12 +1,14 @@
 // The scene the engine shows until the project root exists: a scene file of
 // the game folder ("data\scenes\sample.scene") gives the background, the
-// camera, one light (the sun), a ground plane, one solid that turns about
-// its vertical axis and, when the file names one, a model file standing
-// beside it. The scene is the render's (TXRender): its render tree draws
-// the ground and the solid through the shadow map (in its terrain and space
-// partition slots, until those classes exist), so the solid casts its
-// shadow on the ground. The main window shows it through the engine
-// viewer, frame by frame under the frame clock.
+// camera, the environment file (game clock, colours by time of day and the
+// lights: the sun), a ground plane, one solid that turns about its vertical
+// axis and, when the file names one, a model file standing beside it. The
+// scene is the render's (TXRender): its render tree draws the ground and
+// the solid through the shadow map (in its terrain and space partition
+// slots, until those classes exist), so the solid casts its shadow on the
+// ground, and its environment lights the scene by the game time. The main
+// window shows it through the engine viewer, frame by frame under the frame
+// clock.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +69,9 @@ class TSampleScene {
   TKRTScene& Scene() const;
   TXRender& Render() const { return *render_; }
   TKRTCamera* Camera() const { return camera_; }
-  TKRTLightSource* Light() const { return light_; }
+  // The environment's main light (the sun by day, the Moon by night), or
+  // nullptr.
+  TKRTLightSource* Light() const;
   TSampleSolid* Solid() const { return solid_; }
   // The ground plane of the file's "Ground" node, or nullptr.
   TSampleSolid* Ground() const { return ground_; }
@@ -79,12 +83,12 @@ class TSampleScene {
  private:
   bool LoadSolid(const TKRTParserStruct& node, std::string& error);
   bool LoadModel(const TKRTParserStruct& node, std::string& error);
+  bool LoadEnvironment(const std::string& fileName, std::string& error);
   void LoadGround(const TKRTParserStruct& node);
 
   std::unique_ptr<TKRTMaterialLibrary> materials_;  // the model's materials
   std::unique_ptr<TXRender> render_;                // the scene and its render tree
   TKRTCamera* camera_ = nullptr;                    // owned by the scene's camera root
-  TKRTLightSource* light_ = nullptr;                // owned by the scene's object root
   TSampleSolid* ground_ = nullptr;                  // owned by the shadow map
   TSampleSolid* solid_ = nullptr;                   // owned by the shadow map
   TKRTBaseMesh* model_ = nullptr;                   // owned by the scene's object root

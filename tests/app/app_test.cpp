@@ -13,11 +13,13 @@
 #include "app/samplescene.h"
 #include "app/startup.h"
 #include "base/vectorgeometry.h"
+#include "environment/environment.h"
 #include "environment/rendertree.h"
 #include "mesh/basemesh.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
+#include "script/gameclock.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -132,6 +134,10 @@ TEST(SampleScene, DamagedFilesAreRefusedWithAReason) {
        "section.begin\n   Solid.Corners : struct.begin\n      [*] = 1 2 x\n      [*] = 1 2 3\n      [*] = 1 2 3\n"
        "   struct.end\nsection.end\n",
        "Not a corner"},
+      {"a missing environment file", "section.begin\n   Environment = data\\none.env\nsection.end\n",
+       "Cannot read the environment file data/none.env"},
+      {"an environment file outside the data tree", "section.begin\n   Environment = ..\\x.env\nsection.end\n",
+       "Cannot read the environment file"},
   };
   fs::path folder = fs::temp_directory_path() / ("samplescene_" + std::to_string(::getpid()));
   fs::create_directories(folder);
@@ -178,7 +184,10 @@ TEST(SampleScene, TheSolidCastsItsShadowOnTheGround) {
   viewer.SetHeight(300);
   viewer.SetCamera(sample.Camera());
   viewer.EnsureContext();
-  // Where the sun's ray through the solid's centre meets the ground.
+  // The first frame puts the sun where the game time has it (its offset
+  // from what the camera looks at); where its ray through the solid's
+  // centre meets the ground.
+  viewer.Render();
   const TVector4f sun = sample.Light()->AbsolutePosition(), centre = sample.Solid()->AbsolutePosition();
   const float t = centre.y / sun.y;
   const TVector4f shade{centre.x - sun.x * t, 0, centre.z - sun.z * t, 1};
@@ -194,4 +203,45 @@ TEST(SampleScene, TheSolidCastsItsShadowOnTheGround) {
   const int lit = groundAt(shade);
   EXPECT_GT(lit, 100);
   EXPECT_LT(shadowed, lit * 2 / 3);
+}
+
+// The environment lights the sample by the game time: the ground under the
+// morning sun is brighter than under the Moon at midnight, and the main
+// light takes the Moon's place and colours.
+TEST(SampleScene, TheGameTimeLightsTheScene) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  auto* environment = dynamic_cast<TXEnvironment*>(sample.Render().RenderTree().Environment());
+  ASSERT_NE(environment, nullptr);
+  EXPECT_EQ(environment->DateTimeManager().GetHour(), 10);
+  ASSERT_NE(sample.Ground(), nullptr);
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(400);
+  viewer.SetHeight(300);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  // A point of the ground behind the solid, away from its shadow.
+  auto groundAt = [&] {
+    viewer.Render();  // the sky light of this time
+    viewer.Render();  // drawn with it
+    const auto shot = viewer.Buffer().CreateSnapshot();
+    const TVector4f s = viewer.Buffer().WorldToScreen(TVector4f{2.5f, 0, -2, 1});
+    if (s.x < 0 || s.y < 0 || s.x >= 400 || s.y >= 300) {
+      ADD_FAILURE() << "the point is out of view";
+      return 0;
+    }
+    const uint8_t* px = shot->Data() + (size_t(s.y) * size_t(shot->Width()) + size_t(s.x)) * 4;
+    return px[0] + px[1] + px[2];
+  };
+  const int day = groundAt();
+  EXPECT_GT(sample.Light()->AbsolutePosition().y, 50);  // the morning sun, high in the east
+  environment->DateTimeManager().SetHour(0);
+  const int night = groundAt();
+  EXPECT_LT(night * 2, day);
+  const TVector4f moon = sample.Light()->Diffuse().Color();
+  EXPECT_GT(moon.z, moon.x);  // bluish
+  EXPECT_NEAR(sample.Light()->AbsolutePosition().x,
+              environment->MoonPosition().x - sample.Camera()->AbsolutePosition().x, 1e-3f);
 }
