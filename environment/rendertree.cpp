@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "environment/rendertreeslots.h"
+#include "objects/baseactor.h"
 #include "objects/dummycollection.h"
 #include "render/opengl.h"
 #include "render/state_cache.h"
@@ -294,6 +295,7 @@ void TXRenderTree::SetUpShadows() {
 void TXRenderTree::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) {
   // 1. The per-frame drawing counters start again.
   KRTTextureBindCount = 0;
+  ActorFrameStatistics().Reset();
   if (!RenderEnable) return;
 
   // 3-5. Ground quads; a full-screen loading screen is drawn alone.

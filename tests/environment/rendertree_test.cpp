@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "environment/rendertreeslots.h"
+#include "objects/baseactor.h"
 #include "objects/dummycollection.h"
 #include "render/lightshader.h"
 #include "render/opengl.h"
@@ -363,7 +364,9 @@ TEST_F(RenderTreeFrame, TheRoadOfEveryFrame) {
   Probe("Gui")->SetVisible(true);
   Probe("ArrowBrush")->SetVisible(true);
   target->SetPosition({1, 0, -1, 1});
+  ActorFrameStatistics().DrawnActors = 7;  // counted in an earlier frame
   Frame();
+  EXPECT_EQ(ActorFrameStatistics().DrawnActors, 0);
   // View quads first, then the shadow set-up, the world (environment before
   // the shadow map's renderers), cubes, flares, overlays, the GUI last.
   const size_t quads = IndexOf("Terrain quads"), light = IndexOf("Environment shadow light"),
