@@ -13,8 +13,11 @@
 #include "environment/rendertree.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
+#include "objects/animations.h"
+#include "objects/baseactor.h"
 #include "platform/paths.h"
 #include "render/lightshader.h"
+#include "render/material.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
 #include "scene/camera.h"
@@ -58,6 +61,35 @@ int32_t ColorValue(const TVector4f& c) {
   return byte(c.x) | byte(c.y) << 8 | byte(c.z) << 16;
 }
 
+// Where the sample's actor stands: the actor is its (invisible) child,
+// stepped with the scene's progress and drawn here in the actor's material.
+class TSampleActorStand : public TKRTBaseSceneObject {
+ public:
+  ENGINE_SCENE_OBJECT(TSampleActorStand)
+  explicit TSampleActorStand(TComponent* owner = nullptr) : TKRTBaseSceneObject(owner) {
+    IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
+  }
+  TXBaseActor* Actor = nullptr;  // owned as a child
+
+  void DrawGeometry(TRenderContextInfo& ctx) override {
+    if (!Actor) return;
+    if (ctx.IgnoreMaterials) return Actor->RenderActor(ctx);
+    TKRTMaterial& material = Actor->Material();
+    material.BindForRender(ctx);
+    do {
+      Actor->RenderActor(ctx);
+    } while (material.UnbindAfterRender(ctx));
+  }
+  void GetHalfExtentsUnscaled(TVector4f& out) const override {
+    if (Actor) Actor->GetHalfExtentsUnscaled(out);
+  }
+  void ProgressFrame(const TKRTProgressTimes& times) override {
+    TKRTBaseSceneObject::ProgressFrame(times);
+    // The actor moved on: the viewers draw again.
+    NotifyChange(this);
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -97,13 +129,15 @@ void TSampleSolid::ProgressFrame(const TKRTProgressTimes& times) {
 // ---------------------------------------------------------------------------
 // TSampleScene
 
-TSampleScene::TSampleScene() : materials_(std::make_unique<TKRTMaterialLibrary>()) {
+TSampleScene::TSampleScene()
+    : materials_(std::make_unique<TKRTMaterialLibrary>()), animations_(std::make_unique<TXAnimations>()) {
   // The render tree makes its environment by class name.
   RegisterEnvironmentClasses();
   render_ = std::make_unique<TXRender>();
 }
 
-// The scene (and the model in it) goes before the materials it uses.
+// The scene (and the model and actor in it) goes before the materials and
+// ranges they use.
 TSampleScene::~TSampleScene() { render_.reset(); }
 
 TKRTScene& TSampleScene::Scene() const { return render_->Scene(); }
@@ -151,6 +185,8 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   if (!LoadSolid(*solidNode, error)) return false;
   if (const TKRTParserStruct* modelNode = root.FindPath("Model"))
     if (!LoadModel(*modelNode, error)) return false;
+  if (const TKRTParserStruct* actorNode = root.FindPath("Actor"))
+    if (!LoadActor(*actorNode, error)) return false;
 
   // The camera looks at the solid, whatever its position.
   camera_->SetTargetObject(solid_);
@@ -194,6 +230,58 @@ bool TSampleScene::LoadModel(const TKRTParserStruct& node, std::string& error) {
     error = e.what();
   }
   return false;
+}
+
+bool TSampleScene::LoadActor(const TKRTParserStruct& node, std::string& error) {
+  RegisterModelFileFormats();
+  auto* stand = render_->Scene().ObjectRoot().CreateChild<TSampleActorStand>();
+  stand->SetName(node.ReadString("Name", "Actor"));
+  TVector4f position;
+  node.ReadVector("Position", {0, 0, 0, 1}, position, 3);
+  stand->SetPosition(position);
+  // Degrees about the vertical axis.
+  stand->SetTurnAngle(node.ReadSingle("TurnAngle", 0));
+  actor_ = stand->CreateChild<TXBaseActor>();
+  stand->Actor = actor_;
+  actor_->Reference = TActorAnimationReference::aarMorph;
+  const std::string file = node.ReadString("FileName", "");
+  const std::string rangesFile = node.ReadString("Animations", "");
+  try {
+    if (!actor_->LoadFromFile(file)) {
+      error = "Cannot read the model file " + file;
+      return false;
+    }
+    // After the model: loading a model empties the actor's ranges.
+    if (!FileStreamExists(rangesFile)) {
+      error = "Cannot read the animation ranges " + rangesFile;
+      return false;
+    }
+    animations_->LoadFromFile(rangesFile);
+  } catch (const Exception& e) {
+    error = e.what();
+    return false;
+  }
+  actor_->SetAnimations(animations_.get());
+  const std::string name = node.ReadString("Animation", "");
+  const TXAnimation* range = animations_->FindAnimation(name);
+  if (!range) {
+    error = "The actor has no animation range " + name;
+    return false;
+  }
+  actor_->SetStartFrame(range->StartFrame);
+  actor_->SetEndFrame(range->EndFrame);
+  actor_->SetCurrentFrame(range->StartFrame);
+  actor_->AnimationMode = TActorAnimationMode::aamLoop;
+  actor_->FrameInterpolation = TActorFrameInterpolation::afpLinear;
+  actor_->Interval = actor_->OrignInterval = std::clamp(node.ReadInteger("Interval", 100), 1, 60000);
+  // A cloth: both sides show, in the file's colour in direct and ambient
+  // light alike.
+  TVector4f color;
+  node.ReadColor("Color", {0.8f, 0.8f, 0.8f, 1}, color);
+  actor_->Material().FrontProperties().Diffuse.SetColor(color);
+  actor_->Material().FrontProperties().Ambient.SetColor(color);
+  actor_->Material().SetFaceCulling(fcNoCull);
+  return true;
 }
 
 void TSampleScene::LoadGround(const TKRTParserStruct& node) {

@@ -2,13 +2,14 @@
 // the game folder ("data\scenes\sample.scene") gives the background, the
 // camera, the environment file (game clock, colours by time of day and the
 // lights: the sun), a ground plane, one solid that turns about its vertical
-// axis and, when the file names one, a model file standing beside it. The
-// scene is the render's (TXRender): its render tree draws the ground and
-// the solid through the shadow map (in its terrain and space partition
-// slots, until those classes exist), so the solid casts its shadow on the
-// ground, and its environment lights the scene by the game time. The main
-// window shows it through the engine viewer, frame by frame under the frame
-// clock.
+// axis and, when the file names them, a model file standing beside it and
+// an animated actor (a model played through one of its named animation
+// ranges, looping and interpolated). The scene is the render's (TXRender):
+// its render tree draws the ground and the solid through the shadow map (in
+// its terrain and space partition slots, until those classes exist), so the
+// solid casts its shadow on the ground, and its environment lights the
+// scene by the game time. The main window shows it through the engine
+// viewer, frame by frame under the frame clock.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,8 @@ class TKRTLightSource;
 class TKRTParserStruct;
 class TKRTBaseMesh;
 class TKRTMaterialLibrary;
+class TXAnimations;
+class TXBaseActor;
 class TXRender;
 }  // namespace engine
 
@@ -77,6 +80,9 @@ class TSampleScene {
   TSampleSolid* Ground() const { return ground_; }
   // The model of the file's "Model" node, or nullptr.
   TKRTBaseMesh* Model() const { return model_; }
+  // The actor of the file's "Actor" node, or nullptr; its parent in the
+  // scene draws it and places it.
+  TXBaseActor* Actor() const { return actor_; }
   // Background colour (a colour value: red in the low byte).
   int32_t BackgroundColor = 0;
 
@@ -84,14 +90,17 @@ class TSampleScene {
   bool LoadSolid(const TKRTParserStruct& node, std::string& error);
   bool LoadModel(const TKRTParserStruct& node, std::string& error);
   bool LoadEnvironment(const std::string& fileName, std::string& error);
+  bool LoadActor(const TKRTParserStruct& node, std::string& error);
   void LoadGround(const TKRTParserStruct& node);
 
   std::unique_ptr<TKRTMaterialLibrary> materials_;  // the model's materials
+  std::unique_ptr<TXAnimations> animations_;        // the actor's named ranges
   std::unique_ptr<TXRender> render_;                // the scene and its render tree
   TKRTCamera* camera_ = nullptr;                    // owned by the scene's camera root
   TSampleSolid* ground_ = nullptr;                  // owned by the shadow map
   TSampleSolid* solid_ = nullptr;                   // owned by the shadow map
   TKRTBaseMesh* model_ = nullptr;                   // owned by the scene's object root
+  TXBaseActor* actor_ = nullptr;                    // owned by its stand in the scene
 };
 
 }  // namespace engine::app

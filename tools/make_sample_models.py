@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the small sample models of samples/data/models: one model per
 format the engine reads (OBJ with its MTL library and TGA texture, MD2, KRM,
-KRS, 3DS, LWO2). Run from the source root; the output is committed, so the
-engine never needs this script."""
+KRS, 3DS, LWO2), and the flag's animation ranges (samples/data/actors). Run
+from the source root; the output is committed, so the engine never needs
+this script."""
 import math
 import os
 import struct
@@ -192,6 +193,17 @@ def gem_lwo():
     write("gem.lwo", b"FORM" + struct.pack(">I", len(body)) + body)
 
 
+# --- AAF: the flag's animation ranges ----------------------------------------
+def flag_aaf():
+    """The named ranges of flag.md2: the cloth waving through both frames, and
+    the cloth held still on its first frame."""
+    folder = os.path.join("samples", "data", "actors")
+    os.makedirs(folder, exist_ok=True)
+    lines = ["AAF", "2", '"wave",0,1,-1', '"still",0,0,-1']
+    with open(os.path.join(folder, "flag.aaf"), "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode())
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     tower()
@@ -200,3 +212,4 @@ if __name__ == "__main__":
     krs_bar()
     crate_3ds()
     gem_lwo()
+    flag_aaf()

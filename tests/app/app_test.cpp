@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "environment/environment.h"
 #include "environment/rendertree.h"
 #include "mesh/basemesh.h"
+#include "objects/animations.h"
+#include "objects/baseactor.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
@@ -113,6 +116,92 @@ TEST(SampleScene, TheTowerShowsTheOutsideOfItsWalls) {
     EXPECT_FALSE(sameColor(pixel(withTower, x, y), pixel(without, x, y)))
         << "the wall at " << x << "," << y << " is not drawn";
   }
+}
+
+// Beside the tower the flag waves: the MD2 flag played through its "wave"
+// range, stepped by the scene's progress and drawn in its red material,
+// between two frames as well as on one.
+TEST(SampleScene, TheFlagWavesBesideTheTower) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  TXBaseActor* flag = sample.Actor();
+  ASSERT_NE(flag, nullptr);
+  ASSERT_NE(flag->Animations(), nullptr);
+  EXPECT_EQ(flag->Animations()->Count(), 2);
+  EXPECT_EQ(flag->FrameCount(), 2);
+  EXPECT_EQ(flag->StartFrame(), 0);
+  EXPECT_EQ(flag->EndFrame(), 1);
+  EXPECT_EQ(flag->AnimationMode, TActorAnimationMode::aamLoop);
+  EXPECT_EQ(flag->FrameInterpolation, TActorFrameInterpolation::afpLinear);
+  ASSERT_EQ(flag->Interval, 400);
+  sample.Scene().Progress(0.6, 0.6);  // one and a half frames
+  EXPECT_EQ(flag->CurrentFrame(), 1);
+  EXPECT_NEAR(flag->CurrentFrameDelta, 0.5f, 1e-5);
+  sample.Scene().Progress(0.4, 1.0);  // round the loop
+  EXPECT_EQ(flag->CurrentFrame(), 0);
+  EXPECT_NEAR(flag->CurrentFrameDelta, 0.5f, 1e-5);
+
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(800);
+  viewer.SetHeight(600);
+  viewer.Buffer().SetBackgroundColor(sample.BackgroundColor);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  // The middle of the cloth, in the scene, on the screen (the view is set
+  // by a first render).
+  viewer.Render();
+  const TVector4f middle = Vec4fTransform({0.5f, 0.3f, 0, 1}, flag->Parent()->GetAbsoluteMatrix());
+  const TVector4f screen = viewer.Buffer().WorldToScreen(middle);
+  const int x = int(screen.x), y = int(screen.y);
+  ASSERT_TRUE(x >= 0 && x < 800 && y >= 0 && y < 600) << x << "," << y;
+  auto pixel = [&] {
+    viewer.Render();
+    const auto shot = viewer.Buffer().CreateSnapshot();
+    const uint8_t* p = shot->Data() + (size_t(y) * size_t(shot->Width()) + size_t(x)) * 4;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  for (float delta : {0.5f, 0.0f}) {
+    SCOPED_TRACE(delta);
+    flag->CurrentFrameDelta = delta;
+    const auto cloth = pixel();
+    EXPECT_GT(cloth[0], 2 * cloth[1]) << "red cloth";
+    EXPECT_GT(cloth[0], 60);
+  }
+  flag->Parent()->SetVisible(false);
+  const auto behind = pixel();
+  EXPECT_LT(behind[0], 2 * behind[1]) << "no cloth";
+}
+
+// The actor's ranges must be readable and name the range played; a bad
+// number in the range file names its line.
+TEST(SampleScene, AnActorWithoutItsRangeIsRefusedWithAReason) {
+  const std::string models = kSamples + "data/models/";
+  fs::path folder = fs::temp_directory_path() / ("sampleactor_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "bad.aaf") << "AAF\r\n2\r\n\"wave\",0,1\r\n\"still\",0,x\r\n";
+  std::ofstream(folder / "good.aaf") << "AAF\r\n1\r\n\"wave\",0,1\r\n";
+  struct Case {
+    const char* name;
+    std::string ranges, range, reason;
+  } cases[] = {
+      {"no range file", (folder / "none.aaf").string(), "wave", "Cannot read the animation ranges"},
+      {"a bad number", (folder / "bad.aaf").string(), "wave", "line 4"},
+      {"no such range", (folder / "good.aaf").string(), "march", "no animation range march"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder / "actor.scene") << "section.begin\n   Solid.Corners[*] = 1 0 0\n   Solid.Corners[*] = 0 1 0\n"
+                                             "   Solid.Corners[*] = 0 0 1\n   Actor.FileName = "
+                                          << models << "flag.md2\n   Actor.Animations = " << c.ranges
+                                          << "\n   Actor.Animation = " << c.range << "\nsection.end\n";
+    app::TSampleScene sample;
+    std::string error;
+    EXPECT_FALSE(sample.Load((folder / "actor.scene").string(), error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  fs::remove_all(folder);
 }
 
 TEST(SampleScene, DamagedFilesAreRefusedWithAReason) {
