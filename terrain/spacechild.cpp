@@ -31,7 +31,7 @@ namespace engine {
 // Construction and destruction
 
 TXSpaceChild::TXSpaceChild(TXSpacePartition* partition, TKRTBaseSceneObject* object)
-    : partition_(partition), object_(object) {
+    : object_(object), rect_(EmptySectorRect), partition_(partition) {
   sectors_.ReleaseOnClear = false;
   sectors_.GrowthDelta = 4;
   collided_.ReleaseOnClear = false;
@@ -224,16 +224,6 @@ float TXSpaceChild::GetCollisionRadius() const {
 
 namespace {
 
-// The collision box moved to the absolute position, each axis ordered.
-TAxisBox AbsoluteCollisionBox(const TXSpaceChild& child) {
-  TAxisBox box;
-  child.GetCollisionBox(box);
-  AxisBoxOffset(box, child.Child()->AbsolutePosition());
-  for (int i = 0; i < 3; ++i)
-    if (box.min[i] > box.max[i]) std::swap(box.min[i], box.max[i]);
-  return box;
-}
-
 double Sqr(double v) { return v * v; }
 
 // The sphere touches the box (a touch counts).
@@ -241,38 +231,53 @@ bool SphereMeetsBox(const TVec3f& centre, float radius, const TAxisBox& box) {
   return SqrDistance3d(centre, ClampPointToAxisBox(centre, box)) <= Sqr(radius);
 }
 
+// What the contact tests read of a wrapper, taken once per collision step
+// for the wrapper that moved and once per test for the other.
+struct Shape {
+  const TXSpaceChild* child;
+  bool sphere, inSpace;
+  TVec3f centre;  // absolute position
+  float radius;
+  TAxisBox box;    // absolute collision box
+  TVector4f rect;  // its ground rectangle
+
+  explicit Shape(const TXSpaceChild& c)
+      : child(&c),
+        sphere(c.CollisionBoundingMode() == TXCollisionBoundingMode::cbmSphere),
+        inSpace(c.CollisionBoundingSpace() == TXCollisionBoundingSpace::cbsAbs),
+        centre(c.Child()->AbsolutePosition().xyz()),
+        radius(sphere ? c.GetCollisionRadius() : 0) {
+    c.GetCollisionBox(box);
+    AxisBoxOffsetAffine(box, centre);
+    for (int i = 0; i < 3; ++i)
+      if (box.min[i] > box.max[i]) std::swap(box.min[i], box.max[i]);
+    const int ax = c.SpacePartition()->AxisX(), az = c.SpacePartition()->AxisZ();
+    rect = {box.min[ax], box.min[az], box.max[ax], box.max[az]};
+  }
+};
+
 // The contact test (keep: the keep test, widened by the two deltas) of w
 // against c: on the ground unless one of them tests in space.
-bool Touching(const TXSpaceChild& w, const TXSpaceChild& c, bool keep) {
-  const bool wSphere = w.CollisionBoundingMode() == TXCollisionBoundingMode::cbmSphere;
-  const bool cSphere = c.CollisionBoundingMode() == TXCollisionBoundingMode::cbmSphere;
-  const double d = keep ? double(w.CollisionUncollideDelta) + c.CollisionUncollideDelta : 0;
-  const TVec3f wc = w.Child()->AbsolutePosition().xyz(), cc = c.Child()->AbsolutePosition().xyz();
-  const bool inSpace = w.CollisionBoundingSpace() == TXCollisionBoundingSpace::cbsAbs ||
-                       c.CollisionBoundingSpace() == TXCollisionBoundingSpace::cbsAbs;
-  if (inSpace) {
-    if (wSphere && cSphere)
-      return SqrDistance3d(wc, cc) <= Sqr(double(w.GetCollisionRadius()) + c.GetCollisionRadius() + d);
-    if (wSphere) return SphereMeetsBox(wc, w.GetCollisionRadius(), AbsoluteCollisionBox(c));
-    if (cSphere) return SphereMeetsBox(cc, c.GetCollisionRadius(), AbsoluteCollisionBox(w));
-    return AxisBoxesIntersect(AbsoluteCollisionBox(w), AbsoluteCollisionBox(c));
+bool Touching(const Shape& w, const Shape& c, bool keep) {
+  const double d = keep ? double(w.child->CollisionUncollideDelta) + c.child->CollisionUncollideDelta : 0;
+  if (w.inSpace || c.inSpace) {
+    if (w.sphere && c.sphere) return SqrDistance3d(w.centre, c.centre) <= Sqr(double(w.radius) + c.radius + d);
+    if (w.sphere) return SphereMeetsBox(w.centre, w.radius, c.box);
+    if (c.sphere) return SphereMeetsBox(c.centre, c.radius, w.box);
+    return AxisBoxesIntersect(w.box, c.box);
   }
-  const int ax = w.SpacePartition()->AxisX(), az = w.SpacePartition()->AxisZ();
-  if (wSphere && cSphere)
-    return Sqr(double(wc[ax]) - cc[ax]) + Sqr(double(wc[az]) - cc[az]) <=
-           Sqr(double(w.GetCollisionRadius()) + d + c.GetCollisionRadius());
-  if (wSphere) return RectFCircleOverlap(c.GetGroundCollisionRect(), float(w.GetCollisionRadius() + d), wc[ax], wc[az]);
-  if (cSphere) return RectFCircleOverlap(w.GetGroundCollisionRect(), float(c.GetCollisionRadius() + d), cc[ax], cc[az]);
-  return RectFOverlaps(w.GetGroundCollisionRect(), c.GetGroundCollisionRect());
+  const int ax = w.child->SpacePartition()->AxisX(), az = w.child->SpacePartition()->AxisZ();
+  if (w.sphere && c.sphere)
+    return Sqr(double(w.centre[ax]) - c.centre[ax]) + Sqr(double(w.centre[az]) - c.centre[az]) <=
+           Sqr(double(w.radius) + d + c.radius);
+  if (w.sphere) return RectFCircleOverlap(c.rect, float(w.radius + d), w.centre[ax], w.centre[az]);
+  if (c.sphere) return RectFCircleOverlap(w.rect, float(c.radius + d), c.centre[ax], c.centre[az]);
+  return RectFOverlaps(w.rect, c.rect);
 }
 
 }  // namespace
 
-TVector4f TXSpaceChild::GetGroundCollisionRect() const {
-  const TAxisBox box = AbsoluteCollisionBox(*this);
-  const int ax = partition_->AxisX(), az = partition_->AxisZ();
-  return {box.min[ax], box.min[az], box.max[ax], box.max[az]};
-}
+TVector4f TXSpaceChild::GetGroundCollisionRect() const { return Shape(*this).rect; }
 
 TXSpaceChild* TXSpaceChild::GetCollided(int32_t index) const {
   if (index < 0 || index >= collided_.Count()) return nullptr;
@@ -305,6 +310,7 @@ void TXSpaceChild::Notify(TXSpaceChild* other, bool collide) {
 
 void TXSpaceChild::DetectCollisions() {
   const int32_t stamp = ++partition_->collisionStamp_;
+  const Shape self(*this);
   auto contact = [this](TXSpaceChild* other) {
     if (CollisionInertia && other->CollisionInertia) CollisionInertia->HandleContact(other->object_);
   };
@@ -313,7 +319,7 @@ void TXSpaceChild::DetectCollisions() {
     if (i >= collided_.Count()) continue;
     TXSpaceChild* other = collided_.GetAs<TXSpaceChild>(i);
     other->collisionStamp_ = stamp;
-    if (Touching(*this, *other, true)) {
+    if (Touching(self, Shape(*other), true)) {
       contact(other);
     } else {
       RemoveContact(other);
@@ -330,7 +336,7 @@ void TXSpaceChild::DetectCollisions() {
       TXSpaceChild* other = sector->Child(j);
       if (other == this || !other->collisionDetection_ || other->collisionStamp_ == stamp) continue;
       other->collisionStamp_ = stamp;
-      if (!Touching(*this, *other, false) || collided_.IndexOf(other) >= 0) continue;
+      if (!Touching(self, Shape(*other), false) || collided_.IndexOf(other) >= 0) continue;
       AddContact(other);
       Notify(other, true);
       contact(other);

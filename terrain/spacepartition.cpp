@@ -298,13 +298,15 @@ void TXSpacePartition::InsertChild(int index, TKRTBaseSceneObject* child) {
 
 void TXSpacePartition::DetachChild(TKRTBaseSceneObject* child, bool keepGrandChildren) {
   if (!child || child->Parent() != this) return;
-  if (auto* game = dynamic_cast<IXWorldObject*>(child); game && game->UniqueId > 0) {
-    // Only the object's own entry: a stale id must not unregister the
-    // object that holds that id now.
-    if (game->UniqueId < uniqueGOList_.Count() && uniqueGOList_[game->UniqueId] == child)
-      uniqueGOList_.Put(game->UniqueId, nullptr);
-    game->UniqueId = 0;
-  }
+  // A game object freed with delete is past its own destructor here and no
+  // longer answers as one: its wrapper remembers where it was registered.
+  auto* game = dynamic_cast<IXWorldObject*>(child);
+  const TXSpaceChild* wrapper = TXSpaceChild::Of(child);
+  const int32_t id = game ? game->UniqueId : wrapper ? wrapper->uniqueId_ : 0;
+  // Only the object's own entry: a stale id must not unregister the object
+  // that holds that id now.
+  if (0 < id && id < uniqueGOList_.Count() && uniqueGOList_[id] == child) uniqueGOList_.Put(id, nullptr);
+  if (game) game->UniqueId = 0;
   // An object that leaves is no longer this partition's to free.
   if (destroyList_.Remove(child) >= 0) RemoveFreeNotification(child);
   RemoveChildWrapper(child);

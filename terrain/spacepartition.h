@@ -163,6 +163,15 @@ class TXSpaceSector : public TPersistentObjectList {
 // TXSpaceChild
 
 class TXSpaceChild : public TObject {
+  // The fields every query and collision step reads come first, on one
+  // cache line.
+  TKRTBaseSceneObject* object_;  // the wrapped child; not owned
+  TXSectorRect rect_;
+  int32_t queryStamp_ = 0;
+  int32_t collisionStamp_ = 0;
+  bool collisionDetection_ = false;
+  uint8_t flags_ = 0;
+
  public:
   ENGINE_CLASS(TXSpaceChild)
   // Size of the stream record.
@@ -271,20 +280,17 @@ class TXSpaceChild : public TObject {
   void RemoveContact(TXSpaceChild* other);
   void Notify(TXSpaceChild* other, bool collide);
 
-  TXSpacePartition* partition_;    // owner
-  TPersistentObjectList sectors_;  // sectors registered in; not owned
-  TKRTBaseSceneObject* object_;    // the wrapped child; not owned
-  TXSectorRect rect_ = EmptySectorRect;
-  bool collisionDetection_ = false;
+  TXSpacePartition* partition_;     // owner
+  TPersistentObjectList sectors_;   // sectors registered in; not owned
   TPersistentObjectList collided_;  // wrappers in contact; not owned
   TXCollisionBoundingMode boundingMode_ = TXCollisionBoundingMode::cbmAABB;
   TXCollisionBoundingData boundingData_ = TXCollisionBoundingData::cbdGeometry;
   TXCollisionBoundingSpace boundingSpace_ = TXCollisionBoundingSpace::cbsProj;
   TAxisBox customBox_{{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
   float customRadius_ = 1;
-  int32_t collisionStamp_ = 0;
-  int32_t queryStamp_ = 0;
-  uint8_t flags_ = 0;
+  // The unique id the object was last registered at: an object freed with
+  // delete no longer answers as a game object when it leaves.
+  int32_t uniqueId_ = 0;
 };
 
 // ---------------------------------------------------------------------------

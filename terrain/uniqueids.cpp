@@ -40,6 +40,7 @@ int32_t TXSpacePartition::GetOrAssignUniqueId(TKRTBaseSceneObject* object) {
   } else {
     LogError(Format("GetOrAssignUniqueId: no free id up to %d", MaxUniqueId));
   }
+  if (TXSpaceChild* wrapper = TXSpaceChild::Of(object)) wrapper->uniqueId_ = id;
   return id;
 }
 
@@ -63,6 +64,7 @@ void TXSpacePartition::SetUniqueId(TKRTBaseSceneObject* object, int32_t id) {
   // A former holder of id keeps the value, which is stale from now on.
   game->UniqueId = id;
   uniqueGOList_.Put(id, object);
+  if (TXSpaceChild* wrapper = TXSpaceChild::Of(object)) wrapper->uniqueId_ = id;
 }
 
 void TXSpacePartition::ClearUniqueIds() {

@@ -307,6 +307,13 @@ TEST_F(QueryTest, IdsAreHandedOutAndReused) {
   EXPECT_EQ(space->GetOrAssignUniqueId(o6), 0);
   EXPECT_EQ(space->GetOrAssignUniqueId(Add<TestDecal>("decal", 0, 0)), 0);
   delete o2;
+  // An object freed with delete leaves its slot free too.
+  delete o5;
+  EXPECT_EQ(space->GetObjectByUniqueId(2), nullptr);
+  space->SetUniqueId(o1, 9);
+  delete o1;
+  EXPECT_EQ(space->GetObjectByUniqueId(9), nullptr);
+  EXPECT_EQ(space->FindUniqueIdOf(o1), -1);
 }
 
 TEST_F(QueryTest, SetUniqueIdGrowsStaleIdsAreReplacedAndHighIdsRefused) {
