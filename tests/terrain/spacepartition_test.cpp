@@ -171,6 +171,7 @@ TEST_F(SpaceTest, OnChangeReportsWatchedSectorsWithTheFormerRectangle) {
   space->DetachChild(a, false);
   EXPECT_EQ(reports.back(), (TXSectorRect{7, 4, 7, 4}));
   delete a;
+  space->OnChange = nullptr;
 }
 
 TEST_F(SpaceTest, AMirroredObjectStillCoversItsSectors) {
@@ -315,6 +316,7 @@ TEST_F(SpaceTest, AMoveInsideItsSectorsRunsOnlyTheCollisionStep) {
   journal.clear();
   MoveTo(b, 3, 0.5f);  // same sector, apart
   EXPECT_EQ(changes, 0);
+  space->OnChange = nullptr;  // the count goes before the partition
   EXPECT_EQ(journal, (std::vector<std::string>{"separate b a", "separate a b"}));
 }
 
