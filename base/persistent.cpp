@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "base/texthelpers.h"
 
 namespace engine {
 
@@ -158,9 +159,8 @@ int32_t ReadLength(TStream& stream) {
   return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
 }
 
-// One UTF-16 code unit in the 8-bit system code page: the Latin-1 range
-// maps to itself, everything else becomes "?".
-char CodeUnitToAnsi(uint32_t unit) { return unit <= 0xFF ? char(unit) : '?'; }
+// One UTF-16 code unit (or a code point up to U+FFFF) in 8-bit text.
+char CodeUnitToAnsi(uint32_t unit) { return unit <= 0xFFFF ? WideCharToAnsi(char16_t(unit)) : '?'; }
 
 // UTF-8 to 8-bit text through UTF-16: sequences of 1 to 6 bytes, not
 // validated; code points above U+FFFF become surrogate pairs (two "?").

@@ -192,6 +192,18 @@ void WideTextCodeRange(std::u16string_view text, uint16_t& minCode, uint16_t& ma
   }
 }
 
+std::string WideToAnsi(std::u16string_view text) {
+  std::string out(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) out[i] = WideCharToAnsi(text[i]);
+  return out;
+}
+
+std::u16string AnsiToWide(std::string_view text) {
+  std::u16string out(text.size(), u'\0');
+  for (size_t i = 0; i < text.size(); ++i) out[i] = char16_t(uint8_t(text[i]));
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // Hexadecimal colours
 

@@ -43,6 +43,13 @@ const uint8_t* SqrtRampTable();
 // The smallest and largest UTF-16 code unit of text; 0 and 0 when empty.
 void WideTextCodeRange(std::u16string_view text, uint16_t& minCode, uint16_t& maxCode);
 
+// The engine's one conversion between UTF-16 and 8-bit text, whose code
+// page is Latin-1: a byte widens to the code unit of the same number, and a
+// code unit up to 255 narrows to that byte, any other to "?".
+inline char WideCharToAnsi(char16_t unit) { return unit <= 0xFF ? char(unit) : '?'; }
+std::string WideToAnsi(std::u16string_view text);
+std::u16string AnsiToWide(std::string_view text);
+
 bool IsHexDigit(char c);
 // Trimmed, a first "#" or "$" removed.
 std::string HexTextStrip(std::string_view text);

@@ -267,10 +267,8 @@ std::u16string TKRTParserStruct::GetValueAsWideString() const {
     for (size_t k = 0; k < 4; ++k) {
       int d = HexDigit(Value[i * 4 + k]);
       if (d < 0) {
-        // Not hex text: the value as 8-bit text in the system code page.
-        out.clear();
-        for (char c : Value) out.push_back(char16_t(uint8_t(c)));
-        return out;
+        // Not hex text: the value as 8-bit text.
+        return AnsiToWide(Value);
       }
       u = u * 16 + unsigned(d);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/scalar.h"
+#include "base/texthelpers.h"
 #include "platform/systemfonts.h"
 #include "render/handles.h"
 #include "render/material.h"
@@ -572,9 +573,7 @@ void TKRTSpaceText::DrawWideTextAt(TRenderContextInfo& rci, const std::u16string
   if (IsWide()) {
     SetWideText(text);
   } else {
-    std::string narrow(text.size(), '\0');
-    std::transform(text.begin(), text.end(), narrow.begin(), [](char16_t c) { return c < 256 ? char(c) : '?'; });
-    SetText(narrow);
+    SetText(WideToAnsi(text));
   }
   glPushMatrix();
   glTranslatef(position.x, position.y, 0);

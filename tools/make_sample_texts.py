@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Writes the sample text tables of samples/data/locale: the single locale
+table (main.loc), a list of two language tables whose texts include texts
+of the single table and of their own table (languages.txt with english.loc
+and german.loc), and a wide table with Cyrillic and Greek texts
+(wide.wtb). Run from the source root; the output is committed, so the
+engine never needs this script.
+
+Locale table (variable stack record, little-endian): int32 count (the high
+16 bits 0: no tree follows), then per entry an int32 byte count, the bytes
+"key=text" and one kind byte (3).
+
+Wide table: int32 count, then per string an int32 length in UTF-16 code
+units and the code units (UTF-16 LE), each string "key=text"."""
+import os
+import struct
+
+OUT = os.path.join("samples", "data", "locale")
+WRITTEN_KIND = 3
+
+
+def locale_table(entries):
+    data = bytearray(struct.pack("<i", len(entries)))
+    for key, text in entries:
+        line = f"{key}={text}".encode("latin-1")
+        data += struct.pack("<i", len(line)) + line + bytes((WRITTEN_KIND,))
+    return bytes(data)
+
+
+def wide_table(entries):
+    data = bytearray(struct.pack("<i", len(entries)))
+    for key, text in entries:
+        units = f"{key}={text}".encode("utf-16-le")
+        data += struct.pack("<i", len(units) // 2) + units
+    return bytes(data)
+
+
+def write(name, data):
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(data)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    write("main.loc", locale_table([("GameName", "Ulmar")]))
+    write("english.loc", locale_table([
+        ("Rank", "Commander"),
+        ("Welcome", "Welcome to %include(GameName)%, %include(English;Rank)%!"),
+    ]))
+    write("german.loc", locale_table([
+        ("Rank", "Kommandant"),
+        ("Welcome", "Willkommen in %include(GameName)%, %include(German;Rank)%!"),
+    ]))
+    # Table files are named relative to the game folder.
+    write("languages.txt", (
+        "// The language tables: the ID is the language.\n"
+        "section.begin\n"
+        "   [*] : struct.begin\n"
+        "      FileName = data\\locale\\english.loc\n"
+        "      ID = English\n"
+        "   struct.end\n"
+        "   [*] : struct.begin\n"
+        "      FileName = data\\locale\\german.loc\n"
+        "      ID = German\n"
+        "   struct.end\n"
+        "section.end\n").encode("ascii"))
+    write("wide.wtb", wide_table([
+        ("Russian", "Добро пожаловать"),
+        ("Greek", "Καλώς ήρθατε"),
+    ]))
+
+
+if __name__ == "__main__":
+    main()
