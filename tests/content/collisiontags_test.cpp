@@ -164,11 +164,11 @@ TEST(CollisionTags, AssignCopiesFromTheSameClassOnly) {
   EXPECT_EQ(Rows(copy), Rows(angles));
 }
 
-TEST(CollisionTags, SampleTerrainFilesBlockThePondAndSteepSlopes) {
+TEST(CollisionTags, SampleFilesBlockSandAndSteepSlopes) {
   const std::string folder = std::string(ENGINE_SOURCE_DIR) + "/samples/data/terrain/";
   TXTileCollisionTagCollection tiles;
   tiles.LoadFromFile(folder + "tilecollisiontags.txt");
-  EXPECT_EQ(tiles.GetTileTag("MUD"), 3);
+  EXPECT_EQ(tiles.GetTileTag("SAND"), 3);
   EXPECT_EQ(tiles.GetTileTag("Grass"), 0);
 
   TXAngleCollisionTagCollection angles;
