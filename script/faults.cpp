@@ -76,7 +76,6 @@ extern "C" {
 int engine_ScriptRunGate(uint64_t entry, ScriptRunRecord* run);
 [[noreturn]] void engine_ScriptRunAbort(ScriptRunRecord* run, int result);
 extern char engine_ScriptRunResume[];
-[[noreturn]] void engine_ScriptFaultCleanup(ScriptRunRecord* run);
 }
 
 #if defined(__x86_64__)
@@ -135,6 +134,22 @@ engine_ScriptRunAbort:
 #error "generated script code is x86-64"
 #endif
 
+// ---- the frames a run leaves ------------------------------------------------------
+
+namespace {
+
+// The Strings held by the frames a run left behind (the frames published
+// when the run ended, innermost first).
+void ReleaseFrameStrings(uintptr_t frame) {
+  while (frame) {
+    const auto* program = *reinterpret_cast<TDSProgram* const*>(frame + kFrameProgram);
+    if (program) program->ReleaseFrameStrings(frame);
+    frame = *reinterpret_cast<const uintptr_t*>(frame + kFrameLink);
+  }
+}
+
+}  // namespace
+
 // ---- signal handlers --------------------------------------------------------------
 
 namespace {
@@ -181,14 +196,17 @@ void FaultHandler(int sig, siginfo_t* info, void* context) {
   // A failed check: "ud2" followed by its reason byte, in the same block.
   if (sig == SIGILL && code[0] == 0x0F && code[1] == 0x0B && platform::ExecutableMemory::IsSealedCode(code + 2))
     run->TrapReason = code[2];
-  // When the handler returns, the cleanup runs on the script's stack below
-  // the frames it walks (below the faulting function's frame pointer when
-  // that function's frame was too big for the stack), as if called there;
-  // it then cuts the stack back to the gate.
-  auto below = uintptr_t(uc->uc_mcontext.gregs[run->TrapReason == kTrapStackOverflow ? REG_RBP : REG_RSP]);
-  uc->uc_mcontext.gregs[REG_RSP] = greg_t(((below - 512) & ~uintptr_t(15)) - 8);
-  uc->uc_mcontext.gregs[REG_RDI] = greg_t(reinterpret_cast<uintptr_t>(run));
-  uc->uc_mcontext.gregs[REG_RIP] = greg_t(reinterpret_cast<uintptr_t>(&engine_ScriptFaultCleanup));
+  // The abandoned frames are still intact on the script's stack (this
+  // handler runs on the alternate one): their Strings are released here.
+  // The fault is synchronous and in generated code, never inside the
+  // allocator, so freeing is safe.
+  ReleaseFrameStrings(run->InnermostFrame);
+  run->InnermostFrame = 0;
+  // Resume at the gate of the innermost run when the handler returns.
+  uc->uc_mcontext.gregs[REG_RSP] = greg_t(run->SavedRsp);
+  uc->uc_mcontext.gregs[REG_RCX] = greg_t(reinterpret_cast<uintptr_t>(run));
+  uc->uc_mcontext.gregs[REG_RAX] = kRunFaulted;
+  uc->uc_mcontext.gregs[REG_RIP] = greg_t(reinterpret_cast<uintptr_t>(engine_ScriptRunResume));
 }
 
 // The alternate stack of a thread: a stack overflow in script code leaves
@@ -199,7 +217,7 @@ struct AlternateStack {
   AlternateStack() {
     stack_t current = {};
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;  // one is set already
-    size = 64 * 1024;
+    size = 256 * 1024;  // room for releasing the Strings of abandoned frames
     memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {
       memory = nullptr;
@@ -284,16 +302,6 @@ uintptr_t ThreadStackLimit() {
   return low ? low + kHostStackReserve : 0;  // unknown: no limit but the guard page
 }
 
-// The Strings held by the frames a run left behind (the frames published
-// when the run ended, innermost first).
-void ReleaseFrameStrings(uintptr_t frame) {
-  while (frame) {
-    const auto* program = *reinterpret_cast<TDSProgram* const*>(frame + kFrameProgram);
-    if (program) program->ReleaseFrameStrings(frame);
-    frame = *reinterpret_cast<const uintptr_t*>(frame + kFrameLink);
-  }
-}
-
 }  // namespace
 
 void RunScriptCode(uint64_t entry) {
@@ -310,17 +318,6 @@ void RunScriptCode(uint64_t entry) {
   if (result == kRunReturned) return;
   if (result == kRunAborted && run.Error) std::rethrow_exception(run.Error);
   throw EDSScriptFault(FaultMessage(run));
-}
-
-extern "C" void engine_ScriptFaultCleanup(ScriptRunRecord* run) {
-  // The faulting code may have left values on the FPU stack.
-  asm volatile("fninit");
-  ReleaseFrameStrings(run->InnermostFrame);
-  run->InnermostFrame = 0;
-#if defined(__SANITIZE_ADDRESS__)
-  __asan_handle_no_return();
-#endif
-  engine_ScriptRunAbort(run, kRunFaulted);
 }
 
 void AbortInnermostRun(std::exception_ptr error) {
