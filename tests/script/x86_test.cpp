@@ -476,8 +476,8 @@ TEST(X64InstrStream, RefusesWhatCannotBeResolved) {
       {"frame offset not known", fxSymbolAddress, false, false},
       {"unknown fixup kind", 10, false, false},
       {"label placed twice", fxNone, true, false},
-      // Code blocks lie far above 4 GB and far from the program.
-      {"absolute address in a 4-byte field", fxSymbolAbsolute, false, true},
+      // Targets far from any code block, wherever it is mapped.
+      {"absolute address above 4 GB in a 4-byte field", fxSymbolAbsolute, false, true},
       {"relative call to a host address out of reach", fxHostRelative, false, false},
   };
   for (const auto& c : cases) {
@@ -489,11 +489,11 @@ TEST(X64InstrStream, RefusesWhatCannotBeResolved) {
       ASSERT_TRUE(s.EmitOp("nop"));
       ASSERT_TRUE(s.EmitMarker(ckLabel, Sym(4)));
     }
-    if (c.placed) {
-      ASSERT_TRUE(s.EmitMarker(ckLabel, Sym(5)));
-    }
+    if (c.placed) syms.addresses[Sym(5)] = uint64_t(1) << 40;
     if (c.fixup == fxHostRelative) {
-      ASSERT_TRUE(s.EmitOp("call", Imm(1, fxHostRelative)));
+      TX64_Operand far = TX64_Operand::Const(sc32, int64_t(1) << 62);
+      far.Fixup = fxHostRelative;
+      ASSERT_TRUE(s.EmitOp("call", far));
     } else {
       ASSERT_TRUE(s.EmitOp("mov.u", Eax(), Imm(1, c.fixup, Sym(5))));
     }
