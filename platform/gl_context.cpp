@@ -1,11 +1,11 @@
 #include "platform/gl_context.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "platform/gldriver.h"
 #include "platform/window_internal.h"
 
 namespace engine::platform {
@@ -23,25 +23,6 @@ int nextShareGroup = 1;
 void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-// The GL driver allocates for the life of the process and unloads its
-// modules when a display closes, so the leak checker would report the
-// driver's memory with frames it can no longer name. The driver's modules
-// stay loaded here, and their allocations are not the engine's leaks.
-void KeepDriverModulesLoaded() {
-  static const bool done = [] {
-    for (const char* name :
-         {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0", "swrast_dri.so", "kms_swrast_dri.so",
-          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"})
-      dlopen(name, RTLD_NOW | RTLD_NODELETE);  // never closed: a missing one is simply absent
-    return true;
-  }();
-  (void)done;
-}
-#else
-void KeepDriverModulesLoaded() {}
-#endif
 
 void ApplyAttributes(const GLPixelFormat& f) {
   SDL_GL_ResetAttributes();
@@ -217,7 +198,7 @@ bool GLWindow::Remake(const GLPixelFormat& format, std::string* error) {
 
 std::unique_ptr<GLContext> GLContext::Create(GLWindow& window, const GLPixelFormat& format, std::string* error) {
   if (!GLVideoAvailable(error)) return nullptr;
-  KeepDriverModulesLoaded();
+  KeepGLDriverModulesLoaded();
   // Share with a live context: it must be current while the new one is made.
   GLContext* share = LiveContexts().empty() ? nullptr : LiveContexts().front();
   std::string reason = "no pixel format";
@@ -311,18 +292,3 @@ std::string GLContext::WindowSystemExtensions() {
 }
 
 }  // namespace engine::platform
-
-#if defined(__SANITIZE_ADDRESS__)
-// What the leak checker leaves out in every program that draws: memory the
-// GL driver and SDL's video layer keep until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libEGL_mesa.so\n"
-         "leak:libGLX_mesa.so\n"
-         "leak:libglapi.so\n"
-         "leak:swrast_dri.so\n"
-         "leak:libgallium\n"
-         "leak:libLLVM\n"
-         "leak:libdrm\n"
-         "leak:libSDL2\n";
-}
-#endif

@@ -185,7 +185,7 @@ class TDSManager : public TDSUnit {
   uint8_t ErrorFlag = 0;
   // Deepest nesting of expressions and blocks; deeper texts are refused,
   // and so are those that use the compiler's stack up first.
-  static constexpr int kMaxParseDepth = 100000;
+  static constexpr int kMaxParseDepth = 10000;
 
  private:
   // statements and declarations (parser.cpp)

@@ -61,6 +61,10 @@ bool TDSManager::ParseTypeDeclaration() {
 bool TDSManager::ParseClassBody(const std::string& name, uint8_t alignCode) {
   TDSPasTokenizer& t = *Tokenizer;
   TDSTypeCompileBase* target = Compiler->CurrentTarget();
+  int nesting = 0;
+  for (TDSBaseObject* o = target; o; o = o->Owner)
+    if (dynamic_cast<TDSTypeClass*>(o)) ++nesting;
+  if (nesting >= kMaxScopeNesting) return false;
   TDSTypeClass* type = target ? target->CreateClassType(name, 0, alignCode) : nullptr;
   if (!type || !Compiler->BeginCompile(type, target->SourceText)) return false;
   uint16_t visibility = dsfPublic;

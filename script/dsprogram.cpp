@@ -1,5 +1,7 @@
 #include "script/dsprogram.h"
 
+#include <vector>
+
 #include "script/codeblock.h"
 #include "script/faults.h"
 
@@ -64,6 +66,7 @@ TDSTypeCompileBase* TDSProgramBlock::CreateNestedFunction(const std::string& nam
                                                           uint8_t functionKind) {
   if (FindLocal(name) || functionKind == fkConstructor || functionKind == fkDestructor) return nullptr;
   if (functionKind == fkFunction && !resultType) return nullptr;
+  if (Program && Program->Level() + 1 > kMaxScopeNesting) return nullptr;
   auto* f = new TDSProgram(name, Program, functionKind, resultType, this, dsfHostMade);
   AddFunction(f);
   return f;
@@ -107,7 +110,13 @@ TDSProgram::~TDSProgram() {
   for (TDSBaseObjectList* list : {&Functions, &Constants, &Types})
     for (int i = list->Count() - 1; i >= 0; --i)
       if (list->Get(i)->Owner != this) list->Delete(i);
-  delete RootBlock;
+  // Blocks nest as deep as the script's begin-end blocks: they are freed
+  // innermost first, so that freeing one never recurses into its children.
+  std::vector<TDSProgramBlock*> blocks;
+  if (RootBlock) blocks.push_back(RootBlock);
+  for (size_t i = 0; i < blocks.size(); ++i)
+    for (int k = 0; k < blocks[i]->BlockCount(); ++k) blocks.push_back(blocks[i]->GetBlock(k));
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) delete *it;
   RootBlock = CurrentBlock = nullptr;
 }
 
@@ -186,14 +195,21 @@ bool TDSProgram::ReachesFrameOf(const TDSBaseObject* local) const {
 }
 
 namespace {
-void ReleaseBlockStrings(const TDSProgramBlock* block, uintptr_t frame) {
-  if (!block) return;
-  for (int i = 0; i < block->VariableCount(); ++i) {
-    const TDSVariable* v = block->GetVariable(i);
-    if (v->Indirection == 0 && v->HasFlag(dsfAddressSet) && !v->HasFlag(dsfParameter))
-      ReleaseStringsAt(v->DataType, reinterpret_cast<void*>(frame + uintptr_t(int64_t(v->Address))));
+// Walks the blocks without recursion: this runs on the small stack of the
+// fault handler, and blocks nest as deep as the script's.
+void ReleaseBlockStrings(const TDSProgramBlock* root, uintptr_t frame) {
+  std::vector<const TDSProgramBlock*> pending;
+  if (root) pending.push_back(root);
+  while (!pending.empty()) {
+    const TDSProgramBlock* block = pending.back();
+    pending.pop_back();
+    for (int i = 0; i < block->VariableCount(); ++i) {
+      const TDSVariable* v = block->GetVariable(i);
+      if (v->Indirection == 0 && v->HasFlag(dsfAddressSet) && !v->HasFlag(dsfParameter))
+        ReleaseStringsAt(v->DataType, reinterpret_cast<void*>(frame + uintptr_t(int64_t(v->Address))));
+    }
+    for (int i = 0; i < block->BlockCount(); ++i) pending.push_back(block->GetBlock(i));
   }
-  for (int i = 0; i < block->BlockCount(); ++i) ReleaseBlockStrings(block->GetBlock(i), frame);
 }
 }  // namespace
 

@@ -14,6 +14,10 @@
 
 namespace engine {
 
+// Array types, class types and functions nest at most this deep in a
+// script: the symbols they make are walked and freed recursively.
+inline constexpr int kMaxScopeNesting = 256;
+
 // Whether a value of the type holds Strings: a String, or an array or
 // record with a String inside.
 bool TypeHoldsStrings(const TDSTypeBase* t);

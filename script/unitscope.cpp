@@ -398,7 +398,7 @@ TDSTypeBase* TDSUnit::ParseType(TDSPasTokenizer& t, TDSBaseObject* scope, const 
   // Every "array [..] of" nests one level deeper; past the bound the type
   // is refused before it recurses further.
   if (t.Current().Kind == tokKeyword && t.Current().Keyword == kwArray) {
-    if (++typeNesting_ > kMaxTypeNesting) {
+    if (++typeNesting_ > kMaxScopeNesting) {
       --typeNesting_;
       return nullptr;
     }

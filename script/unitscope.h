@@ -19,8 +19,6 @@ namespace engine {
 // script or declaration text (the parser, constant expressions, types):
 // deeper nesting is a compile error, never a stack overflow.
 inline constexpr size_t kParseStackReserve = 256 * 1024;
-// Array types nest at most this deep.
-inline constexpr int kMaxTypeNesting = 256;
 
 // One declared name of a parameter or field group.
 struct TDSVariableInfo {

@@ -90,6 +90,8 @@ TEST_F(Hostile, NestingBeyondTheCompilersStackIsACompileError) {
        "Syntax error: Line: 0, Column: "},
       {"nested records", Repeat("type T = record ", 100000) + "a: Integer;" + Repeat(" end;", 100000),
        "Syntax error: Line: 0, Column: "},
+      {"nested functions", Repeat("procedure P; begin ", 100000) + Repeat(" end;", 100000),
+       "Syntax error: Line: 0, Column: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,8 @@
 // renderer through SDL's offscreen video driver, with no display needed.
 #include <cstdlib>
 
+#include "platform/gldriver.h"
+
 namespace {
 struct TestEnvironment {
   TestEnvironment() {
@@ -9,6 +11,7 @@ struct TestEnvironment {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    engine::platform::KeepGLDriverModulesLoaded();
 #endif
     if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", "/tmp", 0);
   }
