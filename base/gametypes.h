@@ -133,6 +133,10 @@ enum class TXChildPropertyMode : uint8_t { achildRequered, achildAdditional, ach
 
 enum class TXMaterialAnimationSynchronizeOption : uint8_t { masoInherited, masoMaterial, masoAnimation, masoNone };
 
+// How an animation or cycles switch picks where it starts: the default
+// offset, the first frame or cycle, or a random one.
+enum class TXAnimationControllerSwitchAnimation : uint8_t { acsaDefault, acsaFirst, acsaRandom };
+
 // ---------------------------------------------------------------------------
 // Model-layer enumerations whose names the game layer stores. The model and
 // actor code use these declarations.
@@ -213,6 +217,7 @@ ENGINE_ENUM_NAMES(TXSelectionOption, 3, "stoCircle", "stoRectangle", "stoBox")
 ENGINE_ENUM_NAMES(TXChildPropertyMode, 3, "achildRequered", "achildAdditional", "achildDisabled")
 ENGINE_ENUM_NAMES(TXFrameAnimationSynchronizeOption, 4, "fasoInherited", "fasoFrame", "fasoAnimation", "fasoNone")
 ENGINE_ENUM_NAMES(TXMaterialAnimationSynchronizeOption, 4, "masoInherited", "masoMaterial", "masoAnimation", "masoNone")
+ENGINE_ENUM_NAMES(TXAnimationControllerSwitchAnimation, 3, "acsaDefault", "acsaFirst", "acsaRandom")
 ENGINE_ENUM_NAMES(TXStateMachineProgressOption, 4, "smpoVisible", "smpoAlways", "smpoActive", "smpoNever")
 ENGINE_ENUM_NAMES(TXStateMachineProgressChildrenOption, 4, "smpcoHigherPriority", "smpcoLowerPriority",
                   "smpcoAnyPriority", "smpcoNever")

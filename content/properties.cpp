@@ -2,8 +2,7 @@
 // rule and the class-definition file.
 //
 // Sections:
-//   slot table          the class of each slot, and the placeholder of slots
-//                       whose class is not built yet
+//   slot table          the class of each slot
 //   TXBaseProperty
 //   TXProperties        slots and template rule, typed access, file load
 #include "content/properties.h"
@@ -12,8 +11,10 @@
 
 #include "base/fileio.h"
 #include "base/tree.h"
+#include "content/cmds.h"
 #include "content/objectproperties.h"
 #include "content/propertyio_internal.h"
+#include "content/slotproperties.h"
 
 namespace engine {
 
@@ -31,8 +32,7 @@ std::unique_ptr<TXBaseProperty> MakeProperty(TXProperties* owner) {
   return std::make_unique<T>(owner);
 }
 
-// The class of a slot: its name in files and its constructor. A slot whose
-// class is not built yet has no constructor and holds a placeholder.
+// The class of a slot: its name in files and its constructor.
 struct TSlotClass {
   std::string_view name;
   TSlotFactory create;
@@ -48,39 +48,24 @@ constexpr TSlotClass kSlotClasses[] = {
     {"ActorProperty", &MakeProperty<TXActorProperty>},
     {"MaterialProperty", &MakeProperty<TXMaterialProperty>},
     {"StateMachineProperty", &MakeProperty<TXStateMachineProperty>},
-    {"MoveProperty", nullptr},
-    {"RotateProperty", nullptr},
-    {"SoundProperty", nullptr},
-    {"PFXProperty", nullptr},
-    {"FrameAnimationProperty", nullptr},
-    {"ScaleProperty", nullptr},
-    {"DirectionUpProperty", nullptr},
-    {"DispersitionProperty", nullptr},
-    {"OffsetProperty", nullptr},
-    {"AutoChildrenProperty", nullptr},
-    {"SelectionProperty", nullptr},
-    {"DecalProperty", nullptr},
-    {"CmdsProperty", nullptr},
+    {"MoveProperty", &MakeProperty<TXMoveProperty>},
+    {"RotateProperty", &MakeProperty<TXRotateProperty>},
+    {"SoundProperty", &MakeProperty<TXSoundProperty>},
+    {"PFXProperty", &MakeProperty<TXPFXProperty>},
+    {"FrameAnimationProperty", &MakeProperty<TXFrameAnimationProperty>},
+    {"ScaleProperty", &MakeProperty<TXScaleProperty>},
+    {"DirectionUpProperty", &MakeProperty<TXDirectionUpProperty>},
+    {"DispersitionProperty", &MakeProperty<TXDispersitionProperty>},
+    {"OffsetProperty", &MakeProperty<TXOffsetProperty>},
+    {"AutoChildrenProperty", &MakeProperty<TXAutoChildrenProperty>},
+    {"SelectionProperty", &MakeProperty<TXSelectionProperty>},
+    {"DecalProperty", &MakeProperty<TXDecalProperty>},
+    {"CmdsProperty", &MakeProperty<TXCmdsProperty>},
 };
 static_assert(std::size(kSlotClasses) == PropertySlotCount, "slot table out of step with TXPropertySlot");
 
-// The property of a slot whose class is not built yet: the base fields
-// only, under the slot's class name, so that files dispatch to it and the
-// template rule applies to it.
-class TXPlaceholderProperty : public TXBaseProperty {
- public:
-  ENGINE_CLASS(TXPlaceholderProperty)
-  TXPlaceholderProperty(TXProperties* owner, TXPropertySlot slot) : TXBaseProperty(owner), slot_(slot) {}
-  std::string_view GetPropertyClassName() const override { return PropertySlotClassName(slot_); }
-
- private:
-  TXPropertySlot slot_;
-};
-
 std::unique_ptr<TXBaseProperty> CreateSlotProperty(TXPropertySlot slot, TXProperties* owner) {
-  const TSlotClass& c = kSlotClasses[size_t(slot)];
-  if (c.create) return c.create(owner);
-  return std::make_unique<TXPlaceholderProperty>(owner, slot);
+  return kSlotClasses[size_t(slot)].create(owner);
 }
 
 }  // namespace
@@ -200,6 +185,27 @@ TXMaterialProperty* TXProperties::MaterialProperty() const { return static_cast<
 TXStateMachineProperty* TXProperties::StateMachineProperty() const {
   return static_cast<TXStateMachineProperty*>(slots_[8]);
 }
+TXMoveProperty* TXProperties::MoveProperty() const { return static_cast<TXMoveProperty*>(slots_[9]); }
+TXRotateProperty* TXProperties::RotateProperty() const { return static_cast<TXRotateProperty*>(slots_[10]); }
+TXSoundProperty* TXProperties::SoundProperty() const { return static_cast<TXSoundProperty*>(slots_[11]); }
+TXPFXProperty* TXProperties::PFXProperty() const { return static_cast<TXPFXProperty*>(slots_[12]); }
+TXFrameAnimationProperty* TXProperties::FrameAnimationProperty() const {
+  return static_cast<TXFrameAnimationProperty*>(slots_[13]);
+}
+TXScaleProperty* TXProperties::ScaleProperty() const { return static_cast<TXScaleProperty*>(slots_[14]); }
+TXDirectionUpProperty* TXProperties::DirectionUpProperty() const {
+  return static_cast<TXDirectionUpProperty*>(slots_[15]);
+}
+TXDispersitionProperty* TXProperties::DispersitionProperty() const {
+  return static_cast<TXDispersitionProperty*>(slots_[16]);
+}
+TXOffsetProperty* TXProperties::OffsetProperty() const { return static_cast<TXOffsetProperty*>(slots_[17]); }
+TXAutoChildrenProperty* TXProperties::AutoChildrenProperty() const {
+  return static_cast<TXAutoChildrenProperty*>(slots_[18]);
+}
+TXSelectionProperty* TXProperties::SelectionProperty() const { return static_cast<TXSelectionProperty*>(slots_[19]); }
+TXDecalProperty* TXProperties::DecalProperty() const { return static_cast<TXDecalProperty*>(slots_[20]); }
+TXCmdsProperty* TXProperties::CmdsProperty() const { return static_cast<TXCmdsProperty*>(slots_[21]); }
 
 void TXProperties::SetMainProperty(TXMainProperty* value) { SetProperty(TXPropertySlot::psMain, value); }
 void TXProperties::SetDebugProperty(TXDebugProperty* value) { SetProperty(TXPropertySlot::psDebug, value); }
@@ -216,6 +222,27 @@ void TXProperties::SetMaterialProperty(TXMaterialProperty* value) { SetProperty(
 void TXProperties::SetStateMachineProperty(TXStateMachineProperty* value) {
   SetProperty(TXPropertySlot::psStateMachine, value);
 }
+void TXProperties::SetMoveProperty(TXMoveProperty* value) { SetProperty(TXPropertySlot::psMove, value); }
+void TXProperties::SetRotateProperty(TXRotateProperty* value) { SetProperty(TXPropertySlot::psRotate, value); }
+void TXProperties::SetSoundProperty(TXSoundProperty* value) { SetProperty(TXPropertySlot::psSound, value); }
+void TXProperties::SetPFXProperty(TXPFXProperty* value) { SetProperty(TXPropertySlot::psPFX, value); }
+void TXProperties::SetFrameAnimationProperty(TXFrameAnimationProperty* value) {
+  SetProperty(TXPropertySlot::psFrameAnimation, value);
+}
+void TXProperties::SetScaleProperty(TXScaleProperty* value) { SetProperty(TXPropertySlot::psScale, value); }
+void TXProperties::SetDirectionUpProperty(TXDirectionUpProperty* value) {
+  SetProperty(TXPropertySlot::psDirectionUp, value);
+}
+void TXProperties::SetDispersitionProperty(TXDispersitionProperty* value) {
+  SetProperty(TXPropertySlot::psDispersition, value);
+}
+void TXProperties::SetOffsetProperty(TXOffsetProperty* value) { SetProperty(TXPropertySlot::psOffset, value); }
+void TXProperties::SetAutoChildrenProperty(TXAutoChildrenProperty* value) {
+  SetProperty(TXPropertySlot::psAutoChildren, value);
+}
+void TXProperties::SetSelectionProperty(TXSelectionProperty* value) { SetProperty(TXPropertySlot::psSelection, value); }
+void TXProperties::SetDecalProperty(TXDecalProperty* value) { SetProperty(TXPropertySlot::psDecal, value); }
+void TXProperties::SetCmdsProperty(TXCmdsProperty* value) { SetProperty(TXPropertySlot::psCmds, value); }
 
 TXStateMachineLibrary* TXProperties::GetStateMachineLibrary() const {
   return owner_ ? owner_->stateMachineLibrary_ : stateMachineLibrary_;

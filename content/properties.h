@@ -14,9 +14,9 @@
 //   TXBaseProperty     base of every property: flags, tree and stream forms
 //   TXProperties       the definition: slots, owner, template rule, file load
 //
-// The property classes of the slots live in content/objectproperties.h and
-// in the headers of later slots; slots whose class is not built yet hold a
-// base-only property that answers its slot's class name.
+// The property classes of the slots live in content/objectproperties.h
+// (slots 1-9), content/slotproperties.h (slots 10-21) and content/cmds.h
+// (slot 22).
 #pragma once
 
 #include <array>
@@ -42,6 +42,19 @@ class TXCollisionMeshProperty;
 class TXActorProperty;
 class TXMaterialProperty;
 class TXStateMachineProperty;
+class TXMoveProperty;
+class TXRotateProperty;
+class TXSoundProperty;
+class TXPFXProperty;
+class TXFrameAnimationProperty;
+class TXScaleProperty;
+class TXDirectionUpProperty;
+class TXDispersitionProperty;
+class TXOffsetProperty;
+class TXAutoChildrenProperty;
+class TXSelectionProperty;
+class TXDecalProperty;
+class TXCmdsProperty;
 
 // ---------------------------------------------------------------------------
 // TXPropertySlot
@@ -186,6 +199,19 @@ class TXProperties : public TObject {
   TXActorProperty* ActorProperty() const;
   TXMaterialProperty* MaterialProperty() const;
   TXStateMachineProperty* StateMachineProperty() const;
+  TXMoveProperty* MoveProperty() const;
+  TXRotateProperty* RotateProperty() const;
+  TXSoundProperty* SoundProperty() const;
+  TXPFXProperty* PFXProperty() const;
+  TXFrameAnimationProperty* FrameAnimationProperty() const;
+  TXScaleProperty* ScaleProperty() const;
+  TXDirectionUpProperty* DirectionUpProperty() const;
+  TXDispersitionProperty* DispersitionProperty() const;
+  TXOffsetProperty* OffsetProperty() const;
+  TXAutoChildrenProperty* AutoChildrenProperty() const;
+  TXSelectionProperty* SelectionProperty() const;
+  TXDecalProperty* DecalProperty() const;
+  TXCmdsProperty* CmdsProperty() const;
   void SetMainProperty(TXMainProperty* value);
   void SetDebugProperty(TXDebugProperty* value);
   void SetDesignProperty(TXDesignProperty* value);
@@ -195,6 +221,19 @@ class TXProperties : public TObject {
   void SetActorProperty(TXActorProperty* value);
   void SetMaterialProperty(TXMaterialProperty* value);
   void SetStateMachineProperty(TXStateMachineProperty* value);
+  void SetMoveProperty(TXMoveProperty* value);
+  void SetRotateProperty(TXRotateProperty* value);
+  void SetSoundProperty(TXSoundProperty* value);
+  void SetPFXProperty(TXPFXProperty* value);
+  void SetFrameAnimationProperty(TXFrameAnimationProperty* value);
+  void SetScaleProperty(TXScaleProperty* value);
+  void SetDirectionUpProperty(TXDirectionUpProperty* value);
+  void SetDispersitionProperty(TXDispersitionProperty* value);
+  void SetOffsetProperty(TXOffsetProperty* value);
+  void SetAutoChildrenProperty(TXAutoChildrenProperty* value);
+  void SetSelectionProperty(TXSelectionProperty* value);
+  void SetDecalProperty(TXDecalProperty* value);
+  void SetCmdsProperty(TXCmdsProperty* value);
 
   // The owner's library when an owner is set (one level up), else this
   // definition's own. The setter stores only on a definition without owner.

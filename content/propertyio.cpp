@@ -1,8 +1,40 @@
+#include <utility>
+#include <vector>
+
 #include "base/format.h"
 #include "base/generalhelpers.h"
 #include "content/propertyio_internal.h"
 
 namespace engine::propertyio {
+
+namespace {
+constexpr std::string_view kComponentKeys[] = {"X", "Y", "Z"};
+
+template <class V>
+void ReadComponentsPresent(const TKRTParserStruct& node, std::string_view key, V& v) {
+  const TKRTParserStruct* vector = node.FindPath(key);
+  if (!vector) return;
+  for (int i = 0; i < 3; ++i) v[i] = vector->ReadSingle(kComponentKeys[i], v[i]);
+}
+}  // namespace
+
+void ReadPresent(const TKRTParserStruct& node, std::string_view key, TVec3f& v) { ReadComponentsPresent(node, key, v); }
+void ReadPresent(const TKRTParserStruct& node, std::string_view key, TVec4f& v) { ReadComponentsPresent(node, key, v); }
+
+void CopyChildren(const TKRTParserStruct& source, TKRTParserStruct& target) {
+  // Depth first without recursion: each source node is copied below the
+  // copy of its parent, children in order.
+  std::vector<std::pair<const TKRTParserStruct*, TKRTParserStruct*>> pending;
+  for (size_t i = source.Children().size(); i-- > 0;) pending.emplace_back(source.Children()[i], &target);
+  while (!pending.empty()) {
+    auto [from, parent] = pending.back();
+    pending.pop_back();
+    auto* copy = new TKRTParserStruct(parent);  // owned by parent
+    copy->Name = from->Name;
+    copy->Value = from->Value;
+    for (size_t i = from->Children().size(); i-- > 0;) pending.emplace_back(from->Children()[i], copy);
+  }
+}
 
 void WriteField(TStream& s, bool v) { s.WriteValue<uint8_t>(v ? 1 : 0); }
 void WriteField(TStream& s, uint8_t v) { s.WriteValue<uint8_t>(v); }
@@ -11,6 +43,9 @@ void WriteField(TStream& s, float v) { s.WriteValue<float>(v); }
 void WriteField(TStream& s, const std::string& v) { StreamWriteString(&s, v); }
 void WriteField(TStream& s, const TVec3f& v) {
   for (int i = 0; i < 3; ++i) s.WriteValue<float>(v[i]);
+}
+void WriteField(TStream& s, const TVec4f& v) {
+  for (int i = 0; i < 4; ++i) s.WriteValue<float>(v[i]);
 }
 void WriteField(TStream& s, const TStringList& v) {
   WriteField(s, int32_t(v.Count()));
@@ -32,6 +67,12 @@ void ReadField(TStream& s, std::string& v) {
 void ReadField(TStream& s, TVec3f& v) {
   TVec3f r;
   for (int i = 0; i < 3; ++i) r[i] = s.ReadValue<float>();
+  v = r;
+}
+
+void ReadField(TStream& s, TVec4f& v) {
+  TVec4f r;
+  for (int i = 0; i < 4; ++i) r[i] = s.ReadValue<float>();
   v = r;
 }
 

@@ -4,6 +4,7 @@
 //
 // Sections:
 //   tree keys     ReadPresent (absent keeps), ReadOrDefault (absent resets), WriteKey
+//   tree nodes    CopyChildren
 //   stream fields WriteField, ReadField, ReadCount
 //
 // Binary forms are little-endian: Booleans and enumerations one byte,
@@ -41,6 +42,12 @@ void ReadPresent(const TKRTParserStruct& node, std::string_view key, E& v) {
   if (const TKRTParserStruct* n = node.FindPath(key)) v = EnumFromName(n->Value, v);
 }
 
+// A vector: each of the children "X", "Y", "Z" that is present is read on
+// its own; the others keep their components.
+void ReadPresent(const TKRTParserStruct& node, std::string_view key, TVec3f& v);
+// X, Y and Z of a four-component vector the same way; files do not hold W.
+void ReadPresent(const TKRTParserStruct& node, std::string_view key, TVec4f& v);
+
 // The key's value, or def when the key is absent or does not read.
 template <typename T>
 void ReadOrDefault(const TKRTParserStruct& node, std::string_view key, T& v, const T& def) {
@@ -58,9 +65,20 @@ inline void WriteKey(TKRTParserStruct& node, std::string_view key, int32_t v) { 
 inline void WriteKey(TKRTParserStruct& node, std::string_view key, float v) { node.WriteSingle(key, v); }
 inline void WriteKey(TKRTParserStruct& node, std::string_view key, const std::string& v) { node.WriteString(key, v); }
 inline void WriteKey(TKRTParserStruct& node, std::string_view key, const TVec3f& v) { node.WriteAffineVector(key, v); }
+// "X", "Y" and "Z" only.
+inline void WriteKey(TKRTParserStruct& node, std::string_view key, const TVec4f& v) {
+  node.WriteAffineVector(key, TVec3f{v.x, v.y, v.z});
+}
 template <typename E>
 requires std::is_enum_v<E>
 void WriteKey(TKRTParserStruct& node, std::string_view key, E v) { node.WriteString(key, EnumToName(v)); }
+
+// ---------------------------------------------------------------------------
+// Tree nodes
+
+// Appends to target an exact copy of each child of source, in order, with
+// its name, value and whole subtree (children of equal names stay apart).
+void CopyChildren(const TKRTParserStruct& source, TKRTParserStruct& target);
 
 // ---------------------------------------------------------------------------
 // Stream fields
@@ -71,6 +89,7 @@ void WriteField(TStream& s, int32_t v);
 void WriteField(TStream& s, float v);
 void WriteField(TStream& s, const std::string& v);
 void WriteField(TStream& s, const TVec3f& v);
+void WriteField(TStream& s, const TVec4f& v);
 void WriteField(TStream& s, const TStringList& v);
 template <typename E>
 requires std::is_enum_v<E>
@@ -84,6 +103,7 @@ void ReadField(TStream& s, int32_t& v);
 void ReadField(TStream& s, float& v);
 void ReadField(TStream& s, std::string& v);
 void ReadField(TStream& s, TVec3f& v);
+void ReadField(TStream& s, TVec4f& v);
 // The list is filled only after the whole list has been read.
 void ReadField(TStream& s, TStringList& v);
 

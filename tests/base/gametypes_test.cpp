@@ -28,11 +28,11 @@ using AllStored =
                Stored<TMeshNormalsOrientation, 2>, Stored<TActorFrameInterpolation, 4>, Stored<TMeshAutoCentering, 4>,
                Stored<TXSelectionOption, 3>, Stored<TXChildPropertyMode, 3>,
                Stored<TXFrameAnimationSynchronizeOption, 4>, Stored<TXMaterialAnimationSynchronizeOption, 4>,
-               Stored<TXStateMachineProgressOption, 4>, Stored<TXStateMachineProgressChildrenOption, 4>,
-               Stored<TXSelectionPickingMode, 5>, Stored<TXHDRType, 2>, Stored<TXDisplayMode, 4>, Stored<TKRTVAlign, 8>,
-               Stored<TKRTHAlign, 8>, Stored<TXTriggerEventType, 3>, Stored<TXTriggerEventMode, 1>,
-               Stored<TXGameMapType, 3>, Stored<TXProjectMode, 3>, Stored<TXEditTransformationEvent, 2>,
-               Stored<TXGameCursor, 13>, Stored<TKRTCoordinatesKind, 3>>;
+               Stored<TXAnimationControllerSwitchAnimation, 3>, Stored<TXStateMachineProgressOption, 4>,
+               Stored<TXStateMachineProgressChildrenOption, 4>, Stored<TXSelectionPickingMode, 5>, Stored<TXHDRType, 2>,
+               Stored<TXDisplayMode, 4>, Stored<TKRTVAlign, 8>, Stored<TKRTHAlign, 8>, Stored<TXTriggerEventType, 3>,
+               Stored<TXTriggerEventMode, 1>, Stored<TXGameMapType, 3>, Stored<TXProjectMode, 3>,
+               Stored<TXEditTransformationEvent, 2>, Stored<TXGameCursor, 13>, Stored<TKRTCoordinatesKind, 3>>;
 
 template <typename F>
 void ForEachStored(F&& f) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -34,6 +35,12 @@ inline std::string Bytes(std::initializer_list<int> bytes) {
   for (int b : bytes) s += char(b);
   return s;
 }
+
+// Vectors as arrays, which compare and print.
+using V3 = std::array<float, 3>;
+using V4 = std::array<float, 4>;
+inline V3 Components(const TVec3f& v) { return {v.x, v.y, v.z}; }
+inline V4 Components(const TVector4f& v) { return {v.x, v.y, v.z, v.w}; }
 
 inline std::string StreamBytes(TMemoryStream& m) {
   return std::string(reinterpret_cast<const char*>(m.Memory()), size_t(m.Size()));

@@ -94,7 +94,7 @@ TEST(Properties, FileSectionsGoToTheSlotOfTheirClassNameInBothForms) {
     EXPECT_FALSE(def.DebugProperty()->Enabled);
     EXPECT_FALSE(def.MaterialProperty()->Enabled);
     EXPECT_EQ(def.MaterialProperty()->MeshMaterialsCount(), 0);
-    // A slot whose class is not built yet still takes its section.
+    // A later slot takes its section in the same way.
     TXBaseProperty* move = def.GetProperty(TXPropertySlot::psMove);
     EXPECT_TRUE(move->Enabled);
     EXPECT_TRUE(move->Static);
@@ -184,7 +184,7 @@ TEST_F(TemplateRule, EnabledSlotsAreCopiedStaticAndDisabledSlotsShared) {
   EXPECT_EQ(obj.MainProperty(), cls.MainProperty());
   EXPECT_EQ(obj.DebugProperty(), cls.DebugProperty());
 
-  // Slots whose class is not built yet follow the same rule.
+  // Later slots follow the same rule.
   TXBaseProperty* move = obj.GetProperty(TXPropertySlot::psMove);
   EXPECT_NE(move, cls.GetProperty(TXPropertySlot::psMove));
   EXPECT_TRUE(move->Enabled);

@@ -8,10 +8,12 @@
 #include <map>
 #include <memory>
 
+#include "content/cmds.h"
 #include "content/objectcollection.h"
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "content/races.h"
+#include "content/slotproperties.h"
 #include "content/statemachinelibrary.h"
 #include "script/statemachine.h"
 #include "script_fixture.h"
@@ -407,7 +409,7 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
   TXStateMachineLibrary* library = races.GetStateMachineLibrary();
   ASSERT_EQ(library->Count(), 1) << "races and classes share one machine file";
   TXStateMachine* master = library->GetItem(0);
-  ASSERT_EQ(master->GetStateCount(), 2);
+  ASSERT_EQ(master->GetStateCount(), 5);
 
   for (int r = 0; r < races.RaceCount(); ++r) {
     TXRace* race = races.GetRace(r);
@@ -446,6 +448,61 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
   EXPECT_EQ(machine->GetIntValueByName("Steps"), 8);
   EXPECT_EQ(machine->GetIntValueByName("Health"), 98);
   EXPECT_FALSE(knight->GetProperties()->StateMachineProperty()->GetStateMachine()->ValueExists("Steps"));
+  EXPECT_EQ(LogText().find("Compile script error"), std::string::npos) << LogText();
+}
+
+// The unit carries placement, a selection marker and three commands whose
+// states its script has; the farm a flag child of a class of its race and a
+// decal.
+TEST_F(SampleRaces, UnitAndBuildingCarryPlacementCommandsMarkersChildrenAndDecals) {
+  FakeLODActorLibrary actors;
+  TXRaces races(&actors);
+  races.LoadFromFile("data\\races\\races.txt");
+  TXRace* men = races.FindRace("Men");
+  ASSERT_NE(men, nullptr);
+
+  TXProperties* knight = men->FindObjectItem("Knight")->GetProperties();
+  EXPECT_TRUE(knight->MoveProperty()->Enabled);
+  EXPECT_GT(knight->MoveProperty()->MoveStep, 0.0f);
+  EXPECT_GT(knight->RotateProperty()->TurnStep, 0.0f);
+  EXPECT_TRUE(knight->OffsetProperty()->AutoExt);
+  EXPECT_TRUE(knight->SelectionProperty()->Enabled);
+  EXPECT_GT(knight->SelectionProperty()->SelectionSize, 0.0f);
+  const TXCmds& cmds = knight->CmdsProperty()->Cmds;
+  ASSERT_EQ(cmds.Count(), 3);
+  ASSERT_NE(cmds.DefaultCmd(), nullptr);
+
+  // A knight made from its class runs each command's state.
+  TXProperties object(knight);
+  TXStateMachine* machine = object.StateMachineProperty()->GetStateMachine();
+  ASSERT_GT(machine->ExecuteStateByName("Init"), 0);
+  for (int i = 0; i < cmds.Count(); ++i) {
+    const TXCmd* cmd = cmds.GetCmd(i);
+    SCOPED_TRACE(cmd->Name);
+    EXPECT_TRUE(cmd->Enable && cmd->Visible);
+    ASSERT_GE(machine->IndexOfState(cmd->StateName), 0);
+    ASSERT_GT(machine->ExecuteStateByName(cmd->StateName), 0);
+    EXPECT_EQ(machine->GetIntValueByName("Order"), cmd->ID == 3 ? 0 : cmd->ID);
+    EXPECT_EQ(machine->GetCurrentStateName(), "Idle");
+  }
+  // Attack wants a playable target: a knight, not a farm.
+  const TXCmd* attack = cmds.FindCmd("attack");
+  TXProperties* farm = men->FindObjectItem("Farm")->GetProperties();
+  EXPECT_TRUE(attack->AcceptsTarget(knight));
+  EXPECT_FALSE(attack->AcceptsTarget(farm));
+
+  const TXAutoChildrenProperty& children = *farm->AutoChildrenProperty();
+  ASSERT_TRUE(children.Enabled);
+  ASSERT_EQ(children.MeshChildrenCount(), farm->ActorProperty()->CountUseableMeshes());
+  for (int i = 0; i < children.MeshChildrenCount(); ++i) {
+    const TXChildProperty* flag = children.GetMeshChildren(i)->GetChildProperty(0);
+    ASSERT_NE(flag, nullptr);
+    TXRace* race = races.FindRace(flag->RaceName);
+    ASSERT_NE(race, nullptr);
+    EXPECT_NE(race->FindObjectItem(flag->BaseName), nullptr) << flag->BaseName;
+  }
+  EXPECT_TRUE(farm->DecalProperty()->Enabled);
+  EXPECT_FALSE(farm->DecalProperty()->DefaultDecalName.empty());
   EXPECT_EQ(LogText().find("Compile script error"), std::string::npos) << LogText();
 }
 

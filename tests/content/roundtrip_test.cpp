@@ -1,4 +1,4 @@
-// Slots 1-9 written and read back in the tree form and the binary form, the
+// Every slot written and read back in the tree form and the binary form, the
 // binary layouts other code relies on, and binary records that are
 // truncated or carry impossible counts and values.
 #include <gtest/gtest.h>
@@ -6,16 +6,19 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "content/cmds.h"
 #include "content/objectproperties.h"
 #include "content/properties.h"
+#include "content/slotproperties.h"
 #include "content_fixture.h"
+#include "render/color.h"
 
 using namespace engine;
 using namespace engine::test;
 
 namespace {
 
-constexpr int kLookSlots = 9;  // the slots whose classes this library builds
+constexpr int kLookSlots = PropertySlotCount;
 
 std::string KnightFile() { return std::string(ENGINE_TEST_DATA) + "/knight.txt"; }
 
@@ -94,6 +97,22 @@ TEST(PropertyRoundTrip, BinaryLayouts) {
     EXPECT_EQ(RecordBytes(actor), Bytes({1, 0}) + Text("k") + Bytes({c.flags}) + Text("m") + Int32(2) + Bytes({1, 0}));
   }
 
+  // The selection colour: alpha, blue, green, red.
+  TXSelectionProperty selection(nullptr);
+  selection.SelectionColor().SetRGBA(0.1f, 0.2f, 0.3f, 0.4f);
+  std::string colour = Float(0.4f) + Float(0.3f) + Float(0.2f) + Float(0.1f);
+  std::string selectionBytes = RecordBytes(selection);
+  EXPECT_EQ(selectionBytes.substr(2 + 1 + 4 + 4 + 1 + 1 + 4, 16), colour);
+  TXSelectionProperty selectionRead(nullptr);
+  ReadRecord(selectionRead, selectionBytes);
+  EXPECT_EQ(Components(selectionRead.SelectionColor().Color()), (V4{0.1f, 0.2f, 0.3f, 0.4f}));
+
+  // The placement offset: AutoExt last.
+  TXOffsetProperty offset(nullptr);
+  LoadSection(offset, "AutoExt = True\nOffsetCollideOption = ocoWater\nAutoPlateauTerrainRadius = 2");
+  EXPECT_EQ(RecordBytes(offset),
+            Bytes({0, 0}) + Float(0) + Float(0) + Float(0) + Bytes({0, 1, 0}) + Float(2) + Bytes({0, 0, 1}));
+
   // The mask: rows, columns, then the cells row by row.
   TXCollisionMask mask(2, 3);
   mask.SetCell(0, 1, 1);
@@ -117,12 +136,27 @@ TEST(PropertyRoundTrip, TruncatedRecordsRaiseReadErrors) {
 }
 
 TEST(PropertyRoundTrip, ImpossibleCountsAndValuesRaiseReadErrors) {
-  std::string stringRecord = RecordBytes(TXStringProperty(nullptr));       // list count at 14
-  std::string actorRecord = RecordBytes(TXActorProperty(nullptr));         // array length at 11
-  std::string materialRecord = RecordBytes(TXMaterialProperty(nullptr));   // element count at 2
-  std::string maskRecord = RecordBytes(TXCollisionMaskProperty(nullptr));  // rows at 18, columns at 22,
-                                                                           // options from 37
-  std::string meshRecord = RecordBytes(TXCollisionMeshProperty(nullptr));  // bounding enums from 16
+  std::string stringRecord = RecordBytes(TXStringProperty(nullptr));             // list count at 14
+  std::string actorRecord = RecordBytes(TXActorProperty(nullptr));               // array length at 11
+  std::string materialRecord = RecordBytes(TXMaterialProperty(nullptr));         // element count at 2
+  std::string maskRecord = RecordBytes(TXCollisionMaskProperty(nullptr));        // rows at 18, columns at 22,
+                                                                                 // options from 37
+  std::string meshRecord = RecordBytes(TXCollisionMeshProperty(nullptr));        // bounding enums from 16
+  std::string animationRecord = RecordBytes(TXFrameAnimationProperty(nullptr));  // mode at 6, sync at 7,
+                                                                                 // offsets at 17, 18
+  std::string offsetRecord = RecordBytes(TXOffsetProperty(nullptr));             // collide option at 15
+  std::string selectionRecord = RecordBytes(TXSelectionProperty(nullptr));       // option at 2
+  std::string decalRecord = RecordBytes(TXDecalProperty(nullptr));               // list count at 8
+  std::string pfxRecord = RecordBytes(TXPFXProperty(nullptr));                   // behaviour node's name length at 18
+  // One entry of one child: children count at 8, the child's mesh list
+  // count at 27, its option at 40; entry count at 2.
+  TXAutoChildrenProperty children(nullptr);
+  children.AddMeshChildren()->AddChildProperty();
+  std::string childrenRecord = RecordBytes(children);
+  // One command: command count at 6, its first list count at 33.
+  TXCmdsProperty cmds(nullptr);
+  cmds.Cmds.AddCmd();
+  std::string cmdsRecord = RecordBytes(cmds);
 
   struct Case {
     const char* what;
@@ -149,6 +183,23 @@ TEST(PropertyRoundTrip, ImpossibleCountsAndValuesRaiseReadErrors) {
       {"bounding mode", TXPropertySlot::psCollisionMesh, meshRecord, 16, Bytes({2})},
       {"bounding data", TXPropertySlot::psCollisionMesh, meshRecord, 17, Bytes({2})},
       {"bounding space", TXPropertySlot::psCollisionMesh, meshRecord, 18, Bytes({255})},
+      {"animation mode", TXPropertySlot::psFrameAnimation, animationRecord, 6, Bytes({7})},
+      {"synchronize option", TXPropertySlot::psFrameAnimation, animationRecord, 7, Bytes({4})},
+      {"random cycles offset", TXPropertySlot::psFrameAnimation, animationRecord, 17, Bytes({3})},
+      {"random offset", TXPropertySlot::psFrameAnimation, animationRecord, 18, Bytes({3})},
+      {"offset collide option", TXPropertySlot::psOffset, offsetRecord, 15, Bytes({4})},
+      {"selection option", TXPropertySlot::psSelection, selectionRecord, 2, Bytes({3})},
+      {"decal library count", TXPropertySlot::psDecal, decalRecord, 8, Int32(-2)},
+      {"decal libraries beyond the bytes", TXPropertySlot::psDecal, decalRecord, 8, Int32(3)},
+      {"behaviour node beyond the bytes", TXPropertySlot::psPFX, pfxRecord, 18, Int32(1 << 20)},
+      {"negative mesh-children entries", TXPropertySlot::psAutoChildren, childrenRecord, 2, Int32(-1)},
+      {"mesh-children entries beyond the bytes", TXPropertySlot::psAutoChildren, childrenRecord, 2, Int32(100)},
+      {"children beyond the bytes", TXPropertySlot::psAutoChildren, childrenRecord, 8, Int32(2)},
+      {"child mesh names beyond the bytes", TXPropertySlot::psAutoChildren, childrenRecord, 27, Int32(9)},
+      {"child option", TXPropertySlot::psAutoChildren, childrenRecord, 40, Bytes({3})},
+      {"negative command count", TXPropertySlot::psCmds, cmdsRecord, 6, Int32(-1)},
+      {"commands beyond the bytes", TXPropertySlot::psCmds, cmdsRecord, 6, Int32(2)},
+      {"command list beyond the bytes", TXPropertySlot::psCmds, cmdsRecord, 33, Int32(50)},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,6 +211,15 @@ TEST(PropertyRoundTrip, ImpossibleCountsAndValuesRaiseReadErrors) {
     // the faulty count or value guards was freed or replaced.
     if (c.slot == TXPropertySlot::psMaterial) {
       EXPECT_EQ(def.MaterialProperty()->MeshMaterialsCount(), 2);
+    }
+    // Elements and commands are replaced only by a whole record.
+    if (c.slot == TXPropertySlot::psAutoChildren) {
+      ASSERT_EQ(def.AutoChildrenProperty()->MeshChildrenCount(), 2);
+      EXPECT_EQ(def.AutoChildrenProperty()->GetMeshChildren(0)->ChildCount(), 2);
+    }
+    if (c.slot == TXPropertySlot::psCmds) {
+      ASSERT_EQ(def.CmdsProperty()->Cmds.Count(), 2);
+      EXPECT_EQ(def.CmdsProperty()->Cmds.DefaultCmdIndex(), 1);
     }
     if (c.slot == TXPropertySlot::psCollisionMask && c.offset <= 22) {
       EXPECT_EQ(def.CollisionMaskProperty()->Mask.Height(), 3);
