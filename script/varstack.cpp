@@ -1,5 +1,7 @@
 #include "script/varstack.h"
 
+#include <unordered_map>
+
 #include "base/exception.h"
 #include "base/format.h"
 #include "base/generalhelpers.h"
@@ -127,9 +129,26 @@ void TXStateMachineStack::ReadFromStream(TStream& stream) {
   uint32_t header = uint32_t(stream.ReadValue<int32_t>());
   int count = int16_t(header & 0xFFFF);
   int treeFlag = int16_t(header >> 16);
+  // As AddLine, with the newest entry of each name kept in an index while
+  // the record is read: records of tens of thousands of entries (locale
+  // tables) read in linear time.
+  std::unordered_map<std::string, int> newest;  // lower-case name -> index
   for (int i = 0; i < count; ++i) {
     if (stream.Remaining() < 4) throw EReadError("Variable stack record ends early");
-    int index = AddLine(StreamReadString(&stream));
+    const std::string line = StreamReadString(&stream);
+    const size_t eq = line.find('=');
+    std::string name = line.substr(0, eq);
+    std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    int index;
+    auto found = name.empty() ? newest.end() : newest.find(LowerCase(name));
+    if (found != newest.end()) {
+      index = found->second;
+      SetValueByIndex(index, value);
+    } else {
+      Items.push_back({name, std::move(value), kWrittenKind});
+      index = GetCount() - 1;
+      if (!name.empty()) newest[LowerCase(name)] = index;
+    }
     Items[size_t(index)].Kind = stream.ReadValue<uint8_t>();
   }
   if (treeFlag == 1) GetParser()->ReadBinary(stream);

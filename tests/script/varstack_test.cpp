@@ -122,6 +122,18 @@ TEST(VariableStack, BadRecordsAreRejectedOrBounded) {
   EXPECT_THROW(s.ReadFromStream(truncated), EReadError);
   EXPECT_EQ(Lines(s), (std::vector<std::string>{"a=1/2", "b=2/3"}));
 
+  // Equal names (ignoring case) update the newest entry and keep its name;
+  // empty names always append.
+  TMemoryStream repeated;
+  repeated.WriteValue<int32_t>(5);
+  for (const char* line : {"Gold=1", "=x", "GOLD=2", "=y", "Wood=3"}) {
+    StreamWriteString(&repeated, line);
+    repeated.WriteValue<uint8_t>(2);
+  }
+  repeated.SetPosition(0);
+  s.ReadFromStream(repeated);
+  EXPECT_EQ(Lines(s), (std::vector<std::string>{"Gold=2/2", "=x/2", "=y/2", "Wood=3/2"}));
+
   // A length beyond the record's end is refused before any allocation.
   TMemoryStream huge;
   huge.WriteValue<int32_t>(1);
