@@ -16,6 +16,7 @@
 #include "objects/baseactor.h"
 #include "objects/dummycollection.h"
 #include "render/opengl.h"
+#include "render/renderstats.h"
 #include "render/state_cache.h"
 #include "scene/camera.h"
 #include "scene/dummycube.h"
@@ -296,6 +297,7 @@ void TXRenderTree::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool 
   // 1. The per-frame drawing counters start again.
   KRTTextureBindCount = 0;
   ActorFrameStatistics().Reset();
+  RenderStatistics().Reset();
   if (!RenderEnable) return;
 
   // 3-5. Ground quads; a full-screen loading screen is drawn alone.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/exception.h"
+#include "terrain/cliffblocks.h"
 #include "terrain/heightbrushes_internal.h"
 
 namespace engine {
@@ -323,6 +324,22 @@ int32_t TXTerrainData::GetQuarterMinLevel(int32_t r, int32_t c) const {
     for (int32_t qc = firstCol; qc <= lastCol; ++qc)
       if (IsQuarterInside(qr, qc)) low = std::min(low, Cliff(qr / 2, qc / 2).MinLevel());
   return low;
+}
+
+void TXTerrainData::GetCliffSetAround(int32_t r, int32_t c, int32_t& set) const {
+  if (!IsQuarterInside(r, c)) return;
+  int32_t firstRow, lastRow, firstCol, lastCol;
+  QuarterSpan(r, 0, firstRow, lastRow);
+  QuarterSpan(c, 0, firstCol, lastCol);
+  for (int32_t qr = firstRow; qr <= lastRow; ++qr)
+    for (int32_t qc = firstCol; qc <= lastCol; ++qc) {
+      if (!IsQuarterInside(qr, qc)) continue;
+      const TXCliffProxy* proxy = GetCliffProxy(qr / 2, qc / 2);
+      if (proxy && proxy->MasterObject()) {
+        set = GetCliffSetIndex(qr / 2, qc / 2);
+        return;
+      }
+    }
 }
 
 int32_t TXTerrainData::GetCliffSetIndex(int32_t row, int32_t col) const {

@@ -176,6 +176,11 @@ class TXTerrainData : public TObject {
   // or the cells' marks disagree (the cell with fewer marks must repeat
   // the other's bytes; equal counts pass).
   bool FindRampPartner(int32_t row, int32_t col, TXTerrainCellIndex& first, TXTerrainCellIndex& second) const;
+  // The cliff set of the first cell, in the radius-0 span of quarter (r, c)
+  // (rows outer), whose cliff proxy shows a block: GetCliffSetIndex of that
+  // cell. set is left as it was when (r, c) is outside or no such cell is
+  // found.
+  void GetCliffSetAround(int32_t r, int32_t c, int32_t& set) const;
 
   // Stream form, little-endian: int32 Rows, int32 Cols, the heights row by
   // row, then per cell its 5-byte tile cell and 13-byte cliff cell. Saving
