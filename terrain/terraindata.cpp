@@ -171,6 +171,10 @@ void TXTerrainData::SetVertexHeight(int32_t row, int32_t col, float height) {
   if (!IsVertexInside(row, col)) return;
   grid_.Heights[VertexAt(row, col)] = height;
   MarkVertexStale(row, col);
+  struct Reporting {
+    bool& flag;
+    ~Reporting() { flag = false; }
+  } reporting{reportingVertex_ = true};
   FireCellChanged(row, col);
 }
 

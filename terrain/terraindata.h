@@ -114,6 +114,9 @@ class TXTerrainData : public TObject {
   // Fired after a cell (cell coordinates) or a vertex (vertex coordinates)
   // changed.
   TCellEvent OnCellChanged;
+  // True while OnCellChanged reports a vertex: its row and col are then
+  // vertex coordinates, whose column runs opposite to the cells'.
+  bool ReportingVertex() const { return reportingVertex_; }
 
   int32_t Rows() const { return rows_; }
   int32_t Cols() const { return cols_; }
@@ -317,6 +320,7 @@ class TXTerrainData : public TObject {
   mutable bool minMaxValid_ = false;
   std::vector<TXCliffProxy*> cliffProxies_;  // Rows x Cols, not owned
   std::vector<TXWaterProxy*> waterProxies_;  // Rows x Cols, not owned
+  bool reportingVertex_ = false;
 };
 
 }  // namespace engine

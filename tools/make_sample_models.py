@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the small sample models of samples/data/models: one model per
 format the engine reads (OBJ with its MTL library and TGA texture, MD2, KRM,
-KRS, 3DS, LWO2), and the flag's animation ranges (samples/data/actors). Run
+KRS, 3DS, LWO2), the flag's animation ranges (samples/data/actors) and the
+cliff block models of the sample cliff set (samples/data/terrain/cliffs). Run
 from the source root; the output is committed, so the engine never needs
 this script."""
 import math
@@ -204,6 +205,45 @@ def flag_aaf():
         f.write(("\r\n".join(lines) + "\r\n").encode())
 
 
+# --- OBJ: cliff blocks ---------------------------------------------------------
+# A cliff block is modelled over the unit square of its y-z plane with x as
+# the height axis. Its level code gives the levels (A 0, B 1, C 2) of the
+# four corners (y, z) = (0, 0), (1, 0), (0, 1), (1, 1); each corner's quarter
+# of the square stands at its level, and the steps between them are steep
+# slopes a tenth of the square wide.
+CLIFF_CODES = ["AAAB", "AABB", "ABAB", "ABBB", "AAAC"]
+CLIFF_STEPS = [0.0, 0.45, 0.55, 1.0]
+
+
+def cliff_block(code):
+    levels = [ord(ch) - ord("A") for ch in code]
+    def level(y, z):
+        return levels[(1 if y > 0.5 else 0) + (2 if z > 0.5 else 0)]
+    n = len(CLIFF_STEPS)
+    lines = ["# Cliff block %s of the sample cliff set: x is the height axis" % code]
+    for z in CLIFF_STEPS:
+        for y in CLIFF_STEPS:
+            lines.append("v %g %g %g" % (level(y, z), y, z))
+    for z in CLIFF_STEPS:
+        for y in CLIFF_STEPS:
+            lines.append("vt %g %g" % (y, z))
+    # Counter-clockwise seen from above (+x): (y, z), (y + 1, z), (y, z + 1).
+    for j in range(n - 1):
+        for i in range(n - 1):
+            a, b, c, d = j * n + i + 1, j * n + i + 2, (j + 1) * n + i + 1, (j + 1) * n + i + 2
+            lines.append("f %d/%d %d/%d %d/%d" % (a, a, b, b, c, c))
+            lines.append("f %d/%d %d/%d %d/%d" % (b, b, d, d, c, c))
+    return ("\n".join(lines) + "\n").encode()
+
+
+def cliff_blocks():
+    folder = os.path.join("samples", "data", "terrain", "cliffs")
+    os.makedirs(folder, exist_ok=True)
+    for code in CLIFF_CODES:
+        with open(os.path.join(folder, code.lower() + ".obj"), "wb") as f:
+            f.write(cliff_block(code))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     tower()
@@ -213,3 +253,4 @@ if __name__ == "__main__":
     crate_3ds()
     gem_lwo()
     flag_aaf()
+    cliff_blocks()

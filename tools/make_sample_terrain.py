@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
 """Writes samples/data/terrain/sample.terrain: a 64 x 64 terrain grid in the
 engine's terrain data stream form, with rolling hills, a plateau of two cliff
-steps (levels 1 and 2) with a ramp up its south side, and a pond. Run from
-the source root; the output is committed, so the engine never needs this
-script.
+steps (levels 1 and 2) with a ramp up its south side, and a pond. Also the
+ground's libraries beside it: the tile blocks of its four terrain types
+(tileblocks.txt, tilematerials.txt and two 256 x 256 TGA atlases, grass.tga
+for the tsDouble blocks with its mask grassmask.tga, rock.tga for the
+tsSingle blocks), the terrain sets "Meadow" and "Dunes" (terrainsets.txt) and
+the cliff set "Stone" (cliffsets.txt with its materials cliffmaterials.txt;
+the block models under cliffs/ come from tools/make_sample_models.py). Run
+from the source root; the output is committed, so the engine never needs
+this script.
 
 Stream form (little-endian): int32 rows, int32 cols; (rows+1) x (cols+1)
 float32 vertex heights, row by row; then per cell, row by row, the 5-byte
@@ -15,7 +21,8 @@ import os
 import struct
 
 ROWS = COLS = 64
-OUT = os.path.join("samples", "data", "terrain", "sample.terrain")
+FOLDER = os.path.join("samples", "data", "terrain")
+OUT = os.path.join(FOLDER, "sample.terrain")
 
 GRASS, ROCK, MUD, PATH = 0, 1, 2, 3
 
@@ -102,5 +109,126 @@ def main():
         f.write(data)
 
 
+# --- The ground's libraries -----------------------------------------------------
+def write(name, data):
+    with open(os.path.join(FOLDER, name), "wb") as f:
+        f.write(data.encode() if isinstance(data, str) else data)
+
+
+def tga(width, height, pixel):
+    """An uncompressed TGA, bottom row first; pixel(x, y) gives (r, g, b) or
+    (r, g, b, a), and four components make a 32-bit picture."""
+    alpha = len(pixel(0, 0)) == 4
+    head = struct.pack("<BBB5sHHHHBB", 0, 0, 2, b"\0" * 5, 0, 0, width, height, 32 if alpha else 24,
+                       8 if alpha else 0)
+    body = bytearray()
+    for y in range(height):
+        for x in range(width):
+            p = pixel(x, y)
+            body += bytes((p[2], p[1], p[0]) + ((p[3],) if alpha else ()))
+    return head + bytes(body)
+
+
+def sections(items, comment):
+    """A tree document: one section per dict; a dict value is a struct."""
+    def body(d, depth):
+        pad = "   " * depth
+        out = []
+        for key, value in d.items():
+            if isinstance(value, dict):
+                out.append("%s%s : struct.begin" % (pad, key))
+                out += body(value, depth + 1)
+                out.append("%sstruct.end" % pad)
+            else:
+                out.append("%s%s = %s" % (pad, key, value))
+        return out
+    lines = ["// " + comment]
+    for item in items:
+        lines.append("section.begin")
+        lines += body(item, 1)
+        lines.append("section.end")
+    return "\n".join(lines) + "\n"
+
+
+# Edge-pair masks: the mask atlas entry of (corner mask, variant bit).
+EDGE_PAIRS = [(0, 16), (2, 18), (1, 17), (3, 19), (8, 24), (10, 26), (9, 25), (11, 27),
+              (4, 20), (6, 22), (5, 21), (7, 23), (12, 28), (14, 30), (13, 29), (15, 31)]
+
+
+def grass_pixel(x, y):
+    """8 x 8 cells of 32 pixels, each a slightly different green."""
+    cell = (x // 32) * 8 + y // 32
+    shade = 150 + (cell * 37) % 60
+    return (40, shade, 30)
+
+
+def rock_pixel(x, y):
+    """4 x 4 tiles of 64 pixels, each its own grey with a darker rim."""
+    tile = (x // 64) * 4 + y // 64
+    grey = 90 + tile * 8
+    rim = x % 64 in (0, 63) or y % 64 in (0, 63)
+    return (grey - 30, grey - 30, grey - 25) if rim else (grey, grey, grey - 5)
+
+
+def mask_pixel(x, y):
+    """8 x 4 tiles of 32 pixels: the alpha of tile a blends its corner mask's
+    corners (bit 3, 1, 2, 0 at the tile's corners) over the tile."""
+    a = (x // 32) * 4 + y // 32
+    mask = next(m for m, pair in enumerate(EDGE_PAIRS) if a in pair)
+    corners = [(mask >> 3) & 1, (mask >> 1) & 1, (mask >> 2) & 1, mask & 1]
+    u, v = (x % 32) / 31.0, (y % 32) / 31.0
+    top = corners[0] * (1 - u) + corners[1] * u
+    bottom = corners[2] * (1 - u) + corners[3] * u
+    return (255, 255, 255, int(round(255 * (top * (1 - v) + bottom * v))))
+
+
+def libraries():
+    # Terrain types 0..3 of sample.terrain: grass, rock, mud and path.
+    write("tileblocks.txt", sections([
+        {"TileBlockName": "Grass", "TileBlockPath": r"data\terrain"},
+        {"TileBlockName": "Rock", "TileBlockPath": r"data\terrain", "TileType": "ttUsual"},
+        {"TileBlockName": "Mud", "TileBlockPath": r"data\terrain"},
+        {"TileBlockName": "Path", "TileBlockPath": r"data\terrain", "TileType": "ttUsual"},
+    ], "The ground tiles of the sample terrain; each names its material in tilematerials.txt."))
+    write("tilematerials.txt", sections([
+        {"Material": {"Name": "Grass", "Texture.Image": r"data\terrain\grass.tga", "Texture2Name": "GrassMask"}},
+        {"Material": {"Name": "Rock", "Texture.Image": r"data\terrain\rock.tga"}},
+        {"Material": {"Name": "Mud", "Texture.Image": r"data\terrain\grass.tga", "Texture2Name": "GrassMask"}},
+        {"Material": {"Name": "Path", "Texture.Image": r"data\terrain\rock.tga"}},
+        {"Material": {"Name": "GrassMask", "Texture.Image": r"data\terrain\grassmask.tga"}},
+    ], "Tile materials: the grass atlas blends into its neighbours through the mask GrassMask."))
+    write("grass.tga", tga(256, 256, grass_pixel))
+    write("rock.tga", tga(256, 256, rock_pixel))
+    write("grassmask.tga", tga(256, 128, mask_pixel))
+    write("terrainsets.txt", sections([
+        {"SetName": "Meadow", "DefaultIndex": 0, "blocks": {
+            "slot0": {"TileBlock": "Grass", "CliffBlockSet": "Stone"},
+            "slot1": {"TileBlock": "Rock", "CliffBlockSet": "Stone"},
+            "slot2": {"TileBlock": "Mud", "CliffBlockSet": "Stone"},
+            "slot3": {"TileBlock": "Path", "CliffBlockSet": "Stone"}}},
+        {"SetName": "Dunes", "DefaultIndex": 3, "blocks": {
+            "slot0": {"TileBlock": "Path", "CliffBlockSet": "Stone"},
+            "slot1": {"TileBlock": "Rock", "CliffBlockSet": "Stone"},
+            "slot2": {"TileBlock": "Mud", "CliffBlockSet": "Stone"},
+            "slot3": {"TileBlock": "Path", "CliffBlockSet": "Stone"}}},
+    ], "Terrain sets: the tile block and cliff set of each terrain type, by slot."))
+    variants = {}
+    for code in ["AAAB", "AABB", "ABAB", "ABBB", "AAAC"]:
+        variants[code] = {"0": {"Path": r"data\terrain\cliffs\%s.obj" % code.lower()}}
+    write("cliffsets.txt", sections([
+        dict({"SetName": "Stone", "MarginX": 0, "MarginY": 0, "MarginZ": 0,
+              "SummerLibMatName": "CliffStone", "AutumnLibMatName": "CliffStone",
+              "WinterLibMatName": "CliffSnow", "SpringLibMatName": "CliffStone",
+              "AAABCount": 1}, **variants),
+    ], "Cliff block sets: a model per block kind and variant, and the material of each season."))
+    write("cliffmaterials.txt", sections([
+        {"Material": {"Name": "CliffStone", "Texture.Image": r"data\terrain\cliffstone.tga"}},
+        {"Material": {"Name": "CliffSnow", "Texture.Image": r"data\terrain\cliffsnow.tga"}},
+    ], "The cliff materials of the sample cliff set."))
+    write("cliffstone.tga", tga(16, 16, lambda x, y: (120, 110, 100) if (x // 4 + y // 4) % 2 else (95, 90, 85)))
+    write("cliffsnow.tga", tga(16, 16, lambda x, y: (235, 240, 250) if (x // 4 + y // 4) % 2 else (200, 205, 215)))
+
+
 if __name__ == "__main__":
     main()
+    libraries()

@@ -1,0 +1,231 @@
+// The terrain's height field: the scene object that turns the terrain data
+// grid into drawable geometry. The map is cut into square sectors of
+// SectorSize x SectorSize cells; a sector samples one vertex per grid
+// vertex, takes normals from the neighbouring heights, asks every cell
+// which ground layers cover it (the tile blocks of the terrain set, with
+// their atlas images) and compiles one display list per material plus a
+// coarse list at half resolution. Edits mark the sectors around the changed
+// cells dirty; a dirty sector is built again when it is next needed.
+//
+// Sections:
+//   Records             layers and the events
+//   Sectors             TXHeightFieldSector, TXHeightFieldFaceGroup
+//   TXHeightField       settings and sectors (heightfieldmesh.cpp), quarter
+//                       levels, sampling, dominant types and cell layers
+//                       (heightfieldcells.cpp)
+//
+// Coordinates. The mesh lies in the local XY plane with heights along local
+// Z; the direction (0, 1, 0) and up (0, 0, -1) make local z the world's up
+// axis, local x the world x and local y the world's -z. Mesh point (x, y)
+// belongs to vertex (Rows div 2 + floor(x), Cols div 2 + floor(y)) and to
+// cell (min(Rows div 2 + floor(x), Rows-1), min(Cols div 2 + floor(-y),
+// Cols-1)). Sector (i, j) spans x from i S - Rows div 2 to (i+1) S -
+// Rows div 2 and y from Cols div 2 - (j+1) S to Cols div 2 - j S; the cells
+// of a last partial band of rows or columns belong to no sector.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/groundgeometry.h"
+#include "base/vectortypes.h"
+#include "scene/heightfield.h"
+#include "scene/sceneobject.h"
+
+namespace engine {
+
+class TKRTListHandle;
+class TKRTMaterialLibrary;
+class TXSeasonSet;
+class TXTerrainData;
+class TXTerrainSet;
+class TXTileBlock;
+struct TXHeightFieldCacheInfo;
+
+// ---------------------------------------------------------------------------
+// Records
+
+// One ground layer of a cell: a material of the tile material library and
+// the texture coordinates of the cell's four corners, set 0 for the tile
+// image and set 1 for the mask of a tsDouble block (texture unit 1).
+struct TXHeightFieldLayer {
+  int32_t Material = 0;  // 0..255
+  uint8_t Flag = 0;      // always 0
+  std::array<TTexPoint, 4> Set0{};
+  std::array<TTexPoint, 4> Set1{};
+};
+inline constexpr int32_t MaxHeightFieldLayers = 4;
+using TXHeightFieldLayers = std::array<TXHeightFieldLayer, MaxHeightFieldLayers>;
+
+// The layers of the cell whose corner with the lower x and the higher y is
+// the mesh point (x, y); count 0 to 4.
+using TXTileLayersEvent =
+    std::function<void(TObject* sender, TXHeightFieldLayers& layers, int32_t& count, float x, float y)>;
+// After cell (row, col) changed: x = row - Rows/2, z = col - Cols/2.
+using TXCellRebuiltEvent = std::function<void(float x, float z)>;
+
+// ---------------------------------------------------------------------------
+// Sectors
+
+class TXHeightFieldSector;
+
+// The triangles of one material in one sector, compiled into a display list.
+class TXHeightFieldFaceGroup {
+ public:
+  explicit TXHeightFieldFaceGroup(TXHeightFieldSector* sector, int32_t material);
+  ~TXHeightFieldFaceGroup();
+  int32_t MaterialIndex = -1;
+  std::unique_ptr<TKRTListHandle> List;   // owned
+  TXHeightFieldSector* Sector = nullptr;  // the owner
+  int32_t QuadCount = 0;
+};
+
+class TXHeightFieldSector {
+ public:
+  TXHeightFieldSector();
+  ~TXHeightFieldSector();
+  float X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;                             // bounds in mesh coordinates
+  int32_t NX = 0, NY = 0;                                           // sampling steps across
+  std::vector<std::unique_ptr<TXHeightFieldFaceGroup>> FaceGroups;  // owned; last material first
+  std::unique_ptr<TKRTListHandle> CoarseList;                       // owned
+  bool Dirty = true;
+  int32_t TriangleCount = 0;      // of the face groups
+  int32_t CoarseVertexCount = 0;  // of the coarse list
+};
+
+// ---------------------------------------------------------------------------
+// TXHeightField
+
+class TXHeightField : public TKRTBaseSceneObject {
+ public:
+  ENGINE_SCENE_OBJECT(TXHeightField)
+  // Culling off, direction (0, 1, 0), up (0, 0, -1); SampleTerrainHeight
+  // and GetCellLayers as the height and layer events.
+  explicit TXHeightField(TComponent* owner = nullptr);
+  // Unhooks the terrain data and frees the sectors.
+  ~TXHeightField() override;
+
+  // --- Inputs
+  // The grid drawn (not owned; it must outlive the height field or be
+  // unset first). Taking it frees the sectors and hooks its reset and
+  // change events.
+  TXTerrainData* TerrainData() const { return terrainData_; }
+  void SetTerrainData(TXTerrainData* data);
+  // The slots that give the tile blocks (not owned); a set with slots also
+  // gives the material library (its first block's). Frees the sectors.
+  TXTerrainSet* TerrainSet() const { return terrainSet_; }
+  void SetTerrainSet(TXTerrainSet* set);
+  // The tile material library (not owned).
+  TKRTMaterialLibrary* MaterialLibrary() const { return materialLibrary_; }
+  void SetMaterialLibrary(TKRTMaterialLibrary* library) { materialLibrary_ = library; }
+  // The map's season set (not owned): its cover switch.
+  TXSeasonSet* SeasonSet = nullptr;
+
+  // --- Events
+  TXTileLayersEvent OnGetTileLayers;
+  THeightFieldGetHeightEvent OnGetHeight;
+  THeightFieldGetHeight2Event OnGetHeight2;
+  // Stores the event and marks the structure changed.
+  void SetOnGetHeight(THeightFieldGetHeightEvent event);
+  TXCellRebuiltEvent OnCellRebuilt;
+
+  // --- Settings
+  int32_t SectorSize() const { return sectorSize_; }
+  // At least 1; frees the sectors.
+  void SetSectorSize(int32_t cells);
+  float StepX = 1, StepY = 1;
+  bool NormalUp = true;                                                         // the normals' z sign
+  bool MakeCoarseList = true;                                                   // a build also compiles the coarse list
+  uint8_t Options = 1u << unsigned(THeightFieldOption::hfoTextureCoordinates);  // bit i = option i
+  bool HasOption(THeightFieldOption o) const { return Options & (1u << unsigned(o)); }
+  THeightFieldColorMode ColorMode = THeightFieldColorMode::hfcmNone;
+  int32_t DrawMode = 0;    // 0 filled, 1 wireframe, 2 not drawn
+  int32_t DebugFlags = 1;  // overlay bits
+  bool MapTextureDirty = true;
+  bool CoverEnabled = false, CoverPerPixel = false, SelfShadowing = false;
+  int32_t Season = 0;  // TXSeasonType of the map
+  float ShadowOffset = -0.7f;
+  TQuadCorners ViewQuad{}, OuterQuad{};  // stored by the render tree each frame
+  int32_t TriangleCount = 0;             // drawn this frame
+  // Sectors built since creation.
+  int32_t SectorsBuilt = 0;
+
+  // --- Sectors
+  bool SectorsInvalid() const { return sectorsInvalid_; }
+  int32_t SectorRows() const { return sectorRows_; }
+  int32_t SectorCols() const { return sectorCols_; }
+  // nullptr outside the sector grid.
+  TXHeightFieldSector* Sector(int32_t row, int32_t col) const;
+  // Only while the sectors are invalid: Rows div S x Cols div S new dirty
+  // sectors, every dominant type and quarter level to be derived again.
+  void CreateSectors();
+  // Drops the sectors and both caches; they are created again when next
+  // needed.
+  void FreeSectors();
+  void Reset() { FreeSectors(); }
+  // The terrain data's change event: the sectors around the change go
+  // dirty, then OnCellRebuilt. A vertex change (the data says which)
+  // counts for the four cells it touches.
+  void CellChanged(TObject* sender, int32_t row, int32_t col);
+  // The cells row-1..row+1 x col-1..col+1: their cached dominant type and
+  // quarter levels go, their sectors go dirty.
+  void InvalidateAround(int32_t row, int32_t col);
+  // Builds sector (row, col) when it is dirty (with its coarse list as
+  // MakeCoarseList says). Nothing outside the sector grid, without terrain
+  // data, cells or a material library, or without GL_ARB_multitexture.
+  void RebuildSector(int32_t row, int32_t col);
+  // Steps 1-7 of a sector build; needs a current GL context.
+  void BuildSector(TXHeightFieldSector& sector, bool withCoarseList);
+  // The coarse list of a clean sector alone.
+  void BuildCoarseList(TXHeightFieldSector& sector);
+
+  // --- Cells (heightfieldcells.cpp)
+  // The ramp value of quarter (qRow, qCol): its own ramp byte when the
+  // quarter at the same place in one of the eight neighbouring cells stands
+  // one level higher and is marked; else 0 (also outside the quarters and
+  // before the sectors exist). Cached.
+  int32_t GetQuarterLevel(int32_t qRow, int32_t qCol);
+  // The default height event: the vertex height plus Levels[0] of the
+  // point's cell, or plus the cell's MinLevel + 0.5 where the point's
+  // quarter has a ramp value. Colour and texture coordinate stay.
+  void SampleTerrainHeight(float x, float y, float& z, TVector4f& color, TTexPoint& texPoint);
+  float GetSurfaceHeight(float x, float y);
+  // The tile block covering most of the quarters of the cell under world
+  // (x, z) (a tie goes to the lower type); nullptr outside, under water or
+  // without a terrain set. Cached.
+  TXTileBlock* GetDominantTileBlock(float x, float z);
+  // The default layer event.
+  void GetCellLayers(TObject* sender, TXHeightFieldLayers& layers, int32_t& count, float x, float y);
+  // Cover is on and the season set does not turn it off.
+  bool IsCoverDrawn() const;
+
+ private:
+  bool CanBuild() const;
+  // Installs the height and layer events in the cache info and sizes it.
+  void PrepareBuild();
+  // Sampling lines 0..NY+2 of cells 0..NX+2 around the sector's bounds.
+  void SampleSector(const TXHeightFieldSector& sector, bool borderRule);
+  void ComputeNormals(const TXHeightFieldSector& sector);
+  void CompileCoarseList(TXHeightFieldSector& sector);
+  // Cell of a mesh point, without clamping.
+  int32_t CellRowAt(float x) const;
+  int32_t CellColAt(float y) const;
+  bool HasBuiltCliff(int32_t row, int32_t col) const;
+  bool HasCliffProxy(int32_t row, int32_t col) const;
+
+  TXTerrainData* terrainData_ = nullptr;            // not owned
+  TXTerrainSet* terrainSet_ = nullptr;              // not owned
+  TKRTMaterialLibrary* materialLibrary_ = nullptr;  // not owned
+  int32_t sectorSize_ = 16;
+  bool sectorsInvalid_ = true;
+  int32_t sectorRows_ = 0, sectorCols_ = 0;
+  std::vector<std::unique_ptr<TXHeightFieldSector>> sectors_;  // rows x cols, row-major
+  std::vector<int16_t> dominantTypes_;             // Rows x Cols: -2 not derived, -1 being derived, else a type
+  std::vector<int8_t> quarterLevels_;              // 2Rows x 2Cols: -1 not derived, else the ramp value
+  std::unique_ptr<TXHeightFieldCacheInfo> cache_;  // owned working memory of the builds
+};
+
+}  // namespace engine
