@@ -27,6 +27,9 @@ struct TPlatformWindow::Impl {
   bool fullScreen = false;
   int windowedX = 0, windowedY = 0;  // the position before the window took the whole screen
   bool clicked = false;              // a single left press waits for its release (OnClick)
+  // The border style last asked for (-1: as the window was made). Drivers
+  // without borders (offscreen) ignore the request but keep the answer.
+  int8_t bordered = -1, resizable = -1;
 };
 
 namespace {
@@ -400,6 +403,23 @@ bool TPlatformWindow::Visible() const { return (SDL_GetWindowFlags(impl_->Sdl())
 
 bool TPlatformWindow::SetFullScreen(bool on) { return ApplyFullScreen(impl_.get(), on); }
 bool TPlatformWindow::FullScreen() const { return impl_->fullScreen; }
+
+void TPlatformWindow::SetBorderStyle(bool bordered, bool resizable) {
+  SDL_SetWindowBordered(impl_->Sdl(), bordered ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowResizable(impl_->Sdl(), resizable ? SDL_TRUE : SDL_FALSE);
+  impl_->bordered = bordered;
+  impl_->resizable = resizable;
+}
+
+bool TPlatformWindow::Bordered() const {
+  if (impl_->bordered >= 0) return impl_->bordered;
+  return !(SDL_GetWindowFlags(impl_->Sdl()) & SDL_WINDOW_BORDERLESS);
+}
+
+bool TPlatformWindow::Resizable() const {
+  if (impl_->resizable >= 0) return impl_->resizable;
+  return SDL_GetWindowFlags(impl_->Sdl()) & SDL_WINDOW_RESIZABLE;
+}
 
 GLWindow* TPlatformWindow::OpenGLWindow() const { return impl_->glWindow; }
 bool TPlatformWindow::MainWindow() const { return impl_->mainWindow; }

@@ -76,6 +76,12 @@ class TPlatformWindow {
   // refused.
   bool SetFullScreen(bool on);
   bool FullScreen() const;
+  // A border with the system buttons or none; whether the user may size
+  // the window. The two getters answer the style last asked for (a window
+  // system without borders ignores it).
+  void SetBorderStyle(bool bordered, bool resizable);
+  bool Bordered() const;
+  bool Resizable() const;
   bool MainWindow() const;
 
   // The next message processing paints the window (once, however often it
