@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/gametypes.h"
+#include "base/vectortypes.h"
 
 namespace engine {
 
@@ -64,6 +65,17 @@ class IXWorldObject {
   // The bounding mode of the class definition's collision mesh, which the
   // mouse-ray pick uses.
   virtual TXCollisionBoundingMode PickBoundingMode() const = 0;
+};
+
+// A game object that the project's ray pick tests against its geometry.
+class IXRayPickTarget {
+ public:
+  virtual ~IXRayPickTarget() = default;
+  // Whether its class definition's collision mesh allows ray tests.
+  virtual bool IsRayCastIntersectEnabled() const = 0;
+  // World frame; direction of unit length. True with the hit point when
+  // the ray meets the object.
+  virtual bool RayCastIntersect(const TVec3f& start, const TVec3f& direction, TVec3f& hit) = 0;
 };
 
 }  // namespace engine

@@ -1,13 +1,15 @@
-// What the render tree asks of the world's renderers each frame. The
-// terrain, the space partition, the horizon renderer and the minimap are
-// scene objects that the tree holds by their base class; each also
-// implements the interface of its role, which the tree finds with a
-// dynamic_cast. A renderer without the interface simply is not asked.
+// What the render tree asks of the world's renderers each frame, and what
+// the project asks of the terrain's ground. The terrain, the space
+// partition, the horizon renderer and the minimap are scene objects held by
+// their base class; each also implements the interface of its role, which
+// is found with a dynamic_cast. A renderer without the interface simply is
+// not asked.
 #pragma once
 
 #include <cstdint>
 
 #include "base/groundgeometry.h"
+#include "base/vectortypes.h"
 
 namespace engine {
 
@@ -38,6 +40,22 @@ class IXTerrainView {
                          TKRTBaseSceneObject* terrainBorders) = 0;
   // Back to no map: origin, size 0 x 0, no terrain set.
   virtual void ResetForMap() = 0;
+};
+
+// The terrain's ground as the project asks it. The terrain's frame has
+// its z axis the other way: a world point (x, y, z) is (x, y, -z) there.
+class IXTerrainGround {
+ public:
+  virtual ~IXTerrainGround() = default;
+  // The ground height at the world point (x, z), asked with x and -z.
+  virtual float GetHeightAt(float x, float negatedZ) const = 0;
+  // Start and direction in the terrain's frame; true when the ray meets
+  // the ground, with the point (terrain's frame) in point.
+  virtual bool RayCastIntersect(const TVec3f& start, const TVec3f& direction, TVec3f& point) const = 0;
+  // The map's size in cells, and the width of the border patches around it.
+  virtual int32_t Width() const = 0;
+  virtual int32_t Height() const = 0;
+  virtual float BordersWidth() const = 0;
 };
 
 // The space partition.

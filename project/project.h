@@ -1,0 +1,336 @@
+// The root object of a running engine.
+//
+// TXProject creates and owns the root objects of every subsystem one
+// running map needs (viewer, render with scene and render tree, map,
+// resource configuration, players, edit and game managers, record manager,
+// frame clock, wall constructor, sound manager, map generators), wires them
+// to each other and keeps the modes, the per-frame steps, the routing of
+// the view's input to the manager of the mode, the ground under the mouse
+// and the requests scripts leave for the next frame (close, load a map,
+// generate a map). Everything else reaches the running game through it.
+//
+// Objects of later subsystems are created by class name with do-nothing
+// stand-ins (project/projectobjects.h); the GUI's scene objects are the
+// render tree's and are asked through project/projectlinks.h.
+//
+// Sections: process-wide values | TXProject (creation, owned objects, the
+// objects read through them, state, modes and services, frame steps, input,
+// ground and rays, deferred requests, the script host's view)
+//
+// Frames: the frame clock calls CadencerProgressBegin, advances the scene
+// and its subscribers, then CadencerProgress (the frame step) and
+// CadencerProgressEnd.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/classes.h"
+#include "base/gametypes.h"
+#include "base/persistent.h"
+#include "base/vectortypes.h"
+#include "environment/environment.h"
+#include "platform/window.h"
+#include "project/airegions.h"
+#include "project/cameratracks.h"
+#include "project/projectobjects.h"
+#include "script/gameclock.h"
+#include "script/scripthost.h"
+#include "script/triggers.h"
+
+namespace engine {
+
+class TKRTBaseSceneObject;
+class TKRTBitmap32;
+class TKRTCadencer;
+class TKRTCamera;
+class TKRTScene;
+class TXEditManager;
+class TXGameManager;
+class TXMap;
+class TXPlayers;
+class TXProject;
+class TXRender;
+class TXRenderTree;
+class TXResource;
+class TXSpacePartition;
+class TXUserProfile;
+class TXViewer;
+enum class TXViewerMode : uint8_t;
+enum class TKRTAntiAliasing : uint8_t;
+
+// ---------------------------------------------------------------------------
+// Process-wide values kept with the project
+
+// The first project created; cleared when that project goes.
+TXProject* CurrentProject();
+// The engine's build version ("%d.%d.%d.%d", from the build); "0.0" when
+// the build carries none. A project file's "BuildVersion" replaces it only
+// while it is "0.0".
+std::string& EngineBuildVersion();
+// Set by a restart request; the main window reads it after the project is
+// closed and then starts the program again.
+bool& RestartRequested();
+// The version text that map, saved-game and replay files begin with:
+// "KRTMap13.Map.Ver[0.0]Build.Ver[<EngineBuildVersion>]Core.Ver[1]".
+std::string MapFileVersionText();
+
+// ---------------------------------------------------------------------------
+// TXProject
+
+class TXProject : public TComponent, public IScriptProjectLink {
+ public:
+  ENGINE_CLASS(TXProject)
+
+  // --- Creation
+  // Builds the whole object graph; the frame clock is enabled, nothing is
+  // loaded.
+  explicit TXProject(TComponent* owner = nullptr);
+  // The main window's way: the project with its frame clock held while the
+  // viewer is set up on form and window for viewerMode and the project file
+  // is loaded (then the global script declarations the resource names);
+  // the clock is enabled again at the end.
+  static std::unique_ptr<TXProject> CreateWithProjectFile(TComponent* owner, platform::TPlatformWindow* form,
+                                                          platform::TPlatformWindow* window, TXViewerMode viewerMode,
+                                                          const std::string& projectFileName);
+  // Mode pmNone, viewer off and the LAN session ended; then edit manager,
+  // game manager, players, map, resource, render, viewer, frame clock, wall
+  // constructor, sound manager, record manager, user profile, snapshot,
+  // map generator, decal-set manager, global map generator.
+  ~TXProject() override;
+
+  // --- Owned objects (exist from creation to destruction)
+  TXViewer& Viewer() const { return *viewer_; }
+  TXRender& Render() const { return *render_; }
+  TXMap& Map() const { return *map_; }
+  TXResource& Resource() const { return *resource_; }
+  TXPlayers& Players() const { return *players_; }
+  TXEditManager& EditManager() const { return *editManager_; }
+  TXGameManager& GameManager() const { return *gameManager_; }
+  // Also the gate the script host asks before a state runs.
+  IXRecordManager* RecordManager() const override { return recordManager_.get(); }
+  TKRTCadencer& Cadencer() const { return *cadencer_; }
+  IXSoundManager& SoundManager() const { return *soundManager_; }
+  TXUserProfile& UserProfile() const { return *userProfile_; }
+  // The last map snapshot (256 x 192) or an empty bitmap.
+  TKRTBitmap32& SnapShotBitmap() const { return *snapShotBitmap_; }
+  IXWallConstructor& WallConstructor() const { return *wallConstructor_; }
+  IXMapGenerator& MapGen() const { return *mapGen_; }
+  IXDecalSetManager& DecalSetManager() const { return *decalSetManager_; }
+  IXGlobalMapGenerator& GlobalMapGen() const { return *globalMapGen_; }
+
+  // --- Read through the owned objects at call time (nullptr when the
+  // render tree's slot is empty)
+  TXRenderTree& RenderTree() const;
+  TKRTScene& Scene() const;
+  TKRTBaseSceneObject* Terrain() const;
+  TKRTBaseSceneObject* CursorLayer() const;
+  TXEnvironment* Environment() const override;
+  TXDateTimeManager* DateTimeManager() const override;
+  TXSpacePartition* SpacePartition() const;
+  TKRTBaseSceneObject* GuiBaseControl() const;
+  TKRTBaseSceneObject* CameraList() const;
+  // The main camera: the camera list's, else the scene's current camera.
+  TKRTCamera* Camera() const;
+  TKRTBaseSceneObject* SoundVolumes() const;
+  int32_t MapWidth() const;
+  int32_t MapHeight() const;
+  TXTriggerManager* TriggerManager() const override;
+  TXAIRegionManager* AIRegionManager() const override;
+  TXCameraTrackList* CameraTrackList() const override;
+  IXAmbientSound& AmbientSound() const;
+  // The navigation flag of the manager of the mode; False in pmNone.
+  bool IsMouseNavigationMode() const;
+  bool DrawSelections() const { return mode_ == TXProjectMode::pmEdit; }
+
+  // --- State
+  TXProjectMode Mode() const { return mode_; }
+  // Runs the switch below.
+  void SetMode(TXProjectMode value);
+  // The kind of the map in memory; the map file code sets it.
+  TXGameMapType GameMapType() const { return gameMapType_; }
+  void SetGameMapType(TXGameMapType value) { gameMapType_ = value; }
+  int32_t MapCoreVersion() const { return mapCoreVersion_; }
+  const std::string& ProjectBuildVersion() const { return projectBuildVersion_; }
+  std::string FileNameProject, FileNameGameMap, FileGameMapVersion;
+  std::string ProjectName, StartMapFile, MapName, MapDescription;
+  bool SaveToGameRoot = false;
+  // The current frame's times, stored by the begin step.
+  double DeltaTime = 0, NewTime = 0;
+  // The ground point under the mouse in the terrain's frame (world x, y,
+  // and -z); not cut to the map.
+  float MouseRayX = 0, MouseRayY = 0, MouseRayZ = 0;
+  bool WasMouseDown = false, WasMouseUp = false;
+  // Asks the next frame for one synthetic mouse move.
+  bool InvokeMouseMove = false;
+
+  // --- Modes and services
+  // The render tree's pause flag; setting it also pauses the frame clock.
+  bool ProgressPauseMode() const;
+  void SetProgressPauseMode(bool value);
+  TKRTAntiAliasing AntiAliasing() const;
+  // With HDR on, the viewer's direct anti-aliasing (used under the HDR
+  // chain), else its ordinary one.
+  void SetAntiAliasing(TKRTAntiAliasing value);
+  // Nothing without a viewer form; the value in effect or dmUndef is only
+  // stored. Otherwise the form's border and the viewer's mode change
+  // (window with a sizeable border, window without border, full screen),
+  // the form's resize is handled once, and the value is stored.
+  void SetDisplayMode(TXDisplayMode value);
+  // The main window lost / regained the focus: the sound volume groups are
+  // paused (their states remembered) and the frame clock stops; then both
+  // come back. Each does nothing when the clock is already so.
+  void ApplicationDeactivated();
+  void ApplicationActivated();
+  // The terrain's height at world point (a, b) (flat ground at 0 without a
+  // terrain); the ground-height callback of the effects and overlays.
+  void TerrainHeightAt(float& height, float a, float b) const;
+  // Drops the path thread's pending jobs (before a map is loaded or made).
+  void FlushPathJobs();
+
+  // --- Project file, map files, map generation (their own sources)
+  // Reads the project file when it exists; FileNameProject := its name.
+  void LoadProjectFile(const std::string& fileName);
+  // Serves a load request: NeededMap and NeededMapFileName are cleared.
+  void LoadGameMapFile(const std::string& fileName, const std::string& playerName, bool merge);
+  // Serves a generation request: NeededGenMap is cleared at its end.
+  void GenerateNeededMap();
+
+  // --- Frame steps (installed on the frame clock)
+  void CadencerProgressBegin(TObject* sender, double deltaTime, double newTime);
+  void CadencerProgress(TObject* sender, double deltaTime, double newTime);
+  void CadencerProgressEnd(TObject* sender, double deltaTime, double newTime);
+
+  // --- Input of the view (client pixels), routed by Mode
+  void MouseMove(TObject* sender, platform::TShiftState shift, int32_t x, int32_t y);
+  void MouseDown(TObject* sender, platform::TMouseButton button, platform::TShiftState shift, int32_t x, int32_t y);
+  void MouseUp(TObject* sender, platform::TMouseButton button, platform::TShiftState shift, int32_t x, int32_t y);
+  void MouseWheel(TObject* sender, platform::TShiftState shift, int32_t wheelDelta, int32_t x, int32_t y,
+                  bool& handled);
+  void KeyDown(TObject* sender, uint16_t& key, platform::TShiftState shift);
+  void KeyUp(TObject* sender, uint16_t& key, platform::TShiftState shift);
+  void FormResized();
+
+  // What the managers read of the mouse.
+  platform::TShiftState ShiftState() const { return shiftState_; }
+  int32_t LastMouseX() const { return lastMouseX_; }
+  int32_t LastMouseY() const { return lastMouseY_; }
+  int32_t PrevMouseX() const { return prevMouseX_; }
+  int32_t PrevMouseY() const { return prevMouseY_; }
+  bool MouseMoved() const { return mouseMoved_; }
+  // The cursor's offset from where the last press left it (screen pixels):
+  // down x - cursor x, cursor y - down y.
+  int32_t DragDX() const { return dragDX_; }
+  int32_t DragDY() const { return dragDY_; }
+  // The ground point under the mouse cut to the map and its borders (world
+  // frame), and its copy taken after each routed event.
+  const TVec3f& CutGroundPoint() const { return cutGround_; }
+  const TVec3f& CutGroundCopy() const { return cutGroundCopy_; }
+
+  // --- Ground and rays
+  // The ground under pixel (x, y) in the terrain's frame.
+  void ScreenToGround(int32_t x, int32_t y, TVec3f& point) const;
+  // Nothing in pmNone; else MouseRayX/Y/Z, the moved flag, the last mouse
+  // position, the cut ground point and the cursor's offset.
+  void UpdateMouseGround(int32_t x, int32_t y);
+  // Where the ray from the main camera under the mouse meets the terrain
+  // (world frame); on a miss, the point the ray reaches over the ground
+  // distance the terrain's test left.
+  void MouseRayHit(TVec3f& point) const;
+  // The nearest game object on the segment start..end that takes part in
+  // ray tests (its children after the first too). A terrain hit strictly
+  // nearer gives False, no object and the terrain's point. list nullptr:
+  // the project's own list; it is emptied and refilled by the space
+  // partition's segment query.
+  bool PickObjectOnRay(TPersistentObjectList* list, const TVec3f& start, TVec3f& hit, TKRTBaseSceneObject*& object,
+                       const TVec3f& end);
+
+  // --- Deferred requests, served by the next frame step, close before
+  // load before generation; an unserved one stays set.
+  bool NeededClose = false;
+  bool NeededMap = false;
+  std::string NeededMapFileName;
+  bool NeededGenMap = false;
+  std::string NeededGenMapFile, NeededGenZone, NeededGenPreset;
+  int32_t NeededGenWidth = 256, NeededGenHeight = 256, NeededGenNumCells = 5;
+  int64_t NeededGenRandKey = 0;  // 0 .. 2^31 - 2
+  int32_t NeededGenSeasonSetLibInd = 0, NeededGenSeasonInd = 0, NeededGenWaterInd = 0;
+  std::string NeededGenMapInfoFile, NeededGenTrigFile, NeededGenSndVolFile, NeededGenAmbSndFile;
+  std::string NeededGenInitMachineFile, NeededGenInitMachineState, NeededGenGuiFile, NeededGenGuiState;
+  std::string NeededGenLightName, NeededGenCastleTypeName;
+  bool NeededGenBorder = true;
+  std::string NeededGenPostGenerationState;
+  // Every deferred request cleared and the generation parameters at their
+  // defaults, with a new random key.
+  void ResetDeferredRequests();
+
+  // Starts program (a name without '/' is looked for in the game folder,
+  // then on the search path) with the parameter text split into arguments
+  // (blanks separate, double quotes group; nothing is expanded), no shell
+  // in between; then NeededClose, whether or not it started. False when it
+  // did not start.
+  bool SwitchApplication(const std::string& program, const std::string& parameters);
+  // NeededClose and RestartRequested.
+  void RestartApplication();
+
+  // --- The script host's view
+  int PlayerCount() const override;
+  TObject* Player(int index) const override;
+  int GroupCount(TObject* player) const override;
+  TObject* Group(TObject* player, int index) const override;
+
+ private:
+  // The camera's point on the ground in the terrain's frame.
+  TVec3f CameraGroundPoint(const TVector4f& cameraPosition) const;
+  // The terrain's ray test (terrain frame); a flat ground at height 0
+  // without a terrain. A miss leaves point as it was.
+  bool TerrainRayCast(const TVec3f& start, const TVec3f& direction, TVec3f& point) const;
+  // The role Link of a scene object the render tree made, when it has it.
+  template <class Link>
+  Link* LinkOf(TKRTBaseSceneObject* object) const {
+    return dynamic_cast<Link*>(object);
+  }
+
+  // Owned, in the order of destruction (the destructor frees them one by
+  // one in this order).
+  std::unique_ptr<TXEditManager> editManager_;
+  std::unique_ptr<TXGameManager> gameManager_;
+  std::unique_ptr<TXPlayers> players_;
+  std::unique_ptr<TXMap> map_;
+  std::unique_ptr<TXResource> resource_;
+  std::unique_ptr<TXRender> render_;
+  std::unique_ptr<TXViewer> viewer_;
+  std::unique_ptr<TKRTCadencer> cadencer_;
+  std::unique_ptr<IXWallConstructor> wallConstructor_;
+  std::unique_ptr<IXSoundManager> soundManager_;
+  std::unique_ptr<IXRecordManager> recordManager_;
+  std::unique_ptr<TXUserProfile> userProfile_;
+  std::unique_ptr<TKRTBitmap32> snapShotBitmap_;
+  std::unique_ptr<IXMapGenerator> mapGen_;
+  std::unique_ptr<IXDecalSetManager> decalSetManager_;
+  std::unique_ptr<IXGlobalMapGenerator> globalMapGen_;
+  std::unique_ptr<TPersistentObjectList> rayPickList_;  // references only
+
+  TXProjectMode mode_ = TXProjectMode::pmNone;
+  TXGameMapType gameMapType_ = TXGameMapType::gmtOriginal;
+  int32_t mapCoreVersion_ = 1;
+  std::string projectBuildVersion_ = "0.0";
+
+  // Mouse state (client pixels unless said otherwise).
+  int32_t lastMouseX_ = 0, lastMouseY_ = 0, prevMouseX_ = 0, prevMouseY_ = 0;
+  platform::TShiftState shiftState_ = 0;
+  bool mouseMoved_ = false;
+  int32_t downScreenX_ = 0, downScreenY_ = 0;  // the screen cursor at the last press
+  int32_t dragDX_ = 0, dragDY_ = 0;
+  int32_t mouseDownX_ = 0, mouseDownY_ = 0, mouseUpX_ = 0, mouseUpY_ = 0;
+  TVec3f cutGround_{}, cutGroundCopy_{};
+  // The main camera's absolute position at the previous frame, compared
+  // bit for bit.
+  TVector4f prevCameraPosition_{};
+  // The pause of the volume groups svgMusic, svgAmbient, svgSFX, svgVoice,
+  // svgInterface when the application was deactivated.
+  bool soundGroupsPaused_[5] = {};
+};
+
+}  // namespace engine

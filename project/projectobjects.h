@@ -1,0 +1,183 @@
+// The objects of later subsystems that the project and its map create by
+// class name: record manager (with the LAN session), sound manager, ambient
+// sound, wall constructor, map generators, decal-set manager, particle
+// effect collection and the world's path thread.
+//
+// Each role is a class here whose virtual operations do nothing: it is its
+// own stand-in. The subsystem that builds the real object derives from it,
+// registers its class under the role's class name (RegisterProjectObject)
+// before the project is created, and the project takes it from then on. An
+// unregistered name, or a registered class that does not derive from the
+// role, gives the stand-in (the latter with a log line).
+//
+// Sections: registry | TXProjectObject | sound enumerations | the roles
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "base/classes.h"
+#include "base/gametypes.h"
+#include "base/updateable.h"
+#include "script/statemachine.h"
+
+namespace engine {
+
+class TKRTBaseSceneObject;
+class TKRTCadencer;
+class TXPlayers;
+class TXProject;
+
+// ---------------------------------------------------------------------------
+// Registry
+
+using TXProjectObjectFactory = std::unique_ptr<TComponent> (*)();
+// A second registration of a name replaces the first; names compare
+// ignoring ASCII case.
+void RegisterProjectObject(std::string_view className, TXProjectObjectFactory factory);
+void UnregisterProjectObject(std::string_view className);
+// nullptr when the name is not registered.
+TXProjectObjectFactory FindProjectObject(std::string_view className);
+
+template <class T>
+void RegisterProjectObject() {
+  RegisterProjectObject(T::StaticClassName(), []() -> std::unique_ptr<TComponent> { return std::make_unique<T>(); });
+}
+
+// A new object of the class registered under className; nullptr when none
+// is.
+std::unique_ptr<TComponent> NewProjectObject(std::string_view className);
+void LogRefusedProjectObject(std::string_view className, const TComponent& object, std::string_view roleName);
+// The object registered under className when it has the role R, else R's
+// stand-in.
+template <class R>
+std::unique_ptr<R> CreateProjectObject(std::string_view className) {
+  std::unique_ptr<TComponent> object = NewProjectObject(className);
+  if (auto* role = dynamic_cast<R*>(object.get())) {
+    object.release();
+    return std::unique_ptr<R>(role);
+  }
+  if (object) LogRefusedProjectObject(className, *object, R::StaticClassName());
+  return std::make_unique<R>();
+}
+
+// ---------------------------------------------------------------------------
+// TXProjectObject
+
+// Base of the roles: the project (or map) that created the object.
+class TXProjectObject : public TComponent {
+ public:
+  ENGINE_CLASS(TXProjectObject)
+  TXProject* Project() const { return project_; }
+  virtual void SetProject(TXProject* project) { project_ = project; }
+
+ private:
+  TXProject* project_ = nullptr;  // not owned
+};
+
+// ---------------------------------------------------------------------------
+// Sound enumerations (the sound subsystem's, stored by value name)
+
+enum class TKRTSoundVolumeGroup : uint8_t { svgSFX, svgAmbient, svgMusic, svgInterface, svgVoice };
+ENGINE_ENUM_NAMES(TKRTSoundVolumeGroup, 5, "svgSFX", "svgAmbient", "svgMusic", "svgInterface", "svgVoice")
+enum class TKRTSoundPlayingMode : uint8_t { spmMute, spmPause, spmPlaying };
+ENGINE_ENUM_NAMES(TKRTSoundPlayingMode, 3, "spmMute", "spmPause", "spmPlaying")
+
+// ---------------------------------------------------------------------------
+// The roles
+
+// "TXRecordManager": records, replays and exchanges each frame's actions;
+// owns the LAN session. Its gate decides whether a state runs now (the
+// stand-in: always).
+class IXRecordManager : public TXProjectObject, public IStateExecutionGate {
+ public:
+  ENGINE_CLASS(IXRecordManager)
+  // Begin and end steps of every frame.
+  virtual void AdvanceClock(const TKRTProgressTimes& /*times*/) {}
+  virtual void ProcessFrame(const TKRTProgressTimes& /*times*/) {}
+  // 0 off, 1 replay, 2 record, 3 LAN.
+  virtual void SetRecordMode(int32_t /*mode*/) {}
+  // The LAN session state: 0 idle, 1 client, 2 hosting, 3 hosting and
+  // locked.
+  virtual uint8_t LanState() const { return 0; }
+  // Ends the LAN session.
+  virtual void TerminateLan() {}
+  bool AllowStateExecution(TXStateMachine*, int) override { return true; }
+};
+
+// "TXSoundManager": sound output.
+class IXSoundManager : public TXProjectObject {
+ public:
+  ENGINE_CLASS(IXSoundManager)
+  virtual void SetListener(TKRTBaseSceneObject* /*listener*/) {}
+  // The per-frame step.
+  virtual void ProgressSound(const TKRTProgressTimes& /*times*/) {}
+  virtual bool HasGroupState(TKRTSoundVolumeGroup /*group*/, TKRTSoundPlayingMode /*mode*/) const { return false; }
+  virtual void SetGroupState(TKRTSoundVolumeGroup /*group*/, TKRTSoundPlayingMode /*mode*/, bool /*on*/) {}
+};
+
+// "TXAmbientThreadCollection": the map's ambient sound sequences.
+class IXAmbientSound : public TXProjectObject {
+ public:
+  ENGINE_CLASS(IXAmbientSound)
+  virtual void SetCamera(TKRTBaseSceneObject* /*camera*/) {}
+  // Every sequence moves on by deltaTime seconds.
+  virtual void Advance(double /*deltaTime*/) {}
+};
+
+// "TXWallConstructor": castle walls.
+class IXWallConstructor : public TXProjectObject {
+ public:
+  ENGINE_CLASS(IXWallConstructor)
+  virtual void SetPlayers(TXPlayers* /*players*/) {}
+};
+
+// "TXMapGenerator": the random map generator.
+class IXMapGenerator : public TXProjectObject {
+ public:
+  ENGINE_CLASS(IXMapGenerator)
+};
+
+// "TXGlobalMapGenerator": the global map scheme generator.
+class IXGlobalMapGenerator : public TXProjectObject {
+ public:
+  ENGINE_CLASS(IXGlobalMapGenerator)
+};
+
+// "TXDecalSetManager": decal sets and river decal sets.
+class IXDecalSetManager : public TXProjectObject {
+ public:
+  ENGINE_CLASS(IXDecalSetManager)
+};
+
+// The ground height at world point (x, z).
+using TXGroundHeightEvent = std::function<float(float x, float z)>;
+
+// "TXPFXCollection": the library of named effect managers (owned by the
+// resource configuration).
+class IXPFXCollection : public TXProjectObject {
+ public:
+  ENGINE_CLASS(IXPFXCollection)
+  // The renderers in the order Perlin, fire, tracer, thor, fountain, trail,
+  // atmosphere, sprite, animated sprite (entries may be nullptr).
+  using TRenderers = std::array<TKRTBaseSceneObject*, 9>;
+  virtual void SetCadencer(TKRTCadencer* /*cadencer*/) {}
+  virtual void SetRayCastHeight(TXGroundHeightEvent /*height*/) {}
+  virtual void SetRenderers(const TRenderers& /*renderers*/) {}
+};
+
+// "TPathDataThread": the world's path-search thread.
+class IXPathThread : public TXProjectObject {
+ public:
+  ENGINE_CLASS(IXPathThread)
+  virtual int32_t PendingJobCount() const { return 0; }
+  // Drops every pending job.
+  virtual void SafeClean() {}
+  virtual void Suspend() {}
+  virtual void Resume() {}
+};
+
+}  // namespace engine

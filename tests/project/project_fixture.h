@@ -1,0 +1,198 @@
+// Helpers of the project tests: a journal, stand-ins of later subsystems
+// that write to it (registered by class name the way those subsystems will
+// register theirs), GUI scene objects with the roles the project asks, a
+// terrain whose ground the test decides, and a project made the main
+// window's way with a frame clock the test turns by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../support/temp_folder.h"
+#include "objects/worldobject.h"
+#include "project/project.h"
+#include "project/projectlinks.h"
+#include "scene/cadencer.h"
+#include "scene/engineviewer.h"
+#include "scene/sceneclasses.h"
+#include "terrain/worldviews.h"
+
+namespace engine::test {
+
+inline std::vector<std::string> journal;
+
+// --- Stand-ins of later subsystems
+
+struct LoggedRecordManager : IXRecordManager {
+  static inline uint8_t lanState = 0;
+  static inline int32_t recordMode = -1;
+  ~LoggedRecordManager() override {
+    // Nothing reaches it through the project while it goes.
+    journal.push_back(Project() && Project()->RecordManager() ? "record manager (still reachable)" : "record manager");
+  }
+  void AdvanceClock(const TKRTProgressTimes& t) override {
+    journal.push_back("begin " + std::to_string(t.DeltaTime) + " " + std::to_string(t.NewTime));
+  }
+  void ProcessFrame(const TKRTProgressTimes&) override { journal.push_back("end"); }
+  void SetRecordMode(int32_t mode) override { recordMode = mode; }
+  uint8_t LanState() const override { return lanState; }
+  void TerminateLan() override { journal.push_back("LAN ended"); }
+};
+
+// Keeps the volume groups' modes, as the real sound manager does.
+struct LoggedSoundManager : IXSoundManager {
+  std::set<std::pair<TKRTSoundVolumeGroup, TKRTSoundPlayingMode>> modes;
+  int changes = 0;
+  ~LoggedSoundManager() override { journal.push_back("sound manager"); }
+  void ProgressSound(const TKRTProgressTimes&) override { journal.push_back("sound"); }
+  bool HasGroupState(TKRTSoundVolumeGroup g, TKRTSoundPlayingMode m) const override { return modes.count({g, m}); }
+  void SetGroupState(TKRTSoundVolumeGroup g, TKRTSoundPlayingMode m, bool on) override {
+    ++changes;
+    if (on)
+      modes.insert({g, m});
+    else
+      modes.erase({g, m});
+  }
+};
+
+template <const char* Name, class Role>
+struct Logged : Role {
+  ~Logged() override { journal.push_back(Name); }
+};
+inline constexpr char kWallConstructor[] = "wall constructor", kMapGenerator[] = "map generator",
+                      kDecalSets[] = "decal-set manager", kGlobalMapGenerator[] = "global map generator";
+
+// Registers the logging stand-ins for the test's life.
+struct LoggedStandIns {
+  LoggedStandIns() {
+    RegisterProjectObject("TXRecordManager", [] { return std::unique_ptr<TComponent>(new LoggedRecordManager); });
+    RegisterProjectObject("TXSoundManager", [] { return std::unique_ptr<TComponent>(new LoggedSoundManager); });
+    RegisterProjectObject("TXWallConstructor",
+                          [] { return std::unique_ptr<TComponent>(new Logged<kWallConstructor, IXWallConstructor>); });
+    RegisterProjectObject("TXMapGenerator",
+                          [] { return std::unique_ptr<TComponent>(new Logged<kMapGenerator, IXMapGenerator>); });
+    RegisterProjectObject("TXDecalSetManager",
+                          [] { return std::unique_ptr<TComponent>(new Logged<kDecalSets, IXDecalSetManager>); });
+    RegisterProjectObject("TXGlobalMapGenerator", [] {
+      return std::unique_ptr<TComponent>(new Logged<kGlobalMapGenerator, IXGlobalMapGenerator>);
+    });
+    LoggedRecordManager::lanState = 0;
+    LoggedRecordManager::recordMode = -1;
+  }
+  ~LoggedStandIns() {
+    for (const char* name : {"TXRecordManager", "TXSoundManager", "TXWallConstructor", "TXMapGenerator",
+                             "TXDecalSetManager", "TXGlobalMapGenerator"})
+      UnregisterProjectObject(name);
+  }
+};
+
+// --- GUI scene objects with the project's roles
+
+class TestGuiRoot : public TKRTBaseSceneObject, public IXGuiRootLink {
+ public:
+  ENGINE_SCENE_OBJECT(TestGuiRoot)
+  using TKRTBaseSceneObject::TKRTBaseSceneObject;
+  TXProject* project = nullptr;
+  void SetProject(TXProject* p) override { project = p; }
+  void RunCreateGUIState() override { journal.push_back("create GUI"); }
+  void RunDestroyGUIState() override { journal.push_back("destroy GUI"); }
+  void ResizeLayers(int32_t, int32_t) override { journal.push_back("resize GUI"); }
+  void LayoutAfterResize() override { journal.push_back("layout GUI"); }
+};
+
+class TestCursorLayer : public TKRTBaseSceneObject, public IXCursorLayerLink {
+ public:
+  ENGINE_SCENE_OBJECT(TestCursorLayer)
+  using TKRTBaseSceneObject::TKRTBaseSceneObject;
+  TXViewer* viewer = nullptr;
+  int moves = 0, x = -1, y = -1;
+  bool shown = false;
+  void SetViewer(TXViewer* v) override { viewer = v; }
+  void SetCursorVisible(bool visible) override { shown = visible; }
+  void SetCursorPosition(int32_t px, int32_t py) override {
+    ++moves;
+    x = px;
+    y = py;
+  }
+};
+
+// A terrain of width x height cells with borders; its ground is flat at
+// `ground`. Its ray test meets that ground, or misses and leaves the point
+// ten units along the ray or ten units straight below the ray's start.
+class TestTerrain : public TKRTBaseSceneObject, public IXTerrainGround {
+ public:
+  ENGINE_SCENE_OBJECT(TestTerrain)
+  using TKRTBaseSceneObject::TKRTBaseSceneObject;
+  enum Ray { meets, missesAlong, missesBelow };
+  static inline int32_t width = 11, height = 7;
+  static inline float bordersWidth = 1.25f, ground = 0;
+  static inline Ray ray = meets;
+  float GetHeightAt(float, float) const override { return ground; }
+  bool RayCastIntersect(const TVec3f& start, const TVec3f& d, TVec3f& point) const override {
+    const float t = d.y != 0 ? (ground - start.y) / d.y : -1;
+    if (ray == missesBelow || (ray == meets && t < 0)) {
+      point = {start.x, start.y - 10, start.z};
+      return false;
+    }
+    if (ray == missesAlong) {
+      point = {start.x + 10 * d.x, start.y + 10 * d.y, start.z + 10 * d.z};
+      return false;
+    }
+    point = {start.x + t * d.x, ground, start.z + t * d.z};
+    return true;
+  }
+  int32_t Width() const override { return width; }
+  int32_t Height() const override { return height; }
+  float BordersWidth() const override { return bordersWidth; }
+};
+
+// Registers scene classes under the names the render tree makes.
+struct SceneClasses {
+  std::vector<std::string> names;
+  void Add(const std::string& name, TKRTSceneObjectClass objectClass) {
+    RegisterSceneObjectClass(name, objectClass);
+    names.push_back(name);
+  }
+  ~SceneClasses() {
+    for (const std::string& name : names) UnregisterSceneObjectClass(name);
+  }
+};
+
+// --- The project
+
+class ProjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override { journal.clear(); }
+
+  // The main window's way, with the frame clock turned by the test on
+  // times it sets.
+  std::unique_ptr<TXProject> Make(TXViewerMode mode = TXViewerMode::vmNone,
+                                  platform::TPlatformWindow* window = nullptr) {
+    WriteWholeFile(projectFile, "section.begin\n   ProjectName = Test\nsection.end\n");
+    auto project = TXProject::CreateWithProjectFile(nullptr, window, window, mode, projectFile);
+    TKRTCadencer& clock = project->Cadencer();
+    clock.SetMode(TKRTCadencerMode::cmManual);
+    clock.TimeReference = TKRTCadencerTimeReference::cmExternal;
+    clock.CurrentTime = 0;
+    clock.RestartClock();
+    return project;
+  }
+  // One tick at raw clock time seconds (steps above one second are cut,
+  // and the time cut off is dropped from the clock).
+  static void Tick(TXProject& project, double seconds) {
+    project.Cadencer().CurrentTime = seconds;
+    project.Cadencer().Progress();
+  }
+
+  LoggedStandIns standIns;
+  TempFolder folder;
+  const std::string projectFile = folder / "project.main.prj";
+};
+
+}  // namespace engine::test
