@@ -133,12 +133,18 @@ TSampleScene::TSampleScene()
     : materials_(std::make_unique<TKRTMaterialLibrary>()), animations_(std::make_unique<TXAnimations>()) {
   // The render tree makes its environment by class name.
   RegisterEnvironmentClasses();
-  render_ = std::make_unique<TXRender>();
+  ownRender_ = std::make_unique<TXRender>();
+  render_ = ownRender_.get();
 }
+
+TSampleScene::TSampleScene(TXRender& render)
+    : materials_(std::make_unique<TKRTMaterialLibrary>()),
+      animations_(std::make_unique<TXAnimations>()),
+      render_(&render) {}
 
 // The scene (and the model and actor in it) goes before the materials and
 // ranges they use.
-TSampleScene::~TSampleScene() { render_.reset(); }
+TSampleScene::~TSampleScene() { ownRender_.reset(); }
 
 TKRTScene& TSampleScene::Scene() const { return render_->Scene(); }
 

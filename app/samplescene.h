@@ -1,4 +1,4 @@
-// The scene the engine shows until the project root exists: a scene file of
+// The scene the engine shows until the project loads maps: a scene file of
 // the game folder ("data\scenes\sample.scene") gives the background, the
 // camera, the environment file (game clock, colours by time of day and the
 // lights: the sun), a ground plane, one solid that turns about its vertical
@@ -8,8 +8,9 @@
 // its render tree draws the ground and the solid through the shadow map (in
 // its terrain and space partition slots, until those classes exist), so the
 // solid casts its shadow on the ground, and its environment lights the
-// scene by the game time. The main window shows it through the engine
-// viewer, frame by frame under the frame clock.
+// scene by the game time. The engine program builds it in the project's
+// render, which the main window shows through the project's viewer, frame
+// by frame under the project's frame clock.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +60,11 @@ class TSampleSolid : public TKRTBaseSceneObject {
 
 class TSampleScene {
  public:
+  // In a render of its own.
   TSampleScene();
+  // In render (the project's), which must go before this object: the
+  // model and actor in its scene use the materials and ranges kept here.
+  explicit TSampleScene(TXRender& render);
   ~TSampleScene();
   TSampleScene(const TSampleScene&) = delete;
   TSampleScene& operator=(const TSampleScene&) = delete;
@@ -95,7 +100,8 @@ class TSampleScene {
 
   std::unique_ptr<TKRTMaterialLibrary> materials_;  // the model's materials
   std::unique_ptr<TXAnimations> animations_;        // the actor's named ranges
-  std::unique_ptr<TXRender> render_;                // the scene and its render tree
+  std::unique_ptr<TXRender> ownRender_;             // the scene and its render tree, when its own
+  TXRender* render_ = nullptr;                      // ownRender_ or the project's; not owned
   TKRTCamera* camera_ = nullptr;                    // owned by the scene's camera root
   TSampleSolid* ground_ = nullptr;                  // owned by the shadow map
   TSampleSolid* solid_ = nullptr;                   // owned by the shadow map

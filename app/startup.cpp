@@ -17,12 +17,15 @@
 #include "base/log.h"
 #include "base/platformhelpers.h"
 #include "base/tree.h"
+#include "environment/environment.h"
 #include "platform/events.h"
 #include "platform/gl_context.h"
 #include "platform/keycodes.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/window.h"
+#include "project/project.h"
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
@@ -55,6 +58,7 @@ bool ParseCommandLine(int argc, char** argv, StartupOptions& o, std::string& err
     auto [end, ec] = std::from_chars(frames, frames + std::strlen(frames), n);
     if (ec == std::errc() && *end == '\0' && n > 0) o.quitAfterFrames = n;
   }
+  for (int i = 1; i < argc; ++i) o.arguments.push_back(argv[i]);
   if (argc > 2) {
     error = "Too many arguments: the program takes at most one";
     return false;
@@ -76,9 +80,10 @@ std::string UsageText() {
   return "Usage: ulmar_kqt [ShowDetectInfo]\n"
          "       ulmar_kqt --help\n"
          "\n"
-         "Starts the Ulmar engine on a game folder. Until the project exists, it shows\n"
-         "the game folder's sample scene (data/scenes/sample.scene) in a window;\n"
-         "Escape closes it, F11 switches between the window and the whole screen.\n"
+         "Starts the Ulmar engine on a game folder: its project (data/projects/\n"
+         "project.main.prj), which shows the game folder's sample scene (data/scenes/\n"
+         "sample.scene) in a window until maps load; Escape closes it, F11 switches\n"
+         "between the window and the whole screen.\n"
          "\n"
          "Arguments:\n"
          "  ShowDetectInfo  (any case) the configuration dialog shows the hardware\n"
@@ -119,29 +124,25 @@ void ReadLogSettings(const std::string& iniFile) {
 }
 
 // ---------------------------------------------------------------------------
-// The sample scene's run
+// The main window's run of the project
 
-int RunSampleScene(const StartupOptions& options) {
+int RunProject(const StartupOptions& options) {
   std::string error;
   if (!platform::GLVideoAvailable(&error)) return Fail("No video driver could be started: " + error);
   if (!platform::GLVideoReachesScreen(&error))
     return Fail("The window cannot reach a screen: " + error +
                 ".\nRun it where DISPLAY or WAYLAND_DISPLAY names a running display, or set SDL_VIDEODRIVER=offscreen "
                 "to draw off screen on purpose (ULMAR_QUIT_AFTER_FRAMES=N then closes it after N frames).");
-  const std::string sceneFile = platform::SlashPath(kSampleSceneFile);
-  TSampleScene sample;
-  if (!sample.Load(kSampleSceneFile, error)) {
-    std::string message = error + " (game folder " + options.gameFolder + ")";
-    if (!FileStreamExists(kSampleSceneFile))
-      message += "\nThe game folder is ULMAR_GAME_FOLDER when it is set, else the program's own folder; it must hold " +
-                 sceneFile + ". The engine's samples/ folder is one: ./run starts the engine on it.";
-    return Fail(message);
-  }
-  std::printf("Game folder: %s\nShowing the sample scene %s (the project does not exist yet)\n",
-              options.gameFolder.c_str(), sceneFile.c_str());
-  std::fflush(stdout);
-  LogInfo("Sample scene " + sceneFile + " of the game folder " + options.gameFolder);
+  const std::string projectFile = platform::SlashPath(kProjectFile), sceneFile = platform::SlashPath(kSampleSceneFile);
+  const std::string whereToLook =
+      "\nThe game folder is ULMAR_GAME_FOLDER when it is set, else the program's own folder; it must hold " +
+      projectFile + " and " + sceneFile + ". The engine's samples/ folder is one: ./run starts the engine on it.";
+  if (!FileStreamExists(kProjectFile))
+    return Fail("Cannot read the project file " + projectFile + " (game folder " + options.gameFolder + ")" +
+                whereToLook);
 
+  // The classes the render tree makes by name.
+  RegisterEnvironmentClasses();
   // The main window is an OpenGL window, so that the viewer's context can
   // have the pixel format its buffer asks for.
   std::unique_ptr<platform::GLWindow> glWindow = platform::GLWindow::Create(kTitle, 800, 600, true, &error);
@@ -149,18 +150,50 @@ int RunSampleScene(const StartupOptions& options) {
   int exitCode = kExitOk;
   {
     platform::TPlatformWindow window(*glWindow, true);
-    // The viewer goes before the window it shows in.
-    TXViewer viewer;
-    viewer.SetForm(&window);
-    viewer.SetHandle(&window);
-    viewer.SetCamera(sample.Camera());
+    // Goes after the project: the model and actor in the project's scene
+    // use what it keeps.
+    std::unique_ptr<TSampleScene> sample;
+    std::unique_ptr<TXProject> project =
+        TXProject::CreateWithProjectFile(nullptr, &window, &window, TXViewerMode::vmWindow, kProjectFile);
+    TKRTCadencer& cadencer = project->Cadencer();
+    // The frames start at the first paint.
+    cadencer.SetEnabled(false);
+    cadencer.SleepLength = 1;  // leaves the processor to others between frames
+
+    sample = std::make_unique<TSampleScene>(project->Render());
+    if (!sample->Load(kSampleSceneFile, error)) {
+      std::string message = error + " (game folder " + options.gameFolder + ")";
+      if (!FileStreamExists(kSampleSceneFile)) message += whereToLook;
+      return Fail(message);
+    }
+    std::printf("Game folder: %s\nShowing the sample scene %s through the project %s\n", options.gameFolder.c_str(),
+                sceneFile.c_str(), projectFile.c_str());
+    std::fflush(stdout);
+    LogInfo("Sample scene " + sceneFile + " of the game folder " + options.gameFolder + " in the project " +
+            projectFile);
+
+    TXViewer& viewer = project->Viewer();
+    viewer.SetCamera(sample->Camera());
     viewer.SetVSyncMode(TVSyncMode::vsmSync);
-    viewer.SetViewerMode(TXViewerMode::vmWindow);
-    viewer.Buffer()->SetBackgroundColor(sample.BackgroundColor);
-    // Escape closes the window; F11 switches between the window and the
-    // whole screen (after the key's handling: the switch hands the window's
-    // events out anew).
-    viewer.OnKeyDown = [&window, &viewer](uint16_t& key, platform::TShiftState) {
+    if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample->BackgroundColor);
+
+    // The view's mouse and keys go to the project. Escape closes the
+    // window; F11 switches between the window and the whole screen (after
+    // the key's handling: the switch hands the window's events out anew).
+    viewer.OnMouseMove = [&](platform::TShiftState shift, int32_t x, int32_t y) {
+      project->MouseMove(&viewer, shift, x, y);
+    };
+    viewer.OnMouseDown = [&](platform::TMouseButton button, platform::TShiftState shift, int32_t x, int32_t y) {
+      project->MouseDown(&viewer, button, shift, x, y);
+    };
+    viewer.OnMouseUp = [&](platform::TMouseButton button, platform::TShiftState shift, int32_t x, int32_t y) {
+      project->MouseUp(&viewer, button, shift, x, y);
+    };
+    viewer.OnMouseWheel = [&](platform::TShiftState shift, int32_t delta, int32_t x, int32_t y, bool& handled) {
+      project->MouseWheel(&viewer, shift, delta, x, y, handled);
+    };
+    viewer.OnKeyUp = [&](uint16_t& key, platform::TShiftState shift) { project->KeyUp(&viewer, key, shift); };
+    viewer.OnKeyDown = [&](uint16_t& key, platform::TShiftState shift) {
       if (key == platform::VK_ESCAPE) window.Close();
       if (key == platform::VK_F1 + 10)
         platform::EventLoop().Queue([&viewer] {
@@ -168,7 +201,18 @@ int RunSampleScene(const StartupOptions& options) {
           viewer.SetViewerMode(full ? TXViewerMode::vmWindow : TXViewerMode::vmFullScreen);
           viewer.FullScreenViewer().NoRender = false;
         });
+      project->KeyDown(&viewer, key, shift);
     };
+
+    // The first paint starts the game: the project runs and its frame clock
+    // turns. (No map is loaded yet: the sample scene stands in for it.)
+    bool painted = false;
+    viewer.SetAfterRender([&](TObject*) {
+      if (painted) return;
+      painted = true;
+      project->SetMode(TXProjectMode::pmRun);
+      cadencer.SetEnabled(true);
+    });
 
     // Once a second the title shows the frames per second and the time a
     // frame took over that second.
@@ -185,11 +229,11 @@ int RunSampleScene(const StartupOptions& options) {
       rateStart = PerfCounterNow();
       rateFrames = viewer.FrameCount();
     };
-
-    TKRTCadencer cadencer;
-    cadencer.SleepLength = 1;  // leaves the processor to others between frames
-    cadencer.OnProgressEnd = [&](TObject*, double, double) {
-      if (options.quitAfterFrames > 0 && viewer.FrameCount() >= options.quitAfterFrames) window.Close();
+    // After the project's end step: enough frames ask the project to close
+    // the window at the next frame.
+    cadencer.OnProgressEnd = [&, projectEnd = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
+      projectEnd(sender, dt, nt);
+      if (options.quitAfterFrames > 0 && viewer.FrameCount() >= options.quitAfterFrames) project->NeededClose = true;
       showFrameRate();
     };
     platform::TEventLoop& loop = platform::EventLoop();
@@ -200,20 +244,25 @@ int RunSampleScene(const StartupOptions& options) {
       exitCode = kExitFailed;
       window.Close();
     };
-    cadencer.SetScene(&sample.Scene());
     loop.ResetTerminated();
     // A stop signal may have come while the window was made, and its quit
     // request may have been served before the loop ran.
     if (platform::StopSignal() != 0) window.Close();
     loop.Run();
-    cadencer.SetScene(nullptr);
     loop.OnException = nullptr;
     if (int signal = platform::StopSignal()) std::printf("Closing on %s\n", platform::SignalName(signal).c_str());
     const std::string frames =
         Format("Frames drawn: %d, %.1f frames per second on average", viewer.FrameCount(), viewer.FramesPerSecond());
     std::printf("%s\n", frames.c_str());
     LogInfo(frames);
-    viewer.SetViewerMode(TXViewerMode::vmNone);
+    project.reset();
+  }
+  if (RestartRequested()) {
+    // The engine's own program file, with the arguments it was given.
+    std::printf("Starting the engine again\n");
+    std::fflush(stdout);
+    if (!platform::StartProgram(platform::OwnProgramFile(), options.arguments, &error))
+      return Fail("The engine could not be started again: " + error);
   }
   return exitCode;
 }
@@ -231,7 +280,7 @@ int RunEngine(const StartupOptions& options) {
   ReadLogSettings(platform::ProgramFolder() + GetIniFileName());
   LogInfo("Ulmar engine started in the game folder " + options.gameFolder);
   try {
-    return RunSampleScene(options);
+    return RunProject(options);
   } catch (const std::exception& e) {
     // Nothing to draw with (no OpenGL context, no window): say why.
     return Fail(e.what());

@@ -1,9 +1,11 @@
 // Program start-up: the command line, the game folder, the log settings,
-// and the run of the sample scene that stands in for the project.
+// and the main window's run of the project (which shows the sample scene
+// until maps load).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine::app {
 
@@ -21,7 +23,13 @@ struct StartupOptions {
   // Above 0: the main window closes once this many frames were drawn (smoke
   // runs in tests and CI).
   int32_t quitAfterFrames = 0;
+  // The arguments after the program's name, as given (a restart passes
+  // them on).
+  std::vector<std::string> arguments;
 };
+
+// The project file the main window creates the project with.
+inline constexpr const char* kProjectFile = "data\\projects\\project.main.prj";
 
 // Parses the command line: one optional argument, "ShowDetectInfo" (any
 // case), or "--help" / "-h". The game folder comes from ULMAR_GAME_FOLDER
@@ -38,10 +46,12 @@ std::string UsageText();
 // file is reported on stderr and leaves them all.
 void ReadLogSettings(const std::string& iniFile);
 
-// Shows the game folder's sample scene in the main window under the frame
-// clock until the window closes; gives the process exit code. The current
-// folder must be the game folder.
-int RunSampleScene(const StartupOptions& options);
+// The main window: creates the project with the project file, builds the
+// game folder's sample scene in the project's render, switches the project
+// to pmRun at the first paint and runs its frames until the window closes;
+// then, when a restart was asked for, starts the program again. Gives the
+// process exit code. The current folder must be the game folder.
+int RunProject(const StartupOptions& options);
 
 // Enters the game folder (which then stands for the program's folder: the
 // ini file, the log folder and data paths are found there), reads the log

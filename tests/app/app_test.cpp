@@ -243,15 +243,16 @@ TEST(SampleScene, DamagedFilesAreRefusedWithAReason) {
   fs::remove_all(folder);
 }
 
-// The main window opens on the sample scene, draws frames through the
-// engine viewer while the frame clock turns the solid, and closes by itself.
+// The main window opens the project on the sample scene, draws frames
+// through the project's viewer while its frame clock turns the solid, and
+// closes by itself (the project's close request).
 TEST(SampleScene, RunsAndClosesCleanly) {
   InFolder in(kSamples);
   app::StartupOptions options;
   options.gameFolder = kSamples;
   options.quitAfterFrames = 3;
   testing::internal::CaptureStdout();
-  int code = app::RunSampleScene(options);
+  int code = app::RunProject(options);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 0);
   size_t at = out.find("Frames drawn: ");

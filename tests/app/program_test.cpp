@@ -52,7 +52,8 @@ std::string UnusedDisplay() {
 
 TEST(EngineProgram, CommandLineAndStartFailuresSayWhatToDo) {
   GameFolder game;
-  TempFolder empty;
+  TempFolder empty, projectOnly;
+  engine::test::WriteWholeFile(projectOnly / "data/projects/project.main.prj", "section.begin\nsection.end\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -70,12 +71,20 @@ TEST(EngineProgram, CommandLineAndStartFailuresSayWhatToDo) {
        {}},
       {"unknown argument", {"--fast"}, Headless(game.Path()), 2, {}, {"Unknown argument \"--fast\"", "--help"}},
       {"two arguments", {"ShowDetectInfo", "ShowDetectInfo"}, Headless(game.Path()), 2, {}, {"Too many arguments"}},
-      {"game folder without the scene",
+      {"game folder without the project",
        {},
        Headless(empty.Path()),
        1,
        {},
-       {"Cannot read the scene file data/scenes/sample.scene (game folder " + empty.Path() + ")", "ULMAR_GAME_FOLDER"}},
+       {"Cannot read the project file data/projects/project.main.prj (game folder " + empty.Path() + ")",
+        "ULMAR_GAME_FOLDER"}},
+      {"game folder without the scene",
+       {},
+       Headless(projectOnly.Path()),
+       1,
+       {},
+       {"Cannot read the scene file data/scenes/sample.scene (game folder " + projectOnly.Path() + ")",
+        "ULMAR_GAME_FOLDER"}},
       {"missing game folder",
        {},
        Headless(empty / "none"),
