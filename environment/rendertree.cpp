@@ -24,6 +24,7 @@
 #include "scene/sceneclasses.h"
 #include "scene/selectionbrush.h"
 #include "terrain/shadowmap.h"
+#include "terrain/spacepartition.h"
 #include "terrain/viewfrustum.h"
 #include "terrain/worldviews.h"
 
@@ -298,6 +299,7 @@ void TXRenderTree::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool 
   KRTTextureBindCount = 0;
   ActorFrameStatistics().Reset();
   RenderStatistics().Reset();
+  SpaceFrameStatistics().StartFrame();
   if (!RenderEnable) return;
 
   // 3-5. Ground quads; a full-screen loading screen is drawn alone.

@@ -16,6 +16,9 @@ namespace engine {
 
 class TKRTBaseSceneObject;
 class TObject;
+struct TRenderContextInfo;
+struct TMat4f;
+struct TVec3f;
 
 // A player as the partition's queries see it: who counts whom as an enemy
 // or a friend.
@@ -65,6 +68,41 @@ class IXWorldObject {
   // The bounding mode of the class definition's collision mesh, which the
   // mouse-ray pick uses.
   virtual TXCollisionBoundingMode PickBoundingMode() const = 0;
+  // The object's own draw, given its squared distance from the camera (the
+  // partition's game-object pools call it inside the object's parent
+  // frame). False when it has none: it is then drawn as any scene object.
+  virtual bool DrawWithDistance(TRenderContextInfo& ctx, float distSqr) {
+    (void)ctx, (void)distSqr;
+    return false;
+  }
+};
+
+// The shared actor of a LOD-actor pool item (the item's Key): it draws all
+// the item's objects in one instanced run.
+class IXPoolActor {
+ public:
+  virtual ~IXPoolActor() = default;
+  virtual void BeginInstances(TRenderContextInfo& ctx, int32_t count) = 0;
+  virtual void DrawInstance(TRenderContextInfo& ctx, TKRTBaseSceneObject* object, float distSqr) = 0;
+  virtual void EndInstances(TRenderContextInfo& ctx) = 0;
+};
+
+// The imposter of an imposter pool item (the item's Key): camera-facing
+// billboards of far objects, drawn from a texture it rebuilds when the
+// view or the light moved too far for its cache.
+class IXPoolImposter {
+ public:
+  virtual ~IXPoolImposter() = default;
+  // Whether the cached texture still serves this context, within a light
+  // movement and a colour change.
+  virtual bool IsUpToDate(TRenderContextInfo& ctx, float lightMove, float colorChange) = 0;
+  virtual void RebuildTexture(TRenderContextInfo& ctx) = 0;
+  // Billboards take the object's matrix instead of facing the camera.
+  virtual bool Rotated() const = 0;
+  virtual void BeginBillboards(TRenderContextInfo& ctx) = 0;
+  virtual void Billboard(TRenderContextInfo& ctx, const TVec3f& position, const TVec3f& cameraOffset, float scale) = 0;
+  virtual void BillboardMatrix(TRenderContextInfo& ctx, const TMat4f& matrix) = 0;
+  virtual void EndBillboards(TRenderContextInfo& ctx) = 0;
 };
 
 // A game object that the project's ray pick tests against its geometry.

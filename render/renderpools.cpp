@@ -25,6 +25,24 @@ void TXRenderPoolItem::SetMaxDist(float value) {
   maxDistSqr_ = value * value;
 }
 
+void TXRenderPoolItem::SetShadowMinDist(float value) {
+  if (value == shadowMinDist_) return;
+  shadowMinDist_ = value;
+  shadowMinDistSqr_ = value * value;
+}
+
+void TXRenderPoolItem::SetShadowMaxDist(float value) {
+  if (value == shadowMaxDist_) return;
+  shadowMaxDist_ = value;
+  shadowMaxDistSqr_ = value * value;
+}
+
+void TXRenderPoolItem::SetSize(int32_t value) {
+  if (value == size_) return;
+  size_ = value;
+  sizeSqr_ = float(value) * float(value);
+}
+
 // ---------------------------------------------------------------------------
 // TXRenderPoolCollection
 

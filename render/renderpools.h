@@ -43,14 +43,32 @@ class TXRenderPoolItem : public TObject {
   // Store the value and its square when it differs.
   void SetMinDist(float value);
   void SetMaxDist(float value);
+  // The band the shadow map's depth pass takes objects in (its casters may
+  // reach farther or nearer than what is drawn); likewise kept with squares.
+  float ShadowMinDist() const { return shadowMinDist_; }
+  float ShadowMinDistSqr() const { return shadowMinDistSqr_; }
+  float ShadowMaxDist() const { return shadowMaxDist_; }
+  float ShadowMaxDistSqr() const { return shadowMaxDistSqr_; }
+  void SetShadowMinDist(float value);
+  void SetShadowMaxDist(float value);
+  // The water item's reflection texture size and its square, stored when
+  // the size changes.
+  int32_t Size() const { return size_; }
+  float SizeSqr() const { return sizeSqr_; }
+  void SetSize(int32_t value);
   int32_t Param1 = 0, Param2 = 0;
   TXRenderPoolEvent RenderEvent;
-  // 0 draws the item when reached; values below 100 are drawn sorted by the
-  // space partition; 300 holds it back for a later pass.
+  // The priority of the item in the space partition's passes: 0 draws it
+  // when reached; other values below 100 are drawn after those, the highest
+  // first; 100 and 200 (mesh pools) and 300 (shader pools) are hooks drawn
+  // at fixed later points of the pass; any other value is not drawn.
   int32_t RenderOrder = 0;
 
  private:
   float minDist_ = 0, minDistSqr_ = 0, maxDist_ = 0, maxDistSqr_ = 0;
+  float shadowMinDist_ = 0, shadowMinDistSqr_ = 0, shadowMaxDist_ = 0, shadowMaxDistSqr_ = 0;
+  int32_t size_ = 0;
+  float sizeSqr_ = 0;
 };
 
 class TXRenderPoolCollection : public TObject {

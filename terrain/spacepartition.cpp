@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "objects/worldobject.h"
+#include "scene/behaviours.h"
 
 namespace engine {
 
@@ -170,6 +171,7 @@ void TXSpacePartition::ClearSectors() {
   for (TXRenderPoolCollection* pools : {&MeshPoolCollection, &ImpPoolCollection, &MeshPoolChildren}) pools->Clean();
   RSLPoolCollection.Clean();
   RSLPoolChildren.Clean();
+  reflectionSectors_.SetCount(0);  // the sectors are gone
 }
 
 void TXSpacePartition::BuildSectors() {
@@ -183,7 +185,12 @@ void TXSpacePartition::BuildSectors() {
         sectors_[size_t(row) * size_t(columns_) + size_t(column)].Init(this, column, row);
   }
   renderCount_ = progressCount_ = collisionStamp_ = queryStamp_ = 0;
-  for (const auto& wrapper : wrappers_) wrapper->collisionStamp_ = wrapper->queryStamp_ = 0;
+  // The counts start again: so do the stamps, or an old stamp would match
+  // a new count and skip its object once.
+  for (const auto& wrapper : wrappers_) {
+    wrapper->collisionStamp_ = wrapper->queryStamp_ = 0;
+    wrapper->RenderCount = wrapper->ProgressCount = 0;
+  }
   maxSpaceChildHeight_ = 0;
   ResectorAll();
 }
@@ -389,6 +396,12 @@ void TXSpacePartition::ResectorAll() {
 // ---------------------------------------------------------------------------
 // Progress
 
+void TXSpacePartition::ProgressWrapper(TXSpaceChild& child, const TKRTProgressTimes& times) {
+  if (child.ProgressCount == progressCount_) return;
+  child.ProgressCount = progressCount_;
+  child.Child()->ProgressFrame(times);
+}
+
 void TXSpacePartition::ProgressFrame(const TKRTProgressTimes& times) {
   if (!HasSectors()) return;
   struct InProgress {
@@ -396,13 +409,27 @@ void TXSpacePartition::ProgressFrame(const TKRTProgressTimes& times) {
     explicit InProgress(bool& f) : flag(f) { flag = true; }
     ~InProgress() { flag = false; }
   } inProgress(inProgress_);
-  // Every child progresses (the visibility-culled walk comes with the
-  // render passes); without a progress mode under culling, none does.
-  const bool none = ProgressMode == TXSpacePartitionProgressMode::sppmNone &&
-                    RenderMode == TXSpacePartitionRenderMode::sprmVisibilityCulling;
-  if (!none) {
+  if (ProgressMode == TXSpacePartitionProgressMode::sppmFullList ||
+      RenderMode != TXSpacePartitionRenderMode::sprmVisibilityCulling) {
     ++progressCount_;
     TKRTBaseSceneObject::ProgressFrame(times);
+  } else if (ProgressMode == TXSpacePartitionProgressMode::sppmVisibledList) {
+    ++progressCount_;
+    // What the last pass saw. An object's step may move it to another
+    // sector or take it out of one: the lists are read again at every
+    // index, and the stamp lets each object step once.
+    const TXSectorRect r = VisibleSectorRect;
+    for (int32_t row = r.MinY; row <= r.MaxY; ++row)
+      for (int32_t column = r.MinX; column <= r.MaxX; ++column) {
+        TXSpaceSector* sector = GetSector(column, row);
+        if (!sector || !sector->Visible) continue;
+        for (int32_t i = sector->Count() - 1; i >= 0; --i)
+          if (i < sector->Count()) ProgressWrapper(*sector->Child(i), times);
+      }
+    for (int32_t i = noSPCullList_.Count() - 1; i >= 0; --i)
+      if (i < noSPCullList_.Count()) ProgressWrapper(*static_cast<TXSpaceChild*>(noSPCullList_[i]), times);
+    if (HasBehaviours()) GetBehaviours().ProgressBehaviours(times);
+    if (OnProgress) OnProgress(this, times.DeltaTime, times.NewTime);
   }
   // The destroy list: last queued first.
   while (destroyList_.Count() > 0) {

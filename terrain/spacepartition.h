@@ -6,13 +6,20 @@
 // destroy list, and runs collision detection between world objects each
 // time one is re-sectored.
 //
+// Each frame it progresses only the objects of the sectors the last render
+// found visible, and its render passes walk only those sectors, handing
+// every visible object to a render pool chosen by its distance from the
+// camera; the pools then draw their objects in batches (one material or
+// shader bind per pool item). The same walk serves the normal pass, the
+// shadow map's depth pass, the horizon pass and the water reflection.
+//
 // Sections:
-//   enumerations, events, IXDecalObject
+//   enumerations, events, IXDecalObject, frame statistics
 //   TXSpaceSector     one grid cell and the wrappers registered in it
 //   TXSpaceChild      the wrapper of one child: covered sectors, collision
 //                     settings and contacts, flags, its 46-byte record
 //   TXSpacePartition  geometry, children, queries, unique ids, destroy
-//                     list, progress
+//                     list, progress, render passes and pools
 //
 // The grid is centred on the origin. Its first ground axis is the vector
 // component AxisX (from DirAxis, x by default), its second AxisZ (from
@@ -35,6 +42,7 @@
 #include "base/gametypes.h"
 #include "base/groundgeometry.h"
 #include "base/persistent.h"
+#include "base/typedlists.h"
 #include "render/renderpools.h"
 #include "scene/sceneobject.h"
 #include "terrain/worldviews.h"
@@ -43,8 +51,12 @@ namespace engine {
 
 class IXCollisionInertia;
 class IXPlayerLink;
+class TXShaderPoolItem;
+class TXShadowMap;
+struct TXShadowPause;
 class TXSpaceChild;
 class TXSpacePartition;
+class TXWaterManager;
 class TStream;
 
 // ---------------------------------------------------------------------------
@@ -88,6 +100,21 @@ class IXDecalObject {
   // The library material of the current season.
   virtual std::string SeasonMaterialName() const = 0;
 };
+
+// What the partitions drew since the render tree last started a frame; the
+// water-cell count tells the passes that the water's textures want
+// updating.
+struct TXSpaceFrameStatistics {
+  int32_t Frame = 0;        // frames started; only grows
+  int32_t WaterCells = 0;   // water cells drawn (raised by the water cells)
+  int32_t PoolItems = 0;    // pool items drawn
+  int32_t PoolObjects = 0;  // objects in them
+  void StartFrame() {
+    ++Frame;
+    WaterCells = PoolItems = PoolObjects = 0;
+  }
+};
+TXSpaceFrameStatistics& SpaceFrameStatistics();
 
 // ---------------------------------------------------------------------------
 // TXSpaceSector: its list items are the wrappers in the sector (not owned).
@@ -458,10 +485,75 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
 
   // --- Frame
   // Progresses the objects, then frees the destroy list; nothing at all
-  // without sectors.
+  // without sectors. With sppmVisibledList under visibility culling only
+  // the objects of the sectors the last pass found visible, and the
+  // NoSPCull ones, progress (the partition's behaviours and OnProgress run
+  // too); with sppmNone none does; otherwise every child.
   void ProgressFrame(const TKRTProgressTimes& times) override;
   bool InProgress() const { return inProgress_; }
   void Notification(TComponent* component, TOperation operation) override;
+
+  // --- Render passes (spacerender.cpp). A pass walks the sectors of
+  // VisibleSectorRect, stamps each sector and wrapper once, sets the
+  // sectors' Visible and VisibleFull from the view quad and dispatches the
+  // visible objects into their pools, then draws the pools. A pass started
+  // while the progress step runs draws nothing. The children are never
+  // drawn through the scene graph's own child rendering.
+  void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override;
+  void RenderChildRange(int, int, TRenderContextInfo&) override {}
+  bool HasBlending() const override { return true; }
+  // DrawSectorGrid while VisibleDebug.
+  void DrawGeometry(TRenderContextInfo& ctx) override;
+  // Outlines the sectors of the view quad's range at height 0.
+  void DrawSectorGrid(TRenderContextInfo& ctx);
+  // The horizon renderer's pass: the sectors of HorizonSectorRect around
+  // the view, drawn with the printing dispatch; nothing in the depth pass.
+  void RenderHorizonPass(TRenderContextInfo& ctx);
+
+  // --- Pool drawing (spacepools.cpp). lightShader: the parent shadow map's
+  // light shader is enabled and GLSL is supported.
+  void RenderShaderLODPools(TRenderContextInfo& ctx, bool lightShader);
+  void RenderChildShaderLODPools(TRenderContextInfo& ctx, bool lightShader);
+  void RenderMeshPools(TRenderContextInfo& ctx, bool lightShader);
+  void RenderChildMeshPools(TRenderContextInfo& ctx, bool lightShader);
+  // Skipped in the depth pass.
+  void RenderImposterPools(TRenderContextInfo& ctx);
+  // Hook 300: the item's callback under its shader (selected when asked).
+  void RenderDeferredShaderPool(TRenderContextInfo& ctx, TXRenderPoolItem* item, TXShaderPoolItem* shaderItem,
+                                bool selectShader);
+  // The objects the scene graph deferred during the pass, largest key first.
+  void RenderSortedObjects(TRenderContextInfo& ctx);
+  // The water shader renders its textures once per frame.
+  void UpdateWaterShader(TRenderContextInfo& ctx);
+  // Entered from RenderContent while the water shader renders its
+  // reflection: the game objects of ReflectionSectorList.
+  void RenderReflectionPass(TRenderContextInfo& ctx);
+
+  // --- Pool callbacks, registered with the pool items by the objects that
+  // own them (the item's Key is the model the callback needs, when any).
+  // Each draws the item's wrappers and leaves the emptying to the caller.
+  void PoolRenderObjects(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void PoolRenderMeshObjects(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void PoolRenderGameObjects(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void PoolRenderLODActor(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void PoolRenderLODActorClipped(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void PoolRenderDecals(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void PoolRenderWater(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void RenderImposterPoolItem(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  using TXPoolCallback = void (TXSpacePartition::*)(TRenderContextInfo&, TXRenderPoolItem*);
+  // The callback bound to this partition, as a pool item's RenderEvent.
+  TXRenderPoolEvent PoolCallback(TXPoolCallback callback);
+
+  // The terrain's water manager (its reflection quality and water shader);
+  // not owned: its owner clears it before the manager goes.
+  TXWaterManager* WaterManager = nullptr;
+  // The sectors the water pool found worth reflecting (those holding the
+  // water object and something more); not owned.
+  const TPersistentObjectList& ReflectionSectorList() const { return reflectionSectors_; }
+  // The hooks of the pass being drawn (nullptr when none).
+  TXRenderPoolItem* Hook100() const { return hook100_; }
+  TXRenderPoolItem* Hook200() const { return hook200_; }
+  TXRenderPoolItem* Hook300() const { return hook300_; }
 
   // --- Roles for the render tree
   bool CullsByViewQuads() const override { return RenderMode == TXSpacePartitionRenderMode::sprmVisibilityCulling; }
@@ -495,6 +587,39 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   void WalkBackwards(const TXSectorRect& range, UseSector useSector, Examine examine);
   void WalkRay(const TVec3f& start, const TVec3f& end, const std::function<void(TXSpaceSector&)>& visit);
 
+  // Render passes (spacerender.cpp, spacepools.cpp).
+  enum class Dispatch : uint8_t { Normal, Depth, Printing, Reflection };
+  // The sector range of a quad's bounding box on the two ground axes.
+  TXSectorRect QuadSectorRange(const TQuadCorners& quad) const;
+  // Progresses one wrapper's object unless it already progressed this step.
+  void ProgressWrapper(TXSpaceChild& child, const TKRTProgressTimes& times);
+  // Puts a wrapper into its pool unless it is stamped for this pass.
+  void DispatchWrapper(TXSpaceChild& child, Dispatch kind, const TVector4f& camera);
+  // The sector's visible objects (only non-game objects at distance 0 when
+  // nonGameOnly), last first.
+  void DispatchSector(TXSpaceSector& sector, Dispatch kind, const TVector4f& camera, bool nonGameOnly);
+  // The hooks 100, 300 and 200 of a pass, then the water's textures when
+  // water cells were drawn this frame (with shadow receiving suspended
+  // around them when waterUnshadowed).
+  void RunHooks(TRenderContextInfo& ctx, TXShadowPause& pause, bool waterUnshadowed);
+  TXShadowMap* ParentShadowMap() const;
+  bool LightShaderActive() const;
+  // The pool items of one priority bucket walk: priorities below 100 are
+  // drawn (highest first); the hook values this walk takes become hooks;
+  // the rest are emptied undrawn.
+  void DrawBuckets(TRenderContextInfo& ctx, bool meshHooks, TXShaderPoolItem* shaderItem);
+  void DrawItem(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  // One shader-LOD pool collection: each shader pool item under its
+  // program, its priority-0 items at once, then its buckets.
+  void RenderShaderPoolSet(TRenderContextInfo& ctx, TXRenderShaderLODPoolCollection& pools, bool lightShader);
+  // Every pool item's list emptied: what a pass did not draw does not wait
+  // for the next one.
+  void EmptyPools();
+  // After the pools: sorted objects, deferred lists released, pools
+  // emptied, OnAfterRender.
+  void FinishPass(TRenderContextInfo& ctx);
+  void RenderSorted(TRenderContextInfo& ctx, TPersistentObjectList& objects, TSingleList& keys);
+
   float width_ = 1, height_ = 1, stepX_ = 1, stepY_ = 1;
   int32_t columns_ = 0, rows_ = 0;
   std::unique_ptr<TXSpaceSector[]> sectors_;             // owned; row-major (row * columns + column)
@@ -511,6 +636,18 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   float maxSpaceChildHeight_ = 0;
   TPersistentObjectList uniqueGOList_;  // not owned
   TPersistentObjectList destroyList_;   // freed at the end of the progress step
+
+  // Render state; the lists hold references only and keep their storage.
+  TXRenderPoolItem *hook100_ = nullptr, *hook200_ = nullptr, *hook300_ = nullptr;
+  TXShaderPoolItem* hook300Shader_ = nullptr;
+  TPersistentObjectList sortedObjects_;  // the scene buffer's deferred objects during a pass
+  TSingleList sortedKeys_;
+  TIntegerList bucketKeys_;
+  TPersistentObjectList bucketItems_;
+  TPersistentObjectList reflectionSectors_;
+  TPersistentObjectList reflectionSorted_;  // the reflection pass's own deferred objects
+  TSingleList reflectionKeys_;
+  TPersistentObjectList horizonOutside_;  // wrappers outside the map that the horizon pass drew
 };
 
 }  // namespace engine

@@ -91,6 +91,9 @@ class IXHorizonView {
   // ends at the larger of its height field's rows and columns (the
   // terrain extent) times the fog depth factor.
   virtual bool IsEnabled() const { return false; }
+  // The far distance the water shader draws its reflection to while the
+  // horizon is enabled.
+  virtual float WaterFarDistance() const { return 0; }
   virtual bool IsFogCorrecting() const { return false; }
   virtual int32_t TerrainExtent() const { return 0; }
 };

@@ -38,6 +38,26 @@ TEST(RenderPools, FindOrAddRules) {
   EXPECT_EQ(near->Objects.Capacity(), capacity);
 }
 
+// The depth pass's band and the water item's size keep their squares, and
+// a change of one leaves the others alone.
+TEST(RenderPools, ShadowBandAndSizeKeepTheirSquares) {
+  TXRenderPoolItem item;
+  item.SetMinDist(10);
+  item.SetMaxDist(20);
+  item.SetShadowMinDist(3);
+  item.SetShadowMaxDist(40);
+  item.SetSize(512);
+  EXPECT_EQ(item.ShadowMinDistSqr(), 9);
+  EXPECT_EQ(item.ShadowMaxDistSqr(), 1600);
+  EXPECT_EQ(item.SizeSqr(), 262144);
+  EXPECT_EQ(item.MinDistSqr(), 100);
+  EXPECT_EQ(item.MaxDistSqr(), 400);
+  item.SetSize(256);
+  EXPECT_EQ(item.Size(), 256);
+  EXPECT_EQ(item.SizeSqr(), 65536);
+  EXPECT_EQ(item.ShadowMaxDist(), 40);
+}
+
 // LODs starting at 0, 50 and 100; the last ends at 200.
 void FillBands(TXShaderLODList& list) {
   const float mins[] = {0, 50, 100};

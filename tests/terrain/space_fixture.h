@@ -67,6 +67,15 @@ class TestGameObject : public TKRTBaseSceneObject, public IXWorldObject {
   std::string GetBaseName() const override { return baseName; }
   bool IsPlayableObject() const override { return playable; }
   TXCollisionBoundingMode PickBoundingMode() const override { return pickMode; }
+  // The game-object pools' draw: counted, then drawn as any scene object.
+  int drawnWithDistance = 0;
+  float lastDistSqr = -1;
+  bool DrawWithDistance(TRenderContextInfo& ctx, float distSqr) override {
+    ++drawnWithDistance;
+    lastDistSqr = distSqr;
+    CullAndRender(ctx);
+    return true;
+  }
 
  private:
   void Record(const char* what, TKRTBaseSceneObject* other) {

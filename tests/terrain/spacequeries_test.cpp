@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "space_fixture.h"
 #include "terrain/spacepartition.h"
@@ -353,6 +354,9 @@ TEST_F(QueryTest, TheDestroyListFreesOnceAtTheEndOfTheNextStep) {
   TestGameObject* a = Add("a", 0, 0);
   TestGameObject* b = Add("b", 0, 0);
   TestGameObject* c = Add("c", 0, 0);
+  // The last render saw their sectors: the step progresses them.
+  space->VisibleSectorRect = W(a).IndexRect();
+  for (int32_t i = 0; i < W(a).SectorCount(); ++i) W(a).Sector(i)->Visible = true;
   int progressed = 0;
   a->OnProgress = [&](TObject*, double, double) {
     ++progressed;
@@ -400,6 +404,32 @@ TEST_F(QueryTest, ProgressModesAndAnEmptyGrid) {
   space->ProgressFrame({0.1, 0.3});
   EXPECT_EQ(progressed, 1);
   EXPECT_EQ(space->DestroyList().Count(), 1);
+}
+
+// Under the culled progress an object's step may move it (or another) out
+// of the sector being walked, or into one walked later: each visible object
+// steps once, the rest stand still.
+TEST_F(QueryTest, ObjectsMovingDuringTheCulledStepStepOnce) {
+  TestGameObject* pushed = Add("pushed", 1.2f, 1);
+  TestGameObject* runner = Add("runner", 1, 1);  // walked first: the last in the sector
+  TestGameObject* far = Add("far", 3, 3);
+  space->VisibleSectorRect = {8, 8, 12, 12};
+  for (int32_t column = 8; column <= 12; ++column)
+    for (int32_t row = 8; row <= 12; ++row) space->GetSector(column, row)->Visible = column < 12;
+  std::map<std::string, int> steps;
+  for (TestGameObject* o : {runner, pushed, far})
+    o->OnProgress = [&steps, o](TObject*, double, double) { ++steps[o->Name]; };
+  // The runner moves on into a visible sector walked later and pushes its
+  // neighbour into a sector the last pass did not see.
+  runner->OnProgress = [&](TObject*, double, double) {
+    ++steps["runner"];
+    MoveTo(runner, 5, 5);
+    MoveTo(pushed, 9, 9);
+  };
+  space->ProgressFrame({0.1, 0.1});
+  EXPECT_EQ(steps, (std::map<std::string, int>{{"far", 1}, {"runner", 1}}));
+  for (TestGameObject* o : {runner, pushed, far}) o->OnProgress = nullptr;
+  ExpectConsistent();
 }
 
 TEST_F(QueryTest, FreePlayerObjectsKeepsTheRest) {
