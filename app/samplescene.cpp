@@ -20,10 +20,14 @@
 #include "render/material.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
+#include "render/renderpools.h"
+#include "render/watershader.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
 #include "terrain/shadowmap.h"
+#include "terrain/spacepartition.h"
+#include "terrain/water.h"
 
 namespace engine::app {
 
@@ -31,6 +35,10 @@ namespace {
 
 // More corners than this in one solid is a damaged file, not a sample.
 constexpr size_t kMaxCorners = 3 * 4096;
+// The space partition's map: 16 x 16 around the origin in sectors of 2.
+constexpr float kMapSize = 16, kSectorSize = 2;
+// The pond's cells along either side.
+constexpr int32_t kMaxPondSide = 16;
 
 // "x y z" (blanks or commas between) into v; false unless exactly three
 // numbers.
@@ -90,6 +98,36 @@ class TSampleActorStand : public TKRTBaseSceneObject {
   }
 };
 
+// The ground plane, on which the pond's water cells stand: flat at its
+// height.
+class TSampleGround : public TSampleSolid, public IXWaterTerrain {
+ public:
+  ENGINE_SCENE_OBJECT(TSampleGround)
+  explicit TSampleGround(TComponent* owner = nullptr) : TSampleSolid(owner) {}
+  float Height = 0;
+  TXWaterManager* Water = nullptr;  // the sample's; not owned
+  float GetHeightAt(float, float) override { return Height; }
+  float MinGroundHeight() override { return Height; }
+  TXWaterManager* WaterManager() override { return Water; }
+};
+
+// The render tree's parts by their slot names, for the water.
+class TSampleWaterMap : public IXWaterMap {
+ public:
+  explicit TSampleWaterMap(TXRenderTree& tree) : tree_(tree) {}
+  TKRTBaseSceneObject* RenderTreePart(std::string_view name) override {
+    if (name == "ShadowMap") return tree_.ShadowMap();
+    if (name == "Environment") return tree_.Environment();
+    if (name == "HorizonRender") return tree_.HorizonRender();
+    if (name == "Terrain") return tree_.ShadowMap() ? tree_.ShadowMap()->Terrain() : nullptr;
+    if (name == "SpacePartition") return tree_.SpacePartition();
+    return nullptr;
+  }
+
+ private:
+  TXRenderTree& tree_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -131,8 +169,10 @@ void TSampleSolid::ProgressFrame(const TKRTProgressTimes& times) {
 
 TSampleScene::TSampleScene()
     : materials_(std::make_unique<TKRTMaterialLibrary>()), animations_(std::make_unique<TXAnimations>()) {
-  // The render tree makes its environment by class name.
+  // The render tree makes its environment and space partition by class
+  // name.
   RegisterEnvironmentClasses();
+  RegisterSpacePartitionClass();
   ownRender_ = std::make_unique<TXRender>();
   render_ = ownRender_.get();
 }
@@ -181,8 +221,16 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     shadowMap.LightShader().SetShaderLevel(TXShaderType::stSM20);
   }
   if (const TKRTParserStruct* groundNode = root.FindPath("Ground")) LoadGround(*groundNode);
-  solid_ = shadowMap.CreateChild<TSampleSolid>();
-  shadowMap.SetSpacePartition(solid_);
+  // The world's objects stand in the space partition, drawn through one
+  // mesh pool (casting shadows as far as they are drawn).
+  space_ = dynamic_cast<TXSpacePartition*>(render_->RenderTree().SpacePartition());
+  if (!space_) {
+    error = "The render tree has no space partition (its class is not registered)";
+    return false;
+  }
+  space_->SetGeometry(kMapSize, kMapSize, kSectorSize, kSectorSize);
+  solid_ = space_->CreateChild<TSampleSolid>();
+  Pool(solid_);
   const TKRTParserStruct* solidNode = root.FindPath("Solid");
   if (!solidNode) {
     error = "The scene file has no Solid";
@@ -193,9 +241,64 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     if (!LoadModel(*modelNode, error)) return false;
   if (const TKRTParserStruct* actorNode = root.FindPath("Actor"))
     if (!LoadActor(*actorNode, error)) return false;
+  if (const TKRTParserStruct* pondNode = root.FindPath("Pond"))
+    if (!LoadPond(*pondNode, error)) return false;
+  // The view quads reach as high as the tallest object.
+  space_->PrepareSpaceChildren();
 
   // The camera looks at the solid, whatever its position.
   camera_->SetTargetObject(solid_);
+  return true;
+}
+
+void TSampleScene::Pool(TKRTBaseSceneObject* object) {
+  const float reach = camera_->DepthOfView();
+  TXRenderPoolItem* pool = space_->MeshPoolCollection.FindOrAddRanged(
+      nullptr, nullptr, 0, reach, space_->PoolCallback(&TXSpacePartition::PoolRenderObjects));
+  pool->SetShadowMaxDist(reach);
+  if (TXSpaceChild* child = TXSpaceChild::Of(object)) child->MeshPool = pool;
+}
+
+bool TSampleScene::LoadPond(const TKRTParserStruct& node, std::string& error) {
+  auto* ground = dynamic_cast<TSampleGround*>(ground_);
+  if (!ground) {
+    error = "The pond needs a Ground to stand on";
+    return false;
+  }
+  const std::string typesFile = DataTreeFileName(node.ReadString("Waters", ""), "The scene file");
+  if (typesFile.empty() || !FileStreamExists(typesFile)) {
+    error = "Cannot read the water types " + platform::SlashPath(node.ReadString("Waters", ""));
+    return false;
+  }
+  water_ = std::make_unique<TXWaterManager>();
+  waterMap_ = std::make_unique<TSampleWaterMap>(render_->RenderTree());
+  water_->LoadWaters(typesFile);
+  const std::string type = node.ReadString("Type", "");
+  if (!type.empty()) water_->SetCurrentWaterName(type);
+  if (!water_->CurrentItem()) {
+    error = "The water types have no type " + type;
+    return false;
+  }
+  // No host draws the world mirrored into the water shader's reflection
+  // yet: the water takes the fixed-function look.
+  water_->Shader().UseGLSL = false;
+  water_->SetMap(waterMap_.get());
+  ground->Water = water_.get();
+  space_->WaterManager = water_.get();
+  // Cells from (X, Z) on, Width along x and Depth along z.
+  const float x = node.ReadSingle("X", 0), z = node.ReadSingle("Z", 0), level = node.ReadSingle("Level", 0);
+  const int32_t width = node.ReadInteger("Width", 1), depth = node.ReadInteger("Depth", 1);
+  if (width < 1 || depth < 1 || width > kMaxPondSide || depth > kMaxPondSide) {
+    error = "The pond's Width and Depth must lie between 1 and " + std::to_string(kMaxPondSide);
+    return false;
+  }
+  for (int32_t i = 0; i < width; ++i)
+    for (int32_t j = 0; j < depth; ++j) {
+      auto* cell = space_->CreateChild<TXWaterProxy>();
+      cell->Terrain = ground;
+      cell->SetPosition({x + float(i), level, z + float(j), 1});
+      water_->AddWaterProxy(*space_, cell);
+    }
   return true;
 }
 
@@ -222,7 +325,8 @@ bool TSampleScene::LoadEnvironment(const std::string& fileName, std::string& err
 
 bool TSampleScene::LoadModel(const TKRTParserStruct& node, std::string& error) {
   RegisterModelFileFormats();
-  model_ = render_->Scene().ObjectRoot().CreateChild<TKRTBaseMesh>();
+  model_ = space_->CreateChild<TKRTBaseMesh>();
+  Pool(model_);
   model_->SetName(node.ReadString("Name", "Model"));
   model_->SetMaterialLibrary(materials_.get());
   TVector4f position;
@@ -240,7 +344,8 @@ bool TSampleScene::LoadModel(const TKRTParserStruct& node, std::string& error) {
 
 bool TSampleScene::LoadActor(const TKRTParserStruct& node, std::string& error) {
   RegisterModelFileFormats();
-  auto* stand = render_->Scene().ObjectRoot().CreateChild<TSampleActorStand>();
+  auto* stand = space_->CreateChild<TSampleActorStand>();
+  Pool(stand);
   stand->SetName(node.ReadString("Name", "Actor"));
   TVector4f position;
   node.ReadVector("Position", {0, 0, 0, 1}, position, 3);
@@ -292,10 +397,12 @@ bool TSampleScene::LoadActor(const TKRTParserStruct& node, std::string& error) {
 
 void TSampleScene::LoadGround(const TKRTParserStruct& node) {
   TXShadowMap& shadowMap = *render_->RenderTree().ShadowMap();
-  ground_ = shadowMap.CreateChild<TSampleSolid>();
+  auto* ground = shadowMap.CreateChild<TSampleGround>();
+  ground_ = ground;
   ground_->SetName(node.ReadString("Name", "Ground"));
   node.ReadColor("Color", ground_->Color, ground_->Color);
   const float h = std::clamp(node.ReadSingle("Size", 10), 0.1f, 1000.0f) / 2, y = node.ReadSingle("Height", 0);
+  ground->Height = y;
   // Two triangles facing up.
   ground_->Corners = {{-h, y, -h}, {-h, y, h}, {h, y, h}, {-h, y, -h}, {h, y, h}, {h, y, -h}};
   shadowMap.SetTerrain(ground_);

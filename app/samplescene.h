@@ -4,11 +4,12 @@
 // lights: the sun), a ground plane, one solid that turns about its vertical
 // axis and, when the file names them, a model file standing beside it and
 // an animated actor (a model played through one of its named animation
-// ranges, looping and interpolated). The scene is the render's (TXRender):
-// its render tree draws the ground and the solid through the shadow map (in
-// its terrain and space partition slots, until those classes exist), so the
-// solid casts its shadow on the ground, and its environment lights the
-// scene by the game time. The engine program builds it in the project's
+// ranges, looping and interpolated), and a pond of water cells. The scene
+// is the render's (TXRender): its render tree draws the ground through the
+// shadow map (in its terrain slot, until the terrain class exists) and the
+// solid, model, actor and pond through the space partition's render pools,
+// so the solid casts its shadow on the ground, and its environment lights
+// the scene by the game time. The engine program builds it in the project's
 // render, which the main window shows through the project's viewer, frame
 // by frame under the project's frame clock.
 #pragma once
@@ -32,6 +33,9 @@ class TKRTMaterialLibrary;
 class TXAnimations;
 class TXBaseActor;
 class TXRender;
+class TXSpacePartition;
+class TXWaterManager;
+class IXWaterMap;
 }  // namespace engine
 
 namespace engine::app {
@@ -88,6 +92,11 @@ class TSampleScene {
   // The actor of the file's "Actor" node, or nullptr; its parent in the
   // scene draws it and places it.
   TXBaseActor* Actor() const { return actor_; }
+  // The render tree's space partition, which holds the solid, the model,
+  // the actor's stand and the pond's cells.
+  TXSpacePartition* Space() const { return space_; }
+  // The water of the file's "Pond" node (types, current type), or nullptr.
+  TXWaterManager* Water() const { return water_.get(); }
   // Background colour (a colour value: red in the low byte).
   int32_t BackgroundColor = 0;
 
@@ -97,16 +106,22 @@ class TSampleScene {
   bool LoadEnvironment(const std::string& fileName, std::string& error);
   bool LoadActor(const TKRTParserStruct& node, std::string& error);
   void LoadGround(const TKRTParserStruct& node);
+  bool LoadPond(const TKRTParserStruct& node, std::string& error);
+  // Files an object of the partition into the sample's mesh pool.
+  void Pool(TKRTBaseSceneObject* object);
 
   std::unique_ptr<TKRTMaterialLibrary> materials_;  // the model's materials
   std::unique_ptr<TXAnimations> animations_;        // the actor's named ranges
   std::unique_ptr<TXRender> ownRender_;             // the scene and its render tree, when its own
   TXRender* render_ = nullptr;                      // ownRender_ or the project's; not owned
+  std::unique_ptr<TXWaterManager> water_;           // the pond's water; goes after the render
+  std::unique_ptr<IXWaterMap> waterMap_;            // the render tree's parts for the water
   TKRTCamera* camera_ = nullptr;                    // owned by the scene's camera root
   TSampleSolid* ground_ = nullptr;                  // owned by the shadow map
-  TSampleSolid* solid_ = nullptr;                   // owned by the shadow map
-  TKRTBaseMesh* model_ = nullptr;                   // owned by the scene's object root
-  TXBaseActor* actor_ = nullptr;                    // owned by its stand in the scene
+  TXSpacePartition* space_ = nullptr;               // owned by the shadow map
+  TSampleSolid* solid_ = nullptr;                   // owned by the space partition
+  TKRTBaseMesh* model_ = nullptr;                   // owned by the space partition
+  TXBaseActor* actor_ = nullptr;                    // owned by its stand in the space partition
 };
 
 }  // namespace engine::app

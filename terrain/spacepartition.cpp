@@ -14,8 +14,11 @@
 
 #include "objects/worldobject.h"
 #include "scene/behaviours.h"
+#include "scene/sceneclasses.h"
 
 namespace engine {
+
+void RegisterSpacePartitionClass() { RegisterSceneObjectClass<TXSpacePartition>(); }
 
 // ---------------------------------------------------------------------------
 // TXSpaceSector

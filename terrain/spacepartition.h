@@ -116,6 +116,10 @@ struct TXSpaceFrameStatistics {
 };
 TXSpaceFrameStatistics& SpaceFrameStatistics();
 
+// Registers TXSpacePartition by its class name, under which the render tree
+// makes it.
+void RegisterSpacePartitionClass();
+
 // ---------------------------------------------------------------------------
 // TXSpaceSector: its list items are the wrappers in the sector (not owned).
 

@@ -19,10 +19,13 @@
 #include "mesh/basemesh.h"
 #include "objects/animations.h"
 #include "objects/baseactor.h"
+#include "render/renderpools.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
 #include "script/gameclock.h"
+#include "terrain/spacepartition.h"
+#include "terrain/water.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -56,6 +59,19 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   // Beside it the tower model, with its library's materials.
   ASSERT_NE(sample.Model(), nullptr);
   EXPECT_EQ(sample.Model()->GetMeshObjects().CountTriangles(), 14);
+  // The solid, the tower and the flag's stand stand in the space partition.
+  ASSERT_NE(sample.Space(), nullptr);
+  EXPECT_EQ(sample.Solid()->Parent(), sample.Space());
+  EXPECT_EQ(sample.Model()->Parent(), sample.Space());
+  EXPECT_EQ(sample.Actor()->Parent()->Parent(), sample.Space());
+  // The partition steps what the last frame saw: a first frame sees the
+  // solid.
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(800);
+  viewer.SetHeight(600);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  viewer.Render();
   // Turning is the solid's own progress: its direction turns about the
   // vertical by TurnSpeed degrees a second.
   TVector4f before = sample.Solid()->Direction().AsVector();
@@ -136,6 +152,15 @@ TEST(SampleScene, TheFlagWavesBesideTheTower) {
   EXPECT_EQ(flag->AnimationMode, TActorAnimationMode::aamLoop);
   EXPECT_EQ(flag->FrameInterpolation, TActorFrameInterpolation::afpLinear);
   ASSERT_EQ(flag->Interval, 400);
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(800);
+  viewer.SetHeight(600);
+  viewer.Buffer().SetBackgroundColor(sample.BackgroundColor);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  // The partition steps what the last frame saw: a first frame sees the
+  // flag.
+  viewer.Render();
   sample.Scene().Progress(0.6, 0.6);  // one and a half frames
   EXPECT_EQ(flag->CurrentFrame(), 1);
   EXPECT_NEAR(flag->CurrentFrameDelta, 0.5f, 1e-5);
@@ -143,12 +168,6 @@ TEST(SampleScene, TheFlagWavesBesideTheTower) {
   EXPECT_EQ(flag->CurrentFrame(), 0);
   EXPECT_NEAR(flag->CurrentFrameDelta, 0.5f, 1e-5);
 
-  TKRTMemoryViewer viewer;
-  viewer.SetWidth(800);
-  viewer.SetHeight(600);
-  viewer.Buffer().SetBackgroundColor(sample.BackgroundColor);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
   // The middle of the cloth, in the scene, on the screen (the view is set
   // by a first render).
   viewer.Render();
@@ -172,6 +191,40 @@ TEST(SampleScene, TheFlagWavesBesideTheTower) {
   flag->Parent()->SetVisible(false);
   const auto behind = pixel();
   EXPECT_LT(behind[0], 2 * behind[1]) << "no cloth";
+}
+
+// Right of the solid the pond's four water cells of the "Lake" type lie
+// on the ground, drawn through the partition's water pool: where they are
+// the frame is blue, where the ground shows through it is green.
+TEST(SampleScene, ThePondShowsWater) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_NE(sample.Water(), nullptr);
+  EXPECT_EQ(sample.Water()->GetCurrentWaterName(), "Lake");
+  ASSERT_NE(sample.Water()->PoolItem(), nullptr);
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(400);
+  viewer.SetHeight(300);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  // The middle of the pond (cells from x 1 to 3 and z -1 to 1).
+  auto at = [&] {
+    viewer.Render();
+    const auto shot = viewer.Buffer().CreateSnapshot();
+    const TVector4f s = viewer.Buffer().WorldToScreen(TVector4f{2, 0, 0, 1});
+    EXPECT_TRUE(s.x >= 0 && s.y >= 0 && s.x < 400 && s.y < 300) << s.x << "," << s.y;
+    const uint8_t* px = shot->Data() + (size_t(s.y) * size_t(shot->Width()) + size_t(s.x)) * 4;
+    return std::array<int, 3>{px[0], px[1], px[2]};
+  };
+  const auto water = at();
+  EXPECT_GT(water[2], water[0] + 30) << "blue water";
+  EXPECT_GT(water[2], water[1]);
+  EXPECT_EQ(SpaceFrameStatistics().WaterCells, 4);
+  sample.Water()->PoolItem()->SetMaxDist(0.1f);  // the cells are now too far to draw
+  const auto ground = at();
+  EXPECT_GT(ground[1], ground[2]) << "green ground";
 }
 
 // The actor's ranges must be readable and name the range played; a bad
