@@ -3,7 +3,9 @@
 collection with one interface of two banner materials (samples/data/materials),
 and the tile libraries (samples/data/tiles): a tile block file with its tile
 material file and three small TGA tiles (one an alpha texture), a tile season
-file and a season set file. Run from the source root; the output is
+file and a season set file; and the terrain cover (samples/data/cover): the
+cover file with the grass tuft of tools/make_sample_models.py and a cover
+material file with one TGA. Run from the source root; the output is
 committed, so the engine never needs this script."""
 import os
 import struct
@@ -98,6 +100,45 @@ def tiles():
     ]))
 
 
+# --- cover: grass on the sample terrain's tiles -------------------------------
+def items(values):
+    """A list node: one child per value."""
+    return {"i%d" % i: v for i, v in enumerate(values)}
+
+
+def cover():
+    kind = {"MaxFreq": 0.35, "AverageFreq": 0.6, "MinFreq": 1, "LerpPower": 1.5, "Depth": 25, "Season": 0,
+            "meshIndices": items([0]), "meshFreqs": items([1]), "materialIndices": items([0])}
+    sparse = dict(kind, MaxFreq=0.8, AverageFreq=1.2, MinFreq=2, Depth=15)
+    # One tile per material of samples/data/terrain/tilematerials.txt, in its
+    # order (Grass, Rock, Mud, Path, GrassMask): the terrain looks a tile's
+    # cover up by its material index. Only Grass and Mud grow cover.
+    write("cover", "cover.txt", "// Terrain cover: the grass tuft, its material and where it grows.\n" + sections([{
+        "MatLibFile": r"data\cover\covermaterials.txt",
+        "DepthMax": 30,
+        "TwoSideLightLerp": "True",
+        "meshes": {"tuft": {
+            "DMax": 30, "FadeScale": "True", "FadeDMin": 20, "WavingFreq": 1.5, "WavingAmp": 0.05,
+            "Files": {"near": {"DMin": 0, "DMax": 12, "file": r"data\models\grasstuft_near.obj"},
+                      "far": {"DMin": 12, "DMax": 30, "file": r"data\models\grasstuft_far.obj"}}}},
+        "tiles": {"Grass": {"objects": {"summer": kind, "spring": dict(kind, Season=3)}},
+                  "Rock": {},
+                  "Mud": {"objects": {"summer": sparse}}},
+    }]))
+    write("cover", "covermaterials.txt", "// The material the cover is drawn with.\n" + sections([
+        {"Material": {"Name": "GrassBlades", "Texture.Image": r"data\cover\grassblades.tga",
+                      "BlendingMode": "bmAlphaTest50", "FaceCulling": "fcNoCull",
+                      "BackProperties": {"Diffuse": {"Red": 0.5, "Green": 0.5, "Blue": 0.5}}}},
+    ]))
+    # Three green blades narrowing and leaning outwards to their tips, darker
+    # at the root, on a clear ground (bottom row first).
+    def blade(x, y):
+        inside = any(abs(x + 0.5 - c - (c - 8) * y / 40) <= 2 - y / 8 for c in (3.5, 8, 12.5))
+        return (40 + 8 * y, 110 + 8 * y, 30, 255) if inside else (0, 0, 0, 0)
+    write("cover", "grassblades.tga", tga(16, blade))
+
+
 if __name__ == "__main__":
     materials()
     tiles()
+    cover()

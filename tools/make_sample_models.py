@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the small sample models of samples/data/models: one model per
 format the engine reads (OBJ with its MTL library and TGA texture, MD2, KRM,
-KRS, 3DS, LWO2), the flag's animation ranges (samples/data/actors) and the
-cliff block models of the sample cliff set (samples/data/terrain/cliffs). Run
+KRS, 3DS, LWO2), the flag's animation ranges (samples/data/actors), the
+cliff block models of the sample cliff set (samples/data/terrain/cliffs) and
+the grass tuft of the sample terrain cover in two levels of detail. Run
 from the source root; the output is committed, so the engine never needs
 this script."""
 import math
@@ -244,6 +245,30 @@ def cliff_blocks():
             f.write(cliff_block(code))
 
 
+# --- OBJ: a grass tuft in two levels of detail -----------------------------------
+# Blades are vertical quads through the tuft's foot, y up, textured with u
+# across and v from the root (0) to the tip (1). Every normal points up, so
+# the tuft is lit like the ground it stands on.
+def grass_tuft(blades, width, height):
+    lines = ["# A grass tuft of %d crossed blades, for the sample terrain cover" % blades]
+    for b in range(blades):
+        a = math.pi * b / blades
+        dx, dz = [round(0.5 * width * f, 4) + 0.0 for f in (math.cos(a), math.sin(a))]
+        lines += ["v %g 0 %g" % (-dx + 0.0, -dz + 0.0), "v %g 0 %g" % (dx, dz),
+                  "v %g %g %g" % (dx, height, dz), "v %g %g %g" % (-dx + 0.0, height, -dz + 0.0)]
+    lines += ["vt 0 0", "vt 1 0", "vt 1 1", "vt 0 1", "vn 0 1 0"]
+    for b in range(blades):
+        v = 4 * b
+        lines.append("f %d/1/1 %d/2/1 %d/3/1" % (v + 1, v + 2, v + 3))
+        lines.append("f %d/1/1 %d/3/1 %d/4/1" % (v + 1, v + 3, v + 4))
+    return ("\n".join(lines) + "\n").encode()
+
+
+def grass_tufts():
+    write("grasstuft_near.obj", grass_tuft(3, 0.6, 0.5))
+    write("grasstuft_far.obj", grass_tuft(2, 0.6, 0.5))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     tower()
@@ -254,3 +279,4 @@ if __name__ == "__main__":
     gem_lwo()
     flag_aaf()
     cliff_blocks()
+    grass_tufts()

@@ -1,9 +1,10 @@
 // Terrain cover drawn on real OpenGL: instances between BeginCoverDraw and
 // EndCoverDraw in an orthographic view of 10 x 10 units on 80 x 80 pixels
 // (8 pixels a unit), the two-sided colour blend, fading, the waving
-// coordinates read through a vertex program, the display-list path and a
-// cover without material.
+// coordinates read through a vertex program, the display-list path, a
+// cover without material, and the sample game folder's cover.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <functional>
@@ -394,4 +395,60 @@ TEST_F(CoverGL, WithoutMaterialThePassBindsAndDrawsNothing) {
   square->DrawInstance({5, 5, 0, 1}, kDirection, kUp);
   glEnd();
   EXPECT_EQ(Count(Pixels(), {0, 255, 0}), 16);
+}
+
+TEST_F(CoverGL, SampleGameFolderCoverLoadsAndDraws) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+  TXCoverManager sample;
+  sample.LoadFromFile("data\\cover\\cover.txt");
+
+  ASSERT_EQ(sample.CoverMeshLibrary().Count(), 1);
+  TXCoverMesh& tuft = *sample.CoverMeshLibrary().GetItem(0);
+  ASSERT_EQ(tuft.Levels().Count(), 2);
+  ASSERT_EQ(tuft.GetMeshObjects().Count(), 2);
+  tuft.LODIndex = 0;
+  EXPECT_EQ(tuft.CurrentLODTriangleCount(), 6);
+  tuft.LODIndex = 1;
+  EXPECT_EQ(tuft.CurrentLODTriangleCount(), 4);
+  EXPECT_EQ(tuft.SelectLOD(5 * 5), 0);
+  EXPECT_EQ(tuft.SelectLOD(20 * 20), 1);
+  // Cover on the sample terrain's Grass (material 0) and Mud (2), none on
+  // Rock (1).
+  TXCoverLibrary& tiles = sample.CoverLibrary();
+  ASSERT_EQ(tiles.Count(), 3);
+  EXPECT_EQ(tiles.GetItem(0)->Count(), 2);
+  EXPECT_EQ(tiles.GetItem(1)->Count(), 0);
+  EXPECT_EQ(tiles.GetItem(2)->Count(), 1);
+  const TXCoverObj& summer = *tiles.GetItem(0)->GetItem(0);
+  EXPECT_EQ(sample.KindMesh(summer, 0), &tuft);
+  ASSERT_NE(sample.KindMaterial(summer, 0), nullptr);
+  EXPECT_EQ(sample.KindMaterial(summer, 0)->Name(), "GrassBlades");
+  EXPECT_EQ(sample.DepthMax(), 30);
+
+  // The near tuft, 10 times its size, stands on the view's bottom middle.
+  tuft.Scale().SetAsAffine({10, 10, 10});
+  tuft.LODIndex = tuft.SelectLOD(0);
+  sample.CoverMeshLibrary().Time = 0.25f;
+  ASSERT_TRUE(sample.BeginCoverDraw(rc));
+  tuft.DrawInstanceFadedWaving({5, 0, 0, 1}, kDirection, kUp, 0);
+  sample.EndCoverDraw(rc);
+  const std::vector<RGB> pixels = Pixels();
+  int green = 0, elsewhere = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const RGB& p = pixels[size_t(y * kSize + x)];
+      if (p == kBlack) continue;
+      green += p[1] > p[0] && p[1] > p[2];
+      // Near, the fading tuft is 1.3 times its scale: blades 7.8 units
+      // wide at the most and 6.5 tall.
+      const float u = (float(x) + 0.5f) / 8, v = (float(y) + 0.5f) / 8;
+      elsewhere += v > 6.5f || u < 1.1f || u > 8.9f;
+    }
+  EXPECT_GT(green, 100);
+  EXPECT_EQ(elsewhere, 0);
+  sample.CoverMeshLibrary().Clear();
+  sample.MatLib()->FreeTextureHandles();
+  ASSERT_EQ(chdir(previous), 0);
 }
