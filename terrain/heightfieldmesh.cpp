@@ -126,6 +126,18 @@ TXHeightFieldSector* TXHeightField::Sector(int32_t row, int32_t col) const {
   return sectors_[size_t(row) * size_t(sectorCols_) + size_t(col)].get();
 }
 
+int32_t TXHeightField::SectorRowOf(float x) const {
+  if (!terrainData_) return 0;
+  const int32_t row = int32_t(std::trunc(x + float(terrainData_->Rows() / 2))) / sectorSize_;
+  return std::clamp(row, 0, std::max(sectorRows_ - 1, 0));
+}
+
+int32_t TXHeightField::SectorColOf(float z) const {
+  if (!terrainData_) return 0;
+  const int32_t col = int32_t(std::trunc(z + float(terrainData_->Cols() / 2))) / sectorSize_;
+  return std::clamp(col, 0, std::max(sectorCols_ - 1, 0));
+}
+
 void TXHeightField::CreateSectors() {
   if (!sectorsInvalid_) return;
   sectors_.clear();

@@ -159,6 +159,11 @@ class TXHeightField : public TKRTBaseSceneObject {
   int32_t SectorCols() const { return sectorCols_; }
   // nullptr outside the sector grid.
   TXHeightFieldSector* Sector(int32_t row, int32_t col) const;
+  // The sector row of world x, trunc(x + Rows div 2) div S, and the sector
+  // column of world z, trunc(z + Cols div 2) div S, each clamped to the
+  // sector grid (0 without sectors).
+  int32_t SectorRowOf(float x) const;
+  int32_t SectorColOf(float z) const;
   // Only while the sectors are invalid: Rows div S x Cols div S new dirty
   // sectors, every dominant type and quarter level to be derived again.
   void CreateSectors();

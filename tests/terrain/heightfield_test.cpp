@@ -95,6 +95,14 @@ TEST(HeightFieldSectors, WholeSectorsOnlyAndTheirBounds) {
   EXPECT_EQ(s->Y0, -12);
   EXPECT_EQ(s->Y1, 4);
   EXPECT_EQ(g.field.Sector(2, 0), nullptr);
+  struct Case {
+    float at;
+    int32_t sector;
+  };
+  for (const Case& c : {Case{-20, 0}, Case{-4.5f, 0}, Case{-4, 1}, Case{19.9f, 1}, Case{100, 1}, Case{-100, 0}}) {
+    EXPECT_EQ(g.field.SectorRowOf(c.at), c.sector) << c.at;
+    EXPECT_EQ(g.field.SectorColOf(c.at), c.sector) << c.at;
+  }
   // The last 8 rows and columns belong to no sector: changes there mark
   // nothing.
   g.CleanSectors();
