@@ -140,7 +140,8 @@ void TKRTSDLContext::DoCreatePBuffer(TDeviceContext, int width, int height, int 
   try {
     SyncEntryPoints();
     if (!GLCaps.EXT_framebuffer_object) throw Exception("Format not supported for pbuffer operation.");
-    GLenum format = RenderTextureFormat() == TKRTRenderTextureFormat::rtfRGBA ? GL_RGBA : GL_RGB;
+    // Destination alpha asked for in the pixel format needs an alpha channel.
+    GLenum format = RenderTextureFormat() == TKRTRenderTextureFormat::rtfRGBA || AlphaBits() > 0 ? GL_RGBA : GL_RGB;
     textureTarget_ = RenderTextureTarget() == TKRTRenderTextureTarget::rttCubeMap ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     glGenTextures(1, &colorTexture_);
     glBindTexture(textureTarget_, colorTexture_);
