@@ -270,11 +270,13 @@ TEST_F(CoverGL, FadedInstancesGrowNearAndVanishBeyondDMax) {
     float distanceSq;
     int pixels;
   } cases[] = {{100, 36}, {50, 36}, {400, 0}, {1e6f, 0}};
-  using Draw = void (TXCoverMesh::*)(const TVector4f&, const TVector4f&, const TVector4f&, float);
-  for (Draw draw : {&TXCoverMesh::DrawInstanceFaded, &TXCoverMesh::DrawInstanceFadedWaving})
+  using Draw = std::function<void(const TVector4f&, float)>;
+  const Draw draws[] = {[&](const TVector4f& p, float d) { square->DrawInstanceFaded(p, kDirection, kUp, d); },
+                        [&](const TVector4f& p, float d) { square->DrawInstanceFadedWaving(p, kDirection, kUp, d); }};
+  for (const Draw& draw : draws)
     for (const auto& c : cases) {
       ClearView();
-      Pass({centre}, [&](const TVector4f& p) { (square->*draw)(p, kDirection, kUp, c.distanceSq); });
+      Pass({centre}, [&](const TVector4f& p) { draw(p, c.distanceSq); });
       EXPECT_EQ(Count(Pixels(), {255, 0, 0}), c.pixels) << c.distanceSq;
       EXPECT_EQ(manager.CoverMeshLibrary().InstanceCount, 1) << c.distanceSq;
     }
