@@ -5,6 +5,7 @@
 // render context, as the shadow map and the horizon renderer do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -277,6 +278,78 @@ TEST_F(SpaceFrame, GameObjectPoolsDrawEachGameObjectWithItsDistance) {
   EXPECT_EQ(unit->draws, 1);
   EXPECT_FLOAT_EQ(unit->lastDistSqr, 50 * 50 + 3 * 3 + 4 * 4);
   EXPECT_EQ(prop->draws, 1);
+}
+
+// Objects of wholly visible sectors are drawn without their own culling
+// test, those of partly visible sectors are culled one by one: seen through
+// a narrower camera (its frustum reaches about 10.6 from the middle), a
+// small object at 11.5 in a sector wholly inside the view quad is drawn by
+// the mesh-object and clipped LOD-actor pools, one at 12.5 in a sector the
+// quad cuts is not, and the plain object pool culls both.
+TEST_F(SpaceFrame, WhollyVisibleSectorsSkipTheObjectsOwnCulling) {
+  struct Actor : TObject, IXPoolActor {
+    int runs = 0;
+    Strings drawn;
+    void BeginInstances(TRenderContextInfo&, int32_t) override { ++runs; }
+    void DrawInstance(TRenderContextInfo&, TKRTBaseSceneObject* object, float) override {
+      drawn.push_back(object->Name);
+    }
+    void EndInstances(TRenderContextInfo&) override {}
+  } actor;
+  camera->SetFocalLength(40);
+  View(Square(13));
+  auto pool = [&](TObject* key, TXSpacePartition::TXPoolCallback callback, float reach) {
+    return space->MeshPoolCollection.FindOrAddRanged(key, nullptr, 0, reach, space->PoolCallback(callback));
+  };
+  TXRenderPoolItem* meshObjects = pool(nullptr, &TXSpacePartition::PoolRenderMeshObjects, 998);
+  TXRenderPoolItem* plain = pool(nullptr, &TXSpacePartition::PoolRenderObjects, 997);
+  TXRenderPoolItem* clipped = pool(&actor, &TXSpacePartition::PoolRenderLODActorClipped, 996);
+  struct Case {
+    const char* name;
+    TXRenderPoolItem* item;
+    float x;
+    int draws;
+  } cases[] = {{"full", meshObjects, 11.5f, 1}, {"cut", meshObjects, 12.5f, 0},   {"plainFull", plain, 11.5f, 0},
+               {"plainCut", plain, 12.5f, 0},   {"centre", plain, 0.5f, 1},       {"actorFull", clipped, 11.5f, 0},
+               {"actorCut", clipped, 12.5f, 0}, {"actorCentre", clipped, 0.5f, 0}};
+  std::vector<Marker*> markers;
+  for (const Case& c : cases) {
+    markers.push_back(Add(c.name, c.x, c.item == plain ? -0.5f : c.item == clipped ? 1.5f : 0.5f, 0.02f));
+    W(markers.back()).MeshPool = c.item;
+  }
+  Frame();
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(markers[i]->draws, cases[i].draws) << cases[i].name;
+  EXPECT_TRUE(W(markers[0]).Sector(0)->VisibleFull);
+  EXPECT_FALSE(W(markers[1]).Sector(0)->VisibleFull);
+  EXPECT_EQ(actor.runs, 1);
+  std::sort(actor.drawn.begin(), actor.drawn.end());
+  EXPECT_EQ(actor.drawn, (Strings{"actorCentre", "actorFull"}));
+}
+
+// The debug grid: white lines along the sector edges of the view quad's
+// range (columns and rows 6 to 9: five lines each way, 10 units long).
+TEST_F(SpaceFrame, TheDebugGridOutlinesTheViewsSectors) {
+  camera->SetFocalLength(40);  // about 6 pixels a unit
+  View(Square(3.5f));
+  Add("m", 0.5f, 0.5f)->color = {0, 0, 0};
+  auto white = [&](float x0, float x1, float z0, float z1) {
+    viewer.Render();
+    auto shot = viewer.Buffer().CreateSnapshot();
+    const TVec3f a = viewer.Buffer().WorldToScreen(TVec3f{x0, 0, z0});
+    const TVec3f b = viewer.Buffer().WorldToScreen(TVec3f{x1, 0, z1});
+    int count = 0;
+    for (int y = int(std::min(a.y, b.y)); y <= int(std::max(a.y, b.y)); ++y)
+      for (int x = int(std::min(a.x, b.x)); x <= int(std::max(a.x, b.x)); ++x) {
+        const uint8_t* p = shot->Data() + (size_t(y) * kSize + size_t(x)) * 4;
+        count += p[0] == 255 && p[1] == 255 && p[2] == 255;
+      }
+    return count;
+  };
+  EXPECT_EQ(white(-8, 8, -8, 8), 0);
+  space->VisibleDebug = true;
+  EXPECT_GT(white(-4.2f, 4.2f, -4.2f, 4.2f), 5 * 2 * 8 * 4);  // ten lines of 8 units, 6 pixels a unit
+  EXPECT_EQ(white(4.5f, 5, 4.5f, 5), 0);                      // outside the range's sectors
+  EXPECT_EQ(white(0.5f, 1.5f, 0.5f, 1.5f), 0);                // inside a sector
 }
 
 TEST_F(SpaceFrame, WithoutVisibilityCullingTheWholeRangeIsVisibleAndFull) {
