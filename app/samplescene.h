@@ -1,7 +1,8 @@
 // The scene the engine shows until the project loads maps: a scene file of
 // the game folder ("data\scenes\sample.scene") gives the background, the
-// camera, the environment file (game clock, colours by time of day and the
-// lights: the sun), a ground plane, one solid that turns about its vertical
+// camera, the environment file (game clock, colours by time of day, the
+// lights: the sun, the sky dome with its stars, the weather, the clouds and
+// falling rain or snow), a ground plane, one solid that turns about its vertical
 // axis and, when the file names them, a model file standing beside it and
 // an animated actor (a model played through one of its named animation
 // ranges, looping and interpolated), and a pond of water cells. The scene

@@ -8,11 +8,16 @@
 #include "environment/environment.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/fileio.h"
 #include "base/tree.h"
+#include "environment/air.h"
+#include "environment/clouds.h"
 #include "environment/colortables.h"
 #include "environment/lightsources.h"
+#include "environment/particlecubes.h"
+#include "environment/skydome.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
 #include "scene/sceneclasses.h"
@@ -27,18 +32,36 @@ TXEnvironment::TXEnvironment(TComponent* owner)
     : TKRTBaseSceneObject(owner),
       dateTimeManager_(std::make_unique<TXDateTimeManager>()),
       colorTableInterface_(std::make_unique<TXColorTableInterface>()),
-      lightSourceManager_(std::make_unique<TXLightSourceManager>(Scene())) {
+      air_(std::make_unique<TXAir>()),
+      lightSourceManager_(std::make_unique<TXLightSourceManager>(Scene())),
+      particleCubeManager_(std::make_unique<TXParticleCubeManager>()) {
   IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
   dateTimeManager_->MakeCurrent();
   colorTableInterface_->SetDateTimeManager(dateTimeManager_.get());
+  skyDome_ = CreateChild<TXSkyDome>();
+  skyDome_->SetDateTimeManager(dateTimeManager_.get());
+  skyDome_->ColorTableInterface = colorTableInterface_.get();
+  FreeNotification(skyDome_);
+  air_->SetDateTimeManager(dateTimeManager_.get());
+  cloudsBlock_ = CreateChild<TXCloudsBlock>();
+  cloudsBlock_->Air = air_.get();
+  cloudsBlock_->DateTimeManager = dateTimeManager_.get();
+  cloudsBlock_->ColorTableInterface = colorTableInterface_.get();
+  FreeNotification(cloudsBlock_);
+  particleCubeManager_->DateTimeManager = dateTimeManager_.get();
+  particleCubeManager_->Air = air_.get();
   SetDirection({-1, 0, 0, 0});
   Reset();
 }
 
 TXEnvironment::~TXEnvironment() {
   dateTimeManager_.reset();
+  delete std::exchange(skyDome_, nullptr);
   colorTableInterface_.reset();
+  air_.reset();
+  delete std::exchange(cloudsBlock_, nullptr);
   lightSourceManager_.reset();
+  particleCubeManager_.reset();
 }
 
 TXLightSourceManager& TXEnvironment::LightSourceManager() const {
@@ -63,7 +86,11 @@ void TXEnvironment::SetLightPatterns(IXLightPatternsView* patterns) {
 }
 
 void TXEnvironment::Notification(TComponent* component, TOperation operation) {
-  if (operation == TOperation::opRemove && component == horizonRender_) horizonRender_ = nullptr;
+  if (operation == TOperation::opRemove) {
+    if (component == horizonRender_) horizonRender_ = nullptr;
+    if (component == skyDome_) skyDome_ = nullptr;
+    if (component == cloudsBlock_) cloudsBlock_ = nullptr;
+  }
   TKRTBaseSceneObject::Notification(component, operation);
 }
 
@@ -78,6 +105,9 @@ void TXEnvironment::Reset() {
   MoonOrbitRadius = 100;
   colorTableInterface_->Reset();
   dateTimeManager_->Reset();
+  if (skyDome_) skyDome_->Reset();
+  air_->Reset();
+  if (cloudsBlock_) cloudsBlock_->Reset();
   lightSourceManager_->SetScene(Scene());
   fileName_.clear();
   backLightLerpFactor_ = 0;
@@ -89,6 +119,7 @@ void TXEnvironment::Reset() {
 void TXEnvironment::ProgressFrame(const TKRTProgressTimes& times) {
   if (!Active || !Scene() || !Scene()->CurrentBuffer) return;
   dateTimeManager_->Progress(times.DeltaTime);
+  air_->Step();
   if (lightPatterns_) lightPatterns_->BlendStep(times);
   TKRTBaseSceneObject::ProgressFrame(times);
 }
@@ -139,8 +170,8 @@ void TXEnvironment::Load(TStream& stream, const std::string& referrer) {
   MoonDawnHour = uint16_t(root.ReadInteger("moondawnhour", 20));
   MoonOrbitRadius = root.ReadSingle("moonorbitradius", 100);
 
-  // The part files, each named inside the data tree. (Sky dome, air,
-  // clouds, flares, Moon and particle cubes have no part here yet.)
+  // The part files, each named inside the data tree. (Flares and the Moon
+  // have no part here yet.)
   auto partFile = [&](const char* key) {
     const std::string name = root.ReadString(key, "");
     return name.empty() ? name : DataTreeFileName(name, referrer);
@@ -148,14 +179,26 @@ void TXEnvironment::Load(TStream& stream, const std::string& referrer) {
   if (std::string file = partFile(DateTimeManagerFileKey); !file.empty()) dateTimeManager_->LoadFromFile(file);
   if (std::string file = partFile("colortableinterface.loadfromfile"); !file.empty())
     colorTableInterface_->LoadFromFile(file);
+  if (std::string file = partFile("skydome.loadfromfile"); !file.empty() && skyDome_) skyDome_->LoadFromFile(file);
+  if (std::string file = partFile("air.loadfromfile"); !file.empty()) air_->LoadFromFile(file);
+  if (std::string file = partFile("cloudsblock.loadfromfile"); !file.empty() && cloudsBlock_)
+    cloudsBlock_->LoadFromFile(file);
   if (std::string file = partFile("lightsourcemanager.loadfromfile"); !file.empty()) {
     SyncScene();
     lightSourceManager_->LoadFromFile(file);
   }
+  if (std::string file = partFile("particlecubemanager.loadfromfile"); !file.empty())
+    particleCubeManager_->LoadFromFile(file);
+  if (std::string file = partFile("particlecubemanager.materiallibraryinterface.loadfromfile"); !file.empty())
+    particleCubeManager_->LoadMaterialLibrary(file);
 }
 
 // ---------------------------------------------------------------------------
 // What the render tree asks
+
+void TXEnvironment::ProgressParticleCubes(const TKRTProgressTimes& times) { particleCubeManager_->Progress(times); }
+
+void TXEnvironment::RenderParticleCubes(TRenderContextInfo& ctx) { particleCubeManager_->Render(ctx); }
 
 bool TXEnvironment::GetShadowLight(TXShadowLight& light) {
   SyncScene();

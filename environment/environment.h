@@ -7,8 +7,10 @@
 // running light-pattern blend; every render it turns the game time into the
 // scene's ambient colour, the sun's and the Moon's places on their orbits
 // around the camera, the main light's colours and place, the fog and the
-// back-light factor (UpdateSkyLight). Sky dome, air, clouds, flares, Moon
-// and particle cubes are not part of it yet: what needs them is skipped.
+// back-light factor (UpdateSkyLight). It also owns the sky dome with its
+// stars, the air (weather and wind), the cloud layer and the falling
+// sediment's particle cubes. Flares and the Moon are not part of it yet:
+// what needs them is skipped.
 //
 // Sections:
 //   TXOrbit, OrbitPoint       where a body stands on its daily orbit
@@ -21,11 +23,15 @@
 // "lensflareorbitradius" (100), "moonsunrisehour" (7), "moondawnhour" (20),
 // "moonorbitradius" (100), and the part files
 // "datetimemanager.loadfromfile", "colortableinterface.loadfromfile",
-// "lightsourcemanager.loadfromfile" (names inside the data tree). "Dawn" in
-// these names is the hour at which the body sets.
+// "skydome.loadfromfile", "air.loadfromfile", "cloudsblock.loadfromfile",
+// "lightsourcemanager.loadfromfile", "particlecubemanager.loadfromfile" and
+// "particlecubemanager.materiallibraryinterface.loadfromfile" (names inside
+// the data tree). "Dawn" in these names is the hour at which the body sets.
 //
-// Ownership: the clock, the colour tables and the light-source manager are
-// owned; the light patterns, the horizon renderer and the lights are not.
+// Ownership: the clock, the colour tables, the air, the light-source
+// manager and the particle-cube manager are owned, and so are the sky dome
+// and the cloud layer (children, freed by the child list); the light
+// patterns, the horizon renderer and the lights are not.
 #pragma once
 
 #include <cstdint>
@@ -39,9 +45,13 @@
 namespace engine {
 
 class TStream;
+class TXAir;
+class TXCloudsBlock;
 class TXColorTableInterface;
 class TXDateTimeManager;
 class TXLightSourceManager;
+class TXParticleCubeManager;
+class TXSkyDome;
 class IXLightPatternsView;
 
 // ---------------------------------------------------------------------------
@@ -88,9 +98,11 @@ class TXEnvironment : public TKRTBaseSceneObject, public IXEnvironmentView {
  public:
   ENGINE_SCENE_OBJECT(TXEnvironment)
   // Drawn directly, never culled, facing -x; the clock becomes the
-  // process-wide current clock; then Reset.
+  // process-wide current clock; the sky dome and the cloud layer its
+  // children, given the clock, the colour tables and the air; then Reset.
   explicit TXEnvironment(TComponent* owner = nullptr);
-  // The clock, the colour tables, the light-source manager, then the base.
+  // The clock, the sky dome, the colour tables, the air, the cloud layer,
+  // the light-source manager, the particle-cube manager, then the base.
   ~TXEnvironment() override;
 
   // --- Settings
@@ -112,6 +124,11 @@ class TXEnvironment : public TKRTBaseSceneObject, public IXEnvironmentView {
   TXColorTableInterface& ColorTableInterface() const { return *colorTableInterface_; }
   // Its scene is kept the environment's own (the scene it joins).
   TXLightSourceManager& LightSourceManager() const;
+  TXAir& Air() const { return *air_; }
+  TXParticleCubeManager& ParticleCubeManager() const { return *particleCubeManager_; }
+  // Children: nullptr once freed by other hands.
+  TXSkyDome* SkyDome() const { return skyDome_; }
+  TXCloudsBlock* CloudsBlock() const { return cloudsBlock_; }
 
   // --- References
   TKRTBaseSceneObject* HorizonRender() const { return horizonRender_; }
@@ -130,14 +147,15 @@ class TXEnvironment : public TKRTBaseSceneObject, public IXEnvironmentView {
   const TVector4f& MoonPosition() const { return moonPosition_; }
 
   // Visible and Active on, the default orbit hours and radii (offsets and
-  // angles stay), the colour tables and the clock reset, the light-source
-  // manager given the environment's scene, FileName and the back-light
-  // factor cleared.
+  // angles stay), the colour tables, the clock, the sky dome, the air and
+  // the cloud layer reset, the light-source manager given the
+  // environment's scene, FileName and the back-light factor cleared.
   void Reset();
 
   // --- Frame steps
   // Only while Active and the scene has a current buffer: the clock, the
-  // light patterns' blend step, then the base step.
+  // air, the light patterns' blend step, then the base step (sky dome,
+  // cloud layer).
   void ProgressFrame(const TKRTProgressTimes& times) override;
   // While Active with a current buffer: UpdateSkyLight under one hold of
   // the scene's changes; then, while EnvironmentVisible, the children.
@@ -164,9 +182,9 @@ class TXEnvironment : public TKRTBaseSceneObject, public IXEnvironmentView {
 
   // --- What the render tree asks
   bool GetShadowLight(TXShadowLight& light) override;
-  bool HasParticleCubes() const override { return false; }
-  void ProgressParticleCubes(const TKRTProgressTimes&) override {}
-  void RenderParticleCubes(TRenderContextInfo&) override {}
+  bool HasParticleCubes() const override { return true; }
+  void ProgressParticleCubes(const TKRTProgressTimes& times) override;
+  void RenderParticleCubes(TRenderContextInfo& ctx) override;
   // The sun flare and the Moon: none yet.
   void RenderFlares(TRenderContextInfo&) override {}
 
@@ -174,10 +192,17 @@ class TXEnvironment : public TKRTBaseSceneObject, public IXEnvironmentView {
   // The light-source manager follows the scene the environment is in.
   void SyncScene() const;
   void Load(TStream& stream, const std::string& referrer);
+  // The fog colours toward the sun and away from it (step 5 of the sky
+  // light).
+  void SkyFogColors(TVector4f& front, TVector4f& back) const;
 
   std::unique_ptr<TXDateTimeManager> dateTimeManager_;          // owned
   std::unique_ptr<TXColorTableInterface> colorTableInterface_;  // owned
+  std::unique_ptr<TXAir> air_;                                  // owned
   std::unique_ptr<TXLightSourceManager> lightSourceManager_;    // owned
+  std::unique_ptr<TXParticleCubeManager> particleCubeManager_;  // owned
+  TXSkyDome* skyDome_ = nullptr;                                // owned as a child; free-notified
+  TXCloudsBlock* cloudsBlock_ = nullptr;                        // owned as a child; free-notified
   TKRTBaseSceneObject* horizonRender_ = nullptr;                // not owned; free-notified
   IXLightPatternsView* lightPatterns_ = nullptr;                // not owned
   std::string fileName_;

@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "environment/clouds.h"
 #include "environment/colortables.h"
 #include "environment/environment.h"
 #include "environment/lightsources.h"
+#include "environment/skydome.h"
+#include "render/materiallibrary.h"
 #include "scene/camera.h"
 #include "scene/fog.h"
 #include "scene/lights.h"
@@ -78,6 +81,37 @@ TFogMode FogModeOf(uint8_t mode) { return mode <= uint8_t(TFogMode::fmExp2) ? TF
 
 }  // namespace
 
+void TXEnvironment::SkyFogColors(TVector4f& front, TVector4f& back) const {
+  const TXColorTableInterface& tables = *colorTableInterface_;
+  TKRTLibMaterial* dome = skyDome_ ? skyDome_->LibMaterial() : nullptr;
+  TKRTLibMaterial* blend = skyDome_ ? skyDome_->BlendLibMaterial : nullptr;
+  const bool blendUsable = lightPatterns_ && skyDome_ && skyDome_->BlendMode && blend && blend->Tag == 1;
+  const float t = lightPatterns_ ? lightPatterns_->BlendToPatternLerp() : 0;
+  auto ambients = [](TKRTLibMaterial* m, TVector4f& f, TVector4f& b) {
+    f = m->Material().FrontProperties().Ambient.Color();
+    b = m->Material().BackProperties().Ambient.Color();
+  };
+  TVector4f blendFront{}, blendBack{};
+  if (blendUsable) ambients(blend, blendFront, blendBack);
+  if (dome && dome->Tag == 1) {
+    TVector4f domeFront, domeBack;
+    ambients(dome, domeFront, domeBack);
+    if (blendUsable) {
+      front = Mix(domeFront, blendFront, t);
+      back = Mix(domeBack, blendBack, t);
+    } else {
+      front = tables.MaterialColor(TXTableColor::tcFog, domeFront);
+      back = tables.MaterialColor(TXTableColor::tcFogBack, domeBack);
+    }
+  } else if (blendUsable) {
+    front = Mix(tables.TimeColor(TXTableColor::tcFog), blendFront, t);
+    back = Mix(tables.TimeColor(TXTableColor::tcFogBack), blendBack, t);
+  } else {
+    front = tables.Color(TXTableColor::tcFog);
+    back = tables.Color(TXTableColor::tcFogBack);
+  }
+}
+
 void TXEnvironment::UpdateSkyLight() {
   TKRTScene* scene = Scene();
   if (!scene || !scene->CurrentBuffer || !dateTimeManager_ || !colorTableInterface_ || !lightSourceManager_) return;
@@ -135,9 +169,11 @@ void TXEnvironment::UpdateSkyLight() {
     }
   }
 
-  // 5. The fog colours toward the sun and away from it. (The sky dome's
-  // materials take part once the sky dome exists.)
-  const TVector4f front = tables.Color(TXTableColor::tcFog), back = tables.Color(TXTableColor::tcFogBack);
+  // 5. The fog colours toward the sun and away from it: from the tables,
+  // or from the ambient colours of a sky material (Tag 1), and toward the
+  // blend material of a running light-pattern blend.
+  TVector4f front, back;
+  SkyFogColors(front, back);
 
   // 6. Fog distances and mode: the horizon's while it is drawn.
   TKRTFogEnvironment& fog = buffer.FogEnvironment();
@@ -166,10 +202,13 @@ void TXEnvironment::UpdateSkyLight() {
   const float l = std::sqrt(v.x * v.x + v.z * v.z);
   backLightLerpFactor_ = l > 0 ? (d.x * v.x + d.z * v.z + l) / (l * 2.0f) : 0.5f;
 
-  // 8-10. The fog colour between back and front, its density scaled. (The
-  // cloud layer's fog colour follows once the cloud layer exists.)
+  // 8-10. The fog colour between back and front, its density scaled, and
+  // the cloud layer's fog colour the same way.
   TVector4f color = Mix(back, front, backLightLerpFactor_);
   color.w *= tables.Scalar(TXTableScalar::tsFogExpDepthFactor);
+  if (cloudsBlock_)
+    cloudsBlock_->CloudFogColor = Mix(tables.Color(TXTableColor::tcCloudFogBackColor),
+                                      tables.Color(TXTableColor::tcCloudFogColor), backLightLerpFactor_);
   fog.FogColor().SetColor(color);
 
   // 11. A game camera deepens the fog by how far it sees over the map.

@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """Writes samples/data/environment/: the sample environment file, the clock
 file it names, the colour-table file with twelve month files and one static
-set, and the light-source file (the sun, which casts the shadows, and a dim
-moon light). Run from the source root; the output is committed, so the
-engine never needs this script.
+set, the light-source file (the sun, which casts the shadows, and a dim
+moon light), the sky dome with its stars and its material library, the air
+with random weather, the cloud layer with its cloud types, and the particle
+cubes of falling rain and snow, with the TGA pictures of our own that the
+materials use (under textures/). Run from the source root; the output is
+committed, so the engine never needs this script.
 
 A month file holds 24 lines, one per hour, of 68 comma-separated values:
-13 colours (sky-dome horizon and top, fog, ambient, cloud fog, cloud,
+13 colours (the sky dome's "horizon" and "top" colours, which the dome
+draws the other way round: "top" at the horizon and "horizon" at the
+zenith, so the first holds the deep zenith blue and the second the pale
+horizon; fog, ambient, cloud fog, cloud,
 sun-light ambient, diffuse and specular, moon-light ambient, diffuse and
 specular, shadow colour; four bytes each, red first), fog start, fog end,
 fog mode, horizon fog start, horizon fog mode, fog depth factor, the fog
@@ -19,6 +25,7 @@ between which the hours are interpolated; the sun rises at 7 and sets at
 little brighter in summer, cooler and dimmer in winter."""
 import math
 import os
+import struct
 
 OUT = os.path.join("samples", "data", "environment")
 DATA = "data\\environment\\"  # how the files name each other
@@ -27,26 +34,27 @@ DATA = "data\\environment\\"  # how the files name each other
 NIGHT = {
     "horizon": (24, 30, 58, 255), "top": (6, 9, 28, 255), "fog": (34, 40, 66, 3), "ambient": (28, 32, 56, 255),
     "ls_diffuse": (60, 50, 50, 255), "moon_diffuse": (46, 54, 92, 255), "shadow": (92, 92, 112, 255),
+    "cloud": (44, 48, 74, 255),
 }
 DAWN = {
     "horizon": (226, 148, 104, 255), "top": (82, 110, 170, 255), "fog": (200, 150, 130, 3),
     "ambient": (82, 74, 80, 255), "ls_diffuse": (150, 90, 60, 255), "moon_diffuse": (70, 72, 100, 255),
-    "shadow": (110, 100, 110, 255),
+    "shadow": (110, 100, 110, 255), "cloud": (236, 190, 172, 255),
 }
 MORNING = {
     "horizon": (196, 200, 220, 255), "top": (70, 120, 200, 255), "fog": (180, 190, 210, 3),
     "ambient": (96, 96, 104, 255), "ls_diffuse": (255, 214, 170, 255), "moon_diffuse": (60, 60, 80, 255),
-    "shadow": (112, 112, 126, 255),
+    "shadow": (112, 112, 126, 255), "cloud": (240, 240, 245, 255),
 }
 NOON = {
     "horizon": (176, 204, 236, 255), "top": (52, 116, 212, 255), "fog": (176, 196, 222, 3),
     "ambient": (108, 108, 114, 255), "ls_diffuse": (255, 250, 236, 255), "moon_diffuse": (60, 60, 80, 255),
-    "shadow": (116, 116, 130, 255),
+    "shadow": (116, 116, 130, 255), "cloud": (250, 250, 252, 255),
 }
 DUSK = {
     "horizon": (238, 122, 82, 255), "top": (64, 62, 122, 255), "fog": (190, 122, 110, 3),
     "ambient": (78, 64, 72, 255), "ls_diffuse": (255, 132, 84, 255), "moon_diffuse": (80, 84, 120, 255),
-    "shadow": (104, 90, 104, 255),
+    "shadow": (104, 90, 104, 255), "cloud": (238, 168, 140, 255),
 }
 KEYS = [(0, NIGHT), (5, NIGHT), (7, DAWN), (9, MORNING), (13, NOON), (17, MORNING), (19, DUSK), (20, DUSK),
         (22, NIGHT), (24, NIGHT)]
@@ -80,9 +88,9 @@ def hour_line(month, hour):
     k = {name: tint(c, season) for name, c in keyframe(hour).items()}
     black = (0, 0, 0, 255)
     colours = [
-        k["horizon"], k["top"], k["fog"], k["ambient"],
+        k["top"], k["horizon"], k["fog"], k["ambient"],  # zenith and horizon, as the dome draws them
         scaled(k["horizon"], 1.0),                  # cloud fog
-        tint((240, 240, 245, 255), season),         # cloud
+        k["cloud"],                                 # cloud, lit by the hour
         (28, 28, 30, 255),                          # sun-light ambient
         k["ls_diffuse"], black,                     # sun-light diffuse and specular
         (8, 8, 16, 255), k["moon_diffuse"], black,  # moon light
@@ -97,8 +105,189 @@ def hour_line(month, hour):
 
 
 def write(name, text):
-    with open(os.path.join(OUT, name), "w", newline="\n") as f:
+    path = os.path.join(OUT, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb" if isinstance(text, bytes) else "w", **({} if isinstance(text, bytes) else {"newline": "\n"})) as f:
         f.write(text)
+
+
+def tga(width, height, pixel):
+    """An uncompressed 32-bit TGA, bottom row first (the row a texture's v = 0
+    reads); pixel(x, y) gives (r, g, b, a)."""
+    head = struct.pack("<BBB5sHHHHBB", 0, 0, 2, b"\0" * 5, 0, 0, width, height, 32, 8)
+    body = bytearray()
+    for y in range(height):
+        for x in range(width):
+            r, g, b, a = (max(0, min(255, round(c))) for c in pixel(x, y))
+            body += bytes((b, g, r, a))
+    return head + bytes(body)
+
+
+def sections(items):
+    """A tree document: one section per dict; a dict value is a struct."""
+    def body(d, depth):
+        out = []
+        for key, value in d.items():
+            if isinstance(value, dict):
+                out.append("%s%s : struct.begin" % ("   " * depth, key))
+                out += body(value, depth + 1)
+                out.append("%sstruct.end" % ("   " * depth))
+            else:
+                out.append("%s%s = %s" % ("   " * depth, key, value))
+        return out
+    lines = []
+    for item in items:
+        lines.append("section.begin")
+        lines += body(item, 1)
+        lines.append("section.end")
+    return "\n".join(lines) + "\n"
+
+
+def rgba(colour, alpha=1):
+    return {"Red": round(colour[0] / 255, 3), "Green": round(colour[1] / 255, 3), "Blue": round(colour[2] / 255, 3),
+            "Alpha": alpha}
+
+
+def material(name, image, extra=None, mode="tmModulate"):
+    """A material of a picture drawn on both faces, without lighting (the
+    drawing's colour tints it unless mode is tmReplace)."""
+    node = {"Name": name, "Texture.Image": DATA + image, "Texture.TextureMode": mode,
+            "Texture.Disabled": "False", "FaceCulling": "fcNoCull", "MaterialOptions": {"moNoLighting": "True"}}
+    node.update(extra or {})
+    return {"Material": node}
+
+
+def blob(size, colour, softness, seed):
+    """A soft round puff of a cloud or a snowflake: alpha falls from the
+    middle to the edge, with a few lumps so that clouds differ."""
+    def pixel(x, y):
+        u, v = (x + 0.5) / size * 2 - 1, (y + 0.5) / size * 2 - 1
+        lump = 0.12 * math.sin(3 * u + seed) * math.cos(4 * v - seed) + 0.08 * math.sin(7 * (u + v) + 2 * seed)
+        d = math.sqrt(u * u + v * v * 1.6) - lump
+        a = max(0.0, min(1.0, (1 - d) / softness))
+        return colour + (255 * a * a,)
+    return tga(size, size, pixel)
+
+
+def sky():
+    """The sky dome: coloured by the tables (the dome follows the day), with
+    a library of textured sky materials that light patterns can put on it
+    (Tag 1: their ambient colours are the fog colours), and the stars."""
+    zenith, horizon = (40, 90, 190), (200, 215, 235)
+    write("textures/sky_day.tga", tga(4, 64, lambda x, y: tuple(
+        h + (z - h) * min(1, max(0, (y / 63 - 0.45) / 0.55)) ** 0.7 for h, z in zip(horizon, zenith)) + (255,)))
+    dusk_zenith, dusk_horizon = (50, 48, 110), (240, 140, 90)
+    write("textures/sky_dusk.tga", tga(4, 64, lambda x, y: tuple(
+        h + (z - h) * min(1, max(0, (y / 63 - 0.45) / 0.55)) ** 0.6 for h, z in zip(dusk_horizon, dusk_zenith))
+        + (255,)))
+    write("sky.mat",
+          "// Textured skies for the sample's dome. The dome draws one when its\n"
+          "// \"libmaterialname\" names it; the ambient colours are the fog colours\n"
+          "// toward the sun (front) and away from it (back) while it is drawn.\n" +
+          sections([material("DaySky", "textures\\sky_day.tga",
+                              {"Tag": 1, "FrontProperties": {"Ambient": rgba((190, 205, 225), 0.012)},
+                               "BackProperties": {"Ambient": rgba((160, 175, 200), 0.012)}}, "tmReplace"),
+                    material("DuskSky", "textures\\sky_dusk.tga",
+                             {"Tag": 1, "FrontProperties": {"Ambient": rgba((220, 140, 100), 0.012)},
+                              "BackProperties": {"Ambient": rgba((90, 80, 120), 0.012)}}, "tmReplace")]))
+    write("stars.cfg",
+          "// The sample's stars: born one a frame after 21:00 and before 6:00,\n"
+          "// gone again by 8:00.\n" +
+          sections([{"visible": "True", "active": "True", "twinkle": "True", "radius": 1,
+                     "maxstarscount": 700, "starthour": 21, "endhour": 6}]))
+
+    def band(start, stop, uv_start, uv_stop):
+        return {"startangle": start, "stopangle": stop, "slices": 24, "stacks": 6,
+                "startangleuv": uv_start, "stopangleuv": uv_stop}
+    write("sky.dome",
+          "// The sample's sky dome: its colours follow the time of day (the\n"
+          "// colour tables); the lower band closes the sphere below the small\n"
+          "// ground of the sample scene. The library holds textured skies. A line\n"
+          "//    libmaterialname = DaySky\n"
+          "// here would draw the dome textured instead.\n" +
+          sections([{"materiallibrary.loadfromfile": DATA + "sky.mat", "visible": "True", "active": "True",
+                     "stars.loadfromfile": DATA + "stars.cfg",
+                     "upskydomeband": band(0, 90, 256, 90), "downskydomeband": band(-90, 0, 270, 256),
+                     "ScaleFactor": {"X": 1, "Y": 0.8, "Z": 1}, "CamInvarianceMode": "cimPosition"}]))
+
+
+def air():
+    write("weather.air",
+          "// The sample's weather: starting at 70 (rain in summer, snow in\n"
+          "// winter), then a new random weather from 30 up to 99 every one to two\n"
+          "// game hours; the wind turns at random as well.\n" +
+          sections([{"active": "True", "weather": 70, "weathertarget": 70, "weatherintervaltarget": 0,
+                     "weatherrandom": "True", "weatherrandomstart": 30, "weatherrandomend": 100,
+                     "windintervaltarget": 3600, "windrandom": "True",
+                     "windvector": {"X": 0.6, "Y": 0, "Z": 0.3, "W": 1},
+                     "windvectortarget": {"X": -0.4, "Y": 0, "Z": 0.8, "W": 1}}]))
+
+
+def clouds():
+    write("textures/cloud_fair.tga", blob(64, (255, 255, 255), 0.55, 1.0))
+    write("textures/cloud_grey.tga", blob(64, (170, 172, 180), 0.35, 2.3))
+    write("clouds.mat",
+          "// The cloud pictures: soft puffs blended over the sky.\n" +
+          sections([material("FairCloud", "textures\\cloud_fair.tga", {"BlendingMode": "bmTransparency"}),
+                    material("GreyCloud", "textures\\cloud_grey.tga", {"BlendingMode": "bmTransparency"})]))
+    types = []
+    for season in range(4):
+        types.append({"name": "Fair%d" % season, "libmaterialname": "FairCloud", "season": season,
+                      "minweather": 0, "maxweather": 65, "minheight": 60, "maxheight": 140, "minwidth": 40,
+                      "maxwidth": 90, "minupheight": 0, "maxupheight": 20, "priority": 1,
+                      "billboardfactor": 80, "speedfactor": 1})
+        types.append({"name": "Grey%d" % season, "libmaterialname": "GreyCloud", "season": season,
+                      "minweather": 45, "maxweather": 99, "minheight": 120, "maxheight": 220, "minwidth": 70,
+                      "maxwidth": 140, "minupheight": -10, "maxupheight": 10, "priority": 2,
+                      "billboardfactor": 120, "speedfactor": 0.8})
+    write("cloudtypes.cfg",
+          "// The sample's cloud types: fair puffs up to weather 65, big grey\n"
+          "// clouds from weather 45, the same in every season.\n" + sections(types))
+    bands = {str(b): 1 + b // 2 for b in range(10)}
+    intervals = {str(b): round(3.0 - 0.2 * b, 1) for b in range(10)}
+    write("clouds.cfg",
+          "// The sample's cloud layer: 300 units around the camera, 45 above it;\n"
+          "// the more weather, the more clouds and the quicker they come.\n" +
+          sections([{"visible": "True", "active": "True", "horizont": 300, "height": 45, "fogdensity": 0.001,
+                     "speedfactor": 40,
+                     "materiallibraryinterface.loadfromfile": DATA + "clouds.mat",
+                     "cloudscollection.loadfromfile": DATA + "cloudtypes.cfg",
+                     "cloudscount": bands, "deltacreatetime": intervals}]))
+
+
+def sediment():
+    write("textures/raindrop.tga", tga(4, 32, lambda x, y: (140, 155, 185, 230 * (1 - abs(x - 1.5) / 2)
+                                                              * math.sin(math.pi * (y + 0.5) / 32))))
+    write("textures/snowflake.tga", blob(16, (255, 255, 255), 0.7, 0.4))
+    write("sediment.mat",
+          "// The pictures of the falling rain and snow.\n" +
+          sections([material("RainDrop", "textures\\raindrop.tga", {"BlendingMode": "bmTransparency"}),
+                    material("SnowFlake", "textures\\snowflake.tga", {"BlendingMode": "bmTransparency"})]))
+    write("sediment.cfg",
+          "// Falling sediment: rain from March to October and snow from November\n"
+          "// to February, both from weather 55, the more the wetter.\n" +
+          sections([{"Name": "Rain", "LibMaterialName": "RainDrop", "Width": 0.4, "Height": 0.035,
+                     "AlphaChannel": 0.9, "NoZWrite": "True", "WindInteraction": "True",
+                     "WeatherInteraction": "True", "BillboardType": "btYOnly",
+                     "CreatingCubeStart": {"X": -15, "Y": 10, "Z": -15},
+                     "CreatingCubeEnd": {"X": 15, "Y": 15, "Z": 15},
+                     "MoveDirection": {"X": 0, "Y": -1, "Z": 0},
+                     "WeatherStart": 55, "WeatherEnd": 100, "MonthStart": 3, "MonthEnd": 10,
+                     "Speed": 16, "Count": 4000, "CameraSpeedFactor": 1},
+                    {"Name": "Snow", "LibMaterialName": "SnowFlake", "Width": 0.06, "Height": 0.06,
+                     "AlphaChannel": 0.9, "NoZWrite": "True", "WindInteraction": "True",
+                     "WeatherInteraction": "True", "BillboardType": "btBillboard",
+                     "SpiralRotatingRadius": 0.4, "SpiralRotatingSpeed": 60,
+                     "CreatingCubeStart": {"X": -15, "Y": 10, "Z": -15},
+                     "CreatingCubeEnd": {"X": 15, "Y": 15, "Z": 15},
+                     "MoveDirection": {"X": 0, "Y": -1, "Z": 0},
+                     "WeatherStart": 55, "WeatherEnd": 100, "MonthStart": 11, "MonthEnd": 2,
+                     "Speed": 2, "Count": 3000, "CameraSpeedFactor": 1}]))
+    write("cubes.cfg",
+          "// One cube of sediment, 30 units a side, that travels with the camera.\n" +
+          sections([{"name": "Sediment", "visible": "True", "active": "True", "width": 30, "height": 30,
+                     "depth": 30, "autooffsetfromcamera": "True",
+                     "particlecollectionfilename": DATA + "sediment.cfg"}]))
 
 
 def main():
@@ -117,8 +306,8 @@ def main():
           "   StaticTables : struct.begin\n"
           "      overcast : struct.begin\n"
           "         Name = Overcast\n"
-          "         SkyDomeHorizon = 150,155,160,255\n"
-          "         SkyDomeTop = 120,125,135,255\n"
+          "         SkyDomeHorizon = 120,125,135,255\n"
+          "         SkyDomeTop = 150,155,160,255\n"
           "         Fog = 140,145,150,6\n"
           "         FogBack = 120,125,130,6\n"
           "         Ambient = 120,120,124,255\n"
@@ -176,10 +365,19 @@ def main():
           "   visible = True\n   active = True\n"
           "   lensflaresunrisehour = 7\n   lensflaredawnhour = 20\n   lensflareorbitradius = 100\n"
           "   moonsunrisehour = 20\n   moondawnhour = 7\n   moonorbitradius = 100\n"
-          "   datetimemanager.loadfromfile = %sclock.cfg\n"
-          "   colortableinterface.loadfromfile = %scolors.ctb\n"
-          "   lightsourcemanager.loadfromfile = %slights.lsm\n"
-          "section.end\n" % (DATA, DATA, DATA))
+          "   datetimemanager.loadfromfile = {0}clock.cfg\n"
+          "   colortableinterface.loadfromfile = {0}colors.ctb\n"
+          "   skydome.loadfromfile = {0}sky.dome\n"
+          "   air.loadfromfile = {0}weather.air\n"
+          "   cloudsblock.loadfromfile = {0}clouds.cfg\n"
+          "   lightsourcemanager.loadfromfile = {0}lights.lsm\n"
+          "   particlecubemanager.loadfromfile = {0}cubes.cfg\n"
+          "   particlecubemanager.materiallibraryinterface.loadfromfile = {0}sediment.mat\n"
+          "section.end\n".format(DATA))
+    sky()
+    air()
+    clouds()
+    sediment()
 
 
 if __name__ == "__main__":

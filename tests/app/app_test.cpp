@@ -14,11 +14,17 @@
 #include "app/samplescene.h"
 #include "app/startup.h"
 #include "base/vectorgeometry.h"
+#include "content/materialinterface.h"
+#include "environment/air.h"
+#include "environment/clouds.h"
 #include "environment/environment.h"
+#include "environment/particlecubes.h"
 #include "environment/rendertree.h"
+#include "environment/skydome.h"
 #include "mesh/basemesh.h"
 #include "objects/animations.h"
 #include "objects/baseactor.h"
+#include "render/materiallibrary.h"
 #include "render/renderpools.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
@@ -86,6 +92,34 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
 // faces culled, the feet of its front and right walls hide what lies behind
 // them (the frame without the tower shows that). Walls wound inwards would
 // be culled there, and the floorless tower would show the ground behind.
+// The sample's environment brings its sky, weather, clouds and sediment,
+// each from its own file with its pictures.
+TEST(SampleScene, TheSkyWeatherCloudsAndSedimentOfTheSample) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  auto* environment = dynamic_cast<TXEnvironment*>(sample.Render().RenderTree().Environment());
+  ASSERT_NE(environment, nullptr);
+  const TXSkyDome& sky = *environment->SkyDome();
+  EXPECT_TRUE(sky.DomeVisible);
+  EXPECT_EQ(sky.DownSkyDomeBand.StartAngle(), -90);
+  EXPECT_NE(sky.MaterialLibrary().FindLibMaterial("DaySky"), nullptr);
+  EXPECT_TRUE(sky.Stars().Visible);
+  EXPECT_TRUE(environment->Air().WeatherRandom);
+  EXPECT_EQ(environment->Air().Weather(), 70);
+  const TXCloudsBlock& clouds = *environment->CloudsBlock();
+  EXPECT_EQ(clouds.CloudsCollection().Count(), 8);
+  EXPECT_NE(clouds.MaterialLibraryInterface().FindLibMaterial("GreyCloud"), nullptr);
+  EXPECT_FALSE(clouds.CandidateList(clouds.Season(), 70).empty());
+  TXParticleCube* sediment = environment->ParticleCubeManager().FindByName("sediment");
+  ASSERT_NE(sediment, nullptr);
+  ASSERT_EQ(sediment->ParticleCollection().Count(), 2);
+  EXPECT_TRUE(sediment->TypeExists(*sediment->ParticleCollection().Items(0)));   // rain in June
+  EXPECT_FALSE(sediment->TypeExists(*sediment->ParticleCollection().Items(1)));  // no snow
+  EXPECT_NE(environment->ParticleCubeManager().MaterialLibraryInterface().FindLibMaterial("RainDrop"), nullptr);
+}
+
 TEST(SampleScene, TheTowerShowsTheOutsideOfItsWalls) {
   InFolder in(kSamples);
   app::TSampleScene sample;
@@ -152,6 +186,10 @@ TEST(SampleScene, TheFlagWavesBesideTheTower) {
   EXPECT_EQ(flag->AnimationMode, TActorAnimationMode::aamLoop);
   EXPECT_EQ(flag->FrameInterpolation, TActorFrameInterpolation::afpLinear);
   ASSERT_EQ(flag->Interval, 400);
+  // The sample's rain would cross the cloth at random places.
+  auto* environment = dynamic_cast<TXEnvironment*>(sample.Render().RenderTree().Environment());
+  ASSERT_NE(environment, nullptr);
+  environment->ParticleCubeManager().Visible = false;
   TKRTMemoryViewer viewer;
   viewer.SetWidth(800);
   viewer.SetHeight(600);

@@ -13,9 +13,16 @@
 
 #include "../support/temp_folder.h"
 #include "base/format.h"
+#include "content/materialinterface.h"
+#include "environment/air.h"
+#include "environment/clouds.h"
 #include "environment/colortables.h"
 #include "environment/lightsources.h"
+#include "environment/particlecubes.h"
 #include "environment/rendertree.h"
+#include "environment/skydome.h"
+#include "environment_files.h"
+#include "render/materiallibrary.h"
 #include "render/opengl.h"
 #include "scene/camera.h"
 #include "scene/fog.h"
@@ -27,16 +34,11 @@
 #include "terrain/worldviews.h"
 
 using namespace engine;
+using engine::test::InFolder;
 using engine::test::TempFolder;
 using engine::test::WriteWholeFile;
 
 namespace {
-
-struct InFolder {
-  std::filesystem::path previous = std::filesystem::current_path();
-  explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
-  ~InFolder() { std::filesystem::current_path(previous); }
-};
 
 class TFakePatterns : public IXLightPatternsView {
  public:
@@ -263,6 +265,55 @@ TEST(EnvironmentFile, PartFilesLoadInsideTheDataTree) {
   EXPECT_EQ(CurrentDateTimeManager(), &environment->DateTimeManager());
 }
 
+// The sky dome, the air, the cloud layer and the particle cubes come from
+// their own files, named by the environment file.
+TEST(EnvironmentFile, TheSkyWeatherCloudsAndSedimentFiles) {
+  TempFolder folder;
+  InFolder in(folder.Path());
+  WriteWholeFile(folder / "data/env/sky.dome", "section.begin\n   visible = False\nsection.end\n");
+  WriteWholeFile(folder / "data/env/weather.air", "section.begin\n   weather = 66\nsection.end\n");
+  WriteWholeFile(folder / "data/env/layer.clouds", "section.begin\n   horizont = 321\nsection.end\n");
+  WriteWholeFile(folder / "data/env/cubes.txt", "section.begin\n   name = Rain\nsection.end\n");
+  WriteWholeFile(folder / "data/env/drop.tga", test::TgaBytes(2, 0, 0, 255));
+  WriteWholeFile(folder / "data/env/drops.mat", test::MaterialSection("Drop", "data\\env\\drop.tga"));
+  WriteWholeFile(folder / "data/env/all.env",
+                 "section.begin\n"
+                 "   skydome.loadfromfile = data\\env\\sky.dome\n"
+                 "   air.loadfromfile = data\\env\\weather.air\n"
+                 "   cloudsblock.loadfromfile = data\\env\\layer.clouds\n"
+                 "   particlecubemanager.loadfromfile = data\\env\\cubes.txt\n"
+                 "   particlecubemanager.materiallibraryinterface.loadfromfile = data\\env\\drops.mat\n"
+                 "section.end\n");
+  TXEnvironment environment;
+  ASSERT_EQ(environment.GetChild(0), environment.SkyDome());
+  ASSERT_EQ(environment.GetChild(1), environment.CloudsBlock());
+  // Created and reset with the environment, wired to its clock and tables.
+  EXPECT_TRUE(environment.SkyDome()->DomeVisible);
+  EXPECT_EQ(environment.SkyDome()->DateTimeManager(), &environment.DateTimeManager());
+  EXPECT_EQ(environment.CloudsBlock()->Air, &environment.Air());
+  EXPECT_EQ(environment.CloudsBlock()->Horizont, 700);
+  EXPECT_EQ(environment.Air().Weather(), 40);
+  EXPECT_EQ(environment.ParticleCubeManager().Air, &environment.Air());
+
+  environment.LoadFromFile("data\\env\\all.env");
+  EXPECT_FALSE(environment.SkyDome()->DomeVisible);
+  EXPECT_EQ(environment.SkyDome()->FileName, "data\\env\\sky.dome");
+  EXPECT_EQ(environment.Air().Weather(), 66);
+  EXPECT_EQ(environment.CloudsBlock()->Horizont, 321);
+  ASSERT_EQ(environment.ParticleCubeManager().Count(), 1);
+  EXPECT_EQ(environment.ParticleCubeManager().Items(0)->Name, "Rain");
+  EXPECT_NE(environment.ParticleCubeManager().MaterialLibraryInterface().FindLibMaterial("Drop"), nullptr);
+
+  environment.Reset();
+  EXPECT_TRUE(environment.SkyDome()->DomeVisible);
+  EXPECT_EQ(environment.Air().Weather(), 40);
+  EXPECT_EQ(environment.CloudsBlock()->Horizont, 700);
+  // A child freed by other hands is forgotten.
+  delete environment.CloudsBlock();
+  EXPECT_EQ(environment.CloudsBlock(), nullptr);
+  environment.Reset();
+}
+
 // ---------------------------------------------------------------------------
 // Frame steps
 
@@ -301,6 +352,31 @@ TEST(EnvironmentFrames, ProgressNeedsAnActiveEnvironmentAndACurrentBuffer) {
   environment->RenderContent(ctx, true, true);
   EXPECT_FLOAT_EQ(buffer.AmbientColor().Color().x, 128.0f / 255);
   scene.CurrentBuffer = nullptr;
+}
+
+// The frame step moves the weather and the sky; the render tree steps the
+// particle cubes after the scene.
+TEST(EnvironmentFrames, TheWeatherTheSkyAndTheSedimentMove) {
+  RegisterEnvironmentClasses();
+  TXRender render;
+  UnregisterSceneObjectClass("TXEnvironment");
+  auto* environment = dynamic_cast<TXEnvironment*>(render.RenderTree().Environment());
+  ASSERT_NE(environment, nullptr);
+  TKRTSceneBuffer buffer;
+  render.Scene().CurrentBuffer = &buffer;
+  TXAir& air = environment->Air();
+  air.SetWeather(20);
+  air.SetWeatherTarget(60);  // over an hour of game time
+  TXColorTableItem& set = environment->ColorTableInterface().StaticTables().Add();
+  set.SkyDomeTop = PackColor(10, 20, 30, 255);
+  environment->ColorTableInterface().SetCurrTableInd(0);
+  TXParticleCube* cube = environment->ParticleCubeManager().AddCube();
+
+  render.RenderTree().ProgressFrame({9, 9});  // 1800 game seconds
+  EXPECT_EQ(air.Weather(), 40);
+  EXPECT_NEAR(environment->SkyDome()->UpSkyDomeBand.StartColor.y, 20.0f / 255, 1e-6f);
+  EXPECT_EQ(cube->AccumulatedTime, 9);
+  render.Scene().CurrentBuffer = nullptr;
 }
 
 // While a blend runs from hour 10 toward a pattern at hour 22 the effective
@@ -518,6 +594,82 @@ TEST(SkyLight, TheRenderTreeCreatesTheEnvironment) {
   ExpectPoint(light.Position, 1, 2, 3, 0, "shadow light");
   EXPECT_FALSE(light.Shining);
   EXPECT_FLOAT_EQ(light.BlendingDiffuse.y, 0.4f);
+}
+
+// A sky material tagged 1 carries the fog colours in its ambient colours:
+// the front one toward the sun, the back one away from it; during a blend
+// its colours move toward those of the blend material (when that is tagged
+// too) or toward the target pattern's table.
+TEST(SkyLight, SkyMaterialsCarryTheFogColours) {
+  SkyScene sky;
+  TXSkyDome& dome = *sky.environment->SkyDome();
+  TKRTLibMaterial* day = dome.MaterialLibrary().AddTextureMaterial("Day", "", false);
+  TKRTLibMaterial* dusk = dome.MaterialLibrary().AddTextureMaterial("Dusk", "", false);
+  day->Material().FrontProperties().Ambient.SetColor({0.8f, 0, 0, 0.5f});
+  day->Material().BackProperties().Ambient.SetColor({0, 0, 0.8f, 0.5f});
+  dusk->Material().FrontProperties().Ambient.SetColor({0, 0.8f, 0, 0.25f});
+  dusk->Material().BackProperties().Ambient.SetColor({0.4f, 0.4f, 0, 0.25f});
+  dome.Material().SetLibMaterialName("Day");
+  TXColorTableItem& set = sky.environment->ColorTableInterface().StaticTables().Add();
+  set.Fog = PackColor(0, 0, 255, 255);
+  set.FogBack = PackColor(255, 255, 255, 255);
+  sky.environment->ColorTableInterface().SetCurrTableInd(0);
+  sky.environment->LensFlareAngle = -90;  // the noon sun ahead of the camera
+  sky.At(13, 30);
+  auto fogColour = [&] {
+    sky.environment->UpdateSkyLight();
+    return sky.Fog().FogColor().Color();
+  };
+  auto expectColour = [](const TVector4f& got, const TVector4f& want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, 1e-5f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-5f) << what;
+    EXPECT_NEAR(got.z, want.z, 1e-5f) << what;
+    EXPECT_NEAR(got.w, want.w, 1e-5f) << what;
+  };
+  expectColour(fogColour(), {0, 0, 1, 1}, "an untagged material: the tables");
+  day->Tag = 1;
+  expectColour(fogColour(), {0.8f, 0, 0, 0.5f}, "toward the sun: the front ambient");
+  sky.environment->LensFlareAngle = 90;
+  expectColour(fogColour(), {0, 0, 0.8f, 0.5f}, "away from it: the back ambient");
+
+  TFakePatterns patterns;
+  sky.environment->SetLightPatterns(&patterns);
+  patterns.lerp = 0.5f;
+  patterns.blending = false;  // the target still counts
+  dome.BlendLibMaterial = dusk;
+  dome.BlendMode = true;
+  // The blend material is untagged: the dome's colour toward the target's
+  // table (the same static set here).
+  set.FogBack = PackColor(0, 0, 0, 0);
+  patterns.target.ColorTableIndex = 0;
+  expectColour(fogColour(), {0, 0, 0.4f, 0.25f}, "toward the target pattern");
+  dusk->Tag = 1;
+  expectColour(fogColour(), {0.2f, 0.2f, 0.4f, 0.375f}, "halfway to the blend material");
+  dome.BlendMode = false;
+  expectColour(fogColour(), {0, 0, 0.4f, 0.25f}, "blend off");
+  // Without a tagged dome material the blend starts from the clock's fog.
+  dome.BlendMode = true;
+  day->Tag = 0;
+  expectColour(fogColour(), {0.2f, 0.2f, 0, 0.125f}, "the clock's fog toward the blend material");
+}
+
+// The cloud layer's fog colour lies between its back and front colours as
+// the fog's does.
+TEST(SkyLight, TheCloudFogColourFollowsTheBackLight) {
+  SkyScene sky;
+  TXColorTableItem& set = sky.environment->ColorTableInterface().StaticTables().Add();
+  set.CloudFogColor = PackColor(255, 0, 0, 255);
+  set.CloudFogBackColor = PackColor(0, 0, 255, 255);
+  sky.environment->ColorTableInterface().SetCurrTableInd(0);
+  sky.At(13, 30);
+  for (float angle : {-90.0f, 90.0f}) {
+    sky.environment->LensFlareAngle = angle;
+    sky.environment->UpdateSkyLight();
+    const float f = sky.environment->BackLightLerpFactor();
+    const TVector4f c = sky.environment->CloudsBlock()->CloudFogColor;
+    EXPECT_NEAR(c.x, f, 1e-6f) << angle;
+    EXPECT_NEAR(c.z, 1 - f, 1e-6f) << angle;
+  }
 }
 
 // ---------------------------------------------------------------------------
