@@ -119,7 +119,10 @@ void TXCloud::Reset() {
   Material().SetMaterialOptions(TMaterialOptions(1u << moNoLighting));
 }
 
-TXCloudsBlock* TXCloud::Layer() const { return dynamic_cast<TXCloudsBlock*>(Parent()); }
+TXCloudsBlock* TXCloud::Layer() const {
+  // The layer that made the cloud, while the cloud is still its child.
+  return layer_ && Parent() == layer_ ? layer_ : nullptr;
+}
 
 void TXCloud::ProgressFrame(const TKRTProgressTimes& times) {
   if (!Active) return;
@@ -141,8 +144,14 @@ void TXCloud::ProgressFrame(const TKRTProgressTimes& times) {
     return;
   }
   p.y = HDispersion;
-  Position().SetXYZW(p.x, p.y, p.z, p.w);
-  SetDirection({p.x, HDispersion + BillboardFactor, p.z, 0});
+  Place(p, {p.x, HDispersion + BillboardFactor, p.z});
+}
+
+void TXCloud::Place(const TVector4f& position, const TVec3f& facing) {
+  Position().SetXYZWSilently(position.x, position.y, position.z, position.w);
+  const float l = std::sqrt(facing.x * facing.x + facing.y * facing.y + facing.z * facing.z);
+  if (l > 0) Direction().SetXYZWSilently(facing.x / l, facing.y / l, facing.z / l, 0);
+  MarkTransformationChanged();
 }
 
 void TXCloud::QuadCorners(TVec3f corners[4]) const {
@@ -209,6 +218,7 @@ TXCloudsBlock::TXCloudsBlock(TComponent* owner)
   clouds_.reserve(size_t(CloudCount));
   for (int32_t i = 0; i < CloudCount; ++i) {
     TXCloud* cloud = CreateChild<TXCloud>();
+    cloud->layer_ = this;
     cloud->Material().SetMaterialLibrary(materialLibraryInterface_->MaterialLibrary());
     clouds_.push_back(cloud);
   }
@@ -325,8 +335,7 @@ void TXCloudsBlock::MakeRandomClouds() {
       p.x += (envrandom::Random() - 0.5f) * scatter.x * Horizont * 2;
       p.z += (envrandom::Random() - 0.5f) * scatter.z * Horizont * 2;
       p.y = cloud->HDispersion;
-      cloud->Position().SetXYZW(p.x, p.y, p.z, p.w);
-      cloud->SetDirection({p.x, cloud->HDispersion + cloud->BillboardFactor, p.z, 0});
+      cloud->Place(p, {p.x, cloud->HDispersion + cloud->BillboardFactor, p.z});
     }
   }
 }

@@ -139,12 +139,21 @@ class TXCloud : public TKRTCustomSceneObject {
   // The corners A, B, C, D (texture coordinates (0, 0), (1, 0), (1, 1),
   // (0, 1)) of the quad.
   void QuadCorners(TVec3f corners[4]) const;
+  // Places the cloud and faces it along facing (normalised here) without
+  // the coordinates' change notifications: a frame moves every cloud, and
+  // the quad is drawn from these two values directly. The matrices are
+  // marked stale; the up vector is left as it is.
+  void Place(const TVector4f& position, const TVec3f& facing);
   // White, or the tables' cloud colour; its alpha falls from 1 beyond
   // AlphaLerpDistance to 0 at the rim, less 0.1 (so -0.1 at the rim and
   // beyond).
   TVector4f QuadColor() const;
 
   void WriteToStream(TStream& stream) const;
+
+ private:
+  friend class TXCloudsBlock;
+  TXCloudsBlock* layer_ = nullptr;  // the layer that made it; not owned
 };
 
 // ---------------------------------------------------------------------------
