@@ -8,7 +8,8 @@
 // the table is what files hold.
 //
 // Sections:
-//   name-table machinery (EnumNameTable, EnumToName, EnumFromName)
+//   name-table machinery (EnumNameTable, EnumToName, EnumFromName,
+//   EnumHasExactly)
 //   game-wide enumerations, in declaration order
 //   model-layer enumerations stored by the game layer
 //   GUI alignments and trigger events
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 
@@ -50,12 +52,37 @@ E EnumFromName(std::string_view text, E fallback) {
   return static_cast<E>(EnumNameIndexOf(EnumNameTable<E>, text, static_cast<int>(fallback)));
 }
 
-// Declares the name table of ENUM; COUNT is the number of values and must
-// match the table's length.
-#define ENGINE_ENUM_NAMES(ENUM, COUNT, ...)                                     \
-  inline constexpr std::string_view ENUM##Names[] = {__VA_ARGS__};              \
-  static_assert(std::size(ENUM##Names) == (COUNT), #ENUM " names out of step"); \
-  template <>                                                                   \
+// Whether static_cast<E>(N) names an enumerator of E, read at compile time
+// from the compiler's spelling of the template argument: a named value is
+// spelt by its name, any other value as a cast, "(E)N".
+template <auto V>
+constexpr bool IsNamedEnumValue() {
+  constexpr std::string_view signature = __PRETTY_FUNCTION__;
+  constexpr size_t at = signature.rfind("V = ");
+  static_assert(at != std::string_view::npos, "unknown spelling of the template argument");
+  return signature[at + 4] != '(';
+}
+
+template <typename E, size_t... I>
+constexpr bool EnumValuesNamed(std::index_sequence<I...>) {
+  return (IsNamedEnumValue<static_cast<E>(I)>() && ...);
+}
+
+// True when the enumerators of E are exactly 0 .. count - 1: ties a count
+// (and the tables sized by it) to the enumeration itself.
+template <typename E, size_t Count>
+constexpr bool EnumHasExactly() {
+  return EnumValuesNamed<E>(std::make_index_sequence<Count>{}) && !IsNamedEnumValue<static_cast<E>(Count)>();
+}
+
+// Declares the name table of ENUM; COUNT is the number of values: the
+// enumeration must have exactly that many (0 .. COUNT - 1) and the table
+// that many names.
+#define ENGINE_ENUM_NAMES(ENUM, COUNT, ...)                                                             \
+  inline constexpr std::string_view ENUM##Names[] = {__VA_ARGS__};                                      \
+  static_assert(::engine::EnumHasExactly<ENUM, (COUNT)>(), #ENUM " has not exactly " #COUNT " values"); \
+  static_assert(std::size(ENUM##Names) == (COUNT), #ENUM " names out of step");                         \
+  template <>                                                                                           \
   inline constexpr std::span<const std::string_view> EnumNameTable<ENUM> = ENUM##Names;
 
 // ---------------------------------------------------------------------------

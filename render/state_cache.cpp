@@ -1,6 +1,7 @@
 #include "render/state_cache.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "base/log.h"
 #include "render/handles.h"
@@ -11,18 +12,20 @@ namespace engine {
 
 namespace {
 
-const GLenum kStateEnums[KRTGLStateCount] = {
-    GL_ALPHA_TEST,       GL_AUTO_NORMAL,          GL_BLEND,          GL_COLOR_MATERIAL,
-    GL_CULL_FACE,        GL_DEPTH_TEST,           GL_DITHER,         GL_FOG,
-    GL_LIGHTING,         GL_LINE_SMOOTH,          GL_LINE_STIPPLE,   GL_LOGIC_OP,
-    GL_NORMALIZE,        GL_POINT_SMOOTH,         GL_POLYGON_SMOOTH, GL_POLYGON_STIPPLE,
-    GL_SCISSOR_TEST,     GL_STENCIL_TEST,         GL_TEXTURE_1D,     GL_TEXTURE_2D,
-    GL_TEXTURE_CUBE_MAP, GL_TEXTURE_RECTANGLE_NV, GL_CLIP_PLANE0};
-const char* const kStateNames[KRTGLStateCount] = {
-    "AlphaTest", "AutoNormal",  "Blend",          "ColorMaterial",  "CullFace",    "DepthTest",
-    "Dither",    "Fog",         "Lighting",       "LineSmooth",     "LineStipple", "LogicOp",
-    "Normalize", "PointSmooth", "PolygonSmooth",  "PolygonStipple", "ScissorTest", "StencilTest",
-    "Texture1D", "Texture2D",   "TextureCubeMap", "TextureRect",    "ClipPlane0"};
+const GLenum kStateEnums[] = {GL_ALPHA_TEST,       GL_AUTO_NORMAL,          GL_BLEND,          GL_COLOR_MATERIAL,
+                              GL_CULL_FACE,        GL_DEPTH_TEST,           GL_DITHER,         GL_FOG,
+                              GL_LIGHTING,         GL_LINE_SMOOTH,          GL_LINE_STIPPLE,   GL_LOGIC_OP,
+                              GL_NORMALIZE,        GL_POINT_SMOOTH,         GL_POLYGON_SMOOTH, GL_POLYGON_STIPPLE,
+                              GL_SCISSOR_TEST,     GL_STENCIL_TEST,         GL_TEXTURE_1D,     GL_TEXTURE_2D,
+                              GL_TEXTURE_CUBE_MAP, GL_TEXTURE_RECTANGLE_NV, GL_CLIP_PLANE0};
+const char* const kStateNames[] = {"AlphaTest",      "AutoNormal",  "Blend",       "ColorMaterial", "CullFace",
+                                   "DepthTest",      "Dither",      "Fog",         "Lighting",      "LineSmooth",
+                                   "LineStipple",    "LogicOp",     "Normalize",   "PointSmooth",   "PolygonSmooth",
+                                   "PolygonStipple", "ScissorTest", "StencilTest", "Texture1D",     "Texture2D",
+                                   "TextureCubeMap", "TextureRect", "ClipPlane0"};
+
+static_assert(std::size(kStateEnums) == KRTGLStateCount && std::size(kStateNames) == KRTGLStateCount,
+              "one GL enum and one name per TKRTGLState");
 
 void DirectLoadIdentity() { glLoadIdentity(); }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "base/classes.h"
+#include "base/gametypes.h"
 #include "base/vectortypes.h"
 #include "render/gltypes.h"
 
@@ -47,7 +48,10 @@ enum class TKRTGLState : uint8_t {
   TextureRect,
   ClipPlane0
 };
-inline constexpr int KRTGLStateCount = 23;
+// One past the last state; the tables in state_cache.cpp hold this many.
+inline constexpr int KRTGLStateCount = int(TKRTGLState::ClipPlane0) + 1;
+static_assert(EnumHasExactly<TKRTGLState, KRTGLStateCount>(),
+              "a state after ClipPlane0: make it the end of KRTGLStateCount and add it to the tables");
 GLenum GLStateEnum(TKRTGLState state);
 const char* EnumName(TKRTGLState state);
 

@@ -12,6 +12,19 @@ using namespace engine;
 
 namespace {
 
+// The count check behind ENGINE_ENUM_NAMES: a value added, a value missing
+// or a gap in the values all break it, for scoped, plain and nested types.
+enum class Three : uint8_t { a, b, c };
+enum Plain { p0, p1, p2, p3 };
+enum class Gap { g0, g2 = 2 };
+struct Holder {
+  enum class Nested { n0 };
+};
+static_assert(EnumHasExactly<Three, 3>() && !EnumHasExactly<Three, 2>() && !EnumHasExactly<Three, 4>());
+static_assert(EnumHasExactly<Plain, 4>() && !EnumHasExactly<Plain, 3>());
+static_assert(!EnumHasExactly<Gap, 2>() && !EnumHasExactly<Gap, 3>());
+static_assert(EnumHasExactly<Holder::Nested, 1>());
+
 // Every enumeration stored by name, with the number of its values.
 template <typename E, int N>
 struct Stored {
