@@ -1,3 +1,15 @@
+// The scene, its buffers and the viewers without a window.
+//
+// Sections:
+//   helpers (context and flag scopes, light count), performance counter,
+//     colour-depth and depth-precision bits
+//   TKRTScene
+//     lights, buffers, rendering (the render context record, scene and
+//     texture renders), picking
+//   TKRTSceneBuffer
+//     context, camera, viewport, rendering, matrix stacks, screen and
+//     world, capture, frame statistics
+//   TKRTNonVisualViewer / TKRTMemoryViewer
 #include "scene/scene.h"
 
 #include <algorithm>

@@ -1,3 +1,19 @@
+// The scene object: tree structure, matrices, bounds, motion, rendering,
+// progress.
+//
+// Sections:
+//   helpers (change-flag masks, affine inverse, orthogonalisation)
+//   construction (destruction, Loaded, Assign)
+//   change notification (coordinate changes, orthogonalisation, dirty marks)
+//   simple slots and published values
+//   tree structure
+//   matrices
+//   absolute vectors and distances
+//   bounds
+//   relative motion and rotations
+//   rendering (CullAndRender, RenderContent, RenderChildRange, display list)
+//   progress, behaviours and effects
+//   TKRTSceneRootObject
 #include "scene/sceneobject.h"
 
 #include <algorithm>
