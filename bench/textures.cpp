@@ -11,7 +11,7 @@
 
 #include "base/classes.h"
 #include "render/dds.h"
-#include "render/tga.h"
+#include "render/tga_internal.h"
 
 using namespace engine;
 

@@ -10,7 +10,7 @@
 #include "base/log.h"
 #include "base/scalar.h"
 #include "mesh/basemesh.h"
-#include "mesh/modelbytes.h"
+#include "mesh/modelbytes_internal.h"
 #include "render/materiallibrary.h"
 #include "render/textureimage.h"
 

@@ -6,7 +6,7 @@
 
 #include "mesh/basemesh.h"
 #include "mesh/meshobjects.h"
-#include "mesh/modelbytes.h"
+#include "mesh/modelbytes_internal.h"
 
 namespace engine {
 

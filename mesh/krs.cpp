@@ -1,4 +1,4 @@
-#include "mesh/krs.h"
+#include "mesh/krs_internal.h"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mesh/basemesh.h"
-#include "mesh/modelbytes.h"
+#include "mesh/modelbytes_internal.h"
 #include "mesh/skinning.h"
 
 namespace engine {

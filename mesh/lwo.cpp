@@ -6,7 +6,7 @@
 #include <string>
 
 #include "mesh/basemesh.h"
-#include "mesh/modelbytes.h"
+#include "mesh/modelbytes_internal.h"
 #include "render/materiallibrary.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "mesh/modelbytes.h"
+#include "mesh/modelbytes_internal.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "mesh/3ds.h"
 #include "mesh/krm.h"
-#include "mesh/krs.h"
+#include "mesh/krs_internal.h"
 #include "mesh/lwo.h"
 #include "mesh/md2.h"
 #include "mesh/objfile.h"

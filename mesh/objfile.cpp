@@ -15,7 +15,7 @@
 #include "base/log.h"
 #include "base/texthelpers.h"
 #include "mesh/basemesh.h"
-#include "mesh/modelbytes.h"
+#include "mesh/modelbytes_internal.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
 #include "render/texcoord_mapping.h"

@@ -4,7 +4,7 @@
 // from the first mesh object of a base mesh.
 //
 // Files an OBJ names (the MTL file, texture maps) are opened relative to the
-// OBJ file's folder; names that could leave it are refused (modelbytes.h).
+// OBJ file's folder; names that could leave it are refused (modelbytes_internal.h).
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "base/texthelpers.h"
 #include "base/tree.h"
 #include "base/vectorgeometry.h"
-#include "render/glslvendor.h"
+#include "render/glslvendor_internal.h"
 #include "render/opengl.h"
 #include "render/state_cache.h"
 

@@ -1,4 +1,4 @@
-#include "render/glslvendor.h"
+#include "render/glslvendor_internal.h"
 
 #include <cctype>
 #include <string_view>

@@ -10,7 +10,7 @@
 #include "base/fileio.h"
 #include "base/log.h"
 #include "render/textureimage.h"
-#include "render/tga.h"
+#include "render/tga_internal.h"
 
 namespace engine {
 

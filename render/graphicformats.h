@@ -2,7 +2,7 @@
 //
 // Sections:
 //   TKRTGraphic and its classes   BMP (own code), JPEG (libjpeg), TGA
-//                                 (render/tga.h); metafiles and icons are
+//                                 (render/tga_internal.h); metafiles and icons are
 //                                 refused with a logged message
 //   TKRTPicture                   an owned graphic with a change event
 //   TKRTGraphicFormats            the process-wide extension registry

@@ -1,4 +1,4 @@
-#include "render/tga.h"
+#include "render/tga_internal.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include "base/texthelpers.h"
 #include "render/combiners.h"
-#include "render/glslvendor.h"
+#include "render/glslvendor_internal.h"
 #include "render/lightshader.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"

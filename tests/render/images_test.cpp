@@ -15,7 +15,7 @@
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/texture.h"
-#include "render/tga.h"
+#include "render/tga_internal.h"
 
 using namespace engine;
 using namespace engine::test;

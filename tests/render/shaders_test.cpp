@@ -10,7 +10,7 @@
 #include "base/tree.h"
 #include "gl_fixture.h"
 #include "render/customshader.h"
-#include "render/glslvendor.h"
+#include "render/glslvendor_internal.h"
 #include "render/lightshader.h"
 #include "render/opengl.h"
 #include "render/rendercontext.h"
