@@ -36,7 +36,9 @@ std::string Text(const TPair& p) {
 }
 
 // At entry RSP is 8 below a 16-byte boundary, so the frame address is on one.
-void CheckAlignment() {
+// Always inlined: a separate local function may be called with any stack
+// alignment (the compiler sees it needs none), and would report its caller.
+[[gnu::always_inline]] inline void CheckAlignment() {
   if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) % 16 != 0) ++misaligned;
 }
 
