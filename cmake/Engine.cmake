@@ -12,7 +12,69 @@ include(GoogleTest)
 # engine_test(NAME [DEPENDS lib...] [LABELS label...])
 #   One GoogleTest program from every .cpp in the calling folder, registered
 #   with ctest; label "gl" runs it under SDL's offscreen video driver on
-#   Mesa's software renderer (one label per program).
+#   Mesa's software renderer (one label per program). In the default
+#   RelWithDebInfo build test programs compile with -O1 and line tables
+#   (-g1): they are built far more often than stepped through, and the
+#   engine libraries they test keep -O2 -g. A Debug build compiles them
+#   with -O0 -g like everything else.
+# engine_use_pch(TARGET std|test)
+#   Compiles TARGET with the shared precompiled headers (option ENGINE_PCH):
+#   "std" the standard headers most sources include, "test" those and
+#   GoogleTest. Libraries and tests use them already; bench/ calls it.
+
+# Standard headers that most sources include; precompiled once and shared
+# by every library (each source still includes what it uses).
+set(ENGINE_PCH_STD
+  <algorithm> <array> <atomic> <cctype> <cerrno> <charconv> <chrono> <climits> <cmath> <cstddef> <cstdint>
+  <cstdio> <cstdlib> <cstring> <exception> <functional> <iterator> <limits> <map> <memory> <mutex> <numbers>
+  <optional> <span> <stdexcept> <string> <string_view> <tuple> <type_traits> <unordered_map> <utility>
+  <variant> <vector>)
+# Test programs in a RelWithDebInfo build (see engine_test).
+set(ENGINE_TEST_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
+
+# Tests add GoogleTest (gmock, which few tests use, costs more to load than
+# to parse where it is used).
+set(ENGINE_PCH_TEST ${ENGINE_PCH_STD} <gtest/gtest.h>)
+
+# pkg-config's SDL flags define _REENTRANT, which glibc has long ignored
+# (g++ selects the GNU feature set already); dropped from an imported target
+# so that every target compiles with the same macros and shares one
+# precompiled header.
+function(engine_drop_reentrant imported)
+  get_target_property(options ${imported} INTERFACE_COMPILE_OPTIONS)
+  if(options)
+    list(REMOVE_ITEM options -D_REENTRANT)
+    set_target_properties(${imported} PROPERTIES INTERFACE_COMPILE_OPTIONS "${options}")
+  endif()
+endfunction()
+
+function(engine_use_pch target kind)
+  if(NOT ENGINE_PCH)
+    return()
+  endif()
+  set(pch engine_pch_${kind})
+  if(NOT TARGET ${pch})
+    # An empty library whose only job is to build the precompiled header with
+    # the same flags as the targets that reuse it.
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${pch}.cpp CONTENT "// Builds the precompiled ${kind} headers.\n")
+    add_library(${pch} STATIC ${CMAKE_BINARY_DIR}/${pch}.cpp)
+    if(kind STREQUAL "test")
+      target_link_libraries(${pch} PRIVATE GTest::gtest)
+      target_compile_options(${pch} PRIVATE ${ENGINE_TEST_OPTIONS})
+      target_precompile_headers(${pch} PRIVATE ${ENGINE_PCH_TEST})
+    else()
+      target_precompile_headers(${pch} PRIVATE ${ENGINE_PCH_STD})
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+  # libstdc++ switches three warnings off around its character copies with
+  # diagnostic pragmas, which g++ before 13 does not keep in a precompiled
+  # header: their false positives would then reach every std::string user.
+  # The same switches for the whole target; an ENGINE_PCH=OFF build keeps them.
+  set(gcc12 $<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>)
+  target_compile_options(${target} PRIVATE
+    "$<${gcc12}:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+endfunction()
 
 function(engine_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;PUBLIC_LINK" ${ARGN})
@@ -28,6 +90,7 @@ function(engine_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_PUBLIC_LINK})
+  engine_use_pch(${name} std)
   engine_header_check(${name})
 endfunction()
 
@@ -67,6 +130,8 @@ function(engine_test name)
   target_compile_definitions(${target} PRIVATE
     ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ENGINE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp)
+  engine_use_pch(${target} test)
+  target_compile_options(${target} PRIVATE ${ENGINE_TEST_OPTIONS})
   if("gl" IN_LIST ARG_LABELS)
     target_compile_definitions(${target} PRIVATE ENGINE_GL_TEST=1)
   endif()
