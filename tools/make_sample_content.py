@@ -5,7 +5,10 @@ and the tile libraries (samples/data/tiles): a tile block file with its tile
 material file and three small TGA tiles (one an alpha texture), a tile season
 file and a season set file; and the terrain cover (samples/data/cover): the
 cover file with the grass tuft of tools/make_sample_models.py and a cover
-material file with one TGA. Run from the source root; the output is
+material file with one TGA; and the animations (samples/data/animations): the
+knight's cycles file (idle, walk, run, a transition from idle to walk and a
+cycles list), the animations library file naming it, and a movement preset
+file with one preset of three speed bands. Run from the source root; the output is
 committed, so the engine never needs this script."""
 import os
 import struct
@@ -138,7 +141,37 @@ def cover():
     write("cover", "grassblades.tga", tga(16, blade))
 
 
+# --- animations: the knight's cycles and the walking preset -------------------
+def animations():
+    # Idle three times from a random frame; walking applies the Walker
+    # preset; idle to walk rises first; Moving walks or runs.
+    write("animations", "knight.txt", "// The knight's animation cycles.\n" + sections([{
+        "idle": {"Name": "Idle", "Options": {"acoRandomFrame": "True"},
+                 "items": {"s1": {"AnimationName": "idle", "NumberCycle": 3}}},
+        "walk": {"Name": "Walk",
+                 "global": {"Action": "actTrackPointPreset", "TrackPointPreset": "Walker",
+                            "TrackPointIdleName": "Idle"},
+                 "items": {"s1": {"AnimationName": "walk", "NumberCycle": 1}}},
+        "run": {"Name": "Run", "items": {"s1": {"AnimationName": "run", "NumberCycle": 1}}},
+        "idleToWalk": {"From": "Idle", "Name": "Walk",
+                       "items": {"s1": {"AnimationName": "idle_to_walk", "NumberCycle": 1}}},
+        "moving": {"Name": "Moving", "CyclesList": "True",
+                   "items": {"s1": {"AnimationName": "Walk"}, "s2": {"AnimationName": "Run"}}},
+    }]))
+    write("animations", "animations.txt", "// The cycles files of the sample classes, by list name.\n" + sections([
+        {"Name": "Knight", "FileName": r"data\animations\knight.txt"},
+    ]))
+    write("animations", "trackpoints.txt", "// Movement presets: how the sample units walk.\n" + sections([{
+        "walker": {"Name": "Walker", "MaxTurnAngle": 90, "MinMoveStep": 0.5, "MaxMoveStep": 2,
+                   "AnimIdle": "idle", "AnimForward": "walk",
+                   "Items": {"stroll": {"MoveStep": 0.5, "AnimCycle": "walk", "IntervalMax": 1},
+                             "march": {"MoveStep": 1, "AnimCycle": "walk"},
+                             "run": {"MoveStep": 2, "AnimCycle": "run", "MaxTurnAngle": 45}}},
+    }]))
+
+
 if __name__ == "__main__":
     materials()
     tiles()
     cover()
+    animations()

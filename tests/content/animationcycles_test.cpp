@@ -2,8 +2,10 @@
 // cycles with their lists and library, loaded from files on disk: band
 // order and defaults, preset and list lookups, cached animation indexes,
 // the weighted and uniform choices, transitions held only where defined,
-// cycles lists (and lists that lead back to themselves).
+// cycles lists (and lists that lead back to themselves), and the sample
+// game folder's files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <limits>
@@ -557,6 +559,54 @@ section.end
 
   library.LoadFromFile(folder / "missing.txt");
   EXPECT_EQ(library.Count(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The sample game folder
+
+TEST(SampleAnimations, TheKnightsCyclesAndTheWalkerPreset) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  // Names in the library file are relative to the game folder.
+  ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+  TXTrackPointLibrary presets;
+  presets.LoadFromFile("data\\animations\\trackpoints.txt");
+  TXAnimationsLibrary library;
+  library.TrackPointLibrary = &presets;
+  library.LoadFromFile("data\\animations\\animations.txt");
+  ASSERT_EQ(chdir(previous), 0);
+
+  ASSERT_EQ(presets.PresetCount(), 1);
+  TXTrackPointPreset* walker = presets.FindPreset("Walker");
+  ASSERT_NE(walker, nullptr);
+  ASSERT_EQ(walker->MoveInfoCount(), 3);
+  for (int i = 0; i < 2; ++i) EXPECT_LT(walker->GetMoveInfo(i)->MoveStep, walker->GetMoveInfo(i + 1)->MoveStep);
+
+  TXAnimationCyclesList* knight = library.FindList("Knight");
+  ASSERT_NE(knight, nullptr);
+  ASSERT_EQ(knight->Count(), 4);
+  TXAnimationCycles* idle = knight->FindCycles("Idle");
+  TXAnimationCycles* walk = knight->FindCycles("Walk");
+  ASSERT_TRUE(idle && walk && knight->FindCycles("Run"));
+  TXAnimationCycles* toWalk = knight->GetTransition(idle->GetIndex(), walk->GetIndex());
+  ASSERT_NE(toWalk, nullptr);
+  EXPECT_GT(toWalk->Count(), 0);
+  EXPECT_TRUE(knight->FindCycles("Moving")->IsCyclesList());
+  EXPECT_EQ(walk->GetTrackPointPreset(), walker) << "walking applies the sample preset";
+
+  FakeAnimatedObject knightActor;
+  knightActor.animations = {"idle", "walk", "run", "idle_to_walk"};
+  TXAnimationController controller;
+  controller.SetGameObject(&knightActor);
+  controller.AnimationCyclesList = knight;
+  controller.SetEnabled(true);
+  controller.SwitchToTreeAnimationCycles(
+      "Idle", TXAnimationControllerSwitchAnimation::acsaFirst, TXAnimationControllerSwitchAnimation::acsaFirst,
+      TXAnimationControllerSwitchAnimation::acsaFirst, TXAnimationControllerSwitchAnimation::acsaFirst);
+  controller.SwitchToTreeAnimationCycles(
+      "Walk", TXAnimationControllerSwitchAnimation::acsaFirst, TXAnimationControllerSwitchAnimation::acsaFirst,
+      TXAnimationControllerSwitchAnimation::acsaFirst, TXAnimationControllerSwitchAnimation::acsaFirst);
+  EXPECT_EQ(knightActor.playing, 3) << "the transition plays first";
 }
 
 }  // namespace
