@@ -508,6 +508,8 @@ void TPersistentObjectList::RaiseIndexError() const { throw EListError("Invalid 
 
 void TPersistentObjectList::AfterObjectRead(TPersistentObject*) {}
 
+bool TPersistentObjectList::AcceptsItem(const TPersistentObject*) const { return true; }
+
 void TPersistentObjectList::StoreToWriter(TVirtualWriter& writer) const {
   writer.WriteIntValue(0);  // archive version
   writer.BeginListWrite();
@@ -575,12 +577,17 @@ void TPersistentObjectList::RestoreFromReader(TVirtualReader& reader) {
         // Only nil can be restored: a stored number is never turned into
         // an object reference.
         if (reader.ReadIntValue() != 0) throw EFilerException("Broken ObjectList archive");
+        if (!AcceptsItem(nullptr))
+          throw EFilerException(std::string(ClassName()) + ": item " + std::to_string(count_) + " is nil");
         Add(nullptr);
         continue;
       default:
         throw EFilerException("Broken ObjectList archive");
     }
     std::unique_ptr<TPersistentObject> object = factory();
+    if (!AcceptsItem(object.get()))
+      throw EFilerException(std::string(ClassName()) + ": item " + std::to_string(count_) + " of class " +
+                            object->ClassName() + " does not belong here");
     AfterObjectRead(object.get());
     try {
       object->RestoreFromReader(reader);

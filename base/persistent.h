@@ -269,12 +269,17 @@ class TPersistentObjectList : public TPersistentObject {
   // their data) and references to other objects (written as nil).
   void StoreToWriter(TVirtualWriter& writer) const override;
   // Frees the current items, then reads the objects back; objects read
-  // before an error stay in the list.
+  // before an error stay in the list. Every item read, nil included, must
+  // pass AcceptsItem or the read fails with EFilerException.
   void RestoreFromReader(TVirtualReader& reader) override;
 
  protected:
   // Called for every object created while reading, before its data is read.
   virtual void AfterObjectRead(TPersistentObject* object);
+  // Whether the list holds object (nullptr for nil) read from a stream.
+  // Lists that cast their items to one class refuse every other class and
+  // nil, before the object's data is read or the item reaches the list.
+  virtual bool AcceptsItem(const TPersistentObject* object) const;
 
  private:
   void Grow();

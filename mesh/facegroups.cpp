@@ -533,22 +533,19 @@ void TFaceGroups::Assign(const TPersistent* source) {
   }
 }
 
+bool TFaceGroups::AcceptsItem(const TPersistentObject* object) const {
+  return dynamic_cast<const TFaceGroup*>(object) != nullptr;
+}
+
 void TFaceGroups::RestoreFromReader(TVirtualReader& reader) {
   Clear();
-  TPersistentObjectList::RestoreFromReader(reader);
-  for (int32_t i = 0; i < Count(); ++i) {
-    auto* g = dynamic_cast<TFaceGroup*>(Get(i));
-    if (!g) {
-      for (int32_t k = 0; k < Count(); ++k)
-        if (!dynamic_cast<TFaceGroup*>(Get(k))) {
-          TObject* other = Get(k);
-          Put(k, nullptr);
-          delete other;
-        }
-      throw EFilerException("TFaceGroups: item " + std::to_string(i) + " is not a face group");
-    }
-    g->Owner = this;
+  try {
+    TPersistentObjectList::RestoreFromReader(reader);
+  } catch (...) {
+    Clear();  // none of a half-read list stays
+    throw;
   }
+  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->Owner = this;
 }
 
 }  // namespace engine

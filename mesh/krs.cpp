@@ -14,6 +14,9 @@ namespace engine {
 namespace {
 
 constexpr int32_t kTrackRecord = 28;  // position, quaternion
+// Bone numbers index the skeleton's table, which holds no more; each bone
+// gets a track object even when the file has no frames for it.
+constexpr int32_t kMaxBones = 1 << 16;
 
 struct TWeightEntry {
   int32_t Bone;
@@ -34,6 +37,7 @@ void TKRTKRSVectorFile::ReadStream(TStream& stream) {
   in.Count(texCount, 8, "texture coordinates");
   in.Count(frames, 0, "frames");
   in.Count(bones, 0, "bones");
+  if (bones > kMaxBones) in.Fail(std::to_string(bones) + " bones, more than " + std::to_string(kMaxBones));
   const int32_t step = FrameStep < 1 ? 1 : FrameStep;
 
   auto* m = new TSkinnedMeshObject(&Owner()->GetMeshObjects());

@@ -652,14 +652,19 @@ void TMeshMorphTargetList::Assign(const TPersistent* source) {
   }
 }
 
+bool TMeshMorphTargetList::AcceptsItem(const TPersistentObject* object) const {
+  return dynamic_cast<const TMeshMorphTarget*>(object) != nullptr;
+}
+
 void TMeshMorphTargetList::RestoreFromReader(TVirtualReader& reader) {
   Clear();
-  TPersistentObjectList::RestoreFromReader(reader);
-  for (int32_t i = 0; i < Count(); ++i) {
-    auto* t = dynamic_cast<TMeshMorphTarget*>(Get(i));
-    if (!t) throw EFilerException("TMeshMorphTargetList: item " + std::to_string(i) + " is not a morph target");
-    t->Owner = this;
+  try {
+    TPersistentObjectList::RestoreFromReader(reader);
+  } catch (...) {
+    Clear();  // none of a half-read list stays
+    throw;
   }
+  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->Owner = this;
 }
 
 void TMorphableMeshObject::MorphToTarget(int32_t i) {
@@ -735,7 +740,8 @@ void TMeshObjectList::CacheMaterials(TKRTMaterialLibrary* library) {
 }
 
 void TMeshObjectList::DropCachedMaterials() {
-  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->FaceGroups.DropCachedMaterials();
+  for (int32_t i = 0; i < Count(); ++i)
+    if (TMeshObject* m = GetItems(i)) m->FaceGroups.DropCachedMaterials();
 }
 
 void TMeshObjectList::PrepareMaterials(TRenderContextInfo& ctx) {
@@ -906,23 +912,19 @@ void TMeshObjectList::Assign(const TPersistent* source) {
   }
 }
 
+bool TMeshObjectList::AcceptsItem(const TPersistentObject* object) const {
+  return dynamic_cast<const TMeshObject*>(object) != nullptr;
+}
+
 void TMeshObjectList::RestoreFromReader(TVirtualReader& reader) {
   Clear();
-  TPersistentObjectList::RestoreFromReader(reader);
-  for (int32_t i = 0; i < Count(); ++i) {
-    auto* m = dynamic_cast<TMeshObject*>(Get(i));
-    if (!m) {
-      // Only mesh objects belong here: drop what was read and refuse.
-      for (int32_t k = 0; k < Count(); ++k)
-        if (!dynamic_cast<TMeshObject*>(Get(k))) {
-          TObject* other = Get(k);
-          Put(k, nullptr);
-          delete other;
-        }
-      throw EFilerException("TMeshObjectList: item " + std::to_string(i) + " is not a mesh object");
-    }
-    m->Owner = this;
+  try {
+    TPersistentObjectList::RestoreFromReader(reader);
+  } catch (...) {
+    Clear();  // none of a half-read list stays
+    throw;
   }
+  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->Owner = this;
   morphTargetCount_ = -1;
   Validate();
 }

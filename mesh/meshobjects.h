@@ -255,6 +255,10 @@ class TFaceGroups : public TPersistentObjectList {
   // A deep copy of every group of source.
   void Assign(const TPersistent* source) override;
   void RestoreFromReader(TVirtualReader& reader) override;
+
+ protected:
+  // Only face groups; never nil.
+  bool AcceptsItem(const TPersistentObject* object) const override;
 };
 
 // ---------------------------------------------------------------------------
@@ -355,6 +359,10 @@ class TMeshMorphTargetList : public TPersistentObjectList {
   void OffsetVertices(const TVec3f& delta);
   void Assign(const TPersistent* source) override;
   void RestoreFromReader(TVirtualReader& reader) override;
+
+ protected:
+  // Only morph targets; never nil.
+  bool AcceptsItem(const TPersistentObject* object) const override;
 };
 
 class TMorphableMeshObject : public TMeshObject {
@@ -428,6 +436,10 @@ class TMeshObjectList : public TPersistentObjectList {
   void Assign(const TPersistent* source) override;
   // Reads the objects, makes this list their owner and validates them.
   void RestoreFromReader(TVirtualReader& reader) override;
+
+ protected:
+  // Only mesh objects; never nil.
+  bool AcceptsItem(const TPersistentObject* object) const override;
 
  private:
   int32_t morphTargetCount_ = -1;

@@ -171,9 +171,18 @@ void TSkeletonFrameList::Assign(const TPersistent* source) {
   for (int32_t i = 0; i < src->Count(); ++i) (new TSkeletonFrame(this))->Assign(src->GetItems(i));
 }
 
+bool TSkeletonFrameList::AcceptsItem(const TPersistentObject* object) const {
+  return dynamic_cast<const TSkeletonFrame*>(object) != nullptr;
+}
+
 void TSkeletonFrameList::RestoreFromReader(TVirtualReader& reader) {
   Clear();
-  TPersistentObjectList::RestoreFromReader(reader);
+  try {
+    TPersistentObjectList::RestoreFromReader(reader);
+  } catch (...) {
+    Clear();  // none of a half-read list stays
+    throw;
+  }
   RequireItems<TSkeletonFrame>(*this, "TSkeletonFrameList");
   for (int32_t i = 0; i < Count(); ++i) GetItems(i)->Owner = this;
 }
@@ -218,9 +227,18 @@ void TSkeletonBoneList::StoreToWriter(TVirtualWriter& writer) const {
   writer.WriteIntValue(0);
 }
 
+bool TSkeletonBoneList::AcceptsItem(const TPersistentObject* object) const {
+  return dynamic_cast<const TSkeletonBone*>(object) != nullptr;
+}
+
 void TSkeletonBoneList::RestoreFromReader(TVirtualReader& reader) {
   Clear();
-  TPersistentObjectList::RestoreFromReader(reader);
+  try {
+    TPersistentObjectList::RestoreFromReader(reader);
+  } catch (...) {
+    Clear();  // none of a half-read list stays
+    throw;
+  }
   RequireItems<TSkeletonBone>(*this, ClassName());
   for (int32_t i = 0; i < Count(); ++i) GetItems(i)->Parent = this;
   const int32_t version = reader.ReadIntValue();
@@ -335,9 +353,18 @@ void TSkeletonColliderList::Clear() {
   TPersistentObjectList::Clear();
 }
 
+bool TSkeletonColliderList::AcceptsItem(const TPersistentObject* object) const {
+  return dynamic_cast<const TSkeletonCollider*>(object) != nullptr;
+}
+
 void TSkeletonColliderList::RestoreFromReader(TVirtualReader& reader) {
   Clear();
-  TPersistentObjectList::RestoreFromReader(reader);
+  try {
+    TPersistentObjectList::RestoreFromReader(reader);
+  } catch (...) {
+    Clear();  // none of a half-read list stays
+    throw;
+  }
   RequireItems<TSkeletonCollider>(*this, "TSkeletonColliderList");
   for (int32_t i = 0; i < Count(); ++i) {
     auto* c = static_cast<TSkeletonCollider*>(Get(i));

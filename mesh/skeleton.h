@@ -82,6 +82,10 @@ class TSkeletonFrameList : public TPersistentObjectList {
   void LerpMatrix(TMat4f& out, int32_t i, int32_t a, int32_t b, float t);
   void Assign(const TPersistent* source) override;
   void RestoreFromReader(TVirtualReader& reader) override;
+
+ protected:
+  // Only frames; never nil.
+  bool AcceptsItem(const TPersistentObject* object) const override;
 };
 
 // ---------------------------------------------------------------------------
@@ -109,6 +113,8 @@ class TSkeletonBoneList : public TPersistentObjectList {
 
  protected:
   void AfterObjectRead(TPersistentObject* object) override;
+  // Only bones; never nil.
+  bool AcceptsItem(const TPersistentObject* object) const override;
 };
 
 class TSkeletonRootBoneList : public TSkeletonBoneList {
@@ -167,6 +173,10 @@ class TSkeletonColliderList : public TPersistentObjectList {
   TSkeleton* Skeleton;  // not owned
   void Clear() override;
   void RestoreFromReader(TVirtualReader& reader) override;
+
+ protected:
+  // Only colliders; never nil.
+  bool AcceptsItem(const TPersistentObject* object) const override;
 };
 
 // ---------------------------------------------------------------------------

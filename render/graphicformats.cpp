@@ -16,6 +16,14 @@ namespace engine {
 
 // Largest picture side accepted from a file; bigger headers are damaged.
 constexpr int32_t MaxPictureSide = 32768;
+// A Huffman-coded JPEG spends at least one bit on each 8 x 8 block of its
+// first scan: 512 pixels a byte. A header claiming more than twice that for
+// the file's size is damaged (a few bytes must not make a huge picture).
+// Arithmetic coding has no such floor; MaxImagePixels bounds it.
+constexpr int64_t MaxJpegPixelsPerByte = 1024;
+// Memory the JPEG library may take for one picture (a progressive picture
+// keeps all its coefficients: 2 bytes a pixel and component).
+constexpr long MaxJpegMemory = 512L << 20;
 
 namespace {
 
@@ -54,14 +62,16 @@ void TKRTBitmapGraphic::LoadFromStream(TStream& stream) {
   uint16_t bits = Get16(&f[28]);
   uint32_t compression = Get32(&f[30]);
   uint32_t colorsUsed = Get32(&f[46]);
+  // Sides are bounded before any arithmetic: a height of -2^31 has no
+  // positive counterpart.
+  if (width < 0 || width > MaxPictureSide || height < -MaxPictureSide || height > MaxPictureSide)
+    throw EInvalidGraphic("Bitmap image is not valid");
   bool topDown = height < 0;
   if (topDown) height = -height;
   if (width == 0 || height == 0) {
     Pixels = TBitmapPixels{};
     return;
   }
-  if (width < 0 || width > MaxPictureSide || height > MaxPictureSide)
-    throw EInvalidGraphic("Bitmap image is not valid");
   if (!((bits == 24 || bits == 32 || bits == 8) && (compression == 0 || (compression == 3 && bits == 32))))
     throw EInvalidGraphic("Unsupported bitmap format");
   size_t rowBytes = (size_t(width) * bits / 8 + 3) & ~size_t(3);
@@ -148,12 +158,19 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, TBitmapPixels& out, char* mes
   jpeg_mem_src(&info, bytes.data(), (unsigned long)bytes.size());
   jpeg_read_header(&info, TRUE);
   info.out_color_space = JCS_RGB;
+  const int64_t pixels = int64_t(info.image_width) * info.image_height;
   if (info.image_width > unsigned(MaxPictureSide) || info.image_height > unsigned(MaxPictureSide) ||
-      int64_t(info.image_width) * info.image_height > MaxImagePixels) {
+      pixels > MaxImagePixels) {
     std::strcpy(message, "JPEG image too large");
     jpeg_destroy_decompress(&info);
     return false;
   }
+  if (!info.arith_code && pixels > int64_t(bytes.size()) * MaxJpegPixelsPerByte) {
+    std::strcpy(message, "JPEG image larger than its data");
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.mem->max_memory_to_use = MaxJpegMemory;
   jpeg_start_decompress(&info);
   out.Width = int32_t(info.output_width);
   out.Height = int32_t(info.output_height);

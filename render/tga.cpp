@@ -6,6 +6,11 @@ namespace engine {
 
 // Largest side accepted: the largest texture any driver takes.
 constexpr int32_t MaxTGASide = 16384;
+// The densest encoding of a picture is a run-length packet of a header byte
+// and one pixel standing for 128 pixels: a header claiming more pixels than
+// that for the bytes left in the file is damaged, and its work and memory
+// stay bounded by the file's size.
+constexpr int64_t MaxPixelsPerPacket = 128;
 
 void TTGAImage::LoadFromStream(TStream& stream) {
   uint8_t h[18];
@@ -27,15 +32,19 @@ void TTGAImage::LoadFromStream(TStream& stream) {
     Pixels = px;
     return;
   }
+  if (width == 0 || height == 0) throw ETGAException("TGA image has no pixels");
   px.Width = width, px.Height = height;
   const size_t bpp = size_t(depth / 8);
   const size_t rowSize = size_t(width) * bpp;
   const size_t total = rowSize * size_t(height);
+  int64_t avail = stream.Size() - stream.Position();
+  if (avail < 0) avail = 0;
+  const int64_t packets = (avail + int64_t(bpp)) / int64_t(bpp + 1);
+  if (int64_t(width) * height > packets * MaxPixelsPerPacket) throw ETGAException("TGA image data too short");
   // The file's pixel bytes are read in one piece: at most what the largest
   // encoding of the image takes (a packet header per pixel).
   const size_t needed = type == 2 ? total : total + total / bpp;
-  int64_t avail = stream.Size() - stream.Position();
-  size_t n = avail < 0 ? 0 : std::min<size_t>(needed, size_t(avail));
+  size_t n = std::min<size_t>(needed, size_t(avail));
   std::vector<uint8_t> in(n);
   if (n) stream.ReadBuffer(in.data(), int32_t(n));
   std::vector<uint8_t> decoded;
@@ -52,12 +61,13 @@ void TTGAImage::LoadFromStream(TStream& stream) {
         size_t room = (total - out) / bpp;
         if (hdr >= 0x80) {
           if (at + bpp > n) break;
-          for (size_t i = 0; i < count && i < room; ++i, out += bpp) std::memcpy(&decoded[out], &in[at], bpp);
+          for (size_t i = 0; i < count && i < room; ++i, out += bpp)
+            std::memcpy(decoded.data() + out, in.data() + at, bpp);
           at += bpp;
         } else {
           size_t take = std::min(count, room);
           size_t bytes = std::min(take * bpp, (n - at) / bpp * bpp);
-          std::memcpy(&decoded[out], &in[at], bytes);
+          if (bytes) std::memcpy(decoded.data() + out, in.data() + at, bytes);
           out += bytes;
           at += count * bpp;  // pixels beyond the image are skipped
         }

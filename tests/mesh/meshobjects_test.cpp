@@ -297,6 +297,40 @@ TEST(MeshObject, DamagedStreamsAndIndicesAreRefused) {
   EXPECT_THROW(TMeshObject().LoadFromText(bytes), EFilerException);
 }
 
+TEST(MeshObjectList, TypedListsRefuseForeignItemsAndNil) {
+  // Each stream is a plain list holding one proper item, then a foreign
+  // object or nil; the typed list refuses it and keeps nothing it read.
+  auto stored = [](std::vector<TObject*> items) {
+    TPersistentObjectList plain;
+    for (TObject* item : items) plain.Add(item);
+    std::string bytes = plain.SaveToText();
+    plain.Clean();
+    return bytes;
+  };
+  auto object = [] { return new TMeshObject(); };
+  auto group = [] { return new TFGVertexIndexList(); };
+  auto target = [] { return new TMeshMorphTarget(); };
+  struct Case {
+    const char* what;
+    std::function<TPersistentObjectList*()> list;
+    std::string bytes;
+  } cases[] = {
+      {"mesh objects, then a plain list", [] { return new TMeshObjectList; },
+       stored({object(), new TPersistentObjectList})},
+      {"mesh objects, then nil", [] { return new TMeshObjectList; }, stored({object(), nullptr})},
+      {"face groups, then a mesh object", [] { return new TFaceGroups; }, stored({group(), object()})},
+      {"face groups, then nil", [] { return new TFaceGroups; }, stored({group(), nullptr})},
+      {"morph targets, then a face group", [] { return new TMeshMorphTargetList; }, stored({target(), group()})},
+      {"morph targets, then nil", [] { return new TMeshMorphTargetList; }, stored({target(), nullptr})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TPersistentObjectList> list(c.list());
+    EXPECT_THROW(list->LoadFromText(c.bytes), EFilerException);
+    EXPECT_EQ(list->Count(), 0);
+  }
+}
+
 TEST(MeshObjectList, AssignCopiesDeeply) {
   auto a = std::make_unique<TMeshObjectList>();
   TMeshObject* m = NumberedObject(*a, 3);

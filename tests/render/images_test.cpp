@@ -84,7 +84,12 @@ TEST(TGAImages, RowOrderRunsAndErrors) {
              {TgaHeader(2, 2, 2, 16, 0), "Unsupported TGA ImageType"},
              {TgaHeader(3, 2, 2, 24, 0), "Unsupported TGA ImageType 3"},
              {TgaHeader(2, 60000, 60000, 32, 0), "TGA image too large"},
-             {TgaHeader(2, 16000, 16000, 32, 0), "TGA image too large"}};  // pixel count
+             {TgaHeader(2, 16000, 16000, 32, 0), "TGA image too large"},  // pixel count
+             {TgaHeader(2, 0, 5, 24, 0), "TGA image has no pixels"},
+             {TgaHeader(10, 5, 0, 24, 0), "TGA image has no pixels"},
+             // A run packet stands for 128 pixels at most: 16384 x 4096
+             // pixels need more than 5 bytes.
+             {TgaHeader(10, 16384, 4096, 32, 0) + "\xFF" + Px(1, 2, 3) + "\x04", "TGA image data too short"}};
   for (const auto& b : bad) {
     try {
       LoadTga(b.bytes);
@@ -102,6 +107,31 @@ TEST(TGAImages, RowOrderRunsAndErrors) {
   img.SaveToStream(m);
   EXPECT_EQ(LoadTga(std::string(reinterpret_cast<const char*>(m.Memory()), size_t(m.Size()))).Pixels,
             img.Pixels.Pixels);
+}
+
+TEST(GraphicFormats, HeadersBeyondTheirDataAreRefused) {
+  auto load = [](TKRTGraphic&& graphic, const std::string& bytes) {
+    TMemoryStream m;
+    m.WriteBuffer(bytes.data(), int32_t(bytes.size()));
+    m.Seek(0, TSeekOrigin::soBeginning);
+    graphic.LoadFromStream(m);
+  };
+  // A bitmap 1 pixel wide and -2^31 rows high (top-down).
+  std::string bmp(58, '\0');
+  bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 54, bmp[14] = 40, bmp[18] = 1, bmp[25] = char(0x80), bmp[28] = 24;
+  EXPECT_THROW(load(TKRTBitmapGraphic(), bmp), EInvalidGraphic);
+
+  // The fixture photo claiming 8192 x 8192 pixels in its 164 bytes.
+  std::string jpeg = ReadWholeFile(std::string(ENGINE_TEST_DATA) + "/photo.jpg");
+  size_t sof = jpeg.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  jpeg[sof + 5] = jpeg[sof + 7] = char(0x20), jpeg[sof + 6] = jpeg[sof + 8] = 0;
+  try {
+    load(TKRTJPEGGraphic(), jpeg);
+    ADD_FAILURE() << "no error";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(std::string(e.what()), "JPEG error: JPEG image larger than its data");
+  }
 }
 
 TEST(DDSImages, DecodersAndHeaders) {

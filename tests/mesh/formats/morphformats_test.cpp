@@ -349,7 +349,8 @@ TEST_F(MorphFormats, DamagedKrsFilesAreRefused) {
   // Counts in the header: negative and huge.
   for (auto [offset, value, message] :
        {std::tuple{12, -1, "negative count of vertices"}, std::tuple{16, 0x10000000, "triangles need more bytes"},
-        std::tuple{20, -2, "negative count of texture coordinates"}}) {
+        std::tuple{20, -2, "negative count of texture coordinates"},
+        std::tuple{8, 0x7FFFFFFF, "2147483647 bones, more than 65536"}}) {
     std::string bytes = test::KrsBytes(TwoTriangleKrs());
     for (int i = 0; i < 4; ++i) bytes[size_t(offset + i)] = char(uint8_t(uint32_t(value) >> (8 * i)));
     EXPECT_NE(Load("h.krs", bytes).find(message), std::string::npos) << message;
