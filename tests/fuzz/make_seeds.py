@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seeds of tests/fuzz/corpus/: small valid files of
+each format (from the project's fixtures and samples, or built here) and the
+damaged inputs that once crashed a reader. Run from anywhere; rewrites only
+the files it names."""
+import os
+import struct
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CORPUS = os.path.join(ROOT, "tests", "fuzz", "corpus")
+
+
+def put(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+
+
+def fixture(*parts):
+    with open(os.path.join(ROOT, *parts), "rb") as f:
+        return f.read()
+
+
+def bmp(width, height, bits=24, pixels=None):
+    row = (width * bits // 8 + 3) & ~3
+    data = pixels if pixels is not None else bytes(row * abs(height))
+    head = b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(data), 0, 0, 0, 0)
+    return head + info + data
+
+
+def tga(kind, width, height, depth, data=b"", desc=0):
+    return struct.pack("<BBBHHBHHHHBB", 0, 0, kind, 0, 0, 0, 0, 0, width, height, depth, desc) + data
+
+
+# Pictures.
+put("tga", "raw.tga", fixture("tests", "render", "data", "raw.tga"))
+put("tga", "rle.tga", fixture("tests", "render", "data", "rle.tga"))
+put("tga", "zero_width_rows.tga", tga(2, 0, 5, 24))
+put("tga", "huge_header_few_bytes.tga", tga(10, 16384, 4096, 32, b"\xff\x01\x02\x03\x04"))
+put("bmp", "second.bmp", fixture("tests", "render", "data", "second.bmp"))
+put("bmp", "gray8.bmp", bmp(3, 2, 24, bytes(range(24))))
+put("bmp", "height_int_min.bmp", bmp(1, -2147483648, 24, bytes(4)))
+put("jpeg", "photo.jpg", fixture("tests", "render", "data", "photo.jpg"))
+photo = bytearray(fixture("tests", "render", "data", "photo.jpg"))
+sof = photo.find(b"\xff\xc0")
+if sof >= 0:  # the same file claiming 8192 x 8192 pixels
+    photo[sof + 5:sof + 9] = struct.pack(">HH", 8192, 8192)
+    put("jpeg", "huge_header_few_bytes.jpg", bytes(photo))
+put("dds", "dxt1.dds", fixture("tests", "render", "data", "dxt1.dds"))
+put("dds", "dxt5.dds", fixture("tests", "render", "data", "dxt5.dds"))
+faces = b"".join(bmp(2, 2, 24, bytes(16)) for _ in range(6))
+put("cubemap", "six_faces.cub", b"\x00\x01" + faces)
+put("cubemap", "face_height_int_min.cub", b"\x00\x01" + bmp(1, -2147483648, 24, bytes(4)) + faces)
+
+# Models.
+for name, target in [("bar.krs", "krs"), ("crate.3ds", "3ds"), ("flag.krm", "krm"), ("flag.md2", "md2"),
+                     ("gem.lwo", "lwo")]:
+    put(target, name, fixture("samples", "data", "models", name))
+tower = fixture("samples", "data", "models", "tower.obj").replace(b"mtllib tower.mtl", b"mtllib m.mtl")
+put("obj", "tower.obj", tower + b"\n#MTL\n" + fixture("samples", "data", "models", "tower.mtl"))
+put("obj", "grasstuft.obj", fixture("samples", "data", "models", "grasstuft_near.obj"))
+# Frames 0, bones 2^31-1: one track object per bone from a 24-byte file.
+put("krs", "bones_int_max.krs", struct.pack("<6i", 0, 0, 0x7FFFFFFF, 0, 0, 0))
+
+# Tree documents, pack archives, strings, markup, script.
+put("tree", "document.txt", "[Unit]\nName = Knight\nSpeed = 2.5\n[Unit\\Weapons]\nSword = 1\nBow = \"long bow\"\n")
+put("tree", "binary.bin", bytes([0x14, 0x15, 0x16, 0x17]) + struct.pack("<i", 1) + b"\x00" * 12)
+
+
+def pak(entries):
+    data, directory, offsets = b"", b"", []
+    for name, body in entries:
+        offsets.append(28 + len(data))
+        data += body
+    for (name, body), at in zip(entries, offsets):
+        directory += struct.pack("<QQII", at, len(body), len(name), 0) + name
+    return b"PACK" + struct.pack("<IQQ", 0, 28 + len(data), len(entries)) + data + directory
+
+
+put("pak", "two_entries.pak", pak([(b".\\data\\a.txt", b"hello"), (b".\\data\\sub\\b.bin", bytes(range(40)))]))
+put("strings", "strings.bin", b"\x00" + struct.pack("<i", 5) + b"hello" + struct.pack("<i", 0))
+put("strings", "wide.bin", b"\x01" + struct.pack("<i", 2) + "hi".encode("utf-16-le"))
+put("strings", "marker.bin", b"\x02" + struct.pack("<i", 6) + b"Marker" + struct.pack("<i", 7))
+put("strings", "seek.bin", b"\x03xx" + struct.pack("<i", 6) + b"MARKER")
+put("fontmarkup", "tags.txt", "Go %href(castle)%to the castle%href()% %color(red)%now%color()% %b%bold%b%")
+put("script", "straight.ds", "var a: Integer;\nbegin\n  a := Twice(21);\n  Trace('a' + 'b');\nend.\n")
+put("script", "loop.ds", "var i: Integer;\nbegin\n  for i := 1 to 3 do Trace('x');\nend.\n")
+
+# Filer: a plain list with nil and a nested list; mesh-object lists naming a
+# class they do not hold, and a nil item.
+def text(s):
+    return bytes([6, len(s)]) + s.encode()
+
+put("filer", "plain_list.bin", b"\x00" + bytes([2, 0, 1, 8, 2, 0]) + text("TPersistentObjectList") + bytes([2, 0, 1, 0, 0]))
+put("filer", "meshlist_foreign_class.bin", b"\x01" + bytes([2, 0, 1]) + text("TPersistentObjectList") + bytes([2, 0, 1, 0, 0]))
+put("filer", "meshlist_nil_item.bin", b"\x01" + bytes([2, 0, 1, 8, 2, 0, 0]))
+put("filer", "facegroups_foreign_class.bin", b"\x02" + bytes([2, 0, 1]) + text("TMeshObject") + bytes([2, 0, 0]))
+put("filer", "morphtargets_nil_item.bin", b"\x03" + bytes([2, 0, 1, 8, 2, 0, 0]))
+
+# Collections: no items; one effect named by class.
+put("collections", "empty.bin", b"\x00" + bytes([2, 0]))
+put("collections", "one_effect.bin", b"\x01" + bytes([2, 1]) + text("TKRTObjectEffect") + bytes([2, 0]))

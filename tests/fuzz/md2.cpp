@@ -1,0 +1,9 @@
+// MD2 animated models read from a stream into a base mesh; the triangles and extents of
+// what loaded are then walked.
+#include "mesh/md2.h"
+#include "fuzz_model.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  engine::fuzz::LoadModel<engine::TKRTMD2VectorFile>(data, size);
+  return 0;
+}
