@@ -27,6 +27,17 @@ namespace {
 // deeper than this.
 constexpr int kMaxListNesting = 256;
 thread_local int listRestoreDepth = 0;
+
+// Frees what a failed read put into list: its items and, in plain lists
+// among them (which own nothing themselves), theirs.
+void FreeReadItems(TPersistentObjectList& list) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    TObject* item = list.Get(i);
+    if (item && typeid(*item) == typeid(TPersistentObjectList))
+      FreeReadItems(*static_cast<TPersistentObjectList*>(item));
+  }
+  list.Clean();
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -593,7 +604,7 @@ void TPersistentObjectList::RestoreFromReader(TVirtualReader& reader) {
       object->RestoreFromReader(reader);
     } catch (...) {
       // A nested list that failed half-way frees what it had read.
-      if (auto* nested = dynamic_cast<TPersistentObjectList*>(object.get())) nested->Clean();
+      if (auto* nested = dynamic_cast<TPersistentObjectList*>(object.get())) FreeReadItems(*nested);
       throw;
     }
     Add(object.release());

@@ -3,6 +3,7 @@
 // groups, morph targets, a mesh object or a skeleton); what loaded is then
 // used as a game would use it.
 #include <memory>
+#include <typeinfo>
 
 #include "base/persistent.h"
 #include "core/exception.h"
@@ -10,6 +11,16 @@
 #include "mesh/skeleton.h"
 
 namespace {
+
+// A plain list owns nothing: its items, and those of plain lists in it,
+// are freed here.
+void FreeDeep(engine::TPersistentObjectList& list) {
+  for (int32_t i = 0; i < list.Count(); ++i)
+    if (auto* nested = dynamic_cast<engine::TPersistentObjectList*>(list.Get(i));
+        nested && typeid(*nested) == typeid(engine::TPersistentObjectList))
+      FreeDeep(*nested);
+  list.Clean();
+}
 
 template <class T>
 bool Load(T& object, std::string_view text) {
@@ -29,10 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 6) {
     case 0: {
-      TPersistentObjectList list;  // owns nothing: its items are freed here
+      TPersistentObjectList list;
       Load(list, text);
       list.SaveToText();
-      list.Clean();
+      FreeDeep(list);
       break;
     }
     case 1: {
