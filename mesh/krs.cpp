@@ -15,7 +15,8 @@ namespace {
 
 constexpr int32_t kTrackRecord = 28;  // position, quaternion
 // Bone numbers index the skeleton's table, which holds no more; each bone
-// gets a track object even when the file has no frames for it.
+// gets a track object even when the file has no frames for it, so a file
+// also names no more bones than it has bytes.
 constexpr int32_t kMaxBones = 1 << 16;
 
 struct TWeightEntry {
@@ -38,6 +39,8 @@ void TKRTKRSVectorFile::ReadStream(TStream& stream) {
   in.Count(frames, 0, "frames");
   in.Count(bones, 0, "bones");
   if (bones > kMaxBones) in.Fail(std::to_string(bones) + " bones, more than " + std::to_string(kMaxBones));
+  if (uint64_t(bones) > in.Size())
+    in.Fail(std::to_string(bones) + " bones in a file of " + std::to_string(in.Size()) + " bytes");
   const int32_t step = FrameStep < 1 ? 1 : FrameStep;
 
   auto* m = new TSkinnedMeshObject(&Owner()->GetMeshObjects());
