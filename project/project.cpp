@@ -18,6 +18,7 @@
 #include "environment/rendertreeslots.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "project/cameralist.h"
 #include "project/editmanager.h"
 #include "project/gamemanager.h"
 #include "project/map.h"
@@ -86,6 +87,7 @@ TXProject::TXProject(TComponent* owner) : TComponent(owner) {
   // The render makes the scene and the render tree with its scene objects.
   render_ = std::make_unique<TXRender>();
   if (auto* cameras = dynamic_cast<IXCameraListView*>(CameraList())) viewer_->SetCamera(cameras->MainCamera());
+  if (auto* cameras = dynamic_cast<TXCameraList*>(CameraList())) cameras->SetProject(this);
   if (auto* cursor = LinkOf<IXCursorLayerLink>(CursorLayer())) cursor->SetViewer(viewer_.get());
 
   map_ = std::make_unique<TXMap>(this);

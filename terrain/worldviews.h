@@ -15,6 +15,7 @@ namespace engine {
 
 class TKRTBaseSceneObject;
 class TXShadowMap;
+class TXTerrainData;
 struct TRenderContextInfo;
 
 // Takes the camera's ground quads: viewQuad the camera's own view, farQuad
@@ -56,6 +57,9 @@ class IXTerrainGround {
   virtual int32_t Width() const = 0;
   virtual int32_t Height() const = 0;
   virtual float BordersWidth() const = 0;
+  // Its grid of cells, with the water cells the camera treats as ground;
+  // nullptr when it has none.
+  virtual TXTerrainData* TerrainData() const { return nullptr; }
 };
 
 // The space partition.
