@@ -1,0 +1,38 @@
+#include "terrain/worldground.h"
+
+#include "base/vectortypes.h"
+#include "terrain/heightfieldmesh.h"
+#include "terrain/terraindata.h"
+
+namespace engine {
+
+TXWorldGround MakeWorldGround(TXHeightField& field, const TXTileBlockLibrary* tileBlocks,
+                              const TXTileCollisionTagCollection* tileTags,
+                              const TXAngleCollisionTagCollection* angleTags) {
+  TXWorldGround ground;
+  ground.TileBlocks = tileBlocks;
+  ground.TileTags = tileTags;
+  ground.AngleTags = angleTags;
+  TXTerrainData* data = field.TerrainData();
+  if (!data) return ground;
+  ground.Rows = data->Rows();
+  ground.Cols = data->Cols();
+  // The height field's height source: its height event, as when it builds
+  // its mesh.
+  ground.Height = [&field](float x, float y) {
+    float z = 0;
+    TVector4f color{1, 1, 1, 1};
+    TTexPoint tex{x, y};
+    if (field.OnGetHeight)
+      field.OnGetHeight(x, y, z, color, tex);
+    else if (field.OnGetHeight2)
+      field.OnGetHeight2(&field, x, y, z, color, tex);
+    else
+      z = field.GetSurfaceHeight(x, y);
+    return z;
+  };
+  ground.QuarterTypes = [data](int32_t j, int32_t i) { return data->GetTileCell(j, i).Types; };
+  return ground;
+}
+
+}  // namespace engine
