@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,10 @@ const std::string& TempFolder() {
 
 std::string WriteTempFile(const std::string& name, std::string_view bytes) {
   std::string path = TempFolder() + name;
+  // Removed and made anew rather than truncated: ext4 starts writing back a
+  // file truncated over its unwritten data, which cost each input a few
+  // milliseconds.
+  std::remove(path.c_str());
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
   return path;
 }
