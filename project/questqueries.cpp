@@ -550,7 +550,9 @@ void TXQueryMachine::WriteQuestNames(TKRTParserStruct* m) const {
   m->WriteStringOrRemove("QuestOnAfterLoad", QuestOnAfterLoad, "");
   m->WriteStringOrRemove("QuestOnBeforeSave", QuestOnBeforeSave, "");
   m->WriteStringOrRemove("QuestOnProgress", QuestOnProgress, "");
-  m->WriteIntegerOrRemove("QuestProgressInterval", QuestProgressInterval, 0);
+  // Always written: a missing key reads as 1000 or as the value in memory,
+  // so leaving out 0 would not bring 0 back.
+  m->WriteInteger("QuestProgressInterval", QuestProgressInterval);
   m->WriteStringOrRemove("QuestOnAfterBattle", QuestOnAfterBattle, "");
   m->WriteStringOrRemove("QuestOnBeforeBattle", QuestOnBeforeBattle, "");
   m->WriteStringOrRemove("QuestOnChangeArmy", QuestOnChangeArmy, "");

@@ -11,6 +11,8 @@
 #include <filesystem>
 
 #include "../base/base_fixture.h"
+#include "project_fixture.h"
+#include "scene/cadencer.h"
 #include "script/gameclock.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"
@@ -332,6 +334,7 @@ TEST_F(QueryMachineTest, FilesRoundTrip) {
 
   machine->QuestClear();
   machine->QuestOnProgress.clear();
+  machine->QuestProgressInterval = 250;
   machine->StateMachine().SetValueByName("Stage", "0");
   Trace().clear();
   machine->LoadQuestsFromFile("data\\out\\quests.txt");
@@ -340,6 +343,7 @@ TEST_F(QueryMachineTest, FilesRoundTrip) {
   EXPECT_EQ(machine->QuestGet("gate")->Results->GetByID("open")->Custom->ReadInteger("Reward", 0), 50);
   EXPECT_FALSE(machine->QuestGet("gate")->Enable);
   EXPECT_EQ(machine->QuestOnProgress, "Tick");
+  EXPECT_EQ(machine->QuestProgressInterval, 1000);
   EXPECT_EQ(machine->StateMachine().GetValueByName("Stage"), "2");
 
   // Custom file.
@@ -377,7 +381,46 @@ TEST_F(QueryMachineTest, FilesRoundTrip) {
   machine->SaveRuntimeToFile("", true, true, true, true, true);
   EXPECT_EQ(Trace(), "");
   EXPECT_FALSE(std::filesystem::exists(folder / "../escape.txt"));
+
+  // A saved machine file loads back whole, an interval of 0 included.
+  machine->QuestProgressInterval = 0;
+  machine->SaveToFile("data\\out\\machine0.txt");
+  machine->LoadFromFile("data\\out\\machine0.txt");
+  EXPECT_EQ(machine->QuestProgressInterval, 0);
+  EXPECT_EQ(machine->Library().Count(), 3);
+  EXPECT_EQ(machine->StateMachine().GetStateCount(), 13);
 }
 
 }  // namespace
+
+namespace test {
+
+// Owned by the project: subscribed to its frame clock, the progress state
+// runs on the game clock in pmRun only, and the project frees the machine.
+TEST_F(ProjectTest, QueryMachineOwnedByTheProjectRunsProgressOnItsFrames) {
+  std::unique_ptr<TXProject> project = Make();
+  ASSERT_NE(project->DateTimeManager(), nullptr);
+  auto* machine = new TXQueryMachine(project.get());
+  const auto& subscribers = project->Cadencer().Subscribers();
+  EXPECT_NE(std::find(subscribers.begin(), subscribers.end(), machine), subscribers.end());
+  machine->StateMachine().AddScriptState("Tick", "ConsoleWrite('t');");
+  machine->QuestOnProgress = "Tick";
+  ScriptConsoleText().clear();
+
+  auto run = [&](double from, double to) {
+    for (double t = from; t <= to + 1e-9; t += 0.1) Tick(*project, t);
+  };
+  run(0.1, 2.0);  // pmNone: nothing
+  EXPECT_EQ(ScriptConsoleText(), "");
+  project->SetMode(TXProjectMode::pmRun);
+  run(2.1, 5.0);
+  EXPECT_GE(ScriptConsoleText().size(), 2u);
+  EXPECT_LE(ScriptConsoleText().size(), 3u);
+
+  project.reset();  // frees the machine with the rest
+  FreeDMScriptInstance();
+  ScriptConsoleText().clear();
+}
+
+}  // namespace test
 }  // namespace engine
