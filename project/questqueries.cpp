@@ -20,7 +20,7 @@ namespace {
 // A copy of a Custom tree (the "Custom" node and everything under it).
 std::unique_ptr<TKRTParserStruct> CopyTree(const TKRTParserStruct* source) {
   auto copy = std::make_unique<TKRTParserStruct>();
-  if (source) copy->MergeTree(source, false);
+  if (source) copy->MergeTree(source, true);
   return copy;
 }
 
