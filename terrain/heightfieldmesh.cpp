@@ -232,22 +232,23 @@ bool TXHeightField::HasBuiltCliff(int32_t row, int32_t col) const {
   return proxy && proxy->MasterObject();
 }
 
-void TXHeightField::PrepareBuild() {
-  TXHeightFieldCacheInfo& cache = *cache_;
-  if (OnGetHeight) {
-    cache.height = OnGetHeight;
-  } else if (OnGetHeight2) {
-    cache.height = [this](float x, float y, float& z, TVector4f& color, TTexPoint& tex) {
+THeightFieldGetHeightEvent TXHeightField::HeightSource() {
+  if (OnGetHeight) return OnGetHeight;
+  if (OnGetHeight2)
+    return [this](float x, float y, float& z, TVector4f& color, TTexPoint& tex) {
       OnGetHeight2(this, x, y, z, color, tex);
     };
-  } else {
-    // Without a height event: a ripple around the origin.
-    cache.height = [](float x, float y, float& z, TVector4f& color, TTexPoint&) {
-      const float r = std::sqrt(x * x + y * y);
-      z = std::cos(12 * r) / ((6.28f * r + 1) * 2);
-      color = {1, 1, 1, 1};
-    };
-  }
+  // Without a height event: a ripple around the origin.
+  return [](float x, float y, float& z, TVector4f& color, TTexPoint&) {
+    const float r = std::sqrt(x * x + y * y);
+    z = std::cos(12 * r) / ((6.28f * r + 1) * 2);
+    color = {1, 1, 1, 1};
+  };
+}
+
+void TXHeightField::PrepareBuild() {
+  TXHeightFieldCacheInfo& cache = *cache_;
+  cache.height = HeightSource();
   if (OnGetTileLayers) {
     cache.layers = OnGetTileLayers;
   } else {

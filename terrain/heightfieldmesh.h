@@ -131,6 +131,9 @@ class TXHeightField : public TKRTBaseSceneObject {
   // Stores the event and marks the structure changed.
   void SetOnGetHeight(THeightFieldGetHeightEvent event);
   TXCellRebuiltEvent OnCellRebuilt;
+  // The height source the sectors sample: OnGetHeight, else OnGetHeight2,
+  // else a ripple around the origin. Decals drape themselves over it.
+  THeightFieldGetHeightEvent HeightSource();
 
   // --- Settings
   int32_t SectorSize() const { return sectorSize_; }

@@ -170,7 +170,12 @@ void TXSpacePartition::SetGeometry(float width, float height, float stepX, float
 
 void TXSpacePartition::ClearSectors() {
   sectors_.reset();  // each sector unlinks itself from its wrappers
-  for (const auto& wrapper : wrappers_) wrapper->rect_ = EmptySectorRect;
+  // The pool items go with the collections below: no wrapper may keep one.
+  for (const auto& wrapper : wrappers_) {
+    wrapper->rect_ = EmptySectorRect;
+    wrapper->MeshPool = wrapper->ImpPool = nullptr;
+    wrapper->RSLODPool = nullptr;
+  }
   for (TXRenderPoolCollection* pools : {&MeshPoolCollection, &ImpPoolCollection, &MeshPoolChildren}) pools->Clean();
   RSLPoolCollection.Clean();
   RSLPoolChildren.Clean();

@@ -371,6 +371,8 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   int32_t HeightSectorArray() const { return rows_; }
   // New empty sectors for the geometry, then every wrapper re-sectored.
   void BuildSectors();
+  // Frees the sectors and every pool item; the wrappers lose their pools
+  // (their objects take new ones).
   void ClearSectors();
   // The column or row of a coordinate, clamped into the grid; -1 on an
   // empty grid.
