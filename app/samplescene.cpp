@@ -8,6 +8,7 @@
 #include "base/fileio.h"
 #include "base/tree.h"
 #include "base/vectorgeometry.h"
+#include "content/materialinterface.h"
 #include "environment/environment.h"
 #include "environment/lightsources.h"
 #include "environment/rendertree.h"
@@ -25,6 +26,9 @@
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
+#include "terrain/decal.h"
+#include "terrain/decalmanager.h"
+#include "terrain/heightfieldmesh.h"
 #include "terrain/shadowmap.h"
 #include "terrain/spacepartition.h"
 #include "terrain/water.h"
@@ -39,6 +43,8 @@ constexpr size_t kMaxCorners = 3 * 4096;
 constexpr float kMapSize = 16, kSectorSize = 2;
 // The pond's cells along either side.
 constexpr int32_t kMaxPondSide = 16;
+// More decals than this in the sample is a damaged file.
+constexpr int kMaxSampleDecals = 64;
 
 // "x y z" (blanks or commas between) into v; false unless exactly three
 // numbers.
@@ -60,6 +66,18 @@ bool ParseCorner(std::string_view text, TVec3f& v) {
   }
   if (count != 3) return false;
   v = {values[0], values[1], values[2]};
+  return true;
+}
+
+// "name x z" (blanks between) into name, x and z; false otherwise.
+bool ParsePlace(std::string_view text, std::string& name, float& x, float& z) {
+  const size_t blank = text.find(' ');
+  if (blank == 0 || blank == std::string_view::npos) return false;
+  name = std::string(text.substr(0, blank));
+  TVec3f v;
+  // The two numbers and a made-up third, through the corner reader.
+  if (!ParseCorner(std::string(text.substr(blank + 1)) + " 0", v)) return false;
+  x = v.x, z = v.y;
   return true;
 }
 
@@ -243,6 +261,8 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     if (!LoadActor(*actorNode, error)) return false;
   if (const TKRTParserStruct* pondNode = root.FindPath("Pond"))
     if (!LoadPond(*pondNode, error)) return false;
+  if (const TKRTParserStruct* decalsNode = root.FindPath("Decals"))
+    if (!LoadDecals(*decalsNode, error)) return false;
   // The view quads reach as high as the tallest object.
   space_->PrepareSpaceChildren();
 
@@ -299,6 +319,56 @@ bool TSampleScene::LoadPond(const TKRTParserStruct& node, std::string& error) {
       cell->SetPosition({x + float(i), level, z + float(j), 1});
       water_->AddWaterProxy(*space_, cell);
     }
+  return true;
+}
+
+bool TSampleScene::LoadDecals(const TKRTParserStruct& node, std::string& error) {
+  const std::string materials = DataTreeFileName(node.ReadString("Materials", ""), "The scene file");
+  const std::string templates = DataTreeFileName(node.ReadString("Templates", ""), "The scene file");
+  if (materials.empty() || !FileStreamExists(materials)) {
+    error = "Cannot read the decal materials " + platform::SlashPath(node.ReadString("Materials", ""));
+    return false;
+  }
+  if (templates.empty() || !FileStreamExists(templates)) {
+    error = "Cannot read the decal templates " + platform::SlashPath(node.ReadString("Templates", ""));
+    return false;
+  }
+  // The decals drape over the ground plane: a height field that answers
+  // its height everywhere.
+  decalGround_ = std::make_unique<TXHeightField>();
+  const auto* ground = dynamic_cast<const TSampleGround*>(ground_);
+  const float height = ground ? ground->Height : 0;
+  decalGround_->SetOnGetHeight([height](float, float, float& z, TVector4f&, TTexPoint&) { z = height; });
+  decalTemplates_ = std::make_unique<TXDecalCollection>();
+  decalTemplates_->MaterialLibraryInterface().LoadFromFile(materials);
+  decalTemplates_->HeightField = decalGround_.get();
+  decals_ = std::make_unique<TXDecalManager>();
+  decals_->SetDecalCollection(decalTemplates_.get());
+  decals_->SetParent(space_);
+  decalTemplates_->LoadFromFile(templates);
+  // Each placed decal: "template x z".
+  const TKRTParserStruct* place = node.FindPath("Place");
+  if (!place) return true;
+  if (place->ChildCount() > kMaxSampleDecals) {
+    error = "The scene file places more than " + std::to_string(kMaxSampleDecals) + " decals";
+    return false;
+  }
+  for (const TKRTParserStruct* entry : place->Children()) {
+    std::string name;
+    float x = 0, z = 0;
+    if (!ParsePlace(entry->Value, name, x, z)) {
+      error = "Not a decal place (template x z): " + std::string(entry->Value);
+      return false;
+    }
+    bool known = false;
+    for (int32_t i = 0; i < decalTemplates_->Count(); ++i) known = known || decalTemplates_->GetItem(i)->Name == name;
+    TXDecal* decal = known ? decals_->AddDecalFromTemplate(name) : nullptr;
+    if (!decal) {
+      error = "The decal templates have no template " + name;
+      return false;
+    }
+    decal->SetPosition({x, 0, z, 1});
+  }
   return true;
 }
 

@@ -5,10 +5,11 @@
 // falling rain or snow), a ground plane, one solid that turns about its vertical
 // axis and, when the file names them, a model file standing beside it and
 // an animated actor (a model played through one of its named animation
-// ranges, looping and interpolated), and a pond of water cells. The scene
-// is the render's (TXRender): its render tree draws the ground through the
-// shadow map (in its terrain slot, until the terrain class exists) and the
-// solid, model, actor and pond through the space partition's render pools,
+// ranges, looping and interpolated), a pond of water cells and ground
+// decals placed from the decal templates. The scene is the render's
+// (TXRender): its render tree draws the ground through the shadow map (in
+// its terrain slot, until the terrain class exists) and the solid, model,
+// actor, pond and decals through the space partition's render pools,
 // so the solid casts its shadow on the ground, and its environment lights
 // the scene by the game time. The engine program builds it in the project's
 // render, which the main window shows through the project's viewer, frame
@@ -33,6 +34,9 @@ class TKRTBaseMesh;
 class TKRTMaterialLibrary;
 class TXAnimations;
 class TXBaseActor;
+class TXDecalCollection;
+class TXDecalManager;
+class TXHeightField;
 class TXRender;
 class TXSpacePartition;
 class TXWaterManager;
@@ -98,6 +102,9 @@ class TSampleScene {
   TXSpacePartition* Space() const { return space_; }
   // The water of the file's "Pond" node (types, current type), or nullptr.
   TXWaterManager* Water() const { return water_.get(); }
+  // The decals of the file's "Decals" node (the templates file, its
+  // materials and the places), or nullptr.
+  TXDecalManager* Decals() const { return decals_.get(); }
   // Background colour (a colour value: red in the low byte).
   int32_t BackgroundColor = 0;
 
@@ -108,6 +115,7 @@ class TSampleScene {
   bool LoadActor(const TKRTParserStruct& node, std::string& error);
   void LoadGround(const TKRTParserStruct& node);
   bool LoadPond(const TKRTParserStruct& node, std::string& error);
+  bool LoadDecals(const TKRTParserStruct& node, std::string& error);
   // Files an object of the partition into the sample's mesh pool.
   void Pool(TKRTBaseSceneObject* object);
 
@@ -117,12 +125,17 @@ class TSampleScene {
   TXRender* render_ = nullptr;                      // ownRender_ or the project's; not owned
   std::unique_ptr<TXWaterManager> water_;           // the pond's water; goes after the render
   std::unique_ptr<IXWaterMap> waterMap_;            // the render tree's parts for the water
-  TKRTCamera* camera_ = nullptr;                    // owned by the scene's camera root
-  TSampleSolid* ground_ = nullptr;                  // owned by the shadow map
-  TXSpacePartition* space_ = nullptr;               // owned by the shadow map
-  TSampleSolid* solid_ = nullptr;                   // owned by the space partition
-  TKRTBaseMesh* model_ = nullptr;                   // owned by the space partition
-  TXBaseActor* actor_ = nullptr;                    // owned by its stand in the space partition
+  // The decals' ground, templates and manager; the decals themselves are
+  // children of the space partition, which frees them with the render.
+  std::unique_ptr<TXHeightField> decalGround_;
+  std::unique_ptr<TXDecalCollection> decalTemplates_;  // goes after the manager, which frees its templates
+  std::unique_ptr<TXDecalManager> decals_;
+  TKRTCamera* camera_ = nullptr;       // owned by the scene's camera root
+  TSampleSolid* ground_ = nullptr;     // owned by the shadow map
+  TXSpacePartition* space_ = nullptr;  // owned by the shadow map
+  TSampleSolid* solid_ = nullptr;      // owned by the space partition
+  TKRTBaseMesh* model_ = nullptr;      // owned by the space partition
+  TXBaseActor* actor_ = nullptr;       // owned by its stand in the space partition
 };
 
 }  // namespace engine::app

@@ -5,11 +5,14 @@ and the tile libraries (samples/data/tiles): a tile block file with its tile
 material file and three small TGA tiles (one an alpha texture), a tile season
 file and a season set file; and the terrain cover (samples/data/cover): the
 cover file with the grass tuft of tools/make_sample_models.py and a cover
-material file with one TGA; and the animations (samples/data/animations): the
+material file with one TGA; the animations (samples/data/animations): the
 knight's cycles file (idle, walk, run, a transition from idle to walk and a
 cycles list), the animations library file naming it, and a movement preset
-file with one preset of three speed bands. Run from the source root; the output is
-committed, so the engine never needs this script."""
+file with one preset of three speed bands; and the ground decals
+(samples/data/decals): the decal templates file with its material file and
+two TGA pictures. Run from the source root; the output is committed, so the
+engine never needs this script."""
+import math
 import os
 import struct
 
@@ -170,8 +173,50 @@ def animations():
     }]))
 
 
+# --- decals: templates and their materials ------------------------------------
+def decals():
+    write("decals", "decals.txt",
+          "// Decal templates: the farm's trampled yard and a rune circle. Switches\n"
+          "// not given default to True, \"epsilon\" to 0.01.\n" + sections([
+              {"name": "farmyard", "decal": {
+                  "material": {"libmaterialname": "Dirt"},
+                  "width": 2.4, "height": 2.4, "epsilon": 0.02,
+                  "texrotateenable": "False", "texscaleenable": "False", "texoffsetenable": "False"}},
+              {"name": "Rune", "decal": {
+                  "material": {"libmaterialname": "Rune"},
+                  "width": 2.2, "height": 2.2, "epsilon": 0.03, "texrollangle": 15,
+                  "texscaleenable": "False", "texoffsetenable": "False"}},
+          ]))
+    write("decals", "decalmaterials.txt", "// The decal materials.\n" + sections([
+        {"Material": {"Name": "Dirt", "Texture.Image": r"data\decals\dirt.tga",
+                      "Texture.TextureMode": "tmModulate", "BlendingMode": "bmTransparency"}},
+        {"Material": {"Name": "Rune", "Texture.Image": r"data\decals\rune.tga",
+                      "Texture.TextureMode": "tmModulate", "BlendingMode": "bmTransparency"}},
+    ]))
+
+    def dirt(x, y):
+        # Brown earth with darker flecks, fading out towards a clear rim.
+        r = math.hypot(x - 15.5, y - 15.5) / 15.5
+        fleck = ((x * 7 + y * 13) % 11) < 3
+        shade = 0.75 if fleck else 1.0
+        alpha = 0 if r >= 1 else int(255 * min(1.0, (1 - r) * 2.5))
+        return (int(120 * shade), int(85 * shade), int(50 * shade), alpha)
+
+    def rune(x, y):
+        # A golden ring with six spokes to the middle, clear between.
+        dx, dy = x - 15.5, y - 15.5
+        r = math.hypot(dx, dy) / 15.5
+        ring = 0.72 <= r <= 0.92
+        angle = math.atan2(dy, dx) % (math.pi / 3)
+        spoke = r < 0.72 and min(angle, math.pi / 3 - angle) * r * 15.5 < 0.9
+        return (235, 190, 60, 255) if ring or spoke else (0, 0, 0, 0)
+    write("decals", "dirt.tga", tga(32, dirt))
+    write("decals", "rune.tga", tga(32, rune))
+
+
 if __name__ == "__main__":
     materials()
     tiles()
     cover()
     animations()
+    decals()

@@ -30,6 +30,8 @@
 #include "scene/lights.h"
 #include "scene/scene.h"
 #include "script/gameclock.h"
+#include "terrain/decal.h"
+#include "terrain/decalmanager.h"
 #include "terrain/spacepartition.h"
 #include "terrain/water.h"
 
@@ -263,6 +265,42 @@ TEST(SampleScene, ThePondShowsWater) {
   sample.Water()->PoolItem()->SetMaxDist(0.1f);  // the cells are now too far to draw
   const auto ground = at();
   EXPECT_GT(ground[1], ground[2]) << "green ground";
+}
+
+// The sample's decals lie on the ground: a patch of trampled earth left of
+// the solid and the rune circle's golden ring under it, both gone when the
+// decals are hidden.
+TEST(SampleScene, TheDecalsLieOnTheGround) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  TXDecalManager* decals = sample.Decals();
+  ASSERT_NE(decals, nullptr);
+  ASSERT_EQ(decals->Count(), 3);
+  EXPECT_EQ(decals->GetDecal(0)->Material().LibMaterialName(), "Rune");
+  EXPECT_EQ(decals->FindDecal("1")->Material().LibMaterialName(), "Dirt");
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(400);
+  viewer.SetHeight(300);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  auto at = [&](const TVector4f& p) {
+    viewer.Render();
+    const auto shot = viewer.Buffer().CreateSnapshot();
+    const TVector4f s = viewer.Buffer().WorldToScreen(p);
+    EXPECT_TRUE(s.x >= 0 && s.y >= 0 && s.x < 400 && s.y < 300) << s.x << "," << s.y;
+    const uint8_t* px = shot->Data() + (size_t(s.y) * size_t(shot->Width()) + size_t(s.x)) * 4;
+    return std::array<int, 3>{px[0], px[1], px[2]};
+  };
+  const TVector4f earth{-2, 0, 0.4f, 1}, ring{0, 0, 0.9f, 1};
+  const auto earthShown = at(earth), ringShown = at(ring);
+  EXPECT_GT(earthShown[0], earthShown[1]) << "brown earth";
+  EXPECT_GT(ringShown[0], ringShown[2] + 40) << "gold";
+  for (int32_t i = 0; i < decals->Count(); ++i) decals->GetDecal(i)->SetVisible(false);
+  const auto earthHidden = at(earth), ringHidden = at(ring);
+  EXPECT_GT(earthHidden[1], earthHidden[0]) << "green ground";
+  EXPECT_GT(ringHidden[1], ringHidden[0]) << "green ground";
 }
 
 // The actor's ranges must be readable and name the range played; a bad
