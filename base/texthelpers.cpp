@@ -265,47 +265,24 @@ TVector4f HexTextToColor4(std::string_view text, const TVector4f& defaultColor) 
 
 namespace {
 
-const char* const kMinFilterNames[] = {
-    "miNearest",           "miLinear", "miNearestMipmapNearest", "miLinearMipmapNearest", "miNearestMipmapLinear",
-    "miLinearMipmapLinear"};
-const char* const kMagFilterNames[] = {"maNearest", "maLinear"};
-static_assert(std::size(kMinFilterNames) == miLinearMipmapLinear + 1);
-static_assert(std::size(kMagFilterNames) == maLinear + 1);
-
-template <typename T, size_t N>
-const char* NameOf(T value, const char* const (&names)[N]) {
-  return size_t(value) < N ? names[size_t(value)] : "";
-}
-
-template <typename T, size_t N>
-bool ValueOf(std::string_view name, T& value, const char* const (&names)[N]) {
-  for (size_t i = 0; i < N; ++i)
-    if (SameText(name, names[i])) {
-      value = T(i);
-      return true;
-    }
-  return false;
+// The value of a name in E's table (ASCII case ignored).
+template <typename E>
+bool ValueOf(std::string_view name, E& value) {
+  const int i = EnumNameIndexOf(EnumNameTable<E>, name, -1);
+  if (i < 0) return false;
+  value = E(i);
+  return true;
 }
 
 }  // namespace
 
-const char* EnumName(TGLMinFilter v) { return NameOf(v, kMinFilterNames); }
-const char* EnumName(TGLMagFilter v) { return NameOf(v, kMagFilterNames); }
+const char* EnumName(TGLMinFilter v) { return EnumToName(v).data(); }
+const char* EnumName(TGLMagFilter v) { return EnumToName(v).data(); }
 const char* EnumName(TKRTObjectsSorting v) { return EnumToName(v).data(); }
 const char* EnumName(TKRTVisibilityCulling v) { return EnumToName(v).data(); }
-bool EnumFromName(std::string_view n, TGLMinFilter& v) { return ValueOf(n, v, kMinFilterNames); }
-bool EnumFromName(std::string_view n, TGLMagFilter& v) { return ValueOf(n, v, kMagFilterNames); }
-bool EnumFromName(std::string_view n, TKRTObjectsSorting& v) {
-  const int i = EnumNameIndexOf(TKRTObjectsSortingNames, n, -1);
-  if (i < 0) return false;
-  v = TKRTObjectsSorting(i);
-  return true;
-}
-bool EnumFromName(std::string_view n, TKRTVisibilityCulling& v) {
-  const int i = EnumNameIndexOf(TKRTVisibilityCullingNames, n, -1);
-  if (i < 0) return false;
-  v = TKRTVisibilityCulling(i);
-  return true;
-}
+bool EnumFromName(std::string_view n, TGLMinFilter& v) { return ValueOf(n, v); }
+bool EnumFromName(std::string_view n, TGLMagFilter& v) { return ValueOf(n, v); }
+bool EnumFromName(std::string_view n, TKRTObjectsSorting& v) { return ValueOf(n, v); }
+bool EnumFromName(std::string_view n, TKRTVisibilityCulling& v) { return ValueOf(n, v); }
 
 }  // namespace engine

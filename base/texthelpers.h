@@ -72,6 +72,9 @@ enum TGLMinFilter : uint8_t {
   miLinearMipmapLinear
 };
 enum TGLMagFilter : uint8_t { maNearest, maLinear };
+ENGINE_ENUM_NAMES(TGLMinFilter, 6, "miNearest", "miLinear", "miNearestMipmapNearest", "miLinearMipmapNearest",
+                  "miNearestMipmapLinear", "miLinearMipmapLinear")
+ENGINE_ENUM_NAMES(TGLMagFilter, 2, "maNearest", "maLinear")
 
 // How a parent orders the drawing of its children.
 enum class TKRTObjectsSorting : uint8_t {

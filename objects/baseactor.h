@@ -125,6 +125,8 @@ class TXBaseActor : public TKRTBaseMesh {
   // 100: casts no shadow; 200 and 300: GPU-skinned shadows ignore the
   // texture (RenderWithMaterialRules).
   int32_t Tag = 0;
+  // Tag 300: the squared camera distance up to which a shadow is cast.
+  float TagFloat = 0;
 
   TNotifyEvent OnFrameChanged;
   TNotifyEvent OnEndFrameReached;
@@ -161,6 +163,8 @@ class TXBaseActor : public TKRTBaseMesh {
   // --- TLF frames (quaternion mode); shared by the actors Assign links.
   TSkeletonFrame& TransformationFrameList() const { return *transformationFrameList_; }
   int32_t IdentityTLFFrame() const { return identityFrame_; }
+  // New TLF frames were read: the identity frame is appended again when asked.
+  void ForgetIdentityTLFFrame() { identityFrame_ = -1; }
 
   // --- Stepping
   // Advances the current frame by the time elapsed, at the game clock's

@@ -1,6 +1,10 @@
 // A container scene object that is never progressed or drawn: its children
 // (library actors, cliffs, placed objects) take part in the scene tree
 // (materials, notifications) while others progress and draw them.
+//
+// Ownership: the collection owns its children, except the LOD actors of a
+// library (objects/lodactorlibrary.h), which their library entries own:
+// when the collection goes first it hands them back out of the tree.
 #pragma once
 
 #include "scene/sceneobject.h"

@@ -469,7 +469,8 @@ void TXLODActorCollection::SetImpostored(bool value) {
   imposterBuilder_.reset();  // clears its imposters
   if (!value) return;
   ImposterFrame = 0;
-  auto builder = std::make_unique<TKRTStaticImposterBuilder>(actor_);
+  // The variant is the builder's one owner (actors sharing it come and go).
+  auto builder = std::make_unique<TKRTStaticImposterBuilder>();
   if (actor_ && actor_->MeshObjectsLibrary) builder->SetPixelBuffer(&actor_->MeshObjectsLibrary->PixelBuffer());
   builder->SetSampleSize(64);
   builder->SetSamplingRatioBias(1.5f);

@@ -20,8 +20,8 @@
 //                           distance, bounds, picking, imposter builder
 //
 // Ownership: a variant owns its levels, its octree and its imposter
-// builder; a level holds one reference of its mesh-data block. The actor
-// owns the variants (objects/lodactor.h).
+// builder; a level holds one reference of its mesh-data block. The actors
+// sharing a variant hold it together (objects/lodactor.h).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,7 @@
 
 namespace engine {
 
+class TKRTParserStruct;
 class TKRTStaticImposterBuilder;
 class TMorphableMeshObject;
 class TMeshObjectList;
@@ -200,10 +201,21 @@ class TXLODActorCollection : public TObject {
   bool Prepared = false;            // the compiled frames were prepared; cleared by level changes
   int32_t CollisionLevelIndex = 0;  // the level whose triangles fill the octree
 
+  // --- The actor file's level and imposter keys (lodactorfile.cpp)
+  // Each level node with both distances fills the level of that exact
+  // range (made when missing) and loads its mesh; then the imposter node.
+  void LoadLevels(const TKRTParserStruct& variantNode);
+  void SaveLevels(TKRTParserStruct& variantNode) const;
+
  private:
   friend class TXLODActor;
   bool CheckOctree() const;
-  TXLODActor* actor_;  // the owner
+  void LoadImposterBuilder(const TKRTParserStruct* node);
+  void SaveImposterBuilder(TKRTParserStruct& node) const;
+  // The actor that loaded the variant, or the next one sharing it once that
+  // actor is gone.
+  TXLODActor* actor_;
+  std::vector<TXLODActor*> sharers_;  // the actors holding the variant (Assign shares it)
   int32_t collectionIndex_ = 0;
   std::vector<std::unique_ptr<TXLODActorItem>> levels_;
   std::unique_ptr<TOctree> octree_;
