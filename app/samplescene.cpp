@@ -16,6 +16,10 @@
 #include "mesh/modelformats.h"
 #include "objects/animations.h"
 #include "objects/baseactor.h"
+#include "objects/dummycollection.h"
+#include "objects/lodactor.h"
+#include "objects/lodactorlibrary.h"
+#include "objects/lodproxyactor.h"
 #include "platform/paths.h"
 #include "render/lightshader.h"
 #include "render/material.h"
@@ -45,6 +49,8 @@ constexpr float kMapSize = 16, kSectorSize = 2;
 constexpr int32_t kMaxPondSide = 16;
 // More decals than this in the sample is a damaged file.
 constexpr int kMaxSampleDecals = 64;
+// Flags in the row, at most.
+constexpr int32_t kMaxFlags = 64;
 
 // "x y z" (blanks or commas between) into v; false unless exactly three
 // numbers.
@@ -112,6 +118,44 @@ class TSampleActorStand : public TKRTBaseSceneObject {
   void ProgressFrame(const TKRTProgressTimes& times) override {
     TKRTBaseSceneObject::ProgressFrame(times);
     // The actor moved on: the viewers draw again.
+    NotifyChange(this);
+  }
+};
+
+// Where one flag of the row stands: its proxy (an invisible child) draws
+// the library's flag actor at the camera's distance, in the banner
+// material the proxy names, as a game object draws its proxy.
+class TSampleFlagStand : public TKRTBaseSceneObject {
+ public:
+  ENGINE_SCENE_OBJECT(TSampleFlagStand)
+  explicit TSampleFlagStand(TComponent* owner = nullptr) : TKRTBaseSceneObject(owner) {
+    IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
+  }
+  TXLODProxyActor* Proxy = nullptr;  // owned as a child
+
+  void DrawGeometry(TRenderContextInfo& ctx) override {
+    TKRTMaterialLibrary* library = Proxy ? Proxy->GetMaterialLibrary() : nullptr;
+    if (!library || Proxy->MaterialIndex < 0 || Proxy->MaterialIndex >= library->Materials().Count()) return;
+    TKRTLibMaterial* material = library->Materials().GetItems(Proxy->MaterialIndex);
+    TKRTLibMaterial* previous = ctx.CurrentLibMaterial;
+    ctx.CurrentLibMaterial = material;
+    const float d2 = SqrDistanceToPoint(ctx.CameraPosition);
+    if (ctx.IgnoreMaterials) {
+      Proxy->RenderAtDistance(ctx, d2);
+    } else {
+      material->BindForRender(ctx);
+      do {
+        Proxy->RenderAtDistance(ctx, d2);
+      } while (material->UnbindAfterRender(ctx));
+    }
+    ctx.CurrentLibMaterial = previous;
+  }
+  void GetHalfExtentsUnscaled(TVector4f& out) const override {
+    if (Proxy) Proxy->GetHalfExtentsUnscaled(out);
+  }
+  void ProgressFrame(const TKRTProgressTimes& times) override {
+    // The proxy keeps the times; its flag moves on when drawn.
+    TKRTBaseSceneObject::ProgressFrame(times);
     NotifyChange(this);
   }
 };
@@ -259,6 +303,8 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     if (!LoadModel(*modelNode, error)) return false;
   if (const TKRTParserStruct* actorNode = root.FindPath("Actor"))
     if (!LoadActor(*actorNode, error)) return false;
+  if (const TKRTParserStruct* flagsNode = root.FindPath("Flags"))
+    if (!LoadFlags(*flagsNode, error)) return false;
   if (const TKRTParserStruct* pondNode = root.FindPath("Pond"))
     if (!LoadPond(*pondNode, error)) return false;
   if (const TKRTParserStruct* decalsNode = root.FindPath("Decals"))
@@ -462,6 +508,94 @@ bool TSampleScene::LoadActor(const TKRTParserStruct& node, std::string& error) {
   actor_->Material().FrontProperties().Diffuse.SetColor(color);
   actor_->Material().FrontProperties().Ambient.SetColor(color);
   actor_->Material().SetFaceCulling(fcNoCull);
+  return true;
+}
+
+bool TSampleScene::LoadFlags(const TKRTParserStruct& node, std::string& error) {
+  RegisterModelFileFormats();
+  auto named = [&](const char* key, std::string& file) {
+    const std::string name = node.ReadString(key, "");
+    file = name.empty() ? name : DataTreeFileName(name, "The scene file");
+    if (!file.empty() && FileStreamExists(file)) return true;
+    error = std::string("Cannot read the flags' ") + key + " " + platform::SlashPath(name);
+    return false;
+  };
+  std::string interfacesFile, libraryFile, groupsFile;
+  if (!named("Interfaces", interfacesFile) || !named("Library", libraryFile) || !named("AnimationGroups", groupsFile))
+    return false;
+  // The library's actors stand in a collection of the scene that is never
+  // drawn; the flags' proxies draw them.
+  interfaces_ = std::make_unique<TXMaterialLibraryInterfaceCollection>();
+  interfaces_->LoadFromFile(interfacesFile);
+  actorLibrary_ = std::make_unique<TXLODActorLibrary>();
+  actorLibrary_->SetDummyCollection(render_->Scene().ObjectRoot().CreateChild<TXDummyCollection>());
+  actorLibrary_->SetMaterialLibraryInterfaceCollection(interfaces_.get());
+  actorLibrary_->LoadAnimationGroupsFromFile(groupsFile);
+  actorLibrary_->LoadFromFile(libraryFile);
+  actorLibrary_->LinkAnimationGroups();
+  const std::string name = node.ReadString("Actor", "");
+  TXLODActorLibItem* entry = actorLibrary_->FindLibItem(name);
+  if (!entry) {
+    error = "The actor library has no actor " + name;
+    return false;
+  }
+  entry->SetLODActorLoaded(true);
+  TXLODActor* actor = entry->GetLODActor();
+  if (!entry->GetLODActorLoaded() || actor->ActorCount() == 0) {
+    error = "Cannot read the actor file " + platform::SlashPath(entry->GetLODActorFileName());
+    return false;
+  }
+  const std::string animation = node.ReadString("Animation", "");
+  if (!actor->Animations() || actor->Animations()->IndexOfAnimation(animation) < 0) {
+    error = "The flag actor has no animation range " + animation;
+    return false;
+  }
+  const int32_t count = node.ReadInteger("Count", 1);
+  if (count < 1 || count > kMaxFlags) {
+    error = "The flags' Count must lie between 1 and " + std::to_string(kMaxFlags);
+    return false;
+  }
+  TStringList materials;
+  node.ReadStringList("Materials", &materials);
+  // The sample's programs light geometry without its textures: each
+  // banner material shows the colour the row gives it (Colors, in the
+  // order of Materials), in direct and ambient light alike, on both sides.
+  if (TKRTMaterialLibrary* library = actor->Material().MaterialLibrary())
+    if (const TKRTParserStruct* colors = node.FindPath("Colors"))
+      for (int32_t i = 0; i < materials.Count() && i < colors->ChildCount(); ++i)
+        if (TKRTLibMaterial* cloth = library->Materials().FindByName(materials[i])) {
+          TVector4f color;
+          colors->GetChild(i)->ReadColor(ParserNoValue, {0.8f, 0.8f, 0.8f, 1}, color);
+          TKRTMaterial& material = cloth->Material();
+          material.FrontProperties().Diffuse.SetColor(color);
+          material.FrontProperties().Ambient.SetColor(color);
+          material.SetFaceCulling(fcNoCull);
+        }
+  TVector4f position, step;
+  node.ReadVector("Position", {0, 0, 0, 1}, position, 3);
+  node.ReadVector("Step", {1, 0, 0, 0}, step, 3);
+  // Degrees about the vertical axis: the cloth shows its front face.
+  const float turn = node.ReadSingle("TurnAngle", 0);
+  for (int32_t i = 0; i < count; ++i) {
+    auto* stand = space_->CreateChild<TSampleFlagStand>();
+    Pool(stand);
+    stand->SetName("Flag" + std::to_string(i + 1));
+    stand->SetPosition(
+        {position.x + float(i) * step.x, position.y + float(i) * step.y, position.z + float(i) * step.z, 1});
+    stand->SetTurnAngle(turn);
+    auto* proxy = stand->CreateChild<TXLODProxyActor>();
+    stand->Proxy = proxy;
+    proxy->SetVisible(false);  // drawn by its stand
+    proxy->SetLODActor(actor);
+    proxy->SetAnimationByName(animation);
+    proxy->AnimationMode = TActorAnimationMode::aamLoop;
+    if (materials.Count() > 0) proxy->SetMaterialName(materials[i % materials.Count()]);
+    // Each flag in its own phase of the wave.
+    const float phase = float(i) * 0.37f;
+    proxy->SetAnimationPosition(float(i % 2));
+    proxy->CurrentFrameDelta = phase - std::floor(phase);
+    flags_.push_back(proxy);
+  }
   return true;
 }
 

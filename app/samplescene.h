@@ -5,11 +5,13 @@
 // falling rain or snow), a ground plane, one solid that turns about its vertical
 // axis and, when the file names them, a model file standing beside it and
 // an animated actor (a model played through one of its named animation
-// ranges, looping and interpolated), a pond of water cells and ground
-// decals placed from the decal templates. The scene is the render's
-// (TXRender): its render tree draws the ground through the shadow map (in
-// its terrain slot, until the terrain class exists) and the solid, model,
-// actor, pond and decals through the space partition's render pools,
+// ranges, looping and interpolated), a row of flags (one LOD actor of the
+// sample's actor library drawn through a proxy per flag, each flag in its
+// own phase and banner material), a pond of water cells and ground decals
+// placed from the decal templates. The scene is the render's (TXRender):
+// its render tree draws the ground through the shadow map (in its terrain
+// slot, until the terrain class exists) and the solid, model, actor, flags,
+// pond and decals through the space partition's render pools,
 // so the solid casts its shadow on the ground, and its environment lights
 // the scene by the game time. The engine program builds it in the project's
 // render, which the main window shows through the project's viewer, frame
@@ -37,6 +39,10 @@ class TXBaseActor;
 class TXDecalCollection;
 class TXDecalManager;
 class TXHeightField;
+class TXDummyCollection;
+class TXLODActorLibrary;
+class TXLODProxyActor;
+class TXMaterialLibraryInterfaceCollection;
 class TXRender;
 class TXSpacePartition;
 class TXWaterManager;
@@ -97,8 +103,13 @@ class TSampleScene {
   // The actor of the file's "Actor" node, or nullptr; its parent in the
   // scene draws it and places it.
   TXBaseActor* Actor() const { return actor_; }
+  // The proxies of the file's "Flags" row, in order (each stands under its
+  // flag's stand in the space partition); empty without the row.
+  const std::vector<TXLODProxyActor*>& Flags() const { return flags_; }
+  // The LOD actor library the flags' actor comes from, or nullptr.
+  TXLODActorLibrary* ActorLibrary() const { return actorLibrary_.get(); }
   // The render tree's space partition, which holds the solid, the model,
-  // the actor's stand and the pond's cells.
+  // the actor's stand, the flags' stands and the pond's cells.
   TXSpacePartition* Space() const { return space_; }
   // The water of the file's "Pond" node (types, current type), or nullptr.
   TXWaterManager* Water() const { return water_.get(); }
@@ -113,6 +124,7 @@ class TSampleScene {
   bool LoadModel(const TKRTParserStruct& node, std::string& error);
   bool LoadEnvironment(const std::string& fileName, std::string& error);
   bool LoadActor(const TKRTParserStruct& node, std::string& error);
+  bool LoadFlags(const TKRTParserStruct& node, std::string& error);
   void LoadGround(const TKRTParserStruct& node);
   bool LoadPond(const TKRTParserStruct& node, std::string& error);
   bool LoadDecals(const TKRTParserStruct& node, std::string& error);
@@ -121,21 +133,25 @@ class TSampleScene {
 
   std::unique_ptr<TKRTMaterialLibrary> materials_;  // the model's materials
   std::unique_ptr<TXAnimations> animations_;        // the actor's named ranges
-  std::unique_ptr<TXRender> ownRender_;             // the scene and its render tree, when its own
-  TXRender* render_ = nullptr;                      // ownRender_ or the project's; not owned
-  std::unique_ptr<TXWaterManager> water_;           // the pond's water; goes after the render
-  std::unique_ptr<IXWaterMap> waterMap_;            // the render tree's parts for the water
+  // The flags' materials and actors; their proxies only point to them.
+  std::unique_ptr<TXMaterialLibraryInterfaceCollection> interfaces_;
+  std::unique_ptr<TXLODActorLibrary> actorLibrary_;
+  std::unique_ptr<TXRender> ownRender_;    // the scene and its render tree, when its own
+  TXRender* render_ = nullptr;             // ownRender_ or the project's; not owned
+  std::unique_ptr<TXWaterManager> water_;  // the pond's water; goes after the render
+  std::unique_ptr<IXWaterMap> waterMap_;   // the render tree's parts for the water
   // The decals' ground, templates and manager; the decals themselves are
   // children of the space partition, which frees them with the render.
   std::unique_ptr<TXHeightField> decalGround_;
   std::unique_ptr<TXDecalCollection> decalTemplates_;  // goes after the manager, which frees its templates
   std::unique_ptr<TXDecalManager> decals_;
-  TKRTCamera* camera_ = nullptr;       // owned by the scene's camera root
-  TSampleSolid* ground_ = nullptr;     // owned by the shadow map
-  TXSpacePartition* space_ = nullptr;  // owned by the shadow map
-  TSampleSolid* solid_ = nullptr;      // owned by the space partition
-  TKRTBaseMesh* model_ = nullptr;      // owned by the space partition
-  TXBaseActor* actor_ = nullptr;       // owned by its stand in the space partition
+  TKRTCamera* camera_ = nullptr;         // owned by the scene's camera root
+  TSampleSolid* ground_ = nullptr;       // owned by the shadow map
+  TXSpacePartition* space_ = nullptr;    // owned by the shadow map
+  TSampleSolid* solid_ = nullptr;        // owned by the space partition
+  TKRTBaseMesh* model_ = nullptr;        // owned by the space partition
+  TXBaseActor* actor_ = nullptr;         // owned by its stand in the space partition
+  std::vector<TXLODProxyActor*> flags_;  // each owned by its stand in the space partition
 };
 
 }  // namespace engine::app

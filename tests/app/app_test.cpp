@@ -24,6 +24,9 @@
 #include "mesh/basemesh.h"
 #include "objects/animations.h"
 #include "objects/baseactor.h"
+#include "objects/lodactor.h"
+#include "objects/lodactorlibrary.h"
+#include "objects/lodproxyactor.h"
 #include "render/materiallibrary.h"
 #include "render/renderpools.h"
 #include "scene/camera.h"
@@ -231,6 +234,66 @@ TEST(SampleScene, TheFlagWavesBesideTheTower) {
   flag->Parent()->SetVisible(false);
   const auto behind = pixel();
   EXPECT_LT(behind[0], 2 * behind[1]) << "no cloth";
+}
+
+// Right of the pond a row of flags: proxies of one library actor, each in
+// its own phase and banner, the far ones on the actor's coarser level.
+TEST(SampleScene, ARowOfFlagsWavesThroughProxiesOfOneActor) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_NE(sample.ActorLibrary(), nullptr);
+  TXLODActorLibItem* entry = sample.ActorLibrary()->FindLibItem("men_flag");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->GetLODActorLoaded());
+  const std::vector<TXLODProxyActor*>& flags = sample.Flags();
+  ASSERT_EQ(flags.size(), 5u);
+  for (size_t i = 0; i < flags.size(); ++i) {
+    EXPECT_EQ(flags[i]->LODActor(), entry->GetLODActor()) << i;
+    EXPECT_EQ(flags[i]->GetMaterialName(), i % 2 ? "BannerBlue" : "BannerRed") << i;
+    EXPECT_EQ(flags[i]->GetCurrentAnimationName(), "wave") << i;
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_FALSE(flags[i]->CurrentFrame() == flags[j]->CurrentFrame() &&
+                   flags[i]->CurrentFrameDelta == flags[j]->CurrentFrameDelta)
+          << "flags " << j << " and " << i << " wave in step";
+  }
+  auto* environment = dynamic_cast<TXEnvironment*>(sample.Render().RenderTree().Environment());
+  ASSERT_NE(environment, nullptr);
+  environment->ParticleCubeManager().Visible = false;
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(800);
+  viewer.SetHeight(600);
+  viewer.Buffer().SetBackgroundColor(sample.BackgroundColor);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  viewer.Render();
+  // Every flag moves on by the time it is drawn: half a frame of 400 ms.
+  std::vector<float> before;
+  for (TXLODProxyActor* flag : flags) before.push_back(float(flag->CurrentFrame()) + flag->CurrentFrameDelta);
+  sample.Scene().Progress(0.2, 0.2);
+  viewer.Render();
+  for (size_t i = 0; i < flags.size(); ++i) {
+    const float now = float(flags[i]->CurrentFrame()) + flags[i]->CurrentFrameDelta;
+    EXPECT_NEAR(std::fmod(now - before[i] + 2, 2.0f), 0.5f, 1e-4) << i;
+  }
+  EXPECT_EQ(flags.front()->LODIndex, 0);
+  EXPECT_EQ(flags.back()->LODIndex, 1);
+
+  // The first two flags' cloth in their banners' colours.
+  const auto shot = viewer.Buffer().CreateSnapshot();
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const TVector4f middle = Vec4fTransform({0.5f, 0.3f, 0, 1}, flags[i]->Parent()->GetAbsoluteMatrix());
+    const TVector4f screen = viewer.Buffer().WorldToScreen(middle);
+    const int x = int(screen.x), y = int(screen.y);
+    ASSERT_TRUE(x >= 0 && x < 800 && y >= 0 && y < 600) << x << "," << y;
+    const uint8_t* p = shot->Data() + (size_t(y) * size_t(shot->Width()) + size_t(x)) * 4;
+    if (i == 0)
+      EXPECT_GT(p[0], 2 * p[2]) << "red: " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+    else
+      EXPECT_GT(p[2], 2 * p[0]) << "blue: " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+  }
 }
 
 // Right of the solid the pond's four water cells of the "Lake" type lie
