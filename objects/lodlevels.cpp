@@ -333,8 +333,9 @@ TXLODActorItem* TXLODActorCollection::FindLevel(float distanceMax, float distanc
 void TXLODActorCollection::ClearLevels() {
   ReleaseOctree();
   if (imposterBuilder_) imposterBuilder_->ClearImposters();
-  // The actor's cached current level may be one of these.
-  if (actor_) actor_->SetLODIndex(actor_->LODIndex());
+  // The cached current level of each actor holding the variant may be one
+  // of these.
+  for (TXLODActor* actor : sharers_) actor->SetLODIndex(actor->LODIndex());
   while (!levels_.empty()) levels_.pop_back();
   Prepared = false;
 }
