@@ -237,6 +237,10 @@ void TXTerrainData::ResetCliffCells(int8_t v) {
   MarkAllBlocksStale();
 }
 
+void TXTerrainData::MarkAllChanged() {
+  for (TXTerrainCliffCell& cell : grid_.CliffCells) cell.Changed = 1;
+}
+
 void TXTerrainData::FillHeights(float h) {
   for (int32_t row = 0; row <= rows_; ++row)
     for (int32_t col = 0; col <= cols_; ++col) SetVertexHeight(row, col, h);
@@ -444,17 +448,36 @@ void TXTerrainData::SaveToStream(TStream& stream) {
   });
 }
 
-void TXTerrainData::LoadFromStream(TStream& stream) {
-  std::vector<uint8_t> buffer(ChunkBytes);
-  stream.ReadBuffer(buffer.data(), 8);
-  const int32_t rows = GetInt32(&buffer[0]), cols = GetInt32(&buffer[4]);
-  if (rows < 0 || rows > MaxSize || cols < 0 || cols > MaxSize)
+namespace {
+
+// Reads the size and checks it against the bounds and the bytes left.
+void ReadGridHeader(TStream& stream, uint8_t* head, int32_t& rows, int32_t& cols) {
+  stream.ReadBuffer(head, 8);
+  rows = GetInt32(&head[0]);
+  cols = GetInt32(&head[4]);
+  constexpr int32_t kMax = TXTerrainData::MaxSize;
+  if (rows < 0 || rows > kMax || cols < 0 || cols > kMax)
     throw EReadError("Terrain data: grid size " + std::to_string(rows) + " x " + std::to_string(cols) +
-                     " is outside 0.." + std::to_string(MaxSize));
-  const int64_t needed = StreamBytes(rows, cols) - 8, left = stream.Remaining();
+                     " is outside 0.." + std::to_string(kMax));
+  const int64_t needed = TXTerrainData::StreamBytes(rows, cols) - 8, left = stream.Remaining();
   if (left < needed)
     throw EReadError("Terrain data: a " + std::to_string(rows) + " x " + std::to_string(cols) + " grid needs " +
                      std::to_string(needed) + " bytes, the stream has " + std::to_string(left));
+}
+
+}  // namespace
+
+void TXTerrainData::SkipStream(TStream& stream) {
+  uint8_t head[8];
+  int32_t rows = 0, cols = 0;
+  ReadGridHeader(stream, head, rows, cols);
+  stream.Seek(StreamBytes(rows, cols) - 8, TSeekOrigin::soCurrent);
+}
+
+void TXTerrainData::LoadFromStream(TStream& stream) {
+  std::vector<uint8_t> buffer(ChunkBytes);
+  int32_t rows = 0, cols = 0;
+  ReadGridHeader(stream, buffer.data(), rows, cols);
 
   // Read aside: a stream that fails half-way leaves the grid as it was.
   TGrid grid;

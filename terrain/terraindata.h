@@ -165,6 +165,9 @@ class TXTerrainData : public TObject {
   void ResetCliffCells(int8_t v);
   // Every vertex := h.
   void FillHeights(float h);
+  // Every cliff cell's Changed := 1, unreported: the byte only asks for
+  // the cell's proxies to be rebuilt.
+  void MarkAllChanged();
 
   // The lowest MinLevel of the cells that the radius-0 span of quarter
   // (r, c) touches; 127 when none is inside.
@@ -195,6 +198,9 @@ class TXTerrainData : public TObject {
   void LoadFromStream(TStream& stream);
   // Bytes of the stream form of a rows x cols grid.
   static int64_t StreamBytes(int32_t rows, int32_t cols);
+  // Reads a grid header and moves past the grid; EReadError where
+  // LoadFromStream would refuse it. For checking a stream before loading.
+  static void SkipStream(TStream& stream);
 
   // --- Vertex brushes (centred vertex coordinates) -------------------------
   // Each visits the vertices of the square of the radius around (x, z) that

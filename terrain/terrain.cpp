@@ -1,0 +1,161 @@
+// Sections:
+//   Life            construction, destruction, binding to the world
+//   Size and content
+//   Map-stream section
+#include "terrain/terrain.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/exception.h"
+#include "render/opengl.h"
+#include "render/shaderlod.h"
+#include "scene/sceneclasses.h"
+#include "terrain/heightfieldmesh.h"
+#include "terrain/terrainborders.h"
+#include "terrain/terraindata.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------
+// Life
+
+TXTerrain::TXTerrain(TComponent* owner)
+    : TKRTDummyCube(owner),
+      terrainData_(std::make_unique<TXTerrainData>()),
+      cliffLODs_(std::make_unique<TXShaderLODList>()) {
+  SetVisibilityCulling(TKRTVisibilityCulling::vcNone);
+  IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
+  IncludeStyle(int(TKRTObjectStyle::osNoVisibilityCulling));
+  SetPosition({0, 0, 0, 1});
+  heightField_ = CreateChild<TXHeightField>();
+  heightField_->SetTerrainData(terrainData_.get());
+  // The cliff proxies: one level, drawn without a program of their own up
+  // to 60 units away (25 in an intermediate pass, without materials).
+  TXShaderLOD* lod = cliffLODs_->AddLOD();
+  lod->ShaderID = -1;
+  lod->ShaderIDIM = -2;
+  lod->MatDisableInIMMode = true;
+  lod->NoRenderInIMMode = false;
+  lod->SetMinDist(0);
+  lod->SetMaxDist(60);
+  lod->SetMinDistIM(0);
+  lod->SetMaxDistIM(25);
+  cliffLODs_->UpdateRange();
+}
+
+// The height field is a child and goes after this destructor: it lets go of
+// the data first.
+TXTerrain::~TXTerrain() {
+  if (heightField_) heightField_->SetTerrainData(nullptr);
+}
+
+void TXTerrain::BindWorld(TXShadowMap*, TKRTBaseSceneObject* spacePartition, TKRTBaseSceneObject* terrainBorders) {
+  ParentSceneObject = spacePartition;
+  Borders = dynamic_cast<TXTerrainBorders*>(terrainBorders);
+  if (!Borders) return;
+  Borders->Terrain = this;
+  Borders->Rebuild();
+}
+
+void TXTerrain::RenderHeightFieldForShadow(TRenderContextInfo& ctx) {
+  if (!heightField_) return;
+  glPushMatrix();
+  glMultMatrixf(heightField_->LocalMatrixRef().data());
+  heightField_->DrawGeometry(ctx);
+  glPopMatrix();
+}
+
+// ---------------------------------------------------------------------------
+// Size and content
+
+void TXTerrain::SetSize(int32_t width, int32_t height) {
+  terrainData_->SetSize(width, height);
+  // The data clamps the sizes; the terrain keeps the same.
+  width_ = terrainData_->Rows();
+  height_ = terrainData_->Cols();
+  if (Borders) Borders->SetGeometry(float(std::max(width_, height_)), Borders->Step());
+}
+
+void TXTerrain::SetTerrainSet(TXTerrainSet* set) {
+  if (!set) return;
+  terrainSet_ = set;
+  if (heightField_) heightField_->SetTerrainSet(set);
+}
+
+void TXTerrain::FillTerrainType(uint8_t type) {
+  if (!heightField_) return;
+  terrainData_->FillTiles(type);
+  if (Borders) Borders->FillAllTiles(type);
+  heightField_->MarkStructureChanged();
+}
+
+void TXTerrain::Clear() {
+  SetPosition({0, 0, 0, 1});
+  SetSize(0, 0);
+  SetTerrainSet(nullptr);
+  FillTerrainType(0);
+}
+
+void TXTerrain::UpdateTerrain() {
+  terrainData_->MarkAllChanged();
+  if (!Borders) return;
+  Borders->StitchSeams();
+  Borders->UpdateLayout();
+}
+
+// ---------------------------------------------------------------------------
+// Map-stream section
+
+namespace {
+
+int32_t ReadInt32(TStream& stream) {
+  uint8_t b[4];
+  stream.ReadBuffer(b, 4);
+  return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
+void WriteInt32(TStream& stream, int32_t value) {
+  const uint32_t v = uint32_t(value);
+  const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  stream.WriteBuffer(b, 4);
+}
+
+}  // namespace
+
+void TXTerrain::SaveToStream(TStream& stream) {
+  const bool borders = Borders && Borders->Enabled();
+  WriteInt32(stream, borders ? 1 : 0);
+  terrainData_->SaveToStream(stream);
+  if (borders) Borders->SaveToStream(stream);
+}
+
+void TXTerrain::LoadFromStream(TStream& stream) {
+  // The whole section is checked first, so that a damaged one leaves the
+  // map as it was.
+  const int64_t start = stream.Position();
+  const int32_t bordersEnabled = ReadInt32(stream);
+  TXTerrainData::SkipStream(stream);
+  if (bordersEnabled > 0) TXTerrainBorders::CheckStream(stream);
+  const int64_t end = stream.Position();
+  stream.SetPosition(start + 4);
+
+  terrainData_->LoadFromStream(stream);
+  width_ = terrainData_->Rows();
+  height_ = terrainData_->Cols();
+  if (bordersEnabled <= 0) {
+    if (Borders) Borders->Disable();
+  } else if (Borders) {
+    Borders->LoadFromStream(stream);
+  } else {
+    stream.SetPosition(end);  // no borders to take them
+  }
+  UpdateTerrain();
+}
+
+void RegisterTerrainClasses() {
+  RegisterSceneObjectClass<TXTerrain>();
+  RegisterTerrainBordersClass();
+}
+
+}  // namespace engine

@@ -1,0 +1,158 @@
+// The terrain: the scene object that stands for the map's ground. It owns
+// the terrain data grid and the height field that draws it (a scene
+// child), knows the terrain set that supplies tile and cliff blocks, the
+// water manager and the border patches around the map, answers every
+// height and normal query of what stands on the ground, and reads and
+// writes the terrain section of the map stream.
+//
+// Frames (hw = Width div 2, hh = Height div 2):
+//   - map coordinates (x, y) = (world X, -world Z): the queries take them;
+//     IntersectRay works in the map frame (x, height, y);
+//   - vertex (r, c) of the data lies at world X = r - hw, Z = hh - c;
+//   - cell (i, j) covers X from i - hw to i - hw + 1 and Z from j - hh to
+//     j - hh + 1; quarter q = qi x 2 + qj of it is the half along X (qi)
+//     and along Z (qj);
+//   - a map point (x, y) lies in quarter (Floor(2x + Width), Floor(-2y +
+//     Height)) of the quarter grid.
+// Every cell is split into two triangles along its diagonal from (X, Z) =
+// (i - hw, j - hh) to (i - hw + 1, j - hh + 1); a point inside the map takes
+// the plane of its triangle plus the cliff level of its quarter, and near a
+// ramp the surface heights of the height field. Outside the map the border
+// patches answer (interpolating their vertices the same way), or 0.
+//
+// Sections: TXTerrain (terrain.cpp: life, size, map-stream section; the
+// queries in terrainqueries.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/vectortypes.h"
+#include "scene/dummycube.h"
+#include "terrain/worldviews.h"
+
+namespace engine {
+
+class TXHeightField;
+class TXShaderLODList;
+class TXTerrainBorders;
+class TXTerrainData;
+class TXTerrainDataLite;
+class TXTerrainSet;
+class TXWaterManager;
+
+class TXTerrain : public TKRTDummyCube, public IXTerrainView, public IXTerrainGround {
+ public:
+  ENGINE_SCENE_OBJECT(TXTerrain)
+  // Drawn directly and never culled, at the origin; a height field child
+  // drawing a new 0 x 0 grid; one cliff level of detail (no program, IM
+  // program -2, 0..60, IM 0..25).
+  explicit TXTerrain(TComponent* owner = nullptr);
+  ~TXTerrain() override;
+
+  TXTerrainData* TerrainData() const { return terrainData_.get(); }
+  TXHeightField* HeightField() const { return heightField_; }
+  TXTerrainSet* TerrainSet() const { return terrainSet_; }
+  TXShaderLODList& CliffLODs() const { return *cliffLODs_; }
+  // Parent of the cliff and water proxies: the space partition (not owned).
+  TKRTBaseSceneObject* ParentSceneObject = nullptr;
+  TXWaterManager* WaterManager = nullptr;  // not owned
+  TXTerrainBorders* Borders = nullptr;     // not owned; the horizon's
+
+  // --- Size and content
+  int32_t Width() const override { return width_; }
+  int32_t Height() const override { return height_; }
+  // Width and Height (each 0..the data's MaxSize), the data sized and
+  // reset, the borders as wide as the larger side.
+  void SetSize(int32_t width, int32_t height);
+  void SetWidth(int32_t value) { SetSize(value, height_); }
+  void SetHeight(int32_t value) { SetSize(width_, value); }
+  // nullptr keeps the current set; another set also goes to the height
+  // field.
+  void SetTerrainSet(TXTerrainSet* set);
+  // Every quarter of the map and of the borders := type (random variants);
+  // the height field rebuilds.
+  void FillTerrainType(uint8_t type);
+  // Back to no map: origin, 0 x 0, type 0.
+  void Clear();
+  // Every cell marked for a proxy rebuild, then the borders' seams and
+  // layout. (The per-cell cliff and water proxies come with the proxies.)
+  void UpdateTerrain();
+  // Draws the height field for the shadow map's depth pass under its own
+  // local matrix.
+  void RenderHeightFieldForShadow(TRenderContextInfo& ctx);
+
+  // --- Map-stream section: int32 BordersEnabled (1 or 0), the terrain
+  // data, then the border block when BordersEnabled > 0.
+  void SaveToStream(TStream& stream);
+  // The whole section is checked before anything changes (EReadError
+  // otherwise); then the data, the sizes, the borders (read, or disabled
+  // when the section has none; a section's border block is passed over
+  // when there are no borders), and UpdateTerrain.
+  void LoadFromStream(TStream& stream);
+
+  // --- Queries (terrainqueries.cpp); map coordinates (X, Y = -Z)
+  // The ground height: the borders' answer outside -hw..hw x -hh..hh.
+  float GetHeightAt(float x, float y) const override;
+  // The same, with the map's real half sizes as bounds (for an odd size
+  // the outer half cell is the map's here, the borders' above).
+  float GetGroundHeight(float x, float y) const;
+  // World (x, z): the border patches' height, interpolated over the two
+  // triangles of the patch cell as inside the map; 0 without a patch.
+  float GetBorderHeightAt(float x, float z) const;
+  // The surface height at the vertex nearest to (x, y).
+  float GetVertexSurfaceHeight(float x, float y) const;
+  // The normal of the triangle under (x, y), not normalised, pointing up.
+  void GetNormalAt(TVec3f& normal, float x, float y) const;
+  // World point p: the corners (X, height, Z) of the ground triangle under
+  // it, wound so that (t3 - t1) x (t2 - t1) points up.
+  void GetTriangleAt(const TVec3f& p, TVec3f& t1, TVec3f& t2, TVec3f& t3) const;
+  void GetBorderTriangleAt(const TVec3f& p, TVec3f& t1, TVec3f& t2, TVec3f& t3) const;
+  // The lowest and highest ground over the height blocks that the four
+  // world corners (x, z) span; blocks outside the data count as 0.
+  void GetHeightRange(float& minHeight, float& maxHeight, const TQuadCorners& corners) const;
+  // Map frame (x, height, y). Marches along the ray in steps of twice its
+  // vector over the map and its borders; on crossing the ground it steps
+  // back in tenths of the vector to the last point on the start's side:
+  // that is the hit. A miss leaves in point the point of the area's
+  // outline nearest to the last step. A vector shorter than 1e-5 has no
+  // direction: false, point untouched. The normal is never written.
+  bool IntersectRay(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* point,
+                    TVector4f* normal) override;
+  bool RayCastIntersect(const TVec3f& start, const TVec3f& direction, TVec3f& point) const override;
+  float BordersWidth() const override;
+
+  // --- IXTerrainView
+  void GroundHeightRange(const TQuadCorners& quad, float& minHeight, float& maxHeight) override;
+  // The proxies' parent is the space partition; the borders, when they are
+  // a TXTerrainBorders, surround this terrain and are rebuilt.
+  void BindWorld(TXShadowMap* shadowMap, TKRTBaseSceneObject* spacePartition,
+                 TKRTBaseSceneObject* terrainBorders) override;
+  void ResetForMap() override { Clear(); }
+
+ private:
+  // The corners of GetHeightAt's triangle under (x, z) without bounds and
+  // ramp tests, and whether the point lies near a ramp.
+  void CellTriangle(float x, float z, TVec3f& p1, TVec3f& p2, TVec3f& p3) const;
+  bool NearRamp(float x, float z, bool diagonals) const;
+  // The ramp value of quarter (qx, qz) from the height field's cache.
+  int32_t RampAt(int32_t qx, int32_t qz) const;
+  // GetHeightAt after its bounds test.
+  float HeightInside(float x, float z) const;
+  // The border patch that answers for world (x, z), nullptr without one;
+  // its vertex (floor(z) + rowBase, floor(x) + colBase) is the corner of
+  // the patch cell under the point with the lowest X and Z.
+  const TXTerrainDataLite* BorderPatchAt(float x, float z, int32_t& colBase, int32_t& rowBase) const;
+  bool Intersect(const TVec3f& start, const TVec3f& vector, TVec3f* point) const;
+
+  std::unique_ptr<TXTerrainData> terrainData_;  // owned
+  TXHeightField* heightField_ = nullptr;        // a child, owned as such
+  TXTerrainSet* terrainSet_ = nullptr;          // not owned
+  std::unique_ptr<TXShaderLODList> cliffLODs_;  // owned
+  int32_t width_ = 0, height_ = 0;
+};
+
+// Registers the terrain and its borders for creation by class name.
+void RegisterTerrainClasses();
+
+}  // namespace engine

@@ -1,0 +1,313 @@
+// The terrain's height, normal and triangle queries, the height range of
+// an area and the ray test. Every query takes map coordinates (X, -Z).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "base/vectorgeometry.h"
+#include "terrain/heightfieldmesh.h"
+#include "terrainobject_fixture.h"
+
+using namespace engine;
+using namespace engine::test;
+
+namespace {
+
+// A width x height terrain whose vertex (r, c) has height f(r, c).
+void Shape(TXTerrain& terrain, int32_t width, int32_t height, const std::function<float(int32_t, int32_t)>& f) {
+  terrain.SetSize(width, height);
+  for (int32_t r = 0; r <= width; ++r)
+    for (int32_t c = 0; c <= height; ++c) terrain.TerrainData()->SetVertexHeight(r, c, f(r, c));
+}
+
+void SetLevels(TXTerrainData& data, int32_t row, int32_t col, std::array<int8_t, 4> levels, uint8_t ramp = 0) {
+  TXTerrainCliffCell cell = data.GetCliffCell(row, col);
+  cell.Levels = levels;
+  cell.Ramps = {ramp, ramp, ramp, ramp};
+  data.SetCliffCell(row, col, cell);
+}
+
+float PlaneAt(const TVec3f& a, const TVec3f& b, const TVec3f& c, float x, float z) {
+  const TVec3f n = Vec3fCross(Vec3fSub(b, a), Vec3fSub(c, a));
+  return a.y - (n.x * (x - a.x) + n.z * (z - a.z)) / n.y;
+}
+
+TQuadCorners Square(float x0, float z0, float x1, float z1) {
+  return {TVec3f{x0, 0, z0}, TVec3f{x1, 0, z0}, TVec3f{x1, 0, z1}, TVec3f{x0, 0, z1}};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Heights and normals
+
+TEST(TerrainQueries, HeightsInsideAndOutside) {
+  TXTerrain flat, slope, tilted, odd;
+  flat.SetSize(16, 16);
+  // Rising with X only (vertex rows run along X): a caller passing (-Z, X)
+  // gets other heights.
+  Shape(slope, 16, 16, [](int32_t r, int32_t) { return float(r); });
+  // X + 2y + 24: vertex columns run along -Z. Cell (9, 4) covers X 1..2,
+  // Z -4..-3; its quarter 3 (the upper half along both) stands at level 2.
+  Shape(tilted, 16, 16, [](int32_t r, int32_t c) { return float(r + 2 * c); });
+  SetLevels(*tilted.TerrainData(), 9, 4, {0, 0, 0, 2});
+  // Width 5: the map's own half is 2.5, the border test's 2.
+  Shape(odd, 5, 4, [](int32_t r, int32_t) { return float(r); });
+  struct Case {
+    const char* name;
+    TXTerrain* terrain;
+    float x, y;
+    float heightAt, groundHeight;
+  };
+  const Case cases[] = {
+      {"flat", &flat, 0, 0, 0, 0},
+      {"flat, inside a cell", &flat, 3.7f, -5.2f, 0, 0},
+      {"flat, the map's corner", &flat, -8, 8, 0, 0},
+      {"slope", &slope, -6, 3, 2, 2},
+      {"slope, elsewhere", &slope, 2.25f, -7.5f, 10.25f, 10.25f},
+      {"slope, beyond +X: borders (none)", &slope, 9, 0, 0, 0},
+      {"slope, beyond -Z: borders (none)", &slope, 0, 8.5f, 0, 0},
+      {"tilted", &tilted, -6, 3, 24, 24},
+      {"tilted, elsewhere", &tilted, 2.25f, -7.5f, 11.25f, 11.25f},
+      {"tilted, the quarter at level 2", &tilted, 1.75f, 3.25f, 34.25f, 34.25f},
+      {"tilted, the cell's lower half in X", &tilted, 1.25f, 3.25f, 31.75f, 31.75f},
+      {"tilted, the cell's lower half in Z", &tilted, 1.75f, 3.75f, 33.25f, 33.25f},
+      {"odd width, X = 2.5", &odd, 2.5f, 1, 0, 4.5f},
+      {"odd width, X = 2.25", &odd, 2.25f, -1, 0, 4.25f},
+      {"odd width, inside both", &odd, 1.5f, 1, 3.5f, 3.5f},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    EXPECT_NEAR(tc.terrain->GetHeightAt(tc.x, tc.y), tc.heightAt, 1e-4f);
+    EXPECT_NEAR(tc.terrain->GetGroundHeight(tc.x, tc.y), tc.groundHeight, 1e-4f);
+  }
+
+  // The surface at the nearest vertex, with Levels[0] of the cell whose
+  // first quarter touches it.
+  SetLevels(*tilted.TerrainData(), 10, 12, {1, 0, 0, 0});
+  EXPECT_EQ(tilted.GetVertexSurfaceHeight(2.4f, -3.6f), 2 - 8 + 24 + 1);
+  EXPECT_EQ(tilted.GetVertexSurfaceHeight(-2.4f, 3.6f), -2 + 8 + 24);
+}
+
+TEST(TerrainQueries, Normals) {
+  TXTerrain flat, ridge;
+  flat.SetSize(16, 16);
+  // Down both ways from X = 0.
+  Shape(ridge, 16, 16, [](int32_t r, int32_t) { return float(std::abs(r - 8)); });
+  struct Case {
+    TXTerrain* terrain;
+    float x, y;
+    TVec3f normal;
+  };
+  const Case cases[] = {
+      {&flat, 0.3f, 0.7f, {0, 1, 0}},   {&flat, -5.6f, 2.1f, {0, 1, 0}}, {&ridge, -3, 5, {1, 1, 0}},
+      {&ridge, -3.8f, 5.1f, {1, 1, 0}}, {&ridge, 3, -5, {-1, 1, 0}},     {&ridge, 3.1f, -5.8f, {-1, 1, 0}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(testing::Message() << tc.x << ", " << tc.y);
+    TVec3f n;
+    tc.terrain->GetNormalAt(n, tc.x, tc.y);
+    EXPECT_FLOAT_EQ(n.x, tc.normal.x);
+    EXPECT_FLOAT_EQ(n.y, tc.normal.y);
+    EXPECT_FLOAT_EQ(n.z, tc.normal.z);
+  }
+}
+
+TEST(TerrainQueries, HeightsAreContinuousAcrossCellEdges) {
+  // A point at a whole-number coordinate belongs to the cell above it; both
+  // cells agree there, so the heights do not jump.
+  TXTerrain terrain;
+  terrain.SetSize(16, 16);
+  FillBumpy(*terrain.TerrainData(), 1);
+  auto triangleHeight = [&](float x, float y) {
+    TVec3f t1, t2, t3;
+    terrain.GetTriangleAt({x, 0, -y}, t1, t2, t3);
+    return PlaneAt(t1, t2, t3, x, -y);
+  };
+  const std::function<float(float, float)> queries[] = {
+      [&](float x, float y) { return terrain.GetHeightAt(x, y); },
+      [&](float x, float y) { return terrain.GetGroundHeight(x, y); },
+      triangleHeight,
+  };
+  for (const auto& query : queries)
+    for (int32_t k = -7; k <= 7; ++k)
+      for (float across : {-7.3f, -2.5f, 0.1f, 4.9f, 6.6f}) {
+        SCOPED_TRACE(testing::Message() << k << " / " << across);
+        const float at = float(k);
+        EXPECT_NEAR(query(across, at), query(across, at + 1e-3f), 0.02f);
+        EXPECT_NEAR(query(across, at), query(across, at - 1e-3f), 0.02f);
+        EXPECT_NEAR(query(at, across), query(at + 1e-3f, across), 0.02f);
+        EXPECT_NEAR(query(at, across), query(at - 1e-3f, across), 0.02f);
+      }
+}
+
+TEST(TerrainQueries, TriangleUnderAPoint) {
+  TXTerrain terrain;
+  terrain.SetSize(16, 12);
+  FillBumpy(*terrain.TerrainData(), 2);
+  for (float x = -7.9f; x < 8; x += 0.37f)
+    for (float z = -5.9f; z < 6; z += 0.41f) {
+      SCOPED_TRACE(testing::Message() << x << ", " << z);
+      TVec3f t[3];
+      terrain.GetTriangleAt({x, 0, z}, t[0], t[1], t[2]);
+      // Corners of the point's cell, at the heights of their vertices.
+      for (const TVec3f& corner : t) {
+        EXPECT_TRUE(corner.x == std::floor(x) || corner.x == std::floor(x) + 1);
+        EXPECT_TRUE(corner.z == std::floor(z) || corner.z == std::floor(z) + 1);
+        EXPECT_EQ(corner.y, terrain.TerrainData()->GetVertexHeight(int32_t(corner.x) + 8, 6 - int32_t(corner.z)));
+      }
+      // Wound alike, facing up, through the ground under the point.
+      EXPECT_GT(Vec3fCross(Vec3fSub(t[2], t[0]), Vec3fSub(t[1], t[0])).y, 0);
+      EXPECT_NEAR(PlaneAt(t[0], t[1], t[2], x, z), terrain.GetGroundHeight(x, -z), 1e-4f);
+    }
+}
+
+TEST(TerrainQueries, RampsAreSlopesAndCliffsSteps) {
+  // Cell (9, 9) covers X 1..2, cell (10, 9) X 2..3, both Z 1..2; the second
+  // stands one level higher. Marked as a ramp the ground climbs without a
+  // step at X = 2; unmarked it is a cliff.
+  for (uint8_t ramp : {uint8_t(1), uint8_t(0)}) {
+    SCOPED_TRACE(ramp ? "ramp" : "cliff");
+    TXTerrain terrain;
+    terrain.SetSize(16, 16);
+    SetLevels(*terrain.TerrainData(), 9, 9, {0, 0, 0, 0}, ramp);
+    SetLevels(*terrain.TerrainData(), 10, 9, {1, 1, 1, 1}, ramp);
+    const float step = terrain.GetHeightAt(2.01f, -1.25f) - terrain.GetHeightAt(1.99f, -1.25f);
+    if (ramp)
+      EXPECT_LT(std::fabs(step), 0.05f);
+    else
+      EXPECT_FLOAT_EQ(step, 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Borders
+
+TEST(TerrainQueries, BorderHeightsJoinTheMapOnceStitched) {
+  TerrainWorld world(16, 12, 8, 2);
+  FillBumpy(world);
+  // The largest change between neighbouring points 0.01 apart along lines
+  // across the map and its ring (X -16..16, Z -14..14).
+  auto largestJump = [&] {
+    float jump = 0;
+    for (float z : {-13.2f, -9.5f, -6.0f, -3.3f, 0.5f, 6.0f, 8.7f, 13.1f}) {
+      float last = world.terrain.GetHeightAt(-15.99f, -z);
+      for (int32_t i = 1; i < 3199; ++i) {
+        const float h = world.terrain.GetHeightAt(-15.99f + 0.01f * float(i), -z);
+        jump = std::max(jump, std::fabs(h - last));
+        last = h;
+      }
+    }
+    for (float x : {-15.5f, -8.0f, -4.4f, 0.0f, 8.0f, 12.2f}) {
+      float last = world.terrain.GetHeightAt(x, 13.99f);
+      for (int32_t i = 1; i < 2799; ++i) {
+        const float h = world.terrain.GetHeightAt(x, 13.99f - 0.01f * float(i));
+        jump = std::max(jump, std::fabs(h - last));
+        last = h;
+      }
+    }
+    return jump;
+  };
+  EXPECT_GT(largestJump(), 0.5f);  // unstitched, the patches do not meet
+  world.borders.StitchSeams();
+  EXPECT_LT(largestJump(), 0.1f);
+
+  // The border triangle lies in the patch's cell and gives the border
+  // height.
+  TVec3f t1, t2, t3;
+  world.terrain.GetTriangleAt({-11.3f, 0, 2.6f}, t1, t2, t3);
+  EXPECT_GT(Vec3fCross(Vec3fSub(t3, t1), Vec3fSub(t2, t1)).y, 0);
+  EXPECT_NEAR(PlaneAt(t1, t2, t3, -11.3f, 2.6f), world.terrain.GetBorderHeightAt(-11.3f, 2.6f), 1e-4f);
+  // LM's vertex (row Z + 6, column X + 8 + 8) at a whole point.
+  EXPECT_EQ(world.terrain.GetBorderHeightAt(-11, 2), world.borders.LMData().GetVertexHeight(8, 5));
+  EXPECT_EQ(world.terrain.GetHeightAt(-3, 10), world.borders.MTData().GetVertexHeight(8 - 10 + 6, 5));
+}
+
+// ---------------------------------------------------------------------------
+// Height range
+
+TEST(TerrainQueries, HeightRangeOverBlocks) {
+  TXTerrain terrain;
+  terrain.SetSize(32, 32);
+  TXTerrainData& data = *terrain.TerrainData();
+  data.SetVertexHeight(26, 6, 7);   // X 10, Z 10
+  data.SetVertexHeight(6, 26, -3);  // X -10, Z -10
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    TQuadCorners area;
+    float low, high;
+  };
+  const Case cases[] = {
+      {"around the peak", Square(9, 9, 11, 11), 0, 7},
+      {"mirrored in Z", Square(9, -11, 11, -9), 0, 0},
+      {"around the dip", Square(-11, -11, -9, -9), -3, 0},
+      {"the whole map", Square(-16, -16, 16, 16), -3, 7},
+      {"far outside", Square(1000, 1000, 1010, 1010), 0, 0},
+      // Blocks beyond the map count once, so this does not take minutes.
+      {"a huge area", Square(-1e7f, -1e7f, 1e7f, 1e7f), -3, 7},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    float low = 0, high = 0;
+    terrain.GetHeightRange(low, high, tc.area);
+    EXPECT_EQ(low, tc.low);
+    EXPECT_EQ(high, tc.high);
+  }
+  float low = 0, high = 0;
+  terrain.GetHeightRange(low, high, Square(nan, 0, 1, 1));  // no area
+  EXPECT_GT(low, high);
+}
+
+// ---------------------------------------------------------------------------
+// Ray test
+
+TEST(TerrainQueries, IntersectRay) {
+  TXTerrain flat, slope;
+  flat.SetSize(16, 16);
+  Shape(slope, 16, 16, [](int32_t r, int32_t) { return float(r); });  // height X + 8
+  TerrainWorld ringed(16, 16, 8, 2);
+  struct Case {
+    const char* name;
+    TXTerrain* terrain;
+    TVec3f start, vector;  // map frame (x, height, y)
+    bool hit;
+    TVec3f point;
+  };
+  // The hit is the last point, in tenths of the vector back from the
+  // first sample across, on the start's side of the ground.
+  const Case cases[] = {
+      {"straight down", &flat, {0.3f, 5.05f, 0.2f}, {0, -1, 0}, true, {0.3f, 0.05f, 0.2f}},
+      {"slanted down", &flat, {0.3f, 5.05f, 0.2f}, {0.1f, -1, 0.05f}, true, {0.8f, 0.05f, 0.45f}},
+      {"down onto the slope", &slope, {-6, 10.05f, 3}, {0, -1, 0}, true, {-6, 2.05f, 3}},
+      {"up from below", &flat, {1, -3.05f, -2}, {0, 1, 0}, true, {1, -0.05f, -2}},
+      {"down onto the ring", &ringed.terrain, {-14, 5.05f, 0}, {0, -1, 0}, true, {-14, 0.05f, 0}},
+      {"down beyond a map without a ring", &flat, {-14, 5.05f, 0}, {0, -1, 0}, false, {}},
+      {"up from above", &flat, {0, 5, 0}, {0, 1, 0}, false, {}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    TVec3f point{99, 99, 99};
+    ASSERT_EQ(tc.terrain->RayCastIntersect(tc.start, tc.vector, point), tc.hit);
+    if (tc.hit) {
+      EXPECT_NEAR(point.x, tc.point.x, 1e-4f);
+      EXPECT_NEAR(point.y, tc.point.y, 1e-4f);
+      EXPECT_NEAR(point.z, tc.point.z, 1e-4f);
+    } else {
+      // A miss gives the nearest point of the searched area's outline.
+      EXPECT_NEAR(std::max(std::fabs(point.x), std::fabs(point.z)), 8, 1e-3f);
+    }
+  }
+  // Through the scene object's slot, with and without a point; a vector
+  // without length meets nothing and leaves the point alone.
+  TVector4f hit{0, 0, 0, 0};
+  EXPECT_TRUE(flat.IntersectRay({0.3f, 5.05f, 0.2f, 1}, {0, -1, 0, 0}, &hit, nullptr));
+  EXPECT_NEAR(hit.y, 0.05f, 1e-4f);
+  EXPECT_EQ(hit.w, 1);
+  EXPECT_TRUE(flat.IntersectRay({0.3f, 5.05f, 0.2f, 1}, {0, -1, 0, 0}, nullptr, nullptr));
+  hit = {7, 7, 7, 7};
+  EXPECT_FALSE(flat.IntersectRay({0, 5, 0, 1}, {0, 1e-6f, 0, 0}, &hit, nullptr));
+  EXPECT_EQ(hit.x, 7);
+}
