@@ -35,6 +35,9 @@
 #include "terrain/heightfieldmesh.h"
 #include "terrain/shadowmap.h"
 #include "terrain/spacepartition.h"
+#include "terrain/terrain.h"
+#include "terrain/terrainborders.h"
+#include "terrain/terraindata.h"
 #include "terrain/water.h"
 
 namespace engine::app {
@@ -51,6 +54,9 @@ constexpr int32_t kMaxPondSide = 16;
 constexpr int kMaxSampleDecals = 64;
 // Flags in the row, at most.
 constexpr int32_t kMaxFlags = 64;
+// The sample's ground draws two triangles per cell of the map and its ring,
+// up to this many cells along either side.
+constexpr float kMaxGroundSide = 1024;
 
 // "x y z" (blanks or commas between) into v; false unless exactly three
 // numbers.
@@ -160,18 +166,30 @@ class TSampleFlagStand : public TKRTBaseSceneObject {
   }
 };
 
-// The ground plane, on which the pond's water cells stand: flat at its
-// height.
+// The ground, on which the pond's water cells stand: a plane flat at its
+// height, or the triangles of a terrain, which answers for its heights.
 class TSampleGround : public TSampleSolid, public IXWaterTerrain {
  public:
   ENGINE_SCENE_OBJECT(TSampleGround)
   explicit TSampleGround(TComponent* owner = nullptr) : TSampleSolid(owner) {}
   float Height = 0;
+  TXTerrain* Terrain = nullptr;     // its parent, when it draws one
   TXWaterManager* Water = nullptr;  // the sample's; not owned
-  float GetHeightAt(float, float) override { return Height; }
-  float MinGroundHeight() override { return Height; }
+  float GetHeightAt(float x, float negZ) override { return Terrain ? Terrain->GetHeightAt(x, negZ) : Height; }
+  float MinGroundHeight() override { return Terrain ? Terrain->TerrainData()->GetMinHeight() : Height; }
   TXWaterManager* WaterManager() override { return Water; }
 };
+
+// Two triangles facing up over each unit square from (x0, z0) to (x1, z1),
+// at the terrain's heights.
+void AppendGroundTriangles(const TXTerrain& terrain, float x0, float z0, float x1, float z1, std::vector<TVec3f>& out) {
+  auto at = [&](float x, float z) { return TVec3f{x, terrain.GetHeightAt(x, -z), z}; };
+  for (float x = x0; x + 1 <= x1; ++x)
+    for (float z = z0; z + 1 <= z1; ++z) {
+      const TVec3f a = at(x, z), b = at(x, z + 1), c = at(x + 1, z + 1), d = at(x + 1, z);
+      out.insert(out.end(), {a, b, c, a, c, d});
+    }
+}
 
 // The render tree's parts by their slot names, for the water.
 class TSampleWaterMap : public IXWaterMap {
@@ -235,6 +253,7 @@ TSampleScene::TSampleScene()
   // name.
   RegisterEnvironmentClasses();
   RegisterSpacePartitionClass();
+  RegisterTerrainClasses();
   ownRender_ = std::make_unique<TXRender>();
   render_ = ownRender_.get();
 }
@@ -282,7 +301,8 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     shadowMap.LightShader().LoadFromFile(kSampleShaderFile);
     shadowMap.LightShader().SetShaderLevel(TXShaderType::stSM20);
   }
-  if (const TKRTParserStruct* groundNode = root.FindPath("Ground")) LoadGround(*groundNode);
+  if (const TKRTParserStruct* groundNode = root.FindPath("Ground"))
+    if (!LoadGround(*groundNode, error)) return false;
   // The world's objects stand in the space partition, drawn through one
   // mesh pool (casting shadows as far as they are drawn).
   space_ = dynamic_cast<TXSpacePartition*>(render_->RenderTree().SpacePartition());
@@ -379,12 +399,12 @@ bool TSampleScene::LoadDecals(const TKRTParserStruct& node, std::string& error) 
     error = "Cannot read the decal templates " + platform::SlashPath(node.ReadString("Templates", ""));
     return false;
   }
-  // The decals drape over the ground plane: a height field that answers
-  // its height everywhere.
+  // The decals drape over the ground: a height field that answers the
+  // ground's height (the plane's, or the terrain's) everywhere.
   decalGround_ = std::make_unique<TXHeightField>();
-  const auto* ground = dynamic_cast<const TSampleGround*>(ground_);
-  const float height = ground ? ground->Height : 0;
-  decalGround_->SetOnGetHeight([height](float, float, float& z, TVector4f&, TTexPoint&) { z = height; });
+  auto* ground = dynamic_cast<TSampleGround*>(ground_);
+  decalGround_->SetOnGetHeight(
+      [ground](float x, float y, float& z, TVector4f&, TTexPoint&) { z = ground ? ground->GetHeightAt(x, y) : 0; });
   decalTemplates_ = std::make_unique<TXDecalCollection>();
   decalTemplates_->MaterialLibraryInterface().LoadFromFile(materials);
   decalTemplates_->HeightField = decalGround_.get();
@@ -599,17 +619,63 @@ bool TSampleScene::LoadFlags(const TKRTParserStruct& node, std::string& error) {
   return true;
 }
 
-void TSampleScene::LoadGround(const TKRTParserStruct& node) {
-  TXShadowMap& shadowMap = *render_->RenderTree().ShadowMap();
-  auto* ground = shadowMap.CreateChild<TSampleGround>();
-  ground_ = ground;
+bool TSampleScene::LoadGround(const TKRTParserStruct& node, std::string& error) {
+  const std::string section = node.ReadString("Terrain", "");
+  if (!section.empty()) {
+    if (!LoadTerrain(section, error)) return false;
+  } else {
+    TXShadowMap& shadowMap = *render_->RenderTree().ShadowMap();
+    ground_ = shadowMap.CreateChild<TSampleGround>();
+    const float h = std::clamp(node.ReadSingle("Size", 10), 0.1f, 1000.0f) / 2, y = node.ReadSingle("Height", 0);
+    static_cast<TSampleGround*>(ground_)->Height = y;
+    // Two triangles facing up.
+    ground_->Corners = {{-h, y, -h}, {-h, y, h}, {h, y, h}, {-h, y, -h}, {h, y, h}, {h, y, -h}};
+    shadowMap.SetTerrain(ground_);
+  }
   ground_->SetName(node.ReadString("Name", "Ground"));
   node.ReadColor("Color", ground_->Color, ground_->Color);
-  const float h = std::clamp(node.ReadSingle("Size", 10), 0.1f, 1000.0f) / 2, y = node.ReadSingle("Height", 0);
-  ground->Height = y;
-  // Two triangles facing up.
-  ground_->Corners = {{-h, y, -h}, {-h, y, h}, {h, y, h}, {-h, y, -h}, {h, y, h}, {h, y, -h}};
-  shadowMap.SetTerrain(ground_);
+  return true;
+}
+
+bool TSampleScene::LoadTerrain(const std::string& fileName, std::string& error) {
+  TXRenderTree& tree = render_->RenderTree();
+  terrain_ = dynamic_cast<TXTerrain*>(tree.Terrain());
+  if (!terrain_) {
+    error = "The render tree has no terrain (its class is not registered)";
+    return false;
+  }
+  // Until the horizon renderer brings the ring of border patches, the
+  // sample keeps one under the shadow map, which does not draw it.
+  if (!terrain_->Borders) {
+    auto* borders = tree.ShadowMap()->CreateChild<TXTerrainBorders>();
+    terrain_->BindWorld(tree.ShadowMap(), tree.SpacePartition(), borders);
+  }
+  const std::string file = DataTreeFileName(fileName, "The scene file");
+  std::unique_ptr<TStream> stream = file.empty() ? nullptr : CreateFileStream(file);
+  if (!stream) {
+    error = "Cannot read the terrain section " + platform::SlashPath(fileName);
+    return false;
+  }
+  try {
+    terrain_->Clear();
+    terrain_->LoadFromStream(*stream);
+  } catch (const Exception& e) {
+    error = "The terrain section " + platform::SlashPath(fileName) + " is damaged: " + e.what();
+    return false;
+  }
+  // The ground draws the map and its ring as the terrain's child, so the
+  // shadow map draws it through its terrain slot.
+  auto* ground = terrain_->CreateChild<TSampleGround>();
+  ground->Terrain = terrain_;
+  ground_ = ground;
+  const float hw = float(terrain_->Width() / 2), hh = float(terrain_->Height() / 2);
+  const float ring = terrain_->Borders->Enabled() ? std::floor(terrain_->Borders->Width()) : 0;
+  if (2 * (hw + ring) > kMaxGroundSide || 2 * (hh + ring) > kMaxGroundSide) {
+    error = "The terrain section " + platform::SlashPath(fileName) + " is larger than the sample's ground draws";
+    return false;
+  }
+  AppendGroundTriangles(*terrain_, -hw - ring, -hh - ring, hw + ring, hh + ring, ground->Corners);
+  return true;
 }
 
 bool TSampleScene::LoadSolid(const TKRTParserStruct& node, std::string& error) {

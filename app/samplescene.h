@@ -2,16 +2,18 @@
 // the game folder ("data\scenes\sample.scene") gives the background, the
 // camera, the environment file (game clock, colours by time of day, the
 // lights: the sun, the sky dome with its stars, the weather, the clouds and
-// falling rain or snow), a ground plane, one solid that turns about its vertical
+// falling rain or snow), the ground, one solid that turns about its vertical
 // axis and, when the file names them, a model file standing beside it and
 // an animated actor (a model played through one of its named animation
 // ranges, looping and interpolated), a row of flags (one LOD actor of the
 // sample's actor library drawn through a proxy per flag, each flag in its
 // own phase and banner material), a pond of water cells and ground decals
-// placed from the decal templates. The scene is the render's (TXRender):
-// its render tree draws the ground through the shadow map (in its terrain
-// slot, until the terrain class exists) and the solid, model, actor, flags,
-// pond and decals through the space partition's render pools,
+// placed from the decal templates. The ground is a plane, or the terrain
+// section of a map (the render tree's terrain with its ring of border
+// patches), drawn as plain lit triangles through the terrain's height
+// queries. The scene is the render's (TXRender): its render tree draws the
+// ground through the shadow map's terrain slot and the solid, model,
+// actor, flags, pond and decals through the space partition's render pools,
 // so the solid casts its shadow on the ground, and its environment lights
 // the scene by the game time. The engine program builds it in the project's
 // render, which the main window shows through the project's viewer, frame
@@ -45,6 +47,7 @@ class TXLODProxyActor;
 class TXMaterialLibraryInterfaceCollection;
 class TXRender;
 class TXSpacePartition;
+class TXTerrain;
 class TXWaterManager;
 class IXWaterMap;
 }  // namespace engine
@@ -96,8 +99,11 @@ class TSampleScene {
   // nullptr.
   TKRTLightSource* Light() const;
   TSampleSolid* Solid() const { return solid_; }
-  // The ground plane of the file's "Ground" node, or nullptr.
+  // The ground of the file's "Ground" node, or nullptr.
   TSampleSolid* Ground() const { return ground_; }
+  // The render tree's terrain when the ground is a terrain section, else
+  // nullptr.
+  TXTerrain* Terrain() const { return terrain_; }
   // The model of the file's "Model" node, or nullptr.
   TKRTBaseMesh* Model() const { return model_; }
   // The actor of the file's "Actor" node, or nullptr; its parent in the
@@ -125,7 +131,11 @@ class TSampleScene {
   bool LoadEnvironment(const std::string& fileName, std::string& error);
   bool LoadActor(const TKRTParserStruct& node, std::string& error);
   bool LoadFlags(const TKRTParserStruct& node, std::string& error);
-  void LoadGround(const TKRTParserStruct& node);
+  bool LoadGround(const TKRTParserStruct& node, std::string& error);
+  // The terrain section fileName into the render tree's terrain (bound to
+  // a ring of border patches of its own when the tree has none), and the
+  // ground's triangles from it.
+  bool LoadTerrain(const std::string& fileName, std::string& error);
   bool LoadPond(const TKRTParserStruct& node, std::string& error);
   bool LoadDecals(const TKRTParserStruct& node, std::string& error);
   // Files an object of the partition into the sample's mesh pool.
@@ -146,7 +156,8 @@ class TSampleScene {
   std::unique_ptr<TXDecalCollection> decalTemplates_;  // goes after the manager, which frees its templates
   std::unique_ptr<TXDecalManager> decals_;
   TKRTCamera* camera_ = nullptr;         // owned by the scene's camera root
-  TSampleSolid* ground_ = nullptr;       // owned by the shadow map
+  TSampleSolid* ground_ = nullptr;       // owned by the shadow map, or by the terrain
+  TXTerrain* terrain_ = nullptr;         // owned by the shadow map
   TXSpacePartition* space_ = nullptr;    // owned by the shadow map
   TSampleSolid* solid_ = nullptr;        // owned by the space partition
   TKRTBaseMesh* model_ = nullptr;        // owned by the space partition

@@ -30,6 +30,7 @@
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
 #include "terrain/spacepartition.h"
+#include "terrain/terrain.h"
 
 namespace engine::app {
 
@@ -145,6 +146,7 @@ int RunProject(const StartupOptions& options) {
   // The classes the render tree makes by name.
   RegisterEnvironmentClasses();
   RegisterSpacePartitionClass();
+  RegisterTerrainClasses();
   // The main window is an OpenGL window, so that the viewer's context can
   // have the pixel format its buffer asks for.
   std::unique_ptr<platform::GLWindow> glWindow = platform::GLWindow::Create(kTitle, 800, 600, true, &error);

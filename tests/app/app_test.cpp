@@ -36,6 +36,8 @@
 #include "terrain/decal.h"
 #include "terrain/decalmanager.h"
 #include "terrain/spacepartition.h"
+#include "terrain/terrain.h"
+#include "terrain/terrainborders.h"
 #include "terrain/water.h"
 
 using namespace engine;
@@ -419,6 +421,10 @@ TEST(SampleScene, DamagedFilesAreRefusedWithAReason) {
        "Cannot read the environment file data/none.env"},
       {"an environment file outside the data tree", "section.begin\n   Environment = ..\\x.env\nsection.end\n",
        "Cannot read the environment file"},
+      {"a missing terrain section", "section.begin\n   Ground.Terrain = data\\none.section\nsection.end\n",
+       "Cannot read the terrain section data/none.section"},
+      {"a terrain section outside the data tree", "section.begin\n   Ground.Terrain = ..\\x.section\nsection.end\n",
+       "Cannot read the terrain section"},
   };
   fs::path folder = fs::temp_directory_path() / ("samplescene_" + std::to_string(::getpid()));
   fs::create_directories(folder);
@@ -433,6 +439,45 @@ TEST(SampleScene, DamagedFilesAreRefusedWithAReason) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
   fs::remove_all(folder);
+}
+
+// The ground is the sample map's terrain section with its ring of border
+// patches, drawn through the terrain: the hill's top hides the sky behind
+// it.
+TEST(SampleScene, TheGroundIsTheSampleMapsTerrain) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  TXTerrain* terrain = sample.Terrain();
+  ASSERT_NE(terrain, nullptr);
+  EXPECT_EQ(terrain, sample.Render().RenderTree().Terrain());
+  ASSERT_NE(sample.Ground(), nullptr);
+  EXPECT_EQ(sample.Ground()->Parent(), terrain);
+  EXPECT_EQ(terrain->Width(), 64);
+  ASSERT_NE(terrain->Borders, nullptr);
+  EXPECT_EQ(terrain->Borders->Width(), 32);
+  EXPECT_EQ(sample.Ground()->Corners.size(), size_t(128 * 128 * 6));  // the map and the ring, unit squares
+
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(800);
+  viewer.SetHeight(600);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  viewer.Render();
+  viewer.Render();
+  const auto shot = viewer.Buffer().CreateSnapshot();
+  auto pixelAt = [&](const TVector4f& p) {
+    const TVector4f s = viewer.Buffer().WorldToScreen(p);
+    EXPECT_TRUE(s.x >= 0 && s.y >= 0 && s.x < 800 && s.y < 600) << "out of view " << s.x << " " << s.y;
+    const uint8_t* px = shot->Data() + (size_t(s.y) * size_t(shot->Width()) + size_t(s.x)) * 4;
+    return std::array<int, 3>{px[0], px[1], px[2]};
+  };
+  const float top = terrain->GetHeightAt(-14, 14);
+  EXPECT_GT(top, 4.5f);
+  const std::array<int, 3> hill = pixelAt({-14, top - 0.2f, -14, 1}), sky = pixelAt({-14, top + 6, -14, 1});
+  EXPECT_GT(hill[1], hill[2] + 30);  // green ground
+  EXPECT_GE(sky[2], sky[1]);         // the sky above it
 }
 
 // The main window opens the project on the sample scene, draws frames

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "../support/temp_folder.h"
 #include "base/exception.h"
 #include "render/shaderlod.h"
 #include "terrain/heightfieldmesh.h"
@@ -244,4 +246,36 @@ TEST(Terrain, AfterClearEveryAnswerIsZero) {
   world.borders.PatchHeight(bpMT, 0.5f, 0.5f, z, tex);
   EXPECT_EQ(z, 0);
   EXPECT_EQ(tex.x + tex.y, 0);
+}
+
+TEST(Terrain, SampleSection) {
+  const std::string bytes = ReadWholeFile(std::string(ENGINE_SOURCE_DIR) + "/samples/data/maps/sample.section");
+  TerrainWorld world(4, 4, 8, 2);
+  TMemoryStream stream;
+  world.terrain.LoadFromStream(StreamOf(stream, bytes));
+  EXPECT_EQ(stream.Position(), stream.Size());
+  ASSERT_EQ(world.terrain.Width(), 64);
+  ASSERT_EQ(world.terrain.Height(), 64);
+  EXPECT_TRUE(world.borders.Enabled());
+  EXPECT_EQ(world.borders.Width(), 32);
+  EXPECT_EQ(world.borders.Step(), 4);
+  // Flat where the sample's objects stand, the hill's top north-west, the
+  // plateau two levels up north-east, one water cell.
+  EXPECT_EQ(world.terrain.GetHeightAt(0.5f, 0.5f), 0);
+  EXPECT_GT(world.terrain.GetHeightAt(-14, 14), 4.5f);
+  EXPECT_EQ(world.Data().GetCliffCell(32 + 15, 32 - 16).Levels, (std::array<int8_t, 4>{2, 2, 2, 2}));
+  EXPECT_GT(world.terrain.GetHeightAt(15.5f, 15.5f), 1.5f);
+  int water = 0;
+  for (int32_t row = 0; row < 64; ++row)
+    for (int32_t col = 0; col < 64; ++col) water += world.Data().GetCliffCell(row, col).HasWater();
+  EXPECT_EQ(water, 1);
+  EXPECT_TRUE(world.Data().GetCliffCell(33, 31).HasWater());
+  // The ring continues the map: no step anywhere along a line across it.
+  float last = world.terrain.GetHeightAt(-63.5f, -5);
+  for (float x = -63.4f; x < 63.5f; x += 0.1f) {
+    const float h = world.terrain.GetHeightAt(x, -5);
+    EXPECT_LT(std::fabs(h - last), 0.2f) << x;
+    last = h;
+  }
+  EXPECT_GT(world.terrain.GetHeightAt(-60, 0), 5);  // rising towards the horizon
 }
