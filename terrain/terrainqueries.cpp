@@ -9,6 +9,7 @@
 //   Ray test
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/geometry.h"
 #include "base/scalar.h"
@@ -289,11 +290,13 @@ bool TXTerrain::Intersect(const TVec3f& start, const TVec3f& vector, TVec3f* poi
 }
 
 bool TXTerrain::IntersectRay(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* point, TVector4f*) {
-  TVec3f hit;
+  // Intersect writes only finite points; a point it leaves alone (a ray
+  // without direction or with non-finite parts) stays the caller's.
+  constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
+  TVec3f hit{kUnset, kUnset, kUnset};
   const bool result =
       Intersect({rayStart.x, rayStart.y, rayStart.z}, {rayVector.x, rayVector.y, rayVector.z}, point ? &hit : nullptr);
-  if (point && (result || Vec3fLength({rayVector.x, rayVector.y, rayVector.z}) >= 1e-5f))
-    *point = {hit.x, hit.y, hit.z, 1};
+  if (point && !std::isnan(hit.x)) *point = {hit.x, hit.y, hit.z, 1};
   return result;
 }
 

@@ -310,4 +310,8 @@ TEST(TerrainQueries, IntersectRay) {
   hit = {7, 7, 7, 7};
   EXPECT_FALSE(flat.IntersectRay({0, 5, 0, 1}, {0, 1e-6f, 0, 0}, &hit, nullptr));
   EXPECT_EQ(hit.x, 7);
+  // So does a start that is not a number.
+  EXPECT_FALSE(flat.IntersectRay({std::nanf(""), 5, 0, 1}, {0, -1, 0, 0}, &hit, nullptr));
+  EXPECT_EQ(hit.x, 7);
+  EXPECT_EQ(hit.w, 7);
 }
