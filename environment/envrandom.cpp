@@ -32,4 +32,6 @@ int32_t RandomInt(int32_t bound) {
 
 void SetSeed(uint64_t seed) { state = seed; }
 
+uint64_t State() { return state; }
+
 }  // namespace engine::envrandom

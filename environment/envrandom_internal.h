@@ -15,7 +15,11 @@ void Randomize();
 float Random();
 // An integer in 0 .. bound - 1; 0 when bound is below 1.
 int32_t RandomInt(int32_t bound);
-// Restarts the sequence from seed (tests that want a fixed sequence).
+// Restarts the sequence from seed (tests that want a fixed sequence, and
+// the flares, which draw their layouts from a seed of their own and then
+// put the state back).
 void SetSeed(uint64_t seed);
+// The generator's state, for SetSeed to restore.
+uint64_t State();
 
 }  // namespace engine::envrandom
