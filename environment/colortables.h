@@ -37,22 +37,27 @@ namespace engine {
 class TStream;
 class TKRTParserStruct;
 class TXDateTimeManager;
+class TXEnvironment;
+class TXLensFlareData;
 struct TKRTProgressTimes;
 
 // ---------------------------------------------------------------------------
 // IXLightPatternsView
 
-// The date, time and colour table of the light pattern a blend heads for.
+// The date, time, colour table and lens flare of the light pattern a blend
+// heads for.
 struct TXBlendTarget {
   int32_t ColorTableIndex = -1;  // a static colour table, or -1
   int32_t DateTimeMonth = 0;     // 1..12 (other values wrap)
   int32_t DateTimeHour = 0;
   int32_t DateTimeMinute = 0;
   int32_t DateTimeSecond = 0;
+  std::string LensFlareFile;  // its lens-flare definition file
 };
 
 // The light patterns as the environment and its colour tables see them:
-// the blend step they run each frame and the target they blend toward.
+// the blend step they run each frame, the target they blend toward and the
+// lens flares loaded for blends.
 class IXLightPatternsView {
  public:
   virtual ~IXLightPatternsView() = default;
@@ -64,6 +69,14 @@ class IXLightPatternsView {
   virtual bool GetBlendTarget(TXBlendTarget& target) const = 0;
   // 0 at the start of a blend, 1 at its end.
   virtual float BlendToPatternLerp() const = 0;
+  // The flares loaded from a definition file for blends (names compared
+  // ignoring case); nullptr when none.
+  virtual const TXLensFlareData* FindLensFlareData(std::string_view fileName) const {
+    (void)fileName;
+    return nullptr;
+  }
+  // The environment that points here goes away.
+  virtual void EnvironmentFreed(const TXEnvironment* environment) { (void)environment; }
 };
 
 // ---------------------------------------------------------------------------

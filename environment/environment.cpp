@@ -1,10 +1,12 @@
 // Sections:
 //   construction, references, Reset
 //   frame steps
+//   the sun flares and the Moon
 //   files
 //   what the render tree asks
 //   registration
-// The sky-light update and the orbits are in skylight.cpp.
+// The sky-light update and the orbits are in skylight.cpp, the map-file
+// section in environmentsection.cpp.
 #include "environment/environment.h"
 
 #include <cmath>
@@ -15,9 +17,12 @@
 #include "environment/air.h"
 #include "environment/clouds.h"
 #include "environment/colortables.h"
+#include "environment/lensflares.h"
+#include "environment/lightpatterns.h"
 #include "environment/lightsources.h"
 #include "environment/particlecubes.h"
 #include "environment/skydome.h"
+#include "render/opengl.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
 #include "scene/sceneclasses.h"
@@ -48,6 +53,16 @@ TXEnvironment::TXEnvironment(TComponent* owner)
   cloudsBlock_->DateTimeManager = dateTimeManager_.get();
   cloudsBlock_->ColorTableInterface = colorTableInterface_.get();
   FreeNotification(cloudsBlock_);
+  moon_ = CreateChild<TKRTTextureLensFlare>();
+  moon_->SetAutoZTest(false);
+  FreeNotification(moon_);
+  lensFlare_ = CreateChild<TKRTLensFlare>();
+  lensFlare_->SetVisible(true);
+  FreeNotification(lensFlare_);
+  texturedLensFlare_ = CreateChild<TKRTTextureLensFlare>();
+  texturedLensFlare_->SetVisible(false);
+  texturedLensFlare_->SetAutoZTest(false);
+  FreeNotification(texturedLensFlare_);
   particleCubeManager_->DateTimeManager = dateTimeManager_.get();
   particleCubeManager_->Air = air_.get();
   SetDirection({-1, 0, 0, 0});
@@ -55,11 +70,15 @@ TXEnvironment::TXEnvironment(TComponent* owner)
 }
 
 TXEnvironment::~TXEnvironment() {
+  if (lightPatterns_) std::exchange(lightPatterns_, nullptr)->EnvironmentFreed(this);
   dateTimeManager_.reset();
   delete std::exchange(skyDome_, nullptr);
   colorTableInterface_.reset();
   air_.reset();
   delete std::exchange(cloudsBlock_, nullptr);
+  delete std::exchange(lensFlare_, nullptr);
+  delete std::exchange(texturedLensFlare_, nullptr);
+  delete std::exchange(moon_, nullptr);
   lightSourceManager_.reset();
   particleCubeManager_.reset();
 }
@@ -90,6 +109,9 @@ void TXEnvironment::Notification(TComponent* component, TOperation operation) {
     if (component == horizonRender_) horizonRender_ = nullptr;
     if (component == skyDome_) skyDome_ = nullptr;
     if (component == cloudsBlock_) cloudsBlock_ = nullptr;
+    if (component == lensFlare_) lensFlare_ = nullptr;
+    if (component == texturedLensFlare_) texturedLensFlare_ = nullptr;
+    if (component == moon_) moon_ = nullptr;
   }
   TKRTBaseSceneObject::Notification(component, operation);
 }
@@ -143,6 +165,87 @@ int32_t TXEnvironment::GetEffectiveHour() const {
 }
 
 // ---------------------------------------------------------------------------
+// The sun flares and the Moon
+
+bool TXEnvironment::GetLensFlareTextured() const { return texturedLensFlare_ && texturedLensFlare_->Visible(); }
+
+void TXEnvironment::SetLensFlareTextured(bool value) {
+  if (texturedLensFlare_) texturedLensFlare_->SetVisible(value);
+  if (lensFlare_) lensFlare_->SetVisible(!value);
+}
+
+void TXEnvironment::ApplyLensFlareData(const TXLensFlareData& data) {
+  if (!data.Loaded()) return;
+  if (lensFlare_) lensFlare_->Assign(data.Flare.get());
+  if (texturedLensFlare_) texturedLensFlare_->Assign(data.TexturedFlare.get());
+  lensFlareFileName_ = data.FileName;
+}
+
+void TXEnvironment::BlendLensFlares(bool crossed) {
+  TXBlendTarget target;
+  if (!lightPatterns_ || !lightPatterns_->IsBlending() || !lightPatterns_->GetBlendTarget(target)) return;
+  const TXLensFlareData* from = lightPatterns_->FindLensFlareData(lensFlareFileName_);
+  const TXLensFlareData* to = lightPatterns_->FindLensFlareData(target.LensFlareFile);
+  if (!from || !to || !from->Loaded() || !to->Loaded()) return;
+  const float t = lightPatterns_->BlendToPatternLerp();
+  if (lensFlare_) lensFlare_->Blend(*from->Flare, *to->Flare, t);
+  if (texturedLensFlare_) texturedLensFlare_->Blend(*from->TexturedFlare, *to->TexturedFlare, crossed, t);
+}
+
+namespace {
+
+// A flare's step at its place: its absolute matrix on the model-view.
+template <class Step>
+void AtPlace(TKRTBaseSceneObject& flare, Step&& step) {
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glMultMatrixf(flare.GetAbsoluteMatrix().data());
+  step();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
+}  // namespace
+
+void TXEnvironment::RenderFlares(TRenderContextInfo& ctx) {
+  if (!EnvironmentVisible) return;
+  if (texturedLensFlare_ && texturedLensFlare_->Visible())
+    AtPlace(*texturedLensFlare_, [&] { texturedLensFlare_->PreRender(ctx); });
+  else if (lensFlare_ && lensFlare_->Visible())
+    AtPlace(*lensFlare_, [&] { lensFlare_->PreRender(ctx); });
+  if (moon_ && moon_->Visible()) AtPlace(*moon_, [&] { moon_->PreRender(ctx); });
+}
+
+void TXEnvironment::LoadLensFlareFromFile(const std::string& name) {
+  if (name.empty() || !lensFlare_ || !texturedLensFlare_) return;
+  const std::string file = DataTreeFileName(name, "The lens-flare file name");
+  bool textured = false;
+  if (file.empty() || !LoadLensFlareDefinitionFile(file, *lensFlare_, *texturedLensFlare_, textured)) return;
+  SetLensFlareTextured(textured);
+  lensFlareFileName_ = name;
+}
+
+void TXEnvironment::LoadMoonFromFile(const std::string& name) {
+  if (name.empty() || !moon_) return;
+  const std::string file = DataTreeFileName(name, "The Moon file name");
+  if (file.empty() || !FileStreamExists(file)) return;
+  TKRTParserEx document;
+  if (!document.LoadFromFile(file) || document.SectionCount() == 0) return;
+  document.Saving = false;
+  const TKRTParserStruct& root = *document.GetSection(0);
+  moon_->SetSize(root.ReadInteger("size", 50));
+  moon_->SetNumSecs(root.ReadInteger("numsecs", 50));
+  moon_->SetSeed(root.ReadInteger("seed", 50));
+  moon_->SetAutoZTest(root.ReadBoolean("autoztest", true));
+  moon_->SetVisible(root.ReadBoolean("visible", true));
+  // A missing node is handed on as none: that picture is switched off.
+  moon_->Image(TKRTTextureLensFlare::imGlow).LoadFromParser(root.FindPath("imgglow"));
+  moon_->Image(TKRTTextureLensFlare::imRays).LoadFromParser(root.FindPath("imgrays"));
+  moon_->Image(TKRTTextureLensFlare::imSecondaries).LoadFromParser(root.FindPath("imgsecondaries"));
+  moonFileName_ = name;
+}
+
+// ---------------------------------------------------------------------------
 // Files
 
 void TXEnvironment::LoadFromFile(const std::string& name) {
@@ -170,8 +273,7 @@ void TXEnvironment::Load(TStream& stream, const std::string& referrer) {
   MoonDawnHour = uint16_t(root.ReadInteger("moondawnhour", 20));
   MoonOrbitRadius = root.ReadSingle("moonorbitradius", 100);
 
-  // The part files, each named inside the data tree. (Flares and the Moon
-  // have no part here yet.)
+  // The part files, each named inside the data tree.
   auto partFile = [&](const char* key) {
     const std::string name = root.ReadString(key, "");
     return name.empty() ? name : DataTreeFileName(name, referrer);
@@ -183,6 +285,8 @@ void TXEnvironment::Load(TStream& stream, const std::string& referrer) {
   if (std::string file = partFile("air.loadfromfile"); !file.empty()) air_->LoadFromFile(file);
   if (std::string file = partFile("cloudsblock.loadfromfile"); !file.empty() && cloudsBlock_)
     cloudsBlock_->LoadFromFile(file);
+  if (std::string file = partFile("lensflare.loadfromfile"); !file.empty()) LoadLensFlareFromFile(file);
+  if (std::string file = partFile("moon.loadfromfile"); !file.empty()) LoadMoonFromFile(file);
   if (std::string file = partFile("lightsourcemanager.loadfromfile"); !file.empty()) {
     SyncScene();
     lightSourceManager_->LoadFromFile(file);
@@ -191,6 +295,8 @@ void TXEnvironment::Load(TStream& stream, const std::string& referrer) {
     particleCubeManager_->LoadFromFile(file);
   if (std::string file = partFile("particlecubemanager.materiallibraryinterface.loadfromfile"); !file.empty())
     particleCubeManager_->LoadMaterialLibrary(file);
+  // Last, so that it overrides the choice of the lens-flare file.
+  SetLensFlareTextured(root.ReadBoolean("lensflaretextured", false));
 }
 
 // ---------------------------------------------------------------------------

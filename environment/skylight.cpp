@@ -12,6 +12,7 @@
 #include "environment/clouds.h"
 #include "environment/colortables.h"
 #include "environment/environment.h"
+#include "environment/lensflares.h"
 #include "environment/lightsources.h"
 #include "environment/skydome.h"
 #include "render/materiallibrary.h"
@@ -146,6 +147,10 @@ void TXEnvironment::UpdateSkyLight() {
   sun.Angle = LensFlareAngle;
   place(lights.LensFlareLight(), sun, LensFlareOrbitRadius, sunOffset_);
   sunPosition_ = offsetFromEye(sunOffset_);
+  // The Moon and both sun flares stand there.
+  if (moon_) moon_->SetAbsolutePosition(moonPosition_);
+  if (lensFlare_) lensFlare_->SetAbsolutePosition(sunPosition_);
+  if (texturedLensFlare_) texturedLensFlare_->SetAbsolutePosition(sunPosition_);
 
   // 4. The main light: the sun's colours by day (the set hour is night),
   // the Moon's while the Moon is up; the Moon wins when both hold. While

@@ -17,6 +17,7 @@
 #include "environment/air.h"
 #include "environment/clouds.h"
 #include "environment/colortables.h"
+#include "environment/lensflares.h"
 #include "environment/lightsources.h"
 #include "environment/particlecubes.h"
 #include "environment/rendertree.h"
@@ -24,6 +25,7 @@
 #include "environment_files.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
+#include "render/texture.h"
 #include "scene/camera.h"
 #include "scene/fog.h"
 #include "scene/lights.h"
@@ -745,4 +747,115 @@ TEST(SkyLightFrames, FogBeyondItsEndShowsTheColourTowardOrAwayFromTheSun) {
   }
   // The buffer's ambient light follows the table.
   EXPECT_NEAR(viewer.Buffer().AmbientColor().Color().y, 70.0f / 255, 1e-6f);
+}
+
+// ---------------------------------------------------------------------------
+// The sun flares and the Moon
+
+// The environment file names the lens-flare and Moon files; its own
+// "lensflaretextured" (False when missing) has the last word on which sun
+// flare shows.
+TEST(EnvironmentFlares, TheFilesAndWhichSunFlareShows) {
+  TempFolder folder;
+  InFolder in(folder.Path());
+  WriteWholeFile(folder / "data/env/sun.lfl",
+                 "section.begin\n   size = 70\n   texturedsize = 35\n   lensflaretextured = True\nsection.end\n");
+  WriteWholeFile(folder / "data/env/moon.cfg",
+                 "section.begin\n   size = 24\n   seed = 9\n   autoztest = False\n"
+                 "   imgglow : struct.begin\n      disabled = False\n   struct.end\nsection.end\n");
+  const std::string env =
+      "section.begin\n   lensflare.loadfromfile = data\\env\\sun.lfl\n"
+      "   moon.loadfromfile = data\\env\\moon.cfg\n%ssection.end\n";
+  WriteWholeFile(folder / "data/env/plain.env", Format(env, ""));
+  WriteWholeFile(folder / "data/env/textured.env", Format(env, "   lensflaretextured = True\n"));
+  TXEnvironment environment;
+  EXPECT_TRUE(environment.LensFlare()->Visible());
+  EXPECT_FALSE(environment.GetLensFlareTextured());
+  EXPECT_FALSE(environment.TexturedLensFlare()->AutoZTest());
+  EXPECT_FALSE(environment.Moon()->AutoZTest());
+  ASSERT_EQ(environment.GetChild(2), environment.Moon());
+
+  environment.LoadFromFile("data\\env\\plain.env");
+  EXPECT_EQ(environment.LensFlareFileName(), "data\\env\\sun.lfl");
+  EXPECT_EQ(environment.LensFlare()->Size(), 70);
+  EXPECT_EQ(environment.TexturedLensFlare()->Size(), 35);
+  EXPECT_FALSE(environment.GetLensFlareTextured());  // the file asked for it; the environment file did not
+  EXPECT_TRUE(environment.LensFlare()->Visible());
+  EXPECT_EQ(environment.MoonFileName(), "data\\env\\moon.cfg");
+  EXPECT_EQ(environment.Moon()->Size(), 24);
+  EXPECT_EQ(environment.Moon()->Seed(), 9);
+  EXPECT_EQ(environment.Moon()->NumSecs(), 50);
+  EXPECT_TRUE(environment.Moon()->Image(TKRTTextureLensFlare::imGlow).Enabled());
+  EXPECT_TRUE(environment.Moon()->Image(TKRTTextureLensFlare::imRays).Disabled());  // no node: none
+
+  environment.LoadFromFile("data\\env\\textured.env");
+  EXPECT_TRUE(environment.GetLensFlareTextured());
+  EXPECT_FALSE(environment.LensFlare()->Visible());
+
+  // Names outside the data tree and missing files change nothing.
+  WriteWholeFile(folder / "data/other.lfl", "section.begin\n   size = 5\nsection.end\n");
+  InFolder deeper((folder / "data/env").c_str());
+  for (const char* name : {"..\\other.lfl", "missing.lfl"}) environment.LoadLensFlareFromFile(name);
+  environment.LoadMoonFromFile("..\\..\\data\\env\\moon.cfg");
+  EXPECT_EQ(environment.LensFlare()->Size(), 70);
+  EXPECT_EQ(environment.LensFlareFileName(), "data\\env\\sun.lfl");
+  EXPECT_EQ(environment.MoonFileName(), "data\\env\\moon.cfg");
+}
+
+namespace {
+
+// Drawn after the world: the environment's flare step.
+class TFlares : public TKRTBaseSceneObject {
+ public:
+  ENGINE_SCENE_OBJECT(TFlares)
+  explicit TFlares(TComponent* owner = nullptr) : TKRTBaseSceneObject(owner) {
+    IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
+    IncludeStyle(int(TKRTObjectStyle::osNoVisibilityCulling));
+  }
+  void DrawGeometry(TRenderContextInfo& ctx) override { Environment->RenderFlares(ctx); }
+  TXEnvironment* Environment = nullptr;
+};
+
+}  // namespace
+
+// Only the sun flare shown and the Moon take their step after the world;
+// the sun and the Moon stand where their role lights are.
+TEST(EnvironmentFlares, RenderFlaresStepsTheShownSunFlareAndTheMoon) {
+  TKRTScene scene;
+  auto* environment = scene.ObjectRoot().CreateChild<TXEnvironment>();
+  scene.ObjectRoot().CreateChild<TFlares>()->Environment = environment;
+  auto* camera = scene.CameraRoot().CreateChild<TKRTCamera>();
+  camera->SetDirection({0, 0, -1, 0});
+  camera->SetDepthOfView(200);
+  TXLightSourceManager& lights = environment->LightSourceManager();
+  lights.AddLightSource();
+  lights.AddLightSource()->SetPosition({0, 5, -50, 1});
+  lights.AddLightSource()->SetPosition({5, 0, -50, 1});
+  lights.LensFlareIndex = 1;
+  lights.MoonIndex = 2;
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(32);
+  viewer.SetHeight(32);
+  viewer.SetCamera(camera);
+  viewer.EnsureContext();
+
+  environment->SetLensFlareTextured(true);
+  viewer.Render();
+  EXPECT_TRUE(environment->TexturedLensFlare()->InView());
+  EXPECT_TRUE(environment->Moon()->InView());
+  EXPECT_FALSE(environment->LensFlare()->InView());
+  ExpectPoint(environment->Moon()->AbsolutePosition(), 5, 0, -50, 1e-4f, "the Moon");
+
+  environment->SetLensFlareTextured(false);
+  environment->Moon()->SetVisible(false);
+  camera->SetDirection({0, 0, 1, 0});  // the flares behind the camera now
+  viewer.Render();
+  EXPECT_FALSE(environment->LensFlare()->InView());  // it took its step
+  EXPECT_TRUE(environment->Moon()->InView());        // it did not
+  EXPECT_TRUE(environment->TexturedLensFlare()->InView());
+  // Nothing at all while the environment is hidden.
+  environment->EnvironmentVisible = false;
+  camera->SetDirection({0, 0, -1, 0});
+  viewer.Render();
+  EXPECT_FALSE(environment->LensFlare()->InView());
 }
