@@ -10,6 +10,7 @@
 #include "base/vectorgeometry.h"
 #include "content/materialinterface.h"
 #include "environment/environment.h"
+#include "environment/lightpatterns.h"
 #include "environment/lightsources.h"
 #include "environment/rendertree.h"
 #include "mesh/basemesh.h"
@@ -265,7 +266,10 @@ TSampleScene::TSampleScene(TXRender& render)
 
 // The scene (and the model and actor in it) goes before the materials and
 // ranges they use.
-TSampleScene::~TSampleScene() { ownRender_.reset(); }
+TSampleScene::~TSampleScene() {
+  lightPatterns_.reset();
+  ownRender_.reset();
+}
 
 TKRTScene& TSampleScene::Scene() const { return render_->Scene(); }
 
@@ -296,6 +300,7 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   // sample's programs).
   const std::string environmentFile = root.ReadString("Environment", "");
   if (!environmentFile.empty() && !LoadEnvironment(environmentFile, error)) return false;
+  if (!LoadLightPatterns(root, error)) return false;
   TXShadowMap& shadowMap = *render_->RenderTree().ShadowMap();
   if (FileStreamExists(kSampleShaderFile)) {
     shadowMap.LightShader().LoadFromFile(kSampleShaderFile);
@@ -457,6 +462,36 @@ bool TSampleScene::LoadEnvironment(const std::string& fileName, std::string& err
     return false;
   }
   return true;
+}
+
+bool TSampleScene::LoadLightPatterns(const TKRTParserStruct& root, std::string& error) {
+  const std::string fileName = root.ReadString("LightPatterns", "");
+  if (fileName.empty()) return true;
+  auto* environment = dynamic_cast<TXEnvironment*>(render_->RenderTree().Environment());
+  const std::string file = DataTreeFileName(fileName, "The scene file");
+  if (!environment || file.empty() || !FileStreamExists(file)) {
+    error = "Cannot read the light patterns " + platform::SlashPath(fileName);
+    return false;
+  }
+  lightPatterns_ = std::make_unique<TXLightPatterns>();
+  lightPatterns_->SetEnvironment(environment);
+  lightPatterns_->LoadFromFile(file);
+  const std::string start = root.ReadString("LightPattern", "");
+  if (start.empty()) return true;
+  lightPattern_ = lightPatterns_->IndexOfID(start);
+  if (lightPattern_ < 0) {
+    error = "The light patterns have no pattern " + start;
+    return false;
+  }
+  lightPatterns_->SetPatternByIndex(lightPattern_);
+  return true;
+}
+
+bool TSampleScene::BlendToNextLightPattern() {
+  if (!lightPatterns_ || lightPatterns_->Count() == 0 || lightPatterns_->IsBlending()) return false;
+  lightPattern_ = (lightPattern_ + 1) % lightPatterns_->Count();
+  lightPatterns_->StartBlendTo(lightPatterns_->Items(lightPattern_)->ID);
+  return lightPatterns_->IsBlending();
 }
 
 bool TSampleScene::LoadModel(const TKRTParserStruct& node, std::string& error) {

@@ -1,23 +1,24 @@
 // The scene the engine shows until the project loads maps: a scene file of
 // the game folder ("data\scenes\sample.scene") gives the background, the
 // camera, the environment file (game clock, colours by time of day, the
-// lights: the sun, the sky dome with its stars, the weather, the clouds and
-// falling rain or snow), the ground, one solid that turns about its vertical
-// axis and, when the file names them, a model file standing beside it and
-// an animated actor (a model played through one of its named animation
-// ranges, looping and interpolated), a row of flags (one LOD actor of the
-// sample's actor library drawn through a proxy per flag, each flag in its
-// own phase and banner material), a pond of water cells and ground decals
-// placed from the decal templates. The ground is a plane, or the terrain
-// section of a map (the render tree's terrain with its ring of border
-// patches), drawn as plain lit triangles through the terrain's height
-// queries. The scene is the render's (TXRender): its render tree draws the
-// ground through the shadow map's terrain slot and the solid, model,
-// actor, flags, pond and decals through the space partition's render pools,
-// so the solid casts its shadow on the ground, and its environment lights
-// the scene by the game time. The engine program builds it in the project's
-// render, which the main window shows through the project's viewer, frame
-// by frame under the project's frame clock.
+// lights: the sun, the sky dome with its stars, the weather, the clouds,
+// falling rain or snow, the sun's lens flare and the Moon), the light
+// patterns with the one applied at the start, the ground, one solid that
+// turns about its vertical axis and, when the file names them, a model file
+// standing beside it and an animated actor (a model played through one of
+// its named animation ranges, looping and interpolated), a row of flags (one
+// LOD actor of the sample's actor library drawn through a proxy per flag,
+// each flag in its own phase and banner material), a pond of water cells
+// and ground decals placed from the decal templates. The ground is a plane,
+// or the terrain section of a map (the render tree's terrain with its ring
+// of border patches), drawn as plain lit triangles through the terrain's
+// height queries. The scene is the render's (TXRender): its render tree
+// draws the ground through the shadow map's terrain slot and the solid,
+// model, actor, flags, pond and decals through the space partition's render
+// pools, so the solid casts its shadow on the ground, and its environment
+// lights the scene by the game time. The engine program builds it in the
+// project's render, which the main window shows through the project's
+// viewer, frame by frame under the project's frame clock.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,7 @@ class TXDecalCollection;
 class TXDecalManager;
 class TXHeightField;
 class TXDummyCollection;
+class TXLightPatterns;
 class TXLODActorLibrary;
 class TXLODProxyActor;
 class TXMaterialLibraryInterfaceCollection;
@@ -122,6 +124,13 @@ class TSampleScene {
   // The decals of the file's "Decals" node (the templates file, its
   // materials and the places), or nullptr.
   TXDecalManager* Decals() const { return decals_.get(); }
+  // The light patterns of the file's "LightPatterns" file, acting on the
+  // environment, or nullptr.
+  TXLightPatterns* LightPatterns() const { return lightPatterns_.get(); }
+  // Starts a blend (over the patterns' interval, 10 s) from the look now
+  // toward the pattern after the one last applied or blended to; false
+  // without patterns or while a blend runs.
+  bool BlendToNextLightPattern();
   // Background colour (a colour value: red in the low byte).
   int32_t BackgroundColor = 0;
 
@@ -138,6 +147,7 @@ class TSampleScene {
   bool LoadTerrain(const std::string& fileName, std::string& error);
   bool LoadPond(const TKRTParserStruct& node, std::string& error);
   bool LoadDecals(const TKRTParserStruct& node, std::string& error);
+  bool LoadLightPatterns(const TKRTParserStruct& root, std::string& error);
   // Files an object of the partition into the sample's mesh pool.
   void Pool(TKRTBaseSceneObject* object);
 
@@ -155,14 +165,16 @@ class TSampleScene {
   std::unique_ptr<TXHeightField> decalGround_;
   std::unique_ptr<TXDecalCollection> decalTemplates_;  // goes after the manager, which frees its templates
   std::unique_ptr<TXDecalManager> decals_;
-  TKRTCamera* camera_ = nullptr;         // owned by the scene's camera root
-  TSampleSolid* ground_ = nullptr;       // owned by the shadow map, or by the terrain
-  TXTerrain* terrain_ = nullptr;         // owned by the shadow map
-  TXSpacePartition* space_ = nullptr;    // owned by the shadow map
-  TSampleSolid* solid_ = nullptr;        // owned by the space partition
-  TKRTBaseMesh* model_ = nullptr;        // owned by the space partition
-  TXBaseActor* actor_ = nullptr;         // owned by its stand in the space partition
-  std::vector<TXLODProxyActor*> flags_;  // each owned by its stand in the space partition
+  std::unique_ptr<TXLightPatterns> lightPatterns_;  // acting on the render's environment
+  int32_t lightPattern_ = -1;                       // the pattern last applied or blended to
+  TKRTCamera* camera_ = nullptr;                    // owned by the scene's camera root
+  TSampleSolid* ground_ = nullptr;                  // owned by the shadow map, or by the terrain
+  TXTerrain* terrain_ = nullptr;                    // owned by the shadow map
+  TXSpacePartition* space_ = nullptr;               // owned by the shadow map
+  TSampleSolid* solid_ = nullptr;                   // owned by the space partition
+  TKRTBaseMesh* model_ = nullptr;                   // owned by the space partition
+  TXBaseActor* actor_ = nullptr;                    // owned by its stand in the space partition
+  std::vector<TXLODProxyActor*> flags_;             // each owned by its stand in the space partition
 };
 
 }  // namespace engine::app

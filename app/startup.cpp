@@ -85,7 +85,8 @@ std::string UsageText() {
          "Starts the Ulmar engine on a game folder: its project (data/projects/\n"
          "project.main.prj), which shows the game folder's sample scene (data/scenes/\n"
          "sample.scene) in a window until maps load; Escape closes it, F11 switches\n"
-         "between the window and the whole screen.\n"
+         "between the window and the whole screen, L blends the light to the next\n"
+         "light pattern.\n"
          "\n"
          "Arguments:\n"
          "  ShowDetectInfo  (any case) the configuration dialog shows the hardware\n"
@@ -182,8 +183,8 @@ int RunProject(const StartupOptions& options) {
     if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample->BackgroundColor);
 
     // The view's mouse and keys go to the project. Escape closes the
-    // window; F11 switches between the window and the whole screen (after
-    // the key's handling: the switch hands the window's events out anew).
+    // window; L blends the sample's light to its next pattern; F11 switches between the window and the whole screen
+    // (after the key's handling: the switch hands the window's events out anew).
     viewer.OnMouseMove = [&](platform::TShiftState shift, int32_t x, int32_t y) {
       project->MouseMove(&viewer, shift, x, y);
     };
@@ -199,6 +200,8 @@ int RunProject(const StartupOptions& options) {
     viewer.OnKeyUp = [&](uint16_t& key, platform::TShiftState shift) { project->KeyUp(&viewer, key, shift); };
     viewer.OnKeyDown = [&](uint16_t& key, platform::TShiftState shift) {
       if (key == platform::VK_ESCAPE) window.Close();
+      // L: the sample's light blends to its next pattern.
+      if (key == 'L') sample->BlendToNextLightPattern();
       if (key == platform::VK_F1 + 10)
         platform::EventLoop().Queue([&viewer] {
           bool full = viewer.ViewerMode() == TXViewerMode::vmFullScreen;

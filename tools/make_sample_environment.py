@@ -3,9 +3,10 @@
 file it names, the colour-table file with twelve month files and one static
 set, the light-source file (the sun, which casts the shadows, and a dim
 moon light), the sky dome with its stars and its material library, the air
-with random weather, the cloud layer with its cloud types, and the particle
-cubes of falling rain and snow, with the TGA pictures of our own that the
-materials use (under textures/). Run from the source root; the output is
+with random weather, the cloud layer with its cloud types, the particle
+cubes of falling rain and snow, the sun's lens-flare definition file and the
+Moon file, and the light patterns "Day" and "Dusk", with the TGA pictures of
+our own that the materials and flares use (under textures/). Run from the source root; the output is
 committed, so the engine never needs this script.
 
 A month file holds 24 lines, one per hour, of 68 comma-separated values:
@@ -290,6 +291,108 @@ def sediment():
                      "particlecollectionfilename": DATA + "sediment.cfg"}]))
 
 
+def radial(size, profile, colour=(255, 255, 255)):
+    """A round picture whose alpha falls from the middle by profile(d), d
+    the distance from the middle (0) to the edge (1)."""
+    def pixel(x, y):
+        u, v = (x + 0.5) / size * 2 - 1, (y + 0.5) / size * 2 - 1
+        d = math.sqrt(u * u + v * v)
+        return colour + (255 * max(0.0, min(1.0, profile(d))),)
+    return tga(size, size, pixel)
+
+
+def texture_node(image):
+    return {"image": DATA + image, "disabled": "False", "texturemode": "tmModulate"}
+
+
+def gradient(start, stop):
+    return {"fromcolor": dict(zip(("Red", "Green", "Blue", "Alpha"), start)),
+            "tocolor": dict(zip(("Red", "Green", "Blue", "Alpha"), stop))}
+
+
+def flares():
+    """The sun's lens flare, procedural and textured (the environment file
+    shows the textured one), and the Moon, a pale disc with a faint halo."""
+    write("textures/flare_glow.tga", radial(64, lambda d: max(0.0, 1 - d) ** 2.2, (255, 244, 214)))
+    write("textures/flare_ring.tga", radial(64, lambda d: max(0.0, 1 - abs(d - 0.82) / 0.08) * 0.35, (200, 220, 255)))
+    write("textures/flare_rays.tga", tga(64, 64, lambda x, y: (255, 240, 200, 255 * max(0.0, 1 - math.hypot(
+        (x + 0.5) / 32 - 1, (y + 0.5) / 32 - 1)) * (0.5 + 0.5 * math.cos(12 * math.atan2(y - 31.5, x - 31.5))) ** 6)))
+    write("textures/flare_disc.tga", radial(32, lambda d: 0.18 if d < 0.85 else max(0.0, (1 - d) / 0.15) * 0.18,
+                                            (170, 210, 255)))
+    write("textures/moon_disc.tga", radial(32, lambda d: 1.0 if d < 0.8 else max(0.0, (0.9 - d) / 0.1), (226, 230, 240)))
+    write("textures/moon_halo.tga", radial(64, lambda d: max(0.0, 1 - d) ** 3 * 0.35, (180, 196, 230)))
+    sun = {
+        "size": 60, "seed": 1465, "squeeze": 1, "numstreaks": 6, "streakwidth": 2, "streakangle": 15,
+        "numsecs": 8, "resolution": 64, "autoztest": "True", "dynamic": "True", "visible": "True",
+        "flareelement": {"feGlow": "True", "feRing": "True", "feStreaks": "True", "feRays": "True",
+                         "feSecondaries": "True"},
+        "glowgradient": gradient((1, 1, 0.85, 0.45), (1, 0.3, 0, 0)),
+        "ringgradient": gradient((0.6, 0.3, 0.1, 0.15), (0.5, 0.4, 0, 0.1)),
+        "streaksgradient": gradient((1, 1, 1, 0.3), (0.3, 0.2, 1, 0)),
+        "raysgradient": gradient((1, 0.85, 0.55, 0.06), (0.5, 0.2, 0, 0)),
+        "secondariesgradient": gradient((0, 0.25, 1, 0), (0.1, 0.8, 0.3, 0.18)),
+        "texturedsize": 70, "texturedseed": 900, "texturednumsecs": 6, "texturedautoztest": "True",
+        "texturedvisible": "True",
+        "imgglow": texture_node("textures\\flare_glow.tga"),
+        "imgglowsec": texture_node("textures\\flare_glow.tga"),
+        "imgrays": texture_node("textures\\flare_rays.tga"),
+        "imgsecondaries": texture_node("textures\\flare_disc.tga"),
+        "imgsec0": texture_node("textures\\flare_ring.tga"),
+        "imgsec3": texture_node("textures\\flare_disc.tga"),
+        "GlowSecScaleX": 0.35, "GlowSecScaleY": 0.35, "RaysScaleX": 1.6, "RaysScaleY": 1.6,
+        "Sec0ScaleX": 0.6, "Sec0ScaleY": 0.6, "Sec0MulX": -0.6, "Sec0MulY": -0.6,
+        "Sec3ScaleX": 0.25, "Sec3ScaleY": 0.25, "Sec3MulX": -1.3, "Sec3MulY": -1.3,
+        "InterpolationTime": 250, "lensflaretextured": "True"}
+    write("sun.lfl",
+          "// The sun's lens flare: a procedural flare (glow, ring, streaks, rays,\n"
+          "// secondaries) and a textured one from the pictures under textures/;\n"
+          "// the textured one shows. Both hide behind whatever covers the sun.\n" + sections([sun]))
+    write("moon.cfg",
+          "// The Moon: a pale disc with a faint halo, drawn as a textured flare.\n" +
+          sections([{"size": 18, "numsecs": 0, "seed": 7, "autoztest": "True", "visible": "True",
+                     "imgglow": texture_node("textures\\moon_disc.tga"),
+                     "imgrays": texture_node("textures\\moon_halo.tga")}]))
+
+
+def patterns():
+    """Two light patterns on the sample's colour tables and sky: "Day" keeps
+    the sample's morning (the coloured dome, fair weather turning at
+    random), "Dusk" the evening under the textured dusk sky with rain; a
+    blend between them crosses the sky, the clouds and the air."""
+    def vec(v):
+        return dict(zip("XYZW", v))
+    common = {
+        "HDRIndex": -1, "ColorTableIndex": -1, "LensFlareFile": DATA + "sun.lfl",
+        "SkyVisible": "True", "SkyActive": "True",
+        "SkyUpStartAngle": 0, "SkyUpStopAngle": 90, "SkyUpSlices": 24, "SkyUpStacks": 6,
+        "SkyUpStartAngleUV": 256, "SkyUpStopAngleUV": 90,
+        "SkyDownStartAngle": -90, "SkyDownStopAngle": 0, "SkyDownSlices": 24, "SkyDownStacks": 6,
+        "SkyDownStartAngleUV": 270, "SkyDownStopAngleUV": 256,
+        "SkyStarsVisible": "True", "SkyStarsActive": "True", "SkyStarsTwinkle": "True", "SkyStarsRadius": 1,
+        "SkyStarsMaxStarsCount": 700, "SkyStarsStartHour": 21, "SkyStarsEndHour": 6,
+        "SkyScaleFactor": vec((1, 0.8, 1)),
+        "DateTimeYear": 2000, "DateTimeMonth": 6, "DateTimeDay": 21, "DateTimeMinute": 0, "DateTimeSecond": 0,
+        "DateTimeEnable": "True",
+        "CloudsBlockHorizon": 300, "CloudsBlockHeight": 45, "CloudsBlockSpeedFactor": 40,
+        "CloudsBlockFogDensity": 0.001, "CloudsBlockVisible": "True", "CloudsBlockActive": "True",
+        "AirActive": "True", "AirWindRandom": "True", "AirWindIntervalTarget": 3600,
+    }
+    # Day names no sky material: the dome is coloured by the tables.
+    day = dict(common, ID="Day", DateTimeHour=10, AirWeather=70, AirWeatherTarget=70,
+               AirWeatherIntervalTarget=0, AirWeatherRandom="True", AirWeatherRandomStart=30,
+               AirWeatherRandomEnd=100, AirWindVector=vec((0.6, 0, 0.3, 1)), AirWindVectorTarget=vec((-0.4, 0, 0.8, 1)))
+    dusk = dict(common, ID="Dusk", SkyDome="DuskSky", DateTimeHour=19, AirWeather=80, AirWeatherTarget=85,
+                AirWeatherIntervalTarget=1800, AirWeatherRandom="False", AirWeatherRandomStart=60,
+                AirWeatherRandomEnd=100, AirWindVector=vec((-0.8, 0, 0.5, 1)), AirWindVectorTarget=vec((-1, 0, 0.2, 1)))
+    ordered = ["ID", "HDRIndex", "ColorTableIndex", "SkyDome", "LensFlareFile"]
+    def node(p):
+        return {k: p[k] for k in [k for k in ordered if k in p] + [k for k in p if k not in ordered]}
+    write("patterns.lpt",
+          "// The sample's light patterns. The sample scene applies the one its\n"
+          "// file names; the L key blends to the other over ten seconds.\n" +
+          sections([{"LightPatterns": {"Day": node(day), "Dusk": node(dusk)}}]))
+
+
 def main():
     os.makedirs(os.path.join(OUT, "months"), exist_ok=True)
     for month in range(1, 13):
@@ -360,7 +463,8 @@ def main():
     write("sample.env",
           "// The sample's environment: the sun rises at 7 and sets at 20, the\n"
           "// Moon rises at 20 and sets at 7 (the file's own defaults for the\n"
-          "// Moon are 7 and 20), both 100 units from the camera.\n"
+          "// Moon are 7 and 20), both 100 units from the camera. The sun shows\n"
+          "// its textured lens flare.\n"
           "section.begin\n"
           "   visible = True\n   active = True\n"
           "   lensflaresunrisehour = 7\n   lensflaredawnhour = 20\n   lensflareorbitradius = 100\n"
@@ -373,11 +477,16 @@ def main():
           "   lightsourcemanager.loadfromfile = {0}lights.lsm\n"
           "   particlecubemanager.loadfromfile = {0}cubes.cfg\n"
           "   particlecubemanager.materiallibraryinterface.loadfromfile = {0}sediment.mat\n"
+          "   lensflare.loadfromfile = {0}sun.lfl\n"
+          "   moon.loadfromfile = {0}moon.cfg\n"
+          "   lensflaretextured = True\n"
           "section.end\n".format(DATA))
     sky()
     air()
     clouds()
     sediment()
+    flares()
+    patterns()
 
 
 if __name__ == "__main__":

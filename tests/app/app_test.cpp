@@ -18,6 +18,8 @@
 #include "environment/air.h"
 #include "environment/clouds.h"
 #include "environment/environment.h"
+#include "environment/lensflares.h"
+#include "environment/lightpatterns.h"
 #include "environment/particlecubes.h"
 #include "environment/rendertree.h"
 #include "environment/skydome.h"
@@ -29,6 +31,7 @@
 #include "objects/lodproxyactor.h"
 #include "render/materiallibrary.h"
 #include "render/renderpools.h"
+#include "render/texture.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
@@ -93,6 +96,46 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   EXPECT_NEAR(after.y, before.y, 1e-5);
   float cosine = before.x * after.x + before.y * after.y + before.z * after.z;
   EXPECT_NEAR(std::acos(cosine) * 180 / 3.14159265f, sample.Solid()->TurnSpeed * 0.5f, 1e-2);
+}
+
+// The sample's environment shows its textured sun flare and its Moon; the
+// light pattern "Day" sets the start, and a blend reaches "Dusk" (its time,
+// sky and weather) after ten seconds.
+TEST(SampleScene, TheFlaresAndLightPatternsOfTheSample) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  auto* environment = dynamic_cast<TXEnvironment*>(sample.Render().RenderTree().Environment());
+  ASSERT_NE(environment, nullptr);
+  EXPECT_EQ(environment->LensFlareFileName(), "data\\environment\\sun.lfl");
+  EXPECT_TRUE(environment->GetLensFlareTextured());
+  EXPECT_TRUE(environment->TexturedLensFlare()->Image(TKRTTextureLensFlare::imGlow).Enabled());
+  EXPECT_EQ(environment->MoonFileName(), "data\\environment\\moon.cfg");
+  EXPECT_TRUE(environment->Moon()->Image(TKRTTextureLensFlare::imGlow).Enabled());
+  TXLightPatterns* patterns = sample.LightPatterns();
+  ASSERT_NE(patterns, nullptr);
+  EXPECT_EQ(environment->LightPatterns(), patterns);
+  ASSERT_EQ(patterns->Count(), 2);
+  EXPECT_EQ(environment->DateTimeManager().GetHour(), 10);
+  EXPECT_TRUE(environment->CloudsBlock()->Visible());
+  EXPECT_EQ(environment->SkyDome()->LibMaterial(), nullptr);  // coloured by the tables
+
+  TKRTSceneBuffer buffer;
+  sample.Scene().CurrentBuffer = &buffer;
+  ASSERT_TRUE(sample.BlendToNextLightPattern());
+  EXPECT_FALSE(sample.BlendToNextLightPattern());  // one blend at a time
+  sample.Render().RenderTree().ProgressFrame({5, 5});
+  EXPECT_FLOAT_EQ(patterns->BlendToPatternLerp(), 0.5f);
+  EXPECT_TRUE(environment->SkyDome()->BlendMode);
+  EXPECT_EQ(environment->GetEffectiveHour(), 14);  // half-way from 10 to 19: 14.5 to the even 14
+  sample.Render().RenderTree().ProgressFrame({5, 10});
+  EXPECT_FALSE(patterns->IsBlending());
+  EXPECT_EQ(environment->DateTimeManager().GetHour(), 19);
+  ASSERT_NE(environment->SkyDome()->LibMaterial(), nullptr);
+  EXPECT_EQ(environment->SkyDome()->LibMaterial()->Name(), "DuskSky");
+  EXPECT_EQ(environment->Air().Weather(), 80);
+  sample.Scene().CurrentBuffer = nullptr;
 }
 
 // The tower's walls face outwards: drawn from the scene's camera with back
@@ -425,6 +468,8 @@ TEST(SampleScene, DamagedFilesAreRefusedWithAReason) {
        "Cannot read the terrain section data/none.section"},
       {"a terrain section outside the data tree", "section.begin\n   Ground.Terrain = ..\\x.section\nsection.end\n",
        "Cannot read the terrain section"},
+      {"a missing light-pattern file", "section.begin\n   LightPatterns = data\\none.lpt\nsection.end\n",
+       "Cannot read the light patterns data/none.lpt"},
   };
   fs::path folder = fs::temp_directory_path() / ("samplescene_" + std::to_string(::getpid()));
   fs::create_directories(folder);
