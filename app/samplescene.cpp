@@ -176,9 +176,9 @@ class TSampleGround : public TSampleSolid, public IXWaterTerrain {
   float Height = 0;
   TXTerrain* Terrain = nullptr;     // its parent, when it draws one
   TXWaterManager* Water = nullptr;  // the sample's; not owned
-  float GetHeightAt(float x, float negZ) override { return Terrain ? Terrain->GetHeightAt(x, negZ) : Height; }
-  float MinGroundHeight() override { return Terrain ? Terrain->TerrainData()->GetMinHeight() : Height; }
-  TXWaterManager* WaterManager() override { return Water; }
+  float GetHeightAt(float x, float negZ) const override { return Terrain ? Terrain->GetHeightAt(x, negZ) : Height; }
+  float MinGroundHeight() const override { return Terrain ? Terrain->TerrainData()->GetMinHeight() : Height; }
+  TXWaterManager* GetWaterManager() const override { return Water; }
 };
 
 // Two triangles facing up over each unit square from (x0, z0) to (x1, z1),

@@ -47,11 +47,29 @@ TXTerrain::TXTerrain(TComponent* owner)
 // The height field is a child and goes after this destructor: it lets go of
 // the data first.
 TXTerrain::~TXTerrain() {
+  SetParentSceneObject(nullptr);
   if (heightField_) heightField_->SetTerrainData(nullptr);
 }
 
+void TXTerrain::SetParentSceneObject(TKRTBaseSceneObject* parent) {
+  if (parent == parent_) return;
+  FreeProxies();
+  if (parent_) RemoveFreeNotification(parent_);
+  parent_ = parent;
+  if (parent_) FreeNotification(parent_);
+}
+
+void TXTerrain::Notification(TComponent* component, TOperation operation) {
+  // The parent freed the proxies with its children: only the slots remain.
+  if (operation == TOperation::opRemove && component == parent_) {
+    parent_ = nullptr;
+    terrainData_->ClearProxies();
+  }
+  TKRTDummyCube::Notification(component, operation);
+}
+
 void TXTerrain::BindWorld(TXShadowMap*, TKRTBaseSceneObject* spacePartition, TKRTBaseSceneObject* terrainBorders) {
-  ParentSceneObject = spacePartition;
+  SetParentSceneObject(spacePartition);
   Borders = dynamic_cast<TXTerrainBorders*>(terrainBorders);
   if (!Borders) return;
   Borders->Terrain = this;
@@ -70,6 +88,7 @@ void TXTerrain::RenderHeightFieldForShadow(TRenderContextInfo& ctx) {
 // Size and content
 
 void TXTerrain::SetSize(int32_t width, int32_t height) {
+  FreeProxies();
   terrainData_->SetSize(width, height);
   // The data clamps the sizes; the terrain keeps the same.
   width_ = terrainData_->Rows();
@@ -99,6 +118,11 @@ void TXTerrain::Clear() {
 
 void TXTerrain::UpdateTerrain() {
   terrainData_->MarkAllChanged();
+  for (int32_t row = 0; row < width_; ++row)
+    for (int32_t col = 0; col < height_; ++col) {
+      UpdateCellCliffCode(row, col);
+      RebuildCellProxies(row, col);
+    }
   if (!Borders) return;
   Borders->StitchSeams();
   Borders->UpdateLayout();
@@ -140,6 +164,7 @@ void TXTerrain::LoadFromStream(TStream& stream) {
   const int64_t end = stream.Position();
   stream.SetPosition(start + 4);
 
+  FreeProxies();
   terrainData_->LoadFromStream(stream);
   width_ = terrainData_->Rows();
   height_ = terrainData_->Cols();

@@ -21,7 +21,9 @@
 // patches answer (interpolating their vertices the same way), or 0.
 //
 // Sections: TXTerrain (terrain.cpp: life, size, map-stream section; the
-// queries in terrainqueries.cpp).
+// queries in terrainqueries.cpp; the cliff and water proxies of the cells in
+// terrainproxies.cpp; painting and height brushes in terrainbrushes.cpp;
+// ramp validation in terrainramps.cpp).
 #pragma once
 
 #include <cstdint>
@@ -29,10 +31,12 @@
 
 #include "base/vectortypes.h"
 #include "scene/dummycube.h"
+#include "terrain/water.h"
 #include "terrain/worldviews.h"
 
 namespace engine {
 
+class TXCliffProxy;
 class TXHeightField;
 class TXShaderLODList;
 class TXTerrainBorders;
@@ -40,22 +44,28 @@ class TXTerrainData;
 class TXTerrainDataLite;
 class TXTerrainSet;
 class TXWaterManager;
+class TXWaterProxy;
+struct TXTerrainBrushParams;
 
-class TXTerrain : public TKRTDummyCube, public IXTerrainView, public IXTerrainGround {
+class TXTerrain : public TKRTDummyCube, public IXTerrainView, public IXTerrainGround, public IXWaterTerrain {
  public:
   ENGINE_SCENE_OBJECT(TXTerrain)
   // Drawn directly and never culled, at the origin; a height field child
   // drawing a new 0 x 0 grid; one cliff level of detail (no program, IM
   // program -2, 0..60, IM 0..25).
   explicit TXTerrain(TComponent* owner = nullptr);
+  // Frees the cell proxies while their parent lives.
   ~TXTerrain() override;
 
   TXTerrainData* TerrainData() const { return terrainData_.get(); }
   TXHeightField* HeightField() const { return heightField_; }
   TXTerrainSet* TerrainSet() const { return terrainSet_; }
   TXShaderLODList& CliffLODs() const { return *cliffLODs_; }
-  // Parent of the cliff and water proxies: the space partition (not owned).
-  TKRTBaseSceneObject* ParentSceneObject = nullptr;
+  // Parent of the cliff and water proxies: the space partition (not owned;
+  // its child list owns the proxies). A new parent frees the proxies under
+  // the old one; a parent that is freed takes them along.
+  TKRTBaseSceneObject* ParentSceneObject() const { return parent_; }
+  void SetParentSceneObject(TKRTBaseSceneObject* parent);
   TXWaterManager* WaterManager = nullptr;  // not owned
   TXTerrainBorders* Borders = nullptr;     // not owned; the horizon's
 
@@ -75,8 +85,8 @@ class TXTerrain : public TKRTDummyCube, public IXTerrainView, public IXTerrainGr
   void FillTerrainType(uint8_t type);
   // Back to no map: origin, 0 x 0, type 0.
   void Clear();
-  // Every cell marked for a proxy rebuild, then the borders' seams and
-  // layout. (The per-cell cliff and water proxies come with the proxies.)
+  // Every cell marked changed and its cliff and water proxies made again
+  // (cells in rows outer), then the borders' seams and layout.
   void UpdateTerrain();
   // Draws the height field for the shadow map's depth pass under its own
   // local matrix.
@@ -122,6 +132,78 @@ class TXTerrain : public TKRTDummyCube, public IXTerrainView, public IXTerrainGr
   bool RayCastIntersect(const TVec3f& start, const TVec3f& direction, TVec3f& point) const override;
   float BordersWidth() const override;
 
+  // --- Cell proxies (terrainproxies.cpp). Cells (row, col) as the data's:
+  // row along X, col along Z. A cell whose quarter levels differ shows a
+  // cliff block through a TXCliffProxy; a cell with water (WaterType >= 0)
+  // stands a TXWaterProxy; both are children of ParentSceneObject, filed in
+  // its render pools when it is a space partition.
+
+  // A cell's shape code. Without a two-cell ramp partner, a changed cell
+  // gets the letters of its levels (the empty code when all four quarters
+  // are ramps); a two-cell ramp gives both cells the ramp code with "0"
+  // (the partner) and "1" (the cell), or each its own letters when the
+  // pair has no ramp code; a pair of flat cells is left as it is.
+  void UpdateCellCliffCode(int32_t row, int32_t col);
+  // Only for a changed cell or the empty code: the cell's proxies are
+  // freed and, unless the code is uniform, a cliff proxy of the code's
+  // block (or none for an unknown code) stands at its lowest level; a
+  // water proxy at its water level when it has water. Clears Changed.
+  void SetCellCliff(int32_t row, int32_t col, const std::string& code);
+  // A changed cell whose cliff proxy shows a block gets its proxies again
+  // with the block's code, fitted to the corner heights it has now.
+  void RebuildCellProxies(int32_t row, int32_t col);
+  // At least four letters, the first four equal ("AAAA", "BBBB0").
+  static bool IsUniformCode(const std::string& code);
+  // Appends the proxy to the parent and files a proxy with a block into
+  // the parent's shader-LOD pool of CliffLODs and the block's material,
+  // whose Tag (when above 0) is the distance cliffs are drawn to.
+  void AddCliffProxy(TXCliffProxy* proxy);
+  // Appends the proxy to the parent and files it in the water manager's
+  // pool item (drawn at hook 100, up to the manager's draw distance).
+  void AddWaterProxy(TXWaterProxy* proxy);
+  // Frees every cell's proxies and empties the slots.
+  void FreeProxies();
+
+  // --- Painting and height brushes (terrainbrushes.cpp). Brush points are
+  // map coordinates: real for PaintTerrain, whole cells from the map centre
+  // for the height brushes. Each edit is also made on the border patches,
+  // and the touched cells' proxies follow it.
+
+  // apply false picks the level under the point into brush.Level (its
+  // quarter's level moved by CliffApply). apply true: a ramp (tile paint
+  // then does not run), tiles, cliff levels, or cliff levels with water,
+  // as the brush asks; after cliff and water strokes the banks around the
+  // water are raised and the ramps and shape codes nearby checked again.
+  void PaintTerrain(TXTerrainBrushParams& brush, bool apply, float x, float y);
+  // round: the whole square for Raise and Lower, the disc for the others.
+  void RaiseTerrain(int32_t x, int32_t y, bool round, uint8_t radius, float delta);
+  void LowerTerrain(int32_t x, int32_t y, bool round, uint8_t radius, float delta);
+  // reproduce false picks the plateau level at (x, y); true levels the
+  // area to it.
+  void PlateauTerrain(int32_t x, int32_t y, bool round, uint8_t radius, bool reproduce);
+  void SmoothTerrain(int32_t x, int32_t y, bool round, uint8_t radius);
+  void RandomHeightTerrain(int32_t x, int32_t y, bool round, uint8_t radius, float delta);
+  // Level and ramp byte of quarter (qx, qz); 0 outside the quarter grid.
+  int8_t GetQuarterLevel(int32_t qx, int32_t qz) const;
+  uint8_t GetQuarterRamp(int32_t qx, int32_t qz) const;
+
+  // --- Ramps (terrainramps.cpp), quarter coordinates
+  // A ramp quarter that still bridges one level: a corner of a ramp, a
+  // straight ramp down from a raised pair, or a cell with three quarters
+  // raised. False outside or unflagged.
+  bool IsRampQuarter(int32_t qx, int32_t qz) const;
+  // True for an unflagged quarter (and outside); else whether a ramp
+  // quarter lies next to it or three quarters away.
+  bool HasRampNear(int32_t qx, int32_t qz) const;
+  // When the quarter is flagged and its vertex block no longer forms a
+  // ramp, the block's flags go and its cells are marked changed.
+  void ValidateRamp(int32_t qx, int32_t qz);
+
+  // --- IXWaterTerrain
+  float MinGroundHeight() const override;
+  TXWaterManager* GetWaterManager() const override { return WaterManager; }
+  void Notification(TComponent* component, TOperation operation) override;
+
   // --- IXTerrainView
   void GroundHeightRange(const TQuadCorners& quad, float& minHeight, float& maxHeight) override;
   // The proxies' parent is the space partition; the borders, when they are
@@ -144,11 +226,21 @@ class TXTerrain : public TKRTDummyCube, public IXTerrainView, public IXTerrainGr
   // the patch cell under the point with the lowest X and Z.
   const TXTerrainDataLite* BorderPatchAt(float x, float z, int32_t& colBase, int32_t& rowBase) const;
   bool Intersect(const TVec3f& start, const TVec3f& vector, TVec3f* point) const;
+  // Proxies (terrainproxies.cpp).
+  void FreeCellProxies(int32_t row, int32_t col);
+  TXCliffProxy* MakeCliffProxy(int32_t row, int32_t col, const std::string& code);
+  TXWaterProxy* MakeWaterProxy(int32_t row, int32_t col);
+  // Brushes (terrainbrushes.cpp): the cells around the vertices of a
+  // height brush marked changed and their proxies rebuilt; the checks
+  // after a cliff or water stroke.
+  void RefreshAfterHeightBrush(int32_t x, int32_t y, uint8_t radius);
+  void RepairAround(int32_t cellX, int32_t cellZ, int32_t margin, int8_t cliffSet, bool banks);
 
   std::unique_ptr<TXTerrainData> terrainData_;  // owned
   TXHeightField* heightField_ = nullptr;        // a child, owned as such
   TXTerrainSet* terrainSet_ = nullptr;          // not owned
   std::unique_ptr<TXShaderLODList> cliffLODs_;  // owned
+  TKRTBaseSceneObject* parent_ = nullptr;       // not owned; free-notified
   int32_t width_ = 0, height_ = 0;
 };
 

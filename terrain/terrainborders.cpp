@@ -286,34 +286,16 @@ void TXTerrainBorders::NormalizePatch(TXTerrainDataLite& patch) {
 // Brushes
 
 void TXTerrainBorders::BrushCentre(int32_t p, int32_t x, int32_t y, int32_t& r, int32_t& c) const {
-  const int32_t w = int32_t(std::trunc(width_));
-  const int32_t a = (w + Terrain->Width()) / 2, b = (w + Terrain->Height()) / 2;
-  switch (p) {
-    case bpLT:
-      r = b - y, c = x + a;
-      break;
-    case bpMT:
-      r = b - y, c = x;
-      break;
-    case bpRT:
-      r = b - y, c = x - a;
-      break;
-    case bpLM:
-      r = -y, c = x + a;
-      break;
-    case bpRM:
-      r = -y, c = x - a;
-      break;
-    case bpLB:
-      r = -y - b, c = x + a;
-      break;
-    case bpMB:
-      r = -y - b, c = x;
-      break;
-    default:
-      r = -y - b, c = x - a;
-      break;
-  }
+  const int64_t w = int64_t(std::trunc(width_));
+  const int64_t a = (w + Terrain->Width()) / 2, b = (w + Terrain->Height()) / 2;
+  const bool top = p == bpLT || p == bpMT || p == bpRT, bottom = p == bpLB || p == bpMB || p == bpRB;
+  const bool left = p == bpLT || p == bpLM || p == bpLB, right = p == bpRT || p == bpRM || p == bpRB;
+  const int64_t row = top ? b - y : bottom ? -int64_t(y) - b : -int64_t(y);
+  const int64_t col = left ? x + a : right ? x - a : int64_t(x);
+  // Brush points come from scripts: a centre far off every patch stays far
+  // off without overflowing what the patch brushes add to it.
+  r = int32_t(std::clamp<int64_t>(row, INT32_MIN / 4, INT32_MAX / 4));
+  c = int32_t(std::clamp<int64_t>(col, INT32_MIN / 4, INT32_MAX / 4));
 }
 
 template <class Fn>

@@ -49,10 +49,10 @@ class IXWaterTerrain {
  public:
   virtual ~IXWaterTerrain() = default;
   // The ground height at the world point (x, z), asked as (x, -z).
-  virtual float GetHeightAt(float x, float negZ) = 0;
+  virtual float GetHeightAt(float x, float negZ) const = 0;
   // The lowest ground height of the map.
-  virtual float MinGroundHeight() = 0;
-  virtual TXWaterManager* WaterManager() = 0;
+  virtual float MinGroundHeight() const = 0;
+  virtual TXWaterManager* GetWaterManager() const = 0;
 };
 
 // What the water manager asks of the map it belongs to: the parts of the
@@ -251,7 +251,7 @@ class TXWaterProxy : public TKRTBaseSceneObject {
 
   // The terrain it stands on; not owned.
   IXWaterTerrain* Terrain = nullptr;
-  TXWaterManager* GetWaterManager() const { return Terrain ? Terrain->WaterManager() : nullptr; }
+  TXWaterManager* GetWaterManager() const { return Terrain ? Terrain->GetWaterManager() : nullptr; }
   // The corner ground heights below have been sampled; the map clears it
   // when the ground of the proxy's sector is rebuilt.
   bool RayCastIntersected = false;

@@ -78,15 +78,15 @@ class Deferred : public TestGameObject {
 // The ground under the water: flat at height -1, counting its queries.
 struct Ground : IXWaterTerrain {
   TXWaterManager* water = nullptr;
-  int queries = 0;
-  std::vector<std::array<float, 2>> asked;
-  float GetHeightAt(float x, float negZ) override {
+  mutable int queries = 0;
+  mutable std::vector<std::array<float, 2>> asked;
+  float GetHeightAt(float x, float negZ) const override {
     ++queries;
     asked.push_back({x, negZ});
     return -1;
   }
-  float MinGroundHeight() override { return -1; }
-  TXWaterManager* WaterManager() override { return water; }
+  float MinGroundHeight() const override { return -1; }
+  TXWaterManager* GetWaterManager() const override { return water; }
 };
 
 class SpaceFrame : public ::testing::Test {

@@ -1,0 +1,95 @@
+// Terrain brush strokes with their proxy rebuild on a 512 x 512 terrain
+// with cliffs (an 8 x 8-cell plateau one level up every 32 cells, each
+// with a cliff proxy round its edge under a space partition): a radius-16
+// RaiseTerrain stroke (raising and lowering in turn, so the ground stays
+// put) and a size-4 cliff-level PaintTerrain stroke (painting level 1 and
+// level 0 in turn), at points spread over the map. Time per stroke.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "content/tiles.h"
+#include "terrain/cliffblocks.h"
+#include "terrain/spacepartition.h"
+#include "terrain/terrain.h"
+#include "terrain/terraindata.h"
+#include "terrain/terrainsets.h"
+
+namespace {
+
+constexpr int32_t kSize = 512;
+
+struct Fixture {
+  std::unique_ptr<engine::TXSpacePartition> space = std::make_unique<engine::TXSpacePartition>();
+  engine::TXCliffBlockSet cliffs;
+  engine::TXTileBlock tile;
+  engine::TXTerrainSet set;
+  engine::TXTerrain terrain;
+  std::vector<int32_t> xs, ys;
+
+  Fixture() {
+    space->SetGeometry(kSize, kSize, 16, 16);
+    set.AddBlock(&tile, &cliffs);
+    terrain.BindWorld(nullptr, space.get(), nullptr);
+    terrain.SetTerrainSet(&set);
+    terrain.SetSize(kSize, kSize);
+    engine::TXTerrainData& data = *terrain.TerrainData();
+    for (int32_t qx = 0; qx < 2 * kSize; ++qx)
+      for (int32_t qz = 0; qz < 2 * kSize; ++qz) {
+        if ((qx / 2) % 32 >= 8 || (qz / 2) % 32 >= 8 || qx % 64 == 0 || qz % 64 == 0) continue;
+        engine::TXTerrainCliffCell cell = data.GetCliffCell(qx / 2, qz / 2);
+        cell.Levels[size_t(engine::QuarterIndex(qx, qz))] = 1;
+        data.SetCliffCell(qx / 2, qz / 2, cell);
+      }
+    terrain.UpdateTerrain();
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int32_t> coordinate(-kSize / 2 + 20, kSize / 2 - 20);
+    for (int i = 0; i < 256; ++i) {
+      xs.push_back(coordinate(random));
+      ys.push_back(coordinate(random));
+    }
+  }
+  ~Fixture() { terrain.BindWorld(nullptr, nullptr, nullptr); }
+};
+
+Fixture& World() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void RaiseStroke(benchmark::State& state) {
+  Fixture& f = World();
+  size_t i = 0;
+  for (auto _ : state) {
+    const size_t k = i++ % f.xs.size();
+    if ((i / f.xs.size()) % 2 == 0)
+      f.terrain.RaiseTerrain(f.xs[k], f.ys[k], false, 16, 0.5f);
+    else
+      f.terrain.LowerTerrain(f.xs[k], f.ys[k], false, 16, 0.5f);
+  }
+  state.counters["proxies"] = double(f.space->GetChildCount());
+}
+BENCHMARK(RaiseStroke)->Unit(benchmark::kMicrosecond);
+
+void CliffStroke(benchmark::State& state) {
+  Fixture& f = World();
+  engine::TXTerrainBrushParams brush;
+  engine::InitTerrainBrushParams(brush);
+  brush.CliffBrush = 0;
+  brush.Size = 4;
+  size_t i = 0;
+  for (auto _ : state) {
+    const size_t k = i++ % f.xs.size();
+    const bool up = (i / f.xs.size()) % 2 == 0;
+    brush.Level = up ? 1 : 0;
+    brush.CliffApply = up ? 3 : 1;
+    f.terrain.PaintTerrain(brush, true, float(f.xs[k]) + 0.25f, float(f.ys[k]) + 0.25f);
+  }
+  state.counters["proxies"] = double(f.space->GetChildCount());
+}
+BENCHMARK(CliffStroke)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
