@@ -118,12 +118,13 @@ TEST(Terrain, FillTerrainTypeFillsTheMapAndTheRing) {
     EXPECT_EQ(world.borders.Patch(p).GetTileCell(1, 1).Types, (std::array<uint8_t, 4>{7, 7, 7, 7})) << p;
 }
 
-TEST(Terrain, UpdateTerrainMarksEveryCellAndStitchesTheRing) {
+TEST(Terrain, UpdateTerrainRebuildsEveryCellAndStitchesTheRing) {
   TerrainWorld world(6, 4, 4, 2);
   FillBumpy(world);
   world.terrain.UpdateTerrain();
+  // Every cell was marked and its proxies made again, which clears the mark.
   for (int32_t row = 0; row < 6; ++row)
-    for (int32_t col = 0; col < 4; ++col) EXPECT_EQ(world.Data().GetCliffCell(row, col).Changed, 1);
+    for (int32_t col = 0; col < 4; ++col) EXPECT_EQ(world.Data().GetCliffCell(row, col).Changed, 0);
   EXPECT_EQ(world.borders.MTData().GetVertexHeight(4, 2), world.Data().GetVertexHeight(2, 4));
   EXPECT_TRUE(world.borders.PatchState[bpLT] & psGeometry);
 }
@@ -150,7 +151,7 @@ TEST(Terrain, SectionSaveLoadSaveIsByteIdentical) {
   EXPECT_EQ(target.borders.Width(), 8);
   EXPECT_TRUE(target.borders.Enabled());
   EXPECT_EQ(target.borders.PatchHF(bpMT).XSamplingScale().Min(), -8);  // laid out for the loaded size
-  EXPECT_EQ(target.Data().GetCliffCell(3, 3).Changed, 1);
+  EXPECT_EQ(target.Data().GetCliffCell(3, 3).Changed, 0);              // rebuilt after the load
   EXPECT_EQ(SectionBytes(target.terrain), bytes);
 }
 

@@ -1,6 +1,6 @@
 // The terrain's cliff and water proxies in real frames (Mesa's software
 // renderer, offscreen): a 16 x 16 map whose cliff set draws every block as
-// a red unit square, painted with a plateau one level up and given a water
+// a red unit square over its cell, painted with a plateau one level up and given a water
 // cell, seen from straight above through the space partition's passes. The
 // ground itself is not drawn: what shows is what the proxies draw.
 #include <gtest/gtest.h>
@@ -11,10 +11,12 @@
 
 #include "../ground_fixture.h"
 #include "content/tiles.h"
+#include "render/materiallibrary.h"
 #include "render/opengl.h"
 #include "render/renderpools.h"
 #include "render/renderstats.h"
 #include "render/shaderlod.h"
+#include "render/watershader.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/scenekinds.h"
@@ -61,7 +63,10 @@ class TerrainProxiesGL : public ::testing::Test {
  protected:
   void SetUp() override {
     folder.Write("data\\red.tga", RedTga());
-    folder.Write("data\\cliff.obj", "v 0 0 0\nv 0 1 0\nv 0 1 1\nv 0 0 1\nf 1 2 3\nf 1 3 4\n");
+    // Drawn through a proxy, a block's model y runs along -Z from the
+    // proxy and its z along +X: this square covers the proxy's cell. Both
+    // sides face up, so that the winding does not matter.
+    folder.Write("data\\cliff.obj", "v 0 -1 0\nv 0 0 0\nv 0 0 1\nv 0 -1 1\nf 1 2 3\nf 1 3 4\nf 3 2 1\nf 4 3 1\n");
     folder.Write("data\\cliffmaterials.txt",
                  "section.begin\n   Material : struct.begin\n      Name = Red\n      Tag = 45\n"
                  "      Texture.Image = data\\red.tga\n      Texture.TextureMode = tmReplace\n"
@@ -88,7 +93,7 @@ class TerrainProxiesGL : public ::testing::Test {
     camera->SetPosition({0, 40, 0, 1});
     camera->SetDirection({0, -1, 0, 0});
     camera->SetUp({0, 0, -1, 0});
-    camera->SetFocalLength(8);
+    camera->SetFocalLength(40);
     camera->SetDepthOfView(200);
     auto* driver = scene.ObjectRoot().CreateChild<TKRTDirectOpenGL>();
     driver->IncludeStyle(int(TKRTObjectStyle::osNoVisibilityCulling));
@@ -186,7 +191,7 @@ TEST_F(TerrainProxiesGL, APlateauShowsItsCliffsRoundItsEdgeOnly) {
   EXPECT_GT(proxies, 8);
   EXPECT_EQ(space->RSLPoolCollection.LODListCount(), 1);
   EXPECT_EQ(terrain.CliffLODs().MaxDist.Value, 45);
-  EXPECT_EQ(RenderStatistics().Triangles, 2 * proxies);
+  EXPECT_EQ(RenderStatistics().Triangles, 4 * proxies);
 }
 
 TEST_F(TerrainProxiesGL, AWaterCellDrawsItsSurface) {
