@@ -3,7 +3,8 @@
 // with a cliff proxy round its edge under a space partition): a radius-16
 // RaiseTerrain stroke (raising and lowering in turn, so the ground stays
 // put) and a size-4 cliff-level PaintTerrain stroke (painting level 1 and
-// level 0 in turn), at points spread over the map. Time per stroke.
+// level 0 in turn), at points spread over the map. Time per stroke; and
+// the rebuild of every water proxy of a map under water.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -91,5 +92,34 @@ void CliffStroke(benchmark::State& state) {
   state.counters["proxies"] = double(f.space->GetChildCount());
 }
 BENCHMARK(CliffStroke)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// Every cell of a 128 x 128 map under water: UpdateTerrain replaces all
+// 16,384 water proxies (as after a map load and a season change). Each
+// proxy appended to the partition marks the partition's transformation
+// changed, which walks all its children: the time grows with the square
+// of the proxies (65,536 take about 35 s).
+void UpdateAllWater(benchmark::State& state) {
+  auto space = std::make_unique<engine::TXSpacePartition>();
+  space->SetGeometry(128, 128, 16, 16);
+  engine::TXTerrain terrain;
+  terrain.BindWorld(nullptr, space.get(), nullptr);
+  terrain.SetSize(128, 128);
+  engine::TXTerrainData& data = *terrain.TerrainData();
+  for (int32_t row = 0; row < 128; ++row)
+    for (int32_t col = 0; col < 128; ++col) {
+      engine::TXTerrainCliffCell cell = data.GetCliffCell(row, col);
+      cell.WaterType = 0;
+      data.SetCliffCell(row, col, cell);
+    }
+  terrain.UpdateTerrain();
+  for (auto _ : state) terrain.UpdateTerrain();
+  state.counters["proxies"] = double(space->GetChildCount());
+  terrain.BindWorld(nullptr, nullptr, nullptr);
+}
+BENCHMARK(UpdateAllWater)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
