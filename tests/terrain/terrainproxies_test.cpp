@@ -63,6 +63,20 @@ TEST(TerrainProxies, UpdateTerrainWithoutCliffsMakesOneWaterProxyPerWaterCell) {
   EXPECT_EQ(w.space->GetChildCount(), 3);
 }
 
+TEST(TerrainProxies, OnOddSizedMapsProxiesStandOnTheirCells) {
+  // A 5 x 3 map: cell (0, 0) covers X -2..-1 and Z -1..0, as the ground.
+  PaintWorld w(5);
+  w.terrain.SetSize(5, 3);
+  w.SetCell(0, 0, CliffCell({0, 0, 1, 0}, 0));
+  w.terrain.UpdateTerrain();
+  for (TKRTBaseSceneObject* proxy : {static_cast<TKRTBaseSceneObject*>(w.Data().GetCliffProxy(0, 0)),
+                                     static_cast<TKRTBaseSceneObject*>(w.Data().GetWaterProxy(0, 0))}) {
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->Position().X(), -2);
+    EXPECT_EQ(proxy->Position().Z(), -1);
+  }
+}
+
 TEST(TerrainProxies, ShapeCodesOfOneCell) {
   struct Case {
     const char* what;
