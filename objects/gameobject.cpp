@@ -1,0 +1,233 @@
+// The game object's data model, lifecycle and copy, and the program-wide
+// default track point and collision interface.
+#include "objects/gameobject.h"
+
+#include <cmath>
+
+#include "content/objectproperties.h"
+#include "content/properties.h"
+#include "objects/lodproxyactor.h"
+#include "script/statemachine.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------
+// Program-wide defaults
+
+TXTrackPoint* DefaultTrackPoint() {
+  static const std::unique_ptr<TXTrackPoint> instance = std::make_unique<TXTrackPoint>();
+  return instance.get();
+}
+
+TXCollisionInterface* DefaultCollisionInterface() {
+  static const std::unique_ptr<TXCollisionInterface> instance = std::make_unique<TXCollisionInterface>();
+  return instance.get();
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+TXGameObject::TXGameObject(TComponent* owner)
+    : TKRTBaseSceneObject(owner),
+      trackPoint_(DefaultTrackPoint()),
+      collisionInterface_(DefaultCollisionInterface()),
+      controller_(std::make_unique<TXAnimationController>()) {
+  SetObjectsSorting(TKRTObjectsSorting::osNone);
+  SetVisibilityCulling(TKRTVisibilityCulling::vcNone);
+  // Friend, enemy and neutral collide, then the same three separate.
+  static constexpr int32_t responses[CollisionResponseGroupCount] = {5, 5, 4, 5, 5, 4};
+  for (int i = 0; i < CollisionResponseGroupCount; ++i) {
+    CollisionResponses[size_t(i)].Response = responses[i];
+    CollisionResponses[size_t(i)].SkipIfMoving = i == crgFriendCollide || i == crgFriendSeparate;
+  }
+  CollisionResponses[crgFriendSeparate].Always = true;
+  proxy_ = static_cast<TXLODProxyActor*>(CreateChild(&TXLODProxyActor::NewObject));
+  HookProxyEvents();
+  controller_->SetGameObject(this);
+}
+
+TXGameObject::~TXGameObject() {
+  if (HasOwnCollisionInterface() && collisionInterface_->World) collisionInterface_->CancelPathJob();
+  FreeChildObjects();
+  if (TXStateMachineProperty* sm = GetStateMachineProperty();
+      sm && sm->Enabled && sm->Active && !sm->DestroyStateName.empty())
+    ExecuteState(sm->DestroyStateName);
+  if (TXCollisionMeshProperty* mask = properties_ ? properties_->CollisionMeshProperty() : nullptr) {
+    mask->CollidedStateName.clear();
+    mask->UncollidedStateName.clear();
+  }
+  if (SpaceLink) ReleaseSpaceChild();
+  if (isWorldObject_ && player_) player_->DetachGameObject(this);
+  player_ = nullptr;
+  SetOwnTrackPoint(nullptr);
+  SetOwnCollisionInterface(nullptr);
+  // The controller takes its handler off this object while the proxy is
+  // still there.
+  controller_.reset();
+  properties_.reset();
+  inertia_.reset();
+  // The proxy's events point here; the base frees the proxy with the
+  // children.
+  if (proxy_) {
+    proxy_->OnFrameChanged = nullptr;
+    proxy_->OnEndFrameReached = nullptr;
+    proxy_->OnStartFrameReached = nullptr;
+  }
+}
+
+void TXGameObject::HookProxyEvents() {
+  proxy_->OnFrameChanged = [this](TObject*) { OnProxyFrameChanged(); };
+  proxy_->OnEndFrameReached = [this](TObject*) { OnProxyEndFrameReached(); };
+  proxy_->OnStartFrameReached = [this](TObject*) { OnProxyStartFrameReached(); };
+}
+
+void TXGameObject::SetOwnProperties(std::unique_ptr<TXProperties> properties) { properties_ = std::move(properties); }
+
+void TXGameObject::SetOwnTrackPoint(TXTrackPoint* trackPoint) {
+  if (trackPoint == trackPoint_) return;
+  if (HasOwnTrackPoint()) delete trackPoint_;
+  trackPoint_ = trackPoint ? trackPoint : DefaultTrackPoint();
+}
+
+void TXGameObject::SetOwnCollisionInterface(TXCollisionInterface* collisionInterface) {
+  if (collisionInterface == collisionInterface_) return;
+  if (HasOwnCollisionInterface()) delete collisionInterface_;
+  collisionInterface_ = collisionInterface ? collisionInterface : DefaultCollisionInterface();
+  if (HasOwnCollisionInterface()) collisionInterface_->GameObject = this;
+}
+
+void TXGameObject::SetInertiaEnabled(bool value) {
+  if (value && !inertia_)
+    inertia_ = std::make_unique<TXCollisionInertia>();
+  else if (!value)
+    inertia_.reset();
+}
+
+void TXGameObject::FreeChildObjects() {
+  for (int i = GetChildCount() - 1; i >= 0; --i) {
+    TKRTBaseSceneObject* child = GetChild(i);
+    if (child == proxy_) continue;
+    delete child;  // its destructor takes it out of this list
+  }
+}
+
+int32_t TXGameObject::GetChildObjectCount() const {
+  int32_t n = 0;
+  for (int i = 0; i < GetChildCount(); ++i)
+    if (dynamic_cast<TXGameObject*>(GetChild(i))) ++n;
+  return n;
+}
+
+TXGameObject* TXGameObject::GetChildObject(int32_t index) const {
+  for (int i = 0; i < GetChildCount(); ++i)
+    if (auto* child = dynamic_cast<TXGameObject*>(GetChild(i)); child && index-- == 0) return child;
+  return nullptr;
+}
+
+TXGameObject* TXGameObject::GetParentObject() const { return dynamic_cast<TXGameObject*>(Parent()); }
+
+void TXGameObject::ReleaseSpaceChild() {
+  if (!SpaceLink) return;
+  if (Parent()) Parent()->DetachChild(this, false);
+  SpaceLink = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Copy
+
+void TXGameObject::Assign(const TPersistent* source) {
+  const auto* src = dynamic_cast<const TXGameObject*>(source);
+  if (!src || src == this) return;
+  isWorldObject_ = src->isWorldObject_;
+  SetPlayer(src->player_);
+  // The definition: a fresh one from the same class definition (setup from
+  // a class definition does the rest when it is there).
+  if (src->properties_) {
+    auto own = std::make_unique<TXProperties>();
+    own->Assign(src->properties_.get());
+    properties_ = std::move(own);
+  } else {
+    properties_.reset();
+  }
+  proxy_->Assign(src->proxy_);
+  HookProxyEvents();
+  stateTarget_ = src->stateTarget_;
+  stateCollision_ = src->stateCollision_;
+  AuxPoint = src->AuxPoint;
+  STArrowAngle = src->STArrowAngle;
+  if (!src->HasOwnTrackPoint()) {
+    SetOwnTrackPoint(nullptr);
+  } else {
+    if (!HasOwnTrackPoint()) SetOwnTrackPoint(src->trackPoint_->CreateLike(this));
+    trackPoint_->Assign(src->trackPoint_);
+  }
+  if (!src->HasOwnCollisionInterface()) {
+    SetOwnCollisionInterface(nullptr);
+  } else {
+    if (!HasOwnCollisionInterface()) SetOwnCollisionInterface(src->collisionInterface_->CreateLike());
+    collisionInterface_->Assign(src->collisionInterface_);
+    collisionInterface_->GameObject = this;
+  }
+  controller_->Assign(src->controller_.get());
+  controller_->SetGameObject(this);
+  controller_->AnimationCyclesList = GetAnimationCyclesList();
+  VirtualUp = src->VirtualUp;
+  TransformedVirtualUp = src->TransformedVirtualUp;
+  VirtualDirection = src->VirtualDirection;
+  TransformedVirtualDirection = src->TransformedVirtualDirection;
+  VirtualAxesChanged = src->VirtualAxesChanged;
+  OnFrameChangedHandler = nullptr;
+  OnEndFrameReachedHandler = nullptr;
+  OnStartFrameReachedHandler = nullptr;
+  OnFrameChangedState = src->OnFrameChangedState;
+  OnEndFrameReachedState = src->OnEndFrameReachedState;
+  OnStartFrameReachedState = src->OnStartFrameReachedState;
+  StateMachineAccumulator = src->StateMachineAccumulator;
+  LastProgressTime = src->LastProgressTime;
+  Picked = src->Picked;
+  RayCastStandCount = src->RayCastStandCount;
+  BVRayCastCount = src->BVRayCastCount;
+  SetPosition(src->Position().AsVector());
+  SetUp(src->Up().AsVector());
+  SetDirection(src->Direction().AsVector());
+  SetScale(src->Scale().AsVector());
+  CollidedStateIndex = src->CollidedStateIndex;
+  UncollidedStateIndex = src->UncollidedStateIndex;
+  CollisionResponses = src->CollisionResponses;
+  CollidedTag = src->CollidedTag;
+  ChildMeshPool = src->ChildMeshPool;
+  ChildShaderLODPool = src->ChildShaderLODPool;
+  SetInertiaEnabled(src->InertiaEnabled());
+  if (inertia_ && src->inertia_) inertia_->Assign(src->inertia_.get());
+}
+
+// ---------------------------------------------------------------------------
+// Roles
+
+TXCollisionBoundingMode TXGameObject::PickBoundingMode() const {
+  const TXCollisionMeshProperty* mesh = properties_ ? properties_->CollisionMeshProperty() : nullptr;
+  return mesh ? mesh->BoundingMode : TXCollisionBoundingMode::cbmAABB;
+}
+
+TVec3f TXGameObject::GetTransformedVirtualDirection() {
+  if (VirtualAxesChanged) {
+    // The object's axes as rows: Up x Direction, Up, Direction, each of
+    // unit length; own-axes vectors are row vectors times them.
+    auto unit = [](TVec3f v) {
+      const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+      return len > 0 ? TVec3f{v.x / len, v.y / len, v.z / len} : v;
+    };
+    const TVec3f d = unit(Direction().GetAsAffine()), u = unit(Up().GetAsAffine());
+    const TVec3f r = unit({u.y * d.z - u.z * d.y, u.z * d.x - u.x * d.z, u.x * d.y - u.y * d.x});
+    auto toWorld = [&](const TVec3f& v) {
+      return TVec3f{v.x * r.x + v.y * u.x + v.z * d.x, v.x * r.y + v.y * u.y + v.z * d.y,
+                    v.x * r.z + v.y * u.z + v.z * d.z};
+    };
+    TransformedVirtualDirection = toWorld(VirtualDirection);
+    TransformedVirtualUp = toWorld(VirtualUp);
+    VirtualAxesChanged = false;
+  }
+  return TransformedVirtualDirection;
+}
+
+}  // namespace engine

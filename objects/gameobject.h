@@ -1,0 +1,340 @@
+// The game object: the scene object that stands for every unit, building
+// and prop of the world.
+//
+// It has a player, a per-object definition whose Owner is its class
+// definition, its animation state in a LOD proxy actor (scene child 0) that
+// draws a LOD actor shared by every object of the same library entry, an
+// animation controller, and a track point and collision interface that are
+// the shared program-wide defaults until the object needs its own. Top-level
+// game objects (world objects) are held by the world's space partition;
+// game objects may own further game objects as scene children.
+//
+// Sections (later sections extend the class in files of their own):
+//   collision responses
+//   TXGameObject
+//     data model, lifecycle, copy                    (gameobject.cpp)
+//     per-frame step, state execution, delays, tags  (gameobjectstates.cpp)
+//     animation, mesh, material, identity            (gameobjectanimation.cpp)
+//     roles: world object, animated object, camera mark
+//
+// Ownership: the object owns its proxy (as a scene child), its definition,
+// its animation controller, its own track point and collision interface
+// (never the shared defaults), its collision inertia and its child game
+// objects. Player, group, progress section and the state target and
+// collision objects are references; the last two are held by script id, so
+// they read nullptr once their object is gone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/gametypes.h"
+#include "base/vectortypes.h"
+#include "content/animation.h"
+#include "objects/cameramark.h"
+#include "objects/gamelinks.h"
+#include "objects/worldobject.h"
+#include "scene/sceneobject.h"
+#include "script/handles.h"
+
+namespace engine {
+
+class TXLODActor;
+class TXLODProxyActor;
+class TXProperties;
+class TXStateMachine;
+class TXStateMachineProperty;
+class TXFrameAnimationProperty;
+
+// ---------------------------------------------------------------------------
+// Collision responses
+
+// What a collision or separation with one kind of object does.
+struct TXCollisionResponse {
+  int32_t Response = 0;
+  float Angle = 35.0f;  // degrees
+  bool SkipIfMoving = false;
+  bool Always = false;
+};
+
+enum TXCollisionResponseGroup : uint8_t {
+  crgFriendCollide,
+  crgEnemyCollide,
+  crgNeutralCollide,
+  crgFriendSeparate,
+  crgEnemySeparate,
+  crgNeutralSeparate
+};
+inline constexpr int CollisionResponseGroupCount = 6;
+
+// StatesTagFlags bits.
+inline constexpr uint8_t StatesTagTargetChanged = 2;  // the state target changed
+inline constexpr uint8_t StatesTagRunChanged = 4;     // run the tag-changed state
+inline constexpr uint8_t StatesTagUnrecorded = 8;     // changed since the last recording pass
+
+// ---------------------------------------------------------------------------
+// TXGameObject
+
+class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IXAnimatedObject, public IXCameraMark {
+ public:
+  ENGINE_SCENE_OBJECT(TXGameObject)
+
+  // ======== Data model and lifecycle (gameobject.cpp)
+
+  // No sorting, no culling; the proxy as child 0 with its animation events
+  // hooked; the controller with this object as its object.
+  explicit TXGameObject(TComponent* owner = nullptr);
+  // Cancels the path job, frees the child objects, runs the destroy state,
+  // releases the space child, detaches from the player, frees what it owns
+  // (never the defaults).
+  ~TXGameObject() override;
+
+  // The script id of the object (weak references to it go through it).
+  TScriptObjectId ScriptId{this};
+
+  TXLODProxyActor* ProxyActor() const { return proxy_; }
+  TXAnimationController& AnimationController() const { return *controller_; }
+
+  // A top-level object; set by setup and by the moves between parents.
+  bool IsWorldObject() const override { return isWorldObject_; }
+  void SetIsWorldObject(bool value) { isWorldObject_ = value; }
+
+  IXGamePlayer* GetGamePlayer() const { return player_; }
+  // The owner player (reference).
+  void SetPlayer(IXGamePlayer* player) { player_ = player; }
+  TObject* Group = nullptr;  // set and cleared by the group; not owned
+
+  // The target of the object's logic (a game object, group or player) and
+  // the object of the last collision response; nullptr once freed. An
+  // object without a script id cannot be held and reads nullptr.
+  TObject* GetStateTargetObject() const { return FindScriptObject(stateTarget_); }
+  TObject* GetStateCollisionObject() const { return FindScriptObject(stateCollision_); }
+  void SetStateCollisionObject(TObject* object) { stateCollision_ = ScriptHandleOf(object); }
+
+  TVec3f AuxPoint{0, 0, 0};
+  float STArrowAngle = 0;
+
+  // The per-object definition; owned. Setting takes ownership.
+  TXProperties* Properties() const { return properties_.get(); }
+  void SetOwnProperties(std::unique_ptr<TXProperties> properties);
+
+  // The shared default until the object has its own.
+  TXTrackPoint* TrackPoint() const { return trackPoint_; }
+  TXCollisionInterface* CollisionInterface() const { return collisionInterface_; }
+  bool HasOwnTrackPoint() const { return trackPoint_ != DefaultTrackPoint(); }
+  bool HasOwnCollisionInterface() const { return collisionInterface_ != DefaultCollisionInterface(); }
+  // Takes ownership; nullptr puts the default back.
+  void SetOwnTrackPoint(TXTrackPoint* trackPoint);
+  void SetOwnCollisionInterface(TXCollisionInterface* collisionInterface);
+
+  TVec3f VirtualUp{0, 1, 0};
+  TVec3f TransformedVirtualUp{0, 1, 0};
+  TVec3f VirtualDirection{1, 0, 0};
+  TVec3f TransformedVirtualDirection{1, 0, 0};
+  bool VirtualAxesChanged = true;
+
+  // Called after the three animation-event states.
+  TNotifyEvent OnFrameChangedHandler, OnEndFrameReachedHandler, OnStartFrameReachedHandler;
+  std::string OnFrameChangedState, OnEndFrameReachedState, OnStartFrameReachedState;
+
+  float StateMachineAccumulator = 0;  // fraction of the next state-machine run
+  double LastProgressTime = 0;        // cadencer time of the last progress (s)
+  bool Picked = false;
+  int32_t RayCastStandCount = 0;
+  int32_t BVRayCastCount = 0;
+  bool PlacedThisFrame = false;
+  int32_t CollidedStateIndex = -1, UncollidedStateIndex = -1;
+  int32_t CollidedMySTOCountCache = -1, CollidedFrontFriendsCountCache = -1;
+  std::array<TXCollisionResponse, CollisionResponseGroupCount> CollisionResponses;
+  int32_t CollidedTag = 0;
+  float DelayTime = -1;                   // remaining delay of a delayed state; <= 0: none
+  int32_t DelayStateIndex = 0;            // index + 1 of the delayed state; 0: none
+  TObject* ChildMeshPool = nullptr;       // not owned
+  TObject* ChildShaderLODPool = nullptr;  // not owned
+  int32_t StatesTag = 0, PrevStatesTag = 0;
+  uint8_t StatesTagFlags = 0;
+  TXCollisionInertia* CollisionInertia() const { return inertia_.get(); }
+  bool InertiaEnabled() const { return inertia_ != nullptr; }
+  // Makes (or frees) the object's own inertia.
+  void SetInertiaEnabled(bool value);
+  TObject* ProgressSection = nullptr;  // not owned
+  int32_t PathStatus = 0;              // written by the path thread
+  bool CustomChildren = false;
+
+  // Player and Properties are both set.
+  bool IsSetUp() const { return player_ && properties_; }
+
+  // From another game object only: player, definition, proxy state, links,
+  // own track point and collision interface copied or dropped for the
+  // defaults, controller, axes, times, counters and responses.
+  void Assign(const TPersistent* source) override;
+
+  // Every scene child except the proxy, last to first, freed.
+  void FreeChildObjects();
+  // The object's game-object children (scene children 1 upward).
+  int32_t GetChildObjectCount() const;
+  TXGameObject* GetChildObject(int32_t index) const;
+  // The parent when it is a game object.
+  TXGameObject* GetParentObject() const;
+
+  // The wrapper the space partition keeps for a world object goes: the
+  // partition detaches the object, which frees the wrapper.
+  void ReleaseSpaceChild();
+
+  // ======== Per-frame step and state execution (gameobjectstates.cpp)
+
+  // Slot 12: the state machine at its rate, the track point, behaviours
+  // and effects; always the times to the proxy.
+  void ProgressFrame(const TKRTProgressTimes& times) override;
+  // The player's progress sections: the accumulator grows whatever the
+  // progress option, the proxy animates at once.
+  void ProgressFromSection(const TKRTProgressTimes& times);
+  // The children-progress behaviour: ProgressFrame without the
+  // world-object test, with a full track-point step.
+  void ProgressAsChild(const TKRTProgressTimes& times);
+  void ProgressTrackPoint(const TKRTProgressTimes& times, bool full);
+  void AnimateProxyAndChildren(const TKRTProgressTimes& times);
+
+  TXStateMachineProperty* GetStateMachineProperty() const;
+  TXStateMachine* GetStateMachine() const;
+  bool IsStateMachineEnabled() const;
+  void RunStateMachine();
+  void RunStateMachineNow();
+  void RunStateMachineIfProgressing();
+  void SwitchToState(const std::string& name);
+  void SelectStateIndex(int32_t index);
+  void ExecuteState(const std::string& name) override;
+  void ExecuteStateByIndex(int32_t index);
+  void ExecuteStateNow(const std::string& name);
+  void ExecuteStateIndexNow(int32_t index);
+  void ExecuteTagStatesChangedState();
+  std::string GetStateName() const;
+  bool IsStateMachineActive() const;
+  void SetStateMachineActive(bool value);
+  int32_t GetStateMachineInterval() const;
+  void SetStateMachineInterval(int32_t ms);
+  void SetStateMachineIntervalAndUpdate(int32_t ms);
+
+  void DelayExecuteStateByIndex(int32_t index, float seconds);
+  void DelayExecuteState(const std::string& name, float seconds);
+  void CancelDelayExecuteState();
+
+  void SetStatesTag(int32_t value);
+  void SetStateTargetObject(TObject* object);
+
+  // The game clock of the player, else the program's current one.
+  TXDateTimeManager* GetDateTimeManager() const;
+
+  // ======== Animation, mesh, material, identity (gameobjectanimation.cpp)
+
+  TXLODActor* GetLODActor() const;
+  // The proxy draws actor; the object takes its no-depth-test style.
+  void SetLODActor(TXLODActor* actor);
+  std::string GetActorName() const;
+  void SetActorName(const std::string& name);
+  int32_t GetActorIndex() const;
+  // A valid index only; the structure is marked changed in any case.
+  void SetActorIndex(int32_t index);
+  void SetLODIndex(int32_t index);
+
+  int32_t GetStartFrame() const;
+  void SetStartFrame(int32_t value);
+  int32_t GetEndFrame() const;
+  void SetEndFrame(int32_t value);
+  int32_t GetCurrentFrame() const;
+  void SetCurrentFrame(int32_t value);
+  int32_t GetCurrentFrameBlend() const;
+  void SetCurrentFrameBlend(int32_t value);
+  void SetCurrentFrameDelta(float value);
+  TActorAnimationMode GetAnimationMode() const;
+  int32_t GetAnimationIndex() const;
+  std::string GetAnimationName() const;
+
+  void SetAnimationMode(TActorAnimationMode mode) override;
+  void SwitchToAnimationByName(const std::string& name);
+  void SwitchToAnimationByIndex(int32_t index, bool force);
+  void SwitchToAnimationByNameEx(const std::string& name, bool applyRandomOffset, bool startBlend);
+  void SwitchToAnimationIndex(int32_t index, bool applyRandomOffset, bool startBlend) override;
+  void SetAnimationPosition(float x);
+  void SetRandomFramePosition(float x);
+  void SyncAnimationWithParent();
+  void StopBlendRecursive();
+  void StopTLFAnimation();
+  TXAnimationCyclesList* GetAnimationCyclesList() const;
+  TXAnimationControllerSwitchAnimation GetRandomOffsetFrameAnimation() const;
+
+  std::string GetMaterialName() const;
+  void SetMaterialName(const std::string& name);
+  int32_t GetMaterialIndex() const;
+  void SetMaterialIndex(int32_t index);
+  // The current season's material in place of another season's.
+  void ApplySeasonMaterial();
+  // Render pools follow the material (drawing extends it).
+  virtual void UpdateRenderPools() {}
+
+  std::string GetCustomName() const override;
+  void SetCustomName(const std::string& name);
+  std::string GetBaseName() const override;
+  std::string GetRaceName() const;
+  std::string GetPlayerName() const override;
+  int32_t GetPriority() const;
+  bool IsPlayableObject() const override;
+  void SetPlayableObject(bool value);
+  std::string GetGroupName() const;
+  // BaseName ":" CustomName.
+  void GetDescription(std::string& text) const override;
+
+  // ======== Roles
+
+  // IXWorldObject (collision responses and races come with their code).
+  void OnCollide(TKRTBaseSceneObject* other) override { (void)other; }
+  void OnSeparate(TKRTBaseSceneObject* other) override { (void)other; }
+  IXPlayerLink* GetPlayer() const override { return player_; }
+  TObject* GetGroup() const override { return Group; }
+  bool GetRaceTag(int32_t& tag) const override {
+    (void)tag;
+    return false;
+  }
+  TXCollisionBoundingMode PickBoundingMode() const override;
+
+  // IXAnimatedObject
+  int32_t IndexOfAnimation(std::string_view name) const override;
+  int32_t GetPlayingAnimationIndex() const override;
+  void RestOnEndFrame() override;
+  void PushProxyFramesToActor() override;
+  void SetOnEndFrameReachedHandler(std::function<void(TObject* sender)> handler) override;
+  void ClearTrackPointCycles() override { trackPoint_->ClearCycles(); }
+  void SetTrackPointSteps(float moveStep, float turnStep) override { trackPoint_->SetSteps(moveStep, turnStep); }
+  void SetTrackPointIdleCycles(const std::string& name) override { trackPoint_->SetIdleCycles(name); }
+  void SetTrackPointMovementMode(TXMovementMode mode) override { trackPoint_->SetMovementMode(mode); }
+  void ApplyTrackPointPreset(TXTrackPointPreset* preset) override { trackPoint_->ApplyPreset(preset); }
+  void RequestTrackPointPreset(TXTrackPointPreset* preset) override { trackPoint_->SetPreset(preset); }
+
+  // IXCameraMark
+  TVec3f GetTransformedVirtualDirection() override;
+
+ private:
+  void HookProxyEvents();
+  void OnProxyFrameChanged();
+  void OnProxyEndFrameReached();
+  void OnProxyStartFrameReached();
+  // The accumulator rule of one step; runs the machine at most once.
+  void StepStateMachine(const TKRTProgressTimes& times);
+  // FrameAnimation when the slot is enabled, else nullptr.
+  TXFrameAnimationProperty* EnabledFrameAnimation() const;
+  bool SwitchesChildren() const;
+
+  bool isWorldObject_ = false;
+  TXLODProxyActor* proxy_ = nullptr;                         // scene child 0, owned through the child list
+  IXGamePlayer* player_ = nullptr;                           // not owned
+  ScriptObjectHandle stateTarget_ = 0, stateCollision_ = 0;  // weak: by script id
+  std::unique_ptr<TXProperties> properties_;                 // owned
+  TXTrackPoint* trackPoint_;                                 // owned unless DefaultTrackPoint()
+  TXCollisionInterface* collisionInterface_;                 // owned unless DefaultCollisionInterface()
+  std::unique_ptr<TXAnimationController> controller_;        // owned
+  std::unique_ptr<TXCollisionInertia> inertia_;              // owned
+};
+
+}  // namespace engine
