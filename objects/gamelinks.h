@@ -1,12 +1,12 @@
 // What a game object uses of the players and of the movement code, which
-// live above this folder: the player that owns it, its track point, its
-// collision interface and its collision inertia. The classes here are the
-// do-nothing forms: the shared default track point and collision
-// interface that every object starts with are of these classes, and the
-// movement code derives its working ones from them.
+// live above this folder: the player that owns it, its track point and its
+// collision inertia (the collision interface's data is
+// objects/collisioninterface.h). The classes here are the do-nothing
+// forms: the shared default track point that every object starts with is
+// of this class, and the movement code derives its working ones from them.
 //
-// Sections: IXGamePlayer | TXTrackPoint | TXCollisionInterface |
-// TXCollisionInertia | program-wide defaults
+// Sections: IXGamePlayer | TXTrackPoint | TXCollisionInertia |
+// program-wide defaults
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include "base/classes.h"
 #include "base/gametypes.h"
+#include "objects/collisioninterface.h"
 #include "objects/worldobject.h"
 
 namespace engine {
@@ -76,28 +77,6 @@ class TXTrackPoint : public TObject {
   virtual void SetMovementMode(TXMovementMode mode) { (void)mode; }
   virtual void ApplyPreset(TXTrackPointPreset* preset) { (void)preset; }
   virtual void SetPreset(TXTrackPointPreset* preset) { (void)preset; }
-};
-
-// ---------------------------------------------------------------------------
-// TXCollisionInterface
-
-// Occupancy of the world cell grid. The base occupies nothing.
-class TXCollisionInterface : public TObject {
- public:
-  ENGINE_CLASS(TXCollisionInterface)
-  TXCollisionInterface() = default;
-  TXCollisionInterface(const TXCollisionInterface&) = delete;
-  TXCollisionInterface& operator=(const TXCollisionInterface&) = delete;
-
-  TObject* World = nullptr;            // the cell grid it is placed in; not owned
-  TXGameObject* GameObject = nullptr;  // not owned
-
-  virtual TXCollisionInterface* CreateLike() const { return new TXCollisionInterface; }
-  virtual void Assign(const TXCollisionInterface* source) {
-    if (source) World = source->World;
-  }
-  // Drops the object's pending path job from the world's path thread.
-  virtual void CancelPathJob() {}
 };
 
 // ---------------------------------------------------------------------------

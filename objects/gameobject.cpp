@@ -47,7 +47,7 @@ TXGameObject::TXGameObject(TComponent* owner)
 }
 
 TXGameObject::~TXGameObject() {
-  if (HasOwnCollisionInterface() && collisionInterface_->World) collisionInterface_->CancelPathJob();
+  // (A pending path job is cancelled here once path requests exist.)
   FreeChildObjects();
   if (TXStateMachineProperty* sm = GetStateMachineProperty();
       sm && sm->Enabled && sm->Active && !sm->DestroyStateName.empty())
@@ -135,6 +135,27 @@ void TXGameObject::ReleaseSpaceChild() {
 // ---------------------------------------------------------------------------
 // Copy
 
+namespace {
+// World, mask and settings. The game object and its failure handler stay:
+// the source's handler acts on the source.
+void CopyCollisionInterface(TXCollisionInterface& to, const TXCollisionInterface& from) {
+  TXGameObject* object = to.GameObject;
+  to.World = from.World;
+  to.Mask = from.Mask;
+  to.Priority = from.Priority;
+  to.NullPriority = from.NullPriority;
+  to.Rotate = from.Rotate;
+  to.ScaleFactor = from.ScaleFactor;
+  to.TransformMaskOptions = from.TransformMaskOptions;
+  to.LayerOptions = from.LayerOptions;
+  to.Options = from.Options;
+  to.TestTypeOption = from.TestTypeOption;
+  to.TestPriorityOption = from.TestPriorityOption;
+  to.TestUnitOption = from.TestUnitOption;
+  to.GameObject = object;
+}
+}  // namespace
+
 void TXGameObject::Assign(const TPersistent* source) {
   const auto* src = dynamic_cast<const TXGameObject*>(source);
   if (!src || src == this) return;
@@ -164,9 +185,8 @@ void TXGameObject::Assign(const TPersistent* source) {
   if (!src->HasOwnCollisionInterface()) {
     SetOwnCollisionInterface(nullptr);
   } else {
-    if (!HasOwnCollisionInterface()) SetOwnCollisionInterface(src->collisionInterface_->CreateLike());
-    collisionInterface_->Assign(src->collisionInterface_);
-    collisionInterface_->GameObject = this;
+    if (!HasOwnCollisionInterface()) SetOwnCollisionInterface(new TXCollisionInterface);
+    CopyCollisionInterface(*collisionInterface_, *src->collisionInterface_);
   }
   controller_->Assign(src->controller_.get());
   controller_->SetGameObject(this);

@@ -86,7 +86,7 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   // No sorting, no culling; the proxy as child 0 with its animation events
   // hooked; the controller with this object as its object.
   explicit TXGameObject(TComponent* owner = nullptr);
-  // Cancels the path job, frees the child objects, runs the destroy state,
+  // Frees the child objects, runs the destroy state,
   // releases the space child, detaches from the player, frees what it owns
   // (never the defaults).
   ~TXGameObject() override;
