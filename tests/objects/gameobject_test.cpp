@@ -404,6 +404,8 @@ TEST_F(GameObjectAnimation, SeasonMaterialTakesTheSamePlaceInTheSeasonsList) {
     EXPECT_EQ(parent.GetMaterialName(), c.after) << c.season << " " << c.before;
   }
   actor.Material().SetMaterialLibrary(nullptr);
+  // The player goes first; the fixture's object must not report to it.
+  parent.SetPlayer(nullptr);
 }
 
 TEST_F(GameObjectAnimation, ActorIndexAndIdentity) {
