@@ -174,7 +174,7 @@ class TXEnvironment : public TKRTBaseSceneObject, public IXEnvironmentView {
   const std::string& LensFlareFileName() const { return lensFlareFileName_; }
   const std::string& MoonFileName() const { return moonFileName_; }
   // 0..1: how much the camera looked toward the sun in the last update.
-  float BackLightLerpFactor() const { return backLightLerpFactor_; }
+  float BackLightLerpFactor() const override { return backLightLerpFactor_; }
   // The sun's and the Moon's absolute positions of the last update.
   const TVector4f& SunPosition() const { return sunPosition_; }
   const TVector4f& MoonPosition() const { return moonPosition_; }

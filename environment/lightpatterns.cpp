@@ -18,6 +18,7 @@
 #include "environment/blend_internal.h"
 #include "environment/clouds.h"
 #include "environment/environment.h"
+#include "environment/hdr.h"
 #include "environment/lensflares.h"
 #include "environment/lightsources.h"
 #include "environment/skydome.h"
@@ -316,7 +317,10 @@ void TXLightPattern::LoadFromNode(const TKRTParserStruct& node, const TXLightPat
 
 TXLightPatterns::TXLightPatterns() = default;
 
-TXLightPatterns::~TXLightPatterns() { SetEnvironment(nullptr); }
+TXLightPatterns::~TXLightPatterns() {
+  SetEnvironment(nullptr);
+  if (phdrCollection_) phdrCollection_->LightPatternsFreed(this);
+}
 
 void TXLightPatterns::SetEnvironment(TXEnvironment* environment) {
   if (environment == environment_) return;
@@ -570,10 +574,11 @@ void TXLightPatterns::BlendLook(const TXLightPatternLook& a, const TXLightPatter
 // TXLightPatterns: applying
 
 void TXLightPatterns::ApplyPattern(const TXLightPattern* pattern) {
-  if (!pattern || !environment_) return;
+  if (!pattern) return;
+  // An HDR index that names no item switches HDR off.
+  if (phdrCollection_) phdrCollection_->SetCurrentHDRIndex(pattern->HDRIndex);
+  if (!environment_) return;
   TXEnvironment& env = *environment_;
-  // The pattern's HDRIndex belongs to the HDR chain, which takes it from
-  // the pattern itself.
   env.ColorTableInterface().SetCurrTableInd(pattern->ColorTableIndex);
   if (TXSkyDome* dome = env.SkyDome()) {
     dome->Material().SetLibMaterialName(pattern->SkyDome);

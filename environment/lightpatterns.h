@@ -58,6 +58,7 @@ class TKRTTextureLensFlare;
 class TStream;
 class TXEnvironment;
 class TXLightSourceManager;
+class TXPHDRCollection;
 
 // ---------------------------------------------------------------------------
 // TXLightSourceData, TXLightSourceDataList
@@ -217,6 +218,10 @@ class TXLightPatterns : public IXLightPatternsView {
   // hands it (and its colour tables) these patterns.
   TXEnvironment* Environment() const { return environment_; }
   void SetEnvironment(TXEnvironment* environment);
+  // The map's HDR settings, whose current item a pattern selects (not
+  // owned; set by the collection, which tells us when it goes).
+  TXPHDRCollection* PHDRCollection() const { return phdrCollection_; }
+  void SetPHDRCollection(TXPHDRCollection* collection) { phdrCollection_ = collection; }
 
   // --- Items
   int32_t Count() const { return int32_t(items_.size()); }
@@ -287,6 +292,7 @@ class TXLightPatterns : public IXLightPatternsView {
 
   std::vector<std::unique_ptr<TXLightPattern>> items_;  // owned
   TXEnvironment* environment_ = nullptr;                // not owned; tells us when it goes
+  TXPHDRCollection* phdrCollection_ = nullptr;          // not owned; tells us when it goes
   int32_t blendToPatternIndex_ = -1;
   float blendToPatternLerp_ = 0;
   TXLensFlareDataList lensFlareDataList_;

@@ -3,6 +3,7 @@
 //   construction of the children, slots, destruction
 //   settings, ResetForMap
 //   progress
+//   HDR steps
 //   drawing (the road of every frame)
 //   view quads
 //   TXRender
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <vector>
 
+#include "environment/hdr.h"
+#include "environment/perfview.h"
 #include "environment/rendertreeslots.h"
 #include "objects/baseactor.h"
 #include "objects/dummycollection.h"
@@ -66,9 +69,11 @@ TXRenderTree::TXRenderTree(TComponent* owner, TXRender* render)
   IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
   IncludeStyle(int(TKRTObjectStyle::osNoVisibilityCulling));
   CreateChildren();
+  phdr_ = std::make_unique<TXPHDR>();
 }
 
 TXRenderTree::~TXRenderTree() {
+  phdr_.reset();
   TKRTScene* scene = Scene();
   if (scene) scene->SuspendRedraw();
   ReleaseTree();
@@ -89,11 +94,12 @@ void TXRenderTree::Watch(TKRTBaseSceneObject* object) {
 void TXRenderTree::Notification(TComponent* component, TOperation operation) {
   if (operation == TOperation::opRemove && component) {
     for (TKRTBaseSceneObject** slot :
-         {&environment_,  &horizonRender_,  &terrainBorders_,  &terrain_,      &groupDataViewer_, &spacePartition_,
-          &cameraList_,   &guiBaseControl_, &progressBar_,     &soundVolumes_, &worldViewer_,     &patternMask_,
-          &armiesViewer_, &aiRegionViewer_, &arrowBrush_,      &stretchBrush_, &miniMap_,         &cursorLayer_,
-          &perfView_,     &perfViewRender_, &perfViewProgress_})
+         {&environment_, &horizonRender_, &terrainBorders_, &terrain_, &groupDataViewer_, &spacePartition_,
+          &cameraList_, &guiBaseControl_, &progressBar_, &soundVolumes_, &worldViewer_, &patternMask_, &armiesViewer_,
+          &aiRegionViewer_, &arrowBrush_, &stretchBrush_, &miniMap_, &cursorLayer_})
       if (*slot == component) *slot = nullptr;
+    for (TXPerfView** view : {&perfView_, &perfViewRender_, &perfViewProgress_})
+      if (*view == component) *view = nullptr;
     for (TKRTBaseSceneObject*& fx : fx_)
       if (fx == component) fx = nullptr;
     if (component == shadowMap_) shadowMap_ = nullptr;
@@ -186,10 +192,35 @@ void TXRenderTree::CreateChildren() {
   }
 
   // 13: the effect renderers, then the minimap. (12, the horizon's binding
-  // to the tree, and 14, the performance views, belong to classes not made
-  // yet.)
+  // to the tree, belongs to a class not made yet.)
   for (size_t i = 0; i < 9; ++i) fx_[i] = CreateByName(this, kEffectRenderers[i]);
   miniMap_ = CreateByName(this, "TXMiniMap");
+
+  // 14: the performance views, hidden, one under the other.
+  struct View {
+    TXPerfView** slot;
+    const char* text;
+    bool measure;
+    TVector4f line;
+  };
+  const View views[] = {{&perfView_, "Engine ", false, {}},
+                        {&perfViewRender_, "Renderer ", true, {1, 0, 0, 0.6f}},
+                        {&perfViewProgress_, "Progress ", true, {0, 1, 0, 0.6f}}};
+  int32_t top = 10;
+  for (const View& v : views) {
+    TXPerfView* view = outShaderRender_->CreateChild<TXPerfView>();
+    Watch(view);
+    *v.slot = view;
+    view->SetLogicWidth(400);
+    view->SetVisible(false);
+    view->PositionX = 10;
+    view->PositionY = top;
+    view->SetText(v.text);
+    view->SetMeasureMode(v.measure);
+    if (v.measure) view->LineObject().LineColor().SetColor(v.line);
+    top += view->LogicHeight() + 10;
+  }
+  perfViewProgress_->GraphScale = 50;
 
   // 15: the minimap's camera and the cursor layer; the GUI root takes the
   // minimap.
@@ -247,13 +278,15 @@ void TXRenderTree::ResetForMap() {
 void TXRenderTree::ProgressFrame(const TKRTProgressTimes& times) {
   TKRTScene* scene = Scene();
   if (scene) scene->HoldChanges();
+  if (perfViewProgress_) perfViewProgress_->BeginMeasure();
   if (ProgressEnable) {
     if (ProgressPauseMode) {
       // The world, the environment and the effects stand still.
       for (TKRTBaseSceneObject* object :
            {static_cast<TKRTBaseSceneObject*>(sceneCamerasCollection_),
             static_cast<TKRTBaseSceneObject*>(selectionBrush_), guiBaseControl_, progressBar_, arrowBrush_,
-            stretchBrush_, perfView_, perfViewRender_, perfViewProgress_,
+            stretchBrush_, static_cast<TKRTBaseSceneObject*>(perfView_),
+            static_cast<TKRTBaseSceneObject*>(perfViewRender_), static_cast<TKRTBaseSceneObject*>(perfViewProgress_),
             static_cast<TKRTBaseSceneObject*>(miniMapCamera_), cursorLayer_})
         ProgressIf(object, times);
     } else {
@@ -262,7 +295,43 @@ void TXRenderTree::ProgressFrame(const TKRTProgressTimes& times) {
         if (environment->HasParticleCubes()) environment->ProgressParticleCubes(times);
     }
   }
+  if (perfViewProgress_) perfViewProgress_->EndMeasure();
   if (scene) scene->ReleaseChanges();
+}
+
+// ---------------------------------------------------------------------------
+// HDR steps
+
+void TXRenderTree::BeginHDR(TRenderContextInfo& ctx) {
+  TXPHDR& phdr = *phdr_;
+  if (hdrType_ == TXHDRType::htPseudoHDR) {
+    if (phdr.DOFEnabled() != DOFEnable) phdr.SetDOFEnabled(DOFEnable);
+    float length = 0, dnear = 0, dfar = 0;
+    auto* cameras = As<IXCameraListView>(cameraList_);
+    if (DOFEnable && cameras && cameras->MainCameraDynamicDOF(length, dnear, dfar))
+      if (TXPHDRCollection* collection = phdr.PHDRCollection()) collection->SetDOFFocus(length, dnear, dfar);
+    hdrWasOn_ = false;
+    phdr.BeginCapture(ctx);
+  } else if (hdrWasOn_) {
+    phdr.ReleaseBuffers();
+    hdrWasOn_ = false;
+  }
+}
+
+void TXRenderTree::EndHDR(TRenderContextInfo& ctx) {
+  if (hdrType_ != TXHDRType::htPseudoHDR) return;
+  TXPHDR& phdr = *phdr_;
+  if (TXPHDRCollection* collection = phdr.PHDRCollection()) {
+    float length = 0, dnear = 0, dfar = 0;
+    auto* cameras = As<IXCameraListView>(cameraList_);
+    const bool dynamicDOF = cameras && cameras->MainCameraDynamicDOF(length, dnear, dfar);
+    float backLight = 0;
+    if (auto* environment = As<IXEnvironmentView>(environment_)) backLight = environment->BackLightLerpFactor();
+    collection->ApplyFrameSettings(!dynamicDOF, backLight);
+  }
+  phdr.EndCapture(ctx);
+  phdr.RenderBlur(ctx);
+  phdr.RenderToneMap(ctx);
 }
 
 // ---------------------------------------------------------------------------
@@ -295,13 +364,18 @@ void TXRenderTree::SetUpShadows() {
 }
 
 void TXRenderTree::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) {
-  // 1. The per-frame drawing counters start again.
+  // 1 and 17. The drawing is measured; the per-frame drawing counters start
+  // again.
+  if (perfViewRender_) perfViewRender_->BeginMeasure();
   KRTTextureBindCount = 0;
   ActorFrameStatistics().Reset();
   RenderStatistics().Reset();
   SpaceFrameStatistics().StartFrame();
-  if (!RenderEnable) return;
+  if (RenderEnable) RenderFrame(ctx, renderSelf, renderChildren);
+  if (perfViewRender_) perfViewRender_->EndMeasure();
+}
 
+void TXRenderTree::RenderFrame(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) {
   // 3-5. Ground quads; a full-screen loading screen is drawn alone.
   UpdateViewQuads(ctx);
   auto* progressBar = As<IXProgressBarView>(progressBar_);
@@ -319,10 +393,7 @@ void TXRenderTree::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool 
   SetUpShadows();
   auto* gui = As<IXGuiRootView>(guiBaseControl_);
   if (gui) gui->SetSuppressDrawing(true);
-  if (hdrPrimed_) {
-    // The HDR chain itself is not made yet: only its bookkeeping runs.
-    if (hdrType_ == TXHDRType::htPseudoHDR || hdrWasOn_) hdrWasOn_ = false;
-  }
+  if (hdrPrimed_) BeginHDR(ctx);
 
   // 10-12. The world in child order, then particle cubes and flares.
   TKRTBaseSceneObject::RenderContent(ctx, renderSelf, renderChildren);
@@ -332,7 +403,10 @@ void TXRenderTree::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool 
   }
 
   // 13. The first frame is drawn without HDR.
-  if (!hdrPrimed_) hdrPrimed_ = true;
+  if (!hdrPrimed_)
+    hdrPrimed_ = true;
+  else
+    EndHDR(ctx);
 
   // 14-16. Overlays, then the GUI root and the selection brush last.
   if (outShaderRender_) {

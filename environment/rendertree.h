@@ -7,7 +7,7 @@
 // partition, cameras, GUI root, progress bar, viewers, brushes, effect
 // renderers, minimap) and runs, in a fixed order, the per-frame progress
 // and the per-frame drawing: ground quads of the view, shadow set-up, the
-// world, particle cubes, flares, overlays, GUI.
+// world, particle cubes, flares, HDR passes, overlays, GUI.
 //
 // Objects of later subsystems are created by class name through the
 // scene-object class registry and held as base scene objects; the tree asks
@@ -19,7 +19,7 @@
 // TXRender.
 //
 // Ownership: every slot points at a child in the scene tree (owned there,
-// free-notified here); the tree owns its view frustum.
+// free-notified here); the tree owns its view frustum and its HDR chain.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,8 @@ class TKRTCamera;
 class TKRTDummyCube;
 class TKRTScene;
 class TXDummyCollection;
+class TXPerfView;
+class TXPHDR;
 class TXRender;
 class TXSelectionBrush;
 class TXShadowMap;
@@ -121,10 +123,12 @@ class TXRenderTree : public TKRTBaseSceneObject {
   TKRTBaseSceneObject* MiniMap() const { return miniMap_; }
   TKRTCamera* MiniMapCamera() const { return miniMapCamera_; }
   TKRTBaseSceneObject* CursorLayer() const { return cursorLayer_; }
-  // The performance views and the HDR chain: not made yet (always nullptr).
-  TKRTBaseSceneObject* PerfView() const { return perfView_; }
-  TKRTBaseSceneObject* PerfViewRender() const { return perfViewRender_; }
-  TKRTBaseSceneObject* PerfViewProgress() const { return perfViewProgress_; }
+  // The performance views: frame, drawing and progress times.
+  TXPerfView* PerfView() const { return perfView_; }
+  TXPerfView* PerfViewRender() const { return perfViewRender_; }
+  TXPerfView* PerfViewProgress() const { return perfViewProgress_; }
+  // The HDR chain (owned by the tree).
+  TXPHDR& PHDR() const { return *phdr_; }
 
   // Fills an empty environment slot with an object of the caller's (a
   // stand-in while the environment's class is not registered): it becomes
@@ -150,9 +154,16 @@ class TXRenderTree : public TKRTBaseSceneObject {
   // heights it covers.
   void ComputeViewQuad(TQuadCorners& quad, float& minHeight, float& maxHeight);
   void SetUpShadows();
+  // Steps 2 to 16 of a frame's drawing.
+  void RenderFrame(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren);
+
+  // The HDR steps of a frame around the world's drawing.
+  void BeginHDR(TRenderContextInfo& ctx);
+  void EndHDR(TRenderContextInfo& ctx);
 
   TXRender* render_ = nullptr;  // the owner render; not owned
   std::unique_ptr<TXViewFrustum> viewFrustum_;
+  std::unique_ptr<TXPHDR> phdr_;
   TQuadCorners viewQuad_{}, farQuad_{};
   bool shadowEnable_ = true;
   TXHDRType hdrType_ = TXHDRType::htPseudoHDR;
@@ -164,8 +175,8 @@ class TXRenderTree : public TKRTBaseSceneObject {
                       *cameraList_ = nullptr, *guiBaseControl_ = nullptr, *progressBar_ = nullptr,
                       *soundVolumes_ = nullptr, *worldViewer_ = nullptr, *patternMask_ = nullptr,
                       *armiesViewer_ = nullptr, *aiRegionViewer_ = nullptr, *arrowBrush_ = nullptr,
-                      *stretchBrush_ = nullptr, *miniMap_ = nullptr, *cursorLayer_ = nullptr, *perfView_ = nullptr,
-                      *perfViewRender_ = nullptr, *perfViewProgress_ = nullptr;
+                      *stretchBrush_ = nullptr, *miniMap_ = nullptr, *cursorLayer_ = nullptr;
+  TXPerfView *perfView_ = nullptr, *perfViewRender_ = nullptr, *perfViewProgress_ = nullptr;
   TKRTBaseSceneObject* fx_[9] = {};
   TXShadowMap* shadowMap_ = nullptr;
   TKRTDummyCube *outShaderRender_ = nullptr, *sceneCamerasCollection_ = nullptr, *listener_ = nullptr;

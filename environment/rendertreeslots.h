@@ -39,6 +39,9 @@ class IXEnvironmentView {
   // The visible sun flare and the moon.
   virtual void RenderFlares(TRenderContextInfo& ctx) = 0;
   virtual void SetHorizonRender(TKRTBaseSceneObject* horizon) = 0;
+  // 0 looking away from the sun, 1 toward it (two-sided HDR settings blend
+  // by it).
+  virtual float BackLightLerpFactor() const { return 0; }
 };
 
 // The camera list: the main camera and the map's size as it sees it.
@@ -49,6 +52,9 @@ class IXCameraListView {
   virtual int32_t MapW() const = 0;
   virtual int32_t MapH() const = 0;
   virtual void ResetForMap() = 0;
+  // When the main camera drives the depth of field (its dynamic DOF): true
+  // with its focal length and near and far focus distances.
+  virtual bool MainCameraDynamicDOF(float& /*length*/, float& /*dnear*/, float& /*dfar*/) const { return false; }
 };
 
 // The GUI root.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "environment/perfview.h"
 #include "environment/rendertreeslots.h"
 #include "objects/baseactor.h"
 #include "objects/dummycollection.h"
@@ -247,7 +248,8 @@ TEST_F(BareTreeTest, WithoutRegisteredClassesOnlyItsOwnChildrenExist) {
   for (const Role& r : kRoles) EXPECT_EQ((t.*r.slot)(), nullptr) << r.label;
   EXPECT_EQ(t.CameraList(), nullptr);
   EXPECT_EQ(t.Listener(), nullptr);
-  EXPECT_EQ(t.PerfView(), nullptr);
+  ASSERT_NE(t.PerfView(), nullptr);
+  EXPECT_EQ(t.OutShaderRender()->GetChildCount(), 4);  // selection brush and the three performance views
   // Shadow map, overlay container, cameras' container, the two
   // collections, the minimap's camera, in this order.
   ASSERT_EQ(t.GetChildCount(), 6);
@@ -300,9 +302,12 @@ TEST_F(RenderTreeTest, ChildrenByClassNameInTheirPlaces) {
   const char* overlays[] = {"Gui",          "ProgressBar",    "Sound",      "WorldViewer", "PatternMask",
                             "ArmiesViewer", "AIRegionViewer", "ArrowBrush", "StretchBrush"};
   TKRTDummyCube* out = t.OutShaderRender();
-  ASSERT_EQ(out->GetChildCount(), 10);
+  ASSERT_EQ(out->GetChildCount(), 13);
   EXPECT_EQ(out->GetChild(0), t.SelectionBrush());
   for (int i = 0; i < 9; ++i) EXPECT_EQ(out->GetChild(i + 1)->Name, overlays[i]);
+  EXPECT_EQ(out->GetChild(10), static_cast<TKRTBaseSceneObject*>(t.PerfView()));
+  EXPECT_EQ(out->GetChild(11), static_cast<TKRTBaseSceneObject*>(t.PerfViewRender()));
+  EXPECT_EQ(out->GetChild(12), static_cast<TKRTBaseSceneObject*>(t.PerfViewProgress()));
   EXPECT_FALSE(t.GuiBaseControl()->Visible());
   EXPECT_FALSE(t.ArrowBrush()->Visible());
   EXPECT_TRUE(t.GroupDataViewer()->Visible());
