@@ -14,6 +14,7 @@
 #include "base/typedlists.h"
 #include "base/vectorgeometry.h"
 #include "objects/cameramark.h"
+#include "objects/gameobject.h"
 #include "objects/worldobject.h"
 #include "project/cameralist.h"
 #include "project/players.h"

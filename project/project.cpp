@@ -18,9 +18,11 @@
 #include "environment/rendertreeslots.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "project/armies.h"
 #include "project/cameralist.h"
 #include "project/editmanager.h"
 #include "project/gamemanager.h"
+#include "project/groups.h"
 #include "project/map.h"
 #include "project/players.h"
 #include "project/projectlinks.h"
@@ -94,6 +96,7 @@ TXProject::TXProject(TComponent* owner) : TComponent(owner) {
   resource_ = std::make_unique<TXResource>(this);
   players_ = std::make_unique<TXPlayers>();
   players_->SetProject(this);
+  if (auto* armies = dynamic_cast<TXArmiesViewer*>(RenderTree().ArmiesViewer())) armies->Players = players_.get();
   editManager_ = std::make_unique<TXEditManager>(this);
   gameManager_ = std::make_unique<TXGameManager>(this);
   recordManager_ = CreateProjectObject<IXRecordManager>("TXRecordManager");
@@ -425,9 +428,15 @@ void TXProject::RestartApplication() {
 // ---------------------------------------------------------------------------
 // The script host's view
 
-int TXProject::PlayerCount() const { return players_->Count(); }
-TObject* TXProject::Player(int) const { return nullptr; }
-int TXProject::GroupCount(TObject*) const { return 0; }
-TObject* TXProject::Group(TObject*, int) const { return nullptr; }
+int TXProject::PlayerCount() const { return players_->GetPlayerCount(); }
+TObject* TXProject::Player(int index) const { return players_->GetPlayerAt(index); }
+int TXProject::GroupCount(TObject* player) const {
+  const auto* owner = dynamic_cast<const TXPlayer*>(player);
+  return owner ? owner->Groups().GetCount() : 0;
+}
+TObject* TXProject::Group(TObject* player, int index) const {
+  const auto* owner = dynamic_cast<const TXPlayer*>(player);
+  return owner ? owner->Groups().GetGroup(index) : nullptr;
+}
 
 }  // namespace engine

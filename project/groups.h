@@ -1,0 +1,167 @@
+// A player's movable groups as the players and armies use them. The groups
+// themselves (formations, orders, movement) belong to the movement code,
+// which lives above this folder: it derives its group from TXGroup and
+// registers the factory with which a player's group collection makes new
+// groups (SetGroupFactory).
+//
+// Sections: TXGroup | TXGroups | group factory
+//
+// Ownership: a player owns its TXGroups, which owns its groups. Neighbour
+// lists, game objects and army members are references.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/classes.h"
+#include "base/updateable.h"
+#include "base/vectortypes.h"
+
+namespace engine {
+
+class TStream;
+class TXGameObject;
+class TXGroups;
+class TXPlayer;
+class TXStateMachine;
+
+// ---------------------------------------------------------------------------
+// TXGroup
+
+// The TagControl value that leaves a group out of the armies and of the
+// camera's bounded area.
+inline constexpr int32_t GroupTagControlExcluded = 8;
+
+class TXGroup : public TObject {
+ public:
+  ENGINE_CLASS(TXGroup)
+  TXGroup() = default;
+  ~TXGroup() override = default;
+  TXGroup(const TXGroup&) = delete;
+  TXGroup& operator=(const TXGroup&) = delete;
+
+  std::string Name;
+  bool Enabled = true;
+  int32_t Tag = 0;         // working mark of the army clustering
+  int32_t TagControl = 0;  // GroupTagControlExcluded: no armies
+  int32_t ArmyIndex = -1;  // index of its army in its player's Armies
+  int32_t Interval = 500;  // ms between two runs of its state
+  float DeltaTime = 0;     // run accumulator
+  // A countdown: seconds left (-1 none) and the state index to run (-1 none).
+  float DirectDelayExecuteTime = -1;
+  int32_t DirectDelayExecuteState = -1;
+
+  // The collection that owns it; its player through it.
+  TXGroups* Groups() const { return groups_; }
+  TXPlayer* GetPlayer() const;
+  std::string GetPlayerName() const;
+
+  // --- Game objects
+  virtual int32_t GetCountGameObjects() const = 0;
+  // Takes the object out of the group (nothing when it is not a member).
+  virtual void RemoveGameObject(TXGameObject* object) = 0;
+
+  // --- Positions on the ground
+  // Refreshes CentralPosition and Direction.
+  virtual void FastCalcCentralPosition() = 0;
+  virtual TVec3f GetFirstRowCenter() = 0;
+  TVec3f CentralPosition{0, 0, 0};
+  TVec3f Direction{1, 0, 0};
+  // Ground distance of the two central positions after refreshing both.
+  float GroupDistance(TXGroup* other);
+  // Whether the straight line from..to is free for the group, tested every
+  // step units.
+  virtual bool IsLineFree(const TVec3f& from, const TVec3f& to, float step) = 0;
+
+  // --- Neighbour lists: the other groups within maxDistance of the
+  // group's outline, with their outline distance (0 when they overlap).
+  // Friendly: groups of the own player and its friends that have game
+  // objects and are Enabled; enemy: the same over the enemy players.
+  // Rebuilt at most once per game time stamp. Out of range: nullptr and
+  // the largest float.
+  virtual void UpdateFriendNeighbours(float maxDistance) = 0;
+  virtual int32_t GetFriendNeighbourCount() const = 0;
+  virtual TXGroup* GetFriendNeighbour(int32_t index) const = 0;
+  virtual float GetFriendNeighbourDistance(int32_t index) const = 0;
+  virtual void UpdateEnemyNeighbours(float maxDistance) = 0;
+  virtual int32_t GetEnemyNeighbourCount() const = 0;
+  virtual TXGroup* GetEnemyNeighbour(int32_t index) const = 0;
+
+  // --- State machine
+  // Copies the machine into the group's own, with the group as owner.
+  virtual void SetStateMachine(const TXStateMachine* machine) = 0;
+  // The group's machine; nullptr when it has none.
+  virtual TXStateMachine* GetStateMachine() const = 0;
+  // Owner := the group, the current state run through the record gate.
+  virtual void RunCurrentState() = 0;
+  // Selects the state by index and runs it (recorded when the player's
+  // scenario is recording).
+  virtual void RunStateIndex(int32_t index) = 0;
+
+  // --- Record in map files (the record version of the player's record)
+  virtual void WriteToStream(TStream& stream, uint8_t version) = 0;
+  virtual void ReadFromStream(TStream& stream, uint8_t version) = 0;
+
+ private:
+  friend class TXGroups;
+  TXGroups* groups_ = nullptr;  // the owner; not owned
+};
+
+// ---------------------------------------------------------------------------
+// TXGroups
+
+class TXGroups : public TObject {
+ public:
+  ENGINE_CLASS(TXGroups)
+  explicit TXGroups(TXPlayer* player) : player_(player) {}
+  ~TXGroups() override;
+  TXGroups(const TXGroups&) = delete;
+  TXGroups& operator=(const TXGroups&) = delete;
+
+  TXPlayer* Player() const { return player_; }
+  int32_t GetCount() const { return int32_t(groups_.size()); }
+  // nullptr outside 0..count-1.
+  TXGroup* GetGroup(int32_t index) const;
+  int32_t IndexOf(const TXGroup* group) const;
+  // The first group of that name, ASCII case ignored; nullptr when none.
+  TXGroup* FindByName(const std::string& name) const;
+  // A new group made by the registered factory, appended; nullptr when no
+  // factory is registered.
+  TXGroup* Add();
+  // Frees every group.
+  void Clear();
+  void Delete(int32_t index);
+  // Takes the group out without freeing it (nullptr when absent), and
+  // appends a group taken from another collection.
+  std::unique_ptr<TXGroup> Extract(TXGroup* group);
+  void Adopt(std::unique_ptr<TXGroup> group);
+
+  // Every Enabled group with a state machine, in index order, when a game
+  // clock exists: DeltaTime grows by deltaTime x 1000 x factor / Interval
+  // and above 1 the group runs its current state once, keeping the
+  // fraction.
+  void ProgressGroups(const TKRTProgressTimes& times);
+
+  // String player name, int32 count, each group's record. Reading clears
+  // first, ignores the name and refuses a count larger than the bytes left.
+  void WriteToStream(TStream& stream, uint8_t version);
+  void ReadFromStream(TStream& stream, uint8_t version);
+
+ private:
+  TXPlayer* player_;                              // the owner; not owned
+  std::vector<std::unique_ptr<TXGroup>> groups_;  // owned
+};
+
+// ---------------------------------------------------------------------------
+// Group factory
+
+// Makes the movement code's groups; registered once by that code (and by
+// tests). Without one a collection makes no groups.
+using TXGroupFactory = std::function<std::unique_ptr<TXGroup>()>;
+void SetGroupFactory(TXGroupFactory factory);
+const TXGroupFactory& GroupFactory();
+
+}  // namespace engine
