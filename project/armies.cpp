@@ -447,8 +447,13 @@ TXArmy* TXArmies::CalcRectangle(int32_t index, bool ext) {
   army->Direction = {0, 0, 0};
 
   if (!army->Groups.empty()) {
+    // Directions and central positions as the groups stand now, like their
+    // first-row centres.
     TVec3f sum{0, 0, 0};
-    for (TXGroup* g : army->Groups) sum = Add(sum, g->Direction);
+    for (TXGroup* g : army->Groups) {
+      g->FastCalcCentralPosition();
+      sum = Add(sum, g->Direction);
+    }
     // Groups facing opposite ways cancel out: any direction will do then.
     const TVec3f u = NormalizedOr(sum, {1, 0, 0});
 
@@ -710,10 +715,10 @@ void TXArmies::WriteToStream(TStream& stream) const {
 }
 
 void TXArmies::ReadFromStream(TStream& stream) {
-  Clear();
   const int32_t count = StreamReadInt32(&stream);
   if (count < 0 || int64_t(count) * MinArmyRecordBytes > stream.Remaining())
     throw EReadError(Format("Armies: %d armies cannot fit in the bytes left", count));
+  Clear();
   for (int32_t i = 0; i < count; ++i) AddArmy()->ReadFromStream(stream);
   SkipBytes(stream, 8);
 }
