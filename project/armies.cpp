@@ -193,6 +193,11 @@ void TXArmies::DeleteArmy(int32_t index) {
 
 void TXArmies::Clear() { armies_.clear(); }
 
+void TXArmies::RemoveGroup(const TXGroup* group) {
+  for (const auto& army : armies_) std::erase(army->Groups, group);
+  std::erase(work_, group);
+}
+
 float TXArmies::InitialArmyDist() const {
   return player_ && player_->Players() ? player_->Players()->InitialArmyDist : 8.0f;
 }

@@ -99,6 +99,8 @@ class TXArmies : public TObject {
   // The remaining armies' groups take their armies' new indices.
   void DeleteArmy(int32_t index);
   void Clear();
+  // The group leaves every army of the list (it is being freed).
+  void RemoveGroup(const TXGroup* group);
 
   // --- Clustering (own groups into Armies, the enemies' into EnemyArmies)
   void CalcOwnArmies();

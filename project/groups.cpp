@@ -6,6 +6,7 @@
 #include "base/classes.h"
 #include "base/format.h"
 #include "base/generalhelpers.h"
+#include "project/armies.h"
 #include "project/players.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
@@ -80,7 +81,18 @@ void TXGroups::Delete(int32_t index) {
   if (index < 0 || index >= GetCount()) return;
   std::unique_ptr<TXGroup> group = std::move(groups_[size_t(index)]);
   groups_.erase(groups_.begin() + index);
-  if (player_) player_->CancelGroupCountdown(group.get());
+  if (!player_) return;
+  player_->CancelGroupCountdown(group.get());
+  // Armies hold their groups by reference: the player's own and those of
+  // every player that counts it among its enemy armies.
+  player_->Armies().RemoveGroup(group.get());
+  player_->EnemyArmies().RemoveGroup(group.get());
+  if (const TXPlayers* players = player_->Players())
+    for (int32_t i = 0; i < players->GetPlayerCount(); ++i)
+      if (TXPlayer* other = players->GetPlayerAt(i); other && other != player_) {
+        other->Armies().RemoveGroup(group.get());
+        other->EnemyArmies().RemoveGroup(group.get());
+      }
 }
 
 std::unique_ptr<TXGroup> TXGroups::Extract(TXGroup* group) {

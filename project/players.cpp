@@ -105,9 +105,10 @@ TXPlayer::~TXPlayer() {
   objectCountdowns_.clear();
   groupCountdowns_.clear();
   FreeAllGameObjects();
+  // The groups go first: they leave the armies as they go.
+  groups_.reset();
   armies_.reset();
   enemyArmies_.reset();
-  groups_.reset();
   partition_.reset();
 }
 

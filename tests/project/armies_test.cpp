@@ -302,8 +302,15 @@ TEST_F(Armies, TheStreamFormKeepsNamesGroupsStackAndRectangle) {
   copy.WriteToStream(again);
   EXPECT_EQ(again.Size(), stream.Size());
 
-  // A group the player no longer has is skipped.
+  // A group the player no longer has is skipped; it left the armies that
+  // held it.
+  blue->AddEnemy(red);
+  AddGroup(blue, 0, 50);
+  blue->EnemyArmies().CalcEnemyArmies();
+  ASSERT_EQ(blue->EnemyArmies().GetGroupCountInArmy(0), 2);
   red->Groups().Delete(red->Groups().IndexOf(g1));
+  EXPECT_EQ(armies.GetArmyAt(0)->Groups, (std::vector<TXGroup*>{g2}));
+  EXPECT_EQ(blue->EnemyArmies().GetGroupCountInArmy(0), 1);
   stream.SetPosition(0);
   copy.ReadFromStream(stream);
   EXPECT_EQ(copy.GetArmyAt(0)->Groups, (std::vector<TXGroup*>{g2}));
