@@ -25,6 +25,7 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/window.h"
+#include "project/armies.h"
 #include "project/project.h"
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
@@ -148,6 +149,7 @@ int RunProject(const StartupOptions& options) {
   RegisterEnvironmentClasses();
   RegisterSpacePartitionClass();
   RegisterTerrainClasses();
+  RegisterArmiesViewerClass();
   // The main window is an OpenGL window, so that the viewer's context can
   // have the pixel format its buffer asks for.
   std::unique_ptr<platform::GLWindow> glWindow = platform::GLWindow::Create(kTitle, 800, 600, true, &error);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "../support/ortho_fixture.h"
+#include "environment/rendertree.h"
 #include "players_fixture.h"
 #include "project/armies.h"
+#include "project_fixture.h"
 #include "render/opengl.h"
 #include "terrain/terraindata.h"
 #include "terrain/worldviews.h"
@@ -97,6 +99,28 @@ TEST_F(ArmiesViewer, CornersAreRaisedToTheGroundWithItsCliffLevel) {
   EXPECT_NEAR(viewer->GroundHeight(1.25f, 0.25f), 5.25f + 1, 1e-4f);
   EXPECT_NEAR(viewer->GroundHeight(1.75f, 0.75f), 5.75f + 4, 1e-4f);
   viewer->SetTerrain(nullptr);
+}
+
+TEST_F(ProjectTest, TheRenderTreesOverlayShowsTheProjectsPlayers) {
+  SceneClasses classes;
+  classes.Add("TXArmiesViewer", &TXArmiesViewer::NewObject);
+  std::unique_ptr<TXProject> project = Make();
+  auto* viewer = dynamic_cast<TXArmiesViewer*>(project->RenderTree().ArmiesViewer());
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->Players, &project->Players());
+  EXPECT_EQ(viewer->Terrain, project->Terrain());
+  EXPECT_FALSE(viewer->Visible()) << "hidden at creation";
+
+  // The players read the project; scripts see them through it.
+  TXPlayers& players = project->Players();
+  EXPECT_EQ(players.SpacePartition(), project->SpacePartition());
+  EXPECT_EQ(players.DateTimeManager(), project->DateTimeManager());
+  EXPECT_EQ(players.ProjectMode(), TXProjectMode::pmNone);
+  EXPECT_FALSE(players.AddPlayer()->GetEnabled()) << "no race yet";
+  EXPECT_EQ(project->PlayerCount(), 1);
+  EXPECT_EQ(project->Player(0), players.GetPlayerAt(0));
+  EXPECT_EQ(project->Player(1), nullptr);
+  EXPECT_EQ(project->GroupCount(players.GetPlayerAt(0)), 0);
 }
 
 }  // namespace
