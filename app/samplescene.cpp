@@ -33,6 +33,7 @@
 #include "scene/scene.h"
 #include "terrain/decal.h"
 #include "terrain/decalmanager.h"
+#include "terrain/decalstrip.h"
 #include "terrain/heightfieldmesh.h"
 #include "terrain/shadowmap.h"
 #include "terrain/spacepartition.h"
@@ -53,6 +54,8 @@ constexpr float kMapSize = 16, kSectorSize = 2;
 constexpr int32_t kMaxPondSide = 16;
 // More decals than this in the sample is a damaged file.
 constexpr int kMaxSampleDecals = 64;
+// Waypoints of the sample road, at most.
+constexpr int32_t kMaxRoadPoints = 64;
 // Flags in the row, at most.
 constexpr int32_t kMaxFlags = 64;
 // The sample's ground draws two triangles per cell of the map and its ring,
@@ -210,6 +213,26 @@ class TSampleWaterMap : public IXWaterMap {
 };
 
 }  // namespace
+
+// The sample road's strip builder, with the scene's decal templates and
+// decal manager standing for the project's and the map's, and a key of its
+// own.
+class TSampleRoads : public IXDecalSetProject {
+ public:
+  TSampleRoads(TXDecalCollection& templates, TXDecalManager& decals) : templates_(templates), decals_(decals) {
+    Strips.SetProject(this);
+  }
+  TXDecalCollection* DecalTemplates() const override { return &templates_; }
+  TXDecalManager* MapDecalManager() const override { return &decals_; }
+  int64_t* GeneratorKey() override { return &Key; }
+
+  TXDecalSetManager Strips;
+  int64_t Key = 0;
+
+ private:
+  TXDecalCollection& templates_;  // the scene's; not owned
+  TXDecalManager& decals_;        // the scene's; not owned
+};
 
 // ---------------------------------------------------------------------------
 // TSampleSolid
@@ -419,7 +442,7 @@ bool TSampleScene::LoadDecals(const TKRTParserStruct& node, std::string& error) 
   decalTemplates_->LoadFromFile(templates);
   // Each placed decal: "template x z".
   const TKRTParserStruct* place = node.FindPath("Place");
-  if (!place) return true;
+  if (!place) return LoadRoad(node, error);
   if (place->ChildCount() > kMaxSampleDecals) {
     error = "The scene file places more than " + std::to_string(kMaxSampleDecals) + " decals";
     return false;
@@ -440,8 +463,45 @@ bool TSampleScene::LoadDecals(const TKRTParserStruct& node, std::string& error) 
     }
     decal->SetPosition({x, 0, z, 1});
   }
+  return LoadRoad(node, error);
+}
+
+bool TSampleScene::LoadRoad(const TKRTParserStruct& node, std::string& error) {
+  const TKRTParserStruct* road = node.FindPath("Road");
+  if (!road) return true;
+  const std::string sets = DataTreeFileName(node.ReadString("Roads", ""), "The scene file");
+  if (sets.empty() || !FileStreamExists(sets)) {
+    error = "Cannot read the road sets " + platform::SlashPath(node.ReadString("Roads", ""));
+    return false;
+  }
+  roads_ = std::make_unique<TSampleRoads>(*decalTemplates_, *decals_);
+  roads_->Key = road->ReadInteger("Key", 0);
+  roads_->Strips.DecalSetList().LoadFromFile(sets);
+  const std::string setName = road->ReadString("Set", "");
+  if (!roads_->Strips.DecalSetList().FindSet(setName)) {
+    error = "The road sets have no set " + setName;
+    return false;
+  }
+  // The waypoints: "x z" each.
+  const TKRTParserStruct* points = road->FindPath("Points");
+  if (!points || points->ChildCount() > kMaxRoadPoints) {
+    error = "The road needs at most " + std::to_string(kMaxRoadPoints) + " Points";
+    return false;
+  }
+  TAffineVectorList polyline;
+  for (const TKRTParserStruct* entry : points->Children()) {
+    TVec3f v;
+    if (!ParseCorner(entry->Value + " 0", v)) {
+      error = "Not a road point (x z): " + std::string(entry->Value);
+      return false;
+    }
+    polyline.AppendVector({v.x, 0, v.y});
+  }
+  roads_->Strips.LayStrip(setName, polyline, false);
   return true;
 }
+
+TXDecalSetManager* TSampleScene::Roads() const { return roads_ ? &roads_->Strips : nullptr; }
 
 TKRTLightSource* TSampleScene::Light() const {
   auto* environment = dynamic_cast<TXEnvironment*>(render_->RenderTree().Environment());

@@ -8,8 +8,9 @@
 // standing beside it and an animated actor (a model played through one of
 // its named animation ranges, looping and interpolated), a row of flags (one
 // LOD actor of the sample's actor library drawn through a proxy per flag,
-// each flag in its own phase and banner material), a pond of water cells
-// and ground decals placed from the decal templates. The ground is a plane,
+// each flag in its own phase and banner material), a pond of water cells,
+// ground decals placed from the decal templates and a road laid along
+// waypoints as a strip of them. The ground is a plane,
 // or the terrain section of a map (the render tree's terrain with its ring
 // of border patches), drawn as plain lit triangles through the terrain's
 // height queries. The scene is the render's (TXRender): its render tree
@@ -41,6 +42,7 @@ class TXAnimations;
 class TXBaseActor;
 class TXDecalCollection;
 class TXDecalManager;
+class TXDecalSetManager;
 class TXHeightField;
 class TXDummyCollection;
 class TXLightPatterns;
@@ -55,6 +57,8 @@ class IXWaterMap;
 }  // namespace engine
 
 namespace engine::app {
+
+class TSampleRoads;
 
 // The sample scene file inside the game folder.
 inline constexpr const char* kSampleSceneFile = "data\\scenes\\sample.scene";
@@ -131,6 +135,9 @@ class TSampleScene {
   // toward the pattern after the one last applied or blended to; false
   // without patterns or while a blend runs.
   bool BlendToNextLightPattern();
+  // The strip builder that laid the file's road (its decals are the decal
+  // manager's, after the placed ones), or nullptr without a road.
+  TXDecalSetManager* Roads() const;
   // Background colour (a colour value: red in the low byte).
   int32_t BackgroundColor = 0;
 
@@ -148,6 +155,7 @@ class TSampleScene {
   bool LoadPond(const TKRTParserStruct& node, std::string& error);
   bool LoadDecals(const TKRTParserStruct& node, std::string& error);
   bool LoadLightPatterns(const TKRTParserStruct& root, std::string& error);
+  bool LoadRoad(const TKRTParserStruct& node, std::string& error);
   // Files an object of the partition into the sample's mesh pool.
   void Pool(TKRTBaseSceneObject* object);
 
@@ -165,6 +173,7 @@ class TSampleScene {
   std::unique_ptr<TXHeightField> decalGround_;
   std::unique_ptr<TXDecalCollection> decalTemplates_;  // goes after the manager, which frees its templates
   std::unique_ptr<TXDecalManager> decals_;
+  std::unique_ptr<TSampleRoads> roads_;             // the road's sets; its decals are the manager's
   std::unique_ptr<TXLightPatterns> lightPatterns_;  // acting on the render's environment
   int32_t lightPattern_ = -1;                       // the pattern last applied or blended to
   TKRTCamera* camera_ = nullptr;                    // owned by the scene's camera root

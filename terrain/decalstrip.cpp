@@ -259,7 +259,9 @@ void TXDecalSetManager::LayStrip(std::string_view setName, TAffineVectorList& po
             h = MirrorForSide(*info, c, hasHeading ? heading : Vec3fSub(next, cur));
           else
             h = lastSegment && m;
-          w = i == 0 ? 0 : BendTurnStep(set, last, cur, next, c);
+          // From where the strip stands now; a strip continued from a
+          // decal turns in its first segment too.
+          w = BendTurnStep(set, last, cur, next, c);
           const TVec3f pivot =
               Vec3fAdd(Vec3fAdd(cur, Vec3fScale(c, (LengthOf(&last) / 2 - last.GetEndTurnDepth(l)) * s)),
                        Vec3fScale(q, -last.GetEndTurnShift(l) * s));

@@ -38,6 +38,7 @@
 #include "script/gameclock.h"
 #include "terrain/decal.h"
 #include "terrain/decalmanager.h"
+#include "terrain/decalstrip.h"
 #include "terrain/spacepartition.h"
 #include "terrain/terrain.h"
 #include "terrain/terrainborders.h"
@@ -385,7 +386,8 @@ TEST(SampleScene, TheDecalsLieOnTheGround) {
   ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
   TXDecalManager* decals = sample.Decals();
   ASSERT_NE(decals, nullptr);
-  ASSERT_EQ(decals->Count(), 3);
+  // The three placed decals, then the road's.
+  ASSERT_GT(decals->Count(), 3);
   EXPECT_EQ(decals->GetDecal(0)->Material().LibMaterialName(), "Rune");
   EXPECT_EQ(decals->FindDecal("1")->Material().LibMaterialName(), "Dirt");
   TKRTMemoryViewer viewer;
@@ -409,6 +411,62 @@ TEST(SampleScene, TheDecalsLieOnTheGround) {
   const auto earthHidden = at(earth), ringHidden = at(ring);
   EXPECT_GT(earthHidden[1], earthHidden[0]) << "green ground";
   EXPECT_GT(ringHidden[1], ringHidden[0]) << "green ground";
+}
+
+// The sample road: a strip of earth patches from behind the tower up the
+// hill, a rune circle at either end, each decal draped over the terrain
+// and shown there.
+TEST(SampleScene, TheRoadLeadsUpTheHill) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  TXDecalSetManager* roads = sample.Roads();
+  ASSERT_NE(roads, nullptr);
+  TXDecalManager* decals = sample.Decals();
+  const int32_t first = 3, count = decals->Count() - first;
+  ASSERT_GT(count, 10);
+  EXPECT_GE(roads->DecalList.Count(), 5);  // a point or more per waypoint
+  EXPECT_EQ(decals->GetDecal(first)->Material().LibMaterialName(), "Rune");
+  EXPECT_EQ(decals->GetDecal(first + count - 1)->Material().LibMaterialName(), "Rune");
+  for (int32_t i = first + 1; i + 1 < first + count; ++i)
+    EXPECT_EQ(decals->GetDecal(i)->Material().LibMaterialName(), "Dirt") << i;
+  // The last decals climb the hill.
+  auto* terrain = dynamic_cast<TXTerrain*>(sample.Render().RenderTree().Terrain());
+  ASSERT_NE(terrain, nullptr);
+  const TVec3f top = decals->GetDecal(first + count - 1)->Position().GetAsAffine();
+  EXPECT_GT(terrain->GetHeightAt(top.x, -top.z), 2);
+
+  // The road decal nearest to (-5.5, -2.5) shows earth on the ground, and
+  // grass once the decals are hidden.
+  TXDecal* near = nullptr;
+  float best = 1e9f;
+  for (int32_t i = first; i < first + count; ++i) {
+    const TVec3f p = decals->GetDecal(i)->Position().GetAsAffine();
+    const float d = std::hypot(p.x + 5.5f, p.z + 2.5f);
+    if (d < best) best = d, near = decals->GetDecal(i);
+  }
+  ASSERT_LT(best, 1.5f);
+  const TVec3f p = near->Position().GetAsAffine();
+  const TVector4f onGround{p.x, terrain->GetHeightAt(p.x, -p.z), p.z, 1};
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(400);
+  viewer.SetHeight(300);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  auto at = [&](const TVector4f& w) {
+    viewer.Render();
+    const auto shot = viewer.Buffer().CreateSnapshot();
+    const TVector4f s = viewer.Buffer().WorldToScreen(w);
+    EXPECT_TRUE(s.x >= 0 && s.y >= 0 && s.x < 400 && s.y < 300) << s.x << "," << s.y;
+    const uint8_t* px = shot->Data() + (size_t(s.y) * size_t(shot->Width()) + size_t(s.x)) * 4;
+    return std::array<int, 3>{px[0], px[1], px[2]};
+  };
+  const auto shown = at(onGround);
+  EXPECT_GT(shown[0], shown[1]) << "brown earth";
+  for (int32_t i = first; i < first + count; ++i) decals->GetDecal(i)->SetVisible(false);
+  const auto hidden = at(onGround);
+  EXPECT_GT(hidden[1], hidden[0]) << "green ground";
 }
 
 // The actor's ranges must be readable and name the range played; a bad

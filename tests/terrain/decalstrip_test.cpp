@@ -451,12 +451,38 @@ TEST_F(DecalStrip, AContinuedStripTakesThePreviousHeadingReversedWhenSwitched) {
     EXPECT_FLOAT_EQ(project.decals.GetDecal(i)->TexRollAngle(), -90) << i;
   }
 
+  // Sideways from the last decal: the continued strip turns in its first
+  // segment, on the circle from the decal's heading to the point, and ends
+  // near it.
+  road->TurnStep = 15;
+  road->MaxTurnStep = 90;
+  project.decals.ClearDecals();
+  TXDecal* start = project.decals.AddDecalFromTemplate("Straight");
+  start->SetPosition({0, 0, 0, 1});
+  start->SetTexRollAngle(90);  // heading +x
+  Polyline aside(Points{{0, 0, 0}, {0, 0, 12}});
+  manager.LayStrip("Road", aside, false, lastInfo, start);
+  const int32_t laid = project.decals.Count() - 1;
+  ASSERT_GT(laid, 2);
+  EXPECT_LT(laid, 20);
+  for (int32_t i = 1; i <= laid; ++i) {
+    const TVec3f p = PositionOf(project.decals.GetDecal(i));
+    EXPECT_NEAR(std::hypot(p.x, p.z - 6), 6, 1) << i;
+  }
+  EXPECT_LT(std::hypot(PositionOf(project.decals.GetDecal(laid)).x, PositionOf(project.decals.GetDecal(laid)).z - 12),
+            4);
+  project.decals.ClearDecals();
+  Polyline first2(Points{{0, 0, 0}, {10, 0, 0}});
+  manager.LayStrip("Road", first2, false);
+  last = project.decals.GetDecal(4);
+  lastInfo = manager.PrevDecalInfo;
+
   // Onwards, unswitched: the heading +x goes on.
   Polyline on(Points{{9, 0, 0}, {15, 0, 0}});
   manager.LayStrip("Road", on, false, lastInfo, last);
-  ASSERT_EQ(project.decals.Count(), 11);
-  for (int32_t i = 9; i < 11; ++i) {
-    EXPECT_NEAR(PositionOf(project.decals.GetDecal(i)).x, 9 + 2 * float(i - 8), 1e-4f) << i;
+  ASSERT_EQ(project.decals.Count(), 7);
+  for (int32_t i = 5; i < 7; ++i) {
+    EXPECT_NEAR(PositionOf(project.decals.GetDecal(i)).x, 9 + 2 * float(i - 4), 1e-4f) << i;
     EXPECT_FLOAT_EQ(project.decals.GetDecal(i)->TexRollAngle(), 90) << i;
   }
 }
