@@ -175,8 +175,11 @@ class TXDecalSetList : public TXOwningList<TXDecalSet> {
 
 // The packed colour meaning "no colour given".
 inline constexpr int32_t NoRiverColor = -1;
-// Red + 256 Green + 65536 Blue.
-inline int32_t PackRiverColor(int32_t red, int32_t green, int32_t blue) { return red + 256 * green + 65536 * blue; }
+// Red + 256 Green + 65536 Blue; components outside 0..255 (a damaged file)
+// wrap around 32 bits instead of overflowing.
+inline int32_t PackRiverColor(int32_t red, int32_t green, int32_t blue) {
+  return int32_t(uint32_t(red) + 256u * uint32_t(green) + 65536u * uint32_t(blue));
+}
 
 class TXRiverDecalInfo : public TXDecalInfo {
  public:

@@ -450,15 +450,15 @@ TEST(SampleScene, TheRoadLeadsUpTheHill) {
   const TVec3f p = near->Position().GetAsAffine();
   const TVector4f onGround{p.x, terrain->GetHeightAt(p.x, -p.z), p.z, 1};
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(400);
-  viewer.SetHeight(300);
+  viewer.SetWidth(800);   // the program's window: the road lies left of a
+  viewer.SetHeight(600);  // narrower view
   viewer.SetCamera(sample.Camera());
   viewer.EnsureContext();
   auto at = [&](const TVector4f& w) {
     viewer.Render();
     const auto shot = viewer.Buffer().CreateSnapshot();
     const TVector4f s = viewer.Buffer().WorldToScreen(w);
-    EXPECT_TRUE(s.x >= 0 && s.y >= 0 && s.x < 400 && s.y < 300) << s.x << "," << s.y;
+    EXPECT_TRUE(s.x >= 0 && s.y >= 0 && s.x < 800 && s.y < 600) << s.x << "," << s.y;
     const uint8_t* px = shot->Data() + (size_t(s.y) * size_t(shot->Width()) + size_t(s.x)) * 4;
     return std::array<int, 3>{px[0], px[1], px[2]};
   };

@@ -290,6 +290,9 @@ TEST_F(DecalSetFiles, TheRiverFileReadsSubsetsColoursListsBridgesAndTransitions)
         struct.end
         [*] : struct.begin
           Name = Brook
+          DeltaRiverColor : struct.begin
+            Blue = 2147483647
+          struct.end
           StartDecalList : struct.begin
             [*] : struct.begin
               Name = Curve
@@ -356,6 +359,8 @@ section.end
   EXPECT_EQ(brook.RiverColor, 0);
   EXPECT_EQ(brook.StartRiverColor, -1);
   EXPECT_EQ(brook.StartDecalList.Count(), 0);
+  // A component far outside 0..255 wraps around instead of overflowing.
+  EXPECT_EQ(brook.DeltaRiverColor, -65536);
 
   // Transitions: their own keys only; bound without a log line.
   ASSERT_EQ(blue.TransitionDecals.Count(), 2);
