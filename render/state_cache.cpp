@@ -130,9 +130,11 @@ void TKRTStateCache::SetPolygonMode(GLenum face, GLenum mode) {
 }
 
 void TKRTStateCache::BindTexture(int unit, GLenum target, GLuint name) {
-  if (BoundTextures[unit] == name) return;
+  // Units past the cached eight bind every time.
+  const bool cached = unit >= 0 && unit < int(BoundTextures.size());
+  if (cached && BoundTextures[unit] == name) return;
   GL->BindTexture(target, name);
-  BoundTextures[unit] = name;
+  if (cached) BoundTextures[unit] = name;
   ++KRTTextureBindCount;
 }
 

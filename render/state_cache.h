@@ -110,7 +110,8 @@ class TKRTStateCache : public TObject {
 
   void SetPolygonMode(GLenum face, GLenum mode);
   void ForgetPolygonModes() { PolygonModes = {0, 0}; }
-  // The caller made the unit active; unit is 0 to 7.
+  // The caller made the unit active; units 0 to 7 are cached, others
+  // (and negative ones) bind every time.
   void BindTexture(int unit, GLenum target, GLuint name);
   void ForgetTextures() { BoundTextures.fill(UnknownTexture); }
   void LoadTextureMatrix(const TMat4f& matrix);

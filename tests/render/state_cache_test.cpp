@@ -133,6 +133,13 @@ TEST_F(StateCache, TextureBindsAreCounted) {
   cache.ForgetTextures();
   cache.BindTexture(0, GL_TEXTURE_2D, b.Name());
   EXPECT_EQ(KRTTextureBindCount, 3);
+  // Units outside the cache bind every time and leave the cached ones be.
+  const auto before = cache.BoundTextures;
+  cache.BindTexture(12, GL_TEXTURE_2D, a.Name());
+  cache.BindTexture(12, GL_TEXTURE_2D, a.Name());
+  cache.BindTexture(-1, GL_TEXTURE_2D, b.Name());
+  EXPECT_EQ(KRTTextureBindCount, 6);
+  EXPECT_EQ(cache.BoundTextures, before);
 
   TKRTStateCache copy;
   cache.ReflectionPass = 1;
