@@ -2,8 +2,9 @@
 // object, a group or the world itself stands on in the world's cells, and
 // the settings that say whether it is written into the cells and how it
 // tests them. Cells list the interfaces registered in them
-// (objects/world.h). This is the interface's data; its tests, registration
-// and stream record belong to the movement layer, which works on it.
+// (objects/world.h). This is the interface's data, with the cell test and
+// the stream record that a game object's record and path requests need;
+// registration and the footprint tests belong to the movement layer.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 namespace engine {
 
+class TStream;
 class TXGameObject;
 class TXWorld;
 
@@ -40,6 +42,23 @@ class TXCollisionInterface : public TObject {
   bool IsStanding = false;  // entered in the world's cells
   bool Failed = false;
   TNotifyEvent OnFailed;  // the owning game object's handler
+
+  // --- Cell tests and record (pathsearch.cpp)
+
+  // Whether this interface passes value (a cell state or another
+  // participant's priority) by TestPriorityOption; ctpoNever and
+  // ctpoAlways pass.
+  bool PassesPriority(int32_t value) const;
+  // False outside the world (or without one). A cell of state 1 passes;
+  // otherwise its state must pass and then every other participant
+  // registered in it, the last registered first. Reads only what the
+  // path worker may read while the main thread runs.
+  bool IsCellFree(int32_t col, int32_t row) const;
+  // Rotate, ScaleFactor, Priority, the option bytes (one per value), the
+  // test type, priority and unit bytes. Reading raises EReadError when
+  // short or for a byte outside its enumeration, before anything changes.
+  void WriteToStream(TStream& stream) const;
+  void ReadFromStream(TStream& stream);
 };
 
 }  // namespace engine

@@ -11,14 +11,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/classes.h"
 #include "base/gametypes.h"
+#include "base/vectortypes.h"
 #include "objects/collisioninterface.h"
 #include "objects/worldobject.h"
 
 namespace engine {
 
+class TStream;
 class TXDateTimeManager;
 class TXGameObject;
 class TXTrackPointPreset;
@@ -64,7 +67,8 @@ class TXTrackPoint : public TObject {
   // A new track point of this one's class for owner (the game object makes
   // its own like the one it copies).
   virtual TXTrackPoint* CreateLike(TObject* owner) const { return new TXTrackPoint(owner); }
-  virtual void Assign(const TXTrackPoint* source) { FullStep = source ? source->FullStep : FullStep; }
+  // The steps, indices and points, and FullStep.
+  virtual void Assign(const TXTrackPoint* source);
   // The three per-frame steps, in this order, dt in seconds: movement,
   // turning toward the look target, ballistic flight.
   virtual void Progress(double dt) { (void)dt; }
@@ -77,6 +81,40 @@ class TXTrackPoint : public TObject {
   virtual void SetMovementMode(TXMovementMode mode) { (void)mode; }
   virtual void ApplyPreset(TXTrackPointPreset* preset) { (void)preset; }
   virtual void SetPreset(TXTrackPointPreset* preset) { (void)preset; }
+
+  // --- Steps and points (pathsearch.cpp): what the setup and the path
+  // requests fill. Assign copies them too.
+  int32_t MoveStepInterval = 0;  // ms
+  float MoveStep = 0;
+  float EpsilonDistance = 0;
+  int32_t TurnStepInterval = 0;  // ms
+  float TurnStep = 0;
+  float EpsilonAngle = 0;
+  // May lie at or past the end after points were removed or read: that is
+  // the end of the track.
+  int32_t CurrentPointIndex = 0;
+  int32_t SkipIndex = 0;
+  TVec3f Target{0, 0, 0};  // the point headed for
+
+  int32_t GetPointCount() const { return int32_t(points_.size()); }
+  // Unchecked: callers test the index.
+  const TVec3f& GetPoint(int32_t index) const { return points_[size_t(index)]; }
+  const std::vector<TVec3f>& Points() const { return points_; }
+  void ClearPoints() { points_.clear(); }
+  void AddPoint(const TVec3f& point) { points_.push_back(point); }
+  // Nothing when unchanged; else clamped to the points (0 below, the last
+  // above; -1 above on an empty list), then UpdateTargetPosition.
+  virtual void SetCurrentPointIndex(int32_t index);
+  // Target := the current point, when there is one.
+  virtual void UpdateTargetPosition();
+  // The steps, the two indices and the points. Reading raises EReadError
+  // for a short stream, a point count the bytes left cannot hold or a
+  // point that is not finite, before anything changes.
+  virtual void WriteToStream(TStream& stream) const;
+  virtual void ReadFromStream(TStream& stream);
+
+ private:
+  std::vector<TVec3f> points_;
 };
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "content/objectproperties.h"
 #include "content/properties.h"
+#include "objects/gameobjectsite.h"
 #include "objects/lodproxyactor.h"
 #include "script/statemachine.h"
 
@@ -47,7 +48,8 @@ TXGameObject::TXGameObject(TComponent* owner)
 }
 
 TXGameObject::~TXGameObject() {
-  // (A pending path job is cancelled here once path requests exist.)
+  CancelPathJob();
+  decal_.reset();
   FreeChildObjects();
   if (TXStateMachineProperty* sm = GetStateMachineProperty();
       sm && sm->Enabled && sm->Active && !sm->DestroyStateName.empty())

@@ -15,6 +15,9 @@
 //     data model, lifecycle, copy                    (gameobject.cpp)
 //     per-frame step, state execution, delays, tags  (gameobjectstates.cpp)
 //     animation, mesh, material, identity            (gameobjectanimation.cpp)
+//     setup from a class definition                  (gameobjectsetup.cpp)
+//     binary record                                  (gameobjectrecord.cpp)
+//     path request                                   (gameobjectpath.cpp)
 //     roles: world object, animated object, camera mark
 //
 // Ownership: the object owns its proxy (as a scene child), its definition,
@@ -41,9 +44,22 @@
 
 namespace engine {
 
+class IXGameObjectDecal;
+class TStream;
+class TXActorProperty;
+class TXAutoChildrenProperty;
+class TXBaseProperty;
+class TXCollisionMaskProperty;
+class TXCollisionMeshProperty;
+class TXDecalProperty;
+class TXDirectionUpProperty;
+class TXDispersitionProperty;
 class TXLODActor;
 class TXLODProxyActor;
+class TXMaterialProperty;
 class TXProperties;
+class TXScaleProperty;
+struct TXPathJobTicket;
 class TXStateMachine;
 class TXStateMachineProperty;
 class TXFrameAnimationProperty;
@@ -73,6 +89,24 @@ inline constexpr int CollisionResponseGroupCount = 6;
 inline constexpr uint8_t StatesTagTargetChanged = 2;  // the state target changed
 inline constexpr uint8_t StatesTagRunChanged = 4;     // run the tag-changed state
 inline constexpr uint8_t StatesTagUnrecorded = 8;     // changed since the last recording pass
+
+// The property objects a setup takes in place of the object's own slots;
+// nullptr uses the slot.
+struct TXSetupOverrides {
+  TXActorProperty* Actor = nullptr;
+  TXMaterialProperty* Material = nullptr;
+  TXScaleProperty* Scale = nullptr;
+  TXDirectionUpProperty* DirectionUp = nullptr;
+  TXDispersitionProperty* Dispersition = nullptr;
+  TXAutoChildrenProperty* AutoChildren = nullptr;
+  TXDecalProperty* Decal = nullptr;
+};
+
+// The deepest nesting of child objects that setups and records make.
+inline constexpr int32_t MaxChildObjectDepth = 16;
+
+// PathStatus while a path job waits or runs.
+inline constexpr int32_t PathStatusQueued = 100;
 
 // ---------------------------------------------------------------------------
 // TXGameObject
@@ -286,6 +320,76 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   // BaseName ":" CustomName.
   void GetDescription(std::string& text) const override;
 
+  // ======== Setup from a class definition (gameobjectsetup.cpp)
+
+  // Nothing without a player. Else: the time, the world-object role, the
+  // position (silently), SetProperties when definition is another one,
+  // then Actor, Material, Scale, DirectionUp, Dispersition, AutoChildren
+  // and Decal in that order (each override in place of its slot), the
+  // frame animation and its cycles, the state machine's compile and first
+  // states, and the position rules.
+  void SetupFromProperties(TXProperties* definition, const TVec3f& position, const TXSetupOverrides& overrides = {});
+  // The own definition takes definition as its Owner (made when missing;
+  // nullptr frees it), then the fifteen slots Setup does not apply
+  // itself: Main, Debug, Design, String, StateMachine, Move, Rotate,
+  // CollisionMask, Sound, PFX, FrameAnimation, Offset, Selection, Cmds,
+  // CollisionMesh.
+  void SetProperties(TXProperties* definition);
+  void SetPropertiesIfPlayer(TXProperties* definition);
+  // Applies one property by its class; a disabled own slot does nothing.
+  // Every class but Main is first assigned into the own slot.
+  void ApplyProperty(TXBaseProperty* property);
+  // The child objects of the AutoChildren slot, for the current mesh.
+  void ApplyAutoChildren(TXAutoChildrenProperty* property);
+  // A set-up child of the race's class, with the overrides; nullptr for an
+  // unknown race or class.
+  TXGameObject* CreateChildObject(const std::string& baseName, const std::string& raceName,
+                                  const TXSetupOverrides& overrides = {});
+  // The same without overrides and without the set-up test.
+  TXGameObject* AddNewChild(const std::string& baseName, const std::string& raceName);
+  // The LOD actor of that library entry (the races' library).
+  void SetLODActorByName(const std::string& name);
+  // Child objects nest at most MaxChildObjectDepth deep below their world
+  // object (0 for a world object).
+  int32_t ChildDepth() const;
+
+  // The decal under a world object; owned. nullptr when none.
+  IXGameObjectDecal* Decal() const { return decal_.get(); }
+  void ReleaseDecal();
+
+  // ======== Binary record (gameobjectrecord.cpp)
+
+  // The object's run-time state and its non-static children; nothing for
+  // nullptr. Before writing, an object in a group gets a unique id.
+  void WriteToStream(TStream* stream);
+  // Reads a record written by an object of the same class definition.
+  // False when a child record could not be placed or read; nullptr reads
+  // nothing and answers True. A record with a number that is not finite,
+  // children nested too deep or counts the bytes left cannot hold raises
+  // EReadError; so does a short stream.
+  bool ReadFromStream(TStream* stream);
+
+  // ======== Path request (gameobjectpath.cpp)
+
+  // The object's track point from start to end: the two points when the
+  // straight way is free, else a grid search from the start's cell to
+  // the end's (each moved to the nearest free cell within maxWaveDepth
+  // rings when that is above 0). useClear replaces the points and sets
+  // the current and skip indices; otherwise the points are appended and
+  // the indices kept. 1 track made, 0 no path, -1 end blocked, -2 start
+  // blocked.
+  int32_t FindPath(const TVec3f& start, const TVec3f& end, int32_t maxWaveDepth, int32_t skipCount, int32_t curInd,
+                   bool useClear);
+  // The same as a job of the world's path worker: PathStatus is
+  // PathStatusQueued until the main thread's next message processing
+  // after the search, which stores the points, sets PathStatus to the
+  // result and runs stateName (when not empty) at once. False, with
+  // nothing queued, without a world.
+  bool RequestPath(const TVec3f& start, const TVec3f& end, int32_t maxWaveDepth, int32_t skipCount, int32_t curInd,
+                   bool useClear, const std::string& stateName);
+  // A waiting job is dropped (its result never arrives).
+  void CancelPathJob();
+
   // ======== Roles
 
   // IXWorldObject (collision responses and races come with their code).
@@ -335,6 +439,17 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   TXCollisionInterface* collisionInterface_;                 // owned unless DefaultCollisionInterface()
   std::unique_ptr<TXAnimationController> controller_;        // owned
   std::unique_ptr<TXCollisionInertia> inertia_;              // owned
+
+  // ---- Setup, record and path request
+  void ApplyCollisionMask(const TXCollisionMaskProperty& property);
+  void ApplyCollisionMesh(const TXCollisionMeshProperty& property);
+  void ApplyPFX();
+  // A child of item baseName of race raceName with the object's player;
+  // nullptr when either is unknown or the children nest too deep.
+  TXGameObject* MakeChildOfClass(const std::string& baseName, const std::string& raceName, TXLODActor** actor,
+                                 TXProperties** definition);
+  std::unique_ptr<IXGameObjectDecal> decal_;  // owned
+  std::shared_ptr<TXPathJobTicket> pathJob_;        // shared with the job waiting; nullptr when none
 };
 
 }  // namespace engine
