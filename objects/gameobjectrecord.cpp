@@ -50,10 +50,13 @@ std::string ReadString(TStream& s) {
   return StreamReadString(&s);
 }
 void WriteByte(TStream& s, bool value) { s.WriteValue(uint8_t(value ? 1 : 0)); }
+// A negative zero is written as zero: the axes an object gets back from a
+// record are re-orthogonalised, which may turn a 0 into -0, and a record
+// read and written again is to give the same bytes.
 void WriteVector(TStream& s, const TVec3f& v) {
-  s.WriteValue(v.x);
-  s.WriteValue(v.y);
-  s.WriteValue(v.z);
+  s.WriteValue(v.x + 0.0f);
+  s.WriteValue(v.y + 0.0f);
+  s.WriteValue(v.z + 0.0f);
 }
 TVec3f ReadVector(TStream& s) {
   TVec3f v;
@@ -77,8 +80,8 @@ const TXPFXProperty* EnabledPFX(const TXProperties* p) {
 
 // The part of a frame range a frame stands at, mapped onto another range.
 int32_t MapFrame(int32_t frame, int32_t start, int32_t end, int32_t newStart, int32_t newEnd) {
-  const double t = (double(frame) - start) / (double(end) - start);
-  const double mapped = std::trunc((double(newEnd) - newStart) * t) + newStart;
+  const double mapped =
+      std::trunc((double(newEnd) - newStart) * (double(frame) - start) / (double(end) - start)) + newStart;
   if (!(mapped >= -2147483648.0 && mapped <= 2147483647.0)) return newStart;
   return int32_t(mapped);
 }
@@ -144,8 +147,8 @@ void TXGameObject::WriteToStream(TStream* stream) {
   s.WriteValue(uint8_t(proxy_->AnimationMode));
   WriteString(s, GetAnimationName());
   s.WriteValue(proxy_->AnimationIndex);
-  const bool materialInRange = proxy_->GetMaterialLibrary() && proxy_->MaterialIndex >= 0 &&
-                               proxy_->MaterialIndex < proxy_->MaterialCount();
+  const bool materialInRange =
+      proxy_->GetMaterialLibrary() && proxy_->MaterialIndex >= 0 && proxy_->MaterialIndex < proxy_->MaterialCount();
   WriteString(s, materialInRange ? GetMaterialName() : std::string());
   s.WriteValue(proxy_->MaterialIndex);
   const uint8_t smFlag = !(sm && sm->Enabled) ? 0 : sm->Active ? 1 : 2;
@@ -417,8 +420,8 @@ bool TXGameObject::ReadFromStream(TStream* stream) {
   const int32_t childCount = s.ReadValue<int32_t>();
   // Each child record takes its three name lengths at least.
   if (childCount < 0 || int64_t(childCount) * 12 > s.Remaining())
-    throw EReadError(Format("Game object record of %d children does not fit the %d bytes left", childCount,
-                            int(s.Remaining())));
+    throw EReadError(
+        Format("Game object record of %d children does not fit the %d bytes left", childCount, int(s.Remaining())));
   std::vector<TXGameObject*> taken;
   for (int32_t i = 0; i < childCount; ++i) {
     const std::string raceName = ReadString(s);
@@ -452,8 +455,8 @@ bool TXGameObject::ReadFromStream(TStream* stream) {
       if (!stored) return;
       const int32_t count = s.ReadValue<int32_t>();
       if (count < 0 || count > s.Remaining())
-        throw EReadError(Format("Game object record of %d behaviours does not fit the %d bytes left", count,
-                                int(s.Remaining())));
+        throw EReadError(
+            Format("Game object record of %d behaviours does not fit the %d bytes left", count, int(s.Remaining())));
       if (count > 0) read();
     };
     readCollection(pfx->BehavioursStored, [&] { ReadBehavioursData(s); });
@@ -485,8 +488,8 @@ bool TXGameObject::ReadFromStream(TStream* stream) {
       if (childMain && childMain->StaticObject && fa &&
           fa->FrameAnimationSynchronizeOption == TXFrameAnimationSynchronizeOption::fasoAnimation &&
           child->GetEndFrame() > child->GetStartFrame())
-        child->SetCurrentFrame(MapFrame(GetCurrentFrame(), GetStartFrame(), GetEndFrame(), child->GetStartFrame(),
-                                        child->GetEndFrame()));
+        child->SetCurrentFrame(
+            MapFrame(GetCurrentFrame(), GetStartFrame(), GetEndFrame(), child->GetStartFrame(), child->GetEndFrame()));
     }
 
   // 15. Material.
