@@ -449,7 +449,7 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   TXGameObject* MakeChildOfClass(const std::string& baseName, const std::string& raceName, TXLODActor** actor,
                                  TXProperties** definition);
   std::unique_ptr<IXGameObjectDecal> decal_;  // owned
-  std::shared_ptr<TXPathJobTicket> pathJob_;        // shared with the job waiting; nullptr when none
+  std::shared_ptr<TXPathJobTicket> pathJob_;  // shared with the job waiting; nullptr when none
 };
 
 }  // namespace engine

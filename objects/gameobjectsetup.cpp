@@ -153,12 +153,11 @@ void TXGameObject::SetProperties(TXProperties* definition) {
   else
     properties_ = std::make_unique<TXProperties>(definition);
   const TXProperties& own = *properties_;
-  TXBaseProperty* const slots[] = {own.MainProperty(),          own.DebugProperty(),  own.DesignProperty(),
-                                   own.StringProperty(),        own.StateMachineProperty(),
-                                   own.MoveProperty(),          own.RotateProperty(), own.CollisionMaskProperty(),
-                                   own.SoundProperty(),         own.PFXProperty(),    own.FrameAnimationProperty(),
-                                   own.OffsetProperty(),        own.SelectionProperty(),
-                                   own.CmdsProperty(),          own.CollisionMeshProperty()};
+  TXBaseProperty* const slots[] = {own.MainProperty(),      own.DebugProperty(),          own.DesignProperty(),
+                                   own.StringProperty(),    own.StateMachineProperty(),   own.MoveProperty(),
+                                   own.RotateProperty(),    own.CollisionMaskProperty(),  own.SoundProperty(),
+                                   own.PFXProperty(),       own.FrameAnimationProperty(), own.OffsetProperty(),
+                                   own.SelectionProperty(), own.CmdsProperty(),           own.CollisionMeshProperty()};
   for (TXBaseProperty* p : slots) ApplyProperty(p);
 }
 
@@ -576,7 +575,8 @@ void TXGameObject::ApplyAutoChildren(TXAutoChildrenProperty* p) {
     child->SetPlayer(player_);
 
     std::string meshName = entry->DefaultMeshName;
-    if (entry->RandomMeshName && entry->Mesh.Count() > 0) meshName = entry->Mesh.Strings(Random().NextInt(entry->Mesh.Count()));
+    if (entry->RandomMeshName && entry->Mesh.Count() > 0)
+      meshName = entry->Mesh.Strings(Random().NextInt(entry->Mesh.Count()));
     TXProperties* definition = item->GetProperties();
     actorOverride.Assign(definition->ActorProperty());
     actorOverride.RandomMeshName = false;

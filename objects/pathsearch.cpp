@@ -150,7 +150,8 @@ void TXCollisionInterface::ReadFromStream(TStream& stream) {
   uint8_t b[11];
   stream.ReadBuffer(b, sizeof b);
   if (b[8] >= 4 || b[9] >= 8 || b[10] >= 4)
-    throw EReadError(Format("Collision interface with test options %d, %d, %d outside their values", b[8], b[9], b[10]));
+    throw EReadError(
+        Format("Collision interface with test options %d, %d, %d outside their values", b[8], b[9], b[10]));
   if (!std::isfinite(scale)) throw EReadError("Collision interface with a scale that is not a number");
   Rotate = rotate;
   ScaleFactor = scale;
@@ -268,9 +269,9 @@ namespace {
 
 // Scratch of one thread's searches, grown to the largest grid seen.
 struct SearchScratch {
-  std::vector<int32_t> cost;     // best cost so far; valid where stamp matches
-  std::vector<int32_t> from;     // the cell reached from
-  std::vector<uint32_t> stamp;   // the search that last touched the cell
+  std::vector<int32_t> cost;    // best cost so far; valid where stamp matches
+  std::vector<int32_t> from;    // the cell reached from
+  std::vector<uint32_t> stamp;  // the search that last touched the cell
   uint32_t generation = 0;
 };
 
@@ -309,8 +310,8 @@ bool TXPathSearch::Search(const TXCellIndex& start, const TXCellIndex& end, std:
   scratch.cost[first] = 0;
   scratch.from[first] = -1;
   open.push({Heuristic(start.Col, start.Row, end), int32_t(first)});
-  static constexpr int32_t steps[8][3] = {{1, 0, 10},  {-1, 0, 10}, {0, 1, 10},  {0, -1, 10},
-                                          {1, 1, 14},  {1, -1, 14}, {-1, 1, 14}, {-1, -1, 14}};
+  static constexpr int32_t steps[8][3] = {{1, 0, 10}, {-1, 0, 10}, {0, 1, 10},  {0, -1, 10},
+                                          {1, 1, 14}, {1, -1, 14}, {-1, 1, 14}, {-1, -1, 14}};
   bool found = false;
   while (!open.empty()) {
     const auto [f, at] = open.top();
