@@ -9,6 +9,8 @@
 #include "base/tree.h"
 #include "base/vectorgeometry.h"
 #include "content/materialinterface.h"
+#include "content/objectcollection.h"
+#include "content/races.h"
 #include "environment/environment.h"
 #include "environment/lightpatterns.h"
 #include "environment/lightsources.h"
@@ -18,6 +20,8 @@
 #include "objects/animations.h"
 #include "objects/baseactor.h"
 #include "objects/dummycollection.h"
+#include "objects/gameobject.h"
+#include "objects/gameobjectsite.h"
 #include "objects/lodactor.h"
 #include "objects/lodactorlibrary.h"
 #include "objects/lodproxyactor.h"
@@ -31,6 +35,9 @@
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
+#include "script/nativebind.h"
+#include "script/scripthost.h"
+#include "script/statemachine.h"
 #include "terrain/decal.h"
 #include "terrain/decalmanager.h"
 #include "terrain/decalstrip.h"
@@ -58,6 +65,8 @@ constexpr int kMaxSampleDecals = 64;
 constexpr int32_t kMaxRoadPoints = 64;
 // Flags in the row, at most.
 constexpr int32_t kMaxFlags = 64;
+// Game objects in the sample, at most.
+constexpr int32_t kMaxGameObjects = 64;
 // The sample's ground draws two triangles per cell of the map and its ring,
 // up to this many cells along either side.
 constexpr float kMaxGroundSide = 1024;
@@ -271,6 +280,40 @@ void TSampleSolid::ProgressFrame(const TKRTProgressTimes& times) {
 // ---------------------------------------------------------------------------
 // TSampleScene
 
+// The one player of the sample's game objects, and what their setup reads
+// of the project: the races and the player list.
+struct TSampleScene::TGameObjectWorld : IXGamePlayer, IXGameObjectSite {
+  bool IsEnemy(const IXPlayerLink*) const override { return false; }
+  bool IsFriend(const IXPlayerLink*) const override { return false; }
+  std::string GetName() const override { return "Sample"; }
+  TXDateTimeManager* GetDateTimeManager() const override { return nullptr; }
+  int32_t GetCurrentSeason() const override { return 0; }
+  void DetachGameObject(TXGameObject*) override {}
+  void AddDelayedState(TXGameObject*, int32_t, float) override {}
+  void CancelDelayedState(TXGameObject*) override {}
+  void FileInProgressPartition(TXGameObject*) override {}
+  void SetPartitionChanged(bool) override {}
+
+  TXRaces* Races() const override { return races; }
+  IXGamePlayer* FindPlayerByName(const std::string& name) const override {
+    return SameText(name, GetName()) ? const_cast<TGameObjectWorld*>(this) : nullptr;
+  }
+  int32_t PlayerIndex(const IXGamePlayer* player) const override { return player == this ? 0 : -1; }
+
+  TXRaces* races = nullptr;  // the scene's
+};
+
+namespace {
+// The sample's game objects switch their animation from their states
+// until the script API's own functions exist: to second while first
+// plays, else to first.
+extern "C" void ENGINE_SCRIPT_CALL SampleToggleAnimation(TScriptStringRef first, TScriptStringRef second) {
+  TXStateMachine* machine = DMScriptInstance().CurrentStateMachine;
+  if (auto* object = machine ? dynamic_cast<TXGameObject*>(machine->OwnerObject) : nullptr)
+    object->SwitchToAnimationByName(SameText(object->GetAnimationName(), first.str()) ? second.str() : first.str());
+}
+}  // namespace
+
 TSampleScene::TSampleScene()
     : materials_(std::make_unique<TKRTMaterialLibrary>()), animations_(std::make_unique<TXAnimations>()) {
   // The render tree makes its environment and space partition by class
@@ -292,6 +335,7 @@ TSampleScene::TSampleScene(TXRender& render)
 TSampleScene::~TSampleScene() {
   lightPatterns_.reset();
   ownRender_.reset();
+  if (gameObjectWorld_ && GameObjectSite() == gameObjectWorld_.get()) SetGameObjectSite(nullptr);
 }
 
 TKRTScene& TSampleScene::Scene() const { return render_->Scene(); }
@@ -357,6 +401,8 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     if (!LoadPond(*pondNode, error)) return false;
   if (const TKRTParserStruct* decalsNode = root.FindPath("Decals"))
     if (!LoadDecals(*decalsNode, error)) return false;
+  if (const TKRTParserStruct* objectsNode = root.FindPath("GameObjects"))
+    if (!LoadGameObjects(*objectsNode, error)) return false;
   // The view quads reach as high as the tallest object.
   space_->PrepareSpaceChildren();
 
@@ -770,6 +816,61 @@ bool TSampleScene::LoadTerrain(const std::string& fileName, std::string& error) 
     return false;
   }
   AppendGroundTriangles(*terrain_, -hw - ring, -hh - ring, hw + ring, hh + ring, ground->Corners);
+  return true;
+}
+
+bool TSampleScene::LoadGameObjects(const TKRTParserStruct& node, std::string& error) {
+  if (!actorLibrary_) {
+    error = "The game objects need the flags' actor library";
+    return false;
+  }
+  const std::string name = node.ReadString("Races", "");
+  const std::string racesFile = name.empty() ? name : DataTreeFileName(name, "The scene file");
+  if (racesFile.empty() || !FileStreamExists(racesFile)) {
+    error = "Cannot read the game objects' Races " + platform::SlashPath(name);
+    return false;
+  }
+  races_ = std::make_unique<TXRaces>(actorLibrary_.get());
+  races_->LoadFromFile(racesFile);
+  const std::string raceName = node.ReadString("Race", ""), className = node.ReadString("Class", "");
+  TXRace* race = races_->FindRace(raceName);
+  TXObjectItem* item = race ? race->FindObjectItem(className) : nullptr;
+  if (!item) {
+    error = "The races have no class " + className + " of race " + raceName;
+    return false;
+  }
+  // Each place: "x z".
+  const TKRTParserStruct* places = node.FindPath("Place");
+  const int32_t count = places ? places->ChildCount() : 0;
+  if (count > kMaxGameObjects) {
+    error = "The scene file places more than " + std::to_string(kMaxGameObjects) + " game objects";
+    return false;
+  }
+  BindNative(DMScriptInstance(), "procedure SampleToggleAnimation(const First, Second: String)",
+             &SampleToggleAnimation);
+  gameObjectWorld_ = std::make_unique<TGameObjectWorld>();
+  gameObjectWorld_->races = races_.get();
+  SetGameObjectSite(gameObjectWorld_.get());
+  // The same objects on every run.
+  SetupRandomGenerator().SetKey(uint32_t(node.ReadInteger("RandomKey", 1)));
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string text(places->GetChild(i)->Value);
+    TVec3f at;
+    if (!ParseCorner(text + " 0", at)) {
+      error = "Not a game object place (x z): " + text;
+      return false;
+    }
+    // The ground's height at (x, -z), the map frame.
+    auto* ground = dynamic_cast<TSampleGround*>(ground_);
+    const float y = ground ? ground->GetHeightAt(at.x, -at.y) : 0.0f;
+    auto* object = space_->CreateChild<TXGameObject>();
+    Pool(object);
+    object->SetPlayer(gameObjectWorld_.get());
+    object->SetLODActor(item->GetLODActor());
+    object->SetupFromProperties(item->GetProperties(), {at.x, y, at.y});
+    object->SetName(className + std::to_string(i + 1));
+    gameObjects_.push_back(object);
+  }
   return true;
 }
 

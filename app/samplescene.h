@@ -9,11 +9,13 @@
 // its named animation ranges, looping and interpolated), a row of flags (one
 // LOD actor of the sample's actor library drawn through a proxy per flag,
 // each flag in its own phase and banner material), a pond of water cells,
-// ground decals placed from the decal templates and a road laid along
-// waypoints as a strip of them. The ground is a plane,
-// or the terrain section of a map (the render tree's terrain with its ring
-// of border patches), drawn as plain lit triangles through the terrain's
-// height queries. The scene is the render's (TXRender): its render tree
+// ground decals placed from the decal templates, a road laid along
+// waypoints as a strip of them, and game objects of a class of the sample
+// races standing on the ground (the races loaded with the flags' actor
+// library; their state machines switch their animation). The ground is a
+// plane, or the terrain section of a map (the render tree's terrain with
+// its ring of border patches), drawn as plain lit triangles through the
+// terrain's height queries. The scene is the render's (TXRender): its render tree
 // draws the ground through the shadow map's terrain slot and the solid,
 // model, actor, flags, pond and decals through the space partition's render
 // pools, so the solid casts its shadow on the ground, and its environment
@@ -46,6 +48,8 @@ class TXDecalSetManager;
 class TXHeightField;
 class TXDummyCollection;
 class TXLightPatterns;
+class TXGameObject;
+class TXRaces;
 class TXLODActorLibrary;
 class TXLODProxyActor;
 class TXMaterialLibraryInterfaceCollection;
@@ -138,6 +142,11 @@ class TSampleScene {
   // The strip builder that laid the file's road (its decals are the decal
   // manager's, after the placed ones), or nullptr without a road.
   TXDecalSetManager* Roads() const;
+  // The game objects of the file's "GameObjects" node, in order (each a
+  // world object of the space partition, of the sample's one player), and
+  // the races their classes come from; empty and nullptr without the node.
+  const std::vector<TXGameObject*>& GameObjects() const { return gameObjects_; }
+  TXRaces* Races() const { return races_.get(); }
   // Background colour (a colour value: red in the low byte).
   int32_t BackgroundColor = 0;
 
@@ -156,6 +165,7 @@ class TSampleScene {
   bool LoadDecals(const TKRTParserStruct& node, std::string& error);
   bool LoadLightPatterns(const TKRTParserStruct& root, std::string& error);
   bool LoadRoad(const TKRTParserStruct& node, std::string& error);
+  bool LoadGameObjects(const TKRTParserStruct& node, std::string& error);
   // Files an object of the partition into the sample's mesh pool.
   void Pool(TKRTBaseSceneObject* object);
 
@@ -164,6 +174,11 @@ class TSampleScene {
   // The flags' materials and actors; their proxies only point to them.
   std::unique_ptr<TXMaterialLibraryInterfaceCollection> interfaces_;
   std::unique_ptr<TXLODActorLibrary> actorLibrary_;
+  // The races of the game objects, their player and the site their setup
+  // reads; all go after the scene that holds the objects.
+  std::unique_ptr<TXRaces> races_;
+  struct TGameObjectWorld;
+  std::unique_ptr<TGameObjectWorld> gameObjectWorld_;
   std::unique_ptr<TXRender> ownRender_;    // the scene and its render tree, when its own
   TXRender* render_ = nullptr;             // ownRender_ or the project's; not owned
   std::unique_ptr<TXWaterManager> water_;  // the pond's water; goes after the render
@@ -184,6 +199,7 @@ class TSampleScene {
   TKRTBaseMesh* model_ = nullptr;                   // owned by the space partition
   TXBaseActor* actor_ = nullptr;                    // owned by its stand in the space partition
   std::vector<TXLODProxyActor*> flags_;             // each owned by its stand in the space partition
+  std::vector<TXGameObject*> gameObjects_;          // owned by the space partition
 };
 
 }  // namespace engine::app

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -332,8 +333,20 @@ bool TXGameObject::ReadFromStream(TStream* stream) {
   }
 
   // 4. Collision interface, track point, responses, state names, wrapper.
-  CollisionInterface()->ReadFromStream(s);
-  TrackPoint()->ReadFromStream(s);
+  // An object on the shared defaults reads their records aside: the
+  // defaults belong to every such object.
+  if (HasOwnCollisionInterface()) {
+    CollisionInterface()->ReadFromStream(s);
+  } else {
+    TXCollisionInterface aside;
+    aside.ReadFromStream(s);
+  }
+  if (HasOwnTrackPoint()) {
+    TrackPoint()->ReadFromStream(s);
+  } else {
+    std::unique_ptr<TXTrackPoint> aside(DefaultTrackPoint()->CreateLike(nullptr));
+    aside->ReadFromStream(s);
+  }
   std::array<TXCollisionResponse, CollisionResponseGroupCount> responses;
   for (int i = 0; i < CollisionResponseGroupCount; ++i) {
     TXCollisionResponse& r = responses[size_t(i)];

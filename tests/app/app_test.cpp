@@ -26,6 +26,7 @@
 #include "mesh/basemesh.h"
 #include "objects/animations.h"
 #include "objects/baseactor.h"
+#include "objects/gameobject.h"
 #include "objects/lodactor.h"
 #include "objects/lodactorlibrary.h"
 #include "objects/lodproxyactor.h"
@@ -340,6 +341,59 @@ TEST(SampleScene, ARowOfFlagsWavesThroughProxiesOfOneActor) {
     else
       EXPECT_GT(p[2], 2 * p[0]) << "blue: " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
   }
+}
+
+// Left of the solid three standards of the Men stand on the terrain, game
+// objects set up from their class: the library's flag actor in banner
+// cloth, waving; their state machine makes them hang still and wave again
+// by turns.
+TEST(SampleScene, ThreeStandardsStandOnTheTerrainAndWaveByTurns) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  const std::vector<TXGameObject*>& standards = sample.GameObjects();
+  ASSERT_EQ(standards.size(), 3u);
+  TXTerrain* terrain = sample.Terrain();
+  ASSERT_NE(terrain, nullptr);
+  TXLODActor* flag = sample.ActorLibrary()->FindLibItem("men_flag")->GetLODActor();
+  for (TXGameObject* standard : standards) {
+    SCOPED_TRACE(standard->Name);
+    EXPECT_TRUE(standard->IsSetUp());
+    EXPECT_TRUE(standard->IsWorldObject());
+    EXPECT_EQ(standard->Parent(), sample.Space());
+    EXPECT_EQ(standard->GetBaseName(), "Standard");
+    EXPECT_EQ(standard->GetLODActor(), flag);
+    const TVector4f& p = standard->Position().AsVector();
+    EXPECT_FLOAT_EQ(p.y, terrain->GetHeightAt(p.x, -p.z));
+    EXPECT_TRUE(standard->GetMaterialName() == "BannerRed" || standard->GetMaterialName() == "BannerBlue")
+        << standard->GetMaterialName();
+    EXPECT_EQ(standard->GetAnimationName(), "wave");
+    EXPECT_EQ(standard->GetStateName(), "Flutter");
+  }
+  // Ten seconds of frames: each standard's machine runs every two seconds
+  // of game time and turns its animation over each time. The partition
+  // steps the objects of the sectors its last pass found visible.
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(400);
+  viewer.SetHeight(300);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  viewer.Render();
+  std::vector<int> switches(standards.size());
+  std::vector<std::string> last(standards.size(), "wave");
+  double now = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    now += 0.25;
+    sample.Scene().Progress(0.25, now);
+    for (size_t i = 0; i < standards.size(); ++i) {
+      const std::string name = standards[i]->GetAnimationName();
+      ASSERT_TRUE(name == "wave" || name == "still") << name;
+      switches[i] += name != last[i];
+      last[i] = name;
+    }
+  }
+  for (size_t i = 0; i < standards.size(); ++i) EXPECT_GE(switches[i], 2) << i;
 }
 
 // Right of the solid the pond's four water cells of the "Lake" type lie

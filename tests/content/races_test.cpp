@@ -407,8 +407,10 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
   races.LoadFromFile("data\\races\\races.txt");
   ASSERT_EQ(races.RaceCount(), 2);
   TXStateMachineLibrary* library = races.GetStateMachineLibrary();
-  ASSERT_EQ(library->Count(), 1) << "races and classes share one machine file";
-  TXStateMachine* master = library->GetItem(0);
+  // Races and units share one machine file; the standard has its own.
+  ASSERT_EQ(library->Count(), 2);
+  TXStateMachine* master = library->GetItem(library->IndexOfFileName("data\\scripts\\unit.txt"));
+  ASSERT_NE(master, nullptr);
   ASSERT_EQ(master->GetStateCount(), 5);
 
   for (int r = 0; r < races.RaceCount(); ++r) {
@@ -429,8 +431,11 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
         EXPECT_TRUE(definition->GetProperty(slot)->Enabled) << PropertySlotClassName(slot);
       EXPECT_GT(definition->CollisionMaskProperty()->Mask.Height(), 0);
       EXPECT_FALSE(item->GetLODActorName().empty());
-      if (definition->StateMachineProperty()->Enabled) {
-        EXPECT_EQ(definition->StateMachineProperty()->GetStateMachine()->States, master->States);
+      if (const TXStateMachine* machine = definition->StateMachineProperty()->GetStateMachine();
+          definition->StateMachineProperty()->Enabled) {
+        const TXStateMachine* own = library->GetItem(library->IndexOfFileName(machine->FileName));
+        ASSERT_NE(own, nullptr) << machine->FileName;
+        EXPECT_EQ(machine->States, own->States);
       }
     }
   }

@@ -176,6 +176,26 @@ TEST_F(GameObjectRecord, AnObjectWithoutAMachineWritesFlagAndIntervalZero) {
   EXPECT_EQ(Peek<int32_t>(record, at.smInterval + 4), 0) << "reserved";
 }
 
+TEST_F(GameObjectRecord, AReaderOnTheSharedDefaultsLeavesThemAlone) {
+  TXProperties& walker = TowerClass("Walker");
+  walker.MoveProperty()->Enabled = true;
+  walker.CollisionMaskProperty()->Enabled = true;
+  walker.CollisionMaskProperty()->Priority = 55;
+  auto written = Make("Walker");
+  ASSERT_TRUE(written->HasOwnTrackPoint());
+  ASSERT_TRUE(written->HasOwnCollisionInterface());
+  written->TrackPoint()->AddPoint({1, 0, 1});
+  const std::string record = Record(*written);
+
+  auto read = Make("Walker");
+  read->SetOwnTrackPoint(nullptr);
+  read->SetOwnCollisionInterface(nullptr);
+  ASSERT_TRUE(ReadInto(*read, record));
+  EXPECT_EQ(DefaultTrackPoint()->GetPointCount(), 0);
+  EXPECT_EQ(DefaultCollisionInterface()->Priority, 0);
+  EXPECT_EQ(Record(*read).size(), record.size() - 12) << "the same record without the point";
+}
+
 TEST_F(GameObjectRecord, ARemovedDecalWritesNoneAndLeavesTheReadersDecal) {
   TXProperties& camp = TowerClass("Camp");
   camp.DecalProperty()->Enabled = true;
