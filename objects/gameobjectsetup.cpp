@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "base/detmath.h"
 #include "base/log.h"
 #include "base/scalar.h"
 #include "base/tree.h"
@@ -352,7 +353,8 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
                                               : double(slot->DefaultDispersition);
     const double h = Random().Next() * 2.0 * 3.14159265358979323846;
     const double ar = a * 3.14159265358979323846 / 180.0;
-    const double vx = std::sin(ar) * std::sin(h), vy = std::sin(ar) * std::cos(h), vz = -std::cos(ar);
+    // Our own sine and cosine: every peer must place the object alike.
+    const double vx = DetSin(ar) * DetSin(h), vy = DetSin(ar) * DetCos(h), vz = -DetCos(ar);
     const TVec3f up = Up().GetAsAffine(), dir = Direction().GetAsAffine(), side = Cross(up, dir);
     Up().SetAsAffine({float(vx * up.x + vy * dir.x + vz * side.x), float(vx * up.y + vy * dir.y + vz * side.y),
                       float(vx * up.z + vy * dir.z + vz * side.z)});
