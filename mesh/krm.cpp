@@ -58,6 +58,7 @@ void TFileKRM::LoadFromStream(TStream& stream) {
   ReadMorphTriangles(in, true, h[hTriangles], vertexCount, uv, Data);
 
   const int32_t frameCount = in.Count(h[hFrames], h[hFrameSize], "frames");
+  CheckMorphWork("KRM", frameCount, Data.TriangleCount, int64_t(in.Size()));
   Data.Positions.resize(size_t(frameCount) * size_t(vertexCount));
   TVec3f* out = Data.Positions.data();
   for (int32_t f = 0; f < frameCount; ++f) {
@@ -89,6 +90,7 @@ void TKRTKRMVectorFile::ReadStream(TStream& stream) {
 }
 
 void TKRTKRMVectorFile::ReadSecondaryStream(TStream& stream) {
+  const int64_t bytes = stream.Size() - stream.Position();
   TFileKRM file;
   file.LoadFromStream(stream);
   const int32_t step = FrameStep < 1 ? 1 : FrameStep;
@@ -101,6 +103,12 @@ void TKRTKRMVectorFile::ReadSecondaryStream(TStream& stream) {
     if (have != file.Data.VertexCount)
       throw EInvalidVectorFile("KRM: frames of " + std::to_string(file.Data.VertexCount) +
                                " vertices added to a mesh object of " + std::to_string(have));
+    // The new frames' normals come from this mesh object's triangles.
+    int64_t corners = 0;
+    for (int32_t g = 0; g < m->FaceGroups.Count(); ++g)
+      if (auto* fg = dynamic_cast<TFGVertexIndexList*>(m->FaceGroups.GetItems(g)))
+        corners += fg->VertexIndexList.Count();
+    CheckMorphWork("KRM", file.Data.FrameCount, corners / 3, bytes);
     // Frame numbers go on after the targets already there, which stand
     // for that many kept frames.
     AddMorphTargets(*m, file.Data, step, m->MorphTargets.Count() * step);

@@ -41,6 +41,9 @@ void TKRTKRSVectorFile::ReadStream(TStream& stream) {
   if (bones > kMaxBones) in.Fail(std::to_string(bones) + " bones, more than " + std::to_string(kMaxBones));
   if (uint64_t(bones) > in.Size())
     in.Fail(std::to_string(bones) + " bones in a file of " + std::to_string(in.Size()) + " bytes");
+  // Frames are backed by the bones' track records; without bones no bytes
+  // back them, and a static model has one frame at most.
+  if (bones == 0 && frames > 1) in.Fail(std::to_string(frames) + " frames without bones");
   const int32_t step = FrameStep < 1 ? 1 : FrameStep;
 
   auto* m = new TSkinnedMeshObject(&Owner()->GetMeshObjects());

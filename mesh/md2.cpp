@@ -54,6 +54,7 @@ void TFileMD2::LoadFromStream(TStream& stream) {
   ReadMorphTriangles(in, false, h[hTriangles], vertexCount, uv, Data);
 
   const int32_t frameCount = in.Count(h[hFrames], h[hFrameSize], "frames");
+  CheckMorphWork("MD2", frameCount, Data.TriangleCount, int64_t(in.Size()));
   Data.Positions.resize(size_t(frameCount) * size_t(vertexCount));
   TVec3f* out = Data.Positions.data();
   for (int32_t f = 0; f < frameCount; ++f) {
@@ -67,6 +68,13 @@ void TFileMD2::LoadFromStream(TStream& stream) {
     }
   }
   Data.FrameCount = frameCount, Data.VertexCount = vertexCount;
+}
+
+void CheckMorphWork(const char* format, int64_t frames, int64_t triangles, int64_t fileBytes) {
+  if (frames > 0 && triangles > fileBytes * kMorphWorkPerByte / frames)
+    throw EInvalidVectorFile(std::string(format) + ": " + std::to_string(frames) + " frames of " +
+                             std::to_string(triangles) + " triangles, more than a file of " +
+                             std::to_string(fileBytes) + " bytes can hold");
 }
 
 void ReadMorphTriangles(TModelBytes& in, bool wideIndices, int32_t count, int32_t vertexCount,

@@ -52,6 +52,14 @@ class TModelBytes;
 void ReadMorphTriangles(TModelBytes& in, bool wideIndices, int32_t count, int32_t vertexCount,
                         const std::vector<std::pair<float, float>>& uv, TMorphModelData& data);
 
+// Every kept frame of a morph model computes normals from every triangle.
+// A real model's frames hold its vertices and it has about twice as many
+// triangles as vertices, so frames x triangles stays below half its file's
+// bytes; more than kMorphWorkPerByte times the bytes means a damaged
+// header, refused with EInvalidVectorFile naming format.
+constexpr int64_t kMorphWorkPerByte = 16;
+void CheckMorphWork(const char* format, int64_t frames, int64_t triangles, int64_t fileBytes);
+
 // A morphable mesh object in owner's list with one corner-texture face
 // group holding data's triangles as stored (v negated) and one morph target
 // per kept frame (frames 0, step, 2 step ..., named by frame number plus

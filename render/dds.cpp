@@ -162,10 +162,17 @@ void TDDSImage32::LoadFromStream(TStream* stream) {
   if (size > TopLevelSize()) size = TopLevelSize();
   if (mipMaps > 1) size *= factor;
   if (mipMaps > 32) mipMaps = 32;
-  int64_t avail = stream->Size() - stream->Position();
-  Data.assign(size_t(size), 0);
-  size_t n = avail <= 0 ? 0 : std::min<size_t>(size_t(size), size_t(avail));
-  if (n) stream->Read(Data.data(), int32_t(n));
+  // The file must hold the whole top level: a header claiming more than
+  // its data is damaged (it would load black). Lower levels the data does
+  // not reach are not uploaded.
+  const int64_t avail = stream->Size() - stream->Position();
+  if (avail < int64_t(TopLevelSize())) {
+    Width = Height = 0;
+    throw EDDSException("Invalid DDS file : " + std::to_string(std::max<int64_t>(avail, 0)) +
+                        " bytes of data for a top level of " + std::to_string(TopLevelSize()));
+  }
+  Data.assign(size_t(std::min<uint64_t>(size, uint64_t(avail))), 0);
+  stream->ReadBuffer(Data.data(), int32_t(Data.size()));
   MipMapCount = mipMaps;
   Components = format == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ? 3 : 4;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include <jpeglib.h>
+// jerror.h after jpeglib.h: it needs the library's types.
+#include <jerror.h>
 
 #include "base/convert.h"
 #include "base/fileio.h"
@@ -74,9 +76,13 @@ void TKRTBitmapGraphic::LoadFromStream(TStream& stream) {
   }
   if (!((bits == 24 || bits == 32 || bits == 8) && (compression == 0 || (compression == 3 && bits == 32))))
     throw EInvalidGraphic("Unsupported bitmap format");
-  size_t rowBytes = (size_t(width) * bits / 8 + 3) & ~size_t(3);
-  if (offset > f.size() || rowBytes * size_t(height) > f.size() - offset)
+  // Sizes in 64 bits whatever the platform's size_t, and no more pixels
+  // than any other reader takes.
+  if (int64_t(width) * height > MaxImagePixels) throw EInvalidGraphic("Bitmap image too large");
+  const uint64_t rowBytes64 = (uint64_t(width) * bits / 8 + 3) & ~uint64_t(3);
+  if (offset > f.size() || rowBytes64 * uint64_t(height) > uint64_t(f.size() - offset))
     throw EInvalidGraphic("Bitmap image is not valid");
+  const size_t rowBytes = size_t(rowBytes64);
   const uint8_t* palette = &f[14 + infoSize];
   size_t paletteCount = colorsUsed ? colorsUsed : 256;
   if (bits == 8 && (paletteCount > 256 || 14 + infoSize + paletteCount * 4 > offset))
@@ -142,6 +148,24 @@ void JpegErrorExit(j_common_ptr info) {
 
 void JpegNoOutput(j_common_ptr) {}
 
+// Warnings that mean the picture's data is cut short or damaged end the
+// decoding like errors: the library would otherwise fill the rest of the
+// picture and report success. Other warnings are ignored.
+void JpegWarningsAsErrors(j_common_ptr info, int level) {
+  if (level >= 0) return;  // trace messages
+  switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:        // premature end of the file
+    case JWRN_HIT_MARKER:      // premature end of a data segment
+    case JWRN_HUFF_BAD_CODE:   // corrupt Huffman-coded data
+    case JWRN_ARITH_BAD_CODE:  // corrupt arithmetic-coded data
+    case JWRN_MUST_RESYNC:     // a restart marker missing
+      JpegErrorExit(info);
+      break;
+    default:
+      break;
+  }
+}
+
 // Decodes into pixels (BGR, top row first); false with the library's message.
 bool DecodeJpeg(const std::vector<uint8_t>& bytes, TBitmapPixels& out, char* message) {
   jpeg_decompress_struct info;
@@ -149,6 +173,7 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, TBitmapPixels& out, char* mes
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegErrorExit;
   err.mgr.output_message = JpegNoOutput;
+  err.mgr.emit_message = JpegWarningsAsErrors;
   if (setjmp(err.jump)) {
     std::memcpy(message, err.message, JMSG_LENGTH_MAX);
     jpeg_destroy_decompress(&info);
@@ -175,9 +200,13 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, TBitmapPixels& out, char* mes
   out.Width = int32_t(info.output_width);
   out.Height = int32_t(info.output_height);
   out.BitsPerPixel = 24;
-  out.Pixels.assign(size_t(out.RowBytes()) * size_t(out.Height), 0);
+  // Rows are added as they are decoded, so that a header claiming far more
+  // than its data takes memory only for the rows decoded before the data
+  // ran out.
+  const size_t rowBytes = size_t(out.RowBytes());
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = &out.Pixels[size_t(out.RowBytes()) * info.output_scanline];
+    out.Pixels.resize(rowBytes * (size_t(info.output_scanline) + 1));
+    JSAMPROW row = &out.Pixels[rowBytes * info.output_scanline];
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);

@@ -49,30 +49,30 @@ void TTGAImage::LoadFromStream(TStream& stream) {
   if (n) stream.ReadBuffer(in.data(), int32_t(n));
   std::vector<uint8_t> decoded;
   const uint8_t* block = in.data();
-  if (type == 10 || n < total) {
-    decoded.assign(total, 0);  // a stream that ends early leaves black pixels
-    if (type == 2) {
-      if (n) std::memcpy(decoded.data(), in.data(), n);
-    } else {
-      size_t out = 0, at = 0;
-      while (out < total && at < n) {
-        uint8_t hdr = in[at++];
-        size_t count = size_t(hdr & 0x7F) + 1;
-        size_t room = (total - out) / bpp;
-        if (hdr >= 0x80) {
-          if (at + bpp > n) break;
-          for (size_t i = 0; i < count && i < room; ++i, out += bpp)
-            std::memcpy(decoded.data() + out, in.data() + at, bpp);
-          at += bpp;
-        } else {
-          size_t take = std::min(count, room);
-          size_t bytes = std::min(take * bpp, (n - at) / bpp * bpp);
-          if (bytes) std::memcpy(decoded.data() + out, in.data() + at, bytes);
-          out += bytes;
-          at += count * bpp;  // pixels beyond the image are skipped
-        }
+  // Data that ends before the last pixel is damaged: refused, not drawn
+  // black.
+  if (type == 2 && n < total) throw ETGAException("TGA image data too short");
+  if (type == 10) {
+    decoded.assign(total, 0);
+    size_t out = 0, at = 0;
+    while (out < total && at < n) {
+      uint8_t hdr = in[at++];
+      size_t count = size_t(hdr & 0x7F) + 1;
+      size_t room = (total - out) / bpp;
+      if (hdr >= 0x80) {
+        if (at + bpp > n) break;
+        for (size_t i = 0; i < count && i < room; ++i, out += bpp)
+          std::memcpy(decoded.data() + out, in.data() + at, bpp);
+        at += bpp;
+      } else {
+        size_t take = std::min(count, room);
+        size_t bytes = std::min(take * bpp, (n - at) / bpp * bpp);
+        if (bytes) std::memcpy(decoded.data() + out, in.data() + at, bytes);
+        out += bytes;
+        at += count * bpp;  // pixels beyond the image are skipped
       }
     }
+    if (out < total) throw ETGAException("TGA image data too short");
     block = decoded.data();
   }
   const bool topFirst = (h[17] & 0x20) != 0;

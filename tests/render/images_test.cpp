@@ -3,7 +3,10 @@
 // registry, and textures uploaded on real OpenGL.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+
+#include <jpeglib.h>
 
 #include "../support/temp_folder.h"
 #include "base/fileio.h"
@@ -60,6 +63,40 @@ void LoadDds(TDDSImage32& dds, const std::string& bytes) {
   dds.LoadFromStream(&m);
 }
 
+void LoadGraphic(TKRTGraphic&& graphic, const std::string& bytes) {
+  TMemoryStream m;
+  m.WriteBuffer(bytes.data(), int32_t(bytes.size()));
+  m.Seek(0, TSeekOrigin::soBeginning);
+  graphic.LoadFromStream(m);
+}
+
+// A grey arithmetic-coded JPEG made by the library.
+std::string ArithmeticJpeg(int side) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = JDIMENSION(side), c.image_height = JDIMENSION(side);
+  c.input_components = 1, c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  c.arith_code = TRUE;
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(side));
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) row[size_t(x)] = JSAMPLE((x * 37 + y * 91) & 255);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::string bytes(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  jpeg_destroy_compress(&c);
+  return bytes;
+}
+
 }  // namespace
 
 TEST(TGAImages, RowOrderRunsAndErrors) {
@@ -89,7 +126,10 @@ TEST(TGAImages, RowOrderRunsAndErrors) {
              {TgaHeader(10, 5, 0, 24, 0), "TGA image has no pixels"},
              // A run packet stands for 128 pixels at most: 16384 x 4096
              // pixels need more than 5 bytes.
-             {TgaHeader(10, 16384, 4096, 32, 0) + "\xFF" + Px(1, 2, 3) + "\x04", "TGA image data too short"}};
+             {TgaHeader(10, 16384, 4096, 32, 0) + "\xFF" + Px(1, 2, 3) + "\x04", "TGA image data too short"},
+             // Data that ends before the last pixel, raw and run-length.
+             {TgaHeader(2, 2, 2, 24, 0) + rows.substr(0, 11), "TGA image data too short"},
+             {TgaHeader(10, 7, 1, 24, 0) + "\x83" + Px(9, 9, 9) + "\x02" + Px(1, 2, 3), "TGA image data too short"}};
   for (const auto& b : bad) {
     try {
       LoadTga(b.bytes);
@@ -134,6 +174,52 @@ TEST(GraphicFormats, HeadersBeyondTheirDataAreRefused) {
   }
 }
 
+TEST(GraphicFormats, DamagedDataIsRefused) {
+  // A 32768 x 32768 bitmap at 32 bits: more pixels than any picture.
+  std::string bmp(58, '\0');
+  bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 54, bmp[14] = 40, bmp[19] = bmp[23] = char(0x80), bmp[28] = 32;
+  try {
+    LoadGraphic(TKRTBitmapGraphic(), bmp);
+    ADD_FAILURE() << "no error";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(std::string(e.what()), "Bitmap image too large");
+  }
+
+  // The fixture photo: 16 x 16 grey pixels, its scan 4 bytes before the
+  // end marker. Cut inside the scan, a marker inside the scan, scan bytes
+  // that are no Huffman code.
+  const std::string jpeg = ReadWholeFile(std::string(ENGINE_TEST_DATA) + "/photo.jpg");
+  const size_t end = jpeg.rfind("\xFF\xD9");
+  ASSERT_EQ(end, jpeg.size() - 2);
+  EXPECT_NO_THROW(LoadGraphic(TKRTJPEGGraphic(), jpeg));
+  // A cut arithmetic-coded picture claiming 15121 x 2059 pixels: no floor
+  // of bytes per pixel holds for that coding, the cut does.
+  std::string arithmetic = ArithmeticJpeg(64);
+  const size_t sof = arithmetic.find("\xFF\xC9");
+  ASSERT_NE(sof, std::string::npos);
+  arithmetic[sof + 5] = char(2059 >> 8), arithmetic[sof + 6] = char(2059 & 255);
+  arithmetic[sof + 7] = char(15121 >> 8), arithmetic[sof + 8] = char(15121 & 255);
+  arithmetic.resize(arithmetic.find("\xFF\xDA") + 40);
+  struct Case {
+    std::string bytes, message;
+  } cases[] = {
+      {jpeg.substr(0, end - 2), "Premature end of JPEG file"},
+      {jpeg.substr(0, end - 2) + "\xFF\xD9", "Corrupt JPEG data: premature end of data segment"},
+      {jpeg.substr(0, end - 4) + "\xFE\xFE\xFE\xFE\xFF\xD9", "Corrupt JPEG data: bad Huffman code"},
+      {arithmetic, "Premature end of JPEG file"},
+  };
+  for (const Case& c : cases) {
+    try {
+      LoadGraphic(TKRTJPEGGraphic(), c.bytes);
+      ADD_FAILURE() << c.message;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(std::string(e.what()), "JPEG error: " + c.message);
+    }
+  }
+  // The whole arithmetic-coded picture loads.
+  EXPECT_NO_THROW(LoadGraphic(TKRTJPEGGraphic(), ArithmeticJpeg(64)));
+}
+
 TEST(DDSImages, DecodersAndHeaders) {
   // DXT1 with 0x0000 <= 0xFFFF: c2 the plain mean, c3 transparent.
   const uint8_t block[8] = {0, 0, 0xFF, 0xFF, 0xFE, 0, 0, 0};  // pixel 0 index 2, pixel 1 index 3
@@ -169,13 +255,20 @@ TEST(DDSImages, DecodersAndHeaders) {
     EXPECT_FALSE(dds.HasData());
   }
 
-  // A huge linear size is cut to what the image needs; a short file leaves
-  // the rest zero.
+  // Data shorter than the top level is refused: 16384 x 4096 DXT1 pixels
+  // from a 128-byte file, and an 8 x 8 DXT5 image (64 bytes) of 63.
+  for (const std::string& shortData :
+       {DdsFile("DXT1", 16384, 4096, 8, 0, ""), DdsFile("DXT5", 8, 8, 64, 0, std::string(63, '\1'))}) {
+    TDDSImage32 dds;
+    EXPECT_THROW(LoadDds(dds, shortData), EDDSException);
+    EXPECT_FALSE(dds.HasData());
+  }
+  // A huge linear size is cut to what the image needs; of the mipmap
+  // levels only the bytes in the file are kept.
   TDDSImage32 dds;
-  LoadDds(dds, DdsFile("DXT5", 8, 8, 0x7FFFFFFF, 4, std::string(10, '\1')));
-  EXPECT_EQ(dds.Data.size(), 4u * 64);
-  EXPECT_EQ(dds.Data[9], 1);
-  EXPECT_EQ(dds.Data[10], 0);
+  LoadDds(dds, DdsFile("DXT5", 8, 8, 0x7FFFFFFF, 4, std::string(70, '\1')));
+  EXPECT_EQ(dds.Data.size(), 70u);
+  EXPECT_EQ(dds.Data[69], 1);
   EXPECT_TRUE(IsDDSFileName("a\\B.Dds"));
 }
 

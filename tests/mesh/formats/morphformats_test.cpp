@@ -260,6 +260,46 @@ TEST_F(MorphFormats, DamagedKrmFilesAreRefused) {
   }
 }
 
+TEST_F(MorphFormats, FramesTimesTrianglesAreBoundedByTheFile) {
+  // 3000 frames of one vertex and 3000 triangles: 168 KB, whose normals
+  // would be computed 9 million times.
+  const int n = 3000;
+  test::Md2Model md2;
+  md2.vertexCount = 1;
+  md2.st = {{0, 0}};
+  md2.tris.assign(n, {{0, 0, 0}, {0, 0, 0}});
+  md2.frames.assign(n, {{1, 1, 1}, {0, 0, 0}, {{1, 2, 3}}});
+  // A KRM file of one vertex.
+  auto krm = [](int triangles, int frames) {
+    test::Bytes b;
+    b.Str("IDP2").I32(8).I32(256).I32(256).I32(32).I32(0).I32(1).I32(1).I32(triangles).I32(0).I32(frames);
+    for (int i = 0; i < 6; ++i) b.I32(0);
+    b.F32(0).F32(0);
+    for (int t = 0; t < triangles; ++t) b.Pad(24, '\0');
+    for (int f = 0; f < frames; ++f) b.Pad(16, 'n').F32(1).F32(2).F32(3).I32(0);
+    return b.s;
+  };
+  for (auto [name, bytes] : {std::pair{"w.md2", test::Md2Bytes(md2)}, {"w.krm", krm(n, n)}}) {
+    const std::string message = Load(name, bytes);
+    EXPECT_NE(message.find("3000 frames of 3000 triangles, more than a file of"), std::string::npos) << message;
+    EXPECT_EQ(mesh.GetMeshObjects().Count(), 0);
+  }
+  // Frames of a file of one triangle added to a loaded mesh of 3000.
+  ASSERT_EQ(Load("one.krm", krm(n, 1)), "");
+  const std::string frames = krm(1, n);
+  TKRTKRMVectorFile file(&mesh);
+  TMemoryStream s;
+  s.WriteBuffer(frames.data(), int64_t(frames.size()));
+  s.SetPosition(0);
+  try {
+    file.ReadSecondaryStream(s);
+    ADD_FAILURE() << "no error";
+  } catch (const EInvalidVectorFile& e) {
+    EXPECT_NE(std::string(e.what()).find("KRM: 3000 frames of 3000 triangles"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Morph().MorphTargets.Count(), 1);
+}
+
 test::KrsModel TwoTriangleKrs() {
   test::KrsModel m;
   m.frames = 10;
@@ -346,14 +386,22 @@ TEST_F(MorphFormats, DamagedKrsFilesAreRefused) {
     EXPECT_NE(Load("d.krs", test::KrsBytes(m)).find(c.message), std::string::npos) << c.message;
     EXPECT_EQ(mesh.GetMeshObjects().Count(), 0) << c.message;
   }
-  // Counts in the header: negative and huge.
-  for (auto [offset, value, message] :
-       {std::tuple{12, -1, "negative count of vertices"}, std::tuple{16, 0x10000000, "triangles need more bytes"},
-        std::tuple{20, -2, "negative count of texture coordinates"},
-        std::tuple{8, 0x7FFFFFFF, "2147483647 bones, more than 65536"}}) {
+  // Counts in the header (offset, value): negative and huge.
+  struct Header {
+    std::vector<std::pair<int, int32_t>> fields;
+    const char* message;
+  } headers[] = {
+      {{{12, -1}}, "negative count of vertices"},
+      {{{16, 0x10000000}}, "triangles need more bytes"},
+      {{{20, -2}}, "negative count of texture coordinates"},
+      {{{8, 0x7FFFFFFF}}, "2147483647 bones, more than 65536"},
+      {{{0, 0x7FFFFFFF}, {8, 0}}, "2147483647 frames without bones"},
+  };
+  for (const Header& h : headers) {
     std::string bytes = test::KrsBytes(TwoTriangleKrs());
-    for (int i = 0; i < 4; ++i) bytes[size_t(offset + i)] = char(uint8_t(uint32_t(value) >> (8 * i)));
-    EXPECT_NE(Load("h.krs", bytes).find(message), std::string::npos) << message;
+    for (auto [offset, value] : h.fields)
+      for (int i = 0; i < 4; ++i) bytes[size_t(offset + i)] = char(uint8_t(uint32_t(value) >> (8 * i)));
+    EXPECT_NE(Load("h.krs", bytes).find(h.message), std::string::npos) << h.message;
     EXPECT_EQ(mesh.GetMeshObjects().Count(), 0);
   }
 }
