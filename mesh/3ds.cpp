@@ -236,10 +236,18 @@ TFile3DS::~TFile3DS() = default;
 void TFile3DS::LoadFromStream(TStream& stream) {
   data_ = std::make_unique<TData>();
   TModelBytes bytes("3DS", stream);
-  if (bytes.Size() < 6) return;
+  // A file too short for a chunk header, or whose first chunk is none of
+  // the three roots, is no 3DS file: refused rather than read as an empty
+  // model.
+  if (bytes.Size() < 6)
+    throw E3DSError("3DS: " + std::to_string(bytes.Size()) + " bytes, too short for the root chunk");
   TModelBytes peek("3DS", bytes.Here(), 2);
   const uint16_t rootID = peek.U16("the root chunk");
-  if (rootID != kM3DMagic && rootID != kCMagic && rootID != kMLibMagic) return;
+  if (rootID != kM3DMagic && rootID != kCMagic && rootID != kMLibMagic) {
+    char id[8];
+    std::snprintf(id, sizeof id, "0x%04X", unsigned(rootID));
+    throw E3DSError(std::string("3DS: the first chunk ") + id + " is no 3DS, project or material library root");
+  }
   TChunkReader reader(bytes);
   const TChunk root = reader.Read(0, bytes.Size(), 0);
 

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "mesh/basemesh.h"
 #include "mesh/modelbytes_internal.h"
@@ -130,15 +132,49 @@ void ComputeNormals(const TLWObjectFile& file, TLWLayr& layer) {
   }
   // Polygons of one point may sit in different POLS chunks of the layer;
   // smoothing looks within the polygon's own chunk.
+  //
+  // A corner's normal depends only on its point, its polygon's normal and
+  // the smoothing angle (the sum skips the polygon itself, and the other
+  // polygons of the point with that same normal add the same vectors). It
+  // is computed once per such triple: a point shared by many polygons of
+  // one normal, or named by many corners, costs one pass over the point's
+  // polygons, not one per corner.
+  struct SmoothKey {
+    int32_t point;
+    uint32_t x, y, z, angle;
+    bool operator==(const SmoothKey&) const = default;
+  };
+  struct SmoothHash {
+    size_t operator()(const SmoothKey& k) const {
+      uint64_t h = uint64_t(uint32_t(k.point)) * 0x9E3779B97F4A7C15ull;
+      for (uint32_t v : {k.x, k.y, k.z, k.angle}) h = (h ^ v) * 0x100000001B3ull;
+      return size_t(h ^ (h >> 29));
+    }
+  };
+  const auto bits = [](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+  };
+  std::vector<float> angles(file.Surfaces.size());
+  for (size_t s = 0; s < angles.size(); ++s) angles[s] = FloatOf(file.FindSubChunkData(int32_t(s), "SMAN"), 0);
   for (TLWPols& pols : layer.Pols) {
+    std::unordered_map<SmoothKey, TVec3f, SmoothHash> smoothed;
     for (size_t i = 0; i < pols.Polygons.size(); ++i) {
       const TVec3f own = pols.Normals[i];
       const int32_t s = pols.Surface[i];
-      const float angle = s >= 0 ? FloatOf(file.FindSubChunkData(s, "SMAN"), 0) : 0;
+      const float angle = s >= 0 ? angles[size_t(s)] : 0;
       auto& corners = pols.CornerNormals[i];
+      corners.reserve(pols.Polygons[i].size());
       for (int32_t p : pols.Polygons[i]) {
-        TVec3f n = own;
-        if (angle > 0)
+        if (angle <= 0) {
+          corners.push_back(SafeNormalize(own));
+          continue;
+        }
+        const SmoothKey key{p, bits(own.x), bits(own.y), bits(own.z), bits(angle)};
+        auto [at, added] = smoothed.try_emplace(key);
+        if (added) {
+          TVec3f n = own;
           for (int32_t j : pnts.PolygonsOfPoint[size_t(p)]) {
             if (size_t(j) == i || size_t(j) >= pols.Normals.size()) continue;
             const TVec3f& o = pols.Normals[size_t(j)];
@@ -146,7 +182,9 @@ void ComputeNormals(const TLWObjectFile& file, TLWLayr& layer) {
                 std::max(-1.0, std::min(1.0, double(own.x) * o.x + double(own.y) * o.y + double(own.z) * o.z));
             if (std::acos(dot) <= angle) n = {n.x + o.x, n.y + o.y, n.z + o.z};
           }
-        corners.push_back(SafeNormalize(n));
+          at->second = SafeNormalize(n);
+        }
+        corners.push_back(at->second);
       }
     }
   }

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/fileio.h"
 #include "base/log.h"
@@ -278,14 +279,15 @@ class TOBJReader {
   [[noreturn]] void Fail(const std::string& message) const { throw EGLOBJFileError(message, line_); }
   bool ReadLine(std::string& out);
   // The text before the first sep; the rest after it, leading blanks
-  // removed, stays in line.
-  static std::string NextToken(std::string& line, char sep);
-  float NextNumber(std::string& line);
+  // removed, stays in line. Views step forward without copying, so a long
+  // line is read in one pass.
+  static std::string_view NextToken(std::string_view& line, char sep);
+  float NextNumber(std::string_view& line);
   void MakeCurrentGroup(const std::string& name, const std::string& material);
   TOBJFGVertexNormalTexIndexList* FindGroup(const std::string& name) const;
   TOBJFGVertexNormalTexIndexList* NewGroup(const std::string& name, const std::string& material, TOBJGroupMode mode);
-  void AddCorners(std::string& line);
-  void ReadPolygon(std::string& line);
+  void AddCorners(std::string_view line);
+  void ReadPolygon(std::string_view line);
   std::string GetMaterial(const std::string& name);
   void LoadMaterial(TKRTLibMaterial& material, const std::string& name);
   void CompleteNormals();
@@ -293,8 +295,13 @@ class TOBJReader {
   TKRTOBJVectorFile& file_;
   TStream& stream_;
   TMeshObject* mesh_ = nullptr;
-  std::vector<std::pair<std::string, TOBJFGVertexNormalTexIndexList*>> index_;  // oldest first
+  // The group made last under each name (names upper-cased: they compare
+  // without regard to case). Groups are owned by the mesh's face groups.
+  std::unordered_map<std::string, TOBJFGVertexNormalTexIndexList*> groups_;
   TOBJFGVertexNormalTexIndexList* current_ = nullptr;
+  // The name current_ was made for, before a material was appended to it:
+  // a material change builds its group name from this one.
+  std::string currentBase_;
   std::string mtlFile_, material_;
   // Line reading.
   char buffer_[10240];
@@ -334,35 +341,34 @@ bool TOBJReader::ReadLine(std::string& out) {
   }
 }
 
-std::string TOBJReader::NextToken(std::string& line, char sep) {
+std::string_view TOBJReader::NextToken(std::string_view& line, char sep) {
   const size_t at = line.find(sep);
-  if (at == std::string::npos) {
-    std::string token;
-    token.swap(line);
+  if (at == std::string_view::npos) {
+    const std::string_view token = line;
+    line = {};
     return token;
   }
-  std::string token = line.substr(0, at);
+  const std::string_view token = line.substr(0, at);
   size_t rest = at + 1;
   while (rest < line.size() && line[rest] == ' ') ++rest;
-  line.erase(0, rest);
+  line.remove_prefix(rest);
   return token;
 }
 
-float TOBJReader::NextNumber(std::string& line) {
-  const std::string token = NextToken(line, ' ');
+float TOBJReader::NextNumber(std::string_view& line) {
+  const std::string_view token = NextToken(line, ' ');
   std::string_view t = token;
   if (!t.empty() && t[0] == '+') t.remove_prefix(1);
   double v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (t.empty() || ec != std::errc() || end != t.data() + t.size())
-    Fail("'" + token + "' is not a valid floating-point constant.");
+    Fail("'" + std::string(token) + "' is not a valid floating-point constant.");
   return float(v);
 }
 
 TOBJFGVertexNormalTexIndexList* TOBJReader::FindGroup(const std::string& name) const {
-  for (size_t i = index_.size(); i-- > 0;)
-    if (SameText(index_[i].first, name)) return index_[i].second;
-  return nullptr;
+  const auto it = groups_.find(UpperCase(name));
+  return it == groups_.end() ? nullptr : it->second;
 }
 
 TOBJFGVertexNormalTexIndexList* TOBJReader::NewGroup(const std::string& name, const std::string& material,
@@ -384,6 +390,7 @@ void TOBJReader::MakeCurrentGroup(const std::string& groupName, const std::strin
   } else if (!candidate) {
     candidate = current_;
   }
+  currentBase_ = groupName;
   // A strip group never takes polygons: it is never kept as the candidate.
   if (candidate && candidate->GroupMode() == ogmPolygons && candidate->Name == name &&
       candidate->PolygonVertices()->Count() == 0 && candidate->MaterialName == material) {
@@ -391,12 +398,12 @@ void TOBJReader::MakeCurrentGroup(const std::string& groupName, const std::strin
     return;
   }
   current_ = NewGroup(name, material, ogmPolygons);
-  index_.emplace_back(name, current_);
+  groups_[UpperCase(name)] = current_;
 }
 
-void TOBJReader::AddCorners(std::string& line) {
+void TOBJReader::AddCorners(std::string_view line) {
   while (!line.empty()) {
-    std::string corner = NextToken(line, ' ');
+    std::string_view corner = NextToken(line, ' ');
     if (corner.empty()) continue;
     int32_t idx[3];
     const int32_t counts[3] = {mesh_->Vertices.Count(), mesh_->TexCoords.Count(), mesh_->Normals.Count()};
@@ -408,7 +415,7 @@ void TOBJReader::AddCorners(std::string& line) {
   }
 }
 
-void TOBJReader::ReadPolygon(std::string& line) {
+void TOBJReader::ReadPolygon(std::string_view line) {
   if (line.empty()) return;
   // Polygons never join a strip group: an "f" after a "t" starts a
   // polygon group.
@@ -494,35 +501,39 @@ void TOBJReader::Read() {
   while (!end_) {
     ReadLine(line);
     if (line.empty() || line[0] == '#' || line[0] == '$') continue;
-    const std::string command = UpperCase(NextToken(line, ' '));
+    std::string_view rest = line;
+    const std::string command = UpperCase(NextToken(rest, ' '));
     if (command == "V") {
       float v[4] = {0, 0, 0, 0};
-      for (int i = 0; i < 4 && !line.empty(); ++i) v[i] = NextNumber(line);
+      for (int i = 0; i < 4 && !rest.empty(); ++i) v[i] = NextNumber(rest);
       mesh_->Vertices.AppendXYZ(v[0], v[1], v[2]);
     } else if (command == "VT") {
       float v[3] = {0, 0, 0};
-      for (int i = 0; i < 3 && !line.empty(); ++i) v[i] = NextNumber(line);
+      for (int i = 0; i < 3 && !rest.empty(); ++i) v[i] = NextNumber(rest);
       mesh_->TexCoords.AppendXYZ(v[0], v[1], 0);
     } else if (command == "VN") {
       float v[3] = {0, 0, 0};
-      for (int i = 0; i < 3 && !line.empty(); ++i) v[i] = NextNumber(line);
+      for (int i = 0; i < 3 && !rest.empty(); ++i) v[i] = NextNumber(rest);
       mesh_->Normals.AppendXYZ(v[0], v[1], v[2]);
     } else if (command == "G") {
-      MakeCurrentGroup(NextToken(line, ' '), material_);
+      MakeCurrentGroup(std::string(NextToken(rest, ' ')), material_);
     } else if (command == "F") {
-      ReadPolygon(line);
+      ReadPolygon(rest);
     } else if (command == "MTLLIB") {
-      mtlFile_ = NextToken(line, ' ');
+      mtlFile_ = NextToken(rest, ' ');
     } else if (command == "USEMTL") {
-      material_ = GetMaterial(NextToken(line, ' '));
-      MakeCurrentGroup(current_ ? current_->Name : "", material_);
+      material_ = GetMaterial(std::string(NextToken(rest, ' ')));
+      // The group keeps its own name with the new material appended: a
+      // name extended by an earlier material is not extended again.
+      MakeCurrentGroup(current_ ? currentBase_ : "", material_);
     } else if (command == "T") {
       current_ = NewGroup("", material_, ogmTriangleStrip);
-      AddCorners(line);
+      currentBase_.clear();
+      AddCorners(rest);
     } else if (command == "Q") {
       // Strip corners continue a strip, never a polygon group.
       if (!current_ || current_->GroupMode() != ogmTriangleStrip) Fail("q-line without preceding t-line.");
-      AddCorners(line);
+      AddCorners(rest);
     } else if (command != "VP" && command != "O" && command != "S") {
       Fail("Unsupported Command '" + command + "'");
     }

@@ -80,9 +80,17 @@ TEST_F(Files3DS, HiddenAndDegenerateObjectsAreLeftOut) {
   ASSERT_EQ(Load(test::File3ds({hidden, two, shown})), "");
   ASSERT_EQ(mesh.GetMeshObjects().Count(), 1);
   EXPECT_EQ(Obj().Name, "shown");
-  // A first chunk that is no 3DS root: an empty model, no error.
-  ASSERT_EQ(Load(test::ChunkBytes({0x1234, "", {}})), "");
-  EXPECT_EQ(mesh.GetMeshObjects().Count(), 0);
+}
+
+TEST_F(Files3DS, FilesWithoutA3DSRootAreRefused) {
+  // A first chunk that is no root, and files too short for a chunk header.
+  for (auto [bytes, message] : {std::pair{test::ChunkBytes({0x1234, "", {}}),
+                                          "3DS: the first chunk 0x1234 is no 3DS, project or material library root"},
+                                {std::string("MM\x06", 3), "3DS: 3 bytes, too short for the root chunk"},
+                                {std::string(), "3DS: 0 bytes, too short for the root chunk"}}) {
+    EXPECT_EQ(Load(bytes), message);
+    EXPECT_EQ(mesh.GetMeshObjects().Count(), 0);
+  }
 }
 
 TEST_F(Files3DS, MaterialGroupsBecomeLibraryMaterials) {

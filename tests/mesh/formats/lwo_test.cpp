@@ -124,6 +124,28 @@ TEST_F(LwoFiles, CornerNormalsSmoothWithinTheirOwnSurface) {
   }
 }
 
+TEST_F(LwoFiles, APointOfManyPolygonsIsSmoothedOnce) {
+  // A fan of 20,000 triangles around point 0, all facing -z: every corner
+  // at point 0 smooths over the same 20,000 polygons.
+  const int n = 20000;
+  std::vector<std::array<float, 3>> points = {{0, 0, 0}};
+  std::vector<std::vector<int>> fan;
+  std::vector<std::pair<int, int>> tags;
+  for (int i = 1; i <= n + 1; ++i) points.push_back({float(i), 1, 0});
+  for (int i = 1; i <= n; ++i) {
+    fan.push_back({0, i, i + 1});
+    tags.push_back({i - 1, 0});
+  }
+  ASSERT_EQ(Load(LwoFile(LwoTags({"Soft"}) + LwoSurface("Soft", "", LwoSub("SMAN", LwoFloat(1.6f))) + LwoLayer("fan") +
+                         LwoPoints(points) + LwoPolygons(fan) + LwoPolygonTags(tags))),
+            "");
+  ASSERT_EQ(Obj().Normals.Count(), 3 * n);
+  for (int k : {0, 3 * n - 1}) {
+    EXPECT_EQ(Obj().Normals[k].z, -1) << k;
+    EXPECT_EQ(Obj().Normals[k].x, 0) << k;
+  }
+}
+
 TEST_F(LwoFiles, DamagedFormsAreRefused) {
   const std::string points = LwoPoints(kPentagon);
   const std::string good = LwoTags({"A"}) + LwoSurface("A", "", "") + LwoLayer("l") + points;

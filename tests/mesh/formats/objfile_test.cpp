@@ -127,6 +127,25 @@ TEST_F(ObjFiles, GroupsPolygonsStripsAndComputedNormals) {
   EXPECT_EQ(triangles.Count(), 9);
 }
 
+TEST_F(ObjFiles, MaterialChangesAndLongFaceLinesStayLinear) {
+  // 20,000 material changes between two materials: names do not grow with
+  // each change (they once grew to a bad_alloc).
+  std::string text = kSquare;
+  for (int i = 0; i < 10000; ++i) text += "usemtl a\nf 1 2 3\nusemtl b\nf 1 3 4\n";
+  ASSERT_EQ(Load(text), "");
+  ASSERT_EQ(Obj().FaceGroups.Count(), 20000);
+  for (int i = 0; i < Obj().FaceGroups.Count(); ++i)
+    ASSERT_EQ(Group(i).Name, Group(i).MaterialName == "a" ? "" : "-b") << i;
+
+  // One polygon of 200,000 corners on one line.
+  text = std::string(kSquare) + "f";
+  for (int i = 0; i < 200000; ++i) text += i % 2 ? " 2" : " 1/0/0";
+  ASSERT_EQ(Load(text + "\n"), "");
+  ASSERT_EQ(Group(0).PolygonVertices()->Count(), 1);
+  EXPECT_EQ((*Group(0).PolygonVertices())[0], 200000);
+  EXPECT_EQ(Group(0).VertexIndexList[199999], 1);
+}
+
 // A 2 x 1 24-bit TGA, bottom row first.
 std::string Tga() {
   test::Bytes b;
@@ -147,10 +166,12 @@ TEST_F(ObjFiles, MaterialsComeFromTheLibraryBesideTheModel) {
                  "g body\nf 1 2 3\nusemtl skin\nf 1 2 3\nusemtl cloth\nf 1 3 4\nusemtl spaced\nf 1 2 3\n"),
             "");
   // Groups sorted by material: "" body, then cloth, skin and spaced by name.
+  // Each material change names the group after the group's own name, not
+  // after the name the last material made.
   std::vector<std::string> names, materials;
   for (int i = 0; i < Obj().FaceGroups.Count(); ++i) names.push_back(Group(i).Name);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"body", "body-skin", "body-skin-cloth", "body-skin-cloth-spaced"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"body", "body-cloth", "body-skin", "body-spaced"}));
 
   TKRTLibMaterial* skin = library.Materials().FindByName("skin");
   ASSERT_NE(skin, nullptr);
