@@ -138,17 +138,27 @@ std::string TKRTCollectionItem::GetNamePath() const {
 
 TKRTCollection::~TKRTCollection() { Clear(); }
 
+void TKRTCollection::Append(TKRTCollectionItem* item) {
+  items_.push_back(item);
+  if (item->ItemClass()->IsSingletonItem()) singletons_.push_back(item);
+}
+
 void TKRTCollection::Unlink(TKRTCollectionItem* item) {
   items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
+  singletons_.erase(std::remove(singletons_.begin(), singletons_.end(), item), singletons_.end());
 }
 
 bool TKRTCollection::CanAdd(const TKRTCollectionItemClass* itemClass) const {
   if (!itemClass || !itemClass->AcceptsCollection(this)) return false;
-  for (const TKRTCollectionItem* item : items_) {
-    const TKRTCollectionItemClass* present = item->ItemClass();
-    if (itemClass->IsSingletonItem() && present->InheritsFrom(itemClass)) return false;
-    if (present->IsSingletonItem() && itemClass->InheritsFrom(present)) return false;
-  }
+  // A singleton class admits no item of its own class or below it.
+  if (itemClass->IsSingletonItem())
+    for (const TKRTCollectionItem* item : items_)
+      if (item->ItemClass()->InheritsFrom(itemClass)) return false;
+  // A present singleton admits nothing of its class or below it: only the
+  // singleton items need looking at, so that loading many items stays
+  // linear.
+  for (const TKRTCollectionItem* item : singletons_)
+    if (itemClass->InheritsFrom(item->ItemClass())) return false;
   return true;
 }
 
@@ -164,12 +174,14 @@ void TKRTCollection::Delete(int index) {
   ItemRemoving(item);
   item->collection_ = nullptr;
   items_.erase(items_.begin() + index);
+  singletons_.erase(std::remove(singletons_.begin(), singletons_.end(), item), singletons_.end());
   delete item;
 }
 
 void TKRTCollection::Clear() {
   std::vector<TKRTCollectionItem*> items;
   items.swap(items_);
+  singletons_.clear();
   for (TKRTCollectionItem* item : items) {
     ItemRemoving(item);
     item->collection_ = nullptr;

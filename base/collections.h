@@ -216,11 +216,13 @@ class TKRTCollection : public TPersistent {
   friend class TKRTCollectionItem;
   template <class T, class Base>
   friend class TKRTCollectionItemClassOf;
-  void Append(TKRTCollectionItem* item) { items_.push_back(item); }
+  void Append(TKRTCollectionItem* item);
   void Unlink(TKRTCollectionItem* item);
 
   TPersistent* owner_;                      // only pointed to from here
   std::vector<TKRTCollectionItem*> items_;  // owned: freed by Delete, Clear and the destructor
+  // The items of singleton classes, in items_ too (not owned here).
+  std::vector<TKRTCollectionItem*> singletons_;
 };
 
 template <class T, class Base>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "base/fileio.h"
 
@@ -201,6 +202,12 @@ void TKRTPak::ListEntries(const std::string& mask, TStringList& list) const {
   const std::string name = Fold(ExtractFileName(m));
   const std::string ext = ExtractFileExt(name);
   const std::string base = name.substr(0, name.size() - ext.size());
+  // Names already listed, compared as the list compares them, so that each
+  // entry is checked in constant time (a list of thousands of names).
+  const auto key = [&list](const std::string& s) { return list.CaseSensitive() ? s : Fold(s); };
+  std::unordered_set<std::string> listed;
+  listed.reserve(size_t(list.Count()) + directory_.size());
+  for (int i = 0; i < list.Count(); ++i) listed.insert(key(list[i]));
   for (const auto& e : directory_) {
     const std::string entry = Fold(e.FileName);
     if (entry.compare(0, folder.size(), folder) != 0) continue;
@@ -209,7 +216,7 @@ void TKRTPak::ListEntries(const std::string& mask, TStringList& list) const {
     if (ext != ".*" && entryExt != ext) continue;
     if (base != "*" && entryName.substr(0, entryName.size() - entryExt.size()) != base) continue;
     std::string stored = ExtractFileName(e.FileName);
-    if (list.IndexOf(stored) < 0) list.Add(stored);
+    if (listed.insert(key(stored)).second) list.Add(stored);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 #include "base/convert.h"
 #include "base/fileio.h"
@@ -839,24 +840,6 @@ TLexeme Classify(std::string_view line) {
   return lx;
 }
 
-// Resolves a dotted key part by part with single-part ForcePath: empty
-// parts are skipped, "*" always appends.
-TKRTParserStruct* ResolveKey(TKRTParserStruct* node, std::string_view key) {
-  bool any = false;
-  size_t start = 0;
-  while (start <= key.size()) {
-    size_t dot = key.find('.', start);
-    if (dot == std::string_view::npos) dot = key.size();
-    std::string_view part = key.substr(start, dot - start);
-    if (!part.empty()) {
-      node = node->ForcePath(part);
-      any = true;
-    }
-    start = dot + 1;
-  }
-  return any ? node : nullptr;
-}
-
 struct ParseError {
   size_t line;
 };
@@ -908,17 +891,20 @@ class TextParser {
         case TLexemeKind::lkSkip:
         case TLexemeKind::lkText:
           continue;
-        case TLexemeKind::lkAssign:
-          if (TKRTParserStruct* n = ResolveKey(node, lx.key)) n->Value = std::string(lx.value);
+        case TLexemeKind::lkAssign: {
+          int keyDepth = depth;
+          if (TKRTParserStruct* n = ResolveKey(node, lx.key, keyDepth, at)) n->Value = std::string(lx.value);
           continue;
+        }
         case TLexemeKind::lkKeyword:
           if (lx.key.empty()) {
             if (SameText(lx.value, section ? "section.end" : "struct.end")) return;
             throw ParseError{at};
           }
           if (!SameText(lx.value, "struct.begin")) throw ParseError{at};
-          if (TKRTParserStruct* n = ResolveKey(node, lx.key)) {
-            Body(n, false, depth + 1);
+          int keyDepth = depth;
+          if (TKRTParserStruct* n = ResolveKey(node, lx.key, keyDepth, at)) {
+            Body(n, false, keyDepth);
             continue;
           }
           throw ParseError{at};
@@ -928,8 +914,53 @@ class TextParser {
     throw ParseError{lines_.empty() ? 0 : lines_.size() - 1};
   }
 
+  // The node at a dotted key below node (at depth), created part by part
+  // as ForcePath does with one part at a time: empty parts are skipped, "*"
+  // always appends, other parts take the first child of that name (case
+  // ignored). nullptr for a key without parts. Depths count the section as
+  // 1 (the binary reader counts it as 0): a key whose last node would lie
+  // below ParserMaxDepth + 1, where the binary reader refuses it, is an
+  // error of line at. depth becomes the depth of the node answered.
+  TKRTParserStruct* ResolveKey(TKRTParserStruct* node, std::string_view key, int& depth, size_t at) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= key.size()) {
+      size_t dot = key.find('.', start);
+      if (dot == std::string_view::npos) dot = key.size();
+      if (dot > start) {
+        if (depth + int(parts.size()) > ParserMaxDepth) throw ParseError{at};
+        parts.push_back(key.substr(start, dot - start));
+      }
+      start = dot + 1;
+    }
+    if (parts.empty()) return nullptr;
+    for (std::string_view part : parts) node = Child(node, TrimBlanks(part));
+    depth += int(parts.size());
+    return node;
+  }
+
+  // ForcePath(name) for one part, through an index of the children this
+  // parser made (it makes every node of the document it reads), so that a
+  // node of many children is not searched once per key.
+  TKRTParserStruct* Child(TKRTParserStruct* node, std::string_view name) {
+    if (name == "*") {
+      auto* n = new TKRTParserStruct(node);
+      n->Name = "*";
+      return n;
+    }
+    auto& children = children_[node];
+    auto [it, added] = children.try_emplace(UpperCase(name), nullptr);
+    if (added) {
+      it->second = new TKRTParserStruct(node);
+      it->second->Name = std::string(name);
+    }
+    return it->second;
+  }
+
   std::vector<std::string_view> lines_;
   size_t pos_ = 0;
+  // Per node, its children by upper-cased name (the first of each name).
+  std::unordered_map<const TKRTParserStruct*, std::unordered_map<std::string, TKRTParserStruct*>> children_;
 };
 
 }  // namespace

@@ -171,6 +171,22 @@ TEST_F(Collections, CanAddSingletonsAndAcceptance) {
   TTestCollection d;
   d.AddNew<TChaseCameraItem>();
   EXPECT_FALSE(d.CanAdd(TCameraItem::StaticItemClass()));  // a present subclass of a singleton
+
+  // A singleton that leaves (deleted, freed on its own, cleared) no longer
+  // excludes its class.
+  const auto camera = TCameraItem::StaticItemClass();
+  for (void (*leave)(TTestCollection&) :
+       {+[](TTestCollection& e) { e.Delete(1); }, +[](TTestCollection& e) { delete e.GetItem(1); },
+        +[](TTestCollection& e) { e.Clear(); }}) {
+    TTestCollection e;
+    e.AddNew<TGlowItem>();
+    e.AddNew<TChaseCameraItem>();
+    e.AddNew<TGlowItem>();
+    ASSERT_FALSE(e.CanAdd(camera));
+    leave(e);
+    EXPECT_TRUE(e.CanAdd(camera));
+    EXPECT_TRUE(e.CanAdd(TChaseCameraItem::StaticItemClass()));
+  }
 }
 
 TEST_F(Collections, StoredByClassNameAndLoadedThroughTheRegistry) {

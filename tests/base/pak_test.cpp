@@ -115,6 +115,16 @@ TEST_F(PakArchives, NamesMagicAndMountingTwice) {
   TStringList list;
   pak->ListEntries("data\\*.txt", list);
   EXPECT_EQ(list.Text(), "x.txt\r\n");  // a name already listed is not added again
+  // Names listed before count too, compared as the list compares names.
+  list.Clear();
+  list.Add("X.txt");
+  pak->ListEntries("data\\*.txt", list);
+  EXPECT_EQ(list.Text(), "X.txt\r\n");
+  TStringList exact;
+  exact.SetCaseSensitive(true);
+  exact.Add("X.txt");
+  pak->ListEntries("data\\*.txt", exact);
+  EXPECT_EQ(exact.Text(), "X.txt\r\nx.txt\r\nX.TXT\r\n");
   list.Clear();
   pak->ListEntries("*.txt", list);
   EXPECT_EQ(list.Count(), 0);  // no folder part: nothing

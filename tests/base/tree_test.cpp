@@ -162,6 +162,58 @@ TEST(Tree, TextNestingIsCapped) {
   EXPECT_TRUE(LoadText(doc, text));
 }
 
+TEST(Tree, DottedKeysAreCappedLikeNesting) {
+  // A key of n parts, inside "s.t : struct.begin" when inStruct.
+  auto text = [](int n, bool inStruct) {
+    std::string key = "k";
+    for (int i = 1; i < n; ++i) key += ".k";
+    std::string t = "section.begin\n";
+    t += inStruct ? "s.t : struct.begin\n" + key + " = deep\nstruct.end\n" : key + " = deep\n";
+    return t + "section.end\n";
+  };
+  // Below the section, "s.t" takes two levels.
+  struct Case {
+    int parts;
+    bool inStruct, loads;
+  } cases[] = {{100000, false, false},
+               {ParserMaxDepth + 1, false, false},
+               {ParserMaxDepth, false, true},
+               {ParserMaxDepth - 1, true, false},
+               {ParserMaxDepth - 2, true, true}};
+  for (const Case& c : cases) {
+    TKRTParserEx doc;
+    ASSERT_EQ(LoadText(doc, text(c.parts, c.inStruct)), c.loads) << c.parts;
+    if (!c.loads) {
+      EXPECT_EQ(doc.LastErrorLine, c.inStruct ? 2 : 1) << c.parts;
+      continue;
+    }
+    // What the text reader takes, the binary reader takes back.
+    TMemoryStream m;
+    m.WriteBuffer(ParserBinaryMagic, 4);
+    m.WriteValue<int32_t>(1);
+    EXPECT_TRUE(doc.GetSection(0)->WriteBinary(m));
+    m.SetPosition(0);
+    TKRTParserEx back;
+    ASSERT_TRUE(back.LoadFromStream(&m)) << c.parts;
+    ExpectSameTree(doc.GetSection(0), back.GetSection(0));
+  }
+}
+
+TEST(Tree, ManyKeysOfOneNode) {
+  // 20,000 keys of one node, each given twice in another case: the second
+  // sets the first one's value.
+  std::string text = "section.begin\n";
+  for (int i = 0; i < 20000; ++i) text += "key" + std::to_string(i) + " = a\n";
+  for (int i = 0; i < 20000; ++i) text += "KEY" + std::to_string(i) + " = b" + std::to_string(i) + "\n";
+  text += "section.end\n";
+  TKRTParserEx doc;
+  ASSERT_TRUE(LoadText(doc, text));
+  TKRTParserStruct* s = doc.GetSection(0);
+  ASSERT_EQ(s->ChildCount(), 20000);
+  EXPECT_EQ(s->GetChild(19999)->Name, "key19999");
+  EXPECT_EQ(s->GetChild(19999)->Value, "b19999");
+}
+
 TEST(Tree, TextKeysAndValues) {
   TKRTParserEx doc;
   ASSERT_TRUE(LoadText(doc,
@@ -194,10 +246,11 @@ TEST(Tree, DeepTreesBuiltInCodeSaveWithoutRecursion) {
   s->WriteString(path, "deep");
   s->WriteString("other", "x");
   std::string text = SaveText(doc);
+  // The readers take no tree as deep: the text is refused as its binary
+  // form is.
   TKRTParserEx back;
-  ASSERT_TRUE(LoadText(back, text));
-  EXPECT_EQ(back.GetSection(0)->ReadString(path, ""), "deep");
-  EXPECT_EQ(back.GetSection(0)->ReadString("other", ""), "x");
+  EXPECT_FALSE(LoadText(back, text));
+  EXPECT_EQ(back.SectionCount(), 0);
   TMemoryStream m;
   EXPECT_TRUE(s->WriteBinary(m));
   EXPECT_EQ(m.Size(), 100002 * 12 + 100005 + 100005);  // headers, names, values
