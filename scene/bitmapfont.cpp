@@ -1,17 +1,15 @@
 #include "scene/bitmapfont.h"
 
 #include <algorithm>
-#include <map>
+#include <cctype>
+#include <utility>
 
 #include "base/scalar.h"
 #include "base/texthelpers.h"
-#include "platform/regexpr.h"
 #include "render/material.h"
 #include "render/opengl.h"
 
 namespace engine {
-
-using platform::TRegExpr;
 
 // ---------------------------------------------------------------------------
 // Markup keywords, expressions and colours
@@ -28,34 +26,160 @@ std::vector<TVector4f>& MarkupColorStack() {
 
 namespace {
 
-constexpr std::string_view kAnyTag = R"(%([\w]*?)\((.*?)\)%)";
+// Markup is scanned by hand in one pass: a tag "%name(argument)%" ends at
+// the first ")%" after its "(", and a reference "%href(a)%text%h(b)%" takes
+// the first ")%", then the first "%h(", then the first ")%" after that.
+// Each kind of search remembers its last answer, so that searching on from
+// each "%" of a text does not scan the rest of the text again: "%a(" a
+// thousand times is read once, not a thousand times.
 
-// Compiled expressions by text; the keywords rarely change, so the cache
-// stays small (it is emptied when it grows past a few dozen).
-TRegExpr& Expr(const std::string& pattern, bool ignoreCase) {
-  static std::map<std::string, std::unique_ptr<TRegExpr>> cache;
-  const std::string key = (ignoreCase ? "i:" : "c:") + pattern;
-  auto it = cache.find(key);
-  if (it != cache.end()) return *it->second;
-  if (cache.size() > 32) cache.clear();
-  auto expr = std::make_unique<TRegExpr>(pattern, ignoreCase);
-  return *cache.emplace(key, std::move(expr)).first->second;
+bool IsWordChar(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
 }
 
-TRegExpr& AnyTagExpr() { return Expr(std::string(kAnyTag), false); }
-
-// "%" tag "\((.*?)\)%" with the name quoted; any tag when the name is empty.
-TRegExpr& NamedTagExpr(std::string_view tag) {
-  if (tag.empty()) return AnyTagExpr();
-  return Expr("%" + platform::QuoteRegExprMetaChars(tag) + R"(\((.*?)\)%)", true);
+// Whether pattern occurs in text at at, ASCII case ignored when asked.
+bool OccursAt(std::string_view text, size_t at, std::string_view pattern, bool ignoreCase) {
+  if (at > text.size() || text.size() - at < pattern.size()) return false;
+  for (size_t k = 0; k < pattern.size(); ++k) {
+    const char a = text[at + k], b = pattern[k];
+    if (a != b &&
+        !(ignoreCase && std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)) &&
+          static_cast<unsigned char>(a) < 128 && static_cast<unsigned char>(b) < 128))
+      return false;
+  }
+  return true;
 }
 
-TRegExpr& RefExpr() {
-  const TMarkupKeywords& k = MarkupKeywords();
-  return Expr("%" + platform::QuoteRegExprMetaChars(k.TagRefOpen) + R"(\((.*?)\)%(.*?)%)" +
-                  platform::QuoteRegExprMetaChars(k.TagRefClose) + R"(\((.*?)\)%)",
-              true);
-}
+// The first occurrence of a pattern at or after a position. Answers are
+// remembered as a range [lo, found] with no occurrence before found, so that
+// searches from rising positions read each character once.
+class TForwardFinder {
+ public:
+  static constexpr size_t npos = std::string_view::npos;
+  TForwardFinder(std::string_view text, std::string pattern, bool ignoreCase)
+      : text_(text), pattern_(std::move(pattern)), ignoreCase_(ignoreCase) {}
+
+  size_t Find(size_t from) {
+    if (known_ && from >= lo_ && (found_ == npos || from <= found_)) return found_;
+    if (known_ && from < lo_) {
+      // Only the part before the known range is new.
+      const size_t hit = Scan(from, lo_);
+      lo_ = from;
+      if (hit != npos) found_ = hit;
+      return found_;
+    }
+    known_ = true;
+    lo_ = from;
+    found_ = Scan(from, text_.size());
+    return found_;
+  }
+
+ private:
+  // The first occurrence starting in [from, to), else npos.
+  size_t Scan(size_t from, size_t to) const {
+    if (!ignoreCase_) {
+      const size_t at = text_.find(pattern_, from);
+      return at < to ? at : npos;
+    }
+    for (size_t at = from; at < to && at < text_.size(); ++at)
+      if (OccursAt(text_, at, pattern_, true)) return at;
+    return npos;
+  }
+
+  std::string_view text_;
+  std::string pattern_;
+  bool ignoreCase_;
+  bool known_ = false;
+  size_t lo_ = 0, found_ = npos;
+};
+
+// A tag or reference found in a text: its start and end (0-based, end
+// exclusive) and its parts as [start, end) ranges.
+struct TMarkupMatch {
+  size_t Start = 0, End = 0;
+  size_t Name[2] = {0, 0}, Arg[2] = {0, 0}, Text[2] = {0, 0};
+  std::string Part(std::string_view text, const size_t (&range)[2]) const {
+    return std::string(text.substr(range[0], range[1] - range[0]));
+  }
+};
+
+}  // namespace
+
+// The tags of one text, read with finders that persist from one "%" to the
+// next.
+class TMarkupTagScanner {
+ public:
+  explicit TMarkupTagScanner(std::string_view text) : text_(text), close_(text, ")%", false) {}
+  std::string_view Text() const { return text_; }
+
+  // A tag of any name starting at i.
+  bool TagAt(size_t i, TMarkupMatch& m) {
+    if (i >= text_.size() || text_[i] != '%') return false;
+    size_t j = i + 1;
+    while (j < text_.size() && IsWordChar(text_[j])) ++j;
+    if (j >= text_.size() || text_[j] != '(') return false;
+    const size_t close = close_.Find(j + 1);
+    if (close == TForwardFinder::npos) return false;
+    m.Start = i, m.End = close + 2;
+    m.Name[0] = i + 1, m.Name[1] = j;
+    m.Arg[0] = j + 1, m.Arg[1] = close;
+    return true;
+  }
+
+  // A tag named name (case ignored) starting at i; any tag for "".
+  bool NamedTagAt(size_t i, std::string_view name, TMarkupMatch& m) {
+    if (name.empty()) return TagAt(i, m);
+    if (i >= text_.size() || text_[i] != '%' || !OccursAt(text_, i + 1, name, true)) return false;
+    const size_t open = i + 1 + name.size();
+    if (open >= text_.size() || text_[open] != '(') return false;
+    const size_t close = close_.Find(open + 1);
+    if (close == TForwardFinder::npos) return false;
+    m.Start = i, m.End = close + 2;
+    m.Name[0] = i + 1, m.Name[1] = open;
+    m.Arg[0] = open + 1, m.Arg[1] = close;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  TForwardFinder close_;
+};
+
+namespace {
+
+// The references of one text: "%" open "(" argument ")%" text "%" close "("
+// argument ")%", the keywords compared without case.
+class TMarkupRefScanner {
+ public:
+  TMarkupRefScanner(std::string_view text, const TMarkupKeywords& k)
+      : text_(text),
+        open_("%" + k.TagRefOpen + "("),
+        closeTag_("%" + k.TagRefClose + "("),
+        firstClose_(text, ")%", false),
+        closeOpen_(text, closeTag_, true),
+        lastClose_(text, ")%", false) {}
+
+  bool RefAt(size_t i, TMarkupMatch& m) {
+    if (!OccursAt(text_, i, open_, true)) return false;
+    const size_t arg = i + open_.size();
+    const size_t first = firstClose_.Find(arg);
+    if (first == TForwardFinder::npos) return false;
+    const size_t close = closeOpen_.Find(first + 2);
+    if (close == TForwardFinder::npos) return false;
+    const size_t last = lastClose_.Find(close + closeTag_.size());
+    if (last == TForwardFinder::npos) return false;
+    m.Start = i, m.End = last + 2;
+    m.Arg[0] = arg, m.Arg[1] = first;
+    m.Text[0] = first + 2, m.Text[1] = close;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::string open_, closeTag_;
+  TForwardFinder firstClose_, closeOpen_, lastClose_;
+};
 
 // A tag starting exactly at index i (0-based): its end (0-based, exclusive),
 // name and argument.
@@ -64,13 +188,12 @@ struct Tag {
   std::string Name, Arg;
 };
 
-bool TagAt(std::string_view text, size_t i, Tag& tag) {
-  if (i >= text.size() || text[i] != '%') return false;
-  TRegExpr& e = AnyTagExpr();
-  if (!e.Exec(text, int32_t(i) + 1, true)) return false;
-  tag.End = i + size_t(e.MatchLen());
-  tag.Name = e.Match(1);
-  tag.Arg = e.Match(2);
+bool TagAt(TMarkupTagScanner& tags, size_t i, Tag& tag) {
+  TMarkupMatch m;
+  if (!tags.TagAt(i, m)) return false;
+  tag.End = m.End;
+  tag.Name = m.Part(tags.Text(), m.Name);
+  tag.Arg = m.Part(tags.Text(), m.Arg);
   return true;
 }
 
@@ -234,10 +357,10 @@ int32_t Advance(const TKRTCustomBitmapFont* font, unsigned char c) {
 // base font for an unknown style); the caller learns of colour tags through
 // onColor. Returns true when a tag was consumed (i then points after it).
 template <class OnColor>
-bool ConsumeTag(std::string_view text, size_t& i, bool markup, TKRTCustomBitmapFont* base, TKRTCustomBitmapFont*& font,
-                OnColor&& onColor, int32_t* styleIndex = nullptr) {
+bool ConsumeTag(TMarkupTagScanner& tags, size_t& i, bool markup, TKRTCustomBitmapFont* base,
+                TKRTCustomBitmapFont*& font, OnColor&& onColor, int32_t* styleIndex = nullptr) {
   Tag tag;
-  if (!markup || !TagAt(text, i, tag)) return false;
+  if (!markup || !TagAt(tags, i, tag)) return false;
   const TMarkupKeywords& k = MarkupKeywords();
   if (SameText(tag.Name, k.TagStyle)) {
     TKRTCustomBitmapFont* styled = base;
@@ -256,10 +379,16 @@ void NoColor(const std::string&) {}
 }  // namespace
 
 int32_t TKRTCustomBitmapFont::LineWidth(std::string_view text, bool markup) {
+  TMarkupTagScanner tags(text);
+  return LineWidthFrom(tags, 0, markup);
+}
+
+int32_t TKRTCustomBitmapFont::LineWidthFrom(TMarkupTagScanner& tags, size_t start, bool markup) {
+  const std::string_view text = tags.Text();
   TKRTCustomBitmapFont* font = this;
   int32_t sum = 0;
-  for (size_t i = 0; i < text.size();) {
-    if (ConsumeTag(text, i, markup, this, font, NoColor)) continue;
+  for (size_t i = start; i < text.size();) {
+    if (ConsumeTag(tags, i, markup, this, font, NoColor)) continue;
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == 13) break;
     sum += Advance(font, c);
@@ -273,8 +402,9 @@ TKRTTextSize TKRTCustomBitmapFont::MeasureText(std::string_view text, bool marku
   TKRTCustomBitmapFont* font = this;
   TKRTTextSize size{0, CharHeight};
   int32_t line = 0;
+  TMarkupTagScanner tags(text);
   for (size_t i = 0; i < text.size();) {
-    if (ConsumeTag(text, i, markup, this, font, NoColor)) continue;
+    if (ConsumeTag(tags, i, markup, this, font, NoColor)) continue;
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == 13) {
       size.Width = std::max(size.Width, line);
@@ -297,8 +427,9 @@ std::string TKRTCustomBitmapFont::WrapText(std::string_view text, int32_t maxWid
   bool hasBreak = false;  // a space or tab after the line start was seen
   size_t breakPos = 0;
   TKRTCustomBitmapFont* breakFont = this;  // the font in effect at the break
+  TMarkupTagScanner tags(text);
   for (size_t i = 0; i < text.size();) {
-    if (ConsumeTag(text, i, markup, this, font, NoColor)) continue;
+    if (ConsumeTag(tags, i, markup, this, font, NoColor)) continue;
     const unsigned char c = static_cast<unsigned char>(text[i]);
     sum += Advance(font, c);
     bool forced = false;
@@ -332,9 +463,9 @@ std::string TKRTCustomBitmapFont::WrapText(std::string_view text, int32_t maxWid
   return result;
 }
 
-int32_t TKRTCustomBitmapFont::StartX(std::string_view text, int32_t hAlign, bool markup, int32_t sign) {
-  if (hAlign == fhaRight) return sign * LineWidth(text, markup);
-  if (hAlign == fhaCenter) return sign * FloatRound(float(LineWidth(text, markup)) * 0.5f);
+int32_t TKRTCustomBitmapFont::StartX(TMarkupTagScanner& tags, size_t start, int32_t hAlign, bool markup, int32_t sign) {
+  if (hAlign == fhaRight) return sign * LineWidthFrom(tags, start, markup);
+  if (hAlign == fhaCenter) return sign * FloatRound(float(LineWidthFrom(tags, start, markup)) * 0.5f);
   return 0;
 }
 
@@ -349,16 +480,17 @@ TKRTTextPosData TKRTCustomBitmapFont::TextPosData(std::string_view text, int32_t
                                                   bool markup, const TKRTTextColors& colors) {
   TKRTTextPosData r;
   r.Color = colors.Base;
-  r.X = StartX(text, hAlign, markup, +1);
+  TMarkupTagScanner tags(text);
+  r.X = StartX(tags, 0, hAlign, markup, +1);
   r.Y = StartY(text, vAlign);
   TKRTCustomBitmapFont* font = this;
   const size_t end = size_t(std::clamp<int32_t>(pos, 0, int32_t(text.size())));
   for (size_t i = 0; i < end;) {
     auto onColor = [&](const std::string& arg) { r.Color = MarkupColor(arg, r.Color, colors); };
-    if (ConsumeTag(text, i, markup, this, font, onColor, &r.StyleIndex)) continue;
+    if (ConsumeTag(tags, i, markup, this, font, onColor, &r.StyleIndex)) continue;
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == 13) {
-      r.X = StartX(text.substr(i + 1), hAlign, markup, +1);
+      r.X = StartX(tags, i + 1, hAlign, markup, +1);
       r.Y -= font->CharHeight + font->VSpace();
     } else {
       r.X += Advance(font, c);
@@ -372,7 +504,8 @@ void TKRTCustomBitmapFont::RenderText(TRenderContextInfo& rci, std::string_view 
                                       bool markup, const TKRTTextColors& colors, const TTexPoint* offset,
                                       const TKRTFontCharEvent& callback) {
   const float offX = offset ? offset->x : 0, offY = offset ? offset->y : 0;
-  float x = float(StartX(text, hAlign, markup, -1)) + offX;
+  TMarkupTagScanner tags(text);
+  float x = float(StartX(tags, 0, hAlign, markup, -1)) + offX;
   float y = float(StartY(text, vAlign)) + offY;
   TKRTCustomBitmapFont* font = this;
   TVector4f color = colors.Base;
@@ -389,7 +522,7 @@ void TKRTCustomBitmapFont::RenderText(TRenderContextInfo& rci, std::string_view 
   for (size_t i = 0; i < text.size();) {
     if (markup && text[i] == '%') {
       Tag tag;
-      if (TagAt(text, i, tag)) {
+      if (TagAt(tags, i, tag)) {
         const TMarkupKeywords& k = MarkupKeywords();
         if (SameText(tag.Name, k.TagStyle)) {
           TKRTCustomBitmapFont* next = StyleFont(tag.Arg);
@@ -414,7 +547,7 @@ void TKRTCustomBitmapFont::RenderText(TRenderContextInfo& rci, std::string_view 
       x += float(font->GlyphWidth(32));
       if (callback) callback(font, textPos, x, y, font->GetCharInfo(c));
     } else if (c == 13) {
-      x = float(StartX(text.substr(i + 1), hAlign, markup, -1)) + offX;
+      x = float(StartX(tags, i + 1, hAlign, markup, -1)) + offX;
       y -= float(font->CharHeight + font->VSpace());
     } else if (c > 32) {
       if (const TKRTCharInfo* info = font->GetCharInfo(c)) {
@@ -440,10 +573,11 @@ void TKRTCustomBitmapFont::RenderText(TRenderContextInfo& rci, std::string_view 
 
 int32_t MarkupPosToTextPos(std::string_view text, int32_t pos) {
   int32_t count = 0;
-  Tag tag;
+  TMarkupTagScanner tags(text);
+  TMarkupMatch m;
   for (size_t i = 0; int64_t(i) < pos;) {
     if (i >= text.size()) return count + int32_t(pos - int64_t(i));  // past the text: one step each
-    if (TagAt(text, i, tag)) i = tag.End;
+    if (tags.TagAt(i, m)) i = m.End;
     ++count;
     ++i;
   }
@@ -452,22 +586,40 @@ int32_t MarkupPosToTextPos(std::string_view text, int32_t pos) {
 
 namespace {
 
-// Calls f(expr) for each successive match of expr in text until f answers
-// false.
-template <class F>
-void ForEachMatch(TRegExpr& e, std::string_view text, F&& f) {
-  int32_t from = 1;
-  while (from <= int32_t(text.size()) && e.Exec(text, from)) {
-    if (!f(e)) return;
-    from = e.MatchPos() + std::max<int32_t>(e.MatchLen(), 1);
+// Calls f(match) for each successive match that at(i, match) finds at a
+// "%" of text, searching on after the end of each, until f answers false.
+template <class At, class F>
+void ForEachMatch(std::string_view text, At&& at, F&& f) {
+  TMarkupMatch m;
+  for (size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i)) {
+    if (!at(i, m)) {
+      ++i;
+      continue;
+    }
+    if (!f(m)) return;
+    i = m.End;
   }
+}
+
+template <class F>
+void ForEachRef(std::string_view text, F&& f) {
+  TMarkupRefScanner refs(text, MarkupKeywords());
+  ForEachMatch(
+      text, [&](size_t i, TMarkupMatch& m) { return refs.RefAt(i, m); }, f);
+}
+
+template <class F>
+void ForEachTag(std::string_view text, std::string_view tag, F&& f) {
+  TMarkupTagScanner tags(text);
+  ForEachMatch(
+      text, [&](size_t i, TMarkupMatch& m) { return tags.NamedTagAt(i, tag, m); }, f);
 }
 
 }  // namespace
 
 int32_t MarkupRefCount(std::string_view text) {
   int32_t n = 0;
-  ForEachMatch(RefExpr(), text, [&](TRegExpr&) { return ++n, true; });
+  ForEachRef(text, [&](const TMarkupMatch&) { return ++n, true; });
   return n;
 }
 
@@ -475,9 +627,9 @@ bool MarkupRefData(std::string_view text, int32_t index, TMarkupRef& ref) {
   if (index < 0) return false;
   int32_t n = 0;
   bool found = false;
-  ForEachMatch(RefExpr(), text, [&](TRegExpr& e) {
+  ForEachRef(text, [&](const TMarkupMatch& m) {
     if (n++ < index) return true;
-    ref = {e.MatchPos(2), e.Match(1), e.Match(2)};
+    ref = {int32_t(m.Text[0]) + 1, m.Part(text, m.Arg), m.Part(text, m.Text)};
     found = true;
     return false;
   });
@@ -488,12 +640,12 @@ bool MarkupTagData(std::string_view text, int32_t index, std::string_view tag, T
   if (index < 0) return false;
   int32_t n = 0;
   bool found = false;
-  ForEachMatch(NamedTagExpr(tag), text, [&](TRegExpr& e) {
+  ForEachTag(text, tag, [&](const TMarkupMatch& m) {
     if (n++ < index) return true;
-    data.Pos = e.MatchPos();
-    data.Length = e.MatchLen();
-    data.Argument = e.Match(tag.empty() ? 2 : 1);
-    data.Name = tag.empty() ? e.Match(1) : std::string();
+    data.Pos = int32_t(m.Start) + 1;
+    data.Length = int32_t(m.End - m.Start);
+    data.Argument = m.Part(text, m.Arg);
+    data.Name = tag.empty() ? m.Part(text, m.Name) : std::string();
     found = true;
     return false;
   });
@@ -502,7 +654,7 @@ bool MarkupTagData(std::string_view text, int32_t index, std::string_view tag, T
 
 int32_t MarkupTagCount(std::string_view text, std::string_view tag) {
   int32_t n = 0;
-  ForEachMatch(NamedTagExpr(tag), text, [&](TRegExpr&) { return ++n, true; });
+  ForEachTag(text, tag, [&](const TMarkupMatch&) { return ++n, true; });
   return n;
 }
 
@@ -512,30 +664,30 @@ int32_t MarkupColorTagCount(std::string_view text) { return MarkupTagCount(text,
 TMarkupTagCounts MarkupTagCountData(std::string_view text) {
   TMarkupTagCounts r;
   const TMarkupKeywords& k = MarkupKeywords();
-  int32_t copied = 1;
-  ForEachMatch(AnyTagExpr(), text, [&](TRegExpr& e) {
+  size_t copied = 0;
+  ForEachTag(text, "", [&](const TMarkupMatch& m) {
     ++r.All;
-    const std::string name = e.Match(1);
+    const std::string_view name = text.substr(m.Name[0], m.Name[1] - m.Name[0]);
     r.Color += SameText(name, k.TagColor);
     r.Style += SameText(name, k.TagStyle);
     r.RefOpen += SameText(name, k.TagRefOpen);
-    r.Stripped.append(text.substr(size_t(copied - 1), size_t(e.MatchPos() - copied)));
-    copied = e.MatchPos() + e.MatchLen();
+    r.Stripped.append(text.substr(copied, m.Start - copied));
+    copied = m.End;
     return true;
   });
-  r.Stripped.append(text.substr(std::min(size_t(copied - 1), text.size())));
+  r.Stripped.append(text.substr(std::min(copied, text.size())));
   return r;
 }
 
 std::string MarkupStripTags(std::string_view text, std::string_view tag) {
   std::string r;
-  int32_t copied = 1;
-  ForEachMatch(NamedTagExpr(tag), text, [&](TRegExpr& e) {
-    r.append(text.substr(size_t(copied - 1), size_t(e.MatchPos() - copied)));
-    copied = e.MatchPos() + e.MatchLen();
+  size_t copied = 0;
+  ForEachTag(text, tag, [&](const TMarkupMatch& m) {
+    r.append(text.substr(copied, m.Start - copied));
+    copied = m.End;
     return true;
   });
-  r.append(text.substr(std::min(size_t(copied - 1), text.size())));
+  r.append(text.substr(std::min(copied, text.size())));
   return r;
 }
 

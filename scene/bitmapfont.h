@@ -31,6 +31,7 @@ namespace engine {
 struct TRenderContextInfo;
 class TKRTMaterial;
 class TKRTCustomBitmapFont;
+class TMarkupTagScanner;
 
 // The eleven markup keywords, with their initial values.
 struct TMarkupKeywords {
@@ -182,7 +183,11 @@ class TKRTCustomBitmapFont : public TKRTUpdateAbleComponent {
   int32_t CharWidth(unsigned char c) const;
 
  private:
-  int32_t StartX(std::string_view text, int32_t hAlign, bool markup, int32_t sign);
+  // The tags of a text are read through one scanner (bitmapfont.cpp), so
+  // that measuring each line of a text does not read the rest again; start
+  // is where the line begins in the scanner's text.
+  int32_t LineWidthFrom(TMarkupTagScanner& tags, size_t start, bool markup);
+  int32_t StartX(TMarkupTagScanner& tags, size_t start, int32_t hAlign, bool markup, int32_t sign);
   int32_t StartY(std::string_view text, int32_t vAlign);
 
   std::unique_ptr<TKRTMaterial> material_;

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 #include "../render/gl_fixture.h"
+#include "platform/regexpr.h"
 #include "render/material.h"
 #include "render/opengl.h"
 #include "render/rendercontext.h"
@@ -203,6 +206,80 @@ TEST(BitmapFont, MarkupOperations) {
   FillFont(font);
   ASSERT_TRUE(MarkupTagPosData("ab%color(info)%c", 0, "color", &font, 0, 0, colors, tag, pos));
   EXPECT_EQ(pos.X, 18);
+}
+
+// The markup rules as regular expressions (searched on after each match)
+// and the markup scan agree on short texts made of the pieces of tags.
+TEST(BitmapFont, MarkupScanMatchesTheRegularExpressions) {
+  const char* tokens[] = {"%",   "(",    ")", ")%", "%h(", "%H(",       "%href(", "%HRef(",
+                          "%a(", "%_9(", "x", "\r", "%%",  "%href(q)%", "%h()%"};
+  std::mt19937 random(75);
+  int withTags = 0, withRefs = 0;  // rounds that found some
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    for (int n = int(random() % 10); n > 0; --n) text += tokens[random() % std::size(tokens)];
+    std::vector<std::string> tags, named, refs;
+    TMarkupTag tag;
+    for (int32_t i = 0; MarkupTagData(text, i, "", tag); ++i)
+      tags.push_back(std::to_string(tag.Pos) + " " + std::to_string(tag.Length) + "|" + tag.Name + "|" + tag.Argument);
+    for (int32_t i = 0; MarkupTagData(text, i, "h", tag); ++i)
+      named.push_back(std::to_string(tag.Pos) + " " + std::to_string(tag.Length) + "|" + tag.Argument);
+    TMarkupRef ref;
+    for (int32_t i = 0; MarkupRefData(text, i, ref); ++i)
+      refs.push_back(std::to_string(ref.Pos) + "|" + ref.Argument + "|" + ref.Text);
+    std::vector<std::string> wantTags, wantNamed, wantRefs;
+    std::string stripped;
+    size_t copied = 0;
+    platform::TRegExpr any(R"(%([\w]*?)\((.*?)\)%)", false);
+    for (int32_t from = 1; from <= int32_t(text.size()) && any.Exec(text, from);
+         from = any.MatchPos() + any.MatchLen()) {
+      wantTags.push_back(std::to_string(any.MatchPos()) + " " + std::to_string(any.MatchLen()) + "|" + any.Match(1) +
+                         "|" + any.Match(2));
+      stripped += text.substr(copied, size_t(any.MatchPos() - 1) - copied);
+      copied = size_t(any.MatchPos() - 1 + any.MatchLen());
+    }
+    stripped += text.substr(copied);
+    platform::TRegExpr h(R"(%h\((.*?)\)%)", true);
+    for (int32_t from = 1; from <= int32_t(text.size()) && h.Exec(text, from); from = h.MatchPos() + h.MatchLen())
+      wantNamed.push_back(std::to_string(h.MatchPos()) + " " + std::to_string(h.MatchLen()) + "|" + h.Match(1));
+    platform::TRegExpr r(R"(%href\((.*?)\)%(.*?)%h\((.*?)\)%)", true);
+    for (int32_t from = 1; from <= int32_t(text.size()) && r.Exec(text, from); from = r.MatchPos() + r.MatchLen())
+      wantRefs.push_back(std::to_string(r.MatchPos(2)) + "|" + r.Match(1) + "|" + r.Match(2));
+    ASSERT_EQ(tags, wantTags) << text;
+    ASSERT_EQ(named, wantNamed) << text;
+    ASSERT_EQ(refs, wantRefs) << text;
+    ASSERT_EQ(MarkupStripTags(text, ""), stripped) << text;
+    withTags += !tags.empty(), withRefs += !refs.empty();
+  }
+  EXPECT_GT(withTags, 400);
+  EXPECT_GT(withRefs, 200);
+}
+
+TEST(BitmapFont, MarkupOfUnclosedTagsIsReadOnce) {
+  // 8,000 tag openings (24 KB) that a closing "%" at the end may or may
+  // not complete: the first opening takes everything up to it.
+  std::string open;
+  for (int i = 0; i < 8000; ++i) open += "%a(";
+  EXPECT_EQ(MarkupTagCount(open, ""), 0);
+  EXPECT_EQ(MarkupTagCount(open + ")%", ""), 1);
+  EXPECT_EQ(MarkupTagCount(open + ")%", "A"), 1);
+  EXPECT_EQ(MarkupTagCountData(open + ")%").Stripped, "");
+  EXPECT_EQ(MarkupPosToTextPos(open, int32_t(open.size())), int32_t(open.size()));
+  std::string refs;
+  for (int i = 0; i < 8000; ++i) refs += "%href(x)%";
+  EXPECT_EQ(MarkupRefCount(refs + "%h("), 0);
+  EXPECT_EQ(MarkupRefCount(refs + "%h()%"), 1);
+  // Lines of openings, each measured for its alignment.
+  std::string lines;
+  for (int i = 0; i < 8000; ++i) lines += "\r%a(";
+  TKRTBitmapFont font;
+  FillFont(font);
+  EXPECT_EQ(font.MeasureText(lines, true), font.MeasureText(lines, false));
+  TKRTTextColors colors;
+  const TKRTTextPosData marked = font.TextPosData(lines, int32_t(lines.size()), fhaRight, fvaTop, true, colors);
+  const TKRTTextPosData plain = font.TextPosData(lines, int32_t(lines.size()), fhaRight, fvaTop, false, colors);
+  EXPECT_EQ(marked.X, plain.X);
+  EXPECT_EQ(marked.Y, plain.Y);
 }
 
 TEST(BitmapFont, AssignCopiesGlyphsFamilyAndTellsUsers) {
