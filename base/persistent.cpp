@@ -364,7 +364,7 @@ namespace {
 
 TPersistentObjectList::~TPersistentObjectList() { delete[] items_; }
 
-void TPersistentObjectList::Grow() { SetCapacity(capacity_ + std::max<int32_t>(GrowthDelta, 1)); }
+void TPersistentObjectList::Grow() { Reserve(capacity_ + std::max<int32_t>(GrowthDelta, 1), true); }
 
 int32_t TPersistentObjectList::Add(TObject* item) {
   if (count_ == capacity_) Grow();
@@ -424,14 +424,23 @@ void TPersistentObjectList::Pack() { count_ = int32_t(std::remove(items_, items_
 
 TObject* TPersistentObjectList::Pop() { return count_ > 0 ? items_[--count_] : nullptr; }
 
-void TPersistentObjectList::SetCapacity(int32_t n) {
+void TPersistentObjectList::SetCapacity(int32_t n) { Reserve(n, false); }
+
+void TPersistentObjectList::Reserve(int32_t n, bool amortized) {
   if (n < 0) n = 0;
   if (n == capacity_) return;
-  TObject** fresh = n > 0 ? new TObject*[size_t(n)] : nullptr;
   count_ = std::min(count_, n);
-  std::copy(items_, items_ + count_, fresh);
-  delete[] items_;
-  items_ = fresh;
+  if (n == 0 || n > allocated_ || n < allocated_ / 4) {
+    int32_t want = n;
+    if (amortized && n > allocated_)
+      want = int32_t(std::min<int64_t>(std::numeric_limits<int32_t>::max(),
+                                       std::max<int64_t>(n, int64_t(allocated_) + allocated_ / 2)));
+    TObject** fresh = want > 0 ? new TObject*[size_t(want)] : nullptr;
+    std::copy(items_, items_ + count_, fresh);
+    delete[] items_;
+    items_ = fresh;
+    allocated_ = want;
+  }
   capacity_ = n;
 }
 

@@ -283,11 +283,16 @@ class TPersistentObjectList : public TPersistentObject {
 
  private:
   void Grow();
+  // Capacity n. The storage beneath grows by half as much again when
+  // amortized (appends), so that adding many items does not copy the list
+  // once per growth step; capacity stays what the growth step makes it.
+  void Reserve(int32_t n, bool amortized);
   void QuickSort(int32_t left, int32_t right, const TObjectListSortCompare& compare);
 
   TObject** items_ = nullptr;  // owned storage; the items themselves are not owned
   int32_t count_ = 0;
   int32_t capacity_ = 0;
+  int32_t allocated_ = 0;  // entries of items_, capacity_ or more
 };
 
 // Clean, then free the list; nothing for nullptr.
