@@ -1,5 +1,6 @@
 #include "render/graphicformats.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -203,9 +204,12 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, TBitmapPixels& out, char* mes
   // Rows are added as they are decoded, so that a header claiming far more
   // than its data takes memory only for the rows decoded before the data
   // ran out.
-  const size_t rowBytes = size_t(out.RowBytes());
+  const size_t rowBytes = size_t(out.RowBytes()), total = rowBytes * size_t(out.Height);
   while (info.output_scanline < info.output_height) {
-    out.Pixels.resize(rowBytes * (size_t(info.output_scanline) + 1));
+    const size_t needed = rowBytes * (size_t(info.output_scanline) + 1);
+    if (needed > out.Pixels.capacity())
+      out.Pixels.reserve(std::min(total, std::max(needed, 2 * out.Pixels.capacity())));
+    out.Pixels.resize(needed);
     JSAMPROW row = &out.Pixels[rowBytes * info.output_scanline];
     jpeg_read_scanlines(&info, &row, 1);
   }
