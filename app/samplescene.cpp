@@ -12,8 +12,10 @@
 #include "content/objectcollection.h"
 #include "content/races.h"
 #include "environment/environment.h"
+#include "environment/hdr.h"
 #include "environment/lightpatterns.h"
 #include "environment/lightsources.h"
+#include "environment/perfview.h"
 #include "environment/rendertree.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
@@ -367,7 +369,12 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   // sample's programs).
   const std::string environmentFile = root.ReadString("Environment", "");
   if (!environmentFile.empty() && !LoadEnvironment(environmentFile, error)) return false;
+  if (!LoadHDR(root, error)) return false;
   if (!LoadLightPatterns(root, error)) return false;
+  if (root.ReadBoolean("PerfViews", false))
+    for (TXPerfView* view : {render_->RenderTree().PerfView(), render_->RenderTree().PerfViewRender(),
+                             render_->RenderTree().PerfViewProgress()})
+      if (view) view->SetVisible(true);
   TXShadowMap& shadowMap = *render_->RenderTree().ShadowMap();
   if (FileStreamExists(kSampleShaderFile)) {
     shadowMap.LightShader().LoadFromFile(kSampleShaderFile);
@@ -581,6 +588,7 @@ bool TSampleScene::LoadLightPatterns(const TKRTParserStruct& root, std::string& 
   }
   lightPatterns_ = std::make_unique<TXLightPatterns>();
   lightPatterns_->SetEnvironment(environment);
+  if (hdr_) hdr_->SetLightPatterns(lightPatterns_.get());
   lightPatterns_->LoadFromFile(file);
   const std::string start = root.ReadString("LightPattern", "");
   if (start.empty()) return true;
@@ -590,6 +598,28 @@ bool TSampleScene::LoadLightPatterns(const TKRTParserStruct& root, std::string& 
     return false;
   }
   lightPatterns_->SetPatternByIndex(lightPattern_);
+  return true;
+}
+
+bool TSampleScene::LoadHDR(const TKRTParserStruct& root, std::string& error) {
+  const TKRTParserStruct* node = root.FindPath("HDR");
+  if (!node) return true;
+  auto file = [&](const char* key) {
+    const std::string name = node->ReadString(key, "");
+    return name.empty() ? name : DataTreeFileName(name, "The scene file");
+  };
+  const std::string settings = file("Settings"), materials = file("Materials"), shaders = file("Shaders");
+  if (settings.empty() || !FileStreamExists(settings)) {
+    error = "Cannot read the HDR settings " + platform::SlashPath(node->ReadString("Settings", ""));
+    return false;
+  }
+  TXPHDR& chain = render_->RenderTree().PHDR();
+  if (!materials.empty()) chain.MaterialLibrary().LoadFromFile(materials);
+  if (!shaders.empty()) chain.LoadShaderNames(shaders);
+  hdr_ = std::make_unique<TXPHDRCollection>();
+  chain.SetPHDRCollection(hdr_.get());
+  hdr_->SetHDR(&chain);
+  hdr_->LoadFromFile(settings);
   return true;
 }
 

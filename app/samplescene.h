@@ -3,7 +3,9 @@
 // camera, the environment file (game clock, colours by time of day, the
 // lights: the sun, the sky dome with its stars, the weather, the clouds,
 // falling rain or snow, the sun's lens flare and the Moon), the light
-// patterns with the one applied at the start, the ground, one solid that
+// patterns with the one applied at the start (each selecting its setting of
+// the HDR settings file, when the scene file names one; the scene file can
+// also show the render tree's performance views), the ground, one solid that
 // turns about its vertical axis and, when the file names them, a model file
 // standing beside it and an animated actor (a model played through one of
 // its named animation ranges, looping and interpolated), a row of flags (one
@@ -52,6 +54,7 @@ class TXGameObject;
 class TXRaces;
 class TXLODActorLibrary;
 class TXLODProxyActor;
+class TXPHDRCollection;
 class TXMaterialLibraryInterfaceCollection;
 class TXRender;
 class TXSpacePartition;
@@ -135,6 +138,10 @@ class TSampleScene {
   // The light patterns of the file's "LightPatterns" file, acting on the
   // environment, or nullptr.
   TXLightPatterns* LightPatterns() const { return lightPatterns_.get(); }
+  // The HDR settings of the file's "HDR" node (settings, the chain's
+  // material library and shader names), taken by the render tree's chain
+  // and selected by the light patterns; nullptr without the node.
+  TXPHDRCollection* HDRSettings() const { return hdr_.get(); }
   // Starts a blend (over the patterns' interval, 10 s) from the look now
   // toward the pattern after the one last applied or blended to; false
   // without patterns or while a blend runs.
@@ -166,6 +173,7 @@ class TSampleScene {
   bool LoadLightPatterns(const TKRTParserStruct& root, std::string& error);
   bool LoadRoad(const TKRTParserStruct& node, std::string& error);
   bool LoadGameObjects(const TKRTParserStruct& node, std::string& error);
+  bool LoadHDR(const TKRTParserStruct& root, std::string& error);
   // Files an object of the partition into the sample's mesh pool.
   void Pool(TKRTBaseSceneObject* object);
 
@@ -190,6 +198,7 @@ class TSampleScene {
   std::unique_ptr<TXDecalManager> decals_;
   std::unique_ptr<TSampleRoads> roads_;             // the road's sets; its decals are the manager's
   std::unique_ptr<TXLightPatterns> lightPatterns_;  // acting on the render's environment
+  std::unique_ptr<TXPHDRCollection> hdr_;           // the HDR settings of the render tree's chain
   int32_t lightPattern_ = -1;                       // the pattern last applied or blended to
   TKRTCamera* camera_ = nullptr;                    // owned by the scene's camera root
   TSampleSolid* ground_ = nullptr;                  // owned by the shadow map, or by the terrain

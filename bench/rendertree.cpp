@@ -2,14 +2,19 @@
 // plane and a lit solid: drawn by the scene buffer alone, against the same
 // objects drawn through the render tree, without shadows (the road's own
 // cost) and with the shadow map's depth pass and shadow receiving (the
-// sample game folder's light-shader programs).
+// sample game folder's light-shader programs), each without and with the
+// HDR chain (default setting, five blur passes each). The tree's runs also
+// report its drawing time as its "Renderer " view measured it.
 //   build/default/bench/bench_rendertree   (from the source root)
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
+#include "environment/hdr.h"
+#include "environment/perfview.h"
 #include "environment/rendertree.h"
 #include "environment/rendertreeslots.h"
 #include "render/lightshader.h"
@@ -59,13 +64,24 @@ struct Sky : TKRTBaseSceneObject, IXEnvironmentView {
   void SetHorizonRender(TKRTBaseSceneObject*) override {}
 };
 
-enum Mode { kSceneBuffer, kTree, kTreeShadows };
+enum Mode { kSceneBuffer, kTree, kTreeShadows, kTreeHDR, kTreeHDRShadows };
 
 void BM_Frame(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   const Mode mode = Mode(state.range(0));
+  const bool shadows = mode == kTreeShadows || mode == kTreeHDRShadows;
+  const bool hdr = mode == kTreeHDR || mode == kTreeHDRShadows;
   TXRender render;
+  TXPHDRCollection settings;
+  TXPHDR& chain = render.RenderTree().PHDR();
+  if (hdr) {
+    chain.SetPHDRCollection(&settings);
+    settings.SetHDR(&chain);
+    settings.AddItem();
+    settings.SetCurrentHDRIndex(0);
+  }
+  render.RenderTree().DOFEnable = false;
   TKRTScene plain;
   TKRTScene& scene = mode == kSceneBuffer ? plain : render.Scene();
   TKRTBaseSceneObject* parent = &scene.ObjectRoot();
@@ -78,11 +94,11 @@ void BM_Frame(benchmark::State& state) {
     auto* sky = new Sky();
     sky->Sun = light;
     render.RenderTree().SetEnvironment(sky);
-    render.RenderTree().SetShadowEnable(mode == kTreeShadows);
+    render.RenderTree().SetShadowEnable(shadows);
     // The library names its programs from the game folder (entered once:
     // the benchmark runs this function several times).
     static const bool inSamples = chdir("samples") == 0;
-    if (mode == kTreeShadows && inSamples) {
+    if (shadows && inSamples) {
       map->LightShader().LoadFromFile("data\\shaders\\lightshaders.txt");
       map->LightShader().SetShaderLevel(TXShaderType::stSM20);
     }
@@ -106,12 +122,32 @@ void BM_Frame(benchmark::State& state) {
   viewer.SetCamera(camera);
   viewer.EnsureContext();
   viewer.Render();
+  int64_t frames = 0;
   for (auto _ : state) {
     viewer.Render();
     glFinish();
+    ++frames;
   }
-  if (mode == kTreeShadows) state.counters["depth passes"] = map->FramebufferPasses;
+  if (shadows) state.counters["depth passes"] = map->FramebufferPasses;
+  if (mode != kSceneBuffer) {
+    // The mean of the drawing times the "Renderer " view holds (the last
+    // frames, one per column).
+    const TXPerfView& view = *render.RenderTree().PerfViewRender();
+    const int64_t n = std::min<int64_t>(frames, int64_t(view.Samples().size()));
+    double sum = 0;
+    for (int64_t i = 1; i <= n; ++i)
+      sum += view.Samples()[size_t((view.SamplePos() - i + int64_t(view.Samples().size())) %
+                                   int64_t(view.Samples().size()))];
+    state.counters["renderer ms"] = n ? sum / double(n) * 1000 : 0;
+  }
+  if (hdr && !chain.BaseTexture()) state.SkipWithError("the HDR chain did not run");
 }
-BENCHMARK(BM_Frame)->Arg(kSceneBuffer)->Arg(kTree)->Arg(kTreeShadows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)
+    ->Arg(kSceneBuffer)
+    ->Arg(kTree)
+    ->Arg(kTreeShadows)
+    ->Arg(kTreeHDR)
+    ->Arg(kTreeHDRShadows)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

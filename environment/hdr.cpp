@@ -74,6 +74,21 @@ void PopFBO(TRenderContextInfo& ctx, TKRTFBOHandle& fbo) {
     fbo.Unbind();
 }
 
+// Shaders go through the state cache (applied directly without one).
+void PushShader(TRenderContextInfo& ctx, TKRTShader& shader) {
+  if (ctx.StateCache)
+    ctx.StateCache->PushShader(&shader, ctx, nullptr);
+  else
+    shader.Apply(ctx, nullptr);
+}
+
+void PopShader(TRenderContextInfo& ctx, TKRTShader& shader) {
+  if (ctx.StateCache)
+    ctx.StateCache->PopShader(&shader, ctx);
+  else
+    shader.UnApply(ctx);
+}
+
 // Binds a texture to a unit through the state cache (directly without one).
 void BindUnit(TRenderContextInfo& ctx, int unit, GLenum target, GLuint name) {
   if (glActiveTextureARB) glActiveTextureARB(GL_TEXTURE0_ARB + unit);
@@ -367,11 +382,11 @@ void TXPHDR::DrawTexturedQuad(TRenderContextInfo& ctx, uint32_t texture, int32_t
 }
 
 void TXPHDR::BlurPass(TRenderContextInfo& ctx, TKRTShader* shader, uint32_t source, TKRTFBOHandle& target) {
-  if (shader && ctx.StateCache) ctx.StateCache->PushShader(shader, ctx, nullptr);
+  if (shader) PushShader(ctx, *shader);
   PushFBO(ctx, target);
   DrawTexturedQuad(ctx, source, blurWidth_, blurHeight_);
   PopFBO(ctx, target);
-  if (shader && ctx.StateCache) ctx.StateCache->PopShader(shader, ctx);
+  if (shader) PopShader(ctx, *shader);
 }
 
 void TXPHDR::RenderBlur(TRenderContextInfo& ctx) {
@@ -399,7 +414,7 @@ void TXPHDR::RenderBlur(TRenderContextInfo& ctx) {
                blur3 = blurTexture_[2]->Name();
   BlurPass(ctx, FilterShader.get(), base, *blurFBO_[2]);  // bright pass
   BlurPass(ctx, nullptr, base, *blurFBO_[1]);             // plain copy
-  if (ctx.StateCache) ctx.StateCache->PushShader(GaussShader.get(), ctx, nullptr);
+  PushShader(ctx, *GaussShader);
   for (int32_t i = 0; i < numPassesHDRBlur_; ++i) {
     BlurPass(ctx, nullptr, blur3, *blurFBO_[0]);
     BlurPass(ctx, nullptr, blur1, *blurFBO_[2]);
@@ -408,7 +423,7 @@ void TXPHDR::RenderBlur(TRenderContextInfo& ctx) {
     BlurPass(ctx, nullptr, blur2, *blurFBO_[0]);
     BlurPass(ctx, nullptr, blur1, *blurFBO_[1]);
   }
-  if (ctx.StateCache) ctx.StateCache->PopShader(GaussShader.get(), ctx);
+  PopShader(ctx, *GaussShader);
 
   depth.Restore();
   blend.Restore();
@@ -453,7 +468,7 @@ void TXPHDR::RenderToneMap(TRenderContextInfo& ctx) {
   BindUnit(ctx, 2, TexTarget, blurTexture_[2]->Name());
   if (dof) BindUnit(ctx, 3, TexTarget, depthTexture_->Name());
 
-  if (ctx.StateCache) ctx.StateCache->PushShader(ToneMapShader.get(), ctx, nullptr);
+  PushShader(ctx, *ToneMapShader);
   const float w = float(baseWidth_) / 2, h = float(baseHeight_) / 2;
   const int units = dof ? 4 : 3;
   const float corners[4][4] = {{1, 0, w, -h}, {1, 1, w, h}, {0, 1, -w, h}, {0, 0, -w, -h}};
@@ -463,7 +478,7 @@ void TXPHDR::RenderToneMap(TRenderContextInfo& ctx) {
     glVertex2f(c[2], c[3]);
   }
   glEnd();
-  if (ctx.StateCache) ctx.StateCache->PopShader(ToneMapShader.get(), ctx);
+  PopShader(ctx, *ToneMapShader);
 
   if (gamma) BindUnit(ctx, 4, GL_TEXTURE_2D, 0);
   if (dof) BindUnit(ctx, 3, TexTarget, 0);

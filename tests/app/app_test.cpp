@@ -18,6 +18,7 @@
 #include "environment/air.h"
 #include "environment/clouds.h"
 #include "environment/environment.h"
+#include "environment/hdr.h"
 #include "environment/lensflares.h"
 #include "environment/lightpatterns.h"
 #include "environment/particlecubes.h"
@@ -137,6 +138,41 @@ TEST(SampleScene, TheFlaresAndLightPatternsOfTheSample) {
   ASSERT_NE(environment->SkyDome()->LibMaterial(), nullptr);
   EXPECT_EQ(environment->SkyDome()->LibMaterial()->Name(), "DuskSky");
   EXPECT_EQ(environment->Air().Weather(), 80);
+  sample.Scene().CurrentBuffer = nullptr;
+}
+
+// The sample's HDR settings: "Day" and the two-sided "Dusk" with its colour
+// curve, selected by the light patterns; a blend toward "Dusk" moves the
+// chain half-way after five seconds. The sample's own blur text replaces
+// the built-in one.
+TEST(SampleScene, TheHDRSettingsFollowTheLightPatterns) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  TXPHDRCollection* settings = sample.HDRSettings();
+  ASSERT_NE(settings, nullptr);
+  TXPHDR& chain = sample.Render().RenderTree().PHDR();
+  EXPECT_EQ(chain.PHDRCollection(), settings);
+  ASSERT_EQ(settings->Count(), 2);
+  EXPECT_EQ(settings->CurrentHDRIndex(), 0);  // the pattern "Day"
+  const TXPHDRItem& dusk = *settings->ItemAt(1);
+  EXPECT_TRUE(dusk.TwoSideHDREnabled);
+  EXPECT_EQ(dusk.SecondHDRIndex, 0);
+  EXPECT_NE(chain.MaterialLibrary().FindLibMaterial(dusk.GammaTexName()), nullptr);
+  EXPECT_NE(chain.GaussShader->GetFPProgram().find("straight"), std::string::npos);
+  EXPECT_FLOAT_EQ(chain.ToneMapShader->ToneBlurOpacity, 0.3f);
+
+  TKRTSceneBuffer buffer;
+  sample.Scene().CurrentBuffer = &buffer;
+  ASSERT_TRUE(sample.BlendToNextLightPattern());
+  sample.Render().RenderTree().ProgressFrame({5, 5});
+  // Facing the sun or not, "Dusk" is a blend of itself and "Day".
+  settings->ApplyFrameSettings(true, 1);
+  EXPECT_FLOAT_EQ(chain.ToneMapShader->ToneBlurOpacity, (0.3f + 0.45f) / 2);
+  EXPECT_FLOAT_EQ(chain.ToneMapShader->GammaFade, 0);  // the curve of "Dusk" starts
+  sample.Render().RenderTree().ProgressFrame({5, 10});
+  EXPECT_EQ(settings->CurrentHDRIndex(), 1);
   sample.Scene().CurrentBuffer = nullptr;
 }
 
