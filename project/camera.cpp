@@ -268,6 +268,7 @@ void TXCamera::ProgressFrame(const TKRTProgressTimes& times) {
   TKRTCamera::ProgressFrame(times);
   if (!EnableProgress) return;
   const float dt = float(times.DeltaTime);
+  frameDt_ = dt;
   eye_ = Position().GetAsAffine();
   target_ = TargetPosition();
 
@@ -458,7 +459,8 @@ void TXCamera::SetElasticCameraDist(float d) {
 }
 
 float TXCamera::ElasticHeight(float x, float z) const {
-  if (!(SphereLength > 0)) return SphereHeight;
+  // A zero-length band has no distance share: the height at the target.
+  if (!(SphereLength > 0)) return 0;
   const float length = std::sqrt(x * x + z * z);
   float s, c;
   SinCos(length * cPIdiv2 / SphereLength - cPIdiv2, s, c);
@@ -469,8 +471,6 @@ float TXCamera::ElasticHeight(float x, float z) const {
 // eye and target as they are, the free-rotation switch stays off, and
 // without a player there is no polygon to rebuild or to clip moves by.
 void TXCamera::SetFreeRotationMode(bool value) { (void)value; }
-void TXCamera::ElasticStep(bool active) { (void)active; }
-void TXCamera::FollowStep() {}
 void TXCamera::FreeRotationStep(bool active) { (void)active; }
 void TXCamera::RebuildRestrictPolygon() {}
 TVec3f TXCamera::ClipMoveToPolygon(const TVec3f& from, const TVec3f& to) const {

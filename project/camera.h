@@ -14,7 +14,7 @@
 //
 // The interactive control (elastic mode, free rotation, the bounded area
 // around the player's groups) hooks into the step at the points marked
-// "control hooks"; those steps do nothing yet.
+// "control hooks" (cameracontrol.cpp).
 //
 // Sections: enumerations and the preset record | TXCamera (creation, state,
 // setters, ground queries, frame step, scripted motions, lens and fog,
@@ -22,7 +22,8 @@
 //
 // Sources: camera.cpp (creation, setters, ground, frame step, hooks),
 // cameramotions.cpp (scripted motions), cameralens.cpp (lens, dynamic fog),
-// camerafiles.cpp (the camera's record and properties file, presets).
+// camerafiles.cpp (the camera's record and properties file, presets),
+// cameracontrol.cpp (elastic control, follow, bounded area).
 #pragma once
 
 #include <cstdint>
@@ -276,6 +277,41 @@ class TXCamera : public TKRTCamera, public IXDynamicFogCamera {
   float ElasticHeight(float x, float z) const;
   TKRTBaseSceneObject* ElasticTargetObject() const { return elasticTargetObject_.Get(); }
 
+  // --- Elastic control wishes (cameracontrol.cpp): input sets them, the
+  // frame step turns them into motion in whole steps of their periods.
+  // True starts (or resumes) the move, accelerating unless
+  // StepTimeMoveAccel is 0; False lets it decelerate to a stop.
+  void SetElasticMoveMode(bool value);
+  bool GetElasticMoveMode() const;
+  bool GetElasticRotateMode() const;
+  // Ignored when (nearly) zero; else normalised.
+  void SetElasticMoveDirection(const TVec3f& direction);
+  void SetElasticRotateMode(bool value);
+  void SetElasticVRotateMode(bool value);
+  void SetElasticCameraRastrictMode(bool value);
+  bool GetElasticTargetRaycastMode() const { return HasElasticMode(TXElasticMode::emTargetRaycast); }
+  bool GetElasticCameraRaycastMode() const { return HasElasticMode(TXElasticMode::emCameraRaycast); }
+  bool GetElasticCameraRastrictMode() const { return HasElasticMode(TXElasticMode::emCameraRestrict); }
+  // LeftX, RightX, ForwardY, BackwardY, HeightTargetMin, SphereHeight,
+  // SphereHeightMin, SphereLength, SphereLengthMin; then the wanted
+  // distance and the target height are brought inside them.
+  void SetRestrictInfo(const float (&values)[9]);
+  void SetHeightTarget(float value);
+  // The object the camera follows (held by its script handle). An object
+  // of an enemy of Player is refused while bounded; releasing the object
+  // while bounded glides the target back into the area.
+  void SetElasticTargetObject(TKRTBaseSceneObject* object);
+  void SetElasticTargetAngle(float angle);
+  void SetElasticTargetDistance(float distance);
+  float GetElasticTargetAngle() const;
+  float GetElasticTargetDistance() const;
+  // A preset's target and eye brought inside the elastic limits.
+  void NormalizeInfoToElastic(TXCameraInfo& info) const;
+  // The working target moved onto the area around the groups: the target
+  // itself when inside (or without an area), else the nearest boundary
+  // point shifted inward.
+  TVec3f NearestInsidePoint() const;
+
   // --- State (plain fields; those with setters above are private)
   std::string CameraName;                      // the preset last applied (at most 20 characters)
   float MoveFromX = 0, MoveFromZ = 0;          // start of the target move
@@ -330,6 +366,8 @@ class TXCamera : public TKRTCamera, public IXDynamicFogCamera {
   float DeltaTime = 0;    // share of Interval elapsed
   float TargetObjectDistance = -1;
   float MaxHeight = 10, DTimeMaxHeight = 10, AbsoluteElasticHeight = 0;
+  float ShiftEpsilon = 0.0001f;  // corrected points go inward by this times the edge length
+  float StepForward = 3;         // extra distance of the glide back into the area
   const TAffineVectorList& RestrictPolygon() const { return *restrictPolygon_; }
 
   // Lens: focal length and depth-of-field distances at the bottom (Min) and
@@ -382,6 +420,14 @@ class TXCamera : public TKRTCamera, public IXDynamicFogCamera {
   // --- Control hooks: the elastic and free-rotation steps and the bounded
   // area; not built yet, they do nothing.
   void ElasticStep(bool active);
+  // The step ticker: accumulator index of the step time, its period and
+  // the frame's time units; True with the whole steps' length when the
+  // action runs.
+  bool TickStep(int index, float period, float units, float& step);
+  // The target glides back into the area (or jumps when input moved it).
+  void GlideBackInside(bool moved);
+  // The frame's time in time units (IntervalTime ms).
+  float FrameUnits() const;
   void FollowStep();
   void FreeRotationStep(bool active);
   void RebuildRestrictPolygon();
@@ -399,6 +445,7 @@ class TXCamera : public TKRTCamera, public IXDynamicFogCamera {
   bool dynFogDepth_ = false;
   float dynFogStart_ = 1, dynFogEnd_ = 1, dynFogDensity_ = 1;
   TVec3f eye_{0, 12, 6}, target_{};
+  float frameDt_ = 0;  // seconds of the running frame step
   TVec3f pitchAxis_{1, 0, 0}, forward_{0, 0, -1};
 };
 

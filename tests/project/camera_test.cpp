@@ -304,8 +304,17 @@ TEST_F(CameraTest, RayCastTargetSettersWorkDuringATargetMove) {
 // ---------------------------------------------------------------------------
 // Motions under the frame clock
 
+// The elastic limits the passive step applies after a target move are
+// switched off: the move alone is measured.
+void WithoutElasticLimits(TXCamera* camera) {
+  camera->SetElasticTargetRaycastMode(false);
+  camera->SetElasticCameraRaycastMode(false);
+  camera->SetElasticCameraRastrictMode(false);
+}
+
 TEST_F(CameraTest, ATargetMoveTakesOneSecondWhateverTheDistance) {
   CameraTerrain::slope = 0.25f;
+  WithoutElasticLimits(camera);
   for (float distance : {2.0f, 50.0f}) {
     camera->ResetView();
     camera->MoveToTargetX = distance;
@@ -325,6 +334,7 @@ TEST_F(CameraTest, ATargetMoveTakesOneSecondWhateverTheDistance) {
 }
 
 TEST_F(CameraTest, ATargetMoveOfConstantSpeedNeverProgresses) {
+  WithoutElasticLimits(camera);
   camera->MoveToTargetStyle = TXMovingStyle::movConstantSpeed;
   camera->MoveToTargetX = 5;
   camera->SetMoveToTarget(true);
@@ -518,6 +528,10 @@ TEST(CameraAlone, DynamicFocalLengthFollowsTheHeightBand) {
   for (const Case& c : cases) {
     TXCamera camera;
     camera.DynamicFocalLength = true;
+    // The elastic heights hold still: no raycast steps, no target floor.
+    camera.StepTimeCameraRaycast = 0;
+    camera.StepTimeTargetRaycast = 0;
+    camera.HeightTargetMin = 0;
     camera.SetAllowElasticMode(true);
     camera.SetPosition({0, c.eyeY, 6, 1});
     camera.ProgressFrame({0.1, 0.1});
