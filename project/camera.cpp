@@ -472,11 +472,6 @@ float TXCamera::ElasticHeight(float x, float z) const {
 // without a player there is no polygon to rebuild or to clip moves by.
 void TXCamera::SetFreeRotationMode(bool value) { (void)value; }
 void TXCamera::FreeRotationStep(bool active) { (void)active; }
-void TXCamera::RebuildRestrictPolygon() {}
-TVec3f TXCamera::ClipMoveToPolygon(const TVec3f& from, const TVec3f& to) const {
-  (void)from;
-  return to;
-}
 void TXCamera::NormalizePairToFreeRotation(TVec3f& target, TVec3f& eye) const { (void)target, (void)eye; }
 float TXCamera::HeightFactorAt(const TVec3f& target) const {
   (void)target;

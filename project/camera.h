@@ -311,6 +311,14 @@ class TXCamera : public TKRTCamera, public IXDynamicFogCamera {
   // itself when inside (or without an area), else the nearest boundary
   // point shifted inward.
   TVec3f NearestInsidePoint() const;
+  // The area around the groups of Player and its friends: their centres'
+  // hull widened by DistToGroups (empty without Player or groups).
+  void RebuildRestrictPolygon();
+  void BuildGroupsHull();
+  void OffsetRestrictPolygon();
+  // to, cut where the move from from leaves the area (or brought to the
+  // area's nearest edge point when neither end is inside).
+  TVec3f ClipMoveToPolygon(const TVec3f& from, const TVec3f& to) const;
 
   // --- State (plain fields; those with setters above are private)
   std::string CameraName;                      // the preset last applied (at most 20 characters)
@@ -430,8 +438,6 @@ class TXCamera : public TKRTCamera, public IXDynamicFogCamera {
   float FrameUnits() const;
   void FollowStep();
   void FreeRotationStep(bool active);
-  void RebuildRestrictPolygon();
-  TVec3f ClipMoveToPolygon(const TVec3f& from, const TVec3f& to) const;
   void NormalizePairToFreeRotation(TVec3f& target, TVec3f& eye) const;
   float HeightFactorAt(const TVec3f& target) const;
 

@@ -8,9 +8,12 @@
 #include <memory>
 
 #include "base/classes.h"
+#include "base/groundgeometry.h"
 #include "base/rotations.h"
+#include "base/typedlists.h"
 #include "base/vectorgeometry.h"
 #include "objects/worldobject.h"
+#include "players_fixture.h"
 #include "project/cameralist.h"
 #include "project/players.h"
 #include "project_fixture.h"
@@ -321,6 +324,126 @@ TEST_F(CameraControlTest, PresetsAreBroughtInsideTheLimits) {
   info.PosY = 40;
   camera->NormalizeInfoToElastic(info);
   EXPECT_NEAR(info.PosY, camera->ElasticHeight(3, 0), kEps);
+}
+
+// ---------------------------------------------------------------------------
+// The area around the groups
+
+class CameraAreaTest : public CameraControlTest {
+ protected:
+  void SetUp() override {
+    CameraControlTest::SetUp();
+    me = project->Players().AddPlayer();
+    ally = project->Players().AddPlayer();
+    foe = project->Players().AddPlayer();
+    me->AddFriend(ally);
+    camera->Player = me;
+    camera->DistToGroups = 10;
+  }
+  FixtureGroup* Group(TXPlayer* player, float x, float z) {
+    auto* group = static_cast<FixtureGroup*>(player->AddGroup());
+    group->Place(x, z);
+    return group;
+  }
+  void ExpectBounds(float minX, float maxX, float minZ, float maxZ) {
+    const TAffineVectorList& polygon = camera->RestrictPolygon();
+    ASSERT_GT(polygon.Count(), 0);
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (int32_t i = 0; i < polygon.Count(); ++i) {
+      const TVec3f v = polygon.ItemAt(i);
+      lo[0] = std::min(lo[0], v.x), hi[0] = std::max(hi[0], v.x);
+      lo[1] = std::min(lo[1], v.z), hi[1] = std::max(hi[1], v.z);
+    }
+    EXPECT_NEAR(lo[0], minX, kEps);
+    EXPECT_NEAR(hi[0], maxX, kEps);
+    EXPECT_NEAR(lo[1], minZ, kEps);
+    EXPECT_NEAR(hi[1], maxZ, kEps);
+  }
+  FixtureGroupFactory factory;
+  TXPlayer *me = nullptr, *ally = nullptr, *foe = nullptr;
+};
+
+TEST_F(CameraAreaTest, TheAreaIsTheWidenedHullOfOwnAndFriendlyGroups) {
+  camera->RebuildRestrictPolygon();
+  EXPECT_EQ(camera->RestrictPolygon().Count(), 0) << "no groups, no area";
+
+  Group(me, 2, 3);
+  Group(foe, 80, 80);                  // an enemy's group does not count
+  Group(me, -50, 0)->Enabled = false;  // nor a disabled one
+  Group(me, 0, -50)->TagControl = GroupTagControlExcluded;
+  camera->RebuildRestrictPolygon();
+  ASSERT_EQ(camera->RestrictPolygon().Count(), 4);
+  ExpectVec(camera->RestrictPolygon().ItemAt(0), {12, 0, 13});
+  ExpectVec(camera->RestrictPolygon().ItemAt(1), {12, 0, -7});
+  ExpectVec(camera->RestrictPolygon().ItemAt(2), {-8, 0, -7});
+  ExpectVec(camera->RestrictPolygon().ItemAt(3), {-8, 0, 13});
+
+  Group(ally, 22, 3);  // two: the rectangle around them
+  camera->RebuildRestrictPolygon();
+  EXPECT_EQ(camera->RestrictPolygon().Count(), 4);
+  ExpectBounds(-8, 32, -7, 13);
+
+  // Four corners and a centre: the centre is no hull point; the square's
+  // corners are bevelled, two points each.
+  Group(me, 2, 43);
+  Group(ally, 22, 43);
+  Group(me, 12, 23);
+  camera->RebuildRestrictPolygon();
+  EXPECT_EQ(camera->RestrictPolygon().Count(), 8);
+  ExpectBounds(-8, 32, -7, 53);
+  for (const TVec3f& inside : {TVec3f{-7.5f, 0, 23}, TVec3f{12, 0, -6.5f}, TVec3f{31.5f, 0, 43}, TVec3f{12, 0, 23}})
+    EXPECT_TRUE(PointInPolygonXZ(camera->RestrictPolygon(), inside)) << inside.x << " " << inside.z;
+  for (const TVec3f& outside : {TVec3f{-9, 0, 23}, TVec3f{12, 0, 54}, TVec3f{33, 0, 3}})
+    EXPECT_FALSE(PointInPolygonXZ(camera->RestrictPolygon(), outside)) << outside.x << " " << outside.z;
+}
+
+TEST_F(CameraAreaTest, MovesAreCutAtTheBoundary) {
+  Group(me, 0, 0);
+  camera->RebuildRestrictPolygon();  // the square of half side 10
+  const float shift = 20 * camera->ShiftEpsilon;
+  struct Case {
+    TVec3f from, to, want;
+  } cases[] = {
+      {{0, 0, 0}, {5, 0, -3}, {5, 0, -3}},          // ends inside: kept
+      {{0, 0, 0}, {30, 0, 0}, {10 - shift, 0, 0}},  // leaves: cut at the edge, a little inside
+      {{0, 0, 0}, {0, 0, -40}, {0, 0, -10 + shift}},
+      {{15, 0, 20}, {25, 0, 20}, {10, 0, 10}},  // outside all along: the nearest edge point
+  };
+  for (const Case& c : cases) ExpectVec(camera->ClipMoveToPolygon(c.from, c.to), c.want);
+}
+
+TEST_F(CameraAreaTest, AnOutsideTargetGlidesBackAndAnInsideOneStays) {
+  Group(me, 0, 0);
+  camera->RebuildRestrictPolygon();
+  camera->SetAllowElasticMode(true);
+  camera->SetTargetX(3);
+  camera->SetTargetY(2);
+  Steps(5, 0.05);
+  EXPECT_NEAR(TargetPoint().x, 3, kEps);
+  EXPECT_NEAR(TargetPoint().z, 2, kEps);
+  EXPECT_FALSE(camera->MoveToTarget());
+
+  camera->SetTargetX(15);
+  camera->SetTargetY(0);
+  Step(0.05);
+  ASSERT_TRUE(camera->MoveToTarget());
+  // The nearest boundary point, a little inside, then StepForward further.
+  EXPECT_NEAR(camera->MoveToTargetX, 10 - 20 * camera->ShiftEpsilon - camera->StepForward, kEps);
+  EXPECT_NEAR(camera->MoveToTargetY, 0, kEps);
+  Steps(30, 0.05);
+  EXPECT_FALSE(camera->MoveToTarget());
+  EXPECT_NEAR(TargetPoint().x, camera->MoveToTargetX, kEps);
+
+  // Following a unit out of the area, then letting it go: the glide back.
+  Unit unit;
+  unit.Owner = me;
+  unit.Position().SetPoint(25, 0, 0);
+  camera->SetElasticTargetObject(&unit);
+  Steps(20, 0.25);
+  EXPECT_NEAR(TargetPoint().x, 25, kEps) << "no glide while following";
+  camera->SetElasticTargetObject(nullptr);
+  EXPECT_TRUE(camera->MoveToTarget());
+  EXPECT_NEAR(camera->MoveToTargetX, 10 - 20 * camera->ShiftEpsilon - camera->StepForward, kEps);
 }
 
 }  // namespace
