@@ -470,12 +470,4 @@ float TXCamera::ElasticHeight(float x, float z) const {
 // The interactive control is not built yet: these steps leave the working
 // eye and target as they are, the free-rotation switch stays off, and
 // without a player there is no polygon to rebuild or to clip moves by.
-void TXCamera::SetFreeRotationMode(bool value) { (void)value; }
-void TXCamera::FreeRotationStep(bool active) { (void)active; }
-void TXCamera::NormalizePairToFreeRotation(TVec3f& target, TVec3f& eye) const { (void)target, (void)eye; }
-float TXCamera::HeightFactorAt(const TVec3f& target) const {
-  (void)target;
-  return HeightFactor;
-}
-
 }  // namespace engine

@@ -258,7 +258,21 @@ class TXCamera : public TKRTCamera, public IXDynamicFogCamera {
   // switching on resynchronises the elastic distances.
   void SetAllowElasticMode(bool value);
   bool FreeRotationMode() const { return freeRotationMode_; }
-  void SetFreeRotationMode(bool value);  // control hook
+  // Switching on with the elastic mode brings the view to free-rotation
+  // form: the target 0.1 in front of the eye, the height limit over the
+  // ground and the pitch inside its limits.
+  void SetFreeRotationMode(bool value);
+  // The world eye kept, the eye offset 0.1 long, the target in front of it.
+  void NormalizePairToFreeRotation(TVec3f& target, TVec3f& eye) const;
+  void NormalizeInfoToFreeRotation(TXCameraInfo& info) const;
+  // The mouse turn of the free-rotation camera (degrees): an orbit about the
+  // target, or about the pivot behind a followed object.
+  void RotateFreeCamera(float pitchDelta, float turnDelta);
+  // The view's pitch in degrees, negative looking down (from Position).
+  float GetPitchAngle() const;
+  // The target's share (0..1) of the height band over the ground.
+  float HeightFactorAt(const TVec3f& target) const;
+  float PitchAngle = 0, MinAngle = -20, MaxAngle = 80;  // degrees
   bool Bounded() const { return bounded_; }
   // Stores it and forgets the nearest group.
   void SetBounded(bool value);
@@ -438,8 +452,15 @@ class TXCamera : public TKRTCamera, public IXDynamicFogCamera {
   float FrameUnits() const;
   void FollowStep();
   void FreeRotationStep(bool active);
-  void NormalizePairToFreeRotation(TVec3f& target, TVec3f& eye) const;
-  float HeightFactorAt(const TVec3f& target) const;
+  // Step 3 of the elastic step, shared with free rotation: True when the
+  // move ran (input moved the target).
+  bool ElasticMoveStep(bool active, float units);
+  // The working eye turned so that the pitch grows by degrees.
+  void PitchEye(float degrees);
+  void ClampPitch();
+  void FreeFollowStep();
+  // MinAngle and MaxAngle from HeightFactor.
+  void AnglesFromHeightFactor();
 
   TXCameraList* cameraList_ = nullptr;  // the owning list; not owned
   bool moveToTarget_ = false, moveToPosition_ = false;

@@ -216,14 +216,10 @@ bool TXCamera::TickStep(int index, float period, float units, float& step) {
 // ---------------------------------------------------------------------------
 // Elastic step
 
-void TXCamera::ElasticStep(bool active) {
-  if (active) FollowStep();
-  const float u = FrameUnits();
+bool TXCamera::ElasticMoveStep(bool active, float u) {
+  if (!active || ElasticTargetObject() || !HasElasticMode(TXElasticMode::emMovement)) return false;
   float step = 0;
-  bool moved = false;
-
-  if (active && !ElasticTargetObject() && HasElasticMode(TXElasticMode::emMovement)) {
-    moved = true;
+  {
     if (TickStep(siMoveDirection, StepTimeMoveDirection, u, step)) {
       const TVec3f direction = Vec3fAngleLerp(CurrentMoveDirection, WantedMoveDirection, std::min(step, 1.0f));
       if (!Vec3fIsZero(direction)) CurrentMoveDirection = Vec3fNormalize(direction);
@@ -256,6 +252,17 @@ void TXCamera::ElasticStep(bool active) {
                          Vec3fScale(CurrentMoveDirection, (HeightVelocityFactor * n + MoveSpeed) * step * MoveFactor));
     }
   }
+
+  return true;
+}
+
+void TXCamera::ElasticStep(bool active) {
+  if (active) FollowStep();
+  const float u = FrameUnits();
+  float step = 0;
+  bool moved = false;
+
+  moved = ElasticMoveStep(active, u);
 
   if (active && HasElasticMode(TXElasticMode::emRotation) && TickStep(siRotation, StepTimeRotation, u, step))
     eye_ = Vec3fRotateY(eye_, RotateFactor * step * RotationVelocity);

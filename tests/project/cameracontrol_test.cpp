@@ -446,4 +446,78 @@ TEST_F(CameraAreaTest, AnOutsideTargetGlidesBackAndAnInsideOneStays) {
   EXPECT_NEAR(camera->MoveToTargetX, 10 - 20 * camera->ShiftEpsilon - camera->StepForward, kEps);
 }
 
+// ---------------------------------------------------------------------------
+// Free rotation
+
+TEST(CameraFreeRotation, ThePairKeepsTheWorldEye) {
+  TXCamera camera;
+  TVec3f target{1, 2, 3}, eye{0, 3, 4};
+  camera.NormalizePairToFreeRotation(target, eye);
+  ExpectVec(eye, {0, 0.06f, 0.08f});
+  ExpectVec(target, {1, 4.94f, 6.92f});
+}
+
+TEST_F(CameraControlTest, AFallingHeightLimitPullsTheTargetDown) {
+  FlatTerrain::level = 5;
+  camera->SetAllowElasticMode(true);
+  camera->SetFreeRotationMode(true);
+  EXPECT_NEAR(camera->DTimeMaxHeight, 15, kEps);
+  EXPECT_NEAR(Vec3fLength(EyeOffset()), 0.1f, kEps);
+  camera->SetTargetZ(14);
+  FlatTerrain::level = 0;  // the limit falls to 10
+  Step(0.05);              // u = 0.1: the limit stops at the target
+  EXPECT_NEAR(camera->DTimeMaxHeight, 14, kEps);
+  Step(0.05);  // then moves by MaxHeightLerpFactor x u and takes the target along
+  EXPECT_NEAR(camera->DTimeMaxHeight, 14 - 4 * 0.01f, kEps);
+  EXPECT_NEAR(TargetPoint().y, camera->DTimeMaxHeight, kEps);
+  Steps(3000, 0.05);
+  EXPECT_EQ(camera->DTimeMaxHeight, 10) << "snaps when within 0.01";
+  EXPECT_LE(TargetPoint().y, 10);
+}
+
+TEST_F(CameraControlTest, ThePitchStaysInsideItsAngles) {
+  camera->SetAllowElasticMode(true);
+  camera->SetFreeRotationMode(true);
+  // Above the band: the angles of the greatest height; the view looked
+  // down 63.4 degrees and is raised to -60.
+  EXPECT_EQ(camera->HeightFactor, 1);
+  EXPECT_FLOAT_EQ(camera->MinAngle, camera->MaxHeightMinAngle);
+  EXPECT_FLOAT_EQ(camera->MaxAngle, camera->MaxHeightMaxAngle);
+  EXPECT_NEAR(camera->GetPitchAngle(), -60, 1e-2f);
+  for (float factor : {-5.0f, 5.0f}) {
+    camera->VRotateFactor = factor;
+    camera->SetElasticVRotateMode(true);
+    Steps(20, 0.05);
+    EXPECT_GE(camera->PitchAngle, camera->MinAngle - 1e-3f);
+    EXPECT_LE(camera->PitchAngle, camera->MaxAngle + 1e-3f);
+    EXPECT_NEAR(camera->GetPitchAngle(), camera->PitchAngle, 1e-2f);
+    EXPECT_NEAR(camera->PitchAngle, factor < 0 ? camera->MinAngle : camera->MaxAngle, 1e-2f);
+  }
+  camera->SetElasticVRotateMode(false);
+  // The mouse turn: 80 degrees down from the upper limit, then past the
+  // lower one.
+  camera->RotateFreeCamera(-80, 10);
+  EXPECT_NEAR(camera->GetPitchAngle(), camera->MaxAngle - 80, 1e-2f);
+  camera->RotateFreeCamera(-60, 0);
+  EXPECT_NEAR(camera->GetPitchAngle(), camera->MinAngle, 1e-2f);
+}
+
+TEST_F(CameraControlTest, BothRotationsTickTheRotationStepTwice) {
+  camera->SetAllowElasticMode(true);
+  camera->SetFreeRotationMode(true);
+  camera->IntervalTime = 1000;
+  camera->StepTimeRotation = 1;
+  struct Case {
+    bool vertical;
+    double left;
+  } cases[] = {{false, 0.6}, {true, 0.2}};
+  for (const Case& c : cases) {
+    camera->StepAccumulators[4] = 0;
+    camera->SetElasticRotateMode(true);
+    camera->SetElasticVRotateMode(c.vertical);
+    Step(0.6);
+    EXPECT_NEAR(camera->StepAccumulators[4], c.left, 1e-5) << c.vertical;
+  }
+}
+
 }  // namespace
