@@ -77,16 +77,25 @@ std::string ExtractFileExt(const std::string& fileName) {
   return i == std::string::npos || fileName[i] != '.' ? std::string() : fileName.substr(i);
 }
 
-std::string DataTreeFileName(const std::string& name, const std::string& referrer) {
-  bool refused = name.find('\0') != std::string::npos || (!name.empty() && (name[0] == '\\' || name[0] == '/')) ||
-                 (name.size() >= 2 && name[1] == ':');
-  for (size_t start = 0; !refused && start <= name.size();) {
+bool IsRelativeInsideName(std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+  if (name[0] == '\\' || name[0] == '/' || (name.size() >= 2 && name[1] == ':')) return false;
+  for (size_t start = 0; start <= name.size();) {
     size_t end = name.find_first_of("\\/", start);
-    if (end == std::string::npos) end = name.size();
-    refused = name.compare(start, end - start, "..") == 0;
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return false;
     start = end + 1;
   }
-  if (!refused) return name;
+  return true;
+}
+
+bool IsPlainFileName(std::string_view name) {
+  return IsRelativeInsideName(name) && name.find_first_of("\\/:") == std::string_view::npos &&
+         name.find_first_not_of(" \t") != std::string_view::npos && name.find("..") == std::string_view::npos;
+}
+
+std::string DataTreeFileName(const std::string& name, const std::string& referrer) {
+  if (name.empty() || IsRelativeInsideName(name)) return name;
   LogError(referrer + " names the file \"" + name + "\" outside the data tree: refused");
   return {};
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/classes.h"
 
@@ -64,6 +65,14 @@ std::string ExtractFileName(const std::string& fileName);
 std::string ExtractFilePath(const std::string& fileName);
 // From the last '.' of the name part on ('' when there is none).
 std::string ExtractFileExt(const std::string& fileName);
+// True for a name taken relative to a folder that cannot leave it: not
+// empty, no leading '\' or '/', no drive (a ':' as second character), no
+// ".." part and no NUL byte.
+bool IsRelativeInsideName(std::string_view name);
+// True for a bare file name, as scripts give for saved games and replays:
+// IsRelativeInsideName, no '\', '/' or ':' at all, and not made only of
+// blanks.
+bool IsPlainFileName(std::string_view name);
 // The name of a data file that another data file names (a part file, a
 // table, a list of lights): name itself when it is relative and cannot climb
 // out of the game's data tree; "" for an absolute name, a drive name, a ".."

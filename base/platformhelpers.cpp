@@ -277,6 +277,34 @@ bool DeleteFolderTree(const std::string& folder) {
   return ok;
 }
 
+bool DeleteChildFolder(const std::string& parent, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("\\/\0", 3)) != std::string::npos)
+    return false;
+  std::string folder = platform::ResolvePath(platform::SlashPath(parent));
+  if (folder.empty()) folder = ".";
+  const int parentFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parentFd < 0) return errno == ENOENT;
+  const bool ok = RemoveTree(parentFd, name.c_str());
+  ::close(parentFd);
+  return ok;
+}
+
+std::string GameOrSaveFileName(const std::string& name, const std::string& what) {
+  if (IsRelativeInsideName(name)) return name;
+  if (!name.empty() && name.find('\0') == std::string::npos) {
+    const std::string path = platform::SlashPath(name);
+    std::string save = platform::SlashPath(GetSaveDirectory());
+    if (!save.empty() && save.back() != '/') save.push_back('/');
+    if (save.size() > 1 && path.size() > save.size() && path.compare(0, save.size(), save) == 0 &&
+        IsRelativeInsideName(std::string_view(path).substr(save.size())))
+      return path;
+  }
+  LogError(what + " refused: " + name);
+  return {};
+}
+
+bool CanSaveToFile(const std::string& fileName) { return !GameOrSaveFileName(fileName, "Saving to").empty(); }
+
 std::string GetShortPath(const std::string& path) { return path; }
 
 void RaiseLastSystemError() {

@@ -73,6 +73,24 @@ bool AskText(const std::string& caption, const std::string& prompt, const std::s
 // "/" are refused, and symbolic links are removed as links, never followed.
 // False when refused or when something could not be deleted.
 bool DeleteFolderTree(const std::string& folder);
+// Deletes the folder parent/name with everything in it, where name is one
+// path component (no '\\' or '/', not "." or "..", no NUL); a link found
+// there or inside is removed as a link, never followed. True when nothing
+// of it is left (also when it did not exist); false when refused or when
+// something could not be deleted.
+bool DeleteChildFolder(const std::string& parent, const std::string& name);
+
+// A whole file name that data or a script hands the engine to read or
+// write: a relative name that stays inside the game folder
+// (IsRelativeInsideName) comes back as it is; an absolute name strictly
+// below the save folder comes back with '/' separators. Anything else gives
+// "" and the log line "<what> refused: <name>".
+std::string GameOrSaveFileName(const std::string& name, const std::string& what);
+// Asked before a file is created for saving: the name must be one that
+// GameOrSaveFileName takes (a refusal is logged as "Saving to <name>
+// refused").
+bool CanSaveToFile(const std::string& fileName);
+
 // Linux has no short names: the path itself.
 std::string GetShortPath(const std::string& path);
 

@@ -24,4 +24,11 @@ void TXGameManager::KeyDown(TObject*, uint16_t& key, platform::TShiftState) { TK
 
 void TXGameManager::KeyUp(TObject*, uint16_t& key, platform::TShiftState) { TKRTKeyboard::KeyUp(key); }
 
+void TXGameManager::ReadOptions(const TKRTParserStruct*) {
+  CameraMouseDistanceSpeed = 1.0f;
+  CameraMouseRotateFactor = 0.5f;
+}
+
+void TXGameManager::WriteOptions(TKRTParserStruct*) const {}
+
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class TKRTParserStruct;
 class TXProject;
 
 class TXGameManager : public TComponent {
@@ -38,6 +39,15 @@ class TXGameManager : public TComponent {
   // True while the mouse steers the camera.
   bool IsMouseNavigationMode() const { return false; }
   platform::TShiftState ShiftState = 0;
+
+  // Its part of the engine options ("GameManager"): the node is not read,
+  // the camera-mouse factors return to their defaults; nothing is written.
+  void ReadOptions(const TKRTParserStruct* node);
+  void WriteOptions(TKRTParserStruct* node) const;
+  // The elastic distance a wheel step changes; degrees the camera turns
+  // per pixel dragged.
+  float CameraMouseDistanceSpeed = 1.0f;
+  float CameraMouseRotateFactor = 0.5f;
 
  private:
   TXProject* project_;  // the owner; not owned

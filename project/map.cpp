@@ -1,17 +1,22 @@
 #include "project/map.h"
 
+#include "content/cover.h"
+#include "environment/rendertree.h"
 #include "project/airegions.h"
 #include "project/cameratracks.h"
 #include "project/project.h"
 #include "project/projectobjects.h"
 #include "script/statemachine.h"
 #include "script/triggers.h"
+#include "terrain/water.h"
 
 namespace engine {
 
 TXMap::TXMap(TXProject* project)
     : project_(project),
       pathThread_(CreateProjectObject<IXPathThread>("TPathDataThread")),
+      waterManager_(std::make_unique<TXWaterManager>()),
+      coverManager_(std::make_unique<TXCoverManager>()),
       triggerManager_(std::make_unique<TXTriggerManager>()),
       aiRegionManager_(std::make_unique<TXAIRegionManager>()),
       cameraTrackList_(std::make_unique<TXCameraTrackList>()),
@@ -27,11 +32,31 @@ TXMap::TXMap(TXProject* project)
 
 TXMap::~TXMap() {
   pathThread_.reset();
+  waterManager_.reset();
+  coverManager_.reset();
   triggerManager_.reset();
   aiRegionManager_.reset();
   cameraTrackList_.reset();
   ambientSound_.reset();
   stateMachine_.reset();
+}
+
+void TXMap::Clear() {
+  if (project_) {
+    waterManager_->ResetToDefault();
+    project_->RenderTree().ResetForMap();
+  }
+  triggerManager_->Clear();
+  triggerManager_->Enabled = false;
+  aiRegionManager_->Enabled = false;
+  cameraTrackList_->Enabled = false;
+  if (StateMachineReset) {
+    InitState.clear();
+    SaveState.clear();
+    LoadState.clear();
+    LoadFullState.clear();
+    stateMachine_->Clear();
+  }
 }
 
 void TXMap::RunInitState() {

@@ -45,6 +45,7 @@ class TKRTBaseSceneObject;
 class TKRTBitmap32;
 class TKRTCadencer;
 class TKRTCamera;
+class TKRTParserStruct;
 class TKRTScene;
 class TXEditManager;
 class TXGameManager;
@@ -189,9 +190,45 @@ class TXProject : public TComponent, public IScriptProjectLink {
   // Drops the path thread's pending jobs (before a map is loaded or made).
   void FlushPathJobs();
 
-  // --- Project file, map files, map generation (their own sources)
-  // Reads the project file when it exists; FileNameProject := its name.
+  // --- Project file and engine options (projectfile.cpp)
+  // Reads the project file when it exists (LoadFromStreamProject);
+  // FileNameProject := its name. A missing file changes nothing.
   void LoadProjectFile(const std::string& fileName);
+  // Nothing read for nullptr. Else ResetProject, then from a document with
+  // a section 0: "BuildVersion", "FrameSleepTime" (-1 when missing),
+  // "SaveToGameRoot", "ProjectName", the resource configuration named by
+  // "Resource.LoadFromFile" (without SaveToGameRoot a copy of the file in
+  // the save folder wins; the resource's FileName keeps the project file's
+  // value), "StartMapFile", and the user profile the resource names
+  // ("player0" is created when that name is invalid).
+  void LoadFromStreamProject(TStream* stream);
+  // Managers reset, players let go, map cleared, resource configuration
+  // reset; the project's file and map names empty and the deferred map and
+  // generation requests as after creation. StartMapFile, NeededClose and
+  // the mode stay.
+  void ResetProject();
+  // The "Engine" node of a profile: screen mode, quality settings and
+  // sound volumes, each applied as it is read. Nothing for nullptr. Value
+  // names match ignoring case (the last of equal names wins); an unknown
+  // one gives the key's default.
+  void ReadEngineOptions(const TKRTParserStruct* node);
+  // Every key of the node from the current values, in the order read; the
+  // "GameManager" node stays empty. Nothing for nullptr.
+  void WriteEngineOptions(TKRTParserStruct* node) const;
+  // The resource configuration (with the current profile's name) is saved
+  // to its FileName with SaveToGameRoot, else to the save folder + its
+  // file-name part; then the user profile. A FileName that is not a
+  // relative name inside the game folder is written to the save folder
+  // (logged).
+  void SaveProjectOptions();
+  // Engine options kept here until their owners exist: the horizon
+  // renderer's switch and the height field's cover, per-pixel cover and
+  // self-shadowing switches (applied to the terrain's height field when it
+  // has one).
+  bool HorizonRenderEnabled = false;
+  bool CoverEnabled = false, CoverPPLEnabled = false, SelfShadowingTerrain = false;
+
+  // --- Map files, map generation (their own sources)
   // Serves a load request: NeededMap and NeededMapFileName are cleared.
   void LoadGameMapFile(const std::string& fileName, const std::string& playerName, bool merge);
   // Serves a generation request: NeededGenMap is cleared at its end.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "project/projectobjects.h"
 
@@ -54,6 +55,14 @@ class IXBrushMaterialLink {
  public:
   virtual ~IXBrushMaterialLink() = default;
   virtual void SetMaterialLibrary(TXMaterialLibraryInterface* library) = 0;
+};
+
+// GUI scene objects that read their look from a file: the minimap
+// ("TXMiniMap"), the GUI root and the arrow and stretch brushes.
+class IXFileLoadLink {
+ public:
+  virtual ~IXFileLoadLink() = default;
+  virtual void LoadFromFile(const std::string& fileName) = 0;
 };
 
 // The group data viewer ("TXGroupDataViewer").

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "base/classes.h"
@@ -105,6 +106,8 @@ class IXRecordManager : public TXProjectObject, public IStateExecutionGate {
   virtual uint8_t LanState() const { return 0; }
   // Ends the LAN session.
   virtual void TerminateLan() {}
+  // The build version that recorded games and LAN peers compare.
+  virtual void SetBuildVersion(const std::string& /*version*/) {}
   bool AllowStateExecution(TXStateMachine*, int) override { return true; }
 };
 
@@ -117,6 +120,18 @@ class IXSoundManager : public TXProjectObject {
   virtual void ProgressSound(const TKRTProgressTimes& /*times*/) {}
   virtual bool HasGroupState(TKRTSoundVolumeGroup /*group*/, TKRTSoundPlayingMode /*mode*/) const { return false; }
   virtual void SetGroupState(TKRTSoundVolumeGroup /*group*/, TKRTSoundPlayingMode /*mode*/, bool /*on*/) {}
+  // The sound manager's settings file (a name inside the game folder).
+  virtual void LoadFromFile(const std::string& /*fileName*/) {}
+  // Volumes, 0..1, of each group and the master volume; the base keeps
+  // them, so the engine options survive without sound output.
+  virtual float Volume(TKRTSoundVolumeGroup group) const { return volumes_[size_t(group)]; }
+  virtual void SetVolume(TKRTSoundVolumeGroup group, float value) { volumes_[size_t(group)] = value; }
+  virtual float MasterVolume() const { return masterVolume_; }
+  virtual void SetMasterVolume(float value) { masterVolume_ = value; }
+
+ private:
+  std::array<float, 5> volumes_{1, 1, 1, 1, 1};
+  float masterVolume_ = 1;
 };
 
 // "TXAmbientThreadCollection": the map's ambient sound sequences.
@@ -133,24 +148,36 @@ class IXWallConstructor : public TXProjectObject {
  public:
   ENGINE_CLASS(IXWallConstructor)
   virtual void SetPlayers(TXPlayers* /*players*/) {}
+  // Its castle collection: emptied, then castle types and their
+  // variations from files.
+  virtual void ClearCastles() {}
+  virtual void LoadCastleTypes(const std::string& /*fileName*/) {}
+  virtual void LoadCastleVariations(const std::string& /*fileName*/) {}
 };
 
 // "TXMapGenerator": the random map generator.
 class IXMapGenerator : public TXProjectObject {
  public:
   ENGINE_CLASS(IXMapGenerator)
+  // Its global parameters, local parameters and map cover files.
+  virtual void LoadGlobalParams(const std::string& /*fileName*/) {}
+  virtual void LoadLocalParams(const std::string& /*fileName*/) {}
+  virtual void LoadMapCover(const std::string& /*fileName*/) {}
 };
 
 // "TXGlobalMapGenerator": the global map scheme generator.
 class IXGlobalMapGenerator : public TXProjectObject {
  public:
   ENGINE_CLASS(IXGlobalMapGenerator)
+  virtual void LoadSettings(const std::string& /*fileName*/) {}
 };
 
 // "TXDecalSetManager": decal sets and river decal sets.
 class IXDecalSetManager : public TXProjectObject {
  public:
   ENGINE_CLASS(IXDecalSetManager)
+  virtual void LoadDecalSetList(const std::string& /*fileName*/) {}
+  virtual void LoadRiverDecalSetList(const std::string& /*fileName*/) {}
 };
 
 // The ground height at world point (x, z).
@@ -167,6 +194,15 @@ class IXPFXCollection : public TXProjectObject {
   virtual void SetCadencer(TKRTCadencer* /*cadencer*/) {}
   virtual void SetRayCastHeight(TXGroundHeightEvent /*height*/) {}
   virtual void SetRenderers(const TRenderers& /*renderers*/) {}
+  virtual void LoadFromFile(const std::string& /*fileName*/) {}
+  // Every effect manager goes.
+  virtual void Clear() {}
+  // Whether effects play (the engine option "PFX"); the base keeps it.
+  virtual bool Enabled() const { return enabled_; }
+  virtual void SetEnabled(bool value) { enabled_ = value; }
+
+ private:
+  bool enabled_ = true;
 };
 
 // "TPathDataThread": the world's path-search thread.

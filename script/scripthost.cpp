@@ -156,44 +156,7 @@ extern "C" void ENGINE_SCRIPT_CALL XConsoleWriteToFile(TScriptStringRef fileName
 // ---------------------------------------------------------------------------
 // Script file names
 
-namespace {
-
-// True when the slashed relative path has no ".." part (and no empty
-// name), so it cannot climb out of the folder it is taken in.
-bool StaysInside(std::string_view path) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (path.substr(start, end - start) == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-bool HasDriveLetter(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' &&
-         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-}
-
-std::string Refuse(const std::string& name) {
-  LogError("Script file name refused: " + name);
-  return {};
-}
-
-}  // namespace
-
-std::string ScriptSafeFileName(const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos) return Refuse(name);
-  std::string path = platform::SlashPath(name);
-  if (!StaysInside(path)) return Refuse(name);
-  if (HasDriveLetter(path)) return Refuse(name);
-  if (path[0] != '/') return name;  // inside the data tree
-  std::string save = platform::SlashPath(GetSaveDirectory());
-  if (!save.empty() && save.back() != '/') save.push_back('/');
-  if (save.size() > 1 && path.size() > save.size() && path.compare(0, save.size(), save) == 0) return path;
-  return Refuse(name);
-}
+std::string ScriptSafeFileName(const std::string& name) { return GameOrSaveFileName(name, "Script file name"); }
 
 // ---------------------------------------------------------------------------
 // TXDMScript

@@ -124,6 +124,12 @@ class TXDMScript : public TDSManager {
   // when the file is missing, empty or its name is refused.
   bool RunScriptFile(const std::string& fileName);
 
+  // Values a host hands the script it is about to run (the resource
+  // configuration's on-load script gets its tree's handle); the script API
+  // shows them as the globals "IntRegister0" and "StringRegister0".
+  int32_t IntRegister0 = 0;
+  std::string StringRegister0;
+
   // Project access; each answers none when no project is bound.
   void SetProject(IScriptProjectLink* project) { Project = project; }
   IScriptProjectLink* Project = nullptr;  // not owned

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "base/fileio.h"
 #include "base_fixture.h"
 
 using namespace engine;
@@ -97,6 +98,46 @@ TEST_F(PlatformHelpers, DeleteFolderTreeStaysInsideTheSaveFolder) {
   EXPECT_TRUE(fs::exists(save + "profiles"));
   EXPECT_TRUE(fs::exists(outside / "keep/precious.txt"));
   EXPECT_TRUE(fs::is_symlink(save + "escape"));
+}
+
+// One folder below a parent, by one name component: anything else is
+// refused, and a link there goes as a link.
+TEST_F(PlatformHelpers, DeleteChildFolderTakesOneNameBelowItsParent) {
+  TempFolder parent, outside;
+  WriteWholeFile(outside / "keep.txt", "x");
+  WriteWholeFile(parent / "child/sub/file.txt", "1");
+  fs::create_directory_symlink(outside.Path(), parent / "link");
+  for (const char* refused : {"", ".", "..", "child/sub", "child\\sub", "../x"})
+    EXPECT_FALSE(DeleteChildFolder(parent.Path(), refused)) << refused;
+  EXPECT_TRUE(fs::exists(parent / "child/sub/file.txt"));
+  EXPECT_TRUE(DeleteChildFolder(parent.Path(), "link"));
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+  EXPECT_TRUE(DeleteChildFolder(parent.Path(), "child"));
+  EXPECT_FALSE(fs::exists(parent / "child"));
+  EXPECT_TRUE(DeleteChildFolder(parent.Path(), "missing"));
+}
+
+// Names written from data or scripts: inside the game folder (relative,
+// no "..") or below the save folder; plain file names have no folder part.
+TEST_F(PlatformHelpers, WriteNamesStayInsideTheGameAndSaveFolders) {
+  const std::string save = GetSaveDirectory();
+  const std::tuple<std::string, bool, bool> cases[] = {
+      // name, CanSaveToFile, IsPlainFileName
+      {"game.sav", true, true},
+      {"data\\resources\\a.res", true, false},
+      {save + "profiles/a.cfg", true, false},
+      {"..\\a.res", false, false},
+      {"/etc/a.res", false, false},
+      {"c:a.res", false, false},
+      {save + "../a.res", false, false},
+      {"a..b.map", true, false},
+      {"  ", true, false},
+      {"", false, false},
+  };
+  for (const auto& [name, savable, plain] : cases) {
+    EXPECT_EQ(CanSaveToFile(name), savable) << name;
+    EXPECT_EQ(IsPlainFileName(name), plain) << name;
+  }
 }
 
 TEST_F(PlatformHelpers, FileVersionRecords) {

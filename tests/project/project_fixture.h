@@ -1,13 +1,15 @@
 // Helpers of the project tests: a journal, stand-ins of later subsystems
 // that write to it (registered by class name the way those subsystems will
 // register theirs), GUI scene objects with the roles the project asks, a
-// terrain whose ground the test decides, and a project made the main
-// window's way with a frame clock the test turns by hand.
+// terrain whose ground the test decides, a project made the main window's
+// way with a frame clock the test turns by hand, and a game folder of the
+// test's own with the sample game's data.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,7 +17,9 @@
 #include <vector>
 
 #include "../support/temp_folder.h"
+#include "base/platformhelpers.h"
 #include "objects/worldobject.h"
+#include "platform/paths.h"
 #include "project/project.h"
 #include "project/projectlinks.h"
 #include "scene/cadencer.h"
@@ -68,20 +72,36 @@ struct Logged : Role {
 inline constexpr char kWallConstructor[] = "wall constructor", kMapGenerator[] = "map generator",
                       kDecalSets[] = "decal-set manager", kGlobalMapGenerator[] = "global map generator";
 
+// The stand-ins that load files the resource configuration names write
+// what they are given to the journal.
+struct LoggedWallConstructor : Logged<kWallConstructor, IXWallConstructor> {
+  void ClearCastles() override { journal.push_back("castles cleared"); }
+  void LoadCastleTypes(const std::string& f) override { journal.push_back("castle types " + f); }
+  void LoadCastleVariations(const std::string& f) override { journal.push_back("castle variations " + f); }
+};
+struct LoggedMapGenerator : Logged<kMapGenerator, IXMapGenerator> {
+  void LoadGlobalParams(const std::string& f) override { journal.push_back("global params " + f); }
+  void LoadLocalParams(const std::string& f) override { journal.push_back("local params " + f); }
+  void LoadMapCover(const std::string& f) override { journal.push_back("map cover " + f); }
+};
+struct LoggedDecalSets : Logged<kDecalSets, IXDecalSetManager> {
+  void LoadDecalSetList(const std::string& f) override { journal.push_back("decal sets " + f); }
+  void LoadRiverDecalSetList(const std::string& f) override { journal.push_back("river decals " + f); }
+};
+struct LoggedGlobalMapGenerator : Logged<kGlobalMapGenerator, IXGlobalMapGenerator> {
+  void LoadSettings(const std::string& f) override { journal.push_back("global map " + f); }
+};
+
 // Registers the logging stand-ins for the test's life.
 struct LoggedStandIns {
   LoggedStandIns() {
     RegisterProjectObject("TXRecordManager", [] { return std::unique_ptr<TComponent>(new LoggedRecordManager); });
     RegisterProjectObject("TXSoundManager", [] { return std::unique_ptr<TComponent>(new LoggedSoundManager); });
-    RegisterProjectObject("TXWallConstructor",
-                          [] { return std::unique_ptr<TComponent>(new Logged<kWallConstructor, IXWallConstructor>); });
-    RegisterProjectObject("TXMapGenerator",
-                          [] { return std::unique_ptr<TComponent>(new Logged<kMapGenerator, IXMapGenerator>); });
-    RegisterProjectObject("TXDecalSetManager",
-                          [] { return std::unique_ptr<TComponent>(new Logged<kDecalSets, IXDecalSetManager>); });
-    RegisterProjectObject("TXGlobalMapGenerator", [] {
-      return std::unique_ptr<TComponent>(new Logged<kGlobalMapGenerator, IXGlobalMapGenerator>);
-    });
+    RegisterProjectObject("TXWallConstructor", [] { return std::unique_ptr<TComponent>(new LoggedWallConstructor); });
+    RegisterProjectObject("TXMapGenerator", [] { return std::unique_ptr<TComponent>(new LoggedMapGenerator); });
+    RegisterProjectObject("TXDecalSetManager", [] { return std::unique_ptr<TComponent>(new LoggedDecalSets); });
+    RegisterProjectObject("TXGlobalMapGenerator",
+                          [] { return std::unique_ptr<TComponent>(new LoggedGlobalMapGenerator); });
     LoggedRecordManager::lanState = 0;
     LoggedRecordManager::recordMode = -1;
   }
@@ -171,10 +191,11 @@ class ProjectTest : public ::testing::Test {
   void SetUp() override { journal.clear(); }
 
   // The main window's way, with the frame clock turned by the test on
-  // times it sets.
-  std::unique_ptr<TXProject> Make(TXViewerMode mode = TXViewerMode::vmNone,
-                                  platform::TPlatformWindow* window = nullptr) {
-    WriteWholeFile(projectFile, "section.begin\n   ProjectName = Test\nsection.end\n");
+  // times it sets; the project file holds projectText.
+  std::unique_ptr<TXProject> Make(
+      TXViewerMode mode = TXViewerMode::vmNone, platform::TPlatformWindow* window = nullptr,
+      const std::string& projectText = "section.begin\n   ProjectName = Test\nsection.end\n") {
+    WriteWholeFile(projectFile, projectText);
     auto project = TXProject::CreateWithProjectFile(nullptr, window, window, mode, projectFile);
     TKRTCadencer& clock = project->Cadencer();
     clock.SetMode(TKRTCadencerMode::cmManual);
@@ -193,6 +214,42 @@ class ProjectTest : public ::testing::Test {
   LoggedStandIns standIns;
   TempFolder folder;
   const std::string projectFile = folder / "project.main.prj";
+};
+
+// A game folder of the test's own, the current folder for the test's life:
+// data/ links to the sample game's data folders (libraries, scripts,
+// environment), except resources/, which is a copy the test may change; the
+// save folder starts empty.
+class GameFolderTest : public ProjectTest {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    ProjectTest::SetUp();
+    const fs::path samples = fs::path(ENGINE_SOURCE_DIR) / "samples" / "data";
+    fs::create_directory(game / "data");
+    for (const fs::directory_entry& entry : fs::directory_iterator(samples)) {
+      const fs::path to = fs::path(game / "data") / entry.path().filename();
+      if (entry.path().filename() == "resources")
+        fs::copy(entry.path(), to, fs::copy_options::recursive);
+      else
+        fs::create_directory_symlink(entry.path(), to);
+    }
+    previous_ = fs::current_path();
+    fs::current_path(game.Path());
+    saveFolder = platform::SlashPath(GetSaveDirectory());
+    // The test programs' documents folder is a temporary one
+    // (tests/support/test_env.cpp): never empty a real save folder.
+    ASSERT_EQ(saveFolder.rfind("/tmp/engine_documents_", 0), 0u) << saveFolder;
+    std::error_code error;
+    fs::remove_all(saveFolder, error);
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  TempFolder game;
+  std::string saveFolder;  // GetSaveDirectory() with '/', ends with '/'
+
+ private:
+  std::filesystem::path previous_;
 };
 
 }  // namespace engine::test
