@@ -18,6 +18,7 @@
 #include "base/platformhelpers.h"
 #include "base/tree.h"
 #include "environment/environment.h"
+#include "mesh/modelformats.h"
 #include "platform/events.h"
 #include "platform/gl_context.h"
 #include "platform/keycodes.h"
@@ -27,6 +28,8 @@
 #include "platform/window.h"
 #include "project/armies.h"
 #include "project/project.h"
+#include "project/resource.h"
+#include "project/userprofile.h"
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
@@ -145,7 +148,9 @@ int RunProject(const StartupOptions& options) {
     return Fail("Cannot read the project file " + projectFile + " (game folder " + options.gameFolder + ")" +
                 whereToLook);
 
-  // The classes the render tree makes by name.
+  // The model files the libraries name, and the classes the render tree
+  // makes by name.
+  RegisterModelFileFormats();
   RegisterEnvironmentClasses();
   RegisterSpacePartitionClass();
   RegisterTerrainClasses();
@@ -175,6 +180,10 @@ int RunProject(const StartupOptions& options) {
     }
     std::printf("Game folder: %s\nShowing the sample scene %s through the project %s\n", options.gameFolder.c_str(),
                 sceneFile.c_str(), projectFile.c_str());
+    const std::string resources = platform::SlashPath(project->Resource().FileName);
+    const std::string profiles = platform::SlashPath(project->UserProfile().ProfilesFolder());
+    std::printf("Resource configuration %s, user profile %s in %s\n", resources.empty() ? "(none)" : resources.c_str(),
+                project->UserProfile().ProfileName().c_str(), profiles.c_str());
     std::fflush(stdout);
     LogInfo("Sample scene " + sceneFile + " of the game folder " + options.gameFolder + " in the project " +
             projectFile);

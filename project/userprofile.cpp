@@ -109,7 +109,7 @@ bool TXUserProfile::SelectProfile(const std::string& name) {
   const std::string cleaned = CleanProfileName(name);
   const std::string file = ProfilesFolder() + cleaned + "\\" + kProfileFile;
   TKRTParserEx document;
-  if (document.LoadFromFile(file) && document.SectionCount() > 0) {
+  if (DiskFileExists(file) && document.LoadFromFile(file) && document.SectionCount() > 0) {
     const TKRTParserStruct& root = *document.GetSection(0);
     name_ = cleaned;
     if (project_) project_->ReadEngineOptions(root.FindPath("Engine"));

@@ -13,6 +13,7 @@
 
 #include "app/samplescene.h"
 #include "app/startup.h"
+#include "base/platformhelpers.h"
 #include "base/vectorgeometry.h"
 #include "content/materialinterface.h"
 #include "environment/air.h"
@@ -675,7 +676,8 @@ TEST(SampleScene, TheGroundIsTheSampleMapsTerrain) {
 
 // The main window opens the project on the sample scene, draws frames
 // through the project's viewer while its frame clock turns the solid, and
-// closes by itself (the project's close request).
+// closes by itself (the project's close request); the project file's
+// resource configuration and user profile are loaded.
 TEST(SampleScene, RunsAndClosesCleanly) {
   InFolder in(kSamples);
   app::StartupOptions options;
@@ -689,6 +691,13 @@ TEST(SampleScene, RunsAndClosesCleanly) {
   ASSERT_NE(at, std::string::npos) << out;
   EXPECT_GE(std::stoi(out.substr(at + 14)), 3) << out;
   EXPECT_NE(out.find(" frames per second on average", at), std::string::npos) << out;
+  // The project file's resource configuration and profile: "player0" is
+  // made in the save folder (the test program's own documents folder).
+  EXPECT_NE(out.find("Resource configuration data/resources/sample.res, user profile player0 in " + GetSaveDirectory() +
+                     "profiles/"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(fs::exists(GetSaveDirectory() + "profiles/player0/profile.cfg"));
 }
 
 // The sample is drawn through the render tree: the sun's shadow of the solid

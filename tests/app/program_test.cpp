@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,6 +139,10 @@ TEST(EngineProgram, TheLogFileAppearsWhereTheIniFileSays) {
   const std::string log = engine::test::ReadWholeFile(logs[0]);
   EXPECT_NE(log.find("INFO|  0 |Ulmar engine started in the game folder " + game.Path()), std::string::npos) << log;
   EXPECT_NE(log.find("|Frames drawn: "), std::string::npos) << log;
+  // The profile the sample's resource configuration names is made in the
+  // save folder the ini file names, under the documents folder the test
+  // programs have of their own.
+  EXPECT_TRUE(fs::exists(std::string(std::getenv("XDG_DOCUMENTS_DIR")) + "/Ulmar Sample/profiles/player0/profile.cfg"));
 }
 
 // SIGTERM and SIGINT only ask the program to close: it closes its window
