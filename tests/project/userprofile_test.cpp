@@ -119,7 +119,7 @@ TEST_F(UserProfileTest, SelectingAProfileReadsItsFile) {
 // A "profile.cfg" that cannot be read is kept as "profile.cfg.bad" before
 // the profile is made anew.
 TEST_F(UserProfileTest, AnUnreadableProfileFileIsKeptBesideTheNewOne) {
-  const std::string damaged("\x14\x15\x16\x17 not a tree", 17);
+  const std::string damaged = "\x14\x15\x16\x17 not a tree";
   WriteWholeFile(ProfileFile("Ann"), damaged);
   ASSERT_TRUE(Profile().SelectProfile("Ann"));
   EXPECT_EQ(ReadWholeFile(ProfileFile("Ann") + ".bad"), damaged);
