@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "base/platformhelpers.h"
 #include "base/tree.h"
+#include "content/animation.h"
 #include "content/collisiontags.h"
 #include "content/cover.h"
 #include "content/materialinterface.h"
@@ -23,6 +24,7 @@
 #include "content/texttables.h"
 #include "content/tiles.h"
 #include "content/tileseasons.h"
+#include "content/trackpointpresets.h"
 #include "environment/environment.h"
 #include "environment/rendertree.h"
 #include "project/map.h"
@@ -154,6 +156,9 @@ TXResource::TXResource(TXProject* project) : project_(project) {
   tileCollisionTags_ = std::make_unique<TXTileCollisionTagCollection>();
   angleCollisionTags_ = std::make_unique<TXAngleCollisionTagCollection>();
   brushMaterialLibrary_ = std::make_unique<TXMaterialLibraryInterface>();
+  trackPointLibrary_ = std::make_unique<TXTrackPointLibrary>();
+  animationsLibrary_ = std::make_unique<TXAnimationsLibrary>();
+  animationsLibrary_->TrackPointLibrary = trackPointLibrary_.get();
   PatternRootDir = kDefaultPatternRootDir;
   PatternRootExt = kDefaultPatternRootExt;
   tileSeasonLibrary_ = std::make_unique<TXTileSeasonLibrary>();
@@ -182,7 +187,9 @@ TXResource::~TXResource() {
   wideTable_.reset();
   localeTableList_.reset();
   wideTableList_.reset();
+  animationsLibrary_.reset();
   pfxMaterialLibrary_.reset();
+  trackPointLibrary_.reset();
 }
 
 TXMap* TXResource::Map() const { return project_ ? &project_->Map() : nullptr; }
@@ -266,8 +273,12 @@ void TXResource::ReadNames(const TKRTParserStruct& root) {
   viaSetter("LocaleTableFileName", "LocaleTableFileName");
   viaSetter("WideTableFileName", "WideTableFileName");
   DMScriptGlobalFileName = root.ReadString("DMScriptGlobalFileName", DMScriptGlobalFileName);
+  // The track points first: the animations' cycles name their presets.
+  // Both names are taken from the game folder.
   TrackPointLibraryFileName = root.ReadString("TrackPointLibraryFileName", "");
+  trackPointLibrary_->LoadFromFile(TrackPointLibraryFileName);
   AnimationsLibraryFileName = root.ReadString("AnimationsLibraryFileName", "");
+  animationsLibrary_->LoadFromFile(AnimationsLibraryFileName);
   SetFileNameProperty("LightShaderFileName", root.ReadString("LightShaderFileName", ""));
   LightPatternsLibraryFileName = root.ReadString("LightPatternsLibraryFileName", LightPatternsLibraryFileName);
   GlobalMapSettingsFileName = root.ReadString("GlobalMapSettingsFileName", GlobalMapSettingsFileName);
@@ -591,6 +602,10 @@ void TXResource::Reset() {
   angleCollisionTags_->Clear();
   brushMaterialLibrary_->ClearMaterials();
   pfxMaterialLibrary_->ClearMaterials();
+  animationsLibrary_->Clear();
+  animationsLibrary_->FileName.clear();
+  trackPointLibrary_->ClearPresets();
+  trackPointLibrary_->FileName.clear();
   localeTable_->Clear();
   wideTable_->Clear();
   localeTableList_->Clear();

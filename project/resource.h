@@ -35,6 +35,7 @@ class TKRTBaseSceneObject;
 class TKRTParserEx;
 class TKRTParserStruct;
 class TXAngleCollisionTagCollection;
+class TXAnimationsLibrary;
 class TXCliffBlockSetLibrary;
 class TXEnvironment;
 class TXLocaleTable;
@@ -49,6 +50,7 @@ class TXTerrainSetLibrary;
 class TXTileBlockLibrary;
 class TXTileCollisionTagCollection;
 class TXTileSeasonLibrary;
+class TXTrackPointLibrary;
 class TXWideTable;
 class TXWideTableList;
 
@@ -67,7 +69,8 @@ class TXResource : public TComponent {
   // Frees the libraries in the order tile blocks, cliff sets, terrain sets,
   // season sets, races, particle collection, material-library interfaces,
   // tile and angle collision tags, brush materials, tile seasons, locale
-  // and wide tables and their lists, particle materials.
+  // and wide tables and their lists, animations, particle materials, track
+  // points.
   ~TXResource() override;
 
   TXProject* Project() const { return project_; }
@@ -87,6 +90,9 @@ class TXResource : public TComponent {
   TXWideTable& WideTable() const { return *wideTable_; }
   TXLocaleTableList& LocaleTableList() const { return *localeTableList_; }
   TXWideTableList& WideTableList() const { return *wideTableList_; }
+  // The movement presets, and the animation cycles that name them.
+  TXTrackPointLibrary& TrackPointLibrary() const { return *trackPointLibrary_; }
+  TXAnimationsLibrary& AnimationsLibrary() const { return *animationsLibrary_; }
   // The LOD actor library the races' classes use; none until the actor
   // library is built.
   ILODActorLibrary* LODActorLibrary() const { return lodActorLibrary_.get(); }
@@ -116,6 +122,7 @@ class TXResource : public TComponent {
   std::string MaterialLibraryInterfaceCollectionFileName, LODActorLibraryFileName, LODActorAnimationGroupsRuleFileName;
   std::string CursorsFileName, FontCollectionFileName, WideFontCollectionFileName, ProgressBarCollectionFileName;
   std::string TileCollisionTagCollectionFileName, AngleCollisionTagCollectionFileName;
+  // Loaded as they are read, from the game folder (no DirPath).
   std::string AnimationsLibraryFileName, TrackPointLibraryFileName;
   std::string PatternCollectionFileName, PatternRootDir, PatternRootExt;
   std::string TileSeasonLibraryFileName, LightPatternsLibraryFileName;
@@ -260,7 +267,9 @@ class TXResource : public TComponent {
   std::unique_ptr<TXWideTable> wideTable_;
   std::unique_ptr<TXLocaleTableList> localeTableList_;
   std::unique_ptr<TXWideTableList> wideTableList_;
+  std::unique_ptr<TXAnimationsLibrary> animationsLibrary_;
   std::unique_ptr<TXMaterialLibraryInterface> pfxMaterialLibrary_;
+  std::unique_ptr<TXTrackPointLibrary> trackPointLibrary_;
 };
 
 }  // namespace engine

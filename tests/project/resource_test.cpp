@@ -8,6 +8,7 @@
 
 #include "base/generalhelpers.h"
 #include "base/tree.h"
+#include "content/animation.h"
 #include "content/collisiontags.h"
 #include "content/materialinterface.h"
 #include "content/races.h"
@@ -15,6 +16,7 @@
 #include "content/texttables.h"
 #include "content/tiles.h"
 #include "content/tileseasons.h"
+#include "content/trackpointpresets.h"
 #include "project/map.h"
 #include "project/resource.h"
 #include "project/userprofile.h"
@@ -79,6 +81,10 @@ TEST_F(GameFolderTest, TheSampleConfigurationLoadsTheSampleLibraries) {
   EXPECT_GT(r.TileSeasonLibrary().Count(), 0);
   EXPECT_EQ(r.LocaleTableList().Count(), 2);
   EXPECT_EQ(r.LocaleTableFileName, "locale\\main.loc");
+  // The animation cycles find the movement presets loaded before them.
+  EXPECT_EQ(r.TrackPointLibrary().PresetCount(), 1);
+  ASSERT_EQ(r.AnimationsLibrary().Count(), 1);
+  EXPECT_EQ(r.AnimationsLibrary().TrackPointLibrary, &r.TrackPointLibrary());
 }
 
 // The loaders that hand names to other objects run in the fixed order,
