@@ -27,6 +27,8 @@
 #include "content/trackpointpresets.h"
 #include "environment/environment.h"
 #include "environment/rendertree.h"
+#include "project/camera.h"
+#include "project/cameralist.h"
 #include "project/map.h"
 #include "project/project.h"
 #include "project/projectlinks.h"
@@ -491,6 +493,12 @@ void TXResource::LoadArrowBrush(const std::string& file) {
   if (auto* link = dynamic_cast<IXFileLoadLink*>(project_->RenderTree().ArrowBrush())) link->LoadFromFile(file);
 }
 
+void TXResource::LoadCameraElastic(const std::string& file) {
+  if (!project_ || file.empty()) return;
+  if (auto* cameras = dynamic_cast<TXCameraList*>(project_->CameraList()))
+    if (TXCamera* camera = cameras->Camera()) camera->LoadPropertiesFromFile(file);
+}
+
 void TXResource::LoadLightShader(const std::string& file) {
   if (!project_ || file.empty()) return;
   if (TXShadowMap* shadowMap = project_->RenderTree().ShadowMap()) shadowMap->LightShader().LoadFromFile(file);
@@ -743,7 +751,7 @@ const TXResource::FileNameProperty* TXResource::FindProperty(std::string_view pr
       {"SelectionBrushFileName", &R::SelectionBrushFileName, N::Alone, &R::LoadSelectionBrush},
       {"StretchBrushFileName", &R::StretchBrushFileName, N::Alone, &R::LoadStretchBrush},
       {"ArrowBrushFileName", &R::ArrowBrushFileName, N::Alone, &R::LoadArrowBrush},
-      {"CameraElasticFileName", &R::CameraElasticFileName, N::Alone, nullptr},
+      {"CameraElasticFileName", &R::CameraElasticFileName, N::Alone, &R::LoadCameraElastic},
       {"LightShaderFileName", &R::LightShaderFileName, N::Alone, &R::LoadLightShader},
       {"PHDRMaterialLibraryFileName", &R::PHDRMaterialLibraryFileName, N::Plain, nullptr},
       {"PHDRShaderLibFileName", &R::PHDRShaderLibFileName, N::Plain, nullptr},

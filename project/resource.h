@@ -247,6 +247,7 @@ class TXResource : public TComponent {
   void LoadSelectionBrush(const std::string& file);
   void LoadStretchBrush(const std::string& file);
   void LoadArrowBrush(const std::string& file);
+  void LoadCameraElastic(const std::string& file);
   void LoadLightShader(const std::string& file);
 
   TXProject* project_;  // the owner; not owned

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -877,6 +878,8 @@ TEST(CameraRecords, TheTextFormRoundTrips) {
 
 TEST(CameraRecords, ExportTakesOnlySafeNames) {
   TempFolder folder;
+  const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
+  const std::string previous = documents ? documents : "";
   setenv("XDG_DOCUMENTS_DIR", (folder / "docs").c_str(), 1);
   ResetSaveDirectoryCache();
   const std::string save = platform::SlashPath(GetSaveDirectory());
@@ -892,7 +895,11 @@ TEST(CameraRecords, ExportTakesOnlySafeNames) {
   back.ImportTextCameras(name, true);
   ASSERT_EQ(back.Count(), 1);
   EXPECT_EQ(back.CameraInfoAt(0)->Name, "Saved");
-  unsetenv("XDG_DOCUMENTS_DIR");
+  // The test program's own documents folder again, for the tests after.
+  if (documents)
+    setenv("XDG_DOCUMENTS_DIR", previous.c_str(), 1);
+  else
+    unsetenv("XDG_DOCUMENTS_DIR");
   ResetSaveDirectoryCache();
 }
 

@@ -17,6 +17,8 @@
 #include "content/tiles.h"
 #include "content/tileseasons.h"
 #include "content/trackpointpresets.h"
+#include "project/camera.h"
+#include "project/cameralist.h"
 #include "project/map.h"
 #include "project/resource.h"
 #include "project/userprofile.h"
@@ -54,6 +56,8 @@ std::string Config(const std::string& lines) { return "section.begin\n" + lines 
 }  // namespace
 
 TEST_F(GameFolderTest, TheSampleConfigurationLoadsTheSampleLibraries) {
+  SceneClasses classes;
+  classes.Add("TXCameraList", &TXCameraList::NewObject);
   auto project = Make();
   TXResource& r = project->Resource();
   r.LoadFromFile(".\\data\\resources\\sample.res");
@@ -85,6 +89,11 @@ TEST_F(GameFolderTest, TheSampleConfigurationLoadsTheSampleLibraries) {
   EXPECT_EQ(r.TrackPointLibrary().PresetCount(), 1);
   ASSERT_EQ(r.AnimationsLibrary().Count(), 1);
   EXPECT_EQ(r.AnimationsLibrary().TrackPointLibrary, &r.TrackPointLibrary());
+  // The main camera's properties.
+  auto* cameras = dynamic_cast<TXCameraList*>(project->CameraList());
+  ASSERT_NE(cameras, nullptr);
+  EXPECT_EQ(cameras->Camera()->SphereLength, 40);
+  EXPECT_EQ(r.CameraElasticFileName, "data\\camera\\elastic.cfg");
 }
 
 // The loaders that hand names to other objects run in the fixed order,
