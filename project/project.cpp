@@ -33,6 +33,7 @@
 #include "scene/camera.h"
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
+#include "terrain/heightfieldmesh.h"
 #include "terrain/spacepartition.h"
 #include "terrain/worldviews.h"
 
@@ -238,6 +239,15 @@ void TXProject::ResetDeferredRequests() {
 TXRenderTree& TXProject::RenderTree() const { return render_->RenderTree(); }
 TKRTScene& TXProject::Scene() const { return render_->Scene(); }
 TKRTBaseSceneObject* TXProject::Terrain() const { return RenderTree().Terrain(); }
+TXHeightField* TXProject::HeightField() const {
+  TKRTBaseSceneObject* terrain = Terrain();
+  if (!terrain) return nullptr;
+  if (auto* field = dynamic_cast<TXHeightField*>(terrain)) return field;
+  for (int i = 0; i < terrain->GetChildCount(); ++i)
+    if (auto* field = dynamic_cast<TXHeightField*>(terrain->GetChild(i))) return field;
+  return nullptr;
+}
+
 TKRTBaseSceneObject* TXProject::CursorLayer() const { return RenderTree().CursorLayer(); }
 TXEnvironment* TXProject::Environment() const { return dynamic_cast<TXEnvironment*>(RenderTree().Environment()); }
 

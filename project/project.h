@@ -49,6 +49,7 @@ class TKRTParserStruct;
 class TKRTScene;
 class TXEditManager;
 class TXGameManager;
+class TXHeightField;
 class TXMap;
 class TXPlayers;
 class TXProject;
@@ -126,6 +127,8 @@ class TXProject : public TComponent, public IScriptProjectLink {
   TXRenderTree& RenderTree() const;
   TKRTScene& Scene() const;
   TKRTBaseSceneObject* Terrain() const;
+  // The terrain's height field: the terrain itself or one of its children.
+  TXHeightField* HeightField() const;
   TKRTBaseSceneObject* CursorLayer() const;
   TXEnvironment* Environment() const override;
   TXDateTimeManager* DateTimeManager() const override;

@@ -5,7 +5,7 @@
 // "Engine" node; and the saving of the options.
 //
 // Sections:
-//   helpers (value names, the terrain's height field)
+//   helpers (value names)
 //   the project file and the reset
 //   engine options
 //   saving the options
@@ -54,15 +54,6 @@ E ReadValueName(const TKRTParserStruct& node, std::string_view key, std::span<co
 template <typename E>
 E ReadValueName(const TKRTParserStruct& node, std::string_view key, E def) {
   return ReadValueName(node, key, EnumNameTable<E>, def);
-}
-
-// The terrain's height field: the terrain itself or one of its children.
-TXHeightField* HeightFieldOf(TKRTBaseSceneObject* terrain) {
-  if (!terrain) return nullptr;
-  if (auto* field = dynamic_cast<TXHeightField*>(terrain)) return field;
-  for (int i = 0; i < terrain->GetChildCount(); ++i)
-    if (auto* field = dynamic_cast<TXHeightField*>(terrain->GetChild(i))) return field;
-  return nullptr;
 }
 
 // The sound volume groups in the order of the "Sound" keys.
@@ -178,7 +169,7 @@ void TXProject::ReadEngineOptions(const TKRTParserStruct* node) {
   CoverEnabled = n.ReadBoolean("CoverEnabled", false);
   CoverPPLEnabled = n.ReadBoolean("CoverPPLEnabled", false);
   SelfShadowingTerrain = n.ReadBoolean("SelfShadowingTerrain", false);
-  if (TXHeightField* field = HeightFieldOf(Terrain())) {
+  if (TXHeightField* field = HeightField()) {
     field->CoverEnabled = CoverEnabled;
     field->CoverPerPixel = CoverPPLEnabled;
     field->SelfShadowing = SelfShadowingTerrain;
@@ -209,7 +200,7 @@ void TXProject::WriteEngineOptions(TKRTParserStruct* node) const {
   n.WriteBoolean("ShadowMapEnabled", tree.ShadowEnable());
   n.WriteBoolean("HorizonRenderEnabled", HorizonRenderEnabled);
   n.WriteString("ShaderType", EnumToName(shadowMap ? shadowMap->LightShader().ShaderLevel() : TXShaderType::stNone));
-  const TXHeightField* field = HeightFieldOf(Terrain());
+  const TXHeightField* field = HeightField();
   n.WriteBoolean("CoverEnabled", field ? field->CoverEnabled : CoverEnabled);
   n.WriteBoolean("CoverPPLEnabled", field ? field->CoverPerPixel : CoverPPLEnabled);
   n.WriteBoolean("SelfShadowingTerrain", field ? field->SelfShadowing : SelfShadowingTerrain);

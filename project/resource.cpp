@@ -27,6 +27,7 @@
 #include "content/trackpointpresets.h"
 #include "environment/environment.h"
 #include "environment/rendertree.h"
+#include "objects/lodactorlibrary.h"
 #include "project/camera.h"
 #include "project/cameralist.h"
 #include "project/map.h"
@@ -44,6 +45,7 @@
 #include "script/scripthost.h"
 #include "script/statemachine.h"
 #include "terrain/cliffblocks.h"
+#include "terrain/decalmanager.h"
 #include "terrain/shadowmap.h"
 #include "terrain/terrainsets.h"
 #include "terrain/water.h"
@@ -154,6 +156,10 @@ TXResource::TXResource(TXProject* project) : project_(project) {
   pfxCollection_ = CreateProjectObject<IXPFXCollection>("TXPFXCollection");
   pfxCollection_->SetProject(project);
   interfaces_ = std::make_unique<TXMaterialLibraryInterfaceCollection>();
+  decalCollection_ = std::make_unique<TXDecalCollection>();
+  if (project) decalCollection_->HeightField = project->HeightField();
+  lodActorLibrary_ = std::make_unique<TXLODActorLibrary>();
+  lodActorLibrary_->SetMaterialLibraryInterfaceCollection(interfaces_.get());
   races_ = std::make_unique<TXRaces>(lodActorLibrary_.get());
   tileCollisionTags_ = std::make_unique<TXTileCollisionTagCollection>();
   angleCollisionTags_ = std::make_unique<TXAngleCollisionTagCollection>();
@@ -178,9 +184,11 @@ TXResource::~TXResource() {
   terrainSetLibrary_.reset();
   seasonSetLibrary_.reset();
   races_.reset();
+  decalCollection_.reset();
   pfxCollection_.reset();
-  interfaces_.reset();
+  // The actors point at the interfaces' items: they go first.
   lodActorLibrary_.reset();
+  interfaces_.reset();
   tileCollisionTags_.reset();
   angleCollisionTags_.reset();
   brushMaterialLibrary_.reset();
@@ -326,7 +334,7 @@ void TXResource::LoadLibraries() {
   LoadTerrainSets(DataFile(TerrainSetlibraryFileName));
   LoadSeasonSets(DataFile(SeasonSetLibraryFileName));
   LoadRaces(DataFile(RacesFileName));
-  // The decal collection and its materials come with the decals.
+  LoadDecals(DataFile(DecalCollectionFileName));
   LoadEnvironment(DataFile(EnvironmentFileName));
   // GUI textures, buttons, cursors, fonts, wide fonts, progress bars (and
   // the map's progress-bar indices) come with the GUI.
@@ -334,7 +342,7 @@ void TXResource::LoadLibraries() {
   // The sound libraries, ambient and volumes come with sound.
   LoadPFX(DataFile(PFXCollectionFileName));
   LoadInterfaces(DataFile(MaterialLibraryInterfaceCollectionFileName));
-  // The LOD actor library's rules and file come with the actor library.
+  LoadLODActors();
   LoadMiniMap(DataFile(MiniMapFileName));
   LoadBaseControl(DataFile(BaseControlFileName));
   LoadTileTags(DataFile(TileCollisionTagCollectionFileName));
@@ -400,6 +408,15 @@ void TXResource::LoadRaces(const std::string& file) {
   if (Named(file, DirPath)) races_->LoadFromFile(file);
 }
 
+// The materials first (a name left blank keeps the last ones), then the
+// templates, given the terrain's height field.
+void TXResource::LoadDecals(const std::string& file) {
+  const std::string materials = DataFile(DecalCollectionMaterialFileName);
+  if (Named(materials, DirPath)) decalCollection_->MaterialLibraryInterface().SetFileNameMaterialLibrary(materials);
+  decalCollection_->HeightField = project_ ? project_->HeightField() : nullptr;
+  if (Named(file, DirPath)) decalCollection_->LoadFromFile(file);
+}
+
 void TXResource::LoadEnvironment(const std::string& file) {
   TXEnvironment* environment = Environment();
   if (environment && Named(file, DirPath)) environment->LoadFromFile(file);
@@ -415,6 +432,16 @@ void TXResource::LoadPFX(const std::string& file) {
 
 void TXResource::LoadInterfaces(const std::string& file) {
   if (Named(file, DirPath)) interfaces_->LoadFromFile(file);
+}
+
+// The animation-group rules, the library, then every actor's groups
+// resolved against the rules.
+void TXResource::LoadLODActors() {
+  const std::string rules = DataFile(LODActorAnimationGroupsRuleFileName);
+  if (Named(rules, DirPath)) lodActorLibrary_->LoadAnimationGroupsFromFile(rules);
+  const std::string library = DataFile(LODActorLibraryFileName);
+  if (Named(library, DirPath)) lodActorLibrary_->LoadFromFile(library);
+  lodActorLibrary_->LinkAnimationGroups();
 }
 
 void TXResource::LoadMiniMap(const std::string& file) {
@@ -602,8 +629,12 @@ void TXResource::Reset() {
   seasonSetLibrary_->SetTerrainSetLibrary(terrainSetLibrary_.get());
   if (map) map->SeasonSet = seasonSetLibrary_->GetCurrentSeasonSet();
   races_->ClearRaces();
+  decalCollection_->Clear();
+  decalCollection_->MaterialLibraryInterface().ClearMaterials();
+  decalCollection_->HeightField = project_ ? project_->HeightField() : nullptr;
   if (TXEnvironment* environment = Environment()) environment->Reset();
   pfxCollection_->Clear();
+  lodActorLibrary_->Clear();
   interfaces_->Clear();
   tileSeasonLibrary_->Clear();
   tileCollisionTags_->Clear();
@@ -654,7 +685,9 @@ void TXResource::UnloadTextures(bool makeContextCurrent) {
       if (TKRTSceneBuffer* buffer = project_->Scene().CurrentBuffer)
         if ((context = buffer->RenderingContext())) context->MakeCurrent();
     tileBlockLibrary_->UnloadTextures();
+    decalCollection_->MaterialLibraryInterface().UnloadTextures();
     interfaces_->UnloadTexturesAll();
+    lodActorLibrary_->DestroyImposterHandles();
     if (TXMap* map = Map()) map->CoverManager().MatLib()->Materials().FreeTextureHandles();
   } catch (...) {
     // Textures are reloaded with the new settings whatever happened here.
@@ -708,7 +741,7 @@ const TXResource::FileNameProperty* TXResource::FindProperty(std::string_view pr
        &R::LoadCliffMaterials},
       {"TerrainSetlibraryFileName", &R::TerrainSetlibraryFileName, N::Library, &R::LoadTerrainSets},
       {"SeasonSetLibraryFileName", &R::SeasonSetLibraryFileName, N::Library, &R::LoadSeasonSets},
-      {"DecalCollectionFileName", &R::DecalCollectionFileName, N::Library, nullptr},
+      {"DecalCollectionFileName", &R::DecalCollectionFileName, N::Library, &R::LoadDecals},
       {"DecalCollectionMaterialFileName", &R::DecalCollectionMaterialFileName, N::NameOnly, nullptr},
       {"ButtonCollectionFileName", &R::ButtonCollectionFileName, N::Library, nullptr},
       {"ButtonCollectionMaterialFileName", &R::ButtonCollectionMaterialFileName, N::Library, nullptr},

@@ -11,7 +11,7 @@
 // DirPath without a trailing backslash glues the folder to the name),
 // except where a name is said to be taken alone. Libraries of subsystems
 // not built yet (the GUI's collections, sounds, particle sources, patterns,
-// decals, LOD actors, light patterns, the HDR chain) are kept as names:
+// light patterns, the HDR chain) are kept as names:
 // they are read, stored and written back, and load through their owners
 // once those exist.
 //
@@ -30,14 +30,15 @@
 namespace engine {
 
 class IXPFXCollection;
-class ILODActorLibrary;
 class TKRTBaseSceneObject;
 class TKRTParserEx;
 class TKRTParserStruct;
 class TXAngleCollisionTagCollection;
 class TXAnimationsLibrary;
 class TXCliffBlockSetLibrary;
+class TXDecalCollection;
 class TXEnvironment;
+class TXLODActorLibrary;
 class TXLocaleTable;
 class TXLocaleTableList;
 class TXMap;
@@ -67,10 +68,10 @@ class TXResource : public TComponent {
   // to reach).
   explicit TXResource(TXProject* project);
   // Frees the libraries in the order tile blocks, cliff sets, terrain sets,
-  // season sets, races, particle collection, material-library interfaces,
-  // tile and angle collision tags, brush materials, tile seasons, locale
-  // and wide tables and their lists, animations, particle materials, track
-  // points.
+  // season sets, races, decals, particle collection, LOD actors,
+  // material-library interfaces, tile and angle collision tags, brush materials,
+  // tile seasons, locale and wide tables and their lists, animations,
+  // particle materials, track points.
   ~TXResource() override;
 
   TXProject* Project() const { return project_; }
@@ -79,6 +80,8 @@ class TXResource : public TComponent {
   TXTerrainSetLibrary& TerrainSetlibrary() const { return *terrainSetLibrary_; }
   TXSeasonSetLibrary& SeasonSetLibrary() const { return *seasonSetLibrary_; }
   TXRaces& Races() const { return *races_; }
+  // The ground decals' templates with their materials.
+  TXDecalCollection& DecalCollection() const { return *decalCollection_; }
   IXPFXCollection& PFXCollection() const { return *pfxCollection_; }
   TXMaterialLibraryInterface& PFXMaterialLibrary() const { return *pfxMaterialLibrary_; }
   TXMaterialLibraryInterfaceCollection& MaterialLibraryInterfaceCollection() const { return *interfaces_; }
@@ -93,9 +96,9 @@ class TXResource : public TComponent {
   // The movement presets, and the animation cycles that name them.
   TXTrackPointLibrary& TrackPointLibrary() const { return *trackPointLibrary_; }
   TXAnimationsLibrary& AnimationsLibrary() const { return *animationsLibrary_; }
-  // The LOD actor library the races' classes use; none until the actor
-  // library is built.
-  ILODActorLibrary* LODActorLibrary() const { return lodActorLibrary_.get(); }
+  // The LOD actors the races' classes use, with their materials from the
+  // material-library interfaces.
+  TXLODActorLibrary& LODActorLibrary() const { return *lodActorLibrary_; }
 
   // Read through the project (nullptr without one).
   TXMap* Map() const;
@@ -166,8 +169,9 @@ class TXResource : public TComponent {
   // dmUndef; the map's water types and cover emptied and its season set
   // the library's default.
   void Reset();
-  // Frees the GL textures of the tile blocks, the material-library
-  // interfaces and the map's cover; with makeContextCurrent the scene's
+  // Frees the GL textures of the tile blocks, the decals' materials, the
+  // material-library interfaces, the LOD actors' imposters and the map's
+  // cover; with makeContextCurrent the scene's
   // rendering context is made current around it when none is. Swallows
   // every exception.
   void UnloadTextures(bool makeContextCurrent);
@@ -221,10 +225,12 @@ class TXResource : public TComponent {
   void LoadTerrainSets(const std::string& file);
   void LoadSeasonSets(const std::string& file);
   void LoadRaces(const std::string& file);
+  void LoadDecals(const std::string& file);
   void LoadEnvironment(const std::string& file);
   void LoadSoundManager(const std::string& file);
   void LoadPFX(const std::string& file);
   void LoadInterfaces(const std::string& file);
+  void LoadLODActors();
   void LoadMiniMap(const std::string& file);
   void LoadBaseControl(const std::string& file);
   void LoadTileTags(const std::string& file);
@@ -257,9 +263,10 @@ class TXResource : public TComponent {
   std::unique_ptr<TXTerrainSetLibrary> terrainSetLibrary_;
   std::unique_ptr<TXSeasonSetLibrary> seasonSetLibrary_;
   std::unique_ptr<TXRaces> races_;
+  std::unique_ptr<TXDecalCollection> decalCollection_;
   std::unique_ptr<IXPFXCollection> pfxCollection_;
+  std::unique_ptr<TXLODActorLibrary> lodActorLibrary_;
   std::unique_ptr<TXMaterialLibraryInterfaceCollection> interfaces_;
-  std::unique_ptr<ILODActorLibrary> lodActorLibrary_;  // the slot of the LOD actor library; empty so far
   std::unique_ptr<TXTileCollisionTagCollection> tileCollisionTags_;
   std::unique_ptr<TXAngleCollisionTagCollection> angleCollisionTags_;
   std::unique_ptr<TXMaterialLibraryInterface> brushMaterialLibrary_;

@@ -11,12 +11,14 @@
 #include "content/animation.h"
 #include "content/collisiontags.h"
 #include "content/materialinterface.h"
+#include "content/objectcollection.h"
 #include "content/races.h"
 #include "content/seasons.h"
 #include "content/texttables.h"
 #include "content/tiles.h"
 #include "content/tileseasons.h"
 #include "content/trackpointpresets.h"
+#include "objects/lodactorlibrary.h"
 #include "project/camera.h"
 #include "project/cameralist.h"
 #include "project/map.h"
@@ -25,6 +27,7 @@
 #include "project_fixture.h"
 #include "script/statemachine.h"
 #include "terrain/cliffblocks.h"
+#include "terrain/decalmanager.h"
 #include "terrain/terrainsets.h"
 #include "terrain/water.h"
 
@@ -80,6 +83,12 @@ TEST_F(GameFolderTest, TheSampleConfigurationLoadsTheSampleLibraries) {
   EXPECT_EQ(project->Map().SeasonSet, r.SeasonSetLibrary().GetCurrentSeasonSet());
   EXPECT_EQ(project->Map().WaterManager().Collection().Count(), 2);
   EXPECT_EQ(r.MaterialLibraryInterfaceCollection().Count(), 1);
+  EXPECT_EQ(r.DecalCollection().Count(), 2);
+  EXPECT_EQ(r.DecalCollectionFileName, "decals\\decals.txt");
+  // The LOD actors of the races' classes, in two animation groups.
+  EXPECT_EQ(r.LODActorLibrary().Count(), 2);
+  EXPECT_EQ(r.LODActorLibrary().AnimationGroupPatterns().size(), 2u);
+  EXPECT_EQ(r.Races().GetRace(0)->GetObjectCollection()->GetLODActorLibrary(), &r.LODActorLibrary());
   EXPECT_GT(r.TileCollisionTagCollection().Count(), 0);
   EXPECT_GT(r.AngleCollisionTagCollection().Count(), 0);
   EXPECT_GT(r.TileSeasonLibrary().Count(), 0);
