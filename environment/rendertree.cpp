@@ -191,8 +191,10 @@ void TXRenderTree::CreateChildren() {
     if (auto* overlay = As<IXTerrainOverlay>(*slot)) overlay->SetTerrain(terrain_);
   }
 
-  // 13: the effect renderers, then the minimap. (12, the horizon's binding
-  // to the tree, belongs to a class not made yet.)
+  // 12: the horizon binds itself to the tree's parts.
+  if (auto* horizon = As<IXHorizonView>(horizonRender_)) horizon->SetRenderTree(this);
+
+  // 13: the effect renderers, then the minimap.
   for (size_t i = 0; i < 9; ++i) fx_[i] = CreateByName(this, kEffectRenderers[i]);
   miniMap_ = CreateByName(this, "TXMiniMap");
 

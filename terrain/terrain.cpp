@@ -12,6 +12,7 @@
 #include "render/shaderlod.h"
 #include "scene/sceneclasses.h"
 #include "terrain/heightfieldmesh.h"
+#include "terrain/horizon.h"
 #include "terrain/terrainborders.h"
 #include "terrain/terraindata.h"
 
@@ -181,6 +182,7 @@ void TXTerrain::LoadFromStream(TStream& stream) {
 void RegisterTerrainClasses() {
   RegisterSceneObjectClass<TXTerrain>();
   RegisterTerrainBordersClass();
+  RegisterHorizonRenderClass();
 }
 
 }  // namespace engine

@@ -13,8 +13,11 @@
 #include "base/exception.h"
 #include "base/log.h"
 #include "base/scalar.h"
+#include "render/handles.h"
+#include "render/material.h"
 #include "scene/heightfield.h"
 #include "scene/sceneclasses.h"
+#include "terrain/borderpatchtexture.h"
 #include "terrain/terrain.h"
 #include "terrain/terraindata.h"
 
@@ -48,6 +51,12 @@ TXTerrainBorders::TXTerrainBorders(TComponent* owner) : TKRTSceneObject(owner) {
     field->SetOnGetHeight(
         [this, p](float x, float y, float& z, TVector4f&, TTexPoint& tex) { PatchHeight(p, x, y, z, tex); });
     heightFields_[size_t(p)] = field;
+    materials_[size_t(p)] = std::make_unique<TKRTMaterial>();
+    SetupBorderMaterial(*materials_[size_t(p)]);
+    materials_[size_t(p)]->Texture().OnUploadImage = [this, p](TKRTTexture* texture, GLenum target) {
+      UploadPatchTexture(p, texture, target);
+    };
+    framebuffers_[size_t(p)] = std::make_unique<TKRTFBOHandle>();
     PatchState[size_t(p)] = psGeometry | psTexture;
   }
   SeamsValid = false;
@@ -56,7 +65,10 @@ TXTerrainBorders::TXTerrainBorders(TComponent* owner) : TKRTSceneObject(owner) {
 
 TXTerrainBorders::~TXTerrainBorders() {
   for (auto& patch : patches_) patch.reset();
+  for (auto& list : lists_) list.reset();
   FreeChildren();
+  for (auto& material : materials_) material.reset();
+  for (auto& framebuffer : framebuffers_) framebuffer.reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,10 @@
 // the patches sized and placed around the terrain, stitches their seams to
 // one another and to the map's edge, flattens them onto the sampling step
 // on request, repeats the terrain's brushes on them and stores them with
-// the map. (Patch textures and drawing belong to the horizon pass.)
+// the map. The horizon pass draws the ring: each patch wears a texture
+// rendered from its tiles (borderpatchtexture.cpp) and is drawn through
+// display lists, the side patches joined to the map's edge by transition
+// strips (borderdrawing.cpp).
 //
 // Patches, by index (L: the -X side, R: +X, T: -Z, B: +Z, M: middle), with
 // W = round(Width) and TW, TH the terrain's width and height in cells:
@@ -15,20 +18,26 @@
 // world X; tile rows grow with -Z (the texture mapping follows that).
 //
 // Sections: patch indices and states, TXTerrainBorders (layout, seams and
-// step normalisation, brushes, stream form).
+// step normalisation, brushes, stream form, drawing, patch textures).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "render/gltypes.h"
 #include "scene/scenekinds.h"
 #include "terrain/terraindatalite.h"
 
 namespace engine {
 
+class TKRTFBOHandle;
 class TKRTHeightField;
+class TKRTListHandle;
+class TKRTMaterial;
+class TKRTTexture;
 class TXTerrain;
 struct TXTerrainBrushParams;
 
@@ -39,6 +48,31 @@ inline constexpr int32_t BorderPatchCount = 8;
 // (display lists) or its texture.
 inline constexpr uint8_t psGeometry = 1;
 inline constexpr uint8_t psTexture = 2;
+
+// The display lists of the ring, by slot: the corner patches have one, the
+// side patches one for the patch and one for its transition strip.
+enum TXBorderListSlot : int32_t {
+  blLT,
+  blMTPatch,
+  blMTStrip,
+  blRT,
+  blLMPatch,
+  blLMStrip,
+  blRMPatch,
+  blRMStrip,
+  blLB,
+  blMBPatch,
+  blMBStrip,
+  blRB
+};
+inline constexpr int32_t BorderListCount = 12;
+
+// One corner of a transition strip's triangles, in the border object's
+// space.
+struct TXStripVertex {
+  TVec3f Position, Normal;
+  TTexPoint TexCoord;
+};
 
 class TXTerrainBorders : public TKRTSceneObject {
  public:
@@ -52,9 +86,11 @@ class TXTerrainBorders : public TKRTSceneObject {
   static std::string CheckGeometry(float width, float step);
 
   // Never culled, drawn directly; the eight patches and their height
-  // fields, every patch state set; SetGeometry(128, 16).
+  // fields with their materials and frame buffers, every patch state set;
+  // SetGeometry(128, 16).
   explicit TXTerrainBorders(TComponent* owner = nullptr);
-  // The patches go first, then the height-field children.
+  // The patches go first, then the display lists, the height-field
+  // children, the materials and the frame buffers.
   ~TXTerrainBorders() override;
 
   // The terrain the ring surrounds (not owned); every operation that needs
@@ -143,7 +179,41 @@ class TXTerrainBorders : public TKRTSceneObject {
   // LoadFromStream would refuse it.
   static void CheckStream(TStream& stream);
 
+  // --- Drawing (borderdrawing.cpp), only inside the horizon pass: stale
+  // textures and seams are brought up to date, the patches inside the
+  // horizon's frustum are drawn through display lists (directly with
+  // DLEnabled off), the side patches with their transition strips.
+  void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override;
+  // The same for every patch, without culling and without the light
+  // shader: afterwards every texture, list and seam is current.
+  void PrepareAll(TRenderContextInfo& ctx);
+  // The material (and texture) patch p is drawn with.
+  TKRTMaterial& PatchMaterial(int32_t p) const { return *materials_[size_t(p)]; }
+  // nullptr before the list is first used.
+  TKRTListHandle* ListHandle(int32_t slot) const { return lists_[size_t(slot)].get(); }
+  // The triangles of the strip between side patch p (MT, LM, RM, MB) and
+  // the map's edge, three corners each, every one facing up; empty for
+  // other patches or without a terrain.
+  void BuildTransitionStrip(int32_t p, std::vector<TXStripVertex>& triangles) const;
+  // What the last RenderContent or PrepareAll drew: patches, and strips
+  // whose triangles it emitted (into a list or directly).
+  int32_t PatchesDrawn = 0, StripsEmitted = 0;
+
+  // --- Patch textures (borderpatchtexture.cpp)
+  // Renders patch p's tiles into its texture through its frame buffer and
+  // mipmaps it; first gives the texture its GL name (and so its storage).
+  void RenderPatchTexture(TRenderContextInfo& ctx, int32_t p);
+  // The upload event of patch p's texture: empty 512 x 512 RGB storage,
+  // attached to the patch's frame buffer with a depth buffer.
+  void UploadPatchTexture(int32_t p, TKRTTexture* texture, GLenum target);
+
  private:
+  void Draw(TRenderContextInfo& ctx, bool cull);
+  // The list of a corner patch; of a side patch (true when compiled now).
+  void DrawSingleList(TRenderContextInfo& ctx, int32_t p);
+  bool DrawPatchList(TRenderContextInfo& ctx, int32_t p);
+  void EmitStrip(int32_t p);
+
   // The centred brush position of patch p for brush point (x, y).
   void BrushCentre(int32_t p, int32_t x, int32_t y, int32_t& r, int32_t& c) const;
   template <class Fn>
@@ -154,8 +224,11 @@ class TXTerrainBorders : public TKRTSceneObject {
 
   float width_ = 128, step_ = 16;
   bool enabled_ = true;
-  std::array<std::unique_ptr<TXTerrainDataLite>, BorderPatchCount> patches_;  // owned
-  std::array<TKRTHeightField*, BorderPatchCount> heightFields_{};             // children, owned as such
+  std::array<std::unique_ptr<TXTerrainDataLite>, BorderPatchCount> patches_;   // owned
+  std::array<TKRTHeightField*, BorderPatchCount> heightFields_{};              // children, owned as such
+  std::array<std::unique_ptr<TKRTMaterial>, BorderPatchCount> materials_;      // owned
+  std::array<std::unique_ptr<TKRTFBOHandle>, BorderPatchCount> framebuffers_;  // owned
+  std::array<std::unique_ptr<TKRTListHandle>, BorderListCount> lists_;         // owned, made on first use
 };
 
 void RegisterTerrainBordersClass();

@@ -87,6 +87,8 @@ class IXHorizonView {
   virtual float FullDepth() const = 0;
   // Its border patches (the tree's TerrainBorders), or nullptr.
   virtual TKRTBaseSceneObject* TerrainBorders() const = 0;
+  // The render tree that made it (told once its other parts exist).
+  virtual void SetRenderTree(TKRTBaseSceneObject* tree) { (void)tree; }
   // How far the space partition's outer sectors reach beyond the map: the
   // borders' width while the horizon and its borders are enabled, else 0.
   virtual float BorderReach() const { return 0; }
