@@ -11,6 +11,7 @@
 #include "content/materialinterface.h"
 #include "content/objectcollection.h"
 #include "content/races.h"
+#include "content/tiles.h"
 #include "environment/environment.h"
 #include "environment/hdr.h"
 #include "environment/lightpatterns.h"
@@ -44,12 +45,24 @@
 #include "terrain/decalmanager.h"
 #include "terrain/decalstrip.h"
 #include "terrain/heightfieldmesh.h"
+#include "terrain/horizon.h"
 #include "terrain/shadowmap.h"
 #include "terrain/spacepartition.h"
 #include "terrain/terrain.h"
 #include "terrain/terrainborders.h"
 #include "terrain/terraindata.h"
+#include "terrain/terrainsets.h"
 #include "terrain/water.h"
+
+namespace engine {
+
+// The tile blocks and terrain sets of the sample's terrain.
+struct TSampleTiles {
+  TXTileBlockLibrary blocks;
+  TXTerrainSetLibrary sets;
+};
+
+}  // namespace engine
 
 namespace engine::app {
 
@@ -69,8 +82,8 @@ constexpr int32_t kMaxRoadPoints = 64;
 constexpr int32_t kMaxFlags = 64;
 // Game objects in the sample, at most.
 constexpr int32_t kMaxGameObjects = 64;
-// The sample's ground draws two triangles per cell of the map and its ring,
-// up to this many cells along either side.
+// The sample's ground draws two triangles per cell of the map, up to this
+// many cells along either side.
 constexpr float kMaxGroundSide = 1024;
 
 // "x y z" (blanks or commas between) into v; false unless exactly three
@@ -791,9 +804,8 @@ bool TSampleScene::LoadFlags(const TKRTParserStruct& node, std::string& error) {
 }
 
 bool TSampleScene::LoadGround(const TKRTParserStruct& node, std::string& error) {
-  const std::string section = node.ReadString("Terrain", "");
-  if (!section.empty()) {
-    if (!LoadTerrain(section, error)) return false;
+  if (!node.ReadString("Terrain", "").empty()) {
+    if (!LoadTerrain(node, error)) return false;
   } else {
     TXShadowMap& shadowMap = *render_->RenderTree().ShadowMap();
     ground_ = shadowMap.CreateChild<TSampleGround>();
@@ -808,18 +820,14 @@ bool TSampleScene::LoadGround(const TKRTParserStruct& node, std::string& error) 
   return true;
 }
 
-bool TSampleScene::LoadTerrain(const std::string& fileName, std::string& error) {
+bool TSampleScene::LoadTerrain(const TKRTParserStruct& node, std::string& error) {
+  const std::string fileName = node.ReadString("Terrain", "");
   TXRenderTree& tree = render_->RenderTree();
   terrain_ = dynamic_cast<TXTerrain*>(tree.Terrain());
-  if (!terrain_) {
-    error = "The render tree has no terrain (its class is not registered)";
+  auto* horizon = dynamic_cast<TXHorizonRender*>(tree.HorizonRender());
+  if (!terrain_ || !horizon || !terrain_->Borders) {
+    error = "The render tree has no terrain or horizon (their classes are not registered)";
     return false;
-  }
-  // Until the horizon renderer brings the ring of border patches, the
-  // sample keeps one under the shadow map, which does not draw it.
-  if (!terrain_->Borders) {
-    auto* borders = tree.ShadowMap()->CreateChild<TXTerrainBorders>();
-    terrain_->BindWorld(tree.ShadowMap(), tree.SpacePartition(), borders);
   }
   const std::string file = DataTreeFileName(fileName, "The scene file");
   std::unique_ptr<TStream> stream = file.empty() ? nullptr : CreateFileStream(file);
@@ -834,18 +842,42 @@ bool TSampleScene::LoadTerrain(const std::string& fileName, std::string& error) 
     error = "The terrain section " + platform::SlashPath(fileName) + " is damaged: " + e.what();
     return false;
   }
-  // The ground draws the map and its ring as the terrain's child, so the
-  // shadow map draws it through its terrain slot.
+  // The tiles the ring of border patches wears: the terrain set the node
+  // names, with its tile blocks and their materials.
+  const std::string setName = node.ReadString("TerrainSet", "");
+  if (!setName.empty()) {
+    tiles_ = std::make_unique<TSampleTiles>();
+    tiles_->blocks.TileBlocksLibMatFileName = DataTreeFileName(node.ReadString("TileMaterials", ""), "The scene file");
+    tiles_->blocks.LoadFromFile(DataTreeFileName(node.ReadString("TileBlocks", ""), "The scene file"));
+    tiles_->sets.SetTileBlockLibrary(&tiles_->blocks);
+    tiles_->sets.LoadFromFile(DataTreeFileName(node.ReadString("TerrainSets", ""), "The scene file"));
+    TXTerrainSet* set = tiles_->sets.FindSet(setName);
+    if (!set || set->GetTileBlockCount() == 0 || !set->GetTileBlock(0)->MaterialLibrary) {
+      error = "The scene file's terrain set " + setName + " has no tiles";
+      return false;
+    }
+    BuildSetMaterials(set->GetTileBlock(0)->MaterialLibrary, set, &tiles_->blocks);
+    terrain_->SetTerrainSet(set);
+  }
+  // The engine options "HorizonRenderEnabled", "TerrainBordersEnabled" and
+  // "TerrainBordersVisible" on: the horizon draws the ring.
+  horizon->Enabled = true;
+  // The sample's map is small: the fog keeps the colour tables' distance
+  // rather than end at the map's side, so that the ring shows.
+  horizon->FogCorrecting = false;
+  terrain_->Borders->SetEnabled(true);
+  terrain_->Borders->SetVisible(true);
+  // The ground draws the map as the terrain's child, so the shadow map
+  // draws it through its terrain slot.
   auto* ground = terrain_->CreateChild<TSampleGround>();
   ground->Terrain = terrain_;
   ground_ = ground;
   const float hw = float(terrain_->Width() / 2), hh = float(terrain_->Height() / 2);
-  const float ring = terrain_->Borders->Enabled() ? std::floor(terrain_->Borders->Width()) : 0;
-  if (2 * (hw + ring) > kMaxGroundSide || 2 * (hh + ring) > kMaxGroundSide) {
+  if (2 * hw > kMaxGroundSide || 2 * hh > kMaxGroundSide) {
     error = "The terrain section " + platform::SlashPath(fileName) + " is larger than the sample's ground draws";
     return false;
   }
-  AppendGroundTriangles(*terrain_, -hw - ring, -hh - ring, hw + ring, hh + ring, ground->Corners);
+  AppendGroundTriangles(*terrain_, -hw, -hh, hw, hh, ground->Corners);
   return true;
 }
 

@@ -15,9 +15,11 @@
 // waypoints as a strip of them, and game objects of a class of the sample
 // races standing on the ground (the races loaded with the flags' actor
 // library; their state machines switch their animation). The ground is a
-// plane, or the terrain section of a map (the render tree's terrain with
-// its ring of border patches), drawn as plain lit triangles through the
-// terrain's height queries. The scene is the render's (TXRender): its render tree
+// plane, or the terrain section of a map (the render tree's terrain),
+// drawn as plain lit triangles through the terrain's height queries,
+// continued to the horizon by the horizon renderer's ring of border
+// patches, which wear the tiles of the file's terrain set. The scene is
+// the render's (TXRender): its render tree
 // draws the ground through the shadow map's terrain slot and the solid,
 // model, actor, flags, pond and decals through the space partition's render
 // pools, so the solid casts its shadow on the ground, and its environment
@@ -43,6 +45,7 @@ class TKRTParserStruct;
 class TKRTBaseMesh;
 class TKRTMaterialLibrary;
 class TXAnimations;
+struct TSampleTiles;
 class TXBaseActor;
 class TXDecalCollection;
 class TXDecalManager;
@@ -164,10 +167,10 @@ class TSampleScene {
   bool LoadActor(const TKRTParserStruct& node, std::string& error);
   bool LoadFlags(const TKRTParserStruct& node, std::string& error);
   bool LoadGround(const TKRTParserStruct& node, std::string& error);
-  // The terrain section fileName into the render tree's terrain (bound to
-  // a ring of border patches of its own when the tree has none), and the
-  // ground's triangles from it.
-  bool LoadTerrain(const std::string& fileName, std::string& error);
+  // The terrain section of the ground node into the render tree's terrain
+  // (with its terrain set, when the node names one), the ground's
+  // triangles from it, and the horizon drawing its ring.
+  bool LoadTerrain(const TKRTParserStruct& node, std::string& error);
   bool LoadPond(const TKRTParserStruct& node, std::string& error);
   bool LoadDecals(const TKRTParserStruct& node, std::string& error);
   bool LoadLightPatterns(const TKRTParserStruct& root, std::string& error);
@@ -199,6 +202,7 @@ class TSampleScene {
   std::unique_ptr<TSampleRoads> roads_;             // the road's sets; its decals are the manager's
   std::unique_ptr<TXLightPatterns> lightPatterns_;  // acting on the render's environment
   std::unique_ptr<TXPHDRCollection> hdr_;           // the HDR settings of the render tree's chain
+  std::unique_ptr<TSampleTiles> tiles_;             // the terrain's tile blocks and sets; goes after the render
   int32_t lightPattern_ = -1;                       // the pattern last applied or blended to
   TKRTCamera* camera_ = nullptr;                    // owned by the scene's camera root
   TSampleSolid* ground_ = nullptr;                  // owned by the shadow map, or by the terrain

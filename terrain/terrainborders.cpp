@@ -47,7 +47,10 @@ TXTerrainBorders::TXTerrainBorders(TComponent* owner) : TKRTSceneObject(owner) {
     field->SetUp({0, 0, 1, 0});
     field->SetScale({1, 1, 1, 0});
     field->IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
-    field->SetOptions(uint8_t(1u << unsigned(THeightFieldOption::hfoTextureCoordinates)));
+    // Two-sided: whichever way the field's strips wind in this frame, the
+    // ring shows from above with back faces culled.
+    field->SetOptions(uint8_t(1u << unsigned(THeightFieldOption::hfoTextureCoordinates) |
+                              1u << unsigned(THeightFieldOption::hfoTwoSided)));
     field->SetOnGetHeight(
         [this, p](float x, float y, float& z, TVector4f&, TTexPoint& tex) { PatchHeight(p, x, y, z, tex); });
     heightFields_[size_t(p)] = field;

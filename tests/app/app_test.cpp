@@ -42,6 +42,7 @@
 #include "terrain/decal.h"
 #include "terrain/decalmanager.h"
 #include "terrain/decalstrip.h"
+#include "terrain/horizon.h"
 #include "terrain/spacepartition.h"
 #include "terrain/terrain.h"
 #include "terrain/terrainborders.h"
@@ -635,9 +636,9 @@ TEST(SampleScene, DamagedFilesAreRefusedWithAReason) {
   fs::remove_all(folder);
 }
 
-// The ground is the sample map's terrain section with its ring of border
-// patches, drawn through the terrain: the hill's top hides the sky behind
-// it.
+// The ground is the sample map's terrain section, drawn through the
+// terrain: the hill's top hides the sky behind it; beyond the map the
+// horizon draws the ring of border patches.
 TEST(SampleScene, TheGroundIsTheSampleMapsTerrain) {
   InFolder in(kSamples);
   app::TSampleScene sample;
@@ -651,7 +652,13 @@ TEST(SampleScene, TheGroundIsTheSampleMapsTerrain) {
   EXPECT_EQ(terrain->Width(), 64);
   ASSERT_NE(terrain->Borders, nullptr);
   EXPECT_EQ(terrain->Borders->Width(), 32);
-  EXPECT_EQ(sample.Ground()->Corners.size(), size_t(128 * 128 * 6));  // the map and the ring, unit squares
+  EXPECT_EQ(sample.Ground()->Corners.size(), size_t(64 * 64 * 6));  // the map, unit squares
+  // The horizon draws the ring; the terrain wears the scene's terrain set.
+  auto* horizon = dynamic_cast<TXHorizonRender*>(sample.Render().RenderTree().HorizonRender());
+  ASSERT_NE(horizon, nullptr);
+  EXPECT_TRUE(horizon->Enabled);
+  EXPECT_EQ(&horizon->Borders(), terrain->Borders);
+  ASSERT_NE(terrain->TerrainSet(), nullptr);
 
   TKRTMemoryViewer viewer;
   viewer.SetWidth(800);
@@ -672,6 +679,17 @@ TEST(SampleScene, TheGroundIsTheSampleMapsTerrain) {
   const std::array<int, 3> hill = pixelAt({-14, top - 0.2f, -14, 1}), sky = pixelAt({-14, top + 6, -14, 1});
   EXPECT_GT(hill[1], hill[2] + 30);  // green ground
   EXPECT_GE(sky[2], sky[1]);         // the sky above it
+  // Beyond the map's far edge the ring goes on where the sky shows without
+  // the horizon.
+  const TVector4f beyond{4, terrain->GetHeightAt(4, 40) - 0.3f, -40, 1};
+  const std::array<int, 3> ring = pixelAt(beyond);
+  EXPECT_GT(horizon->Borders().PatchesDrawn, 0);
+  horizon->Enabled = false;
+  viewer.Render();
+  const auto bareShot = viewer.Buffer().CreateSnapshot();
+  const TVector4f at = viewer.Buffer().WorldToScreen(beyond);
+  const uint8_t* bare = bareShot->Data() + (size_t(at.y) * size_t(bareShot->Width()) + size_t(at.x)) * 4;
+  EXPECT_GT(std::abs(ring[0] - bare[0]) + std::abs(ring[1] - bare[1]) + std::abs(ring[2] - bare[2]), 60);
 }
 
 // The main window opens the project on the sample scene, draws frames

@@ -235,6 +235,7 @@ TEST_F(BordersGL, TheHorizonPassShowsTheRingBeyondTheCameraAndClearsTheDepth) {
   glGetFloatv(GL_MODELVIEW_MATRIX, view.data());
   ctx.ModelViewMatrix = &view;
   glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);  // back faces go, as in every scene
   glClearColor(0, 0, 0, 1);
   // Cleared to depth, then the pass (which clears to 1 when it draws).
   auto frame = [&](TDrawState state, double depth) {
@@ -302,5 +303,6 @@ TEST_F(BordersGL, TheHorizonPassShowsTheRingBeyondTheCameraAndClearsTheDepth) {
   EXPECT_EQ(redCount(over), 0);
   EXPECT_GT(over[size_t((2 * 64 + 2) * 4) + 1], 200);
   glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
   terrain.BindWorld(nullptr, nullptr, nullptr);
 }
