@@ -169,7 +169,9 @@ void TXTerrainBorders::RenderPatchTexture(TRenderContextInfo& ctx, int32_t p) {
   TKRTMaterial& material = PatchMaterial(p);
   SetupPatchTextureMaterial(material, set, library);
   TKRTTexture& texture = material.Texture();
-  if (!texture.HasHandle()) texture.AcquireHandle();
+  // A name, and any settings just changed uploaded now (which empties the
+  // storage) rather than at the next bind, after the tiles are drawn.
+  if (!texture.HasHandle() || texture.ImageChanged || texture.ParametersChanged) texture.AcquireHandle();
   if (!GLCaps.EXT_framebuffer_object || !ctx.StateCache) return;
   TKRTStateCache& cache = *ctx.StateCache;
 
