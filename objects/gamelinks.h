@@ -5,8 +5,8 @@
 // forms: the shared default track point that every object starts with is
 // of this class, and the movement code derives its working ones from them.
 //
-// Sections: IXGamePlayer | TXTrackPoint | TXCollisionInertia |
-// program-wide defaults
+// Sections: IXGamePlayer | IXGameGround | TXTrackPoint |
+// TXCollisionInertia | script registers | program-wide defaults
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 
 namespace engine {
 
+class IXGameGround;
 class TStream;
 class TXDateTimeManager;
 class TXGameObject;
@@ -33,6 +34,8 @@ class TXTrackPointPreset;
 class IXGamePlayer : public IXPlayerLink {
  public:
   virtual std::string GetName() const = 0;
+  // The player's index among the project's players.
+  virtual int32_t GetIndex() const { return 0; }
   // The game clock of the player's project; nullptr when none.
   virtual TXDateTimeManager* GetDateTimeManager() const = 0;
   // The map's current season: 0 summer, 1 autumn, 2 winter, 3 spring.
@@ -48,6 +51,33 @@ class IXGamePlayer : public IXPlayerLink {
   // Re-files the object in the progress section of its interval.
   virtual void FileInProgressPartition(TXGameObject* object) = 0;
   virtual void SetPartitionChanged(bool value) = 0;
+  // The ground of the project's map (its terrain); nullptr when none.
+  virtual IXGameGround* GetGround() const { return nullptr; }
+};
+
+// ---------------------------------------------------------------------------
+// IXGameGround
+
+// The map's ground as game objects stand on it and shape it. Heights are
+// asked in map coordinates: a world point (x, y, z) is (x, -z) there.
+class IXGameGround {
+ public:
+  virtual ~IXGameGround() = default;
+  virtual float GetGroundHeight(float x, float negatedZ) const = 0;
+  // The corners (x, height, z) of the ground triangle under the world
+  // point p, wound so that (t3 - t1) x (t2 - t1) points up.
+  virtual void GetTriangleAt(const TVec3f& p, TVec3f& t1, TVec3f& t2, TVec3f& t3) const = 0;
+  // The height brushes at map point (x, y): the plateau brush picks the
+  // plateau level at the point (reproduce false) or levels the area to it
+  // (reproduce true); the smooth brush evens the heights out.
+  virtual void PlateauTerrain(int32_t x, int32_t y, bool round, int32_t radius, bool reproduce) = 0;
+  virtual void SmoothTerrain(int32_t x, int32_t y, bool round, int32_t radius) = 0;
+  // The water surface over the cell of the world point (x, z); false when
+  // the cell has no water.
+  virtual bool GetWaterSurface(float x, float z, float& surface) const {
+    (void)x, (void)z, (void)surface;
+    return false;
+  }
 };
 
 // ---------------------------------------------------------------------------
@@ -81,6 +111,18 @@ class TXTrackPoint : public TObject {
   virtual void SetMovementMode(TXMovementMode mode) { (void)mode; }
   virtual void ApplyPreset(TXTrackPointPreset* preset) { (void)preset; }
   virtual void SetPreset(TXTrackPointPreset* preset) { (void)preset; }
+
+  // What placement, orientation and collision responses ask of a track.
+  // A flying object is never put on the ground.
+  virtual bool IsFlying() const { return false; }
+  // The object is moving along its track now.
+  virtual bool IsMoving() const { return false; }
+  // The bounding-volume sweep of a move from `from` to `to` met something:
+  // the contact normal and the point the object was stopped at.
+  virtual void BoundingVolumeCollision(const TVec3f& from, const TVec3f& to, const TVec3f& normal,
+                                       const TVec3f& corrected) {
+    (void)from, (void)to, (void)normal, (void)corrected;
+  }
 
   // --- Steps and points (pathsearch.cpp): what the setup and the path
   // requests fill. Assign copies them too.
@@ -130,10 +172,21 @@ class TXCollisionInertia : public TObject, public IXCollisionInertia {
 
   virtual TXCollisionInertia* CreateLike() const { return new TXCollisionInertia; }
   virtual void Assign(const TXCollisionInertia* source) { (void)source; }
+  // The object is about to move (before its position rules run).
+  virtual void ObjectMoved() {}
   void HandleContact(TKRTBaseSceneObject* other) override { (void)other; }
   bool HasPendingResponse() const override { return false; }
   void FinishPendingResponse() override {}
 };
+
+// ---------------------------------------------------------------------------
+// Script registers
+
+// The script host's integer registers "IntRegister0" .. "IntRegister7":
+// values handed to states (ground placement puts the object stood on and
+// the standing object in the first two). Program-wide storage.
+inline constexpr int ScriptIntRegisterCount = 8;
+int32_t* ScriptIntRegisters();
 
 // ---------------------------------------------------------------------------
 // Program-wide defaults

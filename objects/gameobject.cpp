@@ -8,6 +8,7 @@
 #include "content/properties.h"
 #include "objects/gameobjectsite.h"
 #include "objects/lodproxyactor.h"
+#include "render/customshader.h"
 #include "script/statemachine.h"
 
 namespace engine {
@@ -44,6 +45,7 @@ TXGameObject::TXGameObject(TComponent* owner)
   CollisionResponses[crgFriendSeparate].Always = true;
   proxy_ = static_cast<TXLODProxyActor*>(CreateChild(&TXLODProxyActor::NewObject));
   HookProxyEvents();
+  proxy_->OnActorChanged = [this](TXLODProxyActor&, TXLODActor*) { OnProxyActorChanged(); };
   controller_->SetGameObject(this);
 }
 
@@ -59,6 +61,7 @@ TXGameObject::~TXGameObject() {
     mask->UncollidedStateName.clear();
   }
   if (SpaceLink) ReleaseSpaceChild();
+  ReleaseRenderPools();
   if (isWorldObject_ && player_) player_->DetachGameObject(this);
   player_ = nullptr;
   SetOwnTrackPoint(nullptr);
@@ -70,7 +73,9 @@ TXGameObject::~TXGameObject() {
   inertia_.reset();
   // The proxy's events point here; the base frees the proxy with the
   // children.
+  uniforms_.reset();
   if (proxy_) {
+    proxy_->OnActorChanged = nullptr;
     proxy_->OnFrameChanged = nullptr;
     proxy_->OnEndFrameReached = nullptr;
     proxy_->OnStartFrameReached = nullptr;
@@ -99,10 +104,15 @@ void TXGameObject::SetOwnCollisionInterface(TXCollisionInterface* collisionInter
 }
 
 void TXGameObject::SetInertiaEnabled(bool value) {
-  if (value && !inertia_)
+  if (value == InertiaEnabled()) return;
+  IXSpaceSlot* slot = GetSpaceSlot();
+  if (value) {
     inertia_ = std::make_unique<TXCollisionInertia>();
-  else if (!value)
+    if (slot) slot->SlotSetCollisionInertia(inertia_.get());
+  } else {
+    if (slot) slot->SlotSetCollisionInertia(nullptr);
     inertia_.reset();
+  }
 }
 
 void TXGameObject::FreeChildObjects() {
@@ -130,6 +140,13 @@ TXGameObject* TXGameObject::GetParentObject() const { return dynamic_cast<TXGame
 
 void TXGameObject::ReleaseSpaceChild() {
   if (!SpaceLink) return;
+  if (TXCollisionMeshProperty* mesh = properties_ ? properties_->CollisionMeshProperty() : nullptr)
+    mesh->CollidedStateName.clear();
+  if (IXSpaceSlot* slot = GetSpaceSlot()) {
+    slot->SlotSetCollisionInertia(nullptr);
+    if (slot->SlotCollisionDetection()) slot->SlotSetCollisionDetection(false);
+  }
+  ReleaseRenderPools();
   if (Parent()) Parent()->DetachChild(this, false);
   SpaceLink = nullptr;
 }
@@ -219,6 +236,7 @@ void TXGameObject::Assign(const TPersistent* source) {
   CollidedTag = src->CollidedTag;
   ChildMeshPool = src->ChildMeshPool;
   ChildShaderLODPool = src->ChildShaderLODPool;
+  if (uniforms_ && src->uniforms_) uniforms_->AssignFrom(src->uniforms_.get());
   SetInertiaEnabled(src->InertiaEnabled());
   if (inertia_ && src->inertia_) inertia_->Assign(src->inertia_.get());
 }

@@ -18,6 +18,10 @@
 //     setup from a class definition                  (gameobjectsetup.cpp)
 //     binary record                                  (gameobjectrecord.cpp)
 //     path request                                   (gameobjectpath.cpp)
+//     drawing, render pools, uniforms, selection     (gameobjectrender.cpp)
+//     children and player                            (gameobjecthierarchy.cpp)
+//     placement and orientation                      (gameobjectplacement.cpp)
+//     collision responses, collided-object queries   (gameobjectcollision.cpp)
 //     roles: world object, animated object, camera mark
 //
 // Ownership: the object owns its proxy (as a scene child), its definition,
@@ -32,6 +36,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/gametypes.h"
 #include "base/vectortypes.h"
@@ -45,6 +50,9 @@
 namespace engine {
 
 class IXGameObjectDecal;
+class IXObjectSpace;
+class IXSpaceSlot;
+class TImposter;
 class TStream;
 class TXActorProperty;
 class TXAutoChildrenProperty;
@@ -54,9 +62,13 @@ class TXCollisionMeshProperty;
 class TXDecalProperty;
 class TXDirectionUpProperty;
 class TXDispersitionProperty;
+class TXDynamicUniforms;
 class TXLODActor;
 class TXLODProxyActor;
+class TXLightShader;
 class TXMaterialProperty;
+class TXRenderPoolItem;
+class TXRenderShaderLODList;
 class TXProperties;
 class TXScaleProperty;
 struct TXPathJobTicket;
@@ -136,8 +148,6 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   void SetIsWorldObject(bool value) { isWorldObject_ = value; }
 
   IXGamePlayer* GetGamePlayer() const { return player_; }
-  // The owner player (reference).
-  void SetPlayer(IXGamePlayer* player) { player_ = player; }
   TObject* Group = nullptr;  // set and cleared by the group; not owned
 
   // The target of the object's logic (a game object, group or player) and
@@ -305,8 +315,6 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   void SetMaterialIndex(int32_t index);
   // The current season's material in place of another season's.
   void ApplySeasonMaterial();
-  // Render pools follow the material (drawing extends it).
-  virtual void UpdateRenderPools() {}
 
   std::string GetCustomName() const override;
   void SetCustomName(const std::string& name);
@@ -392,9 +400,8 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
 
   // ======== Roles
 
-  // IXWorldObject (collision responses and races come with their code).
-  void OnCollide(TKRTBaseSceneObject* other) override { (void)other; }
-  void OnSeparate(TKRTBaseSceneObject* other) override { (void)other; }
+  // IXWorldObject (collision responses in their section; races come with
+  // their code).
   IXPlayerLink* GetPlayer() const override { return player_; }
   TObject* GetGroup() const override { return Group; }
   bool GetRaceTag(int32_t& tag) const override {
@@ -416,8 +423,220 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   void ApplyTrackPointPreset(TXTrackPointPreset* preset) override { trackPoint_->ApplyPreset(preset); }
   void RequestTrackPointPreset(TXTrackPointPreset* preset) override { trackPoint_->SetPreset(preset); }
 
-  // IXCameraMark
+  // IXCameraMark: the own-axes forward in world axes, recomputed when the
+  // axes changed (with the up).
   TVec3f GetTransformedVirtualDirection() override;
+
+  // ======== Drawing, render pools, uniforms, selection (gameobjectrender.cpp)
+
+  // The full draw: the imposter beyond its switch distance, else the mesh
+  // pool inside its window, else the shader chosen by distance; then the
+  // child objects.
+  void RenderObject(TRenderContextInfo& ctx) override;
+  // The space partition's draw of a world object: uniforms, the proxy at
+  // the camera distance of the last pass, the child objects.
+  void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override;
+  // The shader-LOD pools' draw of one object.
+  void RenderDirect(TRenderContextInfo& ctx);
+  // A mesh pool's draw of one queued object at squared distance d2.
+  void RenderInMeshPool(TRenderContextInfo& ctx, float d2);
+  void RenderChildObjects(TRenderContextInfo& ctx);
+  // -1 when the child was queued into its mesh pool, is not drawn or has
+  // no pools; else the LOD its shader-LOD pool took it into.
+  int32_t QueueChildIntoPool(TRenderContextInfo& ctx);
+  bool IsChildVisible(TRenderContextInfo& ctx, bool& hasChildren);
+
+  // The pools keyed by the shared actor and the current library material.
+  void AcquireRenderPools();
+  void ReleaseRenderPools();
+  // After a material change: re-acquires the pools the object has.
+  void UpdateRenderPools();
+  void AcquireRenderPoolsRecursive();
+  void ReleaseRenderPoolsRecursive();
+  // Every object of the subtree drawing actor.
+  void AcquireRenderPoolsForActor(TXLODActor* actor);
+  void ReleaseRenderPoolsForActor(TXLODActor* actor);
+  // The pools the object draws through; nullptr when none.
+  TXRenderPoolItem* GetMeshPool() const;
+  TXRenderPoolItem* GetImposterPool() const;
+  TXRenderShaderLODList* GetShaderLODPool() const;
+  // The proxy changed actor: pools again, children to the actor's group.
+  void OnProxyActorChanged();
+
+  // Per-object uniforms, copies of the actor's; owned, nullptr when the
+  // actor has none.
+  TXDynamicUniforms* DynamicUniforms() const { return uniforms_.get(); }
+  void CreateDynamicUniforms();
+  void PropagateDynamicUniforms();
+
+  // The partition holding the object (its root's for child objects) and
+  // the object's slot in it; nullptr when none.
+  IXObjectSpace* GetObjectSpace() const;
+  IXSpaceSlot* GetSpaceSlot() const;
+  // The light shader of the render tree above the partition, when it runs
+  // GLSL programs.
+  TXLightShader* GetLightShader() const;
+
+  // Bounds and picking through the proxy and the child objects.
+  bool HasBlending() const override;
+  void GetHalfExtentsUnscaled(TVector4f& out) const override;
+  void GetBoundingBox(TAxisBox& box) override;
+  void GetBoundingBoxUnscaled(TAxisBox& box) override;
+  bool IntersectRay(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* point,
+                    TVector4f* normal) override;
+
+  // The selection marker in the object's frame; the project's
+  // DrawSelections switch is the caller's.
+  void DrawSelection(TRenderContextInfo& ctx);
+  // The selection ellipse's points in the object's frame for a squared
+  // camera distance d2 and the camera's depth of view (2n + 1 points).
+  void GetSelectionEllipse(float d2, float depthOfView, std::vector<TVec3f>& points);
+  // Pooled draws since the program started (statistics).
+  static int64_t PooledDrawCount();
+
+  // ======== Children and player (gameobjecthierarchy.cpp)
+
+  // A child takes the identity-matrix style first; a game-object child
+  // then sits exactly on this object and, when set up, re-switches its
+  // animation and takes this object's player.
+  void AppendChild(TKRTBaseSceneObject* child) override;
+  void InsertChild(int index, TKRTBaseSceneObject* child) override;
+  // A child object is visible only while its parent is.
+  bool GetEffectiveVisibility() const override;
+  TXGameObject* FindChildByCustomName(const std::string& name, bool recursive) const;
+  // An empty race name matches any race.
+  TXGameObject* FindChildByRaceAndBaseName(const std::string& raceName, const std::string& baseName,
+                                           bool recursive) const;
+  TXGameObject* GetRootObject();
+  // Detached from the old player, filed with the new one; child objects
+  // keep theirs until appended again.
+  void SetPlayer(IXGamePlayer* player);
+  // Under parent (a world object only), keeping the place in the world.
+  void AttachToParentKeepingPlace(TXGameObject* parent);
+  // The root's no-children-transformation flag: every descendant has an
+  // identity local matrix.
+  bool TryRootUseNoChildrenRecTransformation();
+  void SetupIdentityRecTransformation(int32_t& count);
+  // A move that skips the ground rules.
+  void SetPositionWithoutPlacement(const TVec3f& point);
+  void AssignTrackPointFromParent();
+  TXTrackPoint* MakeOwnTrackPoint();
+
+  // ======== Placement and orientation (gameobjectplacement.cpp)
+
+  // Position: the inertia hears of it, then the position rules; Direction
+  // or Up: the virtual axes change. Then the base.
+  void AdjustToCoordinateChange(TKRTCoordinates* sender) override;
+  // A world object re-places its collision footprint first.
+  void MarkTransformationChanged() override;
+  void ApplyPositionRules();
+  void PlaceOnGround(bool notify);
+  void NormalizeToTerrain(int32_t frame, bool useFrameBox);
+  void RayCastNormalizeCurrentFrame();
+  void PlateauTerrainUnder(bool notify);
+  void DirectToCenter();
+  void UpdateCollisionPlacement();
+  // The frame-changed handler of objects that others stand on.
+  void ReleaseStandingObjects();
+  // The ground the object stands on (its player's map); nullptr when none.
+  IXGameGround* GetGround() const;
+
+  bool UsesAutoOffset() const;
+  float GetOffsetY() const;
+  bool UsesAutoPlateau() const;
+  float GetPlateauRadius() const;
+
+  void SetVirtualUp(const TVec3f& v) { VirtualUp = v; }
+  void SetVirtualDirection(const TVec3f& v);
+  TVec3f GetTransformedVirtualUp();
+  TVec3f GetAbsoluteVirtualDirection();
+  TVec3f GetFromGroupDirection();
+  TVec3f GetTrackDirection();
+
+  // 1 or 2 (the side of other), 0 for nullptr.
+  int32_t GetRelativePosition(TXGameObject* other);
+  // Degrees between the two forward vectors.
+  float GetRelativeAngle(TXGameObject* other);
+  // 0 behind, 1 and 3 the sides, 2 ahead; angle in degrees (at most 90).
+  int32_t GetRelativeQuarter(TXGameObject* other);
+  int32_t GetRelativeQuarterExt(TXGameObject* other, float angle);
+  int32_t GetRelativeQuarterToPoint(const TVec3f& point, float angle);
+
+  void VirtualMove(float distance);
+  void VirtualTurn(float degrees);
+  // Around point by turn and pitch degrees; the elevation stays within
+  // [0.025, 3.1165926] radians.
+  void MoveAround(const TVec3f& point, float turn, float pitch);
+
+  // Whole-actor transformation frames.
+  bool GetCurrentTLFMatrix(TMat4f& out);
+  void GetTLFAbsoluteMatrix(TMat4f& out);
+  void ApplyTLFToMatrix();
+
+  // -1 when the cell has no water.
+  float GetDepthUnderWater() const;
+  bool IsInWater() const;
+
+  float GetCollisionRadius();
+  void SetCollisionRadius(float radius);
+  int32_t GetCollisionPriority() const;
+  void SetCollisionPriority(int32_t value);
+
+  // Sweeps of the bounding sphere against the collided objects' meshes
+  // (ground placement's bounding-volume path).
+  struct TXSweepHit {
+    bool Hit = false;
+    TVec3f Centre{0, 0, 0}, Point{0, 0, 0}, Normal{0, 1, 0};
+  };
+  TXSweepHit SweepBoundingSphere(const TVec3f& from, const TVec3f& to);
+  TXSweepHit SweepSphereAgainstCollided(const TVec3f& a, const TVec3f& b, float r);
+  // Raises h to the top of a collided object under the object; the hit
+  // triangle's corners when asked.
+  bool StandOnCollided(float& h, const TVec3f& at, TVec3f* triangle = nullptr);
+  // The ray test others stand on this object with: its proxy, or its mesh
+  // placed by the current transformation frame; optionally the triangle.
+  bool RayCastForStanding(const TVector4f& start, const TVector4f& vector, TVector4f* point, TVector4f* normal,
+                          TVec3f* triangle);
+
+  // ======== Collision responses, collided objects (gameobjectcollision.cpp)
+
+  // The space partition's collision begin and end with another object.
+  void OnCollide(TKRTBaseSceneObject* other) override;
+  void OnSeparate(TKRTBaseSceneObject* other) override;
+  // Responses stay off while false (a record being read).
+  bool CollisionResponsesEnabled = true;
+
+  int32_t GetCollidedObjectCount() const;
+  // nullptr outside 0 .. count - 1.
+  TXGameObject* GetCollidedObject(int32_t index) const;
+  bool IsEnemyInCollisionList() const;
+  // Cached until the next collision, separation, record read or radius
+  // change.
+  int32_t GetCollidedFrontFriendsCount();
+  int32_t GetCollidedMySTOCount();
+
+  std::string GetCollidedStateName() const;
+  void SetCollidedStateName(const std::string& name);
+  std::string GetUncollidedStateName() const;
+  void SetUncollidedStateName(const std::string& name);
+  int32_t GetCollidedStateIndex();
+  int32_t GetUncollidedStateIndex();
+
+  bool IsRayCastIntersectEnabled() const;
+  bool IsBVRayCastIntersectEnabled() const;
+  bool IsRayCastUsingTLF() const;
+  std::string GetRayCastNotifyState() const;
+  bool IsBVTestEnabled() const;
+  void SetBVTestEnabled(bool value);
+  float GetBVTestSphereRadius() const;
+  void SetBVTestSphereRadius(float value);
+
+  bool OctreeRayCastTriangle(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* point, TVector4f* normal,
+                             TVec3f* triangle);
+  bool OctreeRayCast(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* point, TVector4f* normal);
+  // The object's proxy and its visible child objects' proxies; the nearest
+  // hit wins, its normal of unit length.
+  bool RayCastWithChildren(const TVec3f& start, const TVec3f& vector, TVec3f& normal, TVec3f& point);
 
  private:
   void HookProxyEvents();
@@ -450,6 +669,29 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
                                  TXProperties** definition);
   std::unique_ptr<IXGameObjectDecal> decal_;  // owned
   std::shared_ptr<TXPathJobTicket> pathJob_;  // shared with the job waiting; nullptr when none
+
+  // ---- Drawing (gameobjectrender.cpp)
+  // Runs the proxy draw at d2 with matrix, uniforms, effects and styles.
+  void DrawProxyDirect(TRenderContextInfo& ctx, float d2);
+  void ApplyUniforms(TRenderContextInfo& ctx);
+  // Behaviours and effects of a child object, then its parent's animation.
+  void CatchUpChild(TRenderContextInfo& ctx);
+  bool ChildrenInShaderLODRange(float d2) const;
+  void AcquireImposterPool();
+  void AcquireMeshPool();
+  void AcquireShaderLODPool();
+  std::unique_ptr<TXDynamicUniforms> uniforms_;  // owned
+  // The imposter a world object holds of its actor (one user of it).
+  TImposter* imposter_ = nullptr;        // the actor's; not owned
+  TXLODActor* imposterActor_ = nullptr;  // whose imposter it is; not owned
+
+  // ---- Children (gameobjecthierarchy.cpp)
+  // A game object just added as a child: on its parent exactly, with its
+  // parent's player once set up.
+  void AdoptChildObject(TXGameObject* child);
+
+  // ---- Collision responses (gameobjectcollision.cpp)
+  void RespondToContact(TXGameObject* other, bool collide);
 };
 
 }  // namespace engine

@@ -16,6 +16,11 @@ namespace engine {
 
 class TKRTBaseSceneObject;
 class TObject;
+class TXLightShader;
+class TXRenderPoolCollection;
+class TXRenderPoolItem;
+class TXRenderShaderLODList;
+class TXRenderShaderLODPoolCollection;
 struct TRenderContextInfo;
 struct TMat4f;
 struct TVec3f;
@@ -114,6 +119,53 @@ class IXRayPickTarget {
   // World frame; direction of unit length. True with the hit point when
   // the ray meets the object.
   virtual bool RayCastIntersect(const TVec3f& start, const TVec3f& direction, TVec3f& hit) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// What a game object asks of the partition that holds it
+
+// A world object's place in the partition: its wrapper.
+class IXSpaceSlot {
+ public:
+  virtual ~IXSpaceSlot() = default;
+  virtual TKRTBaseSceneObject* SlotObject() const = 0;
+  // The squared camera distance the last render pass found.
+  virtual float SlotCameraDistanceSqr() const = 0;
+  // The object's render pools; not owned (the partition's collections own
+  // the items).
+  virtual TXRenderPoolItem*& SlotMeshPool() = 0;
+  virtual TXRenderPoolItem*& SlotImposterPool() = 0;
+  virtual TXRenderShaderLODList*& SlotShaderLODPool() = 0;
+  // The objects whose bounds overlap the object's now, in contact order.
+  virtual int32_t SlotCollidedCount() const = 0;
+  // nullptr outside 0 .. count - 1.
+  virtual TKRTBaseSceneObject* SlotCollidedObject(int32_t index) const = 0;
+  // The custom sphere when set, else the bounding radius.
+  virtual float SlotCollisionRadius() const = 0;
+  virtual void SlotSetCustomBoundingSphere(float radius) = 0;
+  virtual int32_t SlotCollisionPriority() const = 0;
+  virtual void SlotSetCollisionPriority(int32_t value) = 0;
+  virtual void SlotSetCollisionInertia(IXCollisionInertia* inertia) = 0;
+  virtual bool SlotCollisionDetection() const = 0;
+  virtual void SlotSetCollisionDetection(bool value) = 0;
+};
+
+// The partition as its game objects see it: their slots, the pool
+// collections they take render pools from (the items carry the objects'
+// own draw callbacks and hold wrappers or child objects), and the light
+// shader of the render tree above it. Found with a dynamic_cast on a world
+// object's parent.
+class IXObjectSpace {
+ public:
+  virtual ~IXObjectSpace() = default;
+  // nullptr for an object the partition does not hold.
+  virtual IXSpaceSlot* SlotOf(const TKRTBaseSceneObject* object) const = 0;
+  // Pools of world objects and of their child objects.
+  virtual TXRenderPoolCollection& MeshPools(bool children) = 0;
+  virtual TXRenderPoolCollection& ImposterPools() = 0;
+  virtual TXRenderShaderLODPoolCollection& ShaderLODPools(bool children) = 0;
+  // The light shader when it runs GLSL programs; nullptr otherwise.
+  virtual TXLightShader* GameLightShader() const = 0;
 };
 
 }  // namespace engine

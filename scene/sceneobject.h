@@ -162,6 +162,9 @@ class TKRTBaseSceneObject : public TKRTUpdateAbleComponent, public TKRTCoordinat
 
   // --- Matrices
   const TMat4f& LocalMatrixRef();
+  // The local matrix as last built: a coordinate change since then is not
+  // in it yet.
+  const TMat4f& BuiltLocalMatrix() const { return localMatrix_; }
   void CopyLocalMatrix(TMat4f& out) { out = LocalMatrixRef(); }
   void SetLocalMatrix(const TMat4f& m);
   void SetLocalMatrixRaw(const TMat4f& m);

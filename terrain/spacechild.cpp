@@ -284,6 +284,11 @@ TXSpaceChild* TXSpaceChild::GetCollided(int32_t index) const {
   return collided_.GetAs<TXSpaceChild>(index);
 }
 
+TKRTBaseSceneObject* TXSpaceChild::SlotCollidedObject(int32_t index) const {
+  const TXSpaceChild* other = GetCollided(index);
+  return other ? other->Child() : nullptr;
+}
+
 void TXSpaceChild::AddContact(TXSpaceChild* other) {
   collided_.Add(other);
   other->collided_.Add(this);

@@ -43,6 +43,7 @@
 #include "base/groundgeometry.h"
 #include "base/persistent.h"
 #include "base/typedlists.h"
+#include "objects/worldobject.h"
 #include "render/renderpools.h"
 #include "scene/sceneobject.h"
 #include "terrain/worldviews.h"
@@ -193,7 +194,7 @@ class TXSpaceSector : public TPersistentObjectList {
 // ---------------------------------------------------------------------------
 // TXSpaceChild
 
-class TXSpaceChild : public TObject {
+class TXSpaceChild : public TObject, public IXSpaceSlot {
   // The fields every query and collision step reads come first, on one
   // cache line.
   TKRTBaseSceneObject* object_;  // the wrapped child; not owned
@@ -293,6 +294,22 @@ class TXSpaceChild : public TObject {
   TXRenderShaderLODList* RSLODPool = nullptr;  // not owned
   TNotifyEvent OnDestroy;
 
+  // --- IXSpaceSlot: the game object's view of its wrapper
+  TKRTBaseSceneObject* SlotObject() const override { return object_; }
+  float SlotCameraDistanceSqr() const override { return D2ToCam; }
+  TXRenderPoolItem*& SlotMeshPool() override { return MeshPool; }
+  TXRenderPoolItem*& SlotImposterPool() override { return ImpPool; }
+  TXRenderShaderLODList*& SlotShaderLODPool() override { return RSLODPool; }
+  int32_t SlotCollidedCount() const override { return GetCollidedCount(); }
+  TKRTBaseSceneObject* SlotCollidedObject(int32_t index) const override;
+  float SlotCollisionRadius() const override { return GetCollisionRadius(); }
+  void SlotSetCustomBoundingSphere(float radius) override { SetCustomBoundingSphere(radius); }
+  int32_t SlotCollisionPriority() const override { return CollisionPriority; }
+  void SlotSetCollisionPriority(int32_t value) override { CollisionPriority = value; }
+  void SlotSetCollisionInertia(IXCollisionInertia* inertia) override { CollisionInertia = inertia; }
+  bool SlotCollisionDetection() const override { return CollisionDetection(); }
+  void SlotSetCollisionDetection(bool value) override { SetCollisionDetection(value); }
+
   // --- Stream record: 46 bytes, little-endian. Reading checks the whole
   // record before it changes anything and raises EReadError on a bounding
   // mode, data or space byte outside its enumeration.
@@ -340,7 +357,7 @@ struct TXRadiusFilter {
   bool JustNotEnemy = false, JustNotFriend = false, JustNotNeutral = false;
 };
 
-class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public IXViewQuadTarget {
+class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public IXViewQuadTarget, public IXObjectSpace {
  public:
   ENGINE_SCENE_OBJECT(TXSpacePartition)
   // A larger grid would cost more memory than any map needs: positions
@@ -560,6 +577,16 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   TXRenderPoolItem* Hook100() const { return hook100_; }
   TXRenderPoolItem* Hook200() const { return hook200_; }
   TXRenderPoolItem* Hook300() const { return hook300_; }
+
+  // --- IXObjectSpace: what its game objects ask of it
+  IXSpaceSlot* SlotOf(const TKRTBaseSceneObject* object) const override { return TXSpaceChild::Of(object); }
+  TXRenderPoolCollection& MeshPools(bool children) override { return children ? MeshPoolChildren : MeshPoolCollection; }
+  TXRenderPoolCollection& ImposterPools() override { return ImpPoolCollection; }
+  TXRenderShaderLODPoolCollection& ShaderLODPools(bool children) override {
+    return children ? RSLPoolChildren : RSLPoolCollection;
+  }
+  // The parent shadow map's light shader while it runs GLSL programs.
+  TXLightShader* GameLightShader() const override;
 
   // --- Roles for the render tree
   bool CullsByViewQuads() const override { return RenderMode == TXSpacePartitionRenderMode::sprmVisibilityCulling; }

@@ -72,6 +72,10 @@ bool TXSpacePartition::LightShaderActive() const {
   return shadowMap && shadowMap->LightShader().Enabled() && shadowMap->LightShader().GLSLSupport();
 }
 
+TXLightShader* TXSpacePartition::GameLightShader() const {
+  return LightShaderActive() ? &ParentShadowMap()->LightShader() : nullptr;
+}
+
 void TXShadowPause::Suspend(TRenderContextInfo& ctx, bool flush) {
   if (!map || suspended) return;
   map->SuspendShadow(ctx, saved);
