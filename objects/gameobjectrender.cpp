@@ -598,7 +598,9 @@ void TXGameObject::GetBoundingBoxUnscaled(TAxisBox& box) {
 
 void TXGameObject::GetBoundingBox(TAxisBox& box) {
   GetBoundingBoxUnscaled(box);
-  AxisBoxTransform(box, LocalMatrixRef());
+  // Turned and scaled by the local matrix, but not moved: the box stays
+  // about the object, where the space partition adds its position.
+  AxisBoxTransformDirections(box, LocalMatrixRef());
 }
 
 bool TXGameObject::IntersectRay(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* point,
