@@ -228,7 +228,6 @@ void TXGameObject::RenderObject(TRenderContextInfo& ctx) {
   TXLightShader* shader = GetLightShader();
   const bool im = IsIMPass(ctx);
   const float d2 = SqrDistanceToPoint(ctx.CameraPosition);
-  bool drawn = false;
 
   if (imposterPool && !im && d2 >= imposterPool->MinDistSqr()) {
     const bool pushed = PushProgram(shader, kNoneShader, ctx);
@@ -260,11 +259,13 @@ void TXGameObject::RenderObject(TRenderContextInfo& ctx) {
           if (actor->MeshObjectsLibrary) actor->MeshObjectsLibrary->BatchEffectsEnd(ctx);
         });
       PopProgram(shader, pushed, ctx);
-      drawn = true;
+      // The batch drew the children that share its material and queued
+      // the others.
+      return;
     }
   }
 
-  if (!drawn && lodPool) {
+  if (lodPool) {
     TXShaderLOD* lod = im ? lodPool->FindLODIM(d2) : lodPool->FindLOD(d2);
     if (lod) {
       int32_t id = im ? (lod->NoRenderInIMMode ? kNoneShader : lod->ShaderIDIM) : lod->ShaderID;

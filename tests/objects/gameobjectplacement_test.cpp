@@ -505,5 +505,38 @@ TEST_F(GameObjectPlacement, TheTrackDirectionFollowsTheSegmentBeingWalked) {
   ExpectNear(object->GetTrackDirection(), {1, 0, 0});
 }
 
+// ---------------------------------------------------------------------------
+// Selection marker
+
+TEST_F(GameObjectPlacement, TheSelectionEllipseHasMorePointsNearTheCamera) {
+  auto object = MakeWorldObject();
+  TXSelectionProperty* selection = object->Properties()->SelectionProperty();
+  selection->Enabled = true;
+  selection->SelectionSize = 2;
+  selection->SelectionOffsetY = 0.1f;
+  struct Case {
+    float distance;
+    size_t points;
+  };
+  // Depth of view 100: up to 20 near, up to 65 between, beyond that far.
+  for (const Case& c : {Case{5, 17}, Case{20, 17}, Case{40, 9}, Case{65, 9}, Case{66, 5}, Case{500, 5}}) {
+    std::vector<TVec3f> points;
+    object->GetSelectionEllipse(c.distance * c.distance, 100, points);
+    ASSERT_EQ(points.size(), c.points) << c.distance;
+    // A closed ring of radius 2 at the object's height (its frame's 0.5).
+    for (const TVec3f& p : points) {
+      EXPECT_NEAR(std::hypot(p.x, p.y), 2, 1e-4f);
+      EXPECT_NEAR(p.z, 0.6f, 1e-5f);
+    }
+    ExpectNear(points.front(), points.back());
+  }
+  // Scaled with the object when asked.
+  selection->SelectionAutoScale = true;
+  object->SetScale({3, 3, 3, 0});
+  std::vector<TVec3f> points;
+  object->GetSelectionEllipse(1, 100, points);
+  EXPECT_NEAR(std::hypot(points[3].x, points[3].y), 6, 1e-4f);
+}
+
 }  // namespace
 }  // namespace engine
