@@ -7,6 +7,7 @@
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "objects/gameobjectsite.h"
+#include "objects/lodactor.h"
 #include "objects/lodproxyactor.h"
 #include "render/customshader.h"
 #include "script/statemachine.h"
@@ -45,7 +46,15 @@ TXGameObject::TXGameObject(TComponent* owner)
   CollisionResponses[crgFriendSeparate].Always = true;
   proxy_ = static_cast<TXLODProxyActor*>(CreateChild(&TXLODProxyActor::NewObject));
   HookProxyEvents();
-  proxy_->OnActorChanged = [this](TXLODProxyActor&, TXLODActor*) { OnProxyActorChanged(); };
+  proxy_->OnActorChanged = [this](TXLODProxyActor&, TXLODActor* previous) {
+    // The imposter of the actor left goes back to it while it is there.
+    if (imposter_ && imposterActor_ == previous) {
+      previous->ReleaseImposter(imposter_);
+      imposter_ = nullptr;
+      imposterActor_ = nullptr;
+    }
+    OnProxyActorChanged();
+  };
   controller_->SetGameObject(this);
 }
 

@@ -678,6 +678,7 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   void CatchUpChild(TRenderContextInfo& ctx);
   bool ChildrenInShaderLODRange(float d2) const;
   void AcquireImposterPool();
+  void ReleaseHeldImposter();
   void AcquireMeshPool();
   void AcquireShaderLODPool();
   std::unique_ptr<TXDynamicUniforms> uniforms_;  // owned

@@ -445,12 +445,16 @@ void TXGameObject::AcquireRenderPools() {
   AcquireShaderLODPool();
 }
 
+void TXGameObject::ReleaseHeldImposter() {
+  // Handed back to the actor that gave it while the proxy still shows that
+  // actor (a freed actor took its imposters with it).
+  if (imposter_ && imposterActor_ && imposterActor_ == proxy_->LODActor()) imposterActor_->ReleaseImposter(imposter_);
+  imposter_ = nullptr;
+  imposterActor_ = nullptr;
+}
+
 void TXGameObject::ReleaseRenderPools() {
-  if (imposter_) {
-    if (imposterActor_) imposterActor_->ReleaseImposter(imposter_);
-    imposter_ = nullptr;
-    imposterActor_ = nullptr;
-  }
+  ReleaseHeldImposter();
   if (IXSpaceSlot* slot = isWorldObject_ ? GetSpaceSlot() : nullptr) {
     slot->SlotImposterPool() = nullptr;
     slot->SlotMeshPool() = nullptr;
@@ -489,11 +493,7 @@ void TXGameObject::ReleaseRenderPoolsForActor(TXLODActor* actor) {
 void TXGameObject::AcquireImposterPool() {
   IXSpaceSlot* slot = GetSpaceSlot();
   IXObjectSpace* space = GetObjectSpace();
-  if (imposter_) {
-    if (imposterActor_) imposterActor_->ReleaseImposter(imposter_);
-    imposter_ = nullptr;
-    imposterActor_ = nullptr;
-  }
+  ReleaseHeldImposter();
   if (slot) slot->SlotImposterPool() = nullptr;
   TXLODActor* actor = GetLODActor();
   if (!actor || !slot || !space) return;

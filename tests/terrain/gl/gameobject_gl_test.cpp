@@ -9,6 +9,9 @@
 // the object, scaled by the object.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -19,9 +22,13 @@
 #include "objects/lodactor.h"
 #include "objects/lodlevels.h"
 #include "objects/lodproxyactor.h"
+#include "render/lightshader.h"
 #include "render/materiallibrary.h"
 #include "render/renderpools.h"
 #include "render/renderstats.h"
+#include "render/shaderlod.h"
+#include "scene/behaviours.h"
+#include "terrain/shadowmap.h"
 #include "terrain/spacepartition.h"
 
 namespace engine {
@@ -36,6 +43,16 @@ class CountedObject : public TXGameObject {
     ++fullDraws;
     TXGameObject::RenderObject(ctx);
   }
+};
+
+// Notes the light shader's program as the object is drawn.
+struct ProgramWitness : TKRTObjectPrePostEffect {
+  ENGINE_COLLECTION_ITEM(ProgramWitness, TKRTObjectPrePostEffect)
+  using TKRTObjectPrePostEffect::TKRTObjectPrePostEffect;
+  static std::string ItemTypeCaption() { return "ProgramWitness"; }
+  TXLightShader* shader = nullptr;
+  std::vector<int32_t> seen;
+  void RenderPre(TKRTSceneBuffer*, TRenderContextInfo&) override { seen.push_back(shader->ShaderID); }
 };
 
 class GameObjectDrawing : public test::OrthoGLTest {
@@ -201,6 +218,59 @@ TEST_F(GameObjectDrawing, AChildSharingItsParentsMaterialIsDrawnInTheParentsBatc
     childPool->Objects.SetCount(0);
     space->FreeChildren();
   }
+}
+
+TEST_F(GameObjectDrawing, AShaderLevelNotDrawnIntoImagesTakesTheNoneProgramThere) {
+  char cwd[PATH_MAX] = {};
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  // The sample light-shader library names its program files from the game
+  // folder.
+  ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+  {
+    TXShadowMap shadowMap;
+    auto* lit = shadowMap.CreateChild<TXSpacePartition>();
+    TXLightShader& shader = shadowMap.LightShader();
+    shader.LoadFromFile("data\\shaders\\lightshaders.txt");
+    ASSERT_TRUE(shader.GLSLSupport());
+    shader.SetShaderLevel(TXShaderType::stSM20);
+
+    test::LODActorRig rig;
+    rig.actor.Material().SetMaterialLibrary(&materials);
+    rig.actor.SetDistanceMax(1000);
+    test::AddCorners(test::OwnLevelMesh(*rig.actor.AddVariant()->AddLevel(), "triangle"), 3);
+    TXShaderLODList& lods = rig.actor.ShaderLODList();
+    lods.Enabled = true;
+    TXShaderLOD* lod = lods.AddLOD();
+    lod->ShaderID = -1;
+    lod->ShaderIDIM = -3;
+    lod->SetMaxDist(100);
+    lod->SetMaxDistIM(100);
+    lods.UpdateRange();
+
+    auto* object = new TXGameObject;
+    object->SetIsWorldObject(true);
+    lit->AppendChild(object);
+    object->SetLODActor(&rig.actor);
+    object->ProxyActor()->MaterialIndex = 0;
+    object->AcquireRenderPools();
+    ASSERT_NE(object->GetShaderLODPool(), nullptr);
+    auto* witness = object->GetEffects().AddNew<ProgramWitness>();
+    witness->shader = &shader;
+    struct Case {
+      bool im, noRenderInIM;
+      int32_t program;
+    };
+    for (const Case& c : {Case{false, true, -1}, Case{true, false, -3}, Case{true, true, -7}}) {
+      lod->NoRenderInIMMode = c.noRenderInIM;
+      ctx.IMMode = c.im;
+      witness->seen.clear();
+      Draw(*object, 0, 0, 5);
+      EXPECT_EQ(witness->seen, std::vector<int32_t>{c.program}) << c.im << c.noRenderInIM;
+    }
+    ctx.IMMode = false;
+    shader.SetShaderLevel(TXShaderType::stNone);
+  }
+  EXPECT_EQ(chdir(cwd), 0);
 }
 
 }  // namespace
