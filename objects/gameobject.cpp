@@ -113,7 +113,8 @@ void TXGameObject::SetOwnCollisionInterface(TXCollisionInterface* collisionInter
 }
 
 void TXGameObject::SetInertiaEnabled(bool value) {
-  if (value == InertiaEnabled()) return;
+  // Only world objects have a wrapper to link the inertia to.
+  if (value == InertiaEnabled() || (value && !isWorldObject_)) return;
   IXSpaceSlot* slot = GetSpaceSlot();
   if (value) {
     inertia_ = std::make_unique<TXCollisionInertia>();

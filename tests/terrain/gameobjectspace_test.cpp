@@ -145,6 +145,27 @@ TEST_F(GameObjectSpace, FrontFriendsAreCountedOnceUntilTheNextContactChange) {
   EXPECT_EQ(self->GetCollidedFrontFriendsCount(), 1);
 }
 
+TEST_F(GameObjectSpace, InertiaIsLinkedToTheWrapperOfWorldObjectsOnly) {
+  TXGameObject* object = Add(red, 0, 0);
+  object->SetInertiaEnabled(true);
+  ASSERT_NE(object->CollisionInertia(), nullptr);
+  EXPECT_EQ(TXSpaceChild::Of(object)->CollisionInertia, object->CollisionInertia());
+  object->SetInertiaEnabled(false);
+  EXPECT_EQ(object->CollisionInertia(), nullptr);
+  EXPECT_EQ(TXSpaceChild::Of(object)->CollisionInertia, nullptr);
+  auto* child = new TXGameObject;
+  object->AppendChild(child);
+  child->SetInertiaEnabled(true);
+  EXPECT_FALSE(child->InertiaEnabled());
+  // A collision priority and a radius are the wrapper's.
+  object->SetCollisionPriority(7);
+  EXPECT_EQ(TXSpaceChild::Of(object)->CollisionPriority, 7);
+  EXPECT_EQ(object->GetCollisionPriority(), 7);
+  EXPECT_EQ(child->GetCollisionPriority(), 0);
+  object->SetCollisionRadius(2.5f);
+  EXPECT_EQ(TXSpaceChild::Of(object)->CollisionCustomBoundingSphere(), 2.5f);
+}
+
 TEST_F(GameObjectSpace, AnObjectRidesOnTheTopOfACollidedPlatformAndTellsIt) {
   // A plate 4 x 4 whose top lies at y = 0.4 (its base at 0): within the
   // 0.2 above its feet that an object looks down from.
