@@ -508,8 +508,9 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   TXGameObject* FindChildByRaceAndBaseName(const std::string& raceName, const std::string& baseName,
                                            bool recursive) const;
   TXGameObject* GetRootObject();
-  // Detached from the old player, filed with the new one; child objects
-  // keep theirs until appended again.
+  // The owner, whose name and index the identity takes (unless static);
+  // the players move the object between their lists. Child objects keep
+  // theirs until appended again.
   void SetPlayer(IXGamePlayer* player);
   // Under parent (a world object only), keeping the place in the world.
   void AttachToParentKeepingPlace(TXGameObject* parent);

@@ -94,18 +94,16 @@ TXGameObject* TXGameObject::GetRootObject() {
 // Player
 
 void TXGameObject::SetPlayer(IXGamePlayer* player) {
+  // The players move the object between their lists and progress
+  // partitions (they detach it, set it and file it in that order); here
+  // the object takes its new owner.
   if (player == player_) return;
-  if (player_) player_->DetachGameObject(this);
   player_ = player;
   CollidedMySTOCountCache = CollidedFrontFriendsCountCache = -1;
   if (!player || !properties_) return;
   if (TXMainProperty* main = properties_->MainProperty(); main && !main->Static) {
     main->PlayerName = player->GetName();
     main->PlayerID = player->GetIndex();
-  }
-  if (isWorldObject_) {
-    player->DetachGameObject(this);
-    player->FileInProgressPartition(this);
   }
 }
 
@@ -121,11 +119,14 @@ void TXGameObject::AttachToParentKeepingPlace(TXGameObject* parent) {
   GetAbsoluteUp(up);
   GetAbsoluteDirection(direction);
   const TVector4f position = AbsolutePosition();
+  // The player whose lists hold the object (the move may give it the
+  // parent's).
+  IXGamePlayer* owner = player_;
 
   Reparent(parent);
   isWorldObject_ = false;
   VirtualAxesChanged = true;
-  if (player_) player_->DetachGameObject(this);
+  if (owner) owner->DetachGameObject(this);
   SpaceLink = nullptr;
   AcquireRenderPools();
 

@@ -221,30 +221,30 @@ TEST_F(GameObjectPlacement, MovingUnderAnotherObjectNeedsAWorldObject) {
   EXPECT_EQ(object->Parent(), nullptr);
 }
 
-TEST_F(GameObjectPlacement, ANewPlayerTakesTheObjectIntoItsProgressPartition) {
+TEST_F(GameObjectPlacement, ANewPlayerGivesItsNameAndIndexAndLeavesItsListsToThePlayers) {
   ListPlayer blue{"Blue", 3};
   auto object = MakeWorldObject();
   player.journal.clear();
   object->CollidedFrontFriendsCountCache = 4;
   object->SetPlayer(&blue);
-  EXPECT_EQ(player.journal, (std::vector<std::string>{"Red detach"}));
-  EXPECT_EQ(blue.journal, (std::vector<std::string>{"Blue detach", "Blue file"}));
+  EXPECT_EQ(object->GetGamePlayer(), &blue);
   EXPECT_EQ(object->Properties()->MainProperty()->PlayerName, "Blue");
   EXPECT_EQ(object->Properties()->MainProperty()->PlayerID, 3);
   EXPECT_EQ(object->CollidedFrontFriendsCountCache, -1);
-  // Unchanged: nothing happens; a static identity keeps its names.
-  object->SetPlayer(&blue);
-  EXPECT_EQ(blue.journal.size(), 2u);
+  // The players detach and file their objects themselves.
+  EXPECT_TRUE(player.journal.empty());
+  EXPECT_TRUE(blue.journal.empty());
+  // A static identity keeps its names.
   object->Properties()->MainProperty()->Static = true;
   object->SetPlayer(&player);
   EXPECT_EQ(object->Properties()->MainProperty()->PlayerName, "Blue");
-  // A child object is only detached from the old player.
-  auto* child = new TXGameObject;
-  object->AppendChild(child);
-  child->SetPlayer(&blue);
-  blue.journal.clear();
-  child->SetPlayer(&player);
+  // Moving under a parent, the object leaves its player's lists.
+  auto parent = MakeWorldObject();
+  object->SetPlayer(&blue);
+  TXGameObject* moved = object.release();
+  moved->AttachToParentKeepingPlace(parent.get());
   EXPECT_EQ(blue.journal, (std::vector<std::string>{"Blue detach"}));
+  EXPECT_EQ(moved->GetGamePlayer(), &player);
 }
 
 TEST_F(GameObjectPlacement, IdentityChildrenLetTheRootSkipTheirTransformations) {
