@@ -496,10 +496,12 @@ TVec3f TXGameObject::GetFromGroupDirection() { return GetTransformedVirtualDirec
 
 TVec3f TXGameObject::GetTrackDirection() {
   const TXTrackPoint& track = *trackPoint_;
-  if (track.PointCount() >= 2 && !track.IsFinished()) {
-    const int32_t k = std::max(track.SkipIndex(), track.CurrentIndex());
-    if (k >= 1 && k < track.PointCount()) {
-      const TVec3f v = Horizontal(Vec3fSub(track.Point(k), track.Point(k - 1)));
+  const int32_t count = track.GetPointCount();
+  // A current index at or past the end: the track is finished.
+  if (count >= 2 && track.CurrentPointIndex < count) {
+    const int32_t k = std::max(track.SkipIndex, track.CurrentPointIndex);
+    if (k >= 1 && k < count) {
+      const TVec3f v = Horizontal(Vec3fSub(track.GetPoint(k), track.GetPoint(k - 1)));
       const float length = Vec3fLength(v);
       if (length >= 0.1f) return Vec3fScale(v, 1 / length);
     }

@@ -486,22 +486,20 @@ TEST_F(GameObjectPlacement, MovingAroundAPointKeepsTheElevationInItsRange) {
 }
 
 TEST_F(GameObjectPlacement, TheTrackDirectionFollowsTheSegmentBeingWalked) {
-  class Track : public TXTrackPoint {
-   public:
-    using TXTrackPoint::TXTrackPoint;
-    std::vector<TVec3f> points{{0, 0, 0}, {0, 5, 4}, {0.05f, 0, 4}};
-    int32_t current = 1;
-    int32_t PointCount() const override { return int32_t(points.size()); }
-    TVec3f Point(int32_t i) const override { return points[size_t(i)]; }
-    bool IsFinished() const override { return false; }
-    int32_t CurrentIndex() const override { return current; }
-  };
   auto object = MakeWorldObject();
-  auto* track = new Track(object.get());
-  object->SetOwnTrackPoint(track);
+  TXTrackPoint* track = object->MakeOwnTrackPoint();
+  for (const TVec3f& p : {TVec3f{0, 0, 0}, TVec3f{0, 5, 4}, TVec3f{0.05f, 0, 4}}) track->AddPoint(p);
+  track->CurrentPointIndex = 1;
   ExpectNear(object->GetTrackDirection(), {0, 0, 1});
-  // A step shorter than 0.1 gives the virtual direction.
-  track->current = 2;
+  // A step shorter than 0.1 gives the virtual direction; so does a
+  // finished track.
+  track->CurrentPointIndex = 2;
+  ExpectNear(object->GetTrackDirection(), {1, 0, 0});
+  track->CurrentPointIndex = 1;
+  track->SkipIndex = 2;
+  ExpectNear(object->GetTrackDirection(), {1, 0, 0});
+  track->SkipIndex = 0;
+  track->CurrentPointIndex = 3;
   ExpectNear(object->GetTrackDirection(), {1, 0, 0});
 }
 
