@@ -54,6 +54,28 @@ TXDecalCollection* TemplatesOf(const IXDecalSetProject* project) {
   return project ? project->DecalTemplates() : nullptr;
 }
 
+// Both set lists: the file's first section, the sets under the list's key,
+// then each set's rules bound to their templates. A missing file or an
+// empty stream leaves the list as it was.
+template <class List>
+void LoadSetList(List& list, TStream* stream, const char* key) {
+  if (!stream) return;
+  TKRTParserEx doc;
+  const TKRTParserStruct* root = FirstSection(doc, stream);
+  if (!root) return;
+  list.Clear();
+  if (const TKRTParserStruct* sets = root->FindPath(key))
+    for (const TKRTParserStruct* child : sets->Children()) list.AddSet()->LoadFromNode(child);
+  list.ResolveDecals();
+}
+
+template <class List>
+void LoadSetListFile(List& list, const std::string& fileName) {
+  if (!FileStreamExists(fileName)) return;
+  std::unique_ptr<TStream> stream = CreateFileStream(fileName);
+  list.LoadFromStream(stream.get());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -142,22 +164,9 @@ TXDecalSet* TXDecalSetList::FindSet(std::string_view name) const {
   return nullptr;
 }
 
-void TXDecalSetList::LoadFromFile(const std::string& fileName) {
-  if (!FileStreamExists(fileName)) return;
-  std::unique_ptr<TStream> stream = CreateFileStream(fileName);
-  LoadFromStream(stream.get());
-}
+void TXDecalSetList::LoadFromFile(const std::string& fileName) { LoadSetListFile(*this, fileName); }
 
-void TXDecalSetList::LoadFromStream(TStream* stream) {
-  if (!stream) return;
-  TKRTParserEx doc;
-  const TKRTParserStruct* root = FirstSection(doc, stream);
-  if (!root) return;
-  Clear();
-  if (const TKRTParserStruct* sets = root->FindPath("DecalSetList"))
-    for (const TKRTParserStruct* child : sets->Children()) AddSet()->LoadFromNode(child);
-  ResolveDecals();
-}
+void TXDecalSetList::LoadFromStream(TStream* stream) { LoadSetList(*this, stream, "DecalSetList"); }
 
 void TXDecalSetList::ResolveDecals() {
   const TXDecalCollection* templates = TemplatesOf(Project);
@@ -237,22 +246,9 @@ TXRiverDecalSet* TXRiverDecalSetList::AddSet() {
   return set;
 }
 
-void TXRiverDecalSetList::LoadFromFile(const std::string& fileName) {
-  if (!FileStreamExists(fileName)) return;
-  std::unique_ptr<TStream> stream = CreateFileStream(fileName);
-  LoadFromStream(stream.get());
-}
+void TXRiverDecalSetList::LoadFromFile(const std::string& fileName) { LoadSetListFile(*this, fileName); }
 
-void TXRiverDecalSetList::LoadFromStream(TStream* stream) {
-  if (!stream) return;
-  TKRTParserEx doc;
-  const TKRTParserStruct* root = FirstSection(doc, stream);
-  if (!root) return;
-  Clear();
-  if (const TKRTParserStruct* sets = root->FindPath("RiverDecalSetList"))
-    for (const TKRTParserStruct* child : sets->Children()) AddSet()->LoadFromNode(child);
-  ResolveDecals();
-}
+void TXRiverDecalSetList::LoadFromStream(TStream* stream) { LoadSetList(*this, stream, "RiverDecalSetList"); }
 
 void TXRiverDecalSetList::ResolveDecals() {
   const TXDecalCollection* templates = TemplatesOf(Project);
