@@ -1,5 +1,9 @@
 #include "project/map.h"
 
+#include <x86intrin.h>
+
+#include "base/classes.h"
+#include "base/generalhelpers.h"
 #include "content/cover.h"
 #include "environment/rendertree.h"
 #include "project/airegions.h"
@@ -28,6 +32,7 @@ TXMap::TXMap(TXProject* project)
     triggerManager_->ProjectMode = [project] { return project->Mode(); };
   }
   ambientSound_->SetProject(project);
+  NewUniqueId();
 }
 
 TXMap::~TXMap() {
@@ -63,6 +68,18 @@ void TXMap::RunInitState() {
   if (InitState.empty() || stateMachine_->IndexOfState(InitState) < 0) return;
   stateMachine_->SelectStateByName(InitState);
   stateMachine_->ExecuteCurrentState();
+}
+
+void TXMap::NewUniqueId() { UniqueId = ("UID" + std::to_string(__rdtsc())).substr(0, 32); }
+
+void TXMap::WriteToStream(TStream& stream) {
+  StreamWriteString(&stream, "TerrainMapBegin");
+  StreamWriteString(&stream, "TerrainMapEnd");
+}
+
+void TXMap::ReadFromStream(TStream& stream, bool merge) {
+  (void)merge;
+  StreamSeekMarker(&stream, "TerrainMapEnd");
 }
 
 }  // namespace engine

@@ -25,6 +25,7 @@ class TXSeasonSet;
 class TXStateMachine;
 class TXTriggerManager;
 class TXWaterManager;
+class TStream;
 
 class TXMap : public TComponent {
  public:
@@ -59,6 +60,16 @@ class TXMap : public TComponent {
   // Selects the state named InitState and runs it through the record
   // manager's gate; nothing when unnamed or unknown.
   void RunInitState();
+
+  // The map's identity: "UID" and the processor's time-stamp counter, at
+  // most 32 characters; a fresh one at creation.
+  std::string UniqueId;
+  void NewUniqueId();
+  // The map section of map, save and replay files, "TerrainMapBegin" to
+  // "TerrainMapEnd". So far only the two markers are written, and the
+  // reader passes over the section to its end marker.
+  void WriteToStream(TStream& stream);
+  void ReadFromStream(TStream& stream, bool merge);
   // The names of the map's event states; empty at creation.
   std::string InitState, SaveState, LoadState, LoadFullState;
   // Whether the state machine and its variables are saved with the map and

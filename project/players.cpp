@@ -11,6 +11,7 @@
 #include <random>
 
 #include "base/classes.h"
+#include "base/generalhelpers.h"
 #include "content/objectcollection.h"
 #include "content/properties.h"
 #include "content/races.h"
@@ -558,5 +559,21 @@ void TXPlayers::ProgressFrame(const TKRTProgressTimes& times) {
   for (int32_t i = GetPlayerCount() - 1; i >= 0; --i)
     if (TXPlayer* player = GetPlayerAt(i)) player->DoProgress(times);
 }
+
+void TXPlayers::WriteToStream(TStream& stream) {
+  StreamWriteString(&stream, "PlayersBegin");
+  StreamWriteString(&stream, "PlayersEnd");
+}
+
+void TXPlayers::WriteToStreamByControlMode(TStream& stream, TXControlMode mode) {
+  (void)mode;
+  WriteToStream(stream);
+}
+
+void TXPlayers::ReadFromStream(TStream& stream) { StreamSeekMarker(&stream, "PlayersEnd"); }
+
+void TXPlayers::RunBeforeSaveStates() {}
+
+void TXPlayers::RunAfterLoadStates() {}
 
 }  // namespace engine

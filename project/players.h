@@ -28,6 +28,7 @@
 
 namespace engine {
 
+class TStream;
 class TStringList;
 class TXArmies;
 class TXDateTimeManager;
@@ -300,6 +301,18 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   void ClearPlayers();
   int32_t FindUniqueIdOf(const TXGameObject* object) const;
   TXGameObject* GetObjectByUniqueId(int32_t id) const;
+
+  // The players section of map files, "PlayersBegin" to "PlayersEnd". So
+  // far only the two markers are written, and the reader passes over the
+  // section to its end marker.
+  void WriteToStream(TStream& stream);
+  // The section with only the players of that control mode and no
+  // relations (replays keep the neutral players).
+  void WriteToStreamByControlMode(TStream& stream, TXControlMode mode);
+  void ReadFromStream(TStream& stream);
+  // The states the players run around saving and after loading a map.
+  void RunBeforeSaveStates();
+  void RunAfterLoadStates();
 
   // Nothing unless enabled; every player's DoProgress, last first.
   void ProgressFrame(const TKRTProgressTimes& times) override;
