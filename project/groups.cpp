@@ -43,6 +43,16 @@ float TXGroup::GroupDistance(TXGroup* other) {
   return float(std::sqrt(dx * dx + dz * dz));
 }
 
+void TXGroup::ExecuteState(const std::string& name) {
+  TXStateMachine* machine = GetStateMachine();
+  const int32_t index = machine ? machine->IndexOfState(name) : -1;
+  if (index >= 0) RunStateIndex(index);
+}
+
+void TXGroup::SelectState(const std::string& name) {
+  if (TXStateMachine* machine = GetStateMachine()) machine->SelectStateByName(name);
+}
+
 // ---------------------------------------------------------------------------
 // TXGroups
 

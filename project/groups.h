@@ -19,10 +19,12 @@
 #include "base/classes.h"
 #include "base/updateable.h"
 #include "base/vectortypes.h"
+#include "script/handles.h"
 
 namespace engine {
 
 class TStream;
+class TXCmds;
 class TXGameObject;
 class TXGroups;
 class TXPlayer;
@@ -53,6 +55,20 @@ class TXGroup : public TObject {
   // A countdown: seconds left (-1 none) and the state index to run (-1 none).
   float DirectDelayExecuteTime = -1;
   int32_t DirectDelayExecuteState = -1;
+
+  // The script id of the group (checked references to it go through it).
+  TScriptObjectId ScriptId{this};
+
+  // The picked mark of the game manager's selection; the movement code's
+  // group copies it to every game object of the group.
+  bool Picked() const { return picked_; }
+  virtual void SetPicked(bool value) { picked_ = value; }
+  // The direction (degrees) an arrow order gives the group's state.
+  float StateTargetArrowAngle = 0;
+  // The commands the group offers; nullptr when none.
+  virtual TXCmds* GetCmds() const { return nullptr; }
+  // The group takes the result of its stretch order.
+  virtual void ApplyStretch() {}
 
   // The collection that owns it; its player through it.
   TXGroups* Groups() const { return groups_; }
@@ -100,6 +116,10 @@ class TXGroup : public TObject {
   // Selects the state by index and runs it (recorded when the player's
   // scenario is recording).
   virtual void RunStateIndex(int32_t index) = 0;
+  // Selects the state by name and runs it the same way (nothing for an
+  // unknown name or without a machine); SelectState only selects it.
+  virtual void ExecuteState(const std::string& name);
+  virtual void SelectState(const std::string& name);
 
   // --- Record in map files (the record version of the player's record)
   virtual void WriteToStream(TStream& stream, uint8_t version) = 0;
@@ -108,6 +128,7 @@ class TXGroup : public TObject {
  private:
   friend class TXGroups;
   TXGroups* groups_ = nullptr;  // the owner; not owned
+  bool picked_ = false;
 };
 
 // ---------------------------------------------------------------------------

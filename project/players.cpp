@@ -17,6 +17,7 @@
 #include "content/races.h"
 #include "objects/gameobject.h"
 #include "project/armies.h"
+#include "project/gamemanager.h"
 #include "project/groups.h"
 #include "project/project.h"
 #include "project/updatepartition.h"
@@ -51,6 +52,15 @@ class TXProjectPlayersHost : public IXPlayersHost {
   TXWorld* World() const override { return nullptr; }
   TXProjectMode Mode() const override { return project_->Mode(); }
   bool InLanSession() const override { return project_->RecordManager() && project_->RecordManager()->LanState() != 0; }
+  // The game manager lets go of a player that goes and of an object that
+  // leaves its player.
+  void PlayerDeleted(TXPlayer* player) override {
+    TXGameManager* manager = project_->GameManagerIfAny();
+    if (manager && manager->Player() == player) manager->SetPlayer(nullptr);
+  }
+  void GameObjectDetached(TXGameObject* object) override {
+    if (TXGameManager* manager = project_->GameManagerIfAny()) manager->PickedObjects().RemoveObject(object);
+  }
 
  private:
   TXProject* project_;  // not owned

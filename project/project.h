@@ -110,6 +110,8 @@ class TXProject : public TComponent, public IScriptProjectLink {
   TXPlayers& Players() const { return *players_; }
   TXEditManager& EditManager() const { return *editManager_; }
   TXGameManager& GameManager() const { return *gameManager_; }
+  // nullptr while the project builds or frees its objects.
+  TXGameManager* GameManagerIfAny() const { return gameManager_.get(); }
   // Also the gate the script host asks before a state runs.
   IXRecordManager* RecordManager() const override { return recordManager_.get(); }
   TKRTCadencer& Cadencer() const { return *cadencer_; }
@@ -258,6 +260,9 @@ class TXProject : public TComponent, public IScriptProjectLink {
   int32_t LastMouseY() const { return lastMouseY_; }
   int32_t PrevMouseX() const { return prevMouseX_; }
   int32_t PrevMouseY() const { return prevMouseY_; }
+  // Where the last press landed (client pixels).
+  int32_t MouseDownX() const { return mouseDownX_; }
+  int32_t MouseDownY() const { return mouseDownY_; }
   bool MouseMoved() const { return mouseMoved_; }
   // The cursor's offset from where the last press left it (screen pixels):
   // down x - cursor x, cursor y - down y.

@@ -47,6 +47,8 @@ class IXCursorLayerLink {
   virtual void SetCursorVisible(bool visible) = 0;
   // Client pixels of the view.
   virtual void SetCursorPosition(int32_t x, int32_t y) = 0;
+  // The cursor of the collection shown.
+  virtual void SetCursorIndex(int32_t index) { (void)index; }
 };
 
 // The arrow and stretch brushes ("TXArrowBrush", "TXStretchBrush") and the
