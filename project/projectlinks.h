@@ -1,6 +1,7 @@
 // What the project asks of the scene objects of the in-game GUI that the
 // render tree creates by class name (GUI root, progress bar, cursor layer,
-// group data viewer, arrow and stretch brushes). The GUI subsystem's
+// group data viewer, arrow and stretch brushes, pattern mask) and of the
+// editor brush the edit manager creates by class name. The GUI subsystem's
 // classes implement the role they play; the project finds it with a
 // dynamic_cast and skips the step when an object lacks it or its class is
 // not registered (the render tree's slot is then empty).
@@ -9,10 +10,13 @@
 #include <cstdint>
 #include <string>
 
+#include "base/vectortypes.h"
+#include "project/edittypes.h"
 #include "project/projectobjects.h"
 
 namespace engine {
 
+class TComponent;
 class TXMaterialLibraryInterface;
 class TXProject;
 class TXViewer;
@@ -73,6 +77,49 @@ class IXGroupDataViewerLink : public IXBrushMaterialLink {
   // Every marker goes.
   virtual void ClearAll() = 0;
   virtual void SetGroundHeight(TXGroundHeightEvent height) = 0;
+};
+
+// The editor brush ("TXEditorBrush"): the transform handles drawn around
+// the editor's selection, which move or turn the selected objects.
+class IXEditorBrushLink {
+ public:
+  virtual ~IXEditorBrushLink() = default;
+  // Its switches as the editor wants them: one frame for the whole
+  // selection, the objects' own axes, boxes shown, the move handles.
+  virtual void SetEditorSwitches() = 0;
+  // Every target goes.
+  virtual void Clear() = 0;
+  // A target, once; it goes when the object is freed.
+  virtual void AddObject(TComponent* object) = 0;
+  // The handle under client pixel (x, y) becomes the pick; False when none.
+  virtual bool PickAt(int32_t x, int32_t y) = 0;
+  virtual const TXEditorBrushPick& Pick() const = 0;
+  // A drag of the handle: the targets' places relative to the handle's
+  // centre are remembered; then the targets move so that the centre lies at
+  // a world point, or turn about a world axis by an angle (radians) from
+  // where the drag began.
+  virtual void BeginDrag(const TXEditorBrushPick& pick) = 0;
+  virtual void MoveTo(const TXEditorBrushPick& pick, const TVec3f& point) = 0;
+  virtual void Rotate(const TXEditorBrushPick& pick, const TVec3f& axis, float angle) = 0;
+  virtual void EndDrag(const TXEditorBrushPick& pick) = 0;
+};
+
+// The editor's pattern mask ("TXPatternMask"): one byte per map cell, rows
+// along world z and columns along world x.
+class IXPatternMaskLink {
+ public:
+  virtual ~IXPatternMaskLink() = default;
+  // Cells outside the mask are ignored.
+  virtual void SetCell(int32_t row, int32_t col, uint8_t value) = 0;
+  // The cell under world point (x, z): column Floor(x) + columns div 2, row
+  // Floor(z) + rows div 2 (not clamped).
+  virtual void CornerToCell(const TVec3f& point, int32_t& col, int32_t& row) const = 0;
+  // Flood fill from the cell under world point (x, z), within the fill
+  // rectangle.
+  virtual void FillAt(float x, float z) = 0;
+  // The fill rectangle, also drawn as the highlight: the world points (x,
+  // -z) of the two corners.
+  virtual void SetFillRect(const TVec3f& from, const TVec3f& to) = 0;
 };
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 // The objects of later subsystems that the project and its map create by
 // class name: record manager (with the LAN session), sound manager, ambient
 // sound, wall constructor, map generators, decal-set manager, particle
-// effect collection and the world's path thread.
+// effect collection, pattern collection and the world's path thread.
 //
 // Each role is a class here whose virtual operations do nothing: it is its
 // own stand-in. The subsystem that builds the real object derives from it,
@@ -23,12 +23,14 @@
 #include "base/classes.h"
 #include "base/gametypes.h"
 #include "base/updateable.h"
+#include "base/vectortypes.h"
 #include "script/statemachine.h"
 
 namespace engine {
 
 class TKRTBaseSceneObject;
 class TKRTCadencer;
+class TXPlayer;
 class TXPlayers;
 class TXProject;
 
@@ -153,6 +155,31 @@ class IXWallConstructor : public TXProjectObject {
   virtual void ClearCastles() {}
   virtual void LoadCastleTypes(const std::string& /*fileName*/) {}
   virtual void LoadCastleVariations(const std::string& /*fileName*/) {}
+  // The editor's next wall point (world frame); False when the wall under
+  // construction does not take it.
+  virtual bool TakePoint(const TVec3f& /*point*/) { return false; }
+  // A new wall starts at the point.
+  virtual void StartWall(const TVec3f& /*point*/) {}
+};
+
+// "TXPatternCollection": the terrain patterns that the editor and the map
+// generator stamp onto the map (owned by the resource configuration).
+class IXPatternCollection : public TXProjectObject {
+ public:
+  ENGINE_CLASS(IXPatternCollection)
+  // The first pattern of that name (ASCII case ignored): its width and
+  // depth in cells and its own angle in degrees. False when there is none.
+  virtual bool FindPattern(const std::string& /*name*/, int32_t& /*width*/, int32_t& /*depth*/,
+                           float& /*angle*/) const {
+    return false;
+  }
+  // Stamps the named pattern at (x, z) turned by angle (radians); its
+  // objects are made for player. The group form also puts the objects made
+  // into a new group of the player.
+  virtual void Stand(const std::string& /*name*/, TXPlayer* /*player*/, bool /*fromEditor*/, float /*angle*/,
+                     float /*x*/, float /*z*/) {}
+  virtual void StandAsGroup(const std::string& /*name*/, TXPlayer* /*player*/, bool /*fromEditor*/, float /*angle*/,
+                            float /*x*/, float /*z*/) {}
 };
 
 // "TXMapGenerator": the random map generator.

@@ -167,6 +167,8 @@ TXResource::TXResource(TXProject* project) : project_(project) {
   trackPointLibrary_ = std::make_unique<TXTrackPointLibrary>();
   animationsLibrary_ = std::make_unique<TXAnimationsLibrary>();
   animationsLibrary_->TrackPointLibrary = trackPointLibrary_.get();
+  patternCollection_ = CreateProjectObject<IXPatternCollection>("TXPatternCollection");
+  patternCollection_->SetProject(project);
   PatternRootDir = kDefaultPatternRootDir;
   PatternRootExt = kDefaultPatternRootExt;
   tileSeasonLibrary_ = std::make_unique<TXTileSeasonLibrary>();
@@ -192,6 +194,7 @@ TXResource::~TXResource() {
   tileCollisionTags_.reset();
   angleCollisionTags_.reset();
   brushMaterialLibrary_.reset();
+  patternCollection_.reset();
   tileSeasonLibrary_.reset();
   localeTable_.reset();
   wideTable_.reset();

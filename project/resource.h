@@ -30,6 +30,7 @@
 namespace engine {
 
 class IXPFXCollection;
+class IXPatternCollection;
 class TKRTBaseSceneObject;
 class TKRTParserEx;
 class TKRTParserStruct;
@@ -70,7 +71,7 @@ class TXResource : public TComponent {
   // Frees the libraries in the order tile blocks, cliff sets, terrain sets,
   // season sets, races, decals, particle collection, LOD actors,
   // material-library interfaces, tile and angle collision tags, brush materials,
-  // tile seasons, locale and wide tables and their lists, animations,
+  // pattern collection, tile seasons, locale and wide tables and their lists, animations,
   // particle materials, track points.
   ~TXResource() override;
 
@@ -83,6 +84,8 @@ class TXResource : public TComponent {
   // The ground decals' templates with their materials.
   TXDecalCollection& DecalCollection() const { return *decalCollection_; }
   IXPFXCollection& PFXCollection() const { return *pfxCollection_; }
+  // The terrain patterns ("TXPatternCollection").
+  IXPatternCollection& PatternCollection() const { return *patternCollection_; }
   TXMaterialLibraryInterface& PFXMaterialLibrary() const { return *pfxMaterialLibrary_; }
   TXMaterialLibraryInterfaceCollection& MaterialLibraryInterfaceCollection() const { return *interfaces_; }
   TXTileCollisionTagCollection& TileCollisionTagCollection() const { return *tileCollisionTags_; }
@@ -270,6 +273,7 @@ class TXResource : public TComponent {
   std::unique_ptr<TXTileCollisionTagCollection> tileCollisionTags_;
   std::unique_ptr<TXAngleCollisionTagCollection> angleCollisionTags_;
   std::unique_ptr<TXMaterialLibraryInterface> brushMaterialLibrary_;
+  std::unique_ptr<IXPatternCollection> patternCollection_;
   std::unique_ptr<TXTileSeasonLibrary> tileSeasonLibrary_;
   std::unique_ptr<TXLocaleTable> localeTable_;
   std::unique_ptr<TXWideTable> wideTable_;
