@@ -20,6 +20,7 @@
 #include "project/gamemanager.h"
 #include "project/groups.h"
 #include "project/project.h"
+#include "project/resource.h"
 #include "project/updatepartition.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
@@ -46,7 +47,7 @@ namespace {
 class TXProjectPlayersHost : public IXPlayersHost {
  public:
   explicit TXProjectPlayersHost(TXProject* project) : project_(project) {}
-  TXRaces* Races() const override { return nullptr; }
+  TXRaces* Races() const override { return &project_->Resource().Races(); }
   TXSpacePartition* SpacePartition() const override { return project_->SpacePartition(); }
   TXDateTimeManager* DateTimeManager() const override { return project_->DateTimeManager(); }
   TXWorld* World() const override { return nullptr; }

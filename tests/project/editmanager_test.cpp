@@ -17,6 +17,7 @@
 #include "base/scalar.h"
 #include "content/races.h"
 #include "environment/rendertree.h"
+#include "objects/gameobject.h"
 #include "project/cameralist.h"
 #include "project/editmanager.h"
 #include "project/players.h"
@@ -381,6 +382,82 @@ TEST_F(EditManagerTest, APlateauStrokeTakesItsLevelOnceAndAReleaseArmsTheNext) {
   Event(pf::ssLeft, -2, 0);
   edit.FrameStep();
   EXPECT_EQ(vertex(-2, 0), 7);
+}
+
+// ---------------------------------------------------------------------------
+// Object brush
+
+// The sample races from the sample game folder.
+class ObjectBrushTest : public EditManagerTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir((std::string(ENGINE_SOURCE_DIR) + "/samples").c_str()), 0);
+    EditManagerTest::SetUp();
+  }
+  void TearDown() override {
+    EditManagerTest::TearDown();
+    EXPECT_EQ(chdir(cwd_), 0);
+  }
+  char cwd_[PATH_MAX] = {};
+};
+
+TEST_F(ObjectBrushTest, ObjectsAreMadeOnlyHalfAUnitFromTheLastCreationForATemplatePlayer) {
+  Open();
+  project->Resource().Races().LoadFromFile("data\\races\\races.txt");
+  ASSERT_NE(project->Resource().Races().FindRace("Men"), nullptr);
+  TXEditManager& edit = Edit();
+  TXPlayer* player = project->Players().AddPlayer();
+  edit.EditBrushType = TXBrushType::mbtGameObject;
+  edit.ObjectTemplate.Player = player;
+  edit.ObjectTemplate.RaceName = "Men";
+  edit.ObjectTemplate.ItemName = "Knight";
+  edit.GameObjectCreateFactor = 3;
+  edit.GameObjectCreateArea = 2;
+
+  // (x, z) of each press, and whether it asks for objects: the first
+  // creation point is the origin after a reset.
+  const std::array<std::pair<std::array<float, 2>, bool>, 5> presses = {{{{0.3f, 0.3f}, false},
+                                                                         {{0.4f, 0.4f}, true},
+                                                                         {{0.7f, 0.5f}, false},
+                                                                         {{0.7f, 0.7f}, false},
+                                                                         {{0.75f, 0.95f}, true}}};
+  int32_t expected = 0;
+  for (const auto& [point, creates] : presses) {
+    SCOPED_TRACE(testing::Message() << point[0] << ", " << point[1]);
+    Event(pf::ssLeft, point[0], point[1]);
+    EXPECT_EQ(edit.HasRequest(erCreateObjects), creates);
+    edit.FrameStep();
+    if (creates) {
+      EXPECT_EQ(edit.CreationPoint().x, point[0]);
+      EXPECT_EQ(edit.CreationPoint().z, point[1]);
+      expected += 3;
+    }
+    ASSERT_EQ(player->GetGameObjectCount(), expected);
+  }
+  // The first of each three at the creation point, the others within the
+  // area around it.
+  for (int32_t i = 0; i < 6; ++i) {
+    const TVector4f p = player->GetGameObjectAt(i)->Position().AsVector();
+    const float centreX = i < 3 ? 0.4f : 0.75f, centreZ = i < 3 ? 0.4f : 0.95f;
+    if (i % 3 == 0) {
+      EXPECT_EQ(p.x, centreX);
+      EXPECT_EQ(p.z, centreZ);
+    }
+    EXPECT_GE(p.x, centreX - 1);
+    EXPECT_LT(p.x, centreX + 1);
+    EXPECT_GE(p.z, centreZ - 1);
+    EXPECT_LT(p.z, centreZ + 1);
+  }
+
+  // A template player no longer among the players makes nothing.
+  project->Players().AddPlayer();
+  project->Players().RemovePlayer(player);
+  Event(pf::ssLeft, 3, 3);
+  EXPECT_TRUE(edit.HasRequest(erCreateObjects));
+  edit.FrameStep();
+  EXPECT_EQ(project->Players().GetPlayerAt(0)->GetGameObjectCount(), 0);
+  EXPECT_FALSE(edit.HasRequest(erCreateObjects));
 }
 
 // ---------------------------------------------------------------------------
