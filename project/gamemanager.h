@@ -30,6 +30,7 @@
 #include "base/vectortypes.h"
 #include "content/cmds.h"
 #include "platform/window.h"
+#include "project/edittypes.h"
 #include "project/gamelinks.h"
 #include "project/pickedobjects.h"
 #include "script/handles.h"
@@ -59,8 +60,6 @@ enum TXGameRequest : uint16_t {
   grTerrainTarget = 8,
   grExecute = 9,
 };
-
-enum class TXBrushStateType : uint8_t { bstNone, bstStart, bstProcess, bstEnd };
 
 class TXGameManager : public TComponent {
  public:
