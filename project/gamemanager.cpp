@@ -14,6 +14,7 @@
 #include "project/gamemanager.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -167,7 +168,6 @@ void TXGameManager::Reset() {
 void TXGameManager::EnterRunMode() {
   ShowStretchBrush = true;
   TKRTKeyboard::ResetKeys();
-  keyboardChanged_ = false;
   Gui().Notify(TXGameGuiNotice::gnRunModeEntered, 0);
   SetFormationSLogic(nullptr);
   pickingMode_ = TXSelectionPickingMode::spmNone;
@@ -637,13 +637,13 @@ void TXGameManager::MouseWheel(TObject*, platform::TShiftState shift, int32_t wh
 void TXGameManager::KeyDown(TObject*, uint16_t& key, platform::TShiftState shift) {
   TKRTKeyboard::KeyDown(key);
   Gui().GuiKeyDown(key, shift);
-  keyboardChanged_ = true;
+  Gui().Notify(TXGameGuiNotice::gnKeyboardChanged, 0);
 }
 
 void TXGameManager::KeyUp(TObject*, uint16_t& key, platform::TShiftState shift) {
   TKRTKeyboard::KeyUp(key);
   Gui().GuiKeyUp(key, shift);
-  keyboardChanged_ = true;
+  Gui().Notify(TXGameGuiNotice::gnKeyboardChanged, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -651,9 +651,11 @@ void TXGameManager::KeyUp(TObject*, uint16_t& key, platform::TShiftState shift) 
 
 void TXGameManager::FrameStep() {
   if (!project_) return;
-  // 1.
-  if (keyboardChanged_) {
-    keyboardChanged_ = false;
+  // 1. The keyboard table changed since the last frame (keys, or the
+  // buttons of world presses).
+  const uint8_t* keys = TKRTKeyboard::KeyStates();
+  if (std::memcmp(keys, keyStates_.data(), keyStates_.size()) != 0) {
+    std::memcpy(keyStates_.data(), keys, keyStates_.size());
     Gui().Notify(TXGameGuiNotice::gnKeyboardChanged, 0);
   }
   // 2. A press and a release since the last frame end a running arrow and

@@ -20,6 +20,7 @@
 // targets checked ones: a freed object reads as nil).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -246,7 +247,7 @@ class TXGameManager : public TComponent {
   bool pending_ = false;
   bool internalUpdate_ = false;
   bool clickFlag_ = false;
-  bool keyboardChanged_ = false;
+  std::array<uint8_t, 256> keyStates_{};  // the keyboard table at the last frame
   PressPlace pressPlace_ = PressPlace::none;
 };
 

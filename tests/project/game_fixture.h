@@ -155,6 +155,8 @@ class GameProjectTest : public ProjectTest {
     TXStateMachineProperty* sm = object->Properties()->StateMachineProperty();
     sm->Enabled = sm->Active = true;
     sm->StateMachineProgressOption = TXStateMachineProgressOption::smpoAlways;
+    // Its states run when ordered, never by the frame.
+    sm->StateMachineInterval = 100000000;
     for (const std::string& state : states)
       sm->GetStateMachine()->AddScriptState(state, "Note('" + name + " " + state + "');");
     player->AddGameObject(object);
