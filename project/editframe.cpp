@@ -9,15 +9,18 @@
 
 #include "base/scalar.h"
 #include "environment/rendertree.h"
+#include "objects/gameobject.h"
 #include "objects/world.h"
 #include "project/camera.h"
 #include "project/editmanager.h"
 #include "project/map.h"
+#include "project/pickedobjects.h"
 #include "project/players.h"
 #include "project/project.h"
 #include "project/projectlinks.h"
 #include "project/resource.h"
 #include "scene/selectionbrush.h"
+#include "terrain/decal.h"
 #include "terrain/terrain.h"
 #include "terrain/worldviews.h"
 
@@ -108,15 +111,34 @@ void TXEditManager::HandleDragStep() {
 // ---------------------------------------------------------------------------
 // Selection
 
-bool TXEditManager::LastPickedPlace(TVec3f&) const { return false; }
+bool TXEditManager::LastPickedPlace(TVec3f& place) const {
+  TObject* last = picked_->GetAt(picked_->GetCount() - 1);
+  if (!dynamic_cast<TXGameObject*>(last) && !dynamic_cast<TXDecal*>(last)) return false;
+  place = dynamic_cast<TKRTBaseSceneObject*>(last)->Position().AsVector().xyz();
+  return true;
+}
 
 void TXEditManager::RefreshEditorBrush() {
   IXEditorBrushLink* brush = GetEditorBrush();
   if (!brush) return;
   brush->Clear();
+  for (int32_t i = picked_->GetCount() - 1; i >= 0; --i)
+    if (auto* object = dynamic_cast<TKRTBaseSceneObject*>(picked_->GetAt(i))) brush->AddObject(object);
 }
 
-void TXEditManager::MoveSelectionStep() { requests_ = 0; }
+void TXEditManager::MoveSelectionStep() {
+  const TVector4f step{moveX_, 0, moveZ_, 0};
+  for (int32_t i = 0; i < picked_->GetCount(); ++i) {
+    TObject* element = picked_->GetAt(i);
+    if (auto* object = dynamic_cast<TXGameObject*>(element)) {
+      object->PlacedThisFrame = false;
+      object->Position().Translate(step);
+    } else if (auto* decal = dynamic_cast<TXDecal*>(element)) {
+      decal->Position().Translate(step);
+    }
+  }
+  requests_ = 0;
+}
 
 void TXEditManager::UpdateBox() {
   TVec3f start, end;
@@ -128,6 +150,8 @@ void TXEditManager::UpdateBox() {
 
 void TXEditManager::SelectInBox() {
   if (EditBrushType == TXBrushType::mbtArea) return;
+  if (TXSelectionBrush* brush = SelectionBrush())
+    picked_->SelectInRect(true, brush->CornerA.x, brush->CornerA.y, brush->CornerC.x, brush->CornerC.y);
   if (OnFilterSelection) OnFilterSelection(this, TXBrushStateType::bstProcess);
   RefreshEditorBrush();
 }
@@ -246,7 +270,8 @@ void TXEditManager::CreateObjectsStep() {
       place.x += (ScatterRandom() - 0.5f) * GameObjectCreateArea;
       place.z += (ScatterRandom() - 0.5f) * GameObjectCreateArea;
     }
-    player->CreateGameObject(ObjectTemplate.RaceName, ObjectTemplate.ItemName, place);
+    if (TXGameObject* object = player->CreateGameObject(ObjectTemplate.RaceName, ObjectTemplate.ItemName, place))
+      picked_->Add(object);
   }
   RefreshEditorBrush();
 }

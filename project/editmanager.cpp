@@ -11,6 +11,7 @@
 #include "environment/rendertree.h"
 #include "project/camera.h"
 #include "project/cameralist.h"
+#include "project/pickedobjects.h"
 #include "project/project.h"
 #include "project/projectlinks.h"
 #include "scene/dummycube.h"
@@ -34,7 +35,10 @@ bool Has(pf::TShiftState shift, pf::TShiftState bit) { return (shift & bit) != 0
 // ---------------------------------------------------------------------------
 // Creation and reset
 
-TXEditManager::TXEditManager(TXProject* project) : project_(project) { Reset(); }
+TXEditManager::TXEditManager(TXProject* project)
+    : project_(project), picked_(std::make_unique<TXPickedObjects>(project)) {
+  Reset();
+}
 
 TXEditManager::~TXEditManager() = default;
 
@@ -71,6 +75,7 @@ void TXEditManager::Reset() {
   CollisionValue = 99;
   CollisionRadius = 1.0f;
   CollisionRound = true;
+  picked_->Clear();
 }
 
 void TXEditManager::SetOnGetArea(TNotifyEvent handler) {

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/classes.h"
@@ -38,6 +39,7 @@ class IXPatternMaskLink;
 class TKRTCamera;
 class TXCamera;
 class TXCameraList;
+class TXPickedObjects;
 class TXPlayer;
 class TXProject;
 class TXProperties;
@@ -78,13 +80,16 @@ class TXEditManager : public TComponent {
   ENGINE_CLASS(TXEditManager)
 
   // --- Creation and mode
-  // Stores the project, then Reset.
+  // Stores the project, makes its picked set, then Reset.
   explicit TXEditManager(TXProject* project);
+  // The picked set goes.
   ~TXEditManager() override;
   TXProject* Project() const { return project_; }
+  // The editor's selection of game objects and decals (owned).
+  TXPickedObjects& PickedObjects() const { return *picked_; }
   // Every request and drag ends, the selection brush is reset, the
   // navigation data, the object template and the creation point are
-  // cleared and the settings take their defaults.
+  // cleared, the settings take their defaults and nothing is picked.
   void Reset();
   // The project's mode became pmEdit or pmNone: cursor index 0, the
   // camera kept over the terrain without elastic control or bounds, the
@@ -222,6 +227,7 @@ class TXEditManager : public TComponent {
   void CollisionStep();
 
   TXProject* project_;  // the owner; not owned
+  std::unique_ptr<TXPickedObjects> picked_;
   uint16_t requests_ = 0;
   TNotifyEvent onGetArea_;
 

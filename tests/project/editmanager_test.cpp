@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "base/scalar.h"
+#include "content/properties.h"
 #include "content/races.h"
 #include "environment/rendertree.h"
 #include "objects/gameobject.h"
 #include "project/cameralist.h"
 #include "project/editmanager.h"
+#include "project/pickedobjects.h"
 #include "project/players.h"
 #include "project/projectlinks.h"
 #include "project/resource.h"
@@ -155,6 +157,18 @@ class EditManagerTest : public ProjectTest {
     project->SetMode(TXProjectMode::pmEdit);
     camera = dynamic_cast<TXCameraList*>(project->CameraList())->Camera();
     ASSERT_NE(camera, nullptr);
+    project->SpacePartition()->SetGeometry(64, 64, 2, 2);
+  }
+  // A world game object of a player of the project at (x, z); a unit wide.
+  TXGameObject* Unit(float x, float z) {
+    if (!player) player = project->Players().AddPlayer();
+    auto* object = project->SpacePartition()->CreateChild<TXGameObject>();
+    object->SetOwnProperties(std::make_unique<TXProperties>());
+    object->SetIsWorldObject(true);
+    object->SetPlayer(player);
+    object->SetPosition({x, 0, z, 1});
+    player->AddGameObject(object);
+    return object;
   }
   TXEditManager& Edit() const { return project->EditManager(); }
   TestEditorBrush* Brush() { return dynamic_cast<TestEditorBrush*>(Edit().GetEditorBrush()); }
@@ -177,6 +191,7 @@ class EditManagerTest : public ProjectTest {
   std::unique_ptr<TXProject> project;
   TXTerrain* terrain = nullptr;
   TXCamera* camera = nullptr;
+  TXPlayer* player = nullptr;
   double now = 0;
 };
 
@@ -399,15 +414,19 @@ class ObjectBrushTest : public EditManagerTest {
     EditManagerTest::TearDown();
     EXPECT_EQ(chdir(cwd_), 0);
   }
+  // The project with the sample races and a player of them.
+  void OpenWithRaces(TXViewerMode viewerMode = TXViewerMode::vmNone) {
+    Open(viewerMode);
+    project->Resource().Races().LoadFromFile("data\\races\\races.txt");
+    ASSERT_NE(project->Resource().Races().FindRace("Men"), nullptr);
+    player = project->Players().AddPlayer();
+  }
   char cwd_[PATH_MAX] = {};
 };
 
 TEST_F(ObjectBrushTest, ObjectsAreMadeOnlyHalfAUnitFromTheLastCreationForATemplatePlayer) {
-  Open();
-  project->Resource().Races().LoadFromFile("data\\races\\races.txt");
-  ASSERT_NE(project->Resource().Races().FindRace("Men"), nullptr);
+  OpenWithRaces();
   TXEditManager& edit = Edit();
-  TXPlayer* player = project->Players().AddPlayer();
   edit.EditBrushType = TXBrushType::mbtGameObject;
   edit.ObjectTemplate.Player = player;
   edit.ObjectTemplate.RaceName = "Men";
@@ -450,6 +469,17 @@ TEST_F(ObjectBrushTest, ObjectsAreMadeOnlyHalfAUnitFromTheLastCreationForATempla
     EXPECT_LT(p.z, centreZ + 1);
   }
 
+  // Each new object is picked and a target of the editor brush.
+  TXPickedObjects& picked = edit.PickedObjects();
+  ASSERT_EQ(picked.GetCount(), 6);
+  TestEditorBrush* brush = Brush();
+  ASSERT_NE(brush, nullptr);
+  EXPECT_EQ(brush->targets.size(), 6u);
+  for (int32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(picked.GetAt(i), player->GetGameObjectAt(i));
+    EXPECT_TRUE(player->GetGameObjectAt(i)->Picked);
+  }
+
   // A template player no longer among the players makes nothing.
   project->Players().AddPlayer();
   project->Players().RemovePlayer(player);
@@ -458,6 +488,86 @@ TEST_F(ObjectBrushTest, ObjectsAreMadeOnlyHalfAUnitFromTheLastCreationForATempla
   edit.FrameStep();
   EXPECT_EQ(project->Players().GetPlayerAt(0)->GetGameObjectCount(), 0);
   EXPECT_FALSE(edit.HasRequest(erCreateObjects));
+}
+
+// Mouse events through the project and a real viewer: the box between the
+// press and the release replaces the picked set with the objects in it.
+TEST_F(EditManagerTest, ABoxSelectionReplacesThePickedSetWithWhatLiesInTheBox) {
+  Open(TXViewerMode::vmMemory);
+  TXViewer& viewer = project->Viewer();
+  viewer.SetWidth(160);
+  viewer.SetHeight(120);
+  Step();
+  viewer.Render();
+  TVec3f a, b;  // the terrain's frame: z is the negated world z
+  project->ScreenToGround(10, 10, a);
+  project->ScreenToGround(150, 110, b);
+  ASSERT_GT(std::fabs(a.x - b.x), 1.5f);
+  ASSERT_GT(std::fabs(a.z - b.z), 1.5f);
+  const float middleX = (a.x + b.x) / 2, middleZ = -(a.z + b.z) / 2;
+  TXGameObject* inside = Unit(middleX, middleZ);
+  TXGameObject* alsoInside = Unit(middleX + 0.3f, middleZ - 0.3f);
+  TXGameObject* outside = Unit(std::fmax(a.x, b.x) + 3, middleZ);
+  TXEditManager& edit = Edit();
+  TXPickedObjects& picked = edit.PickedObjects();
+  picked.Add(outside);
+  int filtered = 0;
+  edit.OnFilterSelection = [&](TObject*, TXBrushStateType) { ++filtered; };
+
+  project->MouseDown(nullptr, pf::TMouseButton::mbLeft, pf::ssLeft, 10, 10);
+  Step();
+  project->MouseMove(nullptr, pf::ssLeft, 100, 70);
+  project->MouseMove(nullptr, pf::ssLeft, 150, 110);
+  Step();
+  project->MouseUp(nullptr, pf::TMouseButton::mbLeft, 0, 150, 110);
+  Step();
+  Step();
+  EXPECT_EQ(edit.BoxState(), TXBrushStateType::bstNone);
+  EXPECT_FALSE(edit.HasRequest(erBoxSelection));
+  EXPECT_EQ(filtered, 3);
+  EXPECT_EQ(picked.GetCount(), 2);
+  EXPECT_TRUE(picked.Contains(inside));
+  EXPECT_TRUE(picked.Contains(alsoInside));
+  EXPECT_FALSE(outside->Picked);
+  TXSelectionBrush* brush = edit.SelectionBrush();
+  EXPECT_NEAR(brush->CornerA.x, a.x, 1e-3f);
+  EXPECT_NEAR(brush->CornerC.y, b.z, 1e-3f);
+  EXPECT_NEAR(Mask()->to.x, b.x, 1e-3f) << "the pattern mask highlights the box";
+  EXPECT_EQ(Brush()->targets.size(), 2u);
+}
+
+// Ctrl + left moves the picked game objects and decals by half the way
+// from the last picked element to the cursor, and drops every other
+// request of the frame.
+TEST_F(EditManagerTest, CtrlAndLeftMoveTheSelectionHalfWayToTheCursor) {
+  Open();
+  TXEditManager& edit = Edit();
+  TXGameObject* first = Unit(1, 1);
+  TXGameObject* last = Unit(2, -1);
+  TXPickedObjects& picked = edit.PickedObjects();
+  edit.EditTransformationEvent = TXEditTransformationEvent::eteRotate;
+
+  // Nothing picked: the press starts a box selection instead.
+  Event(pf::ssCtrl | pf::ssLeft, 6, 3);
+  EXPECT_FALSE(edit.HasRequest(erMoveSelection));
+  EXPECT_EQ(edit.BoxState(), TXBrushStateType::bstStart);
+  edit.Reset();
+
+  picked.Add(first);
+  picked.Add(last);
+  edit.MouseWheel(0, 120);
+  Event(pf::ssCtrl | pf::ssLeft, 6, 3);
+  EXPECT_EQ(edit.EditTransformationEvent, TXEditTransformationEvent::eteMove);
+  EXPECT_TRUE(edit.HasRequest(erMoveSelection));
+  const float distance = Distance();
+  edit.FrameStep();
+  EXPECT_EQ(edit.Requests(), 0) << "the wheel went too";
+  EXPECT_NEAR(Distance(), distance, 1e-5f);
+  // (6 - 2) / 2 and (3 - -1) / 2.
+  EXPECT_FLOAT_EQ(first->Position().X(), 3);
+  EXPECT_FLOAT_EQ(first->Position().Z(), 3);
+  EXPECT_FLOAT_EQ(last->Position().X(), 4);
+  EXPECT_FLOAT_EQ(last->Position().Z(), 1);
 }
 
 // ---------------------------------------------------------------------------
