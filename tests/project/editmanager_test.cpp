@@ -295,6 +295,33 @@ TEST_F(EditManagerTest, SeveralMovesInAFrameApplyTheBrushOnceAtTheLastPoint) {
   // Another frame without events changes nothing.
   Step();
   ExpectSameHeights(*terrain, once);
+
+  // A texture stroke takes the brush (with the level under its first
+  // point) at the stroke's first event and paints once, at the last point.
+  Edit().EditBrushType = TXBrushType::mbtTexture;
+  Edit().TerrainBrush.TileBrush = 2;
+  project->MouseMove(nullptr, 0, 30, 40);
+  std::vector<std::array<float, 2>> points;
+  for (auto [x, y] : {std::pair{30, 40}, std::pair{120, 50}, std::pair{80, 80}}) {
+    project->MouseMove(nullptr, pf::ssLeft, x, y);
+    points.push_back({project->MouseRayX, project->MouseRayZ});
+  }
+  EXPECT_FALSE(Edit().CliffAllowed);
+  Step();
+  EXPECT_FALSE(Edit().HasRequest(erTexture));
+  TXTerrainBrushParams brush;
+  brush.TileBrush = 2;
+  brush.Size = 1;
+  once.PaintTerrain(brush, false, points[0][0], points[0][1]);
+  once.PaintTerrain(brush, true, points[2][0], points[2][1]);
+  int32_t painted = 0;
+  for (int32_t r = 0; r < 16; ++r)
+    for (int32_t c = 0; c < 16; ++c) {
+      const auto types = terrain->TerrainData()->GetTileCell(r, c).Types;
+      ASSERT_EQ(types, once.TerrainData()->GetTileCell(r, c).Types) << "cell " << r << ", " << c;
+      for (uint8_t type : types) painted += type == 2;
+    }
+  EXPECT_GT(painted, 0);
 }
 
 // Bits 1, 8, 2, 12 and 14 run alone, the first of them that is set; the
@@ -728,6 +755,70 @@ TEST_F(EditManagerTest, ABoxSelectionRunsItsStagesAndAnAreaQuerySelectsNothing) 
     EXPECT_EQ(edit.BoxState(), TXBrushStateType::bstEnd);
     project.reset();
   }
+}
+
+// A wall constructor that takes a point when the test says so.
+struct Walls : IXWallConstructor {
+  static inline bool accepts = false;
+  bool TakePoint(const TVec3f& p) override {
+    journal.push_back("take " + std::to_string(int(p.x)) + " " + std::to_string(int(p.z)));
+    return accepts;
+  }
+  void StartWall(const TVec3f& p) override {
+    journal.push_back("start " + std::to_string(int(p.x)) + " " + std::to_string(int(p.z)));
+  }
+};
+
+// A box of the constructor tool ends at the wall constructor: its end
+// point is the next wall point, or a new wall's start when refused.
+TEST_F(EditManagerTest, TheConstructorToolHandsTheBoxEndToTheWallConstructor) {
+  RegisterProjectObject("TXWallConstructor", [] { return std::unique_ptr<TComponent>(new Walls); });
+  Open();
+  TXEditManager& edit = Edit();
+  for (bool accepts : {false, true}) {
+    Walls::accepts = accepts;
+    journal.clear();
+    edit.EditBrushType = TXBrushType::mbtConstructor;
+    Event(pf::ssLeft, 1, 2);
+    edit.FrameStep();
+    Event(pf::ssLeft, 3, 5);
+    edit.FrameStep();
+    Event(0, 4, 6);
+    for (int i = 0; i < 2; ++i) edit.FrameStep();
+    if (accepts)
+      EXPECT_EQ(journal, (std::vector<std::string>{"take 4 6"}));
+    else
+      EXPECT_EQ(journal, (std::vector<std::string>{"take 4 6", "start 4 6"}));
+  }
+}
+
+// The right button pans by the ground moved under the mouse since the
+// previous event; the middle button orbits, and the mouse steers the
+// camera while that request waits.
+TEST_F(EditManagerTest, TheRightButtonPansAndTheMiddleButtonOrbits) {
+  Open(TXViewerMode::vmMemory);
+  TXViewer& viewer = project->Viewer();
+  viewer.SetWidth(160);
+  viewer.SetHeight(120);
+  Step();
+  viewer.Render();
+  TXEditManager& edit = Edit();
+  const float x = camera->TargetX(), z = camera->TargetY();
+  project->MouseMove(nullptr, pf::ssRight, 60, 50);
+  const TVec3f before = project->CutGroundPoint();
+  project->MouseMove(nullptr, pf::ssRight, 100, 70);
+  const TVec3f after = project->CutGroundPoint();
+  ASSERT_GT(std::fabs(after.x - before.x), 0.1f);
+  EXPECT_TRUE(edit.HasRequest(erPan));
+  edit.FrameStep();
+  EXPECT_NEAR(camera->TargetX(), x + after.x - before.x, 1e-4f);
+  EXPECT_NEAR(camera->TargetY(), z + after.z - before.z, 1e-4f);
+
+  Event(pf::ssMiddle, 0, 0);
+  EXPECT_TRUE(edit.IsMouseNavigationMode());
+  EXPECT_TRUE(project->IsMouseNavigationMode());
+  edit.FrameStep();
+  EXPECT_FALSE(edit.IsMouseNavigationMode());
 }
 
 // ---------------------------------------------------------------------------
