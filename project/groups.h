@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/classes.h"
+#include "base/gametypes.h"
 #include "base/updateable.h"
 #include "base/vectortypes.h"
 #include "script/handles.h"
@@ -29,6 +30,38 @@ class TXGameObject;
 class TXGroups;
 class TXPlayer;
 class TXStateMachine;
+
+// ---------------------------------------------------------------------------
+// TXGroupOrder
+
+// A group's order as a scenario records and replays it: its state target,
+// formation placement, formation grid and stretch brush. The movement
+// code's group fills it from its settings and applies it through its
+// setters.
+struct TXGroupOrder {
+  bool Enabled = true;
+  TObject* StateTargetObject = nullptr;  // a group or a game object; not owned
+  TVec4f StateTargetPosition{0, 0, 0, 1};
+  float StateTargetArrowAngle = 0;
+  float MinX = 0, MinY = 0, OffsetX = 0, OffsetY = 0;
+  bool RandomOffset = false;
+  float Angle = 0;
+  bool PermitWidthReflection = false, PermitHeightReflection = false;
+  bool MakeCollectingPoints = false;
+  bool SmoothPointsEnd = false, SmoothPointsStart = false, UseArrowAngle = false;
+  float StretchFactor = 0;
+  // The formation grid.
+  int32_t GridCols = 0;
+  bool GridNeedDefragmentation = false;
+  TXGridFormat GridFormat = TXGridFormat::gfNone;
+  int32_t GridMinCols = 0, GridMaxCols = 0;
+  // The stretch brush.
+  int32_t StretchBrushCols = 0;
+  TVec3f StretchBrushTrgPos{0, 0, 0};
+  float StretchBrushTrgAngle = 0;
+  TVec3f StretchBrushHDir{0, 0, 0};
+  int32_t StretchBrushTag = 0;
+};
 
 // ---------------------------------------------------------------------------
 // TXGroup
@@ -114,12 +147,18 @@ class TXGroup : public TObject {
   // Owner := the group, the current state run through the record gate.
   virtual void RunCurrentState() = 0;
   // Selects the state by index and runs it (recorded when the player's
-  // scenario is recording).
+  // scenario is recording: see TXScenarioRecordScope).
   virtual void RunStateIndex(int32_t index) = 0;
   // Selects the state by name and runs it the same way (nothing for an
   // unknown name or without a machine); SelectState only selects it.
   virtual void ExecuteState(const std::string& name);
   virtual void SelectState(const std::string& name);
+
+  // --- Order (scenarios record and replay it). The base gives and takes
+  // Enabled only.
+  virtual void GetOrder(TXGroupOrder& order) const { order.Enabled = Enabled; }
+  // Applies every setting; the formation grid is rebuilt when it changed.
+  virtual void ApplyOrder(const TXGroupOrder& order) { Enabled = order.Enabled; }
 
   // --- Record in map files (the record version of the player's record)
   virtual void WriteToStream(TStream& stream, uint8_t version) = 0;

@@ -3,7 +3,7 @@
 //
 // Sections: project host | TXPlayer (creation, race and machines,
 // partition settings, relations, game objects, countdowns, generator,
-// moves, frame step) | TXPlayers
+// moves, scenarios, frame step) | TXPlayers
 #include "project/players.h"
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "content/races.h"
 #include "objects/gameobject.h"
 #include "project/armies.h"
+#include "project/cameralist.h"
 #include "project/gamemanager.h"
 #include "project/groups.h"
 #include "project/project.h"
@@ -62,6 +63,9 @@ class TXProjectPlayersHost : public IXPlayersHost {
   void GameObjectDetached(TXGameObject* object) override {
     if (TXGameManager* manager = project_->GameManagerIfAny()) manager->PickedObjects().RemoveObject(object);
   }
+  TKRTScene* Scene() const override { return &project_->Scene(); }
+  TXCameraList* CameraList() const override { return dynamic_cast<TXCameraList*>(project_->CameraList()); }
+  TXCameraTrackList* CameraTrackList() const override { return project_->CameraTrackList(); }
 
  private:
   TXProject* project_;  // not owned
@@ -246,11 +250,9 @@ TXGameObject* TXPlayer::CreateGameObject(const std::string& raceName, const std:
   object->SetIsWorldObject(true);
   object->SetLODActor(item->GetLODActor());
   object->SetPlayer(this);
-  // The object's own definition, its class definition as owner.
-  auto properties = std::make_unique<TXProperties>();
-  properties->SetOwner(item->GetProperties());
-  object->SetOwnProperties(std::move(properties));
-  object->Position().SetPoint(position.x, position.y, position.z);
+  // Its own definition with the class's as owner, then the class's set-up
+  // (actor, material, scale, axes, state machine) at the position.
+  object->SetupFromProperties(item->GetProperties(), position);
   AddGameObject(object);
   return object;
 }
@@ -404,6 +406,17 @@ void TXPlayer::MoveToPlayer(TXPlayer* other) {
 }
 
 // ---------------------------------------------------------------------------
+// Scenarios
+
+TXScenarioList* TXPlayer::ScenarioList() const { return players_ ? &players_->ScenarioList() : nullptr; }
+
+TXScenario* TXPlayer::Scenario() const { return players_ ? players_->ScenarioList().CurrentScenario() : nullptr; }
+
+TXScenarioProgressMode TXPlayer::ScenarioProgressMode() const {
+  return players_ ? players_->ScenarioList().CurrentScenarioProgressMode() : TXScenarioProgressMode::spmNone;
+}
+
+// ---------------------------------------------------------------------------
 // Frame step
 
 double TXPlayer::IntervalFactor() const {
@@ -454,7 +467,8 @@ void TXPlayer::DoProgress(const TKRTProgressTimes& times) {
 // ---------------------------------------------------------------------------
 // TXPlayers
 
-TXPlayers::TXPlayers(TComponent* owner) : TKRTCadenceAbleComponent(owner) {}
+TXPlayers::TXPlayers(TComponent* owner)
+    : TKRTCadenceAbleComponent(owner), scenarioList_(std::make_unique<TXScenarioList>(this)) {}
 
 TXPlayers::~TXPlayers() { ClearPlayers(); }
 
@@ -567,24 +581,9 @@ TXGameObject* TXPlayers::GetObjectByUniqueId(int32_t id) const {
 
 void TXPlayers::ProgressFrame(const TKRTProgressTimes& times) {
   if (!GetEnabled()) return;
+  scenarioList_->ProgressFrame(times);
   for (int32_t i = GetPlayerCount() - 1; i >= 0; --i)
     if (TXPlayer* player = GetPlayerAt(i)) player->DoProgress(times);
 }
-
-void TXPlayers::WriteToStream(TStream& stream) {
-  StreamWriteString(&stream, "PlayersBegin");
-  StreamWriteString(&stream, "PlayersEnd");
-}
-
-void TXPlayers::WriteToStreamByControlMode(TStream& stream, TXControlMode mode) {
-  (void)mode;
-  WriteToStream(stream);
-}
-
-void TXPlayers::ReadFromStream(TStream& stream) { StreamSeekMarker(&stream, "PlayersEnd"); }
-
-void TXPlayers::RunBeforeSaveStates() {}
-
-void TXPlayers::RunAfterLoadStates() {}
 
 }  // namespace engine

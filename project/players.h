@@ -25,12 +25,16 @@
 #include "base/updateable.h"
 #include "base/vectortypes.h"
 #include "objects/gamelinks.h"
+#include "project/scenarios.h"
 
 namespace engine {
 
+class TKRTScene;
 class TStream;
 class TStringList;
 class TXArmies;
+class TXCameraList;
+class TXCameraTrackList;
 class TXDateTimeManager;
 class TXGameObject;
 class TXGroup;
@@ -41,6 +45,8 @@ class TXProgressPartition;
 class TXProject;
 class TXRace;
 class TXRaces;
+class TXScenario;
+class TXScenarioList;
 class TXSpacePartition;
 class TXStateMachine;
 class TXWorld;
@@ -69,6 +75,11 @@ class IXPlayersHost {
   virtual void PlayerDeleted(TXPlayer* player) { (void)player; }
   // The object leaves its player: out of the managers' picked sets.
   virtual void GameObjectDetached(TXGameObject* object) { (void)object; }
+  // The scene whose change notices a map load holds; nullptr for none.
+  virtual TKRTScene* Scene() const { return nullptr; }
+  // The camera presets and tracks the scenarios play; nullptr for none.
+  virtual TXCameraList* CameraList() const { return nullptr; }
+  virtual TXCameraTrackList* CameraTrackList() const { return nullptr; }
 };
 
 // ---------------------------------------------------------------------------
@@ -213,6 +224,26 @@ class TXPlayer : public TObject, public IXGamePlayer {
   // The frame step (see players.cpp).
   void DoProgress(const TKRTProgressTimes& times);
 
+  // --- Scenarios (the players' shared list)
+  TXScenarioList* ScenarioList() const;
+  // The list's current scenario and its mode (spmNone without one).
+  TXScenario* Scenario() const;
+  TXScenarioProgressMode ScenarioProgressMode() const;
+
+  // --- The player record of map files and of the editor's player export
+  // (see playersfile.cpp)
+  void WriteToStream(TStream& stream);
+  // Frees the player's game objects first. A record whose markers are
+  // missing stops where the marker was looked for; counts the bytes left
+  // cannot hold raise EReadError.
+  void ReadFromStream(TStream& stream);
+  // One player record in the file; False when the name is refused (a
+  // name inside the game folder or the save folder only) or the file
+  // cannot be made.
+  bool SaveToFile(const std::string& fileName);
+  // Reads one player record from the file when it exists.
+  void LoadFromFile(const std::string& fileName);
+
   // --- IXGamePlayer
   bool IsEnemy(const IXPlayerLink* other) const override;
   bool IsFriend(const IXPlayerLink* other) const override;
@@ -302,19 +333,27 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   int32_t FindUniqueIdOf(const TXGameObject* object) const;
   TXGameObject* GetObjectByUniqueId(int32_t id) const;
 
-  // The players section of map files, "PlayersBegin" to "PlayersEnd". So
-  // far only the two markers are written, and the reader passes over the
-  // section to its end marker.
+  // The players section of map files, "PlayersBegin" to "PlayersEnd" (see
+  // playersfile.cpp): the settings, every player that is not static, the
+  // friend and enemy tables over all players, the scenario list.
   void WriteToStream(TStream& stream);
   // The section with only the players of that control mode and no
   // relations (replays keep the neutral players).
   void WriteToStreamByControlMode(TStream& stream, TXControlMode mode);
+  // Replaces every player with those of the section (cmNone ones in a LAN
+  // session). Counts the bytes left cannot hold raise EReadError.
   void ReadFromStream(TStream& stream);
-  // The states the players run around saving and after loading a map.
+  // The states the players run around saving and after loading a map:
+  // each object's, group's and player's named state is run directly, and
+  // the machine keeps its former current state and owner.
   void RunBeforeSaveStates();
   void RunAfterLoadStates();
 
-  // Nothing unless enabled; every player's DoProgress, last first.
+  // The scenarios shared by all players (owned).
+  TXScenarioList& ScenarioList() const { return *scenarioList_; }
+
+  // Nothing unless enabled; the scenario list's step, then every player's
+  // DoProgress, last first.
   void ProgressFrame(const TKRTProgressTimes& times) override;
 
  private:
@@ -324,6 +363,7 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   bool updateSection_ = true, autoClearSection_ = true;
   int32_t autoClearInterval_ = 60000;
   std::vector<std::unique_ptr<TXPlayer>> players_;  // owned; the index is the player's
+  std::unique_ptr<TXScenarioList> scenarioList_;    // owned
 };
 
 // "pmEdit" for 1, "pmRun" for 2, "pmNone" for anything else.

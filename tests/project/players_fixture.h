@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "content/races.h"
 #include "project/groups.h"
 #include "project/players.h"
+#include "project/scenarios.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
 #include "terrain/spacepartition.h"
@@ -50,6 +52,9 @@ class FixtureGroup : public TXGroup {
   int32_t CurrentStateRuns = 0;
   std::vector<int32_t> IndexRuns;
   std::vector<TXGameObject*> Removed;
+  TXGroupOrder Order;                  // what GetOrder gives and ApplyOrder sets
+  std::function<void()> OnRun;         // called inside every current-state run
+  std::vector<std::string> RunStates;  // the state of each current-state run
 
   // Places it; the first row lies on the centre.
   void Place(float x, float z, TVec3f facing = {0, 0, 1}) {
@@ -103,7 +108,26 @@ class FixtureGroup : public TXGroup {
   TXStateMachine* GetStateMachine() const override {
     return HasMachine ? const_cast<TXStateMachine*>(&Machine) : nullptr;
   }
-  void RunCurrentState() override { ++CurrentStateRuns; }
+  void RunCurrentState() override {
+    ++CurrentStateRuns;
+    RunStates.push_back(HasMachine ? Machine.GetCurrentStateName() : std::string());
+    if (OnRun) OnRun();
+  }
+  // A state run by name as the movement code's groups run one: selected,
+  // then run inside the scenario record scope.
+  void RunStateByName(const std::string& name) {
+    Machine.SelectStateByName(name);
+    TXScenarioRecordScope scope(this);
+    RunCurrentState();
+  }
+  void GetOrder(TXGroupOrder& order) const override {
+    order = Order;
+    order.Enabled = Enabled;
+  }
+  void ApplyOrder(const TXGroupOrder& order) override {
+    Order = order;
+    Enabled = order.Enabled;
+  }
   void RunStateIndex(int32_t index) override { IndexRuns.push_back(index); }
 
   void WriteToStream(TStream& stream, uint8_t) override { StreamWriteString(&stream, Name); }
