@@ -30,12 +30,16 @@ struct TestPlayersHost : IXPlayersHost {
   TXDateTimeManager* clock = nullptr;
   TXProjectMode mode = TXProjectMode::pmRun;
   std::vector<TXGameObject*> detached;
+  TXCameraList* cameras = nullptr;
+  TXCameraTrackList* tracks = nullptr;
   TXRaces* Races() const override { return races; }
   TXSpacePartition* SpacePartition() const override { return space; }
   TXDateTimeManager* DateTimeManager() const override { return clock; }
   TXWorld* World() const override { return nullptr; }
   TXProjectMode Mode() const override { return mode; }
   void GameObjectDetached(TXGameObject* object) override { detached.push_back(object); }
+  TXCameraList* CameraList() const override { return cameras; }
+  TXCameraTrackList* CameraTrackList() const override { return tracks; }
 };
 
 // A group standing still: centre, direction, first-row centre and a square
