@@ -63,6 +63,11 @@ class TXTrackNodeSet : public TObject {
   TXTrackNodeList* AddList();
   // Empties every list; the lists stay.
   void ClearLists();
+  // Frees every list; no list is active.
+  void Clear() {
+    lists_.clear();
+    ActiveListIndex = -1;
+  }
 
  private:
   std::vector<std::unique_ptr<TXTrackNodeList>> lists_;

@@ -53,6 +53,14 @@ void TXGroup::SelectState(const std::string& name) {
   if (TXStateMachine* machine = GetStateMachine()) machine->SelectStateByName(name);
 }
 
+int32_t GroupHandleEncode(const TXGroup* group) {
+  if (!group) return 0;
+  const TXPlayer* player = group->GetPlayer();
+  const uint32_t playerIndex = player ? uint32_t(player->PlayerIndex()) & 0x7FFF : 0;
+  const uint32_t groupIndex = group->Groups() ? uint32_t(group->Groups()->IndexOf(group)) & 0x7FFF : 0;
+  return int32_t(((groupIndex | 0x8000u) << 16) | (playerIndex | 0x8000u));
+}
+
 // ---------------------------------------------------------------------------
 // TXGroups
 
@@ -93,6 +101,9 @@ void TXGroups::Delete(int32_t index) {
   groups_.erase(groups_.begin() + index);
   if (!player_) return;
   player_->CancelGroupCountdown(group.get());
+  // Whoever lists the group by reference (the AI regions) lets it go.
+  if (const TXPlayers* players = player_->Players())
+    if (IXPlayersHost* host = players->Host()) host->GroupFreed(group.get());
   // Armies hold their groups by reference: the player's own and those of
   // every player that counts it among its enemy armies.
   player_->Armies().RemoveGroup(group.get());

@@ -170,6 +170,11 @@ class TXGroup : public TObject {
   bool picked_ = false;
 };
 
+// The group's script handle: (its player's index OR 0x8000) in the low 16
+// bits, (its index in its collection OR 0x8000) in the high 16 bits; 0 for
+// nullptr.
+int32_t GroupHandleEncode(const TXGroup* group);
+
 // ---------------------------------------------------------------------------
 // TXGroups
 

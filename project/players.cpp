@@ -16,10 +16,12 @@
 #include "content/properties.h"
 #include "content/races.h"
 #include "objects/gameobject.h"
+#include "project/airegions.h"
 #include "project/armies.h"
 #include "project/cameralist.h"
 #include "project/gamemanager.h"
 #include "project/groups.h"
+#include "project/map.h"
 #include "project/project.h"
 #include "project/resource.h"
 #include "project/updatepartition.h"
@@ -51,7 +53,7 @@ class TXProjectPlayersHost : public IXPlayersHost {
   TXRaces* Races() const override { return &project_->Resource().Races(); }
   TXSpacePartition* SpacePartition() const override { return project_->SpacePartition(); }
   TXDateTimeManager* DateTimeManager() const override { return project_->DateTimeManager(); }
-  TXWorld* World() const override { return nullptr; }
+  TXWorld* World() const override { return &project_->Map().World(); }
   TXProjectMode Mode() const override { return project_->Mode(); }
   bool InLanSession() const override { return project_->RecordManager() && project_->RecordManager()->LanState() != 0; }
   // The game manager lets go of a player that goes and of an object that
@@ -66,6 +68,7 @@ class TXProjectPlayersHost : public IXPlayersHost {
   TKRTScene* Scene() const override { return &project_->Scene(); }
   TXCameraList* CameraList() const override { return dynamic_cast<TXCameraList*>(project_->CameraList()); }
   TXCameraTrackList* CameraTrackList() const override { return project_->CameraTrackList(); }
+  void GroupFreed(TXGroup* group) override { project_->Map().AIRegionManager().GroupFreed(group); }
 
  private:
   TXProject* project_;  // not owned

@@ -95,6 +95,7 @@ TXProject::TXProject(TComponent* owner) : TComponent(owner) {
 
   map_ = std::make_unique<TXMap>(this);
   resource_ = std::make_unique<TXResource>(this);
+  map_->BindResource();
   players_ = std::make_unique<TXPlayers>();
   players_->SetProject(this);
   if (auto* armies = dynamic_cast<TXArmiesViewer*>(RenderTree().ArmiesViewer())) armies->Players = players_.get();

@@ -33,6 +33,7 @@ class TKRTCadencer;
 class TXPlayer;
 class TXPlayers;
 class TXProject;
+class TStream;
 
 // ---------------------------------------------------------------------------
 // Registry
@@ -143,6 +144,11 @@ class IXAmbientSound : public TXProjectObject {
   virtual void SetCamera(TKRTBaseSceneObject* /*camera*/) {}
   // Every sequence moves on by deltaTime seconds.
   virtual void Advance(double /*deltaTime*/) {}
+  // Stops and deletes every sequence.
+  virtual void Clear() {}
+  // Its part of the map section (the stand-in has none).
+  virtual void WriteToStream(TStream& /*stream*/) {}
+  virtual void ReadFromStream(TStream& /*stream*/) {}
 };
 
 // "TXWallConstructor": castle walls.

@@ -1,0 +1,238 @@
+// The map container: creation, size, clearing and identity.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "base/tree.h"
+#include "environment/hdr.h"
+#include "environment/rendertree.h"
+#include "map_fixture.h"
+#include "objects/world.h"
+#include "project/airegions.h"
+#include "project/cameratracks.h"
+#include "project/resource.h"
+#include "project/waterfields.h"
+#include "script/statemachine.h"
+#include "script/triggers.h"
+
+namespace engine {
+namespace {
+
+using test::MapProjectTest;
+
+TEST_F(MapProjectTest, CreationGivesAOneCellMapWithItsManagersBound) {
+  EXPECT_EQ(map->Width(), 1);
+  EXPECT_EQ(map->Height(), 1);
+  EXPECT_EQ(map->WorldResolution(), 4);
+  EXPECT_EQ(map->SpacePartitionStep(), 2.0f);
+  EXPECT_EQ(map->PBarActiveLoadIndex, 0);
+  EXPECT_EQ(map->PBarActiveSaveIndex, 0);
+  for (bool flag :
+       {map->StateMachineStore, map->StackStore, map->StateMachineReset, map->InfoStructStore, map->InfoStructReset})
+    EXPECT_TRUE(flag);
+  for (const std::string* name : {&map->InitState, &map->SaveState, &map->LoadState, &map->LoadFullState})
+    EXPECT_EQ(*name, "");
+  // Loading the project file cleared the map: a 2 x 2 world for 1 x 1.
+  EXPECT_EQ(map->World().Width(), 2);
+  EXPECT_EQ(map->World().Height(), 2);
+
+  // Triggers, regions and camera tracks wait for the project's modes.
+  EXPECT_FALSE(map->TriggerManager().Enabled);
+  EXPECT_FALSE(map->AIRegionManager().Enabled);
+  EXPECT_FALSE(map->CameraTrackList().Enabled);
+  EXPECT_EQ(map->CameraTrackList().DateTimeManager, project->DateTimeManager());
+  EXPECT_EQ(map->CameraTrackList().Camera, map->GetCameraList()->MainCamera());
+
+  // The render tree's parts, read through the project.
+  EXPECT_EQ(map->GetRenderTree(), &project->RenderTree());
+  EXPECT_EQ(map->GetSpacePartition(), partition);
+  EXPECT_EQ(map->GetTerrain(), project->Terrain());
+  EXPECT_EQ(map->GetResource(), &project->Resource());
+  EXPECT_EQ(map->AIRegionManager().SpacePartition(), partition);
+  EXPECT_EQ(map->WaterFields().ParentSceneObject, partition);
+  EXPECT_EQ(map->WaterFields().WaterManager, &map->WaterManager());
+  EXPECT_EQ(partition->WaterManager, &map->WaterManager());
+  EXPECT_EQ(terrain->WaterManager, &map->WaterManager());
+  EXPECT_EQ(project->RenderTree().PHDR().PHDRCollection(), &map->PHDRCollection());
+  EXPECT_EQ(map->DecalManager().Parent(), partition);
+  EXPECT_EQ(map->DecalManager().DecalCollection(), &project->Resource().DecalCollection());
+  EXPECT_EQ(map->RenderTreePart("SpacePartition"), partition);
+  EXPECT_EQ(map->RenderTreePart("Terrain"), terrain);
+  EXPECT_EQ(map->RenderTreePart("Nothing"), nullptr);
+
+  // The partition and the terrain were reset to the map's one cell.
+  EXPECT_EQ(partition->Width(), 1);
+  EXPECT_EQ(partition->StepX(), 2.0f);
+  EXPECT_EQ(terrain->Width(), 1);
+  EXPECT_EQ(terrain->Height(), 1);
+  EXPECT_EQ(map->GetCameraList()->MapW(), 1);
+}
+
+TEST(MapAlone, AMapWithoutProjectHasItsOwnPartsOnly) {
+  TXMap map(nullptr);
+  EXPECT_EQ(map.World().Width(), 4) << "the world starts with 4 x 4 cells";
+  EXPECT_EQ(map.World().Height(), 4);
+  EXPECT_EQ(map.SeasonSet, nullptr);
+  EXPECT_EQ(map.GetRenderTree(), nullptr);
+  EXPECT_EQ(map.GetSpacePartition(), nullptr);
+  EXPECT_EQ(map.GetTerrain(), nullptr);
+  EXPECT_EQ(map.WaterFields().Add(), nullptr) << "no partition to place a field in";
+  map.SetSize(8, 4, 2.0f, 4);
+  EXPECT_EQ(map.World().Width(), 16);
+  map.Clear();
+  EXPECT_EQ(map.Width(), 1);
+}
+
+TEST_F(MapProjectTest, UniqueIdIsUidAndTheTimeStampCounterInAtMost32Characters) {
+  const std::string first = map->UniqueId;
+  ASSERT_GT(first.size(), 3u);
+  EXPECT_EQ(first.substr(0, 3), "UID");
+  EXPECT_LE(first.size(), 32u);
+  for (char c : first.substr(3)) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c))) << first;
+  map->NewUniqueId();
+  EXPECT_NE(map->UniqueId, first) << "the counter moved on";
+  EXPECT_LE(map->UniqueId.size(), 32u);
+}
+
+TEST_F(MapProjectTest, SetSizeSizesTheWorldThePartitionTheTerrainAndTheViews) {
+  map->SetSize(32, 32, 5.0f, 4);
+  EXPECT_EQ(map->Width(), 32);
+  EXPECT_EQ(map->Height(), 32);
+  EXPECT_EQ(map->SpacePartitionStep(), 2.0f) << "the step passed is not taken";
+  EXPECT_EQ(map->World().Width(), 64);
+  EXPECT_EQ(map->World().Height(), 64);
+  EXPECT_EQ(partition->Width(), 32);
+  EXPECT_EQ(partition->Height(), 32);
+  EXPECT_EQ(partition->StepX(), 2.0f);
+  EXPECT_EQ(partition->StepY(), 2.0f);
+  EXPECT_EQ(partition->WidthSectorArray(), 16);
+  EXPECT_EQ(terrain->Width(), 32);
+  EXPECT_EQ(terrain->Height(), 32);
+  EXPECT_EQ(map->GetCameraList()->MapW(), 32);
+  EXPECT_EQ(map->GetCameraList()->MapH(), 32);
+  for (TKRTBaseSceneObject* view : {project->RenderTree().MiniMap(), project->RenderTree().PatternMask()}) {
+    ASSERT_NE(Overlay(view), nullptr);
+    EXPECT_EQ(Overlay(view)->width, 32);
+    EXPECT_EQ(Overlay(view)->height, 32);
+  }
+
+  // A non-square map: columns follow the width, rows the height; the
+  // resolution's root rounds.
+  struct Case {
+    int32_t width, height;
+    uint8_t resolution;
+    int32_t cols, rows;
+  };
+  for (const Case& c : {Case{10, 6, 4, 20, 12}, Case{10, 6, 1, 10, 6}, Case{7, 3, 9, 21, 9}, Case{5, 5, 2, 7, 7}}) {
+    map->SetSize(c.width, c.height, 2.0f, c.resolution);
+    EXPECT_EQ(map->World().Width(), c.cols) << c.width << " x " << c.height << " at " << int(c.resolution);
+    EXPECT_EQ(map->World().Height(), c.rows) << c.width << " x " << c.height << " at " << int(c.resolution);
+    EXPECT_EQ(terrain->Width(), c.width);
+    EXPECT_EQ(terrain->Height(), c.height);
+  }
+
+  // The setters of one side keep the other; the resolution's setter
+  // resizes the world only.
+  map->SetSize(32, 32, 2.0f, 4);
+  map->SetWidth(20);
+  EXPECT_EQ(map->Width(), 20);
+  EXPECT_EQ(map->Height(), 32);
+  EXPECT_EQ(terrain->Width(), 20);
+  const TXSpaceSector* sector = partition->GetSector(0, 0);
+  map->SetWorldResolution(9);
+  EXPECT_EQ(map->World().Width(), 60);
+  EXPECT_EQ(map->World().Height(), 96);
+  EXPECT_EQ(partition->GetSector(0, 0), sector) << "the partition is not rebuilt";
+
+  // RebuildSize leaves the terrain to its own stream part.
+  map->RebuildSize(16, 8, 2.0f, 4);
+  EXPECT_EQ(map->World().Width(), 32);
+  EXPECT_EQ(map->World().Height(), 16);
+  EXPECT_EQ(partition->Width(), 16);
+  EXPECT_EQ(partition->Height(), 8);
+  EXPECT_EQ(map->GetCameraList()->MapW(), 16);
+  EXPECT_EQ(terrain->Width(), 20);
+
+  map->ResetSize();
+  EXPECT_EQ(map->Width(), 1);
+  EXPECT_EQ(map->WorldResolution(), 4);
+  EXPECT_EQ(map->World().Width(), 2);
+}
+
+TEST_F(MapProjectTest, SetSpacePartitionStepRebuildsOnlyForANewValue) {
+  map->SetSize(32, 32, 2.0f, 4);
+  TXAIRegion* region = map->AIRegionManager().AIRegions().Add();
+  region->SetBounds(-3, -3, 3, 3);
+  const TXSpaceSector* sector = partition->GetSector(0, 0);
+  const int32_t counted = partition->GetSector(8, 8)->NotifyCount();
+  EXPECT_EQ(counted, 1);
+
+  map->SetSpacePartitionStep(2.0f);
+  EXPECT_EQ(partition->GetSector(0, 0), sector) << "the same step rebuilds nothing";
+
+  map->SetSpacePartitionStep(4.0f);
+  EXPECT_EQ(map->SpacePartitionStep(), 4.0f);
+  EXPECT_EQ(partition->StepX(), 4.0f);
+  EXPECT_EQ(partition->WidthSectorArray(), 8);
+  // The region counts itself in the new sectors.
+  EXPECT_EQ(partition->GetSector(4, 4)->NotifyCount(), 1);
+  EXPECT_EQ(partition->GetSector(0, 0)->NotifyCount(), 0);
+
+  // A new size takes the step back to 2.0.
+  map->SetSize(32, 32, 4.0f, 4);
+  EXPECT_EQ(map->SpacePartitionStep(), 2.0f);
+  EXPECT_EQ(partition->StepX(), 2.0f);
+}
+
+TEST_F(MapProjectTest, ClearEmptiesTheMapAsItsResetFlagsSay) {
+  map->SetSize(32, 32, 2.0f, 4);
+  map->WaterFields().Add();
+  map->AIRegionManager().AIRegions().Add();
+  map->AIRegionManager().Enabled = true;
+  map->TriggerManager().Enabled = true;
+  map->CameraTrackList().AddTrack();
+  map->CameraTrackList().Enabled = true;
+  map->StateMachine().AddScriptState("Init");
+  map->InitState = "Init";
+  map->InfoStruct().WriteString("Quest", "Open");
+
+  map->StateMachineReset = false;
+  map->InfoStructReset = false;
+  map->Clear();
+  EXPECT_EQ(map->Width(), 1);
+  EXPECT_EQ(map->World().Width(), 2);
+  EXPECT_EQ(partition->Width(), 1);
+  EXPECT_EQ(map->WaterFields().Count(), 0);
+  EXPECT_EQ(map->AIRegionManager().AIRegions().Count(), 0);
+  EXPECT_EQ(map->CameraTrackList().TrackCount(), 0);
+  EXPECT_FALSE(map->AIRegionManager().Enabled);
+  EXPECT_FALSE(map->TriggerManager().Enabled);
+  EXPECT_FALSE(map->CameraTrackList().Enabled);
+  EXPECT_EQ(map->InitState, "Init") << "kept without StateMachineReset";
+  EXPECT_EQ(map->StateMachine().GetStateCount(), 1);
+  EXPECT_EQ(map->InfoStruct().ReadString("Quest", ""), "Open") << "kept without InfoStructReset";
+
+  map->StateMachineReset = true;
+  map->InfoStructReset = true;
+  map->Clear();
+  EXPECT_EQ(map->InitState, "");
+  EXPECT_EQ(map->StateMachine().GetStateCount(), 0);
+  EXPECT_EQ(map->InfoStruct().ReadString("Quest", ""), "");
+}
+
+TEST_F(MapProjectTest, NewMapIsAFreshClearedMapOfTheSize) {
+  map->AIRegionManager().AIRegions().Add();
+  const std::string id = map->UniqueId;
+  map->NewMap(24, 16, 0);
+  EXPECT_NE(map->UniqueId, id);
+  EXPECT_EQ(map->AIRegionManager().AIRegions().Count(), 0);
+  EXPECT_EQ(map->Width(), 24);
+  EXPECT_EQ(map->Height(), 16);
+  EXPECT_EQ(terrain->Width(), 24);
+  EXPECT_EQ(map->World().Width(), 48);
+  EXPECT_EQ(map->World().Height(), 32);
+}
+
+}  // namespace
+}  // namespace engine
