@@ -134,11 +134,19 @@ void ReadTrackNodeSet(TStream& stream, TXTrackNodeSet& set) {
 }
 
 // Searches for a marker; when it is missing, the position stays where it
-// was (the group is skipped, the rest is read from there).
+// was.
 bool FindMarker(TStream& stream, std::string_view marker) {
   const int64_t start = stream.Position();
   if (StreamSeekMarker(&stream, marker)) return true;
   stream.Seek(start, TSeekOrigin::soBeginning);
+  return false;
+}
+
+// Enters a group at its begin marker. A group without one is passed over up
+// to its end marker; without either, reading goes on where it was.
+bool EnterGroup(TStream& stream, std::string_view begin, std::string_view end) {
+  if (FindMarker(stream, begin)) return true;
+  FindMarker(stream, end);
   return false;
 }
 
@@ -291,7 +299,7 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
     world_->BuildStatesFromTerrain(&ground);
   }
 
-  if (FindMarker(stream, "MergeCameraBegin")) {
+  if (EnterGroup(stream, "MergeCameraBegin", "MergeCameraEnd")) {
     if (TXCameraList* cameras = GetCameraList()) {
       cameras->LoadFromStream(stream, true);
       if (TXCamera* camera = cameras->Camera()) camera->LoadFromStream(stream);
@@ -325,7 +333,7 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
     waterManager_->ReadFromStream(&stream);
   }
 
-  if (FindMarker(stream, "MergeModulesBegin")) {
+  if (EnterGroup(stream, "MergeModulesBegin", "MergeModulesEnd")) {
     if (version < 3) {
       infoStruct_->ReadBinary(stream);
     } else {

@@ -63,12 +63,14 @@ void TXWaterField::RenderContent(TRenderContextInfo& ctx, bool, bool) {
   const float cx[6] = {p.x - w, p.x - w, p.x + w, p.x + w, p.x - w, p.x + w};
   const float cz[6] = {p.z - h, p.z + h, p.z - h, p.z - h, p.z + h, p.z + h};
   const TXWaterShader& shader = water->Shader();
+  // GLSL draws the water when the manager's shader is on and supported.
+  const bool glsl = water->ShaderActive();
   const bool multitexture = GLCaps.ARB_multitexture && glMultiTexCoord2fARB && glMultiTexCoord3fvARB;
   for (int i = 0; i < 6; ++i) {
     const float x = cx[i], z = cz[i];
     if (shader.CustomEnable) {
       if (shader.CustomTexCoord) glTexCoord2f(x * shader.CustomTexCoordScale, z * shader.CustomTexCoordScale);
-    } else if (shader.IsGLSLActive()) {
+    } else if (glsl) {
       glColor4f(d, 0, 0, 0);
     } else if (multitexture) {
       glMultiTexCoord2fARB(GL_TEXTURE0_ARB, x, z);
