@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/classes.h"
 #include "base/gametypes.h"
@@ -56,6 +57,7 @@ class TXProject;
 class TXRender;
 class TXRenderTree;
 class TXResource;
+class TXSeasonSet;
 class TXSpacePartition;
 class TXUserProfile;
 class TXViewer;
@@ -233,11 +235,76 @@ class TXProject : public TComponent, public IScriptProjectLink {
   bool HorizonRenderEnabled = false;
   bool CoverEnabled = false, CoverPPLEnabled = false, SelfShadowingTerrain = false;
 
-  // --- Map files, map generation (their own sources)
-  // Serves a load request: NeededMap and NeededMapFileName are cleared.
-  void LoadGameMapFile(const std::string& fileName, const std::string& playerName, bool merge);
-  // Serves a generation request: NeededGenMap is cleared at its end.
+  // --- Map, saved-game and replay files (mapfiles.cpp)
+  // One binary layout: the version text, the map's identifier (int32 32,
+  // then a length byte and at most 31 characters in 32 bytes), the
+  // snapshot (a flag, then a BMP file), the record section with the map
+  // type, then the game map: header fields, resource, map, environment and
+  // players sections, the current player's name and the wall section, each
+  // fenced by its markers.
+  //
+  // A load or generation holds the frame clock until it ends (the progress
+  // display processes window messages: no frame step and no other request
+  // runs inside it); one asked for meanwhile is refused (logged).
+  //
+  // The file when it exists (else False): the load driver on it, with the
+  // path thread suspended and the progress bar shown; FileNameGameMap :=
+  // the name. NeededMap and NeededMapFileName are cleared in every case.
+  bool LoadGameMapFile(const std::string& fileName, const std::string& playerName, bool merge);
+  // The load driver. False for nullptr, for a stream that is not a map
+  // file or has no "GameMapBegin" (checked before anything changes), and
+  // when another load or generation runs. The current player: the LAN
+  // client's own while a LAN game starts or runs, else the one named
+  // playerName, else the user player of the stored name. Merging keeps the
+  // terrain, resources and GPU data when the stored identifier is the
+  // map's own; otherwise it is a full load.
+  bool LoadGameMapFromStream(TStream* stream, const std::string& playerName, bool merge);
+  // Written to a temporary file beside fileName, which replaces it only
+  // after a complete write; FileNameGameMap := fileName then. False (logged)
+  // when the name is refused, the file cannot be made or written: the old
+  // file and FileNameGameMap stay.
+  bool SaveGameMapFile(const std::string& fileName);
+  // The whole layout with GameMapType; nothing for nullptr.
+  void SaveGameMapToStream(TStream* stream);
+  // The same with another map type; an empty snapshot is taken first. A
+  // replay holds no player names and only the cmNone players.
+  void SaveGameMapToStreamAs(TStream* stream, TXGameMapType type);
+  // SnapShotBitmap := the scene buffer's frame stretched to 256 x 192, 24
+  // bits (with hideGUI, the GUI root hidden for it). Nothing without a
+  // buffer.
+  void TakeSnapShot(bool hideGUI);
+  // The snapshot of a map file (version, identifier, snapshot fields):
+  // True with the picture; False and a 0 x 0 bitmap for flag 0, False for
+  // anything else. A picture larger than 4096 x 4096 or than the bytes
+  // left raises EReadError.
+  bool ReadMapSnapShot(TStream* stream, TKRTBitmap32& bitmap);
+  // A copy of the origin map file with its record section replaced by the
+  // record manager's (map type gmtReplay); without an origin file the
+  // current game written as a replay. Written through a temporary file as
+  // SaveGameMapFile; False (logged, no file left) when the origin is not a
+  // map file or the file cannot be made or written.
+  bool SaveReplayFile(const std::string& fileName, const std::string& originMapFile);
+  // The same into a stream; False when nothing was written.
+  bool SaveReplayToStream(TStream* stream, const std::string& originMapFile);
+  // True while a map load or generation runs.
+  bool MapJobRunning() const { return mapJobDepth_ > 0; }
+
+  // --- Map generation (mapgeneration.cpp)
+  // Nothing unless NeededGenMap: the season set of the request selected in
+  // the library and given to the map with its season, then GenerateMap
+  // with the request's parameters.
   void GenerateNeededMap();
+  // Replaces the map with a new generated one (gmtOriginal, a fresh
+  // identifier, no name, FileNameGameMap = mapFile) and ends in the mode it
+  // began with. NeededGenMap is cleared at its end; an exception clears it
+  // too, hides the progress bar and puts the mode back before it goes on.
+  void GenerateMap(const std::string& mapFile, const std::string& zone, const std::string& preset, int32_t width,
+                   int32_t height, int32_t numCells, int64_t randKey, TXSeasonSet* seasonSet, int32_t waterIndex,
+                   const std::string& mapInfoFile, const std::string& triggerFile, const std::string& soundVolumeFile,
+                   const std::string& ambientSoundFile, const std::string& initMachineFile,
+                   const std::string& initMachineState, const std::string& guiFile, const std::string& guiState,
+                   const std::string& lightName, const std::string& castleTypeName, bool border,
+                   const std::string& postGenerationState);
 
   // --- Frame steps (installed on the frame clock)
   void CadencerProgressBegin(TObject* sender, double deltaTime, double newTime);
@@ -331,6 +398,29 @@ class TXProject : public TComponent, public IScriptProjectLink {
   // The terrain's ray test (terrain frame); a flat ground at height 0
   // without a terrain. A miss leaves point as it was.
   bool TerrainRayCast(const TVec3f& start, const TVec3f& direction, TVec3f& point) const;
+  // Map files and generation (mapfiles.cpp): the frame clock held and
+  // mapJobDepth_ raised for the job's life; the progress bar; a repaint
+  // with the window's pending messages when the scene has a buffer.
+  class TMapJob;
+  // The layout with map type `type`; takeSnapShot: SaveGameMapToStreamAs's
+  // way (a snapshot taken when there is none; a replay as such).
+  void WriteGameMap(TStream& stream, TXGameMapType type, bool takeSnapShot);
+  void ShowProgress(const std::vector<int32_t>& weights);
+  void SetProgress(int32_t step, int32_t percent);
+  void HideProgress();
+  void RepaintAndProcessMessages();
+  // The scene has a buffer with a rendering context.
+  bool HasSceneBuffer() const;
+  // Resources of the map in memory let go before another is loaded or
+  // generated (a full load's or a generation's reset).
+  void FreeMapResources();
+  // The height field's sectors built (progress step 2) and the terrain
+  // borders' meshes; the closing progress step of environment and render
+  // tree.
+  void BuildMapGeometry();
+  void CloseMapJob();
+  // Field 27 and the current player.
+  std::string CurrentPlayerName() const;
   // The role Link of a scene object the render tree made, when it has it.
   template <class Link>
   Link* LinkOf(TKRTBaseSceneObject* object) const {
@@ -358,6 +448,7 @@ class TXProject : public TComponent, public IScriptProjectLink {
   std::unique_ptr<TPersistentObjectList> rayPickList_;  // references only
 
   TXProjectMode mode_ = TXProjectMode::pmNone;
+  int32_t mapJobDepth_ = 0;  // loads and generations running (see TMapJob)
   TXGameMapType gameMapType_ = TXGameMapType::gmtOriginal;
   int32_t mapCoreVersion_ = 1;
   std::string projectBuildVersion_ = "0.0";

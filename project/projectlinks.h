@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/vectortypes.h"
 #include "project/edittypes.h"
@@ -30,6 +31,13 @@ class IXGuiRootLink {
   // "SetGUIEventStateOnDestroyGUI" (nothing when unnamed).
   virtual void RunCreateGUIState() = 0;
   virtual void RunDestroyGUIState() = 0;
+  // The states named by "SetGUIEventStateOnUpdateGUI" (after a map was
+  // loaded or generated in pmRun) and "SetGUIEventStateOnAfterFullLoadMap"
+  // (after a map file's sections were read).
+  virtual void RunUpdateGUIState() {}
+  virtual void RunAfterFullLoadState() {}
+  // Its state machine runs the state of that name.
+  virtual void RunStateByName(const std::string& /*name*/) {}
   // Its layers take the scene buffer's size.
   virtual void ResizeLayers(int32_t width, int32_t height) = 0;
   // A new layout after the main window changed its size.
@@ -41,6 +49,14 @@ class IXProgressBarLink {
  public:
   virtual ~IXProgressBarLink() = default;
   virtual void SetProject(TXProject* project) = 0;
+  // Cleared, given steps of these weights (percent of the whole) and shown;
+  // its look from lookFile when that is not empty.
+  virtual void ShowSteps(const std::vector<int32_t>& /*weights*/, const std::string& /*lookFile*/) {}
+  // A step's share done, 0..100; True when the display changed.
+  virtual int32_t StepPercent(int32_t /*step*/) const { return 0; }
+  virtual bool SetStepPercent(int32_t /*step*/, int32_t /*percent*/) { return false; }
+  // Hidden (its show count decremented).
+  virtual void HideSteps() {}
 };
 
 // The cursor drawn in the scene ("TXCursorLayer").

@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/fileio.h"
 #include "base/log.h"
+#include "base/tree.h"
 
 namespace engine {
 
@@ -53,6 +55,18 @@ std::unique_ptr<TComponent> NewProjectObject(std::string_view className) {
 void LogRefusedProjectObject(std::string_view className, const TComponent& object, std::string_view roleName) {
   LogError("The class registered as " + std::string(className) + " (" + object.ClassName() + ") is no " +
            std::string(roleName) + ": a stand-in takes its place");
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void IXRecordManager::WriteRecordSection(TStream& stream) {
+  TKRTParserStruct node;
+  node.WriteBinary(stream);
+  stream.WriteValue<double>(0);
+  StreamWriteZeros(stream, 108);
+  stream.WriteValue<int32_t>(0);
 }
 
 }  // namespace engine

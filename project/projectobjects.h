@@ -31,6 +31,7 @@ namespace engine {
 class TKRTBaseSceneObject;
 class TKRTCadencer;
 class TXPlayer;
+class TStream;
 class TXPlayers;
 class TXProject;
 class TStream;
@@ -112,6 +113,22 @@ class IXRecordManager : public TXProjectObject, public IStateExecutionGate {
   // The build version that recorded games and LAN peers compare.
   virtual void SetBuildVersion(const std::string& /*version*/) {}
   bool AllowStateExecution(TXStateMachine*, int) override { return true; }
+  // Recorded and incoming actions cleared, per-frame processing off (before
+  // a map is loaded or generated); RestoreProcessing puts the processing
+  // back to its configured state.
+  virtual void Reset() {}
+  virtual void RestoreProcessing() {}
+  // The record section of map files. The stand-in writes the empty
+  // section: an empty tree node in binary form, the record clock (double
+  // 0), 108 zero bytes and an action count of 0; its reader takes nothing
+  // (the map file's reader goes on at the section's end marker). A replay
+  // restarts its clock at 0.
+  virtual void WriteRecordSection(TStream& stream);
+  virtual void ReadRecordSection(TStream& /*stream*/, bool /*replay*/) {}
+  // The LAN manager's game-start phase (0: no LAN game is being started or
+  // played) and the local client's name.
+  virtual int32_t LanGameStartPhase() const { return 0; }
+  virtual std::string LanOwnClientName() const { return {}; }
 };
 
 // "TXSoundManager": sound output.
@@ -166,6 +183,9 @@ class IXWallConstructor : public TXProjectObject {
   virtual bool TakePoint(const TVec3f& /*point*/) { return false; }
   // A new wall starts at the point.
   virtual void StartWall(const TVec3f& /*point*/) {}
+  // Its section of map files (its own layout; the stand-in has none).
+  virtual void WriteToStream(TStream& /*stream*/) {}
+  virtual void ReadFromStream(TStream& /*stream*/) {}
 };
 
 // "TXPatternCollection": the terrain patterns that the editor and the map
@@ -196,6 +216,28 @@ class IXMapGenerator : public TXProjectObject {
   virtual void LoadGlobalParams(const std::string& /*fileName*/) {}
   virtual void LoadLocalParams(const std::string& /*fileName*/) {}
   virtual void LoadMapCover(const std::string& /*fileName*/) {}
+
+  // What a map generation drives (the stand-in leaves the new empty map).
+  // The progress event gets the generation's percentage.
+  virtual void SetProgressEvent(std::function<void(int32_t percent)> /*event*/) {}
+  // Its zone and parameter tables made anew.
+  virtual void InitTables() {}
+  // The climatic zone of that name becomes current, and the preset of
+  // that name of the zone's local presets.
+  virtual void SelectZone(const std::string& /*name*/) {}
+  virtual void SelectPreset(const std::string& /*name*/) {}
+  // The global parameters' cell count; setting it rebuilds the cell
+  // tables.
+  virtual int32_t CellCount() const { return 5; }
+  virtual void SetCellCount(int32_t /*count*/) {}
+  // The castle type (empty: no castles) and the random key.
+  virtual void SetCastleTypeName(const std::string& /*name*/) {}
+  virtual void SetRandomKey(int64_t /*key*/) {}
+  virtual void AssignCellTerrainTypes() {}
+  virtual void Generate(const std::string& /*lightPatternName*/, bool /*updateHorizon*/) {}
+  // The player and race names of the global parameters.
+  virtual std::string PlayerName() const { return {}; }
+  virtual std::string RaceName() const { return {}; }
 };
 
 // "TXGlobalMapGenerator": the global map scheme generator.
@@ -230,6 +272,8 @@ class IXPFXCollection : public TXProjectObject {
   virtual void LoadFromFile(const std::string& /*fileName*/) {}
   // Every effect manager goes.
   virtual void Clear() {}
+  // The tracer managers drop their live tracers (before a map changes).
+  virtual void DropLiveTracers() {}
   // Whether effects play (the engine option "PFX"); the base keeps it.
   virtual bool Enabled() const { return enabled_; }
   virtual void SetEnabled(bool value) { enabled_ = value; }

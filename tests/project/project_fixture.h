@@ -36,6 +36,11 @@ inline std::vector<std::string> journal;
 struct LoggedRecordManager : IXRecordManager {
   static inline uint8_t lanState = 0;
   static inline int32_t recordMode = -1;
+  // The LAN game's start phase and the local client's name.
+  static inline int32_t lanPhase = 0;
+  static inline std::string lanClientName;
+  int32_t LanGameStartPhase() const override { return lanPhase; }
+  std::string LanOwnClientName() const override { return lanClientName; }
   ~LoggedRecordManager() override {
     // Nothing reaches it through the project while it goes.
     journal.push_back(Project() && Project()->RecordManager() ? "record manager (still reachable)" : "record manager");
@@ -104,6 +109,8 @@ struct LoggedStandIns {
                           [] { return std::unique_ptr<TComponent>(new LoggedGlobalMapGenerator); });
     LoggedRecordManager::lanState = 0;
     LoggedRecordManager::recordMode = -1;
+    LoggedRecordManager::lanPhase = 0;
+    LoggedRecordManager::lanClientName.clear();
   }
   ~LoggedStandIns() {
     for (const char* name : {"TXRecordManager", "TXSoundManager", "TXWallConstructor", "TXMapGenerator",
@@ -122,6 +129,8 @@ class TestGuiRoot : public TKRTBaseSceneObject, public IXGuiRootLink {
   void SetProject(TXProject* p) override { project = p; }
   void RunCreateGUIState() override { journal.push_back("create GUI"); }
   void RunDestroyGUIState() override { journal.push_back("destroy GUI"); }
+  void RunUpdateGUIState() override { journal.push_back("update GUI"); }
+  void RunAfterFullLoadState() override { journal.push_back("after full load GUI"); }
   void ResizeLayers(int32_t, int32_t) override { journal.push_back("resize GUI"); }
   void LayoutAfterResize() override { journal.push_back("layout GUI"); }
 };
