@@ -31,6 +31,7 @@
 #include "project/resource.h"
 #include "project/userprofile.h"
 #include "scene/cadencer.h"
+#include "scene/camera.h"
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
 #include "terrain/spacepartition.h"
@@ -172,12 +173,9 @@ int RunProject(const StartupOptions& options) {
     cadencer.SetEnabled(false);
     cadencer.SleepLength = 1;  // leaves the processor to others between frames
 
-    sample = std::make_unique<TSampleScene>(project->Render());
-    if (!sample->Load(kSampleSceneFile, error)) {
-      std::string message = error + " (game folder " + options.gameFolder + ")";
-      if (!FileStreamExists(kSampleSceneFile)) message += whereToLook;
-      return Fail(message);
-    }
+    if (!FileStreamExists(kSampleSceneFile))
+      return Fail("Cannot read the scene file " + sceneFile + " (game folder " + options.gameFolder + ")" +
+                  whereToLook);
     std::printf("Game folder: %s\nShowing the sample scene %s through the project %s\n", options.gameFolder.c_str(),
                 sceneFile.c_str(), projectFile.c_str());
     const std::string resources = platform::SlashPath(project->Resource().FileName);
@@ -189,9 +187,11 @@ int RunProject(const StartupOptions& options) {
             projectFile);
 
     TXViewer& viewer = project->Viewer();
-    viewer.SetCamera(sample->Camera());
+    // The first frame is drawn through a camera of its own: the map and the
+    // sample scene come at the first paint.
+    TKRTCamera* firstCamera = project->Scene().CameraRoot().CreateChild<TKRTCamera>();
+    if (!viewer.Camera()) viewer.SetCamera(firstCamera);
     viewer.SetVSyncMode(TVSyncMode::vsmSync);
-    if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample->BackgroundColor);
 
     // The view's mouse and keys go to the project. Escape closes the
     // window; L blends the sample's light to its next pattern; F11 switches between the window and the whole screen
@@ -212,7 +212,7 @@ int RunProject(const StartupOptions& options) {
     viewer.OnKeyDown = [&](uint16_t& key, platform::TShiftState shift) {
       if (key == platform::VK_ESCAPE) window.Close();
       // L: the sample's light blends to its next pattern.
-      if (key == 'L') sample->BlendToNextLightPattern();
+      if (key == 'L' && sample) sample->BlendToNextLightPattern();
       if (key == platform::VK_F1 + 10)
         platform::EventLoop().Queue([&viewer] {
           bool full = viewer.ViewerMode() == TXViewerMode::vmFullScreen;
@@ -222,13 +222,39 @@ int RunProject(const StartupOptions& options) {
       project->KeyDown(&viewer, key, shift);
     };
 
-    // The first paint starts the game: the project runs and its frame clock
-    // turns. (No map is loaded yet: the sample scene stands in for it.)
+    // The first paint starts the game: the project runs, loads its start
+    // map (or runs a requested generation), and its frame clock turns. The
+    // sample scene then shows what the map does not show yet (the ground,
+    // sky, light patterns, flags, pond, decals and road), built after the
+    // load, which frees the scene objects of the map before it.
     bool painted = false;
     viewer.SetAfterRender([&](TObject*) {
       if (painted) return;
       painted = true;
       project->SetMode(TXProjectMode::pmRun);
+      if (!project->StartMapFile.empty() && FileStreamExists(project->StartMapFile)) {
+        if (!project->LoadGameMapFile(project->StartMapFile, "", false))
+          std::printf("The start map %s could not be loaded (see the log)\n",
+                      platform::SlashPath(project->StartMapFile).c_str());
+        else
+          std::printf("Start map %s: %d x %d cells, %d players\n", platform::SlashPath(project->StartMapFile).c_str(),
+                      project->MapWidth(), project->MapHeight(), project->PlayerCount());
+      } else if (project->NeededGenMap) {
+        project->GenerateNeededMap();
+      }
+      sample = std::make_unique<TSampleScene>(project->Render());
+      std::string sampleError;
+      if (!sample->Load(kSampleSceneFile, sampleError)) {
+        Fail(sampleError + " (game folder " + options.gameFolder + ")");
+        exitCode = kExitFailed;
+        sample.reset();
+        window.Close();
+        return;
+      }
+      viewer.SetCamera(sample->Camera());
+      if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample->BackgroundColor);
+      std::fflush(stdout);
+      if (options.OnFirstPaint) options.OnFirstPaint(*project);
       cadencer.SetEnabled(true);
     });
 
@@ -251,7 +277,10 @@ int RunProject(const StartupOptions& options) {
     // the window at the next frame.
     cadencer.OnProgressEnd = [&, projectEnd = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
       projectEnd(sender, dt, nt);
-      if (options.quitAfterFrames > 0 && viewer.FrameCount() >= options.quitAfterFrames) project->NeededClose = true;
+      if (options.quitAfterFrames > 0 && viewer.FrameCount() >= options.quitAfterFrames && !project->NeededClose) {
+        if (options.OnLastFrame) options.OnLastFrame(*project);
+        project->NeededClose = true;
+      }
       showFrameRate();
     };
     platform::TEventLoop& loop = platform::EventLoop();

@@ -4,8 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace engine {
+class TXProject;
+}
 
 namespace engine::app {
 
@@ -26,6 +31,10 @@ struct StartupOptions {
   // The arguments after the program's name, as given (a restart passes
   // them on).
   std::vector<std::string> arguments;
+  // Called with the project after the first paint loaded the start map and
+  // built the sample scene, and at the frame that closes the window after
+  // quitAfterFrames frames (before it closes: the view is still there).
+  std::function<void(TXProject&)> OnFirstPaint, OnLastFrame;
 };
 
 // The project file the main window creates the project with.
@@ -46,9 +55,10 @@ std::string UsageText();
 // file is reported on stderr and leaves them all.
 void ReadLogSettings(const std::string& iniFile);
 
-// The main window: creates the project with the project file, builds the
-// game folder's sample scene in the project's render, switches the project
-// to pmRun at the first paint and runs its frames until the window closes;
+// The main window: creates the project with the project file; at the first
+// paint switches the project to pmRun, loads its "StartMapFile" (or runs a
+// requested generation) and builds the game folder's sample scene in the
+// project's render; then runs its frames until the window closes;
 // then, when a restart was asked for, starts the program again. Gives the
 // process exit code. The current folder must be the game folder.
 int RunProject(const StartupOptions& options);
