@@ -39,6 +39,7 @@
 #include "objects/lodactorlibrary.h"
 #include "platform/events.h"
 #include "platform/paths.h"
+#include "project/airegions.h"
 #include "project/editmanager.h"
 #include "project/gamemanager.h"
 #include "project/map.h"
@@ -46,6 +47,7 @@
 #include "project/players.h"
 #include "project/projectlinks.h"
 #include "project/resource.h"
+#include "project/waterfields.h"
 #include "render/bitmap32.h"
 #include "render/context.h"
 #include "render/graphicformats.h"
@@ -318,6 +320,8 @@ void TXProject::FreeMapResources() {
   TKRTContext* context = HasSceneBuffer() && !GLGetCurrentContext() ? viewer_->Buffer()->RenderingContext() : nullptr;
   if (context) context->MakeCurrent();
   try {
+    map_->DecalManager().ClearDecals();
+    map_->WaterFields().Clear();
     if (TXSpacePartition* space = SpacePartition()) space->FreeChildren();
     resource_->DecalCollection().MaterialLibraryInterface().UnloadTextures();
     if (TXHeightField* field = HeightField()) field->FreeSectors();
@@ -656,6 +660,7 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   }
 
   // 6.
+  map_->AIRegionManager().AIRegions().Clear();
   TXSpacePartition* space = SpacePartition();
   if (space) {
     space->ClearUniqueIds();
@@ -746,6 +751,7 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
 
   // 16.
   players_->RunAfterLoadStates();
+  map_->RunLoadFullState();
   if (gui) gui->RunAfterFullLoadState();
 
   // 17.

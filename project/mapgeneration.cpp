@@ -8,6 +8,7 @@
 #include "content/races.h"
 #include "content/seasons.h"
 #include "environment/rendertree.h"
+#include "project/airegions.h"
 #include "project/editmanager.h"
 #include "project/gamemanager.h"
 #include "project/map.h"
@@ -65,6 +66,7 @@ void TXProject::GenerateMap(const std::string& mapFile, const std::string& zone,
     resource_->PFXCollection().DropLiveTracers();
     gameMapType_ = TXGameMapType::gmtOriginal;
     if (auto* viewer = LinkOf<IXGroupDataViewerLink>(RenderTree().GroupDataViewer())) viewer->ClearAll();
+    map_->AIRegionManager().AIRegions().Clear();
     gameManager_->SetPlayer(nullptr);
     editManager_->Reset();
 
@@ -80,12 +82,7 @@ void TXProject::GenerateMap(const std::string& mapFile, const std::string& zone,
       terrain->Borders->SetEnabled(border);
       terrain->Borders->SetVisible(border);
     }
-    // A fresh identity and an empty map (of width x height cells once the
-    // container sizes its maps).
-    map_->Clear();
-    map_->NewUniqueId();
-    (void)width;
-    (void)height;
+    map_->NewMap(width, height, 0);
 
     // 6.
     ShowProgress(kLoadProgressWeights);
@@ -130,7 +127,11 @@ void TXProject::GenerateMap(const std::string& mapFile, const std::string& zone,
 
     // 14. Files that are named and exist.
     auto exists = [](const std::string& name) { return !name.empty() && FileStreamExists(name); };
-    (void)mapInfoFile;
+    if (exists(mapInfoFile)) {
+      TKRTParserEx info;
+      if (info.LoadFromFile(mapInfoFile) && info.SectionCount() > 0)
+        map_->InfoStruct().MergeTree(info.GetSection(0), true);
+    }
     if (exists(triggerFile)) map_->TriggerManager().LoadFromBinFile(triggerFile);
     // (The sound-volume and ambient-sound files are the sound subsystem's
     // to read; nothing reads them without it.)

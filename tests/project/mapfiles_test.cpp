@@ -482,6 +482,12 @@ TEST_F(MapFileTest, AReplayWithoutOriginIsTheGameWithoutPlayerNames) {
   const std::string bytes(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
   EXPECT_EQ(bytes[MapTypeAt(bytes)], char(TXGameMapType::gmtReplay));
   EXPECT_EQ(Int32At(bytes, PlayerCountAt(bytes)), 0);
+  // Only the player no one controls is in it.
+  std::unique_ptr<TXProject> watcher = Make();
+  ASSERT_TRUE(Load(*watcher, bytes));
+  ASSERT_EQ(watcher->Players().GetPlayerCount(), 1);
+  EXPECT_EQ(watcher->Players().GetPlayerAt(0)->PlayerName, "Nature");
+  EXPECT_EQ(watcher->GameMapType(), TXGameMapType::gmtReplay);
   // The game itself keeps its type.
   EXPECT_EQ(project->GameMapType(), TXGameMapType::gmtOriginal);
   EXPECT_FALSE(project->SaveReplayToStream(nullptr, ""));
@@ -645,6 +651,8 @@ TEST_F(GenerationTest, ARequestMadeInEditModeEndsInEditModeWithANewUnnamedMap) {
   project->NeededGenZone = "North";
   project->NeededGenRandKey = 1234;
   project->NeededGenLightName = "Dawn";
+  project->NeededGenWidth = 48;
+  project->NeededGenHeight = 32;
   journal.clear();
   Tick(*project, 0.1);  // the frame step serves the request
 
@@ -655,6 +663,8 @@ TEST_F(GenerationTest, ARequestMadeInEditModeEndsInEditModeWithANewUnnamedMap) {
   EXPECT_EQ(project->MapName, "");
   EXPECT_EQ(project->MapDescription, "");
   EXPECT_EQ(project->FileNameGameMap, "maps\\made.map");
+  EXPECT_EQ(project->MapWidth(), 48);
+  EXPECT_EQ(project->MapHeight(), 32);
   EXPECT_EQ(Journal({"destroy GUI", "update GUI", "progress", "tables", "zone", "key", "generate"}),
             (std::vector<std::string>{"progress shown 4", "tables", "zone North", "key 1234", "generate Dawn",
                                       "progress hidden"}));
