@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "app/samplemap.h"
 #include "app/samplescene.h"
 #include "base/classes.h"
 #include "base/fileio.h"
@@ -151,11 +152,7 @@ int RunProject(const StartupOptions& options) {
 
   // The model files the libraries name, and the classes the render tree
   // makes by name.
-  RegisterModelFileFormats();
-  RegisterEnvironmentClasses();
-  RegisterSpacePartitionClass();
-  RegisterTerrainClasses();
-  RegisterArmiesViewerClass();
+  RegisterEngineClasses();
   // The main window is an OpenGL window, so that the viewer's context can
   // have the pixel format its buffer asks for.
   std::unique_ptr<platform::GLWindow> glWindow = platform::GLWindow::Create(kTitle, 800, 600, true, &error);

@@ -1,0 +1,140 @@
+#include "app/samplemap.h"
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "app/startup.h"
+#include "base/fileio.h"
+#include "content/races.h"
+#include "environment/environment.h"
+#include "mesh/modelformats.h"
+#include "objects/gameobject.h"
+#include "project/airegions.h"
+#include "project/armies.h"
+#include "project/camera.h"
+#include "project/cameralist.h"
+#include "project/map.h"
+#include "project/players.h"
+#include "project/project.h"
+#include "project/resource.h"
+#include "project/waterfields.h"
+#include "scene/engineviewer.h"
+#include "terrain/spacepartition.h"
+#include "terrain/terrain.h"
+#include "terrain/terrainborders.h"
+#include "terrain/terraindata.h"
+#include "terrain/terraindatalite.h"
+
+namespace engine::app {
+
+void RegisterEngineClasses() {
+  RegisterModelFileFormats();
+  RegisterEnvironmentClasses();
+  RegisterSpacePartitionClass();
+  RegisterTerrainClasses();
+  RegisterArmiesViewerClass();
+  RegisterCameraListClass();
+  RegisterWaterFieldClass();
+}
+
+namespace {
+
+struct TSampleObject {
+  const char* race;
+  const char* item;
+  TVec3f place;
+};
+
+struct TSamplePlayer {
+  const char* name;
+  const char* race;
+  int32_t randomKey;
+  std::vector<TSampleObject> objects;
+};
+
+}  // namespace
+
+bool WriteSampleMap(TStream& stream, std::string& error) {
+  if (!FileStreamExists(kProjectFile)) {
+    error = "the sample project file is missing: run in the sample game folder";
+    return false;
+  }
+  RegisterEngineClasses();
+  std::unique_ptr<TXProject> project =
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, kProjectFile);
+  TXMap& map = project->Map();
+  map.NewMap(32, 32, 0);
+  map.UniqueId = "UIDSampleMap";
+  // The tile variants drawn at random by the fill come from a seeded
+  // generator instead.
+  if (auto* terrain = dynamic_cast<TXTerrain*>(project->Terrain()); terrain && terrain->TerrainData()) {
+    TXTerrainData& data = *terrain->TerrainData();
+    std::mt19937 variants(2026);
+    for (int32_t row = 0; row < data.Rows(); ++row)
+      for (int32_t col = 0; col < data.Cols(); ++col) {
+        TXTerrainCell cell = data.GetTileCell(row, col);
+        cell.Variant = uint8_t(variants() >> 24);
+        data.SetTileCell(row, col, cell);
+      }
+    if (TXTerrainBorders* borders = terrain->Borders)
+      for (int32_t p = bpLT; p <= bpRB; ++p) {
+        TXTerrainDataLite& patch = borders->Patch(p);
+        for (int32_t row = 0; row < patch.Rows(); ++row)
+          for (int32_t col = 0; col < patch.Cols(); ++col) {
+            TXTerrainCell cell = patch.GetTileCell(row, col);
+            cell.Variant = uint8_t(variants() >> 24);
+            patch.SetTileCell(row, col, cell);
+          }
+      }
+  }
+  project->MapName = "Sample";
+  project->MapDescription = "Two camps by a pond";
+  project->NewTime = 0;
+
+  const TSamplePlayer players[] = {
+      {"Aldric",
+       "Men",
+       7,
+       {{"Men", "Archer", {-7, 0, 6}}, {"Men", "Standard", {-6, 0, 4}}, {"Men", "Farm", {-10, 0, 8}}}},
+      {"Sylva", "Elves", 11, {{"Elves", "Ranger", {6, 0, -4}}, {"Elves", "Oak", {9, 0, -7}}}},
+  };
+  for (const TSamplePlayer& sample : players) {
+    TXRace* race = project->Resource().Races().FindRace(sample.race);
+    if (!race) {
+      error = std::string("the sample race ") + sample.race + " is missing";
+      return false;
+    }
+    TXPlayer* player = project->Players().AddPlayer();
+    player->PlayerName = sample.name;
+    player->SetPlayerRace(race);
+    player->RandomKey = sample.randomKey;
+    player->FirstCube = player->SecondCube = 1;
+    for (const TSampleObject& object : sample.objects)
+      if (!player->CreateGameObject(object.race, object.item, object.place)) {
+        error = std::string("the sample object ") + object.race + " " + object.item + " cannot be made";
+        return false;
+      }
+  }
+  project->Players().GetPlayerAt(1)->ControlMode = TXControlMode::cmPC;
+
+  if (auto* cameras = dynamic_cast<TXCameraList*>(project->CameraList())) {
+    const int32_t index = cameras->AddCameraInfo("Overview");
+    if (TXCameraInfo* info = cameras->CameraInfoAt(index)) {
+      info->PosX = 0, info->PosY = 18, info->PosZ = 14;
+      info->DirX = 0, info->DirY = -0.8f, info->DirZ = -0.6f;
+    }
+  }
+  if (TXWaterField* pond = map.WaterFields().Add()) {
+    pond->Name = "Pond";
+    pond->SetRect(2, 2, 6, 5);
+  }
+  if (TXAIRegion* camp = map.AIRegionManager().AIRegions().Add()) {
+    camp->Name = "ElvenCamp";
+    camp->SetBounds(4, -9, 11, -2);
+  }
+  project->SaveGameMapToStream(&stream);
+  return true;
+}
+
+}  // namespace engine::app

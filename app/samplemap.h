@@ -1,0 +1,30 @@
+// The sample game folder's start map ("data\maps\sample.map", which the
+// sample project's "StartMapFile" names): written by tools/samplemap from
+// the sample project, and compared by a test with the committed file.
+#pragma once
+
+#include <string>
+
+namespace engine {
+class TStream;
+}
+
+namespace engine::app {
+
+// The file the sample map is written to, inside the game folder.
+inline constexpr const char* kSampleMapFile = "data\\maps\\sample.map";
+
+// The classes the render tree makes by name, the model file formats and
+// the map's scene classes (camera list, water fields), as the engine
+// program registers them.
+void RegisterEngineClasses();
+
+// The sample project (the current folder is the game folder), headless,
+// with a new 32 x 32 map: two players of the sample races with a few game
+// objects each, a camera preset, a water field and an AI region; a fixed
+// identifier, fixed player keys and game time 0, so the bytes are the same
+// at every run. False, with the reason in error, when the project or its
+// races are missing.
+bool WriteSampleMap(TStream& stream, std::string& error);
+
+}  // namespace engine::app

@@ -1,0 +1,97 @@
+// The sample game folder's start map: written again from the sample project
+// it is the committed file byte for byte, and the engine program loads it
+// at its first paint and runs it in pmRun (off screen, real OpenGL).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/samplemap.h"
+#include "app/startup.h"
+#include "base/classes.h"
+#include "platform/paths.h"
+#include "project/map.h"
+#include "project/players.h"
+#include "project/project.h"
+#include "render/bitmap32.h"
+#include "scene/engineviewer.h"
+#include "scene/scene.h"
+#include "terrain/terrain.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSamples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
+
+struct InSamples {
+  fs::path previous = fs::current_path();
+  InSamples() { fs::current_path(kSamples); }
+  ~InSamples() { fs::current_path(previous); }
+};
+
+}  // namespace
+
+TEST(SampleMap, IsWhatTheSampleProjectWrites) {
+  InSamples in;
+  TMemoryStream written;
+  std::string error;
+  ASSERT_TRUE(app::WriteSampleMap(written, error)) << error;
+  std::ifstream file(kSamples + "data/maps/sample.map", std::ios::binary);
+  const std::string committed{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_EQ(size_t(written.Size()), committed.size()) << "build/default/app/make_sample_map writes it anew";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(written.Memory()), size_t(written.Size())), committed)
+      << "build/default/app/make_sample_map writes it anew";
+}
+
+// The program loads the project's start map at its first paint, runs it in
+// pmRun and draws the ground.
+TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
+  InSamples in;
+  app::StartupOptions options;
+  options.gameFolder = kSamples;
+  options.quitAfterFrames = 4;
+  bool firstPaint = false, lastFrame = false;
+  options.OnFirstPaint = [&](TXProject& project) {
+    firstPaint = true;
+    EXPECT_EQ(platform::SlashPath(project.FileNameGameMap), "data/maps/sample.map");
+    EXPECT_EQ(project.Map().UniqueId, "UIDSampleMap");
+    EXPECT_EQ(project.MapName, "Sample");
+  };
+  options.OnLastFrame = [&](TXProject& project) {
+    lastFrame = true;
+    EXPECT_EQ(project.Mode(), TXProjectMode::pmRun);
+    EXPECT_EQ(project.MapWidth(), 32);
+    EXPECT_EQ(project.MapHeight(), 32);
+    ASSERT_EQ(project.Players().GetPlayerCount(), 2);
+    const TXPlayer* men = project.Players().FindPlayerByName("Aldric");
+    const TXPlayer* elves = project.Players().FindPlayerByName("Sylva");
+    ASSERT_TRUE(men && elves);
+    EXPECT_EQ(men->GetGameObjectCount(), 3);
+    EXPECT_EQ(elves->GetGameObjectCount(), 2);
+    // The ground fills the lower half of the view, in the terrain's green.
+    TKRTSceneBuffer* buffer = project.Viewer().Buffer();
+    ASSERT_NE(buffer, nullptr);
+    const auto shot = buffer->CreateSnapshot();
+    ASSERT_GT(shot->Width(), 0);
+    int green = 0, samples = 0;
+    for (int32_t y = shot->Height() / 10; y < shot->Height() / 3; y += 7)  // row 0 is the bottom
+      for (int32_t x = shot->Width() / 10; x < shot->Width() * 9 / 10; x += 11) {
+        const uint8_t* p = shot->Data() + (size_t(y) * size_t(shot->Width()) + size_t(x)) * 4;
+        ++samples;
+        if (p[1] > p[2] + 20) ++green;
+      }
+    EXPECT_GT(green, samples / 2) << green << " of " << samples;
+  };
+  testing::internal::CaptureStdout();
+  const int code = app::RunProject(options);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_TRUE(firstPaint);
+  EXPECT_TRUE(lastFrame);
+  EXPECT_NE(out.find("Start map data/maps/sample.map: 32 x 32 cells, 2 players"), std::string::npos) << out;
+}
