@@ -21,6 +21,7 @@
 #include "project/resource.h"
 #include "scene/selectionbrush.h"
 #include "terrain/decal.h"
+#include "terrain/decalmanager.h"
 #include "terrain/terrain.h"
 #include "terrain/worldviews.h"
 
@@ -205,7 +206,13 @@ void TXEditManager::ConstructorStep() {
 // ---------------------------------------------------------------------------
 // Decal and pattern
 
-void TXEditManager::DecalStep() { ClearRequest(erDecal); }
+void TXEditManager::DecalStep() {
+  ClearRequest(erDecal);
+  TXDecal* decal = project_->Map().DecalManager().FindDecal(EventDecalPaint.DecalName);
+  if (!decal) return;
+  decal->Position().SetPoint(EventDecalPaint.X, decal->Position().Y(), EventDecalPaint.Z);
+  MapChanged = true;
+}
 
 void TXEditManager::PatternStep() {
   ClearRequest(erPattern);

@@ -11,6 +11,7 @@
 #include "environment/rendertree.h"
 #include "project/camera.h"
 #include "project/cameralist.h"
+#include "project/map.h"
 #include "project/pickedobjects.h"
 #include "project/project.h"
 #include "project/projectlinks.h"
@@ -128,8 +129,7 @@ TXRenderTree& TXEditManager::RenderTree() const { return project_->RenderTree();
 
 TXTerrain* TXEditManager::Terrain() const { return dynamic_cast<TXTerrain*>(project_->Terrain()); }
 
-// The map owns no world grid yet: collision painting waits for it.
-TXWorld* TXEditManager::World() const { return nullptr; }
+TXWorld* TXEditManager::World() const { return &project_->Map().World(); }
 
 TXSelectionBrush* TXEditManager::SelectionBrush() const { return RenderTree().SelectionBrush(); }
 

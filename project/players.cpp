@@ -19,6 +19,7 @@
 #include "project/airegions.h"
 #include "project/armies.h"
 #include "project/cameralist.h"
+#include "project/editmanager.h"
 #include "project/gamemanager.h"
 #include "project/groups.h"
 #include "project/map.h"
@@ -57,13 +58,14 @@ class TXProjectPlayersHost : public IXPlayersHost {
   TXProjectMode Mode() const override { return project_->Mode(); }
   bool InLanSession() const override { return project_->RecordManager() && project_->RecordManager()->LanState() != 0; }
   // The game manager lets go of a player that goes and of an object that
-  // leaves its player.
+  // leaves its player; so does the editor's selection of the object.
   void PlayerDeleted(TXPlayer* player) override {
     TXGameManager* manager = project_->GameManagerIfAny();
     if (manager && manager->Player() == player) manager->SetPlayer(nullptr);
   }
   void GameObjectDetached(TXGameObject* object) override {
     if (TXGameManager* manager = project_->GameManagerIfAny()) manager->PickedObjects().RemoveObject(object);
+    if (TXEditManager* editor = project_->EditManagerIfAny()) editor->PickedObjects().Remove(object);
   }
   TKRTScene* Scene() const override { return &project_->Scene(); }
   TXCameraList* CameraList() const override { return dynamic_cast<TXCameraList*>(project_->CameraList()); }

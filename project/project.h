@@ -114,6 +114,7 @@ class TXProject : public TComponent, public IScriptProjectLink {
   TXGameManager& GameManager() const { return *gameManager_; }
   // nullptr while the project builds or frees its objects.
   TXGameManager* GameManagerIfAny() const { return gameManager_.get(); }
+  TXEditManager* EditManagerIfAny() const { return editManager_.get(); }
   // Also the gate the script host asks before a state runs.
   IXRecordManager* RecordManager() const override { return recordManager_.get(); }
   TKRTCadencer& Cadencer() const { return *cadencer_; }

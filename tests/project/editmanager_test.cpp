@@ -19,14 +19,18 @@
 #include "content/races.h"
 #include "environment/rendertree.h"
 #include "objects/gameobject.h"
+#include "objects/world.h"
 #include "project/cameralist.h"
 #include "project/editmanager.h"
+#include "project/map.h"
 #include "project/pickedobjects.h"
 #include "project/players.h"
 #include "project/projectlinks.h"
 #include "project/resource.h"
 #include "project_fixture.h"
 #include "scene/selectionbrush.h"
+#include "terrain/decal.h"
+#include "terrain/decalmanager.h"
 #include "terrain/spacepartition.h"
 #include "terrain/terrain.h"
 #include "terrain/terraindata.h"
@@ -150,6 +154,7 @@ class EditManagerTest : public ProjectTest {
   }
   // The project in pmEdit over a flat map of 16 x 16 cells.
   void Open(TXViewerMode viewerMode = TXViewerMode::vmNone) {
+    player = nullptr;
     project = Make(viewerMode);
     terrain = dynamic_cast<TXTerrain*>(project->Terrain());
     ASSERT_NE(terrain, nullptr);
@@ -595,6 +600,103 @@ TEST_F(EditManagerTest, CtrlAndLeftMoveTheSelectionHalfWayToTheCursor) {
   EXPECT_FLOAT_EQ(first->Position().Z(), 3);
   EXPECT_FLOAT_EQ(last->Position().X(), 4);
   EXPECT_FLOAT_EQ(last->Position().Z(), 1);
+
+  // Objects that leave their player leave the selection: a move after
+  // their player went touches nothing freed.
+  project->Players().RemovePlayer(player);
+  player = nullptr;
+  EXPECT_EQ(picked.GetCount(), 0);
+  Event(pf::ssCtrl | pf::ssLeft, 1, 1);
+  edit.FrameStep();
+}
+
+// ---------------------------------------------------------------------------
+// Collision and decals
+
+// The collision brush on the map's world grid (half-unit cells, 32 x 32 on
+// a map of 16 x 16): after a reset it paints 99 in one cell; a square
+// brush paints the 3 x 3 cells around it, and cells outside the grid are
+// skipped.
+TEST_F(EditManagerTest, TheCollisionBrushPaintsTheWorldGrid) {
+  struct Case {
+    const char* name;
+    TXBrushCollision mode;
+    bool round;
+    float radius;
+    float x, z;
+    int32_t cells;  // cells of value 99 after the stroke
+  };
+  const Case cases[] = {
+      {"after a reset: radius 1, round", TXBrushCollision::mbcDraw, true, 1, 0.1f, 0.1f, 1},
+      {"square", TXBrushCollision::mbcDraw, false, 1, 0.1f, 0.1f, 9},
+      {"square at the grid's corner", TXBrushCollision::mbcDraw, false, 1, -7.9f, -7.9f, 4},
+      {"disc of radius 2 past the far edge", TXBrushCollision::mbcDraw, true, 2, 7.9f, 0.1f, 6},
+      {"clear", TXBrushCollision::mbcClear, false, 1, 0.1f, 0.1f, 32 * 32 - 9},
+  };
+  Open();
+  project->Map().NewMap(16, 16, 0);
+  TXWorld& world = project->Map().World();
+  ASSERT_EQ(world.Width(), 32);
+  ASSERT_EQ(world.Height(), 32);
+  TXEditManager& edit = Edit();
+  EXPECT_EQ(edit.CollisionValue, 99);
+  EXPECT_EQ(edit.CollisionRadius, 1.0f);
+  EXPECT_TRUE(edit.CollisionRound);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool clear = c.mode == TXBrushCollision::mbcClear;
+    for (int32_t r = 0; r < 32; ++r)
+      for (int32_t col = 0; col < 32; ++col) world.SetCellState(r, col, clear ? 99 : 0);
+    edit.EditBrushType = TXBrushType::mbtCollision;
+    edit.BrushCollision = c.mode;
+    edit.CollisionRound = c.round;
+    edit.CollisionRadius = c.radius;
+    Event(pf::ssLeft, c.x, c.z);
+    edit.FrameStep();
+    int32_t painted = 0;
+    for (int32_t r = 0; r < 32; ++r)
+      for (int32_t col = 0; col < 32; ++col) painted += world.Cell(r, col).State == 99;
+    EXPECT_EQ(painted, c.cells);
+    const TXCellIndex cell = world.PositionToCell({c.x, 0, c.z});
+    EXPECT_EQ(world.Cell(cell.Row, cell.Col).State, clear ? 0 : 99);
+  }
+  // Without a mode nothing is asked.
+  edit.BrushCollision = TXBrushCollision::mbcNone;
+  Event(pf::ssLeft, 0, 0);
+  EXPECT_EQ(edit.Requests(), 0);
+}
+
+// The decal brush moves the named live decal of the map on the ground; its
+// height stays.
+TEST_F(EditManagerTest, TheDecalBrushMovesTheNamedDecal) {
+  Open();
+  project->Map().NewMap(16, 16, 0);
+  TXDecal* decal = project->Map().DecalManager().AddDecal();
+  ASSERT_NE(decal, nullptr);
+  decal->Name = "Road";
+  decal->Position().SetPoint(1, 0.5f, 1);
+  TXEditManager& edit = Edit();
+  edit.EditBrushType = TXBrushType::mbtDecal;
+  edit.DecalPaintBrush.DecalName = "road";
+  Event(pf::ssLeft, 4, -5);
+  edit.FrameStep();
+  EXPECT_FLOAT_EQ(decal->Position().X(), 4);
+  EXPECT_FLOAT_EQ(decal->Position().Y(), 0.5f);
+  EXPECT_FLOAT_EQ(decal->Position().Z(), -5);
+  edit.DecalPaintBrush.DecalName = "River";
+  Event(pf::ssLeft, 6, 6);
+  edit.FrameStep();
+  EXPECT_FLOAT_EQ(decal->Position().X(), 4) << "another name moves nothing";
+  EXPECT_EQ(edit.Requests(), 0);
+
+  // A picked decal moves with the selection.
+  Unit(2, 2);
+  TXPickedObjects& picked = edit.PickedObjects();
+  picked.Add(decal);
+  Event(pf::ssCtrl | pf::ssLeft, 8, -1);
+  edit.FrameStep();
+  EXPECT_FLOAT_EQ(decal->Position().X(), 6);
+  EXPECT_FLOAT_EQ(decal->Position().Z(), -3);
 }
 
 // ---------------------------------------------------------------------------
@@ -704,6 +806,8 @@ TEST_F(EditManagerTest, ABoxSelectionRunsItsStagesAndAnAreaQuerySelectsNothing) 
   for (bool area : {false, true}) {
     SCOPED_TRACE(area ? "area query" : "selection");
     Open();
+    // Without a viewer the box's corners are both the origin: a point pick.
+    TXGameObject* unit = Unit(0, 0);
     TXEditManager& edit = Edit();
     TXSelectionBrush* brush = edit.SelectionBrush();
     ASSERT_NE(brush, nullptr);
@@ -748,6 +852,7 @@ TEST_F(EditManagerTest, ABoxSelectionRunsItsStagesAndAnAreaQuerySelectsNothing) 
     } else {
       EXPECT_EQ(filters, (std::vector<B>{B::bstProcess, B::bstProcess, B::bstEnd}));
     }
+    EXPECT_EQ(edit.PickedObjects().Contains(unit), !area);
     // The right button ends a running box selection too.
     Event(pf::ssLeft, 1, 1, 10, 20);
     edit.FrameStep();
