@@ -70,7 +70,12 @@ class TXProjectPlayersHost : public IXPlayersHost {
   TKRTScene* Scene() const override { return &project_->Scene(); }
   TXCameraList* CameraList() const override { return dynamic_cast<TXCameraList*>(project_->CameraList()); }
   TXCameraTrackList* CameraTrackList() const override { return project_->CameraTrackList(); }
-  void GroupFreed(TXGroup* group) override { project_->Map().AIRegionManager().GroupFreed(group); }
+  // Out of the AI regions and the game manager's selection.
+  void GroupFreed(TXGroup* group) override {
+    project_->Map().AIRegionManager().GroupFreed(group);
+    TXGameManager* manager = project_->GameManagerIfAny();
+    if (manager && manager->PickedObjects().Contains(group)) manager->PickedObjects().RemoveObject(group);
+  }
 
  private:
   TXProject* project_;  // not owned

@@ -80,7 +80,8 @@ class IXPlayersHost {
   // The camera presets and tracks the scenarios play; nullptr for none.
   virtual TXCameraList* CameraList() const { return nullptr; }
   virtual TXCameraTrackList* CameraTrackList() const { return nullptr; }
-  // The group is about to be freed: out of the AI regions.
+  // The group is about to be freed: out of the AI regions and the picked
+  // sets.
   virtual void GroupFreed(TXGroup* group) { (void)group; }
 };
 

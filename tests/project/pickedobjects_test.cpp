@@ -203,12 +203,20 @@ TEST_F(PickedSets, ClearRunsTheStepOncePerGroupAndNotForObjects) {
   EXPECT_FALSE(g1->Picked() || g2->Picked());
 }
 
-// A game object freed while picked leaves the set through its player; a
-// player that goes takes the manager's selection with it.
+// A game object freed while picked leaves the set through its player, and
+// so does a group its player deletes; a player that goes takes the
+// manager's selection with it.
 TEST_F(PickedSets, FreedObjectsAndPlayersLeaveTheGameSet) {
   TXGameObject* loose = AddUnit(me, "loose", 4, 0);
   picked().Add(loose);
   me->FreeGameObject(loose);
+  EXPECT_EQ(picked().GetCount(), 0);
+
+  // A picked group that its player deletes leaves the set.
+  MemberGroup* gone = AddGroup(me, {});
+  picked().Add(gone);
+  ASSERT_EQ(picked().GetCount(), 1);
+  me->Groups().Delete(me->Groups().IndexOf(gone));
   EXPECT_EQ(picked().GetCount(), 0);
 
   picked().Add(AddGroup(me, {}));
