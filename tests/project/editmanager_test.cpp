@@ -610,6 +610,51 @@ TEST_F(EditManagerTest, CtrlAndLeftMoveTheSelectionHalfWayToTheCursor) {
   edit.FrameStep();
 }
 
+// The sample map in pmEdit: three presses through the project and a real
+// viewer in one frame raise the map's ground once, at the cell under the
+// last of them (the raise adds the same amounts wherever it lands, so a
+// flat map raised there shows what must have changed).
+TEST_F(ObjectBrushTest, AStrokeOnTheSampleMapRaisesItOnceAtTheLastPoint) {
+  OpenWithRaces(TXViewerMode::vmMemory);
+  ASSERT_TRUE(project->LoadGameMapFile("data\\maps\\sample.map", "", false));
+  ASSERT_EQ(project->MapWidth(), 32);
+  ASSERT_EQ(project->Players().GetPlayerCount(), 2);
+  project->SetMode(TXProjectMode::pmEdit);
+  TXViewer& viewer = project->Viewer();
+  viewer.SetWidth(160);
+  viewer.SetHeight(120);
+  Step();
+  viewer.Render();
+  const TXTerrainData& data = *terrain->TerrainData();
+  ASSERT_EQ(data.Rows(), 32);
+  std::vector<float> before;
+  for (int32_t r = 0; r <= 32; ++r)
+    for (int32_t c = 0; c <= 32; ++c) before.push_back(data.GetVertexHeight(r, c));
+
+  TXEditManager& edit = Edit();
+  edit.EditBrushType = TXBrushType::mbtHeight;
+  edit.TerrainBrushHeight = TXBrushHeight::mbhRaise;
+  edit.TerrainRaisingFactor = 0.25f;
+  edit.TerrainBrush.Size = 2;
+  std::array<int32_t, 2> last{};
+  for (auto [x, y] : {std::pair{20, 30}, std::pair{140, 40}, std::pair{80, 90}}) {
+    project->MouseMove(nullptr, pf::ssLeft, x, y);
+    last = {FloatRound(project->MouseRayX), FloatRound(project->MouseRayZ)};
+  }
+  Step();
+  TXTerrain flat;
+  flat.SetSize(32, 32);
+  flat.RaiseTerrain(last[0], last[1], false, 2, 0.25f);
+  int32_t changed = 0;
+  for (int32_t r = 0; r <= 32; ++r)
+    for (int32_t c = 0; c <= 32; ++c) {
+      const float delta = data.GetVertexHeight(r, c) - before[size_t(r * 33 + c)];
+      ASSERT_NEAR(delta, flat.TerrainData()->GetVertexHeight(r, c), 1e-5f) << "vertex " << r << ", " << c;
+      changed += delta != 0;
+    }
+  EXPECT_GT(changed, 4);
+}
+
 // ---------------------------------------------------------------------------
 // Collision and decals
 
