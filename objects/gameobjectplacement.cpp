@@ -402,7 +402,10 @@ void TXGameObject::NormalizeToTerrain(int32_t frame, bool useFrameBox) {
   }
   const TVec3f up = Vec3fTransformDirection(Up().GetAsAffine(), parentFrame);
   const TVec3f z = n;
-  const TVec3f t = Vec3fCross(up, z);
+  TVec3f t = Vec3fCross(up, z);
+  // An up vector along the normal (an upright object on flat ground) gives
+  // no side axis: the object's direction gives it instead.
+  if (Vec3fSqrLength(t) < 1e-12f) t = Vec3fCross(Vec3fTransformDirection(Direction().GetAsAffine(), parentFrame), z);
   const TVec3f y = Unit(Vec3fCross(z, t));
   const TVec3f x = Vec3fCross(y, z);
   const TVec3f scale = Scale().GetAsAffine();

@@ -345,6 +345,18 @@ TEST_F(GameObjectPlacement, TiltingToA45DegreeSlopeMakesTheThirdRowItsNormal) {
   ExpectNear(ruled->LocalMatrixRef()[2].xyz(), {-s, s, 0});
 }
 
+TEST_F(GameObjectPlacement, AnUprightObjectOnFlatGroundTiltsToFiniteAxes) {
+  ground.Slope = 0;
+  auto object = MakeWorldObject();
+  object->SetPosition({0.5f, 0, 0.5f, 1});
+  object->NormalizeToTerrain(0, false);
+  const TMat4f& m = object->LocalMatrixRef();
+  ExpectNear(m[2].xyz(), {0, 1, 0});
+  for (int row = 0; row < 3; ++row) EXPECT_NEAR(Vec3fLength(m[row].xyz()), 1, 1e-5f) << row;
+  EXPECT_NEAR(Vec3fDot(m[0].xyz(), m[1].xyz()), 0, 1e-5f);
+  EXPECT_NEAR(Vec3fDot(m[1].xyz(), m[2].xyz()), 0, 1e-5f);
+}
+
 TEST_F(GameObjectPlacement, ATriangleWithoutAreaKeepsTheAxes) {
   ground.Degenerate = true;
   auto object = MakeWorldObject();
