@@ -13,6 +13,7 @@
 //   cursor)
 #include "project/gamemanager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -98,6 +99,29 @@ TVec3f ProjectOnLine(const TVec3f& p, const TVec3f& a, const TVec3f& b) {
   if (!(dd > 0)) return a;
   const float t = ((p.x - a.x) * d.x + (p.y - a.y) * d.y + (p.z - a.z) * d.z) / dd;
   return Lerp3(a, b, t);
+}
+
+// The space partition walks a ray only while it stays on the map, so a ray
+// from a camera beyond the map's edge would find nothing: the start moves
+// to where the segment start-end enters the map (unchanged when it starts
+// on the map or never meets it).
+TVec3f StartOnMap(const TXSpacePartition* space, const TVec3f& start, const TVec3f& end) {
+  if (!space) return start;
+  const float half[2] = {space->Width() / 2, space->Height() / 2};
+  const float from[2] = {start.x, start.z}, delta[2] = {end.x - start.x, end.z - start.z};
+  float enter = 0, leave = 1;
+  for (int i = 0; i < 2; ++i) {
+    if (delta[i] == 0) {
+      if (from[i] < -half[i] || from[i] > half[i]) return start;
+      continue;
+    }
+    float t1 = (-half[i] - from[i]) / delta[i], t2 = (half[i] - from[i]) / delta[i];
+    if (t1 > t2) std::swap(t1, t2);
+    enter = std::max(enter, t1);
+    leave = std::min(leave, t2);
+  }
+  if (!(enter > 0) || enter > leave) return start;
+  return Lerp3(start, end, enter);
 }
 
 TXCmds* CommandsOf(TObject* object) {
@@ -427,7 +451,7 @@ void TXGameManager::StartBrush() {
       if (TXSpacePartition* space = project_->SpacePartition()) {
         TPersistentObjectList along;
         along.ReleaseOnClear = false;
-        space->GetObjectsOnMouseRay(&along, camera, ground);
+        space->GetObjectsOnMouseRay(&along, StartOnMap(space, camera, ground), ground);
         TXSpacePartition::SortByDistance(&along, camera);
         if (along.Count() > 0)
           if (auto* first = dynamic_cast<TXGameObject*>(along.Get(0))) start = first->AbsolutePosition().xyz();
@@ -754,7 +778,7 @@ void TXGameManager::ApplySelection() {
           end = {start.x + d.x * 1000, start.y + d.y * 1000, start.z + d.z * 1000};
       }
     }
-    picked_->SelectByRay(start, end, pickingMode_);
+    picked_->SelectByRay(StartOnMap(project_->SpacePartition(), start, end), end, pickingMode_);
   }
   SelectionChanged();
 }
