@@ -38,10 +38,7 @@ bool CornerInside(const TXSectorRect& region, const TXSectorRect& r) {
 
 // The state a group runs itself, by name.
 void RunGroupState(TXGroup* group, const std::string& name) {
-  TXStateMachine* machine = group ? group->GetStateMachine() : nullptr;
-  if (!machine) return;
-  const int index = machine->IndexOfState(name);
-  if (index >= 0) group->RunStateIndex(index);
+  if (group) group->ExecuteState(name);
 }
 
 // The values a script reads while an include or declude state runs.

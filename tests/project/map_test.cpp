@@ -5,9 +5,14 @@
 #include <string>
 
 #include "base/tree.h"
+#include "content/objectproperties.h"
+#include "content/properties.h"
+#include "content/slotproperties.h"
 #include "environment/hdr.h"
 #include "environment/rendertree.h"
 #include "map_fixture.h"
+#include "objects/gamelinks.h"
+#include "objects/gameobject.h"
 #include "objects/world.h"
 #include "project/airegions.h"
 #include "project/cameratracks.h"
@@ -15,11 +20,41 @@
 #include "project/waterfields.h"
 #include "script/statemachine.h"
 #include "script/triggers.h"
+#include "terrain/water.h"
 
 namespace engine {
 namespace {
 
 using test::MapProjectTest;
+
+// Flat ground at a height the test sets.
+struct FlatGround : IXGameGround {
+  float height = 0;
+  float GetGroundHeight(float, float) const override { return height; }
+  void GetTriangleAt(const TVec3f& p, TVec3f& t1, TVec3f& t2, TVec3f& t3) const override {
+    t1 = {p.x, height, p.z};
+    t2 = {p.x + 1, height, p.z};
+    t3 = {p.x, height, p.z + 1};
+  }
+  void PlateauTerrain(int32_t, int32_t, bool, int32_t, bool) override {}
+  void SmoothTerrain(int32_t, int32_t, bool, int32_t) override {}
+};
+
+// The owner of the objects placed on that ground.
+struct GroundPlayer : IXGamePlayer {
+  FlatGround* ground = nullptr;
+  bool IsEnemy(const IXPlayerLink*) const override { return false; }
+  bool IsFriend(const IXPlayerLink*) const override { return false; }
+  std::string GetName() const override { return "Ground"; }
+  TXDateTimeManager* GetDateTimeManager() const override { return nullptr; }
+  int32_t GetCurrentSeason() const override { return 0; }
+  void DetachGameObject(TXGameObject*) override {}
+  void AddDelayedState(TXGameObject*, int32_t, float) override {}
+  void CancelDelayedState(TXGameObject*) override {}
+  void FileInProgressPartition(TXGameObject*) override {}
+  void SetPartitionChanged(bool) override {}
+  IXGameGround* GetGround() const override { return ground; }
+};
 
 TEST_F(MapProjectTest, CreationGivesAOneCellMapWithItsManagersBound) {
   EXPECT_EQ(map->Width(), 1);
@@ -232,6 +267,49 @@ TEST_F(MapProjectTest, NewMapIsAFreshClearedMapOfTheSize) {
   EXPECT_EQ(terrain->Width(), 24);
   EXPECT_EQ(map->World().Width(), 48);
   EXPECT_EQ(map->World().Height(), 32);
+}
+
+TEST_F(MapProjectTest, ARebuiltCellPlacesWhatStandsInItsSectorAnew) {
+  map->SetSize(16, 16, 2.0f, 4);
+  FlatGround ground;
+  GroundPlayer owner;
+  owner.ground = &ground;
+  auto make = [&](float x, float z) {
+    auto* object = partition->CreateChild<TXGameObject>();
+    object->SetOwnProperties(std::make_unique<TXProperties>());
+    object->SetIsWorldObject(true);
+    object->SetPlayer(&owner);
+    TXOffsetProperty* offset = object->Properties()->OffsetProperty();
+    offset->Enabled = true;
+    offset->AutoOffset = true;
+    offset->Offset = {0, 0.5f, 0};
+    object->SetPosition({x, 0, z, 1});
+    return object;
+  };
+  TXGameObject* near = make(2.5f, 2.5f);
+  TXGameObject* far = make(-5.5f, -5.5f);
+  auto water = [&](float x, float z) {
+    auto* proxy = partition->CreateChild<TXWaterProxy>();
+    proxy->SetPosition({x, 0, z, 1});
+    proxy->RayCastIntersected = true;
+    return proxy;
+  };
+  TXWaterProxy* pool = water(2.5f, 3.0f);
+  TXWaterProxy* lake = water(-5.5f, -5.5f);
+  ASSERT_EQ(partition->SectorAt(2.5f, 2.5f), partition->SectorAt(2.5f, 3.0f));
+
+  ground.height = 3;
+  for (TXGameObject* o : {near, far}) o->PlacedThisFrame = true;  // placed already this frame
+  map->RefreshGroundAt(2.5f, 2.5f);
+  EXPECT_FLOAT_EQ(near->Position().AsVector().y, 3.5f) << "placed again on the ground";
+  EXPECT_FLOAT_EQ(far->Position().AsVector().y, 0.5f) << "another sector";
+  EXPECT_FALSE(pool->RayCastIntersected) << "samples its ground anew";
+  EXPECT_TRUE(lake->RayCastIntersected);
+
+  // A point outside the grid's sectors is clamped into it: the edge sector.
+  map->RefreshGroundAt(500, 500);
+  EXPECT_FLOAT_EQ(far->Position().AsVector().y, 0.5f);
+  partition->FreeChildren();
 }
 
 }  // namespace
