@@ -22,6 +22,7 @@
 #include "scene/selectionbrush.h"
 #include "terrain/decal.h"
 #include "terrain/decalmanager.h"
+#include "terrain/heightfieldmesh.h"
 #include "terrain/terrain.h"
 #include "terrain/worldviews.h"
 
@@ -245,6 +246,9 @@ void TXEditManager::PatternStep() {
     const TVec3f second{first.x + float(width) - 2, 0, first.z - float(depth) + 2};
     mask->SetFillRect(first, second);
   }
+  // The horizon draws the map's picture anew.
+  if (auto* horizon = dynamic_cast<IXHorizonView*>(RenderTree().HorizonRender()); horizon && horizon->IsEnabled())
+    if (TXHeightField* field = project_->HeightField()) field->MapTextureDirty = true;
   MapChanged = true;
 }
 

@@ -88,6 +88,7 @@ void TXEditManager::SetOnGetArea(TNotifyEvent handler) {
 // Modes
 
 void TXEditManager::EnterEditMode() {
+  if (auto* cursor = dynamic_cast<IXCursorLayerLink*>(project_->CursorLayer())) cursor->SetCursorIndex(0);
   // The camera stays over the map, steered by the editor alone.
   if (auto* camera = dynamic_cast<TXCamera*>(Camera())) {
     auto* ground = dynamic_cast<IXTerrainGround*>(project_->Terrain());

@@ -31,6 +31,8 @@
 #include "scene/selectionbrush.h"
 #include "terrain/decal.h"
 #include "terrain/decalmanager.h"
+#include "terrain/heightfieldmesh.h"
+#include "terrain/horizon.h"
 #include "terrain/spacepartition.h"
 #include "terrain/terrain.h"
 #include "terrain/terraindata.h"
@@ -78,6 +80,15 @@ class TestEditorBrush : public TKRTBaseSceneObject, public IXEditorBrushLink {
     angle = radians;
   }
   void EndDrag(const TXEditorBrushPick&) override { calls.push_back("end"); }
+};
+
+// A cursor layer that keeps the cursor index it was given.
+class IndexCursorLayer : public TestCursorLayer {
+ public:
+  ENGINE_SCENE_OBJECT(IndexCursorLayer)
+  using TestCursorLayer::TestCursorLayer;
+  int32_t index = -1;
+  void SetCursorIndex(int32_t value) override { index = value; }
 };
 
 // A pattern mask of 8 rows and 10 columns.
@@ -215,7 +226,12 @@ void ExpectSameHeights(const TXTerrain& a, const TXTerrain& b) {
 // Modes
 
 TEST_F(EditManagerTest, EditModeKeepsTheCameraOverTheMapAndShowsTheEditorBrush) {
+  classes.Add("TXCursorLayer", &IndexCursorLayer::NewObject);
   Open();
+  auto* cursor = dynamic_cast<IndexCursorLayer*>(project->CursorLayer());
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(cursor->index, 0);
+  cursor->index = 5;
   camera->SetAllowElasticMode(true);
   camera->SetBounded(true);
   camera->DynamicDOF = true;
@@ -228,6 +244,7 @@ TEST_F(EditManagerTest, EditModeKeepsTheCameraOverTheMapAndShowsTheEditorBrush) 
   EXPECT_FALSE(camera->AllowElasticMode());
   EXPECT_FALSE(camera->Bounded());
   EXPECT_FALSE(camera->DynamicDOF);
+  EXPECT_EQ(cursor->index, 0);
   TestEditorBrush* brush = Brush();
   ASSERT_NE(brush, nullptr);
   EXPECT_TRUE(brush->Visible());
@@ -748,7 +765,13 @@ TEST_F(EditManagerTest, TheDecalBrushMovesTheNamedDecal) {
 // Patterns
 
 TEST_F(EditManagerTest, PatternsArePlacedForThePatternPlayerMadeOnce) {
+  classes.Add("TXHorizonRender", &TXHorizonRender::NewObject);
   Open();
+  auto* horizon = dynamic_cast<TXHorizonRender*>(project->RenderTree().HorizonRender());
+  ASSERT_NE(horizon, nullptr);
+  TXHeightField* field = project->HeightField();
+  ASSERT_NE(field, nullptr);
+  field->MapTextureDirty = false;
   TXEditManager& edit = Edit();
   TXPlayers& players = project->Players();
   edit.EditBrushType = TXBrushType::mbtPattern;
@@ -780,11 +803,15 @@ TEST_F(EditManagerTest, PatternsArePlacedForThePatternPlayerMadeOnce) {
   EXPECT_EQ(mask->from.z, 5);
   EXPECT_EQ(mask->to.x, 3);
   EXPECT_EQ(mask->to.z, 1);
+  EXPECT_FALSE(field->MapTextureDirty) << "the horizon is off";
 
-  // The same player again; the placement flag stamps as a group.
+  // The same player again; the placement flag stamps as a group; the
+  // horizon, now on, draws the map's picture anew.
   edit.PatternPlacementFlag = true;
+  horizon->Enabled = true;
   Event(pf::ssLeft, 0, 0);
   edit.FrameStep();
+  EXPECT_TRUE(field->MapTextureDirty);
   EXPECT_EQ(players.GetPlayerCount(), 1);
   ASSERT_EQ(journal.size(), 2u);
   EXPECT_EQ(journal[1], "stand as group Tower for Pattern from the editor at 0.00 0.00 turned 1.5708");
