@@ -120,7 +120,18 @@ bool TXEditManager::LastPickedPlace(TVec3f& place) const {
   return true;
 }
 
+void TXEditManager::WatchPicked() {
+  for (int32_t i = 0; i < picked_->GetCount(); ++i)
+    if (auto* component = dynamic_cast<TComponent*>(picked_->GetAt(i))) FreeNotification(component);
+}
+
+void TXEditManager::Notification(TComponent* component, TOperation operation) {
+  if (operation == TOperation::opRemove && picked_) picked_->Objects.Remove(component);
+  TComponent::Notification(component, operation);
+}
+
 void TXEditManager::RefreshEditorBrush() {
+  WatchPicked();
   IXEditorBrushLink* brush = GetEditorBrush();
   if (!brush) return;
   brush->Clear();
@@ -152,8 +163,9 @@ void TXEditManager::UpdateBox() {
 
 void TXEditManager::SelectInBox() {
   if (EditBrushType == TXBrushType::mbtArea) return;
-  if (TXSelectionBrush* brush = SelectionBrush())
+  if (TXSelectionBrush* brush = SelectionBrush()) {
     picked_->SelectInRect(true, brush->CornerA.x, brush->CornerA.y, brush->CornerC.x, brush->CornerC.y);
+  }
   if (OnFilterSelection) OnFilterSelection(this, TXBrushStateType::bstProcess);
   RefreshEditorBrush();
 }

@@ -112,8 +112,12 @@ class TXEditManager : public TComponent {
   // made there by class name ("TXEditorBrush") with the editor's switches
   // when missing. nullptr when that class is not registered.
   IXEditorBrushLink* GetEditorBrush();
-  // Empties the editor brush's targets and adds the picked scene objects.
+  // Empties the editor brush's targets and adds the picked scene objects
+  // (the manager then hears when one of them is freed).
   void RefreshEditorBrush();
+  // A picked object that is freed (a decal cleared with its map, a scene
+  // object freed with the partition) leaves the picked set.
+  void Notification(TComponent* component, TOperation operation) override;
 
   // --- Published settings
   TXDecalPaintBrush DecalPaintBrush;
@@ -209,6 +213,8 @@ class TXEditManager : public TComponent {
   // The place of the last element of the picked set when it is a game
   // object or a decal.
   bool LastPickedPlace(TVec3f& place) const;
+  // Asks to hear of the freeing of every picked object.
+  void WatchPicked();
   void LeftPress(const TVec3f& ground, int32_t x, int32_t y);
   // Frame step parts (editframe.cpp).
   void HandleDragStep();

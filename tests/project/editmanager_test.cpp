@@ -759,6 +759,20 @@ TEST_F(EditManagerTest, TheDecalBrushMovesTheNamedDecal) {
   edit.FrameStep();
   EXPECT_FLOAT_EQ(decal->Position().X(), 6);
   EXPECT_FLOAT_EQ(decal->Position().Z(), -3);
+
+  // A picked decal freed with the map's decals leaves the selection, so
+  // the reset of the next map operation touches nothing freed.
+  edit.RefreshEditorBrush();
+  project->Map().DecalManager().ClearDecals();
+  EXPECT_FALSE(picked.Contains(decal));
+  EXPECT_EQ(picked.GetCount(), 0);
+  edit.Reset();
+  // So does a game object freed without its player.
+  TXGameObject* lone = project->SpacePartition()->CreateChild<TXGameObject>();
+  picked.Add(lone);
+  edit.RefreshEditorBrush();
+  delete lone;
+  EXPECT_EQ(picked.GetCount(), 0);
 }
 
 // ---------------------------------------------------------------------------
