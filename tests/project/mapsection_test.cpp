@@ -418,5 +418,33 @@ TEST_F(MapSectionTest, SizesAndCountsFromTheFileAreBoundedBeforeAnythingChanges)
   EXPECT_EQ(map->AIRegionManager().AIRegions().Count(), 1);
 }
 
+TEST_F(MapSectionTest, ASectionCutAnywhereGivesAReadErrorAndNoCrash) {
+  map->SetSize(8, 8, 2.0f, 4);
+  map->WaterFields().Add()->Name = "Pond";
+  map->AIRegionManager().AIRegions().Add()->Name = "Gate";
+  map->GetCameraList()->AddCameraInfo("Overview");
+  map->CameraTrackList().AddTrack()->AddPoint();
+  map->StateMachine().AddScriptState("Init");
+  map->InfoStruct().WriteString("Quest", "Open");
+  const std::vector<uint8_t> whole = Write();
+  int errors = 0, cuts = 0;
+  for (size_t cut = 20; cut < whole.size(); cut += 3, ++cuts) {
+    const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + int64_t(cut));
+    try {
+      Read(bytes, false);
+    } catch (const EReadError&) {
+      ++errors;
+    } catch (const Exception& e) {
+      ADD_FAILURE() << "cut at " << cut << " of " << whole.size() << ": " << e.what();
+    }
+  }
+  // Only a section cut inside its end marker reads without an error.
+  EXPECT_GE(errors, cuts - 6);
+  // The whole section still reads after all that.
+  Read(whole, false);
+  EXPECT_EQ(map->Width(), 8);
+  EXPECT_EQ(map->WaterFields().Count(), 1);
+}
+
 }  // namespace
 }  // namespace engine
