@@ -47,6 +47,7 @@
 #include "project/players.h"
 #include "project/projectlinks.h"
 #include "project/resource.h"
+#include "project/scenarios.h"
 #include "project/waterfields.h"
 #include "render/bitmap32.h"
 #include "render/context.h"
@@ -740,6 +741,7 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   wallConstructor_->ReadFromStream(*stream);
   StreamSeekMarker(stream, "GameMapEnd");
   map_->StateMachine().CompileAllStates();
+  players_->ScenarioList().StateMachine().CompileAllStates();
   for (int32_t i = players_->GetPlayerCount() - 1; i >= 0; --i) {
     TXPlayer* player = players_->GetPlayerAt(i);
     player->GlobalStateMachine().CompileAllStates();

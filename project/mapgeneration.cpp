@@ -16,6 +16,7 @@
 #include "project/players.h"
 #include "project/projectlinks.h"
 #include "project/resource.h"
+#include "project/scenarios.h"
 #include "scene/scene.h"
 #include "script/statemachine.h"
 #include "script/triggers.h"
@@ -144,6 +145,7 @@ void TXProject::GenerateMap(const std::string& mapFile, const std::string& zone,
 
     // 15.
     map_->StateMachine().CompileAllStates();
+    players_->ScenarioList().StateMachine().CompileAllStates();
     for (int32_t i = players_->GetPlayerCount() - 1; i >= 0; --i) {
       TXPlayer* player = players_->GetPlayerAt(i);
       player->GlobalStateMachine().CompileAllStates();
