@@ -70,6 +70,7 @@ class TXProjectPlayersHost : public IXPlayersHost {
   TKRTScene* Scene() const override { return &project_->Scene(); }
   TXCameraList* CameraList() const override { return dynamic_cast<TXCameraList*>(project_->CameraList()); }
   TXCameraTrackList* CameraTrackList() const override { return project_->CameraTrackList(); }
+  IXGameGround* Ground() const override { return dynamic_cast<IXGameGround*>(project_->Terrain()); }
   // Out of the AI regions and the game manager's selection.
   void GroupFreed(TXGroup* group) override {
     project_->Map().AIRegionManager().GroupFreed(group);
@@ -149,6 +150,10 @@ bool TXPlayer::GetEnabled() const { return EnabledField && DateTimeManager() && 
 
 int32_t TXPlayer::GetCurrentSeason() const {
   return players_ && players_->Host() ? players_->Host()->CurrentSeason() : 0;
+}
+
+IXGameGround* TXPlayer::GetGround() const {
+  return players_ && players_->Host() ? players_->Host()->Ground() : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -80,6 +80,8 @@ class IXPlayersHost {
   // The camera presets and tracks the scenarios play; nullptr for none.
   virtual TXCameraList* CameraList() const { return nullptr; }
   virtual TXCameraTrackList* CameraTrackList() const { return nullptr; }
+  // The ground of the map the players' objects stand on; nullptr for none.
+  virtual IXGameGround* Ground() const { return nullptr; }
   // The group is about to be freed: out of the AI regions and the picked
   // sets.
   virtual void GroupFreed(TXGroup* group) { (void)group; }
@@ -253,6 +255,7 @@ class TXPlayer : public TObject, public IXGamePlayer {
   std::string GetName() const override { return PlayerName; }
   TXDateTimeManager* GetDateTimeManager() const override { return DateTimeManager(); }
   int32_t GetCurrentSeason() const override;
+  IXGameGround* GetGround() const override;
   void AddDelayedState(TXGameObject* object, int32_t stateIndex, float seconds) override {
     SetGameObjectCountdown(object, stateIndex, seconds);
   }

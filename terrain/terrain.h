@@ -30,6 +30,7 @@
 #include <memory>
 
 #include "base/vectortypes.h"
+#include "objects/gamelinks.h"
 #include "scene/dummycube.h"
 #include "terrain/water.h"
 #include "terrain/worldviews.h"
@@ -47,7 +48,11 @@ class TXWaterManager;
 class TXWaterProxy;
 struct TXTerrainBrushParams;
 
-class TXTerrain : public TKRTDummyCube, public IXTerrainView, public IXTerrainGround, public IXWaterTerrain {
+class TXTerrain : public TKRTDummyCube,
+                  public IXTerrainView,
+                  public IXTerrainGround,
+                  public IXWaterTerrain,
+                  public IXGameGround {
  public:
   ENGINE_SCENE_OBJECT(TXTerrain)
   // Drawn directly and never culled, at the origin; a height field child
@@ -106,7 +111,7 @@ class TXTerrain : public TKRTDummyCube, public IXTerrainView, public IXTerrainGr
   float GetHeightAt(float x, float y) const override;
   // The same, with the map's real half sizes as bounds (for an odd size
   // the outer half cell is the map's here, the borders' above).
-  float GetGroundHeight(float x, float y) const;
+  float GetGroundHeight(float x, float y) const override;
   // World (x, z): the border patches' height, interpolated over the two
   // triangles of the patch cell as inside the map; 0 without a patch.
   float GetBorderHeightAt(float x, float z) const;
@@ -116,7 +121,7 @@ class TXTerrain : public TKRTDummyCube, public IXTerrainView, public IXTerrainGr
   void GetNormalAt(TVec3f& normal, float x, float y) const;
   // World point p: the corners (X, height, Z) of the ground triangle under
   // it, wound so that (t3 - t1) x (t2 - t1) points up.
-  void GetTriangleAt(const TVec3f& p, TVec3f& t1, TVec3f& t2, TVec3f& t3) const;
+  void GetTriangleAt(const TVec3f& p, TVec3f& t1, TVec3f& t2, TVec3f& t3) const override;
   void GetBorderTriangleAt(const TVec3f& p, TVec3f& t1, TVec3f& t2, TVec3f& t3) const;
   // The lowest and highest ground over the height blocks that the four
   // world corners (x, z) span; blocks outside the data count as 0.
@@ -182,6 +187,14 @@ class TXTerrain : public TKRTDummyCube, public IXTerrainView, public IXTerrainGr
   // area to it.
   void PlateauTerrain(int32_t x, int32_t y, bool round, uint8_t radius, bool reproduce);
   void SmoothTerrain(int32_t x, int32_t y, bool round, uint8_t radius);
+  // The same brushes as the game objects' ground asks for them (radius cut
+  // to 0..255).
+  void PlateauTerrain(int32_t x, int32_t y, bool round, int32_t radius, bool reproduce) override {
+    PlateauTerrain(x, y, round, uint8_t(radius < 0 ? 0 : radius > 255 ? 255 : radius), reproduce);
+  }
+  void SmoothTerrain(int32_t x, int32_t y, bool round, int32_t radius) override {
+    SmoothTerrain(x, y, round, uint8_t(radius < 0 ? 0 : radius > 255 ? 255 : radius));
+  }
   void RandomHeightTerrain(int32_t x, int32_t y, bool round, uint8_t radius, float delta);
   // Level and ramp byte of quarter (qx, qz); 0 outside the quarter grid.
   int8_t GetQuarterLevel(int32_t qx, int32_t qz) const;

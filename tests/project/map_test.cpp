@@ -16,6 +16,7 @@
 #include "objects/world.h"
 #include "project/airegions.h"
 #include "project/cameratracks.h"
+#include "project/players.h"
 #include "project/resource.h"
 #include "project/waterfields.h"
 #include "script/statemachine.h"
@@ -310,6 +311,33 @@ TEST_F(MapProjectTest, ARebuiltCellPlacesWhatStandsInItsSectorAnew) {
   map->RefreshGroundAt(500, 500);
   EXPECT_FLOAT_EQ(far->Position().AsVector().y, 0.5f);
   partition->FreeChildren();
+}
+
+TEST_F(MapProjectTest, ThePlayersObjectsStandOnTheMapsTerrain) {
+  map->SetSize(16, 16, 2.0f, 4);
+  TXPlayer* player = project->Players().AddPlayer();
+  EXPECT_EQ(player->GetGround(), static_cast<IXGameGround*>(terrain));
+  EXPECT_EQ(project->Players().World(), &map->World());
+
+  auto* object = partition->CreateChild<TXGameObject>();
+  object->SetOwnProperties(std::make_unique<TXProperties>());
+  object->SetIsWorldObject(true);
+  object->SetPlayer(player);
+  player->AddGameObject(object);
+  TXOffsetProperty* offset = object->Properties()->OffsetProperty();
+  offset->Enabled = true;
+  offset->AutoOffset = true;
+  object->SetPosition({2.5f, 0, 2.5f, 1});
+  EXPECT_FLOAT_EQ(object->Position().AsVector().y, 0);
+
+  // The ground rises under it: the rebuilt cell's report places it anew.
+  terrain->RaiseTerrain(2, -2, true, 3, 2.0f);
+  const float height = terrain->GetGroundHeight(2.5f, -2.5f);
+  ASSERT_GT(height, 0.5f);
+  object->PlacedThisFrame = true;
+  map->RefreshGroundAt(2.5f, 2.5f);
+  EXPECT_FLOAT_EQ(object->Position().AsVector().y, height);
+  project->Players().ClearPlayers();
 }
 
 }  // namespace
