@@ -8,6 +8,7 @@
 #include "base/fileio.h"
 #include "base/tree.h"
 #include "base/vectorgeometry.h"
+#include "content/cover.h"
 #include "content/materialinterface.h"
 #include "content/objectcollection.h"
 #include "content/races.h"
@@ -56,10 +57,12 @@
 
 namespace engine {
 
-// The tile blocks and terrain sets of the sample's terrain.
+// The tile blocks and terrain sets of the sample's terrain, and the cover
+// its height field grows on them.
 struct TSampleTiles {
   TXTileBlockLibrary blocks;
   TXTerrainSetLibrary sets;
+  TXCoverManager cover;
 };
 
 }  // namespace engine
@@ -858,6 +861,22 @@ bool TSampleScene::LoadTerrain(const TKRTParserStruct& node, std::string& error)
     }
     BuildSetMaterials(set->GetTileBlock(0)->MaterialLibrary, set, &tiles_->blocks);
     terrain_->SetTerrainSet(set);
+    // The engine option "CoverEnabled" on, with the scene's cover file.
+    const std::string coverName = node.ReadString("Cover", "");
+    if (!coverName.empty()) {
+      const std::string coverFile = DataTreeFileName(coverName, "The scene file");
+      if (coverFile.empty() || !FileStreamExists(coverFile)) {
+        error = "Cannot read the cover " + platform::SlashPath(coverName);
+        return false;
+      }
+      RegisterModelFileFormats();  // the cover meshes are model files
+      tiles_->cover.LoadFromFile(coverFile);
+      TXHeightField* field = terrain_->HeightField();
+      field->CoverManager = &tiles_->cover;
+      field->CoverEnabled = true;
+      // "CoverPPLEnabled": the light shader's grass programs draw it.
+      field->CoverPerPixel = true;
+    }
   }
   // The engine options "HorizonRenderEnabled", "TerrainBordersEnabled" and
   // "TerrainBordersVisible" on: the horizon draws the ring.
@@ -872,6 +891,9 @@ bool TSampleScene::LoadTerrain(const TKRTParserStruct& node, std::string& error)
   auto* ground = terrain_->CreateChild<TSampleGround>();
   ground->Terrain = terrain_;
   ground_ = ground;
+  // With a terrain set the height field draws the ground in its tiles; the
+  // plain triangles stay for the heights' sake, unseen.
+  if (tiles_) ground->SetVisible(false);
   const float hw = float(terrain_->Width() / 2), hh = float(terrain_->Height() / 2);
   if (2 * hw > kMaxGroundSide || 2 * hh > kMaxGroundSide) {
     error = "The terrain section " + platform::SlashPath(fileName) + " is larger than the sample's ground draws";

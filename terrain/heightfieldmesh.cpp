@@ -14,8 +14,10 @@
 #include "content/seasons.h"
 #include "content/tiles.h"
 #include "render/handles.h"
+#include "render/material.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
+#include "render/textureimage.h"
 #include "terrain/cliffblocks.h"
 #include "terrain/terraindata.h"
 #include "terrain/terrainsets.h"
@@ -73,7 +75,10 @@ TXHeightFieldSector::~TXHeightFieldSector() = default;
 // TXHeightField
 
 TXHeightField::TXHeightField(TComponent* owner)
-    : TKRTBaseSceneObject(owner), cache_(std::make_unique<TXHeightFieldCacheInfo>()) {
+    : TKRTBaseSceneObject(owner),
+      cache_(std::make_unique<TXHeightFieldCacheInfo>()),
+      mapTexture_(std::make_unique<TKRTMaterial>()),
+      mapFramebuffer_(std::make_unique<TKRTFBOHandle>()) {
   SetVisibilityCulling(TKRTVisibilityCulling::vcNone);
   SetDirection({0, 1, 0, 0});
   SetUp({0, 0, -1, 0});
@@ -83,6 +88,18 @@ TXHeightField::TXHeightField(TComponent* owner)
   OnGetTileLayers = [this](TObject* sender, TXHeightFieldLayers& layers, int32_t& count, float x, float y) {
     GetCellLayers(sender, layers, count, x, y);
   };
+  // The map texture: a blank opaque RGB image of its own, no user
+  // registration or texture notifications.
+  mapTexture_->RegUserEnabled = false;
+  mapTexture_->NotifyTexEnabled = false;
+  mapTexture_->SetBlendingMode(bmOpaque);
+  TKRTTexture& texture = mapTexture_->Texture();
+  texture.SetImageClassName("TKRTBlankImage");
+  if (auto* image = dynamic_cast<TKRTBlankImage*>(texture.Image())) {
+    image->SetWidth(MapTextureSize);
+    image->SetHeight(MapTextureSize);
+  }
+  texture.SetTextureFormat(tfRGB);
 }
 
 TXHeightField::~TXHeightField() {

@@ -12,7 +12,8 @@
 //   Sectors             TXHeightFieldSector, TXHeightFieldFaceGroup
 //   TXHeightField       settings and sectors (heightfieldmesh.cpp), quarter
 //                       levels, sampling, dominant types and cell layers
-//                       (heightfieldcells.cpp)
+//                       (heightfieldcells.cpp), drawing and the map texture
+//                       (heightfielddraw.cpp), cover (heightfieldcover.cpp)
 //
 // Coordinates. The mesh lies in the local XY plane with heights along local
 // Z; the direction (0, 1, 0) and up (0, 0, -1) make local z the world's up
@@ -37,9 +38,16 @@
 
 namespace engine {
 
+class TKRTFBOHandle;
 class TKRTListHandle;
+class TKRTMaterial;
 class TKRTMaterialLibrary;
+class TKRTTexture;
+class TXCoverManager;
+class TXCoverMesh;
+class TXCoverObj;
 class TXSeasonSet;
+class TXShadowMap;
 class TXTerrainData;
 class TXTerrainSet;
 class TXTileBlock;
@@ -190,6 +198,81 @@ class TXHeightField : public TKRTBaseSceneObject {
   // The coarse list of a clean sector alone.
   void BuildCoarseList(TXHeightFieldSector& sector);
 
+  // --- Drawing (heightfielddraw.cpp). Each draw visits the sectors whose
+  // range the bounding box of a ground quad gives, builds the dirty ones
+  // and calls their compiled lists.
+  // The cover mesh library's clock := the frame's new time.
+  void ProgressFrame(const TKRTProgressTimes& times) override;
+  bool HasBlending() const override { return false; }
+  // Colour passes: the coarse lists under the light shader's stNon target
+  // while the water shader draws its reflection, else DrawDetailed. The
+  // depth-only pass draws the coarse lists ShadowOffset below the ground
+  // with SelfShadowing, else nothing. Nothing without terrain data, cells
+  // or a material library.
+  void DrawGeometry(TRenderContextInfo& ctx) override;
+  // TriangleCount := 0; with GL_ARB_multitexture, a material library and
+  // a layer event, DrawGeometry when renderSelf (no children); otherwise
+  // the base behaviour.
+  void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override;
+  // The coarse lists of the sectors under ViewQuad, wearing the map
+  // texture (not in depth-only passes).
+  void DrawCoarse(TRenderContextInfo& ctx);
+  // The coarse lists of the sectors under OuterQuad that lie outside
+  // ViewQuad's sector range or within half a sector diagonal of the
+  // camera, wearing the map texture (the horizon's ring).
+  void DrawOuterRing(TRenderContextInfo& ctx);
+  // The face groups of the sectors under ViewQuad, material by material;
+  // ViewQuad's bounding box becomes the cover's view box. DrawMode 1 draws
+  // lines, 2 builds but draws nothing; then the DebugFlags overlays.
+  void DrawDetailed(TRenderContextInfo& ctx);
+  // The sectors the last draw visited, in visiting order.
+  const std::vector<TXHeightFieldSector*>& FrameSectors() const { return frameSectors_; }
+
+  // --- Map texture: a 1024 x 1024 RGB top view of the map that the
+  // coarse lists wear; the horizon draws into it through MapFramebuffer.
+  static constexpr int32_t MapTextureSize = 1024;
+  TKRTMaterial& MapTexture() const { return *mapTexture_; }
+  TKRTFBOHandle& MapFramebuffer() const { return *mapFramebuffer_; }
+  // Cleared for good when an upload finds no GL_EXT_framebuffer_object.
+  bool UseFramebuffer = true;
+  bool UsesFramebuffer() const;
+  // The map texture takes the look of the terrain set's default tile
+  // material; with the frame buffer its storage is allocated empty and
+  // attached to MapFramebuffer with a depth buffer, else it uploads its
+  // blank image normally.
+  void ConfigureMapTexture();
+
+  // --- Cover (heightfieldcover.cpp)
+  TXCoverManager* CoverManager = nullptr;  // the map's; not owned
+  TXShadowMap* ShadowMap = nullptr;        // the world's; not owned
+  // The bounding box (world x, z) of ViewQuad at the last detailed draw.
+  TVec3f CoverBoxMin{0, 0, 0}, CoverBoxMax{0, 0, 0};
+  // The cover of the cells in the box (world x, z) near the camera,
+  // inside the height field's transform; see heightfieldcover.cpp.
+  void DrawCover(TRenderContextInfo& ctx, const TVec3f& boxMin, const TVec3f& boxMax);
+  // One placed cover instance, in the height field's frame.
+  struct TCoverInstance {
+    int32_t CellX = 0, CellZ = 0;  // the cell (world x, z)
+    int32_t K = 0;                 // its number in the cell's item
+    TVector4f Position{};          // (px, -pz, ground height, 1)
+    TVector4f Up{}, Direction{};   // unit vectors
+    float Angle = 0;               // about Up: degrees (plain), radians (advanced)
+    TXCoverMesh* Mesh = nullptr;   // the cover mesh library's
+    float DistanceSq = 0;          // squared camera distance: the level of detail
+    float FadeDistanceSq = 0;      // what the faded draws receive
+  };
+  using TCoverVisitor = std::function<void(const TXCoverObj& item, const TCoverInstance& instance)>;
+  // The placement of DrawCover without drawing: every instance the box
+  // holds for a camera at cameraPosition (world), cells whose sphere of
+  // radius 1 lies outside frustum skipped (no test for nullptr).
+  void PlaceCover(const TVector4f& cameraPosition, const TFrustumPlanes* frustum, const TVec3f& boxMin,
+                  const TVec3f& boxMax, const TCoverVisitor& visit);
+  // The ground height at vertex (a, b) as the cover fits to it.
+  float CoverGroundHeight(int32_t a, int32_t b);
+  // The ground height under (px, pz) (world) over the cell's four corners;
+  // false when a corner differs from the first by more than 1.
+  bool FitCoverPoint(float px, float pz, float& height);
+
   // --- Cells (heightfieldcells.cpp)
   // The ramp value of quarter (qRow, qCol): its own ramp byte when the
   // quarter at the same place in one of the eight neighbouring cells stands
@@ -212,6 +295,20 @@ class TXHeightField : public TKRTBaseSceneObject {
 
  private:
   bool CanBuild() const;
+  // The sector range a ground quad's bounding box covers; false without
+  // sectors.
+  bool SectorRange(const TQuadCorners& quad, int32_t& row0, int32_t& row1, int32_t& col0, int32_t& col1) const;
+  // Callbacks, sectors and the range of quad: the common start of a draw.
+  bool PrepareDraw(const TQuadCorners& quad, int32_t& row0, int32_t& row1, int32_t& col0, int32_t& col1);
+  // The coarse lists of the frame's sectors; the map texture worn unless
+  // depth-only.
+  void CallCoarseLists(TRenderContextInfo& ctx);
+  void BeginDrawStates(TRenderContextInfo& ctx);
+  void EndDrawStates(TRenderContextInfo& ctx);
+  void DrawOverlays();
+  // The map texture's upload: empty storage attached to MapFramebuffer.
+  void UploadMapTexture(TKRTTexture* texture, uint32_t target);
+  void DrawCoverInstance(const TXCoverObj& item, const TCoverInstance& instance);
   // Installs the height and layer events in the cache info and sizes it.
   void PrepareBuild();
   // Sampling lines 0..NY+2 of cells 0..NX+2 around the sector's bounds.
@@ -231,9 +328,13 @@ class TXHeightField : public TKRTBaseSceneObject {
   bool sectorsInvalid_ = true;
   int32_t sectorRows_ = 0, sectorCols_ = 0;
   std::vector<std::unique_ptr<TXHeightFieldSector>> sectors_;  // rows x cols, row-major
-  std::vector<int16_t> dominantTypes_;             // Rows x Cols: -2 not derived, -1 being derived, else a type
-  std::vector<int8_t> quarterLevels_;              // 2Rows x 2Cols: -1 not derived, else the ramp value
-  std::unique_ptr<TXHeightFieldCacheInfo> cache_;  // owned working memory of the builds
+  std::vector<int16_t> dominantTypes_;              // Rows x Cols: -2 not derived, -1 being derived, else a type
+  std::vector<int8_t> quarterLevels_;               // 2Rows x 2Cols: -1 not derived, else the ramp value
+  std::unique_ptr<TXHeightFieldCacheInfo> cache_;   // owned working memory of the builds
+  std::vector<TXHeightFieldSector*> frameSectors_;  // the last draw's; owned by sectors_
+  std::unique_ptr<TKRTMaterial> mapTexture_;        // owned
+  std::unique_ptr<TKRTFBOHandle> mapFramebuffer_;   // owned
+  bool drawStatesPushed_ = false;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "render/lightshader.h"
+#include "render/material.h"
 #include "render/opengl.h"
 #include "render/state_cache.h"
 #include "scene/camera.h"
@@ -170,10 +171,16 @@ void TXHorizonRender::PopLightShader(TRenderContextInfo& ctx) {
   if (auto* shadowMap = dynamic_cast<TXShadowMap*>(Parent())) ctx.StateCache->PopShader(&shadowMap->LightShader(), ctx);
 }
 
-// The far sectors of the map wear its top-view texture; the height field
-// does not keep that texture yet, so the map surface is left to the
-// ordinary pass.
-void TXHorizonRender::RenderMapSurface(TRenderContextInfo&) {}
+// The far sectors of the map wearing its top-view texture, once that
+// texture holds a drawn view (it is not dirty and has a GL name).
+void TXHorizonRender::RenderMapSurface(TRenderContextInfo& ctx) {
+  if (!renderTree_) return;
+  TXHeightField* field = HeightField();
+  if (!field || field->MapTextureDirty || !field->MapTexture().Texture().HasHandle()) return;
+  const bool pushed = PushLightShader(ctx);
+  field->DrawOuterRing(ctx);
+  if (pushed) PopLightShader(ctx);
+}
 
 void TXHorizonRender::RenderWorldObjects(TRenderContextInfo& ctx) {
   if (!renderTree_) return;

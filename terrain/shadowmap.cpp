@@ -18,6 +18,7 @@
 #include "scene/scene.h"
 #include "terrain/lightfit_internal.h"
 #include "terrain/viewfrustum.h"
+#include "terrain/worldviews.h"
 
 namespace engine {
 
@@ -267,6 +268,18 @@ void TXShadowMap::DrawRenderer(TKRTBaseSceneObject* object, TRenderContextInfo& 
   if (shader) ctx.StateCache->PopShader(lightShader_.get(), ctx);
 }
 
+void TXShadowMap::DrawCover(TRenderContextInfo& ctx) {
+  auto* cover = dynamic_cast<IXCoverView*>(terrain_);
+  if (!cover || !cover->IsCoverDrawn()) return;
+  const bool shader = LightShaderActive() && ctx.StateCache;
+  if (shader) {
+    lightShader_->SetShaderTarget(cover->CoverWantsGrassShader() ? TXShaderTarget::stGrass : TXShaderTarget::stNon);
+    ctx.StateCache->PushShader(lightShader_.get(), ctx, this);
+  }
+  cover->RenderCover(ctx);
+  if (shader) ctx.StateCache->PopShader(lightShader_.get(), ctx);
+}
+
 void TXShadowMap::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool) {
   const bool shader = LightShaderActive();
   const bool shadows = GetShadowed() && renderSelf && (arbShadowAmbient_ || shader);
@@ -288,6 +301,7 @@ void TXShadowMap::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool) 
     if (shadows) SetUnit3Texturing(true);
   }
   DrawRenderer(spacePartition_, ctx, TXShaderTarget::stDef);
+  DrawCover(ctx);
   if (shadows) EndReceiving();
 }
 
@@ -420,6 +434,7 @@ void TXShadowMap::DepthPass(TRenderContextInfo& ctx) {
 }
 
 void TXShadowMap::BeginReceiving() {
+  receiving_ = true;
   ActiveUnit(ShadowTextureUnit);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, depthTexture_->Name());
@@ -451,6 +466,7 @@ void TXShadowMap::BeginReceiving() {
 }
 
 void TXShadowMap::EndReceiving() {
+  receiving_ = false;
   ActiveUnit(ShadowTextureUnit);
   glDisable(GL_TEXTURE_2D);
   for (GLenum gen : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q}) glDisable(gen);

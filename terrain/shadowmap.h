@@ -8,7 +8,8 @@
 // texture projected onto it on texture unit 3: the fixed-function depth
 // comparison, or the light shader's programs, darken what the sun does not
 // reach. Renderers that must draw a moment without shadow (overlays, water)
-// bracket that drawing with SuspendShadow / ResumeShadow.
+// bracket that drawing with SuspendShadow / ResumeShadow. The terrain's
+// ground cover is drawn last, after the space partition.
 //
 // Ownership: the shadow map owns its light shader, its light frustum, its
 // colour and coordinates and its GL objects; the four world renderers are
@@ -99,6 +100,11 @@ class TXShadowMap : public TKRTBaseSceneObject {
   // An empty batch that some drivers need after a suspend (not NVidia, with
   // the light shader's programs running).
   void DriverFlush();
+  // The world is being drawn with the depth texture projected on it.
+  bool Receiving() const { return receiving_; }
+  // 2-D texturing of the shadow texture's unit on or off (unit 0 active
+  // afterwards), for a renderer that draws a moment without shadow.
+  void SetShadowTexturing(bool on) { SetUnit3Texturing(on); }
 
   // --- Light and fitting settings
   TKRTColor& BlendingDiffuse() const { return *blendingDiffuse_; }
@@ -158,6 +164,9 @@ class TXShadowMap : public TKRTBaseSceneObject {
   // Draws one world renderer, with the light shader's target pushed while
   // its programs run.
   void DrawRenderer(TKRTBaseSceneObject* object, TRenderContextInfo& ctx, TXShaderTarget target);
+  // The terrain's cover, when it draws one, under the grass target (stNon
+  // when the cover does not ask for the grass programs).
+  void DrawCover(TRenderContextInfo& ctx);
   void SetUnit3Texturing(bool on);
   int32_t MaxTextureSize() const;
 
@@ -170,6 +179,7 @@ class TXShadowMap : public TKRTBaseSceneObject {
   TKRTBaseSceneObject *horizonRender_ = nullptr, *terrain_ = nullptr, *groupDataViewer_ = nullptr,
                       *spacePartition_ = nullptr;  // not owned; free-notified
   bool shadowed_ = false, blendingShadow_ = false;
+  bool receiving_ = false;  // between BeginReceiving and EndReceiving
   int32_t depthWidth_ = 1024, depthHeight_ = 1024;
   // Filled by the hardware check.
   bool capable_ = false, arbMultitexture_ = false, arbDepthTexture_ = false, arbShadow_ = false,

@@ -69,8 +69,10 @@ void TXTerrain::Notification(TComponent* component, TOperation operation) {
   TKRTDummyCube::Notification(component, operation);
 }
 
-void TXTerrain::BindWorld(TXShadowMap*, TKRTBaseSceneObject* spacePartition, TKRTBaseSceneObject* terrainBorders) {
+void TXTerrain::BindWorld(TXShadowMap* shadowMap, TKRTBaseSceneObject* spacePartition,
+                          TKRTBaseSceneObject* terrainBorders) {
   SetParentSceneObject(spacePartition);
+  if (heightField_) heightField_->ShadowMap = shadowMap;
   Borders = dynamic_cast<TXTerrainBorders*>(terrainBorders);
   if (!Borders) return;
   Borders->Terrain = this;
@@ -82,6 +84,25 @@ void TXTerrain::RenderHeightFieldForShadow(TRenderContextInfo& ctx) {
   glPushMatrix();
   glMultMatrixf(heightField_->LocalMatrixRef().data());
   heightField_->DrawGeometry(ctx);
+  glPopMatrix();
+}
+
+void TXTerrain::SetViewQuads(const TQuadCorners& viewQuad, const TQuadCorners& farQuad) {
+  if (!heightField_) return;
+  heightField_->ViewQuad = viewQuad;
+  heightField_->OuterQuad = farQuad;
+}
+
+bool TXTerrain::IsCoverDrawn() const { return heightField_ && heightField_->IsCoverDrawn(); }
+
+bool TXTerrain::CoverWantsGrassShader() const { return heightField_ && heightField_->CoverPerPixel; }
+
+void TXTerrain::RenderCover(TRenderContextInfo& ctx) {
+  if (!heightField_) return;
+  glPushMatrix();
+  glMultMatrixf(LocalMatrixRef().data());
+  glMultMatrixf(heightField_->LocalMatrixRef().data());
+  heightField_->DrawCover(ctx, heightField_->CoverBoxMin, heightField_->CoverBoxMax);
   glPopMatrix();
 }
 

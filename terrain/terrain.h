@@ -52,7 +52,9 @@ class TXTerrain : public TKRTDummyCube,
                   public IXTerrainView,
                   public IXTerrainGround,
                   public IXWaterTerrain,
-                  public IXGameGround {
+                  public IXGameGround,
+                  public IXViewQuadTarget,
+                  public IXCoverView {
  public:
   ENGINE_SCENE_OBJECT(TXTerrain)
   // Drawn directly and never culled, at the origin; a height field child
@@ -224,6 +226,14 @@ class TXTerrain : public TKRTDummyCube,
   void BindWorld(TXShadowMap* shadowMap, TKRTBaseSceneObject* spacePartition,
                  TKRTBaseSceneObject* terrainBorders) override;
   void ResetForMap() override { Clear(); }
+
+  // --- IXViewQuadTarget: the height field's ViewQuad and OuterQuad.
+  void SetViewQuads(const TQuadCorners& viewQuad, const TQuadCorners& farQuad) override;
+  // --- IXCoverView: the height field's cover, drawn in its view box
+  // under the terrain's and the height field's transforms.
+  bool IsCoverDrawn() const override;
+  bool CoverWantsGrassShader() const override;
+  void RenderCover(TRenderContextInfo& ctx) override;
 
  private:
   // The corners of GetHeightAt's triangle under (x, z) without bounds and

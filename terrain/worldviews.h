@@ -43,6 +43,19 @@ class IXTerrainView {
   virtual void ResetForMap() = 0;
 };
 
+// The terrain's ground cover, which the shadow map draws after the world
+// objects.
+class IXCoverView {
+ public:
+  virtual ~IXCoverView() = default;
+  // The cover is switched on and the map's season set allows it.
+  virtual bool IsCoverDrawn() const = 0;
+  // Per-pixel lighting of the cover: the light shader's grass programs.
+  virtual bool CoverWantsGrassShader() const = 0;
+  // Draws the cover of the last view box, in the renderer's own frame.
+  virtual void RenderCover(TRenderContextInfo& ctx) = 0;
+};
+
 // The terrain's ground as the project asks it. The terrain's frame has
 // its z axis the other way: a world point (x, y, z) is (x, y, -z) there.
 class IXTerrainGround {

@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "base/platformhelpers.h"
 #include "base/vectorgeometry.h"
+#include "content/cover.h"
 #include "content/materialinterface.h"
 #include "environment/air.h"
 #include "environment/clouds.h"
@@ -42,6 +43,7 @@
 #include "terrain/decal.h"
 #include "terrain/decalmanager.h"
 #include "terrain/decalstrip.h"
+#include "terrain/heightfieldmesh.h"
 #include "terrain/horizon.h"
 #include "terrain/spacepartition.h"
 #include "terrain/terrain.h"
@@ -216,6 +218,10 @@ TEST(SampleScene, TheTowerShowsTheOutsideOfItsWalls) {
   std::string error;
   ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
   ASSERT_NE(sample.Model(), nullptr);
+  // The grass at the walls' foot would stand in front of the points looked
+  // at: the terrain's cover is off here.
+  ASSERT_NE(sample.Terrain(), nullptr);
+  sample.Terrain()->HeightField()->CoverEnabled = false;
   constexpr int kWidth = 800, kHeight = 600;  // the main window's size: the camera's view depends on it
   TKRTMemoryViewer viewer;
   viewer.SetWidth(kWidth);
@@ -636,9 +642,9 @@ TEST(SampleScene, DamagedFilesAreRefusedWithAReason) {
   fs::remove_all(folder);
 }
 
-// The ground is the sample map's terrain section, drawn through the
-// terrain: the hill's top hides the sky behind it; beyond the map the
-// horizon draws the ring of border patches.
+// The ground is the sample map's terrain section, drawn by the terrain's
+// height field in the scene's terrain set: the hill's top hides the sky
+// behind it; beyond the map the horizon draws the ring of border patches.
 TEST(SampleScene, TheGroundIsTheSampleMapsTerrain) {
   InFolder in(kSamples);
   app::TSampleScene sample;
@@ -677,8 +683,16 @@ TEST(SampleScene, TheGroundIsTheSampleMapsTerrain) {
   const float top = terrain->GetHeightAt(-14, 14);
   EXPECT_GT(top, 4.5f);
   const std::array<int, 3> hill = pixelAt({-14, top - 0.2f, -14, 1}), sky = pixelAt({-14, top + 6, -14, 1});
-  EXPECT_GT(hill[1], hill[2] + 30);  // green ground
-  EXPECT_GE(sky[2], sky[1]);         // the sky above it
+  // The hill's top wears the meadow's rock tile, lit by the sun: no sky
+  // blue, and far from the sky's colour.
+  EXPECT_LT(hill[2], hill[1]);
+  EXPECT_GT(std::abs(hill[0] - sky[0]) + std::abs(hill[1] - sky[1]) + std::abs(hill[2] - sky[2]), 60);
+  EXPECT_GE(sky[2], sky[1]);  // the sky above it
+  // Tufts of grass (the scene's cover file) grow near the camera.
+  TXHeightField* field = terrain->HeightField();
+  ASSERT_NE(field->CoverManager, nullptr);
+  EXPECT_TRUE(field->IsCoverDrawn());
+  EXPECT_GT(field->CoverManager->CoverMeshLibrary().InstanceCount, 50);
   // Beyond the map's far edge the ring goes on where the sky shows without
   // the horizon.
   const TVector4f beyond{4, terrain->GetHeightAt(4, 40) - 0.3f, -40, 1};
