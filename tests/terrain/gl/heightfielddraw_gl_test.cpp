@@ -5,6 +5,7 @@
 // the coarse passes (water reflection with the map texture, shadow depth),
 // the map texture's frame buffer and the horizon's outer ring.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "content/tiles.h"
 #include "render/bitmap32.h"
 #include "render/handles.h"
+#include "render/lightshader.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
@@ -25,6 +27,7 @@
 #include "render/state_cache.h"
 #include "render/texture.h"
 #include "terrain/heightfieldmesh.h"
+#include "terrain/shadowmap.h"
 #include "terrain/terraindata.h"
 #include "terrain/terrainsets.h"
 
@@ -333,6 +336,32 @@ TEST_F(HeightFieldDraw, CoarsePassesWearTheMapTextureOrCastTheShadow) {
   for (size_t i = 0; i < px.size(); i += 4) red += px[i] > 200 && px[i + 1] < 40 && px[i + 2] < 40;
   EXPECT_EQ(red, kSize * kSize);
   EXPECT_EQ(g.field.TriangleCount, 4 * 8 * 2 * 17);
+
+  // Under the world's light shader the reflection pass draws with its stNon
+  // programs and gives the shader back; the detailed pass leaves the
+  // target to the shadow map.
+  {
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+    TXShadowMap map;
+    TXLightShader& shader = map.LightShader();
+    shader.LoadFromFile("data\\shaders\\lightshaders.txt");
+    ASSERT_TRUE(shader.GLSLSupport());
+    shader.SetShaderLevel(TXShaderType::stSM20);
+    g.field.ShadowMap = &map;
+    shader.SetShaderTarget(TXShaderTarget::stHF);
+    Draw(g.field);
+    EXPECT_EQ(shader.ShaderTarget(), TXShaderTarget::stHF);
+    cache.ReflectionPass = 1;
+    Draw(g.field);
+    cache.ReflectionPass = 0;
+    EXPECT_EQ(shader.ShaderTarget(), TXShaderTarget::stNon);
+    EXPECT_EQ(cache.GetTopShader(), nullptr);
+    EXPECT_EQ(g.field.FrameSectors().size(), 4u);
+    g.field.ShadowMap = nullptr;
+    EXPECT_EQ(chdir(previous), 0);
+  }
 
   // The depth pass: nothing without SelfShadowing; with it the coarse mesh
   // 0.7 below the ground (depth 0.5 + 0.7 / 200 under this projection).

@@ -44,12 +44,23 @@ struct ShadowScene {
   ShadowScene() {
     shadowMap = scene.ObjectRoot().CreateChild<TXShadowMap>();
     ground = shadowMap->CreateChild<TKRTDirectOpenGL>();
-    ground->OnRender = [](TObject*, TRenderContextInfo&) {
+    ground->OnRender = [](TObject*, TRenderContextInfo& ctx) {
       static const float grey[4] = {0.8f, 0.8f, 0.8f, 1};
       Material(grey);
+      // The sample library's height-field program shows the ground's tile
+      // from unit 0: this ground wears a white one.
+      GLuint white = 0;
+      glGenTextures(1, &white);
+      glBindTexture(GL_TEXTURE_2D, white);
+      const uint8_t texel[4] = {255, 255, 255, 255};
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glBegin(GL_QUADS);
       Quad(0, -4, -4, 4, 4, {0, 1, 0});
       glEnd();
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glDeleteTextures(1, &white);
+      if (ctx.StateCache) ctx.StateCache->ForgetTextures();
     };
     box = shadowMap->CreateChild<TKRTDirectOpenGL>();
     box->OnRender = [this](TObject*, TRenderContextInfo& ctx) {
