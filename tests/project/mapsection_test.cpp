@@ -260,7 +260,9 @@ TEST_F(MapSectionTest, OlderTrackNodeVersionsAreReadByTheirRules) {
     const TXTrackNodeList* list = map->World().TrackNodes().GetList(0);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Count(), c.node ? 1 : 0);
-    if (c.node) EXPECT_EQ(list->GetNode(0)->Name, "Ford");
+    if (c.node) {
+      EXPECT_EQ(list->GetNode(0)->Name, "Ford");
+    }
     EXPECT_EQ(map->InfoStruct().ReadString("Quest", ""), "Open");
     ASSERT_EQ(map->AIRegionManager().AIRegions().Count(), 1);
     EXPECT_EQ(map->AIRegionManager().AIRegions().GetRegionAt(0)->Name, "Gate");

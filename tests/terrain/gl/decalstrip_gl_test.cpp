@@ -137,7 +137,9 @@ TEST_F(RoadFrame, TheRoadLiesDrapedOverTheHill) {
     // or below it.
     EXPECT_TRUE(Shown({at.x, h + decal->Epsilon(), at.z})) << i << " at " << at.x;
     EXPECT_FALSE(Shown({at.x, h + 1.5f, at.z})) << i << " at " << at.x;
-    if (h > 1.5f) EXPECT_FALSE(Shown({at.x, h - 1.5f, at.z})) << i << " at " << at.x;
+    if (h > 1.5f) {
+      EXPECT_FALSE(Shown({at.x, h - 1.5f, at.z})) << i << " at " << at.x;
+    }
   }
   // The road crossed the hill's top.
   EXPECT_GT(highest, 4);
