@@ -95,8 +95,10 @@ TXMap::TXMap(TXProject* project)
   if (TXTerrain* terrain = GetTerrain()) {
     terrain->SetSize(1, 1);
     terrain->WaterManager = waterManager_.get();
-    if (TXHeightField* field = terrain->HeightField())
+    if (TXHeightField* field = terrain->HeightField()) {
       field->OnCellRebuilt = [this](float x, float z) { RefreshGroundAt(x, z); };
+      field->CoverManager = coverManager_.get();  // the cover the height field grows
+    }
   }
   if (TXCameraList* cameras = GetCameraList()) cameras->SetMapSize(1, 1);
   decalManager_->SetParent(partition);
@@ -119,7 +121,10 @@ TXMap::~TXMap() {
   TXSpacePartition* partition = GetSpacePartition();
   if (TXTerrain* terrain = GetTerrain()) {
     if (terrain->WaterManager == waterManager_.get()) terrain->WaterManager = nullptr;
-    if (TXHeightField* field = terrain->HeightField()) field->OnCellRebuilt = nullptr;
+    if (TXHeightField* field = terrain->HeightField()) {
+      field->OnCellRebuilt = nullptr;
+      if (field->CoverManager == coverManager_.get()) field->CoverManager = nullptr;
+    }
   }
   world_.reset();
   decalManager_.reset();

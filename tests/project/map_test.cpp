@@ -21,6 +21,7 @@
 #include "project/waterfields.h"
 #include "script/statemachine.h"
 #include "script/triggers.h"
+#include "terrain/heightfieldmesh.h"
 #include "terrain/water.h"
 
 namespace engine {
@@ -90,6 +91,7 @@ TEST_F(MapProjectTest, CreationGivesAOneCellMapWithItsManagersBound) {
   EXPECT_EQ(map->WaterFields().WaterManager, &map->WaterManager());
   EXPECT_EQ(partition->WaterManager, &map->WaterManager());
   EXPECT_EQ(terrain->WaterManager, &map->WaterManager());
+  EXPECT_EQ(terrain->HeightField()->CoverManager, &map->CoverManager());
   EXPECT_EQ(project->RenderTree().PHDR().PHDRCollection(), &map->PHDRCollection());
   EXPECT_EQ(map->DecalManager().Parent(), partition);
   EXPECT_EQ(map->DecalManager().DecalCollection(), &project->Resource().DecalCollection());
