@@ -281,10 +281,18 @@ float TXWaterManager::DrawDistance() const {
   return size > 0 ? float(size) : 512.0f;
 }
 
+TXRenderPoolItem* TXWaterManager::PoolItem() const {
+  // The partition frees its pools whenever it makes new sectors (a new map,
+  // a new size): the item is looked up there again, never trusted.
+  if (auto* partition = map_ ? dynamic_cast<TXSpacePartition*>(map_->RenderTreePart("SpacePartition")) : nullptr)
+    poolItem_ = partition->MeshPoolCollection.Find(this, nullptr);
+  return poolItem_;
+}
+
 void TXWaterManager::SetQuality(TXWaterQuality quality) {
   quality_ = quality;
   const int32_t size = ReflectionSize();
-  if (poolItem_) poolItem_->SetSize(size);
+  if (TXRenderPoolItem* item = PoolItem()) item->SetSize(size);
   shader_->SetRenderTargetSize(size, size);  // ignored unless a power of two
   shader_->ClipPlaneEnabled = ReflectionActive();
   UpdateReflectedObjects();

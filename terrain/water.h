@@ -207,7 +207,9 @@ class TXWaterManager : public TObject {
   // is 0 (a collection without "Tag" at wrmLow).
   float DrawDistance() const;
   // The water pool item of the space partition; not owned.
-  TXRenderPoolItem* PoolItem() const { return poolItem_; }
+  // The mesh pool the water cells draw through: the one of the map's space
+  // partition when the map has one, else the one given.
+  TXRenderPoolItem* PoolItem() const;
   void SetPoolItem(TXRenderPoolItem* item);
   // Makes (or finds) the water pool item in the partition's mesh pools,
   // keyed by this manager and drawn by the partition's water pool as hook
@@ -234,9 +236,9 @@ class TXWaterManager : public TObject {
  private:
   std::unique_ptr<TXWaterCollection> collection_;
   std::unique_ptr<TXWaterShader> shader_;
-  TXWaterItem* current_ = nullptr;        // an item of the collection
-  TXRenderPoolItem* poolItem_ = nullptr;  // not owned
-  IXWaterMap* map_ = nullptr;             // not owned
+  TXWaterItem* current_ = nullptr;                // an item of the collection
+  mutable TXRenderPoolItem* poolItem_ = nullptr;  // not owned
+  IXWaterMap* map_ = nullptr;                     // not owned
   TXWaterQuality quality_ = TXWaterQuality::wrmLow;
   bool pushed_ = false;
 };

@@ -125,4 +125,29 @@ TEST_F(SampleMapGame, ClicksPickTheUsersPlayableObjectsABoxItsGroups) {
   EXPECT_FALSE(ranger->Picked);
 }
 
+// Loading the map again, as a player loading a saved game does, after the
+// first one was drawn and picked in: the new objects are drawn and picked.
+TEST_F(SampleMapGame, TheMapLoadsAgainOverAPlayedOneAndPlaysAsBefore) {
+  LookAt(Object(aldric, "Archer"));
+  Select(79, 59, 81, 62);
+  ASSERT_EQ(manager().PickedObjects().GetCount(), 1);
+  for (int i = 0; i < 3; ++i) Frame();
+
+  ASSERT_TRUE(project->LoadGameMapFile("data\\maps\\sample.map", "", false));
+  EXPECT_EQ(project->Mode(), TXProjectMode::pmRun);
+  EXPECT_EQ(manager().PickedObjects().GetCount(), 0);
+  aldric = project->Players().FindPlayerByName("Aldric");
+  ASSERT_NE(aldric, nullptr);
+  EXPECT_EQ(manager().Player(), aldric);
+  EXPECT_EQ(aldric->GetGameObjectCount(), 3);
+  TXGameObject* archer = Object(aldric, "Archer");
+  ASSERT_NE(archer, nullptr);
+  // The load gives the camera its movement back; the view stays put here.
+  list->Camera()->EnableProgress = false;
+  for (int i = 0; i < 3; ++i) Frame();
+  LookAt(archer);
+  Select(79, 59, 81, 62);
+  EXPECT_TRUE(manager().PickedObjects().Contains(archer));
+}
+
 }  // namespace
