@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/vectorgeometry.h"
+#include "bench/covertuft.h"
 #include "content/cover.h"
 #include "mesh/meshobjects.h"
 #include "render/context.h"
@@ -25,32 +26,13 @@
 #include "scene/scene.h"
 
 using namespace engine;
+using engine::bench::BuildTuft;
 
 namespace {
 
 constexpr int kSide = 224;  // tufts per row and column, one unit apart
 constexpr int kWidth = 640, kHeight = 480;
 const TVector4f kDirection{0, 0, 1, 0}, kUp{0, 1, 0, 0};
-
-// The tuft: three vertical blades 0.6 wide and 0.5 tall through the foot,
-// normals up, as one mesh object with a triangle face group.
-void BuildTuft(TXCoverMesh& mesh) {
-  auto* m = new TMeshObject(&mesh.GetMeshObjects());
-  m->Mode = odmFaceGroups;
-  auto* group = new TFGVertexIndexList(&m->FaceGroups);
-  for (int b = 0; b < 3; ++b) {
-    const float a = float(M_PI) * float(b) / 3, dx = 0.3f * std::cos(a), dz = 0.3f * std::sin(a);
-    const TVec3f corners[4] = {{-dx, 0, -dz}, {dx, 0, dz}, {dx, 0.5f, dz}, {-dx, 0.5f, -dz}};
-    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int c = 0; c < 4; ++c) {
-      m->Vertices.AppendVector(corners[c]);
-      m->Normals.AppendXYZ(0, 1, 0);
-      m->TexCoords.AppendXYZ(uv[c][0], uv[c][1], 0);
-    }
-    const int32_t v = 4 * b;
-    for (int32_t i : {v, v + 1, v + 2, v, v + 2, v + 3}) group->Add(i);
-  }
-}
 
 struct Field {
   TKRTMemoryViewer viewer;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/covertuft.h"
 #include "content/cover.h"
 #include "content/tiles.h"
 #include "mesh/meshobjects.h"
@@ -30,31 +31,13 @@
 #include "terrain/terrainsets.h"
 
 using namespace engine;
+using engine::bench::BuildTuft;
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 const TVec3f kBoxMin{-20, 0, -20}, kBoxMax{19.99f, 0, 19.99f};
 const TVector4f kCamera{0, 12, 0, 1};
-
-// The tuft: three vertical blades 0.6 wide and 0.5 tall through the foot.
-void BuildTuft(TXCoverMesh& mesh) {
-  auto* m = new TMeshObject(&mesh.GetMeshObjects());
-  m->Mode = odmFaceGroups;
-  auto* group = new TFGVertexIndexList(&m->FaceGroups);
-  for (int b = 0; b < 3; ++b) {
-    const float a = float(M_PI) * float(b) / 3, dx = 0.3f * std::cos(a), dz = 0.3f * std::sin(a);
-    const TVec3f corners[4] = {{-dx, 0, -dz}, {dx, 0, dz}, {dx, 0.5f, dz}, {-dx, 0.5f, -dz}};
-    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int c = 0; c < 4; ++c) {
-      m->Vertices.AppendVector(corners[c]);
-      m->Normals.AppendXYZ(0, 1, 0);
-      m->TexCoords.AppendXYZ(uv[c][0], uv[c][1], 0);
-    }
-    const int32_t v = 4 * b;
-    for (int32_t i : {v, v + 1, v + 2, v, v + 2, v + 3}) group->Add(i);
-  }
-}
 
 struct Meadow {
   TKRTMaterialLibrary tiles;
