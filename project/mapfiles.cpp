@@ -365,6 +365,31 @@ void TXProject::BuildMapGeometry() {
   SetProgress(3, 100);
 }
 
+void TXProject::CompileMapStateMachines() {
+  map_->StateMachine().CompileAllStates();
+  players_->ScenarioList().StateMachine().CompileAllStates();
+  for (int32_t i = players_->GetPlayerCount() - 1; i >= 0; --i) {
+    TXPlayer* player = players_->GetPlayerAt(i);
+    player->GlobalStateMachine().CompileAllStates();
+    player->GroupsStateMachine().CompileAllStates();
+  }
+}
+
+void TXProject::SetModeHoldingScene(TXProjectMode mode) {
+  TKRTScene& scene = Scene();
+  scene.SuspendRedraw();
+  scene.HoldChanges();
+  try {
+    SetMode(mode);
+  } catch (...) {
+    scene.ReleaseChanges();
+    scene.ResumeRedraw();
+    throw;
+  }
+  scene.ReleaseChanges();
+  scene.ResumeRedraw();
+}
+
 void TXProject::CloseMapJob() {
   if (!HasSceneBuffer()) return;
   RepaintAndProcessMessages();
@@ -740,13 +765,7 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   // 14.
   wallConstructor_->ReadFromStream(*stream);
   StreamSeekMarker(stream, "GameMapEnd");
-  map_->StateMachine().CompileAllStates();
-  players_->ScenarioList().StateMachine().CompileAllStates();
-  for (int32_t i = players_->GetPlayerCount() - 1; i >= 0; --i) {
-    TXPlayer* player = players_->GetPlayerAt(i);
-    player->GlobalStateMachine().CompileAllStates();
-    player->GroupsStateMachine().CompileAllStates();
-  }
+  CompileMapStateMachines();
 
   // 15, 18.
   if (!merge) BuildMapGeometry();
@@ -757,18 +776,7 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   if (gui) gui->RunAfterFullLoadState();
 
   // 17.
-  TKRTScene& scene = Scene();
-  scene.SuspendRedraw();
-  scene.HoldChanges();
-  try {
-    SetMode(mode);
-  } catch (...) {
-    scene.ReleaseChanges();
-    scene.ResumeRedraw();
-    throw;
-  }
-  scene.ReleaseChanges();
-  scene.ResumeRedraw();
+  SetModeHoldingScene(mode);
 
   // 19, 20.
   CloseMapJob();

@@ -144,13 +144,7 @@ void TXProject::GenerateMap(const std::string& mapFile, const std::string& zone,
       loader->LoadFromFile(guiFile);
 
     // 15.
-    map_->StateMachine().CompileAllStates();
-    players_->ScenarioList().StateMachine().CompileAllStates();
-    for (int32_t i = players_->GetPlayerCount() - 1; i >= 0; --i) {
-      TXPlayer* player = players_->GetPlayerAt(i);
-      player->GlobalStateMachine().CompileAllStates();
-      player->GroupsStateMachine().CompileAllStates();
-    }
+    CompileMapStateMachines();
 
     // 16.
     if (!postGenerationState.empty()) map_->StateMachine().ExecuteStateByName(postGenerationState);
@@ -158,18 +152,7 @@ void TXProject::GenerateMap(const std::string& mapFile, const std::string& zone,
 
     // 17.
     BuildMapGeometry();
-    TKRTScene& scene = Scene();
-    scene.SuspendRedraw();
-    scene.HoldChanges();
-    try {
-      SetMode(mode);
-    } catch (...) {
-      scene.ReleaseChanges();
-      scene.ResumeRedraw();
-      throw;
-    }
-    scene.ReleaseChanges();
-    scene.ResumeRedraw();
+    SetModeHoldingScene(mode);
 
     // 18.
     CloseMapJob();

@@ -419,6 +419,11 @@ class TXProject : public TComponent, public IScriptProjectLink {
   // borders' meshes; the closing progress step of environment and render
   // tree.
   void BuildMapGeometry();
+  // Every state machine of the new map compiles its states: the map's,
+  // the scenario list's, then each player's two from the last player.
+  void CompileMapStateMachines();
+  // SetMode with the scene's redraw suspended and its changes held.
+  void SetModeHoldingScene(TXProjectMode mode);
   void CloseMapJob();
   // Field 27 and the current player.
   std::string CurrentPlayerName() const;
