@@ -141,13 +141,7 @@ void TXHeightField::DrawCoarse(TRenderContextInfo& ctx) {
   int32_t row0, row1, col0, col1;
   if (!PrepareDraw(ViewQuad, row0, row1, col0, col1)) return;
   for (int32_t i = row0; i <= row1; ++i)
-    for (int32_t j = col0; j <= col1; ++j) {
-      TXHeightFieldSector* sector = Sector(i, j);
-      if (sector->Dirty) BuildSector(*sector, MakeCoarseList);
-      if (!sector->CoarseList) BuildCoarseList(*sector);
-      frameSectors_.push_back(sector);
-      TriangleCount += sector->CoarseVertexCount;
-    }
+    for (int32_t j = col0; j <= col1; ++j) QueueCoarseSector(*Sector(i, j));
   CallCoarseLists(ctx);
 }
 
@@ -170,13 +164,16 @@ void TXHeightField::DrawOuterRing(TRenderContextInfo& ctx) {
         const float dx = centre.x - eye.x, dy = centre.y - eye.y, dz = centre.z - eye.z;
         if (std::sqrt(dx * dx + dy * dy + dz * dz) > nearest) continue;
       }
-      TXHeightFieldSector* sector = Sector(i, j);
-      if (sector->Dirty) BuildSector(*sector, MakeCoarseList);
-      if (!sector->CoarseList) BuildCoarseList(*sector);
-      frameSectors_.push_back(sector);
-      TriangleCount += sector->CoarseVertexCount;
+      QueueCoarseSector(*Sector(i, j));
     }
   CallCoarseLists(ctx);
+}
+
+void TXHeightField::QueueCoarseSector(TXHeightFieldSector& sector) {
+  if (sector.Dirty) BuildSector(sector, MakeCoarseList);
+  if (!sector.CoarseList) BuildCoarseList(sector);
+  frameSectors_.push_back(&sector);
+  TriangleCount += sector.CoarseVertexCount;
 }
 
 void TXHeightField::CallCoarseLists(TRenderContextInfo& ctx) {

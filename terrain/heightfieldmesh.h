@@ -302,6 +302,9 @@ class TXHeightField : public TKRTBaseSceneObject {
   bool PrepareDraw(const TQuadCorners& quad, int32_t& row0, int32_t& row1, int32_t& col0, int32_t& col1);
   // The coarse lists of the frame's sectors; the map texture worn unless
   // depth-only.
+  // The sector's coarse list built when missing or stale, and the sector
+  // queued for CallCoarseLists.
+  void QueueCoarseSector(TXHeightFieldSector& sector);
   void CallCoarseLists(TRenderContextInfo& ctx);
   void BeginDrawStates(TRenderContextInfo& ctx);
   void EndDrawStates(TRenderContextInfo& ctx);
