@@ -18,6 +18,7 @@
 #include "objects/gameobject.h"
 #include "project/groups.h"
 #include "project/players.h"
+#include "project/projectfiles_internal.h"
 #include "script/gameclock.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
@@ -615,17 +616,11 @@ void TXAIRegionManager::LoadFromNode(const TKRTParserStruct* node) {
 }
 
 bool TXAIRegionManager::SaveToFile(const std::string& fileName) {
-  const std::string name = ScriptSafeFileName(fileName);
-  if (name.empty()) return false;
-  TKRTParserEx document;
-  SaveToNode(document.AddSection());
-  return document.SaveToFile(name);
+  return WriteNamedTreeFile(fileName, [this](TKRTParserStruct* node) { SaveToNode(node); });
 }
 
 void TXAIRegionManager::LoadFromFile(const std::string& fileName) {
-  if (!FileStreamExists(fileName)) return;
-  TKRTParserEx document;
-  if (document.LoadFromFile(fileName) && document.SectionCount() > 0) LoadFromNode(document.GetSection(0));
+  ReadNamedTreeFile(fileName, [this](const TKRTParserStruct* node) { LoadFromNode(node); });
 }
 
 }  // namespace engine

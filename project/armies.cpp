@@ -17,6 +17,7 @@
 #include "base/vectorgeometry.h"
 #include "project/groups.h"
 #include "project/players.h"
+#include "project/projectfiles_internal.h"
 #include "script/scripthost.h"
 #include "script/varstack.h"
 
@@ -729,18 +730,11 @@ void TXArmies::ReadFromStream(TStream& stream) {
 }
 
 bool TXArmies::ExportToFile(const std::string& fileName) const {
-  const std::string name = ScriptSafeFileName(fileName);
-  if (name.empty()) return false;
-  std::unique_ptr<TStream> stream = CreateFileStream(name, fmCreate);
-  if (!stream) return false;
-  WriteToStream(*stream);
-  return true;
+  return WriteNamedFile(fileName, [this](TStream& stream) { WriteToStream(stream); });
 }
 
 void TXArmies::ImportFromFile(const std::string& fileName) {
-  if (!FileStreamExists(fileName)) return;
-  if (std::unique_ptr<TStream> stream = CreateFileStream(fileName, fmOpenRead | fmShareDenyNone))
-    ReadFromStream(*stream);
+  ReadNamedFile(fileName, [this](TStream& stream) { ReadFromStream(stream); });
 }
 
 }  // namespace engine

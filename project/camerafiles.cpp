@@ -20,6 +20,7 @@
 #include "core/exception.h"
 #include "project/camera.h"
 #include "project/cameralist.h"
+#include "project/projectfiles_internal.h"
 #include "script/scripthost.h"
 
 namespace engine {
@@ -474,17 +475,11 @@ void TXCameraList::LoadFromNode(const TKRTParserStruct* node, bool clear) {
 
 bool TXCameraList::ExportTextCameras(const std::string& fileName) const {
   if (fileName.empty()) return false;
-  const std::string name = ScriptSafeFileName(fileName);
-  if (name.empty()) return false;
-  TKRTParserEx document;
-  SaveToNode(document.AddSection());
-  return document.SaveToFile(name);
+  return WriteNamedTreeFile(fileName, [this](TKRTParserStruct* node) { SaveToNode(node); });
 }
 
 void TXCameraList::ImportTextCameras(const std::string& fileName, bool clear) {
-  if (!FileStreamExists(fileName)) return;
-  TKRTParserEx document;
-  if (document.LoadFromFile(fileName) && document.SectionCount() > 0) LoadFromNode(document.GetSection(0), clear);
+  ReadNamedTreeFile(fileName, [this, clear](const TKRTParserStruct* node) { LoadFromNode(node, clear); });
 }
 
 }  // namespace engine

@@ -43,6 +43,7 @@
 #include "project/armies.h"
 #include "project/groups.h"
 #include "project/players.h"
+#include "project/projectfiles_internal.h"
 #include "project/scenarios.h"
 #include "project/updatepartition.h"
 #include "scene/scene.h"
@@ -232,18 +233,11 @@ void TXPlayer::ReadFromStream(TStream& stream) {
 bool TXPlayer::SaveToFile(const std::string& fileName) {
   // The editor and scripts choose the name: it must stay inside the game
   // folder or the save folder.
-  const std::string name = ScriptSafeFileName(fileName);
-  if (name.empty()) return false;
-  std::unique_ptr<TStream> stream = CreateFileStream(name, fmCreate);
-  if (!stream) return false;
-  WriteToStream(*stream);
-  return true;
+  return WriteNamedFile(fileName, [this](TStream& stream) { WriteToStream(stream); });
 }
 
 void TXPlayer::LoadFromFile(const std::string& fileName) {
-  if (!FileStreamExists(fileName)) return;
-  if (std::unique_ptr<TStream> stream = CreateFileStream(fileName, fmOpenRead | fmShareDenyNone))
-    ReadFromStream(*stream);
+  ReadNamedFile(fileName, [this](TStream& stream) { ReadFromStream(stream); });
 }
 
 // ---------------------------------------------------------------------------
