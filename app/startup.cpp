@@ -27,7 +27,7 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/window.h"
-#include "project/armies.h"
+#include "project/players/armies.h"
 #include "project/project.h"
 #include "project/resource.h"
 #include "project/userprofile.h"
@@ -35,7 +35,7 @@
 #include "scene/camera.h"
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
-#include "terrain/spacepartition.h"
+#include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
 
 namespace engine::app {

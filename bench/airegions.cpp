@@ -15,10 +15,10 @@
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "objects/gameobject.h"
-#include "project/airegions.h"
-#include "project/players.h"
+#include "project/map/airegions.h"
+#include "project/players/players.h"
 #include "script/gameclock.h"
-#include "terrain/spacepartition.h"
+#include "terrain/space/spacepartition.h"
 
 using namespace engine;
 

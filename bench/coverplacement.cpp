@@ -26,9 +26,9 @@
 #include "render/opengl.h"
 #include "render/state_cache.h"
 #include "scene/scene.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/terraindata.h"
-#include "terrain/terrainsets.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/grid/terrainsets.h"
+#include "terrain/heightfield/heightfieldmesh.h"
 
 using namespace engine;
 using engine::bench::BuildTuft;

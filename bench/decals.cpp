@@ -30,11 +30,11 @@
 #include "base/classes.h"
 #include "render/context.h"
 #include "scene/scene.h"
-#include "terrain/decal.h"
-#include "terrain/decalmanager.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/spacepartition.h"
-#include "terrain/terraindata.h"
+#include "terrain/decals/decal.h"
+#include "terrain/decals/decalmanager.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/space/spacepartition.h"
 
 using namespace engine;
 

@@ -15,11 +15,11 @@
 #include <string>
 
 #include "base/typedlists.h"
-#include "terrain/decal.h"
-#include "terrain/decalmanager.h"
-#include "terrain/decalstrip.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/spacepartition.h"
+#include "terrain/decals/decal.h"
+#include "terrain/decals/decalmanager.h"
+#include "terrain/decals/decalstrip.h"
+#include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/space/spacepartition.h"
 
 using namespace engine;
 

@@ -34,7 +34,7 @@
 #include "scene/lights.h"
 #include "scene/scene.h"
 #include "scene/scenekinds.h"
-#include "terrain/spacepartition.h"
+#include "terrain/space/spacepartition.h"
 
 using namespace engine;
 

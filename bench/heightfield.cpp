@@ -22,9 +22,9 @@
 #include "render/context.h"
 #include "render/materiallibrary.h"
 #include "scene/scene.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/terraindata.h"
-#include "terrain/terrainsets.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/grid/terrainsets.h"
+#include "terrain/heightfield/heightfieldmesh.h"
 
 using namespace engine;
 

@@ -19,12 +19,12 @@
 #include "render/state_cache.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
-#include "terrain/horizon.h"
-#include "terrain/shadowmap.h"
+#include "terrain/borders/horizon.h"
+#include "terrain/borders/terrainborders.h"
+#include "terrain/grid/terraindatalite.h"
+#include "terrain/grid/terrainsets.h"
+#include "terrain/shadows/shadowmap.h"
 #include "terrain/terrain.h"
-#include "terrain/terrainborders.h"
-#include "terrain/terraindatalite.h"
-#include "terrain/terrainsets.h"
 
 using namespace engine;
 

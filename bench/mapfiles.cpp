@@ -16,8 +16,8 @@
 
 #include "app/samplemap.h"
 #include "app/startup.h"
-#include "project/map.h"
-#include "project/players.h"
+#include "project/map/map.h"
+#include "project/players/players.h"
 #include "project/project.h"
 #include "scene/engineviewer.h"
 

@@ -18,12 +18,12 @@
 #include "content/properties.h"
 #include "content/races.h"
 #include "objects/gameobject.h"
-#include "project/armies.h"
-#include "project/groups.h"
-#include "project/players.h"
-#include "project/updatepartition.h"
+#include "project/players/armies.h"
+#include "project/players/groups.h"
+#include "project/players/players.h"
+#include "project/players/updatepartition.h"
 #include "script/gameclock.h"
-#include "terrain/spacepartition.h"
+#include "terrain/space/spacepartition.h"
 
 using namespace engine;
 

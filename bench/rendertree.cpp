@@ -23,7 +23,7 @@
 #include "scene/lights.h"
 #include "scene/scene.h"
 #include "scene/scenekinds.h"
-#include "terrain/shadowmap.h"
+#include "terrain/shadows/shadowmap.h"
 
 using namespace engine;
 

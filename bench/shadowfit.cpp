@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "base/vectorgeometry.h"
-#include "terrain/lightfit_internal.h"
-#include "terrain/viewfrustum.h"
+#include "terrain/shadows/lightfit_internal.h"
+#include "terrain/space/viewfrustum.h"
 
 using namespace engine;
 

@@ -23,8 +23,8 @@
 #include "base/geometry.h"
 #include "render/rendercontext.h"
 #include "render/renderpools.h"
-#include "terrain/spacepartition.h"
-#include "terrain/viewfrustum.h"
+#include "terrain/space/spacepartition.h"
+#include "terrain/space/viewfrustum.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/groundgeometry.h"
-#include "terrain/spacepartition.h"
+#include "terrain/space/spacepartition.h"
 
 namespace {
 

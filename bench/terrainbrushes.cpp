@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "content/tiles.h"
-#include "terrain/cliffblocks.h"
-#include "terrain/spacepartition.h"
+#include "terrain/grid/cliffblocks.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/grid/terrainsets.h"
+#include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
-#include "terrain/terraindata.h"
-#include "terrain/terrainsets.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/classes.h"
-#include "terrain/terraindata.h"
+#include "terrain/grid/terraindata.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"
-#include "terrain/terraindata.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "content/collisiontags.h"
 #include "content/tiles.h"
 #include "objects/world.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/terraindata.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/worldground.h"
 
 namespace {

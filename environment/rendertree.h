@@ -12,7 +12,7 @@
 // Objects of later subsystems are created by class name through the
 // scene-object class registry and held as base scene objects; the tree asks
 // them through the interfaces of environment/rendertreeslots.h and
-// terrain/worldviews.h. An unregistered class leaves its slot empty and
+// terrain/space/worldviews.h. An unregistered class leaves its slot empty and
 // the steps that need it are skipped.
 //
 // Sections: TXRenderTree (slots, settings, progress, drawing, view quads),

@@ -21,7 +21,7 @@
 #include "scene/lights.h"
 #include "scene/scene.h"
 #include "script/gameclock.h"
-#include "terrain/worldviews.h"
+#include "terrain/space/worldviews.h"
 
 namespace engine {
 

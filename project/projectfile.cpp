@@ -14,10 +14,10 @@
 #include "base/platformhelpers.h"
 #include "base/tree.h"
 #include "environment/rendertree.h"
-#include "project/editmanager.h"
-#include "project/gamemanager.h"
-#include "project/map.h"
-#include "project/players.h"
+#include "project/managers/editmanager.h"
+#include "project/managers/gamemanager.h"
+#include "project/map/map.h"
+#include "project/players/players.h"
 #include "project/project.h"
 #include "project/projectlinks.h"
 #include "project/resource.h"
@@ -30,9 +30,9 @@
 #include "scene/engineviewer.h"
 #include "scene/fullscreenviewer.h"
 #include "scene/videomodes.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/shadowmap.h"
-#include "terrain/water.h"
+#include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/shadows/shadowmap.h"
+#include "terrain/water/water.h"
 
 namespace engine {
 

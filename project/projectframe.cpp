@@ -17,16 +17,16 @@
 #include "environment/rendertree.h"
 #include "objects/worldobject.h"
 #include "platform/desktop.h"
-#include "project/editmanager.h"
-#include "project/gamemanager.h"
-#include "project/map.h"
+#include "project/managers/editmanager.h"
+#include "project/managers/gamemanager.h"
+#include "project/map/map.h"
 #include "project/project.h"
 #include "project/projectlinks.h"
 #include "scene/camera.h"
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
-#include "terrain/spacepartition.h"
-#include "terrain/worldviews.h"
+#include "terrain/space/spacepartition.h"
+#include "terrain/space/worldviews.h"
 
 namespace engine {
 

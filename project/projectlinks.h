@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/vectortypes.h"
-#include "project/edittypes.h"
+#include "project/managers/edittypes.h"
 #include "project/projectobjects.h"
 
 namespace engine {

@@ -11,10 +11,10 @@
 #include "render/opengl.h"
 #include "render/shaderlod.h"
 #include "scene/sceneclasses.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/horizon.h"
-#include "terrain/terrainborders.h"
-#include "terrain/terraindata.h"
+#include "terrain/borders/horizon.h"
+#include "terrain/borders/terrainborders.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/heightfield/heightfieldmesh.h"
 
 namespace engine {
 

@@ -32,8 +32,8 @@
 #include "base/vectortypes.h"
 #include "objects/gamelinks.h"
 #include "scene/dummycube.h"
-#include "terrain/water.h"
-#include "terrain/worldviews.h"
+#include "terrain/space/worldviews.h"
+#include "terrain/water/water.h"
 
 namespace engine {
 

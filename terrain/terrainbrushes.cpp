@@ -15,10 +15,10 @@
 #include <cstdint>
 
 #include "base/scalar.h"
-#include "terrain/heightfieldmesh.h"
+#include "terrain/borders/terrainborders.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/terrain.h"
-#include "terrain/terrainborders.h"
-#include "terrain/terraindata.h"
 
 namespace engine {
 

@@ -23,12 +23,12 @@
 #include "render/materiallibrary.h"
 #include "render/renderpools.h"
 #include "render/shaderlod.h"
-#include "terrain/cliffblocks.h"
-#include "terrain/spacepartition.h"
+#include "terrain/grid/cliffblocks.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/grid/terrainsets.h"
+#include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
-#include "terrain/terraindata.h"
-#include "terrain/terrainsets.h"
-#include "terrain/water.h"
+#include "terrain/water/water.h"
 
 namespace engine {
 

@@ -13,10 +13,10 @@
 
 #include "base/geometry.h"
 #include "base/scalar.h"
-#include "terrain/heightfieldmesh.h"
+#include "terrain/borders/terrainborders.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/terrain.h"
-#include "terrain/terrainborders.h"
-#include "terrain/terraindata.h"
 
 namespace engine {
 

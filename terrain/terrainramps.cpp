@@ -9,8 +9,8 @@
 // the 2 x 2 quarters around the grid vertex nearest to it.
 #include <cstdint>
 
+#include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"
-#include "terrain/terraindata.h"
 #include "terrain/terrainramps_internal.h"
 
 namespace engine {

@@ -1,8 +1,8 @@
 #include "terrain/worldground.h"
 
 #include "base/vectortypes.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/terraindata.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/heightfield/heightfieldmesh.h"
 
 namespace engine {
 

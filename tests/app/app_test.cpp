@@ -40,15 +40,15 @@
 #include "scene/lights.h"
 #include "scene/scene.h"
 #include "script/gameclock.h"
-#include "terrain/decal.h"
-#include "terrain/decalmanager.h"
-#include "terrain/decalstrip.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/horizon.h"
-#include "terrain/spacepartition.h"
+#include "terrain/borders/horizon.h"
+#include "terrain/borders/terrainborders.h"
+#include "terrain/decals/decal.h"
+#include "terrain/decals/decalmanager.h"
+#include "terrain/decals/decalstrip.h"
+#include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
-#include "terrain/terrainborders.h"
-#include "terrain/water.h"
+#include "terrain/water/water.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

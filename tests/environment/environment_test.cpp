@@ -32,8 +32,8 @@
 #include "scene/scene.h"
 #include "scene/sceneclasses.h"
 #include "script/gameclock.h"
-#include "terrain/shadowmap.h"
-#include "terrain/worldviews.h"
+#include "terrain/shadows/shadowmap.h"
+#include "terrain/space/worldviews.h"
 
 using namespace engine;
 using engine::test::InFolder;

@@ -23,9 +23,9 @@
 #include "scene/scene.h"
 #include "scene/sceneclasses.h"
 #include "scene/selectionbrush.h"
-#include "terrain/shadowmap.h"
-#include "terrain/viewfrustum.h"
-#include "terrain/worldviews.h"
+#include "terrain/shadows/shadowmap.h"
+#include "terrain/space/viewfrustum.h"
+#include "terrain/space/worldviews.h"
 
 using namespace engine;
 

@@ -11,9 +11,9 @@
 #include "scene/dummycube.h"
 #include "scene/scene.h"
 #include "scene/sceneclasses.h"
-#include "terrain/shadowmap.h"
-#include "terrain/spacepartition.h"
-#include "terrain/viewfrustum.h"
+#include "terrain/shadows/shadowmap.h"
+#include "terrain/space/spacepartition.h"
+#include "terrain/space/viewfrustum.h"
 
 using namespace engine;
 

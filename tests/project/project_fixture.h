@@ -25,7 +25,7 @@
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
 #include "scene/sceneclasses.h"
-#include "terrain/worldviews.h"
+#include "terrain/space/worldviews.h"
 
 namespace engine::test {
 

@@ -9,8 +9,8 @@
 #include "base/tree.h"
 #include "content/races.h"
 #include "environment/rendertree.h"
-#include "project/gamemanager.h"
-#include "project/map.h"
+#include "project/managers/gamemanager.h"
+#include "project/map/map.h"
 #include "project/resource.h"
 #include "project/userprofile.h"
 #include "project_fixture.h"
@@ -19,8 +19,8 @@
 #include "scene/engineviewer.h"
 #include "scene/fullscreenviewer.h"
 #include "scene/videomodes.h"
-#include "terrain/shadowmap.h"
-#include "terrain/water.h"
+#include "terrain/shadows/shadowmap.h"
+#include "terrain/water/water.h"
 
 using namespace engine;
 using namespace engine::test;

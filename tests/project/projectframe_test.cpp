@@ -8,13 +8,13 @@
 #include <array>
 #include <cmath>
 
-#include "project/editmanager.h"
-#include "project/gamemanager.h"
+#include "project/managers/editmanager.h"
+#include "project/managers/gamemanager.h"
 #include "project_fixture.h"
 #include "scene/camera.h"
 #include "scene/keyboard.h"
 #include "scene/scene.h"
-#include "terrain/spacepartition.h"
+#include "terrain/space/spacepartition.h"
 
 using namespace engine;
 using namespace engine::test;

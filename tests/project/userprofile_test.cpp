@@ -9,12 +9,12 @@
 
 #include "base/tree.h"
 #include "environment/rendertree.h"
-#include "project/map.h"
+#include "project/map/map.h"
 #include "project/resource.h"
 #include "project/userprofile.h"
 #include "project_fixture.h"
 #include "script/statemachine.h"
-#include "terrain/water.h"
+#include "terrain/water/water.h"
 
 using namespace engine;
 using namespace engine::test;

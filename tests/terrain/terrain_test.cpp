@@ -11,7 +11,7 @@
 #include "../support/temp_folder.h"
 #include "base/exception.h"
 #include "render/shaderlod.h"
-#include "terrain/heightfieldmesh.h"
+#include "terrain/heightfield/heightfieldmesh.h"
 #include "terrainobject_fixture.h"
 
 using namespace engine;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "terrain/cliffblocks.h"
+#include "terrain/grid/cliffblocks.h"
 #include "terrainobject_fixture.h"
 #include "terrainpaint_fixture.h"
 

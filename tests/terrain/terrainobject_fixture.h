@@ -7,10 +7,10 @@
 #include <string>
 
 #include "base/classes.h"
+#include "terrain/borders/terrainborders.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/grid/terraindatalite.h"
 #include "terrain/terrain.h"
-#include "terrain/terrainborders.h"
-#include "terrain/terraindata.h"
-#include "terrain/terraindatalite.h"
 
 namespace engine::test {
 

@@ -8,8 +8,8 @@
 
 #include "render/renderpools.h"
 #include "render/shaderlod.h"
-#include "terrain/cliffblocks.h"
-#include "terrain/spacepartition.h"
+#include "terrain/grid/cliffblocks.h"
+#include "terrain/space/spacepartition.h"
 #include "terrainobject_fixture.h"
 #include "terrainpaint_fixture.h"
 

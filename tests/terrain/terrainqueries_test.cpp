@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "base/vectorgeometry.h"
-#include "terrain/heightfieldmesh.h"
+#include "terrain/heightfield/heightfieldmesh.h"
 #include "terrainobject_fixture.h"
 
 using namespace engine;

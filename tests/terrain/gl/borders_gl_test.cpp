@@ -20,10 +20,10 @@
 #include "render/state_cache.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/horizon.h"
-#include "terrain/shadowmap.h"
-#include "terrain/terrainsets.h"
+#include "terrain/borders/horizon.h"
+#include "terrain/grid/terrainsets.h"
+#include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/shadows/shadowmap.h"
 
 using namespace engine;
 using namespace engine::test;

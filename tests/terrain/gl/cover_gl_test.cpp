@@ -17,11 +17,11 @@
 #include "render/opengl.h"
 #include "render/state_cache.h"
 #include "scene/scenekinds.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/shadowmap.h"
+#include "terrain/grid/terrainsets.h"
+#include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/shadows/shadowmap.h"
+#include "terrain/space/worldviews.h"
 #include "terrain/terrain.h"
-#include "terrain/terrainsets.h"
-#include "terrain/worldviews.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -19,10 +19,10 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/scenekinds.h"
-#include "terrain/decal.h"
-#include "terrain/decalmanager.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/spacepartition.h"
+#include "terrain/decals/decal.h"
+#include "terrain/decals/decalmanager.h"
+#include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/space/spacepartition.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -18,13 +18,13 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/scenekinds.h"
-#include "terrain/decal.h"
-#include "terrain/decalmanager.h"
-#include "terrain/decalstrip.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/spacepartition.h"
+#include "terrain/borders/terrainborders.h"
+#include "terrain/decals/decal.h"
+#include "terrain/decals/decalmanager.h"
+#include "terrain/decals/decalstrip.h"
+#include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
-#include "terrain/terrainborders.h"
 
 using namespace engine;
 using namespace engine::test;

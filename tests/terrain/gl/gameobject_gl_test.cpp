@@ -28,8 +28,8 @@
 #include "render/renderstats.h"
 #include "render/shaderlod.h"
 #include "scene/behaviours.h"
-#include "terrain/shadowmap.h"
-#include "terrain/spacepartition.h"
+#include "terrain/shadows/shadowmap.h"
+#include "terrain/space/spacepartition.h"
 
 namespace engine {
 namespace {

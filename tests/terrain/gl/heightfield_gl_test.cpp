@@ -19,10 +19,10 @@
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
 #include "render/renderstats.h"
-#include "terrain/cliffblocks.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/terraindata.h"
-#include "terrain/terrainsets.h"
+#include "terrain/grid/cliffblocks.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/grid/terrainsets.h"
+#include "terrain/heightfield/heightfieldmesh.h"
 
 using namespace engine;
 using namespace engine::test;

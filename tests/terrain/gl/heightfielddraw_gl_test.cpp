@@ -26,10 +26,10 @@
 #include "render/renderstats.h"
 #include "render/state_cache.h"
 #include "render/texture.h"
-#include "terrain/heightfieldmesh.h"
-#include "terrain/shadowmap.h"
-#include "terrain/terraindata.h"
-#include "terrain/terrainsets.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/grid/terrainsets.h"
+#include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/shadows/shadowmap.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -15,7 +15,7 @@
 #include "render/state_cache.h"
 #include "scene/scene.h"
 #include "scene/scenekinds.h"
-#include "terrain/shadowmap.h"
+#include "terrain/shadows/shadowmap.h"
 
 using namespace engine;
 

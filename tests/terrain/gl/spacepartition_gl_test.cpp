@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../space_fixture.h"
+#include "../space/space_fixture.h"
 #include "render/lightshader.h"
 #include "render/opengl.h"
 #include "render/renderpools.h"
@@ -23,8 +23,8 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/scenekinds.h"
-#include "terrain/spacepartition.h"
-#include "terrain/water.h"
+#include "terrain/space/spacepartition.h"
+#include "terrain/water/water.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "../ground_fixture.h"
+#include "../grid/ground_fixture.h"
 #include "content/tiles.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
@@ -20,12 +20,12 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/scenekinds.h"
-#include "terrain/cliffblocks.h"
-#include "terrain/spacepartition.h"
+#include "terrain/grid/cliffblocks.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/grid/terrainsets.h"
+#include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
-#include "terrain/terraindata.h"
-#include "terrain/terrainsets.h"
-#include "terrain/water.h"
+#include "terrain/water/water.h"
 
 using namespace engine;
 using namespace engine::test;

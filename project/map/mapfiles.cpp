@@ -1,0 +1,802 @@
+// Map, saved-game and replay files: one binary layout written and read by
+// the project, which hands each section to its owner.
+//
+// Sections:
+//   the layout's pieces (version text, identifier, snapshot picture)
+//   the map job's services (progress, repaint, resources, geometry)
+//   saving (SaveGameMapFile, SaveGameMapToStream(As), TakeSnapShot)
+//   replays (SaveReplayFile, SaveReplayToStream)
+//   loading (LoadGameMapFile, the load driver, ReadMapSnapShot)
+//
+// Layout, little-endian; strings are an int32 byte count and the bytes:
+//   version text          "KRTMap13.Map.Ver[0.0]Build.Ver[<build>]Core.Ver[1]"
+//   identifier            int32 32, then 32 bytes: a length byte (at most
+//                         31) and the map's UniqueId (absent in old files)
+//   "GameMapSnapShotBegin", int32 flag, a BMP file when the flag is not 0,
+//   "GameMapSnapShotEnd"
+//   "GameMapRecordBegin", uint8 map type, the record manager's section,
+//   "GameMapRecordEnd"
+//   "GameMapBegin", double game time, int32 N and N player names, project
+//   name, project file, map name, map description, 128 zero bytes, the
+//   resource section, the map section, "EnvironmentBegin", the
+//   environment's section, "EnvironmentEnd", the players section, the
+//   current player's name, the wall section, "GameMapEnd"
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "base/fileio.h"
+#include "base/generalhelpers.h"
+#include "base/log.h"
+#include "base/platformhelpers.h"
+#include "content/materialinterface.h"
+#include "content/tiles.h"
+#include "core/exception.h"
+#include "environment/rendertree.h"
+#include "objects/lodactorlibrary.h"
+#include "platform/events.h"
+#include "platform/paths.h"
+#include "project/managers/editmanager.h"
+#include "project/managers/gamemanager.h"
+#include "project/map/airegions.h"
+#include "project/map/map.h"
+#include "project/map/mapfiles_internal.h"
+#include "project/map/waterfields.h"
+#include "project/players/players.h"
+#include "project/players/scenarios.h"
+#include "project/projectlinks.h"
+#include "project/resource.h"
+#include "render/bitmap32.h"
+#include "render/context.h"
+#include "render/graphicformats.h"
+#include "render/opengl.h"
+#include "scene/engineviewer.h"
+#include "scene/scene.h"
+#include "script/statemachine.h"
+#include "terrain/decals/decalmanager.h"
+#include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/space/spacepartition.h"
+
+namespace engine {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The layout's pieces
+
+constexpr const char* kMapTag = "KRTMap13";
+constexpr int32_t kIdentifierSize = 32;
+constexpr int32_t kReservedBytes = 128;
+// A snapshot is 256 x 192; a picture from a file is refused beyond this
+// side before anything is allocated for it.
+constexpr int32_t kMaxPictureSide = 4096;
+constexpr int32_t kSnapShotWidth = 256, kSnapShotHeight = 192;
+// A player-name count beyond this is a damaged file (a name takes at least
+// its 4 length bytes, which is checked as well).
+constexpr int32_t kMaxPlayerNames = 1 << 16;
+
+bool IsMapVersionText(const std::string& version) { return version.find(kMapTag) != std::string::npos; }
+
+// The decimal text between "Core.Ver[" and the next "]"; 0 when absent or
+// not a number.
+int32_t CoreVersionOf(const std::string& version) {
+  const std::string key = "Core.Ver[";
+  const size_t at = version.find(key);
+  if (at == std::string::npos) return 0;
+  const size_t from = at + key.size(), to = version.find(']', from);
+  if (to == std::string::npos || to == from || to - from > 9) return 0;
+  int32_t value = 0;
+  for (size_t i = from; i < to; ++i) {
+    if (version[i] < '0' || version[i] > '9') return 0;
+    value = value * 10 + (version[i] - '0');
+  }
+  return value;
+}
+
+void WriteIdentifier(TStream& stream, const std::string& id) {
+  uint8_t bytes[kIdentifierSize] = {};
+  const size_t length = std::min<size_t>(id.size(), kIdentifierSize - 1);
+  bytes[0] = uint8_t(length);
+  std::memcpy(bytes + 1, id.data(), length);
+  stream.WriteValue<int32_t>(kIdentifierSize);
+  stream.WriteBuffer(bytes, kIdentifierSize);
+}
+
+// The 32 identifier bytes; a length byte above 31 is cut to 31, so nothing
+// past the block is read.
+std::string ReadIdentifierBytes(TStream& stream) {
+  uint8_t bytes[kIdentifierSize];
+  stream.ReadBuffer(bytes, kIdentifierSize);
+  const size_t length = std::min<size_t>(bytes[0], kIdentifierSize - 1);
+  return std::string(reinterpret_cast<const char*>(bytes + 1), length);
+}
+
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A BMP file at the stream's position into bitmap; the position ends after
+// the file. The header is checked before anything is allocated: sides of
+// 1..4096, 8, 24 or 32 bits, and the pixel rows within the bytes left.
+void ReadPicture(TStream& stream, TKRTBitmap32& bitmap) {
+  const int64_t start = stream.Position();
+  const int64_t left = stream.Size() - start;
+  uint8_t header[54];
+  if (left < int64_t(sizeof header)) throw EReadError("The map's snapshot picture is cut short");
+  stream.ReadBuffer(header, sizeof header);
+  const uint32_t fileSize = Get32(header + 2), offset = Get32(header + 10);
+  const int32_t width = int32_t(Get32(header + 18)), height = int32_t(Get32(header + 22));
+  const uint32_t bits = uint32_t(header[28]) | uint32_t(header[29]) << 8;
+  if (header[0] != 'B' || header[1] != 'M') throw EReadError("The map's snapshot is not a bitmap");
+  if (width < 1 || width > kMaxPictureSide || height == 0 || height < -kMaxPictureSide || height > kMaxPictureSide)
+    throw EReadError("The map's snapshot picture has a size beyond 4096 x 4096");
+  if (bits != 8 && bits != 24 && bits != 32) throw EReadError("The map's snapshot picture has an unknown format");
+  const int64_t rowBytes = (int64_t(width) * bits / 8 + 3) & ~int64_t(3);
+  const int64_t need = int64_t(offset) + rowBytes * std::abs(int64_t(height));
+  if (offset < sizeof header || need > left) throw EReadError("The map's snapshot picture is larger than its file");
+  // The file header's size counts when it covers the pixels and stays in
+  // the stream.
+  const int64_t total = fileSize >= need && int64_t(fileSize) <= left ? int64_t(fileSize) : need;
+  TMemoryStream picture;
+  picture.WriteBuffer(header, sizeof header);
+  picture.CopyFrom(stream, total - int64_t(sizeof header));
+  picture.SetPosition(0);
+  TKRTBitmapGraphic graphic;
+  try {
+    graphic.LoadFromStream(picture);
+  } catch (const EInvalidGraphic& e) {
+    throw EReadError(std::string("The map's snapshot picture: ") + e.what());
+  }
+  bitmap.TopDownFromBitmap = false;
+  bitmap.AssignBitmap(graphic.Pixels);
+}
+
+// The bitmap as a 24-bit BMP file.
+void WritePicture(TStream& stream, const TKRTBitmap32& bitmap) {
+  const TBitmapPixels rgba = bitmap.ToBitmap();
+  TBitmapPixels bgr;
+  bgr.Width = rgba.Width;
+  bgr.Height = rgba.Height;
+  bgr.BitsPerPixel = 24;
+  bgr.Pixels.resize(size_t(bgr.RowBytes()) * size_t(bgr.Height));
+  for (size_t i = 0, n = size_t(bgr.Width) * size_t(bgr.Height); i < n; ++i)
+    std::memcpy(&bgr.Pixels[i * 3], &rgba.Pixels[i * 4], 3);
+  SaveBitmapFile(bgr, stream);
+}
+
+void EmptyBitmap(TKRTBitmap32& bitmap) {
+  bitmap.SetWidth(0);
+  bitmap.SetHeight(0);
+}
+
+// Fields 4 to 7 from the snapshot bitmap (flag 0 and no picture when it is
+// empty).
+void WriteSnapShotFields(TStream& stream, const TKRTBitmap32& bitmap) {
+  StreamWriteString(&stream, "GameMapSnapShotBegin");
+  const bool picture = !bitmap.IsEmpty();
+  stream.WriteValue<int32_t>(picture ? 1 : 0);
+  if (picture) WritePicture(stream, bitmap);
+  StreamWriteString(&stream, "GameMapSnapShotEnd");
+}
+
+// What a load reads before it changes anything: the version text, the
+// identifier block when the file has one, the snapshot fields when they
+// are there, and whether "GameMapBegin" follows. The stream is left just
+// after the snapshot fields (or the identifier).
+struct TMapHead {
+  std::string version;
+  bool hasIdentifier = false;
+  std::string identifier;
+  bool hasSnapShot = false;
+  bool picture = false;
+  TKRTBitmap32 bitmap;
+};
+
+// "" when the head is sound, else why not. Nothing of the project changes.
+std::string ReadMapHead(TStream& stream, TMapHead& head) {
+  try {
+    head.version = StreamReadString(&stream);
+    if (!IsMapVersionText(head.version)) return "it is not a map file";
+    const int64_t afterVersion = stream.Position();
+    if (stream.Size() - afterVersion >= 4 + kIdentifierSize && stream.ReadValue<int32_t>() == kIdentifierSize) {
+      head.hasIdentifier = true;
+      head.identifier = ReadIdentifierBytes(stream);
+    } else {
+      stream.SetPosition(afterVersion);
+    }
+    if (StreamExpectString(&stream, "GameMapSnapShotBegin", true)) {
+      head.hasSnapShot = true;
+      head.picture = stream.ReadValue<int32_t>() != 0;
+      if (head.picture) ReadPicture(stream, head.bitmap);
+      StreamSeekMarker(&stream, "GameMapSnapShotEnd");
+    }
+    const int64_t afterHead = stream.Position();
+    if (!StreamSeekMarker(&stream, "GameMapBegin")) return "it has no game map";
+    // The player names' count is bounded like the names themselves.
+    if (stream.Size() - stream.Position() < 12) return "its game map is cut short";
+    stream.Seek(8, TSeekOrigin::soCurrent);
+    const int32_t count = stream.ReadValue<int32_t>();
+    if (count < 0 || count > kMaxPlayerNames || int64_t(count) * 4 > stream.Size() - stream.Position())
+      return "its player-name count is not valid";
+    for (int32_t i = 0; i < count; ++i) StreamReadString(&stream);
+    stream.SetPosition(afterHead);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// A file written whole beside its target, which it then replaces: a failed
+// write leaves the old file as it was.
+class TSafeFileWrite {
+ public:
+  explicit TSafeFileWrite(const std::string& fileName) : target_(platform::ResolvePath(platform::SlashPath(fileName))) {
+    temporary_ = target_ + ".writing" + std::to_string(::getpid());
+    file_ = dynamic_cast<TKRTSaveMemoryStream*>(CreateFileStream(temporary_, fmCreate, true).release());
+  }
+  ~TSafeFileWrite() {
+    if (!file_) return;
+    delete file_;
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+  }
+  TSafeFileWrite(const TSafeFileWrite&) = delete;
+  TSafeFileWrite& operator=(const TSafeFileWrite&) = delete;
+
+  // nullptr when the temporary file could not be made.
+  TKRTSaveMemoryStream* Stream() const { return file_; }
+  // Everything on disk, then the target replaced. False, with the reason
+  // in error and the temporary file gone, when either fails.
+  bool Commit(std::string& error) {
+    try {
+      file_->Flush();
+    } catch (const std::exception& e) {
+      error = e.what();
+      return false;
+    }
+    delete file_;
+    file_ = nullptr;
+    std::error_code code;
+    std::filesystem::rename(temporary_, target_, code);
+    if (code) {
+      error = code.message();
+      std::filesystem::remove(temporary_, code);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string target_, temporary_;
+  TKRTSaveMemoryStream* file_ = nullptr;  // owned
+};
+
+// A stream that passes everything to one it does not own (a progress
+// stream owns what it wraps).
+struct TBorrowedStream : TStream {
+  TStream& inner;
+  explicit TBorrowedStream(TStream& stream) : inner(stream) {}
+  int32_t Read(void* buffer, int32_t count) override { return inner.Read(buffer, count); }
+  int32_t Write(const void* buffer, int32_t count) override { return inner.Write(buffer, count); }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return inner.Seek(offset, origin); }
+  int64_t Size() override { return inner.Size(); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The map job's services
+
+bool TXProject::HasSceneBuffer() const {
+  TKRTSceneBuffer* buffer = viewer_->Buffer();
+  return buffer && buffer->HasRenderingContext();
+}
+
+void TXProject::ShowProgress(const std::vector<int32_t>& weights) {
+  if (auto* bar = LinkOf<IXProgressBarLink>(RenderTree().ProgressBar())) bar->ShowSteps(weights, "");
+  RepaintAndProcessMessages();
+}
+
+void TXProject::SetProgress(int32_t step, int32_t percent) {
+  auto* bar = LinkOf<IXProgressBarLink>(RenderTree().ProgressBar());
+  if (!bar || percent <= bar->StepPercent(step)) return;
+  if (bar->SetStepPercent(step, percent)) RepaintAndProcessMessages();
+}
+
+void TXProject::HideProgress() {
+  if (auto* bar = LinkOf<IXProgressBarLink>(RenderTree().ProgressBar())) bar->HideSteps();
+}
+
+void TXProject::RepaintAndProcessMessages() {
+  if (!HasSceneBuffer()) return;
+  viewer_->RequestRedraw();
+  platform::EventLoop().ProcessMessages();
+}
+
+void TXProject::FreeMapResources() {
+  // The GL names go with the context current.
+  TKRTContext* context = HasSceneBuffer() && !GLGetCurrentContext() ? viewer_->Buffer()->RenderingContext() : nullptr;
+  if (context) context->MakeCurrent();
+  try {
+    map_->DecalManager().ClearDecals();
+    map_->WaterFields().Clear();
+    if (TXSpacePartition* space = SpacePartition()) space->FreeChildren();
+    resource_->DecalCollection().MaterialLibraryInterface().UnloadTextures();
+    if (TXHeightField* field = HeightField()) field->FreeSectors();
+    resource_->TileBlockLibrary().UnloadTextures();
+    resource_->MaterialLibraryInterfaceCollection().UnloadAll();
+    resource_->LODActorLibrary().UnloadAll();
+    resource_->LODActorLibrary().DestroyImposterHandles();
+  } catch (...) {
+    if (context) context->ReleaseCurrent();
+    throw;
+  }
+  if (context) context->ReleaseCurrent();
+}
+
+void TXProject::BuildMapGeometry() {
+  TXHeightField* field = HeightField();
+  if (!field || !HasSceneBuffer() || GLGetCurrentContext()) return;
+  TKRTContext* context = viewer_->Buffer()->RenderingContext();
+  context->MakeCurrent();
+  try {
+    if (GLCaps.ARB_multitexture) {
+      field->CreateSectors();
+      const int32_t rows = field->SectorRows(), cols = field->SectorCols();
+      const int32_t total = rows * cols;
+      int32_t built = 0;
+      for (int32_t row = rows - 1; row >= 0; --row)
+        for (int32_t col = cols - 1; col >= 0; --col) {
+          field->RebuildSector(row, col);
+          ++built;
+          SetProgress(2, int32_t(std::lround(100.0 * built / total)));
+        }
+    }
+  } catch (...) {
+    context->ReleaseCurrent();
+    throw;
+  }
+  context->ReleaseCurrent();
+  SetProgress(1, 100);
+  SetProgress(2, 100);
+  SetProgress(3, 100);
+}
+
+void TXProject::CompileMapStateMachines() {
+  map_->StateMachine().CompileAllStates();
+  players_->ScenarioList().StateMachine().CompileAllStates();
+  for (int32_t i = players_->GetPlayerCount() - 1; i >= 0; --i) {
+    TXPlayer* player = players_->GetPlayerAt(i);
+    player->GlobalStateMachine().CompileAllStates();
+    player->GroupsStateMachine().CompileAllStates();
+  }
+}
+
+void TXProject::SetModeHoldingScene(TXProjectMode mode) {
+  TKRTScene& scene = Scene();
+  scene.SuspendRedraw();
+  scene.HoldChanges();
+  try {
+    SetMode(mode);
+  } catch (...) {
+    scene.ReleaseChanges();
+    scene.ResumeRedraw();
+    throw;
+  }
+  scene.ReleaseChanges();
+  scene.ResumeRedraw();
+}
+
+void TXProject::CloseMapJob() {
+  if (!HasSceneBuffer()) return;
+  RepaintAndProcessMessages();
+  // One step of the environment and the render tree with a tiny elapsed
+  // time: the new map's lights, sky and views are set before it shows.
+  const TKRTProgressTimes times{0.00001, NewTime};
+  if (TXEnvironment* environment = Environment()) environment->ProgressFrame(times);
+  TXRenderTree& tree = RenderTree();
+  const bool paused = tree.ProgressPauseMode;
+  tree.ProgressPauseMode = false;
+  try {
+    tree.ProgressFrame(times);
+  } catch (...) {
+    tree.ProgressPauseMode = paused;
+    throw;
+  }
+  tree.ProgressPauseMode = paused;
+  RepaintAndProcessMessages();
+}
+
+std::string TXProject::CurrentPlayerName() const {
+  if (TXPlayer* player = gameManager_->Player()) return player->PlayerName;
+  if (TXPlayer* player = players_->FindUserPlayer("")) return player->PlayerName;
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool TXProject::SaveGameMapFile(const std::string& fileName) {
+  if (!CanSaveToFile(fileName)) return false;
+  IXPathThread& thread = map_->PathThread();
+  thread.Suspend();
+  ShowProgress({100});
+  bool saved = false;
+  std::string error;
+  try {
+    TSafeFileWrite file(fileName);
+    if (!file.Stream()) {
+      error = "the file cannot be made";
+    } else {
+      TKRTProgressStream progress(std::make_unique<TBorrowedStream>(*file.Stream()), [this](TObject* sender) {
+        SetProgress(0, static_cast<TKRTProgressStream*>(sender)->ProgressPercent());
+      });
+      SaveGameMapToStream(&progress);
+      saved = file.Commit(error);
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+    saved = false;
+  }
+  HideProgress();
+  thread.Resume();
+  if (!saved) {
+    LogError("The map is not saved to " + fileName + ": " + error);
+    return false;
+  }
+  FileNameGameMap = fileName;
+  return true;
+}
+
+void TXProject::SaveGameMapToStream(TStream* stream) {
+  if (stream) WriteGameMap(*stream, gameMapType_, false);
+}
+
+void TXProject::SaveGameMapToStreamAs(TStream* stream, TXGameMapType type) {
+  if (stream) WriteGameMap(*stream, type, true);
+}
+
+void TXProject::WriteGameMap(TStream& stream, TXGameMapType type, bool takeSnapShot) {
+  // A replay written as such keeps no player names and only the players
+  // no one controls.
+  const bool replay = takeSnapShot && type == TXGameMapType::gmtReplay;
+  mapCoreVersion_ = 1;
+  FileGameMapVersion = MapFileVersionText();
+  StreamWriteString(&stream, FileGameMapVersion);
+  WriteIdentifier(stream, map_->UniqueId);
+
+  players_->RunBeforeSaveStates();
+  if (takeSnapShot && snapShotBitmap_->IsEmpty()) TakeSnapShot(true);
+  WriteSnapShotFields(stream, *snapShotBitmap_);
+
+  StreamWriteString(&stream, "GameMapRecordBegin");
+  stream.WriteValue<uint8_t>(uint8_t(type));
+  recordManager_->WriteRecordSection(stream);
+  StreamWriteString(&stream, "GameMapRecordEnd");
+
+  StreamWriteString(&stream, "GameMapBegin");
+  stream.WriteValue<double>(NewTime);
+  std::vector<std::string> names;
+  if (!replay)
+    for (int32_t i = 0; i < players_->GetPlayerCount(); ++i)
+      if (TXPlayer* player = players_->GetPlayerAt(i); player->ControlMode == TXControlMode::cmPlayer)
+        names.push_back(player->PlayerName);
+  stream.WriteValue<int32_t>(int32_t(names.size()));
+  for (const std::string& name : names) StreamWriteString(&stream, name);
+  StreamWriteString(&stream, ProjectName);
+  StreamWriteString(&stream, FileNameProject);
+  StreamWriteString(&stream, MapName);
+  StreamWriteString(&stream, MapDescription);
+  StreamWriteZeros(stream, kReservedBytes);
+  resource_->WriteMapSection(stream);
+  map_->WriteToStream(stream);
+  StreamWriteString(&stream, "EnvironmentBegin");
+  if (TXEnvironment* environment = Environment()) environment->WriteToStream(&stream);
+  StreamWriteString(&stream, "EnvironmentEnd");
+  if (replay)
+    players_->WriteToStreamByControlMode(stream, TXControlMode::cmNone);
+  else
+    players_->WriteToStream(stream);
+  StreamWriteString(&stream, CurrentPlayerName());
+  wallConstructor_->WriteToStream(stream);
+  StreamWriteString(&stream, "GameMapEnd");
+}
+
+void TXProject::TakeSnapShot(bool hideGUI) {
+  TKRTSceneBuffer* buffer = viewer_->Buffer();
+  if (!buffer || !buffer->HasRenderingContext()) return;
+  TKRTBaseSceneObject* gui = hideGUI ? GuiBaseControl() : nullptr;
+  const bool guiVisible = gui && gui->Visible();
+  if (gui) gui->SetVisible(false);
+  TBitmapPixels frame;
+  try {
+    frame = buffer->CaptureBitmap();
+  } catch (...) {
+    if (gui) gui->SetVisible(guiVisible);
+    throw;
+  }
+  if (gui) gui->SetVisible(guiVisible);
+  // The frame stretched over 256 x 192 (nearest pixel), 24 bits.
+  TBitmapPixels small;
+  small.Width = kSnapShotWidth;
+  small.Height = kSnapShotHeight;
+  small.BitsPerPixel = 24;
+  small.Pixels.assign(size_t(small.RowBytes()) * size_t(small.Height), 0);
+  if (frame.Width > 0 && frame.Height > 0) {
+    const int32_t bytes = frame.BitsPerPixel / 8;
+    for (int32_t y = 0; y < kSnapShotHeight; ++y) {
+      const int32_t sy = int32_t(int64_t(y) * frame.Height / kSnapShotHeight);
+      for (int32_t x = 0; x < kSnapShotWidth; ++x) {
+        const int32_t sx = int32_t(int64_t(x) * frame.Width / kSnapShotWidth);
+        std::memcpy(&small.Pixels[size_t(y) * size_t(small.RowBytes()) + size_t(x) * 3],
+                    &frame.Pixels[size_t(sy) * size_t(frame.RowBytes()) + size_t(sx) * size_t(bytes)], 3);
+      }
+    }
+  }
+  snapShotBitmap_->TopDownFromBitmap = false;
+  snapShotBitmap_->AssignBitmap(small);
+}
+
+// ---------------------------------------------------------------------------
+// Replays
+
+bool TXProject::SaveReplayFile(const std::string& fileName, const std::string& originMapFile) {
+  if (!CanSaveToFile(fileName)) return false;
+  IXPathThread& thread = map_->PathThread();
+  thread.Suspend();
+  bool saved = false;
+  std::string error;
+  try {
+    TSafeFileWrite file(fileName);
+    if (!file.Stream())
+      error = "the file cannot be made";
+    else if (!SaveReplayToStream(file.Stream(), originMapFile))
+      error = "the origin " + originMapFile + " is not a map file";
+    else
+      saved = file.Commit(error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  thread.Resume();
+  if (!saved) LogError("The replay is not saved to " + fileName + ": " + error);
+  return saved;
+}
+
+bool TXProject::SaveReplayToStream(TStream* stream, const std::string& originMapFile) {
+  if (!stream) return false;
+  if (!FileStreamExists(originMapFile)) {
+    SaveGameMapToStreamAs(stream, TXGameMapType::gmtReplay);
+    return true;
+  }
+  std::unique_ptr<TStream> origin = CreateFileStream(originMapFile, fmOpenRead | fmShareDenyWrite, true);
+  if (!origin) return false;
+  // The origin's head is read whole before anything is written.
+  const std::string version = StreamReadString(origin.get());
+  if (!IsMapVersionText(version)) return false;
+  const int32_t size = origin->ReadValue<int32_t>();
+  uint8_t identifier[kIdentifierSize];
+  origin->ReadBuffer(identifier, kIdentifierSize);
+  StreamWriteString(stream, version);
+  stream->WriteValue<int32_t>(size);
+  stream->WriteBuffer(identifier, kIdentifierSize);
+  if (StreamExpectString(origin.get(), "GameMapSnapShotBegin", true)) {
+    const int32_t flag = origin->ReadValue<int32_t>();
+    TKRTBitmap32 picture;
+    if (flag != 0) ReadPicture(*origin, picture);
+    StreamWriteString(stream, "GameMapSnapShotBegin");
+    stream->WriteValue<int32_t>(flag);
+    if (flag != 0) WritePicture(*stream, picture);
+    StreamWriteString(stream, "GameMapSnapShotEnd");
+    StreamSeekMarker(origin.get(), "GameMapSnapShotEnd");
+  }
+  StreamWriteString(stream, "GameMapRecordBegin");
+  stream->WriteValue<uint8_t>(uint8_t(TXGameMapType::gmtReplay));
+  recordManager_->WriteRecordSection(*stream);
+  StreamWriteString(stream, "GameMapRecordEnd");
+  if (StreamExpectString(origin.get(), "GameMapRecordBegin", true)) StreamSeekMarker(origin.get(), "GameMapRecordEnd");
+  const int64_t rest = origin->Size() - origin->Position();
+  if (rest > 0) stream->CopyFrom(*origin, rest);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool TXProject::LoadGameMapFile(const std::string& fileName, const std::string& playerName, bool merge) {
+  bool loaded = false;
+  if (FileStreamExists(fileName)) {
+    IXPathThread& thread = map_->PathThread();
+    thread.Suspend();
+    ShowProgress(kLoadProgressWeights);
+    try {
+      std::unique_ptr<TStream> file = CreateFileStream(fileName, fmOpenRead | fmShareDenyWrite, true);
+      if (file) {
+        TKRTProgressStream progress(std::move(file), [this](TObject* sender) {
+          SetProgress(0, static_cast<TKRTProgressStream*>(sender)->ProgressPercent());
+        });
+        const std::string previousName = FileNameGameMap;
+        FileNameGameMap = fileName;
+        loaded = LoadGameMapFromStream(&progress, playerName, merge);
+        // A file refused before anything changed leaves the name too; the
+        // project file read again inside a load empties it.
+        FileNameGameMap = loaded ? fileName : previousName;
+      }
+    } catch (...) {
+      HideProgress();
+      thread.Resume();
+      NeededMap = false;
+      NeededMapFileName.clear();
+      throw;
+    }
+    HideProgress();
+    thread.Resume();
+  }
+  NeededMap = false;
+  NeededMapFileName.clear();
+  return loaded;
+}
+
+bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& playerName, bool merge) {
+  // 1.
+  NeededMap = false;
+  NeededMapFileName.clear();
+  if (!stream) return false;
+  if (mapJobDepth_ > 0) {
+    LogError("A map load is refused while another load or generation runs");
+    return false;
+  }
+  // The head is checked before anything changes: a file that is not a map
+  // file or has no game map is refused with the running map untouched.
+  const int64_t start = stream->Position();
+  TMapHead head;
+  if (const std::string problem = ReadMapHead(*stream, head); !problem.empty()) {
+    stream->SetPosition(start);
+    LogError("The map is not loaded: " + problem);
+    return false;
+  }
+  TMapJob job(*this);
+
+  // 2.
+  FlushPathJobs();
+  const TXProjectMode mode = mode_;
+  auto* gui = LinkOf<IXGuiRootLink>(GuiBaseControl());
+  if (mode == TXProjectMode::pmRun && gui) gui->RunDestroyGUIState();
+  mode_ = TXProjectMode::pmNone;
+
+  // 3.
+  resource_->PFXCollection().DropLiveTracers();
+  recordManager_->Reset();
+  if (auto* viewer = LinkOf<IXGroupDataViewerLink>(RenderTree().GroupDataViewer())) viewer->ClearAll();
+
+  // 4.
+  FileGameMapVersion = head.version;
+  mapCoreVersion_ = CoreVersionOf(head.version);
+
+  // 5. Only a map's own identifier merges.
+  gameMapType_ = TXGameMapType::gmtOriginal;
+  if (head.hasIdentifier) {
+    merge = merge && head.identifier == map_->UniqueId;
+    map_->UniqueId = head.identifier;
+  } else {
+    merge = false;
+    map_->NewUniqueId();
+  }
+
+  // 6.
+  map_->AIRegionManager().AIRegions().Clear();
+  TXSpacePartition* space = SpacePartition();
+  if (space) {
+    space->ClearUniqueIds();
+    space->FreePlayerObjects();
+  }
+  if (merge) {
+    if (space) space->FreePlayerObjects();
+  } else {
+    FreeMapResources();
+  }
+
+  // 7. A file without the snapshot fields keeps the picture there is.
+  if (head.hasSnapShot) {
+    if (head.picture)
+      snapShotBitmap_->Assign(&head.bitmap);
+    else
+      EmptyBitmap(*snapShotBitmap_);
+  }
+
+  // 8.
+  if (StreamExpectString(stream, "GameMapRecordBegin", true)) {
+    const uint8_t type = stream->ReadValue<uint8_t>();
+    gameMapType_ = type <= uint8_t(TXGameMapType::gmtReplay) ? TXGameMapType(type) : TXGameMapType::gmtOriginal;
+    recordManager_->ReadRecordSection(*stream, gameMapType_ == TXGameMapType::gmtReplay);
+    StreamSeekMarker(stream, "GameMapRecordEnd");
+  }
+
+  // 9. (Found by the head's check.)
+  StreamSeekMarker(stream, "GameMapBegin");
+
+  // 10.
+  stream->Seek(8, TSeekOrigin::soCurrent);
+  gameManager_->SetPlayer(nullptr);
+  editManager_->Reset();
+
+  // 11.
+  if (!merge) {
+    const int32_t count = stream->ReadValue<int32_t>();
+    if (count < 0 || count > kMaxPlayerNames || int64_t(count) * 4 > stream->Size() - stream->Position())
+      throw EReadError("The map's player-name count is not valid");
+    for (int32_t i = 0; i < count; ++i) StreamReadString(stream);
+    ProjectName = StreamReadString(stream);
+    const std::string projectFile = StreamReadString(stream);
+    if (!SameText(platform::ResolvePath(platform::SlashPath(projectFile)),
+                  platform::ResolvePath(platform::SlashPath(FileNameProject))) &&
+        !FileNameProject.empty()) {
+      const std::string current = FileNameProject;
+      LoadProjectFile(current);
+    }
+    MapName = StreamReadString(stream);
+    MapDescription = StreamReadString(stream);
+    stream->Seek(kReservedBytes, TSeekOrigin::soCurrent);
+    resource_->ReadMapSection(*stream);
+  }
+
+  // 12.
+  map_->ReadFromStream(*stream, merge);
+  if (StreamSeekMarker(stream, "EnvironmentBegin")) {
+    if (TXEnvironment* environment = Environment()) environment->ReadFromStream(stream);
+    StreamSeekMarker(stream, "EnvironmentEnd");
+  }
+  players_->ReadFromStream(*stream);
+  const std::string storedPlayer = StreamReadString(stream);
+
+  // 13. The LAN client's own name, else the argument, else the stored one.
+  TXPlayer* current = nullptr;
+  if (recordManager_->LanGameStartPhase() != 0) {
+    current = players_->FindPlayerByName(recordManager_->LanOwnClientName());
+  } else {
+    if (!playerName.empty()) current = players_->FindPlayerByName(playerName);
+    if (!current) current = players_->FindUserPlayer(storedPlayer);
+  }
+  if (current) current->ControlMode = TXControlMode::cmPlayer;
+  gameManager_->SetPlayer(current);
+
+  // 14.
+  wallConstructor_->ReadFromStream(*stream);
+  StreamSeekMarker(stream, "GameMapEnd");
+  CompileMapStateMachines();
+
+  // 15, 18.
+  if (!merge) BuildMapGeometry();
+
+  // 16.
+  players_->RunAfterLoadStates();
+  map_->RunLoadFullState();
+  if (gui) gui->RunAfterFullLoadState();
+
+  // 17.
+  SetModeHoldingScene(mode);
+
+  // 19, 20.
+  CloseMapJob();
+  recordManager_->RestoreProcessing();
+  if (mode_ == TXProjectMode::pmRun && gui) gui->RunUpdateGUIState();
+  return true;
+}
+
+bool TXProject::ReadMapSnapShot(TStream* stream, TKRTBitmap32& bitmap) {
+  if (!stream) return false;
+  if (!IsMapVersionText(StreamReadString(stream))) return false;
+  stream->ReadValue<int32_t>();
+  ReadIdentifierBytes(*stream);
+  if (!StreamExpectString(stream, "GameMapSnapShotBegin", true)) return false;
+  if (stream->ReadValue<int32_t>() == 0) {
+    EmptyBitmap(bitmap);
+    return false;
+  }
+  ReadPicture(*stream, bitmap);
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,390 @@
+// The map's section of map, saved-game and replay files.
+//
+// Layout (little-endian; a string is an int32 byte count and the bytes; a
+// marker is such a string with a fixed text):
+//   "TerrainMapBegin", int32 Width, int32 Height, uint8 WorldResolution,
+//   float32 step (ignored when read), int32 state per world cell (rows
+//   outer), int32 track-node version (4), the track-node set, 4 zero bytes,
+//   the terrain's part,
+//   "MergeCameraBegin", camera presets, main camera, "MergeCameraEnd",
+//   season set record (257 bytes), decals, water type,
+//   "MergeModulesBegin", uint8 InfoStructStore, uint8 InfoStructReset, the
+//   information tree (binary node form, when stored), triggers, AI regions,
+//   camera tracks, sound volumes, ambient sound, uint8 StateMachineStore,
+//   uint8 StackStore, uint8 StateMachineReset, the state names and machine
+//   (or only its variables), the GUI root's part, "MergeModulesEnd",
+//   int32 colour table index + 1, int32 HDR index twice, int32 1, the water
+//   fields, "TerrainMapEnd".
+// Readers search forward for the markers, so a group skipped or shorter
+// than expected is passed over.
+//
+// Sections: track-node set stream form | writing | reading
+#include <cmath>
+
+#include "base/format.h"
+#include "base/generalhelpers.h"
+#include "base/log.h"
+#include "base/tree.h"
+#include "content/collisiontags.h"
+#include "content/seasons.h"
+#include "core/exception.h"
+#include "environment/colortables.h"
+#include "environment/environment.h"
+#include "environment/hdr.h"
+#include "environment/rendertree.h"
+#include "objects/tracknodes.h"
+#include "objects/world.h"
+#include "project/camera/camera.h"
+#include "project/camera/cameralist.h"
+#include "project/camera/cameratracks.h"
+#include "project/map/airegions.h"
+#include "project/map/map.h"
+#include "project/map/waterfields.h"
+#include "project/project.h"
+#include "project/projectobjects.h"
+#include "project/resource.h"
+#include "scene/scene.h"
+#include "script/statemachine.h"
+#include "script/triggers.h"
+#include "script/varstack.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/grid/terrainsets.h"
+#include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/terrain.h"
+#include "terrain/worldground.h"
+
+namespace engine {
+
+namespace {
+
+// The version of the track-node part this code writes.
+constexpr int32_t kTrackNodeVersion = 4;
+
+// ---------------------------------------------------------------------------
+// Track-node set stream form
+//   node: string Name, float32 x 3 Position, int32 Layer, int32 neighbour
+//         count K, string Group, 12 zero bytes, K neighbour names
+//   list: float32 Offset, int32 node count, 16 zero bytes, the nodes
+//   set:  int32 list count, the lists, int32 ActiveListIndex
+// The nodes keep no neighbours here yet: K is written as 0 and the names
+// read are passed over.
+
+constexpr int32_t kMinNodeBytes = 4 + 12 + 4 + 4 + 4 + 12;
+constexpr int32_t kMinListBytes = 4 + 4 + 16;
+
+void Skip(TStream& stream, int64_t bytes) {
+  if (bytes > stream.Remaining()) throw EReadError("The map section ends inside a track-node record");
+  stream.Seek(bytes, TSeekOrigin::soCurrent);
+}
+
+int32_t ReadCount(TStream& stream, int32_t minBytes, const char* what) {
+  const int32_t count = stream.ReadValue<int32_t>();
+  if (count < 0 || int64_t(count) * minBytes > stream.Remaining())
+    throw EReadError(Format("%s count %d does not fit the %d bytes left", what, count, int32_t(stream.Remaining())));
+  return count;
+}
+
+void WriteTrackNodeList(TStream& stream, const TXTrackNodeList& list) {
+  stream.WriteValue<float>(0);
+  stream.WriteValue<int32_t>(list.Count());
+  for (int i = 0; i < 4; ++i) stream.WriteValue<int32_t>(0);
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const TXTrackNode& node = *list.GetNode(i);
+    StreamWriteString(&stream, node.Name);
+    for (float v : {node.Position.x, node.Position.y, node.Position.z}) stream.WriteValue<float>(v);
+    stream.WriteValue<int32_t>(node.Layer);
+    stream.WriteValue<int32_t>(0);
+    StreamWriteString(&stream, node.Group);
+    for (int k = 0; k < 3; ++k) stream.WriteValue<int32_t>(0);
+  }
+}
+
+void ReadTrackNodeList(TStream& stream, TXTrackNodeList& list) {
+  list.Clear();
+  stream.ReadValue<float>();
+  const int32_t count = ReadCount(stream, kMinNodeBytes, "Track node");
+  Skip(stream, 16);
+  for (int32_t i = 0; i < count; ++i) {
+    TXTrackNode& node = *list.NewNode();
+    node.Name = StreamReadString(&stream);
+    TVec3f p;
+    p.x = stream.ReadValue<float>();
+    p.y = stream.ReadValue<float>();
+    p.z = stream.ReadValue<float>();
+    node.SetPosition(p);
+    node.Layer = stream.ReadValue<int32_t>();
+    const int32_t neighbours = ReadCount(stream, 4, "Track node neighbour");
+    node.Group = StreamReadString(&stream);
+    Skip(stream, 12);
+    for (int32_t k = 0; k < neighbours; ++k) StreamReadString(&stream);
+  }
+}
+
+void WriteTrackNodeSet(TStream& stream, const TXTrackNodeSet& set) {
+  stream.WriteValue<int32_t>(set.Count());
+  for (int32_t i = 0; i < set.Count(); ++i) WriteTrackNodeList(stream, *set.GetList(i));
+  stream.WriteValue<int32_t>(set.ActiveListIndex);
+}
+
+void ReadTrackNodeSet(TStream& stream, TXTrackNodeSet& set) {
+  const int32_t count = ReadCount(stream, kMinListBytes, "Track-node list");
+  set.Clear();
+  for (int32_t i = 0; i < count; ++i) ReadTrackNodeList(stream, *set.AddList());
+  set.ActiveListIndex = stream.ReadValue<int32_t>();
+}
+
+// Searches for a marker; when it is missing, the position stays where it
+// was.
+bool FindMarker(TStream& stream, std::string_view marker) {
+  const int64_t start = stream.Position();
+  if (StreamSeekMarker(&stream, marker)) return true;
+  stream.Seek(start, TSeekOrigin::soBeginning);
+  return false;
+}
+
+// Enters a group at its begin marker. A group without one is passed over up
+// to its end marker; without either, reading goes on where it was.
+bool EnterGroup(TStream& stream, std::string_view begin, std::string_view end) {
+  if (FindMarker(stream, begin)) return true;
+  FindMarker(stream, end);
+  return false;
+}
+
+bool ReadFlag(TStream& stream) { return stream.ReadValue<uint8_t>() != 0; }
+
+// Holds the scene's change notifications while the section is read.
+class TChangeHold {
+ public:
+  explicit TChangeHold(TKRTScene* scene) : scene_(scene) {
+    if (scene_) scene_->HoldChanges();
+  }
+  ~TChangeHold() { Release(); }
+  void Release() {
+    if (scene_) scene_->ReleaseChanges();
+    scene_ = nullptr;
+  }
+
+ private:
+  TKRTScene* scene_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void TXMap::WriteToStream(TStream& stream) {
+  RunSaveState();
+  StreamWriteString(&stream, "TerrainMapBegin");
+  stream.WriteValue<int32_t>(width_);
+  stream.WriteValue<int32_t>(height_);
+  stream.WriteValue<uint8_t>(worldResolution_);
+  stream.WriteValue<float>(spacePartitionStep_);
+  for (int32_t row = 0; row < world_->Height(); ++row)
+    for (int32_t col = 0; col < world_->Width(); ++col) stream.WriteValue<int32_t>(world_->Cell(row, col).State);
+  stream.WriteValue<int32_t>(kTrackNodeVersion);
+  WriteTrackNodeSet(stream, world_->TrackNodes());
+  stream.WriteValue<int32_t>(0);
+  TXTerrain* terrain = GetTerrain();
+  if (terrain) terrain->SaveToStream(stream);
+
+  StreamWriteString(&stream, "MergeCameraBegin");
+  if (TXCameraList* cameras = GetCameraList()) {
+    cameras->SaveToStream(stream);
+    if (TXCamera* camera = cameras->Camera()) camera->SaveToStream(stream);
+  }
+  StreamWriteString(&stream, "MergeCameraEnd");
+
+  if (SeasonSet) {
+    SeasonSet->WriteToStream(&stream);
+  } else {
+    const TXSeasonSet none;
+    none.WriteToStream(&stream);
+  }
+  decalManager_->SaveToStream(&stream);
+  waterManager_->WriteToStream(&stream);
+
+  StreamWriteString(&stream, "MergeModulesBegin");
+  stream.WriteValue<uint8_t>(InfoStructStore);
+  stream.WriteValue<uint8_t>(InfoStructReset);
+  if (InfoStructStore) infoStruct_->WriteBinary(stream);
+  triggerManager_->WriteToStream(stream);
+  aiRegionManager_->WriteToStream(stream);
+  cameraTrackList_->SaveToStream(stream);
+  if (auto* volumes = dynamic_cast<IXMapSectionPart*>(GetSoundVolumes())) volumes->WriteMapPart(stream);
+  ambientSound_->WriteToStream(stream);
+  stream.WriteValue<uint8_t>(StateMachineStore);
+  stream.WriteValue<uint8_t>(StackStore);
+  stream.WriteValue<uint8_t>(StateMachineReset);
+  if (StateMachineStore) {
+    for (const std::string* name : {&InitState, &SaveState, &LoadState, &LoadFullState})
+      StreamWriteString(&stream, *name);
+    stateMachine_->WriteToStream(stream);
+  } else if (StackStore) {
+    stateMachine_->Variables->WriteToStream(stream);
+  }
+  if (auto* gui = dynamic_cast<IXMapSectionPart*>(GetBaseControl())) gui->WriteMapPart(stream);
+  StreamWriteString(&stream, "MergeModulesEnd");
+
+  const TXEnvironment* environment = project_ ? project_->Environment() : nullptr;
+  stream.WriteValue<int32_t>(environment ? environment->ColorTableInterface().CurrTableInd() + 1 : 0);
+  phdrCollection_->WriteToStream(stream);
+  phdrCollection_->WriteToStream(stream);
+  stream.WriteValue<int32_t>(1);
+  waterFields_->WriteToStream(stream);
+  StreamWriteString(&stream, "TerrainMapEnd");
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void TXMap::ReadFromStream(TStream& stream, bool merge) {
+  if (!StreamSeekMarker(&stream, "TerrainMapBegin")) return;
+
+  // The size and the world cells it announces are checked before anything
+  // of the current map goes.
+  const int32_t width = stream.ReadValue<int32_t>();
+  const int32_t height = stream.ReadValue<int32_t>();
+  const uint8_t resolution = stream.ReadValue<uint8_t>();
+  stream.ReadValue<float>();
+  if (width < 0 || height < 0 || width > TXTerrainData::MaxSize || height > TXTerrainData::MaxSize)
+    throw EReadError(Format("Map size %d x %d is outside 0..%d", width, height, TXTerrainData::MaxSize));
+  const int32_t rows = WorldCells(height, resolution), cols = WorldCells(width, resolution);
+  if (rows > TXWorld::MaxSize || cols > TXWorld::MaxSize || int64_t(rows) * cols * 4 > stream.Remaining())
+    throw EReadError(Format("World grid %d x %d of the map section does not fit the %d bytes left", rows, cols,
+                            int32_t(stream.Remaining())));
+
+  TChangeHold hold(project_ ? &project_->Scene() : nullptr);
+  TXSpacePartition* partition = GetSpacePartition();
+  TXTerrain* terrain = GetTerrain();
+  aiRegionManager_->AIRegions().Clear();
+  if (!merge) {
+    waterFields_->Clear();
+    if (partition) partition->FreeChildren();
+    decalManager_->ClearDecals();
+    if (terrain) terrain->Clear();
+    RebuildSize(width, height, spacePartitionStep_, resolution);
+  }
+
+  // The cells as stored; in a merge the grid keeps its size and takes the
+  // cells that lie in it.
+  for (int32_t row = 0; row < rows; ++row)
+    for (int32_t col = 0; col < cols; ++col) {
+      const int32_t state = stream.ReadValue<int32_t>();
+      if (world_->IsInside(row, col)) world_->Cell(row, col).State = state;
+    }
+  world_->UpdateBlocks();
+  world_->PathResetPending = true;
+
+  const int32_t version = stream.ReadValue<int32_t>();
+  TXTrackNodeSet& nodes = world_->TrackNodes();
+  if (version == 0) {
+    Skip(stream, 8);
+  } else if (version == 1) {
+    if (nodes.Count() == 0) nodes.AddList();
+    ReadTrackNodeList(stream, *nodes.GetList(0));
+    Skip(stream, 8);
+  } else if (version == 2) {
+    ReadTrackNodeSet(stream, nodes);
+  } else if (version >= 3) {
+    ReadTrackNodeSet(stream, nodes);
+    Skip(stream, 4);
+  }
+
+  TXResource* resource = project_ ? &project_->Resource() : nullptr;
+  if (!merge && terrain) terrain->LoadFromStream(stream);
+  if (terrain && terrain->HeightField() && resource && resource->AngleCollisionTagCollection().Count() > 0) {
+    const TXWorldGround ground =
+        MakeWorldGround(*terrain->HeightField(), nullptr, nullptr, &resource->AngleCollisionTagCollection());
+    world_->BuildStatesFromTerrain(&ground);
+  }
+
+  if (EnterGroup(stream, "MergeCameraBegin", "MergeCameraEnd")) {
+    if (TXCameraList* cameras = GetCameraList()) {
+      cameras->LoadFromStream(stream, true);
+      if (TXCamera* camera = cameras->Camera()) camera->LoadFromStream(stream);
+    }
+    FindMarker(stream, "MergeCameraEnd");
+  }
+
+  if (!merge) {
+    IXTerrainSetLibrary* library = SeasonSet ? SeasonSet->TerrainSetLibrary() : nullptr;
+    if (!library && resource) library = &resource->TerrainSetlibrary();
+    TXSeasonSet stored;
+    stored.SetTerrainSetLibrary(library);
+    if (library) {
+      stored.ReadFromStream(&stream);
+    } else {
+      Skip(stream, SeasonSetRecordSize);
+    }
+    if (resource) {
+      TXSeasonSet* set = resource->SeasonSetLibrary().FindSet(stored.SetName);
+      if (set) {
+        set->SetDefaultIndex(stored.DefaultIndex());
+        SetSeasonSet(set);
+      }
+    }
+    if (terrain) {
+      if (SeasonSet) terrain->SetTerrainSet(dynamic_cast<TXTerrainSet*>(SeasonSet->GetCurrentTerrainSet()));
+      if (SeasonSet && SeasonSet->TerrainSetLibrary()) SeasonSet->TerrainSetLibrary()->ClearBuiltBlocks();
+      terrain->UpdateTerrain();
+    }
+    decalManager_->LoadFromStream(&stream);
+    waterManager_->ReadFromStream(&stream);
+  }
+
+  if (EnterGroup(stream, "MergeModulesBegin", "MergeModulesEnd")) {
+    if (version < 3) {
+      infoStruct_->ReadBinary(stream);
+    } else {
+      InfoStructStore = ReadFlag(stream);
+      InfoStructReset = ReadFlag(stream);
+      if (InfoStructStore)
+        infoStruct_->ReadBinary(stream);
+      else if (InfoStructReset)
+        infoStruct_->Clear();
+    }
+    triggerManager_->ReadFromStream(stream);
+    aiRegionManager_->ReadFromStream(stream);
+    cameraTrackList_->LoadFromStream(stream);
+    if (auto* volumes = dynamic_cast<IXMapSectionPart*>(GetSoundVolumes())) volumes->ReadMapPart(stream);
+    ambientSound_->ReadFromStream(stream);
+    if (version < 3) {
+      InitState = StreamReadString(&stream);
+      stateMachine_->ReadFromStream(stream);
+    } else {
+      StateMachineStore = ReadFlag(stream);
+      StackStore = ReadFlag(stream);
+      StateMachineReset = ReadFlag(stream);
+      if (StateMachineStore) {
+        InitState = StreamReadString(&stream);
+        SaveState = StreamReadString(&stream);
+        LoadState = StreamReadString(&stream);
+        if (version >= 4) LoadFullState = StreamReadString(&stream);
+        stateMachine_->ReadFromStream(stream);
+      } else if (StackStore) {
+        stateMachine_->Variables->ReadFromStream(stream);
+      } else if (StateMachineReset) {
+        InitState.clear();
+        SaveState.clear();
+        LoadState.clear();
+        LoadFullState.clear();
+        stateMachine_->Clear();
+      }
+    }
+    RunLoadState();
+    if (auto* gui = dynamic_cast<IXMapSectionPart*>(GetBaseControl())) gui->ReadMapPart(stream);
+    FindMarker(stream, "MergeModulesEnd");
+  }
+  hold.Release();
+
+  const int32_t colorTable = stream.ReadValue<int32_t>();
+  if (TXEnvironment* environment = project_ ? project_->Environment() : nullptr)
+    environment->ColorTableInterface().SetCurrTableInd(colorTable - 1);
+  phdrCollection_->ReadFromStream(stream);
+  stream.ReadValue<int32_t>();
+  if (stream.ReadValue<int32_t>() >= 1) waterFields_->ReadFromStream(stream);
+  StreamSeekMarker(&stream, "TerrainMapEnd");
+}
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+// The armies overlay: the armies of computer players drawn over the ground.
+#include <cmath>
+
+#include "base/gametypes.h"
+#include "base/geometry.h"
+#include "project/players/armies.h"
+#include "project/players/players.h"
+#include "render/opengl.h"
+#include "render/rendercontext.h"
+#include "render/state_cache.h"
+#include "scene/sceneclasses.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/space/worldviews.h"
+
+namespace engine {
+
+void RegisterArmiesViewerClass() { RegisterSceneObjectClass<TXArmiesViewer>(); }
+
+TXArmiesViewer::TXArmiesViewer(TComponent* owner) : TKRTBaseSceneObject(owner) {
+  SetVisibilityCulling(TKRTVisibilityCulling::vcNone);
+}
+
+float TXArmiesViewer::GroundHeight(float x, float z) const {
+  const auto* ground = dynamic_cast<const IXTerrainGround*>(Terrain);
+  const TXTerrainData* data = ground ? ground->TerrainData() : nullptr;
+  if (!data) return 0;
+  const int32_t w = ground->Width(), h = ground->Height();
+  const float fx = std::floor(x), fz = std::floor(z);
+  const int32_t i = int32_t(fx) + w / 2, j = h / 2 - int32_t(fz) - 1;
+  // The triangle of the cell under the point, as the height field draws it.
+  const TVec3f a{fx, data->GetVertexHeight(i, j), fz + 1};
+  const TVec3f b{fx + 1, data->GetVertexHeight(i + 1, j + 1), fz};
+  const TVec3f c = (x - fx) + (z - fz) > 1 ? TVec3f{fx + 1, data->GetVertexHeight(i + 1, j), fz + 1}
+                                           : TVec3f{fx, data->GetVertexHeight(i, j + 1), fz};
+  const TVector4f plane = PlaneFromPoints(a, b, c);
+  float height = plane.y != 0 ? -(plane.x * x + plane.z * z + plane.w) / plane.y : a.y;
+  // The cliff level of the cell's quarter under the point.
+  const float u = x + float(w / 2), v = z + float(h / 2);
+  const int32_t row = int32_t(std::trunc(u)), col = int32_t(std::trunc(v));
+  const int32_t qa = u - std::trunc(u) > 0.5f ? 1 : 0, qb = v - std::trunc(v) > 0.5f ? 1 : 0;
+  height += float(data->GetCliffCell(row, col).Levels[size_t(2 * qa + qb)]);
+  return height;
+}
+
+void TXArmiesViewer::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) {
+  if (Players) {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    const auto drawList = [this](const TXArmies& armies) {
+      for (int32_t i = 0; i < armies.GetArmyCount(); ++i) {
+        const TXArmy* army = armies.GetArmyAt(i);
+        TVec3f raised[4];
+        for (size_t k = 0; k < 4; ++k) {
+          raised[k] = army->Corners[k];
+          raised[k].y = GroundHeight(raised[k].x, raised[k].z);
+        }
+        glBegin(GL_LINE_LOOP);
+        for (const TVec3f& corner : raised) glVertex3f(corner.x, corner.y, corner.z);
+        glEnd();
+        glPointSize(4);
+        glBegin(GL_POINTS);
+        glVertex3f((raised[0].x + raised[1].x) * 0.5f, (raised[0].y + raised[1].y) * 0.5f,
+                   (raised[0].z + raised[1].z) * 0.5f);
+        glEnd();
+      }
+    };
+    for (int32_t i = 0; i < Players->GetPlayerCount(); ++i) {
+      const TXPlayer* player = Players->GetPlayerAt(i);
+      if (player->ControlMode != TXControlMode::cmPC) continue;
+      glColor4f(1, 0, 0, 1);
+      drawList(player->Armies());
+      glColor4f(0, 0, 1, 1);
+      drawList(player->EnemyArmies());
+    }
+    glPopAttrib();
+    if (ctx.StateCache) ctx.StateCache->ResetCachedState();
+  }
+  TKRTBaseSceneObject::RenderContent(ctx, renderSelf, renderChildren);
+}
+
+}  // namespace engine

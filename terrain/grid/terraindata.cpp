@@ -1,0 +1,577 @@
+// Sections:
+//   Cells             helpers and byte forms of the tile and cliff cells
+//   Edit inputs       brush defaults, quarter spans
+//   Grid              size, accessors, fills, proxy slots
+//   Height blocks     per-block extremes and the grid's
+//   Levels and ramps  quarter minimum, cliff set lookup, ramp partner
+//   Stream form
+//   Vertex brushes
+#include "terrain/grid/terraindata.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <string>
+
+#include "base/exception.h"
+#include "terrain/grid/cliffblocks.h"
+#include "terrain/grid/heightbrushes_internal.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------
+// Cells
+
+int32_t TXTerrainCliffCell::MinLevel() const { return *std::min_element(Levels.begin(), Levels.end()); }
+
+int32_t TXTerrainCliffCell::MaxLevel() const { return *std::max_element(Levels.begin(), Levels.end()); }
+
+void TXTerrainCliffCell::NormaliseLevels() {
+  const int32_t low = MinLevel();
+  if (low == 0) return;
+  for (int8_t& level : Levels) level = int8_t(level - low);
+}
+
+int32_t TXTerrainCliffCell::CountLevels(int32_t k) const {
+  const int32_t level = MinLevel() + k;
+  return int32_t(std::count_if(Levels.begin(), Levels.end(), [&](int8_t l) { return l == level; }));
+}
+
+int32_t TXTerrainCliffCell::CountRamps(uint8_t v) const { return int32_t(std::count(Ramps.begin(), Ramps.end(), v)); }
+
+void WriteTerrainCell(const TXTerrainCell& cell, uint8_t* out) {
+  for (int i = 0; i < 4; ++i) out[i] = cell.Types[size_t(i)];
+  out[4] = cell.Variant;
+}
+
+TXTerrainCell ReadTerrainCell(const uint8_t* in) {
+  TXTerrainCell cell;
+  for (int i = 0; i < 4; ++i) cell.Types[size_t(i)] = in[i];
+  cell.Variant = in[4];
+  return cell;
+}
+
+void WriteTerrainCliffCell(const TXTerrainCliffCell& cell, uint8_t* out) {
+  for (int i = 0; i < 4; ++i) {
+    out[i] = uint8_t(cell.Levels[size_t(i)]);
+    out[4 + i] = cell.Ramps[size_t(i)];
+  }
+  out[8] = uint8_t(cell.CliffSet);
+  out[9] = cell.Variant;
+  out[10] = uint8_t(cell.WaterType);
+  out[11] = uint8_t(cell.WaterLevel);
+  out[12] = cell.Changed;
+}
+
+TXTerrainCliffCell ReadTerrainCliffCell(const uint8_t* in) {
+  TXTerrainCliffCell cell;
+  for (int i = 0; i < 4; ++i) {
+    cell.Levels[size_t(i)] = int8_t(in[i]);
+    cell.Ramps[size_t(i)] = in[4 + i];
+  }
+  cell.CliffSet = int8_t(in[8]);
+  cell.Variant = in[9];
+  cell.WaterType = int8_t(in[10]);
+  cell.WaterLevel = int8_t(in[11]);
+  cell.Changed = in[12];
+  return cell;
+}
+
+// ---------------------------------------------------------------------------
+// Edit inputs
+
+void InitTerrainBrushParams(TXTerrainBrushParams& params) { params = TXTerrainBrushParams{}; }
+
+void QuarterSpan(int32_t q, int32_t radius, int32_t& first, int32_t& last) {
+  const int32_t w = BrushSpan(radius);
+  if (q & 1) {
+    first = q - w + 1;
+    last = q + w;
+  } else {
+    first = q - w;
+    last = q + w - 1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Grid
+
+void TXTerrainData::TGrid::Resize(int32_t rows, int32_t cols) {
+  Rows = rows;
+  Cols = cols;
+  const size_t cells = size_t(rows) * size_t(cols);
+  Heights.assign((size_t(rows) + 1) * (size_t(cols) + 1), 0.0f);
+  TileCells.assign(cells, TXTerrainCell{});
+  CliffCells.assign(cells, TXTerrainCliffCell{});
+}
+
+TXTerrainData::TXTerrainData() {
+  TGrid grid;
+  grid.Resize(0, 0);
+  TakeGrid(std::move(grid));
+}
+
+TXTerrainData::~TXTerrainData() {
+  if (OnBeforeReset) OnBeforeReset(this);
+}
+
+void TXTerrainData::TakeGrid(TGrid&& grid) {
+  grid_ = std::move(grid);
+  rows_ = grid_.Rows;
+  cols_ = grid_.Cols;
+  const size_t cells = size_t(rows_) * size_t(cols_);
+  blockCols_ = cols_ / BlockSize + 1;
+  blocks_.assign(size_t(rows_ / BlockSize + 1) * size_t(blockCols_), THeightBlock{});
+  minMaxValid_ = false;
+  cliffProxies_.assign(cells, nullptr);
+  waterProxies_.assign(cells, nullptr);
+}
+
+void TXTerrainData::SetSize(int32_t rows, int32_t cols) {
+  if (OnBeforeReset) OnBeforeReset(this);
+  TGrid grid;
+  grid.Resize(std::clamp(rows, 0, MaxSize), std::clamp(cols, 0, MaxSize));
+  TakeGrid(std::move(grid));
+  FillTiles(0);
+  ResetCliffCells(0);
+  FillHeights(0);
+  ClearProxies();
+}
+
+TXTerrainCell TXTerrainData::GetTileCell(int32_t row, int32_t col) const {
+  return IsCellInside(row, col) ? grid_.TileCells[CellAt(row, col)] : TXTerrainCell{};
+}
+
+void TXTerrainData::SetTileCell(int32_t row, int32_t col, const TXTerrainCell& cell) {
+  if (!IsCellInside(row, col)) return;
+  grid_.TileCells[CellAt(row, col)] = cell;
+  FireCellChanged(row, col);
+}
+
+TXTerrainCliffCell TXTerrainData::GetCliffCell(int32_t row, int32_t col) const {
+  return IsCellInside(row, col) ? Cliff(row, col) : TXTerrainCliffCell{};
+}
+
+void TXTerrainData::SetCliffCell(int32_t row, int32_t col, const TXTerrainCliffCell& cell) {
+  if (!IsCellInside(row, col)) return;
+  Cliff(row, col) = cell;
+  CliffCellWritten(row, col);
+}
+
+void TXTerrainData::CliffCellWritten(int32_t row, int32_t col) {
+  MarkVertexStale(row, cols_ - col);
+  FireCellChanged(row, col);
+}
+
+float TXTerrainData::GetVertexHeight(int32_t row, int32_t col) const {
+  return IsVertexInside(row, col) ? grid_.Heights[VertexAt(row, col)] : 0.0f;
+}
+
+void TXTerrainData::SetVertexHeight(int32_t row, int32_t col, float height) {
+  if (!IsVertexInside(row, col)) return;
+  grid_.Heights[VertexAt(row, col)] = height;
+  MarkVertexStale(row, col);
+  struct Reporting {
+    bool& flag;
+    ~Reporting() { flag = false; }
+  } reporting{reportingVertex_ = true};
+  FireCellChanged(row, col);
+}
+
+bool TXTerrainData::IsInsideCentred(int32_t x, int32_t z) const {
+  return x >= -(rows_ / 2) && x <= rows_ / 2 && z >= -(cols_ / 2) && z <= cols_ / 2;
+}
+
+bool TXTerrainData::IsQuarterInside(int32_t r, int32_t c) const {
+  return r >= 0 && r <= 2 * rows_ - 1 && c >= 0 && c <= 2 * cols_ - 1;
+}
+
+int32_t TXTerrainData::GetQuarterLevel(int32_t r, int32_t c) const {
+  return IsQuarterInside(r, c) ? Cliff(r / 2, c / 2).Levels[size_t(QuarterIndex(r, c))] : 0;
+}
+
+TXCliffProxy* TXTerrainData::GetCliffProxy(int32_t row, int32_t col) const {
+  return IsCellInside(row, col) ? cliffProxies_[CellAt(row, col)] : nullptr;
+}
+
+void TXTerrainData::SetCliffProxy(int32_t row, int32_t col, TXCliffProxy* proxy) {
+  if (IsCellInside(row, col)) cliffProxies_[CellAt(row, col)] = proxy;
+}
+
+TXWaterProxy* TXTerrainData::GetWaterProxy(int32_t row, int32_t col) const {
+  return IsCellInside(row, col) ? waterProxies_[CellAt(row, col)] : nullptr;
+}
+
+void TXTerrainData::SetWaterProxy(int32_t row, int32_t col, TXWaterProxy* proxy) {
+  if (IsCellInside(row, col)) waterProxies_[CellAt(row, col)] = proxy;
+}
+
+void TXTerrainData::ClearProxies() {
+  std::fill(cliffProxies_.begin(), cliffProxies_.end(), nullptr);
+  std::fill(waterProxies_.begin(), waterProxies_.end(), nullptr);
+}
+
+void TXTerrainData::FillTiles(uint8_t type) {
+  heightbrush::ReseedFromClock();
+  for (int32_t row = 0; row < rows_; ++row)
+    for (int32_t col = 0; col < cols_; ++col) {
+      TXTerrainCell& cell = grid_.TileCells[CellAt(row, col)];
+      cell.Types.fill(type);
+      cell.Variant = heightbrush::RandomByte();
+      FireCellChanged(row, col);
+    }
+}
+
+void TXTerrainData::ResetCliffCells(int8_t v) {
+  for (int32_t row = 0; row < rows_; ++row)
+    for (int32_t col = 0; col < cols_; ++col) {
+      TXTerrainCliffCell& cell = Cliff(row, col);
+      cell.Levels.fill(v);
+      cell.CliffSet = v;
+      cell.Variant = 0;
+      cell.WaterType = -1;
+      cell.WaterLevel = -1;
+      cell.Changed = 0;
+      FireCellChanged(row, col);
+    }
+  MarkAllBlocksStale();
+}
+
+void TXTerrainData::MarkAllChanged() {
+  for (TXTerrainCliffCell& cell : grid_.CliffCells) cell.Changed = 1;
+}
+
+void TXTerrainData::FillHeights(float h) {
+  for (int32_t row = 0; row <= rows_; ++row)
+    for (int32_t col = 0; col <= cols_; ++col) SetVertexHeight(row, col, h);
+  MarkAllBlocksStale();
+}
+
+// ---------------------------------------------------------------------------
+// Height blocks
+
+float TXTerrainData::GroundHeight(int32_t row, int32_t col) const {
+  const int32_t cellCol = cols_ - col;
+  const int32_t level = IsCellInside(row, cellCol) ? Cliff(row, cellCol).Levels[0] : 0;
+  return GetVertexHeight(row, col) + float(level);
+}
+
+void TXTerrainData::MarkVertexStale(int32_t row, int32_t col) {
+  minMaxValid_ = false;
+  // A vertex on a block edge belongs to the blocks on both sides of it.
+  const int32_t lastBlockRow = rows_ / BlockSize, lastBlockCol = cols_ / BlockSize;
+  const int32_t bRow = row / BlockSize, bCol = col / BlockSize;
+  for (int32_t br = bRow - (row % BlockSize == 0 ? 1 : 0); br <= bRow; ++br)
+    for (int32_t bc = bCol - (col % BlockSize == 0 ? 1 : 0); bc <= bCol; ++bc)
+      if (br >= 0 && br <= lastBlockRow && bc >= 0 && bc <= lastBlockCol)
+        blocks_[size_t(br) * size_t(blockCols_) + size_t(bc)].Valid = false;
+}
+
+void TXTerrainData::MarkAllBlocksStale() {
+  for (THeightBlock& block : blocks_) block.Valid = false;
+  minMaxValid_ = false;
+}
+
+const TXTerrainData::THeightBlock& TXTerrainData::Block(int32_t bRow, int32_t bCol) const {
+  THeightBlock& block = blocks_[size_t(bRow) * size_t(blockCols_) + size_t(bCol)];
+  if (!block.Valid) {
+    block.Min = FLT_MAX;
+    block.Max = -FLT_MAX;
+    const int32_t lastRow = std::min(bRow * BlockSize + BlockSize, rows_);
+    const int32_t lastCol = std::min(bCol * BlockSize + BlockSize, cols_);
+    for (int32_t row = bRow * BlockSize; row <= lastRow; ++row)
+      for (int32_t col = bCol * BlockSize; col <= lastCol; ++col) {
+        const float g = GroundHeight(row, col);
+        block.Min = std::min(block.Min, g);
+        block.Max = std::max(block.Max, g);
+      }
+    block.Valid = true;
+  }
+  return block;
+}
+
+float TXTerrainData::GetBlockMinHeight(int32_t bRow, int32_t bCol) const {
+  if (bRow < 0 || bRow > rows_ / BlockSize || bCol < 0 || bCol > cols_ / BlockSize) return 0;
+  return Block(bRow, bCol).Min;
+}
+
+float TXTerrainData::GetBlockMaxHeight(int32_t bRow, int32_t bCol) const {
+  if (bRow < 0 || bRow > rows_ / BlockSize || bCol < 0 || bCol > cols_ / BlockSize) return 0;
+  return Block(bRow, bCol).Max;
+}
+
+float TXTerrainData::GetMinHeight() const {
+  if (!minMaxValid_) {
+    minHeight_ = FLT_MAX;
+    maxHeight_ = -FLT_MAX;
+    for (int32_t bRow = 0; bRow <= rows_ / BlockSize; ++bRow)
+      for (int32_t bCol = 0; bCol <= cols_ / BlockSize; ++bCol) {
+        const THeightBlock& block = Block(bRow, bCol);
+        minHeight_ = std::min(minHeight_, block.Min);
+        maxHeight_ = std::max(maxHeight_, block.Max);
+      }
+    minMaxValid_ = true;
+  }
+  return minHeight_;
+}
+
+float TXTerrainData::GetMaxHeight() const {
+  GetMinHeight();
+  return maxHeight_;
+}
+
+// ---------------------------------------------------------------------------
+// Levels and ramps
+
+int32_t TXTerrainData::GetQuarterMinLevel(int32_t r, int32_t c) const {
+  int32_t firstRow, lastRow, firstCol, lastCol;
+  QuarterSpan(r, 0, firstRow, lastRow);
+  QuarterSpan(c, 0, firstCol, lastCol);
+  int32_t low = 127;
+  for (int32_t qr = firstRow; qr <= lastRow; ++qr)
+    for (int32_t qc = firstCol; qc <= lastCol; ++qc)
+      if (IsQuarterInside(qr, qc)) low = std::min(low, Cliff(qr / 2, qc / 2).MinLevel());
+  return low;
+}
+
+void TXTerrainData::GetCliffSetAround(int32_t r, int32_t c, int32_t& set) const {
+  if (!IsQuarterInside(r, c)) return;
+  int32_t firstRow, lastRow, firstCol, lastCol;
+  QuarterSpan(r, 0, firstRow, lastRow);
+  QuarterSpan(c, 0, firstCol, lastCol);
+  for (int32_t qr = firstRow; qr <= lastRow; ++qr)
+    for (int32_t qc = firstCol; qc <= lastCol; ++qc) {
+      if (!IsQuarterInside(qr, qc)) continue;
+      const TXCliffProxy* proxy = GetCliffProxy(qr / 2, qc / 2);
+      if (proxy && proxy->MasterObject()) {
+        set = GetCliffSetIndex(qr / 2, qc / 2);
+        return;
+      }
+    }
+}
+
+int32_t TXTerrainData::GetCliffSetIndex(int32_t row, int32_t col) const {
+  if (!IsCellInside(row, col)) return -1;
+  if (Cliff(row, col).CliffSet >= 0) return Cliff(row, col).CliffSet;
+  for (int32_t r = row - 1; r <= row + 1; ++r)
+    for (int32_t c = col - 1; c <= col + 1; ++c)
+      if (IsCellInside(r, c) && Cliff(r, c).CliffSet >= 0) return Cliff(r, c).CliffSet;
+  return -1;
+}
+
+bool TXTerrainData::FindRampPartner(int32_t row, int32_t col, TXTerrainCellIndex& first,
+                                    TXTerrainCellIndex& second) const {
+  if (!IsCellInside(row, col)) return false;
+  const TXTerrainCliffCell& cell = Cliff(row, col);
+  if (cell.CountRamps(1) < 2) return false;
+  auto marked = [&](int32_t d, int32_t c) { return cell.Ramps[size_t(d * 2 + c)] == 1; };
+  // The reference mark: the first of quarter row 1 when that row has one,
+  // else the first of quarter row 0.
+  int32_t d = marked(1, 0) || marked(1, 1) ? 1 : 0;
+  int32_t c = marked(d, 0) ? 0 : 1;
+  if (marked(1 - d, 1 - c)) return false;
+  const TXTerrainCellIndex partner =
+      marked(d, 1 - c) ? TXTerrainCellIndex{row, col + 1} : TXTerrainCellIndex{row + 1, col};
+  if (!IsCellInside(partner.Row, partner.Col)) return false;
+  const TXTerrainCliffCell& other = Cliff(partner.Row, partner.Col);
+  const int32_t marks = cell.CountRamps(1), otherMarks = other.CountRamps(1);
+  if (marks != otherMarks) {
+    const TXTerrainCliffCell& fewer = marks < otherMarks ? cell : other;
+    const TXTerrainCliffCell& more = marks < otherMarks ? other : cell;
+    for (size_t q = 0; q < 4; ++q)
+      if (fewer.Ramps[q] != 0 && fewer.Ramps[q] != more.Ramps[q]) return false;
+  }
+  first = {row, col};
+  second = partner;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Stream form
+
+namespace {
+
+void PutFloat(uint8_t* out, float value) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out[i] = uint8_t(bits >> (8 * i));
+}
+
+float GetFloat(const uint8_t* in) {
+  uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= uint32_t(in[i]) << (8 * i);
+  return std::bit_cast<float>(bits);
+}
+
+constexpr int32_t CellBytes = TerrainCellBytes + TerrainCliffCellBytes;
+// Bytes moved per read or write: large enough that an unbuffered file stream
+// makes few calls, small enough to stay in the cache.
+constexpr size_t ChunkBytes = size_t(1) << 16;
+
+void PutInt32(uint8_t* out, int32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = uint8_t(uint32_t(value) >> (8 * i));
+}
+
+int32_t GetInt32(const uint8_t* in) {
+  return int32_t(uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24);
+}
+
+// Calls fn(first, count) over 0..total in pieces of at most `per` items.
+template <class Fn>
+void InChunks(size_t total, size_t per, Fn&& fn) {
+  for (size_t first = 0; first < total; first += per) fn(first, std::min(per, total - first));
+}
+
+}  // namespace
+
+int64_t TXTerrainData::StreamBytes(int32_t rows, int32_t cols) {
+  return 8 + 4 * (int64_t(rows) + 1) * (int64_t(cols) + 1) + int64_t(CellBytes) * rows * cols;
+}
+
+// The heights and the cells lie in memory in stream order, so both go out as
+// flat runs, encoded byte by byte: the byte order is fixed whatever the host.
+void TXTerrainData::SaveToStream(TStream& stream) {
+  for (TXTerrainCliffCell& cell : grid_.CliffCells) cell.Changed = 0;
+  std::vector<uint8_t> buffer(ChunkBytes);
+  PutInt32(&buffer[0], rows_);
+  PutInt32(&buffer[4], cols_);
+  stream.WriteBuffer(buffer.data(), 8);
+  InChunks(grid_.Heights.size(), ChunkBytes / 4, [&](size_t first, size_t count) {
+    for (size_t i = 0; i < count; ++i) PutFloat(&buffer[i * 4], grid_.Heights[first + i]);
+    stream.WriteBuffer(buffer.data(), int64_t(count) * 4);
+  });
+  InChunks(grid_.TileCells.size(), ChunkBytes / CellBytes, [&](size_t first, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      WriteTerrainCell(grid_.TileCells[first + i], &buffer[i * CellBytes]);
+      WriteTerrainCliffCell(grid_.CliffCells[first + i], &buffer[i * CellBytes + TerrainCellBytes]);
+    }
+    stream.WriteBuffer(buffer.data(), int64_t(count) * CellBytes);
+  });
+}
+
+namespace {
+
+// Reads the size and checks it against the bounds and the bytes left.
+void ReadGridHeader(TStream& stream, uint8_t* head, int32_t& rows, int32_t& cols) {
+  stream.ReadBuffer(head, 8);
+  rows = GetInt32(&head[0]);
+  cols = GetInt32(&head[4]);
+  constexpr int32_t kMax = TXTerrainData::MaxSize;
+  if (rows < 0 || rows > kMax || cols < 0 || cols > kMax)
+    throw EReadError("Terrain data: grid size " + std::to_string(rows) + " x " + std::to_string(cols) +
+                     " is outside 0.." + std::to_string(kMax));
+  const int64_t needed = TXTerrainData::StreamBytes(rows, cols) - 8, left = stream.Remaining();
+  if (left < needed)
+    throw EReadError("Terrain data: a " + std::to_string(rows) + " x " + std::to_string(cols) + " grid needs " +
+                     std::to_string(needed) + " bytes, the stream has " + std::to_string(left));
+}
+
+}  // namespace
+
+void TXTerrainData::SkipStream(TStream& stream) {
+  uint8_t head[8];
+  int32_t rows = 0, cols = 0;
+  ReadGridHeader(stream, head, rows, cols);
+  stream.Seek(StreamBytes(rows, cols) - 8, TSeekOrigin::soCurrent);
+}
+
+void TXTerrainData::LoadFromStream(TStream& stream) {
+  std::vector<uint8_t> buffer(ChunkBytes);
+  int32_t rows = 0, cols = 0;
+  ReadGridHeader(stream, buffer.data(), rows, cols);
+
+  // Read aside: a stream that fails half-way leaves the grid as it was.
+  TGrid grid;
+  grid.Rows = rows;
+  grid.Cols = cols;
+  const size_t vertices = (size_t(rows) + 1) * (size_t(cols) + 1), cells = size_t(rows) * size_t(cols);
+  grid.Heights.reserve(vertices);
+  grid.TileCells.reserve(cells);
+  grid.CliffCells.reserve(cells);
+  InChunks(vertices, ChunkBytes / 4, [&](size_t, size_t count) {
+    stream.ReadBuffer(buffer.data(), int64_t(count) * 4);
+    for (size_t i = 0; i < count; ++i) grid.Heights.push_back(GetFloat(&buffer[i * 4]));
+  });
+  InChunks(cells, ChunkBytes / CellBytes, [&](size_t, size_t count) {
+    stream.ReadBuffer(buffer.data(), int64_t(count) * CellBytes);
+    for (size_t i = 0; i < count; ++i) {
+      grid.TileCells.push_back(ReadTerrainCell(&buffer[i * CellBytes]));
+      grid.CliffCells.push_back(ReadTerrainCliffCell(&buffer[i * CellBytes + TerrainCellBytes]));
+      grid.CliffCells.back().Changed = 1;  // every proxy gets rebuilt
+    }
+  });
+
+  if (OnBeforeReset) OnBeforeReset(this);
+  TakeGrid(std::move(grid));
+}
+
+// ---------------------------------------------------------------------------
+// Vertex brushes
+
+namespace {
+
+// The terrain data as the shared brushes see it.
+struct TDataGrid {
+  TXTerrainData& data;
+  int32_t Rows() const { return data.Rows(); }
+  int32_t Cols() const { return data.Cols(); }
+  float GetVertexHeight(int32_t row, int32_t col) const { return data.GetVertexHeight(row, col); }
+  void SetVertexHeight(int32_t row, int32_t col, float h) { data.SetVertexHeight(row, col, h); }
+};
+
+}  // namespace
+
+float TXTerrainData::SmoothingSample(int32_t row, int32_t col) const {
+  float sample = GroundHeight(row, col);
+  const int32_t cellCol = cols_ - col;
+  if (row < rows_ && col < cols_ && IsCellInside(row, cellCol)) {
+    const TXTerrainCliffCell& cell = Cliff(row, cellCol);
+    const int32_t low = GetQuarterMinLevel(2 * row, 2 * cellCol);
+    if (cell.Ramps[0] == 1 && cell.Levels[0] == low) {
+      // At the foot of a ramp the ground leans half a level toward the top.
+      const TXTerrainCellIndex around[4] = {
+          {row, cellCol}, {row - 1, cellCol}, {row, cellCol - 1}, {row - 1, cellCol - 1}};
+      for (const TXTerrainCellIndex& at : around)
+        if (IsCellInside(at.Row, at.Col) && Cliff(at.Row, at.Col).MaxLevel() == low + 1) {
+          sample += 0.5f;
+          break;
+        }
+    }
+  }
+  return sample;
+}
+
+void TXTerrainData::ChangeHeights(int32_t x, int32_t z, float amount, uint8_t radius, bool wholeSquare) {
+  TDataGrid grid{*this};
+  heightbrush::ChangeHeights(grid, x, z, amount, radius, wholeSquare);
+  ClampWaterCornersAround(x, z, radius);
+}
+
+void TXTerrainData::RaiseHeights(int32_t x, int32_t z, float amount, uint8_t radius, bool wholeSquare) {
+  ChangeHeights(x, z, amount, radius, wholeSquare);
+}
+
+void TXTerrainData::LowerHeights(int32_t x, int32_t z, float amount, uint8_t radius, bool wholeSquare) {
+  ChangeHeights(x, z, -amount, radius, wholeSquare);
+}
+
+void TXTerrainData::PlateauHeights(int32_t x, int32_t z, bool apply, uint8_t radius, bool round) {
+  TDataGrid grid{*this};
+  heightbrush::PlateauHeights(grid, x, z, apply, radius, round);
+  if (apply) ClampWaterCornersAround(x, z, radius);
+}
+
+void TXTerrainData::SmoothHeights(int32_t x, int32_t z, uint8_t radius, bool round) {
+  TDataGrid grid{*this};
+  heightbrush::SmoothHeights(grid, x, z, radius, round,
+                             [this](int32_t row, int32_t col) { return SmoothingSample(row, col); });
+  ClampWaterCornersAround(x, z, radius);
+}
+
+void TXTerrainData::RandomHeights(int32_t x, int32_t z, float amount, uint8_t radius, bool round) {
+  TDataGrid grid{*this};
+  heightbrush::RandomHeights(grid, x, z, amount, radius, round,
+                             [this](int32_t row, int32_t col) { return SmoothingSample(row, col); });
+  ClampWaterCornersAround(x, z, radius);
+}
+
+}  // namespace engine

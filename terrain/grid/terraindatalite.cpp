@@ -1,0 +1,235 @@
+// Sections:
+//   Grid            size, accessors, fills, inside tests
+//   Height brushes  the shared brushes over the patch's plain heights
+//   Tile painting
+//   Stream form
+#include "terrain/grid/terraindatalite.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+#include "base/exception.h"
+#include "terrain/grid/heightbrushes_internal.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------
+// Grid
+
+TXTerrainDataLite::TXTerrainDataLite() : heights_(1, 0.0f) {}
+
+TXTerrainDataLite::~TXTerrainDataLite() {
+  if (OnClear) OnClear(this);
+}
+
+void TXTerrainDataLite::SetSize(int32_t rows, int32_t cols) {
+  if (OnClear) OnClear(this);
+  rows_ = std::clamp(rows, 0, MaxSize);
+  cols_ = std::clamp(cols, 0, MaxSize);
+  cells_.assign(size_t(rows_) * size_t(cols_), TXTerrainCell{});
+  heights_.assign((size_t(rows_) + 1) * (size_t(cols_) + 1), 0.0f);
+  FillTiles(0);
+  FillHeights(0);
+}
+
+TXTerrainCell TXTerrainDataLite::GetTileCell(int32_t row, int32_t col) const {
+  return IsCellInside(row, col) ? cells_[CellAt(row, col)] : TXTerrainCell{};
+}
+
+void TXTerrainDataLite::SetTileCell(int32_t row, int32_t col, const TXTerrainCell& cell) {
+  if (!IsCellInside(row, col)) return;
+  cells_[CellAt(row, col)] = cell;
+  Report(row, col, ChangedTile);
+}
+
+float TXTerrainDataLite::GetVertexHeight(int32_t row, int32_t col) const {
+  return IsIndexInside(row, col) ? heights_[VertexAt(row, col)] : 0.0f;
+}
+
+void TXTerrainDataLite::SetVertexHeight(int32_t row, int32_t col, float height) {
+  if (!IsIndexInside(row, col)) return;
+  heights_[VertexAt(row, col)] = height;
+  Report(row, col, ChangedHeight);
+}
+
+void TXTerrainDataLite::FillTiles(uint8_t type) {
+  heightbrush::ReseedFromClock();
+  for (int32_t row = 0; row < rows_; ++row)
+    for (int32_t col = 0; col < cols_; ++col) {
+      TXTerrainCell& cell = cells_[CellAt(row, col)];
+      cell.Types = {type, type, type, type};
+      cell.Variant = heightbrush::RandomByte();
+      Report(row, col, ChangedTile);
+    }
+}
+
+void TXTerrainDataLite::FillHeights(float height) { std::fill(heights_.begin(), heights_.end(), height); }
+
+bool TXTerrainDataLite::IsVertexInside(int32_t r, int32_t c) const {
+  const int32_t halfRows = rows_ / 2, halfCols = cols_ / 2;
+  return r >= -halfRows && r <= halfRows && c >= -halfCols && c <= halfCols;
+}
+
+bool TXTerrainDataLite::IsQuarterInside(int32_t qr, int32_t qc) const {
+  return qr >= 0 && qr < 2 * rows_ && qc >= 0 && qc < 2 * cols_;
+}
+
+// ---------------------------------------------------------------------------
+// Height brushes
+
+namespace {
+
+// The patch as the shared brushes see it: its own heights, 0 outside.
+struct TLiteGrid {
+  TXTerrainDataLite& patch;
+  int32_t Rows() const { return patch.Rows(); }
+  int32_t Cols() const { return patch.Cols(); }
+  float GetVertexHeight(int32_t row, int32_t col) const { return patch.GetVertexHeight(row, col); }
+  void SetVertexHeight(int32_t row, int32_t col, float h) { patch.SetVertexHeight(row, col, h); }
+};
+
+}  // namespace
+
+void TXTerrainDataLite::ChangeHeights(int32_t r, int32_t c, bool round, uint8_t radius, float delta) {
+  TLiteGrid grid{*this};
+  heightbrush::ChangeHeights(grid, r, c, delta, radius, round);
+}
+
+void TXTerrainDataLite::RaiseHeights(int32_t r, int32_t c, bool round, uint8_t radius, float delta) {
+  ChangeHeights(r, c, round, radius, delta);
+}
+
+void TXTerrainDataLite::LowerHeights(int32_t r, int32_t c, bool round, uint8_t radius, float delta) {
+  ChangeHeights(r, c, round, radius, -delta);
+}
+
+void TXTerrainDataLite::PlateauHeights(int32_t r, int32_t c, bool round, uint8_t radius, bool apply) {
+  TLiteGrid grid{*this};
+  heightbrush::PlateauHeights(grid, r, c, apply, radius, round);
+}
+
+void TXTerrainDataLite::SmoothHeights(int32_t r, int32_t c, bool round, uint8_t radius) {
+  TLiteGrid grid{*this};
+  heightbrush::SmoothHeights(grid, r, c, radius, round,
+                             [this](int32_t row, int32_t col) { return GetVertexHeight(row, col); });
+}
+
+void TXTerrainDataLite::RandomHeights(int32_t r, int32_t c, bool round, uint8_t radius, float delta) {
+  TLiteGrid grid{*this};
+  heightbrush::RandomHeights(grid, r, c, delta, radius, round,
+                             [this](int32_t row, int32_t col) { return GetVertexHeight(row, col); });
+}
+
+// ---------------------------------------------------------------------------
+// Tile painting
+
+void TXTerrainDataLite::PaintQuarterBlock(int32_t qr, int32_t qc, uint8_t type) {
+  if (!IsQuarterInside(qr, qc)) return;
+  // The vertex nearest to an odd quarter lies after it, to an even one
+  // before it.
+  const int32_t r0 = (qr & 1) ? qr : qr - 1, c0 = (qc & 1) ? qc : qc - 1;
+  for (int32_t r = r0; r <= r0 + 1; ++r)
+    for (int32_t c = c0; c <= c0 + 1; ++c) {
+      if (!IsQuarterInside(r, c)) continue;
+      TXTerrainCell& cell = cells_[CellAt(r / 2, c / 2)];
+      cell.Types[size_t(QuarterIndex(r, c))] = type;
+      cell.Variant = heightbrush::RandomByte();
+      Report(r / 2, c / 2, ChangedTile);
+    }
+}
+
+void TXTerrainDataLite::PaintTiles(const TXTilePaintParams& params, uint8_t& size) {
+  size = params.Size;
+  if (params.Skip || params.TileType >= 128 || !IsQuarterInside(params.QuarterRow, params.QuarterCol)) return;
+  const int32_t s = params.Size;
+  for (int32_t i = -s; i <= s; ++i)
+    for (int32_t j = -s; j <= s; ++j) {
+      if (params.Round && i * i + j * j > s * s) continue;
+      PaintQuarterBlock(params.QuarterRow + 2 * i, params.QuarterCol + 2 * j, params.TileType);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Stream form
+
+namespace {
+
+void PutInt32(uint8_t* out, int32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = uint8_t(uint32_t(value) >> (8 * i));
+}
+
+int32_t GetInt32(const uint8_t* in) {
+  return int32_t(uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24);
+}
+
+// Reads the header and checks it against the bounds and the bytes left.
+void ReadHeader(TStream& stream, int32_t& rows, int32_t& cols) {
+  uint8_t head[8];
+  stream.ReadBuffer(head, 8);
+  rows = GetInt32(head);
+  cols = GetInt32(head + 4);
+  constexpr int32_t kMax = TXTerrainDataLite::MaxSize;
+  if (rows < 0 || rows > kMax || cols < 0 || cols > kMax)
+    throw EReadError("Border patch: grid size " + std::to_string(rows) + " x " + std::to_string(cols) +
+                     " is outside 0.." + std::to_string(kMax));
+  const int64_t needed = TXTerrainDataLite::StreamBytes(rows, cols) - 8, left = stream.Remaining();
+  if (left < needed)
+    throw EReadError("Border patch: a " + std::to_string(rows) + " x " + std::to_string(cols) + " grid needs " +
+                     std::to_string(needed) + " bytes, the stream has " + std::to_string(left));
+}
+
+}  // namespace
+
+int64_t TXTerrainDataLite::StreamBytes(int32_t rows, int32_t cols) {
+  return 8 + 4 * (int64_t(rows) + 1) * (int64_t(cols) + 1) + int64_t(TerrainCellBytes) * rows * cols;
+}
+
+void TXTerrainDataLite::SaveToStream(TStream& stream) const {
+  std::vector<uint8_t> bytes(size_t(StreamBytes(rows_, cols_)));
+  uint8_t* out = bytes.data();
+  PutInt32(out, rows_);
+  PutInt32(out + 4, cols_);
+  out += 8;
+  for (float h : heights_) {
+    PutInt32(out, std::bit_cast<int32_t>(h));
+    out += 4;
+  }
+  for (const TXTerrainCell& cell : cells_) {
+    WriteTerrainCell(cell, out);
+    out += TerrainCellBytes;
+  }
+  stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+}
+
+void TXTerrainDataLite::LoadFromStream(TStream& stream) {
+  int32_t rows = 0, cols = 0;
+  ReadHeader(stream, rows, cols);
+  std::vector<uint8_t> bytes(size_t(StreamBytes(rows, cols) - 8));
+  stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
+  const size_t vertices = (size_t(rows) + 1) * (size_t(cols) + 1), cells = size_t(rows) * size_t(cols);
+  std::vector<float> heights(vertices);
+  std::vector<TXTerrainCell> tiles(cells);
+  const uint8_t* in = bytes.data();
+  for (float& h : heights) {
+    h = std::bit_cast<float>(GetInt32(in));
+    in += 4;
+  }
+  for (TXTerrainCell& cell : tiles) {
+    cell = ReadTerrainCell(in);
+    in += TerrainCellBytes;
+  }
+  if (OnClear) OnClear(this);
+  rows_ = rows;
+  cols_ = cols;
+  heights_ = std::move(heights);
+  cells_ = std::move(tiles);
+}
+
+void TXTerrainDataLite::SkipStream(TStream& stream) {
+  int32_t rows = 0, cols = 0;
+  ReadHeader(stream, rows, cols);
+  stream.Seek(StreamBytes(rows, cols) - 8, TSeekOrigin::soCurrent);
+}
+
+}  // namespace engine

@@ -1,0 +1,431 @@
+// The space partition's wrapper of one world object: the sectors its
+// footprint covers, its collision settings and contacts, its flags and its
+// stream record.
+//
+// Sections:
+//   construction and destruction
+//   sectors (UpdateSectors, RemoveFromAllSectors)
+//   collision settings and flags
+//   contact tests and the collision step
+//   stream record
+//
+// Collision notifications run inside the object's transformation change:
+// moving one object may tell several pairs that they touch or separate
+// before the move returns. Handlers must not free objects (the destroy list
+// frees them after the progress step).
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "base/bounds.h"
+#include "base/classes.h"
+#include "base/vectorgeometry.h"
+#include "objects/worldobject.h"
+#include "terrain/space/spacepartition.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+TXSpaceChild::TXSpaceChild(TXSpacePartition* partition, TKRTBaseSceneObject* object)
+    : object_(object), rect_(EmptySectorRect), partition_(partition) {
+  sectors_.ReleaseOnClear = false;
+  sectors_.GrowthDelta = 4;
+  collided_.ReleaseOnClear = false;
+  collided_.GrowthDelta = 4;
+  object_->OnTransformationChanged = [this](TObject*) { UpdateSectors(); };
+  object_->OnStructureChanged = [this](TObject*) { UpdateSectors(); };
+  object_->SpaceLink = this;
+  UpdateSectors();
+}
+
+TXSpaceChild::~TXSpaceChild() {
+  if (OnDestroy) OnDestroy(this);
+  if (object_->SpaceLink == this) object_->SpaceLink = nullptr;
+  RemoveFromAllSectors(true);
+  object_->OnTransformationChanged = nullptr;
+  object_->OnStructureChanged = nullptr;
+  EndAllCollisions();
+  if (NoSPCull()) partition_->noSPCullList_.Remove(this);
+}
+
+TXSpaceChild* TXSpaceChild::Of(const TKRTBaseSceneObject* object) {
+  return object ? static_cast<TXSpaceChild*>(object->SpaceLink) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Sectors
+
+void TXSpaceChild::GetSectorBox(TAxisBox& box) const {
+  if (CustAABBforSP())
+    box = customBox_;
+  else
+    object_->GetBoundingBox(box);
+}
+
+void TXSpaceChild::UpdateSectors() {
+  TXSpacePartition& p = *partition_;
+  if (!p.HasSectors()) {
+    // An empty grid holds nobody: the wrapper keeps the empty rectangle.
+    if (sectors_.Count() > 0 || !(rect_ == EmptySectorRect)) RemoveFromAllSectors(true);
+  } else {
+    TAxisBox box;
+    GetSectorBox(box);
+    AxisBoxOffset(box, object_->AbsolutePosition());
+    const int ax = p.AxisX(), az = p.AxisZ();
+    // A mirrored object's box has min above max: the range is ordered so
+    // that it still covers its sectors.
+    const int32_t x0 = p.SectorIndexX(box.min[ax]), x1 = p.SectorIndexX(box.max[ax]);
+    const int32_t y0 = p.SectorIndexY(box.min[az]), y1 = p.SectorIndexY(box.max[az]);
+    const TXSectorRect fresh{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    if (!(fresh == rect_) || sectors_.Count() == 0) {
+      int32_t watchers = 0;
+      for (int32_t i = sectors_.Count() - 1; i >= 0; --i) {
+        TXSpaceSector* sector = Sector(i);
+        if (fresh.Contains(sector->column_, sector->row_)) continue;
+        watchers += sector->NotifyCount();
+        sectors_.Delete(i);
+        sector->RemoveChild(this, false);
+      }
+      const TXSectorRect old = rect_;
+      // Sectors inside the old rectangle are still held, unless none is.
+      const TXSectorRect held = sectors_.Count() > 0 ? old : EmptySectorRect;
+      rect_ = fresh;
+      for (int32_t row = fresh.MinY; row <= fresh.MaxY; ++row)
+        for (int32_t column = fresh.MinX; column <= fresh.MaxX; ++column) {
+          if (held.Contains(column, row)) continue;
+          TXSpaceSector* sector = p.GetSector(column, row);
+          watchers += sector->NotifyCount();
+          LinkSector(sector);
+        }
+      if (watchers > 0 && p.OnChange) p.OnChange(this, old.MinX, old.MinY, old.MaxX, old.MaxY);
+    }
+  }
+  if (collisionDetection_) DetectCollisions();
+}
+
+void TXSpaceChild::LinkSector(TXSpaceSector* sector) {
+  sectors_.Add(sector);
+  sector->Add(this);
+  if (collisionDetection_) ++sector->collisionCount_;
+}
+
+void TXSpaceChild::RemoveFromAllSectors(bool unlink) {
+  const TXSectorRect old = rect_;
+  rect_ = EmptySectorRect;
+  int32_t watchers = 0;
+  for (int32_t i = sectors_.Count() - 1; i >= 0; --i) {
+    TXSpaceSector* sector = Sector(i);
+    watchers += sector->NotifyCount();
+    sectors_.Delete(i);
+    if (unlink) sector->RemoveChild(this, false);
+  }
+  if (watchers > 0 && partition_->OnChange) partition_->OnChange(this, old.MinX, old.MinY, old.MaxX, old.MaxY);
+}
+
+// ---------------------------------------------------------------------------
+// Collision settings and flags
+
+void TXSpaceChild::SetCollisionFlag(bool value, bool endOnSwitchOn, bool detect) {
+  if (value == collisionDetection_) return;
+  if (!value || endOnSwitchOn) EndAllCollisions();
+  for (int32_t i = 0; i < sectors_.Count(); ++i) {
+    int32_t& count = Sector(i)->collisionCount_;
+    if (value)
+      ++count;
+    else if (count > 0)
+      --count;
+  }
+  collisionDetection_ = value;
+  if (value && detect) DetectCollisions();
+}
+
+void TXSpaceChild::SetCollisionDetection(bool value) { SetCollisionFlag(value, true, true); }
+void TXSpaceChild::SetCollisionDetectionNoCollide(bool value) { SetCollisionFlag(value, false, false); }
+
+void TXSpaceChild::SetCollisionBoundingMode(TXCollisionBoundingMode value) {
+  if (value == boundingMode_) return;
+  EndAllCollisions();
+  boundingMode_ = value;
+  if (collisionDetection_) DetectCollisions();
+}
+
+void TXSpaceChild::SetCollisionBoundingData(TXCollisionBoundingData value) {
+  if (value == boundingData_) return;
+  EndAllCollisions();
+  boundingData_ = value;
+  if (collisionDetection_) DetectCollisions();
+}
+
+void TXSpaceChild::SetCollisionBoundingSpace(TXCollisionBoundingSpace value) {
+  if (value == boundingSpace_) return;
+  EndAllCollisions();
+  boundingSpace_ = value;
+  if (collisionDetection_) DetectCollisions();
+}
+
+void TXSpaceChild::SetCustomBoundingBox(const TVec3f& min, const TVec3f& max) {
+  const TAxisBox box{min, max};
+  if (std::memcmp(&box, &customBox_, sizeof box) == 0) return;
+  EndAllCollisions();
+  customBox_ = box;
+  if (collisionDetection_ && boundingData_ == TXCollisionBoundingData::cbdCustom &&
+      boundingMode_ == TXCollisionBoundingMode::cbmAABB)
+    DetectCollisions();
+}
+
+void TXSpaceChild::SetCustomBoundingSphere(float radius) {
+  if (std::memcmp(&radius, &customRadius_, sizeof radius) == 0) return;
+  EndAllCollisions();
+  customRadius_ = radius;
+  if (collisionDetection_ && boundingData_ == TXCollisionBoundingData::cbdCustom &&
+      boundingMode_ == TXCollisionBoundingMode::cbmSphere)
+    DetectCollisions();
+}
+
+void TXSpaceChild::SetCustAABBforSP(bool value) {
+  if (value == CustAABBforSP()) return;
+  flags_ = value ? uint8_t(flags_ | kCustAABBforSP) : uint8_t(flags_ & ~kCustAABBforSP);
+  RemoveFromAllSectors(true);
+  UpdateSectors();
+}
+
+void TXSpaceChild::SetCameraCollider(bool value) {
+  flags_ = value ? uint8_t(flags_ | kCameraCollider) : uint8_t(flags_ & ~kCameraCollider);
+}
+
+void TXSpaceChild::SetNoSPCull(bool value) {
+  if (value == NoSPCull()) return;
+  if (value) {
+    flags_ |= kNoSPCull;
+    partition_->noSPCullList_.Add(this);
+  } else {
+    flags_ &= uint8_t(~kNoSPCull);
+    partition_->noSPCullList_.Remove(this);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Contact tests and the collision step
+
+void TXSpaceChild::GetCollisionBox(TAxisBox& box) const {
+  if (boundingData_ == TXCollisionBoundingData::cbdCustom)
+    box = customBox_;
+  else
+    object_->GetBoundingBox(box);
+}
+
+float TXSpaceChild::GetCollisionRadius() const {
+  return boundingData_ == TXCollisionBoundingData::cbdCustom ? customRadius_ : object_->GetBoundingRadius();
+}
+
+namespace {
+
+double Sqr(double v) { return v * v; }
+
+// The sphere touches the box (a touch counts).
+bool SphereMeetsBox(const TVec3f& centre, float radius, const TAxisBox& box) {
+  return SqrDistance3d(centre, ClampPointToAxisBox(centre, box)) <= Sqr(radius);
+}
+
+// What the contact tests read of a wrapper, taken once per collision step
+// for the wrapper that moved and once per test for the other.
+struct Shape {
+  const TXSpaceChild* child;
+  bool sphere, inSpace;
+  TVec3f centre;  // absolute position
+  float radius;
+  TAxisBox box;    // absolute collision box
+  TVector4f rect;  // its ground rectangle
+
+  explicit Shape(const TXSpaceChild& c)
+      : child(&c),
+        sphere(c.CollisionBoundingMode() == TXCollisionBoundingMode::cbmSphere),
+        inSpace(c.CollisionBoundingSpace() == TXCollisionBoundingSpace::cbsAbs),
+        centre(c.Child()->AbsolutePosition().xyz()),
+        radius(sphere ? c.GetCollisionRadius() : 0) {
+    c.GetCollisionBox(box);
+    AxisBoxOffsetAffine(box, centre);
+    for (int i = 0; i < 3; ++i)
+      if (box.min[i] > box.max[i]) std::swap(box.min[i], box.max[i]);
+    const int ax = c.SpacePartition()->AxisX(), az = c.SpacePartition()->AxisZ();
+    rect = {box.min[ax], box.min[az], box.max[ax], box.max[az]};
+  }
+};
+
+// The contact test (keep: the keep test, widened by the two deltas) of w
+// against c: on the ground unless one of them tests in space.
+bool Touching(const Shape& w, const Shape& c, bool keep) {
+  const double d = keep ? double(w.child->CollisionUncollideDelta) + c.child->CollisionUncollideDelta : 0;
+  if (w.inSpace || c.inSpace) {
+    if (w.sphere && c.sphere) return SqrDistance3d(w.centre, c.centre) <= Sqr(double(w.radius) + c.radius + d);
+    if (w.sphere) return SphereMeetsBox(w.centre, w.radius, c.box);
+    if (c.sphere) return SphereMeetsBox(c.centre, c.radius, w.box);
+    return AxisBoxesIntersect(w.box, c.box);
+  }
+  const int ax = w.child->SpacePartition()->AxisX(), az = w.child->SpacePartition()->AxisZ();
+  if (w.sphere && c.sphere)
+    return Sqr(double(w.centre[ax]) - c.centre[ax]) + Sqr(double(w.centre[az]) - c.centre[az]) <=
+           Sqr(double(w.radius) + d + c.radius);
+  if (w.sphere) return RectFCircleOverlap(c.rect, float(w.radius + d), w.centre[ax], w.centre[az]);
+  if (c.sphere) return RectFCircleOverlap(w.rect, float(c.radius + d), c.centre[ax], c.centre[az]);
+  return RectFOverlaps(w.rect, c.rect);
+}
+
+}  // namespace
+
+TVector4f TXSpaceChild::GetGroundCollisionRect() const { return Shape(*this).rect; }
+
+TXSpaceChild* TXSpaceChild::GetCollided(int32_t index) const {
+  if (index < 0 || index >= collided_.Count()) return nullptr;
+  return collided_.GetAs<TXSpaceChild>(index);
+}
+
+TKRTBaseSceneObject* TXSpaceChild::SlotCollidedObject(int32_t index) const {
+  const TXSpaceChild* other = GetCollided(index);
+  return other ? other->Child() : nullptr;
+}
+
+void TXSpaceChild::AddContact(TXSpaceChild* other) {
+  collided_.Add(other);
+  other->collided_.Add(this);
+}
+
+void TXSpaceChild::RemoveContact(TXSpaceChild* other) {
+  collided_.Remove(other);
+  other->collided_.Remove(this);
+}
+
+void TXSpaceChild::Notify(TXSpaceChild* other, bool collide) {
+  TXSpaceChild* first = this;
+  TXSpaceChild* second = other;
+  if (other->CollisionPriority > CollisionPriority) std::swap(first, second);
+  TKRTBaseSceneObject* firstObject = first->object_;
+  TKRTBaseSceneObject* secondObject = second->object_;
+  // An object in the middle of its destruction no longer answers as a game
+  // object; its partner still hears of the separation.
+  if (auto* game = dynamic_cast<IXWorldObject*>(firstObject))
+    collide ? game->OnCollide(secondObject) : game->OnSeparate(secondObject);
+  if (auto* game = dynamic_cast<IXWorldObject*>(secondObject))
+    collide ? game->OnCollide(firstObject) : game->OnSeparate(firstObject);
+}
+
+void TXSpaceChild::DetectCollisions() {
+  const int32_t stamp = ++partition_->collisionStamp_;
+  const Shape self(*this);
+  auto contact = [this](TXSpaceChild* other) {
+    if (CollisionInertia && other->CollisionInertia) CollisionInertia->HandleContact(other->object_);
+  };
+  // The contacts: kept while the widened test holds.
+  for (int32_t i = collided_.Count() - 1; i >= 0; --i) {
+    if (i >= collided_.Count()) continue;
+    TXSpaceChild* other = collided_.GetAs<TXSpaceChild>(i);
+    other->collisionStamp_ = stamp;
+    if (Touching(self, Shape(*other), true)) {
+      contact(other);
+    } else {
+      RemoveContact(other);
+      Notify(other, false);
+    }
+  }
+  // New contacts in the sectors where somebody else detects collisions too.
+  for (int32_t s = sectors_.Count() - 1; s >= 0; --s) {
+    if (s >= sectors_.Count()) continue;
+    TXSpaceSector* sector = Sector(s);
+    if (sector->collisionCount_ <= 1) continue;
+    for (int32_t j = sector->Count() - 1; j >= 0; --j) {
+      if (j >= sector->Count()) continue;
+      TXSpaceChild* other = sector->Child(j);
+      if (other == this || !other->collisionDetection_ || other->collisionStamp_ == stamp) continue;
+      other->collisionStamp_ = stamp;
+      if (!Touching(self, Shape(*other), false) || collided_.IndexOf(other) >= 0) continue;
+      AddContact(other);
+      Notify(other, true);
+      contact(other);
+    }
+  }
+  if (CollisionInertia && CollisionInertia->HasPendingResponse()) CollisionInertia->FinishPendingResponse();
+}
+
+void TXSpaceChild::EndAllCollisions() {
+  while (collided_.Count() > 0) {
+    TXSpaceChild* other = collided_.GetAs<TXSpaceChild>(collided_.Count() - 1);
+    RemoveContact(other);
+    Notify(other, false);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Stream record
+
+namespace {
+
+template <class T>
+void Put(uint8_t* record, int offset, T value) {
+  std::memcpy(record + offset, &value, sizeof value);
+}
+
+template <class T>
+T Take(const uint8_t* record, int offset) {
+  T value;
+  std::memcpy(&value, record + offset, sizeof value);
+  return value;
+}
+
+// A byte that indexes the collision tests must name a value.
+template <class E>
+E CheckedEnum(uint8_t value, const char* what) {
+  if (value >= EnumNameTable<E>.size())
+    throw EReadError("Space child record: " + std::string(what) + " " + std::to_string(value) + " is not one of its " +
+                     std::to_string(EnumNameTable<E>.size()) + " values");
+  return E(value);
+}
+
+}  // namespace
+
+void TXSpaceChild::WriteToStream(TStream& stream) const {
+  uint8_t record[RecordSize] = {};
+  record[0] = collisionDetection_;
+  record[1] = uint8_t(boundingMode_);
+  record[2] = uint8_t(boundingData_);
+  record[3] = uint8_t(boundingSpace_);
+  for (int i = 0; i < 3; ++i) {
+    Put(record, 4 + 4 * i, customBox_.min[i]);
+    Put(record, 16 + 4 * i, customBox_.max[i]);
+  }
+  Put(record, 28, customRadius_);
+  record[32] = CustAABBforSP();
+  record[33] = CameraCollider();
+  Put(record, 34, CollisionUncollideDelta);
+  Put(record, 38, CollisionPriority);
+  record[42] = NoSPCull();
+  stream.WriteBuffer(record, RecordSize);
+}
+
+void TXSpaceChild::ReadFromStream(TStream& stream) {
+  uint8_t record[RecordSize];
+  stream.ReadBuffer(record, RecordSize);
+  const auto mode = CheckedEnum<TXCollisionBoundingMode>(record[1], "bounding mode");
+  const auto data = CheckedEnum<TXCollisionBoundingData>(record[2], "bounding data");
+  const auto space = CheckedEnum<TXCollisionBoundingSpace>(record[3], "bounding space");
+  boundingMode_ = mode;
+  boundingData_ = data;
+  boundingSpace_ = space;
+  for (int i = 0; i < 3; ++i) {
+    customBox_.min[i] = Take<float>(record, 4 + 4 * i);
+    customBox_.max[i] = Take<float>(record, 16 + 4 * i);
+  }
+  customRadius_ = Take<float>(record, 28);
+  SetCustAABBforSP(record[32] != 0);
+  SetCameraCollider(record[33] != 0);
+  CollisionUncollideDelta = Take<float>(record, 34);
+  CollisionPriority = Take<int32_t>(record, 38);
+  SetNoSPCull(record[42] != 0);
+  // Detection goes on last, once every setting is in place.
+  SetCollisionDetection(record[0] != 0);
+}
+
+}  // namespace engine

@@ -1,0 +1,476 @@
+// The space partition's grid, sectors, children and progress step. The
+// wrapper lives in spacechild.cpp, the queries in spacequeries.cpp, the
+// unique ids and the destroy list in uniqueids.cpp.
+//
+// Sections:
+//   TXSpaceSector
+//   TXSpacePartition: construction, geometry, axes, reset and assign,
+//                     children and wrappers, progress, roles
+
+#include "terrain/space/spacepartition.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "objects/worldobject.h"
+#include "scene/behaviours.h"
+#include "scene/sceneclasses.h"
+
+namespace engine {
+
+void RegisterSpacePartitionClass() { RegisterSceneObjectClass<TXSpacePartition>(); }
+
+// ---------------------------------------------------------------------------
+// TXSpaceSector
+
+TXSpaceSector::TXSpaceSector() {
+  ReleaseOnClear = false;
+  GrowthDelta = 4;
+}
+
+TXSpaceSector::~TXSpaceSector() { Clear(true); }
+
+void TXSpaceSector::Init(TXSpacePartition* partition, int32_t column, int32_t row) {
+  partition_ = partition;
+  column_ = column;
+  row_ = row;
+  positionX_ = partition->SectorCenterX(column);
+  positionY_ = partition->SectorCenterY(row);
+  const float hx = partition->StepX() / 2, hy = partition->StepY() / 2;
+  bounds_ = {positionX_ - hx, positionY_ - hy, positionX_ + hx, positionY_ + hy};
+}
+
+const TVector4f& TXSpaceSector::GetExtendedBounds() {
+  if (!extendedKnown_) {
+    extendedBounds_ = bounds_;
+    if (const float reach = partition_->BorderReach(); reach != 0) {
+      if (column_ == 0)
+        extendedBounds_.x -= reach;
+      else if (column_ == partition_->WidthSectorArray() - 1)
+        extendedBounds_.z += reach;
+      if (row_ == 0)
+        extendedBounds_.y -= reach;
+      else if (row_ == partition_->HeightSectorArray() - 1)
+        extendedBounds_.w += reach;
+    }
+    extendedKnown_ = true;
+  }
+  return extendedBounds_;
+}
+
+void TXSpaceSector::RemoveChild(TXSpaceChild* child, bool unlink) {
+  if (Remove(child) >= 0 && child->CollisionDetection() && collisionCount_ > 0) --collisionCount_;
+  if (unlink) child->sectors_.Remove(this);
+}
+
+void TXSpaceSector::Clear(bool unlink) {
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    TXSpaceChild* child = Child(i);
+    Delete(i);
+    if (unlink) child->sectors_.Remove(this);
+  }
+}
+
+void TXSpaceSector::CollectChildren(TPersistentObjectList& list) const {
+  for (int32_t i = 0; i < Count(); ++i) list.Add(Get(i));
+}
+
+namespace {
+
+// The sector filter: onlyColliding skips wrappers without collision
+// detection; onlyGameObjects skips all but game objects, and those of other
+// players when a player is given.
+bool PassesSectorFilter(const TXSpaceChild& child, bool onlyColliding, const IXPlayerLink* player,
+                        bool onlyGameObjects) {
+  if (onlyColliding && !child.CollisionDetection()) return false;
+  if (!onlyGameObjects) return true;
+  const auto* game = dynamic_cast<const IXWorldObject*>(child.Child());
+  return game && (!player || game->GetPlayer() == player);
+}
+
+}  // namespace
+
+void TXSpaceSector::CollectChildrenFiltered(TPersistentObjectList& list, bool onlyColliding, const IXPlayerLink* player,
+                                            bool onlyGameObjects) const {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (PassesSectorFilter(*Child(i), onlyColliding, player, onlyGameObjects)) list.Add(Get(i));
+}
+
+// ---------------------------------------------------------------------------
+// TXSpacePartition: construction
+
+TXSpacePartition::TXSpacePartition(TComponent* owner) : TKRTBaseSceneObject(owner) {
+  IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
+  IncludeStyle(int(TKRTObjectStyle::osNoVisibilityCulling));
+  for (TPersistentObjectList* list : {&noSPCullList_, &uniqueGOList_, &destroyList_}) list->ReleaseOnClear = false;
+  uniqueGOList_.SetCapacity(0x7FFF);
+  uniqueGOList_.Add(nullptr);
+  BuildSectors();
+}
+
+TXSpacePartition::~TXSpacePartition() {
+  FreeChildren();
+  // What is still queued lives elsewhere and is freed by its own owner.
+  for (int32_t i = destroyList_.Count() - 1; i >= 0; --i)
+    RemoveFreeNotification(static_cast<TKRTBaseSceneObject*>(destroyList_[i]));
+  destroyList_.Clear();
+  ClearSectors();
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+namespace {
+
+// Sectors along an axis: the whole part of extent / step, capped.
+int32_t SectorCount(float extent, float step) {
+  const double n = std::floor(double(extent) / double(step));
+  if (!(n >= 1)) return 0;
+  return n > TXSpacePartition::MaxSectorsPerAxis ? TXSpacePartition::MaxSectorsPerAxis : int32_t(n);
+}
+
+bool Accepts(float value, float current) { return value > 0 && value != current; }
+
+}  // namespace
+
+void TXSpacePartition::SetWidth(float value) {
+  if (!Accepts(value, width_)) return;
+  width_ = value;
+  BuildSectors();
+}
+
+void TXSpacePartition::SetHeight(float value) {
+  if (!Accepts(value, height_)) return;
+  height_ = value;
+  BuildSectors();
+}
+
+void TXSpacePartition::SetStepX(float value) {
+  if (!Accepts(value, stepX_)) return;
+  stepX_ = value;
+  BuildSectors();
+}
+
+void TXSpacePartition::SetStepY(float value) {
+  if (!Accepts(value, stepY_)) return;
+  stepY_ = value;
+  BuildSectors();
+}
+
+void TXSpacePartition::SetGeometry(float width, float height, float stepX, float stepY) {
+  // A step of 0 would divide by zero, a tiny one ask for billions of
+  // sectors: values of 0 or below are refused one by one, as the setters do.
+  if (width > 0) width_ = width;
+  if (height > 0) height_ = height;
+  if (stepX > 0) stepX_ = stepX;
+  if (stepY > 0) stepY_ = stepY;
+  VisibleSectorRect = {};
+  BuildSectors();
+}
+
+void TXSpacePartition::ClearSectors() {
+  sectors_.reset();  // each sector unlinks itself from its wrappers
+  // The pool items go with the collections below: no wrapper may keep one.
+  for (const auto& wrapper : wrappers_) {
+    wrapper->rect_ = EmptySectorRect;
+    wrapper->MeshPool = wrapper->ImpPool = nullptr;
+    wrapper->RSLODPool = nullptr;
+  }
+  for (TXRenderPoolCollection* pools : {&MeshPoolCollection, &ImpPoolCollection, &MeshPoolChildren}) pools->Clean();
+  RSLPoolCollection.Clean();
+  RSLPoolChildren.Clean();
+  reflectionSectors_.SetCount(0);  // the sectors are gone
+}
+
+void TXSpacePartition::BuildSectors() {
+  ClearSectors();
+  columns_ = SectorCount(width_, stepX_);
+  rows_ = SectorCount(height_, stepY_);
+  if (HasSectors()) {
+    sectors_ = std::make_unique<TXSpaceSector[]>(size_t(columns_) * size_t(rows_));
+    for (int32_t row = 0; row < rows_; ++row)
+      for (int32_t column = 0; column < columns_; ++column)
+        sectors_[size_t(row) * size_t(columns_) + size_t(column)].Init(this, column, row);
+  }
+  renderCount_ = progressCount_ = collisionStamp_ = queryStamp_ = 0;
+  // The counts start again: so do the stamps, or an old stamp would match
+  // a new count and skip its object once.
+  for (const auto& wrapper : wrappers_) {
+    wrapper->collisionStamp_ = wrapper->queryStamp_ = 0;
+    wrapper->RenderCount = wrapper->ProgressCount = 0;
+  }
+  maxSpaceChildHeight_ = 0;
+  ResectorAll();
+}
+
+int32_t TXSpacePartition::SectorIndex(float v, int32_t count, float step) const {
+  if (count <= 0) return -1;
+  const double origin = double(count / 2) * step + double(count % 2) * 0.5 * step;
+  const double t = (double(v) + origin) / step;
+  if (!(t >= 0)) return 0;  // negative, or not a number
+  if (t >= count) return count - 1;
+  return int32_t(t);
+}
+
+float TXSpacePartition::SectorCenter(int32_t index, int32_t count, float step) const {
+  return float(index) * step + step / 2 - (float(count / 2) * step + float(count % 2) * step / 2);
+}
+
+int32_t TXSpacePartition::SectorIndexX(float x) const { return SectorIndex(x, columns_, stepX_); }
+int32_t TXSpacePartition::SectorIndexY(float y) const { return SectorIndex(y, rows_, stepY_); }
+float TXSpacePartition::SectorCenterX(int32_t column) const { return SectorCenter(column, columns_, stepX_); }
+float TXSpacePartition::SectorCenterY(int32_t row) const { return SectorCenter(row, rows_, stepY_); }
+
+void TXSpacePartition::GetGridBounds(float& minX, float& maxX, float& minY, float& maxY) const {
+  minX = SectorCenterX(0);
+  maxX = SectorCenterX(columns_);
+  minY = SectorCenterY(0);
+  maxY = SectorCenterY(rows_);
+}
+
+TXSpaceSector* TXSpacePartition::GetSector(int32_t column, int32_t row) const {
+  if (!IsValidColumn(column) || !IsValidRow(row) || !sectors_) return nullptr;
+  return &sectors_[size_t(row) * size_t(columns_) + size_t(column)];
+}
+
+float TXSpacePartition::BorderReach() const {
+  if (!Parent()) return 0;
+  for (int i = 0; i < Parent()->GetChildCount(); ++i)
+    if (const auto* horizon = dynamic_cast<const IXHorizonView*>(Parent()->GetChild(i))) return horizon->BorderReach();
+  return 0;
+}
+
+void TXSpacePartition::SetDirAxis(TXSpacePartitionAxis value) {
+  if (value == dirAxis_) return;
+  dirAxis_ = value;
+  ResectorAll();
+}
+
+void TXSpacePartition::SetUpAxis(TXSpacePartitionAxis value) {
+  if (value == upAxis_) return;
+  upAxis_ = value;
+  ResectorAll();
+}
+
+// ---------------------------------------------------------------------------
+// Reset and assign
+
+void TXSpacePartition::Reset() {
+  FreeChildren();
+  ProgressMode = TXSpacePartitionProgressMode::sppmVisibledList;
+  RenderMode = TXSpacePartitionRenderMode::sprmVisibilityCulling;
+  dirAxis_ = TXSpacePartitionAxis::spaX;
+  upAxis_ = TXSpacePartitionAxis::spaZ;
+  VisibleDebug = false;
+  SetGeometry(1, 1, 1, 1);
+  VisibleSectorRect = {};
+  renderCount_ = progressCount_ = collisionStamp_ = 0;
+  inProgress_ = false;
+  maxSpaceChildHeight_ = 0;
+}
+
+void TXSpacePartition::Assign(const TPersistent* source) {
+  const auto* src = dynamic_cast<const TXSpacePartition*>(source);
+  if (!src) {
+    TKRTBaseSceneObject::Assign(source);
+    return;
+  }
+  if (src == this) return;
+  width_ = src->width_;
+  height_ = src->height_;
+  stepX_ = src->stepX_;
+  stepY_ = src->stepY_;
+  ProgressMode = src->ProgressMode;
+  RenderMode = src->RenderMode;
+  VisibleDebug = src->VisibleDebug;
+  dirAxis_ = src->dirAxis_;
+  upAxis_ = src->upAxis_;
+  inProgress_ = src->inProgress_;
+  OnAfterRender = src->OnAfterRender;
+  OnBeforeRender = src->OnBeforeRender;
+  BuildSectors();
+  renderCount_ = src->renderCount_;
+  progressCount_ = src->progressCount_;
+  collisionStamp_ = src->collisionStamp_;
+}
+
+// ---------------------------------------------------------------------------
+// Children and wrappers
+
+void TXSpacePartition::AppendChild(TKRTBaseSceneObject* child) {
+  if (!child) return;
+  TKRTBaseSceneObject::AppendChild(child);
+  ++UniqIdCounter;
+  AddChildWrapper(child);
+  UniqIdCounter = std::max(UniqIdCounter, GetChildCount());
+}
+
+void TXSpacePartition::InsertChild(int index, TKRTBaseSceneObject* child) {
+  if (!child) return;
+  TKRTBaseSceneObject::InsertChild(index, child);
+  InsertChildWrapper(child->GetIndexInParent(), child);
+}
+
+void TXSpacePartition::DetachChild(TKRTBaseSceneObject* child, bool keepGrandChildren) {
+  if (!child || child->Parent() != this) return;
+  // A game object freed with delete is past its own destructor here and no
+  // longer answers as one: its wrapper remembers where it was registered.
+  auto* game = dynamic_cast<IXWorldObject*>(child);
+  const TXSpaceChild* wrapper = TXSpaceChild::Of(child);
+  const int32_t id = game ? game->UniqueId : wrapper ? wrapper->uniqueId_ : 0;
+  // Only the object's own entry: a stale id must not unregister the object
+  // that holds that id now.
+  if (0 < id && id < uniqueGOList_.Count() && uniqueGOList_[id] == child) uniqueGOList_.Put(id, nullptr);
+  if (game) game->UniqueId = 0;
+  // An object that leaves is no longer this partition's to free.
+  if (destroyList_.Remove(child) >= 0) RemoveFreeNotification(child);
+  RemoveChildWrapper(child);
+  TKRTBaseSceneObject::DetachChild(child, keepGrandChildren);
+}
+
+void TXSpacePartition::DetachAndFree(TKRTBaseSceneObject* child) {
+  DetachChild(child, false);
+  delete child;
+}
+
+void TXSpacePartition::FreeChildren() {
+  ClearUniqueIds();
+  UniqIdCounter = 0;
+  UniqNullIndex = 0;
+  while (GetChildCount() > 0) DetachAndFree(GetChild(GetChildCount() - 1));
+}
+
+void TXSpacePartition::FreePlayerObjects() {
+  ClearUniqueIds();
+  UniqIdCounter = 0;
+  UniqNullIndex = 0;
+  for (int i = GetChildCount() - 1; i >= 0; --i) {
+    if (i >= GetChildCount()) continue;
+    TKRTBaseSceneObject* child = GetChild(i);
+    const auto* game = dynamic_cast<const IXWorldObject*>(child);
+    if (game && game->GetPlayer()) DetachAndFree(child);
+  }
+}
+
+void TXSpacePartition::AddChildWrapper(TKRTBaseSceneObject* object) {
+  if (!object) return;
+  wrappers_.push_back(std::make_unique<TXSpaceChild>(this, object));
+}
+
+void TXSpacePartition::InsertChildWrapper(int index, TKRTBaseSceneObject* object) {
+  if (!object) return;
+  index = std::clamp(index, 0, int(wrappers_.size()));
+  wrappers_.insert(wrappers_.begin() + index, std::make_unique<TXSpaceChild>(this, object));
+}
+
+void TXSpacePartition::RemoveChildWrapper(TKRTBaseSceneObject* object) {
+  int index = object->GetIndexInParent();
+  if (index < 0 || index >= int(wrappers_.size()) || wrappers_[size_t(index)]->Child() != object) {
+    index = -1;
+    for (size_t i = 0; i < wrappers_.size(); ++i)
+      if (wrappers_[i]->Child() == object) index = int(i);
+  }
+  if (index < 0) return;
+  // Out of the list before it goes: its destruction notifies objects.
+  std::unique_ptr<TXSpaceChild> wrapper = std::move(wrappers_[size_t(index)]);
+  wrappers_.erase(wrappers_.begin() + index);
+  wrapper.reset();
+}
+
+void TXSpacePartition::FreeChildWrappers() {
+  while (!wrappers_.empty()) {
+    std::unique_ptr<TXSpaceChild> wrapper = std::move(wrappers_.back());
+    wrappers_.pop_back();
+    wrapper.reset();
+  }
+}
+
+void TXSpacePartition::RecreateChildWrappers() {
+  FreeChildWrappers();
+  for (int i = 0; i < GetChildCount(); ++i) AddChildWrapper(GetChild(i));
+}
+
+void TXSpacePartition::ResectorAll() {
+  if (int(wrappers_.size()) != GetChildCount()) {
+    RecreateChildWrappers();
+    return;
+  }
+  for (size_t i = 0; i < wrappers_.size(); ++i) {
+    wrappers_[i]->RemoveFromAllSectors(true);
+    wrappers_[i]->UpdateSectors();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Progress
+
+void TXSpacePartition::ProgressWrapper(TXSpaceChild& child, const TKRTProgressTimes& times) {
+  if (child.ProgressCount == progressCount_) return;
+  child.ProgressCount = progressCount_;
+  child.Child()->ProgressFrame(times);
+}
+
+void TXSpacePartition::ProgressFrame(const TKRTProgressTimes& times) {
+  if (!HasSectors()) return;
+  struct InProgress {
+    bool& flag;
+    explicit InProgress(bool& f) : flag(f) { flag = true; }
+    ~InProgress() { flag = false; }
+  } inProgress(inProgress_);
+  if (ProgressMode == TXSpacePartitionProgressMode::sppmFullList ||
+      RenderMode != TXSpacePartitionRenderMode::sprmVisibilityCulling) {
+    ++progressCount_;
+    TKRTBaseSceneObject::ProgressFrame(times);
+  } else if (ProgressMode == TXSpacePartitionProgressMode::sppmVisibledList) {
+    ++progressCount_;
+    // What the last pass saw. An object's step may move it to another
+    // sector or take it out of one: the lists are read again at every
+    // index, and the stamp lets each object step once.
+    const TXSectorRect r = VisibleSectorRect;
+    for (int32_t row = r.MinY; row <= r.MaxY; ++row)
+      for (int32_t column = r.MinX; column <= r.MaxX; ++column) {
+        TXSpaceSector* sector = GetSector(column, row);
+        if (!sector || !sector->Visible) continue;
+        for (int32_t i = sector->Count() - 1; i >= 0; --i)
+          if (i < sector->Count()) ProgressWrapper(*sector->Child(i), times);
+      }
+    for (int32_t i = noSPCullList_.Count() - 1; i >= 0; --i)
+      if (i < noSPCullList_.Count()) ProgressWrapper(*static_cast<TXSpaceChild*>(noSPCullList_[i]), times);
+    if (HasBehaviours()) GetBehaviours().ProgressBehaviours(times);
+    if (OnProgress) OnProgress(this, times.DeltaTime, times.NewTime);
+  }
+  // The destroy list: last queued first.
+  while (destroyList_.Count() > 0) {
+    auto* object = static_cast<TKRTBaseSceneObject*>(destroyList_.Pop());
+    RemoveFreeNotification(object);
+    if (object->Parent() == this) DetachChild(object, false);
+    delete object;
+  }
+}
+
+void TXSpacePartition::Notification(TComponent* component, TOperation operation) {
+  if (operation == TOperation::opRemove && component) destroyList_.Remove(component);
+  TKRTBaseSceneObject::Notification(component, operation);
+}
+
+void TXSpacePartition::SetViewQuads(const TQuadCorners& viewQuad, const TQuadCorners& farQuad) {
+  viewQuad_ = viewQuad;
+  horizonQuad_ = farQuad;
+}
+
+void TXSpacePartition::PrepareSpaceChildren() {
+  float minX, maxX, minY, maxY;
+  GetGridBounds(minX, maxX, minY, maxY);
+  float highest = 0;
+  for (int i = 0; i < GetChildCount(); ++i) {
+    TKRTBaseSceneObject* child = GetChild(i);
+    const float x = child->Position().X(), z = child->Position().Z();
+    if (!(minX <= x && x <= maxX && minY <= z && z <= maxY)) continue;
+    TVector4f half;
+    child->GetHalfExtentsScaled(half);
+    highest = std::max(highest, half.y);
+  }
+  maxSpaceChildHeight_ = highest;
+}
+
+}  // namespace engine

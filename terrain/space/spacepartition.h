@@ -1,0 +1,686 @@
+// The space partition: the scene object under which every world object of a
+// map lives. It cuts the map's ground plane into a regular grid of sectors
+// and wraps each child in a TXSpaceChild that knows the sectors the child's
+// footprint covers. The grid answers the neighbour and picking queries,
+// keeps the registry of per-map unique object ids and the end-of-frame
+// destroy list, and runs collision detection between world objects each
+// time one is re-sectored.
+//
+// Each frame it progresses only the objects of the sectors the last render
+// found visible, and its render passes walk only those sectors, handing
+// every visible object to a render pool chosen by its distance from the
+// camera; the pools then draw their objects in batches (one material or
+// shader bind per pool item). The same walk serves the normal pass, the
+// shadow map's depth pass, the horizon pass and the water reflection.
+//
+// Sections:
+//   enumerations, events, IXDecalObject, frame statistics
+//   TXSpaceSector     one grid cell and the wrappers registered in it
+//   TXSpaceChild      the wrapper of one child: covered sectors, collision
+//                     settings and contacts, flags, its 46-byte record
+//   TXSpacePartition  geometry, children, queries, unique ids, destroy
+//                     list, progress, render passes and pools
+//
+// The grid is centred on the origin. Its first ground axis is the vector
+// component AxisX (from DirAxis, x by default), its second AxisZ (from
+// UpAxis, z by default); queries call the second coordinate y.
+//
+// Ownership: the partition owns its sectors and its wrappers (one per scene
+// child, in child order). Sectors and wrappers only point at each other;
+// a wrapper and its object point at each other through the object's
+// SpaceLink. Game objects, players and collision inertia are reached
+// through the roles of objects/worldobject.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/gametypes.h"
+#include "base/groundgeometry.h"
+#include "base/persistent.h"
+#include "base/typedlists.h"
+#include "objects/worldobject.h"
+#include "render/renderpools.h"
+#include "scene/sceneobject.h"
+#include "terrain/space/worldviews.h"
+
+namespace engine {
+
+class IXCollisionInertia;
+class IXPlayerLink;
+class TXShaderPoolItem;
+class TXShadowMap;
+struct TXShadowPause;
+class TXSpaceChild;
+class TXSpacePartition;
+class TXWaterManager;
+class TStream;
+
+// ---------------------------------------------------------------------------
+// Enumerations and events
+
+enum class TXSpacePartitionProgressMode : uint8_t { sppmNone, sppmFullList, sppmVisibledList };
+enum class TXSpacePartitionRenderMode : uint8_t {
+  sprmNoVisibilityCulling,
+  sprmVisibilityCulling,
+  sprmObjectBasedVisibilityCulling
+};
+// Vector components 0, 1, 2.
+enum class TXSpacePartitionAxis : uint8_t { spaX, spaY, spaZ };
+ENGINE_ENUM_NAMES(TXSpacePartitionProgressMode, 3, "sppmNone", "sppmFullList", "sppmVisibledList")
+ENGINE_ENUM_NAMES(TXSpacePartitionRenderMode, 3, "sprmNoVisibilityCulling", "sprmVisibilityCulling",
+                  "sprmObjectBasedVisibilityCulling")
+ENGINE_ENUM_NAMES(TXSpacePartitionAxis, 3, "spaX", "spaY", "spaZ")
+
+// A range of sector columns (X) and rows (Y), both ends included.
+struct TXSectorRect {
+  int32_t MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+  bool operator==(const TXSectorRect&) const = default;
+  bool Contains(int32_t column, int32_t row) const {
+    return MinX <= column && column <= MaxX && MinY <= row && row <= MaxY;
+  }
+};
+// The rectangle of a wrapper registered in no sector.
+inline constexpr TXSectorRect EmptySectorRect{1, 1, -1, -1};
+
+// A wrapper entered or left a sector that somebody watches (NotifyCount
+// above 0); the rectangle is the one from before the change.
+using TXSpaceChange =
+    std::function<void(TXSpaceChild* child, int32_t oldMinX, int32_t oldMinY, int32_t oldMaxX, int32_t oldMaxY)>;
+// The render events' signature (the scene's direct-render event).
+using TXSpaceRenderEvent = std::function<void(TObject* sender, TRenderContextInfo& ctx)>;
+
+// A decal as the decal query sees it.
+class IXDecalObject {
+ public:
+  virtual ~IXDecalObject() = default;
+  // The library material of the current season.
+  virtual std::string SeasonMaterialName() const = 0;
+};
+
+// What the partitions drew since the render tree last started a frame; the
+// water-cell count tells the passes that the water's textures want
+// updating.
+struct TXSpaceFrameStatistics {
+  int32_t Frame = 0;        // frames started; only grows
+  int32_t WaterCells = 0;   // water cells drawn (raised by the water cells)
+  int32_t PoolItems = 0;    // pool items drawn
+  int32_t PoolObjects = 0;  // objects in them
+  void StartFrame() {
+    ++Frame;
+    WaterCells = PoolItems = PoolObjects = 0;
+  }
+};
+TXSpaceFrameStatistics& SpaceFrameStatistics();
+
+// Registers TXSpacePartition by its class name, under which the render tree
+// makes it.
+void RegisterSpacePartitionClass();
+
+// ---------------------------------------------------------------------------
+// TXSpaceSector: its list items are the wrappers in the sector (not owned).
+
+class TXSpaceSector : public TPersistentObjectList {
+ public:
+  ENGINE_PERSISTENT_CLASS(TXSpaceSector)
+  TXSpaceSector();
+  // Empties itself, unlinking itself from its wrappers.
+  ~TXSpaceSector() override;
+
+  TXSpacePartition* SpacePartition() const { return partition_; }
+  int32_t IndexXSectorArray() const { return column_; }
+  int32_t IndexYSectorArray() const { return row_; }
+  TXSpaceChild* Child(int32_t index) const { return GetAs<TXSpaceChild>(index); }
+
+  // Wrappers in the sector with collision detection on.
+  int32_t CollisionCount() const { return collisionCount_; }
+  bool CollisionDetection() const { return collisionCount_ > 0; }
+  // Watchers of the sector; negative values are ignored.
+  int32_t NotifyCount() const { return notifyCount_; }
+  void SetNotifyCount(int32_t value) {
+    if (value >= 0) notifyCount_ = value;
+  }
+  // What the last render pass found.
+  bool Visible = false;
+  bool VisibleFull = false;
+  int32_t RenderCount = 0;
+
+  // Centre and bounds on the two ground axes; a rectangle is (minX, minY,
+  // maxX, maxY).
+  float PositionX() const { return positionX_; }
+  float PositionY() const { return positionY_; }
+  float MinX() const { return bounds_.x; }
+  float MinY() const { return bounds_.y; }
+  float MaxX() const { return bounds_.z; }
+  float MaxY() const { return bounds_.w; }
+  const TVector4f& GetBounds() const { return bounds_; }
+  // The bounds, with the map's outer sectors reaching out over the terrain
+  // borders while the horizon shows them.
+  const TVector4f& GetExtendedBounds();
+
+  // Removes the wrapper (its collision count with it); with unlink the
+  // wrapper forgets the sector too.
+  void RemoveChild(TXSpaceChild* child, bool unlink);
+  // Removes every wrapper, last first, without touching the collision count.
+  void Clear(bool unlink);
+  void Clear() override { Clear(false); }
+  // Appends the wrappers in list order.
+  void CollectChildren(TPersistentObjectList& list) const;
+  // The same, skipping wrappers without collision detection when
+  // onlyColliding, and with onlyGameObjects everything but game objects
+  // (of player, when given).
+  void CollectChildrenFiltered(TPersistentObjectList& list, bool onlyColliding, const IXPlayerLink* player,
+                               bool onlyGameObjects) const;
+
+ private:
+  friend class TXSpacePartition;
+  friend class TXSpaceChild;
+  void Init(TXSpacePartition* partition, int32_t column, int32_t row);
+
+  TXSpacePartition* partition_ = nullptr;  // owner
+  int32_t column_ = 0, row_ = 0;
+  int32_t collisionCount_ = 0;
+  int32_t notifyCount_ = 0;
+  float positionX_ = 0, positionY_ = 0;
+  TVector4f bounds_{};
+  TVector4f extendedBounds_{};
+  bool extendedKnown_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// TXSpaceChild
+
+class TXSpaceChild : public TObject, public IXSpaceSlot {
+  // The fields every query and collision step reads come first, on one
+  // cache line.
+  TKRTBaseSceneObject* object_;  // the wrapped child; not owned
+  TXSectorRect rect_;
+  int32_t queryStamp_ = 0;
+  int32_t collisionStamp_ = 0;
+  bool collisionDetection_ = false;
+  uint8_t flags_ = 0;
+
+ public:
+  ENGINE_CLASS(TXSpaceChild)
+  // Size of the stream record.
+  static constexpr int32_t RecordSize = 46;
+
+  // Hooks itself to the object's change events and files it into its
+  // sectors.
+  TXSpaceChild(TXSpacePartition* partition, TKRTBaseSceneObject* object);
+  // OnDestroy, then out of every sector, the object's hooks removed, every
+  // collision ended (the pairs hear of it), out of the never-culled list.
+  ~TXSpaceChild() override;
+  TXSpaceChild(const TXSpaceChild&) = delete;
+  TXSpaceChild& operator=(const TXSpaceChild&) = delete;
+
+  TXSpacePartition* SpacePartition() const { return partition_; }
+  TKRTBaseSceneObject* Child() const { return object_; }
+  // The wrapper of an object of a partition; nullptr for others.
+  static TXSpaceChild* Of(const TKRTBaseSceneObject* object);
+
+  // --- Sectors
+  const TXSectorRect& IndexRect() const { return rect_; }
+  int32_t MinIndexX() const { return rect_.MinX; }
+  int32_t MinIndexY() const { return rect_.MinY; }
+  int32_t MaxIndexX() const { return rect_.MaxX; }
+  int32_t MaxIndexY() const { return rect_.MaxY; }
+  int32_t SectorCount() const { return sectors_.Count(); }
+  TXSpaceSector* Sector(int32_t index) const { return sectors_.GetAs<TXSpaceSector>(index); }
+  // The box the sectors are chosen by, in the object's frame: the custom
+  // box with CustAABBforSP, else the object's bounding box.
+  void GetSectorBox(TAxisBox& box) const;
+  // Files the wrapper into the sectors its sector box covers now, reports a
+  // watched change through OnChange, then runs the collision step.
+  void UpdateSectors();
+  void RemoveFromAllSectors(bool unlink);
+
+  // --- Collision settings (the setters never re-sector the object)
+  bool CollisionDetection() const { return collisionDetection_; }
+  void SetCollisionDetection(bool value);
+  // The same flag without a collision step when it goes on.
+  void SetCollisionDetectionNoCollide(bool value);
+  TXCollisionBoundingMode CollisionBoundingMode() const { return boundingMode_; }
+  void SetCollisionBoundingMode(TXCollisionBoundingMode value);
+  TXCollisionBoundingData CollisionBoundingData() const { return boundingData_; }
+  void SetCollisionBoundingData(TXCollisionBoundingData value);
+  TXCollisionBoundingSpace CollisionBoundingSpace() const { return boundingSpace_; }
+  void SetCollisionBoundingSpace(TXCollisionBoundingSpace value);
+  const TAxisBox& CustomBoundingBox() const { return customBox_; }
+  void SetCustomBoundingBox(const TVec3f& min, const TVec3f& max);
+  float CollisionCustomBoundingSphere() const { return customRadius_; }
+  void SetCustomBoundingSphere(float radius);
+  // Widens the keep tests of the contacts (added for both wrappers).
+  float CollisionUncollideDelta = 0;
+  // The handlers of the higher priority's object run first.
+  int32_t CollisionPriority = 0;
+  IXCollisionInertia* CollisionInertia = nullptr;  // not owned
+
+  // The collision box in the object's frame and the sphere's radius (the
+  // sphere is centred on the object's absolute position).
+  void GetCollisionBox(TAxisBox& box) const;
+  float GetCollisionRadius() const;
+  // The collision box moved to the absolute position, as (min, max) on the
+  // two ground axes.
+  TVector4f GetGroundCollisionRect() const;
+
+  // --- Contacts (the relation is symmetric)
+  int32_t GetCollidedCount() const { return collided_.Count(); }
+  // nullptr outside the list.
+  TXSpaceChild* GetCollided(int32_t index) const;
+  // Re-tests the contacts, then looks for new ones in the covered sectors.
+  void DetectCollisions();
+  // Ends every contact; both objects of each pair hear of it.
+  void EndAllCollisions();
+
+  // --- Flags
+  bool CustAABBforSP() const { return flags_ & kCustAABBforSP; }
+  void SetCustAABBforSP(bool value);
+  bool CameraCollider() const { return flags_ & kCameraCollider; }
+  void SetCameraCollider(bool value);
+  bool NoSPCull() const { return flags_ & kNoSPCull; }
+  void SetNoSPCull(bool value);
+
+  // --- Drawing state, kept for the render passes
+  int32_t RenderCount = 0;
+  int32_t ProgressCount = 0;
+  float D2ToCam = 0;
+  TXRenderPoolItem* MeshPool = nullptr;        // not owned
+  TXRenderPoolItem* ImpPool = nullptr;         // not owned
+  TXRenderShaderLODList* RSLODPool = nullptr;  // not owned
+  TNotifyEvent OnDestroy;
+
+  // --- IXSpaceSlot: the game object's view of its wrapper
+  TKRTBaseSceneObject* SlotObject() const override { return object_; }
+  float SlotCameraDistanceSqr() const override { return D2ToCam; }
+  TXRenderPoolItem*& SlotMeshPool() override { return MeshPool; }
+  TXRenderPoolItem*& SlotImposterPool() override { return ImpPool; }
+  TXRenderShaderLODList*& SlotShaderLODPool() override { return RSLODPool; }
+  int32_t SlotCollidedCount() const override { return GetCollidedCount(); }
+  TKRTBaseSceneObject* SlotCollidedObject(int32_t index) const override;
+  float SlotCollisionRadius() const override { return GetCollisionRadius(); }
+  void SlotSetCustomBoundingSphere(float radius) override { SetCustomBoundingSphere(radius); }
+  int32_t SlotCollisionPriority() const override { return CollisionPriority; }
+  void SlotSetCollisionPriority(int32_t value) override { CollisionPriority = value; }
+  void SlotSetCollisionInertia(IXCollisionInertia* inertia) override { CollisionInertia = inertia; }
+  bool SlotCollisionDetection() const override { return CollisionDetection(); }
+  void SlotSetCollisionDetection(bool value) override { SetCollisionDetection(value); }
+
+  // --- Stream record: 46 bytes, little-endian. Reading checks the whole
+  // record before it changes anything and raises EReadError on a bounding
+  // mode, data or space byte outside its enumeration.
+  void WriteToStream(TStream& stream) const;
+  void ReadFromStream(TStream& stream);
+
+ private:
+  friend class TXSpacePartition;
+  friend class TXSpaceSector;
+  static constexpr uint8_t kCustAABBforSP = 1, kCameraCollider = 2, kNoSPCull = 4;
+
+  void SetCollisionFlag(bool value, bool endOnSwitchOn, bool detect);
+  void LinkSector(TXSpaceSector* sector);
+  void UnlinkSector(TXSpaceSector* sector);
+  void AddContact(TXSpaceChild* other);
+  void RemoveContact(TXSpaceChild* other);
+  void Notify(TXSpaceChild* other, bool collide);
+
+  TXSpacePartition* partition_;     // owner
+  TPersistentObjectList sectors_;   // sectors registered in; not owned
+  TPersistentObjectList collided_;  // wrappers in contact; not owned
+  TXCollisionBoundingMode boundingMode_ = TXCollisionBoundingMode::cbmAABB;
+  TXCollisionBoundingData boundingData_ = TXCollisionBoundingData::cbdGeometry;
+  TXCollisionBoundingSpace boundingSpace_ = TXCollisionBoundingSpace::cbsProj;
+  TAxisBox customBox_{{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
+  float customRadius_ = 1;
+  // The unique id the object was last registered at: an object freed with
+  // delete no longer answers as a game object when it leaves.
+  int32_t uniqueId_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// TXSpacePartition
+
+// The filters of GetObjectsInRadiusFiltered; the defaults filter nothing
+// but non-game objects.
+struct TXRadiusFilter {
+  bool JustCollision = false;  // only objects detecting collisions
+  bool JustVisible = false;
+  const IXPlayerLink* JustPlayer = nullptr;  // only this player's objects
+  int32_t JustRaceTag = -1;                  // -1: any race or none
+  // Relations as JustSrcPlayer sees the object's player; ignored without it.
+  const IXPlayerLink* JustSrcPlayer = nullptr;
+  bool JustEnemy = false, JustFriend = false, JustNeutral = false;
+  bool JustNotEnemy = false, JustNotFriend = false, JustNotNeutral = false;
+};
+
+class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public IXViewQuadTarget, public IXObjectSpace {
+ public:
+  ENGINE_SCENE_OBJECT(TXSpacePartition)
+  // A larger grid would cost more memory than any map needs: positions
+  // beyond a capped grid fall into its edge sectors.
+  static constexpr int32_t MaxSectorsPerAxis = 1024;
+  // Ids come from saved games, replays and LAN actions; higher ones are
+  // refused.
+  static constexpr int32_t MaxUniqueId = 1 << 20;
+
+  explicit TXSpacePartition(TComponent* owner = nullptr);
+  // Frees the children the way FreeChildren does.
+  ~TXSpacePartition() override;
+
+  // --- Grid geometry. Values of 0 or below (and non-numbers) are ignored;
+  // every accepted change rebuilds the grid.
+  float Width() const { return width_; }
+  float Height() const { return height_; }
+  float StepX() const { return stepX_; }
+  float StepY() const { return stepY_; }
+  void SetWidth(float value);
+  void SetHeight(float value);
+  void SetStepX(float value);
+  void SetStepY(float value);
+  void SetGeometry(float width, float height, float stepX, float stepY);
+  // Columns (Width / StepX, whole part) and rows (Height / StepY); 0 when
+  // the map is narrower than a step.
+  int32_t WidthSectorArray() const { return columns_; }
+  int32_t HeightSectorArray() const { return rows_; }
+  // New empty sectors for the geometry, then every wrapper re-sectored.
+  void BuildSectors();
+  // Frees the sectors and every pool item; the wrappers lose their pools
+  // (their objects take new ones).
+  void ClearSectors();
+  // The column or row of a coordinate, clamped into the grid; -1 on an
+  // empty grid.
+  int32_t SectorIndexX(float x) const;
+  int32_t SectorIndexY(float y) const;
+  float SectorCenterX(int32_t column) const;
+  float SectorCenterY(int32_t row) const;
+  // Centres of column 0 and one past the last column, of row 0 and one past
+  // the last row.
+  void GetGridBounds(float& minX, float& maxX, float& minY, float& maxY) const;
+  bool IsValidColumn(int32_t column) const { return 0 <= column && column < columns_; }
+  bool IsValidRow(int32_t row) const { return 0 <= row && row < rows_; }
+  // nullptr outside the grid.
+  TXSpaceSector* GetSector(int32_t column, int32_t row) const;
+  TXSpaceSector* SectorAt(float x, float y) const { return GetSector(SectorIndexX(x), SectorIndexY(y)); }
+  bool HasSectors() const { return columns_ > 0 && rows_ > 0; }
+
+  TXSpacePartitionAxis DirAxis() const { return dirAxis_; }
+  TXSpacePartitionAxis UpAxis() const { return upAxis_; }
+  // A change re-sectors every wrapper.
+  void SetDirAxis(TXSpacePartitionAxis value);
+  void SetUpAxis(TXSpacePartitionAxis value);
+  uint8_t AxisX() const { return uint8_t(dirAxis_); }
+  uint8_t AxisZ() const { return uint8_t(upAxis_); }
+
+  TXSpacePartitionProgressMode ProgressMode = TXSpacePartitionProgressMode::sppmVisibledList;
+  TXSpacePartitionRenderMode RenderMode = TXSpacePartitionRenderMode::sprmVisibilityCulling;
+  bool VisibleDebug = false;
+  TXSpaceRenderEvent OnAfterRender, OnBeforeRender;
+  TXSpaceChange OnChange;
+  TXSectorRect VisibleSectorRect{}, HorizonSectorRect{};
+  const TQuadCorners& ViewQuad() const { return viewQuad_; }
+  const TQuadCorners& HorizonQuad() const { return horizonQuad_; }
+  int32_t RenderCount() const { return renderCount_; }
+  int32_t ProgressCount() const { return progressCount_; }
+
+  // Render pools of the world objects, filled and drawn by the render
+  // passes; emptied with the grid.
+  TXRenderPoolCollection MeshPoolCollection, ImpPoolCollection, MeshPoolChildren;
+  TXRenderShaderLODPoolCollection RSLPoolCollection, RSLPoolChildren;
+
+  // Back to the state of a new partition: no children, a 1 x 1 grid.
+  void Reset();
+  // From another partition: geometry, modes, axes, stamps and events, then
+  // a new grid; other sources go to the scene object's Assign.
+  void Assign(const TPersistent* source) override;
+
+  // --- Children (every direct child is a world object with a wrapper)
+  void AppendChild(TKRTBaseSceneObject* child) override;
+  void InsertChild(int index, TKRTBaseSceneObject* child) override;
+  // Frees the child's unique id and its wrapper and takes it off the
+  // destroy list before it leaves.
+  void DetachChild(TKRTBaseSceneObject* child, bool keepGrandChildren) override;
+  // Ids cleared, then every child detached and freed, last first.
+  void FreeChildren() override;
+  // The same for the game objects that have a player.
+  void FreePlayerObjects();
+  int32_t SpaceChildCount() const { return int32_t(wrappers_.size()); }
+  TXSpaceChild* SpaceChild(int32_t index) const { return wrappers_[size_t(index)].get(); }
+  void ResectorAll();
+  // Wrappers with NoSPCull set.
+  const TPersistentObjectList& NoSPCullList() const { return noSPCullList_; }
+
+  // --- Queries (spacequeries.cpp). Each appends to the caller's list
+  // without emptying it and adds an object only when the list does not
+  // hold it yet; a nil list does nothing.
+  void GetObjectsInRect(TPersistentObjectList* list, float x1, float y1, float x2, float y2);
+  void GetObjectsInRadius(TPersistentObjectList* list, float x, float y, float radius);
+  void GetObjectsAtPoint(TPersistentObjectList* list, float x, float y);
+  void GetObjectsInRectEx(TPersistentObjectList* list, bool onlyColliding, float x1, float y1, float x2, float y2,
+                          bool onlyGameObjects, const IXPlayerLink* player);
+  void GetObjectsInRadiusEx(TPersistentObjectList* list, bool onlyColliding, float x, float y, float radius,
+                            bool onlyGameObjects, const IXPlayerLink* player);
+  void GetObjectsInRadiusFiltered(TPersistentObjectList* list, float x, float y, float radius,
+                                  const TXRadiusFilter& filter);
+  // Groups of visible game objects (of player, when given).
+  void GetGroupsInRect(TPersistentObjectList* list, const IXPlayerLink* player, float x1, float y1, float x2, float y2);
+  // quad: four ground corners in order, convex.
+  void GetGroupsInQuad(const TQuadCorners& quad, TPersistentObjectList* list, const IXPlayerLink* player);
+  bool IsGameObjectInCircle(const IXPlayerLink* player, std::string_view baseName, float x, float y, float radius);
+  bool IsDecalInCircle(std::string_view materialName, float x, float y, float radius);
+  // Adds the wrappers (not the objects) of the sector under the point, then
+  // deletes from the list every wrapper of a visible object whose footprint
+  // widened by margin does not hold the point.
+  void KeepObjectsAtPoint(TPersistentObjectList* list, float x, float y, float margin);
+  // Ascending three-dimensional distance of the objects' positions from
+  // point; ties keep their order.
+  static void SortByDistance(TPersistentObjectList* list, const TVec3f& point);
+  // Visible playable game objects along the ray, then the hits far from it
+  // thinned out.
+  void GetObjectsOnMouseRay(TPersistentObjectList* list, const TVec3f& rayStart, const TVec3f& rayEnd);
+  void GetObjectsOnSegment(TPersistentObjectList* list, const TVec3f& start, const TVec3f& end);
+  // The tallest scaled half height among the children on the grid.
+  void PrepareSpaceChildren();
+  float MaxSpaceChildHeight() const override { return maxSpaceChildHeight_; }
+
+  // --- Unique ids (entry i of UniqueGOList is the game object with id i;
+  // entry 0 is always nil) and the destroy list (uniqueids.cpp)
+  const TPersistentObjectList& UniqueGOList() const { return uniqueGOList_; }
+  int32_t UniqIdCounter = 0;
+  // A free slot remembered by the record manager's scan; 0 = none.
+  int32_t UniqNullIndex = 0;
+  // nullptr for 0, negative, too large ids and free slots.
+  TKRTBaseSceneObject* GetObjectByUniqueId(int32_t id) const;
+  // -1 when absent.
+  int32_t FindUniqueIdOf(const TKRTBaseSceneObject* object) const;
+  // The object's id, a new one when it has none; 0 for objects that cannot
+  // have one.
+  int32_t GetOrAssignUniqueId(TKRTBaseSceneObject* object);
+  // Moves the object to id; id <= 0 only removes its registration.
+  void SetUniqueId(TKRTBaseSceneObject* object, int32_t id);
+  void ClearUniqueIds();
+  // Frees the object at the end of the next progress step; queued once.
+  void AddToDestroyList(TKRTBaseSceneObject* object);
+  const TPersistentObjectList& DestroyList() const { return destroyList_; }
+
+  // --- Frame
+  // Progresses the objects, then frees the destroy list; nothing at all
+  // without sectors. With sppmVisibledList under visibility culling only
+  // the objects of the sectors the last pass found visible, and the
+  // NoSPCull ones, progress (the partition's behaviours and OnProgress run
+  // too); with sppmNone none does; otherwise every child.
+  void ProgressFrame(const TKRTProgressTimes& times) override;
+  bool InProgress() const { return inProgress_; }
+  void Notification(TComponent* component, TOperation operation) override;
+
+  // --- Render passes (spacerender.cpp). A pass walks the sectors of
+  // VisibleSectorRect, stamps each sector and wrapper once, sets the
+  // sectors' Visible and VisibleFull from the view quad and dispatches the
+  // visible objects into their pools, then draws the pools. A pass started
+  // while the progress step runs draws nothing. The children are never
+  // drawn through the scene graph's own child rendering.
+  void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override;
+  void RenderChildRange(int, int, TRenderContextInfo&) override {}
+  bool HasBlending() const override { return true; }
+  // DrawSectorGrid while VisibleDebug.
+  void DrawGeometry(TRenderContextInfo& ctx) override;
+  // Outlines the sectors of the view quad's range at height 0.
+  void DrawSectorGrid(TRenderContextInfo& ctx);
+  // The horizon renderer's pass: the sectors of HorizonSectorRect around
+  // the view, drawn with the printing dispatch; nothing in the depth pass.
+  void RenderHorizonPass(TRenderContextInfo& ctx);
+
+  // --- Pool drawing (spacepools.cpp). lightShader: the parent shadow map's
+  // light shader is enabled and GLSL is supported.
+  void RenderShaderLODPools(TRenderContextInfo& ctx, bool lightShader);
+  void RenderChildShaderLODPools(TRenderContextInfo& ctx, bool lightShader);
+  void RenderMeshPools(TRenderContextInfo& ctx, bool lightShader);
+  void RenderChildMeshPools(TRenderContextInfo& ctx, bool lightShader);
+  // Skipped in the depth pass.
+  void RenderImposterPools(TRenderContextInfo& ctx);
+  // Hook 300: the item's callback under its shader (selected when asked).
+  void RenderDeferredShaderPool(TRenderContextInfo& ctx, TXRenderPoolItem* item, TXShaderPoolItem* shaderItem,
+                                bool selectShader);
+  // The objects the scene graph deferred during the pass, largest key first.
+  void RenderSortedObjects(TRenderContextInfo& ctx);
+  // The water shader renders its textures once per frame.
+  void UpdateWaterShader(TRenderContextInfo& ctx);
+  // Entered from RenderContent while the water shader renders its
+  // reflection: the game objects of ReflectionSectorList.
+  void RenderReflectionPass(TRenderContextInfo& ctx);
+
+  // --- Pool callbacks, registered with the pool items by the objects that
+  // own them (the item's Key is the model the callback needs, when any).
+  // Each draws the item's wrappers and leaves the emptying to the caller.
+  void PoolRenderObjects(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void PoolRenderMeshObjects(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void PoolRenderGameObjects(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void PoolRenderLODActor(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void PoolRenderLODActorClipped(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void PoolRenderDecals(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void PoolRenderWater(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  void RenderImposterPoolItem(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  using TXPoolCallback = void (TXSpacePartition::*)(TRenderContextInfo&, TXRenderPoolItem*);
+  // The callback bound to this partition, as a pool item's RenderEvent.
+  TXRenderPoolEvent PoolCallback(TXPoolCallback callback);
+
+  // The terrain's water manager (its reflection quality and water shader);
+  // not owned: its owner clears it before the manager goes.
+  TXWaterManager* WaterManager = nullptr;
+  // The sectors the water pool found worth reflecting (those holding the
+  // water object and something more); not owned.
+  const TPersistentObjectList& ReflectionSectorList() const { return reflectionSectors_; }
+  // The hooks of the pass being drawn (nullptr when none).
+  TXRenderPoolItem* Hook100() const { return hook100_; }
+  TXRenderPoolItem* Hook200() const { return hook200_; }
+  TXRenderPoolItem* Hook300() const { return hook300_; }
+
+  // --- IXObjectSpace: what its game objects ask of it
+  IXSpaceSlot* SlotOf(const TKRTBaseSceneObject* object) const override { return TXSpaceChild::Of(object); }
+  TXRenderPoolCollection& MeshPools(bool children) override { return children ? MeshPoolChildren : MeshPoolCollection; }
+  TXRenderPoolCollection& ImposterPools() override { return ImpPoolCollection; }
+  TXRenderShaderLODPoolCollection& ShaderLODPools(bool children) override {
+    return children ? RSLPoolChildren : RSLPoolCollection;
+  }
+  // The parent shadow map's light shader while it runs GLSL programs.
+  TXLightShader* GameLightShader() const override;
+
+  // --- Roles for the render tree
+  bool CullsByViewQuads() const override { return RenderMode == TXSpacePartitionRenderMode::sprmVisibilityCulling; }
+  void ResetForMap() override { Reset(); }
+  void SetViewQuads(const TQuadCorners& viewQuad, const TQuadCorners& farQuad) override;
+
+ private:
+  friend class TXSpaceChild;
+  friend class TXSpaceSector;
+
+  void AddChildWrapper(TKRTBaseSceneObject* object);
+  void InsertChildWrapper(int index, TKRTBaseSceneObject* object);
+  void RemoveChildWrapper(TKRTBaseSceneObject* object);
+  void FreeChildWrappers();
+  void RecreateChildWrappers();
+  void DetachAndFree(TKRTBaseSceneObject* child);
+  int32_t SectorIndex(float v, int32_t count, float step) const;
+  float SectorCenter(int32_t index, int32_t count, float step) const;
+  // The width the outer sectors reach beyond the map; 0 while the horizon
+  // or its borders are off.
+  float BorderReach() const;
+  // The footprint of a wrapper's object on the ground (see the .cpp),
+  // widened by margin.
+  TVector4f Footprint(const TXSpaceChild& child, float margin = 0) const;
+  // Sector range of a ground rectangle; False on an empty grid.
+  bool SectorRange(float x1, float y1, float x2, float y2, TXSectorRect& range) const;
+  // Appends object unless the list holds it: objects added in this query
+  // carry its stamp, the list's earlier entries are searched.
+  void UniqueAdd(TPersistentObjectList& list, int32_t firstNew, TObject* object) const;
+  template <class UseSector, class Examine>
+  void WalkBackwards(const TXSectorRect& range, UseSector useSector, Examine examine);
+  void WalkRay(const TVec3f& start, const TVec3f& end, const std::function<void(TXSpaceSector&)>& visit);
+
+  // Render passes (spacerender.cpp, spacepools.cpp).
+  enum class Dispatch : uint8_t { Normal, Depth, Printing, Reflection };
+  // The sector range of a quad's bounding box on the two ground axes.
+  TXSectorRect QuadSectorRange(const TQuadCorners& quad) const;
+  // Progresses one wrapper's object unless it already progressed this step.
+  void ProgressWrapper(TXSpaceChild& child, const TKRTProgressTimes& times);
+  // Puts a wrapper into its pool unless it is stamped for this pass.
+  void DispatchWrapper(TXSpaceChild& child, Dispatch kind, const TVector4f& camera);
+  // The sector's visible objects (only non-game objects at distance 0 when
+  // nonGameOnly), last first.
+  void DispatchSector(TXSpaceSector& sector, Dispatch kind, const TVector4f& camera, bool nonGameOnly);
+  // The hooks 100, 300 and 200 of a pass, then the water's textures when
+  // water cells were drawn this frame (with shadow receiving suspended
+  // around them when waterUnshadowed).
+  void RunHooks(TRenderContextInfo& ctx, TXShadowPause& pause, bool waterUnshadowed);
+  TXShadowMap* ParentShadowMap() const;
+  bool LightShaderActive() const;
+  // The pool items of one priority bucket walk: priorities below 100 are
+  // drawn (highest first); the hook values this walk takes become hooks;
+  // the rest are emptied undrawn.
+  void DrawBuckets(TRenderContextInfo& ctx, bool meshHooks, TXShaderPoolItem* shaderItem);
+  void DrawItem(TRenderContextInfo& ctx, TXRenderPoolItem* item);
+  // One shader-LOD pool collection: each shader pool item under its
+  // program, its priority-0 items at once, then its buckets.
+  void RenderShaderPoolSet(TRenderContextInfo& ctx, TXRenderShaderLODPoolCollection& pools, bool lightShader);
+  // Every pool item's list emptied: what a pass did not draw does not wait
+  // for the next one.
+  void EmptyPools();
+  // After the pools: sorted objects, deferred lists released, pools
+  // emptied, OnAfterRender.
+  void FinishPass(TRenderContextInfo& ctx);
+  void RenderSorted(TRenderContextInfo& ctx, TPersistentObjectList& objects, TSingleList& keys);
+
+  float width_ = 1, height_ = 1, stepX_ = 1, stepY_ = 1;
+  int32_t columns_ = 0, rows_ = 0;
+  std::unique_ptr<TXSpaceSector[]> sectors_;             // owned; row-major (row * columns + column)
+  std::vector<std::unique_ptr<TXSpaceChild>> wrappers_;  // owned; wrapper i belongs to child i
+  TPersistentObjectList noSPCullList_;                   // not owned
+  TXSpacePartitionAxis dirAxis_ = TXSpacePartitionAxis::spaX;
+  TXSpacePartitionAxis upAxis_ = TXSpacePartitionAxis::spaZ;
+  TQuadCorners viewQuad_{}, horizonQuad_{};
+  int32_t renderCount_ = 0;
+  int32_t progressCount_ = 0;
+  int32_t collisionStamp_ = 0;
+  int32_t queryStamp_ = 0;
+  bool inProgress_ = false;
+  float maxSpaceChildHeight_ = 0;
+  TPersistentObjectList uniqueGOList_;  // not owned
+  TPersistentObjectList destroyList_;   // freed at the end of the progress step
+
+  // Render state; the lists hold references only and keep their storage.
+  TXRenderPoolItem *hook100_ = nullptr, *hook200_ = nullptr, *hook300_ = nullptr;
+  TXShaderPoolItem* hook300Shader_ = nullptr;
+  TPersistentObjectList sortedObjects_;  // the scene buffer's deferred objects during a pass
+  TSingleList sortedKeys_;
+  TIntegerList bucketKeys_;
+  TPersistentObjectList bucketItems_;
+  TPersistentObjectList reflectionSectors_;
+  TPersistentObjectList reflectionSorted_;  // the reflection pass's own deferred objects
+  TSingleList reflectionKeys_;
+  TPersistentObjectList horizonOutside_;  // wrappers outside the map that the horizon pass drew
+};
+
+}  // namespace engine

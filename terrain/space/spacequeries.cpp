@@ -1,0 +1,426 @@
+// The space partition's queries: objects and groups by rectangle, circle,
+// point, quad and ray, and the distance sort.
+//
+// Sections:
+//   footprints, ranges and the walk helpers
+//   rectangle, circle and point queries
+//   group queries and the first-match tests
+//   KeepObjectsAtPoint, SortByDistance
+//   ray and segment queries
+//
+// A collecting query visits its sectors rows outer, columns inner (both
+// ascending), each sector's wrappers in list order, and examines what it
+// met from the last to the first: the walks below run that order backwards
+// directly. Each wrapper is examined once per query (an object in several
+// sectors is met several times); the caller's list is searched only over
+// the entries it held before the query.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+#include "base/bounds.h"
+#include "base/classes.h"
+#include "base/geometry.h"
+#include "objects/worldobject.h"
+#include "terrain/space/spacepartition.h"
+#include "terrain/space/viewfrustum.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------
+// Footprints, ranges and walks
+
+// The sector box with its second and third components exchanged, widened
+// by margin, moved by the absolute position, as (min, max) on the two
+// ground axes. (Sectoring itself uses the box without the exchange.)
+TVector4f TXSpacePartition::Footprint(const TXSpaceChild& child, float margin) const {
+  TAxisBox box;
+  child.GetSectorBox(box);
+  for (int i = 0; i < 3; ++i) {
+    box.min[i] -= margin;
+    box.max[i] += margin;
+  }
+  std::swap(box.min.y, box.min.z);
+  std::swap(box.max.y, box.max.z);
+  const TVec3f p = child.Child()->AbsolutePosition().xyz();
+  const TVec3f a = Vec3fAdd(box.min, p), b = Vec3fAdd(box.max, p);
+  const int ax = AxisX(), az = AxisZ();
+  return {std::min(a[ax], b[ax]), std::min(a[az], b[az]), std::max(a[ax], b[ax]), std::max(a[az], b[az])};
+}
+
+bool TXSpacePartition::SectorRange(float x1, float y1, float x2, float y2, TXSectorRect& range) const {
+  if (!HasSectors()) return false;
+  range = {SectorIndexX(std::min(x1, x2)), SectorIndexY(std::min(y1, y2)), SectorIndexX(std::max(x1, x2)),
+           SectorIndexY(std::max(y1, y2))};
+  return true;
+}
+
+void TXSpacePartition::UniqueAdd(TPersistentObjectList& list, int32_t firstNew, TObject* object) const {
+  for (int32_t i = 0; i < firstNew; ++i)
+    if (list[i] == object) return;
+  list.Add(object);
+}
+
+namespace {
+
+// The game-object role of a wrapper's object; nullptr for other objects.
+IXWorldObject* GameObject(const TXSpaceChild& child) { return dynamic_cast<IXWorldObject*>(child.Child()); }
+
+bool SectorFilter(const TXSpaceChild& child, bool onlyColliding, const IXPlayerLink* player, bool onlyGameObjects) {
+  if (onlyColliding && !child.CollisionDetection()) return false;
+  if (!onlyGameObjects) return true;
+  const IXWorldObject* game = GameObject(child);
+  return game && (!player || game->GetPlayer() == player);
+}
+
+void AddGroupOnce(TPersistentObjectList& list, TObject* group) {
+  if (group && list.IndexOf(group) < 0) list.Add(group);
+}
+
+}  // namespace
+
+// Calls examine(wrapper) once for every wrapper of the range's sectors that
+// pass useSector, in the reverse of the visit order.
+template <class UseSector, class Examine>
+void TXSpacePartition::WalkBackwards(const TXSectorRect& range, UseSector useSector, Examine examine) {
+  const int32_t stamp = ++queryStamp_;
+  for (int32_t row = range.MaxY; row >= range.MinY; --row)
+    for (int32_t column = range.MaxX; column >= range.MinX; --column) {
+      TXSpaceSector& sector = *GetSector(column, row);
+      if (sector.Count() == 0 || !useSector(sector)) continue;
+      for (int32_t i = sector.Count() - 1; i >= 0; --i) {
+        TXSpaceChild& child = *sector.Child(i);
+        if (child.queryStamp_ == stamp) continue;
+        child.queryStamp_ = stamp;
+        examine(child);
+      }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rectangle, circle and point queries
+
+namespace {
+struct Everything {
+  bool operator()(TXSpaceSector&) const { return true; }
+};
+}  // namespace
+
+void TXSpacePartition::GetObjectsInRect(TPersistentObjectList* list, float x1, float y1, float x2, float y2) {
+  TXSectorRect range;
+  if (!list || !SectorRange(x1, y1, x2, y2, range)) return;
+  const TVector4f rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  const int32_t firstNew = list->Count();
+  WalkBackwards(
+      range, [&](TXSpaceSector& s) { return RectFOverlaps(s.GetExtendedBounds(), rect); },
+      [&](TXSpaceChild& c) {
+        if (c.Child()->Visible() && RectFOverlaps(Footprint(c), rect)) UniqueAdd(*list, firstNew, c.Child());
+      });
+}
+
+void TXSpacePartition::GetObjectsInRadius(TPersistentObjectList* list, float x, float y, float radius) {
+  TXSectorRect range;
+  if (!list || !SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return;
+  const int32_t firstNew = list->Count();
+  WalkBackwards(range, Everything{}, [&](TXSpaceChild& c) {
+    if (c.Child()->Visible() && RectFCircleOverlap(Footprint(c), radius, x, y)) UniqueAdd(*list, firstNew, c.Child());
+  });
+}
+
+void TXSpacePartition::GetObjectsAtPoint(TPersistentObjectList* list, float x, float y) {
+  TXSpaceSector* sector = SectorAt(x, y);
+  if (!list || !sector) return;
+  const int32_t firstNew = list->Count();
+  for (int32_t i = sector->Count() - 1; i >= 0; --i) {
+    const TXSpaceChild& c = *sector->Child(i);
+    if (c.Child()->Visible() && PointInRectF(Footprint(c), x, y)) UniqueAdd(*list, firstNew, c.Child());
+  }
+}
+
+void TXSpacePartition::GetObjectsInRectEx(TPersistentObjectList* list, bool onlyColliding, float x1, float y1, float x2,
+                                          float y2, bool onlyGameObjects, const IXPlayerLink* player) {
+  TXSectorRect range;
+  if (!list || !SectorRange(x1, y1, x2, y2, range)) return;
+  const TVector4f rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  const int32_t firstNew = list->Count();
+  WalkBackwards(
+      range, [&](TXSpaceSector& s) { return RectFOverlaps(s.GetBounds(), rect); },
+      [&](TXSpaceChild& c) {
+        if (SectorFilter(c, onlyColliding, player, onlyGameObjects) && c.Child()->Visible() &&
+            RectFOverlaps(Footprint(c), rect))
+          UniqueAdd(*list, firstNew, c.Child());
+      });
+}
+
+void TXSpacePartition::GetObjectsInRadiusEx(TPersistentObjectList* list, bool onlyColliding, float x, float y,
+                                            float radius, bool onlyGameObjects, const IXPlayerLink* player) {
+  TXSectorRect range;
+  if (!list || !SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return;
+  const int32_t firstNew = list->Count();
+  WalkBackwards(range, Everything{}, [&](TXSpaceChild& c) {
+    if (SectorFilter(c, onlyColliding, player, onlyGameObjects) && c.Child()->Visible() &&
+        RectFCircleOverlap(Footprint(c), radius, x, y))
+      UniqueAdd(*list, firstNew, c.Child());
+  });
+}
+
+void TXSpacePartition::GetObjectsInRadiusFiltered(TPersistentObjectList* list, float x, float y, float radius,
+                                                  const TXRadiusFilter& f) {
+  TXSectorRect range;
+  if (!list || !SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return;
+  const int32_t firstNew = list->Count();
+  const bool relations = f.JustSrcPlayer && (f.JustEnemy || f.JustFriend || f.JustNeutral || f.JustNotEnemy ||
+                                             f.JustNotFriend || f.JustNotNeutral);
+  auto passes = [&](const TXSpaceChild& c) {
+    if (!SectorFilter(c, f.JustCollision, f.JustPlayer, true)) return false;
+    if (f.JustVisible && !c.Child()->Visible()) return false;
+    const IXWorldObject& game = *GameObject(c);
+    if (f.JustRaceTag != -1) {
+      int32_t tag = 0;
+      if (!game.GetRaceTag(tag) || tag != f.JustRaceTag) return false;
+    }
+    if (relations) {
+      const IXPlayerLink* owner = game.GetPlayer();
+      const bool enemy = f.JustSrcPlayer->IsEnemy(owner), isFriend = f.JustSrcPlayer->IsFriend(owner);
+      const bool neutral = !enemy && !isFriend;
+      if ((f.JustEnemy && !enemy) || (f.JustFriend && !isFriend) || (f.JustNeutral && !neutral) ||
+          (f.JustNotEnemy && enemy) || (f.JustNotFriend && isFriend) || (f.JustNotNeutral && neutral))
+        return false;
+    }
+    return RectFCircleOverlap(Footprint(c), radius, x, y);
+  };
+  WalkBackwards(range, Everything{}, [&](TXSpaceChild& c) {
+    if (passes(c)) UniqueAdd(*list, firstNew, c.Child());
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Group queries and the first-match tests
+
+void TXSpacePartition::GetGroupsInRect(TPersistentObjectList* list, const IXPlayerLink* player, float x1, float y1,
+                                       float x2, float y2) {
+  TXSectorRect range;
+  if (!list || !SectorRange(x1, y1, x2, y2, range)) return;
+  const TVector4f rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  for (int32_t row = range.MinY; row <= range.MaxY; ++row)
+    for (int32_t column = range.MinX; column <= range.MaxX; ++column) {
+      TXSpaceSector& sector = *GetSector(column, row);
+      if (!RectFOverlaps(sector.GetBounds(), rect)) continue;
+      for (int32_t i = 0; i < sector.Count(); ++i) {
+        const TXSpaceChild& c = *sector.Child(i);
+        const IXWorldObject* game = GameObject(c);
+        if (game && c.Child()->Visible() && (!player || game->GetPlayer() == player))
+          AddGroupOnce(*list, game->GetGroup());
+      }
+    }
+}
+
+void TXSpacePartition::GetGroupsInQuad(const TQuadCorners& quad, TPersistentObjectList* list,
+                                       const IXPlayerLink* player) {
+  TVec3f min, max;
+  QuadBounds(quad, min, max);
+  TXSectorRect range;
+  if (!list || !SectorRange(min.x, min.z, max.x, max.z, range)) return;
+  for (int32_t row = range.MinY; row <= range.MaxY; ++row)
+    for (int32_t column = range.MinX; column <= range.MaxX; ++column) {
+      TXSpaceSector& sector = *GetSector(column, row);
+      const TVector4f& b = sector.GetBounds();
+      bool full = false;
+      if (sector.Count() == 0 || !SectorInQuad(quad, full, b.x, b.z, b.y, b.w)) continue;
+      auto candidate = [&](const TXSpaceChild& c) -> TObject* {
+        const IXWorldObject* game = GameObject(c);
+        if (!game || !c.Child()->Visible() || (player && game->GetPlayer() != player)) return nullptr;
+        return game->GetGroup();
+      };
+      if (full) {
+        for (int32_t i = 0; i < sector.Count(); ++i) AddGroupOnce(*list, candidate(*sector.Child(i)));
+        continue;
+      }
+      for (int32_t i = sector.Count() - 1; i >= 0; --i) {
+        const TXSpaceChild& c = *sector.Child(i);
+        TObject* group = candidate(c);
+        if (!group || list->IndexOf(group) >= 0) continue;
+        const TVector4f f = Footprint(c);
+        bool inside = false;
+        if (SectorInQuad(quad, inside, f.x, f.z, f.y, f.w)) list->Add(group);
+      }
+    }
+}
+
+bool TXSpacePartition::IsGameObjectInCircle(const IXPlayerLink* player, std::string_view baseName, float x, float y,
+                                            float radius) {
+  TXSectorRect range;
+  if (!SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return false;
+  for (int32_t row = range.MinY; row <= range.MaxY; ++row)
+    for (int32_t column = range.MinX; column <= range.MaxX; ++column) {
+      const TXSpaceSector& sector = *GetSector(column, row);
+      for (int32_t i = 0; i < sector.Count(); ++i) {
+        const TXSpaceChild& c = *sector.Child(i);
+        const IXWorldObject* game = GameObject(c);
+        if (!game || !c.Child()->Visible() || (player && game->GetPlayer() != player)) continue;
+        if (!baseName.empty() && !SameText(game->GetBaseName(), baseName)) continue;
+        if (RectFCircleOverlap(Footprint(c), radius, x, y)) return true;
+      }
+    }
+  return false;
+}
+
+bool TXSpacePartition::IsDecalInCircle(std::string_view materialName, float x, float y, float radius) {
+  TXSectorRect range;
+  if (!SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return false;
+  for (int32_t row = range.MinY; row <= range.MaxY; ++row)
+    for (int32_t column = range.MinX; column <= range.MaxX; ++column) {
+      const TXSpaceSector& sector = *GetSector(column, row);
+      for (int32_t i = 0; i < sector.Count(); ++i) {
+        const TXSpaceChild& c = *sector.Child(i);
+        const auto* decal = dynamic_cast<const IXDecalObject*>(c.Child());
+        if (!decal || !c.Child()->Visible()) continue;
+        if (!materialName.empty() && !SameText(decal->SeasonMaterialName(), materialName)) continue;
+        if (RectFCircleOverlap(Footprint(c), radius, x, y)) return true;
+      }
+    }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// KeepObjectsAtPoint, SortByDistance
+
+void TXSpacePartition::KeepObjectsAtPoint(TPersistentObjectList* list, float x, float y, float margin) {
+  if (!list) return;
+  if (const TXSpaceSector* sector = SectorAt(x, y)) sector->CollectChildren(*list);
+  for (int32_t i = list->Count() - 1; i >= 0; --i) {
+    // Entries the caller put there that are not wrappers are left alone.
+    const auto* c = dynamic_cast<const TXSpaceChild*>(list->Get(i));
+    if (!c || !c->Child()->Visible()) continue;
+    if (!PointInRectF(Footprint(*c, margin), x, y)) list->Delete(i);
+  }
+}
+
+void TXSpacePartition::SortByDistance(TPersistentObjectList* list, const TVec3f& point) {
+  if (!list || list->Count() < 2) return;
+  const int32_t n = list->Count();
+  std::vector<double> distance(static_cast<size_t>(n), std::numeric_limits<double>::max());
+  std::vector<TObject*> items(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    items[size_t(i)] = list->Get(i);
+    if (auto* object = dynamic_cast<TKRTBaseSceneObject*>(items[size_t(i)]))
+      distance[size_t(i)] = SqrDistance3d(point, object->AbsolutePosition().xyz());
+  }
+  std::vector<int32_t> order(static_cast<size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return distance[size_t(a)] < distance[size_t(b)]; });
+  for (int32_t i = 0; i < n; ++i) list->Put(i, items[size_t(order[size_t(i)])]);
+}
+
+// ---------------------------------------------------------------------------
+// Ray and segment queries
+
+// Steps along start-end by 0.1 from one sector to the next and visits each
+// sector reached, while the walk stays on the map. The walk ends at the
+// segment's end even when it never leaves a sector (a ray straight down).
+void TXSpacePartition::WalkRay(const TVec3f& start, const TVec3f& end,
+                               const std::function<void(TXSpaceSector&)>& visit) {
+  constexpr double kStep = 0.1;
+  const double total = std::sqrt(SqrDistance3d(start, end));
+  if (!(total > 0)) return;
+  const TVec3f delta = Vec3fSub(end, start);
+  const double halfW = width_ / 2.0, halfH = height_ / 2.0;
+  auto at = [&](double t) {
+    return TVec3f{float(start.x + delta.x * (t / total)), float(start.y + delta.y * (t / total)),
+                  float(start.z + delta.z * (t / total))};
+  };
+  auto onMap = [&](const TVec3f& q) { return -halfW <= q.x && q.x <= halfW && -halfH <= q.z && q.z <= halfH; };
+  double t = 0;
+  while (t < total) {
+    const TVec3f p = at(t);
+    TXSpaceSector* sector = SectorAt(p.x, p.z);
+    if (!sector) return;
+    visit(*sector);
+    const int32_t column = SectorIndexX(p.x), row = SectorIndexY(p.z);
+    TVec3f q = p;
+    while (SectorIndexX(q.x) == column && SectorIndexY(q.z) == row && onMap(q) && t < total) {
+      t += kStep;
+      q = at(t);
+    }
+    if (!onMap(q)) return;
+  }
+}
+
+void TXSpacePartition::GetObjectsOnMouseRay(TPersistentObjectList* list, const TVec3f& rayStart, const TVec3f& rayEnd) {
+  if (!list) return;
+  const int32_t firstNew = list->Count();
+  const int32_t stamp = ++queryStamp_;
+  const TVector4f start{rayStart.x, rayStart.y, rayStart.z, 1}, through{rayEnd.x, rayEnd.y, rayEnd.z, 1};
+  WalkRay(rayStart, rayEnd, [&](TXSpaceSector& sector) {
+    for (int32_t i = sector.Count() - 1; i >= 0; --i) {
+      TXSpaceChild& c = *sector.Child(i);
+      if (c.queryStamp_ == stamp) continue;
+      c.queryStamp_ = stamp;
+      TKRTBaseSceneObject* object = c.Child();
+      const IXWorldObject* game = GameObject(c);
+      if (!game || !object->Visible() || !game->IsPlayableObject()) continue;
+      bool hit;
+      if (game->PickBoundingMode() == TXCollisionBoundingMode::cbmSphere) {
+        hit = object->GetBoundingRadius() > DistanceToSegment(object->AbsolutePosition().xyz(), rayStart, rayEnd);
+      } else {
+        TAxisBox box;
+        object->GetBoundingBoxUnscaled(box);
+        TAxisBoxCornersHmg corners;
+        AxisBoxToCornersHmg(box, corners);
+        const TMat4f& m = object->GetAbsoluteMatrix();
+        for (TVector4f& corner : corners) corner = Vec4fTransform(corner, m);
+        hit = RayIntersectsCornerBox(corners, start, through);
+      }
+      if (hit) UniqueAdd(*list, firstNew, object);
+    }
+  });
+  // Thinning: a hit far from the ray stays only beside two more of its
+  // group. Near the start the allowed distance shrinks.
+  for (int32_t i = list->Count() - 1; i >= 0; --i) {
+    auto* object = dynamic_cast<TKRTBaseSceneObject*>(list->Get(i));
+    if (!object) continue;
+    const TVec3f position = object->AbsolutePosition().xyz();
+    const TVec3f closest = ClosestPointOnSegment(position, rayStart, rayEnd);
+    float r = object->GetBoundingRadius();
+    const float fromStart = Vec3fDistance(rayStart, closest);
+    if (fromStart < 10) r = r * fromStart / 10;
+    if (Vec3fDistance(position, closest) <= r) continue;
+    const auto* game = dynamic_cast<const IXWorldObject*>(object);
+    TObject* group = game ? game->GetGroup() : nullptr;
+    int32_t members = 0;
+    if (group)
+      for (int32_t j = 0; j < list->Count(); ++j) {
+        const auto* other = dynamic_cast<const IXWorldObject*>(list->Get(j));
+        if (other && other->GetGroup() == group) ++members;
+      }
+    if (members < 3) list->Delete(i);
+  }
+}
+
+void TXSpacePartition::GetObjectsOnSegment(TPersistentObjectList* list, const TVec3f& start, const TVec3f& end) {
+  if (!list) return;
+  const int32_t firstNew = list->Count();
+  const int32_t stamp = ++queryStamp_;
+  auto visit = [&](TXSpaceSector& sector) {
+    for (int32_t i = sector.Count() - 1; i >= 0; --i) {
+      TXSpaceChild& c = *sector.Child(i);
+      if (c.queryStamp_ == stamp) continue;
+      c.queryStamp_ = stamp;
+      TKRTBaseSceneObject* object = c.Child();
+      if (!GameObject(c) || !object->Visible()) continue;
+      if (object->GetBoundingRadiusSum() > DistanceToSegment(object->AbsolutePosition().xyz(), start, end))
+        UniqueAdd(*list, firstNew, object);
+    }
+  };
+  if (std::fabs(start.x - end.x) <= 1e-5f && std::fabs(start.z - end.z) <= 1e-5f) {
+    if (TXSpaceSector* sector = SectorAt(start.x, start.z)) visit(*sector);
+  } else {
+    WalkRay(start, end, visit);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,707 @@
+// Map, saved-game and replay files through the project: the layout and its
+// round trip, files refused before anything changes, the identifier and
+// merging, the map type, the current player, saving through a temporary
+// file, replays with and without their origin, the snapshot taken from
+// real OpenGL pixels (Mesa off screen), and no frame tick inside a load.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+#include "../project_fixture.h"
+#include "base/fileio.h"
+#include "base/generalhelpers.h"
+#include "content/seasons.h"
+#include "project/managers/gamemanager.h"
+#include "project/map/map.h"
+#include "project/players/players.h"
+#include "project/resource.h"
+#include "render/bitmap32.h"
+#include "render/opengl.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
+
+using namespace engine;
+using namespace engine::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Save(TXProject& project) {
+  TMemoryStream stream;
+  project.SaveGameMapToStream(&stream);
+  return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}
+
+std::unique_ptr<TMemoryStream> StreamOf(const std::string& bytes) {
+  auto stream = std::make_unique<TMemoryStream>();
+  stream->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  stream->SetPosition(0);
+  return stream;
+}
+
+bool Load(TXProject& project, const std::string& bytes, const std::string& player = "", bool merge = false) {
+  return project.LoadGameMapFromStream(StreamOf(bytes).get(), player, merge);
+}
+
+// The offset of a marker's text (after its length) in bytes; npos when
+// missing.
+size_t MarkerAt(const std::string& bytes, const std::string& marker, size_t from = 0) {
+  std::string framed(4, '\0');
+  const uint32_t n = uint32_t(marker.size());
+  std::memcpy(framed.data(), &n, 4);
+  framed += marker;
+  const size_t at = bytes.find(framed, from);
+  return at == std::string::npos ? at : at + 4;
+}
+
+int32_t Int32At(const std::string& bytes, size_t at) {
+  int32_t value;
+  std::memcpy(&value, bytes.data() + at, 4);
+  return value;
+}
+
+void PutInt32(std::string& bytes, size_t at, int32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+
+// The offset just after the version text.
+size_t AfterVersion(const std::string& bytes) { return 4 + size_t(Int32At(bytes, 0)); }
+
+// Offset of the map type byte.
+size_t MapTypeAt(const std::string& bytes) {
+  return MarkerAt(bytes, "GameMapRecordBegin") + std::strlen("GameMapRecordBegin");
+}
+
+// Offset of the player-name count.
+size_t PlayerCountAt(const std::string& bytes) {
+  return MarkerAt(bytes, "GameMapBegin") + std::strlen("GameMapBegin") + 8;
+}
+
+TXPlayer* AddPlayer(TXProject& project, const std::string& name, TXControlMode mode) {
+  TXPlayer* player = project.Players().AddPlayer();
+  player->PlayerName = name;
+  player->ControlMode = mode;
+  return player;
+}
+
+// A 256 x 192 snapshot of one colour (red, green, blue bytes).
+void FillSnapShot(TXProject& project, uint8_t r, uint8_t g, uint8_t b) {
+  TKRTBitmap32& bitmap = project.SnapShotBitmap();
+  bitmap.SetWidth(256);
+  bitmap.SetHeight(192);
+  for (int32_t i = 0; i < 256 * 192; ++i) {
+    uint8_t* p = bitmap.Data() + size_t(i) * 4;
+    p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+  }
+}
+
+// The wall section's stand-in, which runs the test's hooks while a map is
+// written or read.
+struct HookedWall : IXWallConstructor {
+  static inline std::function<void()> onWrite, onRead;
+  void WriteToStream(TStream&) override {
+    if (onWrite) onWrite();
+  }
+  void ReadFromStream(TStream&) override {
+    if (onRead) onRead();
+  }
+};
+
+struct HookedWallRegistration {
+  HookedWallRegistration() {
+    HookedWall::onWrite = nullptr;
+    HookedWall::onRead = nullptr;
+    RegisterProjectObject("TXWallConstructor", [] { return std::unique_ptr<TComponent>(new HookedWall); });
+  }
+  ~HookedWallRegistration() {
+    HookedWall::onWrite = nullptr;
+    HookedWall::onRead = nullptr;
+  }
+};
+
+class MapFileTest : public ProjectTest {
+ protected:
+  HookedWallRegistration wall;
+};
+
+class MapFileFolderTest : public GameFolderTest {
+ protected:
+  HookedWallRegistration wall;
+  static std::string Read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void Write(const std::string& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  // Files whose names show a write in progress.
+  int LeftOverFiles() const {
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(game.Path()))
+      if (entry.path().filename().string().find(".writing") != std::string::npos) ++count;
+    return count;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The layout
+
+TEST_F(MapFileTest, ASavedMapHasTheLayoutAndLoadsAndSavesToTheSameBytes) {
+  std::unique_ptr<TXProject> source = Make();
+  source->MapName = "North";
+  source->MapDescription = "Hills and a river";
+  AddPlayer(*source, "Anna", TXControlMode::cmPlayer);
+  AddPlayer(*source, "Bert", TXControlMode::cmNone);
+  const std::string bytes = Save(*source);
+
+  // The version text, the identifier block, then the markers in order.
+  const std::string version = "KRTMap13.Map.Ver[0.0]Build.Ver[" + EngineBuildVersion() + "]Core.Ver[1]";
+  EXPECT_EQ(bytes.substr(4, size_t(Int32At(bytes, 0))), version);
+  const size_t id = AfterVersion(bytes);
+  EXPECT_EQ(Int32At(bytes, id), 32);
+  EXPECT_EQ(bytes.substr(id + 5, uint8_t(bytes[id + 4])), source->Map().UniqueId);
+  size_t at = id + 36;
+  for (const char* marker : {"GameMapSnapShotBegin", "GameMapSnapShotEnd", "GameMapRecordBegin", "GameMapRecordEnd",
+                             "GameMapBegin", "ResourceBegin", "ResourceEnd", "TerrainMapBegin", "TerrainMapEnd",
+                             "EnvironmentBegin", "EnvironmentEnd", "PlayersBegin", "PlayersEnd", "GameMapEnd"}) {
+    const size_t found = MarkerAt(bytes, marker, at);
+    ASSERT_NE(found, std::string::npos) << marker;
+    at = found;
+  }
+  EXPECT_EQ(at + std::strlen("GameMapEnd"), bytes.size()) << "the file ends with its end marker";
+  // No picture; the map type; one player name (the cmPlayer one); the
+  // current player's name stands before the wall section.
+  EXPECT_EQ(Int32At(bytes, MarkerAt(bytes, "GameMapSnapShotBegin") + 20), 0);
+  EXPECT_EQ(bytes[MapTypeAt(bytes)], char(TXGameMapType::gmtOriginal));
+  EXPECT_EQ(Int32At(bytes, PlayerCountAt(bytes)), 1);
+  const size_t playersEnd = MarkerAt(bytes, "PlayersEnd") + std::strlen("PlayersEnd");
+  EXPECT_EQ(bytes.substr(playersEnd, 8), std::string("\x04\0\0\0Anna", 8));
+
+  // Another project loads it and writes the same bytes.
+  std::unique_ptr<TXProject> copy = Make();
+  AddPlayer(*copy, "Anna", TXControlMode::cmPlayer);
+  AddPlayer(*copy, "Bert", TXControlMode::cmNone);
+  ASSERT_TRUE(Load(*copy, bytes));
+  EXPECT_EQ(copy->MapName, "North");
+  EXPECT_EQ(copy->MapDescription, "Hills and a river");
+  EXPECT_EQ(copy->Map().UniqueId, source->Map().UniqueId);
+  EXPECT_EQ(copy->FileGameMapVersion, version);
+  EXPECT_EQ(copy->MapCoreVersion(), 1);
+  EXPECT_EQ(Save(*copy), bytes);
+}
+
+// Files that are not maps, or whose head is damaged, are refused before
+// anything changes: the running map, its mode and its names stay.
+TEST_F(MapFileTest, ADamagedOrForeignFileIsRefusedAndChangesNothing) {
+  SceneClasses classes;
+  classes.Add("TXBaseControl", &TestGuiRoot::NewObject);
+  std::unique_ptr<TXProject> source = Make();
+  FillSnapShot(*source, 10, 20, 30);
+  const std::string good = Save(*source);
+  const size_t picture = MarkerAt(good, "GameMapSnapShotBegin") + 20 + 4;  // the BMP file
+  ASSERT_EQ(good.substr(picture, 2), "BM");
+
+  struct Case {
+    const char* name;
+    std::function<std::string()> bytes;
+  };
+  const Case cases[] = {
+      {"empty", [] { return std::string(); }},
+      {"no map tag",
+       [&] {
+         std::string b = good;
+         b.replace(4, 8, "KRTMap12");
+         return b;
+       }},
+      {"no game map", [&] { return good.substr(0, MarkerAt(good, "GameMapBegin") - 4); }},
+      {"picture wider than 4096",
+       [&] {
+         std::string b = good;
+         PutInt32(b, picture + 18, 5000);
+         return b;
+       }},
+      {"picture taller than 4096",
+       [&] {
+         std::string b = good;
+         PutInt32(b, picture + 22, -5000);
+         return b;
+       }},
+      {"picture beyond the file", [&] { return good.substr(0, picture + 1000); }},
+      {"player-name count beyond the file",
+       [&] {
+         std::string b = good;
+         PutInt32(b, PlayerCountAt(b), 0x7FFFFFFF);
+         return b;
+       }},
+      {"negative player-name count",
+       [&] {
+         std::string b = good;
+         PutInt32(b, PlayerCountAt(b), -1);
+         return b;
+       }},
+  };
+  std::unique_ptr<TXProject> project = Make();
+  project->SetMode(TXProjectMode::pmRun);
+  project->MapName = "Kept";
+  const std::string id = project->Map().UniqueId;
+  const std::string version = project->FileGameMapVersion;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal.clear();
+    auto stream = StreamOf(c.bytes());
+    EXPECT_FALSE(project->LoadGameMapFromStream(stream.get(), "", false));
+    EXPECT_EQ(stream->Position(), 0);
+    EXPECT_EQ(project->Mode(), TXProjectMode::pmRun);
+    EXPECT_EQ(project->MapName, "Kept");
+    EXPECT_EQ(project->Map().UniqueId, id);
+    EXPECT_EQ(project->FileGameMapVersion, version);
+    EXPECT_TRUE(project->SnapShotBitmap().IsEmpty());
+    EXPECT_EQ(journal, std::vector<std::string>{}) << "no GUI state ran";
+    EXPECT_TRUE(project->Cadencer().Enabled());
+  }
+  EXPECT_FALSE(project->LoadGameMapFromStream(nullptr, "", false));
+  // The sound file loads, in pmRun, with the GUI's states around it.
+  journal.clear();
+  ASSERT_TRUE(Load(*project, good));
+  EXPECT_EQ(project->Mode(), TXProjectMode::pmRun);
+  EXPECT_EQ(project->SnapShotBitmap().Width(), 256);
+  EXPECT_EQ(journal, (std::vector<std::string>{"destroy GUI", "after full load GUI", "create GUI", "update GUI"}));
+}
+
+// ---------------------------------------------------------------------------
+// Identifier and merging (a merge does not read the header fields, so the
+// map's name tells a merge from a full load)
+
+TEST_F(MapFileTest, OnlyAFileOfTheSameMapMerges) {
+  std::unique_ptr<TXProject> other = Make();
+  other->MapName = "Other";
+  const std::string otherBytes = Save(*other);
+  std::unique_ptr<TXProject> project = Make();
+  project->MapName = "Own";
+  const std::string ownBytes = Save(*project);
+  const std::string ownId = project->Map().UniqueId;
+
+  // The map's own file merges: the header fields are not read.
+  project->MapName = "Changed";
+  ASSERT_TRUE(Load(*project, ownBytes, "", true));
+  EXPECT_EQ(project->MapName, "Changed");
+  EXPECT_EQ(project->Map().UniqueId, ownId);
+
+  // Another map's file is loaded whole, and its identifier taken.
+  ASSERT_TRUE(Load(*project, otherBytes, "", true));
+  EXPECT_EQ(project->MapName, "Other");
+  EXPECT_EQ(project->Map().UniqueId, other->Map().UniqueId);
+
+  // A file without the identifier block (older files): loaded whole with
+  // a fresh identifier, never merged.
+  const std::string current = project->Map().UniqueId;
+  std::string old = ownBytes;
+  old.erase(AfterVersion(old), 36);
+  project->MapName = "Changed";
+  ASSERT_TRUE(Load(*project, old, "", true));
+  EXPECT_EQ(project->MapName, "Own");
+  EXPECT_NE(project->Map().UniqueId, current);
+  EXPECT_NE(project->Map().UniqueId, ownId);
+  EXPECT_FALSE(project->Map().UniqueId.empty());
+}
+
+TEST_F(MapFileTest, AnIdentifierLengthAbove31IsCutTo31) {
+  std::unique_ptr<TXProject> project = Make();
+  std::string bytes = Save(*project);
+  const size_t id = AfterVersion(bytes) + 4;
+  for (size_t i = 1; i < 32; ++i) bytes[id + i] = char('a' + i % 26);
+  bytes[id] = char(200);
+  ASSERT_TRUE(Load(*project, bytes));
+  EXPECT_EQ(project->Map().UniqueId, bytes.substr(id + 1, 31));
+  // Written back as 31 characters.
+  const std::string again = Save(*project);
+  EXPECT_EQ(uint8_t(again[id]), 31);
+}
+
+// ---------------------------------------------------------------------------
+// Map type and current player
+
+TEST_F(MapFileTest, AReplayFileReplaysAndIsSavedAsAReplay) {
+  std::unique_ptr<TXProject> project = Make();
+  std::string bytes = Save(*project);
+  bytes[MapTypeAt(bytes)] = char(TXGameMapType::gmtReplay);
+  ASSERT_TRUE(Load(*project, bytes));
+  EXPECT_EQ(project->GameMapType(), TXGameMapType::gmtReplay);
+  project->SetMode(TXProjectMode::pmRun);
+  EXPECT_EQ(LoggedRecordManager::recordMode, 1);
+  EXPECT_EQ(Save(*project)[MapTypeAt(bytes)], char(TXGameMapType::gmtReplay));
+
+  // A type the layout does not know loads as an original map.
+  bytes[MapTypeAt(bytes)] = char(7);
+  ASSERT_TRUE(Load(*project, bytes));
+  EXPECT_EQ(project->GameMapType(), TXGameMapType::gmtOriginal);
+}
+
+TEST_F(MapFileTest, TheCurrentPlayerIsTheLanClientsThenTheNamedThenTheStoredOne) {
+  std::unique_ptr<TXProject> project = Make();
+  AddPlayer(*project, "Anna", TXControlMode::cmPlayer);
+  TXPlayer* bert = AddPlayer(*project, "Bert", TXControlMode::cmPlayer);
+  AddPlayer(*project, "Carl", TXControlMode::cmNone);
+  project->GameManager().SetPlayer(bert);
+  const std::string bytes = Save(*project);  // field 27: "Bert"
+
+  struct Case {
+    const char* argument;
+    int32_t lanPhase;
+    const char* lanClient;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"", 0, "", "Bert"}, Case{"Anna", 0, "", "Anna"}, Case{"Nobody", 0, "", "Bert"},
+                        Case{"anna", 0, "", "Anna"}, Case{"Anna", 1, "Carl", "Carl"}}) {
+    SCOPED_TRACE(std::string(c.argument) + " / " + c.lanClient);
+    LoggedRecordManager::lanPhase = c.lanPhase;
+    LoggedRecordManager::lanClientName = c.lanClient;
+    project->GameManager().SetDirectPlayer(nullptr);
+    ASSERT_TRUE(Load(*project, bytes, c.argument));
+    TXPlayer* current = project->GameManager().Player();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->PlayerName, c.expected);
+    EXPECT_EQ(current->ControlMode, TXControlMode::cmPlayer);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// No frame inside a load
+
+TEST_F(MapFileTest, NoFrameTickOrOtherLoadRunsInsideALoad) {
+  std::unique_ptr<TXProject> project = Make();
+  project->SetMode(TXProjectMode::pmRun);
+  Tick(*project, 0.1);
+  const std::string bytes = Save(*project);
+  bool nestedLoad = true;
+  HookedWall::onRead = [&] {
+    // What message processing for the progress display could do.
+    EXPECT_TRUE(project->MapJobRunning());
+    Tick(*project, 0.5);
+    nestedLoad = Load(*project, bytes);
+  };
+  journal.clear();
+  ASSERT_TRUE(Load(*project, bytes));
+  EXPECT_FALSE(nestedLoad);
+  EXPECT_EQ(journal, std::vector<std::string>{}) << "no frame step ran";
+  EXPECT_FALSE(project->MapJobRunning());
+  EXPECT_TRUE(project->Cadencer().Enabled());
+  HookedWall::onRead = nullptr;
+  Tick(*project, 0.6);
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "end"), journal.end()) << "frames run again";
+}
+
+// ---------------------------------------------------------------------------
+// Saving to files
+
+TEST_F(MapFileFolderTest, ASaveReplacesTheFileOnlyWhenItIsWrittenWhole) {
+  std::unique_ptr<TXProject> project = Make();
+  project->MapName = "First";
+  ASSERT_TRUE(project->SaveGameMapFile("maps/first.map"));
+  EXPECT_EQ(project->FileNameGameMap, "maps/first.map");
+  EXPECT_EQ(Read("maps/first.map"), Save(*project));
+  const std::string firstBytes = Read("maps/first.map");
+
+  Write("blocker", "a file, not a folder");
+  fs::create_directories("folder.map");
+  struct Case {
+    const char* name;
+    const char* file;
+    bool throws;
+  };
+  for (const Case& c :
+       {Case{"a folder that cannot be made", "blocker/x.map", false},
+        Case{"a folder in the file's place", "folder.map", false}, Case{"a section that fails", "maps/first.map", true},
+        Case{"a name outside the game and save folders", "/tmp/x.map", false}}) {
+    SCOPED_TRACE(c.name);
+    HookedWall::onWrite = [&] {
+      if (c.throws) throw std::runtime_error("the wall section failed");
+    };
+    project->MapName = "Second";
+    EXPECT_FALSE(project->SaveGameMapFile(c.file));
+    EXPECT_EQ(project->FileNameGameMap, "maps/first.map");
+    EXPECT_EQ(Read("maps/first.map"), firstBytes);
+    EXPECT_EQ(LeftOverFiles(), 0);
+  }
+  EXPECT_TRUE(fs::is_directory("folder.map"));
+  EXPECT_FALSE(fs::exists("/tmp/x.map"));
+}
+
+TEST_F(MapFileFolderTest, AReplayOfAMapFileCopiesItWithTheRecordReplaced) {
+  std::unique_ptr<TXProject> project = Make();
+  AddPlayer(*project, "Anna", TXControlMode::cmPlayer);
+  FillSnapShot(*project, 200, 100, 50);
+  ASSERT_TRUE(project->SaveGameMapFile("maps/origin.map"));
+  const std::string origin = Read("maps/origin.map");
+
+  ASSERT_TRUE(project->SaveReplayFile("replays/one.rep", "maps/origin.map"));
+  const std::string replay = Read("replays/one.rep");
+  EXPECT_EQ(replay[MapTypeAt(replay)], char(TXGameMapType::gmtReplay));
+  // Head and picture as the origin's; the game map copied byte for byte.
+  EXPECT_EQ(replay.substr(0, MapTypeAt(replay)), origin.substr(0, MapTypeAt(origin)));
+  const size_t game = MarkerAt(origin, "GameMapBegin") - 4;
+  EXPECT_EQ(replay.substr(MarkerAt(replay, "GameMapBegin") - 4), origin.substr(game));
+
+  // An origin without the snapshot fields gives a replay without them, and
+  // loading it keeps the picture there is.
+  std::string bare = origin;
+  const size_t from = MarkerAt(bare, "GameMapSnapShotBegin") - 4;
+  const size_t to = MarkerAt(bare, "GameMapSnapShotEnd") + std::strlen("GameMapSnapShotEnd");
+  bare.erase(from, to - from);
+  Write("maps/bare.map", bare);
+  ASSERT_TRUE(project->SaveReplayFile("replays/bare.rep", "maps/bare.map"));
+  const std::string bareReplay = Read("replays/bare.rep");
+  EXPECT_EQ(MarkerAt(bareReplay, "GameMapSnapShotBegin"), std::string::npos);
+  FillSnapShot(*project, 1, 2, 3);
+  ASSERT_TRUE(project->LoadGameMapFile("replays/bare.rep", "", false));
+  EXPECT_EQ(project->GameMapType(), TXGameMapType::gmtReplay);
+  ASSERT_EQ(project->SnapShotBitmap().Width(), 256);
+  EXPECT_EQ(project->SnapShotBitmap().Data()[0], 1);
+
+  // An origin that is not a map file: no replay, and a file of that name
+  // stays as it was.
+  Write("maps/text.map", std::string("\x05\0\0\0Hello", 9));
+  Write("replays/kept.rep", "kept");
+  EXPECT_FALSE(project->SaveReplayFile("replays/new.rep", "maps/text.map"));
+  EXPECT_FALSE(project->SaveReplayFile("replays/kept.rep", "maps/text.map"));
+  EXPECT_FALSE(fs::exists("replays/new.rep"));
+  EXPECT_EQ(Read("replays/kept.rep"), "kept");
+  EXPECT_EQ(LeftOverFiles(), 0);
+}
+
+TEST_F(MapFileTest, AReplayWithoutOriginIsTheGameWithoutPlayerNames) {
+  std::unique_ptr<TXProject> project = Make();
+  AddPlayer(*project, "Anna", TXControlMode::cmPlayer);
+  AddPlayer(*project, "Nature", TXControlMode::cmNone);
+  TMemoryStream stream;
+  ASSERT_TRUE(project->SaveReplayToStream(&stream, folder / "missing.map"));
+  const std::string bytes(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  EXPECT_EQ(bytes[MapTypeAt(bytes)], char(TXGameMapType::gmtReplay));
+  EXPECT_EQ(Int32At(bytes, PlayerCountAt(bytes)), 0);
+  // Only the player no one controls is in it.
+  std::unique_ptr<TXProject> watcher = Make();
+  ASSERT_TRUE(Load(*watcher, bytes));
+  ASSERT_EQ(watcher->Players().GetPlayerCount(), 1);
+  EXPECT_EQ(watcher->Players().GetPlayerAt(0)->PlayerName, "Nature");
+  EXPECT_EQ(watcher->GameMapType(), TXGameMapType::gmtReplay);
+  // The game itself keeps its type.
+  EXPECT_EQ(project->GameMapType(), TXGameMapType::gmtOriginal);
+  EXPECT_FALSE(project->SaveReplayToStream(nullptr, ""));
+}
+
+TEST_F(MapFileTest, LoadingAMissingFileChangesOnlyTheRequest) {
+  std::unique_ptr<TXProject> project = Make();
+  project->NeededMap = true;
+  project->NeededMapFileName = folder / "missing.map";
+  project->FileNameGameMap = "before.map";
+  EXPECT_FALSE(project->LoadGameMapFile(folder / "missing.map", "", false));
+  EXPECT_FALSE(project->NeededMap);
+  EXPECT_EQ(project->NeededMapFileName, "");
+  EXPECT_EQ(project->FileNameGameMap, "before.map");
+}
+
+// ---------------------------------------------------------------------------
+// The snapshot in real OpenGL pixels
+
+namespace {
+
+// A GUI root that counts its draws.
+class DrawnGuiRoot : public TestGuiRoot {
+ public:
+  ENGINE_SCENE_OBJECT(DrawnGuiRoot)
+  explicit DrawnGuiRoot(TComponent* owner) : TestGuiRoot(owner) {
+    IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
+    IncludeStyle(int(TKRTObjectStyle::osNoVisibilityCulling));
+  }
+  static inline int draws = 0;
+  void DrawGeometry(TRenderContextInfo&) override { ++draws; }
+};
+
+}  // namespace
+
+TEST_F(MapFileTest, TheSnapShotIsTheRenderedViewWithoutTheGui) {
+  SceneClasses classes;
+  classes.Add("TXBaseControl", &DrawnGuiRoot::NewObject);
+  std::unique_ptr<TXProject> project = Make(TXViewerMode::vmMemory);
+  TXViewer& viewer = project->Viewer();
+  viewer.SetWidth(320);
+  viewer.SetHeight(240);
+  TKRTCamera* camera = project->Scene().CameraRoot().CreateChild<TKRTCamera>();
+  viewer.SetCamera(camera);
+  project->Scene().CurrentCamera = camera;
+  viewer.Buffer()->SetBackgroundColor(0x0040C0);  // red C0, green 40, blue 00
+  viewer.Render();
+  TKRTBaseSceneObject* gui = project->GuiBaseControl();
+  ASSERT_NE(gui, nullptr);
+  gui->SetVisible(true);
+
+  DrawnGuiRoot::draws = 0;
+  project->TakeSnapShot(false);
+  EXPECT_GT(DrawnGuiRoot::draws, 0) << "the GUI root is drawn in a frame";
+  DrawnGuiRoot::draws = 0;
+  project->TakeSnapShot(true);
+  EXPECT_EQ(DrawnGuiRoot::draws, 0) << "hidden for the snapshot";
+  EXPECT_TRUE(gui->Visible()) << "and shown again";
+
+  TKRTBitmap32& shot = project->SnapShotBitmap();
+  ASSERT_EQ(shot.Width(), 256);
+  ASSERT_EQ(shot.Height(), 192);
+  for (int32_t i : {0, 256 * 96 + 128, 256 * 192 - 1}) {
+    const uint8_t* p = shot.Data() + size_t(i) * 4;
+    EXPECT_NEAR(p[0], 0xC0, 2);
+    EXPECT_NEAR(p[1], 0x40, 2);
+    EXPECT_NEAR(p[2], 0x00, 2);
+  }
+
+  // Written as a 24-bit picture, read back the same.
+  TMemoryStream stream;
+  project->SaveGameMapToStream(&stream);
+  const std::string bytes(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  const size_t picture = MarkerAt(bytes, "GameMapSnapShotBegin") + 24;
+  EXPECT_EQ(uint8_t(bytes[picture + 28]), 24);
+  stream.SetPosition(0);
+  TKRTBitmap32 read;
+  ASSERT_TRUE(project->ReadMapSnapShot(&stream, read));
+  ASSERT_EQ(read.Width(), 256);
+  ASSERT_EQ(read.Height(), 192);
+  EXPECT_EQ(std::memcmp(read.Data(), shot.Data(), size_t(shot.DataSize())), 0);
+
+  // Flag 0: False and an empty bitmap.
+  shot.SetWidth(0);
+  shot.SetHeight(0);
+  TMemoryStream empty;
+  project->SaveGameMapToStream(&empty);
+  empty.SetPosition(0);
+  EXPECT_FALSE(project->ReadMapSnapShot(&empty, read));
+  EXPECT_EQ(read.Width(), 0);
+  EXPECT_EQ(read.Height(), 0);
+
+  // A replay written as such takes a snapshot when there is none.
+  TMemoryStream replay;
+  project->SaveGameMapToStreamAs(&replay, TXGameMapType::gmtReplay);
+  EXPECT_EQ(shot.Width(), 256);
+}
+
+// ---------------------------------------------------------------------------
+// Map generation
+
+namespace {
+
+class LoggedProgressBar : public TKRTBaseSceneObject, public IXProgressBarLink {
+ public:
+  ENGINE_SCENE_OBJECT(LoggedProgressBar)
+  using TKRTBaseSceneObject::TKRTBaseSceneObject;
+  void SetProject(TXProject*) override {}
+  void ShowSteps(const std::vector<int32_t>& weights, const std::string&) override {
+    journal.push_back("progress shown " + std::to_string(weights.size()));
+  }
+  void HideSteps() override { journal.push_back("progress hidden"); }
+};
+
+// A generator that journals what the job asks of it, and can fail.
+struct JournalGenerator : IXMapGenerator {
+  static inline bool fails = false;
+  void InitTables() override { journal.push_back("tables"); }
+  void SelectZone(const std::string& name) override { journal.push_back("zone " + name); }
+  void SetRandomKey(int64_t key) override { journal.push_back("key " + std::to_string(key)); }
+  void Generate(const std::string& light, bool) override {
+    journal.push_back("generate " + light);
+    if (fails) throw std::runtime_error("no map");
+  }
+};
+
+class GenerationTest : public ProjectTest {
+ protected:
+  GenerationTest() {
+    JournalGenerator::fails = false;
+    RegisterProjectObject("TXMapGenerator", [] { return std::unique_ptr<TComponent>(new JournalGenerator); });
+    classes.Add("TXBaseControl", &TestGuiRoot::NewObject);
+    classes.Add("TXProgressBar", &LoggedProgressBar::NewObject);
+  }
+  ~GenerationTest() override { JournalGenerator::fails = false; }
+  // Only the entries of these kinds, in order.
+  static std::vector<std::string> Journal(const std::vector<std::string>& kinds) {
+    std::vector<std::string> out;
+    for (const std::string& line : journal)
+      for (const std::string& kind : kinds)
+        if (line.rfind(kind, 0) == 0) out.push_back(line);
+    return out;
+  }
+  SceneClasses classes;
+};
+
+}  // namespace
+
+TEST_F(GenerationTest, ARequestMadeInEditModeEndsInEditModeWithANewUnnamedMap) {
+  std::unique_ptr<TXProject> project = Make();
+  project->SetMode(TXProjectMode::pmEdit);
+  project->MapName = "Old";
+  project->MapDescription = "Old map";
+  project->FileNameGameMap = "old.map";
+  std::string bytes = Save(*project);
+  bytes[MapTypeAt(bytes)] = char(TXGameMapType::gmtReplay);
+  ASSERT_TRUE(Load(*project, bytes));
+  const std::string id = project->Map().UniqueId;
+  project->NeededGenMap = true;
+  project->NeededGenMapFile = "maps\\made.map";
+  project->NeededGenZone = "North";
+  project->NeededGenRandKey = 1234;
+  project->NeededGenLightName = "Dawn";
+  project->NeededGenWidth = 48;
+  project->NeededGenHeight = 32;
+  journal.clear();
+  Tick(*project, 0.1);  // the frame step serves the request
+
+  EXPECT_FALSE(project->NeededGenMap);
+  EXPECT_EQ(project->Mode(), TXProjectMode::pmEdit);
+  EXPECT_EQ(project->GameMapType(), TXGameMapType::gmtOriginal);
+  EXPECT_NE(project->Map().UniqueId, id);
+  EXPECT_EQ(project->MapName, "");
+  EXPECT_EQ(project->MapDescription, "");
+  EXPECT_EQ(project->FileNameGameMap, "maps\\made.map");
+  EXPECT_EQ(project->MapWidth(), 48);
+  EXPECT_EQ(project->MapHeight(), 32);
+  EXPECT_EQ(Journal({"destroy GUI", "update GUI", "progress", "tables", "zone", "key", "generate"}),
+            (std::vector<std::string>{"progress shown 4", "tables", "zone North", "key 1234", "generate Dawn",
+                                      "progress hidden"}));
+  EXPECT_TRUE(project->Cadencer().Enabled());
+
+  // In pmRun the GUI goes before and is updated after.
+  project->SetMode(TXProjectMode::pmRun);
+  project->NeededGenMap = true;
+  journal.clear();
+  project->GenerateNeededMap();
+  EXPECT_EQ(project->Mode(), TXProjectMode::pmRun);
+  EXPECT_EQ(Journal({"destroy GUI", "update GUI"}), (std::vector<std::string>{"destroy GUI", "update GUI"}));
+}
+
+TEST_F(GenerationTest, TheRequestsSeasonSetIsSelectedBeforeTheMapReadsIt) {
+  std::unique_ptr<TXProject> project = Make();
+  TXSeasonSetLibrary& seasons = project->Resource().SeasonSetLibrary();
+  seasons.LoadFromFile(std::string(ENGINE_SOURCE_DIR) + "/samples/data/tiles/seasonsets.txt");
+  ASSERT_EQ(seasons.Count(), 2);
+  seasons.SetDefaultIndex(0);
+  project->NeededGenMap = true;
+  project->NeededGenSeasonSetLibInd = 1;
+  project->GenerateNeededMap();
+  EXPECT_EQ(seasons.DefaultIndex(), 1);
+  EXPECT_EQ(project->Map().SeasonSet, seasons.GetSet(1));
+  EXPECT_EQ(project->Map().SeasonSet->SetName, "Desert");
+}
+
+TEST_F(GenerationTest, AFailedGenerationClearsItsRequestHidesTheBarAndKeepsTheMode) {
+  std::unique_ptr<TXProject> project = Make();
+  project->SetMode(TXProjectMode::pmRun);
+  JournalGenerator::fails = true;
+  project->NeededGenMap = true;
+  journal.clear();
+  EXPECT_THROW(Tick(*project, 0.1), std::runtime_error);
+  EXPECT_FALSE(project->NeededGenMap) << "the next frame does not fail again";
+  EXPECT_EQ(project->Mode(), TXProjectMode::pmRun);
+  EXPECT_FALSE(project->MapJobRunning());
+  EXPECT_EQ(Journal({"progress"}), (std::vector<std::string>{"progress shown 4", "progress hidden"}));
+}

@@ -1,0 +1,449 @@
+// The space partition's grid, re-sectoring, collisions and the wrapper's
+// stream record.
+#include "terrain/space/spacepartition.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "base/classes.h"
+#include "space_fixture.h"
+
+using namespace engine;
+using namespace engine::test;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Grid geometry
+
+TEST_F(SpaceTest, GridOfAMapAndItsIndices) {
+  space->SetGeometry(256, 256, 2, 2);
+  EXPECT_EQ(space->WidthSectorArray(), 128);
+  EXPECT_EQ(space->HeightSectorArray(), 128);
+  struct Case {
+    float x;
+    int32_t column;
+  };
+  for (const Case& c : {Case{-128.0f, 0},
+                        {127.9f, 127},
+                        {1000.0f, 127},
+                        {-1000.0f, 0},
+                        {0.0f, 64},
+                        {-0.1f, 63},
+                        {std::numeric_limits<float>::quiet_NaN(), 0},
+                        {std::numeric_limits<float>::infinity(), 127}})
+    EXPECT_EQ(space->SectorIndexX(c.x), c.column) << c.x;
+  EXPECT_FLOAT_EQ(space->SectorCenterX(0), -127);
+  EXPECT_FLOAT_EQ(space->SectorCenterY(127), 127);
+  float minX, maxX, minY, maxY;
+  space->GetGridBounds(minX, maxX, minY, maxY);
+  EXPECT_FLOAT_EQ(minX, -127);
+  EXPECT_FLOAT_EQ(maxX, 129);  // the centre one past the last column
+  TXSpaceSector* sector = space->SectorAt(3, -3);
+  ASSERT_NE(sector, nullptr);
+  EXPECT_EQ(sector->IndexXSectorArray(), 65);
+  EXPECT_EQ(sector->IndexYSectorArray(), 62);
+  EXPECT_FLOAT_EQ(sector->MinX(), 2);
+  EXPECT_FLOAT_EQ(sector->MaxY(), -2);
+  EXPECT_EQ(space->GetSector(128, 0), nullptr);
+  EXPECT_EQ(space->GetSector(0, -1), nullptr);
+
+  // An odd count centres a sector on the origin; a remainder adds none.
+  space->SetGeometry(7, 3.5f, 1, 1);
+  EXPECT_EQ(space->WidthSectorArray(), 7);
+  EXPECT_EQ(space->HeightSectorArray(), 3);
+  EXPECT_EQ(space->SectorIndexX(-0.49f), 3);
+  EXPECT_EQ(space->SectorIndexX(0.51f), 4);
+  EXPECT_FLOAT_EQ(space->SectorCenterX(3), 0);
+}
+
+TEST_F(SpaceTest, TheFirstGridIsOneSectorHoldingEverything) {
+  EXPECT_EQ(space->WidthSectorArray(), 1);
+  EXPECT_EQ(space->HeightSectorArray(), 1);
+  Add("near", 0, 0);
+  Add("far", 5000, -9000);
+  EXPECT_EQ(space->GetSector(0, 0)->Count(), 2);
+  ExpectConsistent();
+}
+
+TEST_F(SpaceTest, BadGeometryIsRefusedAndCapped) {
+  space->SetGeometry(64, 64, 2, 2);
+  for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    space->SetGeometry(bad, bad, bad, bad);
+    space->SetStepX(bad);
+    space->SetWidth(bad);
+  }
+  EXPECT_EQ(space->WidthSectorArray(), 32);
+  EXPECT_FLOAT_EQ(space->StepX(), 2);
+  // A tiny step would ask for billions of sectors.
+  space->SetGeometry(256, 256, 1e-6f, 2);
+  EXPECT_EQ(space->WidthSectorArray(), TXSpacePartition::MaxSectorsPerAxis);
+  EXPECT_EQ(space->HeightSectorArray(), 128);
+  EXPECT_EQ(space->SectorIndexX(127), TXSpacePartition::MaxSectorsPerAxis - 1);
+}
+
+TEST_F(SpaceTest, AMapNarrowerThanAStepHasNoSectorsAndFindsNothing) {
+  TestGameObject* a = Add("a", 0, 0);
+  Add("b", 0.2f, 0);
+  W(a).SetCollisionDetection(true);
+  space->SetGeometry(1, 1, 2, 2);
+  EXPECT_EQ(space->WidthSectorArray(), 0);
+  EXPECT_EQ(space->SectorIndexX(0), -1);
+  EXPECT_EQ(space->SectorAt(0, 0), nullptr);
+  EXPECT_EQ(W(a).IndexRect(), EmptySectorRect);
+  EXPECT_EQ(W(a).SectorCount(), 0);
+  MoveTo(a, 0.1f, 0.1f);
+  EXPECT_EQ(W(a).IndexRect(), EmptySectorRect);
+  TPersistentObjectList found;
+  space->GetObjectsInRadius(&found, 0, 0, 10);
+  space->GetObjectsInRect(&found, -5, -5, 5, 5);
+  space->GetObjectsAtPoint(&found, 0, 0);
+  space->GetObjectsOnMouseRay(&found, {0, 10, -10}, {0, 0, 10});
+  EXPECT_EQ(found.Count(), 0);
+  // A real grid files them again.
+  space->SetGeometry(16, 16, 2, 2);
+  EXPECT_EQ(W(a).IndexRect(), (TXSectorRect{3, 3, 4, 4}));
+  ExpectConsistent();
+}
+
+TEST_F(SpaceTest, ResetFreesTheChildrenAndGoesBackToOneSector) {
+  space->SetGeometry(64, 64, 2, 2);
+  space->ProgressMode = TXSpacePartitionProgressMode::sppmFullList;
+  space->SetDirAxis(TXSpacePartitionAxis::spaY);
+  Add("a", 1, 1);
+  Add("b", 2, 2);
+  space->ResetForMap();
+  EXPECT_EQ(TestGameObject::freed, 2);
+  EXPECT_EQ(space->GetChildCount(), 0);
+  EXPECT_EQ(space->WidthSectorArray(), 1);
+  EXPECT_EQ(space->ProgressMode, TXSpacePartitionProgressMode::sppmVisibledList);
+  EXPECT_EQ(space->AxisX(), 0);
+  EXPECT_EQ(space->UniqueGOList().Count(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Re-sectoring
+
+TEST_F(SpaceTest, AnObjectAcrossBordersSitsInEverySectorItTouches) {
+  space->SetGeometry(16, 16, 2, 2);
+  TestGameObject* a = Add("a", 0, 0, 1.5f, 0.5f);  // x -1.5..1.5, z -0.5..0.5
+  EXPECT_EQ(W(a).IndexRect(), (TXSectorRect{3, 3, 4, 4}));
+  EXPECT_EQ(W(a).SectorCount(), 4);
+  Add("b", 3, 3);
+  TPersistentObjectList found;
+  space->GetObjectsInRect(&found, -4, -4, 4, 4);
+  EXPECT_EQ(Names(found), (std::vector<std::string>{"b", "a"}));
+  found.Clear();
+  space->GetObjectsInRadius(&found, 0, 0, 1);
+  EXPECT_EQ(Names(found), (std::vector<std::string>{"a"}));
+  // Another axis pair files it by x and y.
+  space->SetUpAxis(TXSpacePartitionAxis::spaY);
+  EXPECT_EQ(W(a).IndexRect(), (TXSectorRect{3, 3, 4, 4}));
+  MoveTo(a, 0, 6);  // z is no longer a ground axis
+  EXPECT_EQ(W(a).IndexRect(), (TXSectorRect{3, 3, 4, 4}));
+  ExpectConsistent();
+}
+
+TEST_F(SpaceTest, OnChangeReportsWatchedSectorsWithTheFormerRectangle) {
+  space->SetGeometry(16, 16, 2, 2);
+  TestGameObject* a = Add("a", 1, 1);  // sector (4, 4)
+  TXSpaceChild* wrapper = &W(a);
+  std::vector<TXSectorRect> reports;
+  space->OnChange = [&](TXSpaceChild* child, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    EXPECT_EQ(child, wrapper);
+    reports.push_back({x0, y0, x1, y1});
+  };
+  MoveTo(a, 3, 1);  // to (5, 4): nobody watches
+  EXPECT_TRUE(reports.empty());
+  space->GetSector(6, 4)->SetNotifyCount(1);
+  space->GetSector(6, 4)->SetNotifyCount(-5);  // ignored
+  EXPECT_EQ(space->GetSector(6, 4)->NotifyCount(), 1);
+  MoveTo(a, 5, 1);        // enters the watched sector
+  MoveTo(a, 5.2f, 1.1f);  // inside it: no change
+  MoveTo(a, 7, 1);        // leaves it
+  EXPECT_EQ(reports, (std::vector<TXSectorRect>{{5, 4, 5, 4}, {6, 4, 6, 4}}));
+  // Leaving the partition leaves the watched sector too.
+  space->GetSector(7, 4)->SetNotifyCount(1);
+  MoveTo(a, 7, 1);
+  space->DetachChild(a, false);
+  EXPECT_EQ(reports.back(), (TXSectorRect{7, 4, 7, 4}));
+  delete a;
+  space->OnChange = nullptr;
+}
+
+TEST_F(SpaceTest, AMirroredObjectStillCoversItsSectors) {
+  space->SetGeometry(16, 16, 2, 2);
+  TestGameObject* a = Add("a", 0, 0, 1.5f, 1.5f);
+  a->SetScale({-3, 3, -3, 0});
+  EXPECT_EQ(W(a).IndexRect(), (TXSectorRect{3, 3, 4, 4}));
+  ExpectConsistent();
+}
+
+TEST_F(SpaceTest, ChildSlotsKeepWrappersInStep) {
+  space->SetGeometry(16, 16, 2, 2);
+  Add("a", 0, 0);
+  Add("b", 2, 0);
+  auto* c = new TestGameObject(nullptr);
+  c->Name = "c";
+  space->InsertChild(1, c);
+  EXPECT_EQ(space->SpaceChild(1)->Child(), c);
+  c->MoveToIndex(0);
+  EXPECT_EQ(space->SpaceChild(0)->Child(), c);
+  // Grandchildren kept by a detach become world objects of their own.
+  auto* inner = new TestGameObject(nullptr);
+  inner->Name = "inner";
+  c->AppendChild(inner);
+  space->DetachChild(c, true);
+  EXPECT_EQ(TXSpaceChild::Of(c), nullptr);
+  EXPECT_EQ(inner->Parent(), space.get());
+  EXPECT_NE(TXSpaceChild::Of(inner), nullptr);
+  delete c;
+  ExpectConsistent();
+  // The child's change events belong to the wrapper only while it is one.
+  TKRTBaseSceneObject* b = space->GetChild(1);
+  b->Reparent(nullptr);
+  EXPECT_FALSE(b->OnTransformationChanged);
+  delete b;
+  ExpectConsistent();
+  EXPECT_EQ(space->UniqIdCounter, 3);  // raised per append (a, b, inner), never below the child count
+}
+
+// ---------------------------------------------------------------------------
+// Collisions
+
+struct ShapeCase {
+  const char* name;
+  TXCollisionBoundingSpace space;
+  TXCollisionBoundingMode w, c;
+  float apartTouching;  // centre distance along x at which the shapes just touch
+  bool touchCounts;     // a touch at exactly that distance is a contact
+};
+
+// Both objects have the collision box +-0.5 and the radius 0.5 (custom
+// shapes), w detects at x = 0 and c comes along x.
+class CollisionTable : public SpaceTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(CollisionTable, ContactKeepAndSeparation) {
+  const ShapeCase& k = GetParam();
+  space->SetGeometry(64, 64, 8, 8);
+  TestGameObject* w = Add("w", 0, 0);
+  TestGameObject* c = Add("c", 10, 0);
+  for (TestGameObject* o : {w, c}) {
+    TXSpaceChild& s = W(o);
+    s.SetCollisionBoundingData(TXCollisionBoundingData::cbdCustom);
+    s.SetCustomBoundingSphere(0.5f);
+    s.SetCollisionBoundingSpace(k.space);
+    s.CollisionUncollideDelta = 0.25f;
+  }
+  W(w).SetCollisionBoundingMode(k.w);
+  W(c).SetCollisionBoundingMode(k.c);
+  W(w).SetCollisionDetection(true);
+  W(c).SetCollisionDetection(true);
+  EXPECT_TRUE(journal.empty());
+
+  MoveTo(c, k.apartTouching, 0);
+  EXPECT_EQ(W(w).GetCollidedCount(), k.touchCounts ? 1 : 0) << "exact touch";
+  MoveTo(c, k.apartTouching - 0.05f, 0);
+  ASSERT_EQ(W(w).GetCollidedCount(), 1);
+  EXPECT_EQ(W(c).GetCollided(0), &W(w));
+  EXPECT_EQ(journal, (std::vector<std::string>{"collide c w", "collide w c"}));  // the mover first
+  journal.clear();
+  // The keep test is widened by both deltas for spheres on the ground; the
+  // others ignore it.
+  const bool widened = k.space == TXCollisionBoundingSpace::cbsProj
+                           ? k.w == TXCollisionBoundingMode::cbmSphere || k.c == TXCollisionBoundingMode::cbmSphere
+                           : k.w == TXCollisionBoundingMode::cbmSphere && k.c == TXCollisionBoundingMode::cbmSphere;
+  MoveTo(c, k.apartTouching + 0.1f, 0);
+  EXPECT_EQ(W(w).GetCollidedCount(), widened ? 1 : 0) << "within the delta";
+  MoveTo(c, k.apartTouching + 0.6f, 0);
+  EXPECT_EQ(W(w).GetCollidedCount(), 0);
+  EXPECT_EQ(journal, (std::vector<std::string>{"separate c w", "separate w c"}));
+  ExpectConsistent();
+}
+
+using M = TXCollisionBoundingMode;
+using S = TXCollisionBoundingSpace;
+INSTANTIATE_TEST_SUITE_P(Pairs, CollisionTable,
+                         ::testing::Values(
+                             // Rectangles and boxes: touching edges count.
+                             ShapeCase{"GroundBoxBox", S::cbsProj, M::cbmAABB, M::cbmAABB, 1.0f, true},
+                             ShapeCase{"SpaceBoxBox", S::cbsAbs, M::cbmAABB, M::cbmAABB, 1.0f, true},
+                             // A rectangle meets a circle only when nearer than the radius.
+                             ShapeCase{"GroundBoxSphere", S::cbsProj, M::cbmAABB, M::cbmSphere, 1.0f, false},
+                             ShapeCase{"GroundSphereBox", S::cbsProj, M::cbmSphere, M::cbmAABB, 1.0f, false},
+                             ShapeCase{"SpaceBoxSphere", S::cbsAbs, M::cbmAABB, M::cbmSphere, 1.0f, true},
+                             ShapeCase{"SpaceSphereBox", S::cbsAbs, M::cbmSphere, M::cbmAABB, 1.0f, true},
+                             // Circles and spheres: the distance of the centres.
+                             ShapeCase{"GroundSphereSphere", S::cbsProj, M::cbmSphere, M::cbmSphere, 1.0f, true},
+                             ShapeCase{"SpaceSphereSphere", S::cbsAbs, M::cbmSphere, M::cbmSphere, 1.0f, true}),
+                         [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SpaceTest, HigherPriorityIsToldFirstAndContactsReachTheInertia) {
+  space->SetGeometry(16, 16, 2, 2);
+  TestGameObject* a = Add("a", 0, 0);
+  TestGameObject* b = Add("b", 5, 0);
+  TestInertia ia, ib;
+  W(a).CollisionInertia = &ia;
+  W(b).CollisionInertia = &ib;
+  W(a).CollisionPriority = 3;
+  W(a).SetCollisionDetection(true);
+  W(b).SetCollisionDetection(true);
+  ib.pending = true;
+  MoveTo(b, 0.5f, 0);  // b moves, a has the higher priority
+  EXPECT_EQ(journal, (std::vector<std::string>{"collide a b", "collide b a"}));
+  EXPECT_EQ(ib.contacts, (std::vector<TKRTBaseSceneObject*>{a}));
+  EXPECT_EQ(ib.finished, 1);
+  MoveTo(b, 0.6f, 0);  // still touching: the inertia hears of it again
+  EXPECT_EQ(ib.contacts.size(), 2u);
+  EXPECT_TRUE(ia.contacts.empty());
+  EXPECT_EQ(W(a).GetCollided(1), nullptr);
+  EXPECT_EQ(W(a).GetCollided(-1), nullptr);
+}
+
+TEST_F(SpaceTest, AMoveInsideItsSectorsRunsOnlyTheCollisionStep) {
+  space->SetGeometry(16, 16, 4, 4);
+  TestGameObject* a = Add("a", 0.5f, 0.5f);
+  TestGameObject* b = Add("b", 1.2f, 0.5f);
+  W(a).SetCollisionDetection(true);
+  W(b).SetCollisionDetection(true);
+  ASSERT_EQ(W(a).GetCollidedCount(), 1);
+  int changes = 0;
+  space->GetSector(2, 2)->SetNotifyCount(1);
+  space->OnChange = [&](TXSpaceChild*, int32_t, int32_t, int32_t, int32_t) { ++changes; };
+  journal.clear();
+  MoveTo(b, 3, 0.5f);  // same sector, apart
+  EXPECT_EQ(changes, 0);
+  space->OnChange = nullptr;  // the count goes before the partition
+  EXPECT_EQ(journal, (std::vector<std::string>{"separate b a", "separate a b"}));
+}
+
+TEST_F(SpaceTest, SwitchingDetectionKeepsTheSectorCounters) {
+  space->SetGeometry(32, 32, 2, 2);
+  std::vector<TestGameObject*> objects;
+  for (int i = 0; i < 12; ++i)
+    objects.push_back(Add("o" + std::to_string(i), float(i % 4) - 2, float(i / 4) - 1, 0.8f, 0.6f));
+  std::mt19937 random(41);
+  auto pick = [&] { return objects[random() % objects.size()]; };
+  for (int step = 0; step < 400; ++step) {
+    TXSpaceChild& w = W(pick());
+    switch (random() % 8) {
+      case 0:
+        w.SetCollisionDetection(true);
+        break;
+      case 1:
+        w.SetCollisionDetection(false);
+        break;
+      case 2:
+        w.SetCollisionDetectionNoCollide(random() % 2);
+        break;
+      case 3:
+        w.SetCustAABBforSP(random() % 2);
+        break;
+      case 4:
+        w.SetCollisionBoundingMode(random() % 2 ? M::cbmSphere : M::cbmAABB);
+        break;
+      case 5:
+        w.SetCustomBoundingBox({-1, -1, -1}, {float(random() % 3), 1, 1});
+        break;
+      default:
+        MoveTo(w.Child(), float(int(random() % 80)) / 10 - 4, float(int(random() % 60)) / 10 - 3);
+        break;
+    }
+    if (step % 50 == 0) space->SetGeometry(32, 32, step % 100 ? 2.0f : 3.0f, 2);
+    ASSERT_NO_FATAL_FAILURE(ExpectConsistent()) << "after step " << step;
+  }
+  // Every switch-off in a sector with a counter of 0 left it at 0.
+  for (TestGameObject* o : objects) W(o).SetCollisionDetection(false);
+  for (TestGameObject* o : objects) W(o).SetCollisionDetection(false);
+  ExpectConsistent();
+  for (int32_t i = 0; i < space->WidthSectorArray(); ++i) EXPECT_EQ(space->GetSector(i, 8)->CollisionCount(), 0);
+}
+
+TEST_F(SpaceTest, AFreedCollidingObjectSeparatesBeforeItLeaves) {
+  space->SetGeometry(16, 16, 2, 2);
+  TestGameObject* a = Add("a", 0, 0);
+  TestGameObject* b = Add("b", 0.5f, 0);
+  TestGameObject* c = Add("c", 5, 5);
+  TestGameObject* d = Add("d", 5.5f, 5);
+  for (TestGameObject* o : {a, b, c, d}) W(o).SetCollisionDetection(true);
+  journal.clear();
+  space->AddToDestroyList(b);
+  space->ProgressFrame({0.1, 0.1});
+  EXPECT_EQ(journal, (std::vector<std::string>{"separate b a", "separate a b"}));
+  EXPECT_EQ(W(a).GetCollidedCount(), 0);
+  journal.clear();
+  space->FreeChildren();
+  EXPECT_EQ(journal, (std::vector<std::string>{"separate d c", "separate c d"}));
+  EXPECT_EQ(TestGameObject::freed, 4);
+}
+
+// ---------------------------------------------------------------------------
+// The stream record
+
+std::vector<uint8_t> Record(const TXSpaceChild& child) {
+  TMemoryStream stream;
+  child.WriteToStream(stream);
+  const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+  return {bytes, bytes + stream.Size()};
+}
+
+TEST_F(SpaceTest, TheRecordRoundTripsAndSwitchesDetectionOnLast) {
+  space->SetGeometry(16, 16, 2, 2);
+  TestGameObject* a = Add("a", -6, -6);
+  TestGameObject* b = Add("b", 1.5f, 0);
+  TestGameObject* c = Add("c", 1.6f, 0);
+  W(b).SetCollisionDetection(true);
+  TXSpaceChild& s = W(a);
+  s.SetCollisionBoundingMode(M::cbmSphere);
+  s.SetCollisionBoundingData(TXCollisionBoundingData::cbdCustom);
+  s.SetCustomBoundingBox({-1, -2, -3}, {4, 5, 6});
+  s.SetCustomBoundingSphere(1.25f);
+  s.SetCameraCollider(true);
+  s.CollisionUncollideDelta = 0.5f;
+  s.CollisionPriority = -7;
+  s.SetNoSPCull(true);
+  s.SetCollisionDetection(true);
+  const std::vector<uint8_t> bytes = Record(s);
+  ASSERT_EQ(bytes.size(), size_t(TXSpaceChild::RecordSize));
+  EXPECT_EQ(bytes[0], 1);
+  EXPECT_EQ(bytes[1], 1);
+  EXPECT_EQ(bytes[42], 1);
+  EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + 43, bytes.end())), (std::vector<uint8_t>{0, 0, 0}));
+
+  // Read into a fresh wrapper: the sphere of radius 1.25 reaches b only once
+  // the settings are in, since detection goes on last.
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  stream.SetPosition(0);
+  journal.clear();
+  W(c).ReadFromStream(stream);
+  EXPECT_EQ(stream.Position(), TXSpaceChild::RecordSize);
+  EXPECT_EQ(Record(W(c)), bytes);
+  EXPECT_EQ(space->NoSPCullList().Count(), 2);
+  EXPECT_EQ(journal, (std::vector<std::string>{"collide b c", "collide c b"}));  // c's priority is -7
+}
+
+TEST_F(SpaceTest, ARecordWithBytesOutsideTheEnumerationsIsRefusedWhole) {
+  TestGameObject* a = Add("a", 0, 0);
+  const std::vector<uint8_t> good = Record(W(a));
+  for (int offset : {1, 2, 3}) {
+    std::vector<uint8_t> bytes = good;
+    bytes[size_t(offset)] = 2;
+    bytes[32] = 1;  // CustAABBforSP, which must not be applied
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    EXPECT_THROW(W(a).ReadFromStream(stream), EReadError) << offset;
+    EXPECT_FALSE(W(a).CustAABBforSP());
+  }
+  TMemoryStream shortStream;
+  shortStream.WriteBuffer(good.data(), 40);
+  shortStream.SetPosition(0);
+  EXPECT_THROW(W(a).ReadFromStream(shortStream), EReadError);
+  EXPECT_EQ(Record(W(a)), good);
+}
+
+}  // namespace

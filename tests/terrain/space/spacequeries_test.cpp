@@ -1,0 +1,455 @@
+// The space partition's queries, unique ids and destroy list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "space_fixture.h"
+#include "terrain/space/spacepartition.h"
+
+using namespace engine;
+using namespace engine::test;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class QueryTest : public SpaceTest {
+ protected:
+  void SetUp() override {
+    SpaceTest::SetUp();
+    space->SetGeometry(32, 32, 2, 2);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Rectangles, circles, points
+
+TEST_F(QueryTest, QueriesAppendOnceAndIgnoreCornerOrder) {
+  TestGameObject* a = Add("a", 0, 0, 1.5f, 1.5f);  // four sectors
+  Add("b", 4, 4);
+  TestGameObject* hidden = Add("hidden", 1, 1);
+  hidden->SetVisible(false);
+  TPersistentObjectList list;
+  list.Add(a);
+  TestGroup other;
+  list.Add(&other);
+  space->GetObjectsInRect(&list, 5, 5, -1, -1);
+  EXPECT_EQ(Names(list), (Strings{"a", "?", "b"}));
+  TPersistentObjectList forward, reversed;
+  space->GetObjectsInRect(&forward, -1, -1, 5, 5);
+  space->GetObjectsInRect(&reversed, -1, 5, 5, -1);
+  EXPECT_EQ(Names(forward), Names(reversed));
+  EXPECT_EQ(Names(forward), (Strings{"b", "a"}));
+  space->GetObjectsInRect(nullptr, -1, -1, 5, 5);  // nothing to fill
+}
+
+TEST_F(QueryTest, CircleAgainstFootprint) {
+  Add("a", 0, 0, 1, 1);  // footprint -1..1 on both axes
+  struct Case {
+    float x, y, r;
+    bool hit;
+  };
+  for (const Case& c : {
+           Case{2, 2, std::sqrt(2.0f), false},  // touches only the corner
+           Case{1.5f, 0, 0.5f, false},          // touches the edge from outside
+           Case{1.5f, 0, 0.51f, true},          // crosses the edge
+           Case{0.9f, 0, 0.1f, true},           // inside, touching the edge
+           Case{0, 0, 0, true},                 // a point inside
+           Case{1, 1, 0, false},                // a point on the corner
+       }) {
+    TPersistentObjectList list;
+    space->GetObjectsInRadius(&list, c.x, c.y, c.r);
+    EXPECT_EQ(list.Count(), c.hit ? 1 : 0) << c.x << ", " << c.y << " r " << c.r;
+  }
+  TPersistentObjectList at;
+  space->GetObjectsAtPoint(&at, 1, -1);  // the footprint's edges count
+  space->GetObjectsAtPoint(&at, 1.01f, 0);
+  EXPECT_EQ(at.Count(), 1);
+}
+
+TEST_F(QueryTest, TheFootprintTakesTheBoxHeightAsItsDepth) {
+  TestGameObject* a = Add("a", 0, 0);
+  TXSpaceChild& w = W(a);
+  w.SetCustomBoundingBox({-0.5f, -3, -0.5f}, {0.5f, 3, 0.5f});
+  w.SetCustAABBforSP(true);
+  EXPECT_EQ(w.IndexRect(), (TXSectorRect{7, 7, 8, 8}));  // sectored by the box's depth
+  TPersistentObjectList list;
+  space->GetObjectsInRadius(&list, 0, 1.5f, 0.05f);  // beyond the box's depth, within its height
+  EXPECT_EQ(list.Count(), 1);
+}
+
+TEST_F(QueryTest, SectorFilterAndRadiusFilters) {
+  TestPlayer red, blue, green;
+  red.enemies = {&blue};
+  red.friends = {&green};
+  TestGameObject* r = Add("r", 0, 0);
+  r->player = &red;
+  TestGameObject* b = Add("b", 1, 0);
+  b->player = &blue;
+  b->hasRace = true;
+  b->raceTag = 7;
+  TestGameObject* g = Add("g", 0, 1);
+  g->player = &green;
+  g->SetVisible(false);
+  TestGameObject* n = Add("n", 1, 1);
+  Add<TestDecal>("decal", 0.5f, 0.5f);
+  W(b).SetCollisionDetection(true);
+
+  auto filtered = [&](TXRadiusFilter f) {
+    TPersistentObjectList list;
+    space->GetObjectsInRadiusFiltered(&list, 0.5f, 0.5f, 3, f);
+    return Names(list);
+  };
+  // No race tag and no source player: every game object, hidden ones too.
+  EXPECT_EQ(filtered({}), (Strings{"n", "g", "b", "r"}));
+  TXRadiusFilter f;
+  f.JustVisible = true;
+  EXPECT_EQ(filtered(f), (Strings{"n", "b", "r"}));
+  f = {};
+  f.JustPlayer = &blue;
+  EXPECT_EQ(filtered(f), (Strings{"b"}));
+  f = {};
+  f.JustRaceTag = 7;
+  EXPECT_EQ(filtered(f), (Strings{"b"}));
+  f.JustRaceTag = 8;
+  EXPECT_EQ(filtered(f), Strings{});
+  f = {};
+  f.JustCollision = true;
+  EXPECT_EQ(filtered(f), (Strings{"b"}));
+  f = {};
+  f.JustSrcPlayer = &red;
+  f.JustEnemy = true;
+  EXPECT_EQ(filtered(f), (Strings{"b"}));
+  f.JustEnemy = false;
+  f.JustFriend = true;
+  EXPECT_EQ(filtered(f), (Strings{"g"}));
+  f.JustFriend = false;
+  f.JustNeutral = true;
+  EXPECT_EQ(filtered(f), (Strings{"n", "r"}));
+  f.JustNeutral = false;
+  f.JustNotEnemy = f.JustNotFriend = true;
+  EXPECT_EQ(filtered(f), (Strings{"n", "r"}));
+  f = {};
+  f.JustEnemy = true;  // without a source player relations are ignored
+  EXPECT_EQ(filtered(f).size(), 4u);
+
+  TPersistentObjectList list;
+  space->GetObjectsInRadiusEx(&list, false, 0.5f, 0.5f, 3, false, &blue);  // the player needs onlyGameObjects
+  EXPECT_EQ(Names(list), (Strings{"decal", "n", "b", "r"}));
+  list.Clear();
+  space->GetObjectsInRectEx(&list, false, -3, -3, 3, 3, true, &red);
+  EXPECT_EQ(Names(list), (Strings{"r"}));
+  list.Clear();
+  space->GetObjectsInRectEx(&list, true, -3, -3, 3, 3, false, nullptr);
+  EXPECT_EQ(Names(list), (Strings{"b"}));
+  (void)n;
+}
+
+TEST_F(QueryTest, GroupsAndFirstMatches) {
+  TestPlayer red, blue;
+  TestGroup g1, g2, g3;
+  auto unit = [&](const char* name, float x, float z, TestGroup* group, TestPlayer* player) {
+    TestGameObject* o = Add(name, x, z);
+    o->group = group;
+    o->player = player;
+    o->baseName = name;
+    return o;
+  };
+  unit("a1", 0.5f, 0.5f, &g1, &red);
+  unit("a2", 1.5f, 0.5f, &g1, &red);
+  unit("b1", 5, 5, &g2, &blue);
+  unit("c1", 3, -3, &g3, &red)->SetVisible(false);
+  TestDecal* decal = Add<TestDecal>("decal", -5, -5);
+  decal->material = "Road";
+
+  TPersistentObjectList groups;
+  space->GetGroupsInRect(&groups, nullptr, -10, -10, 10, 10);
+  EXPECT_EQ(groups.Count(), 2);
+  groups.Clear();
+  space->GetGroupsInRect(&groups, &blue, -10, -10, 10, 10);
+  ASSERT_EQ(groups.Count(), 1);
+  EXPECT_EQ(groups[0], &g2);
+  // A quad wholly around the first sector, and one that only grazes b1.
+  groups.Clear();
+  space->GetGroupsInQuad({TVec3f{-0.1f, 0, -0.1f}, {2.1f, 0, -0.1f}, {2.1f, 0, 2.1f}, {-0.1f, 0, 2.1f}}, &groups,
+                         nullptr);
+  EXPECT_EQ(groups.Count(), 1);
+  space->GetGroupsInQuad({TVec3f{5.4f, 0, 5.4f}, {7, 0, 5.4f}, {7, 0, 7}, {5.4f, 0, 7}}, &groups, nullptr);
+  space->GetGroupsInQuad({TVec3f{5.6f, 0, 5.6f}, {7, 0, 5.6f}, {7, 0, 7}, {5.6f, 0, 7}}, &groups, &red);
+  ASSERT_EQ(groups.Count(), 2);
+  EXPECT_EQ(groups[1], &g2);
+
+  EXPECT_TRUE(space->IsGameObjectInCircle(nullptr, "", 5, 5, 0.1f));
+  EXPECT_TRUE(space->IsGameObjectInCircle(&blue, "B1", 5, 5, 0.1f));
+  EXPECT_FALSE(space->IsGameObjectInCircle(&red, "", 5, 5, 0.1f));
+  EXPECT_FALSE(space->IsGameObjectInCircle(nullptr, "", 3, -3, 0.1f));  // hidden
+  EXPECT_TRUE(space->IsDecalInCircle("road", -5, -5, 0.1f));
+  EXPECT_FALSE(space->IsDecalInCircle("grass", -5, -5, 0.1f));
+  EXPECT_FALSE(space->IsDecalInCircle("", 5, 5, 0.1f));
+}
+
+TEST_F(QueryTest, KeepObjectsAtPointWorksOnWrappers) {
+  TestGameObject* a = Add("a", 0.5f, 0.5f);
+  TestGameObject* b = Add("b", 1.5f, 0.5f);
+  TestGameObject* hidden = Add("hidden", 1.9f, 1.9f);
+  hidden->SetVisible(false);
+  W(b).SetCameraCollider(true);
+  TPersistentObjectList list;
+  space->KeepObjectsAtPoint(&list, 1.05f, 0.5f, 0);
+  ASSERT_EQ(list.Count(), 2);  // b holds the point; the hidden one stays
+  EXPECT_EQ(list[0], &W(b));
+  EXPECT_TRUE(static_cast<TXSpaceChild*>(list[0])->CameraCollider());
+  list.Clear();
+  space->KeepObjectsAtPoint(&list, 1.05f, 0.5f, 0.1f);  // the margin widens a's box
+  EXPECT_EQ(list.Count(), 3);
+  (void)a;
+}
+
+TEST_F(QueryTest, SortByDistanceIsStable) {
+  // Distances 1, 2, 2, 3, 0: an exchange sort of i against every j < i would
+  // put the second 2 before the first.
+  TestGameObject* d1 = Add("1", 1, 0);
+  TestGameObject* d2a = Add("2a", 2, 0);
+  TestGameObject* d2b = Add("2b", 0, 2);
+  TestGameObject* d3 = Add("3", 3, 0);
+  TestGameObject* d0 = Add("0", 0, 0);
+  TPersistentObjectList list;
+  for (TKRTBaseSceneObject* o : {d1, d2a, d2b, d3, d0}) list.Add(o);
+  TXSpacePartition::SortByDistance(&list, {0, 0, 0});
+  EXPECT_EQ(Names(list), (Strings{"0", "1", "2a", "2b", "3"}));
+  TPersistentObjectList one;
+  one.Add(d3);
+  TXSpacePartition::SortByDistance(&one, {0, 0, 0});
+  TXSpacePartition::SortByDistance(nullptr, {0, 0, 0});
+  EXPECT_EQ(one[0], d3);
+}
+
+// ---------------------------------------------------------------------------
+// Rays and segments
+
+TEST_F(QueryTest, MouseRayPicksAndThinsOut) {
+  TestGroup army;
+  // Near the ray's start a hit must lie close to the ray: the boxes, 1 to 5
+  // units from the start, are crossed 1.8 from their centres.
+  std::vector<TestGameObject*> boxes;
+  for (float x : {-9.0f, -8.0f, -7.0f}) {
+    boxes.push_back(Add("g" + std::to_string(int(x)), x, 0, 0.4f, 2));
+    boxes.back()->group = &army;
+  }
+  Add("lone", -5, 0, 0.4f, 2);
+  TestGameObject* sphere = Add("sphere", 10, 1.8f);
+  sphere->pickMode = TXCollisionBoundingMode::cbmSphere;
+  Add("unplayable", 12, 1.8f)->playable = false;
+  Add("hidden", 14, 1.8f)->SetVisible(false);
+  auto pick = [&](const TVec3f& from, const TVec3f& to) {
+    TPersistentObjectList list;
+    space->GetObjectsOnMouseRay(&list, from, to);
+    Strings names = Names(list);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(pick({-10, 0, 1.8f}, {20, 0, 1.8f}), (Strings{"g-7", "g-8", "g-9", "sphere"}));
+  // Without two more of its group a far hit goes.
+  boxes[0]->group = nullptr;
+  EXPECT_EQ(pick({-10, 0, 1.8f}, {20, 0, 1.8f}), (Strings{"sphere"}));
+  EXPECT_EQ(pick({0, 1, 0}, {0, 1, 0}), Strings{});
+  // Straight down: the walk ends at the segment's end.
+  EXPECT_EQ(pick({10, 50, 1.8f}, {10, -50, 1.8f}), (Strings{"sphere"}));
+}
+
+TEST_F(QueryTest, SegmentHitsByRadiusWithChildren) {
+  TestGameObject* a = Add("a", 0, 0);
+  Add("b", 4, 3);
+  TPersistentObjectList list;
+  space->GetObjectsOnSegment(&list, {-5, 0, 0.8f}, {5, 0, 0.8f});
+  EXPECT_EQ(Names(list), (Strings{"a"}));
+  list.Clear();
+  space->GetObjectsOnSegment(&list, {4, 10, 3}, {4, -10, 3});  // one sector only
+  EXPECT_EQ(Names(list), (Strings{"b"}));
+  list.Clear();
+  space->GetObjectsOnSegment(&list, {-5, 0, 1.5f}, {5, 0, 1.5f});
+  EXPECT_EQ(list.Count(), 0);
+  a->AppendChild(new TestGameObject(nullptr));  // its child's radius adds up
+  space->GetObjectsOnSegment(&list, {-5, 0, 1.5f}, {5, 0, 1.5f});
+  EXPECT_EQ(Names(list), (Strings{"a"}));
+}
+
+// ---------------------------------------------------------------------------
+// Unique ids
+
+TEST_F(QueryTest, IdsAreHandedOutAndReused) {
+  TestGameObject* o1 = Add("1", 0, 0);
+  TestGameObject* o2 = Add("2", 0, 0);
+  TestGameObject* o3 = Add("3", 0, 0);
+  EXPECT_EQ(space->GetOrAssignUniqueId(o1), 1);
+  EXPECT_EQ(space->GetOrAssignUniqueId(o2), 2);
+  EXPECT_EQ(space->GetOrAssignUniqueId(o3), 3);
+  EXPECT_EQ(space->GetOrAssignUniqueId(o2), 2);
+  EXPECT_EQ(space->UniqueGOList()[0], nullptr);
+  space->DetachChild(o2, false);
+  EXPECT_EQ(o2->UniqueId, 0);
+  EXPECT_EQ(space->GetObjectByUniqueId(2), nullptr);
+  TestGameObject* o4 = Add("4", 0, 0);
+  EXPECT_EQ(space->GetOrAssignUniqueId(o4), 4);  // UniqNullIndex is 0
+  space->UniqNullIndex = 2;
+  TestGameObject* o5 = Add("5", 0, 0);
+  EXPECT_EQ(space->GetOrAssignUniqueId(o5), 2);
+  EXPECT_EQ(space->UniqNullIndex, 0);
+  EXPECT_EQ(space->GetObjectByUniqueId(2), o5);
+  EXPECT_EQ(space->FindUniqueIdOf(o4), 4);
+  EXPECT_EQ(space->FindUniqueIdOf(o2), -1);
+  for (int32_t id : {0, -1, 5, 1 << 30}) EXPECT_EQ(space->GetObjectByUniqueId(id), nullptr) << id;
+  // Objects that are no world objects, or no game objects, get none.
+  o3->world = false;
+  TestGameObject* o6 = Add("6", 0, 0);
+  o6->world = false;
+  EXPECT_EQ(space->GetOrAssignUniqueId(o6), 0);
+  EXPECT_EQ(space->GetOrAssignUniqueId(Add<TestDecal>("decal", 0, 0)), 0);
+  delete o2;
+  // An object freed with delete leaves its slot free too.
+  delete o5;
+  EXPECT_EQ(space->GetObjectByUniqueId(2), nullptr);
+  space->SetUniqueId(o1, 9);
+  delete o1;
+  EXPECT_EQ(space->GetObjectByUniqueId(9), nullptr);
+  EXPECT_EQ(space->FindUniqueIdOf(o1), -1);
+}
+
+TEST_F(QueryTest, SetUniqueIdGrowsStaleIdsAreReplacedAndHighIdsRefused) {
+  TestGameObject* a = Add("a", 0, 0);
+  TestGameObject* b = Add("b", 0, 0);
+  space->SetUniqueId(a, 40000);
+  EXPECT_EQ(space->UniqueGOList().Count(), 40001);
+  EXPECT_EQ(space->GetObjectByUniqueId(40000), a);
+  // b takes a's id: a keeps a stale value, which is replaced on its next use.
+  space->SetUniqueId(b, 40000);
+  EXPECT_EQ(a->UniqueId, 40000);
+  EXPECT_EQ(space->GetOrAssignUniqueId(a), 40001);
+  // Detaching the former holder leaves the new holder registered.
+  a->UniqueId = 40000;
+  space->DetachChild(a, false);
+  EXPECT_EQ(space->GetObjectByUniqueId(40000), b);
+  delete a;
+  // Ids from saved games and the network are bounded.
+  space->SetUniqueId(b, TXSpacePartition::MaxUniqueId + 1);
+  EXPECT_EQ(b->UniqueId, 0);
+  EXPECT_EQ(space->GetObjectByUniqueId(40000), nullptr);
+  EXPECT_EQ(space->UniqueGOList().Count(), 40002);
+  space->SetUniqueId(b, 3);
+  space->SetUniqueId(b, 0);
+  EXPECT_EQ(b->UniqueId, 0);
+  EXPECT_EQ(space->GetObjectByUniqueId(3), nullptr);
+  space->SetUniqueId(b, 5);
+  space->ClearUniqueIds();
+  EXPECT_EQ(b->UniqueId, 0);
+  EXPECT_EQ(space->UniqueGOList().Count(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// The destroy list and the progress step
+
+TEST_F(QueryTest, TheDestroyListFreesOnceAtTheEndOfTheNextStep) {
+  TestGameObject* a = Add("a", 0, 0);
+  TestGameObject* b = Add("b", 0, 0);
+  TestGameObject* c = Add("c", 0, 0);
+  // The last render saw their sectors: the step progresses them.
+  space->VisibleSectorRect = W(a).IndexRect();
+  for (int32_t i = 0; i < W(a).SectorCount(); ++i) W(a).Sector(i)->Visible = true;
+  int progressed = 0;
+  a->OnProgress = [&](TObject*, double, double) {
+    ++progressed;
+    EXPECT_EQ(TestGameObject::freed, 0);  // not before the step's end
+    EXPECT_TRUE(space->InProgress());
+  };
+  space->AddToDestroyList(a);
+  space->AddToDestroyList(a);
+  space->AddToDestroyList(b);
+  EXPECT_EQ(space->DestroyList().Count(), 2);
+  // b leaves the partition meanwhile: it is the caller's again.
+  space->DetachChild(b, false);
+  space->ProgressFrame({0.1, 0.1});
+  EXPECT_EQ(progressed, 1);
+  EXPECT_EQ(TestGameObject::freed, 1);
+  EXPECT_EQ(space->DestroyList().Count(), 0);
+  EXPECT_FALSE(space->InProgress());
+  delete b;
+  // An object freed by its owner leaves the list.
+  auto* inner = new TestGameObject(nullptr);
+  c->AppendChild(inner);
+  space->AddToDestroyList(inner);
+  space->AddToDestroyList(c);
+  space->FreeChildren();
+  EXPECT_EQ(space->DestroyList().Count(), 0);
+  space->ProgressFrame({0.1, 0.2});
+  EXPECT_EQ(TestGameObject::freed, 4);
+}
+
+TEST_F(QueryTest, ProgressModesAndAnEmptyGrid) {
+  TestGameObject* a = Add("a", 0, 0);
+  int progressed = 0;
+  a->OnProgress = [&](TObject*, double, double) { ++progressed; };
+  space->ProgressMode = TXSpacePartitionProgressMode::sppmNone;
+  space->AddToDestroyList(Add("doomed", 1, 1));
+  space->ProgressFrame({0.1, 0.1});
+  EXPECT_EQ(progressed, 0);
+  EXPECT_EQ(TestGameObject::freed, 1);  // the destroy list still runs
+  space->RenderMode = TXSpacePartitionRenderMode::sprmNoVisibilityCulling;
+  space->ProgressFrame({0.1, 0.2});
+  EXPECT_EQ(progressed, 1);
+  // Without sectors nothing happens at all.
+  space->SetGeometry(1, 1, 2, 2);
+  space->AddToDestroyList(a);
+  space->ProgressFrame({0.1, 0.3});
+  EXPECT_EQ(progressed, 1);
+  EXPECT_EQ(space->DestroyList().Count(), 1);
+}
+
+// Under the culled progress an object's step may move it (or another) out
+// of the sector being walked, or into one walked later: each visible object
+// steps once, the rest stand still.
+TEST_F(QueryTest, ObjectsMovingDuringTheCulledStepStepOnce) {
+  TestGameObject* pushed = Add("pushed", 1.2f, 1);
+  TestGameObject* runner = Add("runner", 1, 1);  // walked first: the last in the sector
+  TestGameObject* far = Add("far", 3, 3);
+  space->VisibleSectorRect = {8, 8, 12, 12};
+  for (int32_t column = 8; column <= 12; ++column)
+    for (int32_t row = 8; row <= 12; ++row) space->GetSector(column, row)->Visible = column < 12;
+  std::map<std::string, int> steps;
+  for (TestGameObject* o : {runner, pushed, far})
+    o->OnProgress = [&steps, o](TObject*, double, double) { ++steps[o->Name]; };
+  // The runner moves on into a visible sector walked later and pushes its
+  // neighbour into a sector the last pass did not see.
+  runner->OnProgress = [&](TObject*, double, double) {
+    ++steps["runner"];
+    MoveTo(runner, 5, 5);
+    MoveTo(pushed, 9, 9);
+  };
+  space->ProgressFrame({0.1, 0.1});
+  EXPECT_EQ(steps, (std::map<std::string, int>{{"far", 1}, {"runner", 1}}));
+  for (TestGameObject* o : {runner, pushed, far}) o->OnProgress = nullptr;
+  ExpectConsistent();
+}
+
+TEST_F(QueryTest, FreePlayerObjectsKeepsTheRest) {
+  TestPlayer red;
+  Add("a", 0, 0)->player = &red;
+  Add("b", 0, 0);
+  Add<TestDecal>("decal", 0, 0);
+  Add("c", 0, 0)->player = &red;
+  space->FreePlayerObjects();
+  EXPECT_EQ(TestGameObject::freed, 2);
+  EXPECT_EQ(space->GetChildCount(), 2);
+  ExpectConsistent();
+}
+
+TEST_F(QueryTest, PrepareSpaceChildrenTakesTheTallestOnTheGrid) {
+  Add("low", 0, 0)->SetScale({1, 2, 1, 0});
+  Add("tall", 3, 3)->SetScale({1, 6, 1, 0});
+  Add("off", 100, 0)->SetScale({1, 50, 1, 0});
+  space->PrepareSpaceChildren();
+  EXPECT_FLOAT_EQ(space->MaxSpaceChildHeight(), 3);
+}
+
+}  // namespace
