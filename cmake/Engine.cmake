@@ -1,8 +1,11 @@
 include(GoogleTest)
 # Helpers shared by every subsystem folder.
 #
-# engine_library(NAME [DEPENDS lib...] [PUBLIC_LINK lib...])
+# engine_library(NAME [TOPICS sub...] [DEPENDS lib...] [PUBLIC_LINK lib...])
 #   One static library from every .cpp in the calling folder (recursively).
+#   TOPICS names the folder's topic subfolders, lowest first: a topic
+#   includes only its own and earlier topics, the folder's root files
+#   include them all (tools/check-layers keeps it so).
 #   Sources under a main/ subfolder are left out (program entry points); a
 #   folder of headers only makes an interface library.
 #   Headers are included as "<folder>/<file>.h" from the source root.
@@ -77,7 +80,12 @@ function(engine_use_pch target kind)
 endfunction()
 
 function(engine_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PUBLIC_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "TOPICS;DEPENDS;PUBLIC_LINK" ${ARGN})
+  foreach(topic ${ARG_TOPICS})
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${topic})
+      message(FATAL_ERROR "engine_library(${name}): no topic folder ${topic}/")
+    endif()
+  endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   # Program entry points live in a main/ subfolder and are not library code.
   list(FILTER sources EXCLUDE REGEX "/main/[^/]*$")

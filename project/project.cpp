@@ -8,6 +8,7 @@
 //   the script host's view
 // The frame steps, input and rays are in projectframe.cpp.
 #include "project/project.h"
+#include "project/projecthosts_internal.h"
 
 #include <random>
 
@@ -25,8 +26,8 @@
 #include "project/players/armies.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
-#include "project/projectlinks.h"
 #include "project/resource.h"
+#include "project/roles/projectlinks.h"
 #include "project/userprofile.h"
 #include "render/bitmap32.h"
 #include "scene/cadencer.h"
@@ -90,14 +91,14 @@ TXProject::TXProject(TComponent* owner) : TComponent(owner) {
   // The render makes the scene and the render tree with its scene objects.
   render_ = std::make_unique<TXRender>();
   if (auto* cameras = dynamic_cast<IXCameraListView*>(CameraList())) viewer_->SetCamera(cameras->MainCamera());
-  if (auto* cameras = dynamic_cast<TXCameraList*>(CameraList())) cameras->SetProject(this);
+  if (auto* cameras = dynamic_cast<TXCameraList*>(CameraList())) cameras->SetProject(this, NewProjectCameraHost(this));
   if (auto* cursor = LinkOf<IXCursorLayerLink>(CursorLayer())) cursor->SetViewer(viewer_.get());
 
-  map_ = std::make_unique<TXMap>(this);
+  map_ = std::make_unique<TXMap>(this, NewProjectMapHost(this));
   resource_ = std::make_unique<TXResource>(this);
   map_->BindResource();
   players_ = std::make_unique<TXPlayers>();
-  players_->SetProject(this);
+  players_->SetProject(this, NewProjectPlayersHost(this));
   if (auto* armies = dynamic_cast<TXArmiesViewer*>(RenderTree().ArmiesViewer())) armies->Players = players_.get();
   editManager_ = std::make_unique<TXEditManager>(this);
   gameManager_ = std::make_unique<TXGameManager>(this);
@@ -238,6 +239,7 @@ void TXProject::ResetDeferredRequests() {
 // Objects read through the owned ones
 
 TXRenderTree& TXProject::RenderTree() const { return render_->RenderTree(); }
+IXPatternCollection& TXProject::PatternCollection() const { return resource_->PatternCollection(); }
 TKRTScene& TXProject::Scene() const { return render_->Scene(); }
 TKRTBaseSceneObject* TXProject::Terrain() const { return RenderTree().Terrain(); }
 TXHeightField* TXProject::HeightField() const {

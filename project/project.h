@@ -10,8 +10,8 @@
 // generate a map). Everything else reaches the running game through it.
 //
 // Objects of later subsystems are created by class name with do-nothing
-// stand-ins (project/projectobjects.h); the GUI's scene objects are the
-// render tree's and are asked through project/projectlinks.h.
+// stand-ins (project/roles/projectobjects.h); the GUI's scene objects are the
+// render tree's and are asked through project/roles/projectlinks.h.
 //
 // Sections: process-wide values | TXProject (creation, owned objects, the
 // objects read through them, state, modes and services, frame steps, input,
@@ -34,8 +34,9 @@
 #include "environment/environment.h"
 #include "platform/window.h"
 #include "project/camera/cameratracks.h"
+#include "project/managers/managershost.h"
 #include "project/map/airegions.h"
-#include "project/projectobjects.h"
+#include "project/roles/projectobjects.h"
 #include "script/gameclock.h"
 #include "script/scripthost.h"
 #include "script/triggers.h"
@@ -83,7 +84,7 @@ std::string MapFileVersionText();
 // ---------------------------------------------------------------------------
 // TXProject
 
-class TXProject : public TComponent, public IScriptProjectLink {
+class TXProject : public TComponent, public IScriptProjectLink, public IXManagersHost {
  public:
   ENGINE_CLASS(TXProject)
 
@@ -105,11 +106,11 @@ class TXProject : public TComponent, public IScriptProjectLink {
   ~TXProject() override;
 
   // --- Owned objects (exist from creation to destruction)
-  TXViewer& Viewer() const { return *viewer_; }
+  TXViewer& Viewer() const override { return *viewer_; }
   TXRender& Render() const { return *render_; }
-  TXMap& Map() const { return *map_; }
+  TXMap& Map() const override { return *map_; }
   TXResource& Resource() const { return *resource_; }
-  TXPlayers& Players() const { return *players_; }
+  TXPlayers& Players() const override { return *players_; }
   TXEditManager& EditManager() const { return *editManager_; }
   TXGameManager& GameManager() const { return *gameManager_; }
   // nullptr while the project builds or frees its objects.
@@ -117,31 +118,32 @@ class TXProject : public TComponent, public IScriptProjectLink {
   TXEditManager* EditManagerIfAny() const { return editManager_.get(); }
   // Also the gate the script host asks before a state runs.
   IXRecordManager* RecordManager() const override { return recordManager_.get(); }
-  TKRTCadencer& Cadencer() const { return *cadencer_; }
+  TKRTCadencer& Cadencer() const override { return *cadencer_; }
   IXSoundManager& SoundManager() const { return *soundManager_; }
   TXUserProfile& UserProfile() const { return *userProfile_; }
   // The last map snapshot (256 x 192) or an empty bitmap.
   TKRTBitmap32& SnapShotBitmap() const { return *snapShotBitmap_; }
-  IXWallConstructor& WallConstructor() const { return *wallConstructor_; }
+  IXWallConstructor& WallConstructor() const override { return *wallConstructor_; }
+  IXPatternCollection& PatternCollection() const override;
   IXMapGenerator& MapGen() const { return *mapGen_; }
   IXDecalSetManager& DecalSetManager() const { return *decalSetManager_; }
   IXGlobalMapGenerator& GlobalMapGen() const { return *globalMapGen_; }
 
   // --- Read through the owned objects at call time (nullptr when the
   // render tree's slot is empty)
-  TXRenderTree& RenderTree() const;
-  TKRTScene& Scene() const;
-  TKRTBaseSceneObject* Terrain() const;
+  TXRenderTree& RenderTree() const override;
+  TKRTScene& Scene() const override;
+  TKRTBaseSceneObject* Terrain() const override;
   // The terrain's height field: the terrain itself or one of its children.
-  TXHeightField* HeightField() const;
-  TKRTBaseSceneObject* CursorLayer() const;
+  TXHeightField* HeightField() const override;
+  TKRTBaseSceneObject* CursorLayer() const override;
   TXEnvironment* Environment() const override;
   TXDateTimeManager* DateTimeManager() const override;
-  TXSpacePartition* SpacePartition() const;
-  TKRTBaseSceneObject* GuiBaseControl() const;
-  TKRTBaseSceneObject* CameraList() const;
+  TXSpacePartition* SpacePartition() const override;
+  TKRTBaseSceneObject* GuiBaseControl() const override;
+  TKRTBaseSceneObject* CameraList() const override;
   // The main camera: the camera list's, else the scene's current camera.
-  TKRTCamera* Camera() const;
+  TKRTCamera* Camera() const override;
   TKRTBaseSceneObject* SoundVolumes() const;
   int32_t MapWidth() const;
   int32_t MapHeight() const;
@@ -154,7 +156,7 @@ class TXProject : public TComponent, public IScriptProjectLink {
   bool DrawSelections() const { return mode_ == TXProjectMode::pmEdit; }
 
   // --- State
-  TXProjectMode Mode() const { return mode_; }
+  TXProjectMode Mode() const override { return mode_; }
   // Runs the switch below.
   void SetMode(TXProjectMode value);
   // The kind of the map in memory; the map file code sets it.
@@ -170,7 +172,13 @@ class TXProject : public TComponent, public IScriptProjectLink {
   // The ground point under the mouse in the terrain's frame (world x, y,
   // and -z); not cut to the map.
   float MouseRayX = 0, MouseRayY = 0, MouseRayZ = 0;
+  TVec3f MouseRayPoint() const override { return {MouseRayX, MouseRayY, MouseRayZ}; }
   bool WasMouseDown = false, WasMouseUp = false;
+  bool TakeMouseClick() override {
+    const bool click = WasMouseDown && WasMouseUp;
+    WasMouseDown = WasMouseUp = false;
+    return click;
+  }
   // Asks the next frame for one synthetic mouse move.
   bool InvokeMouseMove = false;
 
@@ -194,7 +202,7 @@ class TXProject : public TComponent, public IScriptProjectLink {
   void ApplicationActivated();
   // The terrain's height at world point (a, b) (flat ground at 0 without a
   // terrain); the ground-height callback of the effects and overlays.
-  void TerrainHeightAt(float& height, float a, float b) const;
+  void TerrainHeightAt(float& height, float a, float b) const override;
   // Drops the path thread's pending jobs (before a map is loaded or made).
   void FlushPathJobs();
 
@@ -324,26 +332,26 @@ class TXProject : public TComponent, public IScriptProjectLink {
 
   // What the managers read of the mouse.
   platform::TShiftState ShiftState() const { return shiftState_; }
-  int32_t LastMouseX() const { return lastMouseX_; }
-  int32_t LastMouseY() const { return lastMouseY_; }
+  int32_t LastMouseX() const override { return lastMouseX_; }
+  int32_t LastMouseY() const override { return lastMouseY_; }
   int32_t PrevMouseX() const { return prevMouseX_; }
-  int32_t PrevMouseY() const { return prevMouseY_; }
+  int32_t PrevMouseY() const override { return prevMouseY_; }
   // Where the last press landed (client pixels).
-  int32_t MouseDownX() const { return mouseDownX_; }
-  int32_t MouseDownY() const { return mouseDownY_; }
-  bool MouseMoved() const { return mouseMoved_; }
+  int32_t MouseDownX() const override { return mouseDownX_; }
+  int32_t MouseDownY() const override { return mouseDownY_; }
+  bool MouseMoved() const override { return mouseMoved_; }
   // The cursor's offset from where the last press left it (screen pixels):
   // down x - cursor x, cursor y - down y.
-  int32_t DragDX() const { return dragDX_; }
-  int32_t DragDY() const { return dragDY_; }
+  int32_t DragDX() const override { return dragDX_; }
+  int32_t DragDY() const override { return dragDY_; }
   // The ground point under the mouse cut to the map and its borders (world
   // frame), and its copy taken after each routed event.
-  const TVec3f& CutGroundPoint() const { return cutGround_; }
-  const TVec3f& CutGroundCopy() const { return cutGroundCopy_; }
+  const TVec3f& CutGroundPoint() const override { return cutGround_; }
+  const TVec3f& CutGroundCopy() const override { return cutGroundCopy_; }
 
   // --- Ground and rays
   // The ground under pixel (x, y) in the terrain's frame.
-  void ScreenToGround(int32_t x, int32_t y, TVec3f& point) const;
+  void ScreenToGround(int32_t x, int32_t y, TVec3f& point) const override;
   // Nothing in pmNone; else MouseRayX/Y/Z, the moved flag, the last mouse
   // position, the cut ground point and the cursor's offset.
   void UpdateMouseGround(int32_t x, int32_t y);
@@ -357,7 +365,7 @@ class TXProject : public TComponent, public IScriptProjectLink {
   // the project's own list; it is emptied and refilled by the space
   // partition's segment query.
   bool PickObjectOnRay(TPersistentObjectList* list, const TVec3f& start, TVec3f& hit, TKRTBaseSceneObject*& object,
-                       const TVec3f& end);
+                       const TVec3f& end) override;
 
   // --- Deferred requests, served by the next frame step, close before
   // load before generation; an unserved one stays set.

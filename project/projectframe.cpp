@@ -21,7 +21,7 @@
 #include "project/managers/gamemanager.h"
 #include "project/map/map.h"
 #include "project/project.h"
-#include "project/projectlinks.h"
+#include "project/roles/projectlinks.h"
 #include "scene/camera.h"
 #include "scene/engineviewer.h"
 #include "scene/scene.h"

@@ -32,6 +32,7 @@
 #include "base/vectortypes.h"
 #include "objects/gamelinks.h"
 #include "scene/dummycube.h"
+#include "terrain/borders/terrainborders.h"
 #include "terrain/space/worldviews.h"
 #include "terrain/water/water.h"
 
@@ -54,7 +55,8 @@ class TXTerrain : public TKRTDummyCube,
                   public IXWaterTerrain,
                   public IXGameGround,
                   public IXViewQuadTarget,
-                  public IXCoverView {
+                  public IXCoverView,
+                  public IXBorderTerrain {
  public:
   ENGINE_SCENE_OBJECT(TXTerrain)
   // Drawn directly and never culled, at the origin; a height field child
@@ -64,9 +66,9 @@ class TXTerrain : public TKRTDummyCube,
   // Frees the cell proxies while their parent lives.
   ~TXTerrain() override;
 
-  TXTerrainData* TerrainData() const { return terrainData_.get(); }
-  TXHeightField* HeightField() const { return heightField_; }
-  TXTerrainSet* TerrainSet() const { return terrainSet_; }
+  TXTerrainData* TerrainData() const override { return terrainData_.get(); }
+  TXHeightField* HeightField() const override { return heightField_; }
+  TXTerrainSet* TerrainSet() const override { return terrainSet_; }
   TXShaderLODList& CliffLODs() const { return *cliffLODs_; }
   // Parent of the cliff and water proxies: the space partition (not owned;
   // its child list owns the proxies). A new parent frees the proxies under

@@ -18,7 +18,6 @@
 #include "objects/worldobject.h"
 #include "project/camera/cameralist.h"
 #include "project/players/players.h"
-#include "project/project.h"
 #include "script/gameclock.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/space/spacepartition.h"
@@ -112,6 +111,7 @@ void TXCamera::RestrictRectangleFromMap() {
 int32_t TXCamera::MapW() const { return cameraList_ ? cameraList_->MapW() : 1; }
 int32_t TXCamera::MapH() const { return cameraList_ ? cameraList_->MapH() : 1; }
 TXProject* TXCamera::Project() const { return cameraList_ ? cameraList_->Project() : nullptr; }
+IXCameraHost* TXCamera::Host() const { return cameraList_ ? cameraList_->Host() : nullptr; }
 
 TVec3f TXCamera::TargetPosition() const {
   const TKRTBaseSceneObject* target = TargetObject();
@@ -204,8 +204,8 @@ void TXCamera::TurnAroundTarget(float angle) {
 // Ground
 
 float TXCamera::GroundHeightAt(float x, float z) const {
-  TXProject* project = Project();
-  auto* ground = project ? dynamic_cast<IXTerrainGround*>(project->Terrain()) : nullptr;
+  IXCameraHost* host = Host();
+  IXTerrainGround* ground = host ? host->Ground() : nullptr;
   if (!ground) return 0;
   float height = ground->GetHeightAt(x, -z);
   // The water surface of a water cell counts as ground where it is higher.
@@ -248,8 +248,8 @@ void FindObjectTop(TKRTBaseSceneObject* object, float x, float z, float& height,
 
 bool TXCamera::GetObjectTopAt(float x, float z, float& height, TVec3f& point) const {
   height = -3.4e38f;
-  TXProject* project = Project();
-  TXSpacePartition* space = project ? project->SpacePartition() : nullptr;
+  IXCameraHost* host = Host();
+  TXSpacePartition* space = host ? host->SpacePartition() : nullptr;
   if (!space) return false;
   TPersistentObjectList wrappers;
   space->KeepObjectsAtPoint(&wrappers, x, z, 0.5f);
@@ -276,8 +276,8 @@ void TXCamera::ProgressFrame(const TKRTProgressTimes& times) {
   // game time.
   if (bounded_ && Interval > 0) {
     float factor = 1;
-    if (TXProject* project = Project())
-      if (const TXDateTimeManager* clock = project->DateTimeManager()) factor = clock->GetCurrentIntervalFactor();
+    if (IXCameraHost* host = Host())
+      if (const TXDateTimeManager* clock = host->DateTimeManager()) factor = clock->GetCurrentIntervalFactor();
     DeltaTime += dt * 1000 * factor / Interval;
     if (DeltaTime > 1) {
       RebuildRestrictPolygon();
@@ -398,9 +398,10 @@ void TXCamera::FindMarkObject(const std::string& playerName, const std::string& 
   const std::string player = playerName, custom = customName;
   MarkPlayerName.clear();
   MarkCustomName.clear();
-  TXProject* project = Project();
-  if (!project) return;
-  if (const TXPlayer* owner = project->Players().FindPlayerByName(player))
+  IXCameraHost* host = Host();
+  TXPlayers* players = host ? host->Players() : nullptr;
+  if (!players) return;
+  if (const TXPlayer* owner = players->FindPlayerByName(player))
     if (TKRTBaseSceneObject* object = owner->FindGameObjectByName(custom)) SetMarkObject(object);
 }
 

@@ -41,9 +41,35 @@ namespace engine {
 class TAffineVectorList;
 class TKRTParserStruct;
 class TStream;
+class IXTerrainGround;
 class TXCameraList;
+class TXDateTimeManager;
 class TXPlayer;
+class TXPlayers;
 class TXProject;
+class TXShadowMap;
+class TXSpacePartition;
+
+// ---------------------------------------------------------------------------
+// IXCameraHost
+
+// What the camera reads of its project through its list (the project
+// installs its own with TXCameraList::SetProject); each is nullptr when the
+// project has none at the time.
+class IXCameraHost {
+ public:
+  virtual ~IXCameraHost() = default;
+  // The ground the camera keeps above.
+  virtual IXTerrainGround* Ground() const = 0;
+  // Where the objects whose tops the camera keeps above are found.
+  virtual TXSpacePartition* SpacePartition() const = 0;
+  // The game clock that scales the rebuild of the restriction polygon.
+  virtual TXDateTimeManager* DateTimeManager() const = 0;
+  // The players whose objects a mark names.
+  virtual TXPlayers* Players() const = 0;
+  // The shadow map whose frustum sides the lens's distance rays follow.
+  virtual TXShadowMap* ShadowMap() const = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Enumerations and the preset record
@@ -134,8 +160,10 @@ class TXCamera : public TKRTCamera, public IXDynamicFogCamera {
   // The list's map size; 1 without a list.
   int32_t MapW() const;
   int32_t MapH() const;
-  // The list's project; nullptr without one.
+  // The list's project and the host it reads the project through; nullptr
+  // without them.
   TXProject* Project() const;
+  IXCameraHost* Host() const;
 
   // --- Target and eye. Target x and z are the target point's x and z, its
   // y the target's height (TargetZ).

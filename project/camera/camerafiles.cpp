@@ -20,7 +20,7 @@
 #include "core/exception.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
-#include "project/projectfiles_internal.h"
+#include "script/namedfiles.h"
 #include "script/scripthost.h"
 
 namespace engine {

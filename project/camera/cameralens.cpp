@@ -13,7 +13,6 @@
 #include "base/vectorgeometry.h"
 #include "environment/rendertree.h"
 #include "project/camera/camera.h"
-#include "project/project.h"
 #include "terrain/shadows/shadowmap.h"
 #include "terrain/space/viewfrustum.h"
 
@@ -198,8 +197,8 @@ void TXCamera::GetDynamicFogDistance(bool useFrustum, float& maxDistance, float&
       bool rays[3] = {false, false, true};
       start[2] = eye;
       end[2] = centreEnd;
-      TXProject* project = Project();
-      if (TXShadowMap* shadow = project ? project->RenderTree().ShadowMap() : nullptr) {
+      IXCameraHost* host = Host();
+      if (TXShadowMap* shadow = host ? host->ShadowMap() : nullptr) {
         const auto& c = shadow->Frustum().Corners();
         const auto mid = [](const TVec3f& a, const TVec3f& b) { return Vec3fScale(Vec3fAdd(a, b), 0.5f); };
         const TVec3f m1 = mid(c[0], c[4]), m2 = mid(c[1], c[5]), m3 = mid(c[3], c[7]), m4 = mid(c[2], c[6]);

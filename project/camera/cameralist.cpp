@@ -35,6 +35,11 @@ void TXCameraList::Notification(TComponent* component, TOperation operation) {
 
 TKRTCamera* TXCameraList::MainCamera() const { return mainCamera_; }
 
+void TXCameraList::SetProject(TXProject* project, std::unique_ptr<IXCameraHost> host) {
+  project_ = project;
+  host_ = project ? std::move(host) : nullptr;
+}
+
 void TXCameraList::SetMapSize(int32_t width, int32_t height) {
   mapW_ = width;
   mapH_ = height;

@@ -46,7 +46,10 @@ class TXCameraList : public TKRTBaseSceneObject, public IXCameraListView {
   // The map's size in cells (the map container sets it with the map's).
   void SetMapSize(int32_t width, int32_t height);
   TXProject* Project() const { return project_; }
-  void SetProject(TXProject* project) { project_ = project; }
+  IXCameraHost* Host() const { return host_.get(); }
+  // The project and the host that reads it for the camera (owned from then
+  // on).
+  void SetProject(TXProject* project, std::unique_ptr<IXCameraHost> host);
   // When a map is cleared: no presets, the camera's view reset, map 1 x 1,
   // the list at the origin, both held presets at their defaults.
   void Reset();
@@ -107,8 +110,9 @@ class TXCameraList : public TKRTBaseSceneObject, public IXCameraListView {
   std::vector<std::unique_ptr<TXCameraInfo>> items_;  // owned
   TXCameraInfo current_, previous_;
   int32_t mapW_ = 1, mapH_ = 1;
-  TXProject* project_ = nullptr;    // not owned
-  TXCamera* mainCamera_ = nullptr;  // a scene child of this list; free-notified
+  TXProject* project_ = nullptr;        // not owned
+  std::unique_ptr<IXCameraHost> host_;  // owned: reads project_
+  TXCamera* mainCamera_ = nullptr;      // a scene child of this list; free-notified
 };
 
 // Registers "TXCameraList" with the scene-object classes the render tree

@@ -514,6 +514,18 @@ void TXCameraTrackList::SetCurrentTrackName(const std::string& name) {
   if (index >= 0) SetCurrentTrackIndex(index);
 }
 
+bool TXCameraTrackList::PlayTrack(const std::string& name) {
+  TXCameraTrack* track = FindTrack(name);
+  if (!track) return false;
+  track->SetCurrentIndex(0);
+  // A track plays while it has a movement mode: one that stands still
+  // plays once.
+  if (track->MovementMode() == TXMovementMode::mmNone) track->SetMovementMode(TXMovementMode::mmDoTrackOnce);
+  SetCurrentTrackName(name);
+  Enabled = true;
+  return true;
+}
+
 void TXCameraTrackList::ProgressFrame(const TKRTProgressTimes& times) {
   if (Enabled)
     if (TXCameraTrack* track = TrackAt(currentTrackIndex_)) track->Progress(times.DeltaTime);

@@ -152,6 +152,10 @@ class TXCameraTrackList : public TKRTCustomCadencedComponent {
   void SetCurrentTrackIndex(int32_t index);
   std::string GetCurrentTrackName() const;
   void SetCurrentTrackName(const std::string& name);
+  // The track of that name from its first point, once when it stands
+  // still, as the current track with the list enabled; False (nothing
+  // changed) when there is none.
+  bool PlayTrack(const std::string& name);
 
   void ProgressFrame(const TKRTProgressTimes& times) override;
 

@@ -13,12 +13,11 @@
 #include "objects/world.h"
 #include "project/camera/camera.h"
 #include "project/managers/editmanager.h"
+#include "project/managers/managershost.h"
 #include "project/managers/pickedobjects.h"
 #include "project/map/map.h"
 #include "project/players/players.h"
-#include "project/project.h"
-#include "project/projectlinks.h"
-#include "project/resource.h"
+#include "project/roles/projectlinks.h"
 #include "scene/selectionbrush.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"
@@ -229,7 +228,7 @@ void TXEditManager::DecalStep() {
 
 void TXEditManager::PatternStep() {
   ClearRequest(erPattern);
-  IXPatternCollection& patterns = project_->Resource().PatternCollection();
+  IXPatternCollection& patterns = project_->PatternCollection();
   const TXEventPatternPaint& event = EventPatternPaint;
   int32_t width = 0, depth = 0;
   float angle = 0;

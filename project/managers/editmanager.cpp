@@ -11,10 +11,10 @@
 #include "environment/rendertree.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
+#include "project/managers/managershost.h"
 #include "project/managers/pickedobjects.h"
 #include "project/map/map.h"
-#include "project/project.h"
-#include "project/projectlinks.h"
+#include "project/roles/projectlinks.h"
 #include "scene/dummycube.h"
 #include "scene/sceneclasses.h"
 #include "scene/selectionbrush.h"
@@ -36,7 +36,7 @@ bool Has(pf::TShiftState shift, pf::TShiftState bit) { return (shift & bit) != 0
 // ---------------------------------------------------------------------------
 // Creation and reset
 
-TXEditManager::TXEditManager(TXProject* project)
+TXEditManager::TXEditManager(IXManagersHost* project)
     : project_(project), picked_(std::make_unique<TXPickedObjects>(project)) {
   Reset();
 }
@@ -160,7 +160,8 @@ IXEditorBrushLink* TXEditManager::GetEditorBrush() {
 // Input
 
 TVec3f TXEditManager::GroundPoint(bool withHeight) const {
-  return {project_->MouseRayX, withHeight ? project_->MouseRayY : 0, -project_->MouseRayZ};
+  const TVec3f ray = project_->MouseRayPoint();
+  return {ray.x, withHeight ? ray.y : 0, -ray.z};
 }
 
 void TXEditManager::MouseDown(TObject* sender, pf::TMouseButton, pf::TShiftState shift, int32_t x, int32_t y) {
@@ -285,8 +286,8 @@ void TXEditManager::LeftPress(const TVec3f& ground, int32_t x, int32_t y) {
     case TXBrushType::mbtHeight: {
       if (TerrainBrushHeight < TXBrushHeight::mbhRaise || TerrainBrushHeight > TXBrushHeight::mbhRandom) return;
       heightKind_ = TerrainBrushHeight;
-      heightX_ = FloatRound(project_->MouseRayX);
-      heightY_ = FloatRound(project_->MouseRayZ);
+      heightX_ = FloatRound(project_->MouseRayPoint().x);
+      heightY_ = FloatRound(project_->MouseRayPoint().z);
       heightStrength_ = TerrainRaisingFactor;
       heightSize_ = TerrainBrush.Size;
       heightRound_ = TerrainBrush.Round;
@@ -301,8 +302,8 @@ void TXEditManager::LeftPress(const TVec3f& ground, int32_t x, int32_t y) {
       return;
     }
     case TXBrushType::mbtTexture:
-      textureX_ = project_->MouseRayX;
-      textureZ_ = project_->MouseRayZ;
+      textureX_ = project_->MouseRayPoint().x;
+      textureZ_ = project_->MouseRayPoint().z;
       textureFirst_ = CliffAllowed;
       SetRequest(erTexture);
       if (CliffAllowed) {

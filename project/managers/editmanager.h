@@ -29,7 +29,7 @@
 #include "base/updateable.h"
 #include "base/vectortypes.h"
 #include "platform/window.h"
-#include "project/managers/edittypes.h"
+#include "project/roles/edittypes.h"
 #include "terrain/grid/terraindata.h"
 
 namespace engine {
@@ -41,7 +41,7 @@ class TXCamera;
 class TXCameraList;
 class TXPickedObjects;
 class TXPlayer;
-class TXProject;
+class IXManagersHost;
 class TXProperties;
 class TXRenderTree;
 class TXSelectionBrush;
@@ -81,10 +81,11 @@ class TXEditManager : public TComponent {
 
   // --- Creation and mode
   // Stores the project, makes its picked set, then Reset.
-  explicit TXEditManager(TXProject* project);
+  // project: the owner, read as the managers' host.
+  explicit TXEditManager(IXManagersHost* project);
   // The picked set goes.
   ~TXEditManager() override;
-  TXProject* Project() const { return project_; }
+  IXManagersHost* Project() const { return project_; }
   // The editor's selection of game objects and decals (owned).
   TXPickedObjects& PickedObjects() const { return *picked_; }
   // Every request and drag ends, the selection brush is reset, the
@@ -232,7 +233,7 @@ class TXEditManager : public TComponent {
   void PatternMaskStep();
   void CollisionStep();
 
-  TXProject* project_;  // the owner; not owned
+  IXManagersHost* project_;  // the owner; not owned
   std::unique_ptr<TXPickedObjects> picked_;
   uint16_t requests_ = 0;
   TNotifyEvent onGetArea_;

@@ -23,10 +23,10 @@
 #include "environment/rendertree.h"
 #include "objects/gameobject.h"
 #include "project/camera/camera.h"
+#include "project/managers/managershost.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
-#include "project/project.h"
-#include "project/projectlinks.h"
+#include "project/roles/projectlinks.h"
 #include "scene/engineviewer.h"
 #include "scene/keyboard.h"
 #include "scene/scene.h"
@@ -147,7 +147,7 @@ std::unique_ptr<IXStretchGroups> NewStretchGroups() {
 // ---------------------------------------------------------------------------
 // Creation and reset, run mode
 
-TXGameManager::TXGameManager(TXProject* project) : project_(project) {
+TXGameManager::TXGameManager(IXManagersHost* project) : project_(project) {
   RayTraceList.ReleaseOnClear = false;
   picked_ = std::make_unique<TXPickedGameObjects>(project, this);
   commands_ = std::make_unique<TXCmds>();
@@ -250,7 +250,9 @@ IXArrowBrushLink* TXGameManager::ArrowLink() const { return dynamic_cast<IXArrow
 IXStretchBrushLink* TXGameManager::StretchLink() const { return dynamic_cast<IXStretchBrushLink*>(StretchBrush()); }
 
 TVec3f TXGameManager::CursorGround() const {
-  return project_ ? TVec3f{project_->MouseRayX, project_->MouseRayY, -project_->MouseRayZ} : TVec3f{};
+  if (!project_) return {};
+  const TVec3f ray = project_->MouseRayPoint();
+  return {ray.x, ray.y, -ray.z};
 }
 
 // ---------------------------------------------------------------------------
@@ -684,11 +686,10 @@ void TXGameManager::FrameStep() {
   }
   // 2. A press and a release since the last frame end a running arrow and
   // a running stretch now.
-  if (project_->WasMouseDown && project_->WasMouseUp) {
+  if (project_->TakeMouseClick()) {
     if (HasRequest(grArrow) && arrowState_ != 0) arrowState_ = 3;
     if (HasRequest(grStretch) && stretchState_ != 0) stretchState_ = 3;
   }
-  project_->WasMouseDown = project_->WasMouseUp = false;
   // 3-5.
   if (HasRequest(grSelection)) SelectionStep();
   if (HasRequest(grArrow)) ArrowStep();

@@ -9,7 +9,7 @@
 // target, the picked groups and objects run the command's state.
 //
 // The GUI root, the brushes and the stretch orders are reached through the
-// roles of project/managers/gamelinks.h, with stand-ins where they are missing.
+// roles of project/roles/gamelinks.h, with stand-ins where they are missing.
 //
 // Sections: TXGameManager (creation and reset, player, commands, selection,
 // brushes, rays, options and camera requests, input, frame step)
@@ -31,9 +31,9 @@
 #include "base/vectortypes.h"
 #include "content/cmds.h"
 #include "platform/window.h"
-#include "project/managers/edittypes.h"
-#include "project/managers/gamelinks.h"
 #include "project/managers/pickedobjects.h"
+#include "project/roles/edittypes.h"
+#include "project/roles/gamelinks.h"
 #include "script/handles.h"
 
 namespace engine {
@@ -47,7 +47,7 @@ class TXGroup;
 class TXGroups;
 class TXPlayer;
 class TXPlayers;
-class TXProject;
+class IXManagersHost;
 class TXSelectionBrush;
 
 // The request bits.
@@ -65,10 +65,11 @@ enum TXGameRequest : uint16_t {
 class TXGameManager : public TComponent {
  public:
   ENGINE_CLASS(TXGameManager)
-  explicit TXGameManager(TXProject* project);
+  // project: the owner, read as the managers' host.
+  explicit TXGameManager(IXManagersHost* project);
   ~TXGameManager() override;
 
-  TXProject* Project() const { return project_; }
+  IXManagersHost* Project() const { return project_; }
 
   // --- Creation and reset
   // Back to no request, no brush, no selection and no command (at
@@ -216,7 +217,7 @@ class TXGameManager : public TComponent {
   void CursorStep();
   void StretchTakesCursor();
 
-  TXProject* project_;                               // the owner; not owned
+  IXManagersHost* project_;                          // the owner; not owned
   std::unique_ptr<TXPickedGameObjects> picked_;      // owned
   std::unique_ptr<TXCmds> commands_;                 // owned
   std::unique_ptr<TKRTCoordinates> targetPosition_;  // owned

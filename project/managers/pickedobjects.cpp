@@ -3,9 +3,9 @@
 
 #include "objects/gameobject.h"
 #include "project/managers/gamemanager.h"
+#include "project/managers/managershost.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
-#include "project/project.h"
 #include "terrain/decals/decal.h"
 #include "terrain/space/spacepartition.h"
 
@@ -34,7 +34,7 @@ void SetMark(TObject* object, bool value) {
 // ---------------------------------------------------------------------------
 // TXPickedObjects
 
-TXPickedObjects::TXPickedObjects(TXProject* project) : project_(project) { Objects.ReleaseOnClear = false; }
+TXPickedObjects::TXPickedObjects(IXManagersHost* project) : project_(project) { Objects.ReleaseOnClear = false; }
 
 TXSpacePartition* TXPickedObjects::SpacePartition() const { return project_ ? project_->SpacePartition() : nullptr; }
 
@@ -115,7 +115,7 @@ void TXPickedObjects::DestroyAll() {
 // ---------------------------------------------------------------------------
 // TXPickedGameObjects
 
-TXPickedGameObjects::TXPickedGameObjects(TXProject* project, TXGameManager* manager)
+TXPickedGameObjects::TXPickedGameObjects(IXManagersHost* project, TXGameManager* manager)
     : TXPickedObjects(project), manager_(manager) {}
 
 TObject* TXPickedGameObjects::GuiBaseControl() const { return Project() ? Project()->GuiBaseControl() : nullptr; }

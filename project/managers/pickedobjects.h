@@ -25,7 +25,7 @@ namespace engine {
 
 class TXGameManager;
 class TXPlayer;
-class TXProject;
+class IXManagersHost;
 class TXSpacePartition;
 
 // ---------------------------------------------------------------------------
@@ -34,12 +34,12 @@ class TXSpacePartition;
 class TXPickedObjects : public TObject {
  public:
   ENGINE_CLASS(TXPickedObjects)
-  explicit TXPickedObjects(TXProject* project);
+  explicit TXPickedObjects(IXManagersHost* project);
   ~TXPickedObjects() override = default;
   TXPickedObjects(const TXPickedObjects&) = delete;
   TXPickedObjects& operator=(const TXPickedObjects&) = delete;
 
-  TXProject* Project() const { return project_; }
+  IXManagersHost* Project() const { return project_; }
   // The project's, read at call time; nullptr without one.
   TXSpacePartition* SpacePartition() const;
   // The picked objects in the order they came; references only, never an
@@ -78,7 +78,7 @@ class TXPickedObjects : public TObject {
   void Apply(const TPersistentObjectList& found, bool replace);
 
  private:
-  TXProject* project_;  // the owner's project; not owned
+  IXManagersHost* project_;  // the owner's project; not owned
 };
 
 // ---------------------------------------------------------------------------
@@ -90,7 +90,7 @@ class TXPickedObjects : public TObject {
 class TXPickedGameObjects : public TXPickedObjects {
  public:
   ENGINE_CLASS(TXPickedGameObjects)
-  TXPickedGameObjects(TXProject* project, TXGameManager* manager);
+  TXPickedGameObjects(IXManagersHost* project, TXGameManager* manager);
 
   TXGameManager* Manager() const { return manager_; }
   // The project's GUI root; nullptr without a project.

@@ -7,7 +7,7 @@
 
 #include "base/fileio.h"
 #include "content/texttables.h"
-#include "project/project.h"
+#include "project/managers/managershost.h"
 #include "scene/cadencer.h"
 #include "script/gameclock.h"
 #include "script/scripthost.h"
@@ -435,7 +435,7 @@ TXQueryMachine::TXQueryMachine(TComponent* owner)
       custom_(std::make_unique<TXQueries>(this)),
       quest_(std::make_unique<TXQueries>(this)) {
   stateMachine_->OwnerObject = this;
-  if (auto* project = dynamic_cast<TXProject*>(owner)) {
+  if (auto* project = dynamic_cast<IXManagersHost*>(owner)) {
     TKRTCadencer& cadencer = project->Cadencer();
     cadencer.AddSubscriber(this);
     FreeNotification(&cadencer);
@@ -728,7 +728,7 @@ TXQuery* TXQueryMachine::QuestAddNew(const std::string& id) {
 // Frame step
 
 void TXQueryMachine::ProgressFrame(const TKRTProgressTimes& times) {
-  auto* project = dynamic_cast<TXProject*>(Owner());
+  auto* project = dynamic_cast<IXManagersHost*>(Owner());
   if (!project) return;
   StepProgress(times.DeltaTime, project->Mode() == TXProjectMode::pmRun, project->DateTimeManager());
 }

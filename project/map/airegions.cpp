@@ -18,8 +18,8 @@
 #include "objects/gameobject.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
-#include "project/projectfiles_internal.h"
 #include "script/gameclock.h"
+#include "script/namedfiles.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
 

@@ -23,9 +23,7 @@
 #include "project/camera/cameratracks.h"
 #include "project/map/airegions.h"
 #include "project/map/waterfields.h"
-#include "project/project.h"
-#include "project/projectobjects.h"
-#include "project/resource.h"
+#include "project/roles/projectobjects.h"
 #include "script/statemachine.h"
 #include "script/triggers.h"
 #include "terrain/decals/decal.h"
@@ -49,8 +47,10 @@ T* As(TKRTBaseSceneObject* object) {
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
-TXMap::TXMap(TXProject* project)
-    : project_(project), pathThread_(CreateProjectObject<IXPathThread>("TPathDataThread")) {
+TXMap::TXMap(TXProject* project, std::unique_ptr<IXMapHost> host)
+    : project_(project),
+      host_(project ? std::move(host) : nullptr),
+      pathThread_(CreateProjectObject<IXPathThread>("TPathDataThread")) {
   pathThread_->SetProject(project);
   NewUniqueId();
   infoStruct_ = std::make_unique<TKRTParserStruct>();
@@ -81,10 +81,10 @@ TXMap::TXMap(TXProject* project)
   aiRegionManager_->SetSpacePartition(partition);
   cameraTrackList_ = std::make_unique<TXCameraTrackList>();
   cameraTrackList_->Enabled = false;
-  if (project) {
-    triggerManager_->SetDateTimeManager(project->DateTimeManager());
-    triggerManager_->ProjectMode = [project] { return project->Mode(); };
-    cameraTrackList_->DateTimeManager = project->DateTimeManager();
+  if (IXMapHost* reader = host_.get()) {
+    triggerManager_->SetDateTimeManager(reader->DateTimeManager());
+    triggerManager_->ProjectMode = [reader] { return reader->Mode(); };
+    cameraTrackList_->DateTimeManager = reader->DateTimeManager();
   }
   if (TXCameraList* cameras = GetCameraList()) cameraTrackList_->Camera = cameras->MainCamera();
 
@@ -109,11 +109,10 @@ TXMap::TXMap(TXProject* project)
 }
 
 void TXMap::BindResource() {
-  TXResource* resource = GetResource();
-  if (!resource) return;
-  TXDecalCollection& templates = resource->DecalCollection();
-  if (TXTerrain* terrain = GetTerrain()) templates.HeightField = terrain->HeightField();
-  decalManager_->SetDecalCollection(&templates);
+  TXDecalCollection* templates = host_ ? host_->DecalCollection() : nullptr;
+  if (!templates) return;
+  if (TXTerrain* terrain = GetTerrain()) templates->HeightField = terrain->HeightField();
+  decalManager_->SetDecalCollection(templates);
 }
 
 TXMap::~TXMap() {
@@ -148,14 +147,14 @@ TXMap::~TXMap() {
 // ---------------------------------------------------------------------------
 // The render tree's parts
 
-TXRenderTree* TXMap::GetRenderTree() const { return project_ ? &project_->RenderTree() : nullptr; }
-TXSpacePartition* TXMap::GetSpacePartition() const { return project_ ? project_->SpacePartition() : nullptr; }
-TXTerrain* TXMap::GetTerrain() const { return project_ ? As<TXTerrain>(project_->Terrain()) : nullptr; }
-TXCameraList* TXMap::GetCameraList() const { return project_ ? As<TXCameraList>(project_->CameraList()) : nullptr; }
-TKRTBaseSceneObject* TXMap::GetSoundVolumes() const { return project_ ? project_->SoundVolumes() : nullptr; }
-TKRTBaseSceneObject* TXMap::GetBaseControl() const { return project_ ? project_->GuiBaseControl() : nullptr; }
+TXRenderTree* TXMap::GetRenderTree() const { return host_ ? host_->RenderTree() : nullptr; }
+TXSpacePartition* TXMap::GetSpacePartition() const { return host_ ? host_->SpacePartition() : nullptr; }
+TXTerrain* TXMap::GetTerrain() const { return host_ ? As<TXTerrain>(host_->Terrain()) : nullptr; }
+TXCameraList* TXMap::GetCameraList() const { return host_ ? As<TXCameraList>(host_->CameraList()) : nullptr; }
+TKRTBaseSceneObject* TXMap::GetSoundVolumes() const { return host_ ? host_->SoundVolumes() : nullptr; }
+TKRTBaseSceneObject* TXMap::GetBaseControl() const { return host_ ? host_->GuiBaseControl() : nullptr; }
 // The project makes its resource configuration right after the map.
-TXResource* TXMap::GetResource() const { return project_ ? &project_->Resource() : nullptr; }
+TXResource* TXMap::GetResource() const { return host_ ? host_->Resource() : nullptr; }
 
 TKRTBaseSceneObject* TXMap::RenderTreePart(std::string_view name) {
   TXRenderTree* tree = GetRenderTree();

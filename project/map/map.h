@@ -11,9 +11,9 @@
 // saved-game and replay files. The scene objects that draw the map
 // (terrain, space partition, cameras, sound volumes, GUI root) belong to
 // the project's render tree: the map reaches them through the project at
-// call time.
+// call time, by the host the project gives it (IXMapHost).
 //
-// Sections: TXMap (creation, owned objects, the render tree's parts, size
+// Sections: IXMapHost | TXMap (creation, owned objects, the render tree's parts, size
 // and season, clearing, event states, identity, the map section in
 // mapsection.cpp)
 #pragma once
@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "base/classes.h"
+#include "base/gametypes.h"
 #include "terrain/decals/decalmanager.h"
 #include "terrain/water/water.h"
 
@@ -33,22 +34,59 @@ class IXAmbientSound;
 class IXPathThread;
 class TKRTBaseSceneObject;
 class TKRTParserStruct;
+class TKRTScene;
 class TXAIRegionManager;
+class TXAngleCollisionTagCollection;
 class TXCameraList;
 class TXCameraTrackList;
 class TXCoverManager;
+class TXDateTimeManager;
+class TXDecalCollection;
+class TXEnvironment;
 class TXPHDRCollection;
 class TXProject;
 class TXRenderTree;
 class TXResource;
 class TXSeasonSet;
+class TXSeasonSetLibrary;
 class TXSpacePartition;
 class TXStateMachine;
 class TXTerrain;
+class TXTerrainSetLibrary;
 class TXTriggerManager;
 class TXWaterFields;
 class TXWorld;
 class TStream;
+
+// ---------------------------------------------------------------------------
+// IXMapHost
+
+// What the map reads of its project, at call time: the render tree and the
+// scene objects in its slots, the clocks and the libraries of the resource
+// configuration. Each is nullptr when the project has none at the time.
+class IXMapHost {
+ public:
+  virtual ~IXMapHost() = default;
+  virtual TXRenderTree* RenderTree() const = 0;
+  virtual TKRTScene* Scene() const = 0;
+  virtual TXSpacePartition* SpacePartition() const = 0;
+  virtual TKRTBaseSceneObject* Terrain() const = 0;
+  virtual TKRTBaseSceneObject* CameraList() const = 0;
+  virtual TKRTBaseSceneObject* SoundVolumes() const = 0;
+  virtual TKRTBaseSceneObject* GuiBaseControl() const = 0;
+  virtual TXEnvironment* Environment() const = 0;
+  virtual TXDateTimeManager* DateTimeManager() const = 0;
+  virtual TXProjectMode Mode() const = 0;
+  // The resource configuration and the libraries of it the map reads.
+  virtual TXResource* Resource() const = 0;
+  virtual TXDecalCollection* DecalCollection() const = 0;
+  virtual TXAngleCollisionTagCollection* AngleCollisionTags() const = 0;
+  virtual TXTerrainSetLibrary* TerrainSetLibrary() const = 0;
+  virtual TXSeasonSetLibrary* SeasonSetLibrary() const = 0;
+};
+
+// ---------------------------------------------------------------------------
+// TXMap
 
 class TXMap : public TComponent, public IXDecalMap, public IXWaterMap {
  public:
@@ -60,8 +98,9 @@ class TXMap : public TComponent, public IXDecalMap, public IXWaterMap {
   // frame clock and game clock, disabled; the space partition reset to
   // 1 x 1 and the terrain to 1 x 1 without a terrain set. The ambient sound
   // ("TXAmbientThreadCollection") and the path thread ("TPathDataThread")
-  // are made by class name. project may be nullptr (a map on its own).
-  explicit TXMap(TXProject* project);
+  // are made by class name. project may be nullptr (a map on its own);
+  // host reads the project for the map (owned).
+  TXMap(TXProject* project, std::unique_ptr<IXMapHost> host);
   // The world, decal manager, water manager, water fields, cover manager,
   // HDR collection, triggers, AI regions, camera tracks, ambient sound,
   // state machine and information tree, in this order; the path thread
@@ -192,7 +231,8 @@ class TXMap : public TComponent, public IXDecalMap, public IXWaterMap {
   // Terrain, pattern mask, camera bounds and minimap take the size.
   void SizeViews(bool terrain);
 
-  TXProject* project_;  // the owner; not owned
+  TXProject* project_;               // the owner; not owned
+  std::unique_ptr<IXMapHost> host_;  // owned: reads project_; nullptr without one
   int32_t width_ = 1, height_ = 1;
   uint8_t worldResolution_ = 4;
   float spacePartitionStep_ = 2.0f;

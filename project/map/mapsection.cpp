@@ -40,9 +40,7 @@
 #include "project/map/airegions.h"
 #include "project/map/map.h"
 #include "project/map/waterfields.h"
-#include "project/project.h"
-#include "project/projectobjects.h"
-#include "project/resource.h"
+#include "project/roles/projectobjects.h"
 #include "scene/scene.h"
 #include "script/statemachine.h"
 #include "script/triggers.h"
@@ -226,7 +224,7 @@ void TXMap::WriteToStream(TStream& stream) {
   if (auto* gui = dynamic_cast<IXMapSectionPart*>(GetBaseControl())) gui->WriteMapPart(stream);
   StreamWriteString(&stream, "MergeModulesEnd");
 
-  const TXEnvironment* environment = project_ ? project_->Environment() : nullptr;
+  const TXEnvironment* environment = host_ ? host_->Environment() : nullptr;
   stream.WriteValue<int32_t>(environment ? environment->ColorTableInterface().CurrTableInd() + 1 : 0);
   phdrCollection_->WriteToStream(stream);
   phdrCollection_->WriteToStream(stream);
@@ -254,7 +252,7 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
     throw EReadError(Format("World grid %d x %d of the map section does not fit the %d bytes left", rows, cols,
                             int32_t(stream.Remaining())));
 
-  TChangeHold hold(project_ ? &project_->Scene() : nullptr);
+  TChangeHold hold(host_ ? host_->Scene() : nullptr);
   TXSpacePartition* partition = GetSpacePartition();
   TXTerrain* terrain = GetTerrain();
   aiRegionManager_->AIRegions().Clear();
@@ -291,11 +289,10 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
     Skip(stream, 4);
   }
 
-  TXResource* resource = project_ ? &project_->Resource() : nullptr;
+  TXAngleCollisionTagCollection* angleTags = host_ ? host_->AngleCollisionTags() : nullptr;
   if (!merge && terrain) terrain->LoadFromStream(stream);
-  if (terrain && terrain->HeightField() && resource && resource->AngleCollisionTagCollection().Count() > 0) {
-    const TXWorldGround ground =
-        MakeWorldGround(*terrain->HeightField(), nullptr, nullptr, &resource->AngleCollisionTagCollection());
+  if (terrain && terrain->HeightField() && angleTags && angleTags->Count() > 0) {
+    const TXWorldGround ground = MakeWorldGround(*terrain->HeightField(), nullptr, nullptr, angleTags);
     world_->BuildStatesFromTerrain(&ground);
   }
 
@@ -309,7 +306,7 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
 
   if (!merge) {
     IXTerrainSetLibrary* library = SeasonSet ? SeasonSet->TerrainSetLibrary() : nullptr;
-    if (!library && resource) library = &resource->TerrainSetlibrary();
+    if (!library && host_) library = host_->TerrainSetLibrary();
     TXSeasonSet stored;
     stored.SetTerrainSetLibrary(library);
     if (library) {
@@ -317,8 +314,8 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
     } else {
       Skip(stream, SeasonSetRecordSize);
     }
-    if (resource) {
-      TXSeasonSet* set = resource->SeasonSetLibrary().FindSet(stored.SetName);
+    if (TXSeasonSetLibrary* seasons = host_ ? host_->SeasonSetLibrary() : nullptr) {
+      TXSeasonSet* set = seasons->FindSet(stored.SetName);
       if (set) {
         set->SetDefaultIndex(stored.DefaultIndex());
         SetSeasonSet(set);
@@ -379,7 +376,7 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
   hold.Release();
 
   const int32_t colorTable = stream.ReadValue<int32_t>();
-  if (TXEnvironment* environment = project_ ? project_->Environment() : nullptr)
+  if (TXEnvironment* environment = host_ ? host_->Environment() : nullptr)
     environment->ColorTableInterface().SetCurrTableInd(colorTable - 1);
   phdrCollection_->ReadFromStream(stream);
   stream.ReadValue<int32_t>();

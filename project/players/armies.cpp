@@ -17,7 +17,7 @@
 #include "base/vectorgeometry.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
-#include "project/projectfiles_internal.h"
+#include "script/namedfiles.h"
 #include "script/scripthost.h"
 #include "script/varstack.h"
 

@@ -1,7 +1,7 @@
 // The players: their lookups, relations, game objects, countdowns, seeded
-// dice and frame step, and the host that reads the project for them.
+// dice and frame step.
 //
-// Sections: project host | TXPlayer (creation, race and machines,
+// Sections: TXPlayer (creation, race and machines,
 // partition settings, relations, game objects, countdowns, generator,
 // moves, scenarios, frame step) | TXPlayers
 #include "project/players/players.h"
@@ -16,16 +16,9 @@
 #include "content/properties.h"
 #include "content/races.h"
 #include "objects/gameobject.h"
-#include "project/camera/cameralist.h"
-#include "project/managers/editmanager.h"
-#include "project/managers/gamemanager.h"
-#include "project/map/airegions.h"
-#include "project/map/map.h"
 #include "project/players/armies.h"
 #include "project/players/groups.h"
 #include "project/players/updatepartition.h"
-#include "project/project.h"
-#include "project/resource.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
 #include "terrain/space/spacepartition.h"
@@ -44,43 +37,6 @@ std::string ProjectModeToText(int32_t mode) {
 }
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Project host
-
-class TXProjectPlayersHost : public IXPlayersHost {
- public:
-  explicit TXProjectPlayersHost(TXProject* project) : project_(project) {}
-  TXRaces* Races() const override { return &project_->Resource().Races(); }
-  TXSpacePartition* SpacePartition() const override { return project_->SpacePartition(); }
-  TXDateTimeManager* DateTimeManager() const override { return project_->DateTimeManager(); }
-  TXWorld* World() const override { return &project_->Map().World(); }
-  TXProjectMode Mode() const override { return project_->Mode(); }
-  bool InLanSession() const override { return project_->RecordManager() && project_->RecordManager()->LanState() != 0; }
-  // The game manager lets go of a player that goes and of an object that
-  // leaves its player; so does the editor's selection of the object.
-  void PlayerDeleted(TXPlayer* player) override {
-    TXGameManager* manager = project_->GameManagerIfAny();
-    if (manager && manager->Player() == player) manager->SetPlayer(nullptr);
-  }
-  void GameObjectDetached(TXGameObject* object) override {
-    if (TXGameManager* manager = project_->GameManagerIfAny()) manager->PickedObjects().RemoveObject(object);
-    if (TXEditManager* editor = project_->EditManagerIfAny()) editor->PickedObjects().Remove(object);
-  }
-  TKRTScene* Scene() const override { return &project_->Scene(); }
-  TXCameraList* CameraList() const override { return dynamic_cast<TXCameraList*>(project_->CameraList()); }
-  TXCameraTrackList* CameraTrackList() const override { return project_->CameraTrackList(); }
-  IXGameGround* Ground() const override { return dynamic_cast<IXGameGround*>(project_->Terrain()); }
-  // Out of the AI regions and the game manager's selection.
-  void GroupFreed(TXGroup* group) override {
-    project_->Map().AIRegionManager().GroupFreed(group);
-    TXGameManager* manager = project_->GameManagerIfAny();
-    if (manager && manager->PickedObjects().Contains(group)) manager->PickedObjects().RemoveObject(group);
-  }
-
- private:
-  TXProject* project_;  // not owned
-};
 
 // The process's draw of a new player's key: a seed only, never a simulation
 // generator (the key itself is stored with the player).
@@ -487,11 +443,11 @@ TXPlayers::TXPlayers(TComponent* owner)
 
 TXPlayers::~TXPlayers() { ClearPlayers(); }
 
-void TXPlayers::SetProject(TXProject* project) {
+void TXPlayers::SetProject(TXProject* project, std::unique_ptr<IXPlayersHost> host) {
   if (project == project_) return;
   ClearPlayers();
   project_ = project;
-  projectHost_ = project ? std::make_unique<TXProjectPlayersHost>(project) : nullptr;
+  projectHost_ = project ? std::move(host) : nullptr;
   host_ = projectHost_.get();
 }
 

@@ -33,8 +33,6 @@ class TKRTScene;
 class TStream;
 class TStringList;
 class TXArmies;
-class TXCameraList;
-class TXCameraTrackList;
 class TXDateTimeManager;
 class TXGameObject;
 class TXGroup;
@@ -77,9 +75,10 @@ class IXPlayersHost {
   virtual void GameObjectDetached(TXGameObject* object) { (void)object; }
   // The scene whose change notices a map load holds; nullptr for none.
   virtual TKRTScene* Scene() const { return nullptr; }
-  // The camera presets and tracks the scenarios play; nullptr for none.
-  virtual TXCameraList* CameraList() const { return nullptr; }
-  virtual TXCameraTrackList* CameraTrackList() const { return nullptr; }
+  // The scenarios' camera actions: the camera preset of that name applied,
+  // the camera track of that name played (nothing when there is none).
+  virtual void ApplyCameraPreset(const std::string& name) { (void)name; }
+  virtual void PlayCameraTrack(const std::string& name) { (void)name; }
   // The ground of the map the players' objects stand on; nullptr for none.
   virtual IXGameGround* Ground() const { return nullptr; }
   // The group is about to be freed: out of the AI regions and the picked
@@ -293,8 +292,8 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   // --- The project and what is read through it
   TXProject* Project() const { return project_; }
   // A different project first deletes all players; installs the project's
-  // host.
-  void SetProject(TXProject* project);
+  // host (owned from then on).
+  void SetProject(TXProject* project, std::unique_ptr<IXPlayersHost> host);
   // A host of the caller's (not owned); nullptr removes it.
   void SetHost(IXPlayersHost* host);
   IXPlayersHost* Host() const { return host_; }

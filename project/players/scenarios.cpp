@@ -12,8 +12,6 @@
 #include "base/generalhelpers.h"
 #include "base/tree.h"
 #include "objects/gameobject.h"
-#include "project/camera/cameralist.h"
-#include "project/camera/cameratracks.h"
 #include "project/players/players.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
@@ -147,11 +145,9 @@ void TXActionCamera::LoadFromNode(const TKRTParserStruct& node) {
 }
 
 void TXActionCamera::PlayOwn() {
-  IXPlayersHost* host = HostOf(*this);
-  TXCameraList* cameras = host ? host->CameraList() : nullptr;
   // Preset names are short: a longer stored name is cut as the preset
   // lookup takes it.
-  if (cameras) cameras->ApplyCameraInfoByName(CameraName.substr(0, 255));
+  if (IXPlayersHost* host = HostOf(*this)) host->ApplyCameraPreset(CameraName.substr(0, 255));
 }
 
 // ---------------------------------------------------------------------------
@@ -183,16 +179,7 @@ void TXActionCameraTrack::LoadFromNode(const TKRTParserStruct& node) {
 }
 
 void TXActionCameraTrack::PlayOwn() {
-  IXPlayersHost* host = HostOf(*this);
-  TXCameraTrackList* tracks = host ? host->CameraTrackList() : nullptr;
-  TXCameraTrack* track = tracks ? tracks->FindTrack(CameraTrackName) : nullptr;
-  if (!track) return;
-  track->SetCurrentIndex(0);
-  // A track plays while it has a movement mode: one that stands still
-  // plays once.
-  if (track->MovementMode() == TXMovementMode::mmNone) track->SetMovementMode(TXMovementMode::mmDoTrackOnce);
-  tracks->SetCurrentTrackName(CameraTrackName);
-  tracks->Enabled = true;
+  if (IXPlayersHost* host = HostOf(*this)) host->PlayCameraTrack(CameraTrackName);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,7 +20,6 @@
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/shadows/shadowmap.h"
-#include "terrain/terrain.h"
 
 namespace engine {
 

@@ -6,8 +6,9 @@
 // patch's texture, which is then mipmapped. Texture s runs along the tile
 // rows and t along the tile columns.
 //
-// Sections: cell layers, material set-up. (The render-to-texture pass and
-// the upload handler are members of TXTerrainBorders, in
+// Sections: cell layers. (The materials are set up by
+// terrain/heightfield/tiletexture.h; the render-to-texture pass and the
+// upload handler are members of TXTerrainBorders, in
 // borderpatchtexture.cpp.)
 #pragma once
 
@@ -18,8 +19,6 @@
 
 namespace engine {
 
-class TKRTMaterial;
-class TKRTMaterialLibrary;
 class TXTerrainDataLite;
 class TXTerrainSet;
 
@@ -41,13 +40,5 @@ using TXBorderCellLayers = std::array<TXBorderCellLayer, 4>;
 // schemes that are not drawn).
 int32_t ComputeBorderCellLayers(const TXTerrainSet* set, const TXTerrainDataLite& patch, int32_t row, int32_t col,
                                 TXBorderCellLayers& layers);
-
-// The settings a patch material gets once: an opaque RGB texture with
-// linear mipmaps, no compression, white diffuse, no user registration.
-void SetupBorderMaterial(TKRTMaterial& material);
-// Before each render: the look of the terrain set's default tile material
-// (or material 1 of the library without a set or default block), RGB with
-// linear mipmaps, white diffuse.
-void SetupPatchTextureMaterial(TKRTMaterial& material, const TXTerrainSet* set, TKRTMaterialLibrary* library);
 
 }  // namespace engine

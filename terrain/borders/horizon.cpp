@@ -19,7 +19,6 @@
 #include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/shadows/shadowmap.h"
 #include "terrain/space/spacepartition.h"
-#include "terrain/terrain.h"
 
 namespace engine {
 
@@ -66,14 +65,14 @@ TXSpacePartition* TXHorizonRender::SpacePartition() const {
   return shadowMap ? dynamic_cast<TXSpacePartition*>(shadowMap->SpacePartition()) : nullptr;
 }
 
-TXTerrain* TXHorizonRender::Terrain() const {
+IXBorderTerrain* TXHorizonRender::Terrain() const {
   if (borders_ && borders_->Terrain) return borders_->Terrain;
   auto* shadowMap = dynamic_cast<TXShadowMap*>(Parent());
-  return shadowMap ? dynamic_cast<TXTerrain*>(shadowMap->Terrain()) : nullptr;
+  return shadowMap ? dynamic_cast<IXBorderTerrain*>(shadowMap->Terrain()) : nullptr;
 }
 
 TXHeightField* TXHorizonRender::HeightField() const {
-  TXTerrain* terrain = Terrain();
+  IXBorderTerrain* terrain = Terrain();
   return terrain ? terrain->HeightField() : nullptr;
 }
 
@@ -83,7 +82,7 @@ TKRTBaseSceneObject* TXHorizonRender::TerrainBorders() const { return borders_; 
 // Extents
 
 void TXHorizonRender::MapExtents(float& width, float& depth) const {
-  const TXTerrain* terrain = Terrain();
+  const IXBorderTerrain* terrain = Terrain();
   const TXTerrainData* data = terrain ? terrain->TerrainData() : nullptr;
   width = data ? float(data->Rows()) : 0;
   depth = data ? float(data->Cols()) : 0;

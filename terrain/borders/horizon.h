@@ -19,8 +19,8 @@ namespace engine {
 
 class TKRTDirectOpenGL;
 class TXHeightField;
+class IXBorderTerrain;
 class TXSpacePartition;
-class TXTerrain;
 class TXTerrainBorders;
 
 class TXHorizonRender : public TKRTBaseSceneObject, public IXHorizonView, public IXViewQuadTarget {
@@ -39,7 +39,7 @@ class TXHorizonRender : public TKRTBaseSceneObject, public IXHorizonView, public
   // The world renderers, from the shadow map this object hangs under
   // (nullptr when it has none).
   TXSpacePartition* SpacePartition() const;
-  TXTerrain* Terrain() const;
+  IXBorderTerrain* Terrain() const;
   TXHeightField* HeightField() const;
 
   bool Enabled = false;

@@ -19,7 +19,7 @@
 #include "scene/sceneclasses.h"
 #include "terrain/borders/borderpatchtexture.h"
 #include "terrain/grid/terraindata.h"
-#include "terrain/terrain.h"
+#include "terrain/heightfield/tiletexture.h"
 
 namespace engine {
 

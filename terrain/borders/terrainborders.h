@@ -17,7 +17,7 @@
 // In every patch vertex rows grow with world Z and vertex columns with
 // world X; tile rows grow with -Z (the texture mapping follows that).
 //
-// Sections: patch indices and states, TXTerrainBorders (layout, seams and
+// Sections: patch indices and states, IXBorderTerrain, TXTerrainBorders (layout, seams and
 // step normalisation, brushes, stream form, drawing, patch textures).
 #pragma once
 
@@ -38,7 +38,9 @@ class TKRTHeightField;
 class TKRTListHandle;
 class TKRTMaterial;
 class TKRTTexture;
-class TXTerrain;
+class TXHeightField;
+class TXTerrainData;
+class TXTerrainSet;
 struct TXTerrainBrushParams;
 
 enum TXBorderPatch : int32_t { bpLT, bpMT, bpRT, bpLM, bpRM, bpLB, bpMB, bpRB };
@@ -74,6 +76,19 @@ struct TXStripVertex {
   TTexPoint TexCoord;
 };
 
+// What the ring and the horizon read of the terrain they surround (the
+// terrain object implements it).
+class IXBorderTerrain {
+ public:
+  virtual ~IXBorderTerrain() = default;
+  // The map's size in cells.
+  virtual int32_t Width() const = 0;
+  virtual int32_t Height() const = 0;
+  virtual TXTerrainData* TerrainData() const = 0;
+  virtual TXHeightField* HeightField() const = 0;
+  virtual TXTerrainSet* TerrainSet() const = 0;
+};
+
 class TXTerrainBorders : public TKRTSceneObject {
  public:
   ENGINE_SCENE_OBJECT(TXTerrainBorders)
@@ -95,7 +110,7 @@ class TXTerrainBorders : public TKRTSceneObject {
 
   // The terrain the ring surrounds (not owned); every operation that needs
   // it does nothing without it.
-  TXTerrain* Terrain = nullptr;
+  IXBorderTerrain* Terrain = nullptr;
   bool DLEnabled = true;  // draw through display lists
   float PolygonOffsetX = 0.5f, PolygonOffsetY = 0.5f;
   std::array<uint8_t, BorderPatchCount> PatchState{};  // psGeometry | psTexture per patch

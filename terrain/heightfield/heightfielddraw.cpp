@@ -24,11 +24,11 @@
 #include "render/renderstats.h"
 #include "render/state_cache.h"
 #include "render/textureimage.h"
-#include "terrain/borders/borderpatchtexture.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/grid/terrainsets.h"
 #include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/heightfield/tiletexture.h"
 #include "terrain/shadows/shadowmap.h"
 
 namespace engine {

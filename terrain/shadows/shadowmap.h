@@ -20,13 +20,10 @@
 #include <memory>
 
 #include "scene/sceneobject.h"
+#include "terrain/space/worldviews.h"
 
 namespace engine {
 
-// The light shader's selection (render/lightshader.h), declared here so that
-// this header stays free of the GL headers.
-enum class TXShaderTarget : uint8_t;
-enum class TXShaderType : uint8_t;
 class TXLightShader;
 class TKRTColor;
 class TKRTCoordinates;
@@ -35,16 +32,7 @@ class TKRTTextureHandle;
 class TXViewFrustum;
 struct TXLightFit;
 
-// What SuspendShadow took away, for ResumeShadow to give back.
-struct TXShadowSuspension {
-  bool ShaderWasApplied = false;
-  TXShaderTarget SavedTarget{};
-  TXShaderType SavedLevel{};
-  int32_t SavedId = 0;
-  bool TextureWasDisabled = false;
-};
-
-class TXShadowMap : public TKRTBaseSceneObject {
+class TXShadowMap : public TKRTBaseSceneObject, public IXShadowReceiving {
  public:
   ENGINE_SCENE_OBJECT(TXShadowMap)
   // The texture unit the depth texture is projected from.
@@ -95,11 +83,11 @@ class TXShadowMap : public TKRTBaseSceneObject {
   // Pops the light shader when it is applied on top (unit 3 texturing off
   // when it was told of shadows), else switches unit 3 off when the
   // fixed-function shadow is on.
-  void SuspendShadow(TRenderContextInfo& ctx, TXShadowSuspension& saved);
-  void ResumeShadow(TRenderContextInfo& ctx, const TXShadowSuspension& saved);
+  void SuspendShadow(TRenderContextInfo& ctx, TXShadowSuspension& saved) override;
+  void ResumeShadow(TRenderContextInfo& ctx, const TXShadowSuspension& saved) override;
   // An empty batch that some drivers need after a suspend (not NVidia, with
   // the light shader's programs running).
-  void DriverFlush();
+  void DriverFlush() override;
   // The world is being drawn with the depth texture projected on it.
   bool Receiving() const { return receiving_; }
   // 2-D texturing of the shadow texture's unit on or off (unit 0 active
@@ -131,7 +119,7 @@ class TXShadowMap : public TKRTBaseSceneObject {
   float AddHeight = 3;
 
   // --- Owned parts
-  TXLightShader& LightShader() const { return *lightShader_; }
+  TXLightShader& LightShader() const override { return *lightShader_; }
   TXViewFrustum& Frustum() const { return *frustum_; }
   // The light's matrices of the last depth pass.
   const TMat4f& LightProjection() const { return lightProjection_; }

@@ -57,7 +57,6 @@ class TXShadowMap;
 struct TXShadowPause;
 class TXSpaceChild;
 class TXSpacePartition;
-class TXWaterManager;
 class TStream;
 
 // ---------------------------------------------------------------------------
@@ -569,7 +568,7 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
 
   // The terrain's water manager (its reflection quality and water shader);
   // not owned: its owner clears it before the manager goes.
-  TXWaterManager* WaterManager = nullptr;
+  IXSpaceWater* WaterManager = nullptr;
   // The sectors the water pool found worth reflecting (those holding the
   // water object and something more); not owned.
   const TPersistentObjectList& ReflectionSectorList() const { return reflectionSectors_; }
@@ -635,7 +634,8 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   // water cells were drawn this frame (with shadow receiving suspended
   // around them when waterUnshadowed).
   void RunHooks(TRenderContextInfo& ctx, TXShadowPause& pause, bool waterUnshadowed);
-  TXShadowMap* ParentShadowMap() const;
+  // The shadow map this partition hangs under; nullptr when it has none.
+  IXShadowReceiving* ParentShadowMap() const;
   bool LightShaderActive() const;
   // The pool items of one priority bucket walk: priorities below 100 are
   // drawn (highest first); the hook values this walk takes become hooks;

@@ -2,13 +2,13 @@
 // the parent shadow map's shadow receiving that knows whether it holds one.
 #pragma once
 
-#include "terrain/shadows/shadowmap.h"
+#include "terrain/space/worldviews.h"
 
 namespace engine {
 
 struct TXShadowPause {
-  explicit TXShadowPause(TXShadowMap* shadowMap) : map(shadowMap) {}
-  TXShadowMap* map;  // the partition's parent; nullptr: nothing to suspend
+  explicit TXShadowPause(IXShadowReceiving* shadowMap) : map(shadowMap) {}
+  IXShadowReceiving* map;  // the partition's parent; nullptr: nothing to suspend
   TXShadowSuspension saved;
   bool suspended = false;
   // With flush, the driver's empty batch after the suspend.

@@ -22,10 +22,8 @@
 #include "render/state_cache.h"
 #include "render/watershader.h"
 #include "scene/scene.h"
-#include "terrain/shadows/shadowmap.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/spacepasses_internal.h"
-#include "terrain/water/water.h"
 
 namespace engine {
 
@@ -42,7 +40,7 @@ TXSpaceChild& WrapperAt(const TXRenderPoolItem* item, int32_t index) {
 }
 
 // The light shader when it runs programs (else nullptr).
-TXLightShader* ActiveLightShader(TXShadowMap* shadowMap, bool lightShader, const TRenderContextInfo& ctx) {
+TXLightShader* ActiveLightShader(IXShadowReceiving* shadowMap, bool lightShader, const TRenderContextInfo& ctx) {
   return lightShader && shadowMap && ctx.StateCache ? &shadowMap->LightShader() : nullptr;
 }
 
@@ -391,11 +389,11 @@ void TXSpacePartition::PoolRenderDecals(TRenderContextInfo& ctx, TXRenderPoolIte
 // Water pool, water textures, reflection pass
 
 void TXSpacePartition::PoolRenderWater(TRenderContextInfo& ctx, TXRenderPoolItem* item) {
-  TXWaterManager* water = WaterManager;
+  IXSpaceWater* water = WaterManager;
   if (ctx.DepthOnly || !water) return;
-  if (!Visible() && water->Quality() != TXWaterQuality::wrmLow) return;
+  if (!Visible() && !water->LowQuality()) return;
   const bool shaderActive = water->ShaderActive();
-  if (water->Quality() > TXWaterQuality::wrmMedium && ctx.DrawState != TDrawState::dsPrinting && shaderActive) {
+  if (water->ReflectionActive() && ctx.DrawState != TDrawState::dsPrinting && shaderActive) {
     // The sectors worth reflecting: those where something stands beside
     // the water object.
     ++renderCount_;
@@ -423,18 +421,15 @@ void TXSpacePartition::PoolRenderWater(TRenderContextInfo& ctx, TXRenderPoolItem
 }
 
 void TXSpacePartition::UpdateWaterShader(TRenderContextInfo& ctx) {
-  TXWaterManager* water = WaterManager;
+  IXSpaceWater* water = WaterManager;
   if (!water || !water->ShaderActive()) return;
-  const int32_t frame = SpaceFrameStatistics().Frame;
-  if (water->LastUpdateFrame == frame) return;
-  water->LastUpdateFrame = frame;
-  water->Shader().RenderReflectionPass(ctx);
+  water->UpdateReflection(ctx, SpaceFrameStatistics().Frame);
 }
 
 void TXSpacePartition::RenderReflectionPass(TRenderContextInfo& ctx) {
-  TXWaterManager* water = WaterManager;
-  if (!water || water->Quality() <= TXWaterQuality::wrmMedium || ctx.DrawState == TDrawState::dsPrinting ||
-      ctx.DepthOnly || !water->ShaderActive())
+  IXSpaceWater* water = WaterManager;
+  if (!water || !water->ReflectionActive() || ctx.DrawState == TDrawState::dsPrinting || ctx.DepthOnly ||
+      !water->ShaderActive())
     return;
   // The reflection has deferred objects of its own; the enclosing pass's
   // wait for that pass.
@@ -468,7 +463,7 @@ void TXSpacePartition::RenderReflectionPass(TRenderContextInfo& ctx) {
   TXShadowPause pause(ParentShadowMap());
   pause.Suspend(ctx, false);
   RenderShaderLODPools(ctx, light);
-  if (water->Quality() == TXWaterQuality::wrmUltra) {
+  if (water->ReflectsMeshes()) {
     if (none) ctx.StateCache->PopShader(shader, ctx);
     RenderMeshPools(ctx, light);
     none = PushProgram(shader, kNoneShader, ctx);

@@ -29,7 +29,6 @@
 #include "render/shaderlod.h"
 #include "render/state_cache.h"
 #include "scene/scene.h"
-#include "terrain/shadows/shadowmap.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/spacepasses_internal.h"
 #include "terrain/space/viewfrustum.h"
@@ -65,10 +64,10 @@ TXSectorRect TXSpacePartition::QuadSectorRange(const TQuadCorners& quad) const {
           SectorIndexX(Component(hi, AxisX())), SectorIndexY(Component(hi, AxisZ()))};
 }
 
-TXShadowMap* TXSpacePartition::ParentShadowMap() const { return dynamic_cast<TXShadowMap*>(Parent()); }
+IXShadowReceiving* TXSpacePartition::ParentShadowMap() const { return dynamic_cast<IXShadowReceiving*>(Parent()); }
 
 bool TXSpacePartition::LightShaderActive() const {
-  const TXShadowMap* shadowMap = ParentShadowMap();
+  const IXShadowReceiving* shadowMap = ParentShadowMap();
   return shadowMap && shadowMap->LightShader().Enabled() && shadowMap->LightShader().GLSLSupport();
 }
 

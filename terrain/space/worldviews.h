@@ -1,9 +1,10 @@
-// What the render tree asks of the world's renderers each frame, and what
-// the project asks of the terrain's ground. The terrain, the space
-// partition, the horizon renderer and the minimap are scene objects held by
-// their base class; each also implements the interface of its role, which
-// is found with a dynamic_cast. A renderer without the interface simply is
-// not asked.
+// What the render tree asks of the world's renderers each frame, what the
+// project asks of the terrain's ground, and what the renderers ask of one
+// another (the space partition of the shadow map above it and of the water
+// it draws). The terrain, the space partition, the horizon renderer and the
+// minimap are scene objects held by their base class; each also implements
+// the interface of its role, which is found with a dynamic_cast. A renderer
+// without the interface simply is not asked.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,15 @@
 namespace engine {
 
 class TKRTBaseSceneObject;
+class TXLightShader;
 class TXShadowMap;
+class TXSpacePartition;
 class TXTerrainData;
 struct TRenderContextInfo;
+// The light shader's selection (render/lightshader.h), declared here so that
+// this header stays free of the GL headers.
+enum class TXShaderTarget : uint8_t;
+enum class TXShaderType : uint8_t;
 
 // Takes the camera's ground quads: viewQuad the camera's own view, farQuad
 // the far view of the horizon (48-byte copies, kept until the next frame).
@@ -73,6 +80,55 @@ class IXTerrainGround {
   // Its grid of cells, with the water cells the camera treats as ground;
   // nullptr when it has none.
   virtual TXTerrainData* TerrainData() const { return nullptr; }
+};
+
+// What SuspendShadow took away, for ResumeShadow to give back.
+struct TXShadowSuspension {
+  bool ShaderWasApplied = false;
+  TXShaderTarget SavedTarget{};
+  TXShaderType SavedLevel{};
+  int32_t SavedId = 0;
+  bool TextureWasDisabled = false;
+};
+
+// The shadow map, as the renderers under it draw: the light shader they
+// draw with, and shadow receiving paused around what must be drawn
+// without shadow.
+class IXShadowReceiving {
+ public:
+  virtual ~IXShadowReceiving() = default;
+  virtual TXLightShader& LightShader() const = 0;
+  // Pops the light shader when it is applied on top (unit 3 texturing off
+  // when it was told of shadows), else switches unit 3 off when the
+  // fixed-function shadow is on.
+  virtual void SuspendShadow(TRenderContextInfo& ctx, TXShadowSuspension& saved) = 0;
+  virtual void ResumeShadow(TRenderContextInfo& ctx, const TXShadowSuspension& saved) = 0;
+  // An empty batch that some drivers need after a suspend (not NVidia, with
+  // the light shader's programs running).
+  virtual void DriverFlush() = 0;
+};
+
+// The water the partition draws (the terrain's water manager implements
+// it): the pool of water cells, the reflection pass and the water shader's
+// textures follow its quality.
+class IXSpaceWater {
+ public:
+  virtual ~IXSpaceWater() = default;
+  // The shader draws the GLSL water (else the fixed-function fallback).
+  virtual bool ShaderActive() const = 0;
+  // The lowest quality: the water cells are drawn even while the partition
+  // is hidden.
+  virtual bool LowQuality() const = 0;
+  // The world shows in the reflection: the partition draws a reflection
+  // pass of the sectors beside the water.
+  virtual bool ReflectionActive() const = 0;
+  // The highest quality: the world's meshes show in the reflection too.
+  virtual bool ReflectsMeshes() const = 0;
+  // Around the water cells' batch.
+  virtual void BeginWaterPass(TXSpacePartition& partition, TRenderContextInfo& ctx) = 0;
+  virtual void EndWaterPass(TXSpacePartition& partition, TRenderContextInfo& ctx) = 0;
+  // The water shader's reflection textures drawn, once per frame number.
+  virtual void UpdateReflection(TRenderContextInfo& ctx, int32_t frame) = 0;
 };
 
 // The space partition.

@@ -365,6 +365,12 @@ void TXWaterManager::BeginWaterPass(TXSpacePartition&, TRenderContextInfo& ctx) 
   if (ctx.StateCache && !shader_->Applied()) pushed_ = ctx.StateCache->PushShader(shader_.get(), ctx, nullptr);
 }
 
+void TXWaterManager::UpdateReflection(TRenderContextInfo& ctx, int32_t frame) {
+  if (LastUpdateFrame == frame) return;
+  LastUpdateFrame = frame;
+  shader_->RenderReflectionPass(ctx);
+}
+
 void TXWaterManager::EndWaterPass(TXSpacePartition&, TRenderContextInfo& ctx) {
   if (pushed_ && ctx.StateCache) ctx.StateCache->PopShader(shader_.get(), ctx);
   pushed_ = false;

@@ -28,6 +28,7 @@
 #include "base/gametypes.h"
 #include "base/vectortypes.h"
 #include "scene/sceneobject.h"
+#include "terrain/space/worldviews.h"
 
 namespace engine {
 
@@ -159,7 +160,7 @@ class TXWaterCollection {
 // ---------------------------------------------------------------------------
 // TXWaterManager
 
-class TXWaterManager : public TObject {
+class TXWaterManager : public TObject, public IXSpaceWater {
  public:
   ENGINE_CLASS(TXWaterManager)
   TXWaterManager();
@@ -170,7 +171,7 @@ class TXWaterManager : public TObject {
   TXWaterCollection& Collection() const { return *collection_; }
   TXWaterShader& Shader() const { return *shader_; }
   // The shader draws the GLSL water (else the fixed-function fallback).
-  bool ShaderActive() const;
+  bool ShaderActive() const override;
 
   // Loads the types file (the program files given to the shader when both
   // are named), then ResetToDefault; the reflection flag.
@@ -200,7 +201,9 @@ class TXWaterManager : public TObject {
   void SetQuality(TXWaterQuality quality);
   // The world (terrain and objects) shows in the reflection; below that
   // only the environment does.
-  bool ReflectionActive() const { return quality_ >= TXWaterQuality::wrmHigh; }
+  bool ReflectionActive() const override { return quality_ >= TXWaterQuality::wrmHigh; }
+  bool LowQuality() const override { return quality_ == TXWaterQuality::wrmLow; }
+  bool ReflectsMeshes() const override { return quality_ == TXWaterQuality::wrmUltra; }
   // 512, or the collection's Tag (as a texture size) at wrmLow.
   int32_t ReflectionSize() const;
   // How far the water cells are drawn: the reflection size, 512 while that
@@ -224,8 +227,10 @@ class TXWaterManager : public TObject {
   void SetWaterTime(double time);
   // Around the water proxies' batch: clip plane at the lowest ground, far
   // distance, shader pushed; and popped.
-  void BeginWaterPass(TXSpacePartition& partition, TRenderContextInfo& ctx);
-  void EndWaterPass(TXSpacePartition& partition, TRenderContextInfo& ctx);
+  void BeginWaterPass(TXSpacePartition& partition, TRenderContextInfo& ctx) override;
+  void EndWaterPass(TXSpacePartition& partition, TRenderContextInfo& ctx) override;
+  // The shader's reflection pass, unless it ran for this frame already.
+  void UpdateReflection(TRenderContextInfo& ctx, int32_t frame) override;
   // The frame of the last texture update (SpaceFrameStatistics().Frame).
   int32_t LastUpdateFrame = -1;
 

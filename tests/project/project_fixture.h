@@ -21,7 +21,7 @@
 #include "objects/worldobject.h"
 #include "platform/paths.h"
 #include "project/project.h"
-#include "project/projectlinks.h"
+#include "project/roles/projectlinks.h"
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
 #include "scene/sceneclasses.h"

@@ -108,7 +108,7 @@ TEST_F(MapProjectTest, CreationGivesAOneCellMapWithItsManagersBound) {
 }
 
 TEST(MapAlone, AMapWithoutProjectHasItsOwnPartsOnly) {
-  TXMap map(nullptr);
+  TXMap map(nullptr, nullptr);
   EXPECT_EQ(map.World().Width(), 4) << "the world starts with 4 x 4 cells";
   EXPECT_EQ(map.World().Height(), 4);
   EXPECT_EQ(map.SeasonSet, nullptr);

@@ -15,6 +15,8 @@
 #include "base/generalhelpers.h"
 #include "base/groundgeometry.h"
 #include "content/races.h"
+#include "project/camera/cameralist.h"
+#include "project/camera/cameratracks.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
 #include "project/players/scenarios.h"
@@ -38,8 +40,12 @@ struct TestPlayersHost : IXPlayersHost {
   TXWorld* World() const override { return nullptr; }
   TXProjectMode Mode() const override { return mode; }
   void GameObjectDetached(TXGameObject* object) override { detached.push_back(object); }
-  TXCameraList* CameraList() const override { return cameras; }
-  TXCameraTrackList* CameraTrackList() const override { return tracks; }
+  void ApplyCameraPreset(const std::string& name) override {
+    if (cameras) cameras->ApplyCameraInfoByName(name);
+  }
+  void PlayCameraTrack(const std::string& name) override {
+    if (tracks) tracks->PlayTrack(name);
+  }
 };
 
 // A group standing still: centre, direction, first-row centre and a square

@@ -1,4 +1,4 @@
-#include "project/projectobjects.h"
+#include "project/roles/projectobjects.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
-// Files the editor and scripts name, shared by the project's sources: a
-// name to write must stay inside the game folder or the save folder (a
-// refused one is logged and writes nothing); a file to read that does not
-// exist reads nothing.
+// Files the editor and scripts name (players, armies, AI regions and camera
+// presets written and read by name): a name to write must stay inside the
+// game folder or the save folder (a refused one is logged and writes
+// nothing); a file to read that does not exist reads nothing.
 #pragma once
 
 #include <functional>

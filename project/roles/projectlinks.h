@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/vectortypes.h"
-#include "project/managers/edittypes.h"
-#include "project/projectobjects.h"
+#include "project/roles/edittypes.h"
+#include "project/roles/projectobjects.h"
 
 namespace engine {
 

@@ -11,7 +11,6 @@
 #include <functional>
 #include <stdexcept>
 
-#include "../project_fixture.h"
 #include "base/fileio.h"
 #include "base/generalhelpers.h"
 #include "content/seasons.h"
@@ -19,6 +18,7 @@
 #include "project/map/map.h"
 #include "project/players/players.h"
 #include "project/resource.h"
+#include "project_fixture.h"
 #include "render/bitmap32.h"
 #include "render/opengl.h"
 #include "scene/camera.h"
