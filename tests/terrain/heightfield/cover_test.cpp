@@ -290,7 +290,9 @@ TEST(CoverPass, FittingFollowsTheCornersAndSkipsCliffs) {
   for (const Case& c : cases) {
     float h = -1;
     EXPECT_EQ(g.field.FitCoverPoint(c.px, c.pz, h), c.fits) << c.px << ", " << c.pz;
-    if (c.fits) EXPECT_NEAR(h, c.height, 1e-4) << c.px << ", " << c.pz;
+    if (c.fits) {
+      EXPECT_NEAR(h, c.height, 1e-4) << c.px << ", " << c.pz;
+    }
   }
   // The pass puts nothing into the four cells around the raised vertex
   // (x -4..-3, mesh y = -z 2..3).
