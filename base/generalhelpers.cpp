@@ -97,6 +97,22 @@ int32_t StreamReadInt32(TStream* stream) {
   return stream->ReadValue<int32_t>();
 }
 
+void StreamWriteVec3(TStream* stream, const TVec3f& v) {
+  if (!stream) return;
+  stream->WriteValue<float>(v.x);
+  stream->WriteValue<float>(v.y);
+  stream->WriteValue<float>(v.z);
+}
+
+TVec3f StreamReadVec3(TStream* stream) {
+  TVec3f v{0, 0, 0};
+  if (!stream) return v;
+  v.x = stream->ReadValue<float>();
+  v.y = stream->ReadValue<float>();
+  v.z = stream->ReadValue<float>();
+  return v;
+}
+
 bool StreamExpectString(TStream* stream, std::string_view expected, bool consume) {
   if (!stream) return false;
   int64_t pos = stream->Position();

@@ -20,6 +20,7 @@
 
 #include "base/classes.h"
 #include "base/gametypes.h"
+#include "base/vectortypes.h"
 
 namespace engine {
 
@@ -43,6 +44,9 @@ std::u16string StreamReadWideString(TStream* stream);
 void StreamWriteInt32(TStream* stream, int32_t value);
 // Raises EReadError when fewer than 4 bytes are left.
 int32_t StreamReadInt32(TStream* stream);
+// x, y and z as three 4-byte floats.
+void StreamWriteVec3(TStream* stream, const TVec3f& v);
+TVec3f StreamReadVec3(TStream* stream);
 
 // Reads a length-prefixed string and compares it with expected ignoring
 // ASCII case. Only a match with consume set leaves the position after the

@@ -36,6 +36,7 @@
 #include "render/material.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
+#include "render/poolmaterial.h"
 #include "render/renderpools.h"
 #include "render/shaderlod.h"
 #include "render/state_cache.h"
@@ -97,40 +98,12 @@ void PopProgram(TXLightShader* shader, bool pushed, TRenderContextInfo& ctx) {
   if (pushed) ctx.StateCache->PopShader(shader, ctx);
 }
 
-// The material of a pool draw: in IM mode (a pass into an image) only
-// alpha-tested materials are bound, whose holes must stay; the context's
-// current library material is the item's meanwhile.
-template <class Draw>
-void WithPoolMaterial(TRenderContextInfo& ctx, TKRTLibMaterial* material, Draw draw) {
-  TKRTLibMaterial* const saved = ctx.CurrentLibMaterial;
-  ctx.CurrentLibMaterial = material;
-  bool bind = material != nullptr;
-  if (bind && IsIMPass(ctx)) {
-    const TBlendingMode mode = material->Material().BlendingMode();
-    if (mode != bmAlphaTest50 && mode != bmAlphaTest100) {
-      bind = false;
-      if (ctx.StateCache) ctx.StateCache->DisableState(TKRTGLState::AlphaTest);
-    }
-  }
-  if (!bind) {
-    draw();
-  } else {
-    material->BindForRender(ctx);
-    const bool units = ctx.StateCache && (ctx.StateCache->ShaderFeatures & 4) && material->ShaderTexEx().Count() > 0;
-    if (units) material->ShaderTexEx().ApplyUnits(ctx);
-    draw();
-    if (units) material->ShaderTexEx().RevertUnits(ctx);
-    while (material->UnbindAfterRender(ctx)) draw();
-  }
-  ctx.CurrentLibMaterial = saved;
-}
-
 // Mesh pools: the item's actor draws its queued objects as instances of
 // one vertex array.
 void DrawMeshPoolItem(TRenderContextInfo& ctx, TXRenderPoolItem* item) {
   auto* actor = dynamic_cast<TXLODActor*>(item->Key);
   if (!actor || item->Objects.Count() == 0) return;
-  WithPoolMaterial(ctx, item->LibMaterial, [&] {
+  DrawWithPoolMaterial(ctx, item->LibMaterial, IsIMPass(ctx), [&] {
     if (actor->MeshObjectsLibrary) actor->MeshObjectsLibrary->ClearBatchEffects();
     actor->BeginMeshPool(ctx, item->Objects.Count());
     for (int32_t i = item->Objects.Count() - 1; i >= 0; --i)
@@ -161,7 +134,7 @@ void DrawImposterPoolItem(TRenderContextInfo& ctx, TXRenderPoolItem* item) {
 
 // Shader-LOD pools: each object drawn directly under the pool's program.
 void DrawShaderLODItem(TRenderContextInfo& ctx, TXRenderPoolItem* item) {
-  WithPoolMaterial(ctx, item->LibMaterial, [&] {
+  DrawWithPoolMaterial(ctx, item->LibMaterial, IsIMPass(ctx), [&] {
     for (int32_t i = item->Objects.Count() - 1; i >= 0; --i)
       if (TXGameObject* object = EntryObject(item->Objects[i])) object->RenderDirect(ctx);
   });
@@ -250,7 +223,7 @@ void TXGameObject::RenderObject(TRenderContextInfo& ctx) {
       auto* actor = dynamic_cast<TXLODActor*>(meshPool->Key);
       const bool pushed = PushProgram(shader, kNoneShader, ctx);
       if (actor)
-        WithPoolMaterial(ctx, meshPool->LibMaterial, [&] {
+        DrawWithPoolMaterial(ctx, meshPool->LibMaterial, IsIMPass(ctx), [&] {
           if (actor->MeshObjectsLibrary) actor->MeshObjectsLibrary->ClearBatchEffects();
           actor->BeginMeshPool(ctx, 1);
           RenderInMeshPool(ctx, d2);
@@ -272,7 +245,7 @@ void TXGameObject::RenderObject(TRenderContextInfo& ctx) {
       if (shader && !shader->IsValidShaderID(id)) id = kNoneShader;
       const bool pushed = PushProgram(shader, id, ctx);
       TKRTLibMaterial* material = lodPool->Material();
-      WithPoolMaterial(ctx, material, [&] {
+      DrawWithPoolMaterial(ctx, material, IsIMPass(ctx), [&] {
         CatchUpChild(ctx);
         DrawProxyDirect(ctx, d2);
       });

@@ -54,18 +54,6 @@ void WriteFloat(TStream& s, float v) { s.WriteValue<float>(v); }
 float ReadFloat(TStream& s) { return s.ReadValue<float>(); }
 void WriteBool(TStream& s, bool v) { s.WriteValue<uint8_t>(v ? 1 : 0); }
 bool ReadBool(TStream& s) { return s.ReadValue<uint8_t>() != 0; }
-void WriteVec(TStream& s, const TVec3f& v) {
-  WriteFloat(s, v.x);
-  WriteFloat(s, v.y);
-  WriteFloat(s, v.z);
-}
-TVec3f ReadVec(TStream& s) {
-  TVec3f v;
-  v.x = ReadFloat(s);
-  v.y = ReadFloat(s);
-  v.z = ReadFloat(s);
-  return v;
-}
 
 TXRelativeQuarter ReadQuarter(TStream& s) {
   const uint8_t value = s.ReadValue<uint8_t>();
@@ -171,9 +159,9 @@ void TXCamera::SaveToStream(TStream& s) const {
   WriteFloat(s, target.x);
   WriteFloat(s, target.z);
   WriteFloat(s, target.y);
-  WriteVec(s, Position().GetAsAffine());
-  WriteVec(s, Direction().GetAsAffine());
-  WriteVec(s, Up().GetAsAffine());
+  StreamWriteVec3(&s, Position().GetAsAffine());
+  StreamWriteVec3(&s, Direction().GetAsAffine());
+  StreamWriteVec3(&s, Up().GetAsAffine());
   WriteFloat(s, FocalLength());
   WriteFloat(s, DepthOfView());
   WriteFloat(s, MoveSpeedToMark);
@@ -185,8 +173,8 @@ void TXCamera::SaveToStream(TStream& s) const {
   WriteBool(s, tracking_);
   StreamWriteString(&s, MarkPlayerName);
   StreamWriteString(&s, MarkCustomName);
-  WriteVec(s, MoveEndEye);
-  WriteVec(s, MoveEndTarget);
+  StreamWriteVec3(&s, MoveEndEye);
+  StreamWriteVec3(&s, MoveEndTarget);
   WriteBool(s, moveToPosition_);
   WriteBool(s, RotateToTargetDir);
   s.WriteValue<uint8_t>(uint8_t(MoveToTargetStyle));
@@ -210,14 +198,14 @@ void TXCamera::LoadFromStream(TStream& s) {
   target.x = ReadFloat(s);
   target.z = ReadFloat(s);
   target.y = ReadFloat(s);
-  const TVec3f position = ReadVec(s), direction = ReadVec(s), up = ReadVec(s);
+  const TVec3f position = StreamReadVec3(&s), direction = StreamReadVec3(&s), up = StreamReadVec3(&s);
   const float focalLength = ReadFloat(s), depthOfView = ReadFloat(s);
   const float moveSpeed = ReadFloat(s), turnSpeed = ReadFloat(s);
   const TXRelativeQuarter quarter = ReadQuarter(s);
   const bool moveToMark = ReadBool(s), turnToMark = ReadBool(s), autoRayCast = ReadBool(s), tracking = ReadBool(s);
   std::string playerName = StreamReadString(&s);
   std::string customName = StreamReadString(&s);
-  const TVec3f endEye = ReadVec(s), endTarget = ReadVec(s);
+  const TVec3f endEye = StreamReadVec3(&s), endTarget = StreamReadVec3(&s);
   const bool moveToPosition = ReadBool(s);
   const bool rotateToTargetDir = ReadBool(s);
   const uint8_t style = s.ReadValue<uint8_t>();

@@ -34,20 +34,6 @@ float Ease(float p, uint8_t easing) {
   }
 }
 
-void WriteVec(TStream& stream, const TVec3f& v) {
-  stream.WriteValue(v.x);
-  stream.WriteValue(v.y);
-  stream.WriteValue(v.z);
-}
-
-TVec3f ReadVec(TStream& stream) {
-  TVec3f v;
-  v.x = stream.ReadValue<float>();
-  v.y = stream.ReadValue<float>();
-  v.z = stream.ReadValue<float>();
-  return v;
-}
-
 // A count read from a stream, refused when the records it announces
 // cannot fit in the bytes left.
 int32_t ReadCount(TStream& stream, int64_t minRecordSize, const char* what) {
@@ -68,8 +54,8 @@ void TXCameraTrackPoint::SaveToStream(TStream& stream) const {
   stream.WriteValue(uint8_t(EyeSpline));
   stream.WriteValue(TargetEasing);
   stream.WriteValue(EyeEasing);
-  WriteVec(stream, Target);
-  WriteVec(stream, Eye);
+  StreamWriteVec3(&stream, Target);
+  StreamWriteVec3(&stream, Eye);
   stream.WriteValue(TargetStepInterval);
   stream.WriteValue(TargetStep);
   stream.WriteValue(EyeStepInterval);
@@ -82,8 +68,8 @@ void TXCameraTrackPoint::LoadFromStream(TStream& stream) {
   EyeSpline = stream.ReadValue<uint8_t>() != 0;
   TargetEasing = stream.ReadValue<uint8_t>();
   EyeEasing = stream.ReadValue<uint8_t>();
-  Target = ReadVec(stream);
-  Eye = ReadVec(stream);
+  Target = StreamReadVec3(&stream);
+  Eye = StreamReadVec3(&stream);
   TargetStepInterval = stream.ReadValue<int32_t>();
   TargetStep = stream.ReadValue<float>();
   EyeStepInterval = stream.ReadValue<int32_t>();

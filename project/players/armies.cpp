@@ -69,14 +69,6 @@ bool HasObjects(const TXGroup* group) { return group->GetCountGameObjects() > 0;
 // Writes and reads of the fixed-size parts.
 void WriteFloat(TStream& stream, float value) { stream.WriteValue(value); }
 float ReadFloat(TStream& stream) { return stream.ReadValue<float>(); }
-void WriteVec(TStream& stream, const TVec3f& v) {
-  WriteFloat(stream, v.x), WriteFloat(stream, v.y), WriteFloat(stream, v.z);
-}
-TVec3f ReadVec(TStream& stream) {
-  TVec3f v;
-  v.x = ReadFloat(stream), v.y = ReadFloat(stream), v.z = ReadFloat(stream);
-  return v;
-}
 void WriteZeros(TStream& stream, int32_t count) {
   const uint8_t zeros[8] = {};
   stream.WriteBuffer(zeros, count);
@@ -116,8 +108,8 @@ void TXArmy::WriteToStream(TStream& stream) const {
   StreamWriteInt32(&stream, int32_t(Groups.size()));
   for (const TXGroup* group : Groups) StreamWriteString(&stream, group->Name);
   stack_->WriteToStream(stream);
-  for (const TVec3f& corner : Corners) WriteVec(stream, corner);
-  WriteVec(stream, Direction);
+  for (const TVec3f& corner : Corners) StreamWriteVec3(&stream, corner);
+  StreamWriteVec3(&stream, Direction);
   WriteZeros(stream, 8);
 }
 
@@ -137,8 +129,8 @@ void TXArmy::ReadFromStream(TStream& stream) {
     group->ArmyIndex = index;
   }
   stack_->ReadFromStream(stream);
-  for (TVec3f& corner : Corners) corner = ReadVec(stream);
-  Direction = ReadVec(stream);
+  for (TVec3f& corner : Corners) corner = StreamReadVec3(&stream);
+  Direction = StreamReadVec3(&stream);
   SkipBytes(stream, 8);
 }
 

@@ -35,20 +35,6 @@ bool ReadBool(TStream& stream) { return stream.ReadValue<uint8_t>() != 0; }
 void WriteFloat(TStream& stream, float value) { stream.WriteValue<float>(value); }
 float ReadFloat(TStream& stream) { return stream.ReadValue<float>(); }
 
-void WriteVec3(TStream& stream, const TVec3f& v) {
-  WriteFloat(stream, v.x);
-  WriteFloat(stream, v.y);
-  WriteFloat(stream, v.z);
-}
-
-TVec3f ReadVec3(TStream& stream) {
-  TVec3f v;
-  v.x = ReadFloat(stream);
-  v.y = ReadFloat(stream);
-  v.z = ReadFloat(stream);
-  return v;
-}
-
 TXGridFormat GridFormatFromByte(uint8_t value) {
   if (value >= EnumNameTable<TXGridFormat>.size())
     throw EReadError(Format("Group action: bad grid format %d", int(value)));
@@ -249,9 +235,9 @@ void TXActionGroup::WriteToStream(TStream& stream) const {
   WriteBool(stream, o.MakeCollectingPoints);
   WriteFloat(stream, o.StretchFactor);
   StreamWriteInt32(&stream, o.StretchBrushCols);
-  WriteVec3(stream, o.StretchBrushTrgPos);
+  StreamWriteVec3(&stream, o.StretchBrushTrgPos);
   WriteFloat(stream, o.StretchBrushTrgAngle);
-  WriteVec3(stream, o.StretchBrushHDir);
+  StreamWriteVec3(&stream, o.StretchBrushHDir);
   StreamWriteInt32(&stream, o.StretchBrushTag);
 }
 
@@ -288,9 +274,9 @@ void TXActionGroup::ReadFromStream(TStream& stream) {
   o.MakeCollectingPoints = ReadBool(stream);
   o.StretchFactor = ReadFloat(stream);
   o.StretchBrushCols = StreamReadInt32(&stream);
-  o.StretchBrushTrgPos = ReadVec3(stream);
+  o.StretchBrushTrgPos = StreamReadVec3(&stream);
   o.StretchBrushTrgAngle = ReadFloat(stream);
-  o.StretchBrushHDir = ReadVec3(stream);
+  o.StretchBrushHDir = StreamReadVec3(&stream);
   o.StretchBrushTag = StreamReadInt32(&stream);
 }
 

@@ -2,50 +2,30 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "base/fileio.h"
 #include "base/log.h"
+#include "base/nameregistry.h"
 #include "base/tree.h"
 
 namespace engine {
 
 namespace {
 
-using Entry = std::pair<std::string, TXProjectObjectFactory>;
-
-std::vector<Entry>& Registry() {
-  static std::vector<Entry> registry;
+TNameRegistry<TXProjectObjectFactory>& Registry() {
+  static TNameRegistry<TXProjectObjectFactory> registry;
   return registry;
-}
-
-std::vector<Entry>::iterator Find(std::string_view name) {
-  auto& r = Registry();
-  for (auto it = r.begin(); it != r.end(); ++it)
-    if (SameText(it->first, name)) return it;
-  return r.end();
 }
 
 }  // namespace
 
 void RegisterProjectObject(std::string_view className, TXProjectObjectFactory factory) {
-  if (className.empty() || !factory) return;
-  auto it = Find(className);
-  if (it != Registry().end())
-    it->second = factory;
-  else
-    Registry().emplace_back(std::string(className), factory);
+  Registry().Register(className, std::move(factory));
 }
 
-void UnregisterProjectObject(std::string_view className) {
-  auto it = Find(className);
-  if (it != Registry().end()) Registry().erase(it);
-}
+void UnregisterProjectObject(std::string_view className) { Registry().Unregister(className); }
 
-TXProjectObjectFactory FindProjectObject(std::string_view className) {
-  auto it = Find(className);
-  return it != Registry().end() ? it->second : nullptr;
-}
+TXProjectObjectFactory FindProjectObject(std::string_view className) { return Registry().Lookup(className); }
 
 std::unique_ptr<TComponent> NewProjectObject(std::string_view className) {
   TXProjectObjectFactory factory = FindProjectObject(className);

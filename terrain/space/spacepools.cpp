@@ -18,6 +18,7 @@
 #include "render/material.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
+#include "render/poolmaterial.h"
 #include "render/shaderlod.h"
 #include "render/state_cache.h"
 #include "render/watershader.h"
@@ -284,35 +285,6 @@ void TXSpacePartition::RenderSorted(TRenderContextInfo& ctx, TPersistentObjectLi
 
 namespace {
 
-// Binds the item's material around draw (in the depth pass only alpha-
-// tested materials, whose holes must stay in the shadow); the context's
-// current library material is the item's meanwhile.
-template <class Draw>
-void WithItemMaterial(TRenderContextInfo& ctx, const TXRenderPoolItem* item, Draw draw) {
-  TKRTLibMaterial* material = item->LibMaterial;
-  TKRTLibMaterial* const saved = ctx.CurrentLibMaterial;
-  ctx.CurrentLibMaterial = material;
-  bool bind = material != nullptr;
-  if (bind && ctx.DepthOnly) {
-    const TBlendingMode mode = material->Material().BlendingMode();
-    if (mode != bmAlphaTest50 && mode != bmAlphaTest100) {
-      bind = false;
-      if (ctx.StateCache) ctx.StateCache->DisableState(TKRTGLState::AlphaTest);
-    }
-  }
-  if (!bind) {
-    draw();
-  } else {
-    material->BindForRender(ctx);
-    const bool units = ctx.StateCache && (ctx.StateCache->ShaderFeatures & 4) && material->ShaderTexEx().Count() > 0;
-    if (units) material->ShaderTexEx().ApplyUnits(ctx);
-    draw();
-    if (units) material->ShaderTexEx().RevertUnits(ctx);
-    while (material->UnbindAfterRender(ctx)) draw();
-  }
-  ctx.CurrentLibMaterial = saved;
-}
-
 // Objects of wholly visible sectors are drawn without their own culling
 // test; only those of partly visible sectors are culled one by one.
 template <class Draw>
@@ -334,11 +306,12 @@ void TXSpacePartition::PoolRenderObjects(TRenderContextInfo& ctx, TXRenderPoolIt
 }
 
 void TXSpacePartition::PoolRenderMeshObjects(TRenderContextInfo& ctx, TXRenderPoolItem* item) {
-  WithItemMaterial(ctx, item, [&] { EachWrapper(ctx, item, [&](TXSpaceChild& w) { w.Child()->CullAndRender(ctx); }); });
+  DrawWithPoolMaterial(ctx, item->LibMaterial, ctx.DepthOnly,
+                       [&] { EachWrapper(ctx, item, [&](TXSpaceChild& w) { w.Child()->CullAndRender(ctx); }); });
 }
 
 void TXSpacePartition::PoolRenderGameObjects(TRenderContextInfo& ctx, TXRenderPoolItem* item) {
-  WithItemMaterial(ctx, item, [&] {
+  DrawWithPoolMaterial(ctx, item->LibMaterial, ctx.DepthOnly, [&] {
     EachWrapper(ctx, item, [&](TXSpaceChild& w) {
       auto* game = dynamic_cast<IXWorldObject*>(w.Child());
       if (!game || !game->DrawWithDistance(ctx, w.D2ToCam)) w.Child()->CullAndRender(ctx);
@@ -349,7 +322,7 @@ void TXSpacePartition::PoolRenderGameObjects(TRenderContextInfo& ctx, TXRenderPo
 void TXSpacePartition::PoolRenderLODActor(TRenderContextInfo& ctx, TXRenderPoolItem* item) {
   auto* actor = dynamic_cast<IXPoolActor*>(item->Key);
   if (!actor) return;
-  WithItemMaterial(ctx, item, [&] {
+  DrawWithPoolMaterial(ctx, item->LibMaterial, ctx.DepthOnly, [&] {
     actor->BeginInstances(ctx, item->Objects.Count());
     for (int32_t i = item->Objects.Count() - 1; i >= 0; --i) {
       TXSpaceChild& w = WrapperAt(item, i);
@@ -362,7 +335,7 @@ void TXSpacePartition::PoolRenderLODActor(TRenderContextInfo& ctx, TXRenderPoolI
 void TXSpacePartition::PoolRenderLODActorClipped(TRenderContextInfo& ctx, TXRenderPoolItem* item) {
   auto* actor = dynamic_cast<IXPoolActor*>(item->Key);
   if (!actor) return;
-  WithItemMaterial(ctx, item, [&] {
+  DrawWithPoolMaterial(ctx, item->LibMaterial, ctx.DepthOnly, [&] {
     actor->BeginInstances(ctx, item->Objects.Count());
     for (int32_t i = item->Objects.Count() - 1; i >= 0; --i) {
       TXSpaceChild& w = WrapperAt(item, i);
@@ -376,7 +349,7 @@ void TXSpacePartition::PoolRenderLODActorClipped(TRenderContextInfo& ctx, TXRend
 
 void TXSpacePartition::PoolRenderDecals(TRenderContextInfo& ctx, TXRenderPoolItem* item) {
   glDepthMask(GL_FALSE);
-  WithItemMaterial(ctx, item, [&] {
+  DrawWithPoolMaterial(ctx, item->LibMaterial, ctx.DepthOnly, [&] {
     // Decals lie on the ground: their textures must not wrap round.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);

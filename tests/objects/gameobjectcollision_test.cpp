@@ -14,6 +14,7 @@
 #include "content/properties.h"
 #include "objects/gameobject.h"
 #include "script/statemachine.h"
+#include "side_fixture.h"
 
 namespace engine {
 namespace {
@@ -27,27 +28,7 @@ void RegisterNatives(TXDMScript& host) {
   BindNative(host, "procedure Note(const Text: String)", &CollisionTestNote);
 }
 
-class Side : public IXGamePlayer {
- public:
-  std::vector<const IXPlayerLink*> friends, enemies;
-  bool IsEnemy(const IXPlayerLink* other) const override { return Has(enemies, other); }
-  bool IsFriend(const IXPlayerLink* other) const override { return Has(friends, other); }
-  std::string GetName() const override { return "Side"; }
-  TXDateTimeManager* GetDateTimeManager() const override { return nullptr; }
-  int32_t GetCurrentSeason() const override { return 0; }
-  void DetachGameObject(TXGameObject*) override {}
-  void AddDelayedState(TXGameObject*, int32_t, float) override {}
-  void CancelDelayedState(TXGameObject*) override {}
-  void FileInProgressPartition(TXGameObject*) override {}
-  void SetPartitionChanged(bool) override {}
-
- private:
-  static bool Has(const std::vector<const IXPlayerLink*>& list, const IXPlayerLink* p) {
-    for (const IXPlayerLink* item : list)
-      if (item == p) return true;
-    return false;
-  }
-};
+using Side = FixtureSide;
 
 class MovingTrack : public TXTrackPoint {
  public:

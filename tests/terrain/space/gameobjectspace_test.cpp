@@ -10,6 +10,7 @@
 
 #include "../../content/script_fixture.h"
 #include "../../objects/lodactor_fixture.h"
+#include "../../objects/side_fixture.h"
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "content/slotproperties.h"
@@ -36,27 +37,7 @@ void RegisterNatives(TXDMScript& host) {
     host.CreateHostVariable("IntRegister" + std::to_string(i), BuiltinInteger(), &ScriptIntRegisters()[i]);
 }
 
-class Team : public IXGamePlayer {
- public:
-  std::vector<const IXPlayerLink*> friends, enemies;
-  bool IsEnemy(const IXPlayerLink* other) const override { return Has(enemies, other); }
-  bool IsFriend(const IXPlayerLink* other) const override { return Has(friends, other); }
-  std::string GetName() const override { return "Team"; }
-  TXDateTimeManager* GetDateTimeManager() const override { return nullptr; }
-  int32_t GetCurrentSeason() const override { return 0; }
-  void DetachGameObject(TXGameObject*) override {}
-  void AddDelayedState(TXGameObject*, int32_t, float) override {}
-  void CancelDelayedState(TXGameObject*) override {}
-  void FileInProgressPartition(TXGameObject*) override {}
-  void SetPartitionChanged(bool) override {}
-
- private:
-  static bool Has(const std::vector<const IXPlayerLink*>& list, const IXPlayerLink* p) {
-    for (const IXPlayerLink* item : list)
-      if (item == p) return true;
-    return false;
-  }
-};
+using Team = FixtureSide;
 
 class GameObjectSpace : public ScriptFolderTest {
  protected:
