@@ -16,7 +16,7 @@
 
 #include "replay_inputs.h"
 
-#define FUZZ_TARGET(name) extern "C" int FuzzReplay_##name(const uint8_t* data, size_t size);
+#define FUZZ_TARGET(name) extern "C" int FuzzEntry_##name(const uint8_t* data, size_t size);
 #include "fuzzreplay_targets.h"
 #undef FUZZ_TARGET
 
@@ -47,7 +47,7 @@ void ReplayCorpus(benchmark::State& state, TestOneInputFn testOneInput, const st
 
 int main(int argc, char** argv) {
 #define FUZZ_TARGET(name) \
-  benchmark::RegisterBenchmark("Replay/" #name, ReplayCorpus, FuzzReplay_##name, std::string(#name))->UseRealTime();
+  benchmark::RegisterBenchmark("Replay/" #name, ReplayCorpus, FuzzEntry_##name, std::string(#name))->UseRealTime();
 #include "fuzzreplay_targets.h"
 #undef FUZZ_TARGET
   benchmark::Initialize(&argc, argv);

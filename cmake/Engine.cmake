@@ -123,7 +123,27 @@ function(engine_header_check name)
   target_sources(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}_public_headers.cpp)
 endfunction()
 
+# The environment every test program starts in (tests/support/test_env.cpp),
+# compiled once for the programs that draw (ENGINE_GL_TEST) and once for the
+# rest; object libraries, so that its static set-up is linked in unasked.
+function(engine_test_env)
+  foreach(kind "" "_gl")
+    set(target engine_test_env${kind})
+    if(TARGET ${target})
+      continue()
+    endif()
+    add_library(${target} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp)
+    target_link_libraries(${target} PUBLIC platform)
+    target_compile_options(${target} PRIVATE ${ENGINE_TEST_OPTIONS})
+    engine_use_pch(${target} std)
+    if(kind STREQUAL "_gl")
+      target_compile_definitions(${target} PRIVATE ENGINE_GL_TEST=1)
+    endif()
+  endforeach()
+endfunction()
+
 function(engine_test name)
+  engine_test_env()
   cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # A subfolder with a CMakeLists.txt of its own is another test program.
@@ -137,11 +157,13 @@ function(engine_test name)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     ENGINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ENGINE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp)
   engine_use_pch(${target} test)
   target_compile_options(${target} PRIVATE ${ENGINE_TEST_OPTIONS})
   if("gl" IN_LIST ARG_LABELS)
     target_compile_definitions(${target} PRIVATE ENGINE_GL_TEST=1)
+    target_link_libraries(${target} PRIVATE engine_test_env_gl)
+  else()
+    target_link_libraries(${target} PRIVATE engine_test_env)
   endif()
   # Each test case runs as its own ctest entry, so ctest -j spreads them.
   set(label ${name})
