@@ -134,7 +134,14 @@ void TXTerrain::FillTerrainType(uint8_t type) {
 void TXTerrain::Clear() {
   SetPosition({0, 0, 0, 1});
   SetSize(0, 0);
-  SetTerrainSet(nullptr);
+  // SetTerrainSet(nullptr) keeps the set; a cleared terrain keeps nothing
+  // of the libraries, which may go before the next map gives new ones.
+  terrainSet_ = nullptr;
+  if (heightField_) {
+    heightField_->SetTerrainSet(nullptr);
+    heightField_->SetMaterialLibrary(nullptr);
+    heightField_->SeasonSet = nullptr;
+  }
   FillTerrainType(0);
 }
 

@@ -92,7 +92,9 @@ class TXTerrain : public TKRTDummyCube,
   // Every quarter of the map and of the borders := type (random variants);
   // the height field rebuilds.
   void FillTerrainType(uint8_t type);
-  // Back to no map: origin, 0 x 0, type 0.
+  // Back to no map: origin, 0 x 0, type 0. The terrain set, and the height
+  // field's set, tile material library and season set, are let go: they
+  // belong to libraries that a map load or a project reset may free next.
   void Clear();
   // Every cell marked changed and its cliff and water proxies made again
   // (cells in rows outer), then the borders' seams and layout.

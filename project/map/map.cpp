@@ -276,6 +276,8 @@ void TXMap::NewMap(int32_t width, int32_t height, uint8_t tileType) {
   if (SeasonSet && terrain) {
     terrain->FillTerrainType(tileType);
     terrain->SetTerrainSet(dynamic_cast<TXTerrainSet*>(SeasonSet->GetCurrentTerrainSet()));
+    // The cleared terrain let its height field's season set go.
+    if (TXHeightField* field = terrain->HeightField()) field->SeasonSet = SeasonSet;
   }
 }
 

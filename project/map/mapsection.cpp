@@ -322,7 +322,11 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
       }
     }
     if (terrain) {
-      if (SeasonSet) terrain->SetTerrainSet(dynamic_cast<TXTerrainSet*>(SeasonSet->GetCurrentTerrainSet()));
+      if (SeasonSet) {
+        terrain->SetTerrainSet(dynamic_cast<TXTerrainSet*>(SeasonSet->GetCurrentTerrainSet()));
+        // The cleared terrain let its height field's season set go.
+        if (TXHeightField* field = terrain->HeightField()) field->SeasonSet = SeasonSet;
+      }
       if (SeasonSet && SeasonSet->TerrainSetLibrary()) SeasonSet->TerrainSetLibrary()->ClearBuiltBlocks();
       terrain->UpdateTerrain();
     }

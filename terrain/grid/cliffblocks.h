@@ -30,6 +30,7 @@
 #include "scene/scenekinds.h"
 #include "scene/sceneobject.h"
 #include "terrain/grid/terraincell.h"
+#include "terrain/space/childkeepers.h"
 
 namespace engine {
 
@@ -301,6 +302,10 @@ class TXCliffProxy : public TKRTProxyObject {
   ENGINE_SCENE_OBJECT(TXCliffProxy)
   // Visibility culling off.
   explicit TXCliffProxy(TComponent* owner = nullptr);
+  // Tells the cell slot that holds it, whoever frees it.
+  ~TXCliffProxy() override { Slot.Leave(this); }
+  // The cell slot that holds it (set by the slot's keeper).
+  TXCellProxySlot Slot;
   void ProgressFrame(const TKRTProgressTimes& times) override { (void)times; }
   bool HasBlending() const override { return false; }
   // The master through the proxy; the master mesh's triangles and one draw

@@ -16,6 +16,7 @@
 #include "base/exception.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/heightbrushes_internal.h"
+#include "terrain/water/water.h"
 
 namespace engine {
 
@@ -113,6 +114,7 @@ TXTerrainData::TXTerrainData() {
 
 TXTerrainData::~TXTerrainData() {
   if (OnBeforeReset) OnBeforeReset(this);
+  ClearProxies();
 }
 
 void TXTerrainData::TakeGrid(TGrid&& grid) {
@@ -123,6 +125,7 @@ void TXTerrainData::TakeGrid(TGrid&& grid) {
   blockCols_ = cols_ / BlockSize + 1;
   blocks_.assign(size_t(rows_ / BlockSize + 1) * size_t(blockCols_), THeightBlock{});
   minMaxValid_ = false;
+  ClearProxies();
   cliffProxies_.assign(cells, nullptr);
   waterProxies_.assign(cells, nullptr);
 }
@@ -194,8 +197,33 @@ TXCliffProxy* TXTerrainData::GetCliffProxy(int32_t row, int32_t col) const {
   return IsCellInside(row, col) ? cliffProxies_[CellAt(row, col)] : nullptr;
 }
 
+namespace {
+
+// Puts proxy into slot, unlinking the proxy the slot held and linking the
+// new one to (row, col); a proxy held by another slot of the keeper leaves
+// that one.
+template <class Proxy>
+void PutProxy(Proxy*& slot, Proxy* proxy, IXCellProxyKeeper* keeper, int32_t row, int32_t col) {
+  if (slot == proxy) return;
+  if (slot) slot->Slot.Keeper = nullptr;
+  if (proxy && proxy->Slot.Keeper == keeper) keeper->CellProxyGone(proxy, proxy->Slot.Row, proxy->Slot.Col);
+  slot = proxy;
+  if (proxy) proxy->Slot = {keeper, row, col};
+}
+
+template <class Proxy>
+void UnlinkAll(std::vector<Proxy*>& slots) {
+  for (Proxy*& slot : slots)
+    if (slot) {
+      slot->Slot.Keeper = nullptr;
+      slot = nullptr;
+    }
+}
+
+}  // namespace
+
 void TXTerrainData::SetCliffProxy(int32_t row, int32_t col, TXCliffProxy* proxy) {
-  if (IsCellInside(row, col)) cliffProxies_[CellAt(row, col)] = proxy;
+  if (IsCellInside(row, col)) PutProxy(cliffProxies_[CellAt(row, col)], proxy, this, row, col);
 }
 
 TXWaterProxy* TXTerrainData::GetWaterProxy(int32_t row, int32_t col) const {
@@ -203,12 +231,19 @@ TXWaterProxy* TXTerrainData::GetWaterProxy(int32_t row, int32_t col) const {
 }
 
 void TXTerrainData::SetWaterProxy(int32_t row, int32_t col, TXWaterProxy* proxy) {
-  if (IsCellInside(row, col)) waterProxies_[CellAt(row, col)] = proxy;
+  if (IsCellInside(row, col)) PutProxy(waterProxies_[CellAt(row, col)], proxy, this, row, col);
 }
 
 void TXTerrainData::ClearProxies() {
-  std::fill(cliffProxies_.begin(), cliffProxies_.end(), nullptr);
-  std::fill(waterProxies_.begin(), waterProxies_.end(), nullptr);
+  UnlinkAll(cliffProxies_);
+  UnlinkAll(waterProxies_);
+}
+
+void TXTerrainData::CellProxyGone(const TKRTBaseSceneObject* proxy, int32_t row, int32_t col) {
+  if (!proxy || !IsCellInside(row, col)) return;
+  const size_t cell = CellAt(row, col);
+  if (cliffProxies_[cell] == proxy) cliffProxies_[cell] = nullptr;
+  if (waterProxies_[cell] == proxy) waterProxies_[cell] = nullptr;
 }
 
 void TXTerrainData::FillTiles(uint8_t type) {

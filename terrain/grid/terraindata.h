@@ -28,6 +28,7 @@
 
 #include "base/classes.h"
 #include "terrain/grid/terraincell.h"
+#include "terrain/space/childkeepers.h"
 
 namespace engine {
 
@@ -92,7 +93,7 @@ struct TXTerrainCellIndex {
 // ---------------------------------------------------------------------------
 // TXTerrainData
 
-class TXTerrainData : public TObject {
+class TXTerrainData : public TObject, public IXCellProxyKeeper {
  public:
   ENGINE_CLASS(TXTerrainData)
   // Edge of a height block in cells.
@@ -104,7 +105,7 @@ class TXTerrainData : public TObject {
 
   // An empty 0 x 0 grid (its one vertex at height 0).
   TXTerrainData();
-  // Fires OnBeforeReset.
+  // Fires OnBeforeReset; the proxies still held forget their slots.
   ~TXTerrainData() override;
   TXTerrainData(const TXTerrainData&) = delete;
   TXTerrainData& operator=(const TXTerrainData&) = delete;
@@ -150,13 +151,19 @@ class TXTerrainData : public TObject {
   float GetMinHeight() const;
   float GetMaxHeight() const;
 
+  // The proxy slots. The proxies belong to the terrain's parent object (the
+  // space partition); a slot links its proxy back to itself, so that a
+  // proxy freed by anyone empties its slot (terrain/space/childkeepers.h).
+  // Setting a slot unlinks the proxy it held.
   TXCliffProxy* GetCliffProxy(int32_t row, int32_t col) const;
   void SetCliffProxy(int32_t row, int32_t col, TXCliffProxy* proxy);
   TXWaterProxy* GetWaterProxy(int32_t row, int32_t col) const;
   void SetWaterProxy(int32_t row, int32_t col, TXWaterProxy* proxy);
-  // Empties both proxy slot arrays; the proxies belong to the terrain's
-  // parent object, which frees them first.
+  // Empties both proxy slot arrays, unlinking the proxies (which stay where
+  // they are).
   void ClearProxies();
+  // IXCellProxyKeeper: the slot that holds the proxy is emptied.
+  void CellProxyGone(const TKRTBaseSceneObject* proxy, int32_t row, int32_t col) override;
 
   // Every quarter := type, each cell a new random variant.
   void FillTiles(uint8_t type);

@@ -29,7 +29,9 @@
 // child, in child order). Sectors and wrappers only point at each other;
 // a wrapper and its object point at each other through the object's
 // SpaceLink. Game objects, players and collision inertia are reached
-// through the roles of objects/worldobject.h.
+// through the roles of objects/worldobject.h. The partition owns and frees
+// its children; whoever else keeps a pointer to a child is told by the
+// child's destructor (terrain/space/childkeepers.h).
 #pragma once
 
 #include <cstdint>

@@ -28,6 +28,7 @@
 #include "base/gametypes.h"
 #include "base/vectortypes.h"
 #include "scene/sceneobject.h"
+#include "terrain/space/childkeepers.h"
 #include "terrain/space/worldviews.h"
 
 namespace engine {
@@ -255,9 +256,13 @@ class TXWaterProxy : public TKRTBaseSceneObject {
  public:
   ENGINE_SCENE_OBJECT(TXWaterProxy)
   explicit TXWaterProxy(TComponent* owner = nullptr) : TKRTBaseSceneObject(owner) {}
+  // Tells the cell slot that holds it, whoever frees it.
+  ~TXWaterProxy() override { Slot.Leave(this); }
 
   // The terrain it stands on; not owned.
   IXWaterTerrain* Terrain = nullptr;
+  // The cell slot that holds it (set by the slot's keeper).
+  TXCellProxySlot Slot;
   TXWaterManager* GetWaterManager() const { return Terrain ? Terrain->GetWaterManager() : nullptr; }
   // The corner ground heights below have been sampled; the map clears it
   // when the ground of the proxy's sector is rebuilt.

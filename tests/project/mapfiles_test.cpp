@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <stdexcept>
 
 #include "base/fileio.h"
 #include "base/generalhelpers.h"
 #include "content/seasons.h"
+#include "project/camera/cameralist.h"
 #include "project/managers/gamemanager.h"
 #include "project/map/map.h"
 #include "project/players/players.h"
@@ -23,6 +25,13 @@
 #include "render/opengl.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
+#include "terrain/grid/cliffblocks.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/grid/terrainsets.h"
+#include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/space/spacepartition.h"
+#include "terrain/terrain.h"
+#include "terrain/water/water.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -502,6 +511,146 @@ TEST_F(MapFileTest, LoadingAMissingFileChangesOnlyTheRequest) {
   EXPECT_FALSE(project->NeededMap);
   EXPECT_EQ(project->NeededMapFileName, "");
   EXPECT_EQ(project->FileNameGameMap, "before.map");
+}
+
+// ---------------------------------------------------------------------------
+// One map after another: the sample project with the real terrain and space
+// partition, its map loaded from the game folder.
+
+namespace {
+
+class SampleMapFileTest : public MapFileFolderTest {
+ protected:
+  void SetUp() override {
+    MapFileFolderTest::SetUp();
+    classes.Add("TXSpacePartition", &TXSpacePartition::NewObject);
+    classes.Add("TXTerrain", &TXTerrain::NewObject);
+    classes.Add("TXCameraList", &TXCameraList::NewObject);
+    project = Make(TXViewerMode::vmNone, nullptr, Read(std::string(ENGINE_SOURCE_DIR) + "/samples/" + kProject));
+    ASSERT_TRUE(project->LoadGameMapFile(kSampleMap, "", false));
+    terrain = project->Map().GetTerrain();
+    ASSERT_NE(terrain, nullptr);
+    ASSERT_NE(project->SpacePartition(), nullptr);
+  }
+  void TearDown() override {
+    project.reset();
+    MapFileFolderTest::TearDown();
+  }
+  // The sample map with a cliff quarter in one cell and water in another.
+  std::string CliffAndWaterMap() {
+    TXTerrainData& data = *terrain->TerrainData();
+    TXTerrainCliffCell cliff = data.GetCliffCell(3, 4);
+    cliff.Levels = {1, 0, 0, 0};
+    cliff.Changed = 1;
+    data.SetCliffCell(3, 4, cliff);
+    TXTerrainCliffCell water = data.GetCliffCell(10, 12);
+    water.WaterType = 0;
+    water.WaterLevel = 1;
+    water.Changed = 1;
+    data.SetCliffCell(10, 12, water);
+    terrain->UpdateTerrain();
+    return Save(*project);
+  }
+  // Every filled proxy slot holds a child of the partition, and every proxy
+  // child of the partition is held by the slot of its cell; the number of
+  // each kind.
+  std::pair<int, int> ProxiesHeld() const {
+    TXSpacePartition& partition = *project->SpacePartition();
+    const TXTerrainData& data = *terrain->TerrainData();
+    std::set<const TKRTBaseSceneObject*> children;
+    int cliffs = 0, waters = 0;
+    for (int i = 0; i < partition.GetChildCount(); ++i) {
+      children.insert(partition.GetChild(i));
+      if (auto* c = dynamic_cast<TXCliffProxy*>(partition.GetChild(i))) {
+        ++cliffs;
+        EXPECT_EQ(data.GetCliffProxy(c->Slot.Row, c->Slot.Col), c);
+      }
+      if (auto* w = dynamic_cast<TXWaterProxy*>(partition.GetChild(i))) {
+        ++waters;
+        EXPECT_EQ(data.GetWaterProxy(w->Slot.Row, w->Slot.Col), w);
+      }
+    }
+    int heldCliffs = 0, heldWaters = 0;
+    for (int32_t row = 0; row < data.Rows(); ++row)
+      for (int32_t col = 0; col < data.Cols(); ++col) {
+        if (const TXCliffProxy* c = data.GetCliffProxy(row, col)) {
+          ++heldCliffs;
+          EXPECT_TRUE(children.count(c)) << "cliff slot " << row << ", " << col << " holds a freed proxy";
+        }
+        if (const TXWaterProxy* w = data.GetWaterProxy(row, col)) {
+          ++heldWaters;
+          EXPECT_TRUE(children.count(w)) << "water slot " << row << ", " << col << " holds a freed proxy";
+        }
+      }
+    EXPECT_EQ(heldCliffs, cliffs);
+    EXPECT_EQ(heldWaters, waters);
+    return {cliffs, waters};
+  }
+  // The terrain set the map's season set gives now.
+  const TXTerrainSet* SeasonTerrainSet() const {
+    const TXSeasonSet* set = project->Map().SeasonSet;
+    return set ? dynamic_cast<const TXTerrainSet*>(set->GetCurrentTerrainSet()) : nullptr;
+  }
+
+  static constexpr const char* kProject = "data/projects/project.main.prj";
+  static constexpr const char* kSampleMap = "data\\maps\\sample.map";
+  SceneClasses classes;
+  std::unique_ptr<TXProject> project;
+  TXTerrain* terrain = nullptr;
+};
+
+}  // namespace
+
+// The map load frees the partition's children, the terrain's proxies among
+// them: the terrain's slots forget them, so that the next load does not
+// free them again (run under the address sanitizer, a second free or a read
+// of a freed proxy fails the test).
+TEST_F(SampleMapFileTest, AMapWithCliffsAndWaterLoadsAfterAndBeforeAnotherMap) {
+  const std::pair<int, int> sample = ProxiesHeld();
+  const std::string cliffs = CliffAndWaterMap();
+  const std::pair<int, int> edited = ProxiesHeld();
+  EXPECT_EQ(edited.first, sample.first + 1);
+  EXPECT_EQ(edited.second, sample.second + 1);
+
+  ASSERT_TRUE(project->LoadGameMapFile(kSampleMap, "", false));
+  EXPECT_EQ(ProxiesHeld(), sample);
+  EXPECT_EQ(terrain->TerrainData()->GetCliffProxy(3, 4), nullptr);
+  ASSERT_TRUE(Load(*project, cliffs));
+  EXPECT_EQ(ProxiesHeld(), edited);
+  EXPECT_NE(terrain->TerrainData()->GetCliffProxy(3, 4), nullptr);
+  EXPECT_NE(terrain->TerrainData()->GetWaterProxy(10, 12), nullptr);
+  ASSERT_TRUE(Load(*project, cliffs));
+  EXPECT_EQ(ProxiesHeld(), edited);
+  ASSERT_TRUE(project->LoadGameMapFile(kSampleMap, "", false));
+  EXPECT_EQ(ProxiesHeld(), sample);
+  // A proxy freed by its owner leaves no slot behind either.
+  ASSERT_TRUE(Load(*project, cliffs));
+  delete terrain->TerrainData()->GetWaterProxy(10, 12);
+  EXPECT_EQ(terrain->TerrainData()->GetWaterProxy(10, 12), nullptr);
+  EXPECT_EQ(ProxiesHeld().second, sample.second);
+}
+
+// A map that names another project file reloads the project's libraries
+// inside the load: the terrain makes its proxies with the reloaded terrain
+// set, never with the one the reload freed.
+TEST_F(SampleMapFileTest, AMapNamingAnotherProjectFileLoadsAfterAMapWithCliffs) {
+  const std::string own = CliffAndWaterMap();
+  const std::string current = project->FileNameProject;
+  project->FileNameProject = "data\\projects\\other.prj";
+  const std::string other = Save(*project);
+  project->FileNameProject = current;
+  const std::pair<int, int> edited = ProxiesHeld();
+
+  ASSERT_TRUE(Load(*project, own));
+  ASSERT_TRUE(Load(*project, other));
+  EXPECT_EQ(project->FileNameProject, current) << "the current project file was read again";
+  EXPECT_EQ(ProxiesHeld(), edited);
+  ASSERT_NE(SeasonTerrainSet(), nullptr);
+  EXPECT_EQ(terrain->TerrainSet(), SeasonTerrainSet());
+  EXPECT_EQ(terrain->HeightField()->TerrainSet(), SeasonTerrainSet());
+  ASSERT_TRUE(Load(*project, other));
+  ASSERT_TRUE(project->LoadGameMapFile(kSampleMap, "", false));
+  EXPECT_EQ(terrain->TerrainSet(), SeasonTerrainSet());
 }
 
 // ---------------------------------------------------------------------------

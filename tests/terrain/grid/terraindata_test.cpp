@@ -10,6 +10,8 @@
 #include "../../support/temp_folder.h"
 #include "base/exception.h"
 #include "base/fileio.h"
+#include "terrain/grid/cliffblocks.h"
+#include "terrain/water/water.h"
 #include "terrain_fixture.h"
 
 using namespace engine;
@@ -95,11 +97,13 @@ TEST(TerrainDataStream, LoadReplacesGridProxiesAndCachedHeights) {
   source.SetVertexHeight(12, 0, 9);
   const std::string bytes = SaveBytes(source);
 
+  TXCliffProxy cliff;
+  TXWaterProxy water;
   TXTerrainData data;
   data.SetSize(20, 20);
   data.FillHeights(-5);
-  data.SetCliffProxy(1, 1, reinterpret_cast<TXCliffProxy*>(&data));
-  data.SetWaterProxy(2, 2, reinterpret_cast<TXWaterProxy*>(&data));
+  data.SetCliffProxy(1, 1, &cliff);
+  data.SetWaterProxy(2, 2, &water);
   EXPECT_EQ(data.GetMinHeight(), -5);  // cached now
   EXPECT_EQ(data.GetBlockMinHeight(0, 0), -5);
   EventLog log;
@@ -108,6 +112,8 @@ TEST(TerrainDataStream, LoadReplacesGridProxiesAndCachedHeights) {
   EXPECT_EQ(log.resets, 1);
   EXPECT_EQ(data.GetCliffProxy(1, 1), nullptr);
   EXPECT_EQ(data.GetWaterProxy(2, 2), nullptr);
+  EXPECT_EQ(cliff.Slot.Keeper, nullptr);
+  EXPECT_EQ(water.Slot.Keeper, nullptr);
   EXPECT_EQ(data.GetMinHeight(), 3);
   EXPECT_EQ(data.GetMaxHeight(), 9);
   EXPECT_EQ(data.GetBlockMinHeight(0, 0), 3);
@@ -140,16 +146,17 @@ TEST(TerrainDataStream, BadStreamsRaiseAndKeepTheGrid) {
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
+    TXCliffProxy cliff;
     TXTerrainData data;
     FillVaried(data, 6, 7);
-    data.SetCliffProxy(5, 6, reinterpret_cast<TXCliffProxy*>(&data));
+    data.SetCliffProxy(5, 6, &cliff);
     const std::string before = SaveBytes(data);
     EventLog log;
     log.Attach(data);
     EXPECT_THROW(LoadBytes(data, tc.bytes), EReadError);
     EXPECT_EQ(log.resets, 0);
     EXPECT_EQ(log.reports, 0);
-    EXPECT_EQ(data.GetCliffProxy(5, 6), reinterpret_cast<TXCliffProxy*>(&data));
+    EXPECT_EQ(data.GetCliffProxy(5, 6), &cliff);
     EXPECT_EQ(SaveBytes(data), before);
   }
 }
@@ -192,10 +199,12 @@ TEST(TerrainDataGrid, AccessorsOutsideTheGrid) {
   TXTerrainCliffCell cliff;
   cliff.Levels = {1, 1, 1, 1};
   const Cell outsideCells[] = {{6, 0}, {0, 4}, {-1, 0}, {0, -1}};
+  TXCliffProxy proxy;
   for (const Cell& at : outsideCells) {
     data.SetTileCell(at.first, at.second, tile);
     data.SetCliffCell(at.first, at.second, cliff);
-    data.SetCliffProxy(at.first, at.second, reinterpret_cast<TXCliffProxy*>(&data));
+    data.SetCliffProxy(at.first, at.second, &proxy);
+    EXPECT_EQ(proxy.Slot.Keeper, nullptr);
     EXPECT_EQ(data.GetTileCell(at.first, at.second), TXTerrainCell{});
     EXPECT_EQ(data.GetCliffCell(at.first, at.second), TXTerrainCliffCell{});
     EXPECT_EQ(data.GetCliffCell(at.first, at.second).WaterType, -1);
@@ -217,10 +226,53 @@ TEST(TerrainDataGrid, AccessorsOutsideTheGrid) {
   EXPECT_EQ(data.GetBlockMaxHeight(-1, 0), 0);
 }
 
+// A slot never outlives its proxy: whoever frees the proxy, the slot that
+// holds it is emptied; a slot that lets its proxy go (a new proxy, another
+// slot, a cleared grid, the data's end) is no longer told.
+TEST(TerrainDataGrid, ProxySlotsForgetProxiesFreedAnywhere) {
+  TXTerrainData data;
+  data.SetSize(4, 4);
+  auto* cliff = new TXCliffProxy;
+  auto* water = new TXWaterProxy;
+  data.SetCliffProxy(1, 2, cliff);
+  data.SetWaterProxy(1, 2, water);
+  EXPECT_EQ(cliff->Slot.Keeper, &data);
+  delete cliff;
+  EXPECT_EQ(data.GetCliffProxy(1, 2), nullptr);
+  EXPECT_EQ(data.GetWaterProxy(1, 2), water);
+  delete water;
+  EXPECT_EQ(data.GetWaterProxy(1, 2), nullptr);
+
+  // Replaced, then moved to another cell: only the slot holding it hears.
+  auto* first = new TXCliffProxy;
+  auto* second = new TXCliffProxy;
+  data.SetCliffProxy(0, 0, first);
+  data.SetCliffProxy(0, 0, second);
+  data.SetCliffProxy(3, 3, first);
+  data.SetCliffProxy(2, 2, first);
+  EXPECT_EQ(data.GetCliffProxy(3, 3), nullptr);
+  delete first;
+  EXPECT_EQ(data.GetCliffProxy(2, 2), nullptr);
+  EXPECT_EQ(data.GetCliffProxy(0, 0), second);
+  data.ClearProxies();
+  EXPECT_EQ(second->Slot.Keeper, nullptr);
+  delete second;
+
+  // Proxies that outlive their data forget it.
+  TXWaterProxy kept;
+  {
+    TXTerrainData gone;
+    gone.SetSize(2, 2);
+    gone.SetWaterProxy(1, 1, &kept);
+  }
+  EXPECT_EQ(kept.Slot.Keeper, nullptr);
+}
+
 TEST(TerrainDataGrid, SetSizeFillsAndReports) {
+  TXCliffProxy proxy;
   TXTerrainData data;
   FillVaried(data, 3, 3);
-  data.SetCliffProxy(0, 0, reinterpret_cast<TXCliffProxy*>(&data));
+  data.SetCliffProxy(0, 0, &proxy);
   EventLog log;
   log.Attach(data);
   data.SetSize(2, 5);
@@ -228,6 +280,7 @@ TEST(TerrainDataGrid, SetSizeFillsAndReports) {
   EXPECT_EQ(data.Rows(), 2);
   EXPECT_EQ(data.Cols(), 5);
   EXPECT_EQ(data.GetCliffProxy(0, 0), nullptr);
+  EXPECT_EQ(proxy.Slot.Keeper, nullptr);
   for (int32_t row = 0; row < 2; ++row)
     for (int32_t col = 0; col < 5; ++col) {
       EXPECT_EQ(data.GetTileCell(row, col).Types, (std::array<uint8_t, 4>{}));
