@@ -42,6 +42,19 @@ int32_t FloatFloor(float x) {
   return x - std::trunc(x) < 0 ? t - 1 : t;
 }
 
+namespace {
+
+// Whole-numbered w clamped into the cell-index range.
+int32_t CellIndexOf(double w) {
+  if (!(w > -double(CellIndexLimit))) return std::isnan(w) ? CellIndexLimit : -CellIndexLimit;
+  return w < double(CellIndexLimit) ? int32_t(w) : CellIndexLimit;
+}
+
+}  // namespace
+
+int32_t CellFloor(float x) { return CellIndexOf(std::floor(double(x))); }
+int32_t CellRound(float x) { return CellIndexOf(RoundEven(double(x))); }
+
 int32_t FloatTruncNegUp(float x) {
   int32_t t = FloatTrunc(x);
   return x - std::trunc(x) < 0 ? t + 1 : t;

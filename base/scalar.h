@@ -72,6 +72,13 @@ int32_t FloatFloor(float x);
 // trunc(x), raised by 1 only for a negative x with a fraction (2.5 -> 2,
 // -1.5 -> 0). Not a ceiling: callers add 0.5 to round non-negative values.
 int32_t FloatTruncNegUp(float x);
+// A coordinate as a grid index: floor(x) or the nearest whole number (ties
+// to even), clamped to -CellIndexLimit..CellIndexLimit, far beyond any grid,
+// so that sums with grid sizes cannot overflow; a non-number gives
+// CellIndexLimit (outside every grid).
+inline constexpr int32_t CellIndexLimit = 1 << 24;
+int32_t CellFloor(float x);
+int32_t CellRound(float x);
 
 // Powers.
 float FloatPower(float base, float exponent);

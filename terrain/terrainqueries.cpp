@@ -46,6 +46,12 @@ void SplitCell(float fx, float fz, float x, float z, Height&& height, TVec3f& p1
     p3 = {fx, height(0, 1), fz + 1};
 }
 
+// Beyond this distance from the centre no patch lies, and a float no
+// longer tells a cell's corners apart: such points, and non-numbers, get
+// the answers of flat ground at height 0.
+constexpr float kFar = float(1 << 23);
+bool IsFar(float v) { return !(std::fabs(v) < kFar); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -53,7 +59,8 @@ void SplitCell(float fx, float fz, float x, float z, Height&& height, TVec3f& p1
 
 void TXTerrain::CellTriangle(float x, float z, TVec3f& p1, TVec3f& p2, TVec3f& p3) const {
   const float fx = std::floor(x), fz = std::floor(z);
-  const int32_t r = FloatFloor(x) + width_ / 2, c = height_ / 2 - 1 - FloatFloor(z);
+  // Far points keep clamped indices (their vertices read as 0).
+  const int32_t r = CellFloor(x) + width_ / 2, c = height_ / 2 - 1 - CellFloor(z);
   const TXTerrainData& data = *terrainData_;
   // Vertex (r, c) lies at X = r - hw, Z = hh - c: one more X is r + 1, one
   // more Z is c - 1.
@@ -69,7 +76,7 @@ int32_t TXTerrain::RampAt(int32_t qx, int32_t qz) const {
 }
 
 bool TXTerrain::NearRamp(float x, float z, bool diagonals) const {
-  const int32_t qx = FloatFloor(2 * x + float(width_)), qz = FloatFloor(2 * z + float(height_));
+  const int32_t qx = CellFloor(2 * x + float(width_)), qz = CellFloor(2 * z + float(height_));
   for (int32_t dx = -2; dx <= 2; dx += 2)
     for (int32_t dz = -2; dz <= 2; dz += 2) {
       if (!diagonals && dx != 0 && dz != 0) continue;
@@ -97,17 +104,18 @@ float TXTerrain::HeightInside(float x, float z) const {
   return height;
 }
 
+// Written so that a non-number lies outside.
 float TXTerrain::GetHeightAt(float x, float y) const {
   const float z = -y;
   const float hw = float(width_ / 2), hh = float(height_ / 2);
-  if (x < -hw || x > hw || z < -hh || z > hh) return GetBorderHeightAt(x, z);
+  if (!(x >= -hw && x <= hw && z >= -hh && z <= hh)) return GetBorderHeightAt(x, z);
   return HeightInside(x, z);
 }
 
 float TXTerrain::GetGroundHeight(float x, float y) const {
   const float z = -y;
   const float hw = float(width_) * 0.5f, hh = float(height_) * 0.5f;
-  if (x < -hw || x > hw || z < -hh || z > hh) return GetBorderHeightAt(x, z);
+  if (!(x >= -hw && x <= hw && z >= -hh && z <= hh)) return GetBorderHeightAt(x, z);
   return HeightInside(x, z);
 }
 
@@ -127,13 +135,14 @@ const TXTerrainDataLite* TXTerrain::BorderPatchAt(float x, float z, int32_t& col
 }
 
 float TXTerrain::GetBorderHeightAt(float x, float z) const {
+  if (IsFar(x) || IsFar(z)) return 0;
   TVec3f p1, p2, p3;
   GetBorderTriangleAt({x, 0, z}, p1, p2, p3);
   return PlaneHeight(p1, p2, p3, x, z);
 }
 
 float TXTerrain::GetVertexSurfaceHeight(float x, float y) const {
-  const int32_t r = FloatRound(x) + width_ / 2, c = FloatRound(y) + height_ / 2;
+  const int32_t r = CellRound(x) + width_ / 2, c = CellRound(y) + height_ / 2;
   const TXTerrainCliffCell cell = terrainData_->GetCliffCell(r, height_ - c);
   const float v = terrainData_->GetVertexHeight(r, c);
   if (RampAt(2 * r, 2 * (height_ - c)) != 0) return v + float(cell.MinLevel()) + 0.5f;
@@ -144,6 +153,10 @@ float TXTerrain::GetVertexSurfaceHeight(float x, float y) const {
 // Normals and triangles
 
 void TXTerrain::GetNormalAt(TVec3f& normal, float x, float y) const {
+  if (IsFar(x) || IsFar(y)) {
+    normal = {0, 1, 0};
+    return;
+  }
   TVec3f p1, p2, p3;
   CellTriangle(x, -y, p1, p2, p3);
   normal = Vec3fCross(Vec3fSub(p3, p1), Vec3fSub(p3, p2));
@@ -152,7 +165,7 @@ void TXTerrain::GetNormalAt(TVec3f& normal, float x, float y) const {
 
 void TXTerrain::GetTriangleAt(const TVec3f& p, TVec3f& t1, TVec3f& t2, TVec3f& t3) const {
   const float hw = float(width_) * 0.5f, hh = float(height_) * 0.5f;
-  if (p.x < -hw || p.x > hw || p.z < -hh || p.z > hh) return GetBorderTriangleAt(p, t1, t2, t3);
+  if (!(p.x >= -hw && p.x <= hw && p.z >= -hh && p.z <= hh)) return GetBorderTriangleAt(p, t1, t2, t3);
   TVec3f far, nearCorner, side;
   CellTriangle(p.x, p.z, far, nearCorner, side);
   // Both halves wound alike: t1 the corner on the point's side.
@@ -170,7 +183,7 @@ void TXTerrain::GetBorderTriangleAt(const TVec3f& p, TVec3f& t1, TVec3f& t2, TVe
   int32_t colBase = 0, rowBase = 0;
   const TXTerrainDataLite* patch = BorderPatchAt(p.x, p.z, colBase, rowBase);
   // The patch's vertices, columns along X and rows along Z; 0 without one.
-  const int32_t pi = FloatFloor(p.x) + colBase, pj = FloatFloor(p.z) + rowBase;
+  const int32_t pi = CellFloor(p.x) + colBase, pj = CellFloor(p.z) + rowBase;
   auto height = [&](int dx, int dz) { return patch ? patch->GetVertexHeight(pj + dz, pi + dx) : 0.0f; };
   TVec3f far, nearCorner, side;
   SplitCell(fx, fz, p.x, p.z, height, far, nearCorner, side);
@@ -233,7 +246,7 @@ bool TXTerrain::Intersect(const TVec3f& start, const TVec3f& vector, TVec3f* poi
 
   // The map with its borders, centred like the map, its corners lifted to
   // the ground.
-  const int32_t ring = FloatRound(2 * BordersWidth());
+  const int32_t ring = CellRound(2 * BordersWidth());
   const int32_t ew = ring + width_, eh = ring + height_, hx = ew / 2, hy = eh / 2;
   const float ax = float(hx) - 1e-5f, ay = float(hy) - 1e-5f;
   TVec3f corners[4] = {{-ax, 0, -ay}, {ax, 0, -ay}, {ax, 0, ay}, {-ax, 0, ay}};

@@ -379,9 +379,11 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
   }
   hold.Release();
 
+  // Stored as the index + 1; 0 and the lowest value, which has no index
+  // below it, leave no table chosen.
   const int32_t colorTable = stream.ReadValue<int32_t>();
   if (TXEnvironment* environment = host_ ? host_->Environment() : nullptr)
-    environment->ColorTableInterface().SetCurrTableInd(colorTable - 1);
+    environment->ColorTableInterface().SetCurrTableInd(colorTable > 0 ? colorTable - 1 : -1);
   phdrCollection_->ReadFromStream(stream);
   stream.ReadValue<int32_t>();
   if (stream.ReadValue<int32_t>() >= 1) waterFields_->ReadFromStream(stream);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/groundgeometry.h"
+#include "base/scalar.h"
 #include "content/tiles.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/terraindata.h"
@@ -41,10 +42,10 @@ void TXHeightField::SampleTerrainHeight(float x, float y, float& z, TVector4f& c
     return;
   }
   const int32_t rows = terrainData_->Rows(), cols = terrainData_->Cols();
-  const float fx = std::floor(x), fy = std::floor(y), fny = std::floor(-y);
-  const int32_t vertexRow = rows / 2 + int32_t(fx), vertexCol = cols / 2 + int32_t(fy);
-  const int32_t row = std::min(rows / 2 + int32_t(fx), rows - 1);
-  const int32_t col = std::min(cols / 2 + int32_t(fny), cols - 1);
+  const float fx = std::floor(x), fny = std::floor(-y);
+  const int32_t vertexRow = rows / 2 + CellFloor(x), vertexCol = cols / 2 + CellFloor(y);
+  const int32_t row = std::min(rows / 2 + CellFloor(x), rows - 1);
+  const int32_t col = std::min(cols / 2 + CellFloor(-y), cols - 1);
   const int32_t qRow = 2 * row + (x - fx >= 0.5f ? 1 : 0);
   const int32_t qCol = 2 * col + ((-y) - fny >= 0.5f ? 1 : 0);
   const TXTerrainCliffCell cell = terrainData_->GetCliffCell(row, col);
@@ -66,7 +67,7 @@ float TXHeightField::GetSurfaceHeight(float x, float y) {
 TXTileBlock* TXHeightField::GetDominantTileBlock(float x, float z) {
   if (!terrainData_ || !terrainSet_) return nullptr;
   const int32_t rows = terrainData_->Rows(), cols = terrainData_->Cols();
-  const int32_t fx = int32_t(std::floor(x)), fz = int32_t(std::floor(z));
+  const int32_t fx = CellFloor(x), fz = CellFloor(z);
   if (std::abs(fx) >= rows / 2 || std::abs(fz) >= cols / 2) return nullptr;
   const int32_t row = rows / 2 + fx, col = cols / 2 + fz;
   if (terrainData_->GetWaterProxy(row, col)) return nullptr;
@@ -96,7 +97,7 @@ void TXHeightField::GetCellLayers(TObject* sender, TXHeightFieldLayers& layers, 
   // mesh covers the cell.
   if (!terrainData_ || !terrainSet_) return;
   const int32_t rows = terrainData_->Rows(), cols = terrainData_->Cols();
-  const int32_t rx = int32_t(std::nearbyint(x)), ry = int32_t(std::nearbyint(y));
+  const int32_t rx = CellRound(x), ry = CellRound(y);
   const int32_t row = rows / 2 + rx, col = cols - (cols / 2 + ry);
   if (row < 0 || row >= rows || col < 0 || col >= cols) return;
   if (const TXCliffProxy* proxy = terrainData_->GetCliffProxy(row, col); proxy && proxy->MasterObject()) return;

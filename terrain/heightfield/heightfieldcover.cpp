@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "base/geometry.h"
+#include "base/scalar.h"
 #include "base/vectorgeometry.h"
 #include "content/cover.h"
 #include "content/tiles.h"
@@ -37,7 +38,7 @@ float TXHeightField::CoverGroundHeight(int32_t a, int32_t b) {
 
 bool TXHeightField::FitCoverPoint(float px, float pz, float& height) {
   const int32_t halfRows = terrainData_->Rows() / 2, halfCols = terrainData_->Cols() / 2;
-  const int32_t c = int32_t(std::floor(px)) + halfRows, g = int32_t(std::floor(-pz)) + halfCols;
+  const int32_t c = CellFloor(px) + halfRows, g = CellFloor(-pz) + halfCols;
   const float h00 = CoverGroundHeight(c, g), h10 = CoverGroundHeight(c + 1, g);
   const float h11 = CoverGroundHeight(c + 1, g + 1), h01 = CoverGroundHeight(c, g + 1);
   // Across a cliff edge the cell is no ground to stand on.
@@ -95,7 +96,7 @@ void TXHeightField::PlaceCover(const TVector4f& cameraPosition, const TFrustumPl
   // The instance's up vector (the normal of the ground triangle under it)
   // and its direction (the mesh's own, turned by the angle about up).
   auto orient = [&](TCoverInstance& instance, float px, float pz, float radians) {
-    const int32_t e = int32_t(std::floor(px)), f = int32_t(std::floor(pz));
+    const int32_t e = CellFloor(px), f = CellFloor(pz);
     auto corner = [&](int32_t cx, int32_t cz) {
       return TVec3f{float(cx), float(-cz), CoverGroundHeight(cx + halfRows, halfCols - cz)};
     };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/scalar.h"
 #include "base/vectorgeometry.h"
 #include "content/seasons.h"
 #include "content/tiles.h"
@@ -145,13 +146,13 @@ TXHeightFieldSector* TXHeightField::Sector(int32_t row, int32_t col) const {
 
 int32_t TXHeightField::SectorRowOf(float x) const {
   if (!terrainData_) return 0;
-  const int32_t row = int32_t(std::trunc(x + float(terrainData_->Rows() / 2))) / sectorSize_;
+  const int32_t row = CellFloor(x + float(terrainData_->Rows() / 2)) / sectorSize_;
   return std::clamp(row, 0, std::max(sectorRows_ - 1, 0));
 }
 
 int32_t TXHeightField::SectorColOf(float z) const {
   if (!terrainData_) return 0;
-  const int32_t col = int32_t(std::trunc(z + float(terrainData_->Cols() / 2))) / sectorSize_;
+  const int32_t col = CellFloor(z + float(terrainData_->Cols() / 2)) / sectorSize_;
   return std::clamp(col, 0, std::max(sectorCols_ - 1, 0));
 }
 
@@ -237,8 +238,8 @@ void TXHeightField::RebuildSector(int32_t row, int32_t col) {
 // ---------------------------------------------------------------------------
 // Sector build
 
-int32_t TXHeightField::CellRowAt(float x) const { return terrainData_->Rows() / 2 + int32_t(std::floor(x)); }
-int32_t TXHeightField::CellColAt(float y) const { return terrainData_->Cols() / 2 + int32_t(std::floor(-y)); }
+int32_t TXHeightField::CellRowAt(float x) const { return terrainData_->Rows() / 2 + CellFloor(x); }
+int32_t TXHeightField::CellColAt(float y) const { return terrainData_->Cols() / 2 + CellFloor(-y); }
 
 bool TXHeightField::HasCliffProxy(int32_t row, int32_t col) const {
   return terrainData_->GetCliffProxy(row, col) != nullptr;

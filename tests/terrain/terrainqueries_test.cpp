@@ -225,6 +225,41 @@ TEST(TerrainQueries, BorderHeightsJoinTheMapOnceStitched) {
   EXPECT_EQ(world.terrain.GetHeightAt(-3, 10), world.borders.MTData().GetVertexHeight(8 - 10 + 6, 5));
 }
 
+// Coordinates from files and scripts may be anything: a non-number or a
+// point far beyond the map and its ring gets the outside answer (height 0
+// where no patch lies, the flat normal), and no index arithmetic overflows
+// on the way (the sanitizer build stops at a signed overflow).
+TEST(TerrainQueries, HostileCoordinatesGetTheOutsideAnswer) {
+  TerrainWorld world(16, 12, 8, 2);
+  FillBumpy(world);
+  SetLevels(world.Data(), 7, 5, {1, 1, 1, 1}, 1);  // a ramp, so that the ramp test runs
+  world.terrain.UpdateTerrain();
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float hostile[] = {nan, inf, -inf, 1e38f, -1e38f, 3e9f, -3e9f, 2147483648.0f, -2147483648.0f, 1e7f};
+  for (float bad : hostile)
+    for (float good : {0.0f, 1.5f, -40.0f}) {
+      for (const auto& [x, y] : {std::pair{bad, good}, std::pair{good, bad}, std::pair{bad, bad}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        EXPECT_EQ(world.terrain.GetHeightAt(x, y), 0);
+        EXPECT_EQ(world.terrain.GetGroundHeight(x, y), 0);
+        EXPECT_EQ(world.terrain.GetBorderHeightAt(x, -y), 0);
+        EXPECT_TRUE(std::isfinite(world.terrain.GetVertexSurfaceHeight(x, y)));
+        TVec3f normal;
+        world.terrain.GetNormalAt(normal, x, y);
+        if (std::fabs(x) < 1e7f && std::fabs(y) < 1e7f)
+          EXPECT_GT(normal.y, 0);
+        else
+          EXPECT_TRUE(normal.x == 0 && normal.y == 1 && normal.z == 0);
+        TVec3f t1, t2, t3;
+        world.terrain.GetTriangleAt({x, 0, -y}, t1, t2, t3);
+        for (const TVec3f& t : {t1, t2, t3}) EXPECT_EQ(t.y, 0);
+        TVec3f point{};
+        world.terrain.RayCastIntersect({x, 10, -y}, {0, -1, 0}, point);
+        world.terrain.RayCastIntersect({0, 10, 0}, {x, -1, -y}, point);
+      }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Height range
 
