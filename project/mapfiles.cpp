@@ -182,10 +182,28 @@ void WriteSnapShotFields(TStream& stream, const TKRTBitmap32& bitmap) {
   StreamWriteString(&stream, "GameMapSnapShotEnd");
 }
 
+// The sections of the game map that every file the engine writes carries,
+// in their order, by their markers and names.
+struct TSectionFrame {
+  const char* begin;
+  const char* end;
+  const char* name;
+};
+constexpr TSectionFrame kSectionFrames[] = {
+    {"ResourceBegin", "ResourceEnd", "resource section"},
+    {"TerrainMapBegin", "TerrainMapEnd", "map section"},
+    {"EnvironmentBegin", "EnvironmentEnd", "environment section"},
+    {"PlayersBegin", "PlayersEnd", "players section"},
+};
+
 // What a load reads before it changes anything: the version text, the
 // identifier block when the file has one, the snapshot fields when they
-// are there, and whether "GameMapBegin" follows. The stream is left just
-// after the snapshot fields (or the identifier).
+// are there, whether "GameMapBegin" follows, and the game map's frame: the
+// fields before its sections, each section's begin and end markers in
+// order and "GameMapEnd". The frame is found by its markers alone (the
+// sections are read once, by their owners, when the load runs); a file
+// held in memory is searched in place. The stream is left just after the
+// snapshot fields (or the identifier).
 struct TMapHead {
   std::string version;
   bool hasIdentifier = false;
@@ -222,6 +240,19 @@ std::string ReadMapHead(TStream& stream, TMapHead& head) {
     if (count < 0 || count > kMaxPlayerNames || int64_t(count) * 4 > stream.Size() - stream.Position())
       return "its player-name count is not valid";
     for (int32_t i = 0; i < count; ++i) StreamReadString(&stream);
+    // Project name, project file, map name, description, reserved bytes.
+    for (int i = 0; i < 4; ++i) StreamReadString(&stream);
+    if (stream.Size() - stream.Position() < kReservedBytes) return "it ends before its resource section";
+    stream.Seek(kReservedBytes, TSeekOrigin::soCurrent);
+    // The markers are searched in the stream under a progress stream, which
+    // reports the load's reading only.
+    auto* progress = dynamic_cast<TKRTProgressStream*>(&stream);
+    TStream& frame = progress ? progress->Inner() : stream;
+    for (const TSectionFrame& section : kSectionFrames) {
+      if (!StreamSeekMarker(&frame, section.begin)) return std::string("it has no ") + section.name;
+      if (!StreamSeekMarker(&frame, section.end)) return std::string("it ends inside its ") + section.name;
+    }
+    if (!StreamSeekMarker(&frame, "GameMapEnd")) return "it ends before its game map's end";
     stream.SetPosition(afterHead);
   } catch (const std::exception& e) {
     return e.what();

@@ -10,10 +10,12 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 #include "base/fileio.h"
 #include "base/generalhelpers.h"
+#include "base/log.h"
 #include "content/seasons.h"
 #include "project/camera/cameralist.h"
 #include "project/managers/gamemanager.h"
@@ -203,8 +205,43 @@ TEST_F(MapFileTest, ASavedMapHasTheLayoutAndLoadsAndSavesToTheSameBytes) {
   EXPECT_EQ(Save(*copy), bytes);
 }
 
-// Files that are not maps, or whose head is damaged, are refused before
-// anything changes: the running map, its mode and its names stay.
+// The error lines the log file receives while the object lives.
+class LoggedErrors {
+ public:
+  LoggedErrors() {
+    LogSettings().LogFileEnabled = true;
+    LogSettings().LogFileRoot = false;
+    SetLogSaveFolderProvider([] { return Folder().Path(); });
+  }
+  ~LoggedErrors() {
+    CloseLogFile();
+    LogSettings().LogFileEnabled = false;
+    SetLogSaveFolderProvider(nullptr);
+  }
+  // The error lines written since the last call.
+  std::vector<std::string> Take() {
+    const std::string path = LogFilePath();
+    CloseLogFile();
+    std::vector<std::string> lines;
+    if (path.empty()) return lines;
+    std::istringstream log(ReadWholeFile(path));
+    std::filesystem::remove(path);
+    for (std::string line; std::getline(log, line);)
+      if (line.rfind("ERROR|", 0) == 0) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  static TempFolder& Folder() {
+    static TempFolder folder;
+    return folder;
+  }
+};
+
+// Files that are not maps, whose head is damaged, that end before their
+// game map's end or lack one of the sections every map carries, are refused
+// before anything changes: one error line says why, and the running map,
+// its mode and its names stay.
 TEST_F(MapFileTest, ADamagedOrForeignFileIsRefusedAndChangesNothing) {
   SceneClasses classes;
   classes.Add("TXBaseControl", &TestGuiRoot::NewObject);
@@ -213,56 +250,87 @@ TEST_F(MapFileTest, ADamagedOrForeignFileIsRefusedAndChangesNothing) {
   const std::string good = Save(*source);
   const size_t picture = MarkerAt(good, "GameMapSnapShotBegin") + 20 + 4;  // the BMP file
   ASSERT_EQ(good.substr(picture, 2), "BM");
+  auto cutAt = [&](const char* marker) { return good.substr(0, MarkerAt(good, marker) + 2); };
+  auto without = [&](const char* begin, const char* end) {
+    const size_t from = MarkerAt(good, begin) - 4, to = MarkerAt(good, end) + std::strlen(end);
+    return good.substr(0, from) + good.substr(to);
+  };
 
   struct Case {
     const char* name;
     std::function<std::string()> bytes;
+    const char* logged;  // what the error line says; nullptr: not checked
   };
   const Case cases[] = {
-      {"empty", [] { return std::string(); }},
+      {"empty", [] { return std::string(); }, nullptr},
       {"no map tag",
        [&] {
          std::string b = good;
          b.replace(4, 8, "KRTMap12");
          return b;
-       }},
-      {"no game map", [&] { return good.substr(0, MarkerAt(good, "GameMapBegin") - 4); }},
+       },
+       "it is not a map file"},
+      {"no game map", [&] { return good.substr(0, MarkerAt(good, "GameMapBegin") - 4); }, "it has no game map"},
       {"picture wider than 4096",
        [&] {
          std::string b = good;
          PutInt32(b, picture + 18, 5000);
          return b;
-       }},
+       },
+       "beyond 4096 x 4096"},
       {"picture taller than 4096",
        [&] {
          std::string b = good;
          PutInt32(b, picture + 22, -5000);
          return b;
-       }},
-      {"picture beyond the file", [&] { return good.substr(0, picture + 1000); }},
+       },
+       "beyond 4096 x 4096"},
+      {"picture beyond the file", [&] { return good.substr(0, picture + 1000); }, "larger than its file"},
       {"player-name count beyond the file",
        [&] {
          std::string b = good;
          PutInt32(b, PlayerCountAt(b), 0x7FFFFFFF);
          return b;
-       }},
+       },
+       "player-name count"},
       {"negative player-name count",
        [&] {
          std::string b = good;
          PutInt32(b, PlayerCountAt(b), -1);
          return b;
-       }},
+       },
+       "player-name count"},
+      {"cut in the names", [&] { return good.substr(0, PlayerCountAt(good) + 30); }, nullptr},
+      {"cut before the resource section", [&] { return cutAt("ResourceBegin"); }, "it has no resource section"},
+      {"cut in the resource section", [&] { return cutAt("ResourceEnd"); }, "ends inside its resource section"},
+      {"cut before the map section", [&] { return cutAt("TerrainMapBegin"); }, "it has no map section"},
+      {"cut in the map section", [&] { return cutAt("TerrainMapEnd"); }, "ends inside its map section"},
+      {"cut before the environment", [&] { return cutAt("EnvironmentBegin"); }, "it has no environment section"},
+      {"cut in the environment", [&] { return cutAt("EnvironmentEnd"); }, "ends inside its environment section"},
+      {"cut before the players", [&] { return cutAt("PlayersBegin"); }, "it has no players section"},
+      {"cut in the players", [&] { return cutAt("PlayersEnd"); }, "ends inside its players section"},
+      {"cut before the end", [&] { return cutAt("GameMapEnd"); }, "ends before its game map's end"},
+      {"no resource section", [&] { return without("ResourceBegin", "ResourceEnd"); }, "it has no resource section"},
+      {"no map section", [&] { return without("TerrainMapBegin", "TerrainMapEnd"); }, "it has no map section"},
+      {"no environment section", [&] { return without("EnvironmentBegin", "EnvironmentEnd"); },
+       "it has no environment section"},
+      {"no players section", [&] { return without("PlayersBegin", "PlayersEnd"); }, "it has no players section"},
   };
   std::unique_ptr<TXProject> project = Make();
   project->SetMode(TXProjectMode::pmRun);
   project->MapName = "Kept";
   const std::string id = project->Map().UniqueId;
   const std::string version = project->FileGameMapVersion;
+  LoggedErrors errors;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     journal.clear();
+    errors.Take();
     auto stream = StreamOf(c.bytes());
     EXPECT_FALSE(project->LoadGameMapFromStream(stream.get(), "", false));
+    const std::vector<std::string> lines = errors.Take();
+    ASSERT_EQ(lines.size(), 1u);
+    if (c.logged) EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
     EXPECT_EQ(stream->Position(), 0);
     EXPECT_EQ(project->Mode(), TXProjectMode::pmRun);
     EXPECT_EQ(project->MapName, "Kept");
