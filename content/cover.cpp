@@ -80,7 +80,7 @@ void TXCoverMesh::LoadFromNode(const TKRTParserStruct* node) {
     level->SetLODDMin(child->ReadSingle("DMin", 0));
     level->SetLODDMax(child->ReadSingle("DMax", 0));
     level->Index = i;
-    level->File = child->ReadString("file", "");
+    level->File = DataTreeFileName(child->ReadString("file", ""), "The cover file");
     if (level->File.empty() || !FileStreamExists(level->File)) return;
     try {
       AddDataFromFile(level->File);
@@ -259,7 +259,7 @@ void TXCoverManager::LoadFromNode(const TKRTParserStruct* node) {
   if (!node) return;
   coverMeshLibrary_->LoadFromNode(node);
   coverLibrary_->LoadFromNode(node);
-  MatLibFile = node->ReadString("MatLibFile", "");
+  MatLibFile = DataTreeFileName(node->ReadString("MatLibFile", ""), "The cover file");
   SetDepthMax(node->ReadSingle("DepthMax", 0));
   currentMaterial_ = nullptr;
   if (MatLibFile.empty())

@@ -188,7 +188,9 @@ void TXObjectCollection::LoadFromStream(TStream* stream) {
     if (!file) continue;
     TXObjectItem* item = AddItem();
     item->PropertiesFileName = file->HasValue() ? file->Value : std::string();
-    item->GetProperties()->LoadFromFile(item->PropertiesFileName);
+    // Kept as written; a name that would leave the game folder loads nothing.
+    item->GetProperties()->LoadFromFile(
+        DataTreeFileName(item->PropertiesFileName, "The object collection " + FileName));
   }
 }
 

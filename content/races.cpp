@@ -85,12 +85,14 @@ void TXRace::LoadFromParser(const TKRTParserStruct& section) {
   TXStateMachineLibrary* library = GetStateMachineLibrary();
   auto loadMachine = [&](std::string_view key, TXStateMachine& machine) {
     const TKRTParserStruct* file = section.FindPath(key);
-    if (file && library) machine.AssignFrom(library->GetStateMachine(file->HasValue() ? file->Value : std::string()));
+    if (file && library)
+      machine.AssignFrom(
+          library->GetStateMachine(DataTreeFileName(file->HasValue() ? file->Value : "", "The races file")));
   };
   loadMachine("GlobalStateMachine.LoadFromFile", *globalStateMachine_);
   loadMachine("GroupsStateMachine.LoadFromFile", *groupsStateMachine_);
   if (const TKRTParserStruct* file = section.FindPath("ObjectCollection.LoadFromFile"))
-    objectCollection_->LoadFromFile(file->HasValue() ? file->Value : std::string());
+    objectCollection_->LoadFromFile(DataTreeFileName(file->HasValue() ? file->Value : "", "The races file"));
   GlobalStateMachineEnabled = section.ReadBoolean("GlobalStateMachineEnabled", GlobalStateMachineEnabled);
   GroupsStateMachineEnabled = section.ReadBoolean("GroupsStateMachineEnabled", GroupsStateMachineEnabled);
   GlobalStateMachineInterval = section.ReadInteger("GlobalStateMachineInterval", GlobalStateMachineInterval);

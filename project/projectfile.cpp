@@ -96,8 +96,10 @@ void TXProject::LoadFromStreamProject(TStream* stream) {
       cadencer_->SleepLength = root.ReadInteger("FrameSleepTime", -1);
       SaveToGameRoot = root.ReadBoolean("SaveToGameRoot", false);
       ProjectName = root.ReadString("ProjectName", ProjectName);
-      if (const TKRTParserStruct* file = root.FindPath("Resource.LoadFromFile"); file && file->HasValue()) {
-        const std::string& name = file->Value;
+      const TKRTParserStruct* file = root.FindPath("Resource.LoadFromFile");
+      // A name that would leave the game folder loads nothing.
+      const std::string name = file && file->HasValue() ? DataTreeFileName(file->Value, "The project file") : "";
+      if (!name.empty()) {
         resource_->FileName = name;
         // Without SaveToGameRoot the configuration saved in the save folder
         // (SaveProjectOptions) is the player's own.

@@ -288,9 +288,9 @@ void TXResource::ReadNames(const TKRTParserStruct& root) {
   DMScriptGlobalFileName = root.ReadString("DMScriptGlobalFileName", DMScriptGlobalFileName);
   // The track points first: the animations' cycles name their presets.
   // Both names are taken from the game folder.
-  TrackPointLibraryFileName = root.ReadString("TrackPointLibraryFileName", "");
+  TrackPointLibraryFileName = GameFile(root.ReadString("TrackPointLibraryFileName", ""));
   trackPointLibrary_->LoadFromFile(TrackPointLibraryFileName);
-  AnimationsLibraryFileName = root.ReadString("AnimationsLibraryFileName", "");
+  AnimationsLibraryFileName = GameFile(root.ReadString("AnimationsLibraryFileName", ""));
   animationsLibrary_->LoadFromFile(AnimationsLibraryFileName);
   SetFileNameProperty("LightShaderFileName", root.ReadString("LightShaderFileName", ""));
   LightPatternsLibraryFileName = root.ReadString("LightPatternsLibraryFileName", LightPatternsLibraryFileName);
@@ -366,10 +366,19 @@ void TXResource::LoadLibraries() {
 }
 
 // The loaders below take the whole file name; an empty name (a name the
-// configuration leaves blank, joined to nothing) loads nothing.
+// configuration leaves blank, joined to nothing, or one refused for leaving
+// the game folder) loads nothing.
 namespace {
 bool Named(const std::string& file, const std::string& dirPath = {}) { return file.size() > dirPath.size(); }
 }  // namespace
+
+std::string TXResource::GameFile(const std::string& name) {
+  return DataTreeFileName(name, "The resource configuration");
+}
+
+std::string TXResource::DataFile(const std::string& name) const {
+  return DataTreeFileName(DirPath + name, "The resource configuration");
+}
 
 void TXResource::LoadTileBlocks(const std::string& file) {
   if (!Named(file, DirPath)) return;
@@ -464,7 +473,7 @@ void TXResource::LoadAngleTags(const std::string& file) {
 }
 
 void TXResource::LoadTileSeasons(const std::string& file) {
-  if (Named(file)) tileSeasonLibrary_->LoadFromFile(file);
+  if (Named(file)) tileSeasonLibrary_->LoadFromFile(GameFile(file));
 }
 
 void TXResource::LoadDecalSets(const std::string& file) {
@@ -484,15 +493,15 @@ void TXResource::LoadCastleVariations(const std::string& file) {
 }
 
 void TXResource::LoadGenGlobalParams(const std::string& file) {
-  if (project_ && Named(file)) project_->MapGen().LoadGlobalParams(file);
+  if (project_ && Named(GameFile(file))) project_->MapGen().LoadGlobalParams(file);
 }
 
 void TXResource::LoadGenLocalParams(const std::string& file) {
-  if (project_ && Named(file)) project_->MapGen().LoadLocalParams(file);
+  if (project_ && Named(GameFile(file))) project_->MapGen().LoadLocalParams(file);
 }
 
 void TXResource::LoadMapCover(const std::string& file) {
-  if (project_ && Named(file)) project_->MapGen().LoadMapCover(file);
+  if (project_ && Named(GameFile(file))) project_->MapGen().LoadMapCover(file);
 }
 
 void TXResource::LoadGlobalMapSettings(const std::string& file) {
@@ -817,9 +826,12 @@ const TXResource::FileNameProperty* TXResource::FindProperty(std::string_view pr
   return nullptr;
 }
 
-bool TXResource::SetFileNameProperty(std::string_view property, const std::string& value) {
+bool TXResource::SetFileNameProperty(std::string_view property, const std::string& given) {
   const FileNameProperty* p = FindProperty(property);
   if (!p) return false;
+  // Every name stays inside the game folder; one that leaves it is taken
+  // as no name.
+  const std::string value = GameFile(given);
   if (p->rule == TXNameRule::Special) {
     if (SameText(property, "UserStateMachineFileName"))
       SetUserStateMachineFileName(value);

@@ -211,8 +211,11 @@ class TXResource : public TComponent {
  private:
   struct FileNameProperty;
   static const FileNameProperty* FindProperty(std::string_view property);
-  // DirPath + name.
-  std::string DataFile(const std::string& name) const { return DirPath + name; }
+  // DirPath + name, when that stays inside the game folder (DataTreeFileName);
+  // "" otherwise.
+  std::string DataFile(const std::string& name) const;
+  // name when it stays inside the game folder; "" otherwise.
+  static std::string GameFile(const std::string& name);
   void ReadNames(const TKRTParserStruct& root);
   void LoadLibraries();
   void RunOnLoadScript(TKRTParserStruct& root);

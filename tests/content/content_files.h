@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "../support/temp_folder.h"
@@ -40,6 +41,27 @@ inline std::string InFolder(const TempFolder& folder, std::string text) {
     text.replace(at, 2, folder.Path());
   return text;
 }
+
+// Removes every "$/" from text: the names stay relative to the current
+// folder, as the names in game data are.
+inline std::string Relative(std::string text) {
+  for (size_t at = text.find("$/"); at != std::string::npos; at = text.find("$/", at)) text.erase(at, 2);
+  return text;
+}
+
+// The folder is the current one while the object lives.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const TempFolder& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder.Path());
+  }
+  ~CurrentFolder() { std::filesystem::current_path(previous_); }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
 
 inline std::string WriteDocument(const TempFolder& folder, const std::string& name, const std::string& text) {
   WriteWholeFile(folder / name, InFolder(folder, text));

@@ -130,6 +130,8 @@ section.begin
 section.end
 )";
 
+// The cover file names its files relative to the game folder, the test's
+// folder.
 class CoverFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -137,9 +139,10 @@ class CoverFile : public ::testing::Test {
     WriteWholeFile(folder / "near.obj", TrianglesObj(4));
     WriteWholeFile(folder / "far.obj", TrianglesObj(2));
     WriteDocument(folder, "materials.txt", kMaterials);
-    coverFile = WriteDocument(folder, "cover.txt", kCover);
+    coverFile = WriteDocument(folder, "cover.txt", Relative(kCover));
   }
   TempFolder folder;
+  CurrentFolder inside{folder};
   std::string coverFile;
 };
 
@@ -149,7 +152,7 @@ TEST_F(CoverFile, LoadsMeshesLevelsTilesKindsAndMaterials) {
   TXCoverManager manager;
   manager.LoadFromFile(coverFile);
 
-  EXPECT_EQ(manager.MatLibFile, folder / "materials.txt");
+  EXPECT_EQ(manager.MatLibFile, "materials.txt");
   EXPECT_EQ(manager.DepthMax(), 40);
   EXPECT_EQ(manager.DepthMax2(), 1600);
   EXPECT_TRUE(manager.TwoSideLightLerp);
@@ -179,7 +182,7 @@ TEST_F(CoverFile, LoadsMeshesLevelsTilesKindsAndMaterials) {
   EXPECT_EQ(far->Index, 1);
   EXPECT_EQ(far->DMin2(), 100);
   EXPECT_EQ(far->DMax2(), 2500);
-  EXPECT_EQ(far->File, folder / "far.obj");
+  EXPECT_EQ(far->File, "far.obj");
   EXPECT_EQ(mesh.Levels().GetItem(2), nullptr);
   ASSERT_EQ(mesh.GetMeshObjects().Count(), 2);
   for (int32_t level : {0, 1, 2, -1}) {
@@ -262,6 +265,23 @@ TEST_F(CoverFile, ALevelWhoseFileIsMissingShiftsTheLaterLevels) {
   EXPECT_EQ(mesh.CurrentLODTriangleCount(), 2);  // the far file's
   mesh.LODIndex = 1;
   EXPECT_EQ(mesh.CurrentLODTriangleCount(), 0);
+}
+
+// The material library and the mesh files are read only from inside the
+// game folder: names at the root or climbing out load nothing.
+TEST_F(CoverFile, FilesNamedOutsideTheGameFolderAreNotRead) {
+  const std::string climb = "../" + std::filesystem::path(folder.Path()).parent_path().filename().string() + "/";
+  for (const std::string& prefix : {folder.Path(), climb}) {
+    SCOPED_TRACE(prefix);
+    std::string text = kCover;
+    for (size_t at = text.find("$/"); at != std::string::npos; at = text.find("$/", at)) text.replace(at, 2, prefix);
+    TXCoverManager manager;
+    manager.LoadFromFile(WriteDocument(folder, "outside.txt", text));
+    EXPECT_EQ(manager.MatLibFile, "");
+    EXPECT_EQ(manager.MatLib()->Materials().Count(), 0);
+    ASSERT_GT(manager.CoverMeshLibrary().Count(), 0);
+    EXPECT_EQ(manager.CoverMeshLibrary().GetItem(0)->GetMeshObjects().Count(), 0);
+  }
 }
 
 TEST(CoverMesh, SelectLODTakesTheLastLevelWhoseDMinIsReached) {

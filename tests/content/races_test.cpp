@@ -5,6 +5,7 @@
 // folder's races loaded the way the resource configuration loads them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -231,6 +232,38 @@ section.end
   EXPECT_NE(copied, knight);
   EXPECT_EQ(copied->GetLODActorName(), "men_knight");
   EXPECT_EQ(copied->PropertiesFileName, "data\\men\\knight.txt");
+}
+
+// The files a races file and a collection name are read only from inside
+// the game folder: a name that climbs out of it or starts at the root
+// loads nothing, though the file it names exists.
+TEST_F(RacesTest, FilesNamedOutsideTheGameFolderAreNotRead) {
+  TempFolder outside;
+  const std::string knight = ClassFile("Knight");
+  const std::string machine = MachineFile({{"Start", "x := 1;"}});
+  const std::string climb = "..\\" + std::filesystem::path(outside.Path()).parent_path().filename().string() + "\\";
+  for (const std::string& folder : {outside.Path(), climb}) {
+    SCOPED_TRACE(folder);
+    WriteWholeFile(outside / "knight.txt", knight);
+    WriteWholeFile(outside / "machine.txt", machine);
+    WriteWholeFile(outside / "objects.txt",
+                   "section.begin\n   ObjectItems : struct.begin\n      Knight : "
+                   "struct.begin\n         PropertiesFileName = " +
+                       folder + "knight.txt\n      struct.end\n   struct.end\nsection.end\n");
+    WriteDataFile("data/objects.txt", ReadWholeFile(outside / "objects.txt"));
+    LoadRaces("section.begin\n   Name = Far\n   ObjectCollection.LoadFromFile = " + folder +
+              "objects.txt\n   GlobalStateMachine.LoadFromFile = " + folder +
+              "machine.txt\nsection.end\n"
+              "section.begin\n   Name = Near\n   ObjectCollection.LoadFromFile = data\\objects.txt\nsection.end\n");
+    EXPECT_EQ(races.FindRace("Far")->CountObjectCollection(), 0);
+    EXPECT_EQ(races.FindRace("Far")->GetGlobalStateMachine()->GetStateCount(), 0);
+    // A collection inside names its class file outside: the class stays
+    // at its defaults, its name as written.
+    TXRace* near = races.FindRace("Near");
+    ASSERT_EQ(near->CountObjectCollection(), 1);
+    EXPECT_EQ(near->GetObjectItem(0)->PropertiesFileName, folder + "knight.txt");
+    EXPECT_EQ(near->GetObjectItem(0)->GetBaseName(), "");
+  }
 }
 
 TEST_F(RacesTest, TheNameIndexAnswersTheLowestIndexAndIsBuiltOnDemand) {

@@ -240,6 +240,41 @@ TEST_F(GameFolderTest, DirPathIsJoinedByPlainConcatenation) {
   }
 }
 
+// The configuration's folder and names, and the project file's
+// configuration, are read only from inside the game folder: a name that
+// starts at the root or climbs out loads nothing, though its file exists.
+TEST_F(GameFolderTest, NamesOutsideTheGameFolderLoadNothing) {
+  auto project = Make();
+  TXResource& r = project->Resource();
+  const std::string samples = std::string(ENGINE_SOURCE_DIR) + "/samples/data/";
+  const std::tuple<const char*, std::string, std::string> cases[] = {
+      {"a folder at the root", "   DirPath = " + samples + "\n   RacesFileName = races\\races.txt\n", ""},
+      {"a name climbing out", "   DirPath = .\\data\\\n   RacesFileName = ..\\data\\races\\races.txt\n", ""},
+      {"a folder climbing out", "   DirPath = .\\data\\..\\data\\\n   RacesFileName = races\\races.txt\n", ""},
+      {"track points at the root", "", "   TrackPointLibraryFileName = " + samples + "animations\\trackpoints.txt\n"},
+  };
+  for (const auto& [name, folder, names] : cases) {
+    SCOPED_TRACE(name);
+    WriteWholeFile("data/resources/outside.res", Config(folder + names));
+    r.Reset();
+    r.LoadFromFile("data\\resources\\outside.res");
+    EXPECT_EQ(r.Races().RaceCount(), 0);
+    EXPECT_EQ(r.TrackPointLibrary().PresetCount(), 0);
+  }
+  // The same names inside load.
+  WriteWholeFile("data/resources/inside.res", Config("   DirPath = .\\data\\\n   RacesFileName = races\\races.txt\n"));
+  r.Reset();
+  r.LoadFromFile("data\\resources\\inside.res");
+  EXPECT_EQ(r.Races().RaceCount(), 2);
+
+  // A project file naming its configuration at the root loads none.
+  auto outside = Make(TXViewerMode::vmNone, nullptr,
+                      "section.begin\n   Resource : struct.begin\n      LoadFromFile = " + samples +
+                          "resources/sample.res\n   struct.end\nsection.end\n");
+  EXPECT_EQ(outside->Resource().FileName, "");
+  EXPECT_EQ(outside->Resource().Races().RaceCount(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // The resource section of map files
 

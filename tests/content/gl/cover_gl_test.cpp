@@ -142,7 +142,9 @@ class CoverGL : public GLTest {
     WriteWholeFile(folder / "two.obj", kTwoTriangles);
     WriteTga(folder, "white.tga", {255, 255, 255});
     WriteDocument(folder, "materials.txt", kMaterials);
-    manager.LoadFromFile(WriteDocument(folder, "cover.txt", kCover));
+    // The cover file names its files relative to the game folder, the
+    // test's folder.
+    manager.LoadFromFile(WriteDocument(folder, "cover.txt", Relative(kCover)));
     ASSERT_EQ(manager.CoverMeshLibrary().Count(), 2);
     ASSERT_EQ(manager.MatLib()->Materials().Count(), 1);
     square = manager.CoverMeshLibrary().GetItem(0);
@@ -184,6 +186,7 @@ class CoverGL : public GLTest {
   TKRTStateCache cache;
   TRenderContextInfo rc;
   TempFolder folder;
+  CurrentFolder inside{folder};
   TXCoverManager manager;
   TXCoverMesh* square = nullptr;
 };
