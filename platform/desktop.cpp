@@ -70,4 +70,10 @@ bool DesktopMode(int32_t& width, int32_t& height, int32_t& bitsPerPixel) {
   return true;
 }
 
+void KeepScreenSaverOff() {
+  if (VideoStarted()) SDL_DisableScreenSaver();
+}
+
+bool ScreenSaverAllowed() { return !VideoStarted() || SDL_IsScreenSaverEnabled(); }
+
 }  // namespace engine::platform

@@ -25,6 +25,11 @@ void SleepMilliseconds(uint32_t milliseconds);
 void SetCursorVisible(bool visible);
 bool WarpMouseGlobal(int32_t x, int32_t y);
 bool GlobalMousePosition(int32_t& x, int32_t& y);
+// The screen saver and the display's power saving stay off while the
+// program runs (asked of the video system; nothing without a display);
+// ScreenSaverAllowed tells whether they may start.
+void KeepScreenSaverOff();
+bool ScreenSaverAllowed();
 // The primary display's desktop mode; false without a display.
 bool DesktopMode(int32_t& width, int32_t& height, int32_t& bitsPerPixel);
 

@@ -2,9 +2,14 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/paths.h"
 
 extern char** environ;
 
@@ -58,6 +63,34 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     return false;
   }
   return true;
+}
+
+namespace {
+// The real path of path, links followed; '' when it does not exist.
+std::string RealPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+}  // namespace
+
+std::string ProgramFileInside(const std::string& folder, const std::string& name, std::string* error) {
+  const auto refuse = [&](const std::string& reason) {
+    if (error) *error = reason;
+    return std::string();
+  };
+  if (name.empty() || name.find('\0') != std::string::npos) return refuse("no program named");
+  std::string path = SlashPath(name);
+  if (path[0] != '/') path = ResolvePath(SlashPath(folder + "/" + path));
+  const std::string real = RealPath(path), base = RealPath(folder);
+  if (base.empty()) return refuse("the folder " + folder + " does not exist");
+  if (real.empty()) return refuse(name + " does not exist");
+  const std::string prefix = base == "/" ? base : base + "/";
+  if (real.size() <= prefix.size() || real.compare(0, prefix.size(), prefix) != 0)
+    return refuse(name + " is not inside " + folder);
+  struct stat st;
+  if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return refuse(name + " is not a file");
+  if (::access(real.c_str(), X_OK) != 0) return refuse(name + " is not a program");
+  return real;
 }
 
 std::string OwnProgramFile() {

@@ -20,6 +20,13 @@ std::vector<std::string> SplitParameters(std::string_view text);
 // reason in error, when it could not be started.
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments, std::string* error);
 
+// The program file that name gives inside folder, for programs that data or
+// scripts name: name is taken relative to folder (its case found as
+// ResolvePath finds it) unless it is absolute; with every link followed it
+// must be an executable regular file strictly inside folder. Gives that real
+// path, or '' with the reason in error.
+std::string ProgramFileInside(const std::string& folder, const std::string& name, std::string* error);
+
 // The running program's own file ('' when the system does not say).
 std::string OwnProgramFile();
 

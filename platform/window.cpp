@@ -27,6 +27,7 @@ struct TPlatformWindow::Impl {
   bool fullScreen = false;
   int windowedX = 0, windowedY = 0;  // the position before the window took the whole screen
   bool clicked = false;              // a single left press waits for its release (OnClick)
+  bool minimized = false;            // minimised and not restored since
   // The border style last asked for (-1: as the window was made). Drivers
   // without borders (offscreen) ignore the request but keep the answer.
   int8_t bordered = -1, resizable = -1;
@@ -153,6 +154,13 @@ void HandleWindowEvent(TPlatformWindow::Impl* impl, const SDL_WindowEvent& event
       break;
     case SDL_WINDOWEVENT_LEAVE:
       if (w.OnMouseLeave) w.OnMouseLeave();
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      impl->minimized = true;
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      impl->minimized = false;
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       if (w.OnActivate) w.OnActivate();
@@ -391,6 +399,7 @@ void TPlatformWindow::SetClientSize(int32_t width, int32_t height) {
 }
 
 void TPlatformWindow::SetCaption(const std::string& caption) { SDL_SetWindowTitle(impl_->Sdl(), caption.c_str()); }
+std::string TPlatformWindow::Caption() const { return SDL_GetWindowTitle(impl_->Sdl()); }
 
 void TPlatformWindow::Show() {
   SDL_ShowWindow(impl_->Sdl());
@@ -400,6 +409,19 @@ void TPlatformWindow::Show() {
 void TPlatformWindow::Hide() { SDL_HideWindow(impl_->Sdl()); }
 
 bool TPlatformWindow::Visible() const { return (SDL_GetWindowFlags(impl_->Sdl()) & SDL_WINDOW_SHOWN) != 0; }
+
+void TPlatformWindow::Minimize() {
+  SDL_MinimizeWindow(impl_->Sdl());
+  impl_->minimized = true;
+}
+
+void TPlatformWindow::Restore() {
+  SDL_RestoreWindow(impl_->Sdl());
+  impl_->minimized = false;
+  impl_->dirty = true;
+}
+
+bool TPlatformWindow::Minimized() const { return impl_->minimized; }
 
 bool TPlatformWindow::SetFullScreen(bool on) { return ApplyFullScreen(impl_.get(), on); }
 bool TPlatformWindow::FullScreen() const { return impl_->fullScreen; }
@@ -437,7 +459,7 @@ void TPlatformWindow::Close() {
   if (impl_->mainWindow) {
     EventLoop().Terminate();
   } else if (action == TCloseAction::caMinimize) {
-    SDL_MinimizeWindow(impl_->Sdl());
+    Minimize();
   } else {
     Hide();
   }

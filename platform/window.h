@@ -68,9 +68,16 @@ class TPlatformWindow {
   int32_t ClientHeight() const;
   void SetClientSize(int32_t width, int32_t height);
   void SetCaption(const std::string& caption);
+  std::string Caption() const;
   void Show();
   void Hide();
   bool Visible() const;
+  // Minimises the window / shows it at its size again. Minimized is true
+  // from a minimising (by the program or the window system) until the window
+  // is restored: drivers without a desktop (offscreen) keep no such state.
+  void Minimize();
+  void Restore();
+  bool Minimized() const;
   // Full screen in the display mode in force (platform/display.h), or at
   // the desktop's size when no mode was changed; false when the system
   // refused.

@@ -44,3 +44,50 @@ TEST(Process, AProgramGetsItsArgumentsAsGivenAndAMissingOneIsReported) {
   EXPECT_FALSE(error.empty());
   EXPECT_NE(OwnProgramFile().find("test_platform"), std::string::npos) << OwnProgramFile();
 }
+
+// Programs that data names are taken only from inside the game folder: a
+// file there (any case, in a subfolder too) is its real path; a name that
+// leaves the folder, by "..", an absolute path or a link, or a file that is
+// no program, is refused with its reason.
+TEST(Process, ProgramsNamedByDataComeOnlyFromInsideTheFolder) {
+  namespace fs = std::filesystem;
+  engine::test::TempFolder outside;
+  engine::test::TempFolder folder;
+  const std::string game = folder / "game";
+  engine::test::WriteWholeFile(game + "/tools/Update.sh", "#!/bin/sh\n");
+  engine::test::WriteWholeFile(game + "/readme.txt", "text");
+  engine::test::WriteWholeFile(outside / "evil.sh", "#!/bin/sh\n");
+  fs::permissions(game + "/tools/Update.sh", fs::perms::owner_all);
+  fs::permissions(outside / "evil.sh", fs::perms::owner_all);
+  fs::create_symlink(outside / "evil.sh", game + "/link.sh");
+  fs::create_symlink(game + "/tools/Update.sh", game + "/inner.sh");
+  const std::string real = fs::canonical(game + "/tools/Update.sh").string();
+  struct Case {
+    std::string name;
+    std::string result;  // '' refused
+    std::string reason;  // a text of the refusal
+  };
+  const Case cases[] = {
+      {"tools/Update.sh", real, ""},
+      {"TOOLS\\update.SH", real, ""},
+      {"./tools/../tools/Update.sh", real, ""},
+      {game + "/tools/Update.sh", real, ""},
+      {"inner.sh", real, ""},
+      {"link.sh", "", "is not inside"},
+      {"../../" + fs::path(outside.Path()).parent_path().filename().string() + "/evil.sh", "", "is not inside"},
+      {outside / "evil.sh", "", "is not inside"},
+      {"/bin/sh", "", "is not inside"},
+      {"sh", "", "does not exist"},
+      {"readme.txt", "", "is not a program"},
+      {"tools", "", "is not a file"},
+      {".", "", "is not inside"},
+      {"", "", "no program named"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(ProgramFileInside(game, c.name, &error), c.result) << c.name;
+    if (!c.reason.empty()) {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+  }
+}

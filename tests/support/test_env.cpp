@@ -1,8 +1,11 @@
 // Linked into every test program: tests that draw run on Mesa's software
 // renderer through SDL's offscreen video driver, with no display needed;
-// and the user's documents folder (where the save folder lies) is a fresh
-// folder of the test program's own, removed when it ends, so that no test
-// writes profiles or saved games into the real one.
+// and the user's documents folder (where the save folder lies), runtime
+// folder (where the engine's one-copy lock lies) and configuration folder
+// are fresh folders of the test program's own, removed when it ends, so
+// that no test writes profiles, saved games or settings into the real ones
+// and engines started by tests running side by side never meet each
+// other's lock.
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -21,11 +24,18 @@ struct TestEnvironment {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     engine::platform::KeepGLDriverModulesLoaded();
 #endif
-    if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", "/tmp", 0);
     char pattern[] = "/tmp/engine_documents_XXXXXX";
     if (::mkdtemp(pattern)) {
       documents = pattern;
       setenv("XDG_DOCUMENTS_DIR", pattern, 1);
+      const std::string runtime = documents + "/.runtime", config = documents + "/.config";
+      std::filesystem::create_directory(runtime);
+      std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+      std::filesystem::create_directory(config);
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    } else if (!std::getenv("XDG_RUNTIME_DIR")) {
+      setenv("XDG_RUNTIME_DIR", "/tmp", 0);
     }
   }
   ~TestEnvironment() {
