@@ -419,16 +419,15 @@ void TXProject::FlushPathJobs() {
 }
 
 bool TXProject::SwitchApplication(const std::string& program, const std::string& parameters) {
-  // A name without a folder is the game folder's program when it has one.
-  std::string file = platform::SlashPath(program);
-  if (file.find('/') != std::string::npos) {
-    file = platform::ResolvePath(file);
-  } else if (!file.empty() && platform::IsFile(platform::ResolvePath(file))) {
-    file = "./" + platform::ResolvePath(file);
-  }
+  // A script names the program: only a program file inside the game folder
+  // runs, without a shell, its parameter text split into a list.
   std::string error;
-  const bool started = platform::StartProgram(file, platform::SplitParameters(parameters), &error);
-  if (!started) LogError("SwitchApplication: cannot start " + program + ": " + error);
+  const std::string file = platform::ProgramFileInside(platform::ProgramFolder(), program, &error);
+  bool started = false;
+  if (file.empty())
+    LogError("SwitchApplication refused: " + error);
+  else if (!(started = platform::StartProgram(file, platform::SplitParameters(parameters), &error)))
+    LogError("SwitchApplication: cannot start " + program + ": " + error);
   NeededClose = true;
   return started;
 }

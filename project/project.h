@@ -386,11 +386,12 @@ class TXProject : public TComponent, public IScriptProjectLink, public IXManager
   // defaults, with a new random key.
   void ResetDeferredRequests();
 
-  // Starts program (a name without '/' is looked for in the game folder,
-  // then on the search path) with the parameter text split into arguments
-  // (blanks separate, double quotes group; nothing is expanded), no shell
-  // in between; then NeededClose, whether or not it started. False when it
-  // did not start.
+  // Starts program, which must be a program file inside the game folder
+  // (platform::ProgramFileInside: relative to it, any case, links followed;
+  // anything else is refused and logged), with the parameter text split
+  // into arguments (blanks separate, double quotes group; nothing is
+  // expanded), no shell in between; then NeededClose, whether or not it
+  // started. False when it did not start.
   bool SwitchApplication(const std::string& program, const std::string& parameters);
   // NeededClose and RestartRequested.
   void RestartApplication();

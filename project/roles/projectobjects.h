@@ -108,6 +108,8 @@ class IXRecordManager : public TXProjectObject, public IStateExecutionGate {
   // The LAN session state: 0 idle, 1 client, 2 hosting, 3 hosting and
   // locked.
   virtual uint8_t LanState() const { return 0; }
+  // True while a lobby-server connection is in use.
+  virtual bool IsPublicServerMode() const { return false; }
   // Ends the LAN session.
   virtual void TerminateLan() {}
   // The build version that recorded games and LAN peers compare.

@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "base/log.h"
 #include "environment/rendertree.h"
 #include "platform/gl_context.h"
 #include "project/managers/editmanager.h"
@@ -253,21 +254,40 @@ TEST_F(ProjectTest, TheDisplayModeChangesTheWindowOnlyWhenItChanges) {
 TEST_F(ProjectTest, AnotherProgramStartsWithoutAShellAndTheWindowCloses) {
   std::unique_ptr<TXProject> project = Make();
   TempFolder out;
-  // A name without a folder is the game folder's program first (any case);
-  // the parameters are its arguments, blanks inside quotes kept.
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder.Path());
+  // The game folder's program (any case); the parameters are its arguments,
+  // blanks inside quotes kept.
+  platform::SetProgramFolder(folder.Path());
   WriteWholeFile(folder / "mark", "#!/bin/sh\ntouch \"$1\"\n");
   ::chmod((folder / "mark").c_str(), 0755);
   EXPECT_TRUE(project->SwitchApplication("MARK", "\"" + out / "a mark" + "\""));
-  fs::current_path(previous);
   EXPECT_TRUE(WaitForFile(out / "a mark"));
   EXPECT_TRUE(project->NeededClose);
 
-  // A program that cannot start still closes the engine.
-  project->NeededClose = false;
-  EXPECT_FALSE(project->SwitchApplication("no-such-program-of-the-engine", ""));
-  EXPECT_TRUE(project->NeededClose);
+  // Anything but a program file inside the game folder is refused (and
+  // logged): a program on the search path, one outside the folder, a
+  // script's own text. The engine still closes, as when a program cannot
+  // start.
+  static TempFolder logFolder;
+  LogSettings().LogFileEnabled = true;
+  LogSettings().LogFileRoot = false;
+  SetLogSaveFolderProvider([] { return logFolder.Path(); });
+  const std::string refused[] = {"touch", "/usr/bin/touch", "../mark", "mark; touch x",
+                                 "no-such-program-of-the-engine"};
+  for (const std::string& program : refused) {
+    project->NeededClose = false;
+    EXPECT_FALSE(project->SwitchApplication(program, out / "refused")) << program;
+    EXPECT_TRUE(project->NeededClose) << program;
+  }
+  const std::string logPath = LogFilePath();
+  CloseLogFile();
+  LogSettings().LogFileEnabled = false;
+  SetLogSaveFolderProvider(nullptr);
+  platform::SetProgramFolder("");
+  const std::string log = ReadWholeFile(logPath);
+  for (const std::string& program : refused)
+    EXPECT_NE(log.find("SwitchApplication refused: " + program), std::string::npos) << log;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(out / "refused"));
 
   project->NeededClose = false;
   project->RestartApplication();
