@@ -172,11 +172,15 @@ void TKRTSceneViewer::DestroyWnd() {
 
 void TKRTSceneViewer::HookParent() {
   platform::TPlatformWindow& w = *parent_;
-  w.OnPaint = [this] { Paint(); };
+  w.OnPaint = [this] {
+    if (OnPaint) OnPaint();
+    Paint();
+  };
   w.OnResize = [this](int32_t width, int32_t height) {
     width_ = width;
     height_ = height;
     buffer_->SetViewportSize(width, height);
+    if (OnResize) OnResize(width, height);
   };
   w.OnMouseEnter = [this] {
     mouseInside_ = true;

@@ -131,6 +131,11 @@ class TKRTSceneViewer : public TComponent {
   const TNotifyEvent& PostRender() const;
   const TNotifyEvent& AfterRender() const;
 
+  // The parent's paint calls OnPaint, then draws the frame; its resize sets
+  // the viewport, then calls OnResize with the new size.
+  TViewerSimpleEvent OnPaint;
+  std::function<void(int32_t width, int32_t height)> OnResize;
+
   // Input over the viewer's area (set them at any time).
   TViewerSimpleEvent OnMouseEnter, OnMouseLeave, OnClick, OnDblClick;
   TViewerMouseEvent OnMouseDown, OnMouseUp;

@@ -5,6 +5,7 @@
 // the ground under the screen's centre.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -405,4 +406,35 @@ TEST(EngineViewer, WindowContextFollowsStructuralChanges) {
   EXPECT_EQ(main.window.ClientWidth(), kSize / 2);
   viewer.Render();
   EXPECT_EQ(viewer.FrameCount(), frames + 1);
+}
+
+// The window's paint calls the window viewer's OnPaint before it draws the
+// frame, and its resize calls OnResize after the viewport took the size:
+// the main window starts its game at the first paint and lays its GUI out
+// on a resize through them.
+TEST(EngineViewer, TheWindowsPaintAndResizeReachTheWindowViewer) {
+  GroundScene g;
+  MainWindow main;
+  TXViewer viewer;
+  viewer.SetForm(&main.window);
+  viewer.SetHandle(&main.window);
+  viewer.SetCamera(g.camera);
+  viewer.SetViewerMode(TXViewerMode::vmWindow);
+  TKRTSceneViewer& window = viewer.WindowViewer();
+  std::vector<std::string> seen;
+  window.OnPaint = [&] { seen.push_back("paint after " + std::to_string(viewer.FrameCount()) + " frames"); };
+  window.OnResize = [&](int32_t w, int32_t h) {
+    seen.push_back("resize " + std::to_string(w) + " x " + std::to_string(h) + ", viewport " +
+                   std::to_string(viewer.Buffer()->GetViewportWidth()));
+  };
+  const int frames = viewer.FrameCount();
+  main.window.Invalidate();
+  pf::EventLoop().ProcessMessages();
+  EXPECT_EQ(viewer.FrameCount(), frames + 1);
+  main.window.SetClientSize(40, 30);
+  pf::PostMessage(main.window.Handle(), pf::WM_SIZE, 0, 40 | 30 << 16);
+  pf::EventLoop().ProcessMessages();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "paint after " + std::to_string(frames) + " frames");
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "resize 40 x 30, viewport 40"), seen.end());
 }
