@@ -49,6 +49,9 @@ void WideTextCodeRange(std::u16string_view text, uint16_t& minCode, uint16_t& ma
 inline char WideCharToAnsi(char16_t unit) { return unit <= 0xFF ? char(unit) : '?'; }
 std::string WideToAnsi(std::u16string_view text);
 std::u16string AnsiToWide(std::string_view text);
+// UTF-16 as UTF-8, for the window system's texts; a lone surrogate becomes
+// U+FFFD.
+std::string WideToUtf8(std::u16string_view text);
 
 bool IsHexDigit(char c);
 // Trimmed, a first "#" or "$" removed.

@@ -194,6 +194,23 @@ TEST(TextHelpers, NumbersHexAndColours) {
   EXPECT_EQ(HexTextToColor3("0000FF", d3).z, 1.0f);
 }
 
+// Window titles go to the window system as UTF-8: Latin-1 widened first,
+// surrogate pairs joined, a lone surrogate replaced.
+TEST(TextHelpers, WideTextAsUtf8) {
+  struct Case {
+    std::u16string wide;
+    std::string utf8;
+  } cases[] = {{u"", ""},
+               {u"Ulmar sample", "Ulmar sample"},
+               {AnsiToWide("Caf\xe9 \xa9"), "Caf\xc3\xa9 \xc2\xa9"},
+               {u"\u0414\u043e\u0431\u0440\u043e", "\xd0\x94\xd0\xbe\xd0\xb1\xd1\x80\xd0\xbe"},
+               {u"\u20ac\uffff", "\xe2\x82\xac\xef\xbf\xbf"},
+               {u"\U0001F3F0", "\xf0\x9f\x8f\xb0"},
+               {std::u16string(1, char16_t(0xD83C)) + u"x", "\xef\xbf\xbdx"},
+               {std::u16string(1, char16_t(0xDFF0)), "\xef\xbf\xbd"}};
+  for (const Case& c : cases) EXPECT_EQ(WideToUtf8(c.wide), c.utf8) << c.utf8;
+}
+
 TEST(TextHelpers, EnumerationNames) {
   EXPECT_STREQ(EnumName(miLinearMipmapLinear), "miLinearMipmapLinear");
   EXPECT_STREQ(EnumName(maLinear), "maLinear");
