@@ -1,5 +1,6 @@
 #include "app/samplemap.h"
 
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
@@ -61,6 +62,10 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
     return false;
   }
   RegisterEngineClasses();
+  // The game folder's archives, mounted as the engine program mounts them
+  // (the locale table, which the map's resource section holds, is in one).
+  TKRTApplicationFileIO archives;
+  archives.MountPakFolder(std::filesystem::current_path().string() + "/", false);
   std::unique_ptr<TXProject> project =
       TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, kProjectFile);
   TXMap& map = project->Map();

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the sample text tables of samples/data/locale: the single locale
-table (main.loc), a list of two language tables whose texts include texts
-of the single table and of their own table (languages.txt with english.loc
-and german.loc), and a wide table with Cyrillic and Greek texts
-(wide.wtb). Run from the source root; the output is committed, so the
-engine never needs this script.
+"""Writes the sample text tables of samples/data/locale: a list of two
+language tables whose texts include texts of the single locale table and of
+their own table (languages.txt with english.loc and german.loc), and a wide
+table with Cyrillic and Greek texts (wide.wtb). The single table
+(data/locale/main.loc, with "GameName" and the window's title) lies in the
+sample archive samples/sample.pak, which make_sample_pak (tools/pak, built
+with the engine) writes. Run from the source root; the output is committed,
+so the engine never needs this script.
 
 Locale table (variable stack record, little-endian): int32 count (the high
 16 bits 0: no tree follows), then per entry an int32 byte count, the bytes
@@ -42,7 +44,6 @@ def write(name, data):
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    write("main.loc", locale_table([("GameName", "Ulmar")]))
     write("english.loc", locale_table([
         ("Rank", "Commander"),
         ("Welcome", "Welcome to %include(GameName)%, %include(English;Rank)%!"),

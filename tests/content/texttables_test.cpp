@@ -11,6 +11,7 @@
 
 #include "../support/temp_folder.h"
 #include "base/classes.h"
+#include "base/fileio.h"
 #include "base/log.h"
 #include "script/varstack.h"
 
@@ -400,12 +401,15 @@ TEST(WideTableList, ListFileLoadsEachTableAndRemembersItsName) {
 
 // ---------------------------------------------------------------------------
 // The sample game folder's tables, read the way the resource configuration
-// reads them: names relative to the game folder.
+// reads them: names relative to the game folder, the single table from the
+// folder's archive sample.pak.
 
 TEST(TextTables, SampleTablesLoadFromTheGameFolder) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+  TKRTApplicationFileIO archives;
+  archives.MountPakFolder(ENGINE_SOURCE_DIR "/samples/", false);
 
   TXLocaleTable main;
   main.LoadFromFile("data\\locale\\main.loc");
@@ -417,6 +421,7 @@ TEST(TextTables, SampleTablesLoadFromTheGameFolder) {
   ASSERT_EQ(chdir(previous), 0);
 
   EXPECT_EQ(main.GetText("GameName"), "Ulmar");
+  EXPECT_EQ(main.GetText("CORE.APP.TITLE"), "Ulmar sample");
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list.GetTableText("English", "Welcome", true), "Welcome to Ulmar, Commander!");
   EXPECT_EQ(list.GetTableText("german", "Welcome", true), "Willkommen in Ulmar, Kommandant!");
