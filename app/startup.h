@@ -1,12 +1,15 @@
-// Program start-up: the command line, the game folder, the log settings,
-// and the main window's run of the project (which shows the sample scene
-// until maps load).
+// Program start-up: the command line, and the program's main block: the
+// compatibility value, the one-copy lock, the game folder, the pack
+// archives, the main window (app/mainform.h) and its run of the project,
+// and the restart.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "app/shellroles.h"
 
 namespace engine {
 class TXProject;
@@ -19,6 +22,7 @@ enum : int {
   kExitOk = 0,        // the window closed (Escape, the window system, Ctrl-C, kill), or --help
   kExitFailed = 1,    // the engine could not start, or a frame failed
   kExitBadUsage = 2,  // an argument the program does not know
+  kExitRunning = 3,   // another copy of the engine runs
 };
 
 struct StartupOptions {
@@ -28,9 +32,10 @@ struct StartupOptions {
   // Above 0: the main window closes once this many frames were drawn (smoke
   // runs in tests and CI).
   int32_t quitAfterFrames = 0;
-  // The arguments after the program's name, as given (a restart passes
-  // them on).
-  std::vector<std::string> arguments;
+  // The program a restart starts: the running program's own file.
+  std::string programFile;
+  // The shell's windows and checks; empty slots give the stand-ins.
+  TShellRoles roles;
   // Called with the project after the first paint loaded the start map and
   // built the sample scene, and at the frame that closes the window after
   // quitAfterFrames frames (before it closes: the view is still there).
@@ -39,6 +44,8 @@ struct StartupOptions {
 
 // The project file the main window creates the project with.
 inline constexpr const char* kProjectFile = "data\\projects\\project.main.prj";
+// The title of the program until the project's locale table gives its own.
+inline constexpr const char* kProductTitle = "Ulmar";
 
 // Parses the command line: one optional argument, "ShowDetectInfo" (any
 // case), or "--help" / "-h". The game folder comes from ULMAR_GAME_FOLDER
@@ -55,17 +62,23 @@ std::string UsageText();
 // file is reported on stderr and leaves them all.
 void ReadLogSettings(const std::string& iniFile);
 
-// The main window: creates the project with the project file; at the first
-// paint switches the project to pmRun, loads its "StartMapFile" (or runs a
-// requested generation) and builds the game folder's sample scene in the
-// project's render; then runs its frames until the window closes;
-// then, when a restart was asked for, starts the program again. Gives the
-// process exit code. The current folder must be the game folder.
+// The lock file that keeps a second copy from running: "UlmarStartUp.lock"
+// in the user's runtime folder, else in the save folder.
+std::string StartUpLockFile();
+
+// The main window's part of the program: the window is created (which
+// starts the project), runs its frames until it closes when it made a
+// project, and is destroyed (which frees the project and, when a restart
+// was asked for, starts options.programFile again with no arguments). The
+// current folder must be the game folder. Gives the exit code.
 int RunProject(const StartupOptions& options);
 
-// Enters the game folder (which then stands for the program's folder: the
-// ini file, the log folder and data paths are found there), reads the log
-// settings of "ulmar_kqt.ini" and runs the engine; gives the exit code.
+// The program's main block: the compatibility value written once, the
+// one-copy lock taken (a second copy says "Can not be run twice" and ends
+// here), the game folder entered (it then stands for the program's
+// folder), its pack archives mounted, the main window run, the archives
+// unmounted, the window destroyed and the lock released before a restart.
+// Gives the exit code.
 int RunEngine(const StartupOptions& options);
 
 // The whole program: stop signals are watched from the start (the caller

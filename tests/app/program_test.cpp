@@ -13,6 +13,7 @@
 
 #include "../support/child_process.h"
 #include "../support/temp_folder.h"
+#include "platform/instancelock.h"
 
 using engine::test::ChildProcess;
 using engine::test::TempFolder;
@@ -168,4 +169,32 @@ TEST(EngineProgram, StopSignalsCloseTheProgramWithExitCodeZero) {
     EXPECT_EQ(r.exitCode, 0) << child.Err();
     EXPECT_NE(child.Out().find("Closing on " + name + "\nFrames drawn: "), std::string::npos) << child.Out();
   }
+}
+
+// While one copy holds the start-up lock, the program started again says
+// "Can not be run twice" and ends with exit code 3, before it enters its
+// game folder or writes its log; once the lock is free it starts.
+TEST(EngineProgram, ASecondCopyEndsBeforeItStarts) {
+  GameFolder game;
+  const std::string lockFile = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/UlmarStartUp.lock";
+  engine::platform::TInstanceLock::TResult result;
+  auto holder = engine::platform::TInstanceLock::TryAcquire(lockFile, result);
+  ASSERT_TRUE(holder);
+  std::vector<std::string> env = Headless(game.Path());
+  env.back() = "ULMAR_QUIT_AFTER_FRAMES=2";
+  {
+    ChildProcess second({kProgram}, env);
+    ASSERT_TRUE(second.Started());
+    const ChildProcess::Result r = second.Wait(kTimeLimitMs);
+    EXPECT_TRUE(r.exited && r.exitCode == 3) << r.exitCode << " " << second.Err();
+    EXPECT_NE(second.Err().find("Can not be run twice"), std::string::npos) << second.Err();
+    EXPECT_EQ(second.Out(), "");
+    EXPECT_FALSE(fs::exists(game.folder / "log"));
+  }
+  holder.reset();
+  ChildProcess alone({kProgram}, env);
+  ASSERT_TRUE(alone.Started());
+  const ChildProcess::Result r = alone.Wait(kTimeLimitMs);
+  EXPECT_TRUE(r.exited && r.exitCode == 0) << alone.Err();
+  EXPECT_TRUE(fs::exists(game.folder / "log"));
 }

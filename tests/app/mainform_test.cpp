@@ -1,0 +1,667 @@
+// The engine's start as one program, run for real in this process on the
+// off-screen driver: the seams of the start in their order, "video.info",
+// the input that reaches the game only in game input, pausing in the
+// background, the one-copy lock, the game folder's pack archives, and the
+// order of the end with a restart (a real child process).
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/pak_writer.h"
+#include "../support/temp_folder.h"
+#include "app/mainform.h"
+#include "app/startup.h"
+#include "base/fileio.h"
+#include "base/log.h"
+#include "base/pak.h"
+#include "base/platformhelpers.h"
+#include "base/tree.h"
+#include "platform/desktop.h"
+#include "platform/events.h"
+#include "platform/instancelock.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "project/project.h"
+#include "project/roles/projectobjects.h"
+#include "scene/cadencer.h"
+#include "scene/engineviewer.h"
+#include "scene/keyboard.h"
+#include "scene/scene.h"
+#include "scene/videomodes.h"
+
+using namespace engine;
+using namespace engine::app;
+using engine::test::ReadWholeFile;
+using engine::test::TempFolder;
+using engine::test::WriteWholeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSamples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
+
+struct InFolder {
+  fs::path previous = fs::current_path();
+  explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(previous); }
+};
+
+// --- SDL input pushed as the window system would deliver it
+
+void PushKey(uint32_t type, SDL_Scancode scancode, uint16_t mod, uint32_t window) {
+  SDL_Event e{};
+  e.key.type = type;
+  e.key.windowID = window;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.mod = mod;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+void PushPress(int32_t x, int32_t y, uint32_t window) {
+  for (uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e{};
+    e.button.type = type;
+    e.button.windowID = window;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+}
+
+void PushFocus(bool gained, uint32_t window) {
+  SDL_Event e{};
+  e.window.type = SDL_WINDOWEVENT;
+  e.window.windowID = window;
+  e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+uint32_t WindowOf(TXProject& project) { return project.Viewer().Form()->SystemId(); }
+
+// Steps run inside the engine's message loop, each from a message posted
+// after the events the step before pushed, so those are handled first.
+class LoopSteps {
+ public:
+  explicit LoopSteps(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
+    handle_ = platform::AllocateHWnd([this](platform::TMessage& m) {
+      if (m.Msg == kStep && done_ < steps_.size()) steps_[done_++]();
+    });
+  }
+  ~LoopSteps() { platform::DeallocateHWnd(handle_); }
+  void Next() { platform::PostMessage(handle_, kStep); }
+  size_t Done() const { return done_; }
+
+ private:
+  static constexpr uint32_t kStep = platform::WM_USER + 86;
+  std::vector<std::function<void()>> steps_;
+  size_t done_ = 0;
+  platform::TWindowHandle handle_ = 0;
+};
+
+// --- Scripted seams and message boxes
+
+std::vector<std::string> journal;
+
+struct ScriptedMessages : platform::TMessageService {
+  std::vector<platform::TMessageRequest> shown;
+  platform::TMessageService* previous = platform::SetMessageService(this);
+  ~ScriptedMessages() override { platform::SetMessageService(previous); }
+  platform::TModalResult ShowMessage(const platform::TMessageRequest& r) override {
+    shown.push_back(r);
+    journal.push_back("message " + r.Text);
+    return platform::TModalResult::mrOk;
+  }
+  bool AskText(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
+};
+
+int32_t VideoInfoRun(const std::string& file) {
+  TKRTParserEx document;
+  if (!fs::exists(file) || !document.LoadFromFile(file) || document.SectionCount() == 0) return -1;
+  return document.GetSection(0)->ReadInteger("Run", -1);
+}
+
+std::string VideoInfo() { return GetSaveDirectory() + "video.info"; }
+
+struct Seams {
+  bool accelerated = true, hardwareFits = true, updateAccepted = false;
+  platform::TModalResult dialog = platform::TModalResult::mrOk;
+
+  void Install(StartupOptions& options) {
+    struct Hardware : IXHardwareInfo {
+      Seams* s;
+      explicit Hardware(Seams* seams) : s(seams) {}
+      bool HardwareAccelerated() const override { return s->accelerated; }
+      bool CheckFile(const std::string& file) override {
+        journal.push_back("hardware " + file);
+        return s->hardwareFits;
+      }
+    };
+    struct Dialog : IXConfigDialog {
+      Seams* s;
+      explicit Dialog(Seams* seams) : s(seams) {}
+      platform::TModalResult ShowModal(bool showDetectInfo) override {
+        journal.push_back(std::string("dialog") + (showDetectInfo ? " with detection" : ""));
+        return s->dialog;
+      }
+    };
+    struct Update : IXUpdateCheck {
+      Seams* s;
+      explicit Update(Seams* seams) : s(seams) {}
+      bool Run(const TUpdateCheckRequest& r) override {
+        journal.push_back("update " + r.BuildVersion + (r.SaveToGameRoot ? " root" : " save folder"));
+        return s->updateAccepted;
+      }
+    };
+    struct Splash : IXSplashWindow {
+      void Show() override { journal.push_back("splash, video.info Run " + std::to_string(VideoInfoRun(VideoInfo()))); }
+      ~Splash() override {
+        journal.push_back("splash gone, project " + std::string(CurrentProject() ? "made" : "none"));
+      }
+    };
+    struct Videos : IXIntroVideos {
+      void Play(const std::string& listFile) override { journal.push_back("videos " + listFile); }
+    };
+    options.roles.HardwareInfo = [this] { return std::make_unique<Hardware>(this); };
+    options.roles.ConfigDialog = [this] { return std::make_unique<Dialog>(this); };
+    options.roles.UpdateCheck = [this] { return std::make_unique<Update>(this); };
+    options.roles.SplashWindow = [] { return std::make_unique<Splash>(); };
+    options.roles.IntroVideos = [] { return std::make_unique<Videos>(); };
+  }
+};
+
+StartupOptions SampleOptions(int32_t quitAfterFrames) {
+  StartupOptions options;
+  options.gameFolder = kSamples;
+  options.quitAfterFrames = quitAfterFrames;
+  return options;
+}
+
+// Runs the main window on the samples; gives the exit code.
+int RunOnSamples(const StartupOptions& options, std::string* out = nullptr) {
+  InFolder in(kSamples);
+  testing::internal::CaptureStdout();
+  const int code = RunProject(options);
+  const std::string text = testing::internal::GetCapturedStdout();
+  if (out) *out = text;
+  return code;
+}
+
+}  // namespace
+
+// The start's seams in their order: a warning when the hardware is not
+// accelerated, the hardware file's check (in the save folder), the dialog
+// when that file does not fit, the update check, "video.info" set
+// to 1 before the splash and the project, the videos of the resource's list
+// after it; "Run" back to 0 at the first paint. A second start with "Run" 1
+// plays no videos and keeps it.
+TEST(MainWindow, TheStartRunsItsSeamsInOrderAndVideoInfoFollowsTheFirstPaint) {
+  journal.clear();
+  ScriptedMessages messages;
+  Seams seams;
+  seams.accelerated = false;
+  seams.hardwareFits = false;
+  StartupOptions options = SampleOptions(2);
+  options.showDetectInfo = true;
+  seams.Install(options);
+  options.OnFirstPaint = [](TXProject&) {
+    journal.push_back("first paint, video.info Run " + std::to_string(VideoInfoRun(VideoInfo())));
+  };
+  ASSERT_FALSE(fs::exists(VideoInfo()));
+  EXPECT_EQ(RunOnSamples(options), 0);
+  const std::vector<std::string> expected = {
+      "message Your video card does not support hardware acceleration. Try to update your video card drivers.",
+      "hardware " + GetSaveDirectory() + "hardware.info",
+      "dialog with detection",
+      "update 0.1 save folder",
+      "splash, video.info Run 1",
+      "splash gone, project made",
+      "videos ",  // the sample names no video list
+      "first paint, video.info Run 0",
+  };
+  EXPECT_EQ(journal, expected);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].Buttons, std::vector<platform::TModalResult>{platform::TModalResult::mrOk});
+  EXPECT_EQ(VideoInfoRun(VideoInfo()), 0);
+
+  // "Run" 1: no videos, and it stays 1.
+  journal.clear();
+  TKRTParserEx document;
+  document.AddSection()->WriteInteger("Run", 1);
+  ASSERT_TRUE(document.SaveToFile(VideoInfo()));
+  seams = Seams{};
+  EXPECT_EQ(RunOnSamples(options), 0);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "videos "), 0);
+  EXPECT_EQ(journal.back(), "first paint, video.info Run 1");
+  EXPECT_EQ(VideoInfoRun(VideoInfo()), 1);
+}
+
+// A dialog that is not confirmed, or an accepted update, ends the start:
+// no project, no frames, and "video.info" not written.
+TEST(MainWindow, ACancelledDialogOrAnAcceptedUpdateEndsWithoutAProject) {
+  struct Case {
+    const char* name;
+    platform::TModalResult dialog;
+    bool update;
+    std::vector<std::string> journal;
+  };
+  const std::string hardware = "hardware " + GetSaveDirectory() + "hardware.info";
+  const Case cases[] = {
+      {"cancelled", platform::TModalResult::mrCancel, false, {hardware, "dialog"}},
+      {"closed", platform::TModalResult::mrNone, false, {hardware, "dialog"}},
+      {"update", platform::TModalResult::mrOk, true, {hardware, "dialog", "update 0.1 save folder"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal.clear();
+    Seams seams;
+    seams.hardwareFits = false;
+    seams.dialog = c.dialog;
+    seams.updateAccepted = c.update;
+    StartupOptions options = SampleOptions(2);
+    seams.Install(options);
+    bool painted = false;
+    options.OnFirstPaint = [&](TXProject&) { painted = true; };
+    std::string out;
+    EXPECT_EQ(RunOnSamples(options, &out), 0);
+    EXPECT_EQ(journal, c.journal);
+    EXPECT_FALSE(painted);
+    EXPECT_EQ(CurrentProject(), nullptr);
+    EXPECT_EQ(out.find("Frames drawn"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(VideoInfo()));
+  }
+}
+
+// The mouse reaches the project only once the scene has been drawn; keys
+// only in game input, where Print Screen (also with Alt) and Alt+F4 reach
+// the game as keys 44 and 115 and the window stays. The screen saver stays
+// off. A second paint changes nothing; in pmEdit keys take the window's own
+// way, and Alt+F4 closes it.
+TEST(MainWindow, InputReachesTheGameOnlyInGameInput) {
+  TKRTKeyboard::ResetKeys();
+  StartupOptions options = SampleOptions(5000);  // a net: the test closes it
+  struct EarlyPress : IXIntroVideos {
+    // Before the window shows: queued, and handled before the first paint.
+    void Play(const std::string&) override { PushPress(37, 29, 0); }
+  };
+  options.roles.IntroVideos = [] { return std::make_unique<EarlyPress>(); };
+  std::unique_ptr<LoopSteps> steps;
+  TXProject* running = nullptr;
+  uint32_t window = 0;
+  options.OnFirstPaint = [&](TXProject& project) {
+    running = &project;
+    window = WindowOf(project);
+    EXPECT_EQ(project.Mode(), TXProjectMode::pmRun);
+    EXPECT_NE(project.MouseDownX(), 37) << "a press before the first frame is dropped";
+    EXPECT_FALSE(platform::ScreenSaverAllowed());
+    steps->Next();
+  };
+  steps = std::make_unique<LoopSteps>(std::vector<std::function<void()>>{
+      [&] {
+        PushPress(41, 23, window);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, window);
+        PushKey(SDL_KEYUP, SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, window);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN, KMOD_LALT, window);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_F4, KMOD_LALT, window);
+        steps->Next();
+      },
+      [&] {
+        EXPECT_EQ(running->MouseDownX(), 41);
+        EXPECT_EQ(running->MouseDownY(), 23);
+        EXPECT_TRUE(TKRTKeyboard::IsKeyPressed(44));
+        EXPECT_TRUE(TKRTKeyboard::IsKeyPressed(115));
+        EXPECT_FALSE(platform::EventLoop().Terminated()) << "Alt+F4 in the game does not close the window";
+        PushKey(SDL_KEYUP, SDL_SCANCODE_PRINTSCREEN, KMOD_LALT, window);
+        PushKey(SDL_KEYUP, SDL_SCANCODE_F4, KMOD_LALT, window);
+        steps->Next();
+      },
+      [&] {
+        EXPECT_FALSE(TKRTKeyboard::IsKeyPressed(44));
+        EXPECT_FALSE(TKRTKeyboard::IsKeyPressed(115));
+        // A second paint does not switch the mode back nor load the map again.
+        running->SetMode(TXProjectMode::pmEdit);
+        running->Viewer().Form()->Invalidate();
+        platform::EventLoop().ProcessMessages();
+        EXPECT_EQ(running->Mode(), TXProjectMode::pmEdit);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, window);
+        steps->Next();
+      },
+      [&] {
+        EXPECT_FALSE(TKRTKeyboard::IsKeyPressed(44)) << "in pmEdit the key does not reach the project";
+        EXPECT_FALSE(platform::EventLoop().Terminated());
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_F4, KMOD_LALT, window);
+      },
+  });
+  std::string out;
+  EXPECT_EQ(RunOnSamples(options, &out), 0);
+  EXPECT_EQ(steps->Done(), 4u);
+  EXPECT_NE(out.find("Frames drawn"), std::string::npos);
+  steps.reset();
+  TKRTKeyboard::ResetKeys();
+}
+
+namespace {
+
+// A sound manager that keeps its groups' pause states and the order they
+// were paused in, and a record manager whose LAN and lobby states the test
+// sets.
+struct PauseJournalSound : IXSoundManager {
+  static inline std::vector<std::string> paused;
+  bool states[5] = {};
+  bool HasGroupState(TKRTSoundVolumeGroup g, TKRTSoundPlayingMode m) const override {
+    return m == TKRTSoundPlayingMode::spmPause && states[size_t(g)];
+  }
+  void SetGroupState(TKRTSoundVolumeGroup g, TKRTSoundPlayingMode m, bool on) override {
+    if (m != TKRTSoundPlayingMode::spmPause) return;
+    if (on && !states[size_t(g)]) paused.push_back(std::string(EnumToName(g)));
+    states[size_t(g)] = on;
+  }
+};
+
+struct SessionRecords : IXRecordManager {
+  static inline uint8_t lan = 0;
+  static inline bool lobby = false;
+  uint8_t LanState() const override { return lan; }
+  bool IsPublicServerMode() const override { return lobby; }
+};
+
+struct BackgroundRoles {
+  BackgroundRoles() {
+    RegisterProjectObject("TXSoundManager", [] { return std::unique_ptr<TComponent>(new PauseJournalSound); });
+    RegisterProjectObject("TXRecordManager", [] { return std::unique_ptr<TComponent>(new SessionRecords); });
+    PauseJournalSound::paused.clear();
+    SessionRecords::lan = 0;
+    SessionRecords::lobby = false;
+  }
+  ~BackgroundRoles() {
+    UnregisterProjectObject("TXSoundManager");
+    UnregisterProjectObject("TXRecordManager");
+  }
+};
+
+bool GroupPaused(TXProject& project, TKRTSoundVolumeGroup g) {
+  return project.SoundManager().HasGroupState(g, TKRTSoundPlayingMode::spmPause);
+}
+
+}  // namespace
+
+// Focus lost in a single-player game: the sound groups pause in the order
+// music, ambient, SFX, voice, interface, and the clock stops; focus back:
+// both come back, and a group that was paused before stays paused. With a
+// LAN session or a lobby connection the game runs on.
+TEST(MainWindow, TheGamePausesInTheBackgroundUnlessOthersPlayWithIt) {
+  BackgroundRoles roles;
+  StartupOptions options = SampleOptions(5000);
+  std::unique_ptr<LoopSteps> steps;
+  TXProject* game = nullptr;
+  uint32_t window = 0;
+  options.OnFirstPaint = [&](TXProject& project) {
+    game = &project;
+    window = WindowOf(project);
+    project.SoundManager().SetGroupState(TKRTSoundVolumeGroup::svgVoice, TKRTSoundPlayingMode::spmPause, true);
+    PauseJournalSound::paused.clear();
+    PushFocus(false, window);
+    steps->Next();
+  };
+  const std::vector<std::string> order = {"svgMusic", "svgAmbient", "svgSFX", "svgInterface"};
+  steps = std::make_unique<LoopSteps>(std::vector<std::function<void()>>{
+      [&] {
+        EXPECT_FALSE(game->Cadencer().Enabled());
+        EXPECT_EQ(PauseJournalSound::paused, order) << "svgVoice was paused already";
+        EXPECT_FALSE(game->Viewer().Form()->Minimized()) << "a window is not minimised";
+        PushFocus(true, window);
+        steps->Next();
+      },
+      [&] {
+        EXPECT_TRUE(game->Cadencer().Enabled());
+        for (TKRTSoundVolumeGroup g : {TKRTSoundVolumeGroup::svgMusic, TKRTSoundVolumeGroup::svgAmbient,
+                                       TKRTSoundVolumeGroup::svgSFX, TKRTSoundVolumeGroup::svgInterface})
+          EXPECT_FALSE(GroupPaused(*game, g)) << EnumToName(g);
+        EXPECT_TRUE(GroupPaused(*game, TKRTSoundVolumeGroup::svgVoice));
+        PauseJournalSound::paused.clear();
+        SessionRecords::lan = 2;  // hosting a LAN game
+        PushFocus(false, window);
+        steps->Next();
+      },
+      [&] {
+        EXPECT_TRUE(game->Cadencer().Enabled());
+        PushFocus(true, window);
+        SessionRecords::lan = 0;
+        SessionRecords::lobby = true;
+        PushFocus(false, window);
+        steps->Next();
+      },
+      [&] {
+        EXPECT_TRUE(game->Cadencer().Enabled());
+        EXPECT_TRUE(PauseJournalSound::paused.empty());
+        PushFocus(true, window);
+        game->NeededClose = true;
+      },
+  });
+  EXPECT_EQ(RunOnSamples(options), 0);
+  EXPECT_EQ(steps->Done(), 4u);
+  steps.reset();
+}
+
+// Full screen in a display mode of its own: focus lost gives the desktop
+// its mode back and minimises the window; focus back sets the mode again
+// and restores the window. The save folder's copy of the resource file
+// asks for full screen.
+TEST(MainWindow, FullScreenGivesTheDesktopBackInTheBackground) {
+  BackgroundRoles roles;
+  std::vector<std::string> display;
+  TDisplayModeSource source;
+  const std::vector<platform::TDisplayMode> modes = {{1024, 768, 32, 60}, {800, 600, 32, 60}};
+  source.Enumerate = [modes](int32_t i, platform::TDisplayMode& m) {
+    if (i < 0 || size_t(i) >= modes.size()) return false;
+    m = modes[size_t(i)];
+    return true;
+  };
+  source.Test = [](const platform::TDisplayMode& m) { return m.Width != 42; };
+  source.Desktop = [] { return platform::TDisplayMode{1024, 768, 32, 60}; };
+  source.Change = [&display](const platform::TDisplayMode& m) {
+    display.push_back("change " + std::to_string(m.Width) + " x " + std::to_string(m.Height));
+    return true;
+  };
+  source.Restore = [&display] { display.push_back("desktop"); };
+  UseDisplayModeSource(source);
+  std::string resource = ReadWholeFile(kSamples + "data/resources/sample.res");
+  const size_t at = resource.find("DisplayMode = dmWindow");
+  ASSERT_NE(at, std::string::npos);
+  resource.replace(at, 22, "DisplayMode = dmfullscreen");
+  WriteWholeFile(GetSaveDirectory() + "sample.res", resource);
+
+  StartupOptions options = SampleOptions(5000);
+  std::unique_ptr<LoopSteps> steps;
+  TXProject* game = nullptr;
+  uint32_t window = 0;
+  int32_t small = 0;
+  options.OnFirstPaint = [&](TXProject& project) {
+    game = &project;
+    window = WindowOf(project);
+    EXPECT_EQ(project.Viewer().ViewerMode(), TXViewerMode::vmFullScreen);
+    small = FindVideoMode(800, 600, 32, 0);
+    ASSERT_GT(small, 0);
+    project.Viewer().FullScreenViewer().ApplyScreenMode(small);
+    ASSERT_TRUE(project.Viewer().FullScreenViewer().SwitchedResolution());
+    display.clear();
+    PushFocus(false, window);
+    steps->Next();
+  };
+  steps = std::make_unique<LoopSteps>(std::vector<std::function<void()>>{
+      [&] {
+        EXPECT_EQ(display, std::vector<std::string>{"desktop"});
+        EXPECT_FALSE(game->Viewer().FullScreenViewer().SwitchedResolution());
+        EXPECT_TRUE(game->Viewer().Form()->Minimized());
+        EXPECT_FALSE(game->Cadencer().Enabled());
+        display.clear();
+        PushFocus(true, window);
+        steps->Next();
+      },
+      [&] {
+        EXPECT_EQ(display, std::vector<std::string>{"change 800 x 600"});
+        EXPECT_EQ(game->Viewer().FullScreenViewer().ScreenMode(), small);
+        EXPECT_FALSE(game->Viewer().Form()->Minimized());
+        EXPECT_TRUE(game->Cadencer().Enabled());
+        game->NeededClose = true;
+      },
+  });
+  EXPECT_EQ(RunOnSamples(options), 0);
+  EXPECT_EQ(steps->Done(), 2u);
+  steps.reset();
+  UseDisplayModeSource({});
+  fs::remove(GetSaveDirectory() + "sample.res");
+}
+
+namespace {
+
+// A game folder of its own: the samples' data and ini file, the sample
+// archive, and archives of the test's own.
+struct GameFolder {
+  TempFolder folder;
+  GameFolder() {
+    fs::create_directory_symlink(kSamples + "data", folder / "data");
+    fs::copy_file(kSamples + "ulmar_kqt.ini", folder / "ulmar_kqt.ini");
+    fs::copy_file(kSamples + "sample.pak", folder / "sample.pak");
+  }
+  const std::string& Path() const { return folder.Path(); }
+};
+
+// The program's main block in this process; the current folder and the
+// program folder are put back afterwards.
+int RunEngineIn(const StartupOptions& options, std::string* out = nullptr) {
+  InFolder back(fs::current_path());
+  testing::internal::CaptureStdout();
+  const int code = RunEngine(options);
+  const std::string text = testing::internal::GetCapturedStdout();
+  if (out) *out = text;
+  platform::SetProgramFolder("");
+  ResetSaveDirectoryCache();
+  LogSettings().LogFileEnabled = false;
+  CloseLogFile();
+  return code;
+}
+
+// True when another open of the file could take the lock now.
+bool LockFree(const std::string& path) {
+  platform::TInstanceLock::TResult result;
+  return platform::TInstanceLock::TryAcquire(path, result) != nullptr;
+}
+
+// A sound manager that says, when the project frees it, whether the
+// archives and the lock are still there.
+struct EndWatch : IXSoundManager {
+  static inline std::string lock;
+  static inline std::vector<std::string> ends;
+  ~EndWatch() override {
+    ends.push_back(std::string("project freed: archives ") + (ApplicationFileIO() ? "mounted" : "gone") + ", lock " +
+                   (LockFree(lock) ? "free" : "held"));
+  }
+};
+
+}  // namespace
+
+// A second copy shows "Can not be run twice" once, captioned "Warning"
+// with one OK button, and ends: it does not enter the game folder, mount an
+// archive or write a log.
+TEST(StartUp, ASecondCopyEndsAtOnce) {
+  GameFolder game;
+  platform::TInstanceLock::TResult result;
+  std::unique_ptr<platform::TInstanceLock> first = platform::TInstanceLock::TryAcquire(StartUpLockFile(), result);
+  ASSERT_TRUE(first);
+  ScriptedMessages messages;
+  StartupOptions options;
+  options.gameFolder = game.Path();
+  const fs::path before = fs::current_path();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunEngineIn(options), kExitRunning);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Can not be run twice"), std::string::npos) << err;
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].Text, "Can not be run twice");
+  EXPECT_EQ(messages.shown[0].Caption, "Warning");
+  EXPECT_EQ(messages.shown[0].Buttons, std::vector<platform::TModalResult>{platform::TModalResult::mrOk});
+  EXPECT_EQ(fs::current_path(), before);
+  EXPECT_EQ(ApplicationFileIO(), nullptr);
+  EXPECT_FALSE(fs::exists(game.folder / "log"));
+}
+
+// The archives directly in the game folder are mounted in name order
+// ignoring case (a.pak, B.pak, sample.pak; not the one in a subfolder), so
+// that B.pak wins a name both hold; the window is titled from the sample
+// archive's locale table, at 1280 x 768 limited to the screen. A restart
+// then ends in this order: the loop, the archives, the project, the lock,
+// and the new copy, started with no arguments, finds the lock free.
+TEST(StartUp, ArchivesMountInNameOrderAndARestartFindsTheLockFree) {
+  GameFolder game;
+  using engine::test::WritePak;
+  WritePak(game.folder / "B.pak", {{".\\data\\which.txt", "B"}});
+  WritePak(game.folder / "a.pak", {{".\\data\\which.txt", "a"}, {".\\data\\only-a.txt", "a"}});
+  fs::create_directory(game.folder / "sub");
+  WritePak(game.folder / "sub/c.pak", {{".\\data\\which.txt", "c"}, {".\\data\\only-c.txt", "c"}});
+  // The new copy: a script that says whether the lock is free and how many
+  // arguments it got.
+  const std::string lockFile = StartUpLockFile(), marker = game.folder / "restarted";
+  WriteWholeFile(game.folder / "restart.sh",
+                 "#!/bin/sh\nflock -n -E 7 '" + lockFile + "' true\necho \"$? $#\" > '" + marker + "'\n");
+  fs::permissions(game.folder / "restart.sh", fs::perms::owner_all);
+
+  EndWatch::ends.clear();
+  EndWatch::lock = lockFile;
+  RegisterProjectObject("TXSoundManager", [] { return std::unique_ptr<TComponent>(new EndWatch); });
+
+  StartupOptions options;
+  options.gameFolder = game.Path();
+  options.programFile = game.folder / "restart.sh";
+  options.quitAfterFrames = 5000;
+  int32_t screenWidth = 0, screenHeight = 0;
+  options.OnFirstPaint = [&](TXProject& project) {
+    TKRTApplicationFileIO* io = ApplicationFileIO();
+    ASSERT_NE(io, nullptr);
+    std::vector<std::string> mounted;
+    for (int i = 0; i < io->PakCollection().Count(); ++i)
+      mounted.push_back(ExtractFileName(io->PakCollection().GetPak(i)->FileName()));
+    EXPECT_EQ(mounted, (std::vector<std::string>{"a.pak", "B.pak", "sample.pak"}));
+    for (const auto& [name, text] : {std::pair<std::string, std::string>{"data\\which.txt", "B"},
+                                     {"data\\only-a.txt", "a"},
+                                     {"data\\only-c.txt", ""}}) {
+      std::unique_ptr<TStream> s = CreateFileStream(name);
+      std::string read;
+      if (s) {
+        read.resize(size_t(s->Size()));
+        s->ReadBuffer(read.data(), int64_t(read.size()));
+      }
+      EXPECT_EQ(read, text) << name;
+    }
+    EXPECT_FALSE(LockFree(lockFile));
+    platform::TPlatformWindow& window = *project.Viewer().Form();
+    EXPECT_EQ(window.Caption().rfind("Ulmar sample", 0), 0u) << window.Caption();
+    screenWidth = ScreenWidth();
+    screenHeight = ScreenHeight();
+    EXPECT_EQ(window.ClientWidth(), std::min(1280, screenWidth));
+    EXPECT_EQ(window.ClientHeight(), std::min(768, screenHeight));
+    EXPECT_TRUE(window.Bordered());
+    project.RestartApplication();
+  };
+  std::string out;
+  EXPECT_EQ(RunEngineIn(options, &out), 0);
+  UnregisterProjectObject("TXSoundManager");
+  EXPECT_GT(screenWidth, 0);
+  EXPECT_NE(out.find("Frames drawn"), std::string::npos);
+  EXPECT_LT(out.find("Frames drawn"), out.find("Starting the engine again")) << out;
+  EXPECT_EQ(EndWatch::ends, std::vector<std::string>{"project freed: archives gone, lock held"});
+  EXPECT_EQ(ApplicationFileIO(), nullptr);
+  EXPECT_FALSE(RestartRequested());
+  for (int i = 0; i < 1000 && ReadWholeFile(marker).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadWholeFile(marker), "0 0\n") << "the lock is free and no argument is passed";
+}
