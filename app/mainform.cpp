@@ -379,10 +379,7 @@ void TMainForm::FormResize() {
 // Activation
 
 bool TMainForm::CanHandleActivation() const {
-  // A map job holds the frame clock itself while its progress display
-  // handles the window's messages.
-  return project_ && project_->Mode() == TXProjectMode::pmRun && !introVideos_ && !inActivation_ &&
-         !project_->MapJobRunning();
+  return project_ && project_->Mode() == TXProjectMode::pmRun && !introVideos_ && !inActivation_;
 }
 
 void TMainForm::ApplicationEventsDeactivate() {

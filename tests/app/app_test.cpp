@@ -13,6 +13,7 @@
 
 #include "app/samplescene.h"
 #include "app/startup.h"
+#include "app_fixture.h"
 #include "base/platformhelpers.h"
 #include "base/vectorgeometry.h"
 #include "content/cover.h"
@@ -53,18 +54,8 @@
 using namespace engine;
 namespace fs = std::filesystem;
 
-namespace {
-
-const std::string kSamples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
-
-// Runs in the game folder given, and goes back afterwards.
-struct InFolder {
-  fs::path previous = fs::current_path();
-  explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
-  ~InFolder() { fs::current_path(previous); }
-};
-
-}  // namespace
+using engine::test::InFolder;
+using engine::test::kSamples;
 
 TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   InFolder in(kSamples);

@@ -19,6 +19,7 @@
 #include "../support/temp_folder.h"
 #include "app/mainform.h"
 #include "app/startup.h"
+#include "app_fixture.h"
 #include "base/fileio.h"
 #include "base/log.h"
 #include "base/pak.h"
@@ -39,20 +40,15 @@
 
 using namespace engine;
 using namespace engine::app;
+using engine::test::GameFolder;
+using engine::test::InFolder;
+using engine::test::kSamples;
 using engine::test::ReadWholeFile;
 using engine::test::TempFolder;
 using engine::test::WriteWholeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kSamples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
-
-struct InFolder {
-  fs::path previous = fs::current_path();
-  explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
-  ~InFolder() { fs::current_path(previous); }
-};
 
 // --- SDL input pushed as the window system would deliver it
 
@@ -523,18 +519,6 @@ TEST(MainWindow, FullScreenGivesTheDesktopBackInTheBackground) {
 }
 
 namespace {
-
-// A game folder of its own: the samples' data and ini file, the sample
-// archive, and archives of the test's own.
-struct GameFolder {
-  TempFolder folder;
-  GameFolder() {
-    fs::create_directory_symlink(kSamples + "data", folder / "data");
-    fs::copy_file(kSamples + "ulmar_kqt.ini", folder / "ulmar_kqt.ini");
-    fs::copy_file(kSamples + "sample.pak", folder / "sample.pak");
-  }
-  const std::string& Path() const { return folder.Path(); }
-};
 
 // The program's main block in this process; the current folder and the
 // program folder are put back afterwards.

@@ -13,28 +13,18 @@
 
 #include "../support/child_process.h"
 #include "../support/temp_folder.h"
+#include "app_fixture.h"
 #include "platform/instancelock.h"
 
 using engine::test::ChildProcess;
+using engine::test::GameFolder;
 using engine::test::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kProgram = ENGINE_PROGRAM;
-const std::string kSamples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
 constexpr int kTimeLimitMs = 60000;  // a run that ends by itself ends long before
-
-// A game folder of its own for one run: the samples' data and ini file, so
-// that the log folder the ini file asks for is made there.
-struct GameFolder {
-  TempFolder folder;
-  GameFolder() {
-    fs::create_directory_symlink(kSamples + "data", folder / "data");
-    fs::copy_file(kSamples + "ulmar_kqt.ini", folder / "ulmar_kqt.ini");
-  }
-  const std::string& Path() const { return folder.Path(); }
-};
 
 // The environment of a headless run on the game folder.
 std::vector<std::string> Headless(const std::string& gameFolder) {

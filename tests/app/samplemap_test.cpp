@@ -11,6 +11,7 @@
 
 #include "app/samplemap.h"
 #include "app/startup.h"
+#include "app_fixture.h"
 #include "base/classes.h"
 #include "platform/paths.h"
 #include "project/map/map.h"
@@ -24,20 +25,11 @@
 using namespace engine;
 namespace fs = std::filesystem;
 
-namespace {
-
-const std::string kSamples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
-
-struct InSamples {
-  fs::path previous = fs::current_path();
-  InSamples() { fs::current_path(kSamples); }
-  ~InSamples() { fs::current_path(previous); }
-};
-
-}  // namespace
+using engine::test::InFolder;
+using engine::test::kSamples;
 
 TEST(SampleMap, IsWhatTheSampleProjectWrites) {
-  InSamples in;
+  InFolder in(kSamples);
   TMemoryStream written;
   std::string error;
   ASSERT_TRUE(app::WriteSampleMap(written, error)) << error;
@@ -51,7 +43,7 @@ TEST(SampleMap, IsWhatTheSampleProjectWrites) {
 // The program loads the project's start map at its first paint, runs it in
 // pmRun and draws the ground.
 TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
-  InSamples in;
+  InFolder in(kSamples);
   app::StartupOptions options;
   options.gameFolder = kSamples;
   options.quitAfterFrames = 4;

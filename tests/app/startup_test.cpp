@@ -10,6 +10,7 @@
 #include "app/compatibility.h"
 #include "app/mainform.h"
 #include "app/startup.h"
+#include "app_fixture.h"
 #include "base/platformhelpers.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -17,6 +18,7 @@
 
 using namespace engine;
 using namespace engine::app;
+using engine::test::InFolder;
 using engine::test::ReadWholeFile;
 using engine::test::TempFolder;
 using engine::test::WriteWholeFile;
@@ -25,13 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using platform::TRegDataType;
-
-// Runs in the folder given, and goes back afterwards.
-struct InFolder {
-  fs::path previous = fs::current_path();
-  explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
-  ~InFolder() { fs::current_path(previous); }
-};
 
 }  // namespace
 

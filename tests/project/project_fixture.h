@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../support/temp_folder.h"
+#include "base/fileio.h"
 #include "base/platformhelpers.h"
 #include "objects/worldobject.h"
 #include "platform/paths.h"
@@ -228,7 +229,8 @@ class ProjectTest : public ::testing::Test {
 // A game folder of the test's own, the current folder for the test's life:
 // data/ links to the sample game's data folders (libraries, scripts,
 // environment), except resources/, which is a copy the test may change; the
-// save folder starts empty.
+// sample archive (with the locale table) is mounted as the engine mounts
+// it; the save folder starts empty.
 class GameFolderTest : public ProjectTest {
  protected:
   void SetUp() override {
@@ -243,6 +245,8 @@ class GameFolderTest : public ProjectTest {
       else
         fs::create_directory_symlink(entry.path(), to);
     }
+    fs::copy_file(fs::path(ENGINE_SOURCE_DIR) / "samples" / "sample.pak", game / "sample.pak");
+    archives_.MountPakFolder(game.Path(), false);
     previous_ = fs::current_path();
     fs::current_path(game.Path());
     saveFolder = platform::SlashPath(GetSaveDirectory());
@@ -259,6 +263,7 @@ class GameFolderTest : public ProjectTest {
 
  private:
   std::filesystem::path previous_;
+  TKRTApplicationFileIO archives_;
 };
 
 }  // namespace engine::test

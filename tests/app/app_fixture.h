@@ -1,0 +1,34 @@
+// What the program's tests share: the samples' game folder, a game folder
+// of a test's own made from it, and running in a folder for a while.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "../support/temp_folder.h"
+
+namespace engine::test {
+
+inline const std::string kSamples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
+
+// Runs in the folder given, and goes back afterwards.
+struct InFolder {
+  std::filesystem::path previous = std::filesystem::current_path();
+  explicit InFolder(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
+  ~InFolder() { std::filesystem::current_path(previous); }
+};
+
+// A game folder of its own for one run: the samples' data (linked), ini
+// file and archive, so that what a run writes there (the log folder the
+// ini file asks for) is the test's.
+struct GameFolder {
+  TempFolder folder;
+  GameFolder() {
+    std::filesystem::create_directory_symlink(kSamples + "data", folder / "data");
+    std::filesystem::copy_file(kSamples + "ulmar_kqt.ini", folder / "ulmar_kqt.ini");
+    std::filesystem::copy_file(kSamples + "sample.pak", folder / "sample.pak");
+  }
+  const std::string& Path() const { return folder.Path(); }
+};
+
+}  // namespace engine::test
