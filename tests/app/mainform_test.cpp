@@ -30,6 +30,7 @@
 #include "platform/instancelock.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "project/project.h"
 #include "project/roles/projectobjects.h"
 #include "scene/cadencer.h"
@@ -209,8 +210,12 @@ TEST(MainWindow, TheStartRunsItsSeamsInOrderAndVideoInfoFollowsTheFirstPaint) {
   StartupOptions options = SampleOptions(2);
   options.showDetectInfo = true;
   seams.Install(options);
-  options.OnFirstPaint = [](TXProject&) {
+  options.OnFirstPaint = [](TXProject& project) {
     journal.push_back("first paint, video.info Run " + std::to_string(VideoInfoRun(VideoInfo())));
+    // No archive is mounted here: without a locale table the title is the
+    // program's path.
+    const std::string caption = project.Viewer().Form()->Caption();
+    EXPECT_EQ(caption.rfind(platform::OwnProgramFile(), 0), 0u) << caption;
   };
   ASSERT_FALSE(fs::exists(VideoInfo()));
   EXPECT_EQ(RunOnSamples(options), 0);
@@ -648,4 +653,46 @@ TEST(StartUp, ArchivesMountInNameOrderAndARestartFindsTheLockFree) {
   for (int i = 0; i < 1000 && ReadWholeFile(marker).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(ReadWholeFile(marker), "0 0\n") << "the lock is free and no argument is passed";
+}
+
+// The window's caption is the wide table's "CORE.APP.TITLE" when it has
+// one, before the locale table's.
+TEST(MainWindow, TheWideTablesTitleComesFirst) {
+  TempFolder game;
+  // The samples' data, with copies of the resources and locale tables this
+  // test changes.
+  fs::create_directory(game / "data");
+  for (const fs::directory_entry& entry : fs::directory_iterator(kSamples + "data")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "resources" || name == "locale")
+      fs::copy(entry.path(), game / ("data/" + name), fs::copy_options::recursive);
+    else
+      fs::create_directory_symlink(entry.path(), game / ("data/" + name));
+  }
+  fs::copy_file(kSamples + "sample.pak", game / "sample.pak");
+  // A wide table: int32 count, then per text its length in UTF-16 units and
+  // the units of "key=text".
+  const std::u16string line = u"CORE.APP.TITLE=\u0423\u043b\u043c\u0430\u0440";
+  std::string table;
+  for (uint32_t v : {1u, uint32_t(line.size())})
+    for (int i = 0; i < 4; ++i) table += char(v >> (8 * i));
+  for (char16_t unit : line) table += {char(unit & 0xFF), char(unit >> 8)};
+  WriteWholeFile(game / "data/locale/title.wtb", table);
+  std::string resource = ReadWholeFile(game / "data/resources/sample.res");
+  const size_t at = resource.find("locale\\wide.wtb");
+  ASSERT_NE(at, std::string::npos);
+  resource.replace(at, 15, "locale\\title.wtb");
+  WriteWholeFile(game / "data/resources/sample.res", resource);
+
+  InFolder in(game.Path());
+  TKRTApplicationFileIO archives;
+  archives.MountPakFolder(game.Path(), false);
+  StartupOptions options = SampleOptions(1);
+  options.gameFolder = game.Path();
+  std::string caption;
+  options.OnFirstPaint = [&](TXProject& project) { caption = project.Viewer().Form()->Caption(); };
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RunProject(options), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(caption.rfind("\xd0\xa3\xd0\xbb\xd0\xbc\xd0\xb0\xd1\x80", 0), 0u) << caption;
 }
