@@ -16,10 +16,12 @@
 #include "app/compatibility.h"
 #include "app/mainform.h"
 #include "app/startup.h"
+#include "base/classes.h"
 #include "base/fileio.h"
 #include "base/pak.h"
 #include "base/tree.h"
 #include "platform/instancelock.h"
+#include "tools/pak/pakwriter.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -29,10 +31,6 @@ namespace {
 constexpr int kArchives = 20;
 constexpr int kEntries = 200;
 constexpr const char* kProgram = "/opt/ulmar/ulmar_kqt";
-
-void Put(std::string& out, uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) out += char(v >> (8 * i));
-}
 
 struct GameFolder {
   std::string folder, lockFile, valuesFile;
@@ -46,22 +44,14 @@ struct GameFolder {
     valuesFile = folder + "config/compatibility.values";
     app::WriteDisableNXShowUI(kProgram, valuesFile);
     for (int a = 0; a < kArchives; ++a) {
-      std::string data, directory;
-      for (int e = 0; e < kEntries; ++e) {
-        const std::string name = ".\\data\\pack" + std::to_string(a) + "\\file" + std::to_string(e) + ".txt";
-        const std::string bytes(96, char('a' + e % 26));
-        Put(directory, PakHeaderSize + data.size(), 8);
-        Put(directory, bytes.size(), 8);
-        Put(directory, name.size(), 4);
-        Put(directory, 0, 4);
-        directory += name;
-        data += bytes;
-      }
-      std::string image = "PACK";
-      Put(image, 0, 4);
-      Put(image, PakHeaderSize + data.size(), 8);
-      Put(image, kEntries, 8);
-      Write("archive" + std::to_string(a) + ".pak", image + data + directory);
+      std::vector<tools::TPakWriterEntry> entries;
+      for (int e = 0; e < kEntries; ++e)
+        entries.push_back({".\\data\\pack" + std::to_string(a) + "\\file" + std::to_string(e) + ".txt",
+                           std::string(96, char('a' + e % 26))});
+      TMemoryStream image;
+      tools::WritePak(image, entries);
+      Write("archive" + std::to_string(a) + ".pak",
+            std::string(reinterpret_cast<const char*>(image.Memory()), size_t(image.Size())));
     }
     Write("ulmar_kqt.ini",
           "section.begin\n   LogFileEnabled = False\n   LogFileRoot = True\n   LogFileName = bench\nsection.end\n");
