@@ -4,7 +4,8 @@
 // target in wall time (the cost of each reader on garbage; several readers
 // go through files on disk) and, as counter and label, the slowest input:
 // each input's best time over the iterations, so a busy machine's pauses
-// do not make one input look slow.
+// do not make one input look slow. Game data's readers share their
+// programs' entry points; each is named as its own target.
 //   build/default/bench/bench_fuzzreplay [--benchmark_filter=tga]
 #include <benchmark/benchmark.h>
 
@@ -14,10 +15,15 @@
 #include <limits>
 #include <string>
 
+#include "readers.h"
 #include "replay_inputs.h"
 
+// The targets, and the readers of game data with the program that serves
+// each (tests/fuzz/readers.h).
 #define FUZZ_TARGET(name) extern "C" int FuzzEntry_##name(const uint8_t* data, size_t size);
+#define FUZZ_READER(program, reader) FUZZ_TARGET(program)
 #include "fuzzreplay_targets.h"
+#undef FUZZ_READER
 #undef FUZZ_TARGET
 
 namespace {
@@ -43,12 +49,22 @@ void ReplayCorpus(benchmark::State& state, TestOneInputFn testOneInput, const st
   state.SetLabel("slowest " + inputs[slowest].path.filename().string());
 }
 
+// The reader's corpus through its program, the reader chosen first.
+void ReplayReader(benchmark::State& state, TestOneInputFn testOneInput, const std::string& name) {
+  SelectReader(name);
+  ReplayCorpus(state, testOneInput, name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
 #define FUZZ_TARGET(name) \
   benchmark::RegisterBenchmark("Replay/" #name, ReplayCorpus, FuzzEntry_##name, std::string(#name))->UseRealTime();
+#define FUZZ_READER(program, reader)                                                                       \
+  benchmark::RegisterBenchmark("Replay/" #reader, ReplayReader, FuzzEntry_##program, std::string(#reader)) \
+      ->UseRealTime();
 #include "fuzzreplay_targets.h"
+#undef FUZZ_READER
 #undef FUZZ_TARGET
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

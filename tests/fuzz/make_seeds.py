@@ -102,3 +102,88 @@ put("filer", "morphtargets_nil_item.bin", b"\x03" + bytes([2, 0, 1, 8, 2, 0, 0])
 # Collections: no items; one effect named by class.
 put("collections", "empty.bin", b"\x00" + bytes([2, 0]))
 put("collections", "one_effect.bin", b"\x01" + bytes([2, 1]) + text("TKRTObjectEffect") + bytes([2, 0]))
+
+# Game data readers (ENGINE_FUZZ_READERS): the sample game's own files and
+# the tests' files; the records the engine writes come from
+# build/default/tests/fuzz/fuzz_seeds (make_reader_seeds.cpp). A reader of
+# several parts takes the part's number as the first byte.
+def sample(*parts):
+    return fixture("samples", "data", *parts)
+
+
+for reader, part, parts in [
+        ("races", None, ("races", "races.txt")),
+        ("objectcollection", None, ("races", "men", "objects.txt")),
+        ("classdefinition", 0, ("races", "men", "knight.txt")),
+        ("classdefinition", 0, ("races", "men", "farm.txt")),
+        ("tileblocks", None, ("tiles", "tileblocks.txt")),
+        ("tileblocks", None, ("terrain", "tileblocks.txt")),
+        ("seasonsets", 0, ("tiles", "seasonsets.txt")),
+        ("tileseasons", None, ("tiles", "tileseasons.txt")),
+        ("cover", None, ("terrain", "cover.txt")),
+        ("cover", None, ("cover", "cover.txt")),
+        ("texttables", 0, ("locale", "main.loc")),
+        ("texttables", 0, ("locale", "english.loc")),
+        ("texttables", 1, ("locale", "wide.wtb")),
+        ("texttables", 2, ("locale", "languages.txt")),
+        ("collisiontags", 0, ("terrain", "tilecollisiontags.txt")),
+        ("collisiontags", 1, ("terrain", "anglecollisiontags.txt")),
+        ("trackpoints", None, ("animations", "trackpoints.txt")),
+        ("animationcycles", 0, ("animations", "animations.txt")),
+        ("animationcycles", 1, ("animations", "knight.txt")),
+        ("lodactorfile", 0, ("actors", "flag.lod")),
+        ("lodactorfile", 1, ("actors", "flag.aaf")),
+        ("lodactorlibrary", None, ("actors", "lodactors.txt")),
+        ("animationgroups", None, ("actors", "animationgroups.txt")),
+        ("terraindata", 0, ("terrain", "sample.terrain")),
+        ("terraindata", 1, ("maps", "sample.section")),
+        ("terrainsets", None, ("terrain", "terrainsets.txt")),
+        ("cliffsets", None, ("terrain", "cliffsets.txt")),
+        ("decaltemplates", 0, ("decals", "decals.txt")),
+        ("decalsets", None, ("decals", "roads.txt")),
+        ("environmentfile", None, ("environment", "sample.env")),
+        ("lightpatterns", None, ("environment", "patterns.lpt")),
+        ("hdr", 0, ("hdr", "hdr.cfg")),
+        ("projectfile", None, ("projects", "project.main.prj")),
+        ("resourceconfiguration", 0, ("resources", "sample.res")),
+        ("resourceconfiguration", 0, ("resources", "config.res")),
+        ("cameraproperties", None, ("camera", "elastic.cfg")),
+        ("mapfile", None, ("maps", "sample.map")),
+]:
+    put(reader, parts[-1], (b"" if part is None else bytes([part])) + sample(*parts))
+put("classdefinition", "test_knight.txt", b"\x00" + fixture("tests", "content", "data", "knight.txt"))
+put("texttables", "widelist.txt", b"\x03" + sample("locale", "languages.txt").replace(b"english.loc", b"wide.wtb"))
+put("riverdecals", "rivers.txt",
+    "section.begin\n  RiverDecalSetList : struct.begin\n    Brook : struct.begin\n"
+    "      RiverDecalSubsets : struct.begin\n        [*] : struct.begin\n          Width = 2\n"
+    "        struct.end\n      struct.end\n      TransitionDecals : struct.begin\n      struct.end\n"
+    "    struct.end\n  struct.end\nsection.end\n")
+put("quests", "machine.txt",
+    "section.begin\n  StateMachineFile = data\\scripts\\quests.txt\n  LibraryFiles : struct.begin\n"
+    "    [*] = data\\quests\\library.txt\n  struct.end\nsection.end\n")
+
+# Inputs that found faults in the readers of maps: the sample map cut short
+# and without its sections (once True), a colour-table index of -2^31 (a
+# signed overflow). The map with cliffs and water and the camera record
+# near 1e38 are make_reader_seeds.cpp's.
+sample_map = sample("maps", "sample.map")
+
+
+def marker_at(data, text):
+    """The offset of the marker's length field (npos -1)."""
+    return data.find(struct.pack("<I", len(text)) + text.encode())
+
+
+def without_section(data, begin, end):
+    a, b = marker_at(data, begin), marker_at(data, end)
+    return data[:a] + data[b + 4 + len(end):]
+
+
+put("mapfile", "prefix354.map", sample_map[:354])
+for begin, end, name in [("TerrainMapBegin", "TerrainMapEnd", "no_terrain"), ("PlayersBegin", "PlayersEnd", "no_players"),
+                         ("ResourceBegin", "ResourceEnd", "no_resource")]:
+    put("mapfile", name + ".map", without_section(sample_map, begin, end))
+colours = bytearray(sample_map)
+at = marker_at(colours, "MergeModulesEnd") + 4 + len("MergeModulesEnd")
+colours[at:at + 4] = struct.pack("<i", -2 ** 31)
+put("mapfile", "colour_table_int_min.map", bytes(colours))

@@ -1,0 +1,190 @@
+// The readers of the game data libraries: races, object collections, class
+// definitions (the text file, each property's binary record and the
+// collision mask), tile blocks, season sets (the file and the map's record),
+// tile seasons, cover, locale and wide tables and their lists, tile and
+// angle collision tags, track-point presets, animation cycles (the
+// animations library, a cycles file and the controller's record). The sample game folder is the current folder, so the
+// names the inputs carry reach real files.
+#include <span>
+
+#include "content/animation.h"
+#include "content/collisionmask.h"
+#include "content/collisiontags.h"
+#include "content/cover.h"
+#include "content/objectcollection.h"
+#include "content/properties.h"
+#include "content/races.h"
+#include "content/seasons.h"
+#include "content/texttables.h"
+#include "content/tiles.h"
+#include "content/tileseasons.h"
+#include "content/trackpointpresets.h"
+#include "fuzz_support.h"
+#include "readers.h"
+#include "terrain/grid/terrainsets.h"
+
+namespace {
+
+using namespace engine;
+using namespace engine::fuzz;
+
+void Races(const uint8_t* data, size_t size) {
+  EnterGameFolder();
+  TXRaces races;
+  races.LoadFromStream(StreamOf(data, size).get());
+}
+
+void ObjectCollection(const uint8_t* data, size_t size) {
+  EnterGameFolder();
+  TXObjectCollection collection(nullptr);
+  collection.LoadFromStream(StreamOf(data, size).get());
+}
+
+void ClassDefinition(const uint8_t* data, size_t size) {
+  EnterGameFolder();
+  TXProperties properties;
+  properties.LoadFromStream(StreamOf(data, size).get());
+}
+
+// The first byte picks the slot whose binary record the rest is.
+void ClassRecord(const uint8_t* data, size_t size) {
+  if (size < 1) return;
+  TXProperties properties;
+  TXBaseProperty* property = properties.GetProperty(TXPropertySlot(data[0] % PropertySlotCount));
+  if (property) property->ReadFromStream(StreamOf(data + 1, size - 1).get());
+}
+
+void CollisionMask(const uint8_t* data, size_t size) {
+  TXCollisionMask mask;
+  mask.LoadFromStream(StreamOf(data, size).get());
+}
+
+void TileBlocks(const uint8_t* data, size_t size) {
+  TXTileBlockLibrary library;
+  library.LoadFromStream(StreamOf(data, size).get());
+}
+
+void SeasonSets(const uint8_t* data, size_t size) {
+  TXTerrainSetLibrary terrainSets;
+  TXSeasonSetLibrary library;
+  library.SetTerrainSetLibrary(&terrainSets);
+  library.LoadFromStream(StreamOf(data, size).get());
+}
+
+void SeasonSetRecord(const uint8_t* data, size_t size) {
+  TXTerrainSetLibrary terrainSets;
+  TXSeasonSet set;
+  set.SetTerrainSetLibrary(&terrainSets);
+  set.ReadFromStream(StreamOf(data, size).get());
+}
+
+void TileSeasons(const uint8_t* data, size_t size) {
+  TXTileSeasonLibrary library;
+  library.LoadFromStream(StreamOf(data, size).get());
+}
+
+void Cover(const uint8_t* data, size_t size) {
+  EnterGameFolder();
+  std::unique_ptr<TKRTParserEx> document = DocumentOf(data, size);
+  if (!document) return;
+  TXCoverManager manager;
+  manager.LoadFromNode(document->GetSection(0));
+}
+
+void LocaleTable(const uint8_t* data, size_t size) {
+  TXLocaleTable table;
+  table.LoadFromFile(WriteTempFile("table.loc", {reinterpret_cast<const char*>(data), size}));
+  table.GetText("GameName");
+}
+
+void WideTable(const uint8_t* data, size_t size) {
+  TXWideTable table;
+  table.LoadFromFile(WriteTempFile("table.wtb", {reinterpret_cast<const char*>(data), size}));
+  table.GetText("GameName");
+}
+
+void LocaleList(const uint8_t* data, size_t size) {
+  EnterGameFolder();
+  std::unique_ptr<TKRTParserEx> document = DocumentOf(data, size);
+  if (!document) return;
+  TXLocaleTableList list;
+  list.LoadFromNode(document->GetSection(0));
+  list.GetTableTextByIndex(0, "GameName", true);
+}
+
+void WideList(const uint8_t* data, size_t size) {
+  EnterGameFolder();
+  std::unique_ptr<TKRTParserEx> document = DocumentOf(data, size);
+  if (!document) return;
+  TXWideTableList list;
+  list.LoadFromNode(document->GetSection(0));
+  list.GetWideTextByIndex(0, "GameName");
+}
+
+void TileTags(const uint8_t* data, size_t size) {
+  TXTileCollisionTagCollection tags;
+  tags.LoadFromStream(StreamOf(data, size).get());
+}
+
+void AngleTags(const uint8_t* data, size_t size) {
+  TXAngleCollisionTagCollection tags;
+  tags.LoadFromStream(StreamOf(data, size).get());
+}
+
+void TrackPoints(const uint8_t* data, size_t size) {
+  std::unique_ptr<TKRTParserEx> document = DocumentOf(data, size);
+  if (!document) return;
+  TXTrackPointLibrary library;
+  library.LoadFromParser(document->GetSection(0));
+}
+
+// The animations library's file, whose sections name cycles files of the
+// sample game.
+void Animations(const uint8_t* data, size_t size) {
+  EnterGameFolder();
+  TXTrackPointLibrary presets;
+  presets.LoadFromFile("data\\animations\\trackpoints.txt");
+  TXAnimationsLibrary library;
+  library.TrackPointLibrary = &presets;
+  library.LoadFromFile(WriteTempFile("animations.txt", {reinterpret_cast<const char*>(data), size}));
+}
+
+// A cycles file, read as one list of the library.
+void AnimationCycles(const uint8_t* data, size_t size) {
+  EnterGameFolder();
+  std::unique_ptr<TKRTParserEx> document = DocumentOf(data, size);
+  if (!document) return;
+  TXTrackPointLibrary presets;
+  presets.LoadFromFile("data\\animations\\trackpoints.txt");
+  TXAnimationsLibrary library;
+  library.TrackPointLibrary = &presets;
+  library.AddList("fuzz")->LoadFromNode(document->GetSection(0));
+}
+
+void AnimationRecord(const uint8_t* data, size_t size) {
+  TXAnimationController controller;
+  controller.ReadFromStream(StreamOf(data, size).get());
+}
+
+constexpr Reader kReaders[] = {
+    {"races", Races},
+    {"objectcollection", ObjectCollection},
+    // The class file, a property's record, a collision mask.
+    {"classdefinition", Parts<ClassDefinition, ClassRecord, CollisionMask>},
+    {"tileblocks", TileBlocks},
+    // The season set file, the map's season set record.
+    {"seasonsets", Parts<SeasonSets, SeasonSetRecord>},
+    {"tileseasons", TileSeasons},
+    {"cover", Cover},
+    // A locale table, a wide table, a list of each.
+    {"texttables", Parts<LocaleTable, WideTable, LocaleList, WideList>},
+    // Tile tags, angle tags.
+    {"collisiontags", Parts<TileTags, AngleTags>},
+    {"trackpoints", TrackPoints},
+    // The animations library, a cycles file, the controller's record.
+    {"animationcycles", Parts<Animations, AnimationCycles, AnimationRecord>},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return RunReader(kReaders, data, size); }

@@ -1,0 +1,177 @@
+// The readers of the project and game state, run in one project per
+// process made as the engine program makes it (the sample game folder is
+// the current folder, its project file and resource configuration loaded):
+// the project file, the resource configuration and the resource section,
+// user profiles, camera presets, properties and records (with the camera
+// tracks), the map file and the map section (with its water fields and the
+// water record), players (section and file), armies, AI regions (section
+// and file), scenarios and quests. Inputs to the map file
+// reader replace the running map, as a load does; the others read into the
+// project's own objects.
+#include <span>
+
+#include "app/samplemap.h"
+#include "app/startup.h"
+#include "base/platformhelpers.h"
+#include "fuzz_support.h"
+#include "project/camera/camera.h"
+#include "project/camera/cameralist.h"
+#include "project/camera/cameratracks.h"
+#include "project/managers/questqueries.h"
+#include "project/map/airegions.h"
+#include "project/map/map.h"
+#include "project/map/waterfields.h"
+#include "project/players/armies.h"
+#include "project/players/players.h"
+#include "project/players/scenarios.h"
+#include "project/project.h"
+#include "project/resource.h"
+#include "project/userprofile.h"
+#include "readers.h"
+#include "scene/engineviewer.h"
+#include "terrain/water/water.h"
+
+namespace {
+
+using namespace engine;
+using namespace engine::fuzz;
+
+// The process's project, with the sample map loaded once.
+TXProject& Project() {
+  static TXProject* project = [] {
+    EnterGameFolder();
+    app::RegisterEngineClasses();
+    TXProject* made =
+        TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile).release();
+    made->LoadGameMapFile("data\\maps\\sample.map", "", false);
+    return made;
+  }();
+  return *project;
+}
+
+std::string Text(const uint8_t* data, size_t size) { return {reinterpret_cast<const char*>(data), size}; }
+
+void ProjectFile(const uint8_t* data, size_t size) {
+  TXProject& project = Project();
+  project.LoadFromStreamProject(StreamOf(data, size).get());
+  // The next input starts from the sample project again.
+  project.LoadProjectFile(app::kProjectFile);
+}
+
+void ResourceConfiguration(const uint8_t* data, size_t size) {
+  TXProject& project = Project();
+  project.Resource().LoadFromStream(StreamOf(data, size).get());
+  project.LoadProjectFile(app::kProjectFile);
+}
+
+void ResourceSection(const uint8_t* data, size_t size) { Project().Resource().ReadMapSection(*StreamOf(data, size)); }
+
+// The input as the profile file of a profile, which is then selected.
+void Profile(const uint8_t* data, size_t size) {
+  TXUserProfile& profiles = Project().UserProfile();
+  WriteFileAt(profiles.ProfilesFolder() + "fuzz/profile.cfg", Text(data, size));
+  profiles.SelectProfile("fuzz");
+}
+
+TXCameraList& Cameras() { return *dynamic_cast<TXCameraList*>(Project().CameraList()); }
+
+void CameraPresets(const uint8_t* data, size_t size) {
+  std::unique_ptr<TKRTParserEx> document = DocumentOf(data, size);
+  if (document) Cameras().LoadFromNode(document->GetSection(0), true);
+}
+
+void CameraPresetRecords(const uint8_t* data, size_t size) { Cameras().LoadFromStream(*StreamOf(data, size), true); }
+
+void CameraProperties(const uint8_t* data, size_t size) {
+  Cameras().Camera()->LoadPropertiesFromFile(WriteTempFile("camera.cfg", Text(data, size)));
+}
+
+// The record, then a frame of the camera's own step: its ground queries
+// run at whatever place the record gave.
+void CameraRecord(const uint8_t* data, size_t size) {
+  TXCamera& camera = *Cameras().Camera();
+  camera.LoadFromStream(*StreamOf(data, size));
+  camera.ProgressFrame({0.05, 1});
+  camera.CurrentTrnHeight();
+}
+
+void CameraTracks(const uint8_t* data, size_t size) {
+  Project().Map().CameraTrackList().LoadFromStream(*StreamOf(data, size));
+}
+
+void MapFile(const uint8_t* data, size_t size) {
+  Project().LoadGameMapFromStream(StreamOf(data, size).get(), "", size > 0 && data[0] % 2);
+}
+
+// The first byte asks for a merge.
+void MapSection(const uint8_t* data, size_t size) {
+  if (size < 1) return;
+  Project().Map().ReadFromStream(*StreamOf(data + 1, size - 1), data[0] % 2);
+}
+
+TXPlayer& FirstPlayer() {
+  TXPlayers& players = Project().Players();
+  return players.GetPlayerCount() > 0 ? *players.GetPlayerAt(0) : *players.AddPlayer();
+}
+
+void Players(const uint8_t* data, size_t size) { Project().Players().ReadFromStream(*StreamOf(data, size)); }
+
+void PlayerFile(const uint8_t* data, size_t size) {
+  FirstPlayer().LoadFromFile(WriteTempFile("player.ply", Text(data, size)));
+}
+
+// The armies of the first player, whose groups they name.
+void Armies(const uint8_t* data, size_t size) { FirstPlayer().Armies().ReadFromStream(*StreamOf(data, size)); }
+
+void AIRegions(const uint8_t* data, size_t size) {
+  Project().Map().AIRegionManager().ReadFromStream(*StreamOf(data, size));
+}
+
+void AIRegionFile(const uint8_t* data, size_t size) {
+  Project().Map().AIRegionManager().LoadFromFile(WriteTempFile("regions.txt", Text(data, size)));
+}
+
+// The first byte asks to keep the scenarios there are.
+void Scenarios(const uint8_t* data, size_t size) {
+  if (size < 1) return;
+  Project().Players().ScenarioList().ReadFromStream(*StreamOf(data + 1, size - 1), data[0] % 2);
+}
+
+void Quests(const uint8_t* data, size_t size) {
+  static TXQueryMachine machine(&Project());
+  machine.LoadFromFile(WriteTempFile("quests.txt", Text(data, size)));
+}
+
+void WaterFields(const uint8_t* data, size_t size) {
+  Project().Map().WaterFields().ReadFromStream(*StreamOf(data, size));
+}
+
+void WaterRecord(const uint8_t* data, size_t size) {
+  Project().Map().WaterManager().ReadFromStream(StreamOf(data, size).get());
+}
+
+constexpr Reader kReaders[] = {
+    {"projectfile", ProjectFile},
+    // The configuration file, the map's resource section.
+    {"resourceconfiguration", Parts<ResourceConfiguration, ResourceSection>},
+    {"profile", Profile},
+    // Presets as text, as records.
+    {"camerapresets", Parts<CameraPresets, CameraPresetRecords>},
+    {"cameraproperties", CameraProperties},
+    // The camera's record, the map's camera tracks.
+    {"camerarecord", Parts<CameraRecord, CameraTracks>},
+    {"mapfile", MapFile},
+    // The map section, its water fields, the water manager's record.
+    {"mapsection", Parts<MapSection, WaterFields, WaterRecord>},
+    // The players section, a player's file.
+    {"players", Parts<Players, PlayerFile>},
+    {"armies", Armies},
+    // The regions' section, their file.
+    {"airegions", Parts<AIRegions, AIRegionFile>},
+    {"scenarios", Scenarios},
+    {"quests", Quests},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return RunReader(kReaders, data, size); }
