@@ -122,7 +122,6 @@ for reader, part, parts in [
         ("tileseasons", None, ("tiles", "tileseasons.txt")),
         ("cover", None, ("terrain", "cover.txt")),
         ("cover", None, ("cover", "cover.txt")),
-        ("texttables", 0, ("locale", "main.loc")),
         ("texttables", 0, ("locale", "english.loc")),
         ("texttables", 1, ("locale", "wide.wtb")),
         ("texttables", 2, ("locale", "languages.txt")),
