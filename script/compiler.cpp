@@ -134,6 +134,8 @@ void TDSCompiler::Reset() {
   linker_.Clear();
   infos_.clear();
   labels_.clear();
+  concat_ = {};
+  freshValues_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -396,6 +398,7 @@ bool TDSCompiler::EndCall() {
       Error(kInternal + "Unknown error category", "", "");
       return false;
     }
+    if (managed) freshValues_.insert(result);
   }
   if (!Commands->Call(CurrentProgram(), call->Function, result)) {
     Error(kInternal + "Unknown error category", "", "");

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "script/dsprogram.h"
@@ -156,11 +157,31 @@ class TDSCompiler : public TDSBaseObject {
   bool ForEachElement(TX64_Commands& out, TDSVariable* a, TDSVariable* b, TDSTypeBase* element, int32_t count,
                       const std::function<bool(TDSVariable*, TDSVariable*)>& body);
   bool Debug() const { return (CompileFlags & dsfDebug) != 0; }
+  // String concatenation (operators.cpp).
+  bool Concatenate(TDSBaseDataObject* l, TDSBaseDataObject* r);
+  bool AppendInPlace(TDSVariable* target, TDSBaseDataObject* source, bool& done);
+
+  // The String concatenation that the expression being compiled builds: a
+  // fresh copy of Base in Temp with Rights appended, emitted from Start to
+  // End of one command list with nothing else in between. "s := s + a + b"
+  // then drops that code and appends a and b to s itself.
+  struct TConcatChain {
+    TX64_Commands* Commands = nullptr;  // not owned
+    uint64_t Serial = 0;                // of Commands, which may be freed and its address reused
+    size_t Start = 0, End = 0;
+    TDSVariable* Base = nullptr;
+    TDSVariable* Temp = nullptr;
+    std::vector<TDSBaseDataObject*> Rights;
+  };
 
   TX64_Linker linker_;  // every scope's list, in begin order; each knows its enclosing scope's
   std::vector<std::unique_ptr<TDSCompileInfo>> infos_;
   std::vector<std::unique_ptr<TDSLabel>> labels_;
   int temporaryCount_ = 0;
+  TConcatChain concat_;
+  // Unnamed values (concatenations, call results) that only the operand
+  // handed up refers to: the operation consuming them may change them.
+  std::unordered_set<const TDSVariable*> freshValues_;
 };
 
 // ---------------------------------------------------------------------------

@@ -67,6 +67,7 @@ bool TDSCompiler::Arithmetic(TArith op, TDSBaseObject* left, TDSBaseObject* righ
   if (!CanEmit() || !l || !r) return false;
   static const char* const kMethod[] = {"+", "-", "*", "/"};
   if (op <= TArith::Divide && HasOperatorMethod(kMethod[int(op)], l)) {
+    if (op == TArith::Add) return Concatenate(l, r);
     // The left value is copied into a managed variable that the method changes.
     TDSVariable* v = DeclareVariable("", 0x4280, -1, -1, 0, l->DataType);
     if (!v || !Assign(v, l) || !CallOperatorMethod(kMethod[int(op)], v, r)) return false;
@@ -248,6 +249,78 @@ bool TDSCompiler::BitOr(TDSBaseObject* l, TDSBaseObject* r) { return Arithmetic(
 bool TDSCompiler::BitXor(TDSBaseObject* l, TDSBaseObject* r) { return Arithmetic(TArith::Xor, l, r); }
 
 // ---------------------------------------------------------------------------
+// String concatenation
+//
+// "a + b" copies a into a fresh managed variable T and appends b to it
+// (the "+" method changes its self). A left operand that is itself such a
+// fresh value (the T of "a + b" in "a + b + c", or a call's String result)
+// is appended to directly: nothing else refers to it. "s := s + b" drops
+// the copy altogether and appends b to s in place, which the String type
+// does in amortised constant time while s owns its text alone.
+
+namespace {
+// Whether appending `right` to `base` itself gives what appending it to a
+// copy of base gives: right is read when the append is made, so it must
+// not be base's own slot (nor a slot that may be base's through a
+// reference). `exclusive`: base is a slot nothing else can reach (the
+// caller's unnamed result variable of a String function).
+bool ReadsOtherSlot(const TDSBaseDataObject* right, const TDSVariable* base, bool exclusive) {
+  if (IsConstantSymbol(right)) return true;
+  if (!IsVariableSymbol(right) || right == base) return false;
+  if (exclusive) return true;
+  if (right->HasFlag(dsfByRef)) return false;
+  if (right->HasFlag(dsfTemporary)) return true;  // a compiler temporary or an unnamed value
+  return right->Indirection == 0 && base->Indirection == 0;
+}
+}  // namespace
+
+bool TDSCompiler::Concatenate(TDSBaseDataObject* l, TDSBaseDataObject* r) {
+  TDSVariable* lv = Var(l);
+  if (lv && freshValues_.count(lv)) {
+    // The chain grows only when nothing but its own appends was emitted.
+    const bool extends = concat_.Temp == lv && concat_.Commands == Commands && concat_.Serial == Commands->Serial &&
+                         concat_.End == Commands->Count();
+    if (!CallOperatorMethod("+", lv, r)) return false;
+    if (extends) {
+      concat_.Rights.push_back(r);
+      concat_.End = Commands->Count();
+    } else if (concat_.Temp == lv) {
+      concat_ = {};
+    }
+    Result = lv;
+    return true;
+  }
+  const size_t start = Commands->Count();
+  TDSVariable* v = DeclareVariable("", 0x4280, -1, -1, 0, l->DataType);
+  if (!v || !Assign(v, l) || !CallOperatorMethod("+", v, r)) return false;
+  freshValues_.insert(v);
+  concat_ = {Commands, Commands->Serial, start, Commands->Count(), lv, v, {r}};
+  Result = v;
+  return true;
+}
+
+// "target := target + a + ...": the chain's code is dropped and its right
+// operands are appended to target itself. `done` tells whether the source
+// was such a chain (nothing is emitted otherwise).
+bool TDSCompiler::AppendInPlace(TDSVariable* target, TDSBaseDataObject* source, bool& done) {
+  TConcatChain chain = concat_;
+  done = false;
+  if (!chain.Temp || chain.Temp != source || chain.Base != target || chain.Commands != Commands ||
+      chain.Serial != Commands->Serial || chain.End != Commands->Count() || chain.Start > chain.End)
+    return true;
+  TDSProgram* p = CurrentProgram();
+  const bool exclusive = p && target == p->ResultVariable && target->HasFlag(dsfParameter);
+  for (TDSBaseDataObject* right : chain.Rights)
+    if (!ReadsOtherSlot(right, target, exclusive)) return true;
+  concat_ = {};
+  done = true;
+  Commands->Items.resize(chain.Start);
+  for (TDSBaseDataObject* right : chain.Rights)
+    if (!CallOperatorMethod("+", target, right)) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
 // Comparisons
 
 bool TDSCompiler::JumpIf(TCompare relation, TDSBaseObject* left, TDSBaseObject* right, TDSLabel* label) {
@@ -369,7 +442,8 @@ bool TDSCompiler::Assign(TDSBaseObject* target, TDSBaseObject* source) {
     return false;
   }
   if (HasOperatorMethod(":=", t)) {
-    if (!CallOperatorMethod(":=", t, s)) return false;
+    bool appended = false;
+    if (!AppendInPlace(t, s, appended) || (!appended && !CallOperatorMethod(":=", t, s))) return false;
     Result = t;
     return true;
   }

@@ -1,5 +1,6 @@
 #include "script/scriptstring.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -11,31 +12,50 @@ namespace engine {
 
 namespace {
 
-// The header in front of the characters. Counts change atomically: a
-// compile on another thread may share a constant's text with running code.
+// The header in front of the characters: the reference count and the
+// length lie just before them (read from the character pointer alone), the
+// capacity in front of those. Counts change atomically: a compile on
+// another thread may share a constant's text with running code.
 struct Header {
+  int32_t capacity;  // characters the block holds, not counting the terminating zero
+  int32_t unused;    // keeps the characters 16-byte aligned
   int32_t refCount;
   int32_t length;
 };
-static_assert(sizeof(Header) == 8);
+static_assert(sizeof(Header) == 16);
 
 std::atomic<int32_t> liveStrings{0};
 
 Header* HeaderOf(const char* chars) { return reinterpret_cast<Header*>(const_cast<char*>(chars)) - 1; }
 
-// A new string with one reference and room for length characters plus the
-// terminating zero; null for length 0.
-char* Allocate(size_t length) {
+constexpr size_t kMaxLength = size_t(INT32_MAX) - sizeof(Header) - 1;
+
+// A new string with one reference, `length` characters (left unset) and
+// the terminating zero, with room for `capacity` characters; null for
+// length 0.
+char* Allocate(size_t length, size_t capacity) {
   if (length == 0) return nullptr;
-  if (length > size_t(INT32_MAX) - sizeof(Header) - 1) throw std::bad_alloc();
-  auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + length + 1));
+  if (length > kMaxLength) throw std::bad_alloc();
+  if (capacity < length || capacity > kMaxLength) capacity = length;
+  auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + capacity + 1));
   if (!h) throw std::bad_alloc();
+  h->capacity = int32_t(capacity);
+  h->unused = 0;
   h->refCount = 1;
   h->length = int32_t(length);
   char* chars = reinterpret_cast<char*>(h + 1);
   chars[length] = 0;
   liveStrings.fetch_add(1, std::memory_order_relaxed);
   return chars;
+}
+
+char* Allocate(size_t length) { return Allocate(length, length); }
+
+// Room for at least `needed` characters, doubling, so that appending n
+// characters one at a time costs O(n) in all.
+size_t GrownCapacity(size_t current, size_t needed) {
+  size_t doubled = current > kMaxLength / 2 ? kMaxLength : current * 2;
+  return std::max(needed, std::max<size_t>(doubled, 16));
 }
 
 void AddRef(const char* chars) {
@@ -93,15 +113,40 @@ int32_t TScriptString::RefCount() const {
 
 void TScriptString::Append(std::string_view text) {
   if (text.empty()) return;
-  std::string_view own = view();
-  // text may point into this string's own characters: copy both before the
-  // old characters are released.
-  char* joined = Allocate(own.size() + text.size());
-  std::memcpy(joined, own.data(), own.size());
-  std::memcpy(joined + own.size(), text.data(), text.size());
+  const size_t own = size_t(Length());
+  if (text.size() > kMaxLength - own) throw std::bad_alloc();
+  const size_t total = own + text.size();
+  Header* h = chars_ ? HeaderOf(chars_) : nullptr;
+  // Only the sole owner may change the characters; a shared text is copied
+  // first (the other holders keep theirs).
+  if (h && __atomic_load_n(&h->refCount, __ATOMIC_ACQUIRE) == 1) {
+    if (total > size_t(h->capacity)) {
+      // text may lie inside this string's own characters: find it again in
+      // the moved block.
+      const bool inside = text.data() >= chars_ && text.data() < chars_ + own;
+      const size_t at = inside ? size_t(text.data() - chars_) : 0;
+      const size_t capacity = GrownCapacity(size_t(h->capacity), total);
+      auto* grown = static_cast<Header*>(std::realloc(h, sizeof(Header) + capacity + 1));
+      if (!grown) throw std::bad_alloc();
+      h = grown;
+      h->capacity = int32_t(capacity);
+      chars_ = reinterpret_cast<char*>(h + 1);
+      if (inside) text = std::string_view(chars_ + at, text.size());
+    }
+    std::memmove(chars_ + own, text.data(), text.size());
+    chars_[total] = 0;
+    h->length = int32_t(total);
+    return;
+  }
+  // A new block with room to grow: the next appends to it are in place.
+  char* joined = Allocate(total, own ? GrownCapacity(own, total) : total);
+  if (own) std::memcpy(joined, chars_, own);
+  std::memcpy(joined + own, text.data(), text.size());
   Release(chars_);
   chars_ = joined;
 }
+
+int32_t TScriptString::Capacity() const { return chars_ ? HeaderOf(chars_)->capacity : 0; }
 
 int32_t ScriptStringLiveCount() { return liveStrings.load(std::memory_order_relaxed); }
 

@@ -3,9 +3,15 @@
 //
 // A script String is one 8-byte slot holding a pointer to the characters;
 // a null pointer is the empty string. A header just before the characters
-// holds the reference count and the length, and the characters end with a
-// zero byte, so the count is found from the character pointer alone.
-// Literals and constants use the same representation.
+// holds the reference count and the length (and, in front of those, the
+// capacity), and the characters end with a zero byte, so the count is found
+// from the character pointer alone. Literals and constants use the same
+// representation.
+//
+// Texts are shared and copied on write: appending to a String whose
+// characters have other holders copies them first; appending to one it owns
+// alone grows the block in place, doubling its capacity, so n appends cost
+// O(n).
 //
 // Sections:
 //   TScriptStringRef   a borrowed character pointer (how natives receive Strings)
@@ -59,7 +65,11 @@ class TScriptString {
   char* Data() const { return chars_; }
   // References held on the characters (0 for the empty string).
   int32_t RefCount() const;
+  // Characters the block holds without growing (0 for the empty string).
+  int32_t Capacity() const;
 
+  // Appends in place when this slot is the only holder, else on a copy;
+  // text may lie inside the string itself.
   void Append(std::string_view text);
   friend bool operator==(const TScriptString& a, const TScriptString& b) { return a.view() == b.view(); }
 

@@ -1,10 +1,27 @@
 #include "script/x86commands.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/log.h"
 
 namespace engine {
+
+namespace {
+std::atomic<uint64_t> nextSerial{1};
+}  // namespace
+
+TX64_Commands::TX64_Commands() : Serial(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
+TX64_Commands::TX64_Commands(const TX64_Commands& other)
+    : Items(other.Items), ScopeDepth(other.ScopeDepth), Serial(nextSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
+TX64_Commands& TX64_Commands::operator=(const TX64_Commands& other) {
+  Items = other.Items;
+  ScopeDepth = other.ScopeDepth;
+  fpuCopyPushed_ = other.fpuCopyPushed_;
+  return *this;
+}
 
 bool TX64_Commands::Emit(const TX64_Command& command) {
   if (command.Row) {

@@ -98,7 +98,11 @@ using TX64_CommandsArray = std::vector<TX64_Command>;
 
 class TX64_Commands {
  public:
+  TX64_Commands();
   virtual ~TX64_Commands() = default;
+  // A copy holds the same records under a serial of its own.
+  TX64_Commands(const TX64_Commands& other);
+  TX64_Commands& operator=(const TX64_Commands& other);
 
   // Appends the record when its row's operand classes equal A's and B's
   // and the row encodes the registers given (a row that names one register
@@ -204,6 +208,8 @@ class TX64_Commands {
 
   TX64_CommandsArray Items;
   int ScopeDepth = 0;
+  // Tells this list from an earlier one that lay at the same address.
+  const uint64_t Serial;
 
  private:
   enum class Arith { Add, Subtract, Multiply, Divide };

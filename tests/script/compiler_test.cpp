@@ -187,6 +187,54 @@ TEST_F(Compiler, NoScriptStringLeaks) {
   EXPECT_EQ(ScriptStringLiveCount(), before);
 }
 
+namespace {
+// Where each probed String's characters lie.
+std::vector<const char*> probed;
+extern "C" void ENGINE_SCRIPT_CALL NativeProbe(TScriptStringRef s) { probed.push_back(s.chars); }
+}  // namespace
+
+// "s := s + x" appends to s itself: its characters stay where they are
+// until the block must grow (doubling), where a copy for every append
+// would move them each time. Forms that must not write s early still copy.
+TEST_F(Compiler, AppendsToTheVariableInPlace) {
+  ASSERT_TRUE(BindNative(manager, "procedure Probe(const s: String)", &NativeProbe));
+  struct Case {
+    const char* append;  // one statement, run 400 times on s
+    bool inPlace;
+  } const cases[] = {
+      {"s := s + 'a';", true},
+      {"s := s + 'a' + 'b';", true},
+      {"s := s + t;", true},
+      {"s := s + Concat('a', 'b');", true},
+      {"s := s + 'a' + Concat(t, 'b');", false},  // a call after the first append might read s
+      {"s := 'a' + s;", false},
+  };
+  for (const Case& c : cases) {
+    probed.clear();
+    std::string source = std::string("var s: String = 'x'; var t: String = 'y'; var i: Integer; ") +
+                         "for i := 1 to 400 do begin " + c.append + " Probe(s); end;";
+    EXPECT_EQ(Run(source), "") << c.append;
+    ASSERT_EQ(probed.size(), 400u) << c.append;
+    int moves = 0;
+    for (size_t i = 1; i < probed.size(); ++i) moves += probed[i] != probed[i - 1];
+    if (c.inPlace) {
+      EXPECT_LE(moves, 10) << c.append;
+    } else {
+      EXPECT_GT(moves, 100) << c.append;
+    }
+  }
+  // A String function appends to its caller's result variable in place.
+  probed.clear();
+  std::string abs;
+  for (int i = 0; i < 400; ++i) abs += "ab";
+  EXPECT_EQ(Run("function J(const a: String; n: Integer): String; begin var k: Integer; "
+                "for k := 1 to n do begin result := result + a; Probe(result); end; end; Trace(J('ab', 400));"),
+            abs);
+  int moves = 0;
+  for (size_t i = 1; i < probed.size(); ++i) moves += probed[i] != probed[i - 1];
+  EXPECT_LE(moves, 10);
+}
+
 TEST_F(Compiler, MessagesOfBadTypeDeclarations) {
   struct Case {
     const char* source;

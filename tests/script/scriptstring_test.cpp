@@ -68,6 +68,37 @@ TEST_F(ScriptStringTest, AppendCopiesAndLeavesSharersAlone) {
   EXPECT_EQ(a.RefCount(), 1);
 }
 
+// A text its slot owns alone grows in place with doubling room, so a long
+// run of appends moves it only a few times; a shared text is copied and the
+// other holder keeps its own characters.
+TEST_F(ScriptStringTest, AppendGrowsInPlaceWhenOwnedAlone) {
+  TScriptString s;
+  int moves = 0;
+  const char* last = nullptr;
+  std::string expected;
+  for (int i = 0; i < 4000; ++i) {
+    s.Append(i % 2 ? "b" : "a");
+    expected += i % 2 ? 'b' : 'a';
+    if (s.Data() != last) ++moves;
+    last = s.Data();
+    ASSERT_GE(s.Capacity(), s.Length());
+  }
+  EXPECT_EQ(s.str(), expected);
+  EXPECT_LE(moves, 12) << "appends in place double the room";
+  TScriptString shared = s;
+  s.Append("!");
+  EXPECT_EQ(shared.Data(), last) << "the other holder keeps its text";
+  EXPECT_EQ(shared.str(), expected);
+  EXPECT_EQ(s.str(), expected + "!");
+  EXPECT_EQ(shared.RefCount(), 1);
+  // Appending itself while growing: the source moves with the block.
+  TScriptString t("xyz");
+  for (int i = 0; i < 6; ++i) t.Append(t.view());
+  EXPECT_EQ(t.Length(), 3 * 64);
+  EXPECT_EQ(t.view().substr(0, 6), "xyzxyz");
+  EXPECT_EQ(t.view().substr(189), "xyz");
+}
+
 // The routines as compiled code calls them, through plain function pointers.
 TEST_F(ScriptStringTest, HostRoutinesShareAssignReleaseEmpty) {
   TScriptString var;  // a script variable starts empty
