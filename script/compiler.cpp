@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <functional>
+#include <unordered_map>
 
 #include "base/classes.h"
 
@@ -143,15 +144,26 @@ void TDSCompiler::Reset() {
 
 bool TDSCompiler::OpenScope() {
   TDSProgram* p = CurrentProgram();
-  if (!p || !Commands) return false;
+  TDSCompileInfo* info = CurrentInfo();
+  if (!p || !Commands || !info || !Commands->OpenScope()) return false;
   p->OpenBlock();
-  return Commands->OpenScope();
+  info->ScopeBlocks.push_back(true);
+  return true;
+}
+
+bool TDSCompiler::OpenExpressionScope() {
+  TDSCompileInfo* info = CurrentInfo();
+  if (!CurrentProgram() || !Commands || !info || !Commands->OpenScope()) return false;
+  info->ScopeBlocks.push_back(false);
+  return true;
 }
 
 bool TDSCompiler::CloseScope() {
   TDSProgram* p = CurrentProgram();
-  if (!p || !Commands || !Commands->CloseScope()) return false;
-  p->CloseBlock();
+  TDSCompileInfo* info = CurrentInfo();
+  if (!p || !Commands || !info || info->ScopeBlocks.empty() || !Commands->CloseScope()) return false;
+  if (info->ScopeBlocks.back()) p->CloseBlock();
+  info->ScopeBlocks.pop_back();
   return true;
 }
 
@@ -423,16 +435,16 @@ bool TDSCompiler::InsertLifetimeCode(TX64_LinkerProg& prog) {
   CurrentProg = &prog;
 
   // Depth of every label placed in this list (the outermost scope is 0).
-  std::vector<std::pair<TDSBaseObject*, int>> labelDepth;
+  std::unordered_map<const TDSBaseObject*, int> labelDepth;
   {
     int depth = -1;
     for (const TX64_Command& c : in) {
       if (c.Kind == ckScopeOpen) ++depth;
       if (c.Kind == ckScopeClose) --depth;
-      if (c.Kind == ckLabel) labelDepth.push_back({c.A.Symbol, depth});
+      if (c.Kind == ckLabel) labelDepth[c.A.Symbol] = depth;
     }
   }
-  std::vector<std::pair<TDSBaseObject*, size_t>> placedAt;  // label -> output index
+  std::unordered_map<const TDSBaseObject*, size_t> placedAt;  // label -> output index
   struct Live {
     TDSVariable* Var;
     size_t Index;
@@ -440,6 +452,7 @@ bool TDSCompiler::InsertLifetimeCode(TX64_LinkerProg& prog) {
   };
   std::vector<Live> live;
   TX64_Commands out;
+  out.Reserve(in.size() + in.size() / 4 + 16);
   out.Items.push_back(in.front());
   int depth = 0;
   bool ok = true;
@@ -455,15 +468,13 @@ bool TDSCompiler::InsertLifetimeCode(TX64_LinkerProg& prog) {
   }
   // From here every String slot of the frame is null or owned: a run that
   // ends early may release them.
-  ok = ok && out.PublishFrame(program);
+  ok = ok && (!program->FrameHoldsStrings() || out.PublishFrame(program));
   auto destroyFor = [&](TDSBaseObject* label, TX64_Commands& scratch) -> bool {
-    int d = INT_MIN;
-    for (auto& [l, dep] : labelDepth)
-      if (l == label) d = dep;
-    if (d == INT_MIN) return false;
-    size_t k = SIZE_MAX;
-    for (auto& [l, at] : placedAt)
-      if (l == label) k = at;
+    auto depthOf = labelDepth.find(label);
+    if (depthOf == labelDepth.end()) return false;
+    const int d = depthOf->second;
+    auto placed = placedAt.find(label);
+    const size_t k = placed == placedAt.end() ? SIZE_MAX : placed->second;
     for (auto it = live.rbegin(); it != live.rend(); ++it) {
       if (it->Depth < d) break;
       if ((it->Depth > d || it->Index >= k) && !DestructValue(scratch, it->Var)) return false;
@@ -500,7 +511,7 @@ bool TDSCompiler::InsertLifetimeCode(TX64_LinkerProg& prog) {
         out.Items.push_back(c);
         break;
       case ckLabel:
-        placedAt.push_back({c.A.Symbol, out.Items.size()});
+        placedAt[c.A.Symbol] = out.Items.size();
         out.Items.push_back(c);
         break;
       case ckJump:
@@ -529,6 +540,7 @@ bool TDSCompiler::InsertLifetimeCode(TX64_LinkerProg& prog) {
   }
   CurrentProg = saved;
   if (!ok || depth != -1) return false;
+  out.Items.shrink_to_fit();  // every list of the program is held until it is linked
   in = std::move(out.Items);
   return true;
 }
@@ -544,15 +556,19 @@ bool TDSCompiler::Link() {
     TX64_LinkerProg* prog = linker_.Get(i);
     auto* p = dynamic_cast<TDSProgram*>(prog->Program);
     if (!p) continue;
+    // Every exit of a function is the same code.
+    TX64_Commands exit;
+    if (!exit.ExitFunction(p, Debug())) return false;
+    size_t returns = 0;
+    for (const TX64_Command& c : prog->Items) returns += c.Kind == ckReturn;
+    if (returns == 0) continue;
     TX64_CommandsArray out;
+    out.reserve(prog->Items.size() + returns * (exit.Count() - 1));
     for (const TX64_Command& c : prog->Items) {
-      if (c.Kind == ckReturn) {
-        TX64_Commands exit;
-        if (!exit.ExitFunction(p, Debug())) return false;
+      if (c.Kind == ckReturn)
         out.insert(out.end(), exit.Items.begin(), exit.Items.end());  // ends with the marker
-      } else {
+      else
         out.push_back(c);
-      }
     }
     prog->Items = std::move(out);
   }

@@ -51,6 +51,10 @@ struct TDSCompileInfo {
   TDSTypeCompileBase* Scope = nullptr;
   TX64_LinkerProg* Prog = nullptr;  // owned by the compiler's linker
   int64_t FrameBytes = 0;           // locals and temporaries declared so far
+  // Per open scope: whether it has a block of its own (a scope around an
+  // expression, which declares no names, keeps its values in the block
+  // around it).
+  std::vector<bool> ScopeBlocks;
 };
 
 // Frames beyond this size (locals or arguments of one function) are refused
@@ -85,7 +89,11 @@ class TDSCompiler : public TDSBaseObject {
   void Reset();
 
   // ---- blocks, labels, statements
+  // A scope of values and declarations: a block of its own.
   bool OpenScope();
+  // A scope of the values one expression makes (temporaries, results to
+  // destroy at its end): no names are declared in it, so it needs no block.
+  bool OpenExpressionScope();
   bool CloseScope();
   TDSLabel* NewLabel();
   bool PlaceLabel(TDSLabel* label);

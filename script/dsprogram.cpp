@@ -227,6 +227,26 @@ void TDSProgram::ReleaseFrameStrings(uintptr_t frame) const {
   ReleaseBlockStrings(RootBlock, frame);
 }
 
+bool TDSProgram::FrameHoldsStrings() const {
+  auto holds = [](const TDSVariable* v) {
+    return v->Indirection == 0 && !v->HasFlag(dsfParameter) && TypeHoldsStrings(v->DataType);
+  };
+  for (int i = 0; i < ParameterCount(); ++i)
+    if (IsBorrowedParameter(GetParameter(i))) return true;
+  for (int i = 0; i < VariableCount(); ++i)
+    if (holds(GetVariable(i))) return true;
+  std::vector<const TDSProgramBlock*> pending;
+  if (RootBlock) pending.push_back(RootBlock);
+  while (!pending.empty()) {
+    const TDSProgramBlock* block = pending.back();
+    pending.pop_back();
+    for (int i = 0; i < block->VariableCount(); ++i)
+      if (holds(block->GetVariable(i))) return true;
+    for (int i = 0; i < block->BlockCount(); ++i) pending.push_back(block->GetBlock(i));
+  }
+  return false;
+}
+
 void TDSProgram::Run() {
   if (!HasFlag(dsfAddressSet) || !Address) return;
   // Code released during the run stays mapped until the run ends; a fault

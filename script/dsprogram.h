@@ -91,6 +91,10 @@ class TDSProgram : public TDSTypeCompileBase {
   // `frame`) owns: those of its locals and the claimed copies of its
   // parameters. For a run that ended inside the function.
   void ReleaseFrameStrings(uintptr_t frame) const;
+  // Whether a frame of this function holds Strings of its own (locals, or
+  // claimed copies of parameters): only such frames are published to the
+  // run (x86commands.h), for a run that ends early to release them.
+  bool FrameHoldsStrings() const;
   void SetLocalSize(int32_t size) { LocalSize = size; }
   void SetArgumentEnd(int32_t end) { ArgumentEnd = end; }
 

@@ -1,6 +1,8 @@
 // Sections: TX64_LinkerProg (emission, frame layout) | TX64_Linker
 #include "script/linker.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "script/dsprogram.h"
@@ -74,11 +76,15 @@ bool TX64_LinkerProg::ZeroAtEntry(TX64_Commands& stream, TDSProgram* p) {
   return ok;
 }
 
-bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream) {
+bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream, bool* encoded) {
   auto* p = dynamic_cast<TDSProgram*>(Program);
   if (!p) return true;  // a class type: its methods have lists of their own
   if (!stream.DefineLabel(p)) return false;
-  if (Items.empty() || Items.back().Kind != ckReturn)
+  // A body that does not end in a return gets one (scope markers after the
+  // last return are no code).
+  auto last = Items.rbegin();
+  while (last != Items.rend() && (last->Kind == ckScopeClose || last->Kind == ckScopeOpen)) ++last;
+  if (last == Items.rend() || last->Kind != ckReturn)
     if (!ExitFunction(p, false)) return false;
   // The stack check follows the frame's allocation, before the frame is
   // touched; the LocalSize immediate keeps 4 bytes even when it is 0.
@@ -86,11 +92,23 @@ bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream) {
       !stream.EmitOp("i.sub", Reg64(rESP), ProgramImm(sc32, fxLocalSize, p)) || !stream.StackCheck() ||
       !ZeroAtEntry(stream, p))
     return false;
-  for (const TX64_Command& c : Items) {
+  // With `encoded`, the records are encoded where they lie (the stream holds
+  // only the prologue and the epilogues) and false there means the code
+  // could not be encoded; without it they are copied into the stream.
+  auto flush = [&] { return !encoded || (*encoded = *encoded && stream.EncodePending()); };
+  if (!flush()) return true;
+  const bool published = p->FrameHoldsStrings();
+  for (TX64_Command& c : Items) {
     if (c.Kind == ckReturn) {
-      if (!stream.WithdrawFrame() || !stream.EmitOp("mov.u", Reg64(rESP), Reg64(rEBP)) ||
+      if ((published && !stream.WithdrawFrame()) || !stream.EmitOp("mov.u", Reg64(rESP), Reg64(rEBP)) ||
           !stream.EmitOp("pop", Reg64(rEBP)) || !stream.EmitOp("ret", ProgramImm(sc16, fxArgumentEnd, p)))
         return false;
+      if (!flush()) return true;
+    } else if (encoded) {
+      if (!stream.Encode(c)) {
+        *encoded = false;
+        return true;
+      }
     } else if (!stream.Emit(c)) {
       return false;
     }
@@ -145,18 +163,19 @@ void TX64_Linker::Clear() {
   Current = nullptr;
   MainProgram = nullptr;
   Programs.clear();
+  byScope_.clear();
 }
 
 TX64_LinkerProg* TX64_Linker::FindProgram(TDSTypeCompileBase* scope) const {
-  for (auto it = Programs.rbegin(); it != Programs.rend(); ++it)
-    if ((*it)->Program == scope) return it->get();
-  return nullptr;
+  auto it = byScope_.find(scope);
+  return it == byScope_.end() ? nullptr : it->second;
 }
 
 TX64_LinkerProg* TX64_Linker::AddProgram(TDSTypeCompileBase* scope) {
   if (!scope || FindProgram(scope)) return nullptr;
   Programs.push_back(std::make_unique<TX64_LinkerProg>(scope, this, Current));
   Current = Programs.back().get();
+  byScope_[scope] = Current;
   if (!MainProgram) MainProgram = scope;
   return Current;
 }
@@ -173,12 +192,16 @@ bool TX64_Linker::Link() {
   TX64_InstrStream stream(symbols);  // freed when Link ends
   if (!MainProgram) return false;
   for (auto it = Programs.rbegin(); it != Programs.rend(); ++it) (*it)->Program->Seal();
-  for (auto it = Programs.rbegin(); it != Programs.rend(); ++it)
-    if (!(*it)->EmitInto(stream)) return false;
+  // Every frame is laid out first; each list is then emitted and encoded
+  // straight from its own records, so a long program's records are never
+  // held twice.
   for (auto it = Programs.rbegin(); it != Programs.rend(); ++it)
     if (!(*it)->Layout()) return false;
+  bool encoded = true;
+  for (auto it = Programs.rbegin(); it != Programs.rend() && encoded; ++it)
+    if (!(*it)->EmitInto(stream, &encoded)) return false;
   std::unique_ptr<TX64_CodeBlock> block;
-  if (!stream.Assemble(block)) {
+  if (!encoded || !stream.Assemble(block)) {
     for (auto it = Programs.rbegin(); it != Programs.rend(); ++it) (*it)->Program->ReleaseCode();
     return false;
   }

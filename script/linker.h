@@ -24,6 +24,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "script/x86commands.h"
@@ -44,8 +45,10 @@ class TX64_LinkerProg : public TX64_Commands {
       : Program(program), Linker(linker), Parent(parent) {}
 
   // Entry label, prologue, the own records with every return marker
-  // replaced by the epilogue. A class type's list emits nothing.
-  bool EmitInto(TX64_InstrStream& stream);
+  // replaced by the epilogue. A class type's list emits nothing. With
+  // `encoded`, everything is encoded at once (operands of the own records
+  // resolved in place) and *encoded turns false when that fails.
+  bool EmitInto(TX64_InstrStream& stream, bool* encoded = nullptr);
   // Gives locals and parameters their frame offsets and stores LocalSize
   // and ArgumentEnd in the program.
   bool Layout();
@@ -80,6 +83,9 @@ class TX64_Linker {
   std::vector<std::unique_ptr<TX64_LinkerProg>> Programs;  // owned
   TX64_LinkerProg* Current = nullptr;
   TDSTypeCompileBase* MainProgram = nullptr;  // not owned
+
+ private:
+  std::unordered_map<const TDSTypeCompileBase*, TX64_LinkerProg*> byScope_;  // Programs by scope
 };
 
 }  // namespace engine

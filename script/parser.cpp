@@ -296,7 +296,7 @@ bool TDSManager::ParseSimpleStatement(bool inList) {
 
 bool TDSManager::ParseExpressionStatement() {
   TDSBaseObject* operand = nullptr;
-  if (!Compiler->OpenScope() || !ParseAssignment(operand)) return false;
+  if (!Compiler->OpenExpressionScope() || !ParseAssignment(operand)) return false;
   if (IsLabelSymbol(operand) && !IsFunctionSymbol(operand)) return Fail("Invalid expression");
   return Compiler->CloseScope();
 }
@@ -433,7 +433,7 @@ bool TDSManager::ParseAssignment(TDSBaseObject*& out) {
   while (Tokenizer->Accept(tokAssign)) {
     if (!IsVariableSymbol(out)) return Fail("Variable expected");
     TDSBaseObject* value = nullptr;
-    if (!Compiler->OpenScope() || !ParseOr(value) || !Materialize(value) || !Compiler->Assign(out, value) ||
+    if (!Compiler->OpenExpressionScope() || !ParseOr(value) || !Materialize(value) || !Compiler->Assign(out, value) ||
         !Compiler->CloseScope())
       return false;
   }
@@ -467,7 +467,7 @@ bool TDSManager::ParseOr(TDSBaseObject*& out) {
       } else if (!c.JumpIf(TDSCompiler::cmpNotEqual, out, no, trueLabel)) {
         return false;
       }
-      if (!c.OpenScope() || !ParseAnd(right) || !c.CloseScope()) return false;
+      if (!c.OpenExpressionScope() || !ParseAnd(right) || !c.CloseScope()) return false;
       if (IsCondition(right)) {
         if (!c.Jump(trueLabel)) return false;
         m = static_cast<TDSLabel*>(right);
@@ -484,7 +484,7 @@ bool TDSManager::ParseOr(TDSBaseObject*& out) {
       }
     } else {
       if (!Materialize(out)) return false;
-      if (!c.OpenScope() || !ParseAnd(right) || !c.CloseScope()) return false;
+      if (!c.OpenExpressionScope() || !ParseAnd(right) || !c.CloseScope()) return false;
       if (!IsBoolOperand(right)) return Fail("Boolean type expected");
       bool lc = IsConstantSymbol(out), rc = IsConstantSymbol(right);
       if (lc && rc) {
@@ -540,7 +540,7 @@ bool TDSManager::ParseAnd(TDSBaseObject*& out) {
       }
     }
     TDSBaseObject* right = nullptr;
-    if (!c.OpenScope() || !ParseRelation(right) || !c.CloseScope()) return false;
+    if (!c.OpenExpressionScope() || !ParseRelation(right) || !c.CloseScope()) return false;
     if (IsCondition(right)) {
       TDSLabel* x = c.NewLabel();
       if (!c.Jump(x) || !c.PlaceLabel(static_cast<TDSLabel*>(right)) || !c.Jump(l) || !c.PlaceLabel(x)) return false;
@@ -586,7 +586,7 @@ bool TDSManager::ParseRelation(TDSBaseObject*& out) {
     }
     t.Next();
     TDSBaseObject* right = nullptr;
-    if (!Compiler->OpenScope() || !Materialize(out) || !ParseSum(right) || !Materialize(right)) return false;
+    if (!Compiler->OpenExpressionScope() || !Materialize(out) || !ParseSum(right) || !Materialize(right)) return false;
     TDSLabel* f = Compiler->NewLabel();
     if (!Compiler->JumpIf(opposite, out, right, f) || !Compiler->CloseScope()) return false;
     out = f;

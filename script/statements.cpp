@@ -109,7 +109,7 @@ bool TDSManager::ParseIf() {
   t.Next();
   TDSBaseObject* condition = nullptr;
   TDSLabel* falseLabel = nullptr;
-  if (!c.OpenScope() || !ParseCondition(condition) || !FalseLabelOf(condition, falseLabel)) return false;
+  if (!c.OpenExpressionScope() || !ParseCondition(condition) || !FalseLabelOf(condition, falseLabel)) return false;
   if (!t.AcceptKeyword(kwThen) || !ParseBranch()) return false;
   if (t.AcceptKeyword(kwElse)) {
     TDSLabel* end = c.NewLabel();
@@ -129,7 +129,8 @@ bool TDSManager::ParseCase() {
   TDSCompiler& c = *Compiler;
   t.Next();
   TDSBaseObject* selector = nullptr;
-  if (!c.OpenScope() || !ParseAssignment(selector) || !Materialize(selector) || !IsDataSymbol(selector)) return false;
+  if (!c.OpenExpressionScope() || !ParseAssignment(selector) || !Materialize(selector) || !IsDataSymbol(selector))
+    return false;
   if (!t.AcceptKeyword(kwOf)) return false;
   TDSLabel* end = c.NewLabel();
   while (!IsKeyword(t.Current(), kwElse) && !IsKeyword(t.Current(), kwEnd)) {
@@ -138,7 +139,7 @@ bool TDSManager::ParseCase() {
       // Each label in a scope of its own: a match jumps over the labels
       // after it, and whatever they would have made is never made.
       TDSBaseObject *low = nullptr, *high = nullptr;
-      if (!c.OpenScope() || !ParseAssignment(low) || !Materialize(low) || !IsDataSymbol(low)) return false;
+      if (!c.OpenExpressionScope() || !ParseAssignment(low) || !Materialize(low) || !IsDataSymbol(low)) return false;
       if (t.Accept(tokRange)) {
         if (!ParseAssignment(high) || !Materialize(high) || !IsDataSymbol(high)) return false;
         TDSLabel* skip = c.NewLabel();
@@ -230,12 +231,12 @@ bool TDSManager::ParseCountingFor(const std::string& name) {
   }
   // The assignment, as an expression statement of its own.
   TDSBaseObject *target = nullptr, *start = nullptr;
-  if (!c.OpenScope() || !ParseOr(target)) return false;
+  if (!c.OpenExpressionScope() || !ParseOr(target)) return false;
   if (!IsVariableSymbol(target)) return Fail("Variable expected");
   if (!IsIntegerData(target)) return Fail("Integer type expected");
   if (!t.Accept(tokAssign)) return Fail("Invalid loop declaration");
-  if (!c.OpenScope() || !ParseOr(start) || !Materialize(start) || !c.Assign(target, start) || !c.CloseScope() ||
-      !c.CloseScope())
+  if (!c.OpenExpressionScope() || !ParseOr(start) || !Materialize(start) || !c.Assign(target, start) ||
+      !c.CloseScope() || !c.CloseScope())
     return false;
   auto* variable = static_cast<TDSVariable*>(target);
   bool up = IsKeyword(t.Current(), kwTo);

@@ -1,5 +1,6 @@
 #include "script/symbols.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -64,9 +65,15 @@ const std::vector<TDSBaseObject*>* TDSList::Bucket(const std::string& lowerName)
 }
 
 int TDSList::Remove(TDSBaseObject* item) {
-  int i = IndexOf(item);
-  if (i >= 0) Delete(i);
-  return i;
+  // Searched from the newest: symbols mostly go in the reverse order of
+  // their making (a scope's members, a program's blocks), so freeing a long
+  // list stays linear.
+  for (size_t i = items_.size(); i-- > 0;)
+    if (items_[i] == item) {
+      Delete(int(i));
+      return int(i);
+    }
+  return -1;
 }
 
 int TDSList::IndexOf(const TDSBaseObject* item) const {
@@ -112,7 +119,10 @@ TDSBaseObject* TDSBaseObjectList::FindName(std::string_view name, uint8_t kind) 
 
 TDSBaseObject::TDSBaseObject(std::string name, TDSBaseObject* owner, uint16_t flags)
     : Name(std::move(name)), Owner(owner), Flags(flags) {
-  if (Name.empty()) Name = "unnamed" + std::to_string(reinterpret_cast<uintptr_t>(this));
+  // A short number keeps the name in the string itself (no allocation):
+  // a compile makes thousands of unnamed blocks, temporaries and labels.
+  static std::atomic<uint32_t> unnamedCount{0};
+  if (Name.empty()) Name = "unnamed" + std::to_string(unnamedCount.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
 TDSBaseObject::~TDSBaseObject() {

@@ -39,7 +39,7 @@ bool TX64_Commands::Emit(const TX64_Command& command) {
   } else if (command.Kind == ckInstruction) {
     return false;
   }
-  Reserve(Items.size());
+  if (Items.capacity() == 0) Items.reserve(8);  // fewer small steps: a list holds a few records at least
   Items.push_back(command);
   return true;
 }
@@ -62,8 +62,9 @@ bool TX64_Commands::EmitMarker(uint8_t kind, TDSBaseObject* symbol) {
 }
 
 void TX64_Commands::Reserve(size_t n) {
-  // At least 512 more; doubling keeps long lists linear to build.
-  if (n >= Items.capacity()) Items.reserve(std::max(n + 512, Items.capacity() * 2));
+  // Doubling keeps long lists linear to build; a short list (most are: one
+  // argument, one small function) takes no more than it holds.
+  if (n > Items.capacity()) Items.reserve(std::max(n, Items.capacity() * 2));
 }
 
 void TX64_Commands::AppendList(const TX64_Commands& other) {

@@ -66,11 +66,11 @@ enum : uint8_t {
 //        published frame (see below), 0 when none
 //   R15  the lowest stack address a script function may start below
 //        (room is left for the host routines it calls)
-// Every function publishes its frame once its String slots are valid: the
-// frame keeps the previously innermost frame at kFrameLink and its program
-// at kFrameProgram, and the run's innermost frame becomes its RBP; it is
-// withdrawn when the function returns. A run that ends early releases the
-// Strings of every frame still published.
+// Every function whose frame holds Strings publishes it once its String
+// slots are valid: the frame keeps the previously innermost frame at
+// kFrameLink and its program at kFrameProgram, and the run's innermost
+// frame becomes its RBP; it is withdrawn when the function returns. A run
+// that ends early releases the Strings of every frame still published.
 inline constexpr int32_t kRunInnermostFrame = 16;
 inline constexpr int32_t kFrameLink = -8;
 inline constexpr int32_t kFrameProgram = -16;
@@ -94,6 +94,8 @@ struct TX64_Command {
   uint8_t Kind = ckInstruction;
 };
 
+static_assert(sizeof(TX64_Operand) == 32 && sizeof(TX64_Command) == 80, "records stay small: a program holds many");
+
 using TX64_CommandsArray = std::vector<TX64_Command>;
 
 class TX64_Commands {
@@ -113,7 +115,7 @@ class TX64_Commands {
               uint8_t kind = ckInstruction);
   bool EmitMarker(uint8_t kind, TDSBaseObject* symbol = nullptr);
 
-  // Grows the storage (by at least 512 records) when n reaches its size.
+  // Makes room for n records (at least doubling when it grows).
   void Reserve(size_t n);
   void Clear() { Items.clear(); }
   void AppendList(const TX64_Commands& other);

@@ -1,5 +1,6 @@
 #include "script/x86encoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/exception.h"
@@ -52,7 +53,9 @@ void TX64_InstrStream::NormaliseMemory(TX64_Operand& o) {
 
 void TX64_InstrStream::SetCapacity(size_t size) {
   if (size < code_.size()) return;
-  code_.reserve(size);
+  // The buffer below at least doubles, so that long code is written in
+  // linear time; the capacity it reports grows in its steps.
+  if (size > code_.capacity()) code_.reserve(std::max(size, 2 * code_.capacity()));
   capacity_ = size;
 }
 
@@ -68,39 +71,45 @@ void TX64_InstrStream::AddFixup(uint8_t kind, uint8_t size, int64_t value, TDSBa
 void TX64_InstrStream::AddLabelDef(TDSBaseObject* symbol) { labels_.push_back({uint32_t(code_.size()), symbol}); }
 
 bool TX64_InstrStream::ResolveOperandValues() {
-  for (auto it = Items.rbegin(); it != Items.rend(); ++it) {
-    for (TX64_Operand* o : {&it->A, &it->B}) {
-      uint8_t kind = o->Fixup;
-      if (kind <= fxSymbolAbsolute) continue;  // none, or patched after encoding
-      if (kind > fxArgumentEnd || !o->Symbol) return false;
-      int64_t value = 0;
-      if (!symbols_.FixupValue(kind, o->Symbol, value)) return false;
-      switch (kind) {
-        case fxSymbolAddress:
-          if (o->Class == ocMemory) {
-            // A displacement holds 32 bits: frame and field offsets, never
-            // a host address (those are loaded into a register first).
-            if (!FitsInt32(int64_t(o->Disp) + value)) return false;
-            o->Disp = int32_t(o->Disp + value);
-          } else {
-            o->Imm += value;
-          }
-          break;
-        case fxTypeSize:
-          o->Imm = value;
-          break;
-        case fxTypeSizeTimes:
-          o->Imm = value * o->Imm;
-          break;
-        case fxTypeSizePlus:
-          o->Imm = value + o->Imm;
-          break;
-        default:
-          o->Imm = value;
-          break;  // LocalSize, ArgumentEnd
-      }
-      o->Fixup = fxNone;
+  for (auto it = Items.rbegin(); it != Items.rend(); ++it)
+    if (!ResolveOperands(*it)) return false;
+  return true;
+}
+
+bool TX64_InstrStream::Encode(TX64_Command& command) { return ResolveOperands(command) && EncodeCommand(command); }
+
+bool TX64_InstrStream::ResolveOperands(TX64_Command& command) {
+  for (TX64_Operand* o : {&command.A, &command.B}) {
+    uint8_t kind = o->Fixup;
+    if (kind <= fxSymbolAbsolute) continue;  // none, or patched after encoding
+    if (kind > fxArgumentEnd || !o->Symbol) return false;
+    int64_t value = 0;
+    if (!symbols_.FixupValue(kind, o->Symbol, value)) return false;
+    switch (kind) {
+      case fxSymbolAddress:
+        if (o->Class == ocMemory) {
+          // A displacement holds 32 bits: frame and field offsets, never
+          // a host address (those are loaded into a register first).
+          if (!FitsInt32(int64_t(o->Disp) + value)) return false;
+          o->Disp = int32_t(o->Disp + value);
+        } else {
+          o->Imm += value;
+        }
+        break;
+      case fxTypeSize:
+        o->Imm = value;
+        break;
+      case fxTypeSizeTimes:
+        o->Imm = value * o->Imm;
+        break;
+      case fxTypeSizePlus:
+        o->Imm = value + o->Imm;
+        break;
+      default:
+        o->Imm = value;
+        break;  // LocalSize, ArgumentEnd
     }
+    o->Fixup = fxNone;
   }
   return true;
 }
@@ -294,10 +303,16 @@ void TX64_InstrStream::Reset() {
   ScopeDepth = 0;
 }
 
-bool TX64_InstrStream::Assemble(std::unique_ptr<TX64_CodeBlock>& code) {
-  code.reset();
+bool TX64_InstrStream::EncodePending() {
   bool ok = ResolveOperandValues();
   for (size_t i = 0; ok && i < Items.size(); ++i) ok = EncodeCommand(Items[i]);
+  Items.clear();
+  return ok;
+}
+
+bool TX64_InstrStream::Assemble(std::unique_ptr<TX64_CodeBlock>& code) {
+  code.reset();
+  bool ok = EncodePending();
   try {
     if (ok) ok = ApplyFixups(code);
   } catch (const Exception&) {  // no code memory to be had

@@ -64,6 +64,11 @@ class TX64_InstrStream : public TX64_Commands {
   // over and the stream's block, lists and length are reset.
   bool Assemble(std::unique_ptr<TX64_CodeBlock>& code);
 
+  // Resolves and encodes the records held so far and drops them. False at
+  // the first record that cannot be encoded.
+  bool EncodePending();
+  // Resolves the operand values of a record held elsewhere and encodes it.
+  bool Encode(TX64_Command& command);
   bool ResolveOperandValues();
   bool EncodeCommand(const TX64_Command& command);
   // Maps the final block, places labels, patches fixups and seals it.
@@ -86,6 +91,8 @@ class TX64_InstrStream : public TX64_Commands {
 
  private:
   void Reset();
+  // Fixup kinds 4-9 of both operands become plain values.
+  bool ResolveOperands(TX64_Command& command);
 
   TX64_SymbolAccess& symbols_;  // supplied by the caller
   std::vector<uint8_t> code_;

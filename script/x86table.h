@@ -102,7 +102,11 @@ struct TX64_Register {
 // ---- TX64_Operand -----------------------------------------------------------
 
 // One operand of an instruction record.
+// (The fields are ordered to pack into 32 bytes: a long program holds many.)
 struct TX64_Operand {
+  int64_t Imm = 0;
+  TDSBaseObject* Symbol = nullptr;  // only pointed to; owned by its scope
+  int32_t Disp = 0;
   uint8_t Class = ocNone;
   uint8_t Size = scNone;
   TX64_Register Register;  // class register
@@ -111,9 +115,6 @@ struct TX64_Operand {
   // Memory: 0 = no index; 1, 2, 3, 4 = index x 1, x 2, x 4, x 8 (the SIB
   // scale field is Scale - 1).
   uint8_t Scale = 0;
-  int32_t Disp = 0;
-  int64_t Imm = 0;
-  TDSBaseObject* Symbol = nullptr;  // only pointed to; owned by its scope
   uint8_t Fixup = fxNone;
 
   static TX64_Operand Reg(uint8_t size, uint8_t index, uint8_t family = rfGeneral);

@@ -133,7 +133,8 @@ TEST_F(Linker, CommandListsFollowTheScopes) {
 
 // An empty outermost procedure: entry label, prologue with a 4-byte
 // LocalSize (the frame record alone), the stack check, the return marker
-// the linker adds and the epilogue, which withdraws the frame record.
+// the linker adds and the epilogue (a frame without Strings is never
+// published, so there is no frame record to withdraw).
 TEST_F(Linker, EmptyProcedureIsPrologueAndEpilogue) {
   TDSTypeClass* type = main.CreateClassType("TThing", 0, kDefaultClassAlignment);
   linker.AddProgram(&main);
@@ -150,10 +151,6 @@ TEST_F(Linker, EmptyProcedureIsPrologueAndEpilogue) {
       0x49, 0x3B, 0xE7,                          // cmp rsp, r15
       0x73, 0x03,                                // jae +3
       0x0F, 0x0B, kTrapStackOverflow,            // ud2, reason
-      0x49, 0x8B, 0x4E, 0x10,                    // mov rcx, [r14+16]
-      0x48, 0x3B, 0xCD,                          // cmp rcx, rbp
-      0x48, 0x0F, 0x44, 0x4D, 0xF8,              // cmove rcx, [rbp-8]
-      0x49, 0x89, 0x4E, 0x10,                    // mov [r14+16], rcx
       0x48, 0x8B, 0xE5,                          // mov rsp, rbp
       0x5D,                                      // pop rbp
       0xC2, 0, 0,                                // ret 0
