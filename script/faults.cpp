@@ -8,9 +8,13 @@
 #include <ucontext.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/exec_memory.h"
 #include "platform/threadstack.h"
@@ -32,7 +36,8 @@ namespace {
 struct ScriptRunRecord {
   uint64_t SavedRsp = 0;    // the gate's stack pointer while script code runs; 0 before
   uint16_t FpuControl = 0;  // the host's FPU control word, restored after the run
-  uint16_t Unused = 0;
+  uint8_t Stop = 0;         // non-zero: the script must stop (written by other threads too)
+  uint8_t Unused = 0;
   uintptr_t InnermostFrame = 0;  // the innermost published frame of generated code
   uintptr_t StackLimit = 0;      // generated functions start above this address
   ScriptRunRecord* Previous = nullptr;
@@ -46,6 +51,7 @@ struct ScriptRunRecord {
   std::exception_ptr Error;
 };
 static_assert(offsetof(ScriptRunRecord, SavedRsp) == 0 && offsetof(ScriptRunRecord, FpuControl) == 8 &&
+                  offsetof(ScriptRunRecord, Stop) == kRunStopFlag &&
                   offsetof(ScriptRunRecord, InnermostFrame) == kRunInnermostFrame &&
                   offsetof(ScriptRunRecord, StackLimit) == 24,
               "the run gate and generated code address these fields by offset");
@@ -56,7 +62,118 @@ enum : int { kRunReturned = 0, kRunFaulted = 1, kRunAborted = 2 };
 thread_local ScriptRunRecord* t_innermostRun = nullptr;
 thread_local int t_runDepth = 0;
 
+// ---- time limits ------------------------------------------------------------
+//
+// A time limit registers the calling thread's list of runs with a watchdog
+// thread, which sets the stop flag of every run on that list once the
+// limit's deadline has passed. While a thread has a limit registered, it
+// changes its list of runs under g_limitLock only, which the watchdog
+// holds while it walks the list; a thread without one is never walked.
+
+std::mutex g_limitLock;
+thread_local int t_armedLimits = 0;       // limits of this thread now registered
+thread_local bool t_limitPassed = false;  // one of them has passed: new runs start stopped
+
+void StopRuns(ScriptRunRecord* innermost) {
+  for (ScriptRunRecord* run = innermost; run; run = run->Previous) __atomic_store_n(&run->Stop, 1, __ATOMIC_RELAXED);
+}
+
+class Watchdog {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  static Watchdog& Instance() {
+    static Watchdog watchdog;
+    return watchdog;
+  }
+
+  // Called with g_limitLock held.
+  uint64_t Add(Clock::time_point deadline) {
+    if (!thread_.joinable()) thread_ = std::thread([this] { Watch(); });
+    limits_.push_back({++lastId_, &t_innermostRun, &t_limitPassed, deadline, false});
+    changed_.notify_one();
+    return lastId_;
+  }
+  void Remove(uint64_t id) {
+    for (auto it = limits_.begin(); it != limits_.end(); ++it)
+      if (it->Id == id) {
+        limits_.erase(it);
+        return;
+      }
+  }
+
+ private:
+  struct Limit {
+    uint64_t Id;
+    ScriptRunRecord** Innermost;  // the thread's t_innermostRun
+    bool* Passed;                 // the thread's t_limitPassed
+    Clock::time_point Deadline;
+    bool Fired;
+  };
+
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(g_limitLock);
+      quit_ = true;
+      changed_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Watch() {
+    std::unique_lock<std::mutex> lock(g_limitLock);
+    while (!quit_) {
+      Clock::time_point next = Clock::time_point::max();
+      for (const Limit& limit : limits_)
+        if (!limit.Fired && limit.Deadline < next) next = limit.Deadline;
+      if (next == Clock::time_point::max())
+        changed_.wait(lock);
+      else
+        changed_.wait_until(lock, next);
+      const Clock::time_point now = Clock::now();
+      for (Limit& limit : limits_) {
+        if (limit.Fired || limit.Deadline > now) continue;
+        limit.Fired = true;
+        *limit.Passed = true;
+        StopRuns(*limit.Innermost);
+      }
+    }
+  }
+
+  std::vector<Limit> limits_;  // guarded by g_limitLock
+  std::condition_variable changed_;
+  std::thread thread_;
+  uint64_t lastId_ = 0;
+  bool quit_ = false;
+};
+
+// Holds g_limitLock while the thread has a limit registered.
+std::unique_lock<std::mutex> LockRunsIfWatched() {
+  return t_armedLimits ? std::unique_lock<std::mutex>(g_limitLock) : std::unique_lock<std::mutex>();
+}
+
 }  // namespace
+
+void StopScriptRuns() {
+  std::unique_lock<std::mutex> lock = LockRunsIfWatched();
+  StopRuns(t_innermostRun);
+}
+
+TScriptRunTimeLimit::TScriptRunTimeLimit(double seconds) {
+  if (!(seconds > 0)) return;
+  const auto span = std::chrono::duration_cast<Watchdog::Clock::duration>(
+      std::chrono::duration<double>(std::min(seconds, 365.0 * 24 * 3600)));
+  std::lock_guard<std::mutex> lock(g_limitLock);
+  id_ = Watchdog::Instance().Add(Watchdog::Clock::now() + span);
+  ++t_armedLimits;
+}
+
+TScriptRunTimeLimit::~TScriptRunTimeLimit() {
+  if (!id_) return;
+  std::lock_guard<std::mutex> lock(g_limitLock);
+  Watchdog::Instance().Remove(id_);
+  if (--t_armedLimits == 0) t_limitPassed = false;
+}
 
 // ---- the gate -----------------------------------------------------------------
 //
@@ -272,6 +389,8 @@ std::string FaultMessage(const ScriptRunRecord& run) {
       return "Array index out of range";
     case kTrapStackOverflow:
       return "Stack overflow: script functions nested too deeply";
+    case kTrapStopped:
+      return "Script stopped: ran too long";
   }
   switch (run.Signal) {
     case SIGFPE:
@@ -309,12 +428,20 @@ void RunScriptCode(uint64_t entry) {
   InstallScriptFaultHandlers();
   ScriptRunRecord run;
   run.StackLimit = ThreadStackLimit();
-  run.Previous = t_innermostRun;
-  t_innermostRun = &run;
+  {
+    std::unique_lock<std::mutex> lock = LockRunsIfWatched();
+    run.Previous = t_innermostRun;
+    // A run inside one that must stop stops too.
+    run.Stop = uint8_t((run.Previous && __atomic_load_n(&run.Previous->Stop, __ATOMIC_RELAXED)) || t_limitPassed);
+    t_innermostRun = &run;
+  }
   ++t_runDepth;
   int result = engine_ScriptRunGate(entry, &run);
   --t_runDepth;
-  t_innermostRun = run.Previous;
+  {
+    std::unique_lock<std::mutex> lock = LockRunsIfWatched();
+    t_innermostRun = run.Previous;
+  }
   if (result == kRunReturned) return;
   if (result == kRunAborted && run.Error) std::rethrow_exception(run.Error);
   throw EDSScriptFault(FaultMessage(run));

@@ -1,5 +1,5 @@
 // Running generated script code so that its faults end the run, not the
-// process.
+// process, and stopping a run that goes on too long.
 //
 // A run saves the host's registers and calls the entry point through a
 // small assembly gate. Three things end a run early, each returning to the
@@ -47,5 +47,25 @@ int ScriptRunDepth();
 // when no run is on the stack. Call it with no other C++ objects alive in
 // the calling frames up to the script code.
 void AbortInnermostRun(std::exception_ptr error);
+
+// Asks every run on the calling thread to stop (the debugger's Stop): each
+// ends at its next loop turn or function entry with EDSScriptFault "Script
+// stopped: ran too long", its Strings and frames unwound as for any fault.
+void StopScriptRuns();
+
+// While it lives, the runs on the calling thread that go on past `seconds`
+// from its making are stopped as by StopScriptRuns; so are runs that start
+// after that. A watchdog thread watches the time, so a script that never
+// calls the host is stopped too. No limit for 0 or less. Limits nest.
+class TScriptRunTimeLimit {
+ public:
+  explicit TScriptRunTimeLimit(double seconds);
+  ~TScriptRunTimeLimit();
+  TScriptRunTimeLimit(const TScriptRunTimeLimit&) = delete;
+  TScriptRunTimeLimit& operator=(const TScriptRunTimeLimit&) = delete;
+
+ private:
+  uint64_t id_ = 0;  // the watchdog's entry; 0 for no limit
+};
 
 }  // namespace engine

@@ -1,9 +1,8 @@
 // Sections: TX64_LinkerProg (emission, frame layout) | TX64_Linker
 #include "script/linker.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
+#include <unordered_set>
 
 #include "script/dsprogram.h"
 #include "script/x86encoder.h"
@@ -76,6 +75,23 @@ bool TX64_LinkerProg::ZeroAtEntry(TX64_Commands& stream, TDSProgram* p) {
   return ok;
 }
 
+TX64_LinkerProg::TX64_LinkerProg(TDSTypeCompileBase* program, TX64_Linker* linker, TX64_LinkerProg* parent)
+    : Program(program), Linker(linker), Parent(parent) {}
+
+TX64_LinkerProg::~TX64_LinkerProg() = default;
+
+namespace {
+// The labels of the list that a jump after them goes back to: loop heads.
+std::unordered_set<const TDSBaseObject*> LoopHeads(const TX64_CommandsArray& items) {
+  std::unordered_set<const TDSBaseObject*> placed, heads;
+  for (const TX64_Command& c : items) {
+    if (c.Kind == ckLabel) placed.insert(c.A.Symbol);
+    if ((c.Kind == ckJump || c.Kind == ckConditionalJump) && placed.count(c.A.Symbol)) heads.insert(c.A.Symbol);
+  }
+  return heads;
+}
+}  // namespace
+
 bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream, bool* encoded) {
   auto* p = dynamic_cast<TDSProgram*>(Program);
   if (!p) return true;  // a class type: its methods have lists of their own
@@ -88,10 +104,13 @@ bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream, bool* encoded) {
     if (!ExitFunction(p, false)) return false;
   // The stack check follows the frame's allocation, before the frame is
   // touched; the LocalSize immediate keeps 4 bytes even when it is 0.
+  stopTrap_ = std::make_unique<TDSLabel>("", nullptr, uint16_t(0x0288));
+  TDSLabel* stop = stopTrap_.get();
   if (!stream.EmitOp("push", Reg64(rEBP)) || !stream.EmitOp("mov.u", Reg64(rEBP), Reg64(rESP)) ||
       !stream.EmitOp("i.sub", Reg64(rESP), ProgramImm(sc32, fxLocalSize, p)) || !stream.StackCheck() ||
-      !ZeroAtEntry(stream, p))
+      !stream.StopCheck(stop) || !ZeroAtEntry(stream, p))
     return false;
+  const std::unordered_set<const TDSBaseObject*> loopHeads = LoopHeads(Items);
   // With `encoded`, the records are encoded where they lie (the stream holds
   // only the prologue and the epilogues) and false there means the code
   // could not be encoded; without it they are copied into the stream.
@@ -112,7 +131,14 @@ bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream, bool* encoded) {
     } else if (!stream.Emit(c)) {
       return false;
     }
+    // Every turn of a loop passes its head.
+    if (c.Kind == ckLabel && loopHeads.count(c.A.Symbol)) {
+      if (!stream.StopCheck(stop)) return false;
+      if (!flush()) return true;
+    }
   }
+  if (!stream.DefineLabel(stop) || !stream.EmitOp("trap", TX64_Operand::Const(sc8, kTrapStopped))) return false;
+  flush();
   return true;
 }
 

@@ -11,8 +11,11 @@
 //   RBP + 0                     caller's RBP
 //   RBP - 8, RBP - 16           the frame record (x86commands.h)
 //   RBP - LocalSize .. RBP - 17 locals of every block, each with its own slots
-// A function starts with the prologue, the stack check and the zero fills
-// of ZeroAtEntry; every return withdraws its frame record first.
+// A function starts with the prologue, the stack check, the stop check and
+// the zero fills of ZeroAtEntry; every return withdraws its frame record
+// first (when the frame holds Strings). Every loop head (a label that a
+// later jump goes back to) tests the stop flag again; the checks jump to
+// one stop trap after the function's code.
 // The callee removes display, hidden pointer and parameters ("ret
 // ArgumentEnd"). Script functions call each other this way; native routines
 // are called with the platform's convention instead (nativeshape.h).
@@ -31,6 +34,7 @@
 
 namespace engine {
 
+class TDSLabel;
 class TDSProgram;
 class TDSTypeCompileBase;
 class TX64_InstrStream;
@@ -41,8 +45,8 @@ inline constexpr int32_t kMaxArgumentEnd = 65535;
 
 class TX64_LinkerProg : public TX64_Commands {
  public:
-  TX64_LinkerProg(TDSTypeCompileBase* program, TX64_Linker* linker, TX64_LinkerProg* parent)
-      : Program(program), Linker(linker), Parent(parent) {}
+  TX64_LinkerProg(TDSTypeCompileBase* program, TX64_Linker* linker, TX64_LinkerProg* parent);
+  ~TX64_LinkerProg() override;
 
   // Entry label, prologue, the own records with every return marker
   // replaced by the epilogue. A class type's list emits nothing. With
@@ -58,6 +62,10 @@ class TX64_LinkerProg : public TX64_Commands {
   TDSTypeCompileBase* Program = nullptr;  // not owned
   TX64_Linker* Linker = nullptr;          // the linker that holds this list
   TX64_LinkerProg* Parent = nullptr;      // the list that was current when this one was added
+
+ private:
+  // Where the function's stop checks jump: the stop trap after its code.
+  std::unique_ptr<TDSLabel> stopTrap_;
 };
 
 class TX64_Linker {

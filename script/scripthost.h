@@ -150,6 +150,12 @@ class TXDMScript : public TDSManager {
   IStateExecutionGate* StateExecutionGate() const;
   void SetStateExecutionGate(IStateExecutionGate* gate) { gate_ = gate; }
 
+  // Seconds a state's script may run before it is stopped with the fault
+  // "Script stopped: ran too long" (faults.h); 0 for no limit. The
+  // engine goes on with its next state.
+  double StateRunTimeLimit = kDefaultStateRunTimeLimit;
+  static constexpr double kDefaultStateRunTimeLimit = 10.0;
+
   // The machine whose state runs now; nested runs save and restore it.
   TXStateMachine* CurrentStateMachine = nullptr;  // not owned
   // Stands as the current machine while RunProgramFor runs a program.

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/texthelpers.h"
 #include "script/dsprogram.h"
+#include "script/faults.h"
 #include "script/scripthost.h"
 
 namespace engine {
@@ -120,6 +121,8 @@ void TXScriptState::Execute() {
       }
     }
   } leave{this};
+  // A state that runs too long (a loop without end) is stopped.
+  TScriptRunTimeLimit limit(host.StateRunTimeLimit);
   program->Run();
 }
 

@@ -58,12 +58,17 @@ enum : uint8_t {
   kTrapDivisionByZero = 1,
   kTrapIndexOutOfRange = 2,
   kTrapStackOverflow = 3,
+  kTrapStopped = 4,  // the run was asked to stop (faults.h, StopScriptRuns)
 };
 
 // What a run hands generated code, in two registers that every native
 // routine preserves (the gate sets them, nothing else writes them):
 //   R14  the run record; at kRunInnermostFrame it keeps the innermost
-//        published frame (see below), 0 when none
+//        published frame (see below), 0 when none; the byte at
+//        kRunStopFlag turns non-zero when the run must stop: every
+//        function entry and every loop turn test it (one compare and one
+//        branch, not taken while it is 0) and end the run with
+//        kTrapStopped
 //   R15  the lowest stack address a script function may start below
 //        (room is left for the host routines it calls)
 // Every function whose frame holds Strings publishes it once its String
@@ -71,6 +76,7 @@ enum : uint8_t {
 // kFrameLink and its program at kFrameProgram, and the run's innermost
 // frame becomes its RBP; it is withdrawn when the function returns. A run
 // that ends early releases the Strings of every frame still published.
+inline constexpr int32_t kRunStopFlag = 10;
 inline constexpr int32_t kRunInnermostFrame = 16;
 inline constexpr int32_t kFrameLink = -8;
 inline constexpr int32_t kFrameProgram = -16;
@@ -205,6 +211,8 @@ class TX64_Commands {
   bool WithdrawFrame();
   // Traps when the stack has gone below the run's limit.
   bool StackCheck();
+  // Jumps to the label (where a stop trap lies) when the run must stop.
+  bool StopCheck(TDSBaseObject* trapLabel);
   bool DebugEnterHook(TDSProgram* p, bool debug);
   bool DebugStatementHook(TDSProgram* p, bool suppress, int32_t line, int32_t column);
 

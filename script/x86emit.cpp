@@ -765,6 +765,11 @@ bool TX64_Commands::StackCheck() {
   return EmitOp("cmp", Reg64(rESP), Reg64(rR15)) && TrapUnless("jae", kTrapStackOverflow);
 }
 
+bool TX64_Commands::StopCheck(TDSBaseObject* trapLabel) {
+  return trapLabel && EmitOp("cmp", TX64_Operand::Mem(sc8, rR14, kRunStopFlag), TX64_Operand::Const(sc8, 0)) &&
+         EmitOp("jne", SymbolImm(0, fxSymbolRelative, trapLabel), {}, ckConditionalJump);
+}
+
 bool TX64_Commands::PushDebugIdentity(TDSProgram* p) {
   // The block being compiled: the debugger looks names up from there.
   TDSBaseObject* identity = p->CurrentBlock ? static_cast<TDSBaseObject*>(p->CurrentBlock) : p;

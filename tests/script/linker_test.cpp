@@ -132,9 +132,10 @@ TEST_F(Linker, CommandListsFollowTheScopes) {
 }
 
 // An empty outermost procedure: entry label, prologue with a 4-byte
-// LocalSize (the frame record alone), the stack check, the return marker
-// the linker adds and the epilogue (a frame without Strings is never
-// published, so there is no frame record to withdraw).
+// LocalSize (the frame record alone), the stack check, the stop check, the
+// return marker the linker adds and the epilogue (a frame without Strings
+// is never published, so there is no frame record to withdraw), then the
+// stop trap that the stop check jumps to.
 TEST_F(Linker, EmptyProcedureIsPrologueAndEpilogue) {
   TDSTypeClass* type = main.CreateClassType("TThing", 0, kDefaultClassAlignment);
   linker.AddProgram(&main);
@@ -151,9 +152,12 @@ TEST_F(Linker, EmptyProcedureIsPrologueAndEpilogue) {
       0x49, 0x3B, 0xE7,                          // cmp rsp, r15
       0x73, 0x03,                                // jae +3
       0x0F, 0x0B, kTrapStackOverflow,            // ud2, reason
+      0x41, 0x80, 0x7E, kRunStopFlag, 0,         // cmp byte [r14+10], 0
+      0x0F, 0x85, 7, 0, 0, 0,                    // jne stop trap
       0x48, 0x8B, 0xE5,                          // mov rsp, rbp
       0x5D,                                      // pop rbp
       0xC2, 0, 0,                                // ret 0
+      0x0F, 0x0B, kTrapStopped,                  // stop trap: ud2, reason
   };
   // clang-format on
   ASSERT_EQ(main.CodeSize, int32_t(sizeof expected));

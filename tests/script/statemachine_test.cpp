@@ -64,7 +64,11 @@ extern "C" void ENGINE_SCRIPT_CALL TestRunInner() {
   DMScriptInstance().RunProgramFor(g_inner, &innerObject);
 }
 
+// The debugger's Stop, pressed while the script runs.
+extern "C" void ENGINE_SCRIPT_CALL TestStopNow() { StopScriptRuns(); }
+
 void RegisterTestNatives(TXDMScript& host) {
+  BindNative(host, "procedure StopNow", &TestStopNow);
   BindNative(host, "procedure RunInner", &TestRunInner);
   BindNative(host, "procedure ClearMachine", &TestClearMachine);
   BindNative(host, "procedure FreeOther", &TestFreeOther);
@@ -446,6 +450,46 @@ TEST_F(StateMachineTest, StatesOutliveTheirMachineWhileTheyRun) {
   EXPECT_EQ(state->RunDepth(), 0);
   EXPECT_THROW(faulty.ExecuteStateByName("Divide"), EDSScriptFault);
   EXPECT_EQ(Trace(), "1|2|3|TXStateMachine|7|7|");
+}
+
+// A state whose loop never ends is stopped once the host's time limit has
+// passed, in a nested function or at the top, with its Strings released;
+// the machine then runs its next state. The debugger's Stop ends a run at
+// its next loop turn or call in the same way.
+TEST_F(StateMachineTest, RunawayStatesAreStopped) {
+  TXDMScript& host = DMScriptInstance();
+  EXPECT_EQ(host.StateRunTimeLimit, TXDMScript::kDefaultStateRunTimeLimit);
+  host.StateRunTimeLimit = 0.2;
+  TXStateMachine machine;
+  machine.AddScriptState("Spin",
+                         "var s: String = 'a' + 'b'; procedure Deeper; begin var t: String = s + 'c'; "
+                         "while true do ; end; TraceInt(1); Deeper;");
+  machine.AddScriptState("Count", "var i: Integer; repeat i := i + 1; until false;");
+  machine.AddScriptState("Empty", "while true do ;");
+  machine.AddScriptState("StopInLoop", "var s: String = 'a' + 'b'; TraceInt(3); StopNow; while true do TraceInt(4);");
+  machine.AddScriptState("StopAtCall", "procedure P; begin TraceInt(5); end; TraceInt(6); StopNow; P; TraceInt(7);");
+  machine.AddScriptState("Next", "TraceInt(2);");
+  // Each state runs twice: the first run compiles it (its constants stay
+  // with the program); the second may leave no String behind either.
+  for (const char* state : {"Spin", "Count", "Empty", "StopInLoop", "StopAtCall"}) {
+    SCOPED_TRACE(state);
+    int32_t live = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      try {
+        machine.ExecuteStateByName(state);
+        ADD_FAILURE() << "the run returned";
+      } catch (const EDSScriptFault& e) {
+        EXPECT_STREQ(e.what(), "Script stopped: ran too long");
+      }
+      if (pass == 1) {
+        EXPECT_EQ(ScriptStringLiveCount(), live) << "the stopped run's Strings are released";
+      }
+      live = ScriptStringLiveCount();
+      EXPECT_EQ(host.CurrentStateMachine, nullptr);
+    }
+  }
+  EXPECT_GT(machine.ExecuteStateByName("Next"), 0);
+  EXPECT_EQ(Trace(), "1|1|3|3|6|6|2|");
 }
 
 }  // namespace
