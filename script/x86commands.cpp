@@ -23,8 +23,84 @@ TX64_Commands& TX64_Commands::operator=(const TX64_Commands& other) {
   return *this;
 }
 
+namespace {
+
+// How an instruction uses its first operand (the second it only reads).
+enum class TAccess { None, Read, Write, ReadWrite };
+
+TAccess AccessOf(const TX64_LibMnemonics& group) {
+  static const struct {
+    const char* name;
+    TAccess access;
+  } kAccess[] = {
+      {"mov.u", TAccess::Write},         {"mov.s", TAccess::Write},         {"sse.mov.f", TAccess::Write},
+      {"sse.from.i", TAccess::Write},    {"i.add", TAccess::ReadWrite},     {"i.sub", TAccess::ReadWrite},
+      {"and", TAccess::ReadWrite},       {"or", TAccess::ReadWrite},        {"xor", TAccess::ReadWrite},
+      {"i.mul.s", TAccess::ReadWrite},   {"sse.add.f", TAccess::ReadWrite}, {"sse.sub.f", TAccess::ReadWrite},
+      {"sse.mul.f", TAccess::ReadWrite}, {"sse.div.f", TAccess::ReadWrite}, {"cmp", TAccess::Read},
+      {"sse.cmp.f", TAccess::Read},
+  };
+  for (const auto& a : kAccess)
+    if (group.Name() == a.name) return a.access;
+  return TAccess::None;
+}
+
+}  // namespace
+
+bool TX64_Legalize(const TX64_Command& c, std::vector<TX64_Command>& out) {
+  TX64_Library& library = X64Library();
+  const TX64_LibMnemonics* group = library.Group(c.Group);
+  if (!group || c.Kind != ckInstruction) return false;
+  const TAccess access = AccessOf(*group);
+  if (access == TAccess::None || !c.A.IsMemory()) return false;
+  auto make = [&](const TX64_LibMnemonics* g, const TX64_Operand& a, const TX64_Operand& b, TX64_Command& r) {
+    r = TX64_Command();
+    r.A = a;
+    r.B = b;
+    r.Group = g ? g->Index() : kNoGroup;
+    r.Row = library.FindRowAccepting(g, a, b);
+    return r.Row != nullptr;
+  };
+  auto scratch = [](const TX64_Operand& x, bool xmm) {
+    return xmm ? TX64_Operand::Xmm(x.Size, kLegalizeXmm) : TX64_Operand::Reg(x.Size, kLegalizeRegister);
+  };
+  auto mover = [&](bool xmm, uint8_t size) -> const TX64_LibMnemonics* {
+    if (!xmm) return library.FindMnemonic("mov.u");
+    return size == sc32 ? library.FindMnemonic("sse.mov.f") : nullptr;
+  };
+  TX64_Command load, op, store;
+  // The second operand into a register, where the instruction takes that.
+  if (c.B.IsMemory())
+    for (bool xmm : {false, true}) {
+      if (make(mover(xmm, c.B.Size), scratch(c.B, xmm), c.B, load) && make(group, c.A, scratch(c.B, xmm), op)) {
+        out.push_back(load);
+        out.push_back(op);
+        return true;
+      }
+    }
+  // The first operand through a register: in (unless only written), the
+  // instruction, out (unless only read).
+  for (bool xmm : {false, true}) {
+    const TX64_Operand t = scratch(c.A, xmm);
+    const TX64_LibMnemonics* move = mover(xmm, c.A.Size);
+    if (!move || !make(group, t, c.B, op)) continue;
+    if (access != TAccess::Write && !make(move, t, c.A, load)) continue;
+    if (access != TAccess::Read && !make(move, c.A, t, store)) continue;
+    if (access != TAccess::Write) out.push_back(load);
+    out.push_back(op);
+    if (access != TAccess::Read) out.push_back(store);
+    return true;
+  }
+  return false;
+}
+
 bool TX64_Commands::Emit(const TX64_Command& command) {
-  if (command.Row) {
+  if (!command.Row && command.Kind == ckInstruction) {
+    // No row takes the operands as they stand: kept when a scratch register
+    // can carry it out.
+    std::vector<TX64_Command> legal;
+    if (!TX64_Legalize(command, legal)) return false;
+  } else if (command.Row) {
     if (command.Row->A.Class != command.A.Class || command.Row->B.Class != command.B.Class) return false;
     // The library matches rows by class and size only, so the accumulator
     // forms of "and", "or", "xor" and "i.extend.s" would be found for any
@@ -36,8 +112,6 @@ bool TX64_Commands::Emit(const TX64_Command& command) {
                                   "memory-immediate forms instead");
       return false;
     }
-  } else if (command.Kind == ckInstruction) {
-    return false;
   }
   if (Items.capacity() == 0) Items.reserve(8);  // fewer small steps: a list holds a few records at least
   Items.push_back(command);
@@ -49,8 +123,10 @@ bool TX64_Commands::EmitOp(std::string_view mnemonic, const TX64_Operand& a, con
   c.A = a;
   c.B = b;
   c.Kind = kind;
-  c.Row = X64Library().FindRow(mnemonic, a, b);
-  if (!c.Row) return false;
+  TX64_Library& library = X64Library();
+  const TX64_LibMnemonics* group = library.ForceMnemonic(mnemonic);
+  c.Group = group->Index();
+  c.Row = library.FindRowIn(group, a, b);
   return Emit(c);
 }
 

@@ -9,12 +9,12 @@
 // the high half of products and the remainder; RBP is the frame pointer.
 // Script values are 32 bits at most but addresses are 64: pointer slots,
 // Strings, display entries and the hidden result pointer take 8 bytes.
-// Floating-point values go through the FPU stack, script function results
-// in ST(0). Script variables live in the frame (negative offsets from RBP),
-// in an outer function's frame reached through the display, or at absolute
-// addresses (host variables, reached through a register loaded with the
-// address). Native routines are called with the System V convention
-// (nativeshape.h): R10 and R11 serve that call sequence only.
+// Float values are scalar singles in XMM registers (SSE), results of
+// script functions and native routines in XMM0; the FPU serves only the
+// Float arithmetic with an Integer variable (x86emit.cpp). Script variables live in the frame (negative offsets from
+// RBP), in an outer function's frame reached through the display, or at absolute addresses (host variables, reached
+// through a register loaded with the address). Native routines are called with the System V convention (nativeshape.h):
+// R10 and R11 serve that call sequence only.
 //
 // Every emission operation returns false when a precondition fails or an
 // operand combination has no table row; the code generator then reports an
@@ -94,11 +94,31 @@ enum : uint8_t {
   ckConditionalJump = 7,
 };
 
+inline constexpr uint16_t kNoGroup = 0xFFFF;
+
+// An instruction record. An instruction whose operands no row of its group
+// takes as they stand (both in memory, or a memory operand where the row
+// wants a register) has no row: the encoder carries it out through a
+// scratch register (TX64_Legalize). The code generator writes such forms
+// for values that may end up in registers.
 struct TX64_Command {
   TX64_Operand A, B;
   const TX64_Mnemonic* Row = nullptr;  // owned by the instruction library; none for markers
+  uint16_t Group = kNoGroup;           // the instruction's mnemonic group in the library
   uint8_t Kind = ckInstruction;
 };
+
+// Scratch registers of that rewriting, used by nothing else.
+inline constexpr uint8_t kLegalizeRegister = rR10;
+inline constexpr uint8_t kLegalizeXmm = 15;
+// XMM registers the emission operations use within one operation.
+inline constexpr uint8_t kScratchXmm = 14;
+inline constexpr uint8_t kScratchXmm2 = 13;
+
+// The records that carry out an instruction without a row: a scratch
+// register takes one operand in and, when the instruction writes it, back
+// out. False when no rewriting fits.
+bool TX64_Legalize(const TX64_Command& command, std::vector<TX64_Command>& out);
 
 static_assert(sizeof(TX64_Operand) == 32 && sizeof(TX64_Command) == 80, "records stay small: a program holds many");
 
@@ -226,6 +246,14 @@ class TX64_Commands {
   bool FloatArith(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, Arith op);
   bool AddOrSubtract(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, Arith op);
   bool IntegerDivide(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, bool remainder);
+  bool DivideByConstant(uint32_t d, bool isSigned, bool remainder);
+  // A Float operand of SSE arithmetic: a Float variable's slot or a
+  // constant of the pool; false for values a single does not hold as
+  // they stand (Integer variables, integers beyond 2^24 that a single
+  // rounds).
+  bool FloatOperand(TDSProgram* p, TDSBaseDataObject* value, uint8_t scratch, TX64_Operand& out);
+  bool IntegerOperand(TDSProgram* p, TDSBaseDataObject* value, uint8_t size, TX64_Operand& out);
+  bool LoadDouble(TDSProgram* p, TDSBaseDataObject* value, uint8_t xmm);
   bool BitOp(std::string_view mnemonic, TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value);
   bool Shift(bool left, TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* amount);
   bool ConditionalJump(TDSProgram* p, TDSBaseDataObject* left, TDSBaseObject* label, TDSBaseDataObject* right,

@@ -229,6 +229,36 @@ bool TX64_Commands::FpuRelease() {
 }
 
 // ---- assignment and arithmetic ----------------------------------------------
+//
+// Operations change their variable in place. Where both operands are
+// variables of the same size, the instruction names both slots and has no
+// row as it stands: the encoder carries it out through a scratch register
+// (TX64_Legalize), and where the register allocator (linker.h) keeps one
+// of them in a register it needs none. Float arithmetic is scalar single
+// precision SSE, each result correctly rounded; only an Integer variable
+// (or an integer a single does not hold) as the second operand of Float
+// arithmetic goes through the FPU, whose wider intermediate gives the
+// exact sum, product or quotient before the one rounding to single.
+
+namespace {
+// Whether a single holds the integer exactly: then an operation of a Float
+// with it is an operation of two singles.
+bool ExactInSingle(int32_t v) { return int64_t(float(v)) == int64_t(v); }
+}  // namespace
+
+bool TX64_Commands::FloatOperand(TDSProgram* p, TDSBaseDataObject* value, uint8_t scratch, TX64_Operand& out) {
+  if (TDSConstant* c = AsConstant(value)) {
+    if (IsFloatData(c)) {
+      out = TX64_Operand::Pool(sc32, FloatBits(c->FloatValue));
+      return true;
+    }
+    if (!IsIntegerData(c) || !ExactInSingle(c->IntValue)) return false;
+    out = TX64_Operand::Pool(sc32, FloatBits(float(c->IntValue)));
+    return true;
+  }
+  TDSVariable* v = AsVariable(value);
+  return v && IsFloatData(v) && VariableOperand(p, v, 0, scratch, out);
+}
 
 bool TX64_Commands::Assign(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
   if (!IsVariableSymbol(variable) || !value) return false;
@@ -239,29 +269,45 @@ bool TX64_Commands::Assign(TDSProgram* p, TDSVariable* variable, TDSBaseDataObje
   if (!numeric && !boolean && !pointer) return false;
   if (valFloat && !varFloat) return false;  // no implicit float to integer
   TDSConstant* c = AsConstant(value);
-  if (varFloat && !valFloat) {
-    if (c) {  // the constant's single-precision bits
-      TX64_Operand dest;
-      if (!VariableOperand(p, variable, 0, rEDX, dest)) return false;
-      return EmitOp("mov.u", dest, Imm32(int32_t(FloatBits(c->FloatValue))));
+  TX64_Operand dest, source;
+  if (varFloat) {
+    if (c) {
+      // The constant's single-precision value (an integer rounds to it).
+      source = TX64_Operand::Pool(sc32, FloatBits(c->FloatValue));
+      return VariableOperand(p, variable, 0, rEDX, dest) && EmitOp("sse.mov.f", dest, source);
     }
-    TX64_Operand dest;
-    return FpuLoad(p, value) && VariableOperand(p, variable, 0, rEDX, dest) && EmitOp("f.store.f.pop", dest);
+    if (valFloat)
+      return VariableOperand(p, AsVariable(value), 0, rECX, source) && VariableOperand(p, variable, 0, rEDX, dest) &&
+             EmitOp("sse.mov.f", dest, source);
+    // An integer converts rounding to nearest, as the FPU's load and store did.
+    if (SizeCodeOf(value) == sc32) {
+      if (!VariableOperand(p, AsVariable(value), 0, rECX, source)) return false;
+    } else if (!LoadRegister(p, value, sc32, rECX, &source)) {
+      return false;
+    }
+    return VariableOperand(p, variable, 0, rEDX, dest) && EmitOp("sse.from.i", dest, source);
   }
   uint8_t size = SizeCodeOf(variable);
-  TX64_Operand source;
-  if (c)
+  TDSVariable* v = AsVariable(value);
+  if (c) {
     source = ConstOperand(c, size);
-  else if (!LoadRegister(p, value, size, rECX, &source))
+  } else if (v && SizeCodeOf(v) == size && !IsArrayData(v) && !IsClassData(v)) {
+    if (!VariableOperand(p, v, 0, rECX, source)) return false;
+  } else if (!LoadRegister(p, value, size, rECX, &source)) {
     return false;
-  TX64_Operand dest;
+  }
   return VariableOperand(p, variable, 0, rEDX, dest) && EmitOp("mov.u", dest, source);
 }
 
 bool TX64_Commands::FloatArith(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, Arith op) {
+  static const char* const kSse[] = {"sse.add.f", "sse.sub.f", "sse.mul.f", "sse.div.f"};
+  TX64_Operand source, dest;
+  if (IsFloatData(variable) && FloatOperand(p, value, rECX, source))
+    return VariableOperand(p, variable, 0, rEDX, dest) && EmitOp(kSse[int(op)], dest, source);
+  // An Integer variable as the second operand, or a Float value for an
+  // Integer variable: the FPU, as described above.
   static const char* const kFloat[] = {"f.add.f", "f.sub.f", "f.mul.f", "f.div.f"};
   static const char* const kInt[] = {"f.add.i", "f.sub.i", "f.mul.i", "f.div.i"};
-  TX64_Operand source, dest;
   if (!FpuLoad(p, variable)) return false;
   if (!FpuLoad(p, value, &source)) return false;
   const char* mnemonic = (IsFloatData(value) ? kFloat : kInt)[int(op)];
@@ -270,18 +316,25 @@ bool TX64_Commands::FloatArith(TDSProgram* p, TDSVariable* variable, TDSBaseData
   return EmitOp(IsFloatData(variable) ? "f.store.f.pop" : "f.store.i.pop", dest);
 }
 
-// Add and Subtract: in place on the variable, with a constant as an
-// immediate and anything else loaded into ECX first.
+// The second operand of an integer operation at the variable's size: a
+// constant as an immediate, a variable of that size as its slot, anything
+// else loaded into ECX with extension.
+bool TX64_Commands::IntegerOperand(TDSProgram* p, TDSBaseDataObject* value, uint8_t size, TX64_Operand& out) {
+  if (TDSConstant* c = AsConstant(value)) {
+    out = ConstOperand(c, size);
+    return true;
+  }
+  TDSVariable* v = AsVariable(value);
+  if (v && SizeCodeOf(v) == size && !IsArrayData(v) && !IsClassData(v)) return VariableOperand(p, v, 0, rECX, out);
+  return LoadRegister(p, value, size, rECX, &out);
+}
+
 bool TX64_Commands::AddOrSubtract(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, Arith op) {
   if (!IsVariableSymbol(variable) || !IsNumericData(variable) || !IsNumericData(value)) return false;
   if (IsFloatData(variable) || IsFloatData(value)) return FloatArith(p, variable, value, op);
-  uint8_t size = SizeCodeOf(variable);
   TX64_Operand source, dest;
-  if (TDSConstant* c = AsConstant(value))
-    source = ConstOperand(c, size);
-  else if (!LoadRegister(p, value, size, rECX, &source))
-    return false;
-  return VariableOperand(p, variable, 0, rEDX, dest) && EmitOp(op == Arith::Add ? "i.add" : "i.sub", dest, source);
+  return IntegerOperand(p, value, SizeCodeOf(variable), source) && VariableOperand(p, variable, 0, rEDX, dest) &&
+         EmitOp(op == Arith::Add ? "i.add" : "i.sub", dest, source);
 }
 
 bool TX64_Commands::Add(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
@@ -296,11 +349,51 @@ bool TX64_Commands::Multiply(TDSProgram* p, TDSVariable* variable, TDSBaseDataOb
   if (!IsVariableSymbol(variable) || !IsNumericData(variable) || !IsNumericData(value)) return false;
   if (IsFloatData(variable) || IsFloatData(value)) return FloatArith(p, variable, value, Arith::Multiply);
   uint8_t size = SizeCodeOf(variable);
-  TX64_Operand dest;
+  TX64_Operand dest, source;
+  if (size == sc16 || size == sc32) {
+    // The low half of a product is the same signed or unsigned: the
+    // two-operand multiply serves both.
+    return IntegerOperand(p, value, size, source) && VariableOperand(p, variable, 0, rEDX, dest) &&
+           EmitOp("i.mul.s", dest, source);
+  }
   if (!LoadRegister(p, value, size, rEAX)) return false;
   if (!VariableOperand(p, variable, 0, rECX, dest)) return false;
   if (!EmitOp(IsSignedData(variable) ? "i.mul.s" : "i.mul.u", dest)) return false;
   return VariableOperand(p, variable, 0, rECX, dest) && EmitOp("mov.u", dest, Reg(size, rEAX));
+}
+
+// Division by a constant d >= 2 of a dividend in ECX (32 bits, extended by
+// its signedness), as a multiply and shifts: EAX gets the quotient or the
+// remainder, the same as the division gives for every dividend, negative
+// ones included (quotients round toward zero, remainders take the
+// dividend's sign). Signed division multiplies by m = 2^(31+l) / d + 1 (l
+// the bits of d) in 64 bits, shifts right by 31 + l and adds one for a
+// negative dividend; a power of two 2^k adds 2^k - 1 to a negative
+// dividend and shifts by k.
+bool TX64_Commands::DivideByConstant(uint32_t d, bool isSigned, bool remainder) {
+  auto eax = Reg(sc32, rEAX), ecx = Reg(sc32, rECX), edx = Reg(sc32, rEDX);
+  auto byte = [](int v) { return TX64_Operand::Const(sc8, v); };
+  int k = 0;
+  while (k < 32 && (uint32_t(1) << k) < d) ++k;
+  const bool powerOfTwo = (uint32_t(1) << k) == d;
+  if (powerOfTwo && !isSigned) {
+    if (remainder) return EmitOp("mov.u", eax, ecx) && EmitOp("and", eax, Imm32(int32_t(d - 1)));
+    return EmitOp("mov.u", eax, ecx) && EmitOp("shr.c8", eax, byte(k));
+  }
+  bool ok;
+  if (powerOfTwo) {
+    ok = EmitOp("mov.u", eax, ecx) && EmitOp("sar.c8", eax, byte(31)) && EmitOp("shr.c8", eax, byte(32 - k)) &&
+         EmitOp("i.add", eax, ecx) && EmitOp("sar.c8", eax, byte(k));
+  } else {
+    if (!isSigned) return false;  // the caller divides
+    const uint64_t m = (uint64_t(1) << (31 + k)) / d + 1;
+    ok = EmitOp("mov.s", Reg64(rEAX), ecx) && EmitOp("mov.u", Reg64(rEDX), TX64_Operand::Const(sc64, int64_t(m))) &&
+         EmitOp("i.mul.s", Reg64(rEAX), Reg64(rEDX)) && EmitOp("sar.c8", Reg64(rEAX), byte(31 + k)) &&
+         EmitOp("mov.u", edx, ecx) && EmitOp("shr.c8", edx, byte(31)) && EmitOp("i.add", eax, edx);
+  }
+  if (!ok || !remainder) return ok;
+  // n - q * d
+  return EmitOp("i.mul.s", eax, Imm32(int32_t(d))) && EmitOp("i.sub", ecx, eax) && EmitOp("mov.u", eax, ecx);
 }
 
 bool TX64_Commands::IntegerDivide(TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value, bool remainder) {
@@ -308,6 +401,25 @@ bool TX64_Commands::IntegerDivide(TDSProgram* p, TDSVariable* variable, TDSBaseD
   uint8_t size = SizeCodeOf(variable);
   uint8_t width = size == sc8 ? sc16 : size;  // a byte divides AX
   bool isSigned = IsSignedData(variable);
+  TDSConstant* c = AsConstant(value);
+  TX64_Operand dest;
+  bool checkZero = true;
+  if (c) {
+    // The divisor as the division would see it: the constant at the
+    // division's width, taken by the dividend's signedness.
+    const uint32_t bits = uint32_t(c->ValueBits());
+    const int64_t d = width == sc16 ? (isSigned ? int64_t(int16_t(bits)) : int64_t(uint16_t(bits)))
+                                    : (isSigned ? int64_t(int32_t(bits)) : int64_t(bits));
+    checkZero = d == 0;
+    // A dividend narrower than 32 bits is never negative once unsigned:
+    // the signed sequence serves it.
+    const bool reducible = d >= 2 && (isSigned || size != sc32 || (d & (d - 1)) == 0);
+    if (reducible) {
+      return LoadRegister(p, variable, sc32, rECX) &&
+             DivideByConstant(uint32_t(d), isSigned || size != sc32, remainder) &&
+             VariableOperand(p, variable, 0, rEDX, dest) && EmitOp("mov.u", dest, Reg(size, rEAX));
+    }
+  }
   if (!LoadRegister(p, variable, width, rEAX)) return false;
   if (isSigned ? !EmitOp("i.extend.s", Reg(width, rEAX)) : !EmitOp("xor", Reg(sc32, rEDX), Reg(sc32, rEDX)))
     return false;
@@ -319,10 +431,11 @@ bool TX64_Commands::IntegerDivide(TDSProgram* p, TDSVariable* variable, TDSBaseD
     return false;
   }
   // A zero divisor ends the run with its own message before the division
-  // faults (which would not tell it from an overflow).
-  if (!EmitOp("cmp", divisor, TX64_Operand::Const(sc8, 0)) || !TrapUnless("jne", kTrapDivisionByZero)) return false;
+  // faults (which would not tell it from an overflow); a constant one is
+  // known not to be zero.
+  if (checkZero && (!EmitOp("cmp", divisor, TX64_Operand::Const(sc8, 0)) || !TrapUnless("jne", kTrapDivisionByZero)))
+    return false;
   if (!EmitOp(isSigned ? "i.div.s" : "i.div.u", divisor)) return false;
-  TX64_Operand dest;
   return VariableOperand(p, variable, 0, rECX, dest) && EmitOp("mov.u", dest, Reg(size, remainder ? rEDX : rEAX));
 }
 
@@ -338,9 +451,8 @@ bool TX64_Commands::Modulo(TDSProgram* p, TDSVariable* variable, TDSBaseDataObje
 
 bool TX64_Commands::BitOp(std::string_view mnemonic, TDSProgram* p, TDSVariable* variable, TDSBaseDataObject* value) {
   if (!IsVariableSymbol(variable) || !IsOrdinalData(variable) || !IsOrdinalData(value)) return false;
-  uint8_t size = SizeCodeOf(variable);
   TX64_Operand source, dest;
-  return LoadRegister(p, value, size, rECX, &source) && VariableOperand(p, variable, 0, rEDX, dest) &&
+  return IntegerOperand(p, value, SizeCodeOf(variable), source) && VariableOperand(p, variable, 0, rEDX, dest) &&
          EmitOp(mnemonic, dest, source);
 }
 
@@ -374,14 +486,34 @@ bool TX64_Commands::ShiftRight(TDSProgram* p, TDSVariable* v, TDSBaseDataObject*
 
 // ---- comparisons and jumps ----------------------------------------------------
 
+// A value as a double in an XMM register (exactly: a single or an integer
+// of 32 bits holds in a double).
+bool TX64_Commands::LoadDouble(TDSProgram* p, TDSBaseDataObject* value, uint8_t xmm) {
+  TX64_Operand source;
+  auto x = TX64_Operand::Xmm(sc64, xmm);
+  if (IsFloatData(value)) return FloatOperand(p, value, rECX, source) && EmitOp("sse.d.from.f", x, source);
+  if (TDSConstant* c = AsConstant(value)) {
+    double d = c->IntValue;
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    return EmitOp("sse.mov.d", x, TX64_Operand::Pool(sc64, bits));
+  }
+  if (SizeCodeOf(value) == sc32)
+    return VariableOperand(p, AsVariable(value), 0, rECX, source) && EmitOp("sse.d.from.i", x, source);
+  return LoadRegister(p, value, sc32, rECX, &source) && EmitOp("sse.d.from.i", x, source);
+}
+
 bool TX64_Commands::Compare(TDSProgram* p, TDSBaseDataObject* left, TDSBaseDataObject* right) {
   if (!IsDataSymbol(left) || !IsDataSymbol(right)) return false;
   if (IsFloatData(left) || IsFloatData(right)) {
+    // The flags as the FPU's compare and "sahf" left them: ZF, PF and CF
+    // all set when either side is not a number.
     if (!IsNumericData(left) || !IsNumericData(right)) return false;
-    TX64_Operand source;
-    return FpuLoad(p, left) && FpuLoad(p, right, &source) &&
-           EmitOp(IsFloatData(right) ? "f.cmp.f.pop" : "f.cmp.i.pop", source) && FpuRelease() && EmitOp("f.store.sw") &&
-           EmitOp("sahf");
+    TX64_Operand a, b;
+    if (FloatOperand(p, left, rEAX, a) && FloatOperand(p, right, rECX, b)) return EmitOp("sse.cmp.f", a, b);
+    // A Float against an Integer compares exactly, in double precision.
+    return LoadDouble(p, left, kScratchXmm) && LoadDouble(p, right, kScratchXmm2) &&
+           EmitOp("sse.cmp.d", TX64_Operand::Xmm(sc64, kScratchXmm), TX64_Operand::Xmm(sc64, kScratchXmm2));
   }
   auto comparable = [](const TDSBaseDataObject* d) { return IsOrdinalData(d) || IsPointerData(d); };
   if (!comparable(left) || !comparable(right)) return false;
@@ -549,7 +681,9 @@ bool TX64_Commands::ZeroVariable(TDSProgram* p, TDSVariable* variable) {
     TX64_Operand dest;
     if (!VariableOperand(p, variable, variable->Indirection > 0 ? -1 : 0, rEDX, dest)) return false;
     dest.Size = size;
-    return EmitOp("xor", Reg(sc32, rECX), Reg(sc32, rECX)) && EmitOp("mov.u", dest, Reg(size, rECX));
+    if (variable->Indirection == 0 && IsFloatData(variable))
+      return EmitOp("sse.mov.f", dest, TX64_Operand::Pool(sc32, 0));  // a Float is written as one
+    return EmitOp("mov.u", dest, TX64_Operand::Const(size == sc64 ? sc32 : size, 0));
   }
   if (bytes == 0) return true;  // a record without fields
   if (bytes < 0) return false;
@@ -663,16 +797,24 @@ bool TX64_Commands::PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool b
     TDSVariable* v = AsVariable(value);
     return v && v->DataType == parameterType && LoadAddress(p, v, rEAX) && EmitOp("push", Reg64(rEAX));
   }
+  TX64_Operand top = TX64_Operand::Mem(sc32, rESP, 0);
   if (parameterType->TypeKind == TDSTypeKind::Float && IsIntegerData(value)) {
-    // Converted in place: the integer is pushed and rewritten as a single.
-    TX64_Operand top = TX64_Operand::Mem(sc32, rESP, 0);
-    return LoadRegister(p, value, sc32, rEAX) && EmitOp("push", Reg64(rEAX)) && EmitOp("f.load.i", top) &&
-           EmitOp("f.store.f.pop", top);
+    // Converted to a single (rounding to nearest) on the way.
+    if (TDSConstant* c = AsConstant(value)) return EmitOp("push", Imm32(int32_t(FloatBits(c->FloatValue))));
+    auto x = TX64_Operand::Xmm(sc32, kScratchXmm);
+    return LoadRegister(p, value, sc32, rEAX) && EmitOp("sse.from.i", x, Reg(sc32, rEAX)) &&
+           EmitOp("i.sub", Reg64(rESP), Imm32(kSlot)) && EmitOp("sse.mov.f", top, x);
   }
   if (TDSConstant* c = AsConstant(value)) {
     // Strings and pointers push their full 64 bits; the others one word.
     uint64_t bits = c->ValueBits();
     return IsStringData(c) || IsPointerData(c) ? Push64(bits) : EmitOp("push", Imm32(int32_t(uint32_t(bits))));
+  }
+  if (IsFloatData(value)) {
+    // A Float moves as one (its slot read by a Float instruction).
+    TX64_Operand source;
+    return VariableOperand(p, AsVariable(value), 0, rEAX, source) && EmitOp("i.sub", Reg64(rESP), Imm32(kSlot)) &&
+           EmitOp("sse.mov.f", top, source);
   }
   TDSVariable* v = AsVariable(value);
   if (!v) return false;
@@ -713,18 +855,11 @@ bool TX64_Commands::Call(TDSProgram* p, TDSFunction* function, TDSVariable* resu
   } else if (!EmitOp("call", SymbolImm(0, fxSymbolRelative, function))) {
     return false;
   }
-  if (!resultType || hidden) return true;
+  if (!resultType || hidden || !result) return true;
   bool isFloat = resultType->TypeKind == TDSTypeKind::Float;
-  if (!result) {
-    // An unused float result of a script function leaves the FPU stack.
-    return !isFloat || !script || EmitOp("f.store.f.pop", TX64_Operand::FpuReg(0));
-  }
   TX64_Operand dest;
   if (!VariableOperand(p, result, 0, rECX, dest)) return false;
-  if (isFloat) {
-    return script ? EmitOp("f.store.f.pop", dest)
-                  : EmitOp("sse.store.f", dest, TX64_Operand::Reg(sc32, 0, rfXMM));  // XMM0
-  }
+  if (isFloat) return EmitOp("sse.mov.f", dest, TX64_Operand::Xmm(sc32, 0));  // XMM0
   uint8_t size = OperandSizeToCode(resultType->Size());
   return EmitOp(resultType->Signed ? "mov.s" : "mov.u", dest, Reg(size, rEAX));
 }
@@ -783,7 +918,9 @@ bool TX64_Commands::ExitFunction(TDSProgram* p, bool debug) {
   TDSVariable* result = p->ResultVariable;
   if (result && p->ResultType && !HasHiddenResult(p->ResultType)) {
     if (IsFloatData(result)) {
-      if (!FpuLoad(p, result)) return false;
+      TX64_Operand source;
+      if (!VariableOperand(p, result, 0, rEAX, source) || !EmitOp("sse.mov.f", TX64_Operand::Xmm(sc32, 0), source))
+        return false;
     } else if (!LoadRegister(p, result, scNone, rEAX)) {
       return false;
     }

@@ -122,6 +122,12 @@ bool TX64_InstrStream::EncodeCommand(const TX64_Command& command) {
   const TX64_Mnemonic* row = command.Row;
   if (!row) {
     if (command.Kind == ckLabel && a.Symbol) AddLabelDef(a.Symbol);
+    if (command.Kind != ckInstruction) return true;
+    // Carried out through a scratch register.
+    std::vector<TX64_Command> legal;
+    if (!TX64_Legalize(command, legal)) return false;
+    for (const TX64_Command& c : legal)
+      if (!EncodeCommand(c)) return false;
     return true;
   }
 
@@ -176,7 +182,13 @@ bool TX64_InstrStream::EncodeCommand(const TX64_Command& command) {
       reg = uint8_t(row->ModRM - mkDigit0);
     }
     hasModRM = true;
-    if (s) {
+    if (s && s->Base.Family == rfPool) {
+      // [RIP + disp32]: the constant behind the code.
+      if (s->Index.Family != rfNone && s->Scale != 0) return false;
+      mod = 0;
+      rm = 5;
+      dispBytes = 4;
+    } else if (s) {
       bool hasBase = s->Base.Family != rfNone;
       bool hasIndex = s->Index.Family != rfNone && s->Scale != 0;
       if ((hasBase && s->Base.Family != rfGeneral) || (hasIndex && s->Index.Family != rfGeneral)) return false;
@@ -234,6 +246,7 @@ bool TX64_InstrStream::EncodeCommand(const TX64_Command& command) {
   if (row->Prefixes & prOperand) EmitByte(0x66);
   if (row->Prefixes & prAddress) EmitByte(0x67);
   if (row->Prefixes & prRep) EmitByte(0xF3);
+  if (row->Prefixes & prRepNE) EmitByte(0xF2);
   if (rex) EmitByte(uint8_t(0x40 | (rexW << 3) | (rexR << 2) | (rexX << 1) | int(rexB)));
   if (row->HasFirstOpcode) EmitByte(row->FirstOpcode);
   EmitByte(opcode);
@@ -243,28 +256,62 @@ bool TX64_InstrStream::EncodeCommand(const TX64_Command& command) {
     if (fixup != fxNone) AddFixup(fixup, FieldSizeCode(bytes), value, symbol);
     for (int i = 0; i < bytes; ++i) EmitByte(uint8_t(uint64_t(value) >> (8 * i)));
   };
-  if (dispBytes) writeField(s->Disp, dispBytes, s->Fixup, s->Symbol);
+  if (dispBytes && s->Base.Family == rfPool) {
+    // Patched once the pool's place is known: relative to the end of the
+    // instruction, which the immediate (if any) follows.
+    const int bytes = SizeCodeBytes(s->Size);
+    if (bytes != 4 && bytes != 8) return false;
+    fixups_.push_back({uint32_t(code_.size()), fxPoolRelative, sc32, int64_t(PoolOffset(uint64_t(s->Imm), bytes)),
+                       nullptr, uint8_t(immBytes)});
+    for (int i = 0; i < 4; ++i) EmitByte(0);
+  } else if (dispBytes) {
+    writeField(s->Disp, dispBytes, s->Fixup, s->Symbol);
+  }
   if (immBytes) writeField(p->Imm, immBytes, p->Fixup, p->Symbol);
   return true;
 }
 
+uint32_t TX64_InstrStream::PoolOffset(uint64_t bits, int bytes) {
+  if (bytes == 4) bits = uint32_t(bits);
+  auto& index = bytes == 4 ? pool4_ : pool8_;
+  auto it = index.find(bits);
+  if (it != index.end()) return it->second;
+  while (pool_.size() % size_t(bytes)) pool_.push_back(0);
+  const auto at = uint32_t(pool_.size());
+  for (int i = 0; i < bytes; ++i) pool_.push_back(uint8_t(bits >> (8 * i)));
+  index[bits] = at;
+  return at;
+}
+
 bool TX64_InstrStream::ApplyFixups(std::unique_ptr<TX64_CodeBlock>& code) {
-  const size_t length = code_.size();
+  // The constant pool follows the code, 16-byte aligned.
+  const size_t codeLength = code_.size();
+  const size_t poolStart = pool_.empty() ? codeLength : (codeLength + 15) / 16 * 16;
+  const size_t length = poolStart + pool_.size();
   platform::ExecutableMemory memory(length);
   uint8_t* out = memory.WritableData();
-  if (length) std::memcpy(out, code_.data(), length);
+  if (codeLength) std::memcpy(out, code_.data(), codeLength);
+  if (!pool_.empty()) {
+    std::memset(out + codeLength, 0xCC, poolStart - codeLength);
+    std::memcpy(out + poolStart, pool_.data(), pool_.size());
+  }
   const uint64_t base = reinterpret_cast<uintptr_t>(out);
   for (auto it = labels_.rbegin(); it != labels_.rend(); ++it)
     if (!it->Symbol || !symbols_.Place(it->Symbol, base + it->Position)) return false;
   for (auto it = fixups_.rbegin(); it != fixups_.rend(); ++it) {
     int bytes = SizeCodeBytes(it->Size);
     if (bytes != 1 && bytes != 2 && bytes != 4 && bytes != 8) return false;
-    if (size_t(it->Position) + size_t(bytes) > length) return false;
-    const uint64_t fieldEnd = base + it->Position + uint64_t(bytes);
+    if (size_t(it->Position) + size_t(bytes) > codeLength) return false;
+    uint64_t fieldEnd = base + it->Position + uint64_t(bytes);
     uint64_t target = 0;
     int64_t value = 0;
     bool relative = true;
     switch (it->Kind) {
+      case fxPoolRelative:
+        if (size_t(it->Value) >= pool_.size()) return false;
+        target = base + poolStart + uint64_t(it->Value);
+        fieldEnd += it->Trailing;
+        break;
       case fxHostRelative:
         target = uint64_t(it->Value);
         break;
@@ -299,6 +346,9 @@ void TX64_InstrStream::Reset() {
   capacity_ = 0;
   fixups_.clear();
   labels_.clear();
+  pool_.clear();
+  pool4_.clear();
+  pool8_.clear();
   Items.clear();
   ScopeDepth = 0;
 }

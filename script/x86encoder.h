@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "script/codeblock.h"
@@ -44,10 +45,11 @@ class TX64_ScriptSymbols : public TX64_SymbolAccess {
 
 struct TX64_Fixup {
   uint32_t Position = 0;  // offset of the field in the code
-  uint8_t Kind = fxNone;  // 1, 2 or 3
+  uint8_t Kind = fxNone;  // 1, 2, 3 or fxPoolRelative
   uint8_t Size = sc32;    // field size code: 1, 2, 3 or 4 = 1, 2, 4 or 8 bytes
-  int64_t Value = 0;      // the displacement or immediate as written
+  int64_t Value = 0;      // the displacement or immediate as written; the pool offset for fxPoolRelative
   TDSBaseObject* Symbol = nullptr;
+  uint8_t Trailing = 0;  // bytes of the instruction after the field (a RIP-relative target counts from its end)
 };
 
 struct TX64_LabelDef {
@@ -94,8 +96,14 @@ class TX64_InstrStream : public TX64_Commands {
   // Fixup kinds 4-9 of both operands become plain values.
   bool ResolveOperands(TX64_Command& command);
 
+  // The offset in the constant pool of a constant of `bytes` (4 or 8)
+  // bytes; each value is kept once.
+  uint32_t PoolOffset(uint64_t bits, int bytes);
+
   TX64_SymbolAccess& symbols_;  // supplied by the caller
   std::vector<uint8_t> code_;
+  std::vector<uint8_t> pool_;  // constants placed after the code
+  std::unordered_map<uint64_t, uint32_t> pool4_, pool8_;
   size_t capacity_ = 0;
   std::vector<TX64_Fixup> fixups_;
   std::vector<TX64_LabelDef> labels_;

@@ -48,6 +48,15 @@ TX64_Operand TX64_Operand::Const(uint8_t size, int64_t value) {
   return o;
 }
 
+TX64_Operand TX64_Operand::Pool(uint8_t size, uint64_t bits) {
+  TX64_Operand o;
+  o.Class = ocMemory;
+  o.Size = size;
+  o.Base.Family = rfPool;
+  o.Imm = int64_t(bits);
+  return o;
+}
+
 // ---- tokens ---------------------------------------------------------------
 
 namespace {
@@ -270,6 +279,8 @@ bool TX64_Mnemonic::Parse(std::string_view text) {
         row.Prefixes |= prRexW;
       else if (IsWord(*t, "prRep"))
         row.Prefixes |= prRep;
+      else if (IsWord(*t, "prRepNE"))
+        row.Prefixes |= prRepNE;
       else
         break;
     }
@@ -305,7 +316,7 @@ TX64_LibMnemonics* TX64_Library::FindMnemonic(std::string_view name) const {
 
 TX64_LibMnemonics* TX64_Library::ForceMnemonic(std::string_view name) {
   if (auto* g = FindMnemonic(name)) return g;
-  groups_.push_back(std::make_unique<TX64_LibMnemonics>(std::string(name)));
+  groups_.push_back(std::make_unique<TX64_LibMnemonics>(std::string(name), uint16_t(groups_.size())));
   byName_[LowerCase(name)] = groups_.back().get();
   return groups_.back().get();
 }
@@ -333,8 +344,23 @@ bool RegisterFits(const TX64_OperandKind& k, const TX64_Operand& o) {
 }  // namespace
 
 const TX64_Mnemonic* TX64_Library::FindRow(std::string_view name, const TX64_Operand& a, const TX64_Operand& b) {
-  for (const auto& row : ForceMnemonic(name)->Rows())
+  return FindRowIn(ForceMnemonic(name), a, b);
+}
+
+const TX64_Mnemonic* TX64_Library::FindRowIn(const TX64_LibMnemonics* group, const TX64_Operand& a,
+                                             const TX64_Operand& b) const {
+  if (!group) return nullptr;
+  for (const auto& row : group->Rows())
     if (KindFits(row->A, a) && KindFits(row->B, b)) return row.get();
+  return nullptr;
+}
+
+const TX64_Mnemonic* TX64_Library::FindRowAccepting(const TX64_LibMnemonics* group, const TX64_Operand& a,
+                                                    const TX64_Operand& b) const {
+  if (!group) return nullptr;
+  for (const auto& row : group->Rows())
+    if (KindFits(row->A, a) && KindFits(row->B, b) && RegisterFits(row->A, a) && RegisterFits(row->B, b))
+      return row.get();
   return nullptr;
 }
 
@@ -359,6 +385,7 @@ struct RowSpec {
 constexpr uint8_t k66 = prOperand;
 constexpr uint8_t kW = prRexW;
 constexpr uint8_t kF3 = prRep;
+constexpr uint8_t kF2 = prRepNE;
 
 // Rows of one mnemonic stay together and are tried in this order.
 constexpr RowSpec kRows[] = {
@@ -760,6 +787,35 @@ constexpr RowSpec kRows[] = {
     // values cross to and from native routines.
     {"sse.load.f", "xmm_32, m_32", 0x0F10, "/r", kF3},
     {"sse.store.f", "m_32, xmm_32", 0x0F11, "/r", kF3},
+    // Float arithmetic: scalar single precision, every result correctly
+    // rounded (movss, addss, subss, mulss, divss, ucomiss, cvtsi2ss).
+    {"sse.mov.f", "xmm_32, xmm_32", 0x0F10, "/r", kF3},
+    {"sse.mov.f", "xmm_32, m_32", 0x0F10, "/r", kF3},
+    {"sse.mov.f", "m_32, xmm_32", 0x0F11, "/r", kF3},
+    {"sse.add.f", "xmm_32, xmm_32", 0x0F58, "/r", kF3},
+    {"sse.add.f", "xmm_32, m_32", 0x0F58, "/r", kF3},
+    {"sse.sub.f", "xmm_32, xmm_32", 0x0F5C, "/r", kF3},
+    {"sse.sub.f", "xmm_32, m_32", 0x0F5C, "/r", kF3},
+    {"sse.mul.f", "xmm_32, xmm_32", 0x0F59, "/r", kF3},
+    {"sse.mul.f", "xmm_32, m_32", 0x0F59, "/r", kF3},
+    {"sse.div.f", "xmm_32, xmm_32", 0x0F5E, "/r", kF3},
+    {"sse.div.f", "xmm_32, m_32", 0x0F5E, "/r", kF3},
+    {"sse.cmp.f", "xmm_32, xmm_32", 0x0F2E, "/r", 0},
+    {"sse.cmp.f", "xmm_32, m_32", 0x0F2E, "/r", 0},
+    {"sse.from.i", "xmm_32, gr_32", 0x0F2A, "/r", kF3},
+    {"sse.from.i", "xmm_32, m_32", 0x0F2A, "/r", kF3},
+    // A Float against an Integer compares exactly in double precision
+    // (cvtsi2sd, cvtss2sd, ucomisd).
+    {"sse.d.from.i", "xmm_64, gr_32", 0x0F2A, "/r", kF2},
+    {"sse.d.from.i", "xmm_64, m_32", 0x0F2A, "/r", kF2},
+    {"sse.d.from.f", "xmm_64, xmm_32", 0x0F5A, "/r", kF3},
+    {"sse.d.from.f", "xmm_64, m_32", 0x0F5A, "/r", kF3},
+    {"sse.mov.d", "xmm_64, m_64", 0x0F10, "/r", kF2},
+    {"sse.cmp.d", "xmm_64, xmm_64", 0x0F2E, "/r", k66},
+    {"sse.cmp.d", "xmm_64, m_64", 0x0F2E, "/r", k66},
+    // Arithmetic shift right: division by a constant.
+    {"sar.c8", "gr_32, c_8", 0xC1, "/7", 0},
+    {"sar.c8", "gr_64, c_8", 0xC1, "/7", kW},
 };
 static_assert(std::size(kRows) == kX64RowCount, "instruction table rows");
 
@@ -777,6 +833,7 @@ void BuildInstructionLibrary(TX64_Library& library) {
       if (r.prefixes & prOperand) text += " prOperand";
       if (r.prefixes & prRexW) text += " prRexW";
       if (r.prefixes & prRep) text += " prRep";
+      if (r.prefixes & prRepNE) text += " prRepNE";
     }
     if (*r.modrm) text += std::string(" modRM:\"") + r.modrm + "\"";
     library.ForceMnemonic(r.mnemonic)->AddRow(text);

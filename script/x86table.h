@@ -46,6 +46,10 @@ inline constexpr uint8_t rfMMX = 2;
 inline constexpr uint8_t rfXMM = 3;
 inline constexpr uint8_t rfFPU = 4;
 inline constexpr uint8_t rfDebug = 7;
+// As the base of a memory operand: the code block's constant pool. The
+// operand names the constant by its bits (Imm) and size; the encoder keeps
+// one copy of each behind the code and reaches it RIP-relative.
+inline constexpr uint8_t rfPool = 8;
 
 // General register indexes in hardware order (AL..BH and AX..DI likewise;
 // RAX..RDI are the same indexes at 64 bits). Indexes 8-15 are R8..R15 and
@@ -78,6 +82,7 @@ enum : uint8_t {
   fxTypeSizePlus = 7,    // Imm := size of the Symbol + Imm
   fxLocalSize = 8,       // Imm := LocalSize of the Symbol (a program or function)
   fxArgumentEnd = 9,     // Imm := ArgumentEnd of the Symbol
+  fxPoolRelative = 10,   // (encoder only) RIP-relative displacement of a constant of the pool
 };
 
 // Bytes of a size code (0 for none or unknown).
@@ -122,6 +127,9 @@ struct TX64_Operand {
   static TX64_Operand Absolute(uint8_t size, int32_t address);
   static TX64_Operand Const(uint8_t size, int64_t value);
   static TX64_Operand FpuReg(uint8_t index) { return Reg(scNone, index, rfFPU); }
+  static TX64_Operand Xmm(uint8_t size, uint8_t index) { return Reg(size, index, rfXMM); }
+  // A constant of the pool (size sc32 or sc64) holding these bits.
+  static TX64_Operand Pool(uint8_t size, uint64_t bits);
 
   bool IsNone() const { return Class == ocNone; }
   bool IsRegister() const { return Class == ocRegister; }
@@ -184,8 +192,9 @@ enum : uint8_t {
 };
 
 // Prefix flags of a row: 0x66, 0x67, REX.W (64-bit operand size) and the
-// mandatory 0xF3 of the scalar SSE moves.
-enum : uint8_t { prOperand = 1, prAddress = 2, prRexW = 4, prRep = 8 };
+// mandatory 0xF3 and 0xF2 of the scalar SSE instructions (single and
+// double precision).
+enum : uint8_t { prOperand = 1, prAddress = 2, prRexW = 4, prRep = 8, prRepNE = 16 };
 
 class TX64_LibMnemonics;
 
@@ -208,8 +217,10 @@ struct TX64_Mnemonic {
 
 class TX64_LibMnemonics {
  public:
-  explicit TX64_LibMnemonics(std::string name) : name_(std::move(name)) {}
+  TX64_LibMnemonics(std::string name, uint16_t index) : name_(std::move(name)), index_(index) {}
   const std::string& Name() const { return name_; }
+  // Its place in the library (TX64_Library::Group).
+  uint16_t Index() const { return index_; }
   // Parses the text and appends the row; a text that does not parse is
   // dropped. Returns whether the row was added.
   bool AddRow(std::string_view text);
@@ -217,6 +228,7 @@ class TX64_LibMnemonics {
 
  private:
   std::string name_;
+  uint16_t index_;
   std::vector<std::unique_ptr<TX64_Mnemonic>> rows_;  // owned
 };
 
@@ -226,6 +238,15 @@ class TX64_Library {
   // created empty when missing.
   TX64_LibMnemonics* ForceMnemonic(std::string_view name);
   TX64_LibMnemonics* FindMnemonic(std::string_view name) const;
+  // The group at that place; none outside the library.
+  TX64_LibMnemonics* Group(uint16_t index) const { return index < groups_.size() ? groups_[index].get() : nullptr; }
+  // The first row of the group (as FindRow) for the operands.
+  const TX64_Mnemonic* FindRowIn(const TX64_LibMnemonics* group, const TX64_Operand& a, const TX64_Operand& b) const;
+  // The first row of the group that encodes the operands' own registers
+  // (skipping rows that name another register): for operands whose
+  // registers were chosen after emission.
+  const TX64_Mnemonic* FindRowAccepting(const TX64_LibMnemonics* group, const TX64_Operand& a,
+                                        const TX64_Operand& b) const;
   // The first row of the group whose operand kinds have A's and B's classes
   // and, for a class other than none, their sizes. Register family and mask
   // are not compared: a row naming one register (the accumulator forms of
@@ -251,7 +272,7 @@ void BuildInstructionLibrary(TX64_Library& library);
 TX64_Library& X64Library();
 
 // Number of pseudo-mnemonics and rows of the built table.
-inline constexpr int kX64MnemonicCount = 78;
-inline constexpr int kX64RowCount = 393;
+inline constexpr int kX64MnemonicCount = 90;
+inline constexpr int kX64RowCount = 417;
 
 }  // namespace engine

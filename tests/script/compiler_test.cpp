@@ -235,6 +235,55 @@ TEST_F(Compiler, AppendsToTheVariableInPlace) {
   EXPECT_LE(moves, 10);
 }
 
+// Division and remainder by a constant (a multiply and shifts where that
+// gives the same) equal division by a variable holding the same value,
+// for negative dividends and the extremes of every integer type.
+TEST_F(Compiler, DivisionByConstants) {
+  struct Type {
+    const char* name;
+    int64_t low, high;
+  };
+  const Type types[] = {{"Integer", INT32_MIN, INT32_MAX},
+                        {"SmallInt", -32768, 32767},
+                        {"Char", -128, 127},
+                        {"Byte", 0, 255},
+                        {"Word", 0, 65535},
+                        {"LongWord", 0, UINT32_MAX}};
+  const int64_t divisors[] = {2, 3, 7, 10, 16, 100, 255, 256, 1000, 32768, 65535, 65536, 1000000007, 2147483647};
+  const int64_t dividends[] = {0, 1, 5, 100, 12345, 255, 256, 32767, 65535, 65536, 2147483647};
+  for (const Type& dividendType : types)
+    for (const Type& divisorType : types) {
+      std::string text = "var x: " + std::string(dividendType.name) + "; var d: " + divisorType.name + ";\n";
+      int lines = 0;
+      for (int64_t dv : divisors) {
+        if (dv > divisorType.high) continue;
+        std::string name = "D" + std::to_string(dv);
+        text += "begin const " + name + ": " + divisorType.name + " = " + std::to_string(dv) + "; d := " + name + ";\n";
+        for (int64_t magnitude : dividends)
+          for (int64_t n : {magnitude, -magnitude, dividendType.low, dividendType.high, dividendType.low + 1}) {
+            if (n < dividendType.low || n > dividendType.high) continue;
+            // A 16-bit signed division by 65535 divides by -1: -32768 overflows
+            // (a fault of the run, with the constant as with the variable).
+            if (dv == 65535 && n == -32768) continue;
+            // Every value as Integer bits (LongWord values above 2^31 included).
+            const int32_t bits = int32_t(uint32_t(uint64_t(n)));
+            const std::string literal = bits == INT32_MIN ? "-2147483647 - 1" : std::to_string(bits);
+            text += "x := " + literal + "; TraceInt(x div " + name + "); TraceInt(x div d); TraceInt(x mod " + name +
+                    "); TraceInt(x mod d);\n";
+            ++lines;
+          }
+        text += "end;\n";
+      }
+      SCOPED_TRACE(std::string(dividendType.name) + " by " + divisorType.name);
+      std::string out = Run(text);
+      ASSERT_EQ(traced.size(), size_t(4 * lines)) << out.substr(0, 300);
+      for (size_t i = 0; i + 3 < traced.size(); i += 4) {
+        EXPECT_EQ(traced[i], traced[i + 1]) << "div, case " << i / 4;
+        EXPECT_EQ(traced[i + 2], traced[i + 3]) << "mod, case " << i / 4;
+      }
+    }
+}
+
 TEST_F(Compiler, MessagesOfBadTypeDeclarations) {
   struct Case {
     const char* source;

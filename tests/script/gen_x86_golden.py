@@ -22,8 +22,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 TABLE = os.path.join(ROOT, 'script', 'x86table.cpp')
 OUT = os.path.join(ROOT, 'tests', 'script', 'data', 'x86_encodings.txt')
 
-ROW_RE = re.compile(r'\{"([^"]+)", "([^"]*)", 0x([0-9A-F]+), "([^"]*)", (0|k66|kW|kF3)\},')
-# prefix flags of a row: 0x66, REX.W, 0xF3
+ROW_RE = re.compile(r'\{"([^"]+)", "([^"]*)", 0x([0-9A-F]+), "([^"]*)", (0|k66|kW|kF3|kF2)\},')
+# prefix flags of a row: 0x66, REX.W, 0xF3, 0xF2
 rows = [(m[1], m[2], int(m[3], 16), m[4], m[5]) for m in ROW_RE.finditer(open(TABLE).read())]
 
 SIZE = {'8': 8, '16': 16, '32': 32, '64': 64, '80': 80}
@@ -42,9 +42,10 @@ def operand(kind, slot):
     if kind in ('al', 'ax', 'eax', 'rax'):
         bits = {'al': 8, 'ax': 16, 'eax': 32, 'rax': 64}[kind]
         return f'r{bits}:{kind}', kind
-    if kind == 'xmm_32':
+    if kind in ('xmm_32', 'xmm_64'):
         reg = 1 if slot == 0 else 3
-        return f'xmm:{reg}', f'xmm{reg}'
+        bits = 32 if kind == 'xmm_32' else 64
+        return f'xmm{bits}:{reg}' if bits == 64 else f'xmm:{reg}', f'xmm{reg}'
     if kind.startswith('gr_'):
         bits = SIZE[kind[3:]]
         reg = REGS[bits][1 if slot == 0 else 3]
@@ -80,7 +81,10 @@ SIMPLE = {'i.add': 'add', 'i.sub': 'sub', 'i.mul.u': 'mul', 'i.div.u': 'div', 'i
           'nop': 'nop', 'call': 'call', 'jmp': 'jmp', 'int3': 'int3', 'sahf': 'sahf', 'f.load.1': 'fld1', 'f.load.0': 'fldz',
           'f.load.pi': 'fldpi', 'f.load.log2e': 'fldl2e', 'f.load.loge2': 'fldln2', 'f.load.log210': 'fldl2t',
           'f.load.log102': 'fldlg2', 'f.cmp.f.pop.pop': 'fcompp', 'f.wait': 'fwait', 'f.init': 'fninit',
-          'sse.load.f': 'movss', 'sse.store.f': 'movss', 'cmove': 'cmove'}
+          'sse.load.f': 'movss', 'sse.store.f': 'movss', 'cmove': 'cmove', 'sse.mov.f': 'movss', 'sse.add.f': 'addss',
+          'sse.sub.f': 'subss', 'sse.mul.f': 'mulss', 'sse.div.f': 'divss', 'sse.cmp.f': 'ucomiss',
+          'sse.from.i': 'cvtsi2ss', 'sse.d.from.i': 'cvtsi2sd', 'sse.d.from.f': 'cvtss2sd', 'sse.mov.d': 'movsd',
+          'sse.cmp.d': 'ucomisd'}
 # Register-register forms in the "load" direction (reg field = first operand).
 LOAD_DIRECTION = {0x8A, 0x8B, 0x02, 0x03, 0x2A, 0x2B, 0x3A, 0x3B, 0x22, 0x23, 0x0A, 0x0B, 0x32, 0x33}
 BRANCH = {'je', 'jne', 'jle', 'jbe', 'jl', 'jb', 'jge', 'jae', 'jg', 'ja', 'call', 'jmp'}
@@ -125,7 +129,9 @@ def row_case(mn, args, code, modrm, prefix):
         asm = f'ud2; .byte {texts[0]}'
     elif mn == 'ret':
         asm = f'ret {texts[0]}' if kinds else 'ret'
-    elif mn.startswith('shl') or mn.startswith('shr'):
+    elif mn == 'sse.mov.f' and kinds == ['xmm_32', 'xmm_32']:
+        asm = f'{{load}} movss {texts[0]}, {texts[1]}'
+    elif mn.startswith('shl') or mn.startswith('shr') or mn.startswith('sar'):
         base = mn[:3]
         second = '1' if mn.endswith('.1') else 'cl' if mn.endswith('.cl') else texts[1]
         asm = f'{base} {texts[0]}, {second}'
@@ -228,7 +234,8 @@ def check_opcode(case, code, prefix, data):
     """The bytes must start with the row's prefixes, a REX byte whose W bit
     is the row's (other REX bits come from the registers), and the row's
     opcode (the low three bits of a "/+" opcode carry the register)."""
-    expect = ([0x66] if prefix == 'k66' else []) + ([0xF3] if prefix == 'kF3' else [])
+    expect = ([0x66] if prefix == 'k66' else []) + ([0xF3] if prefix == 'kF3' else []) + \
+        ([0xF2] if prefix == 'kF2' else [])
     got = list(data)
     if got[:len(expect)] != expect:
         raise SystemExit(f'assembler chose other prefixes for {case}: {data.hex()}')

@@ -21,7 +21,7 @@ namespace {
 
 // ---- operand descriptors of the golden file -------------------------------
 // "-" none; "r32:ecx" or "r32:r9d" a general register; "st:3" ST(3);
-// "xmm:7" XMM7; "i16:0x1234" an immediate; "m8:[rbx+rdx*8-4]" or
+// "xmm:7" XMM7 (single), "xmm64:7" XMM7 (double); "i16:0x1234" an immediate; "m8:[rbx+rdx*8-4]" or
 // "m32:[0x12345678]" memory.
 
 int GeneralRegister(const std::string& name) {
@@ -63,6 +63,7 @@ TX64_Operand ParseOperand(const std::string& text) {
   if (text == "-") return o;
   if (text.rfind("st:", 0) == 0) return TX64_Operand::FpuReg(uint8_t(std::stoi(text.substr(3))));
   if (text.rfind("xmm:", 0) == 0) return TX64_Operand::Reg(sc32, uint8_t(std::stoi(text.substr(4))), rfXMM);
+  if (text.rfind("xmm64:", 0) == 0) return TX64_Operand::Reg(sc64, uint8_t(std::stoi(text.substr(6))), rfXMM);
   size_t colon = text.find(':');
   char cls = text[0];
   uint8_t size = BitsToSize(std::stoi(text.substr(1, colon - 1)));
@@ -385,6 +386,75 @@ TEST(X64InstrStream, AssemblesRunnableCode) {
   EXPECT_TRUE(Mapped(code));
   ReleaseCodeBlock(std::move(block));
   EXPECT_FALSE(Mapped(code));
+}
+
+// Constants of the pool lie behind the code, each value once, and are read
+// RIP-relative, also by an instruction that an immediate follows.
+TEST(X64InstrStream, ConstantPoolBehindTheCode) {
+  Symbols syms;
+  TX64_InstrStream s(syms);
+  auto pool = [](uint32_t v) { return TX64_Operand::Pool(sc32, v); };
+  TDSBaseObject* equal = Sym(5);
+  // mov eax, [40]; cmp dword [7], 7; je equal; ret; equal: add eax, [2]; add eax, [40]; ret
+  ASSERT_TRUE(s.EmitOp("mov.u", Eax(), pool(40)));
+  ASSERT_TRUE(s.EmitOp("cmp", pool(7), Imm(7)));
+  ASSERT_TRUE(s.EmitOp("je", Imm(0, fxSymbolRelative, equal), {}, ckConditionalJump));
+  ASSERT_TRUE(s.EmitOp("ret"));
+  ASSERT_TRUE(s.EmitMarker(ckLabel, equal));
+  ASSERT_TRUE(s.EmitOp("i.add", Eax(), pool(2)));
+  ASSERT_TRUE(s.EmitOp("i.add", Eax(), pool(40)));
+  ASSERT_TRUE(s.EmitOp("ret"));
+  std::unique_ptr<TX64_CodeBlock> block;
+  ASSERT_TRUE(s.Assemble(block));
+  EXPECT_EQ(block->Entry<int (*)()>()(), 82);
+  const size_t code = 6 + 10 + 6 + 1 + 6 + 6 + 1;
+  EXPECT_EQ(block->Length(), (code + 15) / 16 * 16 + 3 * 4) << "three constants, 16-byte aligned after the code";
+
+  // Float constants through an XMM register.
+  TX64_InstrStream f(syms);
+  float a = 2.5f, b = 0.25f;
+  uint32_t ab, bb;
+  std::memcpy(&ab, &a, 4);
+  std::memcpy(&bb, &b, 4);
+  auto xmm0 = TX64_Operand::Xmm(sc32, 0);
+  ASSERT_TRUE(f.EmitOp("sse.mov.f", xmm0, pool(ab)));
+  ASSERT_TRUE(f.EmitOp("sse.add.f", xmm0, pool(bb)));
+  ASSERT_TRUE(f.EmitOp("ret"));
+  ASSERT_TRUE(f.Assemble(block));
+  EXPECT_EQ(block->Entry<float (*)()>()(), 2.75f);
+}
+
+// An instruction whose operands no row takes (both in memory, or memory
+// where a register must stand) is kept without a row and carried out
+// through the scratch registers; one that cannot be is refused.
+TEST(X64InstrStream, InstructionsThroughScratchRegisters) {
+  Symbols syms;
+  TX64_InstrStream s(syms);
+  static int32_t cells[3] = {5, 7, 0};
+  static float floats[2] = {1.5f, 0.5f};
+  auto cell = [](int i) { return TX64_Operand::Mem(sc32, rEAX, 4 * i); };
+  auto fcell = [](int i) { return TX64_Operand::Mem(sc32, rECX, 4 * i); };
+  auto reg64 = [](uint8_t r) { return TX64_Operand::Reg(sc64, r); };
+  ASSERT_TRUE(s.EmitOp("mov.u", reg64(rEAX), TX64_Operand::Const(sc64, int64_t(reinterpret_cast<uintptr_t>(cells)))));
+  ASSERT_TRUE(s.EmitOp("mov.u", reg64(rECX), TX64_Operand::Const(sc64, int64_t(reinterpret_cast<uintptr_t>(floats)))));
+  ASSERT_TRUE(s.EmitOp("i.add", cell(0), cell(1)));  // 12
+  EXPECT_EQ(s.Items.back().Row, nullptr);
+  ASSERT_TRUE(s.EmitOp("i.mul.s", cell(0), cell(1)));      // 84
+  ASSERT_TRUE(s.EmitOp("i.mul.s", cell(1), Imm(3)));       // 21
+  ASSERT_TRUE(s.EmitOp("mov.u", cell(2), cell(1)));        // 21
+  ASSERT_TRUE(s.EmitOp("sse.mul.f", fcell(0), fcell(1)));  // 0.75
+  ASSERT_TRUE(s.EmitOp("sse.from.i", fcell(1), cell(2)));  // 21.0
+  EXPECT_FALSE(s.EmitOp("lea", cell(0), cell(1)));
+  EXPECT_FALSE(s.EmitOp("sse.cmp.d", TX64_Operand::Mem(sc64, rEAX, 0), TX64_Operand::Mem(sc64, rEAX, 8)));
+  ASSERT_TRUE(s.EmitOp("ret"));
+  std::unique_ptr<TX64_CodeBlock> block;
+  ASSERT_TRUE(s.Assemble(block));
+  block->Entry<void (*)()>()();
+  EXPECT_EQ(cells[0], 84);
+  EXPECT_EQ(cells[1], 21);
+  EXPECT_EQ(cells[2], 21);
+  EXPECT_EQ(floats[0], 0.75f);
+  EXPECT_EQ(floats[1], 21.0f);
 }
 
 TEST(X64InstrStream, PatchesLabelsAndFixups) {
