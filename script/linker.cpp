@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "script/dsprogram.h"
+#include "script/regalloc.h"
 #include "script/x86encoder.h"
 
 namespace engine {
@@ -92,24 +93,45 @@ std::unordered_set<const TDSBaseObject*> LoopHeads(const TX64_CommandsArray& ite
 }
 }  // namespace
 
-bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream, bool* encoded) {
+bool TX64_LinkerProg::Prepare(const std::unordered_set<const TDSBaseObject*>& pinned) {
   auto* p = dynamic_cast<TDSProgram*>(Program);
-  if (!p) return true;  // a class type: its methods have lists of their own
-  if (!stream.DefineLabel(p)) return false;
+  if (!p) return true;
   // A body that does not end in a return gets one (scope markers after the
   // last return are no code).
   auto last = Items.rbegin();
   while (last != Items.rend() && (last->Kind == ckScopeClose || last->Kind == ckScopeOpen)) ++last;
   if (last == Items.rend() || last->Kind != ckReturn)
     if (!ExitFunction(p, false)) return false;
+  TX64_Commands entry;
+  if (!ZeroAtEntry(entry, p)) return false;
+  Items.insert(Items.begin(), entry.Items.begin(), entry.Items.end());
+  TX64_Allocation allocation;
+  TX64_AllocateRegisters(Items, p, pinned, allocation);
+  SavedRegisters = allocation.SavedRegisters;
+  return true;
+}
+
+namespace {
+// The frame slot of the k-th saved register.
+TX64_Operand SavedSlot(size_t k) {
+  return TX64_Operand::Mem(sc64, rEBP, -int32_t(kFrameRecordBytes + kSlot * int64_t(k + 1)));
+}
+}  // namespace
+
+bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream, bool* encoded) {
+  auto* p = dynamic_cast<TDSProgram*>(Program);
+  if (!p) return true;  // a class type: its methods have lists of their own
+  if (!stream.DefineLabel(p)) return false;
   // The stack check follows the frame's allocation, before the frame is
   // touched; the LocalSize immediate keeps 4 bytes even when it is 0.
   stopTrap_ = std::make_unique<TDSLabel>("", nullptr, uint16_t(0x0288));
   TDSLabel* stop = stopTrap_.get();
   if (!stream.EmitOp("push", Reg64(rEBP)) || !stream.EmitOp("mov.u", Reg64(rEBP), Reg64(rESP)) ||
       !stream.EmitOp("i.sub", Reg64(rESP), ProgramImm(sc32, fxLocalSize, p)) || !stream.StackCheck() ||
-      !stream.StopCheck(stop) || !ZeroAtEntry(stream, p))
+      !stream.StopCheck(stop))
     return false;
+  for (size_t k = 0; k < SavedRegisters.size(); ++k)
+    if (!stream.EmitOp("mov.u", SavedSlot(k), Reg64(SavedRegisters[k]))) return false;
   const std::unordered_set<const TDSBaseObject*> loopHeads = LoopHeads(Items);
   // With `encoded`, the records are encoded where they lie (the stream holds
   // only the prologue and the epilogues) and false there means the code
@@ -119,6 +141,8 @@ bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream, bool* encoded) {
   const bool published = p->FrameHoldsStrings();
   for (TX64_Command& c : Items) {
     if (c.Kind == ckReturn) {
+      for (size_t k = 0; k < SavedRegisters.size(); ++k)
+        if (!stream.EmitOp("mov.u", Reg64(SavedRegisters[k]), SavedSlot(k))) return false;
       if ((published && !stream.WithdrawFrame()) || !stream.EmitOp("mov.u", Reg64(rESP), Reg64(rEBP)) ||
           !stream.EmitOp("pop", Reg64(rEBP)) || !stream.EmitOp("ret", ProgramImm(sc16, fxArgumentEnd, p)))
         return false;
@@ -156,9 +180,9 @@ bool TX64_LinkerProg::Layout() {
   }
   if (argumentEnd > kMaxArgumentEnd) return false;
 
-  // Locals below the frame record: the program's own variables, then
-  // every block's.
-  int64_t total = kFrameRecordBytes;
+  // Below the frame record the saved registers, then the locals: the
+  // program's own variables, then every block's.
+  int64_t total = kFrameRecordBytes + kSlot * int64_t(SavedRegisters.size());
   for (int i = 0; i < p->VariableCount(); ++i) {
     TDSVariable* v = p->GetVariable(i);
     total += RoundUpSlots(v->Size());
@@ -218,6 +242,10 @@ bool TX64_Linker::Link() {
   TX64_InstrStream stream(symbols);  // freed when Link ends
   if (!MainProgram) return false;
   for (auto it = Programs.rbegin(); it != Programs.rend(); ++it) (*it)->Program->Seal();
+  std::unordered_set<const TDSBaseObject*> pinned;
+  for (const auto& list : Programs) TX64_CollectPinned(list->Items, pinned);
+  for (auto it = Programs.rbegin(); it != Programs.rend(); ++it)
+    if (!(*it)->Prepare(pinned)) return false;
   // Every frame is laid out first; each list is then emitted and encoded
   // straight from its own records, so a long program's records are never
   // held twice.

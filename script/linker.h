@@ -10,7 +10,8 @@
 //   RBP + 8                     return address
 //   RBP + 0                     caller's RBP
 //   RBP - 8, RBP - 16           the frame record (x86commands.h)
-//   RBP - LocalSize .. RBP - 17 locals of every block, each with its own slots
+//   RBP - 24 and down           the saved registers kept across calls that it uses
+//   RBP - LocalSize .. above    locals of every block, each with its own slots
 // A function starts with the prologue, the stack check, the stop check and
 // the zero fills of ZeroAtEntry; every return withdraws its frame record
 // first (when the frame holds Strings). Every loop head (a label that a
@@ -28,6 +29,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "script/x86commands.h"
@@ -48,6 +50,11 @@ class TX64_LinkerProg : public TX64_Commands {
   TX64_LinkerProg(TDSTypeCompileBase* program, TX64_Linker* linker, TX64_LinkerProg* parent);
   ~TX64_LinkerProg() override;
 
+  // Makes the list whole before it is laid out: a return at its end when
+  // its body has none, the zero fills of ZeroAtEntry at its start; then
+  // gives its values registers (regalloc.h). `pinned`: the symbols some
+  // list reaches other than by their own frame slot.
+  bool Prepare(const std::unordered_set<const TDSBaseObject*>& pinned);
   // Entry label, prologue, the own records with every return marker
   // replaced by the epilogue. A class type's list emits nothing. With
   // `encoded`, everything is encoded at once (operands of the own records
@@ -62,6 +69,9 @@ class TX64_LinkerProg : public TX64_Commands {
   TDSTypeCompileBase* Program = nullptr;  // not owned
   TX64_Linker* Linker = nullptr;          // the linker that holds this list
   TX64_LinkerProg* Parent = nullptr;      // the list that was current when this one was added
+  // The registers kept across calls that the function uses: saved below the
+  // frame record in its prologue, restored at its exits.
+  std::vector<uint8_t> SavedRegisters;
 
  private:
   // Where the function's stop checks jump: the stop trap after its code.

@@ -25,34 +25,75 @@ TX64_Commands& TX64_Commands::operator=(const TX64_Commands& other) {
 
 namespace {
 
-// How an instruction uses its first operand (the second it only reads).
-enum class TAccess { None, Read, Write, ReadWrite };
+struct TAccessRow {
+  const char* name;
+  TX64_Access access;  // of the first operand
+  bool legalize;       // TX64_Legalize may carry it out
+};
+constexpr TAccessRow kAccess[] = {
+    {"mov.u", TX64_Access::Write, true},
+    {"mov.s", TX64_Access::Write, true},
+    {"sse.mov.f", TX64_Access::Write, true},
+    {"sse.from.i", TX64_Access::Write, true},
+    {"i.add", TX64_Access::ReadWrite, true},
+    {"i.sub", TX64_Access::ReadWrite, true},
+    {"and", TX64_Access::ReadWrite, true},
+    {"or", TX64_Access::ReadWrite, true},
+    {"xor", TX64_Access::ReadWrite, true},
+    {"i.mul.s", TX64_Access::ReadWrite, true},
+    {"sse.add.f", TX64_Access::ReadWrite, true},
+    {"sse.sub.f", TX64_Access::ReadWrite, true},
+    {"sse.mul.f", TX64_Access::ReadWrite, true},
+    {"sse.div.f", TX64_Access::ReadWrite, true},
+    {"cmp", TX64_Access::Read, true},
+    {"sse.cmp.f", TX64_Access::Read, true},
+    {"not", TX64_Access::ReadWrite, false},
+    {"shl.1", TX64_Access::ReadWrite, false},
+    {"shl.c8", TX64_Access::ReadWrite, false},
+    {"shl.cl", TX64_Access::ReadWrite, false},
+    {"shr.1", TX64_Access::ReadWrite, false},
+    {"shr.c8", TX64_Access::ReadWrite, false},
+    {"shr.cl", TX64_Access::ReadWrite, false},
+    {"sar.c8", TX64_Access::ReadWrite, false},
+    {"i.mul.u", TX64_Access::Read, false},
+    {"i.div.s", TX64_Access::Read, false},
+    {"i.div.u", TX64_Access::Read, false},
+    {"push", TX64_Access::Read, false},
+    {"sse.d.from.i", TX64_Access::Write, false},
+    {"sse.d.from.f", TX64_Access::Write, false},
+    {"sse.cmp.d", TX64_Access::Read, false},
+};
 
-TAccess AccessOf(const TX64_LibMnemonics& group) {
-  static const struct {
-    const char* name;
-    TAccess access;
-  } kAccess[] = {
-      {"mov.u", TAccess::Write},         {"mov.s", TAccess::Write},         {"sse.mov.f", TAccess::Write},
-      {"sse.from.i", TAccess::Write},    {"i.add", TAccess::ReadWrite},     {"i.sub", TAccess::ReadWrite},
-      {"and", TAccess::ReadWrite},       {"or", TAccess::ReadWrite},        {"xor", TAccess::ReadWrite},
-      {"i.mul.s", TAccess::ReadWrite},   {"sse.add.f", TAccess::ReadWrite}, {"sse.sub.f", TAccess::ReadWrite},
-      {"sse.mul.f", TAccess::ReadWrite}, {"sse.div.f", TAccess::ReadWrite}, {"cmp", TAccess::Read},
-      {"sse.cmp.f", TAccess::Read},
-  };
-  for (const auto& a : kAccess)
-    if (group.Name() == a.name) return a.access;
-  return TAccess::None;
+const TAccessRow* AccessRowOf(const TX64_LibMnemonics& group) {
+  // By the group's place in the library; groups made after the table was
+  // built (unknown names) have no rows anyway.
+  static const std::vector<const TAccessRow*> byIndex = [] {
+    std::vector<const TAccessRow*> v(X64Library().Mnemonics().size(), nullptr);
+    for (const auto& g : X64Library().Mnemonics())
+      for (const TAccessRow& a : kAccess)
+        if (g->Name() == a.name) v[g->Index()] = &a;
+    return v;
+  }();
+  return group.Index() < byIndex.size() ? byIndex[group.Index()] : nullptr;
 }
 
 }  // namespace
+
+TX64_Access TX64_FirstOperandAccess(const TX64_LibMnemonics& group, bool hasSecond) {
+  const TAccessRow* row = AccessRowOf(group);
+  if (!row) return TX64_Access::None;
+  // The one-operand multiply reads its operand (the accumulator is changed).
+  if (!hasSecond && group.Name() == "i.mul.s") return TX64_Access::Read;
+  return row->access;
+}
 
 bool TX64_Legalize(const TX64_Command& c, std::vector<TX64_Command>& out) {
   TX64_Library& library = X64Library();
   const TX64_LibMnemonics* group = library.Group(c.Group);
   if (!group || c.Kind != ckInstruction) return false;
-  const TAccess access = AccessOf(*group);
-  if (access == TAccess::None || !c.A.IsMemory()) return false;
+  const TAccessRow* row = AccessRowOf(*group);
+  if (!row || !row->legalize || !c.A.IsMemory() || c.B.IsNone()) return false;
+  const TX64_Access access = row->access;
   auto make = [&](const TX64_LibMnemonics* g, const TX64_Operand& a, const TX64_Operand& b, TX64_Command& r) {
     r = TX64_Command();
     r.A = a;
@@ -84,11 +125,11 @@ bool TX64_Legalize(const TX64_Command& c, std::vector<TX64_Command>& out) {
     const TX64_Operand t = scratch(c.A, xmm);
     const TX64_LibMnemonics* move = mover(xmm, c.A.Size);
     if (!move || !make(group, t, c.B, op)) continue;
-    if (access != TAccess::Write && !make(move, t, c.A, load)) continue;
-    if (access != TAccess::Read && !make(move, c.A, t, store)) continue;
-    if (access != TAccess::Write) out.push_back(load);
+    if (access != TX64_Access::Write && !make(move, t, c.A, load)) continue;
+    if (access != TX64_Access::Read && !make(move, c.A, t, store)) continue;
+    if (access != TX64_Access::Write) out.push_back(load);
     out.push_back(op);
-    if (access != TAccess::Read) out.push_back(store);
+    if (access != TX64_Access::Read) out.push_back(store);
     return true;
   }
   return false;

@@ -115,6 +115,11 @@ inline constexpr uint8_t kLegalizeXmm = 15;
 inline constexpr uint8_t kScratchXmm = 14;
 inline constexpr uint8_t kScratchXmm2 = 13;
 
+// How an instruction uses its first operand; the second, when there is
+// one, it only reads. None for groups not listed (nothing is assumed).
+enum class TX64_Access : uint8_t { None, Read, Write, ReadWrite };
+TX64_Access TX64_FirstOperandAccess(const TX64_LibMnemonics& group, bool hasSecond);
+
 // The records that carry out an instruction without a row: a scratch
 // register takes one operand in and, when the instruction writes it, back
 // out. False when no rewriting fits.
