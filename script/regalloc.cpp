@@ -354,14 +354,20 @@ void TX64_AllocateRegisters(TX64_CommandsArray& items, TDSProgram* p,
     return candidates[size_t(a)].Ranges.front().first < candidates[size_t(b)].Ranges.front().first;
   });
   const TX64_LibMnemonics* movGroup = library.FindMnemonic("mov.u");
+  const TX64_LibMnemonics* movSignedGroup = library.FindMnemonic("mov.s");
   const TX64_LibMnemonics* movFloatGroup = library.FindMnemonic("sse.mov.f");
+  // A record that copies B to A unchanged (a signed move of the same size
+  // extends nothing).
+  auto isCopy = [&](const TX64_Command& r) {
+    return (movGroup && r.Group == movGroup->Index()) || (movFloatGroup && r.Group == movFloatGroup->Index()) ||
+           (movSignedGroup && r.Group == movSignedGroup->Index() && r.A.Size == r.B.Size);
+  };
   auto hintOf = [&](const Candidate& c) {
     // The record that first writes it: a copy of a register, or of a
     // candidate that has one.
     const int record = c.Ranges.front().first / 2;
     const TX64_Command& r = items[size_t(record)];
-    if (!((movGroup && r.Group == movGroup->Index()) || (movFloatGroup && r.Group == movFloatGroup->Index())))
-      return -1;
+    if (!isCopy(r)) return -1;
     if (r.B.IsRegister()) return RegisterId(r.B.Register);
     if (NamesVariable(r.B)) {
       auto it = indexOf.find(r.B.Symbol);
@@ -404,18 +410,75 @@ void TX64_AllocateRegisters(TX64_CommandsArray& items, TDSProgram* p,
     changed = true;
   }
   if (!changed) return;
+  // A value written and never read (the range of its write is that point
+  // alone) needs no move at all.
+  auto deadWrite = [&](int i) {
+    const int k = firstAccess[size_t(i)];
+    if (firstAccess[size_t(i) + 1] != k + 1) return false;
+    const Access& a = accesses[size_t(k)];
+    const Candidate& c = candidates[size_t(a.Candidate)];
+    if (a.Read || a.Operand != 0 || c.Register < 0) return false;
+    if (!isCopy(items[size_t(i)])) return false;
+    auto it = std::lower_bound(c.Ranges.begin(), c.Ranges.end(), std::make_pair(2 * i + 1, 0));
+    return it != c.Ranges.end() && it->first == 2 * i + 1 && it->second == 2 * i + 1;
+  };
+  // A register copy whose value only one later instruction reads, as its
+  // source, gives that instruction the copy's own source: "mov t, eax;
+  // add ebx, t" becomes "add ebx, eax". Only copies into other registers
+  // may lie between them, so the source still holds the value there.
+  auto sameRegister = [](const TX64_Operand& a, const TX64_Operand& b) {
+    return a.IsRegister() && b.IsRegister() && a.Register.Family == b.Register.Family &&
+           a.Register.Number() == b.Register.Number();
+  };
+  std::vector<char> forwarded(size_t(n), 0);
+  for (int i = 0; i + 1 < n; ++i) {
+    const TX64_Command& copy = out[size_t(i)];
+    if (!isCopy(items[size_t(i)]) || !copy.A.IsRegister() || !copy.B.IsRegister() || copy.A.Size != copy.B.Size)
+      continue;
+    int t = -1;
+    for (int k = firstAccess[size_t(i)]; k < firstAccess[size_t(i) + 1]; ++k)
+      if (accesses[size_t(k)].Operand == 0) t = accesses[size_t(k)].Candidate;
+    if (t < 0 || candidates[size_t(t)].Register < 0) continue;
+    // The reader: the first record after the copy that touches t.
+    int j = i + 1;
+    auto touches = [&](int record) {
+      for (int k = firstAccess[size_t(record)]; k < firstAccess[size_t(record) + 1]; ++k)
+        if (accesses[size_t(k)].Candidate == t) return true;
+      return false;
+    };
+    while (j < n && !touches(j) && out[size_t(j)].Kind == ckInstruction && isCopy(out[size_t(j)]) &&
+           !sameRegister(out[size_t(j)].A, copy.B) && !forwarded[size_t(j)])
+      ++j;
+    if (j >= n || !touches(j)) continue;
+    const Candidate& c = candidates[size_t(t)];
+    auto range = std::lower_bound(c.Ranges.begin(), c.Ranges.end(), std::make_pair(2 * i + 1, 0));
+    if (range == c.Ranges.end() || range->first != 2 * i + 1 || range->second != 2 * j) continue;
+    int uses = 0, sourceUses = 0;
+    for (int k = firstAccess[size_t(j)]; k < firstAccess[size_t(j) + 1]; ++k) {
+      const Access& a = accesses[size_t(k)];
+      if (a.Candidate != t) continue;
+      ++uses;
+      if (a.Operand == 1 && !a.Write) ++sourceUses;
+    }
+    TX64_Command& reader = out[size_t(j)];
+    if (uses != 1 || sourceUses != 1 || !reader.B.IsRegister() || reader.B.Size != copy.A.Size ||
+        reader.Group == kNoGroup || !library.FindRowAccepting(library.Group(reader.Group), reader.A, copy.B))
+      continue;
+    reader.B = copy.B;
+    forwarded[size_t(i)] = 1;
+  }
   std::vector<TX64_Command> scratch;
   size_t kept = 0;
   for (int i = 0; i < n; ++i) {
     TX64_Command& r = out[size_t(i)];
+    if (forwarded[size_t(i)]) continue;
     if (firstAccess[size_t(i)] != firstAccess[size_t(i) + 1]) {
+      if (deadWrite(i)) continue;
       r.Row = library.FindRowAccepting(library.Group(r.Group), r.A, r.B);
       scratch.clear();
       if (!r.Row && !TX64_Legalize(r, scratch)) return;  // a form nothing encodes: no allocation
       // A copy of a register onto itself is no code.
-      const bool copy =
-          (movGroup && r.Group == movGroup->Index()) || (movFloatGroup && r.Group == movFloatGroup->Index());
-      if (copy && r.A.IsRegister() && r.B.IsRegister() && r.A.Size == r.B.Size &&
+      if (isCopy(r) && r.A.IsRegister() && r.B.IsRegister() && r.A.Size == r.B.Size &&
           r.A.Register.Family == r.B.Register.Family && r.A.Register.Number() == r.B.Register.Number())
         continue;
     }
