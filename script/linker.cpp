@@ -125,9 +125,11 @@ bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream, bool* encoded) {
   // The stack check follows the frame's allocation, before the frame is
   // touched; the LocalSize immediate keeps 4 bytes even when it is 0.
   stopTrap_ = std::make_unique<TDSLabel>("", nullptr, uint16_t(0x0288));
+  overflowTrap_ = std::make_unique<TDSLabel>("", nullptr, uint16_t(0x0288));
   TDSLabel* stop = stopTrap_.get();
+  TDSLabel* overflow = overflowTrap_.get();
   if (!stream.EmitOp("push", Reg64(rEBP)) || !stream.EmitOp("mov.u", Reg64(rEBP), Reg64(rESP)) ||
-      !stream.EmitOp("i.sub", Reg64(rESP), ProgramImm(sc32, fxLocalSize, p)) || !stream.StackCheck() ||
+      !stream.EmitOp("i.sub", Reg64(rESP), ProgramImm(sc32, fxLocalSize, p)) || !stream.StackCheck(overflow) ||
       !stream.StopCheck(stop))
     return false;
   for (size_t k = 0; k < SavedRegisters.size(); ++k)
@@ -161,7 +163,9 @@ bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream, bool* encoded) {
       if (!flush()) return true;
     }
   }
-  if (!stream.DefineLabel(stop) || !stream.EmitOp("trap", TX64_Operand::Const(sc8, kTrapStopped))) return false;
+  if (!stream.DefineLabel(stop) || !stream.EmitOp("trap", TX64_Operand::Const(sc8, kTrapStopped)) ||
+      !stream.DefineLabel(overflow) || !stream.EmitOp("trap", TX64_Operand::Const(sc8, kTrapStackOverflow)))
+    return false;
   flush();
   return true;
 }

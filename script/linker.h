@@ -74,8 +74,9 @@ class TX64_LinkerProg : public TX64_Commands {
   std::vector<uint8_t> SavedRegisters;
 
  private:
-  // Where the function's stop checks jump: the stop trap after its code.
-  std::unique_ptr<TDSLabel> stopTrap_;
+  // Where the function's stop checks and its stack check jump: the traps
+  // after its code (checks that pass fall through, not jump).
+  std::unique_ptr<TDSLabel> stopTrap_, overflowTrap_;
 };
 
 class TX64_Linker {

@@ -234,8 +234,9 @@ class TX64_Commands {
   // The function's entry and exit of the run's list of frames (above).
   bool PublishFrame(TDSProgram* p);
   bool WithdrawFrame();
-  // Traps when the stack has gone below the run's limit.
-  bool StackCheck();
+  // Jumps to the label (where a stack overflow trap lies) when the stack
+  // has gone below the run's limit.
+  bool StackCheck(TDSBaseObject* trapLabel);
   // Jumps to the label (where a stop trap lies) when the run must stop.
   bool StopCheck(TDSBaseObject* trapLabel);
   bool DebugEnterHook(TDSProgram* p, bool debug);

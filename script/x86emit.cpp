@@ -896,8 +896,9 @@ bool TX64_Commands::WithdrawFrame() {
          EmitOp("mov.u", innermost, Reg64(rECX));
 }
 
-bool TX64_Commands::StackCheck() {
-  return EmitOp("cmp", Reg64(rESP), Reg64(rR15)) && TrapUnless("jae", kTrapStackOverflow);
+bool TX64_Commands::StackCheck(TDSBaseObject* trapLabel) {
+  return trapLabel && EmitOp("cmp", Reg64(rESP), Reg64(rR15)) &&
+         EmitOp("jb", SymbolImm(0, fxSymbolRelative, trapLabel), {}, ckConditionalJump);
 }
 
 bool TX64_Commands::StopCheck(TDSBaseObject* trapLabel) {

@@ -150,14 +150,14 @@ TEST_F(Linker, EmptyProcedureIsPrologueAndEpilogue) {
       0x48, 0x8B, 0xEC,                          // mov rbp, rsp
       0x48, 0x81, 0xEC, 16, 0, 0, 0,             // sub rsp, 16
       0x49, 0x3B, 0xE7,                          // cmp rsp, r15
-      0x73, 0x03,                                // jae +3
-      0x0F, 0x0B, kTrapStackOverflow,            // ud2, reason
+      0x0F, 0x82, 21, 0, 0, 0,                   // jb stack overflow trap
       0x41, 0x80, 0x7E, kRunStopFlag, 0,         // cmp byte [r14+10], 0
       0x0F, 0x85, 7, 0, 0, 0,                    // jne stop trap
       0x48, 0x8B, 0xE5,                          // mov rsp, rbp
       0x5D,                                      // pop rbp
       0xC2, 0, 0,                                // ret 0
       0x0F, 0x0B, kTrapStopped,                  // stop trap: ud2, reason
+      0x0F, 0x0B, kTrapStackOverflow,            // stack overflow trap
   };
   // clang-format on
   ASSERT_EQ(main.CodeSize, int32_t(sizeof expected));
