@@ -133,7 +133,13 @@ void TScriptString::Append(std::string_view text) {
       chars_ = reinterpret_cast<char*>(h + 1);
       if (inside) text = std::string_view(chars_ + at, text.size());
     }
-    std::memmove(chars_ + own, text.data(), text.size());
+    // The text ends before the place it goes to, even when it is this
+    // string's own: the copies never overlap. One character, the common
+    // case of texts built a character at a time, needs no call.
+    if (text.size() == 1)
+      chars_[own] = text[0];
+    else
+      std::memcpy(chars_ + own, text.data(), text.size());
     chars_[total] = 0;
     h->length = int32_t(total);
     return;
