@@ -1,12 +1,21 @@
 // The script compiler's front end: tokens per second over a typical script,
 // native registrations per second (the host binds thousands at start-up;
 // the time per registration must not grow with their number), compile time
-// of one long function (it must grow linearly: about 2x per doubling), the
-// memory that many small functions keep, and the String routines that
-// compiled code calls for assignment and concatenation.
+// of one long function (it must grow linearly: about 2x per doubling),
+// compiling and freeing 1,000 and 10,000 one-line functions and a function
+// of 1,600 and 16,000 statements (linear: each within 2.5x of ten times
+// apart), the peak memory of compiling 10,000 functions, the memory that
+// many small functions keep, and the String routines that compiled code
+// calls for assignment and concatenation.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <memory>
 #include <string>
@@ -85,6 +94,114 @@ void BM_CompileLongFunction(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_CompileLongFunction)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// Linear compiling and freeing: n one-line functions, and one function of
+// n statements (each pair of sizes within 2.5x of ten times apart). The
+// free benchmarks time only the freeing of the compiled program.
+std::string OneLineFunctions(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i)
+    text += "function F" + std::to_string(i) + "(a: Integer): Integer; begin result := a + " + std::to_string(i) +
+            "; end;\n";
+  return text + "var r: Integer = F" + std::to_string(n - 1) + "(1);\n";
+}
+
+std::string Statements(int n) {
+  std::string text = "var x: Integer;\n";
+  for (int i = 0; i < n; ++i) text += "x := x + " + std::to_string(i % 100) + ";\n";
+  return text;
+}
+
+void CompileOnly(benchmark::State& state, const std::string& text) {
+  TDSManager manager;
+  manager.Compile("var warm: Integer;", 0x0080);  // the instruction table is built once
+  for (auto _ : state) {
+    std::unique_ptr<TDSProgram> program = manager.Compile(text, 0x0080);
+    if (manager.ErrorFlag) state.SkipWithError(manager.Messages.front().c_str());
+    state.PauseTiming();
+    program.reset();
+    state.ResumeTiming();
+  }
+}
+
+void FreeOnly(benchmark::State& state, const std::string& text) {
+  TDSManager manager;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<TDSProgram> program = manager.Compile(text, 0x0080);
+    if (manager.ErrorFlag) state.SkipWithError(manager.Messages.front().c_str());
+    state.ResumeTiming();
+    program.reset();
+  }
+}
+
+void BM_CompileFunctions(benchmark::State& state) { CompileOnly(state, OneLineFunctions(int(state.range(0)))); }
+BENCHMARK(BM_CompileFunctions)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+void BM_CompileStatements(benchmark::State& state) { CompileOnly(state, Statements(int(state.range(0)))); }
+BENCHMARK(BM_CompileStatements)->Arg(1600)->Arg(16000)->Unit(benchmark::kMillisecond);
+void BM_FreeFunctions(benchmark::State& state) { FreeOnly(state, OneLineFunctions(int(state.range(0)))); }
+BENCHMARK(BM_FreeFunctions)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+void BM_FreeStatements(benchmark::State& state) { FreeOnly(state, Statements(int(state.range(0)))); }
+BENCHMARK(BM_FreeStatements)->Arg(1600)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// Peak memory of compiling 10,000 one-line functions (counter "peak_MB"):
+// a child process hands its free heap back (what earlier benchmarks freed
+// would otherwise be reused unseen), resets its resident high-water mark,
+// compiles them, and reports how far the mark rose above what it held.
+size_t StatusKilobytes(const char* key) {
+  size_t value = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, key, n) == 0) value = size_t(std::strtoull(line + n, nullptr, 10));
+    std::fclose(f);
+  }
+  return value;
+}
+
+bool ResetPeakResident() {
+  FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (!f) return false;
+  const bool ok = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+void BM_PeakMemoryFunctions(benchmark::State& state) {
+  const std::string text = OneLineFunctions(int(state.range(0)));
+  double peak = 0;
+  for (auto _ : state) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      state.SkipWithError("no pipe");
+      return;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      double grown = -1;
+      malloc_trim(0);
+      if (ResetPeakResident()) {
+        const size_t before = StatusKilobytes("VmRSS:");
+        TDSManager manager;
+        std::unique_ptr<TDSProgram> program = manager.Compile(text, 0x0080);
+        if (!manager.ErrorFlag) grown = double(StatusKilobytes("VmHWM:") - before) / 1024;
+      }
+      if (write(fds[1], &grown, sizeof grown) != ssize_t(sizeof grown)) _exit(1);
+      _exit(0);
+    }
+    close(fds[1]);
+    double grown = -1;
+    if (read(fds[0], &grown, sizeof grown) != ssize_t(sizeof grown)) grown = -1;
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (grown < 0) state.SkipWithError("the child could not compile or measure its peak");
+    peak = grown;
+  }
+  state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_PeakMemoryFunctions)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The heap a compiled script of 4,000 one-line functions keeps (counter
 // "kept_MB"), and the compile time.

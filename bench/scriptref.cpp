@@ -1,6 +1,10 @@
 // The reference programs of the script run-time benchmark, in C. This file
-// is compiled twice (-O0 and -O2); REF_NAME gives each build its own names.
+// is compiled twice (-O0 and -O2); REF_SUFFIX gives each build its own
+// names. Each program does what the script of the same name does, the way C
+// does it: Integers wrap at 32 bits, Floats are singles, and "s := s + x"
+// makes the longer text with realloc.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #define REF_CAT2(a, b) a##b
@@ -13,7 +17,7 @@ extern "C" int32_t REF(RefFib)(int32_t n) { return REF(fib)(n); }
 
 extern "C" int32_t REF(RefIntLoop)(int32_t count) {
   int32_t s = 0;
-  for (int32_t i = 0; i < count; ++i) s = (s + i) ^ 3;
+  for (int32_t i = 0; i < count; ++i) s = s + int32_t(uint32_t(i) * uint32_t(i)) % 7;
   return s;
 }
 
@@ -23,21 +27,33 @@ extern "C" float REF(RefFloatLoop)(int32_t count) {
   return f;
 }
 
-// Appends "ab" to a growing text and starts again every 500 passes; each
-// step builds a new text from the old one as the script does.
-extern "C" int32_t REF(RefStringLoop)(int32_t count) {
-  static char a[2048], b[2048];
-  char *s = a, *t = b;
+// Appends one character to a text, count times.
+extern "C" int32_t REF(RefAppendLoop)(int32_t count) {
+  char* s = nullptr;
   size_t n = 0;
   for (int32_t i = 0; i < count; ++i) {
-    std::memcpy(t, s, n);
-    t[n] = 'a';
-    t[n + 1] = 'b';
-    n += 2;
-    char* x = s;
-    s = t;
-    t = x;
-    if (i % 500 == 0) n = 0;
+    s = static_cast<char*>(std::realloc(s, n + 2));
+    s[n++] = 'a';
+    s[n] = 0;
   }
+  std::free(s);
+  return int32_t(n);
+}
+
+// Appends "ab" to a text and starts again every 500 passes.
+extern "C" int32_t REF(RefShortAppends)(int32_t count) {
+  char* s = nullptr;
+  size_t n = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    s = static_cast<char*>(std::realloc(s, n + 3));
+    std::memcpy(s + n, "ab", 3);
+    n += 2;
+    if (i % 500 == 0) {
+      std::free(s);
+      s = nullptr;
+      n = 0;
+    }
+  }
+  std::free(s);
   return int32_t(n);
 }

@@ -1,10 +1,19 @@
-// Script compiler benchmark: compile time of a 200-line script, and the
-// run time of four small programs written in the script language against
-// the same programs in C (-O0 and -O2), Lua 5.4 and LuaJIT. Prints the
+// Script run-time benchmark: five small programs written in the script
+// language against the same programs in C (-O0 and -O2, bench/scriptref.cpp),
+// Lua 5.4 and LuaJIT, and the compile time of a 200-line script. Prints the
 // Google Benchmark table and then one table of ratios (time / script time).
+//
+//   Fib          recursive Fibonacci: calls and returns
+//   IntLoop      s := s + (i * i) mod 7: Integer arithmetic (10^7 turns)
+//   FloatLoop    f := f * 0.5 + 1.0: Float multiply-adds (10^7 turns)
+//   Append       s := s + 'a', 2 x 10^5 times: a long text grown a
+//                character at a time
+//   ShortAppends s := s + 'ab', starting again every 500 turns
 //
 // Lua 5.4 and LuaJIT export the same C names, so both are opened with
 // dlopen (local symbols) and called through the few entry points needed.
+// Lua's numbers are doubles and its strings immutable; that is part of
+// what the comparison shows.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -19,15 +28,15 @@
 using namespace engine;
 
 extern "C" {
-int32_t RefFib_O0(int32_t), RefIntLoop_O0(int32_t), RefStringLoop_O0(int32_t);
+int32_t RefFib_O0(int32_t), RefIntLoop_O0(int32_t), RefAppendLoop_O0(int32_t), RefShortAppends_O0(int32_t);
 float RefFloatLoop_O0(int32_t);
-int32_t RefFib_O2(int32_t), RefIntLoop_O2(int32_t), RefStringLoop_O2(int32_t);
+int32_t RefFib_O2(int32_t), RefIntLoop_O2(int32_t), RefAppendLoop_O2(int32_t), RefShortAppends_O2(int32_t);
 float RefFloatLoop_O2(int32_t);
 }
 
 namespace {
 
-constexpr int kFib = 20, kLoop = 100000, kStrings = 20000;
+constexpr int kFib = 30, kLoop = 10000000, kAppends = 200000, kShortAppends = 200000;
 
 volatile int32_t sinkInt;
 volatile float sinkFloat;
@@ -39,6 +48,7 @@ struct Program {
   std::string script, lua;
 };
 
+const std::string N = std::to_string(kLoop);
 const Program kPrograms[] = {
     {"Fib",
      "function Fib(n: Integer): Integer; begin if n < 2 then result := n else result := Fib(n - 1) + Fib(n - 2); "
@@ -46,20 +56,22 @@ const Program kPrograms[] = {
          std::to_string(kFib) + "));",
      "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(" +
          std::to_string(kFib) + ")"},
-    {"IntLoop",
-     "var i, s: Integer; while i < " + std::to_string(kLoop) +
-         " do begin s := (s + i) xor 3; i := i + 1; end; Sink(s);",
-     "local s = 0 for i = 0, " + std::to_string(kLoop - 1) + " do s = (s + i) ~ 3 end return s"},
+    {"IntLoop", "var i, s: Integer; while i < " + N + " do begin s := s + (i * i) mod 7; i := i + 1; end; Sink(s);",
+     "local s = 0 for i = 0, " + N + " - 1 do s = s + (i * i) % 7 end return s"},
     {"FloatLoop",
-     "var f: Float; var i: Integer; while i < " + std::to_string(kLoop) +
-         " do begin f := f * 0.5 + 1.0; i := i + 1; end; SinkFloat(f);",
-     "local f = 0.0 for i = 0, " + std::to_string(kLoop - 1) + " do f = f * 0.5 + 1.0 end return f"},
-    {"StringLoop",
-     "var s: String; var i: Integer; while i < " + std::to_string(kStrings) +
+     "var f: Float; var i: Integer; while i < " + N + " do begin f := f * 0.5 + 1.0; i := i + 1; end; SinkFloat(f);",
+     "local f = 0.0 for i = 0, " + N + " - 1 do f = f * 0.5 + 1.0 end return f"},
+    {"Append",
+     "var s: String; var i: Integer; while i < " + std::to_string(kAppends) +
+         " do begin s := s + 'a'; i := i + 1; end; Sink(i);",
+     "local s = '' for i = 1, " + std::to_string(kAppends) + " do s = s .. 'a' end return #s"},
+    {"ShortAppends",
+     "var s: String; var i: Integer; while i < " + std::to_string(kShortAppends) +
          " do begin s := s + 'ab'; if i mod 500 = 0 then s := ''; i := i + 1; end; Sink(i);",
-     "local s = '' for i = 0, " + std::to_string(kStrings - 1) +
+     "local s = '' for i = 0, " + std::to_string(kShortAppends - 1) +
          " do s = s .. 'ab' if i % 500 == 0 then s = '' end end return #s"},
 };
+constexpr int kProgramCount = int(sizeof(kPrograms) / sizeof(kPrograms[0]));
 
 TDSManager& Manager() {
   static TDSManager* m = [] {
@@ -161,8 +173,11 @@ void BM_C(benchmark::State& state, int which, bool optimised) {
       case 2:
         sinkFloat = optimised ? RefFloatLoop_O2(kLoop) : RefFloatLoop_O0(kLoop);
         break;
+      case 3:
+        sinkInt = optimised ? RefAppendLoop_O2(kAppends) : RefAppendLoop_O0(kAppends);
+        break;
       default:
-        sinkInt = optimised ? RefStringLoop_O2(kStrings) : RefStringLoop_O0(kStrings);
+        sinkInt = optimised ? RefShortAppends_O2(kShortAppends) : RefShortAppends_O0(kShortAppends);
     }
   }
 }
@@ -170,9 +185,6 @@ void BM_C(benchmark::State& state, int which, bool optimised) {
 void BM_Lua(benchmark::State& state, int which, bool jit) {
   LuaApi* lua = Lua(jit);
   std::string chunk = kPrograms[which].lua;
-  // LuaJIT speaks Lua 5.1: no bitwise operators, the bit library instead.
-  if (jit)
-    if (size_t at = chunk.find("(s + i) ~ 3"); at != std::string::npos) chunk.replace(at, 11, "bit.bxor(s + i, 3)");
   if (!lua || !lua->Prepare(chunk)) {
     state.SkipWithError("Lua library not available");
     return;
@@ -196,7 +208,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   const char* kinds[] = {"Script", "C-O0", "C-O2", "Lua5.4", "LuaJIT"};
-  for (int w = 0; w < 4; ++w) {
+  for (int w = 0; w < kProgramCount; ++w) {
     std::string n = kPrograms[w].name;
     benchmark::RegisterBenchmark(("Run/" + n + "/Script").c_str(), BM_Script, w);
     benchmark::RegisterBenchmark(("Run/" + n + "/C-O0").c_str(), BM_C, w, false);
