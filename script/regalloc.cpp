@@ -422,18 +422,25 @@ void TX64_AllocateRegisters(TX64_CommandsArray& items, TDSProgram* p,
     auto it = std::lower_bound(c.Ranges.begin(), c.Ranges.end(), std::make_pair(2 * i + 1, 0));
     return it != c.Ranges.end() && it->first == 2 * i + 1 && it->second == 2 * i + 1;
   };
+  // An 8-bit register numbered 4-7 may be a high byte (AH is part of EAX);
+  // mayAlias: whether writing register a may change register b.
+  auto highByte = [](const TX64_Operand& o) {
+    return o.IsRegister() && o.Size == sc8 && o.Register.Family == rfGeneral && o.Register.Number() >= 4 &&
+           o.Register.Number() <= 7;
+  };
+  auto mayAlias = [&](const TX64_Operand& a, const TX64_Operand& b) {
+    if (!a.IsRegister() || !b.IsRegister() || a.Register.Family != b.Register.Family) return false;
+    return highByte(a) || highByte(b) || a.Register.Number() == b.Register.Number();
+  };
   // A register copy whose value only one later instruction reads, as its
   // source, gives that instruction the copy's own source: "mov t, eax;
   // add ebx, t" becomes "add ebx, eax". Only copies into other registers
   // may lie between them, so the source still holds the value there.
-  auto sameRegister = [](const TX64_Operand& a, const TX64_Operand& b) {
-    return a.IsRegister() && b.IsRegister() && a.Register.Family == b.Register.Family &&
-           a.Register.Number() == b.Register.Number();
-  };
   std::vector<char> forwarded(size_t(n), 0);
   for (int i = 0; i + 1 < n; ++i) {
     const TX64_Command& copy = out[size_t(i)];
-    if (!isCopy(items[size_t(i)]) || !copy.A.IsRegister() || !copy.B.IsRegister() || copy.A.Size != copy.B.Size)
+    if (!isCopy(items[size_t(i)]) || !copy.A.IsRegister() || !copy.B.IsRegister() || copy.A.Size != copy.B.Size ||
+        highByte(copy.B))
       continue;
     int t = -1;
     for (int k = firstAccess[size_t(i)]; k < firstAccess[size_t(i) + 1]; ++k)
@@ -447,7 +454,7 @@ void TX64_AllocateRegisters(TX64_CommandsArray& items, TDSProgram* p,
       return false;
     };
     while (j < n && !touches(j) && out[size_t(j)].Kind == ckInstruction && isCopy(out[size_t(j)]) &&
-           !sameRegister(out[size_t(j)].A, copy.B) && !forwarded[size_t(j)])
+           !mayAlias(out[size_t(j)].A, copy.B) && !forwarded[size_t(j)])
       ++j;
     if (j >= n || !touches(j)) continue;
     const Candidate& c = candidates[size_t(t)];
