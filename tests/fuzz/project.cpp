@@ -58,8 +58,11 @@ void ProjectFile(const uint8_t* data, size_t size) {
   project.LoadProjectFile(app::kProjectFile);
 }
 
+// Read as the project file reads it: after the project's reset, which
+// frees the map's objects before the libraries they use go.
 void ResourceConfiguration(const uint8_t* data, size_t size) {
   TXProject& project = Project();
+  project.ResetProject();
   project.Resource().LoadFromStream(StreamOf(data, size).get());
   project.LoadProjectFile(app::kProjectFile);
 }
