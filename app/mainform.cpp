@@ -27,6 +27,7 @@
 #include "platform/signals.h"
 #include "project/project.h"
 #include "project/resource.h"
+#include "project/roles/projectobjects.h"
 #include "project/userprofile.h"
 #include "scene/cadencer.h"
 #include "scene/camera.h"
@@ -443,6 +444,7 @@ void TMainForm::FormPaint() {
   }
 
   sample_ = std::make_unique<TSampleScene>(project_->Render());
+  sample_->SetSoundLibraries(&project_->Resource().SoundLibraryCollection());
   std::string sampleError;
   if (!sample_->Load(kSampleSceneFile, sampleError)) {
     exitCode_ = Fail(sampleError + " (game folder " + options_.gameFolder + ")");
@@ -451,6 +453,8 @@ void TMainForm::FormPaint() {
     return;
   }
   viewer.SetCamera(sample_->Camera());
+  // What the view shows is what the player hears.
+  project_->SoundManager().SetListener(sample_->Camera());
   if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample_->BackgroundColor);
   std::fflush(stdout);
   if (options_.OnFirstPaint) options_.OnFirstPaint(*project_);

@@ -21,6 +21,7 @@
 #include "project/project.h"
 #include "project/resource.h"
 #include "scene/engineviewer.h"
+#include "sound/soundclasses.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/grid/terraindatalite.h"
@@ -37,6 +38,7 @@ void RegisterEngineClasses() {
   RegisterArmiesViewerClass();
   RegisterCameraListClass();
   RegisterWaterFieldClass();
+  RegisterSoundClasses();
 }
 
 namespace {

@@ -30,6 +30,7 @@
 #include "objects/lodactorlibrary.h"
 #include "objects/lodproxyactor.h"
 #include "platform/paths.h"
+#include "project/roles/projectobjects.h"
 #include "render/lightshader.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
@@ -42,6 +43,8 @@
 #include "script/nativebind.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
+#include "sound/core/soundemitter.h"
+#include "sound/core/soundlibrary.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/decals/decal.h"
@@ -318,7 +321,17 @@ struct TSampleScene::TGameObjectWorld : IXGamePlayer, IXGameObjectSite {
   }
   int32_t PlayerIndex(const IXGamePlayer* player) const override { return player == this ? 0 : -1; }
 
-  TXRaces* races = nullptr;  // the scene's
+  // A class sound plays on the object's emitter (Tag -1).
+  bool PlaySound(TXGameObject& object, const std::string& library, const std::string& source, float radius,
+                 float volume) override {
+    auto* found = sounds ? dynamic_cast<TKRTSoundLibrary*>(sounds->FindLibrary(library)) : nullptr;
+    if (!found) return false;
+    PlayObjectSound(object, *found, source, radius, volume);
+    return true;
+  }
+
+  TXRaces* races = nullptr;                    // the scene's
+  IXSoundLibraryCollection* sounds = nullptr;  // the project's; not owned
 };
 
 namespace {
@@ -934,6 +947,7 @@ bool TSampleScene::LoadGameObjects(const TKRTParserStruct& node, std::string& er
              &SampleToggleAnimation);
   gameObjectWorld_ = std::make_unique<TGameObjectWorld>();
   gameObjectWorld_->races = races_.get();
+  gameObjectWorld_->sounds = soundLibraries_;
   SetGameObjectSite(gameObjectWorld_.get());
   // The same objects on every run.
   SetupRandomGenerator().SetKey(uint32_t(node.ReadInteger("RandomKey", 1)));

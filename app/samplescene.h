@@ -38,6 +38,8 @@
 #include "scene/sceneobject.h"
 
 namespace engine {
+
+class IXSoundLibraryCollection;
 class TKRTScene;
 class TKRTCamera;
 class TKRTLightSource;
@@ -107,6 +109,9 @@ class TSampleScene {
   // False, with the reason in error, when the file is missing or malformed;
   // the scene is then empty.
   bool Load(const std::string& fileName, std::string& error);
+  // The sound libraries the game objects' class sounds come from (not
+  // owned; nullptr: the objects make no sound). Set before Load.
+  void SetSoundLibraries(IXSoundLibraryCollection* libraries) { soundLibraries_ = libraries; }
 
   TKRTScene& Scene() const;
   TXRender& Render() const { return *render_; }
@@ -190,10 +195,11 @@ class TSampleScene {
   std::unique_ptr<TXRaces> races_;
   struct TGameObjectWorld;
   std::unique_ptr<TGameObjectWorld> gameObjectWorld_;
-  std::unique_ptr<TXRender> ownRender_;    // the scene and its render tree, when its own
-  TXRender* render_ = nullptr;             // ownRender_ or the project's; not owned
-  std::unique_ptr<TXWaterManager> water_;  // the pond's water; goes after the render
-  std::unique_ptr<IXWaterMap> waterMap_;   // the render tree's parts for the water
+  IXSoundLibraryCollection* soundLibraries_ = nullptr;  // not owned
+  std::unique_ptr<TXRender> ownRender_;                 // the scene and its render tree, when its own
+  TXRender* render_ = nullptr;                          // ownRender_ or the project's; not owned
+  std::unique_ptr<TXWaterManager> water_;               // the pond's water; goes after the render
+  std::unique_ptr<IXWaterMap> waterMap_;                // the render tree's parts for the water
   // The decals' ground, templates and manager; the decals themselves are
   // children of the space partition, which frees them with the render.
   std::unique_ptr<TXHeightField> decalGround_;

@@ -155,6 +155,8 @@ TXResource::TXResource(TXProject* project) : project_(project) {
   pfxMaterialLibrary_ = std::make_unique<TXMaterialLibraryInterface>();
   pfxCollection_ = CreateProjectObject<IXPFXCollection>("TXPFXCollection");
   pfxCollection_->SetProject(project);
+  soundLibraryCollection_ = CreateProjectObject<IXSoundLibraryCollection>("TXSoundLibraryCollection");
+  soundLibraryCollection_->SetProject(project);
   interfaces_ = std::make_unique<TXMaterialLibraryInterfaceCollection>();
   decalCollection_ = std::make_unique<TXDecalCollection>();
   if (project) decalCollection_->HeightField = project->HeightField();
@@ -342,7 +344,7 @@ void TXResource::LoadLibraries() {
   // GUI textures, buttons, cursors, fonts, wide fonts, progress bars (and
   // the map's progress-bar indices) come with the GUI.
   LoadSoundManager(SoundManagerFileName);
-  // The sound libraries, ambient and volumes come with sound.
+  LoadSoundLibraries(DataFile(SoundLibraryCollectionFileName));
   LoadPFX(DataFile(PFXCollectionFileName));
   LoadInterfaces(DataFile(MaterialLibraryInterfaceCollectionFileName));
   LoadLODActors();
@@ -436,6 +438,18 @@ void TXResource::LoadEnvironment(const std::string& file) {
 
 void TXResource::LoadSoundManager(const std::string& file) {
   if (project_ && !file.empty()) project_->SoundManager().LoadFromFile(file);
+}
+
+void TXResource::LoadSoundLibraries(const std::string& file) {
+  if (Named(file, DirPath)) soundLibraryCollection_->LoadFromFile(file);
+}
+
+TComponent* TXResource::SoundLibraryAmbient() const {
+  return soundLibraryCollection_->FindLibrary(SoundLibraryAmbientName);
+}
+
+TComponent* TXResource::SoundLibraryVolumes() const {
+  return soundLibraryCollection_->FindLibrary(SoundLibraryVolumesName);
 }
 
 void TXResource::LoadPFX(const std::string& file) {
@@ -646,6 +660,7 @@ void TXResource::Reset() {
   decalCollection_->HeightField = project_ ? project_->HeightField() : nullptr;
   if (TXEnvironment* environment = Environment()) environment->Reset();
   pfxCollection_->Clear();
+  soundLibraryCollection_->Clear();
   lodActorLibrary_->Clear();
   interfaces_->Clear();
   tileSeasonLibrary_->Clear();
@@ -758,7 +773,7 @@ const TXResource::FileNameProperty* TXResource::FindProperty(std::string_view pr
       {"ButtonCollectionFileName", &R::ButtonCollectionFileName, N::Library, nullptr},
       {"ButtonCollectionMaterialFileName", &R::ButtonCollectionMaterialFileName, N::Library, nullptr},
       {"GUITextureLibraryFileName", &R::GUITextureLibraryFileName, N::GameFile, nullptr},
-      {"SoundLibraryCollectionFileName", &R::SoundLibraryCollectionFileName, N::Library, nullptr},
+      {"SoundLibraryCollectionFileName", &R::SoundLibraryCollectionFileName, N::Library, &R::LoadSoundLibraries},
       {"PFXCollectionFileName", &R::PFXCollectionFileName, N::Library, &R::LoadPFX},
       {"PFXSourceLibraryFileName", &R::PFXSourceLibraryFileName, N::Library, nullptr},
       {"PFXMaterialLibraryFileName", &R::PFXMaterialLibraryFileName, N::Alone, &R::LoadPFXMaterials},

@@ -10,7 +10,7 @@
 // File names join DirPath by plain concatenation ("DirPath + name"; a
 // DirPath without a trailing backslash glues the folder to the name),
 // except where a name is said to be taken alone. Libraries of subsystems
-// not built yet (the GUI's collections, sounds, particle sources, patterns,
+// not built yet (the GUI's collections, particle sources, patterns,
 // light patterns, the HDR chain) are kept as names:
 // they are read, stored and written back, and load through their owners
 // once those exist.
@@ -30,6 +30,7 @@
 namespace engine {
 
 class IXPFXCollection;
+class IXSoundLibraryCollection;
 class IXPatternCollection;
 class TKRTBaseSceneObject;
 class TKRTParserEx;
@@ -84,6 +85,12 @@ class TXResource : public TComponent {
   // The ground decals' templates with their materials.
   TXDecalCollection& DecalCollection() const { return *decalCollection_; }
   IXPFXCollection& PFXCollection() const { return *pfxCollection_; }
+  // The sound libraries ("TXSoundLibraryCollection"), and the libraries of
+  // that collection named by SoundLibraryAmbientName and
+  // SoundLibraryVolumesName (nullptr when there is none).
+  IXSoundLibraryCollection& SoundLibraryCollection() const { return *soundLibraryCollection_; }
+  TComponent* SoundLibraryAmbient() const;
+  TComponent* SoundLibraryVolumes() const;
   // The terrain patterns ("TXPatternCollection").
   IXPatternCollection& PatternCollection() const { return *patternCollection_; }
   TXMaterialLibraryInterface& PFXMaterialLibrary() const { return *pfxMaterialLibrary_; }
@@ -234,6 +241,7 @@ class TXResource : public TComponent {
   void LoadDecals(const std::string& file);
   void LoadEnvironment(const std::string& file);
   void LoadSoundManager(const std::string& file);
+  void LoadSoundLibraries(const std::string& file);
   void LoadPFX(const std::string& file);
   void LoadInterfaces(const std::string& file);
   void LoadLODActors();
@@ -271,6 +279,7 @@ class TXResource : public TComponent {
   std::unique_ptr<TXRaces> races_;
   std::unique_ptr<TXDecalCollection> decalCollection_;
   std::unique_ptr<IXPFXCollection> pfxCollection_;
+  std::unique_ptr<IXSoundLibraryCollection> soundLibraryCollection_;
   std::unique_ptr<TXLODActorLibrary> lodActorLibrary_;
   std::unique_ptr<TXMaterialLibraryInterfaceCollection> interfaces_;
   std::unique_ptr<TXTileCollisionTagCollection> tileCollisionTags_;

@@ -156,6 +156,28 @@ class IXSoundManager : public TXProjectObject {
   float masterVolume_ = 1;
 };
 
+// "TXSoundLibraryCollection": the sound libraries, loaded from the library
+// collection file (owned by the resource configuration). The stand-in has
+// no libraries.
+class IXSoundLibraryCollection : public TXProjectObject {
+ public:
+  ENGINE_CLASS(IXSoundLibraryCollection)
+  // Replaces the libraries with those the file lists (a name inside the game
+  // folder); a missing file leaves none.
+  virtual void LoadFromFile(const std::string& /*fileName*/) {}
+  virtual void Clear() {}
+  virtual int32_t LibraryCount() const { return 0; }
+  // The library whose name equals name ignoring ASCII case; nullptr when
+  // there is none.
+  virtual TComponent* FindLibrary(const std::string& /*name*/) const { return nullptr; }
+  // Every sample of every library unloaded and no longer requested.
+  virtual void UnloadAll() {}
+  // The samples a map asked for: how many, and loading them (every sample's
+  // loaded state := its requested state); progress gets the samples done.
+  virtual int32_t SampleCount() const { return 0; }
+  virtual void LoadRequested(const std::function<void(int32_t done, int32_t total)>& /*progress*/) {}
+};
+
 // "TXAmbientThreadCollection": the map's ambient sound sequences.
 class IXAmbientSound : public TXProjectObject {
  public:

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "../support/child_process.h"
 #include "../support/temp_folder.h"
 #include "app_fixture.h"
+#include "platform/audio.h"
 #include "platform/instancelock.h"
 
 using engine::test::ChildProcess;
@@ -187,4 +189,30 @@ TEST(EngineProgram, ASecondCopyEndsBeforeItStarts) {
   const ChildProcess::Result r = alone.Wait(kTimeLimitMs);
   EXPECT_TRUE(r.exited && r.exitCode == 0) << alone.Err();
   EXPECT_TRUE(fs::exists(game.folder / "log"));
+}
+
+// With OpenAL Soft's wave writer as the sound device, 200 frames of the
+// sample scene write a stereo file in which the standards' flapping is
+// heard.
+TEST(EngineProgram, TheSampleSceneMakesSound) {
+  GameFolder game;
+  const fs::path wave = game.folder / "sound.wav", conf = game.folder / "alsoft.conf";
+  engine::test::WriteWholeFile(conf, "[wave]\nfile = " + wave.string() + "\n");
+  std::vector<std::string> env = Headless(game.Path());
+  env.back() = "ULMAR_QUIT_AFTER_FRAMES=200";
+  env.push_back("ALSOFT_DRIVERS=wave");
+  env.push_back("ALSOFT_CONF=" + conf.string());
+  ChildProcess child({kProgram}, env);
+  ASSERT_TRUE(child.Started());
+  const ChildProcess::Result r = child.Wait(kTimeLimitMs);
+  ASSERT_TRUE(r.exited && r.exitCode == 0) << child.Err();
+  const std::string image = engine::test::ReadWholeFile(wave);
+  engine::platform::TAudioPCM pcm;
+  ASSERT_TRUE(engine::platform::DecodeAudioImage(image.data(), image.size(),
+                                                 engine::platform::TAudioImageKind::aikSndFile, pcm))
+      << image.size() << " bytes";
+  EXPECT_EQ(pcm.Channels, 2);
+  double sum = 0;
+  for (int16_t v : pcm.Samples) sum += double(v) * v;
+  EXPECT_GT(std::sqrt(sum / double(std::max<size_t>(pcm.Samples.size(), 1))), 30.0) << pcm.Frames() << " frames";
 }
