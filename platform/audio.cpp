@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -56,6 +57,14 @@ SF_VIRTUAL_IO MemoryIO() { return SF_VIRTUAL_IO{&MemLength, &MemSeek, &MemRead, 
 // stereo), so a hostile header cannot ask for gigabytes.
 constexpr int64_t MaxDecodedSamples = int64_t(1) << 27;
 
+// A floating-point sample (full scale at 1.0) as a 16-bit one: rounded,
+// clipped, and NaN as silence.
+int16_t FloatToSample(float v) {
+  const float scaled = v * 32767.0f;
+  if (!(scaled == scaled)) return 0;
+  return int16_t(std::lrint(std::clamp(scaled, -32768.0f, 32767.0f)));
+}
+
 bool DecodeSndFile(const void* data, size_t size, TAudioPCM& out) {
   TMemoryFile file{static_cast<const uint8_t*>(data), sf_count_t(size)};
   SF_VIRTUAL_IO io = MemoryIO();
@@ -66,12 +75,20 @@ bool DecodeSndFile(const void* data, size_t size, TAudioPCM& out) {
   if (ok) {
     out.Frequency = info.samplerate;
     out.Channels = info.channels;
+    // Floating-point samples (full scale at 1.0) are read as floats and
+    // scaled here: libsndfile hands them to a 16-bit reader unscaled, which
+    // would round every sample below 1.0 to silence.
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    const bool floating = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
     // The stated frame count may be a guess (Ogg); read in blocks until the
     // decoder ends.
     std::vector<int16_t> block(size_t(4096) * size_t(info.channels));
+    std::vector<float> floats(floating ? block.size() : 0);
     for (;;) {
-      sf_count_t got = sf_readf_short(sf, block.data(), 4096);
+      sf_count_t got = floating ? sf_readf_float(sf, floats.data(), 4096) : sf_readf_short(sf, block.data(), 4096);
       if (got <= 0) break;
+      if (floating)
+        for (size_t i = 0; i < size_t(got * info.channels); ++i) block[i] = FloatToSample(floats[i]);
       out.Samples.insert(out.Samples.end(), block.begin(), block.begin() + got * info.channels);
       if (int64_t(out.Samples.size()) > MaxDecodedSamples) {
         ok = false;

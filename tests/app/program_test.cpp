@@ -191,15 +191,17 @@ TEST(EngineProgram, ASecondCopyEndsBeforeItStarts) {
   EXPECT_TRUE(fs::exists(game.folder / "log"));
 }
 
-// With OpenAL Soft's wave writer as the sound device, 200 frames of the
-// sample scene write a stereo file in which the standards' flapping is
-// heard.
+// With OpenAL Soft's wave writer as the sound device, 40 frames of the
+// sample scene write a stereo file (32-bit float samples) in which the
+// standards' flapping is heard. The writer mixes in real time, so the
+// frames after the first paint give it seconds of flapping even on a busy
+// machine.
 TEST(EngineProgram, TheSampleSceneMakesSound) {
   GameFolder game;
   const fs::path wave = game.folder / "sound.wav", conf = game.folder / "alsoft.conf";
   engine::test::WriteWholeFile(conf, "[wave]\nfile = " + wave.string() + "\n");
   std::vector<std::string> env = Headless(game.Path());
-  env.back() = "ULMAR_QUIT_AFTER_FRAMES=200";
+  env.back() = "ULMAR_QUIT_AFTER_FRAMES=40";
   env.push_back("ALSOFT_DRIVERS=wave");
   env.push_back("ALSOFT_CONF=" + conf.string());
   ChildProcess child({kProgram}, env);

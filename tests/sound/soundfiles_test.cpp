@@ -3,6 +3,8 @@
 // heard on a loopback device.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "base/fileio.h"
 #include "sound/files/soundfiles.h"
 #include "sound/soundclasses.h"
@@ -193,6 +195,42 @@ TEST(SoundFiles, FormatsByExtension) {
   EXPECT_EQ(SoundFileFormats().back().Extension, "wav");
   RegisterSoundFileFormat<TKRTWAVFile>("wav", "Windows WAV files");
   EXPECT_EQ(SoundFileFormats().size(), before + 2);
+}
+
+// Decoded samples keep their level whatever the file stores: integer PCM
+// of 8 and 16 bits and floating-point PCM of 32 and 64 bits (full scale at
+// 1.0, beyond it clipped), as OpenAL Soft's wave writer and many editors
+// save them.
+TEST(SoundFiles, DecodingKeepsTheLevelOfEverySampleFormat) {
+  auto f32 = [](float v) { return std::bit_cast<uint32_t>(v); };
+  auto f64 = [](double v) { return std::bit_cast<uint64_t>(v); };
+  struct TCase {
+    const char* name;
+    uint16_t tag, bits;
+    uint64_t stored;  // one sample's bytes, little-endian
+    int16_t decoded;
+  } cases[] = {
+      {"8-bit unsigned", 1, 8, 192, 16384},
+      {"16-bit", 1, 16, uint16_t(-12345), -12345},
+      {"32-bit float half", 3, 32, f32(0.5f), 16384},
+      {"32-bit float negative", 3, 32, f32(-0.25f), -8192},
+      {"32-bit float clipped", 3, 32, f32(2.0f), 32767},
+      {"64-bit float", 3, 64, f64(-0.5), -16384},
+  };
+  constexpr uint32_t kFrames = 300;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBytes b = RiffStart();
+    b.Fmt(c.tag, 1, 22050, c.bits).Id("data").U32(kFrames * c.bits / 8);
+    for (uint32_t i = 0; i < kFrames; ++i)
+      for (int byte = 0; byte < c.bits / 8; ++byte) b.data.push_back(uint8_t(c.stored >> (8 * byte)));
+    const std::vector<uint8_t> image = b.CloseRiff().data;
+    platform::TAudioPCM pcm;
+    ASSERT_TRUE(platform::DecodeAudioImage(image.data(), image.size(), platform::TAudioImageKind::aikSndFile, pcm));
+    ASSERT_EQ(pcm.Frames(), kFrames);
+    EXPECT_EQ(pcm.Samples.front(), c.decoded);
+    EXPECT_EQ(pcm.Samples.back(), c.decoded);
+  }
 }
 
 TEST(SoundFiles, DecodersRefuseDamagedImages) {
