@@ -18,6 +18,7 @@
 #include "../support/pak_writer.h"
 #include "../support/temp_folder.h"
 #include "app/mainform.h"
+#include "app/samplemap.h"
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/fileio.h"
@@ -377,6 +378,9 @@ struct SessionRecords : IXRecordManager {
 
 struct BackgroundRoles {
   BackgroundRoles() {
+    // The engine's own classes first (they register once), so that the
+    // start-up keeps these.
+    RegisterEngineClasses();
     RegisterProjectObject("TXSoundManager", [] { return std::unique_ptr<TComponent>(new PauseJournalSound); });
     RegisterProjectObject("TXRecordManager", [] { return std::unique_ptr<TComponent>(new SessionRecords); });
     PauseJournalSound::paused.clear();
@@ -606,6 +610,7 @@ TEST(StartUp, ArchivesMountInNameOrderAndARestartFindsTheLockFree) {
 
   EndWatch::ends.clear();
   EndWatch::lock = lockFile;
+  RegisterEngineClasses();  // first, so that the start-up keeps the watch
   RegisterProjectObject("TXSoundManager", [] { return std::unique_ptr<TComponent>(new EndWatch); });
 
   StartupOptions options;

@@ -21,6 +21,9 @@ struct TestEnvironment {
 #ifdef ENGINE_GL_TEST
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // OpenAL Soft's output that plays nowhere: the engine's sound device
+    // opens on any machine.
+    setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     engine::platform::KeepGLDriverModulesLoaded();
 #endif
