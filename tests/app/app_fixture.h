@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../support/temp_folder.h"
+#include "tests/support/test_paths.h"
 
 namespace engine::test {
 

@@ -50,6 +50,7 @@
 #include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
 #include "terrain/water/water.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

@@ -17,6 +17,7 @@
 #include "app_fixture.h"
 #include "platform/audio.h"
 #include "platform/instancelock.h"
+#include "tests/support/test_paths.h"
 
 using engine::test::ChildProcess;
 using engine::test::GameFolder;

@@ -21,6 +21,7 @@
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

@@ -8,6 +8,7 @@
 #include "base/fileio.h"
 #include "base/pak.h"
 #include "content/texttables.h"
+#include "tests/support/test_paths.h"
 #include "tools/pak/pakwriter.h"
 
 using namespace engine;

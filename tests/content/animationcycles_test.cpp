@@ -16,6 +16,7 @@
 #include "content/animation.h"
 #include "content/trackpointpresets.h"
 #include "content_files.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -568,7 +569,7 @@ TEST(SampleAnimations, TheKnightsCyclesAndTheWalkerPreset) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   // Names in the library file are relative to the game folder.
-  ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+  ASSERT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
   TXTrackPointLibrary presets;
   presets.LoadFromFile("data\\animations\\trackpoints.txt");
   TXAnimationsLibrary library;

@@ -7,6 +7,7 @@
 
 #include "../support/temp_folder.h"
 #include "base/classes.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using engine::test::ReadWholeFile;

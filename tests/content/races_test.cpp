@@ -18,6 +18,7 @@
 #include "content/statemachinelibrary.h"
 #include "script/statemachine.h"
 #include "script_fixture.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -430,7 +431,7 @@ class SampleRaces : public ScriptFolderTest {
   void SetUp() override {
     ScriptFolderTest::SetUp();
     // Names in the races file are relative to the game folder.
-    ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+    ASSERT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
   }
 };
 

@@ -12,6 +12,7 @@
 #include "content/slotproperties.h"
 #include "content_fixture.h"
 #include "render/color.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;

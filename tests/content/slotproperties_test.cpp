@@ -12,6 +12,7 @@
 #include "render/material.h"
 #include "script/dsprogram.h"
 #include "script_fixture.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -14,6 +14,7 @@
 #include "base/fileio.h"
 #include "base/log.h"
 #include "script/varstack.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using engine::test::ReadWholeFile;
@@ -407,9 +408,9 @@ TEST(WideTableList, ListFileLoadsEachTableAndRemembersItsName) {
 TEST(TextTables, SampleTablesLoadFromTheGameFolder) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+  ASSERT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
   TKRTApplicationFileIO archives;
-  archives.MountPakFolder(ENGINE_SOURCE_DIR "/samples/", false);
+  archives.MountPakFolder(ENGINE_SOURCE_DIR + "/samples/", false);
 
   TXLocaleTable main;
   main.LoadFromFile("data\\locale\\main.loc");

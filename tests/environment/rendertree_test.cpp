@@ -26,6 +26,7 @@
 #include "terrain/shadows/shadowmap.h"
 #include "terrain/space/viewfrustum.h"
 #include "terrain/space/worldviews.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 
@@ -213,7 +214,7 @@ class RenderTreeFrame : public RenderTreeTest {
     viewer.EnsureContext();
     // Shadows on this driver need the light shader's programs: those of the
     // sample game folder.
-    EXPECT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+    EXPECT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
     TXLightShader& shader = Tree().ShadowMap()->LightShader();
     shader.LoadFromFile("data\\shaders\\lightshaders.txt");
     shader.SetShaderLevel(TXShaderType::stSM20);

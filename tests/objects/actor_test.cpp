@@ -20,6 +20,7 @@
 #include "render/material.h"
 #include "render/materiallibrary.h"
 #include "script/gameclock.h"
+#include "tests/support/test_paths.h"
 
 namespace engine {
 namespace {

@@ -15,6 +15,7 @@
 #include "mesh/modelformats.h"
 #include "objects/lodactor.h"
 #include "objects/meshobjectslibrary.h"
+#include "tests/support/test_paths.h"
 
 namespace engine::test {
 

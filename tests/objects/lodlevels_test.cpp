@@ -17,6 +17,7 @@
 #include "objects/meshobjectslibrary.h"
 #include "render/color.h"
 #include "render/handles.h"
+#include "tests/support/test_paths.h"
 
 namespace engine {
 namespace {

@@ -34,6 +34,7 @@
 #include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
 #include "terrain/water/water.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -27,6 +27,7 @@
 #include "scene/engineviewer.h"
 #include "scene/sceneclasses.h"
 #include "terrain/space/worldviews.h"
+#include "tests/support/test_paths.h"
 
 namespace engine::test {
 

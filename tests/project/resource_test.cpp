@@ -30,6 +30,7 @@
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/terrainsets.h"
 #include "terrain/water/water.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;

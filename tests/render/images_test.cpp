@@ -19,6 +19,7 @@
 #include "render/state_cache.h"
 #include "render/texture.h"
 #include "render/tga_internal.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;

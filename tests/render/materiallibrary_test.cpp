@@ -17,6 +17,7 @@
 #include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -15,6 +15,7 @@
 #include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
+#include "tests/support/test_paths.h"
 
 namespace engine {
 

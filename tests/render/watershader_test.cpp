@@ -10,6 +10,7 @@
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "render/watershader.h"
+#include "tests/support/test_paths.h"
 
 namespace engine {
 

@@ -28,6 +28,7 @@
 #include "script/compiler.h"
 #include "script/nativebind.h"
 #include "script/scriptstring.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

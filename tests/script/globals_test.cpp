@@ -10,6 +10,7 @@
 #include "../base/base_fixture.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"
+#include "tests/support/test_paths.h"
 
 namespace engine {
 namespace {
@@ -222,7 +223,7 @@ TEST_F(GlobalsTest, GlobalCodeExportsWhatOutlivesItsRun) {
 TEST_F(GlobalsTest, ReloadingWhileStatesAreCompiledLeavesNoStaleCode) {
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(ENGINE_TEST_DATA), 0);
+  ASSERT_EQ(chdir(ENGINE_TEST_DATA.c_str()), 0);
   Host().LoadGlobalDeclarations("globals.txt");
   Trace().clear();
   TXStateMachine a, b;

@@ -14,6 +14,7 @@
 #include "platform/messages.h"
 #include "script/codeblock.h"
 #include "script/x86encoder.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 

@@ -12,6 +12,7 @@
 #include "base/classes.h"
 #include "platform/audio.h"
 #include "platform/messages.h"
+#include "tests/support/test_paths.h"
 
 namespace engine::soundtest {
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/gldriver.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 struct TestEnvironment {
@@ -47,3 +48,12 @@ struct TestEnvironment {
   }
 } environment;
 }  // namespace
+
+std::string enginetest::SourcePath(std::string_view relative) {
+  std::string path = ENGINE_SOURCE_ROOT;
+  if (!relative.empty()) {
+    path += '/';
+    path += relative;
+  }
+  return path;
+}

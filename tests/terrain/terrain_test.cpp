@@ -13,6 +13,7 @@
 #include "render/shaderlod.h"
 #include "terrain/heightfield/heightfieldmesh.h"
 #include "terrainobject_fixture.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -15,6 +15,7 @@
 #include "terrain/grid/terraindata.h"
 #include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/worldground.h"
+#include "tests/support/test_paths.h"
 
 namespace engine {
 namespace {

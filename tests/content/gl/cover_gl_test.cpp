@@ -19,6 +19,7 @@
 #include "render/materiallibrary.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -405,7 +406,7 @@ TEST_F(CoverGL, WithoutMaterialThePassBindsAndDrawsNothing) {
 TEST_F(CoverGL, SampleGameFolderCoverLoadsAndDraws) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+  ASSERT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
   TXCoverManager sample;
   sample.LoadFromFile("data\\cover\\cover.txt");
 

@@ -15,6 +15,7 @@
 #include "render/materiallibrary.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -183,7 +184,7 @@ section.end
 TEST_F(ContentMaterialsGL, SampleGameFolderContentLoadsAndDraws) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+  ASSERT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
 
   TXMaterialLibraryInterfaceCollection interfaces;
   interfaces.LoadFromFile("data\\materials\\interfaces.txt");

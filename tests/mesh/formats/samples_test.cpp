@@ -8,6 +8,7 @@
 #include "mesh/modelformats.h"
 #include "render/materiallibrary.h"
 #include "render/textureimage.h"
+#include "tests/support/test_paths.h"
 
 namespace engine {
 namespace {

@@ -23,6 +23,7 @@
 #include "render/handles.h"
 #include "render/materiallibrary.h"
 #include "render/state_cache.h"
+#include "tests/support/test_paths.h"
 
 namespace engine {
 namespace {

@@ -27,6 +27,7 @@
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/viewfrustum.h"
 #include "terrain/water/water.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -36,6 +36,7 @@
 #include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -16,6 +16,7 @@
 #include "project/players/players.h"
 #include "scene/engineviewer.h"
 #include "terrain/terrain.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -18,6 +18,7 @@
 #include "players_fixture.h"
 #include "project/players/armies.h"
 #include "project/players/updatepartition.h"
+#include "tests/support/test_paths.h"
 
 namespace engine {
 namespace {

@@ -24,6 +24,7 @@
 #include "project/players/armies.h"
 #include "project/players/scenarios.h"
 #include "script/scripthost.h"
+#include "tests/support/test_paths.h"
 
 namespace engine {
 namespace {

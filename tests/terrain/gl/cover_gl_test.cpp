@@ -22,6 +22,7 @@
 #include "terrain/shadows/shadowmap.h"
 #include "terrain/space/worldviews.h"
 #include "terrain/terrain.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -94,7 +95,7 @@ TEST_F(CoverGL, ShadowMapDrawsTheCoverLastUnderTheGrassTarget) {
   // folder.
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+  ASSERT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
   TXShadowMap map;
   TXLightShader& shader = map.LightShader();
   shader.LoadFromFile("data\\shaders\\lightshaders.txt");
@@ -137,7 +138,7 @@ TEST_F(CoverGL, WithoutPerPixelLightingTheCoverTakesNoShadow) {
   // carries the probe.
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+  ASSERT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
   TXShadowMap map;
   map.SetShadowed(true);
   ASSERT_TRUE(map.GetShadowed());

@@ -25,6 +25,7 @@
 #include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -38,7 +39,7 @@ class RoadFrame : public ::testing::Test, public IXDecalSetProject {
  protected:
   void SetUp() override {
     ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-    ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+    ASSERT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
     terrain.BindWorld(nullptr, nullptr, &borders);
     std::unique_ptr<TStream> section = CreateFileStream("data\\maps\\sample.section");
     ASSERT_NE(section, nullptr);

@@ -30,6 +30,7 @@
 #include "scene/behaviours.h"
 #include "terrain/shadows/shadowmap.h"
 #include "terrain/space/spacepartition.h"
+#include "tests/support/test_paths.h"
 
 namespace engine {
 namespace {
@@ -225,7 +226,7 @@ TEST_F(GameObjectDrawing, AShaderLevelNotDrawnIntoImagesTakesTheNoneProgramThere
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   // The sample light-shader library names its program files from the game
   // folder.
-  ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+  ASSERT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
   {
     TXShadowMap shadowMap;
     auto* lit = shadowMap.CreateChild<TXSpacePartition>();

@@ -23,6 +23,7 @@
 #include "terrain/grid/terraindata.h"
 #include "terrain/grid/terrainsets.h"
 #include "terrain/heightfield/heightfieldmesh.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -195,7 +196,7 @@ TEST_F(HeightFieldGL, EveryCellIsDrawnWhereItLiesFacingUp) {
 TEST_F(HeightFieldGL, TheSampleGroundBuildsWithItsCliffSet) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+  ASSERT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
   RegisterModelFileFormats();
   {
     TXTileBlockLibrary tiles;

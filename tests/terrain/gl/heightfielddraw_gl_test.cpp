@@ -30,6 +30,7 @@
 #include "terrain/grid/terrainsets.h"
 #include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/shadows/shadowmap.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -343,7 +344,7 @@ TEST_F(HeightFieldDraw, CoarsePassesWearTheMapTextureOrCastTheShadow) {
   {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+    ASSERT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
     TXShadowMap map;
     TXLightShader& shader = map.LightShader();
     shader.LoadFromFile("data\\shaders\\lightshaders.txt");

@@ -16,6 +16,7 @@
 #include "scene/scene.h"
 #include "scene/scenekinds.h"
 #include "terrain/shadows/shadowmap.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 
@@ -100,7 +101,7 @@ class ShadowFrame : public ::testing::Test {
  protected:
   void SetUp() override {
     // The sample library names its program files from the game folder.
-    ASSERT_EQ(chdir(ENGINE_SOURCE_DIR "/samples"), 0);
+    ASSERT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
     viewer.SetWidth(kSize);
     viewer.SetHeight(kSize);
     viewer.Buffer().SetBackgroundColor(0);

@@ -13,6 +13,7 @@
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/water/water.h"
 #include "terrain_fixture.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using namespace engine::test;

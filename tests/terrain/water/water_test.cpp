@@ -17,6 +17,7 @@
 #include "render/watershader.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/water/water.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using engine::test::TempFolder;
