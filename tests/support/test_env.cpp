@@ -26,6 +26,10 @@ struct TestEnvironment {
     // opens on any machine.
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    // The pictures the tests draw are small, and ctest runs several test
+    // programs at once: two rasteriser threads each keep the machine from
+    // drowning in spinning threads (a user's own setting still holds).
+    setenv("LP_NUM_THREADS", "2", 0);
     engine::platform::KeepGLDriverModulesLoaded();
 #endif
     char pattern[] = "/tmp/engine_documents_XXXXXX";
