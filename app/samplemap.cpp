@@ -9,6 +9,7 @@
 #include "base/fileio.h"
 #include "content/races.h"
 #include "environment/environment.h"
+#include "mapgen/mapgenclasses.h"
 #include "mesh/modelformats.h"
 #include "objects/gameobject.h"
 #include "project/camera/camera.h"
@@ -39,6 +40,7 @@ void RegisterEngineClasses() {
   RegisterCameraListClass();
   RegisterWaterFieldClass();
   RegisterSoundClasses();
+  RegisterMapGenClasses();
 }
 
 namespace {

@@ -19,6 +19,8 @@
 #include "environment/lightsources.h"
 #include "environment/perfview.h"
 #include "environment/rendertree.h"
+#include "mapgen/globalmap/globalmapgenerator.h"
+#include "mapgen/globalmap/projectdecalsets.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
 #include "objects/animations.h"
@@ -556,11 +558,21 @@ bool TSampleScene::LoadRoad(const TKRTParserStruct& node, std::string& error) {
     error = "Cannot read the road sets " + platform::SlashPath(node.ReadString("Roads", ""));
     return false;
   }
-  roads_ = std::make_unique<TSampleRoads>(*decalTemplates_, *decals_);
-  roads_->Key = road->ReadInteger("Key", 0);
-  roads_->Strips.DecalSetList().LoadFromFile(sets);
   const std::string setName = road->ReadString("Set", "");
-  if (!roads_->Strips.DecalSetList().FindSet(setName)) {
+  const int32_t key = road->ReadInteger("Key", 0);
+  TXDecalSetManager* strips = nullptr;
+  if (projectDecalSets_) {
+    // The project's road sets (its resource configuration's decal-set
+    // list) and its global key.
+    strips = &projectDecalSets_->Strips();
+    if (TXGlobalMapGenerator* global = projectDecalSets_->GlobalMapGenerator()) global->RandKey = key;
+  } else {
+    roads_ = std::make_unique<TSampleRoads>(*decalTemplates_, *decals_);
+    roads_->Key = key;
+    roads_->Strips.DecalSetList().LoadFromFile(sets);
+    strips = &roads_->Strips;
+  }
+  if (!strips->DecalSetList().FindSet(setName)) {
     error = "The road sets have no set " + setName;
     return false;
   }
@@ -579,11 +591,12 @@ bool TSampleScene::LoadRoad(const TKRTParserStruct& node, std::string& error) {
     }
     polyline.AppendVector({v.x, 0, v.y});
   }
-  roads_->Strips.LayStrip(setName, polyline, false);
+  strips->LayStrip(setName, polyline, false);
+  roadsLaid_ = strips;
   return true;
 }
 
-TXDecalSetManager* TSampleScene::Roads() const { return roads_ ? &roads_->Strips : nullptr; }
+TXDecalSetManager* TSampleScene::Roads() const { return roadsLaid_; }
 
 TKRTLightSource* TSampleScene::Light() const {
   auto* environment = dynamic_cast<TXEnvironment*>(render_->RenderTree().Environment());

@@ -52,6 +52,7 @@ class TXBaseActor;
 class TXDecalCollection;
 class TXDecalManager;
 class TXDecalSetManager;
+class TXProjectDecalSetManager;
 class TXHeightField;
 class TXDummyCollection;
 class TXLightPatterns;
@@ -112,6 +113,11 @@ class TSampleScene {
   // The sound libraries the game objects' class sounds come from (not
   // owned; nullptr: the objects make no sound). Set before Load.
   void SetSoundLibraries(IXSoundLibraryCollection* libraries) { soundLibraries_ = libraries; }
+  // The project's decal-set manager (not owned; nullptr: the scene's own
+  // strip builder). Given, the road is laid through it: from the project's
+  // road sets onto the project's map, drawing from the project's global
+  // key, which the road's Key seeds. Set before Load.
+  void SetProjectDecalSets(TXProjectDecalSetManager* sets) { projectDecalSets_ = sets; }
 
   TKRTScene& Scene() const;
   TXRender& Render() const { return *render_; }
@@ -155,7 +161,8 @@ class TSampleScene {
   // without patterns or while a blend runs.
   bool BlendToNextLightPattern();
   // The strip builder that laid the file's road (its decals are the decal
-  // manager's, after the placed ones), or nullptr without a road.
+  // manager's, after the placed ones; the project map's when the project's
+  // decal-set manager laid it), or nullptr without a road.
   TXDecalSetManager* Roads() const;
   // The game objects of the file's "GameObjects" node, in order (each a
   // world object of the space partition, of the sample's one player), and
@@ -195,17 +202,19 @@ class TSampleScene {
   std::unique_ptr<TXRaces> races_;
   struct TGameObjectWorld;
   std::unique_ptr<TGameObjectWorld> gameObjectWorld_;
-  IXSoundLibraryCollection* soundLibraries_ = nullptr;  // not owned
-  std::unique_ptr<TXRender> ownRender_;                 // the scene and its render tree, when its own
-  TXRender* render_ = nullptr;                          // ownRender_ or the project's; not owned
-  std::unique_ptr<TXWaterManager> water_;               // the pond's water; goes after the render
-  std::unique_ptr<IXWaterMap> waterMap_;                // the render tree's parts for the water
+  IXSoundLibraryCollection* soundLibraries_ = nullptr;    // not owned
+  TXProjectDecalSetManager* projectDecalSets_ = nullptr;  // not owned
+  std::unique_ptr<TXRender> ownRender_;                   // the scene and its render tree, when its own
+  TXRender* render_ = nullptr;                            // ownRender_ or the project's; not owned
+  std::unique_ptr<TXWaterManager> water_;                 // the pond's water; goes after the render
+  std::unique_ptr<IXWaterMap> waterMap_;                  // the render tree's parts for the water
   // The decals' ground, templates and manager; the decals themselves are
   // children of the space partition, which frees them with the render.
   std::unique_ptr<TXHeightField> decalGround_;
   std::unique_ptr<TXDecalCollection> decalTemplates_;  // goes after the manager, which frees its templates
   std::unique_ptr<TXDecalManager> decals_;
   std::unique_ptr<TSampleRoads> roads_;             // the road's sets; its decals are the manager's
+  TXDecalSetManager* roadsLaid_ = nullptr;          // roads_'s builder or the project's; not owned
   std::unique_ptr<TXLightPatterns> lightPatterns_;  // acting on the render's environment
   std::unique_ptr<TXPHDRCollection> hdr_;           // the HDR settings of the render tree's chain
   std::unique_ptr<TSampleTiles> tiles_;             // the terrain's tile blocks and sets; goes after the render

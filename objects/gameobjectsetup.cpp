@@ -12,6 +12,7 @@
 #include "base/detmath.h"
 #include "base/log.h"
 #include "base/scalar.h"
+#include "base/seededrandom.h"
 #include "base/tree.h"
 #include "content/animation.h"
 #include "content/cmds.h"
@@ -36,7 +37,8 @@ namespace engine {
 // Setup generator
 
 double TXSetupRandom::Next() {
-  key_ = key_ * 64525u + 1013904223u;
+  // A 32-bit key never turns negative: the seeded step stays in 0 .. 2^32 - 1.
+  key_ = uint32_t(NextRandomKey(key_));
   return double(key_) / 4294967296.0;
 }
 

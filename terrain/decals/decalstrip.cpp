@@ -1,7 +1,6 @@
 // The decal strip builder.
 //
 // Sections:
-//   seeded generator
 //   geometry helpers (turns, the turn step of a bend)
 //   TXDecalSetManager: links, random picks, BreakLine, LayStrip
 //
@@ -12,11 +11,11 @@
 #include "terrain/decals/decalstrip.h"
 
 #include <cmath>
-#include <random>
 
 #include "base/groundgeometry.h"
 #include "base/rotations.h"
 #include "base/scalar.h"
+#include "base/seededrandom.h"
 #include "base/vectorgeometry.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"
@@ -32,17 +31,6 @@ constexpr float kPi = 3.1415927f;
 constexpr float kNoAngle = 3.4e38f;
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Seeded generator
-
-float NextSeededRandom(int64_t& key) {
-  // Unsigned arithmetic: a key outside 0 .. 2^32 - 1 (a script may give any
-  // 64-bit key) wraps into it instead of overflowing.
-  const uint64_t next = (uint64_t(key) * 64525u + 1013904223u) & 0xFFFFFFFFu;
-  key = int64_t(next);
-  return float(double(next) / 4294967296.0);
-}
 
 // ---------------------------------------------------------------------------
 // Geometry helpers
@@ -92,8 +80,7 @@ bool MirrorForSide(const TXDecalInfo& info, const TVec3f& c, const TVec3f& headi
 
 TXDecalSetManager::TXDecalSetManager()
     : decalSets_(std::make_unique<TXDecalSetList>()), riverSets_(std::make_unique<TXRiverDecalSetList>()) {
-  static std::mt19937 generator{std::random_device{}()};
-  RandKey = std::uniform_int_distribution<int64_t>(0, 2147483646)(generator);
+  RandKey = PlatformRandomKey();
 }
 
 TXDecalSetManager::~TXDecalSetManager() = default;
@@ -110,9 +97,9 @@ int64_t& TXDecalSetManager::Key() {
   return key ? *key : RandKey;
 }
 
-float TXDecalSetManager::NextRandom() { return NextSeededRandom(Key()); }
+float TXDecalSetManager::NextRandom() { return engine::NextRandom(Key()); }
 
-int32_t TXDecalSetManager::RandomInt(int32_t n) { return FloatTrunc(NextRandom() * float(n)); }
+int32_t TXDecalSetManager::RandomInt(int32_t n) { return engine::RandomInt(Key(), n); }
 
 TXDecalInfo* TXDecalSetManager::PickDecalInfo(const TXDecalSet& set) {
   const TXDecalInfoList& infos = set.DecalInfos();

@@ -11,7 +11,7 @@
 // map generator key, else the manager's own), so the same key lays the
 // same strip bit for bit.
 //
-// Sections: seeded generator | TXDecalSetManager
+// Sections: TXDecalSetManager
 #pragma once
 
 #include <cstdint>
@@ -25,14 +25,6 @@
 namespace engine {
 
 class TXDecal;
-
-// ---------------------------------------------------------------------------
-// Seeded generator
-
-// One step of the map generator's seeded generator: key := (key x 64525 +
-// 1013904223) mod 2^32; the result is key / 2^32 rounded to single (so it
-// can reach 1).
-float NextSeededRandom(int64_t& key);
 
 // ---------------------------------------------------------------------------
 // TXDecalSetManager

@@ -26,12 +26,14 @@
 #include "base/pak.h"
 #include "base/platformhelpers.h"
 #include "base/tree.h"
+#include "mapgen/globalmap/globalmapgenerator.h"
 #include "platform/desktop.h"
 #include "platform/events.h"
 #include "platform/instancelock.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "project/map/map.h"
 #include "project/project.h"
 #include "project/roles/projectobjects.h"
 #include "scene/cadencer.h"
@@ -39,6 +41,8 @@
 #include "scene/keyboard.h"
 #include "scene/scene.h"
 #include "scene/videomodes.h"
+#include "terrain/decals/decal.h"
+#include "terrain/decals/decalmanager.h"
 
 using namespace engine;
 using namespace engine::app;
@@ -281,6 +285,39 @@ TEST(MainWindow, ACancelledDialogOrAnAcceptedUpdateEndsWithoutAProject) {
     EXPECT_EQ(out.find("Frames drawn"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(VideoInfo()));
   }
+}
+
+// The sample scene's road is laid on the project's map through the
+// project's decal-set manager, drawn from the global map key that the
+// road's "Key" seeds: two starts lay the same road and leave the same key.
+TEST(MainWindow, TheSampleRoadIsLaidOnTheMapFromTheProjectsGlobalKey) {
+  struct Road {
+    int32_t decals = -1;
+    int64_t key = 0;
+    std::vector<float> places;
+  };
+  Road roads[2];
+  for (Road& road : roads) {
+    journal.clear();
+    Seams seams;
+    StartupOptions options = SampleOptions(2);
+    seams.Install(options);
+    options.OnFirstPaint = [&road](TXProject& project) {
+      const TXDecalManager& decals = project.Map().DecalManager();
+      road.decals = decals.Count();
+      for (int32_t i = 0; i < decals.Count(); ++i) {
+        const TVec3f p = decals.GetDecal(i)->Position().GetAsAffine();
+        road.places.insert(road.places.end(), {p.x, p.y, p.z});
+      }
+      if (auto* global = dynamic_cast<TXGlobalMapGenerator*>(&project.GlobalMapGen())) road.key = global->RandKey;
+    };
+    EXPECT_EQ(RunOnSamples(options), 0);
+  }
+  EXPECT_GT(roads[0].decals, 10);
+  EXPECT_NE(roads[0].key, 0);
+  EXPECT_NE(roads[0].key, 1213) << "the road draws from the global key";
+  EXPECT_EQ(roads[1].key, roads[0].key);
+  EXPECT_EQ(roads[1].places, roads[0].places);
 }
 
 // The mouse reaches the project only once the scene has been drawn; keys

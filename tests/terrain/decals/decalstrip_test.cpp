@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/seededrandom.h"
 #include "base/typedlists.h"
 #include "decalset_fixture.h"
 #include "terrain/decals/decal.h"
@@ -89,16 +90,18 @@ TEST_F(DecalStrip, TheSeededKeyStepsLikeTheMapGenerator) {
     EXPECT_EQ(project.key, k);
     EXPECT_EQ(r, float(double(k) / 4294967296.0));
   }
-  // Keys beyond 32 bits wrap into them; the results stay within 0 .. 1.
-  for (int64_t start : {int64_t(-1), int64_t(1) << 40, INT64_MAX, INT64_MIN}) {
-    int64_t key = start;
-    const float r = NextSeededRandom(key);
-    EXPECT_TRUE(key >= 0 && key <= 0xFFFFFFFF) << start;
-    EXPECT_TRUE(r >= 0 && r <= 1) << start;
+  // Keys beyond 32 bits step into -2^32 .. 2^32 without overflowing; a
+  // step whose sum is negative stays negative, and so does its number.
+  for (int64_t start : {int64_t(-1), int64_t(1) << 40, INT64_MAX, INT64_MIN, int64_t(-100000)}) {
+    project.key = start;
+    const float r = manager.NextRandom();
+    EXPECT_TRUE(project.key > -4294967296 && project.key < 4294967296) << start;
+    EXPECT_EQ(r, float(double(project.key) / 4294967296.0)) << start;
+    EXPECT_EQ(r < 0, start == INT64_MIN || start == INT64_MAX || start == -100000) << start;
   }
   // The highest key rounds to exactly 1 in single precision.
   int64_t key = kKeyBeforeOne;
-  EXPECT_EQ(NextSeededRandom(key), 1.0f);
+  EXPECT_EQ(NextRandom(key), 1.0f);
   EXPECT_EQ(key, 0xFFFFFFFF);
   // Without a project (or a project without a key) the manager's own key.
   TXDecalSetManager lone;
@@ -124,7 +127,7 @@ TEST_F(DecalStrip, PicksFollowTheWeights) {
   int counts[3] = {};
   for (int i = 0; i < 3000; ++i) {
     int64_t key = project.key;
-    const int32_t expected = int32_t(NextSeededRandom(key) * 3);
+    const int32_t expected = int32_t(NextRandom(key) * 3);
     TXDecalInfo* pick = manager.PickDecalInfo(*road);
     ASSERT_EQ(pick, road->DecalInfos().GetInfo(expected)) << i;
     ++counts[expected];
@@ -216,7 +219,7 @@ TEST_F(DecalStrip, BreakLineInsertsEvenlySpacedJitteredPoints) {
       EXPECT_NEAR(p.x, 3.5f - float(t) * step, 1e-5f) << c.what << " " << t;
       const float d = float(t) * step, e = 3.5f - d;
       const float width = d > c.straight && e > c.straight ? c.shift : std::min(d, e) / c.straight * c.shift;
-      const float offset = (NextSeededRandom(key) - 0.5f) * width * c.scale;
+      const float offset = (NextRandom(key) - 0.5f) * width * c.scale;
       EXPECT_NEAR(p.z, offset, 1e-6f) << c.what << " " << t;
       EXPECT_EQ(p.y, 0) << c.what;
     }

@@ -1,0 +1,17 @@
+#include "mapgen/mapgenclasses.h"
+
+#include <memory>
+
+#include "mapgen/globalmap/globalmapgenerator.h"
+#include "mapgen/globalmap/projectdecalsets.h"
+#include "project/roles/projectobjects.h"
+
+namespace engine {
+
+void RegisterMapGenClasses() {
+  RegisterProjectObject<TXGlobalMapGenerator>();
+  RegisterProjectObject("TXDecalSetManager",
+                        []() -> std::unique_ptr<TComponent> { return std::make_unique<TXProjectDecalSetManager>(); });
+}
+
+}  // namespace engine
