@@ -402,10 +402,26 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   if (!environmentFile.empty() && !LoadEnvironment(environmentFile, error)) return false;
   if (!LoadHDR(root, error)) return false;
   if (!LoadLightPatterns(root, error)) return false;
-  if (root.ReadBoolean("PerfViews", false))
-    for (TXPerfView* view : {render_->RenderTree().PerfView(), render_->RenderTree().PerfViewRender(),
-                             render_->RenderTree().PerfViewProgress()})
-      if (view) view->SetVisible(true);
+  if (root.ReadBoolean("PerfViews", false)) {
+    TXPerfView* const views[] = {render_->RenderTree().PerfView(), render_->RenderTree().PerfViewRender(),
+                                 render_->RenderTree().PerfViewProgress()};
+    // "PerfViewsAnchor" places the first graph as a GUI control reads its
+    // keys ("HAlign", "VAlign", "PositionX", "PositionY"); the others stack
+    // 10 pixels apart away from the anchored edge, so that bottom anchors
+    // keep the last graph lowest.
+    const TKRTParserStruct* anchor = root.FindPath("PerfViewsAnchor");
+    int32_t offset = 0;
+    for (int i = 0; i < 3; ++i) {
+      TXPerfView* view = views[i];
+      if (!view) continue;
+      view->SetVisible(true);
+      if (!anchor) continue;
+      view->LoadFromParser(anchor, false);
+      const bool fromBottom = view->VAlign == TKRTVAlign::valBottom || view->VAlign == TKRTVAlign::valBottomHeight;
+      view->PositionY += fromBottom ? -(2 - i) * (view->LogicHeight() + 10) : offset;
+      offset += view->LogicHeight() + 10;
+    }
+  }
   TXShadowMap& shadowMap = *render_->RenderTree().ShadowMap();
   if (FileStreamExists(kSampleShaderFile)) {
     shadowMap.LightShader().LoadFromFile(kSampleShaderFile);

@@ -99,7 +99,26 @@ TKRTBaseGui::~TKRTBaseGui() {
     if (TKRTGuiState* state = FindGuiState(*scene)) state->ControlFreed(this);
 }
 
-TKRTGuiState* TKRTBaseGui::GuiState() const { return Scene() ? &GuiStateOf(*Scene()) : nullptr; }
+TKRTGuiState* TKRTBaseGui::GuiState() const {
+  TKRTScene* scene = Scene();
+  if (!scene) return nullptr;
+  if (scene != guiStateScene_) {
+    TKRTGuiState* state = &GuiStateOf(*scene);
+    if (guiState_ && guiState_ != state) const_cast<TKRTBaseGui*>(this)->RemoveFreeNotification(guiState_);
+    if (guiState_ != state) const_cast<TKRTBaseGui*>(this)->FreeNotification(state);
+    guiState_ = state;
+    guiStateScene_ = scene;
+  }
+  return guiState_;
+}
+
+void TKRTBaseGui::Notification(TComponent* component, TOperation operation) {
+  if (operation == TOperation::opRemove && component == guiState_) {
+    guiState_ = nullptr;
+    guiStateScene_ = nullptr;
+  }
+  TKRTBaseSceneObject::Notification(component, operation);
+}
 
 void TKRTBaseGui::SetUserBlend(float value) { userBlend_ = std::clamp(value, 0.0f, 1.0f); }
 
@@ -701,15 +720,28 @@ void TKRTBaseGuiControl::LeaveIfHover(TShiftState shift, int32_t x, int32_t y) {
   if (state && state->HoverControl == this) DoMouseLeave(shift, x, y);
 }
 
+TKRTBaseGuiControl* TKRTBaseGuiControl::GuiControlChild(int index) const {
+  const TKRTBaseSceneObject* object = GetChild(index);
+  if (childEntries_.size() < size_t(GetChildCount())) childEntries_.resize(size_t(GetChildCount()));
+  ChildEntry& entry = childEntries_[size_t(index)];
+  const TKRTSceneObjectClass objectClass = object->ObjectClass();
+  if (entry.object != object || entry.objectClass != objectClass) {
+    entry.object = object;
+    entry.objectClass = objectClass;
+    entry.control = dynamic_cast<TKRTBaseGuiControl*>(const_cast<TKRTBaseSceneObject*>(object));
+  }
+  return entry.control;
+}
+
 namespace {
 
 // Asks the GUI-control children from the last to the first; a handler may
 // change the list, so the index is checked on every turn.
 template <typename Ask>
-bool AskChildren(TKRTBaseSceneObject& parent, Ask ask) {
+bool AskChildren(TKRTBaseGuiControl& parent, Ask ask) {
   for (int i = parent.GetChildCount() - 1; i >= 0; --i) {
     if (i >= parent.GetChildCount()) continue;
-    if (auto* child = dynamic_cast<TKRTBaseGuiControl*>(parent.GetChild(i)))
+    if (TKRTBaseGuiControl* child = parent.GuiControlChild(i))
       if (ask(*child)) return true;
   }
   return false;
@@ -828,7 +860,7 @@ bool TKRTBaseGuiControl::HitTest(int32_t x, int32_t y) const {
 TKRTBaseGuiControl* TKRTBaseGuiControl::ControlAt(int32_t x, int32_t y) {
   if (!Visible()) return nullptr;
   for (int i = GetChildCount() - 1; i >= 0; --i)
-    if (auto* child = dynamic_cast<TKRTBaseGuiControl*>(GetChild(i)))
+    if (TKRTBaseGuiControl* child = GuiControlChild(i))
       if (TKRTBaseGuiControl* found = child->ControlAt(x, y)) return found;
   return HasEvent(TKRTControlEvent::ceMouse) && HitTest(x, y) ? this : nullptr;
 }

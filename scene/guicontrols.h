@@ -30,6 +30,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/gametypes.h"
 #include "base/vectortypes.h"
@@ -56,6 +57,8 @@ class TKRTBaseGui : public TKRTBaseSceneObject {
 
   // The scene's shared GUI state; nil outside a scene.
   TKRTGuiState* GuiState() const;
+  // The state going away clears the control's link to it.
+  void Notification(TComponent* component, TOperation operation) override;
 
   int32_t Width = 0, Height = 0;  // the drawn quad, in unscaled control pixels
   int32_t LogicWidth() const { return logicWidth_; }
@@ -184,6 +187,10 @@ class TKRTBaseGui : public TKRTBaseSceneObject {
   void LayoutSelf();
   void UnionBounds(TRect& out, bool logic) const;
 
+  // The state of the scene last asked for, linked both ways so that
+  // neither outlives the other's knowledge of it.
+  mutable TKRTGuiState* guiState_ = nullptr;
+  mutable const TKRTScene* guiStateScene_ = nullptr;
   int32_t logicWidth_ = 0, logicHeight_ = 0;
   int32_t blinkCount_ = 0;
   float blinkInterval_ = 0;
@@ -274,6 +281,10 @@ class TKRTBaseGuiControl : public TKRTBaseGui {
   void SetFocused(bool value);
 
   // --- Hit tests and lookup
+  // The child at index as a GUI control, nil for other scene objects. The
+  // answer is kept per index and asked again when the object or its class
+  // there changed, so that the dispatch casts each child once.
+  TKRTBaseGuiControl* GuiControlChild(int index) const;
   // The hit mask at the point relative to ScreenRect's corner (unscaled),
   // else the point inside ScreenRect.
   bool HitTest(int32_t x, int32_t y) const;
@@ -301,6 +312,12 @@ class TKRTBaseGuiControl : public TKRTBaseGui {
   void Assign(const TPersistent* source) override;
 
  private:
+  struct ChildEntry {
+    const TKRTBaseSceneObject* object = nullptr;
+    TKRTSceneObjectClass objectClass = nullptr;
+    TKRTBaseGuiControl* control = nullptr;
+  };
+  mutable std::vector<ChildEntry> childEntries_;
   // The focused control (if any) loses the focus.
   void DropFocus();
   // Leaves hover when this control is the hover control.
