@@ -4,12 +4,14 @@
 
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "mapgen/globalmap/projectdecalsets.h"
+#include "mapgen/patterns/patterns.h"
 #include "project/roles/projectobjects.h"
 
 namespace engine {
 
 void RegisterMapGenClasses() {
   RegisterProjectObject<TXGlobalMapGenerator>();
+  RegisterProjectObject<TXPatternCollection>();
   RegisterProjectObject("TXDecalSetManager",
                         []() -> std::unique_ptr<TComponent> { return std::make_unique<TXProjectDecalSetManager>(); });
 }

@@ -1,6 +1,6 @@
 // The map-generation classes the project creates by role name: the global
-// map generator ("TXGlobalMapGenerator") and the project's decal-set
-// manager ("TXDecalSetManager"). Registered once at program start, before
+// map generator ("TXGlobalMapGenerator"), the project's decal-set manager
+// ("TXDecalSetManager") and the pattern collection ("TXPatternCollection"). Registered once at program start, before
 // the project is created.
 #pragma once
 

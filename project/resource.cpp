@@ -352,9 +352,8 @@ void TXResource::LoadLibraries() {
   LoadBaseControl(DataFile(BaseControlFileName));
   LoadTileTags(DataFile(TileCollisionTagCollectionFileName));
   LoadAngleTags(DataFile(AngleCollisionTagCollectionFileName));
-  // The pattern collection (PatternRootDir, PatternRootExt) comes with the
-  // map generator.
   LoadTileSeasons(TileSeasonLibraryFileName);
+  LoadPatterns(PatternCollectionFileName);
   LoadDecalSets(DataFile(DecalSetListFileName));
   LoadRiverDecals(DataFile(RiverDecalManagerFileName));
   if (project_) project_->WallConstructor().ClearCastles();
@@ -488,6 +487,14 @@ void TXResource::LoadAngleTags(const std::string& file) {
 
 void TXResource::LoadTileSeasons(const std::string& file) {
   if (Named(file)) tileSeasonLibrary_->LoadFromFile(GameFile(file));
+}
+
+// The patterns' grid files lie in PatternRootDir (named from the game
+// folder), the description file is named from the game folder too.
+void TXResource::LoadPatterns(const std::string& file) {
+  patternCollection_->Clear();
+  patternCollection_->SetPatternRoot(PatternRootDir, PatternRootExt);
+  if (Named(file)) patternCollection_->LoadFromFile(GameFile(file));
 }
 
 void TXResource::LoadDecalSets(const std::string& file) {

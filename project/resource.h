@@ -250,6 +250,7 @@ class TXResource : public TComponent {
   void LoadTileTags(const std::string& file);
   void LoadAngleTags(const std::string& file);
   void LoadTileSeasons(const std::string& file);
+  void LoadPatterns(const std::string& file);
   void LoadDecalSets(const std::string& file);
   void LoadRiverDecals(const std::string& file);
   void LoadCastleTypes(const std::string& file);

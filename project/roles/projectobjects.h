@@ -217,6 +217,18 @@ class IXWallConstructor : public TXProjectObject {
 class IXPatternCollection : public TXProjectObject {
  public:
   ENGINE_CLASS(IXPatternCollection)
+  // The grid files' folder and extension (the resource keys
+  // "PatternRootDir" and "PatternRootExt").
+  virtual void SetPatternRoot(const std::string& /*folder*/, const std::string& /*extension*/) {}
+  // Appends the patterns of the description file (a name inside the game
+  // folder).
+  virtual void LoadFromFile(const std::string& /*fileName*/) {}
+  // Every pattern goes.
+  virtual void Clear() {}
+  // Every pattern's grid (grids) and objects and decals (objects), loaded
+  // or dropped.
+  virtual void LoadPatterns(bool /*grids*/, bool /*objects*/) {}
+  virtual void UnloadPatterns(bool /*grids*/, bool /*objects*/) {}
   // The first pattern of that name (ASCII case ignored): its width and
   // depth in cells and its own angle in degrees. False when there is none.
   virtual bool FindPattern(const std::string& /*name*/, int32_t& /*width*/, int32_t& /*depth*/,

@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "base/typedlists.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
+#include "mapgen/patterns/patterns.h"
 #include "mapgen/tiles/tilesmoothing.h"
 #include "platform/paths.h"
 #include "project/map/map.h"
@@ -86,6 +87,18 @@ TEST_F(ProjectDecalSets, TheProjectTakesTheClassesAndTheirFiles) {
   EXPECT_FALSE(global->IsAddForest);
   EXPECT_EQ(global->RiverColors.size(), 2u);
   EXPECT_EQ(global->RiverColor, 255 * 65536);
+  // The pattern collection of "PatternCollectionFileName", its grids in
+  // "PatternRootDir".
+  auto* patterns = dynamic_cast<TXPatternCollection*>(&project->PatternCollection());
+  ASSERT_NE(patterns, nullptr);
+  EXPECT_EQ(patterns->Count(), 3);
+  TXPattern* ring = patterns->FindPattern("stonering");
+  ASSERT_NE(ring, nullptr);
+  ring->LoadGrid();
+  EXPECT_EQ(ring->Width, 9);
+  EXPECT_EQ(ring->VertexHeights.size(), 100u);
+  ring->LoadObjects();
+  EXPECT_EQ(ring->Count(), 2);
   // The river list, from a name inside the game folder only.
   test::WriteWholeFile(folder / "rivers.txt",
                        "section.begin\n   RiverDecalSetList : struct.begin\n      [*] : struct.begin\n"

@@ -1,0 +1,217 @@
+// Terrain patterns: prefabs stamped onto the map by the map generator, the
+// editor's pattern brush and scripts. A pattern is a rectangular grid of
+// terrain (vertex heights, tile cells, world collision values and cell
+// records, with a stand mask saying which cells belong to it) plus game
+// objects and decals placed relative to the grid.
+//
+// The collection is described by one file (a section per pattern); each
+// pattern's grid lives in a grid file of its own (folder + name +
+// extension). Grids, objects and decals load on demand and can be dropped
+// again, so only the patterns in use hold memory.
+//
+// Grid file, little-endian: int32 W and H (vertex columns and rows, 2 ..
+// 4096 each), then (H-1)(W-1) stand-mask bytes, H x W float heights,
+// (H-1)(W-1) 5-byte tile cells, (H-1)(W-1) groups of four int32 collision
+// values and, when bytes remain, (H-1)(W-1) 13-byte cell records; every
+// array row by row.
+//
+// Sections: TXPatternObject, TXPatternDecal | TXPattern | TXPatternCollection
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/classes.h"
+#include "base/vectortypes.h"
+#include "content/seasons.h"
+#include "project/roles/projectobjects.h"
+#include "terrain/grid/terraincell.h"
+
+namespace engine {
+
+class TKRTParserEx;
+class TKRTParserStruct;
+class TStream;
+class TXPatternCollection;
+class TXTileSeasonLibrary;
+
+// ---------------------------------------------------------------------------
+// TXPatternObject, TXPatternDecal
+
+// One game object of a pattern; Position is relative to the pattern's
+// centre.
+struct TXPatternObject {
+  std::string RaceName, BaseName;
+  TVec4f Position{0, 0, 0, 0};
+  TVec4f Direction{1, 0, 0, 0};
+  TVec4f Up{0, 1, 0, 0};
+  TVec4f Scaling{1, 1, 1, 1};
+  // False without node.
+  bool LoadFromParser(const TKRTParserStruct* node);
+};
+
+// One decal of a pattern.
+struct TXPatternDecal {
+  float Width = 0, Height = 0;
+  TVec3f Position{0, 0, 0}, TexOffset{0, 0, 0}, ScaleFactor{0, 0, 0}, TexScale{0, 0, 0};
+  float TexRollAngle = 0, Epsilon = 0;
+  bool TexRotateEnable = false, TexScaleEnable = false, TexOffsetEnable = false, TexOffsetByRotate = false;
+  std::string LibMaterialName, Name;
+  std::string SummerLibMaterialName, AutumnLibMaterialName, WinterLibMaterialName, SpringLibMaterialName;
+  bool LoadFromParser(const TKRTParserStruct* node);
+};
+
+// ---------------------------------------------------------------------------
+// TXPattern
+
+class TXPattern : public TObject {
+ public:
+  ENGINE_CLASS(TXPattern)
+  // Bounds on the vertex counts a grid file may give.
+  static constexpr int32_t MinGridSize = 2, MaxGridSize = 4096;
+
+  TXPattern() = default;
+  ~TXPattern() override;
+  TXPattern(const TXPattern&) = delete;
+  TXPattern& operator=(const TXPattern&) = delete;
+
+  TXPatternCollection* PatternCollection = nullptr;  // the owner; not owned
+
+  // --- Description (the loader keys of the same names)
+  std::string Name;
+  int32_t Width = 0, Height = 0;  // cells; a loaded grid sets them to its vertex counts - 1
+  bool TilesStand = true, GameObjectsStand = true, DecalsStand = true, HeightFieldStand = true;
+  bool HeightFieldReplace = false, HeightFieldReplaceForWater = false, HeightFieldUseRndScale = false;
+  float HeightFieldMinScale = 1, HeightFieldMaxScale = 1, HeightFieldScale = 1;
+  bool HeightFieldSmooth = false;
+  int32_t HeightFieldSmoothRadius = 3, HeightFieldSmoothFactor = 4, HeightFieldSmoothOffset = 2;
+  float TerrainScale = 1, ObjectsScale = 1;
+  float RotationAngle = 0;  // degrees, the editor's pattern brush
+  bool PatternMaskStand = false, PatternMaskReverceStand = false;
+  bool CollisionStand = true;
+  float OffsetX = 0, OffsetZ = 0;
+  bool ObjectsOffset = false, ObjectsHeightOffset = false, IgnoreMatrix = false, ObjAutoOffset = false;
+  float HeightFieldMin = 0, HeightFieldMax = 0, HeightFieldOffset = 0;
+  bool ChangeSeason = true;
+  TXSeasonType NativeSeason = TXSeasonType::stSummer;
+  bool Summer = true, Autumn = true, Winter = true, Spring = true;
+
+  // --- Grid (empty until LoadGrid finds the file)
+  std::vector<uint8_t> StandMask;                       // Height x Width, row-major: 0 = the pattern's
+  std::vector<float> VertexHeights;                     // (Height + 1) x (Width + 1)
+  std::vector<TXTerrainCell> TileCells;                 // Height x Width
+  std::vector<std::array<int32_t, 4>> CollisionValues;  // Height x Width
+  std::vector<TXTerrainCliffCell> CellRecords;          // Height x Width; zero without the block
+  bool HasCellRecords = false;
+
+  bool BinLoaded() const { return binLoaded_; }
+  bool ObjLoaded() const { return objLoaded_; }
+  bool DecalLoaded() const { return decalLoaded_; }
+  int32_t Count() const { return int32_t(objects_.size()); }
+  int32_t DecalCount() const { return int32_t(decals_.size()); }
+
+  // Clear, then the section's keys with the loader's defaults; False
+  // without section.
+  bool LoadFromParser(const TKRTParserStruct* section);
+  // Drops the grid, the objects and the decals.
+  void Clear();
+  // The grid file's name: the collection's folder + Name + extension.
+  std::string GridFileName() const;
+  // Reads the grid file unless loaded. A missing file leaves the grid
+  // empty; sizes outside MinGridSize .. MaxGridSize, or arrays longer than
+  // the file, leave it empty too (log line); a file that ends early inside
+  // the last blocks reads as far as it goes. Loaded in any case.
+  void LoadGrid();
+  // Reads a grid from stream (what LoadGrid does with the file).
+  void ReadGrid(TStream& stream);
+  void UnloadGrid();
+  void LoadObjects();
+  void LoadDecals();
+  void UnloadObjects();
+  void UnloadDecals();
+
+  TXPatternObject* AddObject();
+  TXPatternDecal* AddDecal();
+  // nullptr outside the range.
+  TXPatternObject* GetObject(int32_t index) const;
+  TXPatternDecal* GetDecal(int32_t index) const;
+  // Ignored outside the range.
+  void DeleteObject(int32_t index);
+  void DeleteDecal(int32_t index);
+
+  // The stand-mask byte of a cell; 1 outside the grid.
+  uint8_t GetMaskValue(int32_t row, int32_t col) const;
+
+ private:
+  friend class TXPatternCollection;
+  void ClearGrid();
+
+  bool binLoaded_ = false, objLoaded_ = false, decalLoaded_ = false;
+  std::vector<std::unique_ptr<TXPatternObject>> objects_;
+  std::vector<std::unique_ptr<TXPatternDecal>> decals_;
+};
+
+// ---------------------------------------------------------------------------
+// TXPatternCollection
+
+// Registered as the project's "TXPatternCollection".
+class TXPatternCollection : public IXPatternCollection {
+ public:
+  ENGINE_CLASS(TXPatternCollection)
+  TXPatternCollection();
+  ~TXPatternCollection() override;
+
+  // The grid files' folder and extension; names with "/", "\", ":" or ".."
+  // never become file names.
+  std::string PatternRootDir = ".\\data\\pattern\\";
+  std::string PatternRootExt = ".pattern";
+  // The description file last loaded.
+  std::string FileName;
+  TXTileSeasonLibrary* TileSeasonLibrary = nullptr;  // not owned
+
+  int32_t Count() const { return int32_t(patterns_.size()); }
+  // nullptr outside the range.
+  TXPattern* GetPattern(int32_t index) const;
+  // The first pattern of that name (ASCII case ignored); nullptr.
+  TXPattern* FindPattern(const std::string& name) const;
+  TXPattern* AddPattern();
+  void DeletePattern(int32_t index);
+  void Clear() override;
+
+  // Appends the file's patterns (a name outside the game folder is refused
+  // with a log line); a missing file loads nothing.
+  void LoadFromFile(const std::string& fileName) override;
+  void LoadFromStream(TStream* stream);
+  // The section of that "Name" (ASCII case ignored); nullptr.
+  static TKRTParserStruct* FindSection(const TKRTParserEx& document, const std::string& name);
+  // The pattern's objects / decals from the description file; True when its
+  // node was found.
+  bool LoadPatternObjects(TXPattern& pattern);
+  bool LoadPatternDecals(TXPattern& pattern);
+  // Every pattern's grid (grids) and objects and decals (objects) unless
+  // loaded; the description file is parsed at most once a call.
+  void LoadPatterns(bool grids, bool objects) override;
+  void UnloadPatterns(bool grids, bool objects) override;
+
+  // --- The role
+  void SetPatternRoot(const std::string& folder, const std::string& extension) override;
+  bool FindPattern(const std::string& name, int32_t& width, int32_t& depth, float& angle) const override;
+
+ private:
+  // The pattern's section of document: the one at its own index when the
+  // name matches, else the first of that name.
+  TKRTParserStruct* SectionOf(const TKRTParserEx& document, const TXPattern& pattern) const;
+  bool ParseFile(TKRTParserEx& document) const;
+  int32_t IndexOf(const TXPattern& pattern) const;
+
+  std::vector<std::unique_ptr<TXPattern>> patterns_;
+};
+
+// True when a pattern name may become part of a file name: no "/", "\",
+// ":" or "..".
+bool PatternNameIsSafe(const std::string& name);
+
+}  // namespace engine
