@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "base/classes.h"
+#include "base/texthelpers.h"
 #include "base/tree.h"
 #include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
 #include "scene/bitmapfont.h"
 #include "scene/scene.h"
+#include "scene/spacetext.h"
 
 namespace engine {
 
@@ -92,6 +94,9 @@ TKRTBaseGui::TKRTBaseGui(TComponent* owner) : TKRTBaseSceneObject(owner) {
   SetVisibilityCulling(TKRTVisibilityCulling::vcNone);
   IncludeStyle(int(TKRTObjectStyle::osDirectDraw));
   IncludeStyle(int(TKRTObjectStyle::osNoVisibilityCulling));
+  // Children draw in list order (later on top); no sorting pass, which
+  // would also allocate every frame.
+  SetObjectsSorting(TKRTObjectsSorting::osNone);
 }
 
 TKRTBaseGui::~TKRTBaseGui() {
@@ -960,17 +965,260 @@ void TKRTBaseGuiControl::Assign(const TPersistent* source) {
 // ---------------------------------------------------------------------------
 // TKRTBaseGuiTextControl
 
-void TKRTBaseGuiTextControl::DrawText(TRenderContextInfo& ctx, const TVector4f& colour, float x, float y,
-                                      std::string_view text, int32_t, int32_t) {
-  if (!bitmapFont_) return;
+namespace {
+
+void WriteString(TStream& s, const std::string& text) {
+  WriteLE<int32_t>(s, int32_t(text.size()));
+  if (!text.empty()) s.WriteBuffer(text.data(), int64_t(text.size()));
+}
+
+std::string ReadString(TStream& s) {
+  const int32_t n = ReadLE<int32_t>(s);
+  // The length comes from the file: checked against what the stream holds.
+  if (n < 0 || n > s.Remaining()) throw EReadError("GUI text longer than its stream");
+  std::string text(size_t(n), '\0');
+  if (n > 0) s.ReadBuffer(text.data(), n);
+  return text;
+}
+
+void WriteColour(TStream& s, const TVector4f& c) {
+  for (float v : {c.x, c.y, c.z, c.w}) WriteLE<float>(s, v);
+}
+
+TVector4f ReadColour(TStream& s) {
+  TVector4f c;
+  c.x = ReadLE<float>(s);
+  c.y = ReadLE<float>(s);
+  c.z = ReadLE<float>(s);
+  c.w = ReadLE<float>(s);
+  return c;
+}
+
+}  // namespace
+
+void TKRTBaseGuiTextControl::SetText(std::string_view text) {
+  caption_ = text;
+  wideSelected_ = false;
+}
+
+void TKRTBaseGuiTextControl::SetWideText(std::u16string_view text) {
+  wideText_ = text;
+  wideSelected_ = true;
+}
+
+TKRTTextColors TKRTBaseGuiTextControl::FormatColors(const TVector4f& base) const {
   TKRTTextColors colours;
-  colours.Base = colour;
-  const TTexPoint offset{x + float(TextOffsetX), y + float(TextOffsetY)};
-  bitmapFont_->RenderText(ctx, text, fhaLeft, 0, false, colours, &offset);
+  colours.Base = base;
+  colours.Attention = FormatColAtt;
+  colours.Info = FormatColInf;
+  colours.ExtraInfo = FormatColExt;
+  colours.Warning = FormatColWar;
+  return colours;
+}
+
+void TKRTBaseGuiTextControl::MeasureText(std::string_view text, int32_t& width, int32_t& height) {
+  width = height = 0;
+  if (spaceText_) {
+    const std::string s(text);
+    const TKRTTextExtent e = spaceText_->MeasureText(&s);
+    width = RoundHalfEven(e.Width);
+    height = RoundHalfEven(e.Height);
+  } else if (bitmapFont_) {
+    const TKRTTextSize size = bitmapFont_->MeasureText(text, Formatted);
+    width = size.Width;
+    height = size.Height;
+  }
+}
+
+namespace {
+
+// Where a text of the given box starts: the offset along the alignment.
+float AlignedStart(int32_t code, float origin, int32_t offset, int32_t box, int32_t textSize, bool vertical) {
+  if (code == 0) return origin + float(offset);
+  if (code == 1)
+    return vertical ? origin - float(offset) - float(box) + float(textSize) : origin - float(offset) + float(box);
+  return vertical ? origin + float(offset) - float((box - textSize) / 2) : origin + float(offset) + float(box / 2);
+}
+
+}  // namespace
+
+TTexPoint TKRTBaseGuiTextControl::SpaceTextPlace(const TVector4f& colour, float x, float y, int32_t width,
+                                                 int32_t height) {
+  const int32_t h = int32_t(TextHAlign), v = int32_t(TextVAlign);
+  TKRTTextAdjust adjust;
+  adjust.SetVert(v == 0 ? vaTop : v == 1 ? vaBottom : vaCenter);
+  adjust.SetHorz(h == 0 ? haLeft : h == 1 ? haRight : haCenter);
+  spaceText_->SetAdjust(adjust);
+  spaceText_->TextColor = colour;
+  // The space text aligns the text itself at the point.
+  const float ty = v == 0   ? y + float(TextOffsetY)
+                   : v == 1 ? y - float(TextOffsetY) - float(height)
+                            : y + float(TextOffsetY) - float(height / 2);
+  return {AlignedStart(h, x, TextOffsetX, width, 0, false), ty};
+}
+
+void TKRTBaseGuiTextControl::DrawText(TRenderContextInfo& ctx, const TVector4f& colour, float x, float y,
+                                      std::string_view text, int32_t width, int32_t height,
+                                      const TKRTFontCharEvent& onGlyph) {
+  if (!spaceText_ && !bitmapFont_) return;
+  if (width < 0) width = LogicWidth();
+  if (height < 0) height = LogicHeight();
+  TVector4f c = colour;
+  c.w *= EffectiveBlend();
+  if (spaceText_) {
+    spaceText_->DrawTextAt(ctx, std::string(text), SpaceTextPlace(c, x, y, width, height));
+    return;
+  }
+  const int32_t h = int32_t(TextHAlign), v = int32_t(TextVAlign);
+  const TKRTTextSize size = bitmapFont_->MeasureText(text, Formatted);
+  const TTexPoint at{AlignedStart(h, x, TextOffsetX, width, size.Width, false),
+                     AlignedStart(v, y, TextOffsetY, height, size.Height, true)};
+  bitmapFont_->RenderText(ctx, text,
+                          h == 0   ? fhaLeft
+                          : h == 1 ? fhaRight
+                                   : fhaCenter,
+                          fvaTop, Formatted, FormatColors(c), &at, onGlyph);
+}
+
+void TKRTBaseGuiTextControl::DrawWideText(TRenderContextInfo& ctx, const TVector4f& colour, float x, float y,
+                                          std::u16string_view text, int32_t width, int32_t height,
+                                          const TKRTFontCharEvent& onGlyph) {
+  if (!spaceText_) {
+    // A bitmap font has single-byte glyphs: the text is converted first.
+    DrawText(ctx, colour, x, y, WideToAnsi(text), width, height, onGlyph);
+    return;
+  }
+  if (width < 0) width = LogicWidth();
+  if (height < 0) height = LogicHeight();
+  TVector4f c = colour;
+  c.w *= EffectiveBlend();
+  spaceText_->DrawWideTextAt(ctx, std::u16string(text), SpaceTextPlace(c, x, y, width, height));
+}
+
+TVector4f TKRTBaseGuiTextControl::CurrentTextColor() const {
+  return IsTextBlinkMode() && IsBlinking() && BlinkOff ? TextBlinkColor : TextColor;
+}
+
+void TKRTBaseGuiTextControl::DrawSelectedText(TRenderContextInfo& ctx, const TVector4f& colour) {
+  if (wideSelected_)
+    DrawWideText(ctx, colour, 0, 0, wideText_);
+  else
+    DrawText(ctx, colour, 0, 0, caption_);
 }
 
 void TKRTBaseGuiTextControl::RenderContent2D(TRenderContextInfo& ctx) {
-  if (bitmapFont_) DrawText(ctx, TextColor, 0, 0, caption_);
+  if (!bitmapFont_ && !spaceText_) return;
+  const bool clipped = LogicWidth() >= 1 && LogicHeight() >= 1;
+  TRect previous{};
+  if (clipped) {
+    const int32_t left = RoundHalfEven(Position().X()), top = RoundHalfEven(Position().Y());
+    TRect r{left, top, left + LogicWidth(), top + LogicHeight()};
+    if (GetGuiClipDepth() > 0) r = IntersectGuiRect(r, GetGuiClipRect());
+    if (r.IsEmpty()) return;
+    PushGuiClipRect(ctx, r, previous);
+  }
+  DrawSelectedText(ctx, CurrentTextColor());
+  if (clipped) PopGuiClipRect(ctx, previous);
+}
+
+void TKRTBaseGuiTextControl::LoadFromStream(TStream* stream) {
+  if (!stream) return;
+  TKRTBaseGuiControl::LoadFromStream(stream);
+  TStream& s = *stream;
+  SetText(ReadString(s));
+  TextVAlign = TKRTVAlign(ReadLE<uint8_t>(s));
+  TextHAlign = TKRTHAlign(ReadLE<uint8_t>(s));
+  TextOffsetX = ReadLE<int32_t>(s);
+  TextOffsetY = ReadLE<int32_t>(s);
+  TextColor = ReadColour(s);
+  TextBlinkColor = ReadColour(s);
+  Formatted = ReadLE<uint8_t>(s) != 0;
+  FormatColAtt = ReadColour(s);
+  FormatColInf = ReadColour(s);
+  FormatColExt = ReadColour(s);
+  FormatColWar = ReadColour(s);
+}
+
+void TKRTBaseGuiTextControl::SaveToStream(TStream* stream) const {
+  if (!stream) return;
+  TKRTBaseGuiControl::SaveToStream(stream);
+  TStream& s = *stream;
+  WriteString(s, caption_);
+  WriteLE<uint8_t>(s, uint8_t(TextVAlign));
+  WriteLE<uint8_t>(s, uint8_t(TextHAlign));
+  WriteLE<int32_t>(s, TextOffsetX);
+  WriteLE<int32_t>(s, TextOffsetY);
+  WriteColour(s, TextColor);
+  WriteColour(s, TextBlinkColor);
+  WriteLE<uint8_t>(s, Formatted);
+  for (const TVector4f* c : {&FormatColAtt, &FormatColInf, &FormatColExt, &FormatColWar}) WriteColour(s, *c);
+}
+
+void TKRTBaseGuiTextControl::LoadFromParser(const TKRTParserStruct* node, bool reset) {
+  if (!node) return;
+  ChangesHeld held(*this);
+  TKRTBaseGuiControl::LoadFromParser(node, reset);
+  if (reset) {
+    TextVAlign = TKRTVAlign::valTop;
+    TextHAlign = TKRTHAlign::halLeft;
+    TextOffsetX = TextOffsetY = 0;
+    SetText("");
+    TextColor = {1, 1, 1, 1};
+    TextBlinkColor = {0, 0, 0, 1};
+  }
+  TextHAlign = EnumFromName(node->ReadString("TextHAlign", ""), TextHAlign);
+  TextVAlign = EnumFromName(node->ReadString("TextVAlign", ""), TextVAlign);
+  TextOffsetX = node->ReadInteger("TextOffsetX", TextOffsetX);
+  TextOffsetY = node->ReadInteger("TextOffsetY", TextOffsetY);
+  if (node->FindPath("Caption")) SetText(node->ReadString("Caption", caption_));
+  node->ReadColor("TextColor", TextColor, TextColor);
+  node->ReadColor("TextBlinkColor", TextBlinkColor, TextBlinkColor);
+  FontName = node->ReadString("FontName", FontName);
+  Formatted = node->ReadBoolean("Formatted", Formatted);
+  node->ReadColor("FormatColAtt", FormatColAtt, FormatColAtt);
+  node->ReadColor("FormatColInf", FormatColInf, FormatColInf);
+  node->ReadColor("FormatColExt", FormatColExt, FormatColExt);
+  node->ReadColor("FormatColWar", FormatColWar, FormatColWar);
+}
+
+void TKRTBaseGuiTextControl::SaveToParser(TKRTParserStruct* node) const {
+  if (!node) return;
+  TKRTBaseGuiControl::SaveToParser(node);
+  node->WriteString("TextHAlign", EnumToName(TextHAlign));
+  node->WriteString("TextVAlign", EnumToName(TextVAlign));
+  node->WriteInteger("TextOffsetX", TextOffsetX);
+  node->WriteInteger("TextOffsetY", TextOffsetY);
+  node->WriteString("Caption", caption_);
+  node->WriteColor("TextColor", TextColor);
+  node->WriteColor("TextBlinkColor", TextBlinkColor);
+  node->WriteString("FontName", FontName);
+  node->WriteBoolean("Formatted", Formatted);
+  node->WriteColor("FormatColAtt", FormatColAtt);
+  node->WriteColor("FormatColInf", FormatColInf);
+  node->WriteColor("FormatColExt", FormatColExt);
+  node->WriteColor("FormatColWar", FormatColWar);
+}
+
+void TKRTBaseGuiTextControl::Assign(const TPersistent* source) {
+  const auto* src = dynamic_cast<const TKRTBaseGuiTextControl*>(source);
+  if (src && src != this) {
+    TextVAlign = src->TextVAlign;
+    TextHAlign = src->TextHAlign;
+    TextOffsetX = src->TextOffsetX;
+    TextOffsetY = src->TextOffsetY;
+    bitmapFont_ = src->bitmapFont_;
+    spaceText_ = src->spaceText_;
+    TextColor = src->TextColor;
+    TextBlinkColor = src->TextBlinkColor;
+    FontName = src->FontName;
+    caption_ = src->caption_;
+    Formatted = src->Formatted;
+    FormatColAtt = src->FormatColAtt;
+    FormatColInf = src->FormatColInf;
+    FormatColExt = src->FormatColExt;
+    FormatColWar = src->FormatColWar;
+  }
+  TKRTBaseGuiControl::Assign(source);
 }
 
 }  // namespace engine

@@ -8,7 +8,8 @@
 //                           block, the scissor stack, binary and text records
 //   TKRTBaseGuiControl      input dispatch: hover, focus, capture, drag, hit
 //                           tests by rectangle or hit mask; lookup by name
-//   TKRTBaseGuiTextControl  one text in a bitmap font
+//   TKRTDummyGuiControl     a container that draws nothing itself
+//   TKRTBaseGuiTextControl  one text in a bitmap or outline font
 //
 // Screen coordinates are viewport pixels with the origin at the top-left
 // corner and Y growing downwards. A control's Position (x, y) holds its
@@ -35,6 +36,7 @@
 #include "base/gametypes.h"
 #include "base/vectortypes.h"
 #include "platform/window.h"
+#include "scene/bitmapfont.h"
 #include "scene/guistate.h"
 #include "scene/sceneobject.h"
 
@@ -42,6 +44,7 @@ namespace engine {
 
 class TKRTCustomBitmapFont;
 class TKRTParserStruct;
+class TKRTSpaceText;
 class TStream;
 
 // ---------------------------------------------------------------------------
@@ -182,6 +185,8 @@ class TKRTBaseGui : public TKRTBaseSceneObject {
   void ComputeScreenRect();
   // The viewport from the scene's first buffer when it has one.
   void RefreshViewport() const;
+  // A fading image passes its fade on to the children drawn after it.
+  void SetEffectiveBlend(float value) { effectiveBlend_ = value; }
 
  private:
   void LayoutSelf();
@@ -325,6 +330,18 @@ class TKRTBaseGuiControl : public TKRTBaseGui {
 };
 
 // ---------------------------------------------------------------------------
+// TKRTDummyGuiControl
+
+// A container that takes input and draws nothing of its own; its children
+// are drawn as ever.
+class TKRTDummyGuiControl : public TKRTBaseGuiControl {
+ public:
+  ENGINE_SCENE_OBJECT(TKRTDummyGuiControl)
+  using TKRTBaseGuiControl::TKRTBaseGuiControl;
+  void Render2D(TRenderContextInfo&) override {}
+};
+
+// ---------------------------------------------------------------------------
 // TKRTBaseGuiTextControl
 
 class TKRTBaseGuiTextControl : public TKRTBaseGuiControl {
@@ -332,24 +349,76 @@ class TKRTBaseGuiTextControl : public TKRTBaseGuiControl {
   ENGINE_SCENE_OBJECT(TKRTBaseGuiTextControl)
   using TKRTBaseGuiControl::TKRTBaseGuiControl;
 
+  // Placement of the text in the box it is drawn in: 0 top (left), 1
+  // bottom (right), any other code the middle.
+  TKRTVAlign TextVAlign = TKRTVAlign::valTop;
+  TKRTHAlign TextHAlign = TKRTHAlign::halLeft;
   int32_t TextOffsetX = 0, TextOffsetY = 0;
   TVector4f TextColor{1, 1, 1, 1};
-  const std::string& Caption() const { return caption_; }
-  virtual void SetText(std::string_view text) { caption_ = text; }
-  TKRTCustomBitmapFont* BitmapFont() const { return bitmapFont_; }
-  virtual void SetBitmapFont(TKRTCustomBitmapFont* font) { bitmapFont_ = font; }
+  // The colour of the off phase when the control blinks in text mode.
+  TVector4f TextBlinkColor{0, 0, 0, 1};
+  std::string FontName;    // the font's name in the layer's font lists
+  bool Formatted = false;  // the bitmap font's colour markup is read
+  TVector4f FormatColAtt{1, 1, 1, 1}, FormatColInf{1, 1, 1, 1}, FormatColExt{1, 1, 1, 1}, FormatColWar{1, 1, 1, 1};
 
-  // Draws text at (x, y) of the local 2-D space in the given colour, from
-  // the top-left corner of a width x height box (a negative size means
-  // the logic size); nothing without a font.
+  const std::string& Caption() const { return caption_; }
+  const std::u16string& WideText() const { return wideText_; }
+  // The wide text is drawn instead of the caption.
+  bool WideSelected() const { return wideSelected_; }
+  TKRTCustomBitmapFont* BitmapFont() const { return bitmapFont_; }
+  TKRTSpaceText* SpaceText() const { return spaceText_; }
+
+  virtual void SetBitmapFont(TKRTCustomBitmapFont* font) { bitmapFont_ = font; }
+  // An outline font; wins over the bitmap font.
+  virtual void SetSpaceText(TKRTSpaceText* spaceText) { spaceText_ = spaceText; }
+  // Sets and selects the caption (the wide text).
+  virtual void SetText(std::string_view text);
+  virtual void SetWideText(std::u16string_view text);
+  // Draws text at (x, y) of the local 2-D space, placed by the text
+  // alignment inside a width x height box (a negative size means the logic
+  // size); the colour's alpha is scaled by EffectiveBlend. onGlyph goes to
+  // the bitmap font. Nothing without a font.
   virtual void DrawText(TRenderContextInfo& ctx, const TVector4f& colour, float x, float y, std::string_view text,
-                        int32_t width = -1, int32_t height = -1);
-  // The caption in TextColor.
+                        int32_t width = -1, int32_t height = -1, const TKRTFontCharEvent& onGlyph = nullptr);
+  // The same for a wide text (a bitmap font draws it converted).
+  virtual void DrawWideText(TRenderContextInfo& ctx, const TVector4f& colour, float x, float y,
+                            std::u16string_view text, int32_t width = -1, int32_t height = -1,
+                            const TKRTFontCharEvent& onGlyph = nullptr);
+  // The space text's size rounded, else the bitmap font's; 0 x 0 without a
+  // font.
+  virtual void MeasureText(std::string_view text, int32_t& width, int32_t& height);
+
+  // The selected text, cut at the unscaled logic rectangle when the control
+  // has a logic size.
   void RenderContent2D(TRenderContextInfo& ctx) override;
 
+  // The blink colour in the off phase of text blinking, else TextColor.
+  TVector4f CurrentTextColor() const;
+
+  // Records: the caption (length-prefixed) and the text settings after the
+  // control's block; the font name and the wide text are not in the stream.
+  void LoadFromStream(TStream* stream) override;
+  void SaveToStream(TStream* stream) const override;
+  void LoadFromParser(const TKRTParserStruct* node, bool reset) override;
+  void SaveToParser(TKRTParserStruct* node) const override;
+  // Alignments, offsets, fonts, colours, FontName, Caption, Formatted and
+  // the format colours (not the wide text), then the control's fields.
+  void Assign(const TPersistent* source) override;
+
+ protected:
+  // The selected text in the given colour at the corner, unclipped.
+  void DrawSelectedText(TRenderContextInfo& ctx, const TVector4f& colour);
+
  private:
+  TKRTTextColors FormatColors(const TVector4f& base) const;
+  // Sets the space text's adjustment and colour; the point to draw at.
+  TTexPoint SpaceTextPlace(const TVector4f& colour, float x, float y, int32_t width, int32_t height);
+
   std::string caption_;
+  std::u16string wideText_;
+  bool wideSelected_ = false;
   TKRTCustomBitmapFont* bitmapFont_ = nullptr;  // not owned
+  TKRTSpaceText* spaceText_ = nullptr;          // not owned
 };
 
 }  // namespace engine

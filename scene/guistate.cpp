@@ -7,6 +7,7 @@
 #include "base/fileio.h"
 #include "render/graphicformats.h"
 #include "scene/guicontrols.h"
+#include "scene/guiimage.h"
 #include "scene/scene.h"
 
 namespace engine {
@@ -91,8 +92,10 @@ void TKRTInstancePoolCollection::Remove(TKRTBaseGui* control) {
 // TKRTGuiState
 
 TKRTGuiState::TKRTGuiState(TComponent* owner) : TComponent(owner) {
+  RegisterGuiClass<TKRTDummyGuiControl>();
   RegisterGuiClass<TKRTBaseGuiControl>();
   RegisterGuiClass<TKRTBaseGuiTextControl>();
+  RegisterGuiClass<TKRTImageGuiControl>();
 }
 
 TKRTGuiState::~TKRTGuiState() = default;
