@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "base/fileio.h"
+#include "behaviours/behaviourclasses.h"
 #include "content/races.h"
 #include "environment/environment.h"
 #include "mapgen/mapgenclasses.h"
@@ -41,6 +42,7 @@ void RegisterEngineClasses() {
   RegisterWaterFieldClass();
   RegisterSoundClasses();
   RegisterMapGenClasses();
+  RegisterBehaviourTableClasses();
 }
 
 namespace {

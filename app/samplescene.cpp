@@ -8,6 +8,8 @@
 #include "base/fileio.h"
 #include "base/tree.h"
 #include "base/vectorgeometry.h"
+#include "behaviours/behaviourclasses.h"
+#include "behaviours/core/behaviourlinks.h"
 #include "content/cover.h"
 #include "content/materialinterface.h"
 #include "content/objectcollection.h"
@@ -39,6 +41,7 @@
 #include "render/opengl.h"
 #include "render/renderpools.h"
 #include "render/watershader.h"
+#include "scene/behaviours.h"
 #include "scene/camera.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
@@ -90,6 +93,7 @@ constexpr int32_t kMaxRoadPoints = 64;
 constexpr int32_t kMaxFlags = 64;
 // Game objects in the sample, at most.
 constexpr int32_t kMaxGameObjects = 64;
+constexpr int32_t kMaxProps = 64;
 // The sample's ground draws two triangles per cell of the map, up to this
 // many cells along either side.
 constexpr float kMaxGroundSide = 1024;
@@ -305,7 +309,7 @@ void TSampleSolid::ProgressFrame(const TKRTProgressTimes& times) {
 
 // The one player of the sample's game objects, and what their setup reads
 // of the project: the races and the player list.
-struct TSampleScene::TGameObjectWorld : IXGamePlayer, IXGameObjectSite {
+struct TSampleScene::TGameObjectWorld : IXGamePlayer, IXGameObjectSite, IXBehaviourSite {
   bool IsEnemy(const IXPlayerLink*) const override { return false; }
   bool IsFriend(const IXPlayerLink*) const override { return false; }
   std::string GetName() const override { return "Sample"; }
@@ -332,8 +336,14 @@ struct TSampleScene::TGameObjectWorld : IXGamePlayer, IXGameObjectSite {
     return true;
   }
 
+  // Behaviours of the objects make and find decals in the scene's decals.
+  TXDecalManager* BehaviourDecalManager() const override { return decals; }
+  TXSpacePartition* BehaviourSpacePartition() const override { return space; }
+
   TXRaces* races = nullptr;                    // the scene's
   IXSoundLibraryCollection* sounds = nullptr;  // the project's; not owned
+  TXDecalManager* decals = nullptr;            // the scene's; nullptr without decals
+  TXSpacePartition* space = nullptr;           // the scene's
 };
 
 namespace {
@@ -447,6 +457,8 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   if (!LoadSolid(*solidNode, error)) return false;
   if (const TKRTParserStruct* modelNode = root.FindPath("Model"))
     if (!LoadModel(*modelNode, error)) return false;
+  if (const TKRTParserStruct* propsNode = root.FindPath("Props"))
+    if (!LoadProps(*propsNode, error)) return false;
   if (const TKRTParserStruct* actorNode = root.FindPath("Actor"))
     if (!LoadActor(*actorNode, error)) return false;
   if (const TKRTParserStruct* flagsNode = root.FindPath("Flags"))
@@ -689,22 +701,52 @@ bool TSampleScene::BlendToNextLightPattern() {
 }
 
 bool TSampleScene::LoadModel(const TKRTParserStruct& node, std::string& error) {
+  model_ = LoadMesh(node, error);
+  return model_ != nullptr;
+}
+
+TKRTBaseMesh* TSampleScene::LoadMesh(const TKRTParserStruct& node, std::string& error) {
   RegisterModelFileFormats();
-  model_ = space_->CreateChild<TKRTBaseMesh>();
-  Pool(model_);
-  model_->SetName(node.ReadString("Name", "Model"));
-  model_->SetMaterialLibrary(materials_.get());
+  auto* mesh = space_->CreateChild<TKRTBaseMesh>();
+  Pool(mesh);
+  mesh->SetName(node.ReadString("Name", "Model"));
+  mesh->SetMaterialLibrary(materials_.get());
   TVector4f position;
   node.ReadVector("Position", {0, 0, 0, 1}, position, 3);
-  model_->SetPosition(position);
+  mesh->SetPosition(position);
+  mesh->SetTurnAngle(node.ReadSingle("TurnAngle", 0));
   const std::string file = node.ReadString("FileName", "");
   try {
-    if (model_->LoadFromFile(file)) return true;
-    error = "Cannot read the model file " + file;
+    if (mesh->LoadFromFile(file) && LoadBehaviours(*mesh, node, error)) return mesh;
+    if (error.empty()) error = "Cannot read the model file " + file;
   } catch (const Exception& e) {
     error = e.what();
   }
-  return false;
+  return nullptr;
+}
+
+bool TSampleScene::LoadProps(const TKRTParserStruct& node, std::string& error) {
+  if (node.ChildCount() > kMaxProps) {
+    error = "The scene file places more than " + std::to_string(kMaxProps) + " props";
+    return false;
+  }
+  for (const TKRTParserStruct* prop : node.Children())
+    if (!LoadMesh(*prop, error)) return false;
+  return true;
+}
+
+bool TSampleScene::LoadBehaviours(TKRTBaseSceneObject& object, const TKRTParserStruct& node, std::string& error) {
+  const TKRTParserStruct* behaviours = node.FindPath("Behaviours");
+  if (!behaviours) return true;
+  RegisterBehaviourTableClasses();
+  for (const TKRTParserStruct* item : behaviours->Children()) {
+    const std::string className = item->ReadString("ClassName", "");
+    if (!CreateBehaviourByName(object, className, item)) {
+      error = "The scene file names a behaviour that cannot be made: " + className;
+      return false;
+    }
+  }
+  return true;
 }
 
 bool TSampleScene::LoadActor(const TKRTParserStruct& node, std::string& error) {
@@ -977,6 +1019,8 @@ bool TSampleScene::LoadGameObjects(const TKRTParserStruct& node, std::string& er
   gameObjectWorld_ = std::make_unique<TGameObjectWorld>();
   gameObjectWorld_->races = races_.get();
   gameObjectWorld_->sounds = soundLibraries_;
+  gameObjectWorld_->decals = decals_.get();
+  gameObjectWorld_->space = space_;
   SetGameObjectSite(gameObjectWorld_.get());
   // The same objects on every run.
   SetupRandomGenerator().SetKey(uint32_t(node.ReadInteger("RandomKey", 1)));
@@ -1008,6 +1052,7 @@ bool TSampleScene::LoadSolid(const TKRTParserStruct& node, std::string& error) {
   TVector4f position;
   node.ReadVector("Position", {0, 0, 0, 1}, position, 3);
   solid_->SetPosition(position);
+  if (!LoadBehaviours(*solid_, node, error)) return false;
   const TKRTParserStruct* corners = node.FindPath("Corners");
   if (!corners) {
     error = "The solid has no Corners";

@@ -6,8 +6,10 @@
 // patterns with the one applied at the start (each selecting its setting of
 // the HDR settings file, when the scene file names one; the scene file can
 // also show the render tree's performance views), the ground, one solid that
-// turns about its vertical axis and, when the file names them, a model file
-// standing beside it and an animated actor (a model played through one of
+// turns about its vertical axis (by its TurnSpeed or the behaviours its node
+// names) and, when the file names them, a model file standing beside it,
+// props (further model files, each with the behaviours its node names), an
+// animated actor (a model played through one of
 // its named animation ranges, looping and interpolated), a row of flags (one
 // LOD actor of the sample's actor library drawn through a proxy per flag,
 // each flag in its own phase and banner material), a pond of water cells,
@@ -175,6 +177,13 @@ class TSampleScene {
  private:
   bool LoadSolid(const TKRTParserStruct& node, std::string& error);
   bool LoadModel(const TKRTParserStruct& node, std::string& error);
+  // A model file standing in the partition, with the behaviours its node
+  // names; nullptr (and the reason in error) when it cannot be read.
+  TKRTBaseMesh* LoadMesh(const TKRTParserStruct& node, std::string& error);
+  bool LoadProps(const TKRTParserStruct& node, std::string& error);
+  // Each child of the node's "Behaviours" made on object by its
+  // "ClassName" and read from the child.
+  bool LoadBehaviours(TKRTBaseSceneObject& object, const TKRTParserStruct& node, std::string& error);
   bool LoadEnvironment(const std::string& fileName, std::string& error);
   bool LoadActor(const TKRTParserStruct& node, std::string& error);
   bool LoadFlags(const TKRTParserStruct& node, std::string& error);

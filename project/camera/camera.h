@@ -34,7 +34,7 @@
 #include "base/vectortypes.h"
 #include "environment/environment.h"
 #include "scene/camera.h"
-#include "script/handles.h"
+#include "script/checkedref.h"
 
 namespace engine {
 
@@ -116,22 +116,6 @@ struct TXCameraInfo {
   float TrackingOffsetX = 0, TrackingOffsetY = 1, TrackingOffsetZ = 0;
   std::string MarkCustomName, MarkPlayerName;
   bool AutoRayCast = false;
-};
-
-// A reference that does not keep its object alive and reads as none once
-// the object is freed: it holds the object's script handle and resolves it
-// at each read. An object without a script handle cannot be held (the
-// reference stays none).
-template <class T>
-class TXCheckedRef {
- public:
-  void Set(const TObject* object) { handle_ = ScriptHandleOf(object); }
-  void Clear() { handle_ = 0; }
-  T* Get() const { return handle_ ? CheckScriptHandle<T>(handle_) : nullptr; }
-  ScriptObjectHandle Handle() const { return handle_; }
-
- private:
-  ScriptObjectHandle handle_ = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 
 #include "base/vectortypes.h"
 #include "scene/scenekinds.h"
+#include "script/handles.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {
@@ -111,6 +112,9 @@ class TXDecal : public TKRTCustomSceneObject, public IXDecalObject {
   void ApplySeasonMaterial();
 
   // --- Ownership
+  // The id scripts and behaviours name the decal by (checked references
+  // to it go through it).
+  TScriptObjectId ScriptId{this};
   // The manager whose list holds the decal (not owned); nullptr when the
   // decal stands alone. The manager must outlive the decal or free it.
   TXDecalManager* DecalManager = nullptr;

@@ -16,6 +16,7 @@
 #include "app_fixture.h"
 #include "base/platformhelpers.h"
 #include "base/vectorgeometry.h"
+#include "behaviours/physics/inertia.h"
 #include "content/cover.h"
 #include "content/materialinterface.h"
 #include "environment/air.h"
@@ -65,7 +66,14 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
   ASSERT_NE(sample.Solid(), nullptr);
   EXPECT_EQ(sample.Solid()->Corners.size(), 24u);
-  EXPECT_GT(sample.Solid()->TurnSpeed, 0);
+  // It turns through an inertia its node names, undamped.
+  ASSERT_TRUE(sample.Solid()->HasBehaviours());
+  ASSERT_EQ(sample.Solid()->GetBehaviours().Count(), 1);
+  auto* inertia = dynamic_cast<TKRTBInertia*>(sample.Solid()->GetBehaviours().GetItem(0));
+  ASSERT_NE(inertia, nullptr);
+  EXPECT_EQ(inertia->TurnSpeed, 30);
+  EXPECT_TRUE(inertia->RotationDamping().IsZero());
+  EXPECT_EQ(sample.Solid()->TurnSpeed, 0);
   ASSERT_NE(sample.Light(), nullptr);
   EXPECT_EQ(sample.Scene().Light(0), sample.Light());
   EXPECT_EQ(sample.Light()->Name, "Sun");
@@ -87,14 +95,14 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   viewer.SetCamera(sample.Camera());
   viewer.EnsureContext();
   viewer.Render();
-  // Turning is the solid's own progress: its direction turns about the
-  // vertical by TurnSpeed degrees a second.
+  // Turning is the solid's progress: its direction turns about the
+  // vertical by the inertia's TurnSpeed degrees a second.
   TVector4f before = sample.Solid()->Direction().AsVector();
   sample.Scene().Progress(0.5, 0.5);
   TVector4f after = sample.Solid()->Direction().AsVector();
   EXPECT_NEAR(after.y, before.y, 1e-5);
   float cosine = before.x * after.x + before.y * after.y + before.z * after.z;
-  EXPECT_NEAR(std::acos(cosine) * 180 / 3.14159265f, sample.Solid()->TurnSpeed * 0.5f, 1e-2);
+  EXPECT_NEAR(std::acos(cosine) * 180 / 3.14159265f, inertia->TurnSpeed * 0.5f, 1e-2);
 }
 
 // The sample's environment shows its textured sun flare and its Moon; the

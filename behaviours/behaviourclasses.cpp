@@ -1,0 +1,50 @@
+#include "behaviours/behaviourclasses.h"
+
+#include <array>
+
+#include "base/collections.h"
+#include "behaviours/core/behaviourtable.h"
+#include "behaviours/decals/decalchildren.h"
+#include "behaviours/lifetime/delaydestroy.h"
+#include "behaviours/physics/inertia.h"
+
+namespace engine {
+
+namespace {
+
+bool registered = false;
+
+}  // namespace
+
+const std::vector<const TKRTCollectionItemClass*>& BehaviourClassesInOrder() {
+  static const std::vector<const TKRTCollectionItemClass*> ordered = [] {
+    // Each class takes the slot of its row, whatever the order below.
+    const TKRTCollectionItemClass* defined[] = {
+        TKRTBInertia::StaticItemClass(),
+        TXDecalChildrenBehaviour::StaticItemClass(),
+        TXDelayDestroyBehaviour::StaticItemClass(),
+        TXDelayDestroyListBehaviour::StaticItemClass(),
+    };
+    std::array<const TKRTCollectionItemClass*, BehaviourRows.size()> slots{};
+    for (const TKRTCollectionItemClass* itemClass : defined)
+      slots[size_t(BehaviourRowIndex(itemClass->ClassName()))] = itemClass;
+    std::vector<const TKRTCollectionItemClass*> list;
+    for (const TKRTCollectionItemClass* itemClass : slots)
+      if (itemClass) list.push_back(itemClass);
+    return list;
+  }();
+  return ordered;
+}
+
+void RegisterBehaviourTableClasses() {
+  if (registered) return;
+  registered = true;
+  for (const TKRTCollectionItemClass* itemClass : BehaviourClassesInOrder()) RegisterCollectionItemClass(itemClass);
+}
+
+void UnregisterBehaviourTableClasses() {
+  registered = false;
+  for (const TKRTCollectionItemClass* itemClass : BehaviourClassesInOrder()) UnregisterCollectionItemClass(itemClass);
+}
+
+}  // namespace engine

@@ -1,0 +1,161 @@
+#include "behaviours/core/behaviourlinks.h"
+
+#include <cmath>
+
+#include "base/persistent.h"
+#include "base/tree.h"
+#include "objects/gameobject.h"
+#include "project/map/map.h"
+#include "project/players/players.h"
+#include "project/project.h"
+#include "scene/behaviours.h"
+#include "script/gameclock.h"
+#include "terrain/space/spacepartition.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------
+// TXIntervalTimer
+
+bool TXIntervalTimer::Progress(const TKRTProgressTimes& times, float intervalMs, bool ready,
+                               const std::function<void()>& action) {
+  if (!(times.NewTime > LastProgressTime) || !ready) return false;
+  Accumulator += float(ClockIntervalStep(CurrentDateTimeManager(), times.DeltaTime, double(intervalMs)));
+  bool ran = false;
+  if (Accumulator > 1) {
+    const float fraction = Accumulator - std::trunc(Accumulator);
+    if (action) action();
+    Accumulator = fraction;
+    ran = true;
+  }
+  LastProgressTime = times.NewTime;
+  return ran;
+}
+
+// ---------------------------------------------------------------------------
+// Game time
+
+double GameDeltaTime(double deltaTime) {
+  const TXDateTimeManager* clock = CurrentDateTimeManager();
+  return (clock ? double(clock->GetCurrentIntervalFactor()) : 1.0) * deltaTime;
+}
+
+// ---------------------------------------------------------------------------
+// Owner links
+
+TXGameObject* OwnerGameObject(const TKRTBaseBehaviour& behaviour) {
+  return dynamic_cast<TXGameObject*>(behaviour.GetOrigin());
+}
+
+TXPlayer* PlayerOf(const TXGameObject* object) {
+  return object ? dynamic_cast<TXPlayer*>(object->GetGamePlayer()) : nullptr;
+}
+
+TXProject* ProjectOf(const TXGameObject* object) {
+  TXPlayer* player = PlayerOf(object);
+  return player && player->Players() ? player->Players()->Project() : nullptr;
+}
+
+TXDecalManager* DecalManagerOf(const TXGameObject* object) {
+  if (auto* site = object ? dynamic_cast<IXBehaviourSite*>(object->GetGamePlayer()) : nullptr)
+    return site->BehaviourDecalManager();
+  TXProject* project = ProjectOf(object);
+  return project ? &project->Map().DecalManager() : nullptr;
+}
+
+TXSpacePartition* SpacePartitionOf(const TXGameObject* object) {
+  if (auto* site = object ? dynamic_cast<IXBehaviourSite*>(object->GetGamePlayer()) : nullptr)
+    return site->BehaviourSpacePartition();
+  TXPlayer* player = PlayerOf(object);
+  return player ? player->SpacePartition() : nullptr;
+}
+
+TXSpacePartition* CurrentSpacePartition() {
+  TXProject* project = CurrentProject();
+  return project ? project->SpacePartition() : nullptr;
+}
+
+TXDecalManager* CurrentDecalManager() {
+  TXProject* project = CurrentProject();
+  return project ? &project->Map().DecalManager() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TXGameObjectRecord
+
+TXGameObjectRecord TXGameObjectRecord::Of(TXGameObject& object) {
+  TXGameObjectRecord record;
+  record.IsWorldObject = object.IsWorldObject();
+  record.UniqueId = object.UniqueId;
+  record.PlayerName = object.GetPlayerName();
+  record.CustomName = object.GetCustomName();
+  TXGameObject* root = object.GetRootObject();
+  if (!root) root = &object;
+  record.RootUniqueId = root->UniqueId;
+  record.RootPlayerName = root->GetPlayerName();
+  record.RootCustomName = root->GetCustomName();
+  return record;
+}
+
+namespace {
+
+TXGameObject* FindWorldObject(TXProject& project, int32_t uniqueId, const std::string& player,
+                              const std::string& custom) {
+  if (uniqueId > 0)
+    if (TXSpacePartition* space = project.SpacePartition())
+      if (auto* object = dynamic_cast<TXGameObject*>(space->GetObjectByUniqueId(uniqueId))) return object;
+  return project.Players().FindGameObjectByNames(player, custom);
+}
+
+}  // namespace
+
+TXGameObject* TXGameObjectRecord::Resolve() const {
+  TXProject* project = CurrentProject();
+  if (!project || !project->SpacePartition()) return nullptr;
+  if (IsWorldObject) return FindWorldObject(*project, UniqueId, PlayerName, CustomName);
+  TXGameObject* root = FindWorldObject(*project, RootUniqueId, RootPlayerName, RootCustomName);
+  return root ? root->FindChildByCustomName(CustomName, true) : nullptr;
+}
+
+void TXGameObjectRecord::Write(TVirtualWriter& writer) const {
+  writer.WriteIntValue(0);
+  writer.WriteBoolValue(IsWorldObject);
+  writer.WriteIntValue(UniqueId);
+  writer.WriteStrValue(PlayerName);
+  writer.WriteStrValue(CustomName);
+  writer.WriteIntValue(RootUniqueId);
+  writer.WriteStrValue(RootPlayerName);
+  writer.WriteStrValue(RootCustomName);
+}
+
+void TXGameObjectRecord::ReadAfterKind(TVirtualReader& reader) {
+  IsWorldObject = reader.ReadBoolValue();
+  UniqueId = reader.ReadIntValue();
+  PlayerName = reader.ReadStrValue();
+  CustomName = reader.ReadStrValue();
+  RootUniqueId = reader.ReadIntValue();
+  RootPlayerName = reader.ReadStrValue();
+  RootCustomName = reader.ReadStrValue();
+}
+
+void TXGameObjectRecord::WriteTo(TKRTParserStruct& node) const {
+  node.WriteBoolean("Parent", IsWorldObject);
+  node.WriteInteger("ObjectUID", UniqueId);
+  node.WriteString("ObjectPlayer", PlayerName);
+  node.WriteString("ObjectCustom", CustomName);
+  node.WriteInteger("RootUID", RootUniqueId);
+  node.WriteString("RootPlayer", RootPlayerName);
+  node.WriteString("RootCustom", RootCustomName);
+}
+
+void TXGameObjectRecord::ReadFrom(const TKRTParserStruct& node) {
+  IsWorldObject = node.ReadBoolean("Parent", false);
+  UniqueId = node.ReadInteger("ObjectUID", 0);
+  PlayerName = node.ReadString("ObjectPlayer", "");
+  CustomName = node.ReadString("ObjectCustom", "");
+  RootUniqueId = node.ReadInteger("RootUID", 0);
+  RootPlayerName = node.ReadString("RootPlayer", "");
+  RootCustomName = node.ReadString("RootCustom", "");
+}
+
+}  // namespace engine

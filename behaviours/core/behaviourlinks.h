@@ -1,0 +1,108 @@
+// What behaviours share besides the collection item's shape: the interval
+// timer of the timed behaviours, the game time of a frame, the way from an
+// owner to its player's project (terrain, partition, decals), and the
+// stored form of a reference to a game object.
+//
+// Sections: TXIntervalTimer | game time | owner links | TXGameObjectRecord
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/updateable.h"
+
+namespace engine {
+
+class TKRTBaseBehaviour;
+class TKRTParserStruct;
+class TVirtualReader;
+class TVirtualWriter;
+class TXDecalManager;
+class TXGameObject;
+class TXPlayer;
+class TXProject;
+class TXSpacePartition;
+
+// ---------------------------------------------------------------------------
+// TXIntervalTimer
+
+// The timer of behaviours that act every Interval milliseconds of game time,
+// the same rule as a game object's own state-machine timer: a frame adds
+// factor x elapsed ms / Interval to the accumulator, and once it passes 1
+// the action runs once and the fraction is kept. At most one action runs
+// per frame, however far the accumulator got.
+struct TXIntervalTimer {
+  double LastProgressTime = 0;  // seconds of the clock
+  float Accumulator = 0;
+
+  // Nothing at all unless times.NewTime is later than LastProgressTime and
+  // ready holds (a second call with the same time does nothing); else the
+  // step above, then LastProgressTime := times.NewTime. True when the
+  // action ran.
+  bool Progress(const TKRTProgressTimes& times, float intervalMs, bool ready, const std::function<void()>& action);
+};
+
+// ---------------------------------------------------------------------------
+// Game time
+
+// The frame's time in game seconds: deltaTime times the current game
+// clock's interval factor (1 without a clock).
+double GameDeltaTime(double deltaTime);
+
+// ---------------------------------------------------------------------------
+// Owner links: each answers nullptr where a link is missing.
+
+// What a player that belongs to no project (a scene's own stand-alone
+// player) offers the behaviours of its game objects in place of the
+// project's map and partition.
+class IXBehaviourSite {
+ public:
+  virtual ~IXBehaviourSite() = default;
+  virtual TXDecalManager* BehaviourDecalManager() const = 0;
+  virtual TXSpacePartition* BehaviourSpacePartition() const = 0;
+};
+
+TXGameObject* OwnerGameObject(const TKRTBaseBehaviour& behaviour);
+// The player that owns the game object, and the project that holds it.
+// The decal manager and partition are the project's, or those of a player
+// that is an IXBehaviourSite.
+TXPlayer* PlayerOf(const TXGameObject* object);
+TXProject* ProjectOf(const TXGameObject* object);
+TXDecalManager* DecalManagerOf(const TXGameObject* object);
+TXSpacePartition* SpacePartitionOf(const TXGameObject* object);
+// The running project's (CurrentProject) space partition and decal manager.
+TXSpacePartition* CurrentSpacePartition();
+TXDecalManager* CurrentDecalManager();
+
+// ---------------------------------------------------------------------------
+// TXGameObjectRecord
+
+// A game object as records name it: by unique id when it is a world object,
+// else by player and custom name, or, for a child object, through its root
+// object the same way and its custom name below that root.
+struct TXGameObjectRecord {
+  bool IsWorldObject = false;
+  int32_t UniqueId = 0;
+  std::string PlayerName, CustomName;
+  int32_t RootUniqueId = 0;
+  std::string RootPlayerName, RootCustomName;
+
+  static TXGameObjectRecord Of(TXGameObject& object);
+  // The object in the running project: a world object by its unique id
+  // when that is positive and names a game object, else by its names; a
+  // child through its root. nullptr without a project or when nothing
+  // matches.
+  TXGameObject* Resolve() const;
+  // Integer 0, IsWorldObject, UniqueId, player and custom name, then the
+  // root's id and names.
+  void Write(TVirtualWriter& writer) const;
+  // The same after the leading Integer, which the caller reads.
+  void ReadAfterKind(TVirtualReader& reader);
+  // The tree keys "Parent", "ObjectUID", "ObjectPlayer", "ObjectCustom",
+  // "RootUID", "RootPlayer", "RootCustom".
+  void WriteTo(TKRTParserStruct& node) const;
+  void ReadFrom(const TKRTParserStruct& node);
+};
+
+}  // namespace engine

@@ -1,0 +1,339 @@
+#include "behaviours/decals/decalchildren.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/indexednames.h"
+#include "base/persistent.h"
+#include "base/tree.h"
+#include "behaviours/core/behaviourlinks.h"
+#include "core/exception.h"
+#include "objects/gameobject.h"
+#include "render/material.h"
+#include "terrain/decals/decal.h"
+#include "terrain/decals/decalmanager.h"
+#include "terrain/space/spacepartition.h"
+
+namespace engine {
+
+TXDecalChildrenBehaviour::~TXDecalChildrenBehaviour() {
+  if (DoCleanOnDestroy)
+    Clean();
+  else
+    Clear();
+}
+
+void TXDecalChildrenBehaviour::DropFreed() const {
+  std::erase_if(children_, [](const TXDecalChild& entry) { return !entry.Decal.Get(); });
+}
+
+int32_t TXDecalChildrenBehaviour::Count() const {
+  DropFreed();
+  return int32_t(children_.size());
+}
+
+TXDecalChild* TXDecalChildrenBehaviour::GetEntry(int32_t index) const {
+  DropFreed();
+  return index >= 0 && index < int32_t(children_.size()) ? &children_[size_t(index)] : nullptr;
+}
+
+TXDecalChild* TXDecalChildrenBehaviour::AddDecal(TXDecal* decal) {
+  if (!decal || IndexOfDecal(decal) >= 0) return nullptr;
+  TXDecalChild entry;
+  entry.Decal.Set(decal);
+  if (!entry.Decal.Get()) return nullptr;  // a decal without a script id cannot be followed
+  children_.push_back(entry);
+  return &children_.back();
+}
+
+TXDecalChild* TXDecalChildrenBehaviour::AddDecalAt(TXDecal* decal, const TVec3f& offset) {
+  TXDecalChild* entry = AddDecal(decal);
+  if (entry) entry->Offset = offset;
+  return entry;
+}
+
+TXDecalManager* TXDecalChildrenBehaviour::OwnerDecalManager() const { return DecalManagerOf(OwnerGameObject(*this)); }
+
+TXDecalChild* TXDecalChildrenBehaviour::AddNewDecal(const std::string& templateName, const TVec3f& offset) {
+  TXGameObject* owner = OwnerGameObject(*this);
+  TXDecalManager* manager = DecalManagerOf(owner);
+  if (!manager) return nullptr;
+  return AddDecalAt(manager->AddDecalFromTemplateTo(SpacePartitionOf(owner), templateName), offset);
+}
+
+void TXDecalChildrenBehaviour::DeleteEntry(int32_t index) {
+  DropFreed();
+  if (index >= 0 && index < int32_t(children_.size())) children_.erase(children_.begin() + index);
+}
+
+void TXDecalChildrenBehaviour::Clear() { children_.clear(); }
+
+void TXDecalChildrenBehaviour::DeleteAndDestroy(int32_t index) {
+  DropFreed();
+  if (index < 0 || index >= int32_t(children_.size())) return;
+  TXDecal* decal = children_[size_t(index)].Decal.Get();
+  children_.erase(children_.begin() + index);
+  delete decal;  // leaves its manager's list and its parent
+}
+
+void TXDecalChildrenBehaviour::Clean() {
+  // Taken out of the list first: freeing a decal may reach this behaviour
+  // again through the decal's notifications.
+  std::vector<TXDecalChild> entries;
+  entries.swap(children_);
+  for (TXDecalChild& entry : entries) delete entry.Decal.Get();
+}
+
+int32_t TXDecalChildrenBehaviour::IndexOfDecal(const TXDecal* decal) const {
+  DropFreed();
+  if (!decal) return -1;
+  for (size_t i = 0; i < children_.size(); ++i)
+    if (children_[i].Decal.Get() == decal) return int32_t(i);
+  return -1;
+}
+
+int32_t TXDecalChildrenBehaviour::IndexOfDecalName(const std::string& name) const {
+  DropFreed();
+  for (size_t i = 0; i < children_.size(); ++i)
+    if (SameText(children_[i].Decal.Get()->Name, name)) return int32_t(i);
+  return -1;
+}
+
+void TXDecalChildrenBehaviour::Assign(const TPersistent* source) {
+  if (auto* other = dynamic_cast<const TXDecalChildrenBehaviour*>(source); other && other != this) {
+    Clear();
+    DoCleanOnDestroy = other->DoCleanOnDestroy;
+    other->DropFreed();
+    for (const TXDecalChild& entry : other->children_) AddDecalAt(entry.Decal.Get(), entry.Offset);
+  }
+  TKRTBehaviour::Assign(source);
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+namespace {
+
+// The fewest bytes one entry of the record takes: a short string's tag and
+// length, and the 12 bytes of the offset.
+constexpr int64_t kMinEntryBytes = 2 + 12;
+
+}  // namespace
+
+void TXDecalChildrenBehaviour::SaveItemData(TVirtualWriter& writer) const {
+  TKRTBehaviour::SaveItemData(writer);
+  DropFreed();
+  writer.WriteIntValue(0);
+  writer.WriteBoolValue(DoCleanOnDestroy);
+  writer.WriteIntValue(int32_t(children_.size()));
+  for (const TXDecalChild& entry : children_) {
+    TXDecal* decal = entry.Decal.Get();
+    writer.WriteStrValue(decal ? decal->Name : std::string());
+    const float offset[3] = {entry.Offset.x, entry.Offset.y, entry.Offset.z};
+    writer.WriteRaw(offset, int32_t(sizeof offset));
+  }
+}
+
+void TXDecalChildrenBehaviour::LoadItemData(TVirtualReader& reader) {
+  TKRTBehaviour::LoadItemData(reader);
+  // The whole record is read before anything changes: a damaged one
+  // leaves the list as it was.
+  reader.ReadIntValue();  // the data version
+  const bool doClean = reader.ReadBoolValue();
+  const int32_t count = reader.ReadIntValue();
+  if (count < 0 || count > reader.Stream().Remaining() / kMinEntryBytes)
+    throw EReadError("TXDecalChildrenBehaviour: decal count " + std::to_string(count) + " exceeds the record");
+  std::vector<std::pair<std::string, TVec3f>> stored;
+  for (int32_t i = 0; i < count; ++i) {
+    std::string name = reader.ReadStrValue();
+    float offset[3];
+    reader.ReadRaw(offset, int32_t(sizeof offset));
+    stored.emplace_back(std::move(name), TVec3f{offset[0], offset[1], offset[2]});
+  }
+  Clean();
+  DoCleanOnDestroy = doClean;
+  TXDecalManager* manager = OwnerDecalManager();
+  for (const auto& [name, offset] : stored)
+    if (!name.empty() && manager)
+      if (TXDecal* decal = manager->FindDecal(name)) AddDecalAt(decal, offset);
+}
+
+bool TXDecalChildrenBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
+  DoCleanOnDestroy = node->ReadBoolean("DoCleanOnDestroy", DoCleanOnDestroy);
+  if (node->ReadBoolean("Clear", false)) Clear();
+  // A node without "Clean" frees the decals attached so far: a node
+  // describes the whole list.
+  if (node->ReadBoolean("Clean", true)) Clean();
+  const TKRTParserStruct* decals = node->FindPath("Decals");
+  TXDecalManager* manager = OwnerDecalManager();
+  if (!decals || !manager) return true;
+  for (int i = 0; i < decals->ChildCount(); ++i) {
+    const TKRTParserStruct& d = *decals->GetChild(i);
+    const bool get = d.ReadBoolean("Get", false);
+    const bool isNew = d.ReadBoolean("New", true);
+    const std::string name = d.ReadString("Name", "");
+    const std::string lib = d.ReadString("Lib", "");
+    int32_t index = -1;
+    if (get && !name.empty()) {
+      index = IndexOfDecalName(name);
+      if (index < 0)
+        if (TXDecal* live = manager->FindDecal(name); live && AddDecal(live)) index = Count() - 1;
+    }
+    if (isNew && index < 0 && AddNewDecal(lib, {0, 0, 0})) index = Count() - 1;
+    TXDecalChild* entry = GetEntry(index);
+    TXDecal* decal = entry ? entry->Decal.Get() : nullptr;
+    if (!decal) continue;
+    if (!name.empty()) decal->Name = name;
+    entry->Offset.x = d.ReadSingle("PositionX", entry->Offset.x);
+    entry->Offset.z = d.ReadSingle("PositionZ", entry->Offset.z);
+    if (float v = d.ReadSingle("Width", decal->Width()); v != decal->Width()) decal->SetWidth(v);
+    if (float v = d.ReadSingle("Height", decal->Height()); v != decal->Height()) decal->SetHeight(v);
+    decal->TexOffset.x = d.ReadSingle("TexOffset0", decal->TexOffset.x);
+    decal->TexOffset.y = d.ReadSingle("TexOffset1", decal->TexOffset.y);
+    TVec3f scale = decal->DecalScale();
+    scale.x = d.ReadSingle("ScaleFactor0", scale.x);
+    scale.y = d.ReadSingle("ScaleFactor1", scale.y);
+    if (scale.x != decal->DecalScale().x || scale.y != decal->DecalScale().y) decal->SetDecalScale(scale);
+    decal->TexScale.x = d.ReadSingle("TexScale0", decal->TexScale.x);
+    decal->TexScale.y = d.ReadSingle("TexScale1", decal->TexScale.y);
+    if (float v = d.ReadSingle("TexRollAngle", decal->TexRollAngle()); v != decal->TexRollAngle())
+      decal->SetTexRollAngle(v);
+    if (float v = d.ReadSingle("Epsilon", decal->Epsilon()); v != decal->Epsilon()) decal->SetEpsilon(v);
+    decal->TexRotateEnable = d.ReadBoolean("TexRotateEnable", decal->TexRotateEnable);
+    decal->TexScaleEnable = d.ReadBoolean("TexScaleEnable", decal->TexScaleEnable);
+    decal->TexOffsetEnable = d.ReadBoolean("TexOffsetEnable", decal->TexOffsetEnable);
+    decal->TexOffsetByRotate = d.ReadBoolean("TexOffsetByRotate", decal->TexOffsetByRotate);
+    const std::string material = d.ReadString("LibMaterialName", decal->Material().LibMaterialName());
+    if (!SameText(material, decal->Material().LibMaterialName())) decal->Material().SetLibMaterialName(material);
+    Place(*entry);
+  }
+  return true;
+}
+
+bool TXDecalChildrenBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!TKRTBehaviour::SaveToParserStruct(node)) return false;
+  node->WriteBoolean("DoCleanOnDestroy", DoCleanOnDestroy);
+  DropFreed();
+  if (children_.empty()) return true;
+  TKRTParserStruct* decals = node->ForcePath("Decals");
+  for (const TXDecalChild& entry : children_) {
+    TKRTParserStruct* d = decals->ForcePath("*");
+    TXDecal* decal = entry.Decal.Get();
+    d->WriteBoolean("Get", true);
+    d->WriteBoolean("New", false);
+    d->WriteString("Name", decal ? decal->Name : std::string());
+    d->WriteSingle("PositionX", entry.Offset.x);
+    d->WriteSingle("PositionZ", entry.Offset.z);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Access by name
+
+void TXDecalChildrenBehaviour::SetBoolProperty(std::string_view name, bool value) {
+  if (SameText(name, "DoCleanOnDestroy"))
+    DoCleanOnDestroy = value;
+  else
+    TKRTBehaviour::SetBoolProperty(name, value);
+}
+
+bool TXDecalChildrenBehaviour::GetBoolProperty(std::string_view name) const {
+  if (SameText(name, "DoCleanOnDestroy")) return DoCleanOnDestroy;
+  return TKRTBehaviour::GetBoolProperty(name);
+}
+
+void TXDecalChildrenBehaviour::SetIntProperty(std::string_view name, int32_t value) {
+  if (SameText(name, "Add")) {
+    AddDecal(CheckScriptHandle<TXDecal>(value));
+  } else if (SameText(name, "Remove")) {
+    if (TXDecal* decal = CheckScriptHandle<TXDecal>(value)) RemoveDecal(decal);
+  } else if (SameText(name, "Delete")) {
+    DeleteEntry(value);
+  } else if (SameText(name, "RemoveAndDestroy")) {
+    if (TXDecal* decal = CheckScriptHandle<TXDecal>(value)) RemoveAndDestroy(decal);
+  } else if (SameText(name, "DeleteAndDestroy")) {
+    DeleteAndDestroy(value);
+  } else {
+    TKRTBehaviour::SetIntProperty(name, value);
+  }
+}
+
+int32_t TXDecalChildrenBehaviour::GetIntProperty(std::string_view name) const {
+  if (SameText(name, "Count") || SameText(name, "GetCount")) return Count();
+  std::string field;
+  const int32_t index = ParseIndexedName(name, field);
+  if (SameText(field, "Get") || SameText(field, "Decal")) {
+    const TXDecalChild* entry = GetEntry(index);
+    return entry ? entry->Decal.Handle() : -1;
+  }
+  // The index of a listed decal named by its handle.
+  if (SameText(field, "IndexOf") && !GetEntry(index))
+    if (TXDecal* decal = CheckScriptHandle<TXDecal>(index)) return IndexOfDecal(decal);
+  return -1;
+}
+
+void TXDecalChildrenBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
+  if (SameText(name, "AddNewDecal")) {
+    AddNewDecal(value, {0, 0, 0});
+  } else if (SameText(name, "Remove") || SameText(name, "Delete")) {
+    DeleteEntry(IndexOfDecalName(value));
+  } else if (SameText(name, "RemoveAndDestroy") || SameText(name, "DeleteAndDestroy")) {
+    DeleteAndDestroy(IndexOfDecalName(value));
+  } else if (SameText(name, "Clear")) {
+    Clear();
+  } else if (SameText(name, "Clean")) {
+    Clean();
+  } else {
+    std::string field;
+    const int32_t index = ParseIndexedName(name, field);
+    if (!SameText(field, "Name")) return TKRTBehaviour::SetStringProperty(name, value);
+    if (TXDecalChild* entry = GetEntry(index)) entry->Decal.Get()->Name = value;
+  }
+}
+
+void TXDecalChildrenBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
+  text.clear();
+  // "Clear" and "Clean" are commands that answer nothing.
+  auto* self = const_cast<TXDecalChildrenBehaviour*>(this);
+  if (SameText(name, "Clear")) return self->Clear();
+  if (SameText(name, "Clean")) return self->Clean();
+  std::string field;
+  const int32_t index = ParseIndexedName(name, field);
+  if (SameText(field, "Get") || SameText(field, "Name"))
+    if (const TXDecalChild* entry = GetEntry(index)) text = entry->Decal.Get()->Name;
+}
+
+void TXDecalChildrenBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
+  std::string field;
+  const int32_t index = ParseIndexedName(name, field);
+  if (!SameText(field, "Position")) return TKRTBehaviour::SetVectorProperty(name, x, y, z);
+  if (TXDecalChild* entry = GetEntry(index)) entry->Offset = {x, y, z};
+}
+
+void TXDecalChildrenBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
+  std::string field;
+  const int32_t index = ParseIndexedName(name, field);
+  if (!SameText(field, "Get") && !SameText(field, "Position")) return;  // the outputs stay as they are
+  if (const TXDecalChild* entry = GetEntry(index)) x = entry->Offset.x, y = entry->Offset.y, z = entry->Offset.z;
+}
+
+// ---------------------------------------------------------------------------
+// Frame
+
+void TXDecalChildrenBehaviour::Place(TXDecalChild& entry) const {
+  TKRTBaseSceneObject* owner = GetOrigin();
+  TXDecal* decal = entry.Decal.Get();
+  if (!owner || !decal) return;
+  const TVector4f& p = owner->Position().AsVector();
+  decal->Position().SetPoint(p.x + entry.Offset.x, p.y + entry.Offset.y, p.z + entry.Offset.z);
+}
+
+void TXDecalChildrenBehaviour::ProgressFrame(const TKRTProgressTimes&) {
+  if (!GetOrigin()) return;
+  DropFreed();
+  for (TXDecalChild& entry : children_) Place(entry);
+}
+
+}  // namespace engine

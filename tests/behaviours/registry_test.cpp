@@ -1,0 +1,236 @@
+// The behaviour table and registration, and the shape every behaviour
+// class shares: records through a real game object's record, tree nodes,
+// and answers to keys a class does not know.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "base/collections.h"
+#include "behaviours/core/behaviourtable.h"
+#include "behaviours/decals/decalchildren.h"
+#include "behaviours/lifetime/delaydestroy.h"
+#include "behaviours/physics/inertia.h"
+#include "scene/sceneobject.h"
+#include "tests/behaviours/behaviour_fixture.h"
+
+namespace engine::test {
+namespace {
+
+TEST(BehaviourTable, DefinedClassesTakeTheirRowsAndRegisterInTableOrder) {
+  EXPECT_EQ(BehaviourRows[9].ClassName, "TXThrowBehaviour");
+  EXPECT_EQ(BehaviourRows[9].Caption, "Physical fall");
+  EXPECT_EQ(BehaviourRows[11].Hint, "Rool Behaviour");
+
+  const std::vector<const TKRTCollectionItemClass*>& classes = BehaviourClassesInOrder();
+  ASSERT_FALSE(classes.empty());
+  int previous = -1;
+  for (const TKRTCollectionItemClass* itemClass : classes) {
+    const int row = BehaviourRowIndex(itemClass->ClassName());
+    ASSERT_GT(row, previous) << itemClass->ClassName() << " out of table order";
+    previous = row;
+    EXPECT_EQ(itemClass->ItemTypeCaption(), BehaviourRows[size_t(row)].Caption);
+    EXPECT_EQ(itemClass->ItemTypeHint(), BehaviourRows[size_t(row)].Hint);
+    EXPECT_EQ(itemClass->IsSingletonItem(), BehaviourRows[size_t(row)].Singleton);
+    EXPECT_TRUE(itemClass->InheritsFrom(TKRTBehaviour::StaticItemClass()));
+  }
+
+  // Registered, every class is found by its name in any case; a behaviour
+  // made by a lower-case name is of the class and named by its caption.
+  RegisterBehaviourTableClasses();
+  for (const TKRTCollectionItemClass* itemClass : classes) {
+    std::string lower = itemClass->ClassName();
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(FindCollectionItemClass(lower), itemClass) << lower;
+  }
+  TKRTBaseSceneObject owner;
+  TKRTBehaviour* inertia = CreateBehaviourByName(owner, "tkrtbinertia");
+  ASSERT_NE(dynamic_cast<TKRTBInertia*>(inertia), nullptr);
+  EXPECT_EQ(inertia->Name(), "Simple Inertia");
+
+  // One owner takes one of each singleton class, not a second inertia.
+  EXPECT_EQ(CreateBehaviourByName(owner, "TKRTBInertia"), nullptr);
+  EXPECT_FALSE(owner.GetBehaviours().CanAdd(TKRTBInertia::StaticItemClass()));
+  for (const char* name : {"TXDecalChildrenBehaviour", "TXDelayDestroyBehaviour", "TXDelayDestroyListBehaviour"})
+    EXPECT_NE(CreateBehaviourByName(owner, name), nullptr) << name;
+  EXPECT_EQ(owner.GetBehaviours().Count(), 4);
+
+  // After unregistering nothing is found (and nothing is made) by name.
+  UnregisterBehaviourTableClasses();
+  for (const TKRTCollectionItemClass* itemClass : classes)
+    EXPECT_EQ(FindCollectionItemClass(itemClass->ClassName()), nullptr) << itemClass->ClassName();
+  TKRTBaseSceneObject other;
+  EXPECT_EQ(CreateBehaviourByName(other, "TXDelayDestroyBehaviour"), nullptr);
+  RegisterBehaviourTableClasses();
+  EXPECT_NE(FindCollectionItemClass("TXDelayDestroyBehaviour"), nullptr);
+}
+
+// A class that is no singleton: an owner takes any number of them beside
+// the singletons.
+class TManyBehaviour : public TKRTBehaviour {
+ public:
+  ENGINE_COLLECTION_ITEM(TManyBehaviour, TKRTBehaviour)
+  using TKRTBehaviour::TKRTBehaviour;
+  static std::string ItemTypeCaption() { return "Many"; }
+};
+
+TEST(BehaviourTable, ClassesThatAreNoSingletonsAreTakenAnyNumberOfTimes) {
+  TKRTBaseSceneObject owner;
+  TKRTBehaviours& behaviours = owner.GetBehaviours();
+  behaviours.AddNew<TKRTBInertia>();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(behaviours.CanAdd(TManyBehaviour::StaticItemClass()));
+    behaviours.AddNew<TManyBehaviour>();
+  }
+  EXPECT_EQ(behaviours.Count(), 4);
+  EXPECT_FALSE(behaviours.CanAdd(TKRTBInertia::StaticItemClass()));
+}
+
+// ---------------------------------------------------------------------------
+// The shared shape, for every class
+
+struct TClassCase {
+  const char* className;
+  // Gives the behaviour settings that differ from its defaults.
+  std::function<void(TKRTBaseBehaviour&, BehaviourProjectTest&)> configure;
+};
+
+class BehaviourShape : public BehaviourProjectTest {
+ protected:
+  std::vector<TClassCase> Cases() {
+    return {
+        {"TKRTBInertia",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest&) {
+           b.SetBoolProperty("DampingEnabled", false);
+           b.SetFloatProperty("Mass", 2.5f);
+           b.SetFloatProperty("TurnSpeed", 30);
+           b.SetFloatProperty("PitchSpeed", -4);
+           b.SetFloatProperty("TranslationDampingLinear", 0.5f);
+           b.SetFloatProperty("RotationDampingQuadratic", 0.25f);
+           b.SetColorProperty("TranslationSpeed", 1, -2, 3, 0);
+         }},
+        {"TXDecalChildrenBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest&) {
+           b.SetBoolProperty("DoCleanOnDestroy", false);
+           b.SetStringProperty("AddNewDecal", "Rune");
+           b.SetStringProperty("Name[0]", "Mark");
+           b.SetVectorProperty("Position[0]", 1, 0.5f, -2);
+         }},
+        {"TXDelayDestroyBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest&) { b.SetFloatProperty("Delaytime", 12.5f); }},
+        {"TXDelayDestroyListBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest& t) {
+           b.SetBoolProperty("CleanOnDestroy", true);
+           b.SetIntProperty("Add", t.Knight(3, 3, "Target")->ScriptId.Handle());
+           b.SetFloatProperty("Delay[0]", 7);
+           TXDecal* decal = t.Decals().AddDecal();
+           decal->Name = "Scorch";
+           b.SetIntProperty("Add", decal->ScriptId.Handle());
+           b.SetFloatProperty("Delay[1]", 3);
+         }},
+    };
+  }
+};
+
+TEST_F(BehaviourShape, EveryClassRoundTripsThroughAGameObjectRecordAndATreeNode) {
+  for (const TClassCase& c : Cases()) {
+    SCOPED_TRACE(c.className);
+    TXGameObject* a = Knight(1, 1, "A");
+    StoreBehaviours(*a);
+    TKRTBehaviour* behaviour = CreateBehaviourByName(*a, c.className);
+    ASSERT_NE(behaviour, nullptr);
+    c.configure(*behaviour, *this);
+    behaviour->SetName("Renamed");
+    const std::string tree = TreeText(*behaviour);
+
+    // The game object's record, read into another object of the class.
+    TMemoryStream record;
+    a->WriteToStream(&record);
+    TXGameObject* b = Knight(2, 2, "B");
+    StoreBehaviours(*b);
+    record.SetPosition(0);
+    ASSERT_TRUE(b->ReadFromStream(&record));
+    ASSERT_EQ(b->GetBehaviours().Count(), 1);
+    auto* copy = dynamic_cast<TKRTBaseBehaviour*>(b->GetBehaviours().GetItem(0));
+    EXPECT_EQ(copy->ClassName(), std::string(c.className));
+    EXPECT_EQ(TreeText(*copy), tree);
+
+    // The tree node, read into a new behaviour on a third object.
+    TXGameObject* d = Knight(4, 4, "D");
+    TTreeDoc doc(tree);
+    TKRTBehaviour* fromTree = CreateBehaviourByName(*d, c.className, doc.Root());
+    ASSERT_NE(fromTree, nullptr);
+    EXPECT_EQ(TreeText(*fromTree), tree);
+    EXPECT_EQ(fromTree->Name(), "Renamed");
+    EXPECT_FALSE(behaviour->LoadFromParserStruct(nullptr));
+    EXPECT_FALSE(behaviour->SaveToParserStruct(nullptr));
+
+    player->FreeAllGameObjects();
+    Decals().ClearDecals();
+  }
+}
+
+TEST_F(BehaviourShape, ANodeWithOnlyANameChangesOnlyTheName) {
+  for (const TClassCase& c : Cases()) {
+    SCOPED_TRACE(c.className);
+    TXGameObject* a = Knight(1, 1, "A");
+    TKRTBehaviour* behaviour = CreateBehaviourByName(*a, c.className);
+    ASSERT_NE(behaviour, nullptr);
+    // A decal-children node describes the whole list, so one without
+    // "Clean" frees the decals: that class is shown without entries here
+    // and with them in its own tests.
+    if (std::string(c.className) != "TXDecalChildrenBehaviour")
+      c.configure(*behaviour, *this);
+    else
+      behaviour->SetBoolProperty("DoCleanOnDestroy", false);
+    const std::string name = behaviour->Name(), before = TreeText(*behaviour);
+    TTreeDoc doc("section.begin\n   Name = Only\nsection.end\n");
+    ASSERT_TRUE(behaviour->LoadFromParserStruct(doc.Root()));
+    EXPECT_EQ(behaviour->Name(), "Only");
+    // Equal apart from the name.
+    behaviour->SetName(name);
+    EXPECT_EQ(TreeText(*behaviour), before);
+    player->FreeAllGameObjects();
+    Decals().ClearDecals();
+  }
+}
+
+TEST_F(BehaviourShape, KeysAClassDoesNotKnowAreIgnoredAndAnsweredNeutrally) {
+  for (const TClassCase& c : Cases()) {
+    SCOPED_TRACE(c.className);
+    TKRTBehaviour* behaviour = CreateBehaviourByName(*Knight(1, 1, "A"), c.className);
+    ASSERT_NE(behaviour, nullptr);
+    c.configure(*behaviour, *this);
+    const std::string before = TreeText(*behaviour);
+    const char* unknown = "NoSuchKey";
+    behaviour->SetBoolProperty(unknown, true);
+    behaviour->SetIntProperty(unknown, 5);
+    behaviour->SetFloatProperty(unknown, 5);
+    behaviour->SetStringProperty(unknown, "x");
+    behaviour->SetColorProperty(unknown, 1, 2, 3, 4);
+    behaviour->SetVectorProperty(unknown, 1, 2, 3);
+    EXPECT_EQ(TreeText(*behaviour), before);
+
+    const bool decalChildren = std::string(c.className) == "TXDecalChildrenBehaviour";
+    EXPECT_FALSE(behaviour->GetBoolProperty(unknown));
+    // The decal children answer -1 to every integer key they do not know.
+    EXPECT_EQ(behaviour->GetIntProperty(unknown), decalChildren ? -1 : 0);
+    EXPECT_EQ(behaviour->GetFloatProperty(unknown), 0);
+    std::string text = "stale";
+    behaviour->GetStringProperty(unknown, text);
+    EXPECT_EQ(text, "");
+    float r = 7, g = 7, b = 7, a = 7;
+    behaviour->GetColorProperty(unknown, r, g, b, a);
+    EXPECT_EQ(std::vector<float>({r, g, b, a}), std::vector<float>({0, 0, 0, 0}));
+    float x = 7, y = 7, z = 7;
+    behaviour->GetVectorProperty(unknown, x, y, z);
+    // The decal children leave the outputs of an unknown vector key alone.
+    const float v = decalChildren ? 7 : 0;
+    EXPECT_EQ(std::vector<float>({x, y, z}), std::vector<float>({v, v, v}));
+    player->FreeAllGameObjects();
+    Decals().ClearDecals();
+  }
+}
+
+}  // namespace
+}  // namespace engine::test
