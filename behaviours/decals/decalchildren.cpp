@@ -58,15 +58,35 @@ TXDecalChild* TXDecalChildrenBehaviour::AddNewDecal(const std::string& templateN
   TXGameObject* owner = OwnerGameObject(*this);
   TXDecalManager* manager = DecalManagerOf(owner);
   if (!manager) return nullptr;
-  return AddDecalAt(manager->AddDecalFromTemplateTo(SpacePartitionOf(owner), templateName), offset);
+  TXDecal* decal = manager->AddDecalFromTemplateTo(SpacePartitionOf(owner), templateName);
+  TXDecalChild* entry = AddDecalAt(decal, offset);
+  if (!entry) {
+    delete decal;
+    return nullptr;
+  }
+  // The decal belongs to the owner, which makes it again from its class:
+  // the map does not store it among its own decals.
+  decal->Tag = owner;
+  entry->MadeHere = true;
+  return entry;
+}
+
+void TXDecalChildrenBehaviour::Release(TXDecalChild& entry) const {
+  TXDecal* decal = entry.Decal.Get();
+  if (entry.MadeHere && decal && decal->Tag == GetOrigin()) decal->Tag = nullptr;
 }
 
 void TXDecalChildrenBehaviour::DeleteEntry(int32_t index) {
   DropFreed();
-  if (index >= 0 && index < int32_t(children_.size())) children_.erase(children_.begin() + index);
+  if (index < 0 || index >= int32_t(children_.size())) return;
+  Release(children_[size_t(index)]);
+  children_.erase(children_.begin() + index);
 }
 
-void TXDecalChildrenBehaviour::Clear() { children_.clear(); }
+void TXDecalChildrenBehaviour::Clear() {
+  for (TXDecalChild& entry : children_) Release(entry);
+  children_.clear();
+}
 
 void TXDecalChildrenBehaviour::DeleteAndDestroy(int32_t index) {
   DropFreed();

@@ -26,6 +26,9 @@ class TXDecalManager;
 struct TXDecalChild {
   TXCheckedRef<TXDecal> Decal;  // not owned
   TVec3f Offset{0, 0, 0};       // from the owner's Position
+  // Made from a template by this behaviour: the decal is tagged with the
+  // owner (the map does not store it) until the entry lets it go.
+  bool MadeHere = false;
 };
 
 class TXDecalChildrenBehaviour : public TKRTBehaviour {
@@ -47,8 +50,9 @@ class TXDecalChildrenBehaviour : public TKRTBehaviour {
   TXDecalChild* AddDecal(TXDecal* decal);
   TXDecalChild* AddDecalAt(TXDecal* decal, const TVec3f& offset);
   // A decal of the template in the owner's space partition through the
-  // owner's decal manager, added at offset; nullptr without them or the
-  // template.
+  // owner's decal manager, added at offset; nullptr without them. The decal
+  // is tagged with the owner, so the map's decal section leaves it out;
+  // an entry that lets it go (Clear, removal) makes it a map decal again.
   TXDecalChild* AddNewDecal(const std::string& templateName, const TVec3f& offset);
   // The entry goes; the decal stays.
   void RemoveDecal(TXDecal* decal) { DeleteEntry(IndexOfDecal(decal)); }
@@ -96,6 +100,8 @@ class TXDecalChildrenBehaviour : public TKRTBehaviour {
 
  private:
   void DropFreed() const;
+  // An entry that lets go of a decal it made gives the decal to the map.
+  void Release(TXDecalChild& entry) const;
   void Place(TXDecalChild& entry) const;
 
   mutable std::vector<TXDecalChild> children_;  // owned entries; pruned of freed decals

@@ -16,6 +16,8 @@
 #include "app_fixture.h"
 #include "base/platformhelpers.h"
 #include "base/vectorgeometry.h"
+#include "behaviours/decals/decalchildren.h"
+#include "behaviours/lifetime/delaydestroy.h"
 #include "behaviours/physics/inertia.h"
 #include "content/cover.h"
 #include "content/materialinterface.h"
@@ -86,6 +88,12 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   ASSERT_NE(sample.Space(), nullptr);
   EXPECT_EQ(sample.Solid()->Parent(), sample.Space());
   EXPECT_EQ(sample.Model()->Parent(), sample.Space());
+  // A crate stands there too, to go after 30 s of game time.
+  TKRTBaseSceneObject* crate = sample.Space()->FindChild("Crate", true);
+  ASSERT_NE(crate, nullptr);
+  auto* delay = dynamic_cast<TXDelayDestroyBehaviour*>(crate->GetBehaviours().GetBehaviour(0));
+  ASSERT_NE(delay, nullptr);
+  EXPECT_EQ(delay->DelayTime, 30);
   EXPECT_EQ(sample.Actor()->Parent()->Parent(), sample.Space());
   // The partition steps what the last frame saw: a first frame sees the
   // solid.
@@ -414,6 +422,15 @@ TEST(SampleScene, ThreeStandardsStandOnTheTerrainAndWaveByTurns) {
         << standard->GetMaterialName();
     EXPECT_EQ(standard->GetAnimationName(), "wave");
     EXPECT_EQ(standard->GetStateName(), "Flutter");
+    // Its class gives it a rune circle of the sample's decal templates.
+    auto* runes = dynamic_cast<TXDecalChildrenBehaviour*>(
+        standard->GetBehaviours().GetByClass(TXDecalChildrenBehaviour::StaticItemClass()));
+    ASSERT_NE(runes, nullptr);
+    ASSERT_EQ(runes->Count(), 1);
+    TXDecal* rune = runes->GetEntry(0)->Decal.Get();
+    EXPECT_EQ(rune->Material().LibMaterialName(), "Rune");
+    EXPECT_EQ(rune->Tag, standard);
+    EXPECT_EQ(sample.Decals()->IndexOfDecal(rune) >= 0, true);
   }
   // Ten seconds of frames: each standard's machine runs every two seconds
   // of game time and turns its animation over each time. The partition
@@ -438,6 +455,14 @@ TEST(SampleScene, ThreeStandardsStandOnTheTerrainAndWaveByTurns) {
     }
   }
   for (size_t i = 0; i < standards.size(); ++i) EXPECT_GE(switches[i], 2) << i;
+  // The rune circles lie under their standards.
+  for (TXGameObject* standard : standards) {
+    auto* runes = dynamic_cast<TXDecalChildrenBehaviour*>(
+        standard->GetBehaviours().GetByClass(TXDecalChildrenBehaviour::StaticItemClass()));
+    const TVector4f d = runes->GetEntry(0)->Decal.Get()->Position().AsVector();
+    EXPECT_FLOAT_EQ(d.x, standard->Position().X());
+    EXPECT_FLOAT_EQ(d.z, standard->Position().Z());
+  }
 }
 
 // Right of the solid the pond's four water cells of the "Lake" type lie
@@ -522,7 +547,12 @@ TEST(SampleScene, TheRoadLeadsUpTheHill) {
   TXDecalSetManager* roads = sample.Roads();
   ASSERT_NE(roads, nullptr);
   TXDecalManager* decals = sample.Decals();
-  const int32_t first = 3, count = decals->Count() - first;
+  // The road's decals follow the three placed ones; after them come the
+  // rune circles the standards carry (tagged with their standard).
+  int32_t end = decals->Count();
+  while (end > 0 && decals->GetDecal(end - 1)->Tag) --end;
+  EXPECT_EQ(decals->Count() - end, 3);
+  const int32_t first = 3, count = end - first;
   ASSERT_GT(count, 10);
   EXPECT_GE(roads->DecalList.Count(), 5);  // a point or more per waypoint
   EXPECT_EQ(decals->GetDecal(first)->Material().LibMaterialName(), "Rune");

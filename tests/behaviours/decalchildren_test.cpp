@@ -48,6 +48,10 @@ TEST_F(DecalChildrenTest, DecalsAreAttachedOnceAndAddressedByIndexedKeys) {
       << rune->Name;
   EXPECT_FLOAT_EQ(rune->Width(), 2.2f);
   EXPECT_EQ(rune->Parent(), space);
+  // It belongs to the owner, which makes it again from its class: the
+  // map's decal section leaves it out.
+  EXPECT_EQ(rune->Tag, owner);
+  EXPECT_EQ(a->Tag, nullptr);
   children->SetStringProperty("Name[2]", "Rune circle");
   EXPECT_EQ(rune->Name, "Rune circle");
 
@@ -111,6 +115,8 @@ TEST_F(DecalChildrenTest, ClearKeepsTheDecalsCleanFreesThem) {
   children->SetStringProperty("Clear", "");
   EXPECT_EQ(children->Count(), 0);
   EXPECT_EQ(Decals().Count(), before + 2);
+  // Let go, the decal it made is the map's.
+  for (int32_t i = 0; i < Decals().Count(); ++i) EXPECT_EQ(Decals().GetDecal(i)->Tag, nullptr) << i;
   Decals().ClearDecals();
 
   fill();
