@@ -215,6 +215,13 @@ float TKRTBInertia::DampRotation(float speed, double deltaTime) const {
   return damped >= 0 ? 0.0f : float(damped);
 }
 
+void TKRTBInertia::SpeedChanged() {
+  // The speed's owner is this behaviour, which has nothing to update: the
+  // change reaches only the speed's own event (the notification's owner
+  // lookups would cost more than the damping itself).
+  if (translationSpeed_->OnNotifyChange) translationSpeed_->NotifyChange(translationSpeed_.get());
+}
+
 void TKRTBInertia::ProgressFrame(const TKRTProgressTimes& times) {
   const double dt = times.DeltaTime;
   TVector4f v{0, 0, 0, 0};
@@ -223,13 +230,10 @@ void TKRTBInertia::ProgressFrame(const TKRTProgressTimes& times) {
     const double s = std::sqrt(double(speed.x) * speed.x + double(speed.y) * speed.y + double(speed.z) * speed.z);
     if (s > 0) {
       const double s2 = translationDamping_->Damp(s, dt);
-      if (s2 > 0) {
-        const float f = float(s2 / s);
-        translationSpeed_->SetXYZW(speed.x * f, speed.y * f, speed.z * f, speed.w * f);
-        v = translationSpeed_->AsVector();
-      } else {
-        translationSpeed_->SetXYZW(0, 0, 0, 0);
-      }
+      const float f = s2 > 0 ? float(s2 / s) : 0.0f;
+      translationSpeed_->SetXYZWSilently(speed.x * f, speed.y * f, speed.z * f, speed.w * f);
+      SpeedChanged();
+      v = translationSpeed_->AsVector();
     }
     TurnSpeed = DampRotation(TurnSpeed, dt);
     RollSpeed = DampRotation(RollSpeed, dt);
@@ -237,7 +241,10 @@ void TKRTBInertia::ProgressFrame(const TKRTProgressTimes& times) {
   } else {
     v = translationSpeed_->AsVector();
   }
-  TKRTBaseSceneObject* owner = GetOrigin();
+  // An item never changes its collection, nor a collection its owner: the
+  // owner is looked up once.
+  if (!originKnown_) origin_ = GetOrigin(), originKnown_ = true;
+  TKRTBaseSceneObject* owner = origin_;
   if (!owner) return;
   owner->Position().AddScaledVector(v, float(dt));
   owner->SetTurnAngle(owner->TurnAngle() + TurnSpeed * float(dt));

@@ -90,7 +90,10 @@ class TKRTBInertia : public TKRTBehaviour {
   // A rotation speed decays towards 0 and stops there, never changing sign.
   float DampRotation(float speed, double deltaTime) const;
   float* FloatField(std::string_view name);
+  void SpeedChanged();
 
+  TKRTBaseSceneObject* origin_ = nullptr;  // the owner, looked up once; not owned
+  bool originKnown_ = false;
   std::unique_ptr<TKRTCoordinates> translationSpeed_;  // owned
   std::unique_ptr<TKRTDamping> translationDamping_;    // owned
   std::unique_ptr<TKRTDamping> rotationDamping_;       // owned
