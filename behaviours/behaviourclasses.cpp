@@ -6,7 +6,9 @@
 #include "behaviours/core/behaviourtable.h"
 #include "behaviours/decals/decalchildren.h"
 #include "behaviours/lifetime/delaydestroy.h"
+#include "behaviours/physics/falls.h"
 #include "behaviours/physics/inertia.h"
+#include "behaviours/physics/turnobject.h"
 
 namespace engine {
 
@@ -21,6 +23,10 @@ const std::vector<const TKRTCollectionItemClass*>& BehaviourClassesInOrder() {
     // Each class takes the slot of its row, whatever the order below.
     const TKRTCollectionItemClass* defined[] = {
         TKRTBInertia::StaticItemClass(),
+        TXPhysicalFallBehaviour::StaticItemClass(),
+        TXTurnObjectBehaviour::StaticItemClass(),
+        TXThrowBehaviour::StaticItemClass(),
+        TXThrowUpBehaviour::StaticItemClass(),
         TXDecalChildrenBehaviour::StaticItemClass(),
         TXDelayDestroyBehaviour::StaticItemClass(),
         TXDelayDestroyListBehaviour::StaticItemClass(),

@@ -11,6 +11,7 @@
 #include "scene/behaviours.h"
 #include "script/gameclock.h"
 #include "terrain/space/spacepartition.h"
+#include "terrain/terrain.h"
 
 namespace engine {
 
@@ -68,6 +69,29 @@ TXSpacePartition* SpacePartitionOf(const TXGameObject* object) {
     return site->BehaviourSpacePartition();
   TXPlayer* player = PlayerOf(object);
   return player ? player->SpacePartition() : nullptr;
+}
+
+TXTerrain* TerrainOf(const TXGameObject* object) {
+  if (auto* site = object ? dynamic_cast<IXBehaviourSite*>(object->GetGamePlayer()) : nullptr)
+    return site->BehaviourTerrain();
+  TXProject* project = ProjectOf(object);
+  return project ? dynamic_cast<TXTerrain*>(project->Terrain()) : nullptr;
+}
+
+// The terrain's queries take the map frame: a world point (x, z) is
+// (x, -z) there.
+bool GroundHeightAt(const TXGameObject* object, float x, float z, float& height) {
+  TXTerrain* terrain = TerrainOf(object);
+  if (!terrain) return false;
+  height = terrain->GetHeightAt(x, -z);
+  return true;
+}
+
+bool GroundNormalAt(const TXGameObject* object, float x, float z, TVec3f& normal) {
+  TXTerrain* terrain = TerrainOf(object);
+  if (!terrain) return false;
+  terrain->GetNormalAt(normal, x, -z);
+  return true;
 }
 
 TXSpacePartition* CurrentSpacePartition() {

@@ -23,6 +23,8 @@ class TXGameObject;
 class TXPlayer;
 class TXProject;
 class TXSpacePartition;
+class TXTerrain;
+struct TVec3f;
 
 // ---------------------------------------------------------------------------
 // TXIntervalTimer
@@ -61,6 +63,7 @@ class IXBehaviourSite {
   virtual ~IXBehaviourSite() = default;
   virtual TXDecalManager* BehaviourDecalManager() const = 0;
   virtual TXSpacePartition* BehaviourSpacePartition() const = 0;
+  virtual TXTerrain* BehaviourTerrain() const { return nullptr; }
 };
 
 TXGameObject* OwnerGameObject(const TKRTBaseBehaviour& behaviour);
@@ -71,6 +74,14 @@ TXPlayer* PlayerOf(const TXGameObject* object);
 TXProject* ProjectOf(const TXGameObject* object);
 TXDecalManager* DecalManagerOf(const TXGameObject* object);
 TXSpacePartition* SpacePartitionOf(const TXGameObject* object);
+// The terrain the game object stands on: its player's project's (or its
+// site's).
+TXTerrain* TerrainOf(const TXGameObject* object);
+// The ground height under the world point (x, z), and the upward normal of
+// the ground triangle there (not of unit length); false, with the outputs
+// unchanged, without a terrain.
+bool GroundHeightAt(const TXGameObject* object, float x, float z, float& height);
+bool GroundNormalAt(const TXGameObject* object, float x, float z, TVec3f& normal);
 // The running project's (CurrentProject) space partition and decal manager.
 TXSpacePartition* CurrentSpacePartition();
 TXDecalManager* CurrentDecalManager();

@@ -1,0 +1,721 @@
+#include "behaviours/physics/falls.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "base/persistent.h"
+#include "base/rotations.h"
+#include "base/tree.h"
+#include "behaviours/core/behaviourlinks.h"
+#include "objects/gamelinks.h"
+#include "objects/gameobject.h"
+#include "objects/scriptregisters.h"
+#include "script/checkedref.h"
+#include "terrain/terrain.h"
+
+namespace engine {
+
+namespace {
+
+TVec3f Normalized(const TVec3f& v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return length > 0 ? TVec3f{v.x / length, v.y / length, v.z / length} : v;
+}
+
+void WriteVector(TVirtualWriter& writer, const TVec3f& v) {
+  const float xyz[3] = {v.x, v.y, v.z};
+  writer.WriteRaw(xyz, int32_t(sizeof xyz));
+}
+
+TVec3f ReadVector(TVirtualReader& reader) {
+  float xyz[3];
+  reader.ReadRaw(xyz, int32_t(sizeof xyz));
+  return {xyz[0], xyz[1], xyz[2]};
+}
+
+// The terrain's queries take the map frame: a world point (x, z) is
+// (x, -z) there.
+float GroundAt(const TXTerrain& terrain, const TVec3f& p) { return terrain.GetHeightAt(p.x, -p.z); }
+TVec3f NormalAt(const TXTerrain& terrain, const TVec3f& p) {
+  TVec3f n{0, 1, 0};
+  terrain.GetNormalAt(n, p.x, -p.z);
+  return n;
+}
+
+// A Float key of a field table.
+struct TFloatKey {
+  std::string_view name;
+  float TXPhysicalFallBehaviour::*field;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TXPhysicalFallBehaviour
+
+void TXPhysicalFallBehaviour::SetProgressDeltaTime(float value) {
+  progressDeltaTime_ = value;
+  DeltaTime = 0;
+}
+
+void TXPhysicalFallBehaviour::SetEnabled(bool value) {
+  enabled_ = value;
+  DeltaTime = 0;
+}
+
+void TXPhysicalFallBehaviour::Assign(const TPersistent* source) {
+  if (auto* o = dynamic_cast<const TXPhysicalFallBehaviour*>(source)) {
+    Speed = o->Speed, Deceleration = o->Deceleration, VSpeed = o->VSpeed, VSpeedSign = o->VSpeedSign;
+    VDeceleration = o->VDeceleration, Height = o->Height, HSign = o->HSign, Direction = o->Direction;
+    DeltaTime = o->DeltaTime, progressDeltaTime_ = o->progressDeltaTime_, Gravity = o->Gravity;
+    EnergyLoss = o->EnergyLoss, RotationSpeed = o->RotationSpeed, Rotate = o->Rotate, enabled_ = o->enabled_;
+    FreeWhenDone = o->FreeWhenDone, Radius = o->Radius;
+  }
+  TKRTBehaviour::Assign(source);
+}
+
+void TXPhysicalFallBehaviour::ResetToDefaults() {
+  const float deltaTime = DeltaTime, step = progressDeltaTime_;
+  const bool freeWhenDone = FreeWhenDone;
+  Speed = 0.1f, Deceleration = 0.05f, VSpeed = 0, VSpeedSign = 1, VDeceleration = 0.01f, Height = 0, HSign = 1;
+  Direction = {1, 0, 0}, Gravity = 20, EnergyLoss = 0.95f, RotationSpeed = 1, Rotate = true, Radius = 0;
+  enabled_ = true;
+  DeltaTime = deltaTime, progressDeltaTime_ = step, FreeWhenDone = freeWhenDone;
+}
+
+void TXPhysicalFallBehaviour::SaveItemData(TVirtualWriter& writer) const {
+  TKRTBehaviour::SaveItemData(writer);
+  writer.WriteIntValue(0);
+  writer.WriteFloatValue(Speed);
+  writer.WriteFloatValue(Deceleration);
+  writer.WriteFloatValue(VSpeed);
+  writer.WriteIntValue(VSpeedSign);
+  writer.WriteFloatValue(VDeceleration);
+  writer.WriteFloatValue(Height);
+  writer.WriteIntValue(HSign);
+  writer.WriteFloatValue(DeltaTime);
+  writer.WriteFloatValue(progressDeltaTime_);
+  writer.WriteFloatValue(Gravity);
+  writer.WriteFloatValue(EnergyLoss);
+  writer.WriteFloatValue(RotationSpeed);
+  writer.WriteBoolValue(Rotate);
+  writer.WriteBoolValue(enabled_);
+  writer.WriteBoolValue(FreeWhenDone);
+}
+
+void TXPhysicalFallBehaviour::LoadItemData(TVirtualReader& reader) {
+  TKRTBehaviour::LoadItemData(reader);
+  reader.ReadIntValue();  // the data version
+  auto single = [&] { return float(reader.ReadFloatValue()); };
+  Speed = single();
+  Deceleration = single();
+  VSpeed = single();
+  VSpeedSign = reader.ReadIntValue();
+  VDeceleration = single();
+  Height = single();
+  HSign = reader.ReadIntValue();
+  DeltaTime = single();
+  progressDeltaTime_ = single();
+  Gravity = single();
+  EnergyLoss = single();
+  RotationSpeed = single();
+  Rotate = reader.ReadBoolValue();
+  enabled_ = reader.ReadBoolValue();
+  FreeWhenDone = reader.ReadBoolValue();
+}
+
+bool TXPhysicalFallBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
+  Speed = node->ReadSingle("Speed", Speed);
+  Deceleration = node->ReadSingle("Deceleration", Deceleration);
+  VSpeed = node->ReadSingle("VSpeed", VSpeed);
+  VSpeedSign = node->ReadInteger("VSpeedSign", VSpeedSign);
+  VDeceleration = node->ReadSingle("VDeceleration", VDeceleration);
+  Height = node->ReadSingle("Height", Height);
+  HSign = node->ReadInteger("HSign", HSign);
+  progressDeltaTime_ = node->ReadSingle("ProgressDeltaTime", progressDeltaTime_);
+  Gravity = node->ReadSingle("Gravity", Gravity);
+  EnergyLoss = node->ReadSingle("EnergyLoss", EnergyLoss);
+  RotationSpeed = node->ReadSingle("RotationSpeed", RotationSpeed);
+  Rotate = node->ReadBoolean("Rotate", Rotate);
+  enabled_ = node->ReadBoolean("Enabled", enabled_);
+  FreeWhenDone = node->ReadBoolean("FreeWhenDone", FreeWhenDone);
+  DeltaTime = node->ReadSingle("DeltaTime", DeltaTime);
+  return true;
+}
+
+bool TXPhysicalFallBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!TKRTBehaviour::SaveToParserStruct(node)) return false;
+  node->WriteSingle("Speed", Speed);
+  node->WriteSingle("Deceleration", Deceleration);
+  node->WriteSingle("VSpeed", VSpeed);
+  node->WriteInteger("VSpeedSign", VSpeedSign);
+  node->WriteSingle("VDeceleration", VDeceleration);
+  node->WriteSingle("Height", Height);
+  node->WriteInteger("HSign", HSign);
+  node->WriteSingle("ProgressDeltaTime", progressDeltaTime_);
+  node->WriteSingle("Gravity", Gravity);
+  node->WriteSingle("EnergyLoss", EnergyLoss);
+  node->WriteSingle("RotationSpeed", RotationSpeed);
+  node->WriteBoolean("Rotate", Rotate);
+  node->WriteBoolean("Enabled", enabled_);
+  node->WriteBoolean("FreeWhenDone", FreeWhenDone);
+  node->WriteSingle("DeltaTime", DeltaTime);
+  return true;
+}
+
+void TXPhysicalFallBehaviour::SetBoolProperty(std::string_view name, bool value) {
+  if (SameText(name, "Rotate"))
+    Rotate = value;
+  else if (SameText(name, "Enabled"))
+    SetEnabled(value);
+  else if (SameText(name, "FreeWhenDone"))
+    FreeWhenDone = value;
+  else
+    TKRTBehaviour::SetBoolProperty(name, value);
+}
+
+bool TXPhysicalFallBehaviour::GetBoolProperty(std::string_view name) const {
+  if (SameText(name, "Rotate")) return Rotate;
+  if (SameText(name, "Enabled")) return enabled_;
+  if (SameText(name, "FreeWhenDone")) return FreeWhenDone;
+  return TKRTBehaviour::GetBoolProperty(name);
+}
+
+void TXPhysicalFallBehaviour::SetIntProperty(std::string_view name, int32_t value) {
+  if (SameText(name, "VSpeedSign"))
+    VSpeedSign = value;
+  else if (SameText(name, "HSign"))
+    HSign = value;
+  else
+    TKRTBehaviour::SetIntProperty(name, value);
+}
+
+int32_t TXPhysicalFallBehaviour::GetIntProperty(std::string_view name) const {
+  if (SameText(name, "VSpeedSign")) return VSpeedSign;
+  if (SameText(name, "HSign")) return HSign;
+  return TKRTBehaviour::GetIntProperty(name);
+}
+
+float* TXPhysicalFallBehaviour::FloatField(std::string_view name) {
+  static constexpr TFloatKey keys[] = {
+      {"Speed", &TXPhysicalFallBehaviour::Speed},           {"Deceleration", &TXPhysicalFallBehaviour::Deceleration},
+      {"VSpeed", &TXPhysicalFallBehaviour::VSpeed},         {"VDeceleration", &TXPhysicalFallBehaviour::VDeceleration},
+      {"Height", &TXPhysicalFallBehaviour::Height},         {"Gravity", &TXPhysicalFallBehaviour::Gravity},
+      {"EnergyLoss", &TXPhysicalFallBehaviour::EnergyLoss}, {"RotationSpeed", &TXPhysicalFallBehaviour::RotationSpeed},
+      {"Radius", &TXPhysicalFallBehaviour::Radius}};
+  for (const TFloatKey& key : keys)
+    if (SameText(name, key.name)) return &(this->*key.field);
+  return nullptr;
+}
+
+void TXPhysicalFallBehaviour::SetFloatProperty(std::string_view name, float value) {
+  if (SameText(name, "ProgressDeltaTime"))
+    SetProgressDeltaTime(value);
+  else if (float* field = FloatField(name))
+    *field = value;
+  else
+    TKRTBehaviour::SetFloatProperty(name, value);
+}
+
+float TXPhysicalFallBehaviour::GetFloatProperty(std::string_view name) const {
+  if (SameText(name, "ProgressDeltaTime")) return progressDeltaTime_;
+  if (const float* field = const_cast<TXPhysicalFallBehaviour*>(this)->FloatField(name)) return *field;
+  return TKRTBehaviour::GetFloatProperty(name);
+}
+
+void TXPhysicalFallBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
+  if (SameText(name, "Name"))
+    SetName(value);
+  else
+    TKRTBehaviour::SetStringProperty(name, value);
+}
+
+void TXPhysicalFallBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
+  if (SameText(name, "Name"))
+    text = Name();
+  else
+    TKRTBehaviour::GetStringProperty(name, text);
+}
+
+void TXPhysicalFallBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
+  if (SameText(name, "Direction"))
+    Direction = Normalized({x, y, z});
+  else
+    TKRTBehaviour::SetVectorProperty(name, x, y, z);
+}
+
+void TXPhysicalFallBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
+  if (!SameText(name, "Direction")) return TKRTBehaviour::GetVectorProperty(name, x, y, z);
+  x = Direction.x, y = Direction.y, z = Direction.z;
+}
+
+bool TXPhysicalFallBehaviour::Accumulate(const TKRTProgressTimes& times) {
+  if (!(progressDeltaTime_ > 0)) return false;  // a step of no length never comes
+  DeltaTime += float(GameDeltaTime(times.DeltaTime) / double(progressDeltaTime_));
+  return DeltaTime > 1;
+}
+
+void TXPhysicalFallBehaviour::Tumble(TXGameObject& owner, const TVec3f& direction, float angle) {
+  const TVec3f axis = Normalized({-direction.z, 0, direction.x});  // direction x (0, 1, 0)
+  if (axis.x == 0 && axis.z == 0) return;                          // straight up or down: no axis
+  TVec3f d = owner.Direction().GetAsAffine(), u = owner.Up().GetAsAffine();
+  Vec3fRotateAroundInPlace(d, axis, angle);
+  Vec3fRotateAroundInPlace(u, axis, angle);
+  owner.Direction().SetAsAffine(d);
+  owner.Up().SetAsAffine(u);
+}
+
+void TXPhysicalFallBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
+  if (!enabled_) return;
+  TXGameObject* owner = OwnerGameObject(*this);
+  TXTerrain* terrain = TerrainOf(owner);
+  if (!terrain) return;
+  bool finished = true;
+  if (!Accumulate(times)) return;
+  const float t = std::trunc(DeltaTime) * progressDeltaTime_;
+  TVec3f p = owner->Position().GetAsAffine();
+  p.x += Direction.x * Speed * t, p.y += Direction.y * Speed * t, p.z += Direction.z * Speed * t;
+  const float g = GroundAt(*terrain, p) + Radius;
+  if (Speed > 0) Speed = std::max(0.0f, Speed - Deceleration * t);
+  const float hE = Speed * Speed / 2, vE = VSpeed * VSpeed / 2;
+  if (Height < g) Height = g;
+  if (!(hE <= 0 && vE <= 0 && Height <= g)) {
+    finished = false;
+    const float pE = Gravity * Height;
+    Height = Height - float(VSpeedSign) * VSpeed * t - t * t * Gravity / 2;
+    VSpeed = VSpeed + float(HSign) * Gravity * t;
+    const TVec3f n = Normalized(NormalAt(*terrain, p));
+    const float cH = std::abs(Direction.x * n.x + Direction.y * n.y + Direction.z * n.z), cV = std::abs(n.y);
+    if (Height < g) {
+      Height = g;
+      const float vE2 = std::max(0.0f, (vE + pE - Gravity * Height) * (1 - cV * EnergyLoss));
+      const float hE2 = std::max(0.0f, hE * (1 - cH * EnergyLoss));
+      VSpeed = std::sqrt(2 * vE2);
+      Speed = std::sqrt(2 * hE2);
+      HSign = -HSign, VSpeedSign = -VSpeedSign;
+    } else if (VSpeed < 0) {
+      VSpeed = 0;
+      // At the apex all the energy is potential; without gravity the height stays.
+      if (Gravity != 0) Height = (vE + pE) / Gravity;
+      HSign = -HSign, VSpeedSign = -VSpeedSign;
+    }
+  }
+  p.y = Height;
+  owner->Position().SetPoint(p.x, p.y, p.z);
+  if (Rotate && Speed > 0) {
+    finished = false;
+    Tumble(*owner, Direction, RotationSpeed * t);
+  }
+  DeltaTime -= std::trunc(DeltaTime);
+  if (finished && FreeWhenDone) delete this;  // leaves the owner's collection
+}
+
+// ---------------------------------------------------------------------------
+// TXThrowBehaviour
+
+void TXThrowBehaviour::Assign(const TPersistent* source) {
+  if (auto* o = dynamic_cast<const TXThrowBehaviour*>(source)) {
+    HSpeed = o->HSpeed, HDeceleration = o->HDeceleration, IsThrown = o->IsThrown, Fallen = o->Fallen;
+    TargetPosition = o->TargetPosition, OnTerrainCollideEvent = o->OnTerrainCollideEvent;
+    OnStopEvent = o->OnStopEvent, OnceEnergyLoss = o->OnceEnergyLoss, DecFactor = o->DecFactor;
+  }
+  TXPhysicalFallBehaviour::Assign(source);
+}
+
+void TXThrowBehaviour::ResetToDefaults() {
+  TXPhysicalFallBehaviour::ResetToDefaults();
+  HSpeed = 0, HDeceleration = 0, IsThrown = true, Fallen = false, TargetPosition = {0, 0, 0};
+}
+
+void TXThrowBehaviour::SaveItemData(TVirtualWriter& writer) const {
+  TXPhysicalFallBehaviour::SaveItemData(writer);
+  writer.WriteIntValue(0);
+  writer.WriteFloatValue(HSpeed);
+  writer.WriteFloatValue(HDeceleration);
+  writer.WriteBoolValue(IsThrown);
+  writer.WriteBoolValue(Fallen);
+  WriteVector(writer, TargetPosition);
+  writer.WriteStrValue(OnTerrainCollideEvent);
+  writer.WriteStrValue(OnStopEvent);
+  writer.WriteFloatValue(OnceEnergyLoss);
+  writer.WriteFloatValue(DecFactor);
+}
+
+void TXThrowBehaviour::LoadItemData(TVirtualReader& reader) {
+  TXPhysicalFallBehaviour::LoadItemData(reader);
+  reader.ReadIntValue();  // the data version
+  HSpeed = float(reader.ReadFloatValue());
+  HDeceleration = float(reader.ReadFloatValue());
+  IsThrown = reader.ReadBoolValue();
+  Fallen = reader.ReadBoolValue();
+  TargetPosition = ReadVector(reader);
+  OnTerrainCollideEvent = reader.ReadStrValue();
+  OnStopEvent = reader.ReadStrValue();
+  OnceEnergyLoss = float(reader.ReadFloatValue());
+  DecFactor = float(reader.ReadFloatValue());
+}
+
+// The tree key of HDeceleration ends with a blank in the files that use it.
+constexpr std::string_view kHDecelerationKey = "HDeceleration ";
+
+bool TXThrowBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!TXPhysicalFallBehaviour::LoadFromParserStruct(node)) return false;
+  SetName(node->ReadString("Name", Name()));
+  HSpeed = node->ReadSingle("HSpeed", HSpeed);
+  HDeceleration = node->ReadSingle(kHDecelerationKey, HDeceleration);
+  IsThrown = node->ReadBoolean("IsThrown", IsThrown);
+  Fallen = node->ReadBoolean("Fallen", Fallen);
+  node->ReadAffineVector("TargetPosition", TargetPosition, TargetPosition);
+  OnTerrainCollideEvent = node->ReadString("OnTerrainCollideEvent", OnTerrainCollideEvent);
+  OnStopEvent = node->ReadString("OnStopEvent", OnStopEvent);
+  OnceEnergyLoss = node->ReadSingle("OnceEnergyLoss", OnceEnergyLoss);
+  DecFactor = node->ReadSingle("DecFactor", DecFactor);
+  return true;
+}
+
+bool TXThrowBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!TXPhysicalFallBehaviour::SaveToParserStruct(node)) return false;
+  node->WriteString("ClassName", ClassName());
+  node->WriteString("Name", Name());
+  node->WriteSingle("HSpeed", HSpeed);
+  node->WriteSingle(kHDecelerationKey, HDeceleration);
+  node->WriteBoolean("IsThrown", IsThrown);
+  node->WriteBoolean("Fallen", Fallen);
+  node->WriteAffineVector("TargetPosition", TargetPosition);
+  node->WriteString("OnTerrainCollideEvent", OnTerrainCollideEvent);
+  node->WriteString("OnStopEvent", OnStopEvent);
+  node->WriteSingle("OnceEnergyLoss", OnceEnergyLoss);
+  node->WriteSingle("DecFactor", DecFactor);
+  return true;
+}
+
+void TXThrowBehaviour::SetBoolProperty(std::string_view name, bool value) {
+  if (SameText(name, "Fallen"))
+    Fallen = value;
+  else if (SameText(name, "IsThrown"))
+    IsThrown = value;
+  else
+    TXPhysicalFallBehaviour::SetBoolProperty(name, value);
+}
+
+bool TXThrowBehaviour::GetBoolProperty(std::string_view name) const {
+  if (SameText(name, "Fallen")) return Fallen;
+  if (SameText(name, "IsThrown")) return IsThrown;
+  return TXPhysicalFallBehaviour::GetBoolProperty(name);
+}
+
+void TXThrowBehaviour::SetFloatProperty(std::string_view name, float value) {
+  if (SameText(name, "HSpeed"))
+    HSpeed = value;
+  else if (SameText(name, "HDeceleration"))
+    HDeceleration = value;
+  else if (SameText(name, "OnceEnergyLoss"))
+    OnceEnergyLoss = value;
+  else if (SameText(name, "DecFactor"))
+    DecFactor = value;
+  else
+    TXPhysicalFallBehaviour::SetFloatProperty(name, value);
+}
+
+float TXThrowBehaviour::GetFloatProperty(std::string_view name) const {
+  if (SameText(name, "HEnergy")) return HSpeed * HSpeed / 2;
+  if (SameText(name, "VEnergy")) return VSpeed * VSpeed / 2;
+  if (SameText(name, "HSpeed")) return HSpeed;
+  if (SameText(name, "HDeceleration")) return HDeceleration;
+  if (SameText(name, "OnceEnergyLoss")) return OnceEnergyLoss;
+  if (SameText(name, "DecFactor")) return DecFactor;
+  return TXPhysicalFallBehaviour::GetFloatProperty(name);
+}
+
+void TXThrowBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
+  if (SameText(name, "OnTerrainCollideEvent"))
+    OnTerrainCollideEvent = value;
+  else if (SameText(name, "OnStopEvent"))
+    OnStopEvent = value;
+  else
+    TXPhysicalFallBehaviour::SetStringProperty(name, value);
+}
+
+void TXThrowBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
+  if (SameText(name, "OnTerrainCollideEvent"))
+    text = OnTerrainCollideEvent;
+  else if (SameText(name, "OnStopEvent"))
+    text = OnStopEvent;
+  else
+    TXPhysicalFallBehaviour::GetStringProperty(name, text);
+}
+
+void TXThrowBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
+  if (SameText(name, "TargetPosition"))
+    TargetPosition = {x, y, z};
+  else if (SameText(name, "Direction"))
+    Direction = {x, y, z};  // as given: the aiming sets it whole
+  else
+    TXPhysicalFallBehaviour::SetVectorProperty(name, x, y, z);
+}
+
+void TXThrowBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
+  if (SameText(name, "TargetPosition")) {
+    x = TargetPosition.x, y = TargetPosition.y, z = TargetPosition.z;
+    return;
+  }
+  TXPhysicalFallBehaviour::GetVectorProperty(name, x, y, z);
+}
+
+void TXThrowBehaviour::GetColorProperty(std::string_view name, float& x, float& y, float& z, float& w) const {
+  const TVec3f* v = SameText(name, "Direction")        ? &Direction
+                    : SameText(name, "TargetPosition") ? &TargetPosition
+                                                       : nullptr;
+  if (!v) {
+    x = y = z = w = 0;
+    return;
+  }
+  x = v->x, y = v->y, z = v->z;  // the fourth stays as it was
+}
+
+void TXThrowBehaviour::CalcDirection() {
+  TXGameObject* owner = OwnerGameObject(*this);
+  if (!owner || Speed == 0) return;  // no arc without a launch speed
+  const TVec3f p = owner->Position().GetAsAffine();
+  const float dx = TargetPosition.x - p.x, dz = TargetPosition.z - p.z;
+  const float distance = std::sqrt(dx * dx + dz * dz), dy = TargetPosition.y - p.y;
+  float r = 0;
+  bool found = false;
+  for (int degrees = -90; degrees <= 90 && !found; ++degrees) {
+    const float a = float(degrees) * std::numbers::pi_v<float> / 180;
+    const float c = std::cos(a);
+    if (c == 0) continue;  // straight up or down never reaches a distance
+    const float tf = distance / (c * Speed);
+    const float y = std::sin(a) * Speed * tf - tf * tf * Gravity / 2;
+    if (y > dy) {
+      r = a;
+      found = true;
+    }
+  }
+  if (found) {
+    HDeceleration = 0;
+  } else {
+    r = 0.7853982f;
+    HDeceleration = std::cos(r) * Deceleration;
+  }
+  const TVec3f h = Normalized({dx, 0, dz});
+  Direction = {std::cos(r) * h.x, std::sin(r), std::cos(r) * h.z};
+  HSpeed = std::cos(r) * Speed;
+  VSpeed = std::sin(r) * Speed;
+  VDeceleration = std::abs(std::sin(r) * Deceleration);
+  IsThrown = true;
+}
+
+void TXThrowBehaviour::SetupSpeed() {
+  const float cosine = std::clamp(Direction.y, -1.0f, 1.0f);
+  const float e = std::numbers::pi_v<float> / 2 - std::acos(cosine);
+  HSpeed = std::cos(e) * Speed;
+  VSpeed = std::sin(e) * Speed;
+  HDeceleration = std::cos(e) * Deceleration;
+  VDeceleration = std::abs(std::sin(e) * Deceleration);
+}
+
+void TXThrowBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
+  if (!enabled_) return;
+  TXGameObject* owner = OwnerGameObject(*this);
+  TXTerrain* terrain = TerrainOf(owner);
+  if (!terrain) return;
+  if (!Accumulate(times)) return;
+  bool finished = true;
+  // Without a flight no step is simulated.
+  float t = 0, used = 0;
+  if (IsThrown) {
+    t = std::trunc(DeltaTime) * progressDeltaTime_;
+    used = t;
+    const TVec3f h = Normalized({Direction.x, 0, Direction.z});
+    const float a = std::max(0.0f, HSpeed - HDeceleration * t / 2);
+    TVec3f p = owner->Position().GetAsAffine();
+    p.x += h.x * a * t, p.z += h.z * a * t;
+    const float g = GroundAt(*terrain, p) + Radius;
+    if (Fallen && HSpeed > 0) HSpeed -= HDeceleration * t;
+    if (HSpeed < 0.01f) HSpeed = 0;
+    const float hE = HSpeed * HSpeed / 2, vE = VSpeed * VSpeed / 2;
+    if (OnceEnergyLoss > 0) {
+      const float k = HSpeed > 0 ? std::cos(std::atan(std::abs(VSpeed / HSpeed))) : 0;
+      float vE1 = vE * (1 - OnceEnergyLoss), hE1 = hE * (1 - k * OnceEnergyLoss);
+      if (vE1 < 0.01f) vE1 = 0;
+      if (hE1 < 0.01f) hE1 = 0;
+      VSpeed = std::sqrt(2 * vE1);
+      HSpeed = std::sqrt(2 * hE1);
+      OnceEnergyLoss = -1;
+    }
+    if (!(hE <= 0.000001f && vE <= 0.000001f)) {
+      finished = false;
+      const float pE = Gravity * Height;
+      float w = VSpeed - Gravity * t;
+      if (Fallen) w -= VDeceleration * t;
+      float m = (w - VSpeed) / 2 + VSpeed;
+      if (Height + m * t >= g) {
+        if (VSpeed * w <= 0) {
+          // The velocity turns within the step: the height changes by the
+          // mean of the old velocity and the negated new one.
+          w = -w;
+          m = (w - VSpeed) / 2 + VSpeed;
+        }
+        Height += m * t;
+        VSpeed -= Gravity * t;
+        if (Fallen) VSpeed -= VDeceleration * t;
+      } else {
+        // The part of the step after the contact is simulated later; it
+        // stays within the step even when the throw starts below the ground.
+        used = m != 0 ? std::clamp((g - Height) / m, 0.0f, t) : t;
+        Height = g;
+        VSpeed -= (t - used) * Gravity;
+        if (Fallen) VSpeed -= (t - used) * VDeceleration;
+        if (!OnTerrainCollideEvent.empty()) {
+          ScriptIntRegisters()[0] = ScriptId.Handle();
+          ScriptBoolRegisters()[0] = Fallen;
+          const TXCheckedRef<TKRTBaseBehaviour> self(this);
+          owner->ExecuteState(OnTerrainCollideEvent);
+          if (!self.Get()) return;  // the state freed this behaviour
+        }
+        const float k = HSpeed > 0 ? std::cos(std::atan(std::abs(VSpeed / HSpeed))) : 0;
+        float vE2 = (vE + pE - Gravity * g) * (1 - EnergyLoss), hE2 = hE * (1 - k * EnergyLoss);
+        if (vE2 < 0.01f) vE2 = 0;
+        if (hE2 < 0.01f) hE2 = 0;
+        VSpeed = std::sqrt(2 * vE2);
+        HSpeed = std::sqrt(2 * hE2);
+        if (vE2 > 0.001f)
+          HDeceleration = (HSpeed / VSpeed) * DecFactor * (Gravity + VDeceleration) / 2;
+        else
+          HSpeed = 0;
+        Fallen = true;
+      }
+    }
+    p.y = Height;
+    owner->Position().SetPoint(p.x, p.y, p.z);
+  }
+  if (Rotate && HSpeed > 0) {
+    finished = false;
+    Tumble(*owner, Direction, RotationSpeed * t);
+  }
+  DeltaTime = DeltaTime - std::trunc(DeltaTime) + (t - used) / progressDeltaTime_;
+  if (!finished) return;
+  SetEnabled(false);
+  if (!OnStopEvent.empty()) {
+    const TXCheckedRef<TKRTBaseBehaviour> self(this);
+    owner->ExecuteState(OnStopEvent);
+    if (!self.Get()) return;
+  }
+  if (!enabled_ && FreeWhenDone) delete this;
+}
+
+// ---------------------------------------------------------------------------
+// TXThrowUpBehaviour
+
+void TXThrowUpBehaviour::Assign(const TPersistent* source) {
+  if (auto* o = dynamic_cast<const TXThrowUpBehaviour*>(source)) {
+    Velocity = o->Velocity, Gravity = o->Gravity, Time = o->Time, SpeedFactor = o->SpeedFactor;
+  }
+  TKRTBehaviour::Assign(source);
+}
+
+void TXThrowUpBehaviour::SaveItemData(TVirtualWriter& writer) const {
+  TKRTBehaviour::SaveItemData(writer);
+  writer.WriteIntValue(0);
+  WriteVector(writer, Velocity);
+  WriteVector(writer, Gravity);
+  writer.WriteFloatValue(Time);
+  writer.WriteFloatValue(SpeedFactor);
+}
+
+void TXThrowUpBehaviour::LoadItemData(TVirtualReader& reader) {
+  TKRTBehaviour::LoadItemData(reader);
+  reader.ReadIntValue();  // the data version
+  Velocity = ReadVector(reader);
+  Gravity = ReadVector(reader);
+  Time = float(reader.ReadFloatValue());
+  SpeedFactor = float(reader.ReadFloatValue());
+}
+
+bool TXThrowUpBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
+  node->ReadAffineVector("Velocity", Velocity, Velocity);
+  node->ReadAffineVector("Gravity", Gravity, Gravity);
+  Time = node->ReadSingle("Time", Time);
+  SpeedFactor = node->ReadSingle("SpeedFactor", SpeedFactor);
+  return true;
+}
+
+bool TXThrowUpBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!TKRTBehaviour::SaveToParserStruct(node)) return false;
+  node->WriteAffineVector("Velocity", Velocity);
+  node->WriteAffineVector("Gravity", Gravity);
+  node->WriteSingle("Time", Time);
+  node->WriteSingle("SpeedFactor", SpeedFactor);
+  return true;
+}
+
+void TXThrowUpBehaviour::SetFloatProperty(std::string_view name, float value) {
+  if (SameText(name, "SpeedFactor"))
+    SpeedFactor = value;
+  else if (SameText(name, "Time"))
+    Time = value;
+  else
+    TKRTBehaviour::SetFloatProperty(name, value);
+}
+
+float TXThrowUpBehaviour::GetFloatProperty(std::string_view name) const {
+  if (SameText(name, "SpeedFactor")) return SpeedFactor;
+  if (SameText(name, "Time")) return Time;
+  return TKRTBehaviour::GetFloatProperty(name);
+}
+
+void TXThrowUpBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
+  if (SameText(name, "Name"))
+    SetName(value);
+  else
+    TKRTBehaviour::SetStringProperty(name, value);
+}
+
+void TXThrowUpBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
+  if (SameText(name, "Name"))
+    text = Name();
+  else
+    TKRTBehaviour::GetStringProperty(name, text);
+}
+
+void TXThrowUpBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
+  if (SameText(name, "Velocity"))
+    Velocity = {x, y, z};
+  else if (SameText(name, "Gravity"))
+    Gravity = {x, y, z};
+  else
+    TKRTBehaviour::SetVectorProperty(name, x, y, z);
+}
+
+void TXThrowUpBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
+  const TVec3f* v = SameText(name, "Velocity") ? &Velocity : SameText(name, "Gravity") ? &Gravity : nullptr;
+  if (!v) return TKRTBehaviour::GetVectorProperty(name, x, y, z);
+  x = v->x, y = v->y, z = v->z;
+}
+
+void TXThrowUpBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
+  TXGameObject* owner = OwnerGameObject(*this);
+  TXTerrain* terrain = TerrainOf(owner);
+  if (!terrain || !(SpeedFactor > 0)) return;
+  Time += float(GameDeltaTime(times.DeltaTime)) * SpeedFactor;
+  if (!(Time > 1)) return;
+  const float t = std::trunc(Time) / SpeedFactor;
+  Time -= std::trunc(Time);
+  TVec3f p = owner->Position().GetAsAffine();
+  p.x += Velocity.x * t, p.y += Velocity.y * t, p.z += Velocity.z * t;
+  Velocity.x += Gravity.x * t, Velocity.y += Gravity.y * t, Velocity.z += Gravity.z * t;
+  const float g = GroundAt(*terrain, p);
+  if (p.y < g) {
+    p.y = g;
+    owner->Position().SetPoint(p.x, p.y, p.z);
+    delete this;  // leaves the owner's collection
+    return;
+  }
+  owner->Position().AssignAffineSilently(p);
+  owner->PlaceOnGround(true);
+}
+
+}  // namespace engine

@@ -1,0 +1,123 @@
+#include "behaviours/physics/turnobject.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "base/persistent.h"
+#include "base/rotations.h"
+#include "base/tree.h"
+#include "scene/sceneobject.h"
+
+namespace engine {
+
+void TXTurnObjectBehaviour::SetEnabled(bool value) {
+  enabled_ = value;
+  CurrentAngle = 0;
+}
+
+void TXTurnObjectBehaviour::Assign(const TPersistent* source) {
+  if (auto* other = dynamic_cast<const TXTurnObjectBehaviour*>(source)) {
+    TurnAngle = other->TurnAngle;
+    CurrentAngle = other->CurrentAngle;
+    TimeInterval = other->TimeInterval;
+    SetEnabled(other->enabled_);
+  }
+  TKRTBehaviour::Assign(source);
+}
+
+void TXTurnObjectBehaviour::SaveItemData(TVirtualWriter& writer) const {
+  TKRTBehaviour::SaveItemData(writer);
+  writer.WriteIntValue(0);
+  writer.WriteFloatValue(TurnAngle);
+  writer.WriteFloatValue(CurrentAngle);
+  writer.WriteFloatValue(TimeInterval);
+  writer.WriteBoolValue(enabled_);
+}
+
+void TXTurnObjectBehaviour::LoadItemData(TVirtualReader& reader) {
+  TKRTBehaviour::LoadItemData(reader);
+  reader.ReadIntValue();  // the data version
+  TurnAngle = float(reader.ReadFloatValue());
+  CurrentAngle = float(reader.ReadFloatValue());
+  TimeInterval = float(reader.ReadFloatValue());
+  enabled_ = reader.ReadBoolValue();
+}
+
+bool TXTurnObjectBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
+  TurnAngle = node->ReadSingle("TurnAngle", TurnAngle);
+  CurrentAngle = node->ReadSingle("CurrentAngle", CurrentAngle);
+  TimeInterval = node->ReadSingle("TimeInterval", TimeInterval);
+  enabled_ = node->ReadBoolean("Enabled", enabled_);
+  return true;
+}
+
+bool TXTurnObjectBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!TKRTBehaviour::SaveToParserStruct(node)) return false;
+  node->WriteSingle("TurnAngle", TurnAngle);
+  node->WriteSingle("CurrentAngle", CurrentAngle);
+  node->WriteSingle("TimeInterval", TimeInterval);
+  node->WriteBoolean("Enabled", enabled_);
+  return true;
+}
+
+void TXTurnObjectBehaviour::SetBoolProperty(std::string_view name, bool value) {
+  if (SameText(name, "Enabled"))
+    SetEnabled(value);
+  else
+    TKRTBehaviour::SetBoolProperty(name, value);
+}
+
+bool TXTurnObjectBehaviour::GetBoolProperty(std::string_view name) const {
+  if (SameText(name, "Enabled")) return enabled_;
+  return TKRTBehaviour::GetBoolProperty(name);
+}
+
+void TXTurnObjectBehaviour::SetFloatProperty(std::string_view name, float value) {
+  if (SameText(name, "TurnAngle"))
+    TurnAngle = value;
+  else if (SameText(name, "TimeInterval"))
+    TimeInterval = value;
+  else if (SameText(name, "CurrentAngle"))
+    CurrentAngle = value;
+  else
+    TKRTBehaviour::SetFloatProperty(name, value);
+}
+
+float TXTurnObjectBehaviour::GetFloatProperty(std::string_view name) const {
+  if (SameText(name, "TurnAngle")) return TurnAngle;
+  if (SameText(name, "TimeInterval")) return TimeInterval;
+  if (SameText(name, "CurrentAngle")) return CurrentAngle;
+  return TKRTBehaviour::GetFloatProperty(name);
+}
+
+void TXTurnObjectBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
+  if (SameText(name, "Name"))
+    SetName(value);
+  else
+    TKRTBehaviour::SetStringProperty(name, value);
+}
+
+void TXTurnObjectBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
+  if (SameText(name, "Name"))
+    text = Name();
+  else
+    TKRTBehaviour::GetStringProperty(name, text);
+}
+
+void TXTurnObjectBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
+  TKRTBaseSceneObject* owner = GetOrigin();
+  if (!enabled_ || !owner) return;
+  // A turn of no time is made at once.
+  float step = TimeInterval > 0 ? TurnAngle * float(times.DeltaTime) / TimeInterval : TurnAngle - CurrentAngle;
+  if (TimeInterval <= 0 || std::abs(CurrentAngle + step) >= std::abs(TurnAngle)) {
+    step = TurnAngle - CurrentAngle;
+    SetEnabled(false);
+  }
+  CurrentAngle += step;
+  TVec3f up = owner->Up().GetAsAffine();
+  Vec3fRotateAroundInPlace(up, owner->Direction().GetAsAffine(), step * std::numbers::pi_v<float> / 180);
+  owner->Up().SetAsAffine(up);
+}
+
+}  // namespace engine
