@@ -127,7 +127,15 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
         return false;
       }
   }
+  int32_t width = 0, depth = 0;
+  float angle = 0;
   project->Players().GetPlayerAt(1)->ControlMode = TXControlMode::cmPC;
+  // A ring of stone by Aldric's camp, its two standards his.
+  if (!project->PatternCollection().FindPattern("StoneRing", width, depth, angle)) {
+    error = "the sample pattern StoneRing is missing";
+    return false;
+  }
+  project->PatternCollection().Stand("StoneRing", project->Players().GetPlayerAt(0), false, 0, -9, -4);
 
   if (auto* cameras = dynamic_cast<TXCameraList*>(project->CameraList())) {
     const int32_t index = cameras->AddCameraInfo("Overview");

@@ -9,7 +9,13 @@
 
 #include "base/fileio.h"
 #include "base/log.h"
+#include "base/seededrandom.h"
 #include "base/tree.h"
+#include "project/managers/editmanager.h"
+#include "project/map/map.h"
+#include "project/project.h"
+#include "project/resource.h"
+#include "terrain/terrain.h"
 
 namespace engine {
 
@@ -280,7 +286,7 @@ void TXPattern::DeleteDecal(int32_t index) {
 // ---------------------------------------------------------------------------
 // TXPatternCollection
 
-TXPatternCollection::TXPatternCollection() = default;
+TXPatternCollection::TXPatternCollection() : heightScaleKey_(PlatformRandomKey()) {}
 
 TXPatternCollection::~TXPatternCollection() { Clear(); }
 
@@ -413,6 +419,31 @@ void TXPatternCollection::UnloadPatterns(bool grids, bool objects) {
 void TXPatternCollection::SetPatternRoot(const std::string& folder, const std::string& extension) {
   PatternRootDir = folder;
   PatternRootExt = extension;
+}
+
+TXPatternTarget TXPatternCollection::CurrentTarget() const {
+  TXPatternTarget t = Target;
+  if (TXProject* project = Project()) {
+    if (!t.Terrain) t.Terrain = dynamic_cast<TXTerrain*>(project->Terrain());
+    if (!t.World) t.World = &project->Map().World();
+    if (!t.PatternMask) t.PatternMask = project->EditManager().PatternMask();
+    if (!t.DecalManager) t.DecalManager = &project->Map().DecalManager();
+    if (!t.SeasonSet) t.SeasonSet = project->Map().SeasonSet;
+    if (!t.TileSeasonLibrary) t.TileSeasonLibrary = &project->Resource().TileSeasonLibrary();
+  }
+  return t;
+}
+
+float TXPatternCollection::NextHeightScaleRandom() { return NextRandom(heightScaleKey_); }
+
+void TXPatternCollection::Stand(const std::string& name, TXPlayer* player, bool fromEditor, float angle, float x,
+                                float z) {
+  if (TXPattern* pattern = FindPattern(name)) pattern->Stand(player, fromEditor, x, z, angle);
+}
+
+void TXPatternCollection::StandAsGroup(const std::string& name, TXPlayer* player, bool fromEditor, float angle, float x,
+                                       float z) {
+  if (TXPattern* pattern = FindPattern(name)) pattern->StandAsGroup(player, fromEditor, x, z, angle);
 }
 
 bool TXPatternCollection::FindPattern(const std::string& name, int32_t& width, int32_t& depth, float& angle) const {

@@ -110,6 +110,9 @@ class TXGroup : public TObject {
 
   // --- Game objects
   virtual int32_t GetCountGameObjects() const = 0;
+  // Takes the object into the group (pattern stamping's groups); the
+  // groups of the movement layer keep it, the base keeps nothing.
+  virtual void AddGameObject(TXGameObject* /*object*/) {}
   // Takes the object out of the group (nothing when it is not a member).
   virtual void RemoveGameObject(TXGameObject* object) = 0;
 

@@ -127,6 +127,11 @@ class IXPatternMaskLink {
   virtual ~IXPatternMaskLink() = default;
   // Cells outside the mask are ignored.
   virtual void SetCell(int32_t row, int32_t col, uint8_t value) = 0;
+  // The mask's size (0 x 0 until the mask has one) and every cell back to
+  // 0.
+  virtual int32_t RowCount() const { return 0; }
+  virtual int32_t ColCount() const { return 0; }
+  virtual void Clear() {}
   // The cell under world point (x, z): column Floor(x) + columns div 2, row
   // Floor(z) + rows div 2 (not clamped).
   virtual void CornerToCell(const TVec3f& point, int32_t& col, int32_t& row) const = 0;

@@ -64,7 +64,8 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
     const TXPlayer* men = project.Players().FindPlayerByName("Aldric");
     const TXPlayer* elves = project.Players().FindPlayerByName("Sylva");
     ASSERT_TRUE(men && elves);
-    EXPECT_EQ(men->GetGameObjectCount(), 3);
+    // His own three and the two standards of the stamped "StoneRing".
+    EXPECT_EQ(men->GetGameObjectCount(), 5);
     EXPECT_EQ(elves->GetGameObjectCount(), 2);
     // The ground fills the lower half of the view, in the terrain's green.
     TKRTSceneBuffer* buffer = project.Viewer().Buffer();

@@ -40,6 +40,7 @@ std::vector<std::pair<std::string, std::string>> RunHarness(const std::string& p
 const std::map<std::string, std::string> kRecorded = {
     {"keys", "c5cfdf9caec1866c"},
     {"smoothing", "e3701d210fc50b3d"},
+    {"stamping", "f41e0ebe5292f566"},
 };
 
 TEST(MapGenDigest, EveryScenarioGivesOneDigestInEveryBuildProcessAndLocale) {

@@ -2,9 +2,17 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "../support/temp_folder.h"
+#include "app/samplemap.h"
+#include "app/startup.h"
+#include "platform/paths.h"
+#include "project/map/map.h"
+#include "project/project.h"
+#include "scene/engineviewer.h"
+#include "tests/support/test_paths.h"
 
 namespace engine::test {
 
@@ -21,6 +29,24 @@ class InFolder {
 
  private:
   std::filesystem::path previous_;
+};
+
+// A project made the engine program's way on the sample game folder (its
+// data linked into a folder of the test's own, which is the current one),
+// with a new 32 x 32 map.
+struct SampleProject {
+  SampleProject() {
+    namespace fs = std::filesystem;
+    fs::create_directory_symlink(fs::path(ENGINE_SOURCE_DIR) / "samples" / "data", fs::path(folder.Path()) / "data");
+    platform::SetProgramFolder(folder.Path());
+    app::RegisterEngineClasses();
+    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+    project->Map().NewMap(32, 32, 0);
+  }
+
+  TempFolder folder;
+  InFolder inFolder{folder.Path()};
+  std::unique_ptr<TXProject> project;
 };
 
 }  // namespace engine::test

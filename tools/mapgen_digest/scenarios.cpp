@@ -2,7 +2,7 @@
 // from fixed keys only (no files, no clock), runs one part of the map
 // generation and feeds every result into the digest.
 //
-// Scenarios: keys | smoothing
+// Scenarios: keys | smoothing | stamping
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,8 +12,15 @@
 #include "content/seasons.h"
 #include "content/tiles.h"
 #include "digest.h"
+#include "mapgen/patterns/patterns.h"
 #include "mapgen/tiles/tilesmoothing.h"
+#include "objects/world.h"
+#include "project/roles/projectlinks.h"
+#include "terrain/borders/horizon.h"
+#include "terrain/borders/terrainborders.h"
+#include "terrain/grid/terraindata.h"
 #include "terrain/grid/terrainsets.h"
+#include "terrain/terrain.h"
 
 namespace engine::mapgendigest {
 namespace {
@@ -76,12 +83,101 @@ void Smoothing(TDigest& digest) {
   digest.Bytes(map.Cells());
 }
 
+// A pattern mask the digest reads back.
+class TDigestMask : public IXPatternMaskLink {
+ public:
+  std::vector<uint8_t> Cells = std::vector<uint8_t>(48 * 48, 0);
+  void SetCell(int32_t row, int32_t col, uint8_t value) override {
+    if (row >= 0 && row < 48 && col >= 0 && col < 48) Cells[size_t(row * 48 + col)] = value;
+  }
+  int32_t RowCount() const override { return 48; }
+  int32_t ColCount() const override { return 48; }
+  void CornerToCell(const TVec3f&, int32_t&, int32_t&) const override {}
+  void FillAt(float, float) override {}
+  void SetFillRect(const TVec3f&, const TVec3f&) override {}
+};
+
+// A 9 x 7 pattern of random heights, tiles, collision values, records and
+// stand mask (edge smoothing and a random height scale on) stamped at the
+// four quarter turns and an odd angle, inside the map and across its edge
+// into the border ring, over rolling ground.
+void Stamping(TDigest& digest) {
+  TXHorizonRender horizon;
+  TXTerrain terrain;
+  terrain.BindWorld(nullptr, nullptr, &horizon.Borders());
+  terrain.SetSize(48, 48);
+  horizon.Borders().SetGeometry(8, 4);
+  horizon.Borders().SetEnabled(true);
+  TXTerrainData& data = *terrain.TerrainData();
+  for (int32_t r = 0; r <= 48; ++r)
+    for (int32_t c = 0; c <= 48; ++c) data.SetVertexHeight(r, c, float(r % 7) * 0.25f - float(c % 5) * 0.125f);
+  TXWorld world(96, 96);
+  TDigestMask mask;
+  TXPatternCollection collection;
+  collection.Target = {&terrain, &world, &mask, nullptr, nullptr, nullptr};
+  collection.SeedHeightScale(777);
+  TXPattern& p = *collection.AddPattern();
+  p.Name = "Digest";
+  p.Width = 9, p.Height = 7;
+  int64_t key = 4242;
+  for (int32_t i = 0; i < 9 * 7; ++i) {
+    p.StandMask.push_back(RandomInt(key, 6) == 0 ? uint8_t(1 + RandomInt(key, 3)) : 0);
+    TXTerrainCell cell;
+    for (uint8_t& t : cell.Types) t = uint8_t(RandomInt(key, 4));
+    p.TileCells.push_back(cell);
+    p.CollisionValues.push_back({RandomInt(key, 3), RandomInt(key, 3), RandomInt(key, 3), RandomInt(key, 3)});
+    TXTerrainCliffCell record;
+    for (int8_t& l : record.Levels) l = int8_t(RandomInt(key, 2));
+    record.WaterType = int8_t(RandomInt(key, 40) == 0 ? 0 : -1);
+    p.CellRecords.push_back(record);
+  }
+  for (int32_t i = 0; i < 10 * 8; ++i) p.VertexHeights.push_back(RandomSpread(key, 1.5f));
+  p.HasCellRecords = true;
+  p.ChangeSeason = false;
+  p.HeightFieldSmooth = true;
+  p.HeightFieldSmoothRadius = 3;
+  p.HeightFieldSmoothFactor = 2;
+  p.HeightFieldSmoothOffset = 1;
+  p.HeightFieldUseRndScale = true;
+  p.HeightFieldMinScale = 0.5f;
+  p.HeightFieldMaxScale = 1.5f;
+  p.TerrainScale = 0.75f;
+  p.PatternMaskStand = true;
+  p.OffsetX = 1;
+  const struct {
+    float x, z, angle;
+  } stamps[] = {{-10, -8, 0}, {6, -9, 1.5707964f}, {-7, 9, 3.1415927f}, {9, 8, 4.712389f},
+                {0, 0, 0.3f}, {23, 2, 1.5707964f}, {-2, -24, 0}};
+  for (const auto& s : stamps) p.Stand(nullptr, false, s.x, s.z, s.angle);
+  for (int32_t r = 0; r <= 48; ++r)
+    for (int32_t c = 0; c <= 48; ++c) digest.Single(data.GetVertexHeight(r, c));
+  for (int32_t r = 0; r < 48; ++r)
+    for (int32_t c = 0; c < 48; ++c) {
+      const TXTerrainCell cell = data.GetTileCell(r, c);
+      digest.Bytes(cell.Types);
+      const TXTerrainCliffCell record = data.GetCliffCell(r, c);
+      for (int8_t l : record.Levels) digest.Int(l);
+      digest.Int(record.WaterType);
+    }
+  for (int32_t i = 0; i < BorderPatchCount; ++i) {
+    const TXTerrainDataLite& patch = horizon.Borders().Patch(i);
+    for (int32_t r = 0; r <= patch.Rows(); ++r)
+      for (int32_t c = 0; c <= patch.Cols(); ++c) digest.Single(patch.GetVertexHeight(r, c));
+    for (int32_t r = 0; r < patch.Rows(); ++r)
+      for (int32_t c = 0; c < patch.Cols(); ++c) digest.Bytes(patch.GetTileCell(r, c).Types);
+  }
+  for (int32_t r = 0; r < 96; ++r)
+    for (int32_t c = 0; c < 96; ++c) digest.Int(world.Cell(r, c).State);
+  digest.Bytes(mask.Cells);
+}
+
 }  // namespace
 
 const std::vector<TScenario>& Scenarios() {
   static const std::vector<TScenario> scenarios = {
       {"keys", Keys},
       {"smoothing", Smoothing},
+      {"stamping", Stamping},
   };
   return scenarios;
 }

@@ -31,15 +31,9 @@
 namespace engine {
 namespace {
 
-class ProjectDecalSets : public ::testing::Test {
+class ProjectDecalSets : public ::testing::Test, public test::SampleProject {
  protected:
   ProjectDecalSets() {
-    namespace fs = std::filesystem;
-    fs::create_directory_symlink(fs::path(ENGINE_SOURCE_DIR) / "samples" / "data", fs::path(folder.Path()) / "data");
-    platform::SetProgramFolder(folder.Path());
-    app::RegisterEngineClasses();
-    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-    project->Map().NewMap(32, 32, 0);
     sets = dynamic_cast<TXProjectDecalSetManager*>(&project->DecalSetManager());
     global = dynamic_cast<TXGlobalMapGenerator*>(&project->GlobalMapGen());
   }
@@ -66,9 +60,6 @@ class ProjectDecalSets : public ::testing::Test {
     return global->RandKey;
   }
 
-  test::TempFolder folder;
-  test::InFolder inFolder{folder.Path()};
-  std::unique_ptr<TXProject> project;
   TXProjectDecalSetManager* sets = nullptr;
   TXGlobalMapGenerator* global = nullptr;
 };
