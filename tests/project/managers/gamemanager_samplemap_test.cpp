@@ -140,7 +140,8 @@ TEST_F(SampleMapGame, TheMapLoadsAgainOverAPlayedOneAndPlaysAsBefore) {
   aldric = project->Players().FindPlayerByName("Aldric");
   ASSERT_NE(aldric, nullptr);
   EXPECT_EQ(manager().Player(), aldric);
-  EXPECT_EQ(aldric->GetGameObjectCount(), 3);
+  // His camp's three and the two standards of the stamped "StoneRing".
+  EXPECT_EQ(aldric->GetGameObjectCount(), 5);
   TXGameObject* archer = Object(aldric, "Archer");
   ASSERT_NE(archer, nullptr);
   // The load gives the camera its movement back; the view stays put here.
