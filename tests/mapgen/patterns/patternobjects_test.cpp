@@ -74,6 +74,15 @@ class PatternObjects : public ::testing::Test, public test::SampleProject {
     return p;
   }
 
+  // The pattern's decals on the map (the standards bring decals of their
+  // own).
+  int32_t Marks() const {
+    int32_t n = 0;
+    const TXDecalManager& decals = project->Map().DecalManager();
+    for (int32_t i = 0; i < decals.Count(); ++i) n += decals.GetDecal(i)->Name == "Mark";
+    return n;
+  }
+
   TXPatternCollection* collection = nullptr;
   TXPlayer* player = nullptr;
 };
@@ -89,17 +98,14 @@ TEST_F(PatternObjects, ObjectsStandTurnedAndScaledAroundTheStandPoint) {
   const Case cases[] = {{0, 1 + 4, -3}, {float(std::numbers::pi / 2), 1, -3 + 4}, {float(std::numbers::pi), 1 - 4, -3}};
   for (const Case& c : cases) {
     player->FreeAllGameObjects();
-    const int32_t decals = project->Map().DecalManager().Count();
+    const int32_t marks = Marks();
     p.Stand(player, false, 1, -3, c.angle);
     ASSERT_EQ(player->GetGameObjectCount(), 1) << c.angle << ": unknown races and classes are skipped";
     TXGameObject& standard = *player->GetGameObjectAt(0);
     EXPECT_NEAR(standard.Position().X(), c.x, 1e-4f) << c.angle;
     EXPECT_NEAR(standard.Position().Z(), c.z, 1e-4f) << c.angle;
     EXPECT_FLOAT_EQ(standard.Scale().Y(), 4) << "Scaling times ObjectsScale";
-    ASSERT_EQ(project->Map().DecalManager().Count(), decals + 1);
-    TXDecal& decal = *project->Map().DecalManager().GetDecal(decals);
-    EXPECT_EQ(decal.Name, "Mark");
-    EXPECT_EQ(decal.Width(), 2);
+    EXPECT_EQ(Marks(), marks + 1);
   }
   // Slope bounds on flat ground: 0 .. 30 places nothing (a slope of 0 is
   // not above 0), 0 .. 90 tests nothing.
@@ -114,9 +120,11 @@ TEST_F(PatternObjects, ObjectsStandTurnedAndScaledAroundTheStandPoint) {
   p.Stand(player, false, 0, 0, 0);
   EXPECT_FLOAT_EQ(player->GetGameObjectAt(0)->Scale().Y(), 1);
   // No player: no objects, the decals all the same.
-  const int32_t decals = project->Map().DecalManager().Count();
+  const int32_t marks = Marks();
   p.Stand(nullptr, false, 0, 0, 0);
-  EXPECT_EQ(project->Map().DecalManager().Count(), decals + 1);
+  EXPECT_EQ(Marks(), marks + 1);
+  const TXDecalManager& decals = project->Map().DecalManager();
+  EXPECT_EQ(decals.GetDecal(decals.Count() - 1)->Width(), 2);
 }
 
 TEST_F(PatternObjects, TheGroupFormPutsExactlyTheNewObjectsIntoANewGroup) {
