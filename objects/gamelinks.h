@@ -184,7 +184,8 @@ class TXCollisionInertia : public TObject, public IXCollisionInertia {
 
 // The script host's integer registers "IntRegister0" .. "IntRegister7":
 // values handed to states (ground placement puts the object stood on and
-// the standing object in the first two). Program-wide storage.
+// the standing object in the first two). The script host's program-wide
+// registers (script/scripthost.h).
 inline constexpr int ScriptIntRegisterCount = 8;
 int32_t* ScriptIntRegisters();
 

@@ -29,6 +29,7 @@
 #include "objects/lodlevels.h"
 #include "objects/lodproxyactor.h"
 #include "script/handles.h"
+#include "script/scripthost.h"
 
 namespace engine {
 
@@ -78,10 +79,8 @@ int32_t RoundHalfEven(float v) { return int32_t(std::nearbyint(v)); }
 
 }  // namespace
 
-int32_t* ScriptIntRegisters() {
-  static int32_t registers[ScriptIntRegisterCount] = {};
-  return registers;
-}
+static_assert(ScriptIntRegisterCount == TScriptRegisters::kCount);
+int32_t* ScriptIntRegisters() { return ScriptRegisters().Int; }
 
 // ---------------------------------------------------------------------------
 // Coordinate changes and the position rules

@@ -39,6 +39,21 @@ const char* ScriptBindingFamilyName(TScriptBindingFamily family) {
   return i >= 0 && i < kScriptBindingFamilyCount ? kFamilyNames[i] : "";
 }
 
+TScriptRegisters& ScriptRegisters() {
+  static TScriptRegisters registers;
+  return registers;
+}
+
+namespace {
+TScriptApiInstaller& ApiInstaller() {
+  static TScriptApiInstaller installer = nullptr;
+  return installer;
+}
+}  // namespace
+
+void SetScriptApiRegistration(TScriptApiInstaller installer) { ApiInstaller() = installer; }
+TScriptApiInstaller ScriptApiRegistration() { return ApiInstaller(); }
+
 void SetScriptBindingRegistration(TScriptBindingFamily family, TScriptRegistrationProc proc) {
   int i = int(family);
   if (i >= 0 && i < kScriptBindingFamilyCount) RegistrationProcs()[size_t(i)] = proc;
@@ -161,11 +176,15 @@ std::string ScriptSafeFileName(const std::string& name) { return GameOrSaveFileN
 // ---------------------------------------------------------------------------
 // TXDMScript
 
-TXDMScript::TXDMScript(std::string name) : TDSManager(std::move(name)) {
+TXDMScript::TXDMScript(std::string name)
+    : TDSManager(std::move(name)),
+      IntRegister0(ScriptRegisters().Int[0]),
+      StringRegister0(ScriptRegisters().String[0]) {
   ParserRoot = std::make_unique<TKRTParserStruct>();
   CurrentParser = ParserRoot.get();
   ProgramMachine = std::make_unique<TXStateMachine>();
   RegisterConsoleFunctions();
+  if (TScriptApiInstaller installer = ScriptApiRegistration()) installer(*this);
   for (TScriptRegistrationProc proc : RegistrationProcs())
     if (proc) proc(*this);
 }

@@ -27,6 +27,7 @@
 #include "base/typedlists.h"
 #include "script/compiler.h"
 #include "script/handles.h"
+#include "script/scriptstring.h"
 #include "script/statemachine.h"
 
 namespace engine {
@@ -34,9 +35,10 @@ namespace engine {
 class TXDMScript;
 
 // ---------------------------------------------------------------------------
-// Binding families: the groups of native functions, registered in this
-// order when the host is made. Each later script API fills its family's
-// entry point before the host is first used.
+// Binding families: the groups of native functions, in the order the
+// script API registers them. A procedure installed for a family here runs
+// after the script API (test programs register natives of their own this
+// way); an existing host is not changed.
 
 enum class TScriptBindingFamily : uint8_t {
   sbfCamera,
@@ -67,6 +69,35 @@ using TScriptRegistrationProc = void (*)(TXDMScript& host);
 // Installs the registration procedure of a family (none removes it). A host
 // made afterwards calls it; an existing host is not changed.
 void SetScriptBindingRegistration(TScriptBindingFamily family, TScriptRegistrationProc proc);
+
+// ---------------------------------------------------------------------------
+// Registers: program-wide values that native code and scripts share. The
+// script API declares them as the globals "IntRegister0".."IntRegister7",
+// "BoolRegister0".., "FloatRegister0".., "StringRegister0"..,
+// "IntStateMachineResult" and "IntSafeSleepTime"; engine code hands values
+// to the states it runs through them. They live for the whole run and
+// survive hosts made again (the strings are released at program end).
+
+struct TScriptRegisters {
+  static constexpr int kCount = 8;
+  int32_t Int[kCount] = {};
+  bool Bool[kCount] = {};
+  float Float[kCount] = {};
+  TScriptString String[kCount];
+  int32_t StateMachineResult = 0;  // a state's answer to the code that ran it
+  int32_t SafeSleepTime = 1;       // milliseconds the Safe log functions sleep
+};
+TScriptRegisters& ScriptRegisters();
+
+// ---------------------------------------------------------------------------
+// Hook of the whole script API: a procedure installed by the program (and
+// by test programs) before the first host is made. The host calls it from
+// its constructor after its console functions, then every binding family
+// installed above (test natives).
+
+using TScriptApiInstaller = void (*)(TXDMScript& host);
+void SetScriptApiRegistration(TScriptApiInstaller installer);
+TScriptApiInstaller ScriptApiRegistration();
 
 // ---------------------------------------------------------------------------
 // The project as the host sees it: filled in by the project, so this layer
@@ -125,10 +156,11 @@ class TXDMScript : public TDSManager {
   bool RunScriptFile(const std::string& fileName);
 
   // Values a host hands the script it is about to run (the resource
-  // configuration's on-load script gets its tree's handle); the script API
-  // shows them as the globals "IntRegister0" and "StringRegister0".
-  int32_t IntRegister0 = 0;
-  std::string StringRegister0;
+  // configuration's on-load script gets its tree's handle): the first
+  // registers of ScriptRegisters(), which scripts see as "IntRegister0"
+  // and "StringRegister0".
+  int32_t& IntRegister0;
+  TScriptString& StringRegister0;
 
   // Project access; each answers none when no project is bound.
   void SetProject(IScriptProjectLink* project) { Project = project; }

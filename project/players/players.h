@@ -26,6 +26,7 @@
 #include "base/vectortypes.h"
 #include "objects/gamelinks.h"
 #include "project/players/scenarios.h"
+#include "script/handles.h"
 
 namespace engine {
 
@@ -99,6 +100,9 @@ class TXPlayer : public TObject, public IXGamePlayer {
   ~TXPlayer() override;
   TXPlayer(const TXPlayer&) = delete;
   TXPlayer& operator=(const TXPlayer&) = delete;
+
+  // The player's script handle for its lifetime.
+  TScriptObjectId ScriptId{this};
 
   // --- Read through the owner
   TXPlayers* Players() const { return players_; }
