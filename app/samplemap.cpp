@@ -23,6 +23,7 @@
 #include "project/project.h"
 #include "project/resource.h"
 #include "scene/engineviewer.h"
+#include "scriptapi/scriptapi.h"
 #include "sound/soundclasses.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindata.h"
@@ -43,6 +44,8 @@ void RegisterEngineClasses() {
   RegisterSoundClasses();
   RegisterMapGenClasses();
   RegisterBehaviourTableClasses();
+  // Every script host made from now on registers the whole script API.
+  scriptapi::InstallScriptApi();
 }
 
 namespace {

@@ -16,7 +16,8 @@ inline constexpr const char* kSampleMapFile = "data\\maps\\sample.map";
 
 // The classes the render tree makes by name, the model file formats and
 // the map's scene classes (camera list, water fields), as the engine
-// program registers them.
+// program registers them; and the script API every script host made
+// afterwards registers.
 void RegisterEngineClasses();
 
 // The sample project (the current folder is the game folder), headless,

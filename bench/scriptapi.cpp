@@ -1,0 +1,107 @@
+// Script API costs: a compiled loop calling an Integer function that
+// resolves a game-object handle, 1,000,000 times, against a C++ loop
+// calling the same routine directly (the difference is the call's round
+// trip); and making the script host with every registered row plus
+// synthetic rows up to the full API's size (about 3,850 functions).
+// Targets: the round trip within 5x of the direct call; the host with the
+// full API made in under 50 ms.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "objects/gameobject.h"
+#include "script/scripthost.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/scriptapi.h"
+
+using namespace engine;
+
+namespace {
+
+int32_t Tag(TXGameObject& object) { return int32_t(object.Name.size()); }
+using TagForms = scriptapi::Twins<scriptapi::GameObjectOwner, &Tag, -1>;
+
+constexpr int kCalls = 1000000;
+constexpr int kFullApi = 3850;
+
+// Synthetic rows: the same routine under distinct names, as many as the
+// families built so far leave to the full API's size.
+std::vector<std::string>& SyntheticTexts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+std::vector<scriptapi::TApiRow>& SyntheticRows() {
+  static std::vector<scriptapi::TApiRow> rows;
+  return rows;
+}
+void RegisterSynthetic(TXDMScript& host) {
+  for (const scriptapi::TApiRow& row : SyntheticRows()) scriptapi::RegisterRow(host, row);
+}
+void RegisterBenchRow(TXDMScript& host) {
+  BindNative(host, "function BenchTagByHandle(GOHandle: Integer): Integer", &TagForms::ByHandle);
+}
+
+void PrepareSynthetic() {
+  if (!SyntheticRows().empty()) return;
+  int real = 6;  // the console functions
+  for (const scriptapi::TApiFamily& family : scriptapi::ScriptApiFamilies())
+    real += int(scriptapi::FamilyRows(family).size());
+  for (int i = real; i < kFullApi; ++i)
+    SyntheticTexts().push_back("function BenchSynthetic" + std::to_string(i) + "(GOHandle: Integer): Integer");
+  for (const std::string& text : SyntheticTexts())
+    SyntheticRows().push_back(scriptapi::Row<&TagForms::ByHandle>(1, text.c_str()));
+}
+
+void BM_ScriptCallsHandleFunction(benchmark::State& state) {
+  scriptapi::InstallScriptApi();
+  SetScriptBindingRegistration(TScriptBindingFamily::sbfGameObjects, &RegisterBenchRow);
+  FreeDMScriptInstance();
+  TXGameObject object;
+  object.Name = "bench";
+  auto program = DMScriptInstance().CompileProgram("var i, n: Integer; for i := 1 to " + std::to_string(kCalls) +
+                                                   " do n := n + BenchTagByHandle(" +
+                                                   std::to_string(object.ScriptId.Handle()) + "); IntRegister7 := n;");
+  for (auto _ : state) program->Run();
+  state.counters["ns/call"] = benchmark::Counter(double(state.iterations()) * kCalls,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  program.reset();
+  FreeDMScriptInstance();
+  SetScriptBindingRegistration(TScriptBindingFamily::sbfGameObjects, nullptr);
+}
+BENCHMARK(BM_ScriptCallsHandleFunction)->Unit(benchmark::kMillisecond);
+
+void BM_DirectCallsHandleFunction(benchmark::State& state) {
+  TXGameObject object;
+  object.Name = "bench";
+  const int32_t handle = object.ScriptId.Handle();
+  for (auto _ : state) {
+    int32_t n = 0;
+    for (int i = 0; i < kCalls; ++i) {
+      benchmark::DoNotOptimize(handle);
+      n += TagForms::ByHandle(handle);
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["ns/call"] = benchmark::Counter(double(state.iterations()) * kCalls,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DirectCallsHandleFunction)->Unit(benchmark::kMillisecond);
+
+// The host made and freed with the rows built so far and synthetic rows up
+// to the full API.
+void BM_HostWithFullApi(benchmark::State& state) {
+  PrepareSynthetic();
+  scriptapi::InstallScriptApi();
+  SetScriptBindingRegistration(TScriptBindingFamily::sbfAchievementsBridge, &RegisterSynthetic);
+  FreeDMScriptInstance();
+  for (auto _ : state) {
+    DMScriptInstance();
+    FreeDMScriptInstance();
+  }
+  state.counters["functions"] = double(kFullApi);
+  SetScriptBindingRegistration(TScriptBindingFamily::sbfAchievementsBridge, nullptr);
+}
+BENCHMARK(BM_HostWithFullApi)->Unit(benchmark::kMillisecond);
+
+}  // namespace

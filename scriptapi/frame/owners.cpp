@@ -1,0 +1,31 @@
+#include "scriptapi/frame/owners.h"
+
+namespace engine::scriptapi {
+
+const char* HandleKindName(THandleKind kind) {
+  static const char* const names[] = {
+      "none",      "game object", "player",        "group",      "GUI element", "state machine",     "track node",
+      "AI region", "decal",       "library actor", "quest item", "live object", "regular expression"};
+  static_assert(std::size(names) == size_t(THandleKind::RegExpr) + 1, "one name per handle kind");
+  return names[size_t(kind)];
+}
+
+namespace {
+TObject* Owner() { return DMScriptInstanceExists() ? DMScriptInstance().GetCurrentOwner() : nullptr; }
+}  // namespace
+
+TXGameObject* MyGameObject() { return dynamic_cast<TXGameObject*>(Owner()); }
+TXGroup* CurrentGroup() { return dynamic_cast<TXGroup*>(Owner()); }
+TXPlayer* CurrentPlayer() { return dynamic_cast<TXPlayer*>(Owner()); }
+
+TXGroup* ByGroup(int32_t handle) {
+  if (handle >= 0 || !DMScriptInstanceExists()) return nullptr;
+  return dynamic_cast<TXGroup*>(DMScriptInstance().ResolveGroupHandle(handle));
+}
+
+TObject* ByGui(int32_t handle) {
+  if (handle < -4 || handle > -1 || !DMScriptInstanceExists()) return nullptr;
+  return DMScriptInstance().FixedGuiControl(handle);
+}
+
+}  // namespace engine::scriptapi

@@ -1,0 +1,81 @@
+// One row of the script API: a native routine, the declaration text scripts
+// call it by, and what it answers when its target cannot be found. A family
+// is a table of rows (or several, merged by their Order) plus the routines;
+// registration, the name checks, the failure sweep and the benches read
+// nothing else.
+//
+//   const TApiRow kRows[] = {
+//       Row<&IsPlayerByHandle>(26, "function IsPlayerByHandle(PlHandle: Integer): Boolean",
+//       HandleArg(THandleKind::Player)),
+//       ...
+//   };
+//
+// The declaration text is the one script writers read, kept exactly as
+// written (blanks, letter case, trailing "; stdcall" and all).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "script/nativebind.h"
+
+namespace engine::scriptapi {
+
+// What a routine's handle parameter names, and so how it is resolved.
+enum class THandleKind : uint8_t {
+  None,
+  GameObject,    // a TXGameObject's id
+  Player,        // a TXPlayer's id
+  Group,         // player and group index, bit 15 set in both halves
+  Gui,           // -4 the GUI root, -2/-3/-1 its layers, else a control's id
+  StateMachine,  // a TXStateMachine's id
+  TrackNode,
+  AIRegion,
+  Decal,
+  LODActor,
+  Query,       // the quest machine's queries, query, results and result
+  LiveObject,  // any live object
+  RegExpr,     // a regular expression made by RegExprCreate
+};
+const char* HandleKindName(THandleKind kind);
+
+// What a failed call leaves in its var parameters.
+enum class TVarsOnFailure : uint8_t { Left, Zeroed };
+
+// The failure contract of a row.
+struct TApiFailure {
+  THandleKind Handle = THandleKind::None;  // kind of the handle parameter
+  int8_t HandleArgument = 0;               // its place among the declared parameters
+  int32_t IntegerResult = 0;               // an Integer result on failure (0 or the stated value)
+  TVarsOnFailure Vars = TVarsOnFailure::Left;
+};
+
+// A row whose parameter number `argument` is a handle of that kind.
+constexpr TApiFailure HandleArg(THandleKind kind, int8_t argument = 0) { return {kind, argument, 0, {}}; }
+constexpr TApiFailure HandleArg(THandleKind kind, int32_t failResult, TVarsOnFailure vars, int8_t argument = 0) {
+  return {kind, argument, failResult, vars};
+}
+
+struct TApiRow {
+  int16_t Order = 0;                  // place in the family's registration, from 1
+  const char* Declaration = nullptr;  // the text scripts see
+  const void* Routine = nullptr;      // the native entry point
+  TNativeShape (*Shape)() = nullptr;  // the routine's argument classes, checked at registration
+  TApiFailure Failure;
+};
+
+namespace detail {
+template <auto Routine>
+TNativeShape ShapeOfRoutine() {
+  return NativeShapeOf(Routine);
+}
+}  // namespace detail
+
+template <auto Routine>
+TApiRow Row(int16_t order, const char* declaration, TApiFailure failure = {}) {
+  return {order, declaration, reinterpret_cast<const void*>(Routine), &detail::ShapeOfRoutine<Routine>, failure};
+}
+
+using TApiTable = std::span<const TApiRow>;
+
+}  // namespace engine::scriptapi

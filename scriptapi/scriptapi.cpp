@@ -1,0 +1,62 @@
+#include "scriptapi/scriptapi.h"
+
+#include <algorithm>
+
+#include "scriptapi/misc/misc.h"
+
+namespace engine::scriptapi {
+
+std::span<const TApiFamily> ScriptApiFamilies() {
+  using F = TScriptBindingFamily;
+  // Functions: the size of each family once all of it is built; the tables
+  // hold the rows built so far.
+  static const std::vector<TApiFamily> families = {
+      {F::sbfCamera, "RegisterCameraFunctions", 146, {}},
+      {F::sbfEnvironment, "RegisterEnvironmentFunctions", 90, {}},
+      {F::sbfGameObjects, "RegisterGameObjectFunctions", 656 + 202, {}},
+      {F::sbfGroups, "RegisterGroupFunctions", 338, {}},
+      {F::sbfGUI, "RegisterGuiFunctions", 615, {}},
+      {F::sbfLAN, "RegisterLanFunctions", 107, {}},
+      {F::sbfMap, "RegisterMapFunctions", 124, {}},
+      {F::sbfMiscUtilities, "RegisterMiscFunctions", 175, MiscTables(), &DeclareMiscValues},
+      {F::sbfPlayers, "RegisterPlayerFunctions", 224, {}},
+      {F::sbfProject, "RegisterProjectFunctions", 374, {}},
+      {F::sbfSound, "RegisterSoundFunctions", 101, {}},
+      {F::sbfStateMachines, "RegisterStateMachineFunctions", 106, {}},
+      {F::sbfTriggers, "RegisterTriggerFunctions", 15, {}},
+      {F::sbfUserProfiles, "RegisterUserFunctions", 59, {}},
+      {F::sbfBehavioursAndEffects, "RegisterBehaviourFunctions", 169, {}},
+      {F::sbfQuestMachine, "RegisterQueryMachineFunctions", 210, {}},
+      {F::sbfTreeParser, "RegisterParserFunctions", 85, {}},
+      {F::sbfEditor, "RegisterEditorFunctions", 35, {}},
+      {F::sbfDebugDrawing, "RegisterDebugFunctions", 6, {}},
+      {F::sbfAchievementsBridge, "RegisterAchievementFunctions", 6, {}},
+  };
+  return families;
+}
+
+std::vector<const TApiRow*> FamilyRows(const TApiFamily& family) {
+  std::vector<const TApiRow*> rows;
+  for (TApiTable table : family.Tables)
+    for (const TApiRow& row : table) rows.push_back(&row);
+  std::stable_sort(rows.begin(), rows.end(), [](const TApiRow* a, const TApiRow* b) { return a->Order < b->Order; });
+  return rows;
+}
+
+TDSFunction* RegisterRow(TXDMScript& host, const TApiRow& row) {
+  TDSFunction* f = host.CreateFunction(row.Declaration, row.Routine);
+  return AcceptNativeShape(host, f, row.Shape(), row.Declaration);
+}
+
+void RegisterFamily(TXDMScript& host, const TApiFamily& family) {
+  for (const TApiRow* row : FamilyRows(family)) RegisterRow(host, *row);
+  if (family.Declarations) family.Declarations(host);
+}
+
+void RegisterScriptApi(TXDMScript& host) {
+  for (const TApiFamily& family : ScriptApiFamilies()) RegisterFamily(host, family);
+}
+
+void InstallScriptApi() { SetScriptApiRegistration(&RegisterScriptApi); }
+
+}  // namespace engine::scriptapi
