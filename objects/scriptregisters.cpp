@@ -1,10 +1,10 @@
 #include "objects/scriptregisters.h"
 
+#include "script/scripthost.h"
+
 namespace engine {
 
-bool* ScriptBoolRegisters() {
-  static bool registers[ScriptBoolRegisterCount] = {};
-  return registers;
-}
+static_assert(ScriptBoolRegisterCount <= TScriptRegisters::kCount);
+bool* ScriptBoolRegisters() { return ScriptRegisters().Bool; }
 
 }  // namespace engine
