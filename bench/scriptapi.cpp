@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/seededrandom.h"
 #include "objects/gameobject.h"
+#include "platform/regexpr.h"
 #include "script/scripthost.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/misc/misc.h"
 #include "scriptapi/scriptapi.h"
 
 using namespace engine;
@@ -103,5 +106,78 @@ void BM_HostWithFullApi(benchmark::State& state) {
   SetScriptBindingRegistration(TScriptBindingFamily::sbfAchievementsBridge, nullptr);
 }
 BENCHMARK(BM_HostWithFullApi)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// RandomExt 10^6 times from a script against the same step in C++.
+
+void BM_ScriptRandomExt(benchmark::State& state) {
+  scriptapi::InstallScriptApi();
+  FreeDMScriptInstance();
+  auto program =
+      DMScriptInstance().CompileProgram("var i: Integer; var f: Float; for i := 1 to " + std::to_string(kCalls) +
+                                        " do f := f + RandomExt; FloatRegister7 := f;");
+  for (auto _ : state) program->Run();
+  state.counters["ns/call"] = benchmark::Counter(double(state.iterations()) * kCalls,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  program.reset();
+  FreeDMScriptInstance();
+}
+BENCHMARK(BM_ScriptRandomExt)->Unit(benchmark::kMillisecond);
+
+void BM_DirectRandomExt(benchmark::State& state) {
+  int64_t key = scriptapi::kRandomExtStartKey;
+  for (auto _ : state) {
+    float f = 0;
+    for (int i = 0; i < kCalls; ++i) f += NextRandom(key);
+    benchmark::DoNotOptimize(f);
+  }
+  state.counters["ns/call"] = benchmark::Counter(double(state.iterations()) * kCalls,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DirectRandomExt)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Every match of an expression in a 1 MB text, through the script API
+// against the platform's PCRE2 layer called directly. Target: under 10%
+// more.
+
+const std::string& MegabyteText() {
+  static const std::string text = [] {
+    std::string t;
+    for (int i = 0; t.size() < (1u << 20); ++i) t += "lorem ipsum dolor sit amet needle" + std::to_string(i % 97) + " ";
+    return t;
+  }();
+  return text;
+}
+
+void BM_ScriptRegExprMegabyte(benchmark::State& state) {
+  scriptapi::InstallScriptApi();
+  FreeDMScriptInstance();
+  ScriptRegisters().String[6] = TScriptString(MegabyteText());
+  auto program = DMScriptInstance().CompileProgram(
+      "var h, n: Integer; h := RegExprCreate('needle(\\d+)');"
+      "if RegExprExec(h, StringRegister6) then repeat n := n + 1; until not RegExprExecNext(h);"
+      "RegExprFree(h); IntRegister6 := n;");
+  for (auto _ : state) program->Run();
+  state.counters["matches"] = double(ScriptRegisters().Int[6]);
+  program.reset();
+  FreeDMScriptInstance();
+  ScriptRegisters().String[6] = TScriptString();
+}
+BENCHMARK(BM_ScriptRegExprMegabyte)->Unit(benchmark::kMillisecond);
+
+void BM_DirectRegExprMegabyte(benchmark::State& state) {
+  const std::string& text = MegabyteText();
+  int n = 0;
+  for (auto _ : state) {
+    platform::TRegExpr expression("needle(\\d+)");
+    n = 0;
+    for (bool found = expression.Exec(text, 1); found;
+         found = expression.ExecFrom(expression.MatchPos(0) + expression.MatchLen(0)))
+      ++n;
+  }
+  state.counters["matches"] = double(n);
+}
+BENCHMARK(BM_DirectRegExprMegabyte)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -51,13 +51,20 @@ void TRegExpr::SetExpression(std::string_view expression, bool ignoreCase) {
 }
 
 bool TRegExpr::Exec(std::string_view input, int32_t from, bool anchored) {
-  matched_ = false;
+  matched_ = limitHit_ = false;
   if (!code_ || from < 1 || size_t(from - 1) > input.size()) return false;
   input_.assign(input);
+  return ExecFrom(from, anchored);
+}
+
+bool TRegExpr::ExecFrom(int32_t from, bool anchored) {
+  matched_ = limitHit_ = false;
+  if (!code_ || from < 1 || size_t(from - 1) > input_.size()) return false;
   const int rc =
       pcre2_match(Code(code_), reinterpret_cast<PCRE2_SPTR>(input_.data()), input_.size(), PCRE2_SIZE(from - 1),
                   anchored ? PCRE2_ANCHORED : 0, Data(data_), static_cast<pcre2_match_context*>(context_));
   matched_ = rc > 0;
+  limitHit_ = rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT;
   return matched_;
 }
 

@@ -27,6 +27,11 @@ class TRegExpr {
   // The first match starting at or after position from (1-based) in input;
   // with anchored, only a match starting exactly at from.
   bool Exec(std::string_view input, int32_t from = 1, bool anchored = false);
+  // Searches the input of the last Exec again, from position from (no copy
+  // of the input is made).
+  bool ExecFrom(int32_t from, bool anchored = false);
+  // The last search ended at the match or depth limit (it found nothing).
+  bool LimitHit() const { return limitHit_; }
   // After a successful Exec: group 0 is the whole match. A group that did
   // not take part reads as position 0, length 0, empty text.
   int32_t MatchPos(int group = 0) const;
@@ -46,6 +51,7 @@ class TRegExpr {
   void* context_ = nullptr;  // pcre2_match_context_8
   int groups_ = 0;
   bool matched_ = false;
+  bool limitHit_ = false;
 };
 
 // The expression that matches text literally: every ASCII character other

@@ -631,6 +631,8 @@ void DeclareMiscValues(TXDMScript& host) {
   host.CreateHostVariable("IntSafeSleepTime", BuiltinInteger(), &r.SafeSleepTime);
 }
 
-std::vector<TApiTable> MiscTables() { return {MiscUtilityRows()}; }
+std::vector<TApiTable> MiscTables() {
+  return {MiscUtilityRows(), MiscMathsRows(), MiscWideStringRows(), MiscFileStreamRows(), MiscRegExprRows()};
+}
 
 }  // namespace engine::scriptapi

@@ -13,6 +13,7 @@
 #include "api_fixture.h"
 #include "base/log.h"
 #include "base/platformhelpers.h"
+#include "base/seededrandom.h"
 #include "base/texthelpers.h"
 #include "objects/gameobject.h"
 #include "project/players/groups.h"
@@ -258,18 +259,27 @@ TEST_F(ScriptApiTest, FileFunctionsStayInsideTheSaveFolder) {
   EXPECT_FALSE(std::filesystem::exists(save + "stolen.txt"));
 }
 
-// The sample game's start script, run as the resources run it.
-TEST_F(ScriptApiTest, TheSampleStartScriptWritesItsBlock) {
-  std::string text;
-  ASSERT_TRUE(ReadTextFile(enginetest::SourcePath("samples/data/scripts/start.pas"), text));
-  Run(text);
+// The sample game's start script, run as the project runs it: the global
+// code of the sample's global declarations.
+TEST_F(ScriptApiTest, TheSampleStartScriptRunsAsTheGlobalCode) {
+  for (const char* name : {"globals.txt", "start.pas"}) {
+    std::string text;
+    ASSERT_TRUE(ReadTextFile(enginetest::SourcePath(std::string("samples/data/scripts/") + name), text));
+    WriteDataFile(std::string("data/scripts/") + name, text);
+  }
+  Host().LoadGlobalDeclarations("data\\scripts\\globals.txt");
+  int64_t key = 2024;
+  std::string values;
+  for (int i = 0; i < 3; ++i) values += (i ? " " : "") + FloatToText(NextRandom(key));
   std::vector<std::string> lines = LogLines(LogText());
-  ASSERT_EQ(lines.size(), 5u) << LogText();
+  ASSERT_EQ(lines.size(), 7u) << LogText();
   EXPECT_EQ(lines[0], "BLOCK {    ----- Ulmar sample -----");
   EXPECT_EQ(lines[1], "LOG   Engine build , core version 1") << "no project bound here";
-  EXPECT_EQ(lines[2].substr(0, 6), "LOG   ");
+  EXPECT_EQ(lines[2], "LOG   Map files begin with ");
   EXPECT_EQ(lines[3].substr(0, 14), "LOG   Started ");
-  EXPECT_EQ(lines[4], "NORMAL }");
+  EXPECT_EQ(lines[4], "LOG   Wide text Greek, 0 units: ") << "no resource here";
+  EXPECT_EQ(lines[5], "LOG   RandomExt from the key 2024: " + values);
+  EXPECT_EQ(lines[6], "NORMAL }");
 }
 
 }  // namespace
