@@ -12,6 +12,7 @@
 #include "environment/environment.h"
 #include "mapgen/mapgenclasses.h"
 #include "mesh/modelformats.h"
+#include "movement/movement.h"
 #include "objects/gameobject.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
@@ -34,6 +35,7 @@
 namespace engine::app {
 
 void RegisterEngineClasses() {
+  RegisterMovementClasses();
   RegisterModelFileFormats();
   RegisterEnvironmentClasses();
   RegisterSpacePartitionClass();
@@ -110,7 +112,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
       {"Aldric",
        "Men",
        7,
-       {{"Men", "Archer", {-7, 0, 6}}, {"Men", "Standard", {-6, 0, 4}}, {"Men", "Farm", {-10, 0, 8}}}},
+       {{"Men", "Archer", {-7, 0, 6}}, {"Men", "Standard", {-6, 0, 4}}, {"Men", "Farm", {-2, 0, 5}}}},
       {"Sylva", "Elves", 11, {{"Elves", "Ranger", {6, 0, -4}}, {"Elves", "Oak", {9, 0, -7}}}},
   };
   for (const TSamplePlayer& sample : players) {

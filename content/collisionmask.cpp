@@ -81,7 +81,7 @@ void TXCollisionMask::LoadFromStream(TStream* stream) {
   int32_t width = stream->ReadValue<int32_t>();
   // The cell count in 64 bits: two int32 sizes cannot overflow it.
   int64_t count = int64_t(height) * int64_t(width);
-  if (height < 0 || width < 0 || count > stream->Remaining())
+  if (height < 0 || width < 0 || height > MaxSide || width > MaxSide || count > stream->Remaining())
     throw EReadError(Format("Collision mask of %d x %d cells does not fit in the stream", height, width));
   std::vector<uint8_t> cells(static_cast<size_t>(count));
   if (count > 0) stream->ReadBuffer(cells.data(), count);

@@ -86,6 +86,9 @@ class TXCollisionMask : public TObject {
   TXCollisionMask(const TXCollisionMask&) = delete;
   TXCollisionMask& operator=(const TXCollisionMask&) = delete;
 
+  // The largest side a stream may give: the largest world grid's.
+  static constexpr int32_t MaxSide = 8192;
+
   int32_t Height() const { return height_; }
   int32_t Width() const { return width_; }
 
@@ -110,7 +113,8 @@ class TXCollisionMask : public TObject {
 
   // int32 Height, int32 Width, then one byte per cell row by row. Nothing
   // without a stream. Reading checks both sizes before anything changes: a
-  // negative size, or more cells than the bytes left, raises EReadError.
+  // negative size, a side above MaxSide, or more cells than the bytes left,
+  // raises EReadError.
   void SaveToStream(TStream* stream) const;
   void LoadFromStream(TStream* stream);
 

@@ -124,7 +124,7 @@ class TXTrackPoint : public TObject {
     (void)from, (void)to, (void)normal, (void)corrected;
   }
 
-  // --- Steps and points (pathsearch.cpp): what the setup and the path
+  // --- Steps and points (trackpoint.cpp): what the setup and the path
   // requests fill. Assign copies them too.
   int32_t MoveStepInterval = 0;  // ms
   float MoveStep = 0;
@@ -144,6 +144,10 @@ class TXTrackPoint : public TObject {
   const std::vector<TVec3f>& Points() const { return points_; }
   void ClearPoints() { points_.clear(); }
   void AddPoint(const TVec3f& point) { points_.push_back(point); }
+  // Nothing for an index outside the points.
+  void DeletePoint(int32_t index) {
+    if (index >= 0 && index < GetPointCount()) points_.erase(points_.begin() + index);
+  }
   // Nothing when unchanged; else clamped to the points (0 below, the last
   // above; -1 above on an empty list), then UpdateTargetPosition.
   virtual void SetCurrentPointIndex(int32_t index);

@@ -168,6 +168,7 @@ namespace {
 // World, mask and settings. The game object and its failure handler stay:
 // the source's handler acts on the source.
 void CopyCollisionInterface(TXCollisionInterface& to, const TXCollisionInterface& from) {
+  to.Unregister();
   TXGameObject* object = to.GameObject;
   to.World = from.World;
   to.Mask = from.Mask;
@@ -214,7 +215,7 @@ void TXGameObject::Assign(const TPersistent* source) {
   if (!src->HasOwnCollisionInterface()) {
     SetOwnCollisionInterface(nullptr);
   } else {
-    if (!HasOwnCollisionInterface()) SetOwnCollisionInterface(new TXCollisionInterface);
+    if (!HasOwnCollisionInterface()) SetOwnCollisionInterface(NewCollisionInterface());
     CopyCollisionInterface(*collisionInterface_, *src->collisionInterface_);
   }
   controller_->Assign(src->controller_.get());

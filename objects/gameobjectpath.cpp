@@ -1,13 +1,15 @@
 // The game object's path request: a track from a start to an end point,
-// straight when the way is free, else by a grid search, run at once or as
-// a job of the world's path worker.
+// straight when the way is free, else by the grid search of its collision
+// interface, run at once or as a job of the world's path worker.
 //
-// A job never touches the object on the worker: it searches with a copy of
-// the collision interface's test settings and builds its points privately;
-// the hand-back on the main thread finds the object by its script id (it
-// may be gone), appends the points, sets the indices and PathStatus and
-// runs the job's state. A cancelled job (the object went, or a new request
-// replaced it) skips its search and its hand-back.
+// A job never touches the object on the worker: it plans with a copy of
+// the collision interface's test settings (holding the world's
+// participants guard, which registrations on the main thread pass through
+// between two cell tests) and keeps the points privately; the hand-back on
+// the main thread finds the object by its script id (it may be gone),
+// writes the points, sets the indices and PathStatus and runs the job's
+// state. A cancelled job (the object went, or a new request replaced it)
+// skips its search and its hand-back.
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -15,7 +17,6 @@
 
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
-#include "objects/pathsearch.h"
 #include "objects/pathworker.h"
 #include "objects/world.h"
 #include "platform/events.h"
@@ -29,63 +30,42 @@ struct TXPathJobTicket {
 
 namespace {
 
-// The outcome of a path computation, applied on the main thread.
-struct PathResult {
-  int32_t Code = 0;
-  std::vector<TVec3f> Points;
-};
-
-PathResult ComputePath(const TXCellTester& tester, const TVec3f& start, const TVec3f& end, int32_t maxWaveDepth) {
-  PathResult result;
-  const TXPathSearch search(tester);
-  const TXWorld* world = tester.World;
-  if (!world || !search.TestStraightLine(start, end)) {
-    result.Code = 1;
-    result.Points = {start, end};
-    return result;
-  }
-  TXCellIndex from = world->PositionToCell(start), to = world->PositionToCell(end);
-  if (maxWaveDepth > 0) search.FindNearestFreeCell(to.Row, to.Col, maxWaveDepth, to);
-  if (!tester.IsCellFree(to.Col, to.Row)) {
-    result.Code = -1;
-    return result;
-  }
-  if (maxWaveDepth > 0) search.FindNearestFreeCell(from.Row, from.Col, maxWaveDepth, from);
-  if (!tester.IsCellFree(from.Col, from.Row)) {
-    result.Code = -2;
-    return result;
-  }
-  result.Code = search.Search(from, to, result.Points) ? 1 : 0;
-  return result;
+TXWorld* PathWorldOf(const TXCollisionInterface& ci) {
+  if (ci.World) return ci.World;
+  IXGameObjectSite* site = GameObjectSite();
+  return site ? site->World() : nullptr;
 }
 
-void ApplyPath(TXTrackPoint& track, PathResult& result, int32_t skipCount, int32_t curInd, bool useClear) {
-  if (result.Code != 1) return;
-  if (useClear) track.ClearPoints();
-  for (const TVec3f& p : result.Points) track.AddPoint(p);
-  if (useClear) {
-    track.SetCurrentPointIndex(curInd);
-    track.SkipIndex = skipCount;
+// Writes a found path into the track: the points (after the old ones are
+// cleared with reset), then, for a searched path, every point that a free
+// line from the point before it to the point after it skips is dropped.
+// With reset the current index and the skip index are set.
+void ApplyPath(TXTrackPoint& track, const TXCollisionInterface& ci, const TXPlannedPath& path, int32_t pathValue,
+               int32_t currentIndex, bool reset) {
+  if (path.Code != 1) return;
+  if (reset) track.ClearPoints();
+  for (const TVec3f& p : path.Points) track.AddPoint(p);
+  if (!path.Straight)
+    for (int32_t i = 0; i + 2 < track.GetPointCount(); ++i) {
+      TVec3f lastFree;
+      while (i + 2 < track.GetPointCount() && ci.CheckLine(track.GetPoint(i), track.GetPoint(i + 2), lastFree) == 0)
+        track.DeletePoint(i + 1);
+    }
+  if (reset) {
+    track.SetCurrentPointIndex(currentIndex);
+    track.SkipIndex = pathValue;
   }
   track.UpdateTargetPosition();
 }
 
 }  // namespace
 
-namespace {
-TXWorld* PathWorldOf(const TXCollisionInterface& ci) {
-  if (ci.World) return ci.World;
-  IXGameObjectSite* site = GameObjectSite();
-  return site ? site->World() : nullptr;
-}
-}  // namespace
-
 int32_t TXGameObject::FindPath(const TVec3f& start, const TVec3f& end, int32_t maxWaveDepth, int32_t skipCount,
                                int32_t curInd, bool useClear) {
-  TXWorld* world = PathWorldOf(*CollisionInterface());
-  PathResult result = ComputePath(TXCellTester::Of(*CollisionInterface(), world), start, end, maxWaveDepth);
-  ApplyPath(*TrackPoint(), result, skipCount, curInd, useClear);
-  return result.Code;
+  TXCollisionInterface& ci = *CollisionInterface();
+  const TXPlannedPath path = ci.PlanPath(start, end, maxWaveDepth);
+  ApplyPath(*TrackPoint(), ci, path, skipCount, curInd, useClear);
+  return path.Code;
 }
 
 bool TXGameObject::RequestPath(const TVec3f& start, const TVec3f& end, int32_t maxWaveDepth, int32_t skipCount,
@@ -96,18 +76,23 @@ bool TXGameObject::RequestPath(const TVec3f& start, const TVec3f& end, int32_t m
   auto ticket = std::make_shared<TXPathJobTicket>();
   pathJob_ = ticket;
   PathStatus = PathStatusQueued;
-  const TXCellTester tester = TXCellTester::Of(*CollisionInterface(), world);
+  std::shared_ptr<TXCollisionInterface> copy = CollisionInterface()->CloneForSearch();
+  if (!copy->World) copy->World = world;
   const ScriptObjectHandle self = ScriptHandleOf(this);
   world->PathThread().Post([=] {
     if (ticket->Cancelled) return;
-    auto result = std::make_shared<PathResult>(ComputePath(tester, start, end, maxWaveDepth));
+    auto path = std::make_shared<TXPlannedPath>();
+    {
+      TXParticipantsRead reading(&world->Participants());
+      *path = copy->PlanPath(start, end, maxWaveDepth);
+    }
     platform::EventLoop().Queue([=] {
       if (ticket->Cancelled) return;
       auto* object = dynamic_cast<TXGameObject*>(FindScriptObject(self));
       if (!object || object->pathJob_ != ticket) return;
       object->pathJob_.reset();
-      ApplyPath(*object->TrackPoint(), *result, skipCount, curInd, useClear);
-      object->PathStatus = result->Code;
+      ApplyPath(*object->TrackPoint(), *object->CollisionInterface(), *path, skipCount, curInd, useClear);
+      object->PathStatus = path->Code;
       if (!stateName.empty()) object->ExecuteStateNow(stateName);
     });
   });

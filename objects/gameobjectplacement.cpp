@@ -28,6 +28,7 @@
 #include "objects/lodactor.h"
 #include "objects/lodlevels.h"
 #include "objects/lodproxyactor.h"
+#include "objects/world.h"
 #include "script/handles.h"
 #include "script/scripthost.h"
 
@@ -444,17 +445,22 @@ void TXGameObject::DirectToCenter() {
 }
 
 void TXGameObject::UpdateCollisionPlacement() {
-  // The footprint's registration in the world cells belongs to the
-  // movement code, which works on the interface; here only the turn of a
-  // footprint that turns with the object is kept up to date.
+  // A footprint of its own stands in the world's cells at the object's
+  // cell, turned with the object when it turns with it; a place its
+  // footprint may not take leaves it where it stood.
   if (!isWorldObject_ || !HasOwnCollisionInterface()) return;
   TXCollisionInterface& ci = *collisionInterface_;
-  if (!ci.Mask || !ci.World || !ci.TransformMaskOptions.Contains(TXCollisionTransformMaskOption::tmoRotate)) return;
-  const TVec3f vd = GetTransformedVirtualDirection();
-  const TVec3f x{1, 0, 0};
-  const float c = FloatClamp(Vec3fAngleCosine(vd, x), -1, 1);
-  const int32_t degrees = int32_t(DetArcCos(c) / kDegToRadD);
-  ci.Rotate = Vec3fCross(vd, x).y >= 0 ? degrees : 360 - degrees;
+  if (!ci.World || !ci.IsUsed()) return;
+  const TXCellIndex cell = ci.World->PositionToCell(Position().GetAsAffine());
+  if (!ci.IsPlaceFree(cell.Col, cell.Row)) return;
+  if (ci.TransformMaskOptions.Contains(TXCollisionTransformMaskOption::tmoRotate)) {
+    const TVec3f vd = GetTransformedVirtualDirection();
+    const TVec3f x{1, 0, 0};
+    const float c = FloatClamp(Vec3fAngleCosine(vd, x), -1, 1);
+    const int32_t degrees = int32_t(DetArcCos(c) / kDegToRadD);
+    ci.Rotate = Vec3fCross(vd, x).y >= 0 ? degrees : 360 - degrees;
+  }
+  ci.RegisterAt(cell.Col, cell.Row);
 }
 
 void TXGameObject::ReleaseStandingObjects() {

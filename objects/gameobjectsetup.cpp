@@ -428,8 +428,10 @@ void TXGameObject::ApplyCollisionMask(const TXCollisionMaskProperty& p) {
     SetOwnCollisionInterface(nullptr);
     return;
   }
-  if (!HasOwnCollisionInterface()) SetOwnCollisionInterface(new TXCollisionInterface);
+  if (!HasOwnCollisionInterface()) SetOwnCollisionInterface(NewCollisionInterface());
   TXCollisionInterface& ci = *CollisionInterface();
+  // The cells it stood in are left with the settings that entered it.
+  ci.Unregister();
   IXGameObjectSite* site = GameObjectSite();
   ci.World = site ? site->World() : nullptr;
   ci.GameObject = this;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <thread>
 
 #include "base/detmath.h"
 #include "base/format.h"
@@ -43,12 +44,45 @@ TXPathScratchLists::TXPathScratchLists() {
 }
 
 // ---------------------------------------------------------------------------
+// Participants guard
+
+namespace {
+// The guard the calling thread holds for reading, if any.
+thread_local const TXParticipantsGuard* t_reading = nullptr;
+}  // namespace
+
+void TXParticipantsGuard::LockRead() {
+  mutex_.lock();
+  t_reading = this;
+}
+
+void TXParticipantsGuard::UnlockRead() {
+  t_reading = nullptr;
+  mutex_.unlock();
+}
+
+void TXParticipantsGuard::Checkpoint() {
+  if (t_reading != this || writers_.load(std::memory_order_relaxed) == 0) return;
+  mutex_.unlock();
+  // The writer counts itself out only once it holds the mutex, so the
+  // lock below waits for its change to end.
+  while (writers_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  mutex_.lock();
+}
+
+void TXParticipantsGuard::LockWrite() {
+  writers_.fetch_add(1, std::memory_order_relaxed);
+  mutex_.lock();
+  writers_.fetch_sub(1, std::memory_order_release);
+}
+
+// ---------------------------------------------------------------------------
 // Creation and size
 
 TXWorld::TXWorld(int32_t rows, int32_t cols)
     : scratch_(std::make_unique<TXPathScratchLists>()),
       ownMask_(std::make_unique<TXCollisionMask>(1, 1)),
-      collisionInterface_(std::make_unique<TXCollisionInterface>()),
+      collisionInterface_(NewCollisionInterface()),
       trackNodes_(std::make_unique<TXTrackNodeSet>()) {
   ownMask_->SetCell(0, 0, 1);
   TXCollisionInterface& ci = *collisionInterface_;

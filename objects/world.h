@@ -10,6 +10,7 @@
 //
 // Sections:
 //   TXRelaxed            a field both threads read and write
+//   TXParticipantsGuard  the participant lists between the two threads
 //   TXCell               a cell: its state and participants
 //   TXAStarCell, TXPathCellChanged, TXPathScratchLists   what the search uses
 //   TXWorldGround        what the grid reads of a map's ground
@@ -20,9 +21,11 @@
 // main thread changes cell states: states, block flags and node costs are
 // relaxed atomics for that, and whatever reallocates or rewrites the grid as
 // a whole (SetSize, Clear, RefreshAStarRect, ResetChangedBlocks) pauses the
-// worker first. The participant lists are not shared that way: code that
-// changes them while jobs may run pauses the worker too. Everything else
-// runs on the main thread.
+// worker first. The participant lists are guarded instead
+// (TXParticipantsGuard): a job holds the guard while it reads them and
+// gives it up between two cell tests whenever the main thread waits to
+// register or unregister a footprint. Everything else runs on the main
+// thread.
 #pragma once
 
 #include <array>
@@ -30,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/classes.h"
@@ -68,6 +72,65 @@ class TXRelaxed {
 
  private:
   std::atomic<T> value_;
+};
+
+// ---------------------------------------------------------------------------
+// TXParticipantsGuard
+
+// The main thread registers and unregisters footprints in the cells' lists
+// every frame while a path job reads those lists. The job holds the guard
+// for its whole search and calls Checkpoint between cell tests: when the
+// main thread waits for the guard, the job lets it in and goes on after.
+// A registration thus waits for one cell test at most, never for a whole
+// search. Code on the main thread reads the lists without the guard (it is
+// their only writer).
+class TXParticipantsGuard {
+ public:
+  // The job's side.
+  void LockRead();
+  void UnlockRead();
+  // Nothing unless the calling thread holds the guard for reading and the
+  // main thread waits.
+  void Checkpoint();
+  // The main thread's side.
+  void LockWrite();
+  void UnlockWrite() { mutex_.unlock(); }
+
+ private:
+  std::mutex mutex_;
+  std::atomic<int32_t> writers_{0};  // main-thread calls waiting for the guard
+};
+
+// Holds the guard for writing for the scope (nothing for nullptr).
+class TXParticipantsWrite {
+ public:
+  explicit TXParticipantsWrite(TXParticipantsGuard* guard) : guard_(guard) {
+    if (guard_) guard_->LockWrite();
+  }
+  ~TXParticipantsWrite() {
+    if (guard_) guard_->UnlockWrite();
+  }
+  TXParticipantsWrite(const TXParticipantsWrite&) = delete;
+  TXParticipantsWrite& operator=(const TXParticipantsWrite&) = delete;
+
+ private:
+  TXParticipantsGuard* guard_;
+};
+
+// Holds the guard for reading for the scope (nothing for nullptr).
+class TXParticipantsRead {
+ public:
+  explicit TXParticipantsRead(TXParticipantsGuard* guard) : guard_(guard) {
+    if (guard_) guard_->LockRead();
+  }
+  ~TXParticipantsRead() {
+    if (guard_) guard_->UnlockRead();
+  }
+  TXParticipantsRead(const TXParticipantsRead&) = delete;
+  TXParticipantsRead& operator=(const TXParticipantsRead&) = delete;
+
+ private:
+  TXParticipantsGuard* guard_;
 };
 
 // ---------------------------------------------------------------------------
@@ -199,8 +262,9 @@ class TXWorld : public TObject {
   // Read by the path search.
   int32_t SearchLimit = 2147483647;
   // Set at creation and by the map after a load: the next collision
-  // interface to find it set resets path state over the whole grid.
-  bool PathResetPending = true;
+  // interface to find it set resets path state over the whole grid. Read
+  // by path jobs.
+  TXRelaxed<bool> PathResetPending = true;
 
   // --- Size and states (world.cpp)
 
@@ -280,6 +344,7 @@ class TXWorld : public TObject {
 
   TXCollisionInterface& CollisionInterface() { return *collisionInterface_; }
   TXPathWorker& PathThread() { return *pathThread_; }
+  TXParticipantsGuard& Participants() { return participants_; }
   TXTrackNodeSet& TrackNodes() { return *trackNodes_; }
 
   // --- States from the ground (worldstates.cpp)
@@ -312,7 +377,8 @@ class TXWorld : public TObject {
   std::unique_ptr<TXCollisionMask> ownMask_;                  // owned; the 1 x 1 mask of collisionInterface_
   std::unique_ptr<TXCollisionInterface> collisionInterface_;  // owned
   std::unique_ptr<TXTrackNodeSet> trackNodes_;                // owned, with its lists
-  std::unique_ptr<TXPathWorker> pathThread_;                  // owned; stopped before anything else goes
+  TXParticipantsGuard participants_;
+  std::unique_ptr<TXPathWorker> pathThread_;  // owned; stopped before anything else goes
 };
 
 }  // namespace engine

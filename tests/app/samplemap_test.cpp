@@ -13,6 +13,8 @@
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/classes.h"
+#include "objects/gameobject.h"
+#include "objects/world.h"
 #include "platform/paths.h"
 #include "project/map/map.h"
 #include "project/players/players.h"
@@ -88,4 +90,47 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
   EXPECT_TRUE(firstPaint);
   EXPECT_TRUE(lastFrame);
   EXPECT_NE(out.find("Start map data/maps/sample.map: 32 x 32 cells, 2 players"), std::string::npos) << out;
+}
+
+// Loaded headless, the map's objects stand in its cells: the farm's
+// footprint blocks the archer, whose path to the pond goes round it.
+TEST(SampleMap, ObjectsStandInTheirCellsAndPathsGoRoundThem) {
+  InSamples in;
+  app::RegisterEngineClasses();
+  std::unique_ptr<TXProject> project =
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  TXPlayer* aldric = project->Players().FindPlayerByName("Aldric");
+  ASSERT_NE(aldric, nullptr);
+  TXGameObject *archer = nullptr, *farm = nullptr;
+  for (int32_t i = 0; i < aldric->GetGameObjectCount(); ++i) {
+    TXGameObject* o = aldric->GetGameObjectAt(i);
+    if (o->GetBaseName() == "Archer") archer = o;
+    if (o->GetBaseName() == "Farm") farm = o;
+  }
+  ASSERT_TRUE(archer && farm);
+  TXWorld& world = project->Map().World();
+  TXCollisionInterface& farmCi = *farm->CollisionInterface();
+  TXCollisionInterface& archerCi = *archer->CollisionInterface();
+  ASSERT_TRUE(farmCi.IsStanding && archerCi.IsStanding);
+  // The farm's 6 x 4 footprint stands in 24 cells, each blocking the archer.
+  int32_t farmCells = 0;
+  for (int32_t r = 0; r < world.Height(); ++r)
+    for (int32_t c = 0; c < world.Width(); ++c)
+      if (world.Cell(r, c).IndexOf(&farmCi) >= 0) {
+        ++farmCells;
+        EXPECT_FALSE(archerCi.IsPlaceFree(c, r)) << c << "," << r;
+      }
+  EXPECT_EQ(farmCells, 24);
+
+  // The straight way to the pond crosses the farm; the path goes round.
+  const TVec3f from = archer->Position().GetAsAffine(), pond{4, 0, 3.5f};
+  TVec3f lastFree;
+  EXPECT_EQ(archerCi.CheckLine(from, pond, lastFree), 2);
+  ASSERT_EQ(archer->FindPath(from, pond, 20, 0, 0, true), 1);
+  const std::vector<TVec3f> points = archer->TrackPoint()->Points();
+  ASSERT_GE(points.size(), 3u);
+  for (size_t i = 0; i + 1 < points.size(); ++i)
+    EXPECT_EQ(archerCi.CheckLine(points[i], points[i + 1], lastFree), 0) << i;
+  EXPECT_LT(std::abs(points.back().x - pond.x) + std::abs(points.back().z - pond.z), 4);
 }

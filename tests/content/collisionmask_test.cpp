@@ -98,6 +98,7 @@ TEST(CollisionMask, StreamFormRoundTripsAndRefusesSizesTheStreamCannotHold) {
   } cases[] = {{"negative rows", -1, 2},
                {"negative columns", 2, -1},
                {"more cells than bytes", 2, 3},
+               {"a side past the largest world", 0, 9000},
                {"cells past 32 bits", 65536, 65536},
                {"the largest sizes", INT32_MAX, INT32_MAX}};
   for (const Case& c : cases) {

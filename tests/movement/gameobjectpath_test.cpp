@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "gameobject_fixture.h"
-#include "objects/pathsearch.h"
+#include "../objects/gameobject_fixture.h"
+#include "movement/collision/gridcollision.h"
 #include "objects/pathworker.h"
 #include "platform/events.h"
 
@@ -36,9 +36,10 @@ class GameObjectPath : public ScriptFolderTest {
     g_notes.clear();
     object = std::make_unique<TXGameObject>();
     object->SetIsWorldObject(true);
-    auto* ci = new TXCollisionInterface;
-    ci->World = &world;
+    auto* ci = new TXGridCollisionInterface;
+    ci->SetWorld(&world);
     ci->Priority = 90;
+    ci->Options.Include(TXCollisionOption::coTest);
     ci->TestTypeOption = TXCollisionTestTypeOption::cttoPriority;
     ci->TestPriorityOption = TXCollisionTestPriorityOption::ctpoGreater;
     object->SetOwnCollisionInterface(ci);
@@ -72,6 +73,40 @@ class GameObjectPath : public ScriptFolderTest {
 };
 
 bool SamePoint(const TVec3f& a, const TVec3f& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// A world object with a footprint of its own stands in the cells of its
+// place: it moves there with the object, and leaves them when freed.
+TEST_F(GameObjectPath, AFootprintStandsWhereTheObjectIsAndGoesWithIt) {
+  TXCollisionMask mask(2, 2);
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t c = 0; c < 2; ++c) mask.SetCell(r, c, 1);
+  auto* ci = static_cast<TXGridCollisionInterface*>(object->CollisionInterface());
+  ci->SetMask(&mask);
+  ci->Options.Include(TXCollisionOption::coWrite);
+  auto cellsHolding = [&] {
+    std::vector<TXCellIndex> cells;
+    for (int32_t r = 0; r < world.Height(); ++r)
+      for (int32_t c = 0; c < world.Width(); ++c)
+        if (world.Cell(r, c).IndexOf(ci) >= 0) cells.push_back({c, r});
+    return cells;
+  };
+  object->Position().SetPoint(2.1f, 0, -3.1f);
+  const TXCellIndex at = world.PositionToCell({2.1f, 0, -3.1f});
+  // Rows along +z, columns along -x: the cell and the ones before it.
+  EXPECT_EQ(cellsHolding(),
+            (std::vector<TXCellIndex>{
+                {at.Col, at.Row - 1}, {at.Col + 1, at.Row - 1}, {at.Col, at.Row}, {at.Col + 1, at.Row}}));
+  object->Position().SetPoint(-4.1f, 0, 5.1f);
+  const TXCellIndex moved = world.PositionToCell({-4.1f, 0, 5.1f});
+  ASSERT_EQ(cellsHolding().size(), 4u);
+  EXPECT_EQ(cellsHolding()[3], (TXCellIndex{moved.Col + 1, moved.Row}));
+  // A place its footprint may not take leaves it where it stood.
+  Block(7.1f, 7.1f);
+  object->Position().SetPoint(7.1f, 0, 7.1f);
+  EXPECT_EQ(cellsHolding()[3], (TXCellIndex{moved.Col + 1, moved.Row}));
+  object.reset();
+  EXPECT_TRUE(cellsHolding().empty());
+}
 
 TEST_F(GameObjectPath, AFreeStraightWayGivesExactlyItsTwoPoints) {
   const TVec3f start{-5.1f, 0.3f, -5.2f}, end{5.3f, 0.7f, 4.9f};
@@ -121,10 +156,10 @@ TEST_F(GameObjectPath, ADetourGoesRoundTheWallThroughFreeCells) {
   EXPECT_TRUE(SamePoint(points.back(), world.CellCenter(world.PositionToCell(end))));
   // Consecutive points are joined through free cells only, and the path
   // goes past an end of the wall.
-  const TXPathSearch search(TXCellTester::Of(*object->CollisionInterface(), &world));
   float farthest = 0;
   for (size_t i = 0; i + 1 < points.size(); ++i) {
-    EXPECT_FALSE(search.TestStraightLine(points[i], points[i + 1])) << i;
+    TVec3f lastFree;
+    EXPECT_EQ(object->CollisionInterface()->CheckLine(points[i], points[i + 1], lastFree), 0) << i;
     farthest = std::max(farthest, std::abs(points[i].z));
   }
   EXPECT_GT(farthest, 8);

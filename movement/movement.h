@@ -1,0 +1,11 @@
+// The movement layer as the program installs it: the classes that objects/
+// and project/ make through their factories and roles.
+#pragma once
+
+namespace engine {
+
+// Installs the working collision interface (movement/collision/). Call once
+// at program start, before the first world or game object is made.
+void RegisterMovementClasses();
+
+}  // namespace engine
