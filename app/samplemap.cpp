@@ -1,5 +1,6 @@
 #include "app/samplemap.h"
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -7,12 +8,14 @@
 
 #include "app/startup.h"
 #include "base/fileio.h"
+#include "base/vectorgeometry.h"
 #include "behaviours/behaviourclasses.h"
 #include "content/races.h"
 #include "environment/environment.h"
 #include "mapgen/mapgenclasses.h"
 #include "mesh/modelformats.h"
 #include "movement/movement.h"
+#include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
@@ -64,6 +67,70 @@ struct TSamplePlayer {
   int32_t randomKey;
   std::vector<TSampleObject> objects;
 };
+
+}  // namespace
+
+namespace {
+
+TXGameObject* FindSampleObject(TXPlayer& player, const std::string& baseName) {
+  for (int32_t i = 0; i < player.GetGameObjectCount(); ++i)
+    if (player.GetGameObjectAt(i)->GetBaseName() == baseName) return player.GetGameObjectAt(i);
+  return nullptr;
+}
+
+TXMovingTrackPoint* OwnTrack(TXGameObject& object) {
+  if (!object.HasOwnTrackPoint()) object.SetOwnTrackPoint(DefaultTrackPoint()->CreateLike(&object));
+  return dynamic_cast<TXMovingTrackPoint*>(object.TrackPoint());
+}
+
+// What moves on the sample map: the archer walks a loop round the farm,
+// the standard turns toward the pond, and an arrow stored before its
+// launch arcs from the archer to the oak two seconds after the map loads.
+bool SetSampleMotion(TXProject& project, std::string& error) {
+  TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
+  TXPlayer* sylva = project.Players().FindPlayerByName("Sylva");
+  TXGameObject* archer = aldric ? FindSampleObject(*aldric, "Archer") : nullptr;
+  TXGameObject* standard = aldric ? FindSampleObject(*aldric, "Standard") : nullptr;
+  TXGameObject* oak = sylva ? FindSampleObject(*sylva, "Oak") : nullptr;
+  if (!archer || !standard || !oak) {
+    error = "the sample archer, standard or oak is missing";
+    return false;
+  }
+  TXMovingTrackPoint* walk = OwnTrack(*archer);
+  TXMovingTrackPoint* turn = OwnTrack(*standard);
+  if (!walk || !turn) {
+    error = "the movement classes are not installed";
+    return false;
+  }
+  for (const TVec3f& p : {TVec3f{-4.5f, 0, 2.5f}, TVec3f{0.5f, 0, 2.5f}, TVec3f{0.5f, 0, 7.5f}, TVec3f{-4.5f, 0, 7.5f}})
+    walk->AddPoint(p);
+  walk->EpsilonDistance = 0.2f;
+  walk->AnimationNameMove = "walk";
+  walk->SetCurrentPointIndex(0);
+  walk->SetMovementMode(TXMovementMode::mmDoTrackListLoop);
+  turn->RotatingTargetCoordinates = {4, 0, 3.5f};
+  turn->TurnStep = 3;
+  turn->SetTargetRotatingMode(TXTargetRotatingMode::trmToTargetCoordinates);
+
+  const TVec3f from = Vec3fAdd(archer->Position().GetAsAffine(), {0, 1, 0});
+  const TVec3f to = Vec3fSub(oak->Position().GetAsAffine(), {1, 0, -1});
+  TXGameObject* arrow = aldric->CreateGameObject("Men", "Arrow", from);
+  TXMovingTrackPoint* flight = arrow ? OwnTrack(*arrow) : nullptr;
+  if (!flight) {
+    error = "the sample arrow cannot be made";
+    return false;
+  }
+  flight->ArrowStart = from;
+  flight->ArrowTarget = to;
+  const float dx = to.x - from.x, dz = to.z - from.z, d = std::sqrt(dx * dx + dz * dz);
+  flight->ArrowDirection = {dx / d, 0, dz / d};
+  flight->ArrowAngle = 35;
+  flight->ArrowSpeed = 14;
+  flight->ArrowSpeedFactor = 1;
+  flight->ArrowTime = -2;
+  flight->Fly = true;
+  return true;
+}
 
 }  // namespace
 
@@ -135,6 +202,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   int32_t width = 0, depth = 0;
   float angle = 0;
   project->Players().GetPlayerAt(1)->ControlMode = TXControlMode::cmPC;
+  if (!SetSampleMotion(*project, error)) return false;
   // A ring of stone by Aldric's camp, its two standards his.
   if (!project->PatternCollection().FindPattern("StoneRing", width, depth, angle)) {
     error = "the sample pattern StoneRing is missing";

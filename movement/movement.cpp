@@ -1,9 +1,15 @@
 #include "movement/movement.h"
 
 #include "movement/collision/gridcollision.h"
+#include "movement/path/paththread.h"
+#include "movement/track/trackpoint.h"
 
 namespace engine {
 
-void RegisterMovementClasses() { RegisterGridCollisionInterface(); }
+void RegisterMovementClasses() {
+  RegisterGridCollisionInterface();
+  RegisterMovingTrackPoint();
+  RegisterPathDataThread();
+}
 
 }  // namespace engine

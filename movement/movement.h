@@ -4,7 +4,8 @@
 
 namespace engine {
 
-// Installs the working collision interface (movement/collision/). Call once
+// Installs the working collision interface (movement/collision/), track
+// point (movement/track/) and path thread (movement/path/). Call once
 // at program start, before the first world or game object is made.
 void RegisterMovementClasses();
 

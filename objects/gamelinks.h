@@ -140,10 +140,18 @@ class TXTrackPoint : public TObject {
 
   int32_t GetPointCount() const { return int32_t(points_.size()); }
   // Unchecked: callers test the index.
-  const TVec3f& GetPoint(int32_t index) const { return points_[size_t(index)]; }
-  const std::vector<TVec3f>& Points() const { return points_; }
+  const TVec3f& GetPoint(int32_t index) const { return points_[size_t(index)].Position; }
+  void SetPoint(int32_t index, const TVec3f& point) { points_[size_t(index)].Position = point; }
+  // A point's tag: 0 a plain point, above 0 a collecting point of the
+  // owner's group. Unchecked.
+  int32_t GetPointTag(int32_t index) const { return points_[size_t(index)].Tag; }
+  void SetPointTag(int32_t index, int32_t tag) { points_[size_t(index)].Tag = tag; }
+  // The positions, in order.
+  std::vector<TVec3f> Points() const;
   void ClearPoints() { points_.clear(); }
-  void AddPoint(const TVec3f& point) { points_.push_back(point); }
+  void AddPoint(const TVec3f& point, int32_t tag = 0) { points_.push_back({point, tag}); }
+  // Later points move up; the index is clamped to the points.
+  void InsertPoint(int32_t index, const TVec3f& point, int32_t tag = 0);
   // Nothing for an index outside the points.
   void DeletePoint(int32_t index) {
     if (index >= 0 && index < GetPointCount()) points_.erase(points_.begin() + index);
@@ -160,7 +168,11 @@ class TXTrackPoint : public TObject {
   virtual void ReadFromStream(TStream& stream);
 
  private:
-  std::vector<TVec3f> points_;
+  struct TPointInfo {
+    TVec3f Position;
+    int32_t Tag = 0;
+  };
+  std::vector<TPointInfo> points_;
 };
 
 // ---------------------------------------------------------------------------
@@ -197,7 +209,12 @@ int32_t* ScriptIntRegisters();
 // Program-wide defaults
 
 // One each for the whole program, made on first use and freed at exit.
-// Objects share them until they need their own, and never free them.
+// Objects share them until they need their own, and never free them. The
+// default track point is of the class the movement layer installs at
+// program start (SetTrackPointFactory); every object's own one is made
+// like it.
+using TXTrackPointFactory = TXTrackPoint* (*)(TObject* owner);
+void SetTrackPointFactory(TXTrackPointFactory factory);
 TXTrackPoint* DefaultTrackPoint();
 TXCollisionInterface* DefaultCollisionInterface();
 

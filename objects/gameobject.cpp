@@ -2,6 +2,7 @@
 // default track point and collision interface.
 #include "objects/gameobject.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "content/objectproperties.h"
@@ -17,8 +18,17 @@ namespace engine {
 // ---------------------------------------------------------------------------
 // Program-wide defaults
 
+namespace {
+std::atomic<TXTrackPointFactory> g_trackPointFactory{nullptr};
+}  // namespace
+
+void SetTrackPointFactory(TXTrackPointFactory factory) { g_trackPointFactory = factory; }
+
 TXTrackPoint* DefaultTrackPoint() {
-  static const std::unique_ptr<TXTrackPoint> instance = std::make_unique<TXTrackPoint>();
+  static const std::unique_ptr<TXTrackPoint> instance = [] {
+    const TXTrackPointFactory factory = g_trackPointFactory;
+    return std::unique_ptr<TXTrackPoint>(factory ? factory(nullptr) : new TXTrackPoint);
+  }();
   return instance.get();
 }
 

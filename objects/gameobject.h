@@ -71,7 +71,7 @@ class TXRenderPoolItem;
 class TXRenderShaderLODList;
 class TXProperties;
 class TXScaleProperty;
-struct TXPathJobTicket;
+struct TXPlannedPath;
 class TXStateMachine;
 class TXStateMachineProperty;
 class TXFrameAnimationProperty;
@@ -388,15 +388,20 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   // blocked.
   int32_t FindPath(const TVec3f& start, const TVec3f& end, int32_t maxWaveDepth, int32_t skipCount, int32_t curInd,
                    bool useClear);
-  // The same as a job of the world's path worker: PathStatus is
-  // PathStatusQueued until the main thread's next message processing
-  // after the search, which stores the points, sets PathStatus to the
-  // result and runs stateName (when not empty) at once. False, with
-  // nothing queued, without a world.
+  // The same as a job of the world's path thread (IXPathJobs): PathStatus
+  // is PathStatusQueued until the main thread's message processing after
+  // the search, which writes the path (ApplyPlannedPath), sets PathStatus
+  // to the result and runs stateName (when not empty) at once. An urgent
+  // job goes first. False, with nothing queued, without a world or a path
+  // thread serving it.
   bool RequestPath(const TVec3f& start, const TVec3f& end, int32_t maxWaveDepth, int32_t skipCount, int32_t curInd,
-                   bool useClear, const std::string& stateName);
-  // A waiting job is dropped (its result never arrives).
+                   bool useClear, const std::string& stateName, bool urgent = false);
+  // The object's queued jobs are dropped (their results never arrive).
   void CancelPathJob();
+  // Writes a planned path into the track point as FindPath does: with
+  // reset the old points go first and the current and skip indices are
+  // set; a searched path drops the points a free line skips.
+  void ApplyPlannedPath(const TXPlannedPath& path, int32_t pathValue, int32_t currentIndex, bool reset);
 
   // ======== Roles
 
@@ -669,7 +674,6 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   TXGameObject* MakeChildOfClass(const std::string& baseName, const std::string& raceName, TXLODActor** actor,
                                  TXProperties** definition);
   std::unique_ptr<IXGameObjectDecal> decal_;  // owned
-  std::shared_ptr<TXPathJobTicket> pathJob_;  // shared with the job waiting; nullptr when none
 
   // ---- Drawing (gameobjectrender.cpp)
   // Runs the proxy draw at d2 with matrix, uniforms, effects and styles.

@@ -1,5 +1,9 @@
 #include "objects/pathworker.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <exception>
 #include <string>
 #include <utility>
@@ -11,6 +15,9 @@ namespace engine {
 TXPathWorker::TXPathWorker() {
   thread_ = std::thread([this] { Run(); });
   threadId_ = thread_.get_id();
+  // The kernel's id of the thread is known once it runs.
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return nativeThreadId_ != 0; });
 }
 
 TXPathWorker::~TXPathWorker() { Stop(); }
@@ -73,6 +80,21 @@ void TXPathWorker::Stop() {
   threadId_ = {};
 }
 
+int32_t TXPathWorker::NativeThreadId() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return nativeThreadId_;
+}
+
+void TXPathWorker::SleepFor(int32_t ms) {
+  if (!IsWorkerThread() || ms <= 0) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  running_ = false;
+  idle_.notify_all();
+  wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+  wake_.wait(lock, [this] { return stopping_ || pauses_ == 0; });
+  running_ = true;
+}
+
 bool TXPathWorker::Stopped() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return stopping_;
@@ -80,6 +102,8 @@ bool TXPathWorker::Stopped() const {
 
 void TXPathWorker::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
+  nativeThreadId_ = int32_t(::syscall(SYS_gettid));
+  idle_.notify_all();
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || (pauses_ == 0 && !queue_.empty()); });
     if (stopping_) break;
@@ -99,6 +123,7 @@ void TXPathWorker::Run() {
     running_ = false;
     idle_.notify_all();
   }
+  nativeThreadId_ = 0;
 }
 
 }  // namespace engine

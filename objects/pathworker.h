@@ -17,9 +17,30 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include "base/vectortypes.h"
+
 namespace engine {
+
+class TXGameObject;
+
+// The path jobs of game objects as the movement layer queues them on a
+// world's worker (the world points to it while it serves that world).
+// Main thread only.
+class IXPathJobs {
+ public:
+  virtual ~IXPathJobs() = default;
+  // Queues a path request of object (see TXGameObject::RequestPath); false
+  // when nothing was queued.
+  virtual bool Enqueue(TXGameObject* object, const TVec3f& start, const TVec3f& end, bool urgent,
+                       const std::string& stateName, int32_t maxWaveDepth, int32_t skipCount, int32_t curInd,
+                       bool useClear) = 0;
+  // Drops the object's queued jobs; a job of it being computed hands
+  // nothing back.
+  virtual void Cancel(TXGameObject* object) = 0;
+};
 
 class TXPathWorker {
  public:
@@ -49,6 +70,13 @@ class TXPathWorker {
   bool Paused() const;
   // The calling thread is the worker.
   bool IsWorkerThread() const { return std::this_thread::get_id() == threadId_; }
+  // The worker's kernel thread id (for its scheduling priority); 0 after
+  // the thread ended.
+  int32_t NativeThreadId() const;
+  // Called from a job: waits ms milliseconds (less when Stop asks) without
+  // counting as running, so a Pause meanwhile returns at once; the job
+  // goes on only once no pause holds. Elsewhere it does nothing.
+  void SleepFor(int32_t ms);
 
   // Drops the waiting jobs, lets a running job end and waits for the
   // thread. Nothing when already stopped.
@@ -66,7 +94,8 @@ class TXPathWorker {
   bool running_ = false;          // a job runs; guarded by mutex_
   bool stopping_ = false;         // guarded by mutex_
   std::thread thread_;
-  std::thread::id threadId_;  // set before the thread runs, cleared after it is joined
+  std::thread::id threadId_;    // set before the thread runs, cleared after it is joined
+  int32_t nativeThreadId_ = 0;  // guarded by mutex_
 };
 
 // Pauses the worker for the scope (nothing for nullptr).

@@ -1,4 +1,5 @@
 // The base track point's steps, points and record.
+#include <algorithm>
 #include <cmath>
 
 #include "base/format.h"
@@ -33,6 +34,18 @@ void TXTrackPoint::Assign(const TXTrackPoint* source) {
   points_ = source->points_;
 }
 
+std::vector<TVec3f> TXTrackPoint::Points() const {
+  std::vector<TVec3f> out;
+  out.reserve(points_.size());
+  for (const TPointInfo& p : points_) out.push_back(p.Position);
+  return out;
+}
+
+void TXTrackPoint::InsertPoint(int32_t index, const TVec3f& point, int32_t tag) {
+  index = std::clamp(index, 0, GetPointCount());
+  points_.insert(points_.begin() + index, {point, tag});
+}
+
 void TXTrackPoint::SetCurrentPointIndex(int32_t index) {
   if (index == CurrentPointIndex) return;
   const int32_t last = GetPointCount() - 1;
@@ -41,7 +54,8 @@ void TXTrackPoint::SetCurrentPointIndex(int32_t index) {
 }
 
 void TXTrackPoint::UpdateTargetPosition() {
-  if (CurrentPointIndex >= 0 && CurrentPointIndex < GetPointCount()) Target = points_[size_t(CurrentPointIndex)];
+  if (CurrentPointIndex >= 0 && CurrentPointIndex < GetPointCount())
+    Target = points_[size_t(CurrentPointIndex)].Position;
 }
 
 void TXTrackPoint::WriteToStream(TStream& stream) const {
@@ -54,7 +68,8 @@ void TXTrackPoint::WriteToStream(TStream& stream) const {
   stream.WriteValue(CurrentPointIndex);
   stream.WriteValue(SkipIndex);
   stream.WriteValue(int32_t(points_.size()));
-  for (const TVec3f& p : points_) {
+  for (const TPointInfo& info : points_) {
+    const TVec3f& p = info.Position;
     stream.WriteValue(p.x);
     stream.WriteValue(p.y);
     stream.WriteValue(p.z);
@@ -90,7 +105,8 @@ void TXTrackPoint::ReadFromStream(TStream& stream) {
   EpsilonAngle = epsAngle;
   CurrentPointIndex = current;
   SkipIndex = skip;
-  points_ = std::move(points);
+  points_.clear();
+  for (const TVec3f& p : points) points_.push_back({p, 0});
   UpdateTargetPosition();
 }
 

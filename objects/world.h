@@ -45,6 +45,7 @@ namespace engine {
 
 class TXAngleCollisionTagCollection;
 class TXCollisionInterface;
+class IXPathJobs;
 class TXCollisionMask;
 class TXPathWorker;
 class TXTileBlockLibrary;
@@ -345,6 +346,10 @@ class TXWorld : public TObject {
   TXCollisionInterface& CollisionInterface() { return *collisionInterface_; }
   TXPathWorker& PathThread() { return *pathThread_; }
   TXParticipantsGuard& Participants() { return participants_; }
+  // The path thread that queues game objects' path jobs on this world's
+  // worker; nullptr when none serves it (path requests then queue
+  // nothing). Not owned: the path thread sets and clears it.
+  IXPathJobs* PathJobs = nullptr;
   TXTrackNodeSet& TrackNodes() { return *trackNodes_; }
 
   // --- States from the ground (worldstates.cpp)

@@ -55,6 +55,7 @@ TXMap::TXMap(TXProject* project, std::unique_ptr<IXMapHost> host)
   NewUniqueId();
   infoStruct_ = std::make_unique<TKRTParserStruct>();
   world_ = std::make_unique<TXWorld>(4, 4);
+  pathThread_->SetWorld(world_.get());
   TXSpacePartition* partition = GetSpacePartition();
 
   decalManager_ = std::make_unique<TXDecalManager>();

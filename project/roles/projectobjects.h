@@ -34,6 +34,8 @@ class TXPlayer;
 class TStream;
 class TXPlayers;
 class TXProject;
+class TXGameObject;
+class TXWorld;
 class TStream;
 
 // ---------------------------------------------------------------------------
@@ -131,6 +133,10 @@ class IXRecordManager : public TXProjectObject, public IStateExecutionGate {
   // played) and the local client's name.
   virtual int32_t LanGameStartPhase() const { return 0; }
   virtual std::string LanOwnClientName() const { return {}; }
+  // Records a group member's track position (action kind 6: its points,
+  // current index and mode), so that replays and peers move it alike. The
+  // stand-in records nothing.
+  virtual void RecordGroupMemberTrack(TXGameObject* /*member*/) {}
 };
 
 // "TXSoundManager": sound output.
@@ -322,6 +328,8 @@ class IXPFXCollection : public TXProjectObject {
 class IXPathThread : public TXProjectObject {
  public:
   ENGINE_CLASS(IXPathThread)
+  // The world whose path jobs it runs (the map's); nullptr lets it go.
+  virtual void SetWorld(TXWorld* world) { (void)world; }
   virtual int32_t PendingJobCount() const { return 0; }
   // Drops every pending job.
   virtual void SafeClean() {}

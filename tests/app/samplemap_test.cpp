@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/classes.h"
+#include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "objects/world.h"
 #include "platform/paths.h"
@@ -66,8 +67,9 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
     const TXPlayer* men = project.Players().FindPlayerByName("Aldric");
     const TXPlayer* elves = project.Players().FindPlayerByName("Sylva");
     ASSERT_TRUE(men && elves);
-    // His own three and the two standards of the stamped "StoneRing".
-    EXPECT_EQ(men->GetGameObjectCount(), 5);
+    // His own three, the arrow waiting for its launch and the two standards
+    // of the stamped "StoneRing".
+    EXPECT_EQ(men->GetGameObjectCount(), 6);
     EXPECT_EQ(elves->GetGameObjectCount(), 2);
     // The ground fills the lower half of the view, in the terrain's green.
     TKRTSceneBuffer* buffer = project.Viewer().Buffer();
@@ -133,4 +135,45 @@ TEST(SampleMap, ObjectsStandInTheirCellsAndPathsGoRoundThem) {
   for (size_t i = 0; i + 1 < points.size(); ++i)
     EXPECT_EQ(archerCi.CheckLine(points[i], points[i + 1], lastFree), 0) << i;
   EXPECT_LT(std::abs(points.back().x - pond.x) + std::abs(points.back().z - pond.z), 4);
+}
+
+// The map's motion: the archer walks its loop round the farm, the standard
+// turns toward the pond, and the arrow, two seconds before its launch,
+// lands by the oak.
+TEST(SampleMap, TheArcherWalksTheStandardTurnsAndTheArrowFlies) {
+  InSamples in;
+  app::RegisterEngineClasses();
+  std::unique_ptr<TXProject> project =
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  TXPlayer* aldric = project->Players().FindPlayerByName("Aldric");
+  TXPlayer* sylva = project->Players().FindPlayerByName("Sylva");
+  ASSERT_TRUE(aldric && sylva);
+  auto find = [](TXPlayer* player, const std::string& name) -> TXGameObject* {
+    for (int32_t i = 0; i < player->GetGameObjectCount(); ++i)
+      if (player->GetGameObjectAt(i)->GetBaseName() == name) return player->GetGameObjectAt(i);
+    return nullptr;
+  };
+  TXGameObject *archer = find(aldric, "Archer"), *standard = find(aldric, "Standard"), *arrow = find(aldric, "Arrow"),
+               *oak = find(sylva, "Oak");
+  ASSERT_TRUE(archer && standard && arrow && oak);
+  auto* walk = dynamic_cast<TXMovingTrackPoint*>(archer->TrackPoint());
+  auto* turn = dynamic_cast<TXMovingTrackPoint*>(standard->TrackPoint());
+  auto* flight = dynamic_cast<TXMovingTrackPoint*>(arrow->TrackPoint());
+  ASSERT_TRUE(walk && turn && flight);
+  EXPECT_EQ(walk->MovementMode, TXMovementMode::mmDoTrackListLoop);
+  EXPECT_EQ(walk->GetPointCount(), 4);
+  EXPECT_EQ(walk->AnimationNameMove, "walk");
+  EXPECT_EQ(turn->TargetRotatingMode, TXTargetRotatingMode::trmToTargetCoordinates);
+  ASSERT_TRUE(flight->Fly);
+  EXPECT_FLOAT_EQ(flight->ArrowTime, -2);
+  // Two seconds wait, then a flight of about 1.7 s.
+  flight->ProgressArrow(1.5);
+  EXPECT_TRUE(flight->Fly);
+  flight->ProgressArrow(1.0);
+  EXPECT_TRUE(flight->Fly);
+  flight->ProgressArrow(1.5);
+  EXPECT_FALSE(flight->Fly);
+  const TVec3f landed = arrow->Position().GetAsAffine(), tree = oak->Position().GetAsAffine();
+  EXPECT_LT(std::abs(landed.x - tree.x) + std::abs(landed.z - tree.z), 3);
 }

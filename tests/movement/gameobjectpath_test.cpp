@@ -1,6 +1,7 @@
 // Path requests on a real world grid: the straight way with no search, the
 // answers for blocked ends, appending to a track, a detour around a wall,
-// and queued jobs whose result and state arrive on the main thread.
+// and jobs queued on the world's path thread whose result and state arrive
+// on the main thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "../objects/gameobject_fixture.h"
 #include "movement/collision/gridcollision.h"
+#include "movement/path/paththread.h"
 #include "objects/pathworker.h"
 #include "platform/events.h"
 
@@ -44,6 +46,8 @@ class GameObjectPath : public ScriptFolderTest {
     ci->TestPriorityOption = TXCollisionTestPriorityOption::ctpoGreater;
     object->SetOwnCollisionInterface(ci);
     object->SetOwnTrackPoint(new TXTrackPoint(object.get()));
+    thread.SetWorld(&world);
+    thread.SleepLength = 0;
   }
   void TearDown() override {
     object.reset();
@@ -61,7 +65,7 @@ class GameObjectPath : public ScriptFolderTest {
   // Waits for the worker, then hands its results over as the main loop
   // does each tick.
   void FinishJobs() {
-    for (int i = 0; i < 500 && world.PathThread().Count() > 0; ++i)
+    for (int i = 0; i < 500 && (thread.Count() > 0 || world.PathThread().Count() > 0); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     world.PathThread().Pause();
     world.PathThread().Resume();
@@ -69,6 +73,7 @@ class GameObjectPath : public ScriptFolderTest {
   }
 
   TXWorld world{40, 40};
+  TPathDataThread thread;
   std::unique_ptr<TXGameObject> object;
 };
 

@@ -1,0 +1,210 @@
+// The working track point: carries its game object along its points, turns
+// it toward the current target, raises the point events the object's
+// states listen to, turns the standing object toward a target (target
+// rotating) and flies it along a ballistic arc (arrow flight).
+//
+// Steps are given per interval in milliseconds and scaled by the game
+// clock's interval factor; distances that decide movement are measured in
+// the ground plane. The preset and flagman fields are kept and stored here;
+// their steps come with the preset movement.
+//
+// Sections: IXTrackGroup, IXWallCell | TXMovingTrackPoint
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/gametypes.h"
+#include "base/vectortypes.h"
+#include "objects/gamelinks.h"
+
+namespace engine {
+
+class TXGameObject;
+class TXTrackPointPreset;
+
+// ---------------------------------------------------------------------------
+// IXTrackGroup, IXWallCell
+
+// What a member's track point tells its group (the owner's Group).
+class IXTrackGroup {
+ public:
+  virtual ~IXTrackGroup() = default;
+  // Before the member's new mode is stored.
+  virtual void MovementModeChanged(TXGameObject* member, TXMovementMode mode) = 0;
+  virtual void MemberReachedCollectingPoint(TXGameObject* member, int32_t tag) = 0;
+  // The record manager keeps the member's track position (the group
+  // forwards it).
+  virtual void RecordTrackPosition(TXGameObject* member) { (void)member; }
+};
+
+// A castle-wall cell a member stands on or walks to.
+class IXWallCell {
+ public:
+  virtual ~IXWallCell() = default;
+  virtual TVec3f GetPosition() const = 0;
+  virtual TXGameObject* GetOccupant() const = 0;
+  virtual void SetOccupant(TXGameObject* object) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// TXMovingTrackPoint
+
+class TXMovingTrackPoint : public TXTrackPoint {
+ public:
+  ENGINE_CLASS(TXMovingTrackPoint)
+  // Option bits.
+  static constexpr uint8_t UseAnimationCyclesBit = 1, ReservedBit = 2, NoArrowRaycastBit = 4;
+  static constexpr float Gravity = 9.8f;
+
+  explicit TXMovingTrackPoint(TObject* owner = nullptr);
+  // Leaves the active wall cell; a moving member tells its group it stopped.
+  ~TXMovingTrackPoint() override;
+
+  TXTrackPoint* CreateLike(TObject* owner) const override { return new TXMovingTrackPoint(owner); }
+  void Assign(const TXTrackPoint* source) override;
+
+  // --- Fields (the base keeps the steps, points, CurrentPointIndex,
+  // Target and PathValue as SkipIndex)
+  TVec3f ExtPoint{0, 0, 0};
+  bool ExtPointEnabled = false;
+  TXMovementMode MovementMode = TXMovementMode::mmNone;
+  float LeftoverTime = 0;  // seconds carried to the next frame; may be negative
+  uint8_t Options = ReservedBit;
+  std::string AnimationNameMove, AnimationNameStand;
+  std::string OnStatePointChanged, OnStateStartPointReached, OnStateDistanceToPoint, OnStateExtPointReached;
+  float DistanceToPoint = 0;
+  uint8_t ReservedFlag = 0;
+  // Target rotating.
+  TXTargetRotatingMode TargetRotatingMode = TXTargetRotatingMode::trmNone;
+  TXGameObject* RotatingTargetObject = nullptr;  // not owned, not stored
+  TVec3f RotatingTargetDirection{0, 0, 0}, RotatingTargetCoordinates{0, 0, 0};
+  std::string OnStateDirectionReached;
+  float RotatingStartAngle = 0;
+  int32_t RotatingCycles = 0;
+  // Arrow flight.
+  bool Fly = false;
+  TVec3f ArrowStart{0, 0, 0}, ArrowTarget{0, 0, 0}, ArrowDirection{1, 0, 0};
+  float ArrowAngle = 0, ArrowSpeed = 0, ArrowSpeedFactor = 0, ArrowReserved = 0, ArrowTime = 0,
+        ArrowTargetEpsilonDistance = 0;
+  bool AutoChangeDirection = true;
+  std::string OnStateArrowTargetReached;
+  // Preset movement and flagman following (stepped by the preset code).
+  TXTrackPointPreset* CurrentPreset = nullptr;  // the library's; not owned
+  TXTrackPointPreset* NewPreset = nullptr;
+  int32_t LastMoveInfoIndex = -1, CurrentMoveInfoIndex = -1;
+  float PresetSpeed = 0, MoveDistanceToEnd = 0, MoveDistanceToAlign = 0;
+  uint8_t PresetPhase = 0, PresetPhaseState = 0, PlannedPhase = 0;
+  bool ProgressedByParent = false;
+  bool CorrectInterval = true;
+  float PresetTargetSpeed = 0, PresetWantedSpeed = 0;
+  bool AlignmentToFlagman = false, AligningToFlagman = false;
+  std::string OnStatePresetSwitchReached, PresetFBAnimation;
+  int32_t FlagmanIndex = -1;  // the follow point of the group's flagman; -1 none
+  // Wall cells (not owned).
+  IXWallCell* ActiveWallCell = nullptr;
+  IXWallCell* WantWallCell = nullptr;
+
+  int32_t& PathValue() { return SkipIndex; }
+
+  // --- Events with cached state indexes
+  const std::string& OnStateEndPointReached() const { return onEndPoint_; }
+  const std::string& OnStateCollectingPointReached() const { return onCollecting_; }
+  void SetOnStateEndPointReached(const std::string& name);
+  void SetOnStateCollectingPointReached(const std::string& name);
+
+  // --- Points
+  int32_t GetStartPointIndex() const { return 0; }
+  int32_t GetEndPointIndex() const { return GetPointCount() - 1; }
+  // The first point with a positive tag equal to tag; -1 when none.
+  int32_t FindPointByTag(int32_t tag) const;
+
+  // --- Index and target
+  // Clamped to the points (an empty list: -1 above, 0 below); raises
+  // OnStatePointChanged, and OnStateStartPointReached at 0; then
+  // UpdateTargetPosition. Nothing when unchanged.
+  void SetCurrentPointIndex(int32_t index) override;
+  // Index clamped, then the next index in the mode; the events only when
+  // that differs from the index before.
+  void AdvanceFromPointIndex(int32_t index);
+  int32_t GetNextPointIndex() const;
+  void UpdateTargetPosition() override;
+  void SetTargetAndPoint(const TVec3f& p);
+  void SetExtPoint(const TVec3f& p);
+  void SetExtPointEnabled(bool value);
+
+  // --- Mode
+  void SetMovementMode(TXMovementMode mode) override;
+  // mmNone once the index passed the points (without an extra point or a
+  // flagman to follow).
+  TXMovementMode GetMovementMode() const;
+
+  // --- Queries
+  bool IsEndPointReached() const;
+  bool IsGreenPointReached() const;
+  bool IsStartPointReached() const;
+  TVec3f GetSegmentDirection(int32_t index) const;
+  TVec3f GetCurrentSegmentDirection() const;
+  // (MoveStep / MoveStepInterval) / (TurnStep in radians / TurnStepInterval).
+  float TurningRadius() const;
+  bool IsMoving() const override { return GetMovementMode() != TXMovementMode::mmNone; }
+  bool IsFlying() const override { return Fly; }
+
+  // --- Per frame (dt in seconds)
+  void Progress(double dt) override;
+  void ProgressRotating(double dt) override;
+  void ProgressArrow(double dt) override;
+  // The plain step along the points.
+  void ProgressTrack(double dt);
+
+  // --- Target rotating
+  void SetTargetRotatingMode(TXTargetRotatingMode mode);
+  bool IsObservationRotatingEnd() const;
+  float GetRotatingCosine(TXTargetRotatingMode mode) const;
+  bool IsRotatingNegative(TXTargetRotatingMode mode) const;
+
+  // --- Others
+  void ShiftTargetFromWall(const TVec3f& oldPos, const TVec3f& newPos, const TVec3f& correctedPos,
+                           const TVec3f& wallNormal);
+  void SetWantWallCell(IXWallCell* cell);
+  void PlayAnimationName(const std::string& name);
+  void SetSteps(float moveStep, float turnStep) override;
+
+  // The record (56 fields). Reading raises EReadError for a short stream
+  // or a count the bytes left cannot hold, before anything changes; an
+  // unknown preset name reads as none.
+  void WriteToStream(TStream& stream) const override;
+  void ReadFromStream(TStream& stream) override;
+
+  // The primitives of the steps.
+  // Turns the owner by degrees about its vertical axis.
+  void TurnBy(float degrees);
+  // Moves toward Target by the step of time t, or onto it with the time
+  // left in t; the position is set without notification.
+  void MoveForward(double& t);
+  // Turns toward Target (or along direction) by at most the turn of time t;
+  // true while not facing yet. Time is not consumed.
+  bool TurnTowardsTarget(double t, float sign);
+  bool TurnTowardsDirection(TVec3f direction, double t, float sign);
+
+ private:
+  TXGameObject* OwnerObject() const;
+  IXTrackGroup* Group() const;
+  float IntervalFactor() const;
+  TVec3f OwnerPosition() const;
+  TVec3f Facing() const;  // the transformed virtual direction
+  void RunState(const std::string& name) const;
+  void RunCachedState(const std::string& name, int32_t& cache) const;
+  TVec3f RotatingDirection(TXTargetRotatingMode mode) const;
+  void NotifyPositionChanged() const;
+  void NotifyDirectionChanged() const;
+
+  std::string onEndPoint_, onCollecting_;
+  mutable int32_t endPointIndex_ = -1, collectingIndex_ = -1;  // state index caches
+};
+
+// Installs TXMovingTrackPoint as the class of the shared default track
+// point and so of every object's own one.
+void RegisterMovingTrackPoint();
+
+}  // namespace engine
