@@ -7,8 +7,9 @@
 //
 // Paths: FindPath across a 512 x 512-cell world grid whose wall down the
 // middle leaves one gap at the far end (a detour of about 700 cells), run
-// at once on the main thread and as a job of the path worker handed back
-// through the main thread's queue; and the straight way with no search.
+// at once on the main thread and as a job of the path thread handed back
+// through the main thread's queue; and the straight way with no search
+// (with the movement layer's collision interface and path thread).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "content/slotproperties.h"
+#include "movement/collision/gridcollision.h"
+#include "movement/path/paththread.h"
 #include "objects/gameobject.h"
 #include "objects/pathworker.h"
 #include "objects/world.h"
@@ -116,14 +119,19 @@ BENCHMARK(BM_CopyRecordBytes)->Unit(benchmark::kMillisecond);
 struct Grid {
   Grid() {
     for (int32_t row = 0; row < 500; ++row) world.SetCellState(row, 256, 100);
-    auto* ci = new TXCollisionInterface;
-    ci->World = &world;
+    auto* ci = new TXGridCollisionInterface;
+    ci->SetWorld(&world);
     ci->Priority = 90;
+    ci->Options.Include(TXCollisionOption::coTest);
+    ci->TestTypeOption = TXCollisionTestTypeOption::cttoPriority;
     ci->TestPriorityOption = TXCollisionTestPriorityOption::ctpoGreater;
     object.SetOwnCollisionInterface(ci);
-    object.SetOwnTrackPoint(new TXTrackPoint(&object));
+    object.SetOwnTrackPoint(DefaultTrackPoint()->CreateLike(&object));
+    thread.SleepLength = -1;
+    thread.SetWorld(&world);
   }
   TXWorld world{512, 512};
+  TPathDataThread thread;
   TXGameObject object;
   const TVec3f start{-60, 0, -100}, end{60, 0, -100};
 };
