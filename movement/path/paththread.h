@@ -26,7 +26,7 @@
 #include <string>
 
 #include "objects/pathworker.h"
-#include "project/projectobjects.h"
+#include "project/roles/projectobjects.h"
 
 namespace engine {
 
