@@ -26,6 +26,7 @@ class TStream;
 class TXDateTimeManager;
 class TXGameObject;
 class TXTrackPointPreset;
+class TXWorld;
 
 // ---------------------------------------------------------------------------
 // IXGamePlayer
@@ -53,6 +54,8 @@ class IXGamePlayer : public IXPlayerLink {
   virtual void SetPartitionChanged(bool value) = 0;
   // The ground of the project's map (its terrain); nullptr when none.
   virtual IXGameGround* GetGround() const { return nullptr; }
+  // The world cell grid of the project's map; nullptr when none.
+  virtual TXWorld* GetWorld() const { return nullptr; }
 };
 
 // ---------------------------------------------------------------------------

@@ -546,6 +546,9 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   void ReleaseStandingObjects();
   // The ground the object stands on (its player's map); nullptr when none.
   IXGameGround* GetGround() const;
+  // The world cell grid its footprint stands in and its paths are searched
+  // on: the game object site's, else its player's map's; nullptr when none.
+  TXWorld* GetWorld() const;
 
   bool UsesAutoOffset() const;
   float GetOffsetY() const;

@@ -4,21 +4,10 @@
 // plans on a copy of the interface's settings on the worker and hands the
 // path back on the main thread).
 #include "objects/gameobject.h"
-#include "objects/gameobjectsite.h"
 #include "objects/pathworker.h"
 #include "objects/world.h"
 
 namespace engine {
-
-namespace {
-
-TXWorld* PathWorldOf(const TXCollisionInterface& ci) {
-  if (ci.World) return ci.World;
-  IXGameObjectSite* site = GameObjectSite();
-  return site ? site->World() : nullptr;
-}
-
-}  // namespace
 
 void TXGameObject::ApplyPlannedPath(const TXPlannedPath& path, int32_t pathValue, int32_t currentIndex, bool reset) {
   if (path.Code != 1) return;
@@ -48,13 +37,13 @@ int32_t TXGameObject::FindPath(const TVec3f& start, const TVec3f& end, int32_t m
 
 bool TXGameObject::RequestPath(const TVec3f& start, const TVec3f& end, int32_t maxWaveDepth, int32_t skipCount,
                                int32_t curInd, bool useClear, const std::string& stateName, bool urgent) {
-  TXWorld* world = PathWorldOf(*CollisionInterface());
+  TXWorld* world = CollisionInterface()->World ? CollisionInterface()->World : GetWorld();
   if (!world || !world->PathJobs) return false;
   return world->PathJobs->Enqueue(this, start, end, urgent, stateName, maxWaveDepth, skipCount, curInd, useClear);
 }
 
 void TXGameObject::CancelPathJob() {
-  TXWorld* world = PathWorldOf(*CollisionInterface());
+  TXWorld* world = CollisionInterface()->World ? CollisionInterface()->World : GetWorld();
   if (world && world->PathJobs) world->PathJobs->Cancel(this);
 }
 

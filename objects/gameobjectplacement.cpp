@@ -25,6 +25,7 @@
 #include "mesh/octree.h"
 #include "mesh/skeleton.h"
 #include "objects/gameobject.h"
+#include "objects/gameobjectsite.h"
 #include "objects/lodactor.h"
 #include "objects/lodlevels.h"
 #include "objects/lodproxyactor.h"
@@ -115,6 +116,12 @@ void TXGameObject::ApplyPositionRules() {
 }
 
 IXGameGround* TXGameObject::GetGround() const { return player_ ? player_->GetGround() : nullptr; }
+
+TXWorld* TXGameObject::GetWorld() const {
+  IXGameObjectSite* site = GameObjectSite();
+  if (TXWorld* world = site ? site->World() : nullptr) return world;
+  return player_ ? player_->GetWorld() : nullptr;
+}
 
 bool TXGameObject::UsesAutoOffset() const {
   const TXOffsetProperty* offset = EnabledOffset(*this);

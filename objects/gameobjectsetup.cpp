@@ -432,8 +432,7 @@ void TXGameObject::ApplyCollisionMask(const TXCollisionMaskProperty& p) {
   TXCollisionInterface& ci = *CollisionInterface();
   // The cells it stood in are left with the settings that entered it.
   ci.Unregister();
-  IXGameObjectSite* site = GameObjectSite();
-  ci.World = site ? site->World() : nullptr;
+  ci.World = GetWorld();
   ci.GameObject = this;
   ci.Mask = const_cast<TXCollisionMask*>(&p.Mask);
   ci.Priority = p.Priority;

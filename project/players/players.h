@@ -259,6 +259,7 @@ class TXPlayer : public TObject, public IXGamePlayer {
   TXDateTimeManager* GetDateTimeManager() const override { return DateTimeManager(); }
   int32_t GetCurrentSeason() const override;
   IXGameGround* GetGround() const override;
+  TXWorld* GetWorld() const override { return World(); }
   void AddDelayedState(TXGameObject* object, int32_t stateIndex, float seconds) override {
     SetGameObjectCountdown(object, stateIndex, seconds);
   }

@@ -5,6 +5,7 @@
 // partition and camera list, and mouse events through the project.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -127,7 +128,9 @@ TEST_F(SampleMapGame, ClicksPickTheUsersPlayableObjectsABoxItsGroups) {
 }
 
 // Loading the map again, as a player loading a saved game does, after the
-// first one was drawn and picked in: the new objects are drawn and picked.
+// first one was drawn and picked in: the new objects (the archer, the
+// standard, the farm and the arrow before its launch) play as before, and
+// the archer, stopped on its walk, is picked where it stands.
 TEST_F(SampleMapGame, TheMapLoadsAgainOverAPlayedOneAndPlaysAsBefore) {
   LookAt(Object(aldric, "Archer"));
   Select(79, 59, 81, 62);
@@ -140,13 +143,20 @@ TEST_F(SampleMapGame, TheMapLoadsAgainOverAPlayedOneAndPlaysAsBefore) {
   aldric = project->Players().FindPlayerByName("Aldric");
   ASSERT_NE(aldric, nullptr);
   EXPECT_EQ(manager().Player(), aldric);
-  // His camp's three and the two standards of the stamped "StoneRing".
-  EXPECT_EQ(aldric->GetGameObjectCount(), 5);
+  // His camp's three, the arrow waiting for its launch and the two
+  // standards of the stamped "StoneRing".
+  EXPECT_EQ(aldric->GetGameObjectCount(), 6);
   TXGameObject* archer = Object(aldric, "Archer");
   ASSERT_NE(archer, nullptr);
   // The load gives the camera its movement back; the view stays put here.
   list->Camera()->EnableProgress = false;
+  // Drawn, the archer walks its loop as before.
+  const TVec3f stored = archer->Position().GetAsAffine();
+  LookAt(archer);
   for (int i = 0; i < 3; ++i) Frame();
+  const TVec3f walked = archer->Position().GetAsAffine();
+  EXPECT_GT(std::abs(walked.x - stored.x) + std::abs(walked.z - stored.z), 0.5f) << "the archer walks its loop";
+  archer->TrackPoint()->SetMovementMode(TXMovementMode::mmNone);
   LookAt(archer);
   Select(79, 59, 81, 62);
   EXPECT_TRUE(manager().PickedObjects().Contains(archer));
