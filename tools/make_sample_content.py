@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the sample content libraries of samples/data: a material-interface
-collection with one interface of two banner materials (samples/data/materials),
+collection with an interface of two banner materials and one of the arrow's
+material (samples/data/materials),
 and the tile libraries (samples/data/tiles): a tile block file with its tile
 material file and three small TGA tiles (one an alpha texture), a tile season
 file and a season set file; and the terrain cover (samples/data/cover): the
@@ -60,12 +61,14 @@ def sections(items):
     return "\n".join(lines) + "\n"
 
 
-# --- materials: the banner interface ------------------------------------------
+# --- materials: the banner and missile interfaces -------------------------------
 def materials():
     write("materials", "interfaces.txt",
           "// The material-library interfaces consumers load by name.\n" +
           sections([{"MaterialLibraryInterfaceName": "Banners",
-                     "MaterialLibraryInterfaceFileName": r"data\materials\banners.txt"}]))
+                     "MaterialLibraryInterfaceFileName": r"data\materials\banners.txt"},
+                    {"MaterialLibraryInterfaceName": "Missiles",
+                     "MaterialLibraryInterfaceFileName": r"data\materials\missiles.txt"}]))
     write("materials", "banners.txt", "// The banner materials of the sample players.\n" + sections([
         {"Material": {"Name": "BannerRed", "Texture.Image": r"data\materials\banner_red.tga",
                       "Texture.TextureMode": "tmModulate"}},
@@ -75,6 +78,14 @@ def materials():
     # Solid colours that survive a 5:6:5 compressed upload unchanged.
     write("materials", "banner_red.tga", tga(8, lambda x, y: (255, 0, 0)))
     write("materials", "banner_blue.tga", tga(8, lambda x, y: (0, 0, 255)))
+    # The arrow's picture in three columns that arrow.obj maps its parts to:
+    # the wooden shaft, the iron head and the red fletching.
+    write("materials", "missiles.txt", "// The material of the sample arrow (data/models/arrow.obj).\n" + sections([
+        {"Material": {"Name": "Arrow", "Texture.Image": r"data\materials\arrow.tga",
+                      "Texture.TextureMode": "tmModulate"}},
+    ]))
+    write("materials", "arrow.tga",
+          tga(8, lambda x, y: (140, 90, 40) if x < 4 else (170, 170, 180) if x < 6 else (200, 30, 30)))
 
 
 # --- tiles: blocks, materials, seasons ----------------------------------------

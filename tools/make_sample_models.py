@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the small sample models of samples/data/models: one model per
 format the engine reads (OBJ with its MTL library and TGA texture, MD2, KRM,
-KRS, 3DS, LWO2), the flag's animation ranges (samples/data/actors), the
+KRS, 3DS, LWO2), the arrow the Men shoot, the flag's animation ranges
+(samples/data/actors), the
 cliff block models of the sample cliff set (samples/data/terrain/cliffs) and
 the grass tuft of the sample terrain cover in two levels of detail. Run
 from the source root; the output is committed, so the engine never needs
@@ -195,6 +196,55 @@ def gem_lwo():
     write("gem.lwo", b"FORM" + struct.pack(">I", len(body)) + body)
 
 
+# --- OBJ: an arrow ---------------------------------------------------------------
+# One unit long along +z (the way it flies), y up: a square shaft, a
+# four-sided iron head at +z and two crossed vanes of fletching at the tail,
+# seen from both sides. The texture coordinates pick the columns of the
+# arrow's picture (data/materials/arrow.tga): wood, iron, red.
+def arrow():
+    verts, faces = [], []
+
+    def part(points, u):
+        base = len(verts)
+        verts.extend(points)
+        return base, u
+
+    def face(part_, corners, outward):
+        base, u = part_
+        p = [verts[base + c] for c in corners]
+        e1 = [p[1][i] - p[0][i] for i in range(3)]
+        e2 = [p[2][i] - p[0][i] for i in range(3)]
+        n = (e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0])
+        if sum(a * b for a, b in zip(n, outward)) < 0:
+            corners = corners[::-1]
+        faces.append((u, [base + c for c in corners]))
+
+    w, tail, neck, tip, head, vane, feather = 0.03, -0.5, 0.3, 0.5, 0.08, 0.1, -0.3
+    square = [(-1, -1), (1, -1), (1, 1), (-1, 1)]
+    shaft = part([(x * w, y * w, z) for z in (tail, neck) for x, y in square], 1)
+    for i in range(4):
+        j = (i + 1) % 4
+        x, y = square[i][0] + square[j][0], square[i][1] + square[j][1]
+        face(shaft, [i, j, j + 4, i + 4], (x, y, 0))
+    face(shaft, [0, 1, 2, 3], (0, 0, -1))
+    iron = part([(x * head, y * head, neck) for x, y in square] + [(0, 0, tip)], 2)
+    for i in range(4):
+        j = (i + 1) % 4
+        face(iron, [i, j, 4], (square[i][0] + square[j][0], square[i][1] + square[j][1], 0))
+    face(iron, [0, 1, 2, 3], (0, 0, -1))
+    for axis in ((0, 1), (1, 0)):
+        fletch = part([(axis[0] * a, axis[1] * a, z) for z in (tail, feather) for a in (-vane, vane)], 3)
+        side = (axis[1], axis[0], 0)
+        face(fletch, [0, 1, 3, 2], side)
+        face(fletch, [0, 1, 3, 2], tuple(-c for c in side))
+
+    lines = ["# An arrow of the Men, for the sample game folder: +z is the way it flies"]
+    lines += ["v %g %g %g" % tuple(c + 0.0 for c in p) for p in verts]
+    lines += ["vt 0.25 0.5", "vt 0.625 0.5", "vt 0.875 0.5"]
+    lines += ["f " + " ".join("%d/%d" % (c + 1, u) for c in corners) for u, corners in faces]
+    write("arrow.obj", ("\n".join(lines) + "\n").encode())
+
+
 # --- AAF: the flag's animation ranges ----------------------------------------
 def flag_aaf():
     """The named ranges of flag.md2: the cloth waving through both frames, and
@@ -277,6 +327,7 @@ if __name__ == "__main__":
     krs_bar()
     crate_3ds()
     gem_lwo()
+    arrow()
     flag_aaf()
     cliff_blocks()
     grass_tufts()
