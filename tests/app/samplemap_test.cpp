@@ -97,7 +97,7 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
 // Loaded headless, the map's objects stand in its cells: the farm's
 // footprint blocks the archer, whose path to the pond goes round it.
 TEST(SampleMap, ObjectsStandInTheirCellsAndPathsGoRoundThem) {
-  InSamples in;
+  InFolder in(kSamples);
   app::RegisterEngineClasses();
   std::unique_ptr<TXProject> project =
       TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
@@ -141,7 +141,7 @@ TEST(SampleMap, ObjectsStandInTheirCellsAndPathsGoRoundThem) {
 // turns toward the pond, and the arrow, two seconds before its launch,
 // lands by the oak.
 TEST(SampleMap, TheArcherWalksTheStandardTurnsAndTheArrowFlies) {
-  InSamples in;
+  InFolder in(kSamples);
   app::RegisterEngineClasses();
   std::unique_ptr<TXProject> project =
       TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
