@@ -83,11 +83,13 @@ TEST_F(GameFolderTest, TheSampleConfigurationLoadsTheSampleLibraries) {
   EXPECT_NE(project->Map().SeasonSet, nullptr);
   EXPECT_EQ(project->Map().SeasonSet, r.SeasonSetLibrary().GetCurrentSeasonSet());
   EXPECT_EQ(project->Map().WaterManager().Collection().Count(), 2);
-  EXPECT_EQ(r.MaterialLibraryInterfaceCollection().Count(), 1);
+  // The banners' and the arrow's material interfaces.
+  EXPECT_EQ(r.MaterialLibraryInterfaceCollection().Count(), 2);
   EXPECT_EQ(r.DecalCollection().Count(), 2);
   EXPECT_EQ(r.DecalCollectionFileName, "decals\\decals.txt");
-  // The LOD actors of the races' classes, in two animation groups.
-  EXPECT_EQ(r.LODActorLibrary().Count(), 2);
+  // The LOD actors of the races' classes: the flag and the banner in two
+  // animation groups, and the arrow.
+  EXPECT_EQ(r.LODActorLibrary().Count(), 3);
   EXPECT_EQ(r.LODActorLibrary().AnimationGroupPatterns().size(), 2u);
   EXPECT_EQ(r.Races().GetRace(0)->GetObjectCollection()->GetLODActorLibrary(), &r.LODActorLibrary());
   EXPECT_GT(r.TileCollisionTagCollection().Count(), 0);
