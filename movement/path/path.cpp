@@ -233,22 +233,30 @@ TXPath::TPoint TXPath::Step(int32_t i) const {
   return {CellPoints[size_t(i) + 1].X - CellPoints[size_t(i)].X, CellPoints[size_t(i) + 1].Z - CellPoints[size_t(i)].Z};
 }
 
+TXPath::TRuns TXPath::RunsAt(int32_t i, int32_t count) const {
+  TRuns runs{TRuns::Skip, Step(i), {}, i, i};
+  const TPoint prev = i == 0 ? TPoint{2, 2} : Step(i - 1);
+  if (runs.A == prev) return runs;
+  while (runs.J <= count - 2 && Step(runs.J) == runs.A) ++runs.J;
+  if (runs.J >= count - 2) return {TRuns::End, {}, {}, 0, 0};
+  runs.B = Step(runs.J);
+  runs.K = runs.J;
+  while (runs.K <= count - 2 && Step(runs.K) == runs.B) ++runs.K;
+  if (runs.K >= count - 2) return {TRuns::End, {}, {}, 0, 0};
+  runs.Kind = TRuns::Found;
+  return runs;
+}
+
 bool TXPath::SmoothSwapRuns() {
   std::vector<TPoint>& pts = CellPoints;
   const int32_t count = int32_t(pts.size());
   bool changed = false;
   for (int32_t i = 0; i <= count - 2; ++i) {
-    const TPoint p = pts[size_t(i)];
-    const TPoint a = Step(i);
-    const TPoint prev = i == 0 ? TPoint{2, 2} : Step(i - 1);
-    if (a == prev) continue;
-    int32_t j = i;
-    while (j <= count - 2 && Step(j) == a) ++j;
-    if (j >= count - 2) break;
-    const TPoint b = Step(j);
-    int32_t k = j;
-    while (k <= count - 2 && Step(k) == b) ++k;
-    if (k >= count - 2) break;
+    const TRuns runs = RunsAt(i, count);
+    if (runs.Kind == TRuns::End) break;
+    if (runs.Kind == TRuns::Skip) continue;
+    const TPoint p = pts[size_t(i)], a = runs.A, b = runs.B;
+    const int32_t j = runs.J, k = runs.K;
     if (!(Step(k) == a)) continue;
     int32_t l = k;
     while (l <= count - 2 && Step(l) == a) ++l;
@@ -270,17 +278,11 @@ bool TXPath::SmoothCutCorners() {
   bool changed = false;
   auto sign = [](int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
   for (int32_t i = 0; i <= int32_t(pts.size()) - 2; ++i) {
-    const int32_t count = int32_t(pts.size());
-    const TPoint a = Step(i);
-    const TPoint prev = i == 0 ? TPoint{2, 2} : Step(i - 1);
-    if (a == prev) continue;
-    int32_t j = i;
-    while (j <= count - 2 && Step(j) == a) ++j;
-    if (j >= count - 2) break;
-    const TPoint b = Step(j);
-    int32_t k = j;
-    while (k <= count - 2 && Step(k) == b) ++k;
-    if (k >= count - 2) break;
+    const TRuns runs = RunsAt(i, int32_t(pts.size()));
+    if (runs.Kind == TRuns::End) break;
+    if (runs.Kind == TRuns::Skip) continue;
+    const TPoint a = runs.A, b = runs.B;
+    const int32_t j = runs.J, k = runs.K;
     if (std::abs(b.X - a.X) + std::abs(b.Z - a.Z) != 2) continue;
     const TPoint dir{sign(a.X + b.X), sign(a.Z + b.Z)};
     for (int32_t n = std::min(k - j, j - i); n >= 1; --n) {

@@ -146,6 +146,14 @@ class TXPath {
  private:
   bool PointFree(const TPoint& p) const;
   TPoint Step(int32_t i) const;
+  // The two runs of equal steps that begin at point i of a chain of count
+  // points: steps a up to point j, then steps b up to point k.
+  struct TRuns {
+    enum { Skip, Found, End } Kind;  // Skip: i continues the run before it; End: the chain ends first
+    TPoint A, B;
+    int32_t J, K;
+  };
+  TRuns RunsAt(int32_t i, int32_t count) const;
   bool SmoothSwapRuns();
   bool SmoothCutCorners();
   void Smooth();
