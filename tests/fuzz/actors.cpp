@@ -50,14 +50,9 @@ void AnimationGroups(const uint8_t* data, size_t size) {
   library.LinkAnimationGroups();
 }
 
-void FrameRanges(const uint8_t* data, size_t size) {
-  TXAnimations ranges;
-  ranges.LoadFromStream(*StreamOf(data, size));
-}
-
 constexpr Reader kReaders[] = {
     // A LOD actor file, the frame-range file it may name.
-    {"lodactorfile", Parts<LODActorFile, FrameRanges>},
+    {"lodactorfile", Parts<LODActorFile, LoadStream<TXAnimations>>},
     {"lodactorlibrary", LODActorLibrary},
     {"animationgroups", AnimationGroups},
 };

@@ -28,40 +28,12 @@ namespace {
 using namespace engine;
 using namespace engine::fuzz;
 
-void Races(const uint8_t* data, size_t size) {
-  EnterGameFolder();
-  TXRaces races;
-  races.LoadFromStream(StreamOf(data, size).get());
-}
-
-void ObjectCollection(const uint8_t* data, size_t size) {
-  EnterGameFolder();
-  TXObjectCollection collection(nullptr);
-  collection.LoadFromStream(StreamOf(data, size).get());
-}
-
-void ClassDefinition(const uint8_t* data, size_t size) {
-  EnterGameFolder();
-  TXProperties properties;
-  properties.LoadFromStream(StreamOf(data, size).get());
-}
-
 // The first byte picks the slot whose binary record the rest is.
 void ClassRecord(const uint8_t* data, size_t size) {
   if (size < 1) return;
   TXProperties properties;
   TXBaseProperty* property = properties.GetProperty(TXPropertySlot(data[0] % PropertySlotCount));
   if (property) property->ReadFromStream(StreamOf(data + 1, size - 1).get());
-}
-
-void CollisionMask(const uint8_t* data, size_t size) {
-  TXCollisionMask mask;
-  mask.LoadFromStream(StreamOf(data, size).get());
-}
-
-void TileBlocks(const uint8_t* data, size_t size) {
-  TXTileBlockLibrary library;
-  library.LoadFromStream(StreamOf(data, size).get());
 }
 
 void SeasonSets(const uint8_t* data, size_t size) {
@@ -76,11 +48,6 @@ void SeasonSetRecord(const uint8_t* data, size_t size) {
   TXSeasonSet set;
   set.SetTerrainSetLibrary(&terrainSets);
   set.ReadFromStream(StreamOf(data, size).get());
-}
-
-void TileSeasons(const uint8_t* data, size_t size) {
-  TXTileSeasonLibrary library;
-  library.LoadFromStream(StreamOf(data, size).get());
 }
 
 void Cover(const uint8_t* data, size_t size) {
@@ -121,16 +88,6 @@ void WideList(const uint8_t* data, size_t size) {
   list.GetWideTextByIndex(0, "GameName");
 }
 
-void TileTags(const uint8_t* data, size_t size) {
-  TXTileCollisionTagCollection tags;
-  tags.LoadFromStream(StreamOf(data, size).get());
-}
-
-void AngleTags(const uint8_t* data, size_t size) {
-  TXAngleCollisionTagCollection tags;
-  tags.LoadFromStream(StreamOf(data, size).get());
-}
-
 void TrackPoints(const uint8_t* data, size_t size) {
   std::unique_ptr<TKRTParserEx> document = DocumentOf(data, size);
   if (!document) return;
@@ -167,19 +124,19 @@ void AnimationRecord(const uint8_t* data, size_t size) {
 }
 
 constexpr Reader kReaders[] = {
-    {"races", Races},
-    {"objectcollection", ObjectCollection},
+    {"races", LoadStream<TXRaces>},
+    {"objectcollection", LoadStream<TXObjectCollection, nullptr>},
     // The class file, a property's record, a collision mask.
-    {"classdefinition", Parts<ClassDefinition, ClassRecord, CollisionMask>},
-    {"tileblocks", TileBlocks},
+    {"classdefinition", Parts<LoadStream<TXProperties>, ClassRecord, LoadStream<TXCollisionMask>>},
+    {"tileblocks", LoadStream<TXTileBlockLibrary>},
     // The season set file, the map's season set record.
     {"seasonsets", Parts<SeasonSets, SeasonSetRecord>},
-    {"tileseasons", TileSeasons},
+    {"tileseasons", LoadStream<TXTileSeasonLibrary>},
     {"cover", Cover},
     // A locale table, a wide table, a list of each.
     {"texttables", Parts<LocaleTable, WideTable, LocaleList, WideList>},
     // Tile tags, angle tags.
-    {"collisiontags", Parts<TileTags, AngleTags>},
+    {"collisiontags", Parts<LoadStream<TXTileCollisionTagCollection>, LoadStream<TXAngleCollisionTagCollection>>},
     {"trackpoints", TrackPoints},
     // The animations library, a cycles file, the controller's record.
     {"animationcycles", Parts<Animations, AnimationCycles, AnimationRecord>},

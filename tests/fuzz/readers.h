@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/tree.h"
+#include "fuzz_support.h"
 
 namespace engine::fuzz {
 
@@ -38,6 +39,24 @@ void Parts(const uint8_t* data, size_t size) {
   kParts[data[0] % sizeof...(parts)](data + 1, size - 1);
 }
 
+// Makes a game folder of the process's own the current folder, once: its
+// data/ is the samples' data tree (read only), so that names in the inputs
+// reach the sample game's files.
+void EnterGameFolder();
+
+// The reader most targets are: a new T (made from args) reads the input
+// with its LoadFromStream, in the game folder.
+template <class T, auto... args>
+void LoadStream(const uint8_t* data, size_t size) {
+  EnterGameFolder();
+  T reader(args...);
+  const std::unique_ptr<TMemoryStream> stream = StreamOf(data, size);
+  if constexpr (requires { reader.LoadFromStream(stream.get()); })
+    reader.LoadFromStream(stream.get());
+  else
+    reader.LoadFromStream(*stream);
+}
+
 // Feeds the input to its reader. The engine's own exceptions (a damaged
 // file's error) end the input quietly; anything else escapes, and libFuzzer
 // reports it.
@@ -50,10 +69,5 @@ std::unique_ptr<TKRTParserEx> DocumentOf(const uint8_t* data, size_t size);
 // Writes the bytes to path (a folder name with '/' or '\\'), making its
 // folders.
 void WriteFileAt(const std::string& path, std::string_view bytes);
-
-// Makes a game folder of the process's own the current folder, once: its
-// data/ is the samples' data tree (read only), so that names in the inputs
-// reach the sample game's files.
-void EnterGameFolder();
 
 }  // namespace engine::fuzz

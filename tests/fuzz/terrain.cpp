@@ -72,23 +72,6 @@ void TerrainSets(const uint8_t* data, size_t size) {
   for (int32_t i = 0; i < library.Count(); ++i) library.GetSet(i)->GetCliffBlockSet(0);
 }
 
-void CliffSets(const uint8_t* data, size_t size) {
-  EnterGameFolder();
-  TXCliffBlockSetLibrary library;
-  library.LoadFromStream(StreamOf(data, size).get());
-}
-
-void DecalTemplates(const uint8_t* data, size_t size) {
-  EnterGameFolder();
-  TXDecalCollection collection;
-  collection.LoadFromStream(StreamOf(data, size).get());
-}
-
-void DecalSection(const uint8_t* data, size_t size) {
-  TXDecalManager manager;
-  manager.LoadFromStream(StreamOf(data, size).get());
-}
-
 void DecalSets(const uint8_t* data, size_t size) {
   TXDecalSetList sets;
   sets.LoadFromStream(StreamOf(data, size).get());
@@ -105,9 +88,9 @@ constexpr Reader kReaders[] = {
     // The terrain data stream, the terrain's part of the map section.
     {"terraindata", Parts<TerrainData, TerrainSection>},
     {"terrainsets", TerrainSets},
-    {"cliffsets", CliffSets},
+    {"cliffsets", LoadStream<TXCliffBlockSetLibrary>},
     // The templates file, the map's decal section.
-    {"decaltemplates", Parts<DecalTemplates, DecalSection>},
+    {"decaltemplates", Parts<LoadStream<TXDecalCollection>, LoadStream<TXDecalManager>>},
     {"decalsets", DecalSets},
     {"riverdecals", RiverDecals},
 };
