@@ -331,7 +331,9 @@ TEST_F(MapFileTest, ADamagedOrForeignFileIsRefusedAndChangesNothing) {
     EXPECT_FALSE(project->LoadGameMapFromStream(stream.get(), "", false));
     const std::vector<std::string> lines = errors.Take();
     ASSERT_EQ(lines.size(), 1u);
-    if (c.logged) EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    if (c.logged) {
+      EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    }
     EXPECT_EQ(stream->Position(), 0);
     EXPECT_EQ(project->Mode(), TXProjectMode::pmRun);
     EXPECT_EQ(project->MapName, "Kept");
