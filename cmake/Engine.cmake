@@ -12,10 +12,18 @@ include(GoogleTest)
 #   In the folders after render/ in ENGINE_SUBSYSTEMS, one generated source
 #   includes every public header (all but *_internal.h and internal/) and
 #   fails to compile if that pulls in GL or SDL: those stay in the .cpp files.
-# engine_test(NAME [DEPENDS lib...] [LABELS label...])
+# engine_test(NAME [DEPENDS lib...] [LABELS label...] [ALONE file...])
 #   One GoogleTest program from every .cpp in the calling folder, registered
 #   with ctest; label "gl" runs it under SDL's offscreen video driver on
-#   Mesa's software renderer (one label per program). In the default
+#   Mesa's software renderer (one label per program). The sources compile
+#   in unity batches (option ENGINE_UNITY, ENGINE_UNITY_BATCH files to one
+#   compiler run, in their sorted order): a test source spends most of its
+#   compile time on the engine headers it includes, which a batch reads
+#   once. Names at file scope (anonymous namespaces, static functions,
+#   using-declarations) must therefore not clash with those of another
+#   source of the same program; a source that cannot help it is named
+#   after ALONE (its path relative to the folder) and compiles on its own.
+#   In the default
 #   RelWithDebInfo build test programs compile with -O1 and line tables
 #   (-g1): they are built far more often than stepped through, and the
 #   engine libraries they test keep -O2 -g. A Debug build compiles them
@@ -145,7 +153,7 @@ endfunction()
 
 function(engine_test name)
   engine_test_env()
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS;ALONE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # A subfolder with a CMakeLists.txt of its own is another test program.
   file(GLOB_RECURSE subprograms ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
@@ -162,6 +170,18 @@ function(engine_test name)
   target_compile_definitions(${target} PRIVATE ENGINE_TEST_DATA_DIR="${data_dir}")
   engine_use_pch(${target} test)
   target_compile_options(${target} PRIVATE ${ENGINE_TEST_OPTIONS})
+  if(ENGINE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ENGINE_UNITY_BATCH})
+    # g++ warns of a fixture in an anonymous namespace as soon as its source
+    # is included rather than compiled: in a batch that is every source.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    foreach(file ${ARG_ALONE})
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+        message(FATAL_ERROR "engine_test(${name}): no source ${file} to compile alone")
+      endif()
+      set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
   if("gl" IN_LIST ARG_LABELS)
     target_compile_definitions(${target} PRIVATE ENGINE_GL_TEST=1)
     target_link_libraries(${target} PRIVATE engine_test_env_gl)
