@@ -1,5 +1,5 @@
-// The sample game folder's start map: written again from the sample project
-// it is the committed file byte for byte, and the engine program loads it
+// The sample game folder's start map: the file the build wrote is what the
+// sample project writes now, byte for byte, and the engine program loads it
 // at its first paint and runs it in pmRun (off screen, real OpenGL).
 #include <gtest/gtest.h>
 
@@ -38,10 +38,10 @@ TEST(SampleMap, IsWhatTheSampleProjectWrites) {
   std::string error;
   ASSERT_TRUE(app::WriteSampleMap(written, error)) << error;
   std::ifstream file(kSamples + "data/maps/sample.map", std::ios::binary);
-  const std::string committed{std::istreambuf_iterator<char>(file), {}};
-  ASSERT_EQ(size_t(written.Size()), committed.size()) << "build/default/app/make_sample_map writes it anew";
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(written.Memory()), size_t(written.Size())), committed)
-      << "build/default/app/make_sample_map writes it anew";
+  const std::string built{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_EQ(size_t(written.Size()), built.size()) << "the build target sample_map writes it";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(written.Memory()), size_t(written.Size())), built)
+      << "the build target sample_map writes it";
 }
 
 // The program loads the project's start map at its first paint, runs it in

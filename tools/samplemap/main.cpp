@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "app/samplemap.h"
 #include "base/classes.h"
-#include "base/fileio.h"
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {
@@ -27,12 +28,34 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The sample map is not written: %s\n", error.c_str());
     return 1;
   }
-  std::unique_ptr<engine::TStream> file = engine::CreateFileStream(engine::app::kSampleMapFile, engine::fmCreate);
-  if (!file) {
-    std::fprintf(stderr, "Cannot create %s\n", engine::app::kSampleMapFile);
+  const std::string bytes(static_cast<const char*>(map.Memory()), static_cast<size_t>(map.Size()));
+  const std::filesystem::path path = "data/maps/sample.map";
+  {
+    std::ifstream old(path, std::ios::binary);
+    const std::string kept{std::istreambuf_iterator<char>(old), {}};
+    if (old && kept == bytes) {
+      std::printf("%s/data/maps/sample.map: %zu bytes, unchanged\n", folder.c_str(), bytes.size());
+      return 0;
+    }
+  }
+  // Written beside and renamed over, so that two builds writing at once or a
+  // program reading it meanwhile never see half a map.
+  const std::filesystem::path partial = path.string() + "." + std::to_string(::getpid());
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      std::fprintf(stderr, "Cannot write %s\n", partial.c_str());
+      return 1;
+    }
+  }
+  std::error_code failed;
+  std::filesystem::rename(partial, path, failed);
+  if (failed) {
+    std::fprintf(stderr, "Cannot replace %s: %s\n", path.c_str(), failed.message().c_str());
+    std::filesystem::remove(partial, failed);
     return 1;
   }
-  file->WriteBuffer(map.Memory(), map.Size());
-  std::printf("%s/data/maps/sample.map: %lld bytes\n", folder.c_str(), static_cast<long long>(map.Size()));
+  std::printf("%s/data/maps/sample.map: %zu bytes\n", folder.c_str(), bytes.size());
   return 0;
 }
