@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The sample map is not written: %s\n", error.c_str());
     return 1;
   }
-  const std::string bytes(static_cast<const char*>(map.Memory()), static_cast<size_t>(map.Size()));
+  const std::string bytes(reinterpret_cast<const char*>(map.Memory()), static_cast<size_t>(map.Size()));
   const std::filesystem::path path = "data/maps/sample.map";
   {
     std::ifstream old(path, std::ios::binary);
