@@ -11,6 +11,7 @@
 #include "base/vectorgeometry.h"
 #include "behaviours/behaviourclasses.h"
 #include "content/races.h"
+#include "effects/effectclasses.h"
 #include "environment/environment.h"
 #include "mapgen/mapgenclasses.h"
 #include "mesh/modelformats.h"
@@ -49,6 +50,7 @@ void RegisterEngineClasses() {
   RegisterSoundClasses();
   RegisterMapGenClasses();
   RegisterBehaviourTableClasses();
+  RegisterEffectClasses();
   // Every script host made from now on registers the whole script API.
   scriptapi::InstallScriptApi();
 }

@@ -1,5 +1,7 @@
 #include "app/samplescene.h"
 
+#include "app/sampleeffects.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "content/objectcollection.h"
 #include "content/races.h"
 #include "content/tiles.h"
+#include "effects/effectclasses.h"
 #include "environment/environment.h"
 #include "environment/hdr.h"
 #include "environment/lightpatterns.h"
@@ -364,6 +367,7 @@ TSampleScene::TSampleScene()
   RegisterEnvironmentClasses();
   RegisterSpacePartitionClass();
   RegisterTerrainClasses();
+  RegisterEffectClasses();
   ownRender_ = std::make_unique<TXRender>();
   render_ = ownRender_.get();
 }
@@ -469,6 +473,10 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     if (!LoadDecals(*decalsNode, error)) return false;
   if (const TKRTParserStruct* objectsNode = root.FindPath("GameObjects"))
     if (!LoadGameObjects(*objectsNode, error)) return false;
+  if (const TKRTParserStruct* effectsNode = root.FindPath("Effects")) {
+    effects_ = std::make_unique<TSampleEffects>();
+    if (!effects_->Load(*effectsNode, *render_, error)) return false;
+  }
   // The view quads reach as high as the tallest object.
   space_->PrepareSpaceChildren();
 

@@ -74,6 +74,7 @@ class IXWaterMap;
 namespace engine::app {
 
 class TSampleRoads;
+class TSampleEffects;
 
 // The sample scene file inside the game folder.
 inline constexpr const char* kSampleSceneFile = "data\\scenes\\sample.scene";
@@ -171,6 +172,9 @@ class TSampleScene {
   // the races their classes come from; empty and nullptr without the node.
   const std::vector<TXGameObject*>& GameObjects() const { return gameObjects_; }
   TXRaces* Races() const { return races_.get(); }
+  // The effect managers and placed effects of the file's "Effects" node, or
+  // nullptr without the node.
+  TSampleEffects* Effects() const { return effects_.get(); }
   // Background colour (a colour value: red in the low byte).
   int32_t BackgroundColor = 0;
 
@@ -226,6 +230,7 @@ class TSampleScene {
   TXDecalSetManager* roadsLaid_ = nullptr;          // roads_'s builder or the project's; not owned
   std::unique_ptr<TXLightPatterns> lightPatterns_;  // acting on the render's environment
   std::unique_ptr<TXPHDRCollection> hdr_;           // the HDR settings of the render tree's chain
+  std::unique_ptr<TSampleEffects> effects_;         // the effect managers; their effects ride on the scene's objects
   std::unique_ptr<TSampleTiles> tiles_;             // the terrain's tile blocks and sets; goes after the render
   int32_t lightPattern_ = -1;                       // the pattern last applied or blended to
   TKRTCamera* camera_ = nullptr;                    // owned by the scene's camera root

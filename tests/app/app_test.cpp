@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/sampleeffects.h"
 #include "app/samplescene.h"
 #include "app/startup.h"
 #include "app_fixture.h"
@@ -21,6 +22,7 @@
 #include "behaviours/physics/inertia.h"
 #include "content/cover.h"
 #include "content/materialinterface.h"
+#include "effects/fire/fire.h"
 #include "environment/air.h"
 #include "environment/clouds.h"
 #include "environment/environment.h"
@@ -497,6 +499,54 @@ TEST(SampleScene, ThePondShowsWater) {
   sample.Water()->PoolItem()->SetMaxDist(0.1f);  // the cells are now too far to draw
   const auto ground = at();
   EXPECT_GT(ground[1], ground[2]) << "green ground";
+}
+
+// A campfire burns on the farmyard patch: a fire effect bound by name to
+// the manager of the sample's effect file, drawn by the render tree's fire
+// renderer, brightening the pixels above its carrier once flames are born.
+TEST(SampleScene, ACampfireBurnsOnTheFarmyard) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_NE(sample.Effects(), nullptr);
+  auto* manager = dynamic_cast<TKRTFireFXManager*>(sample.Effects()->FindManager("CAMPFIRE"));
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->Renderer(), sample.Render().RenderTree().FireFXRenderer());
+  EXPECT_EQ(manager->MaxParticles(), 96);
+  ASSERT_EQ(sample.Effects()->Carriers().size(), 1u);
+  TKRTBaseSceneObject* carrier = sample.Effects()->Carriers()[0];
+  TKRTBFireFX* fire = FindFXOn<TKRTBFireFX>(*carrier, "campfire");
+  ASSERT_NE(fire, nullptr);
+  EXPECT_EQ(fire->Manager(), manager);
+
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(400);
+  viewer.SetHeight(300);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  // The red of a small window just above the carrier.
+  auto glow = [&] {
+    viewer.Render();
+    const auto shot = viewer.Buffer().CreateSnapshot();
+    TVector4f at = carrier->AbsolutePosition();
+    at.y += 0.15f;
+    const TVector4f s = viewer.Buffer().WorldToScreen(at);
+    EXPECT_TRUE(s.x >= 4 && s.y >= 4 && s.x < 396 && s.y < 296) << s.x << "," << s.y;
+    int red = 0;
+    for (int y = int(s.y) - 4; y <= int(s.y) + 4; ++y)
+      for (int x = int(s.x) - 4; x <= int(s.x) + 4; ++x)
+        red += shot->Data()[(size_t(y) * size_t(shot->Width()) + size_t(x)) * 4];
+    return red;
+  };
+  const int cold = glow();
+  EXPECT_EQ(manager->ParticleCount(), 0);
+  for (int i = 1; i <= 20; ++i) {
+    manager->ProgressFrame({0.05, 0.05 * i});
+    viewer.Render();
+  }
+  EXPECT_GT(manager->ParticleCount(), 5);
+  EXPECT_GT(glow(), cold + 300);
 }
 
 // The sample's decals lie on the ground: a patch of trampled earth left of

@@ -1,0 +1,100 @@
+#include "app/sampleeffects.h"
+
+#include "base/fileio.h"
+#include "base/tree.h"
+#include "effects/fire/fire.h"
+#include "environment/rendertree.h"
+#include "platform/paths.h"
+#include "scene/scene.h"
+
+namespace engine::app {
+
+namespace {
+
+// More managers or effects than this in the sample is a damaged file.
+constexpr int kMaxSampleManagers = 32;
+constexpr int kMaxSampleEffects = 32;
+
+// A new manager of the family, or nullptr for a family the sample does not
+// make yet.
+std::unique_ptr<TXPFXManager> NewManager(TXPFXType type) {
+  switch (type) {
+    case TXPFXType::pfxFire:
+      return std::make_unique<TKRTFireFXManager>();
+    default:
+      return nullptr;
+  }
+}
+
+TXPFXRenderer* RendererOf(TXPFXType type, const TXRenderTree& tree) {
+  TKRTBaseSceneObject* renderer = nullptr;
+  switch (type) {
+    case TXPFXType::pfxFire:
+      renderer = tree.FireFXRenderer();
+      break;
+    default:
+      break;
+  }
+  return dynamic_cast<TXPFXRenderer*>(renderer);
+}
+
+}  // namespace
+
+bool TSampleEffects::Load(const TKRTParserStruct& node, TXRender& render, std::string& error) {
+  SetCurrentPFXManagerDirectory(&directory_);
+  const std::string file = DataTreeFileName(node.ReadString("Managers", ""), "The scene file");
+  TKRTParserEx managers;
+  if (file.empty() || !FileStreamExists(file) || !managers.LoadFromFile(file)) {
+    error = "Cannot read the effect managers " + platform::SlashPath(node.ReadString("Managers", ""));
+    return false;
+  }
+  if (managers.SectionCount() > kMaxSampleManagers) {
+    error = "The effect managers file holds more than " + std::to_string(kMaxSampleManagers) + " managers";
+    return false;
+  }
+  for (const TKRTParserStruct* section : managers.Sections()) {
+    const std::string typeName = section->ReadString("PFXType", "");
+    const TXPFXType type = TextToPFXType(typeName);
+    std::unique_ptr<TXPFXManager> manager = NewManager(type);
+    if (!manager) {
+      error = "The effect managers file names a family the sample cannot make: " + typeName;
+      return false;
+    }
+    manager->LoadFromParserStruct(section);
+    manager->ManagerName = section->ReadString("Name", "");
+    manager->SetRenderer(RendererOf(type, render.RenderTree()));
+    manager->SetCadencer(render.Scene().Cadencer());
+    directory_.Add(manager.get());
+    managers_.push_back(std::move(manager));
+  }
+
+  const TKRTParserStruct* effects = node.FindPath("Effects");
+  if (!effects) return true;
+  if (effects->ChildCount() > kMaxSampleEffects) {
+    error = "The scene file places more than " + std::to_string(kMaxSampleEffects) + " effects";
+    return false;
+  }
+  for (const TKRTParserStruct* item : effects->Children()) {
+    auto* carrier = render.Scene().ObjectRoot().CreateChild<TKRTBaseSceneObject>();
+    carrier->SetName(item->ReadString("Carrier", "Effect carrier"));
+    TVector4f position;
+    item->ReadVector("Position", {0, 0, 0, 1}, position, 3);
+    carrier->SetPosition(position);
+    carriers_.push_back(carrier);
+    const std::string className = item->ReadString("ClassName", "");
+    auto* effect = dynamic_cast<TXPFXEffect*>(CreateEffectByName(*carrier, className, item));
+    if (!effect || !effect->Manager()) {
+      error = "The scene file places an effect that cannot be made or bound: " + className;
+      return false;
+    }
+  }
+  return true;
+}
+
+TXPFXManager* TSampleEffects::FindManager(std::string_view name) const {
+  TXPFXManager* manager = nullptr;
+  TXPFXType type;
+  return directory_.FindPFXManager(name, manager, type) ? manager : nullptr;
+}
+
+}  // namespace engine::app

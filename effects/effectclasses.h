@@ -1,0 +1,14 @@
+// Start-up registration of the effect families: the effect classes with the
+// collection item registry (streams and scripts create them by class name)
+// and the renderers with the scene-object class registry (the render tree
+// makes one of each family by name).
+#pragma once
+
+namespace engine {
+
+// A second call does nothing.
+void RegisterEffectClasses();
+// Unregisters them again (at shutdown, or for a test).
+void UnregisterEffectClasses();
+
+}  // namespace engine
