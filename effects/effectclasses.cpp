@@ -2,6 +2,7 @@
 
 #include "base/collections.h"
 #include "effects/fire/fire.h"
+#include "effects/particles/particles.h"
 #include "scene/sceneclasses.h"
 
 namespace engine {
@@ -9,11 +10,14 @@ namespace engine {
 void RegisterEffectClasses() {
   RegisterCollectionItemClass<TKRTBFireFX>();
   RegisterSceneObjectClass<TKRTFireFXRenderer>();
+  RegisterSceneObjectClass<TKRTParticleFXRenderer>();
+  RegisterPersistentClass<TKRTParticle>();
 }
 
 void UnregisterEffectClasses() {
   UnregisterCollectionItemClass<TKRTBFireFX>();
   UnregisterSceneObjectClass(TKRTFireFXRenderer::StaticClassName());
+  UnregisterSceneObjectClass(TKRTParticleFXRenderer::StaticClassName());
 }
 
 }  // namespace engine
