@@ -3,6 +3,7 @@
 #include "base/fileio.h"
 #include "base/tree.h"
 #include "effects/fire/fire.h"
+#include "effects/particles/perlin.h"
 #include "environment/rendertree.h"
 #include "platform/paths.h"
 #include "scene/scene.h"
@@ -21,6 +22,12 @@ std::unique_ptr<TXPFXManager> NewManager(TXPFXType type) {
   switch (type) {
     case TXPFXType::pfxFire:
       return std::make_unique<TKRTFireFXManager>();
+    case TXPFXType::pfxPerlin: {
+      // As the game's effect collection makes it: the file gives every stage.
+      auto manager = std::make_unique<TKRTPerlinPFXManager>();
+      manager->LifeColors().Clear();
+      return manager;
+    }
     default:
       return nullptr;
   }
@@ -31,6 +38,9 @@ TXPFXRenderer* RendererOf(TXPFXType type, const TXRenderTree& tree) {
   switch (type) {
     case TXPFXType::pfxFire:
       renderer = tree.FireFXRenderer();
+      break;
+    case TXPFXType::pfxPerlin:
+      renderer = tree.PerlinFXRenderer();
       break;
     default:
       break;

@@ -3,12 +3,14 @@
 #include "base/collections.h"
 #include "effects/fire/fire.h"
 #include "effects/particles/particles.h"
+#include "effects/particles/source.h"
 #include "scene/sceneclasses.h"
 
 namespace engine {
 
 void RegisterEffectClasses() {
   RegisterCollectionItemClass<TKRTBFireFX>();
+  RegisterCollectionItemClass<TKRTSourcePFXEffect>();
   RegisterSceneObjectClass<TKRTFireFXRenderer>();
   RegisterSceneObjectClass<TKRTParticleFXRenderer>();
   RegisterPersistentClass<TKRTParticle>();
@@ -16,6 +18,7 @@ void RegisterEffectClasses() {
 
 void UnregisterEffectClasses() {
   UnregisterCollectionItemClass<TKRTBFireFX>();
+  UnregisterCollectionItemClass<TKRTSourcePFXEffect>();
   UnregisterSceneObjectClass(TKRTFireFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTParticleFXRenderer::StaticClassName());
 }

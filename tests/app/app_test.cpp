@@ -23,6 +23,8 @@
 #include "content/cover.h"
 #include "content/materialinterface.h"
 #include "effects/fire/fire.h"
+#include "effects/particles/perlin.h"
+#include "effects/particles/source.h"
 #include "environment/air.h"
 #include "environment/clouds.h"
 #include "environment/environment.h"
@@ -514,8 +516,9 @@ TEST(SampleScene, ACampfireBurnsOnTheFarmyard) {
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->Renderer(), sample.Render().RenderTree().FireFXRenderer());
   EXPECT_EQ(manager->MaxParticles(), 96);
-  ASSERT_EQ(sample.Effects()->Carriers().size(), 1u);
+  ASSERT_FALSE(sample.Effects()->Carriers().empty());
   TKRTBaseSceneObject* carrier = sample.Effects()->Carriers()[0];
+  EXPECT_EQ(carrier->Name, "Campfire");
   TKRTBFireFX* fire = FindFXOn<TKRTBFireFX>(*carrier, "campfire");
   ASSERT_NE(fire, nullptr);
   EXPECT_EQ(fire->Manager(), manager);
@@ -547,6 +550,59 @@ TEST(SampleScene, ACampfireBurnsOnTheFarmyard) {
   }
   EXPECT_GT(manager->ParticleCount(), 5);
   EXPECT_GT(glow(), cold + 300);
+}
+
+// Smoke rises at the pond's edge: a particle source bound by name to the
+// sample's Perlin manager (exactly the file's two life stages) puffs a
+// burst when the scene loads and a stream as the scene advances, which the
+// render tree's particle renderer draws, lightening the pixels above it.
+TEST(SampleScene, SmokeRisesAtThePond) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  auto* smoke = dynamic_cast<TKRTPerlinPFXManager*>(sample.Effects()->FindManager("Smoke"));
+  ASSERT_NE(smoke, nullptr);
+  EXPECT_EQ(smoke->LifeColors().Count(), 2);
+  EXPECT_EQ(smoke->Renderer(), sample.Render().RenderTree().PerlinFXRenderer());
+  TKRTBaseSceneObject* carrier = sample.Effects()->Carriers().at(1);
+  TKRTSourcePFXEffect* source = FindFXOn<TKRTSourcePFXEffect>(*carrier, "smoke");
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->Manager(), smoke);
+  EXPECT_EQ(smoke->ParticleCount(), 12);  // the file's burst
+
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(400);
+  viewer.SetHeight(300);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  auto brightness = [&] {
+    viewer.Render();
+    const auto shot = viewer.Buffer().CreateSnapshot();
+    TVector4f at = carrier->AbsolutePosition();
+    at.y += 0.6f;
+    const TVector4f s = viewer.Buffer().WorldToScreen(at);
+    int sum = 0;
+    for (int y = int(s.y) - 6; y <= int(s.y) + 6; ++y)
+      for (int x = int(s.x) - 6; x <= int(s.x) + 6; ++x) {
+        const uint8_t* p = shot->Data() + (size_t(y) * size_t(shot->Width()) + size_t(x)) * 4;
+        sum += p[0] + p[1] + p[2];
+      }
+    return sum;
+  };
+  smoke->Particles().Clear();
+  const int clear = brightness();
+  double t = 0;
+  for (int i = 0; i < 40; ++i) {
+    t += 0.05;
+    sample.Scene().Progress(0.05, t);
+    smoke->ProgressFrame({0.05, t});
+  }
+  EXPECT_GT(smoke->ParticleCount(), 15);
+  float highest = 0;
+  for (int i = 0; i < smoke->ParticleCount(); ++i) highest = std::max(highest, smoke->Particles().Get(i)->Position.y);
+  EXPECT_GT(highest, carrier->AbsolutePosition().y + 0.5f);
+  EXPECT_GT(brightness(), clear + 500);
 }
 
 // The sample's decals lie on the ground: a patch of trampled earth left of
