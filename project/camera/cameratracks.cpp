@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/classes.h"
 #include "base/generalhelpers.h"
@@ -192,11 +193,21 @@ void TXCameraTrack::BuildSplines() {
   }
 }
 
+namespace {
+// The smooth range as points of a track of count points: a record or a
+// script may name points the track does not have, so both ends are held to
+// its points.
+std::pair<int32_t, int32_t> SmoothRange(int32_t first, int32_t last, int32_t count) {
+  const int32_t top = std::max(count - 1, 0);
+  return {std::clamp(first, 0, top), std::clamp(last, 0, top)};
+}
+}  // namespace
+
 void TXCameraTrack::MeasurePath(bool eye, Path& path, float& length) {
   const TCubicSpline* spline = (eye ? eyeSpline_ : targetSpline_).get();
   const int32_t n = PointCount();
   path.lengths.assign(size_t(std::max(n - 1, 0)), 0.0f);
-  const int32_t first = std::max(SmoothFirst, 0), last = std::min(SmoothLast, n - 1);
+  const auto [first, last] = SmoothRange(SmoothFirst, SmoothLast, n);
   path.fractions.assign(size_t(std::max(last - first, 0)), 0.0f);
   length = 0;
   if (!spline || n < 2) return;
@@ -332,7 +343,7 @@ TVec3f TXCameraTrack::PathPositionAt(bool eye, float h) const {
   const TCubicSpline* spline = (eye ? eyeSpline_ : targetSpline_).get();
   if (!(length > 0) || !spline) return points_.empty() ? TVec3f{} : (eye ? points_[0]->Eye : points_[0]->Target);
   const std::vector<float>& fractions = (eye ? eyePath_ : targetPath_).fractions;
-  const int32_t first = std::max(SmoothFirst, 0);
+  const int32_t first = SmoothRange(SmoothFirst, SmoothLast, PointCount()).first;
   float start = 0;
   size_t segment = 0;
   for (; segment < fractions.size(); ++segment) {
