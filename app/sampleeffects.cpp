@@ -2,10 +2,12 @@
 
 #include "base/fileio.h"
 #include "base/tree.h"
+#include "effects/animated/animatedsprite.h"
 #include "effects/fire/fire.h"
 #include "effects/particles/perlin.h"
 #include "environment/rendertree.h"
 #include "platform/paths.h"
+#include "render/materiallibrary.h"
 #include "scene/scene.h"
 
 namespace engine::app {
@@ -78,6 +80,7 @@ bool TSampleEffects::Load(const TKRTParserStruct& node, TXRender& render, std::s
     managers_.push_back(std::move(manager));
   }
 
+  if (!LoadSprites(node, render, error)) return false;
   const TKRTParserStruct* effects = node.FindPath("Effects");
   if (!effects) return true;
   if (effects->ChildCount() > kMaxSampleEffects) {
@@ -97,6 +100,52 @@ bool TSampleEffects::Load(const TKRTParserStruct& node, TXRender& render, std::s
       error = "The scene file places an effect that cannot be made or bound: " + className;
       return false;
     }
+  }
+  return true;
+}
+
+bool TSampleEffects::LoadSprites(const TKRTParserStruct& node, TXRender& render, std::string& error) {
+  const TKRTParserStruct* sprites = node.FindPath("Sprites");
+  if (!sprites) return true;
+  if (sprites->ChildCount() > kMaxSampleEffects) {
+    error = "The scene file places more than " + std::to_string(kMaxSampleEffects) + " sprites";
+    return false;
+  }
+  sheets_ = std::make_unique<TKRTMaterialLibrary>();
+  for (const TKRTParserStruct* item : sprites->Children()) {
+    const std::string sheet = DataTreeFileName(item->ReadString("Sheet", ""), "The scene file");
+    if (sheet.empty() || !FileStreamExists(sheet)) {
+      error = "Cannot read the sprite sheet " + platform::SlashPath(item->ReadString("Sheet", ""));
+      return false;
+    }
+    const std::string name = "Sheet" + std::to_string(sprites_.size());
+    sheets_->AddTextureMaterial(name, sheet, false);
+    auto* sprite = render.Scene().ObjectRoot().CreateChild<TKRTAnimatedSprite>();
+    sprite->SetName(item->ReadString("Name", name));
+    TVector4f position;
+    item->ReadVector("Position", {0, 0, 0, 1}, position, 3);
+    sprite->SetPosition(position);
+    sprite->SetMaterialLibrary(sheets_.get());
+    TSpriteAnimation* animation = sprite->Animations().Add();
+    animation->SetLibMaterialName(name);
+    animation->SetFrameWidth(item->ReadInteger("FrameWidth", 64));
+    animation->SetFrameHeight(item->ReadInteger("FrameHeight", 64));
+    animation->StartFrame = 0;
+    animation->EndFrame = std::clamp(item->ReadInteger("Frames", 1), 1, 4096) - 1;
+    sprite->SetFrameRate(item->ReadSingle("FrameRate", 10));
+    sprite->SetPixelRatio(item->ReadInteger("PixelRatio", 100));
+    sprite->SetAnimationMode(EnumFromName(item->ReadString("Mode", ""), TSpriteAnimationMode::samLoop));
+    sprite->SetAnimationIndex(0);
+    item->ReadColor("StartColor", sprite->StartColor, sprite->StartColor);
+    item->ReadColor("LifeColor", sprite->LifeColor, sprite->LifeColor);
+    item->ReadColor("EndColor", sprite->EndColor, sprite->EndColor);
+    sprite->StartTime = item->ReadSingle("StartTime", 0);
+    sprite->LifeTime = item->ReadSingle("LifeTime", 0);
+    sprite->EndTime = item->ReadSingle("EndTime", 0);
+    sprite->TimeLoop = item->ReadBoolean("TimeLoop", false);
+    sprite->TimeLoopBackward = item->ReadBoolean("TimeLoopBackward", false);
+    sprite->NoZWrite = item->ReadBoolean("NoZWrite", true);
+    sprites_.push_back(sprite);
   }
   return true;
 }

@@ -4,7 +4,9 @@
 // keys, as the game's effect collection file writes them) and places
 // effects, each on a carrier object of its own at its "Position". Every
 // manager gets the render tree's renderer of its family and the scene's
-// frame clock; the effects bind to their managers by name.
+// frame clock; the effects bind to their managers by name. Its "Sprites"
+// children place animated sprites: a sheet picture, its cell size and
+// frame count, the play mode and frame rate, and a looping colour pulse.
 #pragma once
 
 #include <memory>
@@ -15,6 +17,8 @@
 #include "effects/core/fxfamily.h"
 
 namespace engine {
+class TKRTAnimatedSprite;
+class TKRTMaterialLibrary;
 class TKRTParserStruct;
 class TXRender;
 }  // namespace engine
@@ -30,11 +34,16 @@ class TSampleEffects {
   TXPFXManager* FindManager(std::string_view name) const;
   // The carriers in the node's order (owned by the scene).
   const std::vector<TKRTBaseSceneObject*>& Carriers() const { return carriers_; }
+  // The node's animated sprites in order (owned by the scene).
+  const std::vector<TKRTAnimatedSprite*>& Sprites() const { return sprites_; }
 
  private:
+  bool LoadSprites(const TKRTParserStruct& node, TXRender& render, std::string& error);
   TXPFXManagerList directory_;                           // the effects bind through it
   std::vector<std::unique_ptr<TXPFXManager>> managers_;  // owned
   std::vector<TKRTBaseSceneObject*> carriers_;           // owned by the scene
+  std::unique_ptr<TKRTMaterialLibrary> sheets_;          // the sprites' sheets
+  std::vector<TKRTAnimatedSprite*> sprites_;             // owned by the scene
 };
 
 }  // namespace engine::app

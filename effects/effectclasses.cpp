@@ -1,6 +1,7 @@
 #include "effects/effectclasses.h"
 
 #include "base/collections.h"
+#include "effects/animated/animatedsprite.h"
 #include "effects/fire/fire.h"
 #include "effects/particles/particles.h"
 #include "effects/particles/source.h"
@@ -13,6 +14,8 @@ void RegisterEffectClasses() {
   RegisterCollectionItemClass<TKRTSourcePFXEffect>();
   RegisterSceneObjectClass<TKRTFireFXRenderer>();
   RegisterSceneObjectClass<TKRTParticleFXRenderer>();
+  RegisterSceneObjectClass<TKRTAnimatedSprite>();
+  RegisterSpriteSheetClasses();
   RegisterPersistentClass<TKRTParticle>();
 }
 
@@ -21,6 +24,7 @@ void UnregisterEffectClasses() {
   UnregisterCollectionItemClass<TKRTSourcePFXEffect>();
   UnregisterSceneObjectClass(TKRTFireFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTParticleFXRenderer::StaticClassName());
+  UnregisterSceneObjectClass(TKRTAnimatedSprite::StaticClassName());
 }
 
 }  // namespace engine

@@ -12,9 +12,16 @@ Managers:
   Smoke      soft grey noise sprites (a Perlin manager) that rise, slow down
              and fade over three seconds, sorted with the other particles.
 
+Pictures:
+  beacon.tga  a sprite sheet of 4 x 2 frames of 64 x 64 pixels, read row by
+              row from the top left: a bright core whose ring of light grows
+              and fades over the eight frames (the sample's beacon).
+
 Run from the source root; the output is committed, so the engine never
 needs this script."""
+import math
 import os
+import struct
 
 OUT = os.path.join("samples", "data", "effects")
 
@@ -101,12 +108,38 @@ def smoke():
     ])
 
 
+def tga(width, height, pixel):
+    """An uncompressed 32-bit TGA, bottom row first; pixel(x, y) gives
+    (r, g, b, a) with y counted from the top."""
+    head = struct.pack("<BBB5sHHHHBB", 0, 0, 2, b"\0" * 5, 0, 0, width, height, 32, 8)
+    body = bytearray()
+    for row in range(height):
+        y = height - 1 - row
+        for x in range(width):
+            r, g, b, a = (max(0, min(255, round(c))) for c in pixel(x, y))
+            body += bytes((b, g, r, a))
+    return head + bytes(body)
+
+
+def beacon_pixel(x, y):
+    frame = (y // 64) * 4 + x // 64
+    dx, dy = (x % 64) - 31.5, (y % 64) - 31.5
+    d = math.hypot(dx, dy) / 32
+    core = max(0.0, 1 - d * 3)
+    ring_radius = 0.25 + 0.09 * frame
+    ring = max(0.0, 1 - abs(d - ring_radius) * 12) * (1 - frame / 9)
+    a = min(1.0, core + ring)
+    return (255, 200 + 55 * core, 90 + 165 * core, 255 * a)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     with open(os.path.join(OUT, "pfx.cfg"), "w") as f:
         f.write("// The sample's effect managers (tools/make_sample_effects.py).\n")
         f.write(campfire())
         f.write(smoke())
+    with open(os.path.join(OUT, "beacon.tga"), "wb") as f:
+        f.write(tga(256, 128, beacon_pixel))
 
 
 if __name__ == "__main__":

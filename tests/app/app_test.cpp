@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "behaviours/physics/inertia.h"
 #include "content/cover.h"
 #include "content/materialinterface.h"
+#include "effects/animated/animatedsprite.h"
 #include "effects/fire/fire.h"
 #include "effects/particles/perlin.h"
 #include "effects/particles/source.h"
@@ -603,6 +605,41 @@ TEST(SampleScene, SmokeRisesAtThePond) {
   for (int i = 0; i < smoke->ParticleCount(); ++i) highest = std::max(highest, smoke->Particles().Get(i)->Position.y);
   EXPECT_GT(highest, carrier->AbsolutePosition().y + 0.5f);
   EXPECT_GT(brightness(), clear + 500);
+}
+
+// A beacon flickers above the fire: an animated sprite looping through the
+// eight frames of the sample's sheet at twelve a second, its sheet found in
+// its own library, its colour pulsing through a looping time line.
+TEST(SampleScene, ABeaconFlickersAboveTheFire) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_EQ(sample.Effects()->Sprites().size(), 1u);
+  TKRTAnimatedSprite* beacon = sample.Effects()->Sprites()[0];
+  EXPECT_EQ(beacon->Name, "Beacon");
+  EXPECT_EQ(beacon->AnimationMode(), TSpriteAnimationMode::samLoop);
+  EXPECT_EQ(beacon->Interval(), 83);
+  TSpriteAnimation* animation = beacon->CurrentAnimation();
+  ASSERT_NE(animation, nullptr);
+  EXPECT_NE(animation->GetLibMaterial(), nullptr);
+  EXPECT_EQ(animation->LastFrame(), 7);
+  std::vector<int32_t> frames;
+  double t = 1;
+  for (int i = 0; i < 10; ++i) {
+    t += 0.1;
+    beacon->ProgressFrame({0.1, t});
+    frames.push_back(animation->CurrentFrame());
+  }
+  EXPECT_TRUE(std::find(frames.begin(), frames.end(), 0) != frames.end());  // it looped
+  EXPECT_GT(beacon->BirthTime, 0);
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(200);
+  viewer.SetHeight(150);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  viewer.Render();  // draws the sheet's frame through the library material
+  EXPECT_TRUE(beacon->Visible());
 }
 
 // The sample's decals lie on the ground: a patch of trampled earth left of
