@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "base/fileio.h"
 #include "base/vectorgeometry.h"
 #include "behaviours/behaviourclasses.h"
+#include "behaviours/physics/falls.h"
 #include "content/races.h"
 #include "effects/effectclasses.h"
 #include "environment/environment.h"
@@ -134,6 +136,67 @@ bool SetSampleMotion(TXProject& project, std::string& error) {
   return true;
 }
 
+// A low round hill south-west of the pond, between the archer's walk and
+// the map's middle: heights falling off as a squared cosine from its top to
+// its foot (the steepest slope stays walkable). Terrain vertex (r, c)
+// stands at world x = r - width / 2, z = depth / 2 - c.
+constexpr TVec3f kHillTop{-1.5f, 1.2f, 0};
+constexpr float kHillRadius = 3;
+
+void RaiseHill(TXTerrainData& data) {
+  for (int32_t r = 0; r <= data.Rows(); ++r)
+    for (int32_t c = 0; c <= data.Cols(); ++c) {
+      const float x = float(r - data.Rows() / 2), z = float(data.Cols() / 2 - c);
+      const float d = std::hypot(x - kHillTop.x, z - kHillTop.z) / kHillRadius;
+      if (d >= 1) continue;
+      const float k = std::cos(d * std::numbers::pi_v<float> / 2);
+      data.SetVertexHeight(r, c, kHillTop.y * k * k);
+    }
+}
+
+// Three barrels: two on the hill, thrown east toward the pond by their
+// class's throw behaviour (the records keep no direction: a loaded throw
+// travels along +x), and one five units up west of the pond that drops
+// through a fall behaviour instead.
+bool PlaceBarrels(TXProject& project, std::string& error) {
+  TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
+  auto* terrain = dynamic_cast<TXTerrain*>(project.Terrain());
+  if (!aldric || !terrain) {
+    error = "the barrels have no player or terrain";
+    return false;
+  }
+  auto place = [&](float x, float z, float above) -> TXGameObject* {
+    TXGameObject* barrel = aldric->CreateGameObject("Men", "Barrel", {x, 0, z});
+    if (barrel) barrel->Position().SetPoint(x, terrain->GetHeightAt(x, -z) + above, z);
+    return barrel;
+  };
+  for (const TVec3f& at : {TVec3f{-2.5f, 0, 0.5f}, TVec3f{-1.5f, 0, -1}}) {
+    TXGameObject* barrel = place(at.x, at.z, 0);
+    auto* thrown =
+        barrel
+            ? dynamic_cast<TXThrowBehaviour*>(barrel->GetBehaviours().GetByClass(TXThrowBehaviour::StaticItemClass()))
+            : nullptr;
+    if (!thrown) {
+      error = "the sample barrel has no throw behaviour";
+      return false;
+    }
+    thrown->Height = barrel->Position().Y();
+  }
+  TXGameObject* dropped = place(1, 1, 5);
+  if (!dropped) {
+    error = "the sample barrel cannot be made";
+    return false;
+  }
+  dropped->GetBehaviours().Clear();
+  auto* fall = dropped->GetBehaviours().AddNew<TXPhysicalFallBehaviour>();
+  fall->Height = dropped->Position().Y();
+  fall->Speed = 0.5f;
+  fall->Deceleration = 0.25f;
+  fall->Rotate = false;
+  fall->FreeWhenDone = true;
+  return true;
+}
+
 }  // namespace
 
 bool WriteSampleMap(TStream& stream, std::string& error) {
@@ -155,6 +218,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   // generator instead.
   if (auto* terrain = dynamic_cast<TXTerrain*>(project->Terrain()); terrain && terrain->TerrainData()) {
     TXTerrainData& data = *terrain->TerrainData();
+    RaiseHill(data);
     std::mt19937 variants(2026);
     for (int32_t row = 0; row < data.Rows(); ++row)
       for (int32_t col = 0; col < data.Cols(); ++col) {
@@ -205,6 +269,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   float angle = 0;
   project->Players().GetPlayerAt(1)->ControlMode = TXControlMode::cmPC;
   if (!SetSampleMotion(*project, error)) return false;
+  if (!PlaceBarrels(*project, error)) return false;
   // A ring of stone by Aldric's camp, its two standards his.
   if (!project->PatternCollection().FindPattern("StoneRing", width, depth, angle)) {
     error = "the sample pattern StoneRing is missing";

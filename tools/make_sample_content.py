@@ -80,10 +80,19 @@ def materials():
     write("materials", "banner_blue.tga", tga(8, lambda x, y: (0, 0, 255)))
     # The arrow's picture in three columns that arrow.obj maps its parts to:
     # the wooden shaft, the iron head and the red fletching.
-    write("materials", "missiles.txt", "// The material of the sample arrow (data/models/arrow.obj).\n" + sections([
-        {"Material": {"Name": "Arrow", "Texture.Image": r"data\materials\arrow.tga",
-                      "Texture.TextureMode": "tmModulate"}},
-    ]))
+    # The barrel (data/models/crate.3ds, which has no texture coordinates)
+    # takes a plain lit wood colour.
+    write("materials", "missiles.txt",
+          "// The materials of the sample arrow (data/models/arrow.obj) and barrel (data/models/crate.3ds).\n" +
+          sections([
+              {"Material": {"Name": "Arrow", "Texture.Image": r"data\materials\arrow.tga",
+                            "Texture.TextureMode": "tmModulate"}},
+              {"Material": {"Name": "Wood",
+                            "FrontProperties.Ambient.Red": 0.3, "FrontProperties.Ambient.Green": 0.2,
+                            "FrontProperties.Ambient.Blue": 0.1,
+                            "FrontProperties.Diffuse.Red": 0.65, "FrontProperties.Diffuse.Green": 0.45,
+                            "FrontProperties.Diffuse.Blue": 0.22}},
+          ]))
     write("materials", "arrow.tga",
           tga(8, lambda x, y: (140, 90, 40) if x < 4 else (170, 170, 180) if x < 6 else (200, 30, 30)))
 

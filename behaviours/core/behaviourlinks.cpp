@@ -48,6 +48,14 @@ TXGameObject* OwnerGameObject(const TKRTBaseBehaviour& behaviour) {
   return dynamic_cast<TXGameObject*>(behaviour.GetOrigin());
 }
 
+TXGameObject* TXOwnerLink::Get(const TKRTBaseBehaviour& behaviour) {
+  if (behaviour.Collection() != collection_) {
+    collection_ = behaviour.Collection();
+    owner_ = OwnerGameObject(behaviour);
+  }
+  return owner_;
+}
+
 TXPlayer* PlayerOf(const TXGameObject* object) {
   return object ? dynamic_cast<TXPlayer*>(object->GetGamePlayer()) : nullptr;
 }

@@ -15,6 +15,7 @@
 namespace engine {
 
 class TKRTBaseBehaviour;
+class TKRTCollection;
 class TKRTParserStruct;
 class TVirtualReader;
 class TVirtualWriter;
@@ -67,6 +68,17 @@ class IXBehaviourSite {
 };
 
 TXGameObject* OwnerGameObject(const TKRTBaseBehaviour& behaviour);
+// OwnerGameObject for behaviours that ask every frame: looked up again only
+// when the behaviour is in another collection than at the last call (a
+// collection keeps its owner for life, and its items die with it).
+class TXOwnerLink {
+ public:
+  TXGameObject* Get(const TKRTBaseBehaviour& behaviour);
+
+ private:
+  const TKRTCollection* collection_ = nullptr;
+  TXGameObject* owner_ = nullptr;
+};
 // The player that owns the game object, and the project that holds it.
 // The decal manager and partition are the project's, or those of a player
 // that is an IXBehaviourSite.

@@ -268,7 +268,7 @@ void TXPhysicalFallBehaviour::Tumble(TXGameObject& owner, const TVec3f& directio
 
 void TXPhysicalFallBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
   if (!enabled_) return;
-  TXGameObject* owner = OwnerGameObject(*this);
+  TXGameObject* owner = ownerLink_.Get(*this);
   TXTerrain* terrain = TerrainOf(owner);
   if (!terrain) return;
   bool finished = true;
@@ -518,7 +518,7 @@ void TXThrowBehaviour::SetupSpeed() {
 
 void TXThrowBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
   if (!enabled_) return;
-  TXGameObject* owner = OwnerGameObject(*this);
+  TXGameObject* owner = ownerLink_.Get(*this);
   TXTerrain* terrain = TerrainOf(owner);
   if (!terrain) return;
   if (!Accumulate(times)) return;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "base/vectortypes.h"
+#include "behaviours/core/behaviourlinks.h"
 #include "behaviours/core/behaviourtable.h"
 #include "scene/behaviours.h"
 #include "script/handles.h"
@@ -91,6 +92,7 @@ class TXPhysicalFallBehaviour : public TKRTBehaviour {
 
   float progressDeltaTime_ = 0.01f;
   bool enabled_ = true;
+  TXOwnerLink ownerLink_;
 };
 
 // ---------------------------------------------------------------------------

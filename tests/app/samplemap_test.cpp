@@ -3,11 +3,14 @@
 // at its first paint and runs it in pmRun (off screen, real OpenGL).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/samplemap.h"
 #include "app/startup.h"
@@ -21,6 +24,7 @@
 #include "project/players/players.h"
 #include "project/project.h"
 #include "render/bitmap32.h"
+#include "scene/behaviours.h"
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
@@ -67,9 +71,9 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
     const TXPlayer* men = project.Players().FindPlayerByName("Aldric");
     const TXPlayer* elves = project.Players().FindPlayerByName("Sylva");
     ASSERT_TRUE(men && elves);
-    // His own three, the arrow waiting for its launch and the two standards
-    // of the stamped "StoneRing".
-    EXPECT_EQ(men->GetGameObjectCount(), 6);
+    // His own three, the arrow waiting for its launch, the two standards
+    // of the stamped "StoneRing" and three barrels.
+    EXPECT_EQ(men->GetGameObjectCount(), 9);
     EXPECT_EQ(elves->GetGameObjectCount(), 2);
     // The ground fills the lower half of the view, in the terrain's green.
     TKRTSceneBuffer* buffer = project.Viewer().Buffer();
@@ -176,4 +180,49 @@ TEST(SampleMap, TheArcherWalksTheStandardTurnsAndTheArrowFlies) {
   EXPECT_FALSE(flight->Fly);
   const TVec3f landed = arrow->Position().GetAsAffine(), tree = oak->Position().GetAsAffine();
   EXPECT_LT(std::abs(landed.x - tree.x) + std::abs(landed.z - tree.z), 3);
+}
+
+// The barrels: the two on the hill south-west of the pond arc up and down
+// toward it, bounce and slide to rest on the ground, the third drops from
+// five units up; at rest each behaviour frees itself.
+TEST(SampleMap, TheBarrelsArcDownTheHillAndComeToRest) {
+  InFolder in(kSamples);
+  app::RegisterEngineClasses();
+  std::unique_ptr<TXProject> project =
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  TXPlayer* aldric = project->Players().FindPlayerByName("Aldric");
+  auto* terrain = dynamic_cast<TXTerrain*>(project->Terrain());
+  ASSERT_TRUE(aldric && terrain);
+  std::vector<TXGameObject*> barrels;
+  for (int32_t i = 0; i < aldric->GetGameObjectCount(); ++i)
+    if (aldric->GetGameObjectAt(i)->GetBaseName() == "Barrel") barrels.push_back(aldric->GetGameObjectAt(i));
+  ASSERT_EQ(barrels.size(), 3u);
+  const TVec3f pond{4, 0, 3.5f};
+  auto groundUnder = [&](const TVec3f& p) { return terrain->GetHeightAt(p.x, -p.z); };
+  auto toPond = [&](const TVec3f& p) { return std::hypot(p.x - pond.x, p.z - pond.z); };
+  for (TXGameObject* barrel : barrels) {
+    ASSERT_TRUE(barrel->HasBehaviours() && barrel->GetBehaviours().Count() == 1);
+    const TVec3f start = barrel->Position().GetAsAffine();
+    const bool thrown = std::string(barrel->GetBehaviours().GetItem(0)->ClassName()) == "TXThrowBehaviour";
+    if (thrown)
+      EXPECT_GT(groundUnder(start), 0.5f) << "on the hill";
+    else
+      EXPECT_NEAR(start.y - groundUnder(start), 5, 1e-4);
+    float highest = start.y;
+    double now = 0;
+    for (int frame = 0; frame < 500 && barrel->GetBehaviours().Count() > 0; ++frame) {
+      now += 0.02;
+      barrel->GetBehaviours().ProgressBehaviours({0.02, now});
+      highest = std::max(highest, barrel->Position().Y());
+    }
+    EXPECT_EQ(barrel->GetBehaviours().Count(), 0) << "at rest the behaviour frees itself";
+    const TVec3f rest = barrel->Position().GetAsAffine();
+    EXPECT_NEAR(rest.y, groundUnder(rest), 1e-3);
+    if (thrown) {
+      EXPECT_LT(toPond(rest), toPond(start) - 2) << "thrown toward the pond";
+      EXPECT_GT(highest, start.y + 0.5f) << "an arc, not a slide";
+      EXPECT_LT(rest.y, start.y - 0.5f) << "down the hill";
+    }
+  }
 }
