@@ -88,8 +88,8 @@ TEST_F(GameFolderTest, TheSampleConfigurationLoadsTheSampleLibraries) {
   EXPECT_EQ(r.DecalCollection().Count(), 2);
   EXPECT_EQ(r.DecalCollectionFileName, "decals\\decals.txt");
   // The LOD actors of the races' classes: the flag and the banner in two
-  // animation groups, and the arrow.
-  EXPECT_EQ(r.LODActorLibrary().Count(), 3);
+  // animation groups, the arrow and the barrel.
+  EXPECT_EQ(r.LODActorLibrary().Count(), 4);
   EXPECT_EQ(r.LODActorLibrary().AnimationGroupPatterns().size(), 2u);
   EXPECT_EQ(r.Races().GetRace(0)->GetObjectCollection()->GetLODActorLibrary(), &r.LODActorLibrary());
   EXPECT_GT(r.TileCollisionTagCollection().Count(), 0);
