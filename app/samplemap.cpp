@@ -136,12 +136,12 @@ bool SetSampleMotion(TXProject& project, std::string& error) {
   return true;
 }
 
-// A low round hill south-west of the pond, between the archer's walk and
-// the map's middle: heights falling off as a squared cosine from its top to
-// its foot (the steepest slope stays walkable). Terrain vertex (r, c)
-// stands at world x = r - width / 2, z = depth / 2 - c.
-constexpr TVec3f kHillTop{-1.5f, 1.2f, 0};
-constexpr float kHillRadius = 3;
+// The hill in the north-west corner, where the sample scene's ground draws
+// its hill (data\maps\sample.section, tools/make_sample_map.py): heights
+// falling off as a squared cosine from its top to its foot. Terrain vertex
+// (r, c) stands at world x = r - width / 2, z = depth / 2 - c.
+constexpr TVec3f kHillTop{-14, 5, -14};
+constexpr float kHillRadius = 9;
 
 void RaiseHill(TXTerrainData& data) {
   for (int32_t r = 0; r <= data.Rows(); ++r)
@@ -154,10 +154,10 @@ void RaiseHill(TXTerrainData& data) {
     }
 }
 
-// Three barrels: two on the hill, thrown east toward the pond by their
-// class's throw behaviour (the records keep no direction: a loaded throw
-// travels along +x), and one five units up west of the pond that drops
-// through a fall behaviour instead.
+// Three barrels: two high on the hill, thrown east down its flank toward
+// the pond by their class's throw behaviour (the records keep no direction:
+// a loaded throw travels along +x), and one five units up west of the pond
+// that drops through a fall behaviour instead.
 bool PlaceBarrels(TXProject& project, std::string& error) {
   TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
   auto* terrain = dynamic_cast<TXTerrain*>(project.Terrain());
@@ -170,7 +170,7 @@ bool PlaceBarrels(TXProject& project, std::string& error) {
     if (barrel) barrel->Position().SetPoint(x, terrain->GetHeightAt(x, -z) + above, z);
     return barrel;
   };
-  for (const TVec3f& at : {TVec3f{-2.5f, 0, 0.5f}, TVec3f{-1.5f, 0, -1}}) {
+  for (const TVec3f& at : {TVec3f{-12.5f, 0, -11.5f}, TVec3f{-12, 0, -13.5f}}) {
     TXGameObject* barrel = place(at.x, at.z, 0);
     auto* thrown =
         barrel

@@ -182,9 +182,9 @@ TEST(SampleMap, TheArcherWalksTheStandardTurnsAndTheArrowFlies) {
   EXPECT_LT(std::abs(landed.x - tree.x) + std::abs(landed.z - tree.z), 3);
 }
 
-// The barrels: the two on the hill south-west of the pond arc up and down
-// toward it, bounce and slide to rest on the ground, the third drops from
-// five units up; at rest each behaviour frees itself.
+// The barrels: the two on the north-west hill arc up and down its flank
+// toward the pond, bounce and slide to rest on the ground, the third drops
+// from five units up; at rest each behaviour frees itself.
 TEST(SampleMap, TheBarrelsArcDownTheHillAndComeToRest) {
   InFolder in(kSamples);
   app::RegisterEngineClasses();
@@ -206,7 +206,7 @@ TEST(SampleMap, TheBarrelsArcDownTheHillAndComeToRest) {
     const TVec3f start = barrel->Position().GetAsAffine();
     const bool thrown = std::string(barrel->GetBehaviours().GetItem(0)->ClassName()) == "TXThrowBehaviour";
     if (thrown)
-      EXPECT_GT(groundUnder(start), 0.5f) << "on the hill";
+      EXPECT_GT(groundUnder(start), 3) << "high on the hill";
     else
       EXPECT_NEAR(start.y - groundUnder(start), 5, 1e-4);
     float highest = start.y;
