@@ -16,6 +16,7 @@
 #include "base/tree.h"
 #include "content/texttables.h"
 #include "core/exception.h"
+#include "gui/guiresources.h"
 #include "mapgen/globalmap/projectdecalsets.h"
 #include "platform/desktop.h"
 #include "platform/events.h"
@@ -447,6 +448,7 @@ void TMainForm::FormPaint() {
   sample_ = std::make_unique<TSampleScene>(project_->Render());
   sample_->SetSoundLibraries(&project_->Resource().SoundLibraryCollection());
   sample_->SetProjectDecalSets(dynamic_cast<TXProjectDecalSetManager*>(&project_->DecalSetManager()));
+  sample_->SetButtonCollection(ResourceButtonCollection(project_->Resource()));
   std::string sampleError;
   if (!sample_->Load(kSampleSceneFile, sampleError)) {
     exitCode_ = Fail(sampleError + " (game folder " + options_.gameFolder + ")");

@@ -15,6 +15,7 @@
 #include "content/races.h"
 #include "effects/effectclasses.h"
 #include "environment/environment.h"
+#include "gui/guiclasses.h"
 #include "mapgen/mapgenclasses.h"
 #include "mesh/modelformats.h"
 #include "movement/movement.h"
@@ -53,6 +54,7 @@ void RegisterEngineClasses() {
   RegisterMapGenClasses();
   RegisterBehaviourTableClasses();
   RegisterEffectClasses();
+  RegisterGuiClasses();
   // Every script host made from now on registers the whole script API.
   scriptapi::InstallScriptApi();
 }

@@ -24,6 +24,7 @@
 #include "environment/lightsources.h"
 #include "environment/perfview.h"
 #include "environment/rendertree.h"
+#include "gui/controls/button.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "mapgen/globalmap/projectdecalsets.h"
 #include "mesh/basemesh.h"
@@ -46,6 +47,7 @@
 #include "render/watershader.h"
 #include "scene/behaviours.h"
 #include "scene/camera.h"
+#include "scene/guicontrols.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
 #include "script/nativebind.h"
@@ -477,6 +479,7 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     effects_ = std::make_unique<TSampleEffects>();
     if (!effects_->Load(*effectsNode, *render_, error)) return false;
   }
+  if (const TKRTParserStruct* buttonsNode = root.FindPath("Buttons")) LoadButtons(*buttonsNode);
   // The view quads reach as high as the tallest object.
   space_->PrepareSpaceChildren();
 
@@ -993,6 +996,33 @@ bool TSampleScene::LoadTerrain(const TKRTParserStruct& node, std::string& error)
   }
   AppendGroundTriangles(*terrain_, -hw, -hh, hw, hh, ground->Corners);
   return true;
+}
+
+// The buttons stand on a panel among the render tree's overlays (the GUI
+// root will hold them once it exists), each made from its "Definition" at
+// its "PositionX" and "PositionY" on the panel, fading in over "FadeTime"
+// seconds. A definition the collection lacks gives a plain button.
+void TSampleScene::LoadButtons(const TKRTParserStruct& node) {
+  TKRTDummyCube* overlays = render_->RenderTree().OutShaderRender();
+  if (!buttonCollection_ || !overlays) return;
+  buttonPanel_ = overlays->CreateChild<TKRTDummyGuiControl>();
+  buttonPanel_->SetName("SampleButtons");
+  buttonPanel_->PositionX = node.ReadInteger("PositionX", 10);
+  buttonPanel_->PositionY = node.ReadInteger("PositionY", 10);
+  buttonPanel_->SetLogicWidth(node.ReadInteger("Width", 200));
+  buttonPanel_->SetLogicHeight(node.ReadInteger("Height", 40));
+  const float fadeTime = node.ReadSingle("FadeTime", 1);
+  for (const TKRTParserStruct* item : node.Children()) {
+    if (!item->FindPath("Definition")) continue;
+    TXButton* button = buttonCollection_->CreateButton(buttonPanel_, item->ReadString("Definition", ""));
+    button->ElementName = item->Name;
+    button->PositionX = item->ReadInteger("PositionX", 0);
+    button->PositionY = item->ReadInteger("PositionY", 0);
+    button->FadeOptions = FadeOptionBit(TKRTFadeOption::foIn);
+    button->FadeTime = fadeTime;
+    button->SetFadeActive(true);
+    buttons_.push_back(button);
+  }
 }
 
 bool TSampleScene::LoadGameObjects(const TKRTParserStruct& node, std::string& error) {

@@ -49,6 +49,9 @@ class TKRTParserStruct;
 class TKRTBaseMesh;
 class TKRTMaterialLibrary;
 class TXAnimations;
+class TXButton;
+class TXButtonCollection;
+class TKRTDummyGuiControl;
 struct TSampleTiles;
 class TXBaseActor;
 class TXDecalCollection;
@@ -121,6 +124,10 @@ class TSampleScene {
   // road sets onto the project's map, drawing from the project's global
   // key, which the road's Key seeds. Set before Load.
   void SetProjectDecalSets(TXProjectDecalSetManager* sets) { projectDecalSets_ = sets; }
+  // The button definitions the file's "Buttons" are made from (the
+  // resource configuration's; not owned; nullptr: no buttons). Set before
+  // Load.
+  void SetButtonCollection(TXButtonCollection* buttons) { buttonCollection_ = buttons; }
 
   TKRTScene& Scene() const;
   TXRender& Render() const { return *render_; }
@@ -175,6 +182,10 @@ class TSampleScene {
   // The effect managers and placed effects of the file's "Effects" node, or
   // nullptr without the node.
   TSampleEffects* Effects() const { return effects_.get(); }
+  // The buttons of the file's "Buttons" node, in order, each made from its
+  // definition on a panel drawn over the scene; empty without the node or
+  // without a button collection.
+  const std::vector<TXButton*>& Buttons() const { return buttons_; }
   // Background colour (a colour value: red in the low byte).
   int32_t BackgroundColor = 0;
 
@@ -202,6 +213,7 @@ class TSampleScene {
   bool LoadRoad(const TKRTParserStruct& node, std::string& error);
   bool LoadGameObjects(const TKRTParserStruct& node, std::string& error);
   bool LoadHDR(const TKRTParserStruct& root, std::string& error);
+  void LoadButtons(const TKRTParserStruct& node);
   // Files an object of the partition into the sample's mesh pool.
   void Pool(TKRTBaseSceneObject* object);
 
@@ -217,6 +229,7 @@ class TSampleScene {
   std::unique_ptr<TGameObjectWorld> gameObjectWorld_;
   IXSoundLibraryCollection* soundLibraries_ = nullptr;    // not owned
   TXProjectDecalSetManager* projectDecalSets_ = nullptr;  // not owned
+  TXButtonCollection* buttonCollection_ = nullptr;        // not owned
   std::unique_ptr<TXRender> ownRender_;                   // the scene and its render tree, when its own
   TXRender* render_ = nullptr;                            // ownRender_ or the project's; not owned
   std::unique_ptr<TXWaterManager> water_;                 // the pond's water; goes after the render
@@ -242,6 +255,8 @@ class TSampleScene {
   TXBaseActor* actor_ = nullptr;                    // owned by its stand in the space partition
   std::vector<TXLODProxyActor*> flags_;             // each owned by its stand in the space partition
   std::vector<TXGameObject*> gameObjects_;          // owned by the space partition
+  TKRTDummyGuiControl* buttonPanel_ = nullptr;      // owned by the render tree's overlays
+  std::vector<TXButton*> buttons_;                  // owned by the panel
 };
 
 }  // namespace engine::app

@@ -160,6 +160,8 @@ TXResource::TXResource(TXProject* project) : project_(project) {
   interfaces_ = std::make_unique<TXMaterialLibraryInterfaceCollection>();
   decalCollection_ = std::make_unique<TXDecalCollection>();
   if (project) decalCollection_->HeightField = project->HeightField();
+  guiResources_ = CreateProjectObject<IXGuiResources>("TXGuiResources");
+  guiResources_->SetProject(project);
   lodActorLibrary_ = std::make_unique<TXLODActorLibrary>();
   lodActorLibrary_->SetMaterialLibraryInterfaceCollection(interfaces_.get());
   races_ = std::make_unique<TXRaces>(lodActorLibrary_.get());
@@ -189,6 +191,7 @@ TXResource::~TXResource() {
   seasonSetLibrary_.reset();
   races_.reset();
   decalCollection_.reset();
+  guiResources_.reset();
   pfxCollection_.reset();
   // The actors point at the interfaces' items: they go first.
   lodActorLibrary_.reset();
@@ -341,8 +344,12 @@ void TXResource::LoadLibraries() {
   LoadRaces(DataFile(RacesFileName));
   LoadDecals(DataFile(DecalCollectionFileName));
   LoadEnvironment(DataFile(EnvironmentFileName));
-  // GUI textures, buttons, cursors, fonts, wide fonts, progress bars (and
-  // the map's progress-bar indices) come with the GUI.
+  // The button definitions, then their material library (the looks find
+  // their materials by name when they are first drawn). Cursors, fonts,
+  // wide fonts, progress bars (and the map's progress-bar indices) come
+  // with the rest of the GUI.
+  LoadButtons(DataFile(ButtonCollectionFileName));
+  LoadButtonMaterials(DataFile(ButtonCollectionMaterialFileName));
   LoadSoundManager(SoundManagerFileName);
   LoadSoundLibraries(DataFile(SoundLibraryCollectionFileName));
   LoadPFX(DataFile(PFXCollectionFileName));
@@ -467,6 +474,16 @@ void TXResource::LoadLODActors() {
   const std::string library = DataFile(LODActorLibraryFileName);
   if (Named(library, DirPath)) lodActorLibrary_->LoadFromFile(library);
   lodActorLibrary_->LinkAnimationGroups();
+}
+
+// The GUI's files load only when they exist; a name that finds no file
+// leaves what was loaded.
+void TXResource::LoadButtons(const std::string& file) {
+  if (Named(file, DirPath) && FileStreamExists(file)) guiResources_->LoadButtonCollection(file);
+}
+
+void TXResource::LoadButtonMaterials(const std::string& file) {
+  if (Named(file, DirPath) && FileStreamExists(file)) guiResources_->LoadButtonMaterials(file);
 }
 
 void TXResource::LoadMiniMap(const std::string& file) {
@@ -665,6 +682,7 @@ void TXResource::Reset() {
   decalCollection_->Clear();
   decalCollection_->MaterialLibraryInterface().ClearMaterials();
   decalCollection_->HeightField = project_ ? project_->HeightField() : nullptr;
+  guiResources_->Clear();
   if (TXEnvironment* environment = Environment()) environment->Reset();
   pfxCollection_->Clear();
   soundLibraryCollection_->Clear();
@@ -720,6 +738,7 @@ void TXResource::UnloadTextures(bool makeContextCurrent) {
         if ((context = buffer->RenderingContext())) context->MakeCurrent();
     tileBlockLibrary_->UnloadTextures();
     decalCollection_->MaterialLibraryInterface().UnloadTextures();
+    guiResources_->UnloadTextures();
     interfaces_->UnloadTexturesAll();
     lodActorLibrary_->DestroyImposterHandles();
     if (TXMap* map = Map()) map->CoverManager().MatLib()->Materials().FreeTextureHandles();
@@ -777,8 +796,8 @@ const TXResource::FileNameProperty* TXResource::FindProperty(std::string_view pr
       {"SeasonSetLibraryFileName", &R::SeasonSetLibraryFileName, N::Library, &R::LoadSeasonSets},
       {"DecalCollectionFileName", &R::DecalCollectionFileName, N::Library, &R::LoadDecals},
       {"DecalCollectionMaterialFileName", &R::DecalCollectionMaterialFileName, N::NameOnly, nullptr},
-      {"ButtonCollectionFileName", &R::ButtonCollectionFileName, N::Library, nullptr},
-      {"ButtonCollectionMaterialFileName", &R::ButtonCollectionMaterialFileName, N::Library, nullptr},
+      {"ButtonCollectionFileName", &R::ButtonCollectionFileName, N::Library, &R::LoadButtons},
+      {"ButtonCollectionMaterialFileName", &R::ButtonCollectionMaterialFileName, N::Library, &R::LoadButtonMaterials},
       {"GUITextureLibraryFileName", &R::GUITextureLibraryFileName, N::GameFile, nullptr},
       {"SoundLibraryCollectionFileName", &R::SoundLibraryCollectionFileName, N::Library, &R::LoadSoundLibraries},
       {"PFXCollectionFileName", &R::PFXCollectionFileName, N::Library, &R::LoadPFX},

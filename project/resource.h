@@ -10,8 +10,8 @@
 // File names join DirPath by plain concatenation ("DirPath + name"; a
 // DirPath without a trailing backslash glues the folder to the name),
 // except where a name is said to be taken alone. Libraries of subsystems
-// not built yet (the GUI's collections, particle sources, patterns,
-// light patterns, the HDR chain) are kept as names:
+// not built yet (the GUI's cursors, fonts and progress screens, particle
+// sources, light patterns, the HDR chain) are kept as names:
 // they are read, stored and written back, and load through their owners
 // once those exist.
 //
@@ -29,6 +29,7 @@
 
 namespace engine {
 
+class IXGuiResources;
 class IXPFXCollection;
 class IXSoundLibraryCollection;
 class IXPatternCollection;
@@ -70,7 +71,7 @@ class TXResource : public TComponent {
   // to reach).
   explicit TXResource(TXProject* project);
   // Frees the libraries in the order tile blocks, cliff sets, terrain sets,
-  // season sets, races, decals, particle collection, LOD actors,
+  // season sets, races, decals, GUI collections, particle collection, LOD actors,
   // material-library interfaces, tile and angle collision tags, brush materials,
   // pattern collection, tile seasons, locale and wide tables and their lists, animations,
   // particle materials, track points.
@@ -93,6 +94,9 @@ class TXResource : public TComponent {
   TComponent* SoundLibraryVolumes() const;
   // The terrain patterns ("TXPatternCollection").
   IXPatternCollection& PatternCollection() const { return *patternCollection_; }
+  // The GUI's button definitions and their material library
+  // ("TXGuiResources").
+  IXGuiResources& GuiResources() const { return *guiResources_; }
   TXMaterialLibraryInterface& PFXMaterialLibrary() const { return *pfxMaterialLibrary_; }
   TXMaterialLibraryInterfaceCollection& MaterialLibraryInterfaceCollection() const { return *interfaces_; }
   TXTileCollisionTagCollection& TileCollisionTagCollection() const { return *tileCollisionTags_; }
@@ -180,7 +184,7 @@ class TXResource : public TComponent {
   // the library's default.
   void Reset();
   // Frees the GL textures of the tile blocks, the decals' materials, the
-  // material-library interfaces, the LOD actors' imposters and the map's
+  // GUI's button materials, the material-library interfaces, the LOD actors' imposters and the map's
   // cover; with makeContextCurrent the scene's
   // rendering context is made current around it when none is. Swallows
   // every exception.
@@ -245,6 +249,8 @@ class TXResource : public TComponent {
   void LoadPFX(const std::string& file);
   void LoadInterfaces(const std::string& file);
   void LoadLODActors();
+  void LoadButtons(const std::string& file);
+  void LoadButtonMaterials(const std::string& file);
   void LoadMiniMap(const std::string& file);
   void LoadBaseControl(const std::string& file);
   void LoadTileTags(const std::string& file);
@@ -279,6 +285,7 @@ class TXResource : public TComponent {
   std::unique_ptr<TXSeasonSetLibrary> seasonSetLibrary_;
   std::unique_ptr<TXRaces> races_;
   std::unique_ptr<TXDecalCollection> decalCollection_;
+  std::unique_ptr<IXGuiResources> guiResources_;
   std::unique_ptr<IXPFXCollection> pfxCollection_;
   std::unique_ptr<IXSoundLibraryCollection> soundLibraryCollection_;
   std::unique_ptr<TXLODActorLibrary> lodActorLibrary_;

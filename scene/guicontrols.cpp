@@ -890,13 +890,13 @@ void TKRTBaseGuiControl::BringToFront() {
 
 void TKRTBaseGuiControl::SendToBack() { MoveToIndex(0); }
 
-std::string TKRTBaseGuiControl::GetHitMaskName() const { return HitMask ? HitMask->FileName : std::string(); }
-
 void TKRTBaseGuiControl::SetHitMaskName(const std::string& name) {
-  if (SameText(name, GetHitMaskName())) return;
+  TKRTGuiState* state = GuiState();
+  if (SameText(name, hitMaskName_) && (HitMask || !state)) return;
   // Until the file is read the rectangle serves.
   HitMask = nullptr;
-  if (TKRTGuiState* state = GuiState()) HitMask = state->GetHitMask(name);
+  if (state) HitMask = state->GetHitMask(name);
+  hitMaskName_ = name;
 }
 
 void TKRTBaseGuiControl::LoadFromStream(TStream* stream) {
@@ -919,6 +919,7 @@ void TKRTBaseGuiControl::LoadFromParser(const TKRTParserStruct* node, bool reset
     Inherited.clear();
     Hint.clear();
     HitMask = nullptr;
+    hitMaskName_.clear();
   }
   TKRTBaseGui::LoadFromParser(node, reset);
   if (const TKRTParserStruct* events = node->FindPath("Events"))
@@ -958,7 +959,9 @@ void TKRTBaseGuiControl::Assign(const TPersistent* source) {
   TKRTBaseGui::Assign(source);
   Events = src->Events;
   Hint = src->Hint;
-  HitMask = src->HitMask;
+  // The mask of this control's own scene: the source may be a template in
+  // none, or in another scene whose cache holds its mask.
+  SetHitMaskName(src->hitMaskName_);
   Inherited = src->ElementName;
 }
 

@@ -302,9 +302,13 @@ class TKRTBaseGuiControl : public TKRTBaseGui {
   // Drawn last and tested first / drawn first.
   void BringToFront();
   void SendToBack();
-  std::string GetHitMaskName() const;
-  // A different name (case ignored) takes the scene's cached mask of that
-  // file: nil when it does not exist. A file that cannot be read raises.
+  // The mask's file name, kept also by a control in no scene (a template
+  // of definitions), whose copies take the mask of their own scene.
+  const std::string& GetHitMaskName() const { return hitMaskName_; }
+  // A different name (case ignored), or one whose mask is not taken yet,
+  // takes the scene's cached mask of that file: nil when it does not exist
+  // or the control is in no scene. A file that cannot be read raises and
+  // keeps the earlier name.
   void SetHitMaskName(const std::string& name);
 
   // --- Records: one byte of Events after the base block.
@@ -323,6 +327,7 @@ class TKRTBaseGuiControl : public TKRTBaseGui {
     TKRTBaseGuiControl* control = nullptr;
   };
   mutable std::vector<ChildEntry> childEntries_;
+  std::string hitMaskName_;
   // The focused control (if any) loses the focus.
   void DropFocus();
   // Leaves hover when this control is the hover control.

@@ -104,9 +104,23 @@ void TKRTGuiState::RegisterGuiClass(std::string_view name, TKRTSceneObjectClass 
   classes_[LowerCase(name)] = objectClass;
 }
 
+namespace {
+std::map<std::string, TKRTSceneObjectClass>& ProgramGuiClasses() {
+  static std::map<std::string, TKRTSceneObjectClass> classes;  // by lower-case name
+  return classes;
+}
+}  // namespace
+
+void RegisterProgramGuiClass(std::string_view name, TKRTSceneObjectClass objectClass) {
+  ProgramGuiClasses()[LowerCase(name)] = objectClass;
+}
+
 TKRTSceneObjectClass TKRTGuiState::FindGuiClass(std::string_view name) const {
-  const auto it = classes_.find(LowerCase(name));
-  return it == classes_.end() ? nullptr : it->second;
+  const std::string key = LowerCase(name);
+  if (const auto it = classes_.find(key); it != classes_.end()) return it->second;
+  const auto& program = ProgramGuiClasses();
+  const auto it = program.find(key);
+  return it == program.end() ? nullptr : it->second;
 }
 
 TKRTGuiHitMask* TKRTGuiState::GetHitMask(const std::string& fileName) {

@@ -144,7 +144,8 @@ class TKRTGuiState final : public TComponent {
   TKRTInstancePoolCollection InstancePool;
 
   // --- Classes by name (the name compared without regard to case; a
-  // later registration of a name replaces the earlier).
+  // later registration of a name replaces the earlier). A name this state
+  // does not know is looked up in the program's GUI classes (below).
   void RegisterGuiClass(std::string_view name, TKRTSceneObjectClass objectClass);
   template <class T>
   void RegisterGuiClass() {
@@ -166,6 +167,16 @@ class TKRTGuiState final : public TComponent {
   std::map<std::string, TKRTSceneObjectClass> classes_;              // by lower-case name
   std::map<std::string, std::unique_ptr<TKRTGuiHitMask>> hitMasks_;  // by lower-case name
 };
+
+// The GUI classes of the layers above the scene (buttons, layers, ...),
+// which every scene's state knows: registered once at program start, the
+// name compared without regard to case, a later registration replacing
+// the earlier.
+void RegisterProgramGuiClass(std::string_view name, TKRTSceneObjectClass objectClass);
+template <class T>
+void RegisterProgramGuiClass() {
+  RegisterProgramGuiClass(T::StaticClassName(), &T::NewObject);
+}
 
 // The scene's GUI state, made on first use.
 TKRTGuiState& GuiStateOf(TKRTScene& scene);

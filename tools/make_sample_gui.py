@@ -1,17 +1,28 @@
 #!/usr/bin/env python3
-"""Writes the sample GUI data of samples/data/gui: hitmask.bmp, a 32 x 32
-hit mask with a white disc on black (the round button's clickable part:
-presses on the black corners pass to what lies below). Run from the source
-root; the output is committed, so the engine never needs this script."""
+"""Writes the sample GUI data of samples/data/gui:
+  hitmask.bmp         a 32 x 32 hit mask with a white disc on black (the
+                      round button's clickable part: presses on the black
+                      corners pass to what lies below);
+  button_*.tga        the looks of the sample buttons (up, down, hover,
+                      disabled), the check mark drawn over a checked box and
+                      the round button's two discs (32-bit TGA with alpha);
+  guimaterials.txt    their material library;
+  buttons.txt         the button definitions "sample.button", "sample.check"
+                      and "sample.round" (the round one clickable only on the
+                      disc of hitmask.bmp).
+Run from the source root; the output is committed, so the engine never needs
+this script."""
 import os
 import struct
 
 FOLDER = os.path.join("samples", "data", "gui")
+DATA = "data\\gui\\"  # the folder as the game's files name it
 
 
 def write(name, data):
     os.makedirs(FOLDER, exist_ok=True)
-    with open(os.path.join(FOLDER, name), "wb") as f:
+    text = isinstance(data, str)
+    with open(os.path.join(FOLDER, name), "w" if text else "wb", **({"newline": "\n"} if text else {})) as f:
         f.write(data)
 
 
@@ -31,6 +42,18 @@ def bmp(size, pixel):
     return head + info + bytes(body)
 
 
+def tga(width, height, pixel):
+    """An uncompressed 32-bit TGA, top row first (image descriptor bit 5);
+    pixel(x, y) (y from the top) gives (r, g, b, a)."""
+    head = struct.pack("<BBB5sHHHHBB", 0, 0, 2, b"\0" * 5, 0, 0, width, height, 32, 8 | 0x20)
+    body = bytearray()
+    for y in range(height):
+        for x in range(width):
+            r, g, b, a = (max(0, min(255, round(c))) for c in pixel(x, y))
+            body += bytes((b, g, r, a))
+    return head + bytes(body)
+
+
 def disc(x, y, size=32):
     """White inside the circle through the square's edges, black outside."""
     c = (size - 1) / 2
@@ -38,4 +61,118 @@ def disc(x, y, size=32):
     return (255, 255, 255) if inside else (0, 0, 0)
 
 
+W, H = 96, 32  # the push button's texture
+
+
+def panel(top, bottom, light, dark):
+    """A bevelled panel: a vertical gradient from top to bottom colour, a
+    two-pixel rim lit (light) on the top and left, shaded (dark) on the
+    bottom and right."""
+    def pixel(x, y):
+        if x < 2 or y < 2:
+            return light + (255,)
+        if x >= W - 2 or y >= H - 2:
+            return dark + (255,)
+        t = y / (H - 1)
+        return tuple(a + (b - a) * t for a, b in zip(top, bottom)) + (255,)
+    return pixel
+
+
+def check(x, y, size=32):
+    """A green tick on transparency: two thick strokes meeting low left of
+    the centre."""
+    def near(ax, ay, bx, by):
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+        return (x - ax - t * dx) ** 2 + (y - ay - t * dy) ** 2 <= 2.6 ** 2
+    on = near(7, 16, 13, 23) or near(13, 23, 25, 8)
+    return (60, 220, 80, 255) if on else (0, 0, 0, 0)
+
+
+def round_look(fill, rim):
+    """A disc with a rim, transparent outside (the shape of hitmask.bmp)."""
+    def pixel(x, y, size=32):
+        c = (size - 1) / 2
+        d = ((x - c) ** 2 + (y - c) ** 2) ** 0.5
+        if d > size / 2:
+            return (0, 0, 0, 0)
+        return (rim if d > size / 2 - 2.5 else fill) + (255,)
+    return pixel
+
+
+LOOKS = {
+    "button_up": (W, H, panel((90, 120, 190), (40, 60, 120), (170, 190, 240), (20, 30, 70))),
+    "button_down": (W, H, panel((30, 45, 100), (70, 100, 170), (20, 30, 70), (170, 190, 240))),
+    "button_hover": (W, H, panel((130, 160, 230), (60, 90, 160), (210, 225, 255), (30, 40, 90))),
+    "button_disabled": (W, H, panel((120, 120, 120), (80, 80, 80), (160, 160, 160), (50, 50, 50))),
+    "button_check": (32, 32, check),
+    "button_round_up": (32, 32, round_look((200, 150, 50), (250, 220, 120))),
+    "button_round_down": (32, 32, round_look((140, 90, 20), (90, 60, 10))),
+}
+
+
+def sections(items):
+    """A tree document: one section per dict; a dict value is a struct."""
+    def body(d, depth):
+        out = []
+        for key, value in d.items():
+            if isinstance(value, dict):
+                out.append("%s%s : struct.begin" % ("   " * depth, key))
+                out += body(value, depth + 1)
+                out.append("%sstruct.end" % ("   " * depth))
+            else:
+                out.append("%s%s = %s" % ("   " * depth, key, value))
+        return out
+    lines = []
+    for item in items:
+        lines.append("section.begin")
+        lines += body(item, 1)
+        lines.append("section.end")
+    return "\n".join(lines) + "\n"
+
+
+def material(name):
+    # Blended by the picture's alpha, never lit and modulated by white: the
+    # GUI's quads keep their texture's colours.
+    white = {"Red": 1, "Green": 1, "Blue": 1, "Alpha": 1}
+    return {"Material": {"Name": name, "Texture.Image": DATA + name + ".tga", "Texture.TextureMode": "tmModulate",
+                         "BlendingMode": "bmTransparency", "MaterialOptions": {"moNoLighting": "True"},
+                         "FrontProperties": {"Diffuse": white}}}
+
+
+def look(texture, text=(1, 1, 1)):
+    return {"TextureName": texture, "TextColor": {"X": text[0], "Y": text[1], "Z": text[2], "W": 1}}
+
+
+def button(width, height, style, looks, extra=None):
+    # A definition is read with reset, which takes every event away: the
+    # buttons ask for the mouse.
+    node = {"LogicWidth": width, "LogicHeight": height, "Width": width, "Height": height, "ButtonStyle": style,
+            "HoverEnabled": "True" if "HoverProperty" in looks else "False", "Events": {"ceMouse": "True"}}
+    node.update(extra or {})
+    node.update(looks)
+    return node
+
+
+DEFINITIONS = [
+    {"name": "sample.button",
+     "button": button(96, 32, "bsButton", {"UpProperty": look("button_up"), "DownProperty": look("button_down"),
+                                           "HoverProperty": look("button_hover"),
+                                           "DisableProperty": look("button_disabled", (0.6, 0.6, 0.6))})},
+    {"name": "sample.check",
+     "button": button(32, 32, "bsCheckbox", {"UpProperty": look("button_up"), "DownProperty": look("button_down"),
+                                             "CheckOnProperty": look("button_check"),
+                                             "DisableProperty": look("button_disabled")})},
+    {"name": "sample.round",
+     "button": button(32, 32, "bsButton", {"UpProperty": look("button_round_up"),
+                                           "DownProperty": look("button_round_down")},
+                      {"HitMask": DATA + "hitmask.bmp"})},
+]
+
 write("hitmask.bmp", bmp(32, disc))
+for name, (w, h, pixel) in LOOKS.items():
+    write(name + ".tga", tga(w, h, pixel))
+write("guimaterials.txt", "// The GUI's materials: the sample buttons' looks (tools/make_sample_gui.py).\n" +
+      sections(material(name) for name in LOOKS))
+write("buttons.txt", "// The sample button definitions (tools/make_sample_gui.py): a push button\n"
+      "// with a hover look, a check box and a round button clickable on its disc.\n" + sections(DEFINITIONS))

@@ -1,7 +1,8 @@
 // The objects of later subsystems that the project and its map create by
 // class name: record manager (with the LAN session), sound manager, ambient
 // sound, wall constructor, map generators, decal-set manager, particle
-// effect collection, pattern collection and the world's path thread.
+// effect collection, pattern collection, the world's path thread and the
+// GUI's collections.
 //
 // Each role is a class here whose virtual operations do nothing: it is its
 // own stand-in. The subsystem that builds the real object derives from it,
@@ -335,6 +336,22 @@ class IXPathThread : public TXProjectObject {
   virtual void SafeClean() {}
   virtual void Suspend() {}
   virtual void Resume() {}
+};
+
+// "TXGuiResources": the GUI's collections that the resource configuration
+// owns for the whole run: the button definitions with the material library
+// they draw with. The stand-in holds none and loads nothing.
+class IXGuiResources : public TXProjectObject {
+ public:
+  ENGINE_CLASS(IXGuiResources)
+  // The button definitions file and the file of their material library
+  // (whole names that exist; the resource configuration checks them).
+  virtual void LoadButtonCollection(const std::string& /*fileName*/) {}
+  virtual void LoadButtonMaterials(const std::string& /*fileName*/) {}
+  // Every definition and material goes.
+  virtual void Clear() {}
+  // The GL textures of the materials are freed (they load again on use).
+  virtual void UnloadTextures() {}
 };
 
 }  // namespace engine

@@ -26,6 +26,9 @@
 #include "base/pak.h"
 #include "base/platformhelpers.h"
 #include "base/tree.h"
+#include "environment/rendertree.h"
+#include "gui/controls/button.h"
+#include "gui/guiresources.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "platform/desktop.h"
 #include "platform/events.h"
@@ -35,9 +38,11 @@
 #include "platform/process.h"
 #include "project/map/map.h"
 #include "project/project.h"
+#include "project/resource.h"
 #include "project/roles/projectobjects.h"
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
+#include "scene/guicontrols.h"
 #include "scene/keyboard.h"
 #include "scene/scene.h"
 #include "scene/videomodes.h"
@@ -318,6 +323,34 @@ TEST(MainWindow, TheSampleRoadIsLaidOnTheMapFromTheProjectsGlobalKey) {
   EXPECT_NE(roads[0].key, 1213) << "the road draws from the global key";
   EXPECT_EQ(roads[1].key, roads[0].key);
   EXPECT_EQ(roads[1].places, roads[0].places);
+}
+
+// The sample scene's three buttons are made from the definitions the
+// resource configuration loaded at the start: on a panel among the render
+// tree's overlays, each fading in.
+TEST(MainWindow, TheSampleButtonsComeFromTheResourcesDefinitions) {
+  journal.clear();
+  Seams seams;
+  StartupOptions options = SampleOptions(2);
+  seams.Install(options);
+  int32_t definitions = -1;
+  std::vector<std::string> made;
+  int fading = 0;
+  options.OnFirstPaint = [&](TXProject& project) {
+    if (TXButtonCollection* buttons = ResourceButtonCollection(project.Resource())) definitions = buttons->Count();
+    TKRTBaseSceneObject* overlays = project.RenderTree().OutShaderRender();
+    for (int i = 0; i < overlays->GetChildCount(); ++i)
+      if (auto* panel = dynamic_cast<TKRTDummyGuiControl*>(overlays->GetChild(i)))
+        for (int j = 0; j < panel->GetChildCount(); ++j)
+          if (auto* button = dynamic_cast<TXButton*>(panel->GetChild(j))) {
+            made.push_back(button->Inherited);
+            fading += button->FadeActive();
+          }
+  };
+  EXPECT_EQ(RunOnSamples(options), 0);
+  EXPECT_EQ(definitions, 3);
+  EXPECT_EQ(made, (std::vector<std::string>{"sample.button", "sample.check", "sample.round"}));
+  EXPECT_EQ(fading, 3);
 }
 
 // The mouse reaches the project only once the scene has been drawn; keys

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "../../support/ortho_fixture.h"
-#include "gui/button.h"
+#include "gui/controls/button.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
 

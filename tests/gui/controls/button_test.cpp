@@ -7,7 +7,7 @@
 
 #include "base/classes.h"
 #include "base/tree.h"
-#include "gui/button.h"
+#include "gui/controls/button.h"
 #include "scene/scene.h"
 
 using namespace engine;

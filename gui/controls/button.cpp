@@ -1,4 +1,4 @@
-#include "gui/button.h"
+#include "gui/controls/button.h"
 
 #include <algorithm>
 

@@ -1,0 +1,18 @@
+#include "gui/guiclasses.h"
+
+#include "gui/controls/button.h"
+#include "gui/guiresources.h"
+#include "project/roles/projectobjects.h"
+#include "scene/guistate.h"
+
+namespace engine {
+
+void RegisterGuiClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterProjectObject<TXGuiResources>();
+  RegisterProgramGuiClass<TXButton>();
+}
+
+}  // namespace engine
