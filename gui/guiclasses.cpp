@@ -1,6 +1,7 @@
 #include "gui/guiclasses.h"
 
 #include "gui/controls/button.h"
+#include "gui/controls/scroll.h"
 #include "gui/guiresources.h"
 #include "project/roles/projectobjects.h"
 #include "scene/guistate.h"
@@ -13,6 +14,8 @@ void RegisterGuiClasses() {
   done = true;
   RegisterProjectObject<TXGuiResources>();
   RegisterProgramGuiClass<TXButton>();
+  RegisterProgramGuiClass<TXGuiHScroll>();
+  RegisterProgramGuiClass<TXGuiVScroll>();
 }
 
 }  // namespace engine

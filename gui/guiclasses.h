@@ -6,7 +6,8 @@ namespace engine {
 
 // The project's "TXGuiResources" (the button definitions the resource
 // configuration loads), and the GUI control classes that layer files and
-// scripts create by name in every scene (TXButton). A second call does
+// scripts create by name in every scene (TXButton, TXGuiHScroll and
+// TXGuiVScroll). A second call does
 // nothing.
 void RegisterGuiClasses();
 
