@@ -896,7 +896,8 @@ void TKRTBaseGuiControl::SetHitMaskName(const std::string& name) {
   // Until the file is read the rectangle serves.
   HitMask = nullptr;
   if (state) HitMask = state->GetHitMask(name);
-  hitMaskName_ = name;
+  // The cached mask keeps the name it was first read under.
+  hitMaskName_ = HitMask ? HitMask->FileName : name;
 }
 
 void TKRTBaseGuiControl::LoadFromStream(TStream* stream) {
