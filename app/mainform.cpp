@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/samplemap.h"
 #include "app/samplescene.h"
 #include "base/fileio.h"
 #include "base/format.h"
@@ -431,9 +432,11 @@ void TMainForm::FormPaint() {
     if (!project_->LoadGameMapFile(project_->StartMapFile, "", false))
       std::printf("The start map %s could not be loaded (see the log)\n",
                   platform::SlashPath(project_->StartMapFile).c_str());
-    else
+    else {
       std::printf("Start map %s: %d x %d cells, %d players\n", platform::SlashPath(project_->StartMapFile).c_str(),
                   project_->MapWidth(), project_->MapHeight(), project_->PlayerCount());
+      FormSampleGroups(*project_);
+    }
   } else if (project_->NeededGenMap) {
     project_->GenerateNeededMap();
   }

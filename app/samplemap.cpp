@@ -18,6 +18,7 @@
 #include "gui/guiclasses.h"
 #include "mapgen/mapgenclasses.h"
 #include "mesh/modelformats.h"
+#include "movement/groups/group.h"
 #include "movement/movement.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
@@ -247,7 +248,11 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
       {"Aldric",
        "Men",
        7,
-       {{"Men", "Archer", {-7, 0, 6}}, {"Men", "Standard", {-6, 0, 4}}, {"Men", "Farm", {-2, 0, 5}}}},
+       {{"Men", "Archer", {-7, 0, 6}},
+        {"Men", "Standard", {-6, 0, 4}},
+        {"Men", "Farm", {-2, 0, 5}},
+        {"Men", "Knight", {-9, 0, 6}},
+        {"Men", "Knight", {-9, 0, 8}}}},
       {"Sylva", "Elves", 11, {{"Elves", "Ranger", {6, 0, -4}}, {"Elves", "Oak", {9, 0, -7}}}},
   };
   for (const TSamplePlayer& sample : players) {
@@ -296,6 +301,26 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   }
   project->SaveGameMapToStream(&stream);
   return true;
+}
+
+// Until maps carry groups: Aldric's archer and his two knights stand as his
+// group "Guard", in two columns.
+TXGroup* FormSampleGroups(TXProject& project) {
+  TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
+  if (!aldric) return nullptr;
+  if (TXGroup* existing = aldric->Groups().FindByName("Guard")) return existing;
+  std::vector<TXGameObject*> members;
+  for (int32_t i = 0; i < aldric->GetGameObjectCount(); ++i) {
+    TXGameObject* object = aldric->GetGameObjectAt(i);
+    if (object->GetBaseName() == "Archer" || object->GetBaseName() == "Knight") members.push_back(object);
+  }
+  auto* guard = members.size() == 3 ? dynamic_cast<TXFormationGroup*>(aldric->AddGroup()) : nullptr;
+  if (!guard) return nullptr;
+  guard->Name = "Guard";
+  for (TXGameObject* member : members) guard->AddGameObject(member);
+  guard->GameObjectsGrid().SetColumns(2);
+  guard->GameObjectsGrid().RebuildIfChanged();
+  return guard;
 }
 
 }  // namespace engine::app

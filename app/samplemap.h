@@ -7,7 +7,9 @@
 
 namespace engine {
 class TStream;
-}
+class TXGroup;
+class TXProject;
+}  // namespace engine
 
 namespace engine::app {
 
@@ -27,5 +29,10 @@ void RegisterEngineClasses();
 // at every run. False, with the reason in error, when the project or its
 // races are missing.
 bool WriteSampleMap(TStream& stream, std::string& error);
+
+// Forms Aldric's group "Guard" of his archer and two knights on a loaded
+// sample map (the map file does not store groups yet); the group, the one
+// he has already, or nullptr when the map is not the sample's.
+TXGroup* FormSampleGroups(TXProject& project);
 
 }  // namespace engine::app

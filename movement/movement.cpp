@@ -1,6 +1,7 @@
 #include "movement/movement.h"
 
 #include "movement/collision/gridcollision.h"
+#include "movement/groups/group.h"
 #include "movement/path/paththread.h"
 #include "movement/track/trackpoint.h"
 
@@ -10,6 +11,7 @@ void RegisterMovementClasses() {
   RegisterGridCollisionInterface();
   RegisterMovingTrackPoint();
   RegisterPathDataThread();
+  RegisterFormationGroups();
 }
 
 }  // namespace engine

@@ -5,7 +5,8 @@
 namespace engine {
 
 // Installs the working collision interface (movement/collision/), track
-// point (movement/track/) and path thread (movement/path/). Call once
+// point (movement/track/), path thread (movement/path/) and the players'
+// groups (movement/groups/). Call once
 // at program start, before the first world or game object is made.
 void RegisterMovementClasses();
 

@@ -61,6 +61,11 @@ class TXProjectPlayersHost : public IXPlayersHost {
     TXGameManager* manager = project_->GameManagerIfAny();
     if (manager && manager->PickedObjects().Contains(group)) manager->PickedObjects().RemoveObject(group);
   }
+  void GroupMemberLeaves(TXGameObject* object) override {
+    project_->Map().AIRegionManager().GroupObjectRemoved(object);
+  }
+  double NewTime() const override { return project_->NewTime; }
+  IXRecordManager* RecordManager() const override { return project_->RecordManager(); }
 
  private:
   TXProject* project_;  // not owned

@@ -88,6 +88,10 @@ TXGroup* TXGroups::Add() {
   if (!group) return nullptr;
   TXGroup* added = group.get();
   Adopt(std::move(group));
+  // Named by the count after adding (a deletion renames nobody, so two
+  // groups may share a name); the player's interval, 100 ms without one.
+  added->Name = "Group" + std::to_string(GetCount());
+  added->Interval = player_ ? player_->GroupsStateMachineInterval() : 100;
   return added;
 }
 

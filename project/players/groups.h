@@ -83,7 +83,7 @@ class TXGroup : public TObject {
   int32_t Tag = 0;         // working mark of the army clustering
   int32_t TagControl = 0;  // GroupTagControlExcluded: no armies
   int32_t ArmyIndex = -1;  // index of its army in its player's Armies
-  int32_t Interval = 500;  // ms between two runs of its state
+  int32_t Interval = 100;  // ms between two runs of its state
   float DeltaTime = 0;     // run accumulator
   // A countdown: seconds left (-1 none) and the state index to run (-1 none).
   float DirectDelayExecuteTime = -1;
@@ -196,8 +196,9 @@ class TXGroups : public TObject {
   int32_t IndexOf(const TXGroup* group) const;
   // The first group of that name, ASCII case ignored; nullptr when none.
   TXGroup* FindByName(const std::string& name) const;
-  // A new group made by the registered factory, appended; nullptr when no
-  // factory is registered.
+  // A new group made by the registered factory, appended, named "Group"
+  // and the count after adding, with the player's groups interval (100 ms
+  // without a player); nullptr when no factory is registered.
   TXGroup* Add();
   // Frees every group.
   void Clear();

@@ -37,6 +37,7 @@ class TXArmies;
 class TXDateTimeManager;
 class TXGameObject;
 class TXGroup;
+class IXRecordManager;
 class TXGroups;
 class TXPlayer;
 class TXPlayers;
@@ -85,6 +86,13 @@ class IXPlayersHost {
   // The group is about to be freed: out of the AI regions and the picked
   // sets.
   virtual void GroupFreed(TXGroup* group) { (void)group; }
+  // A game object leaves its group: the AI regions run their leave state.
+  virtual void GroupMemberLeaves(TXGameObject* object) { (void)object; }
+  // The project's time of the current frame (seconds).
+  virtual double NewTime() const { return 0; }
+  // The record manager whose gates group actions pass; nullptr: every
+  // action runs now.
+  virtual IXRecordManager* RecordManager() const { return nullptr; }
 };
 
 // ---------------------------------------------------------------------------

@@ -36,6 +36,7 @@ class TStream;
 class TXPlayers;
 class TXProject;
 class TXGameObject;
+class TXGroup;
 class TXWorld;
 class TStream;
 
@@ -138,6 +139,9 @@ class IXRecordManager : public TXProjectObject, public IStateExecutionGate {
   // current index and mode), so that replays and peers move it alike. The
   // stand-in records nothing.
   virtual void RecordGroupMemberTrack(TXGameObject* /*member*/) {}
+  // The gate of a rebuild of the group's formation grid (action kind 4):
+  // true runs it now. The stand-in always runs it.
+  virtual bool AllowGridRebuild(TXGroup* /*group*/) { return true; }
 };
 
 // "TXSoundManager": sound output.

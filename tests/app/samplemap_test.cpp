@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/classes.h"
+#include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "objects/world.h"
@@ -71,10 +72,19 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
     const TXPlayer* men = project.Players().FindPlayerByName("Aldric");
     const TXPlayer* elves = project.Players().FindPlayerByName("Sylva");
     ASSERT_TRUE(men && elves);
-    // His own three, the arrow waiting for its launch, the two standards
+    // His own five, the arrow waiting for its launch, the two standards
     // of the stamped "StoneRing" and three barrels.
-    EXPECT_EQ(men->GetGameObjectCount(), 9);
+    EXPECT_EQ(men->GetGameObjectCount(), 11);
     EXPECT_EQ(elves->GetGameObjectCount(), 2);
+    // His archer and knights stand as his group "Guard", picked as one.
+    auto* guard = dynamic_cast<TXFormationGroup*>(men->Groups().FindByName("Guard"));
+    ASSERT_NE(guard, nullptr);
+    ASSERT_EQ(guard->CountGameObjects(), 3);
+    EXPECT_EQ(guard->GameObjectsGrid().GridRows(), 2);
+    EXPECT_EQ(guard->GetGameObject(0)->GetBaseName(), "Archer");
+    guard->SetPicked(true);
+    for (TXGameObject* member : guard->GameObjects()) EXPECT_TRUE(member->Picked) << member->GetBaseName();
+    guard->SetPicked(false);
     // The ground fills the lower half of the view, in the terrain's green.
     TKRTSceneBuffer* buffer = project.Viewer().Buffer();
     ASSERT_NE(buffer, nullptr);

@@ -143,9 +143,9 @@ TEST_F(SampleMapGame, TheMapLoadsAgainOverAPlayedOneAndPlaysAsBefore) {
   aldric = project->Players().FindPlayerByName("Aldric");
   ASSERT_NE(aldric, nullptr);
   EXPECT_EQ(manager().Player(), aldric);
-  // His camp's three, the arrow waiting for its launch, the two standards
+  // His camp's five, the arrow waiting for its launch, the two standards
   // of the stamped "StoneRing" and three barrels.
-  EXPECT_EQ(aldric->GetGameObjectCount(), 9);
+  EXPECT_EQ(aldric->GetGameObjectCount(), 11);
   TXGameObject* archer = Object(aldric, "Archer");
   ASSERT_NE(archer, nullptr);
   // The load gives the camera its movement back; the view stays put here.

@@ -1,0 +1,547 @@
+#include "movement/groups/group.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/generalhelpers.h"
+#include "base/persistent.h"
+#include "base/vectorgeometry.h"
+#include "content/collisionmask.h"
+#include "objects/collisioninterface.h"
+#include "objects/gameobject.h"
+#include "project/players/players.h"
+#include "project/players/scenarios.h"
+#include "project/roles/projectobjects.h"
+#include "script/statemachine.h"
+#include "terrain/space/spacepartition.h"
+
+namespace engine {
+
+namespace {
+
+TXMovingTrackPoint* MovingTrack(const TXGameObject* object) {
+  return object && object->HasOwnTrackPoint() ? dynamic_cast<TXMovingTrackPoint*>(object->TrackPoint()) : nullptr;
+}
+
+bool Moving(const TXGameObject* object) {
+  const TXMovingTrackPoint* track = MovingTrack(object);
+  return track && track->MovementMode != TXMovementMode::mmNone;
+}
+
+bool NearlyZero(const TVec3f& v) { return std::fabs(v.x) < 1e-5f && std::fabs(v.y) < 1e-5f && std::fabs(v.z) < 1e-5f; }
+
+TVec3f Ground(const TVec3f& v) { return {v.x, 0, v.z}; }
+
+TVec3f Normalised(const TVec3f& v) {
+  const float length = Vec3fLength(v);
+  return length > 0 ? Vec3fScale(v, 1 / length) : v;
+}
+
+// turn(v, a) about the vertical axis; +90 degrees turns (0, 0, 1) into
+// (1, 0, 0).
+TVec3f SidePlus(const TVec3f& d) { return {d.z, d.y, -d.x}; }
+TVec3f SideMinus(const TVec3f& d) { return {-d.z, d.y, d.x}; }
+
+TVec3f Heading(TXGameObject* object) { return object->GetTrackDirection(); }
+
+IXPlayersHost* HostOf(const TXGroup* group) {
+  const TXPlayer* player = group->GetPlayer();
+  const TXPlayers* players = player ? player->Players() : nullptr;
+  return players ? players->Host() : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Creation
+
+TXFormationGroup::TXFormationGroup()
+    : machine_(std::make_unique<TXStateMachine>()),
+      grid_(this),
+      mask_(std::make_unique<TXCollisionMask>(1, 1)),
+      collision_(NewCollisionInterface()) {
+  Name = "Group";
+  Interval = 100;
+  mask_->SetCell(0, 0, 1);
+  collision_->Mask = mask_.get();
+  collision_->Options.Include(TXCollisionOption::coTest);
+  collision_->Priority = 90;
+  collision_->TestTypeOption = TXCollisionTestTypeOption::cttoPriority;
+  collision_->TestPriorityOption = TXCollisionTestPriorityOption::ctpoGreater;
+  machine_->OwnerObject = this;
+}
+
+TXFormationGroup::~TXFormationGroup() {
+  CancelDelayedState();
+  if (Picked()) SetPicked(false);
+  while (!members_.empty()) RemoveGameObject(members_.front());
+  grid_.Clear();
+  collision_.reset();
+  mask_.reset();
+}
+
+void TXFormationGroup::CancelDelayedState() {
+  if (TXPlayer* player = GetPlayer()) player->CancelGroupCountdown(this);
+  DirectDelayExecuteTime = -1;
+  DirectDelayExecuteState = -1;
+}
+
+void TXFormationGroup::Assign(TXFormationGroup* source) {
+  if (!source || source == this) return;
+  Name = source->Name;
+  ClearGameObjects();
+  while (!source->members_.empty()) AddGameObject(source->members_.front());
+  SetStateMachine(source->GetStateMachine());
+  Priority = source->Priority;
+  Interval = source->Interval;
+  DeltaTime = source->DeltaTime;
+  Enabled = source->Enabled;
+  StateTargetObject = source->StateTargetObject;
+  StateTargetPosition = source->StateTargetPosition;
+  TagControl = source->TagControl;
+  SetMinX(source->minX_);
+  SetMinY(source->minY_);
+  ReservedValue1 = source->ReservedValue1;
+  ReservedValue2 = source->ReservedValue2;
+  Angle = source->Angle;
+  SetOffsetX(source->offsetX_);
+  SetOffsetY(source->offsetY_);
+  MovementMode = source->MovementMode;
+  SmoothPointsStart = source->SmoothPointsStart;
+  SmoothPointsEnd = source->SmoothPointsEnd;
+  MakeCollectingPoints = source->MakeCollectingPoints;
+  UseArrowAngle = source->UseArrowAngle;
+  StretchFactor = source->StretchFactor;
+  CollectingPointsMinAngle = source->CollectingPointsMinAngle;
+  SetPicked(source->Picked());
+  cmds_.Assign(&source->cmds_);
+  ExtPointsBuild = source->ExtPointsBuild;
+  ExtPointsMinDist = source->ExtPointsMinDist;
+  ExtPointsMaxDist = source->ExtPointsMaxDist;
+  ExtPointsAngle = source->ExtPointsAngle;
+  visible_ = source->visible_;
+  DirectDelayExecuteTime = source->DirectDelayExecuteTime;
+  DirectDelayExecuteState = source->DirectDelayExecuteState;
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void TXFormationGroup::SetMinX(float value) {
+  if (value != minX_) FormationChanged = true;
+  minX_ = value;
+}
+
+void TXFormationGroup::SetMinY(float value) {
+  if (value != minY_) FormationChanged = true;
+  minY_ = value;
+}
+
+void TXFormationGroup::SetOffsetX(float value) {
+  if (value != offsetX_) FormationChanged = true;
+  offsetX_ = value;
+}
+
+void TXFormationGroup::SetOffsetY(float value) {
+  if (value != offsetY_) FormationChanged = true;
+  offsetY_ = value;
+}
+
+void TXFormationGroup::SetRandomOffset(bool value) {
+  if (value != randomOffset_) FormationChanged = true;
+  randomOffset_ = value;
+}
+
+void TXFormationGroup::SetAlignIndex(int32_t value) {
+  if (value != alignIndex_) UnitMinAlign = UnitMaxAlign = nullptr;
+  alignIndex_ = value;
+}
+
+bool TXFormationGroup::SetFlagman(TXGameObject* object) {
+  if (object && IndexOfGameObject(object) < 0) return false;
+  flagman_ = object;
+  return true;
+}
+
+void TXFormationGroup::SetVisible(bool value) {
+  if (value == visible_) return;
+  visible_ = value;
+  for (TXGameObject* member : members_) member->SetVisible(value);
+}
+
+void TXFormationGroup::SetPicked(bool value) {
+  if (value == Picked()) return;
+  TXGroup::SetPicked(value);
+  for (TXGameObject* member : members_) member->Picked = value;
+}
+
+// ---------------------------------------------------------------------------
+// Members
+
+void TXFormationGroup::AddGameObject(TXGameObject* object) {
+  if (!object) return;
+  if (auto* old = dynamic_cast<TXFormationGroup*>(object->Group))
+    old->RemoveGameObjectAndCmds(object);
+  else if (auto* other = dynamic_cast<TXGroup*>(object->Group))
+    other->RemoveGameObject(object);
+  members_.push_back(object);
+  object->Group = this;
+  if (Moving(object)) ++MovementGameObjects;
+  ++CollectingCount;
+  BVRayCastIntersected += object->BVRayCastCount;
+  RebuildCmds();
+}
+
+void TXFormationGroup::RemoveGameObject(TXGameObject* object) {
+  const int32_t index = IndexOfGameObject(object);
+  if (index < 0) return;
+  if (flagman_ == object) flagman_ = nullptr;
+  if (UnitMinAlign == object) UnitMinAlign = nullptr;
+  if (UnitMaxAlign == object) UnitMaxAlign = nullptr;
+  if (IXPlayersHost* host = HostOf(this)) host->GroupMemberLeaves(object);
+  grid_.RemoveObject(object);
+  grid_.ForgetTag(object);
+  members_.erase(members_.begin() + index);
+  object->Group = nullptr;
+  BVRayCastIntersected -= object->BVRayCastCount;
+  if (MovementGameObjects > 0 && Moving(object)) {
+    if (--MovementGameObjects == 0) LastMovementTime = float(NewTime());
+  }
+}
+
+void TXFormationGroup::RemoveGameObjectAndCmds(TXGameObject* object) {
+  if (IndexOfGameObject(object) < 0) return;
+  RemoveGameObject(object);
+  RebuildCmds();
+}
+
+void TXFormationGroup::ClearGameObjects() {
+  while (!members_.empty()) RemoveGameObjectAndCmds(members_.front());
+  grid_.Clear();
+}
+
+int32_t TXFormationGroup::IndexOfGameObject(const TXGameObject* object) const {
+  const auto found = std::find(members_.begin(), members_.end(), object);
+  return found == members_.end() ? -1 : int32_t(found - members_.begin());
+}
+
+TXGameObject* TXFormationGroup::GetGameObject(int32_t index) const {
+  return index >= 0 && index < CountGameObjects() ? members_[size_t(index)] : nullptr;
+}
+
+bool TXFormationGroup::GameObjectExists(const std::string& baseName) const {
+  return std::any_of(members_.begin(), members_.end(),
+                     [&](const TXGameObject* m) { return SameText(m->GetBaseName(), baseName); });
+}
+
+TXGameObject* TXFormationGroup::GetNearestGameObject(TKRTBaseSceneObject* object) const {
+  if (!object) return nullptr;
+  TXGameObject* nearest = nullptr;
+  float best = 3.4e38f;
+  for (TXGameObject* member : members_)
+    if (const float d = member->DistanceTo(object); d < best) best = d, nearest = member;
+  return nearest;
+}
+
+void TXFormationGroup::RebuildCmds() {
+  cmds_.Clear();
+  for (TXGameObject* member : members_) {
+    const TXProperties* properties = member->Properties();
+    const TXCmdsProperty* cmds = properties ? properties->CmdsProperty() : nullptr;
+    if (cmds && cmds->Enabled) cmds_.MergeCmds(&cmds->Cmds);
+  }
+}
+
+void TXFormationGroup::GetNearestObjectsInArea(float x, float z, float width, float height) {
+  nearest_.clear();
+  IXPlayersHost* host = HostOf(this);
+  TXSpacePartition* space = host ? host->SpacePartition() : nullptr;
+  if (!space) return;
+  TPersistentObjectList found;
+  space->GetObjectsInRect(&found, x - width / 2, z - height / 2, x + width / 2, z + height / 2);
+  for (int32_t i = 0; i < found.Count(); ++i)
+    if (auto* object = dynamic_cast<TXGameObject*>(found[i])) nearest_.push_back(object);
+}
+
+TXGameObject* TXFormationGroup::GetNearestObject(int32_t index) const {
+  return index >= 0 && index < CountNearestObjects() ? nearest_[size_t(index)] : nullptr;
+}
+
+void TXFormationGroup::MovementModeChanged(TXGameObject* member, TXMovementMode mode) {
+  const TXMovingTrackPoint* track = MovingTrack(member);
+  const TXMovementMode old = track ? track->MovementMode : TXMovementMode::mmNone;
+  if (old != TXMovementMode::mmNone && mode == TXMovementMode::mmNone) {
+    if (MovementGameObjects > 0 && --MovementGameObjects == 0) LastMovementTime = float(NewTime());
+  } else if (old == TXMovementMode::mmNone && mode != TXMovementMode::mmNone) {
+    ++MovementGameObjects;
+  }
+}
+
+void TXFormationGroup::MemberReachedCollectingPoint(TXGameObject* member, int32_t tag) { (void)member, (void)tag; }
+
+void TXFormationGroup::RecordTrackPosition(TXGameObject* member) {
+  if (IXPlayersHost* host = HostOf(this))
+    if (IXRecordManager* records = host->RecordManager()) records->RecordGroupMemberTrack(member);
+}
+
+// ---------------------------------------------------------------------------
+// Derived geometry
+
+void TXFormationGroup::CalcCentralPosition() {
+  if (members_.empty()) return;
+  double x = 0, z = 0;
+  for (TXGameObject* m : members_) {
+    const TVec3f p = m->Position().GetAsAffine();
+    x += p.x, z += p.z;
+  }
+  CentralPosition = {float(x / double(members_.size())), 0, float(z / double(members_.size()))};
+}
+
+void TXFormationGroup::CalcCentralDirection() {
+  if (members_.empty()) return;
+  TVec3f sum{0, 0, 0};
+  for (TXGameObject* m : members_) Vec3fAddInPlace(sum, Ground(Heading(m)));
+  Direction = NearlyZero(sum) ? FormationDirection : Normalised(sum);
+}
+
+void TXFormationGroup::CalcCentralPositionAndDirection() {
+  if (members_.empty()) return;
+  CalcCentralPosition();
+  CalcCentralDirection();
+  CentralStamp = NewTime();
+}
+
+void TXFormationGroup::FastCalcCentralPosition() {
+  const TXGameObjectsGrid& grid = grid_;
+  // A stamp of 0 always computes, even in a frame at time 0.
+  if (grid.BuildedGameObjectsCount <= 0 || (CentralStamp != 0 && CentralStamp == NewTime())) return;
+  const int32_t rows = grid.GridRows(), cols = grid.BuiltCols();
+  struct Search {
+    int32_t r, c, t, s;
+  };
+  std::array<Search, 4> order;
+  if (rows > 2)
+    order = {{{1, 0, 1, 1}, {rows - 2, 0, -1, 1}, {1, cols - 1, 1, -1}, {rows - 2, cols - 1, -1, -1}}};
+  else
+    order = {{{0, 0, 1, 1}, {rows - 1, 0, -1, 1}, {0, cols - 1, 1, -1}, {rows - 1, cols - 1, -1, -1}}};
+  // Each search walks its row by s and wraps into row r + t.
+  std::vector<std::pair<int32_t, int32_t>> corners;
+  for (const Search& s : order) {
+    int32_t r = s.r, c = s.c;
+    while (r >= 0 && r < rows && c >= 0 && c < cols) {
+      if (grid.GetObject(r, c)) break;
+      c += s.s;
+      if (c >= cols) c = 0, r += s.t;
+      if (c < 0) c = cols - 1, r += s.t;
+    }
+    if (r >= 0 && r < rows && c >= 0 && c < cols && grid.GetObject(r, c) &&
+        std::find(corners.begin(), corners.end(), std::make_pair(r, c)) == corners.end())
+      corners.emplace_back(r, c);
+  }
+  if (corners.empty()) {
+    CalcCentralPositionAndDirection();
+    return;
+  }
+  std::vector<TXGameObject*> found;
+  for (const auto& [r, c] : corners) found.push_back(grid.GetObject(r, c));
+  if (found.size() == 3) {
+    TVec3f p[3];
+    for (int i = 0; i < 3; ++i) p[i] = Ground(found[size_t(i)]->Position().GetAsAffine());
+    float longest = -1;
+    for (int i = 0; i < 3; ++i) {
+      const TVec3f& a = p[i];
+      const TVec3f& b = p[(i + 1) % 3];
+      if (const float d = Vec3fLength(Vec3fSub(a, b)); d > longest) {
+        longest = d;
+        CentralPosition = {(a.x + b.x) / 2, 0, (a.z + b.z) / 2};
+      }
+    }
+  } else {
+    double x = 0, z = 0;
+    for (TXGameObject* o : found) {
+      const TVec3f q = o->Position().GetAsAffine();
+      x += q.x, z += q.z;
+    }
+    CentralPosition = {float(x / double(found.size())), 0, float(z / double(found.size()))};
+  }
+  TVec3f sum{0, 0, 0};
+  for (TXGameObject* o : found) Vec3fAddInPlace(sum, Ground(Heading(o)));
+  Direction = NearlyZero(sum) ? FormationDirection : Normalised(sum);
+  CentralStamp = NewTime();
+}
+
+TVec3f TXFormationGroup::CornerDirection() const {
+  return Normalised(MovementGameObjects > 0 ? Direction : FormationDirection);
+}
+
+// C + D x along + P x side, with P the +90 degree side of D.
+TVec3f TXFormationGroup::Corner(float along, float side) const {
+  const TVec3f d = CornerDirection();
+  return Vec3fAdd(Vec3fAdd(CentralPosition, Vec3fScale(d, along)), Vec3fScale(Normalised(SidePlus(d)), side));
+}
+
+namespace {
+float HalfCols(const TXGameObjectsGrid& g) { return float(g.UsedLeftColIndex + g.UsedRightColIndex) / 2; }
+float HalfRows(const TXGameObjectsGrid& g) { return float(g.UsedTopRowIndex + g.UsedBottomRowIndex) / 2; }
+}  // namespace
+
+TVec3f TXFormationGroup::GetTopLeftCorner() const { return Corner(HalfRows(grid_) * minY_, HalfCols(grid_) * minX_); }
+TVec3f TXFormationGroup::GetTopRightCorner() const { return Corner(HalfRows(grid_) * minY_, -HalfCols(grid_) * minX_); }
+TVec3f TXFormationGroup::GetBottomLeftCorner() const {
+  return Corner(-HalfRows(grid_) * minY_, HalfCols(grid_) * minX_);
+}
+TVec3f TXFormationGroup::GetBottomRightCorner() const {
+  return Corner(-HalfRows(grid_) * minY_, -HalfCols(grid_) * minX_);
+}
+
+TVec3f TXFormationGroup::GetFirstRowCenter() {
+  return Vec3fAdd(CentralPosition, Vec3fScale(Normalised(Direction), HalfRows(grid_) * minY_));
+}
+TVec3f TXFormationGroup::GetLastRowCenter() const {
+  return Vec3fSub(CentralPosition, Vec3fScale(Normalised(Direction), HalfRows(grid_) * minY_));
+}
+TVec3f TXFormationGroup::GetFirstColCenter() const {
+  return Vec3fAdd(CentralPosition, Vec3fScale(Normalised(SideMinus(Normalised(Direction))), HalfCols(grid_) * minX_));
+}
+TVec3f TXFormationGroup::GetLastColCenter() const {
+  return Vec3fAdd(CentralPosition, Vec3fScale(Normalised(SidePlus(Normalised(Direction))), HalfCols(grid_) * minX_));
+}
+
+float TXFormationGroup::GetAbsoluteWidth() const {
+  return float(grid_.UsedRightColIndex - grid_.UsedLeftColIndex + 1) * minX_;
+}
+float TXFormationGroup::GetAbsoluteHeight() const {
+  return float(grid_.UsedBottomRowIndex - grid_.UsedTopRowIndex + 1) * minY_;
+}
+
+float TXFormationGroup::GetRadius() const {
+  const TVec3f tl = GetTopLeftCorner();
+  const float w = Vec3fLength(Vec3fSub(tl, GetTopRightCorner())) / 2;
+  const float h = Vec3fLength(Vec3fSub(tl, GetBottomLeftCorner())) / 2;
+  return std::sqrt(w * w + h * h);
+}
+
+// ---------------------------------------------------------------------------
+// World tests
+
+bool TXFormationGroup::IsLineFree(const TVec3f& from, const TVec3f& to, float step) {
+  (void)step;
+  if (TXPlayer* player = GetPlayer()) collision_->World = player->World();
+  if (!collision_->World) return true;
+  TVec3f lastFree;
+  return collision_->CheckLine(from, to, lastFree) != 2;
+}
+
+// ---------------------------------------------------------------------------
+// Neighbours
+
+namespace {
+
+TQuadCorners Outline(TXFormationGroup& g) {
+  return {g.GetTopLeftCorner(), g.GetTopRightCorner(), g.GetBottomRightCorner(), g.GetBottomLeftCorner()};
+}
+
+void CollectNeighbours(TXFormationGroup& self, TXPlayer* player, float maxDistance,
+                       std::vector<std::pair<TXGroup*, float>>& out) {
+  if (!player) return;
+  for (int32_t i = 0; i < player->Groups().GetCount(); ++i) {
+    auto* other = dynamic_cast<TXFormationGroup*>(player->Groups().GetGroup(i));
+    if (!other || other == &self || other->CountGameObjects() == 0 || !other->Enabled) continue;
+    other->FastCalcCentralPosition();
+    const float d = QuadDistance2D(Outline(self), Outline(*other));
+    if (d <= maxDistance) out.emplace_back(other, d);
+  }
+}
+
+}  // namespace
+
+void TXFormationGroup::UpdateFriendNeighbours(float maxDistance) {
+  friends_.clear();
+  TXPlayer* player = GetPlayer();
+  if (!player) return;
+  FastCalcCentralPosition();
+  CollectNeighbours(*this, player, maxDistance, friends_);
+  for (int32_t i = 0; i < player->GetFriendCount(); ++i)
+    CollectNeighbours(*this, player->GetFriendAt(i), maxDistance, friends_);
+}
+
+TXGroup* TXFormationGroup::GetFriendNeighbour(int32_t index) const {
+  return index >= 0 && index < GetFriendNeighbourCount() ? friends_[size_t(index)].first : nullptr;
+}
+
+float TXFormationGroup::GetFriendNeighbourDistance(int32_t index) const {
+  return index >= 0 && index < GetFriendNeighbourCount() ? friends_[size_t(index)].second : 3.4e38f;
+}
+
+void TXFormationGroup::UpdateEnemyNeighbours(float maxDistance) {
+  enemies_.clear();
+  TXPlayer* player = GetPlayer();
+  if (!player) return;
+  FastCalcCentralPosition();
+  for (int32_t i = 0; i < player->GetEnemyCount(); ++i)
+    CollectNeighbours(*this, player->GetEnemyAt(i), maxDistance, enemies_);
+}
+
+TXGroup* TXFormationGroup::GetEnemyNeighbour(int32_t index) const {
+  return index >= 0 && index < GetEnemyNeighbourCount() ? enemies_[size_t(index)].first : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// State machine
+
+void TXFormationGroup::SetStateMachine(const TXStateMachine* machine) {
+  if (!machine_) machine_ = std::make_unique<TXStateMachine>();
+  machine_->AssignFrom(machine);
+  machine_->OwnerObject = this;
+}
+
+void TXFormationGroup::RunCurrentState() {
+  if (!machine_) return;
+  machine_->OwnerObject = this;
+  machine_->ExecuteCurrentState();
+}
+
+void TXFormationGroup::RunStateIndex(int32_t index) {
+  if (!machine_) return;
+  machine_->SelectStateIndex(index);
+  TXScenarioRecordScope scope(this);
+  RunCurrentState();
+}
+
+// ---------------------------------------------------------------------------
+// Gates and the project
+
+bool TXFormationGroup::AllowGridRebuild() {
+  IXPlayersHost* host = HostOf(this);
+  IXRecordManager* records = host ? host->RecordManager() : nullptr;
+  return !records || records->AllowGridRebuild(this);
+}
+
+double TXFormationGroup::NewTime() const {
+  IXPlayersHost* host = HostOf(this);
+  return host ? host->NewTime() : 0.0;
+}
+
+// ---------------------------------------------------------------------------
+// Record
+
+// Until the full group record exists, a group keeps its name.
+void TXFormationGroup::WriteToStream(TStream& stream, uint8_t version) {
+  (void)version;
+  StreamWriteString(&stream, Name);
+}
+
+void TXFormationGroup::ReadFromStream(TStream& stream, uint8_t version) {
+  (void)version;
+  Name = StreamReadString(&stream);
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+void RegisterFormationGroups() {
+  SetGroupFactory([] { return std::make_unique<TXFormationGroup>(); });
+}
+
+}  // namespace engine

@@ -1,0 +1,101 @@
+// Groups of real game objects on players whose host stands for the
+// project: the frame's time, the AI regions' leave notices and the record
+// manager's gate.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../project/players/players_fixture.h"
+#include "content/objectproperties.h"
+#include "content/properties.h"
+#include "movement/groups/group.h"
+#include "objects/gameobject.h"
+#include "project/roles/projectobjects.h"
+
+namespace engine::test {
+
+// The record manager's gate for grid rebuilds, counting its questions.
+class GateRecords : public IXRecordManager {
+ public:
+  bool allowRebuild = true;
+  int32_t rebuildAsks = 0;
+  std::vector<TXGameObject*> tracks;
+  bool AllowGridRebuild(TXGroup*) override {
+    ++rebuildAsks;
+    return allowRebuild;
+  }
+  void RecordGroupMemberTrack(TXGameObject* member) override { tracks.push_back(member); }
+};
+
+struct GroupsHost : TestPlayersHost {
+  double now = 1;
+  std::vector<TXGameObject*> leaving;
+  GateRecords* records = nullptr;
+  void GroupMemberLeaves(TXGameObject* object) override { leaving.push_back(object); }
+  double NewTime() const override { return now; }
+  IXRecordManager* RecordManager() const override { return records; }
+};
+
+// Two players on the host; Member makes game objects owned by the test.
+class GroupsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterFormationGroups();
+    races.AddRace()->Name = "Men";
+    host.races = &races;
+    host.space = &space;
+    host.clock = &clock;
+    host.records = &records;
+    players.SetHost(&host);
+    red = players.AddPlayer();
+    blue = players.AddPlayer();
+  }
+  void TearDown() override { players.ClearPlayers(); }
+
+  TXFormationGroup* NewGroup(TXPlayer* player = nullptr) {
+    return static_cast<TXFormationGroup*>((player ? player : red)->AddGroup());
+  }
+  // A game object at (x, 0, z) facing d, with a main property of that
+  // priority.
+  TXGameObject* Member(float x = 0, float z = 0, int32_t priority = 0, TVec3f d = {1, 0, 0}) {
+    auto object = std::make_unique<TXGameObject>();
+    object->SetOwnProperties(std::make_unique<TXProperties>());
+    TXMainProperty* main = object->Properties()->MainProperty();
+    main->Enabled = true;
+    main->Priority = priority;
+    object->Position().SetPoint(x, 0, z);
+    Face(object.get(), d);
+    objects.push_back(std::move(object));
+    return objects.back().get();
+  }
+  static void Face(TXGameObject* object, const TVec3f& d) {
+    object->Direction().SetVector(0, 1, 0);
+    object->Up().SetVector(d.z, 0, -d.x);
+    object->VirtualAxesChanged = true;
+  }
+  std::vector<TXGameObject*> Members(TXFormationGroup* group, int32_t n, int32_t priority = 0) {
+    std::vector<TXGameObject*> made;
+    for (int32_t i = 0; i < n; ++i) {
+      made.push_back(Member(float(i), 0, priority));
+      group->AddGameObject(made.back());
+    }
+    return made;
+  }
+
+  // Freed after the players, whose groups let them go first.
+  std::vector<std::unique_ptr<TXGameObject>> objects;
+  GateRecords records;
+  TXRaces races;
+  TXSpacePartition space;
+  TXDateTimeManager clock;
+  GroupsHost host;
+  TXPlayers players;
+  TXPlayer* red = nullptr;
+  TXPlayer* blue = nullptr;
+};
+
+}  // namespace engine::test
