@@ -129,6 +129,9 @@ TEST_F(PatternObjects, ObjectsStandTurnedAndScaledAroundTheStandPoint) {
 
 TEST_F(PatternObjects, TheGroupFormPutsExactlyTheNewObjectsIntoANewGroup) {
   TXPattern& p = Pattern();
+  // The program's classes install the movement layer's groups: without a
+  // factory no group is made.
+  SetGroupFactory(nullptr);
   EXPECT_EQ(p.StandAsGroup(player, false, 0, 0, 0), nullptr) << "no group without a group factory";
   SetGroupFactory([] { return std::make_unique<KeepingGroup>(); });
   player->AddGroup();  // one group already
