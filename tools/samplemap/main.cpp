@@ -29,12 +29,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string bytes(reinterpret_cast<const char*>(map.Memory()), static_cast<size_t>(map.Size()));
-  const std::filesystem::path path = "data/maps/sample.map";
+  const std::filesystem::path path = engine::platform::SlashPath(engine::app::kSampleMapFile);
   {
     std::ifstream old(path, std::ios::binary);
     const std::string kept{std::istreambuf_iterator<char>(old), {}};
     if (old && kept == bytes) {
-      std::printf("%s/data/maps/sample.map: %zu bytes, unchanged\n", folder.c_str(), bytes.size());
+      std::printf("%s/%s: %zu bytes, unchanged\n", folder.c_str(), path.c_str(), bytes.size());
       return 0;
     }
   }
@@ -56,6 +56,6 @@ int main(int argc, char** argv) {
     std::filesystem::remove(partial, failed);
     return 1;
   }
-  std::printf("%s/data/maps/sample.map: %zu bytes\n", folder.c_str(), bytes.size());
+  std::printf("%s/%s: %zu bytes\n", folder.c_str(), path.c_str(), bytes.size());
   return 0;
 }
