@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/samplelan.h"
 #include "app/samplemap.h"
 #include "app/samplescene.h"
 #include "base/fileio.h"
@@ -196,6 +197,11 @@ void TMainForm::Start(TXDisplayMode mode) {
     project_->Cadencer().SetEnabled(false);
     SetTitle();
   }
+  if (!options_.lan.empty()) {
+    SampleLanRequest lanRequest;
+    if (!ParseSampleLan(options_.lan, lanRequest, error) || !StartSampleLan(*project_, lanRequest, error))
+      throw Exception(error);
+  }
   if (introVideos_) introVideos_->Play(project_->Resource().PreviewVideoLibraryFileName);
 
   const std::string projectFile = platform::SlashPath(kProjectFile), sceneFile = platform::SlashPath(kSampleSceneFile);
@@ -303,7 +309,8 @@ void TMainForm::ShowFrameRate() {
   if (frames < 0) frames = viewer.FrameCount();  // a new buffer (F11) counts from 0
   const double perSecond = frames / seconds;
   const double milliseconds = frames > 0 ? 1000 * seconds / frames : 0;
-  window_->SetCaption(Format("%s - %.1f fps, %.1f ms a frame", caption_, perSecond, milliseconds));
+  window_->SetCaption(Format("%s - %.1f fps, %.1f ms a frame", caption_, perSecond, milliseconds) +
+                      SampleLanTitle(*project_));
   rateStart_ = PerfCounterNow();
   rateFrames_ = viewer.FrameCount();
 }

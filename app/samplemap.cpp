@@ -21,6 +21,7 @@
 #include "movement/groups/group.h"
 #include "movement/movement.h"
 #include "movement/track/trackpoint.h"
+#include "net/netclasses.h"
 #include "objects/gameobject.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
@@ -58,6 +59,7 @@ void RegisterEngineClasses() {
   RegisterGuiClasses();
   // Every script host made from now on registers the whole script API.
   scriptapi::InstallScriptApi();
+  RegisterNetClasses();
 }
 
 namespace {

@@ -16,10 +16,10 @@ namespace engine::app {
 // The file the sample map is written to, inside the game folder.
 inline constexpr const char* kSampleMapFile = "data\\maps\\sample.map";
 
-// The classes the render tree makes by name, the model file formats and
-// the map's scene classes (camera list, water fields), as the engine
-// program registers them; and the script API every script host made
-// afterwards registers.
+// The classes the render tree makes by name, the model file formats, the
+// map's scene classes (camera list, water fields) and the project's LAN
+// object, as the engine program registers them; and the script API every
+// script host made afterwards registers.
 void RegisterEngineClasses();
 
 // The sample project (the current folder is the game folder), headless,

@@ -12,6 +12,7 @@
 
 #include "app/compatibility.h"
 #include "app/mainform.h"
+#include "app/samplelan.h"
 #include "app/samplemap.h"
 #include "app/samplescene.h"
 #include "base/classes.h"
@@ -53,6 +54,7 @@ bool ParseCommandLine(int argc, char** argv, StartupOptions& o, std::string& err
     auto [end, ec] = std::from_chars(frames, frames + std::strlen(frames), n);
     if (ec == std::errc() && *end == '\0' && n > 0) o.quitAfterFrames = n;
   }
+  if (const char* lan = std::getenv("ULMAR_LAN")) o.lan = lan;
   if (argc > 2) {
     error = "Too many arguments: the program takes at most one";
     return false;
@@ -89,6 +91,8 @@ std::string UsageText() {
          "  ULMAR_GAME_FOLDER        the game folder (default: the program's own folder);\n"
          "                           it holds ulmar_kqt.ini and data/\n"
          "  ULMAR_QUIT_AFTER_FRAMES  closes the window after this many frames\n"
+         "  ULMAR_LAN                host:ADDRESS hosts a LAN session from ADDRESS,\n"
+         "                           join:HOST@ADDRESS joins HOST's session from ADDRESS\n"
          "  SDL_VIDEODRIVER          \"offscreen\" draws without a screen\n"
          "\n"
          "One copy runs at a time: a second one says \"Can not be run twice\" and ends.\n"
@@ -162,6 +166,8 @@ int CheckWhatTheWindowNeeds(const StartupOptions& options) {
                 whereToLook);
   if (!FileStreamExists(kSampleSceneFile))
     return Fail("Cannot read the scene file " + sceneFile + " (game folder " + options.gameFolder + ")" + whereToLook);
+  SampleLanRequest lanRequest;
+  if (!options.lan.empty() && !ParseSampleLan(options.lan, lanRequest, error)) return Fail(error);
   return kExitOk;
 }
 

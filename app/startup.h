@@ -34,6 +34,8 @@ struct StartupOptions {
   int32_t quitAfterFrames = 0;
   // The program a restart starts: the running program's own file.
   std::string programFile;
+  // ULMAR_LAN: the sample's LAN session (app/samplelan.h), "" for none.
+  std::string lan;
   // The shell's windows and checks; empty slots give the stand-ins.
   TShellRoles roles;
   // Called with the project after the first paint loaded the start map and
@@ -50,7 +52,7 @@ inline constexpr const char* kProductTitle = "Ulmar";
 // Parses the command line: one optional argument, "ShowDetectInfo" (any
 // case), or "--help" / "-h". The game folder comes from ULMAR_GAME_FOLDER
 // when set, else the program's folder; ULMAR_QUIT_AFTER_FRAMES sets
-// quitAfterFrames. False, with the reason in error, for an unknown argument
+// quitAfterFrames, ULMAR_LAN lan. False, with the reason in error, for an unknown argument
 // or more than one.
 bool ParseCommandLine(int argc, char** argv, StartupOptions& options, std::string& error);
 // What --help prints: the arguments and the environment variables.

@@ -645,6 +645,7 @@ struct TKRTParserStruct::BinaryReadContext {
   TStream& stream;
   int64_t left;       // bytes of the stream not yet read
   int64_t nodesLeft;  // nodes the stream can still hold
+  int maxDepth = ParserMaxDepth;
 
   int32_t ReadCount(const char* what) {
     if (left < 4) throw EParserReadError(std::string("Tree node truncated before its ") + what);
@@ -664,7 +665,7 @@ struct TKRTParserStruct::BinaryReadContext {
 };
 
 void TKRTParserStruct::ReadBinaryNode(BinaryReadContext& ctx, int depth) {
-  if (depth > ParserMaxDepth) throw EParserReadError("Tree nodes nested too deeply");
+  if (depth > ctx.maxDepth) throw EParserReadError("Tree nodes nested too deeply");
   ctx.ReadText(Name, "name length");
   ctx.ReadText(Value, "value length");
   int32_t count = ctx.ReadCount("child count");
@@ -679,11 +680,14 @@ void TKRTParserStruct::ReadBinaryNode(BinaryReadContext& ctx, int depth) {
   }
 }
 
-bool TKRTParserStruct::ReadBinary(TStream& stream) {
+bool TKRTParserStruct::ReadBinary(TStream& stream) { return ReadBinary(stream, ParserMaxDepth, INT64_MAX); }
+
+bool TKRTParserStruct::ReadBinary(TStream& stream, int maxDepth, int64_t maxNodes) {
   Clear();
   Name.clear();
   BinaryReadContext ctx{stream, stream.Remaining(), 0};
-  ctx.nodesLeft = ctx.left / ParserMinNodeBytes;
+  ctx.nodesLeft = std::min(ctx.left / ParserMinNodeBytes, maxNodes);
+  ctx.maxDepth = std::min(maxDepth, ParserMaxDepth);
   try {
     ReadBinaryNode(ctx, 0);
   } catch (...) {

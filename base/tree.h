@@ -170,6 +170,10 @@ class TKRTParserStruct : public TObject {
   // checked against the bytes left; a corrupt node raises EParserReadError
   // and leaves this node cleared.
   bool ReadBinary(TStream& stream);
+  // The same with tighter caps for trees from other machines: nodes nested
+  // deeper than maxDepth below this one, or more than maxNodes nodes below
+  // it, are refused as corrupt.
+  bool ReadBinary(TStream& stream, int maxDepth, int64_t maxNodes);
 
   // The direction of the Exchange accessors: the document's Saving flag
   // (reading for a node outside any document).

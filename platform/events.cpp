@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/signals.h"
+#include "platform/sockets.h"
 #include "platform/window_internal.h"
 
 namespace engine::platform {
@@ -271,6 +272,8 @@ TEventLoop::TEventLoop() {
 
 void TEventLoop::ProcessMessages() {
   CheckSynchronize();
+  // Socket events: connects, reads, disconnects and errors due now.
+  ServiceSockets(0);
   // Only what waits now: a handler that posts again is served next time.
   SDL_PumpEvents();
   int waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -293,6 +296,7 @@ bool TEventLoop::HandleMessage() {
   }
   if (detail::PaintWindows(true)) return true;
   CheckSynchronize();
+  if (ServiceSockets(0)) return true;
   bool done = true;
   if (OnIdle) {
     try {
@@ -301,7 +305,14 @@ bool TEventLoop::HandleMessage() {
       HandleException(error);
     }
   }
-  if (done && !terminated_) SDL_WaitEvent(nullptr);
+  // Sockets do not wake SDL's queue: while any is open, look at them again
+  // every few milliseconds.
+  if (done && !terminated_) {
+    if (SocketsOpen())
+      SDL_WaitEventTimeout(nullptr, 5);
+    else
+      SDL_WaitEvent(nullptr);
+  }
   return false;
 }
 

@@ -11,6 +11,8 @@
 //   - SetTimer / KillTimer post WM_TIMER through SDL_AddTimer;
 //   - Synchronize / Queue hand calls from worker threads to the main thread,
 //     which runs them each time it processes its messages;
+//   - socket events (platform/sockets.h) are delivered by every
+//     ProcessMessages and by HandleMessage's idle step;
 //   - SDL input and window events go to the window they belong to; paints
 //     of invalidated windows come after the queued messages;
 //   - a quit request (the window system's, or a stop signal's: see

@@ -1,0 +1,63 @@
+#include "app/samplelan.h"
+
+#include "base/format.h"
+#include "net/lan/lan.h"
+#include "platform/sockets.h"
+#include "project/project.h"
+
+namespace engine::app {
+
+bool ParseSampleLan(const std::string& text, SampleLanRequest& request, std::string& error) {
+  request = SampleLanRequest{};
+  auto address = [&](const std::string& part, const char* what) {
+    if (platform::StringToIPv4(part) == platform::kIPv4None) {
+      error = std::string("ULMAR_LAN: ") + what + " \"" + part + "\" is no dotted IPv4 address";
+      return false;
+    }
+    return true;
+  };
+  if (text.rfind("host:", 0) == 0) {
+    request.host = true;
+    request.ownAddress = text.substr(5);
+    return address(request.ownAddress, "the host's address");
+  }
+  if (text.rfind("join:", 0) == 0) {
+    const std::string rest = text.substr(5);
+    const size_t at = rest.find('@');
+    if (at == std::string::npos) {
+      error = "ULMAR_LAN: join:HOST@ADDRESS names the host and the own address";
+      return false;
+    }
+    request.hostAddress = rest.substr(0, at);
+    request.ownAddress = rest.substr(at + 1);
+    return address(request.hostAddress, "the host's address") && address(request.ownAddress, "the own address");
+  }
+  error = "ULMAR_LAN is host:ADDRESS or join:HOST@ADDRESS, not \"" + text + "\"";
+  return false;
+}
+
+bool StartSampleLan(TXProject& project, const SampleLanRequest& request, std::string& error) {
+  auto* lan = dynamic_cast<TXLan*>(project.RecordManager());
+  if (!lan) {
+    error = "The project has no LAN object";
+    return false;
+  }
+  lan->SetOwnAddress(platform::StringToIPv4(request.ownAddress));
+  if (request.host) {
+    if (!lan->CreateGame("")) {
+      error = "The LAN session could not be opened on " + request.ownAddress + " (see the log)";
+      return false;
+    }
+    return true;
+  }
+  lan->JoinGame("", request.hostAddress, false);
+  return true;
+}
+
+std::string SampleLanTitle(const TXProject& project) {
+  const auto* lan = dynamic_cast<const TXLan*>(project.RecordManager());
+  if (!lan || lan->LanMode() == 0) return {};
+  return Format(" - LAN %s, %d members", lan->Hosting() ? "host" : "member", lan->MemberCount());
+}
+
+}  // namespace engine::app

@@ -1,0 +1,34 @@
+// The sample set-up's LAN session: ULMAR_LAN=host:ADDRESS hosts a session
+// from that loopback or network address, ULMAR_LAN=join:HOST@ADDRESS joins
+// the host's session from ADDRESS. Two engine programs started side by side
+// on loopback play one session; the window's title shows its members.
+#pragma once
+
+#include <string>
+
+namespace engine {
+class TXProject;
+class TXLan;
+}  // namespace engine
+
+namespace engine::app {
+
+struct SampleLanRequest {
+  bool host = false;
+  std::string hostAddress;  // what a joiner connects to
+  std::string ownAddress;
+};
+
+// Reads "host:ADDRESS" or "join:HOST@ADDRESS"; false with the reason in
+// error for anything else.
+bool ParseSampleLan(const std::string& text, SampleLanRequest& request, std::string& error);
+
+// Opens or joins the session with the project's LAN object; false with the
+// reason in error when the project has none or the session cannot open.
+bool StartSampleLan(TXProject& project, const SampleLanRequest& request, std::string& error);
+
+// " - LAN host, 2 members" while the project's LAN object is in a session,
+// else "".
+std::string SampleLanTitle(const TXProject& project);
+
+}  // namespace engine::app

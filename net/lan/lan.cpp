@@ -1,0 +1,659 @@
+// Sections: records | creation | session control | sending | socket
+// handlers | dispatch | helpers
+#include "net/lan/lan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/log.h"
+#include "base/tree.h"
+
+namespace engine {
+
+namespace {
+
+// The fewest bytes a client record takes on the wire: two empty strings,
+// Spec, ID, Team and Score.
+constexpr int32_t kMinClientRecordBytes = 2 + 2 + 1 + 4 + 1 + 4;
+
+// The bytes of a package's body not read yet.
+int32_t BytesLeft(const TXPackage& package) {
+  return std::max(0, package.BodyLength() - std::max(0, package.ReadPosition()));
+}
+
+// A memory stream over the unread rest of a package's body.
+void RestOfBody(const TXPackage& package, TMemoryStream& stream) {
+  const int32_t left = BytesLeft(package);
+  if (left > 0) stream.WriteBuffer(package.Body() + package.ReadPosition(), left);
+  stream.SetPosition(0);
+}
+
+}  // namespace
+
+bool SamePassword(std::string_view a, std::string_view b) {
+  const size_t n = std::max(a.size(), b.size());
+  unsigned diff = a.size() == b.size() ? 0u : 1u;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned x = i < a.size() ? uint8_t(a[i]) : 0u;
+    const unsigned y = i < b.size() ? uint8_t(b[i]) : 0u;
+    diff |= x ^ y;
+  }
+  return diff == 0;
+}
+
+void LogPeerFault(const std::string& message) { WriteLogLine(message, TLogStyle::lsAssert); }
+
+// ---------------------------------------------------------------------------
+// Records
+
+void TXLanServerInfoBase::ReadFrom(TXPackage& p) {
+  p.TryReadString(Name) && p.TryReadString(MapFile) && p.TryReadInteger(MaxPlayers) && p.TryReadInteger(ProtocolVer) &&
+      p.TryReadString(Host) && p.TryReadBoolean(Secured) && p.TryReadByte(BattleField) && p.TryReadBoolean(FogOfWar) &&
+      p.TryReadInteger(Money);
+}
+
+void TXLanServerInfoBase::WriteTo(TXPackage& p) const {
+  p.WriteString(Name);
+  p.WriteString(MapFile);
+  p.WriteInteger(MaxPlayers);
+  p.WriteInteger(ProtocolVer);
+  p.WriteString(Host);
+  p.WriteBoolean(Secured);
+  p.WriteByte(BattleField);
+  p.WriteBoolean(FogOfWar);
+  p.WriteInteger(Money);
+}
+
+void TXLanServerInfoBase::Clear() { MapFile.clear(); }
+
+void TXLanServerInfoBase::WriteToParser(TKRTParserStruct& node) const {
+  node.WriteString("Name", Name);
+  node.WriteString("MapFile", MapFile);
+  node.WriteInteger("MaxPlayers", MaxPlayers);
+  node.WriteInteger("ProtocolVer", ProtocolVer);
+  node.WriteString("Host", Host);
+  node.WriteInteger("ID", ID);
+  node.WriteBoolean("Secured", Secured);
+}
+
+void TXLanClientInfoBase::ReadFrom(TXPackage& p) {
+  p.TryReadString(PlayerName) && p.TryReadString(Name) && p.TryReadBoolean(Spec) && p.TryReadInteger(ID) &&
+      p.TryReadByte(Team) && p.TryReadInteger(Score);
+}
+
+void TXLanClientInfoBase::WriteTo(TXPackage& p) const {
+  p.WriteString(PlayerName);
+  p.WriteString(Name);
+  p.WriteBoolean(Spec);
+  p.WriteInteger(ID);
+  p.WriteByte(Team);
+  p.WriteInteger(Score);
+}
+
+void TXLanClientInfoBase::Clear() { PlayerName.clear(); }
+
+// ---------------------------------------------------------------------------
+// Creation
+
+TXLan::TXLan()
+    : ownInfo_(TXLan::CreateClientInfo()),
+      serverInfo_(TXLan::CreateServerInfo()),
+      receivedParser_(std::make_unique<TKRTParserStruct>()) {
+  ownInfo_->ID = serverInfo_->ID = int32_t(ownAddress_);
+  std::string host;
+  serverInfo_->Host = platform::ReadHostName(host) ? host : "LocalHost";
+}
+
+TXLan::~TXLan() {
+  // No handler may reach a half-destroyed object.
+  UnbindSocketEvents();
+  Terminate(0);
+  RemoveClients();
+  CloseSockets();
+}
+
+std::unique_ptr<TXLanClientInfoBase> TXLan::CreateClientInfo() { return std::make_unique<TXLanClientInfoBase>(); }
+std::unique_ptr<TXLanServerInfoBase> TXLan::CreateServerInfo() { return std::make_unique<TXLanServerInfoBase>(); }
+
+void TXLan::RecreateRecords() {
+  ownInfo_ = CreateClientInfo();
+  serverInfo_ = CreateServerInfo();
+  ownInfo_->ID = serverInfo_->ID = int32_t(ownAddress_);
+  std::string host;
+  serverInfo_->Host = platform::ReadHostName(host) ? host : "LocalHost";
+}
+
+// ---------------------------------------------------------------------------
+// Session control
+
+bool TXLan::CreateGame(const std::string& password) {
+  Terminate(0);
+  lanMode_ = 2;
+  std::string host;
+  serverInfo_->Host = platform::ReadHostName(host) ? host : "LocalHost";
+  ownInfo_->Spec = false;
+  members_.push_back(ownInfo_.get());
+  serverInfo_->Secured = !password.empty();
+  serverInfo_->Password = password;
+  ownId_ = int32_t(ownAddress_);
+  serverInfo_->ID = ownInfo_->ID = ownId_;
+  BindSocketEvents();
+  std::string error;
+  if (!listener_.Open(ownAddress_, port_, &error)) {
+    LogError("TXLan.CreateGame: " + error);
+    Terminate(0);
+    return false;
+  }
+  OnSessionOpened();
+  OnConnecting(ownInfo_.get());
+  return Hosting();
+}
+
+bool TXLan::JoinGame(const std::string& password, const std::string& host, bool spectator) {
+  Terminate(0);
+  lanMode_ = 1;
+  serverInfo_->Password = password;
+  ownInfo_->Spec = spectator;
+  ownId_ = int32_t(ownAddress_);
+  serverInfo_->ID = 0;
+  ownInfo_->ID = ownId_;
+  BindSocketEvents();
+  client_.Open(host, port_, ownAddress_);
+  OnSessionOpened();
+  return true;
+}
+
+void TXLan::Terminate(int32_t reason) {
+  if (lanMode_ == 0) return;
+  LogInfo("TXLan.Terminate");
+  [[maybe_unused]] const uint8_t former = lanMode_;
+  lanMode_ = 0;
+  UnbindSocketEvents();
+  OnTerminated(reason);
+  // A handler may change the list: each record that is still there.
+  const std::vector<TXLanClientInfoBase*> members = members_;
+  for (TXLanClientInfoBase* m : members)
+    if (std::find(members_.begin(), members_.end(), m) != members_.end()) OnDisconnecting(m);
+  RemoveClients();
+  ownId_ = 0;
+  lanMode_ = 0;
+  ownInfo_->Clear();
+  serverInfo_->Clear();
+  CloseSockets();
+}
+
+void TXLan::LockServer() {
+  if (lanMode_ != 2) return;
+  lanMode_ = 3;
+}
+
+void TXLan::KillClient(int32_t id) {
+  if (!Hosting() || !FindClientInfo(id)) return;
+  if (platform::TTcpConnection* c = HostConnectionFor(id)) c->Close();
+}
+
+void TXLan::SetMapFile(const std::string& mapFile) {
+  serverInfo_->MapFile = mapFile;
+  BroadcastServerInfo();
+}
+
+void TXLan::SetBattleField(uint8_t mode) {
+  serverInfo_->BattleField = mode;
+  BroadcastServerInfo();
+}
+
+void TXLan::SetFogOfWar(bool mode) {
+  serverInfo_->FogOfWar = mode;
+  BroadcastServerInfo();
+}
+
+void TXLan::SetMoney(int32_t money) {
+  serverInfo_->Money = money;
+  BroadcastServerInfo();
+}
+
+void TXLan::SetClientScore(int32_t id, int32_t score) {
+  if (TXLanClientInfoBase* m = FindClientInfo(id)) m->Score = score;
+}
+
+void TXLan::SetOwnTeam(uint8_t team) {
+  ownInfo_->Team = team;
+  BroadcastClientInfo();
+}
+
+void TXLan::SetNick(const std::string& nick) { ownInfo_->Name = nick; }
+
+void TXLan::BroadcastServerInfo() {
+  if (!Hosting()) return;
+  std::unique_ptr<TXPackage> p = GetPackageWriter();
+  p->Clear(kLanServerInfo);
+  serverInfo_->WriteTo(*p);
+  SendPackage(*p, nullptr, false, nullptr);
+  ReleasePackageWriter(std::move(p));
+}
+
+void TXLan::BroadcastClientInfo() {
+  if (lanMode_ == 0) return;
+  std::unique_ptr<TXPackage> p = GetPackageWriter();
+  p->Clear(kLanClientInfo);
+  ownInfo_->WriteTo(*p);
+  SendToSession(*p, nullptr, true);
+  ReleasePackageWriter(std::move(p));
+}
+
+void TXLan::SendParser(int32_t id, const TKRTParserStruct* tree) {
+  if (lanMode_ == 0 || !tree) return;
+  std::unique_ptr<TXPackage> p = GetPackageWriter();
+  p->Clear(kLanParser);
+  p->WriteInteger(id);
+  TMemoryStream stream;
+  tree->WriteBinary(stream);
+  p->WriteData(stream.Memory(), int32_t(stream.Size()));
+  SendPackage(*p, nullptr, false, nullptr);
+  ReleasePackageWriter(std::move(p));
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+void TXLan::SendPackage(TXPackage& package, TXLanClientInfoBase* from, bool loopback, TXLanClientInfoBase* to) {
+  const int32_t sender = from ? from->ID : ownInfo_->ID;
+  const int32_t target = to ? to->ID : 0;
+  if (target != ownInfo_->ID) SendToNetwork(package, sender, target);
+  if (target == ownInfo_->ID || loopback) {
+    package.Seek(0);
+    package.SetSenderId(sender);
+    package.SetTargetId(target);
+    Dispatch(from ? from : ownInfo_.get(), package);
+  }
+}
+
+void TXLan::SendToSession(TXPackage& package, TXLanClientInfoBase* to, bool loopback) {
+  if (lanMode_ != 0) SendPackage(package, nullptr, loopback, to);
+}
+
+void TXLan::SendToNetwork(TXPackage& package, int32_t sender, int32_t target) {
+  const int64_t body = package.BodyLength();
+  if (lanMode_ == 1) {
+    if (platform::TTcpConnection* c = client_.Connection(); c && c->Connected())
+      if (package.SendTo(sender, target, *c)) bytesSent_ += body;
+    return;
+  }
+  if (!Hosting()) return;
+  if (target == 0) {
+    // Every connection with a receive buffer; a handler may close one.
+    const std::vector<platform::TTcpConnection*> connections = listener_.Connections();
+    for (platform::TTcpConnection* c : connections)
+      if (c->Data && package.SendTo(sender, target, *c)) bytesSent_ += body;
+    return;
+  }
+  if (platform::TTcpConnection* c = HostConnectionFor(target))
+    if (package.SendTo(sender, target, *c)) bytesSent_ += body;
+}
+
+platform::TTcpConnection* TXLan::HostConnectionFor(int32_t id) const {
+  const auto& connections = listener_.Connections();
+  for (auto it = connections.rbegin(); it != connections.rend(); ++it) {
+    const Link* link = static_cast<const Link*>((*it)->Data);
+    if (!link) continue;
+    const int32_t speaksFor = link->joined ? link->memberId : int32_t((*it)->RemoteAddress());
+    if (speaksFor == id) return *it;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Socket handlers
+
+void TXLan::BindSocketEvents() {
+  platform::TTcpEvents events;
+  events.OnConnect = [this](platform::TTcpConnection& c) { OnSocketConnect(c); };
+  events.OnDisconnect = [this](platform::TTcpConnection& c) { OnSocketDisconnect(c); };
+  events.OnRead = [this](platform::TTcpConnection& c) { OnSocketRead(c); };
+  events.OnError = [this](platform::TTcpConnection& c, int error) { OnSocketError(c, error); };
+  listener_.Events = events;
+  client_.Events = events;
+}
+
+void TXLan::UnbindSocketEvents() {
+  listener_.Events = {};
+  client_.Events = {};
+}
+
+void TXLan::CloseSockets() {
+  // The links go with the sockets: no connection may point at one after.
+  if (platform::TTcpConnection* c = client_.Connection()) c->Data = nullptr;
+  for (platform::TTcpConnection* c : listener_.Connections()) c->Data = nullptr;
+  client_.Close();
+  listener_.Close();
+  links_.clear();
+}
+
+void TXLan::OnSocketConnect(platform::TTcpConnection& connection) {
+  LogInfo("TXLan.OnSocketConnect");
+  auto link = std::make_unique<Link>();
+  link->receive = std::make_unique<TXPackage>();
+  link->receive->Reset();
+  connection.Data = link.get();
+  links_[connection.Id()] = std::move(link);
+  ownInfo_->ID = int32_t(connection.LocalAddress());
+  if (lanMode_ == 1) {
+    std::unique_ptr<TXPackage> p = GetPackageWriter();
+    p->Clear(kLanJoin);
+    p->WriteString(serverInfo_->Password);
+    ownInfo_->WriteTo(*p);
+    if (p->SendTo(ownInfo_->ID, 0, connection)) bytesSent_ += p->BodyLength();
+    ReleasePackageWriter(std::move(p));
+  }
+}
+
+void TXLan::OnSocketDisconnect(platform::TTcpConnection& connection) {
+  LogInfo("TXLan.OnSocketDisconnect");
+  int32_t memberId = 0;
+  bool joined = false;
+  if (const Link* link = static_cast<const Link*>(connection.Data)) {
+    joined = link->joined;
+    memberId = link->memberId;
+  }
+  connection.Data = nullptr;
+  links_.erase(connection.Id());
+  if (!Hosting()) {
+    Terminate(0);
+    return;
+  }
+  TXLanClientInfoBase* member = joined ? FindClientInfo(memberId) : nullptr;
+  if (!member || member == ownInfo_.get()) return;
+  std::unique_ptr<TXPackage> p = GetPackageWriter();
+  p->Clear(kLanMemberLeft);
+  SendPackage(*p, member, false, nullptr);
+  ReleasePackageWriter(std::move(p));
+  // The handlers above may have removed it already.
+  if (std::find(members_.begin(), members_.end(), member) == members_.end()) return;
+  members_.erase(std::find(members_.begin(), members_.end(), member));
+  OnDisconnecting(member);
+  RemoveMember(member);
+}
+
+void TXLan::OnSocketRead(platform::TTcpConnection& connection) {
+  Link* link = static_cast<Link*>(connection.Data);
+  if (!link) {
+    LogPeerFault("TXLan.OnSocketRead: a connection without a receive buffer");
+    return;
+  }
+  for (;;) {
+    TXPackage& package = *link->receive;
+    if (!package.ReceiveFrom(connection)) {
+      if (package.Refused()) {
+        LogPeerFault(
+            Format("TXLan.OnSocketRead: a package of %d bytes from %s is over the limit; closing the connection",
+                   package.BodyLength(), platform::IPv4ToString(connection.RemoteAddress())));
+        connection.Close();
+      }
+      return;
+    }
+    bytesReceived_ += package.BodyLength();
+    if (AcceptSender(connection, *link, package)) Dispatch(FindClientInfo(package.SenderId()), package);
+    // The dispatch may have closed the connection.
+    if (connection.Data != link) return;
+  }
+}
+
+void TXLan::OnSocketError(platform::TTcpConnection& /*connection*/, int errorCode) {
+  LogError(Format("TXLan.OnSocketError: %s", std::string(std::strerror(errorCode))));
+  Terminate(0);
+  OnError(nullptr);
+}
+
+bool TXLan::AcceptSender(platform::TTcpConnection& connection, Link& link, const TXPackage& package) {
+  if (!Hosting()) return true;
+  const int32_t sender = package.SenderId();
+  if (link.joined) {
+    if (sender == link.memberId) return true;
+    LogPeerFault(Format("TXLan: a package of code %d from member %s names sender %s; dropped", int(package.Code()),
+                        platform::IPv4ToString(uint32_t(link.memberId)), platform::IPv4ToString(uint32_t(sender))));
+    return false;
+  }
+  // Before its join a connection may only ask to join, as its own address.
+  const int32_t remote = int32_t(connection.RemoteAddress());
+  if (package.Code() == kLanJoin && sender == remote && sender != ownInfo_->ID && !HostConnectionJoined(sender))
+    return true;
+  LogPeerFault(Format("TXLan: a package of code %d from %s before its join (sender %s); dropped", int(package.Code()),
+                      platform::IPv4ToString(uint32_t(remote)), platform::IPv4ToString(uint32_t(sender))));
+  return false;
+}
+
+bool TXLan::HostConnectionJoined(int32_t id) const {
+  for (platform::TTcpConnection* c : listener_.Connections())
+    if (const Link* link = static_cast<const Link*>(c->Data); link && link->joined && link->memberId == id) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+
+void TXLan::Dispatch(TXLanClientInfoBase* member, TXPackage& package) {
+  if (Hosting())
+    HostDispatch(member, package);
+  else if (lanMode_ == 1)
+    ClientDispatch(member, package);
+}
+
+void TXLan::ReceiveParser(TXLanClientInfoBase* member, TXPackage& package) {
+  eventFromId_ = package.SenderId();
+  eventToId_ = package.TargetId();
+  int32_t id = 0;
+  if (!package.TryReadInteger(id)) {
+    LogPeerFault("TXLan: a parser message without its id");
+    return;
+  }
+  parserId_ = id;
+  TMemoryStream stream;
+  RestOfBody(package, stream);
+  try {
+    receivedParser_->ReadBinary(stream, kMaxParserDepth, kMaxParserNodes);
+  } catch (const std::exception& e) {
+    LogPeerFault(std::string("TXLan: a parser message that cannot be read: ") + e.what());
+    return;
+  }
+  OnParser(member);
+}
+
+void TXLan::HostDispatch(TXLanClientInfoBase* member, TXPackage& package) {
+  const uint16_t code = package.Code();
+  switch (code) {
+    case kLanParser:
+      ReceiveParser(member, package);
+      return;
+    case kLanClientInfo:
+      if (!member) return;
+      member->ReadFrom(package);
+      // A member's record keeps the id its connection speaks for.
+      if (member != ownInfo_.get()) member->ID = package.SenderId();
+      OnClientInfo(member);
+      return;
+    case kLanJoin:
+      HostJoin(member, package);
+      return;
+    default:
+      break;
+  }
+  if (code <= kLanLastSessionCode || !member) return;
+  const int32_t target = package.TargetId();
+  if (target != 0 && target != ownInfo_->ID) SendToNetwork(package, package.SenderId(), 0);
+  OnPackage(member, package);
+}
+
+void TXLan::HostJoin(TXLanClientInfoBase* member, TXPackage& package) {
+  const int32_t sender = package.SenderId();
+  std::string password;
+  package.TryReadString(password);
+  if (!member && (!SamePassword(password, serverInfo_->Password) || int(members_.size()) >= kMaxMembers)) {
+    std::unique_ptr<TXPackage> p = GetPackageWriter();
+    p->Clear(kLanRefused);
+    p->SetTargetId(sender);
+    if (platform::TTcpConnection* c = HostConnectionFor(sender))
+      if (p->SendTo(ownInfo_->ID, sender, *c)) bytesSent_ += p->BodyLength();
+    ReleasePackageWriter(std::move(p));
+    return;
+  }
+  // The connection now speaks for this member.
+  if (platform::TTcpConnection* c = HostConnectionFor(sender))
+    if (Link* link = static_cast<Link*>(c->Data)) {
+      link->joined = true;
+      link->memberId = sender;
+    }
+  if (member) {
+    member->ReadFrom(package);
+    member->ID = sender;
+  } else {
+    member = AddMember(sender);
+    member->ReadFrom(package);
+    member->ID = sender;
+    OnConnecting(member);
+    if (std::find(members_.begin(), members_.end(), member) == members_.end()) return;
+  }
+  // The welcome: the server record and every member but the new one.
+  std::unique_ptr<TXPackage> p = GetPackageWriter();
+  p->Clear(kLanWelcome);
+  p->WriteInteger(serverInfo_->ID);
+  serverInfo_->WriteTo(*p);
+  p->WriteInteger(int32_t(members_.size()) - 1);
+  for (TXLanClientInfoBase* m : members_) {
+    if (m == member) continue;
+    p->WriteInteger(m->ID);
+    m->WriteTo(*p);
+  }
+  SendPackage(*p, nullptr, false, member);
+  p->Clear(kLanNewMember);
+  member->WriteTo(*p);
+  SendPackage(*p, member, false, nullptr);
+  ReleasePackageWriter(std::move(p));
+}
+
+void TXLan::ClientDispatch(TXLanClientInfoBase* member, TXPackage& package) {
+  const uint16_t code = package.Code();
+  const int32_t sender = package.SenderId();
+  switch (code) {
+    case kLanParser:
+      ReceiveParser(member, package);
+      return;
+    case kLanClientInfo:
+      if (member) member->ReadFrom(package);
+      OnClientInfo(member);
+      return;
+    case kLanNewMember:
+      if (sender == ownInfo_->ID) return;
+      if (member) {
+        member->ReadFrom(package);
+        return;
+      }
+      if (int(members_.size()) >= kMaxMembers) {
+        LogPeerFault("TXLan: a new member past the session's limit; ignored");
+        return;
+      }
+      member = AddMember(sender);
+      member->ReadFrom(package);
+      member->ID = sender;
+      OnConnecting(member);
+      return;
+    case kLanMemberLeft:
+      if (sender == ownInfo_->ID || !member) return;
+      members_.erase(std::find(members_.begin(), members_.end(), member));
+      OnDisconnecting(member);
+      RemoveMember(member);
+      return;
+    case kLanServerInfo:
+      serverInfo_->ReadFrom(package);
+      OnLanEvent(leServerInfo);
+      return;
+    case kLanWelcome:
+      ClientWelcome(package);
+      return;
+    case kLanRefused:
+      Terminate(1);
+      return;
+    case kLanClosed:
+      Terminate(0);
+      return;
+    default:
+      break;
+  }
+  if (code > kLanLastSessionCode && member) OnPackage(member, package);
+}
+
+void TXLan::ClientWelcome(TXPackage& package) {
+  if (package.TargetId() != ownInfo_->ID) return;
+  int32_t serverId = 0;
+  if (!package.TryReadInteger(serverId)) {
+    LogPeerFault("TXLan: a welcome without the server's id");
+    return;
+  }
+  serverInfo_->ID = serverId;
+  serverInfo_->ReadFrom(package);
+  if (std::find(members_.begin(), members_.end(), ownInfo_.get()) == members_.end()) {
+    members_.push_back(ownInfo_.get());
+    OnConnecting(ownInfo_.get());
+  }
+  int32_t n = 0;
+  if (!package.TryReadInteger(n) || n < 0 || n > kMaxMembers ||
+      int64_t(n) * (4 + kMinClientRecordBytes) > BytesLeft(package)) {
+    LogPeerFault("TXLan: a welcome with a bad member count");
+    return;
+  }
+  for (int32_t i = 0; i < n && lanMode_ == 1; ++i) {
+    int32_t id = 0;
+    if (!package.TryReadInteger(id)) return;
+    if (id == ownInfo_->ID) {
+      LogPeerFault("TXLan: a welcome names the own id among the members");
+      CreateClientInfo()->ReadFrom(package);  // passed over
+      continue;
+    }
+    if (TXLanClientInfoBase* m = FindClientInfo(id)) {
+      m->ReadFrom(package);
+      continue;
+    }
+    TXLanClientInfoBase* m = AddMember(id);
+    m->ReadFrom(package);
+    m->ID = id;
+    OnConnecting(m);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Members and notifications
+
+TXLanClientInfoBase* TXLan::Member(int index) const {
+  return index >= 0 && index < int(members_.size()) ? members_[size_t(index)] : nullptr;
+}
+
+TXLanClientInfoBase* TXLan::FindClientInfo(int32_t id) const {
+  for (auto it = members_.rbegin(); it != members_.rend(); ++it)
+    if ((*it)->ID == id) return *it;
+  return nullptr;
+}
+
+TXLanClientInfoBase* TXLan::AddMember(int32_t id) {
+  others_.push_back(CreateClientInfo());
+  TXLanClientInfoBase* m = others_.back().get();
+  m->ID = id;
+  members_.push_back(m);
+  return m;
+}
+
+void TXLan::RemoveMember(TXLanClientInfoBase* member) {
+  members_.erase(std::remove(members_.begin(), members_.end(), member), members_.end());
+  others_.erase(std::remove_if(others_.begin(), others_.end(), [&](const auto& o) { return o.get() == member; }),
+                others_.end());
+}
+
+void TXLan::RemoveClients() {
+  members_.clear();
+  others_.clear();
+}
+
+void TXLan::OnConnecting(TXLanClientInfoBase*) { LogNormal("Connecting"); }
+void TXLan::OnDisconnecting(TXLanClientInfoBase*) { LogNormal("Disconnecting"); }
+void TXLan::OnError(TXLanClientInfoBase*) { LogNormal("Error"); }
+void TXLan::OnTerminated(int32_t) { LogNormal("Terminated"); }
+
+}  // namespace engine

@@ -1,0 +1,318 @@
+// TXLan: copies of the engine joined into one session over TCP. One copy
+// hosts (it listens), the others join (their client socket connects to the
+// host); all exchange TXPackage messages. It keeps the session's members
+// with their client records, the session's server record, the session
+// state and byte counters, relays game packets between members and hands
+// them to its subclasses (the LAN manager and the record manager, which
+// the project owns as its record manager).
+//
+// Member ids are IPv4 addresses in network byte order (127.0.0.2 is
+// 0x0200007F); 0 is nobody as a sender and everybody as a target.
+//
+// Session messages (codes up to 1000; game packets above):
+//   50  a parser tree with its id          any member to the others
+//   100 the sender's client record         any member to the session
+//   101 password and the joiner's record   a joiner to the host
+//   102 a new member's record              host to all
+//   103 a member left (SenderId)           host to all
+//   200 the server record                  host to all
+//   201 server id, record and the members  host to the joiner
+//   202 the join is refused                host to the joiner
+//   203 the session ends                   host
+//
+// The host trusts no sender id: each accepted connection becomes the
+// member of its remote address when its join (101) is accepted, and every
+// later package from it counts as that member's (one naming another sender
+// is dropped). Passwords are compared in constant time and never logged,
+// nor are package bodies. Faults a peer causes are ASSERT log lines.
+//
+// Everything runs on the main thread: the sockets deliver their events from
+// the event loop's message processing (platform/sockets.h).
+//
+// Sections: event codes | records | TXLan
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "net/package/package.h"
+#include "platform/sockets.h"
+#include "project/roles/projectobjects.h"
+
+namespace engine {
+
+class TKRTParserStruct;
+
+// ---------------------------------------------------------------------------
+// Event codes
+
+// What TXLan::OnLanEvent and the GUI's LAN state receive.
+enum TLanEventCode : int32_t {
+  leNone = 0,
+  leReady = 1,          // the game handshake finished
+  leTerminated = 2,     // the session ended
+  leDisconnect = 3,     // a member left
+  leConnect = 4,        // a member joined
+  leError = 5,          // a socket error
+  leParser = 6,         // a parser message arrived
+  leClientInfo = 7,     // a member record was updated
+  leServerInfo = 8,     // a client received the server record
+  leLocalSrvList = 9,   // the discovered list changed
+  leShutdown = 10,      // the lobby was left
+  leShellGetAuth = 11,  // the lobby connection is up
+  leShellValidEmail = 12,
+  leShellInvalidEmail = 13,
+  leShellLogged = 14,
+  leShellCoreVersionFailed = 15,
+  leShellDataVersionFailed = 16,
+  leShellAuthClientFailed = 17,
+  leShellAuthBannedFailed = 18,
+  leShellRegClientFailed = 20,
+  leShellRegDataFailed = 22,
+  leShellMessage = 23,
+  leShellSessionMessage = 24,
+  leShellSessionCreate = 25,
+  leShellSessionJoin = 26,
+  leShellSessionLock = 27,
+  leShellSessionClose = 28,
+  leShellSessionLeave = 29,
+  leShellSessionInfo = 30,
+  leShellSessionKick = 31,  // never raised
+  leShellClientInfo = 32,
+  leShellClientConnected = 33,
+  leShellClientDisconnected = 34,
+  leShellClientUpdateInfo = 35,
+  leShellUpdateTopList = 36,
+  leSessionParser = 37,
+};
+
+// Session message codes.
+enum : uint16_t {
+  kLanParser = 50,
+  kLanClientInfo = 100,
+  kLanJoin = 101,
+  kLanNewMember = 102,
+  kLanMemberLeft = 103,
+  kLanServerInfo = 200,
+  kLanWelcome = 201,
+  kLanRefused = 202,
+  kLanClosed = 203,
+};
+// Codes above this are game packets.
+constexpr uint16_t kLanLastSessionCode = 1000;
+
+// ---------------------------------------------------------------------------
+// Records
+
+// The session's record: what discovery shows and members receive.
+class TXLanServerInfoBase : public TObject {
+ public:
+  ENGINE_CLASS(TXLanServerInfoBase)
+  std::string Name;
+  std::string MapFile;  // a map file name or a generation parameter list
+  int32_t MaxPlayers = 0;
+  std::string Host;  // the host's host name
+  bool Secured = false;
+  std::string Password;  // never sent with the record
+  int32_t ID = 0;        // the host's id; not sent with the record
+  int32_t ProtocolVer = 200002;
+  uint8_t BattleField = 0;
+  bool FogOfWar = false;
+  int32_t Money = 0;
+
+  // Wire order: Name, MapFile, MaxPlayers, ProtocolVer, Host, Secured,
+  // BattleField, FogOfWar, Money. A short record leaves the fields it
+  // lacks as they were.
+  virtual void ReadFrom(TXPackage& package);
+  virtual void WriteTo(TXPackage& package) const;
+  // Empties MapFile only.
+  virtual void Clear();
+  // "Name", "MapFile", "MaxPlayers", "ProtocolVer", "Host", "ID", "Secured".
+  virtual void WriteToParser(TKRTParserStruct& node) const;
+};
+
+// A session member's record.
+class TXLanClientInfoBase : public TObject {
+ public:
+  ENGINE_CLASS(TXLanClientInfoBase)
+  std::string PlayerName;  // the player the member controls
+  std::string Name;        // the member's nick
+  bool Spec = false;       // a spectator
+  int32_t ID = 0;
+  uint8_t Team = 0;
+  int32_t Score = 0;
+
+  // Wire order: PlayerName, Name, Spec, ID, Team, Score. A short record
+  // leaves the fields it lacks as they were.
+  virtual void ReadFrom(TXPackage& package);
+  virtual void WriteTo(TXPackage& package) const;
+  // Empties PlayerName only.
+  virtual void Clear();
+};
+
+// ---------------------------------------------------------------------------
+// TXLan
+
+class TXLan : public IXRecordManager {
+ public:
+  ENGINE_CLASS(TXLan)
+  TXLan();
+  ~TXLan() override;
+
+  // --- Settings of this LAN object.
+  // The address it hosts and joins from (the own id in LAN mode).
+  platform::TIPv4Address OwnAddress() const { return ownAddress_; }
+  void SetOwnAddress(platform::TIPv4Address address) { ownAddress_ = address; }
+  // The TCP port of the listener and the client socket (31523 at
+  // creation); 0 makes the listener take a free port (ListenPort tells it).
+  uint16_t Port() const { return port_; }
+  void SetPort(uint16_t port) { port_ = port; }
+  uint16_t ListenPort() const { return listener_.Port(); }
+  // Members a session keeps at most; joins beyond are refused.
+  static constexpr int kMaxMembers = 256;
+  // Caps on a parser tree received from a peer.
+  static constexpr int kMaxParserDepth = 32;
+  static constexpr int kMaxParserNodes = 16384;
+
+  // --- Session control.
+  // Opens a session as host; true when hosting afterwards.
+  bool CreateGame(const std::string& password);
+  // Joins the session of host (a host name or dotted address); always
+  // true: the outcome arrives as events.
+  bool JoinGame(const std::string& password, const std::string& host, bool spectator);
+  // Ends the session (reason 1: the host refused the join; 0 else).
+  void Terminate(int32_t reason);
+  void LockServer();
+  void KillClient(int32_t id);
+  // Server record setters: set, then BroadcastServerInfo.
+  void SetMapFile(const std::string& mapFile);
+  void SetBattleField(uint8_t mode);
+  void SetFogOfWar(bool mode);
+  void SetMoney(int32_t money);
+  void SetClientScore(int32_t id, int32_t score);
+  void SetOwnScore(int32_t score) { ownInfo_->Score = score; }
+  void SetOwnTeam(uint8_t team);
+  void SetNick(const std::string& nick);
+  void BroadcastServerInfo();
+  void BroadcastClientInfo();
+  void SendParser(int32_t id, const TKRTParserStruct* tree);
+
+  // --- Sending. from nullptr is the own record, to nullptr everybody;
+  // loopback also dispatches the package here.
+  void SendPackage(TXPackage& package, TXLanClientInfoBase* from, bool loopback, TXLanClientInfoBase* to);
+  void SendToSession(TXPackage& package, TXLanClientInfoBase* to, bool loopback);
+
+  // --- Lookups and state.
+  uint8_t LanMode() const { return lanMode_; }
+  bool Hosting() const { return lanMode_ == 2 || lanMode_ == 3; }
+  int32_t OwnId() const { return ownId_; }
+  int MemberCount() const { return int(members_.size()); }
+  TXLanClientInfoBase* Member(int index) const;
+  // Searched from the last member.
+  TXLanClientInfoBase* FindClientInfo(int32_t id) const;
+  TXLanClientInfoBase& OwnInfo() const { return *ownInfo_; }
+  TXLanServerInfoBase& ServerInfo() const { return *serverInfo_; }
+  TKRTParserStruct& ReceivedParser() const { return *receivedParser_; }
+  int32_t ParserId() const { return parserId_; }
+  int32_t EventFromId() const { return eventFromId_; }
+  int32_t EventToId() const { return eventToId_; }
+  const std::string& EventMessage() const { return eventMessage_; }
+  int64_t BytesSent() const { return bytesSent_; }
+  int64_t BytesReceived() const { return bytesReceived_; }
+  bool IsPublicServerMode() const { return false; }
+
+  // --- The project's record-manager role.
+  uint8_t LanState() const override { return lanMode_; }
+  void TerminateLan() override { Terminate(0); }
+
+ protected:
+  // Notifications (the base logs where noted).
+  virtual void OnConnecting(TXLanClientInfoBase* member);     // "Connecting"
+  virtual void OnDisconnecting(TXLanClientInfoBase* member);  // "Disconnecting"
+  virtual void OnError(TXLanClientInfoBase* member);          // "Error"
+  virtual void OnTerminated(int32_t reason);                  // "Terminated"
+  virtual void OnClientInfo(TXLanClientInfoBase* /*member*/) {}
+  // A game packet (code above 1000) arrived.
+  virtual void OnPackage(TXLanClientInfoBase* /*member*/, TXPackage& /*package*/) {}
+  virtual void OnServerList() {}
+  virtual void OnParser(TXLanClientInfoBase* /*member*/) {}
+  virtual void OnLanEvent(int32_t /*code*/) {}
+  virtual void OnSessionOpened() {}
+  virtual void BindSocketEvents();
+  virtual std::unique_ptr<TXLanClientInfoBase> CreateClientInfo();
+  virtual std::unique_ptr<TXLanServerInfoBase> CreateServerInfo();
+
+  // The socket handlers.
+  void OnSocketConnect(platform::TTcpConnection& connection);
+  void OnSocketDisconnect(platform::TTcpConnection& connection);
+  void OnSocketRead(platform::TTcpConnection& connection);
+  void OnSocketError(platform::TTcpConnection& connection, int errorCode);
+
+  // Handles a package: the host's or the client's handling by LanMode.
+  void Dispatch(TXLanClientInfoBase* member, TXPackage& package);
+  // The own record leaves the members list; the others are freed.
+  void RemoveClients();
+  // The own and server records made anew by CreateClientInfo and
+  // CreateServerInfo (for subclasses whose records are their own kind).
+  void RecreateRecords();
+
+ private:
+  // What the LAN object keeps per connection (the connection's user data).
+  struct Link {
+    std::unique_ptr<TXPackage> receive;
+    bool joined = false;   // the host accepted its join
+    int32_t memberId = 0;  // the member it speaks for once joined
+  };
+  // A member's record is a new one added to the list.
+  TXLanClientInfoBase* AddMember(int32_t id);
+  void RemoveMember(TXLanClientInfoBase* member);
+  void UnbindSocketEvents();
+  void CloseSockets();
+  // The accepted connection that speaks for id (its remote address before
+  // its join), searching from the last.
+  platform::TTcpConnection* HostConnectionFor(int32_t id) const;
+  // Sends to target: through the client socket, or as host to one or every
+  // accepted connection. Counts the bytes.
+  void SendToNetwork(TXPackage& package, int32_t sender, int32_t target);
+  // Whether a package from this connection may be handled (the host's
+  // check of sender ids).
+  bool AcceptSender(platform::TTcpConnection& connection, Link& link, const TXPackage& package);
+  bool HostConnectionJoined(int32_t id) const;
+  void HostDispatch(TXLanClientInfoBase* member, TXPackage& package);
+  void ClientDispatch(TXLanClientInfoBase* member, TXPackage& package);
+  void ReceiveParser(TXLanClientInfoBase* member, TXPackage& package);
+  void HostJoin(TXLanClientInfoBase* member, TXPackage& package);
+  void ClientWelcome(TXPackage& package);
+
+  platform::TTcpListener listener_;
+  platform::TTcpClient client_;
+  std::unordered_map<uint64_t, std::unique_ptr<Link>> links_;  // by connection id
+
+  // Members in order; the own record is one of them while in a session,
+  // the others are owned by others_.
+  std::vector<TXLanClientInfoBase*> members_;
+  std::vector<std::unique_ptr<TXLanClientInfoBase>> others_;
+  uint8_t lanMode_ = 0;  // 0 idle, 1 client, 2 hosting, 3 hosting and locked
+  std::unique_ptr<TXLanClientInfoBase> ownInfo_;
+  std::unique_ptr<TXLanServerInfoBase> serverInfo_;
+  int64_t bytesReceived_ = 0, bytesSent_ = 0;
+  std::unique_ptr<TKRTParserStruct> receivedParser_;
+  int32_t parserId_ = 0;
+  int32_t ownId_ = 0;
+  int32_t eventFromId_ = 0, eventToId_ = 0;
+  std::string eventMessage_;
+
+  platform::TIPv4Address ownAddress_ = platform::kIPv4Loopback;
+  uint16_t port_ = 31523;
+};
+
+// Password comparison that takes the same time wherever the texts differ.
+bool SamePassword(std::string_view a, std::string_view b);
+// A fault a peer caused: an ASSERT log line, never a dialog.
+void LogPeerFault(const std::string& message);
+
+}  // namespace engine

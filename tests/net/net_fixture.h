@@ -1,0 +1,134 @@
+// Shared by the LAN tests: pumping the event loop with a time cap, a log
+// file of the test's own, and a LAN object that notes its notifications.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/temp_folder.h"
+#include "base/log.h"
+#include "net/lan/lan.h"
+#include "platform/events.h"
+#include "platform/sockets.h"
+
+namespace engine::test {
+
+inline uint32_t Loopback(uint8_t last) { return 0x7F | uint32_t(last) << 24; }
+inline std::string Ip(int32_t id) { return platform::IPv4ToString(uint32_t(id)); }
+
+// Runs the event loop's message processing (which services the sockets)
+// until done() holds, at most 2 s and 4000 passes. Gives done().
+inline bool Pump(const std::function<bool()>& done, int milliseconds = 2000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (int pass = 0; pass < 4000; ++pass) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > until) break;
+    platform::WaitForSockets(2);
+    platform::EventLoop().ProcessMessages();
+  }
+  return done();
+}
+// A few passes for what must not happen.
+inline void PumpAWhile(int milliseconds = 100) {
+  Pump([] { return false; }, milliseconds);
+}
+
+// The log goes to a file of the test's own while the object lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    CloseLogFile();
+    Folder() = folder_.Path();
+    LogSettings() = TLogSettings{};
+    LogSettings().LogFileEnabled = true;
+    LogSettings().LogFileRoot = false;
+    SetLogSaveFolderProvider([] { return Folder(); });
+  }
+  ~LogCapture() {
+    CloseLogFile();
+    LogSettings() = TLogSettings{};
+    SetLogSaveFolderProvider(nullptr);
+  }
+  // The texts of the lines written so far ("STYLE|  n |  text" -> text).
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    const std::string path = LogFilePath();
+    if (path.empty()) return texts;
+    std::string all = ReadWholeFile(path), line;
+    for (size_t start = 0; start < all.size();) {
+      size_t end = all.find('\n', start);
+      if (end == std::string::npos) end = all.size();
+      line = all.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      size_t bar = line.find('|', line.find('|') + 1);
+      if (bar != std::string::npos) {
+        size_t text = line.find_first_not_of(' ', bar + 1);
+        texts.push_back(text == std::string::npos ? std::string() : line.substr(text));
+      }
+      start = end + 1;
+    }
+    return texts;
+  }
+  std::string All() const { return LogFilePath().empty() ? std::string() : ReadWholeFile(LogFilePath()); }
+
+ private:
+  static std::string& Folder() {
+    static std::string folder;
+    return folder;
+  }
+  TempFolder folder_;
+};
+
+// A game packet or notification as a LAN object saw it.
+struct Seen {
+  uint16_t code;
+  std::string sender, target;
+  int32_t bodyLength;
+  bool operator==(const Seen&) const = default;
+};
+
+// A LAN object on a loopback address that notes what it is told.
+class TestLan : public TXLan {
+ public:
+  TestLan(uint8_t last, uint16_t port) {
+    SetOwnAddress(Loopback(last));
+    SetPort(port);
+  }
+  std::vector<std::string> events;
+  std::vector<Seen> packages;
+
+  using TXLan::Dispatch;
+
+ protected:
+  void OnConnecting(TXLanClientInfoBase* m) override {
+    TXLan::OnConnecting(m);
+    events.push_back("connect " + Ip(m->ID));
+  }
+  void OnDisconnecting(TXLanClientInfoBase* m) override {
+    TXLan::OnDisconnecting(m);
+    events.push_back("disconnect " + Ip(m->ID));
+  }
+  void OnError(TXLanClientInfoBase* m) override {
+    TXLan::OnError(m);
+    events.push_back("error");
+  }
+  void OnTerminated(int32_t reason) override {
+    TXLan::OnTerminated(reason);
+    events.push_back("terminated " + std::to_string(reason));
+  }
+  void OnClientInfo(TXLanClientInfoBase* m) override {
+    events.push_back("clientinfo " + (m ? Ip(m->ID) : std::string("nil")));
+  }
+  void OnParser(TXLanClientInfoBase* m) override { events.push_back("parser " + (m ? Ip(m->ID) : std::string("nil"))); }
+  void OnLanEvent(int32_t code) override { events.push_back("event " + std::to_string(code)); }
+  void OnPackage(TXLanClientInfoBase*, TXPackage& p) override {
+    packages.push_back({p.Code(), Ip(p.SenderId()), Ip(p.TargetId()), p.BodyLength()});
+  }
+};
+
+}  // namespace engine::test
