@@ -252,6 +252,7 @@ void TMainForm::Start(TXDisplayMode mode) {
   // the window at the next frame.
   cadencer.OnProgressEnd = [this, projectEnd = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
     projectEnd(sender, dt, nt);
+    SampleLanStep(*project_);
     if (options_.quitAfterFrames > 0 && project_->Viewer().FrameCount() >= options_.quitAfterFrames &&
         !project_->NeededClose) {
       if (options_.OnLastFrame) options_.OnLastFrame(*project_);

@@ -1,7 +1,7 @@
 #include "app/samplelan.h"
 
 #include "base/format.h"
-#include "net/lan/lan.h"
+#include "net/lan/lanmanager.h"
 #include "platform/sockets.h"
 #include "project/project.h"
 
@@ -42,22 +42,44 @@ bool StartSampleLan(TXProject& project, const SampleLanRequest& request, std::st
     error = "The project has no LAN object";
     return false;
   }
-  lan->SetOwnAddress(platform::StringToIPv4(request.ownAddress));
+  const platform::TIPv4Address own = platform::StringToIPv4(request.ownAddress);
+  lan->SetOwnAddress(own);
+  // On loopback, hosts are found through loopback's broadcast address.
+  if ((own & 0xFF) == 127) lan->SetBroadcastAddress(0xFFFFFF7F);
   if (request.host) {
     if (!lan->CreateGame("")) {
       error = "The LAN session could not be opened on " + request.ownAddress + " (see the log)";
       return false;
     }
+    // Every member loads the sample map when the game starts; the host
+    // plays Aldric, a member Sylva (the session's start cleared the names).
+    lan->OwnInfo().PlayerName = "Aldric";
+    lan->SetMapFile(kSampleLanMap);
     return true;
   }
   lan->JoinGame("", request.hostAddress, false);
+  lan->OwnInfo().PlayerName = "Sylva";
   return true;
+}
+
+void SampleLanStep(TXProject& project) {
+  auto* lan = dynamic_cast<TXLanManager*>(project.RecordManager());
+  if (!lan) return;
+  const TXLanClientInfo& own = lan->GetOwnClientInfo();
+  // Ready once somebody else is in the session; loaded once the map
+  // request has been served.
+  if (lan->GameState() == 1 && own.HandshakeState == 0 && lan->MemberCount() >= 2)
+    lan->DoStart();
+  else if (lan->GameState() == 2 && own.HandshakeState == 1 && !project.NeededMap && !project.MapJobRunning())
+    lan->DoReady();
 }
 
 std::string SampleLanTitle(const TXProject& project) {
   const auto* lan = dynamic_cast<const TXLan*>(project.RecordManager());
   if (!lan || lan->LanMode() == 0) return {};
-  return Format(" - LAN %s, %d members", lan->Hosting() ? "host" : "member", lan->MemberCount());
+  const auto* manager = dynamic_cast<const TXLanManager*>(lan);
+  return Format(" - LAN %s, %d members", lan->Hosting() ? "host" : "member", lan->MemberCount()) +
+         (manager && manager->GameState() == 3 ? " - LAN game running" : "");
 }
 
 }  // namespace engine::app

@@ -1,7 +1,9 @@
 // The sample set-up's LAN session: ULMAR_LAN=host:ADDRESS hosts a session
 // from that loopback or network address, ULMAR_LAN=join:HOST@ADDRESS joins
 // the host's session from ADDRESS. Two engine programs started side by side
-// on loopback play one session; the window's title shows its members.
+// on loopback play one session; the window's title shows its members. Each
+// declares itself ready once another member is there, the host's map
+// (the sample map) loads on both, and the title says when the game runs.
 #pragma once
 
 #include <string>
@@ -27,7 +29,14 @@ bool ParseSampleLan(const std::string& text, SampleLanRequest& request, std::str
 // reason in error when the project has none or the session cannot open.
 bool StartSampleLan(TXProject& project, const SampleLanRequest& request, std::string& error);
 
-// " - LAN host, 2 members" while the project's LAN object is in a session,
+// The map the sample's host names.
+inline constexpr char kSampleLanMap[] = "data\\maps\\sample.map";
+
+// Each frame: ready once another member is in the session, loaded once the
+// deferred map request has been served.
+void SampleLanStep(TXProject& project);
+
+// " - LAN host, 2 members" (and " - LAN game running" once it runs) while the project's LAN object is in a session,
 // else "".
 std::string SampleLanTitle(const TXProject& project);
 

@@ -2,13 +2,14 @@
 
 #include <memory>
 
-#include "net/lan/lan.h"
+#include "net/lan/lanmanager.h"
 #include "project/roles/projectobjects.h"
 
 namespace engine {
 
 void RegisterNetClasses() {
-  RegisterProjectObject("TXRecordManager", []() -> std::unique_ptr<TComponent> { return std::make_unique<TXLan>(); });
+  RegisterProjectObject("TXRecordManager",
+                        []() -> std::unique_ptr<TComponent> { return std::make_unique<TXLanManager>(); });
 }
 
 }  // namespace engine

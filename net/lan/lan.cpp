@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/tree.h"
+#include "net/lan/hostaddress.h"
 
 namespace engine {
 
@@ -98,13 +99,18 @@ void TXLanClientInfoBase::Clear() { PlayerName.clear(); }
 TXLan::TXLan()
     : ownInfo_(TXLan::CreateClientInfo()),
       serverInfo_(TXLan::CreateServerInfo()),
-      receivedParser_(std::make_unique<TKRTParserStruct>()) {
+      receivedParser_(std::make_unique<TKRTParserStruct>()),
+      ownAddress_(uint32_t(LocalHostIP())),
+      sendThread_(std::make_unique<TSendDataThread>()) {
   ownInfo_->ID = serverInfo_->ID = int32_t(ownAddress_);
-  std::string host;
-  serverInfo_->Host = platform::ReadHostName(host) ? host : "LocalHost";
+  serverInfo_->Host = LocalHostName();
+  udpShared_.OnRead = [this](const platform::TDatagram& d) { OnUDPRead(d); };
+  udpOwn_.OnRead = udpShared_.OnRead;
 }
 
 TXLan::~TXLan() {
+  // The thread stops first: no order outlives the connections.
+  sendThread_->Terminate();
   // No handler may reach a half-destroyed object.
   UnbindSocketEvents();
   Terminate(0);
@@ -119,8 +125,7 @@ void TXLan::RecreateRecords() {
   ownInfo_ = CreateClientInfo();
   serverInfo_ = CreateServerInfo();
   ownInfo_->ID = serverInfo_->ID = int32_t(ownAddress_);
-  std::string host;
-  serverInfo_->Host = platform::ReadHostName(host) ? host : "LocalHost";
+  serverInfo_->Host = LocalHostName();
 }
 
 // ---------------------------------------------------------------------------
@@ -129,8 +134,7 @@ void TXLan::RecreateRecords() {
 bool TXLan::CreateGame(const std::string& password) {
   Terminate(0);
   lanMode_ = 2;
-  std::string host;
-  serverInfo_->Host = platform::ReadHostName(host) ? host : "LocalHost";
+  serverInfo_->Host = LocalHostName();
   ownInfo_->Spec = false;
   members_.push_back(ownInfo_.get());
   serverInfo_->Secured = !password.empty();
@@ -146,6 +150,7 @@ bool TXLan::CreateGame(const std::string& password) {
   }
   OnSessionOpened();
   OnConnecting(ownInfo_.get());
+  if (Hosting() && EnableDiscovery()) SendDiscovery(kLanAnnounce, serverInfo_->ID, broadcastAddress_);
   return Hosting();
 }
 
@@ -158,6 +163,7 @@ bool TXLan::JoinGame(const std::string& password, const std::string& host, bool 
   serverInfo_->ID = 0;
   ownInfo_->ID = ownId_;
   BindSocketEvents();
+  EnableDiscovery();
   client_.Open(host, port_, ownAddress_);
   OnSessionOpened();
   return true;
@@ -166,7 +172,7 @@ bool TXLan::JoinGame(const std::string& password, const std::string& host, bool 
 void TXLan::Terminate(int32_t reason) {
   if (lanMode_ == 0) return;
   LogInfo("TXLan.Terminate");
-  [[maybe_unused]] const uint8_t former = lanMode_;
+  const uint8_t former = lanMode_;
   lanMode_ = 0;
   UnbindSocketEvents();
   OnTerminated(reason);
@@ -175,6 +181,7 @@ void TXLan::Terminate(int32_t reason) {
   for (TXLanClientInfoBase* m : members)
     if (std::find(members_.begin(), members_.end(), m) != members_.end()) OnDisconnecting(m);
   RemoveClients();
+  if (former == 2 || former == 3) SendDiscovery(kLanGone, serverInfo_->ID, broadcastAddress_);
   ownId_ = 0;
   lanMode_ = 0;
   ownInfo_->Clear();
@@ -185,6 +192,7 @@ void TXLan::Terminate(int32_t reason) {
 void TXLan::LockServer() {
   if (lanMode_ != 2) return;
   lanMode_ = 3;
+  SendDiscovery(kLanGone, serverInfo_->ID, broadcastAddress_);
 }
 
 void TXLan::KillClient(int32_t id) {
@@ -225,6 +233,7 @@ void TXLan::SetNick(const std::string& nick) { ownInfo_->Name = nick; }
 
 void TXLan::BroadcastServerInfo() {
   if (!Hosting()) return;
+  if (lanMode_ == 2) SendDiscovery(kLanUpdate, serverInfo_->ID, broadcastAddress_);
   std::unique_ptr<TXPackage> p = GetPackageWriter();
   p->Clear(kLanServerInfo);
   serverInfo_->WriteTo(*p);
@@ -272,23 +281,73 @@ void TXLan::SendToSession(TXPackage& package, TXLanClientInfoBase* to, bool loop
   if (lanMode_ != 0) SendPackage(package, nullptr, loopback, to);
 }
 
+void TXLan::QueuePackage(const std::shared_ptr<const TXPackage>& package, TXLanClientInfoBase* from, bool loopback,
+                         TXLanClientInfoBase* to) {
+  if (!package) return;
+  const int32_t sender = from ? from->ID : ownInfo_->ID;
+  const int32_t target = to ? to->ID : 0;
+  if (target != ownInfo_->ID) QueueToNetwork(package, sender, target);
+  if (target == ownInfo_->ID || loopback) {
+    // The queued package stays as it is: the local delivery reads a copy.
+    std::unique_ptr<TXPackage> copy = GetPackageWriter();
+    copy->Assign(package.get());
+    copy->Seek(0);
+    copy->SetSenderId(sender);
+    copy->SetTargetId(target);
+    Dispatch(from ? from : ownInfo_.get(), *copy);
+    ReleasePackageWriter(std::move(copy));
+  }
+}
+
+void TXLan::QueuePackage(const TXPackage& package, TXLanClientInfoBase* from, bool loopback, TXLanClientInfoBase* to) {
+  auto copy = std::make_shared<TXPackage>();
+  copy->Assign(&package);
+  QueuePackage(copy, from, loopback, to);
+}
+
+void TXLan::QueueToSession(const std::shared_ptr<const TXPackage>& package, TXLanClientInfoBase* to, bool loopback) {
+  if (lanMode_ != 0) QueuePackage(package, nullptr, loopback, to);
+}
+
+void TXLan::QueueToServer(const std::shared_ptr<const TXPackage>& package) {
+  if (lanMode_ == 0) return;
+  // The host's record, or a stand-in with its id while the welcome has not
+  // arrived.
+  if (TXLanClientInfoBase* host = FindClientInfo(serverInfo_->ID)) {
+    QueuePackage(package, nullptr, false, host);
+  } else {
+    TXLanClientInfoBase server;
+    server.ID = serverInfo_->ID;
+    QueuePackage(package, nullptr, false, &server);
+  }
+}
+
+std::vector<platform::TTcpConnection*> TXLan::NetworkTargets(int32_t target) const {
+  std::vector<platform::TTcpConnection*> targets;
+  if (lanMode_ == 1) {
+    if (platform::TTcpConnection* c = client_.Connection(); c && c->Connected()) targets.push_back(c);
+  } else if (Hosting()) {
+    if (target == 0) {
+      // Every connection with a receive buffer.
+      for (platform::TTcpConnection* c : listener_.Connections())
+        if (c->Data) targets.push_back(c);
+    } else if (platform::TTcpConnection* c = HostConnectionFor(target)) {
+      targets.push_back(c);
+    }
+  }
+  return targets;
+}
+
 void TXLan::SendToNetwork(TXPackage& package, int32_t sender, int32_t target) {
   const int64_t body = package.BodyLength();
-  if (lanMode_ == 1) {
-    if (platform::TTcpConnection* c = client_.Connection(); c && c->Connected())
-      if (package.SendTo(sender, target, *c)) bytesSent_ += body;
-    return;
-  }
-  if (!Hosting()) return;
-  if (target == 0) {
-    // Every connection with a receive buffer; a handler may close one.
-    const std::vector<platform::TTcpConnection*> connections = listener_.Connections();
-    for (platform::TTcpConnection* c : connections)
-      if (c->Data && package.SendTo(sender, target, *c)) bytesSent_ += body;
-    return;
-  }
-  if (platform::TTcpConnection* c = HostConnectionFor(target))
+  for (platform::TTcpConnection* c : NetworkTargets(target))
     if (package.SendTo(sender, target, *c)) bytesSent_ += body;
+}
+
+void TXLan::QueueToNetwork(const std::shared_ptr<const TXPackage>& package, int32_t sender, int32_t target) {
+  const int64_t body = package->BodyLength();
+  for (platform::TTcpConnection* c : NetworkTargets(target))
+    if (sendThread_->Enqueue(package, sender, target, c->Id())) bytesSent_ += body;
 }
 
 platform::TTcpConnection* TXLan::HostConnectionFor(int32_t id) const {
@@ -618,6 +677,120 @@ void TXLan::ClientWelcome(TXPackage& package) {
     OnConnecting(m);
   }
 }
+
+// ---------------------------------------------------------------------------
+// Discovery
+
+void TXLan::SetUDPPort(uint16_t port) {
+  udpPort_ = port;
+  if (DiscoveryEnabled()) EnableDiscovery();
+}
+
+void TXLan::SetBroadcastAddress(platform::TIPv4Address address) {
+  broadcastAddress_ = address;
+  if (DiscoveryEnabled()) EnableDiscovery();
+}
+
+bool TXLan::EnableDiscovery() {
+  const DiscoveryBinding wanted{broadcastAddress_, ownAddress_, udpPort_};
+  if (DiscoveryEnabled() && discoveryBinding_ == wanted) return true;
+  udpShared_.Close();
+  udpOwn_.Close();
+  udpSender_.Close();
+  std::string error;
+  bool bound;
+  if (broadcastAddress_ == platform::kIPv4Broadcast || ownAddress_ == platform::kIPv4Any) {
+    bound = udpShared_.Bind(platform::kIPv4Any, udpPort_, true, &error);
+  } else {
+    bound =
+        udpShared_.Bind(broadcastAddress_, udpPort_, true, &error) && udpOwn_.Bind(ownAddress_, udpPort_, true, &error);
+  }
+  // Datagrams leave from the own address, where the answers come back.
+  if (bound && ownAddress_ != platform::kIPv4Any) bound = udpSender_.Bind(ownAddress_, 0, false, &error);
+  if (!bound) {
+    LogError("TXLan: discovery is off: " + error);
+    udpShared_.Close();
+    udpOwn_.Close();
+    udpSender_.Close();
+    return false;
+  }
+  discoveryBinding_ = wanted;
+  return true;
+}
+
+void TXLan::RefreshServersList() {
+  EnableDiscovery();
+  servers_.clear();
+  SendDiscovery(kLanQuery, ownInfo_->ID, broadcastAddress_);
+}
+
+void TXLan::SendDiscovery(uint16_t code, int32_t sender, platform::TIPv4Address address) {
+  std::unique_ptr<TXPackage> p = GetPackageWriter();
+  p->Clear(code);
+  if (code == kLanAnnounce || code == kLanUpdate) serverInfo_->WriteTo(*p);
+  p->SendToUDP(sender, 0, udpSender_, address, udpPort_, address == broadcastAddress_);
+  ReleasePackageWriter(std::move(p));
+}
+
+void TXLan::OnUDPRead(const platform::TDatagram& datagram) {
+  std::unique_ptr<TXPackage> p = GetPackageWriter();
+  p->Reset();
+  TMemoryStream stream;
+  if (!datagram.Data.empty()) stream.WriteBuffer(datagram.Data.data(), int64_t(datagram.Data.size()));
+  stream.SetPosition(0);
+  if (!p->ReadFromStream(stream) || !p->IsComplete()) {
+    ReleasePackageWriter(std::move(p));
+    LogPeerFault("UDP Internal error");
+    return;
+  }
+  const int32_t peer = int32_t(datagram.Peer);
+  const bool own = p->SenderId() == int32_t(ownAddress_);
+  switch (p->Code()) {
+    case kLanQuery:
+      if (lanMode_ == 2) SendDiscovery(kLanAnnounce, serverInfo_->ID, datagram.Peer);
+      break;
+    case kLanAnnounce:
+    case kLanUpdate: {
+      if (own) break;
+      TXLanServerInfoBase* record = FindServerInfo(peer);
+      if (!record) {
+        if (int(servers_.size()) >= kMaxServers) {
+          LogPeerFault("TXLan: an announce past the discovered list's limit; dropped");
+          break;
+        }
+        servers_.push_back(CreateServerInfo());
+        record = servers_.back().get();
+        record->ID = peer;
+      }
+      record->ReadFrom(*p);
+      OnServerList();
+      break;
+    }
+    case kLanGone: {
+      if (own) break;
+      auto it = std::find_if(servers_.rbegin(), servers_.rend(), [&](const auto& s) { return s->ID == peer; });
+      if (it == servers_.rend()) break;
+      servers_.erase(std::next(it).base());
+      OnServerList();
+      break;
+    }
+    default:
+      break;
+  }
+  ReleasePackageWriter(std::move(p));
+}
+
+TXLanServerInfoBase* TXLan::Server(int index) const {
+  return index >= 0 && index < int(servers_.size()) ? servers_[size_t(index)].get() : nullptr;
+}
+
+TXLanServerInfoBase* TXLan::FindServerInfo(int32_t id) const {
+  for (auto it = servers_.rbegin(); it != servers_.rend(); ++it)
+    if ((*it)->ID == id) return it->get();
+  return nullptr;
+}
+
+int32_t TXLan::GetLocalIP() const { return LocalHostIP(); }
 
 // ---------------------------------------------------------------------------
 // Members and notifications

@@ -26,8 +26,16 @@
 // is dropped). Passwords are compared in constant time and never logged,
 // nor are package bodies. Faults a peer causes are ASSERT log lines.
 //
+// Discovery (UDP datagrams, each one whole package): a copy looking for
+// sessions broadcasts a query (1); hosts in mode 2 answer the asker with an
+// announce (2) of their server record, announce themselves when they open,
+// broadcast updates (4) when the record changes and gone (3) when they end
+// or lock. The answers fill the discovered list (at most kMaxServers).
+//
 // Everything runs on the main thread: the sockets deliver their events from
-// the event loop's message processing (platform/sockets.h).
+// the event loop's message processing (platform/sockets.h). Packages sent
+// with the Queue* operations leave through the send thread
+// (net/lan/sendthread.h).
 //
 // Sections: event codes | records | TXLan
 #pragma once
@@ -39,6 +47,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "net/lan/sendthread.h"
 #include "net/package/package.h"
 #include "platform/sockets.h"
 #include "project/roles/projectobjects.h"
@@ -101,6 +110,13 @@ enum : uint16_t {
   kLanWelcome = 201,
   kLanRefused = 202,
   kLanClosed = 203,
+};
+// Discovery datagram codes.
+enum : uint16_t {
+  kLanQuery = 1,
+  kLanAnnounce = 2,
+  kLanGone = 3,
+  kLanUpdate = 4,
 };
 // Codes above this are game packets.
 constexpr uint16_t kLanLastSessionCode = 1000;
@@ -172,6 +188,24 @@ class TXLan : public IXRecordManager {
   uint16_t Port() const { return port_; }
   void SetPort(uint16_t port) { port_ = port; }
   uint16_t ListenPort() const { return listener_.Port(); }
+  // Discovery: the UDP port (31524 at creation) and the address queries,
+  // announces and updates are broadcast to (255.255.255.255 at creation).
+  // With the limited broadcast address the receiver takes datagrams on
+  // every interface; with another one (a subnet's, as 127.255.255.255 on
+  // loopback) one receiver listens on that address, shared with the other
+  // copies on the machine, and one on the own address for answers.
+  // Changing either switches a running receiver over.
+  uint16_t UDPPort() const { return udpPort_; }
+  void SetUDPPort(uint16_t port);
+  platform::TIPv4Address BroadcastAddress() const { return broadcastAddress_; }
+  void SetBroadcastAddress(platform::TIPv4Address address);
+  // Switches the receiver on (hosting, joining and refreshing do so
+  // first); false, logged, when it cannot bind.
+  bool EnableDiscovery();
+  bool DiscoveryEnabled() const { return udpShared_.Active(); }
+  // Records the discovered list keeps at most; announces of further hosts
+  // are dropped.
+  static constexpr int kMaxServers = 256;
   // Members a session keeps at most; joins beyond are refused.
   static constexpr int kMaxMembers = 256;
   // Caps on a parser tree received from a peer.
@@ -200,11 +234,25 @@ class TXLan : public IXRecordManager {
   void BroadcastServerInfo();
   void BroadcastClientInfo();
   void SendParser(int32_t id, const TKRTParserStruct* tree);
+  // Frees the discovered list, then broadcasts a query.
+  void RefreshServersList();
 
   // --- Sending. from nullptr is the own record, to nullptr everybody;
   // loopback also dispatches the package here.
   void SendPackage(TXPackage& package, TXLanClientInfoBase* from, bool loopback, TXLanClientInfoBase* to);
   void SendToSession(TXPackage& package, TXLanClientInfoBase* to, bool loopback);
+  // The same through the send thread: each network send becomes an order
+  // that shares the package (which must not change afterwards); the local
+  // delivery still runs at once, on a copy. The reference forms queue a
+  // copy of the package.
+  void QueuePackage(const std::shared_ptr<const TXPackage>& package, TXLanClientInfoBase* from, bool loopback,
+                    TXLanClientInfoBase* to);
+  void QueuePackage(const TXPackage& package, TXLanClientInfoBase* from, bool loopback, TXLanClientInfoBase* to);
+  void QueueToSession(const std::shared_ptr<const TXPackage>& package, TXLanClientInfoBase* to, bool loopback);
+  // To the member whose id is the server record's (the host), when not
+  // idle.
+  void QueueToServer(const std::shared_ptr<const TXPackage>& package);
+  TSendDataThread& SendThread() { return *sendThread_; }
 
   // --- Lookups and state.
   uint8_t LanMode() const { return lanMode_; }
@@ -214,6 +262,13 @@ class TXLan : public IXRecordManager {
   TXLanClientInfoBase* Member(int index) const;
   // Searched from the last member.
   TXLanClientInfoBase* FindClientInfo(int32_t id) const;
+  // The discovered list, and its record of a host's id (searched from the
+  // last).
+  int ServerCount() const { return int(servers_.size()); }
+  TXLanServerInfoBase* Server(int index) const;
+  TXLanServerInfoBase* FindServerInfo(int32_t id) const;
+  // LocalHostIP (net/lan/hostaddress.h).
+  int32_t GetLocalIP() const;
   TXLanClientInfoBase& OwnInfo() const { return *ownInfo_; }
   TXLanServerInfoBase& ServerInfo() const { return *serverInfo_; }
   TKRTParserStruct& ReceivedParser() const { return *receivedParser_; }
@@ -251,6 +306,8 @@ class TXLan : public IXRecordManager {
   void OnSocketDisconnect(platform::TTcpConnection& connection);
   void OnSocketRead(platform::TTcpConnection& connection);
   void OnSocketError(platform::TTcpConnection& connection, int errorCode);
+  // A discovery datagram arrived.
+  void OnUDPRead(const platform::TDatagram& datagram);
 
   // Handles a package: the host's or the client's handling by LanMode.
   void Dispatch(TXLanClientInfoBase* member, TXPackage& package);
@@ -278,6 +335,13 @@ class TXLan : public IXRecordManager {
   // Sends to target: through the client socket, or as host to one or every
   // accepted connection. Counts the bytes.
   void SendToNetwork(TXPackage& package, int32_t sender, int32_t target);
+  // The same as send-thread orders.
+  void QueueToNetwork(const std::shared_ptr<const TXPackage>& package, int32_t sender, int32_t target);
+  // The connections a network send to target goes through.
+  std::vector<platform::TTcpConnection*> NetworkTargets(int32_t target) const;
+  // Sends a discovery datagram of code (with the server record for 2 and
+  // 4) to address, broadcast when it is BroadcastAddress.
+  void SendDiscovery(uint16_t code, int32_t sender, platform::TIPv4Address address);
   // Whether a package from this connection may be handled (the host's
   // check of sender ids).
   bool AcceptSender(platform::TTcpConnection& connection, Link& link, const TXPackage& package);
@@ -308,6 +372,20 @@ class TXLan : public IXRecordManager {
 
   platform::TIPv4Address ownAddress_ = platform::kIPv4Loopback;
   uint16_t port_ = 31523;
+
+  // Discovery.
+  platform::TUdpSocket udpShared_, udpOwn_, udpSender_;
+  uint16_t udpPort_ = 31524;
+  platform::TIPv4Address broadcastAddress_ = platform::kIPv4Broadcast;
+  std::vector<std::unique_ptr<TXLanServerInfoBase>> servers_;
+  // What the receivers and the sender were bound with.
+  struct DiscoveryBinding {
+    platform::TIPv4Address broadcast = 0, own = 0;
+    uint16_t port = 0;
+    bool operator==(const DiscoveryBinding&) const = default;
+  } discoveryBinding_;
+
+  std::unique_ptr<TSendDataThread> sendThread_;
 };
 
 // Password comparison that takes the same time wherever the texts differ.

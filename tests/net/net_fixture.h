@@ -13,6 +13,7 @@
 #include "../support/temp_folder.h"
 #include "base/log.h"
 #include "net/lan/lan.h"
+#include "net/lan/lanmanager.h"
 #include "platform/events.h"
 #include "platform/sockets.h"
 
@@ -20,6 +21,19 @@ namespace engine::test {
 
 inline uint32_t Loopback(uint8_t last) { return 0x7F | uint32_t(last) << 24; }
 inline std::string Ip(int32_t id) { return platform::IPv4ToString(uint32_t(id)); }
+// Loopback's broadcast address, where the tests' discovery goes.
+constexpr uint32_t kLoopbackBroadcast = 0xFFFFFF7F;  // 127.255.255.255
+
+// A discovery port of this test process's own: a socket keeps it taken on
+// loopback's broadcast address for the whole run (the LAN objects share it).
+inline uint16_t TestUdpPort() {
+  static platform::TUdpSocket* holder = [] {
+    auto* socket = new platform::TUdpSocket;
+    if (!socket->Bind(kLoopbackBroadcast, 0, true)) ADD_FAILURE() << "no UDP port on 127.255.255.255";
+    return socket;
+  }();
+  return holder->Port();
+}
 
 // Runs the event loop's message processing (which services the sockets)
 // until done() holds, at most 2 s and 4000 passes. Gives done().
@@ -92,33 +106,38 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
-// A LAN object on a loopback address that notes what it is told.
-class TestLan : public TXLan {
+// A LAN object on a loopback address that notes what it is told. Its
+// discovery stays on loopback, on the test process's own port.
+template <class Base>
+class NotingLan : public Base {
  public:
-  TestLan(uint8_t last, uint16_t port) {
-    SetOwnAddress(Loopback(last));
-    SetPort(port);
+  NotingLan(uint8_t last, uint16_t port) {
+    this->SetOwnAddress(Loopback(last));
+    this->SetPort(port);
+    this->SetBroadcastAddress(kLoopbackBroadcast);
+    this->SetUDPPort(TestUdpPort());
   }
   std::vector<std::string> events;
   std::vector<Seen> packages;
 
-  using TXLan::Dispatch;
+  using Base::Dispatch;
+  using Base::OnUDPRead;
 
  protected:
   void OnConnecting(TXLanClientInfoBase* m) override {
-    TXLan::OnConnecting(m);
+    Base::OnConnecting(m);
     events.push_back("connect " + Ip(m->ID));
   }
   void OnDisconnecting(TXLanClientInfoBase* m) override {
-    TXLan::OnDisconnecting(m);
+    Base::OnDisconnecting(m);
     events.push_back("disconnect " + Ip(m->ID));
   }
   void OnError(TXLanClientInfoBase* m) override {
-    TXLan::OnError(m);
+    Base::OnError(m);
     events.push_back("error");
   }
   void OnTerminated(int32_t reason) override {
-    TXLan::OnTerminated(reason);
+    Base::OnTerminated(reason);
     events.push_back("terminated " + std::to_string(reason));
   }
   void OnClientInfo(TXLanClientInfoBase* m) override {
@@ -126,9 +145,12 @@ class TestLan : public TXLan {
   }
   void OnParser(TXLanClientInfoBase* m) override { events.push_back("parser " + (m ? Ip(m->ID) : std::string("nil"))); }
   void OnLanEvent(int32_t code) override { events.push_back("event " + std::to_string(code)); }
-  void OnPackage(TXLanClientInfoBase*, TXPackage& p) override {
+  void OnServerList() override { events.push_back("serverlist"); }
+  void OnPackage(TXLanClientInfoBase* m, TXPackage& p) override {
+    Base::OnPackage(m, p);
     packages.push_back({p.Code(), Ip(p.SenderId()), Ip(p.TargetId()), p.BodyLength()});
   }
 };
+using TestLan = NotingLan<TXLan>;
 
 }  // namespace engine::test
