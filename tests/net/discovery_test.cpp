@@ -26,7 +26,9 @@ TEST(HostAddress, TheCacheAndTheConversions) {
   // An interface's address, never loopback's (resolving the name may give
   // 127.0.1.1).
   EXPECT_EQ(uint32_t(LocalHostIP()), platform::FirstNetworkAddress());
-  if (LocalHostIP() != 0) EXPECT_NE(uint32_t(LocalHostIP()) & 0xFF, 127u);
+  if (LocalHostIP() != 0) {
+    EXPECT_NE(uint32_t(LocalHostIP()) & 0xFF, 127u);
+  }
   // A LAN object takes its own address from the cache.
   EXPECT_EQ(TXLan().OwnAddress(), uint32_t(LocalHostIP()));
 
@@ -37,7 +39,9 @@ TEST(HostAddress, TheCacheAndTheConversions) {
   for (const Case& c : {Case{"127.0.0.1", 0x0100007F}, Case{"127.0.0.2", 0x0200007F}, Case{"10.1.2.3", 0x0302010A},
                         Case{"300.1.1.1", -1}, Case{"1.2.3", -1}, Case{"", -1}, Case{"a.b.c.d", -1}}) {
     EXPECT_EQ(TextToLanId(c.text), c.id) << c.text;
-    if (c.id != -1) EXPECT_EQ(LanIdToText(c.id), c.text);
+    if (c.id != -1) {
+      EXPECT_EQ(LanIdToText(c.id), c.text);
+    }
   }
 }
 

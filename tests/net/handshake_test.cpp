@@ -94,10 +94,11 @@ TEST_F(Handshake, AHostAloneStartsAtOnce) {
   host.DoReady();
   EXPECT_EQ(host.GameState(), 3);
   EXPECT_EQ(host.started, 1);
-  // Every handshake code also reached the inherited handler.
+  // Every handshake code also reached the inherited handler; the host's
+  // answer is handled inside the handling of the code that completed it.
   std::vector<uint16_t> codes;
   for (const test::Seen& s : host.packages) codes.push_back(s.code);
-  EXPECT_EQ(codes, (std::vector<uint16_t>{kLanReady, kLanAllReady, kLanLoaded, kLanGo}));
+  EXPECT_EQ(codes, (std::vector<uint16_t>{kLanAllReady, kLanReady, kLanGo, kLanLoaded}));
   host.Terminate(0);
   EXPECT_EQ(host.GameState(), 0);
   EXPECT_EQ(host.GetOwnClientInfo().HandshakeState, 0);
