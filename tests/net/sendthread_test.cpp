@@ -82,7 +82,9 @@ TEST_F(SendWire, OrdersLeaveInQueueOrderWithTheirOwnIdsAndThePackageUntouched) {
   }
   EXPECT_EQ(thread.Count(), 120);
   thread.Resume();
-  ASSERT_TRUE(Pump([&] { return received.size() == 120; }, 5000));
+  // The thread counts an order once its bytes have gone, and sets its
+  // priority after that.
+  ASSERT_TRUE(Pump([&] { return received.size() == 120 && thread.Sent() == 120 && thread.Priority() == 2; }, 5000));
   for (int i = 0; i < 120; ++i) {
     EXPECT_EQ(received[size_t(i)], (std::array<int32_t, 4>{1200, 1000 + i, 2000 + i, i}));
     // The thread sent a header of its own.
