@@ -312,9 +312,10 @@ void TSampleSolid::ProgressFrame(const TKRTProgressTimes& times) {
 // ---------------------------------------------------------------------------
 // TSampleScene
 
-// The one player of the sample's game objects, and what their setup reads
-// of the project: the races and the player list.
-struct TSampleScene::TGameObjectWorld : IXGamePlayer, IXGameObjectSite, IXBehaviourSite {
+// The one player of the sample's game objects, and the site their setup
+// reads (the races and the player list): its own, apart from the project's
+// players' in the same program.
+struct TSampleScene::TGameObjectWorld : IXGamePlayer, IXGameObjectSite, IXGameObjectSiteOwner, IXBehaviourSite {
   bool IsEnemy(const IXPlayerLink*) const override { return false; }
   bool IsFriend(const IXPlayerLink*) const override { return false; }
   std::string GetName() const override { return "Sample"; }
@@ -325,6 +326,7 @@ struct TSampleScene::TGameObjectWorld : IXGamePlayer, IXGameObjectSite, IXBehavi
   void CancelDelayedState(TXGameObject*) override {}
   void FileInProgressPartition(TXGameObject*) override {}
   void SetPartitionChanged(bool) override {}
+  IXGameObjectSite* OwnGameObjectSite() const override { return const_cast<TGameObjectWorld*>(this); }
 
   TXRaces* Races() const override { return races; }
   IXGamePlayer* FindPlayerByName(const std::string& name) const override {
@@ -384,7 +386,6 @@ TSampleScene::TSampleScene(TXRender& render)
 TSampleScene::~TSampleScene() {
   lightPatterns_.reset();
   ownRender_.reset();
-  if (gameObjectWorld_ && GameObjectSite() == gameObjectWorld_.get()) SetGameObjectSite(nullptr);
 }
 
 TKRTScene& TSampleScene::Scene() const { return render_->Scene(); }
@@ -1059,7 +1060,6 @@ bool TSampleScene::LoadGameObjects(const TKRTParserStruct& node, std::string& er
   gameObjectWorld_->sounds = soundLibraries_;
   gameObjectWorld_->decals = decals_.get();
   gameObjectWorld_->space = space_;
-  SetGameObjectSite(gameObjectWorld_.get());
   // The same objects on every run.
   SetupRandomGenerator().SetKey(uint32_t(node.ReadInteger("RandomKey", 1)));
   for (int32_t i = 0; i < count; ++i) {

@@ -118,7 +118,7 @@ void TXGameObject::ApplyPositionRules() {
 IXGameGround* TXGameObject::GetGround() const { return player_ ? player_->GetGround() : nullptr; }
 
 TXWorld* TXGameObject::GetWorld() const {
-  IXGameObjectSite* site = GameObjectSite();
+  IXGameObjectSite* site = GameObjectSiteOf(player_);
   if (TXWorld* world = site ? site->World() : nullptr) return world;
   return player_ ? player_->GetWorld() : nullptr;
 }

@@ -95,7 +95,7 @@ int32_t MapFrame(int32_t frame, int32_t start, int32_t end, int32_t newStart, in
 void TXGameObject::WriteToStream(TStream* stream) {
   if (!stream) return;
   TStream& s = *stream;
-  IXGameObjectSite* site = GameObjectSite();
+  IXGameObjectSite* site = GameObjectSiteOf(player_);
   const TXProperties* props = properties_.get();
   const TXMainProperty* main = props ? props->MainProperty() : nullptr;
   const TXStateMachineProperty* sm = GetStateMachineProperty();
@@ -249,7 +249,7 @@ bool TXGameObject::ReadFromStream(TStream* stream) {
   if (!stream) return true;
   TStream& s = *stream;
   DepthGuard depth;
-  IXGameObjectSite* site = GameObjectSite();
+  IXGameObjectSite* site = GameObjectSiteOf(player_);
   TXProperties* props = properties_.get();
 
   // 1. No collision response fires while the object is moved into place.

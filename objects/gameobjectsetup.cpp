@@ -60,6 +60,12 @@ IXGameObjectSite* currentSite = nullptr;
 IXGameObjectSite* GameObjectSite() { return currentSite; }
 void SetGameObjectSite(IXGameObjectSite* site) { currentSite = site; }
 
+IXGameObjectSite* GameObjectSiteOf(const IXGamePlayer* player) {
+  const auto* owner = dynamic_cast<const IXGameObjectSiteOwner*>(player);
+  IXGameObjectSite* own = owner ? owner->OwnGameObjectSite() : nullptr;
+  return own ? own : currentSite;
+}
+
 namespace {
 
 TXSetupRandom& Random() { return SetupRandomGenerator(); }
@@ -100,7 +106,7 @@ int32_t TXGameObject::ChildDepth() const {
 void TXGameObject::SetupFromProperties(TXProperties* definition, const TVec3f& position,
                                        const TXSetupOverrides& overrides) {
   if (!player_) return;
-  IXGameObjectSite* site = GameObjectSite();
+  IXGameObjectSite* site = GameObjectSiteOf(player_);
   LastProgressTime = site ? site->NewTime() : 0;
   if (GetParentObject()) {
     isWorldObject_ = false;
@@ -174,7 +180,7 @@ void TXGameObject::SetPropertiesIfPlayer(TXProperties* definition) {
 void TXGameObject::ApplyProperty(TXBaseProperty* p) {
   if (!p || !properties_) return;
   TXProperties& own = *properties_;
-  IXGameObjectSite* site = GameObjectSite();
+  IXGameObjectSite* site = GameObjectSiteOf(player_);
   const bool world = isWorldObject_;
   // The own slot of p's class: nothing when it is disabled; p is first
   // assigned into it (a no-op for the slot itself), except for Main.
@@ -448,7 +454,7 @@ void TXGameObject::ApplyCollisionMask(const TXCollisionMaskProperty& p) {
 }
 
 void TXGameObject::ApplyCollisionMesh(const TXCollisionMeshProperty& p) {
-  IXGameObjectSite* site = GameObjectSite();
+  IXGameObjectSite* site = GameObjectSiteOf(player_);
   if (site && site->HasSpacePartition() && site->HasSpaceChild(*this)) {
     site->ApplyCollisionMesh(*this, p);
     SetInertiaEnabled(p.Detection && p.CIEnabled);
@@ -463,7 +469,7 @@ void TXGameObject::ApplyCollisionMesh(const TXCollisionMeshProperty& p) {
 
 void TXGameObject::ApplyPFX() {
   const TXPFXProperty& pfx = *properties_->PFXProperty();
-  IXGameObjectSite* site = GameObjectSite();
+  IXGameObjectSite* site = GameObjectSiteOf(player_);
   if (const std::string sources = Trim(pfx.LibSourceName); !sources.empty() && site) {
     size_t from = 0;
     while (from <= sources.size()) {
@@ -499,7 +505,7 @@ void TXGameObject::ApplyPFX() {
 // Children
 
 void TXGameObject::SetLODActorByName(const std::string& name) {
-  IXGameObjectSite* site = GameObjectSite();
+  IXGameObjectSite* site = GameObjectSiteOf(player_);
   TXRaces* races = site ? site->Races() : nullptr;
   ILODActorLibrary* library = races ? races->GetLODActorLibrary() : nullptr;
   ILODActorLibItem* item = library && !name.empty() ? library->FindLibItem(name) : nullptr;
@@ -508,7 +514,7 @@ void TXGameObject::SetLODActorByName(const std::string& name) {
 
 TXGameObject* TXGameObject::MakeChildOfClass(const std::string& baseName, const std::string& raceName,
                                              TXLODActor** actor, TXProperties** definition) {
-  IXGameObjectSite* site = GameObjectSite();
+  IXGameObjectSite* site = GameObjectSiteOf(player_);
   TXRaces* races = site ? site->Races() : nullptr;
   TXRace* race = races ? races->FindRace(raceName) : nullptr;
   TXObjectItem* item = race ? race->FindObjectItem(baseName) : nullptr;
@@ -554,7 +560,7 @@ void TXGameObject::ApplyAutoChildren(TXAutoChildrenProperty* p) {
   CustomChildren = p->Custom;
   if (!list || list->ChildCount() == 0) return;
   FreeChildObjects();
-  IXGameObjectSite* site = GameObjectSite();
+  IXGameObjectSite* site = GameObjectSiteOf(player_);
   TXRaces* races = site ? site->Races() : nullptr;
   TXActorProperty actorOverride(nullptr);
   for (int32_t i = 0; i < list->ChildCount(); ++i) {

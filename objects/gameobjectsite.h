@@ -4,7 +4,8 @@
 // the player list, the world's space partition (unique ids and the wrapper
 // record), the decal manager, sound emitters and effect sources. The
 // project fills one site and makes it current; every service has a
-// do-nothing answer, so a site need fill only what its map has.
+// do-nothing answer, so a site need fill only what its map has. Each
+// object asks the site of its player (GameObjectSiteOf).
 //
 // The setup's random draws come from TXSetupRandom, one generator for the
 // whole program with a key that the record manager sets (never the clock):
@@ -141,9 +142,23 @@ class IXGameObjectSite {
   virtual void CreateEffectSource(TXGameObject& object, const std::string& name) { (void)object, (void)name; }
 };
 
-// The site of the running project; nullptr when none. The project sets it
-// and clears it before it goes.
+// The current site: the one serving objects whose player keeps none of its
+// own; nullptr when none. Whoever sets it clears it before it goes.
 IXGameObjectSite* GameObjectSite();
 void SetGameObjectSite(IXGameObjectSite* site);
+
+// A player whose objects a site of its own serves. One program may hold
+// several sets of players, each with its own races, clock, map and space
+// partition (the project's players and a scene's own player), so the site
+// goes with the player rather than with the program.
+class IXGameObjectSiteOwner {
+ public:
+  virtual ~IXGameObjectSiteOwner() = default;
+  virtual IXGameObjectSite* OwnGameObjectSite() const = 0;
+};
+
+// The site serving the objects of player: the player's own when it keeps
+// one, else the current site.
+IXGameObjectSite* GameObjectSiteOf(const IXGamePlayer* player);
 
 }  // namespace engine

@@ -32,6 +32,10 @@ class TXProjectPlayersHost : public IXPlayersHost {
  public:
   explicit TXProjectPlayersHost(TXProject* project) : project_(project) {}
   TXRaces* Races() const override { return &project_->Resource().Races(); }
+  TXAnimationsLibrary* AnimationsLibrary() const override { return &project_->Resource().AnimationsLibrary(); }
+  TXMaterialLibraryInterfaceCollection* MaterialLibraries() const override {
+    return &project_->Resource().MaterialLibraryInterfaceCollection();
+  }
   TXSpacePartition* SpacePartition() const override { return project_->SpacePartition(); }
   TXDateTimeManager* DateTimeManager() const override { return project_->DateTimeManager(); }
   TXWorld* World() const override { return &project_->Map().World(); }

@@ -91,9 +91,9 @@ void WriteVec(TStream& s, const TVec3f& v) {
 }
 void WriteStr(TStream& s, const std::string& v) { StreamWriteString(&s, v); }
 
-TXTrackPointPreset* FindPreset(const std::string& name) {
+TXTrackPointPreset* FindPreset(const TXGameObject* owner, const std::string& name) {
   if (name.empty()) return nullptr;
-  IXGameObjectSite* site = GameObjectSite();
+  IXGameObjectSite* site = GameObjectSiteOf(owner ? owner->GetGamePlayer() : nullptr);
   TXAnimationsLibrary* animations = site ? site->AnimationsLibrary() : nullptr;
   TXTrackPointLibrary* library = animations ? animations->TrackPointLibrary : nullptr;
   return library ? library->FindPreset(name) : nullptr;
@@ -323,7 +323,7 @@ void TXMovingTrackPoint::SetMovementMode(TXMovementMode mode) {
   if (group) group->MovementModeChanged(owner, mode);
   MovementMode = mode;
   if (group) group->RecordTrackPosition(owner);
-  IXGameObjectSite* site = GameObjectSite();
+  IXGameObjectSite* site = GameObjectSiteOf(owner ? owner->GetGamePlayer() : nullptr);
   const double elapsed = owner && site ? site->NewTime() - owner->LastProgressTime : 0.0;
   // The preset state starts again with every mode change.
   PresetSpeed = 0;
@@ -878,8 +878,8 @@ void TXMovingTrackPoint::ReadFromStream(TStream& stream) {
   ArrowTime = in.ArrowTime;
   ArrowTargetEpsilonDistance = in.ArrowTargetEpsilonDistance;
   OnStateArrowTargetReached = std::move(in.OnStateArrowTargetReached);
-  CurrentPreset = FindPreset(currentPreset);
-  NewPreset = FindPreset(newPreset);
+  CurrentPreset = FindPreset(OwnerObject(), currentPreset);
+  NewPreset = FindPreset(OwnerObject(), newPreset);
   const bool levels = CurrentPreset != nullptr;
   LastMoveInfoIndex = levels && in.LastMoveInfoIndex >= 0 ? in.LastMoveInfoIndex : -1;
   CurrentMoveInfoIndex = levels && in.CurrentMoveInfoIndex >= 0 ? in.CurrentMoveInfoIndex : -1;

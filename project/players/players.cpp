@@ -18,6 +18,7 @@
 #include "objects/gameobject.h"
 #include "project/players/armies.h"
 #include "project/players/groups.h"
+#include "project/players/objectsite_internal.h"
 #include "project/players/updatepartition.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
@@ -101,6 +102,8 @@ TXSpacePartition* TXPlayer::SpacePartition() const { return players_ ? players_-
 TXDateTimeManager* TXPlayer::DateTimeManager() const { return players_ ? players_->DateTimeManager() : nullptr; }
 TXProjectMode TXPlayer::ProjectMode() const { return players_ ? players_->ProjectMode() : TXProjectMode::pmNone; }
 int32_t TXPlayer::PlayerIndex() const { return players_ ? players_->IndexOfPlayer(this) : -1; }
+
+IXGameObjectSite* TXPlayer::OwnGameObjectSite() const { return players_ ? players_->ObjectSite() : nullptr; }
 
 bool TXPlayer::GetEnabled() const { return EnabledField && DateTimeManager() && SpacePartition() && race_; }
 
@@ -439,7 +442,9 @@ void TXPlayer::DoProgress(const TKRTProgressTimes& times) {
 // TXPlayers
 
 TXPlayers::TXPlayers(TComponent* owner)
-    : TKRTCadenceAbleComponent(owner), scenarioList_(std::make_unique<TXScenarioList>(this)) {}
+    : TKRTCadenceAbleComponent(owner),
+      scenarioList_(std::make_unique<TXScenarioList>(this)),
+      objectSite_(NewPlayersObjectSite(*this)) {}
 
 TXPlayers::~TXPlayers() { ClearPlayers(); }
 

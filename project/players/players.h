@@ -25,6 +25,7 @@
 #include "base/updateable.h"
 #include "base/vectortypes.h"
 #include "objects/gamelinks.h"
+#include "objects/gameobjectsite.h"
 #include "project/players/scenarios.h"
 #include "script/handles.h"
 
@@ -33,6 +34,8 @@ namespace engine {
 class TKRTScene;
 class TStream;
 class TStringList;
+class TXAnimationsLibrary;
+class TXMaterialLibraryInterfaceCollection;
 class TXArmies;
 class TXDateTimeManager;
 class TXGameObject;
@@ -60,6 +63,9 @@ class IXPlayersHost {
  public:
   virtual ~IXPlayersHost() = default;
   virtual TXRaces* Races() const = 0;
+  // The libraries the players' objects take animations and materials from.
+  virtual TXAnimationsLibrary* AnimationsLibrary() const { return nullptr; }
+  virtual TXMaterialLibraryInterfaceCollection* MaterialLibraries() const { return nullptr; }
   virtual TXSpacePartition* SpacePartition() const = 0;
   virtual TXDateTimeManager* DateTimeManager() const = 0;
   virtual TXWorld* World() const = 0;
@@ -98,7 +104,7 @@ class IXPlayersHost {
 // ---------------------------------------------------------------------------
 // TXPlayer
 
-class TXPlayer : public TObject, public IXGamePlayer {
+class TXPlayer : public TObject, public IXGamePlayer, public IXGameObjectSiteOwner {
  public:
   ENGINE_CLASS(TXPlayer)
   // Named "Player" + the count of players before it; the first race; a
@@ -274,6 +280,8 @@ class TXPlayer : public TObject, public IXGamePlayer {
   void CancelDelayedState(TXGameObject* object) override { CancelGameObjectCountdown(object); }
   void FileInProgressPartition(TXGameObject* object) override { AddGameObject(object); }
   void SetPartitionChanged(bool value) override { SetUpdateSection(value); }
+  // The players' site; nullptr while they have no host.
+  IXGameObjectSite* OwnGameObjectSite() const override;
 
  private:
   void GlobalStateStep(const TKRTProgressTimes& times, double factor);
@@ -310,6 +318,9 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   // A host of the caller's (not owned); nullptr removes it.
   void SetHost(IXPlayersHost* host);
   IXPlayersHost* Host() const { return host_; }
+  // What the players' game objects read of the project, through the host;
+  // nullptr without a host.
+  IXGameObjectSite* ObjectSite() const { return host_ ? objectSite_.get() : nullptr; }
   TXRaces* Races() const;
   TXSpacePartition* SpacePartition() const;
   TXDateTimeManager* DateTimeManager() const;
@@ -382,6 +393,7 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   int32_t autoClearInterval_ = 60000;
   std::vector<std::unique_ptr<TXPlayer>> players_;  // owned; the index is the player's
   std::unique_ptr<TXScenarioList> scenarioList_;    // owned
+  std::unique_ptr<IXGameObjectSite> objectSite_;    // owned
 };
 
 // "pmEdit" for 1, "pmRun" for 2, "pmNone" for anything else.

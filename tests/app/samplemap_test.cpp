@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,14 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
     guard->SetPicked(true);
     for (TXGameObject* member : guard->GameObjects()) EXPECT_TRUE(member->Picked) << member->GetBaseName();
     guard->SetPicked(false);
+    // The project's players' site names every object apart (its player's
+    // index and the partition's counter).
+    std::set<std::string> names;
+    for (const TXPlayer* player : {men, elves})
+      for (int32_t i = 0; i < player->GetGameObjectCount(); ++i) {
+        const TXGameObject* object = player->GetGameObjectAt(i);
+        EXPECT_TRUE(names.insert(object->GetCustomName()).second) << object->GetCustomName();
+      }
     // The ground fills the lower half of the view, in the terrain's green.
     TKRTSceneBuffer* buffer = project.Viewer().Buffer();
     ASSERT_NE(buffer, nullptr);
