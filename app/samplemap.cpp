@@ -16,6 +16,7 @@
 #include "effects/effectclasses.h"
 #include "environment/environment.h"
 #include "gui/guiclasses.h"
+#include "mapgen/castles/wallconstructor.h"
 #include "mapgen/mapgenclasses.h"
 #include "mesh/modelformats.h"
 #include "movement/groups/group.h"
@@ -23,6 +24,7 @@
 #include "movement/track/trackpoint.h"
 #include "net/netclasses.h"
 #include "objects/gameobject.h"
+#include "objects/gameobjectsite.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
 #include "project/map/airegions.h"
@@ -202,6 +204,72 @@ bool PlaceBarrels(TXProject& project, std::string& error) {
   return true;
 }
 
+// What the keep's looks make their child objects from while it is built:
+// the project's races and players.
+class TSampleCastleSite : public IXGameObjectSite {
+ public:
+  explicit TSampleCastleSite(TXProject& project) : project_(project), previous_(GameObjectSite()) {
+    SetGameObjectSite(this);
+  }
+  ~TSampleCastleSite() override { SetGameObjectSite(previous_); }
+  TXRaces* Races() const override { return &project_.Resource().Races(); }
+  IXGamePlayer* FindPlayerByName(const std::string& name) const override {
+    return project_.Players().FindPlayerByName(name);
+  }
+  int32_t PlayerIndex(const IXGamePlayer* player) const override {
+    return project_.Players().IndexOfPlayer(dynamic_cast<const TXPlayer*>(player));
+  }
+
+ private:
+  TXProject& project_;
+  IXGameObjectSite* previous_;
+};
+
+// The Men's keep for the player "castle" south of the elven camp: a gate
+// between two towers in front, two towers behind, walls all round.
+bool BuildSampleCastle(TXProject& project, std::string& error) {
+  auto* constructor = dynamic_cast<TXWallConstructor*>(&project.WallConstructor());
+  TXCastleItem* keep = constructor ? constructor->CastleTypes.FindCastle("Keep") : nullptr;
+  TXRace* men = project.Resource().Races().FindRace("Men");
+  if (!keep || !men) {
+    error = "the sample castle type Keep or the race Men is missing";
+    return false;
+  }
+  TXPlayer* player = project.Players().AddPlayer();
+  player->PlayerName = "castle";
+  player->SetPlayerRace(men);
+  player->ControlMode = TXControlMode::cmPC;
+  player->RandomKey = 13;
+  player->FirstCube = player->SecondCube = 1;
+  TSampleCastleSite site(project);
+  constructor->AddCastle("Keep")->PlayerName = "castle";
+  constructor->DefaultCastleType = keep;
+  constructor->DefaultTowerType = keep->FindBlock("Tower");
+  constructor->DefaultWallType = keep->FindBlock("Wall");
+  constructor->DefaultGatesType = keep->FindBlock("Gate");
+  const struct {
+    float x, z;
+    TXConstructorMode mode;
+  } steps[] = {{-4, -9, TXConstructorMode::cmTower},
+               {0, -9, TXConstructorMode::cmGates},
+               {4, -9, TXConstructorMode::cmTower},
+               {4, -15, TXConstructorMode::cmTower},
+               {-4, -15, TXConstructorMode::cmTower}};
+  std::vector<TXMainWallBlockItem*> towers;
+  for (const auto& step : steps) {
+    constructor->ConstructorMode = step.mode;
+    TXMainWallBlockItem* block = constructor->PlaceBlock(step.x, step.z);
+    if (!block) {
+      error = "the sample castle's blocks cannot be made";
+      return false;
+    }
+    towers.push_back(block);
+  }
+  constructor->ConstructorMode = TXConstructorMode::cmTower;
+  constructor->FillWall(towers.front(), towers.back(), constructor->DefaultWallType);
+  return true;
+}
+
 }  // namespace
 
 bool WriteSampleMap(TStream& stream, std::string& error) {
@@ -285,6 +353,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
     return false;
   }
   project->PatternCollection().Stand("StoneRing", project->Players().GetPlayerAt(0), false, 0, -9, -4);
+  if (!BuildSampleCastle(*project, error)) return false;
 
   if (auto* cameras = dynamic_cast<TXCameraList*>(project->CameraList())) {
     const int32_t index = cameras->AddCameraInfo("Overview");

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "mapgen/castles/wallconstructor.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "mapgen/globalmap/projectdecalsets.h"
 #include "mapgen/patterns/patterns.h"
@@ -12,6 +13,7 @@ namespace engine {
 void RegisterMapGenClasses() {
   RegisterProjectObject<TXGlobalMapGenerator>();
   RegisterProjectObject<TXPatternCollection>();
+  RegisterProjectObject<TXWallConstructor>();
   RegisterProjectObject("TXDecalSetManager",
                         []() -> std::unique_ptr<TComponent> { return std::make_unique<TXProjectDecalSetManager>(); });
 }

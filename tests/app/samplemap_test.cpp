@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/classes.h"
+#include "mapgen/castles/wallconstructor.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
@@ -69,10 +70,19 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
     EXPECT_EQ(project.Mode(), TXProjectMode::pmRun);
     EXPECT_EQ(project.MapWidth(), 32);
     EXPECT_EQ(project.MapHeight(), 32);
-    ASSERT_EQ(project.Players().GetPlayerCount(), 2);
+    ASSERT_EQ(project.Players().GetPlayerCount(), 3);
     const TXPlayer* men = project.Players().FindPlayerByName("Aldric");
     const TXPlayer* elves = project.Players().FindPlayerByName("Sylva");
-    ASSERT_TRUE(men && elves);
+    const TXPlayer* keep = project.Players().FindPlayerByName("castle");
+    ASSERT_TRUE(men && elves && keep);
+    // The keep: four towers, a gate and fourteen wall pieces, in the wall
+    // constructor's castle with a walkway per run.
+    EXPECT_EQ(keep->GetGameObjectCount(), 19);
+    auto* walls = dynamic_cast<TXWallConstructor*>(&project.WallConstructor());
+    ASSERT_NE(walls, nullptr);
+    ASSERT_EQ(walls->Castles.Count(), 1);
+    EXPECT_EQ(walls->Castles.GetCastle(0)->MainWallBlocks().Count(), 19);
+    EXPECT_EQ(walls->WallCount(), 5);
     // His own five, the arrow waiting for its launch, the two standards
     // of the stamped "StoneRing" and three barrels.
     EXPECT_EQ(men->GetGameObjectCount(), 11);
@@ -114,7 +124,7 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
   EXPECT_EQ(code, 0) << out;
   EXPECT_TRUE(firstPaint);
   EXPECT_TRUE(lastFrame);
-  EXPECT_NE(out.find("Start map data/maps/sample.map: 32 x 32 cells, 2 players"), std::string::npos) << out;
+  EXPECT_NE(out.find("Start map data/maps/sample.map: 32 x 32 cells, 3 players"), std::string::npos) << out;
 }
 
 // Loaded headless, the map's objects stand in its cells: the farm's

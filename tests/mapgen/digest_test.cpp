@@ -41,6 +41,7 @@ const std::map<std::string, std::string> kRecorded = {
     {"keys", "c5cfdf9caec1866c"},
     {"smoothing", "e3701d210fc50b3d"},
     {"stamping", "f41e0ebe5292f566"},
+    {"castles", "eb148a8979bbe6b7"},
 };
 
 TEST(MapGenDigest, EveryScenarioGivesOneDigestInEveryBuildProcessAndLocale) {

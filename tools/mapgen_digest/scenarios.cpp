@@ -2,16 +2,20 @@
 // from fixed keys only (no files, no clock), runs one part of the map
 // generation and feeds every result into the digest.
 //
-// Scenarios: keys | smoothing | stamping
+// Scenarios: keys | smoothing | stamping | castles
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/classes.h"
+#include "base/detmath.h"
 #include "base/seededrandom.h"
 #include "content/seasons.h"
 #include "content/tiles.h"
 #include "digest.h"
+#include "mapgen/castles/castles.h"
+#include "mapgen/castles/wallconstructor.h"
 #include "mapgen/patterns/patterns.h"
 #include "mapgen/tiles/tilesmoothing.h"
 #include "objects/world.h"
@@ -171,6 +175,56 @@ void Stamping(TDigest& digest) {
   digest.Bytes(mask.Cells);
 }
 
+// Castles without game objects: a castle's record bytes, walkways laid at
+// many angles (their cells, rows of probe points), and the walls' crossing
+// answers for segments out of a ring of twelve walls in every direction.
+void Castles(TDigest& digest) {
+  TXWallConstructor constructor;
+  TXCastleItem* castle = constructor.AddCastle("Ring");
+  castle->Name = "Ring";
+  castle->RaceName = "Men";
+  castle->PlayerName = "castle";
+  int64_t key = 20261213;
+  const int32_t sides = 12;
+  const float radius = 20;
+  for (int32_t i = 0; i < sides; ++i) {
+    TXMainWallBlockItem* block = castle->MainWallBlocks().AddBlock();
+    block->Name = "Wall";
+    block->BaseName = "KeepWall";
+    block->Size = 0.5f + NextRandom(key) * 2;
+    block->GameObjectCustomName = "w" + std::to_string(i);
+    block->BlockType = i % 4 == 0 ? TXBlockType::btTower : TXBlockType::btWall;
+    TXWallBlockItem* child = block->Children().AddBlock();
+    child->Name = "Merlon";
+    child->BaseName = "KeepMerlon";
+    const float a0 = 6.2831853f * float(i) / sides, a1 = 6.2831853f * float(i + 1) / sides;
+    const TVec3f start{radius * float(DetCos(a0)), NextRandom(key), radius * float(DetSin(a0))};
+    const TVec3f end{radius * float(DetCos(a1)), NextRandom(key), radius * float(DetSin(a1))};
+    TXCastleWall* wall = constructor.AddWall(block, start, end);
+    digest.Int(wall->GetRowCount());
+    digest.Int(wall->GetColumnCount());
+    for (int32_t r = 0; r < wall->GetRowCount(); r += 3)
+      for (int32_t c = 0; c < wall->GetColumnCount(); ++c) {
+        const TVec3f p = wall->GetCell(r, c)->Position;
+        digest.Single(p.x), digest.Single(p.y), digest.Single(p.z);
+      }
+    for (int32_t probe = 0; probe < 40; ++probe) {
+      const TVec3f p{RandomSpread(key, 25), 0, RandomSpread(key, 25)};
+      digest.Int(wall->PositionToRow(p));
+    }
+  }
+  TMemoryStream record;
+  constructor.Castles.WriteToStream(&record);
+  digest.Bytes({static_cast<const uint8_t*>(record.Memory()), size_t(record.Size())});
+  for (int32_t i = 0; i < 360; ++i) {
+    const TVec3f from{RandomSpread(key, 30), 0, RandomSpread(key, 30)};
+    const TVec3f to{from.x + 60 * float(DetCos(i * 0.0174533)), 0, from.z + 60 * float(DetSin(i * 0.0174533))};
+    TVec3f point;
+    digest.Int(constructor.IsSegmentWallsIntersect(from, to, point));
+    digest.Single(point.x), digest.Single(point.z);
+  }
+}
+
 }  // namespace
 
 const std::vector<TScenario>& Scenarios() {
@@ -178,6 +232,7 @@ const std::vector<TScenario>& Scenarios() {
       {"keys", Keys},
       {"smoothing", Smoothing},
       {"stamping", Stamping},
+      {"castles", Castles},
   };
   return scenarios;
 }
