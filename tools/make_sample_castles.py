@@ -103,6 +103,17 @@ section.begin
    Description[*] = A %s of the sample keep.
 section.end
 section.begin
+   ClassName = CollisionMaskProperty
+   Enabled = True
+   Static = True
+   Mask[0] = 0
+section.end
+section.begin
+   ClassName = CollisionMeshProperty
+   Enabled = True
+   Detection = False
+section.end
+section.begin
    ClassName = ActorProperty
    Enabled = True
    LODActorName = men_keep_%s

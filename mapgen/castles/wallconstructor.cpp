@@ -300,9 +300,8 @@ TXMainWallBlockItem* TXWallConstructor::PlaceBlock(float x, float z) {
   TVec3f q{x, 0, z};
   if (Vec3fLength(CurrentTowerPosition) < UnsetPosition && ModifyPosition) q = Vec3fAddScaled(cur, dir, c);
   if (!TowerBlock) return nullptr;
-  const std::string race = RaceNameOf(player);
   TXMainWallBlockItem* block = CurrentCastle->MainWallBlocks().AddCopy(*TowerBlock);
-  TXGameObject* object = player->CreateGameObject(race, TowerBlock->BaseName, q);
+  TXGameObject* object = player->CreateGameObject(RaceNameOf(player), TowerBlock->BaseName, q);
   if (!object) return nullptr;
   GiveOwnName(object, player);
   block->Position = PositionOf(object);
@@ -334,13 +333,20 @@ TXMainWallBlockItem* TXWallConstructor::PlaceBlock(float x, float z) {
   const float a = h - h * (float(n) * size - gap) / (d - gap);
   TVec3f base = Vec3fAddScaled(CurrentTowerPosition, w, a);
   base.y = std::min(CurrentTowerPosition.y, PreviousTowerPosition.y);
-  float offset = ModifyPosition ? size / 2 : 0;
-  TXMainWallBlockItem *chain = newTower, *first = nullptr, *last = nullptr;
+  LayWallPieces(DefaultWallType, newTower, base, w, ModifyPosition ? size / 2 : 0, size, n, facing, player);
+  return block;
+}
+
+void TXWallConstructor::LayWallPieces(TXMainWallBlockItem* wallType, TXMainWallBlockItem* from, const TVec3f& start,
+                                      const TVec3f& dir, float offset, float step, int32_t count, const TVec3f& facing,
+                                      TXPlayer* player) {
+  const std::string race = RaceNameOf(player);
+  TXMainWallBlockItem *chain = from, *first = nullptr, *last = nullptr;
   int32_t placed = 0;
-  for (int32_t k = 0; k < n; ++k, offset += size) {
-    TVec3f position = Vec3fAddScaled(base, w, offset);
-    if (!ModifyPosition) position = Vec3fAddScaled(position, w, size / 2);
-    TXMainWallBlockItem* piece = AddWallPiece(DefaultWallType, position, facing, player, race);
+  for (int32_t k = 0; k < count; ++k, offset += step) {
+    TVec3f position = Vec3fAddScaled(start, dir, offset);
+    if (!ModifyPosition) position = Vec3fAddScaled(position, dir, wallType->Size / 2);
+    TXMainWallBlockItem* piece = AddWallPiece(wallType, position, facing, player, race);
     if (!piece) break;
     if (IsWall(chain) && IsWall(piece)) TXMainWallBlockItem::Link(chain, piece);
     chain = piece;
@@ -349,7 +355,6 @@ TXMainWallBlockItem* TXWallConstructor::PlaceBlock(float x, float z) {
     ++placed;
   }
   if (placed >= 2) BuildWallForSegment(first, last);
-  return block;
 }
 
 TXMainWallBlockItem* TXWallConstructor::PlaceBlockWithVariation(TXBlockVariationItem* variation, float x, float z) {
@@ -372,22 +377,7 @@ void TXWallConstructor::FillWall(TXMainWallBlockItem* towerA, TXMainWallBlockIte
   TVec3f start = Vec3fAddScaled(mid, dir, -(float(n) * wallType->Size / 2));
   start.y = std::max(towerA->Position.y, towerB->Position.y);
   const float step = DefaultWallType && DefaultWallType->Size > 0 ? DefaultWallType->Size : wallType->Size;
-  const std::string race = RaceNameOf(player);
-  TXMainWallBlockItem *chain = towerB, *first = nullptr, *last = nullptr;
-  int32_t placed = 0;
-  float offset = 0;
-  for (int32_t k = 0; k < n; ++k, offset += step) {
-    TVec3f position = Vec3fAddScaled(start, dir, offset);
-    if (!ModifyPosition) position = Vec3fAddScaled(position, dir, wallType->Size / 2);
-    TXMainWallBlockItem* piece = AddWallPiece(wallType, position, facing, player, race);
-    if (!piece) break;
-    if (IsWall(chain) && IsWall(piece)) TXMainWallBlockItem::Link(chain, piece);
-    chain = piece;
-    if (!first) first = piece;
-    last = piece;
-    ++placed;
-  }
-  if (placed >= 2) BuildWallForSegment(first, last);
+  LayWallPieces(wallType, towerB, start, dir, 0, step, n, facing, player);
 }
 
 // ---------------------------------------------------------------------------

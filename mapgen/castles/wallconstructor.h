@@ -162,6 +162,10 @@ class TXWallConstructor : public IXWallConstructor {
   // another object of the player has (or that has none) gets one of its
   // own.
   void GiveOwnName(TXGameObject* object, TXPlayer* player);
+  // count pieces of wallType from start along dir, every step from offset,
+  // linked after from; a walkway when two or more were laid.
+  void LayWallPieces(TXMainWallBlockItem* wallType, TXMainWallBlockItem* from, const TVec3f& start, const TVec3f& dir,
+                     float offset, float step, int32_t count, const TVec3f& facing, TXPlayer* player);
   TXMainWallBlockItem* AddWallPiece(TXMainWallBlockItem* wallType, const TVec3f& position, const TVec3f& facing,
                                     TXPlayer* player, const std::string& raceName);
   void TakeProjectPlayers();

@@ -83,13 +83,13 @@ TEST_F(GameFolderTest, TheSampleConfigurationLoadsTheSampleLibraries) {
   EXPECT_NE(project->Map().SeasonSet, nullptr);
   EXPECT_EQ(project->Map().SeasonSet, r.SeasonSetLibrary().GetCurrentSeasonSet());
   EXPECT_EQ(project->Map().WaterManager().Collection().Count(), 2);
-  // The banners' and the arrow's material interfaces.
-  EXPECT_EQ(r.MaterialLibraryInterfaceCollection().Count(), 2);
+  // The banners', the arrow's and the keep's material interfaces.
+  EXPECT_EQ(r.MaterialLibraryInterfaceCollection().Count(), 3);
   EXPECT_EQ(r.DecalCollection().Count(), 2);
   EXPECT_EQ(r.DecalCollectionFileName, "decals\\decals.txt");
   // The LOD actors of the races' classes: the flag and the banner in two
-  // animation groups, the arrow and the barrel.
-  EXPECT_EQ(r.LODActorLibrary().Count(), 4);
+  // animation groups, the arrow, the barrel and the keep's five blocks.
+  EXPECT_EQ(r.LODActorLibrary().Count(), 9);
   EXPECT_EQ(r.LODActorLibrary().AnimationGroupPatterns().size(), 2u);
   EXPECT_EQ(r.Races().GetRace(0)->GetObjectCollection()->GetLODActorLibrary(), &r.LODActorLibrary());
   EXPECT_GT(r.TileCollisionTagCollection().Count(), 0);

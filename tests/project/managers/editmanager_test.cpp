@@ -636,7 +636,7 @@ TEST_F(ObjectBrushTest, AStrokeOnTheSampleMapRaisesItOnceAtTheLastPoint) {
   OpenWithRaces(TXViewerMode::vmMemory);
   ASSERT_TRUE(project->LoadGameMapFile("data\\maps\\sample.map", "", false));
   ASSERT_EQ(project->MapWidth(), 32);
-  ASSERT_EQ(project->Players().GetPlayerCount(), 2);
+  ASSERT_EQ(project->Players().GetPlayerCount(), 3);  // Aldric, Sylva and the keep's castle
   project->SetMode(TXProjectMode::pmEdit);
   TXViewer& viewer = project->Viewer();
   viewer.SetWidth(160);
