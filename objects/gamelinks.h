@@ -25,6 +25,7 @@ class IXGameGround;
 class TStream;
 class TXDateTimeManager;
 class TXGameObject;
+class TXRaces;
 class TXTrackPointPreset;
 class TXWorld;
 
@@ -51,6 +52,17 @@ class IXGamePlayer : public IXPlayerLink {
   virtual void CancelDelayedState(TXGameObject* object) = 0;
   // Re-files the object in the progress section of its interval.
   virtual void FileInProgressPartition(TXGameObject* object) = 0;
+  // Detaches the object here and hands it to other (a pending delayed
+  // state goes along); nothing for nullptr or this player.
+  virtual void MoveGameObject(TXGameObject* object, IXGamePlayer* other) { (void)object, (void)other; }
+  // The player of that name (ASCII case ignored) among this player's
+  // fellows (itself included); nullptr when none.
+  virtual IXGamePlayer* FindFellowPlayer(const std::string& name) const {
+    (void)name;
+    return nullptr;
+  }
+  // The races of the player's project; nullptr when none.
+  virtual TXRaces* GetRaces() const { return nullptr; }
   virtual void SetPartitionChanged(bool value) = 0;
   // The ground of the project's map (its terrain); nullptr when none.
   virtual IXGameGround* GetGround() const { return nullptr; }

@@ -11,6 +11,7 @@
 #include "objects/lodactor.h"
 #include "objects/lodproxyactor.h"
 #include "render/customshader.h"
+#include "script/scripthost.h"
 #include "script/statemachine.h"
 
 namespace engine {
@@ -75,6 +76,9 @@ TXGameObject::~TXGameObject() {
   if (TXStateMachineProperty* sm = GetStateMachineProperty();
       sm && sm->Enabled && sm->Active && !sm->DestroyStateName.empty())
     ExecuteState(sm->DestroyStateName);
+  // Behaviours and effects a script took out of the object while a state
+  // ran go before the object they belong to.
+  if (DMScriptInstanceExists()) DMScriptInstance().ReleaseHeld(this);
   if (TXCollisionMeshProperty* mask = properties_ ? properties_->CollisionMeshProperty() : nullptr) {
     mask->CollidedStateName.clear();
     mask->UncollidedStateName.clear();

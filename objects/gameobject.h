@@ -70,6 +70,7 @@ class TXMaterialProperty;
 class TXRenderPoolItem;
 class TXRenderShaderLODList;
 class TXProperties;
+class TXRace;
 class TXScaleProperty;
 struct TXPlannedPath;
 class TXStateMachine;
@@ -325,6 +326,16 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   bool IsPlayableObject() const override;
   void SetPlayableObject(bool value);
   std::string GetGroupName() const;
+  // The race of the MainProperty's RaceName among the site's races;
+  // nullptr when none.
+  TXRace* GetRace() const;
+  // The player of that name (ASCII case ignored) among the players of the
+  // object's own becomes its player, moving it between their lists;
+  // nothing without a player or for an unknown name.
+  void SetPlayerByName(const std::string& name);
+  // The proxy's animation state back to none (frames 0, no mode, no
+  // pending switch, no blend), and so for every child game object.
+  void ResetAnimationStates();
   // BaseName ":" CustomName.
   void GetDescription(std::string& text) const override;
 
@@ -409,10 +420,7 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   // their code).
   IXPlayerLink* GetPlayer() const override { return player_; }
   TObject* GetGroup() const override { return Group; }
-  bool GetRaceTag(int32_t& tag) const override {
-    (void)tag;
-    return false;
-  }
+  bool GetRaceTag(int32_t& tag) const override;
   TXCollisionBoundingMode PickBoundingMode() const override;
 
   // IXAnimatedObject

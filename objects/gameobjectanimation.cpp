@@ -3,10 +3,12 @@
 // their parent's animation, and season materials.
 #include "content/objectproperties.h"
 #include "content/properties.h"
+#include "content/races.h"
 #include "content/slotproperties.h"
 #include "mesh/skeleton.h"
 #include "objects/animations.h"
 #include "objects/gameobject.h"
+#include "objects/gameobjectsite.h"
 #include "objects/lodactor.h"
 #include "objects/lodproxyactor.h"
 
@@ -393,6 +395,38 @@ std::string TXGameObject::GetGroupName() const {
   // Groups come with the movement code; a group names itself through its
   // description.
   return {};
+}
+
+TXRace* TXGameObject::GetRace() const {
+  IXGameObjectSite* site = GameObjectSite();
+  TXRaces* races = player_ ? player_->GetRaces() : nullptr;
+  if (!races && site) races = site->Races();
+  const std::string name = GetRaceName();
+  return races && !name.empty() ? races->FindRace(name) : nullptr;
+}
+
+bool TXGameObject::GetRaceTag(int32_t& tag) const {
+  const TXRace* race = GetRace();
+  if (!race) return false;
+  tag = race->Tag;
+  return true;
+}
+
+void TXGameObject::SetPlayerByName(const std::string& name) {
+  if (!player_) return;
+  IXGamePlayer* other = player_->FindFellowPlayer(name);
+  if (other && other != player_) player_->MoveGameObject(this, other);
+}
+
+void TXGameObject::ResetAnimationStates() {
+  proxy_->PendingFrame = proxy_->PendingStartFrame = proxy_->PendingEndFrame = -1;
+  proxy_->AnimationMode = TActorAnimationMode::aamNone;
+  proxy_->AnimationIndex = 0;
+  proxy_->SetStartFrame(0);
+  proxy_->SetEndFrame(0);
+  proxy_->SetCurrentFrame(0);
+  proxy_->CurrentFrameDelta = 0;
+  for (int32_t i = GetChildObjectCount() - 1; i >= 0; --i) GetChildObject(i)->ResetAnimationStates();
 }
 
 void TXGameObject::GetDescription(std::string& text) const { text = GetBaseName() + ":" + GetCustomName(); }

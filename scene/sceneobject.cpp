@@ -1027,6 +1027,9 @@ TKRTObjectEffects& TKRTBaseSceneObject::GetEffects() {
   return *effects_;
 }
 
+std::unique_ptr<TKRTBehaviours> TKRTBaseSceneObject::TakeBehaviours() { return std::move(behaviours_); }
+std::unique_ptr<TKRTObjectEffects> TKRTBaseSceneObject::TakeEffects() { return std::move(effects_); }
+
 bool TKRTBaseSceneObject::HasEffects() const { return effects_ && effects_->Count() > 0; }
 bool TKRTBaseSceneObject::HasBehavioursData() const { return behaviours_ && behaviours_->Count() > 0; }
 bool TKRTBaseSceneObject::HasEffectsData() const { return effects_ && effects_->Count() > 0; }

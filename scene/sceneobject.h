@@ -269,6 +269,10 @@ class TKRTBaseSceneObject : public TKRTUpdateAbleComponent, public TKRTCoordinat
   TKRTObjectEffects& GetEffects();
   bool HasBehaviours() const { return behaviours_ != nullptr; }
   bool HasEffects() const;
+  // The collections themselves, taken out of the object (nullptr when it
+  // has none); the next access makes empty ones.
+  std::unique_ptr<TKRTBehaviours> TakeBehaviours();
+  std::unique_ptr<TKRTObjectEffects> TakeEffects();
   // Behaviours, then effects, each from the last to the first.
   void ProgressBehavioursAndEffects(const TKRTProgressTimes& times);
   // The binary properties "BehavioursData" and "EffectsData": the

@@ -189,7 +189,26 @@ TXDMScript::TXDMScript(std::string name)
     if (proc) proc(*this);
 }
 
+void TXDMScript::HoldWhileRunning(TObject* owner, std::unique_ptr<TObject> object) {
+  if (object) held_.emplace_back(owner, std::move(object));
+}
+
+void TXDMScript::ReleaseHeld(TObject* owner) {
+  if (held_.empty()) return;
+  std::vector<std::pair<TObject*, std::unique_ptr<TObject>>> freed;
+  for (auto it = held_.begin(); it != held_.end();)
+    if (!owner || it->first == owner) {
+      freed.push_back(std::move(*it));
+      it = held_.erase(it);
+    } else {
+      ++it;
+    }
+  // Freed outside the list: a destructor may hold something again.
+  freed.clear();
+}
+
 TXDMScript::~TXDMScript() {
+  ReleaseHeld();
   // Programs of states still alive were made by this unit: free them first.
   std::vector<TXScriptState*> states;
   states.swap(compiledStates_);

@@ -198,6 +198,17 @@ class TXDMScript : public TDSManager {
   T* CurrentOwnerAs() const {
     return dynamic_cast<T*>(GetCurrentOwner());
   }
+  bool StateRunning() const { return CurrentStateMachine != nullptr; }
+
+  // What a native function takes out of an object while a state runs (a
+  // class reload's old behaviours and effects, one of which may be running
+  // that state): it lives on until the players' next frame, or until its
+  // owner goes, so that the run and the code around it return into live
+  // objects.
+  void HoldWhileRunning(TObject* owner, std::unique_ptr<TObject> object);
+  // Frees what is held for owner; nullptr frees everything.
+  void ReleaseHeld(TObject* owner = nullptr);
+  size_t HeldCount() const { return held_.size(); }
 
   // Handle checks: the object when the handle denotes a live T, else none.
   template <class T>
@@ -321,9 +332,10 @@ class TXDMScript : public TDSManager {
     std::unique_ptr<TDSProgram> program;
   };
   std::vector<Retired> retired_;
-  std::vector<GlobalBlock> globalBlocks_;       // storage of GlobalVariables, zero-filled
-  std::vector<TDSBaseObject*> globalExports_;   // symbols of GlobalProgram lent to the unit
-  std::vector<TXScriptState*> compiledStates_;  // not owned
+  std::vector<std::pair<TObject*, std::unique_ptr<TObject>>> held_;  // owner (not owned), the object held
+  std::vector<GlobalBlock> globalBlocks_;                            // storage of GlobalVariables, zero-filled
+  std::vector<TDSBaseObject*> globalExports_;                        // symbols of GlobalProgram lent to the unit
+  std::vector<TXScriptState*> compiledStates_;                       // not owned
   uint32_t generation_ = 1;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "scriptapi/misc/misc.h"
+#include "scriptapi/objects/objects.h"
 
 namespace engine::scriptapi {
 
@@ -13,7 +14,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
   static const std::vector<TApiFamily> families = {
       {F::sbfCamera, "RegisterCameraFunctions", 146, {}},
       {F::sbfEnvironment, "RegisterEnvironmentFunctions", 90, {}},
-      {F::sbfGameObjects, "RegisterGameObjectFunctions", 656 + 202, {}},
+      {F::sbfGameObjects, "RegisterGameObjectFunctions", 716 + 142, GameObjectTables()},
       {F::sbfGroups, "RegisterGroupFunctions", 338, {}},
       {F::sbfGUI, "RegisterGuiFunctions", 615, {}},
       {F::sbfLAN, "RegisterLanFunctions", 107, {}},

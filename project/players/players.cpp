@@ -21,6 +21,7 @@
 #include "project/players/objectsite_internal.h"
 #include "project/players/updatepartition.h"
 #include "script/gameclock.h"
+#include "script/scripthost.h"
 #include "script/statemachine.h"
 #include "terrain/space/spacepartition.h"
 
@@ -256,6 +257,15 @@ void TXPlayer::MoveGameObjectToPlayer(TXGameObject* object, TXPlayer* other) {
     object->DelayStateIndex = state;
     if (!Contains(other->objectCountdowns_, object)) other->objectCountdowns_.push_back(object);
   }
+}
+
+void TXPlayer::MoveGameObject(TXGameObject* object, IXGamePlayer* other) {
+  auto* player = dynamic_cast<TXPlayer*>(other);
+  if (player && player != this) MoveGameObjectToPlayer(object, player);
+}
+
+IXGamePlayer* TXPlayer::FindFellowPlayer(const std::string& name) const {
+  return players_ ? players_->FindPlayerByName(name) : nullptr;
 }
 
 void TXPlayer::FreeGameObject(TXGameObject* object) {
@@ -556,6 +566,9 @@ TXGameObject* TXPlayers::GetObjectByUniqueId(int32_t id) const {
 }
 
 void TXPlayers::ProgressFrame(const TKRTProgressTimes& times) {
+  // No state runs between frames: what scripts took out of objects while
+  // their states ran can go now.
+  if (DMScriptInstanceExists()) DMScriptInstance().ReleaseHeld();
   if (!GetEnabled()) return;
   scenarioList_->ProgressFrame(times);
   for (int32_t i = GetPlayerCount() - 1; i >= 0; --i)

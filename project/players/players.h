@@ -279,6 +279,9 @@ class TXPlayer : public TObject, public IXGamePlayer, public IXGameObjectSiteOwn
   }
   void CancelDelayedState(TXGameObject* object) override { CancelGameObjectCountdown(object); }
   void FileInProgressPartition(TXGameObject* object) override { AddGameObject(object); }
+  void MoveGameObject(TXGameObject* object, IXGamePlayer* other) override;
+  IXGamePlayer* FindFellowPlayer(const std::string& name) const override;
+  TXRaces* GetRaces() const override { return Races(); }
   void SetPartitionChanged(bool value) override { SetUpdateSection(value); }
   // The players' site; nullptr while they have no host.
   IXGameObjectSite* OwnGameObjectSite() const override;

@@ -1,5 +1,7 @@
 #include "scriptapi/frame/owners.h"
 
+#include "project/project.h"
+
 namespace engine::scriptapi {
 
 const char* HandleKindName(THandleKind kind) {
@@ -17,6 +19,22 @@ TObject* Owner() { return DMScriptInstanceExists() ? DMScriptInstance().GetCurre
 TXGameObject* MyGameObject() { return dynamic_cast<TXGameObject*>(Owner()); }
 TXGroup* CurrentGroup() { return dynamic_cast<TXGroup*>(Owner()); }
 TXPlayer* CurrentPlayer() { return dynamic_cast<TXPlayer*>(Owner()); }
+
+TXProject* BoundProject() {
+  return DMScriptInstanceExists() ? dynamic_cast<TXProject*>(DMScriptInstance().GetProject()) : nullptr;
+}
+
+TXPlayers* BoundPlayers() {
+  if (TXProject* project = BoundProject()) return &project->Players();
+  IScriptProjectLink* link = DMScriptInstanceExists() ? DMScriptInstance().GetProject() : nullptr;
+  auto* first = link && link->PlayerCount() > 0 ? dynamic_cast<TXPlayer*>(link->Player(0)) : nullptr;
+  return first ? first->Players() : nullptr;
+}
+
+TXPlayer* PlayerNamed(std::string_view name) {
+  TXPlayers* players = BoundPlayers();
+  return players ? players->FindPlayerByName(std::string(name)) : nullptr;
+}
 
 TXGroup* ByGroup(int32_t handle) {
   if (handle >= 0 || !DMScriptInstanceExists()) return nullptr;

@@ -34,6 +34,10 @@
 #include "script/scripthost.h"
 #include "scriptapi/frame/rows.h"
 
+namespace engine {
+class TXProject;
+}
+
 namespace engine::scriptapi {
 
 // ---------------------------------------------------------------------------
@@ -53,6 +57,14 @@ inline TXPlayer* ByPlayer(int32_t handle) { return ByHandle<TXPlayer>(handle); }
 // no element until the GUI registers its controls with handles.
 TObject* ByGui(int32_t handle);
 inline bool IsLiveObject(int32_t handle) { return handle > 0 && FindScriptObject(handle) != nullptr; }
+
+// The project bound to the host; none without one (tests bind players of
+// their own).
+TXProject* BoundProject();
+// The players of the bound project (or of the players a test bound).
+TXPlayers* BoundPlayers();
+// The player of that name (ASCII case ignored) among them; none.
+TXPlayer* PlayerNamed(std::string_view name);
 
 // ---------------------------------------------------------------------------
 // Defaults

@@ -78,4 +78,8 @@ TApiRow Row(int16_t order, const char* declaration, TApiFailure failure = {}) {
 
 using TApiTable = std::span<const TApiRow>;
 
+// Raw values of Boolean and Char arguments: the low byte of the slot.
+inline bool ArgBool(int32_t slot) { return (slot & 0xFF) != 0; }
+inline char ArgChar(int32_t slot) { return char(slot & 0xFF); }
+
 }  // namespace engine::scriptapi

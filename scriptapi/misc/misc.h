@@ -109,8 +109,4 @@ class TXScriptRegExpr : public TObject {
   bool matched_ = false;
 };
 
-// Raw values of Boolean and Char arguments: the low byte of the slot.
-inline bool ArgBool(int32_t slot) { return (slot & 0xFF) != 0; }
-inline char ArgChar(int32_t slot) { return char(slot & 0xFF); }
-
 }  // namespace engine::scriptapi

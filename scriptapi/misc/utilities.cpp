@@ -417,9 +417,6 @@ void RenameFileStream(TScriptStringRef src, TScriptStringRef dst) {
 // ---------------------------------------------------------------------------
 // Versions
 
-TXProject* BoundProject() {
-  return DMScriptInstanceExists() ? dynamic_cast<TXProject*>(DMScriptInstance().GetProject()) : nullptr;
-}
 void GetBuildVersion(TScriptString* result) {
   ActText(result, BoundProject(), [](TXProject& p) { return p.ProjectBuildVersion(); });
 }

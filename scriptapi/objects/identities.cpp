@@ -1,0 +1,164 @@
+// What else knows a game object: its player, group and index, its race, the
+// unique id under which saved games and recorded actions name it, and the
+// states tag whose changes run its TagStatesChanged state.
+#include "content/races.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/objects/objects.h"
+#include "terrain/space/spacepartition.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using O = GameObjectOwner;
+
+TXPlayer* PlayerOf(const TXGameObject& o) { return dynamic_cast<TXPlayer*>(o.GetGamePlayer()); }
+TXSpacePartition* SpaceOf(const TXGameObject& o) {
+  TXPlayer* player = PlayerOf(o);
+  if (TXSpacePartition* space = player ? player->SpacePartition() : nullptr) return space;
+  TXPlayers* players = BoundPlayers();
+  return players ? players->SpacePartition() : nullptr;
+}
+int32_t HandleOf(TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }
+
+// ---------------------------------------------------------------------------
+// Player, group, index and race
+
+int32_t PlayerHandle(TXGameObject& o) {
+  TXPlayer* player = PlayerOf(o);
+  return player ? player->ScriptId.Handle() : 0;
+}
+void SetPlayerHandle(int32_t handle, int32_t playerHandle) {
+  Act<void>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+    TXPlayer* player = PlayerOf(o);
+    TXPlayer* other = ByPlayer(playerHandle);
+    if (player && other && other != player) player->MoveGameObjectToPlayer(&o, other);
+  });
+}
+int32_t GroupHandle(TXGameObject& o) {
+  auto* group = dynamic_cast<TXGroup*>(o.Group);
+  TXPlayer* player = group ? group->GetPlayer() : nullptr;
+  if (!player) return 0;
+  const int32_t index = player->Groups().IndexOf(group);
+  return index < 0 ? 0 : EncodeScriptGroupHandle(player->PlayerIndex(), index);
+}
+int32_t HandleByCustomName(TScriptStringRef name, int32_t playerHandle) {
+  TXPlayer* player = ByPlayer(playerHandle);
+  return player ? HandleOf(player->FindGameObjectByName(name.str())) : 0;
+}
+int32_t HandleByIndex(int32_t index, int32_t playerHandle) {
+  TXPlayer* player = ByPlayer(playerHandle);
+  return player ? HandleOf(player->GetGameObjectAt(index)) : 0;
+}
+int32_t IndexOf(TXGameObject& o) {
+  TXPlayer* player = PlayerOf(o);
+  return player ? player->IndexOfGameObject(&o) : -1;
+}
+std::string RaceName(TXGameObject& o) { return o.GetRaceName(); }
+int32_t RaceTag(TXGameObject& o) {
+  int32_t tag = 0;
+  return o.GetRaceTag(tag) ? tag : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Unique ids
+
+int32_t UniqueId(TXGameObject& o) {
+  TXSpacePartition* space = SpaceOf(o);
+  return space && o.UniqueId > 0 && space->GetObjectByUniqueId(o.UniqueId) == &o ? o.UniqueId : 0;
+}
+int32_t HandleByUniqueId(int32_t id) {
+  TXPlayers* players = BoundPlayers();
+  return id > 0 && players ? HandleOf(players->GetObjectByUniqueId(id)) : 0;
+}
+int32_t MakeUniqueId(TXGameObject& o) {
+  TXSpacePartition* space = SpaceOf(o);
+  return space && o.IsWorldObject() ? space->GetOrAssignUniqueId(&o) : 0;
+}
+// Ids come in map files too: only 1 to the partition's largest id.
+void ChangeUniqueId(TXGameObject& o, int32_t id) {
+  TXSpacePartition* space = SpaceOf(o);
+  if (space && o.IsWorldObject() && id >= 1 && id <= TXSpacePartition::MaxUniqueId) space->SetUniqueId(&o, id);
+}
+void ClearUniqueIds() {
+  TXPlayers* players = BoundPlayers();
+  if (TXSpacePartition* space = players ? players->SpacePartition() : nullptr) space->ClearUniqueIds();
+}
+
+// ---------------------------------------------------------------------------
+// States tag
+
+void SetStatesTag(TXGameObject& o, int32_t tag) { o.SetStatesTag(tag); }
+int32_t StatesTag(TXGameObject& o) { return o.StatesTag; }
+int32_t PrevStatesTag(TXGameObject& o) { return o.PrevStatesTag; }
+void ResetPrevStatesTag(TXGameObject& o) { o.PrevStatesTag = 0; }
+bool ForceUpdate(TXGameObject& o) { return (o.StatesTagFlags & StatesTagRunChanged) != 0; }
+void SetForceUpdate(TXGameObject& o) { o.StatesTagFlags |= StatesTagRunChanged; }
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = go_order::Identities + N;
+template <int16_t N>
+constexpr int16_t Ex = go_order::IdentitiesEx + N;
+
+const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kPlayerSecond = HandleArg(K::Player, 1);
+
+const TApiRow kRows[] = {
+    Row<&Twins<O, &PlayerHandle>::ByHandle>(
+        At<1>, "function GetGameObjectPlayerHandleByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<O, &GroupHandle>::ByHandle>(At<2>, "function GetGameObjectGrHandleByHandle(GOHandle: Integer): Integer",
+                                           kObject),
+    Row<&Twins<O, &GroupHandle>::My>(At<3>, "function GetGameObjectMyGrHandle(): Integer"),
+    Row<&HandleByCustomName>(At<4>,
+                             "function GetGameObjectHandleByCustomName(const Name: String; PlHandle: Integer): Integer",
+                             kPlayerSecond),
+    Row<&HandleByIndex>(At<5>, "function GetGameObjectHandleByIndex(Index: Integer; PlHandle: Integer): Integer",
+                        kPlayerSecond),
+    Row<&Twins<O, &IndexOf, -1>::ByHandle>(At<6>, "function GetGameObjectIndexByHandle(GOHandle: Integer): Integer",
+                                           HandleArg(K::GameObject, -1, TVarsOnFailure::Left)),
+    Row<&Twins<O, &RaceName>::ByHandle>(At<7>, "function GetGameObjectRaceNameByHandle(GOHandle: Integer): String",
+                                        kObject),
+    Row<&Twins<O, &UniqueId>::ByHandle>(At<8>, "function GetGameObjectUniqueIdByHandle(GOHandle: Integer): Integer",
+                                        kObject),
+    Row<&HandleByUniqueId>(At<9>, "function GetGameObjectHandleByUniqueId(UniqueId: Integer): Integer"),
+    Row<&Twins<O, &MakeUniqueId>::ByHandle>(At<10>, "function GameObjectMakeUniqId(goHandle: Integer): Integer",
+                                            kObject),
+    Row<&ClearUniqueIds>(At<11>, "procedure ClearGameObjectsUniqId"),
+    Row<&Twins<O, &SetStatesTag>::ByHandle>(
+        At<12>, "procedure SetGameObjectStatesTagByHandle(GOHandle: Integer; aStatesTag: Integer)", kObject),
+    Row<&Twins<O, &SetStatesTag>::My>(At<13>, "procedure SetGameObjectMyStatesTag(aStatesTag: Integer)"),
+    Row<&Twins<O, &StatesTag>::ByHandle>(At<14>, "function GetGameObjectStatesTagByHandle(GOHandle: Integer): Integer",
+                                         kObject),
+    Row<&Twins<O, &StatesTag>::My>(At<15>, "function GetGameObjectMyStatesTag: Integer"),
+    Row<&Twins<O, &PrevStatesTag>::ByHandle>(
+        At<16>, "function GetGameObjectPrevStatesTagByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<O, &PrevStatesTag>::My>(At<17>, "function GetGameObjectMyPrevStatesTag: Integer"),
+    Row<&Twins<O, &ResetPrevStatesTag>::ByHandle>(
+        At<18>, "procedure ResetGameObjectPrevStatesTagByHandle(GOHandle: Integer)", kObject),
+    Row<&Twins<O, &ForceUpdate>::ByHandle>(
+        At<19>, "function GetGameObjectStatesTagForceUpdateByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Twins<O, &ForceUpdate>::My>(At<20>, "function GetGameObjectMyStatesTagForceUpdate: Boolean"),
+    Row<&Twins<O, &SetForceUpdate>::ByHandle>(
+        At<21>, "procedure SetGameObjectStatesTagForceUpdateByHandle(GOHandle: Integer)", kObject),
+    Row<&Twins<O, &SetForceUpdate>::My>(At<22>, "procedure SetGameObjectMyStatesTagForceUpdate"),
+    Row<&Twins<O, &RaceTag>::ByHandle>(Ex<1>, "function GetGameObjectRaceTag(GOHandle: Integer): Integer", kObject),
+    Row<&SetPlayerHandle>(
+        Ex<2>, "procedure SetGameObjectPlayerHandleByHandle(const GOHandle, newPlayerHandle: Integer)", kObject),
+    Row<&Twins<O, &ChangeUniqueId>::ByHandle>(
+        Ex<3>, "procedure GameObjectChangeUniqIdByHandle(const goHnd, newId : Integer)", kObject),
+};
+static_assert(std::size(kRows) == 25, "the identities topic has 25 members");
+
+}  // namespace
+
+TApiTable GameObjectIdentitiesRows() { return kRows; }
+
+std::vector<TApiTable> GameObjectTables() {
+  return {GameObjectIdentityRows(), GameObjectStateRows(), GameObjectVariableRows(), GameObjectIdentitiesRows()};
+}
+
+}  // namespace engine::scriptapi

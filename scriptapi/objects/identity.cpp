@@ -1,0 +1,209 @@
+// Who a game object is: its player, names, class, handle and index, its
+// playable and picked flags and its group; objects found by player name and
+// index; distances; and the two reloads that give an object another class.
+//
+// Sections: names | picking | by index and distances | reloads | rows
+#include "content/objectcollection.h"
+#include "content/objectproperties.h"
+#include "content/properties.h"
+#include "content/races.h"
+#include "content/slotproperties.h"
+#include "project/managers/editmanager.h"
+#include "project/managers/gamemanager.h"
+#include "project/managers/pickedobjects.h"
+#include "project/project.h"
+#include "project/resource.h"
+#include "scene/behaviours.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/objects/objects.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using O = GameObjectOwner;
+
+// ---------------------------------------------------------------------------
+// Names, class, handle and index
+
+std::string PlayerName(TXGameObject& o) { return o.GetPlayerName(); }
+void SetPlayerName(TXGameObject& o, TScriptStringRef name) { o.SetPlayerByName(name.str()); }
+std::string CustomName(TXGameObject& o) { return o.GetCustomName(); }
+void SetCustomName(TXGameObject& o, TScriptStringRef name) { o.SetCustomName(name.str()); }
+std::string BaseName(TXGameObject& o) { return o.GetBaseName(); }
+bool Playable(TXGameObject& o) { return o.IsPlayableObject(); }
+void SetPlayable(TXGameObject& o, int32_t value) { o.SetPlayableObject(ArgBool(value)); }
+std::string GroupName(TXGameObject& o) {
+  auto* group = dynamic_cast<TXGroup*>(o.Group);
+  return group ? group->Name : std::string();
+}
+
+int32_t MyHandle() {
+  TXGameObject* o = MyGameObject();
+  return o ? o->ScriptId.Handle() : 0;
+}
+int32_t MyIndex() {
+  return Act<int32_t>(MyGameObject(), [](TXGameObject& o) { return o.Parent() ? o.GetIndexInParent() : -1; });
+}
+
+// ---------------------------------------------------------------------------
+// Picking: the flag, then both picked sets of the project in the same order.
+
+bool Picked(TXGameObject& o) { return o.Picked; }
+void SetPicked(TXGameObject& o, int32_t value) {
+  const bool picked = ArgBool(value);
+  o.Picked = picked;
+  TXProject* project = BoundProject();
+  if (!project) return;
+  TXPickedObjects* sets[] = {&project->EditManager().PickedObjects(), &project->GameManager().PickedObjects()};
+  for (TXPickedObjects* set : sets) picked ? set->Add(&o) : set->Remove(&o);
+}
+
+// ---------------------------------------------------------------------------
+// By player name and index; distances
+
+TXGameObject* ObjectAt(TScriptStringRef playerName, int32_t index) {
+  TXPlayer* player = PlayerNamed(playerName.view());
+  return player ? player->GetGameObjectAt(index) : nullptr;
+}
+void BaseNameByIndex(TScriptString* result, TScriptStringRef playerName, int32_t index) {
+  ActText(result, ObjectAt(playerName, index), &BaseName);
+}
+void CustomNameByIndex(TScriptString* result, TScriptStringRef playerName, int32_t index) {
+  ActText(result, ObjectAt(playerName, index), &CustomName);
+}
+float MyDistanceTo(TScriptStringRef toPlayer, TScriptStringRef toName) {
+  return Act<float>(MyGameObject(), [&](TXGameObject& o) {
+    TXPlayers* players = BoundPlayers();
+    TXGameObject* other = players ? players->FindGameObjectByNames(toPlayer.str(), toName.str()) : nullptr;
+    return other ? o.DistanceTo(other) : 0.0f;
+  });
+}
+float DistanceToByHandle(int32_t handle, int32_t toHandle) {
+  return Act<float>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+    TXGameObject* other = ByHandle<TXGameObject>(toHandle);
+    return other ? o.DistanceTo(other) : 0.0f;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Reloads
+
+// The class of a reload: aNewBase in the race named aRaceName (the object's
+// own race when that is empty); none when either is missing.
+TXObjectItem* ReloadClass(TXGameObject& o, TScriptStringRef raceName, TScriptStringRef baseName) {
+  TXRace* race = o.GetRace();
+  if (raceName.Length() > 0) {
+    auto* player = dynamic_cast<TXPlayer*>(o.GetGamePlayer());
+    TXRaces* races = player ? player->Races() : nullptr;
+    if (!races)
+      if (TXProject* project = BoundProject()) races = &project->Resource().Races();
+    race = races ? races->FindRace(raceName.view()) : nullptr;
+  }
+  return race ? race->FindObjectItem(baseName.view()) : nullptr;
+}
+
+// The object's behaviours and effects go. While a state runs (it may be a
+// state of one of those behaviours, or of the object's machine with the
+// behaviours' code around it) they are held until the next frame instead
+// of freed under the running code.
+void DropBehavioursAndEffects(TXGameObject& o) {
+  std::unique_ptr<TKRTBehaviours> behaviours = o.TakeBehaviours();
+  std::unique_ptr<TKRTObjectEffects> effects = o.TakeEffects();
+  if (!DMScriptInstanceExists() || !DMScriptInstance().StateRunning()) return;
+  DMScriptInstance().HoldWhileRunning(&o, std::move(behaviours));
+  DMScriptInstance().HoldWhileRunning(&o, std::move(effects));
+}
+
+void ReloadProperties(int32_t handle, TScriptStringRef raceName, TScriptStringRef baseName) {
+  Act<void>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+    TXObjectItem* item = ReloadClass(o, raceName, baseName);
+    TXProperties* definition = item ? item->GetProperties() : nullptr;
+    if (!definition) return;
+    DropBehavioursAndEffects(o);
+    o.ApplyProperty(definition->ActorProperty());
+    o.ApplyProperty(definition->AutoChildrenProperty());
+    o.ApplyProperty(definition->ScaleProperty());
+    o.CustomChildren = true;
+    o.ResetAnimationStates();
+  });
+}
+
+void ReloadBaseName(int32_t handle, TScriptStringRef raceName, TScriptStringRef baseName) {
+  Act<void>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+    TXObjectItem* item = ReloadClass(o, raceName, baseName);
+    if (!item || !item->GetProperties()) return;
+    DropBehavioursAndEffects(o);
+    o.SetLODActor(item->GetLODActor());
+    const TVector4f direction = o.Direction().AsVector(), up = o.Up().AsVector();
+    const TVec3f position = o.Position().GetAsAffine();
+    o.SetupFromProperties(item->GetProperties(), position);
+    o.ResetAnimationStates();
+    o.Direction().SetXYZWSilently(direction.x, direction.y, direction.z, direction.w);
+    o.Up().SetAsVector4(up);
+    TXProject* project = BoundProject();
+    o.ProgressFrame({0.001, project ? project->NewTime : 0.0});
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = go_order::Identity + N;
+
+const TApiFailure kObject = HandleArg(K::GameObject);
+
+const TApiRow kRows[] = {
+    Row<&Twins<O, &PlayerName>::My>(At<1>, "function GetGameObjectMyPlayerName(): String"),
+    Row<&Twins<O, &PlayerName>::ByHandle>(At<2>, "function GetGameObjectPlayerNameByHandle(GOHandle: Integer): String",
+                                          kObject),
+    Row<&Twins<O, &SetPlayerName>::My>(At<3>, "procedure SetGameObjectMyPlayerName(const NewPlayerName: String)"),
+    Row<&Twins<O, &SetPlayerName>::ByHandle>(
+        At<4>, "procedure SetGameObjectPlayerNameByHandle(GOHandle: Integer; const NewPlayerName: String)", kObject),
+    Row<&Twins<O, &CustomName>::My>(At<5>, "function GetGameObjectMyCustomName(): String"),
+    Row<&Twins<O, &CustomName>::ByHandle>(At<6>, "function GetGameObjectCustomNameByHandle(GOHandle: Integer): String",
+                                          kObject),
+    Row<&Twins<O, &SetCustomName>::ByHandle>(
+        At<7>, "procedure SetGameObjectCustomNameByHandle(GOHandle: Integer; const sName: String)", kObject),
+    Row<&Twins<O, &BaseName>::My>(At<8>, "function GetGameObjectMyBaseName(): String"),
+    Row<&Twins<O, &BaseName>::ByHandle>(At<9>, "function GetGameObjectBaseNameByHandle(GOHandle: Integer): String",
+                                        kObject),
+    Row<&MyHandle>(At<10>, "function GetGameObjectMyHandle(): Integer"),
+    Row<&MyIndex>(At<11>, "function GetGameObjectMyIndex(): Integer"),
+    Row<&Twins<O, &Playable>::My>(At<12>, "function GetGameObjectMyPlayableObject(): Boolean"),
+    Row<&Twins<O, &Playable>::ByHandle>(
+        At<13>, "function GetGameObjectPlayableObjectByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Twins<O, &SetPlayable>::My>(At<14>, "procedure SetGameObjectMyPlayableObject(PlayableObject: Boolean)"),
+    Row<&Twins<O, &SetPlayable>::ByHandle>(
+        At<15>, "procedure SetGameObjectPlayableObjectByHandle(GOHandle: Integer; PlayableObject: Boolean)", kObject),
+    Row<&Twins<O, &GroupName>::My>(At<16>, "function GetGameObjectMyGroupName(): String"),
+    Row<&Twins<O, &GroupName>::ByHandle>(At<17>, "function GetGameObjectGroupNameByHandle(GOHandle: Integer): String",
+                                         kObject),
+    Row<&Twins<O, &Picked>::My>(At<18>, "function GetGameObjectMyPicked(): Boolean"),
+    Row<&Twins<O, &Picked>::ByHandle>(At<19>, "function GetGameObjectPickedByHandle(GOHandle: Integer): Boolean",
+                                      kObject),
+    Row<&Twins<O, &SetPicked>::My>(At<20>, "procedure SetGameObjectMyPicked(Picked: Boolean)"),
+    Row<&Twins<O, &SetPicked>::ByHandle>(
+        At<21>, "procedure SetGameObjectPickedByHandle(GOHandle: Integer; Picked: Boolean)", kObject),
+    Row<&BaseNameByIndex>(At<22>,
+                          "function GetGameObjectBaseNameByIndex(const PlayerName: String; Index: Integer): String"),
+    Row<&CustomNameByIndex>(
+        At<23>, "function GetGameObjectCustomNameByIndex(const PlayerName: String; Index: Integer): String"),
+    Row<&MyDistanceTo>(
+        At<24>, "function GetGameObjectMyDistanceTo(const ToPlayerName: String; const ToCustomName: String): Float"),
+    Row<&DistanceToByHandle>(
+        At<25>, "function GetGameObjectDistanceToByHandle(GOHandle: Integer; ToGOHandle: Integer): Float", kObject),
+    Row<&ReloadProperties>(
+        At<26>, "procedure ReloadGameObjectProperties(GOHandle: Integer; const aRaceName, aNewBase: String)", kObject),
+    Row<&ReloadBaseName>(
+        At<27>, "procedure ReloadGameObjectBaseName(GOHandle: Integer; const aRaceName, aNewBase: String)", kObject),
+};
+static_assert(std::size(kRows) == 27, "the identity topic has 27 members");
+
+}  // namespace
+
+TApiTable GameObjectIdentityRows() { return kRows; }
+
+}  // namespace engine::scriptapi

@@ -1,0 +1,66 @@
+// The game-object family ("RegisterGameObjectFunctions", which ends by
+// registering the rows of "RegisterGameObjectFunctionsEx"): one table per
+// topic, each row carrying its place in the family's order.
+//
+// The family's 858 places: orders 1..716 are the plain registration, 717..858
+// the Ex one. Each topic owns a block of places (below); a row's order is its
+// block's base plus its place in the topic, from 1. Topics still to come keep
+// their blocks free.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "scriptapi/frame/rows.h"
+
+namespace engine::scriptapi {
+
+// Bases of the topics' blocks (size in the comment).
+namespace go_order {
+// Plain registration.
+inline constexpr int16_t Identity = 0;         // names, picking, reloads (27)
+inline constexpr int16_t Animation = 27;       // animation and material (30)
+inline constexpr int16_t States = 57;          // state machine, delays, values (23)
+inline constexpr int16_t EventStates = 80;     // event-state names (52)
+inline constexpr int16_t TrackList = 132;      // track point list and mode (34)
+inline constexpr int16_t TrackSteps = 166;     // steps, following, tolerances (36)
+inline constexpr int16_t Placement = 202;      // position, orientation, scale (79)
+inline constexpr int16_t Targets = 281;        // targets, turning, arrows, paths (32)
+inline constexpr int16_t Effects = 313;        // particle and lightning effects (40)
+inline constexpr int16_t Collided = 353;       // collision lists and rules (52)
+inline constexpr int16_t FriendEnemy = 405;    // friend and enemy logic (11)
+inline constexpr int16_t Hierarchy = 416;      // children and LOD actor (24)
+inline constexpr int16_t Relative = 440;       // quarters, directions, distances (32)
+inline constexpr int16_t Variables = 472;      // variables and property values (41)
+inline constexpr int16_t Inertia = 513;        // inertia and bounding volumes (40)
+inline constexpr int16_t Switching = 553;      // animation switching (43)
+inline constexpr int16_t Frames = 596;         // frame and blend state (3)
+inline constexpr int16_t TrackSettings = 599;  // track-point settings (46)
+inline constexpr int16_t RayCasts = 645;       // ray casts, ground, water, tiles (25)
+inline constexpr int16_t Identities = 670;     // players, unique ids, states tag (22)
+inline constexpr int16_t Behaviours = 692;     // helper behaviours (12)
+inline constexpr int16_t Transforms = 704;     // transforms and visibility (12)
+// Ex registration.
+inline constexpr int16_t PathsEx = 716;          // (7)
+inline constexpr int16_t HierarchyEx = 723;      // (7)
+inline constexpr int16_t RelativeEx = 730;       // (3)
+inline constexpr int16_t VariablesEx = 733;      // (2)
+inline constexpr int16_t InertiaEx = 735;        // (21)
+inline constexpr int16_t SwitchingEx = 756;      // (4)
+inline constexpr int16_t FramesEx = 760;         // (27)
+inline constexpr int16_t TrackSettingsEx = 787;  // (2)
+inline constexpr int16_t RayCastsEx = 789;       // (1)
+inline constexpr int16_t IdentitiesEx = 790;     // (3)
+inline constexpr int16_t BehavioursEx = 793;     // (11)
+inline constexpr int16_t TransformsEx = 804;     // (19)
+inline constexpr int16_t DecalsEx = 823;         // seasons, walls, decals (14)
+// 837..858: the Ex rows of the topics above that have them.
+}  // namespace go_order
+
+TApiTable GameObjectIdentityRows();
+TApiTable GameObjectStateRows();
+TApiTable GameObjectVariableRows();
+TApiTable GameObjectIdentitiesRows();
+std::vector<TApiTable> GameObjectTables();
+
+}  // namespace engine::scriptapi

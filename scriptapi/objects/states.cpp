@@ -1,0 +1,108 @@
+// A game object's state machine from scripts: switched on and off, its
+// interval, its current state, states run now or after a delay, and the
+// machine's variables by name.
+#include "base/texthelpers.h"
+#include "content/objectproperties.h"
+#include "script/statemachine.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/objects/objects.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using O = GameObjectOwner;
+
+bool Active(TXGameObject& o) { return o.IsStateMachineActive(); }
+void SetActive(TXGameObject& o, int32_t value) { o.SetStateMachineActive(ArgBool(value)); }
+int32_t Interval(TXGameObject& o) { return o.GetStateMachineInterval(); }
+void SetInterval(TXGameObject& o, int32_t ms) { o.SetStateMachineInterval(ms); }
+std::string StateName(TXGameObject& o) { return o.GetStateName(); }
+void SwitchTo(TXGameObject& o, TScriptStringRef state) { o.SwitchToState(state.str()); }
+void Execute(TXGameObject& o, TScriptStringRef state) { o.ExecuteState(state.str()); }
+
+void ByIndexSwitchTo(TScriptStringRef playerName, int32_t index, TScriptStringRef state) {
+  TXPlayer* player = PlayerNamed(playerName.view());
+  Act<void>(player ? player->GetGameObjectAt(index) : nullptr, [&](TXGameObject& o) { SwitchTo(o, state); });
+}
+
+// The state that waits for its delay; "" when none.
+std::string DelayedName(TXGameObject& o) {
+  TXStateMachine* machine = o.GetStateMachine();
+  return machine && o.DelayStateIndex > 0 ? machine->GetStateName(o.DelayStateIndex - 1) : std::string();
+}
+// The same state asked again while it waits keeps its timer; another one
+// runs the waiting state now and waits (or runs) itself.
+void DelayExecute(TXGameObject& o, TScriptStringRef state, float seconds) {
+  if (o.DelayTime >= 0 && SameText(DelayedName(o), state.view())) return;
+  o.DelayExecuteState(state.str(), seconds);
+}
+void CancelDelay(TXGameObject& o) { o.CancelDelayExecuteState(); }
+
+void SetValue(TXGameObject& o, TScriptStringRef key, TScriptStringRef value) {
+  if (TXStateMachine* machine = o.GetStateMachine()) machine->SetValueByName(key.str(), value.str());
+}
+std::string Value(TXGameObject& o, TScriptStringRef key) {
+  TXStateMachine* machine = o.GetStateMachine();
+  return machine ? machine->GetValueByName(key.view()) : std::string();
+}
+void ClearVariables(TXGameObject& o) {
+  if (TXStateMachineProperty* property = o.GetStateMachineProperty()) property->GetStateMachine()->Variables->Clear();
+}
+
+template <int16_t N>
+constexpr int16_t At = go_order::States + N;
+
+const TApiFailure kObject = HandleArg(K::GameObject);
+
+const TApiRow kRows[] = {
+    Row<&Twins<O, &Active>::My>(At<1>, "function GetGameObjectMyStateMachineActive(): Boolean"),
+    Row<&Twins<O, &Active>::ByHandle>(
+        At<2>, "function GetGameObjectStateMachineActiveByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Twins<O, &SetActive>::My>(At<3>, "procedure SetGameObjectMyStateMachineActive(Active: Boolean)"),
+    Row<&Twins<O, &SetActive>::ByHandle>(
+        At<4>, "procedure SetGameObjectStateMachineActiveByHandle(GOHandle: Integer; Active: Boolean)", kObject),
+    Row<&Twins<O, &Interval>::My>(At<5>, "function GetGameObjectMyStateMachineInterval(): Integer"),
+    Row<&Twins<O, &Interval>::ByHandle>(
+        At<6>, "function GetGameObjectStateMachineIntervalByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<O, &SetInterval>::My>(At<7>, "procedure SetGameObjectMyStateMachineInterval(Interval: Integer)"),
+    Row<&Twins<O, &SetInterval>::ByHandle>(
+        At<8>, "procedure SetGameObjectStateMachineIntervalByHandle(GOHandle: Integer; Interval: Integer)", kObject),
+    Row<&Twins<O, &StateName>::My>(At<9>, "function GetGameObjectMyStateName(): String"),
+    Row<&Twins<O, &StateName>::ByHandle>(At<10>, "function GetGameObjectStateNameByHandle(GOHandle: Integer): String",
+                                         kObject),
+    Row<&Twins<O, &SwitchTo>::My>(At<11>, "procedure GameObjectMySwitchToState(const StateName: String)"),
+    Row<&Twins<O, &SwitchTo>::ByHandle>(
+        At<12>, "procedure GameObjectSwitchToStateByHandle(GOHandle: Integer; const StateName: String)", kObject),
+    Row<&ByIndexSwitchTo>(
+        At<13>,
+        "procedure GameObjectByIndexSwitchToState(const PlayerName: String; Index: Integer; const StateName: String)"),
+    Row<&Twins<O, &Execute>::My>(At<14>, "procedure GameObjectMyExecuteState(const State: String)"),
+    Row<&Twins<O, &Execute>::ByHandle>(
+        At<15>, "procedure GameObjectExecuteStateByHandle(GOHandle: Integer; const State: String)", kObject),
+    Row<&Twins<O, &DelayExecute>::My>(At<16>,
+                                      "procedure GameObjectMyDelayExecuteState(const State: String; fTime: Float)"),
+    Row<&Twins<O, &DelayExecute>::ByHandle>(
+        At<17>, "procedure GameObjectDelayExecuteStateByHandle(GOHandle: Integer; const State: String; fTime: Float)",
+        kObject),
+    Row<&Twins<O, &DelayedName>::ByHandle>(
+        At<18>, "function GetGameObjectDelayExecuteStateNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Twins<O, &CancelDelay>::My>(At<19>, "procedure GameObjectMyCancelDelayExecuteState"),
+    Row<&Twins<O, &CancelDelay>::ByHandle>(
+        At<20>, "procedure GameObjectCancelDelayExecuteStateByHandle(GOHandle: Integer)", kObject),
+    Row<&Twins<O, &SetValue>::ByHandle>(
+        At<21>, "procedure SetGameObjectValueByHandle(GOHandle: Integer; const Key: String; const Value: String)",
+        kObject),
+    Row<&Twins<O, &Value>::ByHandle>(
+        At<22>, "function GetGameObjectValueByHandle(GOHandle: Integer; const Key: String): String", kObject),
+    Row<&Twins<O, &ClearVariables>::ByHandle>(At<23>, "procedure GameObjectClearVariablesByHandle(GOHandle: Integer)",
+                                              kObject),
+};
+static_assert(std::size(kRows) == 23, "the state topic has 23 members");
+
+}  // namespace
+
+TApiTable GameObjectStateRows() { return kRows; }
+
+}  // namespace engine::scriptapi

@@ -1,0 +1,261 @@
+// A game object's variables as typed values, by name and by index; the
+// state names of its StateMachineProperty; the classification of its class's
+// string property.
+//
+// Rows marked "enabled" act only while the object's StateMachineProperty is
+// enabled; the others act on the machine the object has, enabled or not.
+#include <string>
+
+#include "base/log.h"
+#include "content/objectproperties.h"
+#include "content/properties.h"
+#include "script/statemachine.h"
+#include "script/varstack.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/objects/objects.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using O = GameObjectOwner;
+
+// The most variables a script may ask an object's machine to hold.
+constexpr int32_t kMaxScriptVarsCount = 65536;
+
+// The machine while the property is enabled; none otherwise.
+TXStateMachine* Enabled(TXGameObject& o) { return o.GetStateMachine(); }
+// The machine whatever the property's Enabled; none without the property.
+TXStateMachine* Machine(TXGameObject& o) {
+  TXStateMachineProperty* property = o.GetStateMachineProperty();
+  return property ? property->GetStateMachine() : nullptr;
+}
+
+// Runs body on the machine found by Find; the default without one.
+template <TXStateMachine* (*Find)(TXGameObject&), class R, class F>
+R OnMachine(TXGameObject& o, F&& body) {
+  TXStateMachine* machine = Find(o);
+  return machine ? body(*machine) : R();
+}
+
+// ---------------------------------------------------------------------------
+// By name (enabled)
+
+void SetInt(TXGameObject& o, TScriptStringRef key, int32_t value) {
+  OnMachine<&Enabled, void>(o, [&](TXStateMachine& m) { m.SetIntValueByName(key.str(), value); });
+}
+int32_t GetInt(TXGameObject& o, TScriptStringRef key) {
+  return OnMachine<&Enabled, int32_t>(o, [&](TXStateMachine& m) { return m.GetIntValueByName(key.view()); });
+}
+void SetFloat(TXGameObject& o, TScriptStringRef key, float value) {
+  OnMachine<&Enabled, void>(o, [&](TXStateMachine& m) { m.SetFloatValueByName(key.str(), value); });
+}
+float GetFloat(TXGameObject& o, TScriptStringRef key) {
+  return OnMachine<&Enabled, float>(o, [&](TXStateMachine& m) { return m.GetFloatValueByName(key.view()); });
+}
+bool GetBool(TXGameObject& o, TScriptStringRef key) {
+  return OnMachine<&Enabled, bool>(o, [&](TXStateMachine& m) { return m.GetBoolValueByName(key.view()); });
+}
+void SetBool(TXGameObject& o, TScriptStringRef key, int32_t value) {
+  OnMachine<&Enabled, void>(o, [&](TXStateMachine& m) { m.SetBoolValueByName(key.str(), ArgBool(value)); });
+}
+
+// ---------------------------------------------------------------------------
+// By index, from 0
+
+std::string ValueInd(TXGameObject& o, int32_t index) {
+  return OnMachine<&Machine, std::string>(o, [&](TXStateMachine& m) { return m.GetValueByIndex(index); });
+}
+void SetValueInd(TXGameObject& o, int32_t index, TScriptStringRef value) {
+  OnMachine<&Machine, void>(o, [&](TXStateMachine& m) { m.SetValueByIndex(index, value.str()); });
+}
+int32_t IntValueInd(TXGameObject& o, int32_t index) {
+  return OnMachine<&Enabled, int32_t>(o, [&](TXStateMachine& m) { return m.GetIntValueByIndex(index); });
+}
+void SetIntValueInd(TXGameObject& o, int32_t index, int32_t value) {
+  OnMachine<&Enabled, void>(o, [&](TXStateMachine& m) { m.SetIntValueByIndex(index, value); });
+}
+float FloatValueInd(TXGameObject& o, int32_t index) {
+  return OnMachine<&Machine, float>(o, [&](TXStateMachine& m) { return m.GetFloatValueByIndex(index); });
+}
+void SetFloatValueInd(TXGameObject& o, int32_t index, float value) {
+  OnMachine<&Machine, void>(o, [&](TXStateMachine& m) { m.SetFloatValueByIndex(index, value); });
+}
+bool BoolValueInd(TXGameObject& o, int32_t index) {
+  return OnMachine<&Machine, bool>(o, [&](TXStateMachine& m) { return m.GetBoolValueByIndex(index); });
+}
+void SetBoolValueInd(TXGameObject& o, int32_t index, int32_t value) {
+  OnMachine<&Machine, void>(o, [&](TXStateMachine& m) { m.SetBoolValueByIndex(index, ArgBool(value)); });
+}
+std::string KeyNameInd(TXGameObject& o, int32_t index) {
+  return OnMachine<&Machine, std::string>(o, [&](TXStateMachine& m) { return m.GetNameByIndex(index); });
+}
+void SetKeyNameInd(TXGameObject& o, int32_t index, TScriptStringRef name) {
+  OnMachine<&Machine, void>(o, [&](TXStateMachine& m) { m.SetNameByIndex(index, name.str()); });
+}
+bool ValueIndExisted(TXGameObject& o, int32_t index) {
+  return OnMachine<&Machine, bool>(o, [&](TXStateMachine& m) { return m.IsValidVarIndex(index); });
+}
+int32_t VarsCount(TXGameObject& o) {
+  return OnMachine<&Machine, int32_t>(o, [](TXStateMachine& m) { return m.GetVarsCount(); });
+}
+// Scripts come with maps too: a count beyond what any object needs changes
+// nothing; a negative one empties the list.
+void SetVarsCount(TXGameObject& o, int32_t count) {
+  if (count > kMaxScriptVarsCount) {
+    LogErr("Script variable count refused: " + std::to_string(count));
+    return;
+  }
+  OnMachine<&Machine, void>(o, [&](TXStateMachine& m) { m.SetVarsCount(count < 0 ? 0 : count); });
+}
+bool MachineEnabled(TXGameObject& o) { return o.IsStateMachineEnabled(); }
+
+// ---------------------------------------------------------------------------
+// State names of the StateMachineProperty
+
+std::string InLoadState(TXGameObject& o) {
+  TXStateMachineProperty* property = o.GetStateMachineProperty();
+  return property ? property->InLoadStateName : std::string();
+}
+void SetInLoadState(TXGameObject& o, TScriptStringRef state) {
+  if (TXStateMachineProperty* property = o.GetStateMachineProperty()) property->InLoadStateName = state.str();
+}
+std::string DestroyState(TXGameObject& o) {
+  TXStateMachineProperty* property = o.GetStateMachineProperty();
+  return property && property->Enabled ? property->DestroyStateName : std::string();
+}
+void SetDestroyState(TXGameObject& o, TScriptStringRef state) {
+  TXStateMachineProperty* property = o.GetStateMachineProperty();
+  if (property && property->Enabled) property->DestroyStateName = state.str();
+}
+
+// ---------------------------------------------------------------------------
+// The class's string property
+
+const TXStringProperty* Strings(TXGameObject& o) { return o.Properties() ? o.Properties()->StringProperty() : nullptr; }
+std::string ClassificationByKey(TXGameObject& o, TScriptStringRef key) {
+  const TXStringProperty* p = Strings(o);
+  return p && p->Classification.IndexOfName(key.view()) >= 0 ? p->Classification.Values(key.view()) : std::string();
+}
+std::string ClassificationByIndex(TXGameObject& o, int32_t index) {
+  const TXStringProperty* p = Strings(o);
+  return p && index >= 0 && index < p->Classification.Count() ? p->Classification.ValueFromIndex(index) : std::string();
+}
+int32_t ClassificationsCount(TXGameObject& o) {
+  const TXStringProperty* p = Strings(o);
+  return p ? p->Classification.Count() : 0;
+}
+int32_t StringTag(TXGameObject& o) {
+  const TXStringProperty* p = Strings(o);
+  return p ? p->StringTag : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = go_order::Variables + N;
+template <int16_t N>
+constexpr int16_t Ex = go_order::VariablesEx + N;
+
+const TApiFailure kObject = HandleArg(K::GameObject);
+
+const TApiRow kRows[] = {
+    Row<&Twins<O, &SetInt>::ByHandle>(
+        At<1>, "procedure SetGameObjectIntValueByHandle(GOHandle: Integer; const Key: String; Value: Integer)",
+        kObject),
+    Row<&Twins<O, &GetInt>::ByHandle>(
+        At<2>, "function GetGameObjectIntValueByHandle(GOHandle: Integer; const Key: String): Integer", kObject),
+    Row<&Twins<O, &SetFloat>::ByHandle>(
+        At<3>, "procedure SetGameObjectFloatValueByHandle(GOHandle: Integer; const Key: String; Value: Float)",
+        kObject),
+    Row<&Twins<O, &GetFloat>::ByHandle>(
+        At<4>, "function GetGameObjectFloatValueByHandle(GOHandle: Integer; const Key: String): Float", kObject),
+    Row<&Twins<O, &GetBool>::ByHandle>(
+        At<5>, "function GetGameObjectBoolValueByHandle(GOHandle: Integer; const Key: String): Boolean", kObject),
+    Row<&Twins<O, &SetBool>::ByHandle>(
+        At<6>, "procedure SetGameObjectBoolValueByHandle(GOHandle: Integer; const Key: String; Value: Boolean)",
+        kObject),
+    Row<&Twins<O, &GetBool>::My>(At<7>, "function GetGameObjectMyBoolValue(const Key: String): Boolean"),
+    Row<&Twins<O, &SetBool>::My>(At<8>, "procedure SetGameObjectMyBoolValue(const Key: String; Value: Boolean)"),
+    Row<&Twins<O, &ValueInd>::ByHandle>(
+        At<9>, "function GetGameObjectValueIndByHandle(GOHandle: Integer; Index: Integer): String", kObject),
+    Row<&Twins<O, &ValueInd>::My>(At<10>, "function GetGameObjectMyValueInd(Index: Integer): String"),
+    Row<&Twins<O, &SetValueInd>::ByHandle>(
+        At<11>, "procedure SetGameObjectValueIndByHandle(GOHandle: Integer; Index: Integer; const Value: String)",
+        kObject),
+    Row<&Twins<O, &SetValueInd>::My>(At<12>, "procedure SetGameObjectMyValueInd(Index: Integer; const Value: String)"),
+    Row<&Twins<O, &IntValueInd>::ByHandle>(
+        At<13>, "function GetGameObjectIntValueIndByHandle(GOHandle: Integer; Index: Integer): Integer", kObject),
+    Row<&Twins<O, &IntValueInd>::My>(At<14>, "function GetGameObjectMyIntValueInd(Index: Integer): Integer"),
+    Row<&Twins<O, &SetIntValueInd>::ByHandle>(
+        At<15>, "procedure SetGameObjectIntValueIndByHandle(GOHandle: Integer; Index: Integer; Value: Integer)",
+        kObject),
+    Row<&Twins<O, &SetIntValueInd>::My>(At<16>, "procedure SetGameObjectMyIntValueInd(Index: Integer; Value: Integer)"),
+    Row<&Twins<O, &FloatValueInd>::ByHandle>(
+        At<17>, "function GetGameObjectFloatValueIndByHandle(GOHandle: Integer; Index: Integer): Float", kObject),
+    Row<&Twins<O, &FloatValueInd>::My>(At<18>, "function GetGameObjectMyFloatValueInd(Index: Integer): Float"),
+    Row<&Twins<O, &SetFloatValueInd>::ByHandle>(
+        At<19>, "procedure SetGameObjectFloatValueIndByHandle(GOHandle: Integer; Index: Integer; Value: Float)",
+        kObject),
+    Row<&Twins<O, &SetFloatValueInd>::My>(At<20>,
+                                          "procedure SetGameObjectMyFloatValueInd(Index: Integer; Value: Float)"),
+    Row<&Twins<O, &BoolValueInd>::ByHandle>(
+        At<21>, "function GetGameObjectBoolValueIndByHandle(GOHandle: Integer; Index: Integer): Boolean", kObject),
+    Row<&Twins<O, &BoolValueInd>::My>(At<22>, "function GetGameObjectMyBoolValueInd(Index: Integer): Boolean"),
+    Row<&Twins<O, &SetBoolValueInd>::ByHandle>(
+        At<23>, "procedure SetGameObjectBoolValueIndByHandle(GOHandle: Integer; Index: Integer; Value: Boolean)",
+        kObject),
+    Row<&Twins<O, &SetBoolValueInd>::My>(At<24>,
+                                         "procedure SetGameObjectMyBoolValueInd(Index: Integer; Value: Boolean)"),
+    Row<&Twins<O, &KeyNameInd>::ByHandle>(
+        At<25>, "function GetGameObjectKeyNameIndByHandle(GOHandle: Integer; Index: Integer): String", kObject),
+    Row<&Twins<O, &KeyNameInd>::My>(At<26>, "function GetGameObjectMyKeyNameInd(Index: Integer): String"),
+    Row<&Twins<O, &SetKeyNameInd>::ByHandle>(
+        At<27>, "procedure SetGameObjectKeyNameIndByHandle(GOHandle: Integer; Index: Integer; const Name: String)",
+        kObject),
+    Row<&Twins<O, &SetKeyNameInd>::My>(At<28>,
+                                       "procedure SetGameObjectMyKeyNameInd(Index: Integer; const Name: String)"),
+    Row<&Twins<O, &ValueIndExisted>::ByHandle>(
+        At<29>, "function GetGameObjectValueIndExistedByHandle(const GOHandle: Integer; Index: Integer) : Boolean",
+        kObject),
+    Row<&Twins<O, &ValueIndExisted>::My>(At<30>,
+                                         "function GetGameObjectMyValueIndExisted(const Index: Integer) : Boolean"),
+    Row<&Twins<O, &VarsCount>::ByHandle>(At<31>, "function GetGameObjectVarsCountByHandle(GOHandle: Integer): Integer",
+                                         kObject),
+    Row<&Twins<O, &VarsCount>::My>(At<32>, "function GetGameObjectMyVarsCount(): Integer"),
+    Row<&Twins<O, &SetVarsCount>::ByHandle>(
+        At<33>, "procedure SetGameObjectVarsCountByHandle(GOHandle: Integer; Count: Integer)", kObject),
+    Row<&Twins<O, &SetVarsCount>::My>(At<34>, "procedure SetGameObjectMyVarsCount(Count: Integer)"),
+    Row<&Twins<O, &MachineEnabled>::ByHandle>(
+        At<35>, "function GetGameObjectStateMachineEnabledByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Twins<O, &InLoadState>::ByHandle>(
+        At<36>, "function GetGameObjectInLoadStateNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Twins<O, &SetInLoadState>::ByHandle>(
+        At<37>, "procedure SetGameObjectInLoadStateNameByHandle(GOHandle: Integer; State: String)", kObject),
+    Row<&Twins<O, &ClassificationByKey>::ByHandle>(
+        At<38>,
+        "function GetGameObjectStringPropertyClassificationValueByKey(GOHandle: Integer; const aKey: String): String",
+        kObject),
+    Row<&Twins<O, &ClassificationByIndex>::ByHandle>(
+        At<39>,
+        "function GetGameObjectStringPropertyClassificationValueByIndex(GOHandle: Integer; const aIndex: Integer): "
+        "String",
+        kObject),
+    Row<&Twins<O, &ClassificationsCount>::ByHandle>(
+        At<40>, "function GetGameObjectStringPropertyClassificationsCount(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<O, &StringTag>::ByHandle>(At<41>, "function GetGameObjectStringPropertyTag(GOHandle: Integer): Integer",
+                                         kObject),
+    Row<&Twins<O, &DestroyState>::ByHandle>(
+        Ex<1>, "function GetGameObjectOnStateDestroyByHandle(const GOHandle: Integer) : String", kObject),
+    Row<&Twins<O, &SetDestroyState>::ByHandle>(
+        Ex<2>, "procedure SetGameObjectOnStateDestroyByHandle(const GOHandle: Integer; const state : String)", kObject),
+};
+static_assert(std::size(kRows) == 43, "the variable topic has 43 members");
+
+}  // namespace
+
+TApiTable GameObjectVariableRows() { return kRows; }
+
+}  // namespace engine::scriptapi
