@@ -7,6 +7,8 @@
 #include "base/log.h"
 #include "base/nameregistry.h"
 #include "base/tree.h"
+#include "objects/gameobject.h"
+#include "script/handles.h"
 
 namespace engine {
 
@@ -47,6 +49,23 @@ void IXRecordManager::WriteRecordSection(TStream& stream) {
   stream.WriteValue<double>(0);
   StreamWriteZeros(stream, 108);
   stream.WriteValue<int32_t>(0);
+}
+
+int32_t IXRecordManager::RequestDestroy(TXGameObject* object) {
+  if (!object) return 0;
+  const int32_t handle = object->ScriptId.Handle();
+  for (size_t i = 0; i < destroyRequests_.size(); ++i)
+    if (destroyRequests_[i] == handle) return int32_t(i + 1);
+  destroyRequests_.push_back(handle);
+  return int32_t(destroyRequests_.size());
+}
+
+void IXRecordManager::FreeDestroyRequests() {
+  // A destructor may run a state that asks again: those wait for the next
+  // frame step.
+  std::vector<int32_t> requests;
+  requests.swap(destroyRequests_);
+  for (int32_t handle : requests) delete CheckScriptHandle<TXGameObject>(handle);
 }
 
 }  // namespace engine

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/classes.h"
 #include "base/gametypes.h"
@@ -104,9 +105,15 @@ ENGINE_ENUM_NAMES(TKRTSoundPlayingMode, 3, "spmMute", "spmPause", "spmPlaying")
 class IXRecordManager : public TXProjectObject, public IStateExecutionGate {
  public:
   ENGINE_CLASS(IXRecordManager)
-  // Begin and end steps of every frame.
+  // Begin and end steps of every frame. The end step finishes by freeing
+  // the destroy requests (FreeDestroyRequests), as the stand-in's does.
   virtual void AdvanceClock(const TKRTProgressTimes& /*times*/) {}
-  virtual void ProcessFrame(const TKRTProgressTimes& /*times*/) {}
+  virtual void ProcessFrame(const TKRTProgressTimes& /*times*/) { FreeDestroyRequests(); }
+  // Asks for the object to be freed at the end of the frame step; an object
+  // asked for again keeps its place. Its place among the requests, from 1;
+  // 0 for nullptr.
+  int32_t RequestDestroy(TXGameObject* object);
+  int32_t DestroyRequestCount() const { return int32_t(destroyRequests_.size()); }
   // 0 off, 1 replay, 2 record, 3 LAN.
   virtual void SetRecordMode(int32_t /*mode*/) {}
   // The LAN session state: 0 idle, 1 client, 2 hosting, 3 hosting and
@@ -142,6 +149,14 @@ class IXRecordManager : public TXProjectObject, public IStateExecutionGate {
   // The gate of a rebuild of the group's formation grid (action kind 4):
   // true runs it now. The stand-in always runs it.
   virtual bool AllowGridRebuild(TXGroup* /*group*/) { return true; }
+
+ protected:
+  // Frees the requested objects that still live, in request order, and
+  // empties the requests.
+  void FreeDestroyRequests();
+
+ private:
+  std::vector<int32_t> destroyRequests_;  // script handles of the objects
 };
 
 // "TXSoundManager": sound output.

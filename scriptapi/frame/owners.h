@@ -70,13 +70,13 @@ TXPlayer* PlayerNamed(std::string_view name);
 // Defaults
 
 // A routine's answer when it fails: 0, False, 0.0, or the row's stated
-// Integer value.
+// value (an Integer, a Float such as 1.0, or True for 1).
 template <class R>
 R Fallback(int32_t stated = 0) {
   if constexpr (std::is_void_v<R>)
     return;
-  else if constexpr (std::is_same_v<R, int32_t>)
-    return stated;
+  else if constexpr (std::is_arithmetic_v<R>)
+    return R(stated);
   else
     return R{};
 }
@@ -153,7 +153,7 @@ struct PlayerOwner {
 };
 
 // Both forms of a pair from one body R(Target&, A...); a body giving
-// std::string makes String routines. Fail is the Integer default, Vars what
+// std::string makes String routines. Fail is the stated default, Vars what
 // a failed call does to the var parameters.
 template <class Owner, auto Body, int32_t Fail = 0, TVarsOnFailure Vars = TVarsOnFailure::Left,
           class Signature = decltype(Body)>

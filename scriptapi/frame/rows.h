@@ -39,14 +39,15 @@ enum class THandleKind : uint8_t {
 };
 const char* HandleKindName(THandleKind kind);
 
-// What a failed call leaves in its var parameters.
-enum class TVarsOnFailure : uint8_t { Left, Zeroed };
+// What a failed call leaves in its var parameters: as they were, zeroes,
+// or values of the row's own (which its tests check).
+enum class TVarsOnFailure : uint8_t { Left, Zeroed, Stated };
 
 // The failure contract of a row.
 struct TApiFailure {
   THandleKind Handle = THandleKind::None;  // kind of the handle parameter
   int8_t HandleArgument = 0;               // its place among the declared parameters
-  int32_t IntegerResult = 0;               // an Integer result on failure (0 or the stated value)
+  int32_t IntegerResult = 0;               // the result on failure: 0 or the stated value (1 is 1.0 or True)
   TVarsOnFailure Vars = TVarsOnFailure::Left;
 };
 

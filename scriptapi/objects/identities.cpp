@@ -158,7 +158,8 @@ static_assert(std::size(kRows) == 25, "the identities topic has 25 members");
 TApiTable GameObjectIdentitiesRows() { return kRows; }
 
 std::vector<TApiTable> GameObjectTables() {
-  return {GameObjectIdentityRows(), GameObjectStateRows(), GameObjectVariableRows(), GameObjectIdentitiesRows()};
+  return {GameObjectIdentityRows(),   GameObjectStateRows(),     GameObjectVariableRows(),
+          GameObjectIdentitiesRows(), GameObjectPlacementRows(), GameObjectTransformRows()};
 }
 
 }  // namespace engine::scriptapi

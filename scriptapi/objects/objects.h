@@ -61,6 +61,8 @@ TApiTable GameObjectIdentityRows();
 TApiTable GameObjectStateRows();
 TApiTable GameObjectVariableRows();
 TApiTable GameObjectIdentitiesRows();
+TApiTable GameObjectPlacementRows();
+TApiTable GameObjectTransformRows();
 std::vector<TApiTable> GameObjectTables();
 
 }  // namespace engine::scriptapi

@@ -256,7 +256,8 @@ TEST_F(MyFormsTest, MyFormsActOnTheOwnerOfTheRunningStateAndComeBackAfterANested
 
 // A parameter of a registered function as the generator needs it.
 struct Param {
-  std::string type;  // lower case: integer, float, boolean, string, char, byte
+  std::string type;      // lower case: integer, float, boolean, string, char, byte
+  std::string declared;  // as the host names it, for declaring variables
   bool byRef = false;
 };
 
@@ -308,15 +309,14 @@ TEST_F(HandleKindsTest, EveryRoutineThatTakesAHandleAnswersItsDefaultForBadHandl
       std::vector<Param> params;
       for (int i = 0; i < function->ParameterCount(); ++i) {
         TDSVariable* p = function->GetParameter(i);
-        params.push_back({LowerCase(p->DataType->Name), (p->Flags & dsfByRef) != 0});
+        params.push_back({LowerCase(p->DataType->Name), p->DataType->Name, (p->Flags & dsfByRef) != 0});
       }
       ASSERT_LT(size_t(row->Failure.HandleArgument), params.size()) << name;
       const std::string result = function->ResultType ? LowerCase(function->ResultType->Name) : "";
 
-      std::string text = "var r: String;";
+      std::string text = "var r: String;\n";
       for (size_t i = 0; i < params.size(); ++i)
-        if (params[i].byRef) text += " v" + std::to_string(i) + ": " + params[i].type + ";";
-      text += "\n";
+        if (params[i].byRef) text += "var v" + std::to_string(i) + ": " + params[i].declared + ";\n";
       for (int32_t handle : {0, 12345, wrongClass(row->Failure.Handle), freed}) {
         const std::string tag = "'" + name + " " + std::to_string(handle);
         std::string args;
@@ -336,14 +336,16 @@ TEST_F(HandleKindsTest, EveryRoutineThatTakesAHandleAnswersItsDefaultForBadHandl
         else if (result == "string")
           text += "r := 'old'; r := " + call + "; if r <> '' then ConsoleWriteln(" + tag + " gave ' + r);\n";
         else if (result == "boolean")
-          text += "if " + call + " then ConsoleWriteln(" + tag + " gave True');\n";
+          text += "if " + call + " <> " + (row->Failure.IntegerResult != 0 ? "True" : "False") +
+                  " then ConsoleWriteln(" + tag + " gave a Boolean');\n";
         else if (result == "float")
-          text += "if " + call + " <> 0.0 then ConsoleWriteln(" + tag + " gave a Float');\n";
+          text += "if " + call + " <> " + std::to_string(row->Failure.IntegerResult) + ".0 then ConsoleWriteln(" + tag +
+                  " gave a Float');\n";
         else
           text += "if " + call + " <> " + std::to_string(row->Failure.IntegerResult) + " then ConsoleWriteln(" + tag +
                   " gave an Integer');\n";
         for (size_t i = 0; i < params.size(); ++i)
-          if (params[i].byRef) {
+          if (params[i].byRef && row->Failure.Vars != TVarsOnFailure::Stated) {
             const bool zeroed = row->Failure.Vars == TVarsOnFailure::Zeroed;
             text += "if v" + std::to_string(i) + " <> " + (zeroed ? Zero(params[i].type) : Sentinel(params[i].type)) +
                     " then ConsoleWriteln(" + tag + " var " + std::to_string(i) + "');\n";

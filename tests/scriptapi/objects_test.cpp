@@ -1,16 +1,11 @@
-// The game-object family on the sample game's start map: the sample project
-// loaded as the engine program loads it (Aldric's Men: archer, standard,
-// farm, the arrow and the stamped ring's two standards; Sylva's Elves:
-// ranger and oak), scripts compiled by the project's own host and run as
-// text or as states of the map's objects, the frame clock driven by the
-// project's cadencer.
+// The game-object family's names, states, variables and identities on the
+// sample game's start map (sample_objects.h).
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "../app/app_fixture.h"
 #include "../project/players/players_fixture.h"
 #include "app/samplemap.h"
 #include "app/startup.h"
@@ -27,6 +22,7 @@
 #include "project/players/groups.h"
 #include "project/players/players.h"
 #include "project/project.h"
+#include "sample_objects.h"
 #include "scene/behaviours.h"
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
@@ -37,8 +33,7 @@
 #include "terrain/space/spacepartition.h"
 
 using namespace engine;
-using engine::test::InFolder;
-using engine::test::kSamples;
+using engine::test::SampleObjects;
 
 namespace {
 
@@ -50,82 +45,6 @@ struct IdleProbeBehaviour : TKRTBehaviour {
 struct IdleProbeEffect : TKRTObjectEffect {
   ENGINE_COLLECTION_ITEM(IdleProbeEffect, TKRTObjectEffect)
   explicit IdleProbeEffect(TKRTCollection* c) : TKRTObjectEffect(c) {}
-};
-
-class SampleObjects : public ::testing::Test {
- protected:
-  void SetUp() override {
-    app::RegisterEngineClasses();
-    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-    ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
-    // The frame clock runs on the times the test gives.
-    TKRTCadencer& clock = project->Cadencer();
-    clock.SetMode(TKRTCadencerMode::cmManual);
-    clock.TimeReference = TKRTCadencerTimeReference::cmExternal;
-    clock.CurrentTime = 0;
-    clock.RestartClock();
-    aldric = project->Players().FindPlayerByName("Aldric");
-    sylva = project->Players().FindPlayerByName("Sylva");
-    ASSERT_TRUE(aldric && sylva);
-    archer = Find(aldric, "Archer");
-    farm = Find(aldric, "Farm");
-    ranger = Find(sylva, "Ranger");
-    ASSERT_TRUE(archer && farm && ranger);
-  }
-  void TearDown() override {
-    project.reset();
-    FreeDMScriptInstance();
-  }
-  static TXGameObject* Find(TXPlayer* player, const std::string& baseName) {
-    for (int32_t i = 0; i < player->GetGameObjectCount(); ++i)
-      if (player->GetGameObjectAt(i)->GetBaseName() == baseName) return player->GetGameObjectAt(i);
-    return nullptr;
-  }
-  static std::string H(TXGameObject* o) { return std::to_string(o->ScriptId.Handle()); }
-  static std::string H(TXPlayer* p) { return std::to_string(p->ScriptId.Handle()); }
-
-  // Compiles and runs text with the project's host; the lines it wrote.
-  std::vector<std::string> Lines(const std::string& text) {
-    ScriptConsoleText().clear();
-    TXDMScript& host = DMScriptInstance();
-    std::unique_ptr<TDSProgram> program = host.CompileText(text);
-    std::string messages;
-    for (const std::string& m : host.Messages) messages += m + "\n";
-    EXPECT_TRUE(program && messages.empty()) << text << "\n" << messages;
-    if (program) program->Run();
-    std::vector<std::string> lines;
-    const std::string all = ScriptConsoleText();
-    for (size_t at = 0; at < all.size();) {
-      size_t end = all.find("\r\n", at);
-      if (end == std::string::npos) end = all.size();
-      lines.push_back(all.substr(at, end - at));
-      at = end + 2;
-    }
-    return lines;
-  }
-  std::string Line(const std::string& expression) {
-    std::vector<std::string> lines = Lines("ConsoleWriteln(" + expression + ");");
-    return lines.empty() ? "<nothing>" : lines[0];
-  }
-  // Adds (or replaces) a state of the object's machine and compiles it.
-  static void AddState(TXGameObject* o, const std::string& name, const std::string& code) {
-    TXStateMachine* machine = o->GetStateMachine();
-    ASSERT_NE(machine, nullptr);
-    if (TXBaseState* old = machine->StateByName(name)) machine->RemoveState(old);
-    machine->AddScriptState(name, code);
-    machine->CompileAllStates();
-  }
-  void Frame(double seconds) {
-    now += seconds;
-    project->Cadencer().CurrentTime = now;
-    project->Cadencer().Progress();
-  }
-
-  InFolder in{kSamples};
-  std::unique_ptr<TXProject> project;
-  TXPlayer *aldric = nullptr, *sylva = nullptr;
-  TXGameObject *archer = nullptr, *farm = nullptr, *ranger = nullptr;
-  double now = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,297 @@
+// Where a game object stands, where it faces and how large it is: its
+// position, the scene moves and turns, the angles, the scale, the virtual
+// up and direction the game takes as the object's own facing, the vertical
+// offset, and points read from its matrices and transformation frames.
+//
+// Sections: position and virtual axes | moves, turns, angles, scale |
+// matrix and frame points | rows
+#include <algorithm>
+
+#include "base/vectorgeometry.h"
+#include "content/properties.h"
+#include "content/slotproperties.h"
+#include "objects/lodactor.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/objects/objects.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using O = GameObjectOwner;
+
+// Writes the first three components into var parameters that are there.
+void Store(float* x, float* y, float* z, const TVector4f& v) {
+  if (x) *x = v.x;
+  if (y) *y = v.y;
+  if (z) *z = v.z;
+}
+TVector4f Point(const float* x, const float* y, const float* z) {
+  return {x ? *x : 0.0f, y ? *y : 0.0f, z ? *z : 0.0f, 1};
+}
+
+// ---------------------------------------------------------------------------
+// Position and virtual axes
+
+float PositionX(TXGameObject& o) { return o.Position().X(); }
+float PositionY(TXGameObject& o) { return o.Position().Y(); }
+float PositionZ(TXGameObject& o) { return o.Position().Z(); }
+
+// The fields are written without the coordinates' notification; the local
+// matrix is rebuilt, then the object reacts to the move as to any other
+// (inertia, ground rules, and a world object's entry finds its sector).
+void SetPosition(TXGameObject& o, float x, float y, float z) {
+  o.Position().SetXYZWSilently(x, y, z, o.Position().W());
+  o.MarkTransformationChanged();
+  o.LocalMatrixRef();
+  o.AdjustToCoordinateChange(&o.Position());
+}
+
+float BoundingSphere(TXGameObject& o) { return o.GetBoundingRadius(); }
+float TransformedDirectionX(TXGameObject& o) { return o.GetTransformedVirtualDirection().x; }
+float TransformedDirectionY(TXGameObject& o) { return o.GetTransformedVirtualDirection().y; }
+float TransformedDirectionZ(TXGameObject& o) { return o.GetTransformedVirtualDirection().z; }
+float VirtualUpX(TXGameObject& o) { return o.VirtualUp.x; }
+float VirtualUpY(TXGameObject& o) { return o.VirtualUp.y; }
+float VirtualUpZ(TXGameObject& o) { return o.VirtualUp.z; }
+void SetVirtualUp(TXGameObject& o, float x, float y, float z) { o.SetVirtualUp({x, y, z}); }
+void SetVirtualDirection(TXGameObject& o, float x, float y, float z) { o.SetVirtualDirection({x, y, z}); }
+
+float OffsetY(TXGameObject& o) { return o.GetOffsetY(); }
+// Stored also while the offset is switched off: it counts once it is on.
+void SetOffsetY(TXGameObject& o, float y) {
+  if (TXOffsetProperty* offset = o.Properties() ? o.Properties()->OffsetProperty() : nullptr) offset->Offset.y = y;
+}
+
+// ---------------------------------------------------------------------------
+// Moves, turns, angles and scale
+
+void VirtualMove(TXGameObject& o, float distance) { o.VirtualMove(distance); }
+void VirtualTurn(TXGameObject& o, float angle) { o.VirtualTurn(angle); }
+void Lift(TXGameObject& o, float distance) { o.Lift(distance); }
+void Move(TXGameObject& o, float distance) { o.Move(distance); }
+void Slide(TXGameObject& o, float distance) { o.Slide(distance); }
+void Translate(TXGameObject& o, float x, float y, float z) { o.Translate(x, y, z); }
+// Scripts give the angles first and the point last.
+void MoveAround(TXGameObject& o, float pitch, float turn, float x, float y, float z) {
+  o.MoveAround({x, y, z}, turn, pitch);
+}
+void Pitch(TXGameObject& o, float angle) { o.PitchBy(angle); }
+void Roll(TXGameObject& o, float angle) { o.RollBy(angle); }
+void Turn(TXGameObject& o, float angle) { o.TurnBy(angle); }
+void ResetRotations(TXGameObject& o) { o.ResetRotations(); }
+void ResetAndPitchTurnRoll(TXGameObject& o, float x, float y, float z) { o.ResetAndPitchTurnRoll(x, y, z); }
+// Turns of 0 about every axis leave the object as it is.
+void RotateAbsolute(TXGameObject& o, float x, float y, float z) {
+  if (x != 0 || y != 0 || z != 0) o.RotateAbsolute(x, y, z);
+}
+void PointTo(TXGameObject& o, float x, float y, float z, float upX, float upY, float upZ) {
+  o.PointTo(TVector4f{x, y, z, 1}, TVector4f{upX, upY, upZ, 0});
+}
+float PitchAngle(TXGameObject& o) { return o.PitchAngle(); }
+void SetPitchAngle(TXGameObject& o, float angle) { o.SetPitchAngle(angle); }
+float RollAngle(TXGameObject& o) { return o.RollAngle(); }
+void SetRollAngle(TXGameObject& o, float angle) { o.SetRollAngle(angle); }
+float TurnAngle(TXGameObject& o) { return o.TurnAngle(); }
+void SetTurnAngle(TXGameObject& o, float angle) { o.SetTurnAngle(angle); }
+float ScaleX(TXGameObject& o) { return o.Scale().X(); }
+float ScaleY(TXGameObject& o) { return o.Scale().Y(); }
+float ScaleZ(TXGameObject& o) { return o.Scale().Z(); }
+void SetScale(TXGameObject& o, float x, float y, float z) { o.Scale().SetVector(x, y, z); }
+
+// ---------------------------------------------------------------------------
+// Points from matrices and transformation frames
+
+// The frame position of the object's current frame when its actor is
+// animated by transformation frames (w = 0: a matrix turns and scales it but
+// never moves it); false otherwise.
+bool FramePosition(TXGameObject& o, TVector4f& out) {
+  TXLODActor* actor = o.GetLODActor();
+  if (!actor || actor->Reference != TActorAnimationReference::aarTransform) return false;
+  out = actor->GetTransformationFramePosition(o.GetCurrentFrame() / std::max(actor->ScaleFrames, 1));
+  return true;
+}
+void FramePositionWorld(TXGameObject& o, float* x, float* y, float* z) {
+  TVector4f p;
+  Store(x, y, z, FramePosition(o, p) ? Vec4fTransform(p, o.GetAbsoluteMatrix()) : o.AbsolutePosition());
+}
+void FramePositionLocal(TXGameObject& o, float* x, float* y, float* z) {
+  TVector4f p;
+  Store(x, y, z, FramePosition(o, p) ? Vec4fTransform(p, o.LocalMatrixRef()) : o.Position().AsVector());
+}
+void FramePositionStored(TXGameObject& o, float* x, float* y, float* z) {
+  TVector4f p;
+  Store(x, y, z, FramePosition(o, p) ? p : o.Position().AsVector());
+}
+void LocalTransform(TXGameObject& o, float* x, float* y, float* z) {
+  Store(x, y, z, Vec4fTransform(Point(x, y, z), o.LocalMatrixRef()));
+}
+void AbsoluteTransform(TXGameObject& o, float* x, float* y, float* z) {
+  Store(x, y, z, Vec4fTransform(Point(x, y, z), o.GetAbsoluteMatrix()));
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = go_order::Placement + N;
+
+const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kScale = HandleArg(K::GameObject, 1, TVarsOnFailure::Left);
+const TApiFailure kZeroed = HandleArg(K::GameObject, 0, TVarsOnFailure::Zeroed);
+
+template <auto Body>
+using Pair = Twins<O, Body>;
+// The scale getters answer 1.0 when there is no object.
+template <auto Body>
+using ScaleTwins = Twins<O, Body, 1>;
+template <auto Body>
+using ZeroedTwins = Twins<O, Body, 0, TVarsOnFailure::Zeroed>;
+
+const TApiRow kRows[] = {
+    // Position, virtual axes, offset
+    Row<&Pair<&PositionX>::My>(At<1>, "function GetGameObjectMyPositionX(): Float"),
+    Row<&Pair<&PositionX>::ByHandle>(At<2>, "function GetGameObjectPositionXByHandle(GOHandle: Integer): Float",
+                                     kObject),
+    Row<&Pair<&PositionY>::My>(At<3>, "function GetGameObjectMyPositionY(): Float"),
+    Row<&Pair<&PositionY>::ByHandle>(At<4>, "function GetGameObjectPositionYByHandle(GOHandle: Integer): Float",
+                                     kObject),
+    Row<&Pair<&PositionZ>::My>(At<5>, "function GetGameObjectMyPositionZ(): Float"),
+    Row<&Pair<&PositionZ>::ByHandle>(At<6>, "function GetGameObjectPositionZByHandle(GOHandle: Integer): Float",
+                                     kObject),
+    Row<&Pair<&SetPosition>::My>(At<7>, "procedure SetGameObjectMyPosition(X: Float; Y: Float; Z: Float)"),
+    Row<&Pair<&SetPosition>::ByHandle>(
+        At<8>, "procedure SetGameObjectPositionByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)", kObject),
+    Row<&Pair<&BoundingSphere>::ByHandle>(
+        At<9>, "function GetGameObjectBoundingSphereByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Pair<&TransformedDirectionX>::My>(At<10>, "function GetGameObjectMyTransformedVirtualDirectionX(): Float"),
+    Row<&Pair<&TransformedDirectionY>::My>(At<11>, "function GetGameObjectMyTransformedVirtualDirectionY(): Float"),
+    Row<&Pair<&TransformedDirectionZ>::My>(At<12>, "function GetGameObjectMyTransformedVirtualDirectionZ(): Float"),
+    Row<&Pair<&VirtualUpX>::My>(At<13>, "function GetGameObjectMyVirtualUpX(): Float"),
+    Row<&Pair<&VirtualUpX>::ByHandle>(At<14>, "function GetGameObjectVirtualUpXByHandle(GOHandle: Integer): Float",
+                                      kObject),
+    Row<&Pair<&VirtualUpY>::My>(At<15>, "function GetGameObjectMyVirtualUpY(): Float"),
+    Row<&Pair<&VirtualUpY>::ByHandle>(At<16>, "function GetGameObjectVirtualUpYByHandle(GOHandle: Integer): Float",
+                                      kObject),
+    Row<&Pair<&VirtualUpZ>::My>(At<17>, "function GetGameObjectMyVirtualUpZ(): Float"),
+    Row<&Pair<&VirtualUpZ>::ByHandle>(At<18>, "function GetGameObjectVirtualUpZByHandle(GOHandle: Integer): Float",
+                                      kObject),
+    Row<&Pair<&SetVirtualUp>::My>(At<19>, "procedure SetGameObjectMyVirtualUp(X: Float; Y: Float; Z: Float)"),
+    Row<&Pair<&SetVirtualUp>::ByHandle>(
+        At<20>, "procedure SetGameObjectVirtualUpByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)", kObject),
+    Row<&Pair<&SetVirtualDirection>::My>(At<21>,
+                                         "procedure SetGameObjectMyVirtualDirection(X: Float; Y: Float; Z: Float)"),
+    Row<&Pair<&SetVirtualDirection>::ByHandle>(
+        At<22>, "procedure SetGameObjectVirtualDirectionByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)",
+        kObject),
+    Row<&Pair<&OffsetY>::My>(At<23>, "function GetGameObjectMyOffsetY : Float"),
+    Row<&Pair<&OffsetY>::ByHandle>(At<24>, "function GetGameObjectOffsetYByHandle(const GOHandle : Integer) : Float",
+                                   kObject),
+    Row<&Pair<&SetOffsetY>::My>(At<25>, "procedure SetGameObjectMyOffsetY(Y: Float)"),
+    Row<&Pair<&SetOffsetY>::ByHandle>(At<26>, "procedure SetGameObjectOffsetYByHandle(GOHandle : Integer; Y: Float)",
+                                      kObject),
+    // Moves and turns
+    Row<&Pair<&VirtualMove>::My>(At<27>, "procedure GameObjectMyVirtualMove(Distance: Float)"),
+    Row<&Pair<&VirtualMove>::ByHandle>(
+        At<28>, "procedure GameObjectVirtualMoveByHandle(GOHandle: Integer; Distance: Float)", kObject),
+    Row<&Pair<&VirtualTurn>::My>(At<29>, "procedure GameObjectMyVirtualTurn(Angle: Float)"),
+    Row<&Pair<&VirtualTurn>::ByHandle>(
+        At<30>, "procedure GameObjectVirtualTurnByHandle(GOHandle: Integer; Angle: Float)", kObject),
+    Row<&Pair<&Lift>::My>(At<31>, "procedure GameObjectMyLift(Distance: Float)"),
+    Row<&Pair<&Lift>::ByHandle>(At<32>, "procedure GameObjectLiftByHandle(GOHandle: Integer; Distance: Float)",
+                                kObject),
+    Row<&Pair<&Move>::My>(At<33>, "procedure GameObjectMyMove(Distance: Float)"),
+    Row<&Pair<&Move>::ByHandle>(At<34>, "procedure GameObjectMoveByHandle(GOHandle: Integer; Distance: Float)",
+                                kObject),
+    Row<&Pair<&Slide>::My>(At<35>, "procedure GameObjectMySlide(Distance: Float)"),
+    Row<&Pair<&Slide>::ByHandle>(At<36>, "procedure GameObjectSlideByHandle(GOHandle: Integer; Distance: Float)",
+                                 kObject),
+    Row<&Pair<&Translate>::My>(At<37>, "procedure GameObjectMyTranslate(TX: Float; TY: Float; TZ: Float)"),
+    Row<&Pair<&Translate>::ByHandle>(
+        At<38>, "procedure GameObjectTranslateByHandle(GOHandle: Integer; TX: Float; TY: Float; TZ: Float)", kObject),
+    Row<&Pair<&MoveAround>::My>(
+        At<39>,
+        "procedure GameObjectMyMoveAround(pitchDelta: Float; turnDelta: Float; anX: Float; anY: Float; anZ: Float)"),
+    Row<&Pair<&MoveAround>::ByHandle>(At<40>,
+                                      "procedure GameObjectMoveAroundByHandle(GOHandle: Integer; pitchDelta: Float; "
+                                      "turnDelta: Float; anX: Float; anY: Float; anZ: Float)",
+                                      kObject),
+    Row<&Pair<&Pitch>::My>(At<41>, "procedure GameObjectMyPitch(Angle: Float)"),
+    Row<&Pair<&Pitch>::ByHandle>(At<42>, "procedure GameObjectPitchByHandle(GOHandle: Integer; Angle: Float)", kObject),
+    Row<&Pair<&Roll>::My>(At<43>, "procedure GameObjectMyRoll(Angle: Float)"),
+    Row<&Pair<&Roll>::ByHandle>(At<44>, "procedure GameObjectRollByHandle(GOHandle: Integer; Angle: Float)", kObject),
+    Row<&Pair<&Turn>::My>(At<45>, "procedure GameObjectMyTurn(Angle: Float)"),
+    Row<&Pair<&Turn>::ByHandle>(At<46>, "procedure GameObjectTurnByHandle(GOHandle: Integer; Angle: Float)", kObject),
+    Row<&Pair<&ResetRotations>::My>(At<47>, "procedure GameObjectMyResetRotations()"),
+    Row<&Pair<&ResetRotations>::ByHandle>(At<48>, "procedure GameObjectResetRotationsByHandle(GOHandle: Integer)",
+                                          kObject),
+    Row<&Pair<&ResetAndPitchTurnRoll>::My>(
+        At<49>, "procedure GameObjectMyResetAndPitchTurnRoll(degX: Float; degY: Float; degZ: Float)"),
+    Row<&Pair<&ResetAndPitchTurnRoll>::ByHandle>(
+        At<50>,
+        "procedure GameObjectResetAndPitchTurnRollByHandle(GOHandle: Integer; degX: Float; degY: Float; degZ: Float)",
+        kObject),
+    Row<&Pair<&RotateAbsolute>::My>(At<51>, "procedure GameObjectMyRotateAbsolute(rx: Float; ry: Float; rz: Float)"),
+    Row<&Pair<&RotateAbsolute>::ByHandle>(
+        At<52>, "procedure GameObjectRotateAbsoluteByHandle(GOHandle: Integer; rx: Float; ry: Float; rz: Float)",
+        kObject),
+    Row<&Pair<&PointTo>::My>(
+        At<53>, "procedure GameObjectMyPointTo(px: Float; py: Float; pz: Float; upx: Float; upy: Float; upz: Float)"),
+    Row<&Pair<&PointTo>::ByHandle>(At<54>,
+                                   "procedure GameObjectPointToByHandle(GOHandle: Integer; px: Float; py: Float; "
+                                   "pz: Float; upx: Float; upy: Float; upz: Float)",
+                                   kObject),
+    // Angles and scale
+    Row<&Pair<&PitchAngle>::My>(At<55>, "function GetGameObjectMyPitchAngle(): Float"),
+    Row<&Pair<&PitchAngle>::ByHandle>(At<56>, "function GetGameObjectPitchAngleByHandle(GOHandle: Integer): Float",
+                                      kObject),
+    Row<&Pair<&SetPitchAngle>::My>(At<57>, "procedure SetGameObjectMyPitchAngle(PitchAngle: Float)"),
+    Row<&Pair<&SetPitchAngle>::ByHandle>(
+        At<58>, "procedure SetGameObjectPitchAngleByHandle(GOHandle: Integer; PitchAngle: Float)", kObject),
+    Row<&Pair<&RollAngle>::My>(At<59>, "function GetGameObjectMyRollAngle(): Float"),
+    Row<&Pair<&RollAngle>::ByHandle>(At<60>, "function GetGameObjectRollAngleByHandle(GOHandle: Integer): Float",
+                                     kObject),
+    Row<&Pair<&SetRollAngle>::My>(At<61>, "procedure SetGameObjectMyRollAngle(RollAngle: Float)"),
+    Row<&Pair<&SetRollAngle>::ByHandle>(
+        At<62>, "procedure SetGameObjectRollAngleByHandle(GOHandle: Integer; RollAngle: Float)", kObject),
+    Row<&Pair<&TurnAngle>::My>(At<63>, "function GetGameObjectMyTurnAngle(): Float"),
+    Row<&Pair<&TurnAngle>::ByHandle>(At<64>, "function GetGameObjectTurnAngleByHandle(GOHandle: Integer): Float",
+                                     kObject),
+    Row<&Pair<&SetTurnAngle>::My>(At<65>, "procedure SetGameObjectMyTurnAngle(TurnAngle: Float)"),
+    Row<&Pair<&SetTurnAngle>::ByHandle>(
+        At<66>, "procedure SetGameObjectTurnAngleByHandle(GOHandle: Integer; TurnAngle: Float)", kObject),
+    Row<&ScaleTwins<&ScaleX>::My>(At<67>, "function GetGameObjectMyScaleX(): Float"),
+    Row<&ScaleTwins<&ScaleX>::ByHandle>(At<68>, "function GetGameObjectScaleXByHandle(GOHandle: Integer): Float",
+                                        kScale),
+    Row<&ScaleTwins<&ScaleY>::My>(At<69>, "function GetGameObjectMyScaleY(): Float"),
+    Row<&ScaleTwins<&ScaleY>::ByHandle>(At<70>, "function GetGameObjectScaleYByHandle(GOHandle: Integer): Float",
+                                        kScale),
+    Row<&ScaleTwins<&ScaleZ>::My>(At<71>, "function GetGameObjectMyScaleZ(): Float"),
+    Row<&ScaleTwins<&ScaleZ>::ByHandle>(At<72>, "function GetGameObjectScaleZByHandle(GOHandle: Integer): Float",
+                                        kScale),
+    Row<&Pair<&SetScale>::My>(At<73>, "procedure SetGameObjectMyScale(X: Float; Y: Float; Z: Float)"),
+    Row<&Pair<&SetScale>::ByHandle>(
+        At<74>, "procedure SetGameObjectScaleByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)", kObject),
+    // Points from matrices and transformation frames
+    Row<&ZeroedTwins<&FramePositionWorld>::ByHandle>(
+        At<75>, "procedure GetGameObjectTLFTransformedPositionZByHandle(GOHandle: Integer; var x, y, z: Float)",
+        kZeroed),
+    Row<&ZeroedTwins<&FramePositionLocal>::ByHandle>(
+        At<76>, "procedure GetGameObjectTLFTransformedPositionLocalByHandle(goHnd: Integer; var x, y, z: Float)",
+        kZeroed),
+    Row<&ZeroedTwins<&FramePositionStored>::ByHandle>(
+        At<77>, "procedure GetGameObjectTLFPositionByHandle(goHnd: Integer; var x, y, z: Float)", kZeroed),
+    Row<&Pair<&LocalTransform>::ByHandle>(
+        At<78>, "procedure GetGameObjectVectorTransformByHandle(goHnd : Integer; var x, y, z : Float)", kObject),
+    Row<&Pair<&AbsoluteTransform>::ByHandle>(
+        At<79>, "procedure GetGameObjectAbsoluteVectorTransformByHandle(goHnd : Integer; var x, y, z : Float)",
+        kObject),
+};
+static_assert(std::size(kRows) == 79, "the placement topic has 79 members");
+
+}  // namespace
+
+TApiTable GameObjectPlacementRows() { return kRows; }
+
+}  // namespace engine::scriptapi

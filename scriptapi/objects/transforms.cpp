@@ -1,0 +1,267 @@
+// The scene-object side of a game object: visibility, local and absolute
+// points and placement, the identity-matrix shortcuts of large trees of
+// child objects, per-object shader uniforms, a progress step on demand,
+// and destruction now or at the end of the frame step.
+//
+// Sections: visibility and points | orientation and identity |
+// uniforms | progress and destruction | rows
+#include "base/vectorgeometry.h"
+#include "content/properties.h"
+#include "content/slotproperties.h"
+#include "project/project.h"
+#include "render/customshader.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/objects/objects.h"
+#include "terrain/space/spacepartition.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using O = GameObjectOwner;
+
+void Store(float* x, float* y, float* z, const TVec3f& v) {
+  if (x) *x = v.x;
+  if (y) *y = v.y;
+  if (z) *z = v.z;
+}
+TVec3f Load(const float* x, const float* y, const float* z) { return {x ? *x : 0.0f, y ? *y : 0.0f, z ? *z : 0.0f}; }
+
+// ---------------------------------------------------------------------------
+// Visibility and points
+
+bool Visible(TXGameObject& o) { return o.Visible(); }
+void SetVisible(TXGameObject& o, int32_t value) { o.SetVisible(ArgBool(value)); }
+// A world object whose partition entry was drawn in the partition's latest
+// render pass; never a child object.
+bool VolumeClipped(TXGameObject& o) {
+  if (!o.IsWorldObject()) return false;
+  auto* entry = dynamic_cast<TXSpaceChild*>(o.GetSpaceSlot());
+  TXSpacePartition* partition = entry ? entry->SpacePartition() : nullptr;
+  return partition && entry->RenderCount >= partition->RenderCount();
+}
+
+void LocalToAbsolute(TXGameObject& o, float* x, float* y, float* z) {
+  Store(x, y, z, o.LocalToAbsoluteAffine(Load(x, y, z)));
+}
+void AbsoluteToLocal(TXGameObject& o, float* x, float* y, float* z) {
+  Store(x, y, z, o.AbsoluteToLocalAffine(Load(x, y, z)));
+}
+void AbsolutePosition(TXGameObject& o, float* x, float* y, float* z) { Store(x, y, z, o.AbsolutePosition().xyz()); }
+void SetAbsolutePosition(TXGameObject& o, float x, float y, float z) { o.SetAbsolutePosition({x, y, z, 1}); }
+void AbsoluteScale(TXGameObject& o, float* x, float* y, float* z) {
+  TVector4f scale;
+  o.GetAbsoluteScale(scale);
+  Store(x, y, z, scale.xyz());
+}
+
+// ---------------------------------------------------------------------------
+// Orientation and the identity shortcuts
+
+// Up is written as it stands, then Direction through its setter: one
+// notification, which squares the two.
+void SetOrientation(TXGameObject& o, float upX, float upY, float upZ, float dirX, float dirY, float dirZ) {
+  o.Up().SetXYZWSilently(upX, upY, upZ, 0);
+  o.Direction().SetVector(dirX, dirY, dirZ);
+}
+// Up (0, 1, 0) and direction (1, 0, 0) when there is no object.
+void Orientation(int32_t handle, float* upX, float* upY, float* upZ, float* dirX, float* dirY, float* dirZ) {
+  Store(upX, upY, upZ, {0, 1, 0});
+  Store(dirX, dirY, dirZ, {1, 0, 0});
+  Act<void>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+    Store(upX, upY, upZ, o.Up().GetAsAffine());
+    Store(dirX, dirY, dirZ, o.Direction().GetAsAffine());
+  });
+}
+
+bool IsDefault(const TKRTCoordinates& c, const TVec3f& v) { return c.X() == v.x && c.Y() == v.y && c.Z() == v.z; }
+
+// An object left at the identity (exactly) draws with its parent's matrix,
+// and its root may then skip marking the children.
+void SetMatrix(TXGameObject& o, float px, float py, float pz, float dx, float dy, float dz, float ux, float uy,
+               float uz) {
+  o.Position().SetXYZWSilently(px, py, pz, 1);
+  o.Direction().SetXYZWSilently(dx, dy, dz, 0);
+  o.Up().SetXYZWSilently(ux, uy, uz, 0);
+  const bool identity = IsDefault(o.Position(), {0, 0, 0}) && IsDefault(o.Direction(), {0, 0, 1}) &&
+                        IsDefault(o.Up(), {0, 1, 0}) && IsDefault(o.Scale(), {1, 1, 1});
+  o.SetUseIdentityMatrix(identity);
+  if (identity) o.TryRootUseNoChildrenRecTransformation();
+  o.VirtualAxesChanged = true;
+  o.AdjustToCoordinateChange(&o.Position());
+}
+
+void ResetDirUp(TXGameObject& o) {
+  TXDirectionUpProperty* axes = o.Properties() ? o.Properties()->DirectionUpProperty() : nullptr;
+  if (!axes || !axes->Enabled) return;
+  o.SetDirection(axes->DefaultDirection);
+  o.SetUp(axes->DefaultUp);
+}
+
+bool UseIdentity(TXGameObject& o) { return o.GetUseIdentityMatrix(); }
+void SetUseIdentity(TXGameObject& o, int32_t value) { o.SetUseIdentityMatrix(ArgBool(value)); }
+bool NoChildrenChange(TXGameObject& o) { return o.GetUseNoChildrenRecTransformationChanged(); }
+void SetNoChildrenChange(TXGameObject& o, int32_t value) { o.SetUseNoChildrenRecTransformationChanged(ArgBool(value)); }
+void TryRootNoChildrenChange(TXGameObject& o) { o.TryRootUseNoChildrenRecTransformation(); }
+// The objects of the tree that keep a transformation of their own.
+int32_t SetupIdentity(TXGameObject& o) {
+  int32_t count = 0;
+  o.SetupIdentityRecTransformation(count);
+  return count;
+}
+int32_t RootSetupIdentity(TXGameObject& o) { return SetupIdentity(*o.GetRootObject()); }
+
+// ---------------------------------------------------------------------------
+// Uniforms: the value of uniform i of the object (when it has that many),
+// and with children of its direct scene children (past the proxy) too.
+
+template <class F>
+void ForUniform(TXGameObject& o, int32_t i, int32_t children, F&& set) {
+  auto apply = [&](TXGameObject& target) {
+    TXDynamicUniforms* uniforms = target.DynamicUniforms();
+    if (uniforms && i >= 0 && i < uniforms->Count()) set(uniforms->GetItem(i)->UValue[0]);
+  };
+  apply(o);
+  if (!ArgBool(children)) return;
+  for (int32_t c = 1; c < o.GetChildCount(); ++c)
+    if (auto* child = dynamic_cast<TXGameObject*>(o.GetChild(c))) apply(*child);
+}
+void SetUniform1f(TXGameObject& o, int32_t i, float f, int32_t children) {
+  ForUniform(o, i, children, [f](TVector4f& value) { value.x = f; });
+}
+void SetUniform4f(TXGameObject& o, int32_t i, float x, float y, float z, float w, int32_t children) {
+  ForUniform(o, i, children, [&](TVector4f& value) { value = {x, y, z, w}; });
+}
+
+// ---------------------------------------------------------------------------
+// Progress and destruction
+
+void ResetProgressLastTime(TXGameObject& o) {
+  if (TXProject* project = BoundProject()) o.LastProgressTime = project->Cadencer().GetCurrentTime();
+}
+void DoProgress(TXGameObject& o) {
+  if (TXProject* project = BoundProject()) o.ProgressFrame(project->Cadencer().GetCurrentProgressTimes());
+}
+
+// True when the running state belongs to the object or to one below it.
+bool RunsInside(TXGameObject& o) {
+  if (!DMScriptInstanceExists()) return false;
+  for (auto* p = DMScriptInstance().CurrentOwnerAs<TXGameObject>(); p; p = p->GetParentObject())
+    if (p == &o) return true;
+  return false;
+}
+// Freed now. A running state of the object or of one below it would be
+// freed under its own code: the object then leaves its player, the
+// partition and the scene now, and the script host frees it after the run
+// (at the players' next frame).
+void Destroy(TXGameObject& o) {
+  if (!RunsInside(o)) {
+    delete &o;
+    return;
+  }
+  if (o.IsWorldObject())
+    if (IXGamePlayer* player = o.GetGamePlayer()) player->DetachGameObject(&o);
+  o.ReleaseSpaceChild();
+  o.Reparent(nullptr);
+  DMScriptInstance().HoldWhileRunning(nullptr, std::unique_ptr<TObject>(&o));
+}
+void RequestDestroy(TXGameObject& o) {
+  if (TXProject* project = BoundProject()) project->RecordManager()->RequestDestroy(&o);
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = go_order::Transforms + N;
+template <int16_t N>
+constexpr int16_t Ex = go_order::TransformsEx + N;
+
+const TApiFailure kObject = HandleArg(K::GameObject);
+
+template <auto Body>
+using Pair = Twins<O, Body>;
+
+const TApiRow kRows[] = {
+    Row<&Pair<&Visible>::ByHandle>(At<1>, "function GetGameObjectVisibleByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Pair<&Visible>::My>(At<2>, "function GetGameObjectMyVisible(): Boolean"),
+    Row<&Pair<&SetVisible>::ByHandle>(
+        At<3>, "procedure SetGameObjectVisibleByHandle(GOHandle: Integer; Visible: Boolean)", kObject),
+    Row<&Pair<&SetVisible>::My>(At<4>, "procedure SetGameObjectMyVisible(Visible: Boolean)"),
+    Row<&Pair<&VolumeClipped>::ByHandle>(
+        At<5>, "function GetGameObjectIsVolumeClippedByHandle(const GOHandle : Integer) : Boolean", kObject),
+    Row<&Pair<&VolumeClipped>::My>(At<6>, "function GetGameObjectMyIsVolumeClipped : Boolean"),
+    Row<&Pair<&LocalToAbsolute>::ByHandle>(
+        At<7>, "procedure GameObjectLocalToAbsoluteByHandle(GOHandle: Integer; var x, y, z : Float)", kObject),
+    Row<&Pair<&AbsoluteToLocal>::ByHandle>(
+        At<8>, "procedure GameObjectAbsoluteToLocalByHandle(GOHandle: Integer; var x, y, z : Float)", kObject),
+    Row<&Pair<&SetUniform1f>::ByHandle>(
+        At<9>, "procedure SetGameObjectUniform1f(const GOHandle, i : Integer; f : Float; Children : Boolean)", kObject),
+    Row<&Pair<&SetUniform1f>::My>(
+        At<10>, "procedure SetGameObjectMyUniform1f(const i : Integer; f : Float; Children : Boolean)"),
+    Row<&Pair<&SetUniform4f>::ByHandle>(
+        At<11>, "procedure SetGameObjectUniform4f(const GOHandle, i : Integer; x, y, z, w : Float; Children : Boolean)",
+        kObject),
+    Row<&Pair<&SetUniform4f>::My>(
+        At<12>, "procedure SetGameObjectMyUniform4f(const i : Integer; x, y, z, w : Float; Children : Boolean)"),
+    Row<&Pair<&AbsolutePosition>::ByHandle>(
+        Ex<1>,
+        "procedure GetGameObjectAbsolutePositionByHandle(const goHnd : Integer; var x : Float; var y : Float; var z : "
+        "Float)",
+        kObject),
+    Row<&Pair<&SetAbsolutePosition>::ByHandle>(
+        Ex<2>, "procedure SetGameObjectAbsolutePositionByHandle(const goHnd : Integer; const x, y, z : Float)",
+        kObject),
+    Row<&Pair<&AbsoluteScale>::ByHandle>(
+        Ex<3>,
+        "procedure GetGameObjectAbsoluteScaleByHandle(const goHnd : Integer; var x : Float; var y : Float; var z : "
+        "Float)",
+        kObject),
+    Row<&Pair<&SetOrientation>::ByHandle>(Ex<4>,
+                                          "procedure SetGameObjectOrientationByHandle(GOHandle: Integer; up_x: Float; "
+                                          "up_y: Float; up_z: Float; dir_x: Float; dir_y: Float; dir_z: Float)",
+                                          kObject),
+    Row<&Orientation>(Ex<5>,
+                      "procedure GetGameObjectOrientationByHandle(GOHandle: Integer; var up_x: Float; var up_y: Float; "
+                      "var up_z: Float; var dir_x: Float; var dir_y: Float; var dir_z: Float)",
+                      HandleArg(K::GameObject, 0, TVarsOnFailure::Stated)),
+    Row<&Pair<&SetMatrix>::ByHandle>(Ex<6>,
+                                     "procedure SetGameObjectMatrixByHandle(const goHandle : integer; PosX, PosY, "
+                                     "PosZ, DirX, DirY, DirZ, UpX, UpY, UpZ : Float)",
+                                     kObject),
+    Row<&Pair<&ResetDirUp>::ByHandle>(Ex<7>, "procedure GameObjectResetDirUpByHandle(const GOHandle : Integer)",
+                                      kObject),
+    Row<&Pair<&ResetDirUp>::My>(Ex<8>, "procedure GameObjectMyResetDirUp"),
+    Row<&Pair<&SetUseIdentity>::ByHandle>(
+        Ex<9>, "procedure SetGameObjectUseIdentityMatrix(const goHnd : Integer; const val : Boolean)", kObject),
+    Row<&Pair<&UseIdentity>::ByHandle>(
+        Ex<10>, "function GetGameObjectUseIdentityMatrix(const goHnd : Integer) : Boolean", kObject),
+    Row<&Pair<&SetNoChildrenChange>::ByHandle>(
+        Ex<11>,
+        "procedure SetGameObjectUseNoChildrenRecTransformationChanged(const goHnd : Integer; const val : Boolean)",
+        kObject),
+    Row<&Pair<&NoChildrenChange>::ByHandle>(
+        Ex<12>, "function GetGameObjectUseNoChildrenRecTransformationChanged(const goHnd : Integer) : Boolean",
+        kObject),
+    Row<&Pair<&TryRootNoChildrenChange>::ByHandle>(
+        Ex<13>, "procedure GameObjectTryRootUseNoChildrenRecTransformationByHandle(const goHnd : Integer)", kObject),
+    Row<&Pair<&SetupIdentity>::ByHandle>(
+        Ex<14>, "function GameObjectSetupIdentityRecTransformationByHandle(const goHnd : Integer) : Integer", kObject),
+    Row<&Pair<&RootSetupIdentity>::ByHandle>(
+        Ex<15>, "function GameObjectRootSetupIdentityRecTransformationByHandle(const goHnd : Integer) : Integer",
+        kObject),
+    Row<&Pair<&ResetProgressLastTime>::ByHandle>(
+        Ex<16>, "procedure GameObjectResetProgressLastTimeByHandle(const goHnd : Integer)", kObject),
+    Row<&Pair<&DoProgress>::ByHandle>(Ex<17>, "procedure GameObjectDoProgressByHandle(const goHnd : Integer)", kObject),
+    Row<&Pair<&Destroy>::ByHandle>(Ex<18>, "procedure GameObjectDestroyByHandle(const GOHandle : Integer)", kObject),
+    Row<&Pair<&RequestDestroy>::ByHandle>(Ex<19>, "procedure GameObjectRequestToDestroyByHandle(const goHnd : Integer)",
+                                          kObject),
+};
+static_assert(std::size(kRows) == 31, "the transforms topic has 31 members");
+
+}  // namespace
+
+TApiTable GameObjectTransformRows() { return kRows; }
+
+}  // namespace engine::scriptapi
