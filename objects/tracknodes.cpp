@@ -14,6 +14,14 @@ TXTrackNode* TXTrackNodeList::NewNode() {
   return nodes_.back().get();
 }
 
+TXDecalTrackNode* TXDecalTrackNodeList::AddNode() {
+  auto node = std::make_unique<TXDecalTrackNode>();
+  node->Index = Count();
+  node->Name = "TrackNode" + std::to_string(node->Index);
+  nodes_.push_back(std::move(node));
+  return nodes_.back().get();
+}
+
 TXTrackNodeList* TXTrackNodeSet::GetList(int32_t index) const {
   return index >= 0 && index < Count() ? lists_[size_t(index)].get() : nullptr;
 }

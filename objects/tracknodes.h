@@ -1,7 +1,9 @@
 // The world's waypoint graphs: named track nodes in lists, and the set of
 // lists of which one is active. The world owns one set and starts it with
-// one list; resizing the world empties every list. Linking nodes, the
-// shortest-path search and the stream form come with the movement layer.
+// one list; resizing the world empties every list. The shortest-path search
+// and the stream form of the links come with the movement layer. Map
+// generation lays its roads over decal track nodes: waypoints that also
+// remember the road decals laid at them.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,8 @@
 #include "base/vectortypes.h"
 
 namespace engine {
+
+class TXDecal;
 
 class TXTrackNode : public TObject {
  public:
@@ -26,9 +30,45 @@ class TXTrackNode : public TObject {
   float DistFactor = 1;  // cost factor of edges ending here
   int32_t Layer = -1;
   bool Enabled = true;  // disabled nodes are not passed through
+  // The outgoing links, in parallel: the name at k belongs to the node at
+  // k (not owned).
+  std::vector<std::string> NeighbourNames;
+  std::vector<TXTrackNode*> Neighbours;
 
   // Position and PathPosition.
   void SetPosition(const TVec3f& p) { Position = PathPosition = p; }
+  // Appends the node and its name to the links.
+  void AddNeighbour(TXTrackNode* node) {
+    Neighbours.push_back(node);
+    NeighbourNames.push_back(node ? node->Name : std::string());
+  }
+};
+
+// A road point: the two decals laid at it when its roads were drawn (not
+// owned) and the side code of the strip point it took them from.
+class TXDecalTrackNode : public TXTrackNode {
+ public:
+  ENGINE_CLASS(TXDecalTrackNode)
+  TXDecal* ConnectionDecals[2] = {nullptr, nullptr};
+  uint8_t ConnectionCode = 0;
+};
+
+// Owns its nodes.
+class TXDecalTrackNodeList : public TObject {
+ public:
+  ENGINE_CLASS(TXDecalTrackNodeList)
+
+  int32_t Count() const { return int32_t(nodes_.size()); }
+  // nullptr outside 0..Count-1.
+  TXDecalTrackNode* GetNode(int32_t index) const {
+    return index >= 0 && index < Count() ? nodes_[size_t(index)].get() : nullptr;
+  }
+  // Appends a node named "TrackNode" + its index.
+  TXDecalTrackNode* AddNode();
+  void Clear() { nodes_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TXDecalTrackNode>> nodes_;
 };
 
 // Owns its nodes.

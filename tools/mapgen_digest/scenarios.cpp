@@ -2,8 +2,10 @@
 // from fixed keys only (no files, no clock), runs one part of the map
 // generation and feeds every result into the digest.
 //
-// Scenarios: keys | smoothing | stamping | castles
+// Scenarios: keys | smoothing | stamping | castles | castle schemes
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "digest.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"
+#include "mapgen/generator/castlegenerator.h"
 #include "mapgen/patterns/patterns.h"
 #include "mapgen/tiles/tilesmoothing.h"
 #include "objects/world.h"
@@ -225,14 +228,147 @@ void Castles(TDigest& digest) {
   }
 }
 
+// A scheme picture drawn from a key: a ring of towers and gates joined by
+// walls of two colours, donjons, pattern cells, road points on a road
+// ring, and noise pixels; recognised with every pick drawn from the key.
+// Fed: the towers (colour, place, block, look, links, marks), the wall of
+// the last link, the donjons, the pattern grid, the road points and their
+// links, the counters and the final key.
+void CastleSchemes(TDigest& digest) {
+  TXCastleCollection types;
+  TXCastleItem* fort = types.AddCastle();
+  fort->Name = "Fort";
+  const char* blockNames[] = {"Tower", "Gate", "Piece", "Low"};
+  const TXBlockType blockTypes[] = {TXBlockType::btTower, TXBlockType::btGates, TXBlockType::btWall,
+                                    TXBlockType::btWall};
+  for (int32_t i = 0; i < 4; ++i) {
+    TXMainWallBlockItem* block = fort->MainWallBlocks().AddBlock();
+    block->Name = blockNames[i];
+    block->BlockType = blockTypes[i];
+    for (const char* look : {"A", "B", "C"}) block->BlockVariations.Add()->Name = look;
+  }
+  TXCastleGenerator g;
+  int64_t key = 9081726354;
+  g.Key = &key;
+  g.CastleTypeBlocks = &types;
+  g.FillColor = 0x010101;
+  g.PatternColor = 0x00FFFF;
+  g.RoadPointsColor = 0xC80000;
+  g.RoadConnectionsColor = 0x1E3C5A;
+  g.WallSouth = 10, g.WallNorth = 20, g.WallEast = 30, g.WallWest = 40;
+  g.WallPercent = 60;
+  g.SchemeScale = 0.75f;
+  TXCastleTypeItem* type = g.CastleTypes.Add();
+  type->Name = "Keep";
+  type->CastleColorMap = g.CastleColorMaps.Add();
+  type->DonjonColorMap = g.DonjonColorMaps.Add();
+  // Colours: tower 0x0000FF, gate 0x0000FE (two blocks by weight), walls
+  // red 0xC8 with the blue of a side and red 0xB4.
+  const struct {
+    int32_t color;
+    const char* block;
+    float frequencies[2];
+  } sets[] = {
+      {0x0000FF, "Tower", {1, 3}}, {0x0000FE, "Gate", {0, 0}}, {0x0A00C8, "Piece", {2, 1}}, {0x1400B4, "Low", {1, 0}}};
+  for (const auto& s : sets) {
+    TXCastleBlockSet& set =
+        *type->CastleColorMap->CastleBlockSetList.Sets.emplace_back(std::make_unique<TXCastleBlockSet>());
+    set.Red = SchemeRed(s.color), set.Green = SchemeGreen(s.color), set.Blue = SchemeBlue(s.color);
+    for (float f : s.frequencies) {
+      TXCastleBlock& b = *set.Blocks.emplace_back(std::make_unique<TXCastleBlock>());
+      b.CastleName = "Fort";
+      b.BlockName = s.block;
+      b.MainBlock = fort->FindBlock(s.block);
+      b.Frequency = f;
+      for (int32_t v = 0; v < 3; ++v) {
+        TXVariationItem& look = *b.Variations.emplace_back(std::make_unique<TXVariationItem>());
+        look.VariationItem = b.MainBlock->BlockVariations.GetVariation(v);
+        look.Frequency = float(v) * f;
+      }
+    }
+  }
+  TXDonjonColor& hall = *type->DonjonColorMap->DonjonColorList.emplace_back(std::make_unique<TXDonjonColor>());
+  hall.Green = 128;
+  TXCastleScheme scheme;
+  g.CurrentCastleType = type;
+  g.CurrentCastleScheme = &scheme;
+
+  const int32_t w = 211, h = 173;
+  TXSchemePicture& p = g.BitMap;
+  p.Resize(w, h, 0);
+  auto rect = [&](int32_t x, int32_t y, int32_t rw, int32_t rh, int32_t c) {
+    for (int32_t i = x; i < x + rw; ++i)
+      for (int32_t j = y; j < y + rh; ++j) p.Set(i, j, c);
+  };
+  auto line = [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t c) {
+    const int32_t steps = std::max(std::abs(bx - ax), std::abs(by - ay));
+    for (int32_t k = 0; k <= steps; ++k) {
+      const int32_t x = ax + (bx - ax) * k / std::max(steps, 1), y = ay + (by - ay) * k / std::max(steps, 1);
+      rect(x - 1, y - 1, 3, 3, c);
+    }
+  };
+  int64_t drawKey = 5550123;
+  const int32_t corners = 9;
+  int32_t cx[corners], cy[corners];
+  for (int32_t i = 0; i < corners; ++i) {
+    const double a = 6.283185307179586 * i / corners;
+    cx[i] = 105 + int32_t(70 * DetCos(a)) + RandomInt(drawKey, 5);
+    cy[i] = 86 + int32_t(60 * DetSin(a)) + RandomInt(drawKey, 5);
+  }
+  const int32_t wallColors[] = {0x0A00C8, 0x1400B4, 0x1E00C8};
+  for (int32_t i = 0; i < corners; ++i)
+    if (RandomInt(drawKey, 6) > 0)
+      line(cx[i], cy[i], cx[(i + 1) % corners], cy[(i + 1) % corners], wallColors[RandomInt(drawKey, 3)]);
+  for (int32_t i = 0; i < corners; ++i) rect(cx[i] - 3, cy[i] - 2, 6, 5, i % 4 == 3 ? 0x0000FE : 0x0000FF);
+  for (int32_t i = 0; i < 3; ++i) rect(90 + 12 * i, 80 + RandomInt(drawKey, 8), 4, 4, 0x008000);
+  const int32_t roads[][2] = {{20, 20}, {60, 150}, {190, 30}, {190, 160}};
+  for (int32_t i = 0; i < 4; ++i)
+    if (i != 1) line(roads[i][0], roads[i][1], roads[(i + 1) % 4][0], roads[(i + 1) % 4][1], 0x1E3C5A);
+  for (const auto& r : roads) rect(r[0] - 2, r[1] - 2, 5, 5, 0xC80000);
+  for (int32_t i = 0; i < 300; ++i) {
+    const int32_t x = RandomInt(drawKey, w), y = RandomInt(drawKey, h);
+    p.Set(x, y, i % 3 == 0 ? 0x00FFFF : int32_t(RandomInt(drawKey, 0x1000000)));
+  }
+  g.RecognizeScheme();
+  g.MarkReachedTowers();
+  digest.Int(g.SchemeTowers.Count());
+  for (int32_t i = 0; i < g.SchemeTowers.Count(); ++i) {
+    const TXSchemeTower& t = *g.SchemeTowers.GetItem(i);
+    digest.Int(SchemeColor(t.Red, t.Green, t.Blue));
+    digest.Single(t.BMPPosX), digest.Single(t.BMPPosY);
+    digest.Int(t.BMPIndexX), digest.Int(t.BMPIndexY);
+    digest.Text(t.CastleBlock ? t.CastleBlock->Name : "-");
+    digest.Text(t.VariationItem ? t.VariationItem->Name : "-");
+    digest.Int(t.Marked);
+    for (int32_t k = 0; k < t.ConnectedTowers.Count(); ++k)
+      digest.Int(g.SchemeTowers.IndexOf(t.ConnectedTowers.Get(k)));
+  }
+  digest.Int(SchemeColor(g.WallScheme.Red, g.WallScheme.Green, g.WallScheme.Blue));
+  digest.Text(g.WallScheme.CastleBlock ? g.WallScheme.CastleBlock->Name : "-");
+  digest.Text(g.WallScheme.VariationItem ? g.WallScheme.VariationItem->Name : "-");
+  digest.Single(g.WallScheme.Direction.x), digest.Single(g.WallScheme.Direction.z);
+  for (int32_t i = 0; i < g.SchemeDonjons.Count(); ++i) {
+    const TXSchemeDonjon& d = *g.SchemeDonjons.GetItem(i);
+    digest.Single(d.BMPPosX), digest.Single(d.BMPPosY);
+    digest.Int(d.BMPIndexX), digest.Int(d.BMPIndexY);
+  }
+  for (int32_t y = 0; y < g.CastleHeight; ++y)
+    for (int32_t x = 0; x < g.CastleWidth; ++x) digest.Int(g.GetPatternCell(x, y));
+  for (int32_t i = 0; i < g.RoadPoints.Count(); ++i) {
+    const TXDecalTrackNode& r = *g.RoadPoints.GetNode(i);
+    digest.Single(r.Position.x), digest.Single(r.Position.y), digest.Single(r.Position.z);
+    for (const std::string& n : r.NeighbourNames) digest.Text(n);
+  }
+  digest.Int(g.WallPixelCount), digest.Int(g.AllPixelCount);
+  digest.Int(key);
+}
+
 }  // namespace
 
 const std::vector<TScenario>& Scenarios() {
   static const std::vector<TScenario> scenarios = {
-      {"keys", Keys},
-      {"smoothing", Smoothing},
-      {"stamping", Stamping},
-      {"castles", Castles},
+      {"keys", Keys},       {"smoothing", Smoothing},   {"stamping", Stamping},
+      {"castles", Castles}, {"schemes", CastleSchemes},
   };
   return scenarios;
 }
