@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "mapgen/castles/wallconstructor.h"
+#include "mapgen/generator/mapgenerator.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "mapgen/globalmap/projectdecalsets.h"
 #include "mapgen/patterns/patterns.h"
@@ -14,6 +15,7 @@ void RegisterMapGenClasses() {
   RegisterProjectObject<TXGlobalMapGenerator>();
   RegisterProjectObject<TXPatternCollection>();
   RegisterProjectObject<TXWallConstructor>();
+  RegisterProjectObject<TXMapGenerator>();
   RegisterProjectObject("TXDecalSetManager",
                         []() -> std::unique_ptr<TComponent> { return std::make_unique<TXProjectDecalSetManager>(); });
 }

@@ -2,10 +2,11 @@
 // from fixed keys only (no files, no clock), runs one part of the map
 // generation and feeds every result into the digest.
 //
-// Scenarios: keys | smoothing | stamping | castles | castle schemes
+// Scenarios: keys | smoothing | stamping | castles | castle schemes | zones
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "mapgen/generator/castlegenerator.h"
+#include "mapgen/generator/mapgenerator.h"
 #include "mapgen/patterns/patterns.h"
 #include "mapgen/tiles/tilesmoothing.h"
 #include "objects/world.h"
@@ -363,12 +365,97 @@ void CastleSchemes(TDigest& digest) {
   digest.Int(key);
 }
 
+// The sample's generator files (read from the source tree's samples
+// folder, which is the current folder meanwhile), loaded and resolved
+// against the sample's two terrain sets and its patterns: every value the
+// files give, every resolved index and reference.
+void Zones(TDigest& digest) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(ENGINE_SOURCE_DIR) / "samples");
+  TXMapGenerator g;
+  g.LoadGlobalParams("data/generator/globalparams.cfg");
+  g.LoadLocalParams("data/generator/localparams.cfg");
+  g.LoadMapCover("data/generator/mapcover.cfg");
+  TXPatternCollection patterns;
+  patterns.LoadFromFile("data/pattern/pattern.cfg");
+  std::filesystem::current_path(previous);
+
+  const char* meadowNames[] = {"Grass", "Rock", "Mud", "Path"};
+  std::vector<std::unique_ptr<TXTileBlock>> blocks;
+  TXTerrainSet meadow, dunes;
+  for (const char* name : meadowNames) {
+    blocks.push_back(std::make_unique<TXTileBlock>());
+    blocks.back()->TileBlockName = name;
+    meadow.AddBlock(blocks.back().get(), nullptr);
+  }
+  for (int32_t i : {3, 1, 2, 3}) dunes.AddBlock(blocks[size_t(i)].get(), nullptr);
+  TXSeasonSet seasons;
+  for (TXSeasonType s : {TXSeasonType::stSummer, TXSeasonType::stAutumn, TXSeasonType::stSpring})
+    seasons.SetTerrainSet(s, &meadow);
+  seasons.SetTerrainSet(TXSeasonType::stWinter, &dunes);
+  g.ClimaticZonesCollection.Resolve(&seasons, g.TerrainParamsCollection, &patterns);
+
+  const TXGlobalParams& p = g.GlobalParams;
+  for (int64_t v : {int64_t(p.Size), int64_t(p.CellsResolution), int64_t(p.FailStandCount), int64_t(p.DefaultMapSize),
+                    int64_t(p.TileSmoothPasses), int64_t(p.IsAddCastles)})
+    digest.Int(v);
+  for (float v : {p.Sharpness, p.TileChangeFactor, p.FrequencyFactor, p.CastlePlateauFactor}) digest.Single(v);
+  for (const std::string* t : {&p.TileSmoothListFileName, &p.CastlesFileName, &p.PatternPlayerName, &p.CastleTypeName})
+    digest.Text(*t);
+  for (int32_t i = 0; i < g.TerrainParamsCollection.Count(); ++i) {
+    const TXTerrainLocalParamsItem& k = *g.TerrainParamsCollection.Get(i);
+    digest.Text(k.Name);
+    for (float v : {k.HillPointsDensity, k.MaxHillsHeight, k.HillsHeightFactor, k.GlobalMixFactor, k.LocalMixFactor,
+                    k.OffsetRadius, k.SmoothLevel, k.SmoothFactor, k.MinHeight, k.MaxHeight, k.CriticalPointsDist})
+      digest.Single(v);
+    digest.Int(k.SmoothPasses);
+  }
+  auto tiles = [&](const TXSeasonTiles& t) {
+    for (const TXSeasonTile& tile : t) digest.Text(tile.Name), digest.Int(tile.Index);
+  };
+  digest.Int(g.ClimaticZonesCollection.CurrentIndex());
+  for (int32_t z = 0; z < g.ClimaticZonesCollection.Count(); ++z) {
+    const TXClimaticZoneItem& zone = *g.ClimaticZonesCollection.Get(z);
+    digest.Text(zone.Name);
+    for (const auto& h : zone.HeightTileZones) {
+      digest.Text(h->Name), digest.Single(h->MinHeight), digest.Single(h->MaxHeight);
+      for (const auto& c : h->TileCovers) digest.Single(c->Frequency), tiles(c->Tiles);
+    }
+    for (const auto& a : zone.AngleTileZones)
+      digest.Single(a->MinAngle), digest.Single(a->MaxAngle), digest.Single(a->Probability), tiles(a->Tiles);
+    for (const auto& c : zone.PatternCovers) {
+      digest.Text(c->Name), digest.Text(c->PatternName), digest.Text(c->Pattern ? c->Pattern->Name : "-");
+      for (float v : {c->MinHeight, c->MaxHeight, c->Frequency, c->MinAngle, c->MaxAngle, c->MinDeltaHeight,
+                      c->MaxDeltaHeight, c->MinObjectAngle, c->MaxObjectAngle})
+        digest.Single(v);
+      for (int64_t v : {int64_t(c->MaxMapCount), int64_t(c->MaxBorderCount), int64_t(c->OnMap), int64_t(c->OnBorder),
+                        int64_t(c->NoIntersect), int64_t(c->LastStand), int64_t(c->RandomAngle)})
+        digest.Int(v);
+      for (const auto& l : c->LocalZones)
+        digest.Text(l->LocalItemName), digest.Single(l->Frequency),
+            digest.Int(g.TerrainParamsCollection.IndexOf(l->Item));
+    }
+    const TXTerrainLocalPresetList& presets = zone.TerrainLocalPresetList;
+    digest.Int(presets.CurrentIndex);
+    for (int32_t i = 0; i < presets.Count(); ++i) {
+      const TXTerrainLocalPreset& preset = *presets.Get(i);
+      digest.Text(preset.Name), digest.Int(preset.Red), digest.Int(preset.Green), digest.Int(preset.Blue);
+      for (const auto& e : preset.Params)
+        digest.Text(e->ItemName), digest.Int(g.TerrainParamsCollection.IndexOf(e->Item)),
+            digest.Single(e->MapFrequency), digest.Single(e->BorderFrequency), digest.Int(e->OnMap),
+            digest.Int(e->OnBorder);
+    }
+    for (const TXLightPatternList& lights : zone.LightPatterns)
+      for (const TXLightPatternItem& l : lights) digest.Text(l.ID), digest.Single(l.Frequency);
+  }
+}
+
 }  // namespace
 
 const std::vector<TScenario>& Scenarios() {
   static const std::vector<TScenario> scenarios = {
       {"keys", Keys},       {"smoothing", Smoothing},   {"stamping", Stamping},
-      {"castles", Castles}, {"schemes", CastleSchemes},
+      {"castles", Castles}, {"schemes", CastleSchemes}, {"zones", Zones},
   };
   return scenarios;
 }
