@@ -164,6 +164,15 @@ int32_t GLVersionNumberFromText(std::string_view version) { return DigitsToNumbe
 
 int32_t GLRendererNumberFromText(std::string_view renderer) { return DigitsToNumber(renderer, 4); }
 
+bool GLRendererTextIsSoftware(std::string_view renderer) {
+  std::string lower(renderer);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "software", "gdi generic", "basic render driver"})
+    if (lower.find(name) != std::string::npos) return true;
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // GPU identification
 
@@ -224,9 +233,16 @@ void GLLoadWGLEntryPoints() {
   // load by name.
 }
 
+namespace {
+bool softwareRenderer = false;
+}
+
+bool GLRendererIsSoftware() { return softwareRenderer; }
+
 void GLDetectCapabilities() {
   GLDetectFromTexts(GLCaps, GLText(GL_VERSION), GLText(GL_EXTENSIONS), GLUText(GLU_VERSION), GLUText(GLU_EXTENSIONS),
                     "");
+  softwareRenderer = GLRendererTextIsSoftware(GLText(GL_RENDERER));
   GLMaxAnisotropy = 1.0f;
   if (GLCaps.EXT_texture_filter_anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &GLMaxAnisotropy);
   GLDetectWGLCapabilities();
@@ -242,6 +258,7 @@ void GLResetBinding() {
   entryPointsLoaded = false;
   GLCaps = TGLCapabilities();
   GLMaxAnisotropy = 1.0f;
+  softwareRenderer = false;
 }
 
 // ---------------------------------------------------------------------------

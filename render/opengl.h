@@ -197,6 +197,10 @@ int32_t GLGetRendererNumber();
 void GLSetGPUIdentification(uint8_t vendor, int32_t version, int32_t renderer);
 // Forgets the cached identification; the next calls compute it again.
 void GLResetGPUIdentification();
+// Whether the renderer's name says that it draws in software (Mesa's
+// llvmpipe and softpipe, and the like), where costly texture filtering
+// takes most of a frame. Set when the capabilities are detected.
+bool GLRendererIsSoftware();
 
 // The adapter identification that the hardware probe fills; this layer
 // reads only AdapterSubVersionBuild (0 until the probe has run).
@@ -255,5 +259,9 @@ void GLDetectFromTexts(TGLCapabilities& caps, std::string_view glVersion, std::s
 uint8_t GLVendorIDFromText(std::string_view vendor);
 int32_t GLVersionNumberFromText(std::string_view version);
 int32_t GLRendererNumberFromText(std::string_view renderer);
+// The renderer names of software renderers, ignoring case: "llvmpipe",
+// "softpipe", "swrast", "software", "GDI Generic" (Windows' own) and
+// "Basic Render Driver" (WARP).
+bool GLRendererTextIsSoftware(std::string_view renderer);
 
 }  // namespace engine

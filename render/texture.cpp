@@ -19,6 +19,11 @@ TKRTTextureFormat DefaultTextureFormat = tfRGBA;
 TKRTTextureCompression DefaultTextureCompression = tcNone;
 TKRTTextureFilteringQuality TextureFilteringQualityOverride = tfNone;
 
+TKRTTextureFilteringQuality TextureFilteringQualityInForce() {
+  if (TextureFilteringQualityOverride != tfNone) return TextureFilteringQualityOverride;
+  return GLRendererIsSoftware() ? tfIsotropic : tfNone;
+}
+
 namespace {
 
 const GLenum MinFilters[] = {GL_NEAREST,
@@ -314,10 +319,11 @@ void TKRTTexture::UploadParameters(GLenum target) {
   glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter_ == maLinear ? GL_LINEAR : GL_NEAREST);
   if (GLCaps.EXT_texture_filter_anisotropic && GLMaxAnisotropy > 0) {
     float value = -1;
-    if (TextureFilteringQualityOverride == tfNone) {
+    const TKRTTextureFilteringQuality override = TextureFilteringQualityInForce();
+    if (override == tfNone) {
       if (filteringQuality_ != tfNone) value = float(Anisotropy[filteringQuality_]);
     } else {
-      value = float(Anisotropy[TextureFilteringQualityOverride]);
+      value = float(Anisotropy[override]);
       if (textureFormat_ == tfAlpha && filteringQuality_ != tfNone &&
           float(Anisotropy[filteringQuality_]) <= GLMaxAnisotropy)
         value = float(Anisotropy[filteringQuality_]);

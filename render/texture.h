@@ -89,6 +89,10 @@ ENGINE_ENUM_NAMES(TKRTTextureMappingMode, 9, "tmmUser", "tmmObjectLinear", "tmmE
 extern TKRTTextureFormat DefaultTextureFormat;                       // tfRGBA
 extern TKRTTextureCompression DefaultTextureCompression;             // tcNone
 extern TKRTTextureFilteringQuality TextureFilteringQualityOverride;  // tfNone: no override
+// The override the textures follow: TextureFilteringQualityOverride when
+// one is chosen; without a choice, isotropic filtering on a software
+// renderer (GLRendererIsSoftware), else none.
+TKRTTextureFilteringQuality TextureFilteringQualityInForce();
 
 // The GL internal format for a format and compression (defaults resolved);
 // sets the compression hint when compressing.

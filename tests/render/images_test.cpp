@@ -411,6 +411,38 @@ TEST_F(TexturesGL, UploadSizesFlagsAndRereads) {
   EXPECT_EQ(texture.ChooseInternalFormat(), GLCaps.ATI_texture_float ? GL_RGBA32F_ARB : GL_FLOAT_RGBA32_NV);
 }
 
+// Without a chosen filtering quality a software renderer filters every
+// texture isotropically, whatever the texture asks for; a chosen quality
+// holds there too (up to the driver's maximum).
+TEST_F(TexturesGL, ASoftwareRendererFiltersIsotropicallyUnlessAQualityIsChosen) {
+  ASSERT_TRUE(GLRendererIsSoftware());
+  ASSERT_TRUE(GLCaps.EXT_texture_filter_anisotropic);
+  ASSERT_GE(GLMaxAnisotropy, 8.0f);
+  const TKRTTextureFilteringQuality before = TextureFilteringQualityOverride;
+  struct Case {
+    TKRTTextureFilteringQuality chosen, own;
+    float sent;
+  } cases[] = {{tfNone, tfAnisotropic4x, 1},          {tfNone, tfNone, 1},
+               {tfAnisotropic4x, tfIsotropic, 4},     {tfAnisotropic8x, tfAnisotropic4x, 8},
+               {tfIsotropic, tfAnisotropic16x, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(EnumToName(c.chosen)) + " over " + EnumToName(c.own));
+    TextureFilteringQualityOverride = c.chosen;
+    EXPECT_EQ(TextureFilteringQualityInForce(), c.chosen == tfNone ? tfIsotropic : c.chosen);
+    TKRTTexture texture;
+    texture.SetImageClassName("TKRTBlankImage");
+    texture.SetFilteringQuality(c.own);
+    texture.SetMinFilter(miLinear);
+    texture.SetDisabled(false);
+    texture.BindForRender(rc);
+    GLfloat sent = 0;
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &sent);
+    EXPECT_EQ(sent, c.sent);
+    texture.UnbindAfterRender(rc);
+  }
+  TextureFilteringQualityOverride = before;
+}
+
 TEST_F(TexturesGL, MaterialStatesAndTreeReading) {
   TKRTMaterial m;
   m.FrontProperties().SetShininess(0);

@@ -68,6 +68,27 @@ TEST(GLTextRules, GpuNumbers) {
   EXPECT_EQ(GLRendererNumberFromText("Radeon X"), -1);
 }
 
+TEST(GLTextRules, SoftwareRenderers) {
+  struct Case {
+    const char* renderer;
+    bool software;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Mesa DRI swrast", true},
+      {"Software Rasterizer", true},
+      {"GDI Generic", true},
+      {"D3D12 (Microsoft Basic Render Driver)", true},
+      {"Apple Software Renderer", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"AMD Radeon RX 580 Series (radeonsi, polaris10, LLVM 15.0.6, DRM 3.49)", false},
+      {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+      {"SVGA3D; build: RELEASE; LLVM;", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GLRendererTextIsSoftware(c.renderer), c.software) << c.renderer;
+}
+
 class GLBinding : public test::GLTest {};
 
 TEST_F(GLBinding, FirstContextLoadsEntryPointsAndFlags) {
@@ -82,6 +103,7 @@ TEST_F(GLBinding, FirstContextLoadsEntryPointsAndFlags) {
   EXPECT_NE(glGenFramebuffersEXT, nullptr);
   EXPECT_GE(GLMaxAnisotropy, 1.0f);
   EXPECT_TRUE(GLUsesMesa());
+  EXPECT_TRUE(GLRendererIsSoftware());  // the tests draw on llvmpipe
   EXPECT_GT(GLEntryPointCount(), 350);
   // Mesa is not NVidia; an injected vendor takes the NVidia branches.
   EXPECT_EQ(GLGetVendorID(), 1);
