@@ -124,16 +124,26 @@ class TScreenSpace {
 // Whether the flare's pixel shows the sky: a four-pixel diamond at the far
 // plane is drawn with colour and depth writes off and counted by an
 // occlusion query (or the HP test); without either (or without
-// extensionPath) the depth value there is read back.
-bool NotCovered(std::unique_ptr<TKRTOcclusionQueryHandle>& query, const TFlareView& view, bool extensionPath) {
+// extensionPath) the depth value there is read back. The query's answer is
+// the one of an earlier frame (see TFlareOcclusion): a new query starts
+// only once the last one's result was read.
+bool NotCovered(TFlareOcclusion& occlusion, const TFlareView& view, bool extensionPath) {
   const TVec3f& p = view.Point;
   bool useQuery = extensionPath && GLCaps.ARB_occlusion_query && glBeginQueryARB;
+  TKRTOcclusionQueryHandle* query = nullptr;
   if (useQuery) {
-    if (!query) query = std::make_unique<TKRTOcclusionQueryHandle>();
+    if (!occlusion.Query) occlusion.Query = std::make_unique<TKRTOcclusionQueryHandle>();
+    query = occlusion.Query.get();
     query->Allocate();
     // A query made in another context cannot run here: the HP test stands
     // in this frame.
     if (query->Name() == 0 || query->Owner() != GLGetCurrentContext()) useQuery = false;
+  }
+  if (useQuery && occlusion.Pending) {
+    // The driver has not drawn that far yet: the last answer stands.
+    if (!query->ResultAvailable()) return occlusion.LastAnswer;
+    occlusion.LastAnswer = query->PixelCount() > 0;
+    occlusion.Pending = false;
   }
   const bool useHP = !useQuery && extensionPath && GLCaps.HP_occlusion_test;
   if (!useQuery && !useHP) {
@@ -168,7 +178,8 @@ bool NotCovered(std::unique_ptr<TKRTOcclusionQueryHandle>& query, const TFlareVi
   bool result;
   if (useQuery) {
     query->EndQuery();
-    result = query->PixelCount() > 0;
+    occlusion.Pending = true;
+    result = occlusion.LastAnswer;
   } else {
     glDisable(GL_OCCLUSION_TEST_HP);
     GLboolean passed = GL_FALSE;
@@ -428,10 +439,11 @@ void TKRTLensFlare::PreRender(TRenderContextInfo& ctx) {
   if (!view.InView) {
     inView_ = false;
     FlareIsNotOccluded = false;
+    occlusion_.Forget();
     return;
   }
   inView_ = true;
-  if (autoZTest_) FlareIsNotOccluded = NotCovered(query_, view, Dynamic);
+  if (autoZTest_) FlareIsNotOccluded = NotCovered(occlusion_, view, Dynamic);
   const float r = currentSize_;
   if (r <= 0 || !(HasElement(TFlareElement::feGlow) || HasElement(TFlareElement::feSecondaries))) return;
   TScreenSpace space(view);
@@ -743,10 +755,11 @@ void TKRTTextureLensFlare::PreRender(TRenderContextInfo& ctx) {
   if (!view.InView) {
     inView_ = false;
     notOccluded_ = false;
+    occlusion_.Forget();
     return;
   }
   inView_ = true;
-  notOccluded_ = autoZTest_ ? NotCovered(query_, view, true) : true;
+  notOccluded_ = autoZTest_ ? NotCovered(occlusion_, view, true) : true;
   const float r = currentSize_;
   if (r <= 0 || !ctx.StateCache) return;
   TScreenSpace space(view);

@@ -68,6 +68,22 @@ class TKRTColor;
 class TKRTOcclusionQueryHandle;
 class TKRTParserStruct;
 class TKRTRenderPoint;
+
+// A flare's occlusion test by query. The query's result is read only once
+// the driver has it, so that no frame waits for the drawing of the one
+// before; until then the last answer stands (a frame or two late), and
+// before the first answer, or after the flare left the view, the flare
+// counts as not occluded.
+struct TFlareOcclusion {
+  std::unique_ptr<TKRTOcclusionQueryHandle> Query;  // made on first use
+  bool Pending = false;    // a query ran whose result was not read yet
+  bool LastAnswer = true;  // the last result read
+  // The flare left the view: the query's result, when it comes, is old.
+  void Forget() {
+    Pending = false;
+    LastAnswer = true;
+  }
+};
 class TKRTSceneBuffer;
 class TKRTTexture;
 class TKRTTextureHandle;
@@ -209,7 +225,7 @@ class TKRTLensFlare : public TKRTBaseSceneObject {
   std::vector<float> cos_, sin_, raysCos_, raysSin_;
   std::unique_ptr<TKRTTextureHandle> raysTexture_;
   int32_t raysTextureSize_ = 0;
-  std::unique_ptr<TKRTOcclusionQueryHandle> query_;
+  TFlareOcclusion occlusion_;
 };
 
 // ---------------------------------------------------------------------------
@@ -313,7 +329,7 @@ class TKRTTextureLensFlare : public TKRTBaseSceneObject {
   bool notOccluded_ = false, inView_ = false;
   double deltaTime_ = 0, newTime_ = 0;
   TVec3f screen_{0, 0, 0};
-  std::unique_ptr<TKRTOcclusionQueryHandle> query_;
+  TFlareOcclusion occlusion_;
 };
 
 // ---------------------------------------------------------------------------

@@ -137,6 +137,12 @@ GLuint TKRTOcclusionQueryHandle::PixelCount() {
   return result;
 }
 
+bool TKRTOcclusionQueryHandle::ResultAvailable() {
+  GLuint available = GL_FALSE;
+  glGetQueryObjectuivARB(Name(), GL_QUERY_RESULT_AVAILABLE_ARB, &available);
+  return available != GL_FALSE;
+}
+
 // ---------------------------------------------------------------------------
 // GLSL
 

@@ -105,8 +105,13 @@ class TKRTOcclusionQueryHandle : public TKRTContextHandle {
   void DoDeleteGLObject() override;
   void BeginQuery();
   void EndQuery();
-  // Waits for the result.
+  // The result of the last query; waits for the drawing it counts when
+  // the driver does not have it yet (see ResultAvailable).
   GLuint PixelCount();
+  // Whether PixelCount can answer at once (GL_QUERY_RESULT_AVAILABLE): a
+  // caller that must not stall asks this first and keeps an older answer
+  // until it is true.
+  bool ResultAvailable();
   bool Active = false;
 };
 

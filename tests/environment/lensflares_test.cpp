@@ -289,7 +289,8 @@ struct FlareScene {
 
 // The glow (drawn after the world) shows over the cover while the radius
 // is above 0. Dynamic flares grow and shrink over 0.1 s through the
-// occlusion query; the others switch at once after a depth read.
+// occlusion query, whose answer comes a frame late; the others switch at
+// once after a depth read.
 TEST(LensFlareFrames, ACoveredFlareShrinksAndStopsDrawingAndGrowsBack) {
   for (bool dynamic : {true, false}) {
     SCOPED_TRACE(dynamic ? "dynamic" : "switching");
@@ -313,6 +314,12 @@ TEST(LensFlareFrames, ACoveredFlareShrinksAndStopsDrawingAndGrowsBack) {
       EXPECT_EQ(FlareScene::At(*shot, 32, 32), (std::array<int, 3>{255, 255, 255}));
     }
     s.cover->SetVisible(true);
+    if (dynamic) {
+      // The query's answer comes a frame late: this frame reads the one
+      // before, which saw the flare.
+      s.Frame(0.025);
+      EXPECT_TRUE(flare.FlareIsNotOccluded);
+    }
     s.Frame(0.025);  // the radius follows the last test: still full
     EXPECT_FALSE(flare.FlareIsNotOccluded);
     const std::vector<float> shrinking = dynamic ? std::vector<float>{15, 10, 5, 0, 0} : std::vector<float>{0, 0};
@@ -323,6 +330,10 @@ TEST(LensFlareFrames, ACoveredFlareShrinksAndStopsDrawingAndGrowsBack) {
                 r > 0 ? (std::array<int, 3>{255, 255, 255}) : (std::array<int, 3>{0, 255, 0}));
     }
     s.cover->SetVisible(false);
+    if (dynamic) {
+      s.Frame(0.025);
+      EXPECT_FALSE(flare.FlareIsNotOccluded);
+    }
     s.Frame(0.025);
     EXPECT_TRUE(flare.FlareIsNotOccluded);
     s.Frame(0.05);
@@ -333,6 +344,69 @@ TEST(LensFlareFrames, ACoveredFlareShrinksAndStopsDrawingAndGrowsBack) {
     EXPECT_FALSE(flare.InView());
     EXPECT_FALSE(flare.FlareIsNotOccluded);
   }
+}
+
+namespace {
+
+// Reads of occlusion results go through here while a test counts them: a
+// read of a result the driver does not have yet waits for its drawing.
+PFNGLGETQUERYOBJECTUIVARBPROC gDriverGetQueryObject = nullptr;
+int gResultReads = 0, gWaitingReads = 0;
+
+void APIENTRY CountingGetQueryObject(GLuint id, GLenum name, GLuint* value) {
+  if (name == GL_QUERY_RESULT_ARB) {
+    GLuint available = GL_FALSE;
+    gDriverGetQueryObject(id, GL_QUERY_RESULT_AVAILABLE_ARB, &available);
+    ++gResultReads;
+    if (!available) ++gWaitingReads;
+  }
+  gDriverGetQueryObject(id, name, value);
+}
+
+struct CountedQueryReads {
+  CountedQueryReads() {
+    gDriverGetQueryObject = glGetQueryObjectuivARB;
+    glGetQueryObjectuivARB = CountingGetQueryObject;
+    gResultReads = gWaitingReads = 0;
+  }
+  ~CountedQueryReads() { glGetQueryObjectuivARB = gDriverGetQueryObject; }
+  CountedQueryReads(const CountedQueryReads&) = delete;
+  CountedQueryReads& operator=(const CountedQueryReads&) = delete;
+};
+
+}  // namespace
+
+// Frames drawn one after the other, none read back: no frame waits for an
+// occlusion result. Both flares start behind the cover and count as seen
+// until the first answer comes; then they follow the cover a few frames
+// late at most.
+TEST(LensFlareFrames, NoFrameWaitsForAnOcclusionResult) {
+  FlareScene s;
+  ASSERT_TRUE(GLCaps.ARB_occlusion_query);
+  s.textured->SetVisible(true);
+  s.cover->SetVisible(true);
+  CountedQueryReads counted;
+  auto frame = [&] {
+    s.time += 0.02;
+    s.scene.Progress(0.02, s.time);
+    s.viewer.Render();
+  };
+  frame();
+  EXPECT_TRUE(s.flare->FlareIsNotOccluded);  // no answer yet
+  EXPECT_TRUE(s.textured->NotOccluded());
+  constexpr int kMostFrames = 60;
+  for (bool covered : {true, false, true}) {
+    SCOPED_TRACE(covered ? "covered" : "uncovered");
+    s.cover->SetVisible(covered);
+    int frames = 0;
+    while (frames < kMostFrames && (s.flare->FlareIsNotOccluded == covered || s.textured->NotOccluded() == covered)) {
+      frame();
+      ++frames;
+    }
+    EXPECT_LT(frames, kMostFrames);
+  }
+  EXPECT_GT(gResultReads, 0);
+  EXPECT_EQ(gWaitingReads, 0) << "of " << gResultReads << " result reads";
 }
 
 // The secondaries lie the same in every frame for one seed and elsewhere
@@ -381,7 +455,10 @@ TEST(LensFlareFrames, TheTexturedFlareSwitchesOrGrowsOverItsInterpolationTime) {
   s.Frame(0);
   s.Frame(0.01);
   EXPECT_EQ(flare.CurrentSize(), 16);
+  // The occlusion query answers a frame late.
   s.cover->SetVisible(true);
+  s.Frame(0.01);
+  EXPECT_TRUE(flare.NotOccluded());
   s.Frame(0.01);
   EXPECT_FALSE(flare.NotOccluded());
   s.Frame(0.01);
@@ -389,10 +466,13 @@ TEST(LensFlareFrames, TheTexturedFlareSwitchesOrGrowsOverItsInterpolationTime) {
   s.cover->SetVisible(false);
   s.Frame(0.01);
   s.Frame(0.01);
+  EXPECT_EQ(flare.CurrentSize(), 0);
+  s.Frame(0.01);
   EXPECT_EQ(flare.CurrentSize(), 16);
 
   flare.InterpTime = 200;
   s.cover->SetVisible(true);
+  s.Frame(0.05);
   s.Frame(0.05);
   s.Frame(0.05);
   EXPECT_FLOAT_EQ(flare.CurrentSize(), 12);  // a quarter of 200 ms
