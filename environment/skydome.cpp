@@ -72,8 +72,8 @@ std::vector<TXSkyPrimitive> BuildSkyBand(const TXSkyDomeBand& band, TXSkyBandFor
       const float v0 = 0.5f + 0.5f * std::sin(uv0 * kDegToRad), v1 = 0.5f + 0.5f * std::sin(uv1 * kDegToRad);
       for (int32_t k = 0; k <= slices; ++k) {
         const float s = float(k) / float(slices);
-        p.Vertices.push_back({ring(e0, k), {1, 1, 1, 1}, {s, v0}});
-        p.Vertices.push_back({ring(e1, k), {1, 1, 1, 1}, {s, v1}});
+        p.Vertices.push_back({ring(e0, k), {1, 1, 1, 1}, {s, v0}, t0});
+        p.Vertices.push_back({ring(e1, k), {1, 1, 1, 1}, {s, v1}, t1});
       }
       continue;
     }
@@ -81,37 +81,79 @@ std::vector<TXSkyPrimitive> BuildSkyBand(const TXSkyDomeBand& band, TXSkyBandFor
     if (form == TXSkyBandForm::sbfFaded) c0.w = c1.w = alpha;
     if (e0 == -90) {
       p.Fan = true;
-      p.Vertices.push_back({{0, -1, 0}, c0, {0, 0}});
-      for (int32_t k = 0; k <= slices; ++k) p.Vertices.push_back({ring(e1, k), c1, {0, 0}});
+      p.Vertices.push_back({{0, -1, 0}, c0, {0, 0}, t0});
+      for (int32_t k = 0; k <= slices; ++k) p.Vertices.push_back({ring(e1, k), c1, {0, 0}, t1});
     } else if (e1 != 90) {
       for (int32_t k = 0; k <= slices; ++k) {
-        p.Vertices.push_back({ring(e0, k), c0, {0, 0}});
-        p.Vertices.push_back({ring(e1, k), c1, {0, 0}});
+        p.Vertices.push_back({ring(e0, k), c0, {0, 0}, t0});
+        p.Vertices.push_back({ring(e1, k), c1, {0, 0}, t1});
       }
     } else {
       p.Fan = true;
-      p.Vertices.push_back({{0, 1, 0}, c1, {0, 0}});
-      for (int32_t k = 0; k <= slices; ++k) p.Vertices.push_back({ring(e0, k), c0, {0, 0}});
+      p.Vertices.push_back({{0, 1, 0}, c1, {0, 0}, t1});
+      for (int32_t k = 0; k <= slices; ++k) p.Vertices.push_back({ring(e0, k), c0, {0, 0}, t0});
     }
   }
   return result;
 }
 
-namespace {
-
-void DrawBand(const TXSkyDomeBand& band, TXSkyBandForm form, float alpha = 1) {
-  for (const TXSkyPrimitive& p : BuildSkyBand(band, form, alpha)) {
-    glBegin(p.Fan ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP);
-    for (const TXSkyVertex& v : p.Vertices) {
-      if (form == TXSkyBandForm::sbfTextured)
-        glTexCoord2f(v.TexCoord.x, v.TexCoord.y);
-      else
-        glColor4f(v.Color.x, v.Color.y, v.Color.z, v.Color.w);
-      glVertex3f(v.Position.x, v.Position.y, v.Position.z);
+bool TXSkyBandMesh::Update(const TXSkyDomeBand& band, TXSkyBandForm form, float alpha) {
+  const bool textured = form == TXSkyBandForm::sbfTextured;
+  const TLayoutKey layout{true,          textured,          band.StartAngle(), band.StopAngle(), band.StartAngleUV,
+                          band.StopAngleUV, band.Slices(), band.Stacks()};
+  const bool rebuild = !(layout == layout_);
+  if (rebuild) {
+    layout_ = layout;
+    colored_ = false;
+    Positions.clear();
+    TexCoords.clear();
+    Weights.clear();
+    Ranges.clear();
+    for (const TXSkyPrimitive& p : BuildSkyBand(band, form, alpha)) {
+      Ranges.push_back({int32_t(Positions.size()), int32_t(p.Vertices.size()), p.Fan});
+      for (const TXSkyVertex& v : p.Vertices) {
+        Positions.push_back(v.Position);
+        if (textured)
+          TexCoords.push_back(v.TexCoord);
+        else
+          Weights.push_back(v.Weight);
+      }
     }
-    glEnd();
+    Colors.resize(Weights.size());
   }
+  if (textured) return rebuild;
+  const TVector4f &a = band.StartColor, &b = band.StopColor;
+  const bool faded = form == TXSkyBandForm::sbfFaded;
+  const TColorKey colors{faded, faded ? alpha : 0, {a.x, a.y, a.z, a.w}, {b.x, b.y, b.z, b.w}};
+  if (colored_ && colors == colors_) return rebuild;
+  colors_ = colors;
+  colored_ = true;
+  for (size_t i = 0; i < Weights.size(); ++i) {
+    Colors[i] = Lerp(a, b, Weights[i]);
+    if (faded) Colors[i].w = alpha;
+  }
+  return rebuild;
 }
+
+void TXSkyBandMesh::Draw() const {
+  if (Ranges.empty()) return;
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(TVec3f), Positions.data());
+  if (layout_.textured) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(TTexPoint), TexCoords.data());
+  } else {
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, sizeof(TVector4f), Colors.data());
+  }
+  for (const TRange& r : Ranges) glDrawArrays(r.Fan ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP, r.First, r.Count);
+  glPopClientAttrib();
+  // Drawing from a colour array leaves the current colour undefined.
+  if (!layout_.textured) glColor4f(1, 1, 1, 1);
+}
+
+namespace {
 
 // A state switched through the cache for the span of a pass and put back
 // as it was.
@@ -531,8 +573,7 @@ void TXSkyDome::MainPass(TRenderContextInfo& ctx) {
     TCachedSwitch clip(*ctx.StateCache, TKRTGLState::ClipPlane0, false);
     glDepthMask(GL_FALSE);
     Material().BindForRender(ctx);
-    DrawBand(UpSkyDomeBand, TXSkyBandForm::sbfTextured);
-    DrawBand(DownSkyDomeBand, TXSkyBandForm::sbfTextured);
+    DrawBands(TXSkyBandForm::sbfTextured);
     Material().UnbindAfterRender(ctx);
     stars_->Render();
     glDepthMask(GL_TRUE);
@@ -540,11 +581,21 @@ void TXSkyDome::MainPass(TRenderContextInfo& ctx) {
   }
   BeginColouredPass();
   glDepthMask(GL_FALSE);
-  DrawBand(UpSkyDomeBand, TXSkyBandForm::sbfColored);
-  DrawBand(DownSkyDomeBand, TXSkyBandForm::sbfColored);
+  DrawBands(TXSkyBandForm::sbfColored);
   stars_->Render();
   glDepthMask(GL_TRUE);
   glPopAttrib();
+}
+
+void TXSkyDome::DrawBands(TXSkyBandForm form, float alpha) {
+  const size_t textured = form == TXSkyBandForm::sbfTextured ? 1 : 0;
+  const TXSkyDomeBand* bands[2] = {&UpSkyDomeBand, &DownSkyDomeBand};
+  for (size_t i = 0; i < 2; ++i) {
+    std::unique_ptr<TXSkyBandMesh>& mesh = meshes_[i * 2 + textured];
+    if (!mesh) mesh = std::make_unique<TXSkyBandMesh>();
+    mesh->Update(*bands[i], form, alpha);
+    mesh->Draw();
+  }
 }
 
 void TXSkyDome::BlendPass(TRenderContextInfo& ctx) {
@@ -561,8 +612,7 @@ void TXSkyDome::BlendPass(TRenderContextInfo& ctx) {
       glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
       const TVector4f diffuse = BlendLibMaterial->Material().FrontProperties().Diffuse.Color();
       glColor4f(diffuse.x, diffuse.y, diffuse.z, BlendAlpha);
-      DrawBand(UpSkyDomeBand, TXSkyBandForm::sbfTextured);
-      DrawBand(DownSkyDomeBand, TXSkyBandForm::sbfTextured);
+      DrawBands(TXSkyBandForm::sbfTextured);
     }
     BlendLibMaterial->UnbindAfterRender(ctx);
     stars_->Render();
@@ -577,8 +627,7 @@ void TXSkyDome::BlendPass(TRenderContextInfo& ctx) {
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   glEnable(GL_COLOR_MATERIAL);
   glDepthMask(GL_FALSE);
-  DrawBand(UpSkyDomeBand, TXSkyBandForm::sbfFaded, BlendAlpha);
-  DrawBand(DownSkyDomeBand, TXSkyBandForm::sbfFaded, BlendAlpha);
+  DrawBands(TXSkyBandForm::sbfFaded, BlendAlpha);
   stars_->Render();
   glDepthMask(GL_TRUE);
   glPopAttrib();

@@ -53,6 +53,8 @@ class TKRTLibMaterial;
 class TKRTMaterialLibrary;
 class TXColorTableInterface;
 class TXDateTimeManager;
+class TXSkyBandMesh;
+enum class TXSkyBandForm : uint8_t;
 
 // ---------------------------------------------------------------------------
 // TXSkyDomeBand
@@ -234,8 +236,12 @@ class TXSkyDome : public TKRTCameraInvariantObject {
   void RelinkMaterial(const std::string& libMaterialName);
   void MainPass(TRenderContextInfo& ctx);
   void BlendPass(TRenderContextInfo& ctx);
+  // Both bands in form, from their meshes.
+  void DrawBands(TXSkyBandForm form, float alpha = 1);
 
   std::unique_ptr<TXStars> stars_;                        // owned
+  // The bands' arrays: upper and lower, each textured and coloured; owned.
+  std::unique_ptr<TXSkyBandMesh> meshes_[4];
   std::unique_ptr<TKRTMaterialLibrary> materialLibrary_;  // owned
   TXDateTimeManager* clock_ = nullptr;                    // not owned
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include <cstring>
@@ -120,6 +121,64 @@ TEST(SkyDomeBand, StripsBetweenTheRingsAndFansAtThePoles) {
   EXPECT_NEAR(textured[0].Vertices[2].TexCoord.x, 1.0f / 16, 1e-6f);
   for (const TXSkyPrimitive& p : BuildSkyBand(lower, TXSkyBandForm::sbfFaded, 0.25f))
     for (const TXSkyVertex& v : p.Vertices) ASSERT_EQ(v.Color.w, 0.25f);
+}
+
+// The arrays the dome draws from hold the band's primitives one after the
+// other; they are laid out again only when the geometry changes, and take
+// new colours (or the faded alpha) without being laid out again.
+TEST(SkyDomeBand, TheMeshIsLaidOutOncePerChangeOfItsGeometry) {
+  TXSkyDome dome;
+  dome.Reset();
+  TXSkyDomeBand& band = dome.UpSkyDomeBand;
+  auto sameAsBuilt = [&](const TXSkyBandMesh& mesh, TXSkyBandForm form, float alpha) {
+    const std::vector<TXSkyPrimitive> built = BuildSkyBand(band, form, alpha);
+    ASSERT_EQ(mesh.Ranges.size(), built.size());
+    for (size_t p = 0; p < built.size(); ++p) {
+      const TXSkyBandMesh::TRange& r = mesh.Ranges[p];
+      EXPECT_EQ(r.Fan, built[p].Fan);
+      ASSERT_EQ(size_t(r.Count), built[p].Vertices.size());
+      for (size_t i = 0; i < built[p].Vertices.size(); ++i) {
+        const TXSkyVertex& v = built[p].Vertices[i];
+        const size_t at = size_t(r.First) + i;
+        ExpectVertex({mesh.Positions[at], {}, {}}, v.Position.x, v.Position.y, v.Position.z, "position");
+        if (form == TXSkyBandForm::sbfTextured) {
+          EXPECT_EQ(mesh.TexCoords[at].x, v.TexCoord.x);
+          EXPECT_EQ(mesh.TexCoords[at].y, v.TexCoord.y);
+        } else {
+          for (int c = 0; c < 4; ++c) EXPECT_NEAR(mesh.Colors[at][c], v.Color[c], 1e-6f) << "colour " << c;
+        }
+      }
+    }
+  };
+  TXSkyBandMesh colored, textured;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    TXSkyBandForm form;
+    float alpha;
+    bool laidOut;
+  } steps[] = {
+      {"first", [] {}, TXSkyBandForm::sbfColored, 1, true},
+      {"unchanged", [] {}, TXSkyBandForm::sbfColored, 1, false},
+      {"new colours", [&] { band.StopColor = {1, 0.5f, 0, 1}; }, TXSkyBandForm::sbfColored, 1, false},
+      {"faded", [] {}, TXSkyBandForm::sbfFaded, 0.3f, false},
+      {"another alpha", [] {}, TXSkyBandForm::sbfFaded, 0.6f, false},
+      {"more slices", [&] { band.SetSlices(24); }, TXSkyBandForm::sbfColored, 1, true},
+      {"a lower start", [&] { band.SetStartAngle(-90); }, TXSkyBandForm::sbfColored, 1, true},
+      {"more stacks", [&] { band.SetStacks(6); }, TXSkyBandForm::sbfFaded, 0.5f, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    EXPECT_EQ(colored.Update(band, s.form, s.alpha), s.laidOut);
+    sameAsBuilt(colored, s.form, s.alpha);
+  }
+  EXPECT_TRUE(textured.Update(band, TXSkyBandForm::sbfTextured));
+  band.StartColor = {0, 1, 0, 1};  // no colours in the textured form
+  EXPECT_FALSE(textured.Update(band, TXSkyBandForm::sbfTextured));
+  band.StopAngleUV = 45;
+  EXPECT_TRUE(textured.Update(band, TXSkyBandForm::sbfTextured));
+  sameAsBuilt(textured, TXSkyBandForm::sbfTextured, 1);
 }
 
 // A dome draws with the camera's projection unless it has a lens of its
