@@ -134,21 +134,34 @@ bool Supports(const Candidate& c, const TQuadCorners& a, const TQuadCorners& b) 
   return true;
 }
 
-// The candidate lines of side (i, j), at most four, in trial order.
-std::vector<Candidate> SideCandidates(const TQuadCorners& a, const TQuadCorners& b, size_t i, size_t j) {
+// The candidate lines of one side, at most four, in trial order: kept in
+// place, since the frustum fitting encloses several quads every frame.
+struct SideLines {
+  std::array<Candidate, 4> lines;
+  size_t count = 0;
+  const Candidate* begin() const { return lines.data(); }
+  const Candidate* end() const { return lines.data() + count; }
+  void Add(const Candidate& c) { lines[count++] = c; }
+};
+
+// The candidate lines of side (i, j) that support both quads; all four
+// pairings when none does.
+SideLines SideCandidates(const TQuadCorners& a, const TQuadCorners& b, size_t i, size_t j) {
   auto spread = [](const TVec3f& at, const TVec3f& u, const TVec3f& v) {
     const TVec3f d = Vec3fScale(Vec3fSub(u, v), 0.003f);
     return Candidate{Vec3fAdd(at, d), Vec3fSub(at, d)};
   };
-  std::vector<Candidate> all;
-  all.push_back(SameGroundPoint(a[i], a[j], 1e-5f) ? spread(a[i], b[i], b[j]) : Candidate{a[i], a[j]});
-  if (!SameGroundPoint(a[i], b[j], 1e-5f)) all.push_back({a[i], b[j]});
-  if (!SameGroundPoint(b[i], a[j], 1e-5f)) all.push_back({b[i], a[j]});
-  all.push_back(SameGroundPoint(b[i], b[j], 1e-5f) ? spread(b[i], a[i], a[j]) : Candidate{b[i], b[j]});
-  std::vector<Candidate> good;
+  SideLines all;
+  all.Add(SameGroundPoint(a[i], a[j], 1e-5f) ? spread(a[i], b[i], b[j]) : Candidate{a[i], a[j]});
+  if (!SameGroundPoint(a[i], b[j], 1e-5f)) all.Add({a[i], b[j]});
+  if (!SameGroundPoint(b[i], a[j], 1e-5f)) all.Add({b[i], a[j]});
+  all.Add(SameGroundPoint(b[i], b[j], 1e-5f) ? spread(b[i], a[i], a[j]) : Candidate{b[i], b[j]});
+  SideLines good;
   for (const Candidate& c : all)
-    if (Supports(c, a, b)) good.push_back(c);
-  if (good.empty()) good = {{a[i], a[j]}, {a[i], b[j]}, {b[i], a[j]}, {b[i], b[j]}};
+    if (Supports(c, a, b)) good.Add(c);
+  if (good.count == 0)
+    for (const Candidate& c : {Candidate{a[i], a[j]}, Candidate{a[i], b[j]}, Candidate{b[i], a[j]}, Candidate{b[i], b[j]}})
+      good.Add(c);
   return good;
 }
 
@@ -194,8 +207,8 @@ void EncloseQuads(const TQuadCorners& a, const TQuadCorners& b, TQuadCorners& ou
     return;
   }
   // Sides (0, 1), (2, 3), (1, 2), (0, 3), in this order.
-  const std::vector<Candidate> s01 = SideCandidates(a, b, 0, 1), s23 = SideCandidates(a, b, 2, 3),
-                               s12 = SideCandidates(a, b, 1, 2), s03 = SideCandidates(a, b, 0, 3);
+  const SideLines s01 = SideCandidates(a, b, 0, 1), s23 = SideCandidates(a, b, 2, 3), s12 = SideCandidates(a, b, 1, 2),
+                  s03 = SideCandidates(a, b, 0, 3);
   // A corner whose lines are parallel in the first combination stays far
   // outside, so that combination fails the containment test.
   const float far = 1e30f;
@@ -215,7 +228,7 @@ void EncloseQuads(const TQuadCorners& a, const TQuadCorners& b, TQuadCorners& ou
             return;
           }
         }
-  TQuadCorners last = {s23[0].p, s23[0].q, s01[0].p, s01[0].q};
+  TQuadCorners last = {s23.lines[0].p, s23.lines[0].q, s01.lines[0].p, s01.lines[0].q};
   QuadGrowPercent(last, 2);
   if (!TwoQuadsInsideQuad(a, b, last)) {
     last[0] = a[0];
