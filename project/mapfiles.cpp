@@ -650,16 +650,23 @@ bool TXProject::LoadGameMapFile(const std::string& fileName, const std::string& 
         });
         const std::string previousName = FileNameGameMap;
         FileNameGameMap = fileName;
+        loadingMapFile_ = fileName;
         loaded = LoadGameMapFromStream(&progress, playerName, merge);
+        loadingMapFile_.clear();
         // A file refused before anything changed leaves the name too; the
         // project file read again inside a load empties it.
         FileNameGameMap = loaded ? fileName : previousName;
       }
-    } catch (...) {
+    } catch (const std::exception& e) {
       HideProgress();
       thread.Resume();
       NeededMap = false;
       NeededMapFileName.clear();
+      loadingMapFile_.clear();
+      // A damaged file: which file, and where in it.
+      if (dynamic_cast<const Exception*>(&e) && *loadingMapPart_)
+        throw EReadError("The map file " + platform::SlashPath(fileName) + " is damaged in its " + loadingMapPart_ +
+                         ": " + e.what());
       throw;
     }
     HideProgress();
@@ -683,9 +690,11 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   // file or has no game map is refused with the running map untouched.
   const int64_t start = stream->Position();
   TMapHead head;
+  loadingMapPart_ = "";
   if (const std::string problem = ReadMapHead(*stream, head); !problem.empty()) {
     stream->SetPosition(start);
-    LogError("The map is not loaded: " + problem);
+    LogError((loadingMapFile_.empty() ? std::string("The map") : "The map file " + platform::SlashPath(loadingMapFile_)) +
+             " is not loaded: " + problem);
     return false;
   }
   TMapJob job(*this);
@@ -738,6 +747,7 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   }
 
   // 8.
+  loadingMapPart_ = "record section";
   if (StreamExpectString(stream, "GameMapRecordBegin", true)) {
     const uint8_t type = stream->ReadValue<uint8_t>();
     gameMapType_ = type <= uint8_t(TXGameMapType::gmtReplay) ? TXGameMapType(type) : TXGameMapType::gmtOriginal;
@@ -754,6 +764,7 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   editManager_->Reset();
 
   // 11.
+  loadingMapPart_ = "game map's head";
   if (!merge) {
     const int32_t count = stream->ReadValue<int32_t>();
     if (count < 0 || count > kMaxPlayerNames || int64_t(count) * 4 > stream->Size() - stream->Position())
@@ -770,15 +781,19 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
     MapName = StreamReadString(stream);
     MapDescription = StreamReadString(stream);
     stream->Seek(kReservedBytes, TSeekOrigin::soCurrent);
+    loadingMapPart_ = "resource section";
     resource_->ReadMapSection(*stream);
   }
 
   // 12.
+  loadingMapPart_ = "map section";
   map_->ReadFromStream(*stream, merge);
+  loadingMapPart_ = "environment section";
   if (StreamSeekMarker(stream, "EnvironmentBegin")) {
     if (TXEnvironment* environment = Environment()) environment->ReadFromStream(stream);
     StreamSeekMarker(stream, "EnvironmentEnd");
   }
+  loadingMapPart_ = "players section";
   players_->ReadFromStream(*stream);
   const std::string storedPlayer = StreamReadString(stream);
 
@@ -794,8 +809,10 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   gameManager_->SetPlayer(current);
 
   // 14.
+  loadingMapPart_ = "wall section";
   wallConstructor_->ReadFromStream(*stream);
   StreamSeekMarker(stream, "GameMapEnd");
+  loadingMapPart_ = "";
   CompileMapStateMachines();
 
   // 15, 18.

@@ -216,8 +216,13 @@ class TXProject : public TComponent, public IScriptProjectLink, public IXManager
   // "Resource.LoadFromFile" (without SaveToGameRoot a copy of the file in
   // the save folder wins; the resource's FileName keeps the project file's
   // value), "StartMapFile", and the user profile the resource names
-  // ("player0" is created when that name is invalid).
+  // ("player0" is created when that name is invalid). A document that
+  // cannot be read, or holds no section, leaves the project reset and says
+  // why in ProjectFileDamage.
   void LoadFromStreamProject(TStream* stream);
+  // Why the last project document read could not be used ("it is empty",
+  // "line 12 does not fit its structure" ...); empty when it was read.
+  std::string ProjectFileDamage;
   // Managers reset, players let go, map cleared, resource configuration
   // reset; the project's file and map names empty and the deferred map and
   // generation requests as after creation. StartMapFile, NeededClose and
@@ -464,6 +469,10 @@ class TXProject : public TComponent, public IScriptProjectLink, public IXManager
 
   TXProjectMode mode_ = TXProjectMode::pmNone;
   int32_t mapJobDepth_ = 0;  // loads and generations running (see TMapJob)
+  // The file a map load reads and the part of it being read, for the
+  // messages of a damaged file; the file is empty for a stream.
+  std::string loadingMapFile_;
+  const char* loadingMapPart_ = "";
   TXGameMapType gameMapType_ = TXGameMapType::gmtOriginal;
   int32_t mapCoreVersion_ = 1;
   std::string projectBuildVersion_ = "0.0";

@@ -10,6 +10,7 @@
 //   engine options
 //   saving the options
 #include "base/fileio.h"
+#include "base/format.h"
 #include "base/log.h"
 #include "base/platformhelpers.h"
 #include "base/tree.h"
@@ -82,11 +83,20 @@ void TXProject::LoadProjectFile(const std::string& fileName) {
 
 void TXProject::LoadFromStreamProject(TStream* stream) {
   LogTimer("LoadFromStreamProject start");
+  ProjectFileDamage.clear();
   if (stream) {
     ResetProject();
     LogTimer("ResetProject");
     TKRTParserEx document;
-    if (document.LoadFromStream(stream) && document.SectionCount() > 0) {
+    const bool empty = stream->Remaining() <= 0;
+    if (!document.LoadFromStream(stream))
+      ProjectFileDamage = document.LastErrorLine >= 0
+                              ? Format("line %d does not fit its structure (or the file ends before its section)",
+                                       document.LastErrorLine + 1)
+                              : std::string("its binary form is corrupt");
+    else if (document.SectionCount() == 0)
+      ProjectFileDamage = empty ? "it is empty" : "it holds no section";
+    if (ProjectFileDamage.empty()) {
       const TKRTParserStruct& root = *document.GetSection(0);
       if (const TKRTParserStruct* version = root.FindPath("BuildVersion"); version && version->HasValue()) {
         projectBuildVersion_ = version->Value;

@@ -511,6 +511,47 @@ TEST_F(MapFileFolderTest, ASaveReplacesTheFileOnlyWhenItIsWrittenWhole) {
   EXPECT_FALSE(fs::exists("/tmp/x.map"));
 }
 
+// A map file damaged inside a section raises an error that names the file
+// and the section, followed by what was wrong there.
+TEST_F(MapFileFolderTest, ADamagedMapFileIsNamedWithItsSection) {
+  std::unique_ptr<TXProject> project = Make();
+  AddPlayer(*project, "Anna", TXControlMode::cmPlayer);
+  const std::string good = Save(*project);
+  struct Case {
+    const char* section;
+    std::function<void(std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"resource section",
+       [](std::string& b) { PutInt32(b, MarkerAt(b, "ResourceBegin") + std::strlen("ResourceBegin"), 10354688); }},
+      {"players section",
+       [](std::string& b) {
+         const size_t name = b.find(std::string("\x04\0\0\0Anna", 8), MarkerAt(b, "PlayersBegin"));
+         ASSERT_NE(name, std::string::npos);
+         PutInt32(b, name, 10354688);
+       }},
+      {"wall section",
+       [](std::string&) { HookedWall::onRead = [] { throw EReadError("the wall's count is not valid"); }; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    std::string bytes = good;
+    c.damage(bytes);
+    Write("maps/damaged.map", bytes);
+    try {
+      project->LoadGameMapFile("maps/damaged.map", "", false);
+      ADD_FAILURE() << "the damaged file loaded";
+    } catch (const EReadError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("The map file maps/damaged.map is damaged in its " + std::string(c.section) + ": ", 0), 0u)
+          << message;
+      EXPECT_GT(message.size(), message.find(": ") + 2) << "the reason follows";
+    }
+    HookedWall::onRead = nullptr;
+    EXPECT_FALSE(project->MapJobRunning());
+  }
+}
+
 TEST_F(MapFileFolderTest, AReplayOfAMapFileCopiesItWithTheRecordReplaced) {
   std::unique_ptr<TXProject> project = Make();
   AddPlayer(*project, "Anna", TXControlMode::cmPlayer);
