@@ -194,6 +194,11 @@ void TMainForm::Start(TXDisplayMode mode) {
     project_ = TXProject::CreateWithProjectFile(nullptr, window_.get(), window_.get(),
                                                 geometry.Windowed ? TXViewerMode::vmWindow : TXViewerMode::vmFullScreen,
                                                 kProjectFile);
+    // A project file that cannot be read would leave the engine without
+    // resources: refused.
+    if (!project_->ProjectFileDamage.empty())
+      throw Exception("The project file " + platform::SlashPath(kProjectFile) + " is damaged: " +
+                      project_->ProjectFileDamage + " (game folder " + options_.gameFolder + ")");
     project_->Cadencer().SetEnabled(false);
     SetTitle();
   }
@@ -248,18 +253,22 @@ void TMainForm::Start(TXDisplayMode mode) {
 
   TKRTCadencer& cadencer = project_->Cadencer();
   cadencer.SleepLength = 1;  // leaves the processor to others between frames
-  // After the project's end step: enough frames ask the project to close
-  // the window at the next frame.
   cadencer.OnProgressEnd = [this, projectEnd = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
     projectEnd(sender, dt, nt);
     SampleLanStep(*project_);
-    if (options_.quitAfterFrames > 0 && project_->Viewer().FrameCount() >= options_.quitAfterFrames &&
-        !project_->NeededClose) {
-      if (options_.OnLastFrame) options_.OnLastFrame(*project_);
-      project_->NeededClose = true;
-    }
     ShowFrameRate();
   };
+  // After quitAfterFrames frames the window closes before another one is
+  // drawn. The frames the start draws (the start map's load repaints the
+  // view) count, and the start runs whole.
+  viewer.SetAfterRender([this](TObject*) {
+    if (!started_ || closing_ || options_.quitAfterFrames <= 0 || exitCode_ != kExitOk ||
+        project_->Viewer().FrameCount() < options_.quitAfterFrames)
+      return;
+    closing_ = true;
+    if (options_.OnLastFrame) options_.OnLastFrame(*project_);
+    window_->Close();
+  });
   rateStart_ = PerfCounterNow();
   cadencer.SetEnabled(true);
 }
@@ -310,8 +319,12 @@ void TMainForm::ShowFrameRate() {
   if (frames < 0) frames = viewer.FrameCount();  // a new buffer (F11) counts from 0
   const double perSecond = frames / seconds;
   const double milliseconds = frames > 0 ? 1000 * seconds / frames : 0;
-  window_->SetCaption(Format("%s - %.1f fps, %.1f ms a frame", caption_, perSecond, milliseconds) +
-                      SampleLanTitle(*project_));
+  // Written in place: the frames allocate nothing (outside a LAN session,
+  // whose member count joins the caption).
+  char text[64];
+  std::snprintf(text, sizeof text, " - %.1f fps, %.1f ms a frame", perSecond, milliseconds);
+  rateCaption_.assign(caption_).append(text).append(SampleLanTitle(*project_));
+  window_->SetCaption(rateCaption_);
   rateStart_ = PerfCounterNow();
   rateFrames_ = viewer.FrameCount();
 }
@@ -473,6 +486,7 @@ void TMainForm::FormPaint() {
   if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample_->BackgroundColor);
   std::fflush(stdout);
   if (options_.OnFirstPaint) options_.OnFirstPaint(*project_);
+  started_ = true;
 }
 
 // ---------------------------------------------------------------------------

@@ -162,6 +162,9 @@ class TMainForm {
   std::string videoInfoFileName_;
   std::string title_, caption_;
   bool firstPaintDone_ = false;
+  // The first paint ran whole; the window closes after quitAfterFrames.
+  bool started_ = false, closing_ = false;
+  std::string rateCaption_;  // the caption with the frame rate, kept with its room
 
   // The frame rate shown in the caption once a second.
   int64_t rateStart_ = 0;

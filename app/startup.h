@@ -29,8 +29,8 @@ struct StartupOptions {
   std::string gameFolder;  // where the data lives; the program folder by default
   bool showDetectInfo = false;
   bool showHelp = false;  // --help: print the usage and end
-  // Above 0: the main window closes once this many frames were drawn (smoke
-  // runs in tests and CI).
+  // Above 0: the main window closes once this many frames were drawn,
+  // before another one is (smoke runs in tests and CI).
   int32_t quitAfterFrames = 0;
   // The program a restart starts: the running program's own file.
   std::string programFile;
@@ -39,8 +39,8 @@ struct StartupOptions {
   // The shell's windows and checks; empty slots give the stand-ins.
   TShellRoles roles;
   // Called with the project after the first paint loaded the start map and
-  // built the sample scene, and at the frame that closes the window after
-  // quitAfterFrames frames (before it closes: the view is still there).
+  // built the sample scene, and after the last of quitAfterFrames frames
+  // (before the window closes: the view is still there).
   std::function<void(TXProject&)> OnFirstPaint, OnLastFrame;
 };
 

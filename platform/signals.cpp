@@ -5,7 +5,12 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/window_internal.h"
@@ -15,6 +20,15 @@ namespace engine::platform {
 namespace {
 
 std::atomic<int> gStopSignal{0};  // the first stop signal, 0 while none came
+
+// A second stop signal within this time of a first ends the program at once.
+constexpr auto kForceWindow = std::chrono::seconds(5);
+
+void Say(const std::string& text) {
+  const std::string line = text + "\n";
+  // Nothing to do when stderr is gone.
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+}
 
 }  // namespace
 
@@ -39,12 +53,24 @@ TStopSignalWatch::TStopSignalWatch() : impl_(std::make_unique<Impl>()) {
   if (!impl->wakeSignal) return;
   ::pthread_sigmask(SIG_BLOCK, &impl->watched, nullptr);
   impl->thread = std::thread([impl] {
+    using Clock = std::chrono::steady_clock;
+    bool asked = false;    // a close was asked for ...
+    Clock::time_point at;  // ... at this time
     for (;;) {
       int signal = 0;
       if (::sigwait(&impl->watched, &signal) != 0) continue;
       if (impl->closing.load()) return;
+      const Clock::time_point now = Clock::now();
+      if (asked && now - at <= kForceWindow) {
+        Say("Ended at once by a second stop signal (" + SignalName(signal) + ")");
+        ::_exit(128 + signal);
+      }
+      asked = true;
+      at = now;
       int none = 0;
       gStopSignal.compare_exchange_strong(none, signal);
+      Say("Stop signal " + SignalName(signal) +
+          ": closing after the current frame (another stop signal within 5 seconds ends the program at once)");
       detail::PostQuitRequest();
     }
   });

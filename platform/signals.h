@@ -9,6 +9,13 @@
 // windows and contexts are closed in order and the exit code is 0. A quit
 // request that arrives before the event loop starts waits for it.
 //
+// A frame can be slow (a software renderer, a map being loaded): the close
+// waits for it to end. So the first stop signal also says on stderr that
+// the program is closing, and a second one within 5 seconds of it ends the
+// program at once, with the shell's code for a process ended by that
+// signal (128 + its number: 130 for SIGINT, 143 for SIGTERM). A signal
+// that comes later than that asks to close again, as a first one.
+//
 // A signal that was ignored when the program started stays ignored (the
 // background jobs of a non-interactive shell ignore SIGINT, so that Ctrl-C
 // in the shell's terminal leaves them running).

@@ -905,6 +905,19 @@ TEST(SampleScene, RunsAndClosesCleanly) {
   EXPECT_TRUE(fs::exists(GetSaveDirectory() + "profiles/player0/profile.cfg"));
 }
 
+// ULMAR_QUIT_AFTER_FRAMES: the window closes after the frame that makes the
+// count, before another one is drawn.
+TEST(SampleScene, TheWindowClosesAfterTheFramesAsked) {
+  InFolder in(kSamples);
+  app::StartupOptions options;
+  options.gameFolder = kSamples;
+  options.quitAfterFrames = 15;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(app::RunProject(options), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Frames drawn: 15,"), std::string::npos) << out;
+}
+
 // The sample is drawn through the render tree: the sun's shadow of the solid
 // darkens the ground below it, and the same ground is lit with shadows off.
 TEST(SampleScene, TheSolidCastsItsShadowOnTheGround) {

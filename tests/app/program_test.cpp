@@ -45,10 +45,30 @@ std::string UnusedDisplay() {
 
 }  // namespace
 
+// A game folder whose project file is the sample's cut to length bytes,
+// beside the samples' other data, ini file and archive.
+struct CutProjectFolder {
+  TempFolder folder;
+  explicit CutProjectFolder(size_t length) {
+    fs::create_directories(folder / "data");
+    fs::copy_file(kSamples + "ulmar_kqt.ini", folder / "ulmar_kqt.ini");
+    fs::copy_file(kSamples + "sample.pak", folder / "sample.pak");
+    for (const auto& entry : fs::directory_iterator(kSamples + "data"))
+      if (entry.path().filename() != "projects")
+        fs::create_directory_symlink(entry.path(), folder / ("data/" + entry.path().filename().string()));
+    const std::string project = engine::test::ReadWholeFile(kSamples + "data/projects/project.main.prj");
+    engine::test::WriteWholeFile(folder / "data/projects/project.main.prj", project.substr(0, length));
+  }
+  const std::string& Path() const { return folder.Path(); }
+};
+
 TEST(EngineProgram, CommandLineAndStartFailuresSayWhatToDo) {
   GameFolder game;
   TempFolder empty, projectOnly;
   engine::test::WriteWholeFile(projectOnly / "data/projects/project.main.prj", "section.begin\nsection.end\n");
+  // Emptied, cut inside its leading comment, cut inside its section.
+  const CutProjectFolder emptied(0), commentOnly(300), cutShort(450);
+  const std::string damaged = "The project file data/projects/project.main.prj is damaged: ";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -86,6 +106,9 @@ TEST(EngineProgram, CommandLineAndStartFailuresSayWhatToDo) {
        1,
        {},
        {"Cannot enter the game folder " + empty.Path() + "none/", "ULMAR_GAME_FOLDER"}},
+      {"empty project file", {}, Headless(emptied.Path()), 1, {}, {damaged + "it is empty"}},
+      {"project file without its section", {}, Headless(commentOnly.Path()), 1, {}, {damaged + "it holds no section"}},
+      {"project file cut short", {}, Headless(cutShort.Path()), 1, {}, {damaged + "line 11 does not fit its structure"}},
       {"DISPLAY without a server",
        {},
        {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + noServer, "ULMAR_GAME_FOLDER=" + game.Path()},
@@ -141,7 +164,8 @@ TEST(EngineProgram, TheLogFileAppearsWhereTheIniFileSays) {
 
 // SIGTERM and SIGINT only ask the program to close: it closes its window
 // and contexts in order and exits with 0, whether the signal comes while
-// the window is being made or while frames are drawn, every time.
+// the window is being made or while frames are drawn, every time; it says
+// so on stderr at once.
 TEST(EngineProgram, StopSignalsCloseTheProgramWithExitCodeZero) {
   GameFolder game;
   struct Case {
@@ -161,6 +185,8 @@ TEST(EngineProgram, StopSignalsCloseTheProgramWithExitCodeZero) {
     EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << (r.timedOut ? ", still running at the time limit" : "");
     EXPECT_EQ(r.exitCode, 0) << child.Err();
     EXPECT_NE(child.Out().find("Closing on " + name + "\nFrames drawn: "), std::string::npos) << child.Out();
+    EXPECT_NE(child.Err().find("Stop signal " + name + ": closing after the current frame"), std::string::npos)
+        << child.Err();
   }
 }
 
@@ -218,4 +244,21 @@ TEST(EngineProgram, TheSampleSceneMakesSound) {
   double sum = 0;
   for (int16_t v : pcm.Samples) sum += double(v) * v;
   EXPECT_GT(std::sqrt(sum / double(std::max<size_t>(pcm.Samples.size(), 1))), 30.0) << pcm.Frames() << " frames";
+}
+
+// A second stop signal while the first one's close waits for a frame ends
+// the program at once with the shell's code for that signal (SIGINT and
+// SIGTERM sent together: SIGINT is taken first, being the lower number).
+TEST(EngineProgram, ASecondStopSignalEndsTheProgramAtOnce) {
+  GameFolder game;
+  ChildProcess child({kProgram}, Headless(game.Path()));
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitForOutput("Showing the sample scene", kTimeLimitMs)) << child.Out() << child.Err();
+  child.Signal(SIGINT);
+  child.Signal(SIGTERM);
+  const ChildProcess::Result r = child.Wait(kTimeLimitMs);
+  EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << (r.timedOut ? ", still running at the time limit" : "");
+  EXPECT_EQ(r.exitCode, 128 + SIGTERM) << child.Err();
+  EXPECT_NE(child.Err().find("Stop signal SIGINT: closing after the current frame"), std::string::npos) << child.Err();
+  EXPECT_NE(child.Err().find("Ended at once by a second stop signal (SIGTERM)"), std::string::npos) << child.Err();
 }
