@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "app/samplescene.h"
 #include "app/startup.h"
 #include "base/fileio.h"
 #include "base/vectorgeometry.h"
@@ -62,6 +63,7 @@ void RegisterEngineClasses() {
   // Every script host made from now on registers the whole script API.
   scriptapi::InstallScriptApi();
   RegisterNetClasses();
+  RegisterSampleScriptNatives();
 }
 
 namespace {

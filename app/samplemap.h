@@ -17,9 +17,10 @@ namespace engine::app {
 inline constexpr const char* kSampleMapFile = "data\\maps\\sample.map";
 
 // The classes the render tree makes by name, the model file formats, the
-// map's scene classes (camera list, water fields) and the project's LAN
-// object, as the engine program registers them; and the script API every
-// script host made afterwards registers.
+// map's scene classes (camera list, water fields), the project's LAN object
+// and the script functions of the sample's state machines, as the engine
+// program registers them before it makes its project; and the script API
+// every script host made afterwards registers.
 void RegisterEngineClasses();
 
 // The sample project (the current folder is the game folder), headless,

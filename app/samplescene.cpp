@@ -354,15 +354,55 @@ struct TSampleScene::TGameObjectWorld : IXGamePlayer, IXGameObjectSite, IXGameOb
 };
 
 namespace {
-// The sample's game objects switch their animation from their states
-// until the script API's own functions exist: to second while first
-// plays, else to first.
+
+TXStateMachine* RunningMachine() { return DMScriptInstance().CurrentStateMachine; }
+
+extern "C" int32_t ENGINE_SCRIPT_CALL SampleGetIntValueByName(TScriptStringRef name) {
+  return RunningMachine() ? RunningMachine()->GetIntValueByName(name.str()) : 0;
+}
+extern "C" void ENGINE_SCRIPT_CALL SampleSetIntValueByName(TScriptStringRef name, int32_t value) {
+  if (RunningMachine()) RunningMachine()->SetIntValueByName(name.str(), value);
+}
+extern "C" void ENGINE_SCRIPT_CALL SampleSwitchTo(TScriptStringRef state) {
+  if (RunningMachine()) RunningMachine()->SelectStateByName(state.str());
+}
+// The sample's game objects switch their animation from their states: to
+// second while first plays, else to first.
 extern "C" void ENGINE_SCRIPT_CALL SampleToggleAnimation(TScriptStringRef first, TScriptStringRef second) {
-  TXStateMachine* machine = DMScriptInstance().CurrentStateMachine;
+  TXStateMachine* machine = RunningMachine();
   if (auto* object = machine ? dynamic_cast<TXGameObject*>(machine->OwnerObject) : nullptr)
     object->SwitchToAnimationByName(SameText(object->GetAnimationName(), first.str()) ? second.str() : first.str());
 }
+
+// Binds what host lacks (a name bound twice would be refused).
+template <typename R, typename... A>
+void BindSampleNative(TXDMScript& host, const char* name, const char* declaration, R (*routine)(A...)) {
+  if (!host.FindLocal(name)) BindNative(host, declaration, routine);
+}
+
+void RegisterSampleStateMachineNatives(TXDMScript& host) {
+  BindSampleNative(host, "GetIntValueByName", "function GetIntValueByName(const Name: String): Integer",
+                   &SampleGetIntValueByName);
+  BindSampleNative(host, "SetIntValueByName", "procedure SetIntValueByName(const Name: String; Value: Integer)",
+                   &SampleSetIntValueByName);
+  BindSampleNative(host, "SwitchTo", "procedure SwitchTo(const state: String)", &SampleSwitchTo);
+}
+
+void RegisterSampleGameObjectNatives(TXDMScript& host) {
+  BindSampleNative(host, "SampleToggleAnimation", "procedure SampleToggleAnimation(const First, Second: String)",
+                   &SampleToggleAnimation);
+}
+
 }  // namespace
+
+void RegisterSampleScriptNatives() {
+  SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterSampleStateMachineNatives);
+  SetScriptBindingRegistration(TScriptBindingFamily::sbfGameObjects, &RegisterSampleGameObjectNatives);
+  if (DMScriptInstanceExists()) {
+    RegisterSampleStateMachineNatives(DMScriptInstance());
+    RegisterSampleGameObjectNatives(DMScriptInstance());
+  }
+}
 
 TSampleScene::TSampleScene()
     : materials_(std::make_unique<TKRTMaterialLibrary>()), animations_(std::make_unique<TXAnimations>()) {
@@ -1053,8 +1093,7 @@ bool TSampleScene::LoadGameObjects(const TKRTParserStruct& node, std::string& er
     error = "The scene file places more than " + std::to_string(kMaxGameObjects) + " game objects";
     return false;
   }
-  BindNative(DMScriptInstance(), "procedure SampleToggleAnimation(const First, Second: String)",
-             &SampleToggleAnimation);
+  RegisterSampleScriptNatives();
   gameObjectWorld_ = std::make_unique<TGameObjectWorld>();
   gameObjectWorld_->races = races_.get();
   gameObjectWorld_->sounds = soundLibraries_;

@@ -1,0 +1,229 @@
+// The engine program's frames allocate nothing once the sample runs: every
+// operator new of this test program goes through a counting hook, which
+// during 100 frames after a warm-up counts the blocks the engine asks for.
+// Blocks the OpenGL driver, SDL or another library asks for on its own
+// account (the driver's shader compiler is C++ too) are not the engine's:
+// a block counts when the first caller on its stack outside the C and C++
+// runtime libraries is code of this program.
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "app/startup.h"
+#include "project/project.h"
+#include "scene/cadencer.h"
+#include "scene/engineviewer.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+// --- The hook
+
+enum class Owner : uint8_t { kRuntime, kProgram, kOther };
+
+struct CodeRange {
+  uintptr_t begin = 0, end = 0;
+  Owner owner = Owner::kOther;
+};
+
+// The executable segments of the loaded modules, taken when counting starts
+// (the driver's modules are loaded by then).
+std::array<CodeRange, 512> gRanges;
+size_t gRangeCount = 0;
+
+std::atomic<bool> gCounting{false};
+std::atomic<int64_t> gProgramBlocks{0}, gOtherBlocks{0};
+thread_local bool tInHook = false;
+
+// The first few program callers of the blocks counted, to say where they
+// came from when the test fails.
+constexpr size_t kSiteDepth = 10, kMaxSites = 1024;
+struct Site {
+  std::array<void*, kSiteDepth> frames{};
+  int64_t count = 0;
+};
+std::array<Site, kMaxSites> gSites;
+size_t gSiteCount = 0;
+
+bool NameHas(const char* name, const char* part) { return std::strstr(name, part) != nullptr; }
+
+int AddModule(dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name ? info->dlpi_name : "";
+  Owner owner = Owner::kOther;
+  if (*name == '\0')
+    owner = Owner::kProgram;  // the program itself
+  else if (NameHas(name, "libstdc++") || NameHas(name, "libc.so") || NameHas(name, "libgcc_s") ||
+           NameHas(name, "libm.so") || NameHas(name, "ld-linux") || NameHas(name, "linux-vdso"))
+    owner = Owner::kRuntime;
+  for (int i = 0; i < info->dlpi_phnum && gRangeCount < gRanges.size(); ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
+    const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+    gRanges[gRangeCount++] = {begin, begin + segment.p_memsz, owner};
+  }
+  return 0;
+}
+
+Owner OwnerOf(void* address) {
+  const auto a = reinterpret_cast<uintptr_t>(address);
+  for (size_t i = 0; i < gRangeCount; ++i)
+    if (a >= gRanges[i].begin && a < gRanges[i].end) return gRanges[i].owner;
+  return Owner::kRuntime;  // generated code: look further out
+}
+
+// caller: the return address of operator new.
+void CountBlock(void* caller) {
+  if (tInHook) return;
+  tInHook = true;
+  void* frames[48];
+  int n = ::backtrace(frames, 48);
+  // The hook's own frames go.
+  int first = 0;
+  while (first < n && frames[first] != caller) ++first;
+  if (first == n) {
+    frames[0] = caller;
+    first = 0;
+    n = 1;
+  }
+  Owner owner = Owner::kOther;
+  for (; first < n; ++first) {
+    owner = OwnerOf(frames[first]);
+    if (owner != Owner::kRuntime) break;
+  }
+  if (owner == Owner::kProgram) {
+    ++gProgramBlocks;
+    std::array<void*, kSiteDepth> key{};
+    for (size_t i = 0; i < kSiteDepth && first + int(i) < n; ++i) key[i] = frames[first + int(i)];
+    size_t s = 0;
+    while (s < gSiteCount && gSites[s].frames != key) ++s;
+    if (s == gSiteCount && gSiteCount < kMaxSites) gSites[gSiteCount++].frames = key;
+    if (s < gSiteCount) ++gSites[s].count;
+  } else {
+    ++gOtherBlocks;
+  }
+  tInHook = false;
+}
+
+void* Allocate(size_t size, void* caller) {
+  if (gCounting.load(std::memory_order_relaxed)) CountBlock(caller);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+void* AllocateAligned(size_t size, std::align_val_t alignment, void* caller) {
+  if (gCounting.load(std::memory_order_relaxed)) CountBlock(caller);
+  const size_t a = std::max(size_t(alignment), sizeof(void*));
+  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+  throw std::bad_alloc();
+}
+
+void StartCounting() {
+  gRangeCount = 0;
+  ::dl_iterate_phdr(AddModule, nullptr);
+  void* warm[4];
+  ::backtrace(warm, 4);  // the unwinder loads on its first use
+  gProgramBlocks = 0;
+  gOtherBlocks = 0;
+  gSiteCount = 0;
+  gCounting = true;
+}
+
+// Where the counted blocks came from: each site's callers as
+// "module(+offset)" (addr2line -f -C -e MODULE OFFSET names them).
+std::string SitesText() {
+  gCounting = false;
+  std::sort(gSites.begin(), gSites.begin() + gSiteCount, [](const Site& a, const Site& b) { return a.count > b.count; });
+  std::string text;
+  for (size_t s = 0; s < gSiteCount && s < 100000; ++s) {
+    text += std::to_string(gSites[s].count) + " blocks from:\n";
+    char** names = ::backtrace_symbols(gSites[s].frames.data(), int(kSiteDepth));
+    for (size_t i = 0; names && i < kSiteDepth && gSites[s].frames[i]; ++i) text += std::string("    ") + names[i] + "\n";
+    std::free(names);
+  }
+  return text;
+}
+
+struct InFolder {
+  fs::path previous = fs::current_path();
+  explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(previous); }
+};
+
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size, __builtin_return_address(0)); }
+void* operator new[](size_t size) { return Allocate(size, __builtin_return_address(0)); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size, __builtin_return_address(0));
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size, __builtin_return_address(0));
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new(size_t size, std::align_val_t a) { return AllocateAligned(size, a, __builtin_return_address(0)); }
+void* operator new[](size_t size, std::align_val_t a) { return AllocateAligned(size, a, __builtin_return_address(0)); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+
+// The sample map under the sample scene, drawn by the engine program's main
+// window: after a warm-up of 60 frames, 100 frames allocate no block.
+TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
+  const std::string samples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
+  InFolder in(samples);
+  constexpr int32_t kWarmUp = 60, kCounted = 100;
+  app::StartupOptions options;
+  options.gameFolder = samples;
+  options.quitAfterFrames = kWarmUp + kCounted + 1;
+  int32_t start = -1, stop = -1;
+  options.OnFirstPaint = [&](TXProject& project) {
+    TKRTCadencer& cadencer = project.Cadencer();
+    // At the end of each frame step: the frames drawn so far decide.
+    cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
+      end(sender, dt, nt);
+      const int32_t frames = project.Viewer().FrameCount();
+      if (start < 0 && frames >= kWarmUp) {
+        start = frames;
+        StartCounting();
+      } else if (start >= 0 && stop < 0 && frames >= start + kCounted) {
+        stop = frames;
+        gCounting = false;
+      }
+    };
+  };
+  testing::internal::CaptureStdout();
+  const int code = app::RunProject(options);
+  gCounting = false;
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(code, 0) << out;
+  ASSERT_GE(start, 0) << out;
+  ASSERT_GE(stop, start + kCounted) << out;
+  EXPECT_EQ(gProgramBlocks.load(), 0) << "over " << stop - start << " frames (" << gOtherBlocks.load()
+                                      << " blocks of the driver and other libraries)\n"
+                                      << SitesText();
+}
