@@ -92,9 +92,9 @@ void TImposter::PrepareTexture() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, clamp);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, clamp);
   SetFilters(*builder_);
-  if (GLCaps.EXT_texture_filter_anisotropic && TextureFilteringQualityOverride != tfNone)
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                    std::min(kAnisotropy[TextureFilteringQualityOverride], GLMaxAnisotropy));
+  const TKRTTextureFilteringQuality quality = TextureFilteringQualityInForce();
+  if (GLCaps.EXT_texture_filter_anisotropic && quality != tfNone)
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(kAnisotropy[quality], GLMaxAnisotropy));
 }
 
 bool TImposter::LocalLighting() const { return builder_ && builder_->Lighting() == TSIBLigthing::siblLocalLighting; }

@@ -422,11 +422,13 @@ TEST_F(TexturesGL, ASoftwareRendererFiltersIsotropicallyUnlessAQualityIsChosen) 
   struct Case {
     TKRTTextureFilteringQuality chosen, own;
     float sent;
-  } cases[] = {{tfNone, tfAnisotropic4x, 1},          {tfNone, tfNone, 1},
-               {tfAnisotropic4x, tfIsotropic, 4},     {tfAnisotropic8x, tfAnisotropic4x, 8},
+  } cases[] = {{tfNone, tfAnisotropic4x, 1},
+               {tfNone, tfNone, 1},
+               {tfAnisotropic4x, tfIsotropic, 4},
+               {tfAnisotropic8x, tfAnisotropic4x, 8},
                {tfIsotropic, tfAnisotropic16x, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(EnumToName(c.chosen)) + " over " + EnumToName(c.own));
+    SCOPED_TRACE(std::string(EnumToName(c.chosen)) + " over " + std::string(EnumToName(c.own)));
     TextureFilteringQualityOverride = c.chosen;
     EXPECT_EQ(TextureFilteringQualityInForce(), c.chosen == tfNone ? tfIsotropic : c.chosen);
     TKRTTexture texture;
