@@ -302,7 +302,11 @@ TXCloudsBlock::TSpawn TXCloudsBlock::SpawnOne(const std::vector<int32_t>& candid
   cloud.Active = true;
   cloud.SizeB = Between(type.MinWidth, type.MaxWidth);
   cloud.SizeA = Between(type.MinHeight, type.MaxHeight);
-  cloud.Material().SetMaterialLibrary(materialLibraryInterface_->MaterialLibrary());
+  TKRTMaterialLibrary* library = materialLibraryInterface_->MaterialLibrary();
+  cloud.Material().SetMaterialLibrary(library);
+  // Every cloud of the pool may come to wear this type's material.
+  if (TKRTLibMaterial* material = library ? library->Materials().FindByName(type.LibMaterialName) : nullptr)
+    material->ReserveUsers(clouds_.size());
   cloud.Material().SetLibMaterialName(type.LibMaterialName);
   cloud.HDispersion = Between(type.MinUpHeight, type.MaxUpHeight);
   cloud.BillboardFactor = type.BillboardFactor;

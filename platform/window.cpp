@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "core/listsnapshot.h"
 #include "platform/gl_context.h"
 #include "platform/keycodes.h"
 #include "platform/window_internal.h"
@@ -286,8 +287,8 @@ void DispatchWindowEvent(const SDL_Event& event) {
 
 bool PaintWindows(bool onlyOne) {
   bool painted = false;
-  std::vector<TPlatformWindow::Impl*> list = Windows();  // a paint may close a window
-  for (auto* impl : list) {
+  // A paint may close a window: walk a copy.
+  for (auto* impl : TListSnapshot(Windows())) {
     if (!Alive(impl) || !impl->dirty || !impl->owner->Visible()) continue;
     try {
       Paint(impl);

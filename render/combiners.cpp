@@ -1,8 +1,8 @@
 #include "render/combiners.h"
 
+#include <array>
 #include <cctype>
 #include <string_view>
-#include <vector>
 
 #include "base/classes.h"
 #include "render/opengl.h"
@@ -41,7 +41,7 @@ GLenum SourceOf(std::string_view name, std::string_view dest) {
   return 0;
 }
 
-void SetArgument(const std::string& argument, GLenum sourceParam, GLenum operandParam, std::string_view dest) {
+void SetArgument(std::string_view argument, GLenum sourceParam, GLenum operandParam, std::string_view dest) {
   std::string_view arg = argument;
   std::string_view suffix = "rgb";
   if (size_t dot = arg.find('.'); dot != std::string_view::npos) {
@@ -65,99 +65,123 @@ void SetArgument(const std::string& argument, GLenum sourceParam, GLenum operand
   GLCheckError();
 }
 
-// Splits at the first occurrence of sep.
-void SplitAt(const std::string& text, char sep, std::vector<std::string>& args) {
-  size_t p = text.find(sep);
-  args = {text.substr(0, p), text.substr(p + 1)};
-}
+// The arguments of an expression, as views into its line.
+struct TArguments {
+  std::array<std::string_view, 3> items;
+  size_t count = 0;
+  void Set(std::string_view a) { items = {a, {}, {}}, count = 1; }
+  // Splits text at the first occurrence of sep.
+  void SplitAt(std::string_view text, char sep) {
+    const size_t p = text.find(sep);
+    items = {text.substr(0, p), text.substr(p + 1), {}};
+    count = 2;
+  }
+  // Past the third, arguments are only counted.
+  void Add(std::string_view a) {
+    if (count < items.size()) items[count] = a;
+    ++count;
+  }
+};
+
+// The longest line a combiner line can be without its blanks; the
+// functions and sources are short names.
+constexpr size_t kMaxLine = 256;
 
 }  // namespace
 
-void CompileCombinerLine(const std::string& source) {
-  // Lower case without blanks.
-  std::string line;
-  for (char c : source)
-    if (uint8_t(c) > ' ') line += char(std::tolower(uint8_t(c)));
-  if (line.empty() || line.rfind("//", 0) == 0) return;
-  if (line.back() == ';') line.pop_back();
+// Works on views of a buffer on the stack: the water's shader compiles its
+// lines every frame.
+void CompileCombinerLine(std::string_view source) {
+  // Lower case without blanks; a comment may run as long as it likes.
+  std::array<char, kMaxLine> buffer;
+  size_t length = 0;
+  for (char c : source) {
+    if (uint8_t(c) <= ' ') continue;
+    if (length == 2 && buffer[0] == '/' && buffer[1] == '/') return;
+    if (length == buffer.size()) throw ETextureCombinerError("Line too long: " + std::string(source.substr(0, 40)));
+    buffer[length++] = char(std::tolower(uint8_t(c)));
+  }
+  std::string_view line(buffer.data(), length);
+  if (line.empty() || line.substr(0, 2) == "//") return;
+  if (line.back() == ';') line.remove_suffix(1);
   if (line.empty()) return;
 
-  size_t assign = line.find(":=");
-  std::string dest = assign == std::string::npos ? std::string() : line.substr(0, assign);
-  std::string expr = assign == std::string::npos ? line : line.substr(assign + 2);
+  const size_t assign = line.find(":=");
+  std::string_view dest = assign == std::string_view::npos ? std::string_view() : line.substr(0, assign);
+  std::string_view expr = assign == std::string_view::npos ? line : line.substr(assign + 2);
   bool alpha = false;
-  if (size_t dot = dest.find('.'); dot != std::string::npos) {
+  if (size_t dot = dest.find('.'); dot != std::string_view::npos) {
     alpha = dot + 1 < dest.size() && dest[dot + 1] == 'a';
-    dest.resize(dot);
+    dest = dest.substr(0, dot);
   }
-  if (dest.rfind("tex", 0) != 0) throw ETextureCombinerError(Quoted("Invalid destination ", dest));
+  if (dest.substr(0, 3) != "tex") throw ETextureCombinerError(Quoted("Invalid destination ", dest));
   int unit;
-  if (!ParseUnit(std::string_view(dest).substr(3), unit))
-    throw ETextureCombinerError(Quoted("Invalid destination texture unit ", dest));
+  if (!ParseUnit(dest.substr(3), unit)) throw ETextureCombinerError(Quoted("Invalid destination texture unit ", dest));
   glActiveTextureARB(GL_TEXTURE0_ARB + GLenum(unit));
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
   GLCheckError();
 
   // Later tests override earlier ones.
   GLenum function = GL_REPLACE;
-  std::vector<std::string> args{expr};
-  if (expr.find('+') != std::string::npos) {
+  TArguments args;
+  args.Set(expr);
+  if (expr.find('+') != std::string_view::npos) {
     function = GL_ADD;
-    if (expr.size() >= 4 && expr.compare(expr.size() - 4, 4, "-0.5") == 0) {
-      expr.resize(expr.size() - 4);
+    if (expr.size() >= 4 && expr.substr(expr.size() - 4) == "-0.5") {
+      expr.remove_suffix(4);
       function = GL_ADD_SIGNED_ARB;
     }
-    SplitAt(expr, '+', args);
+    args.SplitAt(expr, '+');
   }
-  if (expr.find('*') != std::string::npos) {
+  if (expr.find('*') != std::string_view::npos) {
     function = GL_MODULATE;
-    SplitAt(expr, '*', args);
+    args.SplitAt(expr, '*');
   }
-  if (size_t open = expr.find('('); open != std::string::npos) {
-    std::string name = expr.substr(0, open);
-    size_t close = expr.find(')', open);
-    std::string inner = expr.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    args.clear();
+  if (size_t open = expr.find('('); open != std::string_view::npos) {
+    const std::string_view name = expr.substr(0, open);
+    const size_t close = expr.find(')', open);
+    const std::string_view inner =
+        expr.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
+    args.count = 0;
     size_t start = 0;
     for (;;) {
-      size_t comma = inner.find(',', start);
-      args.push_back(inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-      if (comma == std::string::npos) break;
+      const size_t comma = inner.find(',', start);
+      args.Add(inner.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+      if (comma == std::string_view::npos) break;
       start = comma + 1;
     }
     if (name == "interpolate") {
       function = GL_INTERPOLATE_ARB;
-      if (args.size() != 3) throw ETextureCombinerError("Invalid parameter count");
+      if (args.count != 3) throw ETextureCombinerError("Invalid parameter count");
     } else if (name == "dot3") {
       function = GL_DOT3_RGB_ARB;
-      if (args.size() != 2) throw ETextureCombinerError("Invalid parameter count");
+      if (args.count != 2) throw ETextureCombinerError("Invalid parameter count");
       if (!GLCaps.ARB_texture_env_dot3) throw ETextureCombinerError("Requires GL_ARB_texture_env_dot3");
     } else {
       throw ETextureCombinerError(Quoted("Invalid function ", name));
     }
   }
-  if (expr.find('-') != std::string::npos) {
+  if (expr.find('-') != std::string_view::npos) {
     function = GL_SUBTRACT_ARB;
-    SplitAt(expr, '-', args);
+    args.SplitAt(expr, '-');
   }
 
   glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_COMBINE_ALPHA_ARB : GL_COMBINE_RGB_ARB, GLint(function));
   GLCheckError();
   const GLenum sourceBase = alpha ? GL_SOURCE0_ALPHA_ARB : GL_SOURCE0_RGB_ARB;
   const GLenum operandBase = alpha ? GL_OPERAND0_ALPHA_ARB : GL_OPERAND0_RGB_ARB;
-  for (size_t k = 0; k < args.size() && k < 3; ++k)
-    if (!args[k].empty()) SetArgument(args[k], sourceBase + GLenum(k), operandBase + GLenum(k), dest);
+  for (size_t k = 0; k < args.count && k < 3; ++k)
+    if (!args.items[k].empty()) SetArgument(args.items[k], sourceBase + GLenum(k), operandBase + GLenum(k), dest);
   glActiveTextureARB(GL_TEXTURE0_ARB);
 }
 
-void SetupTextureCombiners(const std::string& text) {
+void SetupTextureCombiners(std::string_view text) {
   if (!GLCaps.ARB_texture_env_combine || !GLCaps.ARB_multitexture) return;
   size_t start = 0;
   while (start <= text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    CompileCombinerLine(line);
-    if (end == std::string::npos) break;
+    const size_t end = text.find_first_of("\r\n", start);
+    CompileCombinerLine(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) break;
     start = end + 1;
     if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/exception.h"
 
@@ -22,8 +23,9 @@ ENGINE_EXCEPTION(ETextureCombinerError, Exception);
 
 // Compiles every line of text, in order; nothing without the combine and
 // multi-texture extensions. A line that raises leaves the stages compiled
-// before it in place, and its texture unit active.
-void SetupTextureCombiners(const std::string& text);
-void CompileCombinerLine(const std::string& line);
+// before it in place, and its texture unit active. Allocates nothing while
+// the text is valid.
+void SetupTextureCombiners(std::string_view text);
+void CompileCombinerLine(std::string_view line);
 
 }  // namespace engine

@@ -86,6 +86,9 @@ class TKRTLibMaterial : public TKRTUpdateAbleObject, public IKRTShaderUser {
   // as second texture, and other update-able objects.
   void RegisterUser(TObject* user);
   void UnregisterUser(TObject* user);
+  // Makes room for count users at once: a pool whose objects take turns on
+  // the material (the clouds) then registers them without allocating.
+  void ReserveUsers(size_t count) { users_.reserve(count); }
   void NotifyUsers() override;
   void NotifyUsersOfTexMapChange();
   void ShaderGone(TKRTShader* shader) override;

@@ -20,6 +20,7 @@
 #include "base/geometry.h"
 #include "base/log.h"
 #include "base/vectorgeometry.h"
+#include "core/listsnapshot.h"
 #include "render/handles.h"
 #include "render/opengl.h"
 #include "render/texcoord_mapping.h"
@@ -129,8 +130,7 @@ TKRTScene::~TKRTScene() {
 void TKRTScene::NotifyChange(TObject*) {
   if (updateCount_ > 0 || RedrawSuspendCount > 0 || buffers_.empty()) return;
   // A buffer's handler may remove buffers: walk a copy.
-  const std::vector<TKRTSceneBuffer*> buffers = buffers_;
-  for (TKRTSceneBuffer* buffer : buffers) buffer->NotifyChange(this);
+  for (TKRTSceneBuffer* buffer : TListSnapshot(buffers_)) buffer->NotifyChange(this);
 }
 
 void TKRTScene::ReleaseChanges() {

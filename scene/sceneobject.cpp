@@ -17,6 +17,7 @@
 #include "scene/sceneobject.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -929,22 +930,31 @@ void TKRTBaseSceneObject::RenderChildRange(int first, int last, TRenderContextIn
         if (children_[size_t(i)]->visible_) children_[size_t(i)]->RenderObject(ctx);
     } else if (mode == TKRTObjectsSorting::osRenderFarthestFirst || mode == TKRTObjectsSorting::osRenderBlendedLast ||
                mode == TKRTObjectsSorting::osRenderNearestFirst) {
-      std::vector<std::pair<float, TKRTBaseSceneObject*>> sorted;
-      sorted.reserve(size_t(last - first + 1));
+      // The sorted children by distance: on the stack for the usual few
+      // (every frame sorts them), in a vector for more.
+      using TByDistance = std::pair<float, TKRTBaseSceneObject*>;
+      constexpr size_t kSortedOnStack = 32;
+      std::array<TByDistance, kSortedOnStack> onStack;
+      std::vector<TByDistance> onHeap;
+      TByDistance* sorted = onStack.data();
+      if (size_t(last - first + 1) > kSortedOnStack) {
+        onHeap.resize(size_t(last - first + 1));
+        sorted = onHeap.data();
+      }
+      size_t count = 0;
       for (int i = first; i <= last && i < GetChildCount(); ++i) {
         TKRTBaseSceneObject* child = children_[size_t(i)].get();
         if (!child->visible_) continue;
         const float d = child->SqrDistanceFromCenter(ctx.CameraPosition);
         if (mode == TKRTObjectsSorting::osRenderNearestFirst)
-          sorted.emplace_back(-(d + 1), child);
+          sorted[count++] = {-(d + 1), child};
         else if (mode == TKRTObjectsSorting::osRenderFarthestFirst || child->HasBlending())
-          sorted.emplace_back(d + 1, child);
+          sorted[count++] = {d + 1, child};
         else
           child->RenderObject(ctx);
       }
-      if (sorted.size() >= 2)
-        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) it->second->RenderObject(ctx);
+      if (count >= 2) std::sort(sorted, sorted + count, [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (size_t k = count; k-- > 0;) sorted[k].second->RenderObject(ctx);
     }
     ctx.ObjectsSorting = savedSorting;
   }

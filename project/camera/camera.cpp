@@ -251,7 +251,9 @@ bool TXCamera::GetObjectTopAt(float x, float z, float& height, TVec3f& point) co
   IXCameraHost* host = Host();
   TXSpacePartition* space = host ? host->SpacePartition() : nullptr;
   if (!space) return false;
-  TPersistentObjectList wrappers;
+  TPersistentObjectList& wrappers = objectsAtPoint_;
+  wrappers.ReleaseOnClear = false;
+  wrappers.Clear();
   space->KeepObjectsAtPoint(&wrappers, x, z, 0.5f);
   bool found = false;
   for (int32_t i = 0; i < wrappers.Count(); ++i) {

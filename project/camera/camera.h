@@ -31,6 +31,7 @@
 #include <string>
 
 #include "base/gametypes.h"
+#include "base/persistent.h"
 #include "base/vectortypes.h"
 #include "environment/environment.h"
 #include "scene/camera.h"
@@ -421,6 +422,10 @@ class TXCamera : public TKRTCamera, public IXDynamicFogCamera {
 
  private:
   friend class TXCameraList;
+
+  // The space partition's objects under a point, kept between the calls of
+  // GetObjectTopAt (every frame step makes one) with their room.
+  mutable TPersistentObjectList objectsAtPoint_;
 
   // --- Frame step parts
   // The working target's and eye's ground clamp; the heights come from the

@@ -208,8 +208,10 @@ void TXHeightField::DrawDetailed(TRenderContextInfo& ctx) {
     CoverBoxMin = {std::min(CoverBoxMin.x, p.x), std::min(CoverBoxMin.y, p.y), std::min(CoverBoxMin.z, p.z)};
     CoverBoxMax = {std::max(CoverBoxMax.x, p.x), std::max(CoverBoxMax.y, p.y), std::max(CoverBoxMax.z, p.z)};
   }
-  // The face groups of the frame, by material.
-  std::array<std::vector<TXHeightFieldFaceGroup*>, 256> byMaterial;
+  // The face groups of the frame, by material (the lists keep their room
+  // from frame to frame).
+  std::array<std::vector<TXHeightFieldFaceGroup*>, 256>& byMaterial = frameGroups_;
+  for (std::vector<TXHeightFieldFaceGroup*>& groups : byMaterial) groups.clear();
   for (int32_t i = row0; i <= row1; ++i)
     for (int32_t j = col0; j <= col1; ++j) {
       TXHeightFieldSector* sector = Sector(i, j);

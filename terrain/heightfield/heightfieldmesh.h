@@ -335,8 +335,11 @@ class TXHeightField : public TKRTBaseSceneObject {
   std::vector<int8_t> quarterLevels_;               // 2Rows x 2Cols: -1 not derived, else the ramp value
   std::unique_ptr<TXHeightFieldCacheInfo> cache_;   // owned working memory of the builds
   std::vector<TXHeightFieldSector*> frameSectors_;  // the last draw's; owned by sectors_
-  std::unique_ptr<TKRTMaterial> mapTexture_;        // owned
-  std::unique_ptr<TKRTFBOHandle> mapFramebuffer_;   // owned
+  // The detailed draw's face groups by material index, kept between frames
+  // so that a frame allocates none.
+  std::array<std::vector<TXHeightFieldFaceGroup*>, 256> frameGroups_;
+  std::unique_ptr<TKRTMaterial> mapTexture_;       // owned
+  std::unique_ptr<TKRTFBOHandle> mapFramebuffer_;  // owned
   bool drawStatesPushed_ = false;
 };
 
