@@ -48,7 +48,7 @@ def tower():
         lines.append("f %d %d 13" % (b + 1, a + 1))
     lines.append("f 9 10 11 12")
     write("tower.obj", ("\n".join(lines) + "\n").encode())
-    write("tower.mtl", b"# Materials of tower.obj\nnewmtl stone\nKa 0.2 0.2 0.2\nKd 0.9 0.9 0.85\n"
+    write("tower.mtl", b"# Materials of tower.obj\nnewmtl stone\nKa 0.6 0.6 0.6\nKd 0.9 0.9 0.85\n"
           b"map_Kd stone.tga\n\nnewmtl roof\nKd 0.7 0.15 0.1\nillum 2\nKs 0.3 0.3 0.3\nNs 20\n")
     write("stone.tga", tga_checker(8, (150, 145, 135), (110, 105, 100)))
 

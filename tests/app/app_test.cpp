@@ -278,6 +278,64 @@ TEST(SampleScene, TheTowerShowsTheOutsideOfItsWalls) {
   }
 }
 
+// The sun lights the tower's walls on its side; the walls in the shade
+// keep the sky's light, dim but not black. In the morning the sun stands
+// in the east and lights the right wall; in the afternoon it stands in the
+// west and the right wall lies in the shade like the front wall, which the
+// sun's path (east to west over the top) never meets. Normals pointing
+// into the tower would light the walls the other way round.
+TEST(SampleScene, TheTowersWallsAreLitOnTheSunsSide) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_NE(sample.Model(), nullptr);
+  ASSERT_NE(sample.Terrain(), nullptr);
+  sample.Terrain()->HeightField()->CoverEnabled = false;
+  auto* environment = dynamic_cast<TXEnvironment*>(sample.Render().RenderTree().Environment());
+  ASSERT_NE(environment, nullptr);
+  constexpr int kWidth = 800, kHeight = 600;  // the main window's size: the camera's view depends on it
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(kWidth);
+  viewer.SetHeight(kHeight);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  // A point half way up each wall the camera sees, in the tower's space.
+  const TMat4f& toWorld = sample.Model()->GetAbsoluteMatrix();
+  const TVector4f front = Vec4fTransform(TVector4f{0, 0.75f, 0.5f, 1}, toWorld),
+                  right = Vec4fTransform(TVector4f{0.5f, 0.75f, 0, 1}, toWorld);
+  constexpr int kNotBlack = 150;  // the sum of red, green and blue
+  struct Case {
+    int hour;
+    bool rightInSun;
+  } cases[] = {{10, true}, {17, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hour) + ":00");
+    environment->DateTimeManager().SetHour(c.hour);
+    viewer.Render();  // the sun goes where the game time has it
+    viewer.Render();
+    EXPECT_EQ(sample.Light()->AbsolutePosition().x > 0, c.rightInSun) << "the sun is on the other side";
+    const auto shot = viewer.Buffer().CreateSnapshot();
+    auto brightness = [&](const TVector4f& point) {
+      const TVector4f s = viewer.Buffer().WorldToScreen(point);
+      const int x = int(s.x), y = int(s.y);
+      if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) {
+        ADD_FAILURE() << "the wall is out of view at " << x << "," << y;
+        return 0;
+      }
+      const uint8_t* px = shot->Data() + (size_t(y) * size_t(shot->Width()) + size_t(x)) * 4;
+      return px[0] + px[1] + px[2];
+    };
+    const int frontLight = brightness(front), rightLight = brightness(right);
+    EXPECT_GT(frontLight, kNotBlack);
+    EXPECT_GT(rightLight, kNotBlack);
+    if (c.rightInSun)
+      EXPECT_GT(rightLight, frontLight * 3 / 2) << "front " << frontLight;
+    else
+      EXPECT_LT(rightLight, frontLight * 5 / 4) << "front " << frontLight;
+  }
+}
+
 // Beside the tower the flag waves: the MD2 flag played through its "wave"
 // range, stepped by the scene's progress and drawn in its red material,
 // between two frames as well as on one.
