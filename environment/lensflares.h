@@ -76,8 +76,8 @@ class TKRTRenderPoint;
 // counts as not occluded.
 struct TFlareOcclusion {
   std::unique_ptr<TKRTOcclusionQueryHandle> Query;  // made on first use
-  bool Pending = false;    // a query ran whose result was not read yet
-  bool LastAnswer = true;  // the last result read
+  bool Pending = false;                             // a query ran whose result was not read yet
+  bool LastAnswer = true;                           // the last result read
   // The flare left the view: the query's result, when it comes, is old.
   void Forget() {
     Pending = false;

@@ -99,8 +99,9 @@ std::vector<TXSkyPrimitive> BuildSkyBand(const TXSkyDomeBand& band, TXSkyBandFor
 
 bool TXSkyBandMesh::Update(const TXSkyDomeBand& band, TXSkyBandForm form, float alpha) {
   const bool textured = form == TXSkyBandForm::sbfTextured;
-  const TLayoutKey layout{true,          textured,          band.StartAngle(), band.StopAngle(), band.StartAngleUV,
-                          band.StopAngleUV, band.Slices(), band.Stacks()};
+  const TLayoutKey layout{
+      true,          textured,     band.StartAngle(), band.StopAngle(), band.StartAngleUV, band.StopAngleUV,
+      band.Slices(), band.Stacks()};
   const bool rebuild = !(layout == layout_);
   if (rebuild) {
     layout_ = layout;

@@ -239,7 +239,7 @@ class TXSkyDome : public TKRTCameraInvariantObject {
   // Both bands in form, from their meshes.
   void DrawBands(TXSkyBandForm form, float alpha = 1);
 
-  std::unique_ptr<TXStars> stars_;                        // owned
+  std::unique_ptr<TXStars> stars_;  // owned
   // The bands' arrays: upper and lower, each textured and coloured; owned.
   std::unique_ptr<TXSkyBandMesh> meshes_[4];
   std::unique_ptr<TKRTMaterialLibrary> materialLibrary_;  // owned

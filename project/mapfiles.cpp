@@ -693,8 +693,9 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   loadingMapPart_ = "";
   if (const std::string problem = ReadMapHead(*stream, head); !problem.empty()) {
     stream->SetPosition(start);
-    LogError((loadingMapFile_.empty() ? std::string("The map") : "The map file " + platform::SlashPath(loadingMapFile_)) +
-             " is not loaded: " + problem);
+    LogError(
+        (loadingMapFile_.empty() ? std::string("The map") : "The map file " + platform::SlashPath(loadingMapFile_)) +
+        " is not loaded: " + problem);
     return false;
   }
   TMapJob job(*this);

@@ -160,7 +160,8 @@ SideLines SideCandidates(const TQuadCorners& a, const TQuadCorners& b, size_t i,
   for (const Candidate& c : all)
     if (Supports(c, a, b)) good.Add(c);
   if (good.count == 0)
-    for (const Candidate& c : {Candidate{a[i], a[j]}, Candidate{a[i], b[j]}, Candidate{b[i], a[j]}, Candidate{b[i], b[j]}})
+    for (const Candidate& c :
+         {Candidate{a[i], a[j]}, Candidate{a[i], b[j]}, Candidate{b[i], a[j]}, Candidate{b[i], b[j]}})
       good.Add(c);
   return good;
 }

@@ -160,7 +160,11 @@ TEST(SkyDomeBand, TheMeshIsLaidOutOncePerChangeOfItsGeometry) {
   } steps[] = {
       {"first", [] {}, TXSkyBandForm::sbfColored, 1, true},
       {"unchanged", [] {}, TXSkyBandForm::sbfColored, 1, false},
-      {"new colours", [&] { band.StopColor = {1, 0.5f, 0, 1}; }, TXSkyBandForm::sbfColored, 1, false},
+      {"new colours",
+       [&] {
+         band.StopColor = {1, 0.5f, 0, 1};
+       },
+       TXSkyBandForm::sbfColored, 1, false},
       {"faded", [] {}, TXSkyBandForm::sbfFaded, 0.3f, false},
       {"another alpha", [] {}, TXSkyBandForm::sbfFaded, 0.6f, false},
       {"more slices", [&] { band.SetSlices(24); }, TXSkyBandForm::sbfColored, 1, true},

@@ -543,7 +543,8 @@ TEST_F(MapFileFolderTest, ADamagedMapFileIsNamedWithItsSection) {
       ADD_FAILURE() << "the damaged file loaded";
     } catch (const EReadError& e) {
       const std::string message = e.what();
-      EXPECT_EQ(message.rfind("The map file maps/damaged.map is damaged in its " + std::string(c.section) + ": ", 0), 0u)
+      EXPECT_EQ(message.rfind("The map file maps/damaged.map is damaged in its " + std::string(c.section) + ": ", 0),
+                0u)
           << message;
       EXPECT_GT(message.size(), message.find(": ") + 2) << "the reason follows";
     }

@@ -145,12 +145,14 @@ void StartCounting() {
 // "module(+offset)" (addr2line -f -C -e MODULE OFFSET names them).
 std::string SitesText() {
   gCounting = false;
-  std::sort(gSites.begin(), gSites.begin() + gSiteCount, [](const Site& a, const Site& b) { return a.count > b.count; });
+  std::sort(gSites.begin(), gSites.begin() + gSiteCount,
+            [](const Site& a, const Site& b) { return a.count > b.count; });
   std::string text;
   for (size_t s = 0; s < gSiteCount && s < 100000; ++s) {
     text += std::to_string(gSites[s].count) + " blocks from:\n";
     char** names = ::backtrace_symbols(gSites[s].frames.data(), int(kSiteDepth));
-    for (size_t i = 0; names && i < kSiteDepth && gSites[s].frames[i]; ++i) text += std::string("    ") + names[i] + "\n";
+    for (size_t i = 0; names && i < kSiteDepth && gSites[s].frames[i]; ++i)
+      text += std::string("    ") + names[i] + "\n";
     std::free(names);
   }
   return text;
