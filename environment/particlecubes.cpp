@@ -188,6 +188,9 @@ void TXParticleCube::ProgressFrame(const TKRTProgressTimes& times) {
     const double n = type.Count() * b;
     const size_t target = n > 0 ? size_t(std::ceil(n)) : 0;
     std::vector<TVec3f>& positions = type.Positions;
+    // Room for the type's whole count at once: the weather's share grows a
+    // little every frame.
+    positions.reserve(std::max(target, size_t(type.Count())));
     if (positions.size() > target) positions.resize(target);
     while (positions.size() < target) positions.push_back(type.NewParticlePosition());
 
@@ -242,7 +245,7 @@ void TXParticleCube::BuildQuads(const TXParticleItem& type, const TVec3f& right,
   const size_t count = positions.size();
   const bool turn = type.BillboardType == TXBillboardType::btNone && count > 1;
   const float spiralSpeed = type.SpiralRotatingSpeed * kDegToRad;
-  out.reserve(count * 4);
+  out.reserve(std::max(count, size_t(type.Count())) * 4);
   for (size_t j = 0; j < count; ++j) {
     if (turn) t = Vec3fRotateY(t, float(j) / float(count - 1) * kPi / 2);
     TVec3f c = positions[j];
