@@ -197,8 +197,8 @@ void TMainForm::Start(TXDisplayMode mode) {
     // A project file that cannot be read would leave the engine without
     // resources: refused.
     if (!project_->ProjectFileDamage.empty())
-      throw Exception("The project file " + platform::SlashPath(kProjectFile) + " is damaged: " +
-                      project_->ProjectFileDamage + " (game folder " + options_.gameFolder + ")");
+      throw Exception("The project file " + platform::SlashPath(kProjectFile) +
+                      " is damaged: " + project_->ProjectFileDamage + " (game folder " + options_.gameFolder + ")");
     project_->Cadencer().SetEnabled(false);
     SetTitle();
   }
