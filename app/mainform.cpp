@@ -260,14 +260,17 @@ void TMainForm::Start(TXDisplayMode mode) {
   };
   // After quitAfterFrames frames the window closes before another one is
   // drawn. The frames the start draws (the start map's load repaints the
-  // view) count, and the start runs whole.
+  // view) count, and the start runs whole: a count the start reaches holds
+  // the frames until the start is done, then closes.
   viewer.SetAfterRender([this](TObject*) {
-    if (!started_ || closing_ || options_.quitAfterFrames <= 0 || exitCode_ != kExitOk ||
+    if (closing_ || options_.quitAfterFrames <= 0 || exitCode_ != kExitOk ||
         project_->Viewer().FrameCount() < options_.quitAfterFrames)
       return;
-    closing_ = true;
-    if (options_.OnLastFrame) options_.OnLastFrame(*project_);
-    window_->Close();
+    if (!started_) {
+      if (TKRTSceneBuffer* buffer = project_->Viewer().Buffer()) buffer->FramesHeld = true;
+      return;
+    }
+    CloseAfterLastFrame();
   });
   rateStart_ = PerfCounterNow();
   cadencer.SetEnabled(true);
@@ -487,6 +490,14 @@ void TMainForm::FormPaint() {
   std::fflush(stdout);
   if (options_.OnFirstPaint) options_.OnFirstPaint(*project_);
   started_ = true;
+  // The start drew the frames asked for.
+  if (TKRTSceneBuffer* buffer = viewer.Buffer(); buffer && buffer->FramesHeld) CloseAfterLastFrame();
+}
+
+void TMainForm::CloseAfterLastFrame() {
+  closing_ = true;
+  if (options_.OnLastFrame) options_.OnLastFrame(*project_);
+  window_->Close();
 }
 
 // ---------------------------------------------------------------------------

@@ -130,6 +130,8 @@ class TMainForm {
 
   // Handlers.
   void FormPaint();
+  // The run's last frame was drawn: the window closes.
+  void CloseAfterLastFrame();
   void FormResize();
   void ApplicationEventsActivate();
   void ApplicationEventsDeactivate();

@@ -569,7 +569,9 @@ void TKRTSceneBuffer::Render(TKRTBaseSceneObject* baseObject) { RenderFrame(base
 
 void TKRTSceneBuffer::RenderFrame(TKRTBaseSceneObject* baseObject, bool swap) {
   TKRTContext* context = renderingContext_.get();
-  if (Rendering || !context || !context->IsCreated() || context->IsCurrent() || !camera_ || !camera_->Scene()) return;
+  if (Rendering || FramesHeld || !context || !context->IsCreated() || context->IsCurrent() || !camera_ ||
+      !camera_->Scene())
+    return;
   const TVector4f clear = ColorVectorFromTColor(backgroundColor_, BackgroundAlpha);
   const int64_t t0 = PerformanceCounter();
   camera_->GetAbsoluteMatrix();

@@ -364,6 +364,9 @@ class TKRTSceneBuffer : public TKRTUpdateAbleObject {
   int32_t RenderDPI = 96;
   // True while the buffer creates its context or renders.
   bool Rendering = false;
+  // While set, Render draws nothing: the program holds its frames (a run
+  // asked to stop after a number of frames that the start already drew).
+  bool FramesHeld = false;
   TDrawState DrawState = TDrawState::dsRendering;
   // Assigned by the owner of the deferred pass; not owned.
   TPersistentObjectList* DeferredObjList = nullptr;

@@ -964,16 +964,25 @@ TEST(SampleScene, RunsAndClosesCleanly) {
 }
 
 // ULMAR_QUIT_AFTER_FRAMES: the window closes after the frame that makes the
-// count, before another one is drawn.
+// count, before another one is drawn; a count the start's own frames reach
+// (its first paint and the start map's load repaints) holds the frames
+// until the start is done.
 TEST(SampleScene, TheWindowClosesAfterTheFramesAsked) {
   InFolder in(kSamples);
-  app::StartupOptions options;
-  options.gameFolder = kSamples;
-  options.quitAfterFrames = 15;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(app::RunProject(options), 0);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Frames drawn: 15,"), std::string::npos) << out;
+  for (const int32_t frames : {1, 15}) {
+    SCOPED_TRACE(frames);
+    app::StartupOptions options;
+    options.gameFolder = kSamples;
+    options.quitAfterFrames = frames;
+    bool firstPaintDone = false, started = false;
+    options.OnFirstPaint = [&](TXProject&) { firstPaintDone = true; };
+    options.OnLastFrame = [&](TXProject&) { started = firstPaintDone; };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(app::RunProject(options), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Frames drawn: " + std::to_string(frames) + ","), std::string::npos) << out;
+    EXPECT_TRUE(started) << "the start ran whole";
+  }
 }
 
 // The sample is drawn through the render tree: the sun's shadow of the solid
