@@ -20,17 +20,20 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "platform/window.h"
 #include "project/project.h"
 #include "render/opengl.h"
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
+#include "scene/scene.h"
+#include "scene/viewer.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t kWarmUp = 60;
+constexpr int32_t kWarmUp = 60, kWidth = 800, kHeight = 600;
 constexpr double kMedianTarget = 50, kP99Target = 100, kWorstTarget = 250;  // ms
 
 // The value below which share of the sorted times lie.
@@ -59,14 +62,24 @@ int main(int argc, char** argv) {
   std::vector<double> times;  // ms
   times.reserve(size_t(frames));
   bool software = false;
+  int32_t drawnWidth = 0, drawnHeight = 0;
   options.OnFirstPaint = [&](TXProject& project) {
     software = GLRendererIsSoftware();
+    // The main window takes its display mode's size (the screen's, up to
+    // 1280 x 768, in a window): the frames are timed at 800 x 600.
+    TXViewer& viewer = project.Viewer();
+    if (platform::TPlatformWindow* form = viewer.Form()) form->SetClientSize(kWidth, kHeight);
+    if (viewer.ViewerMode() == TXViewerMode::vmWindow) viewer.WindowViewer().SetBounds(0, 0, kWidth, kHeight);
     TKRTCadencer& cadencer = project.Cadencer();
     cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd, last = std::chrono::steady_clock::time_point()](
                                  TObject* sender, double dt, double nt) mutable {
       end(sender, dt, nt);
       const auto now = std::chrono::steady_clock::now();
       const int32_t drawn = project.Viewer().FrameCount();
+      if (TKRTSceneBuffer* buffer = project.Viewer().Buffer()) {
+        drawnWidth = buffer->GetViewportWidth();
+        drawnHeight = buffer->GetViewportHeight();
+      }
       if (drawn > kWarmUp && int32_t(times.size()) < frames)
         times.push_back(std::chrono::duration<double, std::milli>(now - last).count());
       last = now;
@@ -81,8 +94,8 @@ int main(int argc, char** argv) {
   }
   std::sort(times.begin(), times.end());
   const double median = Percentile(times, 0.5), p99 = Percentile(times, 0.99), worst = times.back();
-  std::printf("\n%s renderer: %zu frames at 800 x 600 after %d of warm-up\n", software ? "Software" : "Hardware",
-              times.size(), kWarmUp);
+  std::printf("\n%s renderer: %zu frames at %d x %d after %d of warm-up\n", software ? "Software" : "Hardware",
+              times.size(), drawnWidth, drawnHeight, kWarmUp);
   std::printf("  median  %8.1f ms  (target under %.0f ms)\n", median, kMedianTarget);
   std::printf("  99th %%  %8.1f ms  (target under %.0f ms)\n", p99, kP99Target);
   std::printf("  worst   %8.1f ms  (target under %.0f ms)\n", worst, kWorstTarget);
