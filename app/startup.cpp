@@ -15,6 +15,8 @@
 #include "app/samplelan.h"
 #include "app/samplemap.h"
 #include "app/samplescene.h"
+#include "app/shell/hardwareinfo.h"
+#include "app/shell/splash.h"
 #include "base/classes.h"
 #include "base/fileio.h"
 #include "base/log.h"
@@ -249,6 +251,9 @@ int EngineMain(int argc, char** argv) {
     std::printf("%s", UsageText().c_str());
     return kExitOk;
   }
+  // The shell's parts that stand; the others keep their stand-ins.
+  options.roles.HardwareInfo = [] { return std::make_unique<TXHardwareInfo>(); };
+  options.roles.SplashWindow = [] { return std::make_unique<TFormHelloScreen>(); };
   return RunEngine(options);
 }
 

@@ -9,7 +9,10 @@
   guimaterials.txt    their material library;
   buttons.txt         the button definitions "sample.button", "sample.check"
                       and "sample.round" (the round one clickable only on the
-                      disc of hitmask.bmp).
+                      disc of hitmask.bmp);
+and the splash picture samples/data/images/helloscreen.bmp, 320 x 180 in 32
+bits, a dusk sky over a dark hill with a sun, whose corners are rounded in its
+alpha (the splash window's shape follows it where the windowing system allows).
 Run from the source root; the output is committed, so the engine never needs
 this script."""
 import os
@@ -19,10 +22,10 @@ FOLDER = os.path.join("samples", "data", "gui")
 DATA = "data\\gui\\"  # the folder as the game's files name it
 
 
-def write(name, data):
-    os.makedirs(FOLDER, exist_ok=True)
+def write(name, data, folder=FOLDER):
+    os.makedirs(folder, exist_ok=True)
     text = isinstance(data, str)
-    with open(os.path.join(FOLDER, name), "w" if text else "wb", **({"newline": "\n"} if text else {})) as f:
+    with open(os.path.join(folder, name), "w" if text else "wb", **({"newline": "\n"} if text else {})) as f:
         f.write(data)
 
 
@@ -169,6 +172,40 @@ DEFINITIONS = [
                       {"HitMask": DATA + "hitmask.bmp"})},
 ]
 
+def bmp32(width, height, pixel):
+    """An uncompressed 32-bit Windows bitmap, bottom row first; pixel(x, y)
+    (y from the top) gives (r, g, b, a)."""
+    body = bytearray()
+    for y in reversed(range(height)):
+        for x in range(width):
+            r, g, b, a = pixel(x, y)
+            body += bytes((b, g, r, a))
+    head = struct.pack("<2sIHHI", b"BM", 54 + len(body), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0, len(body), 2835, 2835, 0, 0)
+    return head + info + bytes(body)
+
+
+SPLASH_W, SPLASH_H, SPLASH_RADIUS = 320, 180, 24
+
+
+def splash(x, y):
+    """Dusk: the sky from deep blue to amber, a sun above a dark hill; alpha
+    0 outside the rounded corners, a one-pixel soft edge on them."""
+    t = y / (SPLASH_H - 1)
+    r, g, b = int(30 + 200 * t), int(40 + 110 * t), int(110 - 60 * t)
+    if (x - 230) ** 2 + (y - 80) ** 2 <= 22 ** 2:
+        r, g, b = 255, 214, 120
+    hill = 130 + 20 * ((x - 100) / 160.0) ** 2
+    if y >= hill:
+        r, g, b = 28, 36, 30
+    # Distance past the nearest corner's circle.
+    cx = min(max(x, SPLASH_RADIUS), SPLASH_W - 1 - SPLASH_RADIUS)
+    cy = min(max(y, SPLASH_RADIUS), SPLASH_H - 1 - SPLASH_RADIUS)
+    d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 - SPLASH_RADIUS
+    a = 255 if d <= -0.5 else 0 if d >= 0.5 else int(255 * (0.5 - d))
+    return r, g, b, a
+
+
 write("hitmask.bmp", bmp(32, disc))
 for name, (w, h, pixel) in LOOKS.items():
     write(name + ".tga", tga(w, h, pixel))
@@ -176,3 +213,4 @@ write("guimaterials.txt", "// The GUI's materials: the sample buttons' looks (to
       sections(material(name) for name in LOOKS))
 write("buttons.txt", "// The sample button definitions (tools/make_sample_gui.py): a push button\n"
       "// with a hover look, a check box and a round button clickable on its disc.\n" + sections(DEFINITIONS))
+write("helloscreen.bmp", bmp32(SPLASH_W, SPLASH_H, splash), os.path.join("samples", "data", "images"))

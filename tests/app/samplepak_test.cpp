@@ -53,4 +53,5 @@ TEST(SamplePak, TheReaderFindsEveryEntry) {
   table.LoadFromFile(folder.Path() + "data\\locale\\main.loc");
   EXPECT_EQ(table.GetText("CORE.APP.TITLE"), "Ulmar sample");
   EXPECT_EQ(table.GetText("GameName"), "Ulmar");
+  EXPECT_EQ(table.GetText("HelloScreen"), ".\\data\\images\\helloscreen.bmp");
 }

@@ -25,8 +25,9 @@ void WritePak(TStream& stream, const std::vector<TPakWriterEntry>& entries);
 // The sample archive's file name in the game folder.
 inline constexpr const char* kSamplePakFile = "sample.pak";
 // Its entries: the locale table ".\data\locale\main.loc" with "GameName"
-// ("Ulmar", which the language tables include) and "CORE.APP.TITLE"
-// ("Ulmar sample", the main window's title).
+// ("Ulmar", which the language tables include), "CORE.APP.TITLE"
+// ("Ulmar sample", the main window's title) and "HelloScreen" (the splash
+// picture's file).
 std::vector<TPakWriterEntry> SamplePakEntries();
 
 }  // namespace engine::tools

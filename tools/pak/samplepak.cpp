@@ -9,6 +9,9 @@ std::vector<TPakWriterEntry> SamplePakEntries() {
   TXStateMachineStack table;
   table.AddValue("GameName", "Ulmar");
   table.AddValue("CORE.APP.TITLE", "Ulmar sample");
+  // The splash picture the resource configuration's "HelloScreenLocale"
+  // names through this table.
+  table.AddValue("HelloScreen", ".\\data\\images\\helloscreen.bmp");
   TMemoryStream bytes;
   table.WriteToStream(bytes);
   return {
