@@ -19,13 +19,16 @@
 #include "platform/machine.h"
 
 namespace engine {
+
 class TKRTMemoryViewer;
-}
 
-namespace engine::app {
-
+// How the off-screen context draws, as its driver reports it.
 enum class TXContextAcceleration : uint8_t { chaUnknown, chaHardware, chaSoftware };
 ENGINE_ENUM_NAMES(TXContextAcceleration, 3, "chaUnknown", "chaHardware", "chaSoftware")
+
+}  // namespace engine
+
+namespace engine::app {
 
 // ---------------------------------------------------------------------------
 // The display adapter

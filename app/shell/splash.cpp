@@ -1,6 +1,7 @@
 #include "app/shell/splash.h"
 
 #include "app/mainform.h"
+#include "app/startup.h"
 #include "base/fileio.h"
 #include "base/generalhelpers.h"
 #include "base/log.h"
