@@ -11,12 +11,12 @@
 #include <exception>
 
 #include "app/compatibility.h"
+#include "app/hardwareinfo.h"
 #include "app/mainform.h"
 #include "app/samplelan.h"
 #include "app/samplemap.h"
 #include "app/samplescene.h"
-#include "app/shell/hardwareinfo.h"
-#include "app/shell/splash.h"
+#include "app/splash.h"
 #include "base/classes.h"
 #include "base/fileio.h"
 #include "base/log.h"

@@ -9,7 +9,7 @@
 //   SDL_VIDEODRIVER=offscreen build/default/bench/bench_hardwareinfo
 #include <benchmark/benchmark.h>
 
-#include "app/shell/hardwareinfo.h"
+#include "app/hardwareinfo.h"
 #include "render/context.h"
 #include "scene/scene.h"
 

@@ -1,5 +1,5 @@
 // The configuration's descriptors and the files its values go to.
-#include "app/shell/config.h"
+#include "app/config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The machine's description: the processor's flags decoded, the kernel's
 // files read, the off-screen context asked, and "hardware.info" written
 // and checked.
-#include "app/shell/hardwareinfo.h"
+#include "app/hardwareinfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The splash: its shape from the picture's alpha, the picture's file from
 // the locale tables, and the window shown while the project loads.
-#include "app/shell/splash.h"
+#include "app/splash.h"
 
 #include <gtest/gtest.h>
 

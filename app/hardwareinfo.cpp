@@ -1,4 +1,4 @@
-#include "app/shell/hardwareinfo.h"
+#include "app/hardwareinfo.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "app/shell/config.h"
+#include "app/config.h"
 
 #include "base/classes.h"
 #include "base/fileio.h"

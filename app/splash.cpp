@@ -1,4 +1,4 @@
-#include "app/shell/splash.h"
+#include "app/splash.h"
 
 #include "app/mainform.h"
 #include "app/startup.h"
