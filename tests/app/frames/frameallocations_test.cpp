@@ -24,6 +24,7 @@
 #include "project/project.h"
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
