@@ -1,6 +1,8 @@
 #include "environment/perfview.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 
 #include "base/format.h"
 #include "base/platformhelpers.h"
@@ -78,7 +80,18 @@ double TXPerfView::EndMeasure() {
   return elapsed;
 }
 
-std::string TXPerfView::CaptionText() const {
+namespace {
+
+// value with five decimals ("%0.5f"), appended without regard to the locale.
+void AppendFixed5(std::string& text, double value) {
+  char digits[64];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 5);
+  text.append(digits, ec == std::errc() ? end : digits);
+}
+
+}  // namespace
+
+const std::string& TXPerfView::CaptionText() const {
   const float c = float(LogicHeight()) / 2 * GraphScale;
   float emax = 0, sum = 0;
   for (float sample : samples_) {
@@ -90,7 +103,15 @@ std::string TXPerfView::CaptionText() const {
   // A graph of zeros has no frame time to invert.
   const float frameTime = (mean - 1) / c;
   const double fps = frameTime > 0 ? 1.0 / double(frameTime) : 0.0;
-  return Format("   %s   [Max = %0.5f,  FPS = %0.5f]", Caption(), double((emax - 1) / c), fps);
+  captionText_.clear();
+  captionText_ += "   ";
+  captionText_ += Caption();
+  captionText_ += "   [Max = ";
+  AppendFixed5(captionText_, double((emax - 1) / c));
+  captionText_ += ",  FPS = ";
+  AppendFixed5(captionText_, fps);
+  captionText_ += ']';
+  return captionText_;
 }
 
 void TXPerfView::RenderContent2D(TRenderContextInfo& ctx) {

@@ -52,8 +52,9 @@ class TXPerfView : public TKRTBaseGuiTextControl {
   const std::vector<float>& Samples() const { return samples_; }
   int32_t SamplePos() const { return samplePos_; }
   // The caption of the present samples ("   Engine    [Max = ..., FPS = ...]");
-  // with every sample 0 the FPS reads 0.
-  std::string CaptionText() const;
+  // with every sample 0 the FPS reads 0. Written in place, so that a frame
+  // allocates nothing once a caption of that length was written.
+  const std::string& CaptionText() const;
 
  private:
   void Record(float seconds);
@@ -64,6 +65,7 @@ class TXPerfView : public TKRTBaseGuiTextControl {
   int32_t samplePos_ = 0;
   bool measureMode_ = false;
   double startTime_ = 0;
+  mutable std::string captionText_;  // CaptionText's last answer
 };
 
 }  // namespace engine

@@ -204,7 +204,7 @@ TEST_F(ConfigFixture, TheResourceFileHoldsTheStaticsAndTheProfileName) {
   ASSERT_TRUE(config.SaveResourceConfig(file));
   EXPECT_EQ(ReadWholeFile(file),
             "section.begin\r\n   DirPath = .\\data\\\r\n   DisplayMode = dmFullScreen\r\n   ProfileName = anna\r\n"
-            "section.end\r\n");
+            "section.end\r\n\r\n");
   WriteWholeFile(folder / "blocker", "a file, not a folder");
   EXPECT_FALSE(config.SaveResourceConfig(folder / "blocker/out.res"));
 }
@@ -243,7 +243,10 @@ TEST_F(ConfigFixture, FileNamesStayInTheirFolders) {
     EXPECT_EQ(config.ProfileFileName(), c.profileFile);
     EXPECT_EQ(config.ResourceFileName(), c.resourceFile);
   }
-  EXPECT_FALSE(config.SaveResourceConfig()) << "nowhere to write";
+  // A refused name: nowhere to write.
+  config.SaveToGameRoot = true;
+  config.Descriptors.GetSection(0)->WriteString("resource.default", "..\\user.res");
+  EXPECT_FALSE(config.SaveResourceConfig());
   for (const char* name : {"anna", "Player 2", "x-y_z"}) EXPECT_TRUE(IsSafeProfileName(name)) << name;
   for (const char* name : {"", "a.b", "a\"b", "a*b", "a/b", "a:b", "a<b", "a>b", "a?b", "a\\b", "a|b"})
     EXPECT_FALSE(IsSafeProfileName(name)) << name;

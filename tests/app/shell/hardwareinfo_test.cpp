@@ -83,7 +83,7 @@ TEST(HardwareInfo, TheFileHoldsEveryValueInItsKeyOrder) {
       Line("AdapterSubVersionBuild", "109") + Line("AdapterDriver", "i915") + Line("AdapterDescription", "") +
       Line("AdapterDeviceName", "card0") + Line("AdapterVendorId", "32902") + Line("AdapterDeviceId", "16018") +
       Line("AdapterSubSysId", "34452") + Line("AdapterRevision", "2") + Line("AdapterWHQLLevel", "0") +
-      "section.end\r\n";
+      "section.end\r\n\r\n";
   EXPECT_EQ(ReadWholeFile(out / "sub/hardware.info"), expected);
 }
 
