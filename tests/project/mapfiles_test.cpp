@@ -517,6 +517,7 @@ TEST_F(MapFileFolderTest, ADamagedMapFileIsNamedWithItsSection) {
   std::unique_ptr<TXProject> project = Make();
   AddPlayer(*project, "Anna", TXControlMode::cmPlayer);
   const std::string good = Save(*project);
+  fs::create_directories("maps");
   struct Case {
     const char* section;
     std::function<void(std::string&)> damage;
