@@ -304,9 +304,15 @@ TXCloudsBlock::TSpawn TXCloudsBlock::SpawnOne(const std::vector<int32_t>& candid
   cloud.SizeA = Between(type.MinHeight, type.MaxHeight);
   TKRTMaterialLibrary* library = materialLibraryInterface_->MaterialLibrary();
   cloud.Material().SetMaterialLibrary(library);
-  // Every cloud of the pool may come to wear this type's material.
-  if (TKRTLibMaterial* material = library ? library->Materials().FindByName(type.LibMaterialName) : nullptr)
-    material->ReserveUsers(clouds_.size());
+  // Every cloud of the pool may come to wear any type's material: room for
+  // them all is made at the first spawn from a library, so that a type's
+  // first cloud later on allocates nothing.
+  if (library && library != usersReservedIn_) {
+    usersReservedIn_ = library;
+    for (int32_t i = 0; i < cloudsCollection_->Count(); ++i)
+      if (TKRTLibMaterial* material = library->Materials().FindByName(cloudsCollection_->Items(i)->LibMaterialName))
+        material->ReserveUsers(clouds_.size());
+  }
   cloud.Material().SetLibMaterialName(type.LibMaterialName);
   cloud.HDispersion = Between(type.MinUpHeight, type.MaxUpHeight);
   cloud.BillboardFactor = type.BillboardFactor;
@@ -379,6 +385,14 @@ void TXCloudsBlock::ProgressFrame(const TKRTProgressTimes& times) {
 void TXCloudsBlock::RenderContent(TRenderContextInfo& ctx, bool, bool) {
   RenderedClouds = 0;
   if (!Visible()) return;
+  // Every cloud type's texture goes to the driver at the layer's first
+  // frame, not at the first frame that shows a cloud of that type.
+  if (TKRTMaterialLibrary* library = materialLibraryInterface_->MaterialLibrary();
+      library && library != texturesPreparedIn_) {
+    texturesPreparedIn_ = library;
+    library->Materials().PrepareTextures();
+    if (ctx.StateCache) ctx.StateCache->ForgetTextures();
+  }
   TKRTScene* scene = Scene();
   TKRTSceneBuffer* buffer = scene ? scene->CurrentBuffer : nullptr;
   TKRTCamera* camera = scene ? (scene->CurrentCamera ? scene->CurrentCamera
@@ -476,12 +490,14 @@ void TXCloudsBlock::Load(TStream& stream, const std::string& referrer) {
     for (const TXCloud* cloud : clouds_) names.push_back(cloud->Material().LibMaterialName());
     materialLibraryInterface_->ClearMaterials();
     materialLibraryInterface_->LoadFromFile(file);
+    usersReservedIn_ = texturesPreparedIn_ = nullptr;
     MaterialLibraryFileName = file;
     RelinkMaterials(names);
   }
   if (std::string file = partFile("cloudscollection.loadfromfile"); !file.empty()) {
     cloudsCollection_->LoadFromFile(file);
     RebuildCandidateLists();
+    usersReservedIn_ = nullptr;
   }
 
   // Children "0" .. "9": one value per weather band; other names are

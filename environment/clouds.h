@@ -52,6 +52,7 @@
 namespace engine {
 
 class TStream;
+class TKRTMaterialLibrary;
 class TKRTParserStruct;
 class TXAir;
 class TXColorTableInterface;
@@ -245,6 +246,8 @@ class TXCloudsBlock : public TKRTBaseSceneObject {
 
   std::unique_ptr<TXMaterialLibraryInterface> materialLibraryInterface_;  // owned
   std::unique_ptr<TXCloudsCollection> cloudsCollection_;                  // owned
+  const TKRTMaterialLibrary* usersReservedIn_ = nullptr;                  // see SpawnOne
+  const TKRTMaterialLibrary* texturesPreparedIn_ = nullptr;               // see RenderContent
   std::vector<TXCloud*> clouds_;                                          // the children, owned by the child list
   std::array<std::vector<int32_t>, SeasonCount * WeatherCount> candidates_;
 };

@@ -165,11 +165,12 @@ void TXPFXRenderer::DrawGeometry(TRenderContextInfo& ctx) {
   glPushMatrix();
   // An effect may free itself or its manager while it draws (a script
   // event): work from copies and skip what has gone.
-  const std::vector<TXPFXManager*> managers = managers_;
-  for (auto m = managers.rbegin(); m != managers.rend(); ++m) {
+  drawnManagers_.assign(managers_.begin(), managers_.end());
+  for (auto m = drawnManagers_.rbegin(); m != drawnManagers_.rend(); ++m) {
     if (std::find(managers_.begin(), managers_.end(), *m) == managers_.end()) continue;
     TXPFXManager* manager = *m;
-    std::vector<TXPFXEffect*> effects = manager->Effects();
+    std::vector<TXPFXEffect*>& effects = drawnEffects_;
+    effects.assign(manager->Effects().begin(), manager->Effects().end());
     if (!DrawsForward(*manager)) std::reverse(effects.begin(), effects.end());
     for (TXPFXEffect* effect : effects) {
       const auto& live = manager->Effects();

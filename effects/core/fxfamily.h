@@ -170,6 +170,9 @@ class TXPFXRenderer : public TKRTBaseSceneObject {
   void RegisterManager(TXPFXManager* manager);
   void UnregisterManager(TXPFXManager* manager);
   std::vector<TXPFXManager*> managers_;  // not owned
+  // DrawGeometry's copies, kept so that a frame allocates nothing.
+  std::vector<TXPFXManager*> drawnManagers_;
+  std::vector<TXPFXEffect*> drawnEffects_;
 };
 
 // ---------------------------------------------------------------------------

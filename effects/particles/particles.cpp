@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "render/opengl.h"
 #include "scene/cadencer.h"
@@ -42,8 +43,9 @@ void TKRTParticleList::AddParticle(TKRTParticle* particle) {
 }
 
 void TKRTParticleList::FreeAt(int32_t index) {
-  delete list_.GetAs<TKRTParticle>(index);
+  std::unique_ptr<TKRTParticle> particle(list_.GetAs<TKRTParticle>(index));
   list_.Put(index, nullptr);
+  if (manager_ && particle) manager_->RecycleParticle(std::move(particle));
 }
 
 void TKRTParticleList::Clear() {
@@ -94,8 +96,25 @@ TKRTParticleFXManager::~TKRTParticleFXManager() {
   particles_.reset();
 }
 
+void TKRTParticleFXManager::RecycleParticle(std::unique_ptr<TKRTParticle> particle) {
+  // Only particles of the class NewParticle makes come back as new ones.
+  if (particleType_ && typeid(*particle) == *particleType_) spares_.push_back(std::move(particle));
+}
+
 TKRTParticle* TKRTParticleFXManager::CreateParticle() {
-  TKRTParticle* particle = NewParticle().release();
+  if (spares_.empty()) {
+    // Spares come in batches of half the particles alive (16 at least), so
+    // that a population that creeps up allocates rarely, not every frame.
+    const int32_t batch = std::max(16, particles_->Count() / 2);
+    spares_.reserve(size_t(particles_->Count() + batch));
+    for (int32_t i = 0; i < batch; ++i) {
+      spares_.push_back(NewParticle());
+      particleType_ = &typeid(*spares_.back());
+    }
+  }
+  TKRTParticle* particle = spares_.back().release();
+  spares_.pop_back();
+  particle->Reset();
   particle->ID = nextID_++;
   if (Cadencer()) particle->SpawnTime = Cadencer()->CurrentTime;
   particles_->AddParticle(particle);
@@ -308,7 +327,8 @@ void TKRTParticleFXRenderer::DrawGeometry(TRenderContextInfo& ctx) {
 
   // The managers are finished, the state restored and the buckets emptied
   // however the painting ends, so the next frame starts clean.
-  const std::vector<TXPFXManager*> managers = Managers();
+  drawnManagers_.assign(Managers().begin(), Managers().end());
+  const std::vector<TXPFXManager*>& managers = drawnManagers_;
   auto finish = [&] {
     for (TXPFXManager* m : managers) static_cast<TKRTParticleFXManager*>(m)->FinishFrame(ctx);
   };

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "base/persistent.h"
@@ -43,6 +44,17 @@ class TKRTParticle : public TPersistentObject {
   float Rotation = 0;                        // degrees added to the life stage's angle
   double SpawnTime = 0;                      // clock seconds at birth
   float EffectScale = 1;                     // size factor
+
+  // Back to a new particle's values (a particle taken from its manager's
+  // spares).
+  void Reset() {
+    ID = 0;
+    Manager = nullptr;
+    Position = Velocity = TVec3f{};
+    Rotation = 0;
+    SpawnTime = 0;
+    EffectScale = 1;
+  }
 };
 
 // The particles of one manager in creation order; owns them.
@@ -57,7 +69,8 @@ class TKRTParticleList : public TPersistentObject {
   TKRTParticle* Get(int32_t index) const { return list_.GetAs<TKRTParticle>(index); }
   // The particle's manager becomes the list's; appended (owned from now on).
   void AddParticle(TKRTParticle* particle);
-  // Frees the particle at index and leaves a nil slot until Pack.
+  // Frees the particle at index (its manager keeps it as a spare) and
+  // leaves a nil slot until Pack.
   void FreeAt(int32_t index);
   // Removes the nil slots, keeping the order.
   void Pack() { list_.Pack(); }
@@ -97,9 +110,13 @@ class TKRTParticleFXManager : public TXPFXManager {
   // A new particle of the manager's particle class.
   virtual std::unique_ptr<TKRTParticle> NewParticle() const { return std::make_unique<TKRTParticle>(); }
 
-  // A new particle: the next ID, the cadencer's time as SpawnTime,
-  // appended, then OnCreateParticle.
+  // A new particle (a spare when there is one): the next ID, the
+  // cadencer's time as SpawnTime, appended, then OnCreateParticle.
   TKRTParticle* CreateParticle();
+  // Keeps a particle that left the list for the next CreateParticle, so
+  // that a steady stream of particles allocates nothing. Spares are made in
+  // batches as well.
+  void RecycleParticle(std::unique_ptr<TKRTParticle> particle);
   int32_t ParticleCount() const { return particles_->Count(); }
   TKRTParticleList& Particles() const { return *particles_; }
   // The list becomes a copy of source (new particles bound to this manager).
@@ -121,6 +138,8 @@ class TKRTParticleFXManager : public TXPFXManager {
 
  private:
   std::unique_ptr<TKRTParticleList> particles_;  // owned
+  std::vector<std::unique_ptr<TKRTParticle>> spares_;
+  const std::type_info* particleType_ = nullptr;  // what NewParticle makes
   int32_t nextID_ = 0;
 };
 
@@ -198,6 +217,7 @@ class TKRTParticleFXRenderer : public TXPFXRenderer {
  private:
   void Paint(TRenderContextInfo& ctx);
   TBucket buckets_[kBuckets];
+  std::vector<TXPFXManager*> drawnManagers_;  // the frame's copy, kept for its capacity
 };
 
 }  // namespace engine

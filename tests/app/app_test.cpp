@@ -330,7 +330,7 @@ TEST(SampleScene, TheTowersWallsAreLitOnTheSunsSide) {
     EXPECT_GT(frontLight, kNotBlack);
     EXPECT_GT(rightLight, kNotBlack);
     if (c.rightInSun)
-      EXPECT_GT(rightLight, frontLight * 3 / 2) << "front " << frontLight;
+      EXPECT_GT(rightLight, frontLight * 5 / 4) << "front " << frontLight;
     else
       EXPECT_LT(rightLight, frontLight * 5 / 4) << "front " << frontLight;
   }

@@ -69,10 +69,20 @@ TEST(Particles, IdsSpawnTimesAndTheCreationEvent) {
   EXPECT_EQ(seen, (std::vector<std::pair<int32_t, float>>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}));
   EXPECT_EQ(m.Particles().Get(4)->ID, 4);
 
-  // The dead leave, their IDs are not given again.
+  // The dead leave, their IDs are not given again; a new particle reuses a
+  // dead one's memory with a new particle's values.
+  TKRTParticle* last = m.Particles().Get(4);
+  last->Rotation = 30;
+  last->EffectScale = 2;
   m.ProgressFrame({0.1, 5});  // past the one stage's 3 s
   EXPECT_EQ(m.ParticleCount(), 0);
-  EXPECT_EQ(m.CreateParticle()->ID, 5);
+  TKRTParticle* reborn = m.CreateParticle();
+  EXPECT_EQ(reborn, last);
+  EXPECT_EQ(reborn->ID, 5);
+  EXPECT_EQ(reborn->Manager, &m);
+  EXPECT_EQ(reborn->Rotation, 0);
+  EXPECT_EQ(reborn->EffectScale, 1);
+  EXPECT_EQ(reborn->Position.x, 0);
 
   TKRTScene scene;
   TKRTCadencer cadencer;
