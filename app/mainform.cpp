@@ -256,6 +256,7 @@ void TMainForm::Start(TXDisplayMode mode) {
   cadencer.OnProgressEnd = [this, projectEnd = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
     projectEnd(sender, dt, nt);
     SampleLanStep(*project_);
+    NoticeShown();
     ShowFrameRate();
   };
   // After quitAfterFrames frames the window closes before another one is
@@ -500,6 +501,15 @@ void TMainForm::CloseAfterLastFrame() {
   window_->Close();
 }
 
+// Tells a watching launcher, once, that a frame was drawn in the visible
+// window.
+void TMainForm::NoticeShown() {
+  if (shownNoticeSent_ || !window_ || !window_->Visible() || project_->Viewer().FrameCount() < 1) return;
+  shownNoticeSent_ = true;
+  platform::SendReadyNotice();
+  platform::SendNotice("shown");
+}
+
 // ---------------------------------------------------------------------------
 // Destruction
 
@@ -521,8 +531,10 @@ bool TMainForm::FormDestroy() {
     started = platform::StartProgram(startUp_.StartExeName, {}, &error);
     if (!started) exitCode_ = Fail("The engine could not be started again: " + error);
   }
+  const bool hadWindow = window_ != nullptr;
   window_.reset();
   glWindow_.reset();
+  if (hadWindow) platform::SendNotice("closed");
   return started;
 }
 

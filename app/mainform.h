@@ -132,6 +132,7 @@ class TMainForm {
   void FormPaint();
   // The run's last frame was drawn: the window closes.
   void CloseAfterLastFrame();
+  void NoticeShown();
   void FormResize();
   void ApplicationEventsActivate();
   void ApplicationEventsDeactivate();
@@ -167,6 +168,7 @@ class TMainForm {
   // The first paint ran whole; the window closes after quitAfterFrames.
   bool started_ = false, closing_ = false;
   std::string rateCaption_;  // the caption with the frame rate, kept with its room
+  bool shownNoticeSent_ = false;
 
   // The frame rate shown in the caption once a second.
   int64_t rateStart_ = 0;

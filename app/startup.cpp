@@ -240,6 +240,8 @@ int RunEngine(const StartupOptions& options) {
 }
 
 int EngineMain(int argc, char** argv) {
+  // A launcher that started this program hears from it how far it got.
+  platform::OpenNoticeChannel();
   platform::TStopSignalWatch stopSignals;
   StartupOptions options;
   std::string error;

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/sockets.h"
 #include "platform/window_internal.h"
@@ -297,6 +298,8 @@ bool TEventLoop::HandleMessage() {
   if (detail::PaintWindows(true)) return true;
   CheckSynchronize();
   if (ServiceSockets(0)) return true;
+  // Nothing waits: a watching launcher may now look for the window.
+  SendReadyNotice();
   bool done = true;
   if (OnIdle) {
     try {

@@ -1,13 +1,22 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/paths.h"
 
@@ -98,6 +107,224 @@ std::string OwnProgramFile() {
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
   if (n <= 0 || size_t(n) >= sizeof buffer) return {};
   return std::string(buffer, size_t(n));
+}
+
+// ---------------------------------------------------------------------------
+// Watched children
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The descriptor the notice pipe's write end has in the child.
+constexpr int kChildNoticeFd = 3;
+// Notice text without a line end past this many bytes is dropped: a child
+// cannot make its starter hold more.
+constexpr size_t kMaxNoticeBytes = 1024;
+
+// Milliseconds left until deadline, for poll (0 once it passed).
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : int(left);
+}
+
+void CloseDescriptor(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+TWatchedProcess::~TWatchedProcess() {
+  CloseDescriptor(pidFd_);
+  CloseDescriptor(noticeFd_);
+}
+
+bool TWatchedProcess::Start(const std::string& program, bool noticeChannel, std::string* error) {
+  const auto fail = [&](const std::string& reason) {
+    if (error) *error = reason;
+    return false;
+  };
+  if (pid_ != 0) return fail("a program was started already");
+  if (program.empty() || program.find('\0') != std::string::npos) return fail("no program named");
+  int pipeFds[2] = {-1, -1};
+  if (noticeChannel) {
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return fail(std::strerror(errno));
+    // Duplicating a descriptor onto itself would keep its close-on-exec
+    // flag: a write end that is the child's number already moves first.
+    if (pipeFds[1] == kChildNoticeFd) {
+      const int moved = ::fcntl(pipeFds[1], F_DUPFD_CLOEXEC, kChildNoticeFd + 1);
+      ::close(pipeFds[1]);
+      pipeFds[1] = moved;
+      if (moved < 0) {
+        ::close(pipeFds[0]);
+        return fail(std::strerror(errno));
+      }
+    }
+  }
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  if (noticeChannel) posix_spawn_file_actions_adddup2(&files, pipeFds[1], kChildNoticeFd);
+  posix_spawn_file_actions_addclosefrom_np(&files, noticeChannel ? kChildNoticeFd + 1 : kChildNoticeFd);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
+  const std::string prefix = std::string(kNoticeVariable) + "=";
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) environment.emplace_back(*e);
+  if (noticeChannel) environment.push_back(prefix + std::to_string(kChildNoticeFd));
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string path = program;
+  char* argv[] = {path.data(), nullptr};
+
+  pid_t pid = 0;
+  const int result = ::posix_spawn(&pid, program.c_str(), &files, &attributes, argv, envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  CloseDescriptor(pipeFds[1]);
+  if (result != 0) {
+    CloseDescriptor(pipeFds[0]);
+    return fail(std::strerror(result));
+  }
+  pid_ = pid;
+  noticeFd_ = pipeFds[0];
+  pidFd_ = int(::syscall(SYS_pidfd_open, pid, 0));
+  return true;
+}
+
+TWatchedProcess::TNotice TWatchedProcess::ReadNotice(std::string& line, int timeoutMs) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    const size_t end = pending_.find('\n');
+    if (end != std::string::npos || (noticeFd_ < 0 && !pending_.empty())) {
+      line = pending_.substr(0, end);
+      pending_.erase(0, end == std::string::npos ? end : end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return TNotice::Line;
+    }
+    if (noticeFd_ < 0) return TNotice::End;
+    pollfd p{noticeFd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeoutMs < 0 ? -1 : MillisecondsLeft(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return TNotice::Timeout;
+    char buffer[256];
+    const ssize_t got = ready < 0 ? -1 : ::read(noticeFd_, buffer, sizeof buffer);
+    if (got > 0) {
+      pending_.append(buffer, size_t(got));
+      if (pending_.size() > kMaxNoticeBytes && pending_.find('\n') == std::string::npos) pending_.clear();
+    } else if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+      continue;
+    } else {
+      CloseDescriptor(noticeFd_);
+    }
+  }
+}
+
+bool TWatchedProcess::Ended() const {
+  if (pid_ <= 0 || collected_) return true;
+  siginfo_t info{};
+  if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
+  return info.si_pid == pid_;
+}
+
+bool TWatchedProcess::Wait(int timeoutMs, int* status) {
+  if (pid_ <= 0) return true;
+  if (!collected_) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (pidFd_ >= 0) {
+      pollfd p{pidFd_, POLLIN, 0};
+      int ready;
+      while ((ready = ::poll(&p, 1, MillisecondsLeft(deadline))) < 0 && errno == EINTR) {
+      }
+      if (ready == 0) return false;
+    } else {
+      // Without a process descriptor: look every few milliseconds.
+      while (!Ended()) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+    }
+    collected_ = true;
+  }
+  if (status) *status = status_;
+  return true;
+}
+
+void TWatchedProcess::Kill() {
+  if (pid_ <= 0 || collected_) return;
+  ::kill(pid_, SIGKILL);
+  while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+  }
+  collected_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// The notice channel of a watched child
+
+namespace {
+std::atomic<int> gNoticeFd{-1};
+std::atomic<bool> gReadySent{false};
+}  // namespace
+
+void OpenNoticeChannel() {
+  const char* value = std::getenv(kNoticeVariable);
+  if (!value) return;
+  const std::string text = value;
+  ::unsetenv(kNoticeVariable);
+  int fd = -1;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  // Standard input, output and error are never the channel.
+  if (ec != std::errc() || end != text.data() + text.size() || fd <= STDERR_FILENO) return;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  const int mode = ::fcntl(fd, F_GETFL);
+  if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) return;
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  CloseNoticeChannel();
+  gNoticeFd = fd;
+}
+
+void SendReadyNotice() {
+  if (gNoticeFd >= 0 && !gReadySent.exchange(true)) SendNotice("ready");
+}
+
+void SendNotice(std::string_view line) {
+  const int fd = gNoticeFd;
+  if (fd < 0) return;
+  std::string text(line);
+  text += '\n';
+  // A reader that is gone answers EPIPE and raises SIGPIPE: blocked here,
+  // and taken back when this write raised it.
+  sigset_t pipeSignal, previous, pending;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  sigpending(&pending);
+  const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+  ssize_t written;
+  while ((written = ::write(fd, text.data(), text.size())) < 0 && errno == EINTR) {
+  }
+  if (written < 0 && errno == EPIPE && !pendingBefore) {
+    const timespec now{};
+    while (::sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void CloseNoticeChannel() {
+  const int fd = gNoticeFd.exchange(-1);
+  if (fd >= 0) ::close(fd);
+  gReadySent = false;
 }
 
 }  // namespace engine::platform
