@@ -195,11 +195,12 @@ void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p);
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 
 // The sample map under the sample scene, drawn by the engine program's main
-// window: after a warm-up of 60 frames, 100 frames allocate no block.
+// window: after a warm-up of 240 frames (the particle systems and the
+// clouds reach their full numbers), 100 frames allocate no block.
 TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
   const std::string samples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
   InFolder in(samples);
-  constexpr int32_t kWarmUp = 60, kCounted = 100;
+  constexpr int32_t kWarmUp = 240, kCounted = 100;
   app::StartupOptions options;
   options.gameFolder = samples;
   options.quitAfterFrames = kWarmUp + kCounted + 1;
