@@ -44,5 +44,4 @@ class FakeLODActorLibrary : public ILODActorLibrary {
   int lookups = 0;
 };
 
-
 }  // namespace engine::test

@@ -16,8 +16,8 @@
 #include "content/races.h"
 #include "content/slotproperties.h"
 #include "content/statemachinelibrary.h"
-#include "script/statemachine.h"
 #include "fake_lodactors.h"
+#include "script/statemachine.h"
 #include "script_fixture.h"
 #include "tests/support/test_paths.h"
 
