@@ -3,6 +3,7 @@
 #include "gui/controls/button.h"
 #include "gui/controls/scroll.h"
 #include "gui/guiresources.h"
+#include "gui/layers/layer.h"
 #include "project/roles/projectobjects.h"
 #include "scene/guistate.h"
 
@@ -16,6 +17,7 @@ void RegisterGuiClasses() {
   RegisterProgramGuiClass<TXButton>();
   RegisterProgramGuiClass<TXGuiHScroll>();
   RegisterProgramGuiClass<TXGuiVScroll>();
+  RegisterProgramGuiClass<TXGuiLayer>();
 }
 
 }  // namespace engine

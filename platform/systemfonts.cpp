@@ -180,6 +180,11 @@ bool TSystemFont::GlyphOutline(uint32_t code, float deviation, TGlyphOutline& ou
   return true;
 }
 
+bool AddApplicationFontFile(const std::string& path) {
+  FcConfig* config = Config();
+  return config && FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
+}
+
 uint32_t Windows1252ToUnicode(uint8_t c) {
   static constexpr uint16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,

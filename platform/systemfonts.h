@@ -58,6 +58,11 @@ class TSystemFont {
   std::string path_, family_;
 };
 
+// Adds a font file on disk to the fonts this program finds (its own font
+// set, never the system's); Open finds its family from then on. False when
+// the font library refuses the file.
+bool AddApplicationFontFile(const std::string& path);
+
 // The Unicode code point of a byte of Windows-1252 text.
 uint32_t Windows1252ToUnicode(uint8_t c);
 
