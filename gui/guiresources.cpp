@@ -2,11 +2,16 @@
 
 #include "content/materialinterface.h"
 #include "gui/controls/button.h"
+#include "gui/fonts/fonts.h"
 #include "project/resource.h"
+#include "scene/bitmapfont.h"
 
 namespace engine {
 
-TXGuiResources::TXGuiResources() : buttons_(std::make_unique<TXButtonCollection>()) {}
+TXGuiResources::TXGuiResources()
+    : buttons_(std::make_unique<TXButtonCollection>()),
+      fonts_(std::make_unique<TXFontCollection>()),
+      wideFonts_(std::make_unique<TXWideFontCollection>()) {}
 TXGuiResources::~TXGuiResources() = default;
 
 void TXGuiResources::LoadButtonCollection(const std::string& fileName) { buttons_->LoadFromFile(fileName); }
@@ -15,16 +20,35 @@ void TXGuiResources::LoadButtonMaterials(const std::string& fileName) {
   buttons_->MaterialLibraryInterface().SetFileNameMaterialLibrary(fileName);
 }
 
+void TXGuiResources::LoadFontCollection(const std::string& fileName) { fonts_->LoadFromFile(fileName); }
+void TXGuiResources::LoadWideFontCollection(const std::string& fileName) { wideFonts_->LoadFromFile(fileName); }
+
+void TXGuiResources::SetWideFontRange(int32_t first, int32_t last) {
+  wideFonts_->DefaultRangeFirst = first;
+  wideFonts_->DefaultRangeLast = last;
+}
+
+TKRTCustomBitmapFont* TXGuiResources::FirstBitmapFont() const {
+  const TXFontItem* first = fonts_->GetItem(0);
+  return first ? first->Font() : nullptr;
+}
+
 // The definitions go before the materials their looks point to.
 void TXGuiResources::Clear() {
   buttons_->Clear();
   buttons_->MaterialLibraryInterface().ClearMaterials();
+  fonts_->Clear();
+  wideFonts_->Clear();
 }
 
 void TXGuiResources::UnloadTextures() { buttons_->MaterialLibraryInterface().UnloadTextures(); }
 
+TXGuiResources* ResourceGuiResources(const TXResource& resource) {
+  return dynamic_cast<TXGuiResources*>(&resource.GuiResources());
+}
+
 TXButtonCollection* ResourceButtonCollection(const TXResource& resource) {
-  auto* gui = dynamic_cast<TXGuiResources*>(&resource.GuiResources());
+  TXGuiResources* gui = ResourceGuiResources(resource);
   return gui ? &gui->ButtonCollection() : nullptr;
 }
 

@@ -26,6 +26,7 @@
 #include "content/tileseasons.h"
 #include "content/trackpointpresets.h"
 #include "environment/environment.h"
+#include "environment/perfview.h"
 #include "environment/rendertree.h"
 #include "objects/lodactorlibrary.h"
 #include "project/camera/camera.h"
@@ -345,11 +346,13 @@ void TXResource::LoadLibraries() {
   LoadDecals(DataFile(DecalCollectionFileName));
   LoadEnvironment(DataFile(EnvironmentFileName));
   // The button definitions, then their material library (the looks find
-  // their materials by name when they are first drawn). Cursors, fonts,
-  // wide fonts, progress bars (and the map's progress-bar indices) come
-  // with the rest of the GUI.
+  // their materials by name when they are first drawn), the bitmap and the
+  // wide fonts. Cursors, progress bars (and the map's progress-bar
+  // indices) come with the rest of the GUI.
   LoadButtons(DataFile(ButtonCollectionFileName));
   LoadButtonMaterials(DataFile(ButtonCollectionMaterialFileName));
+  LoadFonts(DataFile(FontCollectionFileName));
+  LoadWideFonts(DataFile(WideFontCollectionFileName));
   LoadSoundManager(SoundManagerFileName);
   LoadSoundLibraries(DataFile(SoundLibraryCollectionFileName));
   LoadPFX(DataFile(PFXCollectionFileName));
@@ -371,6 +374,9 @@ void TXResource::LoadLibraries() {
   LoadMapCover(MapCoverCollectionFileName);
   // Light patterns come with the environment's light patterns.
   LoadGlobalMapSettings(DataFile(GlobalMapSettingsFileName));
+  GivePerfViewsFont();
+  // The wide fonts build the characters of the wide text table.
+  guiResources_->SetWideFontRange(wideTable_->MinCharCode, wideTable_->MaxCharCode);
 }
 
 // The loaders below take the whole file name; an empty name (a name the
@@ -484,6 +490,24 @@ void TXResource::LoadButtons(const std::string& file) {
 
 void TXResource::LoadButtonMaterials(const std::string& file) {
   if (Named(file, DirPath) && FileStreamExists(file)) guiResources_->LoadButtonMaterials(file);
+}
+
+void TXResource::LoadFonts(const std::string& file) {
+  if (!Named(file, DirPath) || !FileStreamExists(file)) return;
+  guiResources_->LoadFontCollection(file);
+  // The fonts the views drew with are gone.
+  GivePerfViewsFont();
+}
+
+void TXResource::LoadWideFonts(const std::string& file) {
+  if (Named(file, DirPath) && FileStreamExists(file)) guiResources_->LoadWideFontCollection(file);
+}
+
+void TXResource::GivePerfViewsFont() {
+  if (!project_) return;
+  const TXRenderTree& tree = project_->RenderTree();
+  for (TXPerfView* view : {tree.PerfView(), tree.PerfViewRender(), tree.PerfViewProgress()})
+    if (view) view->SetBitmapFont(guiResources_->FirstBitmapFont());
 }
 
 void TXResource::LoadMiniMap(const std::string& file) {
@@ -683,6 +707,7 @@ void TXResource::Reset() {
   decalCollection_->MaterialLibraryInterface().ClearMaterials();
   decalCollection_->HeightField = project_ ? project_->HeightField() : nullptr;
   guiResources_->Clear();
+  GivePerfViewsFont();
   if (TXEnvironment* environment = Environment()) environment->Reset();
   pfxCollection_->Clear();
   soundLibraryCollection_->Clear();
@@ -809,8 +834,8 @@ const TXResource::FileNameProperty* TXResource::FindProperty(std::string_view pr
       {"LODActorLibraryFileName", &R::LODActorLibraryFileName, N::NameOnly, nullptr},
       {"LODActorAnimationGroupsRuleFileName", &R::LODActorAnimationGroupsRuleFileName, N::Plain, nullptr},
       {"CursorsFileName", &R::CursorsFileName, N::Library, nullptr},
-      {"FontCollectionFileName", &R::FontCollectionFileName, N::Library, nullptr},
-      {"WideFontCollectionFileName", &R::WideFontCollectionFileName, N::Library, nullptr},
+      {"FontCollectionFileName", &R::FontCollectionFileName, N::Library, &R::LoadFonts},
+      {"WideFontCollectionFileName", &R::WideFontCollectionFileName, N::Library, &R::LoadWideFonts},
       {"ProgressBarCollectionFileName", &R::ProgressBarCollectionFileName, N::Library, nullptr},
       {"TileCollisionTagCollectionFileName", &R::TileCollisionTagCollectionFileName, N::Library, &R::LoadTileTags},
       {"AngleCollisionTagCollectionFileName", &R::AngleCollisionTagCollectionFileName, N::Library, &R::LoadAngleTags},

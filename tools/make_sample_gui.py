@@ -6,7 +6,8 @@
   button_*.tga        the looks of the sample buttons (up, down, hover,
                       disabled), the check mark drawn over a checked box and
                       the round button's two discs (32-bit TGA with alpha);
-  guimaterials.txt    their material library;
+  guimaterials.txt    their material library, and "gui_panel", an untextured
+                      dark translucent material for panels and layers;
   buttons.txt         the button definitions "sample.button", "sample.check"
                       and "sample.round" (the round one clickable only on the
                       disc of hitmask.bmp);
@@ -143,6 +144,13 @@ def material(name):
                          "FrontProperties": {"Diffuse": white}}}
 
 
+def plain_material(name, colour):
+    # No picture: the quad takes the diffuse colour, blended by its alpha.
+    r, g, b, a = colour
+    return {"Material": {"Name": name, "BlendingMode": "bmTransparency", "MaterialOptions": {"moNoLighting": "True"},
+                         "FrontProperties": {"Diffuse": {"Red": r, "Green": g, "Blue": b, "Alpha": a}}}}
+
+
 def look(texture, text=(1, 1, 1)):
     return {"TextureName": texture, "TextColor": {"X": text[0], "Y": text[1], "Z": text[2], "W": 1}}
 
@@ -209,8 +217,9 @@ def splash(x, y):
 write("hitmask.bmp", bmp(32, disc))
 for name, (w, h, pixel) in LOOKS.items():
     write(name + ".tga", tga(w, h, pixel))
-write("guimaterials.txt", "// The GUI's materials: the sample buttons' looks (tools/make_sample_gui.py).\n" +
-      sections(material(name) for name in LOOKS))
+write("guimaterials.txt", "// The GUI's materials: the sample buttons' looks and the panels' plain\n"
+      "// translucent colour (tools/make_sample_gui.py).\n" +
+      sections([material(name) for name in LOOKS] + [plain_material("gui_panel", (0.1, 0.12, 0.18, 0.7))]))
 write("buttons.txt", "// The sample button definitions (tools/make_sample_gui.py): a push button\n"
       "// with a hover look, a check box and a round button clickable on its disc.\n" + sections(DEFINITIONS))
 write("helloscreen.bmp", bmp32(SPLASH_W, SPLASH_H, splash), os.path.join("samples", "data", "images"))

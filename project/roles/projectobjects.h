@@ -31,6 +31,7 @@
 namespace engine {
 
 class TKRTBaseSceneObject;
+class TKRTCustomBitmapFont;
 class TKRTCadencer;
 class TXPlayer;
 class TStream;
@@ -359,7 +360,8 @@ class IXPathThread : public TXProjectObject {
 
 // "TXGuiResources": the GUI's collections that the resource configuration
 // owns for the whole run: the button definitions with the material library
-// they draw with. The stand-in holds none and loads nothing.
+// they draw with, the bitmap fonts and the wide (outline) fonts. The
+// stand-in holds none and loads nothing.
 class IXGuiResources : public TXProjectObject {
  public:
   ENGINE_CLASS(IXGuiResources)
@@ -367,7 +369,16 @@ class IXGuiResources : public TXProjectObject {
   // (whole names that exist; the resource configuration checks them).
   virtual void LoadButtonCollection(const std::string& /*fileName*/) {}
   virtual void LoadButtonMaterials(const std::string& /*fileName*/) {}
-  // Every definition and material goes.
+  // The bitmap and the wide font lists (whole names that exist).
+  virtual void LoadFontCollection(const std::string& /*fileName*/) {}
+  virtual void LoadWideFontCollection(const std::string& /*fileName*/) {}
+  // The characters the wide fonts build when their definitions leave the
+  // range ends negative: those of the wide text table.
+  virtual void SetWideFontRange(int32_t /*first*/, int32_t /*last*/) {}
+  // The font of the bitmap font list's first item; nullptr when the list
+  // is empty. Valid until the list loads again or is cleared.
+  virtual TKRTCustomBitmapFont* FirstBitmapFont() const { return nullptr; }
+  // Every definition, material and font goes.
   virtual void Clear() {}
   // The GL textures of the materials are freed (they load again on use).
   virtual void UnloadTextures() {}

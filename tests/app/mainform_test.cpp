@@ -26,6 +26,7 @@
 #include "base/pak.h"
 #include "base/platformhelpers.h"
 #include "base/tree.h"
+#include "environment/perfview.h"
 #include "environment/rendertree.h"
 #include "gui/controls/button.h"
 #include "gui/guiresources.h"
@@ -40,6 +41,7 @@
 #include "project/project.h"
 #include "project/resource.h"
 #include "project/roles/projectobjects.h"
+#include "scene/bitmapfont.h"
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
 #include "scene/guicontrols.h"
@@ -336,8 +338,12 @@ TEST(MainWindow, TheSampleButtonsComeFromTheResourcesDefinitions) {
   int32_t definitions = -1;
   std::vector<std::string> made;
   int fading = 0;
+  std::vector<std::string> graphFonts;
   options.OnFirstPaint = [&](TXProject& project) {
     if (TXButtonCollection* buttons = ResourceButtonCollection(project.Resource())) definitions = buttons->Count();
+    const TXRenderTree& tree = project.RenderTree();
+    for (TXPerfView* view : {tree.PerfView(), tree.PerfViewRender(), tree.PerfViewProgress()})
+      graphFonts.push_back(view && view->BitmapFont() ? view->BitmapFont()->FontName : "");
     TKRTBaseSceneObject* overlays = project.RenderTree().OutShaderRender();
     for (int i = 0; i < overlays->GetChildCount(); ++i)
       if (auto* panel = dynamic_cast<TKRTDummyGuiControl*>(overlays->GetChild(i)))
@@ -351,6 +357,9 @@ TEST(MainWindow, TheSampleButtonsComeFromTheResourcesDefinitions) {
   EXPECT_EQ(definitions, 3);
   EXPECT_EQ(made, (std::vector<std::string>{"sample.button", "sample.check", "sample.round"}));
   EXPECT_EQ(fading, 3);
+  // The timing graphs draw their captions with the first font of the
+  // resource's bitmap font list.
+  EXPECT_EQ(graphFonts, (std::vector<std::string>{"Sans12", "Sans12", "Sans12"}));
 }
 
 // The mouse reaches the project only once the scene has been drawn; keys

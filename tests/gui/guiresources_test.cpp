@@ -1,21 +1,29 @@
 // The GUI's collections as the resource configuration owns them: the
-// sample's button definitions and their materials load through the
-// configuration's keys (a name that finds no file leaves what was loaded),
-// a reset empties them, and layer files find the GUI's classes by name in
-// every scene.
+// sample's button definitions and their materials, its bitmap and wide
+// fonts load through the configuration's keys (a name that finds no file
+// leaves what was loaded), a reset empties them, the wide fonts take the
+// wide table's characters, the sample layer file builds its panel from
+// them, and layer files find the GUI's classes by name in every scene.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "base/classes.h"
 #include "base/fileio.h"
 #include "content/materialinterface.h"
+#include "content/texttables.h"
 #include "gui/controls/button.h"
+#include "gui/fonts/fonts.h"
 #include "gui/guiclasses.h"
 #include "gui/guiresources.h"
+#include "gui/layers/layer.h"
 #include "project/resource.h"
+#include "render/material.h"
 #include "render/materiallibrary.h"
+#include "render/texture.h"
+#include "scene/bitmapfont.h"
 #include "scene/guistate.h"
 #include "scene/scene.h"
 #include "tests/support/test_paths.h"
@@ -63,14 +71,14 @@ TEST_F(GuiResources, TheKeysLoadTheSampleDefinitionsAndMaterialsOnlyWhenTheFiles
 
   EXPECT_TRUE(resource->SetFileNameProperty("ButtonCollectionMaterialFileName", "gui\\guimaterials.txt"));
   EXPECT_EQ(resource->ButtonCollectionMaterialFileName, "gui\\guimaterials.txt");
-  EXPECT_EQ(Materials(), 7);
+  EXPECT_EQ(Materials(), 8);
   EXPECT_NE(Buttons().MaterialLibrary()->Materials().FindByName("button_check"), nullptr);
 
   // Names that find no file change neither the collections nor the names.
   EXPECT_TRUE(resource->SetFileNameProperty("ButtonCollectionFileName", "gui\\none.txt"));
   EXPECT_TRUE(resource->SetFileNameProperty("ButtonCollectionMaterialFileName", "gui\\none.txt"));
   EXPECT_EQ(Buttons().Count(), 3);
-  EXPECT_EQ(Materials(), 7);
+  EXPECT_EQ(Materials(), 8);
   EXPECT_EQ(resource->ButtonCollectionFileName, "gui\\buttons.txt");
   EXPECT_EQ(resource->ButtonCollectionMaterialFileName, "gui\\guimaterials.txt");
 
@@ -91,7 +99,7 @@ TEST_F(GuiResources, AConfigurationLoadsBothAndButtonsAreMadeFromThem) {
   stream.SetPosition(0);
   resource->LoadFromStream(&stream);
   ASSERT_EQ(Buttons().Count(), 3);
-  EXPECT_EQ(Materials(), 7);
+  EXPECT_EQ(Materials(), 8);
 
   TKRTScene scene;
   TXButton* round = Buttons().CreateButton(&scene.ObjectRoot(), "Sample.Round");
@@ -106,6 +114,93 @@ TEST_F(GuiResources, AConfigurationLoadsBothAndButtonsAreMadeFromThem) {
   EXPECT_EQ(round->GetHitMaskName(), "data\\gui\\hitmask.bmp");
   ASSERT_NE(round->HitMask, nullptr);
   EXPECT_EQ(round->HitMask->Width, 32);
+}
+
+// The font lists: the keys load them when the files exist, a whole
+// configuration gives the wide fonts the wide table's characters, a reset
+// empties both.
+TEST_F(GuiResources, TheFontListsLoadThroughTheKeysAndTakeTheWideTablesRange) {
+  TXGuiResources& gui = *ResourceGuiResources(*resource);
+  EXPECT_EQ(gui.FirstBitmapFont(), nullptr);
+  const std::string text =
+      "section.begin\n DirPath = .\\data\\\n FontsCollectionFileName = gui\\fonts.txt\n"
+      " WideFontCollectionFileName = gui\\widefonts.txt\n WideTableFileName = locale\\wide.wtb\nsection.end\n";
+  TMemoryStream stream;
+  stream.WriteBuffer(text.data(), int64_t(text.size()));
+  stream.SetPosition(0);
+  resource->LoadFromStream(&stream);
+  EXPECT_EQ(resource->FontCollectionFileName, "gui\\fonts.txt");
+  TXFontItem* sans = gui.FontCollection().FindByName("SANS12");
+  ASSERT_NE(sans, nullptr);
+  EXPECT_EQ(gui.FirstBitmapFont(), sans->Font());
+  // The sample atlas: every printable character has its glyph, the
+  // picture loaded.
+  for (char c = 33; c < 127; ++c) {
+    const TKRTCharInfo* glyph = sans->Font()->GetCharInfo(c);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_GT(glyph->Width, 0) << c;
+    EXPECT_GT(glyph->PixelW * glyph->PixelH, 0) << c;
+  }
+  EXPECT_FALSE(sans->Font()->Material().Texture().Disabled());
+  EXPECT_EQ(sans->Font()->Material().BlendingMode(), bmTransparency);
+
+  TXWideFontItem* title = gui.WideFontCollection().FindByID("title");
+  ASSERT_NE(title, nullptr);
+  const TXWideTable& table = resource->WideTable();
+  ASSERT_NE(table.MaxCharCode, 255);  // the sample's table reaches beyond Latin-1
+  EXPECT_EQ(gui.WideFontCollection().DefaultRangeFirst, table.MinCharCode);
+  EXPECT_EQ(gui.WideFontCollection().DefaultRangeLast, table.MaxCharCode);
+  EXPECT_EQ(title->GetFont().CharacterRangeLast(), table.MaxCharCode);
+
+  // A name that finds no file keeps the list; a reset empties both.
+  EXPECT_TRUE(resource->SetFileNameProperty("FontCollectionFileName", "gui\\none.txt"));
+  EXPECT_EQ(gui.FontCollection().Count(), 1);
+  resource->Reset();
+  EXPECT_EQ(gui.FontCollection().Count(), 0);
+  EXPECT_EQ(gui.WideFontCollection().Count(), 0);
+  EXPECT_EQ(gui.FirstBitmapFont(), nullptr);
+  resource->DirPath = ".\\data\\";  // the reset cleared it
+  EXPECT_TRUE(resource->SetFileNameProperty("WideFontCollectionFileName", "gui\\widefonts.txt"));
+  EXPECT_EQ(gui.WideFontCollection().Count(), 1);
+}
+
+// The sample layer file, read into a layer with the sample's collections:
+// its buttons come from the definitions with captions in the bitmap font,
+// its title in the wide font, its own picture from the GUI's materials.
+TEST_F(GuiResources, TheSampleLayerFileBuildsItsPanel) {
+  for (auto [key, name] : {std::pair{"ButtonCollectionFileName", "gui\\buttons.txt"},
+                           std::pair{"ButtonCollectionMaterialFileName", "gui\\guimaterials.txt"},
+                           std::pair{"FontCollectionFileName", "gui\\fonts.txt"},
+                           std::pair{"WideFontCollectionFileName", "gui\\widefonts.txt"}})
+    ASSERT_TRUE(resource->SetFileNameProperty(key, name));
+  TXGuiResources& gui = *ResourceGuiResources(*resource);
+  TKRTScene scene;
+  auto* layer = scene.ObjectRoot().CreateChild<TXGuiLayer>();
+  layer->SetButtonCollection(&gui.ButtonCollection());
+  layer->FontCollection = &gui.FontCollection();
+  layer->WideFontCollection = &gui.WideFontCollection();
+  layer->SetMaterialLibrary(gui.ButtonCollection().MaterialLibrary());
+  ASSERT_TRUE(layer->LoadFromFile("data\\gui\\sample.lay"));
+  EXPECT_EQ(layer->GetMaterialName(), "gui_panel");
+  EXPECT_EQ(layer->LogicWidth(), 200);
+  EXPECT_EQ(layer->Width, 400);
+  auto* dusk = dynamic_cast<TXButton*>(layer->FindChildByName("dusk"));
+  ASSERT_NE(dusk, nullptr);
+  EXPECT_EQ(dusk->Caption(), "Dusk");
+  EXPECT_EQ(dusk->BitmapFont(), gui.FontCollection().FindByName("sans12")->Font());
+  EXPECT_EQ(dusk->LogicWidth(), 96);  // from the definition
+  EXPECT_EQ(dusk->UpProperty().TextureName(), "button_up");
+  auto* title = dynamic_cast<TKRTBaseGuiTextControl*>(layer->FindChildByName("title"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->SpaceText(), &gui.WideFontCollection().FindByID("Title")->GetFont());
+  auto* round = dynamic_cast<TXButton*>(layer->FindChildByName("round"));
+  ASSERT_NE(round, nullptr);
+  EXPECT_EQ(round->GetHitMaskName(), "data\\gui\\hitmask.bmp");
+  // Content wider than the viewport: once scrolling is on, the panel
+  // shows its horizontal bar only.
+  layer->ScrollEnabled = true;
+  EXPECT_TRUE(layer->HScrollVisible());
+  EXPECT_FALSE(layer->VScrollVisible());
 }
 
 // Layer files and scripts make GUI controls by class name: the GUI's own
