@@ -49,12 +49,17 @@ struct TApiFailure {
   int8_t HandleArgument = 0;               // its place among the declared parameters
   int32_t IntegerResult = 0;               // the result on failure: 0 or the stated value (1 is 1.0 or True)
   TVarsOnFailure Vars = TVarsOnFailure::Left;
+  const char* TextResult = "";  // a String result on failure
 };
 
 // A row whose parameter number `argument` is a handle of that kind.
-constexpr TApiFailure HandleArg(THandleKind kind, int8_t argument = 0) { return {kind, argument, 0, {}}; }
+constexpr TApiFailure HandleArg(THandleKind kind, int8_t argument = 0) { return {kind, argument, 0, {}, ""}; }
 constexpr TApiFailure HandleArg(THandleKind kind, int32_t failResult, TVarsOnFailure vars, int8_t argument = 0) {
-  return {kind, argument, failResult, vars};
+  return {kind, argument, failResult, vars, ""};
+}
+// A row whose String result on failure is text.
+constexpr TApiFailure HandleArgText(THandleKind kind, const char* text, int8_t argument = 0) {
+  return {kind, argument, 0, TVarsOnFailure::Left, text};
 }
 
 struct TApiRow {

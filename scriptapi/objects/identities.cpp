@@ -158,8 +158,8 @@ static_assert(std::size(kRows) == 25, "the identities topic has 25 members");
 TApiTable GameObjectIdentitiesRows() { return kRows; }
 
 std::vector<TApiTable> GameObjectTables() {
-  return {GameObjectIdentityRows(),   GameObjectStateRows(),     GameObjectVariableRows(),
-          GameObjectIdentitiesRows(), GameObjectPlacementRows(), GameObjectTransformRows()};
+  return {GameObjectIdentityRows(),  GameObjectStateRows(),     GameObjectVariableRows(), GameObjectIdentitiesRows(),
+          GameObjectPlacementRows(), GameObjectTransformRows(), GameObjectTrackRows(),    GameObjectTrackSettingRows()};
 }
 
 }  // namespace engine::scriptapi

@@ -54,7 +54,8 @@ inline constexpr int16_t IdentitiesEx = 790;     // (3)
 inline constexpr int16_t BehavioursEx = 793;     // (11)
 inline constexpr int16_t TransformsEx = 804;     // (19)
 inline constexpr int16_t DecalsEx = 823;         // seasons, walls, decals (14)
-// 837..858: the Ex rows of the topics above that have them.
+inline constexpr int16_t TrackListEx = 836;      // insert, set, delete (4)
+// 841..858: the Ex rows of the topics above that have them.
 }  // namespace go_order
 
 TApiTable GameObjectIdentityRows();
@@ -63,6 +64,8 @@ TApiTable GameObjectVariableRows();
 TApiTable GameObjectIdentitiesRows();
 TApiTable GameObjectPlacementRows();
 TApiTable GameObjectTransformRows();
+TApiTable GameObjectTrackRows();
+TApiTable GameObjectTrackSettingRows();
 std::vector<TApiTable> GameObjectTables();
 
 }  // namespace engine::scriptapi

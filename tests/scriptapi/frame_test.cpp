@@ -334,7 +334,8 @@ TEST_F(HandleKindsTest, EveryRoutineThatTakesAHandleAnswersItsDefaultForBadHandl
         if (result.empty())
           text += call + ";\n";
         else if (result == "string")
-          text += "r := 'old'; r := " + call + "; if r <> '' then ConsoleWriteln(" + tag + " gave ' + r);\n";
+          text += "r := 'old'; r := " + call + "; if r <> '" + row->Failure.TextResult + "' then ConsoleWriteln(" +
+                  tag + " gave ' + r);\n";
         else if (result == "boolean")
           text += "if " + call + " <> " + (row->Failure.IntegerResult != 0 ? "True" : "False") +
                   " then ConsoleWriteln(" + tag + " gave a Boolean');\n";

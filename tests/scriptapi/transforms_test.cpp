@@ -320,7 +320,9 @@ TEST_F(SampleObjects, OrientationAndTheIdentityShortcutsOfObjectTrees) {
     EXPECT_EQ(e.object->GetUseNoChildrenRecTransformationChanged(), e.noChildren);
     EXPECT_EQ(Line("BoolToStr(GetGameObjectUseNoChildrenRecTransformationChanged(" + H(e.object) + "))"),
               Line(e.noChildren ? "BoolToStr(True)" : "BoolToStr(False)"));
-    if (e.object != &world) EXPECT_EQ(e.object->GetUseIdentityMatrix(), e.identityMatrix);
+    if (e.object != &world) {
+      EXPECT_EQ(e.object->GetUseIdentityMatrix(), e.identityMatrix);
+    }
   }
   // The root's flag: something below counts.
   Lines("GameObjectTryRootUseNoChildrenRecTransformationByHandle(" + H(grandchild) + ");");
