@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "net/lan/lanmanager.h"
+#include "net/record/recordmanager.h"
 #include "project/roles/projectobjects.h"
 
 namespace engine {
@@ -15,7 +15,7 @@ void RegisterNetClasses() {
   if (done) return;
   done = true;
   RegisterProjectObject("TXRecordManager",
-                        []() -> std::unique_ptr<TComponent> { return std::make_unique<TXLanManager>(); });
+                        []() -> std::unique_ptr<TComponent> { return std::make_unique<TXRecordManager>(); });
 }
 
 }  // namespace engine

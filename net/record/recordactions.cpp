@@ -1,0 +1,606 @@
+// The action records of TXRecordManager: the writers (with the go-ahead
+// rule that decides whether the recorded operation runs now), the synch
+// block, and the readers that perform the actions again.
+//
+// References inside records: a group is its player's index byte and its
+// index byte in that player's groups (the one byte 255 for none); a game
+// object is its int32 unique id (0 for none); a player is its index byte
+// (255 for none).
+//
+// Sections: references | go-ahead rule | writers | synch block | readers
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "base/detmath.h"
+#include "base/groundgeometry.h"
+#include "base/log.h"
+#include "movement/groups/formationgrid.h"
+#include "movement/groups/group.h"
+#include "net/record/recordmanager.h"
+#include "objects/gameobject.h"
+#include "project/players/groups.h"
+#include "project/players/players.h"
+#include "script/scripthost.h"
+#include "script/statemachine.h"
+#include "script/varstack.h"
+#include "terrain/space/spacepartition.h"
+
+namespace engine {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// References
+
+constexpr uint8_t kNoReference = 255;
+// Objects stand this high above the ground they are put back on.
+constexpr float kGroundClearance = 3.25f;
+// Formats of the formation grid a record may name.
+constexpr uint8_t kGridFormatCount = 4;
+
+void WriteGroupRef(TXPackage& p, const TXGroup* group) {
+  const TXPlayer* player = group ? group->GetPlayer() : nullptr;
+  const int32_t playerIndex = player ? player->PlayerIndex() : -1;
+  const int32_t groupIndex = player ? player->Groups().IndexOf(group) : -1;
+  if (playerIndex < 0 || playerIndex >= kNoReference || groupIndex < 0 || groupIndex > 255) {
+    p.WriteByte(kNoReference);
+    return;
+  }
+  p.WriteByte(uint8_t(playerIndex));
+  p.WriteByte(uint8_t(groupIndex));
+}
+
+// Throws EXPackageRead when the record is cut short.
+TXGroup* ReadGroupRef(TXPackage& p, const TXRecordWorld& world) {
+  const uint8_t playerIndex = p.ReadByte();
+  if (playerIndex == kNoReference) return nullptr;
+  const uint8_t groupIndex = p.ReadByte();
+  TXPlayer* player = world.players ? world.players->GetPlayerAt(playerIndex) : nullptr;
+  return player ? player->Groups().GetGroup(groupIndex) : nullptr;
+}
+
+int32_t UniqueIdOf(const TXGameObject* object, const TXRecordWorld& world) {
+  if (!object || !world.space) return 0;
+  const int32_t id = world.space->FindUniqueIdOf(object);
+  return id > 0 ? id : 0;
+}
+
+void WriteObjectRef(TXPackage& p, const TXGameObject* object, const TXRecordWorld& world) {
+  p.WriteInteger(UniqueIdOf(object, world));
+}
+
+TXGameObject* ObjectById(int32_t id, const TXRecordWorld& world) {
+  return world.space ? dynamic_cast<TXGameObject*>(world.space->GetObjectByUniqueId(id)) : nullptr;
+}
+
+TXGameObject* ReadObjectRef(TXPackage& p, const TXRecordWorld& world) { return ObjectById(p.ReadInteger(), world); }
+
+float GroundAt(const TXRecordWorld& world, float x, float z) {
+  return world.groundHeight ? world.groundHeight(x, z) : 0.0f;
+}
+
+// The heading of a facing on the ground: 0 along +z, growing towards +x.
+float HeadingOf(const TVec3f& facing) {
+  const float length = float(std::sqrt(double(facing.x) * facing.x + double(facing.z) * facing.z));
+  return length > 0 ? AngleFromCosine(facing.x, facing.z / length) : 0.0f;
+}
+
+// Turns the object about its up axis until it faces the heading.
+void TurnToHeading(TXGameObject& object, float heading) {
+  const float current = HeadingOf(object.GetTransformedVirtualDirection());
+  const double degrees = (double(heading) - double(current)) * (180.0 / 3.14159265358979323846);
+  // A turn by positive degrees turns the facing from +z towards -x.
+  object.VirtualTurn(float(-degrees));
+}
+
+// Whether requests of the member whose player is requester may touch these.
+bool OwnedBy(const TXGroup* group, const TXPlayer* requester) { return group && group->GetPlayer() == requester; }
+bool OwnedBy(const TXGameObject* object, const TXPlayer* requester) {
+  return object && requester && object->GetGamePlayer() == static_cast<const IXGamePlayer*>(requester);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Go-ahead rule
+
+TXRecordManager::GoAhead TXRecordManager::WriterRule(uint8_t action) const {
+  if (recordMode_ == 0 || !RecordEnabled) return {true, false};
+  if (recordMode_ == 1) return {Executing, false};
+  if (recordMode_ == 3 && GameState() != 3) return {true, false};
+  if (recordMode_ == 2 || (recordMode_ == 3 && Hosting())) return {true, true};
+  // A LAN member asks the host for formation, grid and stretch changes and
+  // follows the host's packages for the rest.
+  switch (action) {
+    case kActGroupFormation:
+    case kActGroupGrid:
+      return Executing ? GoAhead{true, false} : GoAhead{false, true};
+    case kActGroupStretch:
+      return {false, !Executing};
+    default:
+      return {Executing, false};
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writers
+
+bool TXRecordManager::RecordGroupFormation(TXFormationGroup* group) {
+  const GoAhead rule = WriterRule(kActGroupFormation);
+  if (rule.write && group) {
+    const TXRecordWorld world = World();
+    TXPackage& p = *frame_;
+    p.WriteByte(kActGroupFormation);
+    WriteGroupRef(p, group);
+    p.WriteBoolean(group->RandomOffset());
+    p.WriteFloat(group->MinX());
+    p.WriteFloat(group->MinY());
+    p.WriteFloat(group->OffsetX());
+    p.WriteFloat(group->OffsetY());
+    group->FormationChanged = false;
+  }
+  return rule.run;
+}
+
+bool TXRecordManager::RecordGroupGrid(TXFormationGroup* group) {
+  const GoAhead rule = WriterRule(kActGroupGrid);
+  if (rule.write && group) {
+    const TXRecordWorld world = World();
+    const TXGameObjectsGrid& grid = group->GameObjectsGrid();
+    TXPackage& p = *frame_;
+    p.WriteByte(kActGroupGrid);
+    WriteGroupRef(p, group);
+    p.WriteSmallInt(int16_t(grid.GridCols()));
+    p.WriteByte(uint8_t(grid.GridFormat()));
+    p.WriteSmallInt(int16_t(grid.MinCols));
+    p.WriteSmallInt(int16_t(grid.MaxCols));
+    p.WriteByte(grid.DefragModes);
+    p.BeginBits();
+    p.WriteBit(grid.UsePriorities());
+    p.WriteBit(grid.NeedDefragmentation);
+    p.WriteBit(grid.GridAfterDefrag);
+    p.FlushBits();
+  }
+  return rule.run;
+}
+
+bool TXRecordManager::RecordMovementMode(TXGameObject* object) {
+  const GoAhead rule = WriterRule(kActObjectTrack);
+  if (rule.write && object && object->TrackPoint()) {
+    const TXRecordWorld world = World();
+    const TVec3f position = object->Position().GetAsAffine();
+    TXPackage& p = *frame_;
+    p.WriteByte(kActObjectTrack);
+    WriteObjectRef(p, object, world);
+    p.WriteFloat(HeadingOf(object->GetTransformedVirtualDirection()));
+    p.WriteByte(uint8_t(object->TrackPoint()->CurrentPointIndex));
+    p.WriteFloat(position.x);
+    p.WriteFloat(position.z);
+  }
+  return rule.run;
+}
+
+void TXRecordManager::RecordGroupMemberTrack(TXGameObject* member) {
+  // Only members of a group hold the movement reference this is asked for.
+  if (member && member->Group) RecordMovementMode(member);
+}
+
+bool TXRecordManager::AllowGridRebuild(TXGroup* group) {
+  auto* formation = dynamic_cast<TXFormationGroup*>(group);
+  return formation ? RecordGroupGrid(formation) : true;
+}
+
+void TXRecordManager::CollectStatesTags() {
+  if ((recordMode_ != 2 && recordMode_ != 3) || !RecordEnabled) return;
+  const TXRecordWorld world = World();
+  if (!world.space) return;
+  const TPersistentObjectList& list = world.space->UniqueGOList();
+  TXPackage& p = *frame_;
+  int32_t countAt = -1, count = 0;
+  for (int32_t i = list.Count() - 1; i >= 0; --i) {
+    auto* object = dynamic_cast<TXGameObject*>(list[i]);
+    if (!object || !(object->StatesTagFlags & StatesTagUnrecorded)) continue;
+    if (countAt < 0) {
+      p.WriteByte(kActStatesTags);
+      p.WriteInt24(FrameSeed);
+      countAt = p.Length();
+      p.WriteInteger(0);
+    }
+    const uint8_t flags = object->StatesTagFlags;
+    p.WriteInteger(i);
+    p.WriteByte(uint8_t(flags | StatesTagRunChanged));
+    p.WriteInteger(object->StatesTag);
+    if (flags & StatesTagTargetChanged)
+      WriteObjectRef(p, dynamic_cast<TXGameObject*>(object->GetStateTargetObject()), world);
+    object->StatesTagFlags = uint8_t(flags & ~StatesTagUnrecorded);
+    ++count;
+  }
+  if (countAt >= 0) p.WriteAt(&count, 4, countAt);
+}
+
+// ---------------------------------------------------------------------------
+// Synch block
+
+bool TXRecordManager::BeginSynch(TXStateMachine* machine) {
+  if (synchMachine_) {
+    LogPeerFault("TXRecordManager.BeginSynch in progress");
+    return false;
+  }
+  if (!machine || !machine->OwnerObject || recordMode_ == 0 || recordMode_ == 1 || !RecordEnabled) return false;
+  if (recordMode_ == 3 && GameState() != 3) return false;
+  TObject* owner = machine->OwnerObject;
+  uint8_t kind = kSynchNone;
+  if (dynamic_cast<TXGameObject*>(owner))
+    kind = kSynchObject;
+  else if (dynamic_cast<TXGroup*>(owner))
+    kind = kSynchGroup;
+  else if (dynamic_cast<TXPlayer*>(owner))
+    kind = kSynchPlayer;
+  // Owners of no kind the readers know open nothing: their runs are not
+  // recorded, and the entry writers write nothing.
+  if (kind == kSynchNone) return true;
+  synch_.Clear(0);
+  synchMachine_ = machine;
+  synch_.WriteByte(kActSynch);
+  synch_.WriteByte(kind);
+  WriteSynchOwner(synch_, kind, owner, World());
+  return true;
+}
+
+void TXRecordManager::WriteSynchOwner(TXPackage& p, uint8_t kind, TObject* owner, const TXRecordWorld& world) {
+  switch (kind) {
+    case kSynchGroup: {
+      auto* group = static_cast<TXGroup*>(owner);
+      const TXPlayer* player = group->GetPlayer();
+      WriteGroupRef(p, group);
+      p.WriteInt24(player ? player->RandomKey : 0);
+      auto* formation = dynamic_cast<TXFormationGroup*>(group);
+      TObject* target = formation ? formation->StateTargetObject : nullptr;
+      if (auto* targetGroup = dynamic_cast<TXGroup*>(target)) {
+        p.WriteByte(1);
+        WriteGroupRef(p, targetGroup);
+      } else if (auto* targetObject = dynamic_cast<TXGameObject*>(target)) {
+        p.WriteByte(2);
+        WriteObjectRef(p, targetObject, world);
+      } else {
+        p.WriteByte(0);
+      }
+      p.WriteVector(formation ? formation->StateTargetPosition : TVec3f{0, 0, 0});
+      p.WriteFloat(group->StateTargetArrowAngle);
+      break;
+    }
+    case kSynchObject: {
+      auto* object = static_cast<TXGameObject*>(owner);
+      const TVec3f position = object->Position().GetAsAffine();
+      WriteObjectRef(p, object, world);
+      p.WritePackedFloat(position.x, -world.mapWidth / 2, world.mapWidth / 2);
+      p.WritePackedFloat(position.z, -world.mapHeight / 2, world.mapHeight / 2);
+      break;
+    }
+    case kSynchPlayer: {
+      const int32_t index = static_cast<TXPlayer*>(owner)->PlayerIndex();
+      p.WriteByte(index >= 0 && index < kNoReference ? uint8_t(index) : kNoReference);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TXRecordManager::SynchState(int32_t index) {
+  if (!synchMachine_) return;
+  synch_.WriteByte(kSynchState);
+  synch_.WriteSmallInt(int16_t(index));
+}
+
+void TXRecordManager::SynchStackInt(int32_t index, bool onlyChanged) {
+  if (!synchMachine_ || !synchMachine_->IsValidVarIndex(index)) return;
+  if (onlyChanged && !(synchMachine_->Variables->GetKindByIndex(index) & 2)) return;
+  synch_.WriteByte(kSynchStackInt);
+  synch_.WriteSmallInt(int16_t(index));
+  synch_.WriteInteger(synchMachine_->GetIntValueByIndex(index));
+}
+
+void TXRecordManager::SynchStackFloat(int32_t index, bool onlyChanged) {
+  if (!synchMachine_ || !synchMachine_->IsValidVarIndex(index)) return;
+  if (onlyChanged && !(synchMachine_->Variables->GetKindByIndex(index) & 2)) return;
+  synch_.WriteByte(kSynchStackFloat);
+  synch_.WriteSmallInt(int16_t(index));
+  synch_.WriteFloat(synchMachine_->GetFloatValueByIndex(index));
+}
+
+void TXRecordManager::SynchStackString(int32_t index, bool onlyChanged) {
+  if (!synchMachine_ || !synchMachine_->IsValidVarIndex(index)) return;
+  if (onlyChanged && !(synchMachine_->Variables->GetKindByIndex(index) & 2)) return;
+  synch_.WriteByte(kSynchStackString);
+  synch_.WriteSmallInt(int16_t(index));
+  synch_.WriteString(synchMachine_->GetValueByIndex(index));
+}
+
+void TXRecordManager::SynchIntRegister(int32_t r) {
+  if (!synchMachine_ || r < 0 || r >= TScriptRegisters::kCount) return;
+  synch_.WriteByte(kSynchIntRegister);
+  synch_.WriteByte(uint8_t(r));
+  synch_.WriteInteger(ScriptRegisters().Int[r]);
+}
+
+void TXRecordManager::SynchFloatRegister(int32_t r) {
+  if (!synchMachine_ || r < 0 || r >= TScriptRegisters::kCount) return;
+  synch_.WriteByte(kSynchFloatRegister);
+  synch_.WriteByte(uint8_t(r));
+  synch_.WriteFloat(ScriptRegisters().Float[r]);
+}
+
+void TXRecordManager::SynchStringRegister(int32_t r) {
+  if (!synchMachine_ || r < 0 || r >= TScriptRegisters::kCount) return;
+  synch_.WriteByte(kSynchStringRegister);
+  synch_.WriteByte(uint8_t(r));
+  synch_.WriteString(ScriptRegisters().String[r].view());
+}
+
+void TXRecordManager::EndSynch() {
+  if (!synchMachine_) return;
+  synch_.WriteByte(kSynchEnd);
+  frame_->AppendBody(synch_);
+  synchMachine_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Readers
+
+bool TXRecordManager::ExecuteActions(TXPackage& package) { return Execute(package, nullptr); }
+
+bool TXRecordManager::ExecuteRequest(TXPackage& package, TXPlayer* requester) {
+  return requester && Execute(package, requester);
+}
+
+bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
+  const TXRecordWorld world = World();
+  package.Seek(0);
+  // A member's request that asks for what it may not: the rest of the
+  // package is dropped.
+  auto refuse = [](const std::string& what) {
+    LogPeerFault("TXRecordManager: a member's request is refused (" + what + "); the rest of its package is dropped");
+    return false;
+  };
+  bool result = true;
+  try {
+    uint8_t id = 0;
+    while (result && package.TryReadByte(id)) {
+      if (requester && id != kActGroupFormation && id != kActGroupGrid && id != kActSynch)
+        return refuse("action " + std::to_string(id));
+      switch (id) {
+        case kActGroupFormation: {
+          TXGroup* group = ReadGroupRef(package, world);
+          const bool randomOffset = package.ReadBoolean();
+          const float minX = package.ReadFloat(), minY = package.ReadFloat();
+          const float offsetX = package.ReadFloat(), offsetY = package.ReadFloat();
+          auto* formation = dynamic_cast<TXFormationGroup*>(group);
+          if (!formation) {
+            result = false;
+            break;
+          }
+          if (requester && !OwnedBy(group, requester)) return refuse("another player's group");
+          formation->SetRandomOffset(randomOffset);
+          formation->SetMinX(minX);
+          formation->SetMinY(minY);
+          formation->SetOffsetX(offsetX);
+          formation->SetOffsetY(offsetY);
+          formation->FormationChanged = false;
+          // The host passes what it ran on to every member.
+          if (requester) {
+            formation->FormationChanged = true;
+            RecordGroupFormation(formation);
+          }
+          break;
+        }
+        case kActGroupGrid: {
+          TXGroup* group = ReadGroupRef(package, world);
+          const int16_t cols = package.ReadSmallInt();
+          const uint8_t format = package.ReadByte();
+          const int16_t minCols = package.ReadSmallInt(), maxCols = package.ReadSmallInt();
+          const uint8_t defrag = package.ReadByte();
+          package.BeginReadBits();
+          const bool usePriorities = package.ReadBit();
+          const bool needDefrag = package.ReadBit();
+          const bool afterDefrag = package.ReadBit();
+          package.EndReadBits();
+          auto* formation = dynamic_cast<TXFormationGroup*>(group);
+          if (!formation || format >= kGridFormatCount) {
+            result = false;
+            break;
+          }
+          if (requester && !OwnedBy(group, requester)) return refuse("another player's group");
+          TXGameObjectsGrid& grid = formation->GameObjectsGrid();
+          grid.SetColumns(cols);
+          grid.SetGridFormat(TXGridFormat(format));
+          grid.MinCols = minCols;
+          grid.MaxCols = maxCols;
+          grid.DefragModes = defrag;
+          grid.SetUsePriorities(usePriorities);
+          grid.NeedDefragmentation = needDefrag;
+          grid.GridAfterDefrag = afterDefrag;
+          grid.Rebuild(grid.GridFormat(), grid.GridCols());
+          break;
+        }
+        case kActObjectTrack: {
+          const int32_t objectId = package.ReadInteger();
+          const float heading = package.ReadFloat();
+          const uint8_t index = package.ReadByte();
+          const float x = package.ReadFloat(), z = package.ReadFloat();
+          TXGameObject* object = ObjectById(objectId, world);
+          if (!object) {
+            result = false;
+            break;
+          }
+          TurnToHeading(*object, heading);
+          if (TXTrackPoint* track = object->TrackPoint()) track->SetCurrentPointIndex(index);
+          object->Position().SetPoint(x, GroundAt(world, x, z) + kGroundClearance, z);
+          break;
+        }
+        case kActSynch: {
+          const uint8_t kind = package.ReadByte();
+          TXStateMachine* machine = nullptr;
+          TObject* owner = nullptr;
+          switch (kind) {
+            case kSynchGroup: {
+              TXGroup* group = ReadGroupRef(package, world);
+              const int32_t randomKey = package.ReadInt24();
+              const uint8_t targetKind = package.ReadByte();
+              TObject* target = nullptr;
+              if (targetKind == 1)
+                target = ReadGroupRef(package, world);
+              else if (targetKind == 2)
+                target = ReadObjectRef(package, world);
+              else if (targetKind != 0)
+                throw EXPackageRead("target kind");
+              const TVec3f targetPosition = package.ReadVector();
+              const float arrowAngle = package.ReadFloat();
+              if (group && requester && !OwnedBy(group, requester)) return refuse("another player's group");
+              if (group) {
+                machine = group->GetStateMachine();
+                owner = group;
+                if (TXPlayer* player = group->GetPlayer()) player->RandomKey = randomKey;
+                if (auto* formation = dynamic_cast<TXFormationGroup*>(group)) {
+                  formation->StateTargetObject = target;
+                  formation->StateTargetPosition = targetPosition;
+                }
+                group->StateTargetArrowAngle = arrowAngle;
+              }
+              break;
+            }
+            case kSynchObject: {
+              TXGameObject* object = ReadObjectRef(package, world);
+              const float x = package.ReadPackedFloat(-world.mapWidth / 2, world.mapWidth / 2);
+              const float z = package.ReadPackedFloat(-world.mapHeight / 2, world.mapHeight / 2);
+              if (object && requester && !OwnedBy(object, requester)) return refuse("another player's object");
+              if (object) {
+                machine = object->GetStateMachine();
+                owner = object;
+                object->Position().SetPoint(x, GroundAt(world, x, z) + kGroundClearance, z);
+              }
+              break;
+            }
+            case kSynchPlayer: {
+              const uint8_t index = package.ReadByte();
+              TXPlayer* player = world.players ? world.players->GetPlayerAt(index) : nullptr;
+              if (player && requester && player != requester) return refuse("another player");
+              if (player) {
+                machine = &player->GlobalStateMachine();
+                owner = player;
+              }
+              break;
+            }
+            default:
+              break;
+          }
+          if (!machine) {
+            result = false;
+            break;
+          }
+          while (result) {
+            const uint8_t tag = package.ReadByte();
+            if (tag == kSynchEnd) break;
+            switch (tag) {
+              case kSynchState: {
+                const int16_t index = package.ReadSmallInt();
+                if (requester) {
+                  const TXBaseState* state = machine->GetStateAt(index);
+                  if (!state || !(state->Flags & sfLanClientRecord)) return refuse("a state members may not run");
+                }
+                if (auto* group = dynamic_cast<TXGroup*>(owner))
+                  group->RunStateIndex(index);
+                else if (auto* object = dynamic_cast<TXGameObject*>(owner))
+                  object->ExecuteStateByIndex(index);
+                else {
+                  machine->OwnerObject = owner;
+                  machine->ExecuteStateIndex(index);
+                }
+                break;
+              }
+              case kSynchStackInt:
+              case kSynchStackFloat:
+              case kSynchStackString: {
+                const int16_t index = package.ReadSmallInt();
+                if (tag == kSynchStackInt) {
+                  const int32_t value = package.ReadInteger();
+                  if (requester && !machine->IsValidVarIndex(index)) return refuse("a variable out of range");
+                  machine->SetIntValueByIndex(index, value);
+                } else if (tag == kSynchStackFloat) {
+                  const float value = package.ReadFloat();
+                  if (requester && !machine->IsValidVarIndex(index)) return refuse("a variable out of range");
+                  machine->SetFloatValueByIndex(index, value);
+                } else {
+                  const std::string value = package.ReadString();
+                  if (requester && !machine->IsValidVarIndex(index)) return refuse("a variable out of range");
+                  machine->SetValueByIndex(index, value);
+                }
+                break;
+              }
+              case kSynchIntRegister:
+              case kSynchFloatRegister:
+              case kSynchStringRegister: {
+                const uint8_t r = package.ReadByte();
+                if (r >= TScriptRegisters::kCount) {
+                  LogPeerFault("Invalid synch action");
+                  result = false;
+                  break;
+                }
+                if (tag == kSynchIntRegister)
+                  ScriptRegisters().Int[r] = package.ReadInteger();
+                else if (tag == kSynchFloatRegister)
+                  ScriptRegisters().Float[r] = package.ReadFloat();
+                else
+                  ScriptRegisters().String[r] = TScriptString(package.ReadString());
+                break;
+              }
+              default:
+                LogPeerFault("Invalid synch action");
+                result = false;
+                break;
+            }
+          }
+          break;
+        }
+        case kActStatesTags: {
+          const int32_t seed = package.ReadInt24();
+          const int32_t count = package.ReadInteger();
+          // Every entry takes 9 bytes at least.
+          if (count < 0 || int64_t(count) * 9 > int64_t(package.BodyLength() - package.ReadPosition())) {
+            result = false;
+            break;
+          }
+          FrameSeed = seed;
+          for (int32_t i = 0; i < count && result; ++i) {
+            TXGameObject* object = ReadObjectRef(package, world);
+            const uint8_t flags = package.ReadByte();
+            const int32_t tag = package.ReadInteger();
+            TXGameObject* target = nullptr;
+            if (flags & StatesTagTargetChanged) target = ReadObjectRef(package, world);
+            if (!object) {
+              LogPeerFault("Invalid synch package : unknown gameobject");
+              result = false;
+              break;
+            }
+            object->SetStatesTag(tag);
+            if (flags & StatesTagTargetChanged) object->SetStateTargetObject(target);
+            object->StatesTagFlags = uint8_t((flags & ~StatesTagUnrecorded) | StatesTagRunChanged);
+          }
+          break;
+        }
+        default:
+          LogPeerFault("Invalid action id");
+          return false;
+      }
+      if (!result) LogPeerFault("Invalid action format");
+    }
+  } catch (const EXPackageRead&) {
+    LogPeerFault("Invalid action format");
+    return false;
+  }
+  return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,353 @@
+// TXRecordManager: lifecycle, the state gate, the frame step with its object
+// pass, and the record section of map, save and replay files. The action
+// writers and readers are in recordactions.cpp.
+#include "net/record/recordmanager.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "base/classes.h"
+#include "base/fileio.h"
+#include "base/log.h"
+#include "base/tree.h"
+#include "content/animation.h"
+#include "objects/gameobject.h"
+#include "project/map/map.h"
+#include "project/players/players.h"
+#include "project/project.h"
+#include "scene/cadencer.h"
+#include "script/gameclock.h"
+#include "script/statemachine.h"
+#include "terrain/space/spacepartition.h"
+
+namespace engine {
+
+namespace {
+
+// Spare frame packages made at once, the room each has for its actions, and
+// the recorded packages the record list has room for after a reset.
+constexpr size_t kSpareBatch = 256;
+constexpr int32_t kSpareRoom = 512;
+constexpr size_t kRecordRoom = 4096;
+
+}  // namespace
+
+TXRecordManager::TXRecordManager() : recordParser_(std::make_unique<TKRTParserStruct>()) {
+  MakeSpares();
+  frame_ = NewFramePackage();
+  records_.reserve(kRecordRoom);
+  FrameSeed = GetAnimationRandomKey();
+}
+
+TXRecordManager::~TXRecordManager() {
+  // Orders still queued keep their packages alive; nothing else is sent.
+  SendThread().Terminate();
+}
+
+void TXRecordManager::SetRecordMode(int32_t mode) { recordMode_ = mode >= 0 && mode <= 3 ? mode : 0; }
+
+size_t TXRecordManager::IncomingCount() {
+  std::lock_guard lock(IncomingLock());
+  return incoming_.size();
+}
+
+TXRecordWorld TXRecordManager::World() const {
+  if (world_) return world_();
+  TXRecordWorld world;
+  TXProject* project = Project();
+  if (!project) return world;
+  world.players = &project->Players();
+  world.space = project->SpacePartition();
+  world.mapWidth = float(project->Map().Width());
+  world.mapHeight = float(project->Map().Height());
+  world.groundHeight = [project](float x, float z) {
+    float height = 0;
+    project->TerrainHeightAt(height, x, z);
+    return height;
+  };
+  world.paused = project->Cadencer().Paused;
+  if (TXDateTimeManager* clock = project->DateTimeManager()) world.speedFactor = clock->GetSpeedFactor();
+  world.running = project->Mode() == TXProjectMode::pmRun;
+  return world;
+}
+
+void TXRecordManager::MakeSpares() {
+  static const std::vector<uint8_t> room(size_t(kSpareRoom), 0);
+  while (spares_.size() < kSpareBatch) {
+    auto package = std::make_shared<TXPackage>();
+    package->Clear(kLanActions);
+    package->WriteData(room.data(), kSpareRoom);
+    spares_.push_back(std::move(package));
+  }
+}
+
+TXRecordManager::Package TXRecordManager::NewFramePackage() {
+  if (spares_.empty()) MakeSpares();
+  Package package = std::move(spares_.back());
+  spares_.pop_back();
+  package->Clear(kLanActions);
+  return package;
+}
+
+// ---------------------------------------------------------------------------
+// The gate
+
+bool TXRecordManager::AllowStateExecution(TXStateMachine* machine, int stateIndex) {
+  if (recordMode_ == 0 || !RecordEnabled) return true;
+  const TXBaseState* state = machine ? machine->GetStateAt(stateIndex) : nullptr;
+  const uint8_t flags = state ? state->Flags : 0;
+  const bool serverRecord = (flags & sfLanServerRecord) != 0;
+  switch (recordMode_) {
+    case 1:
+      return (Executing && serverRecord) || (flags & sfLanClientExecute) != 0;
+    case 3:
+      if (GameState() != 3) return true;
+      if (Hosting()) {
+        if (serverRecord) RecordStateRun(machine, stateIndex);
+        return true;
+      }
+      if (!Executing) {
+        // A member's request travels to the host with the next frame
+        // package.
+        if (flags & sfLanClientRecord) RecordStateRun(machine, stateIndex);
+        return (flags & sfLanClientExecute) != 0;
+      }
+      // A member running the host's package records nothing: the host
+      // recorded these runs already, and sending them back would have the
+      // host run and broadcast them again without end.
+      return true;
+    default:
+      if (serverRecord) RecordStateRun(machine, stateIndex);
+      return true;
+  }
+}
+
+void TXRecordManager::RecordStateRun(TXStateMachine* machine, int32_t index) {
+  if (!BeginSynch(machine)) return;
+  SynchState(index);
+  EndSynch();
+}
+
+bool TXRecordManager::AllowLocalDecisions() const {
+  switch (recordMode_) {
+    case 1:
+      return !RecordEnabled;
+    case 3:
+      return Hosting();
+    default:
+      return true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+void TXRecordManager::AdvanceClock(const TKRTProgressTimes& times) {
+  const TXRecordWorld world = World();
+  if (world.paused) return;
+  const float factor = world.speedFactor == 0 ? 200.0f : world.speedFactor;
+  RecordTime += double(factor) * times.DeltaTime;
+}
+
+bool TXRecordManager::AppendRecordPackage(const Package& package) {
+  if (!package || package->BodyLength() <= 0) return false;
+  package->Time = float(RecordTime);
+  records_.push_back(package);
+  return true;
+}
+
+void TXRecordManager::AppendAndRenewFrame() {
+  if (AppendRecordPackage(frame_)) frame_ = NewFramePackage();
+}
+
+bool TXRecordManager::ReplayDue() const {
+  return replayIndex_ < records_.size() && RecordTime >= double(records_[replayIndex_]->Time);
+}
+
+TXRecordManager::Package TXRecordManager::TakeIncoming() {
+  std::lock_guard lock(IncomingLock());
+  if (incoming_.empty()) return nullptr;
+  Package first = std::move(incoming_.front());
+  incoming_.pop_front();
+  return first;
+}
+
+void TXRecordManager::AcceptGamePackage(std::unique_ptr<TXPackage> package) {
+  // Called under IncomingLock.
+  incoming_.push_back(Package(std::move(package)));
+}
+
+TXPlayer* TXRecordManager::RequesterOf(const TXPackage& package, const TXRecordWorld& world) const {
+  const TXLanClientInfoBase* member = FindClientInfo(package.SenderId());
+  if (!member || !world.players || member->PlayerName.empty()) return nullptr;
+  return world.players->FindPlayerByName(member->PlayerName);
+}
+
+void TXRecordManager::ProcessFrame(const TKRTProgressTimes& /*times*/) {
+  const TXRecordWorld world = World();
+  FrameSeed = GetAnimationRandomKey();
+  // A member executes the host's packages one by one, each with its own
+  // object pass.
+  auto executeReceived = [this] {
+    Package received = TakeIncoming();
+    if (!received) return false;
+    ExecuteActions(*received);
+    AppendRecordPackage(received);
+    return true;
+  };
+  bool memberRan = false;
+  switch (recordMode_) {
+    case 3:
+      if (Hosting()) {
+        while (Package request = TakeIncoming()) {
+          if (TXPlayer* requester = RequesterOf(*request, world))
+            ExecuteRequest(*request, requester);
+          else
+            LogPeerFault("TXRecordManager: actions from a member without a player are dropped");
+        }
+        if (RecordEnabled) CollectStatesTags();
+        SendFramePackage(frame_);
+        Executing = true;
+        AppendAndRenewFrame();
+      } else {
+        if (AppendRecordPackage(frame_)) {
+          SendFramePackage(frame_);
+          frame_ = NewFramePackage();
+        }
+        frame_->Clear(kLanActions);
+        Executing = true;
+        memberRan = executeReceived();
+        AppendAndRenewFrame();
+      }
+      break;
+    case 2:
+      if (RecordEnabled) CollectStatesTags();
+      AppendAndRenewFrame();
+      Executing = true;
+      break;
+    case 1:
+      Executing = true;
+      if (ReplayDue()) ExecuteActions(*records_[replayIndex_++]);
+      break;
+    default:
+      break;
+  }
+  ObjectPass(world);
+  if (recordMode_ == 1) {
+    while (ReplayDue()) {
+      ExecuteActions(*records_[replayIndex_++]);
+      ObjectPass(world);
+    }
+  } else if (recordMode_ == 3 && LanMode() == 1) {
+    (void)memberRan;
+    while (executeReceived()) {
+      AppendAndRenewFrame();
+      ObjectPass(world);
+    }
+  }
+  FreeDestroyRequests();
+  Executing = false;
+}
+
+void TXRecordManager::ObjectPass(const TXRecordWorld& world) {
+  TXSpacePartition* space = world.space;
+  if (!space) return;
+  const TPersistentObjectList& list = space->UniqueGOList();
+  space->UniqNullIndex = 0;
+  // A states-tag step may free objects or add some: the list is read afresh
+  // at every index.
+  for (int32_t i = list.Count() - 1; i >= 0; --i) {
+    if (i >= list.Count()) continue;
+    TObject* entry = list[i];
+    if (!entry) {
+      if (i > 0) space->UniqNullIndex = i;
+      continue;
+    }
+    auto* object = dynamic_cast<TXGameObject*>(entry);
+    if (!object || !(object->StatesTagFlags & StatesTagRunChanged)) continue;
+    SetAnimationRandomKey(int32_t((int64_t(FrameSeed) + i) % kGameSeedModulus));
+    object->ExecuteTagStatesChangedState();
+    // The step may have freed the object.
+    if (i >= list.Count() || list[i] != entry) continue;
+    object->PrevStatesTag = object->StatesTag;
+    if (object->StatesTagFlags & StatesTagUnrecorded)
+      object->StatesTagFlags &= uint8_t(~StatesTagRunChanged);
+    else
+      object->StatesTagFlags = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The recording
+
+void TXRecordManager::ResetRecording() {
+  RecordEnabled = false;
+  records_.clear();
+  records_.reserve(kRecordRoom);
+  {
+    std::lock_guard lock(IncomingLock());
+    incoming_.clear();
+  }
+  frame_->Clear(kLanActions);
+  synchMachine_ = nullptr;
+  recordParser_->Clear();
+  MakeSpares();
+  replayIndex_ = 0;
+  RecordTime = 0;
+  // A map load frees every object right after: the requested ones go now,
+  // so that no request outlives its object.
+  FreeDestroyRequests();
+}
+
+void TXRecordManager::OnTerminated(int32_t reason) {
+  TXLanManager::OnTerminated(reason);
+  std::lock_guard lock(IncomingLock());
+  incoming_.clear();
+}
+
+void TXRecordManager::WriteRecordSection(TStream& stream) {
+  recordParser_->WriteBinary(stream);
+  stream.WriteValue<double>(RecordTime);
+  StreamWriteZeros(stream, 108);
+  stream.WriteValue<int32_t>(int32_t(records_.size()));
+  for (const Package& package : records_) {
+    stream.WriteValue<float>(package->Time);
+    package->WriteToStream(stream);
+  }
+}
+
+void TXRecordManager::ReadRecordSection(TStream& stream, bool replay) {
+  records_.clear();
+  replayIndex_ = 0;
+  frame_->Clear(kLanActions);
+  try {
+    if (!recordParser_->ReadBinary(stream, kMaxRecordParserDepth, kMaxRecordParserNodes))
+      throw EReadError("the record tree does not read");
+    RecordTime = stream.ReadValue<double>();
+    if (replay) RecordTime = 0;
+    if (stream.Remaining() < 112) throw EReadError("the record section is cut short");
+    stream.Seek(108, TSeekOrigin::soCurrent);
+    const int32_t count = stream.ReadValue<int32_t>();
+    // Every package takes its time and a header at least.
+    constexpr int64_t kLeast = 4 + kPackageHeaderSize;
+    if (count < 0 || count > kMaxRecordPackages || int64_t(count) * kLeast > stream.Remaining())
+      throw EReadError("the record section announces " + std::to_string(count) + " packages");
+    records_.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+      auto package = std::make_shared<TXPackage>();
+      const float time = stream.ReadValue<float>();
+      if (!package->ReadFromStream(stream) || !package->IsComplete())
+        throw EReadError("recorded package " + std::to_string(i) + " does not read");
+      package->Time = time;
+      records_.push_back(std::move(package));
+    }
+  } catch (const Exception& e) {
+    LogPeerFault(std::string("TXRecordManager.ReadRecordSection: ") + e.what() + "; the recording is dropped");
+    records_.clear();
+    recordParser_->Clear();
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,243 @@
+// TXRecordManager: makes a game reproducible. The actions players and
+// scripts cause (formation changes, grid settings, members' track
+// positions, synchronised state runs and the changes of game objects'
+// states tags) are written as action records into one package of code 1200
+// per frame. By the record mode the frame packages are kept as a recording
+// (2), played back from a loaded file at their recorded times (1), or
+// exchanged over the LAN in lockstep (3): the host executes its members'
+// requests, records what happens and broadcasts it; members send their
+// requests and execute the host's packages in order.
+//
+// Every state run asks the gate (AllowStateExecution) first: run now, run
+// and record, or leave it to the replay or the host.
+//
+// Action records: one id byte, then the fields (recordactions.cpp). A
+// package that fails stops at the failing action with a log line; the
+// frame goes on. Members' requests are checked before the host runs them:
+// only formation and grid settings of the sender's own groups and synchs of
+// states a member may ask for.
+//
+// Sections: action ids | the world it acts on | TXRecordManager
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/lan/lanmanager.h"
+
+namespace engine {
+
+class TKRTParserStruct;
+class TXFormationGroup;
+class TXGameObject;
+class TXGroup;
+class TXPlayer;
+class TXPlayers;
+class TXSpacePartition;
+class TXStateMachine;
+class TStream;
+
+// ---------------------------------------------------------------------------
+// Action ids
+
+enum : uint8_t {
+  kActGroupFormation = 0,
+  kActGroupMove = 1,
+  kActGroupApply = 2,
+  kActGroupApplyExt = 3,
+  kActGroupGrid = 4,
+  kActGroupStretch = 5,
+  kActObjectTrack = 6,
+  kActSynch = 7,
+  kActStatesTags = 8,
+  kActAddTrackPosition = 9,
+  kActClearTrackPositions = 10,
+  kActDeleteTrackPosition = 11,
+};
+
+// Owner kinds of a synch block.
+enum : uint8_t { kSynchNone = 0, kSynchGroup = 1, kSynchObject = 2, kSynchPlayer = 3, kSynchGuiRoot = 4 };
+// Entry tags of a synch block.
+enum : uint8_t {
+  kSynchEnd = 0,
+  kSynchState = 1,
+  kSynchStackInt = 2,
+  kSynchStackFloat = 3,
+  kSynchStackString = 4,
+  kSynchIntRegister = 5,
+  kSynchFloatRegister = 6,
+  kSynchStringRegister = 7,
+};
+
+// The game seed's sequence: key := (key x 9301 + 49297) mod 233280.
+constexpr int32_t kGameSeedModulus = 233280;
+
+// ---------------------------------------------------------------------------
+// The world it acts on
+
+// What the record manager reads and changes around it. By default the
+// project's (players, space partition, map size, terrain, clocks); a test
+// may give its own.
+struct TXRecordWorld {
+  TXPlayers* players = nullptr;
+  TXSpacePartition* space = nullptr;
+  float mapWidth = 0, mapHeight = 0;
+  // The ground height at (x, z); flat 0 when unset.
+  std::function<float(float x, float z)> groundHeight;
+  // The frame clock stands: the record clock stands too.
+  bool paused = false;
+  // Game seconds per real second (0 reads as 200).
+  float speedFactor = 200;
+  // The program is in a game (LAN events reach the GUI only then).
+  bool running = false;
+};
+
+// ---------------------------------------------------------------------------
+// TXRecordManager
+
+class TXRecordManager : public TXLanManager {
+ public:
+  ENGINE_CLASS(TXRecordManager)
+  using Package = std::shared_ptr<TXPackage>;
+
+  TXRecordManager();
+  ~TXRecordManager() override;
+
+  // True while the frame step runs recorded or received actions and the
+  // objects' states-tag steps.
+  bool Executing = false;
+  // Scripts read and set both; RecordEnabled starts false.
+  bool RecordEnabled = false;
+  bool RecordInitializeEnabled = true;
+  // Game seconds since the recording or replay began.
+  double RecordTime = 0;
+  // The game seed at the start of the frame step.
+  int32_t FrameSeed = 0;
+  // Trees at most this deep and this large are read from record sections.
+  static constexpr int kMaxRecordParserDepth = 64;
+  static constexpr int64_t kMaxRecordParserNodes = 65536;
+  // Packages a record section may hold at most.
+  static constexpr int32_t kMaxRecordPackages = 1 << 22;
+
+  // 0 off, 1 replay, 2 record, 3 LAN.
+  int32_t RecordMode() const { return recordMode_; }
+  void SetRecordMode(int32_t mode) override;
+  TKRTParserStruct& RecordParser() const { return *recordParser_; }
+  // The recording in time order.
+  const std::vector<Package>& RecordPackages() const { return records_; }
+  // The next package a replay plays.
+  size_t ReplayIndex() const { return replayIndex_; }
+  // The frame's outgoing package.
+  TXPackage& FramePackage() const { return *frame_; }
+  size_t IncomingCount();
+
+  // What the manager acts on; the project's unless a test set its own.
+  TXRecordWorld World() const;
+  void SetWorld(std::function<TXRecordWorld()> world) { world_ = std::move(world); }
+
+  // --- The gate and the frame
+  bool AllowStateExecution(TXStateMachine* machine, int stateIndex) override;
+  // Whether the players' own decisions run here: a replay only while it
+  // does not play, a LAN member never.
+  bool AllowLocalDecisions() const;
+  void AdvanceClock(const TKRTProgressTimes& times) override;
+  void ProcessFrame(const TKRTProgressTimes& times) override;
+
+  // --- The recording
+  // RecordEnabled false; recording, incoming queue, frame package, record
+  // parser, replay index, clock and destroy requests emptied. Packages
+  // still queued for sending live until they are sent.
+  void ResetRecording();
+  void EnableRecording() { RecordEnabled = RecordInitializeEnabled; }
+  void RestartRecording() {
+    ResetRecording();
+    EnableRecording();
+  }
+  void Reset() override { ResetRecording(); }
+  void RestoreProcessing() override { EnableRecording(); }
+  // False (nothing kept) for an empty body; else stamped with RecordTime
+  // and appended.
+  bool AppendRecordPackage(const Package& package);
+  // The record section: parser tree, clock (double), 108 zero bytes, int32
+  // n, then n times the package's time (single), header and body. A section
+  // that does not read whole leaves an empty recording and a log line.
+  void WriteRecordSection(TStream& stream) override;
+  void ReadRecordSection(TStream& stream, bool replay) override;
+
+  // --- Writers (recordactions.cpp). Each answers whether the operation
+  // goes ahead now.
+  bool RecordGroupFormation(TXFormationGroup* group);
+  bool RecordGroupGrid(TXFormationGroup* group);
+  bool RecordMovementMode(TXGameObject* object);
+  // Action 8 from the objects whose states tags changed since the last
+  // collection (modes 2 and 3 with recording on).
+  void CollectStatesTags();
+  // The synch block: opened for a machine's owner, entries, closed into the
+  // frame package.
+  bool BeginSynch(TXStateMachine* machine);
+  void SynchState(int32_t index);
+  void SynchStackInt(int32_t index, bool onlyChanged);
+  void SynchStackFloat(int32_t index, bool onlyChanged);
+  void SynchStackString(int32_t index, bool onlyChanged);
+  void SynchIntRegister(int32_t r);
+  void SynchFloatRegister(int32_t r);
+  void SynchStringRegister(int32_t r);
+  void EndSynch();
+  bool SynchOpen() const { return synchMachine_ != nullptr; }
+
+  // Runs a package's actions; false at the first one that fails (the rest
+  // is skipped, with a log line).
+  bool ExecuteActions(TXPackage& package);
+  // The same for a member's request on the host: only what requester (the
+  // sender's player) may ask for runs.
+  bool ExecuteRequest(TXPackage& package, TXPlayer* requester);
+
+  // --- The project's role
+  void RecordGroupMemberTrack(TXGameObject* member) override;
+  bool AllowGridRebuild(TXGroup* group) override;
+
+ protected:
+  void AcceptGamePackage(std::unique_ptr<TXPackage> package) override;
+  void OnTerminated(int32_t reason) override;
+
+ private:
+  // Whether writers 0-6 and 9-11 go ahead and whether they write.
+  struct GoAhead {
+    bool run, write;
+  };
+  GoAhead WriterRule(uint8_t action) const;
+  void RecordStateRun(TXStateMachine* machine, int32_t index);
+  // A cleared frame package from the spares, which are made in batches
+  // with room for a frame's actions, so that recording frames allocates
+  // nothing most of the time.
+  Package NewFramePackage();
+  void MakeSpares();
+  // Appends the frame package and, when it was kept, starts a new one.
+  void AppendAndRenewFrame();
+  void ObjectPass(const TXRecordWorld& world);
+  bool ReplayDue() const;
+  // The first incoming package, nullptr when none.
+  Package TakeIncoming();
+  // The member's player by the package's sender id; nullptr when unknown.
+  TXPlayer* RequesterOf(const TXPackage& package, const TXRecordWorld& world) const;
+  void WriteSynchOwner(TXPackage& p, uint8_t kind, TObject* owner, const TXRecordWorld& world);
+  bool Execute(TXPackage& package, TXPlayer* requester);
+
+  int32_t recordMode_ = 0;
+  Package frame_;
+  std::vector<Package> records_;
+  std::deque<Package> incoming_;  // guarded by IncomingLock
+  size_t replayIndex_ = 0;
+  std::unique_ptr<TKRTParserStruct> recordParser_;
+  std::function<TXRecordWorld()> world_;
+  std::vector<Package> spares_;
+  // The synch block; open while synchMachine_ is set.
+  TXPackage synch_;
+  TXStateMachine* synchMachine_ = nullptr;  // not owned
+};
+
+}  // namespace engine

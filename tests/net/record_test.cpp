@@ -1,0 +1,804 @@
+// The record manager on real players, formation groups, game objects and a
+// space partition: the state gate, the writers' go-ahead, the bytes of the
+// action records and their execution, the frame step, the record section,
+// members' requests on the host, and a LAN host and member in lockstep.
+#include "net/record/recordmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../project/players/players_fixture.h"
+#include "base/classes.h"
+#include "base/tree.h"
+#include "content/animation.h"
+#include "content/objectproperties.h"
+#include "content/properties.h"
+#include "movement/groups/group.h"
+#include "net_fixture.h"
+#include "objects/gameobject.h"
+#include "script/handles.h"
+#include "script/scripthost.h"
+
+namespace engine {
+namespace {
+
+using test::Pump;
+
+// A state that counts its runs.
+struct CountedState : TXBaseState {
+  int runs = 0;
+  void Execute() override { ++runs; }
+};
+
+struct RecordHost : test::TestPlayersHost {
+  IXRecordManager* records = nullptr;
+  IXRecordManager* RecordManager() const override { return records; }
+};
+
+// One side's world: two players ("Red", "Blue") with formation groups and
+// game objects named by unique ids in a space partition of a 256 x 128 map.
+struct RecordWorld {
+  TXRaces races;
+  TXSpacePartition space;
+  TXDateTimeManager clock;
+  RecordHost host;
+  TXPlayers players;
+  TXPlayer* red = nullptr;
+  TXPlayer* blue = nullptr;
+  std::vector<std::unique_ptr<TXGameObject>> owned;
+
+  explicit RecordWorld(IXRecordManager* records) {
+    RegisterFormationGroups();
+    races.AddRace()->Name = "Men";
+    host.races = &races;
+    host.space = &space;
+    host.clock = &clock;
+    host.records = records;
+    players.SetHost(&host);
+    red = players.AddPlayer();
+    red->PlayerName = "Red";
+    blue = players.AddPlayer();
+    blue->PlayerName = "Blue";
+  }
+  ~RecordWorld() { players.ClearPlayers(); }
+
+  TXRecordWorld View() {
+    TXRecordWorld w;
+    w.players = &players;
+    w.space = &space;
+    w.mapWidth = 256;
+    w.mapHeight = 128;
+    w.groundHeight = [](float x, float) { return x / 16; };
+    w.speedFactor = 1;
+    return w;
+  }
+  TXFormationGroup* Group(TXPlayer* player) { return static_cast<TXFormationGroup*>(player->AddGroup()); }
+  // A game object with unique id, at (x, 0, z) facing +z (its own up axis
+  // is the world's up, as the groups' members stand).
+  TXGameObject* Object(int32_t id, float x = 0, float z = 0) {
+    auto object = std::make_unique<TXGameObject>();
+    object->SetOwnProperties(std::make_unique<TXProperties>());
+    object->Position().SetPoint(x, 0, z);
+    object->Direction().SetVector(0, 1, 0);
+    object->Up().SetVector(1, 0, 0);
+    object->VirtualAxesChanged = true;
+    space.SetUniqueId(object.get(), id);
+    owned.push_back(std::move(object));
+    return owned.back().get();
+  }
+  // A player's global machine with count states of these flags.
+  std::vector<CountedState*> States(TXPlayer* player, std::vector<uint8_t> flags) {
+    TXStateMachine& machine = player->GlobalStateMachine();
+    machine.OwnerObject = player;
+    std::vector<CountedState*> made;
+    for (uint8_t f : flags) {
+      auto* state = new CountedState;
+      state->Name = "S" + std::to_string(made.size());
+      state->Flags = f;
+      machine.AddState(state);
+      made.push_back(state);
+    }
+    return made;
+  }
+};
+
+std::vector<uint8_t> BodyOf(const TXPackage& p) { return {p.Body(), p.Body() + p.BodyLength()}; }
+
+template <class T>
+void Put(std::vector<uint8_t>& bytes, T value) {
+  uint8_t raw[sizeof(T)];
+  std::memcpy(raw, &value, sizeof(T));
+  bytes.insert(bytes.end(), raw, raw + sizeof(T));
+}
+
+TXPackage PackageOf(const std::vector<uint8_t>& body) {
+  TXPackage p;
+  p.Clear(kLanActions);
+  p.WriteData(body.data(), int32_t(body.size()));
+  return p;
+}
+
+bool Logged(const test::LogCapture& log, const std::string& text) {
+  const std::vector<std::string> texts = log.Texts();
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.find(text) != std::string::npos; });
+}
+
+// The state gate routes the machines' runs to the manager while it lives.
+struct GateScope {
+  explicit GateScope(IStateExecutionGate* gate) { DMScriptInstance().SetStateExecutionGate(gate); }
+  ~GateScope() { DMScriptInstance().SetStateExecutionGate(nullptr); }
+};
+
+class RecordTest : public ::testing::Test {
+ protected:
+  test::LogCapture log;
+  TXRecordManager rm;
+  RecordWorld world{&rm};
+  GateScope gate{&rm};
+
+  void SetUp() override {
+    rm.SetWorld([this] { return world.View(); });
+  }
+  void Mode(int32_t mode, bool enabled = true) {
+    rm.SetRecordMode(mode);
+    rm.RecordEnabled = enabled;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The gate and the writers without a LAN session
+
+TEST_F(RecordTest, TheGateRunsRecordsOrWithholdsByModeEnabledExecutingAndFlags) {
+  const uint8_t lsr = sfLanServerRecord, lcr = sfLanClientRecord, lce = sfLanClientExecute;
+  struct Row {
+    int32_t mode;
+    bool enabled, executing;
+    uint8_t flags;
+    bool runs, recorded;
+  };
+  const Row rows[] = {
+      {0, true, false, lsr, true, false}, {2, false, false, lsr, true, false}, {2, true, false, lsr, true, true},
+      {2, true, false, lcr, true, false}, {2, true, true, lsr, true, true},    {1, true, false, lsr, false, false},
+      {1, true, true, lsr, true, false},  {1, true, false, lce, true, false},  {1, true, true, lcr, false, false},
+      {1, false, false, 0, true, false},
+  };
+  std::vector<CountedState*> states = world.States(world.red, {lsr, lcr, lce, 0});
+  TXStateMachine& machine = world.red->GlobalStateMachine();
+  for (const Row& row : rows) {
+    SCOPED_TRACE("mode " + std::to_string(row.mode) + " flags " + std::to_string(row.flags) + " executing " +
+                 std::to_string(row.executing) + " enabled " + std::to_string(row.enabled));
+    Mode(row.mode, row.enabled);
+    rm.Executing = row.executing;
+    rm.FramePackage().Clear(kLanActions);
+    const int index = row.flags == lsr ? 0 : row.flags == lcr ? 1 : row.flags == lce ? 2 : 3;
+    const int before = states[size_t(index)]->runs;
+    machine.ExecuteStateIndex(index);
+    EXPECT_EQ(states[size_t(index)]->runs - before, row.runs ? 1 : 0);
+    if (row.recorded) {
+      // A synch of the player (index 0) with the state and the end tag.
+      EXPECT_EQ(BodyOf(rm.FramePackage()), (std::vector<uint8_t>{7, 3, 0, 1, uint8_t(index), 0, 0}));
+    } else {
+      EXPECT_EQ(rm.FramePackage().BodyLength(), 0);
+    }
+  }
+  rm.Executing = false;
+}
+
+TEST_F(RecordTest, WritersGoAheadAndWriteByModeAndExecuting) {
+  TXFormationGroup* group = world.Group(world.red);
+  struct Row {
+    int32_t mode;
+    bool enabled, executing, runs, written;
+  };
+  const Row rows[] = {{0, true, false, true, false},
+                      {2, false, false, true, false},
+                      {2, true, false, true, true},
+                      {1, true, false, false, false},
+                      {1, true, true, true, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("mode " + std::to_string(row.mode) + " executing " + std::to_string(row.executing));
+    Mode(row.mode, row.enabled);
+    rm.Executing = row.executing;
+    for (int writer = 0; writer < 2; ++writer) {
+      rm.FramePackage().Clear(kLanActions);
+      const bool runs = writer == 0 ? rm.RecordGroupFormation(group) : rm.RecordGroupGrid(group);
+      EXPECT_EQ(runs, row.runs);
+      EXPECT_EQ(rm.FramePackage().BodyLength() > 0, row.written);
+      if (row.written) EXPECT_EQ(rm.FramePackage().Body()[0], writer == 0 ? kActGroupFormation : kActGroupGrid);
+    }
+  }
+  rm.Executing = false;
+}
+
+// ---------------------------------------------------------------------------
+// Bytes and execution
+
+TEST_F(RecordTest, FormationGridAndTrackRecordsHaveTheirBytesAndComeBackOnRealGroups) {
+  Mode(2);
+  world.Group(world.red);
+  TXFormationGroup* group = world.Group(world.blue);
+  world.Group(world.blue);
+  for (int32_t i = 0; i < 9; ++i) group->AddGameObject(world.Object(10 + i, float(i), 0));
+  group->SetRandomOffset(false);
+  group->SetMinX(1.5f);
+  group->SetMinY(2);
+  group->SetOffsetX(0.25f);
+  group->SetOffsetY(-1);
+  group->FormationChanged = true;
+  EXPECT_TRUE(rm.RecordGroupFormation(group));
+  EXPECT_FALSE(group->FormationChanged);
+  std::vector<uint8_t> golden{kActGroupFormation, 1, 0, 0};
+  for (float f : {1.5f, 2.0f, 0.25f, -1.0f}) Put(golden, f);
+  EXPECT_EQ(BodyOf(rm.FramePackage()), golden);
+
+  TXGameObjectsGrid& grid = group->GameObjectsGrid();
+  grid.SetColumns(7);
+  grid.SetGridFormat(TXGridFormat(2));
+  grid.MinCols = 3;
+  grid.MaxCols = 9;
+  grid.DefragModes = 0;
+  grid.SetUsePriorities(true);
+  grid.NeedDefragmentation = false;
+  grid.GridAfterDefrag = true;
+  rm.FramePackage().Clear(kLanActions);
+  EXPECT_TRUE(rm.RecordGroupGrid(group));
+  std::vector<uint8_t> gridGolden{kActGroupGrid, 1, 0};
+  Put<int16_t>(gridGolden, 7);
+  gridGolden.push_back(2);
+  Put<int16_t>(gridGolden, 3);
+  Put<int16_t>(gridGolden, 9);
+  gridGolden.push_back(0);
+  gridGolden.push_back(0b101);
+  EXPECT_EQ(BodyOf(rm.FramePackage()), gridGolden);
+
+  // Both executed back after the group changed.
+  TXPackage both = PackageOf(golden);
+  both.WriteData(gridGolden.data(), int32_t(gridGolden.size()));
+  group->SetMinX(9);
+  group->SetRandomOffset(true);
+  grid.SetColumns(2);
+  grid.MaxCols = 50;
+  Mode(0);
+  EXPECT_TRUE(rm.ExecuteActions(both));
+  EXPECT_EQ(group->MinX(), 1.5f);
+  EXPECT_FALSE(group->RandomOffset());
+  EXPECT_EQ(group->OffsetY(), -1.0f);
+  EXPECT_EQ(grid.GridCols(), 7);
+  EXPECT_EQ(grid.MaxCols, 9);
+  EXPECT_EQ(int(grid.GridFormat()), 2);
+}
+
+TEST_F(RecordTest, ATrackRecordPutsTheObjectBackOnTheGroundFacingItsHeading) {
+  Mode(2);
+  TXGameObject* object = world.Object(3, 40, -20);
+  object->MakeOwnTrackPoint();
+  object->VirtualTurn(-30);
+  const TVec3f facing = object->GetTransformedVirtualDirection();
+  EXPECT_TRUE(rm.RecordMovementMode(object));
+  const std::vector<uint8_t> body = BodyOf(rm.FramePackage());
+  ASSERT_EQ(body.size(), 1u + 4 + 4 + 1 + 4 + 4);
+  EXPECT_EQ(body[0], kActObjectTrack);
+  EXPECT_EQ(body[1], 3);
+
+  object->VirtualTurn(100);
+  object->Position().SetPoint(0, 0, 0);
+  TXPackage p = PackageOf(body);
+  EXPECT_TRUE(rm.ExecuteActions(p));
+  const TVec3f back = object->GetTransformedVirtualDirection();
+  EXPECT_NEAR(back.x, facing.x, 1e-4);
+  EXPECT_NEAR(back.z, facing.z, 1e-4);
+  const TVec3f at = object->Position().GetAsAffine();
+  EXPECT_EQ(at.x, 40.0f);
+  EXPECT_EQ(at.z, -20.0f);
+  EXPECT_EQ(at.y, 40.0f / 16 + 3.25f);
+}
+
+TEST_F(RecordTest, StatesTagsAreWrittenOnlyWhenChangedAndCountedInPlace) {
+  Mode(2);
+  TXGameObject* a = world.Object(1);
+  TXGameObject* b = world.Object(2);
+  TXGameObject* c = world.Object(4);
+  rm.CollectStatesTags();
+  EXPECT_EQ(rm.FramePackage().BodyLength(), 0);  // nothing changed: no action at all
+
+  rm.FrameSeed = 1234;
+  a->SetStatesTag(5);
+  b->SetStatesTag(6);
+  c->SetStatesTag(7);
+  c->SetStateTargetObject(a);
+  rm.CollectStatesTags();
+  const std::vector<uint8_t> body = BodyOf(rm.FramePackage());
+  ASSERT_GE(body.size(), 8u);
+  EXPECT_EQ(body[0], kActStatesTags);
+  int32_t count = 0;
+  std::memcpy(&count, &body[4], 4);
+  EXPECT_EQ(count, 3);
+  for (TXGameObject* o : {a, b, c}) EXPECT_FALSE(o->StatesTagFlags & StatesTagUnrecorded);
+  // Last entry first: c with its target a.
+  std::vector<uint8_t> first{kActStatesTags, 0xD2, 0x04, 0};
+  Put<int32_t>(first, 3);
+  Put<int32_t>(first, 4);
+  first.push_back(StatesTagTargetChanged | StatesTagRunChanged | StatesTagUnrecorded);
+  Put<int32_t>(first, 7);
+  Put<int32_t>(first, 1);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), body.begin()));
+
+  // Executed on fresh tags: every object gets its tag and the step bit.
+  a->StatesTag = b->StatesTag = c->StatesTag = 0;
+  a->StatesTagFlags = b->StatesTagFlags = c->StatesTagFlags = 0;
+  Mode(0);
+  TXPackage p = PackageOf(body);
+  EXPECT_TRUE(rm.ExecuteActions(p));
+  EXPECT_EQ(a->StatesTag, 5);
+  EXPECT_EQ(c->StatesTag, 7);
+  EXPECT_EQ(c->GetStateTargetObject(), a);
+  EXPECT_EQ(c->StatesTagFlags, StatesTagTargetChanged | StatesTagRunChanged);
+  EXPECT_EQ(rm.FrameSeed, 1234);
+
+  // An entry naming an object that does not exist stops the package.
+  std::vector<uint8_t> unknown{kActStatesTags, 0, 0, 0};
+  Put<int32_t>(unknown, 1);
+  Put<int32_t>(unknown, 99);
+  unknown.push_back(StatesTagRunChanged);
+  Put<int32_t>(unknown, 1);
+  TXPackage q = PackageOf(unknown);
+  EXPECT_FALSE(rm.ExecuteActions(q));
+  EXPECT_TRUE(Logged(log, "Invalid synch package : unknown gameobject"));
+}
+
+TEST_F(RecordTest, SynchBlocksCarryOwnersEntriesAndRegisters) {
+  Mode(2);
+  // An owner of no known kind opens nothing and writes nothing.
+  TXStateMachine loose;
+  TObject stranger;
+  loose.OwnerObject = &stranger;
+  EXPECT_TRUE(rm.BeginSynch(&loose));
+  rm.SynchState(1);
+  rm.SynchIntRegister(0);
+  rm.EndSynch();
+  EXPECT_EQ(rm.FramePackage().BodyLength(), 0);
+  EXPECT_FALSE(rm.BeginSynch(nullptr));
+
+  // A game object at the map's edge comes back exactly there (it has no
+  // machine of its own: the owner data is read, no entry runs).
+  TXGameObject* edge = world.Object(2, 128, -64);
+  TXStateMachine objectMachine;
+  objectMachine.OwnerObject = edge;
+  ASSERT_TRUE(rm.BeginSynch(&objectMachine));
+  EXPECT_FALSE(rm.BeginSynch(&objectMachine));  // one block at a time
+  EXPECT_TRUE(Logged(log, "TXRecordManager.BeginSynch in progress"));
+  rm.EndSynch();
+  std::vector<uint8_t> golden{kActSynch, kSynchObject};
+  Put<int32_t>(golden, 2);
+  Put<uint16_t>(golden, 65535);
+  Put<uint16_t>(golden, 0);
+  golden.push_back(kSynchEnd);
+  EXPECT_EQ(BodyOf(rm.FramePackage()), golden);
+  edge->Position().SetPoint(0, 0, 0);
+  TXPackage p = PackageOf(golden);
+  Mode(0);
+  EXPECT_FALSE(rm.ExecuteActions(p));
+  const TVec3f at = edge->Position().GetAsAffine();
+  EXPECT_EQ(at.x, 128.0f);
+  EXPECT_EQ(at.z, -64.0f);
+
+  // A player's block carries registers and variables back.
+  Mode(2);
+  world.States(world.red, {0});
+  TXStateMachine& machine = world.red->GlobalStateMachine();
+  machine.SetVarsCount(2);
+  machine.SetIntValueByIndex(1, 41);
+  ScriptRegisters().Int[3] = 77;
+  ScriptRegisters().String[7] = TScriptString(std::string("seven"));
+  rm.FramePackage().Clear(kLanActions);
+  ASSERT_TRUE(rm.BeginSynch(&machine));
+  rm.SynchIntRegister(3);
+  rm.SynchStringRegister(7);
+  rm.SynchIntRegister(8);  // no such register: nothing
+  rm.SynchStackInt(1, false);
+  rm.EndSynch();
+  std::vector<uint8_t> player{kActSynch, kSynchPlayer, 0, kSynchIntRegister, 3};
+  Put<int32_t>(player, 77);
+  player.push_back(kSynchStringRegister);
+  player.push_back(7);
+  Put<uint16_t>(player, 5);
+  for (char ch : std::string("seven")) player.push_back(uint8_t(ch));
+  player.push_back(kSynchStackInt);
+  Put<int16_t>(player, 1);
+  Put<int32_t>(player, 41);
+  player.push_back(kSynchEnd);
+  EXPECT_EQ(BodyOf(rm.FramePackage()), player);
+  ScriptRegisters().Int[3] = 0;
+  ScriptRegisters().String[7] = TScriptString(std::string());
+  machine.SetIntValueByIndex(1, 0);
+  Mode(0);
+  TXPackage q = PackageOf(player);
+  EXPECT_TRUE(rm.ExecuteActions(q));
+  EXPECT_EQ(ScriptRegisters().Int[3], 77);
+  EXPECT_EQ(ScriptRegisters().String[7].str(), "seven");
+  EXPECT_EQ(machine.GetIntValueByIndex(1), 41);
+  ScriptRegisters().String[7] = TScriptString(std::string());
+
+  // Register 8 in a block is refused.
+  std::vector<uint8_t> bad{kActSynch, kSynchPlayer, 0, kSynchIntRegister, 8};
+  Put<int32_t>(bad, 1);
+  bad.push_back(kSynchEnd);
+  TXPackage r = PackageOf(bad);
+  EXPECT_FALSE(rm.ExecuteActions(r));
+  EXPECT_TRUE(Logged(log, "Invalid synch action"));
+}
+
+TEST_F(RecordTest, APackageStopsAtAnActionThatNamesAFreedGroup) {
+  TXFormationGroup* kept = world.Group(world.red);
+  TXFormationGroup* gone = world.Group(world.red);
+  Mode(2);
+  auto formation = [&](TXFormationGroup* g, float minX) {
+    rm.FramePackage().Clear(kLanActions);
+    g->SetMinX(minX);
+    rm.RecordGroupFormation(g);
+    return BodyOf(rm.FramePackage());
+  };
+  std::vector<uint8_t> body = formation(kept, 3);
+  const std::vector<uint8_t> second = formation(gone, 4);
+  const std::vector<uint8_t> third = formation(kept, 5);
+  body.insert(body.end(), second.begin(), second.end());
+  body.insert(body.end(), third.begin(), third.end());
+  world.red->Groups().Delete(1);
+  kept->SetMinX(0.5f);
+  Mode(0);
+  TXPackage p = PackageOf(body);
+  EXPECT_FALSE(rm.ExecuteActions(p));
+  EXPECT_EQ(kept->MinX(), 3.0f);  // the first ran, the third did not
+  EXPECT_TRUE(Logged(log, "Invalid action format"));
+
+  // No group is the one byte 255, read as one byte.
+  std::vector<uint8_t> none{kActGroupFormation, 255, 1};
+  for (int i = 0; i < 4; ++i) Put<float>(none, 1);
+  TXPackage q = PackageOf(none);
+  EXPECT_FALSE(rm.ExecuteActions(q));
+  EXPECT_EQ(q.ReadPosition(), q.BodyLength());
+
+  // Unknown ids and records cut short.
+  TXPackage r = PackageOf({200});
+  EXPECT_FALSE(rm.ExecuteActions(r));
+  EXPECT_TRUE(Logged(log, "Invalid action id"));
+  TXPackage s = PackageOf({kActGroupFormation, 0, 0, 1});
+  EXPECT_FALSE(rm.ExecuteActions(s));
+  TXPackage empty = PackageOf({});
+  EXPECT_TRUE(rm.ExecuteActions(empty));
+}
+
+// ---------------------------------------------------------------------------
+// The frame step
+
+TEST_F(RecordTest, AReplayRunsEachDuePackageWithItsOwnObjectPass) {
+  TXGameObject* a = world.Object(2);
+  TXGameObject* b = world.Object(3);
+  world.Object(5);
+  auto tags = [&](int32_t seed, int32_t id, int32_t tag) {
+    std::vector<uint8_t> body{kActStatesTags, uint8_t(seed), uint8_t(seed >> 8), uint8_t(seed >> 16)};
+    Put<int32_t>(body, 1);
+    Put<int32_t>(body, id);
+    body.push_back(StatesTagRunChanged);
+    Put<int32_t>(body, tag);
+    return body;
+  };
+  // Two packages due in the first frame, one later.
+  std::vector<std::vector<uint8_t>> bodies{tags(100, 2, 11), tags(233279, 3, 12), tags(7, 2, 13)};
+  const float times[] = {0.0f, 0.01f, 5.0f};
+  TMemoryStream section;
+  {
+    TXRecordManager recorder;
+    recorder.SetWorld([this] { return world.View(); });
+    recorder.SetRecordMode(2);
+    recorder.RecordEnabled = true;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      recorder.RecordTime = times[i];
+      auto p = std::make_shared<TXPackage>(PackageOf(bodies[i]));
+      ASSERT_TRUE(recorder.AppendRecordPackage(p));
+    }
+    recorder.RecordTime = 9;
+    recorder.WriteRecordSection(section);
+  }
+  section.SetPosition(0);
+  rm.ReadRecordSection(section, true);
+  ASSERT_EQ(rm.RecordPackages().size(), 3u);
+  EXPECT_EQ(rm.RecordTime, 0.0);
+  Mode(1);
+  rm.AdvanceClock({0.02, 0.02});
+  rm.ProcessFrame({0.02, 0.02});
+  EXPECT_EQ(rm.ReplayIndex(), 2u);
+  EXPECT_EQ(a->StatesTag, 11);
+  EXPECT_EQ(b->StatesTag, 12);
+  EXPECT_EQ(a->PrevStatesTag, 11);
+  EXPECT_EQ(a->StatesTagFlags, 0);
+  // Each pass set the seed from its package's frame seed and the object's
+  // index: the second pass, alone, left (233279 + 3) mod 233280.
+  EXPECT_EQ(GetAnimationRandomKey(), 2);
+  // The free-slot hint is the lowest free index above 0.
+  EXPECT_EQ(world.space.UniqNullIndex, 1);
+  EXPECT_FALSE(rm.Executing);
+
+  rm.AdvanceClock({1, 1});
+  rm.ProcessFrame({1, 1});
+  EXPECT_EQ(rm.ReplayIndex(), 2u);
+  rm.AdvanceClock({4, 5});
+  rm.ProcessFrame({4, 5});
+  EXPECT_EQ(rm.ReplayIndex(), 3u);
+  EXPECT_EQ(a->StatesTag, 13);
+}
+
+TEST_F(RecordTest, RecordingKeepsFramesWithActionsAndFreesDestroyRequestsOnce) {
+  Mode(2);
+  TXGameObject* a = world.Object(1);
+  rm.ProcessFrame({0.1, 0.1});
+  EXPECT_TRUE(rm.RecordPackages().empty());  // empty frames are not kept
+  a->SetStatesTag(3);
+  rm.AdvanceClock({0.5, 0.5});
+  rm.ProcessFrame({0.5, 0.5});
+  ASSERT_EQ(rm.RecordPackages().size(), 1u);
+  EXPECT_EQ(rm.RecordPackages()[0]->Time, 0.5f);
+  EXPECT_EQ(rm.FramePackage().BodyLength(), 0);
+  EXPECT_EQ(a->StatesTagFlags, 0);
+  EXPECT_EQ(a->PrevStatesTag, 3);
+
+  auto* doomed = new TXGameObject;
+  const int32_t handle = doomed->ScriptId.Handle();
+  EXPECT_EQ(rm.RequestDestroy(doomed), 1);
+  EXPECT_EQ(rm.RequestDestroy(doomed), 1);
+  rm.ProcessFrame({0.1, 0.6});
+  EXPECT_EQ(CheckScriptHandle<TXGameObject>(handle), nullptr);
+  EXPECT_EQ(rm.DestroyRequestCount(), 0);
+
+  // A reset (before a map load frees every object) frees the requested
+  // ones at once: no request outlives its object.
+  auto* early = new TXGameObject;
+  const int32_t earlyHandle = early->ScriptId.Handle();
+  rm.RequestDestroy(early);
+  rm.ResetRecording();
+  EXPECT_EQ(rm.DestroyRequestCount(), 0);
+  EXPECT_EQ(CheckScriptHandle<TXGameObject>(earlyHandle), nullptr);
+  EXPECT_TRUE(rm.RecordPackages().empty());
+  EXPECT_EQ(rm.RecordTime, 0.0);
+  EXPECT_FALSE(rm.RecordEnabled);
+}
+
+// ---------------------------------------------------------------------------
+// The record section
+
+TEST_F(RecordTest, TheRecordSectionHasItsLayoutAndASavedGameKeepsItsTime) {
+  Mode(2);
+  rm.RecordParser().Name = "Notes";
+  rm.RecordTime = 1.0;
+  auto p = std::make_shared<TXPackage>(PackageOf({9, 8}));
+  ASSERT_TRUE(rm.AppendRecordPackage(p));
+  rm.RecordTime = 2.5;
+  TMemoryStream stream;
+  rm.WriteRecordSection(stream);
+
+  TMemoryStream tree;
+  rm.RecordParser().WriteBinary(tree);
+  std::vector<uint8_t> golden(size_t(tree.Size()));
+  tree.SetPosition(0);
+  tree.ReadBuffer(golden.data(), tree.Size());
+  Put<double>(golden, 2.5);
+  golden.insert(golden.end(), 108, 0);
+  Put<int32_t>(golden, 1);
+  Put<float>(golden, 1.0f);
+  Put<int32_t>(golden, 2);
+  Put<uint16_t>(golden, kLanActions);
+  Put<int32_t>(golden, 0);
+  Put<int32_t>(golden, 0);
+  golden.push_back(9);
+  golden.push_back(8);
+  std::vector<uint8_t> bytes(size_t(stream.Size()));
+  stream.SetPosition(0);
+  stream.ReadBuffer(bytes.data(), stream.Size());
+  EXPECT_EQ(bytes, golden);
+
+  for (bool replay : {false, true}) {
+    TXRecordManager reader;
+    stream.SetPosition(0);
+    reader.ReadRecordSection(stream, replay);
+    EXPECT_EQ(reader.RecordTime, replay ? 0.0 : 2.5);
+    EXPECT_EQ(reader.RecordParser().Name, "Notes");
+    ASSERT_EQ(reader.RecordPackages().size(), 1u);
+    EXPECT_EQ(reader.RecordPackages()[0]->Time, 1.0f);
+    EXPECT_EQ(BodyOf(*reader.RecordPackages()[0]), (std::vector<uint8_t>{9, 8}));
+    EXPECT_EQ(stream.Position(), stream.Size());
+  }
+}
+
+TEST_F(RecordTest, DamagedRecordSectionsLeaveAnEmptyRecordingAndALogLine) {
+  auto section = [](int32_t count, const std::vector<uint8_t>& packages) {
+    std::vector<uint8_t> bytes;
+    TMemoryStream tree;
+    TKRTParserStruct().WriteBinary(tree);
+    bytes.resize(size_t(tree.Size()));
+    tree.SetPosition(0);
+    tree.ReadBuffer(bytes.data(), tree.Size());
+    Put<double>(bytes, 3);
+    bytes.insert(bytes.end(), 108, 0);
+    Put<int32_t>(bytes, count);
+    bytes.insert(bytes.end(), packages.begin(), packages.end());
+    return bytes;
+  };
+  std::vector<uint8_t> onePackage;
+  Put<float>(onePackage, 0);
+  Put<int32_t>(onePackage, 1);
+  Put<uint16_t>(onePackage, kLanActions);
+  Put<int32_t>(onePackage, 0);
+  Put<int32_t>(onePackage, 0);
+  onePackage.push_back(1);
+  std::vector<uint8_t> longBody = onePackage;
+  longBody[4] = 200;  // the body is longer than the bytes left
+  const std::vector<std::vector<uint8_t>> cases{section(-1, {}), section(0x7FFFFFFF, onePackage),
+                                                section(2, onePackage), section(1, longBody),
+                                                std::vector<uint8_t>{1, 2, 3}};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    TXRecordManager reader;
+    TMemoryStream stream;
+    stream.WriteBuffer(cases[i].data(), int64_t(cases[i].size()));
+    stream.SetPosition(0);
+    reader.ReadRecordSection(stream, false);
+    EXPECT_TRUE(reader.RecordPackages().empty());
+  }
+  EXPECT_TRUE(Logged(log, "TXRecordManager.ReadRecordSection"));
+}
+
+// ---------------------------------------------------------------------------
+// Members' requests on the host
+
+TEST_F(RecordTest, AMembersRequestRunsOnlyOnItsOwnGroupsAndStatesItMayAskFor) {
+  TXFormationGroup* own = world.Group(world.red);
+  TXFormationGroup* other = world.Group(world.blue);
+  std::vector<CountedState*> redStates = world.States(world.red, {sfLanClientRecord, sfLanServerRecord});
+  Mode(2);
+  auto formation = [&](TXFormationGroup* g, float minX) {
+    rm.FramePackage().Clear(kLanActions);
+    g->SetMinX(minX);
+    rm.RecordGroupFormation(g);
+    return PackageOf(BodyOf(rm.FramePackage()));
+  };
+  TXPackage ownRequest = formation(own, 2), otherRequest = formation(other, 2);
+  own->SetMinX(1);
+  other->SetMinX(1);
+  rm.FramePackage().Clear(kLanActions);
+  EXPECT_TRUE(rm.ExecuteRequest(ownRequest, world.red));
+  EXPECT_EQ(own->MinX(), 2.0f);
+  // The host records what it ran for every member.
+  EXPECT_EQ(rm.FramePackage().Body()[0], kActGroupFormation);
+  EXPECT_FALSE(rm.ExecuteRequest(otherRequest, world.red));
+  EXPECT_EQ(other->MinX(), 1.0f);
+  EXPECT_TRUE(Logged(log, "a member's request is refused"));
+
+  struct Row {
+    std::vector<uint8_t> body;
+    bool runs;
+  };
+  const Row rows[] = {
+      {{kActSynch, kSynchPlayer, 0, kSynchState, 0, 0, kSynchEnd}, true},   // a client-record state of its own
+      {{kActSynch, kSynchPlayer, 0, kSynchState, 1, 0, kSynchEnd}, false},  // a state members may not ask for
+      {{kActSynch, kSynchPlayer, 0, kSynchState, 9, 0, kSynchEnd}, false},  // no such state
+      {{kActSynch, kSynchPlayer, 1, kSynchState, 0, 0, kSynchEnd}, false},  // another player
+      {{kActStatesTags, 0, 0, 0, 0, 0, 0, 0}, false},                       // not a request
+      {{kActObjectTrack, 1, 0, 0, 0}, false},
+  };
+  for (const Row& row : rows) {
+    const int before = redStates[0]->runs + redStates[1]->runs;
+    TXPackage p = PackageOf(row.body);
+    EXPECT_EQ(rm.ExecuteRequest(p, world.red), row.runs);
+    EXPECT_EQ(redStates[0]->runs + redStates[1]->runs - before, row.runs ? 1 : 0);
+  }
+  TXPackage anyone = PackageOf(rows[0].body);
+  EXPECT_FALSE(rm.ExecuteRequest(anyone, nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// A LAN host and member in lockstep
+
+class LockstepPeer : public test::NotingLan<TXRecordManager> {
+ public:
+  using NotingLan::NotingLan;
+};
+
+TEST(RecordLan, AMemberAsksTheHostFollowsItsPackagesAndSendsNothingBack) {
+  test::LogCapture log;
+  LockstepPeer host(1, 0);
+  RecordWorld hostWorld(&host);
+  host.SetWorld([&] { return hostWorld.View(); });
+  ASSERT_TRUE(host.CreateGame(""));
+  host.SetMapFile("data\\maps\\sample.map");
+  host.OwnInfo().PlayerName = "Red";
+  LockstepPeer member(2, host.ListenPort());
+  RecordWorld memberWorld(&member);
+  member.SetWorld([&] { return memberWorld.View(); });
+  member.JoinGame("", "127.0.0.1", false);
+  ASSERT_TRUE(Pump([&] { return host.MemberCount() == 2 && member.MemberCount() == 2; }));
+  // The member plays Blue: its record tells the host.
+  member.OwnInfo().PlayerName = "Blue";
+  member.BroadcastClientInfo();
+  ASSERT_TRUE(Pump([&] {
+    const TXLanClientInfoBase* record = host.FindClientInfo(member.OwnId());
+    return record && record->PlayerName == "Blue";
+  }));
+  host.DoStart();
+  member.DoStart();
+  ASSERT_TRUE(Pump([&] { return host.GameState() == 2 && member.GameState() == 2; }));
+  host.DoReady();
+  member.DoReady();
+  ASSERT_TRUE(Pump([&] { return host.GameState() == 3 && member.GameState() == 3; }));
+  for (TXRecordManager* p : {static_cast<TXRecordManager*>(&host), static_cast<TXRecordManager*>(&member)}) {
+    p->SetRecordMode(3);
+    p->RecordEnabled = true;
+  }
+
+  // The same states on both sides: 0 a member's request (client record),
+  // 1 the host's (server record), 2 run by members too.
+  const std::vector<uint8_t> flags{sfLanClientRecord | sfLanServerRecord, sfLanServerRecord, sfLanClientExecute};
+  std::vector<CountedState*> hostStates = hostWorld.States(hostWorld.blue, flags);
+  std::vector<CountedState*> memberStates = memberWorld.States(memberWorld.blue, flags);
+
+  {
+    // The member asks for state 0: it does not run there, it travels.
+    GateScope gate(&member);
+    memberWorld.blue->GlobalStateMachine().ExecuteStateIndex(0);
+    memberWorld.blue->GlobalStateMachine().ExecuteStateIndex(2);
+    EXPECT_EQ(memberStates[0]->runs, 0);
+    EXPECT_EQ(memberStates[2]->runs, 1);
+    member.ProcessFrame({0.1, 0.1});
+  }
+  ASSERT_TRUE(Pump([&] { return host.IncomingCount() == 1; }));
+  {
+    // The host runs the request and records the run for everybody.
+    GateScope gate(&host);
+    host.ProcessFrame({0.1, 0.1});
+    EXPECT_EQ(hostStates[0]->runs, 1);
+  }
+  ASSERT_EQ(host.RecordPackages().size(), 1u);
+  ASSERT_TRUE(Pump([&] { return member.IncomingCount() == 1; }));
+  {
+    GateScope gate(&member);
+    member.ProcessFrame({0.1, 0.2});
+    EXPECT_EQ(memberStates[0]->runs, 1);
+    // Nothing of what it ran goes back to the host.
+    EXPECT_EQ(member.FramePackage().BodyLength(), 0);
+    member.ProcessFrame({0.1, 0.3});
+  }
+  test::PumpAWhile(100);
+  EXPECT_EQ(host.IncomingCount(), 0u);
+  EXPECT_EQ(BodyOf(*member.RecordPackages().back()), BodyOf(*host.RecordPackages().back()));
+
+  // A reset while the host's package still waits on the send thread: the
+  // package lives until it is sent, and arrives whole.
+  host.SendThread().Suspend();
+  {
+    GateScope gate(&host);
+    hostWorld.blue->GlobalStateMachine().ExecuteStateIndex(1);
+    host.ProcessFrame({0.1, 0.4});
+  }
+  ASSERT_EQ(host.SendThread().Count(), 1);
+  const std::vector<uint8_t> queued = BodyOf(*host.RecordPackages().back());
+  host.ResetRecording();
+  EXPECT_TRUE(host.RecordPackages().empty());
+  host.SendThread().Resume();
+  ASSERT_TRUE(Pump([&] { return member.IncomingCount() == 1; }));
+  {
+    GateScope gate(&member);
+    member.ProcessFrame({0.1, 0.5});
+  }
+  EXPECT_EQ(memberStates[1]->runs, 1);
+  EXPECT_EQ(BodyOf(*member.RecordPackages().back()), queued);
+  host.Terminate(0);
+  member.Terminate(0);
+}
+
+}  // namespace
+}  // namespace engine
