@@ -4,8 +4,10 @@
 #include "gui/controls/scroll.h"
 #include "gui/guiresources.h"
 #include "gui/layers/layer.h"
+#include "gui/root/basecontrol.h"
 #include "project/roles/projectobjects.h"
 #include "scene/guistate.h"
+#include "scene/sceneclasses.h"
 
 namespace engine {
 
@@ -18,6 +20,8 @@ void RegisterGuiClasses() {
   RegisterProgramGuiClass<TXGuiHScroll>();
   RegisterProgramGuiClass<TXGuiVScroll>();
   RegisterProgramGuiClass<TXGuiLayer>();
+  // The render tree makes the GUI root by name.
+  RegisterSceneObjectClass<TXBaseControl>();
 }
 
 }  // namespace engine

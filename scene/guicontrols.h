@@ -243,6 +243,7 @@ class TKRTBaseGuiControl : public TKRTBaseGui {
   std::string Inherited;  // the template the control was set up from
   std::string Hint;
   int32_t PressStateIndex = -1;       // the control's own state in the root's machine
+  int32_t Tag = 0;                    // the scripts' own number (the "Tag" register)
   TKRTGuiHitMask* HitMask = nullptr;  // shared through the scene's cache; nil: the rectangle
 
   // --- Event firing (overridable steps)
@@ -263,6 +264,9 @@ class TKRTBaseGuiControl : public TKRTBaseGui {
   virtual void DoExit();
   // A GUI event happened on control; the GUI root answers it.
   virtual void GuiEventHook(TKRTBaseGuiControl*, TKRTGuiEventKind) {}
+  // A control of the scene is being freed; the GUI root drops its
+  // references to it.
+  virtual void GuiControlFreed(const TKRTBaseGui*) {}
 
   // --- Dispatch through the subtree: true when this control or one below
   // it handled the event. The pressed control captures the mouse until

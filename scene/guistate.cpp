@@ -137,6 +137,8 @@ TKRTGuiHitMask* TKRTGuiState::GetHitMask(const std::string& fileName) {
 
 void TKRTGuiState::ControlFreed(TKRTBaseGui* control) {
   if (static_cast<TKRTBaseGui*>(Root) == control) Root = nullptr;
+  // The root keeps references of its own (hint, capture, last press).
+  if (Root) Root->GuiControlFreed(control);
   if (static_cast<TKRTBaseGui*>(HoverControl) == control) {
     HoverControl = nullptr;
     Dragging = false;

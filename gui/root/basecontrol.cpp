@@ -1,0 +1,825 @@
+#include "gui/root/basecontrol.h"
+
+#include <algorithm>
+
+#include "base/fileio.h"
+#include "base/generalhelpers.h"
+#include "base/log.h"
+#include "base/tree.h"
+#include "content/cmds.h"
+#include "gui/controls/button.h"
+#include "gui/controls/scroll.h"
+#include "gui/fonts/fonts.h"
+#include "project/project.h"
+#include "scene/bitmapfont.h"
+#include "scene/guistate.h"
+#include "scene/scene.h"
+#include "script/handles.h"
+#include "script/scripthost.h"
+#include "script/statemachine.h"
+
+namespace engine {
+
+namespace {
+
+// The scene of an object, through its scene tree.
+TKRTScene* SceneOf(const TKRTBaseSceneObject* object) { return object ? object->Scene() : nullptr; }
+
+// Holds the scene's redraw while a state runs, so that its changes are
+// shown together.
+class TRedrawHold {
+ public:
+  explicit TRedrawHold(TKRTScene* scene) : scene_(scene) {
+    if (scene_) scene_->SuspendRedraw();
+  }
+  ~TRedrawHold() {
+    if (scene_) scene_->ResumeRedraw();
+  }
+  TRedrawHold(const TRedrawHold&) = delete;
+  TRedrawHold& operator=(const TRedrawHold&) = delete;
+
+ private:
+  TKRTScene* scene_;
+};
+
+const char* const kPhaseNames[] = {"in", "out", "freeze"};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TXBaseControl::TXBaseControl(TComponent* owner) : TXGuiLayer(owner), stateMachine_(std::make_unique<TXStateMachine>()) {
+  bottomLayer_ = CreateChild<TXGuiLayer>();
+  middleLayer_ = CreateChild<TXGuiLayer>();
+  topLayer_ = CreateChild<TXGuiLayer>();
+  bottomLayer_->Events = ControlEventBit(TKRTControlEvent::ceMouse);
+  bottomLayer_->OnMouseEnter = [this](TObject*) { ElementEnter(bottomLayer_); };
+  bottomLayer_->OnMouseLeave = [this](TObject*) { ElementLeave(bottomLayer_); };
+  stateMachine_->OwnerObject = this;
+  DMScriptInstance().SetGuiControls(this, bottomLayer_, middleLayer_, topLayer_);
+}
+
+TXBaseControl::~TXBaseControl() {
+  ClearAll();
+  TXDMScript& host = DMScriptInstance();
+  if (host.FixedGuiControl(GuiRootHandle) == this) host.SetGuiControls(nullptr, nullptr, nullptr, nullptr);
+  if (TKRTGuiState* state = GuiState(); state && state->Root == this) state->Root = nullptr;
+}
+
+void TXBaseControl::AttachToScene() {
+  if (GuiState()) SetGuiRoot(this);
+}
+
+void TXBaseControl::SetProject(TXProject* project) {
+  project_ = project;
+  AttachToScene();
+}
+
+void TXBaseControl::AdoptMiniMap(TKRTBaseSceneObject* miniMap) {
+  miniMap_ = miniMap;
+  if (!miniMap) return;
+  // The minimap is drawn first and hit last.
+  if (miniMap->Parent() != this) miniMap->Reparent(this);
+  miniMap->MoveToIndex(0);
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void TXBaseControl::SetStateMachineFileName(const std::string& fileName) {
+  StateMachineFileName = fileName;
+  stateMachine_->LoadFromFile(fileName);
+  stateMachine_->OwnerObject = this;
+}
+
+void TXBaseControl::LoadSetup(const std::string& fileName) {
+  if (fileName.empty() || !FileStreamExists(fileName)) return;
+  TKRTParserEx document;
+  if (!document.LoadFromFile(fileName) || document.SectionCount() == 0) return;
+  LoadSetupFromParser(*document.GetSection(0));
+  SetupFileName = ProgramRelativePath(fileName);
+}
+
+void TXBaseControl::LoadSetupFromParser(const TKRTParserStruct& s) {
+  // The state machine's file must lie inside the game folder's data tree.
+  // A refused name keeps the machine there is.
+  const std::string machine = s.ReadString("StateMachineFileName", StateMachineFileName);
+  const std::string inside = machine.empty() ? machine : DataTreeFileName(machine, "The GUI setup file");
+  if (machine.empty() || !inside.empty()) SetStateMachineFileName(inside);
+  struct Key {
+    const char* key;
+    std::string TXBaseControl::*field;
+  };
+  static const Key kStates[] = {
+      {"StateCreateGUI", &TXBaseControl::StateCreateGUI},
+      {"StateDestroyGUI", &TXBaseControl::StateDestroyGUI},
+      {"StateUpdateGUI", &TXBaseControl::StateUpdateGUI},
+      {"StateOnPressGUI", &TXBaseControl::StateOnPressGUI},
+      {"StateOnUnPressGUI", &TXBaseControl::StateOnUnPressGUI},
+      {"StateOnClickGUI", &TXBaseControl::StateOnClickGUI},
+      {"StateOnMouseEnterGUI", &TXBaseControl::StateOnMouseEnterGUI},
+      {"StateOnMouseLeaveGUI", &TXBaseControl::StateOnMouseLeaveGUI},
+      {"StateOnMouseMove", &TXBaseControl::StateOnMouseMove},
+      {"StateOnMouseDown", &TXBaseControl::StateOnMouseDown},
+      {"StateOnMouseUp", &TXBaseControl::StateOnMouseUp},
+      {"StateOnProcessSelection", &TXBaseControl::StateOnProcessSelection},
+      {"StateOnBeginSelection", &TXBaseControl::StateOnBeginSelection},
+      {"StateOnEndSelection", &TXBaseControl::StateOnEndSelection},
+      {"StateOnCameraRotate", &TXBaseControl::StateOnCameraRotate},
+      {"StateOnCameraDistance", &TXBaseControl::StateOnCameraDistance},
+      {"StateOnCmdExecute", &TXBaseControl::StateOnCmdExecute},
+      {"StateOnBeforeCmdExecute", &TXBaseControl::StateOnBeforeCmdExecute},
+      {"StateOnBeforeSWallProcess", &TXBaseControl::StateOnBeforeSWallProcess},
+      {"StateProgressGUI", &TXBaseControl::StateProgressGUI},
+      {"StateOnPressMiniMap", &TXBaseControl::StateOnPressMiniMap},
+      {"StateResizeGUI", &TXBaseControl::StateResizeGUI},
+      {"StateOnKeyDown", &TXBaseControl::StateOnKeyDown},
+      {"StateOnHintGUI", &TXBaseControl::StateOnHintGUI},
+      {"StateOnChange", &TXBaseControl::StateOnChange},
+      {"StateOnLanChange", &TXBaseControl::StateOnLanChange},
+      {"StateOnGUIHookEvent", &TXBaseControl::StateOnGUIHookEvent},
+      {"StateOnBeforeLoadMap", &TXBaseControl::StateOnBeforeLoadMap},
+      {"StateOnAfterLoadMap", &TXBaseControl::StateOnAfterLoadMap},
+      {"StateOnAfterFullLoadMap", &TXBaseControl::StateOnAfterFullLoadMap},
+      {"StateOnBeforeSaveMap", &TXBaseControl::StateOnBeforeSaveMap},
+      {"FStateOnAfterSaveMap", &TXBaseControl::StateOnAfterSaveMap},
+      {"StateOnMouseWheel", &TXBaseControl::StateOnMouseWheel},
+  };
+  for (const Key& k : kStates) this->*k.field = s.ReadString(k.key, this->*k.field);
+  ProgressInterval = s.ReadInteger("ProgressInterval", 1000);
+  ProgressAccumulator = s.ReadInteger("ProgressDeltaTime", 0);
+  ProgressEnabled = s.ReadBoolean("ProgressEnabled", ProgressEnabled);
+  DefaultCursorIndex = s.ReadInteger("DefaultCursorIndex", 0);
+  Cursor = 0;
+  KeyRepeatDelay = s.ReadSingle("KeyRepeatDelay", KeyRepeatDelay);
+  KeyDoubleDelay = s.ReadSingle("KeyDoubleDelay", KeyDoubleDelay);
+  HintWaitDelay = s.ReadSingle("HintWaitDelay", HintWaitDelay);
+}
+
+// ---------------------------------------------------------------------------
+// The map files' GUI section
+
+void TXBaseControl::SaveToMapStream(TStream& stream) {
+  RunState(StateOnBeforeSaveMap);
+  stream.WriteValue<int32_t>(int32_t(SetupFileName.size()));
+  if (!SetupFileName.empty()) stream.WriteBuffer(SetupFileName.data(), int64_t(SetupFileName.size()));
+  const uint8_t reserved[8] = {};
+  stream.WriteBuffer(reserved, 8);
+  RunState(StateOnAfterSaveMap);
+}
+
+void TXBaseControl::LoadFromMapStream(TStream& stream) {
+  RunState(StateOnBeforeLoadMap);
+  const int32_t length = stream.ReadValue<int32_t>();
+  // Maps come from other players: the name is bounded by the stream and
+  // by MaxGuiSetupNameLength, and must name a file of the data tree.
+  if (length < 0 || length > MaxGuiSetupNameLength || length > stream.Remaining()) {
+    LogError("The map's GUI section names a setup file of " + std::to_string(length) + " bytes: ignored");
+    RunState(StateOnAfterLoadMap);
+    return;
+  }
+  std::string name(size_t(length), '\0');
+  if (length > 0) stream.ReadBuffer(name.data(), length);
+  const std::string inside = name.empty() ? name : DataTreeFileName(name, "The map's GUI section");
+  if (!inside.empty()) LoadSetup(inside);
+  stream.Seek(std::min<int64_t>(8, stream.Remaining()), TSeekOrigin::soCurrent);
+  RunState(StateOnAfterLoadMap);
+}
+
+// ---------------------------------------------------------------------------
+// States
+
+void TXBaseControl::RunState(const std::string& name) {
+  if (name.empty()) return;
+  stateMachine_->SelectStateByName(name);
+  if (!stateMachine_->CurrentState) return;
+  TRedrawHold hold(SceneOf(this));
+  stateMachine_->OwnerObject = this;
+  stateMachine_->ExecuteCurrentState();
+  StateRunPending = false;
+}
+
+void TXBaseControl::RunStateByIndex(int32_t index) {
+  const int previous = stateMachine_->CurrentIndex;
+  stateMachine_->SelectStateIndex(index);
+  if (stateMachine_->CurrentState) {
+    TRedrawHold hold(SceneOf(this));
+    stateMachine_->OwnerObject = this;
+    stateMachine_->ExecuteCurrentState();
+  }
+  stateMachine_->SelectStateIndex(previous);
+}
+
+void TXBaseControl::RunCreateGUIState() {
+  if (TKRTScene* scene = SceneOf(this); scene && scene->CurrentBuffer)
+    SizeToViewport(scene->CurrentBuffer->GetViewportWidth(), scene->CurrentBuffer->GetViewportHeight());
+  HintControl = nullptr;
+  LastPressTarget = nullptr;
+  PressCount = 0;
+  CaptureControl = nullptr;
+  RunState(StateCreateGUI);
+}
+
+void TXBaseControl::RunDestroyGUIState() { RunState(StateDestroyGUI); }
+void TXBaseControl::RunUpdateGUIState() { RunState(StateUpdateGUI); }
+void TXBaseControl::RunAfterFullLoadState() { RunState(StateOnAfterFullLoadMap); }
+
+void TXBaseControl::Resize() {
+  if (TKRTScene* scene = SceneOf(this); scene && scene->CurrentBuffer)
+    SizeToViewport(scene->CurrentBuffer->GetViewportWidth(), scene->CurrentBuffer->GetViewportHeight());
+  RunState(StateResizeGUI);
+}
+
+void TXBaseControl::RunBeginSelectionState() { RunState(StateOnBeginSelection); }
+void TXBaseControl::RunEndSelectionState() { RunState(StateOnEndSelection); }
+
+void TXBaseControl::RunProcessSelectionState(bool dot) {
+  SetRegister("Status", dot ? "dot" : "rect");
+  RunState(StateOnProcessSelection);
+}
+
+void TXBaseControl::RunCameraRotateState() { RunState(StateOnCameraRotate); }
+void TXBaseControl::RunCameraDistanceState() { RunState(StateOnCameraDistance); }
+
+void TXBaseControl::RunCmdExecuteState(int32_t commandIndex) {
+  SetRegister("Tag", std::to_string(commandIndex));
+  RunState(StateOnCmdExecute);
+}
+
+bool TXBaseControl::RunBeforeCmdExecuteState(int32_t commandIndex) {
+  if (StateOnBeforeCmdExecute.empty()) return true;
+  ScriptRegisters().StateMachineResult = 1;
+  SetRegister("Tag", std::to_string(commandIndex));
+  RunState(StateOnBeforeCmdExecute);
+  return ScriptRegisters().StateMachineResult != 0;
+}
+
+void TXBaseControl::RunBeforeSWallProcessState() { RunState(StateOnBeforeSWallProcess); }
+
+bool TXBaseControl::MouseWheelEvent(int32_t delta) {
+  WheelDelta = delta;
+  if (StateOnMouseWheel.empty()) return false;
+  RunState(StateOnMouseWheel);
+  return true;
+}
+
+void TXBaseControl::LanEvent(int32_t code, int32_t tag) {
+  // The codes 3 to 7 carry a tag, 2 the given number; 9 none.
+  if (code == 2 || (code >= 3 && code <= 7)) SetRegister("Tag", std::to_string(tag));
+  SetRegister("LanEvent", std::to_string(code));
+  RunState(StateOnLanChange);
+}
+
+void TXBaseControl::RequestRestart() {
+  if (project_ && project_->Mode() == TXProjectMode::pmRun) RestartPending = true;
+}
+
+// ---------------------------------------------------------------------------
+// Registers
+
+void TXBaseControl::SetRegister(const std::string& name, const std::string& value) {
+  stateMachine_->SetValueByName(name, value);
+}
+
+int32_t TXBaseControl::ScriptGuiHandle(const TKRTBaseGuiControl* control) const {
+  if (!control) return 0;
+  if (control == this) return GuiRootHandle;
+  if (control == topLayer_) return GuiTopLayerHandle;
+  if (control == bottomLayer_) return GuiBottomLayerHandle;
+  if (control == middleLayer_) return GuiMiddleLayerHandle;
+  return ScriptHandles().Register(const_cast<TKRTBaseGuiControl*>(control));
+}
+
+void TXBaseControl::SetElementRegisters(TKRTBaseGuiControl* control, const char* status) {
+  SetRegister("ElementHandle", std::to_string(ScriptGuiHandle(control)));
+  SetRegister("Tag", std::to_string(control ? control->Tag : 0));
+  SetRegister("Status", status);
+}
+
+const char* TXBaseControl::ButtonKeyName() const {
+  switch (LastButton) {
+    case platform::TMouseButton::mbRight:
+      return "RButton";
+    case platform::TMouseButton::mbMiddle:
+      return "MButton";
+    default:
+      return "LButton";
+  }
+}
+
+void TXBaseControl::RunElementState(TKRTBaseGuiControl* control, const std::string& fallback) {
+  if (control && control->PressStateIndex >= 0) {
+    stateMachine_->SelectStateIndex(control->PressStateIndex);
+    if (stateMachine_->CurrentState) {
+      TRedrawHold hold(SceneOf(this));
+      stateMachine_->OwnerObject = this;
+      stateMachine_->ExecuteCurrentState();
+      StateRunPending = false;
+    }
+    return;
+  }
+  RunState(fallback);
+}
+
+void TXBaseControl::EndEvent() {
+  CurrentEventKind = TKRTGuiEventKind::geNone;
+  acceptedControls_.clear();
+  CurrentEventSender = nullptr;
+}
+
+void TXBaseControl::RecordPress(TObject* target) {
+  if (target && target == LastPressTarget)
+    ++PressCount;
+  else
+    PressCount = 0;
+  LastPressTarget = target;
+  DoubleTimeLeft = KeyDoubleDelay;
+}
+
+// ---------------------------------------------------------------------------
+// Element handlers
+
+void TXBaseControl::ElementPress(TKRTBaseGuiControl* control) {
+  CurrentEventKind = TKRTGuiEventKind::geMouseDown;
+  CurrentEventSender = control;
+  RecordPress(control);
+  SetElementRegisters(control, "button");
+  SetRegister("Press", "d");
+  SetRegister("Double", control == LastPressTarget && PressCount > 0 ? "1" : "0");
+  SetRegister("Key", ButtonKeyName());
+  RunElementState(control, StateOnPressGUI);
+  EndEvent();
+}
+
+void TXBaseControl::ElementUnPress(TKRTBaseGuiControl* control) {
+  CurrentEventKind = TKRTGuiEventKind::geMouseUp;
+  CurrentEventSender = control;
+  SetElementRegisters(control, "button");
+  SetRegister("Press", "u");
+  SetRegister("Double", control == LastPressTarget && PressCount > 1 ? "1" : "0");
+  SetRegister("Key", ButtonKeyName());
+  RunElementState(control, StateOnUnPressGUI);
+  EndEvent();
+}
+
+void TXBaseControl::ElementClick(TKRTBaseGuiControl* control) {
+  CurrentEventKind = TKRTGuiEventKind::geClick;
+  CurrentEventSender = control;
+  SetElementRegisters(control, "button");
+  SetRegister("Press", "c");
+  SetRegister("Double", control == LastPressTarget && PressCount > 0 ? "1" : "0");
+  SetRegister("Key", ButtonKeyName());
+  RunElementState(control, StateOnClickGUI);
+  EndEvent();
+}
+
+void TXBaseControl::ElementEnter(TKRTBaseGuiControl* control) {
+  CurrentEventKind = TKRTGuiEventKind::geMouseEnter;
+  CurrentEventSender = control;
+  SetElementRegisters(control, "mouseenter");
+  RunState(StateOnMouseEnterGUI);
+  EndEvent();
+  HintControl = control;
+}
+
+void TXBaseControl::ElementLeave(TKRTBaseGuiControl* control) {
+  CurrentEventKind = TKRTGuiEventKind::geMouseLeave;
+  CurrentEventSender = control;
+  SetElementRegisters(control, "mouseleave");
+  RunState(StateOnMouseLeaveGUI);
+  EndEvent();
+}
+
+void TXBaseControl::ElementSelect(TKRTBaseGuiControl* control) {
+  CurrentEventKind = TKRTGuiEventKind::geSelect;
+  CurrentEventSender = control;
+  SetElementRegisters(control, "select");
+  RunElementState(control, StateOnChange);
+  EndEvent();
+}
+
+void TXBaseControl::ElementScroll(TKRTBaseGuiControl* control) {
+  CurrentEventKind = TKRTGuiEventKind::geScroll;
+  CurrentEventSender = control;
+  SetElementRegisters(control, "scroll");
+  RecordPress(nullptr);
+  RunElementState(control, StateOnChange);
+  EndEvent();
+}
+
+// Fade ends leave the event bookkeeping alone.
+void TXBaseControl::ElementFadeEnd(TKRTBaseGuiControl* control, const char* phase) {
+  SetElementRegisters(control, "fade");
+  SetRegister("Press", phase);
+  RunElementState(control, StateOnChange);
+}
+
+// ---------------------------------------------------------------------------
+// Event acceptance
+
+std::string TXBaseControl::CurrentEventInfo() const { return std::string(EnumToName(CurrentEventKind)); }
+
+void TXBaseControl::AcceptEvent(TObject* object) {
+  if (object && !IsEventAccepted(object)) acceptedControls_.push_back(object);
+}
+
+bool TXBaseControl::IsEventAccepted(TObject* object) const {
+  return std::find(acceptedControls_.begin(), acceptedControls_.end(), object) != acceptedControls_.end();
+}
+
+bool TXBaseControl::EventToParent(TKRTBaseGuiControl* control) {
+  if (!control || CurrentEventKind == TKRTGuiEventKind::geNone) return false;
+  auto* parent = dynamic_cast<TKRTBaseGuiControl*>(control->Parent());
+  if (!parent || parent->PressStateIndex < 0) return false;
+  const size_t before = acceptedControls_.size();
+  RunElementState(parent, std::string());
+  return acceptedControls_.size() > before;
+}
+
+bool TXBaseControl::EventToInherited(TKRTBaseGuiControl* control) {
+  if (!control || CurrentEventKind == TKRTGuiEventKind::geNone) return false;
+  for (auto* parent = dynamic_cast<TKRTBaseGuiControl*>(control->Parent()); parent;
+       parent = dynamic_cast<TKRTBaseGuiControl*>(parent->Parent())) {
+    if (parent->PressStateIndex < 0) continue;
+    const size_t before = acceptedControls_.size();
+    RunElementState(parent, std::string());
+    if (acceptedControls_.size() > before) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Elements
+
+void TXBaseControl::WireElement(TKRTBaseGuiControl* control) {
+  control->OnMouseEnter = [this, control](TObject*) { ElementEnter(control); };
+  control->OnMouseLeave = [this, control](TObject*) { ElementLeave(control); };
+  if (control->Cursor <= 0) control->Cursor = DefaultCursorIndex;
+  if (auto* image = dynamic_cast<TKRTImageGuiControl*>(control)) {
+    if (ButtonCollection()) image->SetMaterialLibrary(ButtonCollection()->MaterialLibrary());
+    image->OnFadeInEnd = [this, control](TObject*) { ElementFadeEnd(control, kPhaseNames[0]); };
+    image->OnFadeOutEnd = [this, control](TObject*) { ElementFadeEnd(control, kPhaseNames[1]); };
+    image->OnFadeFreezeEnd = [this, control](TObject*) { ElementFadeEnd(control, kPhaseNames[2]); };
+  }
+}
+
+void TXBaseControl::WireButton(TXButton* button) {
+  button->OnPress = [this, button](TObject*) { ElementPress(button); };
+  button->OnUnPress = [this, button](TObject*) { ElementUnPress(button); };
+  button->OnClick = [this, button](TObject*) { ElementClick(button); };
+}
+
+void TXBaseControl::WireByClass(TKRTBaseGuiControl* control) {
+  if (auto* button = dynamic_cast<TXButton*>(control)) {
+    WireButton(button);
+  } else if (auto* scroll = dynamic_cast<TXGuiScroll*>(control)) {
+    scroll->OnChange = [this, control](TObject*) { ElementScroll(control); };
+  } else {
+    if (auto* layer = dynamic_cast<TXGuiLayer*>(control)) {
+      layer->SetButtonCollection(ButtonCollection());
+      layer->FontCollection = FontCollection;
+      layer->WideFontCollection = WideFontCollection;
+    }
+    control->OnMouseDown = [this, control](TObject*, platform::TMouseButton, platform::TShiftState, int32_t, int32_t) {
+      ElementPress(control);
+    };
+    control->OnMouseUp = [this, control](TObject*, platform::TMouseButton, platform::TShiftState, int32_t, int32_t) {
+      ElementUnPress(control);
+    };
+  }
+  WireElement(control);
+}
+
+void TXBaseControl::WireChildren(TKRTBaseSceneObject* parent) {
+  for (int i = 0; i < parent->GetChildCount(); ++i)
+    if (auto* control = dynamic_cast<TKRTBaseGuiControl*>(parent->GetChild(i))) {
+      WireByClass(control);
+      WireChildren(control);
+    }
+}
+
+TXButton* TXBaseControl::AddNewElement(const std::string& definition, const std::string& name,
+                                       TKRTBaseSceneObject* parent, int32_t tag) {
+  if (!parent) parent = topLayer_;
+  if (!ButtonCollection() || !parent) return nullptr;
+  TXButton* button = ButtonCollection()->CreateButton(parent, definition);
+  if (!button) return nullptr;
+  WireButton(button);
+  WireElement(button);
+  button->ElementName = name;
+  button->Tag = tag;
+  return button;
+}
+
+TKRTBaseGuiControl* TXBaseControl::AddNewElementByClassName(const std::string& name, const std::string& className,
+                                                            TKRTBaseSceneObject* parent, int32_t tag) {
+  if (!parent) parent = topLayer_;
+  TKRTGuiState* state = GuiState();
+  const TKRTSceneObjectClass made = state ? state->FindGuiClass(className) : nullptr;
+  if (!made || !parent) return nullptr;
+  TKRTBaseSceneObject* object = nullptr;
+  {
+    TRedrawHold hold(SceneOf(this));
+    object = parent->CreateChild(made);
+  }
+  auto* control = dynamic_cast<TKRTBaseGuiControl*>(object);
+  if (!control) {
+    delete object;  // a scene class that is no GUI control
+    return nullptr;
+  }
+  WireByClass(control);
+  control->ElementName = name;
+  control->Tag = tag;
+  return control;
+}
+
+bool TXBaseControl::SetupElementFromFile(TKRTBaseGuiControl* control, const std::string& fileName) {
+  if (!control || !FileStreamExists(fileName)) return false;
+  TKRTParserEx document;
+  if (!document.LoadFromFile(fileName) || document.SectionCount() == 0) return false;
+  const TKRTParserStruct* section = document.GetSection(0);
+  control->LoadFromParser(section, false);
+  LoadChildren(section->FindPath("Setup"), control);
+  WireChildren(control);
+  return true;
+}
+
+bool TXBaseControl::StoreElementToFile(TKRTBaseGuiControl* control, const std::string& fileName) {
+  if (!control) return false;
+  TKRTParserEx document;
+  TKRTParserStruct* section = document.AddSection();
+  SaveChildren(section->ForcePath("Setup"), control);
+  return document.SaveToFile(fileName);
+}
+
+void TXBaseControl::SetPressState(TKRTBaseGuiControl* control, const std::string& stateName) {
+  if (control) control->PressStateIndex = stateMachine_->IndexOfState(stateName);
+}
+
+std::string TXBaseControl::GetPressState(const TKRTBaseGuiControl* control) const {
+  return control ? stateMachine_->GetStateName(control->PressStateIndex) : std::string();
+}
+
+void TXBaseControl::ResetFonts(TKRTBaseSceneObject* control) {
+  if (!control) control = this;
+  for (int i = control->GetChildCount(); i-- > 0;) {
+    TKRTBaseSceneObject* child = control->GetChild(i);
+    ResetFonts(child);
+    auto* text = dynamic_cast<TKRTBaseGuiTextControl*>(child);
+    if (!text) continue;
+    TXFontItem* font = FontCollection ? FontCollection->FindByName(text->FontName) : nullptr;
+    if (font) {
+      text->SetBitmapFont(font->Font());
+      continue;
+    }
+    text->SetBitmapFont(nullptr);
+    TXWideFontItem* wide = WideFontCollection ? WideFontCollection->FindByID(text->FontName) : nullptr;
+    text->SetSpaceText(wide ? &wide->GetFont() : nullptr);
+  }
+}
+
+void TXBaseControl::ClearAll() {
+  TRedrawHold hold(SceneOf(this));
+  for (TXGuiLayer* layer : {topLayer_, middleLayer_, bottomLayer_})
+    if (layer) layer->FreeChildren();
+  FreeChildren();
+}
+
+void TXBaseControl::FreeChildren() {
+  for (int i = GetChildCount(); i-- > 0;) {
+    TKRTBaseSceneObject* child = GetChild(i);
+    if (child == topLayer_ || child == middleLayer_ || child == bottomLayer_ || child == miniMap_) continue;
+    delete child;
+  }
+  CaptureControl = nullptr;
+}
+
+void TXBaseControl::GuiControlFreed(const TKRTBaseGui* control) {
+  if (HintControl == control) HintControl = nullptr;
+  if (CaptureControl == control) CaptureControl = nullptr;
+  if (LastPressTarget == control) LastPressTarget = nullptr, PressCount = 0;
+  if (CurrentEventSender == control) CurrentEventSender = nullptr;
+  acceptedControls_.erase(std::remove(acceptedControls_.begin(), acceptedControls_.end(), control),
+                          acceptedControls_.end());
+  ScriptHandles().Unregister(control);
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+bool TXBaseControl::MouseDown(TObject* sender, platform::TMouseButton button, platform::TShiftState shift, int32_t x,
+                              int32_t y) {
+  AttachToScene();
+  LastButton = button;
+  LastDownX = x;
+  LastDownY = y;
+  return TXGuiLayer::MouseDown(sender, button, shift, x, y);
+}
+
+bool TXBaseControl::MouseUp(TObject* sender, platform::TMouseButton button, platform::TShiftState shift, int32_t x,
+                            int32_t y) {
+  LastButton = button;
+  return TXGuiLayer::MouseUp(sender, button, shift, x, y);
+}
+
+bool TXBaseControl::MouseMove(TObject* sender, platform::TShiftState shift, int32_t x, int32_t y) {
+  PrevMouseX = MouseX;
+  PrevMouseY = MouseY;
+  MouseX = x;
+  MouseY = y;
+  const bool handled = TXGuiLayer::MouseMove(sender, shift, x, y);
+  // A mouse button held (anything beyond Shift, Alt and Ctrl) cancels the
+  // hint.
+  if (shift & ~platform::TShiftState(platform::ssShift | platform::ssAlt | platform::ssCtrl)) HintControl = nullptr;
+  if (PrevMouseX != MouseX || PrevMouseY != MouseY) HintTimeLeft = HintWaitDelay;
+  RunState(StateOnMouseMove);
+  return handled;
+}
+
+void TXBaseControl::GuiEventHook(TKRTBaseGuiControl* control, TKRTGuiEventKind kind) {
+  if (StateOnGUIHookEvent.empty()) return;
+  SetElementRegisters(control, std::string(EnumToName(kind)).c_str());
+  RunState(StateOnGUIHookEvent);
+}
+
+TKRTBaseGuiControl* TXBaseControl::GetElementUnderMouse() const {
+  const TKRTGuiState* state = GuiState();
+  TKRTBaseGuiControl* hover = state ? state->HoverControl : nullptr;
+  if (hover == this || hover == topLayer_ || hover == middleLayer_ || hover == bottomLayer_) return nullptr;
+  return hover;
+}
+
+bool TXBaseControl::IsOverMiniMap(int32_t, int32_t) const {
+  // The minimap's view role comes with the minimap.
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Frame and drawing
+
+void TXBaseControl::SizeToViewport(int32_t width, int32_t height) {
+  for (TKRTBaseGui* c : std::initializer_list<TKRTBaseGui*>{this, topLayer_, middleLayer_, bottomLayer_}) {
+    c->SetLogicWidth(width);
+    c->SetLogicHeight(height);
+  }
+}
+
+void TXBaseControl::KeyState(TKRTGuiEventKind kind, uint16_t key) {
+  if (StateOnKeyDown.empty()) return;
+  CurrentEventKind = kind;
+  SetRegister("ElementHandle", "0");
+  SetRegister("Tag", std::to_string(key));
+  SetRegister("Status", "key");
+  SetRegister("Press", kind == TKRTGuiEventKind::geKeyDown ? "d" : kind == TKRTGuiEventKind::geKeyRepeat ? "r" : "u");
+  RunState(StateOnKeyDown);
+  CurrentEventKind = TKRTGuiEventKind::geNone;
+}
+
+void TXBaseControl::ProgressFrame(const TKRTProgressTimes& times) {
+  const float dt = float(times.DeltaTime);
+  if (!project_ || project_->Mode() != TXProjectMode::pmRun) return;
+  if (TKRTScene* scene = SceneOf(this); scene && scene->CurrentBuffer)
+    SizeToViewport(scene->CurrentBuffer->GetViewportWidth(), scene->CurrentBuffer->GetViewportHeight());
+  if (RestartPending) {
+    RunDestroyGUIState();
+    RunCreateGUIState();
+    RunUpdateGUIState();
+    RestartPending = false;
+  }
+  KeyRepeatTimeLeft -= dt;
+  DoubleTimeLeft -= dt;
+  if (DoubleTimeLeft < 0) {
+    DoubleTimeLeft = 0;
+    LastPressTarget = nullptr;
+    PressCount = 0;
+  }
+  if (HintTimeLeft > 0) {
+    HintTimeLeft -= dt;
+    if (HintTimeLeft <= 0) {
+      HintTimeLeft = 0;
+      if (HintControl && !StateOnHintGUI.empty()) {
+        SetRegister("ElementHandle", std::to_string(ScriptGuiHandle(HintControl)));
+        SetRegister("Tag", std::to_string(HintControl->Tag));
+        RunState(StateOnHintGUI);
+      }
+      HintControl = nullptr;
+    }
+  }
+  if (StateRunPending) {
+    TRedrawHold hold(SceneOf(this));
+    stateMachine_->ExecuteCurrentState();
+    StateRunPending = false;
+  }
+  if (ProgressEnabled && ProgressInterval > 0 && Visible()) {
+    ProgressAccumulator += double(dt) * 1000.0 / double(ProgressInterval);
+    if (ProgressAccumulator > 1) {
+      RunState(StateProgressGUI);
+      ProgressAccumulator -= double(int64_t(ProgressAccumulator));
+    }
+  }
+  TXGuiLayer::ProgressFrame(times);
+  PrevMouseX = MouseX;
+  PrevMouseY = MouseY;
+}
+
+void TXBaseControl::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) {
+  if (suppressDrawing_) return;
+  SizeToViewport(ctx.ViewportWidth, ctx.ViewportHeight);
+  TXGuiLayer::RenderContent(ctx, renderSelf, renderChildren);
+}
+
+// ---------------------------------------------------------------------------
+// IXGuiRootLink
+
+void TXBaseControl::ResizeLayers(int32_t width, int32_t height) { SizeToViewport(width, height); }
+
+void TXBaseControl::LayoutAfterResize() {
+  UpdateLayout();
+  if (project_ && project_->Mode() == TXProjectMode::pmRun) RunState(StateResizeGUI);
+}
+
+// ---------------------------------------------------------------------------
+// IXGameGuiLink
+
+void TXBaseControl::GuiMouseMove(platform::TShiftState shift, int32_t x, int32_t y) { MouseMove(this, shift, x, y); }
+
+void TXBaseControl::GuiMouseDown(platform::TMouseButton button, platform::TShiftState shift, int32_t x, int32_t y) {
+  MouseDown(this, button, shift, x, y);
+}
+
+void TXBaseControl::GuiMouseUp(platform::TMouseButton button, platform::TShiftState shift, int32_t x, int32_t y) {
+  MouseUp(this, button, shift, x, y);
+}
+
+void TXBaseControl::GuiMouseWheel(platform::TShiftState, int32_t delta, int32_t, int32_t) { MouseWheelEvent(delta); }
+
+void TXBaseControl::GuiKeyDown(uint16_t key, platform::TShiftState) {
+  const TKRTGuiState* state = GuiState();
+  if (state && state->FocusedControl && state->FocusedControl->HasEvent(TKRTControlEvent::ceKeyPress)) return;
+  KeyState(TKRTGuiEventKind::geKeyDown, key);
+}
+
+void TXBaseControl::GuiKeyUp(uint16_t key, platform::TShiftState) {
+  const TKRTGuiState* state = GuiState();
+  if (state && state->FocusedControl && state->FocusedControl->HasEvent(TKRTControlEvent::ceKeyPress)) return;
+  KeyState(TKRTGuiEventKind::geKeyUp, key);
+}
+
+void TXBaseControl::GuiCapturedMouseMove(platform::TShiftState shift, int32_t x, int32_t y) {
+  if (CaptureControl && CaptureControl->Visible()) CaptureControl->MouseMove(this, shift, x, y);
+  PrevMouseX = MouseX;
+  PrevMouseY = MouseY;
+  MouseX = x;
+  MouseY = y;
+}
+
+bool TXBaseControl::ControlUnderPointer() const { return GetElementUnderMouse() != nullptr; }
+bool TXBaseControl::MiniMapUnderPointer() const { return IsOverMiniMap(MouseX, MouseY); }
+
+void TXBaseControl::MiniMapEvent(int32_t code, int32_t button, int32_t x, int32_t y) {
+  if (StateOnPressMiniMap.empty()) return;
+  LastPressTarget = nullptr;
+  PressCount = 0;
+  SetRegister("X", std::to_string(x));
+  SetRegister("Y", std::to_string(y));
+  const platform::TShiftState shift = platform::TShiftState((button >> 8) & 0xFF);
+  SetRegister("Double", shift & platform::ssDouble ? "1" : "0");
+  SetRegister("Press", code < 0 ? "d" : code == 0 ? "r" : "u");
+  const int32_t b = button & 0xFF;
+  SetRegister("Key", b == int32_t(platform::TMouseButton::mbRight)    ? "RButton"
+                     : b == int32_t(platform::TMouseButton::mbMiddle) ? "MButton"
+                                                                      : "LButton");
+  RunState(StateOnPressMiniMap);
+}
+
+int32_t TXBaseControl::ControlCursor() const {
+  const TKRTBaseGuiControl* control = GetElementUnderMouse();
+  return control ? control->Cursor : -1;
+}
+
+void TXBaseControl::Notify(TXGameGuiNotice notice, int32_t value) {
+  switch (notice) {
+    case TXGameGuiNotice::gnSelectionBegun:
+      RunBeginSelectionState();
+      break;
+    case TXGameGuiNotice::gnClickOrBox:
+      RunProcessSelectionState(value != 0);
+      break;
+    case TXGameGuiNotice::gnDistanceChanged:
+      RunCameraDistanceState();
+      break;
+    case TXGameGuiNotice::gnCameraRotated:
+      RunCameraRotateState();
+      break;
+    case TXGameGuiNotice::gnRunModeEntered:
+      RunCreateGUIState();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TXBaseControl::ConfirmCommand(TXCmd* command) { return RunBeforeCmdExecuteState(command ? command->Index() : -1); }
+
+}  // namespace engine

@@ -1,0 +1,273 @@
+// The GUI root of a running project: a layer that owns three fixed layers
+// (bottom, middle, top), takes the minimap as its first child and runs the
+// game's GUI scripts as the states of its own state machine. What happens
+// on the controls below it (press, release, click, enter, leave, select,
+// scroll, fade ends, keys, hints) is written into text variables of the
+// machine, the registers, and the state configured for the event (or the
+// control's own state) runs.
+//
+// Sections: registers and handles | TXBaseControl
+//
+// The setup file (structured text, first section) names the state machine
+// file and the states of each event; "KeyRepeatDelay", "KeyDoubleDelay",
+// "HintWaitDelay" and the state names keep their values when missing,
+// "ProgressInterval" and "DefaultCursorIndex" do not.
+//
+// Scripts name controls by integers (the "ElementHandle" register): -4 the
+// root, -1 the top layer, -2 the bottom layer, -3 the middle layer, 0 none,
+// any other value the control's id in the script handle registry (never an
+// address); the root registers a control when it first names it and
+// withdraws the id when the control is freed.
+//
+// Ownership: the layers, the minimap and the state machine belong to the
+// root (the layers and the minimap as its children). The collections come
+// from the resource configuration. HintControl, CaptureControl,
+// LastPressTarget and CurrentEventSender only point to controls: the root
+// hears of every control freed in its scene and clears each reference.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "environment/rendertreeslots.h"
+#include "gui/layers/layer.h"
+#include "project/map/map.h"
+#include "project/roles/gamelinks.h"
+#include "project/roles/projectlinks.h"
+
+namespace engine {
+
+class TStream;
+class TXButton;
+class TXProject;
+class TXStateMachine;
+
+// ---------------------------------------------------------------------------
+// Registers and handles
+
+inline constexpr int32_t GuiRootHandle = -4, GuiTopLayerHandle = -1, GuiBottomLayerHandle = -2,
+                         GuiMiddleLayerHandle = -3;
+
+// The longest setup file name a map's GUI section may hold.
+inline constexpr int32_t MaxGuiSetupNameLength = 1024;
+
+// The project's file link reads the setup file: a layer's own
+// LoadFromFile (a layer file) keeps its meaning.
+class TXGuiSetupFileLink : public IXFileLoadLink {
+ public:
+  void LoadFromFile(const std::string& fileName) final { LoadSetup(fileName); }
+  virtual void LoadSetup(const std::string& fileName) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// TXBaseControl
+
+class TXBaseControl : public TXGuiLayer,
+                      public IXGuiRootView,
+                      public IXGuiRootLink,
+                      public TXGuiSetupFileLink,
+                      public IXGameGuiLink,
+                      public IXMapSectionPart {
+ public:
+  ENGINE_SCENE_OBJECT(TXBaseControl)
+  explicit TXBaseControl(TComponent* owner = nullptr);
+  ~TXBaseControl() override;
+
+  TXGuiLayer* TopLayer() const { return topLayer_; }
+  TXGuiLayer* MiddleLayer() const { return middleLayer_; }
+  TXGuiLayer* BottomLayer() const { return bottomLayer_; }
+  TKRTBaseSceneObject* MiniMap() const { return miniMap_; }
+  TXStateMachine& StateMachine() const { return *stateMachine_; }
+  TXProject* Project() const { return project_; }
+
+  // --- Settings (the setup file's keys)
+  std::string StateMachineFileName;
+  std::string StateCreateGUI, StateDestroyGUI, StateUpdateGUI, StateOnPressGUI, StateOnUnPressGUI, StateOnClickGUI,
+      StateOnMouseEnterGUI, StateOnMouseLeaveGUI, StateOnMouseMove, StateOnMouseDown, StateOnMouseUp,
+      StateOnProcessSelection, StateOnBeginSelection, StateOnEndSelection, StateOnCameraRotate, StateOnCameraDistance,
+      StateOnCmdExecute, StateOnBeforeCmdExecute, StateOnBeforeSWallProcess, StateProgressGUI, StateOnPressMiniMap,
+      StateResizeGUI, StateOnKeyDown, StateOnHintGUI, StateOnChange, StateOnLanChange, StateOnGUIHookEvent,
+      StateOnBeforeLoadMap, StateOnAfterLoadMap, StateOnAfterFullLoadMap, StateOnBeforeSaveMap, StateOnAfterSaveMap,
+      StateOnMouseWheel;
+  int32_t ProgressInterval = 1000;  // milliseconds between progress states
+  double ProgressAccumulator = 0;   // fraction of the interval elapsed
+  bool ProgressEnabled = false;
+  float KeyRepeatDelay = 0.2f, KeyDoubleDelay = 0.5f, HintWaitDelay = 1.0f;
+  std::string SetupFileName;  // relative to the program folder
+
+  // --- Pointer and key bookkeeping
+  uint16_t LastKey = 0;
+  platform::TShiftState LastShift = 0;
+  float KeyRepeatTimeLeft = 0, DoubleTimeLeft = 0, HintTimeLeft = 0;
+  TObject* LastPressTarget = nullptr;  // a control or a short-cut
+  int32_t PressCount = 0;              // presses on LastPressTarget within the window, minus one
+  TKRTBaseGuiControl* HintControl = nullptr;
+  TKRTBaseGuiControl* CaptureControl = nullptr;
+  bool StateRunPending = false, RestartPending = false;
+  int32_t PrevMouseX = 0, PrevMouseY = 0, MouseX = 0, MouseY = 0, LastDownX = 0, LastDownY = 0;
+  platform::TMouseButton LastButton = platform::TMouseButton::mbLeft;
+  int32_t WheelDelta = 0;
+
+  // --- The event being handled (for scripts)
+  TKRTGuiEventKind CurrentEventKind = TKRTGuiEventKind::geNone;
+  TKRTBaseGuiControl* CurrentEventSender = nullptr;
+  std::string CurrentEventInfo() const;
+  void AcceptEvent(TObject* object);
+  bool IsEventAccepted(TObject* object) const;
+  bool EventToParent(TKRTBaseGuiControl* control);
+  bool EventToInherited(TKRTBaseGuiControl* control);
+
+  // --- Set-up
+  // Only a TXProject is kept.
+  void SetProject(TXProject* project) override;
+  void SetStateMachineFileName(const std::string& fileName);
+  // A file that exists is read as the setup file; SetupFileName := its
+  // name relative to the program folder.
+  void LoadSetup(const std::string& fileName) override;
+  void LoadSetupFromParser(const TKRTParserStruct& section);
+
+  // --- The map files' GUI section: the before-save state, the setup name
+  // (int32 length and bytes), 8 zero bytes, the after-save state. Reading
+  // checks the length against the stream (at most MaxGuiSetupNameLength)
+  // and takes only names inside the game folder's data tree; a bad length
+  // reads nothing more (the map's reader finds its next marker).
+  void SaveToMapStream(TStream& stream);
+  void LoadFromMapStream(TStream& stream);
+  void WriteMapPart(TStream& stream) override { SaveToMapStream(stream); }
+  void ReadMapPart(TStream& stream) override { LoadFromMapStream(stream); }
+
+  // --- States
+  // Nothing for an empty name; else the state is made current and run
+  // through the record-manager gate with the scene's redraw suspended.
+  void RunState(const std::string& name);
+  void RunStateByIndex(int32_t index);
+  void RunCreateGUIState() override;
+  void RunDestroyGUIState() override;
+  void RunUpdateGUIState() override;
+  void RunAfterFullLoadState() override;
+  void RunStateByName(const std::string& name) override { RunState(name); }
+  void Resize();
+  void RunBeginSelectionState();
+  void RunEndSelectionState();
+  void RunProcessSelectionState(bool dot);
+  void RunCameraRotateState();
+  void RunCameraDistanceState();
+  void RunCmdExecuteState(int32_t commandIndex);
+  bool RunBeforeCmdExecuteState(int32_t commandIndex);
+  void RunBeforeSWallProcessState();
+  bool MouseWheelEvent(int32_t delta);
+  // The LAN events (codes as the script constants); tag for the codes
+  // that carry one.
+  void LanEvent(int32_t code, int32_t tag);
+  void RequestRestart();
+
+  // --- Elements
+  // A button of the definition under parent (the top layer when nil),
+  // wired to the root's handlers; nil without a button collection.
+  TXButton* AddNewElement(const std::string& definition, const std::string& name, TKRTBaseSceneObject* parent,
+                          int32_t tag);
+  // A control of a registered GUI class, wired by its class; nil for an
+  // unknown class.
+  TKRTBaseGuiControl* AddNewElementByClassName(const std::string& name, const std::string& className,
+                                               TKRTBaseSceneObject* parent, int32_t tag);
+  // The control reads the file's first section (no reset), then the
+  // children under its "Setup" node; created children are wired.
+  bool SetupElementFromFile(TKRTBaseGuiControl* control, const std::string& fileName);
+  bool StoreElementToFile(TKRTBaseGuiControl* control, const std::string& fileName);
+  void SetPressState(TKRTBaseGuiControl* control, const std::string& stateName);
+  std::string GetPressState(const TKRTBaseGuiControl* control) const;
+  // Every text control below control (the root when nil) takes the bitmap
+  // font of its FontName, else the wide font of that name.
+  void ResetFonts(TKRTBaseSceneObject* control = nullptr);
+  // The three layers and the root free their children (the minimap and
+  // the layers stay).
+  void ClearAll();
+  void FreeChildren() override;
+  // The script handle of a control: the fixed handles for the root and
+  // its layers, else its registry id (registered on first use).
+  int32_t ScriptGuiHandle(const TKRTBaseGuiControl* control) const;
+
+  // --- What the element handlers do (wired to every element)
+  void ElementPress(TKRTBaseGuiControl* control);
+  void ElementUnPress(TKRTBaseGuiControl* control);
+  void ElementClick(TKRTBaseGuiControl* control);
+  void ElementEnter(TKRTBaseGuiControl* control);
+  void ElementLeave(TKRTBaseGuiControl* control);
+  void ElementSelect(TKRTBaseGuiControl* control);
+  void ElementScroll(TKRTBaseGuiControl* control);
+  void ElementFadeEnd(TKRTBaseGuiControl* control, const char* phase);
+  void RecordPress(TObject* target);
+
+  // --- Input (client pixels)
+  bool MouseDown(TObject* sender, platform::TMouseButton button, platform::TShiftState shift, int32_t x,
+                 int32_t y) override;
+  bool MouseUp(TObject* sender, platform::TMouseButton button, platform::TShiftState shift, int32_t x,
+               int32_t y) override;
+  bool MouseMove(TObject* sender, platform::TShiftState shift, int32_t x, int32_t y) override;
+  void GuiEventHook(TKRTBaseGuiControl* control, TKRTGuiEventKind kind) override;
+  // The hover control unless it is the root or a fixed layer.
+  TKRTBaseGuiControl* GetElementUnderMouse() const;
+  bool IsOverMiniMap(int32_t x, int32_t y) const;
+
+  // --- Frame and drawing
+  void ProgressFrame(const TKRTProgressTimes& times) override;
+  void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override;
+
+  // --- IXGuiRootView
+  void SetSuppressDrawing(bool value) override { suppressDrawing_ = value; }
+  void AdoptMiniMap(TKRTBaseSceneObject* miniMap) override;
+  // --- IXGuiRootLink
+  void ResizeLayers(int32_t width, int32_t height) override;
+  void LayoutAfterResize() override;
+  // --- IXGameGuiLink
+  void GuiMouseMove(platform::TShiftState shift, int32_t x, int32_t y) override;
+  void GuiMouseDown(platform::TMouseButton button, platform::TShiftState shift, int32_t x, int32_t y) override;
+  void GuiMouseUp(platform::TMouseButton button, platform::TShiftState shift, int32_t x, int32_t y) override;
+  void GuiMouseWheel(platform::TShiftState shift, int32_t delta, int32_t x, int32_t y) override;
+  void GuiKeyDown(uint16_t key, platform::TShiftState shift) override;
+  void GuiKeyUp(uint16_t key, platform::TShiftState shift) override;
+  void GuiCapturedMouseMove(platform::TShiftState shift, int32_t x, int32_t y) override;
+  bool ControlUnderPointer() const override;
+  bool MiniMapUnderPointer() const override;
+  void MiniMapEvent(int32_t code, int32_t button, int32_t x, int32_t y) override;
+  int32_t ControlCursor() const override;
+  int32_t RootCursor() const override { return Cursor; }
+  int32_t DefaultCursor() const override { return DefaultCursorIndex; }
+  void Notify(TXGameGuiNotice notice, int32_t value) override;
+  bool ConfirmCommand(TXCmd* command) override;
+  void ClearCommandButtons() override {}
+  void BindCommandButtons(const std::vector<TXCmd*>&, std::function<void(TXCmd*)>) override {}
+
+  // A control of this scene went away: every reference to it is cleared
+  // and its script id withdrawn.
+  void GuiControlFreed(const TKRTBaseGui* control) override;
+
+ private:
+  void SetRegister(const std::string& name, const std::string& value);
+  void SetElementRegisters(TKRTBaseGuiControl* control, const char* status);
+  // The element's own state when it has one, else the named state.
+  void RunElementState(TKRTBaseGuiControl* control, const std::string& fallback);
+  void EndEvent();
+  void KeyState(TKRTGuiEventKind kind, uint16_t key);
+  void WireElement(TKRTBaseGuiControl* control);
+  void WireButton(TXButton* button);
+  void WireByClass(TKRTBaseGuiControl* control);
+  void WireChildren(TKRTBaseSceneObject* parent);
+  void SizeToViewport(int32_t width, int32_t height);
+  void FrameKeys(float dt);
+  const char* ButtonKeyName() const;
+  // The root hears the scene's GUI events.
+  void AttachToScene();
+
+  TXGuiLayer *topLayer_ = nullptr, *middleLayer_ = nullptr, *bottomLayer_ = nullptr;  // children
+  TKRTBaseSceneObject* miniMap_ = nullptr;                                            // child
+  std::unique_ptr<TXStateMachine> stateMachine_;
+  TXProject* project_ = nullptr;
+  std::vector<TObject*> acceptedControls_;
+  bool suppressDrawing_ = false;
+  bool clearing_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,479 @@
+// The GUI root of a real project in game mode: clicks through the project
+// and the game manager set the registers and run real script states
+// (double presses within the window), hints and moves in the frame step,
+// the setup file's keys, the map files' GUI section (bad names refused),
+// the triggers of the game manager and the LAN, and references to
+// controls freed directly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../support/temp_folder.h"
+#include "base/classes.h"
+#include "base/fileio.h"
+#include "content/cmds.h"
+#include "gui/controls/button.h"
+#include "gui/guiclasses.h"
+#include "gui/root/basecontrol.h"
+#include "project/project.h"
+#include "scene/engineviewer.h"
+#include "scene/guistate.h"
+#include "script/handles.h"
+#include "script/nativebind.h"
+#include "script/scripthost.h"
+#include "script/statemachine.h"
+
+using namespace engine;
+
+namespace {
+
+// What the states saw: one line per run, the probe's word and the
+// registers.
+std::vector<std::string> rootProbeLines;
+
+std::string RootRegister(const char* name) {
+  TXStateMachine* machine = DMScriptInstance().CurrentStateMachine;
+  return machine ? machine->GetValueByName(name) : std::string("?");
+}
+
+// What a test does inside a state, given the probe's word.
+std::function<void(const std::string&)> rootProbeHook;
+
+// A state calls GuiRootProbe('word'); the word "Refuse" answers the
+// before-command state with 0.
+extern "C" void ENGINE_SCRIPT_CALL GuiRootProbe(TScriptStringRef word) {
+  const std::string w = word.str();
+  if (w == "Refuse") ScriptRegisters().StateMachineResult = 0;
+  rootProbeLines.push_back(w + " " + RootRegister("Press") + RootRegister("Double"));
+  if (rootProbeHook) rootProbeHook(w);
+}
+
+void BindRootProbe() {
+  static const bool bound =
+      BindNative(DMScriptInstance(), "procedure GuiRootProbe(const word: String)", &GuiRootProbe) != nullptr;
+  ASSERT_TRUE(bound);
+}
+
+// The current folder for one test.
+class RootCurrentFolder {
+ public:
+  explicit RootCurrentFolder(const std::string& path) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(path);
+  }
+  ~RootCurrentFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// A project in game mode whose render tree made the GUI root, with one
+// 40 x 20 button "ok" (tag 7) at (10, 10) in the top layer and a state per
+// event that calls the probe.
+class GuiRootTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterGuiClasses();
+    BindRootProbe();
+    rootProbeLines.clear();
+    rootProbeHook = nullptr;
+    test::WriteWholeFile(folder / "project.prj", "section.begin\n   ProjectName = Root\nsection.end\n");
+    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, folder / "project.prj");
+    root = dynamic_cast<TXBaseControl*>(project->GuiBaseControl());
+    ASSERT_NE(root, nullptr);
+    for (const char* state :
+         {"Press",      "UnPress",   "Click",         "Down",    "Enter",   "Leave",      "Move",
+          "Hint",       "Refuse",    "Wheel",         "MiniMap", "Lan",     "BeforeSave", "AfterSave",
+          "BeforeLoad", "AfterLoad", "AfterFullLoad", "Create",  "Destroy", "Update"})
+      root->StateMachine().AddScriptState(state, std::string("GuiRootProbe('") + state + "');");
+    project->SetMode(TXProjectMode::pmRun);
+    // The render tree makes the root hidden; the game's scripts show it.
+    root->SetVisible(true);
+    root->ResizeLayers(800, 600);
+    button = dynamic_cast<TXButton*>(root->AddNewElementByClassName("ok", "TXButton", nullptr, 7));
+    ASSERT_NE(button, nullptr);
+    button->PositionX = button->PositionY = 10;
+    button->SetLogicWidth(40);
+    button->SetLogicHeight(20);
+    button->Events = ControlEventBit(TKRTControlEvent::ceMouse);
+    root->UpdateLayout();
+    rootProbeLines.clear();
+  }
+  void TearDown() override { rootProbeHook = nullptr; }
+  void Click(int32_t x, int32_t y) {
+    project->MouseDown(nullptr, platform::TMouseButton::mbLeft, platform::ssLeft, x, y);
+    project->MouseUp(nullptr, platform::TMouseButton::mbLeft, 0, x, y);
+  }
+  void Frame(double seconds) { root->ProgressFrame(TKRTProgressTimes{seconds, 0}); }
+  // The probe lines of one state.
+  static std::vector<std::string> LinesOf(const std::string& word) {
+    std::vector<std::string> lines;
+    for (const std::string& line : rootProbeLines)
+      if (line.rfind(word + " ", 0) == 0) lines.push_back(line);
+    return lines;
+  }
+
+  test::TempFolder folder;
+  std::unique_ptr<TXProject> project;
+  TXBaseControl* root = nullptr;
+  TXButton* button = nullptr;
+};
+
+TEST_F(GuiRootTest, ClicksThroughTheProjectSetTheRegistersOfPressReleaseAndClick) {
+  root->StateOnPressGUI = "Press";
+  root->StateOnUnPressGUI = "UnPress";
+  root->StateOnClickGUI = "Click";
+  root->StateOnMouseDown = "Down";  // stored for scripts, never run
+  // Three clicks inside the double window, then one after it ran out.
+  std::vector<std::string> handles, tags, keys, statuses;
+  for (int i = 0; i < 4; ++i) {
+    if (i == 3) Frame(0.6);
+    Click(20, 15);
+    handles.push_back(root->StateMachine().GetValueByName("ElementHandle"));
+    tags.push_back(root->StateMachine().GetValueByName("Tag"));
+    keys.push_back(root->StateMachine().GetValueByName("Key"));
+    statuses.push_back(root->StateMachine().GetValueByName("Status"));
+  }
+  const std::vector<std::string> expected = {
+      "Press d0", "UnPress u0", "Click c0",  // first click
+      "Press d1", "UnPress u0", "Click c1",  // second, within 0.5 s
+      "Press d1", "UnPress u1", "Click c1",  // third
+      "Press d0", "UnPress u0", "Click c0",  // after the window ran out
+  };
+  std::vector<std::string> seen;
+  for (const std::string& line : rootProbeLines)
+    if (line.rfind("Press ", 0) == 0 || line.rfind("UnPress ", 0) == 0 || line.rfind("Click ", 0) == 0)
+      seen.push_back(line);
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(LinesOf("Down").empty());
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(keys[i], "LButton");
+    EXPECT_EQ(statuses[i], "button");
+    EXPECT_EQ(tags[i], "7");
+    EXPECT_EQ(handles[i], handles[0]);
+  }
+  // The handle is a registry id (never an address) that the script host
+  // resolves back to the button; the root and its layers have fixed ones.
+  const int32_t handle = std::stoi(handles[0]);
+  EXPECT_GT(handle, 0);
+  EXPECT_EQ(DMScriptInstance().CheckGuiHandle<TKRTBaseGuiControl>(handle), button);
+  EXPECT_EQ(root->ScriptGuiHandle(root), GuiRootHandle);
+  EXPECT_EQ(root->ScriptGuiHandle(root->TopLayer()), GuiTopLayerHandle);
+  EXPECT_EQ(root->ScriptGuiHandle(root->BottomLayer()), GuiBottomLayerHandle);
+  EXPECT_EQ(root->ScriptGuiHandle(root->MiddleLayer()), GuiMiddleLayerHandle);
+  EXPECT_EQ(DMScriptInstance().CheckGuiHandle<TKRTBaseGuiControl>(GuiTopLayerHandle), root->TopLayer());
+  ASSERT_GE(root->GetChildCount(), 3);
+  EXPECT_EQ(root->GetChild(0), root->BottomLayer());
+  EXPECT_EQ(root->GetChild(1), root->MiddleLayer());
+  EXPECT_EQ(root->GetChild(2), root->TopLayer());
+
+  // A press on the control is the GUI's: the game manager does not take it
+  // for the world.
+  EXPECT_TRUE(root->ControlUnderPointer());
+}
+
+TEST_F(GuiRootTest, TheButtonsOwnStateRunsInsteadOfTheRoots) {
+  root->StateOnClickGUI = "Click";
+  root->SetPressState(button, "Hint");
+  EXPECT_EQ(root->GetPressState(button), "Hint");
+  Click(20, 15);
+  EXPECT_TRUE(LinesOf("Click").empty());
+  EXPECT_EQ(LinesOf("Hint"), (std::vector<std::string>{"Hint d0", "Hint u0", "Hint c0"}));
+  root->SetPressState(button, "NoSuchState");
+  EXPECT_EQ(button->PressStateIndex, -1);
+}
+
+TEST_F(GuiRootTest, AnEventGoesToTheParentsStateWhenThatAcceptsIt) {
+  // A panel with a state of its own holds a button; the root's click state
+  // hands the event to the panel, whose state accepts it.
+  TKRTBaseGuiControl* panel = root->AddNewElementByClassName("panel", "TXGuiLayer", nullptr, 0);
+  ASSERT_NE(panel, nullptr);
+  panel->PositionX = panel->PositionY = 100;
+  panel->SetLogicWidth(100);
+  panel->SetLogicHeight(50);
+  TKRTBaseGuiControl* inner = root->AddNewElementByClassName("inner", "TXButton", panel, 3);
+  ASSERT_NE(inner, nullptr);
+  inner->HAlign = TKRTHAlign::halParentLeft;
+  inner->VAlign = TKRTVAlign::valParentTop;
+  inner->PositionX = inner->PositionY = 10;
+  inner->SetLogicWidth(40);
+  inner->SetLogicHeight(20);
+  inner->Events = ControlEventBit(TKRTControlEvent::ceMouse);
+  root->UpdateLayout();
+  root->StateOnClickGUI = "Click";
+  root->SetPressState(panel, "Enter");
+  bool accept = true;
+  std::vector<std::string> answers;
+  rootProbeHook = [&](const std::string& word) {
+    if (word == "Enter") {
+      EXPECT_EQ(root->CurrentEventSender, inner);
+      EXPECT_EQ(root->CurrentEventInfo(), "geClick");
+      if (accept) root->AcceptEvent(panel);
+    }
+    if (word == "Click") {
+      answers.push_back(root->EventToParent(inner) ? "parent" : "-");
+      answers.push_back(root->EventToInherited(inner) ? "inherited" : "-");
+      answers.push_back(root->IsEventAccepted(panel) ? "accepted" : "-");
+    }
+  };
+  // The walk up the parents finds the panel's acceptance already listed,
+  // so it answers false.
+  Click(120, 115);
+  accept = false;
+  Click(120, 115);
+  EXPECT_EQ(answers, (std::vector<std::string>{"parent", "-", "accepted", "-", "-", "-"}));
+  // After the event the list is empty and nothing is handed on.
+  EXPECT_FALSE(root->IsEventAccepted(panel));
+  EXPECT_EQ(root->CurrentEventInfo(), "geNone");
+  EXPECT_FALSE(root->EventToParent(inner));
+}
+
+TEST_F(GuiRootTest, AHintRunsOnceAfterTheWaitAndAMoveWithAButtonHeldCancelsIt) {
+  root->StateOnHintGUI = "Hint";
+  root->StateOnMouseMove = "Move";
+  root->StateOnMouseEnterGUI = "Enter";
+  project->MouseMove(nullptr, 0, 20, 15);
+  EXPECT_EQ(LinesOf("Enter").size(), 1u);
+  Frame(0.5);
+  EXPECT_TRUE(LinesOf("Hint").empty());
+  Frame(0.6);
+  Frame(2.0);
+  EXPECT_EQ(LinesOf("Hint").size(), 1u);
+  EXPECT_EQ(root->StateMachine().GetValueByName("Tag"), "7");
+
+  // Over the button again, this time moving with the left button held.
+  project->MouseMove(nullptr, 0, 200, 200);
+  project->MouseMove(nullptr, 0, 21, 15);
+  project->MouseMove(nullptr, platform::ssLeft, 22, 15);
+  Frame(1.5);
+  EXPECT_EQ(LinesOf("Hint").size(), 1u);
+  // Every move ran the move state.
+  EXPECT_EQ(LinesOf("Move").size(), 4u);
+
+  // Outside game mode the frame step runs no hint.
+  project->MouseMove(nullptr, 0, 200, 200);
+  project->MouseMove(nullptr, 0, 23, 15);
+  project->SetMode(TXProjectMode::pmNone);
+  Frame(1.5);
+  EXPECT_EQ(LinesOf("Hint").size(), 1u);
+}
+
+TEST_F(GuiRootTest, ControlsFreedDirectlyLeaveNoReference) {
+  root->StateOnClickGUI = "Click";
+  Click(20, 15);
+  // Out and in again: the button is the hint's control.
+  project->MouseMove(nullptr, 0, 200, 200);
+  project->MouseMove(nullptr, 0, 20, 15);
+  const int32_t handle = std::stoi(root->StateMachine().GetValueByName("ElementHandle"));
+  ASSERT_EQ(root->LastPressTarget, button);
+  ASSERT_EQ(root->HintControl, button);
+  root->CaptureControl = button;
+  delete button;
+  EXPECT_EQ(root->LastPressTarget, nullptr);
+  EXPECT_EQ(root->PressCount, 0);
+  EXPECT_EQ(root->HintControl, nullptr);
+  EXPECT_EQ(root->CaptureControl, nullptr);
+  EXPECT_EQ(FindScriptObject(handle), nullptr);
+  // The hint step after the wait finds nothing to read.
+  root->StateOnHintGUI = "Hint";
+  Frame(2.0);
+  EXPECT_TRUE(LinesOf("Hint").empty());
+
+  // ClearAll frees what the layers hold; the layers stay.
+  TKRTBaseGuiControl* other = root->AddNewElementByClassName("x", "TXButton", root->MiddleLayer(), 1);
+  ASSERT_NE(other, nullptr);
+  root->ClearAll();
+  EXPECT_EQ(root->TopLayer()->GetChildCount(), 0);
+  EXPECT_EQ(root->MiddleLayer()->GetChildCount(), 0);
+  EXPECT_EQ(root->GetChildCount(), 3);
+  EXPECT_EQ(root->AddNewElementByClassName("y", "TXNoSuchClass", nullptr, 0), nullptr);
+}
+
+TEST_F(GuiRootTest, TheSetupFileKeepsOrResetsItsKeys) {
+  RootCurrentFolder current(folder.Path());
+  test::WriteWholeFile(folder / "a.cfg",
+                       "section.begin\n   StateMachineFileName = gui.txt\n   StateOnClickGUI = Clicked\n"
+                       "   KeyRepeatDelay = 0.1\n   ProgressInterval = 50\n   FStateOnAfterSaveMap = Saved\n"
+                       "   DefaultCursorIndex = 3\nsection.end\n");
+  test::WriteWholeFile(folder / "b.cfg",
+                       "section.begin\n   StateMachineFileName = gui.txt\n   StateOnPressGUI = Pressed\nsection.end\n");
+  const auto machine = [](const char* state) {
+    return std::string("section.begin\n   Name = ") + state + "\n   Code : struct.begin\n      [*] = ;GuiRootProbe('" +
+           state + "');\n   struct.end\nsection.end\n";
+  };
+  test::WriteWholeFile(folder / "gui.txt", machine("First"));
+  root->Cursor = 5;
+  root->LoadSetup(folder / "a.cfg");
+  EXPECT_EQ(root->StateOnClickGUI, "Clicked");
+  EXPECT_EQ(root->StateOnAfterSaveMap, "Saved");
+  EXPECT_FLOAT_EQ(root->KeyRepeatDelay, 0.1f);
+  EXPECT_EQ(root->ProgressInterval, 50);
+  EXPECT_EQ(root->DefaultCursorIndex, 3);
+  EXPECT_EQ(root->Cursor, 0);
+  EXPECT_GE(root->StateMachine().IndexOfState("First"), 0);
+  // New elements without a cursor of their own take the default.
+  EXPECT_EQ(root->AddNewElementByClassName("c", "TXButton", nullptr, 0)->Cursor, 3);
+
+  // Every read reloads the machine, also under the same name; missing
+  // state names and delays keep their values, the interval and the
+  // default cursor do not.
+  test::WriteWholeFile(folder / "gui.txt", machine("Second"));
+  root->LoadSetup(folder / "b.cfg");
+  EXPECT_GE(root->StateMachine().IndexOfState("Second"), 0);
+  EXPECT_EQ(root->StateMachine().IndexOfState("First"), -1);
+  EXPECT_EQ(root->StateOnClickGUI, "Clicked");
+  EXPECT_EQ(root->StateOnPressGUI, "Pressed");
+  EXPECT_FLOAT_EQ(root->KeyRepeatDelay, 0.1f);
+  EXPECT_EQ(root->ProgressInterval, 1000);
+  EXPECT_EQ(root->DefaultCursorIndex, 0);
+
+  // A missing file changes nothing; a machine outside the data tree is
+  // refused and the loaded one stays.
+  root->LoadSetup(folder / "none.cfg");
+  EXPECT_EQ(root->StateOnPressGUI, "Pressed");
+  test::WriteWholeFile(folder / "c.cfg", "section.begin\n   StateMachineFileName = ../gui.txt\nsection.end\n");
+  root->LoadSetup(folder / "c.cfg");
+  EXPECT_GE(root->StateMachine().IndexOfState("Second"), 0);
+}
+
+TEST_F(GuiRootTest, TheMapSectionRunsItsStatesAndRefusesBadNames) {
+  RootCurrentFolder current(folder.Path());
+  root->StateOnBeforeSaveMap = "BeforeSave";
+  root->StateOnAfterSaveMap = "AfterSave";
+  root->StateOnBeforeLoadMap = "BeforeLoad";
+  root->StateOnAfterLoadMap = "AfterLoad";
+  root->SetupFileName = "setup.cfg";
+  TMemoryStream stream;
+  root->SaveToMapStream(stream);
+  const std::string expected = std::string("\x09\0\0\0setup.cfg", 13) + std::string(8, '\0');
+  ASSERT_EQ(stream.Size(), int64_t(expected.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), expected.size()), expected);
+  ASSERT_EQ(rootProbeLines.size(), 2u);
+  EXPECT_EQ(rootProbeLines[0].rfind("BeforeSave ", 0), 0u);
+  EXPECT_EQ(rootProbeLines[1].rfind("AfterSave ", 0), 0u);
+
+  // Read back, the name is loaded as the setup file.
+  test::WriteWholeFile(folder / "setup.cfg", "section.begin\n   StateOnClickGUI = FromMap\nsection.end\n");
+  root->SetupFileName.clear();
+  rootProbeLines.clear();
+  stream.SetPosition(0);
+  root->LoadFromMapStream(stream);
+  EXPECT_EQ(root->StateOnClickGUI, "FromMap");
+  EXPECT_EQ(stream.Position(), stream.Size());
+  EXPECT_EQ(LinesOf("BeforeLoad").size(), 1u);
+  EXPECT_EQ(LinesOf("AfterLoad").size(), 1u);
+  EXPECT_EQ(rootProbeLines.front().rfind("BeforeLoad", 0), 0u);
+
+  // Maps come from other players: a length beyond the stream or the cap,
+  // a negative one, a name climbing out of the data tree or an absolute
+  // one is ignored; the after-load state still runs.
+  test::WriteWholeFile(folder / "bad.cfg", "section.begin\n   StateOnClickGUI = Bad\nsection.end\n");
+  struct Case {
+    int32_t length;
+    std::string name;
+  };
+  const Case cases[] = {{1 << 30, ""},
+                        {MaxGuiSetupNameLength + 1, std::string(MaxGuiSetupNameLength + 1, 'a')},
+                        {-5, ""},
+                        {10, "../bad.cfg"},
+                        {int32_t((folder / "bad.cfg").size()), folder / "bad.cfg"}};
+  for (const Case& c : cases) {
+    TMemoryStream bad;
+    bad.WriteValue<int32_t>(c.length);
+    bad.WriteBuffer(c.name.data(), int64_t(c.name.size()));
+    bad.WriteBuffer(std::string(8, '\0').data(), 8);
+    bad.SetPosition(0);
+    rootProbeLines.clear();
+    root->LoadFromMapStream(bad);
+    EXPECT_EQ(root->StateOnClickGUI, "FromMap") << c.length;
+    EXPECT_EQ(LinesOf("AfterLoad").size(), 1u) << c.length;
+  }
+}
+
+TEST_F(GuiRootTest, AMapSavedAndLoadedThroughTheProjectRunsTheGuiStatesInOrder) {
+  root->StateOnBeforeSaveMap = "BeforeSave";
+  root->StateOnAfterSaveMap = "AfterSave";
+  root->StateOnBeforeLoadMap = "BeforeLoad";
+  root->StateOnAfterLoadMap = "AfterLoad";
+  root->StateOnAfterFullLoadMap = "AfterFullLoad";
+  TMemoryStream stream;
+  project->SaveGameMapToStream(&stream);
+  EXPECT_EQ(LinesOf("BeforeSave").size(), 1u);
+  EXPECT_EQ(LinesOf("AfterSave").size(), 1u);
+  rootProbeLines.clear();
+  stream.SetPosition(0);
+  ASSERT_TRUE(project->LoadGameMapFromStream(&stream, "", false));
+  std::vector<std::string> words;
+  for (const std::string& line : rootProbeLines) words.push_back(line.substr(0, line.find(' ')));
+  const std::vector<std::string> order = {"BeforeLoad", "AfterLoad", "AfterFullLoad"};
+  std::vector<std::string> mapWords;
+  for (const std::string& w : words)
+    if (w == "BeforeLoad" || w == "AfterLoad" || w == "AfterFullLoad") mapWords.push_back(w);
+  EXPECT_EQ(mapWords, order);
+}
+
+TEST_F(GuiRootTest, TriggersSetTheirRegisters) {
+  // The command check: true without a state; the state's answer otherwise.
+  TXCmds commands;
+  TXCmd* command = commands.AddCmd();
+  TXCmd* second = commands.AddCmd();
+  EXPECT_TRUE(root->ConfirmCommand(command));
+  root->StateOnBeforeCmdExecute = "Refuse";
+  EXPECT_FALSE(root->ConfirmCommand(second));
+  EXPECT_EQ(root->StateMachine().GetValueByName("Tag"), "1");
+  root->StateOnBeforeCmdExecute = "Hint";
+  EXPECT_TRUE(root->ConfirmCommand(command));
+  EXPECT_EQ(ScriptRegisters().StateMachineResult, 1);
+
+  // The wheel: false without a state.
+  EXPECT_FALSE(root->MouseWheelEvent(120));
+  EXPECT_EQ(root->WheelDelta, 120);
+  root->StateOnMouseWheel = "Wheel";
+  EXPECT_TRUE(root->MouseWheelEvent(-120));
+  EXPECT_EQ(LinesOf("Wheel").size(), 1u);
+
+  // The minimap: the map point, the phase and the button.
+  root->StateOnPressMiniMap = "MiniMap";
+  struct MiniMapCase {
+    int32_t code;
+    platform::TMouseButton button;
+    platform::TShiftState shift;
+    const char* press;
+    const char* key;
+    const char* dbl;
+  };
+  const MiniMapCase miniMapCases[] = {
+      {MiniMapPress, platform::TMouseButton::mbLeft, 0, "d", "LButton", "0"},
+      {MiniMapMove, platform::TMouseButton::mbRight, platform::ssDouble, "r", "RButton", "1"},
+      {MiniMapRelease, platform::TMouseButton::mbMiddle, 0, "u", "MButton", "0"},
+  };
+  for (const MiniMapCase& c : miniMapCases) {
+    root->MiniMapEvent(c.code, int32_t(c.button) | (int32_t(c.shift) << 8), 12, 34);
+    EXPECT_EQ(root->StateMachine().GetValueByName("Press"), c.press);
+    EXPECT_EQ(root->StateMachine().GetValueByName("Key"), c.key);
+    EXPECT_EQ(root->StateMachine().GetValueByName("Double"), c.dbl);
+    EXPECT_EQ(root->StateMachine().GetValueByName("X"), "12");
+    EXPECT_EQ(root->StateMachine().GetValueByName("Y"), "34");
+  }
+  EXPECT_EQ(LinesOf("MiniMap").size(), 3u);
+
+  // LAN events: the code, and the tag for the codes that carry one.
+  root->StateOnLanChange = "Lan";
+  struct LanCase {
+    int32_t code, tag;
+    const char* tagAfter;
+  };
+  const LanCase lanCases[] = {{1, 5, "previous"}, {2, 8, "8"}, {4, 3, "3"}, {7, 0, "0"}, {9, 6, "previous"}};
+  for (const LanCase& c : lanCases) {
+    root->StateMachine().SetValueByName("Tag", "previous");
+    root->LanEvent(c.code, c.tag);
+    EXPECT_EQ(root->StateMachine().GetValueByName("LanEvent"), std::to_string(c.code));
+    EXPECT_EQ(root->StateMachine().GetValueByName("Tag"), c.tagAfter) << c.code;
+  }
+  EXPECT_EQ(LinesOf("Lan").size(), 5u);
+}
+
+}  // namespace
