@@ -460,7 +460,6 @@ void TMainForm::FormPaint() {
     else {
       std::printf("Start map %s: %d x %d cells, %d players\n", platform::SlashPath(project_->StartMapFile).c_str(),
                   project_->MapWidth(), project_->MapHeight(), project_->PlayerCount());
-      FormSampleGroups(*project_);
     }
   } else if (project_->NeededGenMap) {
     project_->GenerateNeededMap();

@@ -36,6 +36,7 @@
 #include "project/project.h"
 #include "project/resource.h"
 #include "scene/engineviewer.h"
+#include "script/statemachine.h"
 #include "scriptapi/scriptapi.h"
 #include "sound/soundclasses.h"
 #include "terrain/borders/terrainborders.h"
@@ -274,6 +275,47 @@ bool BuildSampleCastle(TXProject& project, std::string& error) {
 
 }  // namespace
 
+namespace {
+
+// The players' groups: Aldric's "Guard" (his archer and two knights in two
+// columns) and Sylva's "Grove" (her ranger), both running their races'
+// groups machine (data/scripts/groups.txt), whose "Idle" state counts its
+// runs.
+bool FormSampleGroups(TXProject& project, std::string& error) {
+  struct TSampleGroup {
+    const char* player;
+    const char* name;
+    std::vector<std::string> members;
+  };
+  const TSampleGroup groups[] = {{"Aldric", "Guard", {"Archer", "Knight"}}, {"Sylva", "Grove", {"Ranger"}}};
+  for (const TSampleGroup& sample : groups) {
+    TXPlayer* player = project.Players().FindPlayerByName(sample.player);
+    if (!player) continue;
+    if (player->GroupsStateMachine().IndexOfState("Idle") < 0) {
+      error = std::string("the groups machine of ") + sample.player + "'s race has no Idle state";
+      return false;
+    }
+    auto* group = dynamic_cast<TXFormationGroup*>(player->AddGroup());
+    if (!group) {
+      error = "no group class is registered";
+      return false;
+    }
+    group->Name = sample.name;
+    group->SelectState("Idle");
+    for (int32_t i = 0; i < player->GetGameObjectCount(); ++i) {
+      TXGameObject* object = player->GetGameObjectAt(i);
+      for (const std::string& baseName : sample.members)
+        if (object->GetBaseName() == baseName) group->AddGameObject(object);
+    }
+    group->GameObjectsGrid().SetGridFormat(TXGridFormat::gfLine);
+    group->GameObjectsGrid().SetColumns(2);
+    group->GameObjectsGrid().RebuildIfChanged();
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WriteSampleMap(TStream& stream, std::string& error) {
   if (!FileStreamExists(kProjectFile)) {
     error = "the sample project file is missing: run in the sample game folder";
@@ -349,6 +391,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   project->Players().GetPlayerAt(1)->ControlMode = TXControlMode::cmPC;
   if (!SetSampleMotion(*project, error)) return false;
   if (!PlaceBarrels(*project, error)) return false;
+  if (!FormSampleGroups(*project, error)) return false;
   // A ring of stone by Aldric's camp, its two standards his.
   if (!project->PatternCollection().FindPattern("StoneRing", width, depth, angle)) {
     error = "the sample pattern StoneRing is missing";
@@ -374,26 +417,6 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   }
   project->SaveGameMapToStream(&stream);
   return true;
-}
-
-// Until maps carry groups: Aldric's archer and his two knights stand as his
-// group "Guard", in two columns.
-TXGroup* FormSampleGroups(TXProject& project) {
-  TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
-  if (!aldric) return nullptr;
-  if (TXGroup* existing = aldric->Groups().FindByName("Guard")) return existing;
-  std::vector<TXGameObject*> members;
-  for (int32_t i = 0; i < aldric->GetGameObjectCount(); ++i) {
-    TXGameObject* object = aldric->GetGameObjectAt(i);
-    if (object->GetBaseName() == "Archer" || object->GetBaseName() == "Knight") members.push_back(object);
-  }
-  auto* guard = members.size() == 3 ? dynamic_cast<TXFormationGroup*>(aldric->AddGroup()) : nullptr;
-  if (!guard) return nullptr;
-  guard->Name = "Guard";
-  for (TXGameObject* member : members) guard->AddGameObject(member);
-  guard->GameObjectsGrid().SetColumns(2);
-  guard->GameObjectsGrid().RebuildIfChanged();
-  return guard;
 }
 
 }  // namespace engine::app

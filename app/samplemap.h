@@ -7,8 +7,6 @@
 
 namespace engine {
 class TStream;
-class TXGroup;
-class TXProject;
 }  // namespace engine
 
 namespace engine::app {
@@ -25,15 +23,11 @@ void RegisterEngineClasses();
 
 // The sample project (the current folder is the game folder), headless,
 // with a new 32 x 32 map: two players of the sample races with a few game
-// objects each, a camera preset, a water field and an AI region; a fixed
+// objects each and a group each (Aldric's "Guard", Sylva's "Grove") running
+// data/scripts/groups.txt, a camera preset, a water field and an AI region; a fixed
 // identifier, fixed player keys and game time 0, so the bytes are the same
 // at every run. False, with the reason in error, when the project or its
 // races are missing.
 bool WriteSampleMap(TStream& stream, std::string& error);
-
-// Forms Aldric's group "Guard" of his archer and two knights on a loaded
-// sample map (the map file does not store groups yet); the group, the one
-// he has already, or nullptr when the map is not the sample's.
-TXGroup* FormSampleGroups(TXProject& project);
 
 }  // namespace engine::app

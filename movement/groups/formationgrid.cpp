@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "base/classes.h"
+#include "base/format.h"
 #include "base/log.h"
 #include "movement/groups/group.h"
 #include "objects/gameobject.h"
@@ -88,6 +90,72 @@ void TXGameObjectsGrid::SetMap(TXGridFormat builtFormat, int32_t rows, int32_t c
   UsedTopRowIndex = 0, UsedBottomRowIndex = rows_ - 1;
   InvalidateMeasures();
   changed_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Record
+
+namespace {
+
+void WriteBool(TStream& s, bool value) { s.WriteValue(uint8_t(value ? 1 : 0)); }
+
+TXGridFormat ReadFormat(TStream& s) {
+  const uint8_t value = s.ReadValue<uint8_t>();
+  if (value > uint8_t(TXGridFormat::gfChess))
+    throw EReadError(Format("Formation grid record with format %d", int(value)));
+  return TXGridFormat(value);
+}
+
+}  // namespace
+
+void TXGameObjectsGrid::WriteToStream(TStream& stream,
+                                      const std::function<int32_t(const TXGameObject*)>& indexOf) const {
+  stream.WriteValue(int32_t(cols_));
+  stream.WriteValue(int32_t(rows_));
+  stream.WriteValue(uint8_t(builtFormat_));
+  WriteBool(stream, changed_);
+  stream.WriteValue(int32_t(BuildedGameObjectsCount));
+  stream.WriteValue(int32_t(gridCols_));
+  stream.WriteValue(uint8_t(format_));
+  stream.WriteValue(int32_t(MinCols));
+  stream.WriteValue(int32_t(MaxCols));
+  WriteBool(stream, NeedDefragmentation);
+  WriteBool(stream, usePriorities_);
+  for (const TXGameObject* object : map_) stream.WriteValue(int32_t(object ? indexOf(object) : -1));
+}
+
+void TXGameObjectsGrid::ReadFromStream(TStream& stream, const std::function<TXGameObject*(int32_t)>& occupant) {
+  const int32_t cols = stream.ReadValue<int32_t>();
+  const int32_t rows = stream.ReadValue<int32_t>();
+  const TXGridFormat builtFormat = ReadFormat(stream);
+  const bool changed = stream.ReadValue<uint8_t>() != 0;
+  const int32_t built = stream.ReadValue<int32_t>();
+  const int32_t gridCols = stream.ReadValue<int32_t>();
+  const TXGridFormat format = ReadFormat(stream);
+  const int32_t minCols = stream.ReadValue<int32_t>();
+  const int32_t maxCols = stream.ReadValue<int32_t>();
+  const bool needDefragmentation = stream.ReadValue<uint8_t>() != 0;
+  const bool usePriorities = stream.ReadValue<uint8_t>() != 0;
+  // The slots are counted in 64 bits: rows x columns of a damaged record
+  // overflow 32.
+  const int64_t slots = int64_t(rows) * int64_t(cols);
+  if (rows < 0 || cols < 0 || slots * 4 > stream.Remaining())
+    throw EReadError(Format("Formation grid record of %d x %d slots larger than the bytes left", rows, cols));
+  std::vector<TXGameObject*> map(size_t(slots), nullptr);
+  for (TXGameObject*& slot : map) {
+    const int32_t index = stream.ReadValue<int32_t>();
+    slot = index >= 0 ? occupant(index) : nullptr;
+  }
+  Clear();
+  SetMap(builtFormat, rows, cols, std::move(map));
+  BuildedGameObjectsCount = built;
+  gridCols_ = gridCols;
+  format_ = format;
+  MinCols = minCols;
+  MaxCols = maxCols;
+  NeedDefragmentation = needDefragmentation;
+  usePriorities_ = usePriorities;
+  changed_ = changed;
 }
 
 // ---------------------------------------------------------------------------

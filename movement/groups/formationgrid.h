@@ -22,6 +22,7 @@
 
 namespace engine {
 
+class TStream;
 class TXGameObject;
 class TXFormationGroup;
 
@@ -137,6 +138,16 @@ class TXGameObjectsGrid {
   // Replaces the map as a record gives it: the slots' occupants with their
   // tags, the used range the whole map, the grid marked changed.
   void SetMap(TXGridFormat builtFormat, int32_t rows, int32_t cols, std::vector<TXGameObject*> slots);
+
+  // --- Record: built columns and rows, built format, changed flag, built
+  // member count, GridCols, GridFormat, MinCols, MaxCols,
+  // NeedDefragmentation, UsePriorities, then each slot row by row as the
+  // occupant's index among the group's members (-1 for an empty slot).
+  // Reading checks the map's size against the bytes left and the format
+  // bytes before anything changes, raising EReadError; a slot index takes
+  // its occupant from occupant (nullptr: an empty slot).
+  void WriteToStream(TStream& stream, const std::function<int32_t(const TXGameObject*)>& indexOf) const;
+  void ReadFromStream(TStream& stream, const std::function<TXGameObject*(int32_t)>& occupant);
 
  private:
   TXGameObject*& At(int32_t row, int32_t col) { return map_[size_t(row) * size_t(cols_) + size_t(col)]; }

@@ -74,7 +74,10 @@ TXFormationGroup::TXFormationGroup()
 
 TXFormationGroup::~TXFormationGroup() {
   CancelDelayedState();
+  ClearActions();
   if (Picked()) SetPicked(false);
+  // Members that go with the group run no collecting state.
+  MakeCollectingPoints = false;
   while (!members_.empty()) RemoveGameObject(members_.front());
   grid_.Clear();
   collision_.reset();
@@ -208,6 +211,7 @@ void TXFormationGroup::RemoveGameObject(TXGameObject* object) {
   if (MovementGameObjects > 0 && Moving(object)) {
     if (--MovementGameObjects == 0) LastMovementTime = float(NewTime());
   }
+  CheckCollectingOnLeave(object);
 }
 
 void TXFormationGroup::RemoveGameObjectAndCmds(TXGameObject* object) {
@@ -278,7 +282,59 @@ void TXFormationGroup::MovementModeChanged(TXGameObject* member, TXMovementMode 
   }
 }
 
-void TXFormationGroup::MemberReachedCollectingPoint(TXGameObject* member, int32_t tag) { (void)member, (void)tag; }
+void TXFormationGroup::MemberReachedCollectingPoint(TXGameObject* member, int32_t tag) {
+  (void)member;
+  if (!MakeCollectingPoints) return;
+  if (++CollectingCount < CountGameObjects()) return;
+  SetCollectingIndex(collectingIndex_ + 1);
+  alignIndex_ = collectingIndex_;
+  UnitMinAlign = UnitMaxAlign = nullptr;
+  // Everyone moves on from the first point of that tag on their track.
+  for (TXGameObject* m : std::vector<TXGameObject*>(members_))
+    if (TXMovingTrackPoint* track = MovingTrack(m))
+      if (const int32_t index = track->FindPointByTag(tag); index >= 0) track->AdvanceFromPointIndex(index);
+  CollectingPointReached();
+}
+
+void TXFormationGroup::MemberReachedAlignPoint(TXGameObject* member, int32_t index) {
+  (void)member;
+  if (index != alignIndex_) return;
+  if (++AlignCount < CountGameObjects()) return;
+  alignIndex_ += 1;
+  AlignCount = 0;
+  UnitMinAlign = UnitMaxAlign = nullptr;
+}
+
+namespace {
+// The collecting tag of the point the member has just passed (0 when it
+// stands at none).
+int32_t CollectingTagAt(const TXGameObject* member) {
+  const TXMovingTrackPoint* track = MovingTrack(member);
+  if (!track) return 0;
+  const int32_t passed = track->CurrentPointIndex - 1;
+  return passed >= 0 && passed < track->GetPointCount() ? std::max(track->GetPointTag(passed), 0) : 0;
+}
+}  // namespace
+
+void TXFormationGroup::CheckCollectingOnLeave(TXGameObject* member) {
+  if (!MakeCollectingPoints || CollectingTagAt(member) == 0 || CollectingCount <= 0) return;
+  if (--CollectingCount >= CountGameObjects()) CollectingPointReached();
+}
+
+void TXFormationGroup::CollectingPointReached() {
+  CollectingCount = 0;
+  ExecuteState(StateCollectingPointReached);
+}
+
+void TXFormationGroup::CancelCollecting() {
+  if (MakeCollectingPoints && CollectingCount > 0) {
+    MakeCollectingPoints = false;
+    CollectingPointReached();
+    return;
+  }
+  MakeCollectingPoints = false;
+  CollectingCount = 0;
+}
 
 void TXFormationGroup::RecordTrackPosition(TXGameObject* member) {
   if (IXPlayersHost* host = HostOf(this))
@@ -423,17 +479,6 @@ float TXFormationGroup::GetRadius() const {
 }
 
 // ---------------------------------------------------------------------------
-// World tests
-
-bool TXFormationGroup::IsLineFree(const TVec3f& from, const TVec3f& to, float step) {
-  (void)step;
-  if (TXPlayer* player = GetPlayer()) collision_->World = player->World();
-  if (!collision_->World) return true;
-  TVec3f lastFree;
-  return collision_->CheckLine(from, to, lastFree) != 2;
-}
-
-// ---------------------------------------------------------------------------
 // Neighbours
 
 namespace {
@@ -509,6 +554,142 @@ void TXFormationGroup::RunStateIndex(int32_t index) {
   RunCurrentState();
 }
 
+void TXFormationGroup::ExecuteState(const std::string& name) {
+  if (!machine_) return;
+  machine_->SelectStateByName(name);
+  TXScenarioRecordScope scope(this);
+  RunCurrentState();
+}
+
+void TXFormationGroup::SelectStateWithTarget(const std::string& name, TObject* target, const TVec3f& position) {
+  StateTargetObject = target;
+  StateTargetPosition = position;
+  if (machine_) machine_->SelectStateByName(name);
+}
+
+void TXFormationGroup::DelayExecuteState(const std::string& name, float seconds) {
+  if (DirectDelayExecuteTime > 0) {
+    const int32_t pending = DirectDelayExecuteState;
+    CancelDelayedState();
+    ExecuteStateIndex(pending);
+  }
+  const int32_t index = machine_ ? machine_->IndexOfState(name) : -1;
+  if (index < 0) return;
+  TXPlayer* player = GetPlayer();
+  if (seconds > 0 && player)
+    player->SetGroupCountdown(this, index, seconds);
+  else
+    ExecuteStateIndex(index);
+}
+
+// ---------------------------------------------------------------------------
+// Targets, the stretch proposal and track positions
+
+namespace {
+IXRecordManager* RecordsOf(const TXGroup* group) {
+  IXPlayersHost* host = HostOf(group);
+  return host ? host->RecordManager() : nullptr;
+}
+}  // namespace
+
+void TXFormationGroup::ApplyStretch() {
+  StateTargetPosition = StretchPosition;
+  StateTargetArrowAngle = StretchArrowAngle;
+  if (IXRecordManager* records = RecordsOf(this); records && !records->AllowApplyStretch(this)) return;
+  for (TXGameObject* m : members_)
+    if (TXMovingTrackPoint* track = MovingTrack(m))
+      track->SetWantWallCell(StretchWallMode ? track->ProposedWallCell : nullptr);
+  grid_.SetColumns(StretchCols);
+  grid_.RebuildIfChanged();
+}
+
+TVec3f TXFormationGroup::GetStretchSide() const { return SideMinus(StretchDirection); }
+
+void TXFormationGroup::SetFormationPose(const TVec3f& position, const TVec3f& direction) {
+  FormationPosition = position;
+  FormationDirection = direction;
+}
+
+void TXFormationGroup::SetCentralPose(const TVec3f& position, const TVec3f& direction) {
+  CentralPosition = position;
+  Direction = direction;
+  CentralStamp = NewTime();
+}
+
+void TXFormationGroup::AddTrackPosition() {
+  if (IXRecordManager* records = RecordsOf(this); records && !records->AllowAddTrackPosition(this)) return;
+  trackPositions_.push_back({StretchPosition.x, StretchPosition.z, StretchArrowAngle, float(StretchCols)});
+}
+
+void TXFormationGroup::ClearTrackPositions() {
+  if (IXRecordManager* records = RecordsOf(this); records && !records->AllowClearTrackPositions(this)) return;
+  trackPositions_.clear();
+}
+
+void TXFormationGroup::DeleteTrackPosition(int32_t index) {
+  if (IXRecordManager* records = RecordsOf(this); records && !records->AllowDeleteTrackPosition(this, index)) return;
+  if (index >= 0 && index < GetTrackPositionCount()) trackPositions_.erase(trackPositions_.begin() + index);
+}
+
+bool TXFormationGroup::GetTrackPosition(int32_t index, TVec3f& position) const {
+  if (index < 0 || index >= GetTrackPositionCount()) {
+    position = {0, 0, 0};
+    return false;
+  }
+  position = {trackPositions_[size_t(index)].x, 0, trackPositions_[size_t(index)].y};
+  return true;
+}
+
+float TXFormationGroup::GetTrackAngle(int32_t index) const {
+  return index >= 0 && index < GetTrackPositionCount() ? trackPositions_[size_t(index)].z : 0.0f;
+}
+
+int32_t TXFormationGroup::GetTrackCols(int32_t index) const {
+  return index >= 0 && index < GetTrackPositionCount() ? int32_t(std::lround(trackPositions_[size_t(index)].w)) : 0;
+}
+
+TVec3f TXFormationGroup::GetTrackTargetPosition(bool useTrack) const {
+  TVec3f p;
+  return useTrack && GetTrackPosition(GetTrackPositionCount() - 1, p) ? p : FormationPosition;
+}
+
+TVec3f TXFormationGroup::GetTrackFrontCenter(bool useTrack) {
+  if (!useTrack) return GetFirstRowCenter();
+  return GetTrackTargetPosition(true);
+}
+
+namespace {
+// The direction of the angle a (degrees) + 180 on the ground.
+TVec3f BackOfAngle(float degrees) {
+  const double a = (double(degrees) + 180.0) * 3.14159265358979323846 / 180.0;
+  return {float(std::sin(a)), 0, float(std::cos(a))};
+}
+}  // namespace
+
+TVec3f TXFormationGroup::GetTrackTargetDirection(bool useTrack) const {
+  return useTrack && !trackPositions_.empty() ? BackOfAngle(trackPositions_.back().z) : FormationDirection;
+}
+
+TVec3f TXFormationGroup::GetTrackTargetHeading(bool useTrack) const {
+  return useTrack && !trackPositions_.empty() ? BackOfAngle(trackPositions_.back().z) : Direction;
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+TXStateMachineStack* TXFormationGroup::AddAction() {
+  actions_.push_back(std::make_unique<TXStateMachineStack>());
+  return actions_.back().get();
+}
+
+TXStateMachineStack* TXFormationGroup::GetAction(int32_t index) const {
+  return index >= 0 && index < GetActionsCount() ? actions_[size_t(index)].get() : nullptr;
+}
+
+void TXFormationGroup::RemoveAction(int32_t index) {
+  if (index >= 0 && index < GetActionsCount()) actions_.erase(actions_.begin() + index);
+}
+
 // ---------------------------------------------------------------------------
 // Gates and the project
 
@@ -521,20 +702,6 @@ bool TXFormationGroup::AllowGridRebuild() {
 double TXFormationGroup::NewTime() const {
   IXPlayersHost* host = HostOf(this);
   return host ? host->NewTime() : 0.0;
-}
-
-// ---------------------------------------------------------------------------
-// Record
-
-// Until the full group record exists, a group keeps its name.
-void TXFormationGroup::WriteToStream(TStream& stream, uint8_t version) {
-  (void)version;
-  StreamWriteString(&stream, Name);
-}
-
-void TXFormationGroup::ReadFromStream(TStream& stream, uint8_t version) {
-  (void)version;
-  Name = StreamReadString(&stream);
 }
 
 // ---------------------------------------------------------------------------

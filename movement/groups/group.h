@@ -24,12 +24,14 @@
 #include "movement/groups/formationgrid.h"
 #include "movement/track/trackpoint.h"
 #include "project/players/groups.h"
+#include "script/varstack.h"
 
 namespace engine {
 
 class TXCollisionInterface;
 class TXCollisionMask;
 class TXStateMachine;
+class TXWorld;
 
 // ---------------------------------------------------------------------------
 // TXFormationGroup
@@ -178,8 +180,32 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   float GetAbsoluteHeight() const;
   float GetRadius() const;
 
-  // --- World tests
+  // --- Line tests on the world grid (grouplines.cpp) with the group's
+  // interface: a cell outside the world fails, a cell of state 1 passes,
+  // any other passes when Priority > its state and every registered
+  // participant's priority. Without a world nothing passes.
+  // Every sample passes, or the samples leave the world first; From = To
+  // tests From's cell, a segment shorter than step its middle.
   bool IsLineFree(const TVec3f& from, const TVec3f& to, float step) override;
+  // The same with the interface's Priority set for the test only.
+  bool IsLineFreeWithPriority(const TVec3f& from, const TVec3f& to, int32_t priority, float step);
+  // last := the farthest sample along dir (up to maxDist) before the first
+  // failing cell; from when the first sample fails.
+  void ProbeAlong(const TVec3f& from, const TVec3f& dir, float maxDist, float step, TVec3f& last);
+  // True when the line is free (res its last sample) or becomes free again
+  // behind its first obstacle (res the first passing sample there).
+  bool TestLineToPoint(const TVec3f& from, const TVec3f& to, TVec3f& res, float step);
+  // The cell passes, or a horizontal and a vertical neighbour both do (a
+  // diagonal gap).
+  bool IsCellPassable(int32_t col, int32_t row);
+  // A cell-and-block walk in the ground plane, crossing a block without
+  // obstacles in one step: 0 to reached (hit = to with y 0), 1 the line
+  // leaves the world, 2 blocked (hit = the last point reached).
+  int32_t TestLine(const TVec3f& from, const TVec3f& to, TVec3f& hit);
+  // Between the central positions (refreshed), step 1; CheckLineToGroup is
+  // False for nullptr or priority 0.
+  bool DirectPathToGroup(TXGroup* other);
+  bool CheckLineToGroup(TXGroup* other, int32_t priority);
 
   // --- Neighbours
   void UpdateFriendNeighbours(float maxDistance) override;
@@ -194,7 +220,56 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   void SetStateMachine(const TXStateMachine* machine) override;
   TXStateMachine* GetStateMachine() const override { return machine_.get(); }
   void RunCurrentState() override;
+  // Selected, then run inside the scenario's record scope; an unknown name
+  // leaves no state selected.
+  void ExecuteState(const std::string& name) override;
   void RunStateIndex(int32_t index) override;
+  void ExecuteStateIndex(int32_t index) { RunStateIndex(index); }
+  void SelectStateWithTarget(const std::string& name, TObject* target, const TVec3f& position);
+  // A pending delay fires first; a time above 0 registers the delay at the
+  // player, else the state runs now; an unknown name only fires the
+  // pending one.
+  void DelayExecuteState(const std::string& name, float seconds);
+  void CancelDelayExecuteState() { CancelDelayedState(); }
+
+  // --- Targets and the stretch proposal
+  // Targets from the proposal, then the record gate; the members' wall
+  // cells and the grid's columns follow.
+  void ApplyStretch() override;
+  int32_t GetStretchRows() const { return grid_.CalcRows(StretchCols); }
+  TVec3f GetStretchSide() const;
+  void SetFormationPose(const TVec3f& position, const TVec3f& direction);
+  void SetCentralPose(const TVec3f& position, const TVec3f& direction);
+
+  // --- Track positions: (target x, target z, arrow angle, columns). Each
+  // change asks its record gate first.
+  void AddTrackPosition();
+  void ClearTrackPositions();
+  void DeleteTrackPosition(int32_t index);
+  int32_t GetTrackPositionCount() const { return int32_t(trackPositions_.size()); }
+  bool GetTrackPosition(int32_t index, TVec3f& position) const;
+  float GetTrackAngle(int32_t index) const;
+  int32_t GetTrackCols(int32_t index) const;
+  const std::vector<TVec4f>& TrackPositions() const { return trackPositions_; }
+  // With useTrack and a non-empty list, from the last entry.
+  TVec3f GetTrackTargetPosition(bool useTrack) const;
+  TVec3f GetTrackFrontCenter(bool useTrack);
+  TVec3f GetTrackTargetDirection(bool useTrack) const;
+  TVec3f GetTrackTargetHeading(bool useTrack) const;
+
+  // --- Actions (owned variable stacks)
+  TXStateMachineStack* AddAction();
+  int32_t GetActionsCount() const { return int32_t(actions_.size()); }
+  TXStateMachineStack* GetAction(int32_t index) const;
+  void RemoveAction(int32_t index);
+  void ClearActions() { actions_.clear(); }
+
+  // --- Collecting and align points
+  void MemberReachedAlignPoint(TXGameObject* member, int32_t index);
+  // Leaving members and cleared tracks uncount.
+  void CheckCollectingOnLeave(TXGameObject* member);
+  void CollectingPointReached();
+  void CancelCollecting();
 
   // --- Gates and the project
   // The record manager's gate for a rebuild of the formation grid.
@@ -202,12 +277,20 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   // The project's time of the current frame; 0 without players.
   double NewTime() const;
 
-  // --- Record
+  // --- Record (grouprecord.cpp): version 6, members by unique id or by
+  // custom name as GroupMembersByUniqueId says (a member without an id gets
+  // one when written). Reading replaces the members with those that still
+  // resolve and raises EReadError for counts the bytes left cannot hold,
+  // enumeration bytes out of range and values that are not numbers.
   void WriteToStream(TStream& stream, uint8_t version) override;
   void ReadFromStream(TStream& stream, uint8_t version) override;
 
  private:
   void CancelDelayedState();
+  // The interface's world, taken from the player; nullptr without.
+  TXWorld* LineWorld() const;
+  // The interface's test of the point's cell (a world is set).
+  bool CellTest(const TVec3f& point) const;
   TVec3f CornerDirection() const;
   TVec3f Corner(float along, float side) const;
 
@@ -218,6 +301,8 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   std::unique_ptr<TXCollisionMask> mask_;
   std::unique_ptr<TXCollisionInterface> collision_;
   std::vector<TXGameObject*> nearest_;  // not owned
+  std::vector<TVec4f> trackPositions_;
+  std::vector<std::unique_ptr<TXStateMachineStack>> actions_;
   using Neighbours = std::vector<std::pair<TXGroup*, float>>;
   Neighbours friends_, enemies_;
   float minX_ = 0.5f, minY_ = 0.5f, offsetX_ = 0.1f, offsetY_ = 0.1f;

@@ -104,6 +104,9 @@ class TXMovingTrackPoint : public TXTrackPoint {
   // Wall cells (not owned).
   IXWallCell* ActiveWallCell = nullptr;
   IXWallCell* WantWallCell = nullptr;
+  // The wall cell the stretch line proposes; the group's stretch apply
+  // makes it WantWallCell. Not stored.
+  IXWallCell* ProposedWallCell = nullptr;
 
   int32_t& PathValue() { return SkipIndex; }
 

@@ -53,6 +53,26 @@ void TXGroup::SelectState(const std::string& name) {
   if (TXStateMachine* machine = GetStateMachine()) machine->SelectStateByName(name);
 }
 
+void TXGroup::StepStateMachine(double deltaTime, double factor) {
+  if (!Enabled || !GetStateMachine()) return;
+  if (Interval <= 0) {
+    DeltaTime = 0;
+    RunCurrentState();
+    return;
+  }
+  DeltaTime += float(factor * deltaTime * 1000.0 / Interval);
+  if (DeltaTime > 1.0f) {
+    const float fraction = DeltaTime - std::trunc(DeltaTime);
+    RunCurrentState();
+    DeltaTime = fraction;
+  }
+}
+
+bool& GroupMembersByUniqueId() {
+  static bool byUniqueId = true;
+  return byUniqueId;
+}
+
 int32_t GroupHandleEncode(const TXGroup* group) {
   if (!group) return 0;
   const TXPlayer* player = group->GetPlayer();
@@ -139,20 +159,7 @@ void TXGroups::ProgressGroups(const TKRTProgressTimes& times) {
   const TXDateTimeManager* clock = player_ ? player_->DateTimeManager() : nullptr;
   if (!clock) return;
   const double factor = clock->GetCurrentIntervalFactor();
-  for (int32_t i = 0; i < GetCount(); ++i) {
-    TXGroup* group = groups_[size_t(i)].get();
-    if (!group->Enabled || !group->GetStateMachine()) continue;
-    if (group->Interval <= 0) {
-      group->DeltaTime = 0;
-      group->RunCurrentState();
-      continue;
-    }
-    group->DeltaTime += float(times.DeltaTime * 1000.0 * factor / group->Interval);
-    if (group->DeltaTime > 1.0f) {
-      group->DeltaTime -= std::trunc(group->DeltaTime);
-      group->RunCurrentState();
-    }
-  }
+  for (int32_t i = 0; i < GetCount(); ++i) groups_[size_t(i)]->StepStateMachine(times.DeltaTime, factor);
 }
 
 void TXGroups::WriteToStream(TStream& stream, uint8_t version) {
@@ -171,6 +178,9 @@ void TXGroups::ReadFromStream(TStream& stream, uint8_t version) {
   for (int32_t i = 0; i < count; ++i) {
     TXGroup* group = Add();
     if (!group) throw EReadError("Groups: no group class is registered");
+    // The record's machine holds the states the group shares with its
+    // player's groups machine only by their places.
+    if (player_) group->SetStateMachine(&player_->GroupsStateMachine());
     group->ReadFromStream(stream, version);
   }
 }

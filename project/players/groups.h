@@ -156,6 +156,12 @@ class TXGroup : public TObject {
   // unknown name or without a machine); SelectState only selects it.
   virtual void ExecuteState(const std::string& name);
   virtual void SelectState(const std::string& name);
+  // One frame of the group's state machine: nothing unless Enabled, a game
+  // clock exists and the group has a machine; DeltaTime grows by factor x
+  // deltaTime x 1000 / Interval and above 1 the current state runs once,
+  // DeltaTime keeping the fraction (an Interval of 0 or less runs it every
+  // frame).
+  void StepStateMachine(double deltaTime, double factor);
 
   // --- Order (scenarios record and replay it). The base gives and takes
   // Enabled only.
@@ -208,10 +214,8 @@ class TXGroups : public TObject {
   std::unique_ptr<TXGroup> Extract(TXGroup* group);
   void Adopt(std::unique_ptr<TXGroup> group);
 
-  // Every Enabled group with a state machine, in index order, when a game
-  // clock exists: DeltaTime grows by deltaTime x 1000 x factor / Interval
-  // and above 1 the group runs its current state once, keeping the
-  // fraction.
+  // Every group's StepStateMachine, in index order, when a game clock
+  // exists.
   void ProgressGroups(const TKRTProgressTimes& times);
 
   // String player name, int32 count, each group's record. Reading clears
@@ -223,6 +227,11 @@ class TXGroups : public TObject {
   TXPlayer* player_;                              // the owner; not owned
   std::vector<std::unique_ptr<TXGroup>> groups_;  // owned
 };
+
+// Whether group records name their members by unique id (else by custom
+// name): one switch for the whole process, which the map file code keeps;
+// true for every file this engine writes.
+bool& GroupMembersByUniqueId();
 
 // ---------------------------------------------------------------------------
 // Group factory

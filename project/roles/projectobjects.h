@@ -150,6 +150,13 @@ class IXRecordManager : public TXProjectObject, public IStateExecutionGate {
   // The gate of a rebuild of the group's formation grid (action kind 4):
   // true runs it now. The stand-in always runs it.
   virtual bool AllowGridRebuild(TXGroup* /*group*/) { return true; }
+  // The gates of a group's stretch apply (action kind 5) and of its track
+  // position changes: add (9), clear (10) and delete (11, with the index
+  // asked for). True runs the change now; the stand-in always does.
+  virtual bool AllowApplyStretch(TXGroup* /*group*/) { return true; }
+  virtual bool AllowAddTrackPosition(TXGroup* /*group*/) { return true; }
+  virtual bool AllowClearTrackPositions(TXGroup* /*group*/) { return true; }
+  virtual bool AllowDeleteTrackPosition(TXGroup* /*group*/, int32_t /*index*/) { return true; }
 
  protected:
   // Frees the requested objects that still live, in request order, and

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +31,7 @@
 #include "scene/behaviours.h"
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
+#include "script/statemachine.h"
 #include "terrain/terrain.h"
 #include "tests/support/test_paths.h"
 
@@ -168,6 +170,53 @@ TEST(SampleMap, ObjectsStandInTheirCellsAndPathsGoRoundThem) {
   for (size_t i = 0; i + 1 < points.size(); ++i)
     EXPECT_EQ(archerCi.CheckLine(points[i], points[i + 1], lastFree), 0) << i;
   EXPECT_LT(std::abs(points.back().x - pond.x) + std::abs(points.back().z - pond.z), 4);
+}
+
+// The map's groups: Aldric's Guard and Sylva's Grove come back with their
+// members, grid and machine (standing in its Idle state), and step it; the
+// players section, read and written again, gives the same bytes.
+TEST(SampleMap, TheGroupsComeFromTheMapAndRunTheirStates) {
+  InFolder in(kSamples);
+  app::RegisterEngineClasses();
+  std::unique_ptr<TXProject> project =
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  auto groupOf = [&](const char* player, const char* name) -> TXFormationGroup* {
+    TXPlayer* owner = project->Players().FindPlayerByName(player);
+    return owner ? dynamic_cast<TXFormationGroup*>(owner->Groups().FindByName(name)) : nullptr;
+  };
+  TXFormationGroup* guard = groupOf("Aldric", "Guard");
+  TXFormationGroup* grove = groupOf("Sylva", "Grove");
+  ASSERT_TRUE(guard && grove);
+  ASSERT_EQ(guard->CountGameObjects(), 3);
+  EXPECT_EQ(guard->GetGameObject(0)->GetBaseName(), "Archer");
+  EXPECT_EQ(guard->GameObjectsGrid().GridFormat(), TXGridFormat::gfLine);
+  EXPECT_EQ(guard->GameObjectsGrid().GridCols(), 2);
+  for (TXGameObject* member : guard->GameObjects()) {
+    EXPECT_EQ(member->Group, guard);
+    EXPECT_GE(guard->GameObjectsGrid().FindObjectPosition(member), 0) << member->GetCustomName();
+  }
+  ASSERT_EQ(grove->CountGameObjects(), 1);
+  EXPECT_EQ(grove->GetGameObject(0)->GetBaseName(), "Ranger");
+
+  project->SetMode(TXProjectMode::pmRun);
+  for (TXFormationGroup* group : {guard, grove}) {
+    ASSERT_NE(group->GetStateMachine(), nullptr);
+    EXPECT_EQ(group->GetStateMachine()->GetCurrentStateName(), "Idle");
+    group->Interval = 100;
+    group->StepStateMachine(0.25, 1);
+    EXPECT_FLOAT_EQ(group->DeltaTime, 0.5f) << group->Name << ": one run, the fraction kept";
+  }
+
+  TMemoryStream section;
+  project->Players().WriteToStream(section);
+  section.SetPosition(0);
+  project->Players().ReadFromStream(section);
+  TMemoryStream again;
+  project->Players().WriteToStream(again);
+  ASSERT_EQ(again.Size(), section.Size());
+  EXPECT_EQ(std::memcmp(again.Memory(), section.Memory(), size_t(section.Size())), 0);
+  EXPECT_EQ(groupOf("Aldric", "Guard")->CountGameObjects(), 3);
 }
 
 // The map's motion: the archer walks its loop round the farm, the standard

@@ -29,10 +29,23 @@ class GateRecords : public IXRecordManager {
     return allowRebuild;
   }
   void RecordGroupMemberTrack(TXGameObject* member) override { tracks.push_back(member); }
+  // Every other gate answers allow and notes its question.
+  bool allow = true;
+  std::vector<std::string> asked;
+  bool AllowApplyStretch(TXGroup*) override { return Note("stretch"); }
+  bool AllowAddTrackPosition(TXGroup*) override { return Note("add"); }
+  bool AllowClearTrackPositions(TXGroup*) override { return Note("clear"); }
+  bool AllowDeleteTrackPosition(TXGroup*, int32_t index) override { return Note("delete " + std::to_string(index)); }
+  bool Note(const std::string& what) {
+    asked.push_back(what);
+    return allow;
+  }
 };
 
 struct GroupsHost : TestPlayersHost {
   double now = 1;
+  TXWorld* world = nullptr;
+  TXWorld* World() const override { return world; }
   std::vector<TXGameObject*> leaving;
   GateRecords* records = nullptr;
   void GroupMemberLeaves(TXGameObject* object) override { leaving.push_back(object); }
@@ -41,9 +54,12 @@ struct GroupsHost : TestPlayersHost {
 };
 
 // Two players on the host; Member makes game objects owned by the test.
-class GroupsTest : public ::testing::Test {
+// Base is the test fixture below (a script folder, for instance).
+template <class Base = ::testing::Test>
+class GroupsOn : public Base {
  protected:
   void SetUp() override {
+    Base::SetUp();
     RegisterFormationGroups();
     races.AddRace()->Name = "Men";
     host.races = &races;
@@ -54,7 +70,10 @@ class GroupsTest : public ::testing::Test {
     red = players.AddPlayer();
     blue = players.AddPlayer();
   }
-  void TearDown() override { players.ClearPlayers(); }
+  void TearDown() override {
+    players.ClearPlayers();
+    Base::TearDown();
+  }
 
   TXFormationGroup* NewGroup(TXPlayer* player = nullptr) {
     return static_cast<TXFormationGroup*>((player ? player : red)->AddGroup());
@@ -97,5 +116,6 @@ class GroupsTest : public ::testing::Test {
   TXPlayer* red = nullptr;
   TXPlayer* blue = nullptr;
 };
+using GroupsTest = GroupsOn<>;
 
 }  // namespace engine::test

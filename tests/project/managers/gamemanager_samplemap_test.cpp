@@ -12,6 +12,7 @@
 #include <string>
 
 #include "game_fixture.h"
+#include "movement/groups/group.h"
 #include "project/camera/cameralist.h"
 #include "project/managers/gamemanager.h"
 #include "project/players/players.h"
@@ -30,7 +31,6 @@ class SampleMapGame : public GameFolderTest {
   void SetUp() override {
     GameFolderTest::SetUp();
     TestGameGui::Clear();
-    SetGroupFactory([] { return std::make_unique<MemberGroup>(); });
     classes.Add("TXSpacePartition", &TXSpacePartition::NewObject);
     classes.Add("TXTerrain", &TXTerrain::NewObject);
     classes.Add("TXCameraList", &TXCameraList::NewObject);
@@ -48,11 +48,16 @@ class SampleMapGame : public GameFolderTest {
     aldric = project->Players().FindPlayerByName("Aldric");
     sylva = project->Players().FindPlayerByName("Sylva");
     ASSERT_TRUE(aldric && sylva);
+    LeaveGroups();
   }
   void TearDown() override {
     project.reset();
-    SetGroupFactory(nullptr);
     GameFolderTest::TearDown();
+  }
+  // The map's own groups (the movement layer's) are let go: the tests pick
+  // single objects and groups of their own.
+  void LeaveGroups() {
+    for (TXPlayer* player : {aldric, sylva}) player->Groups().Clear();
   }
   TXGameManager& manager() const { return project->GameManager(); }
   TXGameObject* Object(TXPlayer* player, const std::string& baseName) const {
@@ -112,10 +117,12 @@ TEST_F(SampleMapGame, ClicksPickTheUsersPlayableObjectsABoxItsGroups) {
 
   // Aldric's archer and standard form a group, Sylva's ranger another: a
   // box over both camps picks Aldric's.
-  auto* camp = static_cast<MemberGroup*>(aldric->AddGroup());
-  camp->Join(archer);
-  camp->Join(standard);
-  static_cast<MemberGroup*>(sylva->AddGroup())->Join(ranger);
+  auto* camp = dynamic_cast<TXFormationGroup*>(aldric->AddGroup());
+  auto* grove = dynamic_cast<TXFormationGroup*>(sylva->AddGroup());
+  ASSERT_TRUE(camp && grove);
+  camp->AddGameObject(archer);
+  camp->AddGameObject(standard);
+  grove->AddGameObject(ranger);
   list->Position().SetPoint(0, 0, 0);
   list->Camera()->Position().SetAsAffine({0, 70, 70});
   project->Viewer().Render();
@@ -141,8 +148,10 @@ TEST_F(SampleMapGame, TheMapLoadsAgainOverAPlayedOneAndPlaysAsBefore) {
   EXPECT_EQ(project->Mode(), TXProjectMode::pmRun);
   EXPECT_EQ(manager().PickedObjects().GetCount(), 0);
   aldric = project->Players().FindPlayerByName("Aldric");
-  ASSERT_NE(aldric, nullptr);
+  sylva = project->Players().FindPlayerByName("Sylva");
+  ASSERT_TRUE(aldric && sylva);
   EXPECT_EQ(manager().Player(), aldric);
+  LeaveGroups();
   // His camp's five, the arrow waiting for its launch, the two standards
   // of the stamped "StoneRing" and three barrels.
   EXPECT_EQ(aldric->GetGameObjectCount(), 11);

@@ -1,0 +1,123 @@
+// A group's line tests on a small world: a one-cell wall across the south
+// half (x in [2, 2.5), z < 0), a band of state 60 in the north, and the
+// group's interface (priority 90, passes states below 90).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "group_fixture.h"
+#include "movement/groups/group.h"
+#include "objects/world.h"
+
+namespace engine {
+namespace {
+
+using namespace engine::test;
+
+constexpr int32_t kWallCol = 20;  // x in [2, 2.5) on a 32 x 32 grid
+
+class GroupLines : public GroupsTest {
+ protected:
+  void SetUp() override {
+    GroupsTest::SetUp();
+    host.world = &world;
+    for (int32_t row = 0; row < 16; ++row) world.SetCellState(row, kWallCol, 100);
+    for (int32_t col = 0; col < 32; ++col) world.SetCellState(24, col, 60);  // z in [4, 4.5)
+    group = NewGroup();
+  }
+  TXCellIndex CellOf(const TVec3f& p) const { return world.PositionToCell(p); }
+
+  TXWorld world{32, 32};
+  TXFormationGroup* group = nullptr;
+};
+
+TEST_F(GroupLines, IsLineFreeSamplesTheSegment) {
+  struct Case {
+    const char* what;
+    TVec3f from, to;
+    float step;
+    bool free;
+  };
+  const Case cases[] = {
+      {"one free cell", {0, 0, -2}, {0, 0, -2}, 0.5f, true},
+      {"one wall cell", {2.25f, 0, -2}, {2.25f, 0, -2}, 0.5f, false},
+      {"through the wall", {0, 0, -2}, {4, 0, -2}, 0.5f, false},
+      {"beside the wall", {0, 0, 2}, {4, 0, 2}, 0.5f, true},
+      // Shorter than the step: only the middle, which lies in the wall.
+      {"short across the wall", {1.9f, 0, -2}, {2.6f, 0, -2}, 2, false},
+      // Both ends in the wall, the middle beyond it.
+      {"short, ends blocked", {2.25f, 0, -2}, {3.25f, 0, -2}, 4, true},
+      // Leaving the map before any blocked cell.
+      {"leaves the map", {0, 0, 2}, {20, 0, 2}, 0.5f, true},
+      {"wall before leaving", {0, 0, -2}, {20, 0, -2}, 0.5f, false},
+      {"out of the map first", {-20, 0, -2}, {4, 0, -2}, 0.5f, true},
+      {"band of state 60", {0, 0, 3}, {0, 0, 6}, 0.5f, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(group->IsLineFree(c.from, c.to, c.step), c.free) << c.what;
+
+  // A lower priority for one test: the band blocks, and the interface's
+  // own priority comes back.
+  EXPECT_FALSE(group->IsLineFreeWithPriority({0, 0, 3}, {0, 0, 6}, 50, 0.5f));
+  EXPECT_TRUE(group->IsLineFreeWithPriority({0, 0, -2}, {4, 0, -2}, 200, 0.5f));
+  EXPECT_EQ(group->CollisionInterface().Priority, 90);
+}
+
+TEST_F(GroupLines, ProbesAndLinesThroughAWall) {
+  TVec3f last;
+  group->ProbeAlong({2.2f, 0, -2}, {1, 0, 0}, 3, 0.5f, last);
+  EXPECT_FLOAT_EQ(last.x, 2.2f) << "a blocked first sample returns From";
+  group->ProbeAlong({0, 0, -2}, {1, 0, 0}, 5, 0.5f, last);
+  EXPECT_NEAR(last.x, 1.55f, 1e-4f) << "the last sample before the wall";
+  group->ProbeAlong({0, 0, 2}, {1, 0, 0}, 5, 0.5f, last);
+  EXPECT_NEAR(last.x, 5.05f, 1e-4f) << "free: the far end";
+
+  TVec3f res;
+  EXPECT_TRUE(group->TestLineToPoint({0, 0, -2}, {5.2f, 0, -2}, res, 0.5f));
+  EXPECT_EQ(CellOf(res).Col, kWallCol + 1) << "the first free cell behind the wall";
+  EXPECT_FALSE(group->TestLineToPoint({0, 0, -2}, {2.3f, 0, -2}, res, 0.5f)) << "ends inside the wall";
+  EXPECT_NEAR(res.x, 2.25f, 1e-4f);
+  EXPECT_TRUE(group->TestLineToPoint({0, 0, 2}, {4, 0, 2}, res, 0.5f));
+  EXPECT_NEAR(res.x, 3.95f, 1e-4f) << "free: its last sample";
+}
+
+TEST_F(GroupLines, CellPassabilityKeepsDiagonalGaps) {
+  // A lone blocked cell at (5, 5) and a blocked pair of columns at row 8.
+  world.SetCellState(5, 5, 100);
+  for (int32_t col : {4, 6}) world.SetCellState(8, col, 100);
+  world.SetCellState(8, 5, 100);
+  struct Case {
+    int32_t col, row;
+    bool passable;
+  };
+  const Case cases[] = {{0, 0, true}, {5, 5, true}, {5, 8, false}, {kWallCol, 3, false}, {-1, 0, false}};
+  for (const Case& c : cases) EXPECT_EQ(group->IsCellPassable(c.col, c.row), c.passable) << c.col << "," << c.row;
+}
+
+TEST_F(GroupLines, TestLineAnswersReachedLeftAndBlocked) {
+  TVec3f hit;
+  EXPECT_EQ(group->TestLine({0, 1, 2}, {6, 1, 2}, hit), 0);
+  EXPECT_FLOAT_EQ(hit.x, 6);
+  EXPECT_FLOAT_EQ(hit.y, 0);
+  EXPECT_EQ(group->TestLine({0, 0, 2}, {20, 0, 2}, hit), 1);
+  EXPECT_EQ(group->TestLine({0, 0, -2}, {6, 0, -2}, hit), 2);
+  EXPECT_LE(hit.x, 2.0f) << "stopped before the wall";
+  EXPECT_EQ(group->TestLine({2.25f, 0, -2}, {2.25f, 0, -2}, hit), 2) << "a point in the wall";
+  EXPECT_EQ(group->TestLine({-7.9f, 0, -7.9f}, {-0.1f, 0, -0.1f}, hit), 0) << "across an empty block";
+}
+
+TEST_F(GroupLines, GroupsSeeEachOtherAcrossTheWallOnlyWithAHigherPriority) {
+  group->AddGameObject(Member(0, -2));
+  TXFormationGroup* other = NewGroup(blue);
+  other->AddGameObject(Member(4, -2));
+  for (TXFormationGroup* g : {group, other}) {
+    g->GameObjectsGrid().SetColumns(1);
+    g->GameObjectsGrid().RebuildIfChanged();
+  }
+  EXPECT_FALSE(group->DirectPathToGroup(other));
+  EXPECT_FALSE(group->CheckLineToGroup(other, 0));
+  EXPECT_FALSE(group->CheckLineToGroup(nullptr, 200));
+  EXPECT_TRUE(group->CheckLineToGroup(other, 200));
+}
+
+}  // namespace
+}  // namespace engine
