@@ -79,6 +79,10 @@ class IXGameGround {
  public:
   virtual ~IXGameGround() = default;
   virtual float GetGroundHeight(float x, float negatedZ) const = 0;
+  // What hides a sight line at the point: the surface at the nearest grid
+  // vertex with its cell's level. Grounds without levels answer the
+  // ground height.
+  virtual float GetObstacleHeight(float x, float negatedZ) const { return GetGroundHeight(x, negatedZ); }
   // The corners (x, height, z) of the ground triangle under the world
   // point p, wound so that (t3 - t1) x (t2 - t1) points up.
   virtual void GetTriangleAt(const TVec3f& p, TVec3f& t1, TVec3f& t2, TVec3f& t3) const = 0;

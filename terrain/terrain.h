@@ -123,6 +123,8 @@ class TXTerrain : public TKRTDummyCube,
   float GetBorderHeightAt(float x, float z) const;
   // The surface height at the vertex nearest to (x, y).
   float GetVertexSurfaceHeight(float x, float y) const;
+  // IXGameGround: the sight tests' obstacle height is the vertex surface.
+  float GetObstacleHeight(float x, float y) const override { return GetVertexSurfaceHeight(x, y); }
   // The normal of the triangle under (x, y), not normalised, pointing up.
   void GetNormalAt(TVec3f& normal, float x, float y) const;
   // World point p: the corners (X, height, Z) of the ground triangle under

@@ -206,6 +206,12 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   // False for nullptr or priority 0.
   bool DirectPathToGroup(TXGroup* other);
   bool CheckLineToGroup(TXGroup* other, int32_t priority);
+  // Whether the ground hides other: the sight line runs from the ground
+  // under this central position plus offset to the ground under the other's
+  // plus offset, and every unit along it must clear the ground's obstacle
+  // height. A priority other than 0 first asks IsLineFreeWithPriority
+  // between the centres (step 1). False for nullptr or without a ground.
+  bool IsDirectVisibleGroup(TXGroup* other, float offset, int32_t priority);
 
   // --- Neighbours
   void UpdateFriendNeighbours(float maxDistance) override;

@@ -12,6 +12,7 @@
 #include "base/groundgeometry.h"
 #include "movement/groups/group.h"
 #include "objects/collisioninterface.h"
+#include "objects/gamelinks.h"
 #include "objects/world.h"
 #include "project/players/players.h"
 
@@ -248,6 +249,27 @@ bool TXFormationGroup::CheckLineToGroup(TXGroup* other, int32_t priority) {
   FastCalcCentralPosition();
   other->FastCalcCentralPosition();
   return IsLineFreeWithPriority(CentralPosition, other->CentralPosition, priority, 1.0f);
+}
+
+bool TXFormationGroup::IsDirectVisibleGroup(TXGroup* other, float offset, int32_t priority) {
+  if (!other) return false;
+  FastCalcCentralPosition();
+  other->FastCalcCentralPosition();
+  const TVec3f a = CentralPosition, b = other->CentralPosition;
+  if (priority != 0 && !IsLineFreeWithPriority(a, b, priority, 1.0f)) return false;
+  TXPlayer* player = GetPlayer();
+  const IXGameGround* ground = player ? player->GetGround() : nullptr;
+  if (!ground) return false;
+  const float ha = ground->GetGroundHeight(a.x, -a.z) + offset;
+  const float hb = ground->GetGroundHeight(b.x, -b.z) + offset;
+  const int32_t n = int32_t(std::lround(GroundDistance(a, b)));
+  if (n == 0) return true;
+  for (int32_t i = 0; i <= n; ++i) {
+    const float t = float(i) / float(n);
+    const TVec3f p = Lerp(a, b, t);
+    if (ground->GetObstacleHeight(p.x, -p.z) > ha + (hb - ha) * t) return false;
+  }
+  return true;
 }
 
 }  // namespace engine

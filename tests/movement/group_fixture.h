@@ -46,6 +46,8 @@ struct GroupsHost : TestPlayersHost {
   double now = 1;
   TXWorld* world = nullptr;
   TXWorld* World() const override { return world; }
+  IXGameGround* ground = nullptr;
+  IXGameGround* Ground() const override { return ground; }
   std::vector<TXGameObject*> leaving;
   GateRecords* records = nullptr;
   void GroupMemberLeaves(TXGameObject* object) override { leaving.push_back(object); }

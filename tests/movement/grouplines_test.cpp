@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "group_fixture.h"
 #include "movement/groups/group.h"
 #include "objects/world.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/terrain.h"
 
 namespace engine {
 namespace {
@@ -103,6 +106,15 @@ TEST_F(GroupLines, TestLineAnswersReachedLeftAndBlocked) {
   EXPECT_LE(hit.x, 2.0f) << "stopped before the wall";
   EXPECT_EQ(group->TestLine({2.25f, 0, -2}, {2.25f, 0, -2}, hit), 2) << "a point in the wall";
   EXPECT_EQ(group->TestLine({-7.9f, 0, -7.9f}, {-0.1f, 0, -0.1f}, hit), 0) << "across an empty block";
+
+  // A block that has no obstacle is crossed in one step: a short wall
+  // written behind the blocks' backs (x in [-4, -3.5), z -6.5 to -5)
+  // goes unseen until the blocks are brought up to date.
+  for (int32_t row = 3; row <= 5; ++row) world.Cell(row, 8).State = 100;
+  EXPECT_EQ(group->TestLine({-7.9f, 0, -5.9f}, {-0.1f, 0, -5.9f}, hit), 0) << "one step over the block";
+  world.UpdateBlocks();
+  EXPECT_EQ(group->TestLine({-7.9f, 0, -5.9f}, {-0.1f, 0, -5.9f}, hit), 2) << "cell by cell in a marked block";
+  EXPECT_LE(hit.x, -4.0f) << "stopped at the wall";
 }
 
 TEST_F(GroupLines, GroupsSeeEachOtherAcrossTheWallOnlyWithAHigherPriority) {
@@ -117,6 +129,53 @@ TEST_F(GroupLines, GroupsSeeEachOtherAcrossTheWallOnlyWithAHigherPriority) {
   EXPECT_FALSE(group->CheckLineToGroup(other, 0));
   EXPECT_FALSE(group->CheckLineToGroup(nullptr, 200));
   EXPECT_TRUE(group->CheckLineToGroup(other, 200));
+}
+
+// Sight over the ground of a real 16 x 16 terrain: flat, or with a ridge
+// three units high along x = 2 (vertex row 10). Pairs of groups face each
+// other across x = 2, north of the wall (z 2) and through it (z -2).
+TEST_F(GroupLines, TheGroundHidesGroupsBehindARidge) {
+  TXTerrain flat, ridge;
+  flat.SetSize(16, 16);
+  ridge.SetSize(16, 16);
+  for (int32_t c = 0; c <= 16; ++c) ridge.TerrainData()->SetVertexHeight(10, c, 3);
+  auto pair = [this](float z) {
+    TXFormationGroup* west = NewGroup();
+    west->AddGameObject(Member(0, z));
+    TXFormationGroup* east = NewGroup(blue);
+    east->AddGameObject(Member(4, z));
+    for (TXFormationGroup* g : {west, east}) {
+      g->GameObjectsGrid().SetColumns(1);
+      g->GameObjectsGrid().RebuildIfChanged();
+    }
+    return std::make_pair(west, east);
+  };
+  const auto north = pair(2), south = pair(-2);
+  struct Case {
+    const char* what;
+    TXTerrain* ground;
+    std::pair<TXFormationGroup*, TXFormationGroup*> groups;
+    float offset;
+    int32_t priority;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"flat", &flat, north, 1, 0, true},
+      {"below the ridge", &ridge, north, 1, 0, false},
+      {"above the ridge", &ridge, north, 4, 0, true},
+      {"through the wall, ground only", &flat, south, 1, 0, true},
+      {"through the wall, line tested", &flat, south, 1, 90, false},
+      {"over the wall's priority", &flat, south, 1, 200, true},
+      {"no ground", nullptr, north, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    host.ground = c.ground;
+    EXPECT_EQ(c.groups.first->IsDirectVisibleGroup(c.groups.second, c.offset, c.priority), c.visible) << c.what;
+  }
+  host.ground = &flat;
+  EXPECT_FALSE(north.first->IsDirectVisibleGroup(nullptr, 1, 0));
+  EXPECT_TRUE(north.first->IsDirectVisibleGroup(north.first, 1, 0)) << "the same spot";
+  host.ground = nullptr;
 }
 
 }  // namespace

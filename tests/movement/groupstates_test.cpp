@@ -11,6 +11,7 @@
 #include "group_fixture.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
+#include "project/players/scenarios.h"
 #include "script/gameclock.h"
 #include "script/nativebind.h"
 #include "script/statemachine.h"
@@ -87,6 +88,30 @@ TEST_F(GroupStates, DelaysFirePendingOnesAndRunAtZero) {
   group->CancelDelayExecuteState();
   EXPECT_EQ(red->GetGroupCountdownCount(), 0);
   EXPECT_EQ(group->DirectDelayExecuteState, -1);
+}
+
+// A run by name while the player's scenario records is recorded first and
+// the record mark cleared after; the frame step runs the state unrecorded.
+TEST_F(GroupStates, RunsByNameAreRecordedWhileTheScenarioRecords) {
+  TXScenarioList& list = players.ScenarioList();
+  TXScenario* scenario = list.AddScenario();
+  list.SetCurrentScenario(scenario);
+  list.SetCurrentScenarioProgressMode(TXScenarioProgressMode::spmRecording);
+  group->GetStateMachine()->StateByName("Gathered")->Flags = sfScenarioRecord;
+  group->ExecuteState("Gathered");
+  EXPECT_EQ(Count("Gathered"), 1);
+  ASSERT_EQ(scenario->GetActionCount(), 1);
+  EXPECT_FALSE(scenario->RecordingAction()) << "the mark is cleared after the run";
+  group->ExecuteState("Gathered");
+  EXPECT_EQ(scenario->GetActionCount(), 2);
+  group->ExecuteState("Idle");
+  EXPECT_EQ(scenario->GetActionCount(), 2) << "a state without the flag";
+  group->GetStateMachine()->SelectStateByName("Gathered");
+  group->Interval = 100;
+  group->StepStateMachine(0.25, 1);
+  EXPECT_EQ(Count("Gathered"), 3);
+  EXPECT_EQ(scenario->GetActionCount(), 2) << "the frame step is not recorded";
+  list.Clear();
 }
 
 TEST_F(GroupStates, StretchAppliesTargetsBeforeItsGate) {
