@@ -3,6 +3,8 @@
 // accurate to well under one ulp on that interval).
 #include "base/detmath.h"
 
+#include "base/scalar.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -174,5 +176,21 @@ double DetArcTan2(double y, double x) {
 double DetArcSin(double x) { return DetArcTan2(x, std::sqrt((1.0 - x) * (1.0 + x))); }
 
 double DetArcCos(double x) { return DetArcTan2(std::sqrt((1.0 - x) * (1.0 + x)), x); }
+
+// x^y as e^(y ln x) through the engine's own exponential and logarithm
+// (base/scalar.h).
+double DetPower(double x, double y) {
+  if (y == 0) return 1.0;
+  if (x == 1.0) return 1.0;
+  if (std::isnan(x) || std::isnan(y)) return x + y;
+  if (x == 0) return y > 0 ? 0.0 : std::numeric_limits<double>::infinity();
+  if (x < 0) {
+    if (std::floor(y) != y) return std::numeric_limits<double>::quiet_NaN();
+    const double a = DetExp(y * DetLn(-x));
+    // Odd whole powers keep the sign (|y| >= 2^53 is always even).
+    return std::fabs(y) < 9007199254740992.0 && std::fmod(y, 2.0) != 0 ? -a : a;
+  }
+  return DetExp(y * DetLn(x));
+}
 
 }  // namespace engine

@@ -27,5 +27,10 @@ double DetArcTan2(double y, double x);
 // |x| > 1 gives a non-number.
 double DetArcSin(double x);
 double DetArcCos(double x);
+// x^y in double precision (e^x and the logarithm: base/scalar.h).
+// DetPower(x, 0) is 1 for every x (a non-number too), 0^y is 0 for y > 0
+// and +infinity for y < 0, and a negative x takes only whole powers (a
+// non-number otherwise).
+double DetPower(double x, double y);
 
 }  // namespace engine

@@ -52,6 +52,13 @@ void TXProject::GenerateMap(const std::string& mapFile, const std::string& zone,
     LogError("A map generation is refused while another load or generation runs");
     return;
   }
+  // Requests come from scripts and peers: sizes the generator cannot take
+  // are refused before anything of the current map changes.
+  if (const std::string why = mapGen_->CheckRequest(width, height, border, numCells); !why.empty()) {
+    LogError("A map generation is refused: " + why);
+    NeededGenMap = false;
+    return;
+  }
   TMapJob job(*this);
 
   // 1.

@@ -3,22 +3,64 @@
 // resource configuration in that order (global parameters, local
 // parameters, map cover). Its seeded key (RandKey) is the one every random
 // decision of a generation draws from, the castle generator's included.
-// Generating a map is not built yet: a request leaves the new empty map.
+//
+// A generation (Generate) works on grids that cover the map and, when the
+// terrain has borders, the ring of eight border patches around it: grid
+// point B + 1 + i is terrain vertex i (B the border width, 0 without
+// borders, where point i is vertex i). Coarse cells divide that area into
+// 3 x 3 blocks of CellsResolution x CellsResolution cells, the centre block
+// being the map; each coarse cell has a local terrain kind that scales the
+// heights over it. Heights: mapgen/generator/heights.cpp.
+//
+// Sections: grids | TXMapGenerator (sizes and cells, the run, the heights,
+// the role)
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/vectortypes.h"
 #include "mapgen/generator/castlegenerator.h"
 #include "mapgen/generator/climaticzones.h"
 #include "mapgen/generator/generatorparams.h"
+#include "mapgen/tiles/tilesmoothing.h"
 #include "project/roles/projectobjects.h"
 
 namespace engine {
 
-class TXTileSmoothList;
+class TXPlayer;
+class TXTerrain;
+
+// ---------------------------------------------------------------------------
+// Grids
+
+// A grid of heights; the first index runs along the terrain's width (x),
+// the second along its height (z).
+class TXHeightMap {
+ public:
+  // Every value set to value; negative sizes give an empty grid. Throws
+  // std::bad_alloc when the memory cannot be had.
+  void Resize(int32_t sizeX, int32_t sizeZ, float value = 0);
+  void Fill(float value);
+  int32_t SizeX() const { return sizeX_; }
+  int32_t SizeZ() const { return sizeZ_; }
+  bool Contains(int32_t x, int32_t z) const { return x >= 0 && z >= 0 && x < sizeX_ && z < sizeZ_; }
+  float Get(int32_t x, int32_t z) const { return values_[size_t(x) * size_t(sizeZ_) + size_t(z)]; }
+  float& At(int32_t x, int32_t z) { return values_[size_t(x) * size_t(sizeZ_) + size_t(z)]; }
+  const std::vector<float>& Values() const { return values_; }
+  void Free();
+
+ private:
+  int32_t sizeX_ = 0, sizeZ_ = 0;
+  std::vector<float> values_;
+};
+
+// ---------------------------------------------------------------------------
+// TXMapGenerator
 
 class TXMapGenerator : public IXMapGenerator {
  public:
@@ -38,6 +80,111 @@ class TXMapGenerator : public IXMapGenerator {
   // stages), sized with the kinds.
   std::vector<float> KindMinimums, KindMaximums;
 
+  // Requests come from scripts and LAN peers: what a generation accepts.
+  static constexpr int32_t MinMapSide = 16, MaxMapSide = 1024, MaxBorderWidth = 256;
+  // Empty when a map of width x height cells with a border ring of that
+  // width (0: none) and that many coarse cells a side may be generated;
+  // else why not.
+  static std::string CheckRequest(int32_t width, int32_t height, int32_t borderWidth, int32_t cells);
+
+  // --- The run's state
+  // Hill points (x, z, height) of the last run.
+  std::vector<TVec3f> HillPoints;
+  // The terrain generated into when there is no project (tests, tools);
+  // not owned.
+  TXTerrain* TargetTerrain = nullptr;
+  // The project's terrain, else TargetTerrain.
+  TXTerrain* Terrain() const;
+  int32_t FinalWidth = 0, FinalHeight = 0;
+  int32_t Delta = 0;  // 3 with borders, 1 without
+  bool BorderEnabled = true;
+  float MinHeightOnMap = 0;
+  int32_t MPatternCount = 0, BPatternCount = 0;
+  float MapPatFactor = 1.0f, BorderPatFactor = 1.0f;
+  std::vector<TVec3f> CastlePositions{TVec3f{0, 0, 0}};
+  std::vector<int32_t> ConnectedIndices, UnconnectedIndices;
+  int32_t PositionPercent = 0;
+  TXPlayer* PatternPlayer = nullptr;
+  TXPlayer* CastlePlayer = nullptr;
+  TXPlayer* CastlePatternsPlayer = nullptr;
+  // The light pattern the last run made current (empty when none).
+  std::string ChosenLightPattern;
+  // The key after each stage of the last run that draws, by stage name, and
+  // the number of draws the generator itself took in it: peers compare
+  // these to find where two runs part.
+  struct TLedgerEntry {
+    std::string Stage;
+    int64_t Draws = 0;
+    int64_t KeyAfter = 0;
+  };
+  std::vector<TLedgerEntry> Ledger;
+
+  // --- Work grids (from Prepare or SetupSizes until FreeWork)
+  TXHeightMap GlobalHeights, LocalHeights, Heights, OffsetX, OffsetZ, Slopes;
+  TXTileMap FineTiles, CoarseTiles, SmoothMask, IntersectMask, OccupancyMask;
+  // The local kind of every coarse cell, (3 CellsResolution)^2 of them, the
+  // first index along x.
+  std::vector<TXTerrainLocalParamsItem*> CellTypes;
+  TXTerrainLocalParamsItem* CellType(int32_t ci, int32_t cj) const;
+
+  // --- Sizes and cells
+  // Zones and zone parameters on the project, SetupSizes, the zones
+  // resolved, Reset, InitCellTypes.
+  void Prepare();
+  // From the terrain's size and border ring (nothing without a terrain):
+  // FinalWidth/Height, Delta, the coarse cell range and Size (the power of
+  // two at or above the larger extent); then Reset.
+  void SetupSizes();
+  // The work grids sized from Size and cleared (SmoothMask all 1), the cell
+  // table sized, the per-kind scratch values reset. Throws std::bad_alloc
+  // when the memory cannot be had.
+  void Reset();
+  // Every coarse cell takes the first local kind (when there is one).
+  void InitCellTypes();
+  // The coarse cell of grid point (x, z), clamped to the run's cells.
+  std::pair<int32_t, int32_t> CellOf(int32_t x, int32_t z) const;
+  // The local kind of grid point (x, z); nullptr when its cell's kind is
+  // not one of the collection's.
+  TXTerrainLocalParamsItem* KindAt(int32_t x, int32_t z) const;
+  // Every work grid emptied, the castle generator reset.
+  void FreeWork();
+  // The pattern player (its old objects freed, or made), the castle
+  // players when castles are added, the castle type and scheme picked.
+  void PreparePlayers();
+  // The current zone's light pattern list of the current season, by
+  // frequency (one draw when it is not empty).
+  void PickSeasonLightPattern();
+  // The tiles smoothed along the tile smoothing list (TileSmoothPasses
+  // passes) on the main terrain.
+  void SmoothTiles();
+  void ReadTiles();
+
+  // --- Heights (heights.cpp), in the run's order
+  void BuildFractalMap();
+  // Points drawn per coarse cell, merged, given heights.
+  void BuildHillPoints();
+  void MergeHillPoints();
+  void SetHillHeights();
+  void BuildHillMap();
+  void NormalizeFractalMap();
+  void NormalizeHillMap();
+  void MixHeights();
+  void CopyHeights();
+  void BuildOffsets();
+  void DisplaceHeights();
+  void RelaxSlopes();
+  void FindMinHeight();
+  void BuildSlopeMap();
+  // All of the above.
+  void SynthesizeHeights();
+  // Heights into the terrain data and, with borders, its eight patches.
+  void WriteHeights();
+
+  // The key's next value, counted for the ledger.
+  float Draw();
+  int32_t DrawInt(int32_t n);
+  float DrawSpread(float x);
+
   // The tile smoothing list and the castle data of the global parameters'
   // current file names (called after each section of the global file).
   void LoadSectionFiles();
@@ -52,7 +199,12 @@ class TXMapGenerator : public IXMapGenerator {
   void SelectZone(const std::string& name) override;
   void SelectPreset(const std::string& name) override;
   int32_t CellCount() const override { return GlobalParams.CellsResolution; }
-  void SetCellCount(int32_t count) override { GlobalParams.SetCellsResolution(count); }
+  void SetCellCount(int32_t count) override;
+  std::string CheckRequest(int32_t width, int32_t height, bool border, int32_t cells) const override;
+  void SetProgressEvent(std::function<void(int32_t percent)> event) override { progressEvent_ = std::move(event); }
+  void InitTables() override { Prepare(); }
+  void AssignCellTerrainTypes() override;
+  void Generate(const std::string& lightPatternName, bool updateHorizon) override;
   // The castle type of the next generation; castles are added when it is
   // not empty.
   void SetCastleTypeName(const std::string& name) override;
@@ -63,6 +215,11 @@ class TXMapGenerator : public IXMapGenerator {
  private:
   std::unique_ptr<TXCastleGenerator> castleGenerator_;
   std::unique_ptr<TXTileSmoothList> tileSmoothList_;
+  std::function<void(int32_t percent)> progressEvent_;
+  int64_t stageDraws_ = 0;
+  // The stage's ledger line.
+  void EndStage(const char* stage);
+  void RunStages(const std::string& lightPatternName, bool updateHorizon);
 };
 
 }  // namespace engine

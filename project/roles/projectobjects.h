@@ -290,6 +290,12 @@ class IXMapGenerator : public TXProjectObject {
   // What a map generation drives (the stand-in leaves the new empty map).
   // The progress event gets the generation's percentage.
   virtual void SetProgressEvent(std::function<void(int32_t percent)> /*event*/) {}
+  // Empty when a map of width x height cells, with the border ring when
+  // border is set and cells coarse cells a side, may be generated; else why
+  // not (the project then refuses the request and changes nothing).
+  virtual std::string CheckRequest(int32_t /*width*/, int32_t /*height*/, bool /*border*/, int32_t /*cells*/) const {
+    return {};
+  }
   // Its zone and parameter tables made anew.
   virtual void InitTables() {}
   // The climatic zone of that name becomes current, and the preset of

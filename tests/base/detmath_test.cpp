@@ -1,5 +1,6 @@
 // The engine's own transcendental functions against long double libm.
 #include "base/detmath.h"
+#include "base/scalar.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,20 @@ struct Range {
 
 TEST(DetMath, AgreesWithLongDoubleReference) {
   const Range ranges[] = {
-      {"sin small", DetSin, sinl, -0.8, 0.8, 1.0},    {"sin", DetSin, sinl, -100, 100, 1.0},
-      {"sin large", DetSin, sinl, -1e6, 1e6, 1.0},    {"cos", DetCos, cosl, -100, 100, 1.0},
-      {"cos large", DetCos, cosl, -1e6, 1e6, 1.0},    {"tan", DetTan, tanl, -1.5, 1.5, 2.0},
-      {"atan", DetArcTan, atanl, -10, 10, 1.0},       {"atan wide", DetArcTan, atanl, -1e8, 1e8, 1.0},
-      {"asin", DetArcSin, asinl, -0.999, 0.999, 2.0}, {"acos", DetArcCos, acosl, -0.999, 0.999, 2.0},
+      {"sin small", DetSin, sinl, -0.8, 0.8, 1.0},
+      {"sin", DetSin, sinl, -100, 100, 1.0},
+      {"sin large", DetSin, sinl, -1e6, 1e6, 1.0},
+      {"cos", DetCos, cosl, -100, 100, 1.0},
+      {"cos large", DetCos, cosl, -1e6, 1e6, 1.0},
+      {"tan", DetTan, tanl, -1.5, 1.5, 2.0},
+      {"atan", DetArcTan, atanl, -10, 10, 1.0},
+      {"atan wide", DetArcTan, atanl, -1e8, 1e8, 1.0},
+      {"asin", DetArcSin, asinl, -0.999, 0.999, 2.0},
+      {"acos", DetArcCos, acosl, -0.999, 0.999, 2.0},
+      {"exp", DetExp, expl, -20, 20, 5.0},
+      {"exp wide", DetExp, expl, -700, 700, 5.0},
+      {"ln near 1", DetLn, logl, 0.5, 2, 5.0},
+      {"ln", DetLn, logl, 1e-3, 1e6, 5.0},
   };
   std::mt19937 rng(1234);
   for (const Range& r : ranges) {
@@ -65,6 +75,41 @@ TEST(DetMath, ArcTan2Quadrants) {
     EXPECT_EQ(got, c.want) << c.y << ", " << c.x;
     EXPECT_EQ(std::signbit(got), std::signbit(c.want)) << c.y << ", " << c.x;
   }
+}
+
+// x^y through e^(y ln x): the error grows with |y ln x|, so the bound is
+// in ulps per unit of it (the exponential and the logarithm are good to a
+// few ulps each); powers of a weight in 0 .. 1, as the map generator takes
+// them, stay within a few ulps.
+TEST(DetMath, PowerAgreesWithLongDoubleReference) {
+  const struct {
+    const char* name;
+    double xlo, xhi, ylo, yhi;
+  } ranges[] = {{"weights", 0.001, 10, 0, 1}, {"wide", 1e-3, 1e3, -30, 30}, {"near 1", 0.9, 1.1, -500, 500}};
+  std::mt19937 rng(7);
+  for (const auto& r : ranges) {
+    std::uniform_real_distribution<double> xs(r.xlo, r.xhi), ys(r.ylo, r.yhi);
+    double worst = 0, worstX = 0, worstY = 0;
+    for (int i = 0; i < 20000; ++i) {
+      const double x = xs(rng), y = ys(rng);
+      const double e = UlpError(DetPower(x, y), powl(x, y)) / (2 + std::fabs(y * std::log(x)));
+      if (e > worst) worst = e, worstX = x, worstY = y;
+    }
+    EXPECT_LE(worst, 5.0) << r.name << " at " << worstX << " ^ " << worstY;
+  }
+  const struct {
+    double x, y, want;
+  } exact[] = {{2, 10, 1024}, {-2, 3, -8}, {-2, 2, 4},  {0, 2, 0},     {5, 0, 1},
+               {NAN, 0, 1},   {1, NAN, 1}, {4, 0.5, 2}, {10, -2, 0.01}};
+  for (const auto& c : exact) EXPECT_NEAR(DetPower(c.x, c.y), c.want, std::fabs(c.want) * 2e-15) << c.x << "^" << c.y;
+  EXPECT_EQ(DetPower(0, -1), INFINITY);
+  EXPECT_TRUE(std::isnan(DetPower(-2, 0.5)));
+  EXPECT_EQ(DetExp(0), 1.0);
+  EXPECT_EQ(DetLn(1), 0.0);
+  EXPECT_EQ(DetLn(0), -INFINITY);
+  EXPECT_TRUE(std::isnan(DetLn(-1)));
+  EXPECT_EQ(DetExp(-800), 0.0);
+  EXPECT_EQ(DetExp(800), INFINITY);
 }
 
 TEST(DetMath, SpecialValues) {

@@ -2,7 +2,8 @@
 // from fixed keys only (no files, no clock), runs one part of the map
 // generation and feeds every result into the digest.
 //
-// Scenarios: keys | smoothing | stamping | castles | castle schemes | zones
+// Scenarios: keys | smoothing | stamping | castles | castle schemes | zones |
+// generation
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -450,12 +451,60 @@ void Zones(TDigest& digest) {
   }
 }
 
+// A whole generation on the sample's generator files: 64 x 64 cells with a
+// ring 16 wide, 4 coarse cells a side, the "Temperate" zone's "Mixed"
+// preset. Fed: the cell kinds, the ledger of draws and keys per stage, the
+// hill points, every height of the map and its eight patches as bits, the
+// lowest height and the final key.
+void Generation(TDigest& digest) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(ENGINE_SOURCE_DIR) / "samples");
+  TXMapGenerator g;
+  g.LoadGlobalParams("data/generator/globalparams.cfg");
+  g.LoadLocalParams("data/generator/localparams.cfg");
+  g.LoadMapCover("data/generator/mapcover.cfg");
+  std::filesystem::current_path(previous);
+  g.GlobalParams.CastlesFileName.clear();
+  TXHorizonRender horizon;
+  TXTerrain terrain;
+  terrain.BindWorld(nullptr, nullptr, &horizon.Borders());
+  terrain.SetSize(64, 64);
+  horizon.Borders().SetEnabled(true);
+  horizon.Borders().SetGeometry(16, 4);
+  g.TargetTerrain = &terrain;
+  g.SetCellCount(4);
+  g.Prepare();
+  g.SelectZone("Temperate");
+  g.SelectPreset("Mixed");
+  g.SetRandomKey(20261214);
+  g.AssignCellTerrainTypes();
+  for (const TXTerrainLocalParamsItem* kind : g.CellTypes) digest.Int(g.TerrainParamsCollection.IndexOf(kind));
+  g.Generate("", false);
+  for (const auto& entry : g.Ledger) digest.Text(entry.Stage), digest.Int(entry.Draws), digest.Int(entry.KeyAfter);
+  for (const TVec3f& p : g.HillPoints) digest.Single(p.x), digest.Single(p.y), digest.Single(p.z);
+  const TXTerrainData& data = *terrain.TerrainData();
+  for (int32_t r = 0; r <= data.Rows(); ++r)
+    for (int32_t c = 0; c <= data.Cols(); ++c) digest.Single(data.GetVertexHeight(r, c));
+  for (int32_t i = 0; i < BorderPatchCount; ++i) {
+    const TXTerrainDataLite& patch = horizon.Borders().Patch(i);
+    for (int32_t r = 0; r <= patch.Rows(); ++r)
+      for (int32_t c = 0; c <= patch.Cols(); ++c) digest.Single(patch.GetVertexHeight(r, c));
+  }
+  digest.Single(g.MinHeightOnMap);
+  digest.Int(g.RandKey);
+}
+
 }  // namespace
 
 const std::vector<TScenario>& Scenarios() {
   static const std::vector<TScenario> scenarios = {
-      {"keys", Keys},       {"smoothing", Smoothing},   {"stamping", Stamping},
-      {"castles", Castles}, {"schemes", CastleSchemes}, {"zones", Zones},
+      {"keys", Keys},
+      {"smoothing", Smoothing},
+      {"stamping", Stamping},
+      {"castles", Castles},
+      {"schemes", CastleSchemes},
+      {"zones", Zones},
+      {"generation", Generation},
   };
   return scenarios;
 }

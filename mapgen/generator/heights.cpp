@@ -1,0 +1,460 @@
+// The heights of a generated map: a fractal relief (diamond-square) and
+// hills around random points (the difference of the two nearest squared
+// distances), each scaled per local kind and per block of the 3 x 3 block
+// layout, mixed, displaced by random offsets, relaxed where the ground is
+// too steep, measured (lowest point, slope of every grid square) and
+// written into the terrain and its border patches.
+//
+// Every draw comes from the generator's key in a fixed order; sums and
+// quotients are worked in double precision and stored as floats, and the
+// only transcendental functions are base/detmath.h's, so every peer gets
+// the same bits.
+#include <algorithm>
+#include <cmath>
+
+#include "base/detmath.h"
+#include "mapgen/generator/mapgenerator.h"
+#include "terrain/borders/terrainborders.h"
+#include "terrain/grid/terraindata.h"
+#include "terrain/terrain.h"
+
+namespace engine {
+namespace {
+
+constexpr float kHuge = 3.4e38f;
+
+int32_t FloorInt(double v) { return int32_t(std::floor(v)); }
+
+}  // namespace
+
+void TXMapGenerator::BuildFractalMap() {
+  const int32_t s = GlobalParams.Size;
+  GlobalHeights.Fill(0);
+  if (GlobalHeights.SizeX() < s + 1 || s < 1) return;
+  int32_t step = s;
+  float range = GlobalParams.StartRange;
+  for (auto [x, z] : {std::pair{0, 0}, std::pair{0, s}, std::pair{s, 0}, std::pair{s, s}})
+    GlobalHeights.At(x, z) = DrawSpread(range);
+  TXHeightMap& g = GlobalHeights;
+  while (step > 1) {
+    const int32_t c = s / step, half = step / 2;
+    for (int32_t d = 0; d < c; ++d)
+      for (int32_t e = 0; e < c; ++e) {
+        const int32_t x = d * step, z = e * step;
+        const double mean =
+            (double(g.Get(x, z)) + g.Get(x + step, z) + g.Get(x, z + step) + g.Get(x + step, z + step)) / 4;
+        g.At(x + half, z + half) = float(mean + DrawSpread(range));
+      }
+    for (int32_t f = 0; f <= 2 * c; ++f)
+      for (int32_t k = 0; k <= 2 * c; ++k) {
+        if ((f + k) % 2 == 0) continue;
+        const int32_t x = half * f, z = half * k;
+        double sum = 0;
+        int32_t n = 0;
+        for (auto [dx, dz] : {std::pair{-half, 0}, std::pair{half, 0}, std::pair{0, -half}, std::pair{0, half}}) {
+          const int32_t nx = x + dx, nz = z + dz;
+          if (nx < 0 || nz < 0 || nx > s || nz > s) continue;
+          sum += g.Get(nx, nz);
+          ++n;
+        }
+        g.At(x, z) = float(sum / n + DrawSpread(range));
+      }
+    step = half;
+    range *= GlobalParams.Sharpness;
+  }
+}
+
+void TXMapGenerator::BuildHillPoints() {
+  const TXGlobalParams& p = GlobalParams;
+  const int32_t acr = p.AllCellsResolution, fw = FinalWidth, fh = FinalHeight;
+  HillPoints.clear();
+  if (acr < 1) return;
+  double acc = 0;
+  for (int32_t ci = p.MinCellIndex; ci <= p.MaxCellIndex; ++ci)
+    for (int32_t cj = p.MinCellIndex; cj <= p.MaxCellIndex; ++cj) {
+      const TXTerrainLocalParamsItem* kind = CellType(ci, cj);
+      if (TerrainParamsCollection.IndexOf(kind) < 0) continue;
+      const double x0 = double(ci - p.MinCellIndex) * fw / acr, z0 = double(cj - p.MinCellIndex) * fh / acr;
+      const double wanted = double(fw) * kind->HillPointsDensity * fh / (double(acr) * acr) + acc;
+      const int32_t n = FloorInt(wanted);
+      acc = wanted - std::trunc(wanted);
+      for (int32_t i = 0; i < n; ++i) {
+        const double x = double(DrawInt(fw)) / acr + x0;
+        const double z = double(DrawInt(fh)) / acr + z0;
+        HillPoints.push_back({float(x), float(z), 0});
+      }
+    }
+  MergeHillPoints();
+  SetHillHeights();
+}
+
+void TXMapGenerator::MergeHillPoints() {
+  auto kindOf = [&](const TVec3f& point) { return KindAt(FloorInt(point.x), FloorInt(point.y)); };
+  // Points of one kind nearer than its critical distance merge into their
+  // midpoint, the later one going.
+  for (int32_t i = int32_t(HillPoints.size()) - 1; i >= 0; --i)
+    for (int32_t k = int32_t(HillPoints.size()) - 1; k > i; --k) {
+      const TXTerrainLocalParamsItem* a = kindOf(HillPoints[size_t(i)]);
+      const TXTerrainLocalParamsItem* b = kindOf(HillPoints[size_t(k)]);
+      if (!a || a != b) continue;
+      const double dx = double(HillPoints[size_t(i)].x) - HillPoints[size_t(k)].x;
+      const double dz = double(HillPoints[size_t(i)].y) - HillPoints[size_t(k)].y;
+      if (!(a->CriticalPointsDist > std::sqrt(dx * dx + dz * dz))) continue;
+      TVec3f& pi = HillPoints[size_t(i)];
+      const TVec3f& pk = HillPoints[size_t(k)];
+      pi = {float((double(pi.x) + pk.x) / 2), float((double(pi.y) + pk.y) / 2), 0};
+      HillPoints.erase(HillPoints.begin() + k);
+      break;
+    }
+}
+
+void TXMapGenerator::SetHillHeights() {
+  auto kindOf = [&](const TVec3f& point) { return KindAt(FloorInt(point.x), FloorInt(point.y)); };
+  // The first point of every kind stands at 1; the others at a random
+  // power of the kind's factor. A point whose cell has no kind of the
+  // collection (at a cell's edge) stands at 1 as well.
+  std::vector<bool> seen(size_t(TerrainParamsCollection.Count()), false);
+  for (TVec3f& point : HillPoints) {
+    const TXTerrainLocalParamsItem* kind = kindOf(point);
+    const int32_t index = TerrainParamsCollection.IndexOf(kind);
+    if (index < 0) {
+      point.z = 1.0f;
+    } else if (seen[size_t(index)]) {
+      point.z = float(DetPower(kind->HillsHeightFactor, Draw()));
+    } else {
+      point.z = 1.0f;
+      seen[size_t(index)] = true;
+    }
+  }
+}
+
+void TXMapGenerator::BuildHillMap() {
+  const int32_t fw = FinalWidth, fh = FinalHeight;
+  LocalHeights.Fill(0);
+  const int32_t nx = std::min(fw, LocalHeights.SizeX() - 1), nz = std::min(fh, LocalHeights.SizeZ() - 1);
+  for (int32_t x = 0; x <= nx; ++x)
+    for (int32_t z = 0; z <= nz; ++z) {
+      double d1 = 2147483648.0, d2 = 2147483648.0;
+      float height = 0;
+      for (size_t i = HillPoints.size(); i-- > 0;) {
+        const TVec3f& p = HillPoints[i];
+        const double dx = x - double(p.x), dz = z - double(p.y);
+        const double d = dx * dx + dz * dz;
+        if (d < d1) {
+          d2 = d1;
+          d1 = d;
+          height = p.z;
+        } else if (d < d2) {
+          d2 = d;
+        }
+      }
+      LocalHeights.At(x, z) = float((d2 - d1) * height);
+    }
+}
+
+namespace {
+
+// The grid ranges of one coarse cell and the block loop of the two
+// normalisations.
+struct TBlockCells {
+  int32_t cr, min, max;
+  template <class F>
+  void ForEachBlock(F&& f) const {
+    for (int32_t bx = min / cr; bx <= max / cr; ++bx)
+      for (int32_t bz = min / cr; bz <= max / cr; ++bz) f(bx, bz);
+  }
+};
+
+}  // namespace
+
+void TXMapGenerator::NormalizeFractalMap() {
+  const TXGlobalParams& p = GlobalParams;
+  const int32_t cr = p.CellsResolution, acr = p.AllCellsResolution, fw = FinalWidth, fh = FinalHeight;
+  if (acr < 1) return;
+  const size_t kinds = size_t(TerrainParamsCollection.Count());
+  KindMinimums.resize(kinds), KindMaximums.resize(kinds);
+  auto range = [&](int32_t c, int32_t extent) {
+    return std::pair{FloorInt(double(c - p.MinCellIndex) * extent / acr),
+                     FloorInt(double(c - p.MinCellIndex + 1) * extent / acr) - 1};
+  };
+  TBlockCells{cr, p.MinCellIndex, p.MaxCellIndex}.ForEachBlock([&](int32_t bx, int32_t bz) {
+    std::fill(KindMinimums.begin(), KindMinimums.end(), kHuge);
+    std::fill(KindMaximums.begin(), KindMaximums.end(), -kHuge);
+    for (int32_t pass = 0; pass < 2; ++pass)
+      for (int32_t k = 0; k < cr; ++k)
+        for (int32_t l = 0; l < cr; ++l) {
+          const int32_t ci = bx * cr + k, cj = bz * cr + l;
+          const TXTerrainLocalParamsItem* kind = CellType(ci, cj);
+          const int32_t index = TerrainParamsCollection.IndexOf(kind);
+          if (index < 0) continue;
+          float& lo = KindMinimums[size_t(index)];
+          float& hi = KindMaximums[size_t(index)];
+          const auto [x0, x1] = range(ci, fw);
+          const auto [z0, z1] = range(cj, fh);
+          const double spread = double(kind->MaxHeight) - kind->MinHeight;
+          // A kind without spread in the block keeps its values.
+          if (pass == 1 && (!(spread > 0.000001) || !(hi > lo))) continue;
+          for (int32_t x = x0; x <= x1; ++x)
+            for (int32_t z = z0; z <= z1; ++z) {
+              if (!GlobalHeights.Contains(x, z)) continue;
+              float& v = GlobalHeights.At(x, z);
+              if (pass == 0) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+              } else {
+                v = float(kind->MinHeight + spread * double(float((double(v) - lo) / (double(hi) - lo))));
+              }
+            }
+        }
+  });
+}
+
+void TXMapGenerator::NormalizeHillMap() {
+  const TXGlobalParams& p = GlobalParams;
+  const int32_t cr = p.CellsResolution, acr = p.AllCellsResolution, fw = FinalWidth, fh = FinalHeight;
+  if (acr < 1) return;
+  const size_t kinds = size_t(TerrainParamsCollection.Count());
+  KindMinimums.resize(kinds), KindMaximums.resize(kinds);
+  // The gathering range of the last cells of a side reaches the far edge.
+  auto gather = [&](int32_t c, int32_t extent) {
+    const int32_t first = FloorInt(double(extent) * (c - p.MinCellIndex) / acr);
+    const int32_t last = c < acr - 1 ? FloorInt(double(extent) * (c - p.MinCellIndex + 1) / acr - 1) : extent;
+    return std::pair{first, last};
+  };
+  auto write = [&](int32_t c, int32_t extent) {
+    return std::pair{FloorInt(double(extent) * (c - p.MinCellIndex) / acr),
+                     FloorInt(double(extent) * (c - p.MinCellIndex + 1) / acr - 1)};
+  };
+  TBlockCells{cr, p.MinCellIndex, p.MaxCellIndex}.ForEachBlock([&](int32_t bx, int32_t bz) {
+    std::fill(KindMinimums.begin(), KindMinimums.end(), kHuge);
+    std::fill(KindMaximums.begin(), KindMaximums.end(), -kHuge);
+    for (int32_t pass = 0; pass < 2; ++pass)
+      for (int32_t k = 0; k < cr; ++k)
+        for (int32_t l = 0; l < cr; ++l) {
+          const int32_t ci = bx * cr + k, cj = bz * cr + l;
+          const TXTerrainLocalParamsItem* kind = CellType(ci, cj);
+          const int32_t index = TerrainParamsCollection.IndexOf(kind);
+          if (index < 0) continue;
+          float& lo = KindMinimums[size_t(index)];
+          float& hi = KindMaximums[size_t(index)];
+          const auto [x0, x1] = pass == 0 ? gather(ci, fw) : write(ci, fw);
+          const auto [z0, z1] = pass == 0 ? gather(cj, fh) : write(cj, fh);
+          for (int32_t x = x0; x <= x1; ++x)
+            for (int32_t z = z0; z <= z1; ++z) {
+              if (!LocalHeights.Contains(x, z)) continue;
+              float& v = LocalHeights.At(x, z);
+              if (pass == 0) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+              } else if (hi > lo) {
+                v = float(kind->MaxHillsHeight * double(float((double(v) - lo) / (double(hi) - lo))));
+              } else {
+                // No spread (a hill map without points too): flat.
+                v = 0;
+              }
+            }
+        }
+  });
+}
+
+void TXMapGenerator::MixHeights() {
+  const TXGlobalParams& p = GlobalParams;
+  const int32_t acr = p.AllCellsResolution, fw = FinalWidth, fh = FinalHeight;
+  if (acr < 1 || fw < 1 || fh < 1) return;
+  const double cellW = double(fw) / acr, cellH = double(fh) / acr;
+  for (int32_t x = 0; x <= fw; ++x)
+    for (int32_t z = 0; z <= fh; ++z) {
+      if (!GlobalHeights.Contains(x, z)) continue;
+      const int32_t ci = std::min(p.MaxCellIndex, FloorInt(x / cellW) + p.MinCellIndex);
+      const int32_t cj = std::min(p.MaxCellIndex, FloorInt(z / cellH) + p.MinCellIndex);
+      const TXTerrainLocalParamsItem* kind = CellType(ci, cj);
+      if (TerrainParamsCollection.IndexOf(kind) < 0) continue;
+      float& g = GlobalHeights.At(x, z);
+      g = float(double(g) * kind->GlobalMixFactor + double(LocalHeights.Get(x, z)) * kind->LocalMixFactor);
+    }
+}
+
+void TXMapGenerator::CopyHeights() {
+  for (int32_t x = 0; x < FinalWidth; ++x)
+    for (int32_t z = 0; z < FinalHeight; ++z)
+      if (GlobalHeights.Contains(x, z) && Heights.Contains(x, z)) Heights.At(x, z) = GlobalHeights.Get(x, z);
+}
+
+void TXMapGenerator::BuildOffsets() {
+  const int32_t nx = std::min(OffsetX.SizeX() - 1, FinalWidth + Delta);
+  const int32_t nz = std::min(OffsetX.SizeZ() - 1, FinalHeight + Delta);
+  for (int32_t x = 0; x < nx; ++x)
+    for (int32_t z = 0; z < nz; ++z) {
+      const TXTerrainLocalParamsItem* kind = KindAt(x, z);
+      // Two draws a point whatever its kind, so later draws never shift.
+      const float rx = Draw(), rz = Draw();
+      const double radius = kind ? kind->OffsetRadius : 0.0;
+      OffsetX.At(x, z) = float((double(rx) - 0.5) * radius);
+      OffsetZ.At(x, z) = float((double(rz) - 0.5) * radius);
+    }
+}
+
+void TXMapGenerator::DisplaceHeights() {
+  const int32_t nx = std::min(FinalWidth + Delta, Heights.SizeX()), nz = std::min(FinalHeight + Delta, Heights.SizeZ());
+  if (nx < 1 || nz < 1) return;
+  TXHeightMap copy;
+  copy.Resize(nx, nz);
+  for (int32_t x = 0; x < nx; ++x)
+    for (int32_t z = 0; z < nz; ++z) copy.At(x, z) = Heights.Get(x, z);
+  for (int32_t z = 0; z < nz; ++z)
+    for (int32_t x = 0; x < nx; ++x) {
+      const double ex = x + double(OffsetX.Get(x, z)), ez = z + double(OffsetZ.Get(x, z));
+      if (!(ex >= 0 && ex < nx - 1 && ez >= 0 && ez < nz - 1)) continue;
+      const int32_t x0 = FloorInt(ex), z0 = FloorInt(ez);
+      const double fx = ex - x0, fz = ez - z0;
+      const double h00 = copy.Get(x0, z0);
+      const double hx = h00 + (double(copy.Get(x0 + 1, z0)) - h00) * fx;
+      const double hz = h00 + (double(copy.Get(x0, z0 + 1)) - h00) * fz;
+      Heights.At(x, z) = float((hx + hz) / 2);
+    }
+}
+
+void TXMapGenerator::RelaxSlopes() {
+  const TXGlobalParams& p = GlobalParams;
+  int32_t maxPasses = 0;
+  for (int32_t ci = p.MinCellIndex; ci <= p.MaxCellIndex; ++ci)
+    for (int32_t cj = p.MinCellIndex; cj <= p.MaxCellIndex; ++cj) {
+      const TXTerrainLocalParamsItem* kind = CellType(ci, cj);
+      if (TerrainParamsCollection.IndexOf(kind) >= 0) maxPasses = std::max(maxPasses, kind->SmoothPasses);
+    }
+  const int32_t nx = std::min(FinalWidth + Delta, Heights.SizeX()), nz = std::min(FinalHeight + Delta, Heights.SizeZ());
+  double diffs[9];
+  for (int32_t pass = maxPasses - 1; pass >= 0; --pass)
+    for (int32_t x = 0; x < nx; ++x)
+      for (int32_t z = 0; z < nz; ++z) {
+        const TXTerrainLocalParamsItem* kind = KindAt(x, z);
+        if (!kind || pass >= kind->SmoothPasses) continue;
+        const double level = kind->SmoothLevel;
+        const double f = Heights.Get(x, z);
+        double g = -3.4e38, sum = 0;
+        int32_t n = 0;
+        for (int32_t dx = -1; dx <= 1; ++dx)
+          for (int32_t dz = -1; dz <= 1; ++dz, ++n) {
+            diffs[n] = 0;
+            const int32_t ax = x + dx, az = z + dz;
+            if ((dx == 0 && dz == 0) || ax < 0 || az < 0 || ax >= nx || az >= nz) continue;
+            const double diff = f - Heights.Get(ax, az);
+            if (diff > level) {
+              diffs[n] = diff;
+              sum += diff;
+              g = std::max(g, diff);
+            }
+          }
+        double m = 0;
+        if (g > level) {
+          m = kind->SmoothFactor * (g - level);
+          n = 0;
+          for (int32_t dx = -1; dx <= 1; ++dx)
+            for (int32_t dz = -1; dz <= 1; ++dz, ++n)
+              if (diffs[n] > level) {
+                float& h = Heights.At(x + dx, z + dz);
+                h = float(h + diffs[n] * m / sum);
+              }
+        }
+        Heights.At(x, z) = float(f - m);
+      }
+}
+
+void TXMapGenerator::FindMinHeight() {
+  float lowest = kHuge;
+  const int32_t nx = std::min(FinalWidth + Delta, Heights.SizeX()), nz = std::min(FinalHeight + Delta, Heights.SizeZ());
+  for (int32_t x = 0; x < nx; ++x)
+    for (int32_t z = 0; z < nz; ++z) lowest = std::min(lowest, Heights.Get(x, z));
+  MinHeightOnMap = lowest;
+}
+
+namespace {
+
+struct TDVec {
+  double x, y, z;
+};
+
+TDVec Normalized(TDVec v) {
+  const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return len > 0 ? TDVec{v.x / len, v.y / len, v.z / len} : v;
+}
+
+// The angle in degrees between the triangle's normal and the vertical,
+// folded into 0 .. 90.
+double TriangleSlope(TDVec p, TDVec q, TDVec r) {
+  const TDVec a = Normalized({r.x - p.x, r.y - p.y, r.z - p.z});
+  const TDVec b = Normalized({r.x - q.x, r.y - q.y, r.z - q.z});
+  const TDVec n = Normalized({a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x});
+  double angle = DetArcCos(std::clamp(n.y, -1.0, 1.0)) * (180.0 / 3.14159265358979323846);
+  if (angle > 90) angle = 180 - angle;
+  return angle;
+}
+
+}  // namespace
+
+void TXMapGenerator::BuildSlopeMap() {
+  const TXHeightMap& h = Heights;
+  for (int32_t x = 0; x < FinalWidth; ++x)
+    for (int32_t z = 0; z < FinalHeight; ++z) {
+      if (!h.Contains(x + 1, z + 1) || !Slopes.Contains(x, z)) continue;
+      const TDVec p{double(x), h.Get(x, z), double(z)};
+      const TDVec q{double(x + 1), h.Get(x + 1, z + 1), double(z + 1)};
+      const TDVec r1{double(x), h.Get(x, z + 1), double(z + 1)};
+      const TDVec r2{double(x + 1), h.Get(x + 1, z), double(z)};
+      Slopes.At(x, z) = float(std::max(TriangleSlope(p, q, r1), TriangleSlope(p, q, r2)));
+    }
+}
+
+void TXMapGenerator::SynthesizeHeights() {
+  BuildFractalMap();
+  EndStage("fractal");
+  BuildHillPoints();
+  EndStage("hill points");
+  BuildHillMap();
+  NormalizeFractalMap();
+  NormalizeHillMap();
+  MixHeights();
+  CopyHeights();
+  BuildOffsets();
+  EndStage("offsets");
+  DisplaceHeights();
+  RelaxSlopes();
+  FindMinHeight();
+  BuildSlopeMap();
+}
+
+void TXMapGenerator::WriteHeights() {
+  TXTerrain* terrain = Terrain();
+  if (!terrain || !terrain->TerrainData()) return;
+  TXTerrainData& data = *terrain->TerrainData();
+  const int32_t w = terrain->Width(), h = terrain->Height();
+  auto height = [&](int32_t x, int32_t z) { return Heights.Contains(x, z) ? Heights.Get(x, z) : 0.0f; };
+  const int32_t b = BorderEnabled ? (FinalWidth - w) / 2 : 0;
+  const int32_t o = BorderEnabled ? b + 1 : 0;
+  for (int32_t i = 0; i <= std::min(w, data.Rows()); ++i)
+    for (int32_t j = 0; j <= h; ++j)
+      if (h - j <= data.Cols()) data.SetVertexHeight(i, h - j, height(o + i, o + j));
+  if (!BorderEnabled || !terrain->Borders) return;
+  struct TPatchPlace {
+    TXBorderPatch patch;
+    int32_t iLast, jLast, xo, zo;
+  };
+  const TPatchPlace places[] = {
+      {bpLT, b, b, 0, 0},
+      {bpMT, w, b, b + 1, 0},
+      {bpRT, b, b, w + b + 2, 0},
+      {bpLM, b, h, 0, b + 1},
+      {bpRM, b, h, w + b + 2, b + 1},
+      {bpLB, b, b, 0, h + b + 2},
+      {bpMB, w, b, b + 1, h + b + 2},
+      {bpRB, b, b, w + b + 2, h + b + 2},
+  };
+  for (const TPatchPlace& place : places) {
+    TXTerrainDataLite& patch = terrain->Borders->Patch(place.patch);
+    for (int32_t i = 0; i <= std::min(place.iLast, patch.Cols()); ++i)
+      for (int32_t j = 0; j <= std::min(place.jLast, patch.Rows()); ++j)
+        patch.SetVertexHeight(j, i, height(place.xo + i, place.zo + j));
+  }
+}
+
+}  // namespace engine
