@@ -1,0 +1,160 @@
+// Heights of a generated map, from sizes to the terrain's vertices, on
+// three requests: 256 x 256 without a ring, 256 + a 64-wide ring and
+// 512 + a 64-wide ring (three local kinds, 5 coarse cells a side):
+//   heights      SetupSizes, the cell kinds and every height stage, then
+//                the heights written into the terrain and its patches;
+//                each stage's time is a counter (milliseconds), and so is
+//                the process's peak memory (MB)
+//   reference    a textbook diamond-square over the same (Size + 1)^2 grid
+//                with the same key: the floor.
+// Targets: heights within 6x of the reference; 512 + 64 under 1.5 s and
+// under 400 MB peak memory.
+//   build/default/bench/bench_mapgeneration
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "base/seededrandom.h"
+#include "mapgen/generator/mapgenerator.h"
+#include "terrain/borders/horizon.h"
+#include "terrain/borders/terrainborders.h"
+#include "terrain/terrain.h"
+
+using namespace engine;
+
+namespace {
+
+struct Request {
+  int32_t side, ring;
+};
+constexpr Request kRequests[] = {{256, 0}, {256, 64}, {512, 64}};
+
+struct Setup {
+  TXHorizonRender horizon;
+  TXTerrain terrain;
+  TXMapGenerator generator;
+
+  explicit Setup(const Request& r) {
+    terrain.BindWorld(nullptr, nullptr, &horizon.Borders());
+    terrain.SetSize(r.side, r.side);
+    if (r.ring > 0) {
+      horizon.Borders().SetEnabled(true);
+      horizon.Borders().SetGeometry(float(r.ring), 16);
+    } else {
+      horizon.Borders().Disable();
+    }
+    TXMapGenerator& g = generator;
+    g.TargetTerrain = &terrain;
+    const struct {
+      const char* name;
+      float density, hills, minHeight, maxHeight;
+      int32_t passes;
+    } kinds[] = {{"Plains", 0.0004f, 4, 0, 2, 6}, {"Hills", 0.0008f, 12, 1, 6, 4}, {"Crags", 0.0015f, 24, 2, 10, 3}};
+    TXClimaticZoneItem* zone = g.ClimaticZonesCollection.Add();
+    TXTerrainLocalPreset* preset = zone->TerrainLocalPresetList.Add();
+    for (const auto& k : kinds) {
+      TXTerrainLocalParamsItem* item = g.TerrainParamsCollection.Add();
+      item->Name = k.name;
+      item->HillPointsDensity = k.density, item->MaxHillsHeight = k.hills;
+      item->MinHeight = k.minHeight, item->MaxHeight = k.maxHeight, item->SmoothPasses = k.passes;
+      item->CriticalPointsDist = 4;
+      auto entry = std::make_unique<TXTerrainLocalParams>();
+      entry->ItemName = k.name, entry->Item = item, entry->MapFrequency = 1, entry->BorderFrequency = 1;
+      preset->Params.push_back(std::move(entry));
+    }
+    g.ClimaticZonesCollection.SetCurrentIndex(0);
+    g.GlobalParams.SetCellsResolution(5);
+  }
+};
+
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_Heights(benchmark::State& state) {
+  Setup setup(kRequests[state.range(0)]);
+  TXMapGenerator& g = setup.generator;
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<const char*, double>> stages;
+  auto timed = [&](const char* name, auto&& run) {
+    const auto start = Clock::now();
+    run();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    for (auto& s : stages)
+      if (s.first == name) return void(s.second += ms);
+    stages.emplace_back(name, ms);
+  };
+  for (auto _ : state) {
+    g.RandKey = 777;
+    timed("sizes", [&] {
+      g.SetupSizes();
+      g.InitCellTypes();
+    });
+    timed("cells", [&] { g.AssignCellTerrainTypes(); });
+    timed("fractal", [&] { g.BuildFractalMap(); });
+    timed("hillpoints", [&] { g.BuildHillPoints(); });
+    timed("hillmap", [&] { g.BuildHillMap(); });
+    timed("normalise", [&] {
+      g.NormalizeFractalMap();
+      g.NormalizeHillMap();
+    });
+    timed("mix", [&] {
+      g.MixHeights();
+      g.CopyHeights();
+    });
+    timed("offsets", [&] { g.BuildOffsets(); });
+    timed("displace", [&] { g.DisplaceHeights(); });
+    timed("relax", [&] { g.RelaxSlopes(); });
+    timed("slopes", [&] {
+      g.FindMinHeight();
+      g.BuildSlopeMap();
+    });
+    timed("write", [&] { g.WriteHeights(); });
+    benchmark::DoNotOptimize(g.MinHeightOnMap);
+  }
+  for (const auto& [name, ms] : stages) state.counters[name] = ms / double(state.iterations());
+  state.counters["peakMB"] = PeakMegabytes();
+}
+BENCHMARK(BM_Heights)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The floor: diamond-square over the same grid, one draw a point.
+void BM_Reference(benchmark::State& state) {
+  Setup setup(kRequests[state.range(0)]);
+  setup.generator.SetupSizes();
+  const int32_t s = setup.generator.GlobalParams.Size, n = s + 1;
+  std::vector<float> grid(size_t(n) * size_t(n));
+  auto at = [&](int32_t x, int32_t z) -> float& { return grid[size_t(x) * size_t(n) + size_t(z)]; };
+  for (auto _ : state) {
+    int64_t key = 777;
+    float range = 5;
+    at(0, 0) = RandomSpread(key, range), at(0, s) = RandomSpread(key, range);
+    at(s, 0) = RandomSpread(key, range), at(s, s) = RandomSpread(key, range);
+    for (int32_t step = s; step > 1; step /= 2, range *= 0.7f) {
+      const int32_t half = step / 2;
+      for (int32_t x = half; x < s; x += step)
+        for (int32_t z = half; z < s; z += step)
+          at(x, z) = (at(x - half, z - half) + at(x + half, z - half) + at(x - half, z + half) + at(x + half, z + half)) /
+                         4 +
+                     RandomSpread(key, range);
+      for (int32_t x = 0; x <= s; x += half)
+        for (int32_t z = (x / half) % 2 ? 0 : half; z <= s; z += step) {
+          float sum = 0;
+          int32_t k = 0;
+          if (x >= half) sum += at(x - half, z), ++k;
+          if (x + half <= s) sum += at(x + half, z), ++k;
+          if (z >= half) sum += at(x, z - half), ++k;
+          if (z + half <= s) sum += at(x, z + half), ++k;
+          at(x, z) = sum / float(k) + RandomSpread(key, range);
+        }
+    }
+    benchmark::DoNotOptimize(grid.data());
+  }
+}
+BENCHMARK(BM_Reference)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
