@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "base/format.h"
@@ -32,17 +33,25 @@ namespace engine {
 // ---------------------------------------------------------------------------
 // Grids
 
+void TXHeightMap::TFree::operator()(float* p) const { std::free(p); }
+
 void TXHeightMap::Resize(int32_t sizeX, int32_t sizeZ, float value) {
   if (sizeX < 0 || sizeZ < 0) sizeX = sizeZ = 0;
-  values_.assign(size_t(sizeX) * size_t(sizeZ), value);
+  Free();
+  const size_t count = size_t(sizeX) * size_t(sizeZ);
+  if (count > 0) {
+    values_.reset(static_cast<float*>(std::calloc(count, sizeof(float))));
+    if (!values_) throw std::bad_alloc();
+  }
   sizeX_ = sizeX;
   sizeZ_ = sizeZ;
+  if (value != 0) Fill(value);
 }
 
-void TXHeightMap::Fill(float value) { std::fill(values_.begin(), values_.end(), value); }
+void TXHeightMap::Fill(float value) { std::fill_n(values_.get(), size_t(sizeX_) * size_t(sizeZ_), value); }
 
 void TXHeightMap::Free() {
-  values_ = {};
+  values_.reset();
   sizeX_ = sizeZ_ = 0;
 }
 
@@ -434,7 +443,7 @@ void TXMapGenerator::RunStages(const std::string& lightPatternName, bool updateH
     for (int32_t r = 0; r < data.Rows(); ++r)
       for (int32_t c = 0; c < data.Cols(); ++c) data.SetTileCell(r, c, TXTerrainCell{});
   }
-  Heights.Fill(0);
+  // (Heights was cleared by SetupSizes.)
   // 11 - 13. (Tiles come with the tile stage.)
   SynthesizeHeights();
   WriteHeights();

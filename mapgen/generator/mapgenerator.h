@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,21 +43,29 @@ class TXTerrain;
 // the second along its height (z).
 class TXHeightMap {
  public:
+  TXHeightMap() = default;
+  TXHeightMap(const TXHeightMap&) = delete;
+  TXHeightMap& operator=(const TXHeightMap&) = delete;
   // Every value set to value; negative sizes give an empty grid. Throws
-  // std::bad_alloc when the memory cannot be had.
+  // std::bad_alloc when the memory cannot be had. A grid of zeros takes
+  // its pages from the system as they are first written, so the large
+  // grids of a generation cost only the part the run uses.
   void Resize(int32_t sizeX, int32_t sizeZ, float value = 0);
   void Fill(float value);
   int32_t SizeX() const { return sizeX_; }
   int32_t SizeZ() const { return sizeZ_; }
   bool Contains(int32_t x, int32_t z) const { return x >= 0 && z >= 0 && x < sizeX_ && z < sizeZ_; }
-  float Get(int32_t x, int32_t z) const { return values_[size_t(x) * size_t(sizeZ_) + size_t(z)]; }
-  float& At(int32_t x, int32_t z) { return values_[size_t(x) * size_t(sizeZ_) + size_t(z)]; }
-  const std::vector<float>& Values() const { return values_; }
+  float Get(int32_t x, int32_t z) const { return values_.get()[size_t(x) * size_t(sizeZ_) + size_t(z)]; }
+  float& At(int32_t x, int32_t z) { return values_.get()[size_t(x) * size_t(sizeZ_) + size_t(z)]; }
+  std::span<const float> Values() const { return {values_.get(), size_t(sizeX_) * size_t(sizeZ_)}; }
   void Free();
 
  private:
+  struct TFree {
+    void operator()(float* p) const;
+  };
   int32_t sizeX_ = 0, sizeZ_ = 0;
-  std::vector<float> values_;
+  std::unique_ptr<float, TFree> values_;
 };
 
 // ---------------------------------------------------------------------------

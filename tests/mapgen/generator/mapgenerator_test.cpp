@@ -332,7 +332,7 @@ TEST(MapGenerator, SlopeRelaxationRunsEachKindInTheLastOfItsPasses) {
     g.TerrainParamsCollection.Get(1)->SmoothPasses = passesB;
     g.Heights.At(24, 10) = 5;
     g.RelaxSlopes();
-    return g.Heights.Values();
+    return std::vector<float>(g.Heights.Values().begin(), g.Heights.Values().end());
   };
   const auto fourOfFour = run(4, 4), fourOfNine = run(9, 4), threeOfNine = run(9, 3), none = run(0, 0);
   EXPECT_EQ(fourOfNine, fourOfFour);
@@ -340,7 +340,7 @@ TEST(MapGenerator, SlopeRelaxationRunsEachKindInTheLastOfItsPasses) {
   TXMapGenerator flat;
   MgSmallGrid(flat, 32, 32, 32);
   flat.Heights.At(24, 10) = 5;
-  EXPECT_EQ(none, flat.Heights.Values());
+  EXPECT_EQ(none, std::vector<float>(flat.Heights.Values().begin(), flat.Heights.Values().end()));
 }
 
 TEST(MapGenerator, SlopesDisplacementAndTheLowestHeight) {
