@@ -360,6 +360,9 @@ class TXStateMachineProperty : public TXBaseProperty {
 
   // Never nullptr.
   TXStateMachine* GetStateMachine() const { return stateMachine_.get(); }
+  // Gives the machine away for a fresh, empty one: for a property about to
+  // go whose machine must outlive it (a state of it is running).
+  std::unique_ptr<TXStateMachine> ExchangeStateMachine();
   // The machine becomes a copy of source (shared states, copied variables,
   // current state and file name). Nothing for nullptr.
   void SetStateMachine(const TXStateMachine* source);

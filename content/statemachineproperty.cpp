@@ -1,4 +1,6 @@
 // Slot 9: TXStateMachineProperty.
+#include <utility>
+
 #include "base/tree.h"
 #include "content/objectproperties.h"
 #include "content/propertyio_internal.h"
@@ -15,6 +17,11 @@ TXStateMachineProperty::TXStateMachineProperty(TXProperties* ownerProperties)
 TXStateMachineProperty::~TXStateMachineProperty() = default;
 
 void TXStateMachineProperty::SetStateMachine(const TXStateMachine* source) { stateMachine_->AssignFrom(source); }
+
+std::unique_ptr<TXStateMachine> TXStateMachineProperty::ExchangeStateMachine() {
+  std::unique_ptr<TXStateMachine> machine = std::exchange(stateMachine_, std::make_unique<TXStateMachine>());
+  return machine;
+}
 
 void TXStateMachineProperty::SetTagStatesChangedStateName(std::string name) {
   tagStatesChangedStateName_ = std::move(name);

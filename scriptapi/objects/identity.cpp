@@ -130,11 +130,22 @@ void ReloadProperties(int32_t handle, TScriptStringRef raceName, TScriptStringRe
   });
 }
 
+// The object's own machine goes with its old properties when a new class
+// sets it up; a state of that machine (or one below it) may be what runs
+// now, so the run keeps it until the players' next frame.
+void HoldOwnMachine(TXGameObject& o) {
+  TXProperties* own = o.Properties();
+  if (!own || !own->OwnsProperty(TXPropertySlot::psStateMachine)) return;
+  if (!DMScriptInstanceExists() || !DMScriptInstance().StateRunning()) return;
+  DMScriptInstance().HoldWhileRunning(&o, own->StateMachineProperty()->ExchangeStateMachine());
+}
+
 void ReloadBaseName(int32_t handle, TScriptStringRef raceName, TScriptStringRef baseName) {
   Act<void>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
     TXObjectItem* item = ReloadClass(o, raceName, baseName);
     if (!item || !item->GetProperties()) return;
     DropBehavioursAndEffects(o);
+    HoldOwnMachine(o);
     o.SetLODActor(item->GetLODActor());
     const TVector4f direction = o.Direction().AsVector(), up = o.Up().AsVector();
     const TVec3f position = o.Position().GetAsAffine();

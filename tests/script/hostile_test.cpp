@@ -21,7 +21,9 @@ std::vector<std::string> traced;
 extern "C" void ENGINE_SCRIPT_CALL HostileTrace(TScriptStringRef s) { traced.push_back(s.str()); }
 extern "C" void ENGINE_SCRIPT_CALL HostileTraceInt(int32_t v) { traced.push_back(std::to_string(v)); }
 extern "C" void ENGINE_SCRIPT_CALL HostileTraceFloat(float v) { traced.push_back(std::to_string(v)); }
-extern "C" int32_t ENGINE_SCRIPT_CALL HostileTwice(int32_t v) { return 2 * v; }
+// Wraps as the scripts' own Integer arithmetic does: the runaway recursion
+// doubles far past the range.
+extern "C" int32_t ENGINE_SCRIPT_CALL HostileTwice(int32_t v) { return int32_t(uint32_t(v) * 2u); }
 
 std::string Repeat(const std::string& piece, size_t n) {
   std::string text;
