@@ -385,7 +385,15 @@ void TXLan::CloseSockets() {
   for (platform::TTcpConnection* c : listener_.Connections()) c->Data = nullptr;
   client_.Close();
   listener_.Close();
+  for (auto& [id, link] : links_) retiredLinks_.push_back(std::move(link));
   links_.clear();
+  FreeRetired();
+}
+
+void TXLan::FreeRetired() {
+  if (dispatchDepth_ > 0) return;
+  retiredLinks_.clear();
+  retiredMembers_.clear();
 }
 
 void TXLan::OnSocketConnect(platform::TTcpConnection& connection) {
@@ -451,8 +459,13 @@ void TXLan::OnSocketRead(platform::TTcpConnection& connection) {
       return;
     }
     bytesReceived_ += package.BodyLength();
-    if (AcceptSender(connection, *link, package)) Dispatch(FindClientInfo(package.SenderId()), package);
-    // The dispatch may have closed the connection.
+    if (AcceptSender(connection, *link, package)) {
+      ++dispatchDepth_;
+      Dispatch(FindClientInfo(package.SenderId()), package);
+      --dispatchDepth_;
+      FreeRetired();
+    }
+    // The dispatch may have closed the connection (its link is gone then).
     if (connection.Data != link) return;
   }
 }
@@ -815,13 +828,17 @@ TXLanClientInfoBase* TXLan::AddMember(int32_t id) {
 
 void TXLan::RemoveMember(TXLanClientInfoBase* member) {
   members_.erase(std::remove(members_.begin(), members_.end(), member), members_.end());
-  others_.erase(std::remove_if(others_.begin(), others_.end(), [&](const auto& o) { return o.get() == member; }),
-                others_.end());
+  for (auto& o : others_)
+    if (o.get() == member) retiredMembers_.push_back(std::move(o));
+  others_.erase(std::remove(others_.begin(), others_.end(), nullptr), others_.end());
+  FreeRetired();
 }
 
 void TXLan::RemoveClients() {
   members_.clear();
+  for (auto& o : others_) retiredMembers_.push_back(std::move(o));
   others_.clear();
+  FreeRetired();
 }
 
 void TXLan::OnConnecting(TXLanClientInfoBase*) { LogNormal("Connecting"); }

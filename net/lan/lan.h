@@ -386,6 +386,15 @@ class TXLan : public IXRecordManager {
   } discoveryBinding_;
 
   std::unique_ptr<TSendDataThread> sendThread_;
+
+  // A package being handled may end the session (Terminate) or see its
+  // sender leave: the links and member records released meanwhile (the
+  // package in hand is a link's receive buffer) are freed once the handling
+  // is over.
+  int dispatchDepth_ = 0;
+  std::vector<std::unique_ptr<Link>> retiredLinks_;
+  std::vector<std::unique_ptr<TXLanClientInfoBase>> retiredMembers_;
+  void FreeRetired();
 };
 
 // Password comparison that takes the same time wherever the texts differ.

@@ -200,7 +200,7 @@ void TXRecordManager::CollectStatesTags() {
   TXPackage& p = *frame_;
   int32_t countAt = -1, count = 0;
   for (int32_t i = list.Count() - 1; i >= 0; --i) {
-    auto* object = dynamic_cast<TXGameObject*>(list[i]);
+    TXGameObject* object = GameObjectOf(list[i]);
     if (!object || !(object->StatesTagFlags & StatesTagUnrecorded)) continue;
     if (countAt < 0) {
       p.WriteByte(kActStatesTags);

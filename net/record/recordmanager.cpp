@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "base/classes.h"
@@ -251,6 +252,12 @@ void TXRecordManager::ProcessFrame(const TKRTProgressTimes& /*times*/) {
   Executing = false;
 }
 
+TXGameObject* TXRecordManager::GameObjectOf(TObject* entry) {
+  if (!entry) return nullptr;
+  if (typeid(*entry) == typeid(TXGameObject)) return static_cast<TXGameObject*>(entry);
+  return dynamic_cast<TXGameObject*>(entry);
+}
+
 void TXRecordManager::ObjectPass(const TXRecordWorld& world) {
   TXSpacePartition* space = world.space;
   if (!space) return;
@@ -265,7 +272,7 @@ void TXRecordManager::ObjectPass(const TXRecordWorld& world) {
       if (i > 0) space->UniqNullIndex = i;
       continue;
     }
-    auto* object = dynamic_cast<TXGameObject*>(entry);
+    TXGameObject* object = GameObjectOf(entry);
     if (!object || !(object->StatesTagFlags & StatesTagRunChanged)) continue;
     SetAnimationRandomKey(int32_t((int64_t(FrameSeed) + i) % kGameSeedModulus));
     object->ExecuteTagStatesChangedState();

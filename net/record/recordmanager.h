@@ -219,6 +219,10 @@ class TXRecordManager : public TXLanManager {
   // Appends the frame package and, when it was kept, starts a new one.
   void AppendAndRenewFrame();
   void ObjectPass(const TXRecordWorld& world);
+  // The game object an entry of the unique-object list holds; nullptr for
+  // other objects. Plain game objects are told by their type at once, which
+  // the per-frame walks over every entry need.
+  static TXGameObject* GameObjectOf(TObject* entry);
   bool ReplayDue() const;
   // The first incoming package, nullptr when none.
   Package TakeIncoming();
