@@ -138,9 +138,9 @@ void BM_Reference(benchmark::State& state) {
       const int32_t half = step / 2;
       for (int32_t x = half; x < s; x += step)
         for (int32_t z = half; z < s; z += step)
-          at(x, z) = (at(x - half, z - half) + at(x + half, z - half) + at(x - half, z + half) + at(x + half, z + half)) /
-                         4 +
-                     RandomSpread(key, range);
+          at(x, z) =
+              (at(x - half, z - half) + at(x + half, z - half) + at(x - half, z + half) + at(x + half, z + half)) / 4 +
+              RandomSpread(key, range);
       for (int32_t x = 0; x <= s; x += half)
         for (int32_t z = (x / half) % 2 ? 0 : half; z <= s; z += step) {
           float sum = 0;
