@@ -38,9 +38,9 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
   races.LoadFromFile("data\\races\\races.txt");
   ASSERT_EQ(races.RaceCount(), 2);
   TXStateMachineLibrary* library = races.GetStateMachineLibrary();
-  // Races and units share one machine file; the standard and the elves'
-  // oak have their own.
-  ASSERT_EQ(library->Count(), 3);
+  // Races and units share one machine file; the standard, the elves' oak
+  // and both races' groups have their own.
+  ASSERT_EQ(library->Count(), 4);
   TXStateMachine* master = library->GetItem(library->IndexOfFileName("data\\scripts\\unit.txt"));
   ASSERT_NE(master, nullptr);
   ASSERT_EQ(master->GetStateCount(), 5);
