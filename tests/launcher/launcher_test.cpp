@@ -105,8 +105,9 @@ TEST(Launcher, FollowsEachWayAStartedProgramCanGo) {
     double minSeconds, maxSeconds;
   };
   const Case cases[] = {
-      // Ready, shown, closed and ended: nothing to wait for.
-      {"whole run", "ready;sleep 30;shown;sleep 30;closed;exit", kFast, true, true, false, -1, 0, 2},
+      // Ready, shown, closed and ended: the end wait returns as it ends (a
+      // real end wait: a program's exit may take longer than kFast's).
+      {"whole run", "ready;sleep 30;shown;sleep 30;closed;exit", {20, 60, 40, 3000}, true, true, false, -1, 0, 2},
       // Its window closed, it takes 5 s to end: killed after the real 3 s end wait.
       {"slow end", "ready;shown;closed;sleep 5000", {20, 60, 40, 3000}, true, true, true, -1, 2.9, 4.9},
       // No notice and the channel closed: left to itself, no wait.
