@@ -17,6 +17,7 @@
 #include "script/statemachine.h"
 #include "scriptapi/objects/objects.h"
 #include "scriptapi/scriptapi.h"
+#include "scriptapi_rows.h"
 
 using namespace engine;
 
@@ -63,16 +64,6 @@ struct Army {
   }
 };
 
-// The routine of the family's row with that name.
-template <class F>
-F Routine(std::string_view name) {
-  for (const scriptapi::TApiRow* row : scriptapi::FamilyRows(scriptapi::ScriptApiFamilies()[2])) {
-    std::string_view text = row->Declaration;
-    if (text.find(std::string(name) + "(") != std::string_view::npos) return reinterpret_cast<F>(row->Routine);
-  }
-  return nullptr;
-}
-
 void BM_ScriptStatesReadAndWriteVariables(benchmark::State& state) {
   Army army;
   for (auto _ : state)
@@ -86,8 +77,8 @@ void BM_DirectCallsReadAndWriteVariables(benchmark::State& state) {
   Army army;
   using Get = int32_t (*)(int32_t, TScriptStringRef);
   using Set = void (*)(int32_t, TScriptStringRef, int32_t);
-  const Get get = Routine<Get>("GetGameObjectIntValueByHandle");
-  const Set set = Routine<Set>("SetGameObjectIntValueByHandle");
+  const Get get = bench::GameObjectRoutine<Get>("GetGameObjectIntValueByHandle");
+  const Set set = bench::GameObjectRoutine<Set>("SetGameObjectIntValueByHandle");
   if (!get || !set) {
     state.SkipWithError("the rows are missing");
     return;

@@ -17,6 +17,7 @@
 #include "script/scripthost.h"
 #include "script/statemachine.h"
 #include "scriptapi/scriptapi.h"
+#include "scriptapi_rows.h"
 
 using namespace engine;
 
@@ -63,15 +64,6 @@ struct Patrols {
   }
 };
 
-template <class F>
-F Routine(std::string_view name) {
-  for (const scriptapi::TApiRow* row : scriptapi::FamilyRows(scriptapi::ScriptApiFamilies()[2])) {
-    std::string_view text = row->Declaration;
-    if (text.find(std::string(name) + "(") != std::string_view::npos) return reinterpret_cast<F>(row->Routine);
-  }
-  return nullptr;
-}
-
 void BM_ScriptStatesLayTracks(benchmark::State& state) {
   Patrols patrols;
   for (auto _ : state)
@@ -87,10 +79,10 @@ void BM_DirectCallsLayTracks(benchmark::State& state) {
   using Add = void (*)(int32_t, float, float, float);
   using Mode = void (*)(int32_t, TScriptStringRef);
   using Step = void (*)(int32_t, float);
-  const Clear clear = Routine<Clear>("GameObjectTrackPointClearByHandle");
-  const Add add = Routine<Add>("GameObjectTrackPointAddByHandle");
-  const Mode mode = Routine<Mode>("SetGameObjectTrackPointMovementModeByHandle");
-  const Step step = Routine<Step>("SetGameObjectTrackPointMoveStepByHandle");
+  const Clear clear = bench::GameObjectRoutine<Clear>("GameObjectTrackPointClearByHandle");
+  const Add add = bench::GameObjectRoutine<Add>("GameObjectTrackPointAddByHandle");
+  const Mode mode = bench::GameObjectRoutine<Mode>("SetGameObjectTrackPointMovementModeByHandle");
+  const Step step = bench::GameObjectRoutine<Step>("SetGameObjectTrackPointMoveStepByHandle");
   if (!clear || !add || !mode || !step) {
     state.SkipWithError("the rows are missing");
     return;

@@ -18,6 +18,7 @@
 #include "script/scripthost.h"
 #include "script/statemachine.h"
 #include "scriptapi/scriptapi.h"
+#include "scriptapi_rows.h"
 #include "terrain/space/spacepartition.h"
 
 using namespace engine;
@@ -68,15 +69,6 @@ struct Walkers {
 };
 
 // The routine of the game-object row with that name.
-template <class F>
-F Routine(std::string_view name) {
-  for (const scriptapi::TApiRow* row : scriptapi::FamilyRows(scriptapi::ScriptApiFamilies()[2])) {
-    std::string_view text = row->Declaration;
-    if (text.find(std::string(name) + "(") != std::string_view::npos) return reinterpret_cast<F>(row->Routine);
-  }
-  return nullptr;
-}
-
 void BM_ScriptStatesPlaceAndTurn(benchmark::State& state) {
   Walkers walkers;
   for (auto _ : state)
@@ -91,9 +83,10 @@ void BM_DirectCallsPlaceAndTurn(benchmark::State& state) {
   using Get = float (*)(int32_t);
   using Set = void (*)(int32_t, float, float, float);
   using Turn = void (*)(int32_t, float);
-  const Get x = Routine<Get>("GetGameObjectPositionXByHandle"), z = Routine<Get>("GetGameObjectPositionZByHandle");
-  const Set set = Routine<Set>("SetGameObjectPositionByHandle");
-  const Turn turn = Routine<Turn>("GameObjectTurnByHandle");
+  const Get x = bench::GameObjectRoutine<Get>("GetGameObjectPositionXByHandle"),
+            z = bench::GameObjectRoutine<Get>("GetGameObjectPositionZByHandle");
+  const Set set = bench::GameObjectRoutine<Set>("SetGameObjectPositionByHandle");
+  const Turn turn = bench::GameObjectRoutine<Turn>("GameObjectTurnByHandle");
   if (!x || !z || !set || !turn) {
     state.SkipWithError("the rows are missing");
     return;
