@@ -46,14 +46,14 @@ class TNotices {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
     std::string line;
     while (!done()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return;
+      const int left = platform::MillisecondsLeft(deadline);
+      if (left == 0) return;
       if (ended_) {
         if (child_.Ended()) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 20)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 20)));
         continue;
       }
-      const TNotice notice = child_.ReadNotice(line, int(left));
+      const TNotice notice = child_.ReadNotice(line, left);
       if (notice == TNotice::Timeout) return;
       if (notice == TNotice::End) ended_ = true;
       if (notice == TNotice::Line) Take(line);

@@ -45,6 +45,29 @@ std::vector<std::string> SplitParameters(std::string_view text) {
   return arguments;
 }
 
+namespace {
+// Spawn attributes under which a child starts with no signal blocked: the
+// engine blocks its stop signals in every thread, and a child would inherit
+// that mask.
+class TChildAttributes {
+ public:
+  TChildAttributes() {
+    posix_spawnattr_init(&attributes_);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK);
+  }
+  ~TChildAttributes() { posix_spawnattr_destroy(&attributes_); }
+  TChildAttributes(const TChildAttributes&) = delete;
+  TChildAttributes& operator=(const TChildAttributes&) = delete;
+  const posix_spawnattr_t* Get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+}  // namespace
+
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments, std::string* error) {
   if (program.empty() || program.find('\0') != std::string::npos) {
     if (error) *error = "no program named";
@@ -58,15 +81,9 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  TChildAttributes attributes;
   pid_t pid = 0;
-  const int result = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
+  const int result = posix_spawnp(&pid, program.c_str(), nullptr, attributes.Get(), argv.data(), environ);
   if (result != 0) {
     if (error) *error = std::strerror(result);
     return false;
@@ -122,11 +139,14 @@ constexpr int kChildNoticeFd = 3;
 // cannot make its starter hold more.
 constexpr size_t kMaxNoticeBytes = 1024;
 
-// Milliseconds left until deadline, for poll (0 once it passed).
+}  // namespace
+
 int MillisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : int(left);
 }
+
+namespace {
 
 void CloseDescriptor(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -166,12 +186,7 @@ bool TWatchedProcess::Start(const std::string& program, bool noticeChannel, std:
   posix_spawn_file_actions_init(&files);
   if (noticeChannel) posix_spawn_file_actions_adddup2(&files, pipeFds[1], kChildNoticeFd);
   posix_spawn_file_actions_addclosefrom_np(&files, noticeChannel ? kChildNoticeFd + 1 : kChildNoticeFd);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  TChildAttributes attributes;
 
   const std::string prefix = std::string(kNoticeVariable) + "=";
   std::vector<std::string> environment;
@@ -185,9 +200,8 @@ bool TWatchedProcess::Start(const std::string& program, bool noticeChannel, std:
   char* argv[] = {path.data(), nullptr};
 
   pid_t pid = 0;
-  const int result = ::posix_spawn(&pid, program.c_str(), &files, &attributes, argv, envp.data());
+  const int result = ::posix_spawn(&pid, program.c_str(), &files, attributes.Get(), argv, envp.data());
   posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attributes);
   CloseDescriptor(pipeFds[1]);
   if (result != 0) {
     CloseDescriptor(pipeFds[0]);

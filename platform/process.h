@@ -2,6 +2,7 @@
 // name or its arguments is expanded, split or run as a command.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ std::string ProgramFileInside(const std::string& folder, const std::string& name
 
 // The running program's own file ('' when the system does not say).
 std::string OwnProgramFile();
+
+// Milliseconds left until deadline, rounded up, for poll and waits: 0 once
+// it passed, never more than an int holds.
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline);
 
 // ---------------------------------------------------------------------------
 // Watched children and their notices
