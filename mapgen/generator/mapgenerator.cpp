@@ -90,7 +90,7 @@ void TXMapGenerator::LoadSectionFiles() {
 
 void TXMapGenerator::ResolveZones() {
   TXProject* project = Project();
-  const TXSeasonSet* seasons = project ? project->Map().SeasonSet : nullptr;
+  const TXSeasonSet* seasons = project ? project->Map().SeasonSet : SeasonSet;
   const auto* patterns = project ? dynamic_cast<const TXPatternCollection*>(&project->PatternCollection()) : nullptr;
   ClimaticZonesCollection.Resolve(seasons, TerrainParamsCollection, patterns);
 }
@@ -387,7 +387,7 @@ void TXMapGenerator::SmoothTiles() {
   BorderEnabled = false;
   ReadTiles();
   tileSmoothList_->Smooth(0, 0, terrain->Width(), terrain->Height(), FineTiles, GlobalParams.TileSmoothPasses);
-  // (Writing the smoothed tiles back comes with the tile stage.)
+  WriteTiles();
   BorderEnabled = border;
 }
 
@@ -444,9 +444,11 @@ void TXMapGenerator::RunStages(const std::string& lightPatternName, bool updateH
       for (int32_t c = 0; c < data.Cols(); ++c) data.SetTileCell(r, c, TXTerrainCell{});
   }
   // (Heights was cleared by SetupSizes.)
-  // 11 - 13. (Tiles come with the tile stage.)
+  // 11 - 13.
   SynthesizeHeights();
+  AssignTiles();
   WriteHeights();
+  WriteTiles();
   // 14 - 16: castles and patterns come with their stages.
   // 17, 18.
   SmoothTiles();

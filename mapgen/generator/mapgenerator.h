@@ -189,6 +189,27 @@ class TXMapGenerator : public IXMapGenerator {
   // Heights into the terrain data and, with borders, its eight patches.
   void WriteHeights();
 
+  // --- Tiles (tileassign.cpp), in the run's order
+  // The map's current season (0 Summer .. 3 Spring): the project's, else
+  // SeasonSet's, else 0.
+  int32_t CurrentSeason() const;
+  const TXSeasonSet* SeasonSet = nullptr;  // without a project; not owned
+  // The block of side n at (n bx, n bz): its mean height (over n^2, also
+  // where fewer points lie inside) picks a cover of every matching height
+  // zone (one draw each), whose season tile goes to the block's points in
+  // target; the last matching zone decides.
+  void ChooseBlockTiles(int32_t n, int32_t bx, int32_t bz, TXTileMap& target);
+  void BuildCoarseTiles();
+  // Each block of side to keeps the coarser tile unless its draw is at or
+  // under TileChangeFactor, when it is chosen anew.
+  void RefineTiles(int32_t from, int32_t to);
+  void BuildSlopeTiles();
+  // Coarse tiles, refinement 8 -> 4 -> 2 -> 1, slope tiles.
+  void AssignTiles();
+  // FineTiles into the corner bytes of the terrain's cells and, with
+  // borders, of its eight patches (variants unchanged).
+  void WriteTiles();
+
   // The key's next value, counted for the ledger.
   float Draw();
   int32_t DrawInt(int32_t n);

@@ -453,9 +453,9 @@ void Zones(TDigest& digest) {
 
 // A whole generation on the sample's generator files: 64 x 64 cells with a
 // ring 16 wide, 4 coarse cells a side, the "Temperate" zone's "Mixed"
-// preset. Fed: the cell kinds, the ledger of draws and keys per stage, the
-// hill points, every height of the map and its eight patches as bits, the
-// lowest height and the final key.
+// preset, the sample's summer tiles. Fed: the cell kinds, the ledger of
+// draws and keys per stage, the hill points, every height and tile of the
+// map and its eight patches, the lowest height and the final key.
 void Generation(TDigest& digest) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(ENGINE_SOURCE_DIR) / "samples");
@@ -472,6 +472,17 @@ void Generation(TDigest& digest) {
   horizon.Borders().SetEnabled(true);
   horizon.Borders().SetGeometry(16, 4);
   g.TargetTerrain = &terrain;
+  // The sample's summer tiles.
+  std::vector<std::unique_ptr<TXTileBlock>> blocks;
+  TXTerrainSet meadow;
+  for (const char* name : {"Grass", "Rock", "Mud", "Path"}) {
+    blocks.push_back(std::make_unique<TXTileBlock>());
+    blocks.back()->TileBlockName = name;
+    meadow.AddBlock(blocks.back().get(), nullptr);
+  }
+  TXSeasonSet seasons;
+  seasons.SetTerrainSet(TXSeasonType::stSummer, &meadow);
+  g.SeasonSet = &seasons;
   g.SetCellCount(4);
   g.Prepare();
   g.SelectZone("Temperate");
@@ -485,10 +496,14 @@ void Generation(TDigest& digest) {
   const TXTerrainData& data = *terrain.TerrainData();
   for (int32_t r = 0; r <= data.Rows(); ++r)
     for (int32_t c = 0; c <= data.Cols(); ++c) digest.Single(data.GetVertexHeight(r, c));
+  for (int32_t r = 0; r < data.Rows(); ++r)
+    for (int32_t c = 0; c < data.Cols(); ++c) digest.Bytes(data.GetTileCell(r, c).Types);
   for (int32_t i = 0; i < BorderPatchCount; ++i) {
     const TXTerrainDataLite& patch = horizon.Borders().Patch(i);
     for (int32_t r = 0; r <= patch.Rows(); ++r)
       for (int32_t c = 0; c <= patch.Cols(); ++c) digest.Single(patch.GetVertexHeight(r, c));
+    for (int32_t r = 0; r < patch.Rows(); ++r)
+      for (int32_t c = 0; c < patch.Cols(); ++c) digest.Bytes(patch.GetTileCell(r, c).Types);
   }
   digest.Single(g.MinHeightOnMap);
   digest.Int(g.RandKey);

@@ -436,7 +436,7 @@ TEST(MapGenerator, MapGenerationCallsNoTranscendentalOfTheRunTimeLibrary) {
 }
 
 // The key after the sample request below.
-constexpr int64_t kMgRecordedKey = 3998446563;
+constexpr int64_t kMgRecordedKey = 3918115836;
 
 // The log written while it lives, into a folder of its own.
 class MgLog {
