@@ -4,7 +4,9 @@
 // bookkeeping per object), against a plain loop that tests every object
 // against every region each frame and keeps the same membership. A third
 // case moves the same objects through the partition with no region, the
-// share of the time that is the partition's own.
+// share of the time that is the partition's own. The partition-fed case
+// runs with 50 and with 500 regions: a move is told only to the regions
+// listed at its sectors, so the cost follows the moves, not the regions.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -26,6 +28,7 @@ namespace {
 
 constexpr int kObjects = 2000;
 constexpr int kRegions = 50;
+constexpr int kManyRegions = 500;
 constexpr float kHalf = 64;
 
 struct Host : IXPlayersHost {
@@ -47,15 +50,19 @@ struct Layout {
   Layout() {
     std::mt19937 generator(7);
     std::uniform_real_distribution<float> at(-kHalf + 1, kHalf - 9), size(2, 8), angle(0, 6.2831853f);
-    for (int i = 0; i < kRegions; ++i) {
-      const float x = at(generator), z = at(generator);
-      regions.push_back({x, z, x + size(generator), z + size(generator)});
-    }
+    auto addRegions = [&](int count) {
+      for (int i = 0; i < count; ++i) {
+        const float x = at(generator), z = at(generator);
+        regions.push_back({x, z, x + size(generator), z + size(generator)});
+      }
+    };
+    addRegions(kRegions);
     for (int i = 0; i < kObjects; ++i) {
       start.push_back({at(generator), 0, at(generator)});
       const float a = angle(generator);
       velocity.push_back({0.25f * std::cos(a), 0, 0.25f * std::sin(a)});
     }
+    addRegions(kManyRegions - kRegions);  // after the objects: the first layout stays as it was
   }
   std::vector<Rect> regions;
   std::vector<TVec3f> start, velocity;
@@ -79,7 +86,7 @@ void Step(std::vector<TVec3f>& position, std::vector<TVec3f>& velocity) {
 }
 
 struct Partitioned {
-  explicit Partitioned(bool withRegions) {
+  explicit Partitioned(int regionCount) {
     space.SetGeometry(2 * kHalf, 2 * kHalf, 2, 2);
     host.space = &space;
     host.clock = &clock;
@@ -88,13 +95,13 @@ struct Partitioned {
     manager.SetPlayers(&players);
     manager.SetSpacePartition(&space);
     const Layout& layout = TheLayout();
-    if (withRegions)
-      for (const Rect& r : layout.regions) {
-        TXAIRegion* region = manager.AIRegions().Add();
-        region->Enabled = true;
-        region->ScanMode = TXAIRegionScanMode::airsmGameObjects;
-        region->SetBounds(r.x0, r.z0, r.x1, r.z1);
-      }
+    for (int i = 0; i < regionCount; ++i) {
+      const Rect& r = layout.regions[size_t(i)];
+      TXAIRegion* region = manager.AIRegions().Add();
+      region->Enabled = true;
+      region->ScanMode = TXAIRegionScanMode::airsmGameObjects;
+      region->SetBounds(r.x0, r.z0, r.x1, r.z1);
+    }
     position = layout.start;
     velocity = layout.velocity;
     for (const TVec3f& p : position) {
@@ -136,16 +143,16 @@ struct Partitioned {
 };
 
 void BM_RegionsFedByThePartition(benchmark::State& state) {
-  Partitioned world(true);
+  Partitioned world(int(state.range(0)));
   for (auto _ : state) world.Frame();
   benchmark::DoNotOptimize(world.Inside());
   state.SetItemsProcessed(state.iterations() * kObjects);
   state.counters["inside"] = double(world.Inside());
 }
-BENCHMARK(BM_RegionsFedByThePartition)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegionsFedByThePartition)->Arg(kRegions)->Arg(kManyRegions)->Unit(benchmark::kMicrosecond);
 
 void BM_PartitionMovesWithoutRegions(benchmark::State& state) {
-  Partitioned world(false);
+  Partitioned world(0);
   for (auto _ : state) world.Frame();
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
@@ -156,16 +163,17 @@ BENCHMARK(BM_PartitionMovesWithoutRegions)->Unit(benchmark::kMicrosecond);
 void BM_PlainLoopEveryObjectEveryRegion(benchmark::State& state) {
   const Layout& layout = TheLayout();
   std::vector<TVec3f> position = layout.start, velocity = layout.velocity;
-  std::vector<uint8_t> inside(size_t(kObjects) * kRegions, 0);
+  const size_t regions = size_t(state.range(0));
+  std::vector<uint8_t> inside(size_t(kObjects) * regions, 0);
   int64_t changes = 0;
   for (auto _ : state) {
     Step(position, velocity);
     for (size_t i = 0; i < position.size(); ++i) {
       const TVec3f& p = position[i];
-      for (size_t r = 0; r < layout.regions.size(); ++r) {
+      for (size_t r = 0; r < regions; ++r) {
         const Rect& rect = layout.regions[r];
         const uint8_t now = p.x >= rect.x0 && p.x <= rect.x1 && p.z >= rect.z0 && p.z <= rect.z1;
-        uint8_t& was = inside[i * kRegions + r];
+        uint8_t& was = inside[i * regions + r];
         changes += now != was;
         was = now;
       }
@@ -175,6 +183,6 @@ void BM_PlainLoopEveryObjectEveryRegion(benchmark::State& state) {
   benchmark::DoNotOptimize(changes);
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
-BENCHMARK(BM_PlainLoopEveryObjectEveryRegion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoopEveryObjectEveryRegion)->Arg(kRegions)->Arg(kManyRegions)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "project/map/airegions.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "base/fileio.h"
 #include "base/format.h"
@@ -100,6 +102,7 @@ void TXAIRegion::SetExecuteState(const std::string& name) { machine_->SelectStat
 // TXAIRegion: registration and bounds
 
 void TXAIRegion::Register(const TXSectorRect& rect, int32_t delta) {
+  if (TXAIRegionManager* manager = Manager()) manager->RegionsChanged();
   const TXSpacePartition* partition = SpacePartition();
   if (!partition) return;
   for (int32_t row = rect.MinY; row <= rect.MaxY; ++row)
@@ -119,6 +122,7 @@ void TXAIRegion::SetBounds(float minX, float minY, float maxX, float maxY) {
   minY_ = minY;
   maxX_ = maxX;
   maxY_ = maxY;
+  if (TXAIRegionManager* manager = Manager()) manager->RegionsChanged();
   const TXSpacePartition* partition = SpacePartition();
   if (!partition || !partition->HasSectors()) {
     index_ = EmptySectorRect;
@@ -562,13 +566,73 @@ void TXAIRegionManager::ProgressFrame(const TKRTProgressTimes& times) {
     if (TXAIRegion* region = regions_->GetRegionAt(i)) region->ProgressFrame(times);
 }
 
+void TXAIRegionManager::IndexRegions() {
+  const int32_t count = regions_->Count();
+  const int32_t columns = spacePartition_ && count > 0 ? spacePartition_->WidthSectorArray() : 0;
+  const int32_t rows = columns > 0 ? spacePartition_->HeightSectorArray() : 0;
+  if (indexedVersion_ == regionsVersion_ && indexedCount_ == count && indexedColumns_ == columns &&
+      indexedRows_ == rows)
+    return;
+  indexedVersion_ = regionsVersion_;
+  indexedCount_ = count;
+  indexedColumns_ = columns;
+  indexedRows_ = rows;
+  sectorStart_.assign(size_t(columns) * size_t(rows) + 1, 0);
+  // A region's sectors, held to the grid; false when none is on it.
+  auto sectorsOf = [&](int32_t i, TXSectorRect& r) {
+    r = regions_->GetRegionAt(i)->IndexRect();
+    r = {std::max(r.MinX, 0), std::max(r.MinY, 0), std::min(r.MaxX, columns - 1), std::min(r.MaxY, rows - 1)};
+    return r.MinX <= r.MaxX && r.MinY <= r.MaxY;
+  };
+  TXSectorRect r;
+  for (int32_t i = 0; i < count; ++i)
+    if (sectorsOf(i, r))
+      for (int32_t row = r.MinY; row <= r.MaxY; ++row)
+        for (int32_t column = r.MinX; column <= r.MaxX; ++column) ++sectorStart_[size_t(row * columns + column) + 1];
+  for (size_t s = 1; s < sectorStart_.size(); ++s) sectorStart_[s] += sectorStart_[s - 1];
+  sectorRegions_.resize(size_t(sectorStart_.back()));
+  std::vector<int32_t> next(sectorStart_.begin(), sectorStart_.end() - 1);
+  for (int32_t i = count - 1; i >= 0; --i)
+    if (sectorsOf(i, r))
+      for (int32_t row = r.MinY; row <= r.MaxY; ++row)
+        for (int32_t column = r.MinX; column <= r.MaxX; ++column)
+          sectorRegions_[size_t(next[size_t(row * columns + column)]++)] = i;
+}
+
 void TXAIRegionManager::ObjectMoved(TXSpaceChild* child, int32_t oldMinX, int32_t oldMinY, int32_t oldMaxX,
                                     int32_t oldMaxY) {
   auto* object = child ? dynamic_cast<TXGameObject*>(child->Child()) : nullptr;
   if (!object || !object->GetGamePlayer() || !object->Properties() || !object->IsPlayableObject()) return;
   const TXSectorRect old{oldMinX, oldMinY, oldMaxX, oldMaxY};
-  for (int32_t i = regions_->Count() - 1; i >= 0; --i)
+  // A region hears of the move only when one of the object's old or new
+  // corners lies in its sectors: those are the regions listed at the
+  // corners' sectors, asked highest index first as every region would be.
+  IndexRegions();
+  std::vector<int32_t> candidates;
+  for (const TXSectorRect& r : {old, child->IndexRect()}) {
+    if (r == EmptySectorRect) continue;
+    for (const int32_t row : {r.MinY, r.MaxY})
+      for (const int32_t column : {r.MinX, r.MaxX}) {
+        if (column < 0 || column >= indexedColumns_ || row < 0 || row >= indexedRows_) continue;
+        const size_t s = size_t(row * indexedColumns_ + column);
+        candidates.insert(candidates.end(), sectorRegions_.begin() + sectorStart_[s],
+                          sectorRegions_.begin() + sectorStart_[s + 1]);
+      }
+  }
+  std::sort(candidates.begin(), candidates.end(), std::greater<>());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  const int64_t version = regionsVersion_;
+  int32_t below = regions_->Count();  // every region from here down is still to be asked
+  for (const int32_t i : candidates) {
+    if (regionsVersion_ != version) break;
     if (TXAIRegion* region = regions_->GetRegionAt(i)) region->SpaceChange(child, old);
+    below = i;
+  }
+  // An event changed the regions: the lists no longer tell who is
+  // concerned, so the rest are all asked.
+  if (regionsVersion_ != version)
+    for (int32_t i = std::min(below, regions_->Count()) - 1; i >= 0; --i)
+      if (TXAIRegion* region = regions_->GetRegionAt(i)) region->SpaceChange(child, old);
 }
 
 void TXAIRegionManager::GroupObjectRemoved(TXGameObject* object) {

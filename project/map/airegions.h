@@ -297,6 +297,12 @@ class TXAIRegionManager : public TKRTCustomCadencedComponent {
     current_ = region;
     currentInclude_ = include;
   }
+  // A region's sectors changed: the per-sector lists are built again
+  // before the next move is handled.
+  void RegionsChanged() { ++regionsVersion_; }
+  // Builds the per-sector lists when a region's sectors, the regions or
+  // the grid changed since they were built.
+  void IndexRegions();
 
   TXPlayers* players_ = nullptr;                // not owned
   TXSpacePartition* spacePartition_ = nullptr;  // not owned
@@ -304,6 +310,13 @@ class TXAIRegionManager : public TKRTCustomCadencedComponent {
   std::unordered_set<const TObject*> watched_;  // objects linked for their free notification
   TXAIRegion* current_ = nullptr;               // during an event only
   bool currentInclude_ = false;
+  // Per sector (row * columns + column), the indices of the regions whose
+  // sectors take it in, highest first: those of sector s are
+  // sectorRegions_[sectorStart_[s] .. sectorStart_[s + 1]). A move is only
+  // told to the regions of the sectors at its old and new corners.
+  std::vector<int32_t> sectorStart_, sectorRegions_;
+  int64_t regionsVersion_ = 0, indexedVersion_ = -1;
+  int32_t indexedColumns_ = 0, indexedRows_ = 0, indexedCount_ = 0;
 };
 
 }  // namespace engine

@@ -30,9 +30,15 @@ using test::ScriptFolderTest;
 
 std::vector<std::string> g_notes;
 extern "C" void ENGINE_SCRIPT_CALL AIRegionTestNote(TScriptStringRef text) { g_notes.push_back(text.str()); }
+// Lets a state delete a region of the manager under test.
+TXAIRegions* g_aiRegionTestDeletable = nullptr;
+extern "C" void ENGINE_SCRIPT_CALL AIRegionTestDelete(int32_t index) {
+  if (g_aiRegionTestDeletable) g_aiRegionTestDeletable->Delete(index);
+}
 void RegisterNatives(TXDMScript& host) {
   test::RegisterContentTestNatives(host);
   BindNative(host, "procedure Note(const Text: String)", &AIRegionTestNote);
+  BindNative(host, "procedure DeleteRegion(Index: Integer)", &AIRegionTestDelete);
 }
 
 // The players' host that also tells the manager of freed groups, as the
@@ -167,6 +173,65 @@ TEST_F(AIRegionsTest, PerObjectEveryObjectFiresWithItsHandle) {
   Move(b, 20, 0);
   Move(b, 0.5f, 0.5f);
   EXPECT_EQ(g_notes.size(), 4u);
+}
+
+// Many regions, overlapping or not: each hears exactly of the moves whose
+// old or new corners lie in its sectors, the highest index first, and an
+// event that deletes a region still lets every lower region hear.
+TEST_F(AIRegionsTest, OverlappingRegionsHearTheirMovesHighestFirst) {
+  struct Box {
+    const char* name;
+    float x0, z0, x1, z1;
+  };
+  const Box boxes[] = {{"far", 9, 9, 12, 12}, {"wide", -8, -8, 8, 8}, {"west", -12, -3, -5, 3},
+                       {"small", 0, 0, 1, 1}, {"east", 4, -3, 10, 3}, {"edge", -16, -16, -14, 16}};
+  for (const Box& b : boxes) {
+    TXAIRegion* region = manager.AIRegions().Add();
+    region->Name = b.name;
+    region->ScanMode = TXAIRegionScanMode::airsmGameObjects;
+    region->Enabled = true;
+    region->OnInclude = "In";
+    region->OnDeclude = "Out";
+    region->StateMachine().AddScriptState("In", std::string("Note('in ") + b.name + "');");
+    region->StateMachine().AddScriptState("Out", std::string("Note('out ") + b.name + "');");
+    region->SetBounds(b.x0, b.z0, b.x1, b.z1);
+  }
+  TXGameObject* a = AddObject(-15, 14);  // comes from the origin
+  EXPECT_EQ(g_notes, std::vector<std::string>{"in edge"});
+  struct Step {
+    float x, z;
+    std::vector<std::string> notes;
+  } steps[] = {
+      {-15, 0, {}},
+      {-10, 0, {"out edge", "in west"}},
+      {-6.5f, 0.5f, {"in wide"}},
+      {0.5f, 0.5f, {"in small", "out west"}},
+      {5, 0, {"in east", "out small"}},
+      {11, 11, {"out east", "out wide", "in far"}},
+      {-15, 15, {"in edge", "out far"}},
+  };
+  for (const Step& step : steps) {
+    g_notes.clear();
+    Move(a, step.x, step.z);
+    EXPECT_EQ(g_notes, step.notes) << step.x << ", " << step.z;
+  }
+
+  // "east" (index 4) deletes "far" (index 0) when the object comes in: the
+  // regions below it move down one place and are all still asked.
+  TXAIRegion* east = manager.AIRegions().GetRegionAt(4);
+  east->StateMachine().AddScriptState("InAndDelete", "Note('in east'); DeleteRegion(0);");
+  east->OnInclude = "InAndDelete";
+  g_aiRegionTestDeletable = &manager.AIRegions();
+  Move(a, 0, -16);
+  g_notes.clear();
+  Move(a, 5, 0);
+  g_aiRegionTestDeletable = nullptr;
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"in east", "in wide"}));
+  EXPECT_EQ(manager.AIRegions().Count(), 5);
+  // With the lists built again, a move is told as before.
+  g_notes.clear();
+  Move(a, 0.5f, 0.5f);
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"out east", "in small"}));
 }
 
 TEST_F(AIRegionsTest, OnlyPlayableObjectsWithAPlayerAndAClassAreReported) {
