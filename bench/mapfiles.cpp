@@ -1,8 +1,9 @@
-// A 256 x 256 map with 2,000 game objects of the sample races saved to a
-// map file and loaded again through the project (ms per file, MB/s),
-// against writing and reading the same bytes with plain buffered file I/O.
-// Runs in a game folder of its own whose data/ is the samples' (the
-// sample project and races); the files go there.
+// Maps of game objects of the sample races saved to a map file and loaded
+// again through the project (ms per file, MB/s), against writing and
+// reading the same bytes with plain buffered file I/O: a 256 x 256 map
+// with 2,000 objects and a 1024 x 1024 map with 20,000. Runs in a game
+// folder of its own whose data/ is the samples' (the sample project and
+// races); the files go there.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -26,24 +27,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kObjects = 2000;
 constexpr const char* kMapFile = "bench.map";
 
 struct Game {
-  Game() {
+  Game(int mapSize, int objectCount) : size(mapSize), objects(objectCount) {
     folder = fs::temp_directory_path() / ("ulmar_bench_map_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     fs::create_directory_symlink(fs::path(ENGINE_SOURCE_DIR) / "samples" / "data", folder / "data");
     fs::current_path(folder);
-    app::RegisterEngineClasses();
+    static const bool registered = (app::RegisterEngineClasses(), true);
+    (void)registered;
     project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-    project->Map().NewMap(256, 256, 0);
+    project->Map().NewMap(size, size, 0);
     const char* items[2][2] = {{"Men", "Archer"}, {"Elves", "Ranger"}};
+    // Rows of 40 (the small map) or 100 objects, 3 apart, rows 4 apart.
+    const int columns = objects <= 2000 ? 40 : 100;
+    const float left = -1.5f * float(columns), top = objects <= 2000 ? -50.0f : -400.0f;
     for (int p = 0; p < 2; ++p) {
       TXPlayer* player = project->Players().AddPlayer();
       player->PlayerName = p == 0 ? "Aldric" : "Sylva";
-      for (int i = 0; i < kObjects / 2; ++i) {
-        const float x = float(i % 40) * 3 - 60 + float(p) * 1.5f, z = float(i / 40) * 4 - 50;
+      for (int i = 0; i < objects / 2; ++i) {
+        const float x = float(i % columns) * 3 + left + float(p) * 1.5f, z = float(i / columns) * 4 + top;
         player->CreateGameObject(items[p][0], items[p][1], {x, 0, z});
       }
     }
@@ -57,14 +61,21 @@ struct Game {
     fs::current_path(fs::temp_directory_path(), ignored);
     fs::remove_all(folder, ignored);
   }
+  int size, objects;
   fs::path folder;
   std::unique_ptr<TXProject> project;
   std::vector<char> bytes;  // the saved file
 };
 
-Game& TheGame() {
-  static Game game;
-  return game;
+// The game of the case's arguments (map size, objects); one at a time.
+Game& TheGame(const benchmark::State& state) {
+  static std::unique_ptr<Game> game;
+  const int size = int(state.range(0)), objects = int(state.range(1));
+  if (!game || game->size != size || game->objects != objects) {
+    game.reset();
+    game = std::make_unique<Game>(size, objects);
+  }
+  return *game;
 }
 
 void Report(benchmark::State& state, const Game& game) {
@@ -75,22 +86,20 @@ void Report(benchmark::State& state, const Game& game) {
 }
 
 void BM_SaveMapFile(benchmark::State& state) {
-  Game& game = TheGame();
+  Game& game = TheGame(state);
   for (auto _ : state) benchmark::DoNotOptimize(game.project->SaveGameMapFile(kMapFile));
   Report(state, game);
 }
-BENCHMARK(BM_SaveMapFile)->Unit(benchmark::kMillisecond);
 
 void BM_LoadMapFile(benchmark::State& state) {
-  Game& game = TheGame();
+  Game& game = TheGame(state);
   for (auto _ : state) benchmark::DoNotOptimize(game.project->LoadGameMapFile(kMapFile, "", false));
   Report(state, game);
 }
-BENCHMARK(BM_LoadMapFile)->Unit(benchmark::kMillisecond);
 
 // The same bytes through a buffered C stream.
 void BM_PlainWrite(benchmark::State& state) {
-  Game& game = TheGame();
+  Game& game = TheGame(state);
   for (auto _ : state) {
     std::FILE* file = std::fopen("plain.bin", "wb");
     std::fwrite(game.bytes.data(), 1, game.bytes.size(), file);
@@ -98,10 +107,9 @@ void BM_PlainWrite(benchmark::State& state) {
   }
   Report(state, game);
 }
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
 
 void BM_PlainRead(benchmark::State& state) {
-  Game& game = TheGame();
+  Game& game = TheGame(state);
   std::vector<char> buffer(game.bytes.size());
   for (auto _ : state) {
     std::FILE* file = std::fopen(kMapFile, "rb");
@@ -110,6 +118,15 @@ void BM_PlainRead(benchmark::State& state) {
   }
   Report(state, game);
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+// Each size's cases together: the game of a size is made once.
+BENCHMARK(BM_SaveMapFile)->Args({256, 2000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMapFile)->Args({256, 2000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWrite)->Args({256, 2000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Args({256, 2000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMapFile)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMapFile)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWrite)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -190,6 +190,24 @@ void BM_RTreeRect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kQueries);
 }
 
+// Objects created under the partition of a 1024 x 1024 map (sectors of
+// 2), each placed where it stands (as a map load places it), then freed
+// with the partition's children.
+void BM_SpacePartitionCreateAndFree(benchmark::State& state) {
+  const int count = int(state.range(0));
+  engine::TXSpacePartition space;
+  space.SetGeometry(1024, 1024, 2, 2);
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      auto* object = space.CreateChild<engine::TKRTBaseSceneObject>();
+      object->SetPosition({float(i % 316) * 3 - 474, 0, float(i / 316) * 3 - 474, 1});
+    }
+    space.FreeChildren();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(BM_SpacePartitionCreateAndFree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpacePartitionMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RTreeMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpacePartitionRadius)->Unit(benchmark::kMillisecond);
