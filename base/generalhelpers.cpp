@@ -197,8 +197,11 @@ bool StreamSeekMarker(TStream* stream, std::string_view marker) {
   // Other streams are read in large blocks; each block keeps the last
   // (record size - 1) bytes of the one before, so no record across a block
   // boundary is missed.
+  // One buffer per thread serves every search: a map load seeks many
+  // markers, and a fresh zero-filled block for each was most of its cost.
   const size_t block = std::max<size_t>(1 << 16, need * 2);
-  std::vector<uint8_t> buf(block + need);
+  thread_local std::vector<uint8_t> buf;
+  if (buf.size() < block + need) buf.resize(block + need);
   int64_t bufStart = start;  // stream offset of buf[0]
   size_t have = 0;
   bool eof = false;
