@@ -331,6 +331,13 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   TXMap& map = project->Map();
   map.NewMap(32, 32, 0);
   map.UniqueId = "UIDSampleMap";
+  // The map's own machine: its Init state runs when the game starts.
+  if (!FileStreamExists(kSampleMapMachineFile)) {
+    error = std::string("the map's machine ") + kSampleMapMachineFile + " is missing";
+    return false;
+  }
+  map.StateMachine().LoadFromFile(kSampleMapMachineFile);
+  map.InitState = "Init";
   // The tile variants drawn at random by the fill come from a seeded
   // generator instead.
   if (auto* terrain = dynamic_cast<TXTerrain*>(project->Terrain()); terrain && terrain->TerrainData()) {

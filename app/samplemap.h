@@ -13,6 +13,8 @@ namespace engine::app {
 
 // The file the sample map is written to, inside the game folder.
 inline constexpr const char* kSampleMapFile = "data\\maps\\sample.map";
+// The map's own state machine, which the map file keeps.
+inline constexpr const char* kSampleMapMachineFile = "data\\scripts\\map.txt";
 
 // The classes the render tree makes by name, the model file formats, the
 // map's scene classes (camera list, water fields), the project's LAN object
@@ -24,7 +26,8 @@ void RegisterEngineClasses();
 // The sample project (the current folder is the game folder), headless,
 // with a new 32 x 32 map: two players of the sample races with a few game
 // objects each and a group each (Aldric's "Guard", Sylva's "Grove") running
-// data/scripts/groups.txt, a camera preset, a water field and an AI region; a fixed
+// data/scripts/groups.txt, the map's machine with its Init state, a camera
+// preset, a water field and an AI region; a fixed
 // identifier, fixed player keys and game time 0, so the bytes are the same
 // at every run. False, with the reason in error, when the project or its
 // races are missing.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scriptapi/map/map.h"
 #include "scriptapi/misc/misc.h"
 #include "scriptapi/objects/objects.h"
 
@@ -18,7 +19,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfGroups, "RegisterGroupFunctions", 338, {}},
       {F::sbfGUI, "RegisterGuiFunctions", 615, {}},
       {F::sbfLAN, "RegisterLanFunctions", 107, {}},
-      {F::sbfMap, "RegisterMapFunctions", 124, {}},
+      {F::sbfMap, "RegisterMapFunctions", 124, MapTables()},
       {F::sbfMiscUtilities, "RegisterMiscFunctions", 175, MiscTables(), &DeclareMiscValues},
       {F::sbfPlayers, "RegisterPlayerFunctions", 224, {}},
       {F::sbfProject, "RegisterProjectFunctions", 374, {}},

@@ -1,0 +1,232 @@
+// The map's own state machine from scripts: its variables (the map's global
+// values) by name and by index, running, building and clearing its states,
+// the file it came from, the names of the states the map runs around
+// creating, saving and loading, the switches that say what the map file
+// keeps, and the map's unique id.
+//
+// Sections: variables | machine | event states and switches | identity |
+// rows
+#include "project/map/map.h"
+
+#include "project/project.h"
+#include "script/statemachine.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/map/map.h"
+#include "scriptapi/misc/misc.h"
+
+namespace engine::scriptapi {
+
+TXMap* CurrentMap() {
+  TXProject* project = BoundProject();
+  return project ? &project->Map() : nullptr;
+}
+
+namespace {
+
+// Runs body on the current map's machine; the default without a map.
+template <class R, class F>
+R OnMachine(F&& body) noexcept {
+  TXMap* map = CurrentMap();
+  return Act<R>(map ? &map->StateMachine() : nullptr, std::forward<F>(body));
+}
+template <class F>
+void MachineText(TScriptString* result, F&& body) noexcept {
+  TXMap* map = CurrentMap();
+  ActText(result, map ? &map->StateMachine() : nullptr, std::forward<F>(body));
+}
+template <class R, class F>
+R OnMap(F&& body) noexcept {
+  return Act<R>(CurrentMap(), std::forward<F>(body));
+}
+template <class F>
+void MapText(TScriptString* result, F&& body) noexcept {
+  ActText(result, CurrentMap(), std::forward<F>(body));
+}
+
+using M = TXStateMachine;
+
+// ---------------------------------------------------------------------------
+// Variables
+
+void SetValue(TScriptStringRef key, TScriptStringRef value) {
+  OnMachine<void>([&](M& m) { m.SetValueByName(key.str(), value.str()); });
+}
+void GetValue(TScriptString* result, TScriptStringRef key) {
+  MachineText(result, [&](M& m) { return m.GetValueByName(key.view()); });
+}
+void SetIntValue(TScriptStringRef key, int32_t value) {
+  OnMachine<void>([&](M& m) { m.SetIntValueByName(key.str(), value); });
+}
+int32_t GetIntValue(TScriptStringRef key) {
+  return OnMachine<int32_t>([&](M& m) { return m.GetIntValueByName(key.view()); });
+}
+void SetFloatValue(TScriptStringRef key, float value) {
+  OnMachine<void>([&](M& m) { m.SetFloatValueByName(key.str(), value); });
+}
+float GetFloatValue(TScriptStringRef key) {
+  return OnMachine<float>([&](M& m) { return m.GetFloatValueByName(key.view()); });
+}
+bool GetBoolValue(TScriptStringRef key) {
+  return OnMachine<bool>([&](M& m) { return m.GetBoolValueByName(key.view()); });
+}
+void SetBoolValue(TScriptStringRef key, int32_t value) {
+  OnMachine<void>([&](M& m) { m.SetBoolValueByName(key.str(), ArgBool(value)); });
+}
+void SetValueInd(int32_t index, TScriptStringRef value) {
+  OnMachine<void>([&](M& m) { m.SetValueByIndex(index, value.str()); });
+}
+void GetValueInd(TScriptString* result, int32_t index) {
+  MachineText(result, [&](M& m) { return m.GetValueByIndex(index); });
+}
+int32_t GetIntValueInd(int32_t index) {
+  return OnMachine<int32_t>([&](M& m) { return m.GetIntValueByIndex(index); });
+}
+void SetIntValueInd(int32_t index, int32_t value) {
+  OnMachine<void>([&](M& m) { m.SetIntValueByIndex(index, value); });
+}
+float GetFloatValueInd(int32_t index) {
+  return OnMachine<float>([&](M& m) { return m.GetFloatValueByIndex(index); });
+}
+void SetFloatValueInd(int32_t index, float value) {
+  OnMachine<void>([&](M& m) { m.SetFloatValueByIndex(index, value); });
+}
+bool GetBoolValueInd(int32_t index) {
+  return OnMachine<bool>([&](M& m) { return m.GetBoolValueByIndex(index); });
+}
+void SetBoolValueInd(int32_t index, int32_t value) {
+  OnMachine<void>([&](M& m) { m.SetBoolValueByIndex(index, ArgBool(value)); });
+}
+
+// ---------------------------------------------------------------------------
+// The machine
+
+void ExecuteState(TScriptStringRef state) {
+  OnMachine<void>([&](M& m) { m.ExecuteStateByName(state.view()); });
+}
+void ClearStateMachine() {
+  OnMachine<void>([](M& m) { m.Clear(); });
+}
+void ClearStates() {
+  OnMachine<void>([](M& m) { m.ClearStates(); });
+}
+void StateAdd(TScriptStringRef state) {
+  OnMachine<void>([&](M& m) { m.AddScriptState(state.str()); });
+}
+// The line joins the state's code as it stands: a state that has run keeps
+// its program until it is compiled anew.
+void StateAddCodeLine(TScriptStringRef state, TScriptStringRef line) {
+  OnMachine<void>([&](M& m) {
+    auto* script = dynamic_cast<TXScriptState*>(m.StateByName(state.view()));
+    if (!script) script = m.AddScriptState(state.str());
+    script->Code.Add(line.str());
+    script->Modified = true;
+  });
+}
+int32_t MachineHandle() {
+  return OnMachine<int32_t>([](M& m) { return m.ScriptId.Handle(); });
+}
+// The name is kept as the script gave it, whether or not a file answers to
+// it; a name that leaves the game's folders loads nothing (logged).
+void LoadFromFile(TScriptStringRef name) {
+  OnMachine<void>([&](M& m) {
+    const std::string path = ScriptReadFileName(name.str());
+    if (path.empty()) return;
+    m.LoadFromFile(path);
+    m.FileName = name.str();
+  });
+}
+void MachineFileName(TScriptString* result) {
+  MachineText(result, [](M& m) { return m.FileName; });
+}
+
+// ---------------------------------------------------------------------------
+// Event states and store switches
+
+template <std::string TXMap::*Field>
+void SetName(TScriptStringRef value) {
+  OnMap<void>([&](TXMap& map) { map.*Field = value.str(); });
+}
+template <std::string TXMap::*Field>
+void GetName(TScriptString* result) {
+  MapText(result, [](TXMap& map) { return map.*Field; });
+}
+template <bool TXMap::*Field>
+void SetSwitch(int32_t value) {
+  OnMap<void>([&](TXMap& map) { map.*Field = ArgBool(value); });
+}
+template <bool TXMap::*Field>
+bool GetSwitch() {
+  return OnMap<bool>([](TXMap& map) { return map.*Field; });
+}
+
+// ---------------------------------------------------------------------------
+// Identity
+
+void GenerateUniqueId() {
+  OnMap<void>([](TXMap& map) { map.NewUniqueId(); });
+}
+void UniqueId(TScriptString* result) {
+  MapText(result, [](TXMap& map) { return map.UniqueId; });
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = map_order::Machine + N;
+
+const TApiRow kRows[] = {
+    Row<&SetValue>(At<1>, "procedure SetMapValue(const Key: String; const Value: String)"),
+    Row<&GetValue>(At<2>, "function GetMapValue(const Key: String): String"),
+    Row<&SetIntValue>(At<3>, "procedure SetMapIntValue(const Key: String; Value: Integer)"),
+    Row<&GetIntValue>(At<4>, "function GetMapIntValue(const Key: String): Integer"),
+    Row<&SetFloatValue>(At<5>, "procedure SetMapFloatValue(const Key: String; Value: Float)"),
+    Row<&GetFloatValue>(At<6>, "function GetMapFloatValue(const Key: String): Float"),
+    Row<&GetBoolValue>(At<7>, "function GetMapBoolValue(const Key: String): Boolean"),
+    Row<&SetBoolValue>(At<8>, "procedure SetMapBoolValue(const Key: String; Value: Boolean)"),
+    Row<&SetValueInd>(At<9>, "procedure SetMapValueInd(Index: Integer; const Value: String)"),
+    Row<&GetValueInd>(At<10>, "function GetMapValueInd(Index: Integer): String"),
+    Row<&GetIntValueInd>(At<11>, "function GetMapIntValueInd(Index: Integer): Integer"),
+    Row<&SetIntValueInd>(At<12>, "procedure SetMapIntValueInd(Index: Integer; Value: Integer)"),
+    Row<&GetFloatValueInd>(At<13>, "function GetMapFloatValueInd(Index: Integer): Float"),
+    Row<&SetFloatValueInd>(At<14>, "procedure SetMapFloatValueInd(Index: Integer; Value: Float)"),
+    Row<&GetBoolValueInd>(At<15>, "function GetMapBoolValueInd(Index: Integer): Boolean"),
+    Row<&SetBoolValueInd>(At<16>, "procedure SetMapBoolValueInd(Index: Integer; Value: Boolean)"),
+    Row<&ExecuteState>(At<17>, "procedure MapExecuteState(const State: String)"),
+    Row<&ClearStateMachine>(At<18>, "procedure MapClearStateMachine"),
+    Row<&ClearStates>(At<19>, "procedure MapClearStates"),
+    Row<&StateAdd>(At<20>, "procedure MapStateAdd(const State: String)"),
+    Row<&StateAddCodeLine>(At<21>, "procedure MapStateAddCodeLine(const State, CodeLine : String)"),
+    Row<&MachineHandle>(At<22>, "function GetMapInitMachineHandle : Integer"),
+    Row<&LoadFromFile>(At<23>, "procedure MapInitMachineLoadFromFile(const val : String)"),
+    Row<&MachineFileName>(At<24>, "function MapGetInitMachineFileName : String"),
+    Row<&SetName<&TXMap::InitState>>(At<25>, "procedure MapSetInitState(const State: String)"),
+    Row<&GetName<&TXMap::InitState>>(At<26>, "function MapGetInitState : String"),
+    Row<&SetName<&TXMap::SaveState>>(At<27>, "procedure MapSetSaveState(const state : String)"),
+    Row<&GetName<&TXMap::SaveState>>(At<28>, "function MapGetSaveState : String"),
+    Row<&SetName<&TXMap::LoadState>>(At<29>, "procedure MapSetLoadState(const state : String)"),
+    Row<&GetName<&TXMap::LoadState>>(At<30>, "function MapGetLoadState : String"),
+    Row<&SetName<&TXMap::LoadFullState>>(At<31>, "procedure MapSetLoadFullState(const state : String)"),
+    Row<&GetName<&TXMap::LoadFullState>>(At<32>, "function MapGetLoadFullState : String"),
+    Row<&SetSwitch<&TXMap::StateMachineStore>>(At<33>, "procedure MapSetStateMachineStore(const val : Boolean)"),
+    Row<&GetSwitch<&TXMap::StateMachineStore>>(At<34>, "function MapGetStateMachineStore : Boolean"),
+    Row<&SetSwitch<&TXMap::StackStore>>(At<35>, "procedure MapSetStackStore(const val : Boolean)"),
+    Row<&GetSwitch<&TXMap::StackStore>>(At<36>, "function MapGetStackStore : Boolean"),
+    Row<&SetSwitch<&TXMap::StateMachineReset>>(At<37>, "procedure MapSetStateMachineReset(const val : Boolean)"),
+    Row<&GetSwitch<&TXMap::StateMachineReset>>(At<38>, "function MapGetStateMachineReset : Boolean"),
+    Row<&SetSwitch<&TXMap::InfoStructStore>>(At<39>, "procedure MapSetInfoStructStore(const val : Boolean)"),
+    Row<&GetSwitch<&TXMap::InfoStructStore>>(At<40>, "function MapGetInfoStructStore : Boolean"),
+    Row<&SetSwitch<&TXMap::InfoStructReset>>(At<41>, "procedure MapSetInfoStructReset(const val : Boolean)"),
+    Row<&GetSwitch<&TXMap::InfoStructReset>>(At<42>, "function MapGetInfoStructReset : Boolean"),
+    Row<&GenerateUniqueId>(At<43>, "procedure MapGenerateUniqueId"),
+    Row<&UniqueId>(At<44>, "function GetMapUniqueId : String"),
+};
+static_assert(std::size(kRows) == 44, "the map's machine topic has 44 members");
+
+}  // namespace
+
+TApiTable MapMachineRows() { return kRows; }
+
+std::vector<TApiTable> MapTables() { return {MapMachineRows(), MapCollisionRows()}; }
+
+}  // namespace engine::scriptapi
