@@ -200,6 +200,7 @@ void TMainForm::Start(TXDisplayMode mode) {
       throw Exception("The project file " + platform::SlashPath(kProjectFile) +
                       " is damaged: " + project_->ProjectFileDamage + " (game folder " + options_.gameFolder + ")");
     project_->Cadencer().SetEnabled(false);
+    if (!options_.startMap.empty()) project_->StartMapFile = options_.startMap;
     SetTitle();
   }
   if (!options_.lan.empty()) {

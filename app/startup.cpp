@@ -57,6 +57,7 @@ bool ParseCommandLine(int argc, char** argv, StartupOptions& o, std::string& err
     if (ec == std::errc() && *end == '\0' && n > 0) o.quitAfterFrames = n;
   }
   if (const char* lan = std::getenv("ULMAR_LAN")) o.lan = lan;
+  if (const char* map = std::getenv("ULMAR_START_MAP")) o.startMap = map;
   if (argc > 2) {
     error = "Too many arguments: the program takes at most one";
     return false;
@@ -95,6 +96,9 @@ std::string UsageText() {
          "  ULMAR_QUIT_AFTER_FRAMES  closes the window after this many frames\n"
          "  ULMAR_LAN                host:ADDRESS hosts a LAN session from ADDRESS,\n"
          "                           join:HOST@ADDRESS joins HOST's session from ADDRESS\n"
+         "  ULMAR_START_MAP          a map, save or replay file inside the game folder\n"
+         "                           to start with (data\\maps\\sample.rep replays the\n"
+         "                           sample map)\n"
          "  SDL_VIDEODRIVER          \"offscreen\" draws without a screen\n"
          "\n"
          "One copy runs at a time: a second one says \"Can not be run twice\" and ends.\n"
@@ -170,6 +174,10 @@ int CheckWhatTheWindowNeeds(const StartupOptions& options) {
     return Fail("Cannot read the scene file " + sceneFile + " (game folder " + options.gameFolder + ")" + whereToLook);
   SampleLanRequest lanRequest;
   if (!options.lan.empty() && !ParseSampleLan(options.lan, lanRequest, error)) return Fail(error);
+  // The start map names a file the program opens: only names inside the
+  // game folder.
+  if (!options.startMap.empty() && !IsRelativeInsideName(options.startMap))
+    return Fail("ULMAR_START_MAP \"" + options.startMap + "\" is no file name inside the game folder");
   return kExitOk;
 }
 

@@ -36,6 +36,9 @@ struct StartupOptions {
   std::string programFile;
   // ULMAR_LAN: the sample's LAN session (app/samplelan.h), "" for none.
   std::string lan;
+  // ULMAR_START_MAP: a map, save or replay file inside the game folder
+  // that the first paint loads instead of the project's start map.
+  std::string startMap;
   // The shell's windows and checks; empty slots give the stand-ins.
   TShellRoles roles;
   // Called with the project after the first paint loaded the start map and

@@ -164,7 +164,10 @@ void TXRecordManager::AppendAndRenewFrame() {
 }
 
 bool TXRecordManager::ReplayDue() const {
-  return replayIndex_ < records_.size() && RecordTime >= double(records_[replayIndex_]->Time);
+  // Packages keep their time as a single, rounded to the nearest: compared
+  // in the same precision, a package is due in the frame that stamped it
+  // even when the rounding went up.
+  return replayIndex_ < records_.size() && float(RecordTime) >= records_[replayIndex_]->Time;
 }
 
 TXRecordManager::Package TXRecordManager::TakeIncoming() {

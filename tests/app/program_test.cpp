@@ -21,6 +21,7 @@
 
 using engine::test::ChildProcess;
 using engine::test::GameFolder;
+using engine::test::kSamples;
 using engine::test::TempFolder;
 namespace fs = std::filesystem;
 
@@ -33,6 +34,13 @@ constexpr int kTimeLimitMs = 60000;  // a run that ends by itself ends long befo
 std::vector<std::string> Headless(const std::string& gameFolder) {
   return {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1", "ULMAR_GAME_FOLDER=" + gameFolder,
           "ULMAR_QUIT_AFTER_FRAMES"};
+}
+
+// The same, starting with the map, save or replay file given.
+std::vector<std::string> WithStartMap(const std::string& gameFolder, const std::string& startMap) {
+  std::vector<std::string> env = Headless(gameFolder);
+  env.push_back("ULMAR_START_MAP=" + startMap);
+  return env;
 }
 
 // A display number that no X server listens on.
@@ -114,6 +122,20 @@ TEST(EngineProgram, CommandLineAndStartFailuresSayWhatToDo) {
        1,
        {},
        {damaged + "line 11 does not fit its structure"}},
+      // The start map names a file the program opens: only names inside
+      // the game folder.
+      {"start map above the game folder",
+       {},
+       WithStartMap(game.Path(), "..\\sample.rep"),
+       1,
+       {},
+       {"ULMAR_START_MAP \"..\\sample.rep\" is no file name inside the game folder"}},
+      {"start map by absolute path",
+       {},
+       WithStartMap(game.Path(), "/etc/passwd"),
+       1,
+       {},
+       {"ULMAR_START_MAP \"/etc/passwd\" is no file name inside the game folder"}},
       {"DISPLAY without a server",
        {},
        {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + noServer, "ULMAR_GAME_FOLDER=" + game.Path()},
@@ -165,6 +187,19 @@ TEST(EngineProgram, TheLogFileAppearsWhereTheIniFileSays) {
   // save folder the ini file names, under the documents folder the test
   // programs have of their own.
   EXPECT_TRUE(fs::exists(std::string(std::getenv("XDG_DOCUMENTS_DIR")) + "/Ulmar Sample/profiles/player0/profile.cfg"));
+}
+
+// ULMAR_START_MAP starts with the sample replay instead of the project's
+// start map.
+TEST(EngineProgram, TheStartMapCanBeTheSampleReplay) {
+  GameFolder game;
+  std::vector<std::string> env = WithStartMap(game.Path(), "data\\maps\\sample.rep");
+  env[3] = "ULMAR_QUIT_AFTER_FRAMES=3";
+  ChildProcess child({kProgram}, env);
+  ASSERT_TRUE(child.Started());
+  const ChildProcess::Result r = child.Wait(kTimeLimitMs);
+  ASSERT_TRUE(r.exited && r.exitCode == 0) << child.Err();
+  EXPECT_NE(child.Out().find("Start map data/maps/sample.rep: 32 x 32 cells"), std::string::npos) << child.Out();
 }
 
 // SIGTERM and SIGINT only ask the program to close: it closes its window

@@ -1,0 +1,44 @@
+// The sample game folder's replay ("data\maps\sample.rep"): the sample map
+// played 600 fixed frames of 1/60 s headless while the record manager
+// records, saved as a replay. Written by tools/samplemap beside the sample
+// map and compared by a test with the file; `ULMAR_START_MAP=
+// data\maps\sample.rep ./run` plays it.
+//
+// The frame digest sums up what recording keeps in step: every game
+// object's unique id, states tag, animation and position bits, and the game
+// seed; replays and LAN members compare it frame by frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace engine {
+class TStream;
+class TXProject;
+}  // namespace engine
+
+namespace engine::app {
+
+inline constexpr const char* kSampleReplayFile = "data\\maps\\sample.rep";
+inline constexpr int32_t kSampleReplayFrames = 600;
+inline constexpr int32_t kFixedFramesPerSecond = 60;
+
+// 16 hexadecimal digits over the objects of the project's space partition
+// (last unique id first) and the game seed.
+std::string FrameDigest(TXProject& project);
+
+// Puts the project's frame clock under the caller's hand at time 0, every
+// frame 1/kFixedFramesPerSecond of a second whatever the wall clock says,
+// and the game seed at 0: recordings and their replays start alike.
+void UseFixedFrames(TXProject& project);
+// One frame.
+void StepFixedFrame(TXProject& project);
+
+// The sample project (the current folder is the game folder), headless,
+// in a game on the sample map, runs the frames, calling eachFrame after
+// every one (when set), and saves the game as a replay. False, with the
+// reason in error, when the project or the map is missing.
+bool WriteSampleReplay(TStream& stream, std::string& error, const std::function<void(TXProject&)>& eachFrame = nullptr);
+
+}  // namespace engine::app
