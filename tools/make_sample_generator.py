@@ -94,7 +94,7 @@ GLOBAL_PARAMS = [
     ("FrequencyFactor", 1),
     ("CellsResolution", 4),
     ("FailStandCount", 20),
-    ("DefaultMapSize", 256),
+    ("DefaultMapSize", 64),
     ("TileSmoothPasses", 2),
     ("TileSmoothListFileName", r".\data\generator\smoothtiles.cfg"),
     ("CastlesFileName", r"data\castles\castles.cfg"),
@@ -171,7 +171,7 @@ def map_cover():
     out += ["            struct.end", "         struct.end", "         PatternCovers : struct.begin"]
     covers = [
         [("Name", "Stone rings"), ("PatternName", "StoneRing"), ("Frequency", 2), ("MinHeight", 0),
-         ("MaxHeight", 8), ("MaxAngle", 25), ("OnMap", "True"), ("OnBorder", "True"), ("MaxCount", 4),
+         ("MaxHeight", 8), ("MaxAngle", 25), ("OnMap", "True"), ("OnBorder", "True"), ("MaxCount", 4), ("MaxBorderCount", 16),
          ("NoIntersect", "True")],
         [("Name", "Groves"), ("PatternName", "Grove"), ("Frequency", 6), ("MinHeight", -1000),
          ("MaxHeight", 5), ("MaxAngle", 20), ("OnMap", "True"), ("MaxMapCount", 12)],

@@ -91,7 +91,8 @@ void TXMapGenerator::LoadSectionFiles() {
 void TXMapGenerator::ResolveZones() {
   TXProject* project = Project();
   const TXSeasonSet* seasons = project ? project->Map().SeasonSet : SeasonSet;
-  const auto* patterns = project ? dynamic_cast<const TXPatternCollection*>(&project->PatternCollection()) : nullptr;
+  const auto* patterns =
+      project ? dynamic_cast<const TXPatternCollection*>(&project->PatternCollection()) : TargetPatterns;
   ClimaticZonesCollection.Resolve(seasons, TerrainParamsCollection, patterns);
 }
 
@@ -404,17 +405,19 @@ void TXMapGenerator::Generate(const std::string& lightPatternName, bool updateHo
     RunStages(lightPatternName, updateHorizon);
   } catch (const std::bad_alloc&) {
     FreeWork();
-    if (TXProject* project = Project())
-      if (auto* patterns = dynamic_cast<TXPatternCollection*>(&project->PatternCollection()))
-        patterns->UnloadPatterns(true, true);
+    TXProject* project = Project();
+    auto* patterns = project ? dynamic_cast<TXPatternCollection*>(&project->PatternCollection()) : TargetPatterns;
+    if (patterns) patterns->UnloadPatterns(true, true);
     LogError("The map generator's work grids do not fit in memory: the new map stays empty");
   }
 }
 
 void TXMapGenerator::RunStages(const std::string& lightPatternName, bool updateHorizon) {
   TXProject* project = Project();
-  TXPatternCollection* patterns = project ? dynamic_cast<TXPatternCollection*>(&project->PatternCollection()) : nullptr;
+  TXPatternCollection* patterns =
+      project ? dynamic_cast<TXPatternCollection*>(&project->PatternCollection()) : TargetPatterns;
   Ledger.clear();
+  Placements.clear();
   stageDraws_ = 0;
   ChosenLightPattern.clear();
   // Every draw of the run, the castle roads' and the patterns' height
@@ -449,7 +452,9 @@ void TXMapGenerator::RunStages(const std::string& lightPatternName, bool updateH
   AssignTiles();
   WriteHeights();
   WriteTiles();
-  // 14 - 16: castles and patterns come with their stages.
+  // 14: castles come with their stage. 15.
+  PlacePatterns();
+  // 16: the castle's terrain comes with its stage.
   // 17, 18.
   SmoothTiles();
   int32_t light = -1;

@@ -33,6 +33,8 @@
 
 namespace engine {
 
+class TXPattern;
+class TXPatternCollection;
 class TXPlayer;
 class TXTerrain;
 
@@ -210,6 +212,53 @@ class TXMapGenerator : public IXMapGenerator {
   // borders, of its eight patches (variants unchanged).
   void WriteTiles();
 
+  // --- Patterns (placement.cpp)
+  // The patterns resolved and stamped without a project (tests, tools);
+  // not owned.
+  TXPatternCollection* TargetPatterns = nullptr;
+  // The covers of the current placement pass (empty between runs).
+  std::vector<TXPatternCover*> PatternList;
+  // Every pattern the last run stamped, in order: the cover's index in the
+  // zone, the grid point and the quarter turns.
+  struct TPlacement {
+    int32_t Cover = 0, X = 0, Z = 0, Quarters = 0;
+  };
+  std::vector<TPlacement> Placements;
+  // The ring's width in grid points (rounded down; 0 without borders).
+  int32_t RingWidth() const;
+  // Whether grid point (x, z) lies on the map rather than on its ring.
+  bool InsideMap(int32_t x, int32_t z) const;
+  // Whether coarse cell (ci, cj) belongs to the map's block.
+  bool CellInMapBlock(int32_t ci, int32_t cj) const;
+  // Whether copies of the cover may stand in coarse cell (ci, cj).
+  bool CoverAllowedInCell(const TXPatternCover& cover, int32_t ci, int32_t cj) const;
+  // The cover's frequency in coarse cell (ci, cj): its local zone's for the
+  // cell's kind, else its own.
+  float CoverFrequency(const TXPatternCover& cover, int32_t ci, int32_t cj) const;
+  // Whether a footprint of fw x fh grid points centred on (x, z) suits the
+  // cover's map and ring flags.
+  bool PositionAllowed(int32_t fw, int32_t fh, int32_t x, int32_t z, const TXPatternCover& cover) const;
+  // True (the point fails) when the ground falls or rises from (x, z) to
+  // the footprint's edges beyond the cover's bounds, or the footprint
+  // leaves the area.
+  bool DeltaHeightFails(int32_t x, int32_t z, const TXPatternCover& cover) const;
+  // Whether every slope over x0 .. x1 - 1, z0 .. z1 - 1 lies within the
+  // bounds (degrees); a minimum of 0 or a maximum of 90 tests nothing.
+  bool SlopeRectAllowed(int32_t x0, int32_t x1, int32_t z0, int32_t z1, float minAngle, float maxAngle) const;
+  // Whether the pattern's cells turned by angle about (x, z) are free of
+  // earlier patterns (of NoIntersect ones and castle parts when
+  // noIntersect is clear, of any when it is set).
+  bool FootprintFree(int32_t x, int32_t z, float angle, bool noIntersect, const TXPattern* pattern) const;
+  // Those cells taken: in OccupancyMask, and with noIntersect in
+  // IntersectMask too.
+  void MarkFootprint(int32_t x, int32_t z, float angle, bool noIntersect, const TXPattern* pattern);
+  // The current zone's covers scattered over the map and its ring: targets
+  // per cover, then the ordinary covers and then the LastStand ones placed
+  // until every cover ran out of room.
+  void PlacePatterns();
+  // Copies of the list's covers placed until none has room left.
+  void PlaceCovers(const std::vector<TXPatternCover*>& list);
+
   // The key's next value, counted for the ledger.
   float Draw();
   int32_t DrawInt(int32_t n);
@@ -247,6 +296,15 @@ class TXMapGenerator : public IXMapGenerator {
   std::unique_ptr<TXTileSmoothList> tileSmoothList_;
   std::function<void(int32_t percent)> progressEvent_;
   int64_t stageDraws_ = 0;
+  // The copies all covers of the run's zone want (the progress's scale).
+  int64_t totalTargets_ = 0;
+  void SetPositionPercent(int32_t percent);
+  // An index below count drawn from the key.
+  int32_t RandomIndexDraw(int32_t count);
+  // f(tx, tz) for every grid point the pattern's own cells cover when
+  // turned by angle about (x, z), until f returns false.
+  template <class F>
+  void ForFootprint(int32_t x, int32_t z, float angle, const TXPattern& pattern, F&& f) const;
   // The stage's ledger line.
   void EndStage(const char* stage);
   void RunStages(const std::string& lightPatternName, bool updateHorizon);

@@ -39,8 +39,8 @@ std::vector<std::pair<std::string, std::string>> RunHarness(const std::string& p
 // peer and every recorded replay of the old build disagrees with the new.
 const std::map<std::string, std::string> kRecorded = {
     {"keys", "c5cfdf9caec1866c"},       {"smoothing", "e3701d210fc50b3d"}, {"stamping", "f41e0ebe5292f566"},
-    {"castles", "eb148a8979bbe6b7"},    {"schemes", "d9343de30f383adf"},   {"zones", "f14b1dfb631b7ed4"},
-    {"generation", "96a28c2ffc82c493"},
+    {"castles", "eb148a8979bbe6b7"},    {"schemes", "d9343de30f383adf"},   {"zones", "ee092d578c19b1ff"},
+    {"generation", "49154a2267ef1dc7"},
 };
 
 TEST(MapGenDigest, EveryScenarioGivesOneDigestInEveryBuildProcessAndLocale) {

@@ -16,6 +16,13 @@
 
 namespace engine::test {
 
+// A key whose next draw is next / 2^32 (the key's step run backwards).
+inline int64_t KeyBeforeDraw(uint32_t next) {
+  uint32_t inverse = 64525;
+  for (int i = 0; i < 5; ++i) inverse *= 2 - 64525u * inverse;
+  return int64_t(uint32_t((next - 1013904223u) * inverse));
+}
+
 // The folder is the current one while the object lives: the loaders take
 // names inside the game folder only, so the tests' files are named from it.
 class InFolder {

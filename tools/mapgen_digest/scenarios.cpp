@@ -451,19 +451,24 @@ void Zones(TDigest& digest) {
   }
 }
 
-// A whole generation on the sample's generator files: 64 x 64 cells with a
-// ring 16 wide, 4 coarse cells a side, the "Temperate" zone's "Mixed"
-// preset, the sample's summer tiles. Fed: the cell kinds, the ledger of
-// draws and keys per stage, the hill points, every height and tile of the
-// map and its eight patches, the lowest height and the final key.
+// A whole generation on the sample's generator files and patterns: 64 x 64
+// cells with a ring 16 wide, 4 coarse cells a side, the "Temperate" zone's
+// "Mixed" preset, the sample's summer tiles. Fed: the cell kinds, the
+// ledger of draws and keys per stage, the hill points, every height and
+// tile of the map and its eight patches (patterns stamped), the patterns
+// placed and each cover's targets and charges, the world's cells, the
+// lowest height and the final key.
 void Generation(TDigest& digest) {
   const std::filesystem::path previous = std::filesystem::current_path();
+  // The pattern grids are read from the sample folder during the run.
   std::filesystem::current_path(std::filesystem::path(ENGINE_SOURCE_DIR) / "samples");
   TXMapGenerator g;
+  TXPatternCollection patterns;
+  patterns.LoadFromFile("data/pattern/pattern.cfg");
+  g.TargetPatterns = &patterns;
   g.LoadGlobalParams("data/generator/globalparams.cfg");
   g.LoadLocalParams("data/generator/localparams.cfg");
   g.LoadMapCover("data/generator/mapcover.cfg");
-  std::filesystem::current_path(previous);
   g.GlobalParams.CastlesFileName.clear();
   TXHorizonRender horizon;
   TXTerrain terrain;
@@ -483,6 +488,8 @@ void Generation(TDigest& digest) {
   TXSeasonSet seasons;
   seasons.SetTerrainSet(TXSeasonType::stSummer, &meadow);
   g.SeasonSet = &seasons;
+  TXWorld world(128, 128);
+  patterns.Target = {&terrain, &world, nullptr, nullptr, &seasons, nullptr};
   g.SetCellCount(4);
   g.Prepare();
   g.SelectZone("Temperate");
@@ -491,6 +498,7 @@ void Generation(TDigest& digest) {
   g.AssignCellTerrainTypes();
   for (const TXTerrainLocalParamsItem* kind : g.CellTypes) digest.Int(g.TerrainParamsCollection.IndexOf(kind));
   g.Generate("", false);
+  std::filesystem::current_path(previous);
   for (const auto& entry : g.Ledger) digest.Text(entry.Stage), digest.Int(entry.Draws), digest.Int(entry.KeyAfter);
   for (const TVec3f& p : g.HillPoints) digest.Single(p.x), digest.Single(p.y), digest.Single(p.z);
   const TXTerrainData& data = *terrain.TerrainData();
@@ -505,6 +513,14 @@ void Generation(TDigest& digest) {
     for (int32_t r = 0; r < patch.Rows(); ++r)
       for (int32_t c = 0; c < patch.Cols(); ++c) digest.Bytes(patch.GetTileCell(r, c).Types);
   }
+  for (const auto& placed : g.Placements)
+    digest.Int(placed.Cover), digest.Int(placed.X), digest.Int(placed.Z), digest.Int(placed.Quarters);
+  digest.Int(g.MPatternCount), digest.Int(g.BPatternCount);
+  digest.Single(g.MapPatFactor), digest.Single(g.BorderPatFactor);
+  for (const auto& cover : g.ClimaticZonesCollection.CurrentZone()->PatternCovers)
+    for (int64_t v : {cover->MapTarget, cover->BorderTarget, cover->MapPlaced, cover->BorderPlaced}) digest.Int(v);
+  for (int32_t r = 0; r < 128; ++r)
+    for (int32_t c = 0; c < 128; ++c) digest.Int(world.Cell(r, c).State);
   digest.Single(g.MinHeightOnMap);
   digest.Int(g.RandKey);
 }

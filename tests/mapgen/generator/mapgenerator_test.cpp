@@ -19,6 +19,7 @@
 #include "base/seededrandom.h"
 #include "content/races.h"
 #include "mapgen/patterns/patterns.h"
+#include "objects/gameobject.h"
 #include "project/players/players.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"
@@ -436,7 +437,7 @@ TEST(MapGenerator, MapGenerationCallsNoTranscendentalOfTheRunTimeLibrary) {
 }
 
 // The key after the sample request below.
-constexpr int64_t kMgRecordedKey = 3918115836;
+constexpr int64_t kMgRecordedKey = 3857595925;
 
 // The log written while it lives, into a folder of its own.
 class MgLog {
@@ -520,6 +521,31 @@ TEST(MapGenerator, AGenerationThroughTheProjectFillsTheTerrainAndCleansUp) {
   EXPECT_NE(horizon, std::string::npos);
   EXPECT_NE(finished, std::string::npos);
   EXPECT_LT(horizon, finished);
+  EXPECT_LT(log.find("Adding patterns"), horizon);
+  // The zone's stone rings (two standards each) and groves (three oaks)
+  // stand on the map and its ring, their objects the pattern player's.
+  const int32_t objectsPer[] = {2, 3};
+  auto expectedObjects = [&](bool ringsBareOffTheMap) {
+    int32_t objects = 0;
+    for (const auto& placed : g->Placements)
+      if (!(ringsBareOffTheMap && placed.Cover == 0 && !g->InsideMap(placed.X, placed.Z)))
+        objects += objectsPer[placed.Cover];
+    return objects;
+  };
+  auto objectBits = [&] {
+    std::vector<float> bits;
+    TXPlayer* nature = g->PatternPlayer;
+    for (int32_t i = 0; i < nature->GetGameObjectCount(); ++i) {
+      const TVec3f at = nature->GetGameObjectAt(i)->Position().GetAsAffine();
+      bits.insert(bits.end(), {at.x, at.y, at.z});
+    }
+    return bits;
+  };
+  const auto firstPlacements = g->Placements;
+  EXPECT_GT(g->MPatternCount, 0);
+  EXPECT_GT(g->BPatternCount, 0);
+  EXPECT_EQ(player->GetGameObjectCount(), expectedObjects(false));
+  const std::vector<float> firstObjects = objectBits();
   // The season pick drew one value after the offsets; the whole run's key
   // is recorded (a change means every peer's maps change).
   ASSERT_FALSE(g->Ledger.empty());
@@ -537,6 +563,17 @@ TEST(MapGenerator, AGenerationThroughTheProjectFillsTheTerrainAndCleansUp) {
   for (int32_t r = 0; r <= 64; ++r)
     for (int32_t c = 0; c <= 64; ++c) second.push_back(terrain->TerrainData()->GetVertexHeight(r, c));
   EXPECT_EQ(first, second);
+  ASSERT_EQ(g->Placements.size(), firstPlacements.size());
+  EXPECT_EQ(objectBits(), firstObjects);
+  // Stone rings off the map without their objects: the same copies.
+  auto* zone = g->ClimaticZonesCollection.CurrentZone();
+  ASSERT_NE(zone, nullptr);
+  zone->PatternCovers[0]->NoObjectsOnBorder = true;
+  generate(123456, "");
+  zone->PatternCovers[0]->NoObjectsOnBorder = false;
+  ASSERT_EQ(g->Placements.size(), firstPlacements.size());
+  EXPECT_EQ(g->PatternPlayer->GetGameObjectCount(), expectedObjects(true));
+  EXPECT_LT(expectedObjects(true), expectedObjects(false));
   // A light pattern named: no draw (when the environment has patterns),
   // else the season pick.
   EXPECT_EQ(g->ChosenLightPattern.empty(), false);

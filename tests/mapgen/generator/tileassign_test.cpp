@@ -10,16 +10,10 @@
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"
+#include "tests/mapgen/mapgen_fixture.h"
 
 namespace engine {
 namespace {
-
-// A key whose next draw is next / 2^32 (the key's step run backwards).
-int64_t TaKeyBefore(uint32_t next) {
-  uint32_t inverse = 64525;
-  for (int i = 0; i < 5; ++i) inverse *= 2 - 64525u * inverse;
-  return int64_t(uint32_t((next - 1013904223u) * inverse));
-}
 
 // A generator over a fw x fh area without terrain or ring, with one zone
 // (current) and its lowest height 0.
@@ -112,7 +106,7 @@ TEST(TileAssignment, BlockChoiceFromTheMeanHeightAndTheHeightZones) {
   for (auto [draw, want] : {std::pair{0.0f, 3}, std::pair{0.1f, 2}, std::pair{0.6f, 5}}) {
     TaGrid t(8, 8);
     t.HeightZone(-1, 1, {{0, 3}, {2, 2}, {2, 5}});
-    t.g.RandKey = TaKeyBefore(uint32_t(double(draw) * 4294967296.0));
+    t.g.RandKey = test::KeyBeforeDraw(uint32_t(double(draw) * 4294967296.0));
     t.g.ChooseBlockTiles(8, 0, 0, t.g.FineTiles);
     EXPECT_EQ(t.g.FineTiles.Get(0, 0), want) << draw;
   }
