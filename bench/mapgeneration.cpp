@@ -8,17 +8,20 @@
 //   reference    a textbook diamond-square over the same (Size + 1)^2 grid
 //                with the same key: the floor.
 // Targets: heights within 6x of the reference; 512 + 64 under 1.5 s and
-// under 400 MB peak memory.
+// under 400 MB peak memory. Pattern placement: see BM_PatternPlacement.
 //   build/default/bench/bench_mapgeneration
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/seededrandom.h"
 #include "mapgen/generator/mapgenerator.h"
+#include "mapgen/patterns/patterns.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/terrain.h"
@@ -156,5 +159,112 @@ void BM_Reference(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Reference)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Pattern placement on 512 + a 64-wide ring over flat ground: ten covers
+// (3 x 3 .. 11 x 11 cells, every other one NoIntersect) of up to 20 copies
+// each on the map, about 200 in all; copies stamp nowhere. Against the
+// floor: the same number of copies of each cover put at the first free
+// unturned footprint a plain scan of the masks finds.
+// Targets: placement within 2x of the scan, under 300 ms.
+struct PlacementSetup {
+  TXHorizonRender horizon;
+  TXTerrain terrain;
+  TXMapGenerator generator;
+  TXPatternCollection patterns;
+
+  PlacementSetup() {
+    terrain.BindWorld(nullptr, nullptr, &horizon.Borders());
+    terrain.SetSize(512, 512);
+    horizon.Borders().SetEnabled(true);
+    horizon.Borders().SetGeometry(64, 16);
+    TXMapGenerator& g = generator;
+    g.TargetTerrain = &terrain;
+    g.TargetPatterns = &patterns;
+    g.TerrainParamsCollection.Add()->Name = "Plains";
+    g.GlobalParams.SetCellsResolution(5);
+    g.GlobalParams.DefaultMapSize = 512;
+    g.SetupSizes();
+    g.InitCellTypes();
+    TXClimaticZoneItem* zone = g.ClimaticZonesCollection.Add();
+    for (int32_t i = 0; i < 10; ++i) {
+      TXPattern* p = patterns.AddPattern();
+      p->Name = "Bench" + std::to_string(i);
+      p->Width = p->Height = 3 + 2 * (i % 5);
+      p->StandMask.assign(size_t(p->Width) * size_t(p->Height), 0);
+      zone->PatternCovers.push_back(std::make_unique<TXPatternCover>());
+      TXPatternCover& c = *zone->PatternCovers.back();
+      c.Pattern = p, c.PatternName = p->Name;
+      c.MinHeight = -1, c.MaxHeight = 1, c.Frequency = 1, c.MaxMapCount = 20;
+      c.NoIntersect = i % 2 == 1;
+    }
+    g.ClimaticZonesCollection.SetCurrentIndex(0);
+  }
+  void Clear() {
+    generator.IntersectMask.Resize(generator.IntersectMask.SizeX(), generator.IntersectMask.SizeY());
+    generator.OccupancyMask.Resize(generator.OccupancyMask.SizeX(), generator.OccupancyMask.SizeY());
+  }
+};
+
+void BM_PatternPlacement(benchmark::State& state) {
+  PlacementSetup setup;
+  TXMapGenerator& g = setup.generator;
+  for (auto _ : state) {
+    // The masks span the whole (3 Size + 3)^2 grid: clearing them is the
+    // run's set-up, not placement.
+    state.PauseTiming();
+    setup.Clear();
+    state.ResumeTiming();
+    g.RandKey = 4711;
+    g.PlacePatterns();
+    benchmark::DoNotOptimize(g.MPatternCount);
+  }
+  state.counters["copies"] = double(g.MPatternCount + g.BPatternCount);
+}
+BENCHMARK(BM_PatternPlacement)->Unit(benchmark::kMillisecond);
+
+// The floor: each copy the generator placed, at the first free unturned
+// footprint of a row-by-row scan of the masks.
+void BM_PatternScan(benchmark::State& state) {
+  PlacementSetup setup;
+  TXMapGenerator& g = setup.generator;
+  g.RandKey = 4711;
+  g.PlacePatterns();
+  std::vector<int32_t> copies(10, 0);
+  for (const auto& placed : g.Placements) ++copies[size_t(placed.Cover)];
+  const auto& covers = g.ClimaticZonesCollection.CurrentZone()->PatternCovers;
+  const int32_t fw = g.FinalWidth, fh = g.FinalHeight;
+  std::vector<uint8_t> occupied(size_t(fw) * size_t(fh)), apart(size_t(fw) * size_t(fh));
+  for (auto _ : state) {
+    std::fill(occupied.begin(), occupied.end(), 0);
+    std::fill(apart.begin(), apart.end(), 0);
+    for (size_t k = 0; k < covers.size(); ++k) {
+      const TXPatternCover& c = *covers[k];
+      const int32_t hw = c.Pattern->Width / 2, hh = c.Pattern->Height / 2;
+      const std::vector<uint8_t>& mask = c.NoIntersect ? occupied : apart;
+      auto free = [&](int32_t x, int32_t z) {
+        for (int32_t dx = -hw; dx <= hw; ++dx)
+          for (int32_t dz = -hh; dz <= hh; ++dz)
+            if (mask[size_t(x + dx) * size_t(fh) + size_t(z + dz)]) return false;
+        return true;
+      };
+      for (int32_t n = 0; n < copies[k]; ++n) {
+        bool placed = false;
+        for (int32_t x = hw; x < fw - hw && !placed; ++x)
+          for (int32_t z = hh; z < fh - hh && !placed; ++z)
+            if (free(x, z)) {
+              for (int32_t dx = -hw; dx <= hw; ++dx)
+                for (int32_t dz = -hh; dz <= hh; ++dz) {
+                  occupied[size_t(x + dx) * size_t(fh) + size_t(z + dz)] = 1;
+                  if (c.NoIntersect) apart[size_t(x + dx) * size_t(fh) + size_t(z + dz)] = 1;
+                }
+              placed = true;
+            }
+      }
+    }
+    benchmark::DoNotOptimize(occupied.data());
+  }
+  state.counters["copies"] = double(g.Placements.size());
+}
+BENCHMARK(BM_PatternScan)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -146,12 +146,23 @@ void TXMapGenerator::ForFootprint(int32_t x, int32_t z, float angle, const TXPat
   const int32_t hw = pattern.Width / 2, hh = pattern.Height / 2;
   double s = 0, c = 1;
   DetSinCos(-double(angle), s, c);
+  // Quarter turns (every turn placement draws) in integers: the rounded
+  // float offsets differ from whole numbers by far less than half a cell,
+  // so both ways give the same points.
+  const double ci = std::round(c), si = std::round(s);
+  const bool quarter = std::fabs(c - ci) < 1e-6 && std::fabs(s - si) < 1e-6;
+  const int32_t qc = int32_t(ci), qs = int32_t(si);
   for (int32_t dx = -hw; dx <= hw; ++dx)
     for (int32_t dz = -hh; dz <= hh; ++dz) {
-      const double rx = c * dx + s * dz, rz = c * dz - s * dx;
-      const int32_t tx = FloatRound(float(x + rx)), tz = FloatRound(float(z + rz));
-      if (tx < 0 || tx > FinalWidth - 1 || tz < 0 || tz > FinalHeight - 1) continue;
       if (pattern.GetMaskValue(dz + hh, dx + hw) != 0) continue;
+      int32_t tx, tz;
+      if (quarter) {
+        tx = x + qc * dx + qs * dz, tz = z + qc * dz - qs * dx;
+      } else {
+        const double rx = c * dx + s * dz, rz = c * dz - s * dx;
+        tx = FloatRound(float(x + rx)), tz = FloatRound(float(z + rz));
+      }
+      if (tx < 0 || tx > FinalWidth - 1 || tz < 0 || tz > FinalHeight - 1) continue;
       if (!f(tx, tz)) return;
     }
 }
