@@ -1,10 +1,15 @@
 #include "app/sampleeffects.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/fileio.h"
 #include "base/tree.h"
 #include "effects/animated/animatedsprite.h"
+#include "effects/atmosphere/atmospherefx.h"
 #include "effects/fire/fire.h"
 #include "effects/particles/perlin.h"
+#include "effects/shapes/sphere.h"
 #include "environment/rendertree.h"
 #include "platform/paths.h"
 #include "render/materiallibrary.h"
@@ -24,6 +29,8 @@ std::unique_ptr<TXPFXManager> NewManager(TXPFXType type) {
   switch (type) {
     case TXPFXType::pfxFire:
       return std::make_unique<TKRTFireFXManager>();
+    case TXPFXType::pfxAtmosphere:
+      return std::make_unique<TKRTAtmosphereFXManager>();
     case TXPFXType::pfxPerlin: {
       // As the game's effect collection makes it: the file gives every stage.
       auto manager = std::make_unique<TKRTPerlinPFXManager>();
@@ -44,11 +51,31 @@ TXPFXRenderer* RendererOf(TXPFXType type, const TXRenderTree& tree) {
     case TXPFXType::pfxPerlin:
       renderer = tree.PerlinFXRenderer();
       break;
+    case TXPFXType::pfxAtmosphere:
+      renderer = tree.AtmosphereFXRenderer();
+      break;
     default:
       break;
   }
   return dynamic_cast<TXPFXRenderer*>(renderer);
 }
+
+// A globe whose picture scrolls eastward: its library material's texture
+// offset moves by ScrollSpeed texture widths a second.
+class TSampleGlobe : public TKRTSphere {
+ public:
+  ENGINE_SCENE_OBJECT(TSampleGlobe)
+  explicit TSampleGlobe(TComponent* owner = nullptr) : TKRTSphere(owner) {}
+  void ProgressFrame(const TKRTProgressTimes& times) override {
+    TKRTSphere::ProgressFrame(times);
+    if (!Picture || ScrollSpeed == 0) return;
+    const float x = Picture->TextureOffset.X() - float(ScrollSpeed * times.DeltaTime);
+    Picture->TextureOffset.SetX(x - std::floor(x));
+    NotifyChange(this);
+  }
+  TKRTLibMaterial* Picture = nullptr;  // the globe library's; not owned
+  double ScrollSpeed = 0;
+};
 
 }  // namespace
 
@@ -81,6 +108,7 @@ bool TSampleEffects::Load(const TKRTParserStruct& node, TXRender& render, std::s
   }
 
   if (!LoadSprites(node, render, error)) return false;
+  if (!LoadGlobes(node, render, error)) return false;
   const TKRTParserStruct* effects = node.FindPath("Effects");
   if (!effects) return true;
   if (effects->ChildCount() > kMaxSampleEffects) {
@@ -148,6 +176,51 @@ bool TSampleEffects::LoadSprites(const TKRTParserStruct& node, TXRender& render,
     sprites_.push_back(sprite);
   }
   return true;
+}
+
+bool TSampleEffects::LoadGlobes(const TKRTParserStruct& node, TXRender& render, std::string& error) {
+  const TKRTParserStruct* globes = node.FindPath("Globes");
+  if (!globes) return true;
+  if (globes->ChildCount() > kMaxSampleEffects) {
+    error = "The scene file places more than " + std::to_string(kMaxSampleEffects) + " globes";
+    return false;
+  }
+  globeTextures_ = std::make_unique<TKRTMaterialLibrary>();
+  for (const TKRTParserStruct* item : globes->Children()) {
+    const std::string picture = DataTreeFileName(item->ReadString("Texture", ""), "The scene file");
+    if (picture.empty() || !FileStreamExists(picture)) {
+      error = "Cannot read the globe picture " + platform::SlashPath(item->ReadString("Texture", ""));
+      return false;
+    }
+    const std::string name = "Globe" + std::to_string(globes_.size());
+    auto* globe = render.Scene().ObjectRoot().CreateChild<TSampleGlobe>();
+    globe->SetName(item->ReadString("Name", name));
+    globe->Picture = globeTextures_->AddTextureMaterial(name, picture, false);
+    globe->Picture->Material().FrontProperties().Diffuse.SetColor({1, 1, 1, 1});
+    globe->ScrollSpeed = item->ReadSingle("ScrollSpeed", 0);
+    globe->Material().SetMaterialLibrary(globeTextures_.get());
+    globe->Material().SetLibMaterialName(name);
+    TVector4f position;
+    item->ReadVector("Position", {0, 0, 0, 1}, position, 3);
+    globe->SetPosition(position);
+    globe->SetRadius(item->ReadSingle("Radius", 0.5f));
+    globe->SetSlices(std::clamp(item->ReadInteger("Slices", 24), 3, 256));
+    globe->SetStacks(std::clamp(item->ReadInteger("Stacks", 16), 2, 256));
+    globes_.push_back(globe);
+    if (const TKRTParserStruct* shell = item->FindPath("Atmosphere")) {
+      auto* effect = dynamic_cast<TKRTBAtmosphereFX*>(CreateEffectByName(*globe, "TKRTBAtmosphereFX", shell));
+      if (!effect || !effect->Manager()) {
+        error = "The scene file gives a globe an atmosphere that cannot be made or bound";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void TSampleEffects::LightGlobes(TKRTBaseSceneObject* sun) {
+  for (TKRTSphere* globe : globes_)
+    if (auto* shell = FindFXOn<TKRTBAtmosphereFX>(*globe, "")) shell->Atmosphere().SetSun(sun);
 }
 
 TXPFXManager* TSampleEffects::FindManager(std::string_view name) const {

@@ -7,6 +7,9 @@
 // frame clock; the effects bind to their managers by name. Its "Sprites"
 // children place animated sprites: a sheet picture, its cell size and
 // frame count, the play mode and frame rate, and a looping colour pulse.
+// Its "Globes" children place textured spheres whose texture scrolls
+// eastward, each carrying the atmosphere effect of its "Atmosphere" node;
+// the scene gives them its sun (LightGlobes).
 #pragma once
 
 #include <memory>
@@ -18,6 +21,7 @@
 
 namespace engine {
 class TKRTAnimatedSprite;
+class TKRTSphere;
 class TKRTMaterialLibrary;
 class TKRTParserStruct;
 class TXRender;
@@ -36,14 +40,21 @@ class TSampleEffects {
   const std::vector<TKRTBaseSceneObject*>& Carriers() const { return carriers_; }
   // The node's animated sprites in order (owned by the scene).
   const std::vector<TKRTAnimatedSprite*>& Sprites() const { return sprites_; }
+  // The node's globes in order (owned by the scene).
+  const std::vector<TKRTSphere*>& Globes() const { return globes_; }
+  // Every globe's atmosphere is lit by sun from now on.
+  void LightGlobes(TKRTBaseSceneObject* sun);
 
  private:
   bool LoadSprites(const TKRTParserStruct& node, TXRender& render, std::string& error);
+  bool LoadGlobes(const TKRTParserStruct& node, TXRender& render, std::string& error);
   TXPFXManagerList directory_;                           // the effects bind through it
   std::vector<std::unique_ptr<TXPFXManager>> managers_;  // owned
   std::vector<TKRTBaseSceneObject*> carriers_;           // owned by the scene
   std::unique_ptr<TKRTMaterialLibrary> sheets_;          // the sprites' sheets
   std::vector<TKRTAnimatedSprite*> sprites_;             // owned by the scene
+  std::unique_ptr<TKRTMaterialLibrary> globeTextures_;   // the globes' pictures
+  std::vector<TKRTSphere*> globes_;                      // owned by the scene
 };
 
 }  // namespace engine::app

@@ -519,6 +519,7 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   if (const TKRTParserStruct* effectsNode = root.FindPath("Effects")) {
     effects_ = std::make_unique<TSampleEffects>();
     if (!effects_->Load(*effectsNode, *render_, error)) return false;
+    effects_->LightGlobes(Light());
   }
   if (const TKRTParserStruct* buttonsNode = root.FindPath("Buttons")) LoadButtons(*buttonsNode);
   // The view quads reach as high as the tallest object.

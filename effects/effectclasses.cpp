@@ -2,9 +2,11 @@
 
 #include "base/collections.h"
 #include "effects/animated/animatedsprite.h"
+#include "effects/atmosphere/atmospherefx.h"
 #include "effects/fire/fire.h"
 #include "effects/particles/particles.h"
 #include "effects/particles/source.h"
+#include "effects/shapes/sphere.h"
 #include "scene/sceneclasses.h"
 
 namespace engine {
@@ -12,9 +14,13 @@ namespace engine {
 void RegisterEffectClasses() {
   RegisterCollectionItemClass<TKRTBFireFX>();
   RegisterCollectionItemClass<TKRTSourcePFXEffect>();
+  RegisterCollectionItemClass<TKRTBAtmosphereFX>();
   RegisterSceneObjectClass<TKRTFireFXRenderer>();
   RegisterSceneObjectClass<TKRTParticleFXRenderer>();
   RegisterSceneObjectClass<TKRTAnimatedSprite>();
+  RegisterSceneObjectClass<TKRTAtmosphereFXRenderer>();
+  RegisterSceneObjectClass<TKRTAtmosphere>();
+  RegisterSceneObjectClass<TKRTSphere>();
   RegisterSpriteSheetClasses();
   RegisterPersistentClass<TKRTParticle>();
 }
@@ -22,9 +28,13 @@ void RegisterEffectClasses() {
 void UnregisterEffectClasses() {
   UnregisterCollectionItemClass<TKRTBFireFX>();
   UnregisterCollectionItemClass<TKRTSourcePFXEffect>();
+  UnregisterCollectionItemClass<TKRTBAtmosphereFX>();
   UnregisterSceneObjectClass(TKRTFireFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTParticleFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTAnimatedSprite::StaticClassName());
+  UnregisterSceneObjectClass(TKRTAtmosphereFXRenderer::StaticClassName());
+  UnregisterSceneObjectClass(TKRTAtmosphere::StaticClassName());
+  UnregisterSceneObjectClass(TKRTSphere::StaticClassName());
 }
 
 }  // namespace engine

@@ -11,11 +11,16 @@ Managers:
              flame every 40 ms, each living up to a second and a half.
   Smoke      soft grey noise sprites (a Perlin manager) that rise, slow down
              and fade over three seconds, sorted with the other particles.
+  Atmosphere the atmosphere family's manager (no keys of its own): the
+             globe's glowing shell binds to it.
 
 Pictures:
   beacon.tga  a sprite sheet of 4 x 2 frames of 64 x 64 pixels, read row by
               row from the top left: a bright core whose ring of light grows
               and fades over the eight frames (the sample's beacon).
+  globe.tga   a 128 x 64 map of a small world in longitude and latitude:
+              blue seas, green and brown lands, white ice at the poles (the
+              sample's globe scrolls it eastward).
 
 Run from the source root; the output is committed, so the engine never
 needs this script."""
@@ -108,6 +113,10 @@ def smoke():
     ])
 
 
+def atmosphere():
+    return section("Atmosphere", "pfxAtmosphere", [])
+
+
 def tga(width, height, pixel):
     """An uncompressed 32-bit TGA, bottom row first; pixel(x, y) gives
     (r, g, b, a) with y counted from the top."""
@@ -132,14 +141,32 @@ def beacon_pixel(x, y):
     return (255, 200 + 55 * core, 90 + 165 * core, 255 * a)
 
 
+def globe_pixel(x, y):
+    lon = x / 128 * 2 * math.pi
+    lat = (0.5 - (y + 0.5) / 64) * math.pi
+    if abs(lat) > 1.25:
+        return (235, 240, 250, 255)
+    # Continents from a few overlapping waves: land where their sum is high.
+    land = (math.sin(lon * 2 + 0.5) * math.cos(lat * 3) + 0.6 * math.sin(lon * 5 + lat * 4) +
+            0.4 * math.cos(lon * 3 - lat * 7))
+    if land > 0.55:
+        dry = min(1.0, (land - 0.55) * 1.5)
+        return (70 + 90 * dry, 130 - 30 * dry, 50, 255)
+    depth = min(1.0, max(0.0, (0.55 - land) / 1.5))
+    return (20, 70 - 30 * depth, 160 - 40 * depth, 255)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     with open(os.path.join(OUT, "pfx.cfg"), "w") as f:
         f.write("// The sample's effect managers (tools/make_sample_effects.py).\n")
         f.write(campfire())
         f.write(smoke())
+        f.write(atmosphere())
     with open(os.path.join(OUT, "beacon.tga"), "wb") as f:
         f.write(tga(256, 128, beacon_pixel))
+    with open(os.path.join(OUT, "globe.tga"), "wb") as f:
+        f.write(tga(128, 64, globe_pixel))
 
 
 if __name__ == "__main__":

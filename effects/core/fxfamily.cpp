@@ -103,6 +103,19 @@ void TXPFXEffect::GetRenderMatrix(TMat4f& out) {
   out = owner ? owner->GetAbsoluteMatrix() : IdentityMat4f;
 }
 
+void TXPFXEffect::GetOwnerMatrixWithout(bool unscale, bool unrotate, bool unposition, TMat4f& out) {
+  TKRTBaseSceneObject* owner = GetOrigin();
+  if (!owner) {
+    out = IdentityMat4f;
+  } else if (unrotate || unposition) {
+    owner->BuildAbsoluteMatrixEx(unscale, unrotate, unposition, out);
+  } else if (unscale) {
+    owner->GetAbsoluteMatrixUnscaled(out);
+  } else {
+    out = owner->GetAbsoluteMatrix();
+  }
+}
+
 void TXPFXEffect::RenderPost(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) {
   if (DrawsAfterOwner() && manager_ && !manager_->Renderer()) RenderEffect(buffer, ctx);
 }

@@ -108,6 +108,10 @@ class TXPFXEffect : public TKRTObjectPostEffect {
   // The matrix the renderer multiplies onto the view matrix before
   // RenderEffect: the owner's absolute matrix here.
   virtual void GetRenderMatrix(TMat4f& out);
+  // The owner's absolute matrix rebuilt without the parts asked for at
+  // every level of its parent chain (Unscale alone divides the absolute
+  // scale out); the identity without owner.
+  void GetOwnerMatrixWithout(bool unscale, bool unrotate, bool unposition, TMat4f& out);
   // When the manager has no renderer, the effect draws itself right after
   // its owner (in the owner's frame).
   void RenderPost(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) override;

@@ -312,18 +312,7 @@ void TKRTBFireFX::RenderEffect(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx)
   glPopAttrib();
 }
 
-void TKRTBFireFX::GetRenderMatrix(TMat4f& out) {
-  TKRTBaseSceneObject* owner = GetOrigin();
-  if (!owner) {
-    out = IdentityMat4f;
-  } else if (Unrotate || Unposition) {
-    owner->BuildAbsoluteMatrixEx(Unscale, Unrotate, Unposition, out);
-  } else if (Unscale) {
-    owner->GetAbsoluteMatrixUnscaled(out);
-  } else {
-    out = owner->GetAbsoluteMatrix();
-  }
-}
+void TKRTBFireFX::GetRenderMatrix(TMat4f& out) { GetOwnerMatrixWithout(Unscale, Unrotate, Unposition, out); }
 
 void TKRTBFireFX::Assign(const TPersistent* source) {
   if (const auto* other = dynamic_cast<const TKRTBFireFX*>(source)) {

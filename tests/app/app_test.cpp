@@ -24,9 +24,11 @@
 #include "content/cover.h"
 #include "content/materialinterface.h"
 #include "effects/animated/animatedsprite.h"
+#include "effects/atmosphere/atmospherefx.h"
 #include "effects/fire/fire.h"
 #include "effects/particles/perlin.h"
 #include "effects/particles/source.h"
+#include "effects/shapes/sphere.h"
 #include "environment/air.h"
 #include "environment/clouds.h"
 #include "environment/environment.h"
@@ -698,6 +700,68 @@ TEST(SampleScene, ABeaconFlickersAboveTheFire) {
   viewer.EnsureContext();
   viewer.Render();  // draws the sheet's frame through the library material
   EXPECT_TRUE(beacon->Visible());
+}
+
+// A globe floats right of the solid in a shell of glowing air: a sphere
+// wearing the sample's picture, scrolling eastward, with an atmosphere
+// effect bound to the sample's atmosphere manager, drawn by the render
+// tree's atmosphere renderer and lit by the environment's sun; the shell
+// brightens the pixels just outside the globe's rim.
+TEST(SampleScene, AGlobeGlowsInItsAtmosphere) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_EQ(sample.Effects()->Globes().size(), 1u);
+  TKRTSphere* globe = sample.Effects()->Globes()[0];
+  EXPECT_EQ(globe->Name, "Globe");
+  EXPECT_FLOAT_EQ(globe->Radius(), 0.4f);
+  auto* manager = dynamic_cast<TKRTAtmosphereFXManager*>(sample.Effects()->FindManager("Atmosphere"));
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->Renderer(), sample.Render().RenderTree().AtmosphereFXRenderer());
+  auto* shell = FindFXOn<TKRTBAtmosphereFX>(*globe, "Shell");
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(shell->Manager(), manager);
+  ASSERT_NE(sample.Light(), nullptr);
+  EXPECT_EQ(shell->Atmosphere().Sun(), sample.Light());
+  EXPECT_FLOAT_EQ(shell->Atmosphere().AtmosphereRadius(), 0.5f);
+
+  // The picture scrolls with the scene's time.
+  const std::string libName = globe->Material().LibMaterialName();
+  TKRTLibMaterial* picture = globe->Material().MaterialLibrary()->FindLibMaterial(libName);
+  ASSERT_NE(picture, nullptr);
+  const float before = picture->TextureOffset.X();
+  sample.Scene().Progress(0.5, 0.5);
+  EXPECT_NE(picture->TextureOffset.X(), before);
+
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(400);
+  viewer.SetHeight(300);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  // The light of a small window just outside the rim, on the side facing
+  // the camera's right.
+  auto rim = [&] {
+    viewer.Render();
+    const auto shot = viewer.Buffer().CreateSnapshot();
+    const TVector4f centre = viewer.Buffer().WorldToScreen(globe->AbsolutePosition());
+    TVector4f edge = globe->AbsolutePosition();
+    edge.y += 0.45f;
+    const TVector4f s = viewer.Buffer().WorldToScreen(edge);
+    EXPECT_TRUE(s.x >= 3 && s.y >= 3 && s.x < 397 && s.y < 297) << s.x << "," << s.y;
+    EXPECT_GT(std::fabs(s.y - centre.y), 3);
+    int sum = 0;
+    for (int y = int(s.y) - 2; y <= int(s.y) + 2; ++y)
+      for (int x = int(s.x) - 2; x <= int(s.x) + 2; ++x) {
+        const uint8_t* p = shot->Data() + (size_t(y) * size_t(shot->Width()) + size_t(x)) * 4;
+        sum += p[0] + p[1] + p[2];
+      }
+    return sum;
+  };
+  const int glowing = rim();
+  shell->Atmosphere().SetVisible(false);
+  const int bare = rim();
+  EXPECT_GT(glowing, bare + 100);
 }
 
 // The sample's decals lie on the ground: a patch of trampled earth left of
