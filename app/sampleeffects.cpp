@@ -8,9 +8,12 @@
 #include "effects/animated/animatedsprite.h"
 #include "effects/atmosphere/atmospherefx.h"
 #include "effects/fire/fire.h"
+#include "effects/fountain/fountain.h"
+#include "effects/lightning/lightning.h"
 #include "effects/particles/perlin.h"
 #include "effects/shapes/sphere.h"
 #include "environment/rendertree.h"
+#include "objects/gameobject.h"
 #include "platform/paths.h"
 #include "render/materiallibrary.h"
 #include "scene/scene.h"
@@ -31,6 +34,10 @@ std::unique_ptr<TXPFXManager> NewManager(TXPFXType type) {
       return std::make_unique<TKRTFireFXManager>();
     case TXPFXType::pfxAtmosphere:
       return std::make_unique<TKRTAtmosphereFXManager>();
+    case TXPFXType::pfxFountain:
+      return std::make_unique<TKRTFountainFXManager>();
+    case TXPFXType::pfxThor:
+      return std::make_unique<TKRTThorFXManager>();
     case TXPFXType::pfxPerlin: {
       // As the game's effect collection makes it: the file gives every stage.
       auto manager = std::make_unique<TKRTPerlinPFXManager>();
@@ -53,6 +60,12 @@ TXPFXRenderer* RendererOf(TXPFXType type, const TXRenderTree& tree) {
       break;
     case TXPFXType::pfxAtmosphere:
       renderer = tree.AtmosphereFXRenderer();
+      break;
+    case TXPFXType::pfxFountain:
+      renderer = tree.FountainFXRenderer();
+      break;
+    case TXPFXType::pfxThor:
+      renderer = tree.ThorFXRenderer();
       break;
     default:
       break;
@@ -107,6 +120,7 @@ bool TSampleEffects::Load(const TKRTParserStruct& node, TXRender& render, std::s
     managers_.push_back(std::move(manager));
   }
 
+  if (!LoadTextures(node, error)) return false;
   if (!LoadSprites(node, render, error)) return false;
   if (!LoadGlobes(node, render, error)) return false;
   const TKRTParserStruct* effects = node.FindPath("Effects");
@@ -214,6 +228,61 @@ bool TSampleEffects::LoadGlobes(const TKRTParserStruct& node, TXRender& render, 
         return false;
       }
     }
+  }
+  return true;
+}
+
+bool TSampleEffects::LoadTextures(const TKRTParserStruct& node, std::string& error) {
+  textures_ = std::make_unique<TKRTMaterialLibrary>();
+  if (const TKRTParserStruct* textures = node.FindPath("Textures")) {
+    if (textures->ChildCount() > kMaxSampleEffects) {
+      error = "The scene file names more than " + std::to_string(kMaxSampleEffects) + " effect textures";
+      return false;
+    }
+    for (const TKRTParserStruct* item : textures->Children()) {
+      const std::string file = DataTreeFileName(item->ReadString("File", ""), "The scene file");
+      if (file.empty() || !FileStreamExists(file)) {
+        error = "Cannot read the effect texture " + platform::SlashPath(item->ReadString("File", ""));
+        return false;
+      }
+      textures_->AddTextureMaterial(item->ReadString("Name", ""), file, false);
+    }
+  }
+  for (const auto& manager : managers_)
+    if (auto* fountains = dynamic_cast<TKRTFountainFXManager*>(manager.get()))
+      fountains->SetMaterialLibrary(textures_.get());
+  return true;
+}
+
+bool TSampleEffects::ConnectToWorld(const TKRTParserStruct& node, const std::vector<TXGameObject*>& objects,
+                                    TGroundHeight ground, std::string& error) {
+  for (TKRTBaseSceneObject* carrier : carriers_) {
+    if (auto* fountain = FindFXOn<TKRTBFountainFX>(*carrier, "")) {
+      if (!ground) continue;
+      fountain->OnCalcFloor = [ground](TKRTBFountainFX&, const TXFountainParticle& p, float& y) {
+        y = ground(p.Position.x, p.Position.z);
+      };
+    }
+  }
+  const TKRTParserStruct* bolts = node.FindPath("Bolts");
+  if (!bolts) return true;
+  if (bolts->ChildCount() > kMaxSampleEffects) {
+    error = "The scene file places more than " + std::to_string(kMaxSampleEffects) + " bolts";
+    return false;
+  }
+  for (const TKRTParserStruct* item : bolts->Children()) {
+    const int32_t from = item->ReadInteger("From", -1), to = item->ReadInteger("To", -1);
+    if (from < 0 || to < 0 || size_t(from) >= objects.size() || size_t(to) >= objects.size()) {
+      error = "The scene file joins game objects it does not place by a bolt";
+      return false;
+    }
+    auto* bolt = dynamic_cast<TKRTBThorFX*>(CreateEffectByName(*objects[size_t(from)], "TKRTBThorFX", item));
+    if (!bolt || !bolt->Manager()) {
+      error = "The scene file places a bolt that cannot be made or bound";
+      return false;
+    }
+    bolt->SetTargetObject(objects[size_t(to)]);
+    bolts_.push_back(bolt);
   }
   return true;
 }

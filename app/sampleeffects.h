@@ -9,8 +9,13 @@
 // frame count, the play mode and frame rate, and a looping colour pulse.
 // Its "Globes" children place textured spheres whose texture scrolls
 // eastward, each carrying the atmosphere effect of its "Atmosphere" node;
-// the scene gives them its sun (LightGlobes).
+// the scene gives them its sun (LightGlobes). Its "Textures" children fill
+// the library the fountain managers draw from; its "Bolts" children join
+// two of the scene's game objects by a lightning bolt, and fountains bounce
+// on the scene's ground, once the scene connects them (ConnectToWorld).
 #pragma once
+
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -22,6 +27,8 @@
 namespace engine {
 class TKRTAnimatedSprite;
 class TKRTSphere;
+class TKRTBThorFX;
+class TXGameObject;
 class TKRTMaterialLibrary;
 class TKRTParserStruct;
 class TXRender;
@@ -44,10 +51,21 @@ class TSampleEffects {
   const std::vector<TKRTSphere*>& Globes() const { return globes_; }
   // Every globe's atmosphere is lit by sun from now on.
   void LightGlobes(TKRTBaseSceneObject* sun);
+  // The ground height at world x, z.
+  using TGroundHeight = std::function<float(float x, float z)>;
+  // The node's bolts (the node Load read) between the objects of the given
+  // indices, and the fountains' floor at the ground height under each
+  // particle. False, with the reason in error, for an index outside
+  // objects or a bolt that cannot be made or bound.
+  bool ConnectToWorld(const TKRTParserStruct& node, const std::vector<TXGameObject*>& objects, TGroundHeight ground,
+                      std::string& error);
+  // The bolts made by ConnectToWorld (owned by their objects' effects).
+  const std::vector<TKRTBThorFX*>& Bolts() const { return bolts_; }
 
  private:
   bool LoadSprites(const TKRTParserStruct& node, TXRender& render, std::string& error);
   bool LoadGlobes(const TKRTParserStruct& node, TXRender& render, std::string& error);
+  bool LoadTextures(const TKRTParserStruct& node, std::string& error);
   TXPFXManagerList directory_;                           // the effects bind through it
   std::vector<std::unique_ptr<TXPFXManager>> managers_;  // owned
   std::vector<TKRTBaseSceneObject*> carriers_;           // owned by the scene
@@ -55,6 +73,8 @@ class TSampleEffects {
   std::vector<TKRTAnimatedSprite*> sprites_;             // owned by the scene
   std::unique_ptr<TKRTMaterialLibrary> globeTextures_;   // the globes' pictures
   std::vector<TKRTSphere*> globes_;                      // owned by the scene
+  std::unique_ptr<TKRTMaterialLibrary> textures_;        // the fountains' pictures
+  std::vector<TKRTBThorFX*> bolts_;                      // owned by their objects' effects
 };
 
 }  // namespace engine::app

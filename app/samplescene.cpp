@@ -520,6 +520,9 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     effects_ = std::make_unique<TSampleEffects>();
     if (!effects_->Load(*effectsNode, *render_, error)) return false;
     effects_->LightGlobes(Light());
+    TSampleGround* ground = dynamic_cast<TSampleGround*>(ground_);
+    auto height = [ground](float x, float z) { return ground ? ground->GetHeightAt(x, -z) : 0.0f; };
+    if (!effects_->ConnectToWorld(*effectsNode, gameObjects_, height, error)) return false;
   }
   if (const TKRTParserStruct* buttonsNode = root.FindPath("Buttons")) LoadButtons(*buttonsNode);
   // The view quads reach as high as the tallest object.

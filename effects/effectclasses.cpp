@@ -4,6 +4,8 @@
 #include "effects/animated/animatedsprite.h"
 #include "effects/atmosphere/atmospherefx.h"
 #include "effects/fire/fire.h"
+#include "effects/fountain/fountain.h"
+#include "effects/lightning/lightning.h"
 #include "effects/particles/particles.h"
 #include "effects/particles/source.h"
 #include "effects/shapes/sphere.h"
@@ -15,10 +17,14 @@ void RegisterEffectClasses() {
   RegisterCollectionItemClass<TKRTBFireFX>();
   RegisterCollectionItemClass<TKRTSourcePFXEffect>();
   RegisterCollectionItemClass<TKRTBAtmosphereFX>();
+  RegisterCollectionItemClass<TKRTBFountainFX>();
+  RegisterCollectionItemClass<TKRTBThorFX>();
   RegisterSceneObjectClass<TKRTFireFXRenderer>();
   RegisterSceneObjectClass<TKRTParticleFXRenderer>();
   RegisterSceneObjectClass<TKRTAnimatedSprite>();
   RegisterSceneObjectClass<TKRTAtmosphereFXRenderer>();
+  RegisterSceneObjectClass<TKRTFountainFXRenderer>();
+  RegisterSceneObjectClass<TKRTThorFXRenderer>();
   RegisterSceneObjectClass<TKRTAtmosphere>();
   RegisterSceneObjectClass<TKRTSphere>();
   RegisterSpriteSheetClasses();
@@ -29,10 +35,14 @@ void UnregisterEffectClasses() {
   UnregisterCollectionItemClass<TKRTBFireFX>();
   UnregisterCollectionItemClass<TKRTSourcePFXEffect>();
   UnregisterCollectionItemClass<TKRTBAtmosphereFX>();
+  UnregisterCollectionItemClass<TKRTBFountainFX>();
+  UnregisterCollectionItemClass<TKRTBThorFX>();
   UnregisterSceneObjectClass(TKRTFireFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTParticleFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTAnimatedSprite::StaticClassName());
   UnregisterSceneObjectClass(TKRTAtmosphereFXRenderer::StaticClassName());
+  UnregisterSceneObjectClass(TKRTFountainFXRenderer::StaticClassName());
+  UnregisterSceneObjectClass(TKRTThorFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTAtmosphere::StaticClassName());
   UnregisterSceneObjectClass(TKRTSphere::StaticClassName());
 }

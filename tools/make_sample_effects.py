@@ -13,11 +13,17 @@ Managers:
              and fade over three seconds, sorted with the other particles.
   Atmosphere the atmosphere family's manager (no keys of its own): the
              globe's glowing shell binds to it.
+  Fountain   the fountain family's manager (no keys of its own): the pond's
+             bouncing jet binds to it and draws drop.tga.
+  Bolt       a lightning manager of 32 points a bolt: the bolt between the
+             standards binds to it.
 
 Pictures:
   beacon.tga  a sprite sheet of 4 x 2 frames of 64 x 64 pixels, read row by
               row from the top left: a bright core whose ring of light grows
               and fades over the eight frames (the sample's beacon).
+  drop.tga    a 32 x 32 soft round drop of water: white at the centre,
+              pale blue toward a transparent rim (the fountain's particles).
   globe.tga   a 128 x 64 map of a small world in longitude and latitude:
               blue seas, green and brown lands, white ice at the poles (the
               sample's globe scrolls it eastward).
@@ -117,6 +123,14 @@ def atmosphere():
     return section("Atmosphere", "pfxAtmosphere", [])
 
 
+def fountain():
+    return section("Fountain", "pfxFountain", [])
+
+
+def bolt():
+    return section("Bolt", "pfxThor", [scalar("MaxPoints", 32)])
+
+
 def tga(width, height, pixel):
     """An uncompressed 32-bit TGA, bottom row first; pixel(x, y) gives
     (r, g, b, a) with y counted from the top."""
@@ -141,6 +155,12 @@ def beacon_pixel(x, y):
     return (255, 200 + 55 * core, 90 + 165 * core, 255 * a)
 
 
+def drop_pixel(x, y):
+    d = math.hypot(x - 15.5, y - 15.5) / 16
+    a = max(0.0, 1 - d) ** 1.5
+    return (200 + 55 * (1 - d), 225 + 30 * (1 - d), 255, 255 * a)
+
+
 def globe_pixel(x, y):
     lon = x / 128 * 2 * math.pi
     lat = (0.5 - (y + 0.5) / 64) * math.pi
@@ -163,8 +183,12 @@ def main():
         f.write(campfire())
         f.write(smoke())
         f.write(atmosphere())
+        f.write(fountain())
+        f.write(bolt())
     with open(os.path.join(OUT, "beacon.tga"), "wb") as f:
         f.write(tga(256, 128, beacon_pixel))
+    with open(os.path.join(OUT, "drop.tga"), "wb") as f:
+        f.write(tga(32, 32, drop_pixel))
     with open(os.path.join(OUT, "globe.tga"), "wb") as f:
         f.write(tga(128, 64, globe_pixel))
 

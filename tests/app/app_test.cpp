@@ -26,6 +26,8 @@
 #include "effects/animated/animatedsprite.h"
 #include "effects/atmosphere/atmospherefx.h"
 #include "effects/fire/fire.h"
+#include "effects/fountain/fountain.h"
+#include "effects/lightning/lightning.h"
 #include "effects/particles/perlin.h"
 #include "effects/particles/source.h"
 #include "effects/shapes/sphere.h"
@@ -762,6 +764,60 @@ TEST(SampleScene, AGlobeGlowsInItsAtmosphere) {
   shell->Atmosphere().SetVisible(false);
   const int bare = rim();
   EXPECT_GT(glowing, bare + 100);
+}
+
+// A fountain plays in the pond, its drops bouncing on the ground under the
+// water, and a bolt flickers from the first standard to the third: both
+// bound by name to the sample's managers, drawn by the render tree's
+// fountain and lightning renderers.
+TEST(SampleScene, AFountainPlaysAndABoltJoinsTheStandards) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  auto* fountains = dynamic_cast<TKRTFountainFXManager*>(sample.Effects()->FindManager("Fountain"));
+  ASSERT_NE(fountains, nullptr);
+  EXPECT_EQ(fountains->Renderer(), sample.Render().RenderTree().FountainFXRenderer());
+  ASSERT_NE(fountains->MaterialLibrary(), nullptr);
+  EXPECT_NE(fountains->MaterialLibrary()->FindLibMaterial("Drop"), nullptr);
+  TKRTBaseSceneObject* carrier = sample.Effects()->Carriers().back();
+  EXPECT_EQ(carrier->Name, "Fountain");
+  auto* fountain = FindFXOn<TKRTBFountainFX>(*carrier, "Fountain");
+  ASSERT_NE(fountain, nullptr);
+  EXPECT_EQ(fountain->Manager(), fountains);
+  EXPECT_TRUE(fountain->Bounding);
+  // The floor is the ground's height under the particle.
+  ASSERT_TRUE(fountain->GetBoolProperty("OnCalcFloor"));
+  TXFountainParticle probe;
+  probe.Position = {2, 0, 0};
+  ASSERT_NE(sample.Terrain(), nullptr);
+  EXPECT_FLOAT_EQ(fountain->FloorAt(probe), sample.Terrain()->GetHeightAt(2, 0));
+
+  auto* bolts = dynamic_cast<TKRTThorFXManager*>(sample.Effects()->FindManager("Bolt"));
+  ASSERT_NE(bolts, nullptr);
+  EXPECT_EQ(bolts->MaxPoints(), 32);
+  EXPECT_EQ(bolts->Renderer(), sample.Render().RenderTree().ThorFXRenderer());
+  ASSERT_GE(sample.GameObjects().size(), 3u);
+  ASSERT_EQ(sample.Effects()->Bolts().size(), 1u);
+  TKRTBThorFX* bolt = sample.Effects()->Bolts()[0];
+  EXPECT_EQ(bolt->Manager(), bolts);
+  EXPECT_EQ(bolt->GetOrigin(), sample.GameObjects()[0]);
+  EXPECT_EQ(bolt->TargetObject(), sample.GameObjects()[2]);
+
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(400);
+  viewer.SetHeight(300);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  double t = 0;
+  for (int i = 0; i < 30; ++i) {
+    t += 0.05;
+    sample.Scene().Progress(0.05, t);
+    fountains->ProgressFrame({0.05, t});
+    viewer.Render();
+  }
+  EXPECT_GT(fountain->NbParticles(), 20);
+  EXPECT_EQ(bolts->PointCount(), 32);  // a bolt was generated in the last frame
 }
 
 // The sample's decals lie on the ground: a patch of trampled earth left of
