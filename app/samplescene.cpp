@@ -53,6 +53,7 @@
 #include "script/nativebind.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
+#include "scriptapi/scriptapi.h"
 #include "sound/core/soundemitter.h"
 #include "sound/core/soundlibrary.h"
 #include "terrain/borders/horizon.h"
@@ -366,14 +367,6 @@ extern "C" void ENGINE_SCRIPT_CALL SampleSetIntValueByName(TScriptStringRef name
 extern "C" void ENGINE_SCRIPT_CALL SampleSwitchTo(TScriptStringRef state) {
   if (RunningMachine()) RunningMachine()->SelectStateByName(state.str());
 }
-// The sample's game objects switch their animation from their states: to
-// second while first plays, else to first.
-extern "C" void ENGINE_SCRIPT_CALL SampleToggleAnimation(TScriptStringRef first, TScriptStringRef second) {
-  TXStateMachine* machine = RunningMachine();
-  if (auto* object = machine ? dynamic_cast<TXGameObject*>(machine->OwnerObject) : nullptr)
-    object->SwitchToAnimationByName(SameText(object->GetAnimationName(), first.str()) ? second.str() : first.str());
-}
-
 // Binds what host lacks (a name bound twice would be refused).
 template <typename R, typename... A>
 void BindSampleNative(TXDMScript& host, const char* name, const char* declaration, R (*routine)(A...)) {
@@ -388,19 +381,16 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "SwitchTo", "procedure SwitchTo(const state: String)", &SampleSwitchTo);
 }
 
-void RegisterSampleGameObjectNatives(TXDMScript& host) {
-  BindSampleNative(host, "SampleToggleAnimation", "procedure SampleToggleAnimation(const First, Second: String)",
-                   &SampleToggleAnimation);
-}
-
 }  // namespace
 
 void RegisterSampleScriptNatives() {
+  // The game objects' scripts call the script API's game-object family.
+  scriptapi::InstallScriptApi();
   SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterSampleStateMachineNatives);
-  SetScriptBindingRegistration(TScriptBindingFamily::sbfGameObjects, &RegisterSampleGameObjectNatives);
   if (DMScriptInstanceExists()) {
-    RegisterSampleStateMachineNatives(DMScriptInstance());
-    RegisterSampleGameObjectNatives(DMScriptInstance());
+    TXDMScript& host = DMScriptInstance();
+    if (!host.FindLocal("GetGameObjectMyHandle")) scriptapi::RegisterScriptApi(host);
+    RegisterSampleStateMachineNatives(host);
   }
 }
 

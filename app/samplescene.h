@@ -84,12 +84,13 @@ inline constexpr const char* kSampleSceneFile = "data\\scenes\\sample.scene";
 // The light-shader library the shadow map's programs come from.
 inline constexpr const char* kSampleShaderFile = "data\\shaders\\lightshaders.txt";
 
-// The script functions the sample's state machines call, until the script
-// API registers its families: "GetIntValueByName", "SetIntValueByName" and
-// "SwitchTo" of the running machine, and "SampleToggleAnimation" of its
-// game object. Installed as the host's state-machine and game-object
-// families, so that every script host made afterwards has them before a
-// map's machines compile; a host that exists already gets those it lacks.
+// The script functions the sample's state machines call: the script API
+// (the game objects' scripts use its game-object family) and, until the
+// API registers its state-machine family, "GetIntValueByName",
+// "SetIntValueByName" and "SwitchTo" of the running machine, installed as
+// the host's state-machine family. Every script host made afterwards has
+// them before a map's machines compile; a host that exists already gets
+// those it lacks.
 void RegisterSampleScriptNatives();
 
 // A solid made of flat-shaded triangles in one colour; turns by TurnSpeed

@@ -106,9 +106,9 @@ void TXLODProxyActor::PushState() {
   a.OnFrameChanged = OnFrameChanged;
   a.OnEndFrameReached = OnEndFrameReached;
   a.OnStartFrameReached = OnStartFrameReached;
-  // A speed factor of 0 stands the animation still (interval 0).
-  if (SpeedFactor > std::numeric_limits<float>::denorm_min())
-    a.Interval = RoundEven(double(a.OrignInterval) / double(SpeedFactor));
+  // A speed or interval factor of 0 stands the animation still (interval 0).
+  if (SpeedFactor > std::numeric_limits<float>::denorm_min() && IntervalFactor > 0)
+    a.Interval = RoundEven(double(a.OrignInterval) * double(IntervalFactor) / double(SpeedFactor));
   else
     a.Interval = 0;
 }
@@ -333,6 +333,7 @@ void TXLODProxyActor::CopyAnimationStateFrom(const TXLODProxyActor& other) {
   startFrameBlend_ = other.startFrameBlend_;
   endFrameBlend_ = other.endFrameBlend_;
   SpeedFactor = other.SpeedFactor;
+  IntervalFactor = other.IntervalFactor;
   BlendFramesMax = other.BlendFramesMax;
   BlendFrames = other.BlendFrames;
   QueueAnimations = other.QueueAnimations;

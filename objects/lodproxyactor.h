@@ -79,6 +79,7 @@ class TXLODProxyActor : public TKRTBaseSceneObject {
   int32_t AnimationIndex = 0;  // in the shared actor's Animations
   int32_t MaterialIndex = -1;  // in the shared actor's material library
   float SpeedFactor = 1;       // 2 plays twice as fast; 0 stands still
+  float IntervalFactor = 1;    // multiplies the frame interval: 2 plays at half speed; 0 stands still
   TXProxyActorChangedEvent OnActorChanged;
   // A switch during a running blend is queued (and the blend start keeps
   // its length when few frames remain).
@@ -90,7 +91,7 @@ class TXLODProxyActor : public TKRTBaseSceneObject {
 
   // --- Push and pull
   // Writes the proxy's state into the shared actor and makes the proxy its
-  // owner; the actor's Interval follows SpeedFactor.
+  // owner; the actor's Interval follows SpeedFactor and IntervalFactor.
   void PushState();
   // Takes the state back; a play-once range that ended takes a queued
   // animation at its last frame; a queued animation is started once no

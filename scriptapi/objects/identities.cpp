@@ -159,7 +159,8 @@ TApiTable GameObjectIdentitiesRows() { return kRows; }
 
 std::vector<TApiTable> GameObjectTables() {
   return {GameObjectIdentityRows(),  GameObjectStateRows(),     GameObjectVariableRows(), GameObjectIdentitiesRows(),
-          GameObjectPlacementRows(), GameObjectTransformRows(), GameObjectTrackRows(),    GameObjectTrackSettingRows()};
+          GameObjectPlacementRows(), GameObjectTransformRows(), GameObjectTrackRows(),    GameObjectTrackSettingRows(),
+          GameObjectAnimationRows(), GameObjectSwitchingRows(), GameObjectFrameRows()};
 }
 
 }  // namespace engine::scriptapi

@@ -66,6 +66,9 @@ TApiTable GameObjectPlacementRows();
 TApiTable GameObjectTransformRows();
 TApiTable GameObjectTrackRows();
 TApiTable GameObjectTrackSettingRows();
+TApiTable GameObjectAnimationRows();
+TApiTable GameObjectSwitchingRows();
+TApiTable GameObjectFrameRows();
 std::vector<TApiTable> GameObjectTables();
 
 }  // namespace engine::scriptapi

@@ -1,0 +1,140 @@
+// How a game object is drawn and animated, from scripts: the animation its
+// own state plays, the current frame and play mode, the actor variant and
+// material it shows, its animation controller's cycles, mode and enabled
+// flag, and the frame interval of the library actor it shows.
+//
+// The object's animation state lives in its proxy actor; the proxy's
+// setters also write the shared library actor while that actor holds this
+// proxy's state. The library actor's Interval is shared by every object
+// that shows it.
+//
+// Sections: names and modes | routines | rows
+#include "content/animation.h"
+#include "base/gametypes.h"
+#include "objects/lodactor.h"
+#include "objects/lodproxyactor.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/objects/objects.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using O = GameObjectOwner;
+using enum TActorAnimationMode;
+
+// ---------------------------------------------------------------------------
+// Names and modes
+
+// "aamNone" also without an object.
+void ModeName(TScriptString* result, TXGameObject* o) {
+  Text(result, [&] { return std::string(EnumToName(o ? o->GetAnimationMode() : aamNone)); });
+}
+void MyModeName(TScriptString* result) { ModeName(result, MyGameObject()); }
+void ModeNameByHandle(TScriptString* result, int32_t handle) { ModeName(result, ByHandle<TXGameObject>(handle)); }
+// Value names without regard to case; an unknown one stops the animation.
+void SetMode(TXGameObject& o, TScriptStringRef name) { o.SetAnimationMode(EnumFromName(name.view(), aamNone)); }
+
+// ---------------------------------------------------------------------------
+// Routines
+
+std::string AnimationName(TXGameObject& o) { return o.GetAnimationName(); }
+int32_t CurrentFrame(TXGameObject& o) { return o.GetCurrentFrame(); }
+void SetCurrentFrame(TXGameObject& o, int32_t frame) { o.SetCurrentFrame(frame); }
+
+std::string ActorName(TXGameObject& o) { return o.GetActorName(); }
+void SetActorName(TXGameObject& o, TScriptStringRef name) { o.SetActorName(name.str()); }
+
+// Without a material library the object shows no named material.
+bool HasMaterials(const TXGameObject& o) { return o.ProxyActor()->GetMaterialLibrary() != nullptr; }
+std::string MaterialName(TXGameObject& o) { return HasMaterials(o) ? o.GetMaterialName() : std::string(); }
+void SetMaterialName(TXGameObject& o, TScriptStringRef name) {
+  if (HasMaterials(o)) o.SetMaterialName(name.str());
+}
+
+std::string CyclesName(TXGameObject& o) { return o.AnimationController().GetAnimationCyclesName(); }
+std::string CyclesMode(TXGameObject& o) { return std::string(EnumToName(o.AnimationController().GetMode())); }
+// acmPlayOnce and acmLoop also loop each animation, acmNone stops it.
+void SetCyclesMode(TXGameObject& o, TScriptStringRef name) {
+  o.AnimationController().SetMode(EnumFromName(name.view(), TXAnimationCyclesMode::acmNone));
+}
+bool ControllerEnabled(TXGameObject& o) { return o.AnimationController().GetEnabled(); }
+void SetControllerEnabled(TXGameObject& o, int32_t enabled) { o.AnimationController().SetEnabled(ArgBool(enabled)); }
+
+// The library actor is shared: every object showing it changes.
+int32_t Interval(TXGameObject& o) { return o.GetLODActor() ? o.GetLODActor()->Interval : 0; }
+void SetInterval(TXGameObject& o, int32_t interval) {
+  if (TXLODActor* actor = o.GetLODActor()) actor->Interval = interval;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = go_order::Animation + N;
+
+const TApiFailure kObject = HandleArg(K::GameObject);
+
+template <auto Body>
+using Pair = Twins<O, Body>;
+
+const TApiRow kRows[] = {
+    Row<&Pair<&AnimationName>::My>(At<1>, "function GetGameObjectMyFrameAnimationName(): String"),
+    Row<&Pair<&AnimationName>::ByHandle>(
+        At<2>, "function GetGameObjectFrameAnimationNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&CurrentFrame>::My>(At<3>, "function GetGameObjectMyCurrentFrame(): Integer"),
+    Row<&Pair<&CurrentFrame>::ByHandle>(At<4>, "function GetGameObjectCurrentFrameByHandle(GOHandle: Integer): Integer",
+                                        kObject),
+    Row<&Pair<&SetCurrentFrame>::My>(At<5>, "procedure SetGameObjectMyCurrentFrame(CurrentFrame: Integer)"),
+    Row<&Pair<&SetCurrentFrame>::ByHandle>(
+        At<6>, "procedure SetGameObjectCurrentFrameByHandle(GOHandle: Integer; CurrentFrame: Integer)", kObject),
+    Row<&MyModeName>(At<7>, "function GetGameObjectMyAnimationMode(): String"),
+    Row<&ModeNameByHandle>(At<8>, "function GetGameObjectAnimationModeByHandle(GOHandle: Integer): String",
+                           HandleArgText(K::GameObject, "aamNone")),
+    Row<&Pair<&SetMode>::My>(At<9>, "procedure SetGameObjectMyAnimationMode(const AnimationMode: String)"),
+    Row<&Pair<&SetMode>::ByHandle>(
+        At<10>, "procedure SetGameObjectAnimationModeByHandle(GOHandle: Integer; const AnimationMode: String)",
+        kObject),
+    Row<&Pair<&ActorName>::My>(At<11>, "function GameObjectGetMyActorName(): String"),
+    Row<&Pair<&ActorName>::ByHandle>(At<12>, "function GameObjectGetActorNameByHandle(GOHandle: Integer): String",
+                                     kObject),
+    Row<&Pair<&SetActorName>::My>(At<13>, "procedure SetGameObjectMyActorName(const ActorName: String)"),
+    Row<&Pair<&SetActorName>::ByHandle>(
+        At<14>, "procedure SetGameObjectActorNameByHandle(GOHandle: Integer; const ActorName: String)", kObject),
+    Row<&Pair<&MaterialName>::My>(At<15>, "function GetGameObjectMyMaterialName(): String"),
+    Row<&Pair<&MaterialName>::ByHandle>(At<16>, "function GetGameObjectMaterialNameByHandle(GOHandle: Integer): String",
+                                        kObject),
+    Row<&Pair<&SetMaterialName>::My>(At<17>, "procedure SetGameObjectMyMaterialName(const MaterialName: String)"),
+    Row<&Pair<&SetMaterialName>::ByHandle>(
+        At<18>, "procedure SetGameObjectMaterialNameByHandle(GOHandle: Integer; const MaterialName: String)", kObject),
+    Row<&Pair<&CyclesName>::My>(At<19>, "function GetGameObjectMyAnimationCycleName(): String"),
+    Row<&Pair<&CyclesName>::ByHandle>(
+        At<20>, "function GetGameObjectAnimationCycleNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&CyclesMode>::My>(At<21>, "function GetGameObjectMyAnimationCyclesMode(): String"),
+    Row<&Pair<&CyclesMode>::ByHandle>(
+        At<22>, "function GetGameObjectAnimationCyclesModeByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&SetCyclesMode>::My>(At<23>,
+                                   "procedure SetGameObjectMyAnimationCyclesMode(const AnimationCyclesMode: String)"),
+    Row<&Pair<&SetCyclesMode>::ByHandle>(At<24>,
+                                         "procedure SetGameObjectAnimationCyclesModeByHandle(GOHandle: Integer; const "
+                                         "AnimationCyclesMode: String)",
+                                         kObject),
+    Row<&Pair<&ControllerEnabled>::My>(At<25>, "function GetGameObjectMyAnimationControlerEnabled(): Boolean"),
+    Row<&Pair<&ControllerEnabled>::ByHandle>(
+        At<26>, "function GetGameObjectAnimationControlerEnabledByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Pair<&SetControllerEnabled>::My>(At<27>,
+                                          "procedure SetGameObjectMyAnimationControlerEnabled(Enabled: Boolean)"),
+    Row<&Pair<&SetControllerEnabled>::ByHandle>(
+        At<28>, "procedure SetGameObjectAnimationControlerEnabledByHandle(GOHandle: Integer; Enabled: Boolean)",
+        kObject),
+    Row<&Pair<&Interval>::My>(At<29>, "function GetGameObjectMyInterval(): Integer"),
+    Row<&Pair<&SetInterval>::My>(At<30>, "procedure SetGameObjectMyInterval(Interval: Integer)"),
+};
+static_assert(std::size(kRows) == 30, "the animation topic has 30 members");
+
+}  // namespace
+
+TApiTable GameObjectAnimationRows() { return kRows; }
+
+}  // namespace engine::scriptapi

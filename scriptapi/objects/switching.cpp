@@ -1,0 +1,338 @@
+// Animation switching from scripts: frame animations of the object's
+// library actor by name, the main, tree and feedback cycles of its
+// animation controller (each also in a Default form and under a blend
+// window of its own), the controller's cycles list and names, the state it
+// runs when feedback cycles end, and its state set.
+//
+// A switch takes the length of the blend it starts from the proxy's blend
+// window (BlendFrames at least, BlendFramesMax at most). The Blend forms
+// put the window they are given in place for the one switch and then give
+// the object its own window back.
+//
+// Sections: switches | cycles list and names | state set | rows
+#include "content/animation.h"
+#include "content/properties.h"
+#include "content/slotproperties.h"
+#include "objects/gameobjectsite.h"
+#include "objects/lodproxyactor.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/objects/objects.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using O = GameObjectOwner;
+using S = TXAnimationControllerSwitchAnimation;
+
+// ---------------------------------------------------------------------------
+// Switches
+
+// True: a random cycle or frame; False: the first.
+S Choice(int32_t flag) { return ArgBool(flag) ? S::acsaRandom : S::acsaFirst; }
+
+// Runs a switch while the proxy's blend window is [least, most].
+template <class F>
+void InWindow(TXGameObject& o, int32_t least, int32_t most, F&& change) {
+  TXLODProxyActor& proxy = *o.ProxyActor();
+  const int32_t ownLeast = proxy.BlendFrames, ownMost = proxy.BlendFramesMax;
+  proxy.BlendFrames = least;
+  proxy.BlendFramesMax = most;
+  struct Restore {
+    TXLODProxyActor& proxy;
+    int32_t least, most;
+    ~Restore() {
+      proxy.BlendFrames = least;
+      proxy.BlendFramesMax = most;
+    }
+  } restore{proxy, ownLeast, ownMost};
+  change();
+}
+
+// The animation starts at once: a running blend ends first; with
+// randomOffset the start moves by the controller's random draw.
+void SetFrameAnimation(TXGameObject& o, TScriptStringRef name, int32_t randomOffset) {
+  const int32_t index = o.IndexOfAnimation(name.view());
+  o.ProxyActor()->ApplyPendingAnimation();
+  o.SwitchToAnimationIndex(index, ArgBool(randomOffset), false);
+}
+// Only the feedback animation's index (-1 for an unknown name).
+void SetFBFrameAnimation(TXGameObject& o, TScriptStringRef name, int32_t) {
+  o.AnimationController().SetFBFrameAnimation(o.IndexOfAnimation(name.view()));
+}
+void SwitchToFrameAnimation(TXGameObject& o, TScriptStringRef name, int32_t randomOffset) {
+  o.AnimationController().SwitchToFrameAnimation(name.view(), ArgBool(randomOffset), true);
+}
+void SwitchToFrameAnimationBlend(TXGameObject& o, TScriptStringRef name, int32_t randomFrame, int32_t smooth,
+                                 int32_t least, int32_t most) {
+  InWindow(o, least, most,
+           [&] { o.AnimationController().SwitchToFrameAnimation(name.view(), ArgBool(randomFrame), ArgBool(smooth)); });
+}
+
+void Cycles(TXGameObject& o, std::string_view name, S cycles, S frame) {
+  o.AnimationController().SwitchToAnimationCycles(name, cycles, frame);
+}
+void Tree(TXGameObject& o, std::string_view name, S cycles, S frame, S fbCycles, S fbFrame) {
+  o.AnimationController().SwitchToTreeAnimationCycles(name, cycles, frame, fbCycles, fbFrame);
+}
+void Feedback(TXGameObject& o, std::string_view name, S cycles, S frame) {
+  o.AnimationController().SwitchToFBAnimationCycles(name, cycles, frame);
+}
+
+void SwitchCycles(TXGameObject& o, TScriptStringRef name, int32_t cycles, int32_t frame) {
+  Cycles(o, name.view(), Choice(cycles), Choice(frame));
+}
+void SwitchTree(TXGameObject& o, TScriptStringRef name, int32_t cycles, int32_t frame, int32_t fbCycles,
+                int32_t fbFrame) {
+  Tree(o, name.view(), Choice(cycles), Choice(frame), Choice(fbCycles), Choice(fbFrame));
+}
+void SwitchFeedback(TXGameObject& o, TScriptStringRef name, int32_t cycles, int32_t frame) {
+  Feedback(o, name.view(), Choice(cycles), Choice(frame));
+}
+void CyclesDefault(TXGameObject& o, TScriptStringRef name) { Cycles(o, name.view(), S::acsaDefault, S::acsaDefault); }
+void TreeDefault(TXGameObject& o, TScriptStringRef name) {
+  Tree(o, name.view(), S::acsaDefault, S::acsaDefault, S::acsaDefault, S::acsaDefault);
+}
+void FeedbackDefault(TXGameObject& o, TScriptStringRef name) {
+  Feedback(o, name.view(), S::acsaDefault, S::acsaDefault);
+}
+void CyclesBlend(TXGameObject& o, TScriptStringRef name, int32_t cycles, int32_t frame, int32_t least, int32_t most) {
+  InWindow(o, least, most, [&] { SwitchCycles(o, name, cycles, frame); });
+}
+void FeedbackBlend(TXGameObject& o, TScriptStringRef name, int32_t cycles, int32_t frame, int32_t least, int32_t most) {
+  InWindow(o, least, most, [&] { SwitchFeedback(o, name, cycles, frame); });
+}
+void TreeBlend(TXGameObject& o, TScriptStringRef name, int32_t cycles, int32_t frame, int32_t fbCycles, int32_t fbFrame,
+               int32_t least, int32_t most) {
+  InWindow(o, least, most, [&] { SwitchTree(o, name, cycles, frame, fbCycles, fbFrame); });
+}
+void CyclesBlendDefault(TXGameObject& o, TScriptStringRef name, int32_t least, int32_t most) {
+  InWindow(o, least, most, [&] { CyclesDefault(o, name); });
+}
+void FeedbackBlendDefault(TXGameObject& o, TScriptStringRef name, int32_t least, int32_t most) {
+  InWindow(o, least, most, [&] { FeedbackDefault(o, name); });
+}
+void TreeBlendDefault(TXGameObject& o, TScriptStringRef name, int32_t least, int32_t most) {
+  InWindow(o, least, most, [&] { TreeDefault(o, name); });
+}
+
+// ---------------------------------------------------------------------------
+// Cycles list and names
+
+TXAnimationCyclesList* ListOf(TXGameObject& o) { return o.AnimationController().AnimationCyclesList; }
+
+// The list of that name in the animations library, else the library's
+// default list; nothing without a library.
+void SetCyclesList(TXGameObject& o, TScriptStringRef name) {
+  IXGameObjectSite* site = GameObjectSiteOf(o.GetGamePlayer());
+  TXAnimationsLibrary* library = site ? site->AnimationsLibrary() : nullptr;
+  if (!library) return;
+  TXAnimationCyclesList* list = library->FindList(name.view());
+  o.AnimationController().AnimationCyclesList = list ? list : library->GetDefaultList();
+}
+std::string CyclesList(TXGameObject& o) { return ListOf(o) ? ListOf(o)->ListName : std::string(); }
+int32_t CycleIndex(TXGameObject& o, TScriptStringRef name) {
+  return ListOf(o) ? ListOf(o)->IndexOfCycles(name.view()) : -1;
+}
+std::string CycleName(TXGameObject& o, int32_t index) {
+  const TXAnimationCycles* cycles = ListOf(o) ? ListOf(o)->GetCycles(index) : nullptr;
+  return cycles ? cycles->GetName() : std::string();
+}
+std::string DefaultCycles(TXGameObject& o) {
+  const TXFrameAnimationProperty* fa = o.Properties() ? o.Properties()->FrameAnimationProperty() : nullptr;
+  return fa ? fa->DefaultFrameAnimationCycles : std::string();
+}
+std::string FBCyclesName(TXGameObject& o) { return o.AnimationController().GetFBAnimationCyclesName(); }
+bool FeedbackPlays(TXGameObject& o) { return o.AnimationController().GetFBAnimationCycles() != nullptr; }
+std::string FBEndState(TXGameObject& o) { return o.AnimationController().OnStateFBEndCyclesReached; }
+void SetFBEndState(TXGameObject& o, TScriptStringRef state) {
+  o.AnimationController().OnStateFBEndCyclesReached = state.str();
+}
+
+// ---------------------------------------------------------------------------
+// State set: states 0 to 7 are the bits of States (0 the enabled bit);
+// other values change nothing.
+
+void IncludeState(TXGameObject& o, int32_t state) {
+  if (state >= 0 && state <= 7) o.AnimationController().States |= uint8_t(1u << state);
+}
+void ExcludeState(TXGameObject& o, int32_t state) {
+  if (state >= 0 && state <= 7) o.AnimationController().States &= uint8_t(~(1u << state));
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = go_order::Switching + N;
+template <int16_t N>
+constexpr int16_t Ex = go_order::SwitchingEx + N;
+
+const TApiFailure kObject = HandleArg(K::GameObject);
+
+template <auto Body>
+using Pair = Twins<O, Body>;
+
+const TApiRow kRows[] = {
+    // Frame animations
+    Row<&Pair<&SetFrameAnimation>::My>(At<1>,
+                                       "procedure GameObjectMySetFrameAnimation(const FrameAnimationName: String; "
+                                       "RandomOffsetFrameAnimation: Boolean)"),
+    Row<&Pair<&SetFrameAnimation>::ByHandle>(At<2>,
+                                             "procedure GameObjectSetFrameAnimationByHandle(GOHandle: Integer; const "
+                                             "FrameAnimationName: String; RandomOffsetFrameAnimation: Boolean)",
+                                             kObject),
+    Row<&Pair<&SetFBFrameAnimation>::My>(At<3>,
+                                         "procedure GameObjectMySetFBFrameAnimation(const FrameAnimationName: String; "
+                                         "RandomOffsetFrameAnimation: Boolean)"),
+    Row<&Pair<&SetFBFrameAnimation>::ByHandle>(At<4>,
+                                               "procedure GameObjectSetFBFrameAnimationByHandle(GOHandle: Integer; "
+                                               "const FrameAnimationName: String; RandomOffsetFrameAnimation: Boolean)",
+                                               kObject),
+    Row<&Pair<&SwitchToFrameAnimation>::My>(At<5>,
+                                            "procedure GameObjectMySwitchToFrameAnimation(const FrameAnimationName: "
+                                            "String; RandomOffsetFrameAnimation: Boolean)"),
+    Row<&Pair<&SwitchToFrameAnimation>::ByHandle>(
+        At<6>,
+        "procedure GameObjectSwitchToFrameAnimationByHandle(GOHandle: Integer; const FrameAnimationName: String; "
+        "RandomOffsetFrameAnimation: Boolean)",
+        kObject),
+    Row<&Pair<&SwitchToFrameAnimationBlend>::My>(
+        At<7>,
+        "procedure GameObjectMySwitchToFrameAnimationBlend(const name : String; const randomFrame, smooth : Boolean; "
+        "const minFrameBlend, maxFrameBlend : Integer)"),
+    Row<&Pair<&SwitchToFrameAnimationBlend>::ByHandle>(
+        At<8>,
+        "procedure GameObjectSwitchToFrameAnimationBlendByHandle(const goHnd : Integer; const name : String; const "
+        "randomFrame, smooth : Boolean; const minFrameBlend, maxFrameBlend : Integer)",
+        kObject),
+    // Animation cycles
+    Row<&Pair<&SwitchCycles>::My>(At<9>,
+                                  "procedure GameObjectMySwitchToAnimationCycles(const Name: String; RandomCycles: "
+                                  "Boolean; RandomFrame: Boolean)"),
+    Row<&Pair<&SwitchCycles>::ByHandle>(At<10>,
+                                        "procedure GameObjectSwitchToAnimationCyclesByHandle(GOHandle: Integer; const "
+                                        "Name: String; RandomCycles: Boolean; RandomFrame: Boolean)",
+                                        kObject),
+    Row<&Pair<&SwitchTree>::My>(At<11>,
+                                "procedure GameObjectMySwitchToTreeAnimationCycles(const Name: String; RandomCycles: "
+                                "Boolean; RandomFrame: Boolean; RandomFBCycles: Boolean; RandomFBFrame: Boolean)"),
+    Row<&Pair<&SwitchTree>::ByHandle>(
+        At<12>,
+        "procedure GameObjectSwitchToTreeAnimationCyclesByHandle(GOHandle: Integer; const Name: String; RandomCycles: "
+        "Boolean; RandomFrame: Boolean; RandomFBCycles: Boolean; RandomFBFrame: Boolean)",
+        kObject),
+    Row<&Pair<&SwitchFeedback>::My>(At<13>,
+                                    "procedure GameObjectMySwitchToFBAnimationCycles(const Name: String; RandomCycles: "
+                                    "Boolean; RandomFrame: Boolean)"),
+    Row<&Pair<&SwitchFeedback>::ByHandle>(At<14>,
+                                          "procedure GameObjectSwitchToFBAnimationCyclesByHandle(GOHandle: Integer; "
+                                          "const Name: String; RandomCycles: Boolean; RandomFrame: Boolean)",
+                                          kObject),
+    Row<&Pair<&CyclesDefault>::My>(At<15>, "procedure GameObjectMySwitchToAnimationCyclesDefault(const Name: String)"),
+    Row<&Pair<&CyclesDefault>::ByHandle>(
+        At<16>, "procedure GameObjectSwitchToAnimationCyclesDefaultByHandle(GOHandle: Integer; const Name: String)",
+        kObject),
+    Row<&Pair<&TreeDefault>::My>(At<17>,
+                                 "procedure GameObjectMySwitchToTreeAnimationCyclesDefault(const Name: String)"),
+    Row<&Pair<&TreeDefault>::ByHandle>(
+        At<18>, "procedure GameObjectSwitchToTreeAnimationCyclesDefaultByHandle(GOHandle: Integer; const Name: String)",
+        kObject),
+    Row<&Pair<&FeedbackDefault>::My>(At<19>,
+                                     "procedure GameObjectMySwitchToFBAnimationCyclesDefault(const Name: String)"),
+    Row<&Pair<&FeedbackDefault>::ByHandle>(
+        At<20>, "procedure GameObjectSwitchToFBAnimationCyclesDefaultByHandle(GOHandle: Integer; const Name: String)",
+        kObject),
+    Row<&Pair<&CyclesBlend>::My>(At<21>,
+                                 "procedure GameObjectMySwitchToAnimationCyclesBlend(const name : String; const "
+                                 "randomCycles, randomFrame : Boolean; const minFrameBlend, maxFrameBlend : Integer)"),
+    Row<&Pair<&CyclesBlend>::ByHandle>(
+        At<22>,
+        "procedure GameObjectSwitchToAnimationCyclesBlendByHandle(const goHnd : Integer; const name : String; const "
+        "randomCycles, randomFrame : Boolean; const minFrameBlend, maxFrameBlend : Integer)",
+        kObject),
+    Row<&Pair<&FeedbackBlend>::My>(
+        At<23>,
+        "procedure GameObjectMySwitchToFBAnimationCyclesBlend(const name : String; const randomCycles, randomFrame : "
+        "Boolean; const minFrameBlend, maxFrameBlend : Integer)"),
+    Row<&Pair<&FeedbackBlend>::ByHandle>(
+        At<24>,
+        "procedure GameObjectSwitchToFBAnimationCyclesBlendByHandle(const goHnd : Integer; const name : String; const "
+        "randomCycles, randomFrame : Boolean; const minFrameBlend, maxFrameBlend : Integer)",
+        kObject),
+    Row<&Pair<&TreeBlend>::My>(At<25>,
+                               "procedure GameObjectMySwitchToTreeAnimationCyclesBlend(const name : String; const "
+                               "randomCycles, randomFrame, randomFBCycles, randomFBFrame : Boolean; const "
+                               "minFrameBlend, maxFrameBlend : Integer)"),
+    Row<&Pair<&TreeBlend>::ByHandle>(
+        At<26>,
+        "procedure GameObjectSwitchToTreeAnimationCyclesBlendByHandle(const goHnd : Integer; const name : String; "
+        "const randomCycles, randomFrame, randomFBCycles, randomFBFrame : Boolean; const minFrameBlend, maxFrameBlend "
+        ": Integer)",
+        kObject),
+    Row<&Pair<&CyclesBlendDefault>::My>(At<27>,
+                                        "procedure GameObjectMySwitchToAnimationCyclesBlendDefault(const name : "
+                                        "String; const minFrameBlend, maxFrameBlend : Integer)"),
+    Row<&Pair<&CyclesBlendDefault>::ByHandle>(
+        At<28>,
+        "procedure GameObjectSwitchToAnimationCyclesBlendDefaultByHandle(const goHnd : Integer; const name : String; "
+        "const minFrameBlend, maxFrameBlend : Integer)",
+        kObject),
+    Row<&Pair<&FeedbackBlendDefault>::My>(At<29>,
+                                          "procedure GameObjectMySwitchToFBAnimationCyclesBlendDefault(const name : "
+                                          "String; const minFrameBlend, maxFrameBlend : Integer)"),
+    Row<&Pair<&FeedbackBlendDefault>::ByHandle>(
+        At<30>,
+        "procedure GameObjectSwitchToFBAnimationCyclesBlendDefaultByHandle(const goHnd : Integer; const name : "
+        "String; const minFrameBlend, maxFrameBlend : Integer)",
+        kObject),
+    Row<&Pair<&TreeBlendDefault>::My>(At<31>,
+                                      "procedure GameObjectMySwitchToTreeAnimationCyclesBlendDefault(const name : "
+                                      "String; const minFrameBlend, maxFrameBlend : Integer)"),
+    Row<&Pair<&TreeBlendDefault>::ByHandle>(
+        At<32>,
+        "procedure GameObjectSwitchToTreeAnimationCyclesBlendDefaultByHandle(const goHnd : Integer; const name : "
+        "String; const minFrameBlend, maxFrameBlend : Integer)",
+        kObject),
+    // Cycles list and names
+    Row<&Twins<O, &CycleIndex, -1>::ByHandle>(
+        At<33>, "function GetGameObjectAnimationCycleIndexByName(GOHandle: Integer; const AnimName: String): Integer",
+        HandleArg(K::GameObject, -1, TVarsOnFailure::Left)),
+    Row<&Pair<&CycleName>::ByHandle>(
+        At<34>, "function GetGameObjectAnimationCycleNameByIndex(GOHandle: Integer; AnimIndex: Integer): String",
+        kObject),
+    Row<&Pair<&DefaultCycles>::ByHandle>(
+        At<35>, "function GetGameObjectDefaultFrameAnimationCyclesNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&FBCyclesName>::My>(At<36>, "function GetGameObjectMyFBAnimationCycleName(): String"),
+    Row<&Pair<&FBCyclesName>::ByHandle>(
+        At<37>, "function GetGameObjectFBAnimationCycleNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&FeedbackPlays>::My>(At<38>, "function GetGameObjectMyFeedBackPlayed(): Boolean"),
+    Row<&Pair<&FeedbackPlays>::ByHandle>(
+        At<39>, "function GetGameObjectFeedBackPlayedByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Pair<&FBEndState>::My>(At<40>, "function GetGameObjectMyOnStateFBEndCyclesReached(): String"),
+    Row<&Pair<&FBEndState>::ByHandle>(
+        At<41>, "function GetGameObjectOnStateFBEndCyclesReachedByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&SetFBEndState>::My>(At<42>, "procedure SetGameObjectMyOnStateFBEndCyclesReached(const State: String)"),
+    Row<&Pair<&SetFBEndState>::ByHandle>(
+        At<43>, "procedure SetGameObjectOnStateFBEndCyclesReachedByHandle(GOHandle: Integer; const State: String)",
+        kObject),
+    // Registered with the Ex rows
+    Row<&Pair<&SetCyclesList>::ByHandle>(
+        Ex<1>,
+        "procedure SetGameObjectAnimationCyclesListByHandle(const goHnd : Integer; const animCyclesLibName : String)",
+        kObject),
+    Row<&Pair<&CyclesList>::ByHandle>(
+        Ex<2>, "function GetGameObjectAnimationCyclesListByHandle(const goHnd : Integer) : String", kObject),
+    Row<&Pair<&IncludeState>::ByHandle>(
+        Ex<3>, "procedure GameObjectAnimationControllerStatesInclude(const GOHandle, State : Integer)", kObject),
+    Row<&Pair<&ExcludeState>::ByHandle>(
+        Ex<4>, "procedure GameObjectAnimationControllerStatesExclude(const GOHandle, State : Integer)", kObject),
+};
+static_assert(std::size(kRows) == 47, "the switching topic has 43 members and 4 registered with the Ex rows");
+
+}  // namespace
+
+TApiTable GameObjectSwitchingRows() { return kRows; }
+
+}  // namespace engine::scriptapi

@@ -1,0 +1,493 @@
+// Scripts play game objects' animations: modes, frames, actor variants and
+// materials, switches of frame animations and cycles, blend windows, the
+// queue behind a blend and frame counts; on the sample game's start map
+// (sample_objects.h), ending with the standards' own flutter on the frame
+// clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "content/animation.h"
+#include "content/properties.h"
+#include "content/slotproperties.h"
+#include "objects/animations.h"
+#include "objects/gameobject.h"
+#include "objects/lodactor.h"
+#include "objects/lodproxyactor.h"
+#include "project/project.h"
+#include "project/resource.h"
+#include "sample_objects.h"
+#include "script/statemachine.h"
+
+using namespace engine;
+using engine::test::SampleObjects;
+
+namespace {
+
+class AnimationRows : public SampleObjects {
+ protected:
+  void SetUp() override {
+    SampleObjects::SetUp();
+    for (int32_t i = 0; i < aldric->GetGameObjectCount(); ++i)
+      if (aldric->GetGameObjectAt(i)->GetBaseName() == "Standard") standards.push_back(aldric->GetGameObjectAt(i));
+    ASSERT_GE(standards.size(), 2u);
+    standard = standards[0];
+    flag = standard->GetLODActor();
+    ASSERT_TRUE(flag && flag->Animations());
+    // Longer ranges than the flag's own two frames.
+    AddAnimation("long", 0, 100);
+    AddAnimation("other", 200, 300);
+    AddAnimation("step", 10, 20);
+    h = H(standard);
+  }
+  void AddAnimation(const std::string& name, int32_t start, int32_t end) {
+    TXAnimation* a = flag->Animations()->Add();
+    a->Name = name;
+    a->StartFrame = start;
+    a->EndFrame = end;
+  }
+  std::string Int(const std::string& expression) { return Line("IntToStr(" + expression + ")"); }
+  std::string Run(const std::string& call) {
+    Lines(call + ";");
+    return {};
+  }
+
+  std::vector<TXGameObject*> standards;
+  TXGameObject* standard = nullptr;
+  TXLODActor* flag = nullptr;
+  std::string h;
+};
+
+// The first draw after key: (key x 9301 + 49297) mod 233280, halved.
+float HalfDrawAfter(int32_t key) { return float((int64_t(key) * 9301 + 49297) % 233280) / 233280.0f * 0.5f; }
+
+TEST_F(AnimationRows, FailuresAnswerTheirStatedDefaults) {
+  EXPECT_EQ(Line("GetGameObjectAnimationModeByHandle(0)"), "aamNone");
+  EXPECT_EQ(Line("GetGameObjectMyAnimationMode()"), "aamNone") << "outside a machine";
+  EXPECT_EQ(Int("GetGameObjectAnimationCycleIndexByName(0, 'Idle')"), "-1");
+  EXPECT_EQ(Line("FloatToStr(GetGameObjectIntervalFactorByHandle(0))"), "1");
+  const std::vector<std::string> deferred = Lines(
+      "var c, s, e: Integer; c := 7; s := 7; e := 7; GetGameObjectDeferredFramesByHandle(0, c, s, e);"
+      "ConsoleWriteln(IntToStr(c) + ' ' + IntToStr(s) + ' ' + IntToStr(e));");
+  ASSERT_EQ(deferred.size(), 1u);
+  EXPECT_EQ(deferred[0], "-1 -1 -1");
+  for (const std::string& handle : {std::string("0"), h}) {
+    const std::vector<std::string> data =
+        Lines("var s, e: Integer; s := 7; e := 7; if GetGameObjectFrameAnimationDataByHandle(" + handle +
+              ", 'nothing', s, e) then ConsoleWriteln('found') else ConsoleWriteln('none'); "
+              "ConsoleWriteln(IntToStr(s) + ' ' + IntToStr(e));");
+    EXPECT_EQ(data, (std::vector<std::string>{"none", "0 0"})) << handle;
+  }
+  const std::vector<std::string> found = Lines("var s, e: Integer; if GetGameObjectFrameAnimationDataByHandle(" + h +
+                                               ", 'STEP', s, e) then ConsoleWriteln(IntToStr(s) + ' ' + IntToStr(e));");
+  EXPECT_EQ(found, std::vector<std::string>{"10 20"});
+}
+
+TEST_F(AnimationRows, ModesByNameAndWhatTheyDoToFramesAndChildren) {
+  Run("SetGameObjectAnimationModeByHandle(" + h + ", 'AAMLOOP')");
+  EXPECT_EQ(standard->GetAnimationMode(), TActorAnimationMode::aamLoop);
+  EXPECT_EQ(Line("GetGameObjectAnimationModeByHandle(" + h + ")"), "aamLoop");
+  Run("SetGameObjectAnimationModeByHandle(" + h + ", 'aamSideways')");
+  EXPECT_EQ(standard->GetAnimationMode(), TActorAnimationMode::aamNone);
+
+  // A play-once animation that is stopped rests on its end frame.
+  Run("GameObjectSetFrameAnimationByHandle(" + h + ", 'long', False)");
+  Run("SetGameObjectAnimationModeByHandle(" + h + ", 'aamPlayOnce'); SetGameObjectCurrentFrameByHandle(" + h + ", 40)");
+  EXPECT_EQ(standard->GetCurrentFrame(), 40);
+  Run("SetGameObjectAnimationModeByHandle(" + h + ", 'aamNone')");
+  EXPECT_EQ(Int("GetGameObjectCurrentFrameByHandle(" + h + ")"), "100");
+
+  // The farm's flag is a child: it follows as its class says.
+  ASSERT_GE(farm->GetChildObjectCount(), 1);
+  TXGameObject* child = farm->GetChildObject(0);
+  TXFrameAnimationProperty* farmAnimation = farm->Properties()->FrameAnimationProperty();
+  TXFrameAnimationProperty* childAnimation = child->Properties()->FrameAnimationProperty();
+  ASSERT_TRUE(farmAnimation && childAnimation);
+  farmAnimation->Enabled = childAnimation->Enabled = true;
+  farmAnimation->FrameAnimationSwitchChildren = true;
+  childAnimation->FrameAnimationSynchronizeOption = TXFrameAnimationSynchronizeOption::fasoNone;
+  Run("SetGameObjectAnimationModeByHandle(" + H(farm) + ", 'aamBounceForward')");
+  EXPECT_EQ(child->GetAnimationMode(), TActorAnimationMode::aamBounceForward);
+  farmAnimation->FrameAnimationSwitchChildren = false;
+  Run("SetGameObjectAnimationModeByHandle(" + H(farm) + ", 'aamLoopBackward')");
+  EXPECT_EQ(child->GetAnimationMode(), TActorAnimationMode::aamBounceForward) << "children switched off";
+
+  // The cycles mode also sets the animation mode.
+  struct CyclesCase {
+    const char* mode;
+    TXAnimationCyclesMode cycles;
+    TActorAnimationMode animation;
+  };
+  const CyclesCase cases[] = {
+      {"ACMPLAYONCE", TXAnimationCyclesMode::acmPlayOnce, TActorAnimationMode::aamLoop},
+      {"acmNone", TXAnimationCyclesMode::acmNone, TActorAnimationMode::aamNone},
+      {"acmLoop", TXAnimationCyclesMode::acmLoop, TActorAnimationMode::aamLoop},
+      {"acmSometimes", TXAnimationCyclesMode::acmNone, TActorAnimationMode::aamNone},
+  };
+  for (const CyclesCase& c : cases) {
+    Run("SetGameObjectAnimationCyclesModeByHandle(" + h + ", '" + c.mode + "')");
+    EXPECT_EQ(standard->AnimationController().GetMode(), c.cycles) << c.mode;
+    EXPECT_EQ(standard->GetAnimationMode(), c.animation) << c.mode;
+    EXPECT_EQ(Line("GetGameObjectAnimationCyclesModeByHandle(" + h + ")"), EnumToName(c.cycles)) << c.mode;
+  }
+  Run("SetGameObjectAnimationControlerEnabledByHandle(" + h + ", False)");
+  EXPECT_FALSE(standard->AnimationController().GetEnabled());
+  EXPECT_EQ(Line("BoolToStr(GetGameObjectAnimationControlerEnabledByHandle(" + h + "))"), Line("BoolToStr(False)"));
+}
+
+// Variants and materials by name; an object without a material library
+// has no material name and takes none.
+TEST_F(AnimationRows, ActorVariantsAndMaterials) {
+  const std::string variant = standard->GetActorName();
+  ASSERT_FALSE(variant.empty());
+  Run("SetGameObjectActorNameByHandle(" + h + ", 'NoSuchVariant')");
+  EXPECT_EQ(Line("GameObjectGetActorNameByHandle(" + h + ")"), variant);
+
+  const std::string other = standard->GetMaterialName() == "BannerRed" ? "BannerBlue" : "BannerRed";
+  Run("SetGameObjectMaterialNameByHandle(" + h + ", '" + other + "')");
+  EXPECT_EQ(Line("GetGameObjectMaterialNameByHandle(" + h + ")"), other);
+
+  TXGameObject bare;
+  ASSERT_EQ(bare.ProxyActor()->GetMaterialLibrary(), nullptr);
+  const int32_t index = bare.GetMaterialIndex();
+  Run("SetGameObjectMaterialNameByHandle(" + H(&bare) + ", 'BannerRed')");
+  EXPECT_EQ(bare.GetMaterialIndex(), index);
+  EXPECT_EQ(Line("'[' + GetGameObjectMaterialNameByHandle(" + H(&bare) + ") + ']'"), "[]");
+}
+
+// Frames are the object's own: the shared actor takes them only while it
+// holds this object's state. Intervals belong to the shared actor.
+TEST_F(AnimationRows, OwnFramesReachTheSharedActorOnlyWhileItHoldsThem) {
+  TXGameObject* second = standards[1];
+  ASSERT_EQ(second->GetLODActor(), flag);
+  TXLODProxyActor& mine = *standard->ProxyActor();
+  Run("GameObjectSetFrameAnimationByHandle(" + h + ", 'long', False); GameObjectSetFrameAnimationByHandle(" +
+      H(second) + ", 'long', False)");
+  mine.PushState();
+  ASSERT_TRUE(mine.IsOwner());
+  struct Setter {
+    const char* call;
+    int32_t value;
+    int32_t (*proxy)(TXLODProxyActor&);
+    int32_t (*actor)(TXLODActor&);
+  };
+  const Setter setters[] = {
+      {"SetGameObjectStartFrameByHandle", 5, [](TXLODProxyActor& p) { return p.StartFrame(); },
+       [](TXLODActor& a) { return a.StartFrame(); }},
+      {"SetGameObjectEndFrameByHandle", 90, [](TXLODProxyActor& p) { return p.EndFrame(); },
+       [](TXLODActor& a) { return a.EndFrame(); }},
+      {"SetGameObjectCurrentFrameByHandle", 33, [](TXLODProxyActor& p) { return p.CurrentFrame(); },
+       [](TXLODActor& a) { return a.CurrentFrame(); }},
+      {"SetGameObjectCurrentFrameBlendByHandle", 12, [](TXLODProxyActor& p) { return p.CurrentFrameBlend(); },
+       [](TXLODActor& a) { return a.CurrentFrameBlend; }},
+      {"SetGameObjectStartFrameBlendByHandle", 11, [](TXLODProxyActor& p) { return p.StartFrameBlend(); },
+       [](TXLODActor& a) { return a.StartFrameBlend; }},
+      {"SetGameObjectEndFrameBlendByHandle", 17, [](TXLODProxyActor& p) { return p.EndFrameBlend(); },
+       [](TXLODActor& a) { return a.EndFrameBlend; }},
+  };
+  for (const Setter& s : setters) {
+    SCOPED_TRACE(s.call);
+    // The other standard's state is not in the actor: only its proxy.
+    const int32_t held = s.actor(*flag);
+    Run(std::string(s.call) + "(" + H(second) + ", " + std::to_string(s.value + 1) + ")");
+    EXPECT_EQ(s.proxy(*second->ProxyActor()), s.value + 1);
+    EXPECT_EQ(s.actor(*flag), held);
+    Run(std::string(s.call) + "(" + h + ", " + std::to_string(s.value) + ")");
+    EXPECT_EQ(s.proxy(mine), s.value);
+    EXPECT_EQ(s.actor(*flag), s.value);
+  }
+  Run("SetGameObjectCurrentFrameDeltaByHandle(" + h + ", 0.25)");
+  EXPECT_FLOAT_EQ(flag->CurrentFrameDelta, 0.25f);
+  EXPECT_EQ(
+      Int("GetGameObjectStartFrameBlendByHandle(" + h + ")") + Int("GetGameObjectEndFrameBlendByHandle(" + h + ")"),
+      "1117");
+  mine.PullState();
+
+  // Interval and OrignInterval: set through one object, read through the
+  // other; the interval factor stretches this object's frames only.
+  AddState(standard, "Slow", "SetGameObjectMyInterval(40);");
+  AddState(second, "Ask", "SetGameObjectIntValueByHandle(GetGameObjectMyHandle(), 'I', GetGameObjectMyInterval());");
+  standard->ExecuteStateNow("Slow");
+  second->ExecuteStateNow("Ask");
+  EXPECT_EQ(flag->Interval, 40);
+  EXPECT_EQ(second->GetStateMachine()->GetIntValueByName("I"), 40);
+  Run("SetGameObjectOrignIntervalByHandle(" + h + ", 120)");
+  EXPECT_EQ(Int("GetGameObjectOrignIntervalByHandle(" + H(second) + ")"), "120");
+  Run("SetGameObjectIntervalFactorByHandle(" + h + ", 2.5)");
+  EXPECT_EQ(Line("FloatToStr(GetGameObjectIntervalFactorByHandle(" + h + "))"), "2.5");
+  mine.PushState();
+  EXPECT_EQ(flag->Interval, 300);
+  mine.PullState();
+  second->ProxyActor()->PushState();
+  EXPECT_EQ(flag->Interval, 120);
+  second->ProxyActor()->PullState();
+}
+
+// A random start offset is the first draw of the animation generator from
+// its key; the feedback animation only records its index.
+TEST_F(AnimationRows, FrameAnimationSwitchesAndTheirRandomOffsets) {
+  for (int32_t key : {0, 1, 4242, 233279}) {
+    SCOPED_TRACE(key);
+    SetAnimationRandomKey(key);
+    Run("GameObjectSetFrameAnimationByHandle(" + h + ", 'long', True)");
+    EXPECT_EQ(standard->GetAnimationName(), "long");
+    EXPECT_EQ(standard->GetCurrentFrame(), int32_t(std::nearbyint(double(HalfDrawAfter(key)) * 100.0)));
+    EXPECT_EQ(standard->ProxyActor()->CurrentFrameBlend(), -1) << "a running blend stops";
+  }
+  SetAnimationRandomKey(4242);
+  Run("GameObjectSetFrameAnimationByHandle(" + h + ", 'other', False)");
+  EXPECT_EQ(standard->GetCurrentFrame(), 200);
+  EXPECT_EQ(GetAnimationRandomKey(), 4242) << "no draw without the offset";
+
+  Run("GameObjectSetFBFrameAnimationByHandle(" + h + ", 'step', True)");
+  EXPECT_EQ(standard->AnimationController().GetPendingFBAnimationIndex(), flag->Animations()->IndexOfAnimation("step"));
+  EXPECT_EQ(standard->GetAnimationName(), "other") << "nothing else changes";
+  Run("GameObjectSetFBFrameAnimationByHandle(" + h + ", 'nothing', False)");
+  EXPECT_EQ(standard->AnimationController().GetPendingFBAnimationIndex(), -1);
+
+  Run("GameObjectSwitchToFrameAnimationByHandle(" + h + ", 'step', False)");
+  EXPECT_EQ(Line("GetGameObjectFrameAnimationNameByHandle(" + h + ")"), "step");
+}
+
+// The blend a Blend form starts lies in the window it gives, and the
+// object keeps its own window.
+TEST_F(AnimationRows, BlendFormsUseTheirWindowOnceAndLeaveTheObjectsOwn) {
+  Run("SetGameObjectMinFrameBlendByHandle(" + h + ", 2); SetGameObjectMaxFrameBlendByHandle(" + h + ", 9)");
+  struct WindowCase {
+    int32_t from, least, most, length;
+  };
+  const WindowCase cases[] = {{50, 3, 5, 5}, {50, 4, 4, 4}, {98, 3, 5, 3}, {10, 1, 30, 30}};
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(c.from * 1000 + c.least * 100 + c.most);
+    Run("GameObjectSetFrameAnimationByHandle(" + h + ", 'long', False); SetGameObjectCurrentFrameByHandle(" + h + ", " +
+        std::to_string(c.from) + ")");
+    Run("GameObjectSwitchToFrameAnimationBlendByHandle(" + h + ", 'other', False, True, " + std::to_string(c.least) +
+        ", " + std::to_string(c.most) + ")");
+    const int32_t start = std::stoi(Int("GetGameObjectStartFrameBlendByHandle(" + h + ")"));
+    const int32_t end = std::stoi(Int("GetGameObjectEndFrameBlendByHandle(" + h + ")"));
+    EXPECT_EQ(end - start, c.length);
+    EXPECT_GE(end - start, c.least);
+    EXPECT_LE(end - start, c.most);
+    EXPECT_EQ(Int("GetGameObjectMinFrameBlendByHandle(" + h + ")") + " " +
+                  Int("GetGameObjectMaxFrameBlendByHandle(" + h + ")"),
+              "2 9");
+    Run("GameObjectResetFrameAnimationBlend(" + h + ")");
+    EXPECT_EQ(Int("GetGameObjectCurrentFrameBlendByHandle(" + h + ")"), "-1");
+    EXPECT_EQ(standard->GetAnimationName(), "other");
+  }
+}
+
+// The animation queued behind a blend, read and set by scripts; a reset
+// of the blend starts it.
+TEST_F(AnimationRows, TheQueueBehindABlend) {
+  EXPECT_EQ(Line("BoolToStr(GetGameObjectDeferredFrameBlendByHandle(" + h + "))"), Line("BoolToStr(True)"));
+  Run("SetGameObjectDeferredFrameBlendByHandle(" + h + ", False)");
+  EXPECT_FALSE(standard->ProxyActor()->QueueAnimations);
+  Run("GameObjectSetFrameAnimationByHandle(" + h + ", 'long', False); SetGameObjectAnimationModeByHandle(" + h +
+      ", 'aamLoop')");
+  Run("SetGameObjectDeferredFramesByHandle(" + h + ", 215, 210, 260)");
+  const std::string read = "var c, s, e: Integer; GetGameObjectDeferredFramesByHandle(" + h +
+                           ", c, s, e); ConsoleWriteln(IntToStr(c) + ' ' + IntToStr(s) + ' ' + IntToStr(e));";
+  EXPECT_EQ(Lines(read), std::vector<std::string>{"215 210 260"});
+  Run("GameObjectResetFrameAnimationBlend(" + h + ")");
+  EXPECT_EQ(standard->GetCurrentFrame(), 215);
+  EXPECT_EQ(standard->GetStartFrame(), 210);
+  EXPECT_EQ(standard->GetEndFrame(), 260);
+  EXPECT_EQ(Lines(read), std::vector<std::string>{"-1 -1 -1"});
+  // A part of a range is no range: any negative value clears the queue.
+  Run("SetGameObjectDeferredFramesByHandle(" + h + ", 5, -1, 9)");
+  EXPECT_FALSE(standard->ProxyActor()->HasPendingAnimation());
+  EXPECT_EQ(Lines(read), std::vector<std::string>{"-1 -1 -1"});
+}
+
+// Cycles lists by name, the cycles in them, and frame counts.
+TEST_F(AnimationRows, CyclesListsNamesStatesAndFrameCounts) {
+  TXAnimationsLibrary& library = project->Resource().AnimationsLibrary();
+  Run("SetGameObjectAnimationCyclesListByHandle(" + h + ", 'KNIGHT')");
+  EXPECT_EQ(Line("GetGameObjectAnimationCyclesListByHandle(" + h + ")"), "Knight");
+  TXAnimationCyclesList* knight = standard->AnimationController().AnimationCyclesList;
+  ASSERT_EQ(knight, library.FindList("Knight"));
+  EXPECT_EQ(Int("GetGameObjectAnimationCycleIndexByName(" + h + ", 'walk')"),
+            std::to_string(knight->IndexOfCycles("Walk")));
+  EXPECT_EQ(Int("GetGameObjectAnimationCycleIndexByName(" + h + ", 'Fly')"), "-1");
+  EXPECT_EQ(Line("GetGameObjectAnimationCycleNameByIndex(" + h + ", 0)"), knight->GetCycles(0)->GetName());
+  EXPECT_EQ(
+      Line("'[' + GetGameObjectAnimationCycleNameByIndex(" + h + ", " + std::to_string(knight->Count()) + ") + ']'"),
+      "[]");
+
+  // Cycles of the list: one step of 'step' (frames 10 to 20) three times,
+  // then two of 'long' (0 to 100); a step the actor cannot play counts
+  // nothing.
+  TXAnimationCycles* drill = knight->AddCycles();
+  drill->SetName("Drill");
+  drill->AddItem(-1)->SetAnimationName("step");
+  drill->GetItem(0)->SetNumberCycle(3);
+  TXAnimationCycles* march = knight->AddCycles();
+  march->SetName("March");
+  march->AddItem(-1)->SetAnimationName("step");
+  march->GetItem(0)->SetNumberCycle(3);
+  march->AddItem(-1)->SetAnimationName("nothing");
+  march->AddItem(-1)->SetAnimationName("long");
+  march->GetItem(2)->SetNumberCycle(2);
+  EXPECT_EQ(Int("GetGameObjectAnimationCycleCountFrameByHandle(" + h + ", 'drill')"), "30");
+  EXPECT_EQ(Int("GetGameObjectAnimationCycleCountFrameByHandle(" + h + ", 'March')"), "230");
+  EXPECT_EQ(Int("GetGameObjectAnimationCycleCountFrameByHandle(" + h + ", 'Nothing')"), "0");
+
+  // Frames left of March over the step playing now and its repetition,
+  // the object at frame 14 of 10 to 20.
+  Run("GameObjectSwitchToAnimationCyclesByHandle(" + h + ", 'March', False, False)");
+  ASSERT_EQ(standard->AnimationController().GetAnimationCycles(), march);
+  standard->SetStartFrame(10);
+  standard->SetEndFrame(20);
+  standard->SetCurrentFrame(14);
+  struct LeftCase {
+    int32_t step, counter, left;
+  };
+  const LeftCase cases[] = {{0, 1, 226}, {0, 3, 206}, {1, 1, 206}, {2, 1, 16}, {2, 2, 6}, {3, 1, 0}};
+  for (const LeftCase& c : cases) {
+    standard->AnimationController().ItemIndex = c.step;
+    standard->AnimationController().ItemCounter = c.counter;
+    EXPECT_EQ(Int("GetGameObjectAnimationCycleLeftFrameByHandle(" + h + ")"), std::to_string(c.left))
+        << c.step << " " << c.counter;
+  }
+
+  // An unknown list installs the library's default one.
+  Run("SetGameObjectAnimationCyclesListByHandle(" + h + ", 'Dragons')");
+  EXPECT_EQ(standard->AnimationController().AnimationCyclesList, library.GetDefaultList());
+  EXPECT_EQ(Line("'[' + GetGameObjectAnimationCyclesListByHandle(" + h + ") + ']'"),
+            "[" + library.GetDefaultList()->ListName + "]");
+
+  // The state set: bit i for state i, nothing outside 0..7.
+  struct StateCase {
+    const char* call;
+    int32_t state;
+    uint8_t states;
+  };
+  standard->AnimationController().States = 1;
+  const StateCase states[] = {{"Include", 3, 9},    {"Include", 7, 137}, {"Include", 8, 137}, {"Include", -1, 137},
+                              {"Exclude", -3, 137}, {"Exclude", 0, 136}, {"Exclude", 9, 136}};
+  for (const StateCase& s : states) {
+    Run(std::string("GameObjectAnimationControllerStates") + s.call + "(" + h + ", " + std::to_string(s.state) + ")");
+    EXPECT_EQ(standard->AnimationController().States, s.states) << s.call << " " << s.state;
+  }
+
+  // Feedback cycles: the name, the flag and the end state.
+  Run("SetGameObjectOnStateFBEndCyclesReachedByHandle(" + h + ", 'Saluted')");
+  EXPECT_EQ(standard->AnimationController().OnStateFBEndCyclesReached, "Saluted");
+  EXPECT_EQ(Line("GetGameObjectOnStateFBEndCyclesReachedByHandle(" + h + ")"), "Saluted");
+  Run("SetGameObjectAnimationCyclesListByHandle(" + h + ", 'Knight'); GameObjectSwitchToFBAnimationCyclesByHandle(" +
+      h + ", 'Drill', False, False)");
+  EXPECT_EQ(Line("GetGameObjectFBAnimationCycleNameByHandle(" + h + ")"), "Drill");
+  EXPECT_EQ(Line("BoolToStr(GetGameObjectFeedBackPlayedByHandle(" + h + "))"), Line("BoolToStr(True)"));
+}
+
+// Cycles switches: True picks at random, False the first, the Default forms
+// what the cycles say (Idle starts at a random frame).
+TEST_F(AnimationRows, CyclesSwitchChoices) {
+  AddAnimation("idle", 0, 80);
+  Run("SetGameObjectAnimationCyclesListByHandle(" + h + ", 'Knight')");
+  struct ChoiceCase {
+    std::string call;
+    bool random;
+  };
+  const ChoiceCase cases[] = {
+      {"GameObjectSwitchToAnimationCyclesByHandle(" + h + ", 'Idle', False, False)", false},
+      {"GameObjectSwitchToAnimationCyclesByHandle(" + h + ", 'Idle', False, True)", true},
+      {"GameObjectSwitchToAnimationCyclesDefaultByHandle(" + h + ", 'Idle')", true},
+      {"GameObjectSwitchToAnimationCyclesBlendByHandle(" + h + ", 'Idle', False, False, 1, 2)", false},
+  };
+  for (const ChoiceCase& c : cases) {
+    SCOPED_TRACE(c.call);
+    Run("GameObjectSwitchToFrameAnimationByHandle(" + h + ", 'long', False)");
+    SetAnimationRandomKey(777);
+    Run(c.call);
+    EXPECT_EQ(standard->GetAnimationName(), "idle");
+    // The switch blends: the new animation waits behind the blend.
+    const TXLODProxyActor& proxy = *standard->ProxyActor();
+    const int32_t first = 0, drawn = int32_t(std::nearbyint(double(HalfDrawAfter(777)) * 80.0));
+    EXPECT_EQ(proxy.HasPendingAnimation() ? proxy.PendingFrame : proxy.CurrentFrame(), c.random ? drawn : first);
+  }
+}
+
+// The synchronisation option as a number; the fast progress steps the
+// object and its direct children.
+TEST_F(AnimationRows, ChildrenSynchronisationAndTheFastProgress) {
+  TXFrameAnimationProperty* fa = farm->Properties()->FrameAnimationProperty();
+  ASSERT_NE(fa, nullptr);
+  fa->Enabled = true;
+  const std::string f = H(farm);
+  for (int32_t option : {3, 0, 2, 1}) {
+    Run("SetGameObjectFrameAnimationSynchronizeOptionByHandle(" + f + ", " + std::to_string(option) + ")");
+    EXPECT_EQ(Int("GetGameObjectFrameAnimationSynchronizeOptionByHandle(" + f + ")"), std::to_string(option));
+  }
+  for (int32_t bad : {4, -1, 255}) {
+    Run("SetGameObjectFrameAnimationSynchronizeOptionByHandle(" + f + ", " + std::to_string(bad) + ")");
+    EXPECT_EQ(int32_t(fa->FrameAnimationSynchronizeOption), 1) << bad;
+  }
+
+  // The farm and its flag step up to the clock's time at once.
+  ASSERT_GE(farm->GetChildObjectCount(), 1);
+  const std::vector<TXGameObject*> moved{farm, farm->GetChildObject(0)};
+  Frame(0.5);
+  Frame(0.25);
+  Run("GameObjectDoFastFrmAnimProgressChildrenByHandle(" + f + ")");
+  int32_t stepped = 0;
+  for (TXGameObject* o : moved)
+    if (o->GetLODActor()) {
+      EXPECT_DOUBLE_EQ(o->ProxyActor()->LastAdvanceTime(), 0.75) << o->GetBaseName();
+      ++stepped;
+    }
+  EXPECT_GE(stepped, 1);
+}
+
+// The standards' own flutter, written with the animation rows: each
+// alternates "wave" (played once) and "still" on the frame clock; the state
+// that the end of a play-once animation runs, runs once for each wave.
+TEST_F(AnimationRows, TheStandardsFlutterByTheirOwnStates) {
+  project->SetMode(TXProjectMode::pmRun);
+  for (TXGameObject* s : standards) {
+    AddState(s, "Flutter",
+             "if GetGameObjectMyFrameAnimationName() = 'wave' then\n"
+             "  GameObjectMySetFrameAnimation('still', False)\n"
+             "else begin\n"
+             "  GameObjectMySetFrameAnimation('wave', True);\n"
+             "  SetGameObjectMyAnimationMode('aamPlayOnce');\n"
+             "end;");
+    AddState(s, "Waved",
+             "SetGameObjectIntValueByHandle(GetGameObjectMyHandle(), 'Waves', "
+             "GetGameObjectIntValueByHandle(GetGameObjectMyHandle(), 'Waves') + 1);\n"
+             "GameObjectMySwitchToState('Flutter');");
+    s->OnEndFrameReachedState = "Waved";
+    Run("GameObjectSetFrameAnimationByHandle(" + H(s) + ", 'still', False)");
+    s->SwitchToState("Flutter");
+  }
+  std::vector<int> switches(standards.size()), waves(standards.size());
+  std::vector<std::string> last(standards.size(), "still");
+  std::string progress;
+  for (TXGameObject* s : standards) progress += "GameObjectDoFastFrmAnimProgressChildrenByHandle(" + H(s) + ");";
+  for (int frame = 0; frame < 40; ++frame) {
+    Frame(0.25);
+    // Nothing draws here: the animations step on the script's demand.
+    Lines(progress);
+    for (size_t i = 0; i < standards.size(); ++i) {
+      const std::string name = standards[i]->GetAnimationName();
+      ASSERT_TRUE(name == "wave" || name == "still") << name;
+      if (name != last[i]) {
+        ++switches[i];
+        waves[i] += name == "wave";
+      }
+      last[i] = name;
+    }
+  }
+  for (size_t i = 0; i < standards.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(switches[i], 3);
+    EXPECT_GE(waves[i], 2);
+    EXPECT_EQ(standards[i]->GetStateMachine()->GetIntValueByName("Waves"), waves[i]);
+    EXPECT_EQ(standards[i]->GetStateName(), "Flutter");
+  }
+}
+
+}  // namespace
