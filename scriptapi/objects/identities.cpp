@@ -160,7 +160,7 @@ TApiTable GameObjectIdentitiesRows() { return kRows; }
 std::vector<TApiTable> GameObjectTables() {
   return {GameObjectIdentityRows(),  GameObjectStateRows(),     GameObjectVariableRows(), GameObjectIdentitiesRows(),
           GameObjectPlacementRows(), GameObjectTransformRows(), GameObjectTrackRows(),    GameObjectTrackSettingRows(),
-          GameObjectAnimationRows(), GameObjectSwitchingRows(), GameObjectFrameRows()};
+          GameObjectAnimationRows(), GameObjectSwitchingRows(), GameObjectFrameRows(),    GameObjectHierarchyRows()};
 }
 
 }  // namespace engine::scriptapi

@@ -69,6 +69,7 @@ TApiTable GameObjectTrackSettingRows();
 TApiTable GameObjectAnimationRows();
 TApiTable GameObjectSwitchingRows();
 TApiTable GameObjectFrameRows();
+TApiTable GameObjectHierarchyRows();
 std::vector<TApiTable> GameObjectTables();
 
 }  // namespace engine::scriptapi

@@ -1,0 +1,308 @@
+// Object trees from scripts: the library actor an object's proxy draws (by
+// name or index in the races' LOD actor library, renamed down the tree by
+// text replacement), its actor variant, child game objects found by index
+// and by names, a new child of a class, the auto children made again, and
+// parents and roots.
+//
+// Sections: library actors | children | parents | rows
+#include <algorithm>
+#include <utility>
+
+#include "base/classes.h"
+#include "content/objectcollection.h"
+#include "content/objectproperties.h"
+#include "content/properties.h"
+#include "content/races.h"
+#include "content/slotproperties.h"
+#include "objects/gameobjectsite.h"
+#include "objects/lodactor.h"
+#include "objects/lodactorlibrary.h"
+#include "objects/lodproxyactor.h"
+#include "project/project.h"
+#include "script/statemachine.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/objects/objects.h"
+#include "terrain/space/spacepartition.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using O = GameObjectOwner;
+
+int32_t HandleOf(TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }
+
+// ---------------------------------------------------------------------------
+// Library actors
+
+ILODActorLibrary* LibraryOf(const TXGameObject& o) {
+  IXGameObjectSite* site = GameObjectSiteOf(o.GetGamePlayer());
+  TXRaces* races = site ? site->Races() : nullptr;
+  return races ? races->GetLODActorLibrary() : nullptr;
+}
+
+// The proxy's blend ends (a queued animation starts), the object leaves
+// the render pools, draws the entry's actor from the frame, blend, fraction
+// and mode it had, and joins the pools again. Nothing without an entry.
+void ShowEntry(TXGameObject& o, ILODActorLibItem* entry) {
+  TXLODActor* actor = entry ? entry->GetLODActor() : nullptr;
+  if (!actor) return;
+  if (!entry->GetLODActorLoaded()) entry->SetLODActorLoaded(true);
+  TXLODProxyActor& proxy = *o.ProxyActor();
+  proxy.ApplyPendingAnimation();
+  o.ReleaseRenderPools();
+  o.SetLODActor(actor);
+  actor->SetDirectCurrentFrame(proxy.CurrentFrame());
+  actor->CurrentFrameBlend = proxy.CurrentFrameBlend();
+  actor->CurrentFrameDelta = proxy.CurrentFrameDelta;
+  actor->AnimationMode = proxy.AnimationMode;
+  o.AcquireRenderPools();
+}
+
+std::string ActorName(TXGameObject& o) { return o.GetLODActor() ? o.GetLODActor()->LibActorName : std::string(); }
+void ShowNamed(TXGameObject& o, std::string_view name) {
+  ILODActorLibrary* library = LibraryOf(o);
+  if (library && !name.empty()) ShowEntry(o, library->FindLibItem(name));
+}
+void SetActorName(TXGameObject& o, TScriptStringRef name) { ShowNamed(o, name.view()); }
+void SetActorIndex(TXGameObject& o, int32_t index) {
+  auto* library = dynamic_cast<TXLODActorLibrary*>(LibraryOf(o));
+  if (library && index >= 0 && index < library->Count())
+    ShowEntry(o, dynamic_cast<ILODActorLibItem*>(library->Items(index)));
+}
+
+// Where text occurs in name, ASCII case ignored; npos when it does not (an
+// empty text never occurs).
+size_t Find(std::string_view name, std::string_view text, size_t from = 0) {
+  return text.empty() ? std::string::npos : UpperCase(name).find(UpperCase(text), from);
+}
+bool NameHas(TXGameObject& o, TScriptStringRef text) { return Find(ActorName(o), text.view()) != std::string::npos; }
+
+// Every occurrence of from replaced by to; the object switches to the
+// actor of the new name, then its children do, last first. A name without
+// from leaves the object and its subtree alone.
+void RenameActors(TXGameObject& o, std::string_view from, std::string_view to) {
+  std::string name = ActorName(o);
+  size_t at = Find(name, from);
+  if (at == std::string::npos) return;
+  for (; at != std::string::npos; at = Find(name, from, at + to.size())) name.replace(at, from.size(), to);
+  ShowNamed(o, name);
+  for (int32_t i = o.GetChildObjectCount() - 1; i >= 0; --i) RenameActors(*o.GetChildObject(i), from, to);
+}
+void ReloadActors(TXGameObject& o, TScriptStringRef from, TScriptStringRef to) {
+  RenameActors(o, from.view(), to.view());
+}
+
+int32_t VariantIndex(TXGameObject& o) { return o.GetActorIndex(); }
+void SetVariantIndex(TXGameObject& o, int32_t index) { o.SetActorIndex(index); }
+
+// ---------------------------------------------------------------------------
+// Children
+
+int32_t ChildCount(TXGameObject& o) { return o.GetChildObjectCount(); }
+int32_t ChildAt(TXGameObject& o, int32_t index) { return HandleOf(o.GetChildObject(index)); }
+int32_t ChildByCustomName(TXGameObject& o, TScriptStringRef name) {
+  return HandleOf(o.FindChildByCustomName(name.str(), true));
+}
+int32_t ChildByBaseName(TXGameObject& o, TScriptStringRef race, TScriptStringRef base) {
+  return HandleOf(o.FindChildByRaceAndBaseName(race.str(), base.str(), true));
+}
+// The last child whose base name holds text.
+int32_t ChildWithBaseNamePart(TXGameObject& o, TScriptStringRef text) {
+  for (int32_t i = o.GetChildObjectCount() - 1; i >= 0; --i)
+    if (Find(o.GetChildObject(i)->GetBaseName(), text.view()) != std::string::npos)
+      return HandleOf(o.GetChildObject(i));
+  return 0;
+}
+void SetChildVisible(TXGameObject& o, TScriptStringRef base, int32_t visible) {
+  for (int32_t i = 0, n = o.GetChildObjectCount(); i < n; ++i)
+    if (TXGameObject* child = o.GetChildObject(i); SameText(child->GetBaseName(), base.view())) {
+      child->SetVisible(ArgBool(visible));
+      return;
+    }
+}
+// A set-up child of the class at (0, 0, 0); 0 for an unknown race or class.
+int32_t AddChild(TXGameObject& o, TScriptStringRef race, TScriptStringRef base) {
+  return HandleOf(o.AddNewChild(base.str(), race.str()));
+}
+void RestartAutoChildren(TXGameObject& o) {
+  if (TXAutoChildrenProperty* p = o.Properties() ? o.Properties()->AutoChildrenProperty() : nullptr; p && p->Enabled)
+    o.ApplyAutoChildren(p);
+}
+
+// ---------------------------------------------------------------------------
+// Parents
+
+// The parent game object; 0 for a world object (the partition's nodes
+// carry no script handles).
+int32_t ParentHandle(TXGameObject& o) { return HandleOf(o.GetParentObject()); }
+bool IsWorldObject(TXGameObject& o) { return o.IsWorldObject(); }
+int32_t RootHandle(TXGameObject& o) { return HandleOf(o.GetRootObject()); }
+// Both must be world objects.
+void AttachKeepingPlace(int32_t child, int32_t parent) noexcept {
+  TXGameObject* p = ByHandle<TXGameObject>(parent);
+  Act<void>(ByHandle<TXGameObject>(child), [&](TXGameObject& o) {
+    if (p && o.IsWorldObject() && p->IsWorldObject()) o.AttachToParentKeepingPlace(p);
+  });
+}
+
+// How many levels of child objects hang below o (0 for none).
+int32_t Height(TXGameObject& o) {
+  int32_t height = 0;
+  for (int32_t i = 0, n = o.GetChildObjectCount(); i < n; ++i)
+    height = std::max(height, 1 + Height(*o.GetChildObject(i)));
+  return height;
+}
+bool IsWithin(const TXGameObject* o, const TXGameObject* tree) {
+  for (; o; o = o->GetParentObject())
+    if (o == tree) return true;
+  return false;
+}
+
+// A child object stands where its parent stands and becomes a world object
+// of the project's partition: its machine compiled, its init state run, its
+// run state selected, filed with its player.
+void ChildToWorld(TXGameObject& o) {
+  TXGameObject* parent = o.GetParentObject();
+  TXProject* project = BoundProject();
+  TXSpacePartition* space = project ? project->SpacePartition() : nullptr;
+  if (o.IsWorldObject() || !parent || !space) return;
+  o.ReleaseRenderPools();
+  for (auto [to, from] : {std::pair{&o.Position(), &parent->Position()},
+                          {&o.Direction(), &parent->Direction()},
+                          {&o.Up(), &parent->Up()},
+                          {&o.Scale(), &parent->Scale()}}) {
+    const TVector4f v = from->AsVector();
+    to->SetXYZWSilently(v.x, v.y, v.z, v.w);
+  }
+  o.SetUseIdentityMatrix(false);
+  o.Reparent(space);
+  o.SetIsWorldObject(true);
+  o.MarkTransformationChanged();
+  o.AdjustToCoordinateChange(&o.Position());
+  if (TXStateMachineProperty* sm = o.GetStateMachineProperty(); sm && sm->Enabled && sm->Active) {
+    if (TXStateMachine* machine = o.GetStateMachine()) machine->CompileAllStates();
+    if (!sm->DefaultInitStateName.empty()) o.ExecuteState(sm->DefaultInitStateName);
+    if (!sm->DefaultRunStateName.empty()) o.SwitchToState(sm->DefaultRunStateName);
+  }
+  if (IXGamePlayer* player = o.GetGamePlayer()) player->FileInProgressPartition(&o);
+  o.AcquireRenderPools();
+}
+
+// A world object moves under another object, keeping its unique id when
+// that slot is still free. Never onto itself or into its own subtree (the
+// scene tree would close a cycle), nor deeper than MaxChildObjectDepth.
+void WorldToChild(TXGameObject& o, TXGameObject* parent) {
+  if (!parent || IsWithin(parent, &o)) return;
+  if (parent->ChildDepth() + 1 + Height(o) > MaxChildObjectDepth) return;
+  TXProject* project = BoundProject();
+  TXSpacePartition* space = project ? project->SpacePartition() : nullptr;
+  o.ReleaseRenderPools();
+  const int32_t id = o.UniqueId;
+  IXGamePlayer* owner = o.GetGamePlayer();
+  o.Reparent(parent);
+  if (space && id > 0 && !space->GetObjectByUniqueId(id)) space->SetUniqueId(&o, id);
+  o.SetIsWorldObject(false);
+  o.MarkTransformationChanged();
+  if (owner) owner->DetachGameObject(&o);
+  o.SpaceLink = nullptr;
+  o.AcquireRenderPools();
+  o.SetUseIdentityMatrix(true);
+  if (TXGameObject* root = parent->GetRootObject()) root->TryRootUseNoChildrenRecTransformation();
+}
+void MyWorldToChild(int32_t parent) noexcept {
+  TXGameObject* p = ByHandle<TXGameObject>(parent);
+  Act<void>(MyGameObject(), [&](TXGameObject& o) { WorldToChild(o, p); });
+}
+void WorldToChildByHandle(int32_t child, int32_t parent) noexcept {
+  TXGameObject* p = ByHandle<TXGameObject>(parent);
+  Act<void>(ByHandle<TXGameObject>(child), [&](TXGameObject& o) { WorldToChild(o, p); });
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = go_order::Hierarchy + N;
+template <int16_t N>
+constexpr int16_t Ex = go_order::HierarchyEx + N;
+
+const TApiFailure kObject = HandleArg(K::GameObject);
+
+template <auto Body>
+using Pair = Twins<O, Body>;
+
+const TApiRow kRows[] = {
+    // Library actors
+    Row<&Pair<&ActorName>::My>(At<1>, "function GetGameObjectMyLODActorName(): String"),
+    Row<&Pair<&ActorName>::ByHandle>(At<2>, "function GetGameObjectLODActorNameByHandle(GOHandle: Integer): String",
+                                     kObject),
+    Row<&Pair<&SetActorName>::My>(At<3>, "procedure SetGameObjectMyLODActorName(const LODActorName: String)"),
+    Row<&Pair<&SetActorName>::ByHandle>(
+        At<4>, "procedure SetGameObjectLODActorNameByHandle(GOHandle: Integer; const LODActorName: String)", kObject),
+    Row<&Pair<&SetActorIndex>::My>(At<5>, "procedure SetGameObjectMyLODActorIndex(Index: Integer)"),
+    Row<&Pair<&SetActorIndex>::ByHandle>(
+        At<6>, "procedure SetGameObjectLODActorIndexByHandle(GOHandle: Integer; Index: Integer)", kObject),
+    Row<&Pair<&NameHas>::My>(At<7>, "function GetGameObjectMyLODActorNameExists(const InputStr: String): Boolean"),
+    Row<&Pair<&NameHas>::ByHandle>(
+        At<8>, "function GetGameObjectLODActorNameExistsByHandle(GOHandle: Integer; const InputStr: String): Boolean",
+        kObject),
+    Row<&Pair<&ReloadActors>::ByHandle>(
+        At<9>, "procedure ReloadGameObjectLodActorByHandle(GOHandle: Integer; const aSubFrom, aSubNew: String)",
+        kObject),
+    Row<&Pair<&VariantIndex>::ByHandle>(At<10>, "function GetGameObjectActorIndexByHandle(GOHandle: Integer): Integer",
+                                        kObject),
+    Row<&Pair<&SetVariantIndex>::ByHandle>(
+        At<11>, "procedure SetGameObjectActorIndexByHandle(GOHandle: Integer; aIndex: Integer)", kObject),
+    // Children
+    Row<&Pair<&ChildCount>::My>(At<12>, "function GetGameObjectMyCountChild(): Integer"),
+    Row<&Pair<&ChildCount>::ByHandle>(At<13>, "function GetGameObjectCountChildByHandle(GOHandle: Integer): Integer",
+                                      kObject),
+    Row<&Pair<&ChildAt>::ByHandle>(
+        At<14>, "function GetGameObjectGOHandleChildByHandle(GOHandle: Integer; Index: Integer): Integer", kObject),
+    Row<&Pair<&ChildByCustomName>::ByHandle>(
+        At<15>, "function GetGameObjectGOHandleChildByCustomName(GOHandle: Integer; const aName: String): Integer",
+        kObject),
+    Row<&Pair<&ChildByBaseName>::ByHandle>(At<16>,
+                                           "function GetGameObjectGOHandleChildByBaseName(GOHandle: Integer; const "
+                                           "aRace: String; const aBase: String): Integer",
+                                           kObject),
+    Row<&Pair<&SetChildVisible>::My>(
+        At<18>, "procedure SetGameObjectMyChildVisibleByBaseName(const BaseName: String; Visible: Boolean)"),
+    // Parents
+    Row<&Pair<&RootHandle>::ByHandle>(At<19>, "function GetGameObjectRootHandleByHandle(GOHandle: Integer): Integer",
+                                      kObject),
+    Row<&Pair<&ChildToWorld>::My>(At<20>, "procedure GameObjectMyChildToParent"),
+    Row<&Pair<&ChildToWorld>::ByHandle>(At<21>, "procedure GameObjectChildToParent(const GOHandle : Integer)", kObject),
+    Row<&MyWorldToChild>(At<22>, "procedure GameObjectMyParentToChild(const toGOHandle : Integer)"),
+    Row<&WorldToChildByHandle>(At<23>, "procedure GameObjectParentToChild(const GOHandle, toGOHandle : Integer)",
+                               kObject),
+    Row<&AttachKeepingPlace>(At<24>, "procedure GameObjectParentToChildAbsolute(const goChild, goParent : Integer)",
+                             kObject),
+    // Registered with the Ex rows
+    Row<&Pair<&IsWorldObject>::ByHandle>(Ex<1>, "function GetGameObjectIsParent(const GOHandle: Integer): Boolean",
+                                         kObject),
+    Row<&Pair<&AddChild>::ByHandle>(
+        Ex<2>,
+        "function GameObjectAddNewChild(const goHandle : integer; const RaceName : string; const BaseName : string) : "
+        "Integer",
+        kObject),
+    Row<&Pair<&RestartAutoChildren>::ByHandle>(
+        Ex<3>, "procedure GameObjectRestartAutoChildrenProperty(const GOHandle : Integer)", kObject),
+    Row<&Pair<&ParentHandle>::ByHandle>(Ex<4>, "function GetGameObjectParentHandle(GOHandle: Integer): Integer",
+                                        kObject),
+    Row<&Pair<&ChildWithBaseNamePart>::ByHandle>(Ex<6>,
+                                                 "function GetGameObjectChildStrExistsBaseNameByHandle(const GOHandle "
+                                                 ": Integer; const cSubBaseName : String) : Integer",
+                                                 kObject),
+    Row<&Pair<&ChildWithBaseNamePart>::My>(
+        Ex<7>, "function GetGameObjectMyChildStrExistsBaseName(const cSubBaseName : String) : Integer"),
+};
+static_assert(std::size(kRows) == 29, "the hierarchy rows built so far");
+
+}  // namespace
+
+TApiTable GameObjectHierarchyRows() { return kRows; }
+
+}  // namespace engine::scriptapi
