@@ -217,9 +217,11 @@ void TKRTBThorFX::RenderEffect(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx)
     // Far to near: the points sorted by their depth along the view,
     // drawn from the largest key down.
     const std::vector<TVector4f>& points = manager->Points();
-    std::vector<int32_t> order(static_cast<size_t>(k));
+    std::vector<int32_t>& order = drawOrder_;
+    order.resize(static_cast<size_t>(k));
     std::iota(order.begin(), order.end(), 0);
-    std::vector<float> keys(static_cast<size_t>(k));
+    std::vector<float>& keys = drawKeys_;
+    keys.resize(static_cast<size_t>(k));
     for (int32_t i = 0; i < k; ++i) keys[size_t(i)] = Vec4fDot(ctx.CameraDirection, points[size_t(i)]);
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return keys[size_t(a)] < keys[size_t(b)]; });
     TMat4f m;

@@ -146,6 +146,9 @@ class TKRTBThorFX : public TXPFXEffect {
   class TTargetLink;
   TKRTBaseSceneObject* targetObject_ = nullptr;  // not owned
   std::unique_ptr<TTargetLink> targetLink_;      // hears of the target's freeing
+  // The draw order's scratch lists, kept so that a frame allocates nothing.
+  std::vector<int32_t> drawOrder_;
+  std::vector<float> drawKeys_;
 };
 
 }  // namespace engine
