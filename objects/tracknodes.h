@@ -1,12 +1,22 @@
 // The world's waypoint graphs: named track nodes in lists, and the set of
 // lists of which one is active. The world owns one set and starts it with
-// one list; resizing the world empties every list. The shortest-path search
-// and the stream form of the links come with the movement layer. Map
+// one list; resizing the world empties every list. A list searches the
+// cheapest way between its nodes (edge cost: ground distance times the
+// end node's DistFactor), finds the nearest node to a point, splits links
+// that pass by other nodes, and stores itself with its links by name. Map
 // generation lays its roads over decal track nodes: waypoints that also
 // remember the road decals laid at them.
+//
+// Stream forms (little-endian, strings as int32 length and bytes):
+//   node: string Name, float32 x 3 Position, int32 Layer, int32 neighbour
+//         count K, string Group, 12 zero bytes, K neighbour names
+//   list: float32 Offset, int32 node count, 16 zero bytes, the nodes
+//   set:  int32 list count, the lists, int32 ActiveListIndex
+// Counts are bounded by the bytes left (EReadError otherwise).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +27,7 @@
 namespace engine {
 
 class TXDecal;
+class TStream;
 
 class TXTrackNode : public TObject {
  public:
@@ -35,6 +46,16 @@ class TXTrackNode : public TObject {
   std::vector<std::string> NeighbourNames;
   std::vector<TXTrackNode*> Neighbours;
 
+  // When Bounded, the node is the nearest node only for points seen from
+  // BoundingPosition within FOV degrees of BoundingDirection.
+  bool Bounded = false;
+  TVec3f BoundingPosition{0, 0, 0}, BoundingDirection{1, 0, 0};
+  float FOV = 180;
+  // The search's state, overwritten by every search.
+  float Cost = 3.4e38f;
+  bool Visited = false;
+  TXTrackNode* Parent = nullptr;
+
   // Position and PathPosition.
   void SetPosition(const TVec3f& p) { Position = PathPosition = p; }
   // Appends the node and its name to the links.
@@ -42,6 +63,17 @@ class TXTrackNode : public TObject {
     Neighbours.push_back(node);
     NeighbourNames.push_back(node ? node->Name : std::string());
   }
+  // nullptr outside the links.
+  TXTrackNode* GetNeighbour(int32_t k) const {
+    return k >= 0 && k < int32_t(Neighbours.size()) ? Neighbours[size_t(k)] : nullptr;
+  }
+  bool HasNeighbour(const TXTrackNode* node) const;
+  // Every link to node goes, with its name.
+  void RemoveNeighbour(const TXTrackNode* node);
+  // Reading sets PathPosition too and keeps the names only (the list
+  // resolves them).
+  void WriteToStream(TStream& stream) const;
+  void ReadFromStream(TStream& stream);
 };
 
 // A road point: the two decals laid at it when its roads were drawn (not
@@ -76,15 +108,73 @@ class TXTrackNodeList : public TObject {
  public:
   ENGINE_CLASS(TXTrackNodeList)
 
+  float Offset = 0;                 // radius of the random path-position offset
+  std::vector<TVec3f> TrackPoints;  // the last path found
+  float PathLength = 0;             // its cost
+
   int32_t Count() const { return int32_t(nodes_.size()); }
   // nullptr outside 0..Count-1.
   TXTrackNode* GetNode(int32_t index) const;
+  int32_t IndexOf(const TXTrackNode* node) const;
+  // The first node of exactly that name; of nearly that position.
+  TXTrackNode* FindByName(const std::string& name) const;
+  TXTrackNode* FindByPosition(const TVec3f& p) const;
   // Appends a node named "TrackNode" + its index.
   TXTrackNode* NewNode();
+  // With checkPosition a node within 1e-6 of p only takes the group and is
+  // returned; else a new node at p.
+  TXTrackNode* AddNode(const std::string& group, const TVec3f& p, int32_t layer, bool checkPosition);
+  // Every link to the node goes first; the indexes follow.
+  void DeleteNode(int32_t index);
+  // An empty group frees every node; else the nodes of that group (ASCII
+  // case ignored), last first.
+  void ClearGroup(const std::string& group);
   // Frees every node.
   void Clear() { nodes_.clear(); }
 
+  // --- Links
+  void Connect(TXTrackNode* a, TXTrackNode* b);
+  void OneSideConnect(TXTrackNode* a, TXTrackNode* b);
+  // Every link becomes two-way.
+  void ReflectConnections();
+  // The links again from the names (unknown names stay, without a node),
+  // then two-way.
+  void ResolveNeighbours();
+  // Splits links between layer-1 nodes that pass within dist of another
+  // layer-1 node into two links through it.
+  void BreakConnections(float dist);
+
+  // --- Searches
+  // The cheapest way from node a to node b (indexes), appended to
+  // TrackPoints (emptied first with clear) from a to b; a disabled node is
+  // never passed through but may be the goal. PathLength is its cost.
+  bool FindPath(int32_t a, int32_t b, bool clear);
+  bool FindPathNodes(TXTrackNode* a, TXTrackNode* b, bool clear);
+  bool PathExists(TXTrackNode* a, TXTrackNode* b);
+  // The nearest node of the layer (-1: any) that sees (x, z); nullptr.
+  TXTrackNode* FindNearest(int32_t layer, float x, float z) const;
+  static bool IsVisibleFrom(const TXTrackNode& node, float x, float z);
+  // PathPosition := Position moved up to Offset in a random direction;
+  // random gives numbers in [0, 1).
+  void RandomizePathPositions(const std::function<double()>& random);
+  // The path between the nodes nearest to from (startLayer) and to
+  // (goalLayer), to appended when asked, the first points that would lead
+  // back trimmed. False when both nearest nodes are the same (or none).
+  bool FindRoute(const TVec3f& from, const TVec3f& to, int32_t goalLayer, int32_t startLayer, bool appendTarget);
+  // Drops the first points while the way would first turn back from from.
+  void TrimStart(const TVec3f& from);
+
+  // --- Counting
+  int32_t CountInLayer(int32_t layer) const;
+  TXTrackNode* NodeInLayer(int32_t layer, int32_t k) const;
+  int32_t CountInGroup(const std::string& group) const;
+
+  void WriteToStream(TStream& stream) const;
+  // Frees the nodes, reads them, then resolves the links.
+  void ReadFromStream(TStream& stream);
+
  private:
+  void Renumber();
   std::vector<std::unique_ptr<TXTrackNode>> nodes_;
 };
 
@@ -108,6 +198,9 @@ class TXTrackNodeSet : public TObject {
     lists_.clear();
     ActiveListIndex = -1;
   }
+  void WriteToStream(TStream& stream) const;
+  // Frees the lists first.
+  void ReadFromStream(TStream& stream);
 
  private:
   std::vector<std::unique_ptr<TXTrackNodeList>> lists_;

@@ -18,7 +18,7 @@
 // Readers search forward for the markers, so a group skipped or shorter
 // than expected is passed over.
 //
-// Sections: track-node set stream form | writing | reading
+// Sections: writing | reading (the track-node set writes and reads itself)
 #include <cmath>
 
 #include "base/format.h"
@@ -58,77 +58,9 @@ namespace {
 // The version of the track-node part this code writes.
 constexpr int32_t kTrackNodeVersion = 4;
 
-// ---------------------------------------------------------------------------
-// Track-node set stream form
-//   node: string Name, float32 x 3 Position, int32 Layer, int32 neighbour
-//         count K, string Group, 12 zero bytes, K neighbour names
-//   list: float32 Offset, int32 node count, 16 zero bytes, the nodes
-//   set:  int32 list count, the lists, int32 ActiveListIndex
-// The nodes keep no neighbours here yet: K is written as 0 and the names
-// read are passed over.
-
-constexpr int32_t kMinNodeBytes = 4 + 12 + 4 + 4 + 4 + 12;
-constexpr int32_t kMinListBytes = 4 + 4 + 16;
-
 void Skip(TStream& stream, int64_t bytes) {
   if (bytes > stream.Remaining()) throw EReadError("The map section ends inside a track-node record");
   stream.Seek(bytes, TSeekOrigin::soCurrent);
-}
-
-int32_t ReadCount(TStream& stream, int32_t minBytes, const char* what) {
-  const int32_t count = stream.ReadValue<int32_t>();
-  if (count < 0 || int64_t(count) * minBytes > stream.Remaining())
-    throw EReadError(Format("%s count %d does not fit the %d bytes left", what, count, int32_t(stream.Remaining())));
-  return count;
-}
-
-void WriteTrackNodeList(TStream& stream, const TXTrackNodeList& list) {
-  stream.WriteValue<float>(0);
-  stream.WriteValue<int32_t>(list.Count());
-  for (int i = 0; i < 4; ++i) stream.WriteValue<int32_t>(0);
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    const TXTrackNode& node = *list.GetNode(i);
-    StreamWriteString(&stream, node.Name);
-    for (float v : {node.Position.x, node.Position.y, node.Position.z}) stream.WriteValue<float>(v);
-    stream.WriteValue<int32_t>(node.Layer);
-    stream.WriteValue<int32_t>(0);
-    StreamWriteString(&stream, node.Group);
-    for (int k = 0; k < 3; ++k) stream.WriteValue<int32_t>(0);
-  }
-}
-
-void ReadTrackNodeList(TStream& stream, TXTrackNodeList& list) {
-  list.Clear();
-  stream.ReadValue<float>();
-  const int32_t count = ReadCount(stream, kMinNodeBytes, "Track node");
-  Skip(stream, 16);
-  for (int32_t i = 0; i < count; ++i) {
-    TXTrackNode& node = *list.NewNode();
-    node.Name = StreamReadString(&stream);
-    TVec3f p;
-    p.x = stream.ReadValue<float>();
-    p.y = stream.ReadValue<float>();
-    p.z = stream.ReadValue<float>();
-    node.SetPosition(p);
-    node.Layer = stream.ReadValue<int32_t>();
-    const int32_t neighbours = ReadCount(stream, 4, "Track node neighbour");
-    node.Group = StreamReadString(&stream);
-    Skip(stream, 12);
-    for (int32_t k = 0; k < neighbours; ++k) StreamReadString(&stream);
-  }
-}
-
-void WriteTrackNodeSet(TStream& stream, const TXTrackNodeSet& set) {
-  stream.WriteValue<int32_t>(set.Count());
-  for (int32_t i = 0; i < set.Count(); ++i) WriteTrackNodeList(stream, *set.GetList(i));
-  stream.WriteValue<int32_t>(set.ActiveListIndex);
-}
-
-void ReadTrackNodeSet(TStream& stream, TXTrackNodeSet& set) {
-  const int32_t count = ReadCount(stream, kMinListBytes, "Track-node list");
-  set.Clear();
-  for (int32_t i = 0; i < count; ++i) ReadTrackNodeList(stream, *set.AddList());
-  set.ActiveListIndex = stream.ReadValue<int32_t>();
 }
 
 // Searches for a marker; when it is missing, the position stays where it
@@ -181,7 +113,7 @@ void TXMap::WriteToStream(TStream& stream) {
   for (int32_t row = 0; row < world_->Height(); ++row)
     for (int32_t col = 0; col < world_->Width(); ++col) stream.WriteValue<int32_t>(world_->Cell(row, col).State);
   stream.WriteValue<int32_t>(kTrackNodeVersion);
-  WriteTrackNodeSet(stream, world_->TrackNodes());
+  world_->TrackNodes().WriteToStream(stream);
   stream.WriteValue<int32_t>(0);
   TXTerrain* terrain = GetTerrain();
   if (terrain) terrain->SaveToStream(stream);
@@ -280,12 +212,12 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
     Skip(stream, 8);
   } else if (version == 1) {
     if (nodes.Count() == 0) nodes.AddList();
-    ReadTrackNodeList(stream, *nodes.GetList(0));
+    nodes.GetList(0)->ReadFromStream(stream);
     Skip(stream, 8);
   } else if (version == 2) {
-    ReadTrackNodeSet(stream, nodes);
+    nodes.ReadFromStream(stream);
   } else if (version >= 3) {
-    ReadTrackNodeSet(stream, nodes);
+    nodes.ReadFromStream(stream);
     Skip(stream, 4);
   }
 

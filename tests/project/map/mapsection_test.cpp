@@ -52,6 +52,10 @@ class MapSectionTest : public MapProjectTest {
     node->SetPosition({3, 0, -4});
     node->Layer = 1;
     node->Group = "River";
+    TXTrackNode* bank = world.TrackNodes().GetActiveList()->NewNode();
+    bank->SetPosition({6, 0, -4});
+    world.TrackNodes().GetActiveList()->Connect(node, bank);
+    world.TrackNodes().GetActiveList()->Offset = 0.5f;
     TXWaterField* pond = map->WaterFields().Add();
     pond->SetRect(-4, -2, 2, 6);
     pond->OffsetY = 0.25f;
@@ -109,6 +113,11 @@ TEST_F(MapSectionTest, WrittenReadAndWrittenAgainGivesTheSameBytes) {
   EXPECT_EQ(node->Name, "Ford");
   EXPECT_EQ(node->Position.z, -4);
   EXPECT_EQ(node->Group, "River");
+  const TXTrackNodeList* nodes = map->World().TrackNodes().GetActiveList();
+  EXPECT_FLOAT_EQ(nodes->Offset, 0.5f);
+  ASSERT_EQ(nodes->Count(), 2);
+  EXPECT_EQ(node->GetNeighbour(0), nodes->GetNode(1));
+  EXPECT_EQ(nodes->GetNode(1)->GetNeighbour(0), node);
   ASSERT_EQ(map->WaterFields().Count(), 2);
   EXPECT_EQ(map->WaterFields().GetFieldAt(0)->Name, "Pond");
   EXPECT_EQ(map->WaterFields().GetFieldAt(1)->Name, "WaterField1");
@@ -262,6 +271,8 @@ TEST_F(MapSectionTest, OlderTrackNodeVersionsAreReadByTheirRules) {
     EXPECT_EQ(list->Count(), c.node ? 1 : 0);
     if (c.node) {
       EXPECT_EQ(list->GetNode(0)->Name, "Ford");
+      EXPECT_EQ(list->GetNode(0)->NeighbourNames, std::vector<std::string>{"Neighbour"}) << "kept, naming no node";
+      EXPECT_EQ(list->GetNode(0)->GetNeighbour(0), nullptr);
     }
     EXPECT_EQ(map->InfoStruct().ReadString("Quest", ""), "Open");
     ASSERT_EQ(map->AIRegionManager().AIRegions().Count(), 1);
