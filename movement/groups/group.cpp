@@ -479,60 +479,6 @@ float TXFormationGroup::GetRadius() const {
 }
 
 // ---------------------------------------------------------------------------
-// Neighbours
-
-namespace {
-
-TQuadCorners Outline(TXFormationGroup& g) {
-  return {g.GetTopLeftCorner(), g.GetTopRightCorner(), g.GetBottomRightCorner(), g.GetBottomLeftCorner()};
-}
-
-void CollectNeighbours(TXFormationGroup& self, TXPlayer* player, float maxDistance,
-                       std::vector<std::pair<TXGroup*, float>>& out) {
-  if (!player) return;
-  for (int32_t i = 0; i < player->Groups().GetCount(); ++i) {
-    auto* other = dynamic_cast<TXFormationGroup*>(player->Groups().GetGroup(i));
-    if (!other || other == &self || other->CountGameObjects() == 0 || !other->Enabled) continue;
-    other->FastCalcCentralPosition();
-    const float d = QuadDistance2D(Outline(self), Outline(*other));
-    if (d <= maxDistance) out.emplace_back(other, d);
-  }
-}
-
-}  // namespace
-
-void TXFormationGroup::UpdateFriendNeighbours(float maxDistance) {
-  friends_.clear();
-  TXPlayer* player = GetPlayer();
-  if (!player) return;
-  FastCalcCentralPosition();
-  CollectNeighbours(*this, player, maxDistance, friends_);
-  for (int32_t i = 0; i < player->GetFriendCount(); ++i)
-    CollectNeighbours(*this, player->GetFriendAt(i), maxDistance, friends_);
-}
-
-TXGroup* TXFormationGroup::GetFriendNeighbour(int32_t index) const {
-  return index >= 0 && index < GetFriendNeighbourCount() ? friends_[size_t(index)].first : nullptr;
-}
-
-float TXFormationGroup::GetFriendNeighbourDistance(int32_t index) const {
-  return index >= 0 && index < GetFriendNeighbourCount() ? friends_[size_t(index)].second : 3.4e38f;
-}
-
-void TXFormationGroup::UpdateEnemyNeighbours(float maxDistance) {
-  enemies_.clear();
-  TXPlayer* player = GetPlayer();
-  if (!player) return;
-  FastCalcCentralPosition();
-  for (int32_t i = 0; i < player->GetEnemyCount(); ++i)
-    CollectNeighbours(*this, player->GetEnemyAt(i), maxDistance, enemies_);
-}
-
-TXGroup* TXFormationGroup::GetEnemyNeighbour(int32_t index) const {
-  return index >= 0 && index < GetEnemyNeighbourCount() ? enemies_[size_t(index)].first : nullptr;
-}
-
-// ---------------------------------------------------------------------------
 // State machine
 
 void TXFormationGroup::SetStateMachine(const TXStateMachine* machine) {

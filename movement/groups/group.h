@@ -10,7 +10,7 @@
 // (TXGameObject::Group); a member's track point tells the group when it
 // starts or stops moving (IXTrackGroup).
 //
-// Sections: TXFormationGroup | registration
+// Sections: TXGroupTable | TXFormationGroup | registration
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/gametypes.h"
+#include "base/groundgeometry.h"
 #include "base/vectortypes.h"
 #include "content/cmds.h"
 #include "movement/groups/formationgrid.h"
@@ -31,7 +32,50 @@ namespace engine {
 class TXCollisionInterface;
 class TXCollisionMask;
 class TXStateMachine;
+class TXTrackNodeList;
 class TXWorld;
+
+// ---------------------------------------------------------------------------
+// TXGroupTable
+
+// A group's table of neighbour groups: entries in the order found, the
+// index of the nearest one. Per-index getters answer nullptr, 3.4e38 or 0
+// out of range (negative indexes included); the filters take the entries
+// within dist (distance at most dist), and of equals the earlier wins.
+class TXGroupTable {
+ public:
+  struct TEntry {
+    TXGroup* Group;  // not owned
+    float Dist;
+    int32_t MyRQ, HisRQ;
+  };
+  static constexpr float NoDistance = 3.4e38f;
+  // Not reset by a computation that finds nothing: the queries check it
+  // against the count.
+  int32_t MinDistIndex = 0;
+
+  int32_t Count() const { return int32_t(entries_.size()); }
+  TXGroup* Group(int32_t index) const { return In(index) ? entries_[size_t(index)].Group : nullptr; }
+  float Dist(int32_t index) const { return In(index) ? entries_[size_t(index)].Dist : NoDistance; }
+  int32_t MyRQ(int32_t index) const { return In(index) ? entries_[size_t(index)].MyRQ : 0; }
+  int32_t HisRQ(int32_t index) const { return In(index) ? entries_[size_t(index)].HisRQ : 0; }
+  float MinDist() const { return Dist(MinDistIndex); }
+  TXGroup* MinDistGroup() const { return Group(MinDistIndex); }
+  int32_t CountInQuarter(float dist, int32_t rq) const;
+  // -1 when none.
+  int32_t NearestIndex(float dist) const { return Nearest(dist, false, 0); }
+  int32_t NearestIndexInQuarter(float dist, int32_t rq) const { return Nearest(dist, true, rq); }
+  bool ExistInDist(float dist) const { return NearestIndex(dist) >= 0; }
+  bool ExistInQuarter(float dist, int32_t rq) const { return NearestIndexInQuarter(dist, rq) >= 0; }
+
+  void Clear() { entries_.clear(); }
+  void Add(const TEntry& entry) { entries_.push_back(entry); }
+
+ private:
+  bool In(int32_t index) const { return index >= 0 && index < Count(); }
+  int32_t Nearest(float dist, bool inQuarter, int32_t rq) const;
+  std::vector<TEntry> entries_;
+};
 
 // ---------------------------------------------------------------------------
 // TXFormationGroup
@@ -90,7 +134,6 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   float StretchFactor = 0.8f;
   float CollectingPointsMinAngle = 0;
   bool PosCorrected = false;
-  int32_t MinDistIndexToEnemyGroup = 0, MinDistIndexToFriendGroup = 0;
   float RQFOV = 45;
   int32_t MovementGameObjects = 0;
   float LastMovementTime = 0;
@@ -213,14 +256,128 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   // between the centres (step 1). False for nullptr or without a ground.
   bool IsDirectVisibleGroup(TXGroup* other, float offset, int32_t priority);
 
-  // --- Neighbours
-  void UpdateFriendNeighbours(float maxDistance) override;
-  int32_t GetFriendNeighbourCount() const override { return int32_t(friends_.size()); }
-  TXGroup* GetFriendNeighbour(int32_t index) const override;
-  float GetFriendNeighbourDistance(int32_t index) const override;
-  void UpdateEnemyNeighbours(float maxDistance) override;
-  int32_t GetEnemyNeighbourCount() const override { return int32_t(enemies_.size()); }
-  TXGroup* GetEnemyNeighbour(int32_t index) const override;
+  // --- Neighbour tables (grouprelations.cpp): the enemy and the friendly
+  // groups within a distance of this one, each entry with its outline
+  // distance (GetDistanceToGroup) and the two relative quarters (this
+  // group's of it, its of this group, both with this group's RQFOV). A
+  // table is computed at most once per project time: a second computation
+  // in the same frame keeps the first, whatever its range. The role's
+  // neighbour lists are these tables.
+  void CalcEnemyGroupData(float maxDist);
+  void CalcFriendGroupData(float maxDist);
+  const TXGroupTable& EnemyGroupData() const { return enemies_; }
+  const TXGroupTable& FriendGroupData() const { return friends_; }
+  // The tables' queries by the names scripts know them by.
+  int32_t GetCountOfEnemyGroup() const { return enemies_.Count(); }
+  int32_t GetCountOfFriendGroup() const { return friends_.Count(); }
+  TXGroup* GetEnemyGroupData(int32_t index) const { return enemies_.Group(index); }
+  TXGroup* GetFriendGroupData(int32_t index) const { return friends_.Group(index); }
+  float GetEnemyGroupDataDist(int32_t index) const { return enemies_.Dist(index); }
+  float GetFriendGroupDataDist(int32_t index) const { return friends_.Dist(index); }
+  int32_t GetEnemyGroupDataMyRQ(int32_t index) const { return enemies_.MyRQ(index); }
+  int32_t GetEnemyGroupDataHisRQ(int32_t index) const { return enemies_.HisRQ(index); }
+  int32_t GetFriendGroupDataMyRQ(int32_t index) const { return friends_.MyRQ(index); }
+  int32_t GetFriendGroupDataHisRQ(int32_t index) const { return friends_.HisRQ(index); }
+  float GetMinDistToEnemyGroup() const { return enemies_.MinDist(); }
+  float GetMinDistToFriendGroup() const { return friends_.MinDist(); }
+  TXGroup* GetMinDistGroupToEnemy() const { return enemies_.MinDistGroup(); }
+  TXGroup* GetMinDistGroupToFriend() const { return friends_.MinDistGroup(); }
+  int32_t GetEnemyCountInQuarter(float dist, int32_t rq) const { return enemies_.CountInQuarter(dist, rq); }
+  int32_t GetFriendCountInQuarter(float dist, int32_t rq) const { return friends_.CountInQuarter(dist, rq); }
+  int32_t GetNearestEnemyIndexInQuarter(float dist, int32_t rq) const {
+    return enemies_.NearestIndexInQuarter(dist, rq);
+  }
+  int32_t GetNearestFriendIndexInQuarter(float dist, int32_t rq) const {
+    return friends_.NearestIndexInQuarter(dist, rq);
+  }
+  int32_t GetNearestEnemyIndexInDist(float dist) const { return enemies_.NearestIndex(dist); }
+  int32_t GetNearestFriendIndexInDist(float dist) const { return friends_.NearestIndex(dist); }
+  bool GetExistEnemyInDist(float dist) const { return enemies_.ExistInDist(dist); }
+  bool GetExistFriendInDist(float dist) const { return friends_.ExistInDist(dist); }
+  bool GetExistEnemyInQuarter(float dist, int32_t rq) const { return enemies_.ExistInQuarter(dist, rq); }
+  bool GetExistFriendInQuarter(float dist, int32_t rq) const { return friends_.ExistInQuarter(dist, rq); }
+  double EnemyDataStamp = -1, FriendDataStamp = -1;  // project time of the last computation
+  // Among the enemy entries within dist, the nearest one in front of which
+  // this group stands (IsInFrontOf), or that stands in front of this group;
+  // -1 when none.
+  int32_t GetNearestEnemyIndexInFront(float dist);
+  int32_t GetNearestEnemyIndexInMyFront(float dist);
+  void UpdateFriendNeighbours(float maxDistance) override { CalcFriendGroupData(maxDistance); }
+  int32_t GetFriendNeighbourCount() const override { return friends_.Count(); }
+  TXGroup* GetFriendNeighbour(int32_t index) const override { return friends_.Group(index); }
+  float GetFriendNeighbourDistance(int32_t index) const override { return friends_.Dist(index); }
+  void UpdateEnemyNeighbours(float maxDistance) override { CalcEnemyGroupData(maxDistance); }
+  int32_t GetEnemyNeighbourCount() const override { return enemies_.Count(); }
+  TXGroup* GetEnemyNeighbour(int32_t index) const override { return enemies_.Group(index); }
+
+  // --- Relations to other groups and points (grouprelations.cpp), in the
+  // ground plane. Queries naming both centres refresh both first. A group
+  // that is not a formation group counts as none.
+  // The formation box (the outline with a margin of a slot's depth), the
+  // current outline and the outline around the formation target, each as
+  // top left, top right, bottom right, bottom left.
+  TQuadCorners GetBoxCorners() const;
+  TQuadCorners GetCurrentCorners() const;
+  TQuadCorners GetTargetCorners() const;
+  float GetFastDistanceToGroup(TXGroup* other);
+  // 0 when one outline's top left corner lies inside the other, else the
+  // least distance between their sides.
+  float GetDistanceToGroup(TXGroup* other);
+  float GetTargetDistanceToGroup(TXGroup* other) const;
+  // The radius of the rings a circular formation needs for its members.
+  float GetCircleRadius() const;
+  // Compass angles in degrees (0 .. 360, 0 along -z) of FormationDirection,
+  // its opposite, the central direction and the way to other; 0 for a
+  // direction of no length.
+  float GetAngleViaDirection() const;
+  float GetInvertAngleViaDirection() const;
+  float GetAngleViaCentralDirection() const;
+  float GetAngleToGroup(TXGroup* other);
+  // 2 in front, 0 behind, 3 on the -90 degree side, 1 on the +90 degree
+  // side (fov at most 90); a point on the centre is in front.
+  int32_t GetRelativeQuarterOfPoint(float x, float z, float fov) const;
+  // 1 when other's centre lies in the cone (half angle fov) looking out of
+  // the -90 degree flank, 3 out of the +90 degree flank, else 2 in front
+  // and 0 behind; 2 for none. No centre refresh.
+  int32_t GetRelativeQuarter(TXGroup* other, float fov) const;
+  // Where to stand maxDist from other, on this group's side of it: at
+  // once, or as far as the way from other is free; where to evade to from
+  // other; how far the way from the centre along dir is free. Directions
+  // of no length leave pos at the start centre.
+  void GetComeToGroupNoTest(TXGroup* other, float maxDist, TVec3f& pos);
+  void GetComeToGroup(TXGroup* other, float maxDist, TVec3f& pos);
+  void GetEvadeFromGroup(TXGroup* other, float maxDist, TVec3f& pos);
+  void ProbeFromCentre(const TVec3f& dir, float speed, float time, TVec3f& pos);
+  // Away from the enemy entries within enemyRadius (groups with TagControl
+  // 8 push nothing), or straight back without any; where the line is not
+  // free, the farthest of three probes (ahead, 45 degrees either side).
+  void GetRetreatVector(float enemyRadius, float retreatDistance, TVec3f& pos);
+  bool IsInFrontOf(TXGroup* other);
+  // The first group of the table nearer to other than this group that has
+  // other in front of it (RQFOV); crossing the line between the centres
+  // with its box; or seen in the cone towards other while nearer.
+  TXGroup* GetFriendBetween(TXGroup* other);
+  TXGroup* GetEnemyBetween(TXGroup* other);
+  TXGroup* GetFriendBetweenOnLine(TXGroup* other);
+  TXGroup* GetEnemyBetweenOnLine(TXGroup* other);
+  TXGroup* GetGroupBetweenCoords(const TVec3f& start, const TVec3f& end) const;
+  TXGroup* GetFriendBetweenInFOV(TXGroup* other, float fov);
+  TXGroup* GetEnemyBetweenInFOV(TXGroup* other, float fov);
+  // Whether this group planned at posA facing dirA and other at posB
+  // facing dirB would overlap: circles for circular formations, else
+  // rectangles of the grids, both shrunk by IntersectionKoef.
+  bool WouldOverlap(const TVec3f& posA, const TVec3f& posB, const TVec3f& dirA, const TVec3f& dirB, TXGroup* other);
+
+  // --- Routes over the world's waypoint graph (grouproutes.cpp)
+  // The grid leg from the node nearest from, the node path to the node
+  // nearest to, and the grid leg on to to, both legs smoothed, into the
+  // list's TrackPoints; the nodes' path positions are drawn again from the
+  // player's seeded generator first. False (no points) when no node path
+  // joins them.
+  bool PlanGroupPath(TXTrackNodeList& nodes, const TVec3f& from, const TVec3f& to);
+  // Drops every point that the group's probe (step 0.001) passes straight
+  // over from the point before it to the point after it.
+  void SmoothPath(std::vector<TVec3f>& points);
 
   // --- State machine
   void SetStateMachine(const TXStateMachine* machine) override;
@@ -293,6 +450,8 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
 
  private:
   void CancelDelayedState();
+  // The grid path's corner points from..to; the straight leg without one.
+  std::vector<TVec3f> GridLeg(const TVec3f& from, const TVec3f& to);
   // The interface's world, taken from the player; nullptr without.
   TXWorld* LineWorld() const;
   // The interface's test of the point's cell (a world is set).
@@ -309,8 +468,13 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   std::vector<TXGameObject*> nearest_;  // not owned
   std::vector<TVec4f> trackPositions_;
   std::vector<std::unique_ptr<TXStateMachineStack>> actions_;
-  using Neighbours = std::vector<std::pair<TXGroup*, float>>;
-  Neighbours friends_, enemies_;
+  TXGroupTable friends_, enemies_;
+  // The table's computation over the candidates of the given players.
+  void CalcGroupData(TXGroupTable& table, double& stamp, float maxDist, bool enemies);
+  TXGroup* BetweenByQuarter(const TXGroupTable& table, TXGroup* other);
+  TXGroup* BetweenOnLine(const TXGroupTable& table, const TVec3f& start, const TVec3f& end, const TXGroup* other) const;
+  TXGroup* BetweenInFOV(const TXGroupTable& table, TXGroup* other, float fov);
+  int32_t NearestInFront(float dist, bool mine);
   float minX_ = 0.5f, minY_ = 0.5f, offsetX_ = 0.1f, offsetY_ = 0.1f;
   bool randomOffset_ = true;
   int32_t collectingIndex_ = 0, alignIndex_ = 0;

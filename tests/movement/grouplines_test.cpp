@@ -3,11 +3,14 @@
 // group's interface (priority 90, passes states below 90).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "group_fixture.h"
 #include "movement/groups/group.h"
+#include "objects/tracknodes.h"
 #include "objects/world.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"
@@ -176,6 +179,61 @@ TEST_F(GroupLines, TheGroundHidesGroupsBehindARidge) {
   EXPECT_FALSE(north.first->IsDirectVisibleGroup(nullptr, 1, 0));
   EXPECT_TRUE(north.first->IsDirectVisibleGroup(north.first, 1, 0)) << "the same spot";
   host.ground = nullptr;
+}
+
+// A route over a waypoint graph: from east of the wall to the node A west
+// of it, the grid leg goes round the wall's north end; then the nodes A, M,
+// B; then the straight leg to the target. Each grid leg is smoothed to the
+// points where it turns.
+TEST_F(GroupLines, GroupRoutesJoinGridLegsAndTheNodePath) {
+  group->AddGameObject(Member(5, -4));
+  TXTrackNodeList nodes;
+  TXTrackNode* a = nodes.AddNode("", {0, 0, -4}, 0, false);
+  TXTrackNode* m = nodes.AddNode("", {-4, 0, 0}, 0, false);
+  TXTrackNode* b = nodes.AddNode("", {0, 0, 6}, 0, false);
+  TXTrackNode* lone = nodes.AddNode("", {-6, 0, -6}, 0, false);
+  nodes.Connect(a, m);
+  nodes.Connect(m, b);
+  const TVec3f from{5, 0, -4}, to{5, 0, 6};
+
+  ASSERT_TRUE(group->PlanGroupPath(nodes, from, to));
+  const std::vector<TVec3f>& points = nodes.TrackPoints;
+  size_t atA = 0;
+  while (atA < points.size() && !Vec3fNearlyEquals(points[atA], a->PathPosition)) ++atA;
+  ASSERT_LT(atA + 3, points.size()) << "the node path A, M, B and the last leg";
+  EXPECT_TRUE(Vec3fNearlyEquals(points[atA + 1], m->PathPosition));
+  EXPECT_TRUE(Vec3fNearlyEquals(points[atA + 2], b->PathPosition));
+  EXPECT_EQ(atA + 4, points.size()) << "the last leg is straight: only the target";
+  EXPECT_NEAR(points.back().x, 5, 0.5f);
+  EXPECT_NEAR(points.back().z, 6, 0.5f);
+  ASSERT_GE(atA, 2u) << "the first leg turns round the wall";
+  EXPECT_LE(atA, 4u) << "smoothed to its turning points";
+  bool roundTheEnd = false;
+  for (size_t i = 0; i < atA; ++i) roundTheEnd = roundTheEnd || points[i].z >= 0;
+  EXPECT_TRUE(roundTheEnd);
+  for (size_t i = 0; i <= atA; ++i) {
+    const TVec3f& start = i == 0 ? from : points[i - 1];
+    EXPECT_TRUE(group->IsLineFree(start, points[i], 0.1f)) << "leg " << i;
+  }
+
+  // The path positions come from the player's seeded generator: the same
+  // key plans the same route, another key another one.
+  nodes.Offset = 0.5f;
+  auto planned = [&](int32_t key) {
+    red->RandomKey = key;
+    EXPECT_TRUE(group->PlanGroupPath(nodes, from, to));
+    return std::make_pair(nodes.TrackPoints, a->PathPosition);
+  };
+  const auto first = planned(7), again = planned(7), other = planned(8);
+  EXPECT_EQ(first.first.size(), again.first.size());
+  EXPECT_TRUE(Vec3fNearlyEquals(first.second, again.second));
+  EXPECT_FALSE(Vec3fNearlyEquals(first.second, other.second));
+  EXPECT_LE(std::hypot(first.second.x - a->Position.x, first.second.z - a->Position.z), 0.5f);
+
+  // No node path between the nearest nodes: nothing planned.
+  EXPECT_FALSE(group->PlanGroupPath(nodes, from, {-6, 0, -7}));
+  EXPECT_TRUE(nodes.TrackPoints.empty());
+  (void)lone;
 }
 
 }  // namespace

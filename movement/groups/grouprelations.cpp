@@ -1,0 +1,496 @@
+// How a group stands to other groups and to points, in the ground plane:
+// outline distances, compass angles, relative quarters, proposals where to
+// come to, evade to or retreat to, which group stands between two others,
+// whether two planned formations overlap; and the group's enemy and
+// friendly neighbour tables those queries walk.
+//
+// Directions of no length (two groups on one spot, a point on the centre)
+// give quarter 2 (in front), angle 0, and proposals that stay at the start
+// centre, never values that are not numbers.
+//
+// Sections: neighbour tables | outlines and distances | angles and quarters |
+// proposals | groups between | planned overlaps
+#include <cmath>
+
+#include "base/detmath.h"
+#include "base/geometry.h"
+#include "base/vectorgeometry.h"
+#include "movement/groups/group.h"
+#include "project/players/players.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+TVec3f Flat(const TVec3f& v) { return {v.x, 0, v.z}; }
+
+bool HasLength(const TVec3f& v) { return v.x * v.x + v.y * v.y + v.z * v.z > 1e-12f; }
+
+// v scaled to length 1; v itself when it has no length.
+TVec3f Unit(const TVec3f& v) {
+  const float length = Vec3fLength(v);
+  return length > 0 ? Vec3fScale(v, 1 / length) : v;
+}
+
+// turn(v, +90 degrees) and turn(v, -90 degrees) about the vertical axis.
+TVec3f PlusSide(const TVec3f& d) { return {d.z, d.y, -d.x}; }
+TVec3f MinusSide(const TVec3f& d) { return {-d.z, d.y, d.x}; }
+
+// turn(v, a) for a in degrees.
+TVec3f Turned(const TVec3f& v, float degrees) {
+  double s, c;
+  DetSinCos(double(degrees) * kPi / 180, s, c);
+  return {float(c * v.x + s * v.z), v.y, float(c * v.z - s * v.x)};
+}
+
+// The cosine between a and b; 1 (the same way) when either has no length.
+float Cosine(const TVec3f& a, const TVec3f& b) {
+  if (!HasLength(a) || !HasLength(b)) return 1;
+  const float c = Vec3fAngleCosine(a, b);
+  return c > 1 ? 1 : c < -1 ? -1 : c;
+}
+
+// Compass angle of v in degrees: 0 along -z, growing towards -x.
+float DirectionAngle(const TVec3f& v) {
+  if (!HasLength(v)) return 0;
+  float a = float(DetArcCos(double(Cosine({0, 0, -1}, v))));
+  // The y of (0, 0, -1) x v is -v.x.
+  if (-v.x < 0) a = 2 * kPi - a;
+  return a * 180 / kPi;
+}
+
+float GroundDistanceOf(const TVec3f& a, const TVec3f& b) { return std::hypot(b.x - a.x, b.z - a.z); }
+
+TXFormationGroup* Formation(TXGroup* group) { return dynamic_cast<TXFormationGroup*>(group); }
+
+float HalfCols(const TXGameObjectsGrid& g) { return float(g.UsedLeftColIndex + g.UsedRightColIndex) / 2; }
+float HalfRows(const TXGameObjectsGrid& g) { return float(g.UsedTopRowIndex + g.UsedBottomRowIndex) / 2; }
+
+// The four sides of a quad as segments.
+bool QuadSideCrosses(const TQuadCorners& q, const TVec3f& a, const TVec3f& b) {
+  for (int k = 0; k < 4; ++k) {
+    const TVec3f& p = q[size_t(k)];
+    const TVec3f& r = q[size_t((k + 1) % 4)];
+    float x = 0, z = 0;
+    if (SegmentIntersect2D(x, z, p.x, p.z, r.x, r.z, a.x, a.z, b.x, b.z)) return true;
+  }
+  return false;
+}
+
+float SideDistance(const TQuadCorners& a, const TQuadCorners& b) {
+  float best = TXGroupTable::NoDistance;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      best = std::fmin(best, SegmentToSegmentDistance(Flat(a[size_t(i)]), Flat(a[size_t((i + 1) % 4)]),
+                                                      Flat(b[size_t(j)]), Flat(b[size_t((j + 1) % 4)])));
+  return best;
+}
+
+// 0 when one top left corner lies inside the other quad, else the least
+// side-to-side distance.
+float OutlineDistance(const TQuadCorners& a, const TQuadCorners& b) {
+  if (PointInQuadXZ(a, b[0].x, b[0].z) == 1 || PointInQuadXZ(b, a[0].x, a[0].z) == 1) return 0;
+  return SideDistance(a, b);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Neighbour tables
+
+int32_t TXGroupTable::CountInQuarter(float dist, int32_t rq) const {
+  int32_t n = 0;
+  for (const TEntry& e : entries_) n += e.Dist <= dist && e.MyRQ == rq ? 1 : 0;
+  return n;
+}
+
+int32_t TXGroupTable::Nearest(float dist, bool inQuarter, int32_t rq) const {
+  int32_t best = -1;
+  for (int32_t i = 0; i < Count(); ++i) {
+    const TEntry& e = entries_[size_t(i)];
+    if (e.Dist > dist || (inQuarter && e.MyRQ != rq)) continue;
+    if (best < 0 || e.Dist < entries_[size_t(best)].Dist) best = i;
+  }
+  return best;
+}
+
+void TXFormationGroup::CalcGroupData(TXGroupTable& table, double& stamp, float maxDist, bool enemies) {
+  const double now = NewTime();
+  if (stamp == now) return;
+  table.Clear();
+  float best = TXGroupTable::NoDistance;
+  auto take = [&](TXPlayer* player) {
+    if (!player) return;
+    for (int32_t i = 0; i < player->Groups().GetCount(); ++i) {
+      TXFormationGroup* g = Formation(player->Groups().GetGroup(i));
+      if (!g || g == this || g->CountGameObjects() == 0 || !g->Enabled) continue;
+      const float d = GetDistanceToGroup(g);
+      if (d > maxDist) continue;
+      table.Add({g, d, GetRelativeQuarter(g, RQFOV), g->GetRelativeQuarter(this, RQFOV)});
+      if (d < best) {
+        best = d;
+        table.MinDistIndex = table.Count() - 1;
+      }
+    }
+  };
+  if (TXPlayer* player = GetPlayer()) {
+    if (enemies) {
+      for (int32_t i = 0; i < player->GetEnemyCount(); ++i) take(player->GetEnemyAt(i));
+    } else {
+      take(player);
+      for (int32_t i = 0; i < player->GetFriendCount(); ++i) take(player->GetFriendAt(i));
+    }
+  }
+  stamp = now;
+}
+
+void TXFormationGroup::CalcEnemyGroupData(float maxDist) { CalcGroupData(enemies_, EnemyDataStamp, maxDist, true); }
+void TXFormationGroup::CalcFriendGroupData(float maxDist) { CalcGroupData(friends_, FriendDataStamp, maxDist, false); }
+
+int32_t TXFormationGroup::NearestInFront(float dist, bool mine) {
+  int32_t best = -1;
+  for (int32_t i = 0; i < enemies_.Count(); ++i) {
+    if (enemies_.Dist(i) > dist) continue;
+    TXFormationGroup* enemy = Formation(enemies_.Group(i));
+    if (!enemy || !(mine ? enemy->IsInFrontOf(this) : IsInFrontOf(enemy))) continue;
+    if (best < 0 || enemies_.Dist(i) < enemies_.Dist(best)) best = i;
+  }
+  return best;
+}
+
+int32_t TXFormationGroup::GetNearestEnemyIndexInFront(float dist) { return NearestInFront(dist, false); }
+int32_t TXFormationGroup::GetNearestEnemyIndexInMyFront(float dist) { return NearestInFront(dist, true); }
+
+// ---------------------------------------------------------------------------
+// Outlines and distances
+
+TQuadCorners TXFormationGroup::GetBoxCorners() const {
+  const TVec3f d = Unit(Direction), p = Unit(PlusSide(d)), m = Unit(MinusSide(d));
+  const float h = HalfRows(grid_), w = HalfCols(grid_);
+  const TVec3f front = Vec3fAdd(CentralPosition, Vec3fScale(d, (h + 1.1f) * minY_));
+  const TVec3f back = Vec3fSub(CentralPosition, Vec3fScale(d, (h + 1) * minY_));
+  return {Vec3fAdd(front, Vec3fScale(p, w * minX_)), Vec3fAdd(front, Vec3fScale(m, w * minX_)),
+          Vec3fAdd(back, Vec3fScale(m, w * minX_)), Vec3fAdd(back, Vec3fScale(p, w * minX_))};
+}
+
+TQuadCorners TXFormationGroup::GetCurrentCorners() const {
+  return {GetTopLeftCorner(), GetTopRightCorner(), GetBottomRightCorner(), GetBottomLeftCorner()};
+}
+
+TQuadCorners TXFormationGroup::GetTargetCorners() const {
+  const TVec3f d = Unit(FormationDirection), p = Unit(PlusSide(d)), m = Unit(MinusSide(d));
+  const float h = HalfRows(grid_) * minY_, w = HalfCols(grid_) * minX_;
+  const TVec3f front = Vec3fAdd(FormationPosition, Vec3fScale(d, h));
+  const TVec3f back = Vec3fSub(FormationPosition, Vec3fScale(d, h));
+  return {Vec3fAdd(front, Vec3fScale(p, w)), Vec3fAdd(front, Vec3fScale(m, w)), Vec3fAdd(back, Vec3fScale(m, w)),
+          Vec3fAdd(back, Vec3fScale(p, w))};
+}
+
+float TXFormationGroup::GetFastDistanceToGroup(TXGroup* other) {
+  if (!other) return TXGroupTable::NoDistance;
+  FastCalcCentralPosition();
+  other->FastCalcCentralPosition();
+  return GroundDistanceOf(CentralPosition, other->CentralPosition);
+}
+
+float TXFormationGroup::GetDistanceToGroup(TXGroup* other) {
+  TXFormationGroup* g = Formation(other);
+  if (!g) return TXGroupTable::NoDistance;
+  FastCalcCentralPosition();
+  g->FastCalcCentralPosition();
+  return OutlineDistance(GetCurrentCorners(), g->GetCurrentCorners());
+}
+
+float TXFormationGroup::GetTargetDistanceToGroup(TXGroup* other) const {
+  const TXFormationGroup* g = Formation(other);
+  return g ? OutlineDistance(GetTargetCorners(), g->GetTargetCorners()) : TXGroupTable::NoDistance;
+}
+
+float TXFormationGroup::GetCircleRadius() const {
+  int32_t n = CountGameObjects() - 1;
+  if (n >= 1) --n;  // the centre's place
+  int32_t k = 1, total = 0;
+  while (total < n) {
+    const float ring = minX_ > 0 ? 2 * kPi * float(k + 1) * minY_ / minX_ : 0;
+    const int32_t places = std::isfinite(ring) && ring < 2e9f ? int32_t(ring) : 0;
+    ++k;
+    // A ring with no place (MinY 0, or MinX far above it) would never end
+    // the loop.
+    if (places <= 0) break;
+    total += places;
+  }
+  return float(k) * minY_;
+}
+
+// ---------------------------------------------------------------------------
+// Angles and quarters
+
+float TXFormationGroup::GetAngleViaDirection() const { return DirectionAngle(FormationDirection); }
+float TXFormationGroup::GetInvertAngleViaDirection() const {
+  return DirectionAngle(Vec3fScale(FormationDirection, -1));
+}
+float TXFormationGroup::GetAngleViaCentralDirection() const { return DirectionAngle(Direction); }
+
+float TXFormationGroup::GetAngleToGroup(TXGroup* other) {
+  if (!other) return 0;
+  FastCalcCentralPosition();
+  other->FastCalcCentralPosition();
+  return DirectionAngle(Unit(Flat(Vec3fSub(other->CentralPosition, CentralPosition))));
+}
+
+int32_t TXFormationGroup::GetRelativeQuarterOfPoint(float x, float z, float fov) const {
+  if (fov > 90) fov = 90;
+  const float half = fov / 2;
+  const TVec3f v = Unit(TVec3f{x - CentralPosition.x, 0, z - CentralPosition.z});
+  const TVec3f d = Unit(Direction);
+  if (!HasLength(v) || !HasLength(d)) return 2;
+  const float c = Vec3fDot(d, v);
+  double s, cosHalf, cosBack;
+  DetSinCos(double(half) * kPi / 180, s, cosHalf);
+  DetSinCos(double(180 - half) * kPi / 180, s, cosBack);
+  if (c > float(cosHalf)) return 2;
+  if (float(cosBack) > c) return 0;
+  // The y of d x v.
+  return d.z * v.x - d.x * v.z < 0 ? 3 : 1;
+}
+
+int32_t TXFormationGroup::GetRelativeQuarter(TXGroup* other, float fov) const {
+  if (!other) return 2;
+  const TVec3f d = Unit(Direction), p = Unit(PlusSide(d)), m = Unit(MinusSide(d));
+  const TVec3f to = Vec3fSub(other->CentralPosition, CentralPosition);
+  if (!HasLength(Flat(to)) || !HasLength(d)) return 2;
+  const float w = HalfCols(grid_) * minX_;
+  const TVec3f em = Vec3fAdd(CentralPosition, Vec3fScale(m, w));
+  const TVec3f ep = Vec3fAdd(CentralPosition, Vec3fScale(p, w));
+  if (HasLength(Vec3fSub(other->CentralPosition, em)) && IsWithinViewCone(em, m, other->CentralPosition, fov)) return 1;
+  if (HasLength(Vec3fSub(other->CentralPosition, ep)) && IsWithinViewCone(ep, p, other->CentralPosition, fov)) return 3;
+  return Cosine(d, to) >= 0 ? 2 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Proposals
+
+void TXFormationGroup::GetComeToGroupNoTest(TXGroup* other, float maxDist, TVec3f& pos) {
+  FastCalcCentralPosition();
+  if (!other) {
+    pos = CentralPosition;
+    return;
+  }
+  other->FastCalcCentralPosition();
+  const TVec3f u = Unit(Vec3fSub(CentralPosition, other->CentralPosition));
+  pos = HasLength(u) ? Vec3fAdd(other->CentralPosition, Vec3fScale(u, maxDist)) : CentralPosition;
+}
+
+void TXFormationGroup::GetComeToGroup(TXGroup* other, float maxDist, TVec3f& pos) {
+  FastCalcCentralPosition();
+  if (!other) {
+    pos = CentralPosition;
+    return;
+  }
+  other->FastCalcCentralPosition();
+  const TVec3f u = Unit(Vec3fSub(CentralPosition, other->CentralPosition));
+  if (!HasLength(u)) {
+    pos = CentralPosition;
+    return;
+  }
+  ProbeAlong(other->CentralPosition, u, maxDist, 1, pos);
+}
+
+void TXFormationGroup::GetEvadeFromGroup(TXGroup* other, float maxDist, TVec3f& pos) {
+  FastCalcCentralPosition();
+  pos = CentralPosition;
+  if (!other) return;
+  other->FastCalcCentralPosition();
+  const TVec3f u = Unit(Vec3fSub(CentralPosition, other->CentralPosition));
+  if (HasLength(u)) ProbeAlong(CentralPosition, u, maxDist, 1, pos);
+}
+
+void TXFormationGroup::ProbeFromCentre(const TVec3f& dir, float speed, float time, TVec3f& pos) {
+  FastCalcCentralPosition();
+  pos = CentralPosition;
+  if (HasLength(dir)) ProbeAlong(CentralPosition, dir, speed * time, 1, pos);
+}
+
+void TXFormationGroup::GetRetreatVector(float enemyRadius, float retreatDistance, TVec3f& pos) {
+  const TVec3f c = CentralPosition;
+  pos = c;
+  TVec3f sum{0, 0, 0};
+  int32_t count = 0;
+  for (int32_t i = 0; i < enemies_.Count(); ++i) {
+    TXGroup* enemy = enemies_.Group(i);
+    if (!enemy || enemies_.Dist(i) > enemyRadius || enemy->TagControl == GroupTagControlExcluded) continue;
+    Vec3fAddInPlace(sum, Unit(Vec3fSub(c, enemy->CentralPosition)));
+    ++count;
+  }
+  const TVec3f u = count > 0 ? Unit(Vec3fScale(sum, 1.0f / float(count))) : Unit(Vec3fScale(Direction, -1));
+  if (!HasLength(u)) return;
+  const TVec3f target = Vec3fAdd(c, Vec3fScale(u, retreatDistance));
+  if (IsLineFree(c, target, 1)) {
+    pos = target;
+    return;
+  }
+  float farthest = -1;
+  for (const TVec3f& way : {u, Turned(u, 45), Turned(u, -45)}) {
+    TVec3f end;
+    ProbeAlong(c, way, retreatDistance, 1, end);
+    if (const float d = GroundDistanceOf(c, end); d > farthest) {
+      farthest = d;
+      pos = end;
+    }
+  }
+}
+
+bool TXFormationGroup::IsInFrontOf(TXGroup* other) {
+  TXFormationGroup* o = Formation(other);
+  if (!o) return false;
+  const TVec3f d = Unit(Direction), p = Unit(PlusSide(d)), m = Unit(MinusSide(d));
+  const float h = (HalfRows(grid_) + 1) * minY_, w = (HalfCols(grid_) + 1) * minX_;
+  const TVec3f front = Vec3fAdd(CentralPosition, Vec3fScale(d, h));
+  const TVec3f back = Vec3fSub(CentralPosition, Vec3fScale(d, h));
+  const TVec3f a[4] = {Vec3fAdd(front, Vec3fScale(p, w)), Vec3fAdd(front, Vec3fScale(m, w)),
+                       Vec3fAdd(back, Vec3fScale(p, w)), Vec3fAdd(back, Vec3fScale(m, w))};
+  const TVec3f od = Unit(o->Direction), op = Unit(PlusSide(od)), om = Unit(MinusSide(od));
+  const float oh = (HalfRows(o->grid_) + 1) * o->minY_, ow = (HalfCols(o->grid_) + 1) * o->minX_;
+  const TVec3f oFront = Vec3fAdd(o->CentralPosition, Vec3fScale(od, oh));
+  const TVec3f f1 = Vec3fAdd(oFront, Vec3fScale(op, ow)), f2 = Vec3fAdd(oFront, Vec3fScale(om, ow));
+  // The y of (x - y) x od.
+  auto side = [&od](const TVec3f& x, const TVec3f& y) {
+    const TVec3f v = Vec3fSub(x, y);
+    return v.z * od.x - v.x * od.z;
+  };
+  const float ref = side(f1, a[0]);
+  bool allOneSide = true;
+  for (const TVec3f& ai : a)
+    if (side(f1, ai) * ref < 0 || side(f2, ai) * ref < 0) allOneSide = false;
+  if (allOneSide) return false;
+  for (const TVec3f& ai : a)
+    if (Vec3fDot(Vec3fSub(ai, f1), od) > 0) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Groups between
+
+TXGroup* TXFormationGroup::BetweenByQuarter(const TXGroupTable& table, TXGroup* other) {
+  TXFormationGroup* o = Formation(other);
+  if (!o) return nullptr;
+  const float d = GetFastDistanceToGroup(o);
+  for (int32_t i = 0; i < table.Count(); ++i) {
+    // Other itself stands at no distance from itself: it is not between.
+    TXFormationGroup* g = Formation(table.Group(i));
+    if (g && g != o && g->GetFastDistanceToGroup(o) < d && o->GetRelativeQuarter(g, RQFOV) == 2) return g;
+  }
+  return nullptr;
+}
+
+TXGroup* TXFormationGroup::BetweenOnLine(const TXGroupTable& table, const TVec3f& start, const TVec3f& end,
+                                         const TXGroup* other) const {
+  for (int32_t i = 0; i < table.Count(); ++i) {
+    const TXFormationGroup* g = Formation(table.Group(i));
+    if (g && g != other && QuadSideCrosses(g->GetBoxCorners(), start, end)) return table.Group(i);
+  }
+  return nullptr;
+}
+
+TXGroup* TXFormationGroup::BetweenInFOV(const TXGroupTable& table, TXGroup* other, float fov) {
+  if (!other) return nullptr;
+  FastCalcCentralPosition();
+  other->FastCalcCentralPosition();
+  const TVec3f c = CentralPosition;
+  const float d0 = GroundDistanceOf(c, other->CentralPosition);
+  const TVec3f toOther = Flat(Vec3fSub(other->CentralPosition, c));
+  const TVec3f v = Vec3fLength(toOther) > 1e-5f ? Unit(toOther) : TVec3f{0, 0, 1};
+  for (int32_t i = 0; i < table.Count(); ++i) {
+    TXFormationGroup* g = Formation(table.Group(i));
+    if (!g || !(GetFastDistanceToGroup(g) < d0)) continue;
+    const TVec3f dg = g->Direction, sg = PlusSide(dg);
+    const float w = float(g->grid_.UsedRightColIndex - g->grid_.UsedLeftColIndex) * g->minX_;
+    const float h = float(g->grid_.UsedBottomRowIndex - g->grid_.UsedTopRowIndex) * g->minY_;
+    const TVec3f q1 = Vec3fAdd(Vec3fAdd(g->CentralPosition, Vec3fScale(sg, w / 2)), Vec3fScale(dg, h / 2));
+    const TVec3f q2 = Vec3fSub(q1, Vec3fScale(dg, h));
+    const TVec3f q3 = Vec3fSub(q2, Vec3fScale(sg, w));
+    const TVec3f q4 = Vec3fAdd(q3, Vec3fScale(dg, h));
+    for (const TVec3f& q : {g->CentralPosition, q1, q2, q3, q4})
+      if (HasLength(Vec3fSub(q, c)) && IsWithinViewCone(c, v, q, fov)) return g;
+  }
+  return nullptr;
+}
+
+TXGroup* TXFormationGroup::GetFriendBetween(TXGroup* other) { return BetweenByQuarter(friends_, other); }
+TXGroup* TXFormationGroup::GetEnemyBetween(TXGroup* other) { return BetweenByQuarter(enemies_, other); }
+TXGroup* TXFormationGroup::GetFriendBetweenOnLine(TXGroup* other) {
+  return other ? BetweenOnLine(friends_, CentralPosition, other->CentralPosition, other) : nullptr;
+}
+TXGroup* TXFormationGroup::GetEnemyBetweenOnLine(TXGroup* other) {
+  return other ? BetweenOnLine(enemies_, CentralPosition, other->CentralPosition, other) : nullptr;
+}
+TXGroup* TXFormationGroup::GetGroupBetweenCoords(const TVec3f& start, const TVec3f& end) const {
+  if (TXGroup* g = BetweenOnLine(enemies_, start, end, nullptr)) return g;
+  return BetweenOnLine(friends_, start, end, nullptr);
+}
+TXGroup* TXFormationGroup::GetFriendBetweenInFOV(TXGroup* other, float fov) {
+  return BetweenInFOV(friends_, other, fov);
+}
+TXGroup* TXFormationGroup::GetEnemyBetweenInFOV(TXGroup* other, float fov) {
+  return BetweenInFOV(enemies_, other, fov);
+}
+
+// ---------------------------------------------------------------------------
+// Planned overlaps
+
+namespace {
+
+// A planned formation: a circle (radius > 0) or a rectangle.
+struct TPlannedShape {
+  TVec3f centre{0, 0, 0};
+  float radius = 0;
+  TQuadCorners quad{};
+};
+
+TPlannedShape PlannedShape(const TXFormationGroup& g, const TVec3f& pos, const TVec3f& dir) {
+  TPlannedShape shape;
+  if (g.CircularBuilded) {
+    shape.centre = pos;
+    shape.radius = g.GetCircleRadius() * g.IntersectionKoef;
+    return shape;
+  }
+  const float width = float(g.GameObjectsGrid().GridCols()) * g.MinX();
+  const float depth = float(g.GameObjectsGrid().GridRows()) * g.MinY();
+  const TVec3f s = PlusSide(dir);
+  TQuadCorners& q = shape.quad;
+  q[0] = Vec3fAdd(pos, Vec3fScale(s, width / 2));
+  q[1] = Vec3fSub(q[0], Vec3fScale(dir, depth));
+  q[2] = Vec3fSub(q[1], Vec3fScale(s, width));
+  q[3] = Vec3fAdd(q[2], Vec3fScale(dir, depth));
+  const TVec3f mid = Vec3fScale(Vec3fAdd(q[0], q[2]), 0.5f);
+  for (TVec3f& corner : q) corner = Vec3fAdd(mid, Vec3fScale(Vec3fSub(corner, mid), g.IntersectionKoef));
+  return shape;
+}
+
+bool CircleMeetsQuad(const TPlannedShape& circle, const TQuadCorners& q) {
+  if (PointInQuadXZ(q, circle.centre.x, circle.centre.z) == 1) return true;
+  for (int k = 0; k < 4; ++k)
+    if (DistanceToSegment(Flat(circle.centre), Flat(q[size_t(k)]), Flat(q[size_t((k + 1) % 4)])) < circle.radius)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+bool TXFormationGroup::WouldOverlap(const TVec3f& posA, const TVec3f& posB, const TVec3f& dirA, const TVec3f& dirB,
+                                    TXGroup* other) {
+  TXFormationGroup* b = Formation(other);
+  if (!b) return false;
+  FastCalcCentralPosition();
+  b->FastCalcCentralPosition();
+  const TPlannedShape sa = PlannedShape(*this, posA, dirA), sb = PlannedShape(*b, posB, dirB);
+  const bool circleA = CircularBuilded, circleB = b->CircularBuilded;
+  if (circleA && circleB) return GroundDistanceOf(sa.centre, sb.centre) < sa.radius + sb.radius;
+  if (circleA) return CircleMeetsQuad(sa, sb.quad);
+  if (circleB) return CircleMeetsQuad(sb, sa.quad);
+  return QuadDistance2D(sa.quad, sb.quad) < 1e-5f;
+}
+
+}  // namespace engine
