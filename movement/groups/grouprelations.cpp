@@ -61,7 +61,9 @@ float DirectionAngle(const TVec3f& v) {
   return a * 180 / kPi;
 }
 
-float GroundDistanceOf(const TVec3f& a, const TVec3f& b) { return std::hypot(b.x - a.x, b.z - a.z); }
+float GroundDistanceOf(const TVec3f& a, const TVec3f& b) {
+  return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.z - a.z) * (b.z - a.z));
+}
 
 TXFormationGroup* Formation(TXGroup* group) { return dynamic_cast<TXFormationGroup*>(group); }
 
@@ -79,13 +81,55 @@ bool QuadSideCrosses(const TQuadCorners& q, const TVec3f& a, const TVec3f& b) {
   return false;
 }
 
+// The sign of the turn from p to q to r in the ground plane.
+float Turn(const TVec3f& p, const TVec3f& q, const TVec3f& r) {
+  return (q.x - p.x) * (r.z - p.z) - (q.z - p.z) * (r.x - p.x);
+}
+
+// Whether segments ab and cd meet (touching included).
+bool SegmentsMeet(const TVec3f& a, const TVec3f& b, const TVec3f& c, const TVec3f& d) {
+  const float d1 = Turn(c, d, a), d2 = Turn(c, d, b), d3 = Turn(a, b, c), d4 = Turn(a, b, d);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+  auto onSegment = [](const TVec3f& p, const TVec3f& q, const TVec3f& r) {
+    return std::fmin(p.x, q.x) <= r.x && r.x <= std::fmax(p.x, q.x) && std::fmin(p.z, q.z) <= r.z &&
+           r.z <= std::fmax(p.z, q.z);
+  };
+  return (d1 == 0 && onSegment(c, d, a)) || (d2 == 0 && onSegment(c, d, b)) || (d3 == 0 && onSegment(a, b, c)) ||
+         (d4 == 0 && onSegment(a, b, d));
+}
+
+// The squared ground distance of p from segment ab.
+float PointSegmentDistanceSq(const TVec3f& p, const TVec3f& a, const TVec3f& b) {
+  const float ux = b.x - a.x, uz = b.z - a.z, wx = p.x - a.x, wz = p.z - a.z;
+  const float length = ux * ux + uz * uz;
+  float t = length > 0 ? (wx * ux + wz * uz) / length : 0;
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  const float dx = wx - t * ux, dz = wz - t * uz;
+  return dx * dx + dz * dz;
+}
+
+// The least ground distance between a side of a and a side of b: 0 when
+// two sides meet, else that of a corner to a side (two segments that do
+// not meet are nearest at an end of one of them).
 float SideDistance(const TQuadCorners& a, const TQuadCorners& b) {
+  for (size_t i = 0; i < 4; ++i)
+    for (size_t j = 0; j < 4; ++j)
+      if (SegmentsMeet(a[i], a[(i + 1) % 4], b[j], b[(j + 1) % 4])) return 0;
   float best = TXGroupTable::NoDistance;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      best = std::fmin(best, SegmentToSegmentDistance(Flat(a[size_t(i)]), Flat(a[size_t((i + 1) % 4)]),
-                                                      Flat(b[size_t(j)]), Flat(b[size_t((j + 1) % 4)])));
-  return best;
+  for (size_t i = 0; i < 4; ++i)
+    for (size_t j = 0; j < 4; ++j) {
+      best = std::fmin(best, PointSegmentDistanceSq(a[i], b[j], b[(j + 1) % 4]));
+      best = std::fmin(best, PointSegmentDistanceSq(b[i], a[j], a[(j + 1) % 4]));
+    }
+  return std::sqrt(best);
+}
+
+// How far the outline's corners reach from the centre (the corners stand
+// half the used rows and columns from it, along the unit direction and
+// its side).
+float OutlineReach(const TXFormationGroup& g) {
+  const float along = HalfRows(g.GameObjectsGrid()) * g.MinY(), side = HalfCols(g.GameObjectsGrid()) * g.MinX();
+  return std::sqrt(along * along + side * side);
 }
 
 // 0 when one top left corner lies inside the other quad, else the least
@@ -121,11 +165,19 @@ void TXFormationGroup::CalcGroupData(TXGroupTable& table, double& stamp, float m
   if (stamp == now) return;
   table.Clear();
   float best = TXGroupTable::NoDistance;
+  FastCalcCentralPosition();
+  const float reach = OutlineReach(*this);
   auto take = [&](TXPlayer* player) {
     if (!player) return;
     for (int32_t i = 0; i < player->Groups().GetCount(); ++i) {
       TXFormationGroup* g = Formation(player->Groups().GetGroup(i));
       if (!g || g == this || g->CountGameObjects() == 0 || !g->Enabled) continue;
+      // The outlines lie within their reach of the centres: a pair whose
+      // centres stand farther apart than both reaches and the range (with
+      // a margin for rounding) is out of range without measuring sides.
+      g->FastCalcCentralPosition();
+      const float apart = GroundDistanceOf(CentralPosition, g->CentralPosition) - reach - OutlineReach(*g);
+      if (apart > maxDist + 1e-3f * (1 + std::fabs(maxDist))) continue;
       const float d = GetDistanceToGroup(g);
       if (d > maxDist) continue;
       table.Add({g, d, GetRelativeQuarter(g, RQFOV), g->GetRelativeQuarter(this, RQFOV)});
