@@ -26,6 +26,8 @@
 #include "net/netclasses.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
+#include "objects/tracknodes.h"
+#include "objects/world.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
 #include "project/map/airegions.h"
@@ -316,6 +318,34 @@ bool FormSampleGroups(TXProject& project, std::string& error) {
 
 }  // namespace
 
+// A waypoint road from the foot of the hill past Aldric's camp, between
+// the pond and the castle, to Sylva's grove: layer-0 nodes four units
+// apart, linked both ways, their path positions spread by half a unit; and
+// a layer-1 node on the hill's top above the foot.
+bool LaySampleRoad(TXProject& project, std::string& error) {
+  auto* terrain = dynamic_cast<TXTerrain*>(project.Terrain());
+  TXTrackNodeList* road = project.Map().World().TrackNodes().GetActiveList();
+  if (!terrain || !road) {
+    error = "the road has no terrain or track-node list";
+    return false;
+  }
+  road->Offset = 0.5f;
+  const float places[][2] = {{-13, -3}, {-10, 2}, {-6, 1}, {-2, 0}, {2, -1}, {6, -2}, {10, -3}};
+  TXTrackNode* before = nullptr;
+  for (const auto& place : places) {
+    const float x = place[0], z = place[1];
+    TXTrackNode* node = road->AddNode("Road", {x, terrain->GetHeightAt(x, -z), z}, 0, false);
+    node->Name = "Road" + std::to_string(node->Index);
+    road->Connect(before, node);
+    before = node;
+  }
+  const float topX = kHillTop.x + 1, topZ = kHillTop.z + 2;
+  TXTrackNode* top = road->AddNode("Hill", {topX, terrain->GetHeightAt(topX, -topZ), topZ}, 1, false);
+  top->Name = "Hilltop";
+  road->Connect(road->GetNode(0), top);
+  return true;
+}
+
 bool WriteSampleMap(TStream& stream, std::string& error) {
   if (!FileStreamExists(kProjectFile)) {
     error = "the sample project file is missing: run in the sample game folder";
@@ -399,6 +429,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   if (!SetSampleMotion(*project, error)) return false;
   if (!PlaceBarrels(*project, error)) return false;
   if (!FormSampleGroups(*project, error)) return false;
+  if (!LaySampleRoad(*project, error)) return false;
   // A ring of stone by Aldric's camp, its two standards his.
   if (!project->PatternCollection().FindPattern("StoneRing", width, depth, angle)) {
     error = "the sample pattern StoneRing is missing";

@@ -18,10 +18,12 @@
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/classes.h"
+#include "base/groundgeometry.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
+#include "objects/tracknodes.h"
 #include "objects/world.h"
 #include "platform/paths.h"
 #include "project/map/map.h"
@@ -217,6 +219,51 @@ TEST(SampleMap, TheGroupsComeFromTheMapAndRunTheirStates) {
   ASSERT_EQ(again.Size(), section.Size());
   EXPECT_EQ(std::memcmp(again.Memory(), section.Memory(), size_t(section.Size())), 0);
   EXPECT_EQ(groupOf("Aldric", "Guard")->CountGameObjects(), 3);
+}
+
+// The waypoint road: its nodes come back from the map linked both ways,
+// the Guard's route to the Grove walks it from the node nearest the camp to
+// the node nearest the grove, and a route to the hill's top takes the
+// layer-1 node.
+TEST(SampleMap, TheRoadLinksTheCampsAndClimbsTheHill) {
+  InFolder in(kSamples);
+  app::RegisterEngineClasses();
+  std::unique_ptr<TXProject> project =
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  TXTrackNodeList* road = project->Map().World().TrackNodes().GetActiveList();
+  ASSERT_NE(road, nullptr);
+  ASSERT_EQ(road->Count(), 8);
+  EXPECT_FLOAT_EQ(road->Offset, 0.5f);
+  EXPECT_EQ(road->CountInLayer(0), 7);
+  for (int32_t i = 0; i + 1 < 7; ++i) {
+    TXTrackNode* a = road->GetNode(i);
+    TXTrackNode* b = road->GetNode(i + 1);
+    EXPECT_TRUE(a->HasNeighbour(b) && b->HasNeighbour(a)) << a->Name << " - " << b->Name;
+  }
+  TXTrackNode* top = road->FindByName("Hilltop");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->Layer, 1);
+  EXPECT_GT(top->Position.y, 3) << "on the hill";
+
+  TXPlayer* aldric = project->Players().FindPlayerByName("Aldric");
+  auto* guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
+  ASSERT_NE(guard, nullptr);
+  guard->FastCalcCentralPosition();
+  const TVec3f grove{6, 0, -4};
+  ASSERT_TRUE(guard->PlanGroupPath(*road, guard->CentralPosition, grove));
+  const std::vector<TVec3f>& route = road->TrackPoints;
+  size_t next = 1;  // Road1 is the node nearest the camp, Road5 the grove's
+  for (const TVec3f& p : route)
+    if (next <= 5 && std::hypot(p.x - road->GetNode(int32_t(next))->Position.x,
+                                p.z - road->GetNode(int32_t(next))->Position.z) <= 0.5f)
+      ++next;
+  EXPECT_EQ(next, 6u) << "Road1 to Road5 walked in order";
+  EXPECT_NEAR(route.back().x, grove.x, 0.5f);
+  EXPECT_NEAR(route.back().z, grove.z, 0.5f);
+
+  ASSERT_TRUE(road->FindRoute(guard->CentralPosition, top->Position, 1, 0, false));
+  EXPECT_TRUE(Vec3fNearlyEquals(road->TrackPoints.back(), top->PathPosition));
 }
 
 // The map's motion: the archer walks its loop round the farm, the standard
