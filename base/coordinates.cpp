@@ -12,8 +12,10 @@
 namespace engine {
 
 void TKRTCoordinates::NotifyChange(TObject* sender) {
-  if (auto* handler = dynamic_cast<TKRTCoordinatesOwner*>(GetOwner())) {
-    handler->AdjustToCoordinateChange(this);
+  // Moving objects change their position often: the owner is cast once.
+  if (!handler_) handler_ = dynamic_cast<TKRTCoordinatesOwner*>(GetOwner());
+  if (handler_) {
+    handler_->AdjustToCoordinateChange(this);
     return;
   }
   TKRTUpdateAbleObject::NotifyChange(sender);

@@ -114,6 +114,9 @@ class TKRTCoordinates : public TKRTUpdateAbleObject {
 
   TVector4f coords_;
   TKRTCoordinatesKind style_;
+  // The owner as a TKRTCoordinatesOwner, once a change has found it to be
+  // one (the owner never changes).
+  TKRTCoordinatesOwner* handler_ = nullptr;
 };
 
 // Coordinates whose w is published and stored as well.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/log.h"
@@ -309,14 +310,21 @@ TKRTProgressStream::TKRTProgressStream(std::unique_ptr<TStream> inner, TProgress
 
 int32_t TKRTProgressStream::Read(void* buffer, int32_t count) {
   int32_t n = inner_->Read(buffer, count);
-  if (OnProgress) OnProgress(this);
+  Moved(n, n < count);
   return n;
 }
 
 int32_t TKRTProgressStream::Write(const void* buffer, int32_t count) {
   int32_t n = inner_->Write(buffer, count);
-  if (OnProgress) OnProgress(this);
+  Moved(n, false);
   return n;
+}
+
+void TKRTProgressStream::Moved(int32_t count, bool shortRead) {
+  sinceEvent_ += std::max(count, 0);
+  if (sinceEvent_ < kProgressBytes && !shortRead) return;
+  sinceEvent_ = 0;
+  if (OnProgress) OnProgress(this);
 }
 
 int64_t TKRTProgressStream::Seek(int64_t offset, TSeekOrigin origin) { return inner_->Seek(offset, origin); }

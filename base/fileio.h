@@ -164,11 +164,15 @@ class TKRTSaveMemoryStream : public TMemoryStream {
   int64_t buffered_ = 0;
 };
 
-// Wraps a stream (owned) and calls OnProgress after every Read and Write.
+// Wraps a stream (owned) and calls OnProgress as reads and writes pass
+// through it: once every kProgressBytes moved, and after a read that comes
+// short (the end of the stream), so a load's last percent is always told.
+// Small reads between two events cost no call.
 class TKRTProgressStream : public TStream {
  public:
   ENGINE_CLASS(TKRTProgressStream)
   using TProgressEvent = std::function<void(TObject* sender)>;
+  static constexpr int64_t kProgressBytes = 64 * 1024;
   TKRTProgressStream(std::unique_ptr<TStream> inner, TProgressEvent event);
   int32_t Read(void* buffer, int32_t count) override;
   int32_t Write(const void* buffer, int32_t count) override;
@@ -180,7 +184,10 @@ class TKRTProgressStream : public TStream {
   TProgressEvent OnProgress;
 
  private:
+  void Moved(int32_t count, bool shortRead);
+
   std::unique_ptr<TStream> inner_;
+  int64_t sinceEvent_ = 0;  // bytes read or written since the last event
 };
 
 // ---------------------------------------------------------------------------

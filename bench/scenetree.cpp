@@ -76,4 +76,29 @@ void BM_ProgressWithBehaviours(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgressWithBehaviours);
 
+// A wide level: count objects appended under one parent, each reading its
+// absolute matrix as it is placed (as a partition places it), then freed
+// one by one in the order they came (arg 1 = 0) or by the parent at once
+// (arg 1 = 1).
+void BM_WideAppendAndFree(benchmark::State& state) {
+  const int count = int(state.range(0));
+  for (auto _ : state) {
+    TKRTBaseSceneObject parent;
+    std::vector<TKRTBaseSceneObject*> made;
+    made.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+      auto* o = parent.CreateChild<TKRTBaseSceneObject>();
+      o->SetPosition({float(i % 300), 0, float(i / 300), 1});
+      benchmark::DoNotOptimize(o->GetAbsoluteMatrix());
+      made.push_back(o);
+    }
+    if (state.range(1) == 0)
+      for (TKRTBaseSceneObject* o : made) delete o;
+    else
+      parent.FreeChildren();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_WideAppendAndFree)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -202,13 +202,40 @@ void TKRTBaseSceneObject::OrthogonaliseFrom(bool fromDirection) {
 void TKRTBaseSceneObject::MarkAbsoluteDirty() {
   changes_ |= kAbsAndInverse;
   if (HasStyle(TKRTObjectStyle::osIdentityChild)) return;
-  for (const auto& child : children_)
-    if ((child->changes_ & kAbsAndInverse) != kAbsAndInverse) child->MarkAbsoluteDirty();
+  // Only the children that built a matrix since the last marking can be
+  // clean: the others (and their subtrees) are dirty already. Walking the
+  // list, not the children, keeps a change of a parent of many O(changed).
+  std::vector<TKRTBaseSceneObject*> clean;
+  clean.swap(cleanChildren_);
+  for (TKRTBaseSceneObject* child : clean) {
+    child->cleanIndex_ = -1;
+    child->MarkAbsoluteDirty();
+  }
+  clean.clear();
+  if (cleanChildren_.empty()) cleanChildren_.swap(clean);  // keep the capacity
 }
 
 void TKRTBaseSceneObject::MarkSubtreeMatricesDirty() {
   changes_ |= kAbsAndInverse;
+  for (TKRTBaseSceneObject* child : cleanChildren_) child->cleanIndex_ = -1;
+  cleanChildren_.clear();
   for (const auto& child : children_) child->MarkSubtreeMatricesDirty();
+}
+
+void TKRTBaseSceneObject::ListClean() {
+  if (parent_ && cleanIndex_ < 0) {
+    cleanIndex_ = int32_t(parent_->cleanChildren_.size());
+    parent_->cleanChildren_.push_back(this);
+  }
+}
+
+void TKRTBaseSceneObject::UnlistClean(TKRTBaseSceneObject* child) {
+  if (child->cleanIndex_ < 0) return;
+  TKRTBaseSceneObject* last = cleanChildren_.back();
+  cleanChildren_[size_t(child->cleanIndex_)] = last;
+  last->cleanIndex_ = child->cleanIndex_;
+  cleanChildren_.pop_back();
+  child->cleanIndex_ = -1;
 }
 
 void TKRTBaseSceneObject::MarkTransformationChanged() {
@@ -308,10 +335,7 @@ void TKRTBaseSceneObject::SetUseNoChildrenRecTransformationChanged(bool value) {
 
 int TKRTBaseSceneObject::GetIndexInParent() const {
   if (!parent_) return -1;
-  const auto& list = parent_->children_;
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].get() == this) return int(i);
-  return -1;
+  return parent_->children_.IndexOf(this);
 }
 
 TKRTBaseSceneObject* TKRTBaseSceneObject::FindChild(std::string_view name, bool ownChildrenOnly) const {
@@ -357,11 +381,59 @@ void TKRTBaseSceneObject::RegisterLights(TKRTScene* scene, bool doRegister) {
   for (const auto& child : children_) child->RegisterLights(scene, doRegister);
 }
 
+int TKRTBaseSceneObject::ChildList::IndexOf(const TKRTBaseSceneObject* child) const {
+  const size_t slot = child->slot_;
+  if (slot < head_ || slot >= items_.size() || items_[slot].get() != child) return -1;
+  return int(slot - head_);
+}
+
+void TKRTBaseSceneObject::ChildList::Renumber(size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) items_[i]->slot_ = i;
+}
+
+void TKRTBaseSceneObject::ChildList::Insert(size_t index, TKRTBaseSceneObject* child) {
+  if (index == 0 && head_ > 0) {
+    --head_;
+    items_[head_].reset(child);
+    child->slot_ = head_;
+    return;
+  }
+  const size_t at = head_ + index;
+  items_.emplace(items_.begin() + ptrdiff_t(at), child);
+  Renumber(at, items_.size());
+}
+
+TKRTBaseSceneObject* TKRTBaseSceneObject::ChildList::Release(size_t index) {
+  const size_t at = head_ + index;
+  TKRTBaseSceneObject* child = items_[at].release();
+  if (index < size() - 1 - index) {
+    // Nearer the front: the children before it move back one slot.
+    std::move_backward(items_.begin() + ptrdiff_t(head_), items_.begin() + ptrdiff_t(at),
+                       items_.begin() + ptrdiff_t(at) + 1);
+    ++head_;
+    Renumber(head_, at + 1);
+  } else {
+    items_.erase(items_.begin() + ptrdiff_t(at));
+    Renumber(at, items_.size());
+  }
+  if (head_ > 0 && head_ * 2 >= items_.size()) {
+    items_.erase(items_.begin(), items_.begin() + ptrdiff_t(head_));
+    head_ = 0;
+    Renumber(0, items_.size());
+  }
+  return child;
+}
+
+void TKRTBaseSceneObject::PlaceChild(size_t index, TKRTBaseSceneObject* child) {
+  children_.Insert(index, child);
+  child->parent_ = this;
+  if ((child->changes_ & kAbsAndInverse) != kAbsAndInverse) child->ListClean();
+}
+
 void TKRTBaseSceneObject::AppendChild(TKRTBaseSceneObject* child) {
   if (!child) return;
   if (scene_) child->RegisterLights(scene_, true);
-  children_.emplace_back(child);
-  child->parent_ = this;
+  PlaceChild(children_.size(), child);
   child->SetScene(scene_);
   MarkTransformationChanged();
   child->MarkTransformationChanged();
@@ -371,8 +443,7 @@ void TKRTBaseSceneObject::InsertChild(int index, TKRTBaseSceneObject* child) {
   if (!child) return;
   if (child->parent_) child->parent_->DetachChild(child, false);
   index = std::clamp(index, 0, GetChildCount());
-  children_.emplace(children_.begin() + index, child);
-  child->parent_ = this;
+  PlaceChild(size_t(index), child);
   if (child->scene_ != scene_) child->ReleaseSubtreeGLResources();
   child->SetScene(scene_);
   if (scene_) child->RegisterLights(scene_, true);
@@ -380,13 +451,10 @@ void TKRTBaseSceneObject::InsertChild(int index, TKRTBaseSceneObject* child) {
 }
 
 TKRTBaseSceneObject* TKRTBaseSceneObject::TakeChild(TKRTBaseSceneObject* child) {
-  for (auto it = children_.begin(); it != children_.end(); ++it)
-    if (it->get() == child) {
-      TKRTBaseSceneObject* taken = it->release();
-      children_.erase(it);
-      return taken;
-    }
-  return nullptr;
+  const int index = child->parent_ == this ? children_.IndexOf(child) : -1;
+  if (index < 0) return nullptr;
+  UnlistClean(child);
+  return children_.Release(size_t(index));
 }
 
 void TKRTBaseSceneObject::DetachChild(TKRTBaseSceneObject* child, bool keepGrandChildren) {
@@ -430,9 +498,10 @@ void TKRTBaseSceneObject::FreeChildren() {
   RemoveCameras();
   if (scene_)
     for (const auto& child : children_) child->RegisterLights(scene_, false);
+  for (TKRTBaseSceneObject* child : cleanChildren_) child->cleanIndex_ = -1;
+  cleanChildren_.clear();
   while (!children_.empty()) {
-    std::unique_ptr<TKRTBaseSceneObject> child = std::move(children_.back());
-    children_.pop_back();
+    std::unique_ptr<TKRTBaseSceneObject> child(children_.Release(children_.size() - 1));
     child->parent_ = nullptr;
   }
 }
@@ -512,6 +581,7 @@ const TMat4f& TKRTBaseSceneObject::GetAbsoluteMatrix() {
   }
   changes_ &= uint8_t(~kAbsolute);
   changes_ |= kInverse;
+  ListClean();
   return *absolute_;
 }
 
@@ -539,6 +609,7 @@ const TMat4f& TKRTBaseSceneObject::GetInverseAbsoluteMatrix() {
     }
   }
   changes_ &= uint8_t(~kInverse);
+  ListClean();
   return *inverse_;
 }
 

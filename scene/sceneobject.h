@@ -23,9 +23,11 @@
 // Parent and Scene are only pointed to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -306,10 +308,45 @@ class TKRTBaseSceneObject : public TKRTUpdateAbleComponent, public TKRTCoordinat
   void RegisterLights(TKRTScene* scene, bool doRegister);
   void RemoveCameras();
   TKRTBaseSceneObject* TakeChild(TKRTBaseSceneObject* child);
+  void PlaceChild(size_t index, TKRTBaseSceneObject* child);
+  // The list of children whose absolute or inverse matrix is built: a
+  // change of this object's matrices marks those dirty and no other.
+  void ListClean();
+  void UnlistClean(TKRTBaseSceneObject* child);
   void OrthogonaliseFrom(bool fromDirection);
   float AngleFromVector(const TVector4f& v, bool decideOnY) const;
   void SetAngleByMatrix(int axisIndex, float value);
   void RenderContentWithStyle(TRenderContextInfo& ctx, bool renderChildren);
+
+  // The children in order. The storage's first head_ slots are vacated, so
+  // that taking the first child costs O(1) as taking the last does (freeing
+  // children in the order they came); every child keeps its storage slot,
+  // so finding its index costs O(1) too. Vacated slots are given back once
+  // they are as many as the children.
+  class ChildList {
+   public:
+    using Ptr = std::unique_ptr<TKRTBaseSceneObject>;
+    auto begin() const { return items_.begin() + ptrdiff_t(head_); }
+    auto end() const { return items_.end(); }
+    size_t size() const { return items_.size() - head_; }
+    bool empty() const { return items_.size() == head_; }
+    const Ptr& operator[](size_t index) const { return items_[head_ + index]; }
+    const Ptr& at(size_t index) const {
+      if (index >= size()) throw std::out_of_range("child index");
+      return items_[head_ + index];
+    }
+    // -1 when child is not in the list.
+    int IndexOf(const TKRTBaseSceneObject* child) const;
+    // Takes ownership of child at index (0..size()).
+    void Insert(size_t index, TKRTBaseSceneObject* child);
+    // Gives up the child at index without freeing it.
+    TKRTBaseSceneObject* Release(size_t index);
+
+   private:
+    void Renumber(size_t from, size_t to);
+    std::vector<Ptr> items_;
+    size_t head_ = 0;
+  };
 
   TMat4f localMatrix_ = IdentityMat4f;
   std::unique_ptr<TMat4f[]> ownAbsolute_;  // absolute, then inverse; nil until needed
@@ -320,7 +357,10 @@ class TKRTBaseSceneObject : public TKRTUpdateAbleComponent, public TKRTCoordinat
   uint8_t changes_ = 15;
   TKRTBaseSceneObject* parent_ = nullptr;  // not owned
   TKRTScene* scene_ = nullptr;             // not owned
-  std::vector<std::unique_ptr<TKRTBaseSceneObject>> children_;
+  ChildList children_;
+  size_t slot_ = 0;                                  // in the parent's ChildList storage
+  std::vector<TKRTBaseSceneObject*> cleanChildren_;  // not owned
+  int32_t cleanIndex_ = -1;                          // in the parent's cleanChildren_, or -1
   bool visible_ = true;
   int32_t updateCount_ = 0;
   bool showAxes_ = false;

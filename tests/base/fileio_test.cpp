@@ -227,7 +227,7 @@ TEST_F(FileAccess, ProgressStreamReportsReadsAndWritesAndPercent) {
   EXPECT_EQ(p.ProgressPercent(), 0);  // empty: no division by zero
   std::string bytes(200, 'x');
   p.WriteBuffer(bytes.data(), 200);
-  EXPECT_EQ(events, 1);
+  EXPECT_EQ(events, 0);  // small writes wait for a block's worth
   struct Case {
     int64_t pos;
     int percent;
@@ -236,10 +236,23 @@ TEST_F(FileAccess, ProgressStreamReportsReadsAndWritesAndPercent) {
     p.SetPosition(c.pos);
     EXPECT_EQ(p.ProgressPercent(), c.percent) << c.pos;
   }
-  EXPECT_EQ(events, 1);  // seeks and percent queries send no event
+  EXPECT_EQ(events, 0);  // seeks and percent queries send no event
   char b;
   p.SetPosition(0);
   p.Read(&b, 1);
+  EXPECT_EQ(events, 0);
+  p.SetPosition(199);
+  char two[2];
+  EXPECT_EQ(p.Read(two, 2), 1);  // the end: told at once
+  EXPECT_EQ(events, 1);
+
+  // A block's worth of reads and writes together makes one event each time.
+  const std::string block(size_t(TKRTProgressStream::kProgressBytes) / 2, 'y');
+  p.WriteBuffer(block.data(), int32_t(block.size()));
+  EXPECT_EQ(events, 1);
+  p.SetPosition(0);
+  std::string back(block.size(), '\0');
+  p.ReadBuffer(back.data(), int32_t(back.size()));
   EXPECT_EQ(events, 2);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,136 @@ TEST(SceneObject, FreeChildrenRemovesCamerasFirstAndKeepsTheirChildren) {
   EXPECT_EQ(freed[1], "b");  // last child first
   EXPECT_EQ(freed[2], "a");
   EXPECT_EQ(freed[3], "underCam");
+}
+
+// Indices stay right through edits at the front, the back and the middle
+// (runs of front removals give vacated slots back), against a plain list.
+TEST(SceneObject, ChildIndicesFollowEveryEdit) {
+  TKRTBaseSceneObject parent, other;
+  std::vector<TKRTBaseSceneObject*> model;
+  std::mt19937 rng(84);
+  auto check = [&](int step) {
+    ASSERT_EQ(parent.GetChildCount(), int(model.size())) << step;
+    for (size_t i = 0; i < model.size(); ++i) {
+      ASSERT_EQ(parent.GetChild(int(i)), model[i]) << step << " at " << i;
+      ASSERT_EQ(model[i]->GetIndexInParent(), int(i)) << step;
+    }
+    EXPECT_THROW(parent.GetChild(int(model.size())), std::out_of_range);
+    EXPECT_THROW(parent.GetChild(-1), std::out_of_range);
+  };
+  for (int step = 0; step < 600; ++step) {
+    const int count = int(model.size());
+    const int op = count < 4 ? 0 : int(rng() % 7);
+    const int at = count ? int(rng() % unsigned(count)) : 0;
+    switch (op) {
+      case 0:
+      case 1:
+        model.push_back(parent.CreateChild<TKRTBaseSceneObject>());
+        break;
+      case 2:
+        model.insert(model.begin(), parent.CreateChildFirst(&TKRTBaseSceneObject::NewObject));
+        break;
+      case 3:  // freed from the front, several at once
+        for (int n = 0; n < 3; ++n) {
+          delete model.front();
+          model.erase(model.begin());
+        }
+        break;
+      case 4:  // freed anywhere
+        delete model[size_t(at)];
+        model.erase(model.begin() + at);
+        break;
+      case 5: {  // moved within the list
+        const int to = int(rng() % unsigned(count));
+        TKRTBaseSceneObject* moved = model[size_t(at)];
+        moved->MoveToIndex(to);
+        model.erase(model.begin() + at);
+        model.insert(model.begin() + to, moved);
+        break;
+      }
+      case 6: {  // to another parent and back into the middle
+        TKRTBaseSceneObject* moved = model[size_t(at)];
+        moved->Reparent(&other);
+        EXPECT_EQ(parent.GetChildCount(), count - 1);
+        EXPECT_EQ(moved->GetIndexInParent(), other.GetChildCount() - 1);
+        model.erase(model.begin() + at);
+        const int to = int(rng() % unsigned(count));
+        parent.InsertChild(to, moved);
+        model.insert(model.begin() + to, moved);
+        break;
+      }
+    }
+    check(step);
+  }
+  // Freeing the first child after the last one was taken, down to none.
+  while (!model.empty()) {
+    delete model.front();
+    model.erase(model.begin());
+    check(-1);
+  }
+  EXPECT_EQ(other.GetChildCount(), 0);
+}
+
+// A move of an object reaches every matrix built beneath it, however the
+// tree was edited and whichever matrices were read since: random moves,
+// reads, re-parentings and frees on a small tree, each absolute matrix
+// compared with the product of the local matrices up its chain.
+TEST(SceneObject, MovesReachEveryBuiltMatrixBelow) {
+  TKRTBaseSceneObject root;
+  std::vector<TKRTBaseSceneObject*> nodes{&root};
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-3, 3);
+  auto pick = [&](size_t from = 0) { return nodes[from + rng() % (nodes.size() - from)]; };
+  auto below = [](TKRTBaseSceneObject* node, TKRTBaseSceneObject* ancestor) {
+    for (; node; node = node->Parent())
+      if (node == ancestor) return true;
+    return false;
+  };
+  auto expectChain = [](TKRTBaseSceneObject* node, int step) {
+    TMat4f m = node->LocalMatrixRef();
+    for (TKRTBaseSceneObject* p = node->Parent(); p; p = p->Parent()) m = Mat4fMultiply(m, p->LocalMatrixRef());
+    const TMat4f& abs = node->GetAbsoluteMatrix();
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) ASSERT_NEAR(abs[i][j], m[i][j], 1e-3f) << step << ": " << i << "," << j;
+    TVector4f back;
+    node->AbsoluteToLocal(Vec4fTransform({1, 2, 3, 1}, abs), back);
+    ExpectVec(back, 1, 2, 3, 1, 1e-3f);
+  };
+  for (int i = 0; i < 30; ++i) nodes.push_back(pick()->CreateChild<TKRTBaseSceneObject>());
+  for (int step = 0; step < 400; ++step) {
+    switch (rng() % 5) {
+      case 0:
+        pick()->SetPosition({u(rng), u(rng), u(rng), 1});
+        break;
+      case 1:
+        pick()->TurnBy(u(rng) * 20);
+        break;
+      case 2:  // a read builds matrices up the chain
+        if (rng() % 2)
+          static_cast<void>(pick()->GetAbsoluteMatrix());
+        else
+          static_cast<void>(pick()->GetInverseAbsoluteMatrix());
+        break;
+      case 3: {
+        TKRTBaseSceneObject *node = pick(1), *to = pick();
+        if (!below(to, node)) node->Reparent(to);
+        break;
+      }
+      case 4: {
+        if (nodes.size() < 12) {
+          nodes.push_back(pick()->CreateChild<TKRTBaseSceneObject>());
+          break;
+        }
+        TKRTBaseSceneObject* freed = pick(1);
+        std::erase_if(nodes, [&](TKRTBaseSceneObject* n) { return n != freed && below(n, freed); });
+        std::erase(nodes, freed);
+        delete freed;
+        break;
+      }
+    }
+    if (step % 10 == 0) expectChain(pick(), step);
+  }
+  for (TKRTBaseSceneObject* node : nodes) expectChain(node, -1);
 }
 
 TEST(SceneObject, AssignMakesADeepCopy) {
