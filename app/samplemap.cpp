@@ -346,18 +346,88 @@ bool LaySampleRoad(TXProject& project, std::string& error) {
   return true;
 }
 
-bool WriteSampleMap(TStream& stream, std::string& error) {
-  if (!FileStreamExists(kProjectFile)) {
-    error = "the sample project file is missing: run in the sample game folder";
+namespace {
+
+// The tile variants the fill draws at random come from a seeded generator
+// instead, so that a map's bytes are the same at every run.
+void SeedTileVariants(TXProject& project) {
+  auto* terrain = dynamic_cast<TXTerrain*>(project.Terrain());
+  if (!terrain || !terrain->TerrainData()) return;
+  TXTerrainData& data = *terrain->TerrainData();
+  std::mt19937 variants(2026);
+  for (int32_t row = 0; row < data.Rows(); ++row)
+    for (int32_t col = 0; col < data.Cols(); ++col) {
+      TXTerrainCell cell = data.GetTileCell(row, col);
+      cell.Variant = uint8_t(variants() >> 24);
+      data.SetTileCell(row, col, cell);
+    }
+  if (TXTerrainBorders* borders = terrain->Borders)
+    for (int32_t p = bpLT; p <= bpRB; ++p) {
+      TXTerrainDataLite& patch = borders->Patch(p);
+      for (int32_t row = 0; row < patch.Rows(); ++row)
+        for (int32_t col = 0; col < patch.Cols(); ++col) {
+          TXTerrainCell cell = patch.GetTileCell(row, col);
+          cell.Variant = uint8_t(variants() >> 24);
+          patch.SetTileCell(row, col, cell);
+        }
+    }
+}
+
+// The sample project, headless, with the game folder's archives mounted as
+// the engine program mounts them (the locale table, which the map's
+// resource section holds, is in one); null, with the reason in error, when
+// the current folder is no game folder.
+struct TSampleProject {
+  TKRTApplicationFileIO archives;
+  std::unique_ptr<TXProject> project;
+
+  bool Open(std::string& error) {
+    if (!FileStreamExists(kProjectFile)) {
+      error = "the sample project file is missing: run in the sample game folder";
+      return false;
+    }
+    RegisterEngineClasses();
+    archives.MountPakFolder(std::filesystem::current_path().string() + "/", false);
+    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, kProjectFile);
+    return true;
+  }
+};
+
+}  // namespace
+
+bool WriteGeneratedMap(TStream& stream, std::string& error) {
+  TSampleProject sample;
+  if (!sample.Open(error)) return false;
+  TXProject& project = *sample.project;
+  project.GenerateMap("", kGeneratedMapZone, kGeneratedMapPreset, kGeneratedMapCells, kGeneratedMapCells, 4,
+                      kGeneratedMapKey, project.Map().SeasonSet, 0, "", "", "", "", "", "", "", "", "", "", true, "");
+  if (project.Map().Width() != kGeneratedMapCells) {
+    error = std::string("the generation of the ") + kGeneratedMapZone + " zone's " + kGeneratedMapPreset +
+            " preset failed (see the log)";
     return false;
   }
-  RegisterEngineClasses();
-  // The game folder's archives, mounted as the engine program mounts them
-  // (the locale table, which the map's resource section holds, is in one).
-  TKRTApplicationFileIO archives;
-  archives.MountPakFolder(std::filesystem::current_path().string() + "/", false);
-  std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, kProjectFile);
+  // A generation gives the map a fresh
+  // identifier, and its players (the pattern player the generation made)
+  // draw their keys and dice at random: fixed ones keep the file's bytes
+  // the same at every run.
+  project.Map().UniqueId = "UIDGeneratedMap";
+  for (int32_t i = 0; i < project.Players().GetPlayerCount(); ++i) {
+    TXPlayer* player = project.Players().GetPlayerAt(i);
+    player->RandomKey = 13 + i;
+    player->FirstCube = player->SecondCube = 1;
+  }
+  SeedTileVariants(project);
+  project.MapName = "Generated";
+  project.MapDescription = "Valleys, banks and slopes of the Temperate zone";
+  project.NewTime = 0;
+  project.SaveGameMapToStream(&stream);
+  return true;
+}
+
+bool WriteSampleMap(TStream& stream, std::string& error) {
+  TSampleProject sample;
+  if (!sample.Open(error)) return false;
+  std::unique_ptr<TXProject>& project = sample.project;
   TXMap& map = project->Map();
   map.NewMap(32, 32, 0);
   map.UniqueId = "UIDSampleMap";
@@ -368,29 +438,9 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   }
   map.StateMachine().LoadFromFile(kSampleMapMachineFile);
   map.InitState = "Init";
-  // The tile variants drawn at random by the fill come from a seeded
-  // generator instead.
-  if (auto* terrain = dynamic_cast<TXTerrain*>(project->Terrain()); terrain && terrain->TerrainData()) {
-    TXTerrainData& data = *terrain->TerrainData();
-    RaiseHill(data);
-    std::mt19937 variants(2026);
-    for (int32_t row = 0; row < data.Rows(); ++row)
-      for (int32_t col = 0; col < data.Cols(); ++col) {
-        TXTerrainCell cell = data.GetTileCell(row, col);
-        cell.Variant = uint8_t(variants() >> 24);
-        data.SetTileCell(row, col, cell);
-      }
-    if (TXTerrainBorders* borders = terrain->Borders)
-      for (int32_t p = bpLT; p <= bpRB; ++p) {
-        TXTerrainDataLite& patch = borders->Patch(p);
-        for (int32_t row = 0; row < patch.Rows(); ++row)
-          for (int32_t col = 0; col < patch.Cols(); ++col) {
-            TXTerrainCell cell = patch.GetTileCell(row, col);
-            cell.Variant = uint8_t(variants() >> 24);
-            patch.SetTileCell(row, col, cell);
-          }
-      }
-  }
+  if (auto* terrain = dynamic_cast<TXTerrain*>(project->Terrain()); terrain && terrain->TerrainData())
+    RaiseHill(*terrain->TerrainData());
+  SeedTileVariants(*project);
   project->MapName = "Sample";
   project->MapDescription = "Two camps by a pond";
   project->NewTime = 0;

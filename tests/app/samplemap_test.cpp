@@ -34,6 +34,8 @@
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
 #include "script/statemachine.h"
+#include "terrain/borders/terrainborders.h"
+#include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"
 #include "tests/support/test_paths.h"
 
@@ -129,6 +131,53 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
   EXPECT_TRUE(firstPaint);
   EXPECT_TRUE(lastFrame);
   EXPECT_NE(out.find("Start map data/maps/sample.map: 32 x 32 cells, 3 players"), std::string::npos) << out;
+}
+
+// The generated map: the file the build wrote is what the generator makes
+// now, byte for byte (in any locale), and the engine program starts with it:
+// 64 x 64 cells of the zone's several tiles, the border ring, the pattern
+// player's stone rings and groves.
+TEST(GeneratedMap, IsWhatTheGeneratorWritesAndTheProgramRunsIt) {
+  InFolder in(kSamples);
+  TMemoryStream written;
+  std::string error;
+  ASSERT_TRUE(app::WriteGeneratedMap(written, error)) << error;
+  {
+    std::ifstream file(kSamples + "data/maps/generated.map", std::ios::binary);
+    const std::string built{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_EQ(size_t(written.Size()), built.size()) << "the build target generated_map writes it";
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(written.Memory()), size_t(written.Size())) == built)
+        << "the build target generated_map writes it";
+  }
+  app::StartupOptions options;
+  options.gameFolder = kSamples;
+  options.startMap = app::kGeneratedMapFile;
+  options.quitAfterFrames = 2;
+  bool lastFrame = false;
+  options.OnLastFrame = [&](TXProject& project) {
+    lastFrame = true;
+    EXPECT_EQ(project.Map().UniqueId, "UIDGeneratedMap");
+    EXPECT_EQ(project.MapWidth(), app::kGeneratedMapCells);
+    auto* terrain = dynamic_cast<TXTerrain*>(project.Terrain());
+    ASSERT_TRUE(terrain && terrain->TerrainData());
+    EXPECT_TRUE(terrain->Borders && terrain->Borders->Enabled());
+    std::set<uint8_t> tiles;
+    for (int32_t row = 0; row < terrain->TerrainData()->Rows(); ++row)
+      for (int32_t col = 0; col < terrain->TerrainData()->Cols(); ++col)
+        for (uint8_t type : terrain->TerrainData()->GetTileCell(row, col).Types) tiles.insert(type);
+    EXPECT_GE(tiles.size(), 2u);
+    const TXPlayer* nature = project.Players().FindPlayerByName("Nature");
+    ASSERT_NE(nature, nullptr);
+    std::set<std::string> kinds;
+    for (int32_t i = 0; i < nature->GetGameObjectCount(); ++i) kinds.insert(nature->GetGameObjectAt(i)->GetBaseName());
+    EXPECT_EQ(kinds, (std::set<std::string>{"Oak", "Standard"}));
+  };
+  testing::internal::CaptureStdout();
+  const int code = app::RunProject(options);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_TRUE(lastFrame);
+  EXPECT_NE(out.find("Start map data/maps/generated.map: 64 x 64 cells"), std::string::npos) << out;
 }
 
 // Loaded headless, the map's objects stand in its cells: the farm's
