@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/fileio.h"
+#include "base/log.h"
 #include "base/tree.h"
 #include "base/vectorgeometry.h"
 #include "behaviours/behaviourclasses.h"
@@ -25,6 +26,7 @@
 #include "environment/perfview.h"
 #include "environment/rendertree.h"
 #include "gui/controls/button.h"
+#include "gui/root/basecontrol.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "mapgen/globalmap/projectdecalsets.h"
 #include "mesh/basemesh.h"
@@ -367,6 +369,36 @@ extern "C" void ENGINE_SCRIPT_CALL SampleSetIntValueByName(TScriptStringRef name
 extern "C" void ENGINE_SCRIPT_CALL SampleSwitchTo(TScriptStringRef state) {
   if (RunningMachine()) RunningMachine()->SelectStateByName(state.str());
 }
+// The scene whose light the GUI's light button blends (the last one that
+// loaded light patterns and still exists).
+TSampleScene* lightScene = nullptr;
+
+extern "C" void ENGINE_SCRIPT_CALL SampleGetValueByName(TScriptString* result, TScriptStringRef name) {
+  *result = TScriptString(RunningMachine() ? RunningMachine()->GetValueByName(name.str()) : std::string());
+}
+
+// The GUI's set-up: a panel in the root's top layer read from a layer file
+// (keys and controls), and the root shown. The GUI's states run with the
+// root as their machine's owner.
+extern "C" void ENGINE_SCRIPT_CALL SampleGuiSetup(TScriptStringRef fileName) {
+  auto* root = RunningMachine() ? dynamic_cast<TXBaseControl*>(RunningMachine()->OwnerObject) : nullptr;
+  if (!root) return;
+  // A rebuild replaces the panel.
+  delete root->TopLayer()->FindChildByName("panel");
+  TKRTBaseGuiControl* panel = root->AddNewElementByClassName("panel", "TXGuiLayer", root->TopLayer(), 0);
+  if (panel && !root->SetupElementFromFile(panel, fileName.str())) LogError("The GUI cannot read " + fileName.str());
+  root->SetVisible(true);
+}
+
+// The element name of a GUI handle ("" for none).
+extern "C" void ENGINE_SCRIPT_CALL SampleGuiElementName(TScriptString* result, int32_t handle) {
+  auto* control = DMScriptInstance().CheckGuiHandle<TKRTBaseGuiControl>(handle);
+  *result = TScriptString(control ? control->ElementName : std::string());
+}
+
+// The L key's action: a blend to the next light pattern.
+extern "C" bool ENGINE_SCRIPT_CALL SampleBlendLight() { return lightScene && lightScene->BlendToNextLightPattern(); }
+
 // Binds what host lacks (a name bound twice would be refused).
 template <typename R, typename... A>
 void BindSampleNative(TXDMScript& host, const char* name, const char* declaration, R (*routine)(A...)) {
@@ -379,6 +411,12 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "SetIntValueByName", "procedure SetIntValueByName(const Name: String; Value: Integer)",
                    &SampleSetIntValueByName);
   BindSampleNative(host, "SwitchTo", "procedure SwitchTo(const state: String)", &SampleSwitchTo);
+  BindSampleNative(host, "GetValueByName", "function GetValueByName(const Name: String): String",
+                   &SampleGetValueByName);
+  BindSampleNative(host, "SampleGuiSetup", "procedure SampleGuiSetup(const FileName: String)", &SampleGuiSetup);
+  BindSampleNative(host, "SampleGuiElementName", "function SampleGuiElementName(Handle: Integer): String",
+                   &SampleGuiElementName);
+  BindSampleNative(host, "SampleBlendLight", "function SampleBlendLight: Boolean", &SampleBlendLight);
 }
 
 }  // namespace
@@ -414,6 +452,7 @@ TSampleScene::TSampleScene(TXRender& render)
 // The scene (and the model and actor in it) goes before the materials and
 // ranges they use.
 TSampleScene::~TSampleScene() {
+  if (lightScene == this) lightScene = nullptr;
   lightPatterns_.reset();
   ownRender_.reset();
 }
@@ -706,6 +745,7 @@ bool TSampleScene::LoadLightPatterns(const TKRTParserStruct& root, std::string& 
   lightPatterns_->SetEnvironment(environment);
   if (hdr_) hdr_->SetLightPatterns(lightPatterns_.get());
   lightPatterns_->LoadFromFile(file);
+  lightScene = this;
   const std::string start = root.ReadString("LightPattern", "");
   if (start.empty()) return true;
   lightPattern_ = lightPatterns_->IndexOfID(start);

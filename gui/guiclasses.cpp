@@ -22,6 +22,15 @@ void RegisterGuiClasses() {
   RegisterProgramGuiClass<TXGuiLayer>();
   // The render tree makes the GUI root by name.
   RegisterSceneObjectClass<TXBaseControl>();
+  SetGuiRootCollectionsSource([](const TXResource& resource) {
+    TXGuiRootCollections collections;
+    if (TXGuiResources* resources = ResourceGuiResources(resource)) {
+      collections.Buttons = &resources->ButtonCollection();
+      collections.Fonts = &resources->FontCollection();
+      collections.WideFonts = &resources->WideFontCollection();
+    }
+    return collections;
+  });
 }
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include "project/project.h"
 #include "scene/bitmapfont.h"
 #include "scene/guistate.h"
+#include "scene/keyboard.h"
 #include "scene/scene.h"
 #include "script/handles.h"
 #include "script/scripthost.h"
@@ -44,7 +45,14 @@ class TRedrawHold {
 
 const char* const kPhaseNames[] = {"in", "out", "freeze"};
 
+TXGuiRootCollectionsSource& RootCollectionsSource() {
+  static TXGuiRootCollectionsSource source;
+  return source;
+}
+
 }  // namespace
+
+void SetGuiRootCollectionsSource(TXGuiRootCollectionsSource source) { RootCollectionsSource() = std::move(source); }
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -73,6 +81,16 @@ void TXBaseControl::AttachToScene() {
 
 void TXBaseControl::SetProject(TXProject* project) {
   project_ = project;
+  // The resource configuration's button definitions and fonts serve the
+  // root, its layers and the elements it makes.
+  if (project && RootCollectionsSource()) {
+    const TXGuiRootCollections collections = RootCollectionsSource()(project->Resource());
+    for (TXGuiLayer* layer : {static_cast<TXGuiLayer*>(this), topLayer_, middleLayer_, bottomLayer_}) {
+      layer->SetButtonCollection(collections.Buttons);
+      layer->FontCollection = collections.Fonts;
+      layer->WideFontCollection = collections.WideFonts;
+    }
+  }
   AttachToScene();
 }
 
@@ -676,6 +694,65 @@ void TXBaseControl::KeyState(TKRTGuiEventKind kind, uint16_t key) {
   CurrentEventKind = TKRTGuiEventKind::geNone;
 }
 
+// The focused control that takes keys gets the first pressed key (a
+// printable one before a control code or a mouse button) as down, repeat
+// and character, the repeats after ten repeat delays and then every delay,
+// and the release of the key it last had. Without one, every pressed key
+// runs the key-repeat state whenever the repeat delay has run out.
+void TXBaseControl::FrameKeys() {
+  const bool expired = KeyRepeatTimeLeft <= 0;
+  if (expired) KeyRepeatTimeLeft = KeyRepeatDelay;
+  const TKRTGuiState* state = GuiState();
+  // A key handler may move or drop the focus: each call goes to the
+  // control focused at that moment.
+  auto focused = [state]() -> TKRTBaseGuiControl* {
+    TKRTBaseGuiControl* control = state ? state->FocusedControl : nullptr;
+    return control && control->HasEvent(TKRTControlEvent::ceKeyPress) ? control : nullptr;
+  };
+  if (!focused()) {
+    if (!expired) return;
+    if (!StateOnKeyDown.empty())
+      for (int32_t key = 1; key <= 255; ++key)
+        if (TKRTKeyboard::IsKeyPressed(key)) KeyState(TKRTGuiEventKind::geKeyRepeat, uint16_t(key));
+    return;
+  }
+  const platform::TShiftState shift = TKRTKeyboard::GetModifierFlags();
+  int32_t key = TKRTKeyboard::NextPressedKey(1);
+  if (key != 0 && key < 32)
+    if (const int32_t printable = TKRTKeyboard::NextPressedKey(32)) key = printable;
+  if (key != 0) {
+    const bool isNew = key != LastKey;
+    if (isNew) {
+      if (LastKey != 0)
+        if (TKRTBaseGuiControl* control = focused()) {
+          uint16_t last = LastKey;
+          control->ForwardKeyUp(this, last, LastShift);
+        }
+      if (TKRTBaseGuiControl* control = focused()) {
+        uint16_t down = uint16_t(key);
+        control->ForwardKeyDown(this, down, shift);
+      }
+      KeyRepeatTimeLeft = 10 * KeyRepeatDelay;
+    }
+    if (isNew || expired) {
+      if (TKRTBaseGuiControl* control = focused()) {
+        uint16_t repeat = uint16_t(key);
+        control->ForwardKeyRepeat(this, repeat, shift);
+      }
+      if (char c = TKRTKeyboard::KeyToChar(key))
+        if (TKRTBaseGuiControl* control = focused()) control->ForwardKeyPress(this, c);
+    }
+    LastKey = uint16_t(key);
+    LastShift = shift;
+  } else if (LastKey != 0) {
+    if (TKRTBaseGuiControl* control = focused()) {
+      uint16_t last = LastKey;
+      control->ForwardKeyUp(this, last, LastShift);
+    }
+    LastKey = 0;
+  }
+}
+
 void TXBaseControl::ProgressFrame(const TKRTProgressTimes& times) {
   const float dt = float(times.DeltaTime);
   if (!project_ || project_->Mode() != TXProjectMode::pmRun) return;
@@ -687,6 +764,7 @@ void TXBaseControl::ProgressFrame(const TKRTProgressTimes& times) {
     RunUpdateGUIState();
     RestartPending = false;
   }
+  FrameKeys();
   KeyRepeatTimeLeft -= dt;
   DoubleTimeLeft -= dt;
   if (DoubleTimeLeft < 0) {
@@ -811,9 +889,6 @@ void TXBaseControl::Notify(TXGameGuiNotice notice, int32_t value) {
       break;
     case TXGameGuiNotice::gnCameraRotated:
       RunCameraRotateState();
-      break;
-    case TXGameGuiNotice::gnRunModeEntered:
-      RunCreateGUIState();
       break;
     default:
       break;

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ namespace engine {
 
 class TStream;
 class TXButton;
+class TXButtonCollection;
+class TXFontCollection;
+class TXResource;
+class TXWideFontCollection;
 class TXProject;
 class TXStateMachine;
 
@@ -52,6 +57,17 @@ inline constexpr int32_t GuiRootHandle = -4, GuiTopLayerHandle = -1, GuiBottomLa
 
 // The longest setup file name a map's GUI section may hold.
 inline constexpr int32_t MaxGuiSetupNameLength = 1024;
+
+// The resource configuration's button definitions and font lists as the
+// root takes them; gui/ gives the source at program start
+// (RegisterGuiClasses).
+struct TXGuiRootCollections {
+  TXButtonCollection* Buttons = nullptr;
+  TXFontCollection* Fonts = nullptr;
+  TXWideFontCollection* WideFonts = nullptr;
+};
+using TXGuiRootCollectionsSource = std::function<TXGuiRootCollections(const TXResource& resource)>;
+void SetGuiRootCollectionsSource(TXGuiRootCollectionsSource source);
 
 // The project's file link reads the setup file: a layer's own
 // LoadFromFile (a layer file) keeps its meaning.
@@ -256,7 +272,7 @@ class TXBaseControl : public TXGuiLayer,
   void WireByClass(TKRTBaseGuiControl* control);
   void WireChildren(TKRTBaseSceneObject* parent);
   void SizeToViewport(int32_t width, int32_t height);
-  void FrameKeys(float dt);
+  void FrameKeys();
   const char* ButtonKeyName() const;
   // The root hears the scene's GUI events.
   void AttachToScene();

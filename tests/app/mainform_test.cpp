@@ -30,6 +30,7 @@
 #include "environment/rendertree.h"
 #include "gui/controls/button.h"
 #include "gui/guiresources.h"
+#include "gui/root/basecontrol.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "platform/desktop.h"
 #include "platform/events.h"
@@ -48,6 +49,8 @@
 #include "scene/keyboard.h"
 #include "scene/scene.h"
 #include "scene/videomodes.h"
+#include "script/scripthost.h"
+#include "script/statemachine.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"
 
@@ -426,6 +429,49 @@ TEST(MainWindow, InputReachesTheGameOnlyInGameInput) {
   EXPECT_EQ(RunOnSamples(options, &out), 0);
   EXPECT_EQ(steps->Done(), 4u);
   EXPECT_NE(out.find("Frames drawn"), std::string::npos);
+  steps.reset();
+  TKRTKeyboard::ResetKeys();
+}
+
+// One click end to end: SDL button events pushed to the main window reach
+// the project, the game manager, the GUI root and the sample panel's Dusk
+// button, whose click state (the sample's GUI state machine, named by the
+// resource's set-up file) writes the registers and blends the light.
+TEST(MainWindow, AClickOnTheSamplePanelsDuskButtonRunsTheGuiClickState) {
+  TKRTKeyboard::ResetKeys();
+  StartupOptions options = SampleOptions(5000);  // a net: the test closes it
+  std::unique_ptr<LoopSteps> steps;
+  TXBaseControl* root = nullptr;
+  TKRTBaseGuiControl* dusk = nullptr;
+  uint32_t window = 0;
+  options.OnFirstPaint = [&](TXProject& project) {
+    window = WindowOf(project);
+    root = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->Visible()) << "the create state shows the GUI";
+    dusk = root->TopLayer()->FindByPath("panel.dusk");
+    ASSERT_NE(dusk, nullptr);
+    steps->Next();
+  };
+  steps = std::make_unique<LoopSteps>(std::vector<std::function<void()>>{
+      [&] {
+        const TRect& r = dusk->ScreenRect;
+        PushPress((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, window);
+        steps->Next();
+      },
+      [&] {
+        EXPECT_EQ(root->StateMachine().GetValueByName("Press"), "c");
+        EXPECT_EQ(DMScriptInstance().CheckGuiHandle<TKRTBaseGuiControl>(
+                      std::stoi(root->StateMachine().GetValueByName("ElementHandle"))),
+                  dusk);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+      },
+  });
+  std::string out;
+  EXPECT_EQ(RunOnSamples(options, &out), 0);
+  EXPECT_EQ(steps->Done(), 2u);
+  EXPECT_NE(out.find("GUI click dusk Status button Press c Double 0 Key LButton"), std::string::npos) << out;
+  EXPECT_NE(out.find("GUI light blends to the next pattern"), std::string::npos);
   steps.reset();
   TKRTKeyboard::ResetKeys();
 }

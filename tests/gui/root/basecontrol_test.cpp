@@ -19,9 +19,11 @@
 #include "gui/controls/button.h"
 #include "gui/guiclasses.h"
 #include "gui/root/basecontrol.h"
+#include "platform/keycodes.h"
 #include "project/project.h"
 #include "scene/engineviewer.h"
 #include "scene/guistate.h"
+#include "scene/keyboard.h"
 #include "script/handles.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"
@@ -175,6 +177,15 @@ TEST_F(GuiRootTest, ClicksThroughTheProjectSetTheRegistersOfPressReleaseAndClick
   EXPECT_TRUE(root->ControlUnderPointer());
 }
 
+// The project and its game manager both hear of game mode; the create
+// state runs once.
+TEST_F(GuiRootTest, EnteringGameModeRunsTheCreateStateOnce) {
+  root->StateCreateGUI = "Create";
+  project->SetMode(TXProjectMode::pmNone);
+  project->SetMode(TXProjectMode::pmRun);
+  EXPECT_EQ(LinesOf("Create").size(), 1u);
+}
+
 TEST_F(GuiRootTest, TheButtonsOwnStateRunsInsteadOfTheRoots) {
   root->StateOnClickGUI = "Click";
   root->SetPressState(button, "Hint");
@@ -259,6 +270,91 @@ TEST_F(GuiRootTest, AHintRunsOnceAfterTheWaitAndAMoveWithAButtonHeldCancelsIt) {
   project->SetMode(TXProjectMode::pmNone);
   Frame(1.5);
   EXPECT_EQ(LinesOf("Hint").size(), 1u);
+}
+
+namespace {
+
+// A control that takes keys and writes down what reaches it.
+class RootKeyJournal : public TKRTBaseGuiControl {
+ public:
+  ENGINE_SCENE_OBJECT(RootKeyJournal)
+  using TKRTBaseGuiControl::TKRTBaseGuiControl;
+  std::vector<std::string> seen;
+  void DoKeyDown(uint16_t& key, platform::TShiftState) override { seen.push_back("down " + std::to_string(key)); }
+  void DoKeyRepeat(uint16_t& key, platform::TShiftState) override { seen.push_back("repeat " + std::to_string(key)); }
+  void DoKeyUp(uint16_t& key, platform::TShiftState) override { seen.push_back("up " + std::to_string(key)); }
+  void DoKeyPress(char& key) override { seen.push_back("char " + std::to_string(int(key))); }
+};
+
+}  // namespace
+
+// With a repeat delay of 0.1 s a held key reaches the focused control as
+// one down and one repeat (with its character) at once, then a repeat after
+// 1 s and every 0.1 s; a printable key wins over a control key; the key
+// let go goes up when another comes down, the last once no key is held. Without a focused control the held keys
+// run the key state as repeats whenever the delay runs out.
+TEST_F(GuiRootTest, AHeldKeyReachesTheFocusedControlAsDownRepeatsAndUp) {
+  TKRTKeyboard::ResetKeys();
+  root->KeyRepeatDelay = 0.1f;
+  auto* field = root->TopLayer()->CreateChild<RootKeyJournal>();
+  field->Events = ControlEventBit(TKRTControlEvent::ceKeyPress) | ControlEventBit(TKRTControlEvent::ceFocuseAble);
+  field->SetFocused(true);
+  ASSERT_TRUE(field->IsFocused());
+  uint16_t space = platform::VK_SPACE, enter = platform::VK_RETURN;
+  project->KeyDown(nullptr, space, 0);
+  // Frame lengths chosen so that the countdown lands on 0 exactly.
+  struct Step {
+    float dt;
+    std::vector<std::string> added;
+  };
+  const std::vector<Step> steps = {
+      {0.5f, {"down 32", "repeat 32", "char 32"}},  // at once
+      {0.5f, {}},                                   // 1 s counted down
+      {0.1f, {"repeat 32", "char 32"}},             // the delay then runs from here
+      {0.05f, {"repeat 32", "char 32"}},
+      {0.05f, {}},
+      {0.05f, {"repeat 32", "char 32"}},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    field->seen.clear();
+    Frame(steps[i].dt);
+    EXPECT_EQ(field->seen, steps[i].added) << "frame " << i;
+  }
+  // Enter held as well: the printable space stays the key. Space let go:
+  // it goes up to the control and Enter comes down.
+  project->KeyDown(nullptr, enter, 0);
+  field->seen.clear();
+  Frame(0.05f);
+  EXPECT_EQ(field->seen, std::vector<std::string>{});
+  project->KeyUp(nullptr, space, 0);
+  Frame(0.05f);
+  EXPECT_EQ(field->seen, (std::vector<std::string>{"up 32", "down 13", "repeat 13", "char 13"}));
+  EXPECT_EQ(root->LastKey, 13);
+  project->KeyUp(nullptr, enter, 0);
+  field->seen.clear();
+  Frame(0.05f);
+  Frame(0.05f);
+  EXPECT_EQ(field->seen, (std::vector<std::string>{"up 13"}));
+  EXPECT_EQ(root->LastKey, 0);
+
+  // No focused control: the key state, down at once and repeated by the
+  // frame step.
+  field->SetFocused(false);
+  root->StateOnKeyDown = "Down";
+  root->KeyRepeatTimeLeft = 0;
+  project->KeyDown(nullptr, space, 0);
+  ASSERT_EQ(LinesOf("Down").size(), 1u);
+  EXPECT_EQ(LinesOf("Down")[0].substr(0, 6), "Down d");
+  EXPECT_EQ(root->StateMachine().GetValueByName("Tag"), "32");
+  EXPECT_EQ(root->StateMachine().GetValueByName("Status"), "key");
+  Frame(0.05f);
+  Frame(0.05f);
+  EXPECT_EQ(LinesOf("Down").size(), 2u);  // one repeat: the second frame counts down
+  EXPECT_EQ(LinesOf("Down").back().substr(0, 6), "Down r");
+  project->KeyUp(nullptr, space, 0);
+  EXPECT_EQ(LinesOf("Down").back().substr(0, 6), "Down u");
+  EXPECT_EQ(field->seen, (std::vector<std::string>{"up 13"})) << "the control without the focus hears nothing more";
+  TKRTKeyboard::ResetKeys();
 }
 
 TEST_F(GuiRootTest, ControlsFreedDirectlyLeaveNoReference) {
