@@ -376,11 +376,12 @@ bool TMainForm::SceneShown() const { return project_ && project_->Scene().Curren
 // Screen (key 44, also with Alt) and Alt+F4 (key 115) included, which then
 // do not close the window. Otherwise keys take the window's own way: Alt+F4
 // closes it. Escape (close), F11 (window or whole screen) and L (the
-// sample's light) are the program's own keys in every mode.
+// sample's light; Ctrl+L is the sample GUI's short-cut) are the program's
+// own keys in every mode.
 void TMainForm::KeyDown(uint16_t& key, platform::TShiftState shift) {
   TXViewer& viewer = project_->Viewer();
   if (key == platform::VK_ESCAPE) window_->Close();
-  if (key == 'L' && sample_) sample_->BlendToNextLightPattern();
+  if (key == 'L' && !(shift & platform::ssCtrl) && sample_) sample_->BlendToNextLightPattern();
   if (key == platform::VK_F1 + 10)
     // After the key's handling: the switch hands the window's events out anew.
     platform::EventLoop().Queue([&viewer] {

@@ -390,6 +390,15 @@ extern "C" void ENGINE_SCRIPT_CALL SampleGuiSetup(TScriptStringRef fileName) {
   root->SetVisible(true);
 }
 
+// A short-cut of the GUI: run on the press, no other modifier held.
+extern "C" void ENGINE_SCRIPT_CALL SampleGuiShortCut(TScriptStringRef keyText, TScriptStringRef state,
+                                                     TScriptStringRef name) {
+  auto* root = RunningMachine() ? dynamic_cast<TXBaseControl*>(RunningMachine()->OwnerObject) : nullptr;
+  if (root)
+    root->RegisterShortCut(keyText.str(), DefaultShortCutMask, false, 0, state.str(), name.str(),
+                           TXShortCutMode::spiDown);
+}
+
 // The element name of a GUI handle ("" for none).
 extern "C" void ENGINE_SCRIPT_CALL SampleGuiElementName(TScriptString* result, int32_t handle) {
   auto* control = DMScriptInstance().CheckGuiHandle<TKRTBaseGuiControl>(handle);
@@ -414,6 +423,8 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "GetValueByName", "function GetValueByName(const Name: String): String",
                    &SampleGetValueByName);
   BindSampleNative(host, "SampleGuiSetup", "procedure SampleGuiSetup(const FileName: String)", &SampleGuiSetup);
+  BindSampleNative(host, "SampleGuiShortCut", "procedure SampleGuiShortCut(const KeyText, State, Name: String)",
+                   &SampleGuiShortCut);
   BindSampleNative(host, "SampleGuiElementName", "function SampleGuiElementName(Handle: Integer): String",
                    &SampleGuiElementName);
   BindSampleNative(host, "SampleBlendLight", "function SampleBlendLight: Boolean", &SampleBlendLight);

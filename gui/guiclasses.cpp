@@ -1,6 +1,7 @@
 #include "gui/guiclasses.h"
 
 #include "gui/controls/button.h"
+#include "gui/controls/cameracontrol.h"
 #include "gui/controls/scroll.h"
 #include "gui/guiresources.h"
 #include "gui/layers/layer.h"
@@ -20,6 +21,7 @@ void RegisterGuiClasses() {
   RegisterProgramGuiClass<TXGuiHScroll>();
   RegisterProgramGuiClass<TXGuiVScroll>();
   RegisterProgramGuiClass<TXGuiLayer>();
+  RegisterProgramGuiClass<TXGUICameraControl>();
   // The render tree makes the GUI root by name.
   RegisterSceneObjectClass<TXBaseControl>();
   SetGuiRootCollectionsSource([](const TXResource& resource) {

@@ -1,6 +1,8 @@
 #include "gui/root/basecontrol.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 #include "base/fileio.h"
 #include "base/generalhelpers.h"
@@ -45,12 +47,25 @@ class TRedrawHold {
 
 const char* const kPhaseNames[] = {"in", "out", "freeze"};
 
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool IsBlankText(const std::string& text) { return std::all_of(text.begin(), text.end(), IsBlankChar); }
+
+// object is target or lies below it.
+bool IsInside(const TKRTBaseSceneObject* object, const TKRTBaseSceneObject* target) {
+  for (; object; object = object->Parent())
+    if (object == target) return true;
+  return false;
+}
+
 TXGuiRootCollectionsSource& RootCollectionsSource() {
   static TXGuiRootCollectionsSource source;
   return source;
 }
 
 }  // namespace
+
+TXShortCutMode ShortCutModeFromName(std::string_view name) { return EnumFromName(name, TXShortCutMode::spiNone); }
 
 void SetGuiRootCollectionsSource(TXGuiRootCollectionsSource source) { RootCollectionsSource() = std::move(source); }
 
@@ -69,7 +84,10 @@ TXBaseControl::TXBaseControl(TComponent* owner) : TXGuiLayer(owner), stateMachin
 }
 
 TXBaseControl::~TXBaseControl() {
+  freeQueue_.clear();
+  timedFrees_.clear();
   ClearAll();
+  shortCuts_.clear();
   TXDMScript& host = DMScriptInstance();
   if (host.FixedGuiControl(GuiRootHandle) == this) host.SetGuiControls(nullptr, nullptr, nullptr, nullptr);
   if (TKRTGuiState* state = GuiState(); state && state->Root == this) state->Root = nullptr;
@@ -620,7 +638,360 @@ void TXBaseControl::GuiControlFreed(const TKRTBaseGui* control) {
   if (CurrentEventSender == control) CurrentEventSender = nullptr;
   acceptedControls_.erase(std::remove(acceptedControls_.begin(), acceptedControls_.end(), control),
                           acceptedControls_.end());
+  // A control freed before its time (with its parent, by ClearAll) leaves
+  // no timed free behind.
+  timedFrees_.erase(std::remove_if(timedFrees_.begin(), timedFrees_.end(),
+                                   [control](const TimedFree& f) { return f.Control == control; }),
+                    timedFrees_.end());
   ScriptHandles().Unregister(control);
+}
+
+// ---------------------------------------------------------------------------
+// Short-cuts
+
+void TXBaseControl::RegisterShortCut(const std::string& keyText, const std::string& maskText, bool ignoreFocus,
+                                     int32_t tag, const std::string& stateName, const std::string& name,
+                                     TXShortCutMode mode) {
+  if (IsBlankText(stateName) || name.empty() || mode == TXShortCutMode::spiNone) return;
+  uint8_t shift = 0, mask = 0;
+  int32_t key = 0, maskKey = 0;
+  if (!TKRTKeyboard::ParseShortCut(keyText, shift, key) || key == 0) return;
+  if (!TKRTKeyboard::ParseShortCut(maskText, mask, maskKey)) return;
+  TXShortCutInfo* shortCut = FindShortCut(name);
+  if (!shortCut) {
+    shortCuts_.push_back(std::make_unique<TXShortCutInfo>());
+    shortCut = shortCuts_.back().get();
+    shortCut->Name = name;
+  }
+  shortCut->IgnoreFocus = ignoreFocus;
+  shortCut->KeyText = keyText;
+  shortCut->Key = key;
+  shortCut->Shift = shift;
+  shortCut->Tag = tag;
+  shortCut->Mode = mode;
+  shortCut->StateName = stateName;
+  shortCut->ExcludedShift = uint8_t(mask & ~shift);
+}
+
+void TXBaseControl::UnregisterShortCut(const std::string& name) {
+  auto found = std::find_if(shortCuts_.begin(), shortCuts_.end(),
+                            [&](const std::unique_ptr<TXShortCutInfo>& s) { return SameText(s->Name, name); });
+  if (found == shortCuts_.end()) return;
+  if (LastPressTarget == found->get()) LastPressTarget = nullptr, PressCount = 0;
+  ++shortCutRemovals_;
+  shortCuts_.erase(found);
+}
+
+void TXBaseControl::UnregisterAllShortCuts() {
+  if (dynamic_cast<TXShortCutInfo*>(LastPressTarget)) LastPressTarget = nullptr, PressCount = 0;
+  ++shortCutRemovals_;
+  shortCuts_.clear();
+}
+
+TXShortCutInfo* TXBaseControl::FindShortCut(const std::string& name) const {
+  for (const auto& s : shortCuts_)
+    if (SameText(s->Name, name)) return s.get();
+  return nullptr;
+}
+
+bool TXBaseControl::HasShortCut(const TXShortCutInfo* shortCut, uint64_t removals) const {
+  // Nothing unregistered since the pass began: every short-cut it holds is
+  // alive.
+  if (shortCutRemovals_ == removals) return true;
+  return std::any_of(shortCuts_.begin(), shortCuts_.end(),
+                     [shortCut](const std::unique_ptr<TXShortCutInfo>& s) { return s.get() == shortCut; });
+}
+
+void TXBaseControl::EmulateShortCut(const std::string& name) {
+  if (TXShortCutInfo* shortCut = FindShortCut(name)) ExecuteShortCut(shortCut);
+}
+
+bool TXBaseControl::ShortCutHeld(const TXShortCutInfo& s, uint8_t shift) const {
+  return TKRTKeyboard::IsKeyPressed(s.Key) && (shift & s.Shift) == s.Shift && !(shift & s.ExcludedShift);
+}
+
+void TXBaseControl::ProcessShortCuts() {
+  const uint8_t shift = TKRTKeyboard::GetModifierFlags();
+  // A state a short-cut runs may register or unregister short-cuts: the
+  // pass walks a copy (with each one's key state, read once) and skips the
+  // ones gone meanwhile.
+  struct Entry {
+    TXShortCutInfo* shortCut;
+    bool held;
+  };
+  std::vector<Entry> list;
+  list.reserve(shortCuts_.size());
+  for (const auto& s : shortCuts_) list.push_back({s.get(), ShortCutHeld(*s, shift)});
+  const uint64_t removals = shortCutRemovals_;
+  for (size_t i = list.size(); i-- > 0;) {
+    TXShortCutInfo* s = list[i].shortCut;
+    if (list[i].held || !s->Down || !HasShortCut(s, removals)) continue;
+    const bool runs = s->Mode == TXShortCutMode::spiUp;
+    s->Down = false;
+    if (runs) ExecuteShortCut(s);
+  }
+  const TKRTGuiState* state = nullptr;
+  bool focusAsked = false, keysFocused = false;
+  for (size_t i = list.size(); i-- > 0;) {
+    if (!list[i].held) continue;
+    TXShortCutInfo* s = list[i].shortCut;
+    if (!HasShortCut(s, removals)) continue;
+    if (!s->IgnoreFocus) {
+      if (!focusAsked) {
+        state = GuiState();
+        keysFocused = state && state->FocusedControl && state->FocusedControl->HasEvent(TKRTControlEvent::ceKeyPress);
+        focusAsked = true;
+      }
+      if (keysFocused) continue;
+    }
+    if (s->Down || s->Mode == TXShortCutMode::spiUp) {
+      s->Down = true;
+      continue;
+    }
+    s->Down = true;
+    if (s->Mode == TXShortCutMode::spiRepeat) KeyRepeatTimeLeft = 10 * KeyRepeatDelay;
+    ExecuteShortCut(s);
+  }
+}
+
+void TXBaseControl::RepeatShortCuts(bool focusedOnly) {
+  std::vector<TXShortCutInfo*> list;
+  for (const auto& s : shortCuts_)
+    if (s->Mode == TXShortCutMode::spiRepeat && s->Down && (s->IgnoreFocus || !focusedOnly)) list.push_back(s.get());
+  const uint64_t removals = shortCutRemovals_;
+  for (TXShortCutInfo* s : list)
+    if (HasShortCut(s, removals)) ExecuteShortCut(s);
+}
+
+void TXBaseControl::ExecuteShortCut(TXShortCutInfo* s) {
+  if (!s) return;
+  if (s->Mode == TXShortCutMode::spiDown) RecordPress(s);
+  SetRegister("Press", s->Mode == TXShortCutMode::spiDown ? "d" : s->Mode == TXShortCutMode::spiRepeat ? "r" : "u");
+  SetRegister("Double", s == LastPressTarget && PressCount > 0 ? "1" : "0");
+  SetRegister("Tag", std::to_string(s->Tag));
+  SetRegister("Status", "shortcut");
+  SetRegister("Name", s->Name);
+  SetRegister("Key", s->KeyText);
+  RunState(s->StateName);
+}
+
+// ---------------------------------------------------------------------------
+// Deferred frees
+
+bool TXBaseControl::InFreeQueue(const TKRTBaseSceneObject* object) const {
+  for (; object; object = object->Parent())
+    for (const auto& queued : freeQueue_)
+      if (queued.get() == object) return true;
+  return false;
+}
+
+void TXBaseControl::DelayFree(TKRTBaseGuiControl* control) {
+  if (!control || control == this || control == topLayer_ || control == middleLayer_ || control == bottomLayer_ ||
+      control == miniMap_ || InFreeQueue(control))
+    return;
+  TRedrawHold hold(SceneOf(this));
+  control->SetVisible(false);
+  // Out of the tree, the control is in no scene: the scene's GUI state and
+  // the root drop every reference to it and to the controls below it now,
+  // so that a release or a move later finds none of them.
+  if (TKRTGuiState* state = control->GuiState()) {
+    std::vector<TKRTBaseGui*> below;
+    std::function<void(TKRTBaseSceneObject*)> collect = [&](TKRTBaseSceneObject* object) {
+      if (auto* gui = dynamic_cast<TKRTBaseGui*>(object)) below.push_back(gui);
+      for (int i = 0; i < object->GetChildCount(); ++i) collect(object->GetChild(i));
+    };
+    collect(control);
+    for (TKRTBaseGui* gui : below) state->ControlFreed(gui);
+  }
+  control->Reparent(nullptr);
+  freeQueue_.emplace_back(control);
+}
+
+void TXBaseControl::FreeQueued() {
+  // Freeing may run code that queues more: take the queue first.
+  std::vector<std::unique_ptr<TKRTBaseSceneObject>> queued;
+  queued.swap(freeQueue_);
+  queued.clear();
+}
+
+void TXBaseControl::DelayTimeFree(TKRTBaseGuiControl* control, float seconds) {
+  if (!control || control == this || control == topLayer_ || control == middleLayer_ || control == bottomLayer_) return;
+  if (InFreeQueue(control) || IsDelayTimeFree(control)) return;
+  timedFrees_.push_back({seconds, control, ++serial_});
+}
+
+bool TXBaseControl::IsDelayTimeFree(const TKRTBaseGuiControl* control) const {
+  if (!control) return false;
+  for (const TimedFree& f : timedFrees_)
+    if (IsInside(control, f.Control)) return true;
+  return false;
+}
+
+void TXBaseControl::RemoveDelayTimeFree(const TKRTBaseGuiControl* control) {
+  for (size_t i = timedFrees_.size(); i-- > 0;)
+    if (timedFrees_[i].Control == control) {
+      timedFrees_.erase(timedFrees_.begin() + std::ptrdiff_t(i));
+      return;
+    }
+}
+
+void TXBaseControl::CountDownTimedFrees(float dt) {
+  // A control freed here frees the ones below it, whose entries go too:
+  // the entries are found again by their serials.
+  std::vector<uint64_t> serials;
+  for (const TimedFree& f : timedFrees_) serials.push_back(f.Serial);
+  for (size_t i = serials.size(); i-- > 0;) {
+    auto found = std::find_if(timedFrees_.begin(), timedFrees_.end(),
+                              [&](const TimedFree& f) { return f.Serial == serials[i]; });
+    if (found == timedFrees_.end()) continue;
+    found->Time -= dt;
+    if (found->Time > 0) continue;
+    TKRTBaseGuiControl* control = found->Control;
+    timedFrees_.erase(found);
+    delete control;
+  }
+}
+
+void TXBaseControl::DelayClearAll() {
+  std::vector<TKRTBaseGuiControl*> controls;
+  for (TKRTBaseSceneObject* holder :
+       std::initializer_list<TKRTBaseSceneObject*>{topLayer_, middleLayer_, bottomLayer_, this})
+    for (int i = 0; i < holder->GetChildCount(); ++i) {
+      TKRTBaseSceneObject* child = holder->GetChild(i);
+      if (child == topLayer_ || child == middleLayer_ || child == bottomLayer_ || child == miniMap_) continue;
+      if (auto* control = dynamic_cast<TKRTBaseGuiControl*>(child)) controls.push_back(control);
+    }
+  for (TKRTBaseGuiControl* control : controls) DelayFree(control);
+}
+
+// ---------------------------------------------------------------------------
+// The state queue
+
+void TXBaseControl::QueueState(const std::string& name, bool unique, bool atFront) {
+  if (unique && FindQueuedState(name) >= 0) return;
+  QueueEntry entry{name, ++serial_};
+  if (atFront)
+    stateQueue_.insert(stateQueue_.begin(), std::move(entry));
+  else
+    stateQueue_.push_back(std::move(entry));
+}
+
+void TXBaseControl::RemoveQueuedState(const std::string& name) {
+  stateQueue_.erase(std::remove_if(stateQueue_.begin(), stateQueue_.end(),
+                                   [&](const QueueEntry& q) { return SameText(q.Name, name); }),
+                    stateQueue_.end());
+}
+
+int32_t TXBaseControl::FindQueuedState(const std::string& name) const {
+  for (size_t i = 0; i < stateQueue_.size(); ++i)
+    if (SameText(stateQueue_[i].Name, name)) return int32_t(i);
+  return -1;
+}
+
+std::string TXBaseControl::QueuedState(int32_t index) const {
+  return index >= 0 && size_t(index) < stateQueue_.size() ? stateQueue_[size_t(index)].Name : std::string();
+}
+
+void TXBaseControl::RunQueuedStates() {
+  std::vector<std::string> ran;
+  auto hasRun = [&ran](const std::string& name) {
+    return std::any_of(ran.begin(), ran.end(), [&](const std::string& r) { return SameText(r, name); });
+  };
+  for (;;) {
+    auto next =
+        std::find_if(stateQueue_.begin(), stateQueue_.end(), [&](const QueueEntry& q) { return !hasRun(q.Name); });
+    if (next == stateQueue_.end()) return;
+    const QueueEntry entry = *next;
+    ran.push_back(entry.Name);
+    RunState(entry.Name);
+    // The running state may have changed the queue: the entry goes by its
+    // serial.
+    auto same = std::find_if(stateQueue_.begin(), stateQueue_.end(),
+                             [&](const QueueEntry& q) { return q.Serial == entry.Serial; });
+    if (same != stateQueue_.end()) stateQueue_.erase(same);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Delayed states
+
+int32_t TXBaseControl::AddDelayedState(const std::string& name, float seconds, bool unique) {
+  if (unique)
+    if (const int32_t index = FindDelayedState(name); index >= 0) {
+      delayedStates_[size_t(index)].Exec.Time = seconds;
+      return index;
+    }
+  delayedStates_.push_back({{seconds, name}, ++serial_});
+  return int32_t(delayedStates_.size()) - 1;
+}
+
+void TXBaseControl::RemoveDelayedBySerial(uint64_t serial) {
+  auto found = std::find_if(delayedStates_.begin(), delayedStates_.end(),
+                            [serial](const DelayedState& d) { return d.Serial == serial; });
+  if (found != delayedStates_.end()) delayedStates_.erase(found);
+}
+
+void TXBaseControl::DeleteDelayedState(int32_t index, bool runFirst) {
+  if (index < 0 || size_t(index) >= delayedStates_.size()) return;
+  const DelayedState entry = delayedStates_[size_t(index)];
+  if (runFirst) RunState(entry.Exec.StateName);
+  RemoveDelayedBySerial(entry.Serial);
+}
+
+void TXBaseControl::ClearDelayedStates(bool runAll) {
+  if (runAll) {
+    const std::vector<DelayedState> entries = delayedStates_;
+    for (const DelayedState& entry : entries) RunState(entry.Exec.StateName);
+  }
+  delayedStates_.clear();
+}
+
+int32_t TXBaseControl::FindDelayedState(const std::string& name) const {
+  for (size_t i = 0; i < delayedStates_.size(); ++i)
+    if (SameText(delayedStates_[i].Exec.StateName, name)) return int32_t(i);
+  return -1;
+}
+
+void TXBaseControl::RunDelayedState(int32_t index) {
+  if (index >= 0 && size_t(index) < delayedStates_.size()) RunState(delayedStates_[size_t(index)].Exec.StateName);
+}
+
+const TDelayTimeExec* TXBaseControl::GetDelayedState(int32_t index) const {
+  return index >= 0 && size_t(index) < delayedStates_.size() ? &delayedStates_[size_t(index)].Exec : nullptr;
+}
+
+int32_t TXBaseControl::NextDelayedStateIndex() const {
+  int32_t best = -1;
+  for (size_t i = 0; i < delayedStates_.size(); ++i)
+    if (best < 0 || delayedStates_[i].Exec.Time < delayedStates_[size_t(best)].Exec.Time) best = int32_t(i);
+  return best;
+}
+
+std::string TXBaseControl::NextDelayedStateName() const {
+  const TDelayTimeExec* next = GetDelayedState(NextDelayedStateIndex());
+  return next ? next->StateName : std::string();
+}
+
+float TXBaseControl::NextDelayedStateTime() const {
+  const TDelayTimeExec* next = GetDelayedState(NextDelayedStateIndex());
+  return next ? next->Time : 0.0f;
+}
+
+void TXBaseControl::CountDownDelayedStates(float dt) {
+  // Entries a running state adds are counted from the next step; entries
+  // it deletes are skipped.
+  std::vector<uint64_t> serials;
+  for (const DelayedState& d : delayedStates_) serials.push_back(d.Serial);
+  for (size_t i = serials.size(); i-- > 0;) {
+    auto found = std::find_if(delayedStates_.begin(), delayedStates_.end(),
+                              [&](const DelayedState& d) { return d.Serial == serials[i]; });
+    if (found == delayedStates_.end()) continue;
+    found->Exec.Time -= dt;
+    if (found->Exec.Time > 0) continue;
+    const std::string name = found->Exec.StateName;
+    RunState(name);
+    RemoveDelayedBySerial(serials[i]);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -630,6 +1001,13 @@ bool TXBaseControl::MouseDown(TObject* sender, platform::TMouseButton button, pl
                               int32_t y) {
   AttachToScene();
   LastButton = button;
+  // A mouse short-cut's double press needs the pointer to stay put.
+  if (auto* shortCut = dynamic_cast<TXShortCutInfo*>(LastPressTarget);
+      shortCut &&
+      (shortCut->Key == 1 || shortCut->Key == 2 || shortCut->Key == 4 ||
+       (shortCut->Shift & (mfLeftButton | mfRightButton | mfMiddleButton))) &&
+      (std::abs(x - LastDownX) > 2 || std::abs(y - LastDownY) > 2))
+    LastPressTarget = nullptr;
   LastDownX = x;
   LastDownY = y;
   return TXGuiLayer::MouseDown(sender, button, shift, x, y);
@@ -714,6 +1092,7 @@ void TXBaseControl::FrameKeys() {
     if (!StateOnKeyDown.empty())
       for (int32_t key = 1; key <= 255; ++key)
         if (TKRTKeyboard::IsKeyPressed(key)) KeyState(TKRTGuiEventKind::geKeyRepeat, uint16_t(key));
+    RepeatShortCuts(false);
     return;
   }
   const platform::TShiftState shift = TKRTKeyboard::GetModifierFlags();
@@ -751,10 +1130,23 @@ void TXBaseControl::FrameKeys() {
     }
     LastKey = 0;
   }
+  if (expired) RepeatShortCuts(true);
 }
 
 void TXBaseControl::ProgressFrame(const TKRTProgressTimes& times) {
   const float dt = float(times.DeltaTime);
+  // Queued frees, timed frees and queued states run in every mode.
+  {
+    TRedrawHold hold(SceneOf(this));
+    if (auto* target = dynamic_cast<TKRTBaseSceneObject*>(LastPressTarget)) {
+      bool queued = InFreeQueue(target);
+      for (const TimedFree& f : timedFrees_) queued = queued || IsInside(target, f.Control);
+      if (queued) LastPressTarget = nullptr, PressCount = 0;
+    }
+    FreeQueued();
+    CountDownTimedFrees(dt);
+  }
+  RunQueuedStates();
   if (!project_ || project_->Mode() != TXProjectMode::pmRun) return;
   if (TKRTScene* scene = SceneOf(this); scene && scene->CurrentBuffer)
     SizeToViewport(scene->CurrentBuffer->GetViewportWidth(), scene->CurrentBuffer->GetViewportHeight());
@@ -789,6 +1181,7 @@ void TXBaseControl::ProgressFrame(const TKRTProgressTimes& times) {
     stateMachine_->ExecuteCurrentState();
     StateRunPending = false;
   }
+  CountDownDelayedStates(dt);
   if (ProgressEnabled && ProgressInterval > 0 && Visible()) {
     ProgressAccumulator += double(dt) * 1000.0 / double(ProgressInterval);
     if (ProgressAccumulator > 1) {
@@ -889,6 +1282,11 @@ void TXBaseControl::Notify(TXGameGuiNotice notice, int32_t value) {
       break;
     case TXGameGuiNotice::gnCameraRotated:
       RunCameraRotateState();
+      break;
+    case TXGameGuiNotice::gnKeyboardChanged:
+    case TXGameGuiNotice::gnWorldButtonDown:
+    case TXGameGuiNotice::gnWorldButtonUp:
+      ProcessShortCuts();
       break;
     default:
       break;

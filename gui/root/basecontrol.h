@@ -30,8 +30,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/gametypes.h"
 #include "environment/rendertreeslots.h"
 #include "gui/layers/layer.h"
 #include "project/map/map.h"
@@ -68,6 +70,43 @@ struct TXGuiRootCollections {
 };
 using TXGuiRootCollectionsSource = std::function<TXGuiRootCollections(const TXResource& resource)>;
 void SetGuiRootCollectionsSource(TXGuiRootCollectionsSource source);
+
+// ---------------------------------------------------------------------------
+// Short-cuts and deferred work
+
+// When a short-cut runs: on press, on release, or on press and then
+// repeated while held.
+enum class TXShortCutMode : uint8_t { spiNone, spiDown, spiUp, spiRepeat };
+ENGINE_ENUM_NAMES(TXShortCutMode, 4, "spiNone", "spiDown", "spiUp", "spiRepeat")
+// The mode of a name, letter case ignored; spiNone for any other text.
+TXShortCutMode ShortCutModeFromName(std::string_view name);
+
+// A key (or mouse button) with the modifiers and buttons that must and
+// must not be held, and the state it runs.
+class TXShortCutInfo : public TObject {
+ public:
+  ENGINE_CLASS(TXShortCutInfo)
+  int32_t Key = 0;        // virtual key (a mouse button's code for mouse short-cuts)
+  std::string KeyText;    // as registered
+  uint8_t Shift = 0;      // modifier and button flags that must be held
+  std::string StateName;  // in the root's state machine
+  int32_t Tag = 0;        // the "Tag" register
+  TXShortCutMode Mode = TXShortCutMode::spiDown;
+  std::string Name;           // unique, letter case ignored
+  bool Down = false;          // held at the last evaluation
+  bool IgnoreFocus = false;   // works while a control that takes keys has the focus
+  uint8_t ExcludedShift = 0;  // flags that must not be held
+};
+
+// The mask of a short-cut registered without one: any other modifier or
+// mouse button held blocks it.
+inline constexpr const char* DefaultShortCutMask = "SHIFT+CTRL+ALT+LBUTTON+RBUTTON+MBUTTON";
+
+// A state that runs once its time is up.
+struct TDelayTimeExec {
+  float Time = 0;  // seconds left
+  std::string StateName;
+};
 
 // The project's file link reads the setup file: a layer's own
 // LoadFromFile (a layer file) keeps its meaning.
@@ -125,6 +164,71 @@ class TXBaseControl : public TXGuiLayer,
   int32_t PrevMouseX = 0, PrevMouseY = 0, MouseX = 0, MouseY = 0, LastDownX = 0, LastDownY = 0;
   platform::TMouseButton LastButton = platform::TMouseButton::mbLeft;
   int32_t WheelDelta = 0;
+
+  // --- Short-cuts. A registration with an empty (trimmed) state name or
+  // name, mode spiNone, or a key or mask text that names no key is
+  // ignored; a name already registered (letter case ignored) is updated.
+  // ExcludedShift is the mask's flags without the key text's.
+  void RegisterShortCut(const std::string& keyText, const std::string& maskText, bool ignoreFocus, int32_t tag,
+                        const std::string& stateName, const std::string& name, TXShortCutMode mode);
+  void UnregisterShortCut(const std::string& name);
+  void UnregisterAllShortCuts();
+  TXShortCutInfo* FindShortCut(const std::string& name) const;
+  int32_t ShortCutCount() const { return int32_t(shortCuts_.size()); }
+  void EmulateShortCut(const std::string& name);
+  // Against the engine's key table: released short-cuts (a spiUp one that
+  // was down runs), then pressed ones (only IgnoreFocus ones while a
+  // control that takes keys has the focus). The game manager's key and
+  // world-button notices call it.
+  void ProcessShortCuts();
+  void ExecuteShortCut(TXShortCutInfo* shortCut);
+
+  // --- Deferred frees. DelayFree hides the control and takes it out of
+  // the tree at once (every reference the scene and the root hold to it
+  // dropped) and frees it at the next frame step; nothing for nil or a
+  // control already queued (itself or inside a queued one).
+  void DelayFree(TKRTBaseGuiControl* control);
+  // Freed once the seconds have passed in the frame step; nothing for nil
+  // or a control already queued.
+  void DelayTimeFree(TKRTBaseGuiControl* control, float seconds);
+  // The control is, or lies inside, a control waiting for its timed free.
+  bool IsDelayTimeFree(const TKRTBaseGuiControl* control) const;
+  // The last timed free of exactly that control is dropped (the control
+  // stays).
+  void RemoveDelayTimeFree(const TKRTBaseGuiControl* control);
+  int32_t CountDelayFree() const { return int32_t(freeQueue_.size()); }
+  int32_t CountDelayTimeFree() const { return int32_t(timedFrees_.size()); }
+  // Every control of the three layers and directly in the root.
+  void DelayClearAll();
+
+  // --- The state queue, run at the next frame step (names compared
+  // without regard to case)
+  void QueueState(const std::string& name, bool unique, bool atFront);
+  void RemoveQueuedState(const std::string& name);
+  void ClearStateQueue() { stateQueue_.clear(); }
+  int32_t CountQueuedStates() const { return int32_t(stateQueue_.size()); }
+  int32_t FindQueuedState(const std::string& name) const;
+  std::string QueuedState(int32_t index) const;
+  // Runs and removes the queued names in order, names queued meanwhile in
+  // the same pass; a name that already ran in this pass waits for the next
+  // one (a state that queues itself again never holds up the frame).
+  void RunQueuedStates();
+
+  // --- Delayed states (counted down in game mode)
+  // With unique an entry of that name takes the new time; else a new entry
+  // is appended. The entry's index.
+  int32_t AddDelayedState(const std::string& name, float seconds, bool unique);
+  void DeleteDelayedState(int32_t index, bool runFirst);
+  void ClearDelayedStates(bool runAll);
+  int32_t CountDelayedStates() const { return int32_t(delayedStates_.size()); }
+  int32_t FindDelayedState(const std::string& name) const;
+  void RunDelayedState(int32_t index);
+  const TDelayTimeExec* GetDelayedState(int32_t index) const;
+  // The entry with the least time left (the first on ties); -1, "" and 0
+  // when none.
+  int32_t NextDelayedStateIndex() const;
+  std::string NextDelayedStateName() const;
+  float NextDelayedStateTime() const;
 
   // --- The event being handled (for scripts)
   TKRTGuiEventKind CurrentEventKind = TKRTGuiEventKind::geNone;
@@ -257,10 +361,35 @@ class TXBaseControl : public TXGuiLayer,
   void BindCommandButtons(const std::vector<TXCmd*>&, std::function<void(TXCmd*)>) override {}
 
   // A control of this scene went away: every reference to it is cleared
-  // and its script id withdrawn.
+  // (its timed free too) and its script id withdrawn.
   void GuiControlFreed(const TKRTBaseGui* control) override;
 
  private:
+  struct TimedFree {
+    float Time = 0;
+    TKRTBaseGuiControl* Control = nullptr;
+    uint64_t Serial = 0;
+  };
+  struct QueueEntry {
+    std::string Name;
+    uint64_t Serial = 0;
+  };
+  struct DelayedState {
+    TDelayTimeExec Exec;
+    uint64_t Serial = 0;
+  };
+  // Still registered; removals is the unregistration count when the pass
+  // began.
+  bool HasShortCut(const TXShortCutInfo* shortCut, uint64_t removals) const;
+  bool ShortCutHeld(const TXShortCutInfo& shortCut, uint8_t shift) const;
+  // Repeat short-cuts that are down run again ("Press" "r"); only the
+  // IgnoreFocus ones when focusedOnly.
+  void RepeatShortCuts(bool focusedOnly);
+  bool InFreeQueue(const TKRTBaseSceneObject* object) const;
+  void FreeQueued();
+  void CountDownTimedFrees(float dt);
+  void CountDownDelayedStates(float dt);
+  void RemoveDelayedBySerial(uint64_t serial);
   void SetRegister(const std::string& name, const std::string& value);
   void SetElementRegisters(TKRTBaseGuiControl* control, const char* status);
   // The element's own state when it has one, else the named state.
@@ -282,6 +411,15 @@ class TXBaseControl : public TXGuiLayer,
   std::unique_ptr<TXStateMachine> stateMachine_;
   TXProject* project_ = nullptr;
   std::vector<TObject*> acceptedControls_;
+  std::vector<std::unique_ptr<TXShortCutInfo>> shortCuts_;
+  std::vector<std::unique_ptr<TKRTBaseSceneObject>> freeQueue_;  // out of the tree
+  std::vector<TimedFree> timedFrees_;
+  std::vector<QueueEntry> stateQueue_;
+  std::vector<DelayedState> delayedStates_;
+  uint64_t serial_ = 0;
+  // Unregistrations so far: a pass over short-cuts that saw none since it
+  // began needs not look each one up again.
+  uint64_t shortCutRemovals_ = 0;
   bool suppressDrawing_ = false;
   bool clearing_ = false;
 };

@@ -436,7 +436,8 @@ TEST(MainWindow, InputReachesTheGameOnlyInGameInput) {
 // One click end to end: SDL button events pushed to the main window reach
 // the project, the game manager, the GUI root and the sample panel's Dusk
 // button, whose click state (the sample's GUI state machine, named by the
-// resource's set-up file) writes the registers and blends the light.
+// resource's set-up file) writes the registers and blends the light; Ctrl+L
+// runs the sample GUI's short-cut state.
 TEST(MainWindow, AClickOnTheSamplePanelsDuskButtonRunsTheGuiClickState) {
   TKRTKeyboard::ResetKeys();
   StartupOptions options = SampleOptions(5000);  // a net: the test closes it
@@ -464,13 +465,22 @@ TEST(MainWindow, AClickOnTheSamplePanelsDuskButtonRunsTheGuiClickState) {
         EXPECT_EQ(DMScriptInstance().CheckGuiHandle<TKRTBaseGuiControl>(
                       std::stoi(root->StateMachine().GetValueByName("ElementHandle"))),
                   dusk);
+        // The sample GUI's short-cut.
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL, window);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_L, KMOD_LCTRL, window);
+        steps->Next();
+      },
+      [&] {
+        PushKey(SDL_KEYUP, SDL_SCANCODE_L, KMOD_LCTRL, window);
+        PushKey(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE, window);
         PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
       },
   });
   std::string out;
   EXPECT_EQ(RunOnSamples(options, &out), 0);
-  EXPECT_EQ(steps->Done(), 2u);
+  EXPECT_EQ(steps->Done(), 3u);
   EXPECT_NE(out.find("GUI click dusk Status button Press c Double 0 Key LButton"), std::string::npos) << out;
+  EXPECT_NE(out.find("GUI short-cut light Key CTRL+L Press d"), std::string::npos) << out;
   EXPECT_NE(out.find("GUI light blends to the next pattern"), std::string::npos);
   steps.reset();
   TKRTKeyboard::ResetKeys();

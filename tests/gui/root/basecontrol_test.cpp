@@ -573,3 +573,302 @@ TEST_F(GuiRootTest, TriggersSetTheirRegisters) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Short-cuts, deferred frees, queued and delayed states
+
+namespace {
+
+// A key event through the project and its game manager: "+17" down, "-17"
+// up.
+void RootKeyEvent(TXProject& project, const std::string& op) {
+  uint16_t key = uint16_t(std::stoi(op.substr(1)));
+  platform::TShiftState shift = TKRTKeyboard::GetModifierFlags();
+  if (op[0] == '+')
+    project.KeyDown(nullptr, key, shift);
+  else
+    project.KeyUp(nullptr, key, shift);
+}
+
+}  // namespace
+
+// One table of key sequences pushed as key events into registered
+// short-cuts: masks, release and double presses; registrations that name
+// nothing are ignored.
+TEST_F(GuiRootTest, ShortCutsRunTheirStatesByKeysAndMasks) {
+  root->StateMachine().AddScriptState("Short", "GuiRootProbe('Short');");
+  const int ctrl = 17, shift = 16, alt = 18, s = 'S';
+  struct Case {
+    const char* what;
+    const char* keyText;
+    const char* mask;  // nullptr: the default mask
+    TXShortCutMode mode;
+    std::vector<std::string> ops;
+    std::vector<std::string> lines;
+  };
+  auto down = [](int k) { return "+" + std::to_string(k); };
+  auto up = [](int k) { return "-" + std::to_string(k); };
+  const Case cases[] = {
+      {"no mask: Shift held as well blocks",
+       "CTRL+S",
+       nullptr,
+       TXShortCutMode::spiDown,
+       {down(ctrl), down(shift), down(s)},
+       {}},
+      {"no mask: Ctrl+S alone", "CTRL+S", nullptr, TXShortCutMode::spiDown, {down(ctrl), down(s)}, {"Short d0"}},
+      {"mask Ctrl and Alt: Shift may be held",
+       "CTRL+S",
+       "CTRL+ALT",
+       TXShortCutMode::spiDown,
+       {down(ctrl), down(shift), down(s)},
+       {"Short d0"}},
+      {"mask Ctrl and Alt: Alt may not",
+       "CTRL+S",
+       "CTRL+ALT",
+       TXShortCutMode::spiDown,
+       {down(ctrl), down(alt), down(s)},
+       {}},
+      {"on release, once", "S", nullptr, TXShortCutMode::spiUp, {down(s), up(s), down(s)}, {"Short u0"}},
+      {"twice within the window",
+       "S",
+       nullptr,
+       TXShortCutMode::spiDown,
+       {down(s), up(s), down(s), up(s)},
+       {"Short d0", "Short d1"}},
+  };
+  for (const Case& c : cases) {
+    TKRTKeyboard::ResetKeys();
+    root->UnregisterAllShortCuts();
+    root->LastPressTarget = nullptr;
+    rootProbeLines.clear();
+    root->RegisterShortCut(c.keyText, c.mask ? c.mask : DefaultShortCutMask, false, 5, "Short", "save", c.mode);
+    ASSERT_EQ(root->ShortCutCount(), 1) << c.what;
+    for (const std::string& op : c.ops) RootKeyEvent(*project, op);
+    EXPECT_EQ(rootProbeLines, c.lines) << c.what;
+    if (!c.lines.empty()) {
+      EXPECT_EQ(root->StateMachine().GetValueByName("Status"), "shortcut");
+      EXPECT_EQ(root->StateMachine().GetValueByName("Name"), "save");
+      EXPECT_EQ(root->StateMachine().GetValueByName("Key"), c.keyText);
+      EXPECT_EQ(root->StateMachine().GetValueByName("Tag"), "5");
+    }
+  }
+  TKRTKeyboard::ResetKeys();
+
+  // Registrations that name nothing are ignored; a name already there (in
+  // any case) is updated.
+  root->UnregisterAllShortCuts();
+  root->RegisterShortCut("S", DefaultShortCutMask, false, 0, "Short", "", TXShortCutMode::spiDown);
+  root->RegisterShortCut("S", DefaultShortCutMask, false, 0, "  ", "a", TXShortCutMode::spiDown);
+  root->RegisterShortCut("S", DefaultShortCutMask, false, 0, "Short", "b", TXShortCutMode::spiNone);
+  root->RegisterShortCut("NOSUCHKEY", DefaultShortCutMask, false, 0, "Short", "c", TXShortCutMode::spiDown);
+  EXPECT_EQ(root->ShortCutCount(), 0);
+  root->RegisterShortCut("S", DefaultShortCutMask, false, 0, "Short", "Save", TXShortCutMode::spiDown);
+  root->RegisterShortCut("F2", DefaultShortCutMask, false, 9, "Short", "SAVE", ShortCutModeFromName("SPIUP"));
+  ASSERT_EQ(root->ShortCutCount(), 1);
+  EXPECT_EQ(root->FindShortCut("save")->Key, 113);
+  EXPECT_EQ(root->FindShortCut("save")->Mode, TXShortCutMode::spiUp);
+  rootProbeLines.clear();
+  root->EmulateShortCut("save");
+  root->EmulateShortCut("nosuch");
+  EXPECT_EQ(rootProbeLines, (std::vector<std::string>{"Short u0"}));
+  root->UnregisterShortCut("SAVE");
+  EXPECT_EQ(root->FindShortCut("save"), nullptr);
+}
+
+// A repeat short-cut with the default delay (0.2 s) runs on the press,
+// again after 2 s and then every 0.2 s while held; the release stops it.
+// A focused control that takes keys leaves only the IgnoreFocus ones.
+TEST_F(GuiRootTest, RepeatShortCutsRepeatWhileHeldAndTheFocusLeavesOnlyTheirOwn) {
+  root->StateMachine().AddScriptState("Short", "GuiRootProbe('Short');");
+  TKRTKeyboard::ResetKeys();
+  root->RegisterShortCut("R", DefaultShortCutMask, false, 0, "Short", "again", TXShortCutMode::spiRepeat);
+  RootKeyEvent(*project, "+82");
+  EXPECT_EQ(rootProbeLines, (std::vector<std::string>{"Short r0"}));
+  const std::pair<float, size_t> frames[] = {{1.0f, 1}, {1.0f, 1}, {0.2f, 2}, {0.2f, 3},
+                                             {0.1f, 4}, {0.1f, 4}, {0.1f, 5}};
+  for (auto [dt, runs] : frames) {
+    Frame(dt);
+    EXPECT_EQ(rootProbeLines.size(), runs) << "after a frame of " << dt;
+  }
+  RootKeyEvent(*project, "-82");
+  Frame(0.2f);
+  Frame(0.2f);
+  EXPECT_EQ(rootProbeLines.size(), 5u);
+
+  root->UnregisterAllShortCuts();
+  root->StateMachine().AddScriptState("Focused", "GuiRootProbe('Focused');");
+  root->RegisterShortCut("F2", DefaultShortCutMask, false, 0, "Short", "plain", TXShortCutMode::spiDown);
+  root->RegisterShortCut("F3", DefaultShortCutMask, true, 0, "Focused", "always", TXShortCutMode::spiDown);
+  auto* field = root->TopLayer()->CreateChild<RootKeyJournal>();
+  field->Events = ControlEventBit(TKRTControlEvent::ceKeyPress) | ControlEventBit(TKRTControlEvent::ceFocuseAble);
+  field->SetFocused(true);
+  rootProbeLines.clear();
+  for (const char* op : {"+113", "-113", "+114", "-114"}) RootKeyEvent(*project, op);
+  EXPECT_EQ(rootProbeLines, (std::vector<std::string>{"Focused d0"}));
+  TKRTKeyboard::ResetKeys();
+}
+
+// A mouse short-cut fires on a press over the world, not over a control.
+TEST_F(GuiRootTest, AMouseButtonShortCutFiresOnAPressOverTheWorldOnly) {
+  root->StateMachine().AddScriptState("Short", "GuiRootProbe('Short');");
+  TKRTKeyboard::ResetKeys();
+  root->RegisterShortCut("LBUTTON", DefaultShortCutMask, false, 2, "Short", "world", TXShortCutMode::spiDown);
+  Click(20, 15);  // the button
+  EXPECT_TRUE(rootProbeLines.empty());
+  Click(500, 400);  // the world
+  EXPECT_EQ(rootProbeLines, (std::vector<std::string>{"Short d0"}));
+  EXPECT_EQ(root->StateMachine().GetValueByName("Key"), "LBUTTON");
+  EXPECT_FALSE(root->FindShortCut("world")->Down) << "the release let it go";
+  TKRTKeyboard::ResetKeys();
+}
+
+// A press state that frees its own button through DelayFree: hidden and
+// out of the tree at once, the release goes nowhere, and the next frame
+// step frees it. Timed frees wait for their time; one freed before its
+// time leaves no entry behind.
+TEST_F(GuiRootTest, ControlsFreedLaterLeaveTheEventAndTheTreeSafely) {
+  root->StateOnPressGUI = "Press";
+  root->StateOnUnPressGUI = "UnPress";
+  root->StateOnClickGUI = "Click";
+  rootProbeHook = [this](const std::string& word) {
+    if (word == "Press") root->DelayFree(button);
+  };
+  Click(20, 15);
+  rootProbeHook = nullptr;
+  EXPECT_EQ(rootProbeLines, (std::vector<std::string>{"Press d0"}));
+  EXPECT_FALSE(button->Visible());
+  EXPECT_EQ(button->Parent(), nullptr);
+  EXPECT_EQ(root->CountDelayFree(), 1);
+  root->DelayFree(button);  // queued once
+  EXPECT_EQ(root->CountDelayFree(), 1);
+  EXPECT_EQ(root->LastPressTarget, nullptr);
+  project->SetMode(TXProjectMode::pmNone);  // frees also outside game mode
+  Frame(0.1);
+  EXPECT_EQ(root->CountDelayFree(), 0);
+  project->SetMode(TXProjectMode::pmRun);
+
+  TKRTBaseGuiControl* panel = root->AddNewElementByClassName("panel", "TXGuiLayer", nullptr, 0);
+  TKRTBaseGuiControl* inner = root->AddNewElementByClassName("inner", "TXButton", panel, 0);
+  root->DelayTimeFree(panel, 1.0f);
+  EXPECT_TRUE(root->IsDelayTimeFree(inner));
+  root->RemoveDelayTimeFree(panel);
+  EXPECT_FALSE(root->IsDelayTimeFree(panel));
+  root->DelayTimeFree(panel, 1.0f);
+  root->DelayTimeFree(inner, 0.1f);  // inside a queued one: ignored
+  Frame(0.5);
+  EXPECT_EQ(root->TopLayer()->FindChildByName("panel"), panel);
+  Frame(0.6);
+  EXPECT_EQ(root->TopLayer()->FindChildByName("panel"), nullptr);
+
+  TKRTBaseGuiControl* other = root->AddNewElementByClassName("other", "TXButton", nullptr, 0);
+  root->DelayTimeFree(other, 1.0f);
+  root->ClearAll();
+  EXPECT_EQ(root->CountDelayTimeFree(), 0);  // the entry went with the control
+  Frame(2.0);
+}
+
+// Queued states run at the next frame step in every mode, front
+// insertions first, unique ones once; names queued meanwhile run in the
+// same pass, but a state that queues itself again waits for the next.
+TEST_F(GuiRootTest, QueuedStatesRunAtTheNextFrameStep) {
+  root->StateMachine().AddScriptState("Again", "GuiRootProbe('Again');");
+  root->StateMachine().AddScriptState("Later", "GuiRootProbe('Later');");
+  rootProbeHook = [this](const std::string& word) {
+    if (word != "Again") return;
+    root->QueueState("Again", false, false);
+    root->QueueState("Later", true, false);
+  };
+  root->QueueState("Hint", false, false);
+  root->QueueState("Again", false, false);
+  root->QueueState("Move", false, true);
+  root->QueueState("hint", true, false);
+  EXPECT_EQ(root->CountQueuedStates(), 3);
+  EXPECT_EQ(root->FindQueuedState("HINT"), 1);
+  EXPECT_EQ(root->QueuedState(0), "Move");
+  project->SetMode(TXProjectMode::pmNone);
+  auto words = [] {
+    std::vector<std::string> w;
+    for (const std::string& line : rootProbeLines) w.push_back(line.substr(0, line.find(' ')));
+    return w;
+  };
+  Frame(0.1);
+  EXPECT_EQ(words(), (std::vector<std::string>{"Move", "Hint", "Again", "Later"}));
+  EXPECT_EQ(root->CountQueuedStates(), 1);
+  rootProbeLines.clear();
+  Frame(0.1);
+  EXPECT_EQ(words(), (std::vector<std::string>{"Again", "Later"}));
+  rootProbeHook = nullptr;
+  root->QueueState("Hint", false, false);
+  root->RemoveQueuedState("AGAIN");
+  EXPECT_EQ(root->CountQueuedStates(), 1);
+  root->ClearStateQueue();
+  EXPECT_EQ(root->CountQueuedStates(), 0);
+}
+
+// Delayed states of 1.0 s and 0.5 s: the second runs first and is the
+// next one until it has run; a state added by a running delayed state is
+// counted from the next step; nothing counts down outside game mode.
+TEST_F(GuiRootTest, DelayedStatesRunWhenTheirTimeIsUp) {
+  rootProbeHook = [this](const std::string& word) {
+    if (word == "Move") root->AddDelayedState("Enter", 0.0f, false);
+  };
+  EXPECT_EQ(root->AddDelayedState("Hint", 1.0f, false), 0);
+  EXPECT_EQ(root->AddDelayedState("Move", 0.5f, false), 1);
+  EXPECT_EQ(root->NextDelayedStateIndex(), 1);
+  EXPECT_EQ(root->NextDelayedStateName(), "Move");
+  EXPECT_FLOAT_EQ(root->NextDelayedStateTime(), 0.5f);
+  Frame(0.25);
+  EXPECT_TRUE(rootProbeLines.empty());
+  EXPECT_EQ(root->NextDelayedStateIndex(), 1);
+  Frame(0.25);
+  EXPECT_EQ(LinesOf("Move").size(), 1u);
+  EXPECT_TRUE(LinesOf("Enter").empty()) << "added during the step: counted from the next";
+  EXPECT_EQ(root->NextDelayedStateName(), "Enter");
+  Frame(0.25);
+  EXPECT_EQ(LinesOf("Enter").size(), 1u);
+  EXPECT_TRUE(LinesOf("Hint").empty());
+  Frame(0.25);
+  EXPECT_EQ(LinesOf("Hint").size(), 1u);
+  EXPECT_EQ(root->CountDelayedStates(), 0);
+  EXPECT_EQ(root->NextDelayedStateIndex(), -1);
+  rootProbeHook = nullptr;
+
+  EXPECT_EQ(root->AddDelayedState("Hint", 0.1f, true), 0);
+  EXPECT_EQ(root->AddDelayedState("hint", 2.0f, true), 0);
+  EXPECT_FLOAT_EQ(root->GetDelayedState(0)->Time, 2.0f);
+  project->SetMode(TXProjectMode::pmNone);
+  Frame(5.0);
+  EXPECT_EQ(root->CountDelayedStates(), 1);
+  project->SetMode(TXProjectMode::pmRun);
+  rootProbeLines.clear();
+  root->DeleteDelayedState(3, true);
+  EXPECT_TRUE(rootProbeLines.empty());
+  root->AddDelayedState("Move", 1.0f, false);
+  root->DeleteDelayedState(0, true);
+  EXPECT_EQ(LinesOf("Hint").size(), 1u);
+  EXPECT_EQ(root->FindDelayedState("move"), 0);
+  root->ClearDelayedStates(true);
+  EXPECT_EQ(LinesOf("Move").size(), 1u);
+  EXPECT_EQ(root->CountDelayedStates(), 0);
+}
+
+// A camera control over the button takes the pointer's moves but lets the
+// press reach the button, which then holds the pointer.
+TEST_F(GuiRootTest, ACameraControlAboveAButtonTakesMovesButNotPresses) {
+  root->StateOnPressGUI = "Press";
+  TKRTBaseGuiControl* strip = root->AddNewElementByClassName("strip", "TXGUICameraControl", nullptr, 0);
+  ASSERT_NE(strip, nullptr);
+  strip->PositionX = strip->PositionY = 0;
+  strip->SetLogicWidth(100);
+  strip->SetLogicHeight(40);
+  strip->Events = ControlEventBit(TKRTControlEvent::ceMouse);
+  root->UpdateLayout();
+  project->MouseMove(nullptr, 0, 20, 15);
+  EXPECT_EQ(root->GuiState()->HoverControl, strip);
+  project->MouseDown(nullptr, platform::TMouseButton::mbLeft, platform::ssLeft, 20, 15);
+  EXPECT_EQ(root->GuiState()->HoverControl, button);
+  EXPECT_EQ(LinesOf("Press").size(), 1u);
+  project->MouseUp(nullptr, platform::TMouseButton::mbLeft, 0, 20, 15);
+  project->MouseMove(nullptr, 0, 300, 300);
+  EXPECT_NE(root->GuiState()->HoverControl, strip);
+}
