@@ -1070,7 +1070,7 @@ void TKRTBaseGuiTextControl::DrawText(TRenderContextInfo& ctx, const TVector4f& 
   TVector4f c = colour;
   c.w *= EffectiveBlend();
   if (spaceText_) {
-    spaceText_->DrawTextAt(ctx, std::string(text), SpaceTextPlace(c, x, y, width, height));
+    spaceText_->DrawTextAt(ctx, text, SpaceTextPlace(c, x, y, width, height));
     return;
   }
   const int32_t h = int32_t(TextHAlign), v = int32_t(TextVAlign);
@@ -1096,7 +1096,7 @@ void TKRTBaseGuiTextControl::DrawWideText(TRenderContextInfo& ctx, const TVector
   if (height < 0) height = LogicHeight();
   TVector4f c = colour;
   c.w *= EffectiveBlend();
-  spaceText_->DrawWideTextAt(ctx, std::u16string(text), SpaceTextPlace(c, x, y, width, height));
+  spaceText_->DrawWideTextAt(ctx, text, SpaceTextPlace(c, x, y, width, height));
 }
 
 TVector4f TKRTBaseGuiTextControl::CurrentTextColor() const {

@@ -445,11 +445,11 @@ void TKRTSpaceText::FontManagerMessage() {
   FontDirty = true;
 }
 
-std::u16string TKRTSpaceText::DrawnCodes() const {
+const std::u16string& TKRTSpaceText::DrawnCodes() const {
   if (IsWide()) return wideText_;
-  std::u16string codes(text_.size(), u'\0');
-  std::transform(text_.begin(), text_.end(), codes.begin(), [](char c) { return char16_t(uint8_t(c)); });
-  return codes;
+  drawnCodes_.resize(text_.size());
+  std::transform(text_.begin(), text_.end(), drawnCodes_.begin(), [](char c) { return char16_t(uint8_t(c)); });
+  return drawnCodes_;
 }
 
 TKRTTextExtent TKRTSpaceText::Measure(std::u16string_view codes) {
@@ -554,14 +554,17 @@ std::u16string TKRTSpaceText::WrapWideText(const std::u16string& text, char16_t 
   return Wrap(text, breakChar, maxWidth, HSpace, [this](char16_t c) { return CharWidth(c); });
 }
 
-void TKRTSpaceText::DrawTextAt(TRenderContextInfo& rci, const std::string& text, const TTexPoint& position) {
+void TKRTSpaceText::DrawTextAt(TRenderContextInfo& rci, std::string_view text, const TTexPoint& position) {
+  // The texts are only replaced when they differ: a text drawn again every
+  // frame neither allocates nor rebuilds its list.
   if (IsWide()) {
-    std::u16string wide(text.size(), u'\0');
-    std::transform(text.begin(), text.end(), wide.begin(),
+    drawScratch_.resize(text.size());
+    std::transform(text.begin(), text.end(), drawScratch_.begin(),
                    [](char c) { return char16_t(platform::Windows1252ToUnicode(uint8_t(c))); });
-    SetWideText(wide);
-  } else {
-    SetText(text);
+    SetWideText(drawScratch_);
+  } else if (text != text_) {
+    text_.assign(text);
+    MarkStructureChanged();
   }
   glPushMatrix();
   glTranslatef(position.x, position.y, 0);
@@ -569,9 +572,9 @@ void TKRTSpaceText::DrawTextAt(TRenderContextInfo& rci, const std::string& text,
   glPopMatrix();
 }
 
-void TKRTSpaceText::DrawWideTextAt(TRenderContextInfo& rci, const std::u16string& text, const TTexPoint& position) {
+void TKRTSpaceText::DrawWideTextAt(TRenderContextInfo& rci, std::u16string_view text, const TTexPoint& position) {
   if (IsWide()) {
-    SetWideText(text);
+    if (text != wideText_) wideText_.assign(text), MarkStructureChanged();
   } else {
     SetText(WideToAnsi(text));
   }
@@ -582,7 +585,7 @@ void TKRTSpaceText::DrawWideTextAt(TRenderContextInfo& rci, const std::u16string
 }
 
 void TKRTSpaceText::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) {
-  const std::u16string codes = DrawnCodes();
+  const std::u16string& codes = DrawnCodes();
   const bool blockGone = FontEntry && !FontEntry->IsWide() && FontEntry->LastChar >= FontEntry->FirstChar &&
                          !(FontEntry->ListBlock && FontEntry->ListBlock->Name());
   if (!codes.empty() && (FontDirty || blockGone)) {
@@ -646,7 +649,7 @@ float TKRTSpaceText::LineAdvance(std::u16string_view codes, size_t from) {
 }
 
 void TKRTSpaceText::DrawGeometry(TRenderContextInfo& ctx) {
-  const std::u16string codes = DrawnCodes();
+  const std::u16string& codes = DrawnCodes();
   if (codes.empty() || !FontEntry) return;
   FontManager().LoadGlyphMetrics(*FontEntry, codes);
   const float lineStep = fontHeight_ + VSpace;

@@ -201,8 +201,8 @@ class TKRTSpaceText : public TKRTSceneObject {
   std::string WrapText(const std::string& text, char breakChar, float maxWidth);
   std::u16string WrapWideText(const std::u16string& text, char16_t breakChar, float maxWidth);
 
-  void DrawTextAt(TRenderContextInfo& rci, const std::string& text, const TTexPoint& position);
-  void DrawWideTextAt(TRenderContextInfo& rci, const std::u16string& text, const TTexPoint& position);
+  void DrawTextAt(TRenderContextInfo& rci, std::string_view text, const TTexPoint& position);
+  void DrawWideTextAt(TRenderContextInfo& rci, std::u16string_view text, const TTexPoint& position);
 
   void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override;
   void DrawGeometry(TRenderContextInfo& ctx) override;
@@ -212,7 +212,9 @@ class TKRTSpaceText : public TKRTSceneObject {
  private:
   void MarkFontDirty();
   // The characters drawn: the wide text, or the 8-bit text as codes.
-  std::u16string DrawnCodes() const;
+  // The codes drawn, in a buffer the object keeps (valid until the next
+  // call), so that drawing the same text every frame allocates nothing.
+  const std::u16string& DrawnCodes() const;
   TKRTTextExtent Measure(std::u16string_view codes);
   float CharWidth(char16_t code);
   float LineAdvance(std::u16string_view codes, size_t from);
@@ -221,6 +223,8 @@ class TKRTSpaceText : public TKRTSceneObject {
   std::unique_ptr<TFont> font_;
   std::string text_;
   std::u16string wideText_;
+  mutable std::u16string drawnCodes_;  // DrawnCodes' buffer
+  std::u16string drawScratch_;         // DrawTextAt's conversion
   float extrusion_ = 0, allowedDeviation_ = 0;
   TSpaceTextCharRange characterRange_ = stcrAll;
   int32_t rangeFirst_ = 0, rangeLast_ = 0;
