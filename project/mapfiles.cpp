@@ -45,6 +45,7 @@
 #include "project/map/map.h"
 #include "project/map/waterfields.h"
 #include "project/mapfiles_internal.h"
+#include "project/mappicture.h"
 #include "project/players/players.h"
 #include "project/players/scenarios.h"
 #include "project/resource.h"
@@ -317,6 +318,9 @@ struct TBorrowedStream : TStream {
 };
 
 }  // namespace
+
+void ReadMapPicture(TStream& stream, TKRTBitmap32& bitmap) { ReadPicture(stream, bitmap); }
+void WriteMapPicture(TStream& stream, const TKRTBitmap32& bitmap) { WritePicture(stream, bitmap); }
 
 // ---------------------------------------------------------------------------
 // The map job's services

@@ -97,7 +97,9 @@ void TXProject::CadencerProgress(TObject* sender, double, double) {
     NeededClose = false;
     if (platform::TPlatformWindow* form = viewer_->Form()) form->Close();
   } else if (NeededMap) {
-    LoadGameMapFile(NeededMapFileName, "", false);
+    // A copy: the load clears the request's name while it still reads it.
+    const std::string fileName = NeededMapFileName;
+    LoadGameMapFile(fileName, "", false);
   } else if (NeededGenMap) {
     GenerateNeededMap();
   }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "scriptapi/control/control.h"
+#include "scriptapi/lan/lan.h"
+#include "scriptapi/machines/machines.h"
 #include "scriptapi/map/map.h"
 #include "scriptapi/misc/misc.h"
 #include "scriptapi/objects/objects.h"
@@ -18,13 +21,13 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfGameObjects, "RegisterGameObjectFunctions", 716 + 142, GameObjectTables()},
       {F::sbfGroups, "RegisterGroupFunctions", 338, {}},
       {F::sbfGUI, "RegisterGuiFunctions", 615, {}},
-      {F::sbfLAN, "RegisterLanFunctions", 107, {}},
+      {F::sbfLAN, "RegisterLanFunctions", 107, LanTables()},
       {F::sbfMap, "RegisterMapFunctions", 124, MapTables()},
       {F::sbfMiscUtilities, "RegisterMiscFunctions", 175, MiscTables(), &DeclareMiscValues},
       {F::sbfPlayers, "RegisterPlayerFunctions", 224, {}},
-      {F::sbfProject, "RegisterProjectFunctions", 374, {}},
+      {F::sbfProject, "RegisterProjectFunctions", 374, ProjectTables()},
       {F::sbfSound, "RegisterSoundFunctions", 101, {}},
-      {F::sbfStateMachines, "RegisterStateMachineFunctions", 106, {}},
+      {F::sbfStateMachines, "RegisterStateMachineFunctions", 106, StateMachineTables(), &ResetScriptArrays},
       {F::sbfTriggers, "RegisterTriggerFunctions", 15, {}},
       {F::sbfUserProfiles, "RegisterUserFunctions", 59, {}},
       {F::sbfBehavioursAndEffects, "RegisterBehaviourFunctions", 169, {}},

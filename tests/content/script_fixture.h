@@ -41,11 +41,14 @@ extern "C" inline void ENGINE_SCRIPT_CALL ContentClearLibrary() {
 }
 
 // The declarations are those of the game's state-machine functions, so the
-// sample scripts compile unchanged once that family is registered.
+// sample scripts compile unchanged; a host that has the script API's
+// state-machine family keeps the family's own.
 inline void RegisterContentTestNatives(TXDMScript& host) {
-  BindNative(host, "function GetIntValueByName(const Name: String): Integer", &ContentGetIntValueByName);
-  BindNative(host, "procedure SetIntValueByName(const Name: String; Value: Integer)", &ContentSetIntValueByName);
-  BindNative(host, "procedure SwitchTo(const state: String)", &ContentSwitchTo);
+  if (!host.FindLocal("GetIntValueByName"))
+    BindNative(host, "function GetIntValueByName(const Name: String): Integer", &ContentGetIntValueByName);
+  if (!host.FindLocal("SetIntValueByName"))
+    BindNative(host, "procedure SetIntValueByName(const Name: String; Value: Integer)", &ContentSetIntValueByName);
+  if (!host.FindLocal("SwitchTo")) BindNative(host, "procedure SwitchTo(const state: String)", &ContentSwitchTo);
   BindNative(host, "procedure ReloadLibrary(const fileName: String)", &ContentReloadLibrary);
   BindNative(host, "procedure ClearLibrary", &ContentClearLibrary);
 }

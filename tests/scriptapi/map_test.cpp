@@ -497,6 +497,13 @@ TEST_F(MapScripts, TheSampleMapsInitStateTagsTheFarmyard) {
             "2 5");
   EXPECT_NE(LogText().find("Map UIDSampleMap: the farmyard is tagged 2 over a radius of 5 cells"), std::string::npos)
       << LogText();
+  EXPECT_NE(LogText().find("Map: fences sorted -3 7 12"), std::string::npos) << LogText();
+  // Its Reload state posts the sample map's load.
+  project->NeededMap = false;
+  Map().StateMachine().ExecuteStateByName("Reload");
+  EXPECT_TRUE(project->NeededMap);
+  EXPECT_EQ(project->NeededMapFileName, "data\\maps\\sample.map");
+  project->NeededMap = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,326 @@
+// Map requests and application control from scripts: loading, generating
+// and regenerating a map, closing, switching to another program and
+// restarting are posted as the project's request properties (served once a
+// frame, close before load before generation); the generators' random keys
+// as two halves; the current map's file name and kind; the map's snapshot
+// picture to and from a file; and a fresh start of the recording.
+#include "base/fileio.h"
+#include "base/generalhelpers.h"
+#include "base/seededrandom.h"
+#include "content/seasons.h"
+#include "mapgen/generator/mapgenerator.h"
+#include "mapgen/globalmap/globalmapgenerator.h"
+#include "net/record/recordmanager.h"
+#include "platform/paths.h"
+#include "project/mappicture.h"
+#include "project/project.h"
+#include "project/resource.h"
+#include "render/bitmap32.h"
+#include "scriptapi/control/control.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/misc/misc.h"
+
+namespace engine::scriptapi {
+
+std::string ScriptMapFileName(const std::string& fileNameGameMap, const std::string& gameFolder) {
+  std::string name = fileNameGameMap;
+  if (!gameFolder.empty() && name.compare(0, gameFolder.size(), gameFolder) == 0) name.erase(0, gameFolder.size());
+  if (!name.empty() && name[0] == '/') return name;  // absolute: outside the game folder
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  if (name.compare(0, 2, ".\\") != 0) name.insert(0, ".\\");
+  return name;
+}
+
+namespace {
+
+template <class R = void, class F>
+R OnProject(F&& body) noexcept {
+  return Act<R>(BoundProject(), std::forward<F>(body));
+}
+
+// ---------------------------------------------------------------------------
+// Requests
+
+void LoadMapNeeded(TScriptStringRef fileName) {
+  OnProject([&](TXProject& p) {
+    p.NeededMapFileName = fileName.str();
+    p.NeededMap = true;
+  });
+}
+
+// The values of a generation request, in the order they are written.
+struct TGenerationRequest {
+  std::string file, zone, preset;
+  int32_t w, h, c, k0, k1;
+  int32_t setInd;
+  bool currentSet;  // the season set the resource's library has selected now
+  int32_t seasInd, watInd;
+  std::string mapInf, trig, sndVol, ambSnd, iniMach, iniMachState, gui, guiState, light, castle;
+  bool border;
+  std::string postState;
+};
+void PostGeneration(TXProject& p, const TGenerationRequest& r) {
+  p.NeededGenMap = true;
+  p.NeededGenMapFile = r.file;
+  p.NeededGenZone = r.zone;
+  p.NeededGenPreset = r.preset;
+  p.NeededGenWidth = r.w;
+  p.NeededGenHeight = r.h;
+  p.NeededGenNumCells = r.c;
+  p.NeededGenRandKey = Int64FromParts(r.k0, r.k1);
+  p.NeededGenSeasonSetLibInd = r.currentSet ? p.Resource().SeasonSetLibrary().DefaultIndex() : r.setInd;
+  p.NeededGenSeasonInd = r.seasInd;
+  p.NeededGenWaterInd = r.watInd;
+  p.NeededGenMapInfoFile = r.mapInf;
+  p.NeededGenTrigFile = r.trig;
+  p.NeededGenSndVolFile = r.sndVol;
+  p.NeededGenAmbSndFile = r.ambSnd;
+  p.NeededGenInitMachineFile = r.iniMach;
+  p.NeededGenInitMachineState = r.iniMachState;
+  p.NeededGenGuiFile = r.gui;
+  p.NeededGenGuiState = r.guiState;
+  p.NeededGenLightName = r.light;
+  p.NeededGenCastleTypeName = r.castle;
+  p.NeededGenBorder = r.border;
+  p.NeededGenPostGenerationState = r.postState;
+}
+using S = TScriptStringRef;
+void GenerateMapNeeded(S file, S zone, S preset, int32_t w, int32_t h, int32_t c, int32_t k0, int32_t k1,
+                       int32_t seasInd, int32_t watInd, S mapInf, S trig, S sndVol, S ambSnd, S iniMach, S iniMachState,
+                       S gui, S guiState, S light) {
+  OnProject([&](TXProject& p) {
+    PostGeneration(p, {file.str(),
+                       zone.str(),
+                       preset.str(),
+                       w,
+                       h,
+                       c,
+                       k0,
+                       k1,
+                       0,
+                       true,
+                       seasInd,
+                       watInd,
+                       mapInf.str(),
+                       trig.str(),
+                       sndVol.str(),
+                       ambSnd.str(),
+                       iniMach.str(),
+                       iniMachState.str(),
+                       gui.str(),
+                       guiState.str(),
+                       light.str(),
+                       "",
+                       true,
+                       ""});
+  });
+}
+void GenerateMapNeededExt(S file, S zone, S preset, int32_t w, int32_t h, int32_t c, int32_t k0, int32_t k1,
+                          int32_t setInd, int32_t seasInd, int32_t watInd, S mapInf, S trig, S sndVol, S ambSnd,
+                          S iniMach, S iniMachState, S gui, S guiState, S light, S castle) {
+  OnProject([&](TXProject& p) {
+    PostGeneration(p, {file.str(),
+                       zone.str(),
+                       preset.str(),
+                       w,
+                       h,
+                       c,
+                       k0,
+                       k1,
+                       setInd,
+                       false,
+                       seasInd,
+                       watInd,
+                       mapInf.str(),
+                       trig.str(),
+                       sndVol.str(),
+                       ambSnd.str(),
+                       iniMach.str(),
+                       iniMachState.str(),
+                       gui.str(),
+                       guiState.str(),
+                       light.str(),
+                       castle.str(),
+                       true,
+                       ""});
+  });
+}
+void GenerateMapNeededExtBorder(S file, S zone, S preset, int32_t w, int32_t h, int32_t c, int32_t k0, int32_t k1,
+                                int32_t setInd, int32_t seasInd, int32_t watInd, S mapInf, S trig, S sndVol, S ambSnd,
+                                S iniMach, S iniMachState, S gui, S guiState, S light, S castle, S postState,
+                                int32_t border) {
+  OnProject([&](TXProject& p) {
+    PostGeneration(p, {file.str(),
+                       zone.str(),
+                       preset.str(),
+                       w,
+                       h,
+                       c,
+                       k0,
+                       k1,
+                       setInd,
+                       false,
+                       seasInd,
+                       watInd,
+                       mapInf.str(),
+                       trig.str(),
+                       sndVol.str(),
+                       ambSnd.str(),
+                       iniMach.str(),
+                       iniMachState.str(),
+                       gui.str(),
+                       guiState.str(),
+                       light.str(),
+                       castle.str(),
+                       ArgBool(border),
+                       postState.str()});
+  });
+}
+void RegenerateMapNeeded() {
+  OnProject([](TXProject& p) { p.NeededGenMap = true; });
+}
+
+// ---------------------------------------------------------------------------
+// Random keys as two halves: the high one first
+
+void StoreKey(int64_t key, int32_t* high, int32_t* low) {
+  int32_t h = 0, l = 0;
+  SplitInt64(key, h, l);
+  if (high) *high = h;
+  if (low) *low = l;
+}
+void GenerateMapRandKey(int32_t* high, int32_t* low) {
+  NativeGuard<void>("script API", [&] { StoreKey(int64_t(CosmeticRandom() * 2147483647.0) % 2147483647, high, low); });
+}
+TXMapGenerator* MapGenerator() {
+  TXProject* project = BoundProject();
+  return project ? dynamic_cast<TXMapGenerator*>(&project->MapGen()) : nullptr;
+}
+TXGlobalMapGenerator* GlobalMapGenerator() {
+  TXProject* project = BoundProject();
+  return project ? dynamic_cast<TXGlobalMapGenerator*>(&project->GlobalMapGen()) : nullptr;
+}
+template <auto Generator>
+void GetKey(int32_t* high, int32_t* low) {
+  if (auto* generator = Generator())
+    StoreKey(generator->RandKey, high, low);
+  else
+    ZeroVars(high, low);
+}
+template <auto Generator>
+void SetKey(int32_t high, int32_t low) {
+  if (auto* generator = Generator()) generator->RandKey = Int64FromParts(high, low);
+}
+
+// ---------------------------------------------------------------------------
+// Closing, switching, restarting
+
+void CloseQuery() {
+  OnProject([](TXProject& p) { p.NeededClose = true; });
+}
+void SwitchApplication(S program, S parameters) {
+  OnProject([&](TXProject& p) { p.SwitchApplication(program.str(), parameters.str()); });
+}
+void RestartApplication() {
+  OnProject([](TXProject& p) { p.RestartApplication(); });
+}
+
+// ---------------------------------------------------------------------------
+// The current map
+
+void CurrentMapFileName(TScriptString* result) {
+  TXProject* project = BoundProject();
+  ActText(result, project,
+          [](TXProject& p) { return ScriptMapFileName(p.FileNameGameMap, platform::ProgramFolder()); });
+}
+int32_t CurrentGameMapType() {
+  return OnProject<int32_t>([](TXProject& p) { return int32_t(p.GameMapType()); });
+}
+void ImportSnapShot(S fileName) {
+  OnProject([&](TXProject& p) {
+    const std::string path = ScriptReadFileName(fileName.str());
+    if (path.empty() || !FileStreamExists(path)) return;
+    try {
+      std::unique_ptr<TStream> stream = CreateFileStream(path, fmOpenRead | fmShareDenyWrite);
+      if (!stream) return;
+      TKRTBitmap32 picture;
+      ReadMapPicture(*stream, picture);
+      p.SnapShotBitmap().Assign(&picture);
+    } catch (const std::exception&) {
+      // A file that is no picture leaves the snapshot as it was.
+    }
+  });
+}
+void ExportSnapShot(S fileName) {
+  OnProject([&](TXProject& p) {
+    const std::string path = ScriptWriteFileName(fileName.str());
+    if (path.empty()) return;
+    try {
+      EnsureDirectoryPath(ExtractFilePath(path));
+      std::unique_ptr<TStream> stream = CreateFileStream(path, fmCreate);
+      if (stream) WriteMapPicture(*stream, p.SnapShotBitmap());
+    } catch (const std::exception&) {
+      // Nothing written is nothing lost.
+    }
+  });
+}
+void CleanRecordManager() {
+  OnProject([](TXProject& p) {
+    if (auto* recorder = dynamic_cast<TXRecordManager*>(p.RecordManager())) recorder->RestartRecording();
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = project_order::Requests + N;
+
+const TApiRow kRows[] = {
+    Row<&LoadMapNeeded>(At<1>, "procedure LoadMapNeeded(const FileName: String)"),
+    Row<&GenerateMapNeeded>(
+        At<2>,
+        "procedure GenerateMapNeeded(const FileName, ZoneName, PresetName : String; const W, H, C, K0, K1, SeasInd, "
+        "WatInd : Integer; const MapInfFile, TrigFile, SndVolFile, AmbSndFile, IniMachFile, IniMachState, GuiFile, "
+        "GuiState, LightName : String)"),
+    Row<&GenerateMapNeededExt>(
+        At<3>,
+        "procedure GenerateMapNeededExt(const FileName, ZoneName, PresetName: String; const "
+        "W,H,C,K0,K1,SetInd,SeasInd,WatInd: Integer; const MapInfFile, TrigFile, SndVolFile, AmbSndFile, "
+        "IniMachFile, IniMachState, GuiFile, GuiState, LightName, CastType : String)"),
+    Row<&GenerateMapNeededExtBorder>(
+        At<4>,
+        "procedure "
+        "GenerateMapNeededExtBorder(FileName,ZoneName,PresetName:String;W,H,C,K0,K1,SetInd,SeasInd,WatInd:Integer;"
+        "MapInfFile,TrigFile,SndVolFile,AmbSndFile,IniMachFile,IniMachState,GuiFile,GuiState,LightName,CastType,"
+        "PostState:String; Border : Boolean)"),
+    Row<&RegenerateMapNeeded>(At<5>, "procedure RegenerateMapNeeded()"),
+    Row<&GenerateMapRandKey>(At<6>, "procedure GenerateMapRandKey(var randKey0 : Integer; var randKey1 : Integer)"),
+    Row<&GetKey<&MapGenerator>>(At<7>,
+                                "procedure GetMapGeneratorRandomKey(var randKey0 : Integer; var randKey1 : Integer)",
+                                {THandleKind::None, 0, 0, TVarsOnFailure::Zeroed, ""}),
+    Row<&SetKey<&MapGenerator>>(At<8>, "procedure SetMapGeneratorRandomKey(const randKey0, randKey1 : Integer)"),
+    Row<&GetKey<&GlobalMapGenerator>>(
+        At<9>, "procedure GetGlobalMapGeneratorRandomKey(var randKey0 : Integer; var randKey1 : Integer)",
+        {THandleKind::None, 0, 0, TVarsOnFailure::Zeroed, ""}),
+    Row<&SetKey<&GlobalMapGenerator>>(At<10>,
+                                      "procedure SetGlobalMapGeneratorRandomKey(const randKey0, randKey1 : Integer)"),
+    Row<&CloseQuery>(At<11>, "procedure CloseQuery()"),
+    Row<&SwitchApplication>(At<12>, "procedure SwitchApplication(const app: String; const params: String)"),
+    Row<&RestartApplication>(At<13>, "procedure RestartApplication"),
+    Row<&CurrentMapFileName>(At<14>, " function GetCurrentMapFileName(): String"),
+    Row<&CurrentGameMapType>(At<15>, " function GetCurrentGameMapType: Integer"),
+    Row<&ImportSnapShot>(At<16>, "procedure ImportSnapShotToCurrentMap(const sFile: String)"),
+    Row<&ExportSnapShot>(At<17>, "procedure ExprotSnapShotFromCurrentMap(const sFile: String)"),
+    Row<&CleanRecordManager>(At<18>, " procedure CleanRecordManager"),
+};
+static_assert(std::size(kRows) == 18, "the requests topic has 18 members");
+
+}  // namespace
+
+TApiTable ProjectRequestRows() { return kRows; }
+
+std::vector<TApiTable> ProjectTables() { return {ProjectRequestRows()}; }
+
+}  // namespace engine::scriptapi

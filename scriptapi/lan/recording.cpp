@@ -1,0 +1,159 @@
+// Recording from scripts: the record manager's two switches, and synch
+// blocks written by hand. A script that changes variables, registers or
+// the current state in a way that LAN members or a replay must repeat opens
+// a block for a machine, names what travels, and closes it into the frame's
+// package. The writers do nothing while no block is open, so the whole
+// family is harmless when nothing records.
+#include "gui/root/basecontrol.h"
+#include "net/record/recordmanager.h"
+#include "project/map/map.h"
+#include "project/project.h"
+#include "script/statemachine.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/lan/lan.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+TXRecordManager* Recorder() {
+  TXProject* project = BoundProject();
+  return project ? dynamic_cast<TXRecordManager*>(project->RecordManager()) : nullptr;
+}
+template <class R = void, class F>
+R OnRecorder(F&& body) noexcept {
+  return Act<R>(Recorder(), std::forward<F>(body));
+}
+TXStateMachine* Running() { return DMScriptInstanceExists() ? DMScriptInstance().CurrentStateMachine : nullptr; }
+
+// ---------------------------------------------------------------------------
+// Switches
+
+bool RecordEnabled() {
+  return OnRecorder<bool>([](TXRecordManager& r) { return r.RecordEnabled; });
+}
+void SetRecordEnabled(int32_t value) {
+  OnRecorder([&](TXRecordManager& r) { r.RecordEnabled = ArgBool(value); });
+}
+bool RecordInitializeEnabled() {
+  return OnRecorder<bool>([](TXRecordManager& r) { return r.RecordInitializeEnabled; });
+}
+void SetRecordInitializeEnabled(int32_t value) {
+  OnRecorder([&](TXRecordManager& r) { r.RecordInitializeEnabled = ArgBool(value); });
+}
+
+// ---------------------------------------------------------------------------
+// Openers and the end
+
+void Begin() {
+  OnRecorder([](TXRecordManager& r) { r.BeginSynch(Running()); });
+}
+// The machine of a group, game object or player handle; nothing for others.
+void BeginByHandle(int32_t handle) {
+  TXStateMachine* machine = nullptr;
+  if (TXGroup* group = ByGroup(handle))
+    machine = group->GetStateMachine();
+  else if (auto* object = ByHandle<TXGameObject>(handle))
+    machine = object->GetStateMachine();
+  else if (TXPlayer* player = ByPlayer(handle))
+    machine = &player->GlobalStateMachine();
+  if (!machine) return;
+  OnRecorder([&](TXRecordManager& r) { r.BeginSynch(machine); });
+}
+void BeginGui() {
+  auto* root =
+      DMScriptInstanceExists() ? dynamic_cast<TXBaseControl*>(DMScriptInstance().FixedGuiControl(-4)) : nullptr;
+  if (!root) return;
+  OnRecorder([&](TXRecordManager& r) { r.BeginSynch(&root->StateMachine()); });
+}
+void BeginMap() {
+  TXProject* project = BoundProject();
+  if (!project) return;
+  OnRecorder([&](TXRecordManager& r) { r.BeginSynch(&project->Map().StateMachine()); });
+}
+void End() {
+  OnRecorder([](TXRecordManager& r) { r.EndSynch(); });
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+// The state named so in the running machine: its current state for an
+// empty name, -1 for an unknown one.
+void State(TScriptStringRef name) {
+  OnRecorder([&](TXRecordManager& r) {
+    TXStateMachine* machine = Running();
+    if (!machine) return;
+    r.SynchState(name.Length() == 0 ? machine->CurrentIndex : machine->IndexOfState(name.view()));
+  });
+}
+// The variable's index in the running machine's stack; -1 without one.
+int32_t VariableIndex(TScriptStringRef name) {
+  TXStateMachine* machine = Running();
+  return machine ? machine->Variables->IndexOfName(name.view()) : -1;
+}
+template <void (TXRecordManager::*Writer)(int32_t, bool), bool OnlyChanged>
+void StackByIndex(int32_t index) {
+  OnRecorder([&](TXRecordManager& r) { (r.*Writer)(index, OnlyChanged); });
+}
+template <void (TXRecordManager::*Writer)(int32_t, bool), bool OnlyChanged>
+void StackByName(TScriptStringRef name) {
+  OnRecorder([&](TXRecordManager& r) { (r.*Writer)(VariableIndex(name), OnlyChanged); });
+}
+template <void (TXRecordManager::*Writer)(int32_t)>
+void Register(int32_t index) {
+  OnRecorder([&](TXRecordManager& r) { (r.*Writer)(index); });
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = lan_order::Recording + N;
+
+using R = TXRecordManager;
+
+const TApiRow kRows[] = {
+    Row<&RecordEnabled>(At<1>, " function GetRecordEnabled: Boolean"),
+    Row<&SetRecordEnabled>(At<2>, "procedure SetRecordEnabled(const val : Boolean)"),
+    Row<&RecordInitializeEnabled>(At<3>, " function GetRecordInitializeEnabled: Boolean"),
+    Row<&SetRecordInitializeEnabled>(At<4>, "procedure SetRecordInitializeEnabled(const val : Boolean)"),
+    Row<&Begin>(At<5>, "procedure RecordSynchBegin()"),
+    Row<&BeginByHandle>(At<6>, "procedure RecordSynchBeginByHandle(Handle: Integer)",
+                        HandleArg(THandleKind::LiveObject)),
+    Row<&BeginGui>(At<7>, "procedure RecordSynchBeginGUI()"),
+    Row<&BeginMap>(At<8>, "procedure RecordSynchBeginMAP()"),
+    Row<&End>(At<9>, "procedure RecordSynchEnd()"),
+    Row<&State>(At<10>, "procedure RecordSynchState(const Name: String)"),
+    Row<&StackByIndex<&R::SynchStackInt, false>>(At<11>, "procedure RecordSynchStackIntByIndex(Index: Integer)"),
+    Row<&StackByIndex<&R::SynchStackInt, true>>(At<12>,
+                                                "procedure RecordSynchStackIntByIndexTestChanges(Index: Integer)"),
+    Row<&StackByIndex<&R::SynchStackFloat, false>>(At<13>, "procedure RecordSynchStackFloatByIndex(Index: Integer)"),
+    Row<&StackByIndex<&R::SynchStackFloat, true>>(At<14>,
+                                                  "procedure RecordSynchStackFloatByIndexTestChanges(Index: Integer)"),
+    Row<&StackByIndex<&R::SynchStackString, false>>(At<15>, "procedure RecordSynchStackStringByIndex(Index: Integer)"),
+    Row<&StackByIndex<&R::SynchStackString, true>>(
+        At<16>, "procedure RecordSynchStackStringByIndexTestChanges(Index: Integer)"),
+    Row<&StackByName<&R::SynchStackInt, false>>(At<17>, "procedure RecordSynchStackIntByName(const Name: String)"),
+    Row<&StackByName<&R::SynchStackInt, true>>(At<18>,
+                                               "procedure RecordSynchStackIntByNameTestChanges(const Name: String)"),
+    Row<&StackByName<&R::SynchStackFloat, false>>(At<19>, "procedure RecordSynchStackFloatByName(const Name: String)"),
+    Row<&StackByName<&R::SynchStackFloat, true>>(
+        At<20>, "procedure RecordSynchStackFloatByNameTestChanges(const Name: String)"),
+    Row<&StackByName<&R::SynchStackString, false>>(At<21>,
+                                                   "procedure RecordSynchStackStringByName(const Name: String)"),
+    Row<&StackByName<&R::SynchStackString, true>>(
+        At<22>, "procedure RecordSynchStackStringByNameTestChanges(const Name: String)"),
+    Row<&Register<&R::SynchIntRegister>>(At<23>, "procedure RecordSynchIntRegister(const Index: Integer)"),
+    Row<&Register<&R::SynchFloatRegister>>(At<24>, "procedure RecordSynchFloatRegister(const Index: Integer)"),
+    Row<&Register<&R::SynchStringRegister>>(At<25>, "procedure RecordSynchStringRegister(const Index: Integer)"),
+};
+static_assert(std::size(kRows) == 25, "the recording topic has 25 members");
+
+}  // namespace
+
+TApiTable LanRecordingRows() { return kRows; }
+
+std::vector<TApiTable> LanTables() { return {LanRecordingRows()}; }
+
+}  // namespace engine::scriptapi

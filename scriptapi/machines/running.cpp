@@ -1,0 +1,342 @@
+// The machine a state runs in, from the state's own script: its current
+// state, switching and running states, its variables by name and by index;
+// and the integer and vector arrays that every script shares. Without a
+// running machine (a script file run at start-up) the machine's rows do
+// nothing and answer their defaults.
+//
+// Sections: the running machine | variables | the vector array | the
+// integer array | rows
+#include <algorithm>
+#include <functional>
+
+#include "base/log.h"
+#include "objects/gameobject.h"
+#include "script/statemachine.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/machines/machines.h"
+
+namespace engine::scriptapi {
+
+TXStateMachine* RunningMachine() { return DMScriptInstanceExists() ? DMScriptInstance().CurrentStateMachine : nullptr; }
+
+std::vector<int32_t>& ScriptIntegerArray() {
+  static std::vector<int32_t> values;
+  return values;
+}
+
+void ResetScriptArrays(TXDMScript& host) {
+  ScriptIntegerArray().clear();
+  host.VectorArray.RemoveAllItems();
+}
+
+namespace {
+
+using M = TXStateMachine;
+
+template <class R, class F>
+R OnRunning(F&& body, int32_t stated = 0) noexcept {
+  return Act<R>(RunningMachine(), std::forward<F>(body), stated);
+}
+template <class F>
+void RunningText(TScriptString* result, F&& body) noexcept {
+  ActText(result, RunningMachine(), std::forward<F>(body));
+}
+
+// A count from a script: negative gives 0; above the bound nothing (false,
+// logged).
+bool AcceptCount(int32_t& count, int32_t bound, const char* what) {
+  if (count > bound) {
+    LogErr(std::string(what) + " refused: " + std::to_string(count));
+    return false;
+  }
+  count = std::max(count, 0);
+  return true;
+}
+constexpr int32_t kMaxVarsCount = 65536;
+
+// ---------------------------------------------------------------------------
+// The running machine
+
+int32_t CurrentStateOwner() {
+  return OnRunning<int32_t>([](M& m) {
+    M* owner = m.CurrentState ? m.CurrentState->OwnerMachine : nullptr;
+    return owner ? owner->ScriptId.Handle() : 0;
+  });
+}
+void CurrentState(TScriptString* result) {
+  RunningText(result, [](M& m) { return m.GetCurrentStateName(); });
+}
+void SwitchTo(TScriptStringRef state) {
+  OnRunning<void>([&](M& m) { m.SelectStateByName(state.view()); });
+}
+void ExecuteState(TScriptStringRef state) {
+  OnRunning<void>([&](M& m) { m.ExecuteStateByName(state.view()); });
+}
+bool ValidGameObjectHandle(int32_t handle) { return ByHandle<TXGameObject>(handle) != nullptr; }
+
+// ---------------------------------------------------------------------------
+// Variables
+
+void GetValue(TScriptString* result, TScriptStringRef name) {
+  RunningText(result, [&](M& m) { return m.GetValueByName(name.view()); });
+}
+void SetValue(TScriptStringRef name, TScriptStringRef value) {
+  OnRunning<void>([&](M& m) { m.SetValueByName(name.str(), value.str()); });
+}
+float GetFloatValue(TScriptStringRef name) {
+  return OnRunning<float>([&](M& m) { return m.GetFloatValueByName(name.view()); });
+}
+void SetFloatValue(TScriptStringRef name, float value) {
+  OnRunning<void>([&](M& m) { m.SetFloatValueByName(name.str(), value); });
+}
+int32_t GetIntValue(TScriptStringRef name) {
+  return OnRunning<int32_t>([&](M& m) { return m.GetIntValueByName(name.view()); });
+}
+void SetIntValue(TScriptStringRef name, int32_t value) {
+  OnRunning<void>([&](M& m) { m.SetIntValueByName(name.str(), value); });
+}
+bool GetBoolValue(TScriptStringRef name) {
+  return OnRunning<bool>([&](M& m) { return m.GetBoolValueByName(name.view()); });
+}
+void SetBoolValue(TScriptStringRef name, int32_t value) {
+  OnRunning<void>([&](M& m) { m.SetBoolValueByName(name.str(), ArgBool(value)); });
+}
+void GetValueInd(TScriptString* result, int32_t index) {
+  RunningText(result, [&](M& m) { return m.GetValueByIndex(index); });
+}
+void SetValueInd(int32_t index, TScriptStringRef value) {
+  OnRunning<void>([&](M& m) { m.SetValueByIndex(index, value.str()); });
+}
+float GetFloatValueInd(int32_t index) {
+  return OnRunning<float>([&](M& m) { return m.GetFloatValueByIndex(index); });
+}
+void SetFloatValueInd(int32_t index, float value) {
+  OnRunning<void>([&](M& m) { m.SetFloatValueByIndex(index, value); });
+}
+int32_t GetIntValueInd(int32_t index) {
+  return OnRunning<int32_t>([&](M& m) { return m.GetIntValueByIndex(index); });
+}
+void SetIntValueInd(int32_t index, int32_t value) {
+  OnRunning<void>([&](M& m) { m.SetIntValueByIndex(index, value); });
+}
+bool GetBoolValueInd(int32_t index) {
+  return OnRunning<bool>([&](M& m) { return m.GetBoolValueByIndex(index); });
+}
+void SetBoolValueInd(int32_t index, int32_t value) {
+  OnRunning<void>([&](M& m) { m.SetBoolValueByIndex(index, ArgBool(value)); });
+}
+void DeleteVariable(int32_t index) {
+  OnRunning<void>([&](M& m) { m.Variables->DeleteByIndex(index); });
+}
+// The last variable of that name, any case.
+int32_t IndexByName(TScriptStringRef name) {
+  return OnRunning<int32_t>([&](M& m) { return m.Variables->IndexOfName(name.view()); }, -1);
+}
+void NameByIndex(TScriptString* result, int32_t index) {
+  RunningText(result, [&](M& m) { return m.GetNameByIndex(index); });
+}
+void SetNameByIndex(int32_t index, TScriptStringRef name) {
+  OnRunning<void>([&](M& m) { m.SetNameByIndex(index, name.str()); });
+}
+void SetVarsCount(int32_t count) {
+  OnRunning<void>([&](M& m) {
+    if (AcceptCount(count, kMaxVarsCount, "Script variable count")) m.SetVarsCount(count);
+  });
+}
+int32_t VarsCount() {
+  return OnRunning<int32_t>([](M& m) { return m.GetVarsCount(); });
+}
+void ClearVariables() {
+  OnRunning<void>([](M& m) { m.Variables->Clear(); });
+}
+bool ValueExistsByIndex(int32_t index) {
+  return OnRunning<bool>([&](M& m) { return m.IsValidVarIndex(index); });
+}
+bool ValueExistsByName(TScriptStringRef name) {
+  return OnRunning<bool>([&](M& m) { return m.ValueExists(name.view()); });
+}
+
+// ---------------------------------------------------------------------------
+// The vector array (the host's)
+
+TAffineVectorList* Vectors() { return DMScriptInstanceExists() ? &DMScriptInstance().VectorArray : nullptr; }
+bool Inside(const TAffineVectorList& list, int32_t index) { return index >= 0 && index < list.Count(); }
+
+void VectorPush(float x, float y, float z) {
+  Act<void>(Vectors(), [&](TAffineVectorList& list) { list.AppendXYZ(x, y, z); });
+}
+void VectorPop(float* x, float* y, float* z) {
+  const TVec3f v = Act<TVec3f>(Vectors(), [](TAffineVectorList& list) { return list.Pop(); });
+  if (x) *x = v.x;
+  if (y) *y = v.y;
+  if (z) *z = v.z;
+}
+void VectorSet(int32_t index, float x, float y, float z) {
+  Act<void>(Vectors(), [&](TAffineVectorList& list) {
+    if (Inside(list, index)) list.StoreAt(index, {x, y, z});
+  });
+}
+void VectorGet(int32_t index, float* x, float* y, float* z) {
+  Act<void>(Vectors(), [&](TAffineVectorList& list) {
+    if (!Inside(list, index)) return;
+    const TVec3f v = list.ItemAt(index);
+    if (x) *x = v.x;
+    if (y) *y = v.y;
+    if (z) *z = v.z;
+  });
+}
+void VectorSwap(int32_t a, int32_t b) {
+  Act<void>(Vectors(), [&](TAffineVectorList& list) {
+    if (Inside(list, a) && Inside(list, b)) list.SwapItems(a, b);
+  });
+}
+void VectorSetCount(int32_t count) {
+  Act<void>(Vectors(), [&](TAffineVectorList& list) {
+    if (AcceptCount(count, kScriptArrayMaxCount, "ArrayAffineVectorSetCount")) list.SetCount(count);
+  });
+}
+int32_t VectorCount() {
+  return Act<int32_t>(Vectors(), [](TAffineVectorList& list) { return list.Count(); });
+}
+void VectorClear() {
+  Act<void>(Vectors(), [](TAffineVectorList& list) { list.RemoveAllItems(); });
+}
+void VectorDeleteRange(int32_t from, int32_t to) {
+  Act<void>(Vectors(), [&](TAffineVectorList& list) {
+    if (Inside(list, from) && Inside(list, to) && to > from) list.DeleteItems(from, to - from);
+  });
+}
+void VectorDelete(int32_t index) {
+  Act<void>(Vectors(), [&](TAffineVectorList& list) {
+    if (Inside(list, index)) list.RemoveAt(index);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The integer array
+
+std::vector<int32_t>& Values() { return ScriptIntegerArray(); }
+bool Inside(int32_t index) { return index >= 0 && size_t(index) < Values().size(); }
+
+void IntPush(int32_t value) { Values().push_back(value); }
+int32_t IntPop() {
+  if (Values().empty()) return 0;
+  const int32_t value = Values().back();
+  Values().pop_back();
+  return value;
+}
+void IntSetByIndex(int32_t index, int32_t value) {
+  if (Inside(index)) Values()[size_t(index)] = value;
+}
+int32_t IntGetByIndex(int32_t index) { return Inside(index) ? Values()[size_t(index)] : 0; }
+int32_t IntIndexByValue(int32_t value) {
+  auto at = std::find(Values().begin(), Values().end(), value);
+  return at == Values().end() ? -1 : int32_t(at - Values().begin());
+}
+void IntSwap(int32_t a, int32_t b) {
+  if (Inside(a) && Inside(b)) std::swap(Values()[size_t(a)], Values()[size_t(b)]);
+}
+void IntSetCount(int32_t count) {
+  NativeGuard<void>("script API", [&] {
+    if (AcceptCount(count, kScriptArrayMaxCount, "ArraySetCount")) Values().resize(size_t(count), 0);
+  });
+}
+void IntSetDirectCount(int32_t count) {
+  NativeGuard<void>("script API", [&] {
+    if (AcceptCount(count, kScriptArrayMaxCount, "ArraySetDirectCount")) Values().resize(size_t(count), 0);
+  });
+}
+int32_t IntCount() { return int32_t(Values().size()); }
+void IntClear() { Values().clear(); }
+void IntDeleteRange(int32_t from, int32_t to) {
+  if (Inside(from) && Inside(to) && from < to) Values().erase(Values().begin() + from, Values().begin() + to);
+}
+void IntDeleteAt(int32_t index) {
+  if (Inside(index)) Values().erase(Values().begin() + index);
+}
+void IntFlip() { std::reverse(Values().begin(), Values().end()); }
+// Descending for grow, else ascending, as signed integers: the order an
+// exchange sort gives, in n log n.
+void IntSort(int32_t grow) {
+  if (ArgBool(grow))
+    std::sort(Values().begin(), Values().end(), std::greater<int32_t>());
+  else
+    std::sort(Values().begin(), Values().end());
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = machine_order::Running + N;
+
+const TApiRow kRows[] = {
+    Row<&CurrentStateOwner>(At<1>, " function CurrentStateOwner(): Integer"),
+    Row<&CurrentState>(At<2>, " function CurrentState(): String"),
+    Row<&SwitchTo>(At<3>, "procedure SwitchTo(const state: String)"),
+    Row<&ExecuteState>(At<4>, "procedure ExecuteState(const state: String)"),
+    Row<&GetValue>(At<5>, " function GetValueByName(const Name: String): String"),
+    Row<&SetValue>(At<6>, "procedure SetValueByName(const Name: String; const Value: String)"),
+    Row<&GetFloatValue>(At<7>, " function GetFloatValueByName(const Name: String): Float"),
+    Row<&SetFloatValue>(At<8>, "procedure SetFloatValueByName(const Name: String; Value: Float)"),
+    Row<&GetIntValue>(At<9>, " function GetIntValueByName(const Name: String): Integer"),
+    Row<&SetIntValue>(At<10>, "procedure SetIntValueByName(const Name: String; Value: Integer)"),
+    Row<&ValidGameObjectHandle>(At<11>, " function GetValidGameObjectHandle(GOHandle: Integer): Boolean",
+                                HandleArg(THandleKind::GameObject)),
+    Row<&GetBoolValue>(At<12>, " function GetBoolValueByName(const Name: String): Boolean"),
+    Row<&SetBoolValue>(At<13>, "procedure SetBoolValueByName(const Name: String; Value: Boolean)"),
+    Row<&GetValueInd>(At<14>, " function GetValueByIndex(Index: Integer): String"),
+    Row<&SetValueInd>(At<15>, "procedure SetValueByIndex(Index: Integer; const Value: String)"),
+    Row<&GetFloatValueInd>(At<16>, " function GetFloatValueByIndex(Index: Integer): Float"),
+    Row<&SetFloatValueInd>(At<17>, "procedure SetFloatValueByIndex(Index: Integer; Value: Float)"),
+    Row<&GetIntValueInd>(At<18>, " function GetIntValueByIndex(Index: Integer): Integer"),
+    Row<&SetIntValueInd>(At<19>, "procedure SetIntValueByIndex(Index: Integer; Value: Integer)"),
+    Row<&GetBoolValueInd>(At<20>, " function GetBoolValueByIndex(Index: Integer): Boolean"),
+    Row<&SetBoolValueInd>(At<21>, "procedure SetBoolValueByIndex(Index: Integer; Value: Boolean)"),
+    Row<&DeleteVariable>(At<22>, "procedure DeleteVariableByIndex(Index: Integer)"),
+    Row<&IndexByName>(At<23>, " function GetIndexByName(const Name: String): Integer",
+                      {THandleKind::None, 0, -1, TVarsOnFailure::Left, ""}),
+    Row<&NameByIndex>(At<24>, " function GetNameByIndex(Index: Integer): String"),
+    Row<&SetNameByIndex>(At<25>, "procedure SetNameByIndex(Index: Integer; const Name: String)"),
+    Row<&SetVarsCount>(At<26>, "procedure SetVarsCount(Count: Integer)"),
+    Row<&VarsCount>(At<27>, " function GetVarsCount(): Integer"),
+    Row<&VectorPush>(At<28>, "procedure ArrayAffineVectorPush(x, y, z : Float)"),
+    Row<&VectorPop>(At<29>, "procedure ArrayAffineVectorPop(var x : Float; var y : Float; var z : Float)",
+                    {THandleKind::None, 0, 0, TVarsOnFailure::Zeroed, ""}),
+    Row<&VectorSet>(At<30>, "procedure ArrayAffineVectorSetValueByIndex(index : Integer; x, y, z : Float)"),
+    Row<&VectorGet>(At<31>,
+                    "procedure ArrayAffineVectorGetValueByIndex(index : Integer; var x : Float; var y : Float; var z "
+                    ": Float)"),
+    Row<&VectorSwap>(At<32>, "procedure ArrayAffineVectorSwap(index0, index1 : Integer)"),
+    Row<&VectorSetCount>(At<33>, "procedure ArrayAffineVectorSetCount(count : Integer)"),
+    Row<&VectorCount>(At<34>, " function ArrayAffineVectorGetCount() : Integer"),
+    Row<&VectorClear>(At<35>, "procedure ArrayAffineVectorClear()"),
+    Row<&VectorDeleteRange>(At<36>, "procedure ArrayAffineVectorDeleteByRange(index0, index1 : Integer)"),
+    Row<&VectorDelete>(At<37>, "procedure ArrayAffineVectorDeleteByIndex(index : Integer)"),
+    Row<&IntPush>(At<38>, "procedure ArrayPushValue(Value: Integer)"),
+    Row<&IntPop>(At<39>, " function ArrayPopValue(): Integer"),
+    Row<&IntSetByIndex>(At<40>, "procedure ArraySetValueByIndex(Index: Integer; Value: Integer)"),
+    Row<&IntGetByIndex>(At<41>, " function ArrayGetValueByIndex(Index: Integer): Integer"),
+    Row<&IntIndexByValue>(At<42>, " function ArrayGetIndexByValue(Value: Integer): Integer"),
+    Row<&IntSwap>(At<43>, "procedure ArraySwapValues(Index1: Integer; Index2: Integer)"),
+    Row<&IntSetDirectCount>(At<44>, "procedure ArraySetDirectCount(Count: Integer)"),
+    Row<&IntSetCount>(At<45>, "procedure ArraySetCount(Count: Integer)"),
+    Row<&IntCount>(At<46>, " function ArrayGetCount(): Integer"),
+    Row<&IntClear>(At<47>, "procedure ArrayClear()"),
+    Row<&IntDeleteRange>(At<48>, "procedure ArrayDeleteItemsByRange(Index1: Integer; Index2: Integer)"),
+    Row<&IntDeleteAt>(At<49>, "procedure ArrayDeleteItemByIndex(Index: Integer)"),
+    Row<&IntFlip>(At<50>, "procedure ArrayFlip()"),
+    Row<&IntSort>(At<51>, "procedure ArraySort(Grow: Boolean)"),
+    Row<&ClearVariables>(At<52>, "procedure ClearVariables()"),
+    Row<&ValueExistsByIndex>(At<53>, " function GetValueExistedByIndex(Index: Integer) : Boolean"),
+    Row<&ValueExistsByName>(At<54>, " function GetValueExistedByName(const Name: String) : Boolean"),
+};
+static_assert(std::size(kRows) == 54, "the running machine's topic has 54 members");
+
+}  // namespace
+
+TApiTable RunningMachineRows() { return kRows; }
+
+std::vector<TApiTable> StateMachineTables() { return {RunningMachineRows()}; }
+
+}  // namespace engine::scriptapi
