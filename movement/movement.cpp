@@ -3,6 +3,7 @@
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/group.h"
 #include "movement/path/paththread.h"
+#include "movement/track/collisioninertia.h"
 #include "movement/track/trackpoint.h"
 
 namespace engine {
@@ -10,6 +11,7 @@ namespace engine {
 void RegisterMovementClasses() {
   RegisterGridCollisionInterface();
   RegisterMovingTrackPoint();
+  RegisterCollisionInertia();
   RegisterPathDataThread();
   RegisterFormationGroups();
 }

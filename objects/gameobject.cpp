@@ -8,6 +8,7 @@
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "objects/gameobjectsite.h"
+#include "objects/inertiafactory.h"
 #include "objects/lodactor.h"
 #include "objects/lodproxyactor.h"
 #include "render/customshader.h"
@@ -31,6 +32,17 @@ TXTrackPoint* DefaultTrackPoint() {
     return std::unique_ptr<TXTrackPoint>(factory ? factory(nullptr) : new TXTrackPoint);
   }();
   return instance.get();
+}
+
+namespace {
+std::atomic<TXCollisionInertiaFactory> g_inertiaFactory{nullptr};
+}  // namespace
+
+void SetCollisionInertiaFactory(TXCollisionInertiaFactory factory) { g_inertiaFactory = factory; }
+
+TXCollisionInertia* NewCollisionInertia(TXGameObject* owner) {
+  const TXCollisionInertiaFactory factory = g_inertiaFactory;
+  return factory ? factory(owner) : new TXCollisionInertia;
 }
 
 TXCollisionInterface* DefaultCollisionInterface() {
@@ -131,7 +143,7 @@ void TXGameObject::SetInertiaEnabled(bool value) {
   if (value == InertiaEnabled() || (value && !isWorldObject_)) return;
   IXSpaceSlot* slot = GetSpaceSlot();
   if (value) {
-    inertia_ = std::make_unique<TXCollisionInertia>();
+    inertia_.reset(NewCollisionInertia(this));
     if (slot) slot->SlotSetCollisionInertia(inertia_.get());
   } else {
     if (slot) slot->SlotSetCollisionInertia(nullptr);

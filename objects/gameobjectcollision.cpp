@@ -8,6 +8,7 @@
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "objects/gameobject.h"
+#include "objects/inertiafactory.h"
 #include "objects/lodproxyactor.h"
 #include "script/statemachine.h"
 
@@ -65,7 +66,8 @@ void TXGameObject::RespondToContact(TXGameObject* other, bool collide) {
   // (A group's own bounding-volume counter follows once groups exist.)
   CountFlagged(*this, *other, IsBVRayCastIntersectEnabled(), other->IsBVRayCastIntersectEnabled(),
                &TXGameObject::BVRayCastCount, delta);
-  if (collide && inertia_ && trackPoint_->IsMoving() && other->InertiaEnabled()) inertia_->HandleContact(other);
+  if (collide && inertia_ && trackPoint_->IsMoving() && other->InertiaEnabled())
+    if (auto* avoidance = dynamic_cast<IXContactAvoidance*>(inertia_.get())) avoidance->AvoidObject(other);
 
   if (!CollisionResponsesEnabled) return;
   const std::string name = collide ? GetCollidedStateName() : GetUncollidedStateName();

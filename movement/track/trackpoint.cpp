@@ -16,6 +16,7 @@
 #include "content/animation.h"
 #include "content/trackpointpresets.h"
 #include "core/exception.h"
+#include "movement/track/collisioninertia.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
 #include "objects/lodproxyactor.h"
@@ -197,6 +198,17 @@ void TXMovingTrackPoint::RunCachedState(const std::string& name, int32_t& cache)
 
 void TXMovingTrackPoint::NotifyPositionChanged() const {
   if (TXGameObject* owner = OwnerObject()) owner->Position().NotifyChange(&owner->Position());
+}
+
+bool TXMovingTrackPoint::IsPushed(const TXGameObject* owner) {
+  const TXMovingCollisionInertia* inertia = MovingInertiaOf(owner);
+  return inertia && inertia->Pushed;
+}
+
+void TXMovingTrackPoint::TakeMove(TXGameObject* owner) const {
+  // The inertia's push is taken with this move.
+  if (TXMovingCollisionInertia* inertia = MovingInertiaOf(owner)) inertia->ClearPush();
+  NotifyPositionChanged();
 }
 
 void TXMovingTrackPoint::NotifyDirectionChanged() const {
@@ -527,7 +539,7 @@ void TXMovingTrackPoint::ProgressTrack(double dt) {
       group->RecordTrackPosition(owner);
     }
   }
-  if (owner && moved) NotifyPositionChanged();
+  if (owner && (moved || IsPushed(owner))) TakeMove(owner);
   LeftoverTime = float(t);
 }
 

@@ -200,6 +200,11 @@ class TXMovingTrackPoint : public TXTrackPoint {
   void RunCachedState(const std::string& name, int32_t& cache) const;
   TVec3f RotatingDirection(TXTargetRotatingMode mode) const;
   void NotifyPositionChanged() const;
+  // Another object's inertia pushed the owner since its mover last moved it.
+  static bool IsPushed(const TXGameObject* owner);
+  // After a step that moved the owner (or found it pushed): the push is
+  // taken and the owner told of its new position.
+  void TakeMove(TXGameObject* owner) const;
   void NotifyDirectionChanged() const;
 
   std::string onEndPoint_, onCollecting_;
