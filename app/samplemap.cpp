@@ -400,7 +400,8 @@ bool WriteGeneratedMap(TStream& stream, std::string& error) {
   if (!sample.Open(error)) return false;
   TXProject& project = *sample.project;
   project.GenerateMap("", kGeneratedMapZone, kGeneratedMapPreset, kGeneratedMapCells, kGeneratedMapCells, 4,
-                      kGeneratedMapKey, project.Map().SeasonSet, 0, "", "", "", "", "", "", "", "", "", "", true, "");
+                      kGeneratedMapKey, project.Map().SeasonSet, 0, "", "", "", "", "", "", "", "", "",
+                      kGeneratedMapCastle, true, "");
   if (project.Map().Width() != kGeneratedMapCells) {
     error = std::string("the generation of the ") + kGeneratedMapZone + " zone's " + kGeneratedMapPreset +
             " preset failed (see the log)";

@@ -35,13 +35,15 @@ void RegisterEngineClasses();
 bool WriteSampleMap(TStream& stream, std::string& error);
 
 // A map the generator makes from the sample project's "Temperate" zone
-// ("Mixed" preset, 64 x 64 cells, the border ring, a fixed key), written by
+// ("Mixed" preset, 64 x 64 cells, the border ring, the "Keep" castle at
+// its centre, a fixed key), written by
 // tools/genmap: `ULMAR_START_MAP=data\maps\generated.map ./run` shows it.
 inline constexpr const char* kGeneratedMapFile = "data\\maps\\generated.map";
 inline constexpr const char* kGeneratedMapZone = "Temperate";
 inline constexpr const char* kGeneratedMapPreset = "Mixed";
 inline constexpr int32_t kGeneratedMapCells = 64;
 inline constexpr int64_t kGeneratedMapKey = 20261214;
+inline constexpr const char* kGeneratedMapCastle = "Keep";
 
 // The generated map with a fixed identifier and name, so the bytes are the
 // same at every run. False, with the reason in error, when the project is

@@ -27,6 +27,7 @@
 namespace engine {
 
 class TXDecal;
+class TXDecalInfo;
 class TStream;
 
 class TXTrackNode : public TObject {
@@ -76,12 +77,14 @@ class TXTrackNode : public TObject {
   void ReadFromStream(TStream& stream);
 };
 
-// A road point: the two decals laid at it when its roads were drawn (not
-// owned) and the side code of the strip point it took them from.
+// A road point: the decal laid at it when its roads were drawn and the
+// decal rule that decal follows (neither owned), and the mirrored flag of
+// the strip point it took them from.
 class TXDecalTrackNode : public TXTrackNode {
  public:
   ENGINE_CLASS(TXDecalTrackNode)
-  TXDecal* ConnectionDecals[2] = {nullptr, nullptr};
+  TXDecal* ConnectionDecal = nullptr;
+  TXDecalInfo* ConnectionDecalInfo = nullptr;
   uint8_t ConnectionCode = 0;
 };
 

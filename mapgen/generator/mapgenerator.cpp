@@ -452,9 +452,14 @@ void TXMapGenerator::RunStages(const std::string& lightPatternName, bool updateH
   AssignTiles();
   WriteHeights();
   WriteTiles();
-  // 14: castles come with their stage. 15.
+  // 14 - 16: the castle before the patterns (which keep clear of it), its
+  // ground smoothed after them.
+  if (GlobalParams.IsAddCastles) {
+    AddCastles();
+    EndStage("castle");
+  }
   PlacePatterns();
-  // 16: the castle's terrain comes with its stage.
+  if (GlobalParams.IsAddCastles) SmoothCastleTerrain();
   // 17, 18.
   SmoothTiles();
   int32_t light = -1;

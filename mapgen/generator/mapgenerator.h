@@ -37,6 +37,8 @@ class TXPattern;
 class TXPatternCollection;
 class TXPlayer;
 class TXTerrain;
+class TXWallConstructor;
+class TXMainWallBlockItem;
 
 // ---------------------------------------------------------------------------
 // Grids
@@ -258,6 +260,53 @@ class TXMapGenerator : public IXMapGenerator {
   void PlacePatterns();
   // Copies of the list's covers placed until none has room left.
   void PlaceCovers(const std::vector<TXPatternCover*>& list);
+
+  // --- Castles (castleterrain.cpp). World point (X, Z) lies at terrain
+  // vertex (X + W div 2, H div 2 - Z) and at mask cell (Bw + Floor(X) +
+  // W div 2, Bw + Floor(Z) + H div 2), W x H the terrain's cells and Bw
+  // the border ring's width whether the ring is shown or not. Targets
+  // outside the terrain or the masks are skipped.
+  // The wall constructor castles are built with without a project (tests,
+  // tools); not owned.
+  TXWallConstructor* TargetWallConstructor = nullptr;
+  // The project's wall constructor, else TargetWallConstructor.
+  TXWallConstructor* WallConstructor() const;
+  // The castle block of the current castle type's colour map whose main
+  // block bears the item's Name; nullptr.
+  TXCastleBlock* CastleBlockOf(const TXMainWallBlockItem* item) const;
+  // The cell of (x, z) set in both IntersectMask and OccupancyMask.
+  void MarkCastleCell(float x, float z);
+  // Every cell within radius of a point of the segment p1 - p2 (walked in
+  // steps of 0.05 and onto every cell edge it crosses) set in both masks.
+  void MarkCorridor(int32_t radius, const TVec3f& p1, const TVec3f& p2);
+  // The four vertices of the cell at (x, z) get height.
+  void SetHeight2x2(float x, float z, float height);
+  // Generate's step 14: one castle from the castle generator's scheme round
+  // the first of CastlePositions, its ground shaped, its patterns, walls
+  // and roads laid, and its parts marked so patterns keep clear of them.
+  void AddCastles();
+  // Linked towers brought within the smaller DeltaHeight of each other
+  // (the higher lowered) until nothing changes.
+  void AdjustTowerHeights();
+  // The heights drawn toward the reached towers' weighted height plus the
+  // scheme's plateau height, as far as the scheme picture's green says.
+  void SchemeTerrain();
+  void CastlePatterns();
+  void CastleRoads();
+  void MarkCastleItems();
+  // --- Castle terrain smoothing (Generate's step 16)
+  void FillCircle(float x, float z, float radius, float height);
+  // FillCircle round (x, z) where no nearer plateau is (OffsetX keeps the
+  // squared distance of the plateau that set each vertex).
+  void PlateauCircle(int32_t x, int32_t z, float radius, float height);
+  void MarkSmoothMask(uint8_t value, float x, float z, float radius);
+  // passes of the five-point mean within radius of (x, z), in place, where
+  // SmoothMask is not 0 (everywhere once the work grids are freed); the
+  // terrain's outer vertices stay.
+  void SmoothCircle(int32_t x, int32_t z, int32_t passes, float radius);
+  // The ground along the current castle's walls clamped into their bands
+  // and laid flat, and round its towers and gates, then smoothed.
+  void SmoothCastleTerrain();
 
   // The key's next value, counted for the ledger.
   float Draw();

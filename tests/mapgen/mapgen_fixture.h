@@ -2,12 +2,15 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "../support/temp_folder.h"
 #include "app/samplemap.h"
 #include "app/startup.h"
+#include "base/log.h"
 #include "platform/paths.h"
 #include "project/map/map.h"
 #include "project/project.h"
@@ -54,6 +57,34 @@ struct SampleProject {
   TempFolder folder;
   InFolder inFolder{folder.Path()};
   std::unique_ptr<TXProject> project;
+};
+
+// The log written while it lives, into a folder of its own.
+class GenerationLog {
+ public:
+  GenerationLog() {
+    LogSettings().LogFileEnabled = true;
+    LogSettings().LogFileRoot = false;
+    folder_ = folder.Path();
+    SetLogSaveFolderProvider([] { return folder_; });
+  }
+  ~GenerationLog() {
+    LogSettings().LogFileEnabled = false;
+    SetLogSaveFolderProvider(nullptr);
+  }
+  // What was written so far (the file is closed; the next line opens one).
+  std::string Text() {
+    const std::string path = LogFilePath();
+    CloseLogFile();
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  TempFolder folder;
+
+ private:
+  static inline std::string folder_;
 };
 
 }  // namespace engine::test

@@ -439,34 +439,6 @@ TEST(MapGenerator, MapGenerationCallsNoTranscendentalOfTheRunTimeLibrary) {
 // The key after the sample request below.
 constexpr int64_t kMgRecordedKey = 3857595925;
 
-// The log written while it lives, into a folder of its own.
-class MgLog {
- public:
-  MgLog() {
-    LogSettings().LogFileEnabled = true;
-    LogSettings().LogFileRoot = false;
-    folder_ = folder.Path();
-    SetLogSaveFolderProvider([] { return folder_; });
-  }
-  ~MgLog() {
-    LogSettings().LogFileEnabled = false;
-    SetLogSaveFolderProvider(nullptr);
-  }
-  // What was written so far (the file is closed; the next line opens one).
-  std::string Text() {
-    const std::string path = LogFilePath();
-    CloseLogFile();
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  test::TempFolder folder;
-
- private:
-  static inline std::string folder_;
-};
-
 // A whole generation through the sample project: the "Temperate" zone's
 // "Mixed" preset on 64 x 64 cells with the border ring.
 TEST(MapGenerator, AGenerationThroughTheProjectFillsTheTerrainAndCleansUp) {
@@ -481,7 +453,7 @@ TEST(MapGenerator, AGenerationThroughTheProjectFillsTheTerrainAndCleansUp) {
     project.GenerateMap("", "Temperate", "Mixed", 64, 64, 4, key, project.Map().SeasonSet, 0, "", "", "", "", "", "",
                         "", "", light, "", true, "");
   };
-  MgLog logged;
+  test::GenerationLog logged;
   generate(123456, "");
   const std::string log = logged.Text();
   auto* terrain = dynamic_cast<TXTerrain*>(project.Terrain());
@@ -579,7 +551,7 @@ TEST(MapGenerator, AGenerationThroughTheProjectFillsTheTerrainAndCleansUp) {
   EXPECT_EQ(g->ChosenLightPattern.empty(), false);
 
   // Out of limits: refused, the map stays as it is.
-  MgLog refusal;
+  test::GenerationLog refusal;
   project.GenerateMap("", "Temperate", "Mixed", 2048, 64, 4, 1, project.Map().SeasonSet, 0, "", "", "", "", "", "", "",
                       "", "", "", false, "");
   EXPECT_EQ(terrain->Width(), 64);
