@@ -40,6 +40,8 @@
 #include "scene/engineviewer.h"
 #include "script/statemachine.h"
 #include "scriptapi/scriptapi.h"
+#include "sound/map/ambientthreads.h"
+#include "sound/map/soundvolumes.h"
 #include "sound/soundclasses.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindata.h"
@@ -346,6 +348,34 @@ bool LaySampleRoad(TXProject& project, std::string& error) {
   return true;
 }
 
+// The pond murmurs within 20 units of it, fully within 5; the wind blows
+// near the ground and fades as the camera climbs to 60 units, with birds
+// singing between its gusts.
+bool PlaceSampleSounds(TXProject& project, std::string& error) {
+  auto* volumes = dynamic_cast<TXSoundVolumes*>(project.SoundVolumes());
+  auto* ambient = dynamic_cast<TXAmbientThreadCollection*>(&project.Map().AmbientSound());
+  if (!volumes || !ambient) {
+    error = "the sound classes are not installed";
+    return false;
+  }
+  TXSoundVolume* pond = volumes->AddVolume();
+  pond->SetSoundName("Water");
+  pond->SetNbLoops(2);
+  pond->SetPosition({4, 0.5f, 3.5f, 1});
+  pond->SetVolumeRadius(20);
+  pond->SetMaxVolumeRadius(5);
+  pond->SetPlaying(true);
+
+  TXAmbientThreadItem* air = ambient->AddThread("Air");
+  air->Sounds().AddSound("Wind")->SetDelay(1);
+  air->Sounds().AddSound("Birds")->SetDelay(3);
+  air->RangeLow = 0;
+  air->RangeHigh = 60;
+  air->SetRangeUse(true);
+  air->SetPlaying(true);
+  return true;
+}
+
 namespace {
 
 // The tile variants the fill draws at random come from a seeded generator
@@ -504,6 +534,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
     camp->Name = "ElvenCamp";
     camp->SetBounds(4, -9, 11, -2);
   }
+  if (!PlaceSampleSounds(*project, error)) return false;
   project->SaveGameMapToStream(&stream);
   return true;
 }

@@ -28,7 +28,8 @@ void RegisterEngineClasses();
 // with a new 32 x 32 map: two players of the sample races with a few game
 // objects each and a group each (Aldric's "Guard", Sylva's "Grove") running
 // data/scripts/groups.txt, the map's machine with its Init state, a camera
-// preset, a water field and an AI region; a fixed
+// preset, a water field, an AI region, a sound volume at the pond and an
+// ambient thread of wind and birds; a fixed
 // identifier, fixed player keys and game time 0, so the bytes are the same
 // at every run. False, with the reason in error, when the project or its
 // races are missing.

@@ -50,6 +50,7 @@
 #include "project/players/scenarios.h"
 #include "project/resource.h"
 #include "project/roles/projectlinks.h"
+#include "project/roles/soundlinks.h"
 #include "render/bitmap32.h"
 #include "render/context.h"
 #include "render/graphicformats.h"
@@ -370,6 +371,11 @@ void TXProject::FreeMapResources() {
     throw;
   }
   if (context) context->ReleaseCurrent();
+}
+
+void BindSoundVolumesLibrary(TXProject& project) {
+  if (auto* volumes = dynamic_cast<IXSoundVolumesLink*>(project.SoundVolumes()))
+    volumes->SetVolumesLibrary(project.Resource().SoundLibraryVolumes());
 }
 
 void TXProject::BuildMapGeometry() {
@@ -790,7 +796,11 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
     resource_->ReadMapSection(*stream);
   }
 
-  // 12.
+  // 12. Every sound sample is let go; the sections mark the samples they
+  // name requested, and only those are loaded after them.
+  BindSoundVolumesLibrary(*this);
+  IXSoundLibraryCollection& sounds = resource_->SoundLibraryCollection();
+  sounds.UnloadAll();
   loadingMapPart_ = "map section";
   map_->ReadFromStream(*stream, merge);
   loadingMapPart_ = "environment section";
@@ -818,6 +828,9 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   wallConstructor_->ReadFromStream(*stream);
   StreamSeekMarker(stream, "GameMapEnd");
   loadingMapPart_ = "";
+  sounds.LoadRequested([this](int32_t done, int32_t total) {
+    if (total > 0) SetProgress(3, int32_t(int64_t(done) * 100 / total));
+  });
   CompileMapStateMachines();
 
   // 15, 18.

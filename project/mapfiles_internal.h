@@ -36,4 +36,8 @@ class TXProject::TMapJob {
 // actors and materials, height-field sectors, sound samples.
 inline const std::vector<int32_t> kLoadProgressWeights{65, 25, 5, 5};
 
+// The render tree's sound volumes take the resource's volume library as it
+// is now (the libraries are loaded anew with the resource configuration).
+void BindSoundVolumesLibrary(TXProject& project);
+
 }  // namespace engine

@@ -141,10 +141,12 @@ void TXProject::GenerateMap(const std::string& mapFile, const std::string& zone,
         map_->InfoStruct().MergeTree(info.GetSection(0), true);
     }
     if (exists(triggerFile)) map_->TriggerManager().LoadFromBinFile(triggerFile);
-    // (The sound-volume and ambient-sound files are the sound subsystem's
-    // to read; nothing reads them without it.)
-    (void)soundVolumeFile;
-    (void)ambientSoundFile;
+    // The sound files' names are taken only inside the game folder.
+    BindSoundVolumesLibrary(*this);
+    if (auto* volumes = dynamic_cast<IXFileLoadLink*>(SoundVolumes()); volumes && exists(soundVolumeFile))
+      volumes->LoadFromFile(soundVolumeFile);
+    if (auto* ambient = dynamic_cast<IXFileLoadLink*>(&map_->AmbientSound()); ambient && exists(ambientSoundFile))
+      ambient->LoadFromFile(ambientSoundFile);
     if (exists(initMachineFile)) map_->StateMachine().LoadFromFile(initMachineFile);
     map_->InitState = initMachineState;
     if (auto* loader = LinkOf<IXFileLoadLink>(GuiBaseControl()); loader && exists(guiFile))

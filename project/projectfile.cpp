@@ -18,6 +18,7 @@
 #include "project/managers/editmanager.h"
 #include "project/managers/gamemanager.h"
 #include "project/map/map.h"
+#include "project/mapfiles_internal.h"
 #include "project/players/players.h"
 #include "project/project.h"
 #include "project/resource.h"
@@ -121,6 +122,8 @@ void TXProject::LoadFromStreamProject(TStream* stream) {
         resource_->LoadFromFile(from);
         resource_->FileName = name;
       }
+      // The map's sound volumes play from the new configuration's library.
+      BindSoundVolumesLibrary(*this);
       StartMapFile = root.ReadString("StartMapFile", StartMapFile);
       if (!userProfile_->SelectProfile(resource_->ProfileName)) userProfile_->CreateProfile("player0");
     }

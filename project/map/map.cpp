@@ -24,6 +24,7 @@
 #include "project/map/airegions.h"
 #include "project/map/waterfields.h"
 #include "project/roles/projectobjects.h"
+#include "project/roles/soundlinks.h"
 #include "script/statemachine.h"
 #include "script/triggers.h"
 #include "terrain/decals/decal.h"
@@ -298,6 +299,7 @@ void TXMap::Clear() {
   cameraTrackList_->ClearTracks();
   cameraTrackList_->Enabled = false;
   ambientSound_->Clear();
+  if (auto* volumes = dynamic_cast<IXSoundVolumesLink*>(GetSoundVolumes())) volumes->ClearVolumes();
   if (StateMachineReset) {
     InitState.clear();
     SaveState.clear();

@@ -34,6 +34,8 @@
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
 #include "script/statemachine.h"
+#include "sound/map/ambientthreads.h"
+#include "sound/map/soundvolumes.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"
@@ -110,6 +112,16 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
         const TXGameObject* object = player->GetGameObjectAt(i);
         EXPECT_TRUE(names.insert(object->GetCustomName()).second) << object->GetCustomName();
       }
+    // The pond's water and the air's wind and birds play.
+    auto* volumes = dynamic_cast<TXSoundVolumes*>(project.SoundVolumes());
+    ASSERT_NE(volumes, nullptr);
+    ASSERT_EQ(volumes->VolumeCount(), 1);
+    EXPECT_EQ(volumes->GetVolume(0)->SoundName(), "Water");
+    EXPECT_TRUE(volumes->GetVolume(0)->Playing());
+    auto* ambient = dynamic_cast<TXAmbientThreadCollection*>(&project.Map().AmbientSound());
+    ASSERT_NE(ambient, nullptr);
+    ASSERT_NE(ambient->FindByName("Air"), nullptr);
+    EXPECT_TRUE(ambient->FindByName("Air")->Playing());
     // The ground fills the lower half of the view, in the terrain's green.
     TKRTSceneBuffer* buffer = project.Viewer().Buffer();
     ASSERT_NE(buffer, nullptr);

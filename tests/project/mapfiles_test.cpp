@@ -640,6 +640,7 @@ class SampleMapFileTest : public MapFileFolderTest {
     classes.Add("TXSpacePartition", &TXSpacePartition::NewObject);
     classes.Add("TXTerrain", &TXTerrain::NewObject);
     classes.Add("TXCameraList", &TXCameraList::NewObject);
+    sounds = std::make_unique<MapSoundClasses>(classes);
     project = Make(TXViewerMode::vmNone, nullptr, Read(std::string(ENGINE_SOURCE_DIR) + "/samples/" + kProject));
     ASSERT_TRUE(project->LoadGameMapFile(kSampleMap, "", false));
     terrain = project->Map().GetTerrain();
@@ -709,6 +710,7 @@ class SampleMapFileTest : public MapFileFolderTest {
   static constexpr const char* kProject = "data/projects/project.main.prj";
   static constexpr const char* kSampleMap = "data\\maps\\sample.map";
   SceneClasses classes;
+  std::unique_ptr<MapSoundClasses> sounds;
   std::unique_ptr<TXProject> project;
   TXTerrain* terrain = nullptr;
 };

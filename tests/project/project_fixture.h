@@ -26,6 +26,9 @@
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
 #include "scene/sceneclasses.h"
+#include "sound/map/ambientthreads.h"
+#include "sound/map/soundvolumes.h"
+#include "sound/output/openaloutput.h"
 #include "terrain/space/worldviews.h"
 #include "tests/support/test_paths.h"
 
@@ -193,6 +196,19 @@ struct SceneClasses {
   ~SceneClasses() {
     for (const std::string& name : names) UnregisterSceneObjectClass(name);
   }
+};
+
+// What a map the whole engine wrote (the sample map) asks of a test that
+// reads it: the classes of its sound volumes and ambient threads, and an
+// active sound output (OpenAL Soft's null device) for those stored playing.
+struct MapSoundClasses {
+  explicit MapSoundClasses(SceneClasses& classes) {
+    classes.Add("TXSoundVolumes", &TXSoundVolumes::NewObject);
+    RegisterProjectObject<TXAmbientThreadCollection>();
+    output.SetActive(true);
+  }
+  ~MapSoundClasses() { UnregisterProjectObject(TXAmbientThreadCollection::StaticClassName()); }
+  TKRTSMFMOD output;
 };
 
 // --- The project

@@ -459,9 +459,11 @@ class ObjectBrushTest : public EditManagerTest {
     ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
     ASSERT_EQ(chdir((std::string(ENGINE_SOURCE_DIR) + "/samples").c_str()), 0);
     EditManagerTest::SetUp();
+    sounds = std::make_unique<MapSoundClasses>(classes);
   }
   void TearDown() override {
     EditManagerTest::TearDown();
+    sounds.reset();
     EXPECT_EQ(chdir(cwd_), 0);
   }
   // The project with the sample races and a player of them.
@@ -472,6 +474,7 @@ class ObjectBrushTest : public EditManagerTest {
     player = project->Players().AddPlayer();
   }
   char cwd_[PATH_MAX] = {};
+  std::unique_ptr<MapSoundClasses> sounds;
 };
 
 TEST_F(ObjectBrushTest, ObjectsAreMadeOnlyHalfAUnitFromTheLastCreationForATemplatePlayer) {

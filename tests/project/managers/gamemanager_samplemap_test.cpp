@@ -35,6 +35,7 @@ class SampleMapGame : public GameFolderTest {
     classes.Add("TXTerrain", &TXTerrain::NewObject);
     classes.Add("TXCameraList", &TXCameraList::NewObject);
     classes.Add("TXBaseControl", &TestGameGui::NewObject);
+    sounds = std::make_unique<MapSoundClasses>(classes);
     std::ifstream file(std::string(ENGINE_SOURCE_DIR) + "/samples/data/projects/project.main.prj");
     project = Make(TXViewerMode::vmMemory, nullptr, std::string(std::istreambuf_iterator<char>(file), {}));
     ASSERT_TRUE(project->LoadGameMapFile("data\\maps\\sample.map", "", false));
@@ -86,6 +87,7 @@ class SampleMapGame : public GameFolderTest {
   }
 
   SceneClasses classes;
+  std::unique_ptr<MapSoundClasses> sounds;
   std::unique_ptr<TXProject> project;
   TXCameraList* list = nullptr;
   TXPlayer* aldric = nullptr;
