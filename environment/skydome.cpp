@@ -274,10 +274,26 @@ struct TBandRecord {
 // ---------------------------------------------------------------------------
 // TXStars
 
-TXStar* TXStars::Items(int32_t index) { return index >= 0 && index < Count() ? &stars_[size_t(index)] : nullptr; }
+TXStar* TXStars::Items(int32_t index) {
+  return index >= 0 && index < Count() ? &stars_[first_ + size_t(index)] : nullptr;
+}
+
+void TXStars::MakeRoom() {
+  // A field larger than any sky shows (the count comes from files) grows as
+  // it fills instead.
+  constexpr int32_t kMostReserved = 65536;
+  const size_t wanted = size_t(std::clamp(MaxStarsCount, 0, kMostReserved));
+  if (stars_.capacity() < wanted) stars_.reserve(wanted);
+  // The dead stars' places go before the vector would grow.
+  if (stars_.size() == stars_.capacity() && first_ > 0) {
+    stars_.erase(stars_.begin(), stars_.begin() + std::ptrdiff_t(first_));
+    first_ = 0;
+  }
+}
 
 TXStar* TXStars::Add() {
   if (Count() >= MaxStarsCount) return nullptr;
+  MakeRoom();
   return &stars_.emplace_back();
 }
 
@@ -288,7 +304,7 @@ void TXStars::Reset() {
   StartHour = 21;
   EndHour = 7;
   FileName.clear();
-  stars_.clear();
+  Clear();
 }
 
 void TXStars::Assign(const TXStars& source) {
@@ -301,12 +317,15 @@ void TXStars::Assign(const TXStars& source) {
   StartHour = source.StartHour;
   EndHour = source.EndHour;
   FileName = source.FileName;
-  stars_ = source.stars_;
+  const std::span<const TXStar> stars = source.Stars();
+  stars_.assign(stars.begin(), stars.end());
+  first_ = 0;
 }
 
 void TXStars::AddStars(int32_t n) {
   n = std::min<int64_t>(n, int64_t(MaxStarsCount) - Count());
   for (int32_t i = 0; i < n; ++i) {
+    MakeRoom();
     TXStar& star = stars_.emplace_back();
     star.Magnitude = envrandom::Random();
     star.Phi = envrandom::Random() * 2 * kPi;
@@ -318,11 +337,11 @@ void TXStars::AddStars(int32_t n) {
 
 void TXStars::RemoveStars(int32_t n) {
   if (n <= 0) return;
-  if (Count() < n) {
-    stars_.clear();
+  if (Count() <= n) {
+    Clear();
     return;
   }
-  stars_.erase(stars_.begin(), stars_.begin() + n);
+  first_ += size_t(n);
 }
 
 void TXStars::Step() {
@@ -331,7 +350,7 @@ void TXStars::Step() {
   if (hour > StartHour || hour < EndHour)
     AddStars(1);
   else if (hour > EndHour + 1 && Count() > 0)
-    stars_.clear();
+    Clear();
   else
     RemoveStars(1);
 }
@@ -345,7 +364,7 @@ void TXStars::Render() {
   glDisable(GL_TEXTURE_2D);
   glDepthMask(GL_FALSE);
   glBegin(GL_POINTS);
-  for (const TXStar& star : stars_) {
+  for (const TXStar& star : Stars()) {
     if (Twinkle && envrandom::RandomInt(10) == 0) continue;
     glColor4f(star.Color.x, star.Color.y, star.Color.z, star.Color.w);
     const float c = std::cos(star.Theta);
@@ -388,7 +407,7 @@ void TXStars::WriteToStream(TStream* stream) const {
   s.WriteValue<int32_t>(StartHour);
   s.WriteValue<int32_t>(EndHour);
   s.WriteValue<int32_t>(Count());
-  for (const TXStar& star : stars_) {
+  for (const TXStar& star : Stars()) {
     for (float c : {star.Color.x, star.Color.y, star.Color.z, star.Color.w, star.Phi, star.Theta, star.Magnitude})
       s.WriteValue<float>(c);
   }

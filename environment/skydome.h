@@ -38,9 +38,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/vectortypes.h"
 #include "scene/scenekinds.h"
@@ -117,12 +118,17 @@ class TXStars {
   TXDateTimeManager* DateTimeManager = nullptr;  // not owned
   std::string FileName;                          // the stars file last loaded
 
-  int32_t Count() const { return int32_t(stars_.size()); }
+  int32_t Count() const { return int32_t(stars_.size() - first_); }
+  // The stars, oldest first.
+  std::span<const TXStar> Stars() const { return {stars_.data() + first_, stars_.size() - first_}; }
   // nullptr out of range.
   TXStar* Items(int32_t index);
   // A new star with the defaults; nullptr once MaxStarsCount stars exist.
   TXStar* Add();
-  void Clear() { stars_.clear(); }
+  void Clear() {
+    stars_.clear();
+    first_ = 0;
+  }
   // The settings of a new field, FileName cleared, every star removed; but
   // Visible and Active on.
   void Reset();
@@ -151,7 +157,14 @@ class TXStars {
   void ReadFromStream(TStream* stream);
 
  private:
-  std::deque<TXStar> stars_;  // births at the back, deaths at the front
+  // Room for MaxStarsCount stars, taken at the first birth, so that the
+  // births and deaths of every frame at dusk and dawn allocate nothing.
+  void MakeRoom();
+
+  // Births at the back, deaths at the front: the stars alive are those from
+  // first_ on; the dead ones' places are given back when a birth needs them.
+  std::vector<TXStar> stars_;
+  size_t first_ = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,15 @@ class TNotices {
     return true;
   }
 
+  // Takes the notices already sent, without waiting: once the program has
+  // ended, what it said before its end still counts.
+  void TakeSent() {
+    std::string line;
+    TNotice notice;
+    while ((notice = child_.ReadNotice(line, 0)) == TNotice::Line) Take(line);
+    if (notice == TNotice::End) ended_ = true;
+  }
+
   // Takes notices for up to ms milliseconds, returning early once done()
   // holds. Once the channel has ended the rest of the time passes in short
   // sleeps that end when the program does.
@@ -104,6 +113,7 @@ int RunLauncher(const std::string& ownPath, const TLauncherTimings& timings, TLa
     return 1;
   }
   r.started = true;
+  r.pid = child.Pid();
 
   // The program comes to wait for input: its first notice. One that never
   // gives any is left to itself.
@@ -114,6 +124,11 @@ int RunLauncher(const std::string& ownPath, const TLauncherTimings& timings, TLa
   // The window search: a look every searchIntervalMs until the program says
   // its window is shown, it ended, or the attempts are used up.
   for (;;) {
+    // A program may show its window, close it and end between two looks:
+    // its end is noted first and its notices taken after, so none of them
+    // is lost to the end.
+    const bool ended = child.Ended();
+    if (ended) notices.TakeSent();
     if (notices.Shown() && r.attempts < timings.searchAttempts) {
       r.shown = true;
       // The watch: until the window is gone or the channel ends.
@@ -122,7 +137,7 @@ int RunLauncher(const std::string& ownPath, const TLauncherTimings& timings, TLa
       r.closed = true;
       break;
     }
-    if (r.attempts >= timings.searchAttempts || child.Ended()) break;
+    if (r.attempts >= timings.searchAttempts || ended) break;
     ++r.attempts;
     notices.WaitUpTo(timings.searchIntervalMs, [&] { return notices.Shown(); });
   }

@@ -24,6 +24,7 @@ struct TLauncherTimings {
 struct TLaunchReport {
   std::string program;  // the program the launcher started, or tried to
   bool started = false;
+  int pid = 0;          // the started program's process
   bool idle = false;    // the program came to wait for input
   bool shown = false;   // its main window was shown
   bool closed = false;  // its main window was gone (or its channel ended) while watched

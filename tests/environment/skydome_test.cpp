@@ -281,6 +281,31 @@ TEST(Stars, BornByNightGoneByDay) {
   EXPECT_EQ(stars.Items(0), nullptr);
 }
 
+// A full field whose stars die one by one while new ones are born keeps
+// them oldest first, at most MaxStarsCount, through many turns.
+TEST(Stars, BirthsAfterDeathsKeepTheOldestFirst) {
+  TXStars stars;
+  stars.MaxStarsCount = 4;
+  float next = 0;
+  const auto born = [&] {
+    TXStar* star = stars.Add();
+    if (star) star->Phi = next++;
+    return star != nullptr;
+  };
+  while (born()) {
+  }
+  for (int turn = 0; turn < 50; ++turn) {
+    SCOPED_TRACE(turn);
+    stars.RemoveStars(turn % 3 == 0 ? 2 : 1);
+    while (born()) {
+    }
+    ASSERT_EQ(stars.Count(), 4);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(stars.Items(i)->Phi, next - 4 + float(i));
+    ASSERT_EQ(stars.Stars().size(), 4u);
+    EXPECT_EQ(stars.Stars().front().Phi, next - 4);
+  }
+}
+
 TEST(Stars, NewStarsAreDimmedWhitePointsAroundTheSky) {
   TXStars stars;
   stars.AddStars(300);

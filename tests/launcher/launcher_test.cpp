@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +104,7 @@ TEST(Launcher, FollowsEachWayAStartedProgramCanGo) {
     bool idle, shown, killed;
     int attempts;  // -1: not checked
     double minSeconds, maxSeconds;
+    bool leftRunning = false;  // still running when the launcher returns
   };
   const Case cases[] = {
       // Ready, shown, closed and ended: the end wait returns as it ends (a
@@ -110,8 +112,12 @@ TEST(Launcher, FollowsEachWayAStartedProgramCanGo) {
       {"whole run", "ready;sleep 30;shown;sleep 30;closed;exit", {20, 60, 40, 3000}, true, true, false, -1, 0, 2},
       // Its window closed, it takes 5 s to end: killed after the real 3 s end wait.
       {"slow end", "ready;shown;closed;sleep 5000", {20, 60, 40, 3000}, true, true, true, -1, 2.9, 4.9},
-      // No notice and the channel closed: left to itself, no wait.
-      {"silent", "closefd;sleep 300", kFast, false, false, false, 0, 0, 0.25},
+      // Shown, closed and ended before the launcher's first look: what it
+      // said before its end counts.
+      {"gone before the first look", "ready;shown;closed", kFast, true, true, false, -1, 0, 2},
+      // No notice and the channel closed: left to itself, no wait (it is
+      // still running when the launcher returns).
+      {"silent", "closefd;sleep 5000", kFast, false, false, false, 0, 0, 2.5, true},
       // Never shown: every attempt, then the end wait, then killed.
       {"never shown", "ready;hang", kFast, true, false, true, 60, 60 * 0.02, 10},
       // Ends before its window is shown: the end wait returns at once.
@@ -130,9 +136,20 @@ TEST(Launcher, FollowsEachWayAStartedProgramCanGo) {
     EXPECT_EQ(report.shown, c.shown);
     EXPECT_EQ(report.closed, c.shown);
     EXPECT_EQ(report.killed, c.killed);
-    if (c.attempts >= 0) EXPECT_EQ(report.attempts, c.attempts);
+    if (c.attempts >= 0) {
+      EXPECT_EQ(report.attempts, c.attempts);
+    }
     EXPECT_GE(seconds, c.minSeconds);
     EXPECT_LE(seconds, c.maxSeconds);
+    // The launcher collected every program it waited for; one it left is
+    // still running, ours to end.
+    ASSERT_GT(report.pid, 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(report.pid, &status, WNOHANG), c.leftRunning ? 0 : -1);
+    if (c.leftRunning) {
+      ::kill(report.pid, SIGKILL);
+      ::waitpid(report.pid, &status, 0);
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -24,6 +25,7 @@
 #include "project/project.h"
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
+#include "script/gameclock.h"
 #include "tests/support/test_paths.h"
 
 using namespace engine;
@@ -195,28 +197,64 @@ void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p);
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 
 // The sample map under the sample scene, drawn by the engine program's main
-// window: after a warm-up of 240 frames (the particle systems and the
-// clouds reach their full numbers), 100 frames allocate no block.
+// window at a fixed step of game time a frame, so that the same frames are
+// counted however fast the machine draws them. After a warm-up of 240 frames
+// (the particle systems and the clouds reach their full numbers) 100 frames
+// allocate no block; so do 100 frames at each other hour of the sample's day
+// that draws differently, with the clock set to it and a short warm-up.
 TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
+  struct Window {
+    const char* name;
+    int hour;        // the clock is set to it first; -1: as the sample runs
+    int32_t warmUp;  // frames drawn before counting
+  };
+  const Window windows[] = {
+      {"morning", -1, 240},
+      {"evening, the sun low", 19, 30},
+      {"night, a star born every frame", 23, 60},
+      {"dawn, a star gone every frame", 7, 30},
+  };
+  constexpr int32_t kCounted = 100;
+  constexpr size_t kWindows = std::size(windows);
+  struct Result {
+    int32_t start = -1, stop = -1;
+    int64_t blocks = 0, otherBlocks = 0;
+    std::string sites;
+  };
+  std::array<Result, kWindows> results;
+
   const std::string samples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
   InFolder in(samples);
-  constexpr int32_t kWarmUp = 240, kCounted = 100;
   app::StartupOptions options;
   options.gameFolder = samples;
-  options.quitAfterFrames = kWarmUp + kCounted + 1;
-  int32_t start = -1, stop = -1;
+  // A few frames to spare for each window: the clock is set on a frame of
+  // its own.
+  options.quitAfterFrames = 0;
+  for (const Window& w : windows) options.quitAfterFrames += w.warmUp + kCounted + 8;
   options.OnFirstPaint = [&](TXProject& project) {
     TKRTCadencer& cadencer = project.Cadencer();
+    cadencer.FPS = 30;
     // At the end of each frame step: the frames drawn so far decide.
-    cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
+    cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd, w = size_t(0), begun = int32_t(-1)](
+                                 TObject* sender, double dt, double nt) mutable {
       end(sender, dt, nt);
+      if (w >= kWindows) return;
       const int32_t frames = project.Viewer().FrameCount();
-      if (start < 0 && frames >= kWarmUp) {
-        start = frames;
+      Result& result = results[w];
+      if (begun < 0) {
+        begun = frames;
+        if (windows[w].hour >= 0) project.DateTimeManager()->SetHour(uint16_t(windows[w].hour));
+      } else if (result.start < 0 && frames >= begun + windows[w].warmUp) {
+        result.start = frames;
         StartCounting();
-      } else if (start >= 0 && stop < 0 && frames >= start + kCounted) {
-        stop = frames;
+      } else if (result.start >= 0 && frames >= result.start + kCounted) {
         gCounting = false;
+        result.stop = frames;
+        result.blocks = gProgramBlocks.load();
+        result.otherBlocks = gOtherBlocks.load();
+        if (result.blocks > 0) result.sites = SitesText();
+        ++w;
+        begun = -1;
       }
     };
   };
@@ -225,9 +263,13 @@ TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
   gCounting = false;
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(code, 0) << out;
-  ASSERT_GE(start, 0) << out;
-  ASSERT_GE(stop, start + kCounted) << out;
-  EXPECT_EQ(gProgramBlocks.load(), 0) << "over " << stop - start << " frames (" << gOtherBlocks.load()
-                                      << " blocks of the driver and other libraries)\n"
-                                      << SitesText();
+  for (size_t i = 0; i < kWindows; ++i) {
+    SCOPED_TRACE(windows[i].name);
+    const Result& result = results[i];
+    ASSERT_GE(result.start, 0) << out;
+    ASSERT_GE(result.stop, result.start + kCounted) << out;
+    EXPECT_EQ(result.blocks, 0) << "over " << result.stop - result.start << " frames (" << result.otherBlocks
+                                << " blocks of the driver and other libraries)\n"
+                                << result.sites;
+  }
 }
