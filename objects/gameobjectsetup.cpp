@@ -24,6 +24,7 @@
 #include "content/slotproperties.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
+#include "objects/inertiafactory.h"
 #include "objects/lodactor.h"
 #include "objects/lodlevels.h"
 #include "objects/lodproxyactor.h"
@@ -458,6 +459,7 @@ void TXGameObject::ApplyCollisionMesh(const TXCollisionMeshProperty& p) {
   if (site && site->HasSpacePartition() && site->HasSpaceChild(*this)) {
     site->ApplyCollisionMesh(*this, p);
     SetInertiaEnabled(p.Detection && p.CIEnabled);
+    if (auto* settings = dynamic_cast<IXInertiaSettings*>(inertia_.get())) settings->TakeSettings(p);
   }
   // Re-placing the objects that stand on this one comes with ground
   // placement; until then the handler stays clear.

@@ -8,6 +8,7 @@
 namespace engine {
 
 class TXCollisionInertia;
+class TXCollisionMeshProperty;
 class TXGameObject;
 
 // The class of the inertia an object makes when its inertia is switched on:
@@ -23,6 +24,14 @@ class IXContactAvoidance {
  public:
   virtual ~IXContactAvoidance() = default;
   virtual void AvoidObject(TXGameObject* other) = 0;
+};
+
+// An inertia that takes its settings from its object's collision mesh
+// property (CIMovable and CIMass to CIMaxCollideCounter).
+class IXInertiaSettings {
+ public:
+  virtual ~IXInertiaSettings() = default;
+  virtual void TakeSettings(const TXCollisionMeshProperty& property) = 0;
 };
 
 }  // namespace engine

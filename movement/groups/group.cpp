@@ -305,6 +305,17 @@ void TXFormationGroup::MemberReachedAlignPoint(TXGameObject* member, int32_t ind
   UnitMinAlign = UnitMaxAlign = nullptr;
 }
 
+void TXFormationGroup::NoteAlignDistance(TXGameObject* member) {
+  const TXMovingTrackPoint* track = MovingTrack(member);
+  if (!track) return;
+  const auto distance = [](const TXGameObject* unit) {
+    const TXMovingTrackPoint* t = MovingTrack(unit);
+    return t ? t->MoveDistanceToAlign : 0.0f;
+  };
+  if (!UnitMinAlign || distance(UnitMinAlign) > track->MoveDistanceToAlign) UnitMinAlign = member;
+  if (!UnitMaxAlign || distance(UnitMaxAlign) < track->MoveDistanceToAlign) UnitMaxAlign = member;
+}
+
 namespace {
 // The collecting tag of the point the member has just passed (0 when it
 // stands at none).

@@ -201,6 +201,14 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   void MovementModeChanged(TXGameObject* member, TXMovementMode mode) override;
   void MemberReachedCollectingPoint(TXGameObject* member, int32_t tag) override;
   void RecordTrackPosition(TXGameObject* member) override;
+  TXGameObject* TrackFlagman() const override { return flagman_; }
+  bool TrackAlignToFlagman() const override { return EnabledAlignToFlagman; }
+  int32_t TrackAlignIndex() const override { return alignIndex_; }
+  int32_t TrackCollectingIndex() const override { return collectingIndex_; }
+  float TrackRowSpacing() const override { return minY_; }
+  // UnitMinAlign: the member with the smallest align distance so far;
+  // UnitMaxAlign: the one with the largest.
+  void NoteAlignDistance(TXGameObject* member) override;
 
   // --- Derived geometry (ground plane)
   TVec3f& CentralDirection() { return Direction; }
@@ -428,7 +436,7 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   void ClearActions() { actions_.clear(); }
 
   // --- Collecting and align points
-  void MemberReachedAlignPoint(TXGameObject* member, int32_t index);
+  void MemberReachedAlignPoint(TXGameObject* member, int32_t index) override;
   // Leaving members and cleared tracks uncount.
   void CheckCollectingOnLeave(TXGameObject* member);
   void CollectingPointReached();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/detmath.h"
+#include "content/objectproperties.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 
@@ -106,6 +107,22 @@ void TXMovingCollisionInertia::Assign(const TXCollisionInertia* source) {
   DistExtPointEpsilon = s->DistExtPointEpsilon;
   MaxCollideCounter = s->MaxCollideCounter;
   BuildExtPoints = s->BuildExtPoints;
+}
+
+void TXMovingCollisionInertia::TakeSettings(const TXCollisionMeshProperty& p) {
+  Movable = p.CIMovable;
+  Mass = p.CIMass;
+  IntersectRadius = p.CIIntersectRadius;
+  MaxDistKoef = p.CIMaxDistKoef;
+  DeltaStep = p.CIDeltaStep;
+  RotationSpeed = p.CIRotationSpeed;
+  StuckAngle = p.CIStuckAngle;
+  EpsilonAngle = p.CIEpsilonAngle;
+  EpsilonShift = p.CIEpsilonShift;
+  EpsilonMove = p.CIEpsilonMove;
+  DistExtPointEpsilon = p.CIDistExtPointEpsilon;
+  AvoidPointMaxAngle = p.CIAvoidPointMaxAngle;
+  MaxCollideCounter = p.CIMaxCollideCounter;
 }
 
 TXMovingTrackPoint* TXMovingCollisionInertia::Track() const { return Owner ? TrackOf(Owner) : nullptr; }

@@ -21,7 +21,7 @@ namespace engine {
 class TXGameObject;
 class TXMovingTrackPoint;
 
-class TXMovingCollisionInertia : public TXCollisionInertia, public IXContactAvoidance {
+class TXMovingCollisionInertia : public TXCollisionInertia, public IXContactAvoidance, public IXInertiaSettings {
  public:
   ENGINE_CLASS(TXMovingCollisionInertia)
   explicit TXMovingCollisionInertia(TXGameObject* owner = nullptr) : Owner(owner) {}
@@ -69,6 +69,7 @@ class TXMovingCollisionInertia : public TXCollisionInertia, public IXContactAvoi
   void FinishPendingResponse() override { EndFrame(); }
   void ObjectMoved() override { UpdateMoveDirection(); }
   void AvoidObject(TXGameObject* other) override;
+  void TakeSettings(const TXCollisionMeshProperty& property) override;
   // The owner's mover moved it: the push is taken.
   void ClearPush();
 

@@ -17,6 +17,7 @@
 #include "content/trackpointpresets.h"
 #include "core/exception.h"
 #include "movement/track/collisioninertia.h"
+#include "movement/track/trackmath_internal.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
 #include "objects/lodproxyactor.h"
@@ -25,34 +26,12 @@
 
 namespace engine {
 
+using namespace trackmath;
+
 // ---------------------------------------------------------------------------
 // Helpers
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegToRad = kPi / 180.0;
-
-TVec3f Flat(const TVec3f& v) { return {v.x, 0, v.z}; }
-float GroundDistance(const TVec3f& a, const TVec3f& b) {
-  const float dx = a.x - b.x, dz = a.z - b.z;
-  return std::sqrt(dx * dx + dz * dz);
-}
-TVec3f FlatUnit(const TVec3f& v) {
-  const float l = std::sqrt(v.x * v.x + v.z * v.z);
-  return l > 0 ? TVec3f{v.x / l, 0, v.z / l} : TVec3f{0, 0, 0};
-}
-float CrossY(const TVec3f& a, const TVec3f& b) { return a.z * b.x - a.x * b.z; }
-// The angle between two ground directions in degrees, and its cosine.
-float Cosine(const TVec3f& v, const TVec3f& f) {
-  const float lv = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), lf = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
-  if (lv <= 0 || lf <= 0) return 1;
-  return (v.x * f.x + v.y * f.y + v.z * f.z) / (lv * lf);
-}
-float AngleDegrees(float cosine) { return float(DetArcCos(double(std::clamp(cosine, -1.0f, 1.0f))) / kDegToRad); }
-// A step interval of 0 or less (scripts and records can set one) counts as
-// 1 ms, so no step divides by zero.
-double Interval(int32_t ms) { return ms > 0 ? double(ms) : 1.0; }
 
 // Reads that fail with EReadError when the stream is short.
 struct Reader {
@@ -115,6 +94,7 @@ TXMovingTrackPoint::TXMovingTrackPoint(TObject* owner) : TXTrackPoint(owner) {
 }
 
 TXMovingTrackPoint::~TXMovingTrackPoint() {
+  SetPresetHandler(false);
   if (ActiveWallCell) ActiveWallCell->SetOccupant(nullptr);
   if (MovementMode != TXMovementMode::mmNone)
     if (IXTrackGroup* group = Group()) group->MovementModeChanged(OwnerObject(), TXMovementMode::mmNone);
@@ -289,10 +269,14 @@ void TXMovingTrackPoint::UpdateTargetPosition() {
     Target = ExtPoint;
     return;
   }
-  if (FlagmanIndex >= 0 && Group()) {
-    // The flagman's follow points come with the preset movement; until
-    // then a follower holds its place.
-    Target = OwnerPosition();
+  if (IXTrackGroup* group = FollowedGroup()) {
+    // The flagman's follow point; the leader itself holds its place.
+    const TXGameObject* flagman = group->TrackFlagman();
+    const auto* lead = flagman ? dynamic_cast<const TXMovingTrackPoint*>(flagman->TrackPoint()) : nullptr;
+    if (flagman && flagman != OwnerObject())
+      Target = lead ? lead->GetFollowPointAbsolute(FlagmanIndex) : flagman->Position().GetAsAffine();
+    else
+      Target = OwnerPosition();
     return;
   }
   if (CurrentPointIndex >= 0 && CurrentPointIndex < GetPointCount()) Target = GetPoint(CurrentPointIndex);
@@ -330,34 +314,42 @@ void TXMovingTrackPoint::SetMovementMode(TXMovementMode mode) {
   if (mode == MovementMode) return;
   TXGameObject* owner = OwnerObject();
   CorrectInterval = true;
-  if (owner && owner->ProxyActor()) owner->ProxyActor()->SpeedFactor = 1.0f;
+  SetAnimationSpeedFactor(1);
   IXTrackGroup* group = Group();
   if (group) group->MovementModeChanged(owner, mode);
   MovementMode = mode;
   if (group) group->RecordTrackPosition(owner);
   IXGameObjectSite* site = GameObjectSiteOf(owner ? owner->GetGamePlayer() : nullptr);
   const double elapsed = owner && site ? site->NewTime() - owner->LastProgressTime : 0.0;
-  // The preset state starts again with every mode change.
-  PresetSpeed = 0;
-  LastMoveInfoIndex = CurrentMoveInfoIndex = -1;
-  PresetPhase = PresetPhaseState = PlannedPhase = 0;
-  AligningToFlagman = false;
   if (mode == TXMovementMode::mmNone) {
     if (WantWallCell && owner && GroundDistance(WantWallCell->GetPosition(), OwnerPosition()) <= 0.2f) {
       ActiveWallCell = WantWallCell;
       ActiveWallCell->SetOccupant(owner);
     }
-    if (owner) owner->SetOnEndFrameReachedHandler(nullptr);
+    SetPresetHandler(false);
+    // A running walk or strafe ends with the preset's idle-stop animation.
+    int32_t idleStop = -1;
+    if (CurrentPreset && owner && PresetPhaseState == 1 && PlannedPhase == PresetPhase && PresetPhase >= 1 &&
+        PresetPhase <= 5)
+      idleStop = CurrentPreset->AnimIdleStop.GetIndex(owner);
+    ResetPresetState();
+    SetCurrentPreset(CurrentPreset);
+    if (FlagmanIndex >= 0) AnimationNameStand = FollowAnimStand;
     if (!AnimationNameStand.empty() && TargetRotatingMode == TXTargetRotatingMode::trmNone)
       PlayAnimationName(AnimationNameStand);
+    if (idleStop >= 0) owner->AnimationController().SetFBFrameAnimation(idleStop);
   } else {
     if (ActiveWallCell) ActiveWallCell->SetOccupant(nullptr);
     ActiveWallCell = nullptr;
     UpdateTargetPosition();
+    ResetPresetState();
     // The first step counts only the time after the switch.
     LeftoverTime = float(-elapsed);
     SetTargetRotatingMode(TXTargetRotatingMode::trmNone);
+    if (FlagmanIndex >= 0) AnimationNameMove = FollowAnimMove;
     if (!AnimationNameMove.empty()) PlayAnimationName(AnimationNameMove);
+    SetCurrentPreset(CurrentPreset);
+    StartPresetMovement();
   }
 }
 
@@ -465,8 +457,31 @@ bool TXMovingTrackPoint::TurnTowardsTarget(double t, float sign) {
 // Plain step
 
 void TXMovingTrackPoint::Progress(double dt) {
-  // The preset and follow steps come with the preset movement.
-  ProgressTrack(dt);
+  if (FollowedGroup())
+    ProgressFollow(dt);
+  else if (CurrentPreset && CurrentPreset->HasMoveInfos())
+    ProgressPreset(dt);
+  else
+    ProgressTrack(dt);
+}
+
+void TXMovingTrackPoint::TurnAndMove(double& t) {
+  const TVec3f p = Flat(OwnerPosition());
+  // The turning circles on both sides.
+  const float r = TurningRadius();
+  const TVec3f f0 = FlatUnit(Facing());
+  const TVec3f side{f0.z * r, 0, -f0.x * r};  // f0 turned by 90 degrees about y
+  const float eLeft = GroundDistance(Target, Vec3fAdd(p, side)) - EpsilonDistance;
+  const float eRight = GroundDistance(Target, Vec3fSub(p, side)) - EpsilonDistance;
+  TVec3f v = Flat(Vec3fSub(Target, p));
+  if (std::sqrt(v.x * v.x + v.z * v.z) < 0.00001f) v = f0;
+  const float c = Cosine(v, f0);
+  const float sign = FacingSign(v, f0);
+  if (eLeft < r || eRight < r || c >= EpsilonAngle)
+    TurnBy(AngleDegrees(c) * sign);
+  else
+    TurnTowardsTarget(t, sign);
+  MoveForward(t);
 }
 
 void TXMovingTrackPoint::ProgressTrack(double dt) {
@@ -478,23 +493,8 @@ void TXMovingTrackPoint::ProgressTrack(double dt) {
   while (owner && MovementMode != mmNone && t > 0.00001 && !stop &&
          (CurrentPointIndex < GetPointCount() || ExtPointEnabled)) {
     moved = true;
-    const TVec3f p = Flat(OwnerPosition());
-    const float before = GroundDistance(p, Target);
-    // The turning circles on both sides.
-    const float r = TurningRadius();
-    const TVec3f f0 = FlatUnit(Facing());
-    const TVec3f side{f0.z * r, 0, -f0.x * r};  // f0 turned by 90 degrees about y
-    const float eLeft = GroundDistance(Target, Vec3fAdd(p, side)) - EpsilonDistance;
-    const float eRight = GroundDistance(Target, Vec3fSub(p, side)) - EpsilonDistance;
-    TVec3f v = Flat(Vec3fSub(Target, p));
-    if (std::sqrt(v.x * v.x + v.z * v.z) < 0.00001f) v = f0;
-    const float c = Cosine(v, f0);
-    const float sign = CrossY(v, f0) > 0 ? 1.0f : -1.0f;
-    if (eLeft < r || eRight < r || c >= EpsilonAngle)
-      TurnBy(AngleDegrees(c) * sign);
-    else
-      TurnTowardsTarget(t, sign);
-    MoveForward(t);
+    const float before = GroundDistance(Flat(OwnerPosition()), Target);
+    TurnAndMove(t);
     const TVec3f after = Flat(OwnerPosition());
     const float dAfter = GroundDistance(after, Target);
     const TVec3f last = GetPointCount() > 0 ? GetPoint(GetEndPointIndex()) : Target;
@@ -911,6 +911,8 @@ void TXMovingTrackPoint::ReadFromStream(TStream& stream) {
   PresetFBAnimation = std::move(in.PresetFBAnimation);
   RotatingStartAngle = in.RotatingStartAngle;
   RotatingCycles = in.RotatingCycles;
+  lastPlayedPreset_ = CurrentPreset;
+  SetPresetHandler(CurrentPreset && MovementMode != TXMovementMode::mmNone);
   LeftoverTime = in.LeftoverTime;
   SkipIndex = in.SkipIndex;
   UpdateTargetPosition();

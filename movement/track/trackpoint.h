@@ -5,14 +5,17 @@
 //
 // Steps are given per interval in milliseconds and scaled by the game
 // clock's interval factor; distances that decide movement are measured in
-// the ground plane. The preset and flagman fields are kept and stored here;
-// their steps come with the preset movement.
+// the ground plane. Besides the plain step along the points, a preset
+// moves the object by speed levels with their own animations, and a group
+// member may follow its flagman instead (trackpreset.cpp).
 //
 // Sections: IXTrackGroup, IXWallCell | TXMovingTrackPoint
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/gametypes.h"
 #include "base/vectortypes.h"
@@ -21,6 +24,7 @@
 namespace engine {
 
 class TXGameObject;
+class TXTrackPointMoveInfo;
 class TXTrackPointPreset;
 
 // ---------------------------------------------------------------------------
@@ -36,6 +40,16 @@ class IXTrackGroup {
   // The record manager keeps the member's track position (the group
   // forwards it).
   virtual void RecordTrackPosition(TXGameObject* member) { (void)member; }
+  // What the preset and follow steps read and tell of the group.
+  virtual TXGameObject* TrackFlagman() const { return nullptr; }
+  virtual bool TrackAlignToFlagman() const { return false; }
+  virtual int32_t TrackAlignIndex() const { return 0; }
+  virtual int32_t TrackCollectingIndex() const { return 0; }
+  virtual float TrackRowSpacing() const { return 0; }  // the formation's MinY
+  virtual void MemberReachedAlignPoint(TXGameObject* member, int32_t tag) { (void)member, (void)tag; }
+  // The member's align distance: the group keeps the members farthest
+  // and nearest to the align point.
+  virtual void NoteAlignDistance(TXGameObject* member) { (void)member; }
 };
 
 // A castle-wall cell a member stands on or walks to.
@@ -101,6 +115,12 @@ class TXMovingTrackPoint : public TXTrackPoint {
   bool AlignmentToFlagman = false, AligningToFlagman = false;
   std::string OnStatePresetSwitchReached, PresetFBAnimation;
   int32_t FlagmanIndex = -1;  // the follow point of the group's flagman; -1 none
+  // Following the flagman (not stored).
+  bool FollowAutoMovement = false;
+  float FollowMinMoveStep = 0, FollowMaxMoveStep = 1, FollowMinTurnStep = 0, FollowMaxTurnStep = 10;
+  float FollowMoveMaxRange = 1;  // the distance at which the follow step is 1
+  std::string FollowAnimMove, FollowAnimStand, OnStateFollowTargetMoveAway;
+  bool FollowTargetMovedAway = false;
   // Wall cells (not owned).
   IXWallCell* ActiveWallCell = nullptr;
   IXWallCell* WantWallCell = nullptr;
@@ -138,6 +158,10 @@ class TXMovingTrackPoint : public TXTrackPoint {
 
   // --- Mode
   void SetMovementMode(TXMovementMode mode) override;
+  // What the animation cycles' preset steps ask: a preset now, or at the
+  // next animation end.
+  void ApplyPreset(TXTrackPointPreset* preset) override { SetCurrentPreset(preset); }
+  void SetPreset(TXTrackPointPreset* preset) override { SetNewPreset(preset); }
   // mmNone once the index passed the points (without an extra point or a
   // flagman to follow).
   TXMovementMode GetMovementMode() const;
@@ -152,6 +176,42 @@ class TXMovingTrackPoint : public TXTrackPoint {
   float TurningRadius() const;
   bool IsMoving() const override { return GetMovementMode() != TXMovementMode::mmNone; }
   bool IsFlying() const override { return Fly; }
+
+  // --- Presets (trackpreset.cpp)
+  // The level CurrentMoveInfoIndex names; nullptr when none.
+  TXTrackPointMoveInfo* CurrentMoveInfo() const;
+  // Carries the level over by index to another preset, clamps MoveStep to
+  // the preset's bounds, picks a level when none is set and installs the
+  // animation-end handler while moving (clears it otherwise).
+  void SetCurrentPreset(TXTrackPointPreset* preset);
+  // While a preset runs a phase, the switch waits for the next animation
+  // end; else it happens at once.
+  void SetNewPreset(TXTrackPointPreset* preset);
+  // The target speed and, when asked for, the highest level not above it.
+  void SelectMoveInfo(float speed);
+  // MoveStep and the speed to return to after slowing or aligning.
+  void SetMoveStep(float step);
+  void SetMoveStepClamped(float step);
+  void StartPresetMovement();
+  void RestartPresetAnimation();
+  // The animation-end handler: a deferred preset switch, a queued frame
+  // animation, else the next preset animation.
+  void OnPresetAnimationEnd(bool& handled);
+  // MoveDistanceToEnd and MoveDistanceToAlign along the rest of the track.
+  void ComputeMoveDistances();
+  // The owner's quarter of Target with a 90-degree field (0 behind,
+  // 1 and 3 the sides, 2 ahead).
+  int32_t GetMoveRelativeQuarter() const;
+  // The preset step (a preset with levels, not following).
+  void ProgressPreset(double dt);
+
+  // --- Following the flagman (trackpreset.cpp); points in the owner's frame
+  void AddFollowPoint(const TVec3f& p);
+  void ClearFollowPoints();
+  int32_t FollowPointCount() const { return followPoints_ ? int32_t(followPoints_->size()) : 0; }
+  // In world space; the owner's position when index is out of range.
+  TVec3f GetFollowPointAbsolute(int32_t index) const;
+  void ProgressFollow(double dt);
 
   // --- Per frame (dt in seconds)
   void Progress(double dt) override;
@@ -207,7 +267,28 @@ class TXMovingTrackPoint : public TXTrackPoint {
   void TakeMove(TXGameObject* owner) const;
   void NotifyDirectionChanged() const;
 
+  // The preset steps and choices (trackpreset.cpp).
+  void PresetMoveStep(double& t);
+  void PresetStrafeStep(double& t);
+  void PresetTurnInPlaceStep(double& t);
+  void ChoosePresetPhase();
+  void ChoosePresetAnimation(bool& handled);
+  void PresetPointReached();
+  void PlayPresetAnimation(int32_t index);
+  void ResetPresetState();
+  void SetAnimationSpeedFactor(float factor) const;
+  // Installs (or takes off) OnPresetAnimationEnd as the owner's
+  // animation-end handler.
+  void SetPresetHandler(bool on);
+  // The turn toward Target and the move of the plain step, for time t (the
+  // time left after reaching Target stays in t).
+  void TurnAndMove(double& t);
+  IXTrackGroup* FollowedGroup() const;  // the group while following, else nullptr
+
   std::string onEndPoint_, onCollecting_;
+  std::unique_ptr<std::vector<TVec3f>> followPoints_;          // made by the first AddFollowPoint
+  const TXTrackPointPreset* lastPlayedPreset_ = nullptr;       // the preset of LastMoveInfoIndex
+  bool presetHandler_ = false;                                 // OnPresetAnimationEnd is installed
   mutable int32_t endPointIndex_ = -1, collectingIndex_ = -1;  // state index caches
 };
 

@@ -287,7 +287,9 @@ TEST_F(InertiaOnTheGroundTest, AWalkerPassingAStandingObjectTakesADetour) {
                 std::cos(InertiaOn(walker).AvoidPointMaxAngle * 3.14159265f / 180));
     }
     if (before && !track.ExtPointEnabled) dropped = true;
-    if (Where(walker).x > 0.8f + reach) EXPECT_FALSE(track.ExtPointEnabled) << "passed: the detour is gone";
+    if (Where(walker).x > 0.8f + reach) {
+      EXPECT_FALSE(track.ExtPointEnabled) << "passed: the detour is gone";
+    }
   }
   EXPECT_TRUE(planned);
   EXPECT_TRUE(dropped);
