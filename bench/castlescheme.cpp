@@ -9,12 +9,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <vector>
 
-#include "base/detmath.h"
+#include "castleringscheme.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/generator/castlegenerator.h"
 
@@ -70,44 +69,7 @@ struct Scheme {
     g.CurrentCastleType = type;
     g.CurrentCastleScheme = &scheme;
 
-    picture.Resize(kSide, kSide, 0);
-    auto rect = [&](int32_t x, int32_t y, int32_t w, int32_t h, int32_t c) {
-      for (int32_t i = x; i < x + w; ++i)
-        for (int32_t j = y; j < y + h; ++j) picture.Set(i, j, c);
-    };
-    auto line = [&](int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t c) {
-      const int32_t steps = std::max(std::abs(bx - ax), std::abs(by - ay));
-      for (int32_t k = 0; k <= steps; ++k)
-        rect(ax + (bx - ax) * k / steps - 1, ay + (by - ay) * k / steps - 1, 3, 3, c);
-    };
-    auto ring = [&](int32_t n, double radius, int32_t i, int32_t& x, int32_t& y) {
-      const double a = 6.283185307179586 * i / n;
-      x = kSide / 2 + int32_t(radius * DetCos(a));
-      y = kSide / 2 + int32_t(radius * DetSin(a));
-    };
-    for (int32_t i = 0; i < kTowers; ++i) {
-      int32_t ax, ay, bx, by;
-      ring(kTowers, 180, i, ax, ay);
-      ring(kTowers, 180, i + 1, bx, by);
-      line(ax, ay, bx, by, kWall);
-    }
-    for (int32_t i = 0; i < kTowers; ++i) {
-      int32_t x, y;
-      ring(kTowers, 180, i, x, y);
-      rect(x - 6, y - 6, 13, 13, kTower);
-    }
-    for (int32_t i = 0; i < 8; ++i) {
-      int32_t ax, ay, bx, by;
-      ring(8, 240, i, ax, ay);
-      ring(8, 240, i + 1, bx, by);
-      line(ax, ay, bx, by, kRoad);
-    }
-    for (int32_t i = 0; i < 8; ++i) {
-      int32_t x, y;
-      ring(8, 240, i, x, y);
-      rect(x - 4, y - 4, 9, 9, kRoadPoint);
-    }
-    rect(230, 230, 50, 50, kDonjon);
+    bench::DrawRingScheme(picture, kSide, kTowers, 180, 240, {kTower, kWall, kDonjon, kRoadPoint, kRoad});
   }
 };
 

@@ -9,21 +9,36 @@
 //                with the same key: the floor.
 // Targets: heights within 6x of the reference; 512 + 64 under 1.5 s and
 // under 400 MB peak memory. Pattern placement: see BM_PatternPlacement.
+// Castle stages: see BM_CastleStages.
 //   build/default/bench/bench_mapgeneration
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/samplemap.h"
+#include "app/startup.h"
 #include "base/seededrandom.h"
+#include "castleringscheme.h"
+#include "mapgen/castles/castles.h"
+#include "mapgen/castles/wallconstructor.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "mapgen/patterns/patterns.h"
+#include "platform/paths.h"
+#include "project/map/map.h"
+#include "project/players/players.h"
+#include "project/project.h"
+#include "scene/engineviewer.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"
+#include "terrain/decals/decalmanager.h"
+#include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"
 
 using namespace engine;
@@ -266,5 +281,139 @@ void BM_PatternScan(benchmark::State& state) {
   state.counters["copies"] = double(g.Placements.size());
 }
 BENCHMARK(BM_PatternScan)->Unit(benchmark::kMillisecond);
+
+// The castle stages of a generation in the sample project on a 256 x 256
+// map: a scheme of 24 towers on a ring (320 pixels, scale 0.75: a ring of
+// about 100 units) joined by walls, eight road points on a road ring and a
+// donjon, with the sample's Keep: tower placement, heights and scheme
+// terrain, marks, castle patterns, walls, roads and the castle smoothing
+// (one iteration one castle, the ground, masks and objects reset outside
+// the clock), against the wall constructor placing the same towers and
+// walls alone. Targets: within 3x of the reference, under 150 ms.
+struct CastleSetup {
+  std::filesystem::path folder;
+  std::unique_ptr<TXProject> project;
+  TXMapGenerator* g = nullptr;
+  TXWallConstructor* constructor = nullptr;
+  TXSchemePicture picture;
+  // The castle the stages built: its towers' places and blocks, the wall
+  // links and the wall block.
+  std::vector<TVec3f> towers;
+  std::vector<TXMainWallBlockItem*> towerTypes;
+  std::vector<std::pair<int32_t, int32_t>> links;
+  TXMainWallBlockItem* wallType = nullptr;
+  TXBlockVariationItem* wallLook = nullptr;
+
+  CastleSetup() {
+    namespace fs = std::filesystem;
+    folder = fs::temp_directory_path() / ("bench_mapgeneration." + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::create_directory_symlink(fs::path(ENGINE_SOURCE_DIR) / "samples" / "data", folder / "data");
+    fs::current_path(folder);
+    platform::SetProgramFolder(folder.string());
+    app::RegisterEngineClasses();
+    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+    project->Map().NewMap(256, 256, 0);
+    g = dynamic_cast<TXMapGenerator*>(&project->MapGen());
+    constructor = dynamic_cast<TXWallConstructor*>(&project->WallConstructor());
+    g->SetCastleTypeName("Keep");
+    g->CastleGenerator().LoadFromFile(g->GlobalParams.CastlesFileName);
+    g->SetupSizes();
+    g->PreparePlayers();
+    bench::DrawRingScheme(picture, 320, 24, 130, 150,
+                          {SchemeColor(200, 0, 0), SchemeColor(100, 0, 1), SchemeColor(0, 128, 0),
+                           SchemeColor(0, 0, 200), SchemeColor(90, 60, 30)});
+    Reset();
+    g->AddCastles();
+    TXCastleGenerator& castles = g->CastleGenerator();
+    const int32_t n = castles.SchemeTowers.Count();
+    for (int32_t i = 0; i < n; ++i) {
+      const TXMainWallBlockItem* placed = constructor->CurrentCastle->MainWallBlocks().GetBlock(i);
+      towers.push_back(placed->Position);
+      towerTypes.push_back(constructor->CastleTypes.FindMainBlock(placed->Name));
+      for (int32_t j = i + 1; j < n; ++j)
+        if (castles.SchemeTowers.GetItem(i)->ConnectedTowers.IndexOf(castles.SchemeTowers.GetItem(j)) >= 0)
+          links.emplace_back(i, j);
+    }
+    wallType = castles.WallScheme.CastleBlock;
+    wallLook = castles.WallScheme.VariationItem;
+  }
+  ~CastleSetup() {
+    project.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  void Reset() {
+    constructor->ClearCastles();
+    for (TXPlayer* player : {g->CastlePlayer, g->CastlePatternsPlayer})
+      if (player) player->FreeAllGameObjects();
+    project->Map().DecalManager().ClearDecals();
+    TXTerrainData& data = *dynamic_cast<TXTerrain*>(project->Terrain())->TerrainData();
+    for (int32_t r = 0; r <= data.Rows(); ++r)
+      for (int32_t c = 0; c <= data.Cols(); ++c) data.SetVertexHeight(r, c, 0);
+    g->Reset();
+    // The recognition's results name the blocks of the castle just freed.
+    TXCastleGenerator& castles = g->CastleGenerator();
+    castles.Reset();
+    castles.CurrentCastleTypeName = "Keep";
+    castles.SelectCastleType();
+    castles.BitMap = picture;
+    g->RandKey = 31337;
+  }
+};
+
+CastleSetup& SharedCastle() {
+  static CastleSetup setup;
+  return setup;
+}
+
+void BM_CastleStages(benchmark::State& state) {
+  CastleSetup& s = SharedCastle();
+  int64_t blocks = 0;
+  double castleMs = 0, smoothingMs = 0;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.Reset();
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    s.g->AddCastles();
+    const auto built = Clock::now();
+    s.g->SmoothCastleTerrain();
+    castleMs += std::chrono::duration<double, std::milli>(built - start).count();
+    smoothingMs += std::chrono::duration<double, std::milli>(Clock::now() - built).count();
+    blocks = s.constructor->CurrentCastle->MainWallBlocks().Count();
+  }
+  state.counters["blocks"] = double(blocks);
+  state.counters["castle_ms"] = benchmark::Counter(castleMs, benchmark::Counter::kAvgIterations);
+  state.counters["smoothing_ms"] = benchmark::Counter(smoothingMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CastleStages)->Unit(benchmark::kMillisecond);
+
+void BM_CastleConstructorAlone(benchmark::State& state) {
+  CastleSetup& s = SharedCastle();
+  int64_t blocks = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.Reset();
+    state.ResumeTiming();
+    s.constructor->AddCastle("Keep")->PlayerName = "castle";
+    std::vector<TXMainWallBlockItem*> placed;
+    for (size_t i = 0; i < s.towers.size(); ++i) {
+      s.constructor->DefaultTowerType = s.towerTypes[i];
+      s.constructor->ResetTowers();
+      placed.push_back(s.constructor->PlaceBlock(s.towers[i].x, s.towers[i].z));
+    }
+    s.constructor->DefaultWallType = s.wallType;
+    for (const auto& [i, j] : s.links) {
+      s.constructor->CurrentTowerPosition = placed[size_t(i)]->Position;
+      s.constructor->FillWall(placed[size_t(i)], placed[size_t(j)], s.wallType);
+      s.constructor->SetRunVariation(s.constructor->CurrentCastle->LastBlock(), s.wallLook);
+    }
+    blocks = s.constructor->CurrentCastle->MainWallBlocks().Count();
+  }
+  state.counters["blocks"] = double(blocks);
+}
+BENCHMARK(BM_CastleConstructorAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace

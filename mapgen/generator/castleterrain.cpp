@@ -337,6 +337,12 @@ void TXMapGenerator::SchemeTerrain() {
     reached.push_back(
         {anchor.x + tower->BMPPosX * scale, anchor.z + tower->BMPPosY * scale, tower->CastleBlock->Position.y});
   }
+  const bool equalWeights = factor == 1;
+  double equalW = 0, equalH = 0;
+  for (const TReached& tower : reached) {
+    equalW += 1.0;
+    equalH += 1.0 * tower.y;
+  }
   for (int32_t x = -(f.W / 2); x <= f.W / 2; ++x)
     for (int32_t z = -(f.H / 2); z <= f.H / 2; ++z) {
       const int32_t r = x + f.W / 2, c = f.H / 2 - z;
@@ -350,18 +356,29 @@ void TXMapGenerator::SchemeTerrain() {
       if (k == 0) continue;
       double wsum = 0, hsum = 0;
       bool onTower = false;
-      for (const TReached& tower : reached) {
-        const double dx = double(x) - tower.x, dz = double(z) - tower.z;
-        const double d = std::sqrt(dx * dx + dz * dz);
-        // A vertex on a tower takes that tower's height alone.
-        if (d == 0) {
-          wsum = 1, hsum = tower.y, onTower = true;
-          break;
-        }
-        const double weight = DetPower(factor, 1 / d);
-        wsum += weight;
-        hsum += weight * tower.y;
+      // With a factor of 1 every weight is 1: the sums are the same at
+      // every vertex that is not on a tower.
+      if (equalWeights) {
+        wsum = equalW, hsum = equalH;
+        for (const TReached& tower : reached)
+          if (double(x) == double(tower.x) && double(z) == double(tower.z)) {
+            wsum = 1, hsum = tower.y, onTower = true;
+            break;
+          }
       }
+      if (!equalWeights)
+        for (const TReached& tower : reached) {
+          const double dx = double(x) - tower.x, dz = double(z) - tower.z;
+          const double d = std::sqrt(dx * dx + dz * dz);
+          // A vertex on a tower takes that tower's height alone.
+          if (d == 0) {
+            wsum = 1, hsum = tower.y, onTower = true;
+            break;
+          }
+          const double weight = DetPower(factor, 1 / d);
+          wsum += weight;
+          hsum += weight * tower.y;
+        }
       const double a = wsum > 0 && !onTower ? hsum / wsum : hsum;
       const float old = f.Data->GetVertexHeight(r, c);
       f.Data->SetVertexHeight(r, c, float((a + plateau) * k + (1 - k) * old));
@@ -581,7 +598,11 @@ void TXMapGenerator::SmoothCastleTerrain() {
     SmoothCircle(FloatRound(x), FloatRound(z), block->SmoothPasses, diff * block->SmoothRadiusFactor);
   }
   // 3, 4. A plateau under each wall piece; the nearest piece wins.
-  if (OffsetX.SizeX() > 0) OffsetX.Fill(3.4e38f);
+  // Only the terrain vertices' elements are ever read: those are set,
+  // which spares touching the pages of the rest of the grid.
+  for (int32_t r = 0; r <= f.W; ++r)
+    for (int32_t c = 0; c <= f.H; ++c)
+      if (OffsetX.Contains(f.Bw + r, f.Bw + c)) OffsetX.At(f.Bw + r, f.Bw + c) = 3.4e38f;
   for (const TXMainWallBlockItem* item : items) {
     const TXCastleBlock* block = CastleBlockOf(item);
     if (item->BlockType != TXBlockType::btWall || !block) continue;
