@@ -6,9 +6,7 @@
 
 namespace engine::platform {
 
-namespace {
-
-const char* ButtonText(TModalResult r) {
+const char* StandardButtonText(TModalResult r) {
   switch (r) {
     case TModalResult::mrOk:
       return "OK";
@@ -30,6 +28,13 @@ const char* ButtonText(TModalResult r) {
   return "";
 }
 
+std::string ButtonLabel(const TMessageRequest& request, size_t index) {
+  if (index < request.Labels.size() && !request.Labels[index].empty()) return request.Labels[index];
+  return index < request.Buttons.size() ? StandardButtonText(request.Buttons[index]) : "OK";
+}
+
+namespace {
+
 // Shows dialogs with SDL's message box. It needs no window and no video
 // subsystem; without a display it fails and answers mrNone.
 class TSDLMessageService final : public TMessageService {
@@ -37,11 +42,13 @@ class TSDLMessageService final : public TMessageService {
   TModalResult ShowMessage(const TMessageRequest& request) override {
     std::vector<TModalResult> buttons = request.Buttons;
     if (buttons.empty()) buttons.push_back(TModalResult::mrOk);
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < buttons.size(); ++i) labels.push_back(ButtonLabel(request, i));
     std::vector<SDL_MessageBoxButtonData> data;
     for (size_t i = 0; i < buttons.size(); ++i) {
       SDL_MessageBoxButtonData b{};
       b.buttonid = int(buttons[i]);
-      b.text = ButtonText(buttons[i]);
+      b.text = labels[i].c_str();
       if (i == 0) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
       if (buttons[i] == TModalResult::mrCancel) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
       data.push_back(b);
@@ -67,8 +74,8 @@ class TSDLMessageService final : public TMessageService {
     return TModalResult(pressed);
   }
 
-  // SDL has no input box; the engine's own GUI replaces this service where
-  // text input is needed. Until then the answer is "cancelled".
+  // SDL has no input box: the answer is "cancelled". The program installs
+  // the ImGui service (platform/imguidialogs.h), which has one.
   bool AskText(const std::string&, const std::string&, const std::string& defaultText, std::string& text) override {
     text = defaultText;
     return false;

@@ -19,7 +19,16 @@ struct TMessageRequest {
   std::string Text;
   TMsgDlgType Kind = TMsgDlgType::mtInformation;
   std::vector<TModalResult> Buttons;  // in the order shown; mrOk when empty
+  // The buttons' texts in the order of Buttons; a missing or empty one
+  // shows the standard text ("OK", "Cancel", "Yes", ...).
+  std::vector<std::string> Labels = {};
 };
+
+// The standard text of a button ("OK", "Yes", ...; "" for mrNone).
+const char* StandardButtonText(TModalResult button);
+// The text request shows on its index-th button: its label, else the
+// standard text.
+std::string ButtonLabel(const TMessageRequest& request, size_t index);
 
 class TMessageService {
  public:
