@@ -114,7 +114,7 @@ TXDisplayMode ReadDisplayMode(const TShellProjectKeys& keys) {
   return EnumFromName(document.GetSection(0)->ReadString("DisplayMode", ""), TXDisplayMode::dmFullScreen);
 }
 
-std::string TMainForm::ShellFile(const TShellProjectKeys& keys, const std::string& name) const {
+std::string ShellFileName(const TShellProjectKeys& keys, const std::string& name) {
   return (keys.SaveToGameRoot ? platform::ProgramFolder() : GetSaveDirectory()) + name;
 }
 
@@ -141,7 +141,7 @@ void TMainForm::FormCreate() {
     if (!hardware->HardwareAccelerated())
       platform::MessageService().ShowMessage(
           {"Warning", kNoAcceleration, platform::TMsgDlgType::mtWarning, {platform::TModalResult::mrOk}});
-    if (!hardware->CheckFile(ShellFile(keys, "hardware.info"))) {
+    if (!hardware->CheckFile(ShellFileName(keys, "hardware.info"))) {
       configDialog_ = CreateShellRole(options_.roles.ConfigDialog);
       if (configDialog_->ShowModal(options_.showDetectInfo) != platform::TModalResult::mrOk) {
         configDialog_.reset();
@@ -156,7 +156,7 @@ void TMainForm::FormCreate() {
     return;
   }
 
-  videoInfoFileName_ = ShellFile(keys, "video.info");
+  videoInfoFileName_ = ShellFileName(keys, "video.info");
   ReadVideoInfo();
   if (videoRunFlag_ == 0) introVideos_ = CreateShellRole(options_.roles.IntroVideos);
   displayMode_ = ReadDisplayMode(keys);

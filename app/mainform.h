@@ -72,6 +72,9 @@ struct TShellProjectKeys {
   std::string HttpDataFile;  // blanks trimmed
 };
 TShellProjectKeys ReadShellProjectKeys(const std::string& projectFile);
+// A file the start keeps beside the program (SaveToGameRoot) or in the save
+// folder: "hardware.info", "video.info".
+std::string ShellFileName(const TShellProjectKeys& keys, const std::string& name);
 // The resource file's "DisplayMode" (value names in any case); dmFullScreen
 // for another text, no key, no section or no file. Without SaveToGameRoot a
 // copy of the resource file in the save folder is read when there is one.
@@ -119,7 +122,6 @@ class TMainForm {
 
  private:
   // The name of a file of the shell kept in the game folder or the save folder.
-  std::string ShellFile(const TShellProjectKeys& keys, const std::string& name) const;
   void ReadVideoInfo();
   // The second half of the start: window, splash, project, title, videos,
   // viewer and frame clock.

@@ -35,20 +35,35 @@ std::vector<platform::TPixelRect> SplashShapeFromAlpha(const TBitmapPixels& pict
   return shape;
 }
 
-std::string HelloScreenFileNameFor(const TKRTParserStruct& resource) {
-  const TKRTParserStruct* key = resource.FindPath("HelloScreenLocale");
-  if (!key) return kDefaultHelloScreenFile;
+void LoadResourceLocaleTables(const TKRTParserStruct& resource, TXLocaleTable& single, TXLocaleTableList& list) {
   const std::string dirPath = resource.ReadString("DirPath", "");
   const auto tableFile = [&](const char* name) {
     const std::string file = resource.ReadString(name, "");
     return file.empty() ? file : DataTreeFileName(dirPath + file, "The resource configuration");
   };
-  TXLocaleTable single;
   if (const std::string file = tableFile("LocaleTableFileName"); !file.empty()) single.LoadFromFile(file);
-  TXLocaleTableList list;
   list.DefaultTable = &single;
   list.UseTags = true;
   if (const std::string file = tableFile("LocaleTableListFileName"); !file.empty()) list.LoadFromFile(file);
+}
+
+void RunResourceOnLoadScript(TKRTParserStruct& root) {
+  const std::string script = root.ReadString("OnLoadScriptFileName", "");
+  if (script.empty()) return;
+  // The on-load script sees the configuration through IntRegister0.
+  TXDMScript& host = DMScriptInstance();
+  host.IntRegister0 = ScriptHandles().Register(&root);
+  host.RunScriptFile(script);
+  host.IntRegister0 = 0;
+  ScriptHandles().Unregister(&root);
+}
+
+std::string HelloScreenFileNameFor(const TKRTParserStruct& resource) {
+  const TKRTParserStruct* key = resource.FindPath("HelloScreenLocale");
+  if (!key) return kDefaultHelloScreenFile;
+  TXLocaleTable single;
+  TXLocaleTableList list;
+  LoadResourceLocaleTables(resource, single, list);
   const std::string value = key->HasValue() ? key->Value : "";
   if (value.find(';') != std::string::npos) {
     const std::vector<std::string> fields = DelimiterStrings(value, ';', '"');
@@ -69,14 +84,7 @@ void TFormHelloScreen::Show() {
   if (!file.empty()) resource.LoadFromFile(file);
   if (resource.SectionCount() > 0) {
     TKRTParserStruct& root = *resource.GetSection(0);
-    // The on-load script sees the configuration through IntRegister0.
-    if (const std::string script = root.ReadString("OnLoadScriptFileName", ""); !script.empty()) {
-      TXDMScript& host = DMScriptInstance();
-      host.IntRegister0 = ScriptHandles().Register(&root);
-      host.RunScriptFile(script);
-      host.IntRegister0 = 0;
-      ScriptHandles().Unregister(&root);
-    }
+    RunResourceOnLoadScript(root);
     HelloScreenFileName = HelloScreenFileNameFor(root);
   }
   if (HelloScreenFileName.empty() || !FileStreamExists(HelloScreenFileName)) return;

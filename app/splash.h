@@ -14,6 +14,8 @@
 
 namespace engine {
 class TKRTParserStruct;
+class TXLocaleTable;
+class TXLocaleTableList;
 struct TBitmapPixels;
 }  // namespace engine
 
@@ -25,6 +27,14 @@ inline constexpr const char* kDefaultHelloScreenFile = ".\\data\\images\\hellosc
 // every run of pixels of alpha 128 or more, the row's last pixel never
 // included. Empty for a 24-bit picture, which keeps the whole rectangle.
 std::vector<platform::TPixelRect> SplashShapeFromAlpha(const TBitmapPixels& picture);
+
+// The resource configuration's locale tables: "LocaleTableFileName" into
+// single, "LocaleTableListFileName" into list (single its default table,
+// includes expanded), both below its "DirPath".
+void LoadResourceLocaleTables(const TKRTParserStruct& resource, TXLocaleTable& single, TXLocaleTableList& list);
+// Runs the resource configuration's "OnLoadScriptFileName" once, with
+// IntRegister0 naming root while it runs.
+void RunResourceOnLoadScript(TKRTParserStruct& root);
 
 // The splash picture's file for a resource configuration's root: without
 // "HelloScreenLocale" the default; "table;key" is the table list's text for

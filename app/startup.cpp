@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "app/compatibility.h"
+#include "app/configview.h"
 #include "app/hardwareinfo.h"
 #include "app/mainform.h"
 #include "app/samplelan.h"
@@ -24,6 +25,8 @@
 #include "base/tree.h"
 #include "mesh/modelformats.h"
 #include "platform/gl_context.h"
+#include "platform/imguidialogs.h"
+#include "platform/imguihost.h"
 #include "platform/instancelock.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -264,7 +267,20 @@ int EngineMain(int argc, char** argv) {
   // The shell's parts that stand; the others keep their stand-ins.
   options.roles.HardwareInfo = [] { return std::make_unique<TXHardwareInfo>(); };
   options.roles.SplashWindow = [] { return std::make_unique<TFormHelloScreen>(); };
-  return RunEngine(options);
+  // The configuration dialog; a run that nobody can answer (it closes
+  // itself after some frames, or draws off screen) takes the profile shown
+  // and applies, so that it reaches the game.
+  const int32_t quitAfterFrames = options.quitAfterFrames;
+  options.roles.ConfigDialog = [quitAfterFrames] {
+    const int32_t unattended = quitAfterFrames > 0 ? quitAfterFrames : platform::TImGuiHost::ReachesUser() ? 0 : 1;
+    return std::make_unique<TConfigDialogView>(unattended);
+  };
+  // Message and input boxes are drawn with ImGui.
+  platform::TImGuiMessageService messages;
+  platform::TMessageService* previous = platform::SetMessageService(&messages);
+  const int code = RunEngine(options);
+  platform::SetMessageService(previous);
+  return code;
 }
 
 }  // namespace engine::app

@@ -13,7 +13,9 @@
                       disc of hitmask.bmp);
 and the splash picture samples/data/images/helloscreen.bmp, 320 x 180 in 32
 bits, a dusk sky over a dark hill with a sun, whose corners are rounded in its
-alpha (the splash window's shape follows it where the windowing system allows).
+alpha (the splash window's shape follows it where the windowing system allows),
+and the configuration dialog's banner samples/data/images/header.bmp, 512 x 128
+in 32 bits (opaque): a night-blue band fading to amber with a hill line.
 Run from the source root; the output is committed, so the engine never needs
 this script."""
 import os
@@ -223,3 +225,16 @@ write("guimaterials.txt", "// The GUI's materials: the sample buttons' looks and
 write("buttons.txt", "// The sample button definitions (tools/make_sample_gui.py): a push button\n"
       "// with a hover look, a check box and a round button clickable on its disc.\n" + sections(DEFINITIONS))
 write("helloscreen.bmp", bmp32(SPLASH_W, SPLASH_H, splash), os.path.join("samples", "data", "images"))
+
+
+def header(x, y):
+    """The banner: blue at the left fading to amber at the right, darker
+    towards the bottom, a dark hill line along the lower edge."""
+    t, v = x / 511.0, y / 127.0
+    r, g, b = int((40 + 170 * t) * (1 - 0.4 * v)), int((50 + 80 * t) * (1 - 0.4 * v)), int((110 - 70 * t) * (1 - 0.4 * v))
+    if y >= 104 + 10 * ((x - 300) / 300.0) ** 2:
+        r, g, b = 24, 30, 26
+    return r, g, b, 255
+
+
+write("header.bmp", bmp32(512, 128, header), os.path.join("samples", "data", "images"))

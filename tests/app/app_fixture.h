@@ -3,9 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "../support/temp_folder.h"
+#include "base/classes.h"
+#include "script/varstack.h"
 #include "tests/support/test_paths.h"
 
 namespace engine::test {
@@ -31,5 +35,15 @@ struct GameFolder {
   }
   const std::string& Path() const { return folder.Path(); }
 };
+
+// A locale table file of entries (a variable stack's record).
+inline void WriteLocaleTableFile(const std::string& file,
+                                 std::initializer_list<std::pair<const char*, const char*>> entries) {
+  TXStateMachineStack table;
+  for (const auto& [key, text] : entries) table.AddValue(key, text);
+  TMemoryStream bytes;
+  table.WriteToStream(bytes);
+  WriteWholeFile(file, std::string(reinterpret_cast<const char*>(bytes.Memory()), size_t(bytes.Size())));
+}
 
 }  // namespace engine::test

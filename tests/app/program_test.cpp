@@ -302,3 +302,25 @@ TEST(EngineProgram, ASecondStopSignalEndsTheProgramAtOnce) {
   EXPECT_NE(child.Err().find("Stop signal SIGINT: closing after the current frame"), std::string::npos) << child.Err();
   EXPECT_NE(child.Err().find("Ended at once by a second stop signal (SIGTERM)"), std::string::npos) << child.Err();
 }
+
+// On a machine without "hardware.info" the configuration dialog comes
+// first; a run without a user takes the profile shown and applies, so the
+// game follows, and the next start finds the files the dialog wrote.
+TEST(EngineProgram, AFreshUserFolderGetsTheConfigurationDialogsFiles) {
+  GameFolder game;
+  TempFolder documents;
+  std::vector<std::string> env = Headless(game.Path());
+  env.back() = "ULMAR_QUIT_AFTER_FRAMES=3";
+  env.push_back("XDG_DOCUMENTS_DIR=" + documents.Path());
+  ChildProcess child({kProgram}, env);
+  ASSERT_TRUE(child.Started());
+  const ChildProcess::Result r = child.Wait(kTimeLimitMs);
+  ASSERT_TRUE(r.exited && r.exitCode == 0) << child.Err();
+  EXPECT_NE(child.Out().find("Showing the sample scene data/scenes/sample.scene"), std::string::npos) << child.Out();
+  const std::string save = documents.Path() + "/Ulmar Sample/";
+  EXPECT_TRUE(fs::exists(save + "hardware.info"));
+  EXPECT_TRUE(fs::exists(save + "profiles/player0/profile.cfg"));
+  const std::string resource = engine::test::ReadWholeFile(save + "sample.res");
+  EXPECT_NE(resource.find("ProfileName = player0"), std::string::npos) << resource;
+  EXPECT_NE(resource.find("DisplayMode = dmWindow"), std::string::npos) << resource;
+}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../../support/temp_folder.h"
+#include "../app_fixture.h"
 #include "base/fileio.h"
 #include "platform/display.h"
 #include "render/graphicformats.h"
@@ -63,15 +64,6 @@ TEST(Splash, TheShapeTakesRunsOfHalfAlphaWithoutTheRowsLastPixel) {
   }
 }
 
-// A locale table file of entries (a variable stack's record).
-void WriteLocaleTable(const std::string& file, std::initializer_list<std::pair<const char*, const char*>> entries) {
-  TXStateMachineStack table;
-  for (const auto& [key, text] : entries) table.AddValue(key, text);
-  TMemoryStream bytes;
-  table.WriteToStream(bytes);
-  WriteWholeFile(file, std::string(reinterpret_cast<const char*>(bytes.Memory()), size_t(bytes.Size())));
-}
-
 // A game folder with a single locale table, a list of one language table,
 // a project file naming a resource configuration, and a splash picture.
 struct SplashFolder : ::testing::Test {
@@ -79,8 +71,10 @@ struct SplashFolder : ::testing::Test {
   std::filesystem::path previous = std::filesystem::current_path();
   void SetUp() override {
     std::filesystem::current_path(folder.Path());
-    WriteLocaleTable(folder / "data/locale/main.loc", {{"Splash", ".\\data\\images\\splash.bmp"}, {"Base", "images"}});
-    WriteLocaleTable(folder / "data/locale/english.loc", {{"Splash", ".\\data\\%include(Base)%\\english.bmp"}});
+    test::WriteLocaleTableFile(folder / "data/locale/main.loc",
+                               {{"Splash", ".\\data\\images\\splash.bmp"}, {"Base", "images"}});
+    test::WriteLocaleTableFile(folder / "data/locale/english.loc",
+                               {{"Splash", ".\\data\\%include(Base)%\\english.bmp"}});
     WriteWholeFile(folder / "data/locale/languages.txt",
                    "section.begin\r\n   [*] : struct.begin\r\n      FileName = data\\locale\\english.loc\r\n"
                    "      ID = English\r\n   struct.end\r\nsection.end\r\n");

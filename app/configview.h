@@ -1,0 +1,39 @@
+// The configuration dialog drawn with Dear ImGui: a tool window of the
+// dialog's size showing TFormConfig (app/configdialog.h), shown modally
+// at the start on a machine without "hardware.info".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/shellroles.h"
+
+namespace engine::platform {
+class TImGuiHost;
+}
+
+namespace engine::app {
+
+class TFormConfig;
+
+class TConfigDialogView : public IXConfigDialog {
+ public:
+  // pressApplyAfterFrames above 0: a run without a user (no screen) goes
+  // on with the profile shown and "Apply/run" after that many frames.
+  explicit TConfigDialogView(int32_t pressApplyAfterFrames = 0) : pressApplyAfterFrames_(pressApplyAfterFrames) {}
+  // mrOk after "Apply/run"; any other close ends the start.
+  platform::TModalResult ShowModal(bool showDetectInfo) override;
+  // Called before each frame with the model and the window (tests push
+  // input from here).
+  std::function<void(TFormConfig& form, platform::TImGuiHost& host, int32_t frame)> OnFrame;
+
+ private:
+  int32_t pressApplyAfterFrames_;
+};
+
+// Draws one frame of the dialog's contents (the ImGui context current);
+// banner: the banner's texture, 0 for none.
+void DrawConfigDialog(TFormConfig& form, uintptr_t banner);
+
+}  // namespace engine::app

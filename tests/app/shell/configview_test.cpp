@@ -1,0 +1,129 @@
+// The configuration dialog's window on the sample game folder: real
+// clicks pushed as SDL events go through the profile step and
+// "Apply/run"; a run without a user applies by itself; the window's close
+// button asks and ends the start even after applying.
+#include "app/configview.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../app_fixture.h"
+#include "app/configdialog.h"
+#include "base/fileio.h"
+#include "base/platformhelpers.h"
+#include "base/tree.h"
+#include "platform/imguihost.h"
+
+namespace engine::app {
+namespace {
+
+using platform::TModalResult;
+
+void ClickDialogAt(platform::TImGuiHost& host, int x, int y) {
+  for (uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e{};
+    e.button.type = type;
+    e.button.windowID = host.Window().SystemId();
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+}
+
+// The save folder's files the dialog writes, removed before and after.
+struct TDialogOutputs {
+  std::string save = GetSaveDirectory();
+  TDialogOutputs() { Remove(); }
+  ~TDialogOutputs() { Remove(); }
+  void Remove() {
+    std::error_code ec;
+    for (const char* name : {"hardware.info", "sample.res", "profiles"}) std::filesystem::remove_all(save + name, ec);
+  }
+  bool Written() const {
+    return std::filesystem::exists(save + "hardware.info") && std::filesystem::exists(save + "sample.res") &&
+           std::filesystem::exists(save + "profiles/player0/profile.cfg");
+  }
+};
+
+// Answers the close question with the answer given.
+struct TCloseAnswer final : platform::TMessageService {
+  TModalResult answer;
+  int asked = 0;
+  platform::TMessageService* previous = platform::SetMessageService(this);
+  explicit TCloseAnswer(TModalResult a) : answer(a) {}
+  ~TCloseAnswer() override { platform::SetMessageService(previous); }
+  TModalResult ShowMessage(const platform::TMessageRequest&) override {
+    ++asked;
+    return answer;
+  }
+  bool AskText(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
+};
+
+TEST(ConfigDialogWindow, ClicksContinueAndApplyRunWriteTheFiles) {
+  test::InFolder in(test::kSamples);
+  TDialogOutputs outputs;
+  TConfigDialogView view;
+  int32_t clicked = 0;
+  view.OnFrame = [&](TFormConfig& form, platform::TImGuiHost& host, int32_t frame) {
+    ASSERT_LT(frame, 300) << "the dialog never closed";
+    const int w = host.Window().ClientWidth(), h = host.Window().ClientHeight();
+    // "Continue" and "Apply/run" share the bottom right corner.
+    if (frame == 3 && form.Step() == TConfigStep::csSelectProfile) {
+      ClickDialogAt(host, w - 64, h - 20);
+      ++clicked;
+    }
+    if (frame == 10 && form.Step() == TConfigStep::csSetupConfig) {
+      EXPECT_EQ(form.Config.ProfileName, "player0");
+      EXPECT_NE(form.FindSettingControl("ScreenResolution"), nullptr);
+      ClickDialogAt(host, w - 64, h - 20);
+      ++clicked;
+    }
+  };
+  EXPECT_EQ(view.ShowModal(false), TModalResult::mrOk);
+  EXPECT_EQ(clicked, 2);
+  EXPECT_TRUE(outputs.Written());
+  TKRTParserEx resource;
+  ASSERT_TRUE(resource.LoadFromFile(outputs.save + "sample.res"));
+  EXPECT_EQ(resource.GetSection(0)->ReadString("ProfileName", ""), "player0");
+  EXPECT_EQ(resource.GetSection(0)->ReadString("RacesFileName", ""), "races\\races.txt");
+}
+
+TEST(ConfigDialogWindow, WithoutAUserTheProfileIsTakenAndApplied) {
+  test::InFolder in(test::kSamples);
+  TDialogOutputs outputs;
+  TConfigDialogView view(3);
+  EXPECT_EQ(view.ShowModal(false), TModalResult::mrOk);
+  EXPECT_TRUE(outputs.Written());
+}
+
+// The window's close button: the question, then Yes applies and still ends
+// the start; Cancel keeps the dialog until a later close answered No.
+TEST(ConfigDialogWindow, TheCloseButtonAsksAndEndsTheStartEvenAfterApplying) {
+  test::InFolder in(test::kSamples);
+  for (TModalResult answer : {TModalResult::mrYes, TModalResult::mrCancel}) {
+    SCOPED_TRACE(int(answer));
+    TDialogOutputs outputs;
+    TCloseAnswer question(answer);
+    TConfigDialogView view;
+    view.OnFrame = [&](TFormConfig& form, platform::TImGuiHost& host, int32_t frame) {
+      ASSERT_LT(frame, 300) << "the dialog never closed";
+      if (frame == 2) form.ButtonSelectProfileClick();
+      if (frame == 4) host.Window().Close();
+      if (frame == 8) {
+        question.answer = TModalResult::mrNo;
+        host.Window().Close();
+      }
+    };
+    EXPECT_EQ(view.ShowModal(false), TModalResult::mrCancel);
+    EXPECT_EQ(question.asked, answer == TModalResult::mrYes ? 1 : 2);
+    EXPECT_EQ(outputs.Written(), answer == TModalResult::mrYes);
+  }
+}
+
+}  // namespace
+}  // namespace engine::app
