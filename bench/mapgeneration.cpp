@@ -13,28 +13,23 @@
 //   build/default/bench/bench_mapgeneration
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/samplemap.h"
-#include "app/startup.h"
 #include "base/seededrandom.h"
 #include "castleringscheme.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "mapgen/patterns/patterns.h"
-#include "platform/paths.h"
 #include "project/map/map.h"
 #include "project/players/players.h"
 #include "project/project.h"
-#include "scene/engineviewer.h"
+#include "sampleproject.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/decals/decalmanager.h"
@@ -291,8 +286,8 @@ BENCHMARK(BM_PatternScan)->Unit(benchmark::kMillisecond);
 // the clock), against the wall constructor placing the same towers and
 // walls alone. Targets: within 3x of the reference, under 150 ms.
 struct CastleSetup {
-  std::filesystem::path folder;
-  std::unique_ptr<TXProject> project;
+  bench::TSampleProject sample{"bench_mapgeneration", 256};
+  std::unique_ptr<TXProject>& project = sample.project;
   TXMapGenerator* g = nullptr;
   TXWallConstructor* constructor = nullptr;
   TXSchemePicture picture;
@@ -305,15 +300,6 @@ struct CastleSetup {
   TXBlockVariationItem* wallLook = nullptr;
 
   CastleSetup() {
-    namespace fs = std::filesystem;
-    folder = fs::temp_directory_path() / ("bench_mapgeneration." + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    fs::create_directory_symlink(fs::path(ENGINE_SOURCE_DIR) / "samples" / "data", folder / "data");
-    fs::current_path(folder);
-    platform::SetProgramFolder(folder.string());
-    app::RegisterEngineClasses();
-    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-    project->Map().NewMap(256, 256, 0);
     g = dynamic_cast<TXMapGenerator*>(&project->MapGen());
     constructor = dynamic_cast<TXWallConstructor*>(&project->WallConstructor());
     g->SetCastleTypeName("Keep");
@@ -337,11 +323,6 @@ struct CastleSetup {
     }
     wallType = castles.WallScheme.CastleBlock;
     wallLook = castles.WallScheme.VariationItem;
-  }
-  ~CastleSetup() {
-    project.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
   void Reset() {
     constructor->ClearCastles();

@@ -23,6 +23,7 @@
 #include "project/players/players.h"
 #include "project/project.h"
 #include "project/resource.h"
+#include "sampleproject.h"
 #include "scene/engineviewer.h"
 
 using namespace engine;
@@ -33,21 +34,12 @@ constexpr int kTowers = 16;
 constexpr float kRadius = 40;
 
 struct Fixture {
-  std::filesystem::path folder;
-  std::unique_ptr<TXProject> project;
+  bench::TSampleProject sample{"bench_wallconstructor", 128};
+  std::unique_ptr<TXProject>& project = sample.project;
   TXWallConstructor* constructor = nullptr;
   TXPlayer* player = nullptr;
 
   Fixture() {
-    namespace fs = std::filesystem;
-    folder = fs::temp_directory_path() / ("bench_wallconstructor." + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    fs::create_directory_symlink(fs::path(ENGINE_SOURCE_DIR) / "samples" / "data", folder / "data");
-    fs::current_path(folder);
-    platform::SetProgramFolder(folder.string());
-    app::RegisterEngineClasses();
-    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-    project->Map().NewMap(128, 128, 0);
     constructor = dynamic_cast<TXWallConstructor*>(&project->WallConstructor());
     player = project->Players().AddPlayer();
     player->PlayerName = "castle";
@@ -57,12 +49,6 @@ struct Fixture {
     constructor->DefaultTowerType = keep->FindBlock("Tower");
     constructor->DefaultWallType = keep->FindBlock("Wall");
   }
-  ~Fixture() {
-    project.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-
   void Build() {
     constructor->AddCastle("Keep")->PlayerName = "castle";
     TXMainWallBlockItem* first = nullptr;

@@ -1,0 +1,48 @@
+// The sample project, headless, for benches: a temporary game folder of
+// the bench's own that links the samples' data (the current folder while
+// it lives), the engine's classes registered and a new map of side x side
+// cells. The folder goes with it.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/samplemap.h"
+#include "app/startup.h"
+#include "platform/paths.h"
+#include "project/map/map.h"
+#include "project/project.h"
+#include "scene/engineviewer.h"
+
+namespace engine::bench {
+
+struct TSampleProject {
+  std::filesystem::path folder;
+  std::unique_ptr<TXProject> project;
+
+  TSampleProject(const std::string& name, int32_t side) {
+    namespace fs = std::filesystem;
+    folder = fs::temp_directory_path() / (name + "." + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::create_directory_symlink(fs::path(ENGINE_SOURCE_DIR) / "samples" / "data", folder / "data");
+    fs::current_path(folder);
+    platform::SetProgramFolder(folder.string());
+    app::RegisterEngineClasses();
+    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+    project->Map().NewMap(side, side, 0);
+  }
+  ~TSampleProject() {
+    project.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  TSampleProject(const TSampleProject&) = delete;
+  TSampleProject& operator=(const TSampleProject&) = delete;
+};
+
+}  // namespace engine::bench
