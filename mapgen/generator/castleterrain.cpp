@@ -83,6 +83,12 @@ TXPattern* PickPattern(const TXPatternFreqs* list, TXCastleGenerator& castles) {
   return lastWeighted >= 0 ? list->GetItem(lastWeighted)->PatternObject : nullptr;
 }
 
+// A castle part's cell, set in both masks; a cell outside them is skipped.
+void MarkBoth(TXTileMap& intersect, TXTileMap& occupancy, int32_t i, int32_t j) {
+  if (intersect.Contains(i, j)) intersect.At(i, j) = 1;
+  if (occupancy.Contains(i, j)) occupancy.At(i, j) = 1;
+}
+
 bool IsTowerOrGate(const TXMainWallBlockItem* item) {
   return item->BlockType == TXBlockType::btTower || item->BlockType == TXBlockType::btGates;
 }
@@ -116,8 +122,7 @@ TXCastleBlock* TXMapGenerator::CastleBlockOf(const TXMainWallBlockItem* item) co
 void TXMapGenerator::MarkCastleCell(float x, float z) {
   const TFrame f = FrameOf(Terrain(), BorderEnabled);
   const int32_t i = f.Bw + FloatFloor(x) + f.W / 2, j = f.Bw + FloatFloor(z) + f.H / 2;
-  if (IntersectMask.Contains(i, j)) IntersectMask.At(i, j) = 1;
-  if (OccupancyMask.Contains(i, j)) OccupancyMask.At(i, j) = 1;
+  MarkBoth(IntersectMask, OccupancyMask, i, j);
 }
 
 void TXMapGenerator::MarkCorridor(int32_t radius, const TVec3f& p1, const TVec3f& p2) {
@@ -149,8 +154,7 @@ void TXMapGenerator::MarkCorridor(int32_t radius, const TVec3f& p1, const TVec3f
       for (int32_t dj = -radius; dj <= radius; ++dj) {
         if (di * di + dj * dj > radius * radius) continue;
         const int32_t i = f.Bw + cx + f.W / 2 + di, j = f.Bw + cz + f.H / 2 + dj;
-        if (IntersectMask.Contains(i, j)) IntersectMask.At(i, j) = 1;
-        if (OccupancyMask.Contains(i, j)) OccupancyMask.At(i, j) = 1;
+        MarkBoth(IntersectMask, OccupancyMask, i, j);
       }
 }
 
@@ -477,8 +481,7 @@ void TXMapGenerator::CastleRoads() {
     const int32_t cx = FloatFloor(at.x), cz = FloatFloor(at.z);
     if (cx + f.W / 2 < 0 || cx + f.W / 2 > f.W - 1 || cz + f.H / 2 < 0 || cz + f.H / 2 > f.H - 1) continue;
     const int32_t i = f.B + f.W / 2 + cx, j = f.B + cz + f.H / 2;
-    if (IntersectMask.Contains(i, j)) IntersectMask.At(i, j) = 1;
-    if (OccupancyMask.Contains(i, j)) OccupancyMask.At(i, j) = 1;
+    MarkBoth(IntersectMask, OccupancyMask, i, j);
   }
 }
 
@@ -494,8 +497,7 @@ void TXMapGenerator::MarkCastleItems() {
       for (int32_t k = c - d; k <= c + d; ++k) {
         if ((j - b) * (j - b) + (k - c) * (k - c) > d * d) continue;
         const int32_t i0 = f.B + j + f.W / 2, j0 = f.B + k + f.H / 2;
-        if (IntersectMask.Contains(i0, j0)) IntersectMask.At(i0, j0) = 1;
-        if (OccupancyMask.Contains(i0, j0)) OccupancyMask.At(i0, j0) = 1;
+        MarkBoth(IntersectMask, OccupancyMask, i0, j0);
       }
   }
 }
