@@ -2,6 +2,7 @@
 
 #include "gui/controls/button.h"
 #include "gui/controls/cameracontrol.h"
+#include "gui/controls/editcontrol.h"
 #include "gui/controls/scroll.h"
 #include "gui/guiresources.h"
 #include "gui/layers/layer.h"
@@ -22,6 +23,7 @@ void RegisterGuiClasses() {
   RegisterProgramGuiClass<TXGuiVScroll>();
   RegisterProgramGuiClass<TXGuiLayer>();
   RegisterProgramGuiClass<TXGUICameraControl>();
+  RegisterProgramGuiClass<TXEditControl>();
   // The render tree makes the GUI root by name.
   RegisterSceneObjectClass<TXBaseControl>();
   SetGuiRootCollectionsSource([](const TXResource& resource) {

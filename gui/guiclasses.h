@@ -6,9 +6,8 @@ namespace engine {
 
 // The project's "TXGuiResources" (the button definitions the resource
 // configuration loads), and the GUI control classes that layer files and
-// scripts create by name in every scene (TXButton, TXGuiHScroll and
-// TXGuiVScroll). A second call does
-// nothing.
+// scripts create by name in every scene (TXButton, the scroll bars, the
+// edit control, ...). A second call does nothing.
 void RegisterGuiClasses();
 
 }  // namespace engine

@@ -76,4 +76,23 @@ void KeepScreenSaverOff() {
 
 bool ScreenSaverAllowed() { return !VideoStarted() || SDL_IsScreenSaverEnabled(); }
 
+// ---------------------------------------------------------------------------
+// Clipboard
+
+std::string ClipboardText(size_t maxBytes) {
+  if (!VideoStarted()) return {};
+  char* text = SDL_GetClipboardText();
+  if (!text) return {};
+  size_t length = 0;
+  while (length < maxBytes && text[length] != 0) ++length;
+  // A cut inside a character backs off to the character's first byte.
+  if (text[length] != 0)
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  std::string result(text, length);
+  SDL_free(text);
+  return result;
+}
+
+bool SetClipboardText(const std::string& utf8) { return VideoStarted() && SDL_SetClipboardText(utf8.c_str()) == 0; }
+
 }  // namespace engine::platform

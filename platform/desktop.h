@@ -4,6 +4,7 @@
 // (base/platformhelpers.h) build on them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,5 +33,13 @@ void KeepScreenSaverOff();
 bool ScreenSaverAllowed();
 // The primary display's desktop mode; false without a display.
 bool DesktopMode(int32_t& width, int32_t& height, int32_t& bitsPerPixel);
+
+// The system's text clipboard as UTF-8 (SDL's; under a video driver with no
+// clipboard SDL keeps its own text). The text ends at its first zero byte
+// and is cut to at most maxBytes, never inside a UTF-8 sequence; empty
+// without a video system or a text.
+std::string ClipboardText(size_t maxBytes);
+// False without a video system.
+bool SetClipboardText(const std::string& utf8);
 
 }  // namespace engine::platform

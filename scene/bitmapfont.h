@@ -120,9 +120,10 @@ class TFontFamily {
 
 // Called for each drawn character (and each space or tab): the font in
 // effect, the character's position in the text (from 1), the pen position
-// and the character's entry (nullptr when it has none).
+// after it (the callback may move x: the next character starts there) and
+// the character's entry (nullptr when it has none).
 using TKRTFontCharEvent =
-    std::function<void(TKRTCustomBitmapFont* font, int32_t textPos, float x, float y, const TKRTCharInfo* info)>;
+    std::function<void(TKRTCustomBitmapFont* font, int32_t textPos, float& x, float y, const TKRTCharInfo* info)>;
 
 class TKRTCustomBitmapFont : public TKRTUpdateAbleComponent {
  public:

@@ -496,6 +496,18 @@ int32_t TKRTBaseGui::GetGuiClipDepth() const {
   return state ? state->ClipDepth : 0;
 }
 
+bool TKRTBaseGui::PushLogicClipRect(TRenderContextInfo& ctx, TRect& previous, bool& pushed) {
+  pushed = false;
+  if (LogicWidth() < 1 || LogicHeight() < 1) return true;
+  const int32_t left = RoundHalfEven(Position().X()), top = RoundHalfEven(Position().Y());
+  TRect r{left, top, left + LogicWidth(), top + LogicHeight()};
+  if (GetGuiClipDepth() > 0) r = IntersectGuiRect(r, GetGuiClipRect());
+  if (r.IsEmpty()) return false;
+  PushGuiClipRect(ctx, r, previous);
+  pushed = true;
+  return true;
+}
+
 // --- Events
 
 void TKRTBaseGui::SetGuiRoot(TKRTBaseGuiControl* root) {
@@ -1112,15 +1124,9 @@ void TKRTBaseGuiTextControl::DrawSelectedText(TRenderContextInfo& ctx, const TVe
 
 void TKRTBaseGuiTextControl::RenderContent2D(TRenderContextInfo& ctx) {
   if (!bitmapFont_ && !spaceText_) return;
-  const bool clipped = LogicWidth() >= 1 && LogicHeight() >= 1;
   TRect previous{};
-  if (clipped) {
-    const int32_t left = RoundHalfEven(Position().X()), top = RoundHalfEven(Position().Y());
-    TRect r{left, top, left + LogicWidth(), top + LogicHeight()};
-    if (GetGuiClipDepth() > 0) r = IntersectGuiRect(r, GetGuiClipRect());
-    if (r.IsEmpty()) return;
-    PushGuiClipRect(ctx, r, previous);
-  }
+  bool clipped = false;
+  if (!PushLogicClipRect(ctx, previous, clipped)) return;
   DrawSelectedText(ctx, CurrentTextColor());
   if (clipped) PopGuiClipRect(ctx, previous);
 }

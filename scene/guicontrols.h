@@ -161,6 +161,10 @@ class TKRTBaseGui : public TKRTBaseSceneObject {
   void PopGuiClipRect(TRenderContextInfo& ctx, const TRect& previous);
   TRect GetGuiClipRect() const;
   int32_t GetGuiClipDepth() const;
+  // With a logic size (both sides at least 1): pushes the control's logic
+  // rectangle at its rounded screen corner, cut by an active clip, and sets
+  // pushed. False when that leaves nothing to draw (nothing pushed).
+  bool PushLogicClipRect(TRenderContextInfo& ctx, TRect& previous, bool& pushed);
 
   // --- Events: the root's GuiEventHook hears of control's event.
   void SetGuiRoot(TKRTBaseGuiControl* root);

@@ -178,6 +178,11 @@ char TKRTKeyboard::KeyToChar(int32_t code) {
   if (!InRange(code)) return 0;
   uint8_t system[256];
   platform::GetSystemKeyboardState(system);
+  // The keys the engine saw go down count as held too: the character
+  // matches the key events the engine was given (Ctrl+V is code 22, not
+  // "v"), whether or not the system's own table has them yet.
+  for (int32_t k = 0; k < 256; ++k)
+    if (IsKeyPressed(k)) system[k] |= 0x80;
   return platform::VirtualKeyToChar(static_cast<uint8_t>(code), system);
 }
 

@@ -46,7 +46,8 @@ class TKRTKeyboard {
   // The first code whose name equals name, ignoring case; 0 when none.
   static int32_t KeyNameToCode(const std::string& name);
   // The character the system's keyboard layout gives for the key under the
-  // system's current keyboard state; 0 when none.
+  // system's current keyboard state joined with the keys of this table;
+  // 0 when none.
   static char KeyToChar(int32_t code);
   // Parses modifier names and a key name joined by "+" ("CTRL+SHIFT+F10"):
   // the modifiers' flags and the key's code (the last modifier's own code

@@ -114,4 +114,43 @@ std::u16string WideStringReplace(std::u16string_view s, std::u16string_view oldP
   return result;
 }
 
+std::u16string Utf8ToWide(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = byte(i);
+    size_t extra = 0;
+    uint32_t code = lead, least = 0;
+    if (lead >= 0xC0 && lead < 0xE0)
+      extra = 1, code = lead & 0x1F, least = 0x80;
+    else if (lead >= 0xE0 && lead < 0xF0)
+      extra = 2, code = lead & 0x0F, least = 0x800;
+    else if (lead >= 0xF0 && lead < 0xF8)
+      extra = 3, code = lead & 0x07, least = 0x10000;
+    else if (lead >= 0x80)
+      code = 0xFFFD;  // a continuation or a byte no sequence starts with
+    bool valid = i + extra < text.size();
+    for (size_t k = 1; valid && k <= extra; ++k) {
+      valid = (byte(i + k) & 0xC0) == 0x80;
+      code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (valid && extra > 0 && (code < least || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))) valid = false;
+    if (!valid) {
+      out += char16_t(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out += char16_t(0xD800 + (code >> 10));
+      out += char16_t(0xDC00 + (code & 0x3FF));
+    } else {
+      out += char16_t(code);
+    }
+    i += extra + 1;
+  }
+  return out;
+}
+
 }  // namespace engine

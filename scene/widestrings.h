@@ -64,6 +64,12 @@ char16_t WideLastChar(std::u16string_view s);
 // Upper case for ASCII, Latin-1 and basic Cyrillic letters; never the locale.
 std::u16string WideUpperCase(std::u16string_view s);
 
+// UTF-8 as UTF-16 (text from other programs): code points above U+FFFF
+// become surrogate pairs; a byte that starts no valid sequence (a stray
+// continuation, an overlong form, a surrogate, a cut sequence, a value past
+// U+10FFFF) becomes one U+FFFD and the bytes after it are read again.
+std::u16string Utf8ToWide(std::string_view text);
+
 enum TWideReplaceFlag : uint8_t { rfReplaceAll = 1, rfIgnoreCase = 2 };
 // Replaces old by new in s; with wholeWord only where the match stands
 // between spaces (WideIsSpace) or the ends of the text.

@@ -411,4 +411,25 @@ TEST_F(BitmapFontGL, StyleTagSwitchesToTheFamilyFontsGlyphs) {
               {35, 41, 0, 8, 255, 255, 255}});
 }
 
+// The per-character callback hears each drawn character, space and tab
+// (not a line break) with its position and the pen after it, and the pen
+// it moves is where the next character starts.
+TEST_F(BitmapFontGL, TheCharacterCallbackSeesAndMovesThePen) {
+  std::vector<std::pair<int32_t, float>> seen;
+  const TKRTFontCharEvent onGlyph = [&](TKRTCustomBitmapFont*, int32_t pos, float& x, float, const TKRTCharInfo*) {
+    seen.emplace_back(pos, x);
+    if (pos == 2) x -= 9;  // the next glyph draws over this one
+  };
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  font.RenderText(rc, "AB C\rA", fhaLeft, fvaTop, false, colors, nullptr, onGlyph);
+  glFinish();
+  std::vector<uint8_t> px(kSize * kSize * 4);
+  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  EXPECT_EQ(seen, (std::vector<std::pair<int32_t, float>>{{1, 9}, {2, 18}, {3, 13}, {4, 22}, {6, 9}}));
+  // A at 0, B at 9, the space moved back to 9 + 4, "C" (the atlas's black
+  // half) at 13 over B's right columns, the second line's A at 0.
+  Expect(px, {{0, 6, 0, 8, 255, 255, 255}, {9, 13, 0, 8, 255, 255, 255}, {0, 6, 11, 19, 255, 255, 255}});
+}
+
 }  // namespace

@@ -104,6 +104,24 @@ TEST(Keyboard, StaleKeysAreReleased) {
   EXPECT_EQ(TKRTKeyboard::KeyToChar(VK_F1), 0);
 }
 
+// The character of a key takes the modifiers the table holds, though the
+// system's own table (filled only by real devices) has none: Shift gives
+// the capital, Ctrl a letter's control code.
+TEST(Keyboard, CharactersFollowTheTablesModifiers) {
+  TKRTKeyboard::ResetKeys();
+  struct Case {
+    int modifier;
+    char expected;
+  };
+  const Case cases[] = {{0, 'v'}, {VK_SHIFT, 'V'}, {VK_CONTROL, 22}};
+  for (const Case& c : cases) {
+    if (c.modifier) TKRTKeyboard::KeyDown(c.modifier);
+    EXPECT_EQ(TKRTKeyboard::KeyToChar('V'), c.expected) << c.modifier;
+    if (c.modifier) TKRTKeyboard::KeyUp(c.modifier);
+  }
+  TKRTKeyboard::ResetKeys();
+}
+
 TEST(Keyboard, KeyNames) {
   const std::pair<int, std::string> names[] = {
       {1, "LBUTTON"},

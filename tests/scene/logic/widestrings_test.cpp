@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/texthelpers.h"
+
 using namespace engine;
 
 TEST(WideStrings, ListSlotsObjectsAndLookups) {
@@ -76,4 +78,31 @@ TEST(WideStrings, ReplaceTable) {
   for (const Case& c : cases)
     EXPECT_EQ(WideStringReplace(c.s, c.from, c.to, c.wholeWord, c.flags), c.result)
         << std::string(c.s, c.s + std::char_traits<char16_t>::length(c.s));
+}
+
+// Text from other programs comes as UTF-8: valid text comes back as the
+// wide text it was written from; every byte that starts no valid sequence
+// gives one U+FFFD and the bytes after it are read again.
+TEST(WideStrings, Utf8AsWideText) {
+  for (const std::u16string& wide : {std::u16string(u"Ulmar"), AnsiToWide("Caf\xe9 \xa9"),
+                                     std::u16string(u"\u0414\u043e\u20ac\uffff"), std::u16string(u"\U0001F3F0x")})
+    EXPECT_EQ(Utf8ToWide(WideToUtf8(wide)), wide);
+  struct Case {
+    std::string utf8;
+    std::u16string wide;
+  } cases[] = {
+      {"a\x80"
+       "b",
+       u"a\ufffdb"},        // a stray continuation
+      {"\xc3", u"\ufffd"},  // cut at the end
+      {"\xe2\x82"
+       "x",
+       u"\ufffd\ufffdx"},                                 // cut before another character
+      {"\xc0\xaf", u"\ufffd\ufffd"},                      // an overlong slash
+      {"\xed\xa0\x80", u"\ufffd\ufffd\ufffd"},            // a surrogate's code
+      {"\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},  // past U+10FFFF
+      {"\xff", u"\ufffd"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8ToWide(c.utf8), c.wide) << c.utf8.size();
+  EXPECT_EQ(WideToAnsi(Utf8ToWide("Caf\xc3\xa9 \xe2\x82\xac")), "Caf\xe9 ?");
 }
