@@ -3,6 +3,7 @@
 #include "gui/controls/button.h"
 #include "gui/controls/cameracontrol.h"
 #include "gui/controls/editcontrol.h"
+#include "gui/controls/listbox.h"
 #include "gui/controls/scroll.h"
 #include "gui/guiresources.h"
 #include "gui/layers/layer.h"
@@ -24,6 +25,8 @@ void RegisterGuiClasses() {
   RegisterProgramGuiClass<TXGuiLayer>();
   RegisterProgramGuiClass<TXGUICameraControl>();
   RegisterProgramGuiClass<TXEditControl>();
+  RegisterProgramGuiClass<TXGuiListBox>();
+  RegisterProgramGuiClass<TXGuiComboBox>();
   // The render tree makes the GUI root by name.
   RegisterSceneObjectClass<TXBaseControl>();
   SetGuiRootCollectionsSource([](const TXResource& resource) {

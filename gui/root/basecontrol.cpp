@@ -10,6 +10,7 @@
 #include "base/tree.h"
 #include "content/cmds.h"
 #include "gui/controls/button.h"
+#include "gui/controls/listbox.h"
 #include "gui/controls/scroll.h"
 #include "gui/fonts/fonts.h"
 #include "project/project.h"
@@ -511,6 +512,10 @@ void TXBaseControl::WireByClass(TKRTBaseGuiControl* control) {
     WireButton(button);
   } else if (auto* scroll = dynamic_cast<TXGuiScroll*>(control)) {
     scroll->OnChange = [this, control](TObject*) { ElementScroll(control); };
+  } else if (auto* list = dynamic_cast<TXGuiListBox*>(control)) {
+    list->OnSelect = [this, control](TObject*) { ElementSelect(control); };
+  } else if (auto* combo = dynamic_cast<TXGuiComboBox*>(control)) {
+    combo->OnSelect = [this, control](TObject*) { ElementSelect(control); };
   } else {
     if (auto* layer = dynamic_cast<TXGuiLayer*>(control)) {
       layer->SetButtonCollection(ButtonCollection());
@@ -1010,13 +1015,28 @@ bool TXBaseControl::MouseDown(TObject* sender, platform::TMouseButton button, pl
     LastPressTarget = nullptr;
   LastDownX = x;
   LastDownY = y;
-  return TXGuiLayer::MouseDown(sender, button, shift, x, y);
+  // A dropped-down combo box takes the press first; a press that neither
+  // it nor its list took closes it unless it landed inside it.
+  if (TXGuiComboBox* combo = DroppedComboBoxHere(); combo && combo->MouseDown(sender, button, shift, x, y)) return true;
+  const bool handled = TXGuiLayer::MouseDown(sender, button, shift, x, y);
+  if (TXGuiComboBox* combo = DroppedComboBoxHere()) {
+    const TKRTGuiState* state = GuiState();
+    const TKRTBaseGuiControl* hover = state ? state->HoverControl : nullptr;
+    if (!hover || (hover != combo && !hover->IsDescendantOf(combo))) combo->CloseUp();
+  }
+  return handled;
 }
 
 bool TXBaseControl::MouseUp(TObject* sender, platform::TMouseButton button, platform::TShiftState shift, int32_t x,
                             int32_t y) {
   LastButton = button;
+  if (TXGuiComboBox* combo = DroppedComboBoxHere(); combo && combo->MouseUp(sender, button, shift, x, y)) return true;
   return TXGuiLayer::MouseUp(sender, button, shift, x, y);
+}
+
+TXGuiComboBox* TXBaseControl::DroppedComboBoxHere() const {
+  TXGuiComboBox* combo = TXGuiComboBox::DroppedComboBox();
+  return combo && combo->GuiState() == GuiState() ? combo : nullptr;
 }
 
 bool TXBaseControl::MouseMove(TObject* sender, platform::TShiftState shift, int32_t x, int32_t y) {
@@ -1024,7 +1044,8 @@ bool TXBaseControl::MouseMove(TObject* sender, platform::TShiftState shift, int3
   PrevMouseY = MouseY;
   MouseX = x;
   MouseY = y;
-  const bool handled = TXGuiLayer::MouseMove(sender, shift, x, y);
+  TXGuiComboBox* combo = DroppedComboBoxHere();
+  const bool handled = (combo && combo->MouseMove(sender, shift, x, y)) || TXGuiLayer::MouseMove(sender, shift, x, y);
   // A mouse button held (anything beyond Shift, Alt and Ctrl) cancels the
   // hint.
   if (shift & ~platform::TShiftState(platform::ssShift | platform::ssAlt | platform::ssCtrl)) HintControl = nullptr;
@@ -1198,6 +1219,8 @@ void TXBaseControl::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool
   if (suppressDrawing_) return;
   SizeToViewport(ctx.ViewportWidth, ctx.ViewportHeight);
   TXGuiLayer::RenderContent(ctx, renderSelf, renderChildren);
+  // The dropped-down list lies above everything.
+  if (TXGuiComboBox* combo = DroppedComboBoxHere()) combo->DrawDropDown(ctx);
 }
 
 // ---------------------------------------------------------------------------

@@ -45,6 +45,7 @@ namespace engine {
 class TStream;
 class TXButton;
 class TXButtonCollection;
+class TXGuiComboBox;
 class TXFontCollection;
 class TXResource;
 class TXWideFontCollection;
@@ -403,6 +404,8 @@ class TXBaseControl : public TXGuiLayer,
   void SizeToViewport(int32_t width, int32_t height);
   void FrameKeys();
   const char* ButtonKeyName() const;
+  // The dropped-down combo box when it is one of this root's scene.
+  TXGuiComboBox* DroppedComboBoxHere() const;
   // The root hears the scene's GUI events.
   void AttachToScene();
 
