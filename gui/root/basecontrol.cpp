@@ -536,7 +536,11 @@ void TXBaseControl::WireChildren(TKRTBaseSceneObject* parent) {
   for (int i = 0; i < parent->GetChildCount(); ++i)
     if (auto* control = dynamic_cast<TKRTBaseGuiControl*>(parent->GetChild(i))) {
       WireByClass(control);
-      WireChildren(control);
+      // The parts a widget makes for itself (a bar's buttons, a list's
+      // scroller, a combo box's list) keep the widget's own handlers.
+      if (!dynamic_cast<TXGuiScroll*>(control) && !dynamic_cast<TXGuiListBox*>(control) &&
+          !dynamic_cast<TXGuiComboBox*>(control))
+        WireChildren(control);
     }
 }
 

@@ -9,8 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "../../support/temp_folder.h"
+#include "gui/controls/button.h"
 #include "gui/controls/scroll.h"
 #include "gui/guiclasses.h"
+#include "gui/root/basecontrol.h"
 #include "scene/scene.h"
 
 using namespace engine;
@@ -241,4 +244,37 @@ TEST_F(ListBoxTest, ComboBoxesRelaySelectionsAndAreMadeByName) {
   RegisterGuiClasses();
   for (const char* name : {"TXGuiListBox", "TXGuiComboBox"})
     EXPECT_NE(GuiStateOf(scene).FindGuiClass(name), nullptr) << name;
+}
+
+// Widgets read from a layer file through the GUI root keep the handlers
+// of the parts they make for themselves: the combo box's list still
+// relays to the box, a scroll bar's buttons still step it.
+TEST_F(ListBoxTest, TheRootWiresWidgetsButNotTheirOwnParts) {
+  RegisterGuiClasses();
+  test::TempFolder folder;
+  test::WriteWholeFile(folder / "panel.lay",
+                       "section.begin\n   setup : struct.begin\n"
+                       "      * : struct.begin\n         name = light\n         class = TXGuiComboBox\n"
+                       "         setup : struct.begin\n            Width = 80\n         struct.end\n"
+                       "      struct.end\n"
+                       "      * : struct.begin\n         name = bar\n         class = TXGuiVScroll\n"
+                       "         setup : struct.begin\n            LogicHeight = 50\n         struct.end\n"
+                       "      struct.end\n"
+                       "   struct.end\nsection.end\n");
+  auto* guiRoot = scene.ObjectRoot().CreateChild<TXBaseControl>();
+  TKRTBaseGuiControl* panel = guiRoot->AddNewElementByClassName("panel", "TXGuiLayer", nullptr, 0);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(guiRoot->SetupElementFromFile(panel, folder / "panel.lay"));
+  auto* combo = dynamic_cast<TXGuiComboBox*>(panel->FindChildByName("light"));
+  auto* bar = dynamic_cast<TXGuiVScroll*>(panel->FindChildByName("bar"));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(combo->Width, 80);
+  int relayed = 0;
+  combo->OnSelect = [&](TObject*) { ++relayed; };
+  combo->ListBox().AddItem("Dusk", 0);
+  combo->ListBox().SetItemIndex(0);
+  EXPECT_EQ(relayed, 1);
+  bar->IncButton().OnClick(&bar->IncButton());
+  EXPECT_FLOAT_EQ(bar->ScrollPosition(), 10);
 }
