@@ -5,6 +5,7 @@
 #include "gui/controls/editcontrol.h"
 #include "gui/controls/listbox.h"
 #include "gui/controls/scroll.h"
+#include "gui/cursors/cursors.h"
 #include "gui/guiresources.h"
 #include "gui/layers/layer.h"
 #include "gui/root/basecontrol.h"
@@ -27,8 +28,9 @@ void RegisterGuiClasses() {
   RegisterProgramGuiClass<TXEditControl>();
   RegisterProgramGuiClass<TXGuiListBox>();
   RegisterProgramGuiClass<TXGuiComboBox>();
-  // The render tree makes the GUI root by name.
+  // The render tree makes the GUI root and the cursor layer by name.
   RegisterSceneObjectClass<TXBaseControl>();
+  RegisterSceneObjectClass<TXCursorLayer>();
   SetGuiRootCollectionsSource([](const TXResource& resource) {
     TXGuiRootCollections collections;
     if (TXGuiResources* resources = ResourceGuiResources(resource)) {

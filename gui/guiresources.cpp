@@ -2,7 +2,9 @@
 
 #include "content/materialinterface.h"
 #include "gui/controls/button.h"
+#include "gui/cursors/cursors.h"
 #include "gui/fonts/fonts.h"
+#include "project/project.h"
 #include "project/resource.h"
 #include "scene/bitmapfont.h"
 
@@ -11,8 +13,15 @@ namespace engine {
 TXGuiResources::TXGuiResources()
     : buttons_(std::make_unique<TXButtonCollection>()),
       fonts_(std::make_unique<TXFontCollection>()),
-      wideFonts_(std::make_unique<TXWideFontCollection>()) {}
+      wideFonts_(std::make_unique<TXWideFontCollection>()),
+      cursors_(std::make_unique<TXCursorsCollection>()) {}
 TXGuiResources::~TXGuiResources() = default;
+
+void TXGuiResources::SetProject(TXProject* project) {
+  IXGuiResources::SetProject(project);
+  if (auto* layer = project ? dynamic_cast<TXCursorLayer*>(project->CursorLayer()) : nullptr)
+    layer->SetCursors(cursors_.get());
+}
 
 void TXGuiResources::LoadButtonCollection(const std::string& fileName) { buttons_->LoadFromFile(fileName); }
 
@@ -22,6 +31,8 @@ void TXGuiResources::LoadButtonMaterials(const std::string& fileName) {
 
 void TXGuiResources::LoadFontCollection(const std::string& fileName) { fonts_->LoadFromFile(fileName); }
 void TXGuiResources::LoadWideFontCollection(const std::string& fileName) { wideFonts_->LoadFromFile(fileName); }
+
+void TXGuiResources::LoadCursors(const std::string& fileName) { cursors_->LoadFromFile(fileName); }
 
 void TXGuiResources::SetWideFontRange(int32_t first, int32_t last) {
   wideFonts_->DefaultRangeFirst = first;
@@ -39,6 +50,7 @@ void TXGuiResources::Clear() {
   buttons_->MaterialLibraryInterface().ClearMaterials();
   fonts_->Clear();
   wideFonts_->Clear();
+  cursors_->Clear();
 }
 
 void TXGuiResources::UnloadTextures() { buttons_->MaterialLibraryInterface().UnloadTextures(); }

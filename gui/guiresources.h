@@ -1,11 +1,12 @@
 // The GUI's collections that the resource configuration owns for the whole
 // run, registered as the project's "TXGuiResources" (RegisterGuiClasses):
 // the button definitions with the material library they draw with, the
-// bitmap fonts and the wide fonts.
+// bitmap fonts, the wide fonts and the cursor list, which it hands to the
+// project's cursor layer.
 //
 // Ownership: the button collection (and through it its material library
-// interface) and both font lists belong to this object, which belongs to
-// the resource configuration.
+// interface), both font lists and the cursor list belong to this object,
+// which belongs to the resource configuration.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,7 @@
 namespace engine {
 
 class TXButtonCollection;
+class TXCursorsCollection;
 class TXFontCollection;
 class TXResource;
 class TXWideFontCollection;
@@ -29,11 +31,16 @@ class TXGuiResources : public IXGuiResources {
   TXButtonCollection& ButtonCollection() const { return *buttons_; }
   TXFontCollection& FontCollection() const { return *fonts_; }
   TXWideFontCollection& WideFontCollection() const { return *wideFonts_; }
+  TXCursorsCollection& CursorsCollection() const { return *cursors_; }
+
+  // The project's cursor layer takes the cursor list.
+  void SetProject(TXProject* project) override;
 
   void LoadButtonCollection(const std::string& fileName) override;
   void LoadButtonMaterials(const std::string& fileName) override;
   void LoadFontCollection(const std::string& fileName) override;
   void LoadWideFontCollection(const std::string& fileName) override;
+  void LoadCursors(const std::string& fileName) override;
   void SetWideFontRange(int32_t first, int32_t last) override;
   TKRTCustomBitmapFont* FirstBitmapFont() const override;
   void Clear() override;
@@ -43,6 +50,7 @@ class TXGuiResources : public IXGuiResources {
   std::unique_ptr<TXButtonCollection> buttons_;
   std::unique_ptr<TXFontCollection> fonts_;
   std::unique_ptr<TXWideFontCollection> wideFonts_;
+  std::unique_ptr<TXCursorsCollection> cursors_;
 };
 
 // The button collection of the resource configuration; nullptr when the

@@ -346,11 +346,12 @@ void TXResource::LoadLibraries() {
   LoadDecals(DataFile(DecalCollectionFileName));
   LoadEnvironment(DataFile(EnvironmentFileName));
   // The button definitions, then their material library (the looks find
-  // their materials by name when they are first drawn), the bitmap and the
-  // wide fonts. Cursors, progress bars (and the map's progress-bar
+  // their materials by name when they are first drawn), the cursors, the
+  // bitmap and the wide fonts. Progress bars (and the map's progress-bar
   // indices) come with the rest of the GUI.
   LoadButtons(DataFile(ButtonCollectionFileName));
   LoadButtonMaterials(DataFile(ButtonCollectionMaterialFileName));
+  LoadCursors(DataFile(CursorsFileName));
   LoadFonts(DataFile(FontCollectionFileName));
   LoadWideFonts(DataFile(WideFontCollectionFileName));
   LoadSoundManager(SoundManagerFileName);
@@ -490,6 +491,10 @@ void TXResource::LoadButtons(const std::string& file) {
 
 void TXResource::LoadButtonMaterials(const std::string& file) {
   if (Named(file, DirPath) && FileStreamExists(file)) guiResources_->LoadButtonMaterials(file);
+}
+
+void TXResource::LoadCursors(const std::string& file) {
+  if (Named(file, DirPath) && FileStreamExists(file)) guiResources_->LoadCursors(file);
 }
 
 void TXResource::LoadFonts(const std::string& file) {

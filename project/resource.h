@@ -251,6 +251,7 @@ class TXResource : public TComponent {
   void LoadLODActors();
   void LoadButtons(const std::string& file);
   void LoadButtonMaterials(const std::string& file);
+  void LoadCursors(const std::string& file);
   void LoadFonts(const std::string& file);
   void LoadWideFonts(const std::string& file);
   // The timing graphs draw with the first bitmap font (none when the list

@@ -42,6 +42,8 @@
 
 namespace engine {
 
+class TKRTPicture;
+class TKRTTextureImage;
 class TStream;
 class TXButton;
 class TXButtonCollection;
@@ -107,6 +109,14 @@ inline constexpr const char* DefaultShortCutMask = "SHIFT+CTRL+ALT+LBUTTON+RBUTT
 struct TDelayTimeExec {
   float Time = 0;  // seconds left
   std::string StateName;
+};
+
+// The minimap lends the button materials the image of the texture it
+// shows (its custom material's when it uses one); nullptr when none.
+class IXMiniMapImageSource {
+ public:
+  virtual ~IXMiniMapImageSource() = default;
+  virtual TKRTTextureImage* ShownTextureImage() = 0;
 };
 
 // The project's file link reads the setup file: a layer's own
@@ -230,6 +240,15 @@ class TXBaseControl : public TXGuiLayer,
   int32_t NextDelayedStateIndex() const;
   std::string NextDelayedStateName() const;
   float NextDelayedStateTime() const;
+
+  // --- Materials of the button library (the root's button collection).
+  // The picture becomes the material's image (kept in memory) and the
+  // texture is enabled and uploads anew; false when no material has the
+  // name.
+  bool LoadPictureToMaterial(const std::string& materialName, const TKRTPicture& picture);
+  // The material's texture shows the minimap's image; false when no
+  // material has the name or no minimap lends one.
+  bool MiniMapTextureToMaterial(const std::string& materialName);
 
   // --- The event being handled (for scripts)
   TKRTGuiEventKind CurrentEventKind = TKRTGuiEventKind::geNone;

@@ -373,8 +373,8 @@ class IXPathThread : public TXProjectObject {
 
 // "TXGuiResources": the GUI's collections that the resource configuration
 // owns for the whole run: the button definitions with the material library
-// they draw with, the bitmap fonts and the wide (outline) fonts. The
-// stand-in holds none and loads nothing.
+// they draw with, the bitmap fonts, the wide (outline) fonts and the mouse
+// cursors. The stand-in holds none and loads nothing.
 class IXGuiResources : public TXProjectObject {
  public:
   ENGINE_CLASS(IXGuiResources)
@@ -385,6 +385,8 @@ class IXGuiResources : public TXProjectObject {
   // The bitmap and the wide font lists (whole names that exist).
   virtual void LoadFontCollection(const std::string& /*fileName*/) {}
   virtual void LoadWideFontCollection(const std::string& /*fileName*/) {}
+  // The cursor list (a whole name that exists); the cursor layer shows it.
+  virtual void LoadCursors(const std::string& /*fileName*/) {}
   // The characters the wide fonts build when their definitions leave the
   // range ends negative: those of the wide text table.
   virtual void SetWideFontRange(int32_t /*first*/, int32_t /*last*/) {}

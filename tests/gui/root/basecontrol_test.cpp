@@ -17,10 +17,18 @@
 #include "base/fileio.h"
 #include "content/cmds.h"
 #include "gui/controls/button.h"
+#include "gui/cursors/cursors.h"
 #include "gui/guiclasses.h"
+#include "gui/guiresources.h"
 #include "gui/root/basecontrol.h"
 #include "platform/keycodes.h"
 #include "project/project.h"
+#include "project/resource.h"
+#include "render/graphicformats.h"
+#include "render/material.h"
+#include "render/materiallibrary.h"
+#include "render/texture.h"
+#include "render/textureimage.h"
 #include "scene/engineviewer.h"
 #include "scene/guistate.h"
 #include "scene/keyboard.h"
@@ -871,4 +879,64 @@ TEST_F(GuiRootTest, ACameraControlAboveAButtonTakesMovesButNotPresses) {
   project->MouseUp(nullptr, platform::TMouseButton::mbLeft, 0, 20, 15);
   project->MouseMove(nullptr, 0, 300, 300);
   EXPECT_NE(root->GuiState()->HoverControl, strip);
+}
+
+// Each game frame the cursor layer shows the cursor of the element under
+// the mouse, else the root's, with 0 standing for the default cursor; the
+// editor shows cursor 0. The layer holds the resource's cursor list.
+TEST_F(GuiRootTest, TheCursorIndexFollowsTheElementUnderTheMouse) {
+  auto* layer = dynamic_cast<TXCursorLayer*>(project->CursorLayer());
+  ASSERT_NE(layer, nullptr);
+  TXGuiResources* resources = ResourceGuiResources(project->Resource());
+  ASSERT_NE(resources, nullptr);
+  EXPECT_EQ(layer->Cursors(), &resources->CursorsCollection());
+  EXPECT_EQ(layer->Viewer(), &project->Viewer());
+  root->DefaultCursorIndex = 9;
+  struct Case {
+    const char* what;
+    int32_t buttonCursor, rootCursor, x, y, want;
+  };
+  const Case cases[] = {
+      {"the button's own", 5, 2, 20, 15, 5},
+      {"a negative one gives the root's", -1, 2, 20, 15, 2},
+      {"the root's 0 gives the default", -1, 0, 20, 15, 9},
+      {"the button's 0 gives the default", 0, 2, 20, 15, 9},
+      {"nothing under the mouse", 5, 3, 300, 300, 3},
+  };
+  double time = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    button->Cursor = c.buttonCursor;
+    root->Cursor = c.rootCursor;
+    project->MouseMove(nullptr, 0, c.x, c.y);
+    project->CadencerProgress(nullptr, 0.02, time += 0.02);
+    EXPECT_EQ(layer->CursorIndex(), c.want);
+  }
+  project->SetMode(TXProjectMode::pmEdit);
+  EXPECT_EQ(layer->CursorIndex(), 0);
+}
+
+// A picture put into a button material by name; an unknown name does
+// nothing. (The pixels are checked on a GL context.)
+TEST_F(GuiRootTest, APictureGoesIntoAButtonMaterialByName) {
+  ASSERT_NE(root->ButtonCollection(), nullptr);
+  TKRTMaterialLibrary* library = root->ButtonCollection()->MaterialLibrary();
+  TKRTLibMaterial* material = library->Materials().AddItem();
+  material->SetName("portrait");
+  material->Material().Texture().SetImageClassName("TKRTPicFileImage");
+  material->Material().Texture().SetEnabled(false);
+  TBitmapPixels pixels;
+  pixels.Width = pixels.Height = 2;
+  pixels.Pixels.assign(16, 200);
+  TKRTPicture picture;
+  picture.SetPixels(pixels);
+  EXPECT_FALSE(root->LoadPictureToMaterial("nobody", picture));
+  ASSERT_TRUE(root->LoadPictureToMaterial("portrait", picture));
+  TKRTTexture& texture = material->Material().Texture();
+  EXPECT_EQ(texture.ImageClassName(), "TKRTPersistentImage");
+  EXPECT_TRUE(texture.Enabled());
+  EXPECT_EQ(texture.Image()->GetWidth(), 2);
+  // Without a minimap that lends its image nothing changes.
+  EXPECT_FALSE(root->MiniMapTextureToMaterial("portrait"));
+  EXPECT_EQ(texture.ImageClassName(), "TKRTPersistentImage");
 }
