@@ -1,70 +1,49 @@
 // Maps of game objects of the sample races saved to a map file and loaded
 // again through the project (ms per file, MB/s), against writing and
 // reading the same bytes with plain buffered file I/O: a 256 x 256 map
-// with 2,000 objects and a 1024 x 1024 map with 20,000. Runs in a game
-// folder of its own whose data/ is the samples' (the sample project and
-// races); the files go there.
+// with 2,000 objects and a 1024 x 1024 map with 20,000. Runs in the game
+// folder of the sample-project fixture (sampleproject.h), whose data/ is
+// the samples' (the sample project and races); the files go there.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/samplemap.h"
-#include "app/startup.h"
-#include "project/map/map.h"
 #include "project/players/players.h"
-#include "project/project.h"
-#include "scene/engineviewer.h"
+#include "sampleproject.h"
 
 using namespace engine;
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kMapFile = "bench.map";
 
 struct Game {
-  Game(int mapSize, int objectCount) : size(mapSize), objects(objectCount) {
-    folder = fs::temp_directory_path() / ("ulmar_bench_map_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    fs::create_directory_symlink(fs::path(ENGINE_SOURCE_DIR) / "samples" / "data", folder / "data");
-    fs::current_path(folder);
-    static const bool registered = (app::RegisterEngineClasses(), true);
-    (void)registered;
-    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-    project->Map().NewMap(size, size, 0);
+  Game(int mapSize, int objectCount) : size(mapSize), objects(objectCount), sample("ulmar_bench_map", mapSize) {
+    TXProject& project = *sample.project;
     const char* items[2][2] = {{"Men", "Archer"}, {"Elves", "Ranger"}};
     // Rows of 40 (the small map) or 100 objects, 3 apart, rows 4 apart.
     const int columns = objects <= 2000 ? 40 : 100;
     const float left = -1.5f * float(columns), top = objects <= 2000 ? -50.0f : -400.0f;
     for (int p = 0; p < 2; ++p) {
-      TXPlayer* player = project->Players().AddPlayer();
+      TXPlayer* player = project.Players().AddPlayer();
       player->PlayerName = p == 0 ? "Aldric" : "Sylva";
       for (int i = 0; i < objects / 2; ++i) {
         const float x = float(i % columns) * 3 + left + float(p) * 1.5f, z = float(i / columns) * 4 + top;
         player->CreateGameObject(items[p][0], items[p][1], {x, 0, z});
       }
     }
-    project->SaveGameMapFile(kMapFile);
+    project.SaveGameMapFile(kMapFile);
     std::ifstream in(kMapFile, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
-  ~Game() {
-    project.reset();
-    std::error_code ignored;
-    fs::current_path(fs::temp_directory_path(), ignored);
-    fs::remove_all(folder, ignored);
-  }
   int size, objects;
-  fs::path folder;
-  std::unique_ptr<TXProject> project;
-  std::vector<char> bytes;  // the saved file
+  bench::TSampleProject sample;  // the game folder, whose files go with it
+  std::vector<char> bytes;       // the saved file
 };
 
 // The game of the case's arguments (map size, objects); one at a time.
@@ -81,19 +60,19 @@ Game& TheGame(const benchmark::State& state) {
 void Report(benchmark::State& state, const Game& game) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(game.bytes.size()));
   state.counters["MB"] = double(game.bytes.size()) / 1e6;
-  state.counters["objects"] = game.project->Players().GetPlayerAt(0)->GetGameObjectCount() +
-                              game.project->Players().GetPlayerAt(1)->GetGameObjectCount();
+  state.counters["objects"] = game.sample.project->Players().GetPlayerAt(0)->GetGameObjectCount() +
+                              game.sample.project->Players().GetPlayerAt(1)->GetGameObjectCount();
 }
 
 void BM_SaveMapFile(benchmark::State& state) {
   Game& game = TheGame(state);
-  for (auto _ : state) benchmark::DoNotOptimize(game.project->SaveGameMapFile(kMapFile));
+  for (auto _ : state) benchmark::DoNotOptimize(game.sample.project->SaveGameMapFile(kMapFile));
   Report(state, game);
 }
 
 void BM_LoadMapFile(benchmark::State& state) {
   Game& game = TheGame(state);
-  for (auto _ : state) benchmark::DoNotOptimize(game.project->LoadGameMapFile(kMapFile, "", false));
+  for (auto _ : state) benchmark::DoNotOptimize(game.sample.project->LoadGameMapFile(kMapFile, "", false));
   Report(state, game);
 }
 
