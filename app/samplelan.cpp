@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "net/lan/lanmanager.h"
 #include "platform/sockets.h"
+#include "project/players/players.h"
 #include "project/project.h"
 
 namespace engine::app {
@@ -70,8 +71,23 @@ void SampleLanStep(TXProject& project) {
   // request has been served.
   if (lan->GameState() == 1 && own.HandshakeState == 0 && lan->MemberCount() >= 2)
     lan->DoStart();
-  else if (lan->GameState() == 2 && own.HandshakeState == 1 && !project.NeededMap && !project.MapJobRunning())
+  else if (lan->GameState() == 2 && own.HandshakeState == 1 && !project.NeededMap && !project.MapJobRunning()) {
+    SeatSampleLanPlayers(project);
     lan->DoReady();
+  }
+}
+
+void SeatSampleLanPlayers(TXProject& project) {
+  const auto* lan = dynamic_cast<const TXLan*>(project.RecordManager());
+  if (!lan || lan->LanMode() == 0) return;
+  TXPlayers& players = project.Players();
+  for (int32_t i = 0; i < players.GetPlayerCount(); ++i) {
+    TXPlayer* player = players.GetPlayerAt(i);
+    if (!player || player->ControlMode != TXControlMode::cmNone) continue;
+    bool member = false;
+    for (int m = 0; m < lan->MemberCount() && !member; ++m) member = lan->Member(m)->PlayerName == player->PlayerName;
+    player->ControlMode = member ? TXControlMode::cmPlayer : TXControlMode::cmPC;
+  }
 }
 
 std::string SampleLanTitle(const TXProject& project) {

@@ -33,8 +33,14 @@ bool StartSampleLan(TXProject& project, const SampleLanRequest& request, std::st
 inline constexpr char kSampleLanMap[] = "data\\maps\\sample.map";
 
 // Each frame: ready once another member is in the session, loaded once the
-// deferred map request has been served.
+// deferred map request has been served (and the players seated).
 void SampleLanStep(TXProject& project);
+
+// A map loaded in a LAN session leaves every player without control. The
+// sample's lobby seats them alike on every member: the players the members
+// named are the users' (cmPlayer), the others the computer's (cmPC). So
+// every member's players run on every member, as they run in a replay.
+void SeatSampleLanPlayers(TXProject& project);
 
 // " - LAN host, 2 members" (and " - LAN game running" once it runs) while the project's LAN object is in a session,
 // else "".

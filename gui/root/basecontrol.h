@@ -300,7 +300,7 @@ class TXBaseControl : public TXGuiLayer,
   bool MouseWheelEvent(int32_t delta);
   // The LAN events (codes as the script constants); tag for the codes
   // that carry one.
-  void LanEvent(int32_t code, int32_t tag);
+  void LanEvent(int32_t code, int32_t tag) override;
   void RequestRestart();
 
   // --- Elements

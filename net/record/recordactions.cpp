@@ -8,6 +8,7 @@
 // (255 for none).
 //
 // Sections: references | go-ahead rule | writers | synch block | readers
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
@@ -67,6 +68,27 @@ int32_t UniqueIdOf(const TXGameObject* object, const TXRecordWorld& world) {
   return id > 0 ? id : 0;
 }
 
+// Whether a reader finds the owner of a synch block again by its reference.
+bool OwnerFound(uint8_t kind, TObject* owner, const TXRecordWorld& world) {
+  switch (kind) {
+    case kSynchGroup: {
+      const auto* group = static_cast<const TXGroup*>(owner);
+      const TXPlayer* player = group->GetPlayer();
+      const int32_t playerIndex = player ? player->PlayerIndex() : -1;
+      const int32_t groupIndex = player ? player->Groups().IndexOf(group) : -1;
+      return playerIndex >= 0 && playerIndex < kNoReference && groupIndex >= 0 && groupIndex <= 255;
+    }
+    case kSynchObject:
+      return UniqueIdOf(static_cast<const TXGameObject*>(owner), world) > 0;
+    case kSynchPlayer: {
+      const int32_t index = static_cast<const TXPlayer*>(owner)->PlayerIndex();
+      return index >= 0 && index < kNoReference;
+    }
+    default:
+      return true;
+  }
+}
+
 void WriteObjectRef(TXPackage& p, const TXGameObject* object, const TXRecordWorld& world) {
   p.WriteInteger(UniqueIdOf(object, world));
 }
@@ -110,7 +132,9 @@ TXRecordManager::GoAhead TXRecordManager::WriterRule(uint8_t action) const {
   if (recordMode_ == 0 || !RecordEnabled) return {true, false};
   if (recordMode_ == 1) return {Executing, false};
   if (recordMode_ == 3 && GameState() != 3) return {true, false};
-  if (recordMode_ == 2 || (recordMode_ == 3 && Hosting())) return {true, true};
+  // Where the game is recorded, what runs while the frame step executes
+  // runs alike on every side and is not recorded again.
+  if (recordMode_ == 2 || (recordMode_ == 3 && Hosting())) return {true, !Executing};
   // A LAN member asks the host for formation, grid and stretch changes and
   // follows the host's packages for the rest.
   switch (action) {
@@ -182,6 +206,76 @@ bool TXRecordManager::RecordMovementMode(TXGameObject* object) {
   return rule.run;
 }
 
+bool TXRecordManager::RecordGroupStretch(TXFormationGroup* group) {
+  const GoAhead rule = WriterRule(kActGroupStretch);
+  if (rule.write && group) {
+    TXPackage& p = *frame_;
+    p.WriteByte(kActGroupStretch);
+    WriteGroupRef(p, group);
+    p.WriteFloat(group->StretchArrowAngle);
+    p.WriteVector(group->StretchPosition);
+    p.WriteSmallInt(int16_t(group->StretchCols));
+    p.WriteBoolean(group->StretchAdditive);
+    p.WriteBoolean(group->StretchWallMode);
+    if (group->StretchWallMode) {
+      // Walls carry no names a record could give: every member's entry is
+      // the empty name (no wall place).
+      const int32_t count = std::min(group->CountGameObjects(), int32_t(INT16_MAX));
+      p.WriteSmallInt(int16_t(count));
+      for (int32_t i = 0; i < count; ++i) p.WriteShortString("");
+    }
+  }
+  return rule.run;
+}
+
+bool TXRecordManager::RecordAddTrackPosition(TXFormationGroup* group) {
+  const GoAhead rule = WriterRule(kActAddTrackPosition);
+  if (rule.write && group) {
+    frame_->WriteByte(kActAddTrackPosition);
+    WriteGroupRef(*frame_, group);
+  }
+  return rule.run;
+}
+
+bool TXRecordManager::RecordClearTrackPositions(TXFormationGroup* group) {
+  const GoAhead rule = WriterRule(kActClearTrackPositions);
+  if (rule.write && group) {
+    frame_->WriteByte(kActClearTrackPositions);
+    WriteGroupRef(*frame_, group);
+  }
+  return rule.run;
+}
+
+bool TXRecordManager::RecordDeleteTrack(TXFormationGroup* group, int32_t index) {
+  const GoAhead rule = WriterRule(kActDeleteTrackPosition);
+  if (rule.write && group) {
+    frame_->WriteByte(kActDeleteTrackPosition);
+    WriteGroupRef(*frame_, group);
+    frame_->WriteSmallInt(int16_t(std::clamp(index, int32_t(INT16_MIN), int32_t(INT16_MAX))));
+  }
+  return rule.run;
+}
+
+bool TXRecordManager::AllowApplyStretch(TXGroup* group) {
+  auto* formation = dynamic_cast<TXFormationGroup*>(group);
+  return formation ? RecordGroupStretch(formation) : true;
+}
+
+bool TXRecordManager::AllowAddTrackPosition(TXGroup* group) {
+  auto* formation = dynamic_cast<TXFormationGroup*>(group);
+  return formation ? RecordAddTrackPosition(formation) : true;
+}
+
+bool TXRecordManager::AllowClearTrackPositions(TXGroup* group) {
+  auto* formation = dynamic_cast<TXFormationGroup*>(group);
+  return formation ? RecordClearTrackPositions(formation) : true;
+}
+
+bool TXRecordManager::AllowDeleteTrackPosition(TXGroup* group, int32_t index) {
+  auto* formation = dynamic_cast<TXFormationGroup*>(group);
+  return formation ? RecordDeleteTrack(formation, index) : true;
+}
+
 void TXRecordManager::RecordGroupMemberTrack(TXGameObject* member) {
   // Only members of a group hold the movement reference this is asked for.
   if (member && member->Group) RecordMovementMode(member);
@@ -245,7 +339,9 @@ bool TXRecordManager::BeginSynch(TXStateMachine* machine) {
   synchMachine_ = machine;
   synch_.WriteByte(kActSynch);
   synch_.WriteByte(kind);
-  WriteSynchOwner(synch_, kind, owner, World());
+  const TXRecordWorld world = World();
+  WriteSynchOwner(synch_, kind, owner, world);
+  synchOwnerFound_ = OwnerFound(kind, owner, world);
   return true;
 }
 
@@ -344,6 +440,8 @@ void TXRecordManager::EndSynch() {
   if (!synchMachine_) return;
   synch_.WriteByte(kSynchEnd);
   frame_->AppendBody(synch_);
+  if (synchDeferred_) deferred_.AppendBody(synch_);
+  synchDeferred_ = false;
   synchMachine_ = nullptr;
 }
 
@@ -369,7 +467,7 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
   try {
     uint8_t id = 0;
     while (result && package.TryReadByte(id)) {
-      if (requester && id != kActGroupFormation && id != kActGroupGrid && id != kActSynch)
+      if (requester && id != kActGroupFormation && id != kActGroupGrid && id != kActGroupStretch && id != kActSynch)
         return refuse("action " + std::to_string(id));
       switch (id) {
         case kActGroupFormation: {
@@ -423,6 +521,58 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
           grid.NeedDefragmentation = needDefrag;
           grid.GridAfterDefrag = afterDefrag;
           grid.Rebuild(grid.GridFormat(), grid.GridCols());
+          // The host passes what it ran on to every member.
+          if (requester) RecordGroupGrid(formation);
+          break;
+        }
+        case kActGroupStretch: {
+          TXGroup* group = ReadGroupRef(package, world);
+          const float angle = package.ReadFloat();
+          const TVec3f position = package.ReadVector();
+          const int16_t cols = package.ReadSmallInt();
+          const bool additive = package.ReadBoolean();
+          const bool wallMode = package.ReadBoolean();
+          if (wallMode) {
+            const int16_t count = package.ReadSmallInt();
+            for (int16_t i = 0; i < count; ++i)
+              if (!package.ReadShortString().empty()) {
+                // A wall place: its two coordinates in the named wall, which
+                // no wall here answers to.
+                package.ReadSmallInt();
+                package.ReadSmallInt();
+              }
+          }
+          auto* formation = dynamic_cast<TXFormationGroup*>(group);
+          if (!formation || !std::isfinite(angle) || !std::isfinite(position.x) || !std::isfinite(position.y) ||
+              !std::isfinite(position.z)) {
+            result = false;
+            break;
+          }
+          if (requester && !OwnedBy(group, requester)) return refuse("another player's group");
+          formation->StretchArrowAngle = angle;
+          formation->StretchPosition = position;
+          formation->StretchCols = cols;
+          formation->StretchAdditive = additive;
+          formation->StretchWallMode = wallMode;
+          formation->ApplyStretch();
+          break;
+        }
+        case kActAddTrackPosition:
+        case kActClearTrackPositions:
+        case kActDeleteTrackPosition: {
+          TXGroup* group = ReadGroupRef(package, world);
+          const int16_t index = id == kActDeleteTrackPosition ? package.ReadSmallInt() : 0;
+          auto* formation = dynamic_cast<TXFormationGroup*>(group);
+          if (!formation) {
+            result = false;
+            break;
+          }
+          if (id == kActAddTrackPosition)
+            formation->AddTrackPosition();
+          else if (id == kActClearTrackPositions)
+            formation->ClearTrackPositions();
+          else
+            formation->DeleteTrackPosition(index);
           break;
         }
         case kActObjectTrack: {

@@ -38,6 +38,7 @@ constexpr size_t kRecordRoom = 4096;
 TXRecordManager::TXRecordManager() : recordParser_(std::make_unique<TKRTParserStruct>()) {
   MakeSpares();
   frame_ = NewFramePackage();
+  deferred_.Clear(kLanActions);
   records_.reserve(kRecordRoom);
   FrameSeed = GetAnimationRandomKey();
 }
@@ -105,30 +106,42 @@ bool TXRecordManager::AllowStateExecution(TXStateMachine* machine, int stateInde
       return (Executing && serverRecord) || (flags & sfLanClientExecute) != 0;
     case 3:
       if (GameState() != 3) return true;
-      if (Hosting()) {
-        if (serverRecord) RecordStateRun(machine, stateIndex);
+      if (!Hosting()) {
+        if (!Executing) {
+          // A member's request travels to the host with the next frame
+          // package.
+          if (flags & sfLanClientRecord) RecordStateRun(machine, stateIndex, false);
+          return (flags & sfLanClientExecute) != 0;
+        }
+        // A member running the host's package records nothing: the host
+        // recorded these runs already, and sending them back would have the
+        // host run and broadcast them again without end.
         return true;
       }
-      if (!Executing) {
-        // A member's request travels to the host with the next frame
-        // package.
-        if (flags & sfLanClientRecord) RecordStateRun(machine, stateIndex);
-        return (flags & sfLanClientExecute) != 0;
-      }
-      // A member running the host's package records nothing: the host
-      // recorded these runs already, and sending them back would have the
-      // host run and broadcast them again without end.
-      return true;
+      [[fallthrough]];
     default:
-      if (serverRecord) RecordStateRun(machine, stateIndex);
-      return true;
+      // Where the game is recorded, a recorded run waits for the end of the
+      // frame and runs from its recorded bytes there, as it runs on replay
+      // and on every member. What runs while the frame step executes runs
+      // alike everywhere and is not recorded again.
+      if (!serverRecord || Executing) return true;
+      return !RecordStateRun(machine, stateIndex, true);
   }
 }
 
-void TXRecordManager::RecordStateRun(TXStateMachine* machine, int32_t index) {
-  if (!BeginSynch(machine)) return;
+bool TXRecordManager::RecordStateRun(TXStateMachine* machine, int32_t index, bool deferred) {
+  if (!BeginSynch(machine) || !SynchOpen()) return false;
+  // A run whose owner its bytes do not find again runs now.
+  synchDeferred_ = deferred && synchOwnerFound_;
+  const bool waits = synchDeferred_;
   SynchState(index);
   EndSynch();
+  return waits;
+}
+
+void TXRecordManager::RunDeferredStates() {
+  if (deferred_.BodyLength() > 0) ExecuteActions(deferred_);
+  deferred_.Clear(kLanActions);
 }
 
 bool TXRecordManager::AllowLocalDecisions() const {
@@ -211,9 +224,10 @@ void TXRecordManager::ProcessFrame(const TKRTProgressTimes& /*times*/) {
           else
             LogPeerFault("TXRecordManager: actions from a member without a player are dropped");
         }
+        Executing = true;
+        RunDeferredStates();
         if (RecordEnabled) CollectStatesTags();
         SendFramePackage(frame_);
-        Executing = true;
         AppendAndRenewFrame();
       } else {
         if (AppendRecordPackage(frame_)) {
@@ -227,9 +241,10 @@ void TXRecordManager::ProcessFrame(const TKRTProgressTimes& /*times*/) {
       }
       break;
     case 2:
+      Executing = true;
+      RunDeferredStates();
       if (RecordEnabled) CollectStatesTags();
       AppendAndRenewFrame();
-      Executing = true;
       break;
     case 1:
       Executing = true;
@@ -301,7 +316,9 @@ void TXRecordManager::ResetRecording() {
     incoming_.clear();
   }
   frame_->Clear(kLanActions);
+  deferred_.Clear(kLanActions);
   synchMachine_ = nullptr;
+  synchDeferred_ = false;
   recordParser_->Clear();
   MakeSpares();
   replayIndex_ = 0;
@@ -309,6 +326,20 @@ void TXRecordManager::ResetRecording() {
   // A map load frees every object right after: the requested ones go now,
   // so that no request outlives its object.
   FreeDestroyRequests();
+}
+
+void TXRecordManager::EnableRecording() {
+  RecordEnabled = RecordInitializeEnabled;
+  NumberWorldObjects(World());
+}
+
+void TXRecordManager::NumberWorldObjects(const TXRecordWorld& world) {
+  TXSpacePartition* space = world.space;
+  if (!space) return;
+  // Ids read from the file stay; the others are handed out in child order,
+  // which a load of the same file repeats.
+  for (int32_t i = 0; i < space->GetChildCount(); ++i)
+    if (TXGameObject* object = GameObjectOf(space->GetChild(i))) space->GetOrAssignUniqueId(object);
 }
 
 void TXRecordManager::OnTerminated(int32_t reason) {

@@ -9,13 +9,17 @@
 // requests and execute the host's packages in order.
 //
 // Every state run asks the gate (AllowStateExecution) first: run now, run
-// and record, or leave it to the replay or the host.
+// and record, or leave it to the replay or the host. Where a game is
+// recorded (mode 2, a LAN host) a recorded state runs at the end of the
+// frame, from the bytes recorded for it, as a replay and every LAN member
+// run it; and while the frame step executes, nothing is recorded: what
+// runs then runs alike on every side.
 //
 // Action records: one id byte, then the fields (recordactions.cpp). A
 // package that fails stops at the failing action with a log line; the
 // frame goes on. Members' requests are checked before the host runs them:
-// only formation and grid settings of the sender's own groups and synchs of
-// states a member may ask for.
+// only formation, grid and stretch settings of the sender's own groups and
+// synchs of states a member may ask for.
 //
 // Sections: action ids | the world it acts on | TXRecordManager
 #pragma once
@@ -152,7 +156,11 @@ class TXRecordManager : public TXLanManager {
   // parser, replay index, clock and destroy requests emptied. Packages
   // still queued for sending live until they are sent.
   void ResetRecording();
-  void EnableRecording() { RecordEnabled = RecordInitializeEnabled; }
+  // RecordEnabled := RecordInitializeEnabled. After a map load, every world
+  // game object without a unique id gets one, in the order of the space
+  // partition's children, so that a recording and its replay (and every
+  // LAN member) name the same objects by the same ids.
+  void EnableRecording();
   void RestartRecording() {
     ResetRecording();
     EnableRecording();
@@ -173,6 +181,12 @@ class TXRecordManager : public TXLanManager {
   bool RecordGroupFormation(TXFormationGroup* group);
   bool RecordGroupGrid(TXFormationGroup* group);
   bool RecordMovementMode(TXGameObject* object);
+  // The stretch target (5) and the track-position changes: add (9), clear
+  // (10), delete (11).
+  bool RecordGroupStretch(TXFormationGroup* group);
+  bool RecordAddTrackPosition(TXFormationGroup* group);
+  bool RecordClearTrackPositions(TXFormationGroup* group);
+  bool RecordDeleteTrack(TXFormationGroup* group, int32_t index);
   // Action 8 from the objects whose states tags changed since the last
   // collection (modes 2 and 3 with recording on).
   void CollectStatesTags();
@@ -199,6 +213,10 @@ class TXRecordManager : public TXLanManager {
   // --- The project's role
   void RecordGroupMemberTrack(TXGameObject* member) override;
   bool AllowGridRebuild(TXGroup* group) override;
+  bool AllowApplyStretch(TXGroup* group) override;
+  bool AllowAddTrackPosition(TXGroup* group) override;
+  bool AllowClearTrackPositions(TXGroup* group) override;
+  bool AllowDeleteTrackPosition(TXGroup* group, int32_t index) override;
 
  protected:
   void AcceptGamePackage(std::unique_ptr<TXPackage> package) override;
@@ -210,7 +228,15 @@ class TXRecordManager : public TXLanManager {
     bool run, write;
   };
   GoAhead WriterRule(uint8_t action) const;
-  void RecordStateRun(TXStateMachine* machine, int32_t index);
+  // Writes a synch of the state run into the frame package; with deferred
+  // set also into the runs left for the end of the frame, when the bytes
+  // find the owner again there. True when the run waits for the frame's
+  // end; false when it runs now (nothing is written for an owner of no
+  // kind a synch names).
+  bool RecordStateRun(TXStateMachine* machine, int32_t index, bool deferred);
+  // The recorded state runs left for the end of the frame, executed.
+  void RunDeferredStates();
+  void NumberWorldObjects(const TXRecordWorld& world);
   // A cleared frame package from the spares, which are made in batches
   // with room for a frame's actions, so that recording frames allocates
   // nothing most of the time.
@@ -242,6 +268,13 @@ class TXRecordManager : public TXLanManager {
   // The synch block; open while synchMachine_ is set.
   TXPackage synch_;
   TXStateMachine* synchMachine_ = nullptr;  // not owned
+  // The synch block being closed is also a state run left for the frame's
+  // end; those runs, code 1200.
+  bool synchDeferred_ = false;
+  // A reader finds the open block's owner again (an object without a
+  // unique id it does not).
+  bool synchOwnerFound_ = false;
+  TXPackage deferred_;
 };
 
 }  // namespace engine

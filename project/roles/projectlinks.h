@@ -38,6 +38,9 @@ class IXGuiRootLink {
   virtual void RunAfterFullLoadState() {}
   // Its state machine runs the state of that name.
   virtual void RunStateByName(const std::string& /*name*/) {}
+  // A LAN event (the script constants leReady .. leLocalSrvList, or the
+  // session's own code) with its member's id or the end's reason.
+  virtual void LanEvent(int32_t /*code*/, int32_t /*tag*/) {}
   // Its layers take the scene buffer's size.
   virtual void ResizeLayers(int32_t width, int32_t height) = 0;
   // A new layout after the main window changed its size.

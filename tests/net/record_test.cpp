@@ -163,8 +163,8 @@ TEST_F(RecordTest, TheGateRunsRecordsOrWithholdsByModeEnabledExecutingAndFlags) 
     bool runs, recorded;
   };
   const Row rows[] = {
-      {0, true, false, lsr, true, false}, {2, false, false, lsr, true, false}, {2, true, false, lsr, true, true},
-      {2, true, false, lcr, true, false}, {2, true, true, lsr, true, true},    {1, true, false, lsr, false, false},
+      {0, true, false, lsr, true, false}, {2, false, false, lsr, true, false}, {2, true, false, lsr, false, true},
+      {2, true, false, lcr, true, false}, {2, true, true, lsr, true, false},   {1, true, false, lsr, false, false},
       {1, true, true, lsr, true, false},  {1, true, false, lce, true, false},  {1, true, true, lcr, false, false},
       {1, false, false, 0, true, false},
   };
@@ -188,6 +188,23 @@ TEST_F(RecordTest, TheGateRunsRecordsOrWithholdsByModeEnabledExecutingAndFlags) 
     }
   }
   rm.Executing = false;
+
+  // A recorded run waits for the end of the frame, runs there once from
+  // its recorded bytes, as a replay runs it, and stays in the recording.
+  // (The run the table withheld ends its frame first.)
+  Mode(2);
+  rm.FramePackage().Clear(kLanActions);
+  rm.ProcessFrame({0.1, 0.1});
+  const size_t kept = rm.RecordPackages().size();
+  const int before = states[0]->runs;
+  machine.ExecuteStateIndex(0);
+  EXPECT_EQ(states[0]->runs, before);
+  rm.ProcessFrame({0.1, 0.1});
+  EXPECT_EQ(states[0]->runs, before + 1);
+  ASSERT_EQ(rm.RecordPackages().size(), kept + 1);
+  EXPECT_EQ(BodyOf(*rm.RecordPackages().back()), (std::vector<uint8_t>{7, 3, 0, 1, 0, 0, 0}));
+  rm.ProcessFrame({0.1, 0.2});
+  EXPECT_EQ(states[0]->runs, before + 1);
 }
 
 TEST_F(RecordTest, WritersGoAheadAndWriteByModeAndExecuting) {
@@ -196,11 +213,9 @@ TEST_F(RecordTest, WritersGoAheadAndWriteByModeAndExecuting) {
     int32_t mode;
     bool enabled, executing, runs, written;
   };
-  const Row rows[] = {{0, true, false, true, false},
-                      {2, false, false, true, false},
-                      {2, true, false, true, true},
-                      {1, true, false, false, false},
-                      {1, true, true, true, false}};
+  const Row rows[] = {{0, true, false, true, false},  {2, false, false, true, false}, {2, true, false, true, true},
+                      {2, true, true, true, false},  // what runs while executing runs everywhere
+                      {1, true, false, false, false}, {1, true, true, true, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE("mode " + std::to_string(row.mode) + " executing " + std::to_string(row.executing));
     Mode(row.mode, row.enabled);
@@ -210,7 +225,9 @@ TEST_F(RecordTest, WritersGoAheadAndWriteByModeAndExecuting) {
       const bool runs = writer == 0 ? rm.RecordGroupFormation(group) : rm.RecordGroupGrid(group);
       EXPECT_EQ(runs, row.runs);
       EXPECT_EQ(rm.FramePackage().BodyLength() > 0, row.written);
-      if (row.written) EXPECT_EQ(rm.FramePackage().Body()[0], writer == 0 ? kActGroupFormation : kActGroupGrid);
+      if (row.written) {
+        EXPECT_EQ(rm.FramePackage().Body()[0], writer == 0 ? kActGroupFormation : kActGroupGrid);
+      }
     }
   }
   rm.Executing = false;
@@ -272,6 +289,86 @@ TEST_F(RecordTest, FormationGridAndTrackRecordsHaveTheirBytesAndComeBackOnRealGr
   EXPECT_EQ(grid.GridCols(), 7);
   EXPECT_EQ(grid.MaxCols, 9);
   EXPECT_EQ(int(grid.GridFormat()), 2);
+}
+
+TEST_F(RecordTest, StretchAndTrackPositionRecordsHaveTheirBytesAndComeBackOnRealGroups) {
+  Mode(2);
+  TXFormationGroup* group = world.Group(world.blue);
+  for (int32_t i = 0; i < 3; ++i) group->AddGameObject(world.Object(20 + i, float(i), 0));
+  group->StretchArrowAngle = 30;
+  group->StretchPosition = {4, 0, -6};
+  group->StretchCols = 3;
+  group->StretchAdditive = true;
+  std::vector<uint8_t> stretch{kActGroupStretch, 1, 0};
+  Put(stretch, 30.0f);
+  for (float f : {4.0f, 0.0f, -6.0f}) Put(stretch, f);
+  Put<int16_t>(stretch, 3);
+  stretch.push_back(1);
+  std::vector<uint8_t> walls = stretch;
+  stretch.push_back(0);
+  // With wall mode every member writes a place; walls here carry no names,
+  // so each place is the empty name.
+  walls.push_back(1);
+  Put<int16_t>(walls, 3);
+  walls.insert(walls.end(), {0, 0, 0});
+
+  // The actions in the frame package as the group's operations made them.
+  // The apply changed the grid's columns: the grid's own record follows.
+  group->ApplyStretch();
+  std::vector<uint8_t> body = BodyOf(rm.FramePackage());
+  ASSERT_GT(body.size(), stretch.size());
+  EXPECT_EQ(std::vector<uint8_t>(body.begin(), body.begin() + std::ptrdiff_t(stretch.size())), stretch);
+  EXPECT_EQ(body[stretch.size()], kActGroupGrid);
+  EXPECT_EQ(group->GameObjectsGrid().GridCols(), 3);
+  rm.FramePackage().Clear(kLanActions);
+  group->StretchWallMode = true;
+  group->ApplyStretch();
+  EXPECT_EQ(BodyOf(rm.FramePackage()), walls);
+  group->StretchWallMode = false;
+  rm.FramePackage().Clear(kLanActions);
+  group->AddTrackPosition();
+  group->AddTrackPosition();
+  group->DeleteTrackPosition(-2);
+  group->ClearTrackPositions();
+  std::vector<uint8_t> tracks{kActAddTrackPosition, 1, 0, kActAddTrackPosition, 1, 0, kActDeleteTrackPosition, 1, 0};
+  Put<int16_t>(tracks, -2);
+  tracks.insert(tracks.end(), {kActClearTrackPositions, 1, 0});
+  EXPECT_EQ(BodyOf(rm.FramePackage()), tracks);
+  EXPECT_EQ(group->GetTrackPositionCount(), 0);
+
+  // Replayed on the group after it changed: only while the replay executes
+  // do the operations run, and then they write nothing.
+  group->StretchCols = 5;
+  group->StretchPosition = {0, 0, 0};
+  group->GameObjectsGrid().SetColumns(1);
+  group->GameObjectsGrid().RebuildIfChanged();
+  Mode(1);
+  group->AddTrackPosition();
+  EXPECT_EQ(group->GetTrackPositionCount(), 0);
+  rm.FramePackage().Clear(kLanActions);
+  rm.Executing = true;
+  std::vector<uint8_t> replayed = stretch;
+  replayed.insert(replayed.end(),
+                  {kActAddTrackPosition, 1, 0, kActAddTrackPosition, 1, 0, kActDeleteTrackPosition, 1, 0});
+  Put<int16_t>(replayed, 0);
+  TXPackage p = PackageOf(replayed);
+  EXPECT_TRUE(rm.ExecuteActions(p));
+  rm.Executing = false;
+  EXPECT_EQ(rm.FramePackage().BodyLength(), 0);
+  EXPECT_EQ(group->StretchCols, 3);
+  EXPECT_EQ(group->GameObjectsGrid().GridCols(), 3);
+  EXPECT_EQ(group->StateTargetPosition.z, -6.0f);
+  ASSERT_EQ(group->GetTrackPositionCount(), 1);
+  TVec3f at;
+  ASSERT_TRUE(group->GetTrackPosition(0, at));
+  EXPECT_EQ(at.x, 4.0f);
+  EXPECT_EQ(group->GetTrackAngle(0), 30.0f);
+  EXPECT_EQ(group->GetTrackCols(0), 3);
+  TXPackage cleared = PackageOf({kActClearTrackPositions, 1, 0});
+  rm.Executing = true;
+  EXPECT_TRUE(rm.ExecuteActions(cleared));
+  rm.Executing = false;
+  EXPECT_EQ(group->GetTrackPositionCount(), 0);
 }
 
 TEST_F(RecordTest, ATrackRecordPutsTheObjectBackOnTheGroundFacingItsHeading) {
@@ -738,6 +835,53 @@ TEST(RecordLan, AMemberAsksTheHostFollowsItsPackagesAndSendsNothingBack) {
   for (TXRecordManager* p : {static_cast<TXRecordManager*>(&host), static_cast<TXRecordManager*>(&member)}) {
     p->SetRecordMode(3);
     p->RecordEnabled = true;
+  }
+
+  // A member's writers: it asks the host for formation, grid and stretch
+  // settings and follows the host's packages for the rest.
+  {
+    TXFormationGroup* group = memberWorld.Group(memberWorld.blue);
+    struct Row {
+      int writer;
+      bool executing, runs, written;
+    };
+    const Row rows[] = {{0, false, false, true},  {0, true, true, false},  {4, false, false, true},
+                        {4, true, true, false},   {5, false, false, true}, {5, true, false, false},
+                        {9, false, false, false}, {9, true, true, false},  {10, false, false, false},
+                        {11, true, true, false}};
+    for (const Row& row : rows) {
+      SCOPED_TRACE("writer " + std::to_string(row.writer) + " executing " + std::to_string(row.executing));
+      member.Executing = row.executing;
+      member.FramePackage().Clear(kLanActions);
+      bool runs = false;
+      switch (row.writer) {
+        case 0:
+          runs = member.RecordGroupFormation(group);
+          break;
+        case 4:
+          runs = member.RecordGroupGrid(group);
+          break;
+        case 5:
+          runs = member.RecordGroupStretch(group);
+          break;
+        case 9:
+          runs = member.RecordAddTrackPosition(group);
+          break;
+        case 10:
+          runs = member.RecordClearTrackPositions(group);
+          break;
+        default:
+          runs = member.RecordDeleteTrack(group, 0);
+          break;
+      }
+      EXPECT_EQ(runs, row.runs);
+      EXPECT_EQ(member.FramePackage().BodyLength() > 0, row.written);
+      if (row.written) {
+        EXPECT_EQ(member.FramePackage().Body()[0], row.writer);
+      }
+    }
+    member.Executing = false;
+    member.FramePackage().Clear(kLanActions);
   }
 
   // The same states on both sides: 0 a member's request (client record),
