@@ -656,6 +656,8 @@ bool TXFormationGroup::AllowGridRebuild() {
   return !records || records->AllowGridRebuild(this);
 }
 
+IXRecordManager* TXFormationGroup::RecordManager() const { return RecordsOf(this); }
+
 double TXFormationGroup::NewTime() const {
   IXPlayersHost* host = HostOf(this);
   return host ? host->NewTime() : 0.0;

@@ -29,6 +29,7 @@
 
 namespace engine {
 
+class IXRecordManager;
 class TXCollisionInterface;
 class TXCollisionMask;
 class TXStateMachine;
@@ -387,6 +388,39 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   // over from the point before it to the point after it.
   void SmoothPath(std::vector<TVec3f>& points);
 
+  // --- Placement orders (groupplacement.cpp): the formation laid out at
+  // FormationPosition facing FormationDirection. At design time members are
+  // put in place at once, otherwise each member's slot becomes the last
+  // point of its track. Each asks its record gate first and does nothing
+  // when refused.
+  // Rings (Circular, when every line from the centre to the outer ring is
+  // free), the wall cells (StretchWallMode) or the grid's rectangle.
+  void Apply();
+  // Always by track: rings, else rows squeezed between the obstacles ahead,
+  // behind and beside (PosCorrected when the rows had to move or shrink).
+  void ApplyExt();
+  // Every member turned to dir (at once at design time, else by target
+  // rotating), ObjectsDirection := dir. A direction of no ground length
+  // turns nobody and changes nothing.
+  void SetObjectsDirection(const TVec3f& dir);
+  // FormationDirection toward the other group's centre, then ApplyExt;
+  // nothing for nullptr or centres that stand on one spot.
+  void TurnToGroup(TXGroup* other);
+  // The move order to target along the active track-node list of the
+  // world (straight when the line is free), the route handed to the order
+  // and its record gate. Nothing for a target that is not a finite point.
+  void SetPositionTrackNodes(const TVec3f& target);
+  // --- The move order (groupmove.cpp): the group to target along a route
+  // (the one handed in RoutePoints, a straight line when it is free, else
+  // the A* path of the group's interface), the target first limited to the
+  // map and moved out of obstacles. At design time the group is placed at
+  // once; a start on the target arranges it there. Nothing for a target
+  // that is not a finite point.
+  void SetPosition(const TVec3f& target);
+  // The route the move order is handed (SetPositionTrackNodes, a replayed
+  // order); nullptr: the order finds its own. Not owned.
+  const std::vector<TVec3f>* RoutePoints = nullptr;
+
   // --- State machine
   void SetStateMachine(const TXStateMachine* machine) override;
   TXStateMachine* GetStateMachine() const override { return machine_.get(); }
@@ -445,6 +479,8 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   // --- Gates and the project
   // The record manager's gate for a rebuild of the formation grid.
   bool AllowGridRebuild();
+  // The record manager group actions ask; nullptr: every action runs now.
+  IXRecordManager* RecordManager() const;
   // The project's time of the current frame; 0 without players.
   double NewTime() const;
 
@@ -458,6 +494,23 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
 
  private:
   void CancelDelayedState();
+  // The placement orders' parts (groupplacement.cpp).
+  // (rand - 0.5) x 2 x OffsetX and x OffsetY from the player's generator;
+  // no draw and 0 without RandomOffset.
+  TVec3f RandomOffsetXZ();
+  float NextRandom();
+  // The rings' count for n places beside the centre (0 when the spacing
+  // gives no ring or a ring adds no place).
+  int32_t RingsFor(int32_t n) const;
+  // The outer ring's lines from the centre are free (CircularBuilded).
+  bool RingLinesFree();
+  void LayRings(bool atOnce);
+  void LayWallCells();
+  void LayRectangle();
+  void LayCorridor();
+  // The move order's parts (groupmove.cpp).
+  void ResetMemberTracks();
+  bool FindRoute(const TVec3f& start, const TVec3f& target, std::vector<TVec3f>& route);
   // The grid path's corner points from..to; the straight leg without one.
   std::vector<TVec3f> GridLeg(const TVec3f& from, const TVec3f& to);
   // The interface's world, taken from the player; nullptr without.

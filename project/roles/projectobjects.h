@@ -157,6 +157,21 @@ class IXRecordManager : public TXProjectObject, public IStateExecutionGate {
   virtual bool AllowAddTrackPosition(TXGroup* /*group*/) { return true; }
   virtual bool AllowClearTrackPositions(TXGroup* /*group*/) { return true; }
   virtual bool AllowDeleteTrackPosition(TXGroup* /*group*/, int32_t /*index*/) { return true; }
+  // The gates of a group's formation layouts: the immediate one (action
+  // kind 2, with the formation pose and flags) and the one that keeps clear
+  // of obstacles (kind 3). True runs the layout now; the stand-in always
+  // does.
+  virtual bool AllowGroupApply(TXGroup* /*group*/) { return true; }
+  virtual bool AllowGroupApplyExt(TXGroup* /*group*/) { return true; }
+  // The gate of a group's move order to target. route is the route the
+  // order was handed (the track-node order's points), nullptr when the order
+  // finds its own: a record or a peer must keep it with the order, or the
+  // replayed move would search its own route and part ways. True runs the
+  // order now; the stand-in always does.
+  virtual bool AllowGroupSetPosition(TXGroup* /*group*/, const TVec3f& /*target*/,
+                                     const std::vector<TVec3f>* /*route*/) {
+    return true;
+  }
 
  protected:
   // Frees the requested objects that still live, in request order, and

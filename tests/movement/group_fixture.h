@@ -36,6 +36,16 @@ class GateRecords : public IXRecordManager {
   bool AllowAddTrackPosition(TXGroup*) override { return Note("add"); }
   bool AllowClearTrackPositions(TXGroup*) override { return Note("clear"); }
   bool AllowDeleteTrackPosition(TXGroup*, int32_t index) override { return Note("delete " + std::to_string(index)); }
+  bool AllowGroupApply(TXGroup*) override { return Note("apply"); }
+  bool AllowGroupApplyExt(TXGroup*) override { return Note("applyext"); }
+  // The move order's gate keeps the target and the route it was handed.
+  std::vector<TVec3f> moveTargets;
+  std::vector<std::vector<TVec3f>> moveRoutes;
+  bool AllowGroupSetPosition(TXGroup*, const TVec3f& target, const std::vector<TVec3f>* route) override {
+    moveTargets.push_back(target);
+    moveRoutes.push_back(route ? *route : std::vector<TVec3f>{});
+    return Note("setposition");
+  }
   bool Note(const std::string& what) {
     asked.push_back(what);
     return allow;

@@ -1,0 +1,108 @@
+// Ground-plane helpers the group orders share (placement and move order):
+// turns about the vertical axis, side normals, the members' ring order.
+// Internal to the movement library.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "base/detmath.h"
+#include "base/vectortypes.h"
+#include "objects/gameobject.h"
+
+namespace engine::formation {
+
+inline constexpr double kPi = 3.14159265358979323846;
+inline constexpr double kDegToRad = kPi / 180.0;
+// Priorities from this one up stand in the middle of a ring formation.
+inline constexpr int32_t kCentrePriority = 500;
+
+inline bool Finite(const TVec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline TVec3f Add(const TVec3f& a, const TVec3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline TVec3f Sub(const TVec3f& a, const TVec3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline TVec3f Scale(const TVec3f& v, float f) { return {v.x * f, v.y * f, v.z * f}; }
+inline TVec3f AddScaled(const TVec3f& a, const TVec3f& v, float f) {
+  return {a.x + v.x * f, a.y + v.y * f, a.z + v.z * f};
+}
+inline float Length(const TVec3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+inline float GroundLength(const TVec3f& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+inline float GroundDistance(const TVec3f& a, const TVec3f& b) { return std::hypot(b.x - a.x, b.z - a.z); }
+inline TVec3f Unit(const TVec3f& v) {
+  const float l = Length(v);
+  return l > 0 ? Scale(v, 1 / l) : v;
+}
+inline TVec3f Lerp(const TVec3f& a, const TVec3f& b, float t) { return AddScaled(a, Sub(b, a), t); }
+inline float Dot(const TVec3f& a, const TVec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// The cosine between a and b; 0 when either has no length.
+inline float Cosine(const TVec3f& a, const TVec3f& b) {
+  const float l = Length(a) * Length(b);
+  return l > 0 ? Dot(a, b) / l : 0.0f;
+}
+// The y of a x b.
+inline float CrossY(const TVec3f& a, const TVec3f& b) { return a.z * b.x - a.x * b.z; }
+inline float AngleOfCosine(float cosine) {
+  return float(DetArcCos(double(cosine < -1 ? -1 : cosine > 1 ? 1 : cosine)));
+}
+
+// v turned by a radians about the vertical axis: x' = cos a x + sin a z,
+// z' = cos a z - sin a x (+pi/2 turns (0, 0, 1) into (1, 0, 0)).
+inline TVec3f Turn(const TVec3f& v, double a) {
+  double s, c;
+  DetSinCos(a, s, c);
+  return {float(c * v.x + s * v.z), v.y, float(c * v.z - s * v.x)};
+}
+// The exact quarter turns: +90 and -90 degrees.
+inline TVec3f TurnPlus90(const TVec3f& d) { return {d.z, d.y, -d.x}; }
+inline TVec3f TurnMinus90(const TVec3f& d) { return {-d.z, d.y, d.x}; }
+
+// (cos A, 0, -sin A) with A = angle + 90 degrees: the facing of an arrow
+// angle.
+inline TVec3f ArrowDirection(float angleDegrees) {
+  double s, c;
+  DetSinCos((double(angleDegrees) + 90.0) * kDegToRad, s, c);
+  return {float(c), 0, float(-s)};
+}
+
+inline int32_t PriorityOf(const TXGameObject* member) { return member->GetPriority(); }
+
+// The ring formations' order of the members: those below the centre
+// priority first, highest first, then those from it up, highest last (one
+// exchange pass over every pair).
+inline std::vector<TXGameObject*> RingOrder(const std::vector<TXGameObject*>& members) {
+  std::vector<TXGameObject*> list = members;
+  const size_t n = list.size();
+  for (size_t i = 0; i + 1 < n; ++i)
+    for (size_t j = i + 1; j < n; ++j) {
+      const int32_t pi = PriorityOf(list[i]), pj = PriorityOf(list[j]);
+      const bool swap = pi >= kCentrePriority ? pj < pi : (pj < kCentrePriority && pi < pj);
+      if (swap) std::swap(list[i], list[j]);
+    }
+  return list;
+}
+
+// Places on ring k of a ring formation: Trunc(2 pi k rowSpacing / colSpacing).
+// Bounded so that a spacing near 0 gives no overflow.
+inline int32_t RingPlaces(int32_t k, float rowSpacing, float colSpacing) {
+  const double places = 2 * kPi * double(k) * double(rowSpacing) / double(colSpacing);
+  return places < 1e9 ? int32_t(places) : int32_t(1e9);
+}
+
+// The ring count of a ring formation that must take n places beyond the
+// first ring: rings from 2 are added while their places sum below n. 0
+// (no rings) when the spacings are not above 0 or a ring would add no place
+// (the first ring has the fewest).
+inline int32_t RingCount(int32_t n, float rowSpacing, float colSpacing) {
+  if (!(rowSpacing > 0) || !(colSpacing > 0) || RingPlaces(1, rowSpacing, colSpacing) <= 0) return 0;
+  int32_t k = 1;
+  int64_t total = 0;
+  while (total < n) {
+    ++k;
+    const int32_t places = RingPlaces(k, rowSpacing, colSpacing);
+    if (places <= 0) return 0;
+    total += places;
+  }
+  return k;
+}
+
+}  // namespace engine::formation
