@@ -70,6 +70,14 @@ class TXProjectPlayersHost : public IXPlayersHost {
   }
   double NewTime() const override { return project_->NewTime; }
   IXRecordManager* RecordManager() const override { return project_->RecordManager(); }
+  TXGameObject* PickObjectOnSegment(const TVec3f& from, const TVec3f& to) const override {
+    TXGameManager* manager = project_->GameManagerIfAny();
+    if (!manager) return nullptr;
+    TVec3f hit = to;
+    TObject* object = nullptr;
+    manager->RayTraceGameObjects(nullptr, from, hit, object, to);
+    return dynamic_cast<TXGameObject*>(object);
+  }
 
  private:
   TXProject* project_;  // not owned

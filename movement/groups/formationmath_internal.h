@@ -9,6 +9,7 @@
 
 #include "base/detmath.h"
 #include "base/vectortypes.h"
+#include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 
 namespace engine::formation {
@@ -62,6 +63,12 @@ inline TVec3f ArrowDirection(float angleDegrees) {
   double s, c;
   DetSinCos((double(angleDegrees) + 90.0) * kDegToRad, s, c);
   return {float(c), 0, float(-s)};
+}
+
+// The member's own moving track point, made when it has none: an order
+// gives every member a track of its own.
+inline TXMovingTrackPoint* MemberTrack(TXGameObject* member) {
+  return dynamic_cast<TXMovingTrackPoint*>(member->MakeOwnTrackPoint());
 }
 
 inline int32_t PriorityOf(const TXGameObject* member) { return member->GetPriority(); }

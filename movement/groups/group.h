@@ -32,6 +32,7 @@ namespace engine {
 class IXRecordManager;
 class TXCollisionInterface;
 class TXCollisionMask;
+class TXPath;
 class TXStateMachine;
 class TXTrackNodeList;
 class TXWorld;
@@ -76,6 +77,32 @@ class TXGroupTable {
   bool In(int32_t index) const { return index >= 0 && index < Count(); }
   int32_t Nearest(float dist, bool inQuarter, int32_t rq) const;
   std::vector<TEntry> entries_;
+};
+
+// ---------------------------------------------------------------------------
+// TXMoveOrder
+
+// One move order's working data, kept by the group after the order until
+// the next one: the quantities derived from the formation, the route, and
+// the corridor of the formation's width along it as stations across the
+// way, from the start toward the target: a side A point (on the +90 degree
+// side of the way), a side B point and the route segment it was made from.
+struct TXMoveOrder {
+  float Step = 0.5f;    // the sampling step of every probe
+  float HalfWidth = 0;  // half the formation's width
+  float ColCentre = 0, RowCentre = 0;
+  int32_t Rows = 0;
+  TVec3f Start{0, 0, 0};
+  std::vector<TVec3f> Route;
+  std::vector<TVec3f> A, B;
+  std::vector<int32_t> Segment;
+  TVec3f LastDirection{1, 0, 0};  // of the last route segment
+  int32_t StationCount() const { return int32_t(A.size()); }
+  void EraseStation(int32_t i) {
+    A.erase(A.begin() + i);
+    B.erase(B.begin() + i);
+    Segment.erase(Segment.begin() + i);
+  }
 };
 
 // ---------------------------------------------------------------------------
@@ -417,6 +444,12 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   // once; a start on the target arranges it there. Nothing for a target
   // that is not a finite point.
   void SetPosition(const TVec3f& target);
+  // The last move order's route and stations (empty before the first
+  // order that found a route).
+  const TXMoveOrder& LastMoveOrder() const { return moveOrder_; }
+  // The ring formation's order of the members the last order used (not
+  // owned).
+  std::vector<TXGameObject*> WorkList;
   // The route the move order is handed (SetPositionTrackNodes, a replayed
   // order); nullptr: the order finds its own. Not owned.
   const std::vector<TVec3f>* RoutePoints = nullptr;
@@ -508,9 +541,28 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   void LayWallCells();
   void LayRectangle();
   void LayCorridor();
-  // The move order's parts (groupmove.cpp).
+  // The move order's parts (groupmove.cpp, groupmovepoints.cpp).
   void ResetMemberTracks();
+  void FreeStart(TXWorld& world, TXPath& path, TVec3f& start);
   bool FindRoute(const TVec3f& start, const TVec3f& target, std::vector<TVec3f>& route);
+  void ThinRoute(TXMoveOrder& order);
+  void BuildStations(TXMoveOrder& order);
+  void GrowStation(TXMoveOrder& order, int32_t i, TVec3f ca, TVec3f cb);
+  void NarrowStations(TXMoveOrder& order);
+  void WidenStations(TXMoveOrder& order);
+  void ThinStations(TXMoveOrder& order);
+  float LaneT(int32_t col) const;
+  TVec3f LanePoint(const TVec3f& p, const TVec3f& q, int32_t col) const;
+  bool CollectingBlock(const TXMoveOrder& order, int32_t k, int32_t block);
+  void LayMemberPoints(TXMoveOrder& order);
+  void LayEndOnWalls();
+  bool LayEndOnRings();
+  void LayEndInRows(const TXMoveOrder& order);
+  void TrimTracks(const TXMoveOrder& order);
+  void RayCastCorrection();
+  TXGameObject* PickObjectOnSegment(const TVec3f& from, const TVec3f& to) const;
+  float TerrainHeight(const TVec3f& p) const;
+  TXMoveOrder moveOrder_;
   // The grid path's corner points from..to; the straight leg without one.
   std::vector<TVec3f> GridLeg(const TVec3f& from, const TVec3f& to);
   // The interface's world, taken from the player; nullptr without.

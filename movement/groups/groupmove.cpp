@@ -1,17 +1,24 @@
-// A group's move order: the target limited to the map and moved out of
-// obstacles, the start freed from a blocked cell, and the route: the one
-// handed in, a straight line when it is free, else the A* path of the
-// group's own interface.
+// A group's move order, first half: the target limited to the map and
+// moved out of obstacles, the start freed from a blocked cell, the route
+// (the one handed in, a straight line when it is free, else the A* path of
+// the group's own interface), and the corridor of the formation's width
+// along it as stations across the way, made from probes to both sides,
+// narrowed to the formation, thinned where the lanes run free and widened
+// where they can. The members' points follow (groupmovepoints.cpp).
 //
-// Sections: target and start | route | the order
+// Sections: target and start | route | stations | the order
 #include <cmath>
 
+#include "base/groundgeometry.h"
+#include "base/profilelines.h"
+#include "base/typedlists.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/formationmath_internal.h"
 #include "movement/groups/group.h"
 #include "movement/path/path.h"
 #include "objects/gameobject.h"
 #include "objects/world.h"
+#include "project/players/players.h"
 #include "project/roles/projectobjects.h"
 
 namespace engine {
@@ -25,10 +32,6 @@ constexpr int32_t kSnapRings = 10;
 
 bool SamePoint(const TVec3f& a, const TVec3f& b) {
   return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
-}
-
-TXMovingTrackPoint* OwnTrack(TXGameObject* member) {
-  return member->HasOwnTrackPoint() ? dynamic_cast<TXMovingTrackPoint*>(member->TrackPoint()) : nullptr;
 }
 
 // The group's path search on world (its interface's own TXPath).
@@ -54,19 +57,83 @@ bool SnapPoint(TXPath& path, TXWorld& world, TVec3f& p) {
   return true;
 }
 
+// The ground distance from p to the infinite line through o along unit u.
+float DistanceToLine(const TVec3f& p, const TVec3f& o, const TVec3f& u) {
+  const float length = GroundLength(u);
+  if (!(length > 0)) return GroundDistance(p, o);
+  return std::fabs(CrossY(Sub(p, o), u)) / length;
+}
+
+// The ground crossing of the line through a1, a2 with the line through b1,
+// b2 (a shared end point at once); false when they are parallel.
+bool CrossLines(const TVec3f& a1, const TVec3f& a2, const TVec3f& b1, const TVec3f& b2, TVec3f& out) {
+  float x = 0, z = 0;
+  if (!LineIntersect2D(x, z, a1.x, a1.z, a2.x, a2.z, b1.x, b1.z, b2.x, b2.z)) return false;
+  out = {x, 0, z};
+  return true;
+}
+
+// The keys of both turned lines in ascending order, equal keys once; the
+// rest of the longer list follows when the shorter one runs out.
+void MergeKeys(const TAffineVectorList& a, const TAffineVectorList& b, std::vector<float>& out) {
+  out.clear();
+  int32_t ia = 0, ib = 0;
+  const int32_t na = a.Count(), nb = b.Count();
+  while (ia < na && ib < nb) {
+    const float xa = a[ia].x, xb = b[ib].x;
+    if (xa < xb) {
+      out.push_back(xa), ++ia;
+    } else if (xb < xa) {
+      out.push_back(xb), ++ib;
+    } else {
+      out.push_back(xa), ++ia, ++ib;
+    }
+  }
+  for (; ia < na; ++ia) out.push_back(a[ia].x);
+  for (; ib < nb; ++ib) out.push_back(b[ib].x);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Target and start
 
+TXGameObject* TXFormationGroup::PickObjectOnSegment(const TVec3f& from, const TVec3f& to) const {
+  const TXPlayer* player = GetPlayer();
+  const TXPlayers* players = player ? player->Players() : nullptr;
+  IXPlayersHost* host = players ? players->Host() : nullptr;
+  return host ? host->PickObjectOnSegment(from, to) : nullptr;
+}
+
 void TXFormationGroup::ResetMemberTracks() {
   for (TXGameObject* member : members_)
-    if (TXMovingTrackPoint* track = OwnTrack(member)) {
+    if (TXMovingTrackPoint* track = MemberTrack(member)) {
       track->ClearPoints();
       track->SetCurrentPointIndex(0);
       track->PathValue() = 0;
       track->SetExtPointEnabled(false);
     }
+}
+
+void TXFormationGroup::FreeStart(TXWorld& world, TXPath& path, TVec3f& start) {
+  TXCellIndex cell = world.PositionToCell(start);
+  if (collision_->IsCellFree(cell.Col, cell.Row)) return;
+  TXGameObject* object = PickObjectOnSegment(Add(start, {0, 50, 0}), Sub(start, {0, 10, 0}));
+  if (!object) {
+    SnapPoint(path, world, start);
+    return;
+  }
+  // Standing on an object: its place, else out of it along its negated up
+  // vector (an upright one has no way along the ground and keeps its place).
+  start = object->Position().GetAsAffine();
+  cell = world.PositionToCell(start);
+  if (collision_->IsCellFree(cell.Col, cell.Row)) return;
+  if (auto* grid = dynamic_cast<TXGridCollisionInterface*>(collision_.get())) {
+    const TVec3f down = Scale(object->Up().GetAsAffine(), -1);
+    TVec3f exit = start, before = start;
+    grid->ProbeThrough(start, down, exit, before, 100);
+    start = exit;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -103,6 +170,173 @@ bool TXFormationGroup::FindRoute(const TVec3f& start, const TVec3f& target, std:
   return route.size() >= 2;
 }
 
+void TXFormationGroup::ThinRoute(TXMoveOrder& order) {
+  std::vector<TVec3f>& r = order.Route;
+  for (size_t i = 0; i + 1 < r.size(); ++i)
+    for (size_t j = i + 2; j < r.size();) {
+      TVec3f reached;
+      ProbeAlong(r[i], Sub(r[j], r[i]), Length(Sub(r[j], r[i])), order.Step, reached);
+      const TVec3f miss = Sub(reached, r[j]);
+      if (Dot(miss, miss) >= order.Step) break;
+      r.erase(r.begin() + std::ptrdiff_t(j - 1));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Stations
+
+void TXFormationGroup::BuildStations(TXMoveOrder& order) {
+  const std::vector<TVec3f>& r = order.Route;
+  const int32_t n = int32_t(r.size());
+  const float hw = order.HalfWidth, step = order.Step;
+  // The offset lines: each route point moved half the width to both sides
+  // of its segment; where a side's cross lines meet, both take the crossing.
+  std::vector<TVec3f> sideA(static_cast<size_t>(n)), sideB(static_cast<size_t>(n));
+  TVec3f d{1, 0, 0};
+  for (int32_t i = 0; i < n; ++i) {
+    if (i < n - 1) d = Unit(TVec3f{r[size_t(i + 1)].x - r[size_t(i)].x, 0, r[size_t(i + 1)].z - r[size_t(i)].z});
+    sideA[size_t(i)] = AddScaled(r[size_t(i)], Unit(TurnPlus90(d)), hw);
+    sideB[size_t(i)] = AddScaled(r[size_t(i)], Unit(TurnMinus90(d)), hw);
+  }
+  for (std::vector<TVec3f>* side : {&sideA, &sideB})
+    for (int32_t i = 0; i + 1 < n; ++i) {
+      TVec3f& s0 = (*side)[size_t(i)];
+      TVec3f& s1 = (*side)[size_t(i + 1)];
+      float x = 0, z = 0;
+      if (SegmentIntersect2D(x, z, s0.x, s0.z, r[size_t(i)].x, r[size_t(i)].z, s1.x, s1.z, r[size_t(i + 1)].x,
+                             r[size_t(i + 1)].z))
+        s0 = s1 = {x, 0, z};
+    }
+
+  TAffineVectorList samples[2], inner[2];
+  std::vector<float> keys;
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    const TVec3f& r0 = r[size_t(i)];
+    const TVec3f& r1 = r[size_t(i + 1)];
+    const float length = GroundDistance(r0, r1);
+    d = Unit(Sub(r1, r0));
+    const TVec3f normals[2] = {Unit(TurnPlus90(d)), Unit(TurnMinus90(d))};
+    const std::vector<TVec3f>* sides[2] = {&sideA, &sideB};
+    for (int32_t s = 0; s < 2; ++s) {
+      const TVec3f& normal = normals[s];
+      const TVec3f& p0 = (*sides[s])[size_t(i)];
+      const TVec3f& p1 = (*sides[s])[size_t(i + 1)];
+      const float v = DistanceToLine(p1, r0, normal);
+      const TVec3f far = v > length ? r1 : AddScaled(r0, d, v);
+      const float w0 = GroundDistance(r0, p0);
+      const float w1 = SamePoint(p0, p1) ? w0 : DistanceToLine(far, p0, Unit(Sub(p1, p0)));
+      const int32_t steps = int32_t(GroundDistance(r0, far) / step);
+      samples[s].Flush();
+      TVec3f sample;
+      if (steps < 1) {
+        ProbeAlong(r0, normal, w0, step, sample);
+        samples[s].AppendVector(sample);
+      } else {
+        for (int32_t k = 0; k <= steps; ++k) {
+          const float t = float(k) / float(steps);
+          ProbeAlong(Lerp(r0, far, t), normal, w0 + (w1 - w0) * t, step, sample);
+          samples[s].AppendVector(sample);
+        }
+      }
+      // The innermost chain of the samples, seen from the other side.
+      ConvexChainToward(&samples[s], normals[1 - s], &inner[s]);
+    }
+    // Along the segment: each inner line from its first point, turned so
+    // that the segment runs along +x; stations at the keys of both.
+    float theta = AngleOfCosine(Cosine(d, {1, 0, 0}));
+    if (d.z < 0) theta = -theta;
+    TVec3f origin[2];
+    for (int32_t s = 0; s < 2; ++s) {
+      origin[s] = inner[s][0];
+      inner[s].OffsetItems(Scale(origin[s], -1));
+      RotateListY(&inner[s], &inner[s], theta);
+    }
+    MergeKeys(inner[0], inner[1], keys);
+    for (float key : keys) {
+      TVec3f pa, pb;
+      ProfileWidthAt(&inner[0], &inner[1], pa, pb, key);
+      pa = Add(Turn(pa, -theta), origin[0]);
+      pb = Add(Turn(pb, -theta), origin[1]);
+      pa.y = pb.y = 0;
+      order.A.push_back(pa);
+      order.B.push_back(pb);
+      order.Segment.push_back(i);
+    }
+    order.LastDirection = d;
+  }
+}
+
+void TXFormationGroup::GrowStation(TXMoveOrder& order, int32_t i, TVec3f ca, TVec3f cb) {
+  const int32_t m = order.StationCount();
+  TVec3f& a = order.A[size_t(i)];
+  TVec3f& b = order.B[size_t(i)];
+  TVec3f ua{1, 0, 0}, ub{-1, 0, 0};
+  if (GroundDistance(a, b) > 1e-5f) ua = Unit(Sub(a, b)), ub = Unit(Sub(b, a));
+  // Where this station's line meets a later one near it: a side does not
+  // grow past it.
+  TVec3f x;
+  bool crossed = false;
+  for (int32_t j = i + 1; j < m - 1 && !crossed; ++j)
+    crossed =
+        CrossLines(a, b, order.A[size_t(j)], order.B[size_t(j)], x) && GroundDistance(x, b) <= 4 * order.HalfWidth;
+  bool growA = GroundLength(ua) > 0, growB = GroundLength(ub) > 0;
+  const float step = order.Step;
+  auto grow = [&](bool& growing, TVec3f& point, TVec3f& c, const TVec3f& u, const std::vector<TVec3f>& side) {
+    if (crossed && Cosine(Sub(point, x), Sub(c, x)) < 0) growing = false;
+    point = growing ? c : (crossed ? x : point);
+    c = AddScaled(c, u, step);
+    if (!growing) return;
+    if (i < m - 1 && !IsLineFree(c, side[size_t(i + 1)], step))
+      growing = false;
+    else if (i >= 1 && !IsLineFree(c, side[size_t(i - 1)], step))
+      growing = false;
+  };
+  while (GroundDistance(ca, cb) <= 2 * order.HalfWidth && (growA || growB)) {
+    if (growA) grow(growA, a, ca, ua, order.A);
+    if (growB) grow(growB, b, cb, ub, order.B);
+  }
+}
+
+void TXFormationGroup::NarrowStations(TXMoveOrder& order) {
+  const int32_t m = order.StationCount();
+  for (int32_t i = 0; i + 1 < m; ++i) {
+    const TVec3f& a = order.A[size_t(i)];
+    const TVec3f& b = order.B[size_t(i)];
+    const int32_t seg = order.Segment[size_t(i)];
+    TVec3f c;
+    if (!CrossLines(a, b, order.Route[size_t(seg)], order.Route[size_t(seg + 1)], c)) c = Lerp(a, b, 0.5f);
+    c.y = 0;
+    GrowStation(order, i, c, c);
+  }
+}
+
+void TXFormationGroup::WidenStations(TXMoveOrder& order) {
+  const int32_t m = order.StationCount();
+  for (int32_t i = 0; i + 1 < m; ++i) {
+    const TVec3f a = order.A[size_t(i)], b = order.B[size_t(i)];
+    TVec3f ua{1, 0, 0}, ub{-1, 0, 0};
+    if (GroundDistance(a, b) > 1e-5f) ua = Unit(Sub(a, b)), ub = Unit(Sub(b, a));
+    GrowStation(order, i, AddScaled(a, ua, order.Step / 10), AddScaled(b, ub, order.Step / 10));
+  }
+}
+
+void TXFormationGroup::ThinStations(TXMoveOrder& order) {
+  const int32_t left = grid_.UsedLeftColIndex, right = grid_.UsedRightColIndex;
+  auto lane = [&](int32_t i, int32_t c) {
+    const float t = right == left ? 0.5f : float(c - left) / float(right - left);
+    TVec3f p = Lerp(order.A[size_t(i)], order.B[size_t(i)], t);
+    p.y = 0;
+    return p;
+  };
+  for (int32_t i = 0; i + 1 < order.StationCount(); ++i)
+    for (int32_t j = i + 2; j < order.StationCount();) {
+      bool free = true;
+      for (int32_t c = left; c <= right && free; ++c) free = IsLineFree(lane(i, c), lane(j, c), order.Step);
+      if (!free) break;
+      order.EraseStation(j - 1);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The order
 
@@ -133,37 +367,73 @@ void TXFormationGroup::SetPosition(const TVec3f& targetIn) {
     FindPath = DirectPath = true;
     if (DirectPathColPointCancel) MakeCollectingPoints = false;
     CollectingCount = 0;
+    RayCastCorrection();
     return;
   }
 
   FastCalcCentralPosition();
-  TVec3f start = AdditingMode ? FormationPosition : CentralPosition;
-  if (!AdditingMode && world && path) {
-    const TXCellIndex cell = world->PositionToCell(start);
-    if (!collision_->IsCellFree(cell.Col, cell.Row)) SnapPoint(*path, *world, start);
-  }
+  moveOrder_ = TXMoveOrder{};
+  TXMoveOrder& order = moveOrder_;
+  order.Start = AdditingMode ? FormationPosition : CentralPosition;
+  if (!AdditingMode && world && path) FreeStart(*world, *path, order.Start);
 
   IXRecordManager* records = RecordManager();
-  if (SamePoint(start, target)) {
+  if (SamePoint(order.Start, target)) {
     if (records && !records->AllowGroupSetPosition(this, target, RoutePoints)) return;
     FormationPosition = target;
     if (!AdditingMode) ResetMemberTracks();
     ApplyExt();
-    if (!AdditingMode)
-      for (TXGameObject* member : members_)
-        if (TXMovingTrackPoint* track = OwnTrack(member)) track->SetCurrentPointIndex(0);
+    for (TXGameObject* member : members_)
+      if (TXMovingTrackPoint* track = MemberTrack(member)) {
+        if (!AdditingMode) track->SetCurrentPointIndex(0);
+        if (track->GetPointCount() > 0) track->SetMovementMode(MovementMode);
+      }
     CollectingCount = 0;
     FindPath = DirectPath = true;
     if (DirectPathColPointCancel) MakeCollectingPoints = false;
+    RayCastCorrection();
     return;
   }
 
-  std::vector<TVec3f> route;
-  if (!FindRoute(start, target, route)) {
+  if (!FindRoute(order.Start, target, order.Route)) {
     FindPath = DirectPath = false;
+    RayCastCorrection();
     return;
   }
+  if (records && !records->AllowGroupSetPosition(this, target, RoutePoints)) return;
+  CollectingCount = 0;
+  if (!AdditingMode) ResetMemberTracks();
   FindPath = true;
+
+  // The formation's measures.
+  const TXGameObjectsGrid& grid = grid_;
+  order.ColCentre = float(grid.UsedLeftColIndex + grid.UsedRightColIndex) / 2;
+  order.RowCentre = float(grid.UsedTopRowIndex + grid.UsedBottomRowIndex) / 2;
+  order.Rows = grid.UsedBottomRowIndex - grid.UsedTopRowIndex + 1;
+  order.Step = order.ColCentre * minX_ < 0.5f ? 0.1f : 0.5f;
+  order.HalfWidth = order.ColCentre != 0 ? order.ColCentre * minX_ : 2 * order.Step;
+
+  if (!RoutePoints) ThinRoute(order);
+  BuildStations(order);
+  NarrowStations(order);
+  if (!RoutePoints) ThinStations(order);
+  WidenStations(order);
+
+  // Where and which way the formation ends.
+  const std::vector<TVec3f>& r = order.Route;
+  const size_t n = r.size();
+  BaseReflect = FinalReflect = false;
+  if (n >= 2) BaseReflect = Cosine(FormationDirection, Sub(r[1], order.Start)) < 0;
+  FormationPosition = order.A.empty() ? target : Lerp(order.A.back(), order.B.back(), 0.5f);
+  FormationDirection = UseArrowAngle ? ArrowDirection(Angle) : order.LastDirection;
+  FormationDirection = Unit(FormationDirection);
+  if (n >= 2 && Length(Sub(r[n - 1], r[n - 2])) > 0)
+    FinalReflect = Cosine(FormationDirection, Sub(r[n - 1], r[n - 2])) < 0;
+  if (BaseReflect && PermitWidthReflection) grid_.MirrorColumns();
+  if (BaseReflect && PermitHeightReflection) grid_.MirrorRowsAndDefragment();
+
+  LayMemberPoints(order);
+  RayCastCorrection();
 }
 
 }  // namespace engine

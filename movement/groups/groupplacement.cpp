@@ -25,12 +25,6 @@ using namespace formation;
 
 namespace {
 
-// The member's own moving track point, made when it has none (an order
-// gives every member a track of its own).
-TXMovingTrackPoint* OrderTrack(TXGameObject* member) {
-  return dynamic_cast<TXMovingTrackPoint*>(member->MakeOwnTrackPoint());
-}
-
 TVec3f PositionOf(TXGameObject* member) { return member->Position().GetAsAffine(); }
 
 // ---------------------------------------------------------------------------
@@ -42,7 +36,7 @@ void PlaceAtOnce(TXGameObject* member, const TVec3f& x, bool whole) {
   const TVec3f old = PositionOf(member);
   const TVec3f p = whole ? x : TVec3f{x.x, old.y, x.z};
   member->Position().SetPoint(p.x, p.y, p.z);
-  if (TXMovingTrackPoint* track = OrderTrack(member)) {
+  if (TXMovingTrackPoint* track = MemberTrack(member)) {
     track->ClearPoints();
     track->SetCurrentPointIndex(0);
     track->PathValue() = 0;
@@ -56,7 +50,7 @@ void PlaceAtOnce(TXGameObject* member, const TVec3f& x, bool whole) {
 // By track: x on the ground replaces the last point of the track; with
 // restart a standing member starts again from its stored start index.
 void PlaceByTrack(TXGameObject* member, const TVec3f& x, bool restart) {
-  TXMovingTrackPoint* track = OrderTrack(member);
+  TXMovingTrackPoint* track = MemberTrack(member);
   if (!track) return;
   if (track->GetPointCount() > 0) track->DeletePoint(track->GetPointCount() - 1);
   track->AddPoint({x.x, 0, x.z});
@@ -123,7 +117,7 @@ void TXFormationGroup::LayRings(bool atOnce) {
 
 void TXFormationGroup::LayWallCells() {
   for (TXGameObject* member : members_) {
-    TXMovingTrackPoint* track = OrderTrack(member);
+    TXMovingTrackPoint* track = MemberTrack(member);
     if (!track || !track->WantWallCell) continue;
     const TVec3f w = track->WantWallCell->GetPosition();
     if (DesignTime) {
@@ -276,7 +270,7 @@ void TXFormationGroup::SetObjectsDirection(const TVec3f& dir) {
       const TVec3f h = member->GetTransformedVirtualDirection();
       const float alpha = float(AngleOfCosine(Cosine(v, h)) / kDegToRad);
       member->VirtualTurn(CrossY(dir, h) > 0 ? alpha : -alpha);
-    } else if (TXMovingTrackPoint* track = OrderTrack(member)) {
+    } else if (TXMovingTrackPoint* track = MemberTrack(member)) {
       track->RotatingTargetDirection = dir;
       track->SetTargetRotatingMode(TXTargetRotatingMode::trmToTargetDirectionVector);
     }

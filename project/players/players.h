@@ -99,6 +99,12 @@ class IXPlayersHost {
   // The record manager whose gates group actions pass; nullptr: every
   // action runs now.
   virtual IXRecordManager* RecordManager() const { return nullptr; }
+  // The nearest game object on the segment from..to that takes part in ray
+  // tests (the game manager's ray trace); nullptr when none.
+  virtual TXGameObject* PickObjectOnSegment(const TVec3f& from, const TVec3f& to) const {
+    (void)from, (void)to;
+    return nullptr;
+  }
 };
 
 // ---------------------------------------------------------------------------

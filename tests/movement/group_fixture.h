@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../project/players/players_fixture.h"
@@ -63,6 +64,13 @@ struct GroupsHost : TestPlayersHost {
   void GroupMemberLeaves(TXGameObject* object) override { leaving.push_back(object); }
   double NewTime() const override { return now; }
   IXRecordManager* RecordManager() const override { return records; }
+  // The object the game manager's ray finds, and the segments asked.
+  TXGameObject* picked = nullptr;
+  mutable std::vector<std::pair<TVec3f, TVec3f>> pickedSegments;
+  TXGameObject* PickObjectOnSegment(const TVec3f& from, const TVec3f& to) const override {
+    pickedSegments.emplace_back(from, to);
+    return picked;
+  }
 };
 
 // Two players on the host; Member makes game objects owned by the test.
