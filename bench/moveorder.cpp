@@ -50,11 +50,14 @@ TMoveWorld& MoveWorld() {
 }
 
 struct TBenchGroup {
+  // First: the world registers the movement classes, and the group makes
+  // its collision interface from them (else a plain one without A*).
+  TMoveWorld& world = MoveWorld();
   TXFormationGroup group;
   std::vector<std::unique_ptr<TXGameObject>> members;
   std::vector<TVec3f> places;
   explicit TBenchGroup(int32_t count) {
-    group.CollisionInterface().World = &MoveWorld().world;
+    group.CollisionInterface().World = &world.world;
     group.SetRandomOffset(false);
     for (int32_t i = 0; i < count; ++i) {
       auto member = std::make_unique<TXGameObject>();
@@ -95,8 +98,8 @@ void BM_GroupMoveOrder(benchmark::State& state) {
 BENCHMARK(BM_GroupMoveOrder)->Arg(16)->Arg(64)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_PathSearchAlone(benchmark::State& state) {
-  TXWorld& world = MoveWorld().world;
   TBenchGroup bench(1);
+  TXWorld& world = bench.world.world;
   auto* grid = dynamic_cast<TXGridCollisionInterface*>(&bench.group.CollisionInterface());
   TXPath& path = grid->Path();
   path.World = &world;

@@ -26,12 +26,17 @@ int32_t Clip32(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// Floor(2 v) + half; a non-number gives INT32_MIN.
+// Floor(2 v) + half; a non-number gives INT32_MIN. The line tests ask
+// this for every sample, so the floor is the integer truncation stepped
+// down for negative fractions rather than a call: 2 v is exact in double,
+// and within the bounds the truncation is exact too.
 int32_t CellCoordinate(float v, int32_t half) {
-  const double d = std::floor(2.0 * double(v));
+  const double d = 2.0 * double(v);
   if (!(d >= -4e18 && d <= 4e18))
     return d > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
-  return Clip32(int64_t(d) + half);
+  int64_t floored = int64_t(d);
+  if (double(floored) > d) --floored;
+  return Clip32(floored + half);
 }
 
 }  // namespace

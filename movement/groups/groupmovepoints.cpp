@@ -265,7 +265,7 @@ void TXFormationGroup::TrimTracks(const TXMoveOrder& order) {
       // Never a collecting point: the group waits for its members there.
       while (track && track->GetPointCount() >= 3) {
         const int32_t n = track->GetPointCount();
-        if (!(IsLineFree(track->GetPoint(n - 1), track->GetPoint(n - 3), step) && track->GetPointTag(n - 2) < 1)) break;
+        if (!(track->GetPointTag(n - 2) < 1 && IsLineFree(track->GetPoint(n - 1), track->GetPoint(n - 3), step))) break;
         track->DeletePoint(n - 2);
       }
     }

@@ -32,6 +32,8 @@ TEST_F(GroupTest, ANewGroupHasTheTableDefaults) {
   TXFormationGroup* g = NewGroup();
   struct Row {
     Row(const char* n, double v, double e) : name(n), value(v), expected(e) {}
+    // Flags too (a braced bool would narrow into the double).
+    Row(const char* n, bool v, double e) : name(n), value(v ? 1 : 0), expected(e) {}
     const char* name;
     double value, expected;
   };
