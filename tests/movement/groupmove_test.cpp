@@ -401,6 +401,66 @@ TEST_F(GroupMove, NearestAndSidePoints) {
   EXPECT_NEAR(track->ExtPoint.x, 0, 1e-5f);
 }
 
+TEST_F(GroupMove, TrackNodeOrderWalksTheRoadAndHandsItsRouteToTheGate) {
+  // A wall across the world with a gap at its east end; a road of three
+  // nodes through the gap. The order over the road routes by its nodes
+  // (not by A*), hands that route to the record gate with the target, and
+  // the move order lays its corridor on exactly that route.
+  Block(0, 49, 30, 31);  // x below 9, z in [-1, 0)
+  TXTrackNodeList* road = world.TrackNodes().AddList();
+  ASSERT_EQ(world.TrackNodes().GetActiveList(), road);
+  TXTrackNode* north = road->AddNode("", {11, 0, 6}, 0, false);
+  TXTrackNode* gap = road->AddNode("", {11, 0, 0}, 0, false);
+  TXTrackNode* south = road->AddNode("", {11, 0, -6}, 0, false);
+  road->Connect(north, gap);
+  road->Connect(gap, south);
+  std::vector<TXGameObject*> m = Stand(4, 2, {0, 0, 8}, {0, 0, -1});
+  group->SetPositionTrackNodes({0, 0, -8});
+  EXPECT_TRUE(group->FindPath);
+  EXPECT_FALSE(group->DirectPath);
+  EXPECT_EQ(group->RoutePoints, nullptr) << "the route is the order's only while it runs";
+  ASSERT_EQ(records.moveRoutes.size(), 1u);
+  const std::vector<TVec3f>& handed = records.moveRoutes[0];
+  ASSERT_GE(handed.size(), 3u);
+  for (const TXTrackNode* node : {north, gap, south}) {
+    bool passed = false;
+    for (const TVec3f& p : handed) passed = passed || FlatDistance(p, node->PathPosition) < 1e-4f;
+    EXPECT_TRUE(passed) << node->Position.z;
+  }
+  ASSERT_EQ(Order().Route.size(), handed.size()) << "handed in: not thinned";
+  for (size_t i = 0; i < handed.size(); ++i) {
+    EXPECT_EQ(Order().Route[i].x, handed[i].x) << i;
+    EXPECT_EQ(Order().Route[i].z, handed[i].z) << i;
+  }
+  for (TXGameObject* member : m) {
+    EXPECT_LT(FlatDistance(LastPoint(member), {0, 0, -8}), 2.5f);
+    // Through the gap, not through the wall.
+    bool throughGap = false;
+    for (const TVec3f& p : Track(member)->Points()) throughGap = throughGap || p.x > 8;
+    EXPECT_TRUE(throughGap);
+  }
+
+  // A free line: the two-point route, handed over all the same.
+  world.ClearCellStates();
+  world.RefreshAStarRect(0, world.Width() - 1, 0, world.Height() - 1);
+  for (TXGameObject* member : m) member->Position().SetPoint(LastPoint(member).x, 0, LastPoint(member).z);
+  group->CentralStamp = 0;
+  group->FastCalcCentralPosition();
+  const TVec3f centre = group->CentralPosition;
+  group->SetPositionTrackNodes({0, 0, 8});
+  EXPECT_TRUE(group->DirectPath);
+  ASSERT_EQ(records.moveRoutes.size(), 2u);
+  ASSERT_EQ(records.moveRoutes[1].size(), 2u);
+  EXPECT_EQ(records.moveRoutes[1][0].x, centre.x);
+  EXPECT_EQ(records.moveRoutes[1][0].z, centre.z);
+  EXPECT_EQ(records.moveRoutes[1][1].z, 8);
+
+  // Not a point: nothing asked, nothing changed.
+  group->SetPositionTrackNodes({std::nanf(""), 0, 0});
+  EXPECT_EQ(records.moveRoutes.size(), 2u);
+  EXPECT_TRUE(group->DirectPath);
+}
+
 TEST_F(GroupMove, RayCastCorrectionRoutesBlockedMembersByNodes) {
   // Arranged at a place behind a wall (continuing from there): the member's
   // straight way to its slot is blocked, so it walks the active track-node
