@@ -115,6 +115,11 @@ int main(int argc, char** argv) {
   auto* peer = dynamic_cast<LockstepPeer*>(project->RecordManager());
   if (!peer) return Fail("the project made no lockstep record manager");
   project->SetMode(TXProjectMode::pmRun);
+  // Frames run only under the peer's hand. The project's clock would
+  // otherwise run frames whenever the event loop serves the sockets: its
+  // frame step would load the ordered map before the peer sees the order,
+  // and every copy would play a different number of frames before the game.
+  app::UseFixedFrames(*project);
   peer->SetOwnAddress(own);
   peer->SetBroadcastAddress(0xFFFFFF7F);
   peer->SetUDPPort(udpPort);

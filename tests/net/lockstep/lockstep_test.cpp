@@ -1,5 +1,5 @@
 // A LAN game in lockstep across processes: a host and two members, each a
-// copy of the engine in a process of its own (tests/net/peer), play the
+// copy of the engine in a process of its own (lockstep_peer), play the
 // sample map on 127.0.0.1, .2 and .3 (the last in a decimal-comma
 // locale) for 600 fixed frames and print each frame's digest (every game object's states tag, animation, frame and
 // position bits, and the game seed). The three lists are equal, and a
