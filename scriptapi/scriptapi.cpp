@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "scriptapi/control/control.h"
+#include "scriptapi/groups/groups.h"
 #include "scriptapi/lan/lan.h"
 #include "scriptapi/machines/machines.h"
 #include "scriptapi/map/map.h"
@@ -19,7 +20,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfCamera, "RegisterCameraFunctions", 146, {}},
       {F::sbfEnvironment, "RegisterEnvironmentFunctions", 90, {}},
       {F::sbfGameObjects, "RegisterGameObjectFunctions", 716 + 142, GameObjectTables()},
-      {F::sbfGroups, "RegisterGroupFunctions", 338, {}},
+      {F::sbfGroups, "RegisterGroupFunctions", 338, GroupTables()},
       {F::sbfGUI, "RegisterGuiFunctions", 615, {}},
       {F::sbfLAN, "RegisterLanFunctions", 107, LanTables()},
       {F::sbfMap, "RegisterMapFunctions", 124, MapTables()},

@@ -123,20 +123,33 @@ void TXGroups::Delete(int32_t index) {
   if (index < 0 || index >= GetCount()) return;
   std::unique_ptr<TXGroup> group = std::move(groups_[size_t(index)]);
   groups_.erase(groups_.begin() + index);
+  DropReferences(group.get());
+}
+
+std::unique_ptr<TXGroup> TXGroups::Release(int32_t index) {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  std::unique_ptr<TXGroup> group = std::move(groups_[size_t(index)]);
+  groups_.erase(groups_.begin() + index);
+  DropReferences(group.get());
+  group->groups_ = nullptr;
+  return group;
+}
+
+void TXGroups::DropReferences(TXGroup* group) {
   if (!player_) return;
-  player_->CancelGroupCountdown(group.get());
+  player_->CancelGroupCountdown(group);
   // Whoever lists the group by reference (the AI regions) lets it go.
   if (const TXPlayers* players = player_->Players())
-    if (IXPlayersHost* host = players->Host()) host->GroupFreed(group.get());
+    if (IXPlayersHost* host = players->Host()) host->GroupFreed(group);
   // Armies hold their groups by reference: the player's own and those of
   // every player that counts it among its enemy armies.
-  player_->Armies().RemoveGroup(group.get());
-  player_->EnemyArmies().RemoveGroup(group.get());
+  player_->Armies().RemoveGroup(group);
+  player_->EnemyArmies().RemoveGroup(group);
   if (const TXPlayers* players = player_->Players())
     for (int32_t i = 0; i < players->GetPlayerCount(); ++i)
       if (TXPlayer* other = players->GetPlayerAt(i); other && other != player_) {
-        other->Armies().RemoveGroup(group.get());
-        other->EnemyArmies().RemoveGroup(group.get());
+        other->Armies().RemoveGroup(group);
+        other->EnemyArmies().RemoveGroup(group);
       }
 }
 
@@ -152,6 +165,7 @@ std::unique_ptr<TXGroup> TXGroups::Extract(TXGroup* group) {
 void TXGroups::Adopt(std::unique_ptr<TXGroup> group) {
   if (!group) return;
   group->groups_ = this;
+  group->collectionId_ = nextId_++;
   groups_.push_back(std::move(group));
 }
 

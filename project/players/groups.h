@@ -105,6 +105,9 @@ class TXGroup : public TObject {
 
   // The collection that owns it; its player through it.
   TXGroups* Groups() const { return groups_; }
+  // The number the collection gave the group when it joined: unique among
+  // the collection's groups and never given again.
+  int32_t CollectionId() const { return collectionId_; }
   TXPlayer* GetPlayer() const;
   std::string GetPlayerName() const;
 
@@ -176,6 +179,7 @@ class TXGroup : public TObject {
  private:
   friend class TXGroups;
   TXGroups* groups_ = nullptr;  // the owner; not owned
+  int32_t collectionId_ = 0;
   bool picked_ = false;
 };
 
@@ -209,6 +213,9 @@ class TXGroups : public TObject {
   // Frees every group.
   void Clear();
   void Delete(int32_t index);
+  // As Delete, but the group is handed over instead of freed, belonging to
+  // no collection (nullptr for an index outside the list).
+  std::unique_ptr<TXGroup> Release(int32_t index);
   // Takes the group out without freeing it (nullptr when absent), and
   // appends a group taken from another collection.
   std::unique_ptr<TXGroup> Extract(TXGroup* group);
@@ -224,8 +231,13 @@ class TXGroups : public TObject {
   void ReadFromStream(TStream& stream, uint8_t version);
 
  private:
+  // The references others keep to a group that leaves (the player's
+  // countdowns, the AI regions, every player's armies).
+  void DropReferences(TXGroup* group);
+
   TXPlayer* player_;                              // the owner; not owned
   std::vector<std::unique_ptr<TXGroup>> groups_;  // owned
+  int32_t nextId_ = 0;                            // the next group's CollectionId
 };
 
 // Whether group records name their members by unique id (else by custom

@@ -1,6 +1,8 @@
 #include "scriptapi/frame/owners.h"
 
+#include "base/log.h"
 #include "project/project.h"
+#include "script/statemachine.h"
 
 namespace engine::scriptapi {
 
@@ -39,6 +41,14 @@ TXPlayer* PlayerNamed(std::string_view name) {
 TXGroup* ByGroup(int32_t handle) {
   if (handle >= 0 || !DMScriptInstanceExists()) return nullptr;
   return dynamic_cast<TXGroup*>(DMScriptInstance().ResolveGroupHandle(handle));
+}
+
+void SetScriptVarsCount(TXStateMachine& machine, int32_t count) {
+  if (count > kMaxScriptVarsCount) {
+    LogErr("Script variable count refused: " + std::to_string(count));
+    return;
+  }
+  machine.SetVarsCount(count < 0 ? 0 : count);
 }
 
 TObject* ByGui(int32_t handle) {

@@ -66,6 +66,11 @@ TXPlayers* BoundPlayers();
 // The player of that name (ASCII case ignored) among them; none.
 TXPlayer* PlayerNamed(std::string_view name);
 
+// A variable count that a script asks of a machine: negative empties the
+// list; above kMaxScriptVarsCount nothing changes (one log line).
+inline constexpr int32_t kMaxScriptVarsCount = 65536;
+void SetScriptVarsCount(TXStateMachine& machine, int32_t count);
+
 // ---------------------------------------------------------------------------
 // Defaults
 

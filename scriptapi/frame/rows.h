@@ -40,8 +40,8 @@ enum class THandleKind : uint8_t {
 const char* HandleKindName(THandleKind kind);
 
 // What a failed call leaves in its var parameters: as they were, zeroes,
-// or values of the row's own (which its tests check).
-enum class TVarsOnFailure : uint8_t { Left, Zeroed, Stated };
+// -1 in each, or values of the row's own (which its tests check).
+enum class TVarsOnFailure : uint8_t { Left, Zeroed, Stated, MinusOne };
 
 // The failure contract of a row.
 struct TApiFailure {

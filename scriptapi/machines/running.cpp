@@ -52,7 +52,6 @@ bool AcceptCount(int32_t& count, int32_t bound, const char* what) {
   count = std::max(count, 0);
   return true;
 }
-constexpr int32_t kMaxVarsCount = 65536;
 
 // ---------------------------------------------------------------------------
 // The running machine
@@ -139,9 +138,7 @@ void SetNameByIndex(int32_t index, TScriptStringRef name) {
   OnRunning<void>([&](M& m) { m.SetNameByIndex(index, name.str()); });
 }
 void SetVarsCount(int32_t count) {
-  OnRunning<void>([&](M& m) {
-    if (AcceptCount(count, kMaxVarsCount, "Script variable count")) m.SetVarsCount(count);
-  });
+  OnRunning<void>([&](M& m) { SetScriptVarsCount(m, count); });
 }
 int32_t VarsCount() {
   return OnRunning<int32_t>([](M& m) { return m.GetVarsCount(); });

@@ -21,9 +21,6 @@ namespace {
 using K = THandleKind;
 using O = GameObjectOwner;
 
-// The most variables a script may ask an object's machine to hold.
-constexpr int32_t kMaxScriptVarsCount = 65536;
-
 // The machine while the property is enabled; none otherwise.
 TXStateMachine* Enabled(TXGameObject& o) { return o.GetStateMachine(); }
 // The machine whatever the property's Enabled; none without the property.
@@ -103,11 +100,7 @@ int32_t VarsCount(TXGameObject& o) {
 // Scripts come with maps too: a count beyond what any object needs changes
 // nothing; a negative one empties the list.
 void SetVarsCount(TXGameObject& o, int32_t count) {
-  if (count > kMaxScriptVarsCount) {
-    LogErr("Script variable count refused: " + std::to_string(count));
-    return;
-  }
-  OnMachine<&Machine, void>(o, [&](TXStateMachine& m) { m.SetVarsCount(count < 0 ? 0 : count); });
+  OnMachine<&Machine, void>(o, [&](TXStateMachine& m) { SetScriptVarsCount(m, count); });
 }
 bool MachineEnabled(TXGameObject& o) { return o.IsStateMachineEnabled(); }
 

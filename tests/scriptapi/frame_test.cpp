@@ -347,9 +347,12 @@ TEST_F(HandleKindsTest, EveryRoutineThatTakesAHandleAnswersItsDefaultForBadHandl
                   " gave an Integer');\n";
         for (size_t i = 0; i < params.size(); ++i)
           if (params[i].byRef && row->Failure.Vars != TVarsOnFailure::Stated) {
-            const bool zeroed = row->Failure.Vars == TVarsOnFailure::Zeroed;
-            text += "if v" + std::to_string(i) + " <> " + (zeroed ? Zero(params[i].type) : Sentinel(params[i].type)) +
-                    " then ConsoleWriteln(" + tag + " var " + std::to_string(i) + "');\n";
+            const TVarsOnFailure vars = row->Failure.Vars;
+            const std::string expected = vars == TVarsOnFailure::Zeroed     ? Zero(params[i].type)
+                                         : vars == TVarsOnFailure::MinusOne ? std::string("-1")
+                                                                            : Sentinel(params[i].type);
+            text += "if v" + std::to_string(i) + " <> " + expected + " then ConsoleWriteln(" + tag + " var " +
+                    std::to_string(i) + "');\n";
           }
       }
       text += "ConsoleWriteln('end');";
