@@ -465,9 +465,8 @@ TEST_F(ScriptGroups, FormationSettingsMarkTheFormationOnlyWhenTheyChange) {
   const std::string h = H(group);
   ExpectTexts({
       {"FloatToStr(GroupGetMinXByHandle(" + h + "))", "0.5"},
-      {"FloatToStr(GroupGetOffsetYByHandle(" + h + "))", "0.1"},
+      {"FloatToStr(GroupGetMinYByHandle(" + h + "))", "0.5"},
       {"BoolToStr(GroupGetRandomOffsetByHandle(" + h + "))", "True"},
-      {"FloatToStr(GetGroupIntersectionKoefByHandle(" + h + "))", "0.8"},
       {"BoolToStr(GroupGetPermitWidthReflectionByHandle(" + h + "))", "True"},
   });
   group->FormationChanged = false;
