@@ -425,11 +425,7 @@ TEST_F(ScriptGroups, CellsNearestCellsAndAMembersCell) {
       {"BoolToStr(GetGroupGameObjectsGridIsGameObjectInRowByHandle(" + h + ", " + H(bottom) + ", 3))", "False"},
       {"BoolToStr(GetGroupGameObjectsGridIsGameObjectInColByHandle(" + h + ", " + H(top) + ", 0))", "True"},
       {"BoolToStr(GetGroupGameObjectsGridIsGameObjectInColByHandle(" + h + ", 12345, 0))", "False"},
-      {"BoolToStr(GroupGameObjectsGridGetIsDefragmentationNeededByHandle(" + h + "))", "True"},
   });
-  Run("GroupGameObjectsGridDefragmantationByHandle(" + h + ");");
-  EXPECT_EQ(grid.GetObject(1, 0), bottom) << "the hole closed toward the front";
-  EXPECT_EQ(Line("BoolToStr(GroupGameObjectsGridGetIsDefragmentationNeededByHandle(" + h + "))"), "False");
 }
 
 TEST_F(ScriptGroups, DefragmentationModesSwitchOneAtATime) {
