@@ -65,10 +65,11 @@ int32_t Rows(P& g) { return Grid(g).GridRows(); }
 void SetFormat(P& g, TScriptStringRef name) { Grid(g).SetGridFormat(GridFormatFromName(name.view())); }
 std::string Format(P& g) { return GridFormatToName(Grid(g).GridFormat()); }
 void Rebuild(P& g) { Grid(g).RebuildIfChanged(); }
-// Stand-in for the two placement orders (laying the members out on their
-// places, plain and keeping clear of obstacles) until the movement layer's
-// group lays formations out: it does nothing.
-void PlacementOrderStandIn(P& /*g*/) {}
+// The two placement orders: the members laid out on their places (plain,
+// and with the rows squeezed between the obstacles); each asks the record
+// gate first.
+void Apply(P& g) { g.Apply(); }
+void ApplyExt(P& g) { g.ApplyExt(); }
 bool GridChanged(P& g) { return Grid(g).GridChanged(); }
 bool NeedDefragmentation(P& g) { return Grid(g).NeedDefragmentation; }
 void SetNeedDefragmentation(P& g, int32_t value) { Grid(g).NeedDefragmentation = ArgBool(value); }
@@ -177,7 +178,7 @@ const TApiRow kRows[] = {
         kGroup),
     Row<&T<&Format>::ByHandle>(At<13>, "function GroupGameObjectsGridGetGridFormatByHandle(GRHandle: Integer): String",
                                kGroup),
-    Row<&T<&PlacementOrderStandIn>::ByHandle>(At<14>, "procedure GroupApplyByHandle(GRHandle: Integer)", kGroup),
+    Row<&T<&Apply>::ByHandle>(At<14>, "procedure GroupApplyByHandle(GRHandle: Integer)", kGroup),
     Row<&T<&Rebuild>::ByHandle>(At<15>, "procedure GroupGameObjectsGridRebuildByHandle(GRHandle: Integer)", kGroup),
     Row<&T<&SetOffsetX>::ByHandle>(At<16>, "procedure GroupSetOffsetXByHandle(GRHandle: Integer; OffsetX: Float)",
                                    kGroup),
@@ -220,7 +221,7 @@ const TApiRow kRows[] = {
                                     "function GetGroupGameObjectHandleByGridColRowNearest(GrHandle: Integer; Col: "
                                     "Integer; Row: Integer; ColNearest: Boolean; RowNearest: Boolean): Integer",
                                     kGroup),
-    Row<&T<&PlacementOrderStandIn>::ByHandle>(At<32>, "procedure GroupApplyExtByHandle(GRHandle: Integer)", kGroup),
+    Row<&T<&ApplyExt>::ByHandle>(At<32>, "procedure GroupApplyExtByHandle(GRHandle: Integer)", kGroup),
     Row<&T<&DefragNeeded>::ByHandle>(
         At<33>, "function GroupGameObjectsGridGetIsDefragmentationNeededByHandle(GRHandle: Integer): Boolean", kGroup),
     Row<&T<&CountNullCells>::ByHandle>(

@@ -426,6 +426,20 @@ TEST_F(ScriptGroups, CellsNearestCellsAndAMembersCell) {
       {"BoolToStr(GetGroupGameObjectsGridIsGameObjectInColByHandle(" + h + ", " + H(top) + ", 0))", "True"},
       {"BoolToStr(GetGroupGameObjectsGridIsGameObjectInColByHandle(" + h + ", 12345, 0))", "False"},
   });
+
+  // The measure looks at the front: an occupied row 0 reads no need, though
+  // the defragmentation closes the holes behind it.
+  const std::string needed = "BoolToStr(GroupGameObjectsGridGetIsDefragmentationNeededByHandle(" + h + "))";
+  const std::string defragment = "GroupGameObjectsGridDefragmantationByHandle(" + h + ");";
+  EXPECT_EQ(Line(needed), "False");
+  Run(defragment);
+  EXPECT_EQ(grid.GetObject(1, 0), bottom) << "the hole closed toward the front";
+  EXPECT_EQ(grid.GetObject(4, 0), nullptr);
+  group->RemoveGameObject(top);  // row 0 empty before an occupied row 1
+  EXPECT_EQ(Line(needed), "True");
+  Run(defragment);
+  EXPECT_EQ(grid.GetObject(0, 0), bottom);
+  EXPECT_EQ(Line(needed), "False");
 }
 
 TEST_F(ScriptGroups, DefragmentationModesSwitchOneAtATime) {
@@ -462,7 +476,10 @@ TEST_F(ScriptGroups, FormationSettingsMarkTheFormationOnlyWhenTheyChange) {
   ExpectTexts({
       {"FloatToStr(GroupGetMinXByHandle(" + h + "))", "0.5"},
       {"FloatToStr(GroupGetMinYByHandle(" + h + "))", "0.5"},
+      // Single-precision defaults: read in thousandths.
+      {"IntToStr(Round(1000 * GroupGetOffsetYByHandle(" + h + ")))", "100"},
       {"BoolToStr(GroupGetRandomOffsetByHandle(" + h + "))", "True"},
+      {"IntToStr(Round(1000 * GetGroupIntersectionKoefByHandle(" + h + ")))", "800"},
       {"BoolToStr(GroupGetPermitWidthReflectionByHandle(" + h + "))", "True"},
   });
   group->FormationChanged = false;
