@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/detmath.h"
 #include "base/groundgeometry.h"
@@ -68,16 +69,19 @@ int32_t UniqueIdOf(const TXGameObject* object, const TXRecordWorld& world) {
   return id > 0 ? id : 0;
 }
 
+// Whether the group's reference names it (and not the missing group).
+bool HasGroupRef(const TXGroup* group) {
+  const TXPlayer* player = group ? group->GetPlayer() : nullptr;
+  const int32_t playerIndex = player ? player->PlayerIndex() : -1;
+  const int32_t groupIndex = player ? player->Groups().IndexOf(group) : -1;
+  return playerIndex >= 0 && playerIndex < kNoReference && groupIndex >= 0 && groupIndex <= 255;
+}
+
 // Whether a reader finds the owner of a synch block again by its reference.
 bool OwnerFound(uint8_t kind, TObject* owner, const TXRecordWorld& world) {
   switch (kind) {
-    case kSynchGroup: {
-      const auto* group = static_cast<const TXGroup*>(owner);
-      const TXPlayer* player = group->GetPlayer();
-      const int32_t playerIndex = player ? player->PlayerIndex() : -1;
-      const int32_t groupIndex = player ? player->Groups().IndexOf(group) : -1;
-      return playerIndex >= 0 && playerIndex < kNoReference && groupIndex >= 0 && groupIndex <= 255;
-    }
+    case kSynchGroup:
+      return HasGroupRef(static_cast<const TXGroup*>(owner));
     case kSynchObject:
       return UniqueIdOf(static_cast<const TXGameObject*>(owner), world) > 0;
     case kSynchPlayer: {
@@ -188,6 +192,93 @@ bool TXRecordManager::RecordGroupGrid(TXFormationGroup* group) {
     p.FlushBits();
   }
   return rule.run;
+}
+
+bool TXRecordManager::RecordGroupSetPosition(TXFormationGroup* group, const TVec3f& target,
+                                             const std::vector<TVec3f>* route) {
+  const GoAhead rule = WriterRule(kActGroupMove);
+  // A group no reference names, or a route no record holds, runs unrecorded.
+  if (!rule.write || !HasGroupRef(group) || (route && route->size() > size_t(INT16_MAX))) return rule.run;
+  TXPackage& p = *frame_;
+  const int32_t start = p.BodyLength();
+  if (group->FormationChanged) RecordGroupFormation(group);
+  const TXPlayer* player = group->GetPlayer();
+  p.WriteByte(kActGroupMove);
+  WriteGroupRef(p, group);
+  p.WriteInt24(player ? player->RandomKey : 0);
+  p.WriteVector(group->CentralPosition);
+  p.WriteVector(group->CentralDirection());
+  p.WriteVector(group->FormationPosition);
+  p.WriteVector(group->FormationDirection);
+  p.WriteFloat(group->Angle);
+  p.BeginBits();
+  for (bool flag : {group->DesignTime, group->MakeCollectingPoints, group->SmoothPointsStart, group->SmoothPointsEnd,
+                    group->UseArrowAngle, group->Circular, group->CircularBuilded, group->PermitWidthReflection,
+                    group->PermitHeightReflection, group->NearestPoint, group->AdditingMode, group->CCDirToPos,
+                    group->ExtPointsBuild})
+    p.WriteBit(flag);
+  // A route handed to the order travels with it (a bit past the thirteen,
+  // in the same two bytes, and the points after the target): the replayed
+  // order must not search a route of its own.
+  p.WriteBit(route != nullptr);
+  p.FlushBits();
+  if (group->ExtPointsBuild) {
+    p.WriteFloat(group->ExtPointsAngle);
+    p.WriteFloat(group->ExtPointsMinDist);
+    p.WriteFloat(group->ExtPointsMaxDist);
+  }
+  p.WriteVector(target);
+  if (route) {
+    p.WriteSmallInt(int16_t(route->size()));
+    for (const TVec3f& point : *route) p.WriteVector(point);
+  }
+  RunRecordedNow(start);
+  return false;
+}
+
+bool TXRecordManager::RecordGroupApply(TXFormationGroup* group, bool extended) {
+  const GoAhead rule = WriterRule(extended ? kActGroupApplyExt : kActGroupApply);
+  if (!rule.write || !HasGroupRef(group)) return rule.run;
+  TXPackage& p = *frame_;
+  const int32_t start = p.BodyLength();
+  if (group->FormationChanged) RecordGroupFormation(group);
+  const TXPlayer* player = group->GetPlayer();
+  p.WriteByte(extended ? kActGroupApplyExt : kActGroupApply);
+  WriteGroupRef(p, group);
+  p.WriteInt24(player ? player->RandomKey : 0);
+  p.WriteVector(group->FormationPosition);
+  p.WriteVector(group->FormationDirection);
+  p.WriteFloat(group->Angle);
+  p.BeginBits();
+  for (bool flag : {group->DesignTime, group->UseArrowAngle, group->Circular, group->CircularBuilded}) p.WriteBit(flag);
+  p.FlushBits();
+  RunRecordedNow(start);
+  return false;
+}
+
+void TXRecordManager::RunRecordedNow(int32_t start) {
+  TXPackage actions;
+  actions.Clear(kLanActions);
+  actions.WriteData(frame_->Body() + start, frame_->BodyLength() - start);
+  const bool executing = Executing;
+  Executing = true;
+  ExecuteActions(actions);
+  Executing = executing;
+}
+
+bool TXRecordManager::AllowGroupApply(TXGroup* group) {
+  auto* formation = dynamic_cast<TXFormationGroup*>(group);
+  return formation ? RecordGroupApply(formation, false) : true;
+}
+
+bool TXRecordManager::AllowGroupApplyExt(TXGroup* group) {
+  auto* formation = dynamic_cast<TXFormationGroup*>(group);
+  return formation ? RecordGroupApply(formation, true) : true;
+}
+
+bool TXRecordManager::AllowGroupSetPosition(TXGroup* group, const TVec3f& target, const std::vector<TVec3f>* route) {
+  auto* formation = dynamic_cast<TXFormationGroup*>(group);
+  return formation ? RecordGroupSetPosition(formation, target, route) : true;
 }
 
 bool TXRecordManager::RecordMovementMode(TXGameObject* object) {
@@ -555,6 +646,98 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
           formation->StretchAdditive = additive;
           formation->StretchWallMode = wallMode;
           formation->ApplyStretch();
+          break;
+        }
+        case kActGroupMove: {
+          TXGroup* group = ReadGroupRef(package, world);
+          const int32_t randomKey = package.ReadInt24();
+          const TVec3f centre = package.ReadVector(), direction = package.ReadVector();
+          const TVec3f place = package.ReadVector(), facing = package.ReadVector();
+          const float angle = package.ReadFloat();
+          bool bits[14];
+          package.BeginReadBits();
+          for (bool& bit : bits) bit = package.ReadBit();
+          package.EndReadBits();
+          float extAngle = 0, extMin = 0, extMax = 0;
+          if (bits[12]) {
+            extAngle = package.ReadFloat();
+            extMin = package.ReadFloat();
+            extMax = package.ReadFloat();
+          }
+          const TVec3f target = package.ReadVector();
+          std::vector<TVec3f> route;
+          if (bits[13]) {
+            const int16_t count = package.ReadSmallInt();
+            // Every point takes 12 bytes.
+            if (count < 0 || int64_t(count) * 12 > int64_t(package.BodyLength() - package.ReadPosition())) {
+              result = false;
+              break;
+            }
+            route.resize(size_t(count));
+            for (TVec3f& point : route) point = package.ReadVector();
+          }
+          auto* formation = dynamic_cast<TXFormationGroup*>(group);
+          if (!formation) {
+            result = false;
+            break;
+          }
+          if (TXPlayer* player = formation->GetPlayer()) player->RandomKey = randomKey;
+          formation->CentralPosition = centre;
+          formation->CentralDirection() = direction;
+          formation->FormationPosition = place;
+          formation->FormationDirection = facing;
+          formation->Angle = angle;
+          formation->DesignTime = bits[0];
+          formation->MakeCollectingPoints = bits[1];
+          formation->SmoothPointsStart = bits[2];
+          formation->SmoothPointsEnd = bits[3];
+          formation->UseArrowAngle = bits[4];
+          formation->Circular = bits[5];
+          formation->CircularBuilded = bits[6];
+          formation->PermitWidthReflection = bits[7];
+          formation->PermitHeightReflection = bits[8];
+          formation->NearestPoint = bits[9];
+          formation->AdditingMode = bits[10];
+          formation->CCDirToPos = bits[11];
+          formation->ExtPointsBuild = bits[12];
+          if (bits[12]) {
+            formation->ExtPointsAngle = extAngle;
+            formation->ExtPointsMinDist = extMin;
+            formation->ExtPointsMaxDist = extMax;
+          }
+          const std::vector<TVec3f>* handed = formation->RoutePoints;
+          formation->RoutePoints = bits[13] ? &route : nullptr;
+          formation->SetPosition(target);
+          formation->RoutePoints = handed;
+          break;
+        }
+        case kActGroupApply:
+        case kActGroupApplyExt: {
+          TXGroup* group = ReadGroupRef(package, world);
+          const int32_t randomKey = package.ReadInt24();
+          const TVec3f place = package.ReadVector(), facing = package.ReadVector();
+          const float angle = package.ReadFloat();
+          package.BeginReadBits();
+          const bool designTime = package.ReadBit(), useArrowAngle = package.ReadBit();
+          const bool circular = package.ReadBit(), circularBuilded = package.ReadBit();
+          package.EndReadBits();
+          auto* formation = dynamic_cast<TXFormationGroup*>(group);
+          if (!formation) {
+            result = false;
+            break;
+          }
+          if (TXPlayer* player = formation->GetPlayer()) player->RandomKey = randomKey;
+          formation->FormationPosition = place;
+          formation->FormationDirection = facing;
+          formation->Angle = angle;
+          formation->DesignTime = designTime;
+          formation->UseArrowAngle = useArrowAngle;
+          formation->Circular = circular;
+          formation->CircularBuilded = circularBuilded;
+          if (id == kActGroupApply)
+            formation->Apply();
+          else
+            formation->ApplyExt();
           break;
         }
         case kActAddTrackPosition:

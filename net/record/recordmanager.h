@@ -1,7 +1,7 @@
 // TXRecordManager: makes a game reproducible. The actions players and
-// scripts cause (formation changes, grid settings, members' track
-// positions, synchronised state runs and the changes of game objects'
-// states tags) are written as action records into one package of code 1200
+// scripts cause (group move orders and layouts, formation changes, grid
+// settings, members' track positions, synchronised state runs and the
+// changes of game objects' states tags) are written as action records into one package of code 1200
 // per frame. By the record mode the frame packages are kept as a recording
 // (2), played back from a loaded file at their recorded times (1), or
 // exchanged over the LAN in lockstep (3): the host executes its members'
@@ -180,6 +180,14 @@ class TXRecordManager : public TXLanManager {
   // goes ahead now.
   bool RecordGroupFormation(TXFormationGroup* group);
   bool RecordGroupGrid(TXFormationGroup* group);
+  // The move order to target (1), handed route or nullptr, and the
+  // formation layouts (2, 3). Each writes the group's formation (0) first
+  // when it changed. Where the game is recorded the order then runs at once
+  // from its recorded bytes, as a replay and every LAN member run it, and
+  // the writer answers false (the caller has nothing left to do): what the
+  // order does inside (a layout, a member's track) is not recorded again.
+  bool RecordGroupSetPosition(TXFormationGroup* group, const TVec3f& target, const std::vector<TVec3f>* route);
+  bool RecordGroupApply(TXFormationGroup* group, bool extended);
   bool RecordMovementMode(TXGameObject* object);
   // The stretch target (5) and the track-position changes: add (9), clear
   // (10), delete (11).
@@ -217,6 +225,9 @@ class TXRecordManager : public TXLanManager {
   bool AllowAddTrackPosition(TXGroup* group) override;
   bool AllowClearTrackPositions(TXGroup* group) override;
   bool AllowDeleteTrackPosition(TXGroup* group, int32_t index) override;
+  bool AllowGroupApply(TXGroup* group) override;
+  bool AllowGroupApplyExt(TXGroup* group) override;
+  bool AllowGroupSetPosition(TXGroup* group, const TVec3f& target, const std::vector<TVec3f>* route) override;
 
  protected:
   void AcceptGamePackage(std::unique_ptr<TXPackage> package) override;
@@ -237,6 +248,9 @@ class TXRecordManager : public TXLanManager {
   // The recorded state runs left for the end of the frame, executed.
   void RunDeferredStates();
   void NumberWorldObjects(const TXRecordWorld& world);
+  // The frame package's actions from byte start on, executed at once as
+  // the frame step executes them.
+  void RunRecordedNow(int32_t start);
   // A cleared frame package from the spares, which are made in batches
   // with room for a frame's actions, so that recording frames allocates
   // nothing most of the time.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +20,10 @@
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "movement/groups/group.h"
+#include "movement/track/trackpoint.h"
 #include "net_fixture.h"
 #include "objects/gameobject.h"
+#include "objects/world.h"
 #include "script/handles.h"
 #include "script/scripthost.h"
 
@@ -38,6 +41,8 @@ struct CountedState : TXBaseState {
 struct RecordHost : test::TestPlayersHost {
   IXRecordManager* records = nullptr;
   IXRecordManager* RecordManager() const override { return records; }
+  TXWorld* world = nullptr;
+  TXWorld* World() const override { return world; }
 };
 
 // One side's world: two players ("Red", "Blue") with formation groups and
@@ -289,6 +294,190 @@ TEST_F(RecordTest, FormationGridAndTrackRecordsHaveTheirBytesAndComeBackOnRealGr
   EXPECT_EQ(grid.GridCols(), 7);
   EXPECT_EQ(grid.MaxCols, 9);
   EXPECT_EQ(int(grid.GridFormat()), 2);
+}
+
+// What a group's orders leave behind: its place and facing, the members'
+// positions and track points, the player's generator.
+std::vector<float> GroupOutcome(TXFormationGroup* group) {
+  std::vector<float> out{group->FormationPosition.x, group->FormationPosition.z, group->FormationDirection.x,
+                         group->FormationDirection.z, float(group->GetPlayer()->RandomKey)};
+  for (int32_t i = 0; i < group->CountGameObjects(); ++i) {
+    TXGameObject* member = group->GetGameObject(i);
+    const TVec3f p = member->Position().GetAsAffine();
+    out.insert(out.end(), {p.x, p.z});
+    const auto* track = member->HasOwnTrackPoint() ? dynamic_cast<TXMovingTrackPoint*>(member->TrackPoint()) : nullptr;
+    out.push_back(track ? float(track->GetPointCount()) : -1.0f);
+    for (int32_t k = 0; track && k < track->GetPointCount(); ++k)
+      out.insert(out.end(), {track->GetPoint(k).x, track->GetPoint(k).z});
+  }
+  for (const TVec3f& p : group->LastMoveOrder().Route) out.insert(out.end(), {p.x, p.z});
+  return out;
+}
+
+TEST_F(RecordTest, MoveAndLayoutOrdersRunFromTheirRecordedBytesAsTheirReplayRunsThem) {
+  // A recording side and a replaying side, each on a 32 x 32 unit world
+  // with a blue group of six members in three columns at random offsets.
+  struct Side {
+    TXRecordManager records;
+    RecordWorld world{&records};
+    TXWorld ground{64, 64};
+    TXFormationGroup* group = nullptr;
+    Side() {
+      world.host.world = &ground;
+      records.SetWorld([this] { return world.View(); });
+      world.Group(world.blue);
+      group = world.Group(world.blue);
+      for (int32_t i = 0; i < 6; ++i) group->AddGameObject(world.Object(30 + i, float(i % 3) - 1, float(i / 3)));
+      group->GameObjectsGrid().SetColumns(3);
+      group->GameObjectsGrid().RebuildIfChanged();
+      group->SetRandomOffset(true);
+      group->SetOffsetX(0.25f);
+      group->SetOffsetY(0.25f);
+      group->DesignTime = false;
+      group->UseArrowAngle = false;
+      group->FormationPosition = {2, 0, 1};
+      group->FormationDirection = {0, 0, 1};
+      group->Angle = 40;
+      world.blue->RandomKey = 12345;
+    }
+  };
+  const std::vector<TVec3f> route{{0, 0, 0.5f}, {4, 0, 2}, {6, 0, 6}};
+  struct Case {
+    const char* what;
+    uint8_t id;
+    std::function<void(TXRecordManager&, TXFormationGroup*)> order;
+  };
+  const Case cases[] = {
+      {"apply", kActGroupApply, [](TXRecordManager&, TXFormationGroup* g) { g->Apply(); }},
+      {"apply, extended", kActGroupApplyExt, [](TXRecordManager&, TXFormationGroup* g) { g->ApplyExt(); }},
+      {"move on a straight line", kActGroupMove,
+       [](TXRecordManager&, TXFormationGroup* g) {
+         g->SetPosition({5, 0, 4});
+       }},
+      {"move on the spot (it lays the rows inside)", kActGroupMove,
+       [](TXRecordManager&, TXFormationGroup* g) {
+         g->FastCalcCentralPosition();
+         g->SetPosition(g->CentralPosition);
+       }},
+      {"move along a handed route", kActGroupMove,
+       [&route](TXRecordManager&, TXFormationGroup* g) {
+         g->RoutePoints = &route;
+         g->SetPosition({6, 0, 6});
+         g->RoutePoints = nullptr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Side recording, replay;
+    recording.records.SetRecordMode(2);
+    recording.records.RecordEnabled = true;
+    c.order(recording.records, recording.group);
+    const TXPackage& frame = recording.records.FramePackage();
+    // The formation first (it changed), then the order, and nothing the
+    // order did inside.
+    ASSERT_GT(frame.BodyLength(), 20);
+    EXPECT_EQ(frame.Body()[0], kActGroupFormation);
+    const uint8_t* order = frame.Body() + 20;
+    EXPECT_EQ(order[0], c.id);
+    EXPECT_EQ(std::vector<uint8_t>(order + 1, order + 6), (std::vector<uint8_t>{1, 1, 0x39, 0x30, 0}))
+        << "blue's second group, the generator's key 12345";
+    const int32_t orderBytes = c.id == kActGroupMove ? 1 + 2 + 3 + 48 + 4 + 2 + 12 + 12 : 1 + 2 + 3 + 24 + 4 + 1;
+    const bool routed = c.id == kActGroupMove && order[59] & 0x20;
+    EXPECT_EQ(frame.BodyLength(), 20 + orderBytes + (routed ? 2 + 12 * int32_t(route.size()) : 0));
+    EXPECT_EQ(recording.records.IncomingCount(), 0u);
+
+    // The replay runs the recorded bytes on its own side alike.
+    replay.records.SetRecordMode(1);
+    replay.records.RecordEnabled = true;
+    replay.records.Executing = true;
+    TXPackage copy;
+    copy.Assign(&frame);
+    EXPECT_TRUE(replay.records.ExecuteActions(copy));
+    EXPECT_EQ(GroupOutcome(replay.group), GroupOutcome(recording.group));
+    if (c.id != kActGroupMove) {
+      EXPECT_NE(recording.world.blue->RandomKey, 12345) << "the offsets drew from blue's generator";
+    }
+    // The members were given their tracks.
+    EXPECT_TRUE(recording.group->GetGameObject(0)->HasOwnTrackPoint());
+  }
+}
+
+TEST_F(RecordTest, MoveAndApplyRecordsHaveTheirBytes) {
+  Mode(2);
+  world.Group(world.red);
+  TXFormationGroup* group = world.Group(world.red);
+  // The fields the records carry; each order changes some of them.
+  auto set = [&] {
+    group->FormationChanged = false;
+    world.red->RandomKey = 0x010203;
+    group->CentralPosition = {1, 2, 3};
+    group->CentralDirection() = {0, 0, 1};
+    group->FormationPosition = {-4, 0, 5};
+    group->FormationDirection = {1, 0, 0};
+    group->Angle = 90;
+    group->DesignTime = true;  // at once: a group without members does nothing
+    group->MakeCollectingPoints = false;
+    group->SmoothPointsStart = true;
+    group->SmoothPointsEnd = false;
+    group->UseArrowAngle = true;
+    group->Circular = false;
+    group->CircularBuilded = true;
+    group->PermitWidthReflection = false;
+    group->PermitHeightReflection = true;
+    group->NearestPoint = true;
+    group->AdditingMode = false;
+    group->CCDirToPos = true;
+    group->ExtPointsBuild = true;
+    group->ExtPointsAngle = 1.5f;
+    group->ExtPointsMinDist = 0.25f;
+    group->ExtPointsMaxDist = 2;
+  };
+  const std::vector<TVec3f> route{{1, 0, 1}, {2, 0, 2}};
+  const std::vector<uint8_t> head{0, 1, 3, 2, 1};  // player 0, group 1, the key
+  auto vectors = [](std::vector<uint8_t>& bytes, std::initializer_list<float> values) {
+    for (float f : values) Put(bytes, f);
+  };
+  for (const bool routed : {false, true}) {
+    SCOPED_TRACE(routed ? "with a handed route" : "finding its own");
+    set();
+    rm.FramePackage().Clear(kLanActions);
+    EXPECT_FALSE(rm.RecordGroupSetPosition(group, {7, 0, -7}, routed ? &route : nullptr))
+        << "it ran from its bytes already";
+    std::vector<uint8_t> golden{kActGroupMove};
+    golden.insert(golden.end(), head.begin(), head.end());
+    vectors(golden, {1, 2, 3, 0, 0, 1, -4, 0, 5, 1, 0, 0, 90});
+    // DesignTime 1, MakeCollectingPoints 0, SmoothPointsStart 1, SmoothPointsEnd 0,
+    // UseArrowAngle 1, Circular 0, CircularBuilded 1, PermitWidthReflection 0;
+    // PermitHeightReflection 1, NearestPoint 1, AdditingMode 0, CCDirToPos 1,
+    // ExtPointsBuild 1, the route 0 or 1.
+    golden.push_back(0b01010101);
+    golden.push_back(routed ? 0b111011 : 0b011011);
+    vectors(golden, {1.5f, 0.25f, 2, 7, 0, -7});
+    if (routed) {
+      Put<int16_t>(golden, 2);
+      vectors(golden, {1, 0, 1, 2, 0, 2});
+    }
+    EXPECT_EQ(BodyOf(rm.FramePackage()), golden);
+    // Moved to the target at once (design time), the target limited to the
+    // map's edge where a world has one; here none does.
+    EXPECT_EQ(group->FormationPosition.x, 7);
+  }
+  for (const bool extended : {false, true}) {
+    set();
+    rm.FramePackage().Clear(kLanActions);
+    EXPECT_FALSE(rm.RecordGroupApply(group, extended));
+    std::vector<uint8_t> golden{extended ? kActGroupApplyExt : kActGroupApply};
+    golden.insert(golden.end(), head.begin(), head.end());
+    vectors(golden, {-4, 0, 5, 1, 0, 0, 90});
+    golden.push_back(0b1011);  // DesignTime, UseArrowAngle, Circular, CircularBuilded
+    EXPECT_EQ(BodyOf(rm.FramePackage()), golden);
+  }
+  // A member of no player's groups has no reference: it runs unrecorded.
+  TXFormationGroup loose;
+  rm.FramePackage().Clear(kLanActions);
+  EXPECT_TRUE(rm.RecordGroupApply(&loose, false));
+  EXPECT_TRUE(rm.RecordGroupSetPosition(&loose, {1, 0, 1}, nullptr));
+  EXPECT_EQ(rm.FramePackage().BodyLength(), 0);
 }
 
 TEST_F(RecordTest, StretchAndTrackPositionRecordsHaveTheirBytesAndComeBackOnRealGroups) {

@@ -1,0 +1,8 @@
+// The net tests run with the movement classes installed, as the program
+// installs them at start-up: recorded group orders give their members
+// moving track points.
+#include "movement/movement.h"
+
+namespace {
+[[maybe_unused]] const bool g_installed = (engine::RegisterMovementClasses(), true);
+}  // namespace
