@@ -18,6 +18,7 @@
 #include "project/map/map.h"
 #include "project/players/players.h"
 #include "project/project.h"
+#include "project/roles/projectlinks.h"
 #include "scene/cadencer.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
@@ -72,6 +73,7 @@ TXRecordWorld TXRecordManager::World() const {
   world.paused = project->Cadencer().Paused;
   if (TXDateTimeManager* clock = project->DateTimeManager()) world.speedFactor = clock->GetSpeedFactor();
   world.running = project->Mode() == TXProjectMode::pmRun;
+  world.guiRoot = dynamic_cast<IXGuiRootLink*>(project->GuiBaseControl());
   return world;
 }
 
@@ -344,8 +346,61 @@ void TXRecordManager::NumberWorldObjects(const TXRecordWorld& world) {
 
 void TXRecordManager::OnTerminated(int32_t reason) {
   TXLanManager::OnTerminated(reason);
-  std::lock_guard lock(IncomingLock());
-  incoming_.clear();
+  {
+    std::lock_guard lock(IncomingLock());
+    incoming_.clear();
+  }
+  ToGuiRoot(leTerminated, reason);
+}
+
+// ---------------------------------------------------------------------------
+// LAN events
+
+void TXRecordManager::ToGuiRoot(int32_t code, int32_t tag) {
+  const TXRecordWorld world = World();
+  if (world.running && world.guiRoot) world.guiRoot->LanEvent(code, tag);
+}
+
+void TXRecordManager::OnConnecting(TXLanClientInfoBase* member) {
+  TXLanManager::OnConnecting(member);
+  ToGuiRoot(leConnect, IdOf(member));
+}
+
+void TXRecordManager::OnDisconnecting(TXLanClientInfoBase* member) {
+  // The id first: the record goes after the handling.
+  const int32_t id = IdOf(member);
+  TXLanManager::OnDisconnecting(member);
+  ToGuiRoot(leDisconnect, id);
+}
+
+void TXRecordManager::OnError(TXLanClientInfoBase* member) {
+  TXLanManager::OnError(member);
+  ToGuiRoot(leError, IdOf(member));
+}
+
+void TXRecordManager::OnClientInfo(TXLanClientInfoBase* member) {
+  TXLanManager::OnClientInfo(member);
+  ToGuiRoot(leClientInfo, IdOf(member));
+}
+
+void TXRecordManager::OnServerList() {
+  TXLanManager::OnServerList();
+  ToGuiRoot(leLocalSrvList, 0);
+}
+
+void TXRecordManager::OnParser(TXLanClientInfoBase* member) {
+  TXLanManager::OnParser(member);
+  ToGuiRoot(leParser, IdOf(member));
+}
+
+void TXRecordManager::OnLanEvent(int32_t code) {
+  TXLanManager::OnLanEvent(code);
+  ToGuiRoot(code, 0);
+}
+
+void TXRecordManager::OnGameStarted() {
+  TXLanManager::OnGameStarted();
+  ToGuiRoot(leReady, 0);
 }
 
 void TXRecordManager::WriteRecordSection(TStream& stream) {

@@ -39,6 +39,7 @@ class TKRTParserStruct;
 class TXFormationGroup;
 class TXGameObject;
 class TXGroup;
+class IXGuiRootLink;
 class TXPlayer;
 class TXPlayers;
 class TXSpacePartition;
@@ -98,6 +99,8 @@ struct TXRecordWorld {
   float speedFactor = 200;
   // The program is in a game (LAN events reach the GUI only then).
   bool running = false;
+  // The GUI root LAN events go to; nullptr when there is none.
+  IXGuiRootLink* guiRoot = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -231,7 +234,18 @@ class TXRecordManager : public TXLanManager {
 
  protected:
   void AcceptGamePackage(std::unique_ptr<TXPackage> package) override;
+  // The session's notifications, after the inherited handling, reach the
+  // GUI root while the program is in a game: the code with the member's id
+  // (0 for none) or, for the end, the reason.
   void OnTerminated(int32_t reason) override;
+  void OnConnecting(TXLanClientInfoBase* member) override;
+  void OnDisconnecting(TXLanClientInfoBase* member) override;
+  void OnError(TXLanClientInfoBase* member) override;
+  void OnClientInfo(TXLanClientInfoBase* member) override;
+  void OnServerList() override;
+  void OnParser(TXLanClientInfoBase* member) override;
+  void OnLanEvent(int32_t code) override;
+  void OnGameStarted() override;
 
  private:
   // Whether writers 0-6 and 9-11 go ahead and whether they write.
@@ -248,6 +262,8 @@ class TXRecordManager : public TXLanManager {
   // The recorded state runs left for the end of the frame, executed.
   void RunDeferredStates();
   void NumberWorldObjects(const TXRecordWorld& world);
+  void ToGuiRoot(int32_t code, int32_t tag);
+  static int32_t IdOf(const TXLanClientInfoBase* member) { return member ? member->ID : 0; }
   // The frame package's actions from byte start on, executed at once as
   // the frame step executes them.
   void RunRecordedNow(int32_t start);

@@ -24,6 +24,7 @@
 #include "net_fixture.h"
 #include "objects/gameobject.h"
 #include "objects/world.h"
+#include "project/roles/projectlinks.h"
 #include "script/handles.h"
 #include "script/scripthost.h"
 
@@ -1027,17 +1028,19 @@ TEST(RecordLan, AMemberAsksTheHostFollowsItsPackagesAndSendsNothingBack) {
   }
 
   // A member's writers: it asks the host for formation, grid and stretch
-  // settings and follows the host's packages for the rest.
+  // settings and follows the host's packages for the rest (group orders
+  // and layouts too).
   {
     TXFormationGroup* group = memberWorld.Group(memberWorld.blue);
     struct Row {
       int writer;
       bool executing, runs, written;
     };
-    const Row rows[] = {{0, false, false, true},  {0, true, true, false},  {4, false, false, true},
-                        {4, true, true, false},   {5, false, false, true}, {5, true, false, false},
-                        {9, false, false, false}, {9, true, true, false},  {10, false, false, false},
-                        {11, true, true, false}};
+    const Row rows[] = {{0, false, false, true},  {0, true, true, false},   {4, false, false, true},
+                        {4, true, true, false},   {5, false, false, true},  {5, true, false, false},
+                        {9, false, false, false}, {9, true, true, false},   {10, false, false, false},
+                        {11, true, true, false},  {1, false, false, false}, {1, true, true, false},
+                        {2, false, false, false}, {3, true, true, false}};
     for (const Row& row : rows) {
       SCOPED_TRACE("writer " + std::to_string(row.writer) + " executing " + std::to_string(row.executing));
       member.Executing = row.executing;
@@ -1052,6 +1055,13 @@ TEST(RecordLan, AMemberAsksTheHostFollowsItsPackagesAndSendsNothingBack) {
           break;
         case 5:
           runs = member.RecordGroupStretch(group);
+          break;
+        case 1:
+          runs = member.RecordGroupSetPosition(group, {1, 0, 1}, nullptr);
+          break;
+        case 2:
+        case 3:
+          runs = member.RecordGroupApply(group, row.writer == 3);
           break;
         case 9:
           runs = member.RecordAddTrackPosition(group);
@@ -1131,6 +1141,90 @@ TEST(RecordLan, AMemberAsksTheHostFollowsItsPackagesAndSendsNothingBack) {
   EXPECT_EQ(BodyOf(*member.RecordPackages().back()), queued);
   host.Terminate(0);
   member.Terminate(0);
+}
+
+// A GUI root that notes the LAN events it is given.
+struct GuiRootEvents : IXGuiRootLink {
+  std::vector<std::string> events;
+  void SetProject(TXProject*) override {}
+  void RunCreateGUIState() override {}
+  void RunDestroyGUIState() override {}
+  void ResizeLayers(int32_t, int32_t) override {}
+  void LayoutAfterResize() override {}
+  void LanEvent(int32_t code, int32_t tag) override { events.push_back(std::to_string(code) + " " + Id(tag)); }
+  bool Saw(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
+  // Member ids as addresses.
+  static std::string Id(int32_t tag) { return tag > 255 ? test::Ip(tag) : std::to_string(tag); }
+};
+
+// A record manager on 127.0.0.last whose GUI root takes its LAN events
+// while inGame says the program is in a game.
+struct GuiPeer {
+  TXRecordManager lan;
+  RecordWorld world{&lan};
+  GuiRootEvents gui;
+  bool inGame = true;
+  GuiPeer(uint8_t last, uint16_t port) {
+    lan.SetOwnAddress(test::Loopback(last));
+    lan.SetPort(port);
+    lan.SetBroadcastAddress(test::kLoopbackBroadcast);
+    lan.SetUDPPort(test::TestUdpPort());
+    lan.SetWorld([this] {
+      TXRecordWorld view = world.View();
+      view.running = inGame;
+      view.guiRoot = &gui;
+      return view;
+    });
+  }
+};
+
+TEST(RecordLan, SessionEventsReachTheGuiRootInAGameWithTheMembersIdOrTheReason) {
+  test::LogCapture log;
+  GuiPeer host(1, 0);
+  // Outside a game the GUI hears nothing.
+  host.inGame = false;
+  ASSERT_TRUE(host.lan.CreateGame(""));
+  EXPECT_TRUE(host.gui.events.empty());
+  host.inGame = true;
+
+  GuiPeer member(2, host.lan.ListenPort());
+  member.lan.JoinGame("", "127.0.0.1", false);
+  ASSERT_TRUE(Pump([&] { return host.lan.MemberCount() == 2 && member.lan.MemberCount() == 2; }));
+  EXPECT_EQ(host.gui.events, (std::vector<std::string>{"4 127.0.0.2"}));
+  EXPECT_TRUE(member.gui.Saw("4 127.0.0.2") && member.gui.Saw("4 127.0.0.1")) << member.gui.events.size();
+
+  // A member's record, the server's record, a parser tree.
+  member.lan.OwnInfo().PlayerName = "Blue";
+  member.lan.BroadcastClientInfo();
+  ASSERT_TRUE(Pump([&] { return host.gui.Saw("7 127.0.0.2"); }));
+  host.lan.SetMapFile("data\\maps\\sample.map");
+  ASSERT_TRUE(Pump([&] { return member.gui.Saw("8 0"); })) << "the server record, through the session's own code";
+  TKRTParserStruct tree;
+  tree.WriteString("Say", "hello");
+  host.lan.SendParser(5, &tree);
+  ASSERT_TRUE(Pump([&] { return member.gui.Saw("6 127.0.0.1"); }));
+
+  // The game starts on both.
+  host.lan.DoStart();
+  member.lan.DoStart();
+  ASSERT_TRUE(Pump([&] { return host.lan.GameState() == 2 && member.lan.GameState() == 2; }));
+  host.lan.DoReady();
+  member.lan.DoReady();
+  ASSERT_TRUE(Pump([&] { return host.gui.Saw("1 0") && member.gui.Saw("1 0"); }));
+
+  // A join with a wrong password ends with the reason 1.
+  host.lan.ServerInfo().Password = "secret";
+  GuiPeer stranger(3, host.lan.ListenPort());
+  stranger.lan.JoinGame("guess", "127.0.0.1", false);
+  ASSERT_TRUE(Pump([&] { return stranger.lan.LanMode() == 0; }));
+  EXPECT_TRUE(stranger.gui.Saw("2 1"));
+
+  // The member leaves: its own end (reason 0) there, its leaving here.
+  member.gui.events.clear();
+  member.lan.Terminate(0);
+  EXPECT_EQ(member.gui.events.front(), "2 0");
+  EXPECT_TRUE(member.gui.Saw("3 127.0.0.2"));
+  ASSERT_TRUE(Pump([&] { return host.gui.Saw("3 127.0.0.2"); }));
 }
 
 }  // namespace
