@@ -351,6 +351,9 @@ class TXWorld : public TObject {
   // nothing). Not owned: the path thread sets and clears it.
   IXPathJobs* PathJobs = nullptr;
   TXTrackNodeSet& TrackNodes() { return *trackNodes_; }
+  // The turning points of the formation logics' last path search, for
+  // scripts to read one by one (empty at first).
+  TAffineVectorList LogicTrackPoints;
 
   // --- States from the ground (worldstates.cpp)
 

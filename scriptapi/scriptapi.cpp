@@ -9,6 +9,7 @@
 #include "scriptapi/map/map.h"
 #include "scriptapi/misc/misc.h"
 #include "scriptapi/objects/objects.h"
+#include "scriptapi/players/players.h"
 
 namespace engine::scriptapi {
 
@@ -25,7 +26,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfLAN, "RegisterLanFunctions", 107, LanTables()},
       {F::sbfMap, "RegisterMapFunctions", 124, MapTables()},
       {F::sbfMiscUtilities, "RegisterMiscFunctions", 175, MiscTables(), &DeclareMiscValues},
-      {F::sbfPlayers, "RegisterPlayerFunctions", 224, {}},
+      {F::sbfPlayers, "RegisterPlayerFunctions", 224, PlayerTables()},
       {F::sbfProject, "RegisterProjectFunctions", 374, ProjectTables()},
       {F::sbfSound, "RegisterSoundFunctions", 101, {}},
       {F::sbfStateMachines, "RegisterStateMachineFunctions", 106, StateMachineTables(), &ResetScriptArrays},

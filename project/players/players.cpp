@@ -15,6 +15,7 @@
 #include "content/objectcollection.h"
 #include "content/properties.h"
 #include "content/races.h"
+#include "objects/collisioninterface.h"
 #include "objects/gameobject.h"
 #include "project/players/armies.h"
 #include "project/players/groups.h"
@@ -456,7 +457,12 @@ TXPlayers::TXPlayers(TComponent* owner)
       scenarioList_(std::make_unique<TXScenarioList>(this)),
       objectSite_(NewPlayersObjectSite(*this)) {}
 
-TXPlayers::~TXPlayers() { ClearPlayers(); }
+TXPlayers::~TXPlayers() {
+  // Players taken out while a state ran go first: they still read this
+  // list's host as they go.
+  if (DMScriptInstanceExists()) DMScriptInstance().ReleaseHeld(this);
+  ClearPlayers();
+}
 
 void TXPlayers::SetProject(TXProject* project, std::unique_ptr<IXPlayersHost> host) {
   if (project == project_) return;
@@ -537,18 +543,41 @@ TXPlayer* TXPlayers::AddPlayer() {
   return players_.back().get();
 }
 
-void TXPlayers::DeletePlayer(int32_t index) {
-  TXPlayer* player = GetPlayerAt(index);
-  if (!player) return;
+void TXPlayers::ForgetPlayer(TXPlayer* player) {
   if (host_) host_->PlayerDeleted(player);
   for (const auto& other : players_) {
     other->RemoveFriend(player);
     other->RemoveEnemy(player);
   }
+}
+
+void TXPlayers::DeletePlayer(int32_t index) {
+  TXPlayer* player = GetPlayerAt(index);
+  if (!player) return;
+  ForgetPlayer(player);
   // Freed while still listed (its objects' states may look it up), then
   // removed.
   players_[size_t(index)].reset();
   players_.erase(players_.begin() + index);
+}
+
+std::unique_ptr<TXPlayer> TXPlayers::ExtractPlayer(int32_t index) {
+  TXPlayer* player = GetPlayerAt(index);
+  if (!player) return nullptr;
+  ForgetPlayer(player);
+  std::unique_ptr<TXPlayer> taken = std::move(players_[size_t(index)]);
+  players_.erase(players_.begin() + index);
+  return taken;
+}
+
+TXCollisionInterface& TXPlayers::AttackLogicInterface() {
+  if (!attackLogicInterface_) attackLogicInterface_.reset(NewCollisionInterface());
+  return *attackLogicInterface_;
+}
+
+TXCollisionInterface& TXPlayers::PointLogicInterface() {
+  if (!pointLogicInterface_) pointLogicInterface_.reset(NewCollisionInterface());
+  return *pointLogicInterface_;
 }
 
 void TXPlayers::ClearPlayers() {

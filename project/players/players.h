@@ -37,6 +37,7 @@ class TStringList;
 class TXAnimationsLibrary;
 class TXMaterialLibraryInterfaceCollection;
 class TXArmies;
+class TXCollisionInterface;
 class TXDateTimeManager;
 class TXGameObject;
 class TXGroup;
@@ -366,6 +367,10 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   // Out of every friend and enemy list, freed, removed; a bad index does
   // nothing.
   void DeletePlayer(int32_t index);
+  // The same without the freeing: the caller owns the player (nullptr for a
+  // bad index). A player taken out while one of its states runs is freed
+  // once the run has returned.
+  std::unique_ptr<TXPlayer> ExtractPlayer(int32_t index);
   void RemovePlayer(TXPlayer* player) { DeletePlayer(IndexOfPlayer(player)); }
   void ClearPlayers();
   int32_t FindUniqueIdOf(const TXGameObject* object) const;
@@ -387,6 +392,13 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   void RunBeforeSaveStates();
   void RunAfterLoadStates();
 
+  // The collision interfaces the formation logics test lines and search
+  // paths with: the classic attack's and the point logic's. Made of the
+  // installed collision class on first use; their first user binds them to
+  // a world.
+  TXCollisionInterface& AttackLogicInterface();
+  TXCollisionInterface& PointLogicInterface();
+
   // The scenarios shared by all players (owned).
   TXScenarioList& ScenarioList() const { return *scenarioList_; }
 
@@ -395,6 +407,10 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   void ProgressFrame(const TKRTProgressTimes& times) override;
 
  private:
+  // The host lets go of the player, which leaves every friend and enemy
+  // list.
+  void ForgetPlayer(TXPlayer* player);
+
   TXProject* project_ = nullptr;                // the owner; not owned
   std::unique_ptr<IXPlayersHost> projectHost_;  // owned: reads the project
   IXPlayersHost* host_ = nullptr;               // projectHost_ or the caller's
@@ -403,6 +419,7 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   std::vector<std::unique_ptr<TXPlayer>> players_;  // owned; the index is the player's
   std::unique_ptr<TXScenarioList> scenarioList_;    // owned
   std::unique_ptr<IXGameObjectSite> objectSite_;    // owned
+  std::unique_ptr<TXCollisionInterface> attackLogicInterface_, pointLogicInterface_;  // owned
 };
 
 // "pmEdit" for 1, "pmRun" for 2, "pmNone" for anything else.

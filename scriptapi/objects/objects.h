@@ -13,6 +13,10 @@
 
 #include "scriptapi/frame/rows.h"
 
+namespace engine {
+class TXGameObject;
+}
+
 namespace engine::scriptapi {
 
 // Bases of the topics' blocks (size in the comment).
@@ -71,5 +75,13 @@ TApiTable GameObjectSwitchingRows();
 TApiTable GameObjectFrameRows();
 TApiTable GameObjectHierarchyRows();
 std::vector<TApiTable> GameObjectTables();
+
+// Destruction from scripts. A running state of the object, or of one below
+// it, would be freed under its own code: such an object leaves its player,
+// the partition and the scene now, and the script host frees it after the
+// run (at the players' next frame); any other is freed now.
+bool RunsInside(TXGameObject& o);
+void HoldUntilRunEnds(TXGameObject& o);
+void DestroyGameObject(TXGameObject& o);
 
 }  // namespace engine::scriptapi

@@ -16,6 +16,30 @@
 
 namespace engine::scriptapi {
 
+bool RunsInside(TXGameObject& o) {
+  if (!DMScriptInstanceExists()) return false;
+  for (auto* p = DMScriptInstance().CurrentOwnerAs<TXGameObject>(); p; p = p->GetParentObject())
+    if (p == &o) return true;
+  return false;
+}
+
+void HoldUntilRunEnds(TXGameObject& o) {
+  // Its player may go before the host frees it: it keeps none.
+  if (o.IsWorldObject())
+    if (IXGamePlayer* player = o.GetGamePlayer()) player->DetachGameObject(&o);
+  o.SetPlayer(nullptr);
+  o.ReleaseSpaceChild();
+  o.Reparent(nullptr);
+  DMScriptInstance().HoldWhileRunning(nullptr, std::unique_ptr<TObject>(&o));
+}
+
+void DestroyGameObject(TXGameObject& o) {
+  if (RunsInside(o))
+    HoldUntilRunEnds(o);
+  else
+    delete &o;
+}
+
 namespace {
 
 using K = THandleKind;
@@ -144,28 +168,6 @@ void DoProgress(TXGameObject& o) {
   if (TXProject* project = BoundProject()) o.ProgressFrame(project->Cadencer().GetCurrentProgressTimes());
 }
 
-// True when the running state belongs to the object or to one below it.
-bool RunsInside(TXGameObject& o) {
-  if (!DMScriptInstanceExists()) return false;
-  for (auto* p = DMScriptInstance().CurrentOwnerAs<TXGameObject>(); p; p = p->GetParentObject())
-    if (p == &o) return true;
-  return false;
-}
-// Freed now. A running state of the object or of one below it would be
-// freed under its own code: the object then leaves its player, the
-// partition and the scene now, and the script host frees it after the run
-// (at the players' next frame).
-void Destroy(TXGameObject& o) {
-  if (!RunsInside(o)) {
-    delete &o;
-    return;
-  }
-  if (o.IsWorldObject())
-    if (IXGamePlayer* player = o.GetGamePlayer()) player->DetachGameObject(&o);
-  o.ReleaseSpaceChild();
-  o.Reparent(nullptr);
-  DMScriptInstance().HoldWhileRunning(nullptr, std::unique_ptr<TObject>(&o));
-}
 void RequestDestroy(TXGameObject& o) {
   if (TXProject* project = BoundProject()) project->RecordManager()->RequestDestroy(&o);
 }
@@ -254,7 +256,8 @@ const TApiRow kRows[] = {
     Row<&Pair<&ResetProgressLastTime>::ByHandle>(
         Ex<16>, "procedure GameObjectResetProgressLastTimeByHandle(const goHnd : Integer)", kObject),
     Row<&Pair<&DoProgress>::ByHandle>(Ex<17>, "procedure GameObjectDoProgressByHandle(const goHnd : Integer)", kObject),
-    Row<&Pair<&Destroy>::ByHandle>(Ex<18>, "procedure GameObjectDestroyByHandle(const GOHandle : Integer)", kObject),
+    Row<&Pair<&DestroyGameObject>::ByHandle>(Ex<18>, "procedure GameObjectDestroyByHandle(const GOHandle : Integer)",
+                                             kObject),
     Row<&Pair<&RequestDestroy>::ByHandle>(Ex<19>, "procedure GameObjectRequestToDestroyByHandle(const goHnd : Integer)",
                                           kObject),
 };
