@@ -1,8 +1,8 @@
 // Scripts and the players of the sample game's start map (Aldric, Sylva and
 // the castle's owner): creating and finding players, relations, deleting the
 // interface player, the castles' extent and the outer gate on castles built
-// by hand, and the Elves' own states: rangers made by the global machine
-// that stand on the ground and outlive a save and a load.
+// by hand, and the sample Elves' machine calling raiders whose rangers stand
+// on the ground and outlive a save and a load.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -352,6 +352,12 @@ TEST_F(CastleScripts, TheOuterGateReachesFarthestWithoutCrossingAWall) {
 // The Elves' machine
 
 TEST_F(PlayerScripts, TheElvesCallRaidersWhoseRangersStandOnTheGroundAndSurviveASaveAndALoad) {
+  // The Elves' machine of the sample scripts.
+  TXStateMachine elves;
+  elves.LoadFromFile("data\\scripts\\elves.txt");
+  ASSERT_NE(elves.StateByName("Raid"), nullptr);
+  sylva->SetGlobalStateMachine(&elves);
+  sylva->GlobalStateMachine().CompileAllStates();
   const int32_t rangersBefore = sylva->GetGameObjectCount();
   sylva->GlobalStateMachine().ExecuteStateByName("Raid");
   TXPlayer* raiders = Named("Raiders");
