@@ -450,5 +450,8 @@ TObject* TXProject::Group(TObject* player, int index) const {
   const auto* owner = dynamic_cast<const TXPlayer*>(player);
   return owner ? owner->Groups().GetGroup(index) : nullptr;
 }
+TObject* TXProject::FindGroupByNames(std::string_view player, std::string_view group) const {
+  return players_->FindGroupByNames(std::string(player), std::string(group));
+}
 
 }  // namespace engine

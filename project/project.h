@@ -406,6 +406,7 @@ class TXProject : public TComponent, public IScriptProjectLink, public IXManager
   TObject* Player(int index) const override;
   int GroupCount(TObject* player) const override;
   TObject* Group(TObject* player, int index) const override;
+  TObject* FindGroupByNames(std::string_view player, std::string_view group) const override;
 
  private:
   // The camera's point on the ground in the terrain's frame.

@@ -522,6 +522,11 @@ TXGameObject* TXPlayers::FindGameObjectByNames(const std::string& playerName, co
   return player ? player->FindGameObjectByName(objectName) : nullptr;
 }
 
+TXGroup* TXPlayers::FindGroupByNames(const std::string& playerName, const std::string& groupName) const {
+  const TXPlayer* player = FindPlayerByName(playerName);
+  return player ? player->Groups().FindByName(groupName) : nullptr;
+}
+
 TXPlayer* TXPlayers::FindUserPlayer(const std::string& name) const {
   TXPlayer* named = FindPlayerByName(name);
   if (named && named->ControlMode == TXControlMode::cmPlayer) return named;

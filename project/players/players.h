@@ -359,6 +359,9 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   int32_t IndexOfPlayer(const TXPlayer* player) const;
   TXPlayer* FindPlayerByName(const std::string& name) const;
   TXGameObject* FindGameObjectByNames(const std::string& playerName, const std::string& objectName) const;
+  // The group of that name (any case) of the first player of that name;
+  // nullptr when either is missing.
+  TXGroup* FindGroupByNames(const std::string& playerName, const std::string& groupName) const;
   // The user's player: that name when it is cmPlayer, else the first
   // cmPlayer player, else the player of that name.
   TXPlayer* FindUserPlayer(const std::string& name) const;

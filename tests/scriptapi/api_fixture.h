@@ -30,6 +30,9 @@ struct PlayersLink : IScriptProjectLink {
     auto* p = dynamic_cast<TXPlayer*>(player);
     return p ? p->Groups().GetGroup(index) : nullptr;
   }
+  TObject* FindGroupByNames(std::string_view player, std::string_view group) const override {
+    return players->FindGroupByNames(std::string(player), std::string(group));
+  }
 };
 
 class ScriptApiTest : public PlayersOn<ScriptFolderTest> {

@@ -40,9 +40,9 @@ TEST_F(ScriptApiTest, WithoutAPlayersListEveryPlayerRowAnswersItsDefault) {
       {"IntToStr(SLogicGetTrackPointsCount)", "-1"},
       {"IntToStr(GetPlayerFirstCubeByHandle(0))", "0"},
   });
-  EXPECT_EQ(Run("var x, y: Float; x := 3; y := 4; SLogicGetTrackPointByIndex(0, x, y);"
+  EXPECT_EQ(Run("var x, y, a, b, c, d: Float; x := 3; y := 4; SLogicGetTrackPointByIndex(0, x, y);"
                 "ConsoleWriteln(FloatToStr(x) + ' ' + FloatToStr(y));"
-                "var a, b, c, d: Float; GetCastlePlayerBounds(0, a, b, c, d);"
+                "a := 7; b := 7; c := 7; d := 7; GetCastlePlayerBounds(0, a, b, c, d);"
                 "ConsoleWriteln(FloatToStr(a) + ' ' + FloatToStr(b) + ' ' + FloatToStr(c) + ' ' + FloatToStr(d));"),
             "3 4\r\n0 0 0 0\r\n")
       << "the track point left, the bounds written (a map of no extent)";
@@ -196,6 +196,8 @@ class LogicServicesTest : public ScriptApiTest {
     worldHost.clock = &clock;
     worldHost.world = &world;
     players.SetHost(&worldHost);
+    // The script host reaches the players list through its players.
+    players.AddPlayer();
   }
   void TearDown() override {
     players.SetHost(&host);
@@ -252,7 +254,7 @@ TEST_F(LogicServicesTest, ALogicPathGivesItsTurningPointsOneByOne) {
   // east, both on row 32.
   for (int32_t r = 20; r <= 44; ++r) world.SetCellState(r, 30, 100);
   std::vector<std::string> lines = Lines(
-      "var i: Integer; x, z: Float;"
+      "var i: Integer; var x, z: Float;"
       "ConsoleWriteln(BoolToStr(SLogicFrmPointGetPath(-6.1, 0.1, 6.1, 0.1)));"
       "for i := 0 to SLogicGetTrackPointsCount - 1 do begin SLogicGetTrackPointByIndex(i, x, z);"
       "ConsoleWriteln(FloatToStr(x) + ' ' + FloatToStr(z)); end;");

@@ -276,7 +276,7 @@ TEST_F(CastleScripts, CastleBoundsWidenByEachCastlesFirstObject) {
   ASSERT_EQ(both.size(), 4u);
   EXPECT_NEAR(both[0], -30 - r1, 1e-4) << "the second castle's block, widened by its own radius";
   EXPECT_NEAR(both[1], x1 + r0 + r1, 1e-4) << "the first castle's bounds, widened again";
-  EXPECT_NEAR(both[2], z0 - r0 - r1, 1e-4);
+  EXPECT_NEAR(both[2], std::min(z0 - r0, -12.0f) - r1, 1e-4) << "the lower of the two castles' rows, widened by r1";
   EXPECT_NEAR(both[3], z1 + r0 + r1, 1e-4) << "the case-different castle at (40, 40) is not the player's";
   EXPECT_EQ(Bounds(aldric), (std::vector<float>{1, 3, -4, 2})) << "blocks without objects: unwidened";
   const float w = float(project->Map().Width()), h = float(project->Map().Height());
