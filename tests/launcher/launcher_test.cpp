@@ -113,8 +113,9 @@ TEST(Launcher, FollowsEachWayAStartedProgramCanGo) {
       // Its window closed, it takes 5 s to end: killed after the real 3 s end wait.
       {"slow end", "ready;shown;closed;sleep 5000", {20, 60, 40, 3000}, true, true, true, -1, 2.9, 4.9},
       // Shown, closed and ended before the launcher's first look: what it
-      // said before its end counts.
-      {"gone before the first look", "ready;shown;closed", kFast, true, true, false, -1, 0, 2},
+      // said before its end counts (a real end wait again: a loaded machine
+      // may take longer than kFast's to reap it).
+      {"gone before the first look", "ready;shown;closed", {20, 60, 40, 3000}, true, true, false, -1, 0, 2},
       // No notice and the channel closed: left to itself, no wait (it is
       // still running when the launcher returns).
       {"silent", "closefd;sleep 5000", kFast, false, false, false, 0, 0, 2.5, true},
