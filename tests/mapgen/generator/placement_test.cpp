@@ -10,8 +10,13 @@
 #include <vector>
 
 #include "base/seededrandom.h"
+#include "content/races.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "mapgen/patterns/patterns.h"
+#include "objects/gameobject.h"
+#include "project/players/players.h"
+#include "project/project.h"
+#include "project/resource.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/terrain.h"
@@ -442,6 +447,68 @@ TEST(PatternPlacement, CoversGiveUpWithinBoundedAttemptsAndReportProgress) {
     ASSERT_EQ(p.g.Placements.size(), 2u);
     EXPECT_EQ(p.g.Placements[0].Cover, 1);
     EXPECT_EQ(p.g.Placements[1].Cover, 0);
+  }
+}
+
+// A copy of a one-object pattern off the map stands at the lowest ground
+// under its whole footprint (x - hw .. x + hw, z - hh .. z + hh); copies of
+// a pattern with more objects, copies on the map, and copies that
+// NoObjectsOnBorder stamps bare keep their objects as stamped. The ring of
+// a 16 x 16 map, 8 wide, on uneven ground well above where the stamping
+// sets the objects (no terrain: height 0).
+TEST(PatternPlacement, AOneObjectPatternOffTheMapStandsAtTheLowestGroundUnderItsFootprint) {
+  test::SampleProject sample;
+  TXPlayer* nature = sample.project->Players().AddPlayer();
+  nature->PlayerName = "Nature";
+  nature->SetPlayerRace(sample.project->Resource().Races().FindRace("Men"));
+  const struct {
+    const char* what;
+    int32_t objects;
+    bool onMap, onBorder, bareOnBorder, lowered;
+  } cases[] = {{"one object on the border", 1, false, true, false, true},
+               {"two objects on the border", 2, false, true, false, false},
+               {"one object on the map", 1, true, false, false, false},
+               {"one object stamped bare on the border", 1, false, true, true, false}};
+  for (const auto& k : cases) {
+    PpTerrain t(16, 16, 8);
+    PpGrid p(t);
+    ASSERT_EQ(p.g.FinalWidth, 32);
+    p.g.PatternPlayer = nature;
+    p.g.MinHeightOnMap = 0;
+    for (int32_t x = 0; x <= 40; ++x)
+      for (int32_t z = 0; z <= 40; ++z) p.g.Heights.At(x, z) = 5 + float((x * 7 + z * 13) % 23) * 0.25f;
+    TXPatternCover& c = p.Cover(5, 3);  // hw 2, hh 1
+    c.MinHeight = 0, c.MaxHeight = 100;
+    c.OnMap = k.onMap, c.OnBorder = k.onBorder, c.NoObjectsOnBorder = k.bareOnBorder;
+    c.RandomAngle = false;
+    c.MaxFrequency = 1;
+    (k.onMap ? c.MapTarget : c.BorderTarget) = 6;
+    for (int32_t i = 0; i < k.objects; ++i) {
+      TXPatternObject& standard = *c.Pattern->AddObject();
+      standard.RaceName = "Men", standard.BaseName = "Standard";
+      standard.Position = {float(i), 0, 0, 1};
+    }
+    const int32_t before = nature->GetGameObjectCount();
+    p.g.RandKey = 20261214;
+    p.g.PlaceCovers({&c});
+    ASSERT_GT(p.g.Placements.size(), 1u) << k.what;
+    int32_t object = before;
+    for (const auto& placed : p.g.Placements) {
+      ASSERT_EQ(p.g.InsideMap(placed.X, placed.Z), k.onMap) << k.what;
+      if (k.bareOnBorder) continue;
+      float lowest = 1e9f;
+      for (int32_t x = placed.X - 2; x <= placed.X + 2; ++x)
+        for (int32_t z = placed.Z - 1; z <= placed.Z + 1; ++z) lowest = std::min(lowest, p.g.Heights.Get(x, z));
+      for (int32_t i = 0; i < k.objects; ++i, ++object) {
+        ASSERT_LT(object, nature->GetGameObjectCount()) << k.what;
+        const float y = nature->GetGameObjectAt(object)->Position().Y();
+        if (k.lowered)
+          EXPECT_FLOAT_EQ(y, lowest) << k.what << " at " << placed.X << ", " << placed.Z;
+        else
+          EXPECT_LT(y, 1) << k.what << " at " << placed.X << ", " << placed.Z;
+      }
+    }
+    EXPECT_EQ(nature->GetGameObjectCount(), object) << k.what;
   }
 }
 
