@@ -353,8 +353,9 @@ TEST(PatternPlacement, CoversRunOutOfRoomNoIntersectOnesStandApartLastStandOnesL
       lastOther = int32_t(i);
     for (size_t j = 0; j < i; ++j) {
       const auto& b = placed[j];
-      if (a.Cover == 0 || b.Cover == 0)
+      if (a.Cover == 0 || b.Cover == 0) {
         EXPECT_FALSE(PpOverlap(a, half[a.Cover], b, half[b.Cover])) << i << " over " << j;
+      }
     }
   }
   EXPECT_GT(count[0], 1);

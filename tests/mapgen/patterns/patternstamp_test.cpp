@@ -177,8 +177,9 @@ TEST_F(Stamping, QuarterTurnsMoveAndTurnEveryKindOfCellData) {
         std::array<int32_t, 4> values{};
         for (int32_t n = 0; n < 4; ++n) values[size_t(n)] = world.Cell(2 * f + n / 2 + 32, 2 * g + n % 2 + 32).State;
         const std::array<int32_t, 4> original = RotateCollisionValues(values, -angle);
-        if (original[0] % 100 == 0 && original != std::array<int32_t, 4>{})
+        if (original[0] % 100 == 0 && original != std::array<int32_t, 4>{}) {
           EXPECT_EQ(original[3], original[0] + 3) << k << " " << f << " " << g;
+        }
       }
     // The inner cells (not on the stamp's rim, where blending takes the
     // neighbours' corners) are all found, exactly once.
