@@ -1,13 +1,16 @@
 #include "gui/guiclasses.h"
 
+#include "gui/controls/background.h"
 #include "gui/controls/button.h"
 #include "gui/controls/cameracontrol.h"
 #include "gui/controls/editcontrol.h"
 #include "gui/controls/listbox.h"
+#include "gui/controls/pagecontrol.h"
 #include "gui/controls/scroll.h"
 #include "gui/cursors/cursors.h"
 #include "gui/guiresources.h"
 #include "gui/layers/layer.h"
+#include "gui/progress/progressbar.h"
 #include "gui/root/basecontrol.h"
 #include "project/roles/projectobjects.h"
 #include "scene/guistate.h"
@@ -28,8 +31,12 @@ void RegisterGuiClasses() {
   RegisterProgramGuiClass<TXEditControl>();
   RegisterProgramGuiClass<TXGuiListBox>();
   RegisterProgramGuiClass<TXGuiComboBox>();
-  // The render tree makes the GUI root and the cursor layer by name.
+  RegisterProgramGuiClass<TXGuiPageControl>();
+  RegisterProgramGuiClass<TXGuiBackground>();
+  // The render tree makes the GUI root, the loading screen and the cursor
+  // layer by name.
   RegisterSceneObjectClass<TXBaseControl>();
+  RegisterSceneObjectClass<TXProgressBar>();
   RegisterSceneObjectClass<TXCursorLayer>();
   SetGuiRootCollectionsSource([](const TXResource& resource) {
     TXGuiRootCollections collections;

@@ -6,11 +6,21 @@
   button_*.tga        the looks of the sample buttons (up, down, hover,
                       disabled), the check mark drawn over a checked box and
                       the round button's two discs (32-bit TGA with alpha);
-  guimaterials.txt    their material library, and "gui_panel", an untextured
-                      dark translucent material for panels and layers;
+  guimaterials.txt    their material library, "gui_panel", an untextured
+                      dark translucent material for panels and layers, and
+                      "loading_back", the loading screen's opaque night blue;
   buttons.txt         the button definitions "sample.button", "sample.check"
                       and "sample.round" (the round one clickable only on the
                       disc of hitmask.bmp);
+  frame_*.tga         the nine parts of the framed panel (four 16 x 16
+                      corners, 32 x 8 top and bottom strips, 8 x 32 side
+                      strips, a 32 x 32 centre tile);
+  loading_1.tga, loading_2.tga  the loading screen's two pictures, 256 x 128;
+  bar.tga             the loading bar's 32 x 16 fill;
+  progress.txt        the loading screens, "load" and "save";
+  progress_load.lay   the loading screen: a full-screen layer with a random
+                      picture, a framed panel holding the stretching bar and
+                      a random hint from three locale keys;
 and the splash picture samples/data/images/helloscreen.bmp, 320 x 180 in 32
 bits, a dusk sky over a dark hill with a sun, whose corners are rounded in its
 alpha (the splash window's shape follows it where the windowing system allows),
@@ -219,9 +229,149 @@ def splash(x, y):
 write("hitmask.bmp", bmp(32, disc))
 for name, (w, h, pixel) in LOOKS.items():
     write(name + ".tga", tga(w, h, pixel))
-write("guimaterials.txt", "// The GUI's materials: the sample buttons' looks and the panels' plain\n"
-      "// translucent colour (tools/make_sample_gui.py).\n" +
-      sections([material(name) for name in LOOKS] + [plain_material("gui_panel", (0.1, 0.12, 0.18, 0.7))]))
+
+
+def bevel(x, y, w, h):
+    """Stone-grey frame texel: lighter towards the top left, a dark line on
+    the outer and a light one on the inner edge of a strip."""
+    shade = 150 - 60 * (x / max(w - 1, 1) + y / max(h - 1, 1)) / 2
+    return (shade, shade * 0.95, shade * 0.85, 255)
+
+
+def strip(horizontal, length, thickness):
+    def pixel(x, y):
+        across = y if horizontal else x
+        if across == 0:
+            return (40, 36, 30, 255)
+        if across == thickness - 1:
+            return (200, 190, 160, 255)
+        # A faint rivet every 16 texels along the strip.
+        along = x if horizontal else y
+        r, g, b, a = bevel(x, y, length if horizontal else thickness, thickness if horizontal else length)
+        if along % 16 == 8 and across == thickness // 2:
+            r, g, b = 230, 210, 150
+        return (r, g, b, a)
+    return pixel
+
+
+def corner(x, y, size=16):
+    """A round boss: light rim, darker inside, transparent at the very
+    corner's outside."""
+    c = (size - 1) / 2
+    d = ((x - c) ** 2 + (y - c) ** 2) ** 0.5
+    if d > size / 2:
+        return (0, 0, 0, 0)
+    if d > size / 2 - 2:
+        return (210, 195, 150, 255)
+    return (120, 105, 80, 255)
+
+
+def tile(x, y):
+    """The panel's centre: dark slate with a faint diagonal weave."""
+    v = 30 + 8 * (((x + y) // 4) % 2)
+    return (v, v + 4, v + 12, 235)
+
+
+def landscape(sky_top, sky_low, hill, sun):
+    """A loading picture, 256 x 128: sky, a sun or moon and two hill lines."""
+    def pixel(x, y):
+        t = y / 127.0
+        r, g, b = (a + (c - a) * t for a, c in zip(sky_top, sky_low))
+        sx, sy, sr, sc = sun
+        if (x - sx) ** 2 + (y - sy) ** 2 <= sr ** 2:
+            r, g, b = sc
+        if y >= 80 + 14 * ((x - 70) / 90.0) ** 2 - 10:
+            r, g, b = (v * 0.7 for v in hill)
+        if y >= 100 + 8 * ((x - 190) / 80.0) ** 2 - 6:
+            r, g, b = hill
+        return (r, g, b, 255)
+    return pixel
+
+
+def bar(x, y):
+    """The bar's fill: gold, brighter in the middle rows."""
+    v = 1 - abs(y - 7.5) / 8
+    return (140 + 110 * v, 100 + 90 * v, 20 + 40 * v, 255)
+
+
+FRAME = {
+    "frame_lt": (16, 16, corner), "frame_rt": (16, 16, corner), "frame_lb": (16, 16, corner),
+    "frame_rb": (16, 16, corner),
+    "frame_top": (32, 8, strip(True, 32, 8)), "frame_bottom": (32, 8, strip(True, 32, 8)),
+    "frame_left": (8, 32, strip(False, 32, 8)), "frame_right": (8, 32, strip(False, 32, 8)),
+    "frame_tile": (32, 32, tile),
+    "loading_1": (256, 128, landscape((20, 30, 80), (200, 120, 60), (30, 50, 30), (200, 40, 18, (255, 210, 120)))),
+    "loading_2": (256, 128, landscape((5, 8, 30), (40, 50, 110), (20, 26, 40), (60, 30, 12, (230, 230, 210)))),
+    "bar": (32, 16, bar),
+}
+for name, (w, h, pixel) in FRAME.items():
+    write(name + ".tga", tga(w, h, pixel))
+write("guimaterials.txt", "// The GUI's materials: the sample buttons' looks, the framed panel's parts,\n"
+      "// the loading screen's pictures and bar, the panels' plain translucent\n"
+      "// colour and the loading screen's background (tools/make_sample_gui.py).\n" +
+      sections([material(name) for name in list(LOOKS) + list(FRAME)] +
+               [plain_material("gui_panel", (0.1, 0.12, 0.18, 0.7)),
+                plain_material("loading_back", (0.04, 0.05, 0.1, 1))]))
+write("progress.txt", "// The loading screens (tools/make_sample_gui.py): the resource configuration\n"
+      "// picks \"load\" for map loads and \"save\" for saves.\n" +
+      sections([{"name": "load", "filename": DATA + "progress_load.lay"},
+                {"name": "save", "filename": DATA + "progress_load.lay"}]))
+
+
+def item(name, cls, keys, children=""):
+    """A "*" item of a layer's setup node."""
+    body = "".join("            %s = %s\n" % kv for kv in keys.items())
+    if children:
+        body += "            setup : struct.begin\n" + children + "            struct.end\n"
+    text = ("      * : struct.begin\n         name = %s\n         class = %s\n         setup : struct.begin\n%s"
+            "         struct.end\n      struct.end\n") % (name, cls, body)
+    return text
+
+
+def behaviour(target, cls, low, high, choices=()):
+    text = "      * : struct.begin\n         name = %s\n         class = %s\n         min = %d\n         max = %d\n" % (
+        target, cls, low, high)
+    if choices:
+        text += "         setup : struct.begin\n" + "".join("            * = %s\n" % c for c in choices)
+        text += "         struct.end\n"
+    return text + "      struct.end\n"
+
+
+CENTRE = {"HAlign": "halMiddle", "VAlign": "valMiddle"}
+FRAME_KEYS = {"MatSideLeft": "frame_left", "MatSideRight": "frame_right", "MatSideTop": "frame_top",
+              "MatSideBottom": "frame_bottom", "MatCornerLT": "frame_lt", "MatCornerRT": "frame_rt",
+              "MatCornerLB": "frame_lb", "MatCornerRB": "frame_rb", "MatTile": "frame_tile"}
+bar_item = ("               * : struct.begin\n                  name = bar\n"
+            "                  class = TKRTImageGuiControl\n                  setup : struct.begin\n" +
+            "".join("                     %s = %s\n" % kv for kv in {
+                "HAlign": "halParentLeft", "VAlign": "valParentTop", "PositionX": 8, "PositionY": 8, "Width": 0,
+                "Height": 16, "LogicWidth": 0, "LogicHeight": 16, "MaterialName": "bar"}.items()) +
+            "                  struct.end\n               struct.end\n")
+write("progress_load.lay",
+      "// The loading screen (tools/make_sample_gui.py): drawn alone over the whole\n"
+      "// view while a map loads or saves. A random picture above a framed panel\n"
+      "// whose gold bar stretches from 0 to 384 units with the progress, and a\n"
+      "// random hint (a key of the locale table) below it.\n"
+      "section.begin\n"
+      "   FullScreen = True\n"
+      "   MaterialName = loading_back\n"
+      "   setup : struct.begin\n" +
+      item("picture", "TKRTImageGuiControl", dict(CENTRE, PositionY=-40, Width=256, Height=128, LogicWidth=256,
+                                                   LogicHeight=128, MaterialName="loading_1")) +
+      item("panel", "TXGuiBackground", dict(CENTRE, PositionY=60, Width=400, Height=32, LogicWidth=400,
+                                            LogicHeight=32, CornerOffset=4, **FRAME_KEYS), bar_item) +
+      item("title", "TKRTBaseGuiTextControl", dict(CENTRE, PositionY=-122, LogicWidth=400, LogicHeight=16,
+                                                   FontName="Sans12", TextHAlign="halMiddle",
+                                                   Caption="LoadingTitle")) +
+      item("hint", "TKRTBaseGuiTextControl", dict(CENTRE, PositionY=96, LogicWidth=600, LogicHeight=16,
+                                                  FontName="Sans12", TextHAlign="halMiddle")) +
+      "   struct.end\n"
+      "   progress : struct.begin\n" +
+      behaviour("panel.bar", "TXProgressBarTypeStretchWidth", 0, 384) +
+      behaviour("picture", "TXProgressBarTypeRandomMat", 0, 100, ("loading_1", "loading_2")) +
+      behaviour("hint", "TXProgressBarTypeRandomText", 0, 100, ("LoadingHint1", "LoadingHint2", "LoadingHint3")) +
+      "   struct.end\n"
+      "section.end\n")
 write("buttons.txt", "// The sample button definitions (tools/make_sample_gui.py): a push button\n"
       "// with a hover look, a check box and a round button clickable on its disc.\n" + sections(DEFINITIONS))
 write("helloscreen.bmp", bmp32(SPLASH_W, SPLASH_H, splash), os.path.join("samples", "data", "images"))

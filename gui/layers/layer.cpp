@@ -7,6 +7,7 @@
 #include "base/fileio.h"
 #include "base/log.h"
 #include "base/tree.h"
+#include "gui/controls/background.h"
 #include "gui/controls/button.h"
 #include "gui/controls/scroll.h"
 #include "gui/fonts/fonts.h"
@@ -115,6 +116,8 @@ void TXGuiLayer::LoadChildren(const TKRTParserStruct* setup, TKRTBaseSceneObject
       layer->WideFontCollection = WideFontCollection;
     } else if (auto* image = dynamic_cast<TKRTImageGuiControl*>(control); image && buttonCollection_) {
       image->SetMaterialLibrary(buttonCollection_->MaterialLibrary());
+    } else if (auto* frame = dynamic_cast<TXGuiBackground*>(control); frame && buttonCollection_) {
+      frame->SetMaterialLibrary(buttonCollection_->MaterialLibrary());
     }
     if (!definition.empty() && buttonCollection_ && !dynamic_cast<TXGuiLayer*>(control))
       buttonCollection_->ApplyDefinition(control, definition);

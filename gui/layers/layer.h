@@ -65,9 +65,9 @@ class TXGuiLayer : public TKRTImageGuiControl {
   // One "*" item per child of setup: an existing control of that name, or
   // a new one of the item's class (unknown classes skipped) named so; items
   // without "setup" are skipped. Layers take this layer's collections,
-  // image controls its button material library; the "inherited" button
-  // definition, the keys, the fonts named by FontName (the wide font first),
-  // then the item's own "setup" children.
+  // image controls and framed backgrounds its button material library; the
+  // "inherited" button definition, the keys, the fonts named by FontName
+  // (the wide font first), then the item's own "setup" children.
   void LoadChildren(const TKRTParserStruct* setup, TKRTBaseSceneObject* parent);
   // Every GUI child whose ElementName does not begin with "_".
   void SaveChildren(TKRTParserStruct* node, const TKRTBaseSceneObject* parent) const;

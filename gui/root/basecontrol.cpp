@@ -11,6 +11,7 @@
 #include "content/cmds.h"
 #include "gui/controls/button.h"
 #include "gui/controls/listbox.h"
+#include "gui/controls/pagecontrol.h"
 #include "gui/controls/scroll.h"
 #include "gui/fonts/fonts.h"
 #include "project/project.h"
@@ -508,8 +509,12 @@ void TXBaseControl::WireButton(TXButton* button) {
 }
 
 void TXBaseControl::WireByClass(TKRTBaseGuiControl* control) {
-  if (auto* button = dynamic_cast<TXButton*>(control)) {
+  if (dynamic_cast<TXGuiPageControlItem*>(control)) {
+    // A page's tab keeps its page control's click handler.
+  } else if (auto* button = dynamic_cast<TXButton*>(control)) {
     WireButton(button);
+  } else if (auto* pages = dynamic_cast<TXGuiPageControl*>(control)) {
+    pages->OnChange = [this, control](TObject*) { ElementSelect(control); };
   } else if (auto* scroll = dynamic_cast<TXGuiScroll*>(control)) {
     scroll->OnChange = [this, control](TObject*) { ElementScroll(control); };
   } else if (auto* list = dynamic_cast<TXGuiListBox*>(control)) {

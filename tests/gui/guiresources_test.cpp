@@ -57,6 +57,10 @@ class GuiResources : public ::testing::Test {
 
 }  // namespace
 
+// The sample GUI material library: 7 button looks, 9 frame parts, 2
+// loading pictures, the loading bar and 2 plain colours.
+constexpr int kSampleGuiMaterials = 21;
+
 TEST_F(GuiResources, TheKeysLoadTheSampleDefinitionsAndMaterialsOnlyWhenTheFilesExist) {
   ASSERT_NE(ResourceButtonCollection(*resource), nullptr);
   EXPECT_EQ(Buttons().Count(), 0);
@@ -71,14 +75,14 @@ TEST_F(GuiResources, TheKeysLoadTheSampleDefinitionsAndMaterialsOnlyWhenTheFiles
 
   EXPECT_TRUE(resource->SetFileNameProperty("ButtonCollectionMaterialFileName", "gui\\guimaterials.txt"));
   EXPECT_EQ(resource->ButtonCollectionMaterialFileName, "gui\\guimaterials.txt");
-  EXPECT_EQ(Materials(), 8);
+  EXPECT_EQ(Materials(), kSampleGuiMaterials);
   EXPECT_NE(Buttons().MaterialLibrary()->Materials().FindByName("button_check"), nullptr);
 
   // Names that find no file change neither the collections nor the names.
   EXPECT_TRUE(resource->SetFileNameProperty("ButtonCollectionFileName", "gui\\none.txt"));
   EXPECT_TRUE(resource->SetFileNameProperty("ButtonCollectionMaterialFileName", "gui\\none.txt"));
   EXPECT_EQ(Buttons().Count(), 3);
-  EXPECT_EQ(Materials(), 8);
+  EXPECT_EQ(Materials(), kSampleGuiMaterials);
   EXPECT_EQ(resource->ButtonCollectionFileName, "gui\\buttons.txt");
   EXPECT_EQ(resource->ButtonCollectionMaterialFileName, "gui\\guimaterials.txt");
 
@@ -99,7 +103,7 @@ TEST_F(GuiResources, AConfigurationLoadsBothAndButtonsAreMadeFromThem) {
   stream.SetPosition(0);
   resource->LoadFromStream(&stream);
   ASSERT_EQ(Buttons().Count(), 3);
-  EXPECT_EQ(Materials(), 8);
+  EXPECT_EQ(Materials(), kSampleGuiMaterials);
 
   TKRTScene scene;
   TXButton* round = Buttons().CreateButton(&scene.ObjectRoot(), "Sample.Round");
