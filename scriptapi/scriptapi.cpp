@@ -10,6 +10,7 @@
 #include "scriptapi/misc/misc.h"
 #include "scriptapi/objects/objects.h"
 #include "scriptapi/players/players.h"
+#include "scriptapi/sound/sound.h"
 
 namespace engine::scriptapi {
 
@@ -28,7 +29,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfMiscUtilities, "RegisterMiscFunctions", 175, MiscTables(), &DeclareMiscValues},
       {F::sbfPlayers, "RegisterPlayerFunctions", 224, PlayerTables()},
       {F::sbfProject, "RegisterProjectFunctions", 374, ProjectTables()},
-      {F::sbfSound, "RegisterSoundFunctions", 101, {}},
+      {F::sbfSound, "RegisterSoundFunctions", 101, SoundTables()},
       {F::sbfStateMachines, "RegisterStateMachineFunctions", 106, StateMachineTables(), &ResetScriptArrays},
       {F::sbfTriggers, "RegisterTriggerFunctions", 15, {}},
       {F::sbfUserProfiles, "RegisterUserFunctions", 59, {}},

@@ -7,10 +7,24 @@
 namespace engine::scriptapi {
 
 const char* HandleKindName(THandleKind kind) {
-  static const char* const names[] = {
-      "none",      "game object", "player",        "group",      "GUI element", "state machine",     "track node",
-      "AI region", "decal",       "library actor", "quest item", "live object", "regular expression"};
-  static_assert(std::size(names) == size_t(THandleKind::RegExpr) + 1, "one name per handle kind");
+  static const char* const names[] = {"none",
+                                      "game object",
+                                      "player",
+                                      "group",
+                                      "GUI element",
+                                      "state machine",
+                                      "track node",
+                                      "AI region",
+                                      "decal",
+                                      "library actor",
+                                      "quest item",
+                                      "live object",
+                                      "regular expression",
+                                      "scene object",
+                                      "sound emitter",
+                                      "ambient thread",
+                                      "thread sound"};
+  static_assert(std::size(names) == size_t(THandleKind::ThreadSound) + 1, "one name per handle kind");
   return names[size_t(kind)];
 }
 
@@ -21,6 +35,26 @@ TObject* Owner() { return DMScriptInstanceExists() ? DMScriptInstance().GetCurre
 TXGameObject* MyGameObject() { return dynamic_cast<TXGameObject*>(Owner()); }
 TXGroup* CurrentGroup() { return dynamic_cast<TXGroup*>(Owner()); }
 TXPlayer* CurrentPlayer() { return dynamic_cast<TXPlayer*>(Owner()); }
+
+namespace {
+// Withdraws the handles given out on demand when their objects are freed.
+class THandleWatch final : public TComponent {
+ public:
+  void Notification(TComponent* component, TOperation operation) override {
+    if (operation == TOperation::opRemove) ScriptHandles().Unregister(component);
+    TComponent::Notification(component, operation);
+  }
+};
+}  // namespace
+
+int32_t SceneObjectHandle(TKRTBaseSceneObject* object) {
+  if (!object) return 0;
+  if (const int32_t handle = ScriptHandleOf(object)) return handle;
+  static THandleWatch watch;
+  const int32_t handle = ScriptHandles().Register(object);
+  if (handle) watch.FreeNotification(object);
+  return handle;
+}
 
 TXProject* BoundProject() {
   return DMScriptInstanceExists() ? dynamic_cast<TXProject*>(DMScriptInstance().GetProject()) : nullptr;

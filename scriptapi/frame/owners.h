@@ -57,6 +57,10 @@ inline TXPlayer* ByPlayer(int32_t handle) { return ByHandle<TXPlayer>(handle); }
 // no element until the GUI registers its controls with handles.
 TObject* ByGui(int32_t handle);
 inline bool IsLiveObject(int32_t handle) { return handle > 0 && FindScriptObject(handle) != nullptr; }
+// A scene object's handle, 0 for none. Game objects carry theirs; any other
+// scene object (a camera, the sound listener) gets one when a script first
+// asks for it, withdrawn when the object is freed.
+int32_t SceneObjectHandle(TKRTBaseSceneObject* object);
 
 // The project bound to the host; none without one (tests bind players of
 // their own).

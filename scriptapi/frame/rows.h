@@ -33,9 +33,13 @@ enum class THandleKind : uint8_t {
   AIRegion,
   Decal,
   LODActor,
-  Query,       // the quest machine's queries, query, results and result
-  LiveObject,  // any live object
-  RegExpr,     // a regular expression made by RegExprCreate
+  Query,          // the quest machine's queries, query, results and result
+  LiveObject,     // any live object
+  RegExpr,        // a regular expression made by RegExprCreate
+  SceneObject,    // any scene object: game objects, cameras, the sound listener
+  SoundEmitter,   // a sound emitter an object carries
+  AmbientThread,  // a thread of the map's ambient sound
+  ThreadSound,    // a sound of an ambient thread
 };
 const char* HandleKindName(THandleKind kind);
 

@@ -16,6 +16,7 @@
 
 #include "base/vectortypes.h"
 #include "scene/behaviours.h"
+#include "script/handles.h"
 #include "sound/core/soundtypes.h"
 
 namespace engine {
@@ -128,6 +129,8 @@ class TKRTBSoundEmitter : public TKRTBehaviour {
   static std::string ItemTypeHint() { return "A simple sound emitter behaviour"; }
 
   int32_t Tag = 0;
+  // Scripts name the emitter by it (withdrawn when the emitter is freed).
+  TScriptObjectId ScriptId{this};
   TNotifyEvent OnStartPlaying;
   TNotifyEvent OnStopPlaying;
   uint8_t ScaleVolume = 255;

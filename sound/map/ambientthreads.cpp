@@ -483,6 +483,14 @@ void TXAmbientThreadCollection::DeleteThread(int index) {
   clearing_ = clearing;
 }
 
+bool TXAmbientThreadCollection::PlaysOn(const TKRTBSoundEmitter* emitter) const {
+  if (!emitter) return false;
+  for (const auto* list : {&threads_, &fading_})
+    for (const TXAmbientThreadItem* thread : *list)
+      if (thread->emitter_ == emitter) return true;
+  return false;
+}
+
 void TXAmbientThreadCollection::Clear() {
   clearing_ = true;
   for (int i = Count() - 1; i >= 0; --i) DeleteThread(i);

@@ -20,6 +20,7 @@
 
 #include "project/roles/projectlinks.h"
 #include "project/roles/projectobjects.h"
+#include "script/handles.h"
 #include "sound/core/soundtypes.h"
 
 namespace engine {
@@ -46,6 +47,7 @@ class TXSoundItem : public TObject {
   int32_t Frequency() const { return frequency_; }
   void SetFrequency(int32_t value);
   TKRTSoundSourceChanges Changes;
+  TScriptObjectId ScriptId{this};
   // Name, delay, volume and frequency.
   void Assign(const TXSoundItem& other);
 
@@ -94,6 +96,7 @@ class TXAmbientThreadItem : public TObject {
 
   std::string ThreadName = "<noname>";
   bool DeferredDestroying = false;
+  TScriptObjectId ScriptId{this};
   float RangeLow = -100.0f;
   float RangeHigh = 100.0f;
   uint8_t RangeVolume = 255;
@@ -179,6 +182,9 @@ class TXAmbientThreadCollection : public IXAmbientSound, public IXFileLoadLink {
   void DeleteThread(int index);
   // Threads fading out after their deletion.
   int FadingCount() const { return int(fading_.size()); }
+  // True when a thread of the list or one fading out plays on emitter (its
+  // thread frees it; nobody else may).
+  bool PlaysOn(const TKRTBSoundEmitter* emitter) const;
   bool Clearing() const { return clearing_; }
 
   TKRTBaseSceneObject* Camera() const { return camera_; }

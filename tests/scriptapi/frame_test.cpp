@@ -289,6 +289,7 @@ TEST_F(HandleKindsTest, EveryRoutineThatTakesAHandleAnswersItsDefaultForBadHandl
   auto wrongClass = [&](THandleKind kind) {
     switch (kind) {
       case THandleKind::GameObject:
+      case THandleKind::SceneObject:
         return playerHandle;
       case THandleKind::LiveObject:
         return -2;
