@@ -39,6 +39,7 @@
 #include "project/resource.h"
 #include "scene/engineviewer.h"
 #include "script/statemachine.h"
+#include "script/triggers.h"
 #include "scriptapi/scriptapi.h"
 #include "sound/map/ambientthreads.h"
 #include "sound/map/soundvolumes.h"
@@ -373,6 +374,23 @@ bool PlaceSampleSounds(TXProject& project, std::string& error) {
   air->RangeHigh = 60;
   air->SetRangeUse(true);
   air->SetPlaying(true);
+
+  // At dusk the clock's trigger cross-fades the forest's birds, which the
+  // map's Init state starts, into the crickets of the night.
+  if (!FileStreamExists(kSampleClockMachineFile)) {
+    error = std::string("the clock's machine ") + kSampleClockMachineFile + " is missing";
+    return false;
+  }
+  TXTrigger* clock = project.Map().TriggerManager().AddTrigger();
+  clock->TriggerName = "Clock";
+  clock->TriggerDescription = "The sounds of the day and the night";
+  clock->StateMachine->LoadFromFile(kSampleClockMachineFile);
+  TXTriggerEvent* dusk = clock->Events->AddEvent();
+  dusk->SetName("Dusk");
+  dusk->EventType = TXTriggerEventType::tetOneShot;
+  dusk->StartTime = kSampleDuskTime;
+  dusk->OnEventState = "Dusk";
+  dusk->Enabled = true;
   return true;
 }
 

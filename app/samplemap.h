@@ -16,6 +16,12 @@ namespace engine::app {
 inline constexpr const char* kSampleMapFile = "data\\maps\\sample.map";
 // The map's own state machine, which the map file keeps.
 inline constexpr const char* kSampleMapMachineFile = "data\\scripts\\map.txt";
+// The machine of the map's "Clock" trigger, which the map file keeps too.
+inline constexpr const char* kSampleClockMachineFile = "data\\scripts\\clock.txt";
+// The trigger's "Dusk" state runs this many seconds into the game: 20:00 on
+// the sample's game clock, which starts at 10:00 and runs a day in four
+// minutes.
+inline constexpr double kSampleDuskTime = 100;
 
 // The classes the render tree makes by name, the model file formats, the
 // map's scene classes (camera list, water fields), the project's LAN object

@@ -163,10 +163,11 @@ TEST_F(SoundScripts, ThreadsAndTheirSoundsTakeTheirValues) {
 }
 
 TEST_F(SoundScripts, StartingStoppingAndCrossFadingThreads) {
-  const std::string make =
+  Lines(
       "var t: Integer; t := SndGetOrCreateAmbientThread('Wood');"
-      "AddSndAmbientThreadSound('Wind', t); AddSndAmbientThreadSound('Birds', t);";
-  Lines(make + "SetSndAmbientThreadSetPlaying(True, t);");
+      "AddSndAmbientThreadSound('Wind', t); AddSndAmbientThreadSound('Birds', t);"
+      "SetSndAmbientThreadSetPlaying(True, t);");
+  const std::string make = "var t: Integer; t := GetSndAmbientThreadHandleByName('Wood');";
   TXAmbientThreadItem* wood = Threads().FindByName("Wood");
   ASSERT_NE(wood, nullptr);
   EXPECT_TRUE(wood->Playing());
@@ -317,11 +318,17 @@ TEST_F(SoundScripts, SourcesTakeTheSampleDefaultsAndKeepTheirLimits) {
               std::vector<std::string>{c.expected})
         << c.setter << " " << c.value;
 
-  auto* emitter = CheckScriptHandle<TKRTBSoundEmitter>(Int("SndGetOrCreateSound(1, 'Effects', " + H(standard) + ")"));
+  // Each run above made the source take the sample's defaults again (it
+  // names a sample of the library).
+  const int32_t handle = Int("SndGetOrCreateSound(1, 'Effects', " + H(standard) + ")");
+  auto* emitter = CheckScriptHandle<TKRTBSoundEmitter>(handle);
   ASSERT_NE(emitter, nullptr);
-  EXPECT_EQ(emitter->Source().NbLoops(), 1);
+  EXPECT_EQ(emitter->Source().NbLoops(), 2);
+  EXPECT_FALSE(emitter->Source().KillSndOutOfRad);
   emitter->Source().SetNbLoops(5);
-  EXPECT_EQ(Bool("GetSndSoundLoop(SndGetOrCreateSound(1, 'Effects', " + H(standard) + "))"), "True");
+  EXPECT_EQ(Bool("GetSndSoundLoop(" + std::to_string(handle) + ")"), "True") << "five loops";
+  Lines("SetSndSoundLoop(False, " + std::to_string(handle) + ");");
+  EXPECT_EQ(emitter->Source().NbLoops(), 1);
   Lines(make + "SetSndSoundLoop(True, s); SetSndSoundRadiuses(2, 10, s);");
   EXPECT_EQ(emitter->Source().NbLoops(), 2);
   EXPECT_EQ(emitter->Source().MaxVolumeRadius(), 2.0f);
@@ -422,14 +429,15 @@ TEST_F(SoundScripts, FactorsReadOneWithoutAnActiveManager) {
   Lines("SetSoundManagerHeightFactor(2.5); SetSoundManagerScaleFactor(0.5);");
   EXPECT_EQ(Float("GetSoundManagerHeightFactor()"), "2.5");
   EXPECT_EQ(Float("GetSoundManagerScaleFactor()"), "0.5");
-  Settings().SetActive(false);
+  Output().SetActive(false);
   ASSERT_EQ(ActiveSoundManager(), nullptr);
   EXPECT_EQ(Float("GetSoundManagerHeightFactor()"), "1");
   EXPECT_EQ(Float("GetSoundManagerScaleFactor()"), "1");
   EXPECT_EQ(Int("GetSoundManagerListenerHandle()"), 0);
   EXPECT_EQ(Bool("SoundManagerPreloadSource('Effects', 'Chime')"), "False");
   EXPECT_EQ(Bool("SoundManagerPreloadLibrary('Effects')"), "True");
-  Settings().SetActive(true);
+  Output().SetActive(true);
+  ASSERT_EQ(ActiveSoundManager(), &Output());
   EXPECT_EQ(Float("GetSoundManagerHeightFactor()"), "2.5");
 }
 
@@ -503,6 +511,34 @@ TEST_F(SoundScripts, TheSamplesOfAmbientThreads) {
     EXPECT_EQ(Bool(call), "True") << call;
   for (const char* call : {"PreloadAmbientThread", "RequestAmbientThread", "UnloadAmbientThread"})
     EXPECT_EQ(Bool(std::string(call) + "(" + wood + ")"), "True") << call;
+}
+
+// ---------------------------------------------------------------------------
+// The sample map's own sounds
+
+TEST_F(SoundScripts, TheSampleMapStartsTheForestAndTheClockBringsTheNight) {
+  project->SetMode(TXProjectMode::pmRun);
+  TXAmbientThreadItem* forest = Threads().FindByName("Forest");
+  TXAmbientThreadItem* night = Threads().FindByName("Night");
+  ASSERT_TRUE(forest && night);
+  ASSERT_NE(Threads().FindByName("Air"), nullptr) << "the list keeps the map's wind";
+  EXPECT_TRUE(Threads().FindByName("Air")->Playing());
+  EXPECT_TRUE(forest->Playing());
+  EXPECT_FALSE(night->Playing());
+
+  bool sang = false;
+  while (now < app::kSampleDuskTime - 1) {
+    Frame(1);
+    sang = sang || forest->Emitter()->Playing();
+  }
+  EXPECT_TRUE(sang) << "the forest's birds";
+  EXPECT_TRUE(forest->Playing());
+  EXPECT_FALSE(night->Playing());
+  Frame(1);
+  Frame(1);
+  EXPECT_TRUE(night->Playing()) << "dusk";
+  EXPECT_FALSE(forest->Playing());
+  EXPECT_EQ(night->GetActiveSoundName(), "Crickets");
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Synthesizes the sample game folder's sounds and writes their library
-// files, the library collection and the sound settings (sound.cfg):
+// files, the library collection, the sound settings (sound.cfg) and a list
+// of ambient threads (threads.txt):
 //   make_sample_sounds [game folder]   (default: samples)
 // Everything goes to <folder>/data/sounds/. The sounds come from fixed
 // formulas and a fixed noise seed, so every run writes the same samples.
@@ -98,6 +99,30 @@ std::string Section(const std::vector<std::pair<std::string, std::string>>& keys
   return text + "section.end\r\n";
 }
 
+// The thread at index of an ambient thread list: its sounds (name and delay) in
+// order, looping, the height band from low to high (used only for Air,
+// whose wind fades as the camera climbs); the Air thread plays at once.
+std::string Thread(int index, const std::string& name, const std::vector<std::pair<std::string, int>>& sounds,
+                   bool band, const std::string& low, const std::string& high) {
+  const std::string in = "   ", in2 = "      ", in3 = "         ";
+  std::string text = in + std::to_string(index) + " : struct.begin\r\n" + in2 + "SoundCollection : struct.begin\r\n";
+  for (size_t i = 0; i < sounds.size(); ++i)
+    text += in3 + std::to_string(i) + " : struct.begin\r\n" + in3 + "   SoundName = " + sounds[i].first + "\r\n" + in3 +
+            "   Delay = " + std::to_string(sounds[i].second) + "\r\n" + in3 + "   Volume = 1\r\n" + in3 +
+            "   Frequency = -1\r\n" + in3 + "struct.end\r\n";
+  text += in2 + "struct.end\r\n";
+  const std::pair<std::string, std::string> keys[] = {{"ThreadName", name},
+                                                      {"Loops", "True"},
+                                                      {"Playing", band ? "True" : "False"},
+                                                      {"RangeLow", low},
+                                                      {"RangeHigh", high},
+                                                      {"RangeUse", band ? "True" : "False"},
+                                                      {"RangeVolume", band ? "0" : "255"},
+                                                      {"ActiveSoundIndex", "0"}};
+  for (const auto& [key, value] : keys) text += in2 + key + " = " + value + "\r\n";
+  return text + in + "struct.end\r\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +173,14 @@ int main(int argc, char** argv) {
          windSlow += 0.002 * (windNoise.Next() - windSlow);
          return 3.0 * std::sin(Pi * t / 3.0) * windNoise.Next() + windSlow;
        }},
+      // Crickets: trains of three short 4.2 kHz chirps, twice a second.
+      {"crickets.wav", pcm16, 22050, 1, 2.0,
+       [](double t, int) {
+         const double local = std::fmod(t, 0.5);
+         double e = 0;
+         for (double at : {0.0, 0.06, 0.12}) e += Envelope(local - at, 0.005, 0.035);
+         return 0.6 * e * std::sin(2 * Pi * 4200 * t);
+       }},
   };
   for (const TSound& sound : sounds)
     if (!Write(folder, sound)) return 1;
@@ -169,7 +202,11 @@ int main(int argc, char** argv) {
                {"DefNbLoops", "2"},
                {"VolumeGroup", "svgAmbient"}}) +
       Section({{"Name", "Wind"}, {"Path", "data\\sounds\\wind.wav"}, {"VolumeGroup", "svgAmbient"}}) +
-      Section({{"Name", "Birds"}, {"Path", "data\\sounds\\bird.mp3"}, {"VolumeGroup", "svgAmbient"}});
+      Section({{"Name", "Birds"}, {"Path", "data\\sounds\\bird.mp3"}, {"VolumeGroup", "svgAmbient"}}) +
+      Section({{"Name", "Crickets"},
+               {"Path", "data\\sounds\\crickets.wav"},
+               {"DefNbLoops", "2"},
+               {"VolumeGroup", "svgAmbient"}});
   const std::string collection =
       Section({{"NameLibrary", "Effects"}, {"FileNameLibrary", "data\\sounds\\effects.txt"}}) +
       Section({{"NameLibrary", "Ambient"}, {"FileNameLibrary", "data\\sounds\\ambient.txt"}});
@@ -180,9 +217,16 @@ int main(int argc, char** argv) {
                                         {"UpdateFrequency", "20"},
                                         {"groups[1].enabled", "True"},
                                         {"groups[1].power", "1"}});
+  // The ambient threads the sample map's start state reads: the map's own
+  // "Air", and the birds of the "Forest" by day and the "Night"'s
+  // crickets, both stopped until a script starts them.
+  const std::string threads = "section.begin\r\n" + Thread(0, "Air", {{"Wind", 1}, {"Birds", 3}}, true, "0", "60") +
+                              Thread(1, "Forest", {{"Birds", 2}, {"Birds", 5}}, false, "-100", "100") +
+                              Thread(2, "Night", {{"Crickets", 0}}, false, "-100", "100") + "section.end\r\n";
   const std::string header = "// Written by make_sample_sounds (tools/samplesounds).\r\n";
   if (!WriteText(folder / "effects.txt", header + effects) || !WriteText(folder / "ambient.txt", header + ambient) ||
-      !WriteText(folder / "libraries.txt", header + collection) || !WriteText(folder / "sound.cfg", header + settings))
+      !WriteText(folder / "libraries.txt", header + collection) ||
+      !WriteText(folder / "sound.cfg", header + settings) || !WriteText(folder / "threads.txt", header + threads))
     return 1;
   return 0;
 }
