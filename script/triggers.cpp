@@ -273,13 +273,16 @@ void TXTrigger::FromParser(const TKRTParserStruct* node) {
 // TXTriggerManager
 
 // Marks a step (a frame or DoRun) on the stack; the outermost one frees the
-// triggers retired while states ran.
+// triggers retired while states ran. A step's order takes the end of the
+// shared order list and gives it back when the step ends.
 struct TXTriggerManager::StepScope {
-  explicit StepScope(TXTriggerManager& m) : manager(m) { ++manager.stepDepth_; }
+  explicit StepScope(TXTriggerManager& m) : manager(m), base(m.order_.size()) { ++manager.stepDepth_; }
   ~StepScope() {
+    manager.order_.resize(base);
     if (--manager.stepDepth_ == 0) manager.retired_.clear();
   }
   TXTriggerManager& manager;
+  size_t base;
 };
 
 TXTriggerManager::TXTriggerManager(TComponent* owner) : TKRTUpdateAbleComponent(owner) {}
@@ -302,11 +305,14 @@ void TXTriggerManager::ForEachTrigger(void (TXTrigger::*step)(const TKRTProgress
   StepScope scope(*this);
   // The triggers of the step's start, last first; one that a state took
   // out meanwhile is skipped (it stays allocated until the step ends), so
-  // no trigger runs twice when the list shifts.
-  std::vector<TXTrigger*> order;
-  for (const auto& t : triggers_) order.push_back(t.get());
-  for (size_t i = order.size(); i-- > 0;)
-    if (IndexOfTrigger(order[i]) >= 0) (order[i]->*step)(times);
+  // no trigger runs twice when the list shifts. The order list keeps its
+  // room from frame to frame, so a frame allocates nothing for it; a step
+  // nested in a state reads it by index, as the inner step may move it.
+  for (const auto& t : triggers_) order_.push_back(t.get());
+  for (size_t i = order_.size(); i-- > scope.base;) {
+    TXTrigger* trigger = order_[i];
+    if (IndexOfTrigger(trigger) >= 0) (trigger->*step)(times);
+  }
 }
 
 void TXTriggerManager::ProgressFrame(const TKRTProgressTimes& times) { ForEachTrigger(&TXTrigger::Progress, times); }

@@ -241,6 +241,7 @@ class TXTriggerManager : public TKRTUpdateAbleComponent {
 
   std::vector<std::unique_ptr<TXTrigger>> triggers_;  // owned
   std::vector<std::unique_ptr<TXTrigger>> retired_;   // owned until the step ends
+  std::vector<TXTrigger*> order_;                     // the running steps' trigger orders, outermost first
   TKRTCadencer* cadencer_ = nullptr;                  // not owned
   TXDateTimeManager* dateTimeManager_ = nullptr;      // not owned
   int stepDepth_ = 0;

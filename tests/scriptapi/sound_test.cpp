@@ -554,9 +554,11 @@ class HeardSoundScripts : public SoundScripts {
     for (int i = 0; i < Threads().Count(); ++i) Threads().GetThread(i)->SetPlaying(false);
     for (int i = 0; i < project->SoundVolumes()->GetChildCount(); ++i)
       if (auto* volume = dynamic_cast<TXSoundVolume*>(project->SoundVolumes()->GetChild(i))) volume->SetPlaying(false);
-    for (int32_t i = 0; i < aldric->GetGameObjectCount(); ++i)
-      if (aldric->GetGameObjectAt(i)->GetBaseName() == "Standard")
+    for (int32_t i = 0; i < aldric->GetGameObjectCount(); ++i) {
+      if (aldric->GetGameObjectAt(i)->GetBaseName() == "Standard") {
         EXPECT_EQ(Int("SndRemoveSound(-1, " + H(aldric->GetGameObjectAt(i)) + ")"), 0);
+      }
+    }
     auto* cameras = dynamic_cast<TXCameraList*>(project->CameraList());
     ASSERT_NE(cameras, nullptr);
     cameras->Camera()->EnableProgress = false;
