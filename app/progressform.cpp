@@ -68,9 +68,12 @@ bool TProgressForm::Render() {
 }
 
 namespace {
+// Never destroyed at exit: the window's GL context and SDL window would go
+// after the lists that track them are gone (FreeProgressForm frees it
+// before then).
 std::unique_ptr<TProgressForm>& ProgressSlot() {
-  static std::unique_ptr<TProgressForm> form;
-  return form;
+  static auto* form = new std::unique_ptr<TProgressForm>;
+  return *form;
 }
 }  // namespace
 

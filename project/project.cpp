@@ -160,10 +160,12 @@ TXProject::TXProject(TComponent* owner) : TComponent(owner) {
 
   wallConstructor_->SetProject(this);
   wallConstructor_->SetPlayers(players_.get());
-  mapGen_ = CreateProjectObject<IXMapGenerator>("TXMapGenerator");
-  mapGen_->SetProject(this);
+  // The decal sets first: the map generator's castle generator takes them
+  // from the project as it is given the project.
   decalSetManager_ = CreateProjectObject<IXDecalSetManager>("TXDecalSetManager");
   decalSetManager_->SetProject(this);
+  mapGen_ = CreateProjectObject<IXMapGenerator>("TXMapGenerator");
+  mapGen_->SetProject(this);
   globalMapGen_ = CreateProjectObject<IXGlobalMapGenerator>("TXGlobalMapGenerator");
   globalMapGen_->SetProject(this);
   rayPickList_ = std::make_unique<TPersistentObjectList>();

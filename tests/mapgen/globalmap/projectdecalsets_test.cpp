@@ -16,6 +16,8 @@
 #include "app/samplemap.h"
 #include "app/startup.h"
 #include "base/typedlists.h"
+#include "mapgen/generator/castlegenerator.h"
+#include "mapgen/generator/mapgenerator.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "mapgen/patterns/patterns.h"
 #include "mapgen/tiles/tilesmoothing.h"
@@ -74,6 +76,11 @@ TEST_F(ProjectDecalSets, TheProjectTakesTheClassesAndTheirFiles) {
   // "DecalSetListFileName" and "GlobalMapSettingsFileName" of the sample's
   // resource configuration.
   EXPECT_NE(sets->Strips().DecalSetList().FindSet("Road"), nullptr);
+  // The castle generator's roads draw from the same list (the decal sets
+  // exist before the map generator is given the project).
+  auto* generator = dynamic_cast<TXMapGenerator*>(&project->MapGen());
+  ASSERT_NE(generator, nullptr);
+  EXPECT_EQ(generator->CastleGenerator().DecalSets, &sets->Strips().DecalSetList());
   EXPECT_EQ(global->MapWidth, 256);
   EXPECT_FALSE(global->IsAddForest);
   EXPECT_EQ(global->RiverColors.size(), 2u);
