@@ -67,8 +67,6 @@ bool RectanglesOverlap(const TXArmyCorners& a, const TXArmyCorners& b) {
 bool HasObjects(const TXGroup* group) { return group->GetCountGameObjects() > 0; }
 
 // Writes and reads of the fixed-size parts.
-void WriteFloat(TStream& stream, float value) { stream.WriteValue(value); }
-float ReadFloat(TStream& stream) { return stream.ReadValue<float>(); }
 void WriteZeros(TStream& stream, int32_t count) {
   const uint8_t zeros[8] = {};
   stream.WriteBuffer(zeros, count);

@@ -1,17 +1,24 @@
 // Map generation gives the same bits everywhere: every scenario of the
 // digest harness (tools/mapgen_digest) gives one digest for two runs in one
 // process, for two processes, for the build with mapgen/ compiled at -O0
-// and under a German locale, and that digest is the one recorded here.
+// and under a German locale, and that digest is the one recorded here. The
+// sample's generated map, castle included, is one map in every build,
+// process and locale.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../support/child_process.h"
+#include "../support/test_paths.h"
 
 namespace engine {
 namespace {
@@ -71,6 +78,44 @@ TEST(MapGenDigest, EveryScenarioGivesOneDigestInEveryBuildProcessAndLocale) {
     }
   }
   EXPECT_EQ(seen.size(), kRecorded.size());
+}
+
+// The generation of the sample's map with its Keep, through the whole
+// project (castle placement, walls, roads, the smoothed plateau, patterns):
+// what the build tool wrote into the game folder is what both builds of the
+// tool make again, in two processes and under a German locale.
+TEST(MapGenDigest, TheGeneratedSampleMapIsOneMapInEveryBuildProcessAndLocale) {
+  const std::string samples = ENGINE_SOURCE_DIR + "/samples";
+  std::ifstream file(samples + "/data/maps/generated.map", std::ios::binary);
+  ASSERT_TRUE(file) << "the build target generated_map writes it";
+  uint64_t hash = 14695981039346656037ull;
+  for (auto it = std::istreambuf_iterator<char>(file); it != std::istreambuf_iterator<char>(); ++it)
+    hash = (hash ^ uint8_t(*it)) * 1099511628211ull;
+  char written[17];
+  std::snprintf(written, sizeof written, "%016llx", static_cast<unsigned long long>(hash));
+  struct Case {
+    const char* what;
+    const char* program;
+    const char* locale;
+  };
+  // The build tool lies with the engine program's other tools.
+  const char* tool = "../../app/make_generated_map";
+  const Case cases[] = {
+      {"-O2, C locale", tool, "LC_ALL=C"},
+      {"-O0 copy, C locale", "make_generated_map_O0", "LC_ALL=C"},
+      {"-O2, German locale", tool, "LC_ALL=de_DE.UTF-8"},
+      {"-O0 copy, German locale", "make_generated_map_O0", "LC_ALL=de_DE.UTF-8"},
+  };
+  for (const Case& c : cases) {
+    test::ChildProcess child({Beside(c.program), samples, "--digest"},
+                             {c.locale, "XDG_RUNTIME_DIR=/tmp", "SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null"});
+    ASSERT_TRUE(child.Started()) << c.what;
+    const test::ChildProcess::Result result = child.Wait(120000);
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << c.what << ": " << child.Err();
+    std::string digest;
+    std::istringstream(child.Out()) >> digest;
+    EXPECT_EQ(digest, written) << c.what;
+  }
 }
 
 }  // namespace
