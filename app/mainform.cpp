@@ -9,7 +9,6 @@
 
 #include "app/samplelan.h"
 #include "app/samplemap.h"
-#include "app/sampleorder.h"
 #include "app/samplescene.h"
 #include "base/fileio.h"
 #include "base/format.h"
@@ -39,7 +38,6 @@
 #include "scene/engineviewer.h"
 #include "scene/fog.h"
 #include "scene/scene.h"
-#include "terrain/space/spacepartition.h"
 
 namespace engine::app {
 
@@ -457,13 +455,11 @@ void TMainForm::FormPaint() {
   TXViewer& viewer = project_->Viewer();
   viewer.FullScreenViewer().NoRender = false;
   project_->SetMode(TXProjectMode::pmRun);
-  bool loadedSampleMap = false;
   if (!project_->StartMapFile.empty() && FileStreamExists(project_->StartMapFile)) {
     if (!project_->LoadGameMapFile(project_->StartMapFile, "", false))
       std::printf("The start map %s could not be loaded (see the log)\n",
                   platform::SlashPath(project_->StartMapFile).c_str());
     else {
-      loadedSampleMap = SameText(project_->StartMapFile, kSampleMapFile);
       std::printf("Start map %s: %d x %d cells, %d players\n", platform::SlashPath(project_->StartMapFile).c_str(),
                   project_->MapWidth(), project_->MapHeight(), project_->PlayerCount());
     }
@@ -493,17 +489,6 @@ void TMainForm::FormPaint() {
   // What the view shows is what the player hears.
   project_->SoundManager().SetListener(sample_->Camera());
   if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample_->BackgroundColor);
-  // The sample map's Guard marches to the pond (not in a LAN session,
-  // whose members must see the same orders, nor on another start map).
-  // The sample scene draws the view, not the map's space partition, so no
-  // sector of the map is ever seen: every object of the map steps each
-  // frame instead, as the headless tests step them.
-  if (loadedSampleMap && options_.lan.empty()) {
-    if (TXSpacePartition* space = project_->SpacePartition())
-      space->ProgressMode = TXSpacePartitionProgressMode::sppmFullList;
-    std::string orderError;
-    if (!OrderSampleGuard(*project_, orderError)) std::printf("The sample's move order: %s\n", orderError.c_str());
-  }
   std::fflush(stdout);
   if (options_.OnFirstPaint) options_.OnFirstPaint(*project_);
   started_ = true;
