@@ -94,7 +94,9 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
     // His own five, the arrow waiting for its launch, the two standards
     // of the stamped "StoneRing" and three barrels.
     EXPECT_EQ(men->GetGameObjectCount(), 11);
-    EXPECT_EQ(elves->GetGameObjectCount(), 2);
+    // Her ranger and oak, and the two rangers the Elves' start adds once
+    // the map has loaded.
+    EXPECT_EQ(elves->GetGameObjectCount(), 4);
     // His archer and knights stand as his group "Guard", picked as one.
     auto* guard = dynamic_cast<TXFormationGroup*>(men->Groups().FindByName("Guard"));
     ASSERT_NE(guard, nullptr);

@@ -52,7 +52,8 @@ struct IdleProbeEffect : TKRTObjectEffect {
 
 TEST_F(SampleObjects, NamesAndIndicesFindTheMapsObjects) {
   EXPECT_EQ(Line("GetGameObjectBaseNameByIndex('sYLVA', 0)"), "Ranger");
-  EXPECT_EQ(Line("GetGameObjectBaseNameByIndex('Sylva', 2)"), "");
+  EXPECT_EQ(Line("GetGameObjectBaseNameByIndex('Sylva', 4)"), "")
+      << "past her ranger, oak and the Elves' two start rangers";
   EXPECT_EQ(Line("GetGameObjectBaseNameByIndex('Nobody', 0)"), "");
   EXPECT_EQ(Line("GetGameObjectPlayerNameByHandle(" + H(ranger) + ")"), "Sylva");
   EXPECT_EQ(Line("GetGameObjectBaseNameByHandle(" + H(archer) + ")"), "Archer");

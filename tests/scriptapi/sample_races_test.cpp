@@ -38,9 +38,9 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
   races.LoadFromFile("data\\races\\races.txt");
   ASSERT_EQ(races.RaceCount(), 2);
   TXStateMachineLibrary* library = races.GetStateMachineLibrary();
-  // Races and units share one machine file; the standard, the elves' oak
-  // and both races' groups have their own.
-  ASSERT_EQ(library->Count(), 4);
+  // The Men and the units share one machine file; the Elves, the standard,
+  // the elves' oak and both races' groups have their own.
+  ASSERT_EQ(library->Count(), 5);
   TXStateMachine* master = library->GetItem(library->IndexOfFileName("data\\scripts\\unit.txt"));
   ASSERT_NE(master, nullptr);
   ASSERT_EQ(master->GetStateCount(), 5);
@@ -49,7 +49,9 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
     TXRace* race = races.GetRace(r);
     SCOPED_TRACE(race->Name);
     EXPECT_TRUE(race->Enabled);
-    EXPECT_EQ(race->GetGlobalStateMachine()->States, master->States);
+    if (race->Name == "Men") {
+      EXPECT_EQ(race->GetGlobalStateMachine()->States, master->States);
+    }
     ASSERT_GE(race->CountObjectCollection(), 2);
     for (int i = 0; i < race->CountObjectCollection(); ++i) {
       TXObjectItem* item = race->GetObjectItem(i);

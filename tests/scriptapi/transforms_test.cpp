@@ -382,11 +382,14 @@ TEST_F(SampleObjects, ObjectsAreDestroyedNowOrAtTheEndOfTheFrameStep) {
   EXPECT_EQ(Line("FloatToStr(GetGameObjectPositionXByHandle(" + h + "))"), "0");
   EXPECT_EQ(Line("FloatToStr(GetGameObjectScaleXByHandle(" + h + "))"), "1");
 
-  // At once.
-  const int32_t rangerHandle = ranger->ScriptId.Handle();
+  // At once: her ranger leaves her list (the oak and the rangers the
+  // Elves' start adds stay).
+  const int32_t rangerHandle = ranger->ScriptId.Handle(), sylvaCount = sylva->GetGameObjectCount();
   Lines("GameObjectDestroyByHandle(" + H(ranger) + ");");
   EXPECT_EQ(CheckScriptHandle<TXGameObject>(rangerHandle), nullptr);
-  EXPECT_EQ(sylva->GetGameObjectCount(), 1);
+  EXPECT_EQ(sylva->GetGameObjectCount(), sylvaCount - 1);
+  EXPECT_NE(Find(sylva, "Oak"), nullptr);
+  ranger = nullptr;
 }
 
 // The object whose state runs destroys itself: it leaves the map at once
