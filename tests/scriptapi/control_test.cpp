@@ -291,7 +291,9 @@ TEST_F(ControlScripts, TheSnapShotPictureGoesToAFileAndBack) {
   ASSERT_EQ(snapshot.Width(), 8);
   ASSERT_EQ(snapshot.Height(), 6);
   for (int32_t i = 0; i < snapshot.DataSize(); ++i)
-    if (i % 4 != 3) EXPECT_EQ(snapshot.Data()[i], pixels[size_t(i)]) << i;
+    if (i % 4 != 3) {
+      EXPECT_EQ(snapshot.Data()[i], pixels[size_t(i)]) << i;
+    }
 }
 
 // End to end on the frame clock: a state of the map's machine sorts and

@@ -300,10 +300,11 @@ TEST_F(SampleObjects, VariablesReadAsTypedValuesAndFollowTheMachinesSwitch) {
   ASSERT_NE(strings, nullptr);
   EXPECT_EQ(Line("IntToStr(GetGameObjectStringPropertyClassificationsCount(" + h + "))"),
             std::to_string(strings->Classification.Count()));
-  if (strings->Classification.Count() > 0)
+  if (strings->Classification.Count() > 0) {
     EXPECT_EQ(Line("GetGameObjectStringPropertyClassificationValueByKey(" + h + ", '" +
                    strings->Classification.Names(0) + "')"),
               strings->Classification.ValueFromIndex(0));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -332,7 +333,9 @@ TEST_F(SampleObjects, UniqueIdsAndTheStatesTag) {
 
   // A child object has no id.
   TXGameObject* child = archer->AddNewChild("Flag", "Men");
-  if (child) EXPECT_EQ(Line("IntToStr(GameObjectMakeUniqId(" + H(child) + "))"), "0");
+  if (child) {
+    EXPECT_EQ(Line("IntToStr(GameObjectMakeUniqId(" + H(child) + "))"), "0");
+  }
 
   // The same tag sets no flag; a new one sets 4 and 8 (the record
   // manager's object pass runs TagStatesChanged for them).
