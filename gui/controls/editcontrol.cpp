@@ -109,11 +109,14 @@ void TXEditControl::SetText(std::string_view text) {
   ResetScrollAtStart();
 }
 
+// The caret ends up after the inserted text, also from 0 (before the first
+// character, where it would otherwise stay and put each key in front).
 void TXEditControl::InsertAt(std::string_view text) {
   std::string caption = Caption();
-  caption.insert(InsertIndex(SelStart, caption.size()), text);
+  const size_t index = InsertIndex(SelStart, caption.size());
+  caption.insert(index, text);
   TKRTImageGuiControl::SetText(caption);
-  SelStart += int32_t(text.size());
+  SelStart = int32_t(index + text.size()) + 1;
 }
 
 // Text from other programs: up to its first zero byte and at most

@@ -101,13 +101,15 @@ TEST_F(EditTyping, KeysTypeWithinTheLimitAndTheFilterAndCtrlVPastes) {
     const char* filter;
     bool multiLine;
     std::string clipboard;
-    std::vector<std::string> steps;  // "=text" SetText, "#n" SetMaxLength, else keys
+    std::vector<std::string> steps;  // "=text" SetText, "#n" SetMaxLength, "@n" SelStart, else keys
     std::string text;
     int32_t selStart;
   };
   const std::string big(70000, 'x');
   const Case cases[] = {
       {"typing stops after the limit", 5, "", false, "", {"abcdefg"}, "abcde", 6},
+      {"typing from SelStart 0 keeps the order", 0, "", false, "", {"@0", "Ab1"}, "Ab1", 4},
+      {"typing from past the end appends", 0, "", false, "", {"xy", "@9", "z"}, "xyz", 4},
       {"a paste passes the limit", 5, "", false, "PQRS", {"abcdefg", "^v"}, "abcdePQRS", 10},
       {"a paste in the middle", 0, "", false, "XY", {"ad", "\x25", "^v"}, "aXYd", 4},
       {"SetText cuts to the limit", 5, "", false, "", {"=abcdefg"}, "abcde", 6},
@@ -133,6 +135,8 @@ TEST_F(EditTyping, KeysTypeWithinTheLimitAndTheFilterAndCtrlVPastes) {
         edit->SetText(step.substr(1));
       else if (step[0] == '#')
         edit->SetMaxLength(std::stoi(step.substr(1)));
+      else if (step[0] == '@')
+        edit->SelStart = std::stoi(step.substr(1));
       else if (step == "\x25")
         Type(std::string(1, char(VK_LEFT)));
       else
