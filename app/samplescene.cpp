@@ -26,6 +26,7 @@
 #include "environment/perfview.h"
 #include "environment/rendertree.h"
 #include "gui/controls/button.h"
+#include "gui/controls/listbox.h"
 #include "gui/root/basecontrol.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "mapgen/globalmap/projectdecalsets.h"
@@ -52,6 +53,7 @@
 #include "scene/guicontrols.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
+#include "script/checkedref.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
@@ -408,6 +410,65 @@ extern "C" void ENGINE_SCRIPT_CALL SampleGuiElementName(TScriptString* result, i
 // The L key's action: a blend to the next light pattern.
 extern "C" bool ENGINE_SCRIPT_CALL SampleBlendLight() { return lightScene && lightScene->BlendToNextLightPattern(); }
 
+// A blend to the light pattern of an ID.
+extern "C" bool ENGINE_SCRIPT_CALL SampleBlendLightTo(TScriptStringRef id) {
+  return lightScene && lightScene->BlendToLightPattern(id.str());
+}
+
+// The list of a list box or a combo box (by handle), or nullptr.
+TXGuiListBox* SampleGuiList(int32_t handle) {
+  auto* control = DMScriptInstance().CheckGuiHandle<TKRTBaseGuiControl>(handle);
+  if (auto* combo = dynamic_cast<TXGuiComboBox*>(control)) return &combo->ListBox();
+  return dynamic_cast<TXGuiListBox*>(control);
+}
+
+// The combo box the GUI's create state asked to list the light patterns.
+// That state runs as the game starts, before the sample scene has loaded
+// its patterns: the box is filled at the request when they are there, else
+// as soon as they load. A checked reference, as the GUI may free the box
+// meanwhile.
+TXCheckedRef<TXGuiComboBox> lightList;
+
+// The light patterns by ID (tags from 0), the list as wide as the box and
+// as high as its rows; nothing without a box or patterns.
+void FillLightList() {
+  TXGuiComboBox* combo = lightList.Get();
+  TXLightPatterns* patterns = lightScene ? lightScene->LightPatterns() : nullptr;
+  if (!combo || !patterns) return;
+  TXGuiListBox& list = combo->ListBox();
+  list.Clear();
+  for (int32_t i = 0; i < patterns->Count(); ++i) list.AddItem(patterns->Items(i)->ID, i);
+  list.SetVisibleRows(std::max(1, patterns->Count()));
+  list.Width = combo->Width;
+  list.Height = list.VisibleRows() * list.RowHeight();
+  list.SetLogicWidth(combo->LogicWidth());
+  list.SetLogicHeight(list.Height);
+  list.TextOffsetX = combo->TextOffsetX;
+  list.SetLibMaterialName(combo->GetMaterialName());
+  list.MouseTrack = 1;
+  list.MouseTrackFontColor = {1, 0.8f, 0.3f, 1};
+}
+
+// The combo box at a path below the top layer lists the light patterns.
+extern "C" void ENGINE_SCRIPT_CALL SampleGuiListLightPatterns(TScriptStringRef path) {
+  auto* root = RunningMachine() ? dynamic_cast<TXBaseControl*>(RunningMachine()->OwnerObject) : nullptr;
+  auto* combo = root ? dynamic_cast<TXGuiComboBox*>(root->TopLayer()->FindByPath(path.str())) : nullptr;
+  lightList.SetHandle(combo ? root->ScriptGuiHandle(combo) : 0);
+  FillLightList();
+}
+
+// The selected row's text of a list box or a combo box ("" for none).
+extern "C" void ENGINE_SCRIPT_CALL SampleGuiSelectedText(TScriptString* result, int32_t handle) {
+  TXGuiListBox* list = SampleGuiList(handle);
+  *result = TScriptString(list ? list->GetItemText(list->ItemIndex()) : std::string());
+}
+
+// The caption of a GUI control ("" for none).
+extern "C" void ENGINE_SCRIPT_CALL SampleGuiText(TScriptString* result, int32_t handle) {
+  auto* control = DMScriptInstance().CheckGuiHandle<TKRTBaseGuiTextControl>(handle);
+  *result = TScriptString(control ? control->Caption() : std::string());
+}
+
 // Binds what host lacks (a name bound twice would be refused).
 template <typename R, typename... A>
 void BindSampleNative(TXDMScript& host, const char* name, const char* declaration, R (*routine)(A...)) {
@@ -428,6 +489,13 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "SampleGuiElementName", "function SampleGuiElementName(Handle: Integer): String",
                    &SampleGuiElementName);
   BindSampleNative(host, "SampleBlendLight", "function SampleBlendLight: Boolean", &SampleBlendLight);
+  BindSampleNative(host, "SampleBlendLightTo", "function SampleBlendLightTo(const ID: String): Boolean",
+                   &SampleBlendLightTo);
+  BindSampleNative(host, "SampleGuiListLightPatterns", "procedure SampleGuiListLightPatterns(const Path: String)",
+                   &SampleGuiListLightPatterns);
+  BindSampleNative(host, "SampleGuiSelectedText", "function SampleGuiSelectedText(Handle: Integer): String",
+                   &SampleGuiSelectedText);
+  BindSampleNative(host, "SampleGuiText", "function SampleGuiText(Handle: Integer): String", &SampleGuiText);
 }
 
 }  // namespace
@@ -757,6 +825,7 @@ bool TSampleScene::LoadLightPatterns(const TKRTParserStruct& root, std::string& 
   if (hdr_) hdr_->SetLightPatterns(lightPatterns_.get());
   lightPatterns_->LoadFromFile(file);
   lightScene = this;
+  FillLightList();
   const std::string start = root.ReadString("LightPattern", "");
   if (start.empty()) return true;
   lightPattern_ = lightPatterns_->IndexOfID(start);
@@ -794,6 +863,15 @@ bool TSampleScene::BlendToNextLightPattern() {
   if (!lightPatterns_ || lightPatterns_->Count() == 0 || lightPatterns_->IsBlending()) return false;
   lightPattern_ = (lightPattern_ + 1) % lightPatterns_->Count();
   lightPatterns_->StartBlendTo(lightPatterns_->Items(lightPattern_)->ID);
+  return lightPatterns_->IsBlending();
+}
+
+bool TSampleScene::BlendToLightPattern(const std::string& id) {
+  if (!lightPatterns_ || lightPatterns_->IsBlending()) return false;
+  const int32_t index = lightPatterns_->IndexOfID(id);
+  if (index < 0) return false;
+  lightPattern_ = index;
+  lightPatterns_->StartBlendTo(lightPatterns_->Items(index)->ID);
   return lightPatterns_->IsBlending();
 }
 

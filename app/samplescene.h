@@ -179,6 +179,9 @@ class TSampleScene {
   // toward the pattern after the one last applied or blended to; false
   // without patterns or while a blend runs.
   bool BlendToNextLightPattern();
+  // The same toward the pattern of that ID; false for an ID the patterns
+  // lack.
+  bool BlendToLightPattern(const std::string& id);
   // The strip builder that laid the file's road (its decals are the decal
   // manager's, after the placed ones; the project map's when the project's
   // decal-set manager laid it), or nullptr without a road.

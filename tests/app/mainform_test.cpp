@@ -29,6 +29,8 @@
 #include "environment/perfview.h"
 #include "environment/rendertree.h"
 #include "gui/controls/button.h"
+#include "gui/controls/editcontrol.h"
+#include "gui/controls/listbox.h"
 #include "gui/guiresources.h"
 #include "gui/root/basecontrol.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
@@ -482,6 +484,89 @@ TEST(MainWindow, AClickOnTheSamplePanelsDuskButtonRunsTheGuiClickState) {
   EXPECT_NE(out.find("GUI click dusk Status button Press c Double 0 Key LButton"), std::string::npos) << out;
   EXPECT_NE(out.find("GUI short-cut light Key CTRL+L Press d"), std::string::npos) << out;
   EXPECT_NE(out.find("GUI light blends to the next pattern"), std::string::npos);
+  steps.reset();
+  TKRTKeyboard::ResetKeys();
+}
+
+// The sample panel's name field and light list through SDL events: a
+// click focuses the field, the keys type a name (a capital with Shift, a
+// character outside the filter left out), a click drops the combo box
+// down, and a click on its "Dusk" row runs the GUI's select state, which
+// blends the light to that pattern.
+TEST(MainWindow, TheSamplePanelTakesANameAndPicksDuskFromTheLightList) {
+  TKRTKeyboard::ResetKeys();
+  StartupOptions options = SampleOptions(5000);
+  std::unique_ptr<LoopSteps> steps;
+  TXBaseControl* root = nullptr;
+  TXEditControl* name = nullptr;
+  TXGuiComboBox* light = nullptr;
+  uint32_t window = 0;
+  options.OnFirstPaint = [&](TXProject& project) {
+    window = WindowOf(project);
+    root = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
+    ASSERT_NE(root, nullptr);
+    name = dynamic_cast<TXEditControl*>(root->TopLayer()->FindByPath("panel.name"));
+    light = dynamic_cast<TXGuiComboBox*>(root->TopLayer()->FindByPath("panel.light"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->ListBox().IndexOfText("Dusk"), 1);
+    steps->Next();
+  };
+  // A step that only lets the loop run a frame.
+  auto idle = [&] { steps->Next(); };
+  const std::vector<std::pair<SDL_Scancode, uint16_t>> keys = {{SDL_SCANCODE_A, KMOD_LSHIFT},
+                                                               {SDL_SCANCODE_B, KMOD_NONE},
+                                                               {SDL_SCANCODE_MINUS, KMOD_NONE},
+                                                               {SDL_SCANCODE_1, KMOD_NONE}};
+  std::vector<std::function<void()>> list;
+  list.push_back([&] {
+    const TRect& r = name->ScreenRect;
+    PushPress((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, window);
+    steps->Next();
+  });
+  list.push_back(idle);
+  // Each key down and up with frames between.
+  for (const auto& [code, mod] : keys) {
+    list.push_back([&, code = code, mod = mod] {
+      if (mod) PushKey(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, mod, window);
+      PushKey(SDL_KEYDOWN, code, mod, window);
+      steps->Next();
+    });
+    list.push_back(idle);
+    list.push_back([&, code = code, mod = mod] {
+      PushKey(SDL_KEYUP, code, mod, window);
+      if (mod) PushKey(SDL_KEYUP, SDL_SCANCODE_LSHIFT, KMOD_NONE, window);
+      steps->Next();
+    });
+    list.push_back(idle);
+  }
+  list.push_back([&] {
+    EXPECT_TRUE(name->IsFocused());
+    EXPECT_EQ(name->Caption(), "Ab1");
+    const TRect& r = light->ScreenRect;
+    PushPress((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, window);
+    steps->Next();
+  });
+  list.push_back(idle);
+  list.push_back([&] {
+    EXPECT_TRUE(light->IsDroppedDown());
+    const TRect& r = light->ListBox().ScreenRect;
+    PushPress((r.Left + r.Right) / 2, r.Top + light->ListBox().RowHeight() + 4, window);
+    steps->Next();
+  });
+  list.push_back(idle);
+  list.push_back([&] {
+    EXPECT_FALSE(light->IsDroppedDown());
+    EXPECT_EQ(light->ListBox().ItemIndex(), 1);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+  });
+  const size_t count = list.size();
+  steps = std::make_unique<LoopSteps>(std::move(list));
+  std::string out;
+  EXPECT_EQ(RunOnSamples(options, &out), 0);
+  EXPECT_EQ(steps->Done(), count);
+  EXPECT_NE(out.find("GUI select Dusk"), std::string::npos) << out;
+  EXPECT_NE(out.find("GUI light blends to Dusk"), std::string::npos) << out;
   steps.reset();
   TKRTKeyboard::ResetKeys();
 }
