@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "render/handles.h"
 #include "render/opengl.h"
+#include "render/rendercontext.h"
 #include "render/shader.h"
 
 namespace engine {
@@ -241,6 +242,19 @@ void TKRTStateCache::PopShader(TKRTShader* shader, TRenderContextInfo& rc) {
     next->RestoreSelection();
     next->Apply(rc, this);
   }
+}
+
+void SetContextState(TRenderContextInfo& ctx, TKRTGLState state, bool on) {
+  if (ctx.StateCache)
+    ctx.StateCache->SetStateEnabled(state, on);
+  else if (on)
+    glEnable(GLStateEnum(state));
+  else
+    glDisable(GLStateEnum(state));
+}
+
+bool ContextStateOn(const TRenderContextInfo& ctx, TKRTGLState state) {
+  return ctx.StateCache ? ctx.StateCache->StateEnabled(state) : glIsEnabled(GLStateEnum(state)) == GL_TRUE;
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "base/classes.h"
 #include "base/texthelpers.h"
 #include "base/tree.h"
+#include "render/contextstate.h"
 #include "render/opengl.h"
 #include "render/rendercontext.h"
 #include "render/state_cache.h"
@@ -23,19 +24,6 @@ namespace {
 
 // Halves go to the even neighbour, as every rounding of the GUI layout.
 int32_t RoundHalfEven(double v) { return int32_t(std::nearbyint(v)); }
-
-void SetState(TRenderContextInfo& ctx, TKRTGLState state, bool on) {
-  if (ctx.StateCache)
-    ctx.StateCache->SetStateEnabled(state, on);
-  else if (on)
-    glEnable(GLStateEnum(state));
-  else
-    glDisable(GLStateEnum(state));
-}
-
-bool StateOn(const TRenderContextInfo& ctx, TKRTGLState state) {
-  return ctx.StateCache ? ctx.StateCache->StateEnabled(state) : glIsEnabled(GLStateEnum(state)) == GL_TRUE;
-}
 
 const TKRTBaseGui* GuiParentOf(const TKRTBaseSceneObject* object) {
   return dynamic_cast<const TKRTBaseGui*>(object->Parent());
@@ -397,11 +385,11 @@ void TKRTBaseGui::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool r
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    depthTestWas = StateOn(ctx, TKRTGLState::DepthTest);
-    fogWas = StateOn(ctx, TKRTGLState::Fog);
+    depthTestWas = ContextStateOn(ctx, TKRTGLState::DepthTest);
+    fogWas = ContextStateOn(ctx, TKRTGLState::Fog);
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMaskWas);
-    SetState(ctx, TKRTGLState::DepthTest, false);
-    SetState(ctx, TKRTGLState::Fog, false);
+    SetContextState(ctx, TKRTGLState::DepthTest, false);
+    SetContextState(ctx, TKRTGLState::Fog, false);
     glDepthMask(GL_FALSE);
   } else {
     ++ctx.GUINesting;
@@ -425,8 +413,8 @@ void TKRTBaseGui::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool r
   if (outermost) {
     ctx.GUINesting = 0;
     glDepthMask(depthMaskWas);
-    SetState(ctx, TKRTGLState::DepthTest, depthTestWas);
-    SetState(ctx, TKRTGLState::Fog, fogWas);
+    SetContextState(ctx, TKRTGLState::DepthTest, depthTestWas);
+    SetContextState(ctx, TKRTGLState::Fog, fogWas);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -459,8 +447,8 @@ void TKRTBaseGui::PushGuiClipRect(TRenderContextInfo& ctx, const TRect& rect, TR
   }
   if (state->ClipDepth == 0) {
     glGetIntegerv(GL_SCISSOR_BOX, state->SavedScissorBox);
-    state->SavedScissorTest = StateOn(ctx, TKRTGLState::ScissorTest);
-    SetState(ctx, TKRTGLState::ScissorTest, true);
+    state->SavedScissorTest = ContextStateOn(ctx, TKRTGLState::ScissorTest);
+    SetContextState(ctx, TKRTGLState::ScissorTest, true);
     state->ClipRect = {};
   }
   previous = state->ClipRect;
@@ -479,7 +467,7 @@ void TKRTBaseGui::PopGuiClipRect(TRenderContextInfo& ctx, const TRect& previous)
   if (state->ClipDepth == 0) {
     const int32_t* box = state->SavedScissorBox;
     glScissor(box[0], box[1], box[2], box[3]);
-    SetState(ctx, TKRTGLState::ScissorTest, state->SavedScissorTest);
+    SetContextState(ctx, TKRTGLState::ScissorTest, state->SavedScissorTest);
   } else {
     glScissor(previous.Left, state->ViewportHeight - previous.Bottom, std::max(previous.Right - previous.Left, 0),
               std::max(previous.Bottom - previous.Top, 0));

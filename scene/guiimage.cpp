@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/tree.h"
+#include "render/contextstate.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
@@ -14,19 +15,10 @@ namespace engine {
 
 namespace {
 
-void SetState(TRenderContextInfo& ctx, TKRTGLState state, bool on) {
-  if (ctx.StateCache)
-    ctx.StateCache->SetStateEnabled(state, on);
-  else if (on)
-    glEnable(GLStateEnum(state));
-  else
-    glDisable(GLStateEnum(state));
-}
-
 // Blending by the source's alpha, colour material over ambient and diffuse.
 void EnableBlendedColour(TRenderContextInfo& ctx) {
-  SetState(ctx, TKRTGLState::Blend, true);
-  SetState(ctx, TKRTGLState::AlphaTest, true);
+  SetContextState(ctx, TKRTGLState::Blend, true);
+  SetContextState(ctx, TKRTGLState::AlphaTest, true);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
 }
@@ -211,7 +203,7 @@ void TKRTImageGuiControl::RenderImage(TRenderContextInfo& ctx) {
   bool useColour = false;
   SetupColour(ctx, LibMaterial(), colour, useColour);
   if (useColour) {
-    SetState(ctx, TKRTGLState::ColorMaterial, true);
+    SetContextState(ctx, TKRTGLState::ColorMaterial, true);
     glColor4f(colour.x, colour.y, colour.z, colour.w);
   }
   const float tx = float(TileOffsetX), ty = float(TileOffsetY);
@@ -247,7 +239,7 @@ void TKRTImageGuiControl::BeginBatch(TRenderContextInfo& ctx) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   material_->BindForRender(ctx);
-  SetState(ctx, TKRTGLState::ColorMaterial, true);
+  SetContextState(ctx, TKRTGLState::ColorMaterial, true);
   EnableBlendedColour(ctx);
   glBegin(GL_QUADS);
 }
@@ -283,9 +275,9 @@ void TKRTImageGuiControl::EmitBatchQuad(TRenderContextInfo& ctx) {
 void TKRTImageGuiControl::EndBatch(TRenderContextInfo& ctx) {
   glEnd();
   material_->UnbindAfterRender(ctx);
-  SetState(ctx, TKRTGLState::ColorMaterial, false);
-  SetState(ctx, TKRTGLState::Blend, false);
-  SetState(ctx, TKRTGLState::AlphaTest, false);
+  SetContextState(ctx, TKRTGLState::ColorMaterial, false);
+  SetContextState(ctx, TKRTGLState::Blend, false);
+  SetContextState(ctx, TKRTGLState::AlphaTest, false);
   if (ctx.StateCache) ctx.StateCache->ResetMaterialColors();
 }
 
@@ -297,7 +289,7 @@ void TKRTImageGuiControl::DrawLibMaterialQuad(TRenderContextInfo& ctx, TKRTLibMa
   bool useColour = false;
   SetupColour(ctx, libMaterial, colour, useColour);
   if (useColour) {
-    SetState(ctx, TKRTGLState::ColorMaterial, true);
+    SetContextState(ctx, TKRTGLState::ColorMaterial, true);
     glColor4f(colour.x, colour.y, colour.z, colour.w);
   }
   glBegin(GL_QUADS);

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/scalar.h"
 #include "base/vectorgeometry.h"
+#include "render/contextstate.h"
 #include "render/opengl.h"
 #include "render/state_cache.h"
 
@@ -19,20 +20,6 @@ constexpr int kRings = 14;
 constexpr int kMaxSamples = 10;
 
 TVec3f Lerp3(const TVec3f& a, const TVec3f& b, float t) { return Vec3fAdd(a, Vec3fScale(Vec3fSub(b, a), t)); }
-
-// Capabilities through the state cache when there is one.
-void SetCapability(TRenderContextInfo& ctx, TKRTGLState state, bool on) {
-  if (ctx.StateCache)
-    ctx.StateCache->SetStateEnabled(state, on);
-  else if (on)
-    glEnable(GLStateEnum(state));
-  else
-    glDisable(GLStateEnum(state));
-}
-
-bool CapabilityOn(const TRenderContextInfo& ctx, TKRTGLState state) {
-  return ctx.StateCache ? ctx.StateCache->StateEnabled(state) : glIsEnabled(GLStateEnum(state)) == GL_TRUE;
-}
 
 }  // namespace
 
@@ -190,14 +177,14 @@ void TKRTCustomAtmosphere::RenderContent(TRenderContextInfo& ctx, bool renderSel
 
     GLboolean depthMask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    const bool lighting = CapabilityOn(ctx, TKRTGLState::Lighting);
-    const bool blend = CapabilityOn(ctx, TKRTGLState::Blend);
+    const bool lighting = ContextStateOn(ctx, TKRTGLState::Lighting);
+    const bool blend = ContextStateOn(ctx, TKRTGLState::Blend);
     glDepthMask(GL_FALSE);
-    SetCapability(ctx, TKRTGLState::Lighting, false);
-    SetCapability(ctx, TKRTGLState::Blend, true);
+    SetContextState(ctx, TKRTGLState::Lighting, false);
+    SetContextState(ctx, TKRTGLState::Blend, true);
     glBlendFunc(GL_DST_ALPHA, BlendingMode == TKRTAtmosphereBlendingMode::abmOneMinusDstColor ? GL_ONE_MINUS_DST_COLOR
                                                                                               : GL_ONE_MINUS_SRC_ALPHA);
-    SetCapability(ctx, TKRTGLState::AlphaTest, true);
+    SetContextState(ctx, TKRTGLState::AlphaTest, true);
 
     const size_t ring = size_t(slices_) + 1;
     bool previousDrawn = false;
@@ -248,8 +235,8 @@ void TKRTCustomAtmosphere::RenderContent(TRenderContextInfo& ctx, bool renderSel
       previousDrawn = true;
     }
 
-    if (!blend) SetCapability(ctx, TKRTGLState::Blend, false);
-    if (lighting) SetCapability(ctx, TKRTGLState::Lighting, true);
+    if (!blend) SetContextState(ctx, TKRTGLState::Blend, false);
+    if (lighting) SetContextState(ctx, TKRTGLState::Lighting, true);
     glDepthMask(depthMask);
   }
   TKRTBaseSceneObject::RenderContent(ctx, renderSelf, renderChildren);

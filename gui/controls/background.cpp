@@ -2,6 +2,7 @@
 
 #include "base/seededrandom.h"
 #include "base/tree.h"
+#include "render/contextstate.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
@@ -20,15 +21,6 @@ constexpr std::pair<const char*, TPart> kMaterialKeys[] = {
     {"MatSideLeft", TPart::fpLeft},     {"MatSideRight", TPart::fpRight},   {"MatSideTop", TPart::fpTop},
     {"MatSideBottom", TPart::fpBottom}, {"MatCornerLT", TPart::fpCornerLT}, {"MatCornerRT", TPart::fpCornerRT},
     {"MatCornerLB", TPart::fpCornerLB}, {"MatCornerRB", TPart::fpCornerRB}, {"MatTile", TPart::fpTile}};
-
-void SetState(TRenderContextInfo& ctx, TKRTGLState state, bool on) {
-  if (ctx.StateCache)
-    ctx.StateCache->SetStateEnabled(state, on);
-  else if (on)
-    glEnable(GLStateEnum(state));
-  else
-    glDisable(GLStateEnum(state));
-}
 
 // The material whose texture and colour a part draws with: the library
 // material's when one is linked.
@@ -156,11 +148,11 @@ void TXGuiBackground::RenderContent2D(TRenderContextInfo& ctx) {
 void TXGuiBackground::DrawPart(TRenderContextInfo& ctx, TKRTMaterial& material, const TXFramePart& p) {
   material.BindForRender(ctx);
   if (EffectiveBlend() < 1) {
-    SetState(ctx, TKRTGLState::AlphaTest, true);
-    SetState(ctx, TKRTGLState::Blend, true);
+    SetContextState(ctx, TKRTGLState::AlphaTest, true);
+    SetContextState(ctx, TKRTGLState::Blend, true);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    SetState(ctx, TKRTGLState::ColorMaterial, true);
+    SetContextState(ctx, TKRTGLState::ColorMaterial, true);
     TVector4f colour = UseUserColor ? UserColor : Effective(material).FrontProperties().Diffuse.Color();
     colour.w *= EffectiveBlend();
     glColor4f(colour.x, colour.y, colour.z, colour.w);

@@ -7,6 +7,7 @@
 #include "base/classes.h"
 #include "base/texthelpers.h"
 #include "gui/controls/scroll.h"
+#include "render/contextstate.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
@@ -19,15 +20,6 @@ using platform::TMouseButton;
 using platform::TShiftState;
 
 namespace {
-
-void SetState(TRenderContextInfo& ctx, TKRTGLState state, bool on) {
-  if (ctx.StateCache)
-    ctx.StateCache->SetStateEnabled(state, on);
-  else if (on)
-    glEnable(GLStateEnum(state));
-  else
-    glDisable(GLStateEnum(state));
-}
 
 // The cells of a row: the text cut at tab characters; a closing tab makes
 // no empty last cell, and an empty text has none.
@@ -290,11 +282,11 @@ void TXGuiListBox::DrawRowQuad(TRenderContextInfo& ctx, TKRTMaterial& material, 
   const float bottom = top - float(rowHeight_), right = float(Width);
   material.BindForRender(ctx);
   if (EffectiveBlend() < 1) {
-    SetState(ctx, TKRTGLState::AlphaTest, true);
-    SetState(ctx, TKRTGLState::Blend, true);
+    SetContextState(ctx, TKRTGLState::AlphaTest, true);
+    SetContextState(ctx, TKRTGLState::Blend, true);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    SetState(ctx, TKRTGLState::ColorMaterial, true);
+    SetContextState(ctx, TKRTGLState::ColorMaterial, true);
     TVector4f colour = material.LibMaterial() ? material.LibMaterial()->Material().FrontProperties().Diffuse.Color()
                                               : material.FrontProperties().Diffuse.Color();
     colour.w *= EffectiveBlend();
