@@ -283,16 +283,19 @@ bool BuildSampleCastle(TXProject& project, std::string& error) {
 namespace {
 
 // The players' groups: Aldric's "Guard" (his archer and two knights in two
-// columns) and Sylva's "Grove" (her ranger), both running their races'
-// groups machine (data/scripts/groups.txt), whose "Idle" state counts its
-// runs.
+// columns, its formation laid in his camp facing north, where the Men's
+// muster lines it up) and Sylva's "Grove" (her ranger), both running their
+// races' groups machine (data/scripts/groups.txt), whose "Idle" state
+// counts its runs.
 bool FormSampleGroups(TXProject& project, std::string& error) {
   struct TSampleGroup {
     const char* player;
     const char* name;
     std::vector<std::string> members;
+    TVec3f place, facing;  // of the formation
   };
-  const TSampleGroup groups[] = {{"Aldric", "Guard", {"Archer", "Knight"}}, {"Sylva", "Grove", {"Ranger"}}};
+  const TSampleGroup groups[] = {{"Aldric", "Guard", {"Archer", "Knight"}, {-8, 0, 7}, {0, 0, -1}},
+                                 {"Sylva", "Grove", {"Ranger"}, {6, 0, -4}, {0, 0, 1}}};
   for (const TSampleGroup& sample : groups) {
     TXPlayer* player = project.Players().FindPlayerByName(sample.player);
     if (!player) continue;
@@ -306,6 +309,7 @@ bool FormSampleGroups(TXProject& project, std::string& error) {
       return false;
     }
     group->Name = sample.name;
+    group->SetFormationPose(sample.place, sample.facing);
     group->SelectState("Idle");
     for (int32_t i = 0; i < player->GetGameObjectCount(); ++i) {
       TXGameObject* object = player->GetGameObjectAt(i);

@@ -1,13 +1,18 @@
 // The group family on the sample game's start map (sample_objects.h):
-// picking Aldric's Guard in the game and in the editor.
+// picking Aldric's Guard in the game and in the editor, and the Men's muster
+// that lines the Guard up and readies it.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "base/classes.h"
 #include "movement/groups/group.h"
+#include "objects/gameobject.h"
 #include "project/managers/gamemanager.h"
 #include "project/managers/pickedobjects.h"
 #include "sample_objects.h"
+#include "script/handles.h"
+#include "script/statemachine.h"
 
 using namespace engine;
 using engine::test::SampleObjects;
@@ -57,6 +62,74 @@ TEST_F(SampleGroups, PickingAGroupReachesTheGameManagersSetOnlyWhileTheGameRuns)
   Lines(unpick);
   EXPECT_FALSE(guard->Picked());
   EXPECT_FALSE(picked.Contains(guard));
+}
+
+// The Men's muster (data/scripts/men.txt), a state of Aldric's machine: the
+// Guard stands as a line of three, two units apart, where the map lays its
+// formation (facing north from (-8, 0, 7)), and its group state "Ready"
+// runs two game seconds later.
+TEST_F(SampleGroups, TheMensMusterLaysTheGuardOutAsALineAndReadiesItTwoGameSecondsLater) {
+  project->SetMode(TXProjectMode::pmRun);
+  const std::string h = H(guard);
+  ASSERT_EQ(guard->CountGameObjects(), 3);
+  EXPECT_EQ(guard->GameObjectsGrid().GridCols(), 2) << "as the map lays it";
+  EXPECT_EQ(Line("GetGroupDelayExecuteStateNameByHandle(" + h + ")"), "");
+  TXStateMachine& men = aldric->GlobalStateMachine();
+  ASSERT_GE(men.IndexOfState("Muster"), 0);
+  men.OwnerObject = aldric;
+  men.ExecuteStateByName("Muster");
+  EXPECT_EQ(Line("IntToStr(GroupGameObjectsGridGetColumnsByHandle(" + h + "))"), "3");
+  EXPECT_EQ(Line("IntToStr(GroupGameObjectsGridGetRowsByHandle(" + h + "))"), "1");
+  EXPECT_EQ(Line("GroupGameObjectsGridGetGridFormatByHandle(" + h + ")"), "gfLine");
+  EXPECT_EQ(Line("GetGroupDelayExecuteStateNameByHandle(" + h + ")"), "Ready");
+  TXStateMachine* machine = guard->GetStateMachine();
+  ASSERT_NE(machine, nullptr);
+
+  // The countdown follows game time: not yet at 1.9 s, done by 2.1 s.
+  for (int32_t i = 0; i < 19; ++i) Frame(0.1);
+  EXPECT_EQ(machine->GetIntValueByName("Ready"), 0);
+  EXPECT_GT(guard->DirectDelayExecuteTime, 0);
+  Frame(0.1);
+  Frame(0.1);
+  EXPECT_EQ(machine->GetIntValueByName("Ready"), 1);
+  EXPECT_EQ(Line("GetGroupDelayExecuteStateNameByHandle(" + h + ")"), "");
+  EXPECT_EQ(guard->DirectDelayExecuteTime, -1);
+  EXPECT_EQ(guard->DirectDelayExecuteState, -1);
+  EXPECT_EQ(machine->GetCurrentStateName(), "Idle") << "the state idles on when it has run";
+
+  // After the frames every cell's member stands on its place, west to east.
+  const float xs[] = {-10, -8, -6};
+  for (int32_t col = 0; col < 3; ++col) {
+    SCOPED_TRACE(col);
+    const std::string handle =
+        Line("IntToStr(GetGroupGameObjectHandleByGridColRow(" + h + ", " + std::to_string(col) + ", 0))");
+    TXGameObject* member = CheckScriptHandle<TXGameObject>(std::stoi(handle));
+    ASSERT_NE(member, nullptr);
+    EXPECT_GE(guard->IndexOfGameObject(member), 0);
+    const TVec3f at = member->Position().GetAsAffine();
+    EXPECT_NEAR(at.x, xs[col], 1e-3);
+    EXPECT_NEAR(at.z, 7, 1e-3);
+    ASSERT_NE(member->GetGround(), nullptr);
+    EXPECT_NEAR(at.y, member->GetGround()->GetGroundHeight(at.x, -at.z) + member->GetOffsetY(), 1e-3)
+        << "on the ground";
+  }
+
+  // Saved and loaded again, the line stands as it was laid.
+  TMemoryStream map;
+  project->SaveGameMapToStream(&map);
+  map.SetPosition(0);
+  ASSERT_TRUE(project->LoadGameMapFromStream(&map, "", false));
+  TXPlayer* aldricBack = project->Players().FindPlayerByName("Aldric");
+  ASSERT_NE(aldricBack, nullptr);
+  auto* back = dynamic_cast<TXFormationGroup*>(aldricBack->Groups().FindByName("Guard"));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->DirectDelayExecuteTime, -1);
+  ASSERT_EQ(back->GameObjectsGrid().GridCols(), 3);
+  for (int32_t col = 0; col < 3; ++col) {
+    const TXGameObject* member = back->GameObjectsGrid().GetObject(0, col);
+    ASSERT_NE(member, nullptr) << col;
+    EXPECT_NEAR(member->Position().GetAsAffine().x, xs[col], 1e-3) << col;
+  }
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
   races.LoadFromFile("data\\races\\races.txt");
   ASSERT_EQ(races.RaceCount(), 2);
   TXStateMachineLibrary* library = races.GetStateMachineLibrary();
-  // The Men and the units share one machine file; the Elves, the standard,
-  // the elves' oak and both races' groups have their own.
-  ASSERT_EQ(library->Count(), 5);
+  // The units share one machine file; each race, the standard, the elves'
+  // oak and both races' groups have their own.
+  ASSERT_EQ(library->Count(), 6);
   TXStateMachine* master = library->GetItem(library->IndexOfFileName("data\\scripts\\unit.txt"));
   ASSERT_NE(master, nullptr);
   ASSERT_EQ(master->GetStateCount(), 5);
@@ -49,9 +49,10 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
     TXRace* race = races.GetRace(r);
     SCOPED_TRACE(race->Name);
     EXPECT_TRUE(race->Enabled);
-    if (race->Name == "Men") {
-      EXPECT_EQ(race->GetGlobalStateMachine()->States, master->States);
-    }
+    TXStateMachine* global = library->GetItem(library->IndexOfFileName(race->GetGlobalStateMachine()->FileName));
+    ASSERT_NE(global, nullptr) << race->GetGlobalStateMachine()->FileName;
+    EXPECT_NE(global, master);
+    EXPECT_EQ(race->GetGlobalStateMachine()->States, global->States);
     ASSERT_GE(race->CountObjectCollection(), 2);
     for (int i = 0; i < race->CountObjectCollection(); ++i) {
       TXObjectItem* item = race->GetObjectItem(i);
