@@ -28,7 +28,13 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kProgram = ENGINE_PROGRAM;
-constexpr int kTimeLimitMs = 60000;  // a run that ends by itself ends long before
+// A run that ends by itself ends long before; the sanitizers' builds draw
+// about a frame a second on a busy machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kTimeLimitMs = 240000;
+#else
+constexpr int kTimeLimitMs = 60000;
+#endif
 
 // The environment of a headless run on the game folder.
 std::vector<std::string> Headless(const std::string& gameFolder) {
