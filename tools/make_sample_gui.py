@@ -11,7 +11,13 @@
                       "loading_back", the loading screen's opaque night blue;
   buttons.txt         the button definitions "sample.button", "sample.check"
                       and "sample.round" (the round one clickable only on the
-                      disc of hitmask.bmp);
+                      disc of hitmask.bmp), each showing the hand cursor;
+  arrow.cur           the arrow cursor, a 32 x 32 cursor file (32-bit image
+                      with alpha and its mask, hot spot at the tip);
+  hand.tga, arrow.tga the hand cursor (32-bit TGA whose alpha is its shape,
+                      hot spot at the finger tip) and the arrow as a picture,
+                      the textures of the cursors drawn by the engine;
+  cursors.txt         the cursor list: 1 the arrow, 2 the hand;
   frame_*.tga         the nine parts of the framed panel (four 16 x 16
                       corners, 32 x 8 top and bottom strips, 8 x 32 side
                       strips, a 32 x 32 centre tile);
@@ -163,8 +169,13 @@ def plain_material(name, colour):
                          "FrontProperties": {"Diffuse": {"Red": r, "Green": g, "Blue": b, "Alpha": a}}}}
 
 
+ARROW_CURSOR, HAND_CURSOR = 1, 2  # the cursor list's indices
+
+
 def look(texture, text=(1, 1, 1)):
-    return {"TextureName": texture, "TextColor": {"X": text[0], "Y": text[1], "Z": text[2], "W": 1}}
+    # Every look of the sample buttons shows the hand over the button.
+    return {"TextureName": texture, "TextColor": {"X": text[0], "Y": text[1], "Z": text[2], "W": 1},
+            "CursorIndex": HAND_CURSOR}
 
 
 def button(width, height, style, looks, extra=None):
@@ -375,6 +386,93 @@ write("progress_load.lay",
 write("buttons.txt", "// The sample button definitions (tools/make_sample_gui.py): a push button\n"
       "// with a hover look, a check box and a round button clickable on its disc.\n" + sections(DEFINITIONS))
 write("helloscreen.bmp", bmp32(SPLASH_W, SPLASH_H, splash), os.path.join("samples", "data", "images"))
+
+
+def segment_distance(x, y, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / float(dx * dx + dy * dy)))
+    return ((x - ax - t * dx) ** 2 + (y - ay - t * dy) ** 2) ** 0.5
+
+
+ARROW = [(0, 0), (0, 21), (5, 16), (9, 25), (12, 24), (8, 15), (15, 15)]
+
+
+def inside(x, y, polygon):
+    """Even-odd rule at the pixel's centre."""
+    px, py, result = x + 0.5, y + 0.5, False
+    for (ax, ay), (bx, by) in zip(polygon, polygon[1:] + polygon[:1]):
+        if (ay > py) != (by > py) and px < ax + (bx - ax) * (py - ay) / float(by - ay):
+            result = not result
+    return result
+
+
+def arrow(x, y):
+    """A white arrow with a black rim, transparent around. Its outline starts
+    at the corner (0, 0); at pixel centres the first lit pixel, the tip, is
+    (0, 1) (see ARROW_SPOT)."""
+    if not inside(x, y, ARROW):
+        return (0, 0, 0, 0)
+    edges = zip(ARROW, ARROW[1:] + ARROW[:1])
+    rim = min(segment_distance(x + 0.5, y + 0.5, ax, ay, bx, by) for (ax, ay), (bx, by) in edges) < 1.2
+    return (0, 0, 0, 255) if rim else (255, 255, 255, 255)
+
+
+def hand(x, y):
+    """A pointing hand: a raised finger from (12, 1) down to a palm, three
+    folded fingers to its right, a thumb at the left; skin with a dark rim."""
+    def solid(px, py):
+        finger = 10 <= px <= 15 and 1 <= py <= 17 and not (py < 3 and (px - 12.5) ** 2 + (py - 3) ** 2 > 7)
+        palm = 8 <= px <= 25 and 13 <= py <= 28 and not (py > 26 and px > 23)
+        knuckles = any(16 + 3 * i <= px <= 18 + 3 * i and 11 + i <= py <= 16 for i in range(3))
+        thumb = segment_distance(px, py, 4, 15, 9, 21) < 2.8
+        return finger or palm or knuckles or thumb
+    if not solid(x, y):
+        return (0, 0, 0, 0)
+    rim = not all(solid(x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+    return (40, 25, 10, 255) if rim else (250, 215, 170, 255)
+
+
+def cur(width, height, hot, pixel):
+    """A cursor file of one 32-bit image: the colour rows bottom first, then
+    the mask (set where the alpha is 0)."""
+    rows = bytearray()
+    for y in reversed(range(height)):
+        for x in range(width):
+            r, g, b, a = pixel(x, y)
+            rows += bytes((b, g, r, a))
+    mask_row = (width + 31) // 32 * 4
+    mask = bytearray()
+    for y in reversed(range(height)):
+        row = bytearray(mask_row)
+        for x in range(width):
+            if pixel(x, y)[3] == 0:
+                row[x // 8] |= 0x80 >> (x % 8)
+        mask += row
+    info = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 32, 0, len(rows) + len(mask), 0, 0, 0, 0)
+    image = info + bytes(rows) + bytes(mask)
+    head = struct.pack("<HHH", 0, 2, 1)
+    entry = struct.pack("<BBBBHHII", width, height, 0, 0, hot[0], hot[1], len(image), 6 + 16)
+    return head + entry + image
+
+
+# The hot spots lie on the pictures' tips: the arrow's first lit pixel
+# (its top row is the outline's corner and stays clear) and the middle of
+# the raised finger's top row.
+ARROW_SPOT = next((x, y) for y in range(32) for x in range(32) if arrow(x, y)[3])
+HAND_SPOT = (12, 1)
+assert ARROW_SPOT == (0, 1) and hand(*HAND_SPOT)[3] and not any(hand(x, HAND_SPOT[1] - 1)[3] for x in range(32))
+write("arrow.cur", cur(32, 32, ARROW_SPOT, arrow))
+write("arrow.tga", tga(32, 32, arrow))
+write("hand.tga", tga(32, 32, hand))
+CURSORS = {"UseIconCursors": "True", "Cursors": {
+    "Arrow": {"Name": "Arrow", "Index": ARROW_CURSOR, "FileIcon": DATA + "arrow.cur", "FileTexture": DATA + "arrow.tga",
+              "CurWidth": 32, "CurHeight": 32, "TextureMaterial": {"BlendingMode": "bmTransparency",
+                                                                  "MaterialOptions": {"moNoLighting": "True"}}},
+    "Hand": {"Name": "Hand", "Index": HAND_CURSOR, "FileIcon": DATA + "hand.tga", "FileTexture": DATA + "hand.tga",
+             "SpotX": HAND_SPOT[0], "SpotY": HAND_SPOT[1], "CurWidth": 32, "CurHeight": 32,
+             "TextureMaterial": {"BlendingMode": "bmTransparency", "MaterialOptions": {"moNoLighting": "True"}}}}}
+write("cursors.txt", "// The sample's mouse cursors (tools/make_sample_gui.py): shown as system\n"
+      "// pointers; the textures serve the cursors drawn by the engine.\n" + sections([CURSORS]))
 
 
 def header(x, y):

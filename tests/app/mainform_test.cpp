@@ -31,9 +31,11 @@
 #include "gui/controls/button.h"
 #include "gui/controls/editcontrol.h"
 #include "gui/controls/listbox.h"
+#include "gui/cursors/cursors.h"
 #include "gui/guiresources.h"
 #include "gui/root/basecontrol.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
+#include "platform/cursors.h"
 #include "platform/desktop.h"
 #include "platform/events.h"
 #include "platform/instancelock.h"
@@ -90,6 +92,15 @@ void PushPress(int32_t x, int32_t y, uint32_t window) {
     e.button.y = y;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
+}
+
+void PushMove(int32_t x, int32_t y, uint32_t window) {
+  SDL_Event e{};
+  e.motion.type = SDL_MOUSEMOTION;
+  e.motion.windowID = window;
+  e.motion.x = x;
+  e.motion.y = y;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
 
 void PushFocus(bool gained, uint32_t window) {
@@ -439,16 +450,20 @@ TEST(MainWindow, InputReachesTheGameOnlyInGameInput) {
 // the project, the game manager, the GUI root and the sample panel's Dusk
 // button, whose click state (the sample's GUI state machine, named by the
 // resource's set-up file) writes the registers and blends the light; Ctrl+L
-// runs the sample GUI's short-cut state.
+// runs the sample GUI's short-cut state. Over the button the pointer is the
+// sample's hand cursor.
 TEST(MainWindow, AClickOnTheSamplePanelsDuskButtonRunsTheGuiClickState) {
   TKRTKeyboard::ResetKeys();
   StartupOptions options = SampleOptions(5000);  // a net: the test closes it
   std::unique_ptr<LoopSteps> steps;
   TXBaseControl* root = nullptr;
   TKRTBaseGuiControl* dusk = nullptr;
+  TXCursorLayer* cursor = nullptr;
   uint32_t window = 0;
   options.OnFirstPaint = [&](TXProject& project) {
     window = WindowOf(project);
+    cursor = dynamic_cast<TXCursorLayer*>(project.CursorLayer());
+    ASSERT_NE(cursor, nullptr);
     root = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(root->Visible()) << "the create state shows the GUI";
@@ -459,6 +474,7 @@ TEST(MainWindow, AClickOnTheSamplePanelsDuskButtonRunsTheGuiClickState) {
   steps = std::make_unique<LoopSteps>(std::vector<std::function<void()>>{
       [&] {
         const TRect& r = dusk->ScreenRect;
+        PushMove((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, window);
         PushPress((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, window);
         steps->Next();
       },
@@ -473,6 +489,10 @@ TEST(MainWindow, AClickOnTheSamplePanelsDuskButtonRunsTheGuiClickState) {
         steps->Next();
       },
       [&] {
+        // A frame has run since the pointer came over the button.
+        EXPECT_EQ(cursor->CursorIndex(), 2) << "the hand";
+        EXPECT_EQ(platform::ShownCursorSlot(), 2);
+        EXPECT_NE(platform::CursorSlot(2), nullptr) << "the hand's system pointer";
         PushKey(SDL_KEYUP, SDL_SCANCODE_L, KMOD_LCTRL, window);
         PushKey(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE, window);
         PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);

@@ -1,16 +1,21 @@
 // The ".cur" reader: images of every bit depth it takes (palettes, the
 // mask, alpha of its own or from the mask), the largest image of a
 // directory with its hot spot, and damaged or hostile files, each refused
-// with its reason; no prefix of a good file reads past its end.
+// with its reason; no prefix of a good file reads past its end. The
+// sample's cursors point with their tips.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../../support/temp_folder.h"
+#include "base/tree.h"
 #include "curbytes.h"
 #include "gui/cursors/curfile.h"
+#include "gui/cursors/cursors.h"
+#include "tests/support/test_paths.h"
 
 using namespace engine;
 using test::CurFileBytes;
@@ -183,4 +188,37 @@ TEST(CursorFile, FilesComeThroughTheFileLayer) {
   EXPECT_THROW(LoadCursorFile(folder / "missing.cur"), ECursorFile);
   test::WriteWholeFile(folder / "huge.cur", std::string(size_t(2) << 20, '\0'));
   EXPECT_THROW(LoadCursorFile(folder / "huge.cur"), ECursorFile);
+}
+
+// Each cursor of the sample's list, as the pointer is made from its icon
+// file: the hot spot lies on a lit pixel of the shape's top row, where the
+// arrow's and the finger's tips are.
+TEST(CursorFile, TheSampleCursorsPointWithTheirTips) {
+  // The list names its files below the samples folder.
+  struct InSamples {
+    std::filesystem::path previous = std::filesystem::current_path();
+    InSamples() { std::filesystem::current_path(std::filesystem::path(ENGINE_SOURCE_DIR) / "samples"); }
+    ~InSamples() { std::filesystem::current_path(previous); }
+  } in;
+  TKRTParserEx document;
+  ASSERT_TRUE(document.LoadFromFile("data\\gui\\cursors.txt"));
+  ASSERT_FALSE(document.Sections().empty());
+  const TKRTParserStruct* cursors = document.Sections().front()->FindPath("Cursors");
+  ASSERT_NE(cursors, nullptr);
+  std::vector<std::string> names;
+  for (const TKRTParserStruct* child : cursors->Children()) {
+    TXCursorItem item(nullptr);
+    item.LoadFromParser(child);
+    names.push_back(item.Name);
+    SCOPED_TRACE(item.Name);
+    const platform::TCursorPicture picture = LoadCursorPicture(item.FileIcon, item.SpotX, item.SpotY);
+    ASSERT_GE(picture.HotY, 0);
+    ASSERT_LT(picture.HotY, picture.Height);
+    ASSERT_GE(picture.HotX, 0);
+    ASSERT_LT(picture.HotX, picture.Width);
+    EXPECT_EQ(PixelAt(picture, picture.HotX, picture.HotY)[3], 255);
+    for (int y = 0; y < picture.HotY; ++y)
+      for (int x = 0; x < picture.Width; ++x) EXPECT_EQ(PixelAt(picture, x, y)[3], 0) << x << ", " << y;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Arrow", "Hand"}));
 }
