@@ -5,9 +5,10 @@
 namespace engine {
 
 // Installs the working collision interface (movement/collision/), track
-// point (movement/track/), path thread (movement/path/) and the players'
-// groups (movement/groups/). Call once
-// at program start, before the first world or game object is made.
+// point (movement/track/), path thread (movement/path/), the players'
+// groups (movement/groups/) and the stretch groups (movement/stretch/).
+// Call once at program start, before the first world or game object is
+// made.
 void RegisterMovementClasses();
 
 }  // namespace engine

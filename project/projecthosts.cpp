@@ -71,11 +71,15 @@ class TXProjectPlayersHost : public IXPlayersHost {
   double NewTime() const override { return project_->NewTime; }
   IXRecordManager* RecordManager() const override { return project_->RecordManager(); }
   TXGameObject* PickObjectOnSegment(const TVec3f& from, const TVec3f& to) const override {
+    TVec3f hit;
+    return PickObjectOnRay(from, to, hit);
+  }
+  TXGameObject* PickObjectOnRay(const TVec3f& from, const TVec3f& to, TVec3f& hit) const override {
+    hit = to;
     TXGameManager* manager = project_->GameManagerIfAny();
     if (!manager) return nullptr;
-    TVec3f hit = to;
     TObject* object = nullptr;
-    manager->RayTraceGameObjects(nullptr, from, hit, object, to);
+    if (!manager->RayTraceGameObjects(nullptr, from, hit, object, to)) hit = to;
     return dynamic_cast<TXGameObject*>(object);
   }
 

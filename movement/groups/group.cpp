@@ -562,6 +562,29 @@ void TXFormationGroup::ApplyStretch() {
 
 TVec3f TXFormationGroup::GetStretchSide() const { return SideMinus(StretchDirection); }
 
+namespace {
+// The members as the stretch counts them: twice in a chess grid, whose
+// rows leave every other slot empty.
+int32_t StretchMembers(const TXGameObjectsGrid& grid, int32_t members) {
+  return grid.GridFormat() == TXGridFormat::gfChess ? 2 * members : members;
+}
+}  // namespace
+
+void TXFormationGroup::ResetStretch() {
+  int32_t cols = grid_.GridCols();
+  if (!grid_.Static && grid_.GridFormat() != TXGridFormat::gfWedge)
+    cols = std::min(grid_.MinCols, StretchMembers(grid_, CountGameObjects()));
+  StretchCols = cols > 0 ? cols : 1;
+  StretchPosition = {0, 0, 0};
+  StretchArrowAngle = 0;
+  StretchDirection = {0, 0, 1};
+}
+
+bool TXFormationGroup::CanWidenStretch() const {
+  return grid_.GridFormat() != TXGridFormat::gfWedge && StretchCols < grid_.MaxCols &&
+         StretchCols < StretchMembers(grid_, CountGameObjects());
+}
+
 void TXFormationGroup::SetFormationPose(const TVec3f& position, const TVec3f& direction) {
   FormationPosition = position;
   FormationDirection = direction;

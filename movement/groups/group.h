@@ -475,6 +475,17 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   // cells and the grid's columns follow.
   void ApplyStretch() override;
   int32_t GetStretchRows() const { return grid_.CalcRows(StretchCols); }
+  // The proposal back to its defaults: no place, no angle, facing +Z and
+  // the default column count (GridCols for a static or wedge grid, else
+  // the smaller of MinCols and the members, which count twice in a chess
+  // grid; at least 1).
+  void ResetStretch();
+  // Whether the stretch may give the group one more column: not a wedge,
+  // below MaxCols and below the members (twice them in a chess grid).
+  bool CanWidenStretch() const;
+  // (StretchCols + extraCols) x MinX; the stretch rows x MinY.
+  float GetStretchWidth(int32_t extraCols = 0) const { return float(StretchCols + extraCols) * minX_; }
+  float GetStretchDepth() const { return float(GetStretchRows()) * minY_; }
   TVec3f GetStretchSide() const;
   void SetFormationPose(const TVec3f& position, const TVec3f& direction);
   void SetCentralPose(const TVec3f& position, const TVec3f& direction);

@@ -64,11 +64,6 @@ class TXGameGuiStandIn : public IXGameGuiLink {
   void BindCommandButtons(const std::vector<TXCmd*>&, std::function<void(TXCmd*)>) override {}
 };
 
-TXStretchGroupsFactory& StretchFactory() {
-  static TXStretchGroupsFactory factory;
-  return factory;
-}
-
 // The virtual key of a mouse button: left 1, right 2, middle 4.
 int32_t ButtonKey(platform::TMouseButton button) {
   switch (button) {
@@ -136,14 +131,6 @@ TXCmds* CommandsOf(TObject* object) {
 
 }  // namespace
 
-void SetStretchGroupsFactory(TXStretchGroupsFactory factory) { StretchFactory() = std::move(factory); }
-
-std::unique_ptr<IXStretchGroups> NewStretchGroups() {
-  std::unique_ptr<IXStretchGroups> groups;
-  if (StretchFactory()) groups = StretchFactory()();
-  return groups ? std::move(groups) : std::make_unique<IXStretchGroups>();
-}
-
 // ---------------------------------------------------------------------------
 // Creation and reset, run mode
 
@@ -153,6 +140,7 @@ TXGameManager::TXGameManager(IXManagersHost* project) : project_(project) {
   commands_ = std::make_unique<TXCmds>();
   targetPosition_ = std::make_unique<TKRTCoordinates>(nullptr, TVector4f{0, 0, 0, 1}, TKRTCoordinatesKind::ckPoint);
   stretchGroups_ = NewStretchGroups();
+  stretchGroups_->SetUserDrag(true);
   guiStandIn_ = std::make_unique<TXGameGuiStandIn>();
   Reset();
 }
@@ -275,6 +263,7 @@ TXGroups* TXGameManager::Groups() const { return player_ ? &player_->Groups() : 
 void TXGameManager::StretchGroupsForPlayer() {
   if (stretchGroups_->Player() == player_) return;
   stretchGroups_ = NewStretchGroups();
+  stretchGroups_->SetUserDrag(true);
   stretchGroups_->SetPlayer(player_);
   if (!formationSLogic_ || formationSLogic_ == pointLogicOf_) SetFormationSLogic(nullptr);
 }
@@ -397,7 +386,7 @@ void TXGameManager::CancelSelection(bool clearCommand) {
 // ---------------------------------------------------------------------------
 // Brushes
 
-void TXGameManager::SetFormationSLogic(TXFormationLogicBase* logic) {
+void TXGameManager::SetFormationSLogic(IXFormationLogic* logic) {
   pointLogicOf_ = stretchGroups_->PointLogic();
   formationSLogic_ = logic ? logic : pointLogicOf_;
 }

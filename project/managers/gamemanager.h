@@ -132,9 +132,9 @@ class TXGameManager : public TComponent {
   bool IsBrushMode() const { return HasRequest(grArrow); }
   // A stretch runs and has been dragged at least 5 pixels.
   bool IsStretchBrushMode() const;
-  TXFormationLogicBase* FormationSLogic() const { return formationSLogic_; }
+  IXFormationLogic* FormationSLogic() const { return formationSLogic_; }
   // nullptr takes the point logic of the stretch groups.
-  void SetFormationSLogic(TXFormationLogicBase* logic);
+  void SetFormationSLogic(IXFormationLogic* logic);
   bool UseTargetBrush() const { return useTargetBrush_; }
   void SetUseTargetBrush(bool value);
   bool ShowStretchBrush = true;
@@ -228,8 +228,8 @@ class TXGameManager : public TComponent {
   TXCmd* command_ = nullptr;                         // commandCopy_ or nullptr
   ScriptObjectHandle targetObject_ = 0;              // checked reference
   ScriptObjectHandle stretchObject_ = 0;             // checked reference
-  TXFormationLogicBase* formationSLogic_ = nullptr;  // not owned
-  TXFormationLogicBase* pointLogicOf_ = nullptr;     // the stretch groups' point logic; not owned
+  IXFormationLogic* formationSLogic_ = nullptr;      // not owned
+  IXFormationLogic* pointLogicOf_ = nullptr;         // the stretch groups' point logic; not owned
   bool useTargetBrush_ = false;
   TXCameraControlMode cameraControlMode_ = TXCameraControlMode::ccmRTS;
   TXSelectionPickingMode pickingMode_ = TXSelectionPickingMode::spmNone;

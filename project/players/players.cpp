@@ -21,6 +21,7 @@
 #include "project/players/groups.h"
 #include "project/players/objectsite_internal.h"
 #include "project/players/updatepartition.h"
+#include "project/roles/gamelinks.h"
 #include "script/gameclock.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
@@ -75,6 +76,8 @@ TXPlayer::TXPlayer(TXPlayers* players)
   PlayerName = "Player" + std::to_string(players_ ? players_->GetPlayerCount() : 0);
   partition_ = std::make_unique<TXProgressPartition>(this);
   groups_ = std::make_unique<TXGroups>(this);
+  stretchGroups_ = NewStretchGroups();
+  stretchGroups_->SetPlayer(this);
   if (players_) {
     partition_->UpdateSection = players_->GetUpdateSection();
     partition_->AutoClearSection = players_->GetAutoClearSection();
@@ -91,7 +94,9 @@ TXPlayer::~TXPlayer() {
   objectCountdowns_.clear();
   groupCountdowns_.clear();
   FreeAllGameObjects();
-  // The groups go first: they leave the armies as they go.
+  // The groups go first: they leave the armies as they go; the stretch
+  // groups that refer to them before.
+  stretchGroups_.reset();
   groups_.reset();
   armies_.reset();
   enemyArmies_.reset();

@@ -45,6 +45,7 @@ class IXRecordManager;
 class TXGroups;
 class TXPlayer;
 class TXPlayers;
+class IXStretchGroups;
 class TXProgressPartition;
 class TXProject;
 class TXRace;
@@ -105,6 +106,12 @@ class IXPlayersHost {
   virtual TXGameObject* PickObjectOnSegment(const TVec3f& from, const TVec3f& to) const {
     (void)from, (void)to;
     return nullptr;
+  }
+  // The same with the point where the segment meets the object (to when
+  // nothing is met).
+  virtual TXGameObject* PickObjectOnRay(const TVec3f& from, const TVec3f& to, TVec3f& hit) const {
+    hit = to;
+    return PickObjectOnSegment(from, to);
   }
 };
 
@@ -222,6 +229,9 @@ class TXPlayer : public TObject, public IXGamePlayer, public IXGameObjectSiteOwn
 
   // --- Groups
   TXGroups& Groups() const { return *groups_; }
+  // The groups of the player's stretch orders (made by the stretch groups
+  // factory, with the player as owner).
+  IXStretchGroups& StretchGroups() const { return *stretchGroups_; }
   // A new group with a copy of GroupsStateMachine; nullptr when no group
   // factory is registered.
   TXGroup* AddGroup();
@@ -305,6 +315,7 @@ class TXPlayer : public TObject, public IXGamePlayer, public IXGameObjectSiteOwn
   int32_t globalInterval_ = 500, groupsInterval_ = 500;
   std::unique_ptr<TXProgressPartition> partition_;  // owned; the objects are the player's
   std::unique_ptr<TXGroups> groups_;                // owned
+  std::unique_ptr<IXStretchGroups> stretchGroups_;  // owned; references groups
   std::unique_ptr<TXArmies> armies_, enemyArmies_;  // owned
   std::vector<TXPlayer*> friends_, enemies_;        // not owned
   std::vector<TXGameObject*> objectCountdowns_;     // not owned; order not kept

@@ -119,11 +119,12 @@ class IXStretchBrushLink {
 
 class IXStretchGroups;
 
-// A formation logic handed to stretch orders: the point logic lays the
-// stretch groups about one target point.
-class TXFormationLogicBase : public TObject {
+// A formation logic handed to stretch orders: it lays the stretch groups
+// about one target point. The movement code's formation logics fill the
+// role; the base is the stand-in that lays nothing.
+class IXFormationLogic {
  public:
-  ENGINE_CLASS(TXFormationLogicBase)
+  virtual ~IXFormationLogic() = default;
   virtual void SetTargetPoint(const TVec3f& point) { (void)point; }
   virtual void LayGroups(IXStretchGroups& groups) { (void)groups; }
 };
@@ -137,6 +138,8 @@ class IXStretchGroups : public TObject {
   // Set up afresh for the player: no groups.
   virtual void SetPlayer(TXPlayer* player) { player_ = player; }
   virtual void Clear() {}
+  // Marks the collection of the user's own drag.
+  virtual void SetUserDrag(bool value) { (void)value; }
   virtual void AddGroup(TXGroup* group) { (void)group; }
   virtual int32_t Count() const { return 0; }
   virtual TXGroup* Group(int32_t index) const {
@@ -149,7 +152,7 @@ class IXStretchGroups : public TObject {
   // The players' line logic lays the groups along start-end.
   virtual void LayAlongLine(const TVec3f& start, const TVec3f& end) { (void)start, (void)end; }
   // The players' point formation logic.
-  virtual TXFormationLogicBase* PointLogic() { return &pointLogic_; }
+  virtual IXFormationLogic* PointLogic() { return &pointLogic_; }
   // Each stretch group's target and what a ray down onto it met.
   virtual TVec3f TargetPoint(int32_t index) const {
     (void)index;
@@ -161,7 +164,7 @@ class IXStretchGroups : public TObject {
 
  private:
   TXPlayer* player_ = nullptr;  // not owned
-  TXFormationLogicBase pointLogic_;
+  IXFormationLogic pointLogic_;
 };
 
 // Made by the movement code; without a factory the stand-in above.

@@ -25,7 +25,7 @@ namespace {
 // Stretch groups that record how the order laid them.
 class RecordingStretchGroups : public IXStretchGroups {
  public:
-  struct PointLogic : TXFormationLogicBase {
+  struct PointLogic : IXFormationLogic {
     int targets = 0, lays = 0;
     TVec3f target{};
     void SetTargetPoint(const TVec3f& p) override {
@@ -55,7 +55,7 @@ class RecordingStretchGroups : public IXStretchGroups {
     lineStart = s;
     lineEnd = e;
   }
-  TXFormationLogicBase* PointLogic() override { return &logic; }
+  IXFormationLogic* PointLogic() override { return &logic; }
 };
 
 // A unit the ray trace meets: its box of half size 0.5 about its position.
