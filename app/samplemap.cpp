@@ -282,11 +282,34 @@ bool BuildSampleCastle(TXProject& project, std::string& error) {
 
 namespace {
 
-// The players' groups: Aldric's "Guard" (his archer and two knights in two
-// columns, its formation laid in his camp facing north, where the Men's
-// muster lines it up) and Sylva's "Grove" (her ranger), both running their
-// races' groups machine (data/scripts/groups.txt), whose "Idle" state
-// counts its runs.
+// A group of the player named name, of the objects given, in two columns,
+// its formation laid at place facing facing, running the race's groups
+// machine (data/scripts/groups.txt), whose "Idle" state counts its runs.
+bool FormSampleGroup(TXPlayer& player, const char* name, int32_t priority, const TVec3f& place,
+                     const TVec3f& facing, const std::vector<TXGameObject*>& members, std::string& error) {
+  if (player.GroupsStateMachine().IndexOfState("Idle") < 0) {
+    error = "the groups machine of " + player.PlayerName + "'s race has no Idle state";
+    return false;
+  }
+  auto* group = dynamic_cast<TXFormationGroup*>(player.AddGroup());
+  if (!group) {
+    error = "no group class is registered";
+    return false;
+  }
+  group->Name = name;
+  group->Priority = priority;
+  group->SetFormationPose(place, facing);
+  group->SelectState("Idle");
+  for (TXGameObject* object : members) group->AddGameObject(object);
+  group->GameObjectsGrid().SetGridFormat(TXGridFormat::gfLine);
+  group->GameObjectsGrid().SetColumns(2);
+  group->GameObjectsGrid().RebuildIfChanged();
+  return true;
+}
+
+// The players' first groups: Aldric's "Guard" (his archer and two knights,
+// its formation laid in his camp facing north, where the Men's muster lines
+// it up) and Sylva's "Grove" (her ranger).
 bool FormSampleGroups(TXProject& project, std::string& error) {
   struct TSampleGroup {
     const char* player;
@@ -299,28 +322,34 @@ bool FormSampleGroups(TXProject& project, std::string& error) {
   for (const TSampleGroup& sample : groups) {
     TXPlayer* player = project.Players().FindPlayerByName(sample.player);
     if (!player) continue;
-    if (player->GroupsStateMachine().IndexOfState("Idle") < 0) {
-      error = std::string("the groups machine of ") + sample.player + "'s race has no Idle state";
-      return false;
-    }
-    auto* group = dynamic_cast<TXFormationGroup*>(player->AddGroup());
-    if (!group) {
-      error = "no group class is registered";
-      return false;
-    }
-    group->Name = sample.name;
-    group->SetFormationPose(sample.place, sample.facing);
-    group->SelectState("Idle");
+    std::vector<TXGameObject*> members;
     for (int32_t i = 0; i < player->GetGameObjectCount(); ++i) {
       TXGameObject* object = player->GetGameObjectAt(i);
       for (const std::string& baseName : sample.members)
-        if (object->GetBaseName() == baseName) group->AddGameObject(object);
+        if (object->GetBaseName() == baseName) members.push_back(object);
     }
-    group->GameObjectsGrid().SetGridFormat(TXGridFormat::gfLine);
-    group->GameObjectsGrid().SetColumns(2);
-    group->GameObjectsGrid().RebuildIfChanged();
+    if (!FormSampleGroup(*player, sample.name, 0, sample.place, sample.facing, members, error)) return false;
   }
   return true;
+}
+
+// Aldric's second group, "Archers": two more archers north of his camp,
+// with the group priority 2, so that his stretch orders have two roles to
+// place (the Guard keeps 0). Made last, so that every other object keeps
+// its unique id.
+bool FormSampleArchers(TXProject& project, std::string& error) {
+  TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
+  if (!aldric) return true;
+  std::vector<TXGameObject*> archers;
+  for (const TVec3f& at : {TVec3f{-8, 0, 10.5f}, TVec3f{-6.5f, 0, 10.5f}}) {
+    TXGameObject* archer = aldric->CreateGameObject("Men", "Archer", at);
+    if (!archer) {
+      error = "the sample object Men Archer cannot be made";
+      return false;
+    }
+    archers.push_back(archer);
+  }
+  return FormSampleGroup(*aldric, "Archers", 2, {-7.25f, 0, 10.5f}, {0, 0, -1}, archers, error);
 }
 
 }  // namespace
@@ -540,6 +569,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   }
   project->PatternCollection().Stand("StoneRing", project->Players().GetPlayerAt(0), false, 0, -9, -4);
   if (!BuildSampleCastle(*project, error)) return false;
+  if (!FormSampleArchers(*project, error)) return false;
 
   if (auto* cameras = dynamic_cast<TXCameraList*>(project->CameraList())) {
     const int32_t index = cameras->AddCameraInfo("Overview");

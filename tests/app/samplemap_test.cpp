@@ -19,13 +19,17 @@
 #include "app_fixture.h"
 #include "base/classes.h"
 #include "base/groundgeometry.h"
+#include "content/cmds.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "movement/groups/group.h"
+#include "movement/stretch/formationlogic.h"
+#include "movement/stretch/stretchgroups.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "objects/tracknodes.h"
 #include "objects/world.h"
 #include "platform/paths.h"
+#include "project/managers/gamemanager.h"
 #include "project/map/map.h"
 #include "project/players/players.h"
 #include "project/project.h"
@@ -92,8 +96,9 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
     EXPECT_EQ(walls->Castles.GetCastle(0)->MainWallBlocks().Count(), 19);
     EXPECT_EQ(walls->WallCount(), 5);
     // His own five, the arrow waiting for its launch, the two standards
-    // of the stamped "StoneRing" and three barrels.
-    EXPECT_EQ(men->GetGameObjectCount(), 11);
+    // of the stamped "StoneRing", three barrels and the two archers of his
+    // group "Archers".
+    EXPECT_EQ(men->GetGameObjectCount(), 13);
     // Her ranger and oak, and the two rangers the Elves' start adds once
     // the map has loaded.
     EXPECT_EQ(elves->GetGameObjectCount(), 4);
@@ -207,7 +212,7 @@ TEST(SampleMap, ObjectsStandInTheirCellsAndPathsGoRoundThem) {
   TXGameObject *archer = nullptr, *farm = nullptr;
   for (int32_t i = 0; i < aldric->GetGameObjectCount(); ++i) {
     TXGameObject* o = aldric->GetGameObjectAt(i);
-    if (o->GetBaseName() == "Archer") archer = o;
+    if (o->GetBaseName() == "Archer" && !archer) archer = o;  // the Guard's, made first
     if (o->GetBaseName() == "Farm") farm = o;
   }
   ASSERT_TRUE(archer && farm);
@@ -282,6 +287,78 @@ TEST(SampleMap, TheGroupsComeFromTheMapAndRunTheirStates) {
   ASSERT_EQ(again.Size(), section.Size());
   EXPECT_EQ(std::memcmp(again.Memory(), section.Memory(), size_t(section.Size())), 0);
   EXPECT_EQ(groupOf("Aldric", "Guard")->CountGameObjects(), 3);
+}
+
+// Aldric's two groups as a stretch order gathers them: the user's drag over
+// both fills the game manager's collection, and the base placement lays the
+// Guard (priority 0) at the target and the Archers (priority 2) in the row
+// behind it, both on free cells.
+TEST(SampleMap, AStretchGathersBothGroupsAndTheBaseRunPlacesThem) {
+  InFolder in(kSamples);
+  app::RegisterEngineClasses();
+  std::unique_ptr<TXProject> project =
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  project->SetMode(TXProjectMode::pmRun);
+  TXPlayer* aldric = project->Players().FindPlayerByName("Aldric");
+  ASSERT_NE(aldric, nullptr);
+  auto* guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
+  auto* archers = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers"));
+  ASSERT_TRUE(guard && archers);
+  EXPECT_EQ(guard->Priority, 0);
+  EXPECT_EQ(archers->Priority, 2);
+  ASSERT_EQ(archers->CountGameObjects(), 2);
+  for (TXGameObject* member : archers->GameObjects()) EXPECT_EQ(member->GetBaseName(), "Archer");
+
+  // The drag: both groups picked, a command that takes a stretch line.
+  TXGameManager& manager = project->GameManager();
+  manager.SetPlayer(aldric);
+  manager.PickedObjects().Add(archers);
+  manager.PickedObjects().Add(guard);
+  TXCmd form(nullptr);
+  form.NeedTargetStretchLine = true;
+  manager.SetGUICommand(&form);
+  manager.StartBrush();
+  manager.FrameStep();
+  auto* drag = dynamic_cast<TXStretchGroupCollection*>(&manager.UserStretchGroups());
+  ASSERT_NE(drag, nullptr) << "the movement code's collection, through the factory";
+  EXPECT_TRUE(drag->UserDrag);
+  EXPECT_EQ(drag->Player(), aldric);
+  ASSERT_EQ(drag->GetCount(), 2);
+  EXPECT_EQ(drag->GetGroup(0), archers);
+  EXPECT_EQ(drag->GetGroup(1), guard);
+  TVec3f far{100, 0, -100};
+  drag->ClampToMap(far);
+  EXPECT_EQ(far.x, 16) << "the map is 32 units wide";
+  EXPECT_EQ(far.z, -16);
+
+  // The base placement on the player's own collection.
+  auto& order = dynamic_cast<TXStretchGroupCollection&>(aldric->StretchGroups());
+  order.AddGroup(archers);
+  order.AddGroup(guard);
+  TXFormationLogicBase logic;
+  logic.TargetPosition = {10, 0, 2};
+  logic.Process(order);
+  ASSERT_FALSE(logic.IsTargetInvalid());
+  ASSERT_EQ(order.GetCount(), 2);
+  EXPECT_EQ(order.GetGroup(0), guard) << "sorted by priority";
+  EXPECT_EQ(order.GetGroup(1), archers);
+  EXPECT_NEAR(std::hypot(logic.Direction.x, logic.Direction.z), 1, 1e-5f);
+  order.Completed = true;
+  logic.PlaceRowCentred(logic.TargetPosition, logic.Side(), 0, 0);
+  logic.PlaceRowCentred(logic.RearLineOfPriority(logic.TargetPosition, 0), logic.Side(), 2, 0);
+  logic.FinishAngles();
+  EXPECT_TRUE(order.Completed);
+  EXPECT_NEAR(guard->StretchPosition.x, logic.TargetPosition.x, 1e-5f);
+  EXPECT_NEAR(guard->StretchPosition.z, logic.TargetPosition.z, 1e-5f);
+  const TVec3f back{archers->StretchPosition.x - guard->StretchPosition.x, 0,
+                    archers->StretchPosition.z - guard->StretchPosition.z};
+  EXPECT_NEAR(back.x * logic.Direction.x + back.z * logic.Direction.z, -(guard->GetStretchDepth() + 0.5f), 1e-4f)
+      << "one row back";
+  for (TXFormationGroup* group : {guard, archers}) {
+    EXPECT_TRUE(logic.CellFree(group->StretchPosition)) << group->Name;
+    EXPECT_NEAR(group->StretchArrowAngle, HeadingDegrees(logic.Direction) - 180, 1e-4f);
+  }
 }
 
 // The waypoint road: its nodes come back from the map linked both ways,
