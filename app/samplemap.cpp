@@ -285,8 +285,8 @@ namespace {
 // A group of the player named name, of the objects given, in two columns,
 // its formation laid at place facing facing, running the race's groups
 // machine (data/scripts/groups.txt), whose "Idle" state counts its runs.
-bool FormSampleGroup(TXPlayer& player, const char* name, int32_t priority, const TVec3f& place,
-                     const TVec3f& facing, const std::vector<TXGameObject*>& members, std::string& error) {
+bool FormSampleGroup(TXPlayer& player, const char* name, int32_t priority, const TVec3f& place, const TVec3f& facing,
+                     const std::vector<TXGameObject*>& members, std::string& error) {
   if (player.GroupsStateMachine().IndexOfState("Idle") < 0) {
     error = "the groups machine of " + player.PlayerName + "'s race has no Idle state";
     return false;

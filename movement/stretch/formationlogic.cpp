@@ -389,8 +389,7 @@ void TXFormationLogicBase::OrderRange(int32_t first, int32_t last, const TVec3f&
       continue;
     }
     const TXFormationGroup* p = GroupAt(i - 1);
-    const float cosine =
-        Cosine(Ground(Sub(g->FormationPosition, p->FormationPosition)), Ground(g->FormationDirection));
+    const float cosine = Cosine(Ground(Sub(g->FormationPosition, p->FormationPosition)), Ground(g->FormationDirection));
     g->StretchLine = std::fabs(cosine) < kSideBySideCosine ? p->StretchLine : p->StretchLine + 1;
   }
   // Along each line.
