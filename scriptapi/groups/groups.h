@@ -1,8 +1,9 @@
 // The group family ("RegisterGroupFunctions"): what scripts do with the
 // players' groups. Creating, finding and removing groups, their members,
 // names and tags, their state machine, variables, delayed state and action
-// list; the formation grid and its settings; later topics: position and
-// move orders, movement options, neighbourhood queries, member broadcasts.
+// list; the formation grid and its settings; position, direction and move
+// orders; movement options, tracks and collecting points; later topics:
+// neighbourhood queries, member broadcasts.
 // One table per topic; the rows carry their place in the family's order.
 //
 // A group is found by its handle (a place: player index and group index,
@@ -46,6 +47,8 @@ struct FormationGroupOwner {
 
 TApiTable GroupMembershipRows();
 TApiTable GroupGridRows();
+TApiTable GroupPositionRows();
+TApiTable GroupMovementRows();
 std::vector<TApiTable> GroupTables();
 
 }  // namespace engine::scriptapi

@@ -486,6 +486,8 @@ static_assert(std::size(kRows) == 80, "the membership topic has 80 members");
 
 TApiTable GroupMembershipRows() { return kRows; }
 
-std::vector<TApiTable> GroupTables() { return {GroupMembershipRows(), GroupGridRows()}; }
+std::vector<TApiTable> GroupTables() {
+  return {GroupMembershipRows(), GroupGridRows(), GroupPositionRows(), GroupMovementRows()};
+}
 
 }  // namespace engine::scriptapi

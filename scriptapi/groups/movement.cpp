@@ -1,0 +1,301 @@
+// How a group moves, from scripts: its movement mode and the flags its
+// move orders leave, the options that shape the orders (collecting points,
+// smoothing, the arrow angle, the stretch factor, the collision priority,
+// the extra points), the state target its logic aims at, collecting
+// (cancelling it runs the state the group waits for), the flagman and the
+// align extremes, and the track positions: planned stops, each taken from
+// the group's stretch target.
+//
+// Changes of the track positions ask the record manager's gate inside the
+// movement layer: in a replay or a LAN game they take effect when the
+// recorded or received action runs.
+//
+// Sections: options | state target | collecting and the flagman | track
+// positions | rows
+#include "base/generalhelpers.h"
+#include "base/groundgeometry.h"
+#include "movement/groups/group.h"
+#include "movement/track/trackpoint.h"
+#include "objects/collisioninterface.h"
+#include "objects/gameobject.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/groups/groups.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using G = FormationGroupOwner;
+using P = TXFormationGroup;
+
+// ---------------------------------------------------------------------------
+// Options
+
+// Value names in any case; any other text gives mmNone.
+void SetMode(P& g, TScriptStringRef name) { g.MovementMode = MovementModeFromName(name.view()); }
+std::string Mode(P& g) { return MovementModeToName(g.MovementMode); }
+template <bool P::*Flag>
+bool Get(P& g) {
+  return g.*Flag;
+}
+template <bool P::*Flag>
+void Set(P& g, int32_t value) {
+  g.*Flag = ArgBool(value);
+}
+template <float P::*Value>
+float GetF(P& g) {
+  return g.*Value;
+}
+template <float P::*Value>
+void SetF(P& g, float value) {
+  g.*Value = value;
+}
+void SetCollisionPriority(P& g, int32_t value) { g.CollisionInterface().Priority = value; }
+int32_t CollisionPriority(P& g) { return g.CollisionInterface().Priority; }
+float ArrowAngle(P& g) { return g.StateTargetArrowAngle; }
+void SetArrowAngle(P& g, float value) { g.StateTargetArrowAngle = value; }
+
+// ---------------------------------------------------------------------------
+// State target: a group or a game object
+
+int32_t TargetHandle(P& g) {
+  if (auto* group = dynamic_cast<TXGroup*>(g.StateTargetObject)) return GroupHandleEncode(group);
+  if (auto* object = dynamic_cast<TXGameObject*>(g.StateTargetObject)) return object->ScriptId.Handle();
+  return 0;
+}
+int32_t TargetKind(P& g) {
+  if (dynamic_cast<TXGroup*>(g.StateTargetObject)) return 1;
+  if (dynamic_cast<TXGameObject*>(g.StateTargetObject)) return 2;
+  return 0;
+}
+// Tried as a group handle first, then as a game object's; else none.
+void SetTarget(P& g, int32_t handle) {
+  if (TXGroup* group = ByGroup(handle))
+    g.StateTargetObject = group;
+  else
+    g.StateTargetObject = ByHandle<TXGameObject>(handle);
+}
+
+// ---------------------------------------------------------------------------
+// Collecting and the flagman
+
+int32_t CollectingCount(P& g) { return g.CollectingCount; }
+void CancelCollecting(P& g) { g.CancelCollecting(); }
+void SetCollectingState(P& g, TScriptStringRef state) { g.StateCollectingPointReached = std::string(state.view()); }
+void SetCollectingIndex(P& g, int32_t index) { g.SetCollectingIndex(index); }
+int32_t CollectingIndex(P& g) { return g.CollectingIndex(); }
+// The stretch brush carries no material library yet: no index, no name.
+void SetStretchMaterial(P& g, TScriptStringRef) { g.StretchMatIndex = -1; }
+std::string StretchMaterial(P&) { return {}; }
+// A member becomes the flagman; a handle of no game object clears it; an
+// object of another group changes nothing.
+void SetFlagman(P& g, int32_t handle) {
+  TXGameObject* object = ByHandle<TXGameObject>(handle);
+  if (!object || g.IndexOfGameObject(object) >= 0) g.SetFlagman(object);
+}
+int32_t HandleOf(const TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }
+int32_t Flagman(P& g) { return HandleOf(g.Flagman()); }
+
+float AlignDistance(const TXGameObject* unit) {
+  const auto* track =
+      unit && unit->HasOwnTrackPoint() ? dynamic_cast<TXMovingTrackPoint*>(unit->TrackPoint()) : nullptr;
+  return track ? track->MoveDistanceToAlign : 0.0f;
+}
+bool UnitsMinMax(P& g, float* minimum, float* maximum) {
+  const bool both = g.UnitMinAlign && g.UnitMaxAlign;
+  if (minimum) *minimum = both ? AlignDistance(g.UnitMinAlign) : 0;
+  if (maximum) *maximum = both ? AlignDistance(g.UnitMaxAlign) : 0;
+  return both;
+}
+// The members from the last to the first, each against the stored
+// extremes; equal distances keep the stored member.
+void CalcUnitsMinMax(P& g, float* minimum, float* maximum) {
+  const std::vector<TXGameObject*>& members = g.GameObjects();
+  for (auto it = members.rbegin(); it != members.rend(); ++it) g.NoteAlignDistance(*it);
+  if (minimum) *minimum = AlignDistance(g.UnitMinAlign);
+  if (maximum) *maximum = AlignDistance(g.UnitMaxAlign);
+}
+
+// ---------------------------------------------------------------------------
+// Track positions
+
+void AddTrack(P& g) { g.AddTrackPosition(); }
+void ClearTracks(P& g) { g.ClearTrackPositions(); }
+void DeleteTrack(P& g, int32_t index) { g.DeleteTrackPosition(index); }
+int32_t TrackCount(P& g) { return g.GetTrackPositionCount(); }
+bool IsTrackMode(P& g) { return g.GetTrackPositionCount() > 0; }
+bool Inside(P& g, int32_t index) { return index >= 0 && index < g.GetTrackPositionCount(); }
+bool TrackPosition(P& g, int32_t index, float* x, float* z) {
+  TVec3f p;
+  const bool inside = g.GetTrackPosition(index, p);
+  if (x) *x = p.x;
+  if (z) *z = p.z;
+  return inside;
+}
+bool TrackAngle(P& g, int32_t index, float* angle) {
+  if (angle) *angle = g.GetTrackAngle(index);
+  return Inside(g, index);
+}
+bool TrackCols(P& g, int32_t index, int32_t* cols) {
+  if (cols) *cols = g.GetTrackCols(index);
+  return Inside(g, index);
+}
+// The last track position, or without one the group's place, the compass
+// angle of its facing and its grid's columns.
+void TrackTarget(P& g, float* x, float* z, float* angle, int32_t* cols) {
+  const int32_t last = g.GetTrackPositionCount() - 1;
+  TVec3f p = g.FormationPosition;
+  float a = -SignedAngleDeg({0, 0, -1}, g.FormationDirection);
+  int32_t c = g.GameObjectsGrid().GridCols();
+  if (last >= 0) {
+    g.GetTrackPosition(last, p);
+    a = g.GetTrackAngle(last);
+    c = g.GetTrackCols(last);
+  }
+  if (x) *x = p.x;
+  if (z) *z = p.z;
+  if (angle) *angle = a;
+  if (cols) *cols = c;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = group_order::Movement + N;
+
+template <auto Body>
+using T = Twins<G, Body>;
+template <auto Body>
+using Z = Twins<G, Body, 0, TVarsOnFailure::Zeroed>;
+
+const TApiFailure kGroup = HandleArg(K::Group);
+const TApiFailure kGroupZeroed = HandleArg(K::Group, 0, TVarsOnFailure::Zeroed);
+
+const TApiRow kRows[] = {
+    Row<&T<&SetMode>::ByHandle>(
+        At<1>, "procedure GroupSetMovementModeByHandle(GRHandle: Integer; const MovementMode: String)", kGroup),
+    Row<&T<&Mode>::ByHandle>(At<2>, "function GroupGetMovementModeByHandle(GRHandle: Integer): String", kGroup),
+    Row<&T<&Get<&P::FindPath>>::ByHandle>(At<3>, "function GroupGetFindPathByHandle(GRHandle: Integer): Boolean",
+                                          kGroup),
+    Row<&T<&Get<&P::DirectPath>>::ByHandle>(At<4>, "function GroupGetDirectPathByHandle(GRHandle: Integer): Boolean",
+                                            kGroup),
+    Row<&T<&Get<&P::DirectPathColPointCancel>>::ByHandle>(
+        At<5>, "function GroupGetDirectPathColPointCancel(GRHandle: Integer): Boolean", kGroup),
+    Row<&T<&Set<&P::DirectPathColPointCancel>>::ByHandle>(
+        At<6>, "procedure GroupSetDirectPathColPointCancel(GRHandle: Integer; DirectPathColPointCancel : Boolean)",
+        kGroup),
+    Row<&T<&Set<&P::MakeCollectingPoints>>::ByHandle>(
+        At<7>, "procedure SetGroupMakeCollectingPointsByHandle(GRHandle: integer; MakeCollectingPoints: boolean)",
+        kGroup),
+    Row<&T<&Get<&P::MakeCollectingPoints>>::ByHandle>(
+        At<8>, "function GetGroupMakeCollectingPointsByHandle(GRHandle: Integer): Boolean", kGroup),
+    Row<&T<&SetF<&P::CollectingPointsMinAngle>>::ByHandle>(
+        At<9>, "procedure SetGroupCollectingPointsMinAngleByHandle(GRHandle: integer; aMinAngle: Float)", kGroup),
+    Row<&T<&GetF<&P::CollectingPointsMinAngle>>::ByHandle>(
+        At<10>, "function GetGroupCollectingPointsMinAngleByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&Set<&P::SmoothPointsStart>>::ByHandle>(
+        At<11>, "procedure SetGroupSmoothPointsStartByHandle(GRHandle: integer; SmoothPointsStart: boolean)", kGroup),
+    Row<&T<&Get<&P::SmoothPointsStart>>::ByHandle>(
+        At<12>, "function GetGroupSmoothPointsStartByHandle(GRHandle: Integer): Boolean", kGroup),
+    Row<&T<&Set<&P::SmoothPointsEnd>>::ByHandle>(
+        At<13>, "procedure SetGroupSmoothPointsEndByHandle(GRHandle: integer; SmoothPointsEnd: boolean)", kGroup),
+    Row<&T<&Get<&P::SmoothPointsEnd>>::ByHandle>(
+        At<14>, "function GetGroupSmoothPointsEndByHandle(GRHandle: Integer): Boolean", kGroup),
+    Row<&T<&Set<&P::UseArrowAngle>>::ByHandle>(
+        At<15>, "procedure SetGroupUseArrowAngleByHandle(GRHandle: integer; UseArrowAngle: boolean)", kGroup),
+    Row<&T<&Get<&P::UseArrowAngle>>::ByHandle>(
+        At<16>, "function GetGroupUseArrowAngleByHandle(GRHandle: Integer): Boolean", kGroup),
+    Row<&T<&SetF<&P::StretchFactor>>::ByHandle>(
+        At<17>, "procedure SetGroupStretchFactorByHandle(GRHandle: integer; StretchFactor: Float)", kGroup),
+    Row<&T<&GetF<&P::StretchFactor>>::ByHandle>(
+        At<18>, "function GetGroupStretchFactorByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&SetCollisionPriority>::ByHandle>(
+        At<19>, "procedure SetGroupCollisionPriorityByHandle(GRHandle: integer; CollisionPriority: Integer)", kGroup),
+    Row<&T<&CollisionPriority>::ByHandle>(
+        At<20>, "function GetGroupCollisionPriorityByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&TargetHandle>::ByHandle>(At<21>, "function GetGroupSTOHandleByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&SetTarget>::ByHandle>(At<22>, "procedure SetGroupSTOHandleByHandle(GRHandle: Integer; STOHandle: Integer)",
+                                  kGroup),
+    Row<&T<&TargetKind>::ByHandle>(At<23>, "function GetGroupSTOTypeByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&ArrowAngle>::ByHandle>(At<24>, "function GetGroupSTArrowAngleByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&SetArrowAngle>::ByHandle>(At<25>, "procedure SetGroupSTArrowAngleByHandle(GRHandle: Integer; Angle: Float)",
+                                      kGroup),
+    Row<&T<&CollectingCount>::ByHandle>(
+        At<26>, "function GetGroupStateCollectingCounterByHandle(GRHandle: integer): Integer", kGroup),
+    Row<&T<&Get<&P::CCDirToPos>>::ByHandle>(At<27>, "function GetGroupCCDirToPosByHandle(GRHandle: Integer): Boolean",
+                                            kGroup),
+    Row<&T<&Set<&P::CCDirToPos>>::ByHandle>(
+        At<28>, "procedure SetGroupCCDirToPosByHandle(GRHandle: Integer; CCDirToPos: Boolean)", kGroup),
+    Row<&T<&CancelCollecting>::ByHandle>(At<29>, "procedure SetGroupCancelCollectingByHandle(GrHandle: Integer)",
+                                         kGroup),
+    Row<&T<&SetCollectingState>::ByHandle>(
+        At<30>, "procedure SetGroupOnStateCollectingPointReachedByHandle(GrHandle: Integer; const State: String)",
+        kGroup),
+    Row<&T<&SetStretchMaterial>::ByHandle>(
+        At<31>, "procedure SetGroupStretchBrushMatName(GrHandle: Integer; const MatName: String)", kGroup),
+    Row<&T<&StretchMaterial>::ByHandle>(At<32>, "function GetGroupStretchBrushMatName(GrHandle: Integer): String",
+                                        kGroup),
+    Row<&T<&SetFlagman>::ByHandle>(
+        At<33>, "procedure SetGroupFlagmanHandleByHandle(GRHandle: Integer; GoHandle: Integer)", kGroup),
+    Row<&T<&Flagman>::ByHandle>(At<34>, "function GetGroupFlagmanHandleByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&Set<&P::ExtPointsBuild>>::ByHandle>(
+        At<35>, "procedure SetGroupExtPointsBuild(GRHandle : Integer; aValue : Boolean)", kGroup),
+    Row<&T<&SetF<&P::ExtPointsMinDist>>::ByHandle>(
+        At<36>, "procedure SetGroupExtPointsMinDist(GRHandle : Integer; aValue : Float)", kGroup),
+    Row<&T<&SetF<&P::ExtPointsMaxDist>>::ByHandle>(
+        At<37>, "procedure SetGroupExtPointsMaxDist(GRHandle : Integer; aValue : Float)", kGroup),
+    Row<&T<&SetF<&P::ExtPointsAngle>>::ByHandle>(
+        At<38>, "procedure SetGroupExtPointsAngle(GRHandle : Integer; aValue : Float)", kGroup),
+    Row<&T<&Get<&P::ExtPointsBuild>>::ByHandle>(
+        At<39>, "function GetGroupExtPointsBuild(GRHandle : Integer) : Boolean)", kGroup),
+    Row<&T<&GetF<&P::ExtPointsMinDist>>::ByHandle>(
+        At<40>, "function GetGroupExtPointsMinDist(GRHandle : Integer) : Float)", kGroup),
+    Row<&T<&GetF<&P::ExtPointsMaxDist>>::ByHandle>(
+        At<41>, "function GetGroupExtPointsMaxDist(GRHandle : Integer) : Float)", kGroup),
+    Row<&T<&GetF<&P::ExtPointsAngle>>::ByHandle>(At<42>, "function GetGroupExtPointsAngle(GRHandle : Integer) : Float)",
+                                                 kGroup),
+    // 43: the stretch track-mode flag comes with the stretch orders.
+    Row<&T<&AddTrack>::ByHandle>(At<44>, "procedure GroupAddTrackPosition(GRHandle : Integer)", kGroup),
+    Row<&T<&ClearTracks>::ByHandle>(At<45>, "procedure GroupClearTrackPosition(GRHandle : Integer)", kGroup),
+    Row<&Z<&TrackPosition>::ByHandle>(
+        At<46>,
+        "function GroupGetTrackPositionByIndex(GRHandle : Integer; aIndex: Integer; var aX, aZ: Float): Boolean",
+        kGroupZeroed),
+    Row<&Z<&TrackAngle>::ByHandle>(
+        At<47>, "function GroupGetTrackAngleByIndex(GRHandle : Integer; aIndex: Integer; var aAngle: Float): Boolean",
+        kGroupZeroed),
+    Row<&Z<&TrackCols>::ByHandle>(
+        At<48>, "function GroupGetTrackColsByIndex(GRHandle : Integer; aIndex: Integer; var aCols: Integer): Boolean",
+        kGroupZeroed),
+    Row<&T<&TrackCount>::ByHandle>(At<49>, "function GroupGetTrackPositionCount(GRHandle : Integer): Integer", kGroup),
+    Row<&T<&DeleteTrack>::ByHandle>(At<50>, "procedure GroupDeleteTrackByIndex(GRHandle : Integer; aIndex: Integer)",
+                                    kGroup),
+    Row<&T<&IsTrackMode>::ByHandle>(At<51>, "function GetGroupIsTrackMode(GRHandle : Integer) : Boolean", kGroup),
+    Row<&Z<&TrackTarget>::ByHandle>(At<52>,
+                                    "procedure GetGroupTrackTargetProp(GRHandle : Integer; var aX, aZ: Float; var "
+                                    "aAngle: Float; var aCols: Integer)",
+                                    kGroupZeroed),
+    Row<&T<&Set<&P::EnabledAlignToFlagman>>::ByHandle>(
+        At<53>, "procedure SetGroupAlignmentToFlagmanByHandle(GRHandle : Integer; aEnabled: Boolean)", kGroup),
+    Row<&T<&Get<&P::EnabledAlignToFlagman>>::ByHandle>(
+        At<54>, "function GetGroupAlignmentToFlagmanByHandle(GRHandle : Integer): Boolean", kGroup),
+    Row<&T<&SetCollectingIndex>::ByHandle>(
+        At<55>, "procedure SetGroupCollectingIndexByHandle(GRHandle : Integer; aIndex: Integer)", kGroup),
+    Row<&T<&CollectingIndex>::ByHandle>(At<56>, "function GetGroupCollectingIndexByHandle(GRHandle : Integer): Integer",
+                                        kGroup),
+    Row<&Z<&UnitsMinMax>::ByHandle>(
+        At<57>, "function GetGroupUnitsMinMaxDistanceByHandle(GRHandle : Integer; var aMin, aMax: Float): Boolean",
+        kGroupZeroed),
+    Row<&Z<&CalcUnitsMinMax>::ByHandle>(
+        At<58>, "procedure CalcGroupUnitsMinMaxDistanceByHandle(GRHandle : Integer; var aMin, aMax: Float)",
+        kGroupZeroed),
+};
+static_assert(std::size(kRows) == 57, "the movement topic has 58 members, the stretch track mode still to come");
+
+}  // namespace
+
+TApiTable GroupMovementRows() { return kRows; }
+
+}  // namespace engine::scriptapi
