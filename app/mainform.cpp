@@ -9,6 +9,7 @@
 
 #include "app/samplelan.h"
 #include "app/samplemap.h"
+#include "app/sampleminimap.h"
 #include "app/samplescene.h"
 #include "base/fileio.h"
 #include "base/format.h"
@@ -486,6 +487,7 @@ void TMainForm::FormPaint() {
     return;
   }
   viewer.SetCamera(sample_->Camera());
+  PlaceSampleMiniMapMarkers(*project_);
   // What the view shows is what the player hears.
   project_->SoundManager().SetListener(sample_->Camera());
   if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample_->BackgroundColor);

@@ -188,6 +188,7 @@ class TXMiniMap : public TKRTSprite,
   void SetupTopCamera(int32_t width, int32_t height, float height3D, bool custom);
   void DoTopViewProjection(int32_t width, int32_t height, int32_t dpi, float& viewportRadius);
   struct TWorldSwitches;
+  class TTopViewCamera;
   void SwitchWorldOff(TWorldSwitches& saved, bool background);
   void RestoreWorld(const TWorldSwitches& saved);
 

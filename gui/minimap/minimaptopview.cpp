@@ -30,13 +30,6 @@ namespace {
 
 constexpr int32_t kTopViewBackground = 38 | (38 << 8) | (38 << 16);
 
-// The camera's lens and style as a top view finds them.
-struct TCameraLook {
-  TKRTCameraStyle style;
-  float nearPlaneBias;
-  TOnCustomPerspective projection;
-};
-
 }  // namespace
 
 // What a top view switches off in the world, to put back afterwards.
@@ -253,101 +246,124 @@ void WithSpaceHidden(TKRTBaseSceneObject* space, Draw draw) {
 
 }  // namespace
 
+namespace {
+
+// The off-screen buffer takes the caller's look (background, ambient
+// colour, face culling, shading; not its context options, which would make
+// the off-screen context again) and the fog and lighting asked for, and
+// gives its own back when the scope ends.
+class TBorrowedLook {
+ public:
+  TBorrowedLook(TKRTSceneBuffer& own, const TKRTSceneBuffer* caller, bool fog, bool lighting)
+      : own_(own),
+        background_(own.BackgroundColor()),
+        ambient_(own.AmbientColor().Color()),
+        culling_(own.FaceCulling()),
+        lighting_(own.Lighting()),
+        fog_(own.FogEnable()),
+        shade_(own.ShadeModel()),
+        drawState_(own.DrawState) {
+    if (caller) {
+      own.SetBackgroundColor(caller->BackgroundColor());
+      own.SetAmbientColor(caller->AmbientColor());
+      own.SetFaceCulling(caller->FaceCulling());
+      own.SetShadeModel(caller->ShadeModel());
+    }
+    own.SetLighting(lighting);
+    own.SetFogEnable(fog);
+    own.DrawState = TDrawState::dsPrinting;
+  }
+  ~TBorrowedLook() {
+    own_.DrawState = drawState_;
+    own_.SetBackgroundColor(background_);
+    own_.AmbientColor().SetInitialColor(ambient_);
+    own_.SetFaceCulling(culling_);
+    own_.SetShadeModel(shade_);
+    own_.SetLighting(lighting_);
+    own_.SetFogEnable(fog_);
+  }
+  TBorrowedLook(const TBorrowedLook&) = delete;
+  TBorrowedLook& operator=(const TBorrowedLook&) = delete;
+
+ private:
+  TKRTSceneBuffer& own_;
+  int32_t background_;
+  TVector4f ambient_;
+  bool culling_, lighting_, fog_;
+  TKRTShadeModel shade_;
+  TDrawState drawState_;
+};
+
+}  // namespace
+
+// The camera's lens as the top view found it comes back when the scope
+// ends, with its change notifications released.
+class TXMiniMap::TTopViewCamera {
+ public:
+  TTopViewCamera(TXMiniMap& owner, int32_t width, int32_t height)
+      : camera_(*owner.camera_),
+        style_(camera_.CameraStyle()),
+        nearPlaneBias_(camera_.NearPlaneBias()),
+        projection_(camera_.OnCustomPerspective) {
+    camera_.HoldChanges();
+    owner.SetupTopCamera(width, height, 3 * float(owner.MapExtent()) - 10, true);
+  }
+  ~TTopViewCamera() {
+    camera_.OnCustomPerspective = projection_;
+    camera_.SetCameraStyle(style_);
+    camera_.SetNearPlaneBias(nearPlaneBias_);
+    camera_.ReleaseChanges();
+  }
+  TTopViewCamera(const TTopViewCamera&) = delete;
+  TTopViewCamera& operator=(const TTopViewCamera&) = delete;
+
+ private:
+  TKRTCamera& camera_;
+  TKRTCameraStyle style_;
+  float nearPlaneBias_;
+  TOnCustomPerspective projection_;
+};
+
 void TXMiniMap::RenderTopViewCopy(TKRTTexture* texture, TKRTSceneBuffer* buffer, bool fog, bool lighting,
                                   TKRTBaseSceneObject* baseObject) {
   if (!camera_ || !texture || !texture->Image()) return;
   TKRTMemoryViewer& viewer = *pbuffer_;
-  TKRTSceneBuffer& own = viewer.Buffer();
-  const int32_t background = own.BackgroundColor();
-  const TVector4f ambient = own.AmbientColor().Color();
-  const TContextOptions options = own.ContextOptions();
-  const bool culling = own.FaceCulling(), wasLit = own.Lighting(), wasFogged = own.FogEnable();
-  const TKRTShadeModel shade = own.ShadeModel();
-  if (buffer) {
-    own.SetBackgroundColor(buffer->BackgroundColor());
-    own.SetAmbientColor(buffer->AmbientColor());
-    own.SetContextOptions(buffer->ContextOptions());
-    own.SetFaceCulling(buffer->FaceCulling());
-    own.SetShadeModel(buffer->ShadeModel());
-  }
-  own.SetLighting(lighting);
-  own.SetFogEnable(fog);
   const int32_t width = viewer.Width(), height = viewer.Height();
   const int32_t tw = texture->Image()->GetWidth(), th = texture->Image()->GetHeight();
   viewer.SetWidth(tw);
   viewer.SetHeight(th);
   viewer.SetCamera(camera_);
-  const TCameraLook look{camera_->CameraStyle(), camera_->NearPlaneBias(), camera_->OnCustomPerspective};
-  camera_->HoldChanges();
-  SetupTopCamera(tw, th, 3 * float(MapExtent()) - 10, true);
-  TWorldSwitches saved;
-  SwitchWorldOff(saved, false);
-  const TDrawState drawState = own.DrawState;
-  own.DrawState = TDrawState::dsPrinting;
-  WithSpaceHidden(renderTree_ ? renderTree_->SpacePartition() : nullptr,
-                  [&] { viewer.Render(baseObject ? baseObject : targetObject_); });
-  viewer.CopyToTexture(texture);
-  SettleCopiedTexture(*texture, own.RenderingContext());
-  ++TopViewRenders;
-  own.DrawState = drawState;
-  camera_->OnCustomPerspective = look.projection;
-  camera_->SetCameraStyle(look.style);
-  camera_->SetNearPlaneBias(look.nearPlaneBias);
-  camera_->ReleaseChanges();
-  RestoreWorld(saved);
+  {
+    TBorrowedLook look(viewer.Buffer(), buffer, fog, lighting);
+    TTopViewCamera top(*this, tw, th);
+    TWorldSwitches saved;
+    SwitchWorldOff(saved, false);
+    WithSpaceHidden(renderTree_ ? renderTree_->SpacePartition() : nullptr,
+                    [&] { viewer.Render(baseObject ? baseObject : targetObject_); });
+    viewer.CopyToTexture(texture);
+    SettleCopiedTexture(*texture, viewer.Buffer().RenderingContext());
+    ++TopViewRenders;
+    RestoreWorld(saved);
+  }
   viewer.SetWidth(width);
   viewer.SetHeight(height);
-  own.SetBackgroundColor(background);
-  own.AmbientColor().SetInitialColor(ambient);
-  if (own.ContextOptions() != options) own.SetContextOptions(options);
-  own.SetFaceCulling(culling);
-  own.SetShadeModel(shade);
-  own.SetLighting(wasLit);
-  own.SetFogEnable(wasFogged);
 }
 
 void TXMiniMap::RenderTopViewFBO(TKRTTexture* texture, TKRTFBOHandle* fbo, bool fog, bool lighting,
                                  TKRTBaseSceneObject* baseObject, TKRTSceneBuffer* buffer) {
-  if (!camera_ || !texture || !fbo) return;
+  if (!camera_ || !texture || !texture->Image() || !fbo) return;
   TKRTMemoryViewer& viewer = *pbuffer_;
-  TKRTSceneBuffer& own = viewer.Buffer();
-  const int32_t background = own.BackgroundColor();
-  const TVector4f ambient = own.AmbientColor().Color();
-  const bool culling = own.FaceCulling(), wasLit = own.Lighting(), wasFogged = own.FogEnable();
-  const TKRTShadeModel shade = own.ShadeModel();
-  if (buffer) {
-    own.SetBackgroundColor(buffer->BackgroundColor());
-    own.SetAmbientColor(buffer->AmbientColor());
-    own.SetFaceCulling(buffer->FaceCulling());
-    own.SetShadeModel(buffer->ShadeModel());
-  }
-  own.SetLighting(lighting);
-  own.SetFogEnable(fog);
   viewer.SetCamera(camera_);
-  const TCameraLook look{camera_->CameraStyle(), camera_->NearPlaneBias(), camera_->OnCustomPerspective};
-  camera_->HoldChanges();
-  SetupTopCamera(texture->Image()->GetWidth(), texture->Image()->GetHeight(), 3 * float(MapExtent()) - 10, true);
+  TBorrowedLook look(viewer.Buffer(), buffer, fog, lighting);
+  TTopViewCamera top(*this, texture->Image()->GetWidth(), texture->Image()->GetHeight());
   TWorldSwitches saved;
   SwitchWorldOff(saved, false);
-  const TDrawState drawState = own.DrawState;
-  own.DrawState = TDrawState::dsPrinting;
   viewer.EnsureContext();
-  MatchFramebufferContext(*texture, *fbo, own.RenderingContext());
+  MatchFramebufferContext(*texture, *fbo, viewer.Buffer().RenderingContext());
   WithSpaceHidden(renderTree_ ? renderTree_->SpacePartition() : nullptr,
                   [&] { viewer.RenderToTexture(texture, fbo, baseObject ? baseObject : targetObject_); });
   ++TopViewRenders;
-  own.DrawState = drawState;
-  camera_->OnCustomPerspective = look.projection;
-  camera_->SetCameraStyle(look.style);
-  camera_->SetNearPlaneBias(look.nearPlaneBias);
-  camera_->ReleaseChanges();
   RestoreWorld(saved);
-  own.SetBackgroundColor(background);
-  own.AmbientColor().SetInitialColor(ambient);
-  own.SetFaceCulling(culling);
-  own.SetShadeModel(shade);
-  own.SetLighting(wasLit);
-  own.SetFogEnable(wasFogged);
 }
 
 // Through the caller's own buffer, for drivers without off-screen
@@ -355,30 +371,26 @@ void TXMiniMap::RenderTopViewFBO(TKRTTexture* texture, TKRTFBOHandle* fbo, bool 
 // ask for it come this way.
 void TXMiniMap::RenderTopViewDirect(TKRTTexture* texture, TKRTFBOHandle* fbo, bool fog, bool lighting,
                                     TKRTBaseSceneObject* baseObject, TKRTSceneBuffer* buffer) {
-  if (!camera_ || !texture || !fbo || !buffer) return;
+  if (!camera_ || !texture || !texture->Image() || !fbo || !buffer) return;
   const bool wasLit = buffer->Lighting(), wasFogged = buffer->FogEnable();
   const TDrawState drawState = buffer->DrawState;
   TKRTCamera* former = buffer->Camera();
   buffer->SetLighting(lighting);
   buffer->SetFogEnable(fog);
-  const TCameraLook look{camera_->CameraStyle(), camera_->NearPlaneBias(), camera_->OnCustomPerspective};
-  camera_->HoldChanges();
-  SetupTopCamera(texture->Image()->GetWidth(), texture->Image()->GetHeight(), 3 * float(MapExtent()) - 10, true);
-  buffer->AttachCamera(camera_);
-  buffer->DrawState = TDrawState::dsPrinting;
-  TWorldSwitches saved;
-  SwitchWorldOff(saved, false);
-  MatchFramebufferContext(*texture, *fbo, buffer->RenderingContext());
-  WithSpaceHidden(renderTree_ ? renderTree_->SpacePartition() : nullptr,
-                  [&] { buffer->RenderToTexture(texture, fbo, baseObject ? baseObject : targetObject_); });
-  ++TopViewRenders;
-  RestoreWorld(saved);
+  {
+    TTopViewCamera top(*this, texture->Image()->GetWidth(), texture->Image()->GetHeight());
+    buffer->AttachCamera(camera_);
+    buffer->DrawState = TDrawState::dsPrinting;
+    TWorldSwitches saved;
+    SwitchWorldOff(saved, false);
+    MatchFramebufferContext(*texture, *fbo, buffer->RenderingContext());
+    WithSpaceHidden(renderTree_ ? renderTree_->SpacePartition() : nullptr,
+                    [&] { buffer->RenderToTexture(texture, fbo, baseObject ? baseObject : targetObject_); });
+    ++TopViewRenders;
+    RestoreWorld(saved);
+  }
   buffer->DrawState = drawState;
   buffer->AttachCamera(former);
-  camera_->OnCustomPerspective = look.projection;
-  camera_->SetCameraStyle(look.style);
-  camera_->SetNearPlaneBias(look.nearPlaneBias);
-  camera_->ReleaseChanges();
   buffer->SetLighting(wasLit);
   buffer->SetFogEnable(wasFogged);
 }

@@ -9,9 +9,11 @@
 
 #include "gui/minimap/minimap.h"
 #include "render/context.h"
+#include "render/handles.h"
 #include "render/material.h"
 #include "render/opengl.h"
 #include "render/texture.h"
+#include "render/textureimage.h"
 #include "scene/camera.h"
 #include "scene/lines.h"
 #include "scene/scene.h"
@@ -204,6 +206,45 @@ TEST_P(MiniMapFrame, ShowsTheImageWithMarkersAndTheViewOutline) {
   Shot after = Screen();
   EXPECT_TRUE(White(after.At(48, 80)[0], after.At(48, 80)[1], after.At(48, 80)[2]));
   EXPECT_EQ(after.Count(Yellow), 0);
+}
+
+// The horizon's way: the top view into a texture the caller owns, copied
+// or drawn through the caller's frame buffer object, orthographic over the
+// whole map; the camera's lens is given back.
+TEST_P(MiniMapFrame, RendersTheTopViewIntoACallersTexture) {
+  TKRTTexture texture;
+  texture.SetImageClassName("TKRTBlankImage");
+  auto* blank = static_cast<TKRTBlankImage*>(texture.Image());
+  blank->SetWidth(kImage);
+  blank->SetHeight(kImage);
+  texture.SetMinFilter(miLinear);
+  TKRTFBOHandle frameBuffer;
+  topCamera->SetNearPlaneBias(0.5f);
+  if (GetParam())
+    miniMap->RenderTopViewFBO(&texture, &frameBuffer, false, false, nullptr, &screen.Buffer());
+  else
+    miniMap->RenderTopViewCopy(&texture, &screen.Buffer(), false, false, nullptr);
+  EXPECT_EQ(miniMap->TopViewRenders, 1);
+  EXPECT_EQ(topCamera->CameraStyle(), TKRTCameraStyle::csPerspective);
+  EXPECT_EQ(topCamera->NearPlaneBias(), 0.5f);
+  EXPECT_EQ(miniMap->PBuffer().Width(), kImage);
+  ASSERT_TRUE(texture.HasHandle());
+  std::vector<uint8_t> texels(size_t(kImage * kImage * 4));
+  TKRTContext* context = miniMap->PBuffer().Buffer().RenderingContext();
+  ASSERT_TRUE(context && context->IsCreated());
+  context->MakeCurrent();
+  glBindTexture(GL_TEXTURE_2D, texture.Handle().Name());
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  context->ReleaseCurrent();
+  const struct {
+    int column, row;
+    bool (*colour)(int, int, int);
+  } places[] = {{1, 32, Green}, {62, 32, Red}, {16, 62, Blue}, {48, 1, Red}};
+  for (const auto& p : places) {
+    const auto [r, g, b] = Texel(texels, p.column, p.row);
+    EXPECT_TRUE(p.colour(r, g, b)) << p.column << "," << p.row << ": " << r << " " << g << " " << b;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MiniMapFrame, ::testing::Values(true, false),
