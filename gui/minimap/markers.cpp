@@ -88,7 +88,8 @@ TXMarkerQuad MarkerQuad(const TXMMPrimitiveItem& item, const TXPrimitive& marker
   const float dx = marker.DirectionX, dy = marker.DirectionY;
   TXMarkerQuad q;
   q.Corners = {TTexPoint{x + dy * w - dx * h, y + dx * w + dy * h}, TTexPoint{x - dy * w - dx * h, y - dx * w + dy * h},
-               TTexPoint{x - dy * w + dx * h, y - dx * w - dy * h}, TTexPoint{x + dy * w + dx * h, y + dx * w - dy * h}};
+               TTexPoint{x - dy * w + dx * h, y - dx * w - dy * h},
+               TTexPoint{x + dy * w + dx * h, y + dx * w - dy * h}};
   const TTexPoint lt = item.LeftTop, rb = item.RightBottom;
   q.TexCoords = {TTexPoint{lt.x, 1 - rb.y}, TTexPoint{rb.x, 1 - rb.y}, TTexPoint{rb.x, 1 - lt.y},
                  TTexPoint{lt.x, 1 - lt.y}};

@@ -81,7 +81,7 @@ class TXMMPrimitiveCollection {
 
 class TXPrimitive {
  public:
-  float PositionX = 0, PositionY = 0;   // world x and world z
+  float PositionX = 0, PositionY = 0;    // world x and world z
   float DirectionX = 1, DirectionY = 0;  // turns the quad; not normalised
   int32_t TemplateIndex = -1;
   int32_t Tag = 0;  // free for scripts

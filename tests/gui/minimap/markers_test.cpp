@@ -117,8 +117,8 @@ TEST(Markers, BlinkFrameByFrame) {
   const struct {
     int count;
     bool shown;
-  } frames[] = {{4, true}, {4, true}, {3, false}, {3, false}, {3, false}, {2, true}, {2, true},
-                {2, true}, {1, false}, {1, false}, {1, false}, {0, true}, {0, true}};
+  } frames[] = {{4, true}, {4, true},  {3, false}, {3, false}, {3, false}, {2, true}, {2, true},
+                {2, true}, {1, false}, {1, false}, {1, false}, {0, true},  {0, true}};
   for (size_t i = 0; i < std::size(frames); ++i) {
     marker.StepBlink(0.2f);
     EXPECT_EQ(marker.BlinkCount, frames[i].count) << "frame " << i + 1;
