@@ -500,7 +500,16 @@ void TMainForm::FormPaint() {
 
 void TMainForm::CloseAfterLastFrame() {
   closing_ = true;
-  if (options_.OnLastFrame) options_.OnLastFrame(*project_);
+  if (options_.OnLastFrame) {
+    // Frames the start held stay held for the run, but the hook sees the
+    // view as it now is (a snapshot draws it again): the last frame the
+    // start drew may be of its loading screen.
+    TKRTSceneBuffer* buffer = project_->Viewer().Buffer();
+    const bool held = buffer && buffer->FramesHeld;
+    if (held) buffer->FramesHeld = false;
+    options_.OnLastFrame(*project_);
+    if (held) buffer->FramesHeld = true;
+  }
   window_->Close();
 }
 

@@ -372,13 +372,15 @@ bar_item = ("               * : struct.begin\n                  name = bar\n"
             "                  struct.end\n               struct.end\n")
 write("progress_load.lay",
       "// The loading screen (tools/make_sample_gui.py): drawn alone over the whole\n"
-      "// view while a map loads or saves. A random picture above a framed panel\n"
-      "// whose gold bar stretches from 0 to 384 units with the progress, and a\n"
-      "// random hint (a key of the locale table) below it.\n"
+      "// view while a map loads or saves. On a night-blue backdrop larger than any\n"
+      "// view (the screen draws nothing of its own), a random picture above a\n"
+      "// framed panel whose gold bar stretches from 0 to 384 units with the\n"
+      "// progress, and a random hint (a key of the locale table) below it.\n"
       "section.begin\n"
       "   FullScreen = True\n"
-      "   MaterialName = loading_back\n"
       "   setup : struct.begin\n" +
+      item("back", "TKRTImageGuiControl", dict(CENTRE, Width=8192, Height=8192, LogicWidth=8192,
+                                                LogicHeight=8192, MaterialName="loading_back")) +
       item("picture", "TKRTImageGuiControl", dict(CENTRE, PositionY=-40, Width=256, Height=128, LogicWidth=256,
                                                    LogicHeight=128, MaterialName="loading_1")) +
       item("panel", "TXGuiBackground", dict(CENTRE, PositionY=60, Width=400, Height=32, LogicWidth=400,
