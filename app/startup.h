@@ -43,8 +43,7 @@ struct StartupOptions {
   TShellRoles roles;
   // Called with the project after the first paint loaded the start map and
   // built the sample scene, and after the last of quitAfterFrames frames
-  // (before the window closes: the view is still there, and a snapshot
-  // draws it even when the start held the frames).
+  // (before the window closes: the view is still there).
   std::function<void(TXProject&)> OnFirstPaint, OnLastFrame;
 };
 

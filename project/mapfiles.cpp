@@ -331,9 +331,8 @@ bool TXProject::HasSceneBuffer() const {
   return buffer && buffer->HasRenderingContext();
 }
 
-void TXProject::ShowProgress(const std::vector<int32_t>& weights, int32_t definition) {
-  if (auto* bar = LinkOf<IXProgressBarLink>(RenderTree().ProgressBar()))
-    bar->ShowSteps(weights, resource_->GuiResources().ProgressBarFileName(definition));
+void TXProject::ShowProgress(const std::vector<int32_t>& weights) {
+  if (auto* bar = LinkOf<IXProgressBarLink>(RenderTree().ProgressBar())) bar->ShowSteps(weights, "");
   RepaintAndProcessMessages();
 }
 
@@ -465,7 +464,7 @@ bool TXProject::SaveGameMapFile(const std::string& fileName) {
   if (!CanSaveToFile(fileName)) return false;
   IXPathThread& thread = map_->PathThread();
   thread.Suspend();
-  ShowProgress({100}, map_->PBarActiveSaveIndex);
+  ShowProgress({100});
   bool saved = false;
   std::string error;
   try {
@@ -652,7 +651,7 @@ bool TXProject::LoadGameMapFile(const std::string& fileName, const std::string& 
   if (FileStreamExists(fileName)) {
     IXPathThread& thread = map_->PathThread();
     thread.Suspend();
-    ShowProgress(kLoadProgressWeights, map_->PBarActiveLoadIndex);
+    ShowProgress(kLoadProgressWeights);
     try {
       std::unique_ptr<TStream> file = CreateFileStream(fileName, fmOpenRead | fmShareDenyWrite, true);
       if (file) {
