@@ -3,6 +3,7 @@
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/group.h"
 #include "movement/path/paththread.h"
+#include "movement/stretch/formationlogics.h"
 #include "movement/stretch/stretchgroups.h"
 #include "movement/track/collisioninertia.h"
 #include "movement/track/trackpoint.h"
@@ -16,6 +17,7 @@ void RegisterMovementClasses() {
   RegisterPathDataThread();
   RegisterFormationGroups();
   RegisterStretchGroups();
+  RegisterFormationLogics();
 }
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/group.h"
 #include "movement/path/path.h"
+#include "movement/stretch/logicmath_internal.h"
 #include "movement/stretch/stretchgroups.h"
 #include "objects/world.h"
 #include "project/players/players.h"
@@ -21,23 +22,7 @@ namespace engine {
 
 namespace {
 
-// Ground-plane helpers.
-TVec3f Add(const TVec3f& a, const TVec3f& b) { return Vec3fAdd(a, b); }
-TVec3f Sub(const TVec3f& a, const TVec3f& b) { return Vec3fSub(a, b); }
-TVec3f Scale(const TVec3f& v, float f) { return Vec3fScale(v, f); }
-TVec3f AddScaled(const TVec3f& a, const TVec3f& v, float f) { return Vec3fAddScaled(a, v, f); }
-float Dot(const TVec3f& a, const TVec3f& b) { return Vec3fDot(a, b); }
-float GroundLength(const TVec3f& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
-float GroundDistance(const TVec3f& a, const TVec3f& b) { return GroundLength(Sub(b, a)); }
-// The quarter turns about the vertical axis: +90 degrees turns (0, 0, 1)
-// into (1, 0, 0).
-TVec3f TurnPlus90(const TVec3f& d) { return {d.z, d.y, -d.x}; }
-TVec3f TurnMinus90(const TVec3f& d) { return {-d.z, d.y, d.x}; }
-// The cosine between a and b; 0 when either has no length.
-float Cosine(const TVec3f& a, const TVec3f& b) {
-  const float l = std::sqrt(Dot(a, a)) * std::sqrt(Dot(b, b));
-  return l > 0 ? Dot(a, b) / l : 0.0f;
-}
+using namespace logicmath;
 
 // World cells per unit along each axis: the grid's cells are half a unit.
 constexpr int32_t kCellsPerUnit = 2;
@@ -52,30 +37,6 @@ constexpr int32_t kMaxRowsPerGroup = 4096;
 // cos 85 degrees (a literal: the same bits on every peer): below it, in
 // absolute value, two groups stand side by side.
 constexpr float kSideBySideCosine = 0.0871557427f;
-
-TVec3f Ground(TVec3f v) {
-  v.y = 0;
-  return v;
-}
-
-// v scaled to unit ground length; fallback when it has (almost) none.
-TVec3f UnitOr(const TVec3f& v, float minLength, const TVec3f& fallback) {
-  const float l = GroundLength(v);
-  return l < minLength ? fallback : TVec3f{v.x / l, 0, v.z / l};
-}
-
-// The distance of q from the line through p along the unit v.
-float DistanceFromLine(const TVec3f& q, const TVec3f& p, const TVec3f& v) {
-  const TVec3f d = Sub(q, p);
-  return std::fabs(d.z * v.x - d.x * v.z);
-}
-
-// a - b wrapped into [-180, 180].
-float WrapDegrees(float a) {
-  while (a > 180) a -= 360;
-  while (a < -180) a += 360;
-  return a;
-}
 
 }  // namespace
 
@@ -279,8 +240,11 @@ bool TXFormationLogicBase::PathView(const TVec3f& c, TVec3f& d) {
   return true;
 }
 
-void TXFormationLogicBase::ComputeDirection() {
+void TXFormationLogicBase::ComputeDirection() { ComputeDirectionFrom(false); }
+
+void TXFormationLogicBase::ComputeDirectionFrom(bool queuedStarts) {
   if (!world_ || Count() == 0 || !OnMap(TargetPosition)) return;
+  const bool additive = Collection->AdditiveMode;
   const int32_t n = Count();
   double headings = 0;
   TVec3f starts{0, 0, 0}, facings{0, 0, 0};
@@ -289,9 +253,9 @@ void TXFormationLogicBase::ComputeDirection() {
     g->ResetStretch();
     g->StretchCols = g->GameObjectsGrid().GridCols();
     headings += HeadingDegrees(g->FormationDirection);
-    g->StretchPosition = StartPosition(*g);
+    g->StretchPosition = queuedStarts ? g->GetTrackTargetPosition(additive) : StartPosition(*g);
     starts = Add(starts, g->StretchPosition);
-    facings = Add(facings, g->CentralDirection());
+    facings = Add(facings, queuedStarts ? g->FormationDirection : g->CentralDirection());
   }
   const float meanHeading = float(headings / n);
   const TVec3f mean = UnitOr(facings, 1e-6f, {0, 0, 0});

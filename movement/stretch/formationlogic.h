@@ -156,16 +156,20 @@ class TXFormationLogicBase : public TXStretchLogicBase, public IXFormationLogic 
   // collection's Completed as the run has it.
   void Swap(int32_t a, int32_t b);
   TXWorld* World() const { return world_; }
-
- private:
   // The world of the collection's player bound to the interface, its
-  // costs refilled when stale.
+  // costs refilled when stale; false without one.
   bool BindWorld();
-  void SortByPriority();
   // The way round an obstacle: on the path from c to the target, d from
   // the farthest point back from which the first group sees the path's end
   // straight, to that end; false when there is no path.
   bool PathView(const TVec3f& c, TVec3f& d);
+  // ComputeDirection with the start places and mean facing of the base
+  // (first-row centres, central directions) or, with queuedStarts, the
+  // last queued track positions and the formation directions.
+  void ComputeDirectionFrom(bool queuedStarts);
+
+ private:
+  void SortByPriority();
 
   std::unique_ptr<TXCollisionMask> mask_;                // owned
   std::unique_ptr<TXGridCollisionInterface> collision_;  // owned; freed before mask_

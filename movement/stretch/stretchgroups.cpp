@@ -176,6 +176,12 @@ void TXStretchGroupCollection::SetPlayer(TXPlayer* player) {
 
 TXGroup* TXStretchGroupCollection::Group(int32_t index) const { return GetGroup(index); }
 
+IXFormationLogic* TXStretchGroupCollection::PointLogic() {
+  const TXPlayer* player = Player();
+  const TXPlayers* players = player ? player->Players() : nullptr;
+  return players ? &players->FormationLogic(TXFormationLogicKind::flkPoint) : nullptr;
+}
+
 void TXStretchGroupCollection::ClampToMap(TVec3f& point) const {
   point.x = ClampX(point.x);
   point.z = ClampZ(point.z);

@@ -133,6 +133,8 @@ class TXStretchGroupCollection : public IXStretchGroups, public IXStretchRects {
   TXGroup* Group(int32_t index) const override;
   void ClampToMap(TVec3f& point) const override;
   void Update() override { ReadAllFromGroups(); }
+  // The point logic of the player's players object; nullptr without one.
+  IXFormationLogic* PointLogic() override;
   TVec3f TargetPoint(int32_t index) const override;
   void SetRayTraceResult(int32_t index, TObject* object, const TVec3f& point, bool hit, float height) override;
 

@@ -460,7 +460,10 @@ void TXPlayer::DoProgress(const TKRTProgressTimes& times) {
 TXPlayers::TXPlayers(TComponent* owner)
     : TKRTCadenceAbleComponent(owner),
       scenarioList_(std::make_unique<TXScenarioList>(this)),
-      objectSite_(NewPlayersObjectSite(*this)) {}
+      objectSite_(NewPlayersObjectSite(*this)) {
+  for (int32_t i = 0; i < FormationLogicKindCount; ++i)
+    formationLogics_[size_t(i)] = NewFormationLogic(TXFormationLogicKind(i));
+}
 
 TXPlayers::~TXPlayers() {
   // Players taken out while a state ran go first: they still read this

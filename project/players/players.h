@@ -16,6 +16,7 @@
 // are references.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "objects/gamelinks.h"
 #include "objects/gameobjectsite.h"
 #include "project/players/scenarios.h"
+#include "project/roles/gamelinks.h"
 #include "script/handles.h"
 
 namespace engine {
@@ -58,6 +60,13 @@ class TXWorld;
 
 // ---------------------------------------------------------------------------
 // IXPlayersHost
+
+// A wall of the map as a segment on the ground with its width; the
+// formation logics keep groups from being set behind one.
+struct TXWallSegment {
+  TVec3f Start{0, 0, 0}, End{0, 0, 0};
+  float Width = 0;
+};
 
 // What the players read of their project. SetProject installs the
 // project's own; tests give one of theirs with SetHost.
@@ -112,6 +121,11 @@ class IXPlayersHost {
   virtual TXGameObject* PickObjectOnRay(const TVec3f& from, const TVec3f& to, TVec3f& hit) const {
     hit = to;
     return PickObjectOnSegment(from, to);
+  }
+  // The map's wall segments (none until walls are built).
+  virtual const std::vector<TXWallSegment>& WallSegments() const {
+    static const std::vector<TXWallSegment> none;
+    return none;
   }
 };
 
@@ -413,6 +427,11 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   TXCollisionInterface& AttackLogicInterface();
   TXCollisionInterface& PointLogicInterface();
 
+  // The formation logics every player's stretch orders share, one of each
+  // kind, made by the installed factory when the players object is made
+  // (stand-ins that lay nothing without one) and freed with it.
+  IXFormationLogic& FormationLogic(TXFormationLogicKind kind) const { return *formationLogics_[size_t(kind)]; }
+
   // The scenarios shared by all players (owned).
   TXScenarioList& ScenarioList() const { return *scenarioList_; }
 
@@ -433,7 +452,8 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   std::vector<std::unique_ptr<TXPlayer>> players_;  // owned; the index is the player's
   std::unique_ptr<TXScenarioList> scenarioList_;    // owned
   std::unique_ptr<IXGameObjectSite> objectSite_;    // owned
-  std::unique_ptr<TXCollisionInterface> attackLogicInterface_, pointLogicInterface_;  // owned
+  std::unique_ptr<TXCollisionInterface> attackLogicInterface_, pointLogicInterface_;        // owned
+  std::array<std::unique_ptr<IXFormationLogic>, FormationLogicKindCount> formationLogics_;  // owned
 };
 
 // "pmEdit" for 1, "pmRun" for 2, "pmNone" for anything else.

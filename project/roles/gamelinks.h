@@ -129,6 +129,30 @@ class IXFormationLogic {
   virtual void LayGroups(IXStretchGroups& groups) { (void)groups; }
 };
 
+// The formation logics the players object holds one of each, in the order
+// it makes them.
+enum class TXFormationLogicKind : uint8_t {
+  flkClassicDefence,
+  flkClassicAttack,
+  flkDeepDefence,
+  flkDeepAttack,
+  flkRightFlankDefence,
+  flkRightFlankAttack,
+  flkLeftFlankDefence,
+  flkLeftFlankAttack,
+  flkAntiCover,
+  flkLine,
+  flkPoint,
+  flkPointDot,
+};
+inline constexpr int32_t FormationLogicKindCount = 12;
+
+// Made by the movement code; without a factory (or for a kind it does not
+// make) the stand-in that lays nothing.
+using TXFormationLogicFactory = std::function<std::unique_ptr<IXFormationLogic>(TXFormationLogicKind kind)>;
+void SetFormationLogicFactory(TXFormationLogicFactory factory);
+std::unique_ptr<IXFormationLogic> NewFormationLogic(TXFormationLogicKind kind);
+
 // The stretch groups of one player (a stretch group per picked group).
 // The base is the stand-in: it holds no group.
 class IXStretchGroups : public TObject {
@@ -151,8 +175,8 @@ class IXStretchGroups : public TObject {
   virtual void Update() {}
   // The players' line logic lays the groups along start-end.
   virtual void LayAlongLine(const TVec3f& start, const TVec3f& end) { (void)start, (void)end; }
-  // The players' point formation logic.
-  virtual IXFormationLogic* PointLogic() { return &pointLogic_; }
+  // The players' point formation logic; nullptr for the stand-in.
+  virtual IXFormationLogic* PointLogic() { return nullptr; }
   // Each stretch group's target and what a ray down onto it met.
   virtual TVec3f TargetPoint(int32_t index) const {
     (void)index;
@@ -164,7 +188,6 @@ class IXStretchGroups : public TObject {
 
  private:
   TXPlayer* player_ = nullptr;  // not owned
-  IXFormationLogic pointLogic_;
 };
 
 // Made by the movement code; without a factory the stand-in above.

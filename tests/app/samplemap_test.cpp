@@ -23,6 +23,7 @@
 #include "mapgen/castles/wallconstructor.h"
 #include "movement/groups/group.h"
 #include "movement/stretch/formationlogic.h"
+#include "movement/stretch/formationlogics.h"
 #include "movement/stretch/stretchgroups.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
@@ -331,6 +332,25 @@ TEST(SampleMap, AStretchGathersBothGroupsAndTheBaseRunPlacesThem) {
   drag->ClampToMap(far);
   EXPECT_EQ(far.x, 16) << "the map is 32 units wide";
   EXPECT_EQ(far.z, -16);
+  // The drag aimed at one ground point: the players' point logic laid both
+  // groups about it, on free cells, clear of each other.
+  auto& point = dynamic_cast<TXFormationLogicPoint&>(project->Players().FormationLogic(TXFormationLogicKind::flkPoint));
+  EXPECT_EQ(manager.FormationSLogic(), &point);
+  EXPECT_EQ(point.Collection, drag);
+  EXPECT_TRUE(drag->Completed);
+  for (TXFormationGroup* group : {guard, archers}) {
+    SCOPED_TRACE(group->Name);
+    EXPECT_LT(std::hypot(group->StretchPosition.x - point.TargetPosition.x,
+                         group->StretchPosition.z - point.TargetPosition.z),
+              6);
+    EXPECT_TRUE(point.CellFree(group->StretchPosition));
+  }
+  TVec3f guardFacing, archersFacing;
+  DirectionFromAngleDeg(guardFacing, guard->StretchArrowAngle + 180);
+  DirectionFromAngleDeg(archersFacing, archers->StretchArrowAngle + 180);
+  EXPECT_FALSE(
+      guard->WouldOverlap(guard->StretchPosition, archers->StretchPosition, guardFacing, archersFacing, archers));
+  ASSERT_EQ(drag->GetCount(), 2);
 
   // The base placement on the player's own collection.
   auto& order = dynamic_cast<TXStretchGroupCollection&>(aldric->StretchGroups());

@@ -71,6 +71,9 @@ struct GroupsHost : TestPlayersHost {
     pickedSegments.emplace_back(from, to);
     return picked;
   }
+  // The map's walls.
+  std::vector<TXWallSegment> walls;
+  const std::vector<TXWallSegment>& WallSegments() const override { return walls; }
 };
 
 // Two players on the host; Member makes game objects owned by the test.

@@ -1,0 +1,123 @@
+// The classic defence as a drag runs it every frame: 24 groups of one
+// player, six of each priority, on a 256 x 256 unit map (512 x 512 cells)
+// with scattered obstacles; the base run (groups reset, target snapped,
+// facing found, priorities sorted and ordered), the three rows behind the
+// target, the flanks beside them, every place tested against the world
+// grid. Against it: the point dot logic on the same collection, which sends
+// every group to the target without a place search. Target: under 2 ms a
+// run.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "content/objectproperties.h"
+#include "content/properties.h"
+#include "movement/groups/group.h"
+#include "movement/movement.h"
+#include "movement/stretch/formationlogics.h"
+#include "movement/stretch/stretchgroups.h"
+#include "objects/gameobject.h"
+#include "objects/world.h"
+#include "project/players/players.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int32_t kCells = 512;
+constexpr int32_t kGroups = 24;
+constexpr int32_t kMembers = 8;
+const TVec3f kTarget{20, 0, -30};
+
+struct TBenchHost : IXPlayersHost {
+  TXWorld* world = nullptr;
+  TXRaces* Races() const override { return nullptr; }
+  TXSpacePartition* SpacePartition() const override { return nullptr; }
+  TXDateTimeManager* DateTimeManager() const override { return nullptr; }
+  TXWorld* World() const override { return world; }
+  TXProjectMode Mode() const override { return TXProjectMode::pmRun; }
+};
+
+struct TStretchScene {
+  // Before the players object, which takes the logics from the factory.
+  bool registered = (RegisterMovementClasses(), true);
+  TXWorld world{kCells, kCells};
+  TBenchHost host;
+  TXPlayers players;
+  TXPlayer* player = nullptr;
+  std::vector<std::unique_ptr<TXGameObject>> objects;
+  std::vector<TXFormationGroup*> groups;
+
+  TStretchScene() {
+    // Obstacles: 3 x 3 cell blocks on a seeded scatter, a few of them in
+    // the rows' way.
+    uint32_t key = 12345;
+    for (int32_t i = 0; i < 4000; ++i) {
+      key = key * 64525u + 1013904223u;
+      const int32_t row = int32_t(key >> 23) % (kCells - 3);
+      key = key * 64525u + 1013904223u;
+      const int32_t col = int32_t(key >> 23) % (kCells - 3);
+      for (int32_t r = row; r < row + 3; ++r)
+        for (int32_t c = col; c < col + 3; ++c) world.SetCellState(r, c, 100);
+    }
+    host.world = &world;
+    players.SetHost(&host);
+    player = players.AddPlayer();
+    for (int32_t g = 0; g < kGroups; ++g) {
+      auto* group = static_cast<TXFormationGroup*>(player->AddGroup());
+      for (int32_t m = 0; m < kMembers; ++m) {
+        auto object = std::make_unique<TXGameObject>();
+        object->SetOwnProperties(std::make_unique<TXProperties>());
+        object->Properties()->MainProperty()->Enabled = true;
+        group->AddGameObject(object.get());
+        objects.push_back(std::move(object));
+      }
+      group->GameObjectsGrid().SetColumns(2 + g % 3 * 2);  // 2, 4 or 6 wide
+      group->GameObjectsGrid().RebuildIfChanged();
+      group->SetMinX(1);
+      group->SetMinY(1);
+      group->Priority = g % 4;
+      const TVec3f at{float(g % 8) * 6 - 60, 0, float(g / 8) * 5 + 40};
+      group->CentralPosition = group->FormationPosition = at;
+      group->Direction = group->FormationDirection = {0, 0, -1};
+      groups.push_back(group);
+    }
+  }
+  ~TStretchScene() { players.ClearPlayers(); }
+};
+
+TStretchScene& Scene() {
+  static TStretchScene scene;
+  return scene;
+}
+
+template <class Logic>
+void RunLogic(benchmark::State& state, TXFormationLogicKind kind) {
+  TStretchScene& scene = Scene();
+  TXStretchGroupCollection collection(scene.player);
+  for (TXFormationGroup* group : scene.groups) collection.AddGroup(group);
+  auto& logic = dynamic_cast<Logic&>(scene.players.FormationLogic(kind));
+  int64_t completed = 0;
+  for (auto _ : state) {
+    logic.TargetPosition = kTarget;
+    logic.Process(collection);
+    completed += collection.Completed ? 1 : 0;
+    benchmark::DoNotOptimize(collection.Items.data());
+  }
+  state.counters["groups"] = double(collection.GetCount());
+  state.counters["completed"] = double(completed) / double(state.iterations());
+}
+
+void BM_ClassicDefence(benchmark::State& state) {
+  RunLogic<TXFormationLogicClassicDefence>(state, TXFormationLogicKind::flkClassicDefence);
+}
+BENCHMARK(BM_ClassicDefence)->Unit(benchmark::kMicrosecond);
+
+void BM_PointDot(benchmark::State& state) {
+  RunLogic<TXFormationLogicPointDot>(state, TXFormationLogicKind::flkPointDot);
+}
+BENCHMARK(BM_PointDot)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
