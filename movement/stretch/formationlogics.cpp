@@ -231,8 +231,8 @@ void TXFormationLogicPoint::Process(TXStretchGroupCollection& collection) {
     auto* attack =
         players ? dynamic_cast<TXFormationLogicBase*>(&players->FormationLogic(TXFormationLogicKind::flkClassicAttack))
                 : nullptr;
-    TXFormationLogicClassicAttack own;
-    if (!attack) attack = &own;
+    std::unique_ptr<TXFormationLogicClassicAttack> own;
+    if (!attack) attack = (own = std::make_unique<TXFormationLogicClassicAttack>()).get();
     const bool useDirection = attack->UseDirection;
     attack->TargetPosition = TargetPosition;
     attack->UseDirection = false;

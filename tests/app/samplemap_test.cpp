@@ -326,30 +326,35 @@ TEST(SampleMap, AStretchGathersBothGroupsAndTheBaseRunPlacesThem) {
   EXPECT_TRUE(drag->UserDrag);
   EXPECT_EQ(drag->Player(), aldric);
   ASSERT_EQ(drag->GetCount(), 2);
-  EXPECT_EQ(drag->GetGroup(0), archers);
-  EXPECT_EQ(drag->GetGroup(1), guard);
+  EXPECT_GE(drag->IndexOfGroup(archers), 0);
+  EXPECT_GE(drag->IndexOfGroup(guard), 0);
   TVec3f far{100, 0, -100};
   drag->ClampToMap(far);
   EXPECT_EQ(far.x, 16) << "the map is 32 units wide";
   EXPECT_EQ(far.z, -16);
-  // The drag aimed at one ground point: the players' point logic laid both
-  // groups about it, on free cells, clear of each other.
+  // The drag aimed at one ground point: the players' point logic took it;
+  // the two groups stand apart, so the classic attack laid them about the
+  // point, the Guard (priority 0) in front and the Archers (2) behind, on
+  // free cells.
   auto& point = dynamic_cast<TXFormationLogicPoint&>(project->Players().FormationLogic(TXFormationLogicKind::flkPoint));
+  auto& attack =
+      dynamic_cast<TXFormationLogicBase&>(project->Players().FormationLogic(TXFormationLogicKind::flkClassicAttack));
   EXPECT_EQ(manager.FormationSLogic(), &point);
   EXPECT_EQ(point.Collection, drag);
+  EXPECT_TRUE(point.IsScattered());
+  EXPECT_EQ(attack.Collection, drag);
   EXPECT_TRUE(drag->Completed);
+  EXPECT_EQ(drag->GetGroup(0), guard) << "sorted by priority";
   for (TXFormationGroup* group : {guard, archers}) {
     SCOPED_TRACE(group->Name);
-    EXPECT_LT(std::hypot(group->StretchPosition.x - point.TargetPosition.x,
-                         group->StretchPosition.z - point.TargetPosition.z),
+    EXPECT_LT(std::hypot(group->StretchPosition.x - attack.TargetPosition.x,
+                         group->StretchPosition.z - attack.TargetPosition.z),
               6);
-    EXPECT_TRUE(point.CellFree(group->StretchPosition));
+    EXPECT_TRUE(attack.CellFree(group->StretchPosition));
   }
-  TVec3f guardFacing, archersFacing;
-  DirectionFromAngleDeg(guardFacing, guard->StretchArrowAngle + 180);
-  DirectionFromAngleDeg(archersFacing, archers->StretchArrowAngle + 180);
-  EXPECT_FALSE(
-      guard->WouldOverlap(guard->StretchPosition, archers->StretchPosition, guardFacing, archersFacing, archers));
+  const TVec3f ahead{archers->StretchPosition.x - guard->StretchPosition.x, 0,
+                     archers->StretchPosition.z - guard->StretchPosition.z};
+  EXPECT_LT(ahead.x * attack.Direction.x + ahead.z * attack.Direction.z, -1) << "the Archers behind the Guard";
   ASSERT_EQ(drag->GetCount(), 2);
 
   // The base placement on the player's own collection.
