@@ -22,6 +22,8 @@
 #include "mesh/modelformats.h"
 #include "movement/groups/group.h"
 #include "movement/movement.h"
+#include "movement/stretch/formationlogics.h"
+#include "movement/stretch/stretchgroups.h"
 #include "movement/track/trackpoint.h"
 #include "net/netclasses.h"
 #include "objects/gameobject.h"
@@ -352,6 +354,52 @@ bool FormSampleArchers(TXProject& project, std::string& error) {
   return FormSampleGroup(*aldric, "Archers", 2, {-7.25f, 0, 10.5f}, {0, 0, -1}, archers, error);
 }
 
+// Where Aldric's defence stands: the hill's eastern shoulder.
+constexpr TVec3f kSampleDefenceTarget{kHillTop.x + 3, 0, kHillTop.z + 3};
+
+// Aldric's stretch order as the map starts: the classic defence lays his
+// Archers (priority 2) in the front row on the hill's eastern shoulder,
+// facing the Elves' grove, and the Guard (priority 0) in the row behind
+// them; each group takes its stretch and is sent to its place, so that
+// both march there once the map runs.
+bool OrderSampleDefence(TXProject& project, std::string& error) {
+  TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
+  if (!aldric) return true;
+  auto* guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
+  auto* archers = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers"));
+  auto* order = dynamic_cast<TXStretchGroupCollection*>(&aldric->StretchGroups());
+  auto* defence =
+      dynamic_cast<TXFormationLogicBase*>(&project.Players().FormationLogic(TXFormationLogicKind::flkClassicDefence));
+  if (!guard || !archers || !order || !defence) {
+    error = "Aldric's groups or the formation logics are missing";
+    return false;
+  }
+  order->Clear();
+  order->AddGroup(guard);
+  order->AddGroup(archers);
+  const TVec3f grove{6, 0, -4};
+  const float dx = grove.x - kSampleDefenceTarget.x, dz = grove.z - kSampleDefenceTarget.z;
+  const float d = std::sqrt(dx * dx + dz * dz);
+  defence->TargetPosition = kSampleDefenceTarget;
+  defence->Direction = {dx / d, 0, dz / d};
+  defence->UseDirection = true;
+  defence->Process(*order);
+  defence->UseDirection = false;
+  if (!order->Completed) {
+    error = "the classic defence could not place Aldric's groups";
+    return false;
+  }
+  for (int32_t i = order->GetCount() - 1; i >= 0; --i) {
+    TXFormationGroup* group = order->GetGroup(i);
+    group->ApplyStretch();
+    group->DesignTime = false;
+    group->Angle = group->StretchArrowAngle;
+    group->SetPosition(group->StretchPosition);
+  }
+  order->Clear();
+  return true;
+}
+
 }  // namespace
 
 // A waypoint road from the foot of the hill past Aldric's camp, between
@@ -570,6 +618,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   project->PatternCollection().Stand("StoneRing", project->Players().GetPlayerAt(0), false, 0, -9, -4);
   if (!BuildSampleCastle(*project, error)) return false;
   if (!FormSampleArchers(*project, error)) return false;
+  if (!OrderSampleDefence(*project, error)) return false;
 
   if (auto* cameras = dynamic_cast<TXCameraList*>(project->CameraList())) {
     const int32_t index = cameras->AddCameraInfo("Overview");

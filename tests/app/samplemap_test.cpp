@@ -386,6 +386,51 @@ TEST(SampleMap, AStretchGathersBothGroupsAndTheBaseRunPlacesThem) {
   }
 }
 
+// Aldric's defence on the hill: the map was written after the classic
+// defence laid his Archers (priority 2) in the front row on the hill's
+// eastern shoulder, facing Sylva's grove, and the Guard (priority 0) in the
+// row behind them, and sent both there. On the loaded map both groups are
+// on their way, each member's track ending in its group's place, and the
+// Guard's place one row behind the Archers'.
+TEST(SampleMap, AldricsGroupsMarchToTheirRowsOnTheHill) {
+  InFolder in(kSamples);
+  app::RegisterEngineClasses();
+  std::unique_ptr<TXProject> project =
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  TXPlayer* aldric = project->Players().FindPlayerByName("Aldric");
+  ASSERT_NE(aldric, nullptr);
+  auto* guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
+  auto* archers = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers"));
+  ASSERT_TRUE(guard && archers);
+  const TVec3f target{-11, 0, -11}, grove{6, 0, -4};
+  const float len = std::hypot(grove.x - target.x, grove.z - target.z);
+  const TVec3f facing{(grove.x - target.x) / len, 0, (grove.z - target.z) / len};
+  for (TXFormationGroup* group : {guard, archers}) {
+    SCOPED_TRACE(group->Name);
+    EXPECT_FALSE(group->DesignTime) << "sent, not put";
+    EXPECT_NEAR(group->FormationDirection.x, facing.x, 1e-3f);
+    EXPECT_NEAR(group->FormationDirection.z, facing.z, 1e-3f);
+    for (TXGameObject* member : group->GameObjects()) {
+      auto* track = dynamic_cast<TXMovingTrackPoint*>(member->TrackPoint());
+      ASSERT_TRUE(track && track->GetPointCount() > 0) << member->GetCustomName();
+      EXPECT_EQ(track->MovementMode, TXMovementMode::mmDoTrackOnce);
+      const TVec3f end = track->GetPoint(track->GetPointCount() - 1);
+      EXPECT_LT(std::hypot(end.x - group->FormationPosition.x, end.z - group->FormationPosition.z), 2)
+          << member->GetCustomName();
+      const TVec3f at = member->Position().GetAsAffine();
+      EXPECT_GT(std::hypot(end.x - at.x, end.z - at.z), 5) << "still in the camp";
+    }
+  }
+  // The Archers' front row at the target, the Guard's row behind it.
+  EXPECT_NEAR(archers->StateTargetPosition.x, target.x, 0.5f);
+  EXPECT_NEAR(archers->StateTargetPosition.z, target.z, 0.5f);
+  const TVec3f back{guard->StateTargetPosition.x - archers->StateTargetPosition.x, 0,
+                    guard->StateTargetPosition.z - archers->StateTargetPosition.z};
+  EXPECT_NEAR(back.x * facing.x + back.z * facing.z, -(archers->GetStretchDepth() + 0.5f), 1e-3f);
+  EXPECT_NEAR(back.z * facing.x - back.x * facing.z, 0, 1e-3f) << "one behind the other";
+}
+
 // The waypoint road: its nodes come back from the map linked both ways,
 // the Guard's route to the Grove walks it from the node nearest the camp to
 // the node nearest the grove, and a route to the hill's top takes the
@@ -431,10 +476,10 @@ TEST(SampleMap, TheRoadLinksTheCampsAndClimbsTheHill) {
   EXPECT_TRUE(Vec3fNearlyEquals(road->TrackPoints.back(), top->PathPosition));
 }
 
-// The map's motion: the archer walks its loop round the farm, the standard
+// The map's motion: the archer marches to the hill with the Guard, the standard
 // turns toward the pond, and the arrow, two seconds before its launch,
 // lands by the oak.
-TEST(SampleMap, TheArcherWalksTheStandardTurnsAndTheArrowFlies) {
+TEST(SampleMap, TheArcherMarchesTheStandardTurnsAndTheArrowFlies) {
   InFolder in(kSamples);
   app::RegisterEngineClasses();
   std::unique_ptr<TXProject> project =
@@ -455,8 +500,14 @@ TEST(SampleMap, TheArcherWalksTheStandardTurnsAndTheArrowFlies) {
   auto* turn = dynamic_cast<TXMovingTrackPoint*>(standard->TrackPoint());
   auto* flight = dynamic_cast<TXMovingTrackPoint*>(arrow->TrackPoint());
   ASSERT_TRUE(walk && turn && flight);
-  EXPECT_EQ(walk->MovementMode, TXMovementMode::mmDoTrackListLoop);
-  EXPECT_EQ(walk->GetPointCount(), 4);
+  // The archer marches with the Guard to the hill (its walk round the farm
+  // ends there): its track ends at its place in the Guard's row.
+  EXPECT_EQ(walk->MovementMode, TXMovementMode::mmDoTrackOnce);
+  ASSERT_GT(walk->GetPointCount(), 0);
+  auto* guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
+  ASSERT_NE(guard, nullptr);
+  const TVec3f end = walk->GetPoint(walk->GetPointCount() - 1);
+  EXPECT_LT(std::hypot(end.x - guard->FormationPosition.x, end.z - guard->FormationPosition.z), 2);
   EXPECT_EQ(walk->AnimationNameMove, "walk");
   EXPECT_EQ(turn->TargetRotatingMode, TXTargetRotatingMode::trmToTargetCoordinates);
   ASSERT_TRUE(flight->Fly);

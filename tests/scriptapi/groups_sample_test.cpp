@@ -7,6 +7,7 @@
 
 #include "base/classes.h"
 #include "movement/groups/group.h"
+#include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "project/managers/gamemanager.h"
 #include "project/managers/pickedobjects.h"
@@ -65,9 +66,9 @@ TEST_F(SampleGroups, PickingAGroupReachesTheGameManagersSetOnlyWhileTheGameRuns)
 }
 
 // The Men's muster (data/scripts/men.txt), a state of Aldric's machine: the
-// Guard stands as a line of three, two units apart, where the map lays its
-// formation (facing north from (-8, 0, 7)), and its group state "Ready"
-// runs two game seconds later.
+// Guard is lined up as a line of three, two units apart, where its
+// formation lies (the map sent it to its row on the hill, facing Sylva's
+// grove), and its group state "Ready" runs two game seconds later.
 TEST_F(SampleGroups, TheMensMusterLaysTheGuardOutAsALineAndReadiesItTwoGameSecondsLater) {
   project->SetMode(TXProjectMode::pmRun);
   const std::string h = H(guard);
@@ -97,8 +98,18 @@ TEST_F(SampleGroups, TheMensMusterLaysTheGuardOutAsALineAndReadiesItTwoGameSecon
   EXPECT_EQ(guard->DirectDelayExecuteState, -1);
   EXPECT_EQ(machine->GetCurrentStateName(), "Idle") << "the state idles on when it has run";
 
-  // After the frames every cell's member stands on its place, west to east.
-  const float xs[] = {-10, -8, -6};
+  // Every cell's member walks to its place on the line, left to right
+  // across the facing: the last point of its track; meanwhile it stays on
+  // the ground.
+  const TVec3f f = guard->FormationDirection, c = guard->FormationPosition;
+  const TVec3f across{-f.z, 0, f.x};
+  auto place = [&](int32_t col) {
+    return TVec3f{c.x + across.x * 2.0f * float(col - 1), 0, c.z + across.z * 2.0f * float(col - 1)};
+  };
+  auto trackEnd = [](const TXGameObject* member) {
+    auto* track = dynamic_cast<TXMovingTrackPoint*>(member->TrackPoint());
+    return track && track->GetPointCount() > 0 ? track->GetPoint(track->GetPointCount() - 1) : TVec3f{1e9f, 0, 1e9f};
+  };
   for (int32_t col = 0; col < 3; ++col) {
     SCOPED_TRACE(col);
     const std::string handle =
@@ -106,9 +117,10 @@ TEST_F(SampleGroups, TheMensMusterLaysTheGuardOutAsALineAndReadiesItTwoGameSecon
     TXGameObject* member = CheckScriptHandle<TXGameObject>(std::stoi(handle));
     ASSERT_NE(member, nullptr);
     EXPECT_GE(guard->IndexOfGameObject(member), 0);
+    const TVec3f end = trackEnd(member);
+    EXPECT_NEAR(end.x, place(col).x, 1e-3);
+    EXPECT_NEAR(end.z, place(col).z, 1e-3);
     const TVec3f at = member->Position().GetAsAffine();
-    EXPECT_NEAR(at.x, xs[col], 1e-3);
-    EXPECT_NEAR(at.z, 7, 1e-3);
     ASSERT_NE(member->GetGround(), nullptr);
     EXPECT_NEAR(at.y, member->GetGround()->GetGroundHeight(at.x, -at.z) + member->GetOffsetY(), 1e-3)
         << "on the ground";
@@ -128,7 +140,8 @@ TEST_F(SampleGroups, TheMensMusterLaysTheGuardOutAsALineAndReadiesItTwoGameSecon
   for (int32_t col = 0; col < 3; ++col) {
     const TXGameObject* member = back->GameObjectsGrid().GetObject(0, col);
     ASSERT_NE(member, nullptr) << col;
-    EXPECT_NEAR(member->Position().GetAsAffine().x, xs[col], 1e-3) << col;
+    EXPECT_NEAR(trackEnd(member).x, place(col).x, 1e-3) << col;
+    EXPECT_NEAR(trackEnd(member).z, place(col).z, 1e-3) << col;
   }
 }
 

@@ -162,12 +162,12 @@ TEST_F(SampleMapGame, TheMapLoadsAgainOverAPlayedOneAndPlaysAsBefore) {
   ASSERT_NE(archer, nullptr);
   // The load gives the camera its movement back; the view stays put here.
   list->Camera()->EnableProgress = false;
-  // Drawn, the archer walks its loop as before.
+  // Drawn, the archer walks on as before (with the Guard to the hill).
   const TVec3f stored = archer->Position().GetAsAffine();
   LookAt(archer);
   for (int i = 0; i < 3; ++i) Frame();
   const TVec3f walked = archer->Position().GetAsAffine();
-  EXPECT_GT(std::abs(walked.x - stored.x) + std::abs(walked.z - stored.z), 0.5f) << "the archer walks its loop";
+  EXPECT_GT(std::abs(walked.x - stored.x) + std::abs(walked.z - stored.z), 0.5f) << "the archer walks";
   archer->TrackPoint()->SetMovementMode(TXMovementMode::mmNone);
   LookAt(archer);
   Select(79, 59, 81, 62);
