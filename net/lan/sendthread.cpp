@@ -1,12 +1,9 @@
 #include "net/lan/sendthread.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "platform/sockets.h"
+#include "platform/threadpriority.h"
 
 namespace engine {
 
@@ -68,16 +65,29 @@ void TSendDataThread::Terminate() {
   queue_.clear();
 }
 
+int TSendDataThread::NiceValue() const {
+  const int32_t id = threadId_.load(std::memory_order_acquire);
+  return id ? platform::ThreadNice(id) : platform::kUnknownNice;
+}
+
 void TSendDataThread::ApplyPriority(int ordinal) {
-  // 1 lowest .. 4 higher as nice values; raising needs a privilege the
-  // process may lack, and then the thread keeps what it has.
-  static constexpr int kNice[] = {0, 19, 5, 0, -5};
-  const int nice = kNice[std::clamp(ordinal, 1, 4)];
-  ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), nice);
+  // 1 lowest .. 4 higher as steps from the nice value the thread started
+  // with. Without the privilege to lower a nice value again, a thread that
+  // once went down would stay at the lowest priority for good (the rise
+  // with the queue's length could never happen): then it keeps the value
+  // it started with.
+  if (!mayRaise_) return;
+  static constexpr int kSteps[] = {0, 10, 5, 0, -5};
+  const int nice = std::clamp(baseNice_ + kSteps[std::clamp(ordinal, 1, 4)], -20, 19);
+  platform::SetThreadNice(platform::CurrentThreadId(), nice);
 }
 
 void TSendDataThread::Execute() {
+  const int32_t self = platform::CurrentThreadId();
+  baseNice_ = platform::ThreadNice(self);
+  mayRaise_ = baseNice_ != platform::kUnknownNice && platform::MayRaiseThreadPriority();
   ApplyPriority(priority_);
+  threadId_.store(self, std::memory_order_release);
   for (;;) {
     TSendData order;
     int left = 0;

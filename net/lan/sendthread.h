@@ -54,6 +54,10 @@ class TSendDataThread {
   // The priority ordinal the thread runs at: 1 lowest (before the first
   // send), 2 lower, 3 normal, 4 higher.
   int Priority() const { return priority_; }
+  // The thread's nice value, which follows the ordinal where the system
+  // lets it come back from a lower priority (see ApplyPriority);
+  // platform::kUnknownNice before the thread runs.
+  int NiceValue() const;
   // The ordinal for count orders left in the queue: min(4, count / D + 2).
   static int PriorityFor(int count, int32_t divisor);
 
@@ -74,9 +78,9 @@ class TSendDataThread {
 
  private:
   void Execute();
-  // The nice value of the calling thread for a priority ordinal, where the
-  // system allows it.
-  static void ApplyPriority(int ordinal);
+  // Sets the thread's nice value for a priority ordinal, relative to the
+  // one it started with. Called on the thread only.
+  void ApplyPriority(int ordinal);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -86,6 +90,11 @@ class TSendDataThread {
   std::atomic<int32_t> divisor_{50};
   std::atomic<int> priority_{1};
   std::atomic<int64_t> sent_{0}, dropped_{0}, wakeups_{0};
+  // The thread's id once it runs; its nice value at the start and whether
+  // it may go below that (only the thread reads these two).
+  std::atomic<int32_t> threadId_{0};
+  int baseNice_ = 0;
+  bool mayRaise_ = false;
   std::thread thread_;
 };
 

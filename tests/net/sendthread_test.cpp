@@ -3,7 +3,11 @@
 #include "net/lan/sendthread.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "net_fixture.h"
+#include "platform/threadpriority.h"
 
 namespace engine {
 namespace {
@@ -124,6 +129,40 @@ TEST_F(SendWire, OrdersOfAClosedConnectionAreDroppedAndTerminationFreesTheRest) 
   EXPECT_FALSE(thread.Enqueue(Numbered(8), 1, 0, id));
   EXPECT_EQ(thread.Count(), 0);
   EXPECT_EQ(thread.Sent(), 0);
+}
+
+// Takes from the calling thread the privilege to raise priorities, as an
+// ordinary user runs without it; threads it starts inherit that.
+void DropNicePrivilege() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return;
+  data[0].effective &= ~(1u << CAP_SYS_NICE);
+  ::syscall(SYS_capset, &header, data);
+}
+
+TEST_F(SendWire, TheNiceValueFollowsThePriorityOnlyWhereItCanComeBack) {
+  const int base = platform::ThreadNice(platform::CurrentThreadId());
+  for (bool dropPrivilege : {false, true}) {
+    std::unique_ptr<TSendDataThread> thread;
+    bool mayRaise = false;
+    std::thread([&] {
+      if (dropPrivilege) DropNicePrivilege();
+      mayRaise = platform::MayRaiseThreadPriority();
+      thread = std::make_unique<TSendDataThread>();
+    }).join();
+    // Lowest before the first send, lower once the queue is empty again;
+    // without the privilege the thread keeps its nice value (it could never
+    // come back from the lowest).
+    int expected = mayRaise ? std::min(19, base + 10) : base;
+    Pump([&] { return thread->NiceValue() == expected; });
+    EXPECT_EQ(thread->NiceValue(), expected) << "privilege dropped: " << dropPrivilege;
+    ASSERT_TRUE(thread->Enqueue(Numbered(1), 1, 0, server->Id()));
+    expected = mayRaise ? std::min(19, base + 5) : base;
+    Pump([&] { return thread->Sent() == 1 && thread->NiceValue() == expected; });
+    EXPECT_EQ(thread->Priority(), 2);
+    EXPECT_EQ(thread->NiceValue(), expected) << "privilege dropped: " << dropPrivilege;
+  }
 }
 
 TEST(SendThread, AnIdleThreadWaitsInsteadOfSpinning) {
