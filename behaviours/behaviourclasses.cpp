@@ -5,7 +5,10 @@
 #include "base/collections.h"
 #include "behaviours/core/behaviourtable.h"
 #include "behaviours/decals/decalchildren.h"
+#include "behaviours/decals/decaltransform.h"
 #include "behaviours/lifetime/delaydestroy.h"
+#include "behaviours/paths/movement.h"
+#include "behaviours/paths/moverotatewave.h"
 #include "behaviours/physics/falls.h"
 #include "behaviours/physics/inertia.h"
 #include "behaviours/physics/turnobject.h"
@@ -23,10 +26,13 @@ const std::vector<const TKRTCollectionItemClass*>& BehaviourClassesInOrder() {
     // Each class takes the slot of its row, whatever the order below.
     const TKRTCollectionItemClass* defined[] = {
         TKRTBInertia::StaticItemClass(),
+        TKRTMovement::StaticItemClass(),
         TXPhysicalFallBehaviour::StaticItemClass(),
         TXTurnObjectBehaviour::StaticItemClass(),
         TXThrowBehaviour::StaticItemClass(),
         TXThrowUpBehaviour::StaticItemClass(),
+        TXMoveRotateWaveBehaviour::StaticItemClass(),
+        TXDecalTransformBehaviour::StaticItemClass(),
         TXDecalChildrenBehaviour::StaticItemClass(),
         TXDelayDestroyBehaviour::StaticItemClass(),
         TXDelayDestroyListBehaviour::StaticItemClass(),

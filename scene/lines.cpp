@@ -53,6 +53,17 @@ TKRTNodedLines::TKRTNodedLines(TComponent* owner) : TKRTLineBase(owner), nodes_(
 
 TKRTNodedLines::~TKRTNodedLines() = default;
 
+void TKRTNodedLines::AddNode(const TVector4f& point) {
+  nodes_->Add()->SetAsVector(point);
+  MarkStructureChanged();
+}
+
+void TKRTLines::SetSplineMode(TLineSplineMode value) {
+  if (value == splineMode_) return;
+  splineMode_ = value;
+  MarkStructureChanged();
+}
+
 void TKRTLines::DrawGeometry(TRenderContextInfo& rci) {
   if (Nodes().Count() < 2) return;
   SetupLineState(rci);

@@ -1,6 +1,8 @@
-// Line scene objects, as far as the selection brush builds on them: the
-// line look (colour, width, stipple, smoothing) and a line drawn through
-// nodes in order.
+// Line scene objects, as far as the selection brush and the shown movement
+// paths build on them: the line look (colour, width, stipple, smoothing)
+// and a line drawn through nodes in order. The line keeps the curve mode
+// it is given; until the curve drawers exist every mode draws the strip
+// through the nodes.
 #pragma once
 
 #include <cstdint>
@@ -50,10 +52,17 @@ class TKRTNodedLines : public TKRTLineBase {
   ~TKRTNodedLines() override;
   TKRTNodes& Nodes() const { return *nodes_; }
   TLineNodesAspect NodesAspect = lnaAxes;
+  // Appends a node at the point's four coordinates.
+  void AddNode(const TVector4f& point);
 
  private:
   std::unique_ptr<TKRTNodes> nodes_;
 };
+
+// How a line runs through its nodes.
+enum TLineSplineMode : uint8_t { lsmLines, lsmCubicSpline, lsmBezierSpline, lsmNURBSCurve, lsmSegments, lsmLoop };
+ENGINE_ENUM_NAMES(TLineSplineMode, 6, "lsmLines", "lsmCubicSpline", "lsmBezierSpline", "lsmNURBSCurve", "lsmSegments",
+                  "lsmLoop")
 
 // A line strip through the nodes in order.
 class TKRTLines : public TKRTNodedLines {
@@ -61,6 +70,13 @@ class TKRTLines : public TKRTNodedLines {
   ENGINE_SCENE_OBJECT(TKRTLines)
   using TKRTNodedLines::TKRTNodedLines;
   void DrawGeometry(TRenderContextInfo& rci) override;
+
+  TLineSplineMode SplineMode() const { return splineMode_; }
+  // Stored; the structure changes when the mode does.
+  void SetSplineMode(TLineSplineMode value);
+
+ private:
+  TLineSplineMode splineMode_ = lsmLines;
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "behaviours/core/behaviourtable.h"
 #include "behaviours/decals/decalchildren.h"
 #include "behaviours/lifetime/delaydestroy.h"
+#include "behaviours/paths/movement.h"
 #include "behaviours/physics/inertia.h"
 #include "scene/sceneobject.h"
 #include "tests/behaviours/behaviour_fixture.h"
@@ -156,6 +157,49 @@ class BehaviourShape : public BehaviourProjectTest {
            b.SetVectorProperty("Gravity", 0, -2, 0.5f);
            b.SetFloatProperty("SpeedFactor", 20);
          }},
+        {"TKRTMovement",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest&) {
+           // No keys by name: its paths show in its record alone.
+           auto& movement = dynamic_cast<TKRTMovement&>(b);
+           TKRTMovementPath* path = movement.AddPath();
+           path->AddNode()->Speed = 2;
+           path->AddNode()->SetX(5);
+           movement.AutoStartNextPath = false;
+         }},
+        {"TXMoveRotateWaveBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest&) {
+           b.SetBoolProperty("Enabled", true);
+           b.SetBoolProperty("ForceMatrixOnDestroy", false);
+           b.SetFloatProperty("TurnAngle", 20);
+           b.SetFloatProperty("WavingAmpY", 0.3f);
+           b.SetFloatProperty("WaveTimeY", 2);
+           b.SetStringProperty("WaveSinCosY", "wscSin");
+           b.SetStringProperty("OnStatePathTravelStop", "Halt");
+           b.SetStringProperty("MovementPathRotate", "mprAdd");
+           b.SetFloatProperty("OffsetTime", 0.5f);
+           b.SetStringProperty("AddPath", "");
+           b.SetStringProperty("PathsName", "Round");
+           b.SetStringProperty("PathsPathSplineMode", "lsmLoop");
+           b.SetBoolProperty("PathsLooped", true);
+           for (int j = 0; j < 3; ++j) b.SetStringProperty("PathsAddNode", "");
+           b.SetFloatProperty("PathsNodesX[0,1]", 4);
+           b.SetFloatProperty("PathsNodesSpeed[0,0]", 1.5f);
+           b.SetFloatProperty("PathsNodesScaleY[0,2]", 2);
+           b.SetIntProperty("PathsCurrentNodeIndex", 1);
+           b.SetStringProperty("AddPath", "");
+           b.SetIntProperty("ActivePathIndex", 1);
+           b.SetBoolProperty("AutoStartNextPath", false);
+         }},
+        {"TXDecalTransformBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest&) {
+           b.SetFloatProperty("StartTime", 0.5f);
+           b.SetVectorProperty("LifeScale", 2, 3, 1);
+           b.SetFloatProperty("EndHeight", 0.25f);
+           b.SetFloatProperty("LifeTexRoll", 30);
+           b.SetFloatProperty("TimeBegin", 4);
+           b.SetBoolProperty("Loop", true);
+           b.SetBoolProperty("DestroyOnEnd", true);
+         }},
         {"TXDelayDestroyListBehaviour",
          [](TKRTBaseBehaviour& b, BehaviourProjectTest& t) {
            b.SetBoolProperty("CleanOnDestroy", true);
@@ -192,6 +236,7 @@ TEST_F(BehaviourShape, EveryClassRoundTripsThroughAGameObjectRecordAndATreeNode)
     auto* copy = dynamic_cast<TKRTBaseBehaviour*>(b->GetBehaviours().GetItem(0));
     EXPECT_EQ(copy->ClassName(), std::string(c.className));
     EXPECT_EQ(TreeText(*copy), tree);
+    EXPECT_EQ(ItemRecord(*copy), ItemRecord(*behaviour));
 
     // The tree node, read into a new behaviour on a third object.
     TXGameObject* d = Knight(4, 4, "D");
@@ -218,12 +263,13 @@ TEST_F(BehaviourShape, ANodeWithOnlyANameChangesOnlyTheName) {
     TKRTBehaviour* behaviour = CreateBehaviourByName(*a, c.className);
     ASSERT_NE(behaviour, nullptr);
     // A decal-children node describes the whole list, so one without
-    // "Clean" frees the decals: that class is shown without entries here
-    // and with them in its own tests.
+    // "Clean" frees the decals, and a move-rotate-wave node its paths:
+    // those lists are shown empty here and full in their own tests.
     if (std::string(c.className) != "TXDecalChildrenBehaviour")
       c.configure(*behaviour, *this);
     else
       behaviour->SetBoolProperty("DoCleanOnDestroy", false);
+    if (std::string(c.className) == "TXMoveRotateWaveBehaviour") behaviour->SetStringProperty("ClearPaths", "");
     const std::string name = behaviour->Name(), before = TreeText(*behaviour);
     TTreeDoc doc("section.begin\n   Name = Only\nsection.end\n");
     ASSERT_TRUE(behaviour->LoadFromParserStruct(doc.Root()));

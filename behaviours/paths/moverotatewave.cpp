@@ -1,0 +1,483 @@
+#include "behaviours/paths/moverotatewave.h"
+
+#include <cmath>
+
+#include "base/detmath.h"
+#include "base/indexednames.h"
+#include "base/persistent.h"
+#include "base/tree.h"
+#include "objects/gameobject.h"
+#include "scene/sceneobject.h"
+#include "script/checkedref.h"
+
+namespace engine {
+
+namespace {
+
+// The twelve Float settings in record and tree order.
+constexpr std::string_view kFloatKeys[] = {"PitchAngle",  "RollAngle",  "TurnAngle",   "WavingAmpX",
+                                           "WavingAmpY",  "WavingAmpZ", "WavingFreqX", "WavingFreqY",
+                                           "WavingFreqZ", "WaveTimeX",  "WaveTimeY",   "WaveTimeZ"};
+constexpr std::string_view kWaveKeys[] = {"WaveSinCosX", "WaveSinCosY", "WaveSinCosZ"};
+// The values of a path node by key, in the order of Value(index); the
+// speed follows them.
+constexpr std::string_view kNodeKeys[] = {"X",         "Y",      "Z",      "PitchAngle", "TurnAngle",
+                                          "RollAngle", "ScaleX", "ScaleY", "ScaleZ"};
+constexpr int kSpeedKey = 9;
+
+// The node value a key "PathsNodes<key>" names: 0 .. 8, kSpeedKey, or -1.
+int NodeValueOfKey(std::string_view field) {
+  constexpr std::string_view prefix = "PathsNodes";
+  if (field.size() <= prefix.size() || !SameText(field.substr(0, prefix.size()), prefix)) return -1;
+  const std::string_view key = field.substr(prefix.size());
+  for (size_t i = 0; i < std::size(kNodeKeys); ++i)
+    if (SameText(key, kNodeKeys[i])) return int(i);
+  return SameText(key, "Speed") ? kSpeedKey : -1;
+}
+
+float NodeValue(const TKRTPathNode& node, int value) { return value == kSpeedKey ? node.Speed : node.Value(value); }
+
+void SetNodeValue(TKRTPathNode& node, int value, float v) {
+  if (value == kSpeedKey)
+    node.Speed = v;
+  else
+    node.SetValue(value, v);
+}
+
+// A key split into its name and up to two indices (0 where absent).
+struct TIndexedKey {
+  std::string field;
+  int32_t path = 0, node = 0;
+  bool indexed = false;  // written with brackets
+  explicit TIndexedKey(std::string_view name) {
+    std::string rest, ignored;
+    path = ParseIndexedName(name, field, rest);
+    node = ParseIndexedName(rest, ignored);
+    indexed = name.find('[') != std::string_view::npos;
+  }
+  bool Is(std::string_view key) const { return SameText(field, key); }
+};
+
+template <class E>
+void WriteRawEnum(TVirtualWriter& writer, E value) {
+  const uint8_t ordinal = uint8_t(value);
+  writer.WriteRaw(&ordinal, 1);
+}
+
+// An ordinal beyond the enumeration keeps the current value.
+template <class E>
+void ReadRawEnum(TVirtualReader& reader, E& value) {
+  uint8_t ordinal = 0;
+  reader.ReadRaw(&ordinal, 1);
+  if (ordinal < EnumNameTable<E>.size()) value = E(ordinal);
+}
+
+template <class E>
+void ReadEnumKey(const TKRTParserStruct& node, std::string_view key, E& value) {
+  value = EnumFromName(node.ReadString(key, std::string(EnumToName(value))), value);
+}
+
+template <class E>
+void WriteEnumKey(TKRTParserStruct& node, std::string_view key, E value) {
+  node.WriteString(key, EnumToName(value));
+}
+
+// A wave-form or path-mode key and its value name: true when the key is
+// one of them (a name outside the table keeps the value).
+template <class E>
+bool SetEnumByName(std::string_view name, std::string_view key, const std::string& text, E& value) {
+  if (!SameText(name, key)) return false;
+  value = EnumFromName(text, value);
+  return true;
+}
+
+}  // namespace
+
+TXMoveRotateWaveBehaviour::TXMoveRotateWaveBehaviour(TKRTCollection* collection)
+    : TKRTMovement(collection), creationCollection_(collection) {
+  OnPathTravelStart = [this](TKRTMovement*, TKRTMovementPath*) { RunState(OnStatePathTravelStart); };
+  OnPathTravelStop = [this](TKRTMovement*, TKRTMovementPath*, bool&) { RunState(OnStatePathTravelStop); };
+  OnAllPathTravelledOver = [this](TKRTMovement*) { RunState(OnStateAllPathTravelledOver); };
+}
+
+TXMoveRotateWaveBehaviour::~TXMoveRotateWaveBehaviour() {
+  // The owner is still whole when the behaviour alone goes (deleted from
+  // its collection, or the collection cleared); when the owner is being
+  // freed it has let go of the collection already.
+  TKRTBaseSceneObject* owner = CreationOwner();
+  if (!ForceMatrixOnDestroy || !owner || !owner->HasBehaviours() || &owner->GetBehaviours() != creationCollection_)
+    return;
+  owner->Position().SetAsVector4(owner->LocalMatrixRef()[3]);
+}
+
+void TXMoveRotateWaveBehaviour::RunState(const std::string& state) {
+  if (state.empty()) return;
+  if (auto* object = dynamic_cast<TXGameObject*>(Owner())) object->ExecuteState(std::string(state));
+}
+
+float* TXMoveRotateWaveBehaviour::FloatField(std::string_view name) {
+  float* fields[] = {&PitchAngle,    &RollAngle,     &TurnAngle,     &WavingAmp[0], &WavingAmp[1], &WavingAmp[2],
+                     &WavingFreq[0], &WavingFreq[1], &WavingFreq[2], &WaveTime[0],  &WaveTime[1],  &WaveTime[2]};
+  static_assert(std::size(fields) == std::size(kFloatKeys));
+  for (size_t i = 0; i < std::size(kFloatKeys); ++i)
+    if (SameText(name, kFloatKeys[i])) return fields[i];
+  if (SameText(name, "OffsetTime")) return &OffsetTime;
+  return nullptr;
+}
+
+void TXMoveRotateWaveBehaviour::Assign(const TPersistent* source) {
+  if (auto* other = dynamic_cast<const TXMoveRotateWaveBehaviour*>(source); other && other != this) {
+    PitchAngle = other->PitchAngle, RollAngle = other->RollAngle, TurnAngle = other->TurnAngle;
+    for (int axis = 0; axis < 3; ++axis) {
+      WavingAmp[axis] = other->WavingAmp[axis];
+      WavingFreq[axis] = other->WavingFreq[axis];
+      WaveTime[axis] = other->WaveTime[axis];
+      WaveSinCos[axis] = other->WaveSinCos[axis];
+    }
+    Enabled = other->Enabled;
+    ForceMatrixOnDestroy = other->ForceMatrixOnDestroy;
+    OnStatePathTravelStart = other->OnStatePathTravelStart;
+    OnStatePathTravelStop = other->OnStatePathTravelStop;
+    OnStateAllPathTravelledOver = other->OnStateAllPathTravelledOver;
+    MovementPathPosition = other->MovementPathPosition;
+    MovementPathScale = other->MovementPathScale;
+    MovementPathRotate = other->MovementPathRotate;
+    OffsetTime = other->OffsetTime;
+  }
+  TKRTMovement::Assign(source);
+}
+
+// ---------------------------------------------------------------------------
+// Records and tree nodes
+
+void TXMoveRotateWaveBehaviour::SaveItemData(TVirtualWriter& writer) const {
+  TKRTMovement::SaveItemData(writer);
+  writer.WriteIntValue(0);
+  for (std::string_view key : kFloatKeys) writer.WriteFloatValue(GetFloatProperty(key));
+  for (TXWaveSinCos form : WaveSinCos) WriteRawEnum(writer, form);
+  writer.WriteBoolValue(Enabled);
+  writer.WriteBoolValue(ForceMatrixOnDestroy);
+  writer.WriteStrValue(OnStatePathTravelStart);
+  writer.WriteStrValue(OnStatePathTravelStop);
+  writer.WriteStrValue(OnStateAllPathTravelledOver);
+  WriteRawEnum(writer, MovementPathPosition);
+  WriteRawEnum(writer, MovementPathScale);
+  WriteRawEnum(writer, MovementPathRotate);
+  writer.WriteFloatValue(OffsetTime);
+}
+
+void TXMoveRotateWaveBehaviour::LoadItemData(TVirtualReader& reader) {
+  TKRTMovement::LoadItemData(reader);
+  reader.ReadIntValue();  // the data version
+  for (std::string_view key : kFloatKeys) *FloatField(key) = float(reader.ReadFloatValue());
+  for (TXWaveSinCos& form : WaveSinCos) ReadRawEnum(reader, form);
+  Enabled = reader.ReadBoolValue();
+  ForceMatrixOnDestroy = reader.ReadBoolValue();
+  OnStatePathTravelStart = reader.ReadStrValue();
+  OnStatePathTravelStop = reader.ReadStrValue();
+  OnStateAllPathTravelledOver = reader.ReadStrValue();
+  ReadRawEnum(reader, MovementPathPosition);
+  ReadRawEnum(reader, MovementPathScale);
+  ReadRawEnum(reader, MovementPathRotate);
+  OffsetTime = float(reader.ReadFloatValue());
+}
+
+bool TXMoveRotateWaveBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!TKRTMovement::SaveToParserStruct(node)) return false;
+  for (std::string_view key : kFloatKeys) node->WriteSingle(key, GetFloatProperty(key));
+  for (int axis = 0; axis < 3; ++axis) WriteEnumKey(*node, kWaveKeys[axis], WaveSinCos[axis]);
+  node->WriteBoolean("Enabled", Enabled);
+  node->WriteBoolean("ForceMatrixOnDestroy", ForceMatrixOnDestroy);
+  node->WriteString("OnStatePathTravelStart", OnStatePathTravelStart);
+  node->WriteString("OnStatePathTravelStop", OnStatePathTravelStop);
+  node->WriteString("OnStateAllPathTravelledOver", OnStateAllPathTravelledOver);
+  WriteEnumKey(*node, "MovementPathPosition", MovementPathPosition);
+  WriteEnumKey(*node, "MovementPathScale", MovementPathScale);
+  WriteEnumKey(*node, "MovementPathRotate", MovementPathRotate);
+  TKRTParserStruct* paths = node->ForcePath("Paths");
+  for (int i = 0; i < PathCount(); ++i) {
+    const TKRTMovementPath& path = *Path(i);
+    TKRTParserStruct* p = paths->ForcePath("*");
+    p->WriteString("Name", path.Name);
+    WriteEnumKey(*p, "PathSplineMode", path.PathSplineMode());
+    p->WriteSingle("StartTime", float(path.StartTime));
+    p->WriteBoolean("Looped", path.Looped);
+    p->WriteBoolean("ShowPath", path.ShowPath());
+    TKRTParserStruct* nodes = p->ForcePath("Nodes");
+    for (int j = 0; j < path.NodeCount(); ++j) {
+      TKRTParserStruct* n = nodes->ForcePath("*");
+      for (int k = 0; k <= kSpeedKey; ++k)
+        n->WriteSingle(k == kSpeedKey ? "Speed" : kNodeKeys[k], NodeValue(*path.Node(j), k));
+    }
+    p->WriteInteger("CurrentNodeIndex", path.CurrentNodeIndex());
+  }
+  node->WriteBoolean("AutoStartNextPath", AutoStartNextPath);
+  node->WriteInteger("ActivePathIndex", ActivePathIndex());
+  node->WriteSingle("OffsetTime", OffsetTime);
+  return true;
+}
+
+bool TXMoveRotateWaveBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!TKRTMovement::LoadFromParserStruct(node)) return false;
+  for (std::string_view key : kFloatKeys) {
+    float* field = FloatField(key);
+    *field = node->ReadSingle(key, *field);
+  }
+  for (int axis = 0; axis < 3; ++axis) ReadEnumKey(*node, kWaveKeys[axis], WaveSinCos[axis]);
+  Enabled = node->ReadBoolean("Enabled", Enabled);
+  ForceMatrixOnDestroy = node->ReadBoolean("ForceMatrixOnDestroy", ForceMatrixOnDestroy);
+  OnStatePathTravelStart = node->ReadString("OnStatePathTravelStart", OnStatePathTravelStart);
+  OnStatePathTravelStop = node->ReadString("OnStatePathTravelStop", OnStatePathTravelStop);
+  OnStateAllPathTravelledOver = node->ReadString("OnStateAllPathTravelledOver", OnStateAllPathTravelledOver);
+  ReadEnumKey(*node, "MovementPathPosition", MovementPathPosition);
+  ReadEnumKey(*node, "MovementPathScale", MovementPathScale);
+  ReadEnumKey(*node, "MovementPathRotate", MovementPathRotate);
+  // The node describes the whole list: without "Paths" none are left.
+  ClearPaths();
+  if (const TKRTParserStruct* paths = node->FindPath("Paths"))
+    for (const TKRTParserStruct* p : paths->Children()) {
+      TKRTMovementPath* path = AddPath();
+      path->Name = p->ReadString("Name", path->Name);
+      TLineSplineMode mode = path->PathSplineMode();
+      ReadEnumKey(*p, "PathSplineMode", mode);
+      path->SetPathSplineMode(mode);
+      path->StartTime = p->ReadSingle("StartTime", float(path->StartTime));
+      path->Looped = p->ReadBoolean("Looped", path->Looped);
+      path->SetShowPath(p->ReadBoolean("ShowPath", path->ShowPath()));
+      if (const TKRTParserStruct* nodes = p->FindPath("Nodes"))
+        for (const TKRTParserStruct* n : nodes->Children()) {
+          // A key missing from a node keeps what the node copied from the
+          // one before it.
+          TKRTPathNode* pathNode = path->AddNode();
+          for (int k = 0; k <= kSpeedKey; ++k)
+            SetNodeValue(*pathNode, k, n->ReadSingle(k == kSpeedKey ? "Speed" : kNodeKeys[k], NodeValue(*pathNode, k)));
+        }
+      path->SetCurrentNodeIndex(p->ReadInteger("CurrentNodeIndex", path->CurrentNodeIndex()));
+    }
+  AutoStartNextPath = node->ReadBoolean("AutoStartNextPath", AutoStartNextPath);
+  SetActivePathIndex(node->ReadInteger("ActivePathIndex", ActivePathIndex()));
+  OffsetTime = node->ReadSingle("OffsetTime", OffsetTime);
+  if (node->ReadBoolean("StartPathTravel", false)) StartPathTravel();
+  if (node->ReadBoolean("StopPathTravel", false)) StopPathTravel();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Access by name
+
+void TXMoveRotateWaveBehaviour::SetBoolProperty(std::string_view name, bool value) {
+  if (SameText(name, "Enabled")) return void(Enabled = value);
+  if (SameText(name, "ForceMatrixOnDestroy")) return void(ForceMatrixOnDestroy = value);
+  if (SameText(name, "AutoStartNextPath")) return void(AutoStartNextPath = value);
+  const TIndexedKey key(name);
+  if (key.Is("PathsLooped")) {
+    if (TKRTMovementPath* path = Path(key.path)) path->Looped = value;
+  } else if (key.Is("PathsShowPath")) {
+    if (TKRTMovementPath* path = Path(key.path)) path->SetShowPath(value);
+  } else {
+    TKRTMovement::SetBoolProperty(name, value);
+  }
+}
+
+bool TXMoveRotateWaveBehaviour::GetBoolProperty(std::string_view name) const {
+  if (SameText(name, "Enabled")) return Enabled;
+  if (SameText(name, "ForceMatrixOnDestroy")) return ForceMatrixOnDestroy;
+  if (SameText(name, "AutoStartNextPath")) return AutoStartNextPath;
+  const TIndexedKey key(name);
+  const TKRTMovementPath* path = Path(key.path);
+  if (key.Is("PathsLooped")) return path && path->Looped;
+  if (key.Is("PathsShowPath")) return path && path->ShowPath();
+  if (key.Is("PathsInTravel")) return path && path->InTravel();
+  return TKRTMovement::GetBoolProperty(name);
+}
+
+void TXMoveRotateWaveBehaviour::SetIntProperty(std::string_view name, int32_t value) {
+  if (SameText(name, "ActivePathIndex")) return SetActivePathIndex(value);
+  const TIndexedKey key(name);
+  if (key.Is("PathsCurrentNodeIndex")) {
+    if (TKRTMovementPath* path = Path(key.path)) path->SetCurrentNodeIndex(value);
+  } else {
+    TKRTMovement::SetIntProperty(name, value);
+  }
+}
+
+int32_t TXMoveRotateWaveBehaviour::GetIntProperty(std::string_view name) const {
+  auto* self = const_cast<TXMoveRotateWaveBehaviour*>(this);
+  if (SameText(name, "NextPath")) return self->NextPath();
+  if (SameText(name, "PrevPath")) return self->PrevPath();
+  if (SameText(name, "FirstPath")) return self->FirstPath();
+  if (SameText(name, "LastPath")) return self->LastPath();
+  if (SameText(name, "PathCount")) return PathCount();
+  if (SameText(name, "ActivePathIndex")) return ActivePathIndex();
+  const TIndexedKey key(name);
+  TKRTMovementPath* path = Path(key.path);
+  if (key.Is("PathsCurrentNodeIndex")) return path ? path->CurrentNodeIndex() : 0;
+  if (key.Is("PathsNodeCount")) return path ? path->NodeCount() : 0;
+  if (key.Is("PathsPrevNode")) return path ? path->PrevNode() : 0;
+  if (key.Is("PathsNextNode")) return path ? path->NextNode() : 0;
+  return TKRTMovement::GetIntProperty(name);
+}
+
+void TXMoveRotateWaveBehaviour::SetFloatProperty(std::string_view name, float value) {
+  if (float* field = FloatField(name)) return void(*field = value);
+  if (SameText(name, "StartPathTravel")) return StartPathTravelAt(value);
+  const TIndexedKey key(name);
+  if (key.Is("StartTime")) {
+    if (TKRTMovementPath* path = Path(key.path)) path->StartTime = value;
+  } else if (const int v = NodeValueOfKey(key.field); v >= 0) {
+    TKRTMovementPath* path = Path(key.path);
+    if (TKRTPathNode* node = path ? path->Node(key.node) : nullptr) SetNodeValue(*node, v, value);
+  } else {
+    TKRTMovement::SetFloatProperty(name, value);
+  }
+}
+
+float TXMoveRotateWaveBehaviour::GetFloatProperty(std::string_view name) const {
+  if (const float* field = const_cast<TXMoveRotateWaveBehaviour*>(this)->FloatField(name)) return *field;
+  const TIndexedKey key(name);
+  const TKRTMovementPath* path = Path(key.path);
+  if (key.Is("StartTime")) return path ? float(path->StartTime) : 0;
+  if (key.Is("EstimateTime")) return path ? float(path->EstimateTime()) : 0;
+  if (const int v = NodeValueOfKey(key.field); v >= 0) {
+    const TKRTPathNode* node = path ? path->Node(key.node) : nullptr;
+    return node ? NodeValue(*node, v) : 0;
+  }
+  return TKRTMovement::GetFloatProperty(name);
+}
+
+void TXMoveRotateWaveBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
+  for (int axis = 0; axis < 3; ++axis)
+    if (SetEnumByName(name, kWaveKeys[axis], value, WaveSinCos[axis])) return;
+  if (SetEnumByName(name, "MovementPathPosition", value, MovementPathPosition) ||
+      SetEnumByName(name, "MovementPathScale", value, MovementPathScale) ||
+      SetEnumByName(name, "MovementPathRotate", value, MovementPathRotate))
+    return;
+  if (SameText(name, "OnStatePathTravelStart")) return void(OnStatePathTravelStart = value);
+  if (SameText(name, "OnStatePathTravelStop")) return void(OnStatePathTravelStop = value);
+  if (SameText(name, "OnStateAllPathTravelledOver")) return void(OnStateAllPathTravelledOver = value);
+  if (SameText(name, "StartPathTravel")) return StartPathTravel();
+  if (SameText(name, "StopPathTravel")) return StopPathTravel();
+  if (SameText(name, "AddPath")) return void(AddPath());
+  if (SameText(name, "ClearPaths")) return ClearPaths();
+  const TIndexedKey key(name);
+  TKRTMovementPath* path = Path(key.path);
+  if (key.Is("DeletePath")) {
+    // Bare, the key deletes the active path; with an index that path.
+    DeletePath(key.indexed ? key.path : ActivePathIndex());
+  } else if (key.Is("PathsName")) {
+    if (path) path->Name = value;
+  } else if (key.Is("PathsPathSplineMode")) {
+    if (path) path->SetPathSplineMode(EnumFromName(value, path->PathSplineMode()));
+  } else if (key.Is("PathsAddNode")) {
+    if (path) path->AddNode();
+  } else if (key.Is("PathsClearNodes")) {
+    if (path) path->ClearNodes();
+  } else if (key.Is("PathsDeleteNode")) {
+    if (path) path->DeleteNode(key.node);
+  } else {
+    TKRTMovement::SetStringProperty(name, value);
+  }
+}
+
+void TXMoveRotateWaveBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
+  for (int axis = 0; axis < 3; ++axis)
+    if (SameText(name, kWaveKeys[axis])) return void(text = EnumToName(WaveSinCos[axis]));
+  if (SameText(name, "MovementPathPosition")) return void(text = EnumToName(MovementPathPosition));
+  if (SameText(name, "MovementPathScale")) return void(text = EnumToName(MovementPathScale));
+  if (SameText(name, "MovementPathRotate")) return void(text = EnumToName(MovementPathRotate));
+  if (SameText(name, "OnStatePathTravelStart")) return void(text = OnStatePathTravelStart);
+  if (SameText(name, "OnStatePathTravelStop")) return void(text = OnStatePathTravelStop);
+  if (SameText(name, "OnStateAllPathTravelledOver")) return void(text = OnStateAllPathTravelledOver);
+  const TIndexedKey key(name);
+  const TKRTMovementPath* path = Path(key.path);
+  if (key.Is("PathsName")) return void(text = path ? path->Name : std::string());
+  if (key.Is("PathsPathSplineMode"))
+    return void(text = path ? std::string(EnumToName(path->PathSplineMode())) : std::string());
+  TKRTMovement::GetStringProperty(name, text);
+}
+
+// ---------------------------------------------------------------------------
+// Frame
+
+namespace {
+
+// Degrees of speed x seconds, reduced in double precision before the
+// owner's angle takes them: a float product loses the angle's fraction
+// once the clock has run for hours.
+float AngleAtTime(float speed, double seconds) { return float(std::fmod(double(speed) * seconds, 360.0)); }
+
+}  // namespace
+
+void TXMoveRotateWaveBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
+  if (!Enabled || !Owner()) return;
+  const double t = times.NewTime;
+  if (TKRTMovementPath* path = ActivePath(); path && path->InTravel()) {
+    const TXCheckedRef<TKRTMovement> self(this);
+    path->CalculateState(t);
+    // The end of a travel runs the owner's states, which may free this
+    // behaviour, its owner or the path.
+    if (!self.Get() || !Owner()) return;
+    const TKRTPathNode* state = HasPath(path) ? path->CurrentState() : nullptr;
+    if (state) {
+      TKRTBaseSceneObject& owner = *Owner();
+      switch (MovementPathPosition) {
+        case mppUse:
+          owner.Position().SetAsVector4(state->Position());
+          break;
+        case mppTranslate: {
+          const TVector4f& p = owner.Position().AsVector();
+          owner.Position().SetXYZW(p.x + state->X(), p.y + state->Y(), p.z + state->Z(), p.w);
+          break;
+        }
+        case mppNone:
+          break;
+      }
+      switch (MovementPathScale) {
+        case mpsUse:
+          owner.Scale().SetAsVector4(state->ScaleVector());
+          break;
+        case mpsScale: {
+          const TVector4f& s = owner.Scale().AsVector();
+          const TVector4f& k = state->ScaleVector();
+          owner.Scale().SetXYZW(s.x * k.x, s.y * k.y, s.z * k.z, s.w * k.w);
+          break;
+        }
+        case mpsNone:
+          break;
+      }
+      switch (MovementPathRotate) {
+        case mprUse:
+          owner.SetPitchAngle(state->PitchAngle());
+          owner.SetTurnAngle(state->TurnAngle());
+          owner.SetRollAngle(state->RollAngle());
+          break;
+        case mprAdd:
+          owner.SetPitchAngle(owner.PitchAngle() + state->PitchAngle());
+          owner.SetTurnAngle(owner.TurnAngle() + state->TurnAngle());
+          owner.SetRollAngle(owner.RollAngle() + state->RollAngle());
+          break;
+        case mprNone:
+          break;
+      }
+    }
+  }
+  TKRTBaseSceneObject& owner = *Owner();
+  const double clock = t + double(OffsetTime);
+  TVector4f p = owner.Position().AsVector();
+  for (int axis = 0; axis < 3; ++axis) {
+    if (WavingAmp[axis] == 0 || WaveSinCos[axis] == wscNone) continue;
+    const double a = double(WavingFreq[axis]) * double(WaveTime[axis]) * clock;
+    const double f = WaveSinCos[axis] == wscSin ? DetSin(a) : DetCos(a);
+    p[axis] = float(double(p[axis]) + f * double(WavingAmp[axis]));
+  }
+  if (TurnAngle != 0) owner.SetTurnAngle(AngleAtTime(TurnAngle, clock));
+  if (RollAngle != 0) owner.SetRollAngle(AngleAtTime(RollAngle, clock));
+  if (PitchAngle != 0) owner.SetPitchAngle(AngleAtTime(PitchAngle, clock));
+  // Only the drawing takes the wave: the local matrix (built from the
+  // owner's settings as they now are) moves to p, and Position stays.
+  TMat4f m = owner.LocalMatrixRef();
+  m[3] = p;
+  owner.SetLocalMatrixRaw(m);
+}
+
+}  // namespace engine
