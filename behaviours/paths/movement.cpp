@@ -205,6 +205,7 @@ void TKRTMovementPath::ClearNodes() {
   positionSpline_.reset();
   rotationSpline_.reset();
   scaleSpline_.reset();
+  splineValues_.clear();
   nodes_->Clear();
   currentState_.reset();
   currentNodeIndex_ = -1;
@@ -275,13 +276,25 @@ double TKRTMovementPath::SegmentTime(int index) const {
 void TKRTMovementPath::PrepareSplines() {
   const int n = NodeCount();
   if (n == 0) return;
-  std::vector<float> v[9];
-  for (std::vector<float>& values : v) values.resize(size_t(n));
-  for (int i = 0; i < n; ++i)
-    for (int k = 0; k < 9; ++k) v[k][size_t(i)] = nodes_->Items(i)->Value(k);
-  positionSpline_ = std::make_unique<TCubicSpline>(v[0].data(), v[1].data(), v[2].data(), nullptr, n);
-  rotationSpline_ = std::make_unique<TCubicSpline>(v[3].data(), v[4].data(), v[5].data(), nullptr, n);
-  scaleSpline_ = std::make_unique<TCubicSpline>(v[6].data(), v[7].data(), v[8].data(), nullptr, n);
+  // The splines of the last travel are kept while the nodes' values stay
+  // the same: a looped path restarts without building (and allocating)
+  // them again.
+  const size_t count = size_t(n);
+  bool same = positionSpline_ && splineValues_.size() == 9 * count;
+  splineValues_.resize(9 * count);
+  for (int k = 0; k < 9; ++k)
+    for (size_t i = 0; i < count; ++i) {
+      const float v = nodes_->Items(int(i))->Value(k);
+      float& kept = splineValues_[size_t(k) * count + i];
+      same = same && kept == v;
+      kept = v;
+    }
+  if (!same) {
+    auto row = [&](int k) { return splineValues_.data() + size_t(k) * count; };
+    positionSpline_ = std::make_unique<TCubicSpline>(row(0), row(1), row(2), nullptr, n);
+    rotationSpline_ = std::make_unique<TCubicSpline>(row(3), row(4), row(5), nullptr, n);
+    scaleSpline_ = std::make_unique<TCubicSpline>(row(6), row(7), row(8), nullptr, n);
+  }
   if (!currentState_) currentState_ = std::make_unique<TKRTPathNode>(nullptr);
   currentState_->Assign(nodes_->Items(0));
   currentNodeIndex_ = -1;
@@ -291,9 +304,6 @@ void TKRTMovementPath::SetInTravel(bool value) {
   if (value == inTravel_ || NodeCount() == 0 || (value && !CanTravel())) return;
   inTravel_ = value;
   if (!value) {
-    positionSpline_.reset();
-    rotationSpline_.reset();
-    scaleSpline_.reset();
     if (OnTravelStop) {
       const auto report = OnTravelStop;  // the report may free the path
       report(this);
@@ -327,7 +337,8 @@ void TKRTMovementPath::Interpolate(int index, double intoSegment, double segment
 }
 
 void TKRTMovementPath::CalculateState(double time) {
-  if (!positionSpline_) {
+  if (!inTravel_) return;
+  if (!positionSpline_ || NodeCount() == 0) {
     // A travel read from a record without nodes has nothing to follow.
     inTravel_ = false;
     return;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/classes.h"
 #include "base/vectortypes.h"
@@ -201,9 +202,12 @@ class TKRTMovementPath : public TCollectionItem {
   bool showPath_ = false;
   bool inTravel_ = false;
   int32_t currentNodeIndex_ = -1;
-  std::unique_ptr<TKRTPathNodes> nodes_;                                         // owned
-  std::unique_ptr<TKRTPathNode> currentState_;                                   // owned
-  std::unique_ptr<TCubicSpline> positionSpline_, rotationSpline_, scaleSpline_;  // owned, while travelling
+  std::unique_ptr<TKRTPathNodes> nodes_;        // owned
+  std::unique_ptr<TKRTPathNode> currentState_;  // owned
+  // Owned; built when a travel starts and kept after it for a restart
+  // with the same node values.
+  std::unique_ptr<TCubicSpline> positionSpline_, rotationSpline_, scaleSpline_;
+  std::vector<float> splineValues_;  // the nine values of every node the splines were built from
   std::unique_ptr<LineWatch> line_;  // owned watch of the line the scene root owns
 };
 
