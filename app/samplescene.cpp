@@ -636,8 +636,12 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   // The view quads reach as high as the tallest object.
   space_->PrepareSpaceChildren();
 
-  // The camera looks at the solid, whatever its position.
-  camera_->SetTargetObject(solid_);
+  // The camera looks at the point the solid starts from, and stays: the
+  // solid travels round the tower and back through that point.
+  cameraTarget_ = Scene().ObjectRoot().CreateChild<TKRTBaseSceneObject>();
+  cameraTarget_->SetName("CameraTarget");
+  cameraTarget_->SetPosition(solid_->AbsolutePosition());
+  camera_->SetTargetObject(cameraTarget_);
   return true;
 }
 
@@ -723,6 +727,7 @@ bool TSampleScene::LoadDecals(const TKRTParserStruct& node, std::string& error) 
     error = "The scene file places more than " + std::to_string(kMaxSampleDecals) + " decals";
     return false;
   }
+  std::vector<TXDecal*> placed;
   for (const TKRTParserStruct* entry : place->Children()) {
     std::string name;
     float x = 0, z = 0;
@@ -738,6 +743,23 @@ bool TSampleScene::LoadDecals(const TKRTParserStruct& node, std::string& error) 
       return false;
     }
     decal->SetPosition({x, 0, z, 1});
+    placed.push_back(decal);
+  }
+  // Behaviours of placed decals: each names the decal by its place's index.
+  if (const TKRTParserStruct* behaviours = node.FindPath("Behaviours")) {
+    RegisterBehaviourTableClasses();
+    for (const TKRTParserStruct* item : behaviours->Children()) {
+      const int32_t index = item->ReadInteger("Place", -1);
+      const std::string className = item->ReadString("ClassName", "");
+      if (index < 0 || size_t(index) >= placed.size()) {
+        error = "A decal behaviour names no placed decal: " + std::to_string(index);
+        return false;
+      }
+      if (!CreateBehaviourByName(*placed[size_t(index)], className, item)) {
+        error = "The scene file names a behaviour that cannot be made: " + className;
+        return false;
+      }
+    }
   }
   return LoadRoad(node, error);
 }

@@ -145,6 +145,9 @@ class TSampleScene {
   // nullptr.
   TKRTLightSource* Light() const;
   TSampleSolid* Solid() const { return solid_; }
+  // What the camera looks at: the point the solid starts from (the solid
+  // itself travels round the tower).
+  TKRTBaseSceneObject* CameraTarget() const { return cameraTarget_; }
   // The ground of the file's "Ground" node, or nullptr.
   TSampleSolid* Ground() const { return ground_; }
   // The render tree's terrain when the ground is a terrain section, else
@@ -263,6 +266,7 @@ class TSampleScene {
   TXTerrain* terrain_ = nullptr;                    // owned by the shadow map
   TXSpacePartition* space_ = nullptr;               // owned by the shadow map
   TSampleSolid* solid_ = nullptr;                   // owned by the space partition
+  TKRTBaseSceneObject* cameraTarget_ = nullptr;     // owned by the scene's object root
   TKRTBaseMesh* model_ = nullptr;                   // owned by the space partition
   TXBaseActor* actor_ = nullptr;                    // owned by its stand in the space partition
   std::vector<TXLODProxyActor*> flags_;             // each owned by its stand in the space partition

@@ -19,7 +19,9 @@
 #include "base/platformhelpers.h"
 #include "base/vectorgeometry.h"
 #include "behaviours/decals/decalchildren.h"
+#include "behaviours/decals/decaltransform.h"
 #include "behaviours/lifetime/delaydestroy.h"
+#include "behaviours/paths/moverotatewave.h"
 #include "behaviours/physics/inertia.h"
 #include "content/cover.h"
 #include "content/materialinterface.h"
@@ -78,9 +80,10 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
   ASSERT_NE(sample.Solid(), nullptr);
   EXPECT_EQ(sample.Solid()->Corners.size(), 24u);
-  // It turns through an inertia its node names, undamped.
+  // It turns through an inertia its node names, undamped, and a
+  // move-rotate-wave behaviour that sets the turn from the clock.
   ASSERT_TRUE(sample.Solid()->HasBehaviours());
-  ASSERT_EQ(sample.Solid()->GetBehaviours().Count(), 1);
+  ASSERT_EQ(sample.Solid()->GetBehaviours().Count(), 2);
   auto* inertia = dynamic_cast<TKRTBInertia*>(sample.Solid()->GetBehaviours().GetItem(0));
   ASSERT_NE(inertia, nullptr);
   EXPECT_EQ(inertia->TurnSpeed, 30);
@@ -90,7 +93,9 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   EXPECT_EQ(sample.Scene().Light(0), sample.Light());
   EXPECT_EQ(sample.Light()->Name, "Sun");
   ASSERT_NE(sample.Camera(), nullptr);
-  EXPECT_EQ(sample.Camera()->TargetObject(), sample.Solid());
+  ASSERT_NE(sample.CameraTarget(), nullptr);
+  EXPECT_EQ(sample.Camera()->TargetObject(), sample.CameraTarget());
+  EXPECT_EQ(sample.CameraTarget()->AbsolutePosition().y, sample.Solid()->AbsolutePosition().y);
   // Beside it the tower model, with its library's materials.
   ASSERT_NE(sample.Model(), nullptr);
   EXPECT_EQ(sample.Model()->GetMeshObjects().CountTriangles(), 14);
@@ -113,14 +118,22 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   viewer.SetCamera(sample.Camera());
   viewer.EnsureContext();
   viewer.Render();
-  // Turning is the solid's progress: its direction turns about the
-  // vertical by the inertia's TurnSpeed degrees a second.
+  auto* wave = dynamic_cast<TXMoveRotateWaveBehaviour*>(sample.Solid()->GetBehaviours().GetItem(1));
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->TurnAngle, 20);
+  ASSERT_EQ(wave->PathCount(), 1);
+  EXPECT_EQ(wave->Path(0)->NodeCount(), 4);
+  EXPECT_TRUE(wave->Path(0)->Looped);
+  EXPECT_TRUE(wave->Path(0)->InTravel());
+  // Turning is the solid's progress: the wave, which steps first, sets the
+  // turn to 20 degrees a second of the clock, and the inertia adds its
+  // TurnSpeed degrees a second for the frame.
   TVector4f before = sample.Solid()->Direction().AsVector();
   sample.Scene().Progress(0.5, 0.5);
   TVector4f after = sample.Solid()->Direction().AsVector();
   EXPECT_NEAR(after.y, before.y, 1e-5);
   float cosine = before.x * after.x + before.y * after.y + before.z * after.z;
-  EXPECT_NEAR(std::acos(cosine) * 180 / 3.14159265f, inertia->TurnSpeed * 0.5f, 1e-2);
+  EXPECT_NEAR(std::acos(cosine) * 180 / 3.14159265f, wave->TurnAngle * 0.5f + inertia->TurnSpeed * 0.5f, 1e-2);
 }
 
 // The sample's environment shows its textured sun flare and its Moon; the
@@ -855,6 +868,19 @@ TEST(SampleScene, TheDecalsLieOnTheGround) {
   const auto earthHidden = at(earth), ringHidden = at(ring);
   EXPECT_GT(earthHidden[1], earthHidden[0]) << "green ground";
   EXPECT_GT(ringHidden[1], ringHidden[0]) << "green ground";
+  // The rune circle pulses: a looping decal transform grows it in its start
+  // phase and holds it grown through its life phase.
+  TXDecal* rune = decals->GetDecal(0);
+  ASSERT_TRUE(rune->HasBehaviours());
+  auto* pulse = dynamic_cast<TXDecalTransformBehaviour*>(rune->GetBehaviours().GetBehaviour(0));
+  ASSERT_NE(pulse, nullptr);
+  EXPECT_TRUE(pulse->Loop);
+  rune->GetBehaviours().ProgressBehaviours({0.1, 1});
+  EXPECT_FLOAT_EQ(rune->DecalScale().x, 1);
+  rune->GetBehaviours().ProgressBehaviours({0.1, 2});
+  EXPECT_FLOAT_EQ(rune->DecalScale().x, 1.15f);
+  EXPECT_FLOAT_EQ(rune->Width(), 2.2f);
+  EXPECT_FLOAT_EQ(rune->TexRollAngle(), 30);
 }
 
 // The sample road: a strip of earth patches from behind the tower up the
