@@ -3,7 +3,8 @@
 // heading, a scale that breathes), progressed for a frame through the scene
 // tree: the state computed from the clock and applied to the object.
 // Reference: the same three splines per object evaluated at the parameters
-// the travel reaches, with nothing applied. Target: within 2x.
+// the travel reaches, with nothing applied. Target: within 2x. A third
+// measure times the state computation alone, without applying it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -34,8 +35,8 @@ TNodeValues NodeOf(int object, int node) {
            float(node) * 360.0f / (kNodes - 1) - 180, 0, 1 + 0.1f * float(node % 3), 1, 1 + 0.1f * float(node % 3)}};
 }
 
-void BM_PathsFrame(benchmark::State& state) {
-  TKRTBaseSceneObject root;
+// The objects under root, travelling; their paths in paths.
+void MakeTravellers(TKRTBaseSceneObject& root, std::vector<TKRTMovementPath*>& paths) {
   for (int i = 0; i < kObjects; ++i) {
     auto* object = root.CreateChild<TKRTBaseSceneObject>();
     auto* movement = static_cast<TKRTMovement*>(object->GetBehaviours().AddNew(TKRTMovement::StaticItemClass()));
@@ -49,7 +50,14 @@ void BM_PathsFrame(benchmark::State& state) {
     }
     movement->FirstPath();
     movement->StartPathTravelAt(0.001 * i);
+    paths.push_back(path);
   }
+}
+
+void BM_PathsFrame(benchmark::State& state) {
+  TKRTBaseSceneObject root;
+  std::vector<TKRTMovementPath*> paths;
+  MakeTravellers(root, paths);
   double t = 1;
   for (auto _ : state) {
     t += kFrame;
@@ -58,6 +66,21 @@ void BM_PathsFrame(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kObjects);
 }
 BENCHMARK(BM_PathsFrame);
+
+// The state computation alone (the paths' timing and splines), nothing
+// applied to the objects.
+void BM_PathsState(benchmark::State& state) {
+  TKRTBaseSceneObject root;
+  std::vector<TKRTMovementPath*> paths;
+  MakeTravellers(root, paths);
+  double t = 1;
+  for (auto _ : state) {
+    t += kFrame;
+    for (TKRTMovementPath* path : paths) path->CalculateState(t);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kObjects);
+}
+BENCHMARK(BM_PathsState);
 
 struct TPlainPath {
   std::unique_ptr<TCubicSpline> position, rotation, scale;

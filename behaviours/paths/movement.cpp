@@ -206,6 +206,7 @@ void TKRTMovementPath::ClearNodes() {
   rotationSpline_.reset();
   scaleSpline_.reset();
   splineValues_.clear();
+  segmentLengths_.clear();
   nodes_->Clear();
   currentState_.reset();
   currentNodeIndex_ = -1;
@@ -261,16 +262,33 @@ bool TKRTMovementPath::CanTravel() const {
   return true;
 }
 
+namespace {
+
+// The length of the segment between two positions, in Single precision.
+float SegmentLength(float x0, float y0, float z0, float x1, float y1, float z1) {
+  const double dx = double(x1) - x0, dy = double(y1) - y0, dz = double(z1) - z0;
+  return float(std::sqrt(dx * dx + dy * dy + dz * dz));
+}
+
+// Two nodes on one spot take no time, whatever the speed: the segment is
+// passed at once rather than interpolated at 0 / 0.
+double TimeOver(float length, float speed) { return length == 0 ? 0 : double(length) / double(speed); }
+
+}  // namespace
+
 double TKRTMovementPath::SegmentTime(int index) const {
   const TKRTPathNode* from = Node(index - 1);
   const TKRTPathNode* to = Node(index);
   if (!from || !to) return 0;
-  const double dx = double(to->X()) - from->X(), dy = double(to->Y()) - from->Y(), dz = double(to->Z()) - from->Z();
-  const float distance = float(std::sqrt(dx * dx + dy * dy + dz * dz));
-  // Two nodes on one spot take no time, whatever the speed: the segment is
-  // passed at once rather than interpolated at 0 / 0.
-  if (distance == 0) return 0;
-  return double(distance) / double(from->Speed);
+  return TimeOver(SegmentLength(from->X(), from->Y(), from->Z(), to->X(), to->Y(), to->Z()), from->Speed);
+}
+
+double TKRTMovementPath::TravelSegmentTime(int index) const {
+  // The lengths are those of the positions the splines run through; a
+  // node added during the travel is measured as it stands.
+  if (size_t(index - 1) < segmentLengths_.size())
+    return TimeOver(segmentLengths_[size_t(index - 1)], nodes_->Items(index - 1)->Speed);
+  return SegmentTime(index);
 }
 
 void TKRTMovementPath::PrepareSplines() {
@@ -294,6 +312,10 @@ void TKRTMovementPath::PrepareSplines() {
     positionSpline_ = std::make_unique<TCubicSpline>(row(0), row(1), row(2), nullptr, n);
     rotationSpline_ = std::make_unique<TCubicSpline>(row(3), row(4), row(5), nullptr, n);
     scaleSpline_ = std::make_unique<TCubicSpline>(row(6), row(7), row(8), nullptr, n);
+    segmentLengths_.resize(count - 1);
+    const float *x = row(0), *y = row(1), *z = row(2);
+    for (size_t i = 1; i < count; ++i)
+      segmentLengths_[i - 1] = SegmentLength(x[i - 1], y[i - 1], z[i - 1], x[i], y[i], z[i]);
   }
   if (!currentState_) currentState_ = std::make_unique<TKRTPathNode>(nullptr);
   currentState_->Assign(nodes_->Items(0));
@@ -312,7 +334,7 @@ void TKRTMovementPath::SetInTravel(bool value) {
   }
   PrepareSplines();
   estimateTime_ = 0;
-  for (int i = 1; i < NodeCount(); ++i) estimateTime_ += SegmentTime(i);
+  for (int i = 1; i < NodeCount(); ++i) estimateTime_ += TravelSegmentTime(i);
   if (OnTravelStart) {
     const auto report = OnTravelStart;
     report(this);
@@ -348,7 +370,7 @@ void TKRTMovementPath::CalculateState(double time) {
   double t0 = StartTime;
   const int n = NodeCount();
   for (int i = 1; i < n; ++i) {
-    const double s = SegmentTime(i);
+    const double s = TravelSegmentTime(i);
     if (s == 0) continue;  // no time to spend on this segment
     if (t0 + s >= time) {
       Interpolate(i - 1, time - t0, s);
@@ -448,7 +470,24 @@ TKRTMovementPaths::TKRTMovementPaths(TKRTMovement* movement)
 TKRTMovement::TKRTMovement(TKRTCollection* collection)
     : TKRTBehaviour(collection), paths_(std::make_unique<TKRTMovementPaths>(this)), owner_(GetOrigin()) {}
 
+namespace {
+
+// A step in progress, on the stack of StepPath; the steps of all movements
+// form one list (main thread only). A movement tells its steps when it is
+// freed or loses paths under them, which a state run from an event may do.
+struct TStepGuard {
+  const TKRTMovement* movement;
+  TStepGuard* outer;
+  bool alive = true;
+  bool pathsRemoved = false;
+};
+TStepGuard* stepsInProgress = nullptr;  // the innermost
+
+}  // namespace
+
 TKRTMovement::~TKRTMovement() {
+  for (TStepGuard* guard = stepsInProgress; guard; guard = guard->outer)
+    if (guard->movement == this) guard->alive = false;
   OnPathTravelStart = nullptr;
   OnPathTravelStop = nullptr;
   OnAllPathTravelledOver = nullptr;
@@ -474,7 +513,22 @@ TKRTMovementPath* TKRTMovement::AddPath() {
   return path;
 }
 
+void TKRTMovement::MarkPathsRemoved() const {
+  for (TStepGuard* guard = stepsInProgress; guard; guard = guard->outer)
+    if (guard->movement == this) guard->pathsRemoved = true;
+}
+
+TKRTMovement::TStepResult TKRTMovement::StepPath(TKRTMovementPath* path, double time) {
+  TStepGuard guard{this, stepsInProgress};
+  stepsInProgress = &guard;
+  path->CalculateState(time);
+  stepsInProgress = guard.outer;
+  if (!guard.alive) return TStepResult::srMovementFreed;
+  return !guard.pathsRemoved || HasPath(path) ? TStepResult::srStepped : TStepResult::srPathRemoved;
+}
+
 void TKRTMovement::ClearPaths() {
+  MarkPathsRemoved();
   clearing_ = true;
   paths_->Clear();
   clearing_ = false;
@@ -484,6 +538,7 @@ void TKRTMovement::ClearPaths() {
 TKRTMovementPath* TKRTMovement::DeletePath(int index) {
   TKRTMovementPath* path = Path(index);
   if (!path) return ActivePath();
+  MarkPathsRemoved();
   removing_ = path;
   paths_->Delete(index);
   removing_ = nullptr;
@@ -619,11 +674,9 @@ void TKRTMovement::LoadItemData(TVirtualReader& reader) {
 void TKRTMovement::ProgressFrame(const TKRTProgressTimes& times) {
   TKRTMovementPath* path = ActivePath();
   if (!path || !path->InTravel()) return;
-  const TXCheckedRef<TKRTMovement> self(this);
-  path->CalculateState(times.NewTime);
   // The end of the travel runs the events, which may free the movement
   // or the path.
-  if (!self.Get() || !HasPath(path)) return;
+  if (StepPath(path, times.NewTime) != TStepResult::srStepped) return;
   const TKRTPathNode* state = path->CurrentState();
   TKRTBaseSceneObject* owner = Owner();
   if (!state || !owner) return;

@@ -194,6 +194,8 @@ class TKRTMovementPath : public TCollectionItem {
  private:
   class LineWatch;
   void PrepareSplines();
+  // SegmentTime over the lengths the splines were built from.
+  double TravelSegmentTime(int index) const;
   void Interpolate(int index, double intoSegment, double segmentTime);
   TKRTBaseSceneObject* OwnerObject() const;
 
@@ -207,8 +209,9 @@ class TKRTMovementPath : public TCollectionItem {
   // Owned; built when a travel starts and kept after it for a restart
   // with the same node values.
   std::unique_ptr<TCubicSpline> positionSpline_, rotationSpline_, scaleSpline_;
-  std::vector<float> splineValues_;  // the nine values of every node the splines were built from
-  std::unique_ptr<LineWatch> line_;  // owned watch of the line the scene root owns
+  std::vector<float> splineValues_;    // the nine values of every node the splines were built from
+  std::vector<float> segmentLengths_;  // of the segments between those positions
+  std::unique_ptr<LineWatch> line_;    // owned watch of the line the scene root owns
 };
 
 // ---------------------------------------------------------------------------
@@ -288,6 +291,11 @@ class TKRTMovement : public TKRTBehaviour {
   // freed (when Owner() answers nullptr).
   TKRTBaseSceneObject* CreationOwner() const { return owner_; }
 
+  // The path's state at the clock time. Ending the travel runs events,
+  // which may free this movement (do not touch it then) or remove the
+  // path.
+  enum class TStepResult { srMovementFreed, srPathRemoved, srStepped };
+  TStepResult StepPath(TKRTMovementPath* path, double time);
   // The part of the record after the behaviour's common part.
   void WriteMovementData(TVirtualWriter& writer) const;
   void ReadMovementData(TVirtualReader& reader);
@@ -296,6 +304,8 @@ class TKRTMovement : public TKRTBehaviour {
   void PathStarted(TKRTMovementPath* path);
   void PathStopped(TKRTMovementPath* path);
   void Connect(TKRTMovementPath* path);
+  // Tells the steps in progress of this movement that it lost paths.
+  void MarkPathsRemoved() const;
 
   std::unique_ptr<TKRTMovementPaths> paths_;  // owned
   int32_t activePathIndex_ = -1;

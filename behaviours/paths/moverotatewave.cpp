@@ -8,7 +8,6 @@
 #include "base/tree.h"
 #include "objects/gameobject.h"
 #include "scene/sceneobject.h"
-#include "script/checkedref.h"
 
 namespace engine {
 
@@ -412,13 +411,11 @@ void TXMoveRotateWaveBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
   if (!Enabled || !Owner()) return;
   const double t = times.NewTime;
   if (TKRTMovementPath* path = ActivePath(); path && path->InTravel()) {
-    const TXCheckedRef<TKRTMovement> self(this);
-    path->CalculateState(t);
     // The end of a travel runs the owner's states, which may free this
     // behaviour, its owner or the path.
-    if (!self.Get() || !Owner()) return;
-    const TKRTPathNode* state = HasPath(path) ? path->CurrentState() : nullptr;
-    if (state) {
+    const TStepResult stepped = StepPath(path, t);
+    if (stepped == TStepResult::srMovementFreed || !Owner()) return;
+    if (const TKRTPathNode* state = stepped == TStepResult::srStepped ? path->CurrentState() : nullptr) {
       TKRTBaseSceneObject& owner = *Owner();
       switch (MovementPathPosition) {
         case mppUse:
