@@ -9,6 +9,7 @@
 
 #include "app/samplelan.h"
 #include "app/samplemap.h"
+#include "app/sampleminimap.h"
 #include "app/samplescene.h"
 #include "base/fileio.h"
 #include "base/format.h"
@@ -486,6 +487,7 @@ void TMainForm::FormPaint() {
     return;
   }
   viewer.SetCamera(sample_->Camera());
+  PlaceSampleMiniMapMarkers(*project_);
   // What the view shows is what the player hears.
   project_->SoundManager().SetListener(sample_->Camera());
   if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample_->BackgroundColor);
@@ -498,7 +500,16 @@ void TMainForm::FormPaint() {
 
 void TMainForm::CloseAfterLastFrame() {
   closing_ = true;
-  if (options_.OnLastFrame) options_.OnLastFrame(*project_);
+  if (options_.OnLastFrame) {
+    // Frames the start held stay held for the run, but the hook sees the
+    // view as it now is (a snapshot draws it again): the last frame the
+    // start drew may be of its loading screen.
+    TKRTSceneBuffer* buffer = project_->Viewer().Buffer();
+    const bool held = buffer && buffer->FramesHeld;
+    if (held) buffer->FramesHeld = false;
+    options_.OnLastFrame(*project_);
+    if (held) buffer->FramesHeld = true;
+  }
   window_->Close();
 }
 

@@ -43,7 +43,8 @@ struct StartupOptions {
   TShellRoles roles;
   // Called with the project after the first paint loaded the start map and
   // built the sample scene, and after the last of quitAfterFrames frames
-  // (before the window closes: the view is still there).
+  // (before the window closes: the view is still there, and a snapshot
+  // draws it even when the start held the frames).
   std::function<void(TXProject&)> OnFirstPaint, OnLastFrame;
 };
 

@@ -26,6 +26,9 @@ std::atomic<int64_t> allocations{0};
 
 }  // namespace
 
+// The counting operators below are a matching pair over malloc and free;
+// GCC 12 still takes a free after an inlined new for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;

@@ -10,6 +10,7 @@
 #include "gui/cursors/cursors.h"
 #include "gui/guiresources.h"
 #include "gui/layers/layer.h"
+#include "gui/minimap/minimap.h"
 #include "gui/progress/progressbar.h"
 #include "gui/root/basecontrol.h"
 #include "project/roles/projectobjects.h"
@@ -33,11 +34,12 @@ void RegisterGuiClasses() {
   RegisterProgramGuiClass<TXGuiComboBox>();
   RegisterProgramGuiClass<TXGuiPageControl>();
   RegisterProgramGuiClass<TXGuiBackground>();
-  // The render tree makes the GUI root, the loading screen and the cursor
-  // layer by name.
+  // The render tree makes the GUI root, the loading screen, the cursor
+  // layer and the minimap by name.
   RegisterSceneObjectClass<TXBaseControl>();
   RegisterSceneObjectClass<TXProgressBar>();
   RegisterSceneObjectClass<TXCursorLayer>();
+  RegisterMiniMapClass();
   SetGuiRootCollectionsSource([](const TXResource& resource) {
     TXGuiRootCollections collections;
     if (TXGuiResources* resources = ResourceGuiResources(resource)) {

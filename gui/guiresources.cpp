@@ -1,9 +1,12 @@
 #include "gui/guiresources.h"
 
 #include "content/materialinterface.h"
+#include "environment/rendertree.h"
 #include "gui/controls/button.h"
 #include "gui/cursors/cursors.h"
 #include "gui/fonts/fonts.h"
+#include "gui/progress/progressbar.h"
+#include "gui/progress/progressbarcollection.h"
 #include "project/project.h"
 #include "project/resource.h"
 #include "scene/bitmapfont.h"
@@ -14,13 +17,20 @@ TXGuiResources::TXGuiResources()
     : buttons_(std::make_unique<TXButtonCollection>()),
       fonts_(std::make_unique<TXFontCollection>()),
       wideFonts_(std::make_unique<TXWideFontCollection>()),
-      cursors_(std::make_unique<TXCursorsCollection>()) {}
+      cursors_(std::make_unique<TXCursorsCollection>()),
+      progressBars_(std::make_unique<TXProgressBarCollection>()) {}
 TXGuiResources::~TXGuiResources() = default;
 
 void TXGuiResources::SetProject(TXProject* project) {
   IXGuiResources::SetProject(project);
   if (auto* layer = project ? dynamic_cast<TXCursorLayer*>(project->CursorLayer()) : nullptr)
     layer->SetCursors(cursors_.get());
+  if (auto* screen = project ? dynamic_cast<TXProgressBar*>(project->RenderTree().ProgressBar()) : nullptr) {
+    screen->SetButtonCollection(buttons_.get());
+    screen->SetMaterialLibrary(buttons_->MaterialLibrary());
+    screen->FontCollection = fonts_.get();
+    screen->WideFontCollection = wideFonts_.get();
+  }
 }
 
 void TXGuiResources::LoadButtonCollection(const std::string& fileName) { buttons_->LoadFromFile(fileName); }
@@ -33,6 +43,12 @@ void TXGuiResources::LoadFontCollection(const std::string& fileName) { fonts_->L
 void TXGuiResources::LoadWideFontCollection(const std::string& fileName) { wideFonts_->LoadFromFile(fileName); }
 
 void TXGuiResources::LoadCursors(const std::string& fileName) { cursors_->LoadFromFile(fileName); }
+
+void TXGuiResources::LoadProgressBars(const std::string& fileName) { progressBars_->LoadFromFile(fileName); }
+std::string TXGuiResources::ProgressBarFileName(int32_t index) const { return progressBars_->GetFileName(index); }
+int32_t TXGuiResources::ProgressBarIndexOfName(const std::string& name) const {
+  return progressBars_->IndexOfName(name);
+}
 
 void TXGuiResources::SetWideFontRange(int32_t first, int32_t last) {
   wideFonts_->DefaultRangeFirst = first;
@@ -51,6 +67,7 @@ void TXGuiResources::Clear() {
   fonts_->Clear();
   wideFonts_->Clear();
   cursors_->Clear();
+  progressBars_->Clear();
 }
 
 void TXGuiResources::UnloadTextures() { buttons_->MaterialLibraryInterface().UnloadTextures(); }

@@ -331,8 +331,9 @@ bool TXProject::HasSceneBuffer() const {
   return buffer && buffer->HasRenderingContext();
 }
 
-void TXProject::ShowProgress(const std::vector<int32_t>& weights) {
-  if (auto* bar = LinkOf<IXProgressBarLink>(RenderTree().ProgressBar())) bar->ShowSteps(weights, "");
+void TXProject::ShowProgress(const std::vector<int32_t>& weights, int32_t definition) {
+  if (auto* bar = LinkOf<IXProgressBarLink>(RenderTree().ProgressBar()))
+    bar->ShowSteps(weights, resource_->GuiResources().ProgressBarFileName(definition));
   RepaintAndProcessMessages();
 }
 
@@ -464,7 +465,7 @@ bool TXProject::SaveGameMapFile(const std::string& fileName) {
   if (!CanSaveToFile(fileName)) return false;
   IXPathThread& thread = map_->PathThread();
   thread.Suspend();
-  ShowProgress({100});
+  ShowProgress({100}, map_->PBarActiveSaveIndex);
   bool saved = false;
   std::string error;
   try {
@@ -651,7 +652,7 @@ bool TXProject::LoadGameMapFile(const std::string& fileName, const std::string& 
   if (FileStreamExists(fileName)) {
     IXPathThread& thread = map_->PathThread();
     thread.Suspend();
-    ShowProgress(kLoadProgressWeights);
+    ShowProgress(kLoadProgressWeights, map_->PBarActiveLoadIndex);
     try {
       std::unique_ptr<TStream> file = CreateFileStream(fileName, fmOpenRead | fmShareDenyWrite, true);
       if (file) {

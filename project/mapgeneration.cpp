@@ -93,7 +93,7 @@ void TXProject::GenerateMap(const std::string& mapFile, const std::string& zone,
     map_->NewMap(width, height, 0);
 
     // 6.
-    ShowProgress(kLoadProgressWeights);
+    ShowProgress(kLoadProgressWeights, map_->PBarActiveLoadIndex);
     progressShown = true;
 
     // 7 - 9.

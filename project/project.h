@@ -421,7 +421,9 @@ class TXProject : public TComponent, public IScriptProjectLink, public IXManager
   // The layout with map type `type`; takeSnapShot: SaveGameMapToStreamAs's
   // way (a snapshot taken when there is none; a replay as such).
   void WriteGameMap(TStream& stream, TXGameMapType type, bool takeSnapShot);
-  void ShowProgress(const std::vector<int32_t>& weights);
+  // The loading screen cleared, given steps of these weights, read from the
+  // definition at that index of the resource's list and shown.
+  void ShowProgress(const std::vector<int32_t>& weights, int32_t definition);
   void SetProgress(int32_t step, int32_t percent);
   void HideProgress();
   void RepaintAndProcessMessages();

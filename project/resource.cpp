@@ -347,11 +347,12 @@ void TXResource::LoadLibraries() {
   LoadEnvironment(DataFile(EnvironmentFileName));
   // The button definitions, then their material library (the looks find
   // their materials by name when they are first drawn), the cursors, the
-  // bitmap and the wide fonts. Progress bars (and the map's progress-bar
-  // indices) come with the rest of the GUI.
+  // bitmap and the wide fonts, the loading screens (and the map's indices of
+  // its load and save screens).
   LoadButtons(DataFile(ButtonCollectionFileName));
   LoadButtonMaterials(DataFile(ButtonCollectionMaterialFileName));
   LoadCursors(DataFile(CursorsFileName));
+  LoadProgressBars(DataFile(ProgressBarCollectionFileName));
   LoadFonts(DataFile(FontCollectionFileName));
   LoadWideFonts(DataFile(WideFontCollectionFileName));
   LoadSoundManager(SoundManagerFileName);
@@ -495,6 +496,14 @@ void TXResource::LoadButtonMaterials(const std::string& file) {
 
 void TXResource::LoadCursors(const std::string& file) {
   if (Named(file, DirPath) && FileStreamExists(file)) guiResources_->LoadCursors(file);
+}
+
+void TXResource::LoadProgressBars(const std::string& file) {
+  if (Named(file, DirPath) && FileStreamExists(file)) guiResources_->LoadProgressBars(file);
+  if (TXMap* map = Map()) {
+    map->PBarActiveLoadIndex = guiResources_->ProgressBarIndexOfName(ProgressBarLoadName);
+    map->PBarActiveSaveIndex = guiResources_->ProgressBarIndexOfName(ProgressBarSaveName);
+  }
 }
 
 void TXResource::LoadFonts(const std::string& file) {
@@ -841,7 +850,7 @@ const TXResource::FileNameProperty* TXResource::FindProperty(std::string_view pr
       {"CursorsFileName", &R::CursorsFileName, N::Library, nullptr},
       {"FontCollectionFileName", &R::FontCollectionFileName, N::Library, &R::LoadFonts},
       {"WideFontCollectionFileName", &R::WideFontCollectionFileName, N::Library, &R::LoadWideFonts},
-      {"ProgressBarCollectionFileName", &R::ProgressBarCollectionFileName, N::Library, nullptr},
+      {"ProgressBarCollectionFileName", &R::ProgressBarCollectionFileName, N::Library, &R::LoadProgressBars},
       {"TileCollisionTagCollectionFileName", &R::TileCollisionTagCollectionFileName, N::Library, &R::LoadTileTags},
       {"AngleCollisionTagCollectionFileName", &R::AngleCollisionTagCollectionFileName, N::Library, &R::LoadAngleTags},
       {"AnimationsLibraryFileName", &R::AnimationsLibraryFileName, N::Plain, nullptr},

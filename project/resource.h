@@ -252,6 +252,9 @@ class TXResource : public TComponent {
   void LoadButtons(const std::string& file);
   void LoadButtonMaterials(const std::string& file);
   void LoadCursors(const std::string& file);
+  // The loading screens' list; with a map, its load and save screens by
+  // ProgressBarLoadName and ProgressBarSaveName.
+  void LoadProgressBars(const std::string& file);
   void LoadFonts(const std::string& file);
   void LoadWideFonts(const std::string& file);
   // The timing graphs draw with the first bitmap font (none when the list

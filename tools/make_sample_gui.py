@@ -27,6 +27,12 @@
   progress_load.lay   the loading screen: a full-screen layer with a random
                       picture, a framed panel holding the stretching bar and
                       a random hint from three locale keys;
+  markers.tga         the minimap's marker symbols, 64 x 64 in four 32 x 32
+                      quarters: a blue shield (top left), a green leaf (top
+                      right), a yellow star (bottom left) and a white ring;
+  minimap.cfg         the minimap: 256 x 256 at the bottom left, the view
+                      outline in yellow, the marker templates "Men", "Elf"
+                      and "Event" over markers.tga;
 and the splash picture samples/data/images/helloscreen.bmp, 320 x 180 in 32
 bits, a dusk sky over a dark hill with a sun, whose corners are rounded in its
 alpha (the splash window's shape follows it where the windowing system allows),
@@ -138,7 +144,13 @@ def sections(items):
     def body(d, depth):
         out = []
         for key, value in d.items():
-            if isinstance(value, dict):
+            if isinstance(value, list):
+                # Repeated struct items under one name ("*").
+                for element in value:
+                    out.append("%s%s : struct.begin" % ("   " * depth, key))
+                    out += body(element, depth + 1)
+                    out.append("%sstruct.end" % ("   " * depth))
+            elif isinstance(value, dict):
                 out.append("%s%s : struct.begin" % ("   " * depth, key))
                 out += body(value, depth + 1)
                 out.append("%sstruct.end" % ("   " * depth))
@@ -360,13 +372,15 @@ bar_item = ("               * : struct.begin\n                  name = bar\n"
             "                  struct.end\n               struct.end\n")
 write("progress_load.lay",
       "// The loading screen (tools/make_sample_gui.py): drawn alone over the whole\n"
-      "// view while a map loads or saves. A random picture above a framed panel\n"
-      "// whose gold bar stretches from 0 to 384 units with the progress, and a\n"
-      "// random hint (a key of the locale table) below it.\n"
+      "// view while a map loads or saves. On a night-blue backdrop larger than any\n"
+      "// view (the screen draws nothing of its own), a random picture above a\n"
+      "// framed panel whose gold bar stretches from 0 to 384 units with the\n"
+      "// progress, and a random hint (a key of the locale table) below it.\n"
       "section.begin\n"
       "   FullScreen = True\n"
-      "   MaterialName = loading_back\n"
       "   setup : struct.begin\n" +
+      item("back", "TKRTImageGuiControl", dict(CENTRE, Width=8192, Height=8192, LogicWidth=8192,
+                                                LogicHeight=8192, MaterialName="loading_back")) +
       item("picture", "TKRTImageGuiControl", dict(CENTRE, PositionY=-40, Width=256, Height=128, LogicWidth=256,
                                                    LogicHeight=128, MaterialName="loading_1")) +
       item("panel", "TXGuiBackground", dict(CENTRE, PositionY=60, Width=400, Height=32, LogicWidth=400,
@@ -486,3 +500,53 @@ def header(x, y):
 
 
 write("header.bmp", bmp32(512, 128, header), os.path.join("samples", "data", "images"))
+
+
+def marker(x, y):
+    """The four marker symbols, one per 32 x 32 quarter, on transparency."""
+    qx, qy = x // 32, y // 32
+    u, v = (x % 32 - 15.5) / 16, (y % 32 - 15.5) / 16  # -1 .. 1 across the quarter
+    clear = (0, 0, 0, 0)
+    if (qx, qy) == (0, 0):
+        # A shield: flat top, sides narrowing to a point at the bottom.
+        inside = -0.8 <= v <= 0.9 and abs(u) <= 0.8 * (1 - max(0.0, v) ** 2)
+        rim = inside and (v < -0.65 or abs(u) > 0.8 * (1 - max(0.0, v) ** 2) - 0.2)
+        return (235, 235, 255, 255) if rim else (40, 90, 230, 255) if inside else clear
+    if (qx, qy) == (1, 0):
+        # A leaf: two arcs meeting at the top and bottom, a pale vein.
+        inside = abs(u) <= 0.6 * (1 - v * v) and abs(v) < 0.95
+        if not inside:
+            return clear
+        return (200, 255, 190, 255) if abs(u) < 0.08 else (40, 190, 60, 255)
+    if (qx, qy) == (0, 1):
+        # A four-pointed star.
+        inside = abs(u) ** 0.5 + abs(v) ** 0.5 <= 1.05
+        return (255, 220, 40, 255) if inside else clear
+    d = (u * u + v * v) ** 0.5
+    return (255, 255, 255, 255) if 0.55 <= d <= 0.85 else clear
+
+
+write("markers.tga", tga(64, 64, marker))
+
+
+def template(name, left, top, size, no_zoom=False):
+    t = {"Name": name, "LeftTop": {"X": left, "Y": top}, "RightBottom": {"X": left + 0.5, "Y": top + 0.5},
+         "Width": size, "Height": size}
+    if no_zoom:
+        t["NoZoom"] = "True"
+    return t
+
+
+marker_material = material("markers")
+write("minimap.cfg", "// The minimap (tools/make_sample_gui.py), named by the resource configuration's\n"
+      "// MiniMapFileName: the map from above, 256 x 256 at the bottom left, the main\n"
+      "// camera's view outlined in yellow, and the marker templates over markers.tga.\n" + sections([{
+          "ImageWidth": 256, "ImageHeight": 256, "Width": 256, "Height": 256,
+          "HAlign": "halLeft", "VAlign": "valBottom", "Position": {"X": 0, "Y": 0, "Z": 0, "W": 0},
+          "Visible": "True", "FrustumVisible": "True",
+          "FrustumLineStyle": {"LineColor": {"Red": 1, "Green": 1, "Blue": 0, "Alpha": 1}, "LineWidth": 2,
+                               "AntiAliased": "False", "Visible": "True"},
+          "PrimitiveCollection": {
+              "Items": {"*": [template("Men", 0, 0, 12), template("Elf", 0.5, 0, 12),
+                              template("Event", 0, 0.5, 16, True)]},
+              "Material": marker_material["Material"]}}]))

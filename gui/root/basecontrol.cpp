@@ -1,6 +1,7 @@
 #include "gui/root/basecontrol.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -1076,9 +1077,9 @@ TKRTBaseGuiControl* TXBaseControl::GetElementUnderMouse() const {
   return hover;
 }
 
-bool TXBaseControl::IsOverMiniMap(int32_t, int32_t) const {
-  // The minimap's view role comes with the minimap.
-  return false;
+bool TXBaseControl::IsOverMiniMap(int32_t x, int32_t y) const {
+  const auto* miniMap = dynamic_cast<const TXMiniMap*>(miniMap_);
+  return miniMap && miniMap->Visible() && miniMap->ContainsPixel(x, y);
 }
 
 // ---------------------------------------------------------------------------
@@ -1284,6 +1285,11 @@ void TXBaseControl::MiniMapEvent(int32_t code, int32_t button, int32_t x, int32_
   if (StateOnPressMiniMap.empty()) return;
   LastPressTarget = nullptr;
   PressCount = 0;
+  // The map point under the pointer, to the nearest whole unit.
+  if (const auto* miniMap = dynamic_cast<const TXMiniMap*>(miniMap_)) {
+    x = int32_t(std::lround(miniMap->ScreenToMapX(x)));
+    y = int32_t(std::lround(miniMap->ScreenToMapY(y)));
+  }
   SetRegister("X", std::to_string(x));
   SetRegister("Y", std::to_string(y));
   const platform::TShiftState shift = platform::TShiftState((button >> 8) & 0xFF);

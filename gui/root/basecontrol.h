@@ -36,6 +36,7 @@
 #include "base/gametypes.h"
 #include "environment/rendertreeslots.h"
 #include "gui/layers/layer.h"
+#include "gui/minimap/minimap.h"
 #include "project/map/map.h"
 #include "project/roles/gamelinks.h"
 #include "project/roles/projectlinks.h"
@@ -109,14 +110,6 @@ inline constexpr const char* DefaultShortCutMask = "SHIFT+CTRL+ALT+LBUTTON+RBUTT
 struct TDelayTimeExec {
   float Time = 0;  // seconds left
   std::string StateName;
-};
-
-// The minimap lends the button materials the image of the texture it
-// shows (its custom material's when it uses one); nullptr when none.
-class IXMiniMapImageSource {
- public:
-  virtual ~IXMiniMapImageSource() = default;
-  virtual TKRTTextureImage* ShownTextureImage() = 0;
 };
 
 // The project's file link reads the setup file: a layer's own

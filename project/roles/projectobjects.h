@@ -402,6 +402,12 @@ class IXGuiResources : public TXProjectObject {
   virtual void LoadWideFontCollection(const std::string& /*fileName*/) {}
   // The cursor list (a whole name that exists); the cursor layer shows it.
   virtual void LoadCursors(const std::string& /*fileName*/) {}
+  // The list of loading screens (a whole name that exists); an entry's
+  // definition file by index (empty outside the list) and an entry's index
+  // by name, case ignored (-1 when none).
+  virtual void LoadProgressBars(const std::string& /*fileName*/) {}
+  virtual std::string ProgressBarFileName(int32_t /*index*/) const { return {}; }
+  virtual int32_t ProgressBarIndexOfName(const std::string& /*name*/) const { return -1; }
   // The characters the wide fonts build when their definitions leave the
   // range ends negative: those of the wide text table.
   virtual void SetWideFontRange(int32_t /*first*/, int32_t /*last*/) {}

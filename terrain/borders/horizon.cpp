@@ -170,6 +170,22 @@ void TXHorizonRender::PopLightShader(TRenderContextInfo& ctx) {
   if (auto* shadowMap = dynamic_cast<TXShadowMap*>(Parent())) ctx.StateCache->PopShader(&shadowMap->LightShader(), ctx);
 }
 
+void TXHorizonRender::RefreshHorizonTexture(IXTopViewSource& source, TKRTSceneBuffer* mainBuffer) {
+  if (!Enabled) return;
+  TXHeightField* field = HeightField();
+  if (!field) return;
+  TKRTTexture& texture = field->MapTexture().Texture();
+  if (!field->MapTextureDirty && texture.HasHandle()) return;
+  if (!texture.HasHandle()) field->ConfigureMapTexture();
+  const bool oldNVidia = GLGetVendorID() == 2 && GLGetVersionNumber() <= 212;
+  if (!field->UsesFramebuffer() || oldNVidia)
+    source.RenderTopViewCopy(&texture, mainBuffer, false, false, nullptr);
+  else
+    source.RenderTopViewFBO(&texture, &field->MapFramebuffer(), false, false, nullptr, mainBuffer);
+  field->MapTextureDirty = false;
+  source.TopViewUsed();
+}
+
 // The far sectors of the map wearing its top-view texture, once that
 // texture holds a drawn view (it is not dirty and has a GL name).
 void TXHorizonRender::RenderMapSurface(TRenderContextInfo& ctx) {

@@ -71,6 +71,12 @@ class TXHorizonRender : public TKRTBaseSceneObject, public IXHorizonView, public
   float WaterFarDistance() const override { return GetHorizonDistance(); }
   bool IsFogCorrecting() const override { return FogCorrecting; }
   int32_t TerrainExtent() const override;
+  // The height field's map texture, while it is dirty or has no GL name
+  // yet: drawn by the source through the frame buffer object (copied
+  // without one, or on NVidia drivers of version number 212 or less), fog
+  // and lighting off; then clean, and the source told that its view was
+  // used.
+  void RefreshHorizonTexture(IXTopViewSource& source, TKRTSceneBuffer* mainBuffer) override;
   // --- IXViewQuadTarget: the ground footprints of the normal and the far
   // view, kept until the next frame.
   void SetViewQuads(const TQuadCorners& viewQuad, const TQuadCorners& farQuad) override;

@@ -57,6 +57,8 @@ class TXShadowMap : public TKRTBaseSceneObject, public IXShadowReceiving {
   // The stored switch, and False while the hardware cannot do shadows.
   bool GetShadowed();
   void SetShadowed(bool value) { shadowed_ = value; }
+  // The flag itself, whether or not the hardware can shadow.
+  bool ShadowedFlag() const { return shadowed_; }
   // Stored as set; False without GL_ARB_shadow_ambient.
   bool BlendingShadow();
   void SetBlendingShadow(bool value) { blendingShadow_ = value; }

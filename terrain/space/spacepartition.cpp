@@ -233,6 +233,26 @@ TXSpaceSector* TXSpacePartition::GetSector(int32_t column, int32_t row) const {
   return &sectors_[size_t(row) * size_t(columns_) + size_t(column)];
 }
 
+void TXSpacePartition::SaveVisibility(TXSpaceVisibility& into) const {
+  into.Visible = VisibleSectorRect;
+  into.Horizon = HorizonSectorRect;
+  into.Flags.resize(sectors_ ? size_t(columns_) * size_t(rows_) : 0);
+  for (size_t i = 0; i < into.Flags.size(); ++i)
+    into.Flags[i] = uint8_t((sectors_[i].Visible ? 1 : 0) | (sectors_[i].VisibleFull ? 2 : 0));
+}
+
+void TXSpacePartition::RestoreVisibility(const TXSpaceVisibility& saved) {
+  VisibleSectorRect = saved.Visible;
+  HorizonSectorRect = saved.Horizon;
+  // Sectors laid out anew since the save were seen by no pass yet.
+  const size_t count = sectors_ ? size_t(columns_) * size_t(rows_) : 0;
+  const bool same = saved.Flags.size() == count;
+  for (size_t i = 0; i < count; ++i) {
+    sectors_[i].Visible = same && (saved.Flags[i] & 1);
+    sectors_[i].VisibleFull = same && (saved.Flags[i] & 2);
+  }
+}
+
 float TXSpacePartition::BorderReach() const {
   if (!Parent()) return 0;
   for (int i = 0; i < Parent()->GetChildCount(); ++i)

@@ -85,6 +85,15 @@ struct TXSectorRect {
     return MinX <= column && column <= MaxX && MinY <= row && row <= MaxY;
   }
 };
+// What a render pass saw: both sector ranges and each sector's flags. A
+// pass drawn for another view (a top view of the whole map) saves it first
+// and restores it after, so that the next step progresses what the
+// player's view saw and not the whole map. The flags' storage is reused
+// from one save to the next.
+struct TXSpaceVisibility {
+  TXSectorRect Visible{}, Horizon{};
+  std::vector<uint8_t> Flags;
+};
 // The rectangle of a wrapper registered in no sector.
 inline constexpr TXSectorRect EmptySectorRect{1, 1, -1, -1};
 
@@ -422,6 +431,10 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   TXSpaceRenderEvent OnAfterRender, OnBeforeRender;
   TXSpaceChange OnChange;
   TXSectorRect VisibleSectorRect{}, HorizonSectorRect{};
+  // What the last pass saw, taken before a pass drawn for another view and
+  // given back after it (TXSpaceVisibility).
+  void SaveVisibility(TXSpaceVisibility& into) const;
+  void RestoreVisibility(const TXSpaceVisibility& saved);
   const TQuadCorners& ViewQuad() const { return viewQuad_; }
   const TQuadCorners& HorizonQuad() const { return horizonQuad_; }
   int32_t RenderCount() const { return renderCount_; }

@@ -15,6 +15,9 @@
 namespace engine {
 
 class TKRTBaseSceneObject;
+class TKRTFBOHandle;
+class TKRTSceneBuffer;
+class TKRTTexture;
 class TXLightShader;
 class TXShadowMap;
 class TXSpacePartition;
@@ -143,6 +146,25 @@ class IXSpaceView {
   virtual void ResetForMap() = 0;
 };
 
+// The minimap's top view of the whole map, lent to the horizon renderer,
+// which dresses its far ring with it (the minimap implements it; the
+// terrain cannot see the GUI).
+class IXTopViewSource {
+ public:
+  virtual ~IXTopViewSource() = default;
+  // The top view into a texture the caller owns, taking the look (colours,
+  // culling, shading) of buffer when one is given, with the fog and
+  // lighting asked for; baseObject nullptr draws the source's own target.
+  // Copy draws off screen and copies the frame in; FBO draws straight
+  // into the texture through the caller's frame buffer object.
+  virtual void RenderTopViewCopy(TKRTTexture* texture, TKRTSceneBuffer* buffer, bool fog, bool lighting,
+                                 TKRTBaseSceneObject* baseObject) = 0;
+  virtual void RenderTopViewFBO(TKRTTexture* texture, TKRTFBOHandle* fbo, bool fog, bool lighting,
+                                TKRTBaseSceneObject* baseObject, TKRTSceneBuffer* buffer) = 0;
+  // The caller used the view: the source renders its own image again.
+  virtual void TopViewUsed() = 0;
+};
+
 // The horizon renderer.
 class IXHorizonView {
  public:
@@ -171,6 +193,12 @@ class IXHorizonView {
   virtual float WaterFarDistance() const { return 0; }
   virtual bool IsFogCorrecting() const { return false; }
   virtual int32_t TerrainExtent() const { return 0; }
+  // While enabled, a map texture that is dirty or not made yet is drawn
+  // from source's top view (mainBuffer: the frame's scene buffer).
+  virtual void RefreshHorizonTexture(IXTopViewSource& source, TKRTSceneBuffer* mainBuffer) {
+    (void)source;
+    (void)mainBuffer;
+  }
 };
 
 }  // namespace engine

@@ -20,6 +20,8 @@
 #include "base/classes.h"
 #include "base/groundgeometry.h"
 #include "content/cmds.h"
+#include "environment/rendertree.h"
+#include "gui/minimap/minimap.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "movement/groups/group.h"
 #include "movement/stretch/formationlogic.h"
@@ -35,14 +37,23 @@
 #include "project/players/players.h"
 #include "project/project.h"
 #include "render/bitmap32.h"
+#include "render/context.h"
+#include "render/lightshader.h"
+#include "render/opengl.h"
+#include "render/texture.h"
 #include "scene/behaviours.h"
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
+#include "scene/scenekinds.h"
 #include "script/statemachine.h"
 #include "sound/map/ambientthreads.h"
 #include "sound/map/soundvolumes.h"
+#include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindata.h"
+#include "terrain/heightfield/heightfieldmesh.h"
+#include "terrain/shadows/shadowmap.h"
+#include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
 #include "tests/support/test_paths.h"
 
@@ -151,6 +162,143 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
   EXPECT_TRUE(firstPaint);
   EXPECT_TRUE(lastFrame);
   EXPECT_NE(out.find("Start map data/maps/sample.map: 32 x 32 cells, 3 players"), std::string::npos) << out;
+}
+
+// The minimap at the bottom left shows the start map from above, with a
+// marker on each of the two players' objects (the ranger's blinking) and
+// the main camera's view outlined in yellow; its top view is rendered with
+// the world's extras off, and the horizon's far ring wears it.
+TEST(SampleMap, TheMiniMapShowsTheMapFromAbove) {
+  InFolder in(kSamples);
+  app::StartupOptions options;
+  options.gameFolder = kSamples;
+  options.quitAfterFrames = 4;
+  // What the world looked like while the top view drew, and after.
+  struct Switches {
+    bool shadowed, lightShader, horizon;
+    TXHDRType hdr;
+    bool operator==(const Switches&) const = default;
+  };
+  std::vector<Switches> during;
+  Switches before{};
+  int32_t startObjects = 0;
+  auto read = [](TXRenderTree& tree) {
+    auto* horizon = dynamic_cast<TXHorizonRender*>(tree.HorizonRender());
+    return Switches{tree.ShadowMap()->ShadowedFlag(), tree.ShadowMap()->LightShader().Enabled(),
+                    horizon && horizon->Enabled, tree.HDRType()};
+  };
+  options.OnFirstPaint = [&](TXProject& project) {
+    TXRenderTree& tree = project.RenderTree();
+    auto* miniMap = dynamic_cast<TXMiniMap*>(tree.MiniMap());
+    ASSERT_NE(miniMap, nullptr);
+    tree.ShadowMap()->SetShadowed(true);
+    tree.SetHDRType(TXHDRType::htPseudoHDR);
+    before = read(tree);
+    startObjects = project.Players().FindPlayerByName("Aldric")->GetGameObjectCount() +
+                   project.Players().FindPlayerByName("Sylva")->GetGameObjectCount();
+  };
+  bool lastFrame = false;
+  options.OnLastFrame = [&](TXProject& project) {
+    lastFrame = true;
+    TXRenderTree& tree = project.RenderTree();
+    auto* miniMap = dynamic_cast<TXMiniMap*>(tree.MiniMap());
+    ASSERT_NE(miniMap, nullptr);
+    EXPECT_TRUE(miniMap->Visible());
+    EXPECT_EQ(miniMap->Width(), 256.0f);
+    EXPECT_EQ(miniMap->PrimitivesCollection().Count(), 3);
+    EXPECT_GT(miniMap->MapWidth, 0);
+    // A frame step draws the view asked for. Drawn through a probe for a
+    // target, it notes the world's switches while it draws.
+    auto* probe = project.Render().Scene().ObjectRoot().CreateChild<TKRTDirectOpenGL>();
+    probe->OnRender = [&](TObject*, TRenderContextInfo& ctx) {
+      if (ctx.DrawState == TDrawState::dsPrinting) during.push_back(read(tree));
+    };
+    TKRTBaseSceneObject* target = miniMap->TargetObject();
+    miniMap->SetTargetObject(probe);
+    const int32_t renders = miniMap->TopViewRenders;
+    miniMap->ProgressFrame(TKRTProgressTimes{0.02, 1});
+    EXPECT_GT(miniMap->TopViewRenders, renders);
+    EXPECT_TRUE(miniMap->Changed);
+    miniMap->SetTargetObject(target);
+    delete probe;
+    // The top view sees every sector; the partition's own view is what the
+    // next step progresses, so it must be the main view's again after it.
+    TXSpacePartition* space = project.SpacePartition();
+    ASSERT_NE(space, nullptr);
+    TXSpaceVisibility seen, after;
+    space->SaveVisibility(seen);
+    // As if the main view had looked away from the map: no sector seen.
+    seen.Visible = seen.Horizon = EmptySectorRect;
+    std::fill(seen.Flags.begin(), seen.Flags.end(), uint8_t(0));
+    ASSERT_FALSE(seen.Flags.empty());
+    space->RestoreVisibility(seen);
+    const int32_t rendersBefore = miniMap->TopViewRenders;
+    miniMap->TopViewUsed();
+    miniMap->ProgressFrame(TKRTProgressTimes{0.02, 1.02});
+    EXPECT_GT(miniMap->TopViewRenders, rendersBefore);
+    space->SaveVisibility(after);
+    EXPECT_EQ(after.Visible, seen.Visible);
+    EXPECT_EQ(after.Horizon, seen.Horizon);
+    EXPECT_EQ(after.Flags, seen.Flags);
+    // A marker for each of the players' objects at the start.
+    ASSERT_EQ(miniMap->GetPrimitiveCount(), startObjects);
+    // The rangers' markers blink, the others stand.
+    int rangers = 0;
+    for (int32_t i = 0; i < miniMap->GetPrimitiveCount(); ++i) {
+      const TXPrimitive* marker = miniMap->GetPrimitive(i);
+      auto* object = dynamic_cast<TXGameObject*>(marker->Owner);
+      ASSERT_NE(object, nullptr);
+      const bool ranger = object->GetBaseName() == "Ranger";
+      rangers += ranger;
+      EXPECT_EQ(marker->IsBlinking(), ranger) << object->GetBaseName();
+    }
+    EXPECT_GE(rangers, 1);
+    // The top view: the world's extras off while it drew, back after.
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(during.back(), (Switches{false, false, false, TXHDRType::htNone}));
+    EXPECT_EQ(read(tree), before);
+    EXPECT_TRUE(before.horizon);
+    // The image shows the terrain: not one colour.
+    TKRTContext* context = miniMap->PBuffer().Buffer().RenderingContext();
+    ASSERT_TRUE(context && context->IsCreated());
+    std::vector<uint8_t> texels(size_t(miniMap->TextureWidth()) * size_t(miniMap->TextureHeight()) * 4);
+    context->MakeCurrent();
+    glBindTexture(GL_TEXTURE_2D, miniMap->Material().Texture().Handle().Name());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    context->ReleaseCurrent();
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < texels.size(); i += 4 * 97)
+      colours.insert(uint32_t(texels[i]) << 16 | uint32_t(texels[i + 1]) << 8 | texels[i + 2]);
+    EXPECT_GT(colours.size(), 8u);
+    // The horizon's far ring wears the top view: the map texture is drawn.
+    auto* terrain = dynamic_cast<TXTerrain*>(project.Terrain());
+    ASSERT_TRUE(terrain && terrain->HeightField());
+    EXPECT_FALSE(terrain->HeightField()->MapTextureDirty);
+    EXPECT_TRUE(terrain->HeightField()->MapTexture().Texture().HasHandle());
+    // On the screen: the view outline in yellow inside the minimap's
+    // square (rows from the bottom), none elsewhere in the lower corner.
+    TKRTSceneBuffer* buffer = project.Viewer().Buffer();
+    ASSERT_NE(buffer, nullptr);
+    const auto shot = buffer->CreateSnapshot();
+    ASSERT_GE(shot->Width(), 300);
+    auto yellow = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+      int n = 0;
+      for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+          const uint8_t* p = shot->Data() + (size_t(y) * size_t(shot->Width()) + size_t(x)) * 4;
+          n += p[0] > 200 && p[1] > 200 && p[2] < 60;
+        }
+      return n;
+    };
+    EXPECT_GT(yellow(0, 0, 256, 256), 20);
+  };
+  testing::internal::CaptureStdout();
+  const int code = app::RunProject(options);
+  const std::string out = testing::internal::GetCapturedStdout();
+  // Failures inside the frame hooks print into the captured output.
+  EXPECT_TRUE(code == 0 && !HasFailure()) << out;
+  EXPECT_TRUE(lastFrame);
 }
 
 // The generated map: the file the build wrote is what the generator makes

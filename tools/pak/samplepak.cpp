@@ -14,6 +14,11 @@ std::vector<TPakWriterEntry> SamplePakEntries() {
   // The splash picture the resource configuration's "HelloScreenLocale"
   // names through this table.
   table.AddValue("HelloScreen", ".\\data\\images\\helloscreen.bmp");
+  // The loading screen's title and the hints it picks from.
+  table.AddValue("LoadingTitle", "Loading %include(GameName)%");
+  table.AddValue("LoadingHint1", "Hint: keep your army together on the march.");
+  table.AddValue("LoadingHint2", "Hint: castles on high ground see further.");
+  table.AddValue("LoadingHint3", "Hint: roads speed every group that follows them.");
   // The configuration dialog's texts: its own, its buttons and pages, and
   // the captions and entries of the settings config.res describes.
   static constexpr std::pair<const char*, const char*> kDialogTexts[] = {

@@ -175,14 +175,51 @@ TEST_F(GuiRootTest, ClicksThroughTheProjectSetTheRegistersOfPressReleaseAndClick
   EXPECT_EQ(root->ScriptGuiHandle(root->BottomLayer()), GuiBottomLayerHandle);
   EXPECT_EQ(root->ScriptGuiHandle(root->MiddleLayer()), GuiMiddleLayerHandle);
   EXPECT_EQ(DMScriptInstance().CheckGuiHandle<TKRTBaseGuiControl>(GuiTopLayerHandle), root->TopLayer());
-  ASSERT_GE(root->GetChildCount(), 3);
-  EXPECT_EQ(root->GetChild(0), root->BottomLayer());
-  EXPECT_EQ(root->GetChild(1), root->MiddleLayer());
-  EXPECT_EQ(root->GetChild(2), root->TopLayer());
+  // The minimap the render tree made comes first: drawn first, hit last.
+  ASSERT_GE(root->GetChildCount(), 4);
+  EXPECT_EQ(root->GetChild(0), root->MiniMap());
+  EXPECT_NE(dynamic_cast<TXMiniMap*>(root->MiniMap()), nullptr);
+  EXPECT_EQ(root->GetChild(1), root->BottomLayer());
+  EXPECT_EQ(root->GetChild(2), root->MiddleLayer());
+  EXPECT_EQ(root->GetChild(3), root->TopLayer());
 
   // A press on the control is the GUI's: the game manager does not take it
   // for the world.
   EXPECT_TRUE(root->ControlUnderPointer());
+}
+
+// A press, a drag and a release over the shown minimap run its state with
+// the map point under the pointer; the world does not hear them.
+TEST_F(GuiRootTest, AClickOnTheMiniMapRunsItsStateWithTheMapPoint) {
+  auto* miniMap = dynamic_cast<TXMiniMap*>(root->MiniMap());
+  ASSERT_NE(miniMap, nullptr);
+  root->StateOnPressMiniMap = "MiniMap";
+  // 256 x 256 at the top left of the window over a 64 x 64 map: four
+  // pixels a unit around the centre pixel (128, 128).
+  miniMap->VAlign = TKRTVAlign::valTop;
+  miniMap->SetMapSize(64, 64);
+  // Hidden, it is not there.
+  EXPECT_FALSE(root->IsOverMiniMap(128, 128));
+  Click(128, 128);
+  EXPECT_TRUE(LinesOf("MiniMap").empty());
+  miniMap->SetVisible(true);
+  // Each run of the state: the phase and the map point.
+  std::vector<std::string> runs;
+  rootProbeHook = [&](const std::string& word) {
+    if (word != "MiniMap") return;
+    runs.push_back(root->StateMachine().GetValueByName("Press") + " " + root->StateMachine().GetValueByName("X") + " " +
+                   root->StateMachine().GetValueByName("Y") + " " + root->StateMachine().GetValueByName("Key"));
+  };
+  // Down, a drag, up; the game manager follows every press with a move.
+  project->MouseDown(nullptr, platform::TMouseButton::mbLeft, platform::ssLeft, 168, 88);
+  project->MouseMove(nullptr, platform::ssLeft, 131, 129);               // 0.75 and 0.25 units: rounded
+  project->MouseUp(nullptr, platform::TMouseButton::mbLeft, 0, 0, 256);  // its bottom-left corner
+  const std::vector<std::string> expected = {"d 10 -10 LButton", "r 10 -10 LButton", "r 1 0 LButton",
+                                             "u -32 32 LButton"};
+  EXPECT_EQ(runs, expected);
+  EXPECT_TRUE(root->IsOverMiniMap(256, 256));
+  EXPECT_FALSE(root->IsOverMiniMap(257, 100));
+  EXPECT_FALSE(root->MiniMapUnderPointer() && root->ControlUnderPointer());
 }
 
 // The project and its game manager both hear of game mode; the create
@@ -392,7 +429,7 @@ TEST_F(GuiRootTest, ControlsFreedDirectlyLeaveNoReference) {
   root->ClearAll();
   EXPECT_EQ(root->TopLayer()->GetChildCount(), 0);
   EXPECT_EQ(root->MiddleLayer()->GetChildCount(), 0);
-  EXPECT_EQ(root->GetChildCount(), 3);
+  EXPECT_EQ(root->GetChildCount(), 4);  // the minimap and the three layers
   EXPECT_EQ(root->AddNewElementByClassName("y", "TXNoSuchClass", nullptr, 0), nullptr);
 }
 
@@ -539,7 +576,9 @@ TEST_F(GuiRootTest, TriggersSetTheirRegisters) {
   EXPECT_TRUE(root->MouseWheelEvent(-120));
   EXPECT_EQ(LinesOf("Wheel").size(), 1u);
 
-  // The minimap: the map point, the phase and the button.
+  // The minimap: the phase, the button and the map point.
+  ASSERT_NE(dynamic_cast<TXMiniMap*>(root->MiniMap()), nullptr);
+  dynamic_cast<TXMiniMap*>(root->MiniMap())->SetMapSize(0, 0);
   root->StateOnPressMiniMap = "MiniMap";
   struct MiniMapCase {
     int32_t code;
@@ -559,8 +598,10 @@ TEST_F(GuiRootTest, TriggersSetTheirRegisters) {
     EXPECT_EQ(root->StateMachine().GetValueByName("Press"), c.press);
     EXPECT_EQ(root->StateMachine().GetValueByName("Key"), c.key);
     EXPECT_EQ(root->StateMachine().GetValueByName("Double"), c.dbl);
-    EXPECT_EQ(root->StateMachine().GetValueByName("X"), "12");
-    EXPECT_EQ(root->StateMachine().GetValueByName("Y"), "34");
+    // The render tree's minimap turns the pixel into a map point; without a
+    // map size there is none.
+    EXPECT_EQ(root->StateMachine().GetValueByName("X"), "0");
+    EXPECT_EQ(root->StateMachine().GetValueByName("Y"), "0");
   }
   EXPECT_EQ(LinesOf("MiniMap").size(), 3u);
 
@@ -936,7 +977,12 @@ TEST_F(GuiRootTest, APictureGoesIntoAButtonMaterialByName) {
   EXPECT_EQ(texture.ImageClassName(), "TKRTPersistentImage");
   EXPECT_TRUE(texture.Enabled());
   EXPECT_EQ(texture.Image()->GetWidth(), 2);
-  // Without a minimap that lends its image nothing changes.
-  EXPECT_FALSE(root->MiniMapTextureToMaterial("portrait"));
-  EXPECT_EQ(texture.ImageClassName(), "TKRTPersistentImage");
+  // The render tree's minimap lends the image of its texture.
+  auto* miniMap = dynamic_cast<TXMiniMap*>(root->MiniMap());
+  ASSERT_NE(miniMap, nullptr);
+  ASSERT_TRUE(root->MiniMapTextureToMaterial("portrait"));
+  EXPECT_EQ(texture.ImageClassName(), "TKRTRefTextureImage");
+  auto* ref = dynamic_cast<TKRTRefTextureImage*>(texture.Image());
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->ReferencedImage, miniMap->Material().Texture().Image());
 }
