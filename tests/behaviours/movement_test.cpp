@@ -249,6 +249,32 @@ TEST_F(MovementTest, NodesOnOneSpotArePassedAtOnce) {
   EXPECT_FLOAT_EQ(owner.Position().X(), 4);
 }
 
+TEST_F(MovementTest, ARemovedPathStopsQuietlyAndANodeAddedInTravelCounts) {
+  AddPathAlongX(*movement, {0, 10}, 10)->Looped = true;
+  AddPathAlongX(*movement, {0, 10}, 10);
+  movement->FirstPath();
+  movement->StartPathTravel();
+  events.clear();
+  movement->DeletePath(0);
+  EXPECT_TRUE(events.empty()) << "no report, no restart, nothing follows";
+  EXPECT_EQ(movement->ActivePathIndex(), 0);
+  TKRTMovementPath* path = movement->Path(0);
+  EXPECT_FALSE(path->InTravel());
+
+  // A node added during the travel extends it: its segment is timed by its
+  // own length, and the splines run on past their last knot.
+  movement->StartPathTravel();
+  At(20);
+  path->AddNode()->SetX(20);
+  At(21.5);
+  EXPECT_TRUE(path->InTravel());
+  EXPECT_FLOAT_EQ(owner.Position().X(), 15);
+  At(22.5);
+  EXPECT_FALSE(path->InTravel());
+  EXPECT_FLOAT_EQ(owner.Position().X(), 20);
+  EXPECT_EQ(events, (std::vector<int>{1, 2, -1}));
+}
+
 TEST_F(MovementTest, RecordsRoundTripAndRefuseCountsBeyondTheirBytes) {
   TKRTMovementPath* path = AddPathAlongX(*movement, {0, 10, 30}, 5);
   path->Name = "Round";
