@@ -6,6 +6,7 @@
 #include "behaviours/core/behaviourtable.h"
 #include "behaviours/decals/decalchildren.h"
 #include "behaviours/decals/decaltransform.h"
+#include "behaviours/ground/raycast.h"
 #include "behaviours/lifetime/delaydestroy.h"
 #include "behaviours/paths/movement.h"
 #include "behaviours/paths/moverotatewave.h"
@@ -27,6 +28,7 @@ const std::vector<const TKRTCollectionItemClass*>& BehaviourClassesInOrder() {
     const TKRTCollectionItemClass* defined[] = {
         TKRTBInertia::StaticItemClass(),
         TKRTMovement::StaticItemClass(),
+        TXRayCastBehaviour::StaticItemClass(),
         TXPhysicalFallBehaviour::StaticItemClass(),
         TXTurnObjectBehaviour::StaticItemClass(),
         TXThrowBehaviour::StaticItemClass(),

@@ -126,6 +126,12 @@ class BehaviourShape : public BehaviourProjectTest {
          }},
         {"TXDelayDestroyBehaviour",
          [](TKRTBaseBehaviour& b, BehaviourProjectTest&) { b.SetFloatProperty("Delaytime", 12.5f); }},
+        {"TXRayCastBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest&) {
+           b.SetVectorProperty("Axis1WheelLeftPosition", 1, 0.25f, 2);
+           b.SetFloatProperty("Axis2WheelRightMax", 0.5f);
+           b.SetFloatProperty("Axis1WheelRightStiffness", 4);
+         }},
         {"TXPhysicalFallBehaviour",
          [](TKRTBaseBehaviour& b, BehaviourProjectTest&) {
            b.SetFloatProperty("Speed", 3);

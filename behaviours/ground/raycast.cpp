@@ -1,0 +1,227 @@
+#include "behaviours/ground/raycast.h"
+
+#include <cmath>
+
+#include "base/persistent.h"
+#include "base/tree.h"
+#include "base/vectorgeometry.h"
+#include "objects/gameobject.h"
+#include "scene/sceneobject.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view kAxes[] = {"Axis1", "Axis2"};
+constexpr std::string_view kWheels[] = {"WheelLeft", "WheelRight"};
+
+TVec3f Add(const TVec3f& a, const TVec3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+TVec3f Sub(const TVec3f& a, const TVec3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+// A vector that can be made of unit length: finite and not zero.
+bool Usable(const TVec3f& v) {
+  const float s = Vec3fSqrLength(v);
+  return std::isfinite(s) && s > 0;
+}
+
+// name = prefix + suffix, letter case ignored.
+bool KeyIs(std::string_view name, std::string_view prefix, std::string_view suffix) {
+  return name.size() == prefix.size() + suffix.size() && SameText(name.substr(0, prefix.size()), prefix) &&
+         SameText(name.substr(prefix.size()), suffix);
+}
+
+void WriteWheel(TVirtualWriter& writer, const TXRayCastBehaviourWheel& wheel) {
+  const float xyz[3] = {wheel.Position.x, wheel.Position.y, wheel.Position.z};
+  writer.WriteRaw(xyz, int32_t(sizeof xyz));
+  writer.WriteFloatValue(wheel.Min);
+  writer.WriteFloatValue(wheel.Max);
+  writer.WriteFloatValue(wheel.Stiffness);
+}
+
+void ReadWheel(TVirtualReader& reader, TXRayCastBehaviourWheel& wheel) {
+  float xyz[3];
+  reader.ReadRaw(xyz, int32_t(sizeof xyz));
+  wheel.Position = {xyz[0], xyz[1], xyz[2]};
+  wheel.Min = float(reader.ReadFloatValue());
+  wheel.Max = float(reader.ReadFloatValue());
+  wheel.Stiffness = float(reader.ReadFloatValue());
+}
+
+}  // namespace
+
+float* TXRayCastBehaviour::FloatField(std::string_view name) {
+  TXRayCastBehaviourAxis* axes[] = {&Axis1, &Axis2};
+  for (size_t a = 0; a < 2; ++a) {
+    if (name.size() < kAxes[a].size() || !SameText(name.substr(0, kAxes[a].size()), kAxes[a])) continue;
+    const std::string_view rest = name.substr(kAxes[a].size());
+    TXRayCastBehaviourWheel* wheels[] = {&axes[a]->WheelLeft, &axes[a]->WheelRight};
+    for (size_t w = 0; w < 2; ++w) {
+      if (KeyIs(rest, kWheels[w], "Min")) return &wheels[w]->Min;
+      if (KeyIs(rest, kWheels[w], "Max")) return &wheels[w]->Max;
+      if (KeyIs(rest, kWheels[w], "Stiffness")) return &wheels[w]->Stiffness;
+    }
+  }
+  return nullptr;
+}
+
+TVec3f* TXRayCastBehaviour::VectorField(std::string_view name) {
+  TXRayCastBehaviourAxis* axes[] = {&Axis1, &Axis2};
+  for (size_t a = 0; a < 2; ++a) {
+    if (name.size() < kAxes[a].size() || !SameText(name.substr(0, kAxes[a].size()), kAxes[a])) continue;
+    const std::string_view rest = name.substr(kAxes[a].size());
+    if (SameText(rest, "Dir")) return &axes[a]->Dir;
+    if (KeyIs(rest, kWheels[0], "Position")) return &axes[a]->WheelLeft.Position;
+    if (KeyIs(rest, kWheels[1], "Position")) return &axes[a]->WheelRight.Position;
+  }
+  return nullptr;
+}
+
+void TXRayCastBehaviour::Assign(const TPersistent* source) {
+  if (auto* other = dynamic_cast<const TXRayCastBehaviour*>(source)) {
+    const TXRayCastBehaviourAxis* from[] = {&other->Axis1, &other->Axis2};
+    TXRayCastBehaviourAxis* to[] = {&Axis1, &Axis2};
+    for (size_t a = 0; a < 2; ++a) {
+      to[a]->Dir = from[a]->Dir;
+      for (auto [f, t] :
+           {std::pair{&from[a]->WheelLeft, &to[a]->WheelLeft}, std::pair{&from[a]->WheelRight, &to[a]->WheelRight}}) {
+        t->Position = f->Position;
+        t->Min = f->Min, t->Max = f->Max, t->Stiffness = f->Stiffness;
+      }
+    }
+  }
+  TKRTBehaviour::Assign(source);
+}
+
+void TXRayCastBehaviour::SaveItemData(TVirtualWriter& writer) const {
+  TKRTBehaviour::SaveItemData(writer);
+  writer.WriteIntValue(0);
+  for (const TXRayCastBehaviourAxis* axis : {&Axis1, &Axis2}) {
+    WriteWheel(writer, axis->WheelLeft);
+    WriteWheel(writer, axis->WheelRight);
+  }
+}
+
+void TXRayCastBehaviour::LoadItemData(TVirtualReader& reader) {
+  TKRTBehaviour::LoadItemData(reader);
+  reader.ReadIntValue();  // the data version
+  for (TXRayCastBehaviourAxis* axis : {&Axis1, &Axis2}) {
+    ReadWheel(reader, axis->WheelLeft);
+    ReadWheel(reader, axis->WheelRight);
+  }
+}
+
+bool TXRayCastBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
+  TXRayCastBehaviourAxis* axes[] = {&Axis1, &Axis2};
+  for (size_t a = 0; a < 2; ++a) {
+    const TKRTParserStruct* axisNode = node->FindPath(kAxes[a]);
+    if (!axisNode) continue;
+    TXRayCastBehaviourWheel* wheels[] = {&axes[a]->WheelLeft, &axes[a]->WheelRight};
+    for (size_t w = 0; w < 2; ++w) {
+      const TKRTParserStruct* wheelNode = axisNode->FindPath(kWheels[w]);
+      if (!wheelNode) continue;
+      TXRayCastBehaviourWheel& wheel = *wheels[w];
+      wheelNode->ReadAffineVector("Position", wheel.Position, wheel.Position);
+      wheel.Min = wheelNode->ReadSingle("Min", wheel.Min);
+      wheel.Max = wheelNode->ReadSingle("Max", wheel.Max);
+      wheel.Stiffness = wheelNode->ReadSingle("Stiffness", wheel.Stiffness);
+    }
+  }
+  return true;
+}
+
+bool TXRayCastBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!TKRTBehaviour::SaveToParserStruct(node)) return false;
+  const TXRayCastBehaviourAxis* axes[] = {&Axis1, &Axis2};
+  for (size_t a = 0; a < 2; ++a) {
+    TKRTParserStruct* axisNode = node->ForcePath(kAxes[a]);
+    const TXRayCastBehaviourWheel* wheels[] = {&axes[a]->WheelLeft, &axes[a]->WheelRight};
+    for (size_t w = 0; w < 2; ++w) {
+      TKRTParserStruct* wheelNode = axisNode->ForcePath(kWheels[w]);
+      wheelNode->WriteAffineVector("Position", wheels[w]->Position);
+      wheelNode->WriteSingle("Min", wheels[w]->Min);
+      wheelNode->WriteSingle("Max", wheels[w]->Max);
+      wheelNode->WriteSingle("Stiffness", wheels[w]->Stiffness);
+    }
+  }
+  return true;
+}
+
+void TXRayCastBehaviour::SetFloatProperty(std::string_view name, float value) {
+  if (float* field = FloatField(name))
+    *field = value;
+  else
+    TKRTBehaviour::SetFloatProperty(name, value);
+}
+
+float TXRayCastBehaviour::GetFloatProperty(std::string_view name) const {
+  if (const float* field = const_cast<TXRayCastBehaviour*>(this)->FloatField(name)) return *field;
+  return TKRTBehaviour::GetFloatProperty(name);
+}
+
+void TXRayCastBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
+  if (TVec3f* field = VectorField(name))
+    *field = {x, y, z};
+  else
+    TKRTBehaviour::SetVectorProperty(name, x, y, z);
+}
+
+void TXRayCastBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
+  const TVec3f* field = const_cast<TXRayCastBehaviour*>(this)->VectorField(name);
+  if (!field) return TKRTBehaviour::GetVectorProperty(name, x, y, z);
+  x = field->x, y = field->y, z = field->z;
+}
+
+void TXRayCastBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
+  if (SameText(name, "Name"))
+    SetName(value);
+  else
+    TKRTBehaviour::SetStringProperty(name, value);
+}
+
+void TXRayCastBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
+  if (SameText(name, "Name"))
+    text = Name();
+  else
+    TKRTBehaviour::GetStringProperty(name, text);
+}
+
+bool TXRayCastBehaviour::UpdateAxis(TKRTBaseSceneObject& owner, TXRayCastBehaviourAxis& axis) {
+  for (TXRayCastBehaviourWheel* wheel : {&axis.WheelLeft, &axis.WheelRight}) {
+    wheel->GroundPoint = owner.LocalToAbsoluteAffine(wheel->Position);
+    RayCastFunction(wheel->GroundPoint.x, wheel->GroundPoint.z, wheel->GroundPoint.y);
+  }
+  const TVec3f d = Sub(axis.WheelLeft.GroundPoint, axis.WheelRight.GroundPoint);
+  if (!Usable(d)) return false;
+  axis.Dir = Vec3fNormalize(d);
+  return true;
+}
+
+void TXRayCastBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
+  (void)times;
+  TKRTBaseSceneObject* owner = GetOrigin();
+  if (!RayCastFunction || !owner) return;
+  // Both axes are measured before either result is used; an axis without
+  // length keeps last frame's direction and the owner stays.
+  const bool first = UpdateAxis(*owner, Axis1);
+  const bool second = UpdateAxis(*owner, Axis2);
+  if (!first || !second) return;
+  const TVec3f direction = owner->Direction().GetAsAffine(), up = owner->Up().GetAsAffine();
+  const TVec3f sideRaw = Vec3fCross(direction, up);
+  const TVec3f n = Vec3fCross(Axis2.Dir, Axis1.Dir);
+  // Parallel axes span no plane; an owner whose direction and up coincide
+  // has no side: either leaves the owner as it is.
+  if (!Usable(n) || !Usable(sideRaw)) return;
+  const TVec3f u = Vec3fCross(Vec3fNormalize(sideRaw), n);
+  if (!Usable(u)) return;
+  const TVec3f sum = Add(Add(Axis1.WheelLeft.GroundPoint, Axis1.WheelRight.GroundPoint),
+                         Add(Axis2.WheelLeft.GroundPoint, Axis2.WheelRight.GroundPoint));
+  const TVec3f c{sum.x * 0.25f, sum.y * 0.25f, sum.z * 0.25f};
+  if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return;
+  owner->Position().SetAsAffine(c);
+  owner->Up().SetAsAffine(u);
+  owner->Direction().SetAsAffine(n);
+  if (auto* object = dynamic_cast<TXGameObject*>(owner)) object->VirtualAxesChanged = true;
+}
+
+}  // namespace engine
