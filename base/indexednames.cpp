@@ -46,14 +46,15 @@ int32_t ParseIndexedName(std::string_view text, std::string& name, std::string& 
   bool first = true;
   while (true) {
     const size_t bracket = text.find('[', from);
-    std::string field =
-        FieldText(text.substr(from, bracket == std::string_view::npos ? std::string_view::npos : bracket - from));
+    const std::string_view part =
+        text.substr(from, bracket == std::string_view::npos ? std::string_view::npos : bracket - from);
     if (first) {
-      name = field;
+      name = FieldText(part);
       first = false;
     } else {
-      std::erase(field, ']');
-      std::string_view list = field;
+      // Inside brackets blanks separate nothing ("[1, 4]"): the field runs
+      // to its closing bracket.
+      std::string_view list = part.substr(0, part.find(']'));
       while (true) {
         const size_t comma = list.find(',');
         indices.push_back(IndexValue(list.substr(0, comma)));

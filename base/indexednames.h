@@ -9,10 +9,10 @@
 
 namespace engine {
 
-// Splits text at "[" into fields. A field ends at a blank unless it is
-// quoted with double quotes; the first field is the name, each later one
-// has its "]" removed and holds indices separated by commas (a text that is
-// no integer counts 0). Returns the first index, 0 without brackets. rest
+// Splits text at "[" into fields. The first field is the name, which ends
+// at a blank unless it is quoted with double quotes; each later one runs to
+// its "]" and holds indices separated by commas, blanks around them
+// ignored (a text that is no integer counts 0). Returns the first index, 0 without brackets. rest
 // is the name alone when there is at most one index, else the name
 // followed by "[", the remaining indices joined by "," and "]", so that
 // rest can be parsed again for the next level.

@@ -9,16 +9,35 @@
 #include "effects/particles/particles.h"
 #include "effects/particles/source.h"
 #include "effects/shapes/sphere.h"
+#include "effects/spritefx/animatedspritefx.h"
+#include "effects/spritefx/spritefx.h"
 #include "scene/sceneclasses.h"
+#include "scene/sprite.h"
+#include "script/gameclock.h"
 
 namespace engine {
 
+namespace {
+
+// Sprites turn, scroll and fade at the game clock's speed (1 without one).
+float GameClockSpeed() {
+  TXDateTimeManager* clock = CurrentDateTimeManager();
+  return clock ? clock->GetCurrentIntervalFactor() : 1;
+}
+
+}  // namespace
+
 void RegisterEffectClasses() {
+  SetSpriteGameSpeed(&GameClockSpeed);
   RegisterCollectionItemClass<TKRTBFireFX>();
   RegisterCollectionItemClass<TKRTSourcePFXEffect>();
   RegisterCollectionItemClass<TKRTBAtmosphereFX>();
   RegisterCollectionItemClass<TKRTBFountainFX>();
   RegisterCollectionItemClass<TKRTBThorFX>();
+  RegisterCollectionItemClass<TKRTBSpriteFX>();
+  RegisterCollectionItemClass<TKRTBAnimatedSpriteFX>();
+  RegisterSceneObjectClass<TKRTSpriteFXRenderer>();
+  RegisterSceneObjectClass<TKRTAnimatedSpriteFXRenderer>();
   RegisterSceneObjectClass<TKRTFireFXRenderer>();
   RegisterSceneObjectClass<TKRTParticleFXRenderer>();
   RegisterSceneObjectClass<TKRTAnimatedSprite>();
@@ -37,6 +56,10 @@ void UnregisterEffectClasses() {
   UnregisterCollectionItemClass<TKRTBAtmosphereFX>();
   UnregisterCollectionItemClass<TKRTBFountainFX>();
   UnregisterCollectionItemClass<TKRTBThorFX>();
+  UnregisterCollectionItemClass<TKRTBSpriteFX>();
+  UnregisterCollectionItemClass<TKRTBAnimatedSpriteFX>();
+  UnregisterSceneObjectClass(TKRTSpriteFXRenderer::StaticClassName());
+  UnregisterSceneObjectClass(TKRTAnimatedSpriteFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTFireFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTParticleFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTAnimatedSprite::StaticClassName());

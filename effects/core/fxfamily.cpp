@@ -70,6 +70,7 @@ void TXPFXManager::Notification(TComponent* component, TOperation operation) {
 void TXPFXManager::AddEffect(TXPFXEffect* effect) {
   if (std::find(effects_.begin(), effects_.end(), effect) == effects_.end()) effects_.push_back(effect);
   effect->manager_ = this;
+  EffectAdded(effect);
 }
 
 void TXPFXManager::RemoveEffect(TXPFXEffect* effect) {

@@ -71,6 +71,11 @@ class TXPFXManager : public TKRTUpdateAbleComponent {
   virtual bool LoadFromParserStruct(const TKRTParserStruct* node) { return node != nullptr; }
   virtual bool SaveToParserStruct(TKRTParserStruct* node) const { return node != nullptr; }
 
+ protected:
+  // Called when an effect has joined this manager (the family lends it
+  // what the manager holds); nothing in the base.
+  virtual void EffectAdded(TXPFXEffect* effect) { (void)effect; }
+
  private:
   friend class TXPFXEffect;
   // Called by the effect's SetManager only.

@@ -1,0 +1,116 @@
+// The sprite family: a life-time sprite (TKRTSprite) on any scene object,
+// the plain twin of the animated-sprite family. The manager lends every
+// bound effect's sprite material its library and hears the end of the
+// sprites' time lines (its own OnEndTimeReached first, then the effect's
+// reactions). The same animation filter and placement settings apply;
+// Unscale is off by default here.
+//
+// Sections: TKRTSpriteFXRenderer | TKRTSpriteFXManager | TKRTBSpriteFX
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "effects/spritefx/spritefxcommon.h"
+#include "scene/sprite.h"
+
+namespace engine {
+
+class TKRTMaterialLibrary;
+
+enum class TSpriteFXSorting : uint8_t { ssBackward, ssForward };
+ENGINE_ENUM_NAMES(TSpriteFXSorting, 2, "ssBackward", "ssForward")
+
+class TKRTSpriteFXRenderer : public TXPFXRenderer {
+ public:
+  ENGINE_SCENE_OBJECT(TKRTSpriteFXRenderer)
+  using TXPFXRenderer::TXPFXRenderer;
+  TXPFXType FamilyType() const override { return TXPFXType::pfxSprite; }
+
+ protected:
+  bool DrawsForward(const TXPFXManager& manager) const override;
+};
+
+class TKRTSpriteFXManager : public TXPFXManager {
+ public:
+  ENGINE_CLASS(TKRTSpriteFXManager)
+  using TXPFXManager::TXPFXManager;
+  ~TKRTSpriteFXManager() override;
+  TXPFXType PFXType() const override { return TXPFXType::pfxSprite; }
+
+  TKRTMaterialLibrary* MaterialLibrary() const { return materialLibrary_; }
+  // Stored and given to the material of every registered effect's sprite,
+  // whose library material is looked up again.
+  void SetMaterialLibrary(TKRTMaterialLibrary* library);
+  // Called with the sprite (Sender) when a bound sprite's time line ends,
+  // before the effect's own reactions.
+  TNotifyEvent OnEndTimeReached;
+  TSpriteFXSorting Sorting = TSpriteFXSorting::ssBackward;
+
+  // From a manager of this class: cadencer, renderer, name, library, the
+  // event and the sorting.
+  void Assign(const TPersistent* source) override;
+  void Notification(TComponent* component, TOperation operation) override;
+  // "Sorting" by value name; a missing or unknown text keeps the value.
+  bool LoadFromParserStruct(const TKRTParserStruct* node) override;
+  bool SaveToParserStruct(TKRTParserStruct* node) const override;
+
+  // The end-of-time handler a bound effect's sprite gets: nothing unless
+  // the sprite's object link is a sprite effect; the effect's manager's
+  // event (when it has one), then hide, disable, free the effect or queue
+  // the owner.
+  static void SpriteEndTimeReached(TObject* sender);
+
+ protected:
+  void EffectAdded(TXPFXEffect* effect) override;
+
+ private:
+  TKRTMaterialLibrary* materialLibrary_ = nullptr;  // not owned; free-notified
+};
+
+class TKRTBSpriteFX : public TKRTSpriteFXCommon {
+ public:
+  ENGINE_COLLECTION_ITEM(TKRTBSpriteFX, TXPFXEffect)
+  explicit TKRTBSpriteFX(TKRTCollection* collection);
+  ~TKRTBSpriteFX() override;
+  static std::string ItemTypeCaption() { return "SpriteFX"; }
+  static std::string ItemTypeHint() { return "Sprite FX"; }
+  TXPFXType FamilyType() const override { return TXPFXType::pfxSprite; }
+
+  // Owned; without owner, outside the scene tree.
+  TKRTSprite& Sprite() const { return *sprite_; }
+
+  void CopySettings(const TKRTBSpriteFX& source);
+  void Assign(const TPersistent* source) override;
+  void ProgressFrame(const TKRTProgressTimes& times) override;
+  // The sprite when it and the owner are visible; its AlphaBlend is the
+  // owner's alpha (clamped to 0 .. 1) for this drawing, 1 after it.
+  void RenderEffect(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) override;
+
+  void SetBoolProperty(std::string_view name, bool value) override;
+  void SetIntProperty(std::string_view name, int32_t value) override;
+  void SetFloatProperty(std::string_view name, float value) override;
+  void SetStringProperty(std::string_view name, const std::string& value) override;
+  void SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) override;
+  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
+  bool GetBoolProperty(std::string_view name) const override;
+  int32_t GetIntProperty(std::string_view name) const override;
+  float GetFloatProperty(std::string_view name) const override;
+  void GetStringProperty(std::string_view name, std::string& text) const override;
+  void GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const override;
+  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+
+  void SaveItemData(TVirtualWriter& writer) const override;
+  void LoadItemData(TVirtualReader& reader) override;
+  bool LoadFromParserStruct(const TKRTParserStruct* node) override;
+  bool SaveToParserStruct(TKRTParserStruct* node) const override;
+
+ protected:
+  TKRTBaseSceneObject& SpriteObject() const override { return *sprite_; }
+
+ private:
+  std::unique_ptr<TKRTSprite> sprite_;
+};
+
+}  // namespace engine
