@@ -12,6 +12,8 @@
 #include "effects/lightning/lightning.h"
 #include "effects/particles/perlin.h"
 #include "effects/shapes/sphere.h"
+#include "effects/spritefx/animatedspritefx.h"
+#include "effects/spritefx/spritefx.h"
 #include "environment/rendertree.h"
 #include "objects/gameobject.h"
 #include "platform/paths.h"
@@ -38,6 +40,10 @@ std::unique_ptr<TXPFXManager> NewManager(TXPFXType type) {
       return std::make_unique<TKRTFountainFXManager>();
     case TXPFXType::pfxThor:
       return std::make_unique<TKRTThorFXManager>();
+    case TXPFXType::pfxSprite:
+      return std::make_unique<TKRTSpriteFXManager>();
+    case TXPFXType::pfxAnimatedSprite:
+      return std::make_unique<TKRTAnimatedSpriteFXManager>();
     case TXPFXType::pfxPerlin: {
       // As the game's effect collection makes it: the file gives every stage.
       auto manager = std::make_unique<TKRTPerlinPFXManager>();
@@ -66,6 +72,12 @@ TXPFXRenderer* RendererOf(TXPFXType type, const TXRenderTree& tree) {
       break;
     case TXPFXType::pfxThor:
       renderer = tree.ThorFXRenderer();
+      break;
+    case TXPFXType::pfxSprite:
+      renderer = tree.SpriteFXRenderer();
+      break;
+    case TXPFXType::pfxAnimatedSprite:
+      renderer = tree.AnimatedSpriteFXRenderer();
       break;
     default:
       break;
@@ -245,12 +257,20 @@ bool TSampleEffects::LoadTextures(const TKRTParserStruct& node, std::string& err
         error = "Cannot read the effect texture " + platform::SlashPath(item->ReadString("File", ""));
         return false;
       }
-      textures_->AddTextureMaterial(item->ReadString("Name", ""), file, false);
+      TKRTLibMaterial* material = textures_->AddTextureMaterial(item->ReadString("Name", ""), file, false);
+      if (material && item->HasPath("BlendingMode"))
+        material->Material().SetBlendingMode(
+            EnumFromName(item->ReadString("BlendingMode", ""), material->Material().BlendingMode()));
     }
   }
-  for (const auto& manager : managers_)
+  for (const auto& manager : managers_) {
     if (auto* fountains = dynamic_cast<TKRTFountainFXManager*>(manager.get()))
       fountains->SetMaterialLibrary(textures_.get());
+    else if (auto* sprites = dynamic_cast<TKRTSpriteFXManager*>(manager.get()))
+      sprites->SetMaterialLibrary(textures_.get());
+    else if (auto* animated = dynamic_cast<TKRTAnimatedSpriteFXManager*>(manager.get()))
+      animated->SetMaterialLibrary(textures_.get());
+  }
   return true;
 }
 
@@ -283,6 +303,44 @@ bool TSampleEffects::ConnectToWorld(const TKRTParserStruct& node, const std::vec
     }
     bolt->SetTargetObject(objects[size_t(to)]);
     bolts_.push_back(bolt);
+  }
+  return true;
+}
+
+bool TSampleEffects::PlaceObjectEffects(const TKRTParserStruct& node, const std::vector<TXGameObject*>& objects,
+                                        TKRTBaseSceneObject* solid, std::string& error) {
+  const TKRTParserStruct* placed = node.FindPath("ObjectEffects");
+  if (!placed) return true;
+  if (placed->ChildCount() > kMaxSampleEffects) {
+    error = "The scene file places more than " + std::to_string(kMaxSampleEffects) + " effects on objects";
+    return false;
+  }
+  for (const TKRTParserStruct* item : placed->Children()) {
+    std::vector<TKRTBaseSceneObject*> owners;
+    if (const TKRTParserStruct* list = item->FindPath("Objects")) {
+      if (list->ChildCount() > kMaxSampleEffects) {
+        error = "The scene file places an effect on more than " + std::to_string(kMaxSampleEffects) + " objects";
+        return false;
+      }
+      for (const TKRTParserStruct* entry : list->Children()) {
+        const int32_t index = entry->GetValueAsInteger();
+        if (index < 0 || size_t(index) >= objects.size()) {
+          error = "The scene file places an effect on a game object it does not place";
+          return false;
+        }
+        owners.push_back(objects[size_t(index)]);
+      }
+    }
+    if (item->ReadBoolean("OnSolid", false) && solid) owners.push_back(solid);
+    const std::string className = item->ReadString("ClassName", "");
+    for (TKRTBaseSceneObject* owner : owners) {
+      auto* effect = dynamic_cast<TXPFXEffect*>(CreateEffectByName(*owner, className, item));
+      if (!effect || !effect->Manager()) {
+        error = "The scene file places an effect on an object that cannot be made or bound: " + className;
+        return false;
+      }
+      objectEffects_.push_back(effect);
+    }
   }
   return true;
 }

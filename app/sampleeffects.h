@@ -12,7 +12,9 @@
 // the scene gives them its sun (LightGlobes). Its "Textures" children fill
 // the library the fountain managers draw from; its "Bolts" children join
 // two of the scene's game objects by a lightning bolt, and fountains bounce
-// on the scene's ground, once the scene connects them (ConnectToWorld).
+// on the scene's ground, once the scene connects them (ConnectToWorld); its
+// "ObjectEffects" children ride on the scene's game objects and its solid
+// (PlaceObjectEffects).
 #pragma once
 
 #include <functional>
@@ -61,6 +63,15 @@ class TSampleEffects {
                       std::string& error);
   // The bolts made by ConnectToWorld (owned by their objects' effects).
   const std::vector<TKRTBThorFX*>& Bolts() const { return bolts_; }
+  // The node's "ObjectEffects": each child an effect of its "ClassName",
+  // read from the child (so bound to its manager by "LibManagerName"), on
+  // every game object its "Objects" list names by index and, with
+  // "OnSolid", on the solid. False, with the reason in error, for an index
+  // outside objects or an effect that cannot be made or bound.
+  bool PlaceObjectEffects(const TKRTParserStruct& node, const std::vector<TXGameObject*>& objects,
+                          TKRTBaseSceneObject* solid, std::string& error);
+  // The effects PlaceObjectEffects made, in order (owned by their objects).
+  const std::vector<TXPFXEffect*>& ObjectEffects() const { return objectEffects_; }
 
  private:
   bool LoadSprites(const TKRTParserStruct& node, TXRender& render, std::string& error);
@@ -75,6 +86,7 @@ class TSampleEffects {
   std::vector<TKRTSphere*> globes_;                      // owned by the scene
   std::unique_ptr<TKRTMaterialLibrary> textures_;        // the fountains' pictures
   std::vector<TKRTBThorFX*> bolts_;                      // owned by their objects' effects
+  std::vector<TXPFXEffect*> objectEffects_;              // owned by their objects' effects
 };
 
 }  // namespace engine::app

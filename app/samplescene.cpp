@@ -631,6 +631,7 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     TSampleGround* ground = dynamic_cast<TSampleGround*>(ground_);
     auto height = [ground](float x, float z) { return ground ? ground->GetHeightAt(x, -z) : 0.0f; };
     if (!effects_->ConnectToWorld(*effectsNode, gameObjects_, height, error)) return false;
+    if (!effects_->PlaceObjectEffects(*effectsNode, gameObjects_, solid_, error)) return false;
   }
   if (const TKRTParserStruct* buttonsNode = root.FindPath("Buttons")) LoadButtons(*buttonsNode);
   // The view quads reach as high as the tallest object.

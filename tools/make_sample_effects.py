@@ -17,6 +17,11 @@ Managers:
              bouncing jet binds to it and draws drop.tga.
   Bolt       a lightning manager of 32 points a bolt: the bolt between the
              standards binds to it.
+  Beacons    the animated-sprite family's manager (sorted back to front):
+             the beacons over the standards bind to it and draw
+             beacon.tga.
+  Glow       the sprite family's manager: the glow on the solid binds to it
+             and draws glow.tga.
 
 Pictures:
   beacon.tga  a sprite sheet of 4 x 2 frames of 64 x 64 pixels, read row by
@@ -24,6 +29,8 @@ Pictures:
               and fades over the eight frames (the sample's beacon).
   drop.tga    a 32 x 32 soft round drop of water: white at the centre,
               pale blue toward a transparent rim (the fountain's particles).
+  glow.tga    a 64 x 64 soft warm halo: a white core fading through gold
+              to a transparent rim (the solid's pulsing glow).
   globe.tga   a 128 x 64 map of a small world in longitude and latitude:
               blue seas, green and brown lands, white ice at the poles (the
               sample's globe scrolls it eastward).
@@ -131,6 +138,14 @@ def bolt():
     return section("Bolt", "pfxThor", [scalar("MaxPoints", 32)])
 
 
+def beacons():
+    return section("Beacons", "pfxAnimatedSprite", [scalar("Sorting", "assBackward")])
+
+
+def glow():
+    return section("Glow", "pfxSprite", [scalar("Sorting", "ssBackward")])
+
+
 def tga(width, height, pixel):
     """An uncompressed 32-bit TGA, bottom row first; pixel(x, y) gives
     (r, g, b, a) with y counted from the top."""
@@ -161,6 +176,12 @@ def drop_pixel(x, y):
     return (200 + 55 * (1 - d), 225 + 30 * (1 - d), 255, 255 * a)
 
 
+def glow_pixel(x, y):
+    d = math.hypot(x - 31.5, y - 31.5) / 32
+    a = max(0.0, 1 - d) ** 2
+    return (255, 235 - 60 * d, 180 - 150 * d, 255 * a)
+
+
 def globe_pixel(x, y):
     lon = x / 128 * 2 * math.pi
     lat = (0.5 - (y + 0.5) / 64) * math.pi
@@ -185,10 +206,14 @@ def main():
         f.write(atmosphere())
         f.write(fountain())
         f.write(bolt())
+        f.write(beacons())
+        f.write(glow())
     with open(os.path.join(OUT, "beacon.tga"), "wb") as f:
         f.write(tga(256, 128, beacon_pixel))
     with open(os.path.join(OUT, "drop.tga"), "wb") as f:
         f.write(tga(32, 32, drop_pixel))
+    with open(os.path.join(OUT, "glow.tga"), "wb") as f:
+        f.write(tga(64, 64, glow_pixel))
     with open(os.path.join(OUT, "globe.tga"), "wb") as f:
         f.write(tga(128, 64, globe_pixel))
 

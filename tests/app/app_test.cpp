@@ -33,6 +33,8 @@
 #include "effects/particles/perlin.h"
 #include "effects/particles/source.h"
 #include "effects/shapes/sphere.h"
+#include "effects/spritefx/animatedspritefx.h"
+#include "effects/spritefx/spritefx.h"
 #include "environment/air.h"
 #include "environment/clouds.h"
 #include "environment/environment.h"
@@ -831,6 +833,55 @@ TEST(SampleScene, AFountainPlaysAndABoltJoinsTheStandards) {
   }
   EXPECT_GT(fountain->NbParticles(), 20);
   EXPECT_EQ(bolts->PointCount(), 32);  // a bolt was generated in the last frame
+}
+
+// A beacon rides over each standard, shown only while the standard waves,
+// and a glow pulses on the solid: effects bound by name to the sample's
+// managers, which lend them the effect pictures and the render tree's
+// sprite renderers.
+TEST(SampleScene, BeaconsRideOnTheStandardsAndAGlowOnTheSolid) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  auto* beacons = dynamic_cast<TKRTAnimatedSpriteFXManager*>(sample.Effects()->FindManager("Beacons"));
+  ASSERT_NE(beacons, nullptr);
+  EXPECT_EQ(beacons->Renderer(), sample.Render().RenderTree().AnimatedSpriteFXRenderer());
+  ASSERT_NE(beacons->MaterialLibrary(), nullptr);
+  ASSERT_GE(sample.GameObjects().size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    auto* beacon = FindFXOn<TKRTBAnimatedSpriteFX>(*sample.GameObjects()[i], "Beacon");
+    ASSERT_NE(beacon, nullptr) << i;
+    EXPECT_EQ(beacon->Manager(), beacons);
+    EXPECT_TRUE(beacon->UseAnim);
+    EXPECT_EQ(beacon->AnimNameOnly, "wave");
+    ASSERT_EQ(beacon->Sprite().Animations().Count(), 1);
+    EXPECT_NE(beacon->Sprite().Animations().Animation(0)->GetLibMaterial(), nullptr) << "the beacon sheet";
+  }
+  auto* glows = dynamic_cast<TKRTSpriteFXManager*>(sample.Effects()->FindManager("Glow"));
+  ASSERT_NE(glows, nullptr);
+  EXPECT_EQ(glows->Renderer(), sample.Render().RenderTree().SpriteFXRenderer());
+  auto* glow = FindFXOn<TKRTBSpriteFX>(*sample.Solid(), "Glow");
+  ASSERT_NE(glow, nullptr);
+  EXPECT_EQ(glow->Manager(), glows);
+  EXPECT_NE(glow->Sprite().Material().LibMaterial(), nullptr) << "the glow picture";
+
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(400);
+  viewer.SetHeight(300);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  double t = 0;
+  bool shown = false;
+  for (int i = 0; i < 40; ++i) {
+    t += 0.05;
+    sample.Scene().Progress(0.05, t);
+    viewer.Render();
+    for (size_t k = 0; k < 3; ++k)
+      shown = shown || FindFXOn<TKRTBAnimatedSpriteFX>(*sample.GameObjects()[k], "Beacon")->Sprite().Visible();
+  }
+  EXPECT_GT(glow->Sprite().BirthTime, 0) << "the glow's time line runs";
+  EXPECT_TRUE(shown) << "a waving standard shows its beacon";
 }
 
 // The sample's decals lie on the ground: a patch of trampled earth left of
