@@ -518,7 +518,8 @@ TEST_F(SpriteEffectAnimation, FadesInAndOutWithTheNamedAnimation) {
   Step(0.1);
   EXPECT_FALSE(s.Visible()) << "another animation plays";
 
-  if (standard->Scene() && standard->Scene()->Cadencer()) standard->Scene()->Cadencer()->CurrentTime = 7;
+  ASSERT_TRUE(standard->Scene() && standard->Scene()->Cadencer());
+  standard->Scene()->Cadencer()->CurrentTime = 7;
   standard->SwitchToAnimationByNameEx("wave", false, false);
   ASSERT_TRUE(fx->AnimationMatches());
   s.BirthTime = 1, s.CurrTime = 2;
@@ -527,9 +528,8 @@ TEST_F(SpriteEffectAnimation, FadesInAndOutWithTheNamedAnimation) {
   EXPECT_EQ(s.AlphaStartFactor, 0);
   EXPECT_EQ(s.AlphaEndFactor, 1);
   EXPECT_FLOAT_EQ(s.AlphaDelta, 0.5f) << "half way in after 0.25 s";
-  if (standard->Scene() && standard->Scene()->Cadencer()) {
-    EXPECT_EQ(s.BirthTime, 7) << "the time line starts again";
-  }
+  EXPECT_EQ(s.BirthTime, 7) << "the time line starts again";
+  EXPECT_EQ(s.CurrTime, 7);
   Step(0.3);
   EXPECT_EQ(s.AlphaTime, 0) << "the fade in is over";
 
