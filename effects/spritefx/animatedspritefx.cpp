@@ -241,12 +241,22 @@ V GetNamed(FX& fx, const TKeyTables<V>& tables, std::string_view name) {
 }
 
 // Table rows for plain fields of the sprite (S) and of the effect (E).
-#define SPRITE_FIELD(V, N) \
-  {#N, [](FX& e) -> V { return e.Sprite().N; }, [](FX& e, V v) { e.Sprite().N = v; }}
-#define EFFECT_FIELD(V, N) {#N, [](FX& e) -> V { return e.N; }, [](FX& e, V v) { e.N = v; }}
-#define SPRITE_SETTER(V, N) \
-  {#N, [](FX& e) -> V { return e.Sprite().N(); }, [](FX& e, V v) { e.Sprite().Set##N(v); }}
-#define ANIM_FIELD(V, N) {#N, [](TSpriteAnimation& a) -> V { return a.N; }, [](TSpriteAnimation& a, V v) { a.N = v; }}
+#define SPRITE_FIELD(V, N)                                                              \
+  {                                                                                     \
+#N, [](FX & e) -> V { return e.Sprite().N; }, [](FX & e, V v) { e.Sprite().N = v; } \
+  }
+#define EFFECT_FIELD(V, N)                                            \
+  {                                                                   \
+#N, [](FX & e) -> V { return e.N; }, [](FX & e, V v) { e.N = v; } \
+  }
+#define SPRITE_SETTER(V, N)                                                                   \
+  {                                                                                           \
+#N, [](FX & e) -> V { return e.Sprite().N(); }, [](FX & e, V v) { e.Sprite().Set##N(v); } \
+  }
+#define ANIM_FIELD(V, N)                                                                          \
+  {                                                                                               \
+#N, [](TSpriteAnimation & a) -> V { return a.N; }, [](TSpriteAnimation & a, V v) { a.N = v; } \
+  }
 
 const TKey<FX, bool> kBoolKeys[] = {
     SPRITE_FIELD(bool, NoZWrite),
@@ -294,14 +304,19 @@ const TKey<FX, int32_t> kIntKeys[] = {
     EFFECT_FIELD(int32_t, AnimEndFrame),
 };
 
-#define ANIM_SETTER(N, GET, SET) \
-  {N, [](TSpriteAnimation& a) -> int32_t { return a.GET(); }, [](TSpriteAnimation& a, int32_t v) { a.SET(v); }}
-#define MARGIN(N, SIDE)                                                     \
-  {N, [](TSpriteAnimation& a) -> int32_t { return a.Margins().SIDE(); }, \
-   [](TSpriteAnimation& a, int32_t v) { a.Margins().Set##SIDE(v); }}
-#define FRAME_SETTER(N, SIDE)                                              \
-  {N, [](TSpriteAnimFrame& f) -> int32_t { return f.SIDE(); }, \
-   [](TSpriteAnimFrame& f, int32_t v) { f.Set##SIDE(v); }}
+#define ANIM_SETTER(N, GET, SET)                                                                                \
+  {                                                                                                             \
+    N, [](TSpriteAnimation& a) -> int32_t { return a.GET(); }, [](TSpriteAnimation& a, int32_t v) { a.SET(v); } \
+  }
+#define MARGIN(N, SIDE)                                                   \
+  {                                                                       \
+    N, [](TSpriteAnimation& a) -> int32_t { return a.Margins().SIDE(); }, \
+        [](TSpriteAnimation& a, int32_t v) { a.Margins().Set##SIDE(v); }  \
+  }
+#define FRAME_SETTER(N, SIDE)                                                                                          \
+  {                                                                                                                    \
+    N, [](TSpriteAnimFrame& f) -> int32_t { return f.SIDE(); }, [](TSpriteAnimFrame& f, int32_t v) { f.Set##SIDE(v); } \
+  }
 
 const TKey<TSpriteAnimation, int32_t> kAnimIntKeys[] = {
     ANIM_SETTER("AnimationsCurrentFrame", CurrentFrame, SetCurrentFrame),
@@ -331,29 +346,14 @@ const TKey<TSpriteAnimFrame, int32_t> kFrameIntKeys[] = {
 };
 
 const TKey<FX, float> kFloatKeys[] = {
-    SPRITE_SETTER(float, Rotation),
-    SPRITE_SETTER(float, FrameRate),
-    SPRITE_FIELD(float, StartTime),
-    SPRITE_FIELD(float, LifeTime),
-    SPRITE_FIELD(float, EndTime),
-    SPRITE_FIELD(float, BirthTime),
-    SPRITE_FIELD(float, CurrTime),
-    SPRITE_FIELD(float, StartPower),
-    SPRITE_FIELD(float, EndPower),
-    SPRITE_FIELD(float, Turn),
-    SPRITE_FIELD(float, StartScale),
-    SPRITE_FIELD(float, StartRotation),
-    SPRITE_FIELD(float, EndScale),
-    SPRITE_FIELD(float, EndRotation),
-    SPRITE_FIELD(float, SleepTime),
-    SPRITE_FIELD(float, TurnTime),
-    SPRITE_FIELD(float, TurnDelta),
-    SPRITE_FIELD(float, AlphaStartFactor),
-    SPRITE_FIELD(float, AlphaEndFactor),
-    SPRITE_FIELD(float, AlphaTime),
-    SPRITE_FIELD(float, AlphaDelta),
-    SPRITE_FIELD(float, AlphaPower),
-    EFFECT_FIELD(float, AnimFadeTime),
+    SPRITE_SETTER(float, Rotation),      SPRITE_SETTER(float, FrameRate),   SPRITE_FIELD(float, StartTime),
+    SPRITE_FIELD(float, LifeTime),       SPRITE_FIELD(float, EndTime),      SPRITE_FIELD(float, BirthTime),
+    SPRITE_FIELD(float, CurrTime),       SPRITE_FIELD(float, StartPower),   SPRITE_FIELD(float, EndPower),
+    SPRITE_FIELD(float, Turn),           SPRITE_FIELD(float, StartScale),   SPRITE_FIELD(float, StartRotation),
+    SPRITE_FIELD(float, EndScale),       SPRITE_FIELD(float, EndRotation),  SPRITE_FIELD(float, SleepTime),
+    SPRITE_FIELD(float, TurnTime),       SPRITE_FIELD(float, TurnDelta),    SPRITE_FIELD(float, AlphaStartFactor),
+    SPRITE_FIELD(float, AlphaEndFactor), SPRITE_FIELD(float, AlphaTime),    SPRITE_FIELD(float, AlphaDelta),
+    SPRITE_FIELD(float, AlphaPower),     EFFECT_FIELD(float, AnimFadeTime),
 };
 
 const TKey<TSpriteAnimation, float> kAnimFloatKeys[] = {
@@ -446,9 +446,7 @@ void FX::SetIntProperty(std::string_view name, int32_t value) { SetNamed(*this, 
 int32_t FX::GetIntProperty(std::string_view name) const { return GetNamed(const_cast<FX&>(*this), kInts, name); }
 void FX::SetFloatProperty(std::string_view name, float value) { SetNamed(*this, kFloats, name, value); }
 float FX::GetFloatProperty(std::string_view name) const { return GetNamed(const_cast<FX&>(*this), kFloats, name); }
-void FX::SetStringProperty(std::string_view name, const std::string& value) {
-  SetNamed(*this, kStrings, name, value);
-}
+void FX::SetStringProperty(std::string_view name, const std::string& value) { SetNamed(*this, kStrings, name, value); }
 void FX::GetStringProperty(std::string_view name, std::string& text) const {
   text = GetNamed(const_cast<FX&>(*this), kStrings, name);
 }
@@ -544,8 +542,8 @@ bool FX::LoadFromParserStruct(const TKRTParserStruct* node) {
           f->SetHeight(fn->ReadInteger("Height", f->Height()));
         }
       }
-      a->SetDimensions(EnumFromName(n->ReadString("Dimensions", std::string(EnumToName(a->Dimensions()))),
-                                    a->Dimensions()));
+      a->SetDimensions(
+          EnumFromName(n->ReadString("Dimensions", std::string(EnumToName(a->Dimensions()))), a->Dimensions()));
       a->SetInterval(n->ReadInteger("Interval", a->Interval()));
       // A present rate decides the interval.
       a->SetFrameRate(n->ReadSingle("FrameRate", a->FrameRate()));
@@ -864,8 +862,8 @@ void FX::SaveItemData(TVirtualWriter& w) const {
   WriteRaw3(w, s.EndPosition);
   w.WriteBoolValue(s.LerpPosition);
   w.WriteBoolValue(s.LerpAround);
-  for (float f : {s.TurnTime, s.TurnDelta, s.AlphaStartFactor, s.AlphaEndFactor, s.AlphaTime, s.AlphaDelta,
-                  s.AlphaPower})
+  for (float f :
+       {s.TurnTime, s.TurnDelta, s.AlphaStartFactor, s.AlphaEndFactor, s.AlphaTime, s.AlphaDelta, s.AlphaPower})
     w.WriteFloatValue(f);
   for (bool b : {s.AlphaReset, s.AlphaDisabled, s.AlphaInvisible, s.Enabled}) w.WriteBoolValue(b);
 }
@@ -912,7 +910,8 @@ void FX::LoadItemData(TVirtualReader& r) {
   s.SetInterval(r.ReadIntValue());
   s.SetAnimationIndex(r.ReadIntValue());
   const int32_t mode = r.ReadIntValue();
-  if (mode >= 0 && mode <= int32_t(TSpriteAnimationMode::samLoopBackward)) s.SetAnimationMode(TSpriteAnimationMode(mode));
+  if (mode >= 0 && mode <= int32_t(TSpriteAnimationMode::samLoopBackward))
+    s.SetAnimationMode(TSpriteAnimationMode(mode));
   s.SetPixelRatio(r.ReadIntValue());
   s.SetRotation(ReadSingle(r));
   s.SetMirrorU(r.ReadBoolValue());
@@ -952,9 +951,9 @@ void FX::LoadItemData(TVirtualReader& r) {
     }
   }
   OnEndTimeState = r.ReadStrValue();
-  for (bool* b : {&s.TimeLoop, &s.TimeLoopBackward, &s.TimeBounceBackward, &OnEndTimeFree, &OnEndTimeHide,
-                  &OnEndTimeDisable, &OnEndTimeFreeOwner, &OnEndFrameFree, &OnEndFrameHide, &OnEndFrameDisable,
-                  &OnEndFrameFreeOwner})
+  for (bool* b :
+       {&s.TimeLoop, &s.TimeLoopBackward, &s.TimeBounceBackward, &OnEndTimeFree, &OnEndTimeHide, &OnEndTimeDisable,
+        &OnEndTimeFreeOwner, &OnEndFrameFree, &OnEndFrameHide, &OnEndFrameDisable, &OnEndFrameFreeOwner})
     *b = r.ReadBoolValue();
   s.StartPower = ReadSingle(r);
   s.EndPower = ReadSingle(r);
@@ -966,8 +965,8 @@ void FX::LoadItemData(TVirtualReader& r) {
   s.EndPosition = ReadRaw3(r);
   s.LerpPosition = r.ReadBoolValue();
   s.LerpAround = r.ReadBoolValue();
-  for (float* f : {&s.TurnTime, &s.TurnDelta, &s.AlphaStartFactor, &s.AlphaEndFactor, &s.AlphaTime, &s.AlphaDelta,
-                   &s.AlphaPower})
+  for (float* f :
+       {&s.TurnTime, &s.TurnDelta, &s.AlphaStartFactor, &s.AlphaEndFactor, &s.AlphaTime, &s.AlphaDelta, &s.AlphaPower})
     *f = ReadSingle(r);
   for (bool* b : {&s.AlphaReset, &s.AlphaDisabled, &s.AlphaInvisible, &s.Enabled}) *b = r.ReadBoolValue();
 }

@@ -179,13 +179,22 @@ V GetNamed(const FX& fx, const TKey<V> (&keys)[N], std::string_view name) {
   return key && key->get ? key->get(const_cast<FX&>(fx)) : V{};
 }
 
-#define SPRITE_FIELD(V, N) \
-  {#N, [](FX& e) -> V { return e.Sprite().N; }, [](FX& e, V v) { e.Sprite().N = v; }}
-#define EFFECT_FIELD(V, N) {#N, [](FX& e) -> V { return e.N; }, [](FX& e, V v) { e.N = v; }}
-#define SPRITE_SETTER(V, N) \
-  {#N, [](FX& e) -> V { return e.Sprite().N(); }, [](FX& e, V v) { e.Sprite().Set##N(v); }}
-#define SPRITE_SETTER_FIELD(V, N) \
-  {#N, [](FX& e) -> V { return e.Sprite().N; }, [](FX& e, V v) { e.Sprite().Set##N(v); }}
+#define SPRITE_FIELD(V, N)                                                              \
+  {                                                                                     \
+#N, [](FX & e) -> V { return e.Sprite().N; }, [](FX & e, V v) { e.Sprite().N = v; } \
+  }
+#define EFFECT_FIELD(V, N)                                            \
+  {                                                                   \
+#N, [](FX & e) -> V { return e.N; }, [](FX & e, V v) { e.N = v; } \
+  }
+#define SPRITE_SETTER(V, N)                                                                   \
+  {                                                                                           \
+#N, [](FX & e) -> V { return e.Sprite().N(); }, [](FX & e, V v) { e.Sprite().Set##N(v); } \
+  }
+#define SPRITE_SETTER_FIELD(V, N)                                                           \
+  {                                                                                         \
+#N, [](FX & e) -> V { return e.Sprite().N; }, [](FX & e, V v) { e.Sprite().Set##N(v); } \
+  }
 
 const TKey<bool> kBoolKeys[] = {
     SPRITE_SETTER(bool, NoZWrite),

@@ -31,11 +31,11 @@ class TKRTSpriteFXCommon : public TXPFXEffect {
   bool Unscale = false, Unrotate = false, Unposition = false, UseTLF = false;
   // Shown only while the owner's animation matches the filter below.
   bool UseAnim = false;
-  bool AnimIgnoreBlend = true;  // no match while the owner blends
-  std::string AnimNameOnly;     // empty: any (ASCII case ignored)
-  int32_t AnimIndOnly = -1;     // -1: any
+  bool AnimIgnoreBlend = true;                     // no match while the owner blends
+  std::string AnimNameOnly;                        // empty: any (ASCII case ignored)
+  int32_t AnimIndOnly = -1;                        // -1: any
   int32_t AnimStartFrame = -1, AnimEndFrame = -1;  // -1: open
-  float AnimFadeTime = 0.5f;    // 0 or less: shown and hidden at once
+  float AnimFadeTime = 0.5f;                       // 0 or less: shown and hidden at once
 
   // True only for a game-object owner whose StartFrame is below its
   // EndFrame and whose animation passes every filter setting.
