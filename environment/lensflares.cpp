@@ -23,6 +23,7 @@
 #include "render/opengl.h"
 #include "render/state_cache.h"
 #include "render/texture.h"
+#include "render/textureimage.h"
 #include "scene/scene.h"
 #include "scene/scenekinds.h"
 
@@ -708,11 +709,30 @@ void TKRTTextureLensFlare::SetAutoZTest(bool value) {
 
 void TKRTTextureLensFlare::SetImage(TImage which, const TKRTTexture& texture) { images_[which]->Assign(&texture); }
 
+namespace {
+
+// Whether the image names a picture file: the names are looked at where
+// they are kept, since ResourceFileName copies the name, and this is asked
+// for every picture of every frame. References are followed a few steps.
+bool NamesPictureFile(const TKRTTextureImage* image) {
+  for (int hops = 0; hops < 8; ++hops) {
+    if (auto* reference = dynamic_cast<const TKRTRefTextureImage*>(image))
+      image = reference->ReferencedImage;
+    else
+      break;
+  }
+  if (auto* picture = dynamic_cast<const TKRTPicFileImage*>(image)) return !picture->PictureFileName().empty();
+  if (auto* dds = dynamic_cast<const TKRTDDSImage*>(image)) return !dds->DDSFileName().empty();
+  return false;
+}
+
+}  // namespace
+
 bool TKRTTextureLensFlare::Drawable(TImage which) const {
   const TKRTTexture& texture = *images_[which];
   if (!texture.Enabled()) return false;
   const TKRTTextureImage* image = texture.Image();
-  return image && (!image->ResourceFileName().empty() || image->GetWidth() > 0);
+  return image && (NamesPictureFile(image) || image->GetWidth() > 0);
 }
 
 void TKRTTextureLensFlare::PrecacheTextures() {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,10 @@
 #include <string>
 
 #include "app/startup.h"
+#include "environment/environment.h"
+#include "environment/lensflares.h"
+#include "project/camera/camera.h"
+#include "project/camera/cameralist.h"
 #include "project/project.h"
 #include "scene/cadencer.h"
 #include "scene/engineviewer.h"
@@ -201,18 +206,22 @@ void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p
 // counted however fast the machine draws them. After a warm-up of 240 frames
 // (the particle systems and the clouds reach their full numbers) 100 frames
 // allocate no block; so do 100 frames at each other hour of the sample's day
-// that draws differently, with the clock set to it and a short warm-up.
+// that draws differently, with the clock set to it and a short warm-up, and
+// 100 frames with the camera turned into the sun, whose textured lens flare
+// then shows.
 TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
   struct Window {
     const char* name;
-    int hour;        // the clock is set to it first; -1: as the sample runs
-    int32_t warmUp;  // frames drawn before counting
+    int hour;                 // the clock is set to it first; -1: as the sample runs
+    int32_t warmUp;           // frames drawn before counting
+    bool intoTheSun = false;  // the camera turns toward the sun while warming up
   };
   const Window windows[] = {
       {"morning", -1, 240},
       {"evening, the sun low", 19, 30},
       {"night, a star born every frame", 23, 60},
       {"dawn, a star gone every frame", 7, 30},
+      {"morning, looking into the sun's lens flare", 9, 30, true},
   };
   constexpr int32_t kCounted = 100;
   constexpr size_t kWindows = std::size(windows);
@@ -220,6 +229,7 @@ TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
     int32_t start = -1, stop = -1;
     int64_t blocks = 0, otherBlocks = 0;
     std::string sites;
+    bool flareShown = false;  // the sun's textured flare drew at the end
   };
   std::array<Result, kWindows> results;
 
@@ -231,6 +241,27 @@ TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
   // its own.
   options.quitAfterFrames = 0;
   for (const Window& w : windows) options.quitAfterFrames += w.warmUp + kCounted + 8;
+  // The camera stays where it stands and looks toward the sun: its target,
+  // the camera list, 20 units along the way, the eye held back by as much.
+  auto lookIntoTheSun = [](TXProject& project) {
+    auto* list = dynamic_cast<TXCameraList*>(project.CameraList());
+    TXEnvironment* environment = project.Environment();
+    if (!list || !environment) return;
+    TXCamera* camera = list->Camera();
+    camera->EnableProgress = false;
+    const TVector4f eye = camera->AbsolutePosition(), sun = environment->SunPosition();
+    TVec3f d{sun.x - eye.x, sun.y - eye.y, sun.z - eye.z};
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (length <= 0) return;
+    d = {d.x * 20 / length, d.y * 20 / length, d.z * 20 / length};
+    list->Position().SetPoint(eye.x + d.x, eye.y + d.y, eye.z + d.z);
+    camera->Position().SetAsAffine({-d.x, -d.y, -d.z});
+  };
+  auto flareShown = [](TXProject& project) {
+    const TXEnvironment* environment = project.Environment();
+    const TKRTTextureLensFlare* flare = environment ? environment->TexturedLensFlare() : nullptr;
+    return flare && flare->Visible() && flare->InView() && flare->CurrentSize() > 0;
+  };
   options.OnFirstPaint = [&](TXProject& project) {
     TKRTCadencer& cadencer = project.Cadencer();
     cadencer.FPS = 30;
@@ -244,7 +275,9 @@ TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
       if (begun < 0) {
         begun = frames;
         if (windows[w].hour >= 0) project.DateTimeManager()->SetHour(uint16_t(windows[w].hour));
-      } else if (result.start < 0 && frames >= begun + windows[w].warmUp) {
+      } else if (result.start < 0 && frames < begun + windows[w].warmUp) {
+        if (windows[w].intoTheSun) lookIntoTheSun(project);
+      } else if (result.start < 0) {
         result.start = frames;
         StartCounting();
       } else if (result.start >= 0 && frames >= result.start + kCounted) {
@@ -253,6 +286,7 @@ TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
         result.blocks = gProgramBlocks.load();
         result.otherBlocks = gOtherBlocks.load();
         if (result.blocks > 0) result.sites = SitesText();
+        result.flareShown = flareShown(project);
         ++w;
         begun = -1;
       }
@@ -268,6 +302,7 @@ TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
     const Result& result = results[i];
     ASSERT_GE(result.start, 0) << out;
     ASSERT_GE(result.stop, result.start + kCounted) << out;
+    if (windows[i].intoTheSun) EXPECT_TRUE(result.flareShown) << "the sun's lens flare is drawn";
     EXPECT_EQ(result.blocks, 0) << "over " << result.stop - result.start << " frames (" << result.otherBlocks
                                 << " blocks of the driver and other libraries)\n"
                                 << result.sites;
