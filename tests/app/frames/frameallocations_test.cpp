@@ -302,7 +302,9 @@ TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
     const Result& result = results[i];
     ASSERT_GE(result.start, 0) << out;
     ASSERT_GE(result.stop, result.start + kCounted) << out;
-    if (windows[i].intoTheSun) EXPECT_TRUE(result.flareShown) << "the sun's lens flare is drawn";
+    if (windows[i].intoTheSun) {
+      EXPECT_TRUE(result.flareShown) << "the sun's lens flare is drawn";
+    }
     EXPECT_EQ(result.blocks, 0) << "over " << result.stop - result.start << " frames (" << result.otherBlocks
                                 << " blocks of the driver and other libraries)\n"
                                 << result.sites;
