@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +24,9 @@
 #include "app/startup.h"
 #include "environment/environment.h"
 #include "environment/lensflares.h"
-#include "project/camera/camera.h"
-#include "project/camera/cameralist.h"
 #include "project/project.h"
 #include "scene/cadencer.h"
+#include "scene/camera.h"
 #include "scene/engineviewer.h"
 #include "script/gameclock.h"
 #include "tests/support/test_paths.h"
@@ -241,21 +239,15 @@ TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
   // its own.
   options.quitAfterFrames = 0;
   for (const Window& w : windows) options.quitAfterFrames += w.warmUp + kCounted + 8;
-  // The camera stays where it stands and looks toward the sun: its target,
-  // the camera list, 20 units along the way, the eye held back by as much.
+  // The camera the program draws with (the sample scene's, not the camera
+  // list's) stays where it stands and looks toward the sun instead of at
+  // its target.
   auto lookIntoTheSun = [](TXProject& project) {
-    auto* list = dynamic_cast<TXCameraList*>(project.CameraList());
-    TXEnvironment* environment = project.Environment();
-    if (!list || !environment) return;
-    TXCamera* camera = list->Camera();
-    camera->EnableProgress = false;
-    const TVector4f eye = camera->AbsolutePosition(), sun = environment->SunPosition();
-    TVec3f d{sun.x - eye.x, sun.y - eye.y, sun.z - eye.z};
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (length <= 0) return;
-    d = {d.x * 20 / length, d.y * 20 / length, d.z * 20 / length};
-    list->Position().SetPoint(eye.x + d.x, eye.y + d.y, eye.z + d.z);
-    camera->Position().SetAsAffine({-d.x, -d.y, -d.z});
+    TKRTCamera* camera = project.Viewer().Camera();
+    const TXEnvironment* environment = project.Environment();
+    if (!camera || !environment) return;
+    camera->SetTargetObject(nullptr);
+    camera->PointTo(environment->SunPosition(), {0, 1, 0, 0});
   };
   auto flareShown = [](TXProject& project) {
     const TXEnvironment* environment = project.Environment();
