@@ -46,10 +46,8 @@ bool TXCollisionInterface::IsCellFree(int32_t col, int32_t row) const {
   if (state == 1) return true;
   if (!PassesPriority(state)) return false;
   const TXCollisionInterface* self = Identity();
-  for (int32_t i = cell.Count() - 1; i >= 0; --i) {
-    const auto* other = static_cast<const TXCollisionInterface*>(cell.Get(i));
+  for (const TXCollisionInterface* other : cell)
     if (other && other != self && !PassesPriority(other->Priority)) return false;
-  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "base/detmath.h"
 #include "base/format.h"
@@ -20,6 +21,9 @@
 namespace engine {
 
 namespace {
+
+// Links a grid keeps from the start: the participants of a small map fit.
+constexpr size_t InitialCellLinks = 1024;
 
 // A value of 64-bit arithmetic clipped into int32.
 int32_t Clip32(int64_t v) {
@@ -82,6 +86,87 @@ void TXParticipantsGuard::LockWrite() {
 }
 
 // ---------------------------------------------------------------------------
+// Cells and their links
+
+int32_t TXCellLinks::Take(TXCollisionInterface* item) {
+  if (free_ < 0) {
+    // Every link is in use: twice the room, the new half chained free.
+    const size_t old = links_.size(), grown = std::max<size_t>(2 * old, 64);
+    links_.resize(grown);
+    for (size_t i = grown; i-- > old;) {
+      links_[i].Next = free_;
+      free_ = int32_t(i);
+    }
+  }
+  const int32_t link = free_;
+  free_ = links_[size_t(link)].Next;
+  links_[size_t(link)] = {item, -1};
+  return link;
+}
+
+void TXCellLinks::Give(int32_t link) {
+  links_[size_t(link)] = {nullptr, free_};
+  free_ = link;
+}
+
+void TXCellLinks::Reset(size_t n) {
+  if (links_.size() < n) links_.resize(n);
+  free_ = -1;
+  for (size_t i = links_.size(); i-- > 0;) links_[i] = {nullptr, std::exchange(free_, int32_t(i))};
+}
+
+TXCollisionInterface* TXCell::Get(int32_t index) const {
+  if (index < 0 || index >= count_) return nullptr;
+  int32_t link = first_;
+  while (index-- > 0) link = (*links_)[link].Next;
+  return (*links_)[link].Item;
+}
+
+int32_t TXCell::IndexOf(const TXCollisionInterface* item) const {
+  int32_t index = 0;
+  for (int32_t link = first_; link >= 0; link = (*links_)[link].Next, ++index)
+    if ((*links_)[link].Item == item) return index;
+  return -1;
+}
+
+int32_t TXCell::Add(TXCollisionInterface* item) {
+  const int32_t link = links_->Take(item);
+  if (last_ >= 0)
+    (*links_)[last_].Next = link;
+  else
+    first_ = link;
+  last_ = link;
+  return count_++;
+}
+
+int32_t TXCell::Remove(const TXCollisionInterface* item) {
+  int32_t before = -1, index = 0;
+  for (int32_t link = first_; link >= 0; before = link, link = (*links_)[link].Next, ++index) {
+    if ((*links_)[link].Item != item) continue;
+    const int32_t next = (*links_)[link].Next;
+    if (before >= 0)
+      (*links_)[before].Next = next;
+    else
+      first_ = next;
+    if (last_ == link) last_ = before;
+    links_->Give(link);
+    --count_;
+    return index;
+  }
+  return -1;
+}
+
+void TXCell::Clear() {
+  while (first_ >= 0) {
+    const int32_t link = first_;
+    first_ = (*links_)[link].Next;
+    links_->Give(link);
+  }
+  last_ = -1;
+  count_ = 0;
+}
+
+// ---------------------------------------------------------------------------
 // Creation and size
 
 TXWorld::TXWorld(int32_t rows, int32_t cols)
@@ -120,6 +205,7 @@ bool TXWorld::SetSize(int32_t rows, int32_t cols) {
   std::vector<TXPathCellChanged> blocks;
   try {
     cells = std::make_unique<TXCell[]>(cellCount);
+    for (size_t i = 0; i < cellCount; ++i) cells[i].links_ = &cellLinks_;
     nodes = std::make_unique<TXAStarCell[]>(nodeRows * nodeCols);
     blocks.resize(size_t(rows / BlockSize) * size_t(cols / BlockSize));
   } catch (const std::bad_alloc&) {
@@ -149,9 +235,12 @@ void TXWorld::Clear() {
   TXPathWorkerPause pause(pathThread_.get());
   const size_t count = size_t(width_) * size_t(height_);
   for (size_t i = 0; i < count; ++i) {
-    cells_[i].Clear();
-    cells_[i].State = 0;
+    TXCell& cell = cells_[i];
+    cell.first_ = cell.last_ = -1;
+    cell.count_ = 0;
+    cell.State = 0;
   }
+  cellLinks_.Reset(InitialCellLinks);
   for (TXPathCellChanged& block : blocks_) block.Changed = block.Occupied = false;
 }
 

@@ -11,7 +11,7 @@
 // Sections:
 //   TXRelaxed            a field both threads read and write
 //   TXParticipantsGuard  the participant lists between the two threads
-//   TXCell               a cell: its state and participants
+//   TXCell               a cell: its state and participants (TXCellLinks)
 //   TXAStarCell, TXPathCellChanged, TXPathScratchLists   what the search uses
 //   TXWorldGround        what the grid reads of a map's ground
 //   TXWorld              the grid (world.cpp); states from the ground
@@ -137,17 +137,72 @@ class TXParticipantsRead {
 // ---------------------------------------------------------------------------
 // TXCell
 
-// The list items are the collision interfaces registered in the cell (not
-// owned). State: 0 no collision tag, 1 always passable whatever stands on
-// the cell, any other value a collision tag that interfaces compare with
-// their priority; the grid's own rules count 2 or more as blocked.
-class TXCell : public TPersistentObjectList {
+// The links every cell of a grid chains its participants through. A cell
+// holds no storage of its own: an interface that enters cells takes links
+// the cells it left gave back, so a footprint walking over ground it never
+// stood on does not grow anything. The store grows (by doubling) only when
+// more participants stand on the grid at once than ever before.
+class TXCellLinks {
  public:
-  ENGINE_PERSISTENT_CLASS(TXCell)
-  // Clearing keeps the list's storage.
-  TXCell() { ReleaseOnClear = false; }
+  struct TLink {
+    TXCollisionInterface* Item = nullptr;
+    int32_t Next = -1;  // the next link of the cell or of the free chain
+  };
+  // A link for item, its Next -1.
+  int32_t Take(TXCollisionInterface* item);
+  void Give(int32_t link);
+  // Every link free again, room for at least n.
+  void Reset(size_t n);
+  const TLink& operator[](int32_t link) const { return links_[size_t(link)]; }
+  TLink& operator[](int32_t link) { return links_[size_t(link)]; }
+  size_t Room() const { return links_.size(); }
+
+ private:
+  std::vector<TLink> links_;
+  int32_t free_ = -1;
+};
+
+// The participants standing on a cell are the collision interfaces
+// registered in it (not owned), in the order they came. State: 0 no
+// collision tag, 1 always passable whatever stands on the cell, any other
+// value a collision tag that interfaces compare with their priority; the
+// grid's own rules count 2 or more as blocked.
+class TXCell {
+ public:
+  class Iterator {
+   public:
+    Iterator(const TXCellLinks* links, int32_t link) : links_(links), link_(link) {}
+    TXCollisionInterface* operator*() const { return (*links_)[link_].Item; }
+    Iterator& operator++() {
+      link_ = (*links_)[link_].Next;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return link_ != other.link_; }
+
+   private:
+    const TXCellLinks* links_;
+    int32_t link_;
+  };
+  Iterator begin() const { return {links_, first_}; }
+  Iterator end() const { return {links_, -1}; }
+
+  int32_t Count() const { return count_; }
+  // The index-th participant (walks the chain); nullptr outside.
+  TXCollisionInterface* Get(int32_t index) const;
+  // -1 when absent.
+  int32_t IndexOf(const TXCollisionInterface* item) const;
+  // Appends; the index.
+  int32_t Add(TXCollisionInterface* item);
+  // The first occurrence goes; its index, -1 when absent.
+  int32_t Remove(const TXCollisionInterface* item);
+  void Clear();
 
   TXRelaxed<int32_t> State;
+
+ private:
+  friend class TXWorld;
+  TXCellLinks* links_ = nullptr;  // the grid's
+  int32_t first_ = -1, last_ = -1, count_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -259,6 +314,8 @@ class TXWorld : public TObject {
   // Unchecked: callers test IsInside.
   TXCell& Cell(int32_t row, int32_t col) { return cells_[size_t(row) * size_t(width_) + size_t(col)]; }
   const TXCell& Cell(int32_t row, int32_t col) const { return cells_[size_t(row) * size_t(width_) + size_t(col)]; }
+  // The links the cells chain their participants through.
+  const TXCellLinks& CellLinks() const { return cellLinks_; }
 
   // Read by the path search.
   int32_t SearchLimit = 2147483647;
@@ -378,6 +435,7 @@ class TXWorld : public TObject {
 
   int32_t width_ = 0;
   int32_t height_ = 0;
+  TXCellLinks cellLinks_;                                     // the cells' participants
   std::unique_ptr<TXCell[]> cells_;                           // owned; height_ x width_, row by row
   std::unique_ptr<TXAStarCell[]> nodes_;                      // owned; (AStarHeight+1) x (AStarWidth+1)
   std::vector<TXPathCellChanged> blocks_;                     // BlockRows x BlockCols

@@ -75,8 +75,8 @@ int32_t CollisionTag(float x, float y, int32_t useLayers) {
     const TXCell& cell = world.Cell(at.Row, at.Col);
     int32_t tag = cell.State;
     if (ArgBool(useLayers))
-      for (int32_t i = 0; i < cell.Count(); ++i)
-        if (auto* entry = dynamic_cast<const TXCollisionInterface*>(cell.Get(i))) tag = std::max(tag, entry->Priority);
+      for (const TXCollisionInterface* entry : cell)
+        if (entry) tag = std::max(tag, entry->Priority);
     return tag;
   });
 }

@@ -82,6 +82,8 @@ void TXSpaceChild::UpdateSectors() {
     const int32_t y0 = p.SectorIndexY(box.min[az]), y1 = p.SectorIndexY(box.max[az]);
     const TXSectorRect fresh{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     if (!(fresh == rect_) || sectors_.Count() == 0) {
+      // A wrapper that holds no sector yet is placed; one that does walks.
+      const bool placed = sectors_.Count() == 0;
       int32_t watchers = 0;
       for (int32_t i = sectors_.Count() - 1; i >= 0; --i) {
         TXSpaceSector* sector = Sector(i);
@@ -99,7 +101,7 @@ void TXSpaceChild::UpdateSectors() {
           if (held.Contains(column, row)) continue;
           TXSpaceSector* sector = p.GetSector(column, row);
           watchers += sector->NotifyCount();
-          LinkSector(sector);
+          LinkSector(sector, placed);
         }
       if (watchers > 0 && p.OnChange) p.OnChange(this, old.MinX, old.MinY, old.MaxX, old.MaxY);
     }
@@ -107,9 +109,12 @@ void TXSpaceChild::UpdateSectors() {
   if (collisionDetection_) DetectCollisions();
 }
 
-void TXSpaceChild::LinkSector(TXSpaceSector* sector) {
+void TXSpaceChild::LinkSector(TXSpaceSector* sector, bool placed) {
   sectors_.Add(sector);
-  sector->Add(this);
+  if (placed)
+    sector->AddPlaced(this);
+  else
+    sector->Add(this);
   if (collisionDetection_) ++sector->collisionCount_;
 }
 

@@ -38,6 +38,13 @@ void TXSpaceSector::Init(TXSpacePartition* partition, int32_t column, int32_t ro
   positionY_ = partition->SectorCenterY(row);
   const float hx = partition->StepX() / 2, hy = partition->StepY() / 2;
   bounds_ = {positionX_ - hx, positionY_ - hy, positionX_ + hx, positionY_ + hy};
+  SetCapacity(WalkerRoom);
+}
+
+void TXSpaceSector::AddPlaced(TXSpaceChild* child) {
+  const int32_t need = Count() + 1 + WalkerRoom;
+  if (Capacity() < need) SetCapacity(std::max(need, Capacity() + Capacity() / 2));
+  Add(child);
 }
 
 const TVector4f& TXSpaceSector::GetExtendedBounds() {

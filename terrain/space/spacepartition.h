@@ -137,6 +137,10 @@ void RegisterSpacePartitionClass();
 class TXSpaceSector : public TPersistentObjectList {
  public:
   ENGINE_PERSISTENT_CLASS(TXSpaceSector)
+  // Room every sector keeps, beyond the wrappers placed in it, for wrappers
+  // that walk in: a walker entering a sector does not grow its list unless
+  // more than this many crowd in at once.
+  static constexpr int32_t WalkerRoom = 8;
   TXSpaceSector();
   // Empties itself, unlinking itself from its wrappers.
   ~TXSpaceSector() override;
@@ -190,6 +194,9 @@ class TXSpaceSector : public TPersistentObjectList {
   friend class TXSpacePartition;
   friend class TXSpaceChild;
   void Init(TXSpacePartition* partition, int32_t column, int32_t row);
+  // Appends a wrapper placed in the sector (not one walking in), keeping
+  // WalkerRoom free after it.
+  void AddPlaced(TXSpaceChild* child);
 
   TXSpacePartition* partition_ = nullptr;  // owner
   int32_t column_ = 0, row_ = 0;
@@ -332,7 +339,8 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   static constexpr uint8_t kCustAABBforSP = 1, kCameraCollider = 2, kNoSPCull = 4;
 
   void SetCollisionFlag(bool value, bool endOnSwitchOn, bool detect);
-  void LinkSector(TXSpaceSector* sector);
+  // placed: the wrapper joins the grid here rather than walking in.
+  void LinkSector(TXSpaceSector* sector, bool placed);
   void UnlinkSector(TXSpaceSector* sector);
   void AddContact(TXSpaceChild* other);
   void RemoveContact(TXSpaceChild* other);

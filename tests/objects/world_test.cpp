@@ -338,6 +338,61 @@ TEST(World, ResetChangedBlocksReopensTheirNodes) {
     }
 }
 
+// A cell lists its participants in the order they came, through any mix
+// of adds and removes, and the cells share their links: what one gives
+// back another takes.
+TEST(World, CellsListTheirParticipantsInOrderThroughSharedLinks) {
+  TXWorld world(8, 8);
+  std::vector<TXCollisionInterface> p(5);
+  TXCell& cell = world.Cell(3, 3);
+  auto list = [&](const TXCell& c) {
+    std::vector<int32_t> indices;
+    for (const TXCollisionInterface* item : c) indices.push_back(int32_t(item - p.data()));
+    return indices;
+  };
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(cell.Add(&p[size_t(i)]), i);
+  struct Case {
+    const char* name;
+    int32_t removed, index;  // index: what Remove answers
+    std::vector<int32_t> left;
+  };
+  const Case cases[] = {
+      {"the middle", 2, 2, {0, 1, 3, 4}},
+      {"the last", 4, 3, {0, 1, 3}},
+      {"the first", 0, 0, {1, 3}},
+      {"one that is not there", 2, -1, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cell.Remove(&p[size_t(c.removed)]), c.index);
+    EXPECT_EQ(list(cell), c.left);
+    EXPECT_EQ(cell.Count(), int32_t(c.left.size()));
+    for (size_t i = 0; i < c.left.size(); ++i) {
+      EXPECT_EQ(cell.Get(int32_t(i)), &p[size_t(c.left[i])]);
+      EXPECT_EQ(cell.IndexOf(&p[size_t(c.left[i])]), int32_t(i));
+    }
+    EXPECT_EQ(cell.Get(cell.Count()), nullptr);
+  }
+  // Appending after removing the last one goes to the end.
+  cell.Add(&p[4]);
+  EXPECT_EQ(list(cell), (std::vector<int32_t>{1, 3, 4}));
+
+  // Moving participants from cell to cell never needs more links than
+  // stand on the grid at once.
+  const size_t room = world.CellLinks().Room();
+  for (int32_t step = 0; step < 4 * int32_t(room); ++step) {
+    TXCell& from = world.Cell(step % 8, (step / 8) % 8);
+    TXCell& to = world.Cell((step + 1) % 8, ((step + 1) / 8) % 8);
+    for (TXCollisionInterface& item : p)
+      if (from.Remove(&item) >= 0) to.Add(&item);
+  }
+  EXPECT_EQ(world.CellLinks().Room(), room);
+  int32_t standing = 0;
+  for (int32_t r = 0; r < 8; ++r)
+    for (int32_t c = 0; c < 8; ++c) standing += world.Cell(r, c).Count();
+  EXPECT_EQ(standing, 3);
+}
+
 TEST(World, ClearDropsParticipantsAndClearCellStatesKeepsThem) {
   TXWorld world(32, 32);
   TXCollisionInterface participant;

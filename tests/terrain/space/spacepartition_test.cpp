@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "base/classes.h"
 #include "space_fixture.h"
@@ -144,6 +145,32 @@ TEST_F(SpaceTest, AnObjectAcrossBordersSitsInEverySectorItTouches) {
   EXPECT_EQ(W(a).IndexRect(), (TXSectorRect{3, 3, 4, 4}));
   MoveTo(a, 0, 6);  // z is no longer a ground axis
   EXPECT_EQ(W(a).IndexRect(), (TXSectorRect{3, 3, 4, 4}));
+  ExpectConsistent();
+}
+
+// Walkers entering sectors, empty ones and one full of placed objects, do
+// not grow the sectors' lists: each sector keeps room for WalkerRoom of
+// them beyond what was placed in it.
+TEST_F(SpaceTest, WalkersFindRoomInTheSectorsTheyEnter) {
+  space->SetGeometry(16, 16, 2, 2);
+  for (int32_t i = 0; i < 13; ++i) Add("tree", -7.5f + 0.1f * float(i), -7, 0.05f, 0.05f);
+  std::vector<TestGameObject*> walkers;
+  for (int32_t i = 0; i < TXSpaceSector::WalkerRoom; ++i) walkers.push_back(Add("walker", 7, 7, 0.05f, 0.05f));
+  auto capacities = [&] {
+    std::vector<int32_t> all;
+    for (int32_t row = 0; row < 8; ++row)
+      for (int32_t column = 0; column < 8; ++column) all.push_back(space->GetSector(column, row)->Capacity());
+    return all;
+  };
+  const std::vector<int32_t> before = capacities();
+  // The first walker goes through every sector, then all of them crowd
+  // in among the trees.
+  for (int32_t row = 0; row < 8; ++row)
+    for (int32_t column = 0; column < 8; ++column)
+      MoveTo(walkers[0], space->SectorCenterX(column), space->SectorCenterY(row));
+  for (TestGameObject* walker : walkers) MoveTo(walker, -7, -7);
+  EXPECT_EQ(space->SectorAt(-7, -7)->Count(), 13 + TXSpaceSector::WalkerRoom);
+  EXPECT_EQ(capacities(), before);
   ExpectConsistent();
 }
 
