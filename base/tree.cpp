@@ -9,6 +9,7 @@
 //   Document, text loader and text writer
 //   Name tables
 #include "base/tree.h"
+#include "base/treewatch.h"
 
 #include <algorithm>
 #include <charconv>
@@ -77,7 +78,14 @@ TKRTParserStruct::TKRTParserStruct(TKRTParserStruct* parent) {
   }
 }
 
+namespace {
+TParserNodeFreedHook gNodeFreedHook = nullptr;
+}  // namespace
+
+void SetParserNodeFreedHook(TParserNodeFreedHook hook) { gNodeFreedHook = hook; }
+
 TKRTParserStruct::~TKRTParserStruct() {
+  if (gNodeFreedHook) gNodeFreedHook(this);
   // Only unlinked: the subtree goes with the node, so its document links
   // need no reset.
   Unlink();

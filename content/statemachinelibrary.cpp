@@ -24,6 +24,12 @@ void TXStateMachineLibrary::Retire(TXStateMachine& master) {
     }
 }
 
+bool TXStateMachineLibrary::Holds(const TXStateMachine* machine) const {
+  for (const auto& m : machines_)
+    if (m.get() == machine) return true;
+  return false;
+}
+
 void TXStateMachineLibrary::Clear() {
   for (auto& machine : machines_) Retire(*machine);
   machines_.clear();

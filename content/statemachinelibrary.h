@@ -62,11 +62,15 @@ class TXStateMachineLibrary : public TObject {
   TXStateMachine* ReloadByFileName(std::string_view fileName);
   void ReloadAll();
 
- private:
+  // True when machine is one of the masters.
+  bool Holds(const TXStateMachine* machine) const;
   // Hands the states the master owns to the keeper; the master still lists
-  // them until it is cleared or loaded again.
+  // them until it is cleared or loaded again. Whoever clears a master or
+  // loads it anew (a script, by its handle) calls this first, so that the
+  // copies' states stay alive.
   void Retire(TXStateMachine& master);
 
+ private:
   // Owns the given-up states. Never named to scripts: a script that
   // cleared it would free states that copies still run.
   std::unique_ptr<TXStateMachine> retired_;

@@ -669,6 +669,8 @@ void TXDMScript::GlobalVariablesSaveToStack(TXStateMachineStack& stack, const st
   auto* record = recordName.empty() ? nullptr : dynamic_cast<TDSVariable*>(Variables.FindName(recordName, skVariable));
   auto* cls = record ? dynamic_cast<TDSTypeClass*>(record->DataType) : nullptr;
   uint8_t* recordAt = cls ? StorageOf(record) : nullptr;
+  // A record name that names no global record: nothing to write.
+  if (!recordName.empty() && !recordAt) return;
   auto store = [&](TDSVariable* v, uint8_t* at) {
     if (!v || !at || !v->DataType || v->Indirection != 0) return;
     if (!name.empty() && !SameText(v->Name, name)) return;
@@ -688,6 +690,8 @@ void TXDMScript::GlobalVariablesLoadFromStack(const TXStateMachineStack& stack, 
   auto* record = recordName.empty() ? nullptr : dynamic_cast<TDSVariable*>(Variables.FindName(recordName, skVariable));
   auto* cls = record ? dynamic_cast<TDSTypeClass*>(record->DataType) : nullptr;
   uint8_t* recordAt = cls ? StorageOf(record) : nullptr;
+  // A record name that names no global record: nothing to set.
+  if (!recordName.empty() && !recordAt) return;
   auto load = [&](const TXStateMachineStackItem& item) {
     TDSVariable* v = nullptr;
     uint8_t* at = nullptr;

@@ -9,8 +9,10 @@
 #include "scriptapi/map/map.h"
 #include "scriptapi/misc/misc.h"
 #include "scriptapi/objects/objects.h"
+#include "scriptapi/parser/parser.h"
 #include "scriptapi/players/players.h"
 #include "scriptapi/sound/sound.h"
+#include "scriptapi/triggers/triggers.h"
 
 namespace engine::scriptapi {
 
@@ -31,11 +33,11 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfProject, "RegisterProjectFunctions", 374, ProjectTables()},
       {F::sbfSound, "RegisterSoundFunctions", 101, SoundTables()},
       {F::sbfStateMachines, "RegisterStateMachineFunctions", 106, StateMachineTables(), &ResetScriptArrays},
-      {F::sbfTriggers, "RegisterTriggerFunctions", 15, {}},
+      {F::sbfTriggers, "RegisterTriggerFunctions", 15, TriggerTables()},
       {F::sbfUserProfiles, "RegisterUserFunctions", 59, {}},
       {F::sbfBehavioursAndEffects, "RegisterBehaviourFunctions", 169, {}},
       {F::sbfQuestMachine, "RegisterQueryMachineFunctions", 210, {}},
-      {F::sbfTreeParser, "RegisterParserFunctions", 85, {}},
+      {F::sbfTreeParser, "RegisterParserFunctions", 85, ParserTables(), &WatchParserNodes},
       {F::sbfEditor, "RegisterEditorFunctions", 35, {}},
       {F::sbfDebugDrawing, "RegisterDebugFunctions", 6, {}},
       {F::sbfAchievementsBridge, "RegisterAchievementFunctions", 6, {}},

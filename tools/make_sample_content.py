@@ -11,7 +11,9 @@ knight's cycles file (idle, walk, run, a transition from idle to walk and a
 cycles list), the animations library file naming it, and a movement preset
 file with one preset of three speed bands; and the ground decals
 (samples/data/decals): the decal templates file with its material file and
-two TGA pictures. Run from the source root; the output is committed, so the
+two TGA pictures; and the map's own trigger file (samples/data/maps): one
+periodic trigger that logs the game time every thirty game seconds, which
+the map's start state adds beside the map's clock. Run from the source root; the output is committed, so the
 engine never needs this script."""
 import math
 import os
@@ -234,9 +236,37 @@ def decals():
     write("decals", "rune.tga", tga(32, rune))
 
 
+# --- triggers: the time keeper the sample map's start state loads ---------------
+def triggers():
+    """The trigger manager's tree form with one trigger: its event fires
+    every 30000 ms of game time and runs the state that counts the ticks and
+    logs the game time since the start."""
+    code = ["var t : Integer;",
+            "t := GetIntValueByName('Ticks') + 1;",
+            "SetIntValueByName('Ticks', t);",
+            "Log('Game time: ' + IntToStr(t * 30) + ' s');"]
+    state = ['section.begin', '   TriggerManager : struct.begin', '      [*] : struct.begin',
+             '         TriggerName = GameTime',
+             '         TriggerDescription = Logs the game time every thirty game seconds',
+             '         Enabled = True', '         FreeEventOnEnd = False',
+             '         TriggerEvents : struct.begin', '            [*] : struct.begin',
+             '               Name = Every30s', '               StartTime = 0', '               EndTime = 0',
+             '               Period = 30000', '               EventType = tetPeriodic',
+             '               EventMode = temCadencer', '               OnEventState = LogTime',
+             '               Enabled = True', '            struct.end', '         struct.end',
+             '         StateMachine : struct.begin', '            States : struct.begin',
+             '               [*] : struct.begin', '                  Name = LogTime',
+             '                  Code : struct.begin']
+    state += ['                     [*] = ;' + line for line in code]
+    state += ['                  struct.end', '               struct.end', '            struct.end',
+              '         struct.end', '      struct.end', '      Enabled = True', '   struct.end', 'section.end']
+    write("maps", "sample.triggers.txt", "\n".join(state) + "\n")
+
+
 if __name__ == "__main__":
     materials()
     tiles()
     cover()
     animations()
     decals()
+    triggers()

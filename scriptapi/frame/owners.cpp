@@ -23,8 +23,9 @@ const char* HandleKindName(THandleKind kind) {
                                       "scene object",
                                       "sound emitter",
                                       "ambient thread",
-                                      "thread sound"};
-  static_assert(std::size(names) == size_t(THandleKind::ThreadSound) + 1, "one name per handle kind");
+                                      "thread sound",
+                                      "tree node"};
+  static_assert(std::size(names) == size_t(THandleKind::ParserNode) + 1, "one name per handle kind");
   return names[size_t(kind)];
 }
 

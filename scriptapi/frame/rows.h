@@ -40,6 +40,7 @@ enum class THandleKind : uint8_t {
   SoundEmitter,   // a sound emitter an object carries
   AmbientThread,  // a thread of the map's ambient sound
   ThreadSound,    // a sound of an ambient thread
+  ParserNode,     // a node of a structured tree (scriptapi/parser)
 };
 const char* HandleKindName(THandleKind kind);
 

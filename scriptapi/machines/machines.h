@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "script/scripthost.h"
@@ -12,7 +13,8 @@
 
 namespace engine {
 class TXStateMachine;
-}
+class TXStateMachineLibrary;
+}  // namespace engine
 
 namespace engine::scriptapi {
 
@@ -28,7 +30,19 @@ inline constexpr int16_t ByHandle = 54;  // machines by handle, library, globals
 TXStateMachine* RunningMachine();
 
 TApiTable RunningMachineRows();
+TApiTable MachinesByHandleRows();
 std::vector<TApiTable> StateMachineTables();
+
+// The bound project's state-machine library; none without a project.
+TXStateMachineLibrary* ScriptMachineLibrary();
+// Frees the compiled programs of the library's machines (they compile
+// again on their next run); a state that is running keeps its program.
+void FreeLibraryPrograms();
+// Reads the machine's file again: with as many states as the machine has,
+// each state takes over name, description, flags, used file and code (its
+// program freed); otherwise the machine loads the file anew, keeping its
+// owner, variables and current state. A file that has gone changes nothing.
+void ReloadMachineFromFile(TXStateMachine& machine, const std::string& fileName);
 // Empties the shared arrays: every new host starts with none.
 void ResetScriptArrays(TXDMScript& host);
 

@@ -334,6 +334,6 @@ static_assert(std::size(kRows) == 54, "the running machine's topic has 54 member
 
 TApiTable RunningMachineRows() { return kRows; }
 
-std::vector<TApiTable> StateMachineTables() { return {RunningMachineRows()}; }
+std::vector<TApiTable> StateMachineTables() { return {RunningMachineRows(), MachinesByHandleRows()}; }
 
 }  // namespace engine::scriptapi

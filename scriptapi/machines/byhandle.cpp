@@ -1,0 +1,526 @@
+// State machines reached by handle: building and clearing them, their
+// variables and states; the project's state-machine library (machines
+// loaded once per file and shared); freeing compiled programs and
+// reloading global declarations and machine files while the game runs;
+// the script's global variables to and from trees and machine variables;
+// the host's declarations into the log; compiling and running script text
+// and files; the host's file list.
+//
+// Every row resolves its handle and does nothing with a bad one (the
+// seven that build, clear and load machines too). Masters of the library
+// share their states with every copy: clearing or loading one anew first
+// hands its states to the library's keeper, so no copy runs a freed state.
+//
+// Sections: machines and the library | building | variables | programs and
+// reloads | globals | the log | evaluation and files | rows
+#include "base/fileio.h"
+#include "base/log.h"
+#include "content/races.h"
+#include "content/statemachinelibrary.h"
+#include "gui/root/basecontrol.h"
+#include "project/project.h"
+#include "project/resource.h"
+#include "script/statemachine.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/machines/machines.h"
+#include "scriptapi/misc/misc.h"
+#include "scriptapi/parser/parser.h"
+
+namespace engine::scriptapi {
+
+TXStateMachineLibrary* ScriptMachineLibrary() {
+  TXProject* project = BoundProject();
+  return project ? project->Resource().Races().GetStateMachineLibrary() : nullptr;
+}
+
+namespace {
+
+using M = TXStateMachine;
+
+M* Machine(int32_t handle) { return ByHandle<M>(handle); }
+
+template <class R, class F>
+R OnMachine(int32_t handle, F&& body, int32_t stated = 0) noexcept {
+  return Act<R>(Machine(handle), std::forward<F>(body), stated);
+}
+template <class F>
+void MachineText(TScriptString* result, int32_t handle, F&& body) noexcept {
+  ActText(result, Machine(handle), std::forward<F>(body));
+}
+
+// A library master's states go to the library's keeper before the master
+// frees what it owns.
+void GiveUpSharedStates(M& machine) {
+  if (TXStateMachineLibrary* library = ScriptMachineLibrary(); library && library->Holds(&machine))
+    library->Retire(machine);
+}
+
+// The machine's owner survives what the body does to the machine.
+template <class F>
+void KeepingOwner(M& machine, F&& body) {
+  TObject* owner = machine.OwnerObject;
+  body();
+  machine.OwnerObject = owner;
+}
+
+// ---------------------------------------------------------------------------
+// Building and clearing
+
+void ClearVariables(int32_t handle) {
+  OnMachine<void>(handle, [](M& m) { m.Variables->Clear(); });
+}
+void Clear(int32_t handle) {
+  OnMachine<void>(handle, [](M& m) {
+    GiveUpSharedStates(m);
+    KeepingOwner(m, [&] { m.Clear(); });
+  });
+}
+void ClearStates(int32_t handle) {
+  OnMachine<void>(handle, [](M& m) {
+    GiveUpSharedStates(m);
+    KeepingOwner(m, [&] { m.ClearStates(); });
+  });
+}
+void StateAdd(int32_t handle, TScriptStringRef state) {
+  OnMachine<void>(handle, [&](M& m) { m.AddScriptState(state.str()); });
+}
+// The code of a state that was compiled is compiled again on its next run.
+void StateAddCodeLine(int32_t handle, TScriptStringRef state, TScriptStringRef line) {
+  OnMachine<void>(handle, [&](M& m) {
+    TXBaseState* found = m.StateByName(state.view());
+    if (!found) found = m.AddScriptState(state.str());
+    auto* script = dynamic_cast<TXScriptState*>(found);
+    if (!script) return;
+    script->Code.Add(line.str());
+    script->Modified = true;
+    script->FreeProgram();
+  });
+}
+// A name outside the save folder and the data tree is refused (logged) and
+// acts as a missing file.
+void LoadFromFile(int32_t handle, TScriptStringRef fileName) {
+  OnMachine<void>(handle, [&](M& m) {
+    const std::string name = ScriptReadFileName(fileName.str());
+    if (name.empty()) return;
+    if (FileStreamExists(name)) GiveUpSharedStates(m);
+    KeepingOwner(m, [&] { m.LoadFromFile(name); });
+  });
+}
+void FileName(TScriptString* result, int32_t handle) {
+  MachineText(result, handle, [](M& m) { return m.FileName; });
+}
+
+// ---------------------------------------------------------------------------
+// The library
+
+int32_t HandleOf(M* machine) { return machine ? machine->ScriptId.Handle() : 0; }
+
+// Library file names stay inside the data tree.
+bool LibraryName(const std::string& name) {
+  if (IsRelativeInsideName(name)) return true;
+  LogError("Script file name refused: " + name);
+  return false;
+}
+
+int32_t LibraryGet(TScriptStringRef fileName) {
+  return Act<int32_t>(ScriptMachineLibrary(),
+                      [&](TXStateMachineLibrary& l) { return HandleOf(l.FindStateMachine(fileName.view())); });
+}
+M* LibraryMachine(TXStateMachineLibrary& library, const std::string& name) {
+  return LibraryName(name) ? library.GetStateMachine(name) : nullptr;
+}
+int32_t LibraryGetOrAdd(TScriptStringRef fileName) {
+  return Act<int32_t>(ScriptMachineLibrary(),
+                      [&](TXStateMachineLibrary& l) { return HandleOf(LibraryMachine(l, fileName.str())); });
+}
+// With compile: every state not compiled yet (an empty state name) or only
+// the named one.
+int32_t LibraryGetOrAddExt(TScriptStringRef fileName, int32_t compile, TScriptStringRef compileState) {
+  return Act<int32_t>(ScriptMachineLibrary(), [&](TXStateMachineLibrary& l) {
+    M* machine = LibraryMachine(l, fileName.str());
+    if (machine && ArgBool(compile)) {
+      if (compileState.Length() == 0)
+        machine->CompileAllStates();
+      else if (TXBaseState* state = machine->StateByName(compileState.view()); state && !state->Compiled)
+        state->Compile();
+    }
+    return HandleOf(machine);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// States and variables by handle
+
+void CurrentState(TScriptString* result, int32_t handle) {
+  MachineText(result, handle, [](M& m) { return m.GetCurrentStateName(); });
+}
+void SwitchTo(int32_t handle, TScriptStringRef state) {
+  OnMachine<void>(handle, [&](M& m) { m.SelectStateByName(state.view()); });
+}
+// The object a tag names: a live object by its handle, or a group; none
+// for anything else (an integer is never taken as an address).
+TObject* TagObject(int32_t tag) {
+  if (tag < 0) return ByGroup(tag);
+  return tag > 0 ? FindScriptObject(tag) : nullptr;
+}
+// The tag's object acts as the machine's owner while the state runs, so
+// the My functions inside act on it. The owner comes back afterwards: a
+// machine must not keep an object that may be freed before its next run.
+void ExecuteState(int32_t handle, TScriptStringRef state, int32_t tag) {
+  OnMachine<void>(handle, [&](M& m) {
+    TObject* owner = m.OwnerObject;
+    m.OwnerObject = TagObject(tag);
+    struct Restore {
+      M& machine;
+      TObject* owner;
+      ~Restore() { machine.OwnerObject = owner; }
+    } restore{m, owner};
+    m.ExecuteStateByName(state.view());
+  });
+}
+void GetValue(TScriptString* result, int32_t handle, TScriptStringRef name) {
+  MachineText(result, handle, [&](M& m) { return m.GetValueByName(name.view()); });
+}
+void SetValue(int32_t handle, TScriptStringRef name, TScriptStringRef value) {
+  OnMachine<void>(handle, [&](M& m) { m.SetValueByName(name.str(), value.str()); });
+}
+float GetFloat(int32_t handle, TScriptStringRef name) {
+  return OnMachine<float>(handle, [&](M& m) { return m.GetFloatValueByName(name.view()); });
+}
+void SetFloat(int32_t handle, TScriptStringRef name, float value) {
+  OnMachine<void>(handle, [&](M& m) { m.SetFloatValueByName(name.str(), value); });
+}
+int32_t GetInt(int32_t handle, TScriptStringRef name) {
+  return OnMachine<int32_t>(handle, [&](M& m) { return m.GetIntValueByName(name.view()); });
+}
+void SetInt(int32_t handle, TScriptStringRef name, int32_t value) {
+  OnMachine<void>(handle, [&](M& m) { m.SetIntValueByName(name.str(), value); });
+}
+bool GetBool(int32_t handle, TScriptStringRef name) {
+  return OnMachine<bool>(handle, [&](M& m) { return m.GetBoolValueByName(name.view()); });
+}
+void SetBool(int32_t handle, TScriptStringRef name, int32_t value) {
+  OnMachine<void>(handle, [&](M& m) { m.SetBoolValueByName(name.str(), ArgBool(value)); });
+}
+void GetValueAt(TScriptString* result, int32_t handle, int32_t index) {
+  MachineText(result, handle, [&](M& m) { return m.GetValueByIndex(index); });
+}
+void SetValueAt(int32_t handle, int32_t index, TScriptStringRef value) {
+  OnMachine<void>(handle, [&](M& m) { m.SetValueByIndex(index, value.str()); });
+}
+float GetFloatAt(int32_t handle, int32_t index) {
+  return OnMachine<float>(handle, [&](M& m) { return m.GetFloatValueByIndex(index); });
+}
+void SetFloatAt(int32_t handle, int32_t index, float value) {
+  OnMachine<void>(handle, [&](M& m) { m.SetFloatValueByIndex(index, value); });
+}
+int32_t GetIntAt(int32_t handle, int32_t index) {
+  return OnMachine<int32_t>(handle, [&](M& m) { return m.GetIntValueByIndex(index); });
+}
+void SetIntAt(int32_t handle, int32_t index, int32_t value) {
+  OnMachine<void>(handle, [&](M& m) { m.SetIntValueByIndex(index, value); });
+}
+bool GetBoolAt(int32_t handle, int32_t index) {
+  return OnMachine<bool>(handle, [&](M& m) { return m.GetBoolValueByIndex(index); });
+}
+void SetBoolAt(int32_t handle, int32_t index, int32_t value) {
+  OnMachine<void>(handle, [&](M& m) { m.SetBoolValueByIndex(index, ArgBool(value)); });
+}
+void DeleteVariable(int32_t handle, int32_t index) {
+  OnMachine<void>(handle, [&](M& m) { m.Variables->DeleteByIndex(index); });
+}
+// The last variable of that name; -1 when missing, 0 for a bad handle.
+int32_t IndexByName(int32_t handle, TScriptStringRef name) {
+  return OnMachine<int32_t>(handle, [&](M& m) { return m.Variables->IndexOfName(name.view()); });
+}
+void NameAt(TScriptString* result, int32_t handle, int32_t index) {
+  MachineText(result, handle, [&](M& m) { return m.GetNameByIndex(index); });
+}
+void SetNameAt(int32_t handle, int32_t index, TScriptStringRef name) {
+  OnMachine<void>(handle, [&](M& m) { m.SetNameByIndex(index, name.str()); });
+}
+void SetVarsCount(int32_t handle, int32_t count) {
+  OnMachine<void>(handle, [&](M& m) { SetScriptVarsCount(m, count); });
+}
+int32_t VarsCount(int32_t handle) {
+  return OnMachine<int32_t>(handle, [](M& m) { return m.GetVarsCount(); });
+}
+int32_t CurrentMachineHandle() { return HandleOf(RunningMachine()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Programs and reloads
+
+void FreeLibraryPrograms() {
+  TXStateMachineLibrary* library = ScriptMachineLibrary();
+  if (!library) return;
+  for (int i = 0; i < library->Count(); ++i) {
+    M& machine = *library->GetItem(i);
+    // A state on the stack keeps its program: it is running it.
+    for (TXBaseState* state : machine.States) {
+      auto* script = dynamic_cast<TXScriptState*>(state);
+      if (machine.OwnsState(state) && !(script && script->RunDepth() > 0)) state->FreeProgram();
+    }
+  }
+}
+
+void ReloadMachineFromFile(TXStateMachine& machine, const std::string& fileName) {
+  TXStateMachine fresh;
+  fresh.LoadFromFile(fileName);
+  if (fresh.GetStateCount() == machine.GetStateCount()) {
+    for (int i = 0; i < machine.GetStateCount(); ++i) machine.States[size_t(i)]->Assign(fresh.States[size_t(i)]);
+    return;
+  }
+  if (!FileStreamExists(fileName)) return;
+  // Loaded anew: the owner, the variables and the current state stay.
+  TXStateMachineStack variables;
+  variables.AssignFrom(*machine.Variables);
+  const std::string current = machine.GetCurrentStateName();
+  KeepingOwner(machine, [&] { machine.LoadFromFile(fileName); });
+  machine.Variables->AssignFrom(variables);
+  machine.SelectStateByName(current);
+}
+
+namespace {
+
+void LibraryFlush() {
+  NativeGuard<void>("script API", [] { FreeLibraryPrograms(); });
+}
+void LoadGlobal() {
+  NativeGuard<void>("script API", [] {
+    FreeLibraryPrograms();
+    if (TXProject* project = BoundProject())
+      DMScriptInstance().LoadGlobalDeclarations(project->Resource().DMScriptGlobalFileName);
+  });
+}
+void ReloadScript(TScriptStringRef fileName) {
+  Act<void>(ScriptMachineLibrary(), [&](TXStateMachineLibrary& l) { l.ReloadByFileName(fileName.view()); });
+}
+void ReloadLibrary() {
+  Act<void>(ScriptMachineLibrary(), [](TXStateMachineLibrary& l) { l.ReloadAll(); });
+}
+void ReloadGui() {
+  auto* root = dynamic_cast<TXBaseControl*>(DMScriptInstance().FixedGuiControl(-4));
+  Act<void>(root, [](TXBaseControl& r) { ReloadMachineFromFile(r.StateMachine(), r.StateMachineFileName); });
+}
+
+// ---------------------------------------------------------------------------
+// Globals
+
+void GlobalsToParser(int32_t handle, TScriptStringRef key, int32_t excludePrivate, int32_t addChild) {
+  Act<void>(ByParserHandle(handle), [&](TKRTParserStruct& n) {
+    DMScriptInstance().GlobalVariablesSaveToParser(&n, key.str(), ArgBool(addChild), ArgBool(excludePrivate), true);
+  });
+}
+void GlobalsFromParser(int32_t handle, TScriptStringRef key, int32_t excludePrivate, int32_t findKey) {
+  Act<void>(ByParserHandle(handle), [&](TKRTParserStruct& n) {
+    DMScriptInstance().GlobalVariablesLoadFromParser(&n, key.str(), ArgBool(findKey), ArgBool(excludePrivate));
+  });
+}
+void GlobalsFromStack(int32_t handle, TScriptStringRef keyClass, TScriptStringRef keyVar) {
+  OnMachine<void>(handle, [&](M& m) {
+    DMScriptInstance().GlobalVariablesLoadFromStack(*m.Variables, keyClass.str(), keyVar.str());
+  });
+}
+// Booleans are written "-1" and "0"; the machines' Boolean getters read
+// "-1" as True, so the values come back as they went.
+void GlobalsToStack(int32_t handle, TScriptStringRef keyClass, TScriptStringRef keyVar) {
+  OnMachine<void>(
+      handle, [&](M& m) { DMScriptInstance().GlobalVariablesSaveToStack(*m.Variables, keyClass.str(), keyVar.str()); });
+}
+
+// ---------------------------------------------------------------------------
+// The host's declarations into the log, in the LOG style
+
+void UnitsToLog(int32_t funcs, int32_t consts, int32_t vars, int32_t types) {
+  NativeGuard<void>("script API", [&] {
+    TXDMScript& host = DMScriptInstance();
+    auto line = [](const TDSBaseObject* symbol) {
+      const std::string text = symbol->Describe();
+      LogMessage(text.empty() ? symbol->Name : text);
+    };
+    LogMessage("---- " + host.Name + " ----");
+    if (ArgBool(funcs)) {
+      LogMessage("---- Function ----");
+      for (int i = 0; i < host.GetFunctionCount(); ++i) line(host.GetFunctionAt(i));
+    }
+    if (ArgBool(consts)) {
+      LogMessage("---- Constants ----");
+      for (int i = 0; i < host.GetConstantCount(); ++i) line(host.GetConstantAt(i));
+    }
+    if (ArgBool(vars)) {
+      LogMessage("---- Variables ----");
+      for (int i = 0; i < host.VariableCount(); ++i) line(host.GetVariable(i));
+    }
+    if (ArgBool(types)) {
+      LogMessage("---- Types ----");
+      for (int i = 0; i < host.GetTypeCount(); ++i) line(host.GetTypeAt(i));
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Evaluation and files
+
+void EvaluateCode(TScriptStringRef code) {
+  NativeGuard<void>("script API", [&] { DMScriptInstance().EvaluateCode(code.str()); });
+}
+// False for a missing or empty file and for a refused name.
+bool EvaluateFile(TScriptStringRef fileName) {
+  return NativeGuard<bool>("script API", [&] {
+    const std::string name = ScriptReadFileName(fileName.str());
+    return !name.empty() && DMScriptInstance().RunScriptFile(name);
+  });
+}
+// Data files (disk, then packs) matching the mask; a mask that leaves the
+// data tree lists nothing.
+int32_t RefreshFileList(TScriptStringRef path) {
+  return NativeGuard<int32_t>("script API", [&] {
+    TXDMScript& host = DMScriptInstance();
+    const std::string mask = path.str();
+    if (!IsRelativeInsideName(mask)) {
+      host.FileList.Clear();
+      LogError("Script file name refused: " + mask);
+      return 0;
+    }
+    return host.RefreshFileList(mask);
+  });
+}
+void FileListName(TScriptString* result, int32_t index) {
+  Text(result, [&] {
+    const TStringList& list = DMScriptInstance().FileList;
+    return index >= 0 && index < list.Count() ? list[index] : std::string();
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+using K = THandleKind;
+template <int16_t N>
+constexpr int16_t At = machine_order::ByHandle + N;
+const TApiFailure kMachine = HandleArg(K::StateMachine);
+
+const TApiRow kRows[] = {
+    Row<&ClearVariables>(At<1>, "procedure StateMachineClearVariables(const Handle : Integer)", kMachine),
+    Row<&Clear>(At<2>, "procedure StateMachineClear(const Handle : Integer)", kMachine),
+    Row<&ClearStates>(At<3>, "procedure StateMachineClearStates(const Handle : Integer)", kMachine),
+    Row<&StateAdd>(At<4>, "procedure StateMachineStateAdd(const Handle : Integer; const State: String)", kMachine),
+    Row<&StateAddCodeLine>(
+        At<5>, "procedure StateMachineStateAddCodeLine(const Handle : Integer; const State, CodeLine : String)",
+        kMachine),
+    Row<&LoadFromFile>(At<6>, "procedure StateMachineLoadFromFile(const Handle : Integer; const FileName: String)",
+                       kMachine),
+    Row<&FileName>(At<7>, " function GetStateMachineFileName(const Handle : Integer) : String", kMachine),
+    Row<&LibraryGet>(At<8>, " function StateMachineLibraryGet(const fileName: String) : Integer"),
+    Row<&LibraryGetOrAdd>(At<9>, " function StateMachineLibraryGetOrAdd(const fileName: String) : Integer"),
+    Row<&LibraryGetOrAddExt>(At<10>,
+                             " function StateMachineLibraryGetOrAddExt(const fileName: String; const compile : "
+                             "Boolean; const compileState : String) : Integer"),
+    Row<&CurrentState>(At<11>, " function StateMachineCurrentState(const handle : Integer): String", kMachine),
+    Row<&SwitchTo>(At<12>, "procedure StateMachineSwitchTo(const handle : Integer; const state: String)", kMachine),
+    Row<&ExecuteState>(
+        At<13>,
+        "procedure StateMachineExecuteState(const handle : Integer; const state: String; const tagHandle : Integer)",
+        kMachine),
+    Row<&GetValue>(At<14>, " function StateMachineGetValueByName(const handle : Integer; const Name: String): String",
+                   kMachine),
+    Row<&SetValue>(
+        At<15>, "procedure StateMachineSetValueByName(const handle : Integer; const Name: String; const Value: String)",
+        kMachine),
+    Row<&GetFloat>(At<16>,
+                   " function StateMachineGetFloatValueByName(const handle : Integer; const Name: String): Float",
+                   kMachine),
+    Row<&SetFloat>(
+        At<17>, "procedure StateMachineSetFloatValueByName(const handle : Integer; const Name: String; Value: Float)",
+        kMachine),
+    Row<&GetInt>(At<18>, " function StateMachineGetIntValueByName(const handle : Integer; const Name: String): Integer",
+                 kMachine),
+    Row<&SetInt>(At<19>,
+                 "procedure StateMachineSetIntValueByName(const handle : Integer; const Name: String; Value: Integer)",
+                 kMachine),
+    Row<&GetBool>(At<20>,
+                  " function StateMachineGetBoolValueByName(const handle : Integer; const Name: String): Boolean",
+                  kMachine),
+    Row<&SetBool>(
+        At<21>, "procedure StateMachineSetBoolValueByName(const handle : Integer; const Name: String; Value: Boolean)",
+        kMachine),
+    Row<&GetValueAt>(At<22>,
+                     " function StateMachineGetValueByIndex(const handle : Integer; const Index: Integer): String",
+                     kMachine),
+    Row<&SetValueAt>(
+        At<23>,
+        "procedure StateMachineSetValueByIndex(const handle : Integer; const Index: Integer; const Value: String)",
+        kMachine),
+    Row<&GetFloatAt>(At<24>,
+                     " function StateMachineGetFloatValueByIndex(const handle : Integer; const Index: Integer): Float",
+                     kMachine),
+    Row<&SetFloatAt>(
+        At<25>,
+        "procedure StateMachineSetFloatValueByIndex(const handle : Integer; const Index: Integer; Value: Float)",
+        kMachine),
+    Row<&GetIntAt>(At<26>,
+                   " function StateMachineGetIntValueByIndex(const handle : Integer; const Index: Integer): Integer",
+                   kMachine),
+    Row<&SetIntAt>(
+        At<27>,
+        "procedure StateMachineSetIntValueByIndex(const handle : Integer; const Index: Integer; Value: Integer)",
+        kMachine),
+    Row<&GetBoolAt>(At<28>,
+                    " function StateMachineGetBoolValueByIndex(const handle : Integer; const Index: Integer): Boolean",
+                    kMachine),
+    Row<&SetBoolAt>(
+        At<29>,
+        "procedure StateMachineSetBoolValueByIndex(const handle : Integer; const Index: Integer; Value: Boolean)",
+        kMachine),
+    Row<&DeleteVariable>(
+        At<30>, "procedure StateMachineDeleteVariableByIndex(const handle : Integer; const Index: Integer)", kMachine),
+    Row<&IndexByName>(
+        At<31>, " function StateMachineGetIndexByName(const handle : Integer; const Name: String): Integer", kMachine),
+    Row<&NameAt>(At<32>, " function StateMachineGetNameByIndex(const handle : Integer; const Index: Integer): String",
+                 kMachine),
+    Row<&SetNameAt>(
+        At<33>,
+        "procedure StateMachineSetNameByIndex(const handle : Integer; const Index: Integer; const Name: String)",
+        kMachine),
+    Row<&SetVarsCount>(At<34>, "procedure StateMachineSetVarsCount(const handle : Integer; const Count: Integer)",
+                       kMachine),
+    Row<&VarsCount>(At<35>, " function StateMachineGetVarsCount(const handle : Integer): Integer", kMachine),
+    Row<&FileName>(At<36>, " function StateMachineGetFileScript(const handle : Integer): String", kMachine),
+    Row<&CurrentMachineHandle>(At<37>, " function GetCurrentStateMachineHandle(): Integer"),
+    Row<&LibraryFlush>(At<38>, "procedure StateMachineLibraryFlush()"),
+    Row<&LoadGlobal>(At<39>, "procedure StateMachineLoadGlobal()"),
+    Row<&LoadGlobal>(At<40>, "procedure StateMachineReloadGlobal()"),
+    Row<&GlobalsToParser>(At<41>,
+                          "procedure StateMachineGlobalVariablesSaveToParser(const handle : Integer; const justkey : "
+                          "String; const excludeprivate, addchild : Boolean)",
+                          HandleArg(K::ParserNode)),
+    Row<&GlobalsFromParser>(At<42>,
+                            "procedure StateMachineGlobalVariablesLoadFromParser(const handle : Integer; const "
+                            "justkey : String; const excludeprivate, findkey : Boolean)",
+                            HandleArg(K::ParserNode)),
+    Row<&GlobalsFromStack>(At<43>,
+                           "procedure StateMachineGlobalVariablesLoadFromStack(const stateMachineHandle : Integer; "
+                           "const keyclass, keyvar : String)",
+                           kMachine),
+    Row<&GlobalsToStack>(At<44>,
+                         "procedure StateMachineGlobalVariablesSaveToStack(const stateMachineHandle : Integer; const "
+                         "keyclass, keyvar : String)",
+                         kMachine),
+    Row<&UnitsToLog>(At<45>, "procedure StateMachineRegisterUnitsToLog(funcs, consts, vars, types : Boolean)"),
+    Row<&ReloadScript>(At<46>, "procedure StateMachineReloadScript(const fileScript : String)"),
+    Row<&ReloadLibrary>(At<47>, "procedure StateMachineReloadLibrary"),
+    Row<&ReloadGui>(At<48>, "procedure StateMachineReloadGUI"),
+    Row<&EvaluateCode>(At<49>, "procedure EvaluateCode(const code : String)"),
+    Row<&EvaluateFile>(At<50>, " function EvaluateFile(const filename : String) : Boolean"),
+    Row<&RefreshFileList>(At<51>, " function RefreshFileList(const path : String) : Integer"),
+    Row<&FileListName>(At<52>, " function GetFileListNameByIndex(const index : Integer) : String"),
+};
+static_assert(std::size(kRows) == 52, "machines by handle, the library, globals and evaluation have 52 members");
+
+}  // namespace
+
+TApiTable MachinesByHandleRows() { return kRows; }
+
+}  // namespace engine::scriptapi

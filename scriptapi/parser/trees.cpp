@@ -1,0 +1,536 @@
+// Trees from scripts: node handles and the active parser, named trees below
+// the host's root, the trees engine objects own and those attached to state
+// machines, copies between trees, files, and the structure queries.
+//
+// Sections: handles and the active parser | named trees | attached trees |
+// copies | files | structure | rows
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/convert.h"
+#include "base/fileio.h"
+#include "base/log.h"
+#include "base/platformhelpers.h"
+#include "base/treewatch.h"
+#include "net/record/recordmanager.h"
+#include "objects/gameobject.h"
+#include "platform/paths.h"
+#include "project/map/map.h"
+#include "project/project.h"
+#include "project/userprofile.h"
+#include "script/statemachine.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/misc/misc.h"
+#include "scriptapi/parser/parser.h"
+
+namespace engine::scriptapi {
+
+// ---------------------------------------------------------------------------
+// Handles and the active parser
+
+namespace {
+
+// Every freed node: its handle is withdrawn, and it stops being the active
+// parser.
+void NodeFreed(TKRTParserStruct* node) {
+  ScriptHandles().Unregister(node);
+  if (DMScriptInstanceExists() && DMScriptInstance().CurrentParser == node) DMScriptInstance().CurrentParser = nullptr;
+}
+
+}  // namespace
+
+void WatchParserNodes(TXDMScript& host) {
+  SetParserNodeFreedHook(&NodeFreed);
+  // Trees that outlive the handle registry at program end (statics made
+  // before it) must not reach it: the watch ends before the registry does.
+  static const bool unwatchAtExit = std::atexit([] { SetParserNodeFreedHook(nullptr); }) == 0;
+  (void)unwatchAtExit;
+  // The root is a new host's first active parser. (The host is being made:
+  // only the one given is reachable.)
+  host.CurrentParser = host.ParserRoot.get();
+}
+
+TKRTParserStruct* ByParserHandle(int32_t handle) { return ByHandle<TKRTParserStruct>(handle); }
+
+int32_t ParserHandle(TKRTParserStruct* node) { return node ? ScriptHandles().Register(node) : 0; }
+
+TKRTParserStruct* ActiveParser() { return DMScriptInstance().CurrentParser; }
+
+int32_t SetActiveParser(TKRTParserStruct* node) {
+  const int32_t handle = ParserHandle(node);
+  DMScriptInstance().CurrentParser = handle ? node : nullptr;
+  return handle;
+}
+
+namespace {
+
+TKRTParserStruct* Root() { return DMScriptInstance().ParserRoot.get(); }
+
+// The named tree at a dotted path below the root; none for an empty name.
+TKRTParserStruct* Named(TScriptStringRef name) { return name.Length() > 0 ? Root()->FindPath(name.view()) : nullptr; }
+
+// Runs body on the active parser; the default without one.
+template <class R, class F>
+R OnActive(F&& body, int32_t stated = 0) noexcept {
+  return Act<R>(ActiveParser(), std::forward<F>(body), stated);
+}
+template <class R, class F>
+R OnNode(int32_t handle, F&& body, int32_t stated = 0) noexcept {
+  return Act<R>(ByParserHandle(handle), std::forward<F>(body), stated);
+}
+// Selects what body finds (none on failure) and answers its handle.
+template <class F>
+int32_t Select(F&& find) noexcept {
+  TKRTParserStruct* node = nullptr;
+  try {
+    node = find();
+  } catch (const std::exception& e) {
+    ReportNativeFault("script API", e.what());
+    node = nullptr;
+  }
+  return SetActiveParser(node);
+}
+
+// Frees a node that a parent holds; a top node is its owner's (the host's
+// root, the map's, the profile's and the record manager's trees, a tree
+// attached to a variable stack, a document's section) and stays.
+void FreeHeldNode(TKRTParserStruct* node) {
+  if (node && node->Parent()) delete node;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Named trees
+
+int32_t ParserCreate(const std::string& name) {
+  return Select([&]() -> TKRTParserStruct* {
+    if (name.empty()) return nullptr;
+    TKRTParserStruct* node = Root()->ForcePath(name);
+    node->Clear();
+    return node;
+  });
+}
+void ParserFreeByHandle(int32_t handle) { FreeHeldNode(ByParserHandle(handle)); }
+int32_t ParserSelectByHandle(int32_t handle) { return SetActiveParser(ByParserHandle(handle)); }
+int32_t ParserSelectByHandleByIndex(int32_t handle, int32_t index) {
+  TKRTParserStruct* node = ByParserHandle(handle);
+  return SetActiveParser(node && index >= 0 && index < node->ChildCount() ? node->GetChild(index) : nullptr);
+}
+int32_t ParserGetCountByHandle(int32_t handle) {
+  TKRTParserStruct* node = ByParserHandle(handle);
+  return node ? node->ChildCount() : 0;
+}
+
+namespace {
+
+int32_t Create(TScriptStringRef name) { return ParserCreate(name.str()); }
+void ClearByHandle(int32_t handle) {
+  OnNode<void>(handle, [](TKRTParserStruct& n) { n.Clear(); });
+}
+void Free(TScriptStringRef name) { FreeHeldNode(Named(name)); }
+void FreeAll() {
+  Root()->Clear();
+  DMScriptInstance().CurrentParser = nullptr;
+}
+int32_t SelectMap() {
+  return Select([] { return BoundProject() ? &BoundProject()->Map().InfoStruct() : nullptr; });
+}
+int32_t SelectUser() {
+  return Select([] { return BoundProject() ? &BoundProject()->UserProfile().UserTree() : nullptr; });
+}
+int32_t SelectRecordManager() {
+  return Select([]() -> TKRTParserStruct* {
+    auto* recorder = BoundProject() ? dynamic_cast<TXRecordManager*>(BoundProject()->RecordManager()) : nullptr;
+    return recorder ? &recorder->RecordParser() : nullptr;
+  });
+}
+int32_t SelectByKey(TScriptStringRef name) {
+  return Select([&] { return Named(name); });
+}
+int32_t SelectByHandleRow(int32_t handle) { return ParserSelectByHandle(handle); }
+int32_t SelectByHandleByKey(int32_t handle, TScriptStringRef key) {
+  return Select([&]() -> TKRTParserStruct* {
+    TKRTParserStruct* node = ByParserHandle(handle);
+    return node ? node->FindPath(key.view()) : nullptr;
+  });
+}
+int32_t SelectByHandleByIndexRow(int32_t handle, int32_t index) { return ParserSelectByHandleByIndex(handle, index); }
+int32_t AddChildByIndex(int32_t handle, TScriptStringRef child) {
+  return Select([&]() -> TKRTParserStruct* {
+    TKRTParserStruct* node = ByParserHandle(handle);
+    return node ? node->ForcePath(child.view()) : nullptr;
+  });
+}
+int32_t ActiveHandle() {
+  TKRTParserStruct* active = ActiveParser();
+  return active ? ParserHandle(active) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Attached trees: the variable stacks' own trees
+
+TXStateMachine* GameObjectMachine(int32_t handle) {
+  TXGameObject* object = ByHandle<TXGameObject>(handle);
+  return object ? object->GetStateMachine() : nullptr;
+}
+TXStateMachine* GroupMachine(int32_t handle) {
+  TXGroup* group = ByGroup(handle);
+  return group ? group->GetStateMachine() : nullptr;
+}
+TXStateMachine* PlayerMachine(int32_t handle) {
+  TXPlayer* player = ByPlayer(handle);
+  return player ? &player->GlobalStateMachine() : nullptr;
+}
+TXStateMachine* MachineByHandle(int32_t handle) { return ByHandle<TXStateMachine>(handle); }
+TXStateMachine* RunningMachine() { return DMScriptInstance().CurrentStateMachine; }
+
+// The machine's attached tree made active; created when create is set.
+int32_t SelectAttached(TXStateMachine* machine, bool create) {
+  return Select([&]() -> TKRTParserStruct* {
+    if (!machine) return nullptr;
+    return create ? machine->Variables->GetParser() : machine->Variables->Parser();
+  });
+}
+void FreeAttached(TXStateMachine* machine) {
+  if (machine) machine->Variables->FreeParser();
+}
+
+int32_t SelectCurrentMachine() { return SelectAttached(RunningMachine(), false); }
+int32_t SelectGameObject(int32_t handle) { return SelectAttached(GameObjectMachine(handle), false); }
+int32_t SelectGroup(int32_t handle) { return SelectAttached(GroupMachine(handle), false); }
+int32_t SelectPlayer(int32_t handle) { return SelectAttached(PlayerMachine(handle), false); }
+int32_t CreateCurrentMachine() { return SelectAttached(RunningMachine(), true); }
+int32_t CreateGameObject(int32_t handle) { return SelectAttached(GameObjectMachine(handle), true); }
+// A group's tree starts empty every time it is asked for.
+int32_t CreateGroup(int32_t handle) {
+  const int32_t result = SelectAttached(GroupMachine(handle), true);
+  if (TKRTParserStruct* active = result ? ActiveParser() : nullptr) active->Clear();
+  return result;
+}
+int32_t CreatePlayer(int32_t handle) { return SelectAttached(PlayerMachine(handle), true); }
+void FreeCurrentMachine() { FreeAttached(RunningMachine()); }
+void FreeGameObject(int32_t handle) { FreeAttached(GameObjectMachine(handle)); }
+void FreeGroup(int32_t handle) { FreeAttached(GroupMachine(handle)); }
+void FreePlayer(int32_t handle) { FreeAttached(PlayerMachine(handle)); }
+int32_t SelectMachine(int32_t handle) { return SelectAttached(MachineByHandle(handle), false); }
+int32_t CreateMachine(int32_t handle) { return SelectAttached(MachineByHandle(handle), true); }
+void FreeMachine(int32_t handle) { FreeAttached(MachineByHandle(handle)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Copies
+
+namespace {
+bool AncestorOrSelf(const TKRTParserStruct* a, const TKRTParserStruct* b) {
+  for (const TKRTParserStruct* n = b; n; n = n->Parent())
+    if (n == a) return true;
+  return false;
+}
+}  // namespace
+
+void CopyTreeChildren(TKRTParserStruct& target, const TKRTParserStruct& source) {
+  // Clearing the target frees the source when it lies below it, and the
+  // merge would read the target's own new children when the source lies
+  // above it: related nodes are copied from a snapshot.
+  if (AncestorOrSelf(&target, &source) || AncestorOrSelf(&source, &target)) {
+    TKRTParserStruct snapshot;
+    snapshot.MergeTree(&source, true);
+    target.Clear();
+    target.MergeTree(&snapshot, true);
+    return;
+  }
+  target.Clear();
+  target.MergeTree(&source, true);
+}
+
+namespace {
+
+bool CopyFromKey(TScriptStringRef name) {
+  return OnActive<bool>([&](TKRTParserStruct& active) {
+    const TKRTParserStruct* source = Named(name);
+    if (!source) return false;
+    CopyTreeChildren(active, *source);
+    return true;
+  });
+}
+bool CopyToKey(TScriptStringRef name) {
+  return OnActive<bool>([&](TKRTParserStruct& active) {
+    TKRTParserStruct* target = Named(name);
+    if (!target) return false;
+    CopyTreeChildren(*target, active);
+    return true;
+  });
+}
+bool CopyFromHandle(int32_t handle) {
+  return OnActive<bool>([&](TKRTParserStruct& active) {
+    const TKRTParserStruct* source = ByParserHandle(handle);
+    if (!source) return false;
+    CopyTreeChildren(active, *source);
+    return true;
+  });
+}
+bool CopyToHandle(int32_t handle) {
+  return OnActive<bool>([&](TKRTParserStruct& active) {
+    TKRTParserStruct* target = ByParserHandle(handle);
+    if (!target) return false;
+    CopyTreeChildren(*target, active);
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Files: written only inside the save folder, read from the save folder or
+// the game's data tree; other names are refused (one log line) and act as
+// a file that cannot be made or found.
+
+// The node's children as the first section of a text file. False when the
+// file could not be written.
+bool SaveNode(const TKRTParserStruct& node, TScriptStringRef fileName) {
+  const std::string name = ScriptWriteFileName(fileName.str());
+  if (name.empty()) return false;
+  TKRTParserEx document;
+  document.AddSection()->MergeTree(&node, true);
+  return document.SaveToFile(name);
+}
+
+// The node is cleared, then takes the children of the file's first section.
+bool LoadNode(TKRTParserStruct& node, TScriptStringRef fileName) {
+  node.Clear();
+  const std::string name = ScriptReadFileName(fileName.str());
+  if (name.empty() || !FileStreamExists(name)) return false;
+  TKRTParserEx document;
+  if (!document.LoadFromFile(name)) return false;
+  if (document.SectionCount() > 0) node.MergeTree(document.GetSection(0), true);
+  return true;
+}
+
+bool SaveActive(TScriptStringRef fileName) {
+  return OnActive<bool>([&](TKRTParserStruct& n) { return SaveNode(n, fileName); });
+}
+bool LoadActive(TScriptStringRef fileName) {
+  return OnActive<bool>([&](TKRTParserStruct& n) { return LoadNode(n, fileName); });
+}
+bool SaveByHandle(int32_t handle, TScriptStringRef fileName) {
+  return OnNode<bool>(handle, [&](TKRTParserStruct& n) { return SaveNode(n, fileName); });
+}
+bool LoadByHandle(int32_t handle, TScriptStringRef fileName) {
+  return OnNode<bool>(handle, [&](TKRTParserStruct& n) { return LoadNode(n, fileName); });
+}
+
+// The files matching a pattern ("saves\*.map") in that folder of the save
+// folder, then of the game folder (disk only, names listed once), as
+// children "0", "1", ... of the active parser. False when no entry at all
+// matched (folders count as entries but are not listed).
+bool FilesInRoot(TScriptStringRef pattern) {
+  return OnActive<bool>([&](TKRTParserStruct& active) {
+    active.Clear();
+    const std::string text = pattern.str();
+    if (!IsRelativeInsideName(text)) {
+      LogError("Script file pattern refused: " + text);
+      return false;
+    }
+    const std::string folder = platform::SlashPath(ExtractFilePath(text));
+    const std::string mask = ExtractFileName(text);
+    // A Windows search lists "." and ".." too: they are folders, so only
+    // count as found.
+    bool found = MatchesMask(".", mask) || MatchesMask("..", mask);
+    TStringList names;
+    for (const std::string& base : {platform::SlashPath(GetSaveDirectory()), std::string()}) {
+      const std::string path = platform::ResolvePath(base + (folder.empty() ? "." : folder));
+      std::error_code error;
+      std::filesystem::directory_iterator it(path, error), end;
+      if (error) continue;
+      for (; it != end; it.increment(error)) {
+        if (error) break;
+        const std::string name = it->path().filename().string();
+        if (!MatchesMask(name, mask)) continue;
+        found = true;
+        if (it->is_directory(error) || names.IndexOf(name) >= 0) continue;
+        names.Add(name);
+      }
+    }
+    for (int i = 0; i < names.Count(); ++i) active.ForcePath(std::to_string(active.ChildCount()))->Value = names[i];
+    return found;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Structure
+
+int32_t CountByKey(TScriptStringRef key) {
+  return OnActive<int32_t>([&](TKRTParserStruct& n) {
+    const TKRTParserStruct* at = n.FindPath(key.view());
+    return at ? at->ChildCount() : 0;
+  });
+}
+int32_t CountByIndex(int32_t index) {
+  return OnActive<int32_t>(
+      [&](TKRTParserStruct& n) { return index >= 0 && index < n.ChildCount() ? n.GetChild(index)->ChildCount() : 0; });
+}
+void KeyName(TScriptString* result, int32_t handle) {
+  ActText(result, ByParserHandle(handle), [](TKRTParserStruct& n) { return n.Name; });
+}
+void KeyAtIndex(TScriptString* result, int32_t handle, int32_t index) {
+  ActText(result, ByParserHandle(handle), [&](TKRTParserStruct& n) {
+    return index >= 0 && index < n.ChildCount() ? n.GetChild(index)->Name : std::string();
+  });
+}
+// The dotted path from the tree's top node, whose own name is left out.
+void FullKeyName(TScriptString* result, int32_t handle) {
+  ActText(result, ByParserHandle(handle), [](TKRTParserStruct& n) { return n.GetPathName(); });
+}
+int32_t MaxIntName(int32_t handle) {
+  return OnNode<int32_t>(
+      handle,
+      [](TKRTParserStruct& n) {
+        int32_t best = -1;
+        for (int i = n.ChildCount() - 1; i >= 0; --i) {
+          int64_t value = -1;
+          if (!ParseInteger(n.GetChild(i)->Name, INT32_MIN, INT32_MAX, value)) value = -1;
+          best = std::max(best, int32_t(value));
+        }
+        return best;
+      },
+      -1);
+}
+
+// The text at key below a child as ParserGetValueByKey reads it.
+std::string TextAt(const TKRTParserStruct& child, std::string_view key) {
+  const TKRTParserStruct* at = child.FindPath(key);
+  return at ? at->Value : std::string();
+}
+// Children are scanned from the last: the highest matching index wins.
+int32_t FindEqual(TScriptStringRef key, TScriptStringRef value) {
+  return OnActive<int32_t>(
+      [&](TKRTParserStruct& n) {
+        for (int i = n.ChildCount() - 1; i >= 0; --i)
+          if (SameText(TextAt(*n.GetChild(i), key.view()), value.view())) return i;
+        return -1;
+      },
+      -1);
+}
+int32_t FindNotEqual(TScriptStringRef key, TScriptStringRef value) {
+  return OnActive<int32_t>(
+      [&](TKRTParserStruct& n) {
+        for (int i = n.ChildCount() - 1; i >= 0; --i) {
+          const std::string text = TextAt(*n.GetChild(i), key.view());
+          if (!text.empty() && !SameText(text, value.view())) return i;
+        }
+        return -1;
+      },
+      -1);
+}
+int32_t IndexOf(int32_t handle) {
+  return OnNode<int32_t>(
+      handle, [](TKRTParserStruct& n) { return n.Parent() ? n.Parent()->IndexOfChild(&n) : -1; }, -1);
+}
+int32_t Parent(int32_t handle) {
+  return OnNode<int32_t>(handle, [](TKRTParserStruct& n) { return ParserHandle(n.Parent()); });
+}
+bool ValueExists(int32_t handle, TScriptStringRef key) {
+  return OnNode<bool>(handle, [&](TKRTParserStruct& n) { return n.HasPath(key.view()); });
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+using K = THandleKind;
+
+template <int16_t N>
+constexpr int16_t T = parser_order::Trees + N;
+template <int16_t N>
+constexpr int16_t F = parser_order::Files + N;
+template <int16_t N>
+constexpr int16_t S = parser_order::Structure + N;
+
+const TApiRow kTreeRows[] = {
+    Row<&Create>(T<1>, " function ParserCreate(const aParser: String):Integer"),
+    Row<&ClearByHandle>(T<2>, "procedure ParserClearByHandle(const aParser: Integer)", HandleArg(K::ParserNode)),
+    Row<&Free>(T<3>, "procedure ParserFree(const aParser: String)"),
+    Row<&ParserFreeByHandle>(T<4>, "procedure ParserFreeByHandle(const aParser: Integer)", HandleArg(K::ParserNode)),
+    Row<&FreeAll>(T<5>, "procedure ParserFreeAll"),
+    Row<&SelectMap>(T<6>, " function ParserSelectMap: Integer"),
+    Row<&SelectUser>(T<7>, " function ParserSelectUser: Integer"),
+    Row<&SelectRecordManager>(T<8>, " function ParserSelectRecordManager: Integer"),
+    Row<&SelectCurrentMachine>(T<9>, " function ParserSelectCurrentStateMachine: Integer"),
+    Row<&SelectGameObject>(T<10>, " function ParserSelectGameObject(const GOHandle : Integer): Integer",
+                           HandleArg(K::GameObject)),
+    Row<&SelectGroup>(T<11>, " function ParserSelectGroup(const GRHandle : Integer): Integer", HandleArg(K::Group)),
+    Row<&SelectPlayer>(T<12>, " function ParserSelectPlayer(const PlHandle: Integer): Integer", HandleArg(K::Player)),
+    Row<&CreateCurrentMachine>(T<13>, " function ParserCreateCurrentStateMachine: Integer"),
+    Row<&CreateGameObject>(T<14>, " function ParserCreateGameObject(const GOHandle : Integer): Integer",
+                           HandleArg(K::GameObject)),
+    Row<&CreateGroup>(T<15>, " function ParserCreateGroup(const GRHandle : Integer): Integer", HandleArg(K::Group)),
+    Row<&CreatePlayer>(T<16>, " function ParserCreatePlayer(const PlHandle: Integer): Integer", HandleArg(K::Player)),
+    Row<&FreeCurrentMachine>(T<17>, "procedure ParserFreeCurrentStateMachine"),
+    Row<&FreeGameObject>(T<18>, "procedure ParserFreeGameObject(const GOHandle : Integer)", HandleArg(K::GameObject)),
+    Row<&FreeGroup>(T<19>, "procedure ParserFreeGroup(const GRHandle : Integer)", HandleArg(K::Group)),
+    Row<&FreePlayer>(T<20>, "procedure ParserFreePlayer(const PlHandle: Integer)", HandleArg(K::Player)),
+    Row<&SelectMachine>(T<21>, " function ParserSelectStateMachineByHandle(const handle : Integer) : Integer",
+                        HandleArg(K::StateMachine)),
+    Row<&CreateMachine>(T<22>, " function ParserCreateStateMachineByHandle(const handle : Integer) : Integer",
+                        HandleArg(K::StateMachine)),
+    Row<&FreeMachine>(T<23>, "procedure ParserFreeStateMachineByHandle(const handle : Integer)",
+                      HandleArg(K::StateMachine)),
+    Row<&SelectByKey>(T<24>, " function ParserSelectByKey(const aParser: String):Integer"),
+    Row<&SelectByHandleRow>(T<25>, " function ParserSelectByHandle(const aParser: Integer):Integer",
+                            HandleArg(K::ParserNode)),
+    Row<&SelectByHandleByKey>(T<26>,
+                              " function ParserSelectByHandleByKey(const aParser: Integer; const aKey: String):Integer",
+                              HandleArg(K::ParserNode)),
+    Row<&SelectByHandleByIndexRow>(
+        T<27>, " function ParserSelectByHandleByIndex(const aParser: Integer; Index: Integer):Integer",
+        HandleArg(K::ParserNode)),
+    Row<&AddChildByIndex>(T<28>, " function ParserAddChildByIndex(aParser: Integer; const aChild: String): Integer",
+                          HandleArg(K::ParserNode)),
+    Row<&ActiveHandle>(T<29>, " function ParserGetActiveParserHandle: Integer"),
+
+    Row<&CopyFromKey>(F<1>, " function ParserCopyFromByKey(const aParser: String):Boolean"),
+    Row<&CopyToKey>(F<2>, " function ParserCopyToByKey(const aParser: String):Boolean"),
+    Row<&CopyFromHandle>(F<3>, " function ParserCopyFromByHandle(const aParser: Integer):Boolean",
+                         HandleArg(K::ParserNode)),
+    Row<&CopyToHandle>(F<4>, " function ParserCopyToByHandle(const aParser: Integer):Boolean",
+                       HandleArg(K::ParserNode)),
+    Row<&SaveActive>(F<5>, " function ParserSaveToFile(const aFileName: String): Boolean"),
+    Row<&LoadActive>(F<6>, " function ParserLoadFromFile(const aFileName: String): Boolean"),
+    Row<&SaveByHandle>(F<7>,
+                       " function ParserSaveToFileByHandle(const parser : Integer; const fileName: String): Boolean",
+                       HandleArg(K::ParserNode)),
+    Row<&LoadByHandle>(F<8>,
+                       " function ParserLoadFromFileByHandle(const parser : Integer; const fileName: String): Boolean",
+                       HandleArg(K::ParserNode)),
+    Row<&FilesInRoot>(F<9>, " function ParserGetFilesInRoot(const aRoot: String): Boolean"),
+
+    Row<&ParserGetCountByHandle>(S<1>, " function ParserGetCountByHandle(Handle: Integer): Integer",
+                                 HandleArg(K::ParserNode)),
+    Row<&CountByKey>(S<2>, " function ParserGetCountByKey(const aKey: String): Integer"),
+    Row<&CountByIndex>(S<3>, " function ParserGetCountByIndex(Index: Integer): Integer"),
+    Row<&KeyName>(S<4>, " function ParserGetKeyName(aParser: Integer): String", HandleArg(K::ParserNode)),
+    Row<&KeyAtIndex>(S<5>, " function ParserGetKeyIndex(aParser: Integer; aIndex: Integer): String",
+                     HandleArg(K::ParserNode)),
+    Row<&FullKeyName>(S<6>, " function ParserGetFullKeyName(aParser: Integer): String", HandleArg(K::ParserNode)),
+    Row<&MaxIntName>(S<7>, " function ParserGetMaxIntNameOfKey(aParser: Integer): Integer",
+                     HandleArg(K::ParserNode, -1, TVarsOnFailure::Left)),
+    Row<&FindEqual>(S<8>,
+                    " function ParserFindChildIndexByEqualChildKey(const aKey: String; const aValue: String):Integer"),
+    Row<&FindNotEqual>(
+        S<9>, " function ParserFindChildIndexByNotEqualChildKey(const aKey: String; const aValue: String):Integer"),
+    Row<&IndexOf>(S<10>, " function ParserGetIndexOf(aParser: Integer): Integer",
+                  HandleArg(K::ParserNode, -1, TVarsOnFailure::Left)),
+    Row<&Parent>(S<11>, " function ParserGetParent(aParser: Integer): Integer", HandleArg(K::ParserNode)),
+    Row<&ValueExists>(S<12>, "function ParserIsValueExistsByKeyByHandle(aParser: Integer; const aKey: String): Boolean",
+                      HandleArg(K::ParserNode)),
+};
+static_assert(std::size(kTreeRows) == 29 + 9 + 12, "trees, files and structure have 50 members");
+
+}  // namespace
+
+TApiTable ParserTreeRows() { return kTreeRows; }
+
+std::vector<TApiTable> ParserTables() { return {ParserTreeRows(), ParserValueRows()}; }
+
+}  // namespace engine::scriptapi

@@ -1,0 +1,231 @@
+// Typed values of tree nodes from scripts: by dotted key below the active
+// parser or below a node given by handle (setters force the path, getters
+// create nothing), and by child index of the active parser or of a node.
+// Wide texts travel through the wide-string registers, in the tree's coded
+// form (four hexadecimal digits per code unit).
+//
+// Each value is one body on a node; the rows are its active-parser and
+// by-handle forms.
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/misc/misc.h"
+#include "scriptapi/parser/parser.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using N = TKRTParserStruct;
+
+// Both forms of a body R(N&, A...): on the active parser, on a handle's node.
+template <auto Body, class Signature = decltype(Body)>
+struct NodeForms;
+template <auto Body, class R, class... A>
+struct NodeForms<Body, R (*)(N&, A...)> {
+  static R Active(A... args) noexcept {
+    return Act<R>(ActiveParser(), [&](N& n) { return Body(n, args...); });
+  }
+  static R ByHandle(int32_t handle, A... args) noexcept {
+    return Act<R>(ByParserHandle(handle), [&](N& n) { return Body(n, args...); });
+  }
+};
+template <auto Body, class... A>
+struct NodeForms<Body, std::string (*)(N&, A...)> {
+  static void Active(TScriptString* result, A... args) noexcept {
+    ActText(result, ActiveParser(), [&](N& n) { return Body(n, args...); });
+  }
+  static void ByHandle(TScriptString* result, int32_t handle, A... args) noexcept {
+    ActText(result, ByParserHandle(handle), [&](N& n) { return Body(n, args...); });
+  }
+};
+
+// A wide getter writes its register in any case: the empty text when the
+// node or the value is missing.
+template <auto Read>
+struct WideForms {
+  static void Active(int32_t a, int32_t reg) noexcept { Put(ActiveParser(), a, reg); }
+  static void ByHandle(int32_t handle, int32_t a, int32_t reg) noexcept { Put(ByParserHandle(handle), a, reg); }
+  static void ActiveKey(TScriptStringRef key, int32_t reg) noexcept { PutKey(ActiveParser(), key, reg); }
+  static void ByHandleKey(int32_t handle, TScriptStringRef key, int32_t reg) noexcept {
+    PutKey(ByParserHandle(handle), key, reg);
+  }
+
+ private:
+  static void Put(N* node, int32_t index, int32_t reg) noexcept {
+    std::u16string text = Act<std::u16string>(node, [&](N& n) { return Read(n, index); });
+    WideStringRegister(reg) = std::move(text);
+  }
+  static void PutKey(N* node, TScriptStringRef key, int32_t reg) noexcept {
+    std::u16string text = Act<std::u16string>(node, [&](N& n) { return n.ReadWideString(key.view(), u""); });
+    WideStringRegister(reg) = std::move(text);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// By key
+
+void SetText(N& n, TScriptStringRef key, TScriptStringRef value) { n.WriteString(key.view(), value.view()); }
+void SetWide(N& n, TScriptStringRef key, int32_t reg) { n.WriteWideString(key.view(), WideStringRegister(reg)); }
+void SetInt(N& n, TScriptStringRef key, int32_t value) { n.WriteInteger(key.view(), value); }
+void SetFloat(N& n, TScriptStringRef key, float value) { n.WriteSingle(key.view(), value); }
+void SetBool(N& n, TScriptStringRef key, int32_t value) { n.WriteBoolean(key.view(), ArgBool(value)); }
+std::string Text(N& n, TScriptStringRef key) {
+  const N* at = n.FindPath(key.view());
+  return at ? at->Value : std::string();
+}
+int32_t Int(N& n, TScriptStringRef key) { return n.ReadInteger(key.view(), 0); }
+// "." or "," as the decimal mark.
+float Float(N& n, TScriptStringRef key) { return n.ReadSingle(key.view(), 0); }
+bool Bool(N& n, TScriptStringRef key) {
+  const N* at = n.FindPath(key.view());
+  return at && at->GetValueAsBoolean();
+}
+
+using SetTextForms = NodeForms<&SetText>;
+using SetWideForms = NodeForms<&SetWide>;
+using SetIntForms = NodeForms<&SetInt>;
+using SetFloatForms = NodeForms<&SetFloat>;
+using SetBoolForms = NodeForms<&SetBool>;
+using TextForms = NodeForms<&Text>;
+using IntForms = NodeForms<&Int>;
+using FloatForms = NodeForms<&Float>;
+using BoolForms = NodeForms<&Bool>;
+
+// ---------------------------------------------------------------------------
+// By index: nothing outside 0..count-1
+
+N* Child(N& n, int32_t index) { return index >= 0 && index < n.ChildCount() ? n.GetChild(index) : nullptr; }
+
+void SetTextAt(N& n, int32_t index, TScriptStringRef value) {
+  if (N* c = Child(n, index)) c->Value = value.str();
+}
+void SetWideAt(N& n, int32_t index, int32_t reg) {
+  if (N* c = Child(n, index)) c->SetValueAsWideString(WideStringRegister(reg));
+}
+void SetIntAt(N& n, int32_t index, int32_t value) {
+  if (N* c = Child(n, index)) c->SetValueAsInteger(value);
+}
+void SetFloatAt(N& n, int32_t index, float value) {
+  if (N* c = Child(n, index)) c->SetValueAsSingle(value);
+}
+void SetBoolAt(N& n, int32_t index, int32_t value) {
+  if (N* c = Child(n, index)) c->SetValueAsBoolean(ArgBool(value));
+}
+std::string TextAt(N& n, int32_t index) {
+  N* c = Child(n, index);
+  return c ? c->Value : std::string();
+}
+std::u16string WideAt(N& n, int32_t index) {
+  N* c = Child(n, index);
+  return c ? c->GetValueAsWideString() : std::u16string();
+}
+// -1 for a text that is no integer; 0 outside.
+int32_t IntAt(N& n, int32_t index) {
+  N* c = Child(n, index);
+  return c ? c->GetValueAsInteger() : 0;
+}
+float FloatAt(N& n, int32_t index) {
+  N* c = Child(n, index);
+  return c ? c->GetValueAsSingle() : 0.0f;
+}
+bool BoolAt(N& n, int32_t index) {
+  N* c = Child(n, index);
+  return c && c->GetValueAsBoolean();
+}
+
+using SetTextAtForms = NodeForms<&SetTextAt>;
+using SetWideAtForms = NodeForms<&SetWideAt>;
+using SetIntAtForms = NodeForms<&SetIntAt>;
+using SetFloatAtForms = NodeForms<&SetFloatAt>;
+using SetBoolAtForms = NodeForms<&SetBoolAt>;
+using TextAtForms = NodeForms<&TextAt>;
+using WideAtForms = WideForms<&WideAt>;  // also the by-key wide getters
+using IntAtForms = NodeForms<&IntAt>;
+using FloatAtForms = NodeForms<&FloatAt>;
+using BoolAtForms = NodeForms<&BoolAt>;
+
+// ---------------------------------------------------------------------------
+// Rows
+
+using K = THandleKind;
+template <int16_t N_>
+constexpr int16_t V = parser_order::Values + N_;
+const TApiFailure kNode = HandleArg(K::ParserNode);
+
+const TApiRow kValueRows[] = {
+    Row<&SetTextForms::Active>(V<1>, "procedure ParserSetValueByKey(const aKey: String; const aValue: String)"),
+    Row<&SetWideForms::Active>(V<2>, "procedure ParserSetWideValueByKey(const aKey: String; aValueArg: Integer)"),
+    Row<&SetIntForms::Active>(V<3>, "procedure ParserSetIntValueByKey(const aKey: String; const aValue: Integer)"),
+    Row<&SetFloatForms::Active>(V<4>, "procedure ParserSetFloatValueByKey(const aKey: String; const aValue: Float)"),
+    Row<&SetBoolForms::Active>(V<5>, "procedure ParserSetBoolValueByKey(const aKey: String; const aValue: Boolean)"),
+    Row<&TextForms::Active>(V<6>, " function ParserGetValueByKey(const aKey: String): String"),
+    Row<&WideAtForms::ActiveKey>(V<7>, "procedure ParserGetWideValueByKey(const aKey: String; aValueArg: Integer)"),
+    Row<&IntForms::Active>(V<8>, " function ParserGetIntValueByKey(const aKey: String): Integer"),
+    Row<&FloatForms::Active>(V<9>, " function ParserGetFloatValueByKey(const aKey: String): Float"),
+    Row<&BoolForms::Active>(V<10>, " function ParserGetBoolValueByKey(const aKey: String): Boolean"),
+
+    Row<&SetTextForms::ByHandle>(
+        V<11>, "procedure ParserSetValueByKeyByHandle(aParser: Integer; const aKey: String; const aValue: String)",
+        kNode),
+    Row<&SetWideForms::ByHandle>(
+        V<12>, "procedure ParserSetWideValueByKeyByHandle(aParser: Integer; const aKey: String; aValueArg: Integer)",
+        kNode),
+    Row<&SetIntForms::ByHandle>(
+        V<13>, "procedure ParserSetIntValueByKeyByHandle(aParser: Integer; const aKey: String; const aValue: Integer)",
+        kNode),
+    Row<&SetFloatForms::ByHandle>(
+        V<14>, "procedure ParserSetFloatValueByKeyByHandle(aParser: Integer; const aKey: String; const aValue: Float)",
+        kNode),
+    Row<&SetBoolForms::ByHandle>(
+        V<15>, "procedure ParserSetBoolValueByKeyByHandle(aParser: Integer; const aKey: String; const aValue: Boolean)",
+        kNode),
+    Row<&TextForms::ByHandle>(
+        V<16>, " function ParserGetValueByKeyByHandle(aParser: Integer; const aKey: String): String", kNode),
+    Row<&WideAtForms::ByHandleKey>(
+        V<17>, "procedure ParserGetWideValueByKeyByHandle(aParser: Integer; const aKey: String; aValueArg: Integer)",
+        kNode),
+    Row<&IntForms::ByHandle>(
+        V<18>, " function ParserGetIntValueByKeyByHandle(aParser: Integer; const aKey: String): Integer", kNode),
+    Row<&FloatForms::ByHandle>(
+        V<19>, " function ParserGetFloatValueByKeyByHandle(aParser: Integer; const aKey: String): Float", kNode),
+    Row<&BoolForms::ByHandle>(
+        V<20>, " function ParserGetBoolValueByKeyByHandle(aParser: Integer; const aKey: String): Boolean", kNode),
+
+    Row<&SetTextAtForms::Active>(V<21>, "procedure ParserSetValueByIndex(Index: Integer; const aValue: String)"),
+    Row<&SetWideAtForms::Active>(V<22>, "procedure ParserSetWideValueByIndex(Index: Integer; aValueArg: Integer)"),
+    Row<&SetIntAtForms::Active>(V<23>, "procedure ParserSetIntValueByIndex(Index: Integer; const aValue: Integer)"),
+    Row<&SetFloatAtForms::Active>(V<24>, "procedure ParserSetFloatValueByIndex(Index: Integer; const aValue: Float)"),
+    Row<&SetBoolAtForms::Active>(V<25>, "procedure ParserSetBoolValueByIndex(Index: Integer; const aValue: Boolean)"),
+    Row<&TextAtForms::Active>(V<26>, " function ParserGetValueByIndex(Index: Integer): String"),
+    Row<&WideAtForms::Active>(V<27>, "procedure ParserGetWideValueByIndex(Index: Integer; aValueArg: Integer)"),
+    Row<&IntAtForms::Active>(V<28>, " function ParserGetIntValueByIndex(Index: Integer): Integer"),
+    Row<&FloatAtForms::Active>(V<29>, " function ParserGetFloatValueByIndex(Index: Integer): Float"),
+    Row<&BoolAtForms::Active>(V<30>, " function ParserGetBoolValueByIndex(Index: Integer): Boolean"),
+
+    Row<&TextAtForms::ByHandle>(V<31>, " function ParserGetValueByIndexByHandle(Parser, Index: Integer): String",
+                                kNode),
+    Row<&WideAtForms::ByHandle>(
+        V<32>, "procedure ParserGetWideValueByIndexByHandle(Parser, Index: Integer; ValueArg: Integer)", kNode),
+    Row<&IntAtForms::ByHandle>(V<33>, " function ParserGetIntValueByIndexByHandle(Parser, Index: Integer): Integer",
+                               kNode),
+    Row<&FloatAtForms::ByHandle>(V<34>, " function ParserGetFloatValueByIndexByHandle(Parser, Index: Integer): Float",
+                                 kNode),
+    Row<&BoolAtForms::ByHandle>(V<35>, " function ParserGetBoolValueByIndexByHandle(Parser, Index: Integer): Boolean",
+                                kNode),
+};
+static_assert(std::size(kValueRows) == 35, "values by key and by index have 35 members");
+
+}  // namespace
+
+TApiTable ParserValueRows() { return kValueRows; }
+
+std::string ParserGetValueByKey(const std::string& key) {
+  N* active = ActiveParser();
+  const N* at = active ? active->FindPath(key) : nullptr;
+  return at ? at->Value : std::string();
+}
+int32_t ParserGetIntValueByKey(const std::string& key) {
+  N* active = ActiveParser();
+  return active ? active->ReadInteger(key, 0) : 0;
+}
+
+}  // namespace engine::scriptapi

@@ -1,0 +1,160 @@
+// Triggers from scripts: the manager's switch, triggers by name (the last
+// of equal names), events made or updated in one call, running every
+// event now, and the trigger set in files and trees.
+//
+// File names go through the trigger manager's script rules: written inside
+// the save folder, read from there or from the data tree; other names are
+// refused and act as a missing file. A damaged binary file changes nothing.
+#include "script/triggers.h"
+#include "script/statemachine.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/parser/parser.h"
+#include "scriptapi/triggers/triggers.h"
+
+namespace engine::scriptapi {
+
+TXTriggerManager* ScriptTriggerManager() {
+  return DMScriptInstanceExists() ? dynamic_cast<TXTriggerManager*>(DMScriptInstance().GetTriggerManager()) : nullptr;
+}
+
+namespace {
+
+using T = TXTriggerManager;
+
+template <class R = void, class F>
+R OnManager(F&& body) noexcept {
+  return Act<R>(ScriptTriggerManager(), std::forward<F>(body));
+}
+TXTrigger* Named(T& manager, TScriptStringRef name) { return manager.FindTrigger(name.str()); }
+
+bool ManagerEnabled() {
+  return OnManager<bool>([](T& m) { return m.Enabled; });
+}
+void SetManagerEnabled(int32_t enabled) {
+  OnManager([&](T& m) { m.Enabled = ArgBool(enabled); });
+}
+bool TriggerEnabled(TScriptStringRef name) {
+  return OnManager<bool>([&](T& m) {
+    TXTrigger* trigger = Named(m, name);
+    return trigger && trigger->Enabled;
+  });
+}
+void SetTriggerEnabled(TScriptStringRef name, int32_t enabled) {
+  OnManager([&](T& m) {
+    if (TXTrigger* trigger = Named(m, name)) trigger->Enabled = ArgBool(enabled);
+  });
+}
+// Only while the manager is enabled and the project runs (pmRun).
+void DoRun() {
+  OnManager([](T& m) { m.DoRun(); });
+}
+void Clear() {
+  OnManager([](T& m) { m.Clear(); });
+}
+void Add(TScriptStringRef name) {
+  OnManager([&](T& m) { m.AddTrigger()->TriggerName = name.str(); });
+}
+
+// The type and mode are the low bytes of the integers; a byte that names
+// no value gives the first one.
+template <class E>
+E EnumByte(int32_t value, int count) {
+  const uint8_t byte = uint8_t(value & 0xFF);
+  return byte < count ? E(byte) : E(0);
+}
+
+// The trigger and the event are made when missing; an existing event is
+// overwritten.
+void EventAdd(TScriptStringRef triggerName, TScriptStringRef eventName, float startTime, float endTime, float period,
+              int32_t eventType, int32_t eventMode, TScriptStringRef onEventState, int32_t enabled) {
+  OnManager([&](T& m) {
+    TXTrigger* trigger = Named(m, triggerName);
+    if (!trigger) {
+      trigger = m.AddTrigger();
+      trigger->TriggerName = triggerName.str();
+    }
+    TXTriggerEvent* event = trigger->Events->FindEvent(eventName.str());
+    if (!event) {
+      event = trigger->Events->AddEvent();
+      event->SetName(eventName.str());
+    }
+    event->StartTime = startTime;
+    event->EndTime = endTime;
+    event->Period = period;
+    event->EventType = EnumByte<TXTriggerEventType>(eventType, 3);
+    event->EventMode = EnumByte<TXTriggerEventMode>(eventMode, 1);
+    event->OnEventState = onEventState.str();
+    event->Enabled = ArgBool(enabled);
+  });
+}
+int32_t MachineHandle(TScriptStringRef name) {
+  return OnManager<int32_t>([&](T& m) {
+    TXTrigger* trigger = Named(m, name);
+    return trigger && trigger->StateMachine ? trigger->StateMachine->ScriptId.Handle() : 0;
+  });
+}
+
+void SaveBin(TScriptStringRef fileName) {
+  OnManager([&](T& m) {
+    if (const std::string name = ScriptTriggerSaveName(fileName.str()); !name.empty()) m.SaveToBinFile(name);
+  });
+}
+void LoadBin(TScriptStringRef fileName) {
+  OnManager([&](T& m) {
+    if (const std::string name = ScriptTriggerLoadName(fileName.str()); !name.empty()) m.LoadFromBinFile(name);
+  });
+}
+void SaveText(TScriptStringRef fileName) {
+  OnManager([&](T& m) {
+    if (const std::string name = ScriptTriggerSaveName(fileName.str()); !name.empty()) m.SaveToTextFile(name);
+  });
+}
+void LoadText(TScriptStringRef fileName) {
+  OnManager([&](T& m) {
+    if (const std::string name = ScriptTriggerLoadName(fileName.str()); !name.empty()) m.LoadFromTextFile(name);
+  });
+}
+// Frees every trigger; a tree then gives the new ones (and the manager's
+// switch, off when the tree has none); handle 0 or a handle that is no tree
+// leaves the manager empty.
+void FromParser(int32_t handle) {
+  OnManager([&](T& m) {
+    m.Clear();
+    if (TKRTParserStruct* node = ByParserHandle(handle)) m.FromParser(node);
+  });
+}
+void ToParser(int32_t handle) {
+  OnManager([&](T& m) {
+    if (TKRTParserStruct* node = ByParserHandle(handle)) m.ToParser(node);
+  });
+}
+
+using K = THandleKind;
+
+const TApiRow kRows[] = {
+    Row<&ManagerEnabled>(1, " function GetTriggerManagerEnabled(): Boolean"),
+    Row<&SetManagerEnabled>(2, "procedure SetTriggerManagerEnabled(Enabled: Boolean)"),
+    Row<&TriggerEnabled>(3, " function GetTriggerEnabled(const Name: String): Boolean"),
+    Row<&SetTriggerEnabled>(4, "procedure SetTriggerEnabled(const Name: String; Enabled: Boolean)"),
+    Row<&DoRun>(5, "procedure TriggerManagerDoRun"),
+    Row<&Clear>(6, "procedure TriggerManagerClear"),
+    Row<&Add>(7, "procedure TriggerManagerAdd(const Name: String)"),
+    Row<&EventAdd>(8,
+                   "procedure TriggerManagerEventAdd(const TriggerName, EventName : String; StartTime, EndTime, "
+                   "Period : Float; EventType, EventMode : Integer; const OnEventState : String; Enabled : Boolean)"),
+    Row<&MachineHandle>(9, " function GetTriggerManagerStateMachineHandle(const TriggerName : String) : Integer"),
+    Row<&SaveBin>(10, "procedure TriggerManagerSaveToBinFile(const fileName : String)"),
+    Row<&LoadBin>(11, "procedure TriggerManagerLoadFromBinFile(const fileName : String)"),
+    Row<&SaveText>(12, "procedure TriggerManagerSaveToTextFile(const fileName : String)"),
+    Row<&LoadText>(13, "procedure TriggerManagerLoadFromTextFile(const fileName : String)"),
+    Row<&FromParser>(14, "procedure TriggerManagerFromParserStruct(const parser : Integer)", HandleArg(K::ParserNode)),
+    Row<&ToParser>(15, "procedure TriggerManagerToParserStruct(const parser : Integer)", HandleArg(K::ParserNode)),
+};
+static_assert(std::size(kRows) == 15, "the trigger family has 15 members");
+
+}  // namespace
+
+TApiTable TriggerRows() { return kRows; }
+std::vector<TApiTable> TriggerTables() { return {TriggerRows()}; }
+
+}  // namespace engine::scriptapi
