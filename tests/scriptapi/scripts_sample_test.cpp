@@ -85,7 +85,10 @@ TEST_F(SampleTreesAndTriggers, TheSampleStartLoadsItsTimeKeeperBesideTheClock) {
   EXPECT_EQ(keeper->Events->GetEvent(0)->Period, 30000.0);
   EXPECT_EQ(Line("IntToStr(ParserSelectByKey('TimeKeeper')) + IntToStr(ParserSelectByKey('MapTriggers'))"), "00")
       << "the start frees its working trees";
+  // Its window opens 30 s in; the first tick comes 30 s later.
   for (int i = 0; i < 125; ++i) Frame(0.25);  // 31.25 s
+  EXPECT_EQ(keeper->Events->GetEvent(0)->FireCount, 0);
+  for (int i = 0; i < 120; ++i) Frame(0.25);  // 61.25 s
   EXPECT_EQ(keeper->Events->GetEvent(0)->FireCount, 1);
   EXPECT_EQ(keeper->StateMachine->GetIntValueByName("Ticks"), 1);
 }
