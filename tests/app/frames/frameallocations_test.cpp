@@ -4,7 +4,8 @@
 // Blocks the OpenGL driver, SDL or another library asks for on its own
 // account (the driver's shader compiler is C++ too) are not the engine's:
 // a block counts when the first caller on its stack outside the C and C++
-// runtime libraries is code of this program.
+// runtime libraries (and the program's own copies of their templates) is
+// code of this program.
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <gtest/gtest.h>
@@ -83,10 +84,32 @@ int AddModule(dl_phdr_info* info, size_t, void*) {
   return 0;
 }
 
+// The program holds its own copies of standard-library templates
+// (std::string's members among them), and the dynamic linker binds the
+// libraries' calls of the same functions to those copies: a block the
+// driver's shader compiler asks for through std::string::append starts in
+// the program. Such a frame is the runtime's; its caller tells the owner.
+bool IsStandardLibraryCopy(void* address) {
+  Dl_info info;
+  void* entry = nullptr;
+  if (!::dladdr1(address, &info, &entry, RTLD_DL_SYMENT) || !info.dli_sname || !entry) return false;
+  const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
+  // Only inside the symbol found: the nearest one below may end before it.
+  const auto a = reinterpret_cast<uintptr_t>(address), start = reinterpret_cast<uintptr_t>(info.dli_saddr);
+  if (a < start || a >= start + symbol->st_size) return false;
+  const char* name = info.dli_sname;
+  for (const char* prefix : {"_ZNSt", "_ZNKSt", "_ZSt", "_ZNSa", "_ZNKSa", "_ZNSs", "_ZNKSs"})
+    if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) return true;
+  return false;
+}
+
 Owner OwnerOf(void* address) {
   const auto a = reinterpret_cast<uintptr_t>(address);
   for (size_t i = 0; i < gRangeCount; ++i)
-    if (a >= gRanges[i].begin && a < gRanges[i].end) return gRanges[i].owner;
+    if (a >= gRanges[i].begin && a < gRanges[i].end) {
+      if (gRanges[i].owner == Owner::kProgram && IsStandardLibraryCopy(address)) return Owner::kRuntime;
+      return gRanges[i].owner;
+    }
   return Owner::kRuntime;  // generated code: look further out
 }
 
