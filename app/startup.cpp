@@ -17,6 +17,10 @@
 #include "app/samplelan.h"
 #include "app/samplemap.h"
 #include "app/samplescene.h"
+#include "app/scripttools/profiler.h"
+#include "app/scripttools/scriptconsole.h"
+#include "app/scripttools/scriptdebugger.h"
+#include "app/scripttools/scriptfields.h"
 #include "app/splash.h"
 #include "base/classes.h"
 #include "base/fileio.h"
@@ -278,7 +282,13 @@ int EngineMain(int argc, char** argv) {
   // Message and input boxes are drawn with ImGui.
   platform::TImGuiMessageService messages;
   platform::TMessageService* previous = platform::SetMessageService(&messages);
+  // Debug-compiled scripts stop in the script debugger.
+  RegisterScriptDebugger();
   const int code = RunEngine(options);
+  UnregisterScriptDebugger();
+  FreeScriptEvaluateForm();
+  FreeScriptFieldsForm();
+  FreeProfilerManager();
   platform::SetMessageService(previous);
   return code;
 }

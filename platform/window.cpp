@@ -24,6 +24,7 @@ struct TPlatformWindow::Impl {
   SDL_Window* Sdl() const { return glWindow ? static_cast<SDL_Window*>(glWindow->Native()) : own; }
   TWindowHandle handle = 0;
   bool mainWindow = false;
+  bool enabled = true;  // false: input and close requests are dropped
   bool dirty = false;
   bool fullScreen = false;
   int windowedX = 0, windowedY = 0;  // the position before the window took the whole screen
@@ -170,7 +171,7 @@ void HandleWindowEvent(TPlatformWindow::Impl* impl, const SDL_WindowEvent& event
       if (w.OnDeactivate) w.OnDeactivate();
       break;
     case SDL_WINDOWEVENT_CLOSE:
-      w.Close();
+      if (impl->enabled) w.Close();
       break;
     default:
       break;
@@ -252,6 +253,32 @@ bool EnsureVideo() {
 
 void DispatchWindowEvent(const SDL_Event& event) {
   TPlatformWindow::Impl* impl = nullptr;
+  if (event.type != SDL_WINDOWEVENT) {
+    // Input of a disabled window is dropped.
+    uint32_t id = 0;
+    switch (event.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        id = event.key.windowID;
+        break;
+      case SDL_TEXTINPUT:
+        id = event.text.windowID;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        id = event.button.windowID;
+        break;
+      case SDL_MOUSEMOTION:
+        id = event.motion.windowID;
+        break;
+      case SDL_MOUSEWHEEL:
+        id = event.wheel.windowID;
+        break;
+      default:
+        return;
+    }
+    if ((impl = FindWindow(id)) && !impl->enabled) return;
+  }
   switch (event.type) {
     case SDL_WINDOWEVENT:
       if ((impl = FindWindow(event.window.windowID))) HandleWindowEvent(impl, event.window);
@@ -446,6 +473,14 @@ bool TPlatformWindow::Resizable() const {
 
 GLWindow* TPlatformWindow::OpenGLWindow() const { return impl_->glWindow; }
 bool TPlatformWindow::MainWindow() const { return impl_->mainWindow; }
+void TPlatformWindow::SetEnabled(bool enabled) { impl_->enabled = enabled; }
+bool TPlatformWindow::Enabled() const { return impl_->enabled; }
+
+TPlatformWindow* FindMainWindow() {
+  for (auto* impl : Windows())
+    if (impl->mainWindow) return impl->owner;
+  return nullptr;
+}
 
 void TPlatformWindow::Invalidate() { impl_->dirty = true; }
 bool TPlatformWindow::NeedsPaint() const { return impl_->dirty; }

@@ -90,6 +90,11 @@ class TPlatformWindow {
   bool Bordered() const;
   bool Resizable() const;
   bool MainWindow() const;
+  // A disabled window takes no input: keys, typed text, mouse buttons,
+  // moves and wheel, and the window system's close request are dropped
+  // (paints, size and focus changes still arrive). Enabled when made.
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
 
   // The next message processing paints the window (once, however often it
   // was invalidated).
@@ -132,5 +137,8 @@ class TPlatformWindow {
   void Start(bool mainWindow, bool visible);
   std::unique_ptr<Impl> impl_;
 };
+
+// The live window made as the main window; nullptr when there is none.
+TPlatformWindow* FindMainWindow();
 
 }  // namespace engine::platform

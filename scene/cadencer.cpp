@@ -21,6 +21,10 @@ namespace {
 
 namespace pf = platform;
 
+// The frame clocks' hold (TKRTCadencerHold): how many live, since when.
+int gHoldCount = 0;
+std::chrono::steady_clock::time_point gHoldStart;
+
 // ---------------------------------------------------------------------------
 // ASAP driver
 
@@ -73,6 +77,7 @@ void RunTickStep() {
   for (size_t i = d.cadencers.size(); i-- > 0;) {
     TKRTCadencer* c = d.cadencers[i];
     if (!c || c->Mode() != TKRTCadencerMode::cmASAP || !c->Enabled() || c->ProgressCounter() != 0) continue;
+    if (gHoldCount > 0) continue;  // held: the next tick tries again
     if (pf::EventLoop().Terminated()) {
       c->SetEnabled(false);
       continue;
@@ -148,14 +153,33 @@ struct ProgressNesting {
   ~ProgressNesting() { --counter; }
 };
 
+// Every live cadencer (the hold shifts their clocks) and the hold itself.
+std::vector<TKRTCadencer*>& AllCadencers() {
+  static std::vector<TKRTCadencer*> all;
+  return all;
+}
 }  // namespace
 
 bool CadencerASAPHandlerExists() { return Driver().handler != nullptr; }
+
+TKRTCadencerHold::TKRTCadencerHold() {
+  if (gHoldCount++ == 0) gHoldStart = std::chrono::steady_clock::now();
+}
+
+TKRTCadencerHold::~TKRTCadencerHold() {
+  if (--gHoldCount > 0) return;
+  const double held = SecondsOf(std::chrono::steady_clock::now() - gHoldStart);
+  for (TKRTCadencer* c : AllCadencers())
+    if (c->Enabled() && c->TimeReference != TKRTCadencerTimeReference::cmExternal) c->TimeOrigin += held;
+}
+
+bool TKRTCadencerHold::Active() { return gHoldCount > 0; }
 
 // ---------------------------------------------------------------------------
 // TKRTCadencer
 
 TKRTCadencer::TKRTCadencer(TComponent* owner) : TComponent(owner) {
+  AllCadencers().push_back(this);
   TimeReference = TKRTCadencerTimeReference::cmPerformanceCounter;
   DisabledAt = TimeOrigin = GetRawTime();
   SetMode(TKRTCadencerMode::cmASAP);
@@ -163,6 +187,8 @@ TKRTCadencer::TKRTCadencer(TComponent* owner) : TComponent(owner) {
 }
 
 TKRTCadencer::~TKRTCadencer() {
+  auto& all = AllCadencers();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
   Unregister();
   if (scene_ && scene_->cadencer_ == this) scene_->cadencer_ = nullptr;
 }
@@ -324,7 +350,7 @@ bool TKRTCadencer::MeasureStep(double& total) {
 }
 
 void TKRTCadencer::Progress() {
-  if (progressCounter_ < 0 || !enabled_) return;
+  if (progressCounter_ < 0 || !enabled_ || gHoldCount > 0) return;
   if (SleepLength >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(SleepLength));
   if (mode_ == TKRTCadencerMode::cmASAP) {
     // Input, sockets, worker threads' calls and the paint of the previous

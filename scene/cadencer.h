@@ -140,6 +140,21 @@ class TKRTCadencer : public TComponent {
 // cadencer is registered in that mode, or the last one just left).
 bool CadencerASAPHandlerExists();
 
+// While one lives, every frame clock stands: ticks (of any driver, and
+// Progress called directly) return at once, so nothing advances and no
+// state runs; the program's messages, paints and window events are served
+// as usual by whoever processes them. The time held does not count: each
+// enabled clock measured by the performance counter or the real-time clock
+// goes on from where it stood. Holds nest (main thread only).
+class TKRTCadencerHold {
+ public:
+  TKRTCadencerHold();
+  ~TKRTCadencerHold();
+  TKRTCadencerHold(const TKRTCadencerHold&) = delete;
+  TKRTCadencerHold& operator=(const TKRTCadencerHold&) = delete;
+  static bool Active();
+};
+
 // ---------------------------------------------------------------------------
 // TKRTCustomCadencedComponent / TKRTCadencedComponent
 

@@ -73,6 +73,7 @@ thread_local int t_runDepth = 0;
 std::mutex g_limitLock;
 thread_local int t_armedLimits = 0;       // limits of this thread now registered
 thread_local bool t_limitPassed = false;  // one of them has passed: new runs start stopped
+thread_local int t_heldLimits = 0;        // TScriptRunTimeHold objects alive on this thread
 
 void StopRuns(ScriptRunRecord* innermost) {
   for (ScriptRunRecord* run = innermost; run; run = run->Previous) __atomic_store_n(&run->Stop, 1, __ATOMIC_RELAXED);
@@ -94,6 +95,21 @@ class Watchdog {
     changed_.notify_one();
     return lastId_;
   }
+  // Called with g_limitLock held: the calling thread's limits stop counting
+  // (hold) or count on from where they stood (release).
+  void HoldThread(bool hold) {
+    const Clock::time_point now = Clock::now();
+    for (Limit& limit : limits_) {
+      if (limit.Innermost != &t_innermostRun || limit.Fired) continue;
+      if (hold) {
+        limit.Remaining = limit.Deadline - now;
+        limit.Deadline = Clock::time_point::max();
+      } else if (limit.Deadline == Clock::time_point::max()) {
+        limit.Deadline = now + limit.Remaining;
+      }
+    }
+    changed_.notify_one();
+  }
   void Remove(uint64_t id) {
     for (auto it = limits_.begin(); it != limits_.end(); ++it)
       if (it->Id == id) {
@@ -107,8 +123,9 @@ class Watchdog {
     uint64_t Id;
     ScriptRunRecord** Innermost;  // the thread's t_innermostRun
     bool* Passed;                 // the thread's t_limitPassed
-    Clock::time_point Deadline;
+    Clock::time_point Deadline;   // max() while held
     bool Fired;
+    Clock::duration Remaining{};  // what was left when the hold began
   };
 
   ~Watchdog() {
@@ -126,7 +143,7 @@ class Watchdog {
       Clock::time_point next = Clock::time_point::max();
       for (const Limit& limit : limits_)
         if (!limit.Fired && limit.Deadline < next) next = limit.Deadline;
-      if (next == Clock::time_point::max())
+      if (next == Clock::time_point::max())  // none, or all held
         changed_.wait(lock);
       else
         changed_.wait_until(lock, next);
@@ -166,6 +183,18 @@ TScriptRunTimeLimit::TScriptRunTimeLimit(double seconds) {
   std::lock_guard<std::mutex> lock(g_limitLock);
   id_ = Watchdog::Instance().Add(Watchdog::Clock::now() + span);
   ++t_armedLimits;
+}
+
+TScriptRunTimeHold::TScriptRunTimeHold() {
+  if (t_heldLimits++ > 0) return;
+  std::lock_guard<std::mutex> lock(g_limitLock);
+  Watchdog::Instance().HoldThread(true);
+}
+
+TScriptRunTimeHold::~TScriptRunTimeHold() {
+  if (--t_heldLimits > 0) return;
+  std::lock_guard<std::mutex> lock(g_limitLock);
+  Watchdog::Instance().HoldThread(false);
 }
 
 TScriptRunTimeLimit::~TScriptRunTimeLimit() {

@@ -68,4 +68,15 @@ class TScriptRunTimeLimit {
   uint64_t id_ = 0;  // the watchdog's entry; 0 for no limit
 };
 
+// While it lives, the time limits of the runs on the calling thread stand
+// still: the time a debugger keeps a script stopped does not count against
+// it. Limits made meanwhile count as usual. Holds nest.
+class TScriptRunTimeHold {
+ public:
+  TScriptRunTimeHold();
+  ~TScriptRunTimeHold();
+  TScriptRunTimeHold(const TScriptRunTimeHold&) = delete;
+  TScriptRunTimeHold& operator=(const TScriptRunTimeHold&) = delete;
+};
+
 }  // namespace engine
