@@ -11,6 +11,7 @@
 #include "app/samplemap.h"
 #include "app/sampleminimap.h"
 #include "app/samplescene.h"
+#include "app/scripttools/profiler.h"
 #include "base/fileio.h"
 #include "base/format.h"
 #include "base/log.h"
@@ -255,7 +256,18 @@ void TMainForm::Start(TXDisplayMode mode) {
 
   TKRTCadencer& cadencer = project_->Cadencer();
   cadencer.SleepLength = 1;  // leaves the processor to others between frames
-  cadencer.OnProgressEnd = [this, projectEnd = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
+  // Every frame step is timed in the profiler's "Frame step" section (the
+  // sample's F10 shows the table).
+  TProfilerItem* frameSection = ProfilerManager().CreateProfiler("Frame step");
+  ProfilerManager().Start();
+  cadencer.OnProgressBegin = [frameSection, projectBegin = cadencer.OnProgressBegin](TObject* sender, double dt,
+                                                                                     double nt) {
+    ProfilerManager().BeginSection(frameSection);
+    if (projectBegin) projectBegin(sender, dt, nt);
+  };
+  cadencer.OnProgressEnd = [this, frameSection, projectEnd = cadencer.OnProgressEnd](TObject* sender, double dt,
+                                                                                     double nt) {
+    ProfilerManager().EndSection(frameSection);
     projectEnd(sender, dt, nt);
     SampleLanStep(*project_);
     NoticeShown();

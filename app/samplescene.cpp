@@ -1,6 +1,7 @@
 #include "app/samplescene.h"
 
 #include "app/sampleeffects.h"
+#include "app/scripttools/profiler.h"
 
 #include <algorithm>
 #include <charconv>
@@ -40,6 +41,7 @@
 #include "objects/lodactor.h"
 #include "objects/lodactorlibrary.h"
 #include "objects/lodproxyactor.h"
+#include "platform/events.h"
 #include "platform/paths.h"
 #include "project/roles/projectobjects.h"
 #include "render/lightshader.h"
@@ -401,6 +403,29 @@ extern "C" void ENGINE_SCRIPT_CALL SampleGuiShortCut(TScriptStringRef keyText, T
                            TXShortCutMode::spiDown);
 }
 
+// Makes a state of the running machine debug-compiled with a breakpoint
+// on one line (from 0): its next run stops there in the script debugger.
+extern "C" void ENGINE_SCRIPT_CALL SampleGuiDebugState(TScriptStringRef state, int32_t line) {
+  TXStateMachine* machine = RunningMachine();
+  auto* target = machine ? dynamic_cast<TXScriptState*>(machine->StateByName(state.str())) : nullptr;
+  if (!target) return;
+  target->SetDebugMode(true);
+  if (std::find(target->Breakpoints.begin(), target->Breakpoints.end(), line) == target->Breakpoints.end())
+    target->Breakpoints.push_back(line);
+}
+
+// The timing of the frames since the last report (or the start) in the
+// profiler's table; a new cycle starts. Done between two frames, so that
+// no frame's section is open across the cycle's end.
+extern "C" void ENGINE_SCRIPT_CALL SampleShowFrameTiming() {
+  platform::EventLoop().Queue([] {
+    TProfilerManager& profiler = ProfilerManager();
+    profiler.Stop();
+    profiler.ShowReport();
+    profiler.Start();
+  });
+}
+
 // The element name of a GUI handle ("" for none).
 extern "C" void ENGINE_SCRIPT_CALL SampleGuiElementName(TScriptString* result, int32_t handle) {
   auto* control = DMScriptInstance().CheckGuiHandle<TKRTBaseGuiControl>(handle);
@@ -496,6 +521,9 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "SampleGuiSelectedText", "function SampleGuiSelectedText(Handle: Integer): String",
                    &SampleGuiSelectedText);
   BindSampleNative(host, "SampleGuiText", "function SampleGuiText(Handle: Integer): String", &SampleGuiText);
+  BindSampleNative(host, "SampleGuiDebugState", "procedure SampleGuiDebugState(const State: String; Line: Integer)",
+                   &SampleGuiDebugState);
+  BindSampleNative(host, "SampleShowFrameTiming", "procedure SampleShowFrameTiming", &SampleShowFrameTiming);
 }
 
 }  // namespace

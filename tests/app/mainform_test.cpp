@@ -19,6 +19,9 @@
 #include "../support/temp_folder.h"
 #include "app/mainform.h"
 #include "app/samplemap.h"
+#include "app/scripttools/profiler.h"
+#include "app/scripttools/scriptdebugger.h"
+#include "app/scripttools/toolwindow.h"
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/fileio.h"
@@ -940,4 +943,77 @@ TEST(MainWindow, TheWideTablesTitleComesFirst) {
   EXPECT_EQ(RunProject(options), 0);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(caption.rfind("\xd0\xa3\xd0\xbb\xd0\xbc\xd0\xb0\xd1\x80", 0), 0u) << caption;
+}
+
+// The sample's F9 runs its Debug state, debug-compiled with a breakpoint on
+// its first line: the debugger stops there, the main window taking no
+// input, and a Step Over goes to the next statement; F10 shows the frame
+// steps' timing table.
+TEST(MainWindow, TheSamplesF9StopsItsDebugStateAndF10ShowsTheFrameTiming) {
+  TKRTKeyboard::ResetKeys();
+  StartupOptions options = SampleOptions(5000);  // a net: the test closes it
+  auto debugger = std::make_shared<TFormScriptDebugger>();
+  SetScriptDebugger(debugger);
+  std::vector<int32_t> stops;
+  std::string caption;
+  bool mainEnabled = true;
+  std::vector<std::string> watched;
+  debugger->OnWait = [&](TFormScriptDebugger& d) {
+    stops.push_back(d.Watcher->Line);
+    if (stops.size() == 1) {
+      caption = d.Caption();
+      mainEnabled = platform::FindMainWindow() && platform::FindMainWindow()->Enabled();
+      d.AddWatch("sum");
+      d.ActionDebugStepOver();
+    } else {
+      for (const TWatchEntry& e : d.WatchList) watched.push_back(e.Text);
+      d.ActionDebugRun();
+    }
+  };
+  std::unique_ptr<LoopSteps> steps;
+  uint32_t window = 0;
+  auto press = [&](SDL_Scancode key) {
+    PushKey(SDL_KEYDOWN, key, KMOD_NONE, window);
+    PushKey(SDL_KEYUP, key, KMOD_NONE, window);
+    steps->Next();
+  };
+  int waited = 0;
+  std::function<void()> waitForReport = [&] {
+    TToolWindow* report = ProfilerManager().ReportForm();
+    if ((!report || !report->Visible()) && ++waited < 200) {
+      platform::EventLoop().Queue([&] { waitForReport(); });
+      return;
+    }
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+  };
+  options.OnFirstPaint = [&](TXProject& project) {
+    window = WindowOf(project);
+    steps->Next();
+  };
+  steps = std::make_unique<LoopSteps>(std::vector<std::function<void()>>{
+      [&] { press(SDL_SCANCODE_F9); },
+      [&] { steps->Next(); },
+      [&] { press(SDL_SCANCODE_F10); },
+      [&] { waitForReport(); },
+  });
+  std::string out;
+  EXPECT_EQ(RunOnSamples(options, &out), 0);
+  SetScriptDebugger(nullptr);
+  EXPECT_EQ(steps->Done(), 4u);
+  ASSERT_GE(stops.size(), 2u);
+  EXPECT_EQ(stops[0], 0);
+  EXPECT_GT(stops[1], 0);
+  EXPECT_EQ(caption.rfind("Script Debuger: State = Debug  Prog = ", 0), 0u) << caption;
+  EXPECT_FALSE(mainEnabled);
+  EXPECT_EQ(watched.size(), 1u);
+  EXPECT_NE(out.find("GUI debug: sum 15"), std::string::npos) << out;
+  ASSERT_NE(ProfilerManager().ReportForm(), nullptr);
+  EXPECT_TRUE(ProfilerManager().ReportForm()->Visible());
+  const auto rows = ProfilerManager().ReportRows();
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1], "Frame step");
+  EXPECT_GT(std::stoi(rows[1][6]), 0);
+  ProfilerManager().ReportForm()->Hide();
+  steps.reset();
+  TKRTKeyboard::ResetKeys();
 }
