@@ -101,6 +101,11 @@ void TFormScriptDebugger::Step(TDSWatcher& watcher) {
     }
     if (Running) return;
   }
+  // From here on the script stands: no frame (and so no other state) runs
+  // inside this one, and neither showing the window nor the wait is the
+  // script's time.
+  TKRTCadencerHold clocks;
+  TScriptRunTimeHold runTime;
   Watcher = &watcher;
   program_ = watcher.Program();
   state_ = StateOf(watcher);
@@ -129,30 +134,28 @@ void TFormScriptDebugger::Step(TDSWatcher& watcher) {
   Editor.SetCaret(watcher.Column, watcher.Line);
   const int32_t visible = std::max(1, Editor.VisibleLines);
   const int32_t caretLine = watcher.Line + 1, topLine = Editor.TopLine + 1;
-  if (caretLine - topLine + 2 > visible || caretLine < topLine)
+  if (caretLine - topLine + 2 > visible || caretLine < topLine) {
     Editor.TopLine = std::max(0, caretLine - (visible - 1) / 2 - 1);
+    Editor.ScrollPending = true;
+  }
 
   // The stop.
   SetDebugging(true);
   Running = false;
   Resume = false;
-  {
-    TKRTCadencerHold clocks;     // no frame (and so no other state) runs inside this one
-    TScriptRunTimeHold runTime;  // the wait is not the script's time
-    while (!Resume) {
-      if (OnWait) OnWait(*this);
-      if (Resume) break;
-      platform::TEventLoop& loop = platform::EventLoop();
-      loop.ProcessMessages();
-      if (loop.Terminated()) {
-        // The program ends: the script runs to its end without stopping.
-        Resume = true;
-        Running = true;
-        StepOverFrame = 0;
-        break;
-      }
-      if (!Resume && !OnWait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!Resume) {
+    if (OnWait) OnWait(*this);
+    if (Resume) break;
+    platform::TEventLoop& loop = platform::EventLoop();
+    loop.ProcessMessages();
+    if (loop.Terminated()) {
+      // The program ends: the script runs to its end without stopping.
+      Resume = true;
+      Running = true;
+      StepOverFrame = 0;
+      break;
     }
+    if (!Resume && !OnWait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   SetDebugging(false);
   // The watcher lives only during this call.

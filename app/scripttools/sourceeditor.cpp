@@ -179,6 +179,7 @@ void TSourceEditor::ScrollToCaret() {
   if (CaretY < TopLine) TopLine = CaretY;
   if (CaretY >= TopLine + visible) TopLine = CaretY - visible + 1;
   TopLine = std::clamp(TopLine, 0, std::max(0, LineCount() - 1));
+  ScrollPending = true;
 }
 
 // ---- Pascal colouring ---------------------------------------------------------
@@ -353,16 +354,15 @@ TSourceViewEvents DrawSourceView(const char* id, TSourceEditor& editor, const TS
     }
     if (moved || events.Edited) editor.ScrollToCaret();
   }
-  // The scroll position follows the model's top line when the caret moved
-  // by keys; otherwise the model follows the scroll bar.
-  const float wanted = float(editor.TopLine) * lineHeight;
-  if (focused && (events.Edited || ImGui::IsKeyPressed(platform::VK_UP) || ImGui::IsKeyPressed(platform::VK_DOWN) ||
-                  ImGui::IsKeyPressed(platform::VK_PRIOR) || ImGui::IsKeyPressed(platform::VK_NEXT)))
-    ImGui::SetScrollY(wanted);
-  else if (options.Focus)
-    ImGui::SetScrollY(wanted);
-  else
+  // The scroll position follows the model's top line when that was set
+  // (the caret moved out of view, the debugger's current line); otherwise
+  // the model follows the scroll bar.
+  if (editor.ScrollPending) {
+    ImGui::SetScrollY(float(editor.TopLine) * lineHeight);
+    editor.ScrollPending = false;
+  } else {
     editor.TopLine = int32_t(ImGui::GetScrollY() / lineHeight);
+  }
 
   // Mouse.
   const ImVec2 mouse = io.MousePos;

@@ -54,8 +54,9 @@ class TSourceEditor {
 
   std::vector<std::string> Lines;  // never empty
   int32_t CaretX = 0, CaretY = 0;
-  int32_t TopLine = 0;        // the first line shown
-  int32_t VisibleLines = 20;  // lines the view shows (set by the view)
+  int32_t TopLine = 0;         // the first line shown
+  bool ScrollPending = false;  // TopLine was set: the view scrolls to it
+  int32_t VisibleLines = 20;   // lines the view shows (set by the view)
   bool ReadOnly = false;
   bool Modified = false;
 

@@ -977,15 +977,18 @@ TEST(MainWindow, TheSamplesF9StopsItsDebugStateAndF10ShowsTheFrameTiming) {
     PushKey(SDL_KEYUP, key, KMOD_NONE, window);
     steps->Next();
   };
+  // Polls once a message round until the report shows, then closes.
   int waited = 0;
-  std::function<void()> waitForReport = [&] {
+  constexpr uint32_t kPoll = platform::WM_USER + 87;
+  platform::TWindowHandle poller = platform::AllocateHWnd([&](platform::TMessage& m) {
+    if (m.Msg != kPoll) return;
     TToolWindow* report = ProfilerManager().ReportForm();
-    if ((!report || !report->Visible()) && ++waited < 200) {
-      platform::EventLoop().Queue([&] { waitForReport(); });
-      return;
-    }
-    PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
-  };
+    if ((!report || !report->Visible()) && ++waited < 500)
+      platform::PostMessage(poller, kPoll);
+    else
+      PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+  });
+  auto waitForReport = [&] { platform::PostMessage(poller, kPoll); };
   options.OnFirstPaint = [&](TXProject& project) {
     window = WindowOf(project);
     steps->Next();
@@ -998,6 +1001,7 @@ TEST(MainWindow, TheSamplesF9StopsItsDebugStateAndF10ShowsTheFrameTiming) {
   });
   std::string out;
   EXPECT_EQ(RunOnSamples(options, &out), 0);
+  platform::DeallocateHWnd(poller);
   SetScriptDebugger(nullptr);
   EXPECT_EQ(steps->Done(), 4u);
   ASSERT_GE(stops.size(), 2u);
