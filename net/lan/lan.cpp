@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/convert.h"
 #include "base/log.h"
 #include "base/tree.h"
 #include "net/lan/hostaddress.h"
@@ -137,6 +138,27 @@ bool TXLan::CreateGame(const std::string& password) {
   serverInfo_->Host = LocalHostName();
   ownInfo_->Spec = false;
   members_.push_back(ownInfo_.get());
+  if (IsPublicServerMode()) {
+    // The lobby keeps the session's password; joiners it lets through
+    // reach the host with none.
+    serverInfo_->Secured = false;
+    serverInfo_->Password.clear();
+    serverInfo_->ID = ownInfo_->ID = ownId_;
+    std::unique_ptr<TXPackage> p = GetPackageWriter();
+    p->Clear(kLobbyCreateSession);
+    p->WriteInteger(serverInfo_->MaxPlayers);
+    p->WriteShortString(password);
+    p->WriteShortString(serverInfo_->Name);
+    p->WriteShortString(serverInfo_->MapFile);
+    p->WriteInteger(serverInfo_->Money);
+    p->WriteBoolean(serverInfo_->FogOfWar);
+    p->WriteByte(serverInfo_->BattleField);
+    SendToLobby(*p, ownId_, 0);
+    ReleasePackageWriter(std::move(p));
+    OnSessionOpened();
+    OnConnecting(ownInfo_.get());
+    return Hosting();
+  }
   serverInfo_->Secured = !password.empty();
   serverInfo_->Password = password;
   ownId_ = int32_t(ownAddress_);
@@ -159,6 +181,24 @@ bool TXLan::JoinGame(const std::string& password, const std::string& host, bool 
   lanMode_ = 1;
   serverInfo_->Password = password;
   ownInfo_->Spec = spectator;
+  if (IsPublicServerMode()) {
+    // host is the session's id: its master's lobby id.
+    int64_t number = 0;
+    const int32_t session = ParseInteger(host, INT32_MIN, INT32_MAX, number) ? int32_t(number) : 0;
+    serverInfo_->ID = session;
+    ownInfo_->ID = ownId_;
+    std::unique_ptr<TXPackage> p = GetPackageWriter();
+    p->Clear(kLobbyJoinSession);
+    p->WriteInteger(session);
+    SendToLobby(*p, ownId_, 0);
+    p->Clear(kLanJoin);
+    p->WriteString(password);
+    ownInfo_->WriteTo(*p);
+    SendToLobby(*p, ownId_, 0);
+    ReleasePackageWriter(std::move(p));
+    OnSessionOpened();
+    return true;
+  }
   ownId_ = int32_t(ownAddress_);
   serverInfo_->ID = 0;
   ownInfo_->ID = ownId_;
@@ -174,29 +214,61 @@ void TXLan::Terminate(int32_t reason) {
   LogInfo("TXLan.Terminate");
   const uint8_t former = lanMode_;
   lanMode_ = 0;
-  UnbindSocketEvents();
+  const bool lobby = IsPublicServerMode();
+  if (lobby) {
+    if (TXLanPublicServerClient* own = publicServer_->FindClient(ownId_)) publicServer_->LeaveSession(own);
+  } else {
+    UnbindSocketEvents();
+  }
   OnTerminated(reason);
   // A handler may change the list: each record that is still there.
   const std::vector<TXLanClientInfoBase*> members = members_;
   for (TXLanClientInfoBase* m : members)
     if (std::find(members_.begin(), members_.end(), m) != members_.end()) OnDisconnecting(m);
   RemoveClients();
-  if (former == 2 || former == 3) SendDiscovery(kLanGone, serverInfo_->ID, broadcastAddress_);
-  ownId_ = 0;
+  if (lobby) {
+    std::unique_ptr<TXPackage> p = GetPackageWriter();
+    p->Clear(kLobbyLeaveSession);
+    SendToLobby(*p, ownId_, 0);
+    ReleasePackageWriter(std::move(p));
+  } else {
+    if (former == 2 || former == 3) SendDiscovery(kLanGone, serverInfo_->ID, broadcastAddress_);
+    ownId_ = 0;
+  }
   lanMode_ = 0;
   ownInfo_->Clear();
   serverInfo_->Clear();
-  CloseSockets();
+  if (!lobby) CloseSockets();
 }
 
 void TXLan::LockServer() {
   if (lanMode_ != 2) return;
   lanMode_ = 3;
+  if (IsPublicServerMode()) {
+    std::unique_ptr<TXPackage> p = GetPackageWriter();
+    p->Clear(kLobbyLockSession);
+    p->WriteInteger(int32_t(members_.size()));
+    for (const TXLanClientInfoBase* m : members_) {
+      p->WriteInteger(m->ID);
+      p->WriteByte(m->Team);
+    }
+    SendToLobby(*p, ownId_, 0);
+    ReleasePackageWriter(std::move(p));
+    return;
+  }
   SendDiscovery(kLanGone, serverInfo_->ID, broadcastAddress_);
 }
 
 void TXLan::KillClient(int32_t id) {
   if (!Hosting() || !FindClientInfo(id)) return;
+  if (IsPublicServerMode()) {
+    std::unique_ptr<TXPackage> p = GetPackageWriter();
+    p->Clear(kLobbyKick);
+    p->WriteInteger(id);
+    SendToLobby(*p, ownId_, 0);
+    ReleasePackageWriter(std::move(p));
+    return;
+  }
   if (platform::TTcpConnection* c = HostConnectionFor(id)) c->Close();
 }
 
@@ -222,6 +294,14 @@ void TXLan::SetMoney(int32_t money) {
 
 void TXLan::SetClientScore(int32_t id, int32_t score) {
   if (TXLanClientInfoBase* m = FindClientInfo(id)) m->Score = score;
+  if (IsPublicServerMode() && Hosting()) {
+    std::unique_ptr<TXPackage> p = GetPackageWriter();
+    p->Clear(kLobbyClientScore);
+    p->WriteInteger(id);
+    p->WriteInteger(score);
+    SendToLobby(*p, ownId_, 0);
+    ReleasePackageWriter(std::move(p));
+  }
 }
 
 void TXLan::SetOwnTeam(uint8_t team) {
@@ -229,15 +309,28 @@ void TXLan::SetOwnTeam(uint8_t team) {
   BroadcastClientInfo();
 }
 
-void TXLan::SetNick(const std::string& nick) { ownInfo_->Name = nick; }
+void TXLan::SetNick(const std::string& nick) {
+  ownInfo_->Name = nick;
+  profile_.Nick = nick;
+}
 
 void TXLan::BroadcastServerInfo() {
   if (!Hosting()) return;
-  if (lanMode_ == 2) SendDiscovery(kLanUpdate, serverInfo_->ID, broadcastAddress_);
+  const bool lobby = IsPublicServerMode();
+  if (lanMode_ == 2 && !lobby) SendDiscovery(kLanUpdate, serverInfo_->ID, broadcastAddress_);
   std::unique_ptr<TXPackage> p = GetPackageWriter();
   p->Clear(kLanServerInfo);
   serverInfo_->WriteTo(*p);
   SendPackage(*p, nullptr, false, nullptr);
+  if (lobby) {
+    p->Clear(kLobbySessionSettings);
+    p->WriteShortString(serverInfo_->Name);
+    p->WriteShortString(serverInfo_->MapFile);
+    p->WriteInteger(serverInfo_->Money);
+    p->WriteBoolean(serverInfo_->FogOfWar);
+    p->WriteByte(serverInfo_->BattleField);
+    SendToLobby(*p, ownId_, 0);
+  }
   ReleasePackageWriter(std::move(p));
 }
 
@@ -247,6 +340,11 @@ void TXLan::BroadcastClientInfo() {
   p->Clear(kLanClientInfo);
   ownInfo_->WriteTo(*p);
   SendToSession(*p, nullptr, true);
+  if (IsPublicServerMode()) {
+    p->Clear(kLobbyOwnTeam);
+    p->WriteByte(ownInfo_->Team);
+    SendToLobby(*p, ownId_, 0);
+  }
   ReleasePackageWriter(std::move(p));
 }
 
@@ -324,7 +422,7 @@ void TXLan::QueueToServer(const std::shared_ptr<const TXPackage>& package) {
 
 std::vector<platform::TTcpConnection*> TXLan::NetworkTargets(int32_t target) const {
   std::vector<platform::TTcpConnection*> targets;
-  if (lanMode_ == 1) {
+  if (lanMode_ == 1 || IsPublicServerMode()) {
     if (platform::TTcpConnection* c = client_.Connection(); c && c->Connected()) targets.push_back(c);
   } else if (Hosting()) {
     if (target == 0) {
@@ -403,6 +501,10 @@ void TXLan::OnSocketConnect(platform::TTcpConnection& connection) {
   link->receive->Reset();
   connection.Data = link.get();
   links_[connection.Id()] = std::move(link);
+  if (IsPublicServerMode()) {
+    OnLanEvent(leShellGetAuth);
+    return;
+  }
   ownInfo_->ID = int32_t(connection.LocalAddress());
   if (lanMode_ == 1) {
     std::unique_ptr<TXPackage> p = GetPackageWriter();
@@ -424,6 +526,10 @@ void TXLan::OnSocketDisconnect(platform::TTcpConnection& connection) {
   }
   connection.Data = nullptr;
   links_.erase(connection.Id());
+  if (IsPublicServerMode()) {
+    LeaveAndTerminate(0);
+    return;
+  }
   if (!Hosting()) {
     Terminate(0);
     return;
@@ -474,10 +580,13 @@ void TXLan::OnSocketError(platform::TTcpConnection& /*connection*/, int errorCod
   LogError(Format("TXLan.OnSocketError: %s", std::string(std::strerror(errorCode))));
   Terminate(0);
   OnError(nullptr);
+  // A failed lobby connection is a lost one: the lobby is left.
+  if (IsPublicServerMode()) LeavePublicServer();
 }
 
 bool TXLan::AcceptSender(platform::TTcpConnection& connection, Link& link, const TXPackage& package) {
-  if (!Hosting()) return true;
+  // The lobby's connection speaks for the lobby and everybody it forwards.
+  if (!Hosting() || IsPublicServerMode()) return true;
   const int32_t sender = package.SenderId();
   if (link.joined) {
     if (sender == link.memberId) return true;
@@ -504,6 +613,10 @@ bool TXLan::HostConnectionJoined(int32_t id) const {
 // Dispatch
 
 void TXLan::Dispatch(TXLanClientInfoBase* member, TXPackage& package) {
+  if (IsPublicServerMode() && package.Code() >= kLobbyFirstCode && package.Code() <= kLobbyLastCode) {
+    LobbyDispatch(package);
+    return;
+  }
   if (Hosting())
     HostDispatch(member, package);
   else if (lanMode_ == 1)
@@ -563,7 +676,9 @@ void TXLan::HostJoin(TXLanClientInfoBase* member, TXPackage& package) {
     std::unique_ptr<TXPackage> p = GetPackageWriter();
     p->Clear(kLanRefused);
     p->SetTargetId(sender);
-    if (platform::TTcpConnection* c = HostConnectionFor(sender))
+    if (IsPublicServerMode())
+      SendToLobby(*p, ownInfo_->ID, sender);
+    else if (platform::TTcpConnection* c = HostConnectionFor(sender))
       if (p->SendTo(ownInfo_->ID, sender, *c)) bytesSent_ += p->BodyLength();
     ReleasePackageWriter(std::move(p));
     return;

@@ -32,6 +32,16 @@
 // broadcast updates (4) when the record changes and gone (3) when they end
 // or lock. The answers fill the discovered list (at most kMaxServers).
 //
+// Lobby mode (EnterPublicServer to LeavePublicServer): the client socket
+// is connected to a lobby server instead, which the LAN object asks with
+// requests (codes 402 to 443) and which answers and notifies (403 to 444;
+// the lobby handler reads them before the session handling). Sessions
+// then run through the lobby connection with lobby ids. The lobby's
+// protocol carries e-mail and password in clear; no body holding them is
+// ever logged or written anywhere, and the remembered password is wiped
+// when the lobby is left. Every list a reply announces is capped and
+// checked against its bytes; a bad reply is dropped with a log line.
+//
 // Everything runs on the main thread: the sockets deliver their events from
 // the event loop's message processing (platform/sockets.h). Packages sent
 // with the Queue* operations leave through the send thread
@@ -48,6 +58,7 @@
 #include <vector>
 
 #include "net/lan/sendthread.h"
+#include "net/lobby/publicserver.h"
 #include "net/package/package.h"
 #include "platform/sockets.h"
 #include "project/roles/projectobjects.h"
@@ -118,6 +129,49 @@ enum : uint16_t {
   kLanGone = 3,
   kLanUpdate = 4,
 };
+// Lobby requests (client to lobby) and replies (lobby to client).
+enum : uint16_t {
+  kLobbyClientInfoRequest = 402,
+  kLobbyClientInfo = 403,
+  kLobbySessionMessageRequest = 404,
+  kLobbySessionMessage = 405,
+  kLobbyMessageRequest = 406,
+  kLobbyMessage = 407,
+  kLobbyRegister = 408,
+  kLobbyRegisterReply = 409,
+  kLobbyLogin = 410,
+  kLobbyLoginReply = 411,
+  kLobbyCreateSession = 412,
+  kLobbySessionCreated = 413,
+  kLobbyJoinSession = 414,
+  kLobbySessionJoined = 415,
+  kLobbyLeaveSession = 416,
+  kLobbySessionLeft = 417,
+  kLobbyLockSession = 418,
+  kLobbySessionLocked = 419,
+  kLobbyOwnSessionRequest = 420,
+  kLobbySessionInfo = 421,
+  kLobbyClientConnected = 422,
+  kLobbyClientDisconnected = 423,
+  kLobbyUserExistRequest = 424,
+  kLobbyUserExist = 425,
+  kLobbySessionSettings = 426,
+  kLobbyOwnTeam = 427,
+  kLobbyMemberTeam = 428,
+  kLobbyCloseSession = 431,
+  kLobbySessionClosed = 432,
+  kLobbyTopRequest = 433,
+  kLobbyTopList = 434,
+  kLobbyUpdateProfile = 435,
+  kLobbyClientUpdated = 436,
+  kLobbyKick = 437,
+  kLobbyKickDone = 438,
+  kLobbyClientScore = 439,
+  kLobbyForgotPassword = 441,
+  kLobbySessionParserRequest = 443,
+  kLobbySessionParser = 444,
+};
+constexpr uint16_t kLobbyFirstCode = 400, kLobbyLastCode = 500;
 // Codes above this are game packets.
 constexpr uint16_t kLanLastSessionCode = 1000;
 
@@ -278,7 +332,46 @@ class TXLan : public IXRecordManager {
   const std::string& EventMessage() const { return eventMessage_; }
   int64_t BytesSent() const { return bytesSent_; }
   int64_t BytesReceived() const { return bytesReceived_; }
-  bool IsPublicServerMode() const { return false; }
+  bool IsPublicServerMode() const override { return publicServer_ != nullptr; }
+
+  // --- The lobby.
+  // Leaves a lobby and any session, then connects to the lobby at
+  // host:port; leShellGetAuth follows when the connection is up.
+  void EnterPublicServer(const std::string& host, uint16_t port);
+  // Only in lobby mode: ends the session, raises leShutdown, frees the
+  // model and closes the connection; the own id becomes 0. False.
+  bool LeavePublicServer();
+  void LeaveAndTerminate(int32_t reason);
+  // The model; nil outside lobby mode.
+  TXLanPublicServer* PublicServer() const { return publicServer_.get(); }
+  bool LoggedIn() const { return IsPublicServerMode() && ownId_ != 0; }
+  // The requests.
+  void PublicServerLogin(const std::string& email, const std::string& password);
+  // Registers while not logged in (408), updates the profile while logged
+  // in (435).
+  void PublicServerRegister(const std::string& email, const std::string& password, const std::string& nick,
+                            const std::string& country, const std::string& info);
+  void PublicServerUpdateClientInfo(int32_t id);
+  void PublicServerSendMessage(int32_t to, const std::string& text);
+  void PublicServerSendSessionMessage(int32_t to, const std::string& text);
+  void PublicServerSendSessionParser(int32_t id, const TKRTParserStruct& tree, int32_t to);
+  void PublicServerUpdateMySessionInfo();
+  void PublicServerUserExist(const std::string& email);
+  void PublicServerCloseSession();
+  void PublicServerUpdateTopUsers(int32_t count);
+  void PublicServerForgotPassword(const std::string& email);
+  // The build version the requests carry (the project's).
+  void SetBuildVersion(const std::string& version) override { buildVersion_ = version; }
+  const std::string& BuildVersion() const { return buildVersion_; }
+  // The own lobby profile.
+  struct TLobbyProfile {
+    std::string Nick, EMail, Country, Info;
+    int32_t Score = 0, GamesPlayed = 0, GamesWin = 0;
+    double LastGame = 0;
+  };
+  const TLobbyProfile& LobbyProfile() const { return profile_; }
+  // Caps on the top list a lobby may send.
+  static constexpr int kMaxTopListEntries = 1000;
 
   // --- The project's record-manager role.
   uint8_t LanState() const override { return lanMode_; }
@@ -351,6 +444,18 @@ class TXLan : public IXRecordManager {
   void ReceiveParser(TXLanClientInfoBase* member, TXPackage& package);
   void HostJoin(TXLanClientInfoBase* member, TXPackage& package);
   void ClientWelcome(TXPackage& package);
+  // The lobby's replies and notices (net/lan/lanlobby.cpp).
+  void LobbyDispatch(TXPackage& package);
+  void LobbyLoginReply(TXPackage& package, bool registration);
+  void LobbySessionLeft(TXPackage& package);
+  void LobbyTopList(TXPackage& package);
+  bool LobbyReadStates(TXPackage& package, bool scores);
+  // Sends a request to the lobby as the own lobby id (or sender).
+  void SendToLobby(TXPackage& package, int32_t sender, int32_t target);
+  // A LAN member of the session is removed and freed (the lobby said it
+  // left or was kicked).
+  void DropLobbyMember(int32_t id);
+  void WipePassword();
 
   platform::TTcpListener listener_;
   platform::TTcpClient client_;
@@ -386,6 +491,13 @@ class TXLan : public IXRecordManager {
   } discoveryBinding_;
 
   std::unique_ptr<TSendDataThread> sendThread_;
+
+  // The lobby: the model (nil in LAN mode), the own profile, what the
+  // requests carry.
+  std::unique_ptr<TXLanPublicServer> publicServer_;
+  TLobbyProfile profile_;
+  std::string password_;  // held for the lobby's requests only; never written anywhere
+  std::string buildVersion_;
 
   // A package being handled may end the session (Terminate) or see its
   // sender leave: the links and member records released meanwhile (the

@@ -1,0 +1,97 @@
+// A small lobby server for tests and for trying the lobby out: it listens
+// on a loopback address only, logs players in from a table of accounts,
+// keeps the connected players and their sessions, answers the lobby
+// requests and forwards session traffic between a session's members.
+// Tests also send it scripted notices (Send) and read what it received.
+//
+// It runs on the caller's thread: the sockets are serviced with the rest
+// (platform::ServiceSockets). Passwords are compared in constant time and
+// never printed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "net/package/package.h"
+#include "platform/sockets.h"
+
+namespace engine::lobby {
+
+struct TLobbyAccount {
+  std::string EMail, Password, Nick, Country, Info;
+  int32_t Score = 0, GamesPlayed = 0, GamesWin = 0;
+  double LastGame = 0;
+  bool Banned = false;
+};
+
+// A package the server received, as it arrived.
+struct TLobbyReceived {
+  int32_t client = 0;  // the lobby id of the connection (0 before its login)
+  uint16_t code = 0;
+  std::vector<uint8_t> bytes;  // header and body
+};
+
+class TLobbyServer {
+ public:
+  explicit TLobbyServer(std::vector<TLobbyAccount> accounts);
+  ~TLobbyServer();
+  TLobbyServer(const TLobbyServer&) = delete;
+  TLobbyServer& operator=(const TLobbyServer&) = delete;
+
+  // Listens on address (a loopback address; others are refused) and port
+  // (0: one the system chooses).
+  bool Open(platform::TIPv4Address address, uint16_t port, std::string* error = nullptr);
+  void Close();
+  uint16_t Port() const { return listener_.Port(); }
+
+  // The build version a login must carry (empty: any).
+  std::string BuildVersion;
+  // Keeps every received package in Received (tests only).
+  bool KeepReceived = false;
+  std::vector<TLobbyReceived> Received;
+  // A line of what the server does (no bodies); nothing when unset.
+  std::function<void(const std::string&)> OnLog;
+
+  // Sends a package to the logged-in client with that lobby id.
+  bool Send(int32_t clientId, const TXPackage& package, int32_t sender, int32_t target);
+  // The lobby ids logged in, in login order.
+  std::vector<int32_t> ClientIds() const;
+  const std::vector<TLobbyAccount>& Accounts() const { return accounts_; }
+
+ private:
+  struct Client;
+  struct Session;
+  void OnConnect(platform::TTcpConnection& c);
+  void OnDisconnect(platform::TTcpConnection& c);
+  void OnRead(platform::TTcpConnection& c);
+  void Handle(Client& client, TXPackage& p);
+  void Login(Client& client, TXPackage& p, bool registration);
+  void LeaveSession(Client& client, bool kicked);
+  void Forward(Client& from, TXPackage& p);
+  void ToAll(const TXPackage& p, int32_t sender, int32_t target, const Client* except = nullptr);
+  void ToSession(const Session& s, const TXPackage& p, int32_t sender, int32_t target, const Client* except);
+  void SendTo(Client& to, const TXPackage& p, int32_t sender, int32_t target);
+  void WriteClientEntry(TXPackage& p, const Client& c) const;
+  void WriteSessionRecord(TXPackage& p, const Session& s) const;
+  uint8_t StatesOf(const Client& c) const;
+  Client* FindClient(int32_t id);
+  Session* SessionOf(const Client& c);
+  void Log(const std::string& line);
+
+  std::vector<TLobbyAccount> accounts_;
+  platform::TTcpListener listener_;
+  std::unordered_map<uint64_t, std::unique_ptr<Client>> clients_;  // by connection id
+  std::vector<Client*> order_;                                     // logged in, in login order
+  std::vector<std::unique_ptr<Session>> sessions_;
+  int32_t nextId_ = 1001;
+};
+
+// Makes an account password from the system's random source: 16
+// letters and digits.
+std::string RandomPassword();
+
+}  // namespace engine::lobby
