@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/samplelan.h"
+#include "app/samplelobby.h"
 #include "app/samplemap.h"
 #include "app/sampleminimap.h"
 #include "app/samplescene.h"
@@ -22,6 +23,7 @@
 #include "core/exception.h"
 #include "gui/guiresources.h"
 #include "mapgen/globalmap/projectdecalsets.h"
+#include "net/lan/lan.h"
 #include "platform/desktop.h"
 #include "platform/events.h"
 #include "platform/gl_context.h"
@@ -210,6 +212,16 @@ void TMainForm::Start(TXDisplayMode mode) {
     if (!ParseSampleLan(options_.lan, lanRequest, error) || !StartSampleLan(*project_, lanRequest, error))
       throw Exception(error);
   }
+  if (!options_.lobby.empty()) {
+    SampleLobbyRequest lobbyRequest;
+    if (!ParseSampleLobby(options_.lobby, lobbyRequest, error)) throw Exception(error);
+    lobbyRequest.accountFile =
+        options_.lobbyAccount.empty() ? platform::ProgramFolder() + "lobbyserver.account" : options_.lobbyAccount;
+    auto* lan = dynamic_cast<TXLan*>(project_->RecordManager());
+    if (!lan) throw Exception("The project has no LAN object");
+    sampleLobby_ = std::make_unique<TSampleLobby>(*lan, lobbyRequest);
+    sampleLobby_->Start();
+  }
   if (introVideos_) introVideos_->Play(project_->Resource().PreviewVideoLibraryFileName);
 
   const std::string projectFile = platform::SlashPath(kProjectFile), sceneFile = platform::SlashPath(kSampleSceneFile);
@@ -270,6 +282,7 @@ void TMainForm::Start(TXDisplayMode mode) {
     ProfilerManager().EndSection(frameSection);
     projectEnd(sender, dt, nt);
     SampleLanStep(*project_);
+    if (sampleLobby_) sampleLobby_->Step();
     NoticeShown();
     ShowFrameRate();
   };

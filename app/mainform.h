@@ -28,6 +28,7 @@ class TInstanceLock;
 namespace engine::app {
 
 class TSampleScene;
+class TSampleLobby;
 
 // ---------------------------------------------------------------------------
 // Start-up values
@@ -154,6 +155,9 @@ class TMainForm {
   // what it keeps.
   std::unique_ptr<TSampleScene> sample_;
   std::unique_ptr<TXProject> project_;
+  // ULMAR_LOBBY's steps in the lobby (it uses the project's LAN object and
+  // does nothing when it is freed).
+  std::unique_ptr<TSampleLobby> sampleLobby_;
   // Process-wide single window of the shell: made when the start needs it,
   // freed at the end of FormCreate.
   std::unique_ptr<IXConfigDialog> configDialog_;

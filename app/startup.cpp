@@ -64,6 +64,8 @@ bool ParseCommandLine(int argc, char** argv, StartupOptions& o, std::string& err
     if (ec == std::errc() && *end == '\0' && n > 0) o.quitAfterFrames = n;
   }
   if (const char* lan = std::getenv("ULMAR_LAN")) o.lan = lan;
+  if (const char* lobby = std::getenv("ULMAR_LOBBY")) o.lobby = lobby;
+  if (const char* account = std::getenv("ULMAR_LOBBY_ACCOUNT")) o.lobbyAccount = account;
   if (const char* map = std::getenv("ULMAR_START_MAP")) o.startMap = map;
   if (argc > 2) {
     error = "Too many arguments: the program takes at most one";
@@ -103,6 +105,10 @@ std::string UsageText() {
          "  ULMAR_QUIT_AFTER_FRAMES  closes the window after this many frames\n"
          "  ULMAR_LAN                host:ADDRESS hosts a LAN session from ADDRESS,\n"
          "                           join:HOST@ADDRESS joins HOST's session from ADDRESS\n"
+         "  ULMAR_LOBBY              HOST:PORT enters the lobby of tools/lobbyserver\n"
+         "                           there and logs its players and sessions\n"
+         "  ULMAR_LOBBY_ACCOUNT      the account file the lobby server wrote (default:\n"
+         "                           lobbyserver.account beside the program)\n"
          "  ULMAR_START_MAP          a map, save or replay file inside the game folder\n"
          "                           to start with (data\\maps\\sample.rep replays the\n"
          "                           sample map)\n"

@@ -36,6 +36,10 @@ struct StartupOptions {
   std::string programFile;
   // ULMAR_LAN: the sample's LAN session (app/samplelan.h), "" for none.
   std::string lan;
+  // ULMAR_LOBBY: the sample's lobby (app/samplelobby.h), "" for none, and
+  // ULMAR_LOBBY_ACCOUNT the account file it logs in with ("" for the one
+  // beside the program).
+  std::string lobby, lobbyAccount;
   // ULMAR_START_MAP: a map, save or replay file inside the game folder
   // that the first paint loads instead of the project's start map.
   std::string startMap;

@@ -345,6 +345,10 @@ class TXLan : public IXRecordManager {
   // The model; nil outside lobby mode.
   TXLanPublicServer* PublicServer() const { return publicServer_.get(); }
   bool LoggedIn() const { return IsPublicServerMode() && ownId_ != 0; }
+  // Whether the lobby connection is up.
+  bool PublicServerConnected() const {
+    return IsPublicServerMode() && client_.Connection() && client_.Connection()->Connected();
+  }
   // The requests.
   void PublicServerLogin(const std::string& email, const std::string& password);
   // Registers while not logged in (408), updates the profile while logged
