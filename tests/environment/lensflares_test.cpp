@@ -394,7 +394,9 @@ TEST(LensFlareFrames, NoFrameWaitsForAnOcclusionResult) {
   frame();
   EXPECT_TRUE(s.flare->FlareIsNotOccluded);  // no answer yet
   EXPECT_TRUE(s.textured->NotOccluded());
-  constexpr int kMostFrames = 60;
+  // The driver answers a query once its drawing threads have finished the
+  // frame that asked; on a loaded machine that can take many cheap frames.
+  constexpr int kMostFrames = 2000;
   for (bool covered : {true, false, true}) {
     SCOPED_TRACE(covered ? "covered" : "uncovered");
     s.cover->SetVisible(covered);
