@@ -12,84 +12,20 @@
 #include <memory>
 #include <vector>
 
-#include "content/objectproperties.h"
-#include "content/properties.h"
-#include "movement/groups/group.h"
-#include "movement/movement.h"
 #include "movement/stretch/formationlogics.h"
 #include "movement/stretch/stretchgroups.h"
-#include "objects/gameobject.h"
-#include "objects/world.h"
-#include "project/players/players.h"
+#include "stretchscene.h"
 
 using namespace engine;
+using engine::bench::TStretchScene;
 
 namespace {
 
-constexpr int32_t kCells = 512;
 constexpr int32_t kGroups = 24;
-constexpr int32_t kMembers = 8;
 const TVec3f kTarget{20, 0, -30};
 
-struct TBenchHost : IXPlayersHost {
-  TXWorld* world = nullptr;
-  TXRaces* Races() const override { return nullptr; }
-  TXSpacePartition* SpacePartition() const override { return nullptr; }
-  TXDateTimeManager* DateTimeManager() const override { return nullptr; }
-  TXWorld* World() const override { return world; }
-  TXProjectMode Mode() const override { return TXProjectMode::pmRun; }
-};
-
-struct TStretchScene {
-  // Before the players object, which takes the logics from the factory.
-  bool registered = (RegisterMovementClasses(), true);
-  TXWorld world{kCells, kCells};
-  TBenchHost host;
-  TXPlayers players;
-  TXPlayer* player = nullptr;
-  std::vector<std::unique_ptr<TXGameObject>> objects;
-  std::vector<TXFormationGroup*> groups;
-
-  TStretchScene() {
-    // Obstacles: 3 x 3 cell blocks on a seeded scatter, a few of them in
-    // the rows' way.
-    uint32_t key = 12345;
-    for (int32_t i = 0; i < 4000; ++i) {
-      key = key * 64525u + 1013904223u;
-      const int32_t row = int32_t(key >> 23) % (kCells - 3);
-      key = key * 64525u + 1013904223u;
-      const int32_t col = int32_t(key >> 23) % (kCells - 3);
-      for (int32_t r = row; r < row + 3; ++r)
-        for (int32_t c = col; c < col + 3; ++c) world.SetCellState(r, c, 100);
-    }
-    host.world = &world;
-    players.SetHost(&host);
-    player = players.AddPlayer();
-    for (int32_t g = 0; g < kGroups; ++g) {
-      auto* group = static_cast<TXFormationGroup*>(player->AddGroup());
-      for (int32_t m = 0; m < kMembers; ++m) {
-        auto object = std::make_unique<TXGameObject>();
-        object->SetOwnProperties(std::make_unique<TXProperties>());
-        object->Properties()->MainProperty()->Enabled = true;
-        group->AddGameObject(object.get());
-        objects.push_back(std::move(object));
-      }
-      group->GameObjectsGrid().SetColumns(2 + g % 3 * 2);  // 2, 4 or 6 wide
-      group->GameObjectsGrid().RebuildIfChanged();
-      group->SetMinX(1);
-      group->SetMinY(1);
-      group->Priority = g % 4;
-      const TVec3f at{float(g % 8) * 6 - 60, 0, float(g / 8) * 5 + 40};
-      group->CentralPosition = group->FormationPosition = at;
-      group->Direction = group->FormationDirection = {0, 0, -1};
-      groups.push_back(group);
-    }
-  }
-  ~TStretchScene() { players.ClearPlayers(); }
-};
-
 TStretchScene& Scene() {
-  static TStretchScene scene;
+  static TStretchScene scene{kGroups};
   return scene;
 }
 
