@@ -1,5 +1,6 @@
 #include "gui/guiclasses.h"
 
+#include "gui/brushes/arrowbrush.h"
 #include "gui/controls/background.h"
 #include "gui/controls/button.h"
 #include "gui/controls/cameracontrol.h"
@@ -9,6 +10,7 @@
 #include "gui/controls/scroll.h"
 #include "gui/cursors/cursors.h"
 #include "gui/guiresources.h"
+#include "gui/hud/grouphud.h"
 #include "gui/layers/layer.h"
 #include "gui/minimap/minimap.h"
 #include "gui/progress/progressbar.h"
@@ -34,12 +36,14 @@ void RegisterGuiClasses() {
   RegisterProgramGuiClass<TXGuiComboBox>();
   RegisterProgramGuiClass<TXGuiPageControl>();
   RegisterProgramGuiClass<TXGuiBackground>();
+  RegisterProgramGuiClass<TXGroupHUDCollection>();
   // The render tree makes the GUI root, the loading screen, the cursor
-  // layer and the minimap by name.
+  // layer, the minimap and the aiming arrow by name.
   RegisterSceneObjectClass<TXBaseControl>();
   RegisterSceneObjectClass<TXProgressBar>();
   RegisterSceneObjectClass<TXCursorLayer>();
   RegisterMiniMapClass();
+  RegisterSceneObjectClass<TXArrowBrush>();
   SetGuiRootCollectionsSource([](const TXResource& resource) {
     TXGuiRootCollections collections;
     if (TXGuiResources* resources = ResourceGuiResources(resource)) {

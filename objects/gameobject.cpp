@@ -231,6 +231,7 @@ void TXGameObject::Assign(const TPersistent* source) {
   stateTarget_ = src->stateTarget_;
   stateCollision_ = src->stateCollision_;
   AuxPoint = src->AuxPoint;
+  StateTargetPosition = src->StateTargetPosition;
   STArrowAngle = src->STArrowAngle;
   if (!src->HasOwnTrackPoint()) {
     SetOwnTrackPoint(nullptr);

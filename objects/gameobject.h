@@ -159,6 +159,9 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   void SetStateCollisionObject(TObject* object) { stateCollision_ = ScriptHandleOf(object); }
 
   TVec3f AuxPoint{0, 0, 0};
+  // The point the object's state goes for (the selection's target) and the
+  // direction an arrow order gives it (degrees).
+  TVec3f StateTargetPosition{0, 0, 0};
   float STArrowAngle = 0;
 
   // The per-object definition; owned. Setting takes ownership.

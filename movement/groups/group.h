@@ -125,6 +125,7 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   std::string TagString;
   TObject* StateTargetObject = nullptr;  // a group or game object; not owned
   TVec3f StateTargetPosition{0, 0, 0};
+  void SetStateTargetPosition(const TVec3f& position) override { StateTargetPosition = position; }
   bool StretchWallMode = false;
   bool DesignTime = true;
   float MinX() const { return minX_; }
@@ -188,7 +189,7 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   int32_t StretchLine = 0;
 
   // Only nullptr or a member is taken.
-  TXGameObject* Flagman() const { return flagman_; }
+  TXGameObject* Flagman() const override { return flagman_; }
   bool SetFlagman(TXGameObject* object);
   bool Visible() const { return visible_; }
   // Copies the value into every member's scene visibility.
@@ -241,7 +242,7 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   // --- Derived geometry (ground plane)
   TVec3f& CentralDirection() { return Direction; }
   double CentralStamp = 0;  // the project time of the last computation; 0 forces one
-  void CalcCentralPosition();
+  void CalcCentralPosition() override;
   void CalcCentralDirection();
   void CalcCentralPositionAndDirection();
   // At most once per frame, from at most four corner members of the grid.

@@ -24,6 +24,7 @@
 #include "objects/gameobject.h"
 #include "project/camera/camera.h"
 #include "project/managers/managershost.h"
+#include "project/managers/selection.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
 #include "project/roles/projectlinks.h"
@@ -776,23 +777,8 @@ void TXGameManager::ApplySelection() {
 void TXGameManager::UpdateArrow() {
   IXArrowBrushLink* brush = ArrowLink();
   if (!brush) return;
-  // The centre of the picked groups and objects.
-  TVec3f centre{};
-  int32_t count = 0;
-  for (int32_t i = 0; i < picked_->GetCount(); ++i) {
-    TVec3f p;
-    if (auto* group = dynamic_cast<TXGroup*>(picked_->GetAt(i))) {
-      group->FastCalcCentralPosition();
-      p = group->CentralPosition;
-    } else if (auto* game = dynamic_cast<TXGameObject*>(picked_->GetAt(i))) {
-      p = game->AbsolutePosition().xyz();
-    } else {
-      continue;
-    }
-    centre = {centre.x + p.x, centre.y + p.y, centre.z + p.z};
-    ++count;
-  }
-  if (count > 0) centre = {centre.x / count, centre.y / count, centre.z / count};
+  TVec3f centre;
+  SelectionCentroid(&picked_->Objects, centre);
   brush->SetPoints(arrowStart_, arrowEnd_, centre);
 }
 
@@ -818,6 +804,7 @@ void TXGameManager::ArrowStep() {
       arrowState_ = 0;
       UpdateArrow();
       if (command_ && command_->NeedTargetArrowLine) {
+        SelectionSetTargetPositions(&picked_->Objects, targetPosition_->GetAsAffine());
         const float angle = brush ? brush->Angle() : 0;
         for (int32_t i = 0; i < picked_->GetCount(); ++i) {
           if (auto* group = dynamic_cast<TXGroup*>(picked_->GetAt(i)))

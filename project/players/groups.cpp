@@ -1,6 +1,7 @@
 // A player's group collection and the program's group factory.
 #include "project/players/groups.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/classes.h"
@@ -27,6 +28,24 @@ const TXGroupFactory& GroupFactory() { return Factory(); }
 
 // ---------------------------------------------------------------------------
 // TXGroup
+
+TXGroup::~TXGroup() {
+  // A watcher may remove itself or others while it is told.
+  while (!watchers_.empty()) {
+    IXGroupWatcher* watcher = watchers_.back();
+    watchers_.pop_back();
+    watcher->GroupDestroyed(this);
+  }
+}
+
+void TXGroup::AddWatcher(IXGroupWatcher* watcher) {
+  if (watcher && std::find(watchers_.begin(), watchers_.end(), watcher) == watchers_.end())
+    watchers_.push_back(watcher);
+}
+
+void TXGroup::RemoveWatcher(IXGroupWatcher* watcher) {
+  watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), watcher), watchers_.end());
+}
 
 TXPlayer* TXGroup::GetPlayer() const { return groups_ ? groups_->Player() : nullptr; }
 

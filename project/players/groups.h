@@ -27,6 +27,7 @@ namespace engine {
 class TStream;
 class TXCmds;
 class TXGameObject;
+class TXGroup;
 class TXGroups;
 class TXPlayer;
 class TXStateMachine;
@@ -66,6 +67,16 @@ struct TXGroupOrder {
 // ---------------------------------------------------------------------------
 // TXGroup
 
+// Hears of a group's end: whoever keeps a group by reference (the group
+// banners of the GUI) registers with it and lets go when told.
+class IXGroupWatcher {
+ public:
+  virtual ~IXGroupWatcher() = default;
+  // Called once from the group's destructor; the group is no longer whole
+  // and may only be compared with.
+  virtual void GroupDestroyed(TXGroup* group) = 0;
+};
+
 // The TagControl value that leaves a group out of the armies and of the
 // camera's bounded area.
 inline constexpr int32_t GroupTagControlExcluded = 8;
@@ -74,7 +85,8 @@ class TXGroup : public TObject {
  public:
   ENGINE_CLASS(TXGroup)
   TXGroup() = default;
-  ~TXGroup() override = default;
+  // Tells every watcher, last registered first.
+  ~TXGroup() override;
   TXGroup(const TXGroup&) = delete;
   TXGroup& operator=(const TXGroup&) = delete;
 
@@ -123,7 +135,14 @@ class TXGroup : public TObject {
   // Refreshes CentralPosition and Direction.
   virtual void FastCalcCentralPosition() = 0;
   virtual TVec3f GetFirstRowCenter() = 0;
+  // Refreshes CentralPosition from every member (the mean of their ground
+  // positions, y 0); the base takes the fast refresh.
+  virtual void CalcCentralPosition() { FastCalcCentralPosition(); }
   TVec3f CentralPosition{0, 0, 0};
+  // The member that carries the group's flag; nullptr when none.
+  virtual TXGameObject* Flagman() const { return nullptr; }
+  // The point the group's state goes for; the base keeps none.
+  virtual void SetStateTargetPosition(const TVec3f& position) { (void)position; }
   TVec3f Direction{1, 0, 0};
   // Ground distance of the two central positions after refreshing both.
   float GroupDistance(TXGroup* other);
@@ -176,9 +195,14 @@ class TXGroup : public TObject {
   virtual void WriteToStream(TStream& stream, uint8_t version) = 0;
   virtual void ReadFromStream(TStream& stream, uint8_t version) = 0;
 
+  // --- Watchers of the group's end (not owned; each at most once).
+  void AddWatcher(IXGroupWatcher* watcher);
+  void RemoveWatcher(IXGroupWatcher* watcher);
+
  private:
   friend class TXGroups;
-  TXGroups* groups_ = nullptr;  // the owner; not owned
+  std::vector<IXGroupWatcher*> watchers_;  // not owned
+  TXGroups* groups_ = nullptr;             // the owner; not owned
   int32_t collectionId_ = 0;
   bool picked_ = false;
 };

@@ -88,8 +88,9 @@ class IXGameGuiLink {
 // ---------------------------------------------------------------------------
 // Brushes ("TXArrowBrush", "TXStretchBrush")
 
-// The ground height at world point (x, z).
-using TXBrushHeightEvent = std::function<float(float x, float z)>;
+// The ground height under a world point, asked with (x, -z) as the
+// brushes' own height callbacks are.
+using TXBrushHeightEvent = std::function<float(float x, float negZ)>;
 
 class IXArrowBrushLink {
  public:

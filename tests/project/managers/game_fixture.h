@@ -89,6 +89,8 @@ class MemberGroup : public FixtureGroup {
   }
   TXCmds* GetCmds() const override { return const_cast<TXCmds*>(&Commands); }
   void ApplyStretch() override { ++Stretches; }
+  TVec3f Target{0, 0, 0};  // the last state target given
+  void SetStateTargetPosition(const TVec3f& position) override { Target = position; }
   // Runs the state's script, as the movement code's group does.
   void RunStateIndex(int32_t index) override {
     FixtureGroup::RunStateIndex(index);

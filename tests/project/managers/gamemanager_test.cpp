@@ -11,9 +11,11 @@
 
 #include "base/tree.h"
 #include "game_fixture.h"
+#include "gui/brushes/arrowbrush.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
 #include "project/managers/gamemanager.h"
+#include "project/project.h"
 #include "scene/engineviewer.h"
 
 using namespace engine;
@@ -408,6 +410,56 @@ TEST_F(GameManagerTest, APressAndAReleaseInOneFrameEndARunningArrowOrStretch) {
     EXPECT_FALSE(manager().HasRequest(c.bit)) << c.note;
     EXPECT_EQ(NoteCount(c.note), 1);
   }
+}
+
+// The render tree's arrow: shown from the centre of the picked groups and
+// objects while the command is aimed; at the end of the aim every picked
+// entry gets a state target about the aim's start and the arrow's angle.
+class GameManagerArrowTest : public GameManagerTest {
+ protected:
+  void AddClasses() override {
+    GameManagerTest::AddClasses();
+    classes.Add("TXArrowBrush", &TXArrowBrush::NewObject);
+  }
+};
+
+TEST_F(GameManagerArrowTest, TheArrowStartsAtTheSelectionsCentreAndItsEndGivesTargetsAndAngle) {
+  TXGameObject* loose = AddUnit(me, "loose", 2, 2, true, {"DoFace"});
+  MemberGroup* group = AddGroup(me, {AddUnit(me, "member", 4, 2)}, {"DoFace"});
+  group->Place(4, 2);
+  TXCmd* face = Command(loose, "Face");
+  face->NeedTargetArrowLine = true;
+  Run();
+  auto* arrow = dynamic_cast<TXArrowBrush*>(project->RenderTree().ArrowBrush());
+  ASSERT_NE(arrow, nullptr);
+  picked().Clear();
+  picked().Add(group);
+  picked().Add(loose);
+  manager().SetGUICommand(face);
+  project->MouseMove(nullptr, 0, 80, 60);
+  manager().StartBrush();
+  Frame();
+  EXPECT_TRUE(arrow->Visible());
+  const TVec3f centre = arrow->DirectionStart().GetAsAffine();
+  EXPECT_NEAR(centre.x, 3, 1e-5f);
+  EXPECT_NEAR(centre.z, 2, 1e-5f);
+  project->MouseMove(nullptr, pf::ssRight, 130, 60);
+  Frame();
+  Release(pf::TMouseButton::mbRight, 130, 60);
+  Frame();
+  EXPECT_FALSE(arrow->Visible());
+  const float angle = arrow->Angle();
+  EXPECT_NE(angle, 0) << "the arrow has a length";
+  EXPECT_EQ(group->StateTargetArrowAngle, angle);
+  EXPECT_EQ(loose->STArrowAngle, angle);
+  // One group and one object: each goes to the aim's start exactly.
+  const TVec3f target = manager().GUICommandTargetPosition().GetAsAffine();
+  for (const TVec3f& got : {group->Target, loose->StateTargetPosition}) {
+    EXPECT_FLOAT_EQ(got.x, target.x);
+    EXPECT_FLOAT_EQ(got.y, target.y);
+    EXPECT_FLOAT_EQ(got.z, target.z);
+  }
+  EXPECT_EQ(NoteCount("loose DoFace"), 1);
 }
 
 // ---------------------------------------------------------------------------
