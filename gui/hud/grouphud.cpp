@@ -110,12 +110,18 @@ TVec3f TXGroupHUDItem::AnchorPoint() const {
 }
 
 void TXGroupHUDItem::UpdatePlacement(const TXHUDView& view) {
+  // Shown only when the placement reaches the screen; the visibility is
+  // set once, so that a banner shown frame after frame never flickers
+  // through hidden (nor tells its scene twice).
+  SetVisible(Place(view));
+}
+
+bool TXGroupHUDItem::Place(const TXHUDView& view) {
   ScreenState = 0;
-  SetVisible(false);
-  if (!Enabled || (!group_ && !gameObject_)) return;
+  if (!Enabled || (!group_ && !gameObject_)) return false;
   TVec3f point = AnchorPoint();
   CameraDistance = Vec3fLength(Vec3fSub(point, view.CameraPosition));
-  if (CameraDistance < MinDistance || CameraDistance > MaxDistance) return;
+  if (CameraDistance < MinDistance || CameraDistance > MaxDistance) return false;
   SetUserBlend(CameraDistance >= MidDistance ? 1 : 1 - (MidDistance - CameraDistance) / (MidDistance - MinDistance));
 
   float scale = 1;
@@ -135,10 +141,10 @@ void TXGroupHUDItem::UpdatePlacement(const TXHUDView& view) {
                      PointPlaneDistance(f.pRight, point) > 0 && PointPlaneDistance(f.pBottom, point) > 0 &&
                      PointPlaneDistance(f.pNear, point) > 0;
   if (sides) {
-    if (!AlwaysShow && !(PointPlaneDistance(f.pFar, point) > 0)) return;
+    if (!AlwaysShow && !(PointPlaneDistance(f.pFar, point) > 0)) return false;
     ScreenState = 1;
   } else {
-    if (!AlwaysShow) return;
+    if (!AlwaysShow) return false;
     // From the centre of the far plane towards the anchor: the nearest
     // crossing of a side plane ahead on that ray is the border point.
     const TVec3f corners[4] = {Corner(f.pFar, f.pLeft, f.pTop), Corner(f.pFar, f.pRight, f.pTop),
@@ -147,7 +153,7 @@ void TXGroupHUDItem::UpdatePlacement(const TXHUDView& view) {
     for (const TVec3f& k : corners) c = Vec3fAdd(c, Vec3fScale(k, 0.25f));
     const TVec3f ray = Vec3fSub(point, c);
     const float rayLength = Vec3fLength(ray);
-    if (!(rayLength > 0)) return;
+    if (!(rayLength > 0)) return false;
     const TVector4f* planes[4] = {&f.pLeft, &f.pTop, &f.pRight, &f.pBottom};
     float best = -1;
     TVec3f hit{0, 0, 0};
@@ -167,14 +173,17 @@ void TXGroupHUDItem::UpdatePlacement(const TXHUDView& view) {
       hit = candidate;
       ScreenState = uint8_t(2 + i);
     }
-    if (best < 0) return;
+    if (best < 0) {
+      ScreenState = 0;
+      return false;
+    }
     point = hit;
   }
   float x = 0, y = 0;
   view.Project(point, x, y);
   PositionX = RoundInt(x);
   PositionY = RoundInt(float(view.ViewportHeight) - y);
-  SetVisible(true);
+  return true;
 }
 
 void TXGroupHUDItem::ProgressFrame(const TKRTProgressTimes& times) {

@@ -102,6 +102,8 @@ class TXGroupHUDItem : public TKRTDummyGuiControl, public TXGroupHUDSettings, pu
 
  private:
   friend class TXGroupHUDCollection;
+  // The placement; False when the item stays hidden.
+  bool Place(const TXHUDView& view);
   void Follow(TXGroupHUDCollection* collection, TXGroup* group, TKRTBaseSceneObject* object);
   TXGroup* group_ = nullptr;                    // not owned; watched
   TKRTBaseSceneObject* gameObject_ = nullptr;   // not owned; free-notified
