@@ -28,6 +28,7 @@
 #include "environment/rendertree.h"
 #include "gui/controls/button.h"
 #include "gui/controls/listbox.h"
+#include "gui/hud/grouphud.h"
 #include "gui/root/basecontrol.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "mapgen/globalmap/projectdecalsets.h"
@@ -43,6 +44,10 @@
 #include "objects/lodproxyactor.h"
 #include "platform/events.h"
 #include "platform/paths.h"
+#include "project/managers/gamemanager.h"
+#include "project/players/groups.h"
+#include "project/players/players.h"
+#include "project/project.h"
 #include "project/roles/projectobjects.h"
 #include "render/lightshader.h"
 #include "render/material.h"
@@ -494,6 +499,49 @@ extern "C" void ENGINE_SCRIPT_CALL SampleGuiText(TScriptString* result, int32_t 
   *result = TScriptString(control ? control->Caption() : std::string());
 }
 
+// The group of that name of the game manager's player, else of any player;
+// nullptr while no map holds it.
+TXGroup* SampleGroupByName(TXProject* project, const std::string& name) {
+  if (!project) return nullptr;
+  if (TXPlayer* own = project->GameManager().DirectPlayer())
+    if (TXGroup* group = own->Groups().FindByName(name)) return group;
+  for (int32_t i = 0; i < project->Players().GetPlayerCount(); ++i)
+    if (TXPlayer* player = project->Players().GetPlayerAt(i))
+      if (TXGroup* group = player->Groups().FindByName(name)) return group;
+  return nullptr;
+}
+
+// A banner for a group: a group banner collection "banners" over the whole
+// top layer, and the group's item set up from a layer file (its controls)
+// with the group's name in its "name" text. The GUI's create state runs
+// before the map has loaded, so the collection looks for the group in
+// every frame step until it has its item (and again after a map load took
+// the group away).
+extern "C" void ENGINE_SCRIPT_CALL SampleGuiBanner(TScriptStringRef groupName, TScriptStringRef fileName) {
+  auto* root = RunningMachine() ? dynamic_cast<TXBaseControl*>(RunningMachine()->OwnerObject) : nullptr;
+  if (!root) return;
+  delete root->TopLayer()->FindChildByName("banners");
+  auto* banners = dynamic_cast<TXGroupHUDCollection*>(
+      root->AddNewElementByClassName("banners", "TXGroupHUDCollection", root->TopLayer(), 0));
+  if (!banners) return;
+  // Fully shown from 25 units on, fading out towards 5.
+  banners->MinDistance = 5;
+  banners->MidDistance = 25;
+  banners->MaxDistance = 300;
+  banners->TerrainOffset = 2.5f;
+  banners->OnProgress = [root, name = groupName.str(), file = fileName.str()](TObject* sender, double, double) {
+    auto* hud = static_cast<TXGroupHUDCollection*>(sender);
+    hud->SetLogicWidth(root->TopLayer()->LogicWidth());
+    hud->SetLogicHeight(root->TopLayer()->LogicHeight());
+    if (hud->GetChildCount() > 0) return;
+    TXGroup* group = SampleGroupByName(root->Project(), name);
+    if (!group || group->GetCountGameObjects() == 0) return;
+    TXGroupHUDItem* item = hud->AddGroup(group);
+    if (!root->SetupElementFromFile(item, file)) LogError("The GUI cannot read " + file);
+    if (auto* text = dynamic_cast<TKRTBaseGuiTextControl*>(item->FindChildByName("name"))) text->SetText(group->Name);
+  };
+}
+
 // Binds what host lacks (a name bound twice would be refused).
 template <typename R, typename... A>
 void BindSampleNative(TXDMScript& host, const char* name, const char* declaration, R (*routine)(A...)) {
@@ -524,6 +572,8 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "SampleGuiDebugState", "procedure SampleGuiDebugState(const State: String; Line: Integer)",
                    &SampleGuiDebugState);
   BindSampleNative(host, "SampleShowFrameTiming", "procedure SampleShowFrameTiming", &SampleShowFrameTiming);
+  BindSampleNative(host, "SampleGuiBanner", "procedure SampleGuiBanner(const Group, FileName: String)",
+                   &SampleGuiBanner);
 }
 
 }  // namespace

@@ -33,6 +33,16 @@
   minimap.cfg         the minimap: 256 x 256 at the bottom left, the view
                       outline in yellow, the marker templates "Men", "Elf"
                       and "Event" over markers.tga;
+  arrowstrip.tga      the aiming arrow's texture, 32 x 64: a golden band
+                      across s, soft at its edges, with chevrons along t
+                      (the strip's length);
+  brushmaterials.txt  the brushes' material library: "arrowstrip";
+  arrow.cfg           the aiming arrow: a textured strip of "arrowstrip",
+                      with a yellow outline when the material is missing;
+  banner.tga          a group's banner, 48 x 32: a red pennant with a
+                      golden border (a material of guimaterials.txt);
+  banner.lay          the banner's controls under a group's item: the
+                      pennant above the group and the name below it;
 and the splash picture samples/data/images/helloscreen.bmp, 320 x 180 in 32
 bits, a dusk sky over a dark hill with a sun, whose corners are rounded in its
 alpha (the splash window's shape follows it where the windowing system allows),
@@ -329,12 +339,53 @@ FRAME = {
 }
 for name, (w, h, pixel) in FRAME.items():
     write(name + ".tga", tga(w, h, pixel))
+
+
+def banner(x, y):
+    """A pennant: red cloth whose fly edge is cut in a swallowtail, a golden
+    border, transparent outside."""
+    w, h = 48, 32
+    notch = 10 * (1 - abs(y - (h - 1) / 2) / ((h - 1) / 2))  # depth of the cut at this row
+    if x > w - 1 - notch:
+        return (0, 0, 0, 0)
+    edge = x < 3 or y < 3 or y > h - 4 or x > w - 4 - notch
+    return (240, 200, 60, 255) if edge else (170, 30, 35, 235)
+
+
+BANNERS = {"banner": (48, 32, banner)}
+for name, (w, h, pixel) in BANNERS.items():
+    write(name + ".tga", tga(w, h, pixel))
 write("guimaterials.txt", "// The GUI's materials: the sample buttons' looks, the framed panel's parts,\n"
-      "// the loading screen's pictures and bar, the panels' plain translucent\n"
-      "// colour and the loading screen's background (tools/make_sample_gui.py).\n" +
-      sections([material(name) for name in list(LOOKS) + list(FRAME)] +
+      "// the loading screen's pictures and bar, the group banner, the panels' plain\n"
+      "// translucent colour and the loading screen's background\n"
+      "// (tools/make_sample_gui.py).\n" +
+      sections([material(name) for name in list(LOOKS) + list(FRAME) + list(BANNERS)] +
                [plain_material("gui_panel", (0.1, 0.12, 0.18, 0.7)),
                 plain_material("loading_back", (0.04, 0.05, 0.1, 1))]))
+
+
+def arrow_strip(x, y):
+    """The arrow's strip: s across (x), t along the arrow (y): a golden band,
+    fading out towards both edges, darker chevrons every 16 rows."""
+    u = abs(x - 15.5) / 16  # 0 in the middle, 1 at the edges
+    alpha = 230 * max(0.0, 1 - u ** 3)
+    chevron = (y + 24 * u) % 16 < 5
+    r, g, b = (200, 120, 20) if chevron else (255, 210, 60)
+    return (r, g, b, alpha)
+
+
+write("arrowstrip.tga", tga(32, 64, arrow_strip))
+write("brushmaterials.txt", "// The brushes' materials (tools/make_sample_gui.py), named by the resource\n"
+      "// configuration's BrushMaterialLibraryFileName: the aiming arrow's strip.\n" +
+      sections([material("arrowstrip")]))
+write("arrow.cfg", "// The aiming arrow (tools/make_sample_gui.py), named by the resource\n"
+      "// configuration's ArrowBrushFileName: a textured strip of \"arrowstrip\" from\n"
+      "// brushmaterials.txt; a yellow outline when that material is missing.\n" + sections([{
+          "ArrowWidth": 0.8, "ArrowHeight": 1.6, "ArrowThickBase": 0.3, "ArrowThickMiddle": 0.35,
+          "ArrowThickTop": 0.4, "ArrowMaterialWidth": 1.2, "ArrowOffsetBase": 0.3, "ArrowOffsetTop": 0.4,
+          "Procedural": "False", "MaterialName": "arrowstrip",
+          "LineSetup": {"LineColor": {"Red": 1, "Green": 1, "Blue": 0, "Alpha": 1}, "LineWidth": 2,
+                        "AntiAliased": "True", "Visible": "True"}}]))
 write("progress.txt", "// The loading screens (tools/make_sample_gui.py): the resource configuration\n"
       "// picks \"load\" for map loads and \"save\" for saves.\n" +
       sections([{"name": "load", "filename": DATA + "progress_load.lay"},
@@ -395,6 +446,20 @@ write("progress_load.lay",
       behaviour("panel.bar", "TXProgressBarTypeStretchWidth", 0, 384) +
       behaviour("picture", "TXProgressBarTypeRandomMat", 0, 100, ("loading_1", "loading_2")) +
       behaviour("hint", "TXProgressBarTypeRandomText", 0, 100, ("LoadingHint1", "LoadingHint2", "LoadingHint3")) +
+      "   struct.end\n"
+      "section.end\n")
+PARENT_TOP_LEFT = {"HAlign": "halParentLeft", "VAlign": "valParentTop"}
+write("banner.lay",
+      "// A group's banner (tools/make_sample_gui.py): set up under the group's item\n"
+      "// of the sample's banner collection, which sits on the point above the\n"
+      "// group: the pennant centred above that point and the group's name, which\n"
+      "// the sample writes into \"name\", below it.\n"
+      "section.begin\n"
+      "   setup : struct.begin\n" +
+      item("flag", "TKRTImageGuiControl", dict(PARENT_TOP_LEFT, PositionX=-24, PositionY=-52, Width=48, Height=32,
+                                                LogicWidth=48, LogicHeight=32, MaterialName="banner")) +
+      item("name", "TKRTBaseGuiTextControl", dict(PARENT_TOP_LEFT, PositionX=-60, PositionY=-18, LogicWidth=120,
+                                                  LogicHeight=16, FontName="Sans12", TextHAlign="halMiddle")) +
       "   struct.end\n"
       "section.end\n")
 write("buttons.txt", "// The sample button definitions (tools/make_sample_gui.py): a push button\n"
