@@ -323,8 +323,10 @@ void TXGroupHUDCollection::SortByDistance() {
   // and items without a distance keep theirs.
   const int count = GetChildCount();
   order_.assign(size_t(count), nullptr);
-  std::vector<int> slots;
-  std::vector<TXGroupHUDItem*> items;
+  std::vector<int>& slots = slots_;
+  std::vector<TXGroupHUDItem*>& items = items_;
+  slots.clear();
+  items.clear();
   for (int i = 0; i < count; ++i) {
     TKRTBaseSceneObject* child = GetChild(i);
     order_[size_t(i)] = child;
@@ -334,9 +336,14 @@ void TXGroupHUDCollection::SortByDistance() {
       items.push_back(item);
     }
   }
-  std::stable_sort(items.begin(), items.end(), [](const TXGroupHUDItem* a, const TXGroupHUDItem* b) {
-    return a->CameraDistance > b->CameraDistance;
-  });
+  // Insertion sort: stable, allocates nothing, and about one pass over
+  // banners that kept their order since the last frame.
+  for (size_t k = 1; k < items.size(); ++k) {
+    TXGroupHUDItem* moving = items[k];
+    size_t j = k;
+    for (; j > 0 && items[j - 1]->CameraDistance < moving->CameraDistance; --j) items[j] = items[j - 1];
+    items[j] = moving;
+  }
   for (size_t k = 0; k < slots.size(); ++k) order_[size_t(slots[k])] = items[k];
   for (int i = 0; i < count; ++i)
     if (GetChild(i) != order_[size_t(i)]) order_[size_t(i)]->MoveToIndex(i);

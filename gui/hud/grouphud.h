@@ -158,7 +158,10 @@ class TXGroupHUDCollection : public TKRTDummyGuiControl, public TXGroupHUDSettin
 
  private:
   void SortByDistance();
-  std::vector<TKRTBaseSceneObject*> order_;  // scratch of SortByDistance
+  // Scratch of SortByDistance, kept so that a frame allocates nothing.
+  std::vector<TKRTBaseSceneObject*> order_;
+  std::vector<int> slots_;
+  std::vector<TXGroupHUDItem*> items_;
 };
 
 }  // namespace engine

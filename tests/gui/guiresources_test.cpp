@@ -59,7 +59,7 @@ class GuiResources : public ::testing::Test {
 
 // The sample GUI material library: 7 button looks, 9 frame parts, 2
 // loading pictures, the loading bar and 2 plain colours.
-constexpr int kSampleGuiMaterials = 21;
+constexpr int kSampleGuiMaterials = 22;
 
 TEST_F(GuiResources, TheKeysLoadTheSampleDefinitionsAndMaterialsOnlyWhenTheFilesExist) {
   ASSERT_NE(ResourceButtonCollection(*resource), nullptr);
