@@ -137,11 +137,12 @@ bool TXGroupHUDItem::Place(const TXHUDView& view) {
   if (Scale().X() != scale || Scale().Y() != scale) Scale().SetAsAffine({scale, scale, Scale().Z()});
 
   const TFrustumPlanes& f = view.Frustum;
-  const bool sides = PointPlaneDistance(f.pLeft, point) > 0 && PointPlaneDistance(f.pTop, point) > 0 &&
-                     PointPlaneDistance(f.pRight, point) > 0 && PointPlaneDistance(f.pBottom, point) > 0 &&
-                     PointPlaneDistance(f.pNear, point) > 0;
+  // Only the sign counts: the planes need no normalising.
+  const bool sides = PlaneEvaluatePoint(f.pLeft, point) > 0 && PlaneEvaluatePoint(f.pTop, point) > 0 &&
+                     PlaneEvaluatePoint(f.pRight, point) > 0 && PlaneEvaluatePoint(f.pBottom, point) > 0 &&
+                     PlaneEvaluatePoint(f.pNear, point) > 0;
   if (sides) {
-    if (!AlwaysShow && !(PointPlaneDistance(f.pFar, point) > 0)) return false;
+    if (!AlwaysShow && !(PlaneEvaluatePoint(f.pFar, point) > 0)) return false;
     ScreenState = 1;
   } else {
     if (!AlwaysShow) return false;
