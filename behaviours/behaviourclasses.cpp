@@ -13,6 +13,9 @@
 #include "behaviours/physics/falls.h"
 #include "behaviours/physics/inertia.h"
 #include "behaviours/physics/turnobject.h"
+#include "behaviours/timed/conditions.h"
+#include "behaviours/timed/minimapmarker.h"
+#include "behaviours/timed/progress.h"
 
 namespace engine {
 
@@ -33,6 +36,10 @@ const std::vector<const TKRTCollectionItemClass*>& BehaviourClassesInOrder() {
         TXTurnObjectBehaviour::StaticItemClass(),
         TXThrowBehaviour::StaticItemClass(),
         TXThrowUpBehaviour::StaticItemClass(),
+        TXProgressChildrenBehaviour::StaticItemClass(),
+        TXProgressStateMachineBehaviour::StaticItemClass(),
+        TXMiniMapPrimitiveBehaviour::StaticItemClass(),
+        TXConditionMachineBehaviour::StaticItemClass(),
         TXMoveRotateWaveBehaviour::StaticItemClass(),
         TXDecalTransformBehaviour::StaticItemClass(),
         TXDecalChildrenBehaviour::StaticItemClass(),

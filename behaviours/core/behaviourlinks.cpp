@@ -22,15 +22,12 @@ bool TXIntervalTimer::Progress(const TKRTProgressTimes& times, float intervalMs,
                                const std::function<void()>& action) {
   if (!(times.NewTime > LastProgressTime) || !ready) return false;
   Accumulator += float(ClockIntervalStep(CurrentDateTimeManager(), times.DeltaTime, double(intervalMs)));
-  bool ran = false;
-  if (Accumulator > 1) {
-    const float fraction = Accumulator - std::trunc(Accumulator);
-    if (action) action();
-    Accumulator = fraction;
-    ran = true;
-  }
   LastProgressTime = times.NewTime;
-  return ran;
+  if (!(Accumulator > 1)) return false;
+  Accumulator -= std::trunc(Accumulator);
+  // Last, so that the action may free the behaviour that owns the timer.
+  if (action) action();
+  return true;
 }
 
 // ---------------------------------------------------------------------------

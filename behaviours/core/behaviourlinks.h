@@ -41,8 +41,9 @@ struct TXIntervalTimer {
 
   // Nothing at all unless times.NewTime is later than LastProgressTime and
   // ready holds (a second call with the same time does nothing); else the
-  // step above, then LastProgressTime := times.NewTime. True when the
-  // action ran.
+  // step above, with LastProgressTime := times.NewTime. The timer is up to
+  // date before the action runs, and the action is the last thing done,
+  // so it may free the timer's owner. True when the action ran.
   bool Progress(const TKRTProgressTimes& times, float intervalMs, bool ready, const std::function<void()>& action);
 };
 

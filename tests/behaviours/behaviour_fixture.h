@@ -74,6 +74,7 @@ class BehaviourProjectTest : public ProjectTest {
     RegisterBehaviourTableClasses();
     classes.Add("TXTerrain", &TXTerrain::NewObject);
     classes.Add("TXSpacePartition", &TXSpacePartition::NewObject);
+    AddSceneClasses();
     project = Make();
     auto* terrain = dynamic_cast<TXTerrain*>(project->Terrain());
     ASSERT_NE(terrain, nullptr);
@@ -96,6 +97,9 @@ class BehaviourProjectTest : public ProjectTest {
     ProjectTest::TearDown();
     EXPECT_EQ(chdir(cwd_), 0);
   }
+
+  // Further classes the render tree should make (before the project is).
+  virtual void AddSceneClasses() {}
 
   // A knight of the player at (x, z), named.
   TXGameObject* Knight(float x, float z, const std::string& name = "") {

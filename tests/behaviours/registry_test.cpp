@@ -126,6 +126,34 @@ class BehaviourShape : public BehaviourProjectTest {
          }},
         {"TXDelayDestroyBehaviour",
          [](TKRTBaseBehaviour& b, BehaviourProjectTest&) { b.SetFloatProperty("Delaytime", 12.5f); }},
+        {"TXProgressChildrenBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest&) { b.SetBoolProperty("FullProgress", false); }},
+        {"TXProgressStateMachineBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest&) {
+           b.SetStringProperty("StateMachineAsDynamic", "data\\scripts\\men.txt");
+           b.SetStringProperty("StateName", "Watch");
+           b.SetIntProperty("Interval", 250);
+           b.SetBoolProperty("Enabled", false);
+         }},
+        {"TXMiniMapPrimitiveBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest&) {
+           b.SetIntProperty("Interval", 100);
+           b.SetBoolProperty("AutoDestroy", false);
+           b.SetBoolProperty("UseCustomDir", true);
+           b.SetVectorProperty("CustomDir", 0, 0, -1);
+         }},
+        {"TXConditionMachineBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest&) {
+           b.SetIntProperty("Interval", 750);
+           b.SetBoolProperty("Enabled", false);
+           b.SetStringProperty("CondEval[0]", "cbeEvaluateStack");
+           b.SetStringProperty("CondComp[0]", "cbcGequal");
+           b.SetStringProperty("ValStr[0,1]", "x");
+           b.SetStringProperty("CondLogNext[0,0]", "cblOr");
+           b.SetFloatProperty("ValFloat[1]", 1.5f);
+           b.SetBoolProperty("ValBool[1]", false);
+           b.SetFloatProperty("DeltaTime", 0.25f);
+         }},
         {"TXRayCastBehaviour",
          [](TKRTBaseBehaviour& b, BehaviourProjectTest&) {
            b.SetVectorProperty("Axis1WheelLeftPosition", 1, 0.25f, 2);
@@ -276,6 +304,14 @@ TEST_F(BehaviourShape, ANodeWithOnlyANameChangesOnlyTheName) {
     else
       behaviour->SetBoolProperty("DoCleanOnDestroy", false);
     if (std::string(c.className) == "TXMoveRotateWaveBehaviour") behaviour->SetStringProperty("ClearPaths", "");
+    // So does a condition machine's node its conditions.
+    if (std::string(c.className) == "TXConditionMachineBehaviour") behaviour->SetStringProperty("Clear", "");
+    // A progress-state-machine node picks the machine and its sharing
+    // itself ("Static" reads False when absent): its own test shows it.
+    if (std::string(c.className) == "TXProgressStateMachineBehaviour") {
+      player->FreeAllGameObjects();
+      continue;
+    }
     const std::string name = behaviour->Name(), before = TreeText(*behaviour);
     TTreeDoc doc("section.begin\n   Name = Only\nsection.end\n");
     ASSERT_TRUE(behaviour->LoadFromParserStruct(doc.Root()));
@@ -305,9 +341,11 @@ TEST_F(BehaviourShape, KeysAClassDoesNotKnowAreIgnoredAndAnsweredNeutrally) {
     EXPECT_EQ(TreeText(*behaviour), before);
 
     const bool decalChildren = std::string(c.className) == "TXDecalChildrenBehaviour";
+    const bool progressChildren = std::string(c.className) == "TXProgressChildrenBehaviour";
     EXPECT_FALSE(behaviour->GetBoolProperty(unknown));
-    // The decal children answer -1 to every integer key they do not know.
-    EXPECT_EQ(behaviour->GetIntProperty(unknown), decalChildren ? -1 : 0);
+    // The decal and progress children answer -1 to every integer key they
+    // do not know.
+    EXPECT_EQ(behaviour->GetIntProperty(unknown), decalChildren || progressChildren ? -1 : 0);
     EXPECT_EQ(behaviour->GetFloatProperty(unknown), 0);
     std::string text = "stale";
     behaviour->GetStringProperty(unknown, text);

@@ -1,0 +1,550 @@
+#include "behaviours/timed/conditions.h"
+
+#include <cmath>
+
+#include "base/indexednames.h"
+#include "base/persistent.h"
+#include "base/tree.h"
+#include "core/exception.h"
+#include "objects/gameobject.h"
+#include "script/statemachine.h"
+
+namespace engine {
+
+namespace {
+
+// The least bytes one stored node takes: six raw bytes and seven tagged
+// values of at least one byte each (the children's count included).
+constexpr int64_t kMinNodeBytes = 13;
+
+template <class T>
+bool Compare(TXCondBehavCompare op, const T& c, const T& v) {
+  switch (op) {
+    case TXCondBehavCompare::cbcEqual:
+      return c == v;
+    case TXCondBehavCompare::cbcLequal:
+      return c <= v;
+    case TXCondBehavCompare::cbcGequal:
+      return c >= v;
+    case TXCondBehavCompare::cbcLess:
+      return c < v;
+    case TXCondBehavCompare::cbcGreater:
+      return c > v;
+    case TXCondBehavCompare::cbcNotequal:
+      return c != v;
+  }
+  return false;
+}
+
+template <class E>
+void WriteEnum(TVirtualWriter& writer, E value) {
+  const uint8_t b = uint8_t(value);
+  writer.WriteRaw(&b, 1);
+}
+
+// A byte past the table keeps the stored value out: it reads as the
+// first value.
+template <class E>
+E ReadEnum(TVirtualReader& reader) {
+  uint8_t b = 0;
+  reader.ReadRaw(&b, 1);
+  return b < EnumNameTable<E>.size() ? E(b) : E(0);
+}
+
+template <class E>
+E ReadEnumNode(const TKRTParserStruct& node, std::string_view key, E current) {
+  return EnumFromName<E>(node.ReadString(key, std::string(EnumToName(current))), current);
+}
+
+bool HasIndex(std::string_view name) { return name.find('[') != std::string_view::npos; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TXCondBehavNode
+
+TXCondBehavNode::TXCondBehavNode(TXCondBehavList* list)
+    : list_(list), children_(std::make_unique<TXCondBehavList>(list ? list->Machine() : nullptr)) {}
+
+TXCondBehavNode::~TXCondBehavNode() = default;
+
+void TXCondBehavNode::SetStackKey(const std::string& key) {
+  StackKey = key;
+  TXStateMachine* machine = list_ && list_->Machine() ? list_->Machine()->Machine() : nullptr;
+  StackInd = machine ? machine->Variables->IndexOfName(key) : -1;
+}
+
+void TXCondBehavNode::SetStackInd(int32_t index) {
+  StackInd = index;
+  TXStateMachine* machine = list_ && list_->Machine() ? list_->Machine()->Machine() : nullptr;
+  StackKey = machine && machine->IsValidVarIndex(index) ? machine->GetNameByIndex(index) : std::string();
+}
+
+bool TXCondBehavNode::Test() const {
+  const TXConditionMachineBehaviour* behaviour = list_ ? list_->Machine() : nullptr;
+  switch (CondEval) {
+    case TXCondBehavEvaluate::cbeAlways:
+      return true;
+    case TXCondBehavEvaluate::cbeEvaluateStack: {
+      const TXStateMachine* machine = behaviour ? behaviour->Machine() : nullptr;
+      if (!machine) return false;
+      switch (CondTyp) {
+        case TXCondBehavType::cbtInteger:
+          return Compare(CondComp, ValInt, machine->GetIntValueByIndex(StackInd));
+        case TXCondBehavType::cbtFloat:
+          return Compare(CondComp, ValFloat, machine->GetFloatValueByIndex(StackInd));
+        case TXCondBehavType::cbtBoolean:
+          return Compare(CondComp, ValBool, machine->GetBoolValueByIndex(StackInd));
+        case TXCondBehavType::cbtString:
+          return Compare(CondComp, ValStr, machine->GetValueByIndex(StackInd));
+      }
+      return false;
+    }
+    case TXCondBehavEvaluate::cbeEvaluateSTO: {
+      const TXGameObject* owner = behaviour ? behaviour->OwnerObject() : nullptr;
+      if (!owner) return false;
+      return Compare(CondComp, ValInt, int32_t(ScriptHandleOf(owner->GetStateTargetObject())));
+    }
+  }
+  return false;
+}
+
+bool TXCondBehavNode::Evaluate() const {
+  if (CondEval == TXCondBehavEvaluate::cbeAlways) return true;
+  bool result = Test();
+  if (children_->Count() > 0) {
+    if (CondLogChildren == TXCondBehavLogic::cblAnd)
+      result = result && children_->Evaluate();
+    else
+      result = result || children_->Evaluate();
+  }
+  return CondNeg == TXCondBehavNegation::cbnNegative ? !result : result;
+}
+
+void TXCondBehavNode::AssignFrom(const TXCondBehavNode& source) {
+  CondEval = source.CondEval, CondTyp = source.CondTyp, CondComp = source.CondComp;
+  CondNeg = source.CondNeg, CondLogNext = source.CondLogNext, CondLogChildren = source.CondLogChildren;
+  StackKey = source.StackKey, StackInd = source.StackInd;
+  ValInt = source.ValInt, ValFloat = source.ValFloat, ValBool = source.ValBool, ValStr = source.ValStr;
+  children_->AssignFrom(*source.children_);
+}
+
+// ---------------------------------------------------------------------------
+// TXCondBehavList
+
+TXCondBehavNode* TXCondBehavList::AddNode() {
+  nodes_.push_back(std::make_unique<TXCondBehavNode>(this));
+  return nodes_.back().get();
+}
+
+TXCondBehavNode* TXCondBehavList::GetNode(int32_t index) const {
+  return index >= 0 && index < Count() ? nodes_[size_t(index)].get() : nullptr;
+}
+
+void TXCondBehavList::DeleteNode(int32_t index) {
+  if (index >= 0 && index < Count()) nodes_.erase(nodes_.begin() + index);
+}
+
+TXCondBehavNode* TXCondBehavList::EnsureIndex(int32_t index) {
+  if (index < 0) index = 0;
+  if (index >= Count()) return AddNode();
+  return nodes_[size_t(index)].get();
+}
+
+bool TXCondBehavList::Evaluate() const {
+  bool result = true;
+  TXCondBehavLogic op = TXCondBehavLogic::cblAnd;
+  for (const auto& node : nodes_) {
+    if (op == TXCondBehavLogic::cblAnd)
+      result = result && node->Evaluate();
+    else
+      result = result || node->Evaluate();
+    op = node->CondLogNext;
+  }
+  return result;
+}
+
+void TXCondBehavList::AssignFrom(const TXCondBehavList& source) {
+  nodes_.clear();
+  for (const auto& node : source.nodes_) AddNode()->AssignFrom(*node);
+}
+
+TXCondBehavNode* TXCondBehavList::Address(std::string_view name, std::string& key, bool create) const {
+  std::string rest;
+  const int32_t index = ParseIndexedName(name, key, rest);
+  TXCondBehavNode* node = create ? const_cast<TXCondBehavList*>(this)->EnsureIndex(index) : GetNode(index);
+  if (!node || rest == key) return node;
+  // Further indices: the rest addresses the node's children.
+  return node->Children().Address(rest, key, create);
+}
+
+void TXCondBehavList::SetBoolProperty(std::string_view name, bool value) {
+  std::string key;
+  ParseIndexedName(name, key);
+  if (!SameText(key, "ValBool")) return;
+  Address(name, key, true)->ValBool = value;
+}
+
+bool TXCondBehavList::GetBoolProperty(std::string_view name) const {
+  std::string key;
+  const TXCondBehavNode* node = Address(name, key, false);
+  return node && SameText(key, "ValBool") ? node->ValBool : false;
+}
+
+void TXCondBehavList::SetIntProperty(std::string_view name, int32_t value) {
+  std::string key;
+  ParseIndexedName(name, key);
+  if (SameText(key, "StackInd"))
+    Address(name, key, true)->SetStackInd(value);
+  else if (SameText(key, "ValInt"))
+    Address(name, key, true)->ValInt = value;
+}
+
+int32_t TXCondBehavList::GetIntProperty(std::string_view name) const {
+  std::string key;
+  const TXCondBehavNode* node = Address(name, key, false);
+  if (!node) return 0;
+  if (SameText(key, "StackInd")) return node->StackInd;
+  if (SameText(key, "ValInt")) return node->ValInt;
+  return 0;
+}
+
+void TXCondBehavList::SetFloatProperty(std::string_view name, float value) {
+  std::string key;
+  ParseIndexedName(name, key);
+  if (!SameText(key, "ValFloat")) return;
+  Address(name, key, true)->ValFloat = value;
+}
+
+float TXCondBehavList::GetFloatProperty(std::string_view name) const {
+  std::string key;
+  const TXCondBehavNode* node = Address(name, key, false);
+  return node && SameText(key, "ValFloat") ? node->ValFloat : 0.0f;
+}
+
+// "Clear" alone empties this list; Clear[i] empties node i's children,
+// Delete[i] (or "Delete") removes node i; more indices travel down.
+bool TXCondBehavList::StringCommand(std::string_view name) {
+  std::string key, rest;
+  const int32_t index = ParseIndexedName(name, key, rest);
+  const bool clear = SameText(key, "Clear"), erase = SameText(key, "Delete");
+  if (!clear && !erase) return false;
+  if (clear && !HasIndex(name)) {
+    ClearNodes();
+    return true;
+  }
+  TXCondBehavNode* node = GetNode(index);
+  if (!node) return true;
+  if (rest != key) return node->Children().StringCommand(rest);
+  if (clear)
+    node->Children().ClearNodes();
+  else
+    DeleteNode(index);
+  return true;
+}
+
+void TXCondBehavList::SetStringProperty(std::string_view name, const std::string& value) {
+  if (StringCommand(name)) return;
+  std::string key;
+  ParseIndexedName(name, key);
+  static constexpr std::string_view kKeys[] = {"CondEval",    "CondTyp",         "CondComp", "CondNeg",
+                                               "CondLogNext", "CondLogChildren", "StackKey", "ValStr"};
+  bool known = false;
+  for (std::string_view k : kKeys) known = known || SameText(key, k);
+  if (!known) return;
+  TXCondBehavNode* node = Address(name, key, true);
+  if (SameText(key, "CondEval"))
+    node->CondEval = EnumFromName(value, node->CondEval);
+  else if (SameText(key, "CondTyp"))
+    node->CondTyp = EnumFromName(value, node->CondTyp);
+  else if (SameText(key, "CondComp"))
+    node->CondComp = EnumFromName(value, node->CondComp);
+  else if (SameText(key, "CondNeg"))
+    node->CondNeg = EnumFromName(value, node->CondNeg);
+  else if (SameText(key, "CondLogNext"))
+    node->CondLogNext = EnumFromName(value, node->CondLogNext);
+  else if (SameText(key, "CondLogChildren"))
+    node->CondLogChildren = EnumFromName(value, node->CondLogChildren);
+  else if (SameText(key, "StackKey"))
+    node->SetStackKey(value);
+  else
+    node->ValStr = value;
+}
+
+std::string TXCondBehavList::GetStringProperty(std::string_view name) {
+  if (StringCommand(name)) return {};
+  std::string key;
+  const TXCondBehavNode* node = Address(name, key, false);
+  if (!node) return {};
+  if (SameText(key, "CondEval")) return std::string(EnumToName(node->CondEval));
+  if (SameText(key, "CondTyp")) return std::string(EnumToName(node->CondTyp));
+  if (SameText(key, "CondComp")) return std::string(EnumToName(node->CondComp));
+  if (SameText(key, "CondNeg")) return std::string(EnumToName(node->CondNeg));
+  if (SameText(key, "CondLogNext")) return std::string(EnumToName(node->CondLogNext));
+  if (SameText(key, "CondLogChildren")) return std::string(EnumToName(node->CondLogChildren));
+  if (SameText(key, "StackKey")) return node->StackKey;
+  if (SameText(key, "ValStr")) return node->ValStr;
+  return {};
+}
+
+void TXCondBehavList::Write(TVirtualWriter& writer) const {
+  writer.WriteIntValue(Count());
+  for (const auto& node : nodes_) {
+    WriteEnum(writer, node->CondEval);
+    WriteEnum(writer, node->CondTyp);
+    WriteEnum(writer, node->CondComp);
+    WriteEnum(writer, node->CondNeg);
+    WriteEnum(writer, node->CondLogNext);
+    WriteEnum(writer, node->CondLogChildren);
+    writer.WriteStrValue(node->StackKey);
+    writer.WriteIntValue(node->StackInd);
+    writer.WriteIntValue(node->ValInt);
+    writer.WriteFloatValue(node->ValFloat);
+    writer.WriteBoolValue(node->ValBool);
+    writer.WriteStrValue(node->ValStr);
+    node->Children().Write(writer);
+  }
+}
+
+void TXCondBehavList::Read(TVirtualReader& reader, int depth) {
+  if (depth >= kMaxConditionDepth)
+    throw EReadError("TXConditionMachineBehaviour: conditions nested deeper than " +
+                     std::to_string(kMaxConditionDepth));
+  ClearNodes();
+  const int32_t count = reader.ReadIntValue();
+  if (count < 0 || count > reader.Stream().Remaining() / kMinNodeBytes)
+    throw EReadError("TXConditionMachineBehaviour: condition count " + std::to_string(count) + " exceeds the record");
+  for (int32_t i = 0; i < count; ++i) {
+    TXCondBehavNode* node = AddNode();
+    node->CondEval = ReadEnum<TXCondBehavEvaluate>(reader);
+    node->CondTyp = ReadEnum<TXCondBehavType>(reader);
+    node->CondComp = ReadEnum<TXCondBehavCompare>(reader);
+    node->CondNeg = ReadEnum<TXCondBehavNegation>(reader);
+    node->CondLogNext = ReadEnum<TXCondBehavLogic>(reader);
+    node->CondLogChildren = ReadEnum<TXCondBehavLogic>(reader);
+    node->SetStackKey(reader.ReadStrValue());
+    node->SetStackInd(reader.ReadIntValue());
+    node->ValInt = reader.ReadIntValue();
+    node->ValFloat = float(reader.ReadFloatValue());
+    node->ValBool = reader.ReadBoolValue();
+    node->ValStr = reader.ReadStrValue();
+    node->Children().Read(reader, depth + 1);
+  }
+}
+
+void TXCondBehavList::SaveTo(TKRTParserStruct& node) const {
+  for (const auto& n : nodes_) {
+    TKRTParserStruct* item = node.ForcePath("*");
+    item->WriteString("CondEval", EnumToName(n->CondEval));
+    item->WriteString("CondTyp", EnumToName(n->CondTyp));
+    item->WriteString("CondComp", EnumToName(n->CondComp));
+    item->WriteString("CondNeg", EnumToName(n->CondNeg));
+    item->WriteString("CondLogNext", EnumToName(n->CondLogNext));
+    item->WriteString("CondLogChildren", EnumToName(n->CondLogChildren));
+    item->WriteString("StackKey", n->StackKey);
+    item->WriteInteger("StackInd", n->StackInd);
+    item->WriteInteger("ValInt", n->ValInt);
+    item->WriteSingle("ValFloat", n->ValFloat);
+    item->WriteBoolean("ValBool", n->ValBool);
+    item->WriteString("ValStr", n->ValStr);
+    if (n->Children().Count() > 0) n->Children().SaveTo(*item->ForcePath("Children"));
+  }
+}
+
+bool TXCondBehavList::LoadFrom(const TKRTParserStruct& node, int depth) {
+  ClearNodes();
+  if (depth >= kMaxConditionDepth) return false;
+  for (const TKRTParserStruct* item : node.Children()) {
+    TXCondBehavNode* n = AddNode();
+    n->CondEval = ReadEnumNode(*item, "CondEval", n->CondEval);
+    n->CondTyp = ReadEnumNode(*item, "CondTyp", n->CondTyp);
+    n->CondComp = ReadEnumNode(*item, "CondComp", n->CondComp);
+    n->CondNeg = ReadEnumNode(*item, "CondNeg", n->CondNeg);
+    n->CondLogNext = ReadEnumNode(*item, "CondLogNext", n->CondLogNext);
+    n->CondLogChildren = ReadEnumNode(*item, "CondLogChildren", n->CondLogChildren);
+    n->SetStackKey(item->ReadString("StackKey", n->StackKey));
+    n->SetStackInd(item->ReadInteger("StackInd", n->StackInd));
+    n->ValInt = item->ReadInteger("ValInt", n->ValInt);
+    n->ValFloat = item->ReadSingle("ValFloat", n->ValFloat);
+    n->ValBool = item->ReadBoolean("ValBool", n->ValBool);
+    n->ValStr = item->ReadString("ValStr", n->ValStr);
+    if (const TKRTParserStruct* children = item->FindPath("Children")) {
+      if (!n->Children().LoadFrom(*children, depth + 1)) return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// TXConditionMachineBehaviour
+
+TXConditionMachineBehaviour::TXConditionMachineBehaviour(TKRTCollection* collection)
+    : TKRTBehaviour(collection), conditions_(std::make_unique<TXCondBehavList>(this)) {}
+
+TXConditionMachineBehaviour::~TXConditionMachineBehaviour() = default;
+
+TXGameObject* TXConditionMachineBehaviour::OwnerObject() const { return owner_.Get(*this); }
+
+TXStateMachine* TXConditionMachineBehaviour::CustomMachine() const { return customMachine_.Get(); }
+
+void TXConditionMachineBehaviour::SetCustomMachine(TXStateMachine* machine) { customMachine_.Set(machine); }
+
+TXStateMachine* TXConditionMachineBehaviour::Machine() const {
+  if (TXStateMachine* custom = customMachine_.Get()) return custom;
+  TXGameObject* owner = OwnerObject();
+  return owner ? owner->GetStateMachine() : nullptr;
+}
+
+void TXConditionMachineBehaviour::SetStateName(std::string_view name) {
+  if (TXStateMachine* machine = Machine()) StateIndex = machine->IndexOfState(name);
+}
+
+std::string TXConditionMachineBehaviour::GetStateName() const {
+  TXStateMachine* machine = Machine();
+  return machine ? machine->GetStateName(StateIndex) : std::string();
+}
+
+void TXConditionMachineBehaviour::Assign(const TPersistent* source) {
+  if (auto* other = dynamic_cast<const TXConditionMachineBehaviour*>(source)) {
+    customMachine_ = other->customMachine_;
+    StateIndex = other->StateIndex;
+    Interval = other->Interval;
+    Timer = other->Timer;
+    Enabled = other->Enabled;
+    conditions_->AssignFrom(*other->conditions_);
+  }
+  TKRTBehaviour::Assign(source);
+}
+
+void TXConditionMachineBehaviour::SaveItemData(TVirtualWriter& writer) const {
+  TKRTBehaviour::SaveItemData(writer);
+  writer.WriteIntValue(0);
+  writer.WriteIntValue(StateIndex);
+  writer.WriteStrValue(GetStateName());
+  writer.WriteIntValue(Interval);
+  writer.WriteFloatValue(Timer.Accumulator);
+  writer.WriteBoolValue(Enabled);
+  writer.WriteFloatValue(float(Timer.LastProgressTime));
+  conditions_->Write(writer);
+}
+
+void TXConditionMachineBehaviour::LoadItemData(TVirtualReader& reader) {
+  TKRTBehaviour::LoadItemData(reader);
+  reader.ReadIntValue();  // the data version
+  StateIndex = reader.ReadIntValue();
+  const std::string stateName = reader.ReadStrValue();
+  if (TXStateMachine* machine = Machine()) StateIndex = machine->IndexOfState(stateName);
+  Interval = reader.ReadIntValue();
+  Timer.Accumulator = float(reader.ReadFloatValue());
+  Enabled = reader.ReadBoolValue();
+  Timer.LastProgressTime = float(reader.ReadFloatValue());
+  conditions_->Read(reader);
+}
+
+bool TXConditionMachineBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
+  StateIndex = node->ReadInteger("StateIndex", StateIndex);
+  const std::string stateName = node->ReadString("StateName", GetStateName());
+  if (TXStateMachine* machine = Machine()) StateIndex = machine->IndexOfState(stateName);
+  Interval = node->ReadInteger("Interval", Interval);
+  Timer.Accumulator = node->ReadSingle("DeltaTime", Timer.Accumulator);
+  Enabled = node->ReadBoolean("Enabled", Enabled);
+  Timer.LastProgressTime = node->ReadSingle("ProgressLastTime", float(Timer.LastProgressTime));
+  const TKRTParserStruct* conditions = node->FindPath("Conditions");
+  if (!conditions) {
+    conditions_->ClearNodes();
+    return true;
+  }
+  // Nesting past the bound fails the load and leaves no partial tree.
+  if (!conditions_->LoadFrom(*conditions)) {
+    conditions_->ClearNodes();
+    return false;
+  }
+  return true;
+}
+
+bool TXConditionMachineBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!TKRTBehaviour::SaveToParserStruct(node)) return false;
+  node->WriteInteger("StateIndex", StateIndex);
+  node->WriteString("StateName", GetStateName());
+  node->WriteInteger("Interval", Interval);
+  node->WriteSingle("DeltaTime", Timer.Accumulator);
+  node->WriteBoolean("Enabled", Enabled);
+  node->WriteSingle("ProgressLastTime", float(Timer.LastProgressTime));
+  conditions_->SaveTo(*node->ForcePath("Conditions"));
+  return true;
+}
+
+void TXConditionMachineBehaviour::SetBoolProperty(std::string_view name, bool value) {
+  if (SameText(name, "Enabled"))
+    Enabled = value;
+  else
+    conditions_->SetBoolProperty(name, value);
+}
+
+bool TXConditionMachineBehaviour::GetBoolProperty(std::string_view name) const {
+  if (SameText(name, "Enabled")) return Enabled;
+  if (SameText(name, "Evaluate")) return Evaluate();
+  return conditions_->GetBoolProperty(name);
+}
+
+void TXConditionMachineBehaviour::SetIntProperty(std::string_view name, int32_t value) {
+  if (SameText(name, "CustomMachine") || SameText(name, "StateMachine"))
+    // A handle of anything but a state machine clears the custom machine.
+    customMachine_.Set(CheckScriptHandle<TXStateMachine>(value));
+  else if (SameText(name, "StateIndex"))
+    StateIndex = value;
+  else if (SameText(name, "Interval"))
+    Interval = value;
+  else
+    conditions_->SetIntProperty(name, value);
+}
+
+int32_t TXConditionMachineBehaviour::GetIntProperty(std::string_view name) const {
+  if (SameText(name, "CustomMachine") || SameText(name, "StateMachine")) return ScriptHandleOf(Machine());
+  if (SameText(name, "StateIndex")) return StateIndex;
+  if (SameText(name, "Interval")) return Interval;
+  return conditions_->GetIntProperty(name);
+}
+
+void TXConditionMachineBehaviour::SetFloatProperty(std::string_view name, float value) {
+  if (SameText(name, "DeltaTime"))
+    Timer.Accumulator = value;
+  else if (SameText(name, "ProgressLastTime"))
+    Timer.LastProgressTime = value;
+  else
+    conditions_->SetFloatProperty(name, value);
+}
+
+float TXConditionMachineBehaviour::GetFloatProperty(std::string_view name) const {
+  if (SameText(name, "DeltaTime")) return Timer.Accumulator;
+  if (SameText(name, "ProgressLastTime")) return float(Timer.LastProgressTime);
+  return conditions_->GetFloatProperty(name);
+}
+
+void TXConditionMachineBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
+  if (SameText(name, "StateName"))
+    SetStateName(value);
+  else
+    conditions_->SetStringProperty(name, value);
+}
+
+void TXConditionMachineBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
+  if (SameText(name, "StateName"))
+    text = GetStateName();
+  else
+    text = conditions_->GetStringProperty(name);
+}
+
+void TXConditionMachineBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
+  TXStateMachine* machine = Machine();
+  const bool ready = machine && Interval >= 1 && Enabled && StateIndex >= 0 && StateIndex < machine->GetStateCount();
+  Timer.Progress(times, float(Interval), ready, [&] {
+    if (!Evaluate()) return;
+    machine->SetCurrentIndex(StateIndex);
+    machine->OwnerObject = GetOrigin();
+    machine->RunCurrentStateDirect();
+  });
+}
+
+}  // namespace engine

@@ -1,0 +1,242 @@
+#include "behaviours/timed/minimapmarker.h"
+
+#include "base/persistent.h"
+#include "base/tree.h"
+#include "gui/minimap/markers.h"
+#include "gui/minimap/minimap.h"
+#include "gui/root/basecontrol.h"
+#include "objects/gameobject.h"
+#include "project/project.h"
+
+namespace engine {
+
+TXMiniMapPrimitiveBehaviour::~TXMiniMapPrimitiveBehaviour() { ReleaseMarker(); }
+
+TXMiniMap* TXMiniMapPrimitiveBehaviour::MiniMap() {
+  TXProject* project = CurrentProject();
+  auto* root = project ? dynamic_cast<TXBaseControl*>(project->GuiBaseControl()) : nullptr;
+  return root ? dynamic_cast<TXMiniMap*>(root->MiniMap()) : nullptr;
+}
+
+TXPrimitive* TXMiniMapPrimitiveBehaviour::FindMarker() {
+  if (primitiveIndex_ == -1) return nullptr;
+  TXMiniMap* map = MiniMap();
+  TKRTBaseSceneObject* owner = GetOrigin();
+  if (!map) return nullptr;
+  if (TXPrimitive* marker = map->GetPrimitive(primitiveIndex_); marker && marker->Owner == owner) return marker;
+  primitiveIndex_ = -1;
+  for (int32_t i = 0; i < map->GetPrimitiveCount(); ++i)
+    if (TXPrimitive* marker = map->GetPrimitive(i); marker && marker->Owner == owner) {
+      primitiveIndex_ = i;
+      return marker;
+    }
+  return nullptr;
+}
+
+void TXMiniMapPrimitiveBehaviour::ReleaseMarker() {
+  if (TXPrimitive* marker = FindMarker())
+    if (TXMiniMap* map = MiniMap()) map->RemovePrimitive(marker);
+  primitiveIndex_ = -1;
+}
+
+void TXMiniMapPrimitiveBehaviour::SetTemplate(int32_t index) {
+  TXMiniMap* map = MiniMap();
+  if (!map || index < 0 || index >= map->PrimitivesCollection().Count()) return;
+  templateIndex_ = index;
+  if (TXPrimitive* marker = FindMarker()) marker->TemplateIndex = index;
+}
+
+void TXMiniMapPrimitiveBehaviour::SetTemplateName(std::string_view name) {
+  if (TXMiniMap* map = MiniMap()) SetTemplate(map->PrimitivesCollection().IndexOfName(name));
+}
+
+std::string TXMiniMapPrimitiveBehaviour::TemplateName() const {
+  TXMiniMap* map = MiniMap();
+  const TXMMPrimitiveItem* item = map ? map->PrimitivesCollection().GetItem(templateIndex_) : nullptr;
+  return item ? item->Name : std::string();
+}
+
+TXPrimitive* TXMiniMapPrimitiveBehaviour::GetOrCreateMarker(const std::string& templateName) {
+  TXMiniMap* map = MiniMap();
+  if (!map) return nullptr;
+  if (TXPrimitive* marker = FindMarker()) {
+    const int32_t index = map->PrimitivesCollection().IndexOfName(templateName);
+    if (index >= 0) templateIndex_ = marker->TemplateIndex = index;
+    return marker;
+  }
+  TXPrimitive* marker = map->AddPrimitive(templateName);
+  if (!marker) return nullptr;
+  templateIndex_ = marker->TemplateIndex;
+  primitiveIndex_ = map->GetPrimitiveCount() - 1;
+  marker->Owner = GetOrigin();
+  Enabled = true;
+  return marker;
+}
+
+void TXMiniMapPrimitiveBehaviour::SetPrimitiveIndex(int32_t index) {
+  ReleaseMarker();
+  TXMiniMap* map = MiniMap();
+  TXPrimitive* marker = map ? map->GetPrimitive(index) : nullptr;
+  if (!marker) {
+    primitiveIndex_ = -1;
+    return;
+  }
+  primitiveIndex_ = index;
+  marker->Owner = GetOrigin();
+  if (templateIndex_ < 0 || templateIndex_ >= map->PrimitivesCollection().Count())
+    templateIndex_ = marker->TemplateIndex;
+  else
+    marker->TemplateIndex = templateIndex_;
+  Enabled = true;
+}
+
+void TXMiniMapPrimitiveBehaviour::Assign(const TPersistent* source) {
+  if (auto* other = dynamic_cast<const TXMiniMapPrimitiveBehaviour*>(source); other && other != this) {
+    GetOrCreateMarker(other->TemplateName());
+    Interval = other->Interval;
+    AutoDestroy = other->AutoDestroy;
+    Enabled = other->Enabled;
+    UpdateDirection = other->UpdateDirection;
+    UseCustomDir = other->UseCustomDir;
+    CustomDir = other->CustomDir;
+  }
+  TKRTBehaviour::Assign(source);
+}
+
+void TXMiniMapPrimitiveBehaviour::SaveItemData(TVirtualWriter& writer) const {
+  TKRTBehaviour::SaveItemData(writer);
+  writer.WriteIntValue(0);
+  writer.WriteStrValue(TemplateName());
+  writer.WriteIntValue(Interval);
+  writer.WriteBoolValue(Enabled);
+  writer.WriteBoolValue(AutoDestroy);
+  writer.WriteBoolValue(UpdateDirection);
+  writer.WriteBoolValue(UseCustomDir);
+  const float xyz[3] = {CustomDir.x, CustomDir.y, CustomDir.z};
+  writer.WriteRaw(xyz, int32_t(sizeof xyz));
+}
+
+void TXMiniMapPrimitiveBehaviour::LoadItemData(TVirtualReader& reader) {
+  TKRTBehaviour::LoadItemData(reader);
+  reader.ReadIntValue();  // the data version
+  SetTemplateName(reader.ReadStrValue());
+  Interval = reader.ReadIntValue();
+  Enabled = reader.ReadBoolValue();
+  AutoDestroy = reader.ReadBoolValue();
+  UpdateDirection = reader.ReadBoolValue();
+  UseCustomDir = reader.ReadBoolValue();
+  float xyz[3];
+  reader.ReadRaw(xyz, int32_t(sizeof xyz));
+  CustomDir = {xyz[0], xyz[1], xyz[2]};
+  GetOrCreateMarkerForTemplate();
+}
+
+bool TXMiniMapPrimitiveBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
+  SetTemplateName(node->ReadString("MMPrimitiveItemName", TemplateName()));
+  Interval = node->ReadInteger("Interval", Interval);
+  Enabled = node->ReadBoolean("Enabled", Enabled);
+  AutoDestroy = node->ReadBoolean("AutoDestroy", AutoDestroy);
+  UpdateDirection = node->ReadBoolean("UpdateDirection", UpdateDirection);
+  UseCustomDir = node->ReadBoolean("UseCustomDir", UseCustomDir);
+  node->ReadAffineVector("CustomDir", CustomDir, CustomDir);
+  GetOrCreateMarkerForTemplate();
+  return true;
+}
+
+bool TXMiniMapPrimitiveBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!TKRTBehaviour::SaveToParserStruct(node)) return false;
+  node->WriteString("MMPrimitiveItemName", TemplateName());
+  node->WriteInteger("Interval", Interval);
+  node->WriteBoolean("Enabled", Enabled);
+  node->WriteBoolean("AutoDestroy", AutoDestroy);
+  node->WriteBoolean("UpdateDirection", UpdateDirection);
+  node->WriteBoolean("UseCustomDir", UseCustomDir);
+  node->WriteAffineVector("CustomDir", CustomDir);
+  return true;
+}
+
+void TXMiniMapPrimitiveBehaviour::SetBoolProperty(std::string_view name, bool value) {
+  if (SameText(name, "Enabled"))
+    Enabled = value;
+  else if (SameText(name, "AutoDestroy"))
+    AutoDestroy = value;
+  else if (SameText(name, "UpdateDirection"))
+    UpdateDirection = value;
+  else if (SameText(name, "UseCustomDir"))
+    UseCustomDir = value;
+  else
+    TKRTBehaviour::SetBoolProperty(name, value);
+}
+
+bool TXMiniMapPrimitiveBehaviour::GetBoolProperty(std::string_view name) const {
+  if (SameText(name, "Enabled")) return Enabled;
+  if (SameText(name, "AutoDestroy")) return AutoDestroy;
+  if (SameText(name, "UpdateDirection")) return UpdateDirection;
+  if (SameText(name, "UseCustomDir")) return UseCustomDir;
+  return TKRTBehaviour::GetBoolProperty(name);
+}
+
+void TXMiniMapPrimitiveBehaviour::SetIntProperty(std::string_view name, int32_t value) {
+  if (SameText(name, "Interval"))
+    Interval = value;
+  else if (SameText(name, "PrimitiveIndex"))
+    SetPrimitiveIndex(value);
+  else
+    TKRTBehaviour::SetIntProperty(name, value);
+}
+
+int32_t TXMiniMapPrimitiveBehaviour::GetIntProperty(std::string_view name) const {
+  if (SameText(name, "Interval")) return Interval;
+  if (SameText(name, "PrimitiveIndex")) return primitiveIndex_;
+  return TKRTBehaviour::GetIntProperty(name);
+}
+
+void TXMiniMapPrimitiveBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
+  if (SameText(name, "MMPrimitiveItemName") || SameText(name, "Name"))
+    SetTemplateName(value);
+  else if (SameText(name, "ReleasePrimitive") || SameText(name, "Release"))
+    ReleaseMarker();
+  else if (SameText(name, "GetOrCreatePrimitive") || SameText(name, "GetOrCreate"))
+    value.empty() ? GetOrCreateMarkerForTemplate() : GetOrCreateMarker(value);
+  else
+    TKRTBehaviour::SetStringProperty(name, value);
+}
+
+void TXMiniMapPrimitiveBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
+  if (SameText(name, "MMPrimitiveItemName") || SameText(name, "Name"))
+    text = TemplateName();
+  else
+    TKRTBehaviour::GetStringProperty(name, text);
+}
+
+void TXMiniMapPrimitiveBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
+  if (SameText(name, "CustomDir"))
+    CustomDir = {x, y, z};
+  else
+    TKRTBehaviour::SetVectorProperty(name, x, y, z);
+}
+
+void TXMiniMapPrimitiveBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
+  if (!SameText(name, "CustomDir")) return TKRTBehaviour::GetVectorProperty(name, x, y, z);
+  x = CustomDir.x, y = CustomDir.y, z = CustomDir.z;
+}
+
+void TXMiniMapPrimitiveBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
+  Timer.Progress(times, float(Interval), Interval >= 1 && Enabled, [this] {
+    TXPrimitive* marker = FindMarker();
+    TKRTBaseSceneObject* owner = GetOrigin();
+    if (!marker || !owner) return;
+    marker->SetPosition(owner->Position().X(), owner->Position().Z());
+    if (UpdateDirection) {
+      const TVec3f d = dynamic_cast<TXGameObject*>(owner)
+                           ? static_cast<TXGameObject*>(owner)->GetTransformedVirtualDirection()
+                           : owner->Direction().GetAsAffine();
+      marker->SetDirection(d.x, d.z);
+    } else if (UseCustomDir) {
+      marker->SetDirection(CustomDir.x, CustomDir.z);
+    }
+  });
+}
+
+}  // namespace engine
