@@ -80,13 +80,11 @@ void TXCondBehavNode::SetStackInd(int32_t index) {
   StackKey = machine && machine->IsValidVarIndex(index) ? machine->GetNameByIndex(index) : std::string();
 }
 
-bool TXCondBehavNode::Test() const {
-  const TXConditionMachineBehaviour* behaviour = list_ ? list_->Machine() : nullptr;
+bool TXCondBehavNode::Test(const TXStateMachine* machine, const TXGameObject* owner) const {
   switch (CondEval) {
     case TXCondBehavEvaluate::cbeAlways:
       return true;
     case TXCondBehavEvaluate::cbeEvaluateStack: {
-      const TXStateMachine* machine = behaviour ? behaviour->Machine() : nullptr;
       if (!machine) return false;
       switch (CondTyp) {
         case TXCondBehavType::cbtInteger:
@@ -101,7 +99,6 @@ bool TXCondBehavNode::Test() const {
       return false;
     }
     case TXCondBehavEvaluate::cbeEvaluateSTO: {
-      const TXGameObject* owner = behaviour ? behaviour->OwnerObject() : nullptr;
       if (!owner) return false;
       return Compare(CondComp, ValInt, int32_t(ScriptHandleOf(owner->GetStateTargetObject())));
     }
@@ -110,13 +107,18 @@ bool TXCondBehavNode::Test() const {
 }
 
 bool TXCondBehavNode::Evaluate() const {
+  const TXConditionMachineBehaviour* behaviour = list_ ? list_->Machine() : nullptr;
+  return behaviour ? Evaluate(behaviour->Machine(), behaviour->OwnerObject()) : Evaluate(nullptr, nullptr);
+}
+
+bool TXCondBehavNode::Evaluate(const TXStateMachine* machine, const TXGameObject* owner) const {
   if (CondEval == TXCondBehavEvaluate::cbeAlways) return true;
-  bool result = Test();
+  bool result = Test(machine, owner);
   if (children_->Count() > 0) {
     if (CondLogChildren == TXCondBehavLogic::cblAnd)
-      result = result && children_->Evaluate();
+      result = result && children_->Evaluate(machine, owner);
     else
-      result = result || children_->Evaluate();
+      result = result || children_->Evaluate(machine, owner);
   }
   return CondNeg == TXCondBehavNegation::cbnNegative ? !result : result;
 }
@@ -152,13 +154,17 @@ TXCondBehavNode* TXCondBehavList::EnsureIndex(int32_t index) {
 }
 
 bool TXCondBehavList::Evaluate() const {
+  return machine_ ? Evaluate(machine_->Machine(), machine_->OwnerObject()) : Evaluate(nullptr, nullptr);
+}
+
+bool TXCondBehavList::Evaluate(const TXStateMachine* machine, const TXGameObject* owner) const {
   bool result = true;
   TXCondBehavLogic op = TXCondBehavLogic::cblAnd;
   for (const auto& node : nodes_) {
     if (op == TXCondBehavLogic::cblAnd)
-      result = result && node->Evaluate();
+      result = result && node->Evaluate(machine, owner);
     else
-      result = result || node->Evaluate();
+      result = result || node->Evaluate(machine, owner);
     op = node->CondLogNext;
   }
   return result;

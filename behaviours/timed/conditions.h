@@ -77,11 +77,14 @@ class TXCondBehavNode {
   void SetStackInd(int32_t index);
 
   bool Evaluate() const;
+  // With the machine in use and the owner game object resolved once for
+  // the whole tree.
+  bool Evaluate(const TXStateMachine* machine, const TXGameObject* owner) const;
   // Every field and a deep copy of the children, as stored (no binding).
   void AssignFrom(const TXCondBehavNode& source);
 
  private:
-  bool Test() const;
+  bool Test(const TXStateMachine* machine, const TXGameObject* owner) const;
 
   TXCondBehavList* list_;                      // the list that owns the node
   std::unique_ptr<TXCondBehavList> children_;  // owned
@@ -104,6 +107,7 @@ class TXCondBehavList {
   // Left to right, And/Or by each node's CondLogNext, short-circuit;
   // True when empty.
   bool Evaluate() const;
+  bool Evaluate(const TXStateMachine* machine, const TXGameObject* owner) const;
   void AssignFrom(const TXCondBehavList& source);
 
   // Keys by indexed name (Key[i], Key[i,j], ...); see the behaviour.
