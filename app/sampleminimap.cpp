@@ -29,7 +29,13 @@ int32_t PlaceSampleMiniMapMarkers(TXProject& project) {
     if (!player) continue;
     for (int32_t i = 0; i < player->GetGameObjectCount(); ++i) {
       TXGameObject* object = player->GetGameObjectAt(i);
-      TXPrimitive* marker = object ? miniMap->AddPrimitive(side.marker) : nullptr;
+      if (!object) continue;
+      // An object whose class carries a marker behaviour has its marker
+      // already (the behaviour keeps it in step): it only blinks here.
+      TXPrimitive* marker = nullptr;
+      for (int32_t m = 0; m < miniMap->GetPrimitiveCount() && !marker; ++m)
+        if (miniMap->GetPrimitive(m)->Owner == object) marker = miniMap->GetPrimitive(m);
+      if (!marker) marker = miniMap->AddPrimitive(side.marker);
       if (!marker) continue;
       const TVector4f at = object->AbsolutePosition();
       marker->SetPosition(at.x, at.z);

@@ -18,15 +18,12 @@ namespace engine {
 // ---------------------------------------------------------------------------
 // TXIntervalTimer
 
-bool TXIntervalTimer::Progress(const TKRTProgressTimes& times, float intervalMs, bool ready,
-                               const std::function<void()>& action) {
+bool TXIntervalTimer::Advance(const TKRTProgressTimes& times, float intervalMs, bool ready) {
   if (!(times.NewTime > LastProgressTime) || !ready) return false;
   Accumulator += float(ClockIntervalStep(CurrentDateTimeManager(), times.DeltaTime, double(intervalMs)));
   LastProgressTime = times.NewTime;
   if (!(Accumulator > 1)) return false;
   Accumulator -= std::trunc(Accumulator);
-  // Last, so that the action may free the behaviour that owns the timer.
-  if (action) action();
   return true;
 }
 

@@ -43,8 +43,16 @@ struct TXIntervalTimer {
   // ready holds (a second call with the same time does nothing); else the
   // step above, with LastProgressTime := times.NewTime. The timer is up to
   // date before the action runs, and the action is the last thing done,
-  // so it may free the timer's owner. True when the action ran.
-  bool Progress(const TKRTProgressTimes& times, float intervalMs, bool ready, const std::function<void()>& action);
+  // so it may free the timer's owner. True when the action ran. (A
+  // template, so that a frame's call makes no function object.)
+  template <class Action>
+  bool Progress(const TKRTProgressTimes& times, float intervalMs, bool ready, Action&& action) {
+    if (!Advance(times, intervalMs, ready)) return false;
+    action();
+    return true;
+  }
+  // The step without the action: True when it is due.
+  bool Advance(const TKRTProgressTimes& times, float intervalMs, bool ready);
 };
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -19,6 +20,9 @@
 #include "app_fixture.h"
 #include "base/classes.h"
 #include "base/groundgeometry.h"
+#include "behaviours/timed/conditions.h"
+#include "behaviours/timed/minimapmarker.h"
+#include "behaviours/timed/progress.h"
 #include "content/cmds.h"
 #include "environment/rendertree.h"
 #include "gui/minimap/minimap.h"
@@ -131,6 +135,52 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
         const TXGameObject* object = player->GetGameObjectAt(i);
         EXPECT_TRUE(names.insert(object->GetCustomName()).second) << object->GetCustomName();
       }
+    // Class behaviours: each ranger keeps its minimap marker in step, the
+    // farm smokes through its own copy of its chimney machine, and each
+    // standard's condition machine waits to hang it once the wind is up.
+    auto behaviourOf = [](TXGameObject& object, const TKRTCollectionItemClass* itemClass) {
+      TKRTBehaviours& behaviours = object.GetBehaviours();
+      for (int i = 0; i < behaviours.Count(); ++i)
+        if (behaviours.GetItem(i)->ItemClass() == itemClass) return behaviours.GetBehaviour(i);
+      return static_cast<TKRTBehaviour*>(nullptr);
+    };
+    int rangers = 0, farms = 0, standards = 0;
+    for (const TXPlayer* player : {men, elves})
+      for (int32_t i = 0; i < player->GetGameObjectCount(); ++i) {
+        TXGameObject* object = player->GetGameObjectAt(i);
+        const std::string base = object->GetBaseName();
+        SCOPED_TRACE(base);
+        if (base == "Ranger") {
+          ++rangers;
+          auto* marker = dynamic_cast<TXMiniMapPrimitiveBehaviour*>(
+              behaviourOf(*object, TXMiniMapPrimitiveBehaviour::StaticItemClass()));
+          ASSERT_NE(marker, nullptr);
+          EXPECT_TRUE(marker->Enabled);
+          EXPECT_EQ(marker->TemplateName(), "Elf");
+          ASSERT_NE(marker->FindMarker(), nullptr);
+          EXPECT_EQ(marker->FindMarker()->Owner, object);
+        } else if (base == "Farm") {
+          ++farms;
+          auto* smoke = dynamic_cast<TXProgressStateMachineBehaviour*>(
+              behaviourOf(*object, TXProgressStateMachineBehaviour::StaticItemClass()));
+          ASSERT_NE(smoke, nullptr);
+          EXPECT_TRUE(smoke->OwnsMachine());
+          EXPECT_EQ(smoke->GetStateName(), "Smoke");
+          EXPECT_EQ(smoke->Interval, 5000);
+        } else if (base == "Standard") {
+          ++standards;
+          auto* wind = dynamic_cast<TXConditionMachineBehaviour*>(
+              behaviourOf(*object, TXConditionMachineBehaviour::StaticItemClass()));
+          ASSERT_NE(wind, nullptr);
+          EXPECT_EQ(wind->GetStateName(), "Hang");
+          EXPECT_EQ(wind->Machine(), object->GetStateMachine());
+          ASSERT_EQ(wind->Conditions().Count(), 1);
+          EXPECT_EQ(wind->Conditions().GetNode(0)->StackKey, "Wind");
+        }
+      }
+    EXPECT_EQ(rangers, 3);
+    EXPECT_EQ(farms, 1);
+    EXPECT_EQ(standards, 3);
     // The pond's water and the air's wind and birds play.
     auto* volumes = dynamic_cast<TXSoundVolumes*>(project.SoundVolumes());
     ASSERT_NE(volumes, nullptr);
@@ -161,6 +211,8 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
   EXPECT_EQ(code, 0) << out;
   EXPECT_TRUE(firstPaint);
   EXPECT_TRUE(lastFrame);
+  // A check inside a frame hook reports to the captured output.
+  if (testing::Test::HasFailure()) std::cerr << out;
   EXPECT_NE(out.find("Start map data/maps/sample.map: 32 x 32 cells, 3 players"), std::string::npos) << out;
 }
 
