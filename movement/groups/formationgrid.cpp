@@ -218,7 +218,10 @@ void TXGameObjectsGrid::Rebuild(TXGridFormat format, int32_t cols) {
   }
 
   GridAfterDefrag = false;
-  std::vector<TXGameObject*> oldMap = std::move(map_);
+  // The old map goes to the scratch vector and the new one takes the
+  // scratch's room: a rebuild of a grid that keeps its size allocates
+  // nothing.
+  oldMap_.swap(map_);
   const int32_t oldRows = rows_, oldCols = cols_;
   builtFormat_ = format;
   const int32_t members = group_ ? group_->CountGameObjects() : 0;
@@ -235,18 +238,24 @@ void TXGameObjectsGrid::Rebuild(TXGridFormat format, int32_t cols) {
   if (cols_ <= 0) return;
 
   Fill();
-  KeepRelativePlaces(oldMap, oldRows, oldCols);
+  KeepRelativePlaces(oldRows, oldCols);
   if (usePriorities_) {
     // Highest priority first (a selection pass, as stable as the scripts
     // expect), each freed of its mark and placed.
+    std::vector<int32_t>& priorities = scratch_;
+    priorities.clear();
+    for (TXGameObject* o : work_) priorities.push_back(o->GetPriority());
     for (size_t i = 0; i < work_.size(); ++i)
       for (size_t j = i + 1; j < work_.size(); ++j)
-        if (work_[j]->GetPriority() > work_[i]->GetPriority()) std::swap(work_[i], work_[j]);
+        if (priorities[j] > priorities[i]) {
+          std::swap(work_[i], work_[j]);
+          std::swap(priorities[i], priorities[j]);
+        }
     for (TXGameObject* o : work_) tags_[o] = SlotNone;
     int32_t front = 0, middle = rows_ / 2;
-    for (TXGameObject* o : work_) {
-      const bool centre = o->GetPriority() >= 500;
-      PlacePriorityObject(centre ? middle : front, o, centre);
+    for (size_t i = 0; i < work_.size(); ++i) {
+      const bool centre = priorities[i] >= 500;
+      PlacePriorityObject(centre ? middle : front, work_[i], centre);
     }
   }
   for (int32_t r = 0; r < rows_; ++r)
@@ -293,46 +302,64 @@ void TXGameObjectsGrid::Fill() {
 // Members that stood in the old map take the places they had there, counted
 // without gaps (their rank in their row, the rank of their row); new
 // members take what is left.
-void TXGameObjectsGrid::KeepRelativePlaces(const std::vector<TXGameObject*>& oldMap, int32_t oldRows, int32_t oldCols) {
+void TXGameObjectsGrid::KeepRelativePlaces(int32_t oldRows, int32_t oldCols) {
   work_.clear();
   for (TXGameObject* o : group_->GameObjects()) {
     tags_[o] = SlotNone;
     if (o->GetPriority() > 0) work_.push_back(o);
   }
-  // The gapless old place of each old occupant, and who holds which place.
-  std::unordered_map<int32_t, TXGameObject*> byPlace;
+  // The gapless old place of each old occupant (its tag) and who holds which
+  // place, by place (k * oldCols + j for place (j, k)). The old map turns
+  // into that list in place: place (j, k) of slot (c, r) has j <= c and k <= r,
+  // so it lands on a slot already read.
+  std::vector<TXGameObject*>& oldMap = oldMap_;
+  std::vector<TXGameObject*>& byPlace = oldMap_;
   for (int32_t r = 0, k = 0; r < oldRows; ++r) {
     int32_t j = 0;
-    for (int32_t c = 0; c < oldCols; ++c)
-      if (TXGameObject* o = oldMap[size_t(r) * size_t(oldCols) + size_t(c)]; o && tags_.count(o)) {
-        tags_[o] = PackSlot(j, k);
-        byPlace[PackSlot(j, k)] = o;
-        ++j;
-      }
+    for (int32_t c = 0; c < oldCols; ++c) {
+      TXGameObject* o = oldMap[size_t(r) * size_t(oldCols) + size_t(c)];
+      oldMap[size_t(r) * size_t(oldCols) + size_t(c)] = nullptr;
+      if (!o) continue;
+      const auto tag = tags_.find(o);
+      if (tag == tags_.end()) continue;
+      tag->second = PackSlot(j, k);
+      byPlace[size_t(k) * size_t(oldCols) + size_t(j)] = o;
+      ++j;
+    }
     if (j > 0) ++k;
   }
-  // Where each member stands in the new map.
-  std::unordered_map<const TXGameObject*, size_t> where;
+  const auto placeIndex = [&](int32_t tag) -> int64_t {
+    const int32_t j = SlotCol(tag), k = SlotRow(tag);
+    return j >= 0 && j < oldCols && k >= 0 && k < oldRows ? int64_t(k) * oldCols + j : -1;
+  };
+  // Where the holder of each old place stands in the new map, by place.
+  std::vector<int32_t>& where = scratch_;
+  where.assign(byPlace.size(), -1);
   for (size_t s = 0; s < map_.size(); ++s)
-    if (map_[s]) where[map_[s]] = s;
+    if (map_[s])
+      if (const int64_t p = placeIndex(Tag(map_[s])); p >= 0) where[size_t(p)] = int32_t(s);
   for (int32_t r = 0, k = 0; r < rows_; ++r) {
     int32_t j = 0;
     for (int32_t c = 0; c < cols_; ++c) {
       TXGameObject*& slot = At(r, c);
       if (!slot) continue;
-      if (tags_[slot] != SlotPlaced) {
+      int32_t& tag = tags_[slot];
+      if (tag != SlotPlaced) {
         const int32_t target = PackSlot(j, k);
-        if (tags_[slot] != target)
-          if (const auto found = byPlace.find(target); found != byPlace.end()) {
-            TXGameObject* other = found->second;
-            const size_t otherSlot = where[other];
-            map_[otherSlot] = slot;
-            where[slot] = otherSlot;
+        if (tag != target)
+          if (const int64_t p = placeIndex(target); p >= 0 && byPlace[size_t(p)]) {
+            // The holder of the target place comes here; this slot's member
+            // goes to where the holder stood.
+            TXGameObject* other = byPlace[size_t(p)];
+            const int32_t otherSlot = where[size_t(p)];
+            map_[size_t(otherSlot)] = slot;
+            if (const int64_t own = placeIndex(tag); own >= 0) where[size_t(own)] = otherSlot;
             slot = other;
-            where[other] = size_t(r) * size_t(cols_) + size_t(c);
+            where[size_t(p)] = r * cols_ + c;
           }
-        byPlace.erase(tags_[slot]);
-        tags_[slot] = SlotPlaced;
+        int32_t& placed = tags_[slot];
+        if (const int64_t own = placeIndex(placed); own >= 0) byPlace[size_t(own)] = nullptr;
+        placed = SlotPlaced;
       }
       ++j;
     }
@@ -347,13 +374,13 @@ void TXGameObjectsGrid::PlacePriorityObject(int32_t& row, TXGameObject* object, 
   const int32_t ownRow = SlotRow(own), ownCol = SlotCol(own);
   const int32_t priority = object->GetPriority();
   for (; row >= 0 && row < rows_; ++row) {
-    std::vector<int32_t> visit;
-    if (row == 0 || fromCentre) {
-      for (int32_t i = cols_ / 2; i >= 0; --i) visit.insert(visit.end(), {i, cols_ - 1 - i});
-    } else {
-      for (int32_t i = 0; i <= cols_ / 2; ++i) visit.insert(visit.end(), {i, cols_ - 1 - i});
-    }
-    for (int32_t c : visit) {
+    // The columns in pairs (i, cols - 1 - i): from the middle outward in the
+    // front row and from the centre, else from the edges inward.
+    const bool outward = row == 0 || fromCentre;
+    const int32_t half = cols_ / 2;
+    for (int32_t n = 0; n < 2 * (half + 1); ++n) {
+      const int32_t i = outward ? half - n / 2 : n / 2;
+      const int32_t c = n % 2 == 0 ? i : cols_ - 1 - i;
       if (c < 0 || c >= cols_) continue;
       TXGameObject* occupant = At(row, c);
       if (occupant == object) return;

@@ -157,7 +157,7 @@ class TXGameObjectsGrid {
   bool TrustedTag(const TXGameObject* object, int32_t& row, int32_t& col) const;
   void InvalidateMeasures() { holeH_ = holeV_ = unbalanceH_ = unbalanceV_ = -1; }
   void Fill();
-  void KeepRelativePlaces(const std::vector<TXGameObject*>& oldMap, int32_t oldRows, int32_t oldCols);
+  void KeepRelativePlaces(int32_t oldRows, int32_t oldCols);
   void PlacePriorityObject(int32_t& row, TXGameObject* object, bool fromCentre);
   void HoleHorizontal();
   void HoleVertical();
@@ -175,6 +175,10 @@ class TXGameObjectsGrid {
   int32_t holeH_ = -1, holeV_ = -1, unbalanceH_ = -1, unbalanceV_ = -1;
   std::unordered_map<const TXGameObject*, int32_t> tags_;
   std::vector<TXGameObject*> work_;
+  // Scratch of a rebuild, kept to spare the allocations: the old map, then
+  // its members by place; the priorities, then where each place's holder stands.
+  std::vector<TXGameObject*> oldMap_;
+  std::vector<int32_t> scratch_;
 };
 
 }  // namespace engine
