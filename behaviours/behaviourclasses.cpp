@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/collections.h"
+#include "behaviours/animation/tlfanimation.h"
 #include "behaviours/core/behaviourtable.h"
 #include "behaviours/decals/decalchildren.h"
 #include "behaviours/decals/decaltransform.h"
@@ -16,6 +17,9 @@
 #include "behaviours/timed/conditions.h"
 #include "behaviours/timed/minimapmarker.h"
 #include "behaviours/timed/progress.h"
+#include "behaviours/turning/roll.h"
+#include "behaviours/turning/rotation.h"
+#include "behaviours/turning/tilt.h"
 
 namespace engine {
 
@@ -45,6 +49,11 @@ const std::vector<const TKRTCollectionItemClass*>& BehaviourClassesInOrder() {
         TXDecalChildrenBehaviour::StaticItemClass(),
         TXDelayDestroyBehaviour::StaticItemClass(),
         TXDelayDestroyListBehaviour::StaticItemClass(),
+        TXRotationBehaviour::StaticItemClass(),
+        TXTiltBehaviour::StaticItemClass(),
+        TXRollBehaviour::StaticItemClass(),
+        TXTLFAnimationBehaviour::StaticItemClass(),
+        TXTLFAnimationChildrenBehaviour::StaticItemClass(),
     };
     std::array<const TKRTCollectionItemClass*, BehaviourRows.size()> slots{};
     for (const TKRTCollectionItemClass* itemClass : defined)

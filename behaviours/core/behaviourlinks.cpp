@@ -106,6 +106,18 @@ TXDecalManager* CurrentDecalManager() {
   return project ? &project->Map().DecalManager() : nullptr;
 }
 
+TXGameObject* FindRecordedGameObject(const TXGameObject* owner, int32_t uniqueId, const std::string& playerName,
+                                     const std::string& customName) {
+  if (!owner) return nullptr;
+  if (uniqueId > 0)
+    if (TXSpacePartition* space = SpacePartitionOf(owner))
+      return dynamic_cast<TXGameObject*>(space->GetObjectByUniqueId(uniqueId));
+  if (customName.empty()) return nullptr;
+  TXPlayer* player = PlayerOf(owner);
+  TXPlayers* players = player ? player->Players() : nullptr;
+  return players ? players->FindGameObjectByNames(playerName, customName) : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // TXGameObjectRecord
 

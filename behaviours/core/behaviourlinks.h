@@ -106,6 +106,13 @@ bool GroundNormalAt(const TXGameObject* object, float x, float z, TVec3f& normal
 // The running project's (CurrentProject) space partition and decal manager.
 TXSpacePartition* CurrentSpacePartition();
 TXDecalManager* CurrentDecalManager();
+// A game object a behaviour's record names, looked up from the behaviour's
+// owner: by unique id in the owner's space partition when the id is
+// positive and the owner has a partition (the names are not tried then,
+// even when the id finds nothing), else by player and custom name among
+// the players of the owner's player. nullptr for a nil owner or no match.
+TXGameObject* FindRecordedGameObject(const TXGameObject* owner, int32_t uniqueId, const std::string& playerName,
+                                     const std::string& customName);
 
 // ---------------------------------------------------------------------------
 // TXGameObjectRecord

@@ -12,6 +12,7 @@
 #include "behaviours/lifetime/delaydestroy.h"
 #include "behaviours/paths/movement.h"
 #include "behaviours/physics/inertia.h"
+#include "behaviours/turning/rotation.h"
 #include "scene/sceneobject.h"
 #include "tests/behaviours/behaviour_fixture.h"
 
@@ -234,6 +235,42 @@ class BehaviourShape : public BehaviourProjectTest {
            b.SetBoolProperty("Loop", true);
            b.SetBoolProperty("DestroyOnEnd", true);
          }},
+        {"TXRotationBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest& t) {
+           b.SetStringProperty("Mode", "rbmToPosition");
+           const int32_t target = t.Knight(3, 3, "Target")->ScriptId.Handle();
+           b.SetIntProperty("TargetObj", target);
+           b.SetIntProperty("ReachedObj", target);
+           b.SetStringProperty("ReachedEvent", "Aimed");
+           auto& rotation = dynamic_cast<TXRotationBehaviour&>(b);
+           rotation.Speed = 0.25f;
+           rotation.LeftAngle = 0.5f;
+           rotation.TargetPos = {1, 0, -2};
+         }},
+        {"TXTiltBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest&) {
+           b.SetFloatProperty("MaxAngle", 8);
+           b.SetFloatProperty("TiltKoef", 0.5f);
+           b.SetBoolProperty("ReachHeight", true);
+           b.SetFloatProperty("Height", 2);
+           b.SetIntProperty("SpeedDir", -1);
+           b.SetVectorProperty("LeftBorder", 1, 0, -1);
+         }},
+        {"TXRollBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest&) {
+           b.SetFloatProperty("Radius", 0.5f);
+           b.SetVectorProperty("MoveDir", 0, 0, 3);
+           b.SetBoolProperty("OverrideTLFAnimation", false);
+           b.SetFloatProperty("Angle", 1);
+         }},
+        {"TXTLFAnimationBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest& t) {
+           b.SetIntProperty("SetTLFObject", t.Knight(3, 3, "Target")->ScriptId.Handle());
+         }},
+        {"TXTLFAnimationChildrenBehaviour",
+         [](TKRTBaseBehaviour& b, BehaviourProjectTest& t) {
+           b.SetIntProperty("SetTLFObject", t.Knight(3, 3, "Target")->ScriptId.Handle());
+         }},
         {"TXDelayDestroyListBehaviour",
          [](TKRTBaseBehaviour& b, BehaviourProjectTest& t) {
            b.SetBoolProperty("CleanOnDestroy", true);
@@ -308,7 +345,10 @@ TEST_F(BehaviourShape, ANodeWithOnlyANameChangesOnlyTheName) {
     if (std::string(c.className) == "TXConditionMachineBehaviour") behaviour->SetStringProperty("Clear", "");
     // A progress-state-machine node picks the machine and its sharing
     // itself ("Static" reads False when absent): its own test shows it.
-    if (std::string(c.className) == "TXProgressStateMachineBehaviour") {
+    // A TLF node names its whole list and its TLF object (the owner when
+    // none): its own test shows it.
+    if (std::string(c.className) == "TXProgressStateMachineBehaviour" ||
+        std::string(c.className).starts_with("TXTLFAnimation")) {
       player->FreeAllGameObjects();
       continue;
     }
@@ -355,8 +395,9 @@ TEST_F(BehaviourShape, KeysAClassDoesNotKnowAreIgnoredAndAnsweredNeutrally) {
     EXPECT_EQ(std::vector<float>({r, g, b, a}), std::vector<float>({0, 0, 0, 0}));
     float x = 7, y = 7, z = 7;
     behaviour->GetVectorProperty(unknown, x, y, z);
-    // The decal children leave the outputs of an unknown vector key alone.
-    const float v = decalChildren ? 7 : 0;
+    // The decal children and the tilt leave the outputs of an unknown
+    // vector key alone.
+    const float v = decalChildren || std::string(c.className) == "TXTiltBehaviour" ? 7 : 0;
     EXPECT_EQ(std::vector<float>({x, y, z}), std::vector<float>({v, v, v}));
     player->FreeAllGameObjects();
     Decals().ClearDecals();

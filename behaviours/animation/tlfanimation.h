@@ -1,0 +1,130 @@
+// Objects carried by another object's transformation frames.
+//
+// A game object (the TLF object) whose actor carries transformation frames
+// (one whole-model transform per animation frame) drives a list of other
+// scene objects: whenever its current frame changes, every listed object
+// gets (its base matrix) x (the frame's matrix) as its local matrix, where
+// the base matrix is the object's local matrix when it was attached. While
+// the TLF object blends from one animation into the next, the frame
+// matrix is blended the same way.
+//
+// TXTLFAnimationBehaviour stores the matrix alone (the object's Position,
+// Direction, Up and Scale stay as they were); TXTLFAnimationChildrenBehaviour
+// sets it with those values and tells the object's children.
+//
+// The listed objects and the TLF object are checked references, not owned:
+// one freed elsewhere leaves the list (or reads as no TLF object). Only
+// objects with a script id (game objects) can be listed.
+//
+// Sections: TXTLFAnimationBehaviour | TXTLFAnimationChildrenBehaviour
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/vectortypes.h"
+#include "behaviours/core/behaviourtable.h"
+#include "scene/behaviours.h"
+#include "script/checkedref.h"
+
+namespace engine {
+
+class TKRTBaseSceneObject;
+class TXGameObject;
+
+// ---------------------------------------------------------------------------
+// TXTLFAnimationBehaviour
+
+class TXTLFAnimationBehaviour : public TKRTBehaviour {
+ public:
+  ENGINE_COLLECTION_ITEM(TXTLFAnimationBehaviour, TKRTBehaviour)
+  ENGINE_BEHAVIOUR_ROW(TXTLFAnimationBehaviour)
+  explicit TXTLFAnimationBehaviour(TKRTCollection* collection) : TKRTBehaviour(collection) {}
+
+  // --- The list (index = order of attachment). Each change, and each
+  // change of the TLF object, applies the matrices again at the next frame.
+  // Appends the object with its current local matrix as base; nothing for
+  // nullptr or an object without a script id.
+  void AddObject(TKRTBaseSceneObject* object);
+  // Nothing for an object that is not listed or an index outside the list.
+  void RemoveObject(TKRTBaseSceneObject* object) { DeleteObject(IndexOfObject(object)); }
+  void DeleteObject(int32_t index);
+  // Empties the list; the objects stay.
+  void Clear();
+  // The same as Remove and Delete, and the object is freed.
+  void RemoveAndDestroyObject(TKRTBaseSceneObject* object) { DeleteAndDestroyObject(IndexOfObject(object)); }
+  void DeleteAndDestroyObject(int32_t index);
+  // Frees every listed object and empties the list. The owner may be
+  // among them: nothing of the behaviour is touched after the first free.
+  void CleanObjects();
+  int32_t GetCount() const;
+  // nullptr outside the list.
+  TKRTBaseSceneObject* GetObject(int32_t index) const;
+  int32_t IndexOfObject(const TKRTBaseSceneObject* object) const;
+  // The base matrix of the object at index (the identity outside).
+  TMat4f GetBaseMatrix(int32_t index) const;
+
+  TXGameObject* TLFObject() const;
+  void SetTLFObject(TXGameObject* object);
+  // The frame last applied; -1 applies at the next frame.
+  int32_t LastFrame() const { return lastFrame_; }
+
+  // From a behaviour of the same class: the same objects with their base
+  // matrices and the same TLF object; then the name.
+  void Assign(const TPersistent* source) override;
+  // Objects are stored as (is a child, unique id, custom name, player
+  // name) and found again from the owner; objects not found are skipped
+  // and the TLF object falls back to the owner. A count the bytes left
+  // cannot hold raises EReadError before anything changes.
+  void SaveItemData(TVirtualWriter& writer) const override;
+  void LoadItemData(TVirtualReader& reader) override;
+  bool LoadFromParserStruct(const TKRTParserStruct* node) override;
+  bool SaveToParserStruct(TKRTParserStruct* node) const override;
+
+  // Commands with a game object's script handle ("AddObject",
+  // "SetTLFObject", "RemoveObject", "RemoveAndDestroyObject") or an index
+  // ("DeleteObject", "DeleteAndDestroyObject"); "CleanObjects"; any other
+  // name empties the list.
+  void SetIntProperty(std::string_view name, int32_t value) override;
+  // "GetCount"; other names 0.
+  int32_t GetIntProperty(std::string_view name) const override;
+  void SetStringProperty(std::string_view name, const std::string& value) override;
+  void GetStringProperty(std::string_view name, std::string& text) const override;
+
+  // Only in frames whose TLF current frame differs from the last applied
+  // one: the frame's matrix to every listed object, last to first.
+  void ProgressFrame(const TKRTProgressTimes& times) override;
+
+ protected:
+  // How an object takes its new local matrix.
+  virtual void ApplyMatrix(TKRTBaseSceneObject& object, const TMat4f& matrix) const;
+
+ private:
+  struct TEntry {
+    TXCheckedRef<TKRTBaseSceneObject> Object;  // not owned
+    TMat4f Base;
+  };
+  void DropFreed() const;
+  // The object a stored record names, found from the owner.
+  TXGameObject* Resolve(bool isChild, int32_t uniqueId, const std::string& customName,
+                        const std::string& playerName) const;
+
+  mutable std::vector<TEntry> entries_;   // pruned of freed objects
+  TXCheckedRef<TXGameObject> tlfObject_;  // not owned
+  int32_t lastFrame_ = -1;
+};
+
+// ---------------------------------------------------------------------------
+// TXTLFAnimationChildrenBehaviour
+
+class TXTLFAnimationChildrenBehaviour : public TXTLFAnimationBehaviour {
+ public:
+  ENGINE_COLLECTION_ITEM(TXTLFAnimationChildrenBehaviour, TXTLFAnimationBehaviour)
+  ENGINE_BEHAVIOUR_ROW(TXTLFAnimationChildrenBehaviour)
+  explicit TXTLFAnimationChildrenBehaviour(TKRTCollection* collection) : TXTLFAnimationBehaviour(collection) {}
+
+ protected:
+  void ApplyMatrix(TKRTBaseSceneObject& object, const TMat4f& matrix) const override;
+};
+
+}  // namespace engine

@@ -1,0 +1,241 @@
+#include "behaviours/turning/tilt.h"
+
+#include <cmath>
+
+#include "base/groundgeometry.h"
+#include "base/persistent.h"
+#include "base/rotations.h"
+#include "base/scalar.h"
+#include "base/tree.h"
+#include "base/vectorgeometry.h"
+#include "behaviours/turning/turning_internal.h"
+#include "objects/gamelinks.h"
+#include "objects/gameobject.h"
+#include "scene/sceneobject.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view kFloatKeys[] = {"DeltaTime", "ProgressTime", "MaxAngle",
+                                           "TiltKoef",  "Height",       "ReachHeightSpeed"};
+constexpr std::string_view kVectorKeys[] = {"PreviousDirection", "LeftBorder", "RightBorder"};
+
+}  // namespace
+
+float* TXTiltBehaviour::FloatField(std::string_view name) {
+  float* fields[] = {&DeltaTime, &ProgressTime, &MaxAngle, &TiltKoef, &Height, &ReachHeightSpeed};
+  for (size_t i = 0; i < std::size(kFloatKeys); ++i)
+    if (SameText(name, kFloatKeys[i])) return fields[i];
+  return nullptr;
+}
+
+TVec3f* TXTiltBehaviour::VectorField(std::string_view name) {
+  TVec3f* fields[] = {&PreviousDirection, &LeftBorder, &RightBorder};
+  for (size_t i = 0; i < std::size(kVectorKeys); ++i)
+    if (SameText(name, kVectorKeys[i])) return fields[i];
+  return nullptr;
+}
+
+void TXTiltBehaviour::Assign(const TPersistent* source) {
+  if (auto* other = dynamic_cast<const TXTiltBehaviour*>(source)) {
+    DeltaTime = other->DeltaTime;
+    ProgressTime = other->ProgressTime;
+    MaxAngle = other->MaxAngle;
+    TiltKoef = other->TiltKoef;
+    PreviousDirection = other->PreviousDirection;
+    ReachHeight = other->ReachHeight;
+    Height = other->Height;
+    ReachHeightSpeed = other->ReachHeightSpeed;
+    LeftBorder = other->LeftBorder;
+    RightBorder = other->RightBorder;
+    CalculatedBorders = other->CalculatedBorders;
+    SpeedDir = other->SpeedDir;
+  }
+  TKRTBehaviour::Assign(source);
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+void TXTiltBehaviour::SaveItemData(TVirtualWriter& writer) const {
+  TKRTBehaviour::SaveItemData(writer);
+  writer.WriteIntValue(0);
+  writer.WriteFloatValue(DeltaTime);
+  writer.WriteFloatValue(ProgressTime);
+  writer.WriteFloatValue(MaxAngle);
+  writer.WriteFloatValue(TiltKoef);
+  WriteRawVector(writer, PreviousDirection);
+  writer.WriteBoolValue(ReachHeight);
+  writer.WriteFloatValue(Height);
+  writer.WriteFloatValue(ReachHeightSpeed);
+  WriteRawVector(writer, LeftBorder);
+  WriteRawVector(writer, RightBorder);
+  writer.WriteBoolValue(CalculatedBorders);
+  writer.WriteIntValue(SpeedDir);
+}
+
+void TXTiltBehaviour::LoadItemData(TVirtualReader& reader) {
+  TKRTBehaviour::LoadItemData(reader);
+  reader.ReadIntValue();  // the data version
+  DeltaTime = float(reader.ReadFloatValue());
+  ProgressTime = float(reader.ReadFloatValue());
+  MaxAngle = float(reader.ReadFloatValue());
+  TiltKoef = float(reader.ReadFloatValue());
+  PreviousDirection = ReadRawVector(reader);
+  ReachHeight = reader.ReadBoolValue();
+  Height = float(reader.ReadFloatValue());
+  ReachHeightSpeed = float(reader.ReadFloatValue());
+  LeftBorder = ReadRawVector(reader);
+  RightBorder = ReadRawVector(reader);
+  CalculatedBorders = reader.ReadBoolValue();
+  SpeedDir = reader.ReadIntValue();
+}
+
+bool TXTiltBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
+  DeltaTime = node->ReadSingle("DeltaTime", DeltaTime);
+  ProgressTime = node->ReadSingle("ProgressTime", ProgressTime);
+  MaxAngle = node->ReadSingle("MaxAngle", MaxAngle);
+  TiltKoef = node->ReadSingle("TiltKoef", TiltKoef);
+  node->ReadAffineVector("PreviousDirection", PreviousDirection, PreviousDirection);
+  ReachHeight = node->ReadBoolean("ReachHeight", ReachHeight);
+  Height = node->ReadSingle("Height", Height);
+  ReachHeightSpeed = node->ReadSingle("ReachHeightSpeed", ReachHeightSpeed);
+  node->ReadAffineVector("LeftBorder", LeftBorder, LeftBorder);
+  node->ReadAffineVector("RightBorder", RightBorder, RightBorder);
+  CalculatedBorders = node->ReadBoolean("CalculatedBorders", CalculatedBorders);
+  SpeedDir = node->ReadInteger("SpeedDir", SpeedDir);
+  return true;
+}
+
+bool TXTiltBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!TKRTBehaviour::SaveToParserStruct(node)) return false;
+  node->WriteSingle("DeltaTime", DeltaTime);
+  node->WriteSingle("ProgressTime", ProgressTime);
+  node->WriteSingle("MaxAngle", MaxAngle);
+  node->WriteSingle("TiltKoef", TiltKoef);
+  node->WriteAffineVector("PreviousDirection", PreviousDirection);
+  node->WriteBoolean("ReachHeight", ReachHeight);
+  node->WriteSingle("Height", Height);
+  node->WriteSingle("ReachHeightSpeed", ReachHeightSpeed);
+  node->WriteAffineVector("LeftBorder", LeftBorder);
+  node->WriteAffineVector("RightBorder", RightBorder);
+  node->WriteBoolean("CalculatedBorders", CalculatedBorders);
+  node->WriteInteger("SpeedDir", SpeedDir);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Access by name
+
+void TXTiltBehaviour::SetBoolProperty(std::string_view name, bool value) {
+  if (SameText(name, "ReachHeight"))
+    ReachHeight = value;
+  else if (SameText(name, "CalculatedBorders"))
+    CalculatedBorders = value;
+  else
+    TKRTBehaviour::SetBoolProperty(name, value);
+}
+
+bool TXTiltBehaviour::GetBoolProperty(std::string_view name) const {
+  if (SameText(name, "ReachHeight")) return ReachHeight;
+  if (SameText(name, "CalculatedBorders")) return CalculatedBorders;
+  return TKRTBehaviour::GetBoolProperty(name);
+}
+
+void TXTiltBehaviour::SetIntProperty(std::string_view name, int32_t value) {
+  if (SameText(name, "SpeedDir"))
+    SpeedDir = value;
+  else
+    TKRTBehaviour::SetIntProperty(name, value);
+}
+
+int32_t TXTiltBehaviour::GetIntProperty(std::string_view name) const {
+  if (SameText(name, "SpeedDir")) return SpeedDir;
+  return TKRTBehaviour::GetIntProperty(name);
+}
+
+void TXTiltBehaviour::SetFloatProperty(std::string_view name, float value) {
+  if (float* field = FloatField(name))
+    *field = value;
+  else
+    TKRTBehaviour::SetFloatProperty(name, value);
+}
+
+float TXTiltBehaviour::GetFloatProperty(std::string_view name) const {
+  if (const float* field = const_cast<TXTiltBehaviour*>(this)->FloatField(name)) return *field;
+  return TKRTBehaviour::GetFloatProperty(name);
+}
+
+void TXTiltBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
+  if (SameText(name, "Name"))
+    SetName(value);
+  else
+    TKRTBehaviour::SetStringProperty(name, value);
+}
+
+void TXTiltBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
+  if (SameText(name, "Name"))
+    text = Name();
+  else
+    TKRTBehaviour::GetStringProperty(name, text);
+}
+
+void TXTiltBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
+  if (TVec3f* field = VectorField(name))
+    *field = {x, y, z};
+  else
+    TKRTBehaviour::SetVectorProperty(name, x, y, z);
+}
+
+void TXTiltBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
+  if (const TVec3f* field = const_cast<TXTiltBehaviour*>(this)->VectorField(name)) {
+    x = field->x;
+    y = field->y;
+    z = field->z;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Frame
+
+void TXTiltBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
+  TKRTBaseSceneObject* owner = GetOrigin();
+  if (!owner) return;
+  const float dt = float(times.DeltaTime);
+
+  // The bank divides by the frame's time: a frame of no time banks nothing
+  // and leaves the owner as it stands.
+  const TXGameObject* object = owner_.Get(*this);
+  const TXTrackPoint* track = object ? object->TrackPoint() : nullptr;
+  const int32_t index = track ? track->CurrentPointIndex : -1;
+  if (dt > 0 && index >= 0 && index < track->GetPointCount()) {
+    TVec3f vertical{0, 1, 0};
+    TVector4f heading4;
+    owner->GetAbsoluteUp(heading4);
+    const TVec3f heading = heading4.xyz();
+    const TVec3f fromPoint = Vec3fSub(owner->AbsolutePosition().xyz(), track->GetPoint(index));
+    // An owner standing on its track point has no side to bank to.
+    if (!Vec3fIsZero(fromPoint)) {
+      const TVec3f toOwner = Vec3fNormalize(fromPoint);
+      if (!Vec3fNearlyEquals(heading, toOwner) && !Vec3fNearlyEquals(PreviousDirection, heading)) {
+        const TVec3f side = Vec3fCross(heading, toOwner);
+        const float lean = -Vec3fLength(side) * float(FloatSign(side.y));
+        const float turn = Vec3fLength(Vec3fCross(PreviousDirection, heading));
+        Vec3fRotateAroundInPlace(vertical, heading, DegreesToRadians(MaxAngle) * TiltKoef * lean * turn / dt);
+      }
+    }
+    owner->SetAbsoluteDirection(Vec4fFromVec3f(vertical, 0));
+    owner->GetAbsoluteUp(heading4);
+    PreviousDirection = heading4.xyz();
+  }
+
+  if (!ReachHeight) return;
+  const TVec3f position = owner->Position().GetAsAffine();
+  const float step = ReachHeightSpeed * dt;
+  if (!(std::abs(position.y - Height) > step)) return;
+  owner->Position().SetPoint(position.x, position.y < Height ? position.y + step : position.y - step, position.z);
+}
+
+}  // namespace engine
