@@ -524,8 +524,12 @@ TCollection::~TCollection() {
 }
 
 TCollectionItem* TCollection::Add() {
+  // The item joins the list from its base's constructor: the change is told
+  // once it is whole, so that Update never sees a half-built item.
+  BeginUpdate();
   TCollectionItem* item = itemFactory_(this);
   if (item->collection_ != this) item->SetCollection(this);
+  EndUpdate();
   return item;
 }
 

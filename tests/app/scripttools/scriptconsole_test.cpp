@@ -53,7 +53,9 @@ TEST(ScriptConsole, CtrlSpaceInAWordOpensTheListFilteredByItAndTheChoiceReplaces
   EXPECT_FALSE(fields.Visible());
   EXPECT_EQ(console.Editor.Line(1), "   ConsoleWriteln('x');");
   EXPECT_EQ(console.LabelHint, "procedure ConsoleWriteln(val: String)");
-  fields.Hide();
+  // Freed here, as the program frees it before it ends: its window must not
+  // outlive the platform's window list.
+  FreeScriptFieldsForm();
 }
 
 TEST(ScriptConsole, ASpaceTypedWithCtrlIsDroppedAndTheHintFollowsTheCaret) {
