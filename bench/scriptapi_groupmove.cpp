@@ -102,8 +102,8 @@ struct TMoveScene {
 void BM_ScriptGroupMoveOrder(benchmark::State& state) {
   TMoveScene scene;
   auto program = DMScriptInstance().CompileProgram(
-      "GroupSetPositionByHandle(" + std::to_string(GroupHandleEncode(scene.group)) + ", " +
-      std::to_string(kTarget.x) + ", " + std::to_string(kTarget.y) + ", " + std::to_string(kTarget.z) + ");");
+      "GroupSetPositionByHandle(" + std::to_string(GroupHandleEncode(scene.group)) + ", " + std::to_string(kTarget.x) +
+      ", " + std::to_string(kTarget.y) + ", " + std::to_string(kTarget.z) + ");");
   if (!program) {
     state.SkipWithError("the order does not compile");
     return;
