@@ -92,6 +92,9 @@ float CameraFieldOfView(float focalLength, float viewportDimension) {
 }
 
 float CameraFocalLength(float fieldOfView, float viewportDimension) {
+  // A field of view of 0 (or a whole number of turns) has no finite focal
+  // length: 0 rather than an infinity or a huge value that rounding leaves.
+  if (std::fmod(double(fieldOfView), 360) == 0) return 0;
   return float(viewportDimension / (2 * std::tan(double(fieldOfView) / 2 * M_PI / 180)));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scriptapi/camera/camera.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/groups/groups.h"
 #include "scriptapi/lan/lan.h"
@@ -21,7 +22,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
   // Functions: the size of each family once all of it is built; the tables
   // hold the rows built so far.
   static const std::vector<TApiFamily> families = {
-      {F::sbfCamera, "RegisterCameraFunctions", 146, {}},
+      {F::sbfCamera, "RegisterCameraFunctions", 146, CameraTables()},
       {F::sbfEnvironment, "RegisterEnvironmentFunctions", 90, {}},
       {F::sbfGameObjects, "RegisterGameObjectFunctions", 716 + 142, GameObjectTables()},
       {F::sbfGroups, "RegisterGroupFunctions", 338, GroupTables()},
