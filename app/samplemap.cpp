@@ -332,6 +332,15 @@ bool FormSampleGroups(TXProject& project, std::string& error) {
     }
     if (!FormSampleGroup(*player, sample.name, 0, sample.place, sample.facing, members, error)) return false;
   }
+  // The Guard's first knight carries its flag: the others keep in line
+  // with him as they march.
+  if (TXPlayer* aldric = project.Players().FindPlayerByName("Aldric"))
+    if (auto* guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard")))
+      for (TXGameObject* member : guard->GameObjects())
+        if (member->GetBaseName() == "Knight") {
+          guard->SetFlagman(member);
+          break;
+        }
   return true;
 }
 

@@ -629,6 +629,12 @@ TEST(SampleMap, AldricsGroupsMarchToTheirRowsOnTheHill) {
                     guard->StateTargetPosition.z - archers->StateTargetPosition.z};
   EXPECT_NEAR(back.x * facing.x + back.z * facing.z, -(archers->GetStretchDepth() + 0.5f), 1e-3f);
   EXPECT_NEAR(back.z * facing.x - back.x * facing.z, 0, 1e-3f) << "one behind the other";
+  // The Guard's first knight carries its flag, and the knights give way to
+  // each other on the march (their class switches collision inertia on).
+  ASSERT_NE(guard->Flagman(), nullptr);
+  EXPECT_EQ(guard->Flagman()->GetBaseName(), "Knight");
+  for (TXGameObject* member : guard->GameObjects())
+    EXPECT_EQ(member->InertiaEnabled(), member->GetBaseName() == "Knight") << member->GetCustomName();
 }
 
 // The waypoint road: its nodes come back from the map linked both ways,
