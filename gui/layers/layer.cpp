@@ -35,6 +35,20 @@ const TKRTGuiState& ClassesOf(const TKRTGuiState* state) {
 
 int32_t RoundEven(double v) { return int32_t(std::nearbyint(v)); }
 
+// Levels of controls being read by LoadChildren, across the layers that
+// read their own children on the way.
+int32_t& SetupDepth() {
+  static int32_t depth = 0;
+  return depth;
+}
+class TSetupLevel {
+ public:
+  TSetupLevel() { ++SetupDepth(); }
+  ~TSetupLevel() { --SetupDepth(); }
+  TSetupLevel(const TSetupLevel&) = delete;
+  TSetupLevel& operator=(const TSetupLevel&) = delete;
+};
+
 }  // namespace
 
 TXGuiLayer::TXGuiLayer(TComponent* owner) : TKRTImageGuiControl(owner) {}
@@ -90,6 +104,11 @@ void TXGuiLayer::SaveToParser(TKRTParserStruct* node) const {
 
 void TXGuiLayer::LoadChildren(const TKRTParserStruct* setup, TKRTBaseSceneObject* parent) {
   if (!setup || !parent) return;
+  if (SetupDepth() >= MaxGuiSetupDepth) {
+    LogError("GUI setup nested deeper than " + std::to_string(MaxGuiSetupDepth) + " levels: the rest is skipped");
+    return;
+  }
+  const TSetupLevel level;
   auto* parentControl = dynamic_cast<TKRTBaseGuiControl*>(parent);
   for (const TKRTParserStruct* item : setup->Children()) {
     if (item->Name != "*") continue;
@@ -123,7 +142,9 @@ void TXGuiLayer::LoadChildren(const TKRTParserStruct* setup, TKRTBaseSceneObject
       buttonCollection_->ApplyDefinition(control, definition);
     control->LoadFromParser(keys, false);
     ApplyFonts(*control);
-    LoadChildren(keys->FindPath("setup"), control);
+    // A layer has read its own children (reading them again would make
+    // unnamed ones twice).
+    if (!dynamic_cast<TXGuiLayer*>(control)) LoadChildren(keys->FindPath("setup"), control);
   }
 }
 

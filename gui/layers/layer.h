@@ -34,6 +34,9 @@ class TXGuiVScroll;
 // How deep a chain of layer files naming each other through "Inherited" is
 // read.
 inline constexpr int32_t MaxLayerInheritanceDepth = 16;
+// How many levels of controls inside controls a setup or layer file may
+// nest; deeper items are skipped (one log line).
+inline constexpr int32_t MaxGuiSetupDepth = 64;
 
 class TXGuiLayer : public TKRTImageGuiControl {
  public:
@@ -67,7 +70,9 @@ class TXGuiLayer : public TKRTImageGuiControl {
   // without "setup" are skipped. Layers take this layer's collections,
   // image controls and framed backgrounds its button material library; the
   // "inherited" button definition, the keys, the fonts named by FontName
-  // (the wide font first), then the item's own "setup" children.
+  // (the wide font first), then the item's own "setup" children (a
+  // layer's read its own). Controls nested deeper than MaxGuiSetupDepth are
+  // not made.
   void LoadChildren(const TKRTParserStruct* setup, TKRTBaseSceneObject* parent);
   // Every GUI child whose ElementName does not begin with "_".
   void SaveChildren(TKRTParserStruct* node, const TKRTBaseSceneObject* parent) const;

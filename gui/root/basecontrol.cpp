@@ -70,6 +70,35 @@ TXGuiRootCollectionsSource& RootCollectionsSource() {
 
 TXShortCutMode ShortCutModeFromName(std::string_view name) { return EnumFromName(name, TXShortCutMode::spiNone); }
 
+// An input or frame call of the root: the outermost one frees, as it
+// returns, the controls parked while it ran.
+class TXBaseControl::EntryGuard {
+ public:
+  explicit EntryGuard(TXBaseControl& root) : root_(root) { ++root_.entryDepth_; }
+  ~EntryGuard() {
+    if (--root_.entryDepth_ == 0) root_.FreeParked();
+  }
+  EntryGuard(const EntryGuard&) = delete;
+  EntryGuard& operator=(const EntryGuard&) = delete;
+
+ private:
+  TXBaseControl& root_;
+};
+
+// The event of a control runs: the control must outlive the run.
+class TXBaseControl::DispatchGuard {
+ public:
+  DispatchGuard(TXBaseControl& root, TKRTBaseGuiControl* control) : root_(root) {
+    root_.dispatching_.push_back(control);
+  }
+  ~DispatchGuard() { root_.dispatching_.pop_back(); }
+  DispatchGuard(const DispatchGuard&) = delete;
+  DispatchGuard& operator=(const DispatchGuard&) = delete;
+
+ private:
+  TXBaseControl& root_;
+};
+
 void SetGuiRootCollectionsSource(TXGuiRootCollectionsSource source) { RootCollectionsSource() = std::move(source); }
 
 // ---------------------------------------------------------------------------
@@ -87,6 +116,8 @@ TXBaseControl::TXBaseControl(TComponent* owner) : TXGuiLayer(owner), stateMachin
 }
 
 TXBaseControl::~TXBaseControl() {
+  dispatching_.clear();
+  parked_.clear();
   freeQueue_.clear();
   timedFrees_.clear();
   ClearAll();
@@ -297,6 +328,7 @@ bool TXBaseControl::RunBeforeCmdExecuteState(int32_t commandIndex) {
 void TXBaseControl::RunBeforeSWallProcessState() { RunState(StateOnBeforeSWallProcess); }
 
 bool TXBaseControl::MouseWheelEvent(int32_t delta) {
+  EntryGuard entry(*this);
   WheelDelta = delta;
   if (StateOnMouseWheel.empty()) return false;
   RunState(StateOnMouseWheel);
@@ -380,6 +412,8 @@ void TXBaseControl::RecordPress(TObject* target) {
 // Element handlers
 
 void TXBaseControl::ElementPress(TKRTBaseGuiControl* control) {
+  if (IsParked(control)) return;
+  DispatchGuard dispatch(*this, control);
   CurrentEventKind = TKRTGuiEventKind::geMouseDown;
   CurrentEventSender = control;
   RecordPress(control);
@@ -392,6 +426,8 @@ void TXBaseControl::ElementPress(TKRTBaseGuiControl* control) {
 }
 
 void TXBaseControl::ElementUnPress(TKRTBaseGuiControl* control) {
+  if (IsParked(control)) return;
+  DispatchGuard dispatch(*this, control);
   CurrentEventKind = TKRTGuiEventKind::geMouseUp;
   CurrentEventSender = control;
   SetElementRegisters(control, "button");
@@ -403,6 +439,8 @@ void TXBaseControl::ElementUnPress(TKRTBaseGuiControl* control) {
 }
 
 void TXBaseControl::ElementClick(TKRTBaseGuiControl* control) {
+  if (IsParked(control)) return;
+  DispatchGuard dispatch(*this, control);
   CurrentEventKind = TKRTGuiEventKind::geClick;
   CurrentEventSender = control;
   SetElementRegisters(control, "button");
@@ -414,15 +452,19 @@ void TXBaseControl::ElementClick(TKRTBaseGuiControl* control) {
 }
 
 void TXBaseControl::ElementEnter(TKRTBaseGuiControl* control) {
+  if (IsParked(control)) return;
+  DispatchGuard dispatch(*this, control);
   CurrentEventKind = TKRTGuiEventKind::geMouseEnter;
   CurrentEventSender = control;
   SetElementRegisters(control, "mouseenter");
   RunState(StateOnMouseEnterGUI);
   EndEvent();
-  HintControl = control;
+  if (!IsParked(control)) HintControl = control;
 }
 
 void TXBaseControl::ElementLeave(TKRTBaseGuiControl* control) {
+  if (IsParked(control)) return;
+  DispatchGuard dispatch(*this, control);
   CurrentEventKind = TKRTGuiEventKind::geMouseLeave;
   CurrentEventSender = control;
   SetElementRegisters(control, "mouseleave");
@@ -431,6 +473,8 @@ void TXBaseControl::ElementLeave(TKRTBaseGuiControl* control) {
 }
 
 void TXBaseControl::ElementSelect(TKRTBaseGuiControl* control) {
+  if (IsParked(control)) return;
+  DispatchGuard dispatch(*this, control);
   CurrentEventKind = TKRTGuiEventKind::geSelect;
   CurrentEventSender = control;
   SetElementRegisters(control, "select");
@@ -439,6 +483,8 @@ void TXBaseControl::ElementSelect(TKRTBaseGuiControl* control) {
 }
 
 void TXBaseControl::ElementScroll(TKRTBaseGuiControl* control) {
+  if (IsParked(control)) return;
+  DispatchGuard dispatch(*this, control);
   CurrentEventKind = TKRTGuiEventKind::geScroll;
   CurrentEventSender = control;
   SetElementRegisters(control, "scroll");
@@ -449,6 +495,8 @@ void TXBaseControl::ElementScroll(TKRTBaseGuiControl* control) {
 
 // Fade ends leave the event bookkeeping alone.
 void TXBaseControl::ElementFadeEnd(TKRTBaseGuiControl* control, const char* phase) {
+  if (IsParked(control)) return;
+  DispatchGuard dispatch(*this, control);
   SetElementRegisters(control, "fade");
   SetRegister("Press", phase);
   RunElementState(control, StateOnChange);
@@ -460,6 +508,8 @@ void TXBaseControl::ElementFadeEnd(TKRTBaseGuiControl* control, const char* phas
 std::string TXBaseControl::CurrentEventInfo() const { return std::string(EnumToName(CurrentEventKind)); }
 
 void TXBaseControl::AcceptEvent(TObject* object) {
+  // Only an event being dispatched is accepted.
+  if (CurrentEventKind == TKRTGuiEventKind::geNone) return;
   if (object && !IsEventAccepted(object)) acceptedControls_.push_back(object);
 }
 
@@ -472,6 +522,7 @@ bool TXBaseControl::EventToParent(TKRTBaseGuiControl* control) {
   auto* parent = dynamic_cast<TKRTBaseGuiControl*>(control->Parent());
   if (!parent || parent->PressStateIndex < 0) return false;
   const size_t before = acceptedControls_.size();
+  DispatchGuard dispatch(*this, parent);
   RunElementState(parent, std::string());
   return acceptedControls_.size() > before;
 }
@@ -482,6 +533,9 @@ bool TXBaseControl::EventToInherited(TKRTBaseGuiControl* control) {
        parent = dynamic_cast<TKRTBaseGuiControl*>(parent->Parent())) {
     if (parent->PressStateIndex < 0) continue;
     const size_t before = acceptedControls_.size();
+    // A state that frees this ancestor parks it, out of the tree: the walk
+    // then ends.
+    DispatchGuard dispatch(*this, parent);
     RunElementState(parent, std::string());
     if (acceptedControls_.size() > before) return true;
   }
@@ -590,8 +644,16 @@ bool TXBaseControl::SetupElementFromFile(TKRTBaseGuiControl* control, const std:
   TKRTParserEx document;
   if (!document.LoadFromFile(fileName) || document.SectionCount() == 0) return false;
   const TKRTParserStruct* section = document.GetSection(0);
+  auto* layer = dynamic_cast<TXGuiLayer*>(control);
+  if (layer && !layer->ButtonCollection()) {
+    layer->SetButtonCollection(ButtonCollection());
+    layer->FontCollection = FontCollection;
+    layer->WideFontCollection = WideFontCollection;
+  }
   control->LoadFromParser(section, false);
-  LoadChildren(section->FindPath("Setup"), control);
+  // A layer reads its children with its own keys (a second reading would
+  // make unnamed children twice).
+  if (!layer) LoadChildren(section->FindPath("Setup"), control);
   WireChildren(control);
   return true;
 }
@@ -632,18 +694,114 @@ void TXBaseControl::ResetFonts(TKRTBaseSceneObject* control) {
 
 void TXBaseControl::ClearAll() {
   TRedrawHold hold(SceneOf(this));
-  for (TXGuiLayer* layer : {topLayer_, middleLayer_, bottomLayer_})
-    if (layer) layer->FreeChildren();
+  for (TXGuiLayer* layer : {topLayer_, bottomLayer_, middleLayer_})
+    if (layer) FreeElementChildren(layer);
   FreeChildren();
 }
 
 void TXBaseControl::FreeChildren() {
-  for (int i = GetChildCount(); i-- > 0;) {
-    TKRTBaseSceneObject* child = GetChild(i);
-    if (child == topLayer_ || child == middleLayer_ || child == bottomLayer_ || child == miniMap_) continue;
-    delete child;
-  }
+  FreeElementChildren(this);
   CaptureControl = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Freeing elements
+
+bool TXBaseControl::IsFixedElement(const TKRTBaseSceneObject* object) const {
+  return object && (object == this || object == topLayer_ || object == middleLayer_ || object == bottomLayer_ ||
+                    object == miniMap_);
+}
+
+bool TXBaseControl::HoldsDispatched(const TKRTBaseSceneObject* object) const {
+  return std::any_of(dispatching_.begin(), dispatching_.end(),
+                     [object](const TKRTBaseGuiControl* d) { return IsInside(d, object); });
+}
+
+bool TXBaseControl::IsParked(const TKRTBaseSceneObject* object) const {
+  for (; object; object = object->Parent())
+    for (const auto& p : parked_)
+      if (p.get() == object) return true;
+  return false;
+}
+
+void TXBaseControl::ForgetSubtree(TKRTBaseSceneObject* object, bool keepHandles) {
+  std::vector<TKRTBaseGui*> below;
+  std::function<void(TKRTBaseSceneObject*)> collect = [&](TKRTBaseSceneObject* o) {
+    if (auto* gui = dynamic_cast<TKRTBaseGui*>(o)) below.push_back(gui);
+    for (int i = 0; i < o->GetChildCount(); ++i) collect(o->GetChild(i));
+  };
+  collect(object);
+  const bool kept = keepHandles_;
+  keepHandles_ = keepHandles;
+  TKRTGuiState* state = GuiState();
+  for (TKRTBaseGui* gui : below) {
+    // The scene's references (hover, focus) go with the root's own.
+    if (TKRTGuiState* own = gui->GuiState()) own->ControlFreed(gui);
+    // A control out of the tree may still be the hover or focused one.
+    if (state && gui->GuiState() != state) state->ControlFreed(gui);
+    GuiControlFreed(gui);
+  }
+  keepHandles_ = kept;
+}
+
+void TXBaseControl::FreeElement(TKRTBaseGuiControl* control) {
+  if (!control || IsFixedElement(control) || IsParked(control)) return;
+  TRedrawHold hold(SceneOf(this));
+  // Taken back from the removal list, which would free it again.
+  std::unique_ptr<TKRTBaseSceneObject> owned;
+  for (auto it = freeQueue_.begin(); it != freeQueue_.end(); ++it)
+    if (it->get() == control) {
+      owned = std::move(*it);
+      freeQueue_.erase(it);
+      break;
+    }
+  if (HoldsDispatched(control)) {
+    control->SetVisible(false);
+    ForgetSubtree(control, false);
+    if (!owned) {
+      control->Reparent(nullptr);
+      owned.reset(control);
+    }
+    parked_.push_back(std::move(owned));
+    return;
+  }
+  ForgetSubtree(control, false);
+  if (owned)
+    owned.reset();
+  else
+    delete control;
+}
+
+void TXBaseControl::FreeElementChildren(TKRTBaseSceneObject* parent) {
+  if (!parent) return;
+  TRedrawHold hold(SceneOf(this));
+  for (int i = parent->GetChildCount(); i-- > 0;) {
+    if (i >= parent->GetChildCount()) continue;
+    TKRTBaseSceneObject* child = parent->GetChild(i);
+    if (IsFixedElement(child)) continue;
+    if (auto* control = dynamic_cast<TKRTBaseGuiControl*>(child))
+      FreeElement(control);
+    else if (parent != this || child != miniMap_)
+      delete child;
+  }
+}
+
+void TXBaseControl::FreeParked() {
+  if (!dispatching_.empty() || parked_.empty()) return;
+  std::vector<std::unique_ptr<TKRTBaseSceneObject>> parked;
+  parked.swap(parked_);
+  for (auto& p : parked) ForgetSubtree(p.get(), false);
+  parked.clear();
+}
+
+bool TXBaseControl::MoveElement(TKRTBaseGuiControl* control, TKRTBaseSceneObject* newParent) {
+  if (!control || !newParent || IsFixedElement(control) || IsParked(control) || IsInside(newParent, control))
+    return false;
+  // A control the removal list holds stays there.
+  for (const auto& queued : freeQueue_)
+    if (queued.get() == control) return false;
+  control->Reparent(newParent);
+  return true;
 }
 
 void TXBaseControl::GuiControlFreed(const TKRTBaseGui* control) {
@@ -658,7 +816,7 @@ void TXBaseControl::GuiControlFreed(const TKRTBaseGui* control) {
   timedFrees_.erase(std::remove_if(timedFrees_.begin(), timedFrees_.end(),
                                    [control](const TimedFree& f) { return f.Control == control; }),
                     timedFrees_.end());
-  ScriptHandles().Unregister(control);
+  if (!keepHandles_) ScriptHandles().Unregister(control);
 }
 
 // ---------------------------------------------------------------------------
@@ -794,43 +952,36 @@ void TXBaseControl::ExecuteShortCut(TXShortCutInfo* s) {
 // Deferred frees
 
 bool TXBaseControl::InFreeQueue(const TKRTBaseSceneObject* object) const {
-  for (; object; object = object->Parent())
+  for (const TKRTBaseSceneObject* o = object; o; o = o->Parent())
     for (const auto& queued : freeQueue_)
-      if (queued.get() == object) return true;
-  return false;
+      if (queued.get() == o) return true;
+  return IsParked(object);
 }
 
 void TXBaseControl::DelayFree(TKRTBaseGuiControl* control) {
-  if (!control || control == this || control == topLayer_ || control == middleLayer_ || control == bottomLayer_ ||
-      control == miniMap_ || InFreeQueue(control))
-    return;
+  if (!control || IsFixedElement(control) || InFreeQueue(control) || IsDelayTimeFree(control)) return;
   TRedrawHold hold(SceneOf(this));
   control->SetVisible(false);
   // Out of the tree, the control is in no scene: the scene's GUI state and
   // the root drop every reference to it and to the controls below it now,
-  // so that a release or a move later finds none of them.
-  if (TKRTGuiState* state = control->GuiState()) {
-    std::vector<TKRTBaseGui*> below;
-    std::function<void(TKRTBaseSceneObject*)> collect = [&](TKRTBaseSceneObject* object) {
-      if (auto* gui = dynamic_cast<TKRTBaseGui*>(object)) below.push_back(gui);
-      for (int i = 0; i < object->GetChildCount(); ++i) collect(object->GetChild(i));
-    };
-    collect(control);
-    for (TKRTBaseGui* gui : below) state->ControlFreed(gui);
-  }
+  // so that a release or a move later finds none of them. Its handle
+  // answers until it is freed.
+  ForgetSubtree(control, true);
   control->Reparent(nullptr);
   freeQueue_.emplace_back(control);
 }
 
 void TXBaseControl::FreeQueued() {
-  // Freeing may run code that queues more: take the queue first.
+  // Freeing may run code that queues more: take the queue first. Out of
+  // the scene, the controls withdraw their handles here.
   std::vector<std::unique_ptr<TKRTBaseSceneObject>> queued;
   queued.swap(freeQueue_);
+  for (auto& q : queued) ForgetSubtree(q.get(), false);
   queued.clear();
 }
 
 void TXBaseControl::DelayTimeFree(TKRTBaseGuiControl* control, float seconds) {
-  if (!control || control == this || control == topLayer_ || control == middleLayer_ || control == bottomLayer_) return;
+  if (!control || IsFixedElement(control)) return;
   if (InFreeQueue(control) || IsDelayTimeFree(control)) return;
   timedFrees_.push_back({seconds, control, ++serial_});
 }
@@ -863,17 +1014,17 @@ void TXBaseControl::CountDownTimedFrees(float dt) {
     if (found->Time > 0) continue;
     TKRTBaseGuiControl* control = found->Control;
     timedFrees_.erase(found);
-    delete control;
+    FreeElement(control);
   }
 }
 
 void TXBaseControl::DelayClearAll() {
   std::vector<TKRTBaseGuiControl*> controls;
   for (TKRTBaseSceneObject* holder :
-       std::initializer_list<TKRTBaseSceneObject*>{topLayer_, middleLayer_, bottomLayer_, this})
-    for (int i = 0; i < holder->GetChildCount(); ++i) {
+       std::initializer_list<TKRTBaseSceneObject*>{topLayer_, bottomLayer_, middleLayer_, this})
+    for (int i = holder->GetChildCount(); i-- > 0;) {
       TKRTBaseSceneObject* child = holder->GetChild(i);
-      if (child == topLayer_ || child == middleLayer_ || child == bottomLayer_ || child == miniMap_) continue;
+      if (IsFixedElement(child)) continue;
       if (auto* control = dynamic_cast<TKRTBaseGuiControl*>(child)) controls.push_back(control);
     }
   for (TKRTBaseGuiControl* control : controls) DelayFree(control);
@@ -933,7 +1084,7 @@ void TXBaseControl::RunQueuedStates() {
 int32_t TXBaseControl::AddDelayedState(const std::string& name, float seconds, bool unique) {
   if (unique)
     if (const int32_t index = FindDelayedState(name); index >= 0) {
-      delayedStates_[size_t(index)].Exec.Time = seconds;
+      delayedStates_[size_t(index)].Exec = {seconds, name};
       return index;
     }
   delayedStates_.push_back({{seconds, name}, ++serial_});
@@ -954,11 +1105,23 @@ void TXBaseControl::DeleteDelayedState(int32_t index, bool runFirst) {
 }
 
 void TXBaseControl::ClearDelayedStates(bool runAll) {
-  if (runAll) {
-    const std::vector<DelayedState> entries = delayedStates_;
-    for (const DelayedState& entry : entries) RunState(entry.Exec.StateName);
+  if (!runAll) {
+    delayedStates_.clear();
+    return;
   }
-  delayedStates_.clear();
+  // The entries there now run in list order; one that a state deletes
+  // meanwhile does not run. They go afterwards, and entries the states
+  // added stay.
+  std::vector<uint64_t> serials;
+  for (const DelayedState& d : delayedStates_) serials.push_back(d.Serial);
+  for (uint64_t serial : serials) {
+    auto found = std::find_if(delayedStates_.begin(), delayedStates_.end(),
+                              [serial](const DelayedState& d) { return d.Serial == serial; });
+    if (found == delayedStates_.end()) continue;
+    const std::string name = found->Exec.StateName;
+    RunState(name);
+  }
+  for (uint64_t serial : serials) RemoveDelayedBySerial(serial);
 }
 
 int32_t TXBaseControl::FindDelayedState(const std::string& name) const {
@@ -993,19 +1156,21 @@ float TXBaseControl::NextDelayedStateTime() const {
 }
 
 void TXBaseControl::CountDownDelayedStates(float dt) {
-  // Entries a running state adds are counted from the next step; entries
-  // it deletes are skipped.
-  std::vector<uint64_t> serials;
-  for (const DelayedState& d : delayedStates_) serials.push_back(d.Serial);
-  for (size_t i = serials.size(); i-- > 0;) {
-    auto found = std::find_if(delayedStates_.begin(), delayedStates_.end(),
-                              [&](const DelayedState& d) { return d.Serial == serials[i]; });
-    if (found == delayedStates_.end()) continue;
-    found->Exec.Time -= dt;
-    if (found->Exec.Time > 0) continue;
-    const std::string name = found->Exec.StateName;
+  // From the last entry to the first. Entries only ever join at the end
+  // with a larger serial, so the list is in serial order: after a state
+  // ran (and may have added or deleted entries) the walk goes on with the
+  // last entry older than the one it visited. Entries a state adds are
+  // counted from the next step; entries it deletes are not visited.
+  for (size_t i = delayedStates_.size(); i-- > 0;) {
+    DelayedState& entry = delayedStates_[i];
+    entry.Exec.Time -= dt;
+    if (entry.Exec.Time > 0) continue;
+    const uint64_t serial = entry.Serial;
+    const std::string name = entry.Exec.StateName;
     RunState(name);
-    RemoveDelayedBySerial(serials[i]);
+    RemoveDelayedBySerial(serial);
+    i = std::min(i, delayedStates_.size());
+    while (i > 0 && delayedStates_[i - 1].Serial >= serial) --i;
   }
 }
 
@@ -1014,6 +1179,7 @@ void TXBaseControl::CountDownDelayedStates(float dt) {
 
 bool TXBaseControl::MouseDown(TObject* sender, platform::TMouseButton button, platform::TShiftState shift, int32_t x,
                               int32_t y) {
+  EntryGuard entry(*this);
   AttachToScene();
   LastButton = button;
   // A mouse short-cut's double press needs the pointer to stay put.
@@ -1039,6 +1205,7 @@ bool TXBaseControl::MouseDown(TObject* sender, platform::TMouseButton button, pl
 
 bool TXBaseControl::MouseUp(TObject* sender, platform::TMouseButton button, platform::TShiftState shift, int32_t x,
                             int32_t y) {
+  EntryGuard entry(*this);
   LastButton = button;
   if (TXGuiComboBox* combo = DroppedComboBoxHere(); combo && combo->MouseUp(sender, button, shift, x, y)) return true;
   return TXGuiLayer::MouseUp(sender, button, shift, x, y);
@@ -1050,6 +1217,7 @@ TXGuiComboBox* TXBaseControl::DroppedComboBoxHere() const {
 }
 
 bool TXBaseControl::MouseMove(TObject* sender, platform::TShiftState shift, int32_t x, int32_t y) {
+  EntryGuard entry(*this);
   PrevMouseX = MouseX;
   PrevMouseY = MouseY;
   MouseX = x;
@@ -1065,7 +1233,8 @@ bool TXBaseControl::MouseMove(TObject* sender, platform::TShiftState shift, int3
 }
 
 void TXBaseControl::GuiEventHook(TKRTBaseGuiControl* control, TKRTGuiEventKind kind) {
-  if (StateOnGUIHookEvent.empty()) return;
+  if (StateOnGUIHookEvent.empty() || IsParked(control)) return;
+  DispatchGuard dispatch(*this, control);
   SetElementRegisters(control, std::string(EnumToName(kind)).c_str());
   RunState(StateOnGUIHookEvent);
 }
@@ -1165,6 +1334,7 @@ void TXBaseControl::FrameKeys() {
 }
 
 void TXBaseControl::ProgressFrame(const TKRTProgressTimes& times) {
+  EntryGuard entry(*this);
   const float dt = float(times.DeltaTime);
   // Queued frees, timed frees and queued states run in every mode.
   {
@@ -1174,6 +1344,7 @@ void TXBaseControl::ProgressFrame(const TKRTProgressTimes& times) {
       for (const TimedFree& f : timedFrees_) queued = queued || IsInside(target, f.Control);
       if (queued) LastPressTarget = nullptr, PressCount = 0;
     }
+    FreeParked();
     FreeQueued();
     CountDownTimedFrees(dt);
   }
@@ -1183,6 +1354,10 @@ void TXBaseControl::ProgressFrame(const TKRTProgressTimes& times) {
     SizeToViewport(scene->CurrentBuffer->GetViewportWidth(), scene->CurrentBuffer->GetViewportHeight());
   if (RestartPending) {
     RunDestroyGUIState();
+    if (TKRTGuiState* state = GuiState(); state && state->Root == this) {
+      state->HoverControl = nullptr;
+      state->Dragging = false;
+    }
     RunCreateGUIState();
     RunUpdateGUIState();
     RestartPending = false;
@@ -1259,18 +1434,21 @@ void TXBaseControl::GuiMouseUp(platform::TMouseButton button, platform::TShiftSt
 void TXBaseControl::GuiMouseWheel(platform::TShiftState, int32_t delta, int32_t, int32_t) { MouseWheelEvent(delta); }
 
 void TXBaseControl::GuiKeyDown(uint16_t key, platform::TShiftState) {
+  EntryGuard entry(*this);
   const TKRTGuiState* state = GuiState();
   if (state && state->FocusedControl && state->FocusedControl->HasEvent(TKRTControlEvent::ceKeyPress)) return;
   KeyState(TKRTGuiEventKind::geKeyDown, key);
 }
 
 void TXBaseControl::GuiKeyUp(uint16_t key, platform::TShiftState) {
+  EntryGuard entry(*this);
   const TKRTGuiState* state = GuiState();
   if (state && state->FocusedControl && state->FocusedControl->HasEvent(TKRTControlEvent::ceKeyPress)) return;
   KeyState(TKRTGuiEventKind::geKeyUp, key);
 }
 
 void TXBaseControl::GuiCapturedMouseMove(platform::TShiftState shift, int32_t x, int32_t y) {
+  EntryGuard entry(*this);
   if (CaptureControl && CaptureControl->Visible()) CaptureControl->MouseMove(this, shift, x, y);
   PrevMouseX = MouseX;
   PrevMouseY = MouseY;

@@ -187,13 +187,32 @@ class TXBaseControl : public TXGuiLayer,
   void ProcessShortCuts();
   void ExecuteShortCut(TXShortCutInfo* shortCut);
 
+  // --- Freeing elements. The root, its layers and the minimap are fixed:
+  // every road below refuses them.
+  bool IsFixedElement(const TKRTBaseSceneObject* object) const;
+  // Frees the control now, its subtree with it; whatever list held it (the
+  // removal list, the timed frees) lets go first, so nothing is freed
+  // twice. A control whose event is being dispatched (it, or one below it,
+  // raised the event running now) cannot go under its own code: it is
+  // hidden, taken out of the tree and out of the scripts' reach at once,
+  // and freed when the dispatch has returned (ParkedCount counts those).
+  void FreeElement(TKRTBaseGuiControl* control);
+  // Every GUI child of parent, from the last to the first, as FreeElement.
+  void FreeElementChildren(TKRTBaseSceneObject* parent);
+  int32_t ParkedCount() const { return int32_t(parked_.size()); }
+  // Moves the control under newParent; refused (false) for a fixed element
+  // and for a parent that is the control itself or lies below it.
+  bool MoveElement(TKRTBaseGuiControl* control, TKRTBaseSceneObject* newParent);
+
   // --- Deferred frees. DelayFree hides the control and takes it out of
   // the tree at once (every reference the scene and the root hold to it
-  // dropped) and frees it at the next frame step; nothing for nil or a
-  // control already queued (itself or inside a queued one).
+  // dropped; its script handle still answers until it is freed) and frees
+  // it at the next frame step; nothing for nil, a fixed element, or a
+  // control already queued or waiting for its timed free (itself or inside
+  // one).
   void DelayFree(TKRTBaseGuiControl* control);
-  // Freed once the seconds have passed in the frame step; nothing for nil
-  // or a control already queued.
+  // Freed once the seconds have passed in the frame step; nothing for nil,
+  // a fixed element or a control already queued.
   void DelayTimeFree(TKRTBaseGuiControl* control, float seconds);
   // The control is, or lies inside, a control waiting for its timed free.
   bool IsDelayTimeFree(const TKRTBaseGuiControl* control) const;
@@ -202,7 +221,9 @@ class TXBaseControl : public TXGuiLayer,
   void RemoveDelayTimeFree(const TKRTBaseGuiControl* control);
   int32_t CountDelayFree() const { return int32_t(freeQueue_.size()); }
   int32_t CountDelayTimeFree() const { return int32_t(timedFrees_.size()); }
-  // Every control of the three layers and directly in the root.
+  // Every control of the three layers and directly in the root (the top
+  // layer's first, then the bottom's, the middle's and the root's, each
+  // from the last to the first).
   void DelayClearAll();
 
   // --- The state queue, run at the next frame step (names compared
@@ -219,8 +240,8 @@ class TXBaseControl : public TXGuiLayer,
   void RunQueuedStates();
 
   // --- Delayed states (counted down in game mode)
-  // With unique an entry of that name takes the new time; else a new entry
-  // is appended. The entry's index.
+  // With unique the first entry of that name (case ignored) takes the new
+  // name and time; else a new entry is appended. The entry's index.
   int32_t AddDelayedState(const std::string& name, float seconds, bool unique);
   void DeleteDelayedState(int32_t index, bool runFirst);
   void ClearDelayedStates(bool runAll);
@@ -314,8 +335,8 @@ class TXBaseControl : public TXGuiLayer,
   // Every text control below control (the root when nil) takes the bitmap
   // font of its FontName, else the wide font of that name.
   void ResetFonts(TKRTBaseSceneObject* control = nullptr);
-  // The three layers and the root free their children (the minimap and
-  // the layers stay).
+  // The top, bottom and middle layers and then the root free their
+  // children (the minimap and the layers stay), as FreeElement does.
   void ClearAll();
   void FreeChildren() override;
   // The script handle of a control: the fixed handles for the root and
@@ -398,9 +419,18 @@ class TXBaseControl : public TXGuiLayer,
   // Repeat short-cuts that are down run again ("Press" "r"); only the
   // IgnoreFocus ones when focusedOnly.
   void RepeatShortCuts(bool focusedOnly);
+  // In the removal list, or parked (itself or inside one).
   bool InFreeQueue(const TKRTBaseSceneObject* object) const;
+  bool IsParked(const TKRTBaseSceneObject* object) const;
   void FreeQueued();
   void CountDownTimedFrees(float dt);
+  // The control is, or holds, a control whose event is being dispatched.
+  bool HoldsDispatched(const TKRTBaseSceneObject* object) const;
+  // Drops every list entry and reference the root keeps to the subtree's
+  // controls (and their script handles unless keepHandles).
+  void ForgetSubtree(TKRTBaseSceneObject* object, bool keepHandles);
+  // Frees what waits for a dispatch to return, once none runs.
+  void FreeParked();
   void CountDownDelayedStates(float dt);
   void RemoveDelayedBySerial(uint64_t serial);
   void SetRegister(const std::string& name, const std::string& value);
@@ -432,6 +462,15 @@ class TXBaseControl : public TXGuiLayer,
   std::vector<QueueEntry> stateQueue_;
   std::vector<DelayedState> delayedStates_;
   uint64_t serial_ = 0;
+  // Controls whose events run now, innermost last (only pointed to).
+  std::vector<TKRTBaseGuiControl*> dispatching_;
+  // Input and frame calls of the root under way: parked controls are
+  // freed when the outermost returns.
+  int32_t entryDepth_ = 0;
+  std::vector<std::unique_ptr<TKRTBaseSceneObject>> parked_;  // out of the tree
+  bool keepHandles_ = false;
+  class EntryGuard;
+  class DispatchGuard;
   // Unregistrations so far: a pass over short-cuts that saw none since it
   // began needs not look each one up again.
   uint64_t shortCutRemovals_ = 0;
