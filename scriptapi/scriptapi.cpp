@@ -5,6 +5,7 @@
 #include "scriptapi/camera/camera.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/groups/groups.h"
+#include "scriptapi/gui/gui.h"
 #include "scriptapi/lan/lan.h"
 #include "scriptapi/machines/machines.h"
 #include "scriptapi/map/map.h"
@@ -26,7 +27,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfEnvironment, "RegisterEnvironmentFunctions", 90, {}},
       {F::sbfGameObjects, "RegisterGameObjectFunctions", 716 + 142, GameObjectTables()},
       {F::sbfGroups, "RegisterGroupFunctions", 338, GroupTables()},
-      {F::sbfGUI, "RegisterGuiFunctions", 615, {}},
+      {F::sbfGUI, "RegisterGuiFunctions", 615, GuiTables()},
       {F::sbfLAN, "RegisterLanFunctions", 107, LanTables()},
       {F::sbfMap, "RegisterMapFunctions", 124, MapTables()},
       {F::sbfMiscUtilities, "RegisterMiscFunctions", 175, MiscTables(), &DeclareMiscValues},

@@ -1,0 +1,396 @@
+// The GUI root from scripts: the GUI machine's variables, the root's
+// switch, clearing and restart, the element tree (lookup by name path,
+// parents, children, places among siblings), elements made from button
+// templates or by class name, removal, timed and immediate freeing, and
+// element subtrees written to and read from setup files.
+//
+// Handles: the family's resolver (gui.h). The root, its layers and the
+// minimap are never removed, freed or moved by these rows.
+#include "base/fileio.h"
+#include "base/platformhelpers.h"
+#include "gui/controls/button.h"
+#include "gui/layers/layer.h"
+#include "gui/root/basecontrol.h"
+#include "platform/paths.h"
+#include "project/project.h"
+#include "render/context.h"
+#include "scene/guicontrols.h"
+#include "script/scripthost.h"
+#include "script/statemachine.h"
+#include "scriptapi/gui/gui.h"
+
+namespace engine::scriptapi {
+
+TXBaseControl* ScriptGuiRoot() {
+  if (TXProject* project = BoundProject()) return dynamic_cast<TXBaseControl*>(project->GuiBaseControl());
+  return DMScriptInstanceExists() ? dynamic_cast<TXBaseControl*>(DMScriptInstance().FixedGuiControl(GuiRootHandle))
+                                  : nullptr;
+}
+
+TKRTBaseGuiControl* GuiElement(int32_t handle) {
+  if (handle == 0 || !DMScriptInstanceExists()) return nullptr;
+  if (handle >= GuiRootHandle && handle <= GuiTopLayerHandle)
+    return dynamic_cast<TKRTBaseGuiControl*>(DMScriptInstance().FixedGuiControl(handle));
+  return CheckScriptHandle<TKRTBaseGuiControl>(handle);
+}
+
+int32_t GuiHandleOf(TKRTBaseSceneObject* object) {
+  if (!object) return 0;
+  TXBaseControl* root = ScriptGuiRoot();
+  auto* control = dynamic_cast<TKRTBaseGuiControl*>(object);
+  if (root && control) return root->ScriptGuiHandle(control);
+  return SceneObjectHandle(object);
+}
+
+std::string GuiFileWriteName(const std::string& name) {
+  const std::string safe = ScriptSafeFileName(name);
+  if (safe.empty()) return {};
+  if (safe[0] == '/') return safe;  // already inside the save folder
+  return platform::SlashPath(GetSaveDirectory()) + platform::SlashPath(safe);
+}
+
+std::string GuiFileReadName(const std::string& name) {
+  const std::string inSave = GuiFileWriteName(name);
+  if (inSave.empty()) return {};
+  if (DiskFileExists(inSave)) return inSave;
+  return ScriptSafeFileName(name);
+}
+
+namespace {
+
+using R = TXBaseControl;
+using C = TKRTBaseGuiControl;
+
+constexpr int16_t At(int16_t place) { return int16_t(gui_order::Root + place); }
+constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
+
+bool IsFixedHandle(int32_t handle) { return handle >= GuiRootHandle && handle <= GuiTopLayerHandle; }
+
+// ---------------------------------------------------------------------------
+// Values of the GUI machine
+
+TXStateMachine& Machine(R& root) { return root.StateMachine(); }
+
+void SetValue(TScriptStringRef key, TScriptStringRef value) {
+  OnGuiRoot([&](R& r) { Machine(r).SetValueByName(key.str(), value.str()); });
+}
+void GetValue(TScriptString* result, TScriptStringRef key) {
+  ActText(result, ScriptGuiRoot(), [&](R& r) { return Machine(r).GetValueByName(key.view()); });
+}
+void SetIntValue(TScriptStringRef key, int32_t value) {
+  OnGuiRoot([&](R& r) { Machine(r).SetIntValueByName(key.str(), value); });
+}
+int32_t GetIntValue(TScriptStringRef key) {
+  return OnGuiRoot<int32_t>([&](R& r) { return Machine(r).GetIntValueByName(key.view()); });
+}
+void SetFloatValue(TScriptStringRef key, float value) {
+  OnGuiRoot([&](R& r) { Machine(r).SetFloatValueByName(key.str(), value); });
+}
+float GetFloatValue(TScriptStringRef key) {
+  return OnGuiRoot<float>([&](R& r) { return Machine(r).GetFloatValueByName(key.view()); });
+}
+bool GetBoolValue(TScriptStringRef key) {
+  return OnGuiRoot<bool>([&](R& r) { return Machine(r).GetBoolValueByName(key.view()); });
+}
+void SetBoolValue(TScriptStringRef key, int32_t value) {
+  OnGuiRoot([&](R& r) { Machine(r).SetBoolValueByName(key.str(), ArgBool(value)); });
+}
+void SetValueInd(int32_t index, TScriptStringRef value) {
+  OnGuiRoot([&](R& r) { Machine(r).SetValueByIndex(index, value.str()); });
+}
+void GetValueInd(TScriptString* result, int32_t index) {
+  ActText(result, ScriptGuiRoot(), [&](R& r) { return Machine(r).GetValueByIndex(index); });
+}
+int32_t GetIntValueInd(int32_t index) {
+  return OnGuiRoot<int32_t>([&](R& r) { return Machine(r).GetIntValueByIndex(index); });
+}
+void SetIntValueInd(int32_t index, int32_t value) {
+  OnGuiRoot([&](R& r) { Machine(r).SetIntValueByIndex(index, value); });
+}
+float GetFloatValueInd(int32_t index) {
+  return OnGuiRoot<float>([&](R& r) { return Machine(r).GetFloatValueByIndex(index); });
+}
+void SetFloatValueInd(int32_t index, float value) {
+  OnGuiRoot([&](R& r) { Machine(r).SetFloatValueByIndex(index, value); });
+}
+bool GetBoolValueInd(int32_t index) {
+  return OnGuiRoot<bool>([&](R& r) { return Machine(r).GetBoolValueByIndex(index); });
+}
+void SetBoolValueInd(int32_t index, int32_t value) {
+  OnGuiRoot([&](R& r) { Machine(r).SetBoolValueByIndex(index, ArgBool(value)); });
+}
+
+// ---------------------------------------------------------------------------
+// The root
+
+bool RootVisible() {
+  return OnGuiRoot<bool>([](R& r) { return r.Visible(); });
+}
+void SetRootVisible(int32_t visible) {
+  OnGuiRoot([&](R& r) { r.SetVisible(ArgBool(visible)); });
+}
+void RootClear() {
+  OnGuiRoot([](R& r) {
+    r.FreeChildren();
+    r.ClearAll();
+  });
+}
+void ClearElements() {
+  OnGuiRoot([](R& r) { r.ClearAll(); });
+}
+void DelayClearElements() {
+  OnGuiRoot([](R& r) { r.DelayClearAll(); });
+}
+// Only in game mode (the root checks).
+void NeedRestart() {
+  OnGuiRoot([](R& r) { r.RequestRestart(); });
+}
+void PrepareLoad() {
+  OnGuiRoot([](R& r) {
+    if (GLGetCurrentContext()) r.PrecacheTextures();
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Tree and lookup
+
+// The parent's identity: never the root's or a layer's fixed handle.
+int32_t ParentOf(int32_t handle) {
+  return OnGuiElement<int32_t>(handle, [](R& r, C& c) -> int32_t {
+    TKRTBaseSceneObject* parent = c.Parent();
+    if (!parent) return 0;
+    auto* control = dynamic_cast<C*>(parent);
+    return control && !r.IsFixedElement(control) ? r.ScriptGuiHandle(control) : SceneObjectHandle(parent);
+  });
+}
+int32_t ChildAt(int32_t handle, int32_t index) {
+  return OnGuiElement<int32_t>(
+      handle, [&](R&, C& c) { return index >= 0 && index < c.GetChildCount() ? GuiHandleOf(c.GetChild(index)) : 0; });
+}
+int32_t ChildCount(int32_t handle) {
+  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.GetChildCount(); });
+}
+int32_t FindUnder(TScriptStringRef path, int32_t parent) {
+  return OnGuiElement<int32_t>(parent, [&](R& r, C& c) { return r.ScriptGuiHandle(c.FindByPath(path.view())); });
+}
+int32_t FindInTop(TScriptStringRef path) { return FindUnder(path, GuiTopLayerHandle); }
+void NameOf(TScriptString* result, int32_t handle) {
+  ActText(result, GuiElement(handle), [](C& c) { return c.ElementName; });
+}
+void SetName(int32_t handle, TScriptStringRef name) {
+  OnGuiElement(handle, [&](R&, C& c) { c.ElementName = name.str(); });
+}
+void Attach(int32_t handle, int32_t attachTo) {
+  OnGuiElement(handle, [&](R& r, C& c) {
+    if (C* parent = GuiElement(attachTo)) r.MoveElement(&c, parent);
+  });
+}
+void SetZOrder(int32_t handle, int32_t z) {
+  OnGuiElement(handle, [&](R&, C& c) {
+    TKRTBaseSceneObject* parent = c.Parent();
+    if (!parent) return;
+    const int32_t last = parent->GetChildCount() - 1;
+    c.MoveToIndex(z < 0 ? 0 : z > last ? last : z);
+  });
+}
+int32_t ZOrder(int32_t handle) {
+  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.Parent() ? c.GetIndexInParent() : 0; });
+}
+void BringToFront(int32_t handle) {
+  OnGuiElement(handle, [](R&, C& c) { c.BringToFront(); });
+}
+void SendToBack(int32_t handle) {
+  OnGuiElement(handle, [](R&, C& c) { c.SendToBack(); });
+}
+
+// ---------------------------------------------------------------------------
+// Creating elements
+
+int32_t AddTop(TScriptStringRef button, TScriptStringRef name, int32_t tag) {
+  return OnGuiRoot<int32_t>(
+      [&](R& r) { return r.ScriptGuiHandle(r.AddNewElement(button.str(), name.str(), r.TopLayer(), tag)); });
+}
+int32_t AddUnder(TScriptStringRef button, TScriptStringRef name, int32_t tag, int32_t parent) {
+  return OnGuiElement<int32_t>(
+      parent, [&](R& r, C& p) { return r.ScriptGuiHandle(r.AddNewElement(button.str(), name.str(), &p, tag)); });
+}
+// An empty layer, set up no further.
+int32_t AddContainer(TScriptStringRef name, int32_t parent) {
+  return OnGuiElement<int32_t>(parent, [&](R& r, C& p) {
+    auto* layer = p.CreateChild<TXGuiLayer>();
+    layer->ElementName = name.str();
+    return r.ScriptGuiHandle(layer);
+  });
+}
+int32_t AddTopByClass(TScriptStringRef name, TScriptStringRef className, int32_t tag) {
+  return OnGuiRoot<int32_t>([&](R& r) {
+    return r.ScriptGuiHandle(r.AddNewElementByClassName(name.str(), className.str(), r.TopLayer(), tag));
+  });
+}
+int32_t AddByClassUnder(TScriptStringRef name, TScriptStringRef className, int32_t tag, int32_t parent) {
+  return OnGuiElement<int32_t>(parent, [&](R& r, C& p) {
+    return r.ScriptGuiHandle(r.AddNewElementByClassName(name.str(), className.str(), &p, tag));
+  });
+}
+// A button made from the template over a button: it takes no input, runs
+// no handlers and shows its button's cursor.
+int32_t AddLayer(int32_t handle, TScriptStringRef buttonName) {
+  if (!BoundProject()) return 0;
+  return OnGuiElement<int32_t, TXButton>(handle, [&](R& r, TXButton& b) {
+    TXButtonCollection* buttons = r.ButtonCollection();
+    TXButton* layer = buttons ? buttons->CreateButton(&b, buttonName.view()) : nullptr;
+    if (!layer) return 0;
+    layer->Events = 0;
+    layer->OnPress = layer->OnUnPress = layer->OnClick = nullptr;
+    layer->OnMouseDown = layer->OnMouseUp = nullptr;
+    layer->OnMouseMove = nullptr;
+    layer->OnMouseEnter = layer->OnMouseLeave = nullptr;
+    layer->Cursor = b.Cursor;
+    return r.ScriptGuiHandle(layer);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Removing and freeing: never the root or its layers
+
+template <class F>
+void OnFreeable(int32_t handle, F&& body) {
+  if (IsFixedHandle(handle)) return;
+  OnGuiElement(handle, [&](R& r, C& c) {
+    if (!r.IsFixedElement(&c)) body(r, c);
+  });
+}
+// The GUI controls among the children, from the last to the first.
+template <class F>
+void EachChildControl(C& parent, F&& body) {
+  for (int i = parent.GetChildCount(); i-- > 0;)
+    if (i < parent.GetChildCount())
+      if (auto* child = dynamic_cast<C*>(parent.GetChild(i))) body(*child);
+}
+
+void Remove(int32_t handle) {
+  OnFreeable(handle, [](R& r, C& c) { r.DelayFree(&c); });
+}
+void RemoveChildren(int32_t handle) {
+  OnFreeable(handle, [](R& r, C& c) { EachChildControl(c, [&](C& child) { r.DelayFree(&child); }); });
+}
+void Destroy(int32_t handle) {
+  OnFreeable(handle, [](R& r, C& c) { r.FreeElement(&c); });
+}
+void DestroyChildren(int32_t handle) {
+  OnFreeable(handle, [](R& r, C& c) { EachChildControl(c, [&](C& child) { r.FreeElement(&child); }); });
+}
+void AddTimeFree(int32_t handle, float seconds) {
+  OnGuiElement(handle, [&](R& r, C& c) { r.DelayTimeFree(&c, seconds); });
+}
+bool IsTimeFree(int32_t handle) {
+  return OnGuiElement<bool>(handle, [](R& r, C& c) { return r.IsDelayTimeFree(&c); });
+}
+void RemoveTimeFree(int32_t handle) {
+  OnGuiElement(handle, [](R& r, C& c) { r.RemoveDelayTimeFree(&c); });
+}
+
+// ---------------------------------------------------------------------------
+// Subtrees in files and templates
+
+void StoreToFile(int32_t handle, TScriptStringRef fileName) {
+  OnGuiElement(handle, [&](R& r, C& c) {
+    const std::string name = GuiFileWriteName(fileName.str());
+    if (!name.empty()) r.StoreElementToFile(&c, name);
+  });
+}
+void SetupFromFile(int32_t handle, TScriptStringRef fileName) {
+  OnGuiElement(handle, [&](R& r, C& c) {
+    const std::string name = GuiFileReadName(fileName.str());
+    if (!name.empty()) r.SetupElementFromFile(&c, name);
+  });
+}
+void SetupFromCollection(int32_t handle, TScriptStringRef itemName) {
+  OnGuiElement(handle, [&](R& r, C& c) {
+    if (TXButtonCollection* buttons = r.ButtonCollection()) buttons->ApplyDefinition(&c, itemName.view());
+  });
+}
+
+const TApiRow kRows[] = {
+    // Values of the GUI machine.
+    Row<&SetValue>(At(1), "procedure SetGUIValue(const Key: String; const Value: String)"),
+    Row<&GetValue>(At(2), " function GetGUIValue(const Key: String): String"),
+    Row<&SetIntValue>(At(3), "procedure SetGUIIntValue(const Key: String; Value: Integer)"),
+    Row<&GetIntValue>(At(4), " function GetGUIIntValue(const Key: String): Integer"),
+    Row<&SetFloatValue>(At(5), "procedure SetGUIFloatValue(const Key: String; Value: Float)"),
+    Row<&GetFloatValue>(At(6), " function GetGUIFloatValue(const Key: String): Float"),
+    Row<&GetBoolValue>(At(7), " function GetGUIBoolValue(const Key: String): Boolean"),
+    Row<&SetBoolValue>(At(8), "procedure SetGUIBoolValue(const Key: String; Value: Boolean)"),
+    Row<&SetValueInd>(At(9), "procedure SetGUIValueInd(Index: Integer; const Value: String)"),
+    Row<&GetValueInd>(At(10), " function GetGUIValueInd(Index: Integer): String"),
+    Row<&GetIntValueInd>(At(11), " function GetGUIIntValueInd(Index: Integer): Integer"),
+    Row<&SetIntValueInd>(At(12), "procedure SetGUIIntValueInd(Index: Integer; Value: Integer)"),
+    Row<&GetFloatValueInd>(At(13), " function GetGUIFloatValueInd(Index: Integer): Float"),
+    Row<&SetFloatValueInd>(At(14), "procedure SetGUIFloatValueInd(Index: Integer; Value: Float)"),
+    Row<&GetBoolValueInd>(At(15), " function GetGUIBoolValueInd(Index: Integer): Boolean"),
+    Row<&SetBoolValueInd>(At(16), "procedure SetGUIBoolValueInd(Index: Integer; Value: Boolean)"),
+    // The root.
+    Row<&RootVisible>(At(17), " function GetGUIBaseControlVisible(): Boolean"),
+    Row<&SetRootVisible>(At(18), "procedure SetGUIBaseControlVisible(Visible: Boolean)"),
+    Row<&RootClear>(At(19), "procedure GUIBaseControlClear()"),
+    Row<&ClearElements>(At(20), "procedure GUIClearElements()"),
+    Row<&DelayClearElements>(At(21), "procedure GUIDelayClearElements()"),
+    Row<&NeedRestart>(At(22), "procedure NeedRestartGUI"),
+    Row<&PrepareLoad>(At(23), "procedure GUIPrepareLoad"),
+    // Tree and lookup.
+    Row<&ParentOf>(At(24), " function GetGUIElementParentByIndex(aIndex: Integer): Integer", GuiArg()),
+    Row<&ChildAt>(At(25), " function GetGUIElementChildrenByIndex(aHandle: Integer; aIndex: Integer): Integer",
+                  GuiArg()),
+    Row<&ChildCount>(At(26), " function GetGUIElementChildrenCount(aHandle: Integer): Integer", GuiArg()),
+    Row<&FindUnder>(At(27),
+                    " function GetGUIElementIndexByNameParent(const ElementName: String; Parent: Integer): Integer",
+                    GuiArg(1)),
+    Row<&FindInTop>(At(28), " function GetGUIElementTopIndexByName(const ElementName: String): Integer"),
+    Row<&NameOf>(At(29), " function GetGUIElementNameByIndex(Index: Integer): String", GuiArg()),
+    Row<&SetName>(At(30), "procedure SetGUIElementName(Index: Integer; const Name: String)", GuiArg()),
+    Row<&Attach>(At(31), "procedure AttachGUIElementToElement(aIndex: Integer; aAttachTo: Integer)", GuiArg()),
+    Row<&SetZOrder>(At(32), "procedure SetGUIElementZOrder(Index: Integer; Z: Integer)", GuiArg()),
+    Row<&ZOrder>(At(33), " function GetGUIElementZOrder(Index: Integer): Integer", GuiArg()),
+    Row<&BringToFront>(At(34), "procedure GUIElementBringToFront(Index: Integer)", GuiArg()),
+    Row<&SendToBack>(At(35), "procedure GUIElementSendToBack(Index: Integer)", GuiArg()),
+    // Creating elements.
+    Row<&AddTop>(At(36),
+                 " function AddNewElementTop(const ButtonName: String; const ElementName: String; Tag: Integer): "
+                 "Integer"),
+    Row<&AddUnder>(At(37),
+                   " function AddNewElementParent(const ButtonName: String; const ElementName: String; Tag: Integer; "
+                   "Parent: Integer): Integer",
+                   GuiArg(3)),
+    Row<&AddContainer>(At(38), " function AddNewElementContainer(const ElementName: String; Parent: Integer): Integer",
+                       GuiArg(1)),
+    Row<&AddTopByClass>(At(39),
+                        " function AddNewElementTopByClassName(const ElementName: String; const ClassName: String; "
+                        "Tag: Integer): Integer"),
+    Row<&AddByClassUnder>(At(40),
+                          " function AddNewElementByClassNameParent(const ElementName: String; const ClassName: "
+                          "String; Tag: Integer; Parent: Integer): Integer",
+                          GuiArg(3)),
+    Row<&AddLayer>(At(41), " function AddNewElementLayer(Index: Integer; const ButtonName: String): Integer", GuiArg()),
+    // Removing and freeing.
+    Row<&Remove>(At(42), "procedure RemoveGUIElement(Index: Integer)", GuiArg()),
+    Row<&RemoveChildren>(At(43), "procedure RemoveGUIChildren(Index: Integer)", GuiArg()),
+    Row<&Destroy>(At(44), "procedure DestroyGUIElement(Index: Integer)", GuiArg()),
+    Row<&DestroyChildren>(At(45), "procedure DestroyGUIChildren(Index: Integer)", GuiArg()),
+    Row<&AddTimeFree>(At(46), "procedure GUIElementAddDelayTimeFree(index : Integer; time : Float)", GuiArg()),
+    Row<&IsTimeFree>(At(47), " function GUIElementIsDelayTimeFree(index : Integer) : Boolean", GuiArg()),
+    Row<&RemoveTimeFree>(At(48), "procedure GUIElementRemoveDelayTimeFree(index : Integer)", GuiArg()),
+    // Subtrees in files and templates.
+    Row<&StoreToFile>(At(49), "procedure GUIStoreElementToFile(Index: Integer; const FileName: String)", GuiArg()),
+    Row<&SetupFromFile>(At(50), "procedure GUISetupElementFromFile(Index: Integer; const FileName: String)", GuiArg()),
+    Row<&SetupFromCollection>(At(51), "procedure GUISetupElementFromCollection(Index: Integer; const ItemName: String)",
+                              GuiArg()),
+};
+static_assert(std::size(kRows) == 51, "the root, values and element tree rows");
+
+}  // namespace
+
+TApiTable GuiRootRows() { return kRows; }
+
+std::vector<TApiTable> GuiTables() { return {GuiRootRows(), GuiEventRows()}; }
+
+}  // namespace engine::scriptapi
