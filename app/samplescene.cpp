@@ -386,17 +386,12 @@ extern "C" void ENGINE_SCRIPT_CALL SampleGetValueByName(TScriptString* result, T
   *result = TScriptString(RunningMachine() ? RunningMachine()->GetValueByName(name.str()) : std::string());
 }
 
-// The GUI's set-up: a panel in the root's top layer read from a layer file
-// (keys and controls), and the root shown. The GUI's states run with the
-// root as their machine's owner.
-extern "C" void ENGINE_SCRIPT_CALL SampleGuiSetup(TScriptStringRef fileName) {
+// The press state of a GUI element (by handle): its presses, releases and
+// clicks run that state of the GUI machine instead of the root's own.
+extern "C" void ENGINE_SCRIPT_CALL SampleGuiPressState(int32_t handle, TScriptStringRef state) {
   auto* root = RunningMachine() ? dynamic_cast<TXBaseControl*>(RunningMachine()->OwnerObject) : nullptr;
-  if (!root) return;
-  // A rebuild replaces the panel.
-  delete root->TopLayer()->FindChildByName("panel");
-  TKRTBaseGuiControl* panel = root->AddNewElementByClassName("panel", "TXGuiLayer", root->TopLayer(), 0);
-  if (panel && !root->SetupElementFromFile(panel, fileName.str())) LogError("The GUI cannot read " + fileName.str());
-  root->SetVisible(true);
+  auto* control = DMScriptInstance().CheckGuiHandle<TKRTBaseGuiControl>(handle);
+  if (root && control && handle != 0) root->SetPressState(control, state.str());
 }
 
 // A short-cut of the GUI: run on the press, no other modifier held.
@@ -429,12 +424,6 @@ extern "C" void ENGINE_SCRIPT_CALL SampleShowFrameTiming() {
     profiler.ShowReport();
     profiler.Start();
   });
-}
-
-// The element name of a GUI handle ("" for none).
-extern "C" void ENGINE_SCRIPT_CALL SampleGuiElementName(TScriptString* result, int32_t handle) {
-  auto* control = DMScriptInstance().CheckGuiHandle<TKRTBaseGuiControl>(handle);
-  *result = TScriptString(control ? control->ElementName : std::string());
 }
 
 // The L key's action: a blend to the next light pattern.
@@ -556,11 +545,10 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "SwitchTo", "procedure SwitchTo(const state: String)", &SampleSwitchTo);
   BindSampleNative(host, "GetValueByName", "function GetValueByName(const Name: String): String",
                    &SampleGetValueByName);
-  BindSampleNative(host, "SampleGuiSetup", "procedure SampleGuiSetup(const FileName: String)", &SampleGuiSetup);
+  BindSampleNative(host, "SampleGuiPressState", "procedure SampleGuiPressState(Handle: Integer; const State: String)",
+                   &SampleGuiPressState);
   BindSampleNative(host, "SampleGuiShortCut", "procedure SampleGuiShortCut(const KeyText, State, Name: String)",
                    &SampleGuiShortCut);
-  BindSampleNative(host, "SampleGuiElementName", "function SampleGuiElementName(Handle: Integer): String",
-                   &SampleGuiElementName);
   BindSampleNative(host, "SampleBlendLight", "function SampleBlendLight: Boolean", &SampleBlendLight);
   BindSampleNative(host, "SampleBlendLightTo", "function SampleBlendLightTo(const ID: String): Boolean",
                    &SampleBlendLightTo);

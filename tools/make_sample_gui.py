@@ -43,6 +43,10 @@
                       golden border (a material of guimaterials.txt);
   banner.lay          the banner's controls under a group's item: the
                       pennant above the group and the name below it;
+  demo.lay            the GUI script's demo panel: a translucent strip
+                      below the sample panel holding the button "go";
+  hint.lay            the GUI script's hint, a line of text above the
+                      sample panel;
 and the splash picture samples/data/images/helloscreen.bmp, 320 x 180 in 32
 bits, a dusk sky over a dark hill with a sun, whose corners are rounded in its
 alpha (the splash window's shape follows it where the windowing system allows),
@@ -461,6 +465,36 @@ write("banner.lay",
       item("name", "TKRTBaseGuiTextControl", dict(PARENT_TOP_LEFT, PositionX=-60, PositionY=-18, LogicWidth=120,
                                                   LogicHeight=16, FontName="Sans12", TextHAlign="halMiddle")) +
       "   struct.end\n"
+      "section.end\n")
+write("demo.lay",
+      "// The GUI script's demo panel (tools/make_sample_gui.py): a strip below the\n"
+      "// sample panel holding the button \"go\", whose press state runs the demo\n"
+      "// of the GUI's event, delayed and timed states (data\\scripts\\gui.txt).\n"
+      "section.begin\n"
+      "   PositionX = 10\n"
+      "   PositionY = 156\n"
+      "   Width = 200\n"
+      "   Height = 40\n"
+      "   LogicWidth = 200\n"
+      "   LogicHeight = 40\n"
+      "   MaterialName = gui_panel\n"
+      "   setup : struct.begin\n" +
+      item("go", "TXButton", dict(PARENT_TOP_LEFT, inherited="sample.button", PositionX=4, PositionY=4, Caption="Go",
+                                  FontName="Sans12", TextHAlign="halMiddle", TextVAlign="valMiddle")) +
+      "   struct.end\n"
+      "section.end\n")
+write("hint.lay",
+      "// The GUI script's hint (tools/make_sample_gui.py): the keys of a text\n"
+      "// element above the sample panel, which a timed state takes away.\n"
+      "section.begin\n"
+      "   HAlign = halParentLeft\n"
+      "   VAlign = valParentTop\n"
+      "   PositionX = 12\n"
+      "   PositionY = 38\n"
+      "   LogicWidth = 400\n"
+      "   LogicHeight = 16\n"
+      "   FontName = Sans12\n"
+      "   Caption = F5 builds the GUI again; Go runs the demo states\n"
       "section.end\n")
 write("buttons.txt", "// The sample button definitions (tools/make_sample_gui.py): a push button\n"
       "// with a hover look, a check box and a round button clickable on its disc.\n" + sections(DEFINITIONS))

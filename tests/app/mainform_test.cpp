@@ -511,6 +511,78 @@ TEST(MainWindow, AClickOnTheSamplePanelsDuskButtonRunsTheGuiClickState) {
   TKRTKeyboard::ResetKeys();
 }
 
+// The GUI built by the sample's script: a real click on the demo panel's
+// Go button runs the button's press state, which reads the event and its
+// sender, passes the event to the panel (whose state accepts it), queues a
+// state for the next frame and a timed state that removes the panel half a
+// second later; F5 builds the GUI again.
+TEST(MainWindow, TheScriptBuiltGuiAnswersAClickWithEventDelayedAndTimedStates) {
+  TKRTKeyboard::ResetKeys();
+  StartupOptions options = SampleOptions(5000);  // a net: the test closes it
+  std::unique_ptr<LoopSteps> steps;
+  TXBaseControl* root = nullptr;
+  TKRTBaseGuiControl* go = nullptr;
+  uint32_t window = 0;
+  auto wait = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    steps->Next();
+  };
+  options.OnFirstPaint = [&](TXProject& project) {
+    window = WindowOf(project);
+    root = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->TopLayer()->FindByPath("panel.dusk"), nullptr) << "the panel built by script";
+    ASSERT_NE(root->TopLayer()->FindByPath("hint"), nullptr);
+    go = root->TopLayer()->FindByPath("demo.go");
+    ASSERT_NE(go, nullptr);
+    steps->Next();
+  };
+  steps = std::make_unique<LoopSteps>(std::vector<std::function<void()>>{
+      [&] {
+        const TRect& r = go->ScreenRect;
+        PushMove((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, window);
+        PushPress((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, window);
+        steps->Next();
+      },
+      wait,
+      wait,
+      wait,
+      wait,
+      wait,
+      [&] {
+        EXPECT_EQ(root->TopLayer()->FindByPath("demo"), nullptr) << "removed by the timed state";
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_F5, KMOD_NONE, window);
+        PushKey(SDL_KEYUP, SDL_SCANCODE_F5, KMOD_NONE, window);
+        steps->Next();
+      },
+      wait,
+      [&] {
+        EXPECT_NE(root->TopLayer()->FindByPath("demo.go"), nullptr) << "built again";
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+      },
+  });
+  std::string out;
+  EXPECT_EQ(RunOnSamples(options, &out), 0);
+  EXPECT_EQ(steps->Done(), 9u);
+  const std::vector<std::string> expected = {"GUI go geMouseDown sender go",
+                                             "GUI go accepted by demo",
+                                             "GUI go geMouseUp sender go",
+                                             "GUI go geClick sender go",
+                                             "GUI go: the delayed state",
+                                             "GUI go: the timed state removes the demo panel",
+                                             "GUI restart",
+                                             "GUI destroyed",
+                                             "GUI updated: 4 elements in the top layer"};
+  size_t at = 0;
+  for (const std::string& line : expected) {
+    const size_t found = out.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << "\n" << out;
+    if (found != std::string::npos) at = found + line.size();
+  }
+  steps.reset();
+  TKRTKeyboard::ResetKeys();
+}
+
 // The sample panel's name field and light list through SDL events: a
 // click focuses the field, the keys type a name (a capital with Shift, a
 // character outside the filter left out), a click drops the combo box
