@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_folder.h"
 #include "base/vectorgeometry.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
@@ -242,6 +243,23 @@ TEST_F(CameraScripts, CameraAndTargetHandlesNameThemUntilTheyAreFreed) {
   project.reset();
   EXPECT_EQ(FindScriptObject(cameraHandle), nullptr);
   EXPECT_EQ(FindScriptObject(targetHandle), nullptr);
+}
+
+// A script names the camera's properties file: read from the game folder;
+// a name that leaves it is taken as no name and loads nothing.
+TEST_F(CameraScripts, ThePropertiesFileIsReadFromTheGameFolderOnly) {
+  EXPECT_EQ(Text("GetCameraPropertieFileName"), "data\\camera\\elastic.cfg");
+  test::TempFolder outside;
+  const std::string stranger = outside.Path() + "stranger.cfg";
+  test::WriteWholeFile(
+      stranger, "section.begin\n   RestrictInfo : struct.begin\n      SphereLength = 7\n   struct.end\nsection.end\n");
+  camera->SphereLength = 99;
+  Lines("SetCameraPropertiesFromFile('" + stranger + "');");
+  EXPECT_FLOAT_EQ(camera->SphereLength, 99) << "not read";
+  EXPECT_EQ(Text("GetCameraPropertieFileName"), "");
+  Lines("SetCameraPropertiesFromFile('data\\camera\\elastic.cfg');");
+  EXPECT_FLOAT_EQ(camera->SphereLength, 40) << "the sample's own file";
+  EXPECT_EQ(Text("GetCameraPropertieFileName"), "data\\camera\\elastic.cfg");
 }
 
 // ---------------------------------------------------------------------------
