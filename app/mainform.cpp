@@ -33,6 +33,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/signals.h"
+#include "project/camera/cameralist.h"
 #include "project/project.h"
 #include "project/resource.h"
 #include "project/roles/projectobjects.h"
@@ -511,10 +512,16 @@ void TMainForm::FormPaint() {
     window_->Close();
     return;
   }
-  viewer.SetCamera(sample_->Camera());
+  // The player sees through the project's main camera, which the game's
+  // scripts steer (the map's start flies it over the map; F6 to F8 glide it
+  // to named views); the sample scene's own camera only when the project
+  // has none.
+  auto* cameras = dynamic_cast<TXCameraList*>(project_->CameraList());
+  TKRTCamera* camera = cameras && cameras->Camera() ? cameras->Camera() : sample_->Camera();
+  viewer.SetCamera(camera);
   PlaceSampleMiniMapMarkers(*project_);
   // What the view shows is what the player hears.
-  project_->SoundManager().SetListener(sample_->Camera());
+  project_->SoundManager().SetListener(camera);
   if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample_->BackgroundColor);
   std::fflush(stdout);
   if (options_.OnFirstPaint) options_.OnFirstPaint(*project_);

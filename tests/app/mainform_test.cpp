@@ -45,6 +45,8 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "project/camera/cameralist.h"
+#include "project/camera/cameratracks.h"
 #include "project/map/map.h"
 #include "project/project.h"
 #include "project/resource.h"
@@ -1015,6 +1017,73 @@ TEST(MainWindow, TheWideTablesTitleComesFirst) {
   EXPECT_EQ(RunProject(options), 0);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(caption.rfind("\xd0\xa3\xd0\xbb\xd0\xbc\xd0\xb0\xd1\x80", 0), 0u) << caption;
+}
+
+// The view is the project's main camera: the map's start flies it over the
+// map, and F7 and F8 stop the flight and glide it to the sample's named
+// views "Keep" and "Grove".
+TEST(MainWindow, TheSamplesViewIsTheMainCameraThatF6ToF8GlideToNamedViews) {
+  TKRTKeyboard::ResetKeys();
+  StartupOptions options = SampleOptions(5000);  // a net: the test closes it
+  std::unique_ptr<LoopSteps> steps;
+  uint32_t window = 0;
+  TXProject* shown = nullptr;
+  TXCamera* camera = nullptr;
+  bool viewIsMain = false, flying = false;
+  struct Glide {
+    bool moving = false, flying = true;
+    TVec3f end{};
+  };
+  std::vector<Glide> glides;
+  auto press = [&](SDL_Scancode key) {
+    PushKey(SDL_KEYDOWN, key, KMOD_NONE, window);
+    PushKey(SDL_KEYUP, key, KMOD_NONE, window);
+    steps->Next();
+  };
+  auto glide = [&] {
+    TXCameraTrackList* tracks = shown->CameraTrackList();
+    glides.push_back({camera->MoveToPosition(), tracks && tracks->Enabled, camera->MoveEndTarget});
+  };
+  options.OnFirstPaint = [&](TXProject& project) {
+    shown = &project;
+    window = WindowOf(project);
+    auto* cameras = dynamic_cast<TXCameraList*>(project.CameraList());
+    camera = cameras ? cameras->Camera() : nullptr;
+    viewIsMain = camera && project.Viewer().Camera() == camera;
+    TXCameraTrackList* tracks = project.CameraTrackList();
+    const TXCameraTrack* flight = tracks ? tracks->TrackAt(tracks->CurrentTrackIndex()) : nullptr;
+    flying = tracks && tracks->Enabled && flight && flight->MovementMode() == TXMovementMode::mmDoTrackOnce;
+    steps->Next();
+  };
+  steps = std::make_unique<LoopSteps>(std::vector<std::function<void()>>{
+      [&] { press(SDL_SCANCODE_F7); },
+      [&] {
+        glide();
+        press(SDL_SCANCODE_F8);
+      },
+      [&] {
+        glide();
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+      },
+  });
+  std::string out;
+  EXPECT_EQ(RunOnSamples(options, &out), 0);
+  EXPECT_EQ(steps->Done(), 3u);
+  EXPECT_TRUE(viewIsMain);
+  EXPECT_TRUE(flying) << "the map's start flies the fly-over";
+  ASSERT_EQ(glides.size(), 2u);
+  const TVec3f ends[] = {{0, 0.5f, -12}, {8, 0.5f, -5}};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(glides[i].moving) << i;
+    EXPECT_FALSE(glides[i].flying) << i;
+    EXPECT_NEAR(glides[i].end.x, ends[i].x, 1e-4f) << i;
+    EXPECT_NEAR(glides[i].end.y, ends[i].y, 1e-4f) << i;
+    EXPECT_NEAR(glides[i].end.z, ends[i].z, 1e-4f) << i;
+  }
+  EXPECT_NE(out.find("GUI camera view Keep"), std::string::npos) << out;
+  EXPECT_NE(out.find("GUI camera view Grove"), std::string::npos) << out;
+  steps.reset();
+  TKRTKeyboard::ResetKeys();
 }
 
 // The sample's F9 runs its Debug state, debug-compiled with a breakpoint on

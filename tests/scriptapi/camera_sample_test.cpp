@@ -478,4 +478,31 @@ TEST_F(CameraScripts, ATrackThatDoesNotExistChangesNothingAndAnswersDefaults) {
   EXPECT_EQ(track->MovementMode(), TXMovementMode::mmNone);
 }
 
+// ---------------------------------------------------------------------------
+// The sample's camera
+
+// As the game starts, the map's Init state makes the named views of
+// data/camera/views.txt and flies the fly-over of data/camera/flyover.txt
+// once.
+TEST_F(CameraScripts, TheSampleStartMakesTheViewsAndFliesTheFlyOverOnce) {
+  project->SetMode(TXProjectMode::pmRun);
+  for (const char* view : {"Hill", "Keep", "Grove"})
+    EXPECT_TRUE(Truth(std::string("GetCameraExist('") + view + "')")) << view;
+  EXPECT_EQ(Say("var tx, ty, tz, cx, cy, cz: Float; CameraInfoReadProperties('Keep', tx, ty, tz, cx, cy, cz);",
+                "FloatToStr(tz) + ' ' + FloatToStr(cy) + ' ' + FloatToStr(cz)"),
+            "-12 11.5 2");
+  EXPECT_FLOAT_EQ(Number("CameraInfoReadDepthOfView('Hill')"), 120);
+  EXPECT_FLOAT_EQ(Number("GetCameraInfoSmoothingTime()"), 2500);
+
+  TXCameraTrackList* tracks = project->CameraTrackList();
+  TXCameraTrack* flight = tracks->TrackAt(tracks->CurrentTrackIndex());
+  ASSERT_NE(flight, nullptr);
+  EXPECT_EQ(flight->PointCount(), 5);
+  EXPECT_EQ(flight->MovementMode(), TXMovementMode::mmDoTrackOnce);
+  EXPECT_NEAR(flight->GetSmoothMoveTime(), 14, 1e-3f);
+  for (int i = 0; i < 14 * 20 + 2; ++i) Frame(0.05);
+  EXPECT_EQ(flight->MovementMode(), TXMovementMode::mmNone) << "once";
+  EXPECT_LT(Vec3fDistance(Target(), flight->PointAt(4)->Target), 0.25f) << "the flight ends over the pond";
+}
+
 }  // namespace

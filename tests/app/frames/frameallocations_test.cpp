@@ -25,6 +25,8 @@
 #include "app/startup.h"
 #include "environment/environment.h"
 #include "environment/lensflares.h"
+#include "project/camera/cameralist.h"
+#include "project/camera/cameratracks.h"
 #include "project/project.h"
 #include "scene/cadencer.h"
 #include "scene/camera.h"
@@ -262,8 +264,9 @@ TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
   // its own.
   options.quitAfterFrames = 0;
   for (const Window& w : windows) options.quitAfterFrames += w.warmUp + kCounted + 8;
-  // The camera the program draws with (the sample scene's, not the camera
-  // list's) stays where it stands and looks toward the sun instead of at
+  // The camera the program draws with (the project's main camera) is held
+  // where it stands: the map's start flies it over the map, and its own
+  // motion follows the ground; here it looks toward the sun instead of at
   // its target.
   auto lookIntoTheSun = [](TXProject& project) {
     TKRTCamera* camera = project.Viewer().Camera();
@@ -278,6 +281,8 @@ TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
     return flare && flare->Visible() && flare->InView() && flare->CurrentSize() > 0;
   };
   options.OnFirstPaint = [&](TXProject& project) {
+    if (TXCameraTrackList* tracks = project.CameraTrackList()) tracks->ClearTracks();
+    if (auto* cameras = dynamic_cast<TXCameraList*>(project.CameraList())) cameras->Camera()->EnableProgress = false;
     TKRTCadencer& cadencer = project.Cadencer();
     cadencer.FPS = 30;
     // At the end of each frame step: the frames drawn so far decide.
