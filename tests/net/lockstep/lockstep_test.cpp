@@ -35,18 +35,18 @@ constexpr int kCapMs = 60000;
 const std::string kSamples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
 
 // The digests of "frame N DIGEST" lines, in order; empty when a frame is
-// missing or out of order.
+// missing or out of order. Other lines (the port, what the game's scripts
+// write to the console) are passed over.
 std::vector<std::string> Digests(const std::string& out) {
   std::vector<std::string> digests;
   std::istringstream lines(out);
-  std::string word, digest;
-  int32_t frame = 0;
-  while (lines >> word) {
-    if (word == "port") {
-      lines >> frame;
-      continue;
-    }
-    if (word != "frame" || !(lines >> frame >> digest) || frame != int32_t(digests.size()) + 1) return {};
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string word, digest;
+    int32_t frame = 0;
+    if (!(words >> word) || word != "frame") continue;
+    if (!(words >> frame >> digest) || frame != int32_t(digests.size()) + 1) return {};
     digests.push_back(digest);
   }
   return digests;
