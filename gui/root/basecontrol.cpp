@@ -712,6 +712,16 @@ bool TXBaseControl::IsFixedElement(const TKRTBaseSceneObject* object) const {
                     object == miniMap_);
 }
 
+bool TXBaseControl::HoldsElement(const TKRTBaseSceneObject* object) const {
+  if (!object) return false;
+  const TKRTBaseSceneObject* top = object;
+  for (; top->Parent(); top = top->Parent())
+    if (top == this) return true;
+  if (top == this) return true;
+  return std::any_of(freeQueue_.begin(), freeQueue_.end(),
+                     [top](const std::unique_ptr<TKRTBaseSceneObject>& q) { return q.get() == top; });
+}
+
 bool TXBaseControl::HoldsDispatched(const TKRTBaseSceneObject* object) const {
   return std::any_of(dispatching_.begin(), dispatching_.end(),
                      [object](const TKRTBaseGuiControl* d) { return IsInside(d, object); });

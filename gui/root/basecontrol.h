@@ -200,6 +200,10 @@ class TXBaseControl : public TXGuiLayer,
   // Every GUI child of parent, from the last to the first, as FreeElement.
   void FreeElementChildren(TKRTBaseSceneObject* parent);
   int32_t ParkedCount() const { return int32_t(parked_.size()); }
+  // The object is the root or lies below it, or waits in the removal list
+  // (itself or inside a removed control): what the root's scripts may
+  // name. Parked controls are not.
+  bool HoldsElement(const TKRTBaseSceneObject* object) const;
   // Moves the control under newParent; refused (false) for a fixed element
   // and for a parent that is the control itself or lies below it.
   bool MoveElement(TKRTBaseGuiControl* control, TKRTBaseSceneObject* newParent);

@@ -31,7 +31,12 @@ TKRTBaseGuiControl* GuiElement(int32_t handle) {
   if (handle == 0 || !DMScriptInstanceExists()) return nullptr;
   if (handle >= GuiRootHandle && handle <= GuiTopLayerHandle)
     return dynamic_cast<TKRTBaseGuiControl*>(DMScriptInstance().FixedGuiControl(handle));
-  return CheckScriptHandle<TKRTBaseGuiControl>(handle);
+  // Only the root's own elements: the engine's other controls (overlays,
+  // loading screens) are owned by code that a script must not pull them
+  // from.
+  TKRTBaseGuiControl* control = CheckScriptHandle<TKRTBaseGuiControl>(handle);
+  TXBaseControl* root = control ? ScriptGuiRoot() : nullptr;
+  return root && root->HoldsElement(control) ? control : nullptr;
 }
 
 int32_t GuiHandleOf(TKRTBaseSceneObject* object) {

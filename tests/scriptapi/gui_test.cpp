@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,20 @@ TEST_F(GuiScripts, NamePathsFollowTheFirstMatchOnly) {
   EXPECT_EQ(Int("GetGUIElementChildrenByIndex(-1, 2)") + Int("GetGUIElementChildrenByIndex(-1, -1)"), 0);
   EXPECT_EQ(Element(Int("GetGUIElementParentByIndex(-1)")), root) << "the root by identity, not -4";
   EXPECT_NE(Int("GetGUIElementParentByIndex(-1)"), -4);
+}
+
+TEST_F(GuiScripts, OnlyTheRootsOwnElementsResolve) {
+  // A control of the engine's own outside the root (an overlay, a loading
+  // screen) with a script id: scripts can neither read nor free it.
+  auto outside = std::make_unique<TKRTDummyGuiControl>();
+  outside->ElementName = "overlay";
+  const int32_t handle = root->ScriptGuiHandle(outside.get());
+  ASSERT_NE(handle, 0);
+  Lines("DestroyGUIElement(" + S(handle) + "); RemoveGUIElement(" + S(handle) + ");");
+  EXPECT_EQ(Str("GetGUIElementNameByIndex(" + S(handle) + ")"), "");
+  EXPECT_EQ(root->CountDelayFree(), 0);
+  EXPECT_EQ(outside->ElementName, "overlay");
+  ScriptHandles().Unregister(outside.get());
 }
 
 TEST_F(GuiScripts, ElementsAreMadeFromTemplatesAndClassNames) {
