@@ -6,6 +6,7 @@
 
 #include "base/fileio.h"
 #include "base/log.h"
+#include "base/platformhelpers.h"
 #include "base/tree.h"
 #include "gui/controls/background.h"
 #include "gui/controls/button.h"
@@ -79,7 +80,10 @@ void TXGuiLayer::LoadFromParser(const TKRTParserStruct* node, bool reset) {
   }
   if (!node) return;
   TKRTImageGuiControl::LoadFromParser(node, reset);
-  const std::string inherited = node->ReadString("Inherited", "");
+  // The file another file names: inside the game folder or the user's save
+  // folder only (a refused name is logged and read as none).
+  const std::string named = node->ReadString("Inherited", "");
+  const std::string inherited = named.empty() ? named : GameOrSaveFileName(named, "The layer file's Inherited");
   if (!inherited.empty()) {
     std::vector<std::string>& chain = InheritanceChain();
     const bool looping =

@@ -6,8 +6,9 @@
 // "setup" node with one "*" item per child control ("name", "class", and a
 // "setup" node with the control's keys and, again in a "setup" node, its
 // own children). Controls are made by class name through the scene's GUI
-// classes. A layer's "Inherited" key names a layer file read over it; a
-// control's "inherited" key names a button definition applied to it.
+// classes. A layer's "Inherited" key names a layer file read over it (inside
+// the game folder or the save folder only); a control's "inherited" key
+// names a button definition applied to it.
 //
 // For a scrolling layer Width x Height is the content's size and
 // LogicWidth x LogicHeight the viewport's; the bars are the children "_hs"

@@ -4,6 +4,7 @@
 // controls get by their FontName.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "../../support/temp_folder.h"
@@ -110,29 +111,38 @@ TEST(GuiLayers, ItemsReconfigureByNameAndSkipUnknownClassesAndKeylessItems) {
 
 TEST(GuiLayers, InheritedFilesApplyOverTheKeysAndChainsEnd) {
   test::TempFolder dir;
+  // Layer files name each other relative to the game folder.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
   test::WriteWholeFile(dir / "base.lay", Layer(" PositionY = 40\n", Item("extra", "TXButton", "  PositionX = 2\n")));
   LayerScene s;
-  s.Read(Layer(" PositionX = 5\n PositionY = 6\n Inherited = " + (dir / "base.lay") + "\n",
-               Item("own", "TXButton", "  PositionX = 1\n")),
+  s.Read(Layer(" PositionX = 5\n PositionY = 6\n Inherited = base.lay\n", Item("own", "TXButton", "  PositionX = 1\n")),
          true);
   EXPECT_EQ(s.layer->PositionX, 5);
   EXPECT_EQ(s.layer->PositionY, 40);
   EXPECT_NE(s.layer->FindChildByName("extra"), nullptr);
   EXPECT_NE(s.layer->FindChildByName("own"), nullptr);
 
+  // Outside the game and save folders: refused, read as none.
+  s.Read(Layer(" Inherited = " + (dir / "base.lay") + "\n", ""), true);
+  EXPECT_EQ(s.layer->FindChildByName("extra"), nullptr);
+  s.Read(Layer(" Inherited = ..\\base.lay\n", ""), true);
+  EXPECT_EQ(s.layer->FindChildByName("extra"), nullptr);
+
   // Two files naming each other, and a chain of 20: both end.
-  test::WriteWholeFile(dir / "a.lay", Layer(" Inherited = " + (dir / "b.lay") + "\n", Item("fromA", "TXButton", "")));
-  test::WriteWholeFile(dir / "b.lay", Layer(" Inherited = " + (dir / "A.LAY") + "\n", Item("fromB", "TXButton", "")));
-  ASSERT_TRUE(s.layer->LoadFromFile(dir / "a.lay"));
+  test::WriteWholeFile(dir / "a.lay", Layer(" Inherited = b.lay\n", Item("fromA", "TXButton", "")));
+  test::WriteWholeFile(dir / "b.lay", Layer(" Inherited = A.LAY\n", Item("fromB", "TXButton", "")));
+  ASSERT_TRUE(s.layer->LoadFromFile("a.lay"));
   EXPECT_NE(s.layer->FindChildByName("fromA"), nullptr);
   EXPECT_NE(s.layer->FindChildByName("fromB"), nullptr);
   for (int i = 0; i < 20; ++i)
-    test::WriteWholeFile(dir / ("c" + std::to_string(i) + ".lay"),
-                         Layer(" Inherited = " + (dir / ("c" + std::to_string(i + 1) + ".lay")) + "\n",
-                               Item("c" + std::to_string(i), "TXButton", "")));
-  ASSERT_TRUE(s.layer->LoadFromFile(dir / "c0.lay"));
+    test::WriteWholeFile(
+        dir / ("c" + std::to_string(i) + ".lay"),
+        Layer(" Inherited = c" + std::to_string(i + 1) + ".lay\n", Item("c" + std::to_string(i), "TXButton", "")));
+  ASSERT_TRUE(s.layer->LoadFromFile("c0.lay"));
   EXPECT_NE(s.layer->FindChildByName("c15"), nullptr);
   EXPECT_EQ(s.layer->FindChildByName("c16"), nullptr);
+  std::filesystem::current_path(previous);
 }
 
 TEST(GuiLayers, ControlsTakeButtonDefinitionsAndFontsByName) {
