@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "base/tree.h"
 #include "content/cmds.h"
+#include "gui/controls/background.h"
 #include "gui/controls/button.h"
 #include "gui/controls/listbox.h"
 #include "gui/controls/pagecontrol.h"
@@ -554,6 +555,9 @@ void TXBaseControl::WireElement(TKRTBaseGuiControl* control) {
     image->OnFadeInEnd = [this, control](TObject*) { ElementFadeEnd(control, kPhaseNames[0]); };
     image->OnFadeOutEnd = [this, control](TObject*) { ElementFadeEnd(control, kPhaseNames[1]); };
     image->OnFadeFreezeEnd = [this, control](TObject*) { ElementFadeEnd(control, kPhaseNames[2]); };
+  } else if (auto* frame = dynamic_cast<TXGuiBackground*>(control); frame && ButtonCollection()) {
+    // All nine parts take the GUI's material library.
+    frame->SetMaterialLibrary(ButtonCollection()->MaterialLibrary());
   }
 }
 

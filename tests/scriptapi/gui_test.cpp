@@ -18,11 +18,13 @@
 #include "base/log.h"
 #include "base/platformhelpers.h"
 #include "base/tree.h"
+#include "gui/controls/background.h"
 #include "gui/controls/button.h"
 #include "gui/layers/layer.h"
 #include "gui/root/basecontrol.h"
 #include "platform/paths.h"
 #include "project/project.h"
+#include "render/material.h"
 #include "sample_objects.h"
 #include "scene/guicontrols.h"
 #include "script/handles.h"
@@ -346,6 +348,10 @@ TEST_F(GuiScripts, ElementsAreMadeFromTemplatesAndClassNames) {
   const int32_t byClass = Int("AddNewElementTopByClassName('lower', 'txbutton', 5)");
   EXPECT_NE(dynamic_cast<TXButton*>(Element(byClass)), nullptr) << "class names in any case";
   EXPECT_EQ(Int("AddNewElementTopByClassName('none', 'TNoSuchClass', 0)"), 0);
+  auto* frame = dynamic_cast<TXGuiBackground*>(Element(Int("AddNewElementTopByClassName('f', 'TXGuiBackground', 0)")));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(frame->MatTile().MaterialLibrary(), nullptr) << "a frame's parts take the GUI's materials";
+  Lines("DestroyGUIElement(GetGUIElementTopIndexByName('f'));");
   EXPECT_EQ(Int("AddNewElementByClassNameParent('none', 'TXButton', 0, 0)"), 0);
   EXPECT_EQ(root->TopLayer()->GetChildCount(), 2);
 
