@@ -1060,7 +1060,10 @@ void TKRTBaseSceneObject::DrawAxes(TRenderContextInfo& ctx) {
   TVector4f scale;
   GetAbsoluteScale(scale);
   if (!(depth > 0) || scale.x == 0) return;  // no camera to size the axes by
-  const float l = depth / scale.x;
+  DrawAxesMarker(ctx, 0xCCCC, depth / scale.x);
+}
+
+void TKRTBaseSceneObject::DrawAxesMarker(TRenderContextInfo& ctx, uint16_t pattern, float l) {
   glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
   glDisable(GL_LIGHTING);
   glEnable(GL_LINE_STIPPLE);
@@ -1069,7 +1072,7 @@ void TKRTBaseSceneObject::DrawAxes(TRenderContextInfo& ctx) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
   glLineWidth(1);
-  glLineStipple(1, 0xCCCC);
+  glLineStipple(1, pattern);
   glBegin(GL_LINES);
   const float ends[6][3] = {{-l, 0, 0}, {l, 0, 0}, {0, -l, 0}, {0, l, 0}, {0, 0, -l}, {0, 0, l}};
   const float colours[6][3] = {{0.5f, 0, 0}, {1, 0, 0}, {0, 0.5f, 0}, {0, 1, 0}, {0, 0, 0.5f}, {0, 0, 1}};

@@ -264,6 +264,11 @@ class TKRTBaseSceneObject : public TKRTUpdateAbleComponent, public TKRTCoordinat
 
   // --- Rendering
   void CullAndRender(TRenderContextInfo& ctx);
+  // Three axes through the origin, each from -halfLength in the dark shade
+  // to +halfLength in the bright one (x red, y green, z blue): stippled,
+  // width 1, lighting off, alpha blended unless ctx.NoBlending. GL state
+  // is pushed and popped.
+  static void DrawAxesMarker(TRenderContextInfo& ctx, uint16_t pattern, float halfLength);
   bool HasCompiledList() const;
 
   // --- Behaviours and effects (created on first access, owned)

@@ -15,7 +15,7 @@ TXSelectionBrush::TXSelectionBrush(TComponent* owner) : TKRTBaseSceneObject(owne
     lines_->IncludeStyle(int(s));
     IncludeStyle(int(s));
   }
-  lines_->NodesAspect = lnaInvisible;
+  lines_->SetNodesAspect(lnaInvisible);
   lines_->LineColor().SetColor(ColorYellow);
   SetDirection({0, 1, 0, 0});
   TVector4f p = Position().AsVector();

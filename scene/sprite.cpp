@@ -199,8 +199,8 @@ float TKRTSprite::GetCurrTimeRotation() const { return CurrentLook().angle; }
 
 TVec3f TKRTSprite::GetCurrTimePosition() const { return CurrentLook().offset; }
 
-TVec3f TKRTSprite::GetHalfExtentsUnscaled() const {
-  return {std::fabs(width_) / 2, std::fabs(height_) / 2, std::fabs(width_) / 2};
+void TKRTSprite::GetHalfExtentsUnscaled(TVector4f& out) const {
+  out = {std::fabs(width_) / 2, std::fabs(height_) / 2, std::fabs(width_) / 2, 0};
 }
 
 // ---------------------------------------------------------------------------

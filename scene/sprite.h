@@ -79,7 +79,8 @@ class TKRTSprite : public TKRTCustomSceneObject {
   void DrawGeometry(TRenderContextInfo& ctx) override;
   // The base drawing, then the texture environment back to modulate.
   void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override;
-  TVec3f GetHalfExtentsUnscaled() const;
+  // (|Width| / 2, |Height| / 2, |Width| / 2).
+  void GetHalfExtentsUnscaled(TVector4f& out) const override;
 
   float Rotation = 0;  // degrees about the view axis
   float Turn = 0;      // degrees added at every turn step

@@ -157,10 +157,10 @@ void TXMiniMap::ApplyTextureSize() {
 
 void TXMiniMap::SetFrustumLineStyle(const TKRTLineBase& style) {
   TKRTLineBase& own = *frustumLineStyle_;
-  own.LineColor().SetColor(style.LineColor().Color());
-  own.LinePattern = style.LinePattern;
-  own.LineWidth = style.LineWidth;
-  own.AntiAliased = style.AntiAliased;
+  own.SetLineColor(style.LineColor());
+  own.SetLinePattern(style.LinePattern());
+  own.SetLineWidth(style.LineWidth());
+  own.SetAntiAliased(style.AntiAliased());
   own.SetVisible(style.Visible());
 }
 

@@ -149,7 +149,7 @@ TEST(SelectionBrush, GroundPointsFollowTheHeightAndTheStep) {
     return v;
   };
   EXPECT_FALSE(brush.ScreenMode);
-  EXPECT_EQ(brush.Lines().NodesAspect, lnaInvisible);
+  EXPECT_EQ(brush.Lines().NodesAspect(), lnaInvisible);
   EXPECT_EQ(brush.Lines().LineColor().Color().z, 0.0f);  // yellow
 
   brush.SetGroundRect(3, 4, 3, 4);  // no size: one point per edge and the closing one
@@ -180,8 +180,8 @@ TEST(SelectionBrush, SetupFileRaisesTinyStepsAndStylesTheLines) {
   TXSelectionBrush brush;
   ASSERT_TRUE(brush.LoadFromFile(file));
   EXPECT_FLOAT_EQ(brush.LineStep, 0.01f);
-  EXPECT_FLOAT_EQ(brush.Lines().LineWidth, 3);
-  EXPECT_EQ(brush.Lines().LinePattern, 255);
+  EXPECT_FLOAT_EQ(brush.Lines().LineWidth(), 3);
+  EXPECT_EQ(brush.Lines().LinePattern(), 255);
   EXPECT_EQ(brush.Lines().LineColor().Color().y, 0.0f);
   EXPECT_FALSE(brush.LoadFromFile(folder / "missing.txt"));
   brush.Reset();

@@ -194,7 +194,7 @@ TEST(ArrowBrush, TheSetupFileGivesEveryKeyWithItsDefault) {
   EXPECT_FLOAT_EQ(arrow.ArrowOffsetTop, 0.22f);
   EXPECT_FALSE(arrow.Procedural());
   EXPECT_EQ(arrow.MaterialName(), "ArrowStrip");
-  EXPECT_FLOAT_EQ(arrow.LineStyle().LineWidth, 3);
+  EXPECT_FLOAT_EQ(arrow.LineStyle().LineWidth(), 3);
 
   // A file without a section, or none at all, changes nothing.
   arrow.LoadFromFile(empty);

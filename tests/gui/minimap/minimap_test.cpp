@@ -246,7 +246,7 @@ section.end
   EXPECT_EQ(m.Position().Y(), -6.0f);
   EXPECT_EQ(m.Position().Z(), 0.5f);
   EXPECT_EQ(m.Position().AsVector().w, 1.0f);
-  EXPECT_EQ(m.FrustumLineStyle().LineWidth, 2.0f);
+  EXPECT_EQ(m.FrustumLineStyle().LineWidth(), 2.0f);
   EXPECT_EQ(m.FrustumLineStyle().LineColor().Color().z, 0.0f);
   ASSERT_EQ(m.PrimitivesCollection().Count(), 1);  // the first section's templates stay
   EXPECT_EQ(m.PrimitivesCollection().GetItem(0)->Name, "Men");

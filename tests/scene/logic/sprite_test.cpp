@@ -89,5 +89,46 @@ TEST(SpriteLifeTime, AlphaClampScrollAndFadeOut) {
   EXPECT_FALSE(fading.Visible()) << "hidden once the fade passes 1";
 }
 
+TEST(SpriteLifeTime, SleepThenEndAndPlayBackward) {
+  // A start phase of 1 s from t = 1, then a sleep of 1 s: ended only after 3 s.
+  struct TCase {
+    float sleep;
+    double now;
+    int ends;
+    bool timesLeft;
+  } cases[] = {{0, 1.75, 0, true}, {0, 2.25, 1, false}, {1, 2.75, 0, true}, {1, 3.25, 1, false}, {1, 6, 1, false}};
+  for (const TCase& c : cases) {
+    TKRTSprite sprite;
+    int ends = 0;
+    sprite.OnEndTimeReached = [&](TObject*) { ++ends; };
+    sprite.StartTime = 1;
+    sprite.SleepTime = c.sleep;
+    for (double t = 1; t <= c.now + 1e-9; t += 0.25) sprite.ProgressFrame({0.25, t});
+    EXPECT_EQ(ends, c.ends) << c.sleep << " " << c.now;
+    EXPECT_EQ(sprite.StartTime > 0, c.timesLeft) << c.sleep << " " << c.now;
+    if (c.timesLeft && c.now > 2) {
+      EXPECT_FLOAT_EQ(sprite.CurrTime, 2) << "the clock holds while sleeping";
+    }
+  }
+
+  // Looping backward: black to white over 1 s, then white to black.
+  TKRTSprite bounce;
+  bounce.StartTime = 1;
+  bounce.StartColor = {0, 0, 0, 1};
+  bounce.TimeLoop = bounce.TimeLoopBackward = true;
+  std::vector<float> reds;
+  for (double t = 1; t <= 3.5; t += 0.25) {
+    bounce.ProgressFrame({0.25, t});
+    reds.push_back(bounce.GetCurrTimeColor().x);
+  }
+  // Forward: 0, .25, .5, .75, life look; then down again after the end.
+  EXPECT_FLOAT_EQ(reds[1], 0.25f);
+  EXPECT_FLOAT_EQ(reds[3], 0.75f);
+  ASSERT_EQ(reds.size(), 11u);
+  for (size_t i = 7; i < reds.size(); ++i) EXPECT_LT(reds[i], reds[i - 1]) << i;
+  EXPECT_FLOAT_EQ(reds[8], 0.5f);
+  EXPECT_FLOAT_EQ(reds.back(), 0);
+}
+
 }  // namespace
 }  // namespace engine
