@@ -1,6 +1,7 @@
 #include "app/samplescene.h"
 
 #include "app/sampleeffects.h"
+#include "app/sampleprimitives.h"
 #include "app/scripttools/profiler.h"
 
 #include <algorithm>
@@ -698,6 +699,10 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     auto height = [ground](float x, float z) { return ground ? ground->GetHeightAt(x, -z) : 0.0f; };
     if (!effects_->ConnectToWorld(*effectsNode, gameObjects_, height, error)) return false;
     if (!effects_->PlaceObjectEffects(*effectsNode, gameObjects_, solid_, error)) return false;
+  }
+  if (const TKRTParserStruct* primitivesNode = root.FindPath("Primitives")) {
+    primitives_ = std::make_unique<TSamplePrimitives>();
+    if (!primitives_->Load(*primitivesNode, Scene().ObjectRoot(), solid_, error)) return false;
   }
   if (const TKRTParserStruct* buttonsNode = root.FindPath("Buttons")) LoadButtons(*buttonsNode);
   // The view quads reach as high as the tallest object.

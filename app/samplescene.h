@@ -78,6 +78,7 @@ namespace engine::app {
 
 class TSampleRoads;
 class TSampleEffects;
+class TSamplePrimitives;
 
 // The sample scene file inside the game folder.
 inline constexpr const char* kSampleSceneFile = "data\\scenes\\sample.scene";
@@ -197,6 +198,9 @@ class TSampleScene {
   // The effect managers and placed effects of the file's "Effects" node, or
   // nullptr without the node.
   TSampleEffects* Effects() const { return effects_.get(); }
+  // The fences, sprites and the solid's wire frame of the file's
+  // "Primitives" node, or nullptr without the node.
+  TSamplePrimitives* Primitives() const { return primitives_.get(); }
   // The buttons of the file's "Buttons" node, in order, each made from its
   // definition on a panel drawn over the scene; empty without the node or
   // without a button collection.
@@ -258,6 +262,7 @@ class TSampleScene {
   TXDecalSetManager* roadsLaid_ = nullptr;          // roads_'s builder or the project's; not owned
   std::unique_ptr<TXLightPatterns> lightPatterns_;  // acting on the render's environment
   std::unique_ptr<TXPHDRCollection> hdr_;           // the HDR settings of the render tree's chain
+  std::unique_ptr<TSamplePrimitives> primitives_;   // the plain lines, sprites and frame; the objects are the scene's
   std::unique_ptr<TSampleEffects> effects_;         // the effect managers; their effects ride on the scene's objects
   std::unique_ptr<TSampleTiles> tiles_;             // the terrain's tile blocks and sets; goes after the render
   int32_t lightPattern_ = -1;                       // the pattern last applied or blended to
