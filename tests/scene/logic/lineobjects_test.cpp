@@ -4,6 +4,9 @@
 // colours.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "../../base/base_fixture.h"
 #include "base/tree.h"
 #include "scene/dummycube.h"
 #include "scene/lines.h"
@@ -68,6 +71,21 @@ TEST(Lines, StoredLimits) {
     EXPECT_EQ(lines.NodeSize(), c.storedSize) << c.nodeSize;
     EXPECT_EQ(lines.Division(), c.storedDivision) << c.division;
   }
+}
+
+// A content file cannot make a line sample millions of points a frame.
+class LinesLog : public test::EngineFolderTest {};
+
+TEST_F(LinesLog, AnExcessiveDivisionIsCappedWithALogLine) {
+  TKRTLines lines;
+  lines.SetName("Fence");
+  lines.SetDivision(1000);
+  EXPECT_EQ(LogText(), "");
+  lines.SetDivision(2000000000);
+  EXPECT_EQ(lines.Division(), 1000);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("ERROR|"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"Fence\": Division 2000000000"), std::string::npos) << log;
 }
 
 TEST(Lines, NodesFollowTheNodeColourUnlessGivenTheirOwn) {
