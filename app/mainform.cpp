@@ -43,6 +43,7 @@
 #include "scene/engineviewer.h"
 #include "scene/fog.h"
 #include "scene/scene.h"
+#include "terrain/space/spacepartition.h"
 
 namespace engine::app {
 
@@ -284,6 +285,7 @@ void TMainForm::Start(TXDisplayMode mode) {
     projectEnd(sender, dt, nt);
     SampleLanStep(*project_);
     if (sampleLobby_) sampleLobby_->Step();
+    StepEveryMapObject();
     NoticeShown();
     ShowFrameRate();
   };
@@ -303,6 +305,15 @@ void TMainForm::Start(TXDisplayMode mode) {
   });
   rateStart_ = PerfCounterNow();
   cadencer.SetEnabled(true);
+}
+
+// The sample scene draws the view, not the map's space partition, so the
+// partition never sees a sector of the map: every object of the map steps
+// each frame instead (as the headless tests step them), whatever a map
+// load set.
+void TMainForm::StepEveryMapObject() {
+  if (TXSpacePartition* space = project_->SpacePartition())
+    space->ProgressMode = TXSpacePartitionProgressMode::sppmFullList;
 }
 
 void TMainForm::SetTitle() {
@@ -519,6 +530,7 @@ void TMainForm::FormPaint() {
   auto* cameras = dynamic_cast<TXCameraList*>(project_->CameraList());
   TKRTCamera* camera = cameras && cameras->Camera() ? cameras->Camera() : sample_->Camera();
   viewer.SetCamera(camera);
+  StepEveryMapObject();
   PlaceSampleMiniMapMarkers(*project_);
   // What the view shows is what the player hears.
   project_->SoundManager().SetListener(camera);

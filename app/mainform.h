@@ -127,6 +127,8 @@ class TMainForm {
   // The second half of the start: window, splash, project, title, videos,
   // viewer and frame clock.
   void Start(TXDisplayMode mode);
+  // Every object of the map steps each frame (the view is not the partition's).
+  void StepEveryMapObject();
   void SetTitle();
   void WireViewer();
   void ShowFrameRate();

@@ -773,3 +773,67 @@ TEST(SampleMap, TheBarrelsArcDownTheHillAndComeToRest) {
     }
   }
 }
+
+// A move order given by a script in the running program: a state of
+// Aldric's machine sends the Guard to (10, 5) through its handle, and the
+// program's own frame steps (a tenth of a game second each) walk it there.
+// Once no member moves, each stands on the ground at its place, the last
+// point of its track, round the target.
+TEST(SampleMap, AScriptOrderWalksTheGuardToItsPlacesInTheRunningProgram) {
+  InFolder in(kSamples);
+  app::StartupOptions options;
+  options.gameFolder = kSamples;
+  // At most 20 game seconds after the order (200 steps), and the start.
+  options.quitAfterFrames = 240;
+  TXFormationGroup* guard = nullptr;
+  double orderedAt = -1, stoppedAt = -1;
+  options.OnFirstPaint = [&](TXProject& project) {
+    TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
+    ASSERT_NE(aldric, nullptr);
+    guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
+    ASSERT_NE(guard, nullptr);
+    TXStateMachine& machine = aldric->GlobalStateMachine();
+    machine.AddScriptState("MoveGuard",
+                           "GroupSetPositionByHandle(" + std::to_string(GroupHandleEncode(guard)) + ", 10, 0, 5);");
+    machine.CompileAllStates();
+    machine.OwnerObject = aldric;
+    TKRTCadencer& cadencer = project.Cadencer();
+    cadencer.FPS = 10;
+    cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
+      end(sender, dt, nt);
+      if (orderedAt < 0) {
+        ASSERT_GE(machine.ExecuteStateByName("MoveGuard"), 0);
+        orderedAt = nt;
+      } else if (stoppedAt < 0 && guard->MovementGameObjects == 0 && nt - orderedAt > 0.5) {
+        stoppedAt = nt;
+      }
+    };
+  };
+  bool lastFrame = false;
+  options.OnLastFrame = [&](TXProject&) {
+    lastFrame = true;
+    ASSERT_NE(guard, nullptr);
+    ASSERT_GE(stoppedAt, 0) << "the Guard still walks " << guard->MovementGameObjects << " members";
+    EXPECT_LE(stoppedAt - orderedAt, 20);
+    EXPECT_FLOAT_EQ(guard->FormationPosition.x, 10);
+    EXPECT_FLOAT_EQ(guard->FormationPosition.z, 5);
+    for (TXGameObject* member : guard->GameObjects()) {
+      SCOPED_TRACE(member->GetCustomName());
+      auto* track = dynamic_cast<TXMovingTrackPoint*>(member->TrackPoint());
+      ASSERT_TRUE(track && track->GetPointCount() > 0);
+      const TVec3f place = track->GetPoint(track->GetPointCount() - 1);
+      const TVec3f at = member->Position().GetAsAffine();
+      EXPECT_LT(std::hypot(place.x - 10, place.z - 5), 4) << "a place round the target";
+      EXPECT_LT(std::hypot(at.x - place.x, at.z - place.z), 0.5f) << "stands at its place";
+      ASSERT_NE(member->GetGround(), nullptr);
+      EXPECT_NEAR(at.y, member->GetGround()->GetGroundHeight(at.x, -at.z) + member->GetOffsetY(), 1e-3)
+          << "on the ground";
+    }
+  };
+  testing::internal::CaptureStdout();
+  const int code = app::RunProject(options);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_TRUE(lastFrame);
+  if (testing::Test::HasFailure()) std::cerr << out;
+}

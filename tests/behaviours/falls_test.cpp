@@ -52,12 +52,12 @@ class FallTest : public BehaviourProjectTest {
     BindNative(host, "procedure ThrowContact", &ThrowContact);
     BindNative(host, "procedure ThrowStop", &ThrowStop);
   }
-  // An archer at (x, z) with a behaviour of the class. Archers keep no
-  // offset to the ground of their own, so the behaviour alone decides
-  // their height.
+  // A flag at (x, z) with a behaviour of the class. Flags keep no offset
+  // to the ground of their own (nor stand up on it), so the behaviour
+  // alone decides their height and their tumble.
   template <class T>
   T* On(TXGameObject*& owner, float x, float z, const char* className) {
-    owner = player->CreateGameObject("Men", "Archer", {x, 0, z});
+    owner = player->CreateGameObject("Men", "Flag", {x, 0, z});
     EXPECT_NE(owner, nullptr);
     return owner ? dynamic_cast<T*>(CreateBehaviourByName(*owner, className)) : nullptr;
   }

@@ -306,7 +306,9 @@ TEST_F(MapScripts, TheCustomMaskIsSizedFilledAndStampedTurnedByTheObjectsHeading
     for (int32_t c = 0; c < 3; ++c) set += mask.Get(r, c);
   EXPECT_EQ(set, 4) << "items outside the mask change nothing";
 
-  // Facing +X, +Z and -Z the object stamps the mask turned by 0, 90, 270.
+  // Facing +X, +Z and -Z the object stamps the mask turned by 0, 90, 270
+  // (the farm: its own axes are the world's, so its virtual direction is
+  // its heading; the archer sits tilted on the ground).
   TXWorld& world = World();
   const struct {
     TVec3f direction;
@@ -316,11 +318,11 @@ TEST_F(MapScripts, TheCustomMaskIsSizedFilledAndStampedTurnedByTheObjectsHeading
   for (const auto& f : facings) {
     world.ClearCellStates();
     world.ResetChangedBlocks();
-    Lines("SetGameObjectVirtualDirectionByHandle(" + H(archer) + ", " + std::to_string(f.direction.x) + ", 0.0, " +
-          std::to_string(f.direction.z) + "); MapDrawCustomMaskCollisionInGameObject(" + H(archer) + ", " +
+    Lines("SetGameObjectVirtualDirectionByHandle(" + H(farm) + ", " + std::to_string(f.direction.x) + ", 0.0, " +
+          std::to_string(f.direction.z) + "); MapDrawCustomMaskCollisionInGameObject(" + H(farm) + ", " +
           std::to_string(f.tag) + ");");
     TXWorld expected(world.Height(), world.Width());
-    const TXCellIndex at = world.PositionToCell(archer->AbsolutePosition().xyz());
+    const TXCellIndex at = world.PositionToCell(farm->AbsolutePosition().xyz());
     expected.StampCollisionMask(mask, at.Col, at.Row, float(f.degrees * 3.14159265358979323846 / 180), f.tag);
     const auto cells = Tagged(world, f.tag);
     EXPECT_EQ(cells, Tagged(expected, f.tag)) << f.degrees;
