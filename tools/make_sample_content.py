@@ -261,7 +261,25 @@ def triggers():
              '                  Code : struct.begin']
     state += ['                     [*] = ;' + line for line in code]
     state += ['                  struct.end', '               struct.end', '            struct.end',
-              '         struct.end', '      struct.end', '      Enabled = True', '   struct.end', 'section.end']
+              '         struct.end', '      struct.end']
+    # The Guard's patrol: every 20000 ms once its window opens 40 s in (the
+    # first run a minute in), Aldric's machine runs its "Patrol" state
+    # (data/scripts/men.txt).
+    state += ['      [*] : struct.begin', '         TriggerName = Patrol',
+              '         TriggerDescription = Sends the Guard round the pond every twenty game seconds',
+              '         Enabled = True', '         FreeEventOnEnd = False',
+              '         TriggerEvents : struct.begin', '            [*] : struct.begin',
+              '               Name = Every20s', '               StartTime = 40', '               EndTime = 1000000000',
+              '               Period = 20000', '               EventType = tetPeriodic',
+              '               EventMode = temCadencer', '               OnEventState = Patrol',
+              '               Enabled = True', '            struct.end', '         struct.end',
+              '         StateMachine : struct.begin', '            States : struct.begin',
+              '               [*] : struct.begin', '                  Name = Patrol',
+              '                  Code : struct.begin',
+              "                     [*] = ;PlayerExecuteStateByHandle(GetPlayerHandleByName('Aldric'), 'Patrol');",
+              '                  struct.end', '               struct.end', '            struct.end',
+              '         struct.end', '      struct.end']
+    state += ['      Enabled = True', '   struct.end', 'section.end']
     write("maps", "sample.triggers.txt", "\n".join(state) + "\n")
 
 

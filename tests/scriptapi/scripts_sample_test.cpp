@@ -10,6 +10,7 @@
 #include "base/platformhelpers.h"
 #include "content/races.h"
 #include "content/statemachinelibrary.h"
+#include "movement/groups/group.h"
 #include "project/map/map.h"
 #include "project/resource.h"
 #include "project/userprofile.h"
@@ -91,6 +92,29 @@ TEST_F(SampleTreesAndTriggers, TheSampleStartLoadsItsTimeKeeperBesideTheClock) {
   for (int i = 0; i < 120; ++i) Frame(0.25);  // 61.25 s
   EXPECT_EQ(keeper->Events->GetEvent(0)->FireCount, 1);
   EXPECT_EQ(keeper->StateMachine->GetIntValueByName("Ticks"), 1);
+}
+
+// The file's second trigger runs Aldric's "Patrol" every 20 s once its
+// window opens 40 s in: a minute in, the Guard is sent over the waypoint
+// road to the pond's west shore.
+TEST_F(SampleTreesAndTriggers, TheGuardsPatrolStartsAMinuteIn) {
+  project->SetMode(TXProjectMode::pmRun);
+  TXTrigger* patrol = project->Map().TriggerManager().FindTrigger("Patrol");
+  ASSERT_NE(patrol, nullptr);
+  ASSERT_EQ(patrol->Events->Count(), 1);
+  EXPECT_EQ(patrol->Events->GetEvent(0)->Period, 20000.0);
+  auto* guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
+  ASSERT_NE(guard, nullptr);
+  for (int i = 0; i < 236; ++i) Frame(0.25);  // 59 s
+  EXPECT_EQ(patrol->Events->GetEvent(0)->FireCount, 0);
+  EXPECT_EQ(aldric->GlobalStateMachine().GetIntValueByName("Patrols"), 0);
+  for (int i = 0; i < 9; ++i) Frame(0.25);  // 61.25 s
+  EXPECT_EQ(patrol->Events->GetEvent(0)->FireCount, 1);
+  EXPECT_EQ(aldric->GlobalStateMachine().GetIntValueByName("Patrols"), 1);
+  EXPECT_FALSE(guard->DesignTime);
+  EXPECT_NEAR(guard->FormationPosition.x, 1.5f, 1);
+  EXPECT_NEAR(guard->FormationPosition.z, 3.5f, 1);
+  EXPECT_TRUE(guard->FindPath);
 }
 
 TEST_F(SampleTreesAndTriggers, TheProjectsOwnTreesAndAnObjectsTree) {
