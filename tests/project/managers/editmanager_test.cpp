@@ -483,7 +483,9 @@ TEST_F(ObjectBrushTest, ObjectsAreMadeOnlyHalfAUnitFromTheLastCreationForATempla
   edit.EditBrushType = TXBrushType::mbtGameObject;
   edit.ObjectTemplate.Player = player;
   edit.ObjectTemplate.RaceName = "Men";
-  edit.ObjectTemplate.ItemName = "Knight";
+  // Archers: knights give way to each other (collision inertia) and
+  // would push the first of three off its creation point.
+  edit.ObjectTemplate.ItemName = "Archer";
   edit.GameObjectCreateFactor = 3;
   edit.GameObjectCreateArea = 2;
 
