@@ -256,7 +256,8 @@ const TApiRow kRows[] = {
         At<41>, "function GetGroupExtPointsMaxDist(GRHandle : Integer) : Float)", kGroup),
     Row<&T<&GetF<&P::ExtPointsAngle>>::ByHandle>(At<42>, "function GetGroupExtPointsAngle(GRHandle : Integer) : Float)",
                                                  kGroup),
-    // 43: the stretch track-mode flag comes with the stretch orders.
+    Row<&T<&Get<&P::StretchAdditive>>::ByHandle>(
+        At<43>, "function GetGroupStretchBrushTrackMode(GRHandle : Integer) : Boolean", kGroup),
     Row<&T<&AddTrack>::ByHandle>(At<44>, "procedure GroupAddTrackPosition(GRHandle : Integer)", kGroup),
     Row<&T<&ClearTracks>::ByHandle>(At<45>, "procedure GroupClearTrackPosition(GRHandle : Integer)", kGroup),
     Row<&Z<&TrackPosition>::ByHandle>(
@@ -292,7 +293,7 @@ const TApiRow kRows[] = {
         At<58>, "procedure CalcGroupUnitsMinMaxDistanceByHandle(GRHandle : Integer; var aMin, aMax: Float)",
         kGroupZeroed),
 };
-static_assert(std::size(kRows) == 57, "the movement topic has 58 members, the stretch track mode still to come");
+static_assert(std::size(kRows) == 58, "the movement topic has 58 members");
 
 }  // namespace
 

@@ -416,6 +416,12 @@ TEST_F(ScriptGroupMoves, TrackPositionsAreSnapshotsOfTheStretchTarget) {
   // Without entries: the place, the facing's compass angle, the columns.
   EXPECT_EQ(targetOf(h), "1 2 0 2\r\n");
   EXPECT_EQ(Line("BoolToStr(GetGroupIsTrackMode(" + h + "))"), "False");
+  // The stretch track-mode flag: what a formation logic copied from its
+  // collection's additive mode.
+  EXPECT_EQ(Line("BoolToStr(GetGroupStretchBrushTrackMode(" + h + "))"), "False");
+  group->StretchAdditive = true;
+  EXPECT_EQ(Line("BoolToStr(GetGroupStretchBrushTrackMode(" + h + "))"), "True");
+  group->StretchAdditive = false;
 
   const struct {
     float x, z, angle;
