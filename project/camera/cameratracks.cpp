@@ -180,9 +180,21 @@ float TXCameraTrack::GetSmoothLocalMoveTime() {
 
 // --- Splines and lengths
 
+void TXCameraTrack::GatherCoordinates(std::vector<float>& into) const {
+  into.resize(points_.size() * 6);
+  float* at = into.data();
+  for (const auto& point : points_) {
+    for (const TVec3f* v : {&point->Target, &point->Eye}) *at++ = v->x, *at++ = v->y, *at++ = v->z;
+  }
+}
+
+// Splines of the same points are the same splines: they are built again
+// only when a point was added, removed or moved since.
 void TXCameraTrack::BuildSplines() {
   const int32_t n = PointCount();
   if (n < 2) return;
+  GatherCoordinates(gathered_);
+  if (targetSpline_ && eyeSpline_ && gathered_ == builtFrom_) return;
   std::vector<float> x(static_cast<size_t>(n)), y(static_cast<size_t>(n)), z(static_cast<size_t>(n));
   for (bool eye : {false, true}) {
     for (int32_t i = 0; i < n; ++i) {
@@ -191,6 +203,8 @@ void TXCameraTrack::BuildSplines() {
     }
     (eye ? eyeSpline_ : targetSpline_) = std::make_unique<TCubicSpline>(x.data(), y.data(), z.data(), nullptr, n);
   }
+  builtFrom_.swap(gathered_);
+  measured_ = false;
 }
 
 namespace {
@@ -249,8 +263,13 @@ void TXCameraTrack::StartSegment() {
                            : 0;
     return;
   }
-  MeasurePath(false, targetPath_, TargetLength);
-  MeasurePath(true, eyePath_, EyeLength);
+  // The paths' measure depends on the splines, the count and the range.
+  if (!measured_ || measuredCount_ != PointCount() || measuredFirst_ != SmoothFirst || measuredLast_ != SmoothLast) {
+    MeasurePath(false, targetPath_, TargetLength);
+    MeasurePath(true, eyePath_, EyeLength);
+    measured_ = true;
+    measuredCount_ = PointCount(), measuredFirst_ = SmoothFirst, measuredLast_ = SmoothLast;
+  }
   const float targetSpeed = SmoothMoveStepInterval != 0 ? SmoothMoveStep / (float(SmoothMoveStepInterval) / 1000) : 0;
   const float eyeSpeed =
       SmoothLocalMoveStepInterval != 0 ? SmoothLocalMoveStep / (float(SmoothLocalMoveStepInterval) / 1000) : 0;

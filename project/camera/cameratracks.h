@@ -118,6 +118,14 @@ class TXCameraTrack {
   TVec3f PathPositionAt(bool eye, float h) const;
   void MeasurePath(bool eye, Path& path, float& length);
 
+  // The point coordinates (targets, then eyes) the splines were built
+  // from: while the points stay the same the splines are kept, and so are
+  // the measured paths while the smooth range and the count stay too.
+  void GatherCoordinates(std::vector<float>& into) const;
+  std::vector<float> builtFrom_, gathered_;
+  bool measured_ = false;
+  int32_t measuredCount_ = 0, measuredFirst_ = 0, measuredLast_ = 0;
+
   TXCameraTrackList* list_;  // the owner; not owned
   std::vector<std::unique_ptr<TXCameraTrackPoint>> points_;
   int32_t currentIndex_ = -1;
