@@ -89,6 +89,34 @@ TEST_F(TrackTest, EasingShapesTheStart) {
   }
 }
 
+// The splines and the measured length are kept between calls, but never
+// past a change of the points: moved through a point's pointer, added,
+// deleted, or a change of the smooth range.
+TEST_F(TrackTest, TheMeasuredLengthFollowsEveryChangeOfThePoints) {
+  TXCameraTrack* track = list.AddTrack();
+  Point(track, {0, 0, 0}, {0, 1, 0});
+  Point(track, {10, 0, 0}, {0, 1, 0});
+  Point(track, {20, 0, 0}, {0, 1, 0});
+  track->SmoothLast = 2;
+  const float step = track->SmoothMoveStep;
+  auto length = [&] {
+    track->GetSmoothMoveTime();
+    return track->TargetLength;
+  };
+  EXPECT_NEAR(length(), 20, 1e-3f);
+  EXPECT_NEAR(length(), 20, 1e-3f) << "asked again";
+  track->PointAt(2)->Target = {30, 0, 0};
+  EXPECT_NEAR(length(), 30, 1e-3f) << "a point moved";
+  Point(track, {30, 0, 10}, {0, 1, 0});
+  EXPECT_NEAR(length(), 30, 1.0f) << "a point added outside the range";
+  track->SmoothLast = 3;
+  EXPECT_GT(length(), 40) << "the range grown round the corner";
+  track->DeletePoint(3);
+  track->SmoothLast = 2;
+  EXPECT_NEAR(length(), 30, 1e-3f) << "deleted again";
+  EXPECT_EQ(track->SmoothMoveStep, step);
+}
+
 TEST_F(TrackTest, SmoothTimeRoundTripsAndModesTurn) {
   TXCameraTrack* track = list.AddTrack();
   Point(track, {0, 0, 0}, {0, 1, 0});
