@@ -30,11 +30,13 @@
 #include "gui/controls/button.h"
 #include "gui/controls/listbox.h"
 #include "gui/hud/grouphud.h"
+#include "gui/overlays/groupdataviewer.h"
 #include "gui/root/basecontrol.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "mapgen/globalmap/projectdecalsets.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
+#include "movement/stretch/stretchgroups.h"
 #include "objects/animations.h"
 #include "objects/baseactor.h"
 #include "objects/dummycollection.h"
@@ -532,6 +534,50 @@ extern "C" void ENGINE_SCRIPT_CALL SampleGuiBanner(TScriptStringRef groupName, T
   };
 }
 
+// Ground markers: the group of that name (the game manager's player's
+// first) gets a ring 1.5 units wide under each member ("ring" of the brush
+// materials) that blinks three times, and its player's
+// restricting rectangle, the corners (x1, z1) and (x2, z2), is outlined by
+// a red band fading inwards. The GUI's create state runs before the map has
+// loaded, and map loads clear the overlay: the overlay's frame step puts
+// what is missing back once the map holds the group.
+extern "C" void ENGINE_SCRIPT_CALL SampleGuiGroundMarkers(TScriptStringRef groupName, int32_t x1, int32_t z1,
+                                                          int32_t x2, int32_t z2) {
+  auto* root = RunningMachine() ? dynamic_cast<TXBaseControl*>(RunningMachine()->OwnerObject) : nullptr;
+  TXProject* project = root ? root->Project() : nullptr;
+  auto* viewer = project ? dynamic_cast<TXGroupDataViewer*>(project->RenderTree().GroupDataViewer()) : nullptr;
+  if (!viewer) return;
+  const TVec3f lt{float(std::min(x1, x2)), 0, float(std::min(z1, z2))};
+  const TVec3f rb{float(std::max(x1, x2)), 0, float(std::max(z1, z2))};
+  viewer->OnProgress = [project, name = groupName.str(), lt, rb](TObject* sender, double, double) {
+    auto* overlay = static_cast<TXGroupDataViewer*>(sender);
+    TXGroup* group = SampleGroupByName(project, name);
+    if (!group || group->GetCountGameObjects() == 0) return;
+    TXGroupDataViewerCollection& markers = overlay->GroupDataViewerCollection();
+    if (!markers.FindByGroup(group)) {
+      TXGroupDataViewerItem* ring = markers.Add();
+      ring->SetGroup(group);
+      ring->LibMaterialIndex = overlay->MaterialLibrary() ? overlay->MaterialLibrary()->IndexOfMaterial("ring") : -1;
+      ring->Blinked = true;
+      ring->BlinkingCount = 3;
+      ring->BlinkingFreq = 1;
+      ring->Size = 1.5f;
+    }
+    TXPlayer* player = group->GetPlayer();
+    TXPlayerZonesCollection& zones = overlay->PlayerZonesCollection();
+    if (player && !zones.FindByPlayer(player)) {
+      if (auto* stretch = dynamic_cast<TXStretchGroupCollection*>(&player->StretchGroups())) {
+        stretch->RestrictLTPoint = lt;
+        stretch->RestrictRBPoint = rb;
+      }
+      zones.Size = 0.4f;
+      zones.Offset = 0.05f;
+      zones.ZoneForPlayer(player);
+      zones.BuildRestrictZones();
+    }
+  };
+}
+
 // Binds what host lacks (a name bound twice would be refused).
 template <typename R, typename... A>
 void BindSampleNative(TXDMScript& host, const char* name, const char* declaration, R (*routine)(A...)) {
@@ -563,6 +609,9 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "SampleShowFrameTiming", "procedure SampleShowFrameTiming", &SampleShowFrameTiming);
   BindSampleNative(host, "SampleGuiBanner", "procedure SampleGuiBanner(const Group, FileName: String)",
                    &SampleGuiBanner);
+  BindSampleNative(host, "SampleGuiGroundMarkers",
+                   "procedure SampleGuiGroundMarkers(const Group: String; X1, Z1, X2, Z2: Integer)",
+                   &SampleGuiGroundMarkers);
 }
 
 }  // namespace

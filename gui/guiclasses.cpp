@@ -13,6 +13,7 @@
 #include "gui/hud/grouphud.h"
 #include "gui/layers/layer.h"
 #include "gui/minimap/minimap.h"
+#include "gui/overlays/groupdataviewer.h"
 #include "gui/progress/progressbar.h"
 #include "gui/root/basecontrol.h"
 #include "project/roles/projectobjects.h"
@@ -38,12 +39,14 @@ void RegisterGuiClasses() {
   RegisterProgramGuiClass<TXGuiBackground>();
   RegisterProgramGuiClass<TXGroupHUDCollection>();
   // The render tree makes the GUI root, the loading screen, the cursor
-  // layer, the minimap and the aiming arrow by name.
+  // layer, the minimap, the aiming arrow and the group data overlay by
+  // name.
   RegisterSceneObjectClass<TXBaseControl>();
   RegisterSceneObjectClass<TXProgressBar>();
   RegisterSceneObjectClass<TXCursorLayer>();
   RegisterMiniMapClass();
   RegisterSceneObjectClass<TXArrowBrush>();
+  RegisterSceneObjectClass<TXGroupDataViewer>();
   SetGuiRootCollectionsSource([](const TXResource& resource) {
     TXGuiRootCollections collections;
     if (TXGuiResources* resources = ResourceGuiResources(resource)) {

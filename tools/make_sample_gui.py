@@ -36,7 +36,12 @@
   arrowstrip.tga      the aiming arrow's texture, 32 x 64: a golden band
                       across s, soft at its edges, with chevrons along t
                       (the strip's length);
-  brushmaterials.txt  the brushes' material library: "arrowstrip";
+  ring.tga            the ground marker under a group's members, 64 x 64: a
+                      bright green ring with a dark rim, soft at both edges,
+                      transparent inside and outside;
+  brushmaterials.txt  the brushes' material library: "arrowstrip" and
+                      "ring" (drawn from both sides: the marker quads face
+                      down);
   arrow.cfg           the aiming arrow: a textured strip of "arrowstrip",
                       with a yellow outline when the material is missing;
   banner.tga          a group's banner, 48 x 32: a red pennant with a
@@ -379,9 +384,28 @@ def arrow_strip(x, y):
 
 
 write("arrowstrip.tga", tga(32, 64, arrow_strip))
+
+
+def ring(x, y):
+    """The marker ring: a band of radius 23..29 of the 64 pixels, bright green
+    in the middle and dark green at its rims, its alpha falling off towards
+    both edges; nothing inside or outside."""
+    r = ((x - 31.5) ** 2 + (y - 31.5) ** 2) ** 0.5
+    u = abs(r - 26) / 3  # 0 on the band's middle line, 1 at its edges
+    if u >= 1:
+        return (0, 0, 0, 0)
+    shade = 1 - 0.6 * u
+    return (60 * shade, 255 * shade, 90 * shade, 255 * (1 - u ** 4))
+
+
+write("ring.tga", tga(64, 64, ring))
+RING = dict(material("ring"))
+RING["Material"] = dict(RING["Material"], FaceCulling="fcNoCull")
 write("brushmaterials.txt", "// The brushes' materials (tools/make_sample_gui.py), named by the resource\n"
-      "// configuration's BrushMaterialLibraryFileName: the aiming arrow's strip.\n" +
-      sections([material("arrowstrip")]))
+      "// configuration's BrushMaterialLibraryFileName: the aiming arrow's strip\n"
+      "// and the ground ring that marks a group's members (drawn from both sides:\n"
+      "// its quads face down).\n" +
+      sections([material("arrowstrip"), RING]))
 write("arrow.cfg", "// The aiming arrow (tools/make_sample_gui.py), named by the resource\n"
       "// configuration's ArrowBrushFileName: a textured strip of \"arrowstrip\" from\n"
       "// brushmaterials.txt; a yellow outline when that material is missing.\n" + sections([{

@@ -191,7 +191,7 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   // Only nullptr or a member is taken.
   TXGameObject* Flagman() const override { return flagman_; }
   bool SetFlagman(TXGameObject* object);
-  bool Visible() const { return visible_; }
+  bool Visible() const override { return visible_; }
   // Copies the value into every member's scene visibility.
   void SetVisible(bool value);
   void SetPicked(bool value) override;
@@ -214,7 +214,7 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   void RemoveGameObjectAndCmds(TXGameObject* object);
   void ClearGameObjects();
   int32_t IndexOfGameObject(const TXGameObject* object) const;
-  TXGameObject* GetGameObject(int32_t index) const;
+  TXGameObject* GetGameObject(int32_t index) const override;
   bool GameObjectExists(const std::string& baseName) const;
   // The member nearest to the object (the earliest of equals); nullptr.
   TXGameObject* GetNearestGameObject(TKRTBaseSceneObject* object) const;

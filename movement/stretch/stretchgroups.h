@@ -85,6 +85,10 @@ class TXStretchGroupCollection : public IXStretchGroups, public IXStretchRects {
   // Clamp to the rectangle LT (smaller x and z) .. RB instead of the map.
   bool RestrictMode = false;
   TVec3f RestrictLTPoint{0, 0, 0}, RestrictRBPoint{0, 0, 0};
+  void GetRestrictRect(TVec3f& lt, TVec3f& rb) const override {
+    lt = RestrictLTPoint;
+    rb = RestrictRBPoint;
+  }
   // The point logic keeps each group's facing and moves it by Offset.
   bool UseOffset = false;
   TVec3f Offset{0, 0, 0};

@@ -130,6 +130,13 @@ class TXGroup : public TObject {
   virtual void AddGameObject(TXGameObject* /*object*/) {}
   // Takes the object out of the group (nothing when it is not a member).
   virtual void RemoveGameObject(TXGameObject* object) = 0;
+  // The member at index; nullptr outside 0..count-1 (the base keeps none).
+  virtual TXGameObject* GetGameObject(int32_t index) const {
+    (void)index;
+    return nullptr;
+  }
+  // Shown in the world; the overlays that mark groups skip a hidden one.
+  virtual bool Visible() const { return true; }
 
   // --- Positions on the ground
   // Refreshes CentralPosition and Direction.

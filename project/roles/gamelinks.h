@@ -176,6 +176,10 @@ class IXStretchGroups : public TObject {
   virtual void Update() {}
   // The players' line logic lays the groups along start-end.
   virtual void LayAlongLine(const TVec3f& start, const TVec3f& end) { (void)start, (void)end; }
+  // The rectangle restricting the player's placements: the corner of the
+  // smaller x and z, and the opposite one; (0, 0, 0) twice for the
+  // stand-in.
+  virtual void GetRestrictRect(TVec3f& lt, TVec3f& rb) const { lt = rb = TVec3f{0, 0, 0}; }
   // The players' point formation logic; nullptr for the stand-in.
   virtual IXFormationLogic* PointLogic() { return nullptr; }
   // Each stretch group's target and what a ray down onto it met.

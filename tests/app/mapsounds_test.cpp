@@ -19,6 +19,7 @@
 #include "project/map/map.h"
 #include "project/project.h"
 #include "project/resource.h"
+#include "scene/engineviewer.h"
 #include "sound/core/soundemitter.h"
 #include "sound/core/soundlibrary.h"
 #include "sound/core/soundmanager.h"
