@@ -4,6 +4,7 @@
 
 #include "scriptapi/camera/camera.h"
 #include "scriptapi/control/control.h"
+#include "scriptapi/environment/environment.h"
 #include "scriptapi/groups/groups.h"
 #include "scriptapi/gui/gui.h"
 #include "scriptapi/lan/lan.h"
@@ -24,7 +25,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
   // hold the rows built so far.
   static const std::vector<TApiFamily> families = {
       {F::sbfCamera, "RegisterCameraFunctions", 146, CameraTables()},
-      {F::sbfEnvironment, "RegisterEnvironmentFunctions", 90, {}},
+      {F::sbfEnvironment, "RegisterEnvironmentFunctions", 90, EnvironmentTables()},
       {F::sbfGameObjects, "RegisterGameObjectFunctions", 716 + 142, GameObjectTables()},
       {F::sbfGroups, "RegisterGroupFunctions", 338, GroupTables()},
       {F::sbfGUI, "RegisterGuiFunctions", 615, GuiTables()},
