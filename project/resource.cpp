@@ -26,6 +26,7 @@
 #include "content/tileseasons.h"
 #include "content/trackpointpresets.h"
 #include "environment/environment.h"
+#include "environment/lightpatterns.h"
 #include "environment/perfview.h"
 #include "environment/rendertree.h"
 #include "objects/lodactorlibrary.h"
@@ -182,10 +183,12 @@ TXResource::TXResource(TXProject* project) : project_(project) {
   localeTableList_ = std::make_unique<TXLocaleTableList>();
   localeTableList_->DefaultTable = localeTable_.get();
   wideTableList_ = std::make_unique<TXWideTableList>();
+  lightPatternsLibrary_ = std::make_unique<TXLightPatterns>();
   DisplayMode = TXDisplayMode::dmUndef;
 }
 
 TXResource::~TXResource() {
+  lightPatternsLibrary_.reset();
   tileBlockLibrary_.reset();
   cliffBlockSetLibrary_.reset();
   terrainSetLibrary_.reset();
@@ -300,6 +303,7 @@ void TXResource::ReadNames(const TKRTParserStruct& root) {
   animationsLibrary_->LoadFromFile(AnimationsLibraryFileName);
   SetFileNameProperty("LightShaderFileName", root.ReadString("LightShaderFileName", ""));
   LightPatternsLibraryFileName = root.ReadString("LightPatternsLibraryFileName", LightPatternsLibraryFileName);
+  LoadLightPatterns(LightPatternsLibraryFileName);
   GlobalMapSettingsFileName = root.ReadString("GlobalMapSettingsFileName", GlobalMapSettingsFileName);
   viaSetter("LocaleTableListFileName", "LocaleTableListFileName");
   viaSetter("WideTableListFileName", "WideTableListFileName");
@@ -544,6 +548,11 @@ void TXResource::LoadTileSeasons(const std::string& file) {
   if (Named(file)) tileSeasonLibrary_->LoadFromFile(GameFile(file));
 }
 
+void TXResource::LoadLightPatterns(const std::string& file) {
+  lightPatternsLibrary_->SetEnvironment(Environment());
+  if (Named(file)) lightPatternsLibrary_->LoadFromFile(GameFile(file));
+}
+
 // The patterns' grid files lie in PatternRootDir (named from the game
 // folder), the description file is named from the game folder too.
 void TXResource::LoadPatterns(const std::string& file) {
@@ -735,6 +744,8 @@ void TXResource::Reset() {
   animationsLibrary_->Clear();
   animationsLibrary_->FileName.clear();
   trackPointLibrary_->ClearPresets();
+  lightPatternsLibrary_->Clear();
+  lightPatternsLibrary_->FileName.clear();
   trackPointLibrary_->FileName.clear();
   localeTable_->Clear();
   wideTable_->Clear();

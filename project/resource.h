@@ -41,6 +41,7 @@ class TXAnimationsLibrary;
 class TXCliffBlockSetLibrary;
 class TXDecalCollection;
 class TXEnvironment;
+class TXLightPatterns;
 class TXLODActorLibrary;
 class TXLocaleTable;
 class TXLocaleTableList;
@@ -113,6 +114,9 @@ class TXResource : public TComponent {
   // The LOD actors the races' classes use, with their materials from the
   // material-library interfaces.
   TXLODActorLibrary& LODActorLibrary() const { return *lodActorLibrary_; }
+  // The light patterns of the game (presets of the world's look that
+  // scripts switch and blend), acting on the project's environment.
+  TXLightPatterns& LightPatternsLibrary() const { return *lightPatternsLibrary_; }
 
   // Read through the project (nullptr without one).
   TXMap* Map() const;
@@ -265,6 +269,8 @@ class TXResource : public TComponent {
   void LoadTileTags(const std::string& file);
   void LoadAngleTags(const std::string& file);
   void LoadTileSeasons(const std::string& file);
+  // The light patterns from the game folder, given the environment.
+  void LoadLightPatterns(const std::string& file);
   void LoadPatterns(const std::string& file);
   void LoadDecalSets(const std::string& file);
   void LoadRiverDecals(const std::string& file);
@@ -311,6 +317,7 @@ class TXResource : public TComponent {
   std::unique_ptr<TXAnimationsLibrary> animationsLibrary_;
   std::unique_ptr<TXMaterialLibraryInterface> pfxMaterialLibrary_;
   std::unique_ptr<TXTrackPointLibrary> trackPointLibrary_;
+  std::unique_ptr<TXLightPatterns> lightPatternsLibrary_;
 };
 
 }  // namespace engine

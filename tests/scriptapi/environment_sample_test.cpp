@@ -1,18 +1,38 @@
-// Scripts choose the sample map's water type and edit its water fields.
+// Scripts switch the sample game's light patterns (the resource's
+// library, given the project's environment), choose the sample map's water
+// type and edit its water fields.
 #include <string>
 #include <vector>
 
+#include "environment/air.h"
+#include "environment/colortables.h"
+#include "environment/environment.h"
+#include "environment/lightpatterns.h"
 #include "project/map/map.h"
 #include "project/map/waterfields.h"
+#include "project/resource.h"
 #include "sample_objects.h"
+#include "script/gameclock.h"
 #include "terrain/water/water.h"
 
 namespace engine {
 namespace {
 
-using WaterScripts = test::SampleObjects;
+using EnvironmentScripts = test::SampleObjects;
 
-TEST_F(WaterScripts, TheWaterTypeIsChosenByNameOrIndexAndAnUnknownOneLeavesNone) {
+TEST_F(EnvironmentScripts, TheResourcesLightPatternsActOnTheProjectsEnvironment) {
+  TXLightPatterns& patterns = project->Resource().LightPatternsLibrary();
+  TXEnvironment* environment = project->Environment();
+  ASSERT_NE(environment, nullptr);
+  EXPECT_EQ(patterns.Environment(), environment);
+  EXPECT_EQ(Lines("ConsoleWriteln(IntToStr(GetLightPatternsCount)); ConsoleWriteln(GetLightPatternID(1));"
+                  "SetLightPattern('DUSK');"),
+            (std::vector<std::string>{"2", "Dusk"}));
+  EXPECT_EQ(environment->DateTimeManager().GetHour(), 19);
+  EXPECT_EQ(environment->Air().Weather(), 80);
+}
+
+TEST_F(EnvironmentScripts, TheWaterTypeIsChosenByNameOrIndexAndAnUnknownOneLeavesNone) {
   EXPECT_EQ(Lines("SetCurrentWaterName('sWAMP'); ConsoleWriteln(GetCurrentWaterName);"
                   "ConsoleWriteln(IntToStr(GetCurrentWaterIndex)); ConsoleWriteln(FloatToStr(GetCurrentWaterOffset));"
                   "SetCurrentWaterIndex(0); ConsoleWriteln(GetCurrentWaterName);"),
@@ -28,7 +48,7 @@ TEST_F(WaterScripts, TheWaterTypeIsChosenByNameOrIndexAndAnUnknownOneLeavesNone)
   }
 }
 
-TEST_F(WaterScripts, FieldsAreAddedFromTwoCornersAndReadBackOrdered) {
+TEST_F(EnvironmentScripts, FieldsAreAddedFromTwoCornersAndReadBackOrdered) {
   TXWaterFields& fields = project->Map().WaterFields();
   EXPECT_EQ(Lines("WaterFieldsClear(); ConsoleWriteln(IntToStr(WaterFieldGetCount));"
                   "ConsoleWriteln(IntToStr(WaterFieldAdd('Lake', 10, 20, 4, 2, 1.5)));"
