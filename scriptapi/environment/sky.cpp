@@ -116,8 +116,14 @@ bool CubeActiveAt(int32_t index) noexcept {
 // tree; an absolute name or one that climbs out of it changes nothing, as
 // a missing file does (and neither is logged).
 
+// Loose or in a mounted pack, asked without the file layer's log line.
+bool Readable(const std::string& name) {
+  TKRTApplicationFileIO* files = ApplicationFileIO();
+  return DiskFileExists(name) || (files && files->FileExistsAnywhere(name));
+}
+
 void SetLensFlareFile(TScriptStringRef name) noexcept {
-  if (!IsRelativeInsideName(name.view())) return;
+  if (!IsRelativeInsideName(name.view()) || !Readable(name.str())) return;
   Act<void>(ScriptEnvironment(), [&](TXEnvironment& e) { e.LoadLensFlareFromFile(name.str()); });
 }
 void LensFlareFile(TScriptString* result) noexcept {

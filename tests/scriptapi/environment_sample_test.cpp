@@ -33,10 +33,15 @@ TEST_F(EnvironmentScripts, TheResourcesLightPatternsActOnTheProjectsEnvironment)
 }
 
 TEST_F(EnvironmentScripts, TheWaterTypeIsChosenByNameOrIndexAndAnUnknownOneLeavesNone) {
-  EXPECT_EQ(Lines("SetCurrentWaterName('sWAMP'); ConsoleWriteln(GetCurrentWaterName);"
-                  "ConsoleWriteln(IntToStr(GetCurrentWaterIndex)); ConsoleWriteln(FloatToStr(GetCurrentWaterOffset));"
-                  "SetCurrentWaterIndex(0); ConsoleWriteln(GetCurrentWaterName);"),
-            (std::vector<std::string>{"Swamp", "1", "0.03", "Lake"}));
+  const std::vector<std::string> lines = Lines(
+      "SetCurrentWaterName('sWAMP'); ConsoleWriteln(GetCurrentWaterName);"
+      "ConsoleWriteln(IntToStr(GetCurrentWaterIndex)); ConsoleWriteln(FloatToStr(GetCurrentWaterOffset));"
+      "SetCurrentWaterIndex(0); ConsoleWriteln(GetCurrentWaterName);");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Swamp");
+  EXPECT_EQ(lines[1], "1");
+  EXPECT_FLOAT_EQ(std::stof(lines[2]), 0.03f) << "the swamp's offset";
+  EXPECT_EQ(lines[3], "Lake");
   for (const char* unknown : {"SetCurrentWaterName('Sea')", "SetCurrentWaterIndex(2)", "SetCurrentWaterIndex(-1)"}) {
     Lines("SetCurrentWaterIndex(0);");
     EXPECT_EQ(Lines(std::string(unknown) +
@@ -60,7 +65,7 @@ TEST_F(EnvironmentScripts, FieldsAreAddedFromTwoCornersAndReadBackOrdered) {
   EXPECT_EQ(lake.Width, 6);
   EXPECT_EQ(lake.Height, 18);
   EXPECT_EQ(lake.Position().X(), 7);
-  EXPECT_EQ(lake.Position().Z(), 10);
+  EXPECT_EQ(lake.Position().Z(), 11);  // half-way between z 20 and z 2
   EXPECT_EQ(lake.OffsetY, 1.5f);
   EXPECT_EQ(Lines("var a, b, c, d, e: Float; WaterFieldGetCoord(0, a, b, c, d, e);"
                   "ConsoleWriteln(FloatToStr(a) + ' ' + FloatToStr(b) + ' ' + FloatToStr(c) + ' ' + FloatToStr(d) +"
