@@ -60,7 +60,11 @@ TEST_F(DrawnEnvironment, AMapStateBlendsToDuskOverDrawnFramesAndAddsAWaterField)
   EXPECT_LE(framesBlending, 22);
   EXPECT_EQ(Line("GetBlendToLightPattern"), "");
   EXPECT_EQ(Line("IntToStr(GetCurrentColorTableIndex)"), std::to_string(dusk->ColorTableIndex));
-  EXPECT_EQ(environment->Air().Weather(), dusk->AirWeather) << "from " << weatherBefore;
+  // Dusk's weather at the blend's end, then the air's own steps toward
+  // Dusk's weather target.
+  EXPECT_GT(environment->Air().Weather(), weatherBefore);
+  EXPECT_GE(environment->Air().Weather(), dusk->AirWeather);
+  EXPECT_LE(environment->Air().Weather(), dusk->AirWeatherTarget);
 }
 
 }  // namespace
