@@ -201,7 +201,7 @@ void TKRTBaseSceneObject::OrthogonaliseFrom(bool fromDirection) {
 
 void TKRTBaseSceneObject::MarkAbsoluteDirty() {
   changes_ |= kAbsAndInverse;
-  if (HasStyle(TKRTObjectStyle::osIdentityChild)) return;
+  if (cleanChildren_.empty() || HasStyle(TKRTObjectStyle::osIdentityChild)) return;
   // Only the children that built a matrix since the last marking can be
   // clean: the others (and their subtrees) are dirty already. Walking the
   // list, not the children, keeps a change of a parent of many O(changed).

@@ -353,19 +353,21 @@ class TKRTBaseSceneObject : public TKRTUpdateAbleComponent, public TKRTCoordinat
     size_t head_ = 0;
   };
 
+  // What a new local matrix writes lies together: the matrix, the dirty
+  // flags and the children to mark.
   TMat4f localMatrix_ = IdentityMat4f;
-  std::unique_ptr<TMat4f[]> ownAbsolute_;  // absolute, then inverse; nil until needed
-  TMat4f* absolute_ = nullptr;             // the own buffer's, or the parent's under osParentMatrix
+  uint8_t changes_ = 15;
+  std::vector<TKRTBaseSceneObject*> cleanChildren_;  // not owned
+  std::unique_ptr<TMat4f[]> ownAbsolute_;            // absolute, then inverse; nil until needed
+  TMat4f* absolute_ = nullptr;                       // the own buffer's, or the parent's under osParentMatrix
   TMat4f* inverse_ = nullptr;
   std::unique_ptr<TKRTListHandle> displayList_;
   std::unique_ptr<TKRTCoordinates> position_, direction_, up_, scale_, angles_;
-  uint8_t changes_ = 15;
   TKRTBaseSceneObject* parent_ = nullptr;  // not owned
   TKRTScene* scene_ = nullptr;             // not owned
   ChildList children_;
-  size_t slot_ = 0;                                  // in the parent's ChildList storage
-  std::vector<TKRTBaseSceneObject*> cleanChildren_;  // not owned
-  int32_t cleanIndex_ = -1;                          // in the parent's cleanChildren_, or -1
+  size_t slot_ = 0;          // in the parent's ChildList storage
+  int32_t cleanIndex_ = -1;  // in the parent's cleanChildren_, or -1
   bool visible_ = true;
   int32_t updateCount_ = 0;
   bool showAxes_ = false;

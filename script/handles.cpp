@@ -31,6 +31,7 @@ void TScriptHandleRegistry::Unregister(const TObject* object) {
   if (found == byObject_.end()) return;
   byHandle_.erase(found->second);
   byObject_.erase(found);
+  withdrawn_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 TObject* TScriptHandleRegistry::Find(ScriptObjectHandle handle) const {

@@ -13,6 +13,7 @@
 // Sections: TScriptHandleRegistry | TScriptObjectId
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -39,6 +40,11 @@ class TScriptHandleRegistry {
   TObject* Find(ScriptObjectHandle handle) const;
   // The object's id, 0 when it is not registered.
   ScriptObjectHandle HandleOf(const TObject* object) const;
+  // How many ids were withdrawn so far. While it stands still no object
+  // with an id was freed, so that pointers checked against their handles
+  // since are still good (a holder of many checked references checks them
+  // again only when it moved).
+  uint64_t WithdrawnCount() const { return withdrawn_.load(std::memory_order_acquire); }
   // The live object with that id when it is a T (or derives from T).
   template <class T>
   T* Check(ScriptObjectHandle handle) const {
@@ -55,6 +61,7 @@ class TScriptHandleRegistry {
   std::unordered_map<ScriptObjectHandle, TObject*> byHandle_;
   std::unordered_map<const TObject*, ScriptObjectHandle> byObject_;
   ScriptObjectHandle next_ = kFirstHandle;
+  std::atomic<uint64_t> withdrawn_{0};
   bool exhausted_ = false;
 };
 

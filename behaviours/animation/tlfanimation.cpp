@@ -59,14 +59,22 @@ constexpr int64_t kMinRecordBytes = 1 + 2 + 2 + 2;
 // The list
 
 void TXTLFAnimationBehaviour::DropFreed() const {
-  std::erase_if(entries_, [](const TEntry& entry) { return !entry.Object.Get(); });
+  const uint64_t withdrawn = ScriptHandles().WithdrawnCount();
+  if (withdrawn == checkedAt_) return;
+  std::erase_if(entries_, [](TEntry& entry) {
+    entry.Live = entry.Object.Get();
+    return !entry.Live;
+  });
+  checkedAt_ = withdrawn;
 }
 
 void TXTLFAnimationBehaviour::AddObject(TKRTBaseSceneObject* object) {
   if (!object) return;
+  DropFreed();  // the entries' Live pointers are checked at the same count as this one
   TEntry entry;
   entry.Object.Set(object);
-  if (!entry.Object.Get()) return;  // no script id: it could not be followed
+  entry.Live = entry.Object.Get();
+  if (!entry.Live) return;  // no script id: it could not be followed
   object->CopyLocalMatrix(entry.Base);
   entries_.push_back(entry);
   lastFrame_ = -1;
@@ -87,7 +95,7 @@ void TXTLFAnimationBehaviour::Clear() {
 void TXTLFAnimationBehaviour::DeleteAndDestroyObject(int32_t index) {
   DropFreed();
   if (index < 0 || index >= int32_t(entries_.size())) return;
-  TKRTBaseSceneObject* object = entries_[size_t(index)].Object.Get();
+  TKRTBaseSceneObject* object = entries_[size_t(index)].Live;
   entries_.erase(entries_.begin() + index);
   lastFrame_ = -1;
   delete object;  // last: it may be the owner, and this behaviour go with it
@@ -109,14 +117,14 @@ int32_t TXTLFAnimationBehaviour::GetCount() const {
 
 TKRTBaseSceneObject* TXTLFAnimationBehaviour::GetObject(int32_t index) const {
   DropFreed();
-  return index >= 0 && index < int32_t(entries_.size()) ? entries_[size_t(index)].Object.Get() : nullptr;
+  return index >= 0 && index < int32_t(entries_.size()) ? entries_[size_t(index)].Live : nullptr;
 }
 
 int32_t TXTLFAnimationBehaviour::IndexOfObject(const TKRTBaseSceneObject* object) const {
   DropFreed();
   if (!object) return -1;
   for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].Object.Get() == object) return int32_t(i);
+    if (entries_[i].Live == object) return int32_t(i);
   return -1;
 }
 
@@ -137,6 +145,7 @@ void TXTLFAnimationBehaviour::Assign(const TPersistent* source) {
       other && other != this && other->ItemClass() == ItemClass()) {
     other->DropFreed();
     entries_ = other->entries_;
+    checkedAt_ = other->checkedAt_;
     tlfObject_ = other->tlfObject_;
     lastFrame_ = -1;
   }
@@ -161,7 +170,7 @@ void TXTLFAnimationBehaviour::SaveItemData(TVirtualWriter& writer) const {
   DropFreed();
   writer.WriteIntValue(0);
   writer.WriteIntValue(int32_t(entries_.size()));
-  for (const TEntry& entry : entries_) WriteRecord(writer, RecordOf(entry.Object.Get()));
+  for (const TEntry& entry : entries_) WriteRecord(writer, RecordOf(entry.Live));
   WriteRecord(writer, RecordOf(TLFObject()));
 }
 
@@ -204,7 +213,7 @@ bool TXTLFAnimationBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   if (!entries_.empty()) {
     TKRTParserStruct* list = node->ForcePath("Objects");
     for (const TEntry& entry : entries_) {
-      const TObjectRecord r = RecordOf(entry.Object.Get());
+      const TObjectRecord r = RecordOf(entry.Live);
       TKRTParserStruct* item = list->ForcePath("*");
       item->WriteBoolean("IsChild", r.IsChild);
       item->WriteInteger("UniqId", r.UniqueId);
@@ -265,14 +274,6 @@ void TXTLFAnimationBehaviour::GetStringProperty(std::string_view name, std::stri
 // ---------------------------------------------------------------------------
 // Frame
 
-void TXTLFAnimationBehaviour::ApplyMatrix(TKRTBaseSceneObject& object, const TMat4f& matrix) const {
-  object.SetLocalMatrixRaw(matrix);
-}
-
-void TXTLFAnimationChildrenBehaviour::ApplyMatrix(TKRTBaseSceneObject& object, const TMat4f& matrix) const {
-  object.SetLocalMatrix(matrix);
-}
-
 void TXTLFAnimationBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
   (void)times;  // the TLF object's frame decides, not the time
   TXGameObject* tlf = TLFObject();
@@ -296,8 +297,13 @@ void TXTLFAnimationBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
   }
 
   DropFreed();
-  for (size_t i = entries_.size(); i-- > 0;)
-    ApplyMatrix(*entries_[i].Object.Get(), Mat4fMultiply(entries_[i].Base, matrix));
+  if (SetsObjectValues()) {
+    for (size_t i = entries_.size(); i-- > 0;)
+      entries_[i].Live->SetLocalMatrix(Mat4fMultiply(entries_[i].Base, matrix));
+  } else {
+    for (size_t i = entries_.size(); i-- > 0;)
+      entries_[i].Live->SetLocalMatrixRaw(Mat4fMultiply(entries_[i].Base, matrix));
+  }
 }
 
 }  // namespace engine

@@ -96,20 +96,27 @@ class TXTLFAnimationBehaviour : public TKRTBehaviour {
   void ProgressFrame(const TKRTProgressTimes& times) override;
 
  protected:
-  // How an object takes its new local matrix.
-  virtual void ApplyMatrix(TKRTBaseSceneObject& object, const TMat4f& matrix) const;
+  // How the objects take their new local matrices: True sets the
+  // object's values from the matrix, False stores the matrix alone.
+  virtual bool SetsObjectValues() const { return false; }
 
  private:
   struct TEntry {
     TXCheckedRef<TKRTBaseSceneObject> Object;  // not owned
     TMat4f Base;
+    // The object as its handle last named it; good while the registry
+    // withdrew no id since checkedAt_.
+    TKRTBaseSceneObject* Live = nullptr;
   };
+  // Drops the entries whose object is gone and refreshes Live, unless no
+  // id was withdrawn since the last time.
   void DropFreed() const;
   // The object a stored record names, found from the owner.
   TXGameObject* Resolve(bool isChild, int32_t uniqueId, const std::string& customName,
                         const std::string& playerName) const;
 
   mutable std::vector<TEntry> entries_;   // pruned of freed objects
+  mutable uint64_t checkedAt_ = 0;        // the registry's withdrawal count when Live was checked
   TXCheckedRef<TXGameObject> tlfObject_;  // not owned
   int32_t lastFrame_ = -1;
 };
@@ -124,7 +131,7 @@ class TXTLFAnimationChildrenBehaviour : public TXTLFAnimationBehaviour {
   explicit TXTLFAnimationChildrenBehaviour(TKRTCollection* collection) : TXTLFAnimationBehaviour(collection) {}
 
  protected:
-  void ApplyMatrix(TKRTBaseSceneObject& object, const TMat4f& matrix) const override;
+  bool SetsObjectValues() const override { return true; }
 };
 
 }  // namespace engine
