@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/sampleaims.h"
 #include "app/samplelan.h"
 #include "app/samplelobby.h"
 #include "app/samplemap.h"
@@ -532,6 +533,8 @@ void TMainForm::FormPaint() {
   viewer.SetCamera(camera);
   StepEveryMapObject();
   PlaceSampleMiniMapMarkers(*project_);
+  AimSampleStandards(*project_);
+  HangSampleLanterns(*project_);
   // What the view shows is what the player hears.
   project_->SoundManager().SetListener(camera);
   if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample_->BackgroundColor);

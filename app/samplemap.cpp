@@ -13,6 +13,7 @@
 #include "base/vectorgeometry.h"
 #include "behaviours/behaviourclasses.h"
 #include "behaviours/physics/falls.h"
+#include "behaviours/turning/roll.h"
 #include "content/races.h"
 #include "effects/effectclasses.h"
 #include "environment/environment.h"
@@ -173,8 +174,8 @@ void RaiseHill(TXTerrainData& data) {
 
 // Three barrels: two high on the hill, thrown east down its flank toward
 // the pond by their class's throw behaviour (the records keep no direction:
-// a loaded throw travels along +x), and one five units up west of the pond
-// that drops through a fall behaviour instead.
+// a loaded throw travels along +x) and rolling as they go, and one five
+// units up west of the pond that drops through a fall behaviour instead.
 bool PlaceBarrels(TXProject& project, std::string& error) {
   TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
   auto* terrain = dynamic_cast<TXTerrain*>(project.Terrain());
@@ -198,6 +199,12 @@ bool PlaceBarrels(TXProject& project, std::string& error) {
       return false;
     }
     thrown->Height = barrel->Position().Y();
+    // It rolls as it goes east: a roll of its 0.4 half-height about the
+    // crate's z axis, measured along the way to a point far to the east.
+    auto* roll = barrel->GetBehaviours().AddNew<TXRollBehaviour>();
+    roll->Radius = 0.4f;
+    roll->MoveDir = {1000, 0, 0};
+    roll->RollDir = {0, 0, 1};
   }
   TXGameObject* dropped = place(1, 1, 5);
   if (!dropped) {
@@ -361,6 +368,36 @@ bool FormSampleArchers(TXProject& project, std::string& error) {
     archers.push_back(archer);
   }
   return FormSampleGroup(*aldric, "Archers", 2, {-7.25f, 0, 10.5f}, {0, 0, -1}, archers, error);
+}
+
+// The Men's swinging gate south-east of the farm, a lantern hanging from
+// either side of its leaf's far end: child objects, which the gate's
+// follower behaviour carries with the swing once the program hangs them
+// on it (app/sampleaims.h). Made after the archers, so that every other
+// object keeps its unique id.
+bool PlaceSampleGate(TXProject& project, std::string& error) {
+  TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
+  if (!aldric) return true;
+  TXGameObject* gate = aldric->CreateGameObject("Men", "Gate", {3, 0, 9});
+  if (!gate) {
+    error = "the sample object Men Gate cannot be made";
+    return false;
+  }
+  const struct {
+    const char* name;
+    float side;
+  } lanterns[] = {{"LanternFront", 0.12f}, {"LanternBack", -0.12f}};
+  for (const auto& hung : lanterns) {
+    TXGameObject* lantern = gate->CreateChildObject("Lantern", "Men");
+    if (!lantern) {
+      error = "the sample object Men Lantern cannot be made";
+      return false;
+    }
+    lantern->SetCustomName(hung.name);
+    // In the gate's frame: x along the leaf, y across it, z up.
+    lantern->Position().SetPoint(1.5f, hung.side, 1.9f);
+  }
+  return true;
 }
 
 // Where Aldric's defence stands: the hill's eastern shoulder.
@@ -628,6 +665,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   if (!BuildSampleCastle(*project, error)) return false;
   if (!FormSampleArchers(*project, error)) return false;
   if (!OrderSampleDefence(*project, error)) return false;
+  if (!PlaceSampleGate(*project, error)) return false;
 
   if (auto* cameras = dynamic_cast<TXCameraList*>(project->CameraList())) {
     const int32_t index = cameras->AddCameraInfo("Overview");

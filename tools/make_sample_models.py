@@ -3,8 +3,10 @@
 format the engine reads (OBJ with its MTL library and TGA texture, MD2, KRM,
 KRS, 3DS, LWO2), the arrow the Men shoot, the flag's animation ranges
 (samples/data/actors), the
-cliff block models of the sample cliff set (samples/data/terrain/cliffs) and
-the grass tuft of the sample terrain cover in two levels of detail. Run
+cliff block models of the sample cliff set (samples/data/terrain/cliffs),
+the grass tuft of the sample terrain cover in two levels of detail, and the
+Men's swinging gate with its lanterns (models, the gate's transformation
+frames, ranges and both LOD actors). Run
 from the source root; the output is committed, so the engine never needs
 this script."""
 import math
@@ -319,6 +321,72 @@ def grass_tufts():
     write("grasstuft_far.obj", grass_tuft(2, 0.6, 0.5))
 
 
+# --- OBJ and frames: a swinging gate and its lanterns ---------------------------
+# Like the keep's blocks, both stand on their z axis (the Direction of the
+# Men's blocks is up). The gate's leaf hangs on its post at x = 0: 1.6 wide
+# along +x, 2 high, a hand thick. Its actor plays 40 transformation frames
+# (one whole-model transform per frame: a position line "x y z" and a
+# rotation line "x y z w", the quaternion stored conjugated) that swing the
+# leaf about the hinge, 40 degrees either way and back. A lantern is a small
+# box hanging below its origin.
+GATE_FRAMES = 40
+GATE_SWING = math.radians(40)
+
+
+def box_obj(comment, lo, hi):
+    v = [(x, y, z) for z in (lo[2], hi[2]) for y in (lo[1], hi[1]) for x in (lo[0], hi[0])]
+    lines = ["# " + comment]
+    lines += ["v %g %g %g" % p for p in v]
+    # Counter-clockwise seen from outside.
+    for a, b, c, d in [(0, 2, 3, 1), (4, 5, 7, 6), (0, 1, 5, 4), (2, 6, 7, 3), (0, 4, 6, 2), (1, 3, 7, 5)]:
+        lines.append("f %d %d %d %d" % (a + 1, b + 1, c + 1, d + 1))
+    return ("\n".join(lines) + "\n").encode()
+
+
+def swing_gate():
+    write("swing_gate.obj", box_obj("The Men's swinging gate: a leaf hinged at x = 0, rising along +z",
+                                    (0, -0.06, 0), (1.6, 0.06, 2)))
+    write("lantern.obj", box_obj("A lantern of the Men's gate: a small box hanging below its origin",
+                                 (-0.1, -0.1, -0.3), (0.1, 0.1, 0)))
+    folder = os.path.join("samples", "data", "actors")
+    os.makedirs(folder, exist_ok=True)
+    frames = []
+    for i in range(GATE_FRAMES):
+        a = GATE_SWING * math.sin(2 * math.pi * i / GATE_FRAMES)
+        frames += ["0 0 0", "0 0 %.6f %.6f" % (-math.sin(a / 2), math.cos(a / 2))]
+    with open(os.path.join(folder, "swing_gate.tlf"), "wb") as f:
+        f.write(("\r\n".join(frames) + "\r\n").encode())
+    with open(os.path.join(folder, "swing_gate.aaf"), "wb") as f:
+        f.write(("\r\n".join(["AAF", "1", '"swing",0,%d,-1' % (GATE_FRAMES - 1)]) + "\r\n").encode())
+    actor = """// The Men's %s as a LOD actor: one level of data\\models\\%s.obj.%s
+section.begin
+   DistanceMax = 120
+%s   ObjectStyle.osDirectDraw = True
+   ActorList.Items : struct.begin
+      [0] : struct.begin
+         Name = %s
+         LODList.Items : struct.begin
+            [0] : struct.begin
+               DistanceMin = 0
+               DistanceMax = 120
+               MeshObjects.LoadFromFile = data\\models\\%s.obj
+            struct.end
+         struct.end
+      struct.end
+   struct.end
+section.end
+"""
+    frames_keys = ("   Interval = 60\n   Reference = aarTransform\n   AnimationMode = aamLoop\n"
+                   "   Animations.LoadFromFile = data\\actors\\swing_gate.aaf\n"
+                   "   TransformationFrameList.LoadFromFile = data\\actors\\swing_gate.tlf\n")
+    with open(os.path.join(folder, "swing_gate.lod"), "w") as f:
+        f.write(actor % ("swinging gate", "swing_gate", "\n// Its %d transformation frames swing the leaf "
+                         "(the range \"swing\" of swing_gate.aaf)." % GATE_FRAMES, frames_keys, "Gate",
+                         "swing_gate"))
+    with open(os.path.join(folder, "lantern.lod"), "w") as f:
+        f.write(actor % ("gate's lantern", "lantern", "", "", "Lantern", "lantern"))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     tower()
@@ -331,3 +399,4 @@ if __name__ == "__main__":
     flag_aaf()
     cliff_blocks()
     grass_tufts()
+    swing_gate()

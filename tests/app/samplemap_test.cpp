@@ -11,18 +11,24 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/sampleaims.h"
 #include "app/samplemap.h"
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/classes.h"
 #include "base/groundgeometry.h"
+#include "base/vectorgeometry.h"
+#include "behaviours/animation/tlfanimation.h"
 #include "behaviours/timed/conditions.h"
 #include "behaviours/timed/minimapmarker.h"
 #include "behaviours/timed/progress.h"
+#include "behaviours/turning/rotation.h"
+#include "behaviours/turning/tilt.h"
 #include "content/cmds.h"
 #include "environment/rendertree.h"
 #include "gui/minimap/minimap.h"
@@ -112,9 +118,19 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
     EXPECT_EQ(walls->Castles.GetCastle(0)->MainWallBlocks().Count(), 19);
     EXPECT_EQ(walls->WallCount(), 5);
     // His own five, the arrow waiting for its launch, the two standards
-    // of the stamped "StoneRing", three barrels and the two archers of his
-    // group "Archers".
-    EXPECT_EQ(men->GetGameObjectCount(), 13);
+    // of the stamped "StoneRing", three barrels, the two archers of his
+    // group "Archers" and the swinging gate.
+    EXPECT_EQ(men->GetGameObjectCount(), 14);
+    // The program hung the gate's two lanterns on its swing.
+    for (int32_t i = 0; i < men->GetGameObjectCount(); ++i) {
+      TXGameObject* gate = men->GetGameObjectAt(i);
+      if (gate->GetBaseName() != "Gate") continue;
+      auto* follower = dynamic_cast<TXTLFAnimationChildrenBehaviour*>(
+          gate->GetBehaviours().GetByClass(TXTLFAnimationChildrenBehaviour::StaticItemClass()));
+      ASSERT_NE(follower, nullptr);
+      EXPECT_EQ(follower->GetCount(), 2);
+      EXPECT_EQ(follower->TLFObject(), gate);
+    }
     // Her ranger and oak, and the two rangers the Elves' start adds once
     // the map has loaded.
     EXPECT_EQ(elves->GetGameObjectCount(), 4);
@@ -729,6 +745,78 @@ TEST(SampleMap, TheArcherMarchesTheStandardTurnsAndTheArrowFlies) {
   EXPECT_LT(std::abs(landed.x - tree.x) + std::abs(landed.z - tree.z), 3);
 }
 
+// The standard turns toward the nearest Elf once the program has aimed its
+// rotation behaviour (its track turns it no more), the archer carries a
+// tilt that banks it into the turns of its walk, and the gate carries the
+// lanterns the program hung on it with its swing.
+TEST(SampleMap, TheStandardTurnsToTheNearestElfTheArcherBanksAndTheGateSwings) {
+  InFolder in(kSamples);
+  app::RegisterEngineClasses();
+  std::unique_ptr<TXProject> project =
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  TXPlayer* aldric = project->Players().FindPlayerByName("Aldric");
+  ASSERT_NE(aldric, nullptr);
+  TXGameObject *standard = nullptr, *archer = nullptr;
+  for (int32_t i = 0; i < aldric->GetGameObjectCount(); ++i) {
+    TXGameObject* object = aldric->GetGameObjectAt(i);
+    if (object->GetBaseName() == "Standard") standard = object;
+    if (object->GetBaseName() == "Archer" && !archer) archer = object;
+  }
+  ASSERT_TRUE(standard && archer);
+  auto* tilt = dynamic_cast<TXTiltBehaviour*>(archer->GetBehaviours().GetByClass(TXTiltBehaviour::StaticItemClass()));
+  ASSERT_NE(tilt, nullptr);
+  EXPECT_EQ(tilt->MaxAngle, 8);
+
+  auto* rotation =
+      dynamic_cast<TXRotationBehaviour*>(standard->GetBehaviours().GetByClass(TXRotationBehaviour::StaticItemClass()));
+  ASSERT_NE(rotation, nullptr);
+  EXPECT_EQ(rotation->TargetObj(), nullptr) << "the class aims at nothing";
+  // His standard and the two of the stamped "StoneRing".
+  EXPECT_EQ(app::AimSampleStandards(*project), 3);
+  TXGameObject* elf = rotation->TargetObj();
+  ASSERT_NE(elf, nullptr);
+  EXPECT_EQ(elf->GetBaseName(), "Ranger");
+  auto* turn = dynamic_cast<TXMovingTrackPoint*>(standard->TrackPoint());
+  ASSERT_NE(turn, nullptr);
+  EXPECT_EQ(turn->TargetRotatingMode, TXTargetRotatingMode::trmNone);
+  double now = 0;
+  for (int frame = 0; frame < 250; ++frame) {
+    now += 0.05;
+    standard->GetBehaviours().ProgressBehaviours({0.05, now});
+  }
+  // The cloth (the standard's x axis) points at the Elf, seen from above.
+  const TVec3f side = standard->GetAbsoluteMatrix()[0].xyz();
+  const TVec3f way = Vec3fSub(elf->AbsolutePosition().xyz(), standard->AbsolutePosition().xyz());
+  const float cosine = (side.x * way.x + side.z * way.z) / (std::hypot(side.x, side.z) * std::hypot(way.x, way.z));
+  EXPECT_GT(cosine, std::cos(0.02f));
+
+  // The gate's lanterns swing with its leaf about the hinge: 40 degrees at
+  // frame 10 of its 40.
+  TXGameObject* gate = nullptr;
+  for (int32_t i = 0; i < aldric->GetGameObjectCount(); ++i)
+    if (aldric->GetGameObjectAt(i)->GetBaseName() == "Gate") gate = aldric->GetGameObjectAt(i);
+  ASSERT_NE(gate, nullptr);
+  ASSERT_EQ(gate->GetChildObjectCount(), 2);
+  gate->SetCurrentFrame(0);
+  EXPECT_EQ(app::HangSampleLanterns(*project), 2);
+  EXPECT_EQ(app::HangSampleLanterns(*project), 0) << "hung once";
+  TXGameObject* lantern = gate->GetChildObject(0);
+  const TVec3f hinge = gate->AbsolutePosition().xyz();
+  auto arm = [&] {
+    const TVec3f p = Vec3fSub(lantern->AbsolutePosition().xyz(), hinge);
+    return TVec3f{p.x, 0, p.z};
+  };
+  const TVec3f before = arm();
+  EXPECT_GT(Vec3fLength(before), 1.4f) << "at the leaf's far end";
+  gate->SetCurrentFrame(10);
+  gate->GetBehaviours().ProgressBehaviours({0.05, now += 0.05});
+  const TVec3f after = arm();
+  EXPECT_NEAR(Vec3fLength(after), Vec3fLength(before), 1e-3f);
+  EXPECT_NEAR(std::acos(std::clamp(Vec3fDot(before, after) / (Vec3fLength(before) * Vec3fLength(after)), -1.0f, 1.0f)),
+              40 * std::numbers::pi_v<float> / 180, 1e-3f);
+}
+
 // The barrels: the two on the north-west hill arc up and down its flank
 // toward the pond, bounce and slide to rest on the ground, the third drops
 // from five units up; at rest each behaviour frees itself.
@@ -749,27 +837,36 @@ TEST(SampleMap, TheBarrelsArcDownTheHillAndComeToRest) {
   auto groundUnder = [&](const TVec3f& p) { return terrain->GetHeightAt(p.x, -p.z); };
   auto toPond = [&](const TVec3f& p) { return std::hypot(p.x - pond.x, p.z - pond.z); };
   for (TXGameObject* barrel : barrels) {
-    ASSERT_TRUE(barrel->HasBehaviours() && barrel->GetBehaviours().Count() == 1);
+    ASSERT_TRUE(barrel->HasBehaviours());
     const TVec3f start = barrel->Position().GetAsAffine();
     const bool thrown = std::string(barrel->GetBehaviours().GetItem(0)->ClassName()) == "TXThrowBehaviour";
+    // A thrown barrel rolls as it goes (the sample gives it a roll
+    // behaviour, stored with the throw); the dropped one only falls.
+    const int rolls = thrown ? 1 : 0;
+    ASSERT_EQ(barrel->GetBehaviours().Count(), 1 + rolls);
+    if (thrown) {
+      EXPECT_STREQ(barrel->GetBehaviours().GetItem(1)->ClassName(), "TXRollBehaviour");
+    }
+    const TVec3f up = barrel->Up().GetAsAffine();
     if (thrown)
       EXPECT_GT(groundUnder(start), 3) << "high on the hill";
     else
       EXPECT_NEAR(start.y - groundUnder(start), 5, 1e-4);
     float highest = start.y;
     double now = 0;
-    for (int frame = 0; frame < 500 && barrel->GetBehaviours().Count() > 0; ++frame) {
+    for (int frame = 0; frame < 500 && barrel->GetBehaviours().Count() > rolls; ++frame) {
       now += 0.02;
       barrel->GetBehaviours().ProgressBehaviours({0.02, now});
       highest = std::max(highest, barrel->Position().Y());
     }
-    EXPECT_EQ(barrel->GetBehaviours().Count(), 0) << "at rest the behaviour frees itself";
+    EXPECT_EQ(barrel->GetBehaviours().Count(), rolls) << "at rest the throw or fall frees itself";
     const TVec3f rest = barrel->Position().GetAsAffine();
     EXPECT_NEAR(rest.y, groundUnder(rest), 1e-3);
     if (thrown) {
       EXPECT_LT(toPond(rest), toPond(start) - 2) << "thrown toward the pond";
       EXPECT_GT(highest, start.y + 0.5f) << "an arc, not a slide";
       EXPECT_LT(rest.y, start.y - 0.5f) << "down the hill";
+      EXPECT_LT(Vec3fDot(barrel->Up().GetAsAffine(), up), 0.99f) << "rolled";
     }
   }
 }

@@ -88,8 +88,9 @@ TEST_F(GameFolderTest, TheSampleConfigurationLoadsTheSampleLibraries) {
   EXPECT_EQ(r.DecalCollection().Count(), 2);
   EXPECT_EQ(r.DecalCollectionFileName, "decals\\decals.txt");
   // The LOD actors of the races' classes: the flag and the banner in two
-  // animation groups, the arrow, the barrel and the keep's five blocks.
-  EXPECT_EQ(r.LODActorLibrary().Count(), 9);
+  // animation groups, the arrow, the barrel, the keep's five blocks, the
+  // swinging gate and its lantern.
+  EXPECT_EQ(r.LODActorLibrary().Count(), 11);
   EXPECT_EQ(r.LODActorLibrary().AnimationGroupPatterns().size(), 2u);
   EXPECT_EQ(r.Races().GetRace(0)->GetObjectCollection()->GetLODActorLibrary(), &r.LODActorLibrary());
   EXPECT_GT(r.TileCollisionTagCollection().Count(), 0);

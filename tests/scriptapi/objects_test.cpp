@@ -123,12 +123,14 @@ TEST_F(SampleObjects, PickingAndMovingBetweenPlayersKeepThePickedSetsStraight) {
 }
 
 TEST_F(SampleObjects, ReloadsTakeAnotherClassAndKeepWhatTheyMust) {
-  // An unknown class keeps behaviours and effects.
+  // An unknown class keeps behaviours (the class's tilt and a probe) and
+  // effects.
+  const int behaviours = archer->GetBehaviours().Count() + 1;
   archer->GetBehaviours().AddNew<IdleProbeBehaviour>();
   archer->GetEffects().AddNew<IdleProbeEffect>();
   Lines("ReloadGameObjectProperties(" + H(archer) + ", '', 'NoSuchClass');");
   Lines("ReloadGameObjectProperties(" + H(archer) + ", 'NoSuchRace', 'Knight');");
-  EXPECT_EQ(archer->GetBehaviours().Count(), 1);
+  EXPECT_EQ(archer->GetBehaviours().Count(), behaviours);
   EXPECT_TRUE(archer->HasEffects());
 
   // The own race (empty name): the knight's actor, auto children and scale;

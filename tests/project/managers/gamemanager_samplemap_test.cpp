@@ -155,9 +155,9 @@ TEST_F(SampleMapGame, TheMapLoadsAgainOverAPlayedOneAndPlaysAsBefore) {
   EXPECT_EQ(manager().Player(), aldric);
   LeaveGroups();
   // His camp's five, the arrow waiting for its launch, the two standards
-  // of the stamped "StoneRing", three barrels and the two archers of his
-  // group "Archers".
-  EXPECT_EQ(aldric->GetGameObjectCount(), 13);
+  // of the stamped "StoneRing", three barrels, the two archers of his
+  // group "Archers" and the swinging gate.
+  EXPECT_EQ(aldric->GetGameObjectCount(), 14);
   TXGameObject* archer = Object(aldric, "Archer");
   ASSERT_NE(archer, nullptr);
   // The load gives the camera its movement back; the view stays put here.
