@@ -11,6 +11,7 @@
 #include "effects/shapes/sphere.h"
 #include "effects/spritefx/animatedspritefx.h"
 #include "effects/spritefx/spritefx.h"
+#include "effects/trail/trailfx.h"
 #include "scene/sceneclasses.h"
 #include "scene/sprite.h"
 #include "script/gameclock.h"
@@ -36,6 +37,7 @@ void RegisterEffectClasses() {
   RegisterCollectionItemClass<TKRTBThorFX>();
   RegisterCollectionItemClass<TKRTBSpriteFX>();
   RegisterCollectionItemClass<TKRTBAnimatedSpriteFX>();
+  RegisterCollectionItemClass<TKRTBTrailFX>();
   RegisterSceneObjectClass<TKRTSpriteFXRenderer>();
   RegisterSceneObjectClass<TKRTAnimatedSpriteFXRenderer>();
   RegisterSceneObjectClass<TKRTFireFXRenderer>();
@@ -44,6 +46,8 @@ void RegisterEffectClasses() {
   RegisterSceneObjectClass<TKRTAtmosphereFXRenderer>();
   RegisterSceneObjectClass<TKRTFountainFXRenderer>();
   RegisterSceneObjectClass<TKRTThorFXRenderer>();
+  RegisterSceneObjectClass<TKRTTrailFXRenderer>();
+  RegisterSceneObjectClass<TKRTTrail>();
   RegisterSceneObjectClass<TKRTAtmosphere>();
   RegisterSceneObjectClass<TKRTSphere>();
   RegisterSpriteSheetClasses();
@@ -58,6 +62,7 @@ void UnregisterEffectClasses() {
   UnregisterCollectionItemClass<TKRTBThorFX>();
   UnregisterCollectionItemClass<TKRTBSpriteFX>();
   UnregisterCollectionItemClass<TKRTBAnimatedSpriteFX>();
+  UnregisterCollectionItemClass<TKRTBTrailFX>();
   UnregisterSceneObjectClass(TKRTSpriteFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTAnimatedSpriteFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTFireFXRenderer::StaticClassName());
@@ -66,6 +71,8 @@ void UnregisterEffectClasses() {
   UnregisterSceneObjectClass(TKRTAtmosphereFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTFountainFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTThorFXRenderer::StaticClassName());
+  UnregisterSceneObjectClass(TKRTTrailFXRenderer::StaticClassName());
+  UnregisterSceneObjectClass(TKRTTrail::StaticClassName());
   UnregisterSceneObjectClass(TKRTAtmosphere::StaticClassName());
   UnregisterSceneObjectClass(TKRTSphere::StaticClassName());
 }
