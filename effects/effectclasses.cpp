@@ -11,6 +11,7 @@
 #include "effects/shapes/sphere.h"
 #include "effects/spritefx/animatedspritefx.h"
 #include "effects/spritefx/spritefx.h"
+#include "effects/tracer/tracer.h"
 #include "effects/trail/trailfx.h"
 #include "scene/sceneclasses.h"
 #include "scene/sprite.h"
@@ -48,6 +49,7 @@ void RegisterEffectClasses() {
   RegisterSceneObjectClass<TKRTThorFXRenderer>();
   RegisterSceneObjectClass<TKRTTrailFXRenderer>();
   RegisterSceneObjectClass<TKRTTrail>();
+  RegisterSceneObjectClass<TXTracerFXRenderer>();
   RegisterSceneObjectClass<TKRTAtmosphere>();
   RegisterSceneObjectClass<TKRTSphere>();
   RegisterSpriteSheetClasses();
@@ -73,6 +75,7 @@ void UnregisterEffectClasses() {
   UnregisterSceneObjectClass(TKRTThorFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTTrailFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTTrail::StaticClassName());
+  UnregisterSceneObjectClass(TXTracerFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTAtmosphere::StaticClassName());
   UnregisterSceneObjectClass(TKRTSphere::StaticClassName());
 }

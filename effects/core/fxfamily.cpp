@@ -74,6 +74,7 @@ void TXPFXManager::AddEffect(TXPFXEffect* effect) {
 }
 
 void TXPFXManager::RemoveEffect(TXPFXEffect* effect) {
+  EffectRemoving(effect);
   effect->manager_ = nullptr;
   Erase(effects_, effect);
 }

@@ -75,6 +75,9 @@ class TXPFXManager : public TKRTUpdateAbleComponent {
   // Called when an effect has joined this manager (the family lends it
   // what the manager holds); nothing in the base.
   virtual void EffectAdded(TXPFXEffect* effect) { (void)effect; }
+  // Called when an effect is about to leave this manager (it is still
+  // listed and still points here); nothing in the base.
+  virtual void EffectRemoving(TXPFXEffect* effect) { (void)effect; }
 
  private:
   friend class TXPFXEffect;
