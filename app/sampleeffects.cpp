@@ -14,10 +14,13 @@
 #include "effects/shapes/sphere.h"
 #include "effects/spritefx/animatedspritefx.h"
 #include "effects/spritefx/spritefx.h"
+#include "effects/tracer/tracer.h"
+#include "effects/trail/trailfx.h"
 #include "environment/rendertree.h"
 #include "objects/gameobject.h"
 #include "platform/paths.h"
 #include "render/materiallibrary.h"
+#include "scene/dummycube.h"
 #include "scene/scene.h"
 
 namespace engine::app {
@@ -44,6 +47,10 @@ std::unique_ptr<TXPFXManager> NewManager(TXPFXType type) {
       return std::make_unique<TKRTSpriteFXManager>();
     case TXPFXType::pfxAnimatedSprite:
       return std::make_unique<TKRTAnimatedSpriteFXManager>();
+    case TXPFXType::pfxTracer:
+      return std::make_unique<TXTracerFXManager>();
+    case TXPFXType::pfxTrail:
+      return std::make_unique<TKRTTrailFXManager>();
     case TXPFXType::pfxPerlin: {
       // As the game's effect collection makes it: the file gives every stage.
       auto manager = std::make_unique<TKRTPerlinPFXManager>();
@@ -53,6 +60,16 @@ std::unique_ptr<TXPFXManager> NewManager(TXPFXType type) {
     default:
       return nullptr;
   }
+}
+
+// The effect of a class on owner, read from node. Tracers are made by
+// their own type: their class is not among those made by name.
+TKRTObjectEffect* NewObjectEffect(TKRTBaseSceneObject& owner, const std::string& className,
+                                  const TKRTParserStruct* node) {
+  if (!SameText(className, TXTracerFX::StaticClassName())) return CreateEffectByName(owner, className, node);
+  TXTracerFX* tracer = GetOrCreateFXOn<TXTracerFX>(owner, node->ReadString("LibSourceName", ""));
+  tracer->LoadFromParserStruct(node);
+  return tracer;
 }
 
 TXPFXRenderer* RendererOf(TXPFXType type, const TXRenderTree& tree) {
@@ -78,6 +95,12 @@ TXPFXRenderer* RendererOf(TXPFXType type, const TXRenderTree& tree) {
       break;
     case TXPFXType::pfxAnimatedSprite:
       renderer = tree.AnimatedSpriteFXRenderer();
+      break;
+    case TXPFXType::pfxTracer:
+      renderer = tree.TracerFXRenderer();
+      break;
+    case TXPFXType::pfxTrail:
+      renderer = tree.TrailFXRenderer();
       break;
     default:
       break;
@@ -270,6 +293,10 @@ bool TSampleEffects::LoadTextures(const TKRTParserStruct& node, std::string& err
       sprites->SetMaterialLibrary(textures_.get());
     else if (auto* animated = dynamic_cast<TKRTAnimatedSpriteFXManager*>(manager.get()))
       animated->SetMaterialLibrary(textures_.get());
+    else if (auto* tracers = dynamic_cast<TXTracerFXManager*>(manager.get()))
+      tracers->SetMaterialLibrary(textures_.get());
+    else if (auto* trails = dynamic_cast<TKRTTrailFXManager*>(manager.get()))
+      trails->SetMaterialLibrary(textures_.get());
   }
   return true;
 }
@@ -284,6 +311,11 @@ bool TSampleEffects::ConnectToWorld(const TKRTParserStruct& node, const std::vec
       };
     }
   }
+  // Tracers lay their trails on the ground where a manager asks for it.
+  if (ground)
+    for (const auto& manager : managers_)
+      if (auto* tracers = dynamic_cast<TXTracerFXManager*>(manager.get()))
+        tracers->RayCastFunction = [ground](float x, float z, float& y) { y = ground(x, z); };
   const TKRTParserStruct* bolts = node.FindPath("Bolts");
   if (!bolts) return true;
   if (bolts->ChildCount() > kMaxSampleEffects) {
@@ -331,10 +363,24 @@ bool TSampleEffects::PlaceObjectEffects(const TKRTParserStruct& node, const std:
         owners.push_back(objects[size_t(index)]);
       }
     }
-    if (item->ReadBoolean("OnSolid", false) && solid) owners.push_back(solid);
+    if (item->ReadBoolean("OnSolid", false) && solid) {
+      // With a "Corner" the effect rides on a hidden dummy cube at that
+      // place in the solid's frame, so it turns with the solid.
+      if (item->HasPath("Corner")) {
+        TVector4f corner;
+        item->ReadVector("Corner", {0, 0, 0, 1}, corner, 3);
+        auto* carrier = solid->CreateChild<TKRTDummyCube>();
+        carrier->SetName(item->ReadString("Carrier", "Corner carrier"));
+        carrier->SetVisibleAtRunTime(false);
+        carrier->SetPosition(corner);
+        owners.push_back(carrier);
+      } else {
+        owners.push_back(solid);
+      }
+    }
     const std::string className = item->ReadString("ClassName", "");
     for (TKRTBaseSceneObject* owner : owners) {
-      auto* effect = dynamic_cast<TXPFXEffect*>(CreateEffectByName(*owner, className, item));
+      auto* effect = dynamic_cast<TXPFXEffect*>(NewObjectEffect(*owner, className, item));
       if (!effect || !effect->Manager()) {
         error = "The scene file places an effect on an object that cannot be made or bound: " + className;
         return false;

@@ -22,6 +22,12 @@ Managers:
              beacon.tga.
   Glow       the sprite family's manager: the glow on the solid binds to it
              and draws glow.tga.
+  Streaks    a tracer manager in billboard mode: a camera-facing streak of
+             up to 40 points behind one corner of the solid, white at the
+             head and fading to clear over a chain of three presets (the
+             last, clear one of life 0), drawing streak.tga.
+  Ribbons    the trail family's manager (no keys of its own): the ribbon
+             behind the opposite corner binds to it.
 
 Pictures:
   beacon.tga  a sprite sheet of 4 x 2 frames of 64 x 64 pixels, read row by
@@ -31,6 +37,8 @@ Pictures:
               pale blue toward a transparent rim (the fountain's particles).
   glow.tga    a 64 x 64 soft warm halo: a white core fading through gold
               to a transparent rim (the solid's pulsing glow).
+  streak.tga  a 64 x 16 band: white along its middle, fading to clear at
+              its long edges (the tracer's and the ribbon's picture).
   globe.tga   a 128 x 64 map of a small world in longitude and latitude:
               blue seas, green and brown lands, white ice at the poles (the
               sample's globe scrolls it eastward).
@@ -146,6 +154,39 @@ def glow():
     return section("Glow", "pfxSprite", [scalar("Sorting", "ssBackward")])
 
 
+def preset(color, life, size):
+    return ("      [*] : struct.begin\n" +
+            "".join("         %s\n" % line for line in (
+                "Color : struct.begin",
+                "   Red = %s" % color[0], "   Green = %s" % color[1], "   Blue = %s" % color[2],
+                "   Alpha = %s" % color[3],
+                "struct.end",
+                "LifeTime = %s" % life, "MatTileLength = 2", "TraceSize = %s" % size)) +
+            "      struct.end\n")
+
+
+def streaks():
+    return section("Streaks", "pfxTracer", [
+        scalar("FXRenderMode", "tfxBillboardMode"),
+        scalar("MaterialName", "Streak"),
+        scalar("MaxPoints", 40),
+        scalar("MinStep", 0.15),
+        scalar("UpVectorCameraFactor", 1),
+        scalar("SmoothAlphaEndLength", 0.3),
+        "   Presets : struct.begin\n" +
+        preset((1, 1, 1, 1), 0.3, 0.12) +
+        preset((1, 0.95, 0.8, 0.6), 0.5, 0.09) +
+        # The last stage runs toward the first again: a life of 0 ends the
+        # point as soon as it is clear.
+        preset((1, 0.9, 0.7, 0), 0, 0.04) +
+        "   struct.end\n",
+    ])
+
+
+def ribbons():
+    return section("Ribbons", "pfxTrail", [])
+
+
 def tga(width, height, pixel):
     """An uncompressed 32-bit TGA, bottom row first; pixel(x, y) gives
     (r, g, b, a) with y counted from the top."""
@@ -182,6 +223,12 @@ def glow_pixel(x, y):
     return (255, 235 - 60 * d, 180 - 150 * d, 255 * a)
 
 
+def streak_pixel(x, y):
+    d = abs(y - 7.5) / 8
+    a = max(0.0, 1 - d) ** 2
+    return (255, 255, 255, 255 * a)
+
+
 def globe_pixel(x, y):
     lon = x / 128 * 2 * math.pi
     lat = (0.5 - (y + 0.5) / 64) * math.pi
@@ -208,12 +255,16 @@ def main():
         f.write(bolt())
         f.write(beacons())
         f.write(glow())
+        f.write(streaks())
+        f.write(ribbons())
     with open(os.path.join(OUT, "beacon.tga"), "wb") as f:
         f.write(tga(256, 128, beacon_pixel))
     with open(os.path.join(OUT, "drop.tga"), "wb") as f:
         f.write(tga(32, 32, drop_pixel))
     with open(os.path.join(OUT, "glow.tga"), "wb") as f:
         f.write(tga(64, 64, glow_pixel))
+    with open(os.path.join(OUT, "streak.tga"), "wb") as f:
+        f.write(tga(64, 16, streak_pixel))
     with open(os.path.join(OUT, "globe.tga"), "wb") as f:
         f.write(tga(128, 64, globe_pixel))
 

@@ -35,6 +35,8 @@
 #include "effects/shapes/sphere.h"
 #include "effects/spritefx/animatedspritefx.h"
 #include "effects/spritefx/spritefx.h"
+#include "effects/tracer/tracer.h"
+#include "effects/trail/trailfx.h"
 #include "environment/air.h"
 #include "environment/clouds.h"
 #include "environment/environment.h"
@@ -882,6 +884,44 @@ TEST(SampleScene, BeaconsRideOnTheStandardsAndAGlowOnTheSolid) {
   }
   EXPECT_GT(glow->Sprite().BirthTime, 0) << "the glow's time line runs";
   EXPECT_TRUE(shown) << "a waving standard shows its beacon";
+}
+
+// Two corners of the turning solid leave trails: a tracer's streak and a
+// ribbon, each on a hidden dummy cube that travels with the solid, both
+// drawing the sample's streak picture.
+TEST(SampleScene, TheSolidsCornersLeaveAStreakAndARibbon) {
+  InFolder in(kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  auto* streaks = dynamic_cast<TXTracerFXManager*>(sample.Effects()->FindManager("Streaks"));
+  auto* ribbons = dynamic_cast<TKRTTrailFXManager*>(sample.Effects()->FindManager("Ribbons"));
+  ASSERT_TRUE(streaks && ribbons);
+  EXPECT_EQ(streaks->Renderer(), sample.Render().RenderTree().TracerFXRenderer());
+  EXPECT_EQ(ribbons->Renderer(), sample.Render().RenderTree().TrailFXRenderer());
+  EXPECT_EQ(streaks->FXRenderMode, TTracerFXRenderMode::tfxBillboardMode);
+  EXPECT_EQ(streaks->PresetCount(), 3);
+  EXPECT_NE(streaks->Material().LibMaterial(), nullptr) << "the streak picture";
+  TKRTBaseSceneObject* streakCorner = sample.Solid()->FindChild("StreakCorner", true);
+  TKRTBaseSceneObject* ribbonCorner = sample.Solid()->FindChild("RibbonCorner", true);
+  ASSERT_TRUE(streakCorner && ribbonCorner);
+  auto* streak = FindFXOn<TXTracerFX>(*streakCorner, "Streak");
+  auto* ribbon = FindFXOn<TKRTBTrailFX>(*ribbonCorner, "Ribbon");
+  ASSERT_TRUE(streak && ribbon);
+  EXPECT_EQ(streak->Manager(), streaks);
+  ASSERT_NE(streak->Particle(), nullptr);
+  EXPECT_EQ(ribbon->Manager(), ribbons);
+  EXPECT_NE(ribbon->Trail().Material().LibMaterial(), nullptr) << "the ribbon picture";
+
+  double t = 0;
+  for (int i = 0; i < 40; ++i) {
+    t += 0.05;
+    sample.Scene().Progress(0.05, t);
+  }
+  EXPECT_GE(streak->Particle()->Points().size(), 4u) << "the streak follows its corner";
+  EXPECT_GE(ribbon->Trail().VertexList().Count(), 4) << "the ribbon follows its corner";
+  const TVec3f head = streak->Particle()->Points().back()->Position;
+  EXPECT_LT(Vec3fDistance(head, streakCorner->AbsolutePosition().xyz()), 1e-3f);
 }
 
 // The sample's decals lie on the ground: a patch of trampled earth left of
