@@ -447,10 +447,18 @@ void TXTracerFXManager::BeginDraw(TRenderContextInfo& ctx, bool& depth) {
   if (WriteZ != depth) glDepthMask(WriteZ ? GL_TRUE : GL_FALSE);
   materialBound_ = false;
   if (FXRenderMode == TTracerFXRenderMode::tfxLineMode) {
-    glEnable(GL_BLEND);
-    glEnable(GL_ALPHA_TEST);
+    // Through the state cache where there is one, so that later drawers
+    // see what is really on.
+    if (TKRTStateCache* cache = ctx.StateCache) {
+      cache->EnableState(TKRTGLState::Blend);
+      cache->EnableState(TKRTGLState::AlphaTest);
+      cache->DisableState(TKRTGLState::Lighting);
+    } else {
+      glEnable(GL_BLEND);
+      glEnable(GL_ALPHA_TEST);
+      glDisable(GL_LIGHTING);
+    }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_LIGHTING);
     glLineWidth(Random() * DispersionLineWidth + LineWidth);
   } else {
     material_->BindForRender(ctx);
