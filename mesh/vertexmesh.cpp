@@ -28,6 +28,11 @@ void TVertexList::Clear() {
   NotifyChange(this);
 }
 
+void TVertexList::ClearKeepingCapacity() {
+  count_ = 0;
+  NotifyChange(this);
+}
+
 void TVertexList::ComputeExtents(TVec3f& min, TVec3f& max) const {
   constexpr float inf = std::numeric_limits<float>::infinity();
   min = {inf, inf, inf};

@@ -34,6 +34,8 @@ class TVertexList : public TKRTUpdateAbleObject {
   // Grows the capacity by GrowthStep records when full.
   void AddVertex(const TVec3f& position, const TVec3f& normal, const TVector4f& color, const TTexPoint& texPoint);
   void Clear();
+  // Count 0 with the storage kept, for lists refilled every frame.
+  void ClearKeepingCapacity();
   // min starts at +infinity and max at -infinity on every axis.
   void ComputeExtents(TVec3f& min, TVec3f& max) const;
   void Assign(const TPersistent* source) override;

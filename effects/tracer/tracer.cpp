@@ -325,8 +325,12 @@ void TXTracerParticle::DrawParticle(TRenderContextInfo& ctx, TXTracerFXRenderer&
 TXTracerFXManager::TXTracerFXManager(TComponent* owner)
     : TXPFXManager(owner), material_(std::make_unique<TKRTMaterial>(nullptr)) {
   DispersionPresset.Reset();
-  points_.reserve(256);
-  pool_.reserve(256);
+  points_.reserve(kTracerPoolPoints);
+  pool_.reserve(kTracerPoolPoints);
+  for (int32_t i = 0; i < kTracerPoolPoints; ++i) {
+    points_.push_back(std::make_unique<TXTracerFXPoint>());
+    pool_.push_back(points_.back().get());
+  }
 }
 
 TXTracerFXManager::~TXTracerFXManager() {

@@ -43,6 +43,9 @@ ENGINE_ENUM_NAMES(TTracerFXRenderMode, 3, "tfxLineMode", "tfxBillboardMode", "tf
 
 // More points than this per trail come from a damaged file.
 inline constexpr int32_t kMaxTracerPoints = 4096;
+// Points a manager makes for its pool up front, so that its trails take
+// points without allocating once running.
+inline constexpr int32_t kTracerPoolPoints = 256;
 
 // ---------------------------------------------------------------------------
 // TXTracerFXLifePreset
@@ -138,6 +141,7 @@ class TXTracerParticle {
 class TXTracerFXManager : public TXPFXManager {
  public:
   ENGINE_CLASS(TXTracerFXManager)
+  // The pool starts with kTracerPoolPoints points.
   explicit TXTracerFXManager(TComponent* owner = nullptr);
   // Frees every trail and preset.
   ~TXTracerFXManager() override;

@@ -220,8 +220,10 @@ void TKRTTrail::RebuildVertices() {
     if (TKRTLibMaterial* lib = m->LibMaterial()) m = &lib->Material();
     color = m->FrontProperties().Diffuse.Color();
   }
+  // Refilled in place: a moving ribbon rebuilds every frame and must not
+  // allocate.
   TVertexList& list = VertexList();
-  list.Clear();
+  list.ClearKeepingCapacity();
   const int32_t stretch = (liveCount_ - 1) / 2;
   for (int32_t i = 0; i < liveCount_; ++i) {
     TSlot& slot = ring_[size_t(WrappedSlot(i) - 1)];

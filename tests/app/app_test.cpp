@@ -913,12 +913,21 @@ TEST(SampleScene, TheSolidsCornersLeaveAStreakAndARibbon) {
   EXPECT_EQ(ribbon->Manager(), ribbons);
   EXPECT_NE(ribbon->Trail().Material().LibMaterial(), nullptr) << "the ribbon picture";
 
+  // The scene steps what the viewer saw; the frame clock steps the
+  // tracer manager.
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(400);
+  viewer.SetHeight(300);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
   double t = 0;
   for (int i = 0; i < 40; ++i) {
     t += 0.05;
     sample.Scene().Progress(0.05, t);
+    streaks->ProgressFrame({0.05, t});
+    viewer.Render();
   }
-  EXPECT_GE(streak->Particle()->Points().size(), 4u) << "the streak follows its corner";
+  ASSERT_GE(streak->Particle()->Points().size(), 4u) << "the streak follows its corner";
   EXPECT_GE(ribbon->Trail().VertexList().Count(), 4) << "the ribbon follows its corner";
   const TVec3f head = streak->Particle()->Points().back()->Position;
   EXPECT_LT(Vec3fDistance(head, streakCorner->AbsolutePosition().xyz()), 1e-3f);

@@ -150,7 +150,7 @@ TEST(TracerLifecycle, ManagersDetachingAndRepeating) {
     }
     EXPECT_TRUE(rig.manager.Particles().empty());
     EXPECT_GT(frames, 0);
-    EXPECT_EQ(rig.manager.PooledPoints(), int32_t(before));
+    EXPECT_EQ(rig.manager.PooledPoints(), kTracerPoolPoints) << "every point back in the pool";
   }
   // FreeAllParticles ends every trail at once.
   {
