@@ -73,6 +73,23 @@ namespace fs = std::filesystem;
 using engine::test::InFolder;
 using engine::test::kSamples;
 
+namespace {
+
+// The sample project without a viewer, its start map loaded; nullptr, with
+// a failure, when the map does not load.
+std::unique_ptr<TXProject> LoadSampleMapHeadless() {
+  app::RegisterEngineClasses();
+  std::unique_ptr<TXProject> project =
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+  if (!project->LoadGameMapFile(app::kSampleMapFile, "", false)) {
+    ADD_FAILURE() << "the sample map does not load";
+    return nullptr;
+  }
+  return project;
+}
+
+}  // namespace
+
 TEST(SampleMap, IsWhatTheSampleProjectWrites) {
   InFolder in(kSamples);
   TMemoryStream written;
@@ -420,10 +437,8 @@ TEST(GeneratedMap, IsWhatTheGeneratorWritesAndTheProgramRunsIt) {
 // footprint blocks the archer, whose path to the pond goes round it.
 TEST(SampleMap, ObjectsStandInTheirCellsAndPathsGoRoundThem) {
   InFolder in(kSamples);
-  app::RegisterEngineClasses();
-  std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  std::unique_ptr<TXProject> project = LoadSampleMapHeadless();
+  ASSERT_NE(project, nullptr);
   TXPlayer* aldric = project->Players().FindPlayerByName("Aldric");
   ASSERT_NE(aldric, nullptr);
   TXGameObject *archer = nullptr, *farm = nullptr;
@@ -464,10 +479,8 @@ TEST(SampleMap, ObjectsStandInTheirCellsAndPathsGoRoundThem) {
 // players section, read and written again, gives the same bytes.
 TEST(SampleMap, TheGroupsComeFromTheMapAndRunTheirStates) {
   InFolder in(kSamples);
-  app::RegisterEngineClasses();
-  std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  std::unique_ptr<TXProject> project = LoadSampleMapHeadless();
+  ASSERT_NE(project, nullptr);
   auto groupOf = [&](const char* player, const char* name) -> TXFormationGroup* {
     TXPlayer* owner = project->Players().FindPlayerByName(player);
     return owner ? dynamic_cast<TXFormationGroup*>(owner->Groups().FindByName(name)) : nullptr;
@@ -512,10 +525,8 @@ TEST(SampleMap, TheGroupsComeFromTheMapAndRunTheirStates) {
 // behind it, both on free cells.
 TEST(SampleMap, AStretchGathersBothGroupsAndTheBaseRunPlacesThem) {
   InFolder in(kSamples);
-  app::RegisterEngineClasses();
-  std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  std::unique_ptr<TXProject> project = LoadSampleMapHeadless();
+  ASSERT_NE(project, nullptr);
   project->SetMode(TXProjectMode::pmRun);
   TXPlayer* aldric = project->Players().FindPlayerByName("Aldric");
   ASSERT_NE(aldric, nullptr);
@@ -610,10 +621,8 @@ TEST(SampleMap, AStretchGathersBothGroupsAndTheBaseRunPlacesThem) {
 // Guard's place one row behind the Archers'.
 TEST(SampleMap, AldricsGroupsMarchToTheirRowsOnTheHill) {
   InFolder in(kSamples);
-  app::RegisterEngineClasses();
-  std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  std::unique_ptr<TXProject> project = LoadSampleMapHeadless();
+  ASSERT_NE(project, nullptr);
   TXPlayer* aldric = project->Players().FindPlayerByName("Aldric");
   ASSERT_NE(aldric, nullptr);
   auto* guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
@@ -659,10 +668,8 @@ TEST(SampleMap, AldricsGroupsMarchToTheirRowsOnTheHill) {
 // layer-1 node.
 TEST(SampleMap, TheRoadLinksTheCampsAndClimbsTheHill) {
   InFolder in(kSamples);
-  app::RegisterEngineClasses();
-  std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  std::unique_ptr<TXProject> project = LoadSampleMapHeadless();
+  ASSERT_NE(project, nullptr);
   TXTrackNodeList* road = project->Map().World().TrackNodes().GetActiveList();
   ASSERT_NE(road, nullptr);
   ASSERT_EQ(road->Count(), 8);
@@ -703,10 +710,8 @@ TEST(SampleMap, TheRoadLinksTheCampsAndClimbsTheHill) {
 // lands by the oak.
 TEST(SampleMap, TheArcherMarchesTheStandardTurnsAndTheArrowFlies) {
   InFolder in(kSamples);
-  app::RegisterEngineClasses();
-  std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  std::unique_ptr<TXProject> project = LoadSampleMapHeadless();
+  ASSERT_NE(project, nullptr);
   TXPlayer* aldric = project->Players().FindPlayerByName("Aldric");
   TXPlayer* sylva = project->Players().FindPlayerByName("Sylva");
   ASSERT_TRUE(aldric && sylva);
@@ -751,10 +756,8 @@ TEST(SampleMap, TheArcherMarchesTheStandardTurnsAndTheArrowFlies) {
 // lanterns the program hung on it with its swing.
 TEST(SampleMap, TheStandardTurnsToTheNearestElfTheArcherBanksAndTheGateSwings) {
   InFolder in(kSamples);
-  app::RegisterEngineClasses();
-  std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  std::unique_ptr<TXProject> project = LoadSampleMapHeadless();
+  ASSERT_NE(project, nullptr);
   TXPlayer* aldric = project->Players().FindPlayerByName("Aldric");
   ASSERT_NE(aldric, nullptr);
   TXGameObject *standard = nullptr, *archer = nullptr;
@@ -822,10 +825,8 @@ TEST(SampleMap, TheStandardTurnsToTheNearestElfTheArcherBanksAndTheGateSwings) {
 // from five units up; at rest each behaviour frees itself.
 TEST(SampleMap, TheBarrelsArcDownTheHillAndComeToRest) {
   InFolder in(kSamples);
-  app::RegisterEngineClasses();
-  std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  std::unique_ptr<TXProject> project = LoadSampleMapHeadless();
+  ASSERT_NE(project, nullptr);
   TXPlayer* aldric = project->Players().FindPlayerByName("Aldric");
   auto* terrain = dynamic_cast<TXTerrain*>(project->Terrain());
   ASSERT_TRUE(aldric && terrain);
