@@ -45,6 +45,23 @@ float SpriteGameSpeed() {
   return reader ? reader() : 1;
 }
 
+void DrawSpriteQuad(const TVec3f& right, const TVec3f& up, float uLeft, float uRight, float vTop, float vBottom) {
+  const TVec3f c1 = Vec3fAdd(right, up), c2 = Vec3fSub(up, right);
+  const TVec3f c3 = Vec3fNegate(Vec3fAdd(right, up)), c4 = Vec3fSub(right, up);
+  const TVec3f n = Vec3fTriangleNormal(c1, c2, c3);
+  glBegin(GL_QUADS);
+  glNormal3f(n.x, n.y, n.z);
+  glTexCoord2f(uRight, vTop);
+  glVertex3f(c1.x, c1.y, c1.z);
+  glTexCoord2f(uLeft, vTop);
+  glVertex3f(c2.x, c2.y, c2.z);
+  glTexCoord2f(uLeft, vBottom);
+  glVertex3f(c3.x, c3.y, c3.z);
+  glTexCoord2f(uRight, vBottom);
+  glVertex3f(c4.x, c4.y, c4.z);
+  glEnd();
+}
+
 // ---------------------------------------------------------------------------
 // TKRTSprite
 
@@ -339,20 +356,7 @@ void TKRTSprite::DrawGeometry(TRenderContextInfo& ctx) {
       if (look.angle != 0) glRotatef(look.angle, axis.x, axis.y, axis.z);
     }
   }
-  const TVec3f c1 = Vec3fAdd(right, up), c2 = Vec3fSub(up, right);
-  const TVec3f c3 = Vec3fNegate(Vec3fAdd(right, up)), c4 = Vec3fSub(right, up);
-  const TVec3f n = Vec3fTriangleNormal(c1, c2, c3);
-  glBegin(GL_QUADS);
-  glNormal3f(n.x, n.y, n.z);
-  glTexCoord2f(uRight, vTop);
-  glVertex3f(c1.x, c1.y, c1.z);
-  glTexCoord2f(uLeft, vTop);
-  glVertex3f(c2.x, c2.y, c2.z);
-  glTexCoord2f(uLeft, vBottom);
-  glVertex3f(c3.x, c3.y, c3.z);
-  glTexCoord2f(uRight, vBottom);
-  glVertex3f(c4.x, c4.y, c4.z);
-  glEnd();
+  DrawSpriteQuad(right, up, uLeft, uRight, vTop, vBottom);
   if (pushed) glPopMatrix();
   if (noZTest_) {
     if (cache)

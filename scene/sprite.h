@@ -27,6 +27,11 @@ using TSpriteGameSpeed = float (*)();
 void SetSpriteGameSpeed(TSpriteGameSpeed reader);
 float SpriteGameSpeed();
 
+// Draws the sprite quad of half axes right and up about the origin, its
+// normal from its first three corners, with the texture window's edges at
+// the corners (right-top, left-top, left-bottom, right-bottom).
+void DrawSpriteQuad(const TVec3f& right, const TVec3f& up, float uLeft, float uRight, float vTop, float vBottom);
+
 // ---------------------------------------------------------------------------
 // TKRTSprite
 

@@ -10,6 +10,7 @@
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
 #include "render/state_cache.h"
+#include "scene/sprite.h"
 #include "script/gameclock.h"
 
 namespace engine {
@@ -382,20 +383,7 @@ void TKRTAnimatedSprite::DrawGeometry(TRenderContextInfo& ctx) {
       if (rot != 0) glRotatef(rot, axis.x, axis.y, axis.z);
     }
   }
-  const TVec3f pa = Vec3fAdd(right, up), pb = Vec3fSub(up, right);
-  const TVec3f pc = Vec3fNegate(Vec3fAdd(right, up)), pd = Vec3fSub(right, up);
-  const TVec3f n = Vec3fNormalize(Vec3fCross(Vec3fSub(pb, pa), Vec3fSub(pc, pa)));
-  glBegin(GL_QUADS);
-  glNormal3f(n.x, n.y, n.z);
-  glTexCoord2f(uRight, vTop);
-  glVertex3f(pa.x, pa.y, pa.z);
-  glTexCoord2f(uLeft, vTop);
-  glVertex3f(pb.x, pb.y, pb.z);
-  glTexCoord2f(uLeft, vBottom);
-  glVertex3f(pc.x, pc.y, pc.z);
-  glTexCoord2f(uRight, vBottom);
-  glVertex3f(pd.x, pd.y, pd.z);
-  glEnd();
+  DrawSpriteQuad(right, up, uLeft, uRight, vTop, vBottom);
   if (pushed) glPopMatrix();
   if (NoZTest) {
     if (cache)
