@@ -345,15 +345,18 @@ TEST_F(CameraScripts, LookingFromAPointJumpsOrGlidesAndABusyCameraKeepsItsView) 
       "AddCameraInfo('North'); SetCameraInfoSmoothingChange(False);"
       "CameraInfoSaveWithProperties('North', 7, 1, 7, 7, 9, 17);");
   const TXCameraInfo north = *list->CameraInfoAt(list->IndexOfName("North"));
+  // Plain functions, not member-function pointers: GCC 12 with the vptr
+  // sanitizer reads an unset spill slot for `this` on the non-virtual branch
+  // of a member-function-pointer call.
   struct Case {
     const char* what;
-    void (TXCamera::*set)(bool);
+    void (*set)(TXCamera&, bool);
   };
-  for (const Case& c :
-       {Case{"tracking", &TXCamera::SetTracking}, Case{"moving to the mark", &TXCamera::SetMoveToMarkObject},
-        Case{"turning to the mark", &TXCamera::SetTurnToMarkObject}}) {
+  for (const Case& c : {Case{"tracking", [](TXCamera&k, bool on) { k.SetTracking(on); }},
+                        Case{"moving to the mark", [](TXCamera&k, bool on) { k.SetMoveToMarkObject(on); }},
+                        Case{"turning to the mark", [](TXCamera&k, bool on) { k.SetTurnToMarkObject(on); }}}) {
     Lines("CameraInfoLoadWithProperties(1, 2, 3, 4, 8, 15);");
-    (camera->*c.set)(true);
+    c.set(*camera, true);
     EXPECT_FALSE(Truth("CameraInfoLoadWithProperties(0, 0, 0, 9, 9, 9)")) << c.what;
     Lines("CameraInfoLoadToCurrentView('North'); CameraInfoSaveFromCurrentView('North');");
     ExpectVec(Target(), 1, 2, 3, c.what);
@@ -361,7 +364,7 @@ TEST_F(CameraScripts, LookingFromAPointJumpsOrGlidesAndABusyCameraKeepsItsView) 
     const TXCameraInfo& kept = *list->CameraInfoAt(list->IndexOfName("North"));
     EXPECT_EQ(kept.TargetX, north.TargetX) << c.what;
     EXPECT_EQ(kept.PosY, north.PosY) << c.what;
-    (camera->*c.set)(false);
+    c.set(*camera, false);
   }
   // Not busy: the view is applied, and saved again from the camera.
   Lines("CameraInfoLoadToCurrentView('North');");
