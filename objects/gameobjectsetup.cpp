@@ -178,9 +178,25 @@ void TXGameObject::SetPropertiesIfPlayer(TXProperties* definition) {
 // ---------------------------------------------------------------------------
 // ApplyProperty
 
+namespace {
+
+// The slot p belongs to: by identity among the object's own slots (setup
+// and SetProperties pass those), else the slot of p's class; psDesign, which
+// nothing applies, when no slot has it.
+TXPropertySlot SlotOfProperty(const TXProperties& own, const TXBaseProperty* p) {
+  for (int i = 0; i < PropertySlotCount; ++i)
+    if (own.GetProperty(TXPropertySlot(i)) == p) return TXPropertySlot(i);
+  for (int i = 0; i < PropertySlotCount; ++i)
+    if (own.GetProperty(TXPropertySlot(i))->IsSameClass(p)) return TXPropertySlot(i);
+  return TXPropertySlot::psDesign;
+}
+
+}  // namespace
+
 void TXGameObject::ApplyProperty(TXBaseProperty* p) {
   if (!p || !properties_) return;
   TXProperties& own = *properties_;
+  const TXPropertySlot kind = SlotOfProperty(own, p);
   IXGameObjectSite* site = GameObjectSiteOf(player_);
   const bool world = isWorldObject_;
   // The own slot of p's class: nothing when it is disabled; p is first
@@ -193,7 +209,8 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
     return true;
   };
 
-  if (auto* main = dynamic_cast<TXMainProperty*>(p)) {
+  if (kind == TXPropertySlot::psMain) {
+    auto* main = static_cast<TXMainProperty*>(p);
     TXMainProperty* slot = own.MainProperty();
     if (!Enabled(slot) || slot->Static) return;
     if (main == slot) {
@@ -218,21 +235,19 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
     }
     return;
   }
-  if (auto* debug = dynamic_cast<TXDebugProperty*>(p)) {
+  if (kind == TXPropertySlot::psDebug) {
     if (intoSlot(own.DebugProperty())) SetShowAxes(own.DebugProperty()->DebugShowAxes);
-    (void)debug;
     return;
   }
-  if (dynamic_cast<TXStringProperty*>(p)) {
+  if (kind == TXPropertySlot::psString) {
     intoSlot(own.StringProperty());
     return;
   }
-  if (auto* mask = dynamic_cast<TXCollisionMaskProperty*>(p)) {
+  if (kind == TXPropertySlot::psCollisionMask) {
     if (intoSlot(own.CollisionMaskProperty())) ApplyCollisionMask(*own.CollisionMaskProperty());
-    (void)mask;
     return;
   }
-  if (dynamic_cast<TXActorProperty*>(p)) {
+  if (kind == TXPropertySlot::psActor) {
     TXActorProperty* slot = own.ActorProperty();
     if (!intoSlot(slot)) return;
     SetLODActorByName(slot->LODActorName);
@@ -247,7 +262,7 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
     }
     return;
   }
-  if (dynamic_cast<TXMaterialProperty*>(p)) {
+  if (kind == TXPropertySlot::psMaterial) {
     TXMaterialProperty* slot = own.MaterialProperty();
     if (!intoSlot(slot)) return;
     proxy_->MaterialIndex = 0;
@@ -267,14 +282,14 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
       ApplySeasonMaterial();
     return;
   }
-  if (dynamic_cast<TXStateMachineProperty*>(p)) {
+  if (kind == TXPropertySlot::psStateMachine) {
     TXStateMachineProperty* slot = own.StateMachineProperty();
     if (!intoSlot(slot)) return;
     slot->GetStateMachine()->OwnerObject = this;
     if (world && player_ && ProgressSection) player_->FileInProgressPartition(this);
     return;
   }
-  if (dynamic_cast<TXMoveProperty*>(p)) {
+  if (kind == TXPropertySlot::psMove) {
     TXMoveProperty* slot = own.MoveProperty();
     if (!intoSlot(slot)) return;
     if (!world) {
@@ -289,7 +304,7 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
     VirtualAxesChanged = true;
     return;
   }
-  if (dynamic_cast<TXRotateProperty*>(p)) {
+  if (kind == TXPropertySlot::psRotate) {
     TXRotateProperty* slot = own.RotateProperty();
     if (!intoSlot(slot)) return;
     if (!world) {
@@ -304,18 +319,18 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
     VirtualAxesChanged = true;
     return;
   }
-  if (dynamic_cast<TXSoundProperty*>(p)) {
+  if (kind == TXPropertySlot::psSound) {
     TXSoundProperty* slot = own.SoundProperty();
     if (!intoSlot(slot)) return;
     if (site && !slot->SoundLibraryName.empty() && !slot->SoundSourceName.empty())
       site->PlaySound(*this, slot->SoundLibraryName, slot->SoundSourceName, slot->SoundRadius, slot->SoundVolume);
     return;
   }
-  if (dynamic_cast<TXPFXProperty*>(p)) {
+  if (kind == TXPropertySlot::psPFX) {
     if (intoSlot(own.PFXProperty())) ApplyPFX();
     return;
   }
-  if (dynamic_cast<TXFrameAnimationProperty*>(p)) {
+  if (kind == TXPropertySlot::psFrameAnimation) {
     TXFrameAnimationProperty* fa = own.FrameAnimationProperty();
     if (!intoSlot(fa)) return;
     SetAnimationMode(fa->DefaultFrameAnimationMode);
@@ -331,7 +346,7 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
                                            fa->RandomOffsetFrameAnimation);
     return;
   }
-  if (dynamic_cast<TXScaleProperty*>(p)) {
+  if (kind == TXPropertySlot::psScale) {
     TXScaleProperty* slot = own.ScaleProperty();
     if (!intoSlot(slot) || !world) return;
     float factor = slot->DefaultScaleFactor;
@@ -342,7 +357,7 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
     Scale().SetXYZW(s.x * factor, s.y * factor, s.z * factor, Scale().W());
     return;
   }
-  if (dynamic_cast<TXDirectionUpProperty*>(p)) {
+  if (kind == TXPropertySlot::psDirectionUp) {
     TXDirectionUpProperty* slot = own.DirectionUpProperty();
     if (!intoSlot(slot) || !world) return;
     SetDirection(slot->DefaultDirection);
@@ -355,7 +370,7 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
     if (turn != 0) SetTurnAngle(float(turn));
     return;
   }
-  if (dynamic_cast<TXDispersitionProperty*>(p)) {
+  if (kind == TXPropertySlot::psDispersition) {
     TXDispersitionProperty* slot = own.DispersitionProperty();
     if (!intoSlot(slot) || !world || !(slot->MaxDispersition > 0)) return;
     const double a = slot->RandomDispersition ? double(Random().NextInt(int32_t(FloatRound(slot->MaxDispersition))))
@@ -369,7 +384,7 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
                       float(vx * up.z + vy * dir.z + vz * side.z)});
     return;
   }
-  if (dynamic_cast<TXOffsetProperty*>(p)) {
+  if (kind == TXPropertySlot::psOffset) {
     TXOffsetProperty* slot = own.OffsetProperty();
     if (!intoSlot(slot) || world || !slot->AutoOffset) return;
     Position().TranslateAffine(slot->Offset);
@@ -381,14 +396,14 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
     }
     return;
   }
-  if (dynamic_cast<TXAutoChildrenProperty*>(p)) {
+  if (kind == TXPropertySlot::psAutoChildren) {
     if (Enabled(own.AutoChildrenProperty())) {
       intoSlot(own.AutoChildrenProperty());
       ApplyAutoChildren(static_cast<TXAutoChildrenProperty*>(p));
     }
     return;
   }
-  if (dynamic_cast<TXSelectionProperty*>(p)) {
+  if (kind == TXPropertySlot::psSelection) {
     TXSelectionProperty* slot = own.SelectionProperty();
     if (!intoSlot(slot)) return;
     TKRTMaterial& material = slot->Material();
@@ -403,7 +418,7 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
     }
     return;
   }
-  if (dynamic_cast<TXDecalProperty*>(p)) {
+  if (kind == TXPropertySlot::psDecal) {
     TXDecalProperty* slot = own.DecalProperty();
     if (!intoSlot(slot) || !world || !site || !site->HasSpacePartition()) return;
     ReleaseDecal();
@@ -414,11 +429,11 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
     if (decal_) decal_->FollowObject();
     return;
   }
-  if (dynamic_cast<TXCmdsProperty*>(p)) {
+  if (kind == TXPropertySlot::psCmds) {
     intoSlot(own.CmdsProperty());
     return;
   }
-  if (dynamic_cast<TXCollisionMeshProperty*>(p)) {
+  if (kind == TXPropertySlot::psCollisionMesh) {
     if (intoSlot(own.CollisionMeshProperty())) ApplyCollisionMesh(*own.CollisionMeshProperty());
     return;
   }
