@@ -11,6 +11,8 @@
 // the same bits.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "base/detmath.h"
 #include "mapgen/generator/mapgenerator.h"
@@ -128,27 +130,112 @@ void TXMapGenerator::SetHillHeights() {
   }
 }
 
+namespace {
+
+// A cell's nearest and second-nearest hill points: squared distances, and
+// the nearest's height (of equally near points, the one latest in the list).
+struct TNearestTwo {
+  double d1 = 2147483648.0, d2 = 2147483648.0;
+  float height = 0;
+  size_t index = 0;
+  bool any = false;
+
+  void Offer(size_t i, double d, float h) {
+    if (d < d1 || (d == d1 && any && i > index)) {
+      d2 = d1;
+      d1 = d;
+      height = h;
+      index = i;
+      any = true;
+    } else if (d < d2) {
+      d2 = d;
+    }
+  }
+};
+
+// The hill points bucketed on a square grid of about two points a bucket.
+// A query searches square rings of buckets round the cell's bucket until
+// no bucket left can hold a point nearer than the second-nearest found,
+// which gives what comparing every point would.
+class THillBuckets {
+ public:
+  explicit THillBuckets(const std::vector<TVec3f>& points) : points_(points) {
+    if (points.empty()) return;
+    double x1 = x0_ = points[0].x, z1 = z0_ = points[0].y;
+    for (const TVec3f& p : points) {
+      x0_ = std::min(x0_, double(p.x)), x1 = std::max(x1, double(p.x));
+      z0_ = std::min(z0_, double(p.y)), z1 = std::max(z1, double(p.y));
+    }
+    const double area = std::max(1.0, (x1 - x0_) * (z1 - z0_));
+    size_ = std::max(1.0, std::sqrt(area * 2 / double(points.size())));
+    nx_ = std::min(kMaxSide, int32_t((x1 - x0_) / size_) + 1);
+    nz_ = std::min(kMaxSide, int32_t((z1 - z0_) / size_) + 1);
+    std::vector<int32_t> bucketOf(points.size());
+    start_.assign(size_t(nx_) * size_t(nz_) + 1, 0);
+    for (size_t i = 0; i < points.size(); ++i) {
+      bucketOf[i] = Bucket(Column(points[i].x), Row(points[i].y));
+      ++start_[size_t(bucketOf[i]) + 1];
+    }
+    for (size_t b = 1; b < start_.size(); ++b) start_[b] += start_[b - 1];
+    order_.resize(points.size());
+    std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
+    for (size_t i = 0; i < points.size(); ++i) order_[size_t(fill[size_t(bucketOf[i])]++)] = int32_t(i);
+  }
+
+  TNearestTwo Nearest(double x, double z) const {
+    TNearestTwo n;
+    if (points_.empty()) return n;
+    const int32_t bx = Column(x), bz = Row(z);
+    for (int32_t r = 0;; ++r) {
+      for (int32_t j = bz - r; j <= bz + r; ++j) {
+        if (j < 0 || j >= nz_) continue;
+        const bool edgeRow = j == bz - r || j == bz + r;
+        for (int32_t i = bx - r; i <= bx + r; i += edgeRow ? 1 : 2 * std::max(r, 1)) {
+          if (i < 0 || i >= nx_) continue;
+          const int32_t b = Bucket(i, j);
+          for (int32_t k = start_[size_t(b)]; k < start_[size_t(b) + 1]; ++k) {
+            const TVec3f& p = points_[size_t(order_[size_t(k)])];
+            const double dx = x - double(p.x), dz = z - double(p.y);
+            n.Offer(size_t(order_[size_t(k)]), dx * dx + dz * dz, p.z);
+          }
+        }
+      }
+      // The nearest any bucket outside the searched square can be (less a
+      // margin for rounding at bucket edges); none left: done.
+      double bound = std::numeric_limits<double>::infinity();
+      if (bx - r > 0) bound = std::min(bound, x - (x0_ + (bx - r) * size_));
+      if (bx + r < nx_ - 1) bound = std::min(bound, x0_ + (bx + r + 1) * size_ - x);
+      if (bz - r > 0) bound = std::min(bound, z - (z0_ + (bz - r) * size_));
+      if (bz + r < nz_ - 1) bound = std::min(bound, z0_ + (bz + r + 1) * size_ - z);
+      if (std::isinf(bound)) return n;
+      bound -= 1e-3;
+      if (bound > 0 && bound * bound > n.d2) return n;
+    }
+  }
+
+ private:
+  static constexpr int32_t kMaxSide = 1024;
+  int32_t Column(double x) const { return std::clamp(int32_t(std::floor((x - x0_) / size_)), 0, nx_ - 1); }
+  int32_t Row(double z) const { return std::clamp(int32_t(std::floor((z - z0_) / size_)), 0, nz_ - 1); }
+  int32_t Bucket(int32_t i, int32_t j) const { return j * nx_ + i; }
+
+  const std::vector<TVec3f>& points_;
+  double x0_ = 0, z0_ = 0, size_ = 1;
+  int32_t nx_ = 1, nz_ = 1;
+  std::vector<int32_t> start_, order_;  // bucket b's points: order_[start_[b] .. start_[b + 1])
+};
+
+}  // namespace
+
 void TXMapGenerator::BuildHillMap() {
   const int32_t fw = FinalWidth, fh = FinalHeight;
   LocalHeights.Fill(0);
   const int32_t nx = std::min(fw, LocalHeights.SizeX() - 1), nz = std::min(fh, LocalHeights.SizeZ() - 1);
+  const THillBuckets buckets(HillPoints);
   for (int32_t x = 0; x <= nx; ++x)
     for (int32_t z = 0; z <= nz; ++z) {
-      double d1 = 2147483648.0, d2 = 2147483648.0;
-      float height = 0;
-      for (size_t i = HillPoints.size(); i-- > 0;) {
-        const TVec3f& p = HillPoints[i];
-        const double dx = x - double(p.x), dz = z - double(p.y);
-        const double d = dx * dx + dz * dz;
-        if (d < d1) {
-          d2 = d1;
-          d1 = d;
-          height = p.z;
-        } else if (d < d2) {
-          d2 = d;
-        }
-      }
-      LocalHeights.At(x, z) = float((d2 - d1) * height);
+      const TNearestTwo n = buckets.Nearest(x, z);
+      LocalHeights.At(x, z) = float((n.d2 - n.d1) * n.height);
     }
 }
 
@@ -323,11 +410,16 @@ void TXMapGenerator::RelaxSlopes() {
       if (TerrainParamsCollection.IndexOf(kind) >= 0) maxPasses = std::max(maxPasses, kind->SmoothPasses);
     }
   const int32_t nx = std::min(FinalWidth + Delta, Heights.SizeX()), nz = std::min(FinalHeight + Delta, Heights.SizeZ());
+  if (maxPasses < 1 || nx < 1 || nz < 1) return;
+  // Each point's kind, looked up once for all passes.
+  std::vector<const TXTerrainLocalParamsItem*> kinds(size_t(nx) * size_t(nz));
+  for (int32_t x = 0; x < nx; ++x)
+    for (int32_t z = 0; z < nz; ++z) kinds[size_t(x) * size_t(nz) + size_t(z)] = KindAt(x, z);
   double diffs[9];
   for (int32_t pass = maxPasses - 1; pass >= 0; --pass)
     for (int32_t x = 0; x < nx; ++x)
       for (int32_t z = 0; z < nz; ++z) {
-        const TXTerrainLocalParamsItem* kind = KindAt(x, z);
+        const TXTerrainLocalParamsItem* kind = kinds[size_t(x) * size_t(nz) + size_t(z)];
         if (!kind || pass >= kind->SmoothPasses) continue;
         const double level = kind->SmoothLevel;
         const double f = Heights.Get(x, z);
