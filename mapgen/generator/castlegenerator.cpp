@@ -449,11 +449,17 @@ void TXCastleGenerator::RecognizeScheme() {
     mark->BMPIndexX = (x + i) / 2;
     mark->BMPIndexY = (y + j) / 2;
   };
+  // Whether a pixel starts a blob depends on its colour alone: the last
+  // colour that started none (mostly the background) is passed over.
+  int32_t plain = 0;
+  bool havePlain = false;
   for (int32_t x = 0; x < CastleWidth; ++x)
     for (int32_t y = 0; y < CastleHeight; ++y) {
       const int32_t c = BitMap.Get(x, y);
-      const int32_t red = SchemeRed(c), green = SchemeGreen(c), blue = SchemeBlue(c);
       if (c == PatternColor) patternGrid_[size_t(y) * size_t(CastleWidth) + size_t(x)] = 1;
+      if (havePlain && c == plain) continue;
+      const int32_t red = SchemeRed(c), green = SchemeGreen(c), blue = SchemeBlue(c);
+      const int32_t blobs = SchemeTowers.Count() + SchemeDonjons.Count() + RoadPoints.Count();
       if (sets)
         for (const auto& set : sets->Sets) {
           if (set->Red != red || set->Green != green || set->Blue != blue || set->Blocks.empty()) continue;
@@ -486,6 +492,10 @@ void TXCastleGenerator::RecognizeScheme() {
         const int32_t i = BlobEndX(x, y, c), j = BlobEndY(x, y, c);
         RoadPoints.AddNode()->SetPosition({float(x + i) / 2, 0, float(y + j) / 2});
         BitMap.FloodFill(x, y, c, FillColor);
+      }
+      if (SchemeTowers.Count() + SchemeDonjons.Count() + RoadPoints.Count() == blobs) {
+        plain = c;
+        havePlain = true;
       }
     }
   for (int32_t i = 0; i < SchemeTowers.Count(); ++i)
