@@ -70,7 +70,9 @@ def materials():
           sections([{"MaterialLibraryInterfaceName": "Banners",
                      "MaterialLibraryInterfaceFileName": r"data\materials\banners.txt"},
                     {"MaterialLibraryInterfaceName": "Missiles",
-                     "MaterialLibraryInterfaceFileName": r"data\materials\missiles.txt"}]))
+                     "MaterialLibraryInterfaceFileName": r"data\materials\missiles.txt"},
+                    {"MaterialLibraryInterfaceName": "Keep",
+                     "MaterialLibraryInterfaceFileName": r"data\materials\keep.txt"}]))
     write("materials", "banners.txt", "// The banner materials of the sample players.\n" + sections([
         {"Material": {"Name": "BannerRed", "Texture.Image": r"data\materials\banner_red.tga",
                       "Texture.TextureMode": "tmModulate"}},
@@ -186,13 +188,30 @@ def animations():
     write("animations", "animations.txt", "// The cycles files of the sample classes, by list name.\n" + sections([
         {"Name": "Knight", "FileName": r"data\animations\knight.txt"},
     ]))
-    write("animations", "trackpoints.txt", "// Movement presets: how the sample units walk.\n" + sections([{
-        "walker": {"Name": "Walker", "MaxTurnAngle": 90, "MinMoveStep": 0.5, "MaxMoveStep": 2,
-                   "AnimIdle": "idle", "AnimForward": "walk",
-                   "Items": {"stroll": {"MoveStep": 0.5, "AnimCycle": "walk", "IntervalMax": 1},
-                             "march": {"MoveStep": 1, "AnimCycle": "walk"},
-                             "run": {"MoveStep": 2, "AnimCycle": "run", "MaxTurnAngle": 45}}},
-    }]))
+    write("animations", "trackpoints.txt",
+          "// Movement presets: how the sample units walk. Steps and accelerations are\n"
+          "// per move interval (the knights step every 20 ms): a stroll of 1 unit a\n"
+          "// second, a march of 2 and a run of 4. A walker starts from a stroll and\n"
+          "// speeds up a level at the end of each walk cycle; over the last 0.3 units\n"
+          "// of its way it steps sideways or backward instead of turning, and a\n"
+          "// target more than 90 degrees to the side is turned to on the spot.\n" + sections([{
+              "walker": {
+                  "Name": "Walker", "MaxTurnAngle": 90, "MaxStrafeDist": 0.3, "StrafeMoveStep": 0.01,
+                  "MinMoveStep": 0.02, "MaxMoveStep": 0.08, "ZeroStart": "True", "SlowSpeedDist": 1,
+                  "AnimIdle": "idle", "AnimIdleStop": "idle", "AnimIdleTurnLeft": "turn_left",
+                  "AnimIdleTurnRight": "turn_right", "AnimForward": "walk", "AnimBackward": "step_back",
+                  "AnimLeft": "step_left", "AnimRight": "step_right",
+                  "Items": {
+                      "stroll": {"MoveStep": 0.02, "AccelStart": 0.002, "AccelStop": 0.004, "AnimCycle": "walk",
+                                 "AnimStart": "walk_start", "AnimStop": "walk_stop", "AnimInc": "walk",
+                                 "IntervalMax": 1},
+                      "march": {"MoveStep": 0.04, "AccelStart": 0.002, "AccelStop": 0.004, "AnimCycle": "walk",
+                                "AnimStart": "walk_start", "AnimStop": "walk_stop", "AnimInc": "run",
+                                "AnimDec": "walk"},
+                      "run": {"MoveStep": 0.08, "AccelStart": 0.004, "AccelStop": 0.008, "AnimCycle": "run",
+                              "AnimStart": "walk_start", "AnimStop": "run_stop", "AnimDec": "walk",
+                              "MaxTurnAngle": 45}}},
+          }]))
 
 
 # --- decals: templates and their materials ------------------------------------
