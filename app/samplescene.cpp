@@ -452,7 +452,8 @@ TXGuiListBox* SampleGuiList(int32_t handle) {
 TXCheckedRef<TXGuiComboBox> lightList;
 
 // The light patterns by ID (tags from 0), the list as wide as the box and
-// as high as its rows; nothing without a box or patterns.
+// as high as its rows, opening upwards (the panel sits at the screen's
+// bottom); nothing without a box or patterns.
 void FillLightList() {
   TXGuiComboBox* combo = lightList.Get();
   TXLightPatterns* patterns = lightScene ? lightScene->LightPatterns() : nullptr;
@@ -465,6 +466,8 @@ void FillLightList() {
   list.Height = list.VisibleRows() * list.RowHeight();
   list.SetLogicWidth(combo->LogicWidth());
   list.SetLogicHeight(list.Height);
+  list.VAlign = TKRTVAlign::valParentTop;
+  list.PositionY = -list.Height;
   list.TextOffsetX = combo->TextOffsetX;
   list.SetLibMaterialName(combo->GetMaterialName());
   list.MouseTrack = 1;

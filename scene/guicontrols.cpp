@@ -113,7 +113,8 @@ void TKRTBaseGui::Notification(TComponent* component, TOperation operation) {
   TKRTBaseSceneObject::Notification(component, operation);
 }
 
-void TKRTBaseGui::SetUserBlend(float value) { userBlend_ = std::clamp(value, 0.0f, 1.0f); }
+// A value that is not a number is fully transparent.
+void TKRTBaseGui::SetUserBlend(float value) { userBlend_ = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f); }
 
 void TKRTBaseGui::UpdateBlendAndScale() {
   const float sx = Scale().X(), sy = Scale().Y();
@@ -308,11 +309,15 @@ void TKRTBaseGui::UpdateLayoutFromRoot() {
   LayoutSelf();
 }
 
-void TKRTBaseGui::UnionBounds(TRect& out, bool logic) const {
+// Each control's aligned corner becomes its position before its children,
+// which may be anchored to it, are measured.
+void TKRTBaseGui::UnionBounds(TRect& out, bool logic) {
   const int32_t x = AlignedX(), y = AlignedY();
+  const TVector4f place = Position().AsVector();
+  if (place.x != float(x) || place.y != float(y)) Position().SetPoint(float(x), float(y), 0);
   out = {x, y, x + (logic ? logicWidth_ : Width), y + (logic ? logicHeight_ : Height)};
   for (int i = 0; i < GetChildCount(); ++i) {
-    const auto* child = dynamic_cast<const TKRTBaseGui*>(GetChild(i));
+    auto* child = dynamic_cast<TKRTBaseGui*>(GetChild(i));
     if (!child || !child->Visible()) continue;
     TRect r;
     child->UnionBounds(r, logic);
@@ -320,8 +325,8 @@ void TKRTBaseGui::UnionBounds(TRect& out, bool logic) const {
   }
 }
 
-void TKRTBaseGui::GetBoundsRect(TRect& out) const { UnionBounds(out, false); }
-void TKRTBaseGui::GetLogicBoundsRect(TRect& out) const { UnionBounds(out, true); }
+void TKRTBaseGui::GetBoundsRect(TRect& out) { UnionBounds(out, false); }
+void TKRTBaseGui::GetLogicBoundsRect(TRect& out) { UnionBounds(out, true); }
 
 bool TKRTBaseGui::IsDescendantOf(const TKRTBaseSceneObject* object) const {
   if (!object) return false;

@@ -86,7 +86,7 @@ class TKRTBaseGui : public TKRTBaseSceneObject {
 
   // --- Blend and scale
   float UserBlend() const { return userBlend_; }
-  // Clamped to 0..1.
+  // Clamped to 0..1; not a number gives 0.
   void SetUserBlend(float value);
   float EffectiveBlend() const { return effectiveBlend_; }
   float EffectiveScaleX() const { return effectiveScaleX_; }
@@ -130,9 +130,10 @@ class TKRTBaseGui : public TKRTBaseSceneObject {
   // The GUI parents first (outermost first), then this control alone.
   void UpdateLayoutFromRoot();
   // The aligned rectangle of Width x Height (LogicWidth x LogicHeight)
-  // united with those of the visible GUI children, unscaled.
-  void GetBoundsRect(TRect& out) const;
-  void GetLogicBoundsRect(TRect& out) const;
+  // united with those of the visible GUI children, unscaled. Each aligned
+  // corner on the way is stored as that control's position.
+  void GetBoundsRect(TRect& out);
+  void GetLogicBoundsRect(TRect& out);
   // object is the parent or an ancestor through GUI parents.
   bool IsDescendantOf(const TKRTBaseSceneObject* object) const;
 
@@ -194,7 +195,7 @@ class TKRTBaseGui : public TKRTBaseSceneObject {
 
  private:
   void LayoutSelf();
-  void UnionBounds(TRect& out, bool logic) const;
+  void UnionBounds(TRect& out, bool logic);
 
   // The state of the scene last asked for, linked both ways so that
   // neither outlives the other's knowledge of it.

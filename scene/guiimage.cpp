@@ -135,8 +135,15 @@ void TKRTImageGuiControl::EndPhase() {
 
 void TKRTImageGuiControl::ProgressFrame(const TKRTProgressTimes& times) {
   TKRTBaseGuiTextControl::ProgressFrame(times);
-  if (!fadeActive_) return;
-  const float dt = float(times.DeltaTime);
+  if (fadeActive_) ProgressFade(float(times.DeltaTime));
+  // After every step, not only the one whose fade ended: an element told
+  // to go once no fade runs goes at its next step. The parent visits its
+  // children from the last to the first, so a child may go at the end of
+  // its own step.
+  if (!fadeActive_ && FadeAutoDestroy) delete this;
+}
+
+void TKRTImageGuiControl::ProgressFade(float dt) {
   bool ended = false;
   switch (fadePhase_) {
     case TKRTFadePhase::fpIn:
@@ -165,9 +172,6 @@ void TKRTImageGuiControl::ProgressFrame(const TKRTProgressTimes& times) {
       break;
   }
   if (ended) EndPhase();
-  // The parent visits its children from the last to the first, so a child
-  // may go at the end of its own step.
-  if (!fadeActive_ && FadeAutoDestroy) delete this;
 }
 
 // --- Drawing

@@ -51,7 +51,7 @@ class TKRTImageGuiControl : public TKRTBaseGuiTextControl {
   TKRTFadeOptions FadeOptions = 0;
   bool HasFadeOption(TKRTFadeOption o) const { return FadeOptions & FadeOptionBit(o); }
   float FadeTime = 0;            // seconds of an in or out phase
-  bool FadeAutoDestroy = false;  // the control frees itself when its fade ends
+  bool FadeAutoDestroy = false;  // the control frees itself once no fade runs
   float FadeFreezeTime = 0;      // seconds of the freeze phase
   int32_t FadeCount = 1;         // in/out cycles to run; 0 or negative: endless
   TNotifyEvent OnFadeInEnd, OnFadeOutEnd, OnFadeFreezeEnd;
@@ -65,8 +65,8 @@ class TKRTImageGuiControl : public TKRTBaseGuiTextControl {
   virtual void DoFadeInEnd();
   virtual void DoFadeOutEnd();
   virtual void DoFadeFreezeEnd();
-  // The blink timer, then the fade; a fade that ends with FadeAutoDestroy
-  // frees the control at the end of this step.
+  // The blink timer, then the fade; with FadeAutoDestroy and no fade
+  // running (any more) the control frees itself at the end of the step.
   void ProgressFrame(const TKRTProgressTimes& times) override;
 
   // --- The quad
@@ -115,6 +115,8 @@ class TKRTImageGuiControl : public TKRTBaseGuiTextControl {
  private:
   // The phase ended: events, then the next phase or the end.
   void EndPhase();
+  // The running fade's step over dt seconds.
+  void ProgressFade(float dt);
   void StopFade();
   // Blend and colour for a quad; true when blending is on. With fading the
   // stored EffectiveBlend takes the fade factor.

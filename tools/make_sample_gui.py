@@ -49,9 +49,10 @@
   banner.lay          the banner's controls under a group's item: the
                       pennant above the group and the name below it;
   demo.lay            the GUI script's demo panel: a translucent strip
-                      below the sample panel holding the button "go";
-  hint.lay            the GUI script's hint, a line of text above the
-                      sample panel;
+                      holding the button "go" (the script sets it above the
+                      sample panel);
+  hint.lay            the GUI script's hint, a line of text (the script
+                      sets it above the demo panel and blinks it);
 and the splash picture samples/data/images/helloscreen.bmp, 320 x 180 in 32
 bits, a dusk sky over a dark hill with a sun, whose corners are rounded in its
 alpha (the splash window's shape follows it where the windowing system allows),
@@ -491,9 +492,10 @@ write("banner.lay",
       "   struct.end\n"
       "section.end\n")
 write("demo.lay",
-      "// The GUI script's demo panel (tools/make_sample_gui.py): a strip below the\n"
-      "// sample panel holding the button \"go\", whose press state runs the demo\n"
-      "// of the GUI's event, delayed and timed states (data\\scripts\\gui.txt).\n"
+      "// The GUI script's demo panel (tools/make_sample_gui.py): a strip holding\n"
+      "// the button \"go\", whose press state runs the demo of the GUI's event,\n"
+      "// delayed and timed states (data\\scripts\\gui.txt); the script anchors it\n"
+      "// above the sample panel.\n"
       "section.begin\n"
       "   PositionX = 10\n"
       "   PositionY = 156\n"
@@ -509,7 +511,8 @@ write("demo.lay",
       "section.end\n")
 write("hint.lay",
       "// The GUI script's hint (tools/make_sample_gui.py): the keys of a text\n"
-      "// element above the sample panel, which a timed state takes away.\n"
+      "// element, which the script anchors above the demo panel and blinks and\n"
+      "// a timed state takes away.\n"
       "section.begin\n"
       "   HAlign = halParentLeft\n"
       "   VAlign = valParentTop\n"

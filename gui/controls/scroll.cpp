@@ -39,6 +39,7 @@ TXButton* TXGuiScroll::Button(int32_t id) const {
 int32_t TXGuiScroll::AxisLength() const { return horizontal_ ? LogicWidth() : LogicHeight(); }
 
 void TXGuiScroll::SetScrollPositionUnits(float value) {
+  if (std::isnan(value)) value = 0;  // never a position the clamp lets through
   scrollPosition_ = std::clamp(value, 0.0f, float(std::max(AxisLength(), 0)));
 }
 

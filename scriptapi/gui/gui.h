@@ -88,6 +88,9 @@ std::string GuiFileWriteName(const std::string& name);
 std::string GuiFileReadName(const std::string& name);
 
 TApiTable GuiRootRows();
+TApiTable GuiLayoutRows();
+TApiTable GuiAppearanceRows();
+TApiTable GuiControlRows();
 TApiTable GuiEventRows();
 std::vector<TApiTable> GuiTables();
 

@@ -396,6 +396,8 @@ static_assert(std::size(kRows) == 51, "the root, values and element tree rows");
 
 TApiTable GuiRootRows() { return kRows; }
 
-std::vector<TApiTable> GuiTables() { return {GuiRootRows(), GuiEventRows()}; }
+std::vector<TApiTable> GuiTables() {
+  return {GuiRootRows(), GuiLayoutRows(), GuiAppearanceRows(), GuiControlRows(), GuiEventRows()};
+}
 
 }  // namespace engine::scriptapi

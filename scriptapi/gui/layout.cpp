@@ -1,0 +1,337 @@
+// Placing and sizing GUI elements from scripts: the offset from the
+// anchor, the anchors by their value names, scale, full and logic sizes
+// (logic sizes through each control's own setter, so a list box sizes its
+// scroll bar with it), visibility, batching, image tiling, scrolling with
+// the parent layer, the boxes an element and its visible descendants
+// cover, and recomputing positions at once instead of at the next frame.
+//
+// Failed handles: the scale answers 1.0 (both var parameters too),
+// AllowScroll True, the boxes four zeros; the aligned position and the
+// tile scales leave their var parameters alone. Recomputing the children
+// of a handle that does not resolve recomputes the whole root.
+#include <cmath>
+
+#include "gui/root/basecontrol.h"
+#include "scene/guicontrols.h"
+#include "scene/guiimage.h"
+#include "scriptapi/gui/gui.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using R = TXBaseControl;
+using C = TKRTBaseGuiControl;
+using TextEl = TKRTBaseGuiTextControl;
+using Image = TKRTImageGuiControl;
+
+constexpr int16_t At(int16_t place) { return int16_t(gui_order::Layout + place); }
+constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
+// Failed rows answering 1 (1.0, True); the scale pair also sets its vars.
+constexpr TApiFailure GuiOne() { return HandleArg(THandleKind::Gui, 1, TVarsOnFailure::Left); }
+constexpr TApiFailure GuiOneVars() { return HandleArg(THandleKind::Gui, 1, TVarsOnFailure::Stated); }
+constexpr TApiFailure GuiZeroed() { return HandleArg(THandleKind::Gui, 0, TVarsOnFailure::Zeroed); }
+
+// Unknown names give the first anchor (halLeft, valTop).
+TKRTHAlign HAlignNamed(TScriptStringRef name) { return EnumFromName(name.view(), TKRTHAlign::halLeft); }
+TKRTVAlign VAlignNamed(TScriptStringRef name) { return EnumFromName(name.view(), TKRTVAlign::valTop); }
+
+// ---------------------------------------------------------------------------
+// Position and scale
+
+int32_t PositionX(int32_t handle) {
+  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.PositionX; });
+}
+int32_t PositionY(int32_t handle) {
+  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.PositionY; });
+}
+void SetPositionX(int32_t handle, int32_t x) {
+  OnGuiElement(handle, [&](R&, C& c) { c.PositionX = x; });
+}
+void SetPositionY(int32_t handle, int32_t y) {
+  OnGuiElement(handle, [&](R&, C& c) { c.PositionY = y; });
+}
+void SetPosition(int32_t handle, int32_t x, int32_t y) {
+  OnGuiElement(handle, [&](R&, C& c) { c.PositionX = x, c.PositionY = y; });
+}
+// Both components in one change.
+void SetScale(int32_t handle, float x, float y) {
+  OnGuiElement(handle, [&](R&, C& c) {
+    TKRTCoordinates& s = c.Scale();
+    s.SetXYZW(x, y, s.Z(), s.W());
+  });
+}
+void GetScale(int32_t handle, float* x, float* y) {
+  C* c = GuiElement(handle);
+  if (x) *x = c ? c->Scale().X() : 1.0f;
+  if (y) *y = c ? c->Scale().Y() : 1.0f;
+}
+float ScaleX(int32_t handle) {
+  return OnGuiElement<float>(
+      handle, [](R&, C& c) { return c.Scale().X(); }, 1);
+}
+float ScaleY(int32_t handle) {
+  return OnGuiElement<float>(
+      handle, [](R&, C& c) { return c.Scale().Y(); }, 1);
+}
+void SetScaleX(int32_t handle, float x) {
+  OnGuiElement(handle, [&](R&, C& c) { c.Scale().SetX(x); });
+}
+void SetScaleY(int32_t handle, float y) {
+  OnGuiElement(handle, [&](R&, C& c) { c.Scale().SetY(y); });
+}
+
+// ---------------------------------------------------------------------------
+// Anchors
+
+void GetVAlign(TScriptString* result, int32_t handle) {
+  ActText(result, GuiElement(handle), [](C& c) { return std::string(EnumToName(c.VAlign)); });
+}
+void GetHAlign(TScriptString* result, int32_t handle) {
+  ActText(result, GuiElement(handle), [](C& c) { return std::string(EnumToName(c.HAlign)); });
+}
+void SetVAlign(int32_t handle, TScriptStringRef name) {
+  OnGuiElement(handle, [&](R&, C& c) { c.VAlign = VAlignNamed(name); });
+}
+void SetHAlign(int32_t handle, TScriptStringRef name) {
+  OnGuiElement(handle, [&](R&, C& c) { c.HAlign = HAlignNamed(name); });
+}
+void SetAlign(int32_t handle, TScriptStringRef h, TScriptStringRef v) {
+  OnGuiElement(handle, [&](R&, C& c) {
+    c.HAlign = HAlignNamed(h);
+    c.VAlign = VAlignNamed(v);
+  });
+}
+void SetTextAlign(int32_t handle, TScriptStringRef h, TScriptStringRef v, int32_t x, int32_t y) {
+  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) {
+    t.TextHAlign = HAlignNamed(h);
+    t.TextVAlign = VAlignNamed(v);
+    t.TextOffsetX = x;
+    t.TextOffsetY = y;
+  });
+}
+// Where the anchors put the element now, in buffer pixels from the top-left.
+void AlignPosition(int32_t handle, int32_t* x, int32_t* y) {
+  OnGuiElement(handle, [&](R&, C& c) {
+    if (x) *x = c.AlignedX();
+    if (y) *y = c.AlignedY();
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Switches
+
+bool Visible(int32_t handle) {
+  return OnGuiElement<bool>(handle, [](R&, C& c) { return c.Visible(); });
+}
+void SetVisible(int32_t handle, int32_t visible) {
+  OnGuiElement(handle, [&](R&, C& c) { c.SetVisible(ArgBool(visible)); });
+}
+bool Instanced(int32_t handle) {
+  return OnGuiElement<bool>(handle, [](R&, C& c) { return c.Instanced; });
+}
+void SetInstanced(int32_t handle, int32_t value) {
+  OnGuiElement(handle, [&](R&, C& c) { c.Instanced = ArgBool(value); });
+}
+bool AbsScaled(int32_t handle) {
+  return OnGuiElement<bool>(handle, [](R&, C& c) { return c.AbsScaled; });
+}
+void SetAbsScaled(int32_t handle, int32_t value) {
+  OnGuiElement(handle, [&](R&, C& c) { c.AbsScaled = ArgBool(value); });
+}
+
+// ---------------------------------------------------------------------------
+// Sizes
+
+int32_t Width(int32_t handle) {
+  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.Width; });
+}
+int32_t Height(int32_t handle) {
+  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.Height; });
+}
+void SetWidth(int32_t handle, int32_t w) {
+  OnGuiElement(handle, [&](R&, C& c) { c.Width = w; });
+}
+void SetHeight(int32_t handle, int32_t h) {
+  OnGuiElement(handle, [&](R&, C& c) { c.Height = h; });
+}
+int32_t LogicWidth(int32_t handle) {
+  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.LogicWidth(); });
+}
+int32_t LogicHeight(int32_t handle) {
+  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.LogicHeight(); });
+}
+void SetLogicWidth(int32_t handle, int32_t w) {
+  OnGuiElement(handle, [&](R&, C& c) { c.SetLogicWidth(w); });
+}
+void SetLogicHeight(int32_t handle, int32_t h) {
+  OnGuiElement(handle, [&](R&, C& c) { c.SetLogicHeight(h); });
+}
+void SetRect(int32_t handle, int32_t w, int32_t h) {
+  OnGuiElement(handle, [&](R&, C& c) { c.Width = w, c.Height = h; });
+}
+void SetLogicRect(int32_t handle, int32_t w, int32_t h) {
+  OnGuiElement(handle, [&](R&, C& c) {
+    c.SetLogicWidth(w);
+    c.SetLogicHeight(h);
+  });
+}
+// The full size follows what the setters made of the logic size.
+void SizeBoth(C& c, int32_t w, int32_t h) {
+  c.SetLogicWidth(w);
+  c.SetLogicHeight(h);
+  c.Width = c.LogicWidth();
+  c.Height = c.LogicHeight();
+}
+void SetAllRect(int32_t handle, int32_t w, int32_t h) {
+  OnGuiElement(handle, [&](R&, C& c) { SizeBoth(c, w, h); });
+}
+void SetPositionRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
+  OnGuiElement(handle, [&](R&, C& c) { c.PositionX = x, c.PositionY = y, c.Width = w, c.Height = h; });
+}
+void SetLogicPositionRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
+  OnGuiElement(handle, [&](R&, C& c) {
+    c.PositionX = x, c.PositionY = y;
+    c.SetLogicWidth(w);
+    c.SetLogicHeight(h);
+  });
+}
+void SetAllPositionRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
+  OnGuiElement(handle, [&](R&, C& c) {
+    c.PositionX = x, c.PositionY = y;
+    SizeBoth(c, w, h);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Boxes: left, top and extent; four zeros for a handle that does not resolve
+
+void Box(int32_t handle, bool logic, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+  TRect r{0, 0, 0, 0};
+  if (C* c = GuiElement(handle)) {
+    if (logic)
+      c->GetLogicBoundsRect(r);
+    else
+      c->GetBoundsRect(r);
+  }
+  if (x) *x = r.Left;
+  if (y) *y = r.Top;
+  if (w) *w = r.Right - r.Left;
+  if (h) *h = r.Bottom - r.Top;
+}
+void BoundingBox(int32_t handle, int32_t* x, int32_t* y, int32_t* w, int32_t* h) { Box(handle, false, x, y, w, h); }
+void BoundingLogicBox(int32_t handle, int32_t* x, int32_t* y, int32_t* w, int32_t* h) { Box(handle, true, x, y, w, h); }
+
+// ---------------------------------------------------------------------------
+// Image tiling and scrolling
+
+void SetTileScales(int32_t handle, float x, float y) {
+  OnGuiElement<void, Image>(handle, [&](R&, Image& i) { i.TileScaleX = x, i.TileScaleY = y; });
+}
+void GetTileScales(int32_t handle, float* x, float* y) {
+  OnGuiElement<void, Image>(handle, [&](R&, Image& i) {
+    if (x) *x = i.TileScaleX;
+    if (y) *y = i.TileScaleY;
+  });
+}
+void SetAllowScroll(int32_t handle, int32_t allow) {
+  OnGuiElement(handle, [&](R&, C& c) { c.AllowScroll = ArgBool(allow); });
+}
+bool AllowScroll(int32_t handle) {
+  return OnGuiElement<bool>(
+      handle, [](R&, C& c) { return c.AllowScroll; }, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Recomputing blend, scale, position and clip rectangle now
+
+void InvalidateChildren(int32_t handle) {
+  OnGuiRoot([&](R& r) {
+    C* c = GuiElement(handle);
+    (c ? c : &r)->UpdateLayout();
+  });
+}
+void InvalidateParents(int32_t handle) {
+  OnGuiElement(handle, [](R&, C& c) { c.UpdateLayoutFromRoot(); });
+}
+
+const TApiRow kRows[] = {
+    Row<&PositionX>(At(1), " function GetGUIElementPositionX(Index: Integer): Integer", GuiArg()),
+    Row<&PositionY>(At(2), " function GetGUIElementPositionY(Index: Integer): Integer", GuiArg()),
+    Row<&SetPositionX>(At(3), "procedure SetGUIElementPositionX(Index: Integer; X: Integer)", GuiArg()),
+    Row<&SetPositionY>(At(4), "procedure SetGUIElementPositionY(Index: Integer; Y: Integer)", GuiArg()),
+    Row<&SetPosition>(At(5), "procedure SetGUIElementPosition(Index: Integer; X: Integer; Y: Integer)", GuiArg()),
+    Row<&SetScale>(At(6), "procedure SetGUIElementScale(Index: Integer; X: Float; Y: Float)", GuiArg()),
+    Row<&GetScale>(At(7), "procedure GetGUIElementScale(Index: Integer; var X: Float; var Y: Float)", GuiOneVars()),
+    Row<&ScaleX>(At(8), " function GetGUIElementScaleX(Index: Integer): Float", GuiOne()),
+    Row<&ScaleY>(At(9), " function GetGUIElementScaleY(Index: Integer): Float", GuiOne()),
+    Row<&SetScaleX>(At(10), "procedure SetGUIElementScaleX(Index: Integer; X: Float)", GuiArg()),
+    Row<&SetScaleY>(At(11), "procedure SetGUIElementScaleY(Index: Integer; Y: Float)", GuiArg()),
+    Row<&GetVAlign>(At(12), " function GetGUIElementVAlign(Index: Integer): String", GuiArg()),
+    Row<&GetHAlign>(At(13), " function GetGUIElementHAlign(Index: Integer): String", GuiArg()),
+    Row<&SetVAlign>(At(14), "procedure SetGUIElementVAlign(Index: Integer; const VAlign: String)", GuiArg()),
+    Row<&SetHAlign>(At(15), "procedure SetGUIElementHAlign(Index: Integer; const HAlign: String)", GuiArg()),
+    Row<&SetAlign>(At(16), "procedure SetGUIElementAlign(Index: Integer; const HAlign: String; const VAlign: String)",
+                   GuiArg()),
+    Row<&SetTextAlign>(At(17),
+                       "procedure SetGUIElementTextAlign(Index: Integer; const HAlign: String; const VAlign: String; "
+                       "XOffset: Integer; YOffset: Integer)",
+                       GuiArg()),
+    Row<&AlignPosition>(At(18), "procedure GetGUIElementAlignPosition(Index: Integer; var X: Integer; var Y: Integer)",
+                        GuiArg()),
+    Row<&Visible>(At(19), " function GetGUIElementVisible(Index: Integer): Boolean", GuiArg()),
+    Row<&SetVisible>(At(20), "procedure SetGUIElementVisible(Index: Integer; Visible: Boolean)", GuiArg()),
+    Row<&Instanced>(At(21), " function GetGUIElementInstanced(Index: Integer): Boolean", GuiArg()),
+    Row<&SetInstanced>(At(22), "procedure SetGUIElementInstanced(Index: Integer; Instanced: Boolean)", GuiArg()),
+    Row<&AbsScaled>(At(23), " function GetGUIElementAbsScaled(Index: Integer): Boolean", GuiArg()),
+    Row<&SetAbsScaled>(At(24), "procedure SetGUIElementAbsScaled(Index: Integer; AbsScaled: Boolean)", GuiArg()),
+    Row<&Width>(At(25), " function GetGUIElementWidth(Index: Integer): Integer", GuiArg()),
+    Row<&Height>(At(26), " function GetGUIElementHeight(Index: Integer): Integer", GuiArg()),
+    Row<&SetWidth>(At(27), "procedure SetGUIElementWidth(Index: Integer; Width: Integer)", GuiArg()),
+    Row<&SetHeight>(At(28), "procedure SetGUIElementHeight(Index: Integer; Height: Integer)", GuiArg()),
+    Row<&LogicWidth>(At(29), " function GetGUIElementLogicWidth(Index: Integer): Integer", GuiArg()),
+    Row<&LogicHeight>(At(30), " function GetGUIElementLogicHeight(Index: Integer): Integer", GuiArg()),
+    Row<&SetLogicWidth>(At(31), "procedure SetGUIElementLogicWidth(Index: Integer; Width: Integer)", GuiArg()),
+    Row<&SetLogicHeight>(At(32), "procedure SetGUIElementLogicHeight(Index: Integer; Height: Integer)", GuiArg()),
+    Row<&SetRect>(At(33), "procedure SetGUIElementRect(Index: Integer; Width: Integer; Height: Integer)", GuiArg()),
+    Row<&SetLogicRect>(At(34), "procedure SetGUIElementLogicRect(Index: Integer; Width: Integer; Height: Integer)",
+                       GuiArg()),
+    Row<&SetAllRect>(At(35), "procedure SetGUIElementAllRect(Index: Integer; Width: Integer; Height: Integer)",
+                     GuiArg()),
+    Row<&SetPositionRect>(
+        At(36),
+        "procedure SetGUIElementPositionRect(Index: Integer; X: Integer; Y: Integer; Width: Integer; Height: Integer)",
+        GuiArg()),
+    Row<&SetLogicPositionRect>(
+        At(37),
+        "procedure SetGUIElementLogicPositionRect(Index: Integer; X: Integer; Y: Integer; Width: "
+        "Integer; Height: Integer)",
+        GuiArg()),
+    Row<&SetAllPositionRect>(At(38),
+                             "procedure SetGUIElementAllPositionRect(Index: Integer; X: Integer; Y: Integer; Width: "
+                             "Integer; Height: Integer)",
+                             GuiArg()),
+    Row<&BoundingBox>(At(39),
+                      "procedure GetGUIElementBoundingBox(Index: Integer; var X: Integer; var Y: Integer; var Width: "
+                      "Integer; var Height: Integer)",
+                      GuiZeroed()),
+    Row<&BoundingLogicBox>(
+        At(40),
+        "procedure GetGUIElementBoundingLogicBox(Index: Integer; var X: Integer; var Y: Integer; var "
+        "Width: Integer; var Height: Integer)",
+        GuiZeroed()),
+    Row<&SetTileScales>(At(41), "procedure SetGUIElementTileScales(Index: Integer; x: Float; y: Float)", GuiArg()),
+    Row<&GetTileScales>(At(42), "procedure GetGUIElementTileScales(Index: Integer; var x: Float; var y: Float)",
+                        GuiArg()),
+    Row<&SetAllowScroll>(At(43), "procedure SetGUIElementAllowScroll(Index: Integer; Allow: Boolean)", GuiArg()),
+    Row<&AllowScroll>(At(44), " function GetGUIElementAllowScroll(Index: Integer): Boolean", GuiOne()),
+    Row<&InvalidateChildren>(At(45), "procedure GUIInvalidateChildrenPositions(aIndex: Integer)", GuiArg()),
+    Row<&InvalidateParents>(At(46), "procedure GUIInvalidateParentPositions(aIndex: Integer)", GuiArg()),
+};
+static_assert(std::size(kRows) == 46, "the layout rows");
+
+}  // namespace
+
+TApiTable GuiLayoutRows() { return kRows; }
+
+}  // namespace engine::scriptapi
