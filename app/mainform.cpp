@@ -158,7 +158,8 @@ void TMainForm::FormCreate() {
     }
   }
   // An accepted update has started the update program: the engine ends.
-  if (CreateShellRole(options_.roles.UpdateCheck)->Run({keys.BuildVersion, keys.HttpDataFile, keys.SaveToGameRoot})) {
+  if (CreateShellRole(options_.roles.UpdateCheck)
+          ->Run({keys.BuildVersion, keys.HttpDataFile, keys.SaveToGameRoot, keys.ResourceFile})) {
     LogInfo("An update was accepted: the engine ends");
     return;
   }

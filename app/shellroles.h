@@ -39,6 +39,9 @@ struct TUpdateCheckRequest {
   std::string BuildVersion;  // the project file's, blanks trimmed
   std::string HttpDataFile;  // the update data file, blanks trimmed
   bool SaveToGameRoot = false;
+  // The project's resource configuration file (its locale tables word the
+  // question).
+  std::string ResourceFile = {};
 };
 
 // The update check. The stand-in finds no update.

@@ -13,6 +13,7 @@
 #include "app/compatibility.h"
 #include "app/configview.h"
 #include "app/hardwareinfo.h"
+#include "app/introvideos.h"
 #include "app/mainform.h"
 #include "app/samplelan.h"
 #include "app/samplemap.h"
@@ -22,6 +23,7 @@
 #include "app/scripttools/scriptdebugger.h"
 #include "app/scripttools/scriptfields.h"
 #include "app/splash.h"
+#include "app/updatecheck.h"
 #include "base/classes.h"
 #include "base/fileio.h"
 #include "base/log.h"
@@ -277,6 +279,13 @@ int EngineMain(int argc, char** argv) {
   // The shell's parts that stand; the others keep their stand-ins.
   options.roles.HardwareInfo = [] { return std::make_unique<TXHardwareInfo>(); };
   options.roles.SplashWindow = [] { return std::make_unique<TFormHelloScreen>(); };
+  options.roles.UpdateCheck = [] { return std::make_unique<TXUpdateCheck>(); };
+  // The intro videos play where someone watches: not in runs that close
+  // themselves after some frames, nor without a screen.
+  options.roles.IntroVideos = [quitAfterFrames = options.quitAfterFrames]() -> std::unique_ptr<IXIntroVideos> {
+    if (quitAfterFrames > 0 || !platform::TImGuiHost::ReachesUser()) return nullptr;
+    return std::make_unique<TIntroVideoForm>();
+  };
   // The configuration dialog; a run that nobody can answer (it closes
   // itself after some frames, or draws off screen) takes the profile shown
   // and applies, so that it reaches the game.

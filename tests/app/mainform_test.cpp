@@ -17,6 +17,7 @@
 
 #include "../support/pak_writer.h"
 #include "../support/temp_folder.h"
+#include "app/introvideos.h"
 #include "app/mainform.h"
 #include "app/samplemap.h"
 #include "app/scripttools/profiler.h"
@@ -259,7 +260,7 @@ TEST(MainWindow, TheStartRunsItsSeamsInOrderAndVideoInfoFollowsTheFirstPaint) {
       "update 0.1 save folder",
       "splash, video.info Run 1",
       "splash gone, project made",
-      "videos ",  // the sample names no video list
+      "videos data\\video\\intro.txt",  // the sample resource's video list
       "first paint, video.info Run 0",
   };
   EXPECT_EQ(journal, expected);
@@ -274,9 +275,71 @@ TEST(MainWindow, TheStartRunsItsSeamsInOrderAndVideoInfoFollowsTheFirstPaint) {
   ASSERT_TRUE(document.SaveToFile(VideoInfo()));
   seams = Seams{};
   EXPECT_EQ(RunOnSamples(options), 0);
-  EXPECT_EQ(std::count(journal.begin(), journal.end(), "videos "), 0);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "videos data\\video\\intro.txt"), 0);
   EXPECT_EQ(journal.back(), "first paint, video.info Run 1");
   EXPECT_EQ(VideoInfoRun(VideoInfo()), 1);
+}
+
+// The sample's intro through the real start: the videos play in their own
+// window while the main window is still hidden; the decoded frames reach
+// the texture (the first clip's dark blue field, then the second's dark
+// red); a key press skips the first clip; the list's end closes the video
+// window once, and only then does the main window show and draw.
+TEST(MainWindow, TheSampleIntroPlaysBeforeTheMainWindowShows) {
+  fs::remove(VideoInfo());  // "Run" 0: the videos play
+  StartupOptions options = SampleOptions(2);
+  struct Seen {
+    std::vector<std::string> fields;
+    bool mainHidden = true, pressed = false, formGone = false;
+    int32_t closes = -1;
+  } seen;
+  // The window's run ends with Play; the object goes with the start.
+  struct Form : TIntroVideoForm {
+    Seen& s;
+    explicit Form(Seen& seen) : s(seen) {}
+    ~Form() override {
+      s.closes = CloseCount();
+      s.formGone = Window() == nullptr;
+    }
+  };
+  options.roles.IntroVideos = [&seen] {
+    auto form = std::make_unique<Form>(seen);
+    form->OnFrameDrawn = [&seen](TIntroVideoForm& f) {
+      const platform::TPlatformWindow* main = platform::FindMainWindow();
+      if (main && main->Visible()) seen.mainHidden = false;
+      // A point near the picture's left edge: the bar leaves it after the
+      // first frames, the field shows.
+      const app::TVideoRect r = f.PlayList().VideoPlayer().DisplayRect();
+      const uint32_t c = f.DrawnPixel(r.Left + r.Width / 20, r.Top + r.Height / 2);
+      const auto near = [c](uint32_t e) {
+        for (int shift : {16, 8, 0})
+          if (std::abs(int((c >> shift) & 255) - int((e >> shift) & 255)) > 20) return false;
+        return true;
+      };
+      const std::string field = near(0x102060) ? "blue" : near(0x601010) ? "red" : "";
+      if (!field.empty() && (seen.fields.empty() || seen.fields.back() != field)) seen.fields.push_back(field);
+      if (!seen.pressed && field == "blue") {
+        seen.pressed = true;
+        SDL_Event e{};
+        e.text.type = SDL_TEXTINPUT;
+        e.text.windowID = f.Window()->SystemId();
+        e.text.text[0] = 'x';
+        SDL_PushEvent(&e);
+      }
+    };
+    return form;
+  };
+  bool shownAfter = false;
+  options.OnFirstPaint = [&](TXProject& project) {
+    shownAfter = project.Viewer().Form()->Visible() && seen.formGone && seen.closes == 1;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunOnSamples(options), 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(seen.fields, (std::vector<std::string>{"blue", "red"}));
+  EXPECT_TRUE(seen.mainHidden) << "the main window shows after the videos";
+  EXPECT_TRUE(shownAfter) << seen.closes;
+  EXPECT_GE(seconds, 2.0) << "the second clip cannot be skipped";
 }
 
 // A dialog that is not confirmed, or an accepted update, ends the start:
