@@ -5,6 +5,8 @@
 
 #include "base/log.h"
 #include "base/platformhelpers.h"
+#include "platform/cursors.h"
+#include "platform/desktop.h"
 #include "platform/events.h"
 #include "platform/gl_context.h"
 #include "platform/signals.h"
@@ -92,7 +94,10 @@ void TIntroVideoForm::Play(const std::string& listFile) {
   playList_->Start();
   platform::SetTimer(window_->Handle(), kVideoTimerId, kVideoTimerInterval);
 
-  // Shown modally: the run ends when the window closes.
+  // Shown modally: the run ends when the window closes. The pointer hides
+  // over the videos.
+  const bool pointerShown = platform::SystemPointerVisible();
+  platform::SetCursorVisible(false);
   modal_ = true;
   closed_ = false;
   window_->Show();
@@ -108,6 +113,7 @@ void TIntroVideoForm::Play(const std::string& listFile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   modal_ = false;
+  platform::SetCursorVisible(pointerShown);
 
   platform::KillTimer(window_->Handle(), kVideoTimerId);
   playList_->VideoPlayer().Close();
