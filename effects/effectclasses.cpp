@@ -3,6 +3,8 @@
 #include "base/collections.h"
 #include "effects/animated/animatedsprite.h"
 #include "effects/atmosphere/atmospherefx.h"
+#include "effects/collection/pfxcollection.h"
+#include "effects/collection/pfxlibrary.h"
 #include "effects/fire/fire.h"
 #include "effects/fountain/fountain.h"
 #include "effects/lightning/lightning.h"
@@ -54,6 +56,8 @@ void RegisterEffectClasses() {
   RegisterSceneObjectClass<TKRTSphere>();
   RegisterSpriteSheetClasses();
   RegisterPersistentClass<TKRTParticle>();
+  RegisterProjectObject<TXPFXCollection>();
+  RegisterProjectObject<TXPFXSourceLibrary>();
 }
 
 void UnregisterEffectClasses() {
@@ -78,6 +82,8 @@ void UnregisterEffectClasses() {
   UnregisterSceneObjectClass(TXTracerFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTAtmosphere::StaticClassName());
   UnregisterSceneObjectClass(TKRTSphere::StaticClassName());
+  UnregisterProjectObject(TXPFXCollection::StaticClassName());
+  UnregisterProjectObject(TXPFXSourceLibrary::StaticClassName());
 }
 
 }  // namespace engine

@@ -223,6 +223,11 @@ class TXCollisionInertia : public TObject, public IXCollisionInertia {
 // registers (script/scripthost.h).
 inline constexpr int ScriptIntRegisterCount = 8;
 int32_t* ScriptIntRegisters();
+// The float registers "FloatRegister0" .. "FloatRegister2" of the same
+// store: points a state computes for the engine (a lightning bolt's point
+// comes back through them).
+inline constexpr int ScriptFloatRegisterCount = 3;
+float* ScriptFloatRegisters();
 
 // ---------------------------------------------------------------------------
 // Program-wide defaults

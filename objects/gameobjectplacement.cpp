@@ -82,7 +82,9 @@ int32_t RoundHalfEven(float v) { return int32_t(std::nearbyint(v)); }
 }  // namespace
 
 static_assert(ScriptIntRegisterCount == TScriptRegisters::kCount);
+static_assert(ScriptFloatRegisterCount <= TScriptRegisters::kCount);
 int32_t* ScriptIntRegisters() { return ScriptRegisters().Int; }
+float* ScriptFloatRegisters() { return ScriptRegisters().Float; }
 
 // ---------------------------------------------------------------------------
 // Coordinate changes and the position rules

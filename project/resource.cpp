@@ -157,6 +157,10 @@ TXResource::TXResource(TXProject* project) : project_(project) {
   pfxMaterialLibrary_ = std::make_unique<TXMaterialLibraryInterface>();
   pfxCollection_ = CreateProjectObject<IXPFXCollection>("TXPFXCollection");
   pfxCollection_->SetProject(project);
+  pfxCollection_->SetMaterialInterface(pfxMaterialLibrary_.get());
+  pfxSourceLibrary_ = CreateProjectObject<IXPFXSourceLibrary>("TXPFXSourceLibrary");
+  pfxSourceLibrary_->SetProject(project);
+  pfxSourceLibrary_->SetPFXCollection(pfxCollection_.get());
   soundLibraryCollection_ = CreateProjectObject<IXSoundLibraryCollection>("TXSoundLibraryCollection");
   soundLibraryCollection_->SetProject(project);
   interfaces_ = std::make_unique<TXMaterialLibraryInterfaceCollection>();
@@ -196,6 +200,7 @@ TXResource::~TXResource() {
   races_.reset();
   decalCollection_.reset();
   guiResources_.reset();
+  pfxSourceLibrary_.reset();
   pfxCollection_.reset();
   // The actors point at the interfaces' items: they go first.
   lodActorLibrary_.reset();
@@ -362,6 +367,7 @@ void TXResource::LoadLibraries() {
   LoadSoundManager(SoundManagerFileName);
   LoadSoundLibraries(DataFile(SoundLibraryCollectionFileName));
   LoadPFX(DataFile(PFXCollectionFileName));
+  LoadPFXSources(DataFile(PFXSourceLibraryFileName));
   LoadInterfaces(DataFile(MaterialLibraryInterfaceCollectionFileName));
   LoadLODActors();
   LoadMiniMap(DataFile(MiniMapFileName));
@@ -472,6 +478,10 @@ TComponent* TXResource::SoundLibraryVolumes() const {
 
 void TXResource::LoadPFX(const std::string& file) {
   if (Named(file, DirPath)) pfxCollection_->LoadFromFile(file);
+}
+
+void TXResource::LoadPFXSources(const std::string& file) {
+  if (Named(file, DirPath)) pfxSourceLibrary_->LoadFromFile(file);
 }
 
 void TXResource::LoadInterfaces(const std::string& file) {
@@ -732,6 +742,7 @@ void TXResource::Reset() {
   guiResources_->Clear();
   GivePerfViewsFont();
   if (TXEnvironment* environment = Environment()) environment->Reset();
+  pfxSourceLibrary_->Clear();
   pfxCollection_->Clear();
   soundLibraryCollection_->Clear();
   lodActorLibrary_->Clear();
@@ -851,7 +862,7 @@ const TXResource::FileNameProperty* TXResource::FindProperty(std::string_view pr
       {"GUITextureLibraryFileName", &R::GUITextureLibraryFileName, N::GameFile, nullptr},
       {"SoundLibraryCollectionFileName", &R::SoundLibraryCollectionFileName, N::Library, &R::LoadSoundLibraries},
       {"PFXCollectionFileName", &R::PFXCollectionFileName, N::Library, &R::LoadPFX},
-      {"PFXSourceLibraryFileName", &R::PFXSourceLibraryFileName, N::Library, nullptr},
+      {"PFXSourceLibraryFileName", &R::PFXSourceLibraryFileName, N::Library, &R::LoadPFXSources},
       {"PFXMaterialLibraryFileName", &R::PFXMaterialLibraryFileName, N::Alone, &R::LoadPFXMaterials},
       {"BrushMaterialLibraryFileName", &R::BrushMaterialLibraryFileName, N::Alone, &R::LoadBrushMaterials},
       {"MaterialLibraryInterfaceCollectionFileName", &R::MaterialLibraryInterfaceCollectionFileName, N::NameOnly,

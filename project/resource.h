@@ -31,6 +31,7 @@ namespace engine {
 
 class IXGuiResources;
 class IXPFXCollection;
+class IXPFXSourceLibrary;
 class IXSoundLibraryCollection;
 class IXPatternCollection;
 class TKRTBaseSceneObject;
@@ -67,12 +68,13 @@ class TXResource : public TComponent {
   // The libraries in their order of creation, linked to each other: the
   // terrain sets to the tile blocks and cliff sets, the season sets to the
   // terrain sets, the cliff sets to the season sets, the locale list to the
-  // locale table. The particle collection comes by class name
-  // ("TXPFXCollection"). project may be nullptr (no map, profile or scene
-  // to reach).
+  // locale table. The particle collection and its template library come
+  // by class name ("TXPFXCollection", "TXPFXSourceLibrary"); the collection
+  // takes the particle material holder, the library the collection.
+  // project may be nullptr (no map, profile or scene to reach).
   explicit TXResource(TXProject* project);
   // Frees the libraries in the order tile blocks, cliff sets, terrain sets,
-  // season sets, races, decals, GUI collections, particle collection, LOD actors,
+  // season sets, races, decals, GUI collections, particle templates and collection, LOD actors,
   // material-library interfaces, tile and angle collision tags, brush materials,
   // pattern collection, tile seasons, locale and wide tables and their lists, animations,
   // particle materials, track points.
@@ -87,6 +89,9 @@ class TXResource : public TComponent {
   // The ground decals' templates with their materials.
   TXDecalCollection& DecalCollection() const { return *decalCollection_; }
   IXPFXCollection& PFXCollection() const { return *pfxCollection_; }
+  // The effect templates ("TXPFXSourceLibrary"), naming the collection's
+  // managers.
+  IXPFXSourceLibrary& PFXSourceLibrary() const { return *pfxSourceLibrary_; }
   // The sound libraries ("TXSoundLibraryCollection"), and the libraries of
   // that collection named by SoundLibraryAmbientName and
   // SoundLibraryVolumesName (nullptr when there is none).
@@ -286,6 +291,7 @@ class TXResource : public TComponent {
   void LoadWideList(const std::string& file);
   void LoadBrushMaterials(const std::string& file);
   void LoadPFXMaterials(const std::string& file);
+  void LoadPFXSources(const std::string& file);
   void LoadSelectionBrush(const std::string& file);
   void LoadStretchBrush(const std::string& file);
   void LoadArrowBrush(const std::string& file);
@@ -302,6 +308,7 @@ class TXResource : public TComponent {
   std::unique_ptr<TXDecalCollection> decalCollection_;
   std::unique_ptr<IXGuiResources> guiResources_;
   std::unique_ptr<IXPFXCollection> pfxCollection_;
+  std::unique_ptr<IXPFXSourceLibrary> pfxSourceLibrary_;
   std::unique_ptr<IXSoundLibraryCollection> soundLibraryCollection_;
   std::unique_ptr<TXLODActorLibrary> lodActorLibrary_;
   std::unique_ptr<TXMaterialLibraryInterfaceCollection> interfaces_;

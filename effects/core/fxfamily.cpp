@@ -68,7 +68,9 @@ void TXPFXManager::Notification(TComponent* component, TOperation operation) {
 }
 
 void TXPFXManager::AddEffect(TXPFXEffect* effect) {
-  if (std::find(effects_.begin(), effects_.end(), effect) == effects_.end()) effects_.push_back(effect);
+  // An effect is listed exactly while its manager is this one, and
+  // SetManager comes here only from another manager: no search needed.
+  if (effect->manager_ != this) effects_.push_back(effect);
   effect->manager_ = this;
   EffectAdded(effect);
 }
@@ -76,7 +78,9 @@ void TXPFXManager::AddEffect(TXPFXEffect* effect) {
 void TXPFXManager::RemoveEffect(TXPFXEffect* effect) {
   EffectRemoving(effect);
   effect->manager_ = nullptr;
-  Erase(effects_, effect);
+  // From the back: effects mostly go in the reverse order of their coming.
+  const auto it = std::find(effects_.rbegin(), effects_.rend(), effect);
+  if (it != effects_.rend()) effects_.erase(std::next(it).base());
 }
 
 // ---------------------------------------------------------------------------

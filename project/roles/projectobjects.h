@@ -39,6 +39,7 @@ class TXPlayers;
 class TXProject;
 class TXGameObject;
 class TXGroup;
+class TXMaterialLibraryInterface;
 class TXWorld;
 class TStream;
 
@@ -360,6 +361,9 @@ class IXPFXCollection : public TXProjectObject {
   virtual void SetCadencer(TKRTCadencer* /*cadencer*/) {}
   virtual void SetRayCastHeight(TXGroundHeightEvent /*height*/) {}
   virtual void SetRenderers(const TRenderers& /*renderers*/) {}
+  // The holder of the effects' material library (the resource
+  // configuration's); nullptr lets it go.
+  virtual void SetMaterialInterface(TXMaterialLibraryInterface* /*holder*/) {}
   virtual void LoadFromFile(const std::string& /*fileName*/) {}
   // Every effect manager goes.
   virtual void Clear() {}
@@ -371,6 +375,18 @@ class IXPFXCollection : public TXProjectObject {
 
  private:
   bool enabled_ = true;
+};
+
+// "TXPFXSourceLibrary": the named effect templates (owned by the resource
+// configuration), each naming a manager of the effect collection.
+class IXPFXSourceLibrary : public TXProjectObject {
+ public:
+  ENGINE_CLASS(IXPFXSourceLibrary)
+  // The collection whose managers the templates name; nullptr lets it go.
+  virtual void SetPFXCollection(IXPFXCollection* /*collection*/) {}
+  virtual void LoadFromFile(const std::string& /*fileName*/) {}
+  // Every template goes.
+  virtual void Clear() {}
 };
 
 // "TPathDataThread": the world's path-search thread.
