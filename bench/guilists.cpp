@@ -15,40 +15,17 @@
 #include <vector>
 
 #include "gui/controls/listbox.h"
-#include "render/material.h"
 #include "render/opengl.h"
-#include "render/texture.h"
 #include "scene/bitmapfont.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
+#include "tests/support/test_font.h"
 
 namespace {
 
 using namespace engine;
 
 constexpr int kShown = 20;
-
-// Glyphs of 6 x 8 pixels advancing 8 (+1), from a white atlas.
-void MakeFont(TKRTBitmapFont& font) {
-  font.SetMaxChar(128);
-  font.CharHeight = 10;
-  for (int c = 33; c < 127; ++c) {
-    TKRTCharInfo& info = *font.GetCharInfo(c);
-    info.Width = 8;
-    info.PixelW = 6;
-    info.PixelH = 8;
-    info.Rect = {0, 0, 1, 1};
-  }
-  font.GetCharInfo(32)->Width = 4;
-  TBitmapPixels atlas;
-  atlas.Width = atlas.Height = 4;
-  atlas.Pixels.assign(4 * 4 * 4, 255);
-  TKRTMaterial& m = font.Material();
-  m.Texture().AssignPixels(atlas);
-  m.Texture().SetTextureMode(tmModulate);
-  m.Texture().SetDisabled(false);
-  m.SetMaterialOptions(1 << moNoLighting);
-}
 
 std::string RowText(int i) { return "Row " + std::to_string(i) + "\tvalue " + std::to_string(i * 7) + "\tmore"; }
 
@@ -88,7 +65,7 @@ void ListFrame(benchmark::State& state) {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   TKRTScene scene;
   TKRTBitmapFont font;
-  MakeFont(font);
+  test::MakeBlockFont(font);
   auto* list = scene.ObjectRoot().CreateChild<TXGuiListBox>();
   list->SetBitmapFont(&font);
   list->SetLogicWidth(400);
@@ -108,7 +85,7 @@ void DirectFrame(benchmark::State& state) {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   TKRTScene scene;
   TKRTBitmapFont font;
-  MakeFont(font);
+  test::MakeBlockFont(font);
   auto* direct = scene.ObjectRoot().CreateChild<DirectRows>();
   direct->Font = &font;
   for (int i = 0; i < kShown; ++i) direct->Texts.push_back(RowText(50 + i));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../render/gl_fixture.h"
+#include "../support/test_font.h"
 #include "platform/regexpr.h"
 #include "render/material.h"
 #include "render/opengl.h"
@@ -329,13 +330,7 @@ class BitmapFontGL : public test::GLTest {
         atlas.Pixels.insert(atlas.Pixels.end(), {v, v, v, 255});
       }
     FillFont(font);
-    TKRTMaterial& m = font.Material();
-    m.Texture().AssignPixels(atlas);
-    m.Texture().SetMinFilter(miNearest);
-    m.Texture().SetMagFilter(maNearest);
-    m.Texture().SetTextureMode(tmModulate);
-    m.Texture().SetDisabled(false);
-    m.SetMaterialOptions(1 << moNoLighting);
+    test::SetFontAtlas(font, atlas);
   }
 
   std::vector<uint8_t> Draw(const std::string& text, bool markup) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/ortho_fixture.h"
+#include "../support/test_font.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
@@ -21,31 +22,6 @@
 using namespace engine;
 
 namespace {
-
-// Glyphs 33..126 advance 8 (+1 spacing) and draw 6 x 8 pixels of a white
-// atlas; lines are 10 high.
-void MakeFont(TKRTBitmapFont& font) {
-  font.SetMaxChar(128);
-  font.CharHeight = 10;
-  for (int c = 33; c < 127; ++c) {
-    TKRTCharInfo& info = *font.GetCharInfo(c);
-    info.Width = 8;
-    info.PixelW = 6;
-    info.PixelH = 8;
-    info.Rect = {0, 0, 1, 1};
-  }
-  font.GetCharInfo(32)->Width = 4;
-  TBitmapPixels atlas;
-  atlas.Width = atlas.Height = 4;
-  atlas.Pixels.assign(4 * 4 * 4, 255);
-  TKRTMaterial& m = font.Material();
-  m.Texture().AssignPixels(atlas);
-  m.Texture().SetMinFilter(miNearest);
-  m.Texture().SetMagFilter(maNearest);
-  m.Texture().SetTextureMode(tmModulate);
-  m.Texture().SetDisabled(false);
-  m.SetMaterialOptions(1 << moNoLighting);
-}
 
 class GuiImageGL : public test::OrthoGLTest {
  protected:
@@ -65,7 +41,7 @@ class GuiImageGL : public test::OrthoGLTest {
 }  // namespace
 
 TEST_F(GuiImageGL, TextPlacementAndClipping) {
-  MakeFont(font);
+  test::MakeBlockFont(font);
   auto* text = scene.ObjectRoot().CreateChild<TKRTBaseGuiTextControl>();
   text->SetBitmapFont(&font);
   text->SetText("A");

@@ -12,6 +12,7 @@
 
 #include "../../support/ortho_fixture.h"
 #include "../../support/temp_folder.h"
+#include "../../support/test_font.h"
 #include "gui/controls/editcontrol.h"
 #include "gui/fonts/fonts.h"
 #include "gui/guiclasses.h"
@@ -155,36 +156,11 @@ TEST_F(EditTyping, KeysTypeWithinTheLimitAndTheFilterAndCtrlVPastes) {
 
 namespace {
 
-// Glyphs 33..126 advance 8 (+1 spacing) and draw 6 x 8 pixels of a white
-// atlas; lines are 10 high.
-void MakeFont(TKRTBitmapFont& font) {
-  font.SetMaxChar(128);
-  font.CharHeight = 10;
-  for (int c = 33; c < 127; ++c) {
-    TKRTCharInfo& info = *font.GetCharInfo(c);
-    info.Width = 8;
-    info.PixelW = 6;
-    info.PixelH = 8;
-    info.Rect = {0, 0, 1, 1};
-  }
-  font.GetCharInfo(32)->Width = 4;
-  TBitmapPixels atlas;
-  atlas.Width = atlas.Height = 4;
-  atlas.Pixels.assign(4 * 4 * 4, 255);
-  TKRTMaterial& m = font.Material();
-  m.Texture().AssignPixels(atlas);
-  m.Texture().SetMinFilter(miNearest);
-  m.Texture().SetMagFilter(maNearest);
-  m.Texture().SetTextureMode(tmModulate);
-  m.Texture().SetDisabled(false);
-  m.SetMaterialOptions(1 << moNoLighting);
-}
-
 class EditGL : public test::OrthoGLTest {
  protected:
   void SetUp() override {
     OrthoGLTest::SetUp();
-    MakeFont(font);
+    test::MakeBlockFont(font);
     root = scene.ObjectRoot().CreateChild<TKRTBaseGuiControl>();
     root->SetGuiRoot(root);
     root->Events = ControlEventBit(TKRTControlEvent::ceMouse);

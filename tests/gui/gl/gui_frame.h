@@ -1,6 +1,7 @@
-// A 128 x 128 GUI frame on an offscreen GL context: a scene with one buffer,
-// the render context record the buffer fills, a material library, and
-// textures of plain colours or of a sideways ramp.
+// A GUI frame on an offscreen GL context (128 x 128 pixels unless a test
+// asks for another size): a scene with one buffer, the render context record
+// the buffer fills, a material library, and textures of plain colours or of
+// a sideways ramp.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,19 +21,21 @@
 
 namespace engine::test {
 
-class GuiFrameGL : public GLTest {
+template <int Width, int Height = Width>
+class GuiFrameGLOf : public GLTest {
  protected:
-  static constexpr int kSize = 128;
+  static constexpr int kWidth = Width, kHeight = Height;
   void SetUp() override {
-    MakeContext(kSize, kSize);
-    glViewport(0, 0, kSize, kSize);
+    MakeContext(kWidth, kHeight);
+    glViewport(0, 0, kWidth, kHeight);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
     ctx.Scene = &scene;
     ctx.Buffer = &buffer;
     ctx.StateCache = &buffer.StateCache;
-    ctx.ViewportWidth = ctx.ViewportHeight = kSize;
+    ctx.ViewportWidth = kWidth;
+    ctx.ViewportHeight = kHeight;
     ctx.ObjectsSorting = TKRTObjectsSorting::osNone;
     ctx.VisibilityCulling = TKRTVisibilityCulling::vcNone;
     scene.CurrentBuffer = &buffer;
@@ -76,26 +79,26 @@ class GuiFrameGL : public GLTest {
     glClear(GL_COLOR_BUFFER_BIT);
     scene.ObjectRoot().RenderObject(ctx);
     glFinish();
-    std::vector<uint8_t> pixels(kSize * kSize * 4);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<uint8_t> pixels(kWidth * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
   }
   // The pixel in column x of row (from the top).
   static std::tuple<int, int, int> At(const std::vector<uint8_t>& px, int x, int row) {
-    const uint8_t* p = &px[size_t(((kSize - 1 - row) * kSize + x) * 4)];
+    const uint8_t* p = &px[size_t(((kHeight - 1 - row) * kWidth + x) * 4)];
     return {p[0], p[1], p[2]};
   }
   // The box (left, top, right, bottom; right and bottom just outside) of
   // the pixels for which keep is true, with their count.
   struct Box {
-    int left = kSize, top = kSize, right = 0, bottom = 0, count = 0;
+    int left = kWidth, top = kHeight, right = 0, bottom = 0, count = 0;
     bool operator==(const Box&) const = default;
   };
   template <typename Keep>
   static Box BoxOf(const std::vector<uint8_t>& px, Keep keep) {
     Box b;
-    for (int row = 0; row < kSize; ++row)
-      for (int x = 0; x < kSize; ++x) {
+    for (int row = 0; row < kHeight; ++row)
+      for (int x = 0; x < kWidth; ++x) {
         const auto [r, g, bl] = At(px, x, row);
         if (!keep(r, g, bl)) continue;
         ++b.count;
@@ -109,6 +112,12 @@ class GuiFrameGL : public GLTest {
   TKRTSceneBuffer buffer;
   TRenderContextInfo ctx;
   TKRTMaterialLibrary library;
+};
+
+// The square frame most GUI tests draw in.
+class GuiFrameGL : public GuiFrameGLOf<128> {
+ protected:
+  static constexpr int kSize = 128;
 };
 
 }  // namespace engine::test

@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "../../render/gl_fixture.h"
+#include "../../support/test_font.h"
 #include "gui/controls/listbox.h"
 #include "gui/root/basecontrol.h"
+#include "gui_frame.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
 #include "render/state_cache.h"
@@ -26,72 +27,20 @@ namespace {
 
 // A 128 x 64 frame in viewport pixels, a font of 6 x 8 white glyphs that
 // advance 9, and a library of plain coloured materials.
-class ListGL : public test::GLTest {
+class ListGL : public test::GuiFrameGLOf<128, 64> {
  protected:
-  static constexpr int kWidth = 128, kHeight = 64;
   void SetUp() override {
-    MakeContext(kWidth, kHeight);
-    glViewport(0, 0, kWidth, kHeight);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    ctx.Scene = &scene;
-    ctx.Buffer = &buffer;
-    ctx.StateCache = &buffer.StateCache;
-    ctx.ViewportWidth = kWidth;
-    ctx.ViewportHeight = kHeight;
-    ctx.ObjectsSorting = TKRTObjectsSorting::osNone;
-    ctx.VisibilityCulling = TKRTVisibilityCulling::vcNone;
-    scene.CurrentBuffer = &buffer;
-    MakeFont();
-    const std::pair<const char*, TVector4f> colours[] = {
-        {"red", {1, 0, 0, 1}}, {"blue", {0, 0, 1, 1}}, {"grey", {0.75f, 0.75f, 0.75f, 1}}};
-    for (const auto& [name, colour] : colours) {
-      TKRTLibMaterial* m = library.Materials().AddItem();
-      m->SetName(name);
-      m->Material().FrontProperties().Diffuse.SetColor(colour);
-      m->Material().SetMaterialOptions(1 << moNoLighting);
-    }
+    GuiFrameGLOf::SetUp();
+    test::MakeBlockFont(font);
+    AddMaterial("red", {1, 0, 0, 1});
+    AddMaterial("blue", {0, 0, 1, 1});
+    AddMaterial("grey", {0.75f, 0.75f, 0.75f, 1});
   }
-  void TearDown() override {
-    scene.ObjectRoot().FreeChildren();
-    GLTest::TearDown();
-  }
-  void MakeFont() {
-    font.SetMaxChar(128);
-    font.CharHeight = 10;
-    for (int c = 33; c < 127; ++c) {
-      TKRTCharInfo& info = *font.GetCharInfo(c);
-      info.Width = 8;
-      info.PixelW = 6;
-      info.PixelH = 8;
-      info.Rect = {0, 0, 1, 1};
-    }
-    font.GetCharInfo(32)->Width = 4;
-    TBitmapPixels atlas;
-    atlas.Width = atlas.Height = 4;
-    atlas.Pixels.assign(4 * 4 * 4, 255);
-    TKRTMaterial& m = font.Material();
-    m.Texture().AssignPixels(atlas);
-    m.Texture().SetMinFilter(miNearest);
-    m.Texture().SetMagFilter(maNearest);
-    m.Texture().SetTextureMode(tmModulate);
-    m.Texture().SetDisabled(false);
-    m.SetMaterialOptions(1 << moNoLighting);
-  }
-  // Rows from the top.
-  std::vector<uint8_t> Frame() {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    scene.ObjectRoot().RenderObject(ctx);
-    glFinish();
-    std::vector<uint8_t> pixels(kWidth * kHeight * 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-  }
+  // Each channel of the pixel in column x of row (from the top), lit (1)
+  // or dark (0).
   static std::tuple<int, int, int> At(const std::vector<uint8_t>& px, int x, int row) {
-    const uint8_t* p = &px[size_t(((kHeight - 1 - row) * kWidth + x) * 4)];
-    return {p[0] > 128 ? 1 : 0, p[1] > 128 ? 1 : 0, p[2] > 128 ? 1 : 0};
+    const auto [r, g, b] = GuiFrameGLOf::At(px, x, row);
+    return {r > 128 ? 1 : 0, g > 128 ? 1 : 0, b > 128 ? 1 : 0};
   }
   // The lit runs of one row: (first column, one past the last).
   static std::vector<std::pair<int, int>> Runs(const std::vector<uint8_t>& px, int row) {
@@ -116,11 +65,7 @@ class ListGL : public test::GLTest {
     return list;
   }
 
-  TKRTScene scene;
-  TKRTSceneBuffer buffer;
-  TRenderContextInfo ctx;
   TKRTBitmapFont font;
-  TKRTMaterialLibrary library;
 };
 
 }  // namespace
