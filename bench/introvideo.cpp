@@ -86,7 +86,8 @@ void BM_Player(benchmark::State& state) {
     benchmark::DoNotOptimize(player.Picture().data());
   }
   state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
-  state.counters["realtime"] = benchmark::Counter(kClipSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["realtime"] =
+      benchmark::Counter(kClipSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Player)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -136,7 +137,8 @@ void BM_PlainLoop(benchmark::State& state) {
     avformat_close_input(&format);
   }
   state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
-  state.counters["realtime"] = benchmark::Counter(kClipSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["realtime"] =
+      benchmark::Counter(kClipSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
