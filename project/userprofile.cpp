@@ -219,7 +219,7 @@ bool TXUserProfile::DeleteProfile(const std::string& name) {
 // Lists
 
 // A folder that cannot be read leaves the list empty.
-void TXUserProfile::RefreshFiles(TStringList& list, const char* folder, const char* extension) {
+void TXUserProfile::RefreshFiles(TStringList& list, const std::string& folder, const char* extension) {
   list.Clear();
   std::error_code error;
   for (fs::directory_iterator it(DiskPath(ProfileFolder() + "\\" + folder), error), end; !error && it != end;
@@ -233,7 +233,7 @@ void TXUserProfile::RefreshFiles(TStringList& list, const char* folder, const ch
 
 void TXUserProfile::RefreshSavesList() { RefreshFiles(saves_, "saves", ".map"); }
 void TXUserProfile::RefreshReplaysList() { RefreshFiles(replays_, "replays", ".rep"); }
-void TXUserProfile::RefreshCustomsList() { RefreshFiles(customs_, "customs", ".map"); }
+void TXUserProfile::RefreshCustomsList() { RefreshFiles(customs_, customsFolder_, ".map"); }
 
 void TXUserProfile::RefreshProfilesList() {
   profiles_.Clear();
@@ -265,7 +265,8 @@ int TXUserProfile::IndexOfProfile(const std::string& name) const { return profil
 // ---------------------------------------------------------------------------
 // Paths of the profile's files
 
-std::string TXUserProfile::FilePath(const std::string& fileName, const char* folder, const char* extension) const {
+std::string TXUserProfile::FilePath(const std::string& fileName, const std::string& folder,
+                                    const char* extension) const {
   const std::string name = TrimText(fileName);
   if (!IsPlainFileName(name)) {
     LogError(std::string("The profile's ") + folder + " file name \"" + fileName + "\" is refused: only a plain " +
@@ -282,7 +283,23 @@ std::string TXUserProfile::ReplayFilePath(const std::string& fileName) const {
   return FilePath(fileName, "replays", ".rep");
 }
 std::string TXUserProfile::CustomFilePath(const std::string& fileName) const {
-  return FilePath(fileName, "customs", ".map");
+  return FilePath(fileName, customsFolder_, ".map");
+}
+
+bool TXUserProfile::SetCustomsRoot(const std::string& root) {
+  std::string folder = TrimText(root);
+  for (char& c : folder)
+    if (c == '/') c = '\\';
+  while (!folder.empty() && folder.front() == '\\') folder.erase(0, 1);
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  // A leading separator is taken as the profile's folder, as the paths join
+  // it; what is left must stay below it.
+  if (folder.empty() || !IsRelativeInsideName(folder) || folder.find(':') != std::string::npos) {
+    LogError("The profile's customs folder \"" + root + "\" is refused: only a folder inside the profile is taken");
+    return false;
+  }
+  customsFolder_ = folder;
+  return true;
 }
 
 }  // namespace engine

@@ -120,15 +120,22 @@ class TXUserProfile : public TComponent {
   std::string SaveFilePath(const std::string& fileName) const;
   std::string ReplayFilePath(const std::string& fileName) const;
   std::string CustomFilePath(const std::string& fileName) const;
+  // The customs folder part of the custom maps' paths and list, as scripts
+  // write it ("\customs\" at first). Only a relative folder that stays
+  // inside the profile's folder is taken (no drive, no ".." part); false,
+  // logged and unchanged otherwise.
+  bool SetCustomsRoot(const std::string& root);
+  std::string CustomsRoot() const { return "\\" + customsFolder_ + "\\"; }
 
  private:
   // Replaces the variables by the node's (see the .cpp).
   void ReadVariables(const TKRTParserStruct* node);
-  void RefreshFiles(TStringList& list, const char* folder, const char* extension);
-  std::string FilePath(const std::string& fileName, const char* folder, const char* extension) const;
+  void RefreshFiles(TStringList& list, const std::string& folder, const char* extension);
+  std::string FilePath(const std::string& fileName, const std::string& folder, const char* extension) const;
 
   TXProject* project_;  // the owner; not owned
   std::string name_;
+  std::string customsFolder_ = "customs";  // below the profile's folder, '\' separated
   TStringList saves_, replays_, customs_, profiles_;
   std::unique_ptr<TXStateMachine> stateMachine_;
   std::unique_ptr<TKRTParserStruct> userTree_;

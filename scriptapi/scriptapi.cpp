@@ -14,6 +14,7 @@
 #include "scriptapi/objects/objects.h"
 #include "scriptapi/parser/parser.h"
 #include "scriptapi/players/players.h"
+#include "scriptapi/profiles/profiles.h"
 #include "scriptapi/sound/sound.h"
 #include "scriptapi/triggers/triggers.h"
 
@@ -37,7 +38,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfSound, "RegisterSoundFunctions", 101, SoundTables()},
       {F::sbfStateMachines, "RegisterStateMachineFunctions", 106, StateMachineTables(), &ResetScriptArrays},
       {F::sbfTriggers, "RegisterTriggerFunctions", 15, TriggerTables()},
-      {F::sbfUserProfiles, "RegisterUserFunctions", 59, {}},
+      {F::sbfUserProfiles, "RegisterUserFunctions", 59, UserProfileTables()},
       {F::sbfBehavioursAndEffects, "RegisterBehaviourFunctions", 169, {}},
       {F::sbfQuestMachine, "RegisterQueryMachineFunctions", 210, {}},
       {F::sbfTreeParser, "RegisterParserFunctions", 85, ParserTables(), &WatchParserNodes},

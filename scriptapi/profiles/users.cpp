@@ -1,0 +1,360 @@
+// The user profile family's 59 rows: the profile's variables, its state,
+// the profiles themselves, the saves, replays and custom maps (load
+// requests, saves, deletes, indices, names, paths and dates), the list
+// refreshes and the customs folder.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "base/fileio.h"
+#include "base/log.h"
+#include "platform/paths.h"
+#include "project/project.h"
+#include "project/userprofile.h"
+#include "script/statemachine.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/profiles/profiles.h"
+
+namespace engine::scriptapi {
+
+namespace fs = std::filesystem;
+
+TXUserProfile* ScriptUserProfile() {
+  TXProject* project = BoundProject();
+  return project ? &project->UserProfile() : nullptr;
+}
+
+std::string ProfileDateText(std::time_t time) {
+  std::tm local{};
+  if (!localtime_r(&time, &local)) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_year % 100,
+                local.tm_hour, local.tm_min);
+  return text;
+}
+
+std::string ProfileFileDateText(const std::string& fileName) {
+  if (fileName.empty()) return {};
+  struct stat st {};
+  if (::stat(platform::ResolvePath(fileName).c_str(), &st) != 0) return {};
+  return ProfileDateText(st.st_mtime);
+}
+
+namespace {
+
+using S = TScriptStringRef;
+using U = TXUserProfile;
+
+template <class R = void, class F>
+R OnProfile(F&& body, int32_t stated = 0) noexcept {
+  return Act<R>(ScriptUserProfile(), std::forward<F>(body), stated);
+}
+template <class F>
+void ProfileText(TScriptString* result, F&& body) noexcept {
+  ActText(result, ScriptUserProfile(), std::forward<F>(body));
+}
+template <class R = void, class F>
+R OnVariables(F&& body) noexcept {
+  return OnProfile<R>([&](U& u) { return body(u.StateMachine()); });
+}
+
+// ---------------------------------------------------------------------------
+// Variables
+
+void SetUserValue(S key, S value) {
+  OnVariables([&](TXStateMachine& m) { m.SetValueByName(key.str(), value.str()); });
+}
+void GetUserValue(TScriptString* result, S key) {
+  ProfileText(result, [&](U& u) { return u.StateMachine().GetValueByName(key.view()); });
+}
+void SetUserIntValue(S key, int32_t value) {
+  OnVariables([&](TXStateMachine& m) { m.SetIntValueByName(key.str(), value); });
+}
+int32_t GetUserIntValue(S key) {
+  return OnVariables<int32_t>([&](TXStateMachine& m) { return m.GetIntValueByName(key.view()); });
+}
+void SetUserFloatValue(S key, float value) {
+  OnVariables([&](TXStateMachine& m) { m.SetFloatValueByName(key.str(), value); });
+}
+float GetUserFloatValue(S key) {
+  return OnVariables<float>([&](TXStateMachine& m) { return m.GetFloatValueByName(key.view()); });
+}
+bool GetUserBoolValue(S key) {
+  return OnVariables<bool>([&](TXStateMachine& m) { return m.GetBoolValueByName(key.view()); });
+}
+void SetUserBoolValue(S key, bool value) {
+  OnVariables([&](TXStateMachine& m) { m.SetBoolValueByName(key.str(), value); });
+}
+void SetUserValueInd(int32_t index, S value) {
+  OnVariables([&](TXStateMachine& m) { m.SetValueByIndex(index, value.str()); });
+}
+void GetUserValueInd(TScriptString* result, int32_t index) {
+  ProfileText(result, [&](U& u) { return u.StateMachine().GetValueByIndex(index); });
+}
+int32_t GetUserIntValueInd(int32_t index) {
+  return OnVariables<int32_t>([&](TXStateMachine& m) { return m.GetIntValueByIndex(index); });
+}
+void SetUserIntValueInd(int32_t index, int32_t value) {
+  OnVariables([&](TXStateMachine& m) { m.SetIntValueByIndex(index, value); });
+}
+float GetUserFloatValueInd(int32_t index) {
+  return OnVariables<float>([&](TXStateMachine& m) { return m.GetFloatValueByIndex(index); });
+}
+void SetUserFloatValueInd(int32_t index, float value) {
+  OnVariables([&](TXStateMachine& m) { m.SetFloatValueByIndex(index, value); });
+}
+bool GetUserBoolValueInd(int32_t index) {
+  return OnVariables<bool>([&](TXStateMachine& m) { return m.GetBoolValueByIndex(index); });
+}
+void SetUserBoolValueInd(int32_t index, bool value) {
+  OnVariables([&](TXStateMachine& m) { m.SetBoolValueByIndex(index, value); });
+}
+// The profile acts as the machine's owner while its states run.
+void UserExecuteState(S state) {
+  OnProfile([&](U& u) {
+    u.StateMachine().OwnerObject = &u;
+    u.StateMachine().ExecuteStateByName(state.view());
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Profiles
+
+bool UserCreateProfile(S name) {
+  return OnProfile<bool>([&](U& u) { return u.CreateProfile(name.str()); });
+}
+bool UserSelectProfile(S name) {
+  return OnProfile<bool>([&](U& u) { return u.SelectProfile(name.str()); });
+}
+bool UserRenameProfile(S name) {
+  return OnProfile<bool>([&](U& u) { return u.RenameProfile(name.str()); });
+}
+// Only a profile: a folder directly in the profiles folder (not a link)
+// that holds "profile.cfg", named without separators or "..".
+bool UserDeleteProfile(S name) {
+  return OnProfile<bool>([&](U& u) {
+    const std::string raw = name.str();
+    if (raw.find_first_of("/\\") != std::string::npos || raw.find("..") != std::string::npos ||
+        !U::IsValidProfileName(raw)) {
+      LogError("UserDeleteProfile refused: \"" + raw + "\"");
+      return false;
+    }
+    const std::string folder = platform::ResolvePath(u.ProfilesFolder() + U::CleanProfileName(raw));
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(folder, error)) ||
+        !fs::is_regular_file(fs::symlink_status(folder + "/profile.cfg", error))) {
+      LogError("UserDeleteProfile: no profile \"" + raw + "\"");
+      return false;
+    }
+    return u.DeleteProfile(raw);
+  });
+}
+bool UserSaveProfile() {
+  return OnProfile<bool>([](U& u) {
+    u.SaveProfile();
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Saves, replays and custom maps
+
+// The three kinds of profile files.
+struct Kind {
+  std::string (U::*path)(const std::string&) const;
+  void (U::*refresh)();
+  const TStringList& (U::*list)() const;
+  std::string (U::*name)(int) const;
+  int (U::*index)(const std::string&) const;
+};
+constexpr Kind kSaves{&U::SaveFilePath, &U::RefreshSavesList, &U::SavesList, &U::SaveName, &U::IndexOfSave};
+constexpr Kind kReplays{&U::ReplayFilePath, &U::RefreshReplaysList, &U::ReplaysList, &U::ReplayName, &U::IndexOfReplay};
+constexpr Kind kCustoms{&U::CustomFilePath, &U::RefreshCustomsList, &U::CustomsList, &U::CustomName, &U::IndexOfCustom};
+
+template <const Kind& K>
+void LoadFile(S name) {
+  OnProfile([&](U& u) {
+    const std::string path = (u.*K.path)(name.str());
+    TXProject* project = u.Project();
+    if (path.empty() || !project) return;
+    project->NeededMapFileName = path;
+    project->NeededMap = true;
+  });
+}
+template <const Kind& K>
+void SaveGame(U& u, const std::string& name, bool hideGui) {
+  const std::string path = (u.*K.path)(name);
+  TXProject* project = u.Project();
+  if (path.empty() || !project) return;
+  EnsureDirectoryPath(ExtractFilePath(path));
+  project->TakeSnapShot(hideGui);
+  project->SaveGameMapFile(path);
+  (u.*K.refresh)();
+}
+template <const Kind& K>
+void SaveFile(S name) {
+  OnProfile([&](U& u) { SaveGame<K>(u, name.str(), true); });
+}
+template <const Kind& K>
+void SaveFileExt(S name, bool hideGui) {
+  OnProfile([&](U& u) { SaveGame<K>(u, name.str(), hideGui); });
+}
+void SaveReplay(S name, S originMap) {
+  OnProfile([&](U& u) {
+    const std::string path = u.ReplayFilePath(name.str());
+    TXProject* project = u.Project();
+    if (path.empty() || !project) return;
+    EnsureDirectoryPath(ExtractFilePath(path));
+    project->SaveReplayFile(path, originMap.str());
+    u.RefreshReplaysList();
+  });
+}
+// A plain file of the profile (a link is removed, never followed).
+template <const Kind& K>
+void DeleteFile(S name) {
+  OnProfile([&](U& u) {
+    const std::string path = (u.*K.path)(name.str());
+    if (path.empty()) return;
+    std::error_code error;
+    fs::remove(platform::ResolvePath(path), error);
+  });
+}
+template <const Kind& K>
+int32_t IndexOf(S name) {
+  return OnProfile<int32_t>([&](U& u) { return (u.*K.index)(name.str()); }, -1);
+}
+template <const Kind& K>
+int32_t Count() {
+  return OnProfile<int32_t>([](U& u) { return (u.*K.list)().Count(); });
+}
+template <const Kind& K>
+void NameAt(TScriptString* result, int32_t index) {
+  ProfileText(result, [&](U& u) { return (u.*K.name)(index); });
+}
+// The path of the entry at the index ('' outside the list).
+template <const Kind& K>
+std::string PathAt(U& u, int32_t index) {
+  const std::string name = (u.*K.name)(index);
+  return name.empty() ? std::string() : (u.*K.path)(name);
+}
+template <const Kind& K>
+void PathAtText(TScriptString* result, int32_t index) {
+  ProfileText(result, [&](U& u) { return PathAt<K>(u, index); });
+}
+template <const Kind& K>
+void DateAt(TScriptString* result, int32_t index) {
+  ProfileText(result, [&](U& u) { return ProfileFileDateText(PathAt<K>(u, index)); });
+}
+template <const Kind& K>
+void Refresh() {
+  OnProfile([](U& u) { (u.*K.refresh)(); });
+}
+
+// ---------------------------------------------------------------------------
+// Names and lists
+
+void UserGetProfileName(TScriptString* result) {
+  ProfileText(result, [](U& u) { return u.ProfileName(); });
+}
+void UserGetProfileNameByIndex(TScriptString* result, int32_t index) {
+  ProfileText(result, [&](U& u) { return u.ProfileNameAt(index); });
+}
+void UserGetProfileFileNameByIndex(TScriptString* result, int32_t index) {
+  ProfileText(result, [&](U& u) {
+    const std::string name = u.ProfileNameAt(index);
+    return name.empty() ? std::string() : u.ProfilesFolder() + name + "\\profile.cfg";
+  });
+}
+int32_t UserGetProfilesCount() {
+  return OnProfile<int32_t>([](U& u) { return u.ProfilesList().Count(); });
+}
+void RefreshProfiles() {
+  OnProfile([](U& u) { u.RefreshProfilesList(); });
+}
+void SetCustomsRoot(S root) {
+  OnProfile([&](U& u) { u.SetCustomsRoot(root.str()); });
+}
+void GetCustomsRoot(TScriptString* result) {
+  ProfileText(result, [](U& u) { return u.CustomsRoot(); });
+}
+int32_t StateMachineHandle() {
+  return OnProfile<int32_t>([](U& u) { return u.StateMachine().ScriptId.Handle(); });
+}
+
+template <int16_t N>
+constexpr int16_t At = N;
+
+const TApiRow kRows[] = {
+    Row<&SetUserValue>(At<1>, "procedure SetUserValue(const Key: String; const Value: String)"),
+    Row<&GetUserValue>(At<2>, " function GetUserValue(const Key: String): String"),
+    Row<&SetUserIntValue>(At<3>, "procedure SetUserIntValue(const Key: String; Value: Integer)"),
+    Row<&GetUserIntValue>(At<4>, " function GetUserIntValue(const Key: String): Integer"),
+    Row<&SetUserFloatValue>(At<5>, "procedure SetUserFloatValue(const Key: String; Value: Float)"),
+    Row<&GetUserFloatValue>(At<6>, " function GetUserFloatValue(const Key: String): Float"),
+    Row<&GetUserBoolValue>(At<7>, " function GetUserBoolValue(const Key: String): Boolean"),
+    Row<&SetUserBoolValue>(At<8>, "procedure SetUserBoolValue(const Key: String; Value: Boolean)"),
+    Row<&SetUserValueInd>(At<9>, "procedure SetUserValueInd(Index: Integer; const Value: String)"),
+    Row<&GetUserValueInd>(At<10>, " function GetUserValueInd(Index: Integer): String"),
+    Row<&GetUserIntValueInd>(At<11>, " function GetUserIntValueInd(Index: Integer): Integer"),
+    Row<&SetUserIntValueInd>(At<12>, "procedure SetUserIntValueInd(Index: Integer; Value: Integer)"),
+    Row<&GetUserFloatValueInd>(At<13>, " function GetUserFloatValueInd(Index: Integer): Float"),
+    Row<&SetUserFloatValueInd>(At<14>, "procedure SetUserFloatValueInd(Index: Integer; Value: Float)"),
+    Row<&GetUserBoolValueInd>(At<15>, " function GetUserBoolValueInd(Index: Integer): Boolean"),
+    Row<&SetUserBoolValueInd>(At<16>, "procedure SetUserBoolValueInd(Index: Integer; Value: Boolean)"),
+    Row<&UserExecuteState>(At<17>, "procedure UserExecuteState(const State: String)"),
+    Row<&UserCreateProfile>(At<18>, " function UserCreateProfile(const aName: String):Boolean"),
+    Row<&UserSelectProfile>(At<19>, " function UserSelectProfile(const aName: String):Boolean"),
+    Row<&UserRenameProfile>(At<20>, " function UserRenameProfile(const aName: String):Boolean"),
+    Row<&UserDeleteProfile>(At<21>, " function UserDeleteProfile(const aName: String):Boolean"),
+    Row<&UserSaveProfile>(At<22>, " function UserSaveProfile:Boolean"),
+    Row<&LoadFile<kSaves>>(At<23>, "procedure UserProfileLoadMap(const aName: String)"),
+    Row<&SaveFile<kSaves>>(At<24>, "procedure UserProfileSaveMap(const aName: String)"),
+    Row<&SaveFileExt<kSaves>>(At<25>,
+                              "procedure UserProfileSaveMapExt(const filename: String; const hidegui: Boolean)"),
+    Row<&DeleteFile<kSaves>>(At<26>, "procedure UserProfileDeleteMap(const aName: String)"),
+    Row<&IndexOf<kSaves>>(At<27>, " function UserProfileSaveMapIndex(const aName: String): Integer",
+                          TApiFailure{THandleKind::None, 0, -1, TVarsOnFailure::Left, ""}),
+    Row<&LoadFile<kReplays>>(At<28>, "procedure UserProfileLoadReplay(const aName: String)"),
+    Row<&SaveReplay>(At<29>, "procedure UserProfileSaveReplay(const aName: String; const sOrignMap: String)"),
+    Row<&DeleteFile<kReplays>>(At<30>, "procedure UserProfileDeleteReplay(const aName: String)"),
+    Row<&IndexOf<kReplays>>(At<31>, " function UserProfileReplayIndex(const aName: String): Integer",
+                            TApiFailure{THandleKind::None, 0, -1, TVarsOnFailure::Left, ""}),
+    Row<&LoadFile<kCustoms>>(At<32>, "procedure UserProfileLoadCustom(const aName: String)"),
+    Row<&SaveFile<kCustoms>>(At<33>, "procedure UserProfileSaveCustom(const aName: String)"),
+    Row<&SaveFileExt<kCustoms>>(At<34>, "procedure UserProfileSaveCustomExt(const filename: String; hidegui: Boolean)"),
+    Row<&DeleteFile<kCustoms>>(At<35>, "procedure UserProfileDeleteCustom(const aName: String)"),
+    Row<&IndexOf<kCustoms>>(At<36>, " function UserProfileCustomIndex(const aName: String): Integer",
+                            TApiFailure{THandleKind::None, 0, -1, TVarsOnFailure::Left, ""}),
+    Row<&UserGetProfileName>(At<37>, " function UserGetProfileName:String"),
+    Row<&UserGetProfileNameByIndex>(At<38>, " function UserGetProfileNameByIndex(aIndex: Integer):String"),
+    Row<&UserGetProfileFileNameByIndex>(At<39>, " function UserGetProfileFileNameByIndex(aIndex: Integer):String"),
+    Row<&UserGetProfilesCount>(At<40>, " function UserGetProfilesCount:Integer"),
+    Row<&Count<kSaves>>(At<41>, " function UserGetProfileSavesCount:Integer"),
+    Row<&NameAt<kSaves>>(At<42>, " function UserGetProfileSaveByIndex(aIndex: Integer):String"),
+    Row<&PathAtText<kSaves>>(At<43>, " function UserGetProfileSaveFilePathByIndex(aIndex: Integer):String"),
+    Row<&DateAt<kSaves>>(At<44>, " function UserGetProfileSaveDateByIndex(aIndex: Integer):String"),
+    Row<&Count<kReplays>>(At<45>, " function UserGetProfileReplaysCount:Integer"),
+    Row<&NameAt<kReplays>>(At<46>, " function UserGetProfileReplayByIndex(aIndex: Integer):String"),
+    Row<&PathAtText<kReplays>>(At<47>, " function UserGetProfileReplayFilePathByIndex(aIndex: Integer):String"),
+    Row<&DateAt<kReplays>>(At<48>, " function UserGetProfileReplayDateByIndex(aIndex: Integer):String"),
+    Row<&Count<kCustoms>>(At<49>, " function UserGetProfileCustomsCount:Integer"),
+    Row<&NameAt<kCustoms>>(At<50>, " function UserGetProfileCustomByIndex(aIndex: Integer):String"),
+    Row<&PathAtText<kCustoms>>(At<51>, " function UserGetProfileCustomFilePathByIndex(aIndex: Integer):String"),
+    Row<&DateAt<kCustoms>>(At<52>, " function UserGetProfileCustomDateByIndex(aIndex: Integer):String"),
+    Row<&Refresh<kSaves>>(At<53>, "procedure UserProfileRefreshSavesList"),
+    Row<&Refresh<kReplays>>(At<54>, "procedure UserProfileRefreshReplaysList"),
+    Row<&Refresh<kCustoms>>(At<55>, "procedure UserProfileRefreshCustomsList"),
+    Row<&RefreshProfiles>(At<56>, "procedure UserProfileRefreshProfilesList"),
+    Row<&SetCustomsRoot>(At<57>, "procedure SetUserProfileCustomsRoot(const customsRoot: String)"),
+    Row<&GetCustomsRoot>(At<58>, " function GetUserProfileCustomsRoot:String"),
+    Row<&StateMachineHandle>(At<59>, " function GetUserProfileStateMachineHandle : Integer"),
+};
+static_assert(std::size(kRows) == 59, "the user profile family has 59 members");
+
+}  // namespace
+
+TApiTable UserProfileRows() { return kRows; }
+std::vector<TApiTable> UserProfileTables() { return {UserProfileRows()}; }
+
+}  // namespace engine::scriptapi
