@@ -1,5 +1,7 @@
 #include "scriptapi/frame/owners.h"
 
+#include <typeinfo>
+
 #include "base/log.h"
 #include "project/project.h"
 #include "script/statemachine.h"
@@ -57,8 +59,13 @@ int32_t SceneObjectHandle(TKRTBaseSceneObject* object) {
   return handle;
 }
 
+// Asked by most rows, some twice a call: the project's own class is told by
+// its type, and only another link pays for the cast across the classes.
 TXProject* BoundProject() {
-  return DMScriptInstanceExists() ? dynamic_cast<TXProject*>(DMScriptInstance().GetProject()) : nullptr;
+  IScriptProjectLink* link = DMScriptInstanceExists() ? DMScriptInstance().GetProject() : nullptr;
+  if (!link) return nullptr;
+  if (typeid(*link) == typeid(TXProject)) return static_cast<TXProject*>(link);
+  return dynamic_cast<TXProject*>(link);
 }
 
 TXPlayers* BoundPlayers() {

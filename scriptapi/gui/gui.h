@@ -57,6 +57,8 @@ TXBaseControl* ScriptGuiRoot();
 // A GUI handle's control (the root and its layers included); none when the
 // handle names no live GUI control of the root's.
 TKRTBaseGuiControl* GuiElement(int32_t handle);
+// The same with the root already found (none: no element).
+TKRTBaseGuiControl* GuiElementOf(TXBaseControl* root, int32_t handle);
 template <class T>
 T* GuiElementAs(int32_t handle) {
   return dynamic_cast<T*>(GuiElement(handle));
@@ -65,6 +67,7 @@ T* GuiElementAs(int32_t handle) {
 // handles for the root and its layers, a control's id, any other scene
 // object's id; 0 for none.
 int32_t GuiHandleOf(TKRTBaseSceneObject* object);
+int32_t GuiHandleOf(TXBaseControl* root, TKRTBaseSceneObject* object);
 
 // Runs body(root) when there is a root; the default otherwise.
 template <class R = void, class F>
@@ -75,7 +78,7 @@ R OnGuiRoot(F&& body, int32_t stated = 0) noexcept {
 template <class R = void, class T = TKRTBaseGuiControl, class F>
 R OnGuiElement(int32_t handle, F&& body, int32_t stated = 0) noexcept {
   TXBaseControl* root = ScriptGuiRoot();
-  T* element = root ? GuiElementAs<T>(handle) : nullptr;
+  T* element = dynamic_cast<T*>(GuiElementOf(root, handle));
   return Act<R>(
       element, [&](T& e) { return body(*root, e); }, stated);
 }

@@ -6,6 +6,8 @@
 //
 // Handles: the family's resolver (gui.h). The root, its layers and the
 // minimap are never removed, freed or moved by these rows.
+#include <typeinfo>
+
 #include "base/fileio.h"
 #include "base/platformhelpers.h"
 #include "gui/controls/button.h"
@@ -21,27 +23,67 @@
 
 namespace engine::scriptapi {
 
-TXBaseControl* ScriptGuiRoot() {
-  if (TXProject* project = BoundProject()) return dynamic_cast<TXBaseControl*>(project->GuiBaseControl());
-  return DMScriptInstanceExists() ? dynamic_cast<TXBaseControl*>(DMScriptInstance().FixedGuiControl(GuiRootHandle))
-                                  : nullptr;
+namespace {
+
+// Every row asks for the root, often twice: the exact class is told by its
+// type, and only another class (one derived from the root) pays for the
+// search through the class tree.
+template <class From>
+TXBaseControl* AsRoot(From* object) {
+  if (!object) return nullptr;
+  if (typeid(*object) == typeid(TXBaseControl)) return static_cast<TXBaseControl*>(object);
+  return dynamic_cast<TXBaseControl*>(object);
 }
 
-TKRTBaseGuiControl* GuiElement(int32_t handle) {
-  if (handle == 0 || !DMScriptInstanceExists()) return nullptr;
+// The live control a handle names. Ids are never given twice, so an entry
+// whose object is still the one the registry finds under its id is that
+// control: the cast through the class tree is paid once per element, not
+// on every call (a state that moves thousands of elements makes two calls
+// for each).
+struct CachedHandle {
+  int32_t Handle = 0;
+  const TObject* Object = nullptr;
+  TKRTBaseGuiControl* Control = nullptr;
+};
+constexpr size_t kHandleCacheSize = 4096;  // a power of two
+CachedHandle handleCache[kHandleCacheSize];
+
+TKRTBaseGuiControl* CachedControl(int32_t handle) {
+  TObject* object = FindScriptObject(handle);
+  if (!object) return nullptr;
+  CachedHandle& entry = handleCache[uint32_t(handle) & (kHandleCacheSize - 1)];
+  if (entry.Handle != handle || entry.Object != object) {
+    entry.Handle = handle;
+    entry.Object = object;
+    entry.Control = dynamic_cast<TKRTBaseGuiControl*>(object);
+  }
+  return entry.Control;
+}
+
+}  // namespace
+
+TXBaseControl* ScriptGuiRoot() {
+  if (TXProject* project = BoundProject()) return AsRoot(project->GuiBaseControl());
+  return DMScriptInstanceExists() ? AsRoot(DMScriptInstance().FixedGuiControl(GuiRootHandle)) : nullptr;
+}
+
+TKRTBaseGuiControl* GuiElementOf(TXBaseControl* root, int32_t handle) {
+  if (handle == 0 || !root || !DMScriptInstanceExists()) return nullptr;
   if (handle >= GuiRootHandle && handle <= GuiTopLayerHandle)
     return dynamic_cast<TKRTBaseGuiControl*>(DMScriptInstance().FixedGuiControl(handle));
   // Only the root's own elements: the engine's other controls (overlays,
   // loading screens) are owned by code that a script must not pull them
   // from.
-  TKRTBaseGuiControl* control = CheckScriptHandle<TKRTBaseGuiControl>(handle);
-  TXBaseControl* root = control ? ScriptGuiRoot() : nullptr;
-  return root && root->HoldsElement(control) ? control : nullptr;
+  TKRTBaseGuiControl* control = CachedControl(handle);
+  return control && root->HoldsElement(control) ? control : nullptr;
 }
 
-int32_t GuiHandleOf(TKRTBaseSceneObject* object) {
+TKRTBaseGuiControl* GuiElement(int32_t handle) { return handle ? GuiElementOf(ScriptGuiRoot(), handle) : nullptr; }
+
+int32_t GuiHandleOf(TKRTBaseSceneObject* object) { return GuiHandleOf(ScriptGuiRoot(), object); }
+
+int32_t GuiHandleOf(TXBaseControl* root, TKRTBaseSceneObject* object) {
   if (!object) return 0;
-  TXBaseControl* root = ScriptGuiRoot();
   auto* control = dynamic_cast<TKRTBaseGuiControl*>(object);
   if (root && control) return root->ScriptGuiHandle(control);
   return SceneObjectHandle(object);
@@ -169,8 +211,11 @@ int32_t ParentOf(int32_t handle) {
   });
 }
 int32_t ChildAt(int32_t handle, int32_t index) {
-  return OnGuiElement<int32_t>(
-      handle, [&](R&, C& c) { return index >= 0 && index < c.GetChildCount() ? GuiHandleOf(c.GetChild(index)) : 0; });
+  return OnGuiElement<int32_t>(handle, [&](R& r, C& c) -> int32_t {
+    if (index < 0 || index >= c.GetChildCount()) return 0;
+    if (C* child = c.GuiControlChild(index)) return r.ScriptGuiHandle(child);
+    return SceneObjectHandle(c.GetChild(index));
+  });
 }
 int32_t ChildCount(int32_t handle) {
   return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.GetChildCount(); });
