@@ -93,8 +93,12 @@ class TXGuiLayer : public TKRTImageGuiControl {
   // visible bars over them.
   void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override;
 
- private:
+ protected:
+  // A text control takes the wide font of its FontName, else the bitmap
+  // font of that name, from this layer's collections.
   void ApplyFonts(TKRTBaseGuiControl& control) const;
+
+ private:
   int32_t ScrolledAnchor(int32_t code, bool vertical) const;
 
   TXButtonCollection* buttonCollection_ = nullptr;  // not owned

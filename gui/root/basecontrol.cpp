@@ -655,6 +655,9 @@ bool TXBaseControl::SetupElementFromFile(TKRTBaseGuiControl* control, const std:
     layer->WideFontCollection = WideFontCollection;
   }
   control->LoadFromParser(section, false);
+  // The control's own font, as every control made from the file gets its
+  // own (a text set up alone would otherwise draw nothing).
+  ApplyFonts(*control);
   // A layer reads its children with its own keys (a second reading would
   // make unnamed children twice).
   if (!layer) LoadChildren(section->FindPath("Setup"), control);

@@ -591,21 +591,24 @@ TEST_F(GuiElements, TheSamplePanelIsAnchoredFramedAndHasItsBlinkingHintFadingBan
   const TKRTGuiState* state = panel->GuiState();
   ASSERT_NE(state, nullptr);
   const int32_t right = state->ViewportWidth - 16, bottom = state->ViewportHeight - 16;
-  EXPECT_EQ(Four("GetGUIElementBoundingLogicBox", frameHandle),
-            S(right - panel->LogicWidth() - 8) + " " + S(bottom - panel->LogicHeight() - 8) + " " +
-                S(panel->LogicWidth() + 16) + " " + S(panel->LogicHeight() + 16));
+  // All the panel's content in view (it does not scroll), the frame round
+  // it.
+  EXPECT_EQ(Four("GetGUIElementBoundingLogicBox", frameHandle), S(right - panel->Width - 8) + " " +
+                                                                    S(bottom - panel->Height - 8) + " " +
+                                                                    S(panel->Width + 16) + " " + S(panel->Height + 16));
   EXPECT_EQ(Line0("var x, y: Integer; GetGUIElementAlignPosition(" + S(panelHandle) +
-                  ", x, y); ConsoleWriteln(IntToStr(x + GetGUIElementLogicWidth(" + S(panelHandle) +
-                  ")) + ' ' + IntToStr(y + GetGUIElementLogicHeight(" + S(panelHandle) + ")));"),
+                  ", x, y); ConsoleWriteln(IntToStr(x + GetGUIElementWidth(" + S(panelHandle) +
+                  ")) + ' ' + IntToStr(y + GetGUIElementHeight(" + S(panelHandle) + ")));"),
             S(right) + " " + S(bottom));
 
   auto* banner = dynamic_cast<TKRTImageGuiControl*>(panel->FindChildByName("banner"));
   ASSERT_NE(banner, nullptr);
   EXPECT_TRUE(banner->FadeActive());
   EXPECT_EQ(banner->FadeCount, -1);
-  TKRTBaseGuiControl* hint = root->TopLayer()->FindByPath("hint");
+  auto* hint = dynamic_cast<TKRTBaseGuiTextControl*>(root->TopLayer()->FindByPath("hint"));
   ASSERT_NE(hint, nullptr);
   EXPECT_TRUE(hint->IsBlinking());
+  EXPECT_NE(hint->BitmapFont(), nullptr) << "a text set up alone takes its font";
   auto* field = dynamic_cast<TXEditControl*>(panel->FindChildByName("name"));
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->MaxLength, 12);
