@@ -258,18 +258,28 @@ void TXFormationGroup::RebuildCmds() {
 }
 
 void TXFormationGroup::GetNearestObjectsInArea(float x, float z, float width, float height) {
-  nearest_.clear();
+  nearest_.Clear();
   IXPlayersHost* host = HostOf(this);
   TXSpacePartition* space = host ? host->SpacePartition() : nullptr;
   if (!space) return;
-  TPersistentObjectList found;
-  space->GetObjectsInRect(&found, x - width / 2, z - height / 2, x + width / 2, z + height / 2);
-  for (int32_t i = 0; i < found.Count(); ++i)
-    if (auto* object = dynamic_cast<TXGameObject*>(found[i])) nearest_.push_back(object);
+  std::vector<TXGameObject*> found;
+  GetGameObjectsInSectors(*space, x - width / 2, z - height / 2, x + width / 2, z + height / 2, found);
+  for (TXGameObject* object : found) nearest_.Add(object, object->ScriptId.Handle());
 }
 
-TXGameObject* TXFormationGroup::GetNearestObject(int32_t index) const {
-  return index >= 0 && index < CountNearestObjects() ? nearest_[size_t(index)] : nullptr;
+void GetGameObjectsInSectors(const TXSpacePartition& space, float x1, float z1, float x2, float z2,
+                             std::vector<TXGameObject*>& out) {
+  out.clear();
+  const int32_t c1 = space.SectorIndexX(std::fmin(x1, x2)), c2 = space.SectorIndexX(std::fmax(x1, x2));
+  const int32_t r1 = space.SectorIndexY(std::fmin(z1, z2)), r2 = space.SectorIndexY(std::fmax(z1, z2));
+  for (int32_t row = r2; row >= r1 && row >= 0; --row)
+    for (int32_t column = c2; column >= c1 && column >= 0; --column) {
+      const TXSpaceSector* sector = space.GetSector(column, row);
+      for (int32_t i = sector ? sector->Count() - 1 : -1; i >= 0; --i) {
+        auto* object = dynamic_cast<TXGameObject*>(sector->Child(i)->Child());
+        if (object && std::find(out.begin(), out.end(), object) == out.end()) out.push_back(object);
+      }
+    }
 }
 
 void TXFormationGroup::MovementModeChanged(TXGameObject* member, TXMovementMode mode) {

@@ -25,6 +25,7 @@
 #include "movement/groups/formationgrid.h"
 #include "movement/track/trackpoint.h"
 #include "project/players/groups.h"
+#include "script/checkedref.h"
 #include "script/varstack.h"
 
 namespace engine {
@@ -33,6 +34,7 @@ class IXRecordManager;
 class TXCollisionInterface;
 class TXCollisionMask;
 class TXPath;
+class TXSpacePartition;
 class TXStateMachine;
 class TXTrackNodeList;
 class TXWorld;
@@ -44,23 +46,21 @@ class TXWorld;
 // index of the nearest one. Per-index getters answer nullptr, 3.4e38 or 0
 // out of range (negative indexes included); the filters take the entries
 // within dist (distance at most dist), and of equals the earlier wins.
+// The table holds its groups by identity: an entry whose group was freed
+// since the computation reads as missing (nullptr, 3.4e38, 0) and is
+// passed over by the filters, while the later entries keep their indexes.
 class TXGroupTable {
  public:
-  struct TEntry {
-    TXGroup* Group;  // not owned
-    float Dist;
-    int32_t MyRQ, HisRQ;
-  };
   static constexpr float NoDistance = 3.4e38f;
   // Not reset by a computation that finds nothing: the queries check it
   // against the count.
   int32_t MinDistIndex = 0;
 
-  int32_t Count() const { return int32_t(entries_.size()); }
-  TXGroup* Group(int32_t index) const { return In(index) ? entries_[size_t(index)].Group : nullptr; }
-  float Dist(int32_t index) const { return In(index) ? entries_[size_t(index)].Dist : NoDistance; }
-  int32_t MyRQ(int32_t index) const { return In(index) ? entries_[size_t(index)].MyRQ : 0; }
-  int32_t HisRQ(int32_t index) const { return In(index) ? entries_[size_t(index)].HisRQ : 0; }
+  int32_t Count() const { return groups_.Count(); }
+  TXGroup* Group(int32_t index) const { return groups_.Get(index); }
+  float Dist(int32_t index) const { return Group(index) ? entries_[size_t(index)].Dist : NoDistance; }
+  int32_t MyRQ(int32_t index) const { return Group(index) ? entries_[size_t(index)].MyRQ : 0; }
+  int32_t HisRQ(int32_t index) const { return Group(index) ? entries_[size_t(index)].HisRQ : 0; }
   float MinDist() const { return Dist(MinDistIndex); }
   TXGroup* MinDistGroup() const { return Group(MinDistIndex); }
   int32_t CountInQuarter(float dist, int32_t rq) const;
@@ -70,13 +70,20 @@ class TXGroupTable {
   bool ExistInDist(float dist) const { return NearestIndex(dist) >= 0; }
   bool ExistInQuarter(float dist, int32_t rq) const { return NearestIndexInQuarter(dist, rq) >= 0; }
 
-  void Clear() { entries_.clear(); }
-  void Add(const TEntry& entry) { entries_.push_back(entry); }
+  void Clear() {
+    groups_.Clear();
+    entries_.clear();
+  }
+  void Add(TXGroup* group, float dist, int32_t myRQ, int32_t hisRQ);
 
  private:
-  bool In(int32_t index) const { return index >= 0 && index < Count(); }
+  struct TEntry {
+    float Dist;
+    int32_t MyRQ, HisRQ;
+  };
   int32_t Nearest(float dist, bool inQuarter, int32_t rq) const;
-  std::vector<TEntry> entries_;
+  TXCheckedList<TXGroup> groups_;
+  std::vector<TEntry> entries_;  // in step with groups_
 };
 
 // ---------------------------------------------------------------------------
@@ -219,12 +226,16 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   // The member nearest to the object (the earliest of equals); nullptr.
   TXGameObject* GetNearestGameObject(TKRTBaseSceneObject* object) const;
   void RebuildCmds();
-  // The space partition's objects in the ground rectangle centred on
-  // (x, z), the group's own members included.
+  // The game objects of the space partition's sectors that overlap the
+  // ground rectangle centred on (x, z), whole sectors (an object just
+  // outside the rectangle but in such a sector counts), the group's own
+  // members included.
   void GetNearestObjectsInArea(float x, float z, float width, float height);
-  int32_t CountNearestObjects() const { return int32_t(nearest_.size()); }
-  TXGameObject* GetNearestObject(int32_t index) const;
-  void ClearNearestObjects() { nearest_.clear(); }
+  // The list holds its objects by identity: one freed since reads as
+  // nullptr at its place.
+  int32_t CountNearestObjects() const { return nearest_.Count(); }
+  TXGameObject* GetNearestObject(int32_t index) const { return nearest_.Get(index); }
+  void ClearNearestObjects() { nearest_.Clear(); }
 
   // IXTrackGroup
   void MovementModeChanged(TXGameObject* member, TXMovementMode mode) override;
@@ -590,7 +601,7 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   TXGameObjectsGrid grid_;
   std::unique_ptr<TXCollisionMask> mask_;
   std::unique_ptr<TXCollisionInterface> collision_;
-  std::vector<TXGameObject*> nearest_;  // not owned
+  TXCheckedList<TXGameObject> nearest_;  // not owned
   std::vector<TVec4f> trackPositions_;
   std::vector<std::unique_ptr<TXStateMachineStack>> actions_;
   TXGroupTable friends_, enemies_;
@@ -606,6 +617,17 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   TXGameObject* flagman_ = nullptr;  // not owned
   bool visible_ = true;
 };
+
+// ---------------------------------------------------------------------------
+// Area gathering
+
+// out := the game objects of every sector of space that the ground
+// rectangle (x1, z1)..(x2, z2) overlaps, each once: whole sectors, so an
+// object just outside the rectangle but in one of them counts. Sectors and
+// their objects are walked from the last to the first, as the partition's
+// own queries walk them.
+void GetGameObjectsInSectors(const TXSpacePartition& space, float x1, float z1, float x2, float z2,
+                             std::vector<TXGameObject*>& out);
 
 // ---------------------------------------------------------------------------
 // Registration

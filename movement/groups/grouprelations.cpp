@@ -144,9 +144,15 @@ float OutlineDistance(const TQuadCorners& a, const TQuadCorners& b) {
 // ---------------------------------------------------------------------------
 // Neighbour tables
 
+void TXGroupTable::Add(TXGroup* group, float dist, int32_t myRQ, int32_t hisRQ) {
+  groups_.Add(group, group ? group->ScriptId.Handle() : 0);
+  entries_.push_back({dist, myRQ, hisRQ});
+}
+
 int32_t TXGroupTable::CountInQuarter(float dist, int32_t rq) const {
   int32_t n = 0;
-  for (const TEntry& e : entries_) n += e.Dist <= dist && e.MyRQ == rq ? 1 : 0;
+  for (int32_t i = 0; i < Count(); ++i)
+    n += Group(i) && entries_[size_t(i)].Dist <= dist && entries_[size_t(i)].MyRQ == rq ? 1 : 0;
   return n;
 }
 
@@ -154,7 +160,7 @@ int32_t TXGroupTable::Nearest(float dist, bool inQuarter, int32_t rq) const {
   int32_t best = -1;
   for (int32_t i = 0; i < Count(); ++i) {
     const TEntry& e = entries_[size_t(i)];
-    if (e.Dist > dist || (inQuarter && e.MyRQ != rq)) continue;
+    if (!Group(i) || e.Dist > dist || (inQuarter && e.MyRQ != rq)) continue;
     if (best < 0 || e.Dist < entries_[size_t(best)].Dist) best = i;
   }
   return best;
@@ -180,7 +186,7 @@ void TXFormationGroup::CalcGroupData(TXGroupTable& table, double& stamp, float m
       if (apart > maxDist + 1e-3f * (1 + std::fabs(maxDist))) continue;
       const float d = GetDistanceToGroup(g);
       if (d > maxDist) continue;
-      table.Add({g, d, GetRelativeQuarter(g, RQFOV), g->GetRelativeQuarter(this, RQFOV)});
+      table.Add(g, d, GetRelativeQuarter(g, RQFOV), g->GetRelativeQuarter(this, RQFOV));
       if (d < best) {
         best = d;
         table.MinDistIndex = table.Count() - 1;

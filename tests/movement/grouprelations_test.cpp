@@ -236,5 +236,31 @@ TEST_F(GroupRelations, TablesOncePerFrameInTheirPlayersOrder) {
   EXPECT_EQ(enemies.NearestIndex(100), -1);
 }
 
+// The tables hold their groups by identity: a group freed after the
+// computation reads as missing at its place, and the filters pass over it.
+TEST_F(GroupRelations, AFreedGroupReadsAsMissingInTheTable) {
+  TXFormationGroup* self = Placed(red, {0, 0, 0});
+  Placed(blue, {3, 0, 0});
+  TXFormationGroup* far = Placed(blue, {-6, 0, 0});
+  self->CalcEnemyGroupData(10);
+  const TXGroupTable& enemies = self->EnemyGroupData();
+  ASSERT_EQ(enemies.Count(), 2);
+  EXPECT_EQ(enemies.MinDistIndex, 0);
+  blue->Groups().Delete(0);
+  EXPECT_EQ(enemies.Count(), 2) << "the places stay";
+  EXPECT_EQ(enemies.Group(0), nullptr);
+  EXPECT_FLOAT_EQ(enemies.Dist(0), 3.4e38f);
+  EXPECT_EQ(enemies.MyRQ(0), 0);
+  EXPECT_EQ(enemies.HisRQ(0), 0);
+  EXPECT_EQ(self->GetMinDistGroupToEnemy(), nullptr);
+  EXPECT_EQ(enemies.Group(1), far);
+  EXPECT_EQ(enemies.NearestIndex(10), 1);
+  EXPECT_EQ(enemies.CountInQuarter(10, 3), 0) << "the freed one stood on the +90 degree flank";
+  EXPECT_EQ(enemies.CountInQuarter(10, 1), 1);
+  TVec3f retreat;
+  self->GetRetreatVector(10, 2, retreat);
+  EXPECT_GT(retreat.x, 0) << "only the group left pushes";
+}
+
 }  // namespace
 }  // namespace engine
