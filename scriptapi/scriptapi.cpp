@@ -28,7 +28,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfCamera, "RegisterCameraFunctions", 146, CameraTables()},
       {F::sbfEnvironment, "RegisterEnvironmentFunctions", 90, EnvironmentTables()},
       {F::sbfGameObjects, "RegisterGameObjectFunctions", 716 + 142, GameObjectTables()},
-      {F::sbfGroups, "RegisterGroupFunctions", 338, GroupTables()},
+      {F::sbfGroups, "RegisterGroupFunctions", 338, GroupTables(), &ResetGroupList},
       {F::sbfGUI, "RegisterGuiFunctions", 615, GuiTables()},
       {F::sbfLAN, "RegisterLanFunctions", 107, LanTables()},
       {F::sbfMap, "RegisterMapFunctions", 124, MapTables()},

@@ -55,12 +55,17 @@ struct TApiFailure {
   int32_t IntegerResult = 0;               // the result on failure: 0 or the stated value (1 is 1.0 or True)
   TVarsOnFailure Vars = TVarsOnFailure::Left;
   const char* TextResult = "";  // a String result on failure
+  float FloatResult = 0;        // a Float result on failure other than IntegerResult (when not 0)
 };
 
 // A row whose parameter number `argument` is a handle of that kind.
 constexpr TApiFailure HandleArg(THandleKind kind, int8_t argument = 0) { return {kind, argument, 0, {}, ""}; }
 constexpr TApiFailure HandleArg(THandleKind kind, int32_t failResult, TVarsOnFailure vars, int8_t argument = 0) {
   return {kind, argument, failResult, vars, ""};
+}
+// A row whose Float result on failure is value (3.4e38: no distance).
+constexpr TApiFailure HandleArgFloat(THandleKind kind, float value, int8_t argument = 0) {
+  return {kind, argument, 0, TVarsOnFailure::Left, "", value};
 }
 // A row whose String result on failure is text.
 constexpr TApiFailure HandleArgText(THandleKind kind, const char* text, int8_t argument = 0) {

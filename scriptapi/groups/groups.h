@@ -2,8 +2,9 @@
 // players' groups. Creating, finding and removing groups, their members,
 // names and tags, their state machine, variables, delayed state and action
 // list; the formation grid and its settings; position, direction and move
-// orders; movement options, tracks and collecting points; later topics:
-// neighbourhood queries, member broadcasts.
+// orders; movement options, tracks and collecting points; neighbourhood
+// queries (the enemy and friend tables, quarters, lines of sight, areas);
+// operations on every member.
 // One table per topic; the rows carry their place in the family's order.
 //
 // A group is found by its handle (a place: player index and group index,
@@ -17,13 +18,14 @@
 #include "scriptapi/frame/rows.h"
 
 namespace engine {
+class TXDMScript;
 class TXFormationGroup;
 }  // namespace engine
 
 namespace engine::scriptapi {
 
 // Bases of the topics' blocks of the family's 338 places (size in the
-// comment). Topics still to come keep their blocks free.
+// comment).
 namespace group_order {
 inline constexpr int16_t Membership = 0;    // groups, members, names, machine, values, actions (80)
 inline constexpr int16_t Grid = 80;         // formation grid and settings (62)
@@ -49,6 +51,11 @@ TApiTable GroupMembershipRows();
 TApiTable GroupGridRows();
 TApiTable GroupPositionRows();
 TApiTable GroupMovementRows();
+TApiTable GroupNeighbourRows();
+TApiTable GroupBroadcastRows();
 std::vector<TApiTable> GroupTables();
+// Empties the scripts' group list (GetGroupsListInArea) when the family is
+// registered with a host.
+void ResetGroupList(TXDMScript& host);
 
 }  // namespace engine::scriptapi

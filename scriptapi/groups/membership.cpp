@@ -487,7 +487,8 @@ static_assert(std::size(kRows) == 80, "the membership topic has 80 members");
 TApiTable GroupMembershipRows() { return kRows; }
 
 std::vector<TApiTable> GroupTables() {
-  return {GroupMembershipRows(), GroupGridRows(), GroupPositionRows(), GroupMovementRows()};
+  return {GroupMembershipRows(), GroupGridRows(),      GroupPositionRows(),
+          GroupMovementRows(),   GroupNeighbourRows(), GroupBroadcastRows()};
 }
 
 }  // namespace engine::scriptapi

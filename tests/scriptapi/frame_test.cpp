@@ -4,6 +4,7 @@
 // state's owner, and every routine that takes a handle answers its default
 // for bad handles (a script generated from the tables calls them all).
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -276,6 +277,15 @@ std::string Zero(const std::string& type) {
   return "0";
 }
 
+// A row's Float default as script text (the tokenizer has no exponent
+// form: large values are written out).
+std::string FloatText(const scriptapi::TApiFailure& failure) {
+  if (failure.FloatResult == 0) return std::to_string(failure.IntegerResult) + ".0";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", double(failure.FloatResult));
+  return text;
+}
+
 TEST_F(HandleKindsTest, EveryRoutineThatTakesAHandleAnswersItsDefaultForBadHandles) {
   TXGameObject object;
   int32_t freed = 0;
@@ -341,8 +351,8 @@ TEST_F(HandleKindsTest, EveryRoutineThatTakesAHandleAnswersItsDefaultForBadHandl
           text += "if " + call + " <> " + (row->Failure.IntegerResult != 0 ? "True" : "False") +
                   " then ConsoleWriteln(" + tag + " gave a Boolean');\n";
         else if (result == "float")
-          text += "if " + call + " <> " + std::to_string(row->Failure.IntegerResult) + ".0 then ConsoleWriteln(" + tag +
-                  " gave a Float');\n";
+          text +=
+              "if " + call + " <> " + FloatText(row->Failure) + " then ConsoleWriteln(" + tag + " gave a Float');\n";
         else
           text += "if " + call + " <> " + std::to_string(row->Failure.IntegerResult) + " then ConsoleWriteln(" + tag +
                   " gave an Integer');\n";

@@ -1,0 +1,451 @@
+// What a group's scripts read of its surroundings: distances, quarters and
+// angles to other groups and points, the enemy and friend tables (filled
+// by one call, then read by index, quarter and distance), the groups that
+// stand between two others, where to come to, evade to or retreat to,
+// lines of sight and straight paths, and the objects and groups in an area
+// (the group's nearest-object list and the scripts' own group list).
+//
+// The tables and lists are snapshots held by identity: an entry whose group
+// or object was freed since reads as missing (handle 0, distance 3.4e38,
+// quarter 0) and the searches and counts pass over it.
+//
+// Rows with two group handles fail when either is not found. Besides the
+// family's defaults: the fast distance of a missing group is 3.4e38, the
+// index searches answer -1, and the come-to, evade and retreat procedures
+// set their var parameters to 0.
+//
+// Sections: helpers | distances and quarters | tables | groups between |
+// proposals and lines | areas | rows
+#include <cmath>
+#include <vector>
+
+#include "movement/groups/group.h"
+#include "objects/gameobject.h"
+#include "project/players/players.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/groups/groups.h"
+#include "terrain/space/spacepartition.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using G = FormationGroupOwner;
+using P = TXFormationGroup;
+
+constexpr float kFar = TXGroupTable::NoDistance;
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+int32_t HandleOf(const TXGroup* group) { return group ? GroupHandleEncode(group) : 0; }
+P* Other(int32_t handle) { return FormationGroupByHandle(handle); }
+
+// Runs body(g, other) when the other group is found; fallback otherwise.
+template <class R, class F>
+R WithOther(P& g, int32_t other, F&& body, R fallback = R{}) {
+  P* o = Other(other);
+  return o ? body(g, *o) : fallback;
+}
+
+// ---------------------------------------------------------------------------
+// Distances and quarters
+
+float Distance(P& g, int32_t other) {
+  return WithOther<float>(g, other, [](P& a, P& b) { return a.GetDistanceToGroup(&b); });
+}
+bool IsEnemy(P& g, int32_t other) {
+  return WithOther<bool>(g, other, [](P& a, P& b) {
+    TXPlayer* mine = a.GetPlayer();
+    return mine && mine->IsEnemy(b.GetPlayer());
+  });
+}
+int32_t Quarter(P& g, int32_t other, float fov) {
+  return WithOther<int32_t>(g, other, [fov](P& a, P& b) { return a.GetRelativeQuarter(&b, fov); });
+}
+int32_t PointQuarter(P& g, float x, float z, float fov) { return g.GetRelativeQuarterOfPoint(x, z, fov); }
+float AngleTo(P& g, int32_t other) {
+  return WithOther<float>(g, other, [](P& a, P& b) { return a.GetAngleToGroup(&b); });
+}
+// 3.4e38 when either group is missing (the family's 0 would read as "on
+// top of each other").
+float FastDistance(int32_t handle, int32_t other) noexcept {
+  P* g = FormationGroupByHandle(handle);
+  P* o = Other(other);
+  return g && o ? g->GetFastDistanceToGroup(o) : kFar;
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+
+void CalcEnemies(P& g, float maxDist) { g.CalcEnemyGroupData(maxDist); }
+void CalcFriends(P& g, float maxDist) { g.CalcFriendGroupData(maxDist); }
+
+template <bool Enemies>
+const TXGroupTable& Table(P& g) {
+  return Enemies ? g.EnemyGroupData() : g.FriendGroupData();
+}
+template <bool Enemies>
+int32_t Count(P& g) {
+  return Table<Enemies>(g).Count();
+}
+template <bool Enemies>
+int32_t EntryHandle(P& g, int32_t index) {
+  return HandleOf(Table<Enemies>(g).Group(index));
+}
+template <bool Enemies>
+float EntryDist(P& g, int32_t index) {
+  return Table<Enemies>(g).Dist(index);
+}
+template <bool Enemies>
+int32_t EntryMyRQ(P& g, int32_t index) {
+  return Table<Enemies>(g).MyRQ(index);
+}
+template <bool Enemies>
+int32_t EntryHisRQ(P& g, int32_t index) {
+  return Table<Enemies>(g).HisRQ(index);
+}
+template <bool Enemies>
+int32_t MinDistIndex(P& g) {
+  return Table<Enemies>(g).MinDistIndex;
+}
+template <bool Enemies>
+float MinDist(P& g) {
+  return Table<Enemies>(g).MinDist();
+}
+template <bool Enemies>
+int32_t MinDistHandle(P& g) {
+  return HandleOf(Table<Enemies>(g).MinDistGroup());
+}
+template <bool Enemies>
+int32_t CountInQuarter(P& g, float dist, int32_t rq) {
+  return Table<Enemies>(g).CountInQuarter(dist, rq);
+}
+template <bool Enemies>
+int32_t NearestInQuarter(P& g, float dist, int32_t rq) {
+  return Table<Enemies>(g).NearestIndexInQuarter(dist, rq);
+}
+template <bool Enemies>
+int32_t NearestInDist(P& g, float dist) {
+  return Table<Enemies>(g).NearestIndex(dist);
+}
+template <bool Enemies>
+bool ExistInDist(P& g, float dist) {
+  return Table<Enemies>(g).ExistInDist(dist);
+}
+template <bool Enemies>
+bool ExistInQuarter(P& g, float dist, int32_t rq) {
+  return Table<Enemies>(g).ExistInQuarter(dist, rq);
+}
+int32_t NearestInFront(P& g, float dist) { return g.GetNearestEnemyIndexInFront(dist); }
+int32_t NearestInMyFront(P& g, float dist) { return g.GetNearestEnemyIndexInMyFront(dist); }
+
+// ---------------------------------------------------------------------------
+// Groups between
+
+template <TXGroup* (P::*Between)(TXGroup*)>
+int32_t BetweenGroups(P& g, int32_t other) {
+  return WithOther<int32_t>(g, other, [](P& a, P& b) { return HandleOf((a.*Between)(&b)); });
+}
+template <TXGroup* (P::*Between)(TXGroup*, float)>
+int32_t BetweenInFOV(P& g, int32_t other, float fov) {
+  return WithOther<int32_t>(g, other, [fov](P& a, P& b) { return HandleOf((a.*Between)(&b, fov)); });
+}
+int32_t BetweenCoords(P& g, float startX, float startZ, float endX, float endZ) {
+  return HandleOf(g.GetGroupBetweenCoords({startX, 0, startZ}, {endX, 0, endZ}));
+}
+bool InFrontOf(P& g, int32_t other) {
+  return WithOther<bool>(g, other, [](P& a, P& b) { return a.IsInFrontOf(&b); });
+}
+
+// ---------------------------------------------------------------------------
+// Proposals and lines
+
+// x, z := the point proposal gives, or 0 and 0 when the other group is
+// missing.
+template <void (P::*Proposal)(TXGroup*, float, TVec3f&)>
+void Propose(P& g, int32_t other, float maxDist, float* x, float* z) {
+  TVec3f pos{0, 0, 0};
+  if (P* o = Other(other)) (g.*Proposal)(o, maxDist, pos);
+  if (x) *x = pos.x;
+  if (z) *z = pos.z;
+}
+void Retreat(P& g, float radius, float distance, float* x, float* y, float* z) {
+  TVec3f pos;
+  g.GetRetreatVector(radius, distance, pos);
+  if (x) *x = pos.x;
+  if (y) *y = pos.y;
+  if (z) *z = pos.z;
+}
+bool DirectPath(P& g, int32_t other) {
+  return WithOther<bool>(g, other, [](P& a, P& b) { return a.DirectPathToGroup(&b); });
+}
+bool DirectVisible(P& g, int32_t other, float offset, int32_t priority) {
+  return WithOther<bool>(g, other,
+                         [offset, priority](P& a, P& b) { return a.IsDirectVisibleGroup(&b, offset, priority); });
+}
+bool CheckLine(P& g, int32_t other, int32_t priority) {
+  return WithOther<bool>(g, other, [priority](P& a, P& b) { return a.CheckLineToGroup(&b, priority); });
+}
+
+// ---------------------------------------------------------------------------
+// Areas: the rectangle of width x height centred on (x, z), gathered from
+// the space partition's sectors that overlap it.
+
+int32_t NearestCount(P& g) { return g.CountNearestObjects(); }
+void ClearNearest(P& g) { g.ClearNearestObjects(); }
+void GatherNearest(P& g, float x, float z, float width, float height) {
+  g.GetNearestObjectsInArea(x, z, width, height);
+}
+int32_t NearestObject(P& g, int32_t index) {
+  const TXGameObject* object = g.GetNearestObject(index);
+  return object ? object->ScriptId.Handle() : 0;
+}
+
+// The group of the first gathered object whose group passes test.
+template <class F>
+int32_t FirstGroupInArea(P& g, float x, float z, float width, float height, F&& test) {
+  g.GetNearestObjectsInArea(x, z, width, height);
+  TXPlayer* mine = g.GetPlayer();
+  if (!mine) return 0;
+  for (int32_t i = 0; i < g.CountNearestObjects(); ++i) {
+    const TXGameObject* object = g.GetNearestObject(i);
+    auto* group = object ? dynamic_cast<TXGroup*>(object->Group) : nullptr;
+    if (group && test(*mine, *group)) return HandleOf(group);
+  }
+  return 0;
+}
+// An enabled group of an enemy player.
+int32_t EnemyInArea(P& g, float x, float z, float width, float height) {
+  return FirstGroupInArea(g, x, z, width, height, [](TXPlayer& mine, TXGroup& group) {
+    return group.Enabled && mine.IsEnemy(group.GetPlayer());
+  });
+}
+// Any group of the own player (this group too) or of a friend.
+int32_t FriendInArea(P& g, float x, float z, float width, float height) {
+  return FirstGroupInArea(g, x, z, width, height, [](TXPlayer& mine, TXGroup& group) {
+    TXPlayer* player = group.GetPlayer();
+    return player == &mine || mine.IsFriend(player);
+  });
+}
+
+// The scripts' group list: every group that owns a visible game object in
+// the area, once, in the order met, whatever its player. Kept until the
+// next gathering (and emptied when the family is registered again).
+TXCheckedList<TXGroup>& GroupList() {
+  static TXCheckedList<TXGroup> list;
+  return list;
+}
+void GatherGroups(float x, float z, float width, float height) noexcept {
+  TXCheckedList<TXGroup>& list = GroupList();
+  list.Clear();
+  TXPlayers* players = BoundPlayers();
+  TXSpacePartition* space = players ? players->SpacePartition() : nullptr;
+  if (!space) return;
+  std::vector<TXGameObject*> found;
+  GetGameObjectsInSectors(*space, x - width / 2, z - height / 2, x + width / 2, z + height / 2, found);
+  for (const TXGameObject* object : found) {
+    auto* group = object->Visible() ? dynamic_cast<TXGroup*>(object->Group) : nullptr;
+    if (group && !list.Contains(group)) list.Add(group, group->ScriptId.Handle());
+  }
+}
+int32_t GroupListCount() noexcept { return GroupList().Count(); }
+int32_t GroupListHandle(int32_t index) noexcept { return HandleOf(GroupList().Get(index)); }
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = group_order::Neighbours + N;
+
+template <auto Body>
+using T = Twins<G, Body>;
+// The index searches: -1 for a missing group as for no match.
+template <auto Body>
+using S = Twins<G, Body, -1>;
+template <auto Body>
+using Z = Twins<G, Body, 0, TVarsOnFailure::Zeroed>;
+
+const TApiFailure kGroup = HandleArg(K::Group);
+const TApiFailure kGroupSearch = HandleArg(K::Group, -1, TVarsOnFailure::Left);
+const TApiFailure kGroupZeroed = HandleArg(K::Group, 0, TVarsOnFailure::Zeroed);
+const TApiFailure kGroupFar = HandleArgFloat(K::Group, kFar);
+
+constexpr bool E = true, F = false;
+
+const TApiRow kRows[] = {
+    Row<&T<&Distance>::ByHandle>(
+        At<1>, "function GroupGetDistanceByHandle(GRHandle: Integer; GRHandleTarget: Integer): Float", kGroup),
+    Row<&T<&IsEnemy>::ByHandle>(
+        At<2>, "function GroupGetIsEnemyByHandle(GRHandle: Integer; EnemyGRHandle: Integer): Boolean", kGroup),
+    Row<&T<&NearestCount>::ByHandle>(At<3>, "function GetGroupCountNearestObjectsByHandle(GRHandle: Integer): Integer",
+                                     kGroup),
+    Row<&T<&ClearNearest>::ByHandle>(At<4>, "procedure GroupClearNearestObjectsByHandle(GRHandle: Integer)", kGroup),
+    Row<&T<&GatherNearest>::ByHandle>(At<5>,
+                                      "procedure GroupGetNearestObjectsInAreaByHandle(GRHandle: Integer; X: Float; "
+                                      "Y: Float; Width: Float; Height: Float)",
+                                      kGroup),
+    Row<&T<&NearestObject>::ByHandle>(
+        At<6>, "function GetGroupNearestObjectsByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+    Row<&T<&Quarter>::ByHandle>(
+        At<7>,
+        "function GetGroupRelativeQuarterExtByHandle(GRHandle1: integer; GRHandle2: integer; FOV: Float): integer",
+        kGroup),
+    Row<&T<&PointQuarter>::ByHandle>(
+        At<8>,
+        "function GetGroupRelativeQuarterPointExtByHandle(GRHandle: integer; X: Float; Y: Float; FOV: Float): integer",
+        kGroup),
+    Row<&T<&EnemyInArea>::ByHandle>(At<9>,
+                                    "function GetGroupEnemyGRHandleInAreaByHandle(GRHandle: Integer; X: Float; Y: "
+                                    "Float; Width: Float; Height: Float): Integer",
+                                    kGroup),
+    Row<&T<&FriendInArea>::ByHandle>(At<10>,
+                                     "function GetGroupFriendGRHandleInAreaByHandle(GRHandle: Integer; X: Float; Y: "
+                                     "Float; Width: Float; Height: Float): Integer",
+                                     kGroup),
+    Row<&T<&AngleTo>::ByHandle>(At<11>, "function GroupGetAngleToGroup(GRHandle: Integer; ToGRHandle: Integer): Float",
+                                kGroup),
+    Row<&T<&CalcEnemies>::ByHandle>(
+        At<12>, "procedure GroupCalcEnemyGroupDataByHandle(GRHandle: Integer; maxDist: Float)", kGroup),
+    Row<&T<&Count<E>>::ByHandle>(At<13>, "function GetGroupCountOfEnemyGroupByHandle(GRHandle: Integer): Integer",
+                                 kGroup),
+    Row<&T<&EntryHandle<E>>::ByHandle>(
+        At<14>, "function GetGroupEnemyGroupDataHandleByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+    Row<&T<&EntryDist<E>>::ByHandle>(
+        At<15>, "function GetGroupEnemyGroupDataDistByHandle(GRHandle: Integer; Index: Integer): Float", kGroup),
+    Row<&T<&EntryMyRQ<E>>::ByHandle>(
+        At<16>, "function GetGroupEnemyGroupDataMyRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+    Row<&T<&EntryHisRQ<E>>::ByHandle>(
+        At<17>, "function GetGroupEnemyGroupDataHisRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+    Row<&T<&CalcFriends>::ByHandle>(
+        At<18>, "procedure GroupCalcFriendGroupDataByHandle(GRHandle: Integer; maxDist: Float)", kGroup),
+    Row<&T<&Count<F>>::ByHandle>(At<19>, "function GetGroupCountOfFriendGroupByHandle(GRHandle: Integer): Integer",
+                                 kGroup),
+    Row<&T<&EntryHandle<F>>::ByHandle>(
+        At<20>, "function GetGroupFriendGroupDataHandleByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+    Row<&T<&EntryDist<F>>::ByHandle>(
+        At<21>, "function GetGroupFriendGroupDataDistByHandle(GRHandle: Integer; Index: Integer): Float", kGroup),
+    Row<&T<&EntryMyRQ<F>>::ByHandle>(
+        At<22>, "function GetGroupFriendGroupDataMyRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+    Row<&T<&EntryHisRQ<F>>::ByHandle>(
+        At<23>, "function GetGroupFriendGroupDataHisRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+    Row<&T<&DirectPath>::ByHandle>(
+        At<24>, "function GetGroupDirectPathToGroup(GRHandle: Integer; ToGRHandle: Integer): Boolean", kGroup),
+    Row<&FastDistance>(At<25>,
+                       "function GetGroupFastDistanceToGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Float",
+                       kGroupFar),
+    Row<&T<&BetweenGroups<&P::GetFriendBetween>>::ByHandle>(
+        At<26>, "function GetGroupFriendGroupBetweenGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer",
+        kGroup),
+    Row<&T<&BetweenGroups<&P::GetFriendBetweenOnLine>>::ByHandle>(
+        At<27>, "function GetGroupFriendGroupBetweenGroupLineByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer",
+        kGroup),
+    Row<&T<&BetweenInFOV<&P::GetFriendBetweenInFOV>>::ByHandle>(
+        At<28>,
+        "function GetGroupFriendGroupBetweenGroupInMyFOVByHandle(GRHandle: Integer; ToGRHandle: Integer; aFOV: "
+        "Float): Integer",
+        kGroup),
+    Row<&T<&BetweenGroups<&P::GetEnemyBetween>>::ByHandle>(
+        At<29>, "function GetEnemyGroupBetweenGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer", kGroup),
+    Row<&T<&BetweenGroups<&P::GetEnemyBetweenOnLine>>::ByHandle>(
+        At<30>, "function GetEnemyGroupBetweenGroupLineByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer",
+        kGroup),
+    Row<&T<&BetweenInFOV<&P::GetEnemyBetweenInFOV>>::ByHandle>(
+        At<31>,
+        "function GetEnemyGroupBetweenGroupInMyFOVByHandle(GRHandle: Integer; ToGRHandle: Integer; aFov: Float): "
+        "Integer",
+        kGroup),
+    Row<&T<&BetweenCoords>::ByHandle>(
+        At<32>, "function GetGroupBetweenCoordsHandle(GRHandle: Integer; StartX, StartZ, EndX, EndZ : Float): Integer",
+        kGroup),
+    Row<&T<&MinDistIndex<E>>::ByHandle>(
+        At<33>, "function GetGroupMinDistIndexToEnemyGroupByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&MinDist<E>>::ByHandle>(At<34>, "function GetGroupMinDistToEnemyGroupByHandle(GRHandle: Integer): Float",
+                                   kGroup),
+    Row<&T<&MinDistHandle<E>>::ByHandle>(
+        At<35>, "function GetGroupMinDistHandleToEnemyGroupByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&MinDistIndex<F>>::ByHandle>(
+        At<36>, "function GetGroupMinDistIndexToFriendGroupByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&MinDist<F>>::ByHandle>(At<37>, "function GetGroupMinDistToFriendGroupByHandle(GRHandle: Integer): Float",
+                                   kGroup),
+    Row<&T<&MinDistHandle<F>>::ByHandle>(
+        At<38>, "function GetGroupMinDistHandleToFriendGroupByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&InFrontOf>::ByHandle>(
+        At<39>, "function GetGroupInFrontOfGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Boolean", kGroup),
+    Row<&T<&CountInQuarter<F>>::ByHandle>(
+        At<40>, "function GetGroupFriendCountInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer",
+        kGroup),
+    Row<&T<&CountInQuarter<E>>::ByHandle>(
+        At<41>, "function GetGroupEnemyCountInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer",
+        kGroup),
+    Row<&S<&NearestInQuarter<F>>::ByHandle>(
+        At<42>,
+        "function GetGroupNearestFriendIndexInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer",
+        kGroupSearch),
+    Row<&S<&NearestInQuarter<E>>::ByHandle>(
+        At<43>,
+        "function GetGroupNearestEnemyIndexInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer",
+        kGroupSearch),
+    Row<&S<&NearestInDist<F>>::ByHandle>(
+        At<44>, "function GetGroupNearestFriendIndexInDistByHandle(GRHandle: Integer; dist: Float): Integer",
+        kGroupSearch),
+    Row<&S<&NearestInDist<E>>::ByHandle>(
+        At<45>, "function GetGroupNearestEnemyIndexInDistByHandle(GRHandle: Integer; dist: Float): Integer",
+        kGroupSearch),
+    Row<&T<&ExistInDist<F>>::ByHandle>(
+        At<46>, "function GetGroupExistFriendInDistByHandle(GRHandle: Integer; dist: Float): Boolean", kGroup),
+    Row<&T<&ExistInDist<E>>::ByHandle>(
+        At<47>, "function GetGroupExistEnemyInDistByHandle(GRHandle: Integer; dist: Float): Boolean", kGroup),
+    Row<&T<&ExistInQuarter<F>>::ByHandle>(
+        At<48>, "function GetGroupExistFriendInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Boolean",
+        kGroup),
+    Row<&T<&ExistInQuarter<E>>::ByHandle>(
+        At<49>, "function GetGroupExistEnemyInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Boolean",
+        kGroup),
+    Row<&S<&NearestInFront>::ByHandle>(
+        At<50>, "function GetGroupNearestEnemyIndexInFrontByHandle(GRHandle: Integer; dist: Float): Integer",
+        kGroupSearch),
+    Row<&Z<&Propose<&P::GetEvadeFromGroup>>::ByHandle>(At<51>,
+                                                       "procedure GetGroupEvadeFromGroupByHandle(GRHandle: Integer; "
+                                                       "fromGRHandle: Integer; maxEvadeDist: Float; var X: Float; var "
+                                                       "Z: Float)",
+                                                       kGroupZeroed),
+    Row<&S<&NearestInMyFront>::ByHandle>(
+        At<52>, "function GetGroupNearestEnemyIndexInMyFrontByHandle(GRHandle: Integer; dist: Float): Integer",
+        kGroupSearch),
+    Row<&Z<&Propose<&P::GetComeToGroup>>::ByHandle>(At<53>,
+                                                    "procedure GetGroupComeToGroupByHandle(GRHandle: Integer; "
+                                                    "toGRHandle: Integer; maxComeDist: Float; var X: Float; var Z: "
+                                                    "Float)",
+                                                    kGroupZeroed),
+    Row<&Z<&Propose<&P::GetComeToGroupNoTest>>::ByHandle>(At<54>,
+                                                          "procedure GetGroupComeToGroupNoTestByHandle(GRHandle: "
+                                                          "Integer; toGRHandle: Integer; maxComeDist: Float; var X: "
+                                                          "Float; var Z: Float)",
+                                                          kGroupZeroed),
+    Row<&T<&DirectVisible>::ByHandle>(At<55>,
+                                      "function GetGroupDirectVisibleGroupByHandle(GrHandle1: Integer; GrHandle2: "
+                                      "Integer; Offset: Float; Priority : integer): Boolean",
+                                      kGroup),
+    Row<&T<&CheckLine>::ByHandle>(
+        At<56>,
+        "function GetGroupCheckLineToGroup(GrHandle1: Integer; GrHandle2: Integer; Priority : integer): Boolean",
+        kGroup),
+    Row<&GatherGroups>(At<57>, "procedure GetGroupsListInArea(X: Float; Y: Float; Width: Float; Height: Float)"),
+    Row<&GroupListCount>(At<58>, "function GetGroupsListCount: Integer"),
+    Row<&GroupListHandle>(At<59>, "function GetGroupsListGroupHandleByIndex(aIndex: Integer): Integer"),
+    Row<&Z<&Retreat>::ByHandle>(
+        At<60>,
+        "procedure GetGroupRetreatVector(GRHandle : Integer; Radius, RetreatDistance : Float; var x,y,z : Float)",
+        kGroupZeroed),
+};
+static_assert(std::size(kRows) == 60, "the neighbourhood topic has 60 members");
+
+}  // namespace
+
+TApiTable GroupNeighbourRows() { return kRows; }
+
+void ResetGroupList(TXDMScript&) { GroupList().Clear(); }
+
+}  // namespace engine::scriptapi
