@@ -1,0 +1,171 @@
+// A group's enemy table filled from a compiled script and read by quarter:
+// GroupCalcEnemyGroupDataByHandle over 200 enemy groups of four members
+// (scattered over a 100 x 100 field, all within range), followed by 1,000
+// GetGroupNearestEnemyIndexInQuarterByHandle calls, against the same group
+// operations called in C++. Each run is a new frame, so the table is
+// computed every time. Targets: within 2x of C++, the calculation alone
+// under 0.5 ms.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "content/objectproperties.h"
+#include "content/properties.h"
+#include "content/races.h"
+#include "movement/groups/group.h"
+#include "movement/movement.h"
+#include "objects/gameobject.h"
+#include "project/players/players.h"
+#include "script/dsprogram.h"
+#include "script/gameclock.h"
+#include "script/scripthost.h"
+#include "scriptapi/scriptapi.h"
+#include "terrain/space/spacepartition.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kEnemyGroups = 200;
+constexpr int kMembers = 4;
+constexpr int kQueries = 1000;
+constexpr float kRange = 1000, kQueryDist = 50;
+
+struct NeighboursHost : IXPlayersHost {
+  TXRaces* races = nullptr;
+  TXSpacePartition* space = nullptr;
+  TXDateTimeManager* clock = nullptr;
+  double now = 1;
+  TXRaces* Races() const override { return races; }
+  TXSpacePartition* SpacePartition() const override { return space; }
+  TXDateTimeManager* DateTimeManager() const override { return clock; }
+  TXWorld* World() const override { return nullptr; }
+  TXProjectMode Mode() const override { return TXProjectMode::pmRun; }
+  double NewTime() const override { return now; }
+};
+
+// The players as the script host sees the project.
+struct PlayersLink : IScriptProjectLink {
+  TXPlayers* players = nullptr;
+  int PlayerCount() const override { return players->GetPlayerCount(); }
+  TObject* Player(int index) const override { return players->GetPlayerAt(index); }
+  int GroupCount(TObject* player) const override { return static_cast<TXPlayer*>(player)->Groups().GetCount(); }
+  TObject* Group(TObject* player, int index) const override {
+    return static_cast<TXPlayer*>(player)->Groups().GetGroup(index);
+  }
+};
+
+// One group of red at the centre facing +z; 200 groups of blue, red's
+// enemy, in rows of four facing random ways.
+struct TNeighboursScene {
+  bool registered = (RegisterMovementClasses(), true);
+  TXRaces races;
+  TXSpacePartition space;
+  TXDateTimeManager clock;
+  NeighboursHost host;
+  TXPlayers players;
+  PlayersLink link;
+  std::vector<std::unique_ptr<TXGameObject>> members;
+  TXFormationGroup* self = nullptr;
+
+  TXFormationGroup* Place(TXPlayer* player, const TVec3f& centre, float angle) {
+    auto* group = static_cast<TXFormationGroup*>(player->AddGroup());
+    const TVec3f side{std::cos(angle), 0, std::sin(angle)};
+    for (int m = 0; m < kMembers; ++m) {
+      auto object = std::make_unique<TXGameObject>();
+      object->SetOwnProperties(std::make_unique<TXProperties>());
+      object->Properties()->MainProperty()->Enabled = true;
+      const float along = float(m) - 1.5f;
+      object->Position().SetPoint(centre.x + side.x * along, 0, centre.z + side.z * along);
+      object->Direction().SetVector(0, 1, 0);
+      object->Up().SetVector(side.x, 0, side.z);
+      object->VirtualAxesChanged = true;
+      group->AddGameObject(object.get());
+      members.push_back(std::move(object));
+    }
+    group->FormationDirection = {side.z, 0, -side.x};
+    group->GameObjectsGrid().SetColumns(kMembers);
+    group->GameObjectsGrid().RebuildIfChanged();
+    return group;
+  }
+
+  TNeighboursScene() {
+    scriptapi::InstallScriptApi();
+    FreeDMScriptInstance();
+    races.AddRace()->Name = "Men";
+    host.races = &races;
+    host.space = &space;
+    host.clock = &clock;
+    players.SetHost(&host);
+    TXPlayer* red = players.AddPlayer();
+    TXPlayer* blue = players.AddPlayer();
+    red->AddEnemy(blue);
+    self = Place(red, {0, 0, 0}, 0);
+    std::mt19937 random(2026);
+    std::uniform_real_distribution<float> coordinate(-50, 50), angle(0, 6.2831853f);
+    for (int g = 0; g < kEnemyGroups; ++g) Place(blue, {coordinate(random), 0, coordinate(random)}, angle(random));
+    link.players = &players;
+    DMScriptInstance().SetProject(&link);
+  }
+  ~TNeighboursScene() {
+    FreeDMScriptInstance();
+    players.ClearPlayers();
+  }
+};
+
+std::string Handle(const TXGroup* group) { return std::to_string(GroupHandleEncode(group)); }
+
+// The calculation, then (with queries) the 1,000 quarter searches.
+std::string ScriptText(const TXGroup* self, bool queries) {
+  const std::string h = Handle(self);
+  std::string text =
+      "var i, n: Integer;\nGroupCalcEnemyGroupDataByHandle(" + h + ", " + std::to_string(kRange) + ");\n";
+  if (queries)
+    text += "for i := 0 to " + std::to_string(kQueries - 1) +
+            " do n := n + GetGroupNearestEnemyIndexInQuarterByHandle(" + h + ", " + std::to_string(kQueryDist) +
+            ", i mod 4);\n";
+  return text;
+}
+
+void RunScript(benchmark::State& state, bool queries) {
+  TNeighboursScene scene;
+  auto program = DMScriptInstance().CompileProgram(ScriptText(scene.self, queries));
+  if (!program) {
+    state.SkipWithError("the script does not compile");
+    return;
+  }
+  for (auto _ : state) {
+    scene.host.now += 1;
+    program->Run();
+  }
+  if (scene.self->GetCountOfEnemyGroup() != kEnemyGroups) state.SkipWithError("not every enemy group in the table");
+  program.reset();
+}
+
+void RunDirect(benchmark::State& state, bool queries) {
+  TNeighboursScene scene;
+  int32_t n = 0;
+  for (auto _ : state) {
+    scene.host.now += 1;
+    scene.self->CalcEnemyGroupData(kRange);
+    if (queries)
+      for (int32_t i = 0; i < kQueries; ++i) n += scene.self->GetNearestEnemyIndexInQuarter(kQueryDist, i % 4);
+    benchmark::DoNotOptimize(n);
+  }
+  if (scene.self->GetCountOfEnemyGroup() != kEnemyGroups) state.SkipWithError("not every enemy group in the table");
+}
+
+void BM_ScriptCalcAndQueries(benchmark::State& state) { RunScript(state, true); }
+void BM_DirectCalcAndQueries(benchmark::State& state) { RunDirect(state, true); }
+void BM_ScriptCalc(benchmark::State& state) { RunScript(state, false); }
+void BM_DirectCalc(benchmark::State& state) { RunDirect(state, false); }
+BENCHMARK(BM_ScriptCalcAndQueries)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectCalcAndQueries)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptCalc)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectCalc)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
