@@ -118,8 +118,12 @@ float SideDistance(const TQuadCorners& a, const TQuadCorners& b) {
   float best = TXGroupTable::NoDistance;
   for (size_t i = 0; i < 4; ++i)
     for (size_t j = 0; j < 4; ++j) {
-      best = std::fmin(best, PointSegmentDistanceSq(a[i], b[j], b[(j + 1) % 4]));
-      best = std::fmin(best, PointSegmentDistanceSq(b[i], a[j], a[(j + 1) % 4]));
+      // Plain comparisons: the distances are never NaN here, and fmin is a
+      // library call.
+      const float ab = PointSegmentDistanceSq(a[i], b[j], b[(j + 1) % 4]);
+      const float ba = PointSegmentDistanceSq(b[i], a[j], a[(j + 1) % 4]);
+      if (ab < best) best = ab;
+      if (ba < best) best = ba;
     }
   return std::sqrt(best);
 }
@@ -173,6 +177,9 @@ void TXFormationGroup::CalcGroupData(TXGroupTable& table, double& stamp, float m
   float best = TXGroupTable::NoDistance;
   FastCalcCentralPosition();
   const float reach = OutlineReach(*this);
+  // This group's outline once for all candidates (GetDistanceToGroup would
+  // build it again for each; its centre stays refreshed for the frame).
+  const TQuadCorners mine = GetCurrentCorners();
   auto take = [&](TXPlayer* player) {
     if (!player) return;
     for (int32_t i = 0; i < player->Groups().GetCount(); ++i) {
@@ -184,7 +191,7 @@ void TXFormationGroup::CalcGroupData(TXGroupTable& table, double& stamp, float m
       g->FastCalcCentralPosition();
       const float apart = GroundDistanceOf(CentralPosition, g->CentralPosition) - reach - OutlineReach(*g);
       if (apart > maxDist + 1e-3f * (1 + std::fabs(maxDist))) continue;
-      const float d = GetDistanceToGroup(g);
+      const float d = OutlineDistance(mine, g->GetCurrentCorners());
       if (d > maxDist) continue;
       table.Add(g, d, GetRelativeQuarter(g, RQFOV), g->GetRelativeQuarter(this, RQFOV));
       if (d < best) {
