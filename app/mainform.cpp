@@ -22,6 +22,8 @@
 #include "base/tree.h"
 #include "content/texttables.h"
 #include "core/exception.h"
+#include "effects/collection/pfxcollection.h"
+#include "effects/collection/pfxlibrary.h"
 #include "gui/guiresources.h"
 #include "mapgen/globalmap/projectdecalsets.h"
 #include "net/lan/lan.h"
@@ -518,6 +520,8 @@ void TMainForm::FormPaint() {
   sample_->SetSoundLibraries(&project_->Resource().SoundLibraryCollection());
   sample_->SetProjectDecalSets(dynamic_cast<TXProjectDecalSetManager*>(&project_->DecalSetManager()));
   sample_->SetButtonCollection(ResourceButtonCollection(project_->Resource()));
+  sample_->SetEffectLibraries(dynamic_cast<TXPFXCollection*>(&project_->Resource().PFXCollection()),
+                              dynamic_cast<TXPFXSourceLibrary*>(&project_->Resource().PFXSourceLibrary()));
   std::string sampleError;
   if (!sample_->Load(kSampleSceneFile, sampleError)) {
     exitCode_ = Fail(sampleError + " (game folder " + options_.gameFolder + ")");

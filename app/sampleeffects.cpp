@@ -5,12 +5,16 @@
 
 #include "base/fileio.h"
 #include "base/tree.h"
+#include "content/materialinterface.h"
 #include "effects/animated/animatedsprite.h"
 #include "effects/atmosphere/atmospherefx.h"
+#include "effects/collection/pfxcollection.h"
+#include "effects/collection/pfxlibrary.h"
 #include "effects/fire/fire.h"
 #include "effects/fountain/fountain.h"
 #include "effects/lightning/lightning.h"
 #include "effects/particles/perlin.h"
+#include "effects/particles/source.h"
 #include "effects/shapes/sphere.h"
 #include "effects/spritefx/animatedspritefx.h"
 #include "effects/spritefx/spritefx.h"
@@ -20,6 +24,7 @@
 #include "objects/gameobject.h"
 #include "platform/paths.h"
 #include "render/materiallibrary.h"
+#include "scene/cadencer.h"
 #include "scene/dummycube.h"
 #include "scene/scene.h"
 
@@ -27,86 +32,8 @@ namespace engine::app {
 
 namespace {
 
-// More managers or effects than this in the sample is a damaged file.
-constexpr int kMaxSampleManagers = 32;
+// More effects than this in the sample is a damaged file.
 constexpr int kMaxSampleEffects = 32;
-
-// A new manager of the family, or nullptr for a family the sample does not
-// make yet.
-std::unique_ptr<TXPFXManager> NewManager(TXPFXType type) {
-  switch (type) {
-    case TXPFXType::pfxFire:
-      return std::make_unique<TKRTFireFXManager>();
-    case TXPFXType::pfxAtmosphere:
-      return std::make_unique<TKRTAtmosphereFXManager>();
-    case TXPFXType::pfxFountain:
-      return std::make_unique<TKRTFountainFXManager>();
-    case TXPFXType::pfxThor:
-      return std::make_unique<TKRTThorFXManager>();
-    case TXPFXType::pfxSprite:
-      return std::make_unique<TKRTSpriteFXManager>();
-    case TXPFXType::pfxAnimatedSprite:
-      return std::make_unique<TKRTAnimatedSpriteFXManager>();
-    case TXPFXType::pfxTracer:
-      return std::make_unique<TXTracerFXManager>();
-    case TXPFXType::pfxTrail:
-      return std::make_unique<TKRTTrailFXManager>();
-    case TXPFXType::pfxPerlin: {
-      // As the game's effect collection makes it: the file gives every stage.
-      auto manager = std::make_unique<TKRTPerlinPFXManager>();
-      manager->LifeColors().Clear();
-      return manager;
-    }
-    default:
-      return nullptr;
-  }
-}
-
-// The effect of a class on owner, read from node. Tracers are made by
-// their own type: their class is not among those made by name.
-TKRTObjectEffect* NewObjectEffect(TKRTBaseSceneObject& owner, const std::string& className,
-                                  const TKRTParserStruct* node) {
-  if (!SameText(className, TXTracerFX::StaticClassName())) return CreateEffectByName(owner, className, node);
-  TXTracerFX* tracer = GetOrCreateFXOn<TXTracerFX>(owner, node->ReadString("LibSourceName", ""));
-  tracer->LoadFromParserStruct(node);
-  return tracer;
-}
-
-TXPFXRenderer* RendererOf(TXPFXType type, const TXRenderTree& tree) {
-  TKRTBaseSceneObject* renderer = nullptr;
-  switch (type) {
-    case TXPFXType::pfxFire:
-      renderer = tree.FireFXRenderer();
-      break;
-    case TXPFXType::pfxPerlin:
-      renderer = tree.PerlinFXRenderer();
-      break;
-    case TXPFXType::pfxAtmosphere:
-      renderer = tree.AtmosphereFXRenderer();
-      break;
-    case TXPFXType::pfxFountain:
-      renderer = tree.FountainFXRenderer();
-      break;
-    case TXPFXType::pfxThor:
-      renderer = tree.ThorFXRenderer();
-      break;
-    case TXPFXType::pfxSprite:
-      renderer = tree.SpriteFXRenderer();
-      break;
-    case TXPFXType::pfxAnimatedSprite:
-      renderer = tree.AnimatedSpriteFXRenderer();
-      break;
-    case TXPFXType::pfxTracer:
-      renderer = tree.TracerFXRenderer();
-      break;
-    case TXPFXType::pfxTrail:
-      renderer = tree.TrailFXRenderer();
-      break;
-    default:
-      break;
-  }
-  return dynamic_cast<TXPFXRenderer*>(renderer);
-}
 
 // A globe whose picture scrolls eastward: its library material's texture
 // offset moves by ScrollSpeed texture widths a second.
@@ -127,35 +54,73 @@ class TSampleGlobe : public TKRTSphere {
 
 }  // namespace
 
-bool TSampleEffects::Load(const TKRTParserStruct& node, TXRender& render, std::string& error) {
-  SetCurrentPFXManagerDirectory(&directory_);
-  const std::string file = DataTreeFileName(node.ReadString("Managers", ""), "The scene file");
-  TKRTParserEx managers;
-  if (file.empty() || !FileStreamExists(file) || !managers.LoadFromFile(file)) {
-    error = "Cannot read the effect managers " + platform::SlashPath(node.ReadString("Managers", ""));
-    return false;
-  }
-  if (managers.SectionCount() > kMaxSampleManagers) {
-    error = "The effect managers file holds more than " + std::to_string(kMaxSampleManagers) + " managers";
-    return false;
-  }
-  for (const TKRTParserStruct* section : managers.Sections()) {
-    const std::string typeName = section->ReadString("PFXType", "");
-    const TXPFXType type = TextToPFXType(typeName);
-    std::unique_ptr<TXPFXManager> manager = NewManager(type);
-    if (!manager) {
-      error = "The effect managers file names a family the sample cannot make: " + typeName;
-      return false;
-    }
-    manager->LoadFromParserStruct(section);
-    manager->ManagerName = section->ReadString("Name", "");
-    manager->SetRenderer(RendererOf(type, render.RenderTree()));
-    manager->SetCadencer(render.Scene().Cadencer());
-    directory_.Add(manager.get());
-    managers_.push_back(std::move(manager));
-  }
+TSampleEffects::TSampleEffects() = default;
+TSampleEffects::~TSampleEffects() = default;
 
-  if (!LoadTextures(node, error)) return false;
+void TSampleEffects::UseLibraries(TXPFXCollection* collection, TXPFXSourceLibrary* library) {
+  collection_ = collection;
+  library_ = library;
+}
+
+bool TSampleEffects::LoadOwnLibraries(const TKRTParserStruct& node, TXRender& render, std::string& error) {
+  ownMaterials_ = std::make_unique<TXMaterialLibraryInterface>();
+  const std::string materials = DataTreeFileName(node.ReadString("Materials", ""), "The scene file");
+  if (materials.empty() || !FileStreamExists(materials)) {
+    error = "Cannot read the effect materials " + platform::SlashPath(node.ReadString("Materials", ""));
+    return false;
+  }
+  ownMaterials_->SetFileNameMaterialLibrary(materials);
+  ownCollection_ = std::make_unique<TXPFXCollection>();
+  ownCollection_->SetMaterialInterface(ownMaterials_.get());
+  const TXRenderTree& tree = render.RenderTree();
+  ownCollection_->SetRenderers({tree.PerlinFXRenderer(), tree.FireFXRenderer(), tree.TracerFXRenderer(),
+                                tree.ThorFXRenderer(), tree.FountainFXRenderer(), tree.TrailFXRenderer(),
+                                tree.AtmosphereFXRenderer(), tree.SpriteFXRenderer(), tree.AnimatedSpriteFXRenderer()});
+  ownCollection_->SetCadencer(render.Scene().Cadencer());
+  ownCollection_->SetEnabled(true);
+  const std::string managers = DataTreeFileName(node.ReadString("Collection", ""), "The scene file");
+  if (!managers.empty()) ownCollection_->LoadFromFile(managers);
+  if (ownCollection_->Count() == 0) {
+    error = "Cannot read the effect managers " + platform::SlashPath(node.ReadString("Collection", ""));
+    return false;
+  }
+  ownLibrary_ = std::make_unique<TXPFXSourceLibrary>();
+  ownLibrary_->SetPFXCollection(ownCollection_.get());
+  const std::string templates = DataTreeFileName(node.ReadString("Templates", ""), "The scene file");
+  if (!templates.empty()) ownLibrary_->LoadFromFile(templates);
+  if (ownLibrary_->Count() == 0) {
+    error = "Cannot read the effect templates " + platform::SlashPath(node.ReadString("Templates", ""));
+    return false;
+  }
+  collection_ = ownCollection_.get();
+  library_ = ownLibrary_.get();
+  return true;
+}
+
+bool TSampleEffects::MakeEffect(const TKRTParserStruct& item, TKRTBaseSceneObject& owner, TXPFXEffect*& effect,
+                                std::string& error) {
+  effect = nullptr;
+  const std::string name = item.ReadString("Template", "");
+  TXPFXLibSource* source = library_->FindBySourceName(name);
+  if (!source) {
+    error = "The scene file names an effect template the library lacks: " + name;
+    return false;
+  }
+  const std::string key = item.ReadString("Key", name);
+  // A tracer template only reaches a tracer that is there: its manager
+  // makes it first.
+  if (const TXPFXItem* pfx = source->PFXItem(); pfx && pfx->PFXType() == TXPFXType::pfxTracer)
+    collection_->GetOrCreateEffect(&owner, pfx->Name(), key);
+  effect = library_->CreateEffect(&owner, name, key);
+  if (effect || !collection_->Enabled()) return true;
+  error = "The scene file places an effect that cannot be made: " + name;
+  return false;
+}
+
+bool TSampleEffects::Load(const TKRTParserStruct& node, TXRender& render, std::string& error) {
+  if (!collection_ || !library_) {
+    if (!LoadOwnLibraries(node, render, error)) return false;
+  }
   if (!LoadSprites(node, render, error)) return false;
   if (!LoadGlobes(node, render, error)) return false;
   const TKRTParserStruct* effects = node.FindPath("Effects");
@@ -171,11 +136,13 @@ bool TSampleEffects::Load(const TKRTParserStruct& node, TXRender& render, std::s
     item->ReadVector("Position", {0, 0, 0, 1}, position, 3);
     carrier->SetPosition(position);
     carriers_.push_back(carrier);
-    const std::string className = item->ReadString("ClassName", "");
-    auto* effect = dynamic_cast<TXPFXEffect*>(CreateEffectByName(*carrier, className, item));
-    if (!effect || !effect->Manager()) {
-      error = "The scene file places an effect that cannot be made or bound: " + className;
-      return false;
+    TXPFXEffect* effect = nullptr;
+    if (!MakeEffect(*item, *carrier, effect, error)) return false;
+    // A particle source may puff a burst as it starts.
+    const int32_t burst = std::clamp(item->ReadInteger("Burst", 0), 0, 1000);
+    if (auto* source = dynamic_cast<TKRTSourcePFXEffect*>(effect); source && burst > 0) {
+      TKRTCadencer* clock = render.Scene().Cadencer();
+      source->Burst(burst, clock ? clock->CurrentTime : 0);
     }
   }
   return true;
@@ -257,46 +224,9 @@ bool TSampleEffects::LoadGlobes(const TKRTParserStruct& node, TXRender& render, 
     globe->SetStacks(std::clamp(item->ReadInteger("Stacks", 16), 2, 256));
     globes_.push_back(globe);
     if (const TKRTParserStruct* shell = item->FindPath("Atmosphere")) {
-      auto* effect = dynamic_cast<TKRTBAtmosphereFX*>(CreateEffectByName(*globe, "TKRTBAtmosphereFX", shell));
-      if (!effect || !effect->Manager()) {
-        error = "The scene file gives a globe an atmosphere that cannot be made or bound";
-        return false;
-      }
+      TXPFXEffect* effect = nullptr;
+      if (!MakeEffect(*shell, *globe, effect, error)) return false;
     }
-  }
-  return true;
-}
-
-bool TSampleEffects::LoadTextures(const TKRTParserStruct& node, std::string& error) {
-  textures_ = std::make_unique<TKRTMaterialLibrary>();
-  if (const TKRTParserStruct* textures = node.FindPath("Textures")) {
-    if (textures->ChildCount() > kMaxSampleEffects) {
-      error = "The scene file names more than " + std::to_string(kMaxSampleEffects) + " effect textures";
-      return false;
-    }
-    for (const TKRTParserStruct* item : textures->Children()) {
-      const std::string file = DataTreeFileName(item->ReadString("File", ""), "The scene file");
-      if (file.empty() || !FileStreamExists(file)) {
-        error = "Cannot read the effect texture " + platform::SlashPath(item->ReadString("File", ""));
-        return false;
-      }
-      TKRTLibMaterial* material = textures_->AddTextureMaterial(item->ReadString("Name", ""), file, false);
-      if (material && item->HasPath("BlendingMode"))
-        material->Material().SetBlendingMode(
-            EnumFromName(item->ReadString("BlendingMode", ""), material->Material().BlendingMode()));
-    }
-  }
-  for (const auto& manager : managers_) {
-    if (auto* fountains = dynamic_cast<TKRTFountainFXManager*>(manager.get()))
-      fountains->SetMaterialLibrary(textures_.get());
-    else if (auto* sprites = dynamic_cast<TKRTSpriteFXManager*>(manager.get()))
-      sprites->SetMaterialLibrary(textures_.get());
-    else if (auto* animated = dynamic_cast<TKRTAnimatedSpriteFXManager*>(manager.get()))
-      animated->SetMaterialLibrary(textures_.get());
-    else if (auto* tracers = dynamic_cast<TXTracerFXManager*>(manager.get()))
-      tracers->SetMaterialLibrary(textures_.get());
-    else if (auto* trails = dynamic_cast<TKRTTrailFXManager*>(manager.get()))
-      trails->SetMaterialLibrary(textures_.get());
   }
   return true;
 }
@@ -313,8 +243,8 @@ bool TSampleEffects::ConnectToWorld(const TKRTParserStruct& node, const std::vec
   }
   // Tracers lay their trails on the ground where a manager asks for it.
   if (ground)
-    for (const auto& manager : managers_)
-      if (auto* tracers = dynamic_cast<TXTracerFXManager*>(manager.get()))
+    for (int32_t i = 0; i < collection_->Count(); ++i)
+      if (auto* tracers = dynamic_cast<TXTracerFXManager*>(collection_->GetItem(i)->Manager()))
         tracers->RayCastFunction = [ground](float x, float z, float& y) { y = ground(x, z); };
   const TKRTParserStruct* bolts = node.FindPath("Bolts");
   if (!bolts) return true;
@@ -328,11 +258,10 @@ bool TSampleEffects::ConnectToWorld(const TKRTParserStruct& node, const std::vec
       error = "The scene file joins game objects it does not place by a bolt";
       return false;
     }
-    auto* bolt = dynamic_cast<TKRTBThorFX*>(CreateEffectByName(*objects[size_t(from)], "TKRTBThorFX", item));
-    if (!bolt || !bolt->Manager()) {
-      error = "The scene file places a bolt that cannot be made or bound";
-      return false;
-    }
+    TXPFXEffect* effect = nullptr;
+    if (!MakeEffect(*item, *objects[size_t(from)], effect, error)) return false;
+    auto* bolt = dynamic_cast<TKRTBThorFX*>(effect);
+    if (!bolt) continue;
     bolt->SetTargetObject(objects[size_t(to)]);
     bolts_.push_back(bolt);
   }
@@ -378,14 +307,10 @@ bool TSampleEffects::PlaceObjectEffects(const TKRTParserStruct& node, const std:
         owners.push_back(solid);
       }
     }
-    const std::string className = item->ReadString("ClassName", "");
     for (TKRTBaseSceneObject* owner : owners) {
-      auto* effect = dynamic_cast<TXPFXEffect*>(NewObjectEffect(*owner, className, item));
-      if (!effect || !effect->Manager()) {
-        error = "The scene file places an effect on an object that cannot be made or bound: " + className;
-        return false;
-      }
-      objectEffects_.push_back(effect);
+      TXPFXEffect* effect = nullptr;
+      if (!MakeEffect(*item, *owner, effect, error)) return false;
+      if (effect) objectEffects_.push_back(effect);
     }
   }
   return true;
@@ -397,9 +322,8 @@ void TSampleEffects::LightGlobes(TKRTBaseSceneObject* sun) {
 }
 
 TXPFXManager* TSampleEffects::FindManager(std::string_view name) const {
-  TXPFXManager* manager = nullptr;
-  TXPFXType type;
-  return directory_.FindPFXManager(name, manager, type) ? manager : nullptr;
+  const TXPFXItem* item = collection_ ? collection_->FindByName(name) : nullptr;
+  return item ? item->Manager() : nullptr;
 }
 
 }  // namespace engine::app

@@ -745,6 +745,7 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     if (!LoadGameObjects(*objectsNode, error)) return false;
   if (const TKRTParserStruct* effectsNode = root.FindPath("Effects")) {
     effects_ = std::make_unique<TSampleEffects>();
+    effects_->UseLibraries(pfxCollection_, pfxLibrary_);
     if (!effects_->Load(*effectsNode, *render_, error)) return false;
     effects_->LightGlobes(Light());
     TSampleGround* ground = dynamic_cast<TSampleGround*>(ground_);

@@ -42,6 +42,8 @@
 namespace engine {
 
 class IXSoundLibraryCollection;
+class TXPFXCollection;
+class TXPFXSourceLibrary;
 class TKRTScene;
 class TKRTCamera;
 class TKRTLightSource;
@@ -138,6 +140,13 @@ class TSampleScene {
   // resource configuration's; not owned; nullptr: no buttons). Set before
   // Load.
   void SetButtonCollection(TXButtonCollection* buttons) { buttonCollection_ = buttons; }
+  // The project's effect collection and templates (not owned; nullptr: the
+  // scene loads its own from the files its "Effects" node names). Set
+  // before Load.
+  void SetEffectLibraries(TXPFXCollection* collection, TXPFXSourceLibrary* library) {
+    pfxCollection_ = collection;
+    pfxLibrary_ = library;
+  }
 
   TKRTScene& Scene() const;
   TXRender& Render() const { return *render_; }
@@ -263,6 +272,8 @@ class TSampleScene {
   std::unique_ptr<TXLightPatterns> lightPatterns_;  // acting on the render's environment
   std::unique_ptr<TXPHDRCollection> hdr_;           // the HDR settings of the render tree's chain
   std::unique_ptr<TSamplePrimitives> primitives_;   // the plain lines, sprites and frame; the objects are the scene's
+  TXPFXCollection* pfxCollection_ = nullptr;        // the project's; not owned
+  TXPFXSourceLibrary* pfxLibrary_ = nullptr;        // the project's; not owned
   std::unique_ptr<TSampleEffects> effects_;         // the effect managers; their effects ride on the scene's objects
   std::unique_ptr<TSampleTiles> tiles_;             // the terrain's tile blocks and sets; goes after the render
   int32_t lightPattern_ = -1;                       // the pattern last applied or blended to

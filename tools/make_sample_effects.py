@@ -1,10 +1,15 @@
-#!/usr/bin/env python3
 """Writes samples/data/effects/: pfx.cfg, the sample's effect managers, one
 section per manager with its "Name", its "PFXType" and its family's keys,
-as the game's effect collection file holds them. The sample scene
-(data\\scenes\\sample.scene, its "Effects" node) makes the managers, hands
-each the render tree's renderer of its family and the frame clock, and
-places the effects that bind to them by name.
+as the game's effect collection file holds them; effectlib.cfg, the
+sample's effect templates, one section per template with its
+"LibSourceName", its "LibManagerName" and the preset of the manager's
+family ("source", "atmosphere", "fountain", "thor", "animatedsprite",
+"sprite", "trail"); pfxmaterials.txt, the effect pictures as library
+materials. The resource configuration (data\\resources\\sample.res) names
+the three, so the project's effect collection and template library load
+them; the sample scene (data\\scenes\\sample.scene, its "Effects" node)
+makes every effect from a template under a key, and loads the three itself
+when it runs without the project.
 
 Managers:
   Campfire   a fire: small soft flames rising from a ring of embers, one new
@@ -28,6 +33,10 @@ Managers:
              last, clear one of life 0), drawing streak.tga.
   Ribbons    the trail family's manager (no keys of its own): the ribbon
              behind the opposite corner binds to it.
+
+Templates: Campfire, Smoke, Shell (the globe's atmosphere), Fountain,
+Bolt, Beacon, Glow, Streak and Ribbon, each naming the manager of its
+family above and carrying the settings its effects get.
 
 Pictures:
   beacon.tga  a sprite sheet of 4 x 2 frames of 64 x 64 pixels, read row by
@@ -187,6 +196,147 @@ def ribbons():
     return section("Ribbons", "pfxTrail", [])
 
 
+def tree(name, value, depth):
+    """A key of a tree document: a scalar, or a struct of a dict (keys in
+    order) or of a list (its "[*]" children)."""
+    pad = "   " * depth
+    if isinstance(value, dict):
+        body = "".join(tree(k, v, depth + 1) for k, v in value.items())
+    elif isinstance(value, list):
+        body = "".join(tree("[*]", v, depth + 1) for v in value)
+    else:
+        return "%s%s = %s\n" % (pad, name, value)
+    return "%s%s : struct.begin\n%s%sstruct.end\n" % (pad, name, body, pad)
+
+
+def xyzw(x, y, z, w):
+    return {"X": x, "Y": y, "Z": z, "W": w}
+
+
+def template(name, manager, family=None, preset=None):
+    """One template: its name, its manager and the preset of the family
+    child that the manager's family reads (none for fire and tracer,
+    whose presets nothing applies)."""
+    keys = {"LibSourceName": name, "LibManagerName": manager}
+    if family:
+        keys[family] = preset
+    return "section.begin\n" + "".join(tree(k, v, 1) for k, v in keys.items()) + "section.end\n"
+
+
+TEMPLATES = [
+    ("Campfire", "Campfire", None, None),
+    ("Smoke", "Smoke", "source", {
+        "InitialVelocity": xyzw(0, 0.45, 0, 0),
+        "VelocityDispersion": 0.2,
+        "PositionDispersion": 0.12,
+        "ParticleInterval": 0.09,
+        "DispersionMode": "sdmIsotropic",
+        "RotationDispersion": 360,
+    }),
+    ("Shell", "Atmosphere", "atmosphere", {
+        "Slices": 48,
+        "PlanetRadius": 0.4,
+        "AtmosphereRadius": 0.5,
+        "Opacity": 2.1,
+        "LowAtmColor": xyzw(1, 1, 1, 1),
+        "HighAtmColor": xyzw(0.2, 0.45, 1, 1),
+    }),
+    ("Fountain", "Fountain", "fountain", {
+        "LibMaterialName": "Drop",
+        "MaxParticles": 120,
+        "AddPerTime": 1,
+        "Bounding": "True",
+        "VelocityMin": 1,
+        "VelocityMax": 2,
+        "FountainSizeMin": 0.03,
+        "FountainSizeMax": 0.06,
+        "ParticlesSizeMin": 1,
+        "ParticlesSizeMax": 2,
+        "TimesFactorMin": 0.0035,
+        "TimesFactorMax": 0.0045,
+        "ParticleMassMin": 0,
+        "ParticleMassMax": 4,
+        "Gravity": 40,
+        "LifeFactorMin": 0.006,
+        "LifeFactorMax": 0.01,
+        "BoundingFactorMin": 40,
+        "BoundingFactorMax": 60,
+        "ColorEnd": xyzw(0.6, 0.8, 1, 1),
+        "BlendingMode": "bmTransparency",
+    }),
+    ("Bolt", "Bolt", "thor", {
+        "Wildness": 1.2,
+        "Vibrate": 0.05,
+        "GlowSize": 0.25,
+        "CoreSize": 0.04,
+        "OuterColor": xyzw(0.3, 0.4, 1, 0),
+    }),
+    ("Beacon", "Beacons", "animatedsprite", {
+        "Animations": [{
+            "StartFrame": 0,
+            "EndFrame": 7,
+            "FrameWidth": 64,
+            "FrameHeight": 64,
+            "LibMaterialName": "Beacon",
+            "FrameRate": 12,
+        }],
+        "AnimationIndex": 0,
+        "AnimationMode": "samLoop",
+        "PixelRatio": 160,
+        "Position": {"X": 0, "Y": 1, "Z": 0},
+        "NoZWrite": "True",
+        "UseAnim": "True",
+        "AnimNameOnly": "wave",
+        "AnimFadeTime": 0.5,
+    }),
+    ("Glow", "Glow", "sprite", {
+        "LibMaterialName": "Glow",
+        "Width": 1.6,
+        "Height": 1.6,
+        "NoZWrite": "True",
+        "StartColor": xyzw(1, 0.8, 0.4, 0.2),
+        "LifeColor": xyzw(1, 0.9, 0.6, 0.8),
+        "EndColor": xyzw(1, 0.8, 0.4, 0.2),
+        "StartTime": 1.2,
+        "LifeTime": 0.3,
+        "EndTime": 1.2,
+        "TimeLoop": "True",
+        "LerpScale": "True",
+        "StartScale": 0.8,
+        "EndScale": 0.8,
+    }),
+    ("Streak", "Streaks", None, None),
+    ("Ribbon", "Ribbons", "trail", {
+        "LibMaterialName": "Streak",
+        "VertLimit": 400,
+        "TimeLimit": 1.5,
+        "MinDistance": 0.05,
+        "Alpha": 1.2,
+        "MarkStyle": "msUp",
+        "MarkWidth": 0.15,
+        "UseDiff": "True",
+        "Diffuse": xyzw(0.5, 0.8, 1, 1),
+    }),
+]
+
+
+# The effect pictures as library materials (modulated textures), with the
+# blending each draws with where it has its own.
+MATERIALS = [
+    ("Drop", "drop.tga", None),
+    ("Beacon", "beacon.tga", "bmAdditive"),
+    ("Glow", "glow.tga", "bmAdditive"),
+    ("Streak", "streak.tga", "bmAdditive"),
+]
+
+
+def material(name, picture, blending):
+    keys = {"Name": name, "Texture.Image": "data\\effects\\" + picture}
+    if blending:
+        keys["BlendingMode"] = blending
+    return "section.begin\n" + tree("Material", keys, 1) + "section.end\n"
+
+
 def tga(width, height, pixel):
     """An uncompressed 32-bit TGA, bottom row first; pixel(x, y) gives
     (r, g, b, a) with y counted from the top."""
@@ -257,6 +407,14 @@ def main():
         f.write(glow())
         f.write(streaks())
         f.write(ribbons())
+    with open(os.path.join(OUT, "effectlib.cfg"), "w") as f:
+        f.write("// The sample's effect templates (tools/make_sample_effects.py).\n")
+        for t in TEMPLATES:
+            f.write(template(*t))
+    with open(os.path.join(OUT, "pfxmaterials.txt"), "w") as f:
+        f.write("// The effect pictures' materials (tools/make_sample_effects.py).\n")
+        for m in MATERIALS:
+            f.write(material(*m))
     with open(os.path.join(OUT, "beacon.tga"), "wb") as f:
         f.write(tga(256, 128, beacon_pixel))
     with open(os.path.join(OUT, "drop.tga"), "wb") as f:

@@ -27,6 +27,8 @@
 #include "content/materialinterface.h"
 #include "effects/animated/animatedsprite.h"
 #include "effects/atmosphere/atmospherefx.h"
+#include "effects/collection/pfxcollection.h"
+#include "effects/collection/pfxlibrary.h"
 #include "effects/fire/fire.h"
 #include "effects/fountain/fountain.h"
 #include "effects/lightning/lightning.h"
@@ -631,6 +633,47 @@ TEST(SampleScene, ACampfireBurnsOnTheFarmyard) {
   }
   EXPECT_GT(manager->ParticleCount(), 5);
   EXPECT_GT(glow(), cold + 300);
+}
+
+// Given the game's own effect collection and templates (as ./run hands it
+// the project's), the scene makes its effects from them under their keys,
+// and none while the collection is off (the profile's "PFX" False).
+TEST(SampleScene, EffectsComeFromTheGamesCollectionAndStayOutWhileItIsOff) {
+  InFolder in(kSamples);
+  for (bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "on" : "off");
+    TXMaterialLibraryInterface pictures;
+    pictures.SetFileNameMaterialLibrary("data\\effects\\pfxmaterials.txt");
+    TXPFXCollection collection;
+    collection.SetMaterialInterface(&pictures);
+    collection.LoadFromFile("data\\effects\\pfx.cfg");
+    collection.SetEnabled(enabled);
+    TXPFXSourceLibrary library;
+    library.SetPFXCollection(&collection);
+    library.LoadFromFile("data\\effects\\effectlib.cfg");
+    ASSERT_EQ(library.Count(), 9);
+    app::TSampleScene sample;
+    sample.SetEffectLibraries(&collection, &library);
+    std::string error;
+    ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+    EXPECT_EQ(sample.Effects()->Collection(), &collection);
+    ASSERT_FALSE(sample.Effects()->Carriers().empty());
+    ASSERT_FALSE(sample.GameObjects().empty());
+    auto* campfire = FindFXOn<TKRTBFireFX>(*sample.Effects()->Carriers()[0], "Campfire");
+    auto* beacon = FindFXOn<TKRTBAnimatedSpriteFX>(*sample.GameObjects()[0], "Beacon");
+    if (enabled) {
+      ASSERT_TRUE(campfire && beacon);
+      EXPECT_EQ(campfire->Manager(), collection.FindByName("Campfire")->Manager());
+      EXPECT_EQ(beacon->Manager(), collection.FindByName("Beacons")->Manager());
+      EXPECT_EQ(beacon->AnimNameOnly, "wave") << "the template's settings";
+      EXPECT_EQ(sample.Effects()->Bolts().size(), 1u);
+    } else {
+      EXPECT_EQ(campfire, nullptr);
+      EXPECT_EQ(beacon, nullptr);
+      EXPECT_TRUE(sample.Effects()->Bolts().empty());
+      EXPECT_TRUE(sample.Effects()->ObjectEffects().empty());
+    }
+  }
 }
 
 // Smoke rises at the pond's edge: a particle source bound by name to the
