@@ -41,6 +41,7 @@ void RegisterEffectClasses() {
   RegisterCollectionItemClass<TKRTBSpriteFX>();
   RegisterCollectionItemClass<TKRTBAnimatedSpriteFX>();
   RegisterCollectionItemClass<TKRTBTrailFX>();
+  RegisterCollectionItemClass<TXTracerFX>();
   RegisterSceneObjectClass<TKRTSpriteFXRenderer>();
   RegisterSceneObjectClass<TKRTAnimatedSpriteFXRenderer>();
   RegisterSceneObjectClass<TKRTFireFXRenderer>();
@@ -69,6 +70,7 @@ void UnregisterEffectClasses() {
   UnregisterCollectionItemClass<TKRTBSpriteFX>();
   UnregisterCollectionItemClass<TKRTBAnimatedSpriteFX>();
   UnregisterCollectionItemClass<TKRTBTrailFX>();
+  UnregisterCollectionItemClass<TXTracerFX>();
   UnregisterSceneObjectClass(TKRTSpriteFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTAnimatedSpriteFXRenderer::StaticClassName());
   UnregisterSceneObjectClass(TKRTFireFXRenderer::StaticClassName());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/seededrandom.h"
+#include "effects/effectclasses.h"
 #include "effects/tracer/tracer.h"
 #include "tests/effects/effects_fixture.h"
 
@@ -399,6 +400,37 @@ TEST(TracerSettings, ManagerKeysPresetsAndDispersionRoundTrip) {
   EXPECT_EQ(loaded.PresetCount(), 0);
   EXPECT_FLOAT_EQ(loaded.MinStep, 1);
   EXPECT_FALSE(loaded.LoadFromParserStruct(nullptr));
+}
+
+// Tracers come by class name like the other families: from a tree node
+// (bound by its manager's name, its trail started) and from the record of
+// their owner's effects.
+TEST(TracerEffects, TracersAreMadeByClassNameFromNodesAndRecords) {
+  RegisterEffectClasses();
+  TXTracerFXManager manager;
+  manager.ManagerName = "Streaks";
+  TXPFXManagerList directory;
+  directory.Add(&manager);
+  TKRTBaseSceneObject owner;
+  test::TFxTreeDoc doc("section.begin\n   LibSourceName = Streak\n   LibManagerName = STREAKS\nsection.end\n");
+  auto* tracer = dynamic_cast<TXTracerFX*>(CreateEffectByName(owner, "txtracerfx", doc.Root()));
+  ASSERT_NE(tracer, nullptr);
+  EXPECT_EQ(tracer->Name(), "Streak");
+  EXPECT_EQ(tracer->Manager(), &manager);
+  EXPECT_NE(tracer->Particle(), nullptr) << "the manager starts its trail";
+
+  TMemoryStream stream;
+  TBinaryWriter writer(stream);
+  owner.GetEffects().SaveItems(writer);
+  stream.SetPosition(0);
+  TKRTBaseSceneObject other;
+  TBinaryReader reader(stream);
+  other.GetEffects().LoadItems(reader);
+  auto* copy = FindFXOn<TXTracerFX>(other, "streak");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Manager(), &manager);
+  EXPECT_NE(copy->Particle(), nullptr);
+  EXPECT_EQ(manager.Particles().size(), 2u);
 }
 
 }  // namespace
