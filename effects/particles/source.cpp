@@ -1,5 +1,6 @@
 #include "effects/particles/source.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/coordinates.h"
@@ -101,6 +102,7 @@ TVec3f TKRTSourcePFXEffect::InitialParticlePosition() {
 void TKRTSourcePFXEffect::Burst(int32_t count, double time) {
   TKRTParticleFXManager* manager = Manager();
   if (!manager) return;
+  count = std::min(count, kMaxSourceEmission);
   TKRTBaseSceneObject* owner = GetOrigin();
   const TVec3f origin = owner ? owner->LocalToAbsoluteAffine({0, 0, 0}) : TVec3f{0, 0, 0};
   const TVec3f start = InitialParticlePosition();
@@ -124,6 +126,7 @@ void TKRTSourcePFXEffect::Explode(double time, float minimum, float maximum, int
                                   const TVec3f* ringY) {
   TKRTParticleFXManager* manager = Manager();
   if (!manager || count <= 0) return;
+  count = std::min(count, kMaxSourceEmission);
   TKRTBaseSceneObject* owner = GetOrigin();
   const TVec3f origin = owner ? owner->LocalToAbsoluteAffine({0, 0, 0}) : TVec3f{0, 0, 0};
   const TVec3f start = InitialParticlePosition();

@@ -20,6 +20,10 @@ ENGINE_ENUM_NAMES(TKRTSourcePFXDispersionMode, 2, "sdmFast", "sdmIsotropic")
 enum class TKRTSourcePFXProgressMode : uint8_t { spmBurst, spmRingExp, spmIsoExp };
 ENGINE_ENUM_NAMES(TKRTSourcePFXProgressMode, 3, "spmBurst", "spmRingExp", "spmIsoExp")
 
+// The most particles one burst or explosion emits; a larger count asked
+// for emits this many.
+inline constexpr int32_t kMaxSourceEmission = 10000;
+
 class TKRTSourcePFXEffect : public TKRTParticleFXEffect {
  public:
   ENGINE_COLLECTION_ITEM(TKRTSourcePFXEffect, TKRTParticleFXEffect)
@@ -33,6 +37,8 @@ class TKRTSourcePFXEffect : public TKRTParticleFXEffect {
   void ProgressFrame(const TKRTProgressTimes& times) override;
 
   // count particles stamped with time, placed and aimed by the settings.
+  // Counts come from scripts and files: one call emits at most
+  // kMaxSourceEmission.
   void Burst(int32_t count, double time);
   void IsotropicExplosion(double time, float minimum, float maximum, int32_t count);
   // In the ring of the owner's direction and its direction x up.

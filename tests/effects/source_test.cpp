@@ -98,6 +98,28 @@ TEST(SourceEmission, NothingWithoutAManager) {
   EXPECT_EQ(rig.manager.ParticleCount(), 0);
 }
 
+// Counts from scripts and files are bounded: one call emits at most
+// kMaxSourceEmission particles.
+TEST(SourceEmission, HugeCountsEmitAtMostTheLimit) {
+  struct Case {
+    const char* call;
+    void (*emit)(TKRTSourcePFXEffect&, int32_t);
+  };
+  const Case cases[] = {
+      {"burst", [](TKRTSourcePFXEffect& s, int32_t n) { s.Burst(n, 0); }},
+      {"isotropic", [](TKRTSourcePFXEffect& s, int32_t n) { s.IsotropicExplosion(0, 1, 2, n); }},
+      {"ring", [](TKRTSourcePFXEffect& s, int32_t n) { s.RingExplosion(0, 1, 2, n); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.call);
+    SourceRig rig;
+    k.emit(*rig.source, INT32_MAX);
+    EXPECT_EQ(rig.manager.ParticleCount(), kMaxSourceEmission);
+    k.emit(*rig.source, 7);
+    EXPECT_EQ(rig.manager.ParticleCount(), kMaxSourceEmission + 7);
+  }
+}
+
 TEST(SourceDirections, RelativeVelocityTurnsWithTheOwner) {
   for (const TVector4f& place : {TVector4f{0, 0, 0, 1}, TVector4f{10, -3, 7, 1}}) {
     SourceRig rig;
