@@ -94,6 +94,7 @@ TApiTable GuiRootRows();
 TApiTable GuiLayoutRows();
 TApiTable GuiAppearanceRows();
 TApiTable GuiControlRows();
+TApiTable GuiInputRows();
 TApiTable GuiEventRows();
 std::vector<TApiTable> GuiTables();
 

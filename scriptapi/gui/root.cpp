@@ -442,7 +442,7 @@ static_assert(std::size(kRows) == 51, "the root, values and element tree rows");
 TApiTable GuiRootRows() { return kRows; }
 
 std::vector<TApiTable> GuiTables() {
-  return {GuiRootRows(), GuiLayoutRows(), GuiAppearanceRows(), GuiControlRows(), GuiEventRows()};
+  return {GuiRootRows(), GuiLayoutRows(), GuiAppearanceRows(), GuiControlRows(), GuiEventRows(), GuiInputRows()};
 }
 
 }  // namespace engine::scriptapi
