@@ -681,6 +681,9 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   if (TXAIRegion* camp = map.AIRegionManager().AIRegions().Add()) {
     camp->Name = "ElvenCamp";
     camp->SetBounds(4, -9, 11, -2);
+    // Enabled, so that the AI-region overlay shows it; it names no event
+    // states, so its scans run nothing.
+    camp->Enabled = true;
   }
   if (!PlaceSampleSounds(*project, error)) return false;
   project->SaveGameMapToStream(&stream);

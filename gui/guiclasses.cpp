@@ -1,6 +1,7 @@
 #include "gui/guiclasses.h"
 
 #include "gui/brushes/arrowbrush.h"
+#include "gui/brushes/editorbrush.h"
 #include "gui/controls/background.h"
 #include "gui/controls/button.h"
 #include "gui/controls/cameracontrol.h"
@@ -13,6 +14,7 @@
 #include "gui/hud/grouphud.h"
 #include "gui/layers/layer.h"
 #include "gui/minimap/minimap.h"
+#include "gui/overlays/debugoverlays.h"
 #include "gui/overlays/groupdataviewer.h"
 #include "gui/progress/progressbar.h"
 #include "gui/root/basecontrol.h"
@@ -47,6 +49,10 @@ void RegisterGuiClasses() {
   RegisterMiniMapClass();
   RegisterSceneObjectClass<TXArrowBrush>();
   RegisterSceneObjectClass<TXGroupDataViewer>();
+  // The world viewer, pattern mask and AI-region viewer the render tree
+  // makes by name, and the editor's gizmo the edit manager makes.
+  RegisterDebugOverlayClasses();
+  RegisterEditorBrushClass();
   SetGuiRootCollectionsSource([](const TXResource& resource) {
     TXGuiRootCollections collections;
     if (TXGuiResources* resources = ResourceGuiResources(resource)) {

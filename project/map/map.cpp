@@ -105,6 +105,11 @@ TXMap::TXMap(TXProject* project, std::unique_ptr<IXMapHost> host)
   if (TXCameraList* cameras = GetCameraList()) cameras->SetMapSize(1, 1);
   decalManager_->SetParent(partition);
 
+  // The debug overlays show this map's grid and regions.
+  if (TXRenderTree* tree = GetRenderTree())
+    for (TKRTBaseSceneObject* overlay : {tree->WorldViewer(), tree->AIRegionViewer()})
+      if (auto* link = dynamic_cast<IXMapDebugOverlayLink*>(overlay)) link->BindMap(this);
+
   ambientSound_ = CreateProjectObject<IXAmbientSound>("TXAmbientThreadCollection");
   ambientSound_->SetProject(project);
   stateMachine_ = std::make_unique<TXStateMachine>();
@@ -118,6 +123,9 @@ void TXMap::BindResource() {
 }
 
 TXMap::~TXMap() {
+  if (TXRenderTree* tree = GetRenderTree())
+    for (TKRTBaseSceneObject* overlay : {tree->WorldViewer(), tree->AIRegionViewer()})
+      if (auto* link = dynamic_cast<IXMapDebugOverlayLink*>(overlay)) link->UnbindMap(this);
   pathThread_.reset();
   TXSpacePartition* partition = GetSpacePartition();
   if (TXTerrain* terrain = GetTerrain()) {

@@ -270,4 +270,15 @@ class IXMapOverlayLink {
   virtual void SeasonChanged() {}
 };
 
+// What the map gives the render tree's debug overlays ("TXWorldViewer",
+// "TXAIRegionViewer") when it is made: the world viewer takes its cell grid
+// and the map, the AI-region viewer its AI regions. When the map goes they
+// let go of what they took from it.
+class IXMapDebugOverlayLink {
+ public:
+  virtual ~IXMapDebugOverlayLink() = default;
+  virtual void BindMap(TXMap* map) = 0;
+  virtual void UnbindMap(TXMap* map) = 0;
+};
+
 }  // namespace engine

@@ -1,8 +1,5 @@
 // The armies overlay: the armies of computer players drawn over the ground.
-#include <cmath>
-
 #include "base/gametypes.h"
-#include "base/geometry.h"
 #include "project/players/armies.h"
 #include "project/players/players.h"
 #include "render/opengl.h"
@@ -23,23 +20,7 @@ TXArmiesViewer::TXArmiesViewer(TComponent* owner) : TKRTBaseSceneObject(owner) {
 float TXArmiesViewer::GroundHeight(float x, float z) const {
   const auto* ground = dynamic_cast<const IXTerrainGround*>(Terrain);
   const TXTerrainData* data = ground ? ground->TerrainData() : nullptr;
-  if (!data) return 0;
-  const int32_t w = ground->Width(), h = ground->Height();
-  const float fx = std::floor(x), fz = std::floor(z);
-  const int32_t i = int32_t(fx) + w / 2, j = h / 2 - int32_t(fz) - 1;
-  // The triangle of the cell under the point, as the height field draws it.
-  const TVec3f a{fx, data->GetVertexHeight(i, j), fz + 1};
-  const TVec3f b{fx + 1, data->GetVertexHeight(i + 1, j + 1), fz};
-  const TVec3f c = (x - fx) + (z - fz) > 1 ? TVec3f{fx + 1, data->GetVertexHeight(i + 1, j), fz + 1}
-                                           : TVec3f{fx, data->GetVertexHeight(i, j + 1), fz};
-  const TVector4f plane = PlaneFromPoints(a, b, c);
-  float height = plane.y != 0 ? -(plane.x * x + plane.z * z + plane.w) / plane.y : a.y;
-  // The cliff level of the cell's quarter under the point.
-  const float u = x + float(w / 2), v = z + float(h / 2);
-  const int32_t row = int32_t(std::trunc(u)), col = int32_t(std::trunc(v));
-  const int32_t qa = u - std::trunc(u) > 0.5f ? 1 : 0, qb = v - std::trunc(v) > 0.5f ? 1 : 0;
-  height += float(data->GetCliffCell(row, col).Levels[size_t(2 * qa + qb)]);
-  return height;
+  return data ? OverlayGroundHeight(*data, ground->Width(), ground->Height(), x, z) : 0;
 }
 
 void TXArmiesViewer::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) {

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <string>
 
 #include "base/exception.h"
+#include "base/geometry.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/heightbrushes_internal.h"
 #include "terrain/water/water.h"
@@ -607,6 +609,28 @@ void TXTerrainData::RandomHeights(int32_t x, int32_t z, float amount, uint8_t ra
   heightbrush::RandomHeights(grid, x, z, amount, radius, round,
                              [this](int32_t row, int32_t col) { return SmoothingSample(row, col); });
   ClampWaterCornersAround(x, z, radius);
+}
+
+// ---------------------------------------------------------------------------
+// Overlay heights
+
+float OverlayGroundHeight(const TXTerrainData& data, int32_t width, int32_t height, float x, float z) {
+  const float fx = std::floor(x), fz = std::floor(z);
+  const int32_t i = int32_t(fx) + width / 2, j = height / 2 - int32_t(fz) - 1;
+  // The triangle of the cell under the point, as the height field draws it
+  // (vertex (i, j) stands at world (fx, fz + 1)).
+  const TVec3f a{fx, data.GetVertexHeight(i, j), fz + 1};
+  const TVec3f b{fx + 1, data.GetVertexHeight(i + 1, j + 1), fz};
+  const TVec3f c = (x - fx) + (z - fz) > 1 ? TVec3f{fx + 1, data.GetVertexHeight(i + 1, j), fz + 1}
+                                           : TVec3f{fx, data.GetVertexHeight(i, j + 1), fz};
+  const TVector4f plane = PlaneFromPoints(a, b, c);
+  float result = plane.y != 0 ? -(plane.x * x + plane.z * z + plane.w) / plane.y : a.y;
+  // The cliff level of the cell's quarter under the point.
+  const float u = x + float(width / 2), v = z + float(height / 2);
+  const int32_t row = int32_t(std::trunc(u)), col = int32_t(std::trunc(v));
+  const int32_t qa = u - std::trunc(u) > 0.5f ? 1 : 0, qb = v - std::trunc(v) > 0.5f ? 1 : 0;
+  result += float(data.GetCliffCell(row, col).Levels[size_t(2 * qa + qb)]);
+  return result;
 }
 
 }  // namespace engine

@@ -336,4 +336,11 @@ class TXTerrainData : public TObject, public IXCellProxyKeeper {
   bool reportingVertex_ = false;
 };
 
+// The ground height the debug overlays lay their quads and lines on at the
+// world point (x, z) of a terrain width x height cells big: the plane of
+// the cell's triangle under the point through its three vertex heights,
+// plus the cliff level of the cell quarter under it. Outside the grid the
+// missing vertices count 0 and the quarter the empty record's level.
+float OverlayGroundHeight(const TXTerrainData& data, int32_t width, int32_t height, float x, float z);
+
 }  // namespace engine

@@ -54,6 +54,7 @@
 #include "project/roles/projectobjects.h"
 #include "scene/bitmapfont.h"
 #include "scene/cadencer.h"
+#include "scene/dummycube.h"
 #include "scene/engineviewer.h"
 #include "scene/guicontrols.h"
 #include "scene/keyboard.h"
