@@ -11,7 +11,13 @@
 
 #include "../scriptapi/sample_objects.h"
 #include "base/vectorgeometry.h"
+#include "environment/rendertree.h"
 #include "gui/brushes/editorbrush.h"
+#include "gui/overlays/debugoverlays.h"
+#include "objects/world.h"
+#include "project/map/airegions.h"
+#include "project/map/map.h"
+#include "render/bitmap32.h"
 #include "project/camera/cameralist.h"
 #include "project/managers/editmanager.h"
 #include "project/managers/pickedobjects.h"
@@ -142,4 +148,33 @@ TEST_F(SampleGizmo, AScaleBoxIsPickedButADragOnItChangesNothing) {
     EXPECT_EQ(after[a], direction[a]);
     EXPECT_EQ(farm->Scale().AsVector()[a], scale[a]);
   }
+}
+
+// The map hands the render tree's debug overlays its grid and its AI
+// regions: around the farm the world viewer shades the cells its footprint
+// holds, and the sample's AI region is enabled and laid out.
+TEST_F(SampleGizmo, TheMapsOverlaysShowItsOccupiedCellsAndItsAIRegion) {
+  auto* cells = dynamic_cast<TXWorldViewer*>(project->RenderTree().WorldViewer());
+  auto* regions = dynamic_cast<TXAIRegionViewer*>(project->RenderTree().AIRegionViewer());
+  ASSERT_TRUE(cells && regions);
+  EXPECT_EQ(cells->World, &project->Map().World());
+  EXPECT_EQ(cells->Map, &project->Map());
+  EXPECT_EQ(regions->AIRegions, &project->Map().AIRegionManager().AIRegions());
+  TXAIRegion* camp = project->Map().AIRegionManager().AIRegions().FindByName("ElvenCamp");
+  ASSERT_NE(camp, nullptr);
+  TVec3f corners[4];
+  EXPECT_TRUE(regions->RegionQuad(project->Map().AIRegionManager().AIRegions().IndexOf(camp), corners));
+
+  gizmo->Clear();
+  project->Viewer().Render();
+  const TBitmapPixels plain = project->Viewer().Buffer()->CaptureBitmap();
+  cells->SetVisible(true);
+  project->Viewer().Render();
+  const TBitmapPixels shaded = project->Viewer().Buffer()->CaptureBitmap();
+  EXPECT_GT(cells->LastShaded(), 0) << "the farm stands on cells";
+  EXPECT_LT(cells->LastRange().Count(), int64_t(project->Map().World().Width()) * project->Map().World().Height())
+      << "only the view's cells are visited";
+  int brighter = 0;
+  for (size_t i = 0; i < plain.Pixels.size(); ++i) brighter += shaded.Pixels[i] > plain.Pixels[i] + 40;
+  EXPECT_GT(brighter, 0) << "the shaded cells add grey";
 }
