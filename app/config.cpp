@@ -1,5 +1,7 @@
 #include "app/config.h"
 
+#include "app/hardwareinfo.h"
+
 #include "base/classes.h"
 #include "base/fileio.h"
 #include "base/log.h"
@@ -137,7 +139,7 @@ void TXConfig::SetValue(const std::string& name, const std::string& value) {
 bool TXConfig::SaveProfile(const std::string& fileName) {
   const std::string file = fileName.empty() ? ProfileFileName() : fileName;
   TKRTParserEx profile;
-  if (!profile.LoadFromFile(file) || profile.SectionCount() == 0) {
+  if (!ShellFileExists(file) || !profile.LoadFromFile(file) || profile.SectionCount() == 0) {
     profile.Clear();
     profile.AddSection();
   }

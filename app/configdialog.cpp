@@ -120,7 +120,7 @@ std::vector<std::string> ProfileFolders(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(native.empty() ? "." : native, ec)) {
     if (!entry.is_directory(ec)) continue;
     const std::string name = entry.path().filename().string();
-    if (FileStreamExists(folder + name + "\\profile.cfg")) names.push_back(name);
+    if (ShellFileExists(folder + name + "\\profile.cfg")) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -325,7 +325,9 @@ bool TFormConfig::ButtonSelectProfileClick() {
   };
   build(Config.ResourceConfigCount(), &TXConfig::ResourceConfigItem, nullptr, Config.ResourceStatic(), &resourceRoot);
   profile_.Clear();
-  if (!profile_.LoadFromFile(Config.ProfileFileName()) || profile_.SectionCount() == 0) {
+  // A new profile has no file yet.
+  const std::string profileFile = Config.ProfileFileName();
+  if (!ShellFileExists(profileFile) || !profile_.LoadFromFile(profileFile) || profile_.SectionCount() == 0) {
     profile_.Clear();
     profile_.AddSection();
     Changed = true;

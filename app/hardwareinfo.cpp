@@ -175,8 +175,15 @@ void TXHardwareInfo::DetectOpenGL(const THardwareProbe& probe) {
   }
 }
 
+bool ShellFileExists(const std::string& fileName) {
+  if (fileName.empty()) return false;
+  TKRTApplicationFileIO* files = ApplicationFileIO();
+  return (files && files->FileExistsAnywhere(fileName)) || DiskFileExists(fileName);
+}
+
 bool TXHardwareInfo::CheckFile(const std::string& fileName) {
-  if (fileName.empty() || !FileStreamExists(fileName)) return false;
+  // A new machine has none yet: no error to log.
+  if (!ShellFileExists(fileName)) return false;
   TKRTParserEx document;
   if (!document.LoadFromFile(fileName) || document.SectionCount() == 0) return false;
   Version = document.GetSection(0)->ReadString("Version", "");

@@ -30,6 +30,12 @@ ENGINE_ENUM_NAMES(TXContextAcceleration, 3, "chaUnknown", "chaHardware", "chaSof
 
 namespace engine::app {
 
+// True when fileName can be read, loose or from a pack archive, as
+// FileStreamExists answers, but a miss is not logged: the shell's own files
+// (the machine's description, a user's profile) are rightly missing on a new
+// machine or for a new user.
+bool ShellFileExists(const std::string& fileName);
+
 // ---------------------------------------------------------------------------
 // The display adapter
 

@@ -85,7 +85,10 @@ bool TKRTSMFMOD::OpenOutput() {
                 ? platform::TAudioDevice::OpenLoopback(OutputFrequency(), MaxChannels())
                 : platform::TAudioDevice::Open(DeviceName, OutputFrequency(), MaxChannels());
   if (!device_) {
-    LogError("The sound output cannot open its device" + (DeviceName.empty() ? "" : " " + DeviceName));
+    // A machine without a sound device runs silent: worth a line, not an
+    // error.
+    LogInfo("The sound output cannot open its device" + (DeviceName.empty() ? "" : " " + DeviceName) +
+            ": the engine runs without sound");
     return false;
   }
   reverbSupported_ = device_->HasReverb();

@@ -1,6 +1,7 @@
 // The engine program itself, started as a child process the way a user
 // starts it: its command line, what it says when it cannot start, the log
-// file its game folder asks for, and its exit code 0 when it is stopped
+// file its game folder asks for and that a short run leaves free of errors,
+// and its exit code 0 when it is stopped
 // with SIGTERM (kill) or SIGINT (Ctrl-C) at any moment of its run.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -193,6 +194,56 @@ TEST(EngineProgram, TheLogFileAppearsWhereTheIniFileSays) {
   // save folder the ini file names, under the documents folder the test
   // programs have of their own.
   EXPECT_TRUE(fs::exists(std::string(std::getenv("XDG_DOCUMENTS_DIR")) + "/Ulmar Sample/profiles/player0/profile.cfg"));
+}
+
+// A short run of the sample logs no error: not on a new user's first start
+// (no settings, no profile: the configuration dialog comes first), not on
+// the next one, and not on a machine without a sound device (it runs
+// silent). The probes for files a new user rightly lacks and the map's
+// scripts (compiled at the load, after the natives they call are bound)
+// stay out of the error styles.
+TEST(EngineProgram, ASampleRunLogsNoError) {
+  GameFolder game;
+  TempFolder documents;
+  struct Run {
+    const char* name;
+    std::vector<std::string> env;  // beside the headless run's
+  };
+  const Run runs[] = {{"first start", {}}, {"second start", {}}, {"no sound device", {"ALSOFT_DRIVERS=nosuch"}}};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    std::vector<std::string> env = Headless(game.Path());
+    env.back() = "ULMAR_QUIT_AFTER_FRAMES=20";
+    env.push_back("XDG_DOCUMENTS_DIR=" + documents.Path());
+    env.insert(env.end(), run.env.begin(), run.env.end());
+    if (fs::exists(game.folder / "log")) fs::remove_all(game.folder / "log");
+    ChildProcess child({kProgram}, env);
+    ASSERT_TRUE(child.Started());
+    const ChildProcess::Result r = child.Wait(kTimeLimitMs);
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << child.Err();
+    std::vector<fs::path> logs;
+    for (const auto& entry : fs::directory_iterator(game.folder / "log")) logs.push_back(entry.path());
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = engine::test::ReadWholeFile(logs[0]);
+    // The run got as far as its frames, so the whole start is in the log.
+    EXPECT_NE(log.find("|Frames drawn: 20"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Compile script error"), std::string::npos) << log;
+    size_t begin = 0;
+    while (begin < log.size()) {
+      size_t end = log.find('\n', begin);
+      if (end == std::string::npos) end = log.size();
+      const std::string line = log.substr(begin, end - begin);
+      const std::string style = line.substr(0, line.find('|'));
+      EXPECT_TRUE(style != "ERROR" && style != "ERR") << line;
+      begin = end + 1;
+    }
+    if (run.env.empty()) {
+      EXPECT_TRUE(fs::exists(documents.Path() + "/Ulmar Sample/hardware.info"));
+    } else {
+      EXPECT_NE(log.find("|The sound output cannot open its device: the engine runs without sound"), std::string::npos)
+          << log;
+    }
+  }
 }
 
 // ULMAR_START_MAP starts with the sample replay instead of the project's
