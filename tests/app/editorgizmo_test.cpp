@@ -15,12 +15,12 @@
 #include "gui/brushes/editorbrush.h"
 #include "gui/overlays/debugoverlays.h"
 #include "objects/world.h"
-#include "project/map/airegions.h"
-#include "project/map/map.h"
-#include "render/bitmap32.h"
 #include "project/camera/cameralist.h"
 #include "project/managers/editmanager.h"
 #include "project/managers/pickedobjects.h"
+#include "project/map/airegions.h"
+#include "project/map/map.h"
+#include "render/bitmap32.h"
 #include "scene/scene.h"
 
 using namespace engine;
