@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -260,9 +261,9 @@ TEST(EngineProgram, TheStartMapCanBeTheSampleReplay) {
 }
 
 // SIGTERM and SIGINT only ask the program to close: it closes its window
-// and contexts in order and exits with 0, whether the signal comes while
-// the window is being made or while frames are drawn, every time; it says
-// so on stderr at once.
+// and contexts in order and exits with 0 within 2 s of the end of the frame
+// under way, whether the signal comes while the window is being made or
+// while frames are drawn, every time; it says so on stderr at once.
 TEST(EngineProgram, StopSignalsCloseTheProgramWithExitCodeZero) {
   GameFolder game;
   struct Case {
@@ -278,9 +279,15 @@ TEST(EngineProgram, StopSignalsCloseTheProgramWithExitCodeZero) {
     ASSERT_TRUE(child.WaitForOutput("Showing the sample scene", kTimeLimitMs)) << child.Out() << child.Err();
     ::usleep(useconds_t(c.afterMs) * 1000);
     child.Signal(c.signal);
+    // The program says "Closing on" once the frame under way has ended.
+    ASSERT_TRUE(child.WaitForOutput("Closing on " + name, kTimeLimitMs)) << child.Out() << child.Err();
+    const auto frameEnded = std::chrono::steady_clock::now();
     const ChildProcess::Result r = child.Wait(kTimeLimitMs);
     EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << (r.timedOut ? ", still running at the time limit" : "");
     EXPECT_EQ(r.exitCode, 0) << child.Err();
+    // Within 2 s of the frame's end the program has closed.
+    EXPECT_LT(r.endedAt - frameEnded, std::chrono::seconds(2))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(r.endedAt - frameEnded).count() << " ms";
     EXPECT_NE(child.Out().find("Closing on " + name + "\nFrames drawn: "), std::string::npos) << child.Out();
     EXPECT_NE(child.Err().find("Stop signal " + name + ": closing after the current frame"), std::string::npos)
         << child.Err();

@@ -28,6 +28,7 @@ class ChildProcess {
     int exitCode = -1;
     int signal = 0;  // the signal that ended it, 0 when none did
     bool timedOut = false;
+    std::chrono::steady_clock::time_point endedAt;  // when Wait saw the end (within 10 ms)
   };
 
   // argv[0] is a path, or a name looked up in PATH. env entries
@@ -121,6 +122,7 @@ class ChildProcess {
     while (!ended_) {
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         ended_ = true;
+        r.endedAt = Clock::now();
         break;
       }
       if (Clock::now() >= end) {
@@ -128,6 +130,7 @@ class ChildProcess {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, &status, 0);
         ended_ = true;
+        r.endedAt = Clock::now();
         break;
       }
       Read(10);
