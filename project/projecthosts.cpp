@@ -32,6 +32,7 @@ class TXProjectPlayersHost : public IXPlayersHost {
  public:
   explicit TXProjectPlayersHost(TXProject* project) : project_(project) {}
   TXRaces* Races() const override { return &project_->Resource().Races(); }
+  IXWallConstructor* WallConstructor() const override { return &project_->WallConstructor(); }
   TXAnimationsLibrary* AnimationsLibrary() const override { return &project_->Resource().AnimationsLibrary(); }
   TXMaterialLibraryInterfaceCollection* MaterialLibraries() const override {
     return &project_->Resource().MaterialLibraryInterfaceCollection();

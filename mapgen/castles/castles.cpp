@@ -461,6 +461,13 @@ void TXCastleCollection::ReadFromStream(TStream& stream) {
 
 TXCastleWallCell::~TXCastleWallCell() { Clear(); }
 
+void TXCastleWallCell::GetCellAxes(TVec3f& along, TVec3f& across) const {
+  const TVec3f d = wall_ ? wall_->GetDirection() : TVec3f{1, 0, 0};
+  const TVec3f side = wall_ ? wall_->GetSide() : TVec3f{0, 0, 1};
+  along = {d.x * TXCastleWall::CellLength, d.y * TXCastleWall::CellLength, d.z * TXCastleWall::CellLength};
+  across = {side.x * TXCastleWall::CellWidth, side.y * TXCastleWall::CellWidth, side.z * TXCastleWall::CellWidth};
+}
+
 void TXCastleWallCell::SetGameObject(TXGameObject* object) {
   if (object_ && wall_) --wall_->OccupiedCount;
   object_ = object;
@@ -501,6 +508,8 @@ int32_t TXCastleWall::PositionToRow(const TVec3f& point) const {
 }
 
 void TXCastleWall::FreeCells() { cells_.clear(); }
+
+IXWallCell* TXCastleWall::WallCell(int32_t index, int32_t layer) const { return GetCell(index, layer); }
 
 void TXCastleWall::Build(const TXWallConstructor* constructor) {
   if (constructor && FirstBlock)

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "base/vectortypes.h"
+#include "movement/stretch/stretchlines.h"
 #include "movement/track/trackpoint.h"
 
 namespace engine {
@@ -302,6 +303,7 @@ class TXCastleWallCell : public IXWallCell {
   TVec3f GetPosition() const override { return Position; }
   TXGameObject* GetOccupant() const override { return object_; }
   void SetOccupant(TXGameObject* object) override { SetGameObject(object); }
+  void GetCellAxes(TVec3f& along, TVec3f& across) const override;
 
  private:
   TXCastleWall* wall_;
@@ -309,11 +311,12 @@ class TXCastleWallCell : public IXWallCell {
 };
 
 // The walkway on a run of wall pieces: rows every CellLength along the line
-// Start-End, six columns every CellWidth across it.
-class TXCastleWall {
+// Start-End, six columns every CellWidth across it. The drag's wall mode
+// sees the rows as its cell indices and the columns as its layers.
+class TXCastleWall : public IXStretchWall {
  public:
   TXCastleWall() = default;
-  virtual ~TXCastleWall() { FreeCells(); }
+  ~TXCastleWall() override { FreeCells(); }
   TXCastleWall(const TXCastleWall&) = delete;
   TXCastleWall& operator=(const TXCastleWall&) = delete;
 
@@ -337,6 +340,13 @@ class TXCastleWall {
   // Hands the occupants of oldWall over to the two walls a split made of
   // it: first by equal cells, second matched from the ends.
   static void TransferWallOccupants(TXCastleWall& oldWall, TXCastleWall* first, TXCastleWall* second);
+
+  // IXStretchWall
+  int32_t WallCellCount() const override { return GetRowCount(); }
+  int32_t WallLayerCount() const override { return GetColumnCount(); }
+  int32_t NearestWallCell(const TVec3f& point) const override { return PositionToRow(point); }
+  IXWallCell* WallCell(int32_t index, int32_t layer) const override;
+  TVec3f WallDirection() const override { return GetDirection(); }
 
  private:
   void FreeCells();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "base/classes.h"
 #include "base/detmath.h"
@@ -485,6 +486,31 @@ TXCastleWall* TXWallConstructor::GetCastleWall(TXMainWallBlockItem* block) {
   for (size_t i = walls_.size(); i-- > 0;)
     if (walls_[i]->FirstBlock == first || walls_[i]->FirstBlock == last) return walls_[i].get();
   return BuildWallForSegment(first, last);
+}
+
+std::vector<TXStretchWallPiece> TXWallConstructor::WallPieces() const {
+  std::vector<TXStretchWallPiece> pieces;
+  for (const auto& wall : walls_) {
+    TXMainWallBlockItem* first = wall->FirstBlock;
+    if (!first) continue;
+    // The run of wall pieces from its end block, whichever way it links.
+    const bool forward = IsWall(first->NextBlock()) || !IsWall(first->PreviousBlock());
+    std::unordered_set<const TXMainWallBlockItem*> seen;  // a run linked into a ring ends
+    for (TXMainWallBlockItem* block = first; IsWall(block) && seen.insert(block).second;
+         block = forward ? block->NextBlock() : block->PreviousBlock()) {
+      TXStretchWallPiece piece;
+      piece.Position = block->Position;
+      piece.Direction = wall->GetDirection();
+      piece.Wall = wall.get();
+      pieces.push_back(piece);
+    }
+  }
+  return pieces;
+}
+
+IXStretchWall* TXWallConstructor::WallOfObject(const std::string& customName) {
+  TXMainWallBlockItem* block = FindWallBlockByGameObject(customName);
+  return block ? GetCastleWall(block) : nullptr;
 }
 
 TXCastleWall* TXWallConstructor::BuildWallForSegment(TXMainWallBlockItem* first, TXMainWallBlockItem* last) {

@@ -40,7 +40,7 @@ class TXPlayers;
 
 enum class TXConstructorMode : uint8_t { cmTower = 0, cmGates = 1 };
 
-class TXWallConstructor : public IXWallConstructor {
+class TXWallConstructor : public IXWallConstructor, public IXStretchWallSource {
  public:
   ENGINE_CLASS(TXWallConstructor)
   TXWallConstructor();
@@ -154,6 +154,13 @@ class TXWallConstructor : public IXWallConstructor {
   void StartWall(const TVec3f& point) override;
   void WriteToStream(TStream& stream) override { WriteSection(&stream); }
   void ReadFromStream(TStream& stream) override { ReadSection(&stream); }
+
+  // --- IXStretchWallSource: the drag's wall mode
+  // Every walkway's wall pieces: their places, the walkway's direction.
+  std::vector<TXStretchWallPiece> WallPieces() const override;
+  // The walkway of the block shown by that game object (made when there
+  // is none).
+  IXStretchWall* WallOfObject(const std::string& customName) override;
 
  private:
   // The castles' block of that game object; nullptr for an empty name.

@@ -12,6 +12,7 @@
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/group.h"
 #include "movement/stretch/logicmath_internal.h"
+#include "movement/stretch/stretchlines.h"
 #include "objects/gameobject.h"
 #include "objects/world.h"
 #include "project/players/groups.h"
@@ -653,6 +654,8 @@ void RegisterFormationLogics() {
         return std::make_unique<TXFormationLogicPoint>();
       case TXFormationLogicKind::flkPointDot:
         return std::make_unique<TXFormationLogicPointDot>();
+      case TXFormationLogicKind::flkStretchLines:
+        return std::make_unique<TXStretchLogicLinesCollection>();
     }
     return nullptr;
   });

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "movement/groups/group.h"
+#include "movement/stretch/stretchlines.h"
 #include "objects/gameobject.h"
 #include "objects/world.h"
 #include "project/players/players.h"
@@ -180,6 +181,17 @@ IXFormationLogic* TXStretchGroupCollection::PointLogic() {
   const TXPlayer* player = Player();
   const TXPlayers* players = player ? player->Players() : nullptr;
   return players ? &players->FormationLogic(TXFormationLogicKind::flkPoint) : nullptr;
+}
+
+void TXStretchGroupCollection::LayAlongLine(const TVec3f& start, const TVec3f& end, IXFormationLogic* style) {
+  const TXPlayer* player = Player();
+  const TXPlayers* players = player ? player->Players() : nullptr;
+  auto* lines = players ? dynamic_cast<TXStretchLogicLinesCollection*>(&players->StretchLogicLines()) : nullptr;
+  if (!lines) return;
+  lines->LineFrom = start;
+  lines->LineTo = end;
+  lines->SetStyle(dynamic_cast<TXFormationLogicBase*>(style));
+  lines->Process(*this);
 }
 
 void TXStretchGroupCollection::ClampToMap(TVec3f& point) const {

@@ -137,6 +137,11 @@ class TXStretchGroupCollection : public IXStretchGroups, public IXStretchRects {
   TXGroup* Group(int32_t index) const override;
   void ClampToMap(TVec3f& point) const override;
   void Update() override { ReadAllFromGroups(); }
+  // The players' lines collection from start to end, styled by style when
+  // it is one of the players' formation logics.
+  void LayAlongLine(const TVec3f& start, const TVec3f& end, IXFormationLogic* style) override;
+  bool IsCompleted() const override { return Completed; }
+  void WriteBack() override { WriteAllToGroups(); }
   // The point logic of the player's players object; nullptr without one.
   IXFormationLogic* PointLogic() override;
   TVec3f TargetPoint(int32_t index) const override;

@@ -59,6 +59,12 @@ class IXWallCell {
   virtual TVec3f GetPosition() const = 0;
   virtual TXGameObject* GetOccupant() const = 0;
   virtual void SetOccupant(TXGameObject* object) = 0;
+  // The cell's extent along the wall and across it, as vectors of the
+  // cell's length and width.
+  virtual void GetCellAxes(TVec3f& along, TVec3f& across) const {
+    along = {0.25f, 0, 0};
+    across = {0, 0, 0.25f};
+  }
 };
 
 // ---------------------------------------------------------------------------

@@ -409,7 +409,7 @@ void TXGameManager::CancelBrush(bool clearCommand) {
   if (HasRequest(grStretch)) {
     ClearRequest(grStretch);
     stretchState_ = 0;
-    if (IXStretchBrushLink* brush = StretchLink()) brush->SetVisible(false);
+    if (IXStretchBrushLink* brush = StretchLink()) brush->SetShown(false);
     GUIGameCursor = TXGameCursor::mgcNone;
   }
   if (HasRequest(grArrow)) {
@@ -856,7 +856,7 @@ void TXGameManager::ApplyStretch() {
       start = ProjectOnLine(start, lockedStart, lockedEnd);
       end = ProjectOnLine(end, lockedStart, lockedEnd);
     }
-    groups.LayAlongLine(start, end);
+    groups.LayAlongLine(start, end, formationSLogic_);
     line = true;
     if (brush) brush->SetTargetMode(false);
   } else if (formationSLogic_) {
@@ -866,7 +866,7 @@ void TXGameManager::ApplyStretch() {
     if (StretchBrushLocked) start = ProjectOnLine(start, lockedStart, lockedEnd);
     formationSLogic_->SetTargetPoint(start);
     if (StretchBrushLocked) {
-      groups.LayAlongLine(lockedStart, lockedEnd);
+      groups.LayAlongLine(lockedStart, lockedEnd, formationSLogic_);
       line = true;
     } else {
       formationSLogic_->LayGroups(groups);
@@ -899,7 +899,7 @@ void TXGameManager::StretchStep() {
           project->TerrainHeightAt(height, x, -z);
           return height;
         });
-        brush->SetVisible(ShowStretchBrush);
+        brush->SetShown(ShowStretchBrush);
       }
       stretchState_ = 2;
       ApplyStretch();
@@ -916,7 +916,10 @@ void TXGameManager::StretchStep() {
       stretchState_ = 0;
       groups.Update();
       if (command_ && command_->NeedTargetStretchLine) {
-        if (groups.Count() > 0) {
+        // The records go back into the groups; only a layout that placed
+        // every group is applied.
+        groups.WriteBack();
+        if (groups.Count() > 0 && groups.IsCompleted()) {
           for (int32_t i = groups.Count() - 1; i >= 0; --i)
             if (TXGroup* group = groups.Group(i)) group->ApplyStretch();
           Request(grExecute);

@@ -460,7 +460,8 @@ void TXPlayer::DoProgress(const TKRTProgressTimes& times) {
 TXPlayers::TXPlayers(TComponent* owner)
     : TKRTCadenceAbleComponent(owner),
       scenarioList_(std::make_unique<TXScenarioList>(this)),
-      objectSite_(NewPlayersObjectSite(*this)) {
+      objectSite_(NewPlayersObjectSite(*this)),
+      stretchLogicLines_(NewFormationLogic(TXFormationLogicKind::flkStretchLines)) {
   for (int32_t i = 0; i < FormationLogicKindCount; ++i)
     formationLogics_[size_t(i)] = NewFormationLogic(TXFormationLogicKind(i));
 }

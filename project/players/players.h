@@ -44,6 +44,7 @@ class TXDateTimeManager;
 class TXGameObject;
 class TXGroup;
 class IXRecordManager;
+class IXWallConstructor;
 class TXGroups;
 class TXPlayer;
 class TXPlayers;
@@ -122,6 +123,8 @@ class IXPlayersHost {
     hit = to;
     return PickObjectOnSegment(from, to);
   }
+  // The project's wall constructor; nullptr for none.
+  virtual IXWallConstructor* WallConstructor() const { return nullptr; }
   // The map's wall segments (none until walls are built).
   virtual const std::vector<TXWallSegment>& WallSegments() const {
     static const std::vector<TXWallSegment> none;
@@ -431,6 +434,9 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   // kind, made by the installed factory when the players object is made
   // (stand-ins that lay nothing without one) and freed with it.
   IXFormationLogic& FormationLogic(TXFormationLogicKind kind) const { return *formationLogics_[size_t(kind)]; }
+  // The lines collection that lays a drag's groups in lines, made by the
+  // same factory (kind flkStretchLines) before the twelve.
+  IXFormationLogic& StretchLogicLines() const { return *stretchLogicLines_; }
 
   // The scenarios shared by all players (owned).
   TXScenarioList& ScenarioList() const { return *scenarioList_; }
@@ -453,6 +459,7 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   std::unique_ptr<TXScenarioList> scenarioList_;    // owned
   std::unique_ptr<IXGameObjectSite> objectSite_;    // owned
   std::unique_ptr<TXCollisionInterface> attackLogicInterface_, pointLogicInterface_;        // owned
+  std::unique_ptr<IXFormationLogic> stretchLogicLines_;                                     // owned
   std::array<std::unique_ptr<IXFormationLogic>, FormationLogicKindCount> formationLogics_;  // owned
 };
 

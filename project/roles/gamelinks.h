@@ -109,7 +109,8 @@ class IXStretchGroups;
 class IXStretchBrushLink {
  public:
   virtual ~IXStretchBrushLink() = default;
-  virtual void SetVisible(bool visible) = 0;
+  // Shown at once; hidden with the brush's fade.
+  virtual void SetShown(bool shown) = 0;
   virtual void SetGroundHeight(TXBrushHeightEvent height) = 0;
   virtual void SetTargetMode(bool value) = 0;
   virtual void UpdateFromGroups(IXStretchGroups& groups) = 0;
@@ -145,6 +146,8 @@ enum class TXFormationLogicKind : uint8_t {
   flkLine,
   flkPoint,
   flkPointDot,
+  // Not one of the twelve: the lines collection the user's drag runs.
+  flkStretchLines,
 };
 inline constexpr int32_t FormationLogicKindCount = 12;
 
@@ -174,8 +177,15 @@ class IXStretchGroups : public TObject {
   // A ground point (x, z) brought inside the map.
   virtual void ClampToMap(TVec3f& point) const { (void)point; }
   virtual void Update() {}
-  // The players' line logic lays the groups along start-end.
-  virtual void LayAlongLine(const TVec3f& start, const TVec3f& end) { (void)start, (void)end; }
+  // The players' lines collection lays the groups along start-end in the
+  // style of the chosen formation logic (nullptr: none).
+  virtual void LayAlongLine(const TVec3f& start, const TVec3f& end, IXFormationLogic* style) {
+    (void)start, (void)end, (void)style;
+  }
+  // Whether the last lay placed every group (the stand-in: always).
+  virtual bool IsCompleted() const { return true; }
+  // Each stretch group's proposal back into its group.
+  virtual void WriteBack() {}
   // The rectangle restricting the player's placements: the corner of the
   // smaller x and z, and the opposite one; (0, 0, 0) twice for the
   // stand-in.

@@ -16,6 +16,9 @@
 #include "content/races.h"
 #include "core/exception.h"
 #include "mapgen/castles/wallconstructor.h"
+#include "movement/groups/group.h"
+#include "movement/stretch/stretchgroups.h"
+#include "movement/stretch/stretchlines.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
@@ -157,6 +160,57 @@ TEST_F(WallConstructorTest, TwoTowersTenApartGetSixWallPiecesInOneRunWithOneWalk
   EXPECT_EQ(constructor->GetCastleWall(pieces[2]), constructor->GetWall(0));
   EXPECT_EQ(constructor->CurrentTowerCustomName, second->GameObjectCustomName);
   EXPECT_EQ(constructor->PreviousTowerCustomName, first->GameObjectCustomName);
+}
+
+// The drag's wall mode reaches the walls through the project: the players'
+// lines collection finds the walkway along a drag beside the run and hands
+// its cells to a group's members.
+TEST_F(WallConstructorTest, ADragAlongTheRunPutsAGroupOnItsWalkway) {
+  StartKeep();
+  ASSERT_NE(constructor->PlaceBlock(0, 0), nullptr);
+  ASSERT_NE(constructor->PlaceBlock(10, 0), nullptr);
+  ASSERT_EQ(constructor->WallCount(), 1);
+  TXCastleWall* wall = constructor->GetWall(0);
+  const std::vector<TXStretchWallPiece> pieces = constructor->WallPieces();
+  ASSERT_EQ(pieces.size(), 6u);
+  for (const TXStretchWallPiece& piece : pieces) {
+    EXPECT_EQ(piece.Wall, wall);
+    EXPECT_NEAR(std::fabs(piece.Direction.x), 1, 1e-5f);
+  }
+  const std::vector<TXMainWallBlockItem*> blocks = BlocksOf(TXBlockType::btWall);
+  EXPECT_EQ(constructor->WallOfObject(blocks[2]->GameObjectCustomName), wall);
+  EXPECT_EQ(constructor->WallOfObject("nobody"), nullptr);
+
+  auto* group = dynamic_cast<TXFormationGroup*>(player->AddGroup());
+  ASSERT_NE(group, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    auto* member = project->SpacePartition()->CreateChild<TXGameObject>();
+    member->MakeOwnTrackPoint();
+    member->SetPlayer(player);
+    player->AddGameObject(member);
+    group->AddGameObject(member);
+  }
+  TXStretchGroupCollection collection(player);
+  collection.AddGroup(group);
+  auto& lines = dynamic_cast<TXStretchLogicLinesCollection&>(project->Players().StretchLogicLines());
+  lines.WallMode = true;
+  lines.LineFrom = {3, 0, 0.5f};
+  lines.LineTo = {6, 0, 0.5f};
+  lines.Process(collection);
+  lines.WallMode = false;
+  ASSERT_TRUE(collection.Completed);
+  EXPECT_TRUE(group->StretchWallMode);
+  const int32_t from = wall->PositionToRow({3, 0, 0.5f}), to = wall->PositionToRow({6, 0, 0.5f});
+  for (TXGameObject* member : group->GameObjects()) {
+    auto* track = dynamic_cast<TXMovingTrackPoint*>(member->TrackPoint());
+    ASSERT_NE(track, nullptr);
+    auto* cell = dynamic_cast<TXCastleWallCell*>(track->ProposedWallCell);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Wall(), wall);
+    EXPECT_GE(cell->Row, std::min(from, to));
+    EXPECT_LE(cell->Row, std::max(from, to));
+    EXPECT_EQ(cell->Column, 0) << "the first layer first";
+  }
 }
 
 TEST_F(WallConstructorTest, AClickOnATowerOnlyPicksItAndCountsAtMostTwo) {

@@ -52,7 +52,7 @@ class RecordingStretchGroups : public IXStretchGroups {
   void AddGroup(TXGroup* g) override { groups.push_back(g); }
   int32_t Count() const override { return int32_t(groups.size()); }
   TXGroup* Group(int32_t i) const override { return i >= 0 && i < Count() ? groups[size_t(i)] : nullptr; }
-  void LayAlongLine(const TVec3f& s, const TVec3f& e) override {
+  void LayAlongLine(const TVec3f& s, const TVec3f& e, IXFormationLogic*) override {
     ++lines;
     lineStart = s;
     lineEnd = e;
