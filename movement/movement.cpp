@@ -1,5 +1,6 @@
 #include "movement/movement.h"
 
+#include "movement/brush/stretchbrush.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/group.h"
 #include "movement/path/paththread.h"
@@ -18,6 +19,7 @@ void RegisterMovementClasses() {
   RegisterFormationGroups();
   RegisterStretchGroups();
   RegisterFormationLogics();
+  RegisterStretchBrush();
 }
 
 }  // namespace engine

@@ -7,7 +7,8 @@ namespace engine {
 // Installs the working collision interface (movement/collision/), track
 // point (movement/track/), path thread (movement/path/), the players'
 // groups (movement/groups/), the stretch groups and the players' formation
-// logics (movement/stretch/).
+// logics (movement/stretch/) and the render tree's stretch brush
+// (movement/brush/).
 // Call once at program start, before the first world or game object is
 // made.
 void RegisterMovementClasses();
