@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/sampleaims.h"
+#include "app/samplebrushes.h"
 #include "app/samplelan.h"
 #include "app/samplelobby.h"
 #include "app/samplemap.h"
@@ -343,7 +344,9 @@ void TMainForm::WireViewer() {
   };
   viewer.OnMouseDown = [this, &viewer](platform::TMouseButton button, platform::TShiftState shift, int32_t x,
                                        int32_t y) {
-    if (SceneShown()) project_->MouseDown(&viewer, button, shift, x, y);
+    if (!SceneShown()) return;
+    project_->MouseDown(&viewer, button, shift, x, y);
+    if (sample_) StartSampleBrush(*project_, button);
   };
   viewer.OnMouseUp = [this, &viewer](platform::TMouseButton button, platform::TShiftState shift, int32_t x, int32_t y) {
     if (SceneShown()) project_->MouseUp(&viewer, button, shift, x, y);

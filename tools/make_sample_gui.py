@@ -39,11 +39,21 @@
   ring.tga            the ground marker under a group's members, 64 x 64: a
                       bright green ring with a dark rim, soft at both edges,
                       transparent inside and outside;
-  brushmaterials.txt  the brushes' material library: "arrowstrip" and
+  stretchrect.tga     the stretch preview's ground rectangle, 32 x 32: a
+                      translucent pale green with a brighter rim;
+  stretchunit.tga     the stretch preview's place of one member, 32 x 32: a
+                      soft white dot in a clear cell;
+  stretchmove.tga, stretchattack.tga  the stretch preview's arrows, 32 x 64:
+                      a green band (a move) and a red one (an attack);
+  brushmaterials.txt  the brushes' material library: "arrowstrip",
                       "ring" (drawn from both sides: the marker quads face
-                      down);
+                      down) and the stretch preview's "stretchrect",
+                      "stretchunit", "stretchmove" and "stretchattack";
   arrow.cfg           the aiming arrow: a textured strip of "arrowstrip",
                       with a yellow outline when the material is missing;
+  stretchbrush.cfg    the stretch preview: a pale green outline, the
+                      rectangle, member dots and the move and attack arrows
+                      of those materials, a half-second fade;
   banner.tga          a group's banner, 48 x 32: a red pennant with a
                       golden border (a material of guimaterials.txt);
   banner.lay          the banner's controls under a group's item: the
@@ -402,11 +412,70 @@ def ring(x, y):
 write("ring.tga", tga(64, 64, ring))
 RING = dict(material("ring"))
 RING["Material"] = dict(RING["Material"], FaceCulling="fcNoCull")
+
+
+def stretch_rect(x, y):
+    """The preview rectangle: a translucent pale green, brighter and more
+    opaque in a two-pixel rim."""
+    rim = min(x, y, 31 - x, 31 - y) < 2
+    return (150, 255, 150, 150) if rim else (90, 200, 110, 80)
+
+
+def stretch_unit(x, y):
+    """One member's place: a soft white dot of radius 9 in a clear cell."""
+    r = ((x - 15.5) ** 2 + (y - 15.5) ** 2) ** 0.5
+    return (255, 255, 255, 200 * max(0.0, 1 - (r / 9) ** 2))
+
+
+def stretch_arrow(colour):
+    """A preview arrow's strip: a band of the colour across s, soft at its
+    edges, with lighter chevrons every 16 rows along t."""
+    def pixel(x, y):
+        u = abs(x - 15.5) / 16
+        chevron = (y + 24 * u) % 16 < 5
+        r, g, b = (min(255, c + 70) for c in colour) if chevron else colour
+        return (r, g, b, 230 * max(0.0, 1 - u ** 3))
+    return pixel
+
+
+write("stretchrect.tga", tga(32, 32, stretch_rect))
+write("stretchunit.tga", tga(32, 32, stretch_unit))
+write("stretchmove.tga", tga(32, 64, stretch_arrow((60, 200, 80))))
+write("stretchattack.tga", tga(32, 64, stretch_arrow((220, 40, 30))))
+
+
+def both_sides(name):
+    m = dict(material(name))
+    m["Material"] = dict(m["Material"], FaceCulling="fcNoCull")
+    return m
+
+
 write("brushmaterials.txt", "// The brushes' materials (tools/make_sample_gui.py), named by the resource\n"
-      "// configuration's BrushMaterialLibraryFileName: the aiming arrow's strip\n"
-      "// and the ground ring that marks a group's members (drawn from both sides:\n"
-      "// its quads face down).\n" +
-      sections([material("arrowstrip"), RING]))
+      "// configuration's BrushMaterialLibraryFileName: the aiming arrow's strip,\n"
+      "// the ground ring that marks a group's members (drawn from both sides:\n"
+      "// its quads face down) and the stretch preview's rectangle, member dots\n"
+      "// and move and attack arrows (from both sides too).\n" +
+      sections([material("arrowstrip"), RING] +
+               [both_sides(name) for name in ("stretchrect", "stretchunit", "stretchmove", "stretchattack")]))
+write("stretchbrush.cfg", "// The stretch preview (tools/make_sample_gui.py), named by the resource\n"
+      "// configuration's StretchBrushFileName: each group's place as a rectangle of\n"
+      "// \"stretchrect\" with a dot of \"stretchunit\" per member, a pale green\n"
+      "// outline, and an arrow of \"stretchmove\" in front (\"stretchattack\" with an\n"
+      "// enemy within 3 units of the place); target arrows of \"stretchmove\".\n" + sections([{
+          "BorderSetup": {"LineColor": {"Red": 0.6, "Green": 1, "Blue": 0.6, "Alpha": 0.9}, "LineWidth": 2,
+                          "AntiAliased": "True", "Visible": "True"},
+          "ArrowSetup": {"ArrowMaterialWidth": 0.8, "Procedural": "False",
+                         "LineSetup": {"LineColor": {"Red": 0.6, "Green": 1, "Blue": 0.6, "Alpha": 1},
+                                       "LineWidth": 2, "Visible": "True"}},
+          "ArrowLength": 1.5, "ArrowOffset": 0.3,
+          "MatUnitPosName": "stretchunit", "MatDefName": "stretchrect",
+          "StretchArrMoveName": "stretchmove", "StretchArrAttackName": "stretchattack",
+          "DrawBorder": "True", "DrawArrow": "True", "ArrowTestWidth": 3, "ArrowTestHeight": 3,
+          "FadeTime": 0.5, "MinTargetAngle": 15,
+          "TargetArrowSetup": {"ArrowMaterialWidth": 0.8, "Procedural": "False", "MaterialName": "stretchmove",
+                               "LineSetup": {"LineColor": {"Red": 0.6, "Green": 1, "Blue": 0.6, "Alpha": 1},
+                                             "LineWidth": 2, "Visible": "True"}},
+          "TargetArrowLength": 2, "TargetArrowOffset": 0.3}]))
 write("arrow.cfg", "// The aiming arrow (tools/make_sample_gui.py), named by the resource\n"
       "// configuration's ArrowBrushFileName: a textured strip of \"arrowstrip\" from\n"
       "// brushmaterials.txt; a yellow outline when that material is missing.\n" + sections([{

@@ -39,6 +39,9 @@
 #include "gui/guiresources.h"
 #include "gui/root/basecontrol.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
+#include "movement/brush/stretchbrush.h"
+#include "movement/groups/group.h"
+#include "movement/stretch/stretchgroups.h"
 #include "platform/cursors.h"
 #include "platform/desktop.h"
 #include "platform/events.h"
@@ -48,7 +51,11 @@
 #include "platform/process.h"
 #include "project/camera/cameralist.h"
 #include "project/camera/cameratracks.h"
+#include "project/managers/gamemanager.h"
+#include "project/managers/pickedobjects.h"
 #include "project/map/map.h"
+#include "project/players/groups.h"
+#include "project/players/players.h"
 #include "project/project.h"
 #include "project/resource.h"
 #include "project/roles/projectobjects.h"
@@ -107,6 +114,17 @@ void PushMove(int32_t x, int32_t y, uint32_t window) {
   e.motion.windowID = window;
   e.motion.x = x;
   e.motion.y = y;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+void PushButton(uint32_t type, int32_t x, int32_t y, uint8_t button, uint32_t window) {
+  SDL_Event e{};
+  e.button.type = type;
+  e.button.windowID = window;
+  e.button.button = button;
+  e.button.clicks = 1;
+  e.button.x = x;
+  e.button.y = y;
   ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
 
@@ -784,6 +802,104 @@ bool GroupPaused(TXProject& project, TKRTSoundVolumeGroup g) {
 // music, ambient, SFX, voice, interface, and the clock stops; focus back:
 // both come back, and a group that was paused before stays paused. With a
 // LAN session or a lobby connection the game runs on.
+// A stretch dragged over the sample map in the running program: Aldric's
+// two groups picked, the Men's Move (a stretch-line command) chosen at one
+// point, the right button pressed on the map, the pointer dragged along the
+// screen and the button let go.
+// During the drag the stretch brush shows both groups' places; the release
+// writes the layout back into the groups and applies it: each group's state
+// target is its place and its grid takes the laid columns.
+TEST(MainWindow, ADragOverTheMapPreviewsTheFormationAndTheReleaseAppliesIt) {
+  TKRTKeyboard::ResetKeys();
+  StartupOptions options = SampleOptions(5000);  // a net: the test closes it
+  std::unique_ptr<LoopSteps> steps;
+  TXProject* running = nullptr;
+  TXFormationGroup *guard = nullptr, *archers = nullptr;
+  TXStretchBrush* brush = nullptr;
+  uint32_t window = 0;
+  int32_t cx = 0, cy = 0;
+  options.OnFirstPaint = [&](TXProject& project) {
+    running = &project;
+    window = WindowOf(project);
+    cx = project.Viewer().Form()->ClientWidth() / 2;
+    cy = project.Viewer().Form()->ClientHeight() / 2 + 40;
+    brush = dynamic_cast<TXStretchBrush*>(project.RenderTree().StretchBrush());
+    ASSERT_NE(brush, nullptr) << "the render tree made the movement code's brush";
+    EXPECT_FALSE(brush->Visible());
+    EXPECT_EQ(brush->MatDefName, "stretchrect") << "the sample's setup";
+    TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
+    ASSERT_NE(aldric, nullptr);
+    guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
+    archers = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers"));
+    ASSERT_TRUE(guard && archers);
+    TXGameManager& manager = project.GameManager();
+    manager.SetPlayer(aldric);
+    manager.PickedObjects().Add(guard);
+    manager.PickedObjects().Add(archers);
+    PushMove(cx - 80, cy, window);
+    steps->Next();
+  };
+  steps = std::make_unique<LoopSteps>(std::vector<std::function<void()>>{
+      [&] {
+        // The picked groups' commands: the Men's Move takes a stretch line.
+        TXGameManager& manager = running->GameManager();
+        TXCmd* move = manager.GUICommands().FindCmd("Move");
+        ASSERT_NE(move, nullptr);
+        EXPECT_TRUE(move->NeedTargetStretchLine);
+        manager.SetGUICommand(move);
+        // The right press on the world starts the drag (the sample's glue).
+        PushButton(SDL_MOUSEBUTTONDOWN, cx - 80, cy, SDL_BUTTON_RIGHT, window);
+        steps->Next();
+      },
+      [&] {
+        EXPECT_TRUE(running->GameManager().HasRequest(grStretch));
+        PushMove(cx, cy, window);
+        steps->Next();
+      },
+      [&] {
+        PushMove(cx + 80, cy, window);
+        steps->Next();
+      },
+      [&] { steps->Next(); },
+      [&] {
+        TXGameManager& manager = running->GameManager();
+        EXPECT_TRUE(manager.IsStretchBrushMode());
+        EXPECT_TRUE(brush->Visible()) << "shown while dragging";
+        ASSERT_TRUE(brush->HasItems);
+        EXPECT_EQ(brush->Items.size(), 2u);
+        PushButton(SDL_MOUSEBUTTONUP, cx + 80, cy, SDL_BUTTON_RIGHT, window);
+        steps->Next();
+      },
+      [&] { steps->Next(); },
+      [&] {
+        TXGameManager& manager = running->GameManager();
+        EXPECT_FALSE(manager.HasRequest(grStretch));
+        auto* drag = dynamic_cast<TXStretchGroupCollection*>(&manager.UserStretchGroups());
+        ASSERT_NE(drag, nullptr);
+        EXPECT_TRUE(drag->Completed);
+        for (TXFormationGroup* group : {guard, archers}) {
+          SCOPED_TRACE(group->Name);
+          const int32_t i = drag->IndexOfGroup(group);
+          ASSERT_GE(i, 0);
+          const TXStretchGroupInfo& record = drag->Items[size_t(i)];
+          EXPECT_EQ(group->StretchPosition.x, record.TargetPosition.x) << "written back";
+          EXPECT_EQ(group->StateTargetPosition.x, record.TargetPosition.x) << "applied";
+          EXPECT_EQ(group->StateTargetPosition.z, record.TargetPosition.z);
+          EXPECT_EQ(group->GameObjectsGrid().GridCols(), record.Cols);
+        }
+        // Both on one line, across the screen (along x of the ground).
+        EXPECT_NEAR(guard->StateTargetPosition.z, archers->StateTargetPosition.z, 1e-3f);
+        EXPECT_TRUE(brush->Fading || !brush->Visible()) << "the end of the drag hides it";
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_F4, KMOD_LALT, window);
+      },
+  });
+  std::string out;
+  EXPECT_EQ(RunOnSamples(options, &out), 0);
+  EXPECT_EQ(steps->Done(), 8u);
+  steps.reset();
+  TKRTKeyboard::ResetKeys();
+}
+
 TEST(MainWindow, TheGamePausesInTheBackgroundUnlessOthersPlayWithIt) {
   BackgroundRoles roles;
   StartupOptions options = SampleOptions(5000);

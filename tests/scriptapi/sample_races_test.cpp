@@ -91,9 +91,10 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
   EXPECT_EQ(LogText().find("Compile script error"), std::string::npos) << LogText();
 }
 
-// The unit carries placement, a selection marker and three commands whose
-// states its script has; the farm a flag child of a class of its race and a
-// decal.
+// The unit carries placement, a selection marker and four commands whose
+// states its script has (Move takes a stretch line, Face an arrow line); the
+// archer marches on Move and Stop of the same script; the farm a flag child
+// of a class of its race and a decal.
 TEST_F(SampleRaces, UnitAndBuildingCarryPlacementCommandsMarkersChildrenAndDecals) {
   FakeLODActorLibrary actors;
   TXRaces races(&actors);
@@ -109,8 +110,14 @@ TEST_F(SampleRaces, UnitAndBuildingCarryPlacementCommandsMarkersChildrenAndDecal
   EXPECT_TRUE(knight->SelectionProperty()->Enabled);
   EXPECT_GT(knight->SelectionProperty()->SelectionSize, 0.0f);
   const TXCmds& cmds = knight->CmdsProperty()->Cmds;
-  ASSERT_EQ(cmds.Count(), 3);
+  ASSERT_EQ(cmds.Count(), 4);
   ASSERT_NE(cmds.DefaultCmd(), nullptr);
+  EXPECT_TRUE(cmds.FindCmd("Move")->NeedTargetStretchLine);
+  EXPECT_TRUE(cmds.FindCmd("Face")->NeedTargetArrowLine);
+  const TXCmds& archerCmds = men->FindObjectItem("Archer")->GetProperties()->CmdsProperty()->Cmds;
+  ASSERT_EQ(archerCmds.Count(), 2);
+  EXPECT_TRUE(archerCmds.FindCmd("Move")->NeedTargetStretchLine);
+  EXPECT_EQ(archerCmds.FindCmd("Move")->ID, cmds.FindCmd("Move")->ID) << "one Move for a mixed selection";
 
   // A knight made from its class runs each command's state.
   TXProperties object(knight);
