@@ -887,15 +887,16 @@ TEST(MainWindow, ADragOverTheMapPreviewsTheFormationAndTheReleaseAppliesIt) {
           EXPECT_EQ(group->StateTargetPosition.z, record.TargetPosition.z);
           EXPECT_EQ(group->GameObjectsGrid().GridCols(), record.Cols);
         }
-        // Both on one line, across the screen (along x of the ground).
-        EXPECT_NEAR(guard->StateTargetPosition.z, archers->StateTargetPosition.z, 1e-3f);
+        // Both face away from the dragged line's rear side.
+        EXPECT_NEAR(guard->StateTargetArrowAngle, archers->StateTargetArrowAngle, 1e-3f);
         EXPECT_TRUE(brush->Fading || !brush->Visible()) << "the end of the drag hides it";
-        PushKey(SDL_KEYDOWN, SDL_SCANCODE_F4, KMOD_LALT, window);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
       },
   });
   std::string out;
   EXPECT_EQ(RunOnSamples(options, &out), 0);
-  EXPECT_EQ(steps->Done(), 8u);
+  EXPECT_EQ(steps->Done(), 7u);
+  if (HasFailure()) std::printf("%s\n", out.c_str());
   steps.reset();
   TKRTKeyboard::ResetKeys();
 }
