@@ -263,7 +263,9 @@ TEST_F(StretchBrushGL, HideFadesLinearlyOverFadeTimeOrAtOnce) {
   for (int frame = 1; frame <= 100; ++frame) {
     brush->ProgressFrame(step);
     EXPECT_NEAR(brush->FadeFactor(), 1 - frame / 100.0f, 1e-3f) << frame;
-    if (frame == 50) EXPECT_NEAR(std::get<0>(At(Frame(), Column(0), Row(0.5f))), 128, 3);
+    if (frame == 50) {
+      EXPECT_NEAR(std::get<0>(At(Frame(), Column(0), Row(0.5f))), 128, 3);
+    }
   }
   // The timer runs out on the next frame.
   brush->ProgressFrame(step);
