@@ -32,6 +32,7 @@ inline constexpr int16_t Dice = 214;     // dice, castle bounds, logic paths (10
 }  // namespace player_order
 
 TApiTable PlayerRows();
+TApiTable PlayerStretchRows();
 TApiTable PlayerDiceRows();
 std::vector<TApiTable> PlayerTables();
 

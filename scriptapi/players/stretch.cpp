@@ -1,0 +1,446 @@
+// A player's stretch collection and the players' shared formation logics:
+// scripts fill the collection, read and overwrite each group's stretch
+// target, run a logic (or the lines collection) on the collection and apply
+// the result; the logics' settings are the players' and so every player's.
+//
+// Sections: the collection | a group's stretch target | running the logics
+// | the logics' settings | rows
+#include <cmath>
+
+#include "base/detmath.h"
+#include "core/exception.h"
+#include "movement/groups/group.h"
+#include "movement/stretch/formationlogics.h"
+#include "movement/stretch/stretchgroups.h"
+#include "movement/stretch/stretchlines.h"
+#include "project/managers/gamemanager.h"
+#include "project/project.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/players/players.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using P = PlayerOwner;
+using L = TXFormationLogicKind;
+
+// ---------------------------------------------------------------------------
+// The collection
+
+// The player's stretch collection; none for the stand-in.
+TXStretchGroupCollection* CollectionOf(TXPlayer& p) {
+  return dynamic_cast<TXStretchGroupCollection*>(&p.StretchGroups());
+}
+
+// The body on the player's collection; the row's default without one.
+template <class R, class F>
+R OnCollection(TXPlayer& p, F&& body) {
+  TXStretchGroupCollection* c = CollectionOf(p);
+  if (!c) return Fallback<R>();
+  return body(*c);
+}
+
+void SetRowsCount(TXPlayer& p, int32_t count) {
+  OnCollection<void>(p, [&](TXStretchGroupCollection& c) { c.SetRowsCount(count); });
+}
+int32_t RowsCount(TXPlayer& p) {
+  return OnCollection<int32_t>(p, [](TXStretchGroupCollection& c) { return c.GetRowsCount(); });
+}
+void SetRowPriority(TXPlayer& p, int32_t row, int32_t priority) {
+  OnCollection<void>(p, [&](TXStretchGroupCollection& c) { c.SetRowPriority(row, priority); });
+}
+void ClearGroups(TXPlayer& p) {
+  OnCollection<void>(p, [](TXStretchGroupCollection& c) { c.Clear(); });
+}
+// From the last group to the first, only a completed layout.
+void ApplyPlayer(TXPlayer& p) {
+  OnCollection<void>(p, [](TXStretchGroupCollection& c) {
+    if (!c.Completed) return;
+    for (int32_t i = c.GetCount() - 1; i >= 0; --i)
+      if (TXFormationGroup* g = c.GetGroup(i)) g->ApplyStretch();
+  });
+}
+void SetCompleted(TXPlayer& p, bool value) {
+  OnCollection<void>(p, [&](TXStretchGroupCollection& c) { c.Completed = value; });
+}
+bool Completed(TXPlayer& p) {
+  return OnCollection<bool>(p, [](TXStretchGroupCollection& c) { return c.Completed; });
+}
+int32_t GroupsCount(TXPlayer& p) {
+  return OnCollection<int32_t>(p, [](TXStretchGroupCollection& c) { return c.GetCount(); });
+}
+int32_t GroupHandleByIndex(TXPlayer& p, int32_t index) {
+  return OnCollection<int32_t>(p, [&](TXStretchGroupCollection& c) { return GroupHandleEncode(c.GetGroup(index)); });
+}
+// Every record's target traced down from 100 units above by the game
+// manager's ray (its pick list).
+void RayTrace(TXPlayer& p) {
+  TXProject* project = BoundProject();
+  if (!project) return;
+  OnCollection<void>(p, [&](TXStretchGroupCollection& c) { project->GameManager().RayTraceStretchGroups(c); });
+}
+void SetAdditive(TXPlayer& p, bool value) {
+  OnCollection<void>(p, [&](TXStretchGroupCollection& c) { c.AdditiveMode = value; });
+}
+bool Additive(TXPlayer& p) {
+  return OnCollection<bool>(p, [](TXStretchGroupCollection& c) { return c.AdditiveMode; });
+}
+void SetRestrict(TXPlayer& p, bool value) {
+  OnCollection<void>(p, [&](TXStretchGroupCollection& c) { c.RestrictMode = value; });
+}
+bool Restrict(TXPlayer& p) {
+  return OnCollection<bool>(p, [](TXStretchGroupCollection& c) { return c.RestrictMode; });
+}
+void SetLT(TXPlayer& p, float x, float z) {
+  OnCollection<void>(p, [&](TXStretchGroupCollection& c) { c.RestrictLTPoint = {x, 0, z}; });
+}
+void SetRB(TXPlayer& p, float x, float z) {
+  OnCollection<void>(p, [&](TXStretchGroupCollection& c) { c.RestrictRBPoint = {x, 0, z}; });
+}
+void GetLT(TXPlayer& p, float* x, float* z) {
+  OnCollection<void>(p, [&](TXStretchGroupCollection& c) {
+    if (x) *x = c.RestrictLTPoint.x;
+    if (z) *z = c.RestrictLTPoint.z;
+  });
+}
+void GetRB(TXPlayer& p, float* x, float* z) {
+  OnCollection<void>(p, [&](TXStretchGroupCollection& c) {
+    if (x) *x = c.RestrictRBPoint.x;
+    if (z) *z = c.RestrictRBPoint.z;
+  });
+}
+void SetUseOffset(TXPlayer& p, bool use, float x, float y, float z) {
+  OnCollection<void>(p, [&](TXStretchGroupCollection& c) {
+    c.UseOffset = use;
+    c.Offset = {x, y, z};
+  });
+}
+void GetUseOffset(TXPlayer& p, bool* use, float* x, float* y, float* z) {
+  OnCollection<void>(p, [&](TXStretchGroupCollection& c) {
+    if (use) *use = c.UseOffset;
+    if (x) *x = c.Offset.x;
+    if (y) *y = c.Offset.y;
+    if (z) *z = c.Offset.z;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// A group's stretch target
+
+// The group's own player's collection; none for a group of no player.
+TXStretchGroupCollection* CollectionOfGroup(TXGroup& g) {
+  TXPlayer* p = g.GetPlayer();
+  return p ? CollectionOf(*p) : nullptr;
+}
+TXFormationGroup& Formation(TXGroup& g) {
+  auto* f = dynamic_cast<TXFormationGroup*>(&g);
+  if (!f) throw Exception("the group is no formation group");
+  return *f;
+}
+
+// Once: a group already in the collection is not added again, but the
+// layout is undone either way (the order changed).
+void AddGroup(TXGroup& g) {
+  if (TXStretchGroupCollection* c = CollectionOfGroup(g)) {
+    if (c->IndexOfGroup(&g) < 0) c->AddGroup(&g);
+    c->Completed = false;
+  }
+}
+void SetOnlyGroup(TXGroup& g) {
+  if (TXStretchGroupCollection* c = CollectionOfGroup(g)) {
+    c->Clear();
+    c->AddGroup(&g);
+  }
+}
+void ApplyGroup(TXGroup& g) { Formation(g).ApplyStretch(); }
+int32_t Cols(TXGroup& g) { return Formation(g).StretchCols; }
+int32_t Rows(TXGroup& g) { return Formation(g).GetStretchRows(); }
+float TargetAngle(TXGroup& g) { return Formation(g).StretchArrowAngle; }
+float TargetX(TXGroup& g) { return Formation(g).StretchPosition.x; }
+float TargetZ(TXGroup& g) { return Formation(g).StretchPosition.z; }
+void SetCols(TXGroup& g, int32_t cols) { Formation(g).StretchCols = cols; }
+// The angle, and the direction along the front (-sin A, 0, cos A).
+void SetTargetAngle(TXGroup& g, float angle) {
+  TXFormationGroup& f = Formation(g);
+  f.StretchArrowAngle = angle;
+  const double a = double(angle) * 3.14159265358979323846 / 180;
+  f.StretchDirection = {float(-DetSin(a)), 0, float(DetCos(a))};
+}
+void SetTargetPosition(TXGroup& g, float x, float z) { Formation(g).StretchPosition = {x, 0, z}; }
+void SetWallMode(TXGroup& g, bool value) { Formation(g).StretchWallMode = value; }
+bool WallMode(TXGroup& g) { return Formation(g).StretchWallMode; }
+
+// ---------------------------------------------------------------------------
+// Running the logics
+
+template <class T = TXFormationLogicBase>
+T* Logic(L kind) {
+  TXPlayers* players = BoundPlayers();
+  return players ? dynamic_cast<T*>(&players->FormationLogic(kind)) : nullptr;
+}
+TXStretchLogicLinesCollection* Lines() {
+  TXPlayers* players = BoundPlayers();
+  return players ? dynamic_cast<TXStretchLogicLinesCollection*>(&players->StretchLogicLines()) : nullptr;
+}
+
+// The target clamped like the collection's targets; the direction as
+// given; the logic's own use-direction flag put back after the run.
+template <L Kind>
+bool RunLogic(TXPlayer& p, float x, float z, bool useDirection, float dx, float dz) {
+  TXFormationLogicBase* logic = Logic(Kind);
+  TXStretchGroupCollection* c = CollectionOf(p);
+  if (!logic || !c) return false;
+  logic->TargetPosition = {c->ClampX(x), 0, c->ClampZ(z)};
+  logic->Direction = {dx, 0, dz};
+  const bool saved = logic->UseDirection;
+  logic->UseDirection = useDirection;
+  logic->Process(*c);
+  logic->UseDirection = saved;
+  return c->Completed;
+}
+bool RunPointDot(TXPlayer& p, float x, float z) {
+  TXFormationLogicBase* logic = Logic(L::flkPointDot);
+  TXStretchGroupCollection* c = CollectionOf(p);
+  if (!logic || !c) return false;
+  logic->TargetPosition = {c->ClampX(x), 0, c->ClampZ(z)};
+  logic->Process(*c);
+  return c->Completed;
+}
+bool RunAntiCover(TXPlayer& p) {
+  TXFormationLogicBase* logic = Logic(L::flkAntiCover);
+  TXStretchGroupCollection* c = CollectionOf(p);
+  if (!logic || !c) return false;
+  logic->Process(*c);
+  return c->Completed;
+}
+bool RunLines(TXPlayer& p, float fromX, float fromZ, float toX, float toZ) {
+  TXStretchLogicLinesCollection* lines = Lines();
+  TXStretchGroupCollection* c = CollectionOf(p);
+  if (!lines || !c) return false;
+  lines->LineFrom = {c->ClampX(fromX), 0, c->ClampZ(fromZ)};
+  lines->LineTo = {c->ClampX(toX), 0, c->ClampZ(toZ)};
+  lines->Process(*c);
+  return c->Completed;
+}
+
+// ---------------------------------------------------------------------------
+// The logics' settings
+
+constexpr L kRowLogics[] = {L::flkClassicDefence,   L::flkClassicAttack,     L::flkDeepDefence,
+                            L::flkDeepAttack,       L::flkRightFlankDefence, L::flkRightFlankAttack,
+                            L::flkLeftFlankDefence, L::flkLeftFlankAttack};
+
+// The spacing of the lines and of every logic but the point logic, whose
+// published MinDistance takes it.
+void SetMinDistance(float value) {
+  if (TXStretchLogicLinesCollection* lines = Lines()) lines->GroupSpacing = value;
+  for (int32_t k = 0; k < FormationLogicKindCount; ++k) {
+    if (L(k) == L::flkPoint) continue;
+    if (TXFormationLogicBase* logic = Logic(L(k))) logic->GroupSpacing = value;
+  }
+  if (auto* point = Logic<TXFormationLogicPoint>(L::flkPoint)) point->MinDistance = value;
+}
+float PointMaxDistance() {
+  auto* point = Logic<TXFormationLogicPoint>(L::flkPoint);
+  return point ? point->MaxDistance : 0.0f;
+}
+void SetPointMaxDistance(float value) {
+  if (auto* point = Logic<TXFormationLogicPoint>(L::flkPoint)) point->MaxDistance = value;
+}
+float PointMaxAngle() {
+  auto* point = Logic<TXFormationLogicPoint>(L::flkPoint);
+  return point ? point->MaxAngle : 0.0f;
+}
+void SetPointMaxAngle(float value) {
+  if (auto* point = Logic<TXFormationLogicPoint>(L::flkPoint)) point->MaxAngle = value;
+}
+void SetPoint(float minDistance, float maxDistance, float maxAngle) {
+  if (auto* point = Logic<TXFormationLogicPoint>(L::flkPoint)) {
+    point->MinDistance = minDistance;
+    point->MaxDistance = maxDistance;
+    point->MaxAngle = maxAngle;
+  }
+}
+void GetPoint(float* minDistance, float* maxDistance, float* maxAngle) {
+  auto* point = Logic<TXFormationLogicPoint>(L::flkPoint);
+  if (!point) return;
+  if (minDistance) *minDistance = point->MinDistance;
+  if (maxDistance) *maxDistance = point->MaxDistance;
+  if (maxAngle) *maxAngle = point->MaxAngle;
+}
+float MaxWidth() {
+  TXFormationLogicBase* logic = Logic(L::flkClassicDefence);
+  return logic ? logic->MaxWidth : 0.0f;
+}
+void SetAllMaxWidth(float value) {
+  for (L kind : kRowLogics)
+    if (TXFormationLogicBase* logic = Logic(kind)) logic->MaxWidth = value;
+}
+int32_t LinesObject(TXPlayer&) {
+  TXStretchLogicLinesCollection* lines = Lines();
+  TXGameObject* object = lines ? lines->WallObject() : nullptr;
+  return object ? object->ScriptId.Handle() : 0;
+}
+void SetLinesObject(TXPlayer&, int32_t handle) {
+  if (TXStretchLogicLinesCollection* lines = Lines()) lines->SetWallObject(ByHandle<TXGameObject>(handle));
+}
+bool LinesWallMode() {
+  TXStretchLogicLinesCollection* lines = Lines();
+  return lines && lines->WallMode;
+}
+void SetLinesWallMode(bool value) {
+  if (TXStretchLogicLinesCollection* lines = Lines()) lines->WallMode = value;
+}
+float TransferDist() {
+  TXStretchLogicLinesCollection* lines = Lines();
+  return lines ? lines->GetTransferDist() : 0.0f;
+}
+void SetTransferDist(float value) {
+  if (TXStretchLogicLinesCollection* lines = Lines()) lines->SetTransferDist(value);
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = player_order::Stretch + N;
+
+const TApiFailure kPlayer = HandleArg(K::Player);
+const TApiFailure kGroup = HandleArg(K::Group);
+const TApiFailure kGroupOne = HandleArg(K::Group, 1, TVarsOnFailure::Left);
+
+template <auto Body, int32_t Fail = 0, TVarsOnFailure Vars = TVarsOnFailure::Left>
+using Pair = Twins<P, Body, Fail, Vars>;
+template <auto Body, int32_t Fail = 0>
+using Group = Twins<GroupOwner, Body, Fail>;
+
+#define ENGINE_RUN_ROW(n, Name, Kind)                                                                     \
+  Row<&Pair<&RunLogic<L::Kind>>::ByHandle>(At<n>,                                                         \
+                                           "function ProcessPlayerSLogicFrm" Name                         \
+                                           "(PlHandle: Integer; PosX: Float; PosY: Float; UseDirection: " \
+                                           "Boolean; DirX: Float; DirY: Float): Boolean",                 \
+                                           kPlayer)
+
+const TApiRow kRows[] = {
+    Row<&Pair<&SetRowsCount>::ByHandle>(
+        At<1>, "procedure SetPlayerStretchBrushRowsCount(PlHandle: Integer; Count: Integer)", kPlayer),
+    Row<&Pair<&RowsCount>::ByHandle>(At<2>, "function GetPlayerStretchBrushRowsCount(PlHandle: Integer): Integer",
+                                     kPlayer),
+    Row<&Pair<&SetRowPriority>::ByHandle>(
+        At<3>, "procedure SetPlayerStretchBrushRowPriority(PlHandle: Integer; Row: Integer; Priority: Integer)",
+        kPlayer),
+    Row<&Group<&AddGroup>::ByHandle>(At<4>, "procedure AddPlayerStretchBrushGroupHandle(GRHandle: Integer)", kGroup),
+    Row<&Group<&SetOnlyGroup>::ByHandle>(At<5>, "procedure SetPlayerStretchBrushGroupHandle(GRHandle: Integer)",
+                                         kGroup),
+    Row<&Pair<&ClearGroups>::ByHandle>(At<6>, "procedure ClearPlayerStretchBrushGroups(PlHandle: Integer)", kPlayer),
+    Row<&Pair<&ApplyPlayer>::ByHandle>(At<7>, "procedure ApplyPlayerStretchBrush(PlHandle: Integer)", kPlayer),
+    Row<&Group<&ApplyGroup>::ByHandle>(At<8>, "procedure ApplyGroupStretchBrush(GRHandle: Integer)", kGroup),
+    Row<&Pair<&SetCompleted>::ByHandle>(
+        At<9>, "procedure SetPlayerStretchBrushCompleted(PlHandle: Integer; Value: Boolean)", kPlayer),
+    Row<&Pair<&RayTrace>::ByHandle>(At<10>, "procedure PlayerStretchBrushRayTrace(PlHandle: Integer)", kPlayer),
+    Row<&Pair<&GroupHandleByIndex>::ByHandle>(
+        At<11>, "function GetPlayerStretchBrushGroupHandleByIndex(PlHandle: Integer; Index: Integer): Integer",
+        kPlayer),
+    Row<&Pair<&Completed>::ByHandle>(At<12>, "function GetPlayerStretchBrushCompleted(PlHandle: Integer): Boolean",
+                                     kPlayer),
+    Row<&Pair<&GroupsCount>::ByHandle>(At<13>, "function GetPlayerStretchBrushGroupsCount(PlHandle: Integer): Integer",
+                                       kPlayer),
+    Row<&Group<&Cols, 1>::ByHandle>(At<14>, "function GetPlayerStretchBrushGroupCols(GRHandle: Integer): Integer",
+                                    kGroupOne),
+    Row<&Group<&Rows, 1>::ByHandle>(At<15>, "function GetPlayerStretchBrushGroupRows(GRHandle: Integer): Integer",
+                                    kGroupOne),
+    Row<&Group<&TargetAngle>::ByHandle>(
+        At<16>, "function GetPlayerStretchBrushGroupTargetAngle(GRHandle: Integer): Float", kGroup),
+    Row<&Group<&TargetX, 1>::ByHandle>(
+        At<17>, "function GetPlayerStretchBrushGroupTargetPositionX(GRHandle: Integer): Float", kGroupOne),
+    Row<&Group<&TargetZ, 1>::ByHandle>(
+        At<18>, "function GetPlayerStretchBrushGroupTargetPositionY(GRHandle: Integer): Float", kGroupOne),
+    Row<&Group<&SetCols>::ByHandle>(
+        At<19>, "procedure SetPlayerStretchBrushGroupCols(GRHandle: Integer; Cols: Integer)", kGroup),
+    Row<&Group<&SetTargetAngle>::ByHandle>(
+        At<20>, "procedure SetPlayerStretchBrushGroupTargetAngle(GRHandle: Integer; Angle: Float)", kGroup),
+    Row<&Group<&SetTargetPosition>::ByHandle>(
+        At<21>, "procedure SetPlayerStretchBrushGroupTargetPosition(GRHandle: Integer; X: Float; Z: Float)", kGroup),
+    Row<&Group<&SetWallMode>::ByHandle>(
+        At<22>, "procedure SetPlayerStretchBrushGroupWallMode(GRHandle: Integer; aVal: Boolean)", kGroup),
+    Row<&Group<&WallMode>::ByHandle>(At<23>, "function GetPlayerStretchBrushGroupWallMode(GRHandle: Integer): Boolean",
+                                     kGroup),
+    Row<&Pair<&SetAdditive>::ByHandle>(
+        At<24>, "procedure SetPlayerStretchBrushAdditiveMode(plHandle: Integer; aVal: Boolean)", kPlayer),
+    Row<&Pair<&Additive>::ByHandle>(At<25>, "function GetPlayerStretchBrushAdditiveMode(plHandle: Integer): Boolean",
+                                    kPlayer),
+    ENGINE_RUN_ROW(26, "ClassicDefence", flkClassicDefence),
+    ENGINE_RUN_ROW(27, "ClassicAttack", flkClassicAttack),
+    ENGINE_RUN_ROW(28, "DeepDefence", flkDeepDefence),
+    ENGINE_RUN_ROW(29, "DeepAttack", flkDeepAttack),
+    ENGINE_RUN_ROW(30, "RightFlankDefence", flkRightFlankDefence),
+    ENGINE_RUN_ROW(31, "RightFlankAttack", flkRightFlankAttack),
+    ENGINE_RUN_ROW(32, "LeftFlankDefence", flkLeftFlankDefence),
+    ENGINE_RUN_ROW(33, "LeftFlankAttack", flkLeftFlankAttack),
+    ENGINE_RUN_ROW(34, "Line", flkLine),
+    ENGINE_RUN_ROW(35, "Point", flkPoint),
+    Row<&Pair<&RunPointDot>::ByHandle>(
+        At<36>, "function ProcessPlayerSLogicFrmPointDot(PlHandle: Integer; PosX: Float; PosY: Float): Boolean",
+        kPlayer),
+    Row<&Pair<&RunAntiCover>::ByHandle>(At<37>, "function ProcessPlayerSLogicFrmAntiCover(PlHandle: Integer): Boolean",
+                                        kPlayer),
+    Row<&Pair<&RunLines>::ByHandle>(At<38>,
+                                    "function ProcessPlayerStretchBrushLogicLines(PlHandle: Integer; FromX: Float; "
+                                    "FromY: Float; ToX: Float; ToY: Float): Boolean",
+                                    kPlayer),
+    Row<&SetMinDistance>(At<39>, "procedure SetPlayersStretchBrushesMinDistance(MinDistance: Float)"),
+    Row<&PointMaxDistance>(At<40>, "function GetPlayersLogicPointMaxDistance : Float"),
+    Row<&SetPointMaxDistance>(At<41>, "procedure SetPlayersLogicPointMaxDistance(aMaxDistance : Float)"),
+    Row<&PointMaxAngle>(At<42>, "function GetPlayersLogicPointMaxAngle : Float"),
+    Row<&SetPointMaxAngle>(At<43>, "procedure SetPlayersLogicPointMaxAngle(aMaxAngle : Float)"),
+    Row<&Pair<&SetRestrict>::ByHandle>(
+        At<44>, "procedure SetPlayerStretchBrushRestrictMode(PlHandle: Integer; Value: Boolean)", kPlayer),
+    Row<&Pair<&Restrict>::ByHandle>(At<45>, "function GetPlayerStretchBrushRestrictMode(PlHandle: Integer): Boolean",
+                                    kPlayer),
+    Row<&Pair<&SetLT>::ByHandle>(
+        At<46>, "procedure SetPlayerStretchBrushRestrictLTPoint(PlHandle: Integer; LTPointX, LTPointY : Float)",
+        kPlayer),
+    Row<&Pair<&SetRB>::ByHandle>(
+        At<47>, "procedure SetPlayerStretchBrushRestrictRBPoint(PlHandle: Integer; RBPointX, RBPointY : Float)",
+        kPlayer),
+    Row<&Pair<&GetLT, 0, TVarsOnFailure::Zeroed>::ByHandle>(
+        At<48>,
+        "procedure GetPlayerStretchBrushRestrictLTPoint(PlHandle: Integer; var LTPointX : Float; var LTPointY : Float)",
+        HandleArg(K::Player, 0, TVarsOnFailure::Zeroed)),
+    Row<&Pair<&GetRB, 0, TVarsOnFailure::Zeroed>::ByHandle>(
+        At<49>,
+        "procedure GetPlayerStretchBrushRestrictRBPoint(PlHandle: Integer; var RBPointX : Float; var RBPointY : Float)",
+        HandleArg(K::Player, 0, TVarsOnFailure::Zeroed)),
+    Row<&SetPoint>(At<50>, "procedure SetPlayersSLogicFrmPoint(MinDistance, MaxDistance, MaxAngle: Float)"),
+    Row<&GetPoint>(At<51>,
+                   "procedure GetPlayersSLogicFrmPoint(var MinDistance : Float; var MaxDistance : Float; var "
+                   "MaxAngle: Float)"),
+    Row<&Pair<&SetUseOffset>::ByHandle>(At<52>,
+                                        "procedure SetPlayerStretchBrushUseOffset(plHandle: Integer; UseOffset: "
+                                        "Boolean; OffsetX, OffsetY, OffsetZ : Float)",
+                                        kPlayer),
+    Row<&Pair<&GetUseOffset>::ByHandle>(At<53>,
+                                        "procedure GetPlayerStretchBrushUseOffset(plHandle: Integer; var UseOffset: "
+                                        "Boolean; var OffsetX : Float; var OffsetY : Float; var OffsetZ : Float)",
+                                        kPlayer),
+    Row<&MaxWidth>(At<54>, "function GetSLogicFrmMaxWidth : Float"),
+    Row<&SetAllMaxWidth>(At<55>, "procedure SetAllFormationLogicsMaxWidth(cMaxWidth : Float)"),
+    Row<&Pair<&LinesObject>::ByHandle>(At<56>, "function GetPlayerStretchLogicLinesGO(plHandle : Integer) : Integer",
+                                       kPlayer),
+    Row<&Pair<&SetLinesObject>::ByHandle>(
+        At<57>, "procedure SetPlayerStretchLogicLinesGO(plHandle : Integer; goHandle : Integer)", kPlayer),
+    Row<&LinesWallMode>(At<58>, "function GetPlayersStretchLogicLinesWallMode : Boolean"),
+    Row<&SetLinesWallMode>(At<59>, "procedure SetPlayersStretchLogicLinesWallMode(aWallMode : Boolean)"),
+    Row<&TransferDist>(At<60>, "function GetPlayersStretchTransferDist : Float"),
+    Row<&SetTransferDist>(At<61>, "procedure SetPlayersStretchTransferDist(aDist : Float)"),
+};
+#undef ENGINE_RUN_ROW
+static_assert(std::size(kRows) == 61, "the stretch brush and formation logics topic has 61 members");
+
+}  // namespace
+
+TApiTable PlayerStretchRows() { return kRows; }
+
+}  // namespace engine::scriptapi
