@@ -9,6 +9,8 @@
 #include "behaviours/decals/decaltransform.h"
 #include "behaviours/ground/raycast.h"
 #include "behaviours/lifetime/delaydestroy.h"
+#include "behaviours/objecteffects/effecttable.h"
+#include "behaviours/objecteffects/lifecolor.h"
 #include "behaviours/paths/movement.h"
 #include "behaviours/paths/moverotatewave.h"
 #include "behaviours/physics/falls.h"
@@ -26,6 +28,7 @@ namespace engine {
 namespace {
 
 bool registered = false;
+bool effectsRegistered = false;
 
 }  // namespace
 
@@ -67,6 +70,7 @@ const std::vector<const TKRTCollectionItemClass*>& BehaviourClassesInOrder() {
 }
 
 void RegisterBehaviourTableClasses() {
+  RegisterObjectEffectClasses();
   if (registered) return;
   registered = true;
   for (const TKRTCollectionItemClass* itemClass : BehaviourClassesInOrder()) RegisterCollectionItemClass(itemClass);
@@ -75,6 +79,37 @@ void RegisterBehaviourTableClasses() {
 void UnregisterBehaviourTableClasses() {
   registered = false;
   for (const TKRTCollectionItemClass* itemClass : BehaviourClassesInOrder()) UnregisterCollectionItemClass(itemClass);
+  UnregisterObjectEffectClasses();
+}
+
+const std::vector<const TKRTCollectionItemClass*>& ObjectEffectClassesInOrder() {
+  static const std::vector<const TKRTCollectionItemClass*> ordered = [] {
+    // Each class takes the slot of its row; rows of classes not built yet
+    // stay empty.
+    const TKRTCollectionItemClass* defined[] = {
+        TXLifeColorEffect::StaticItemClass(),
+    };
+    std::array<const TKRTCollectionItemClass*, ObjectEffectRows.size()> slots{};
+    for (const TKRTCollectionItemClass* itemClass : defined)
+      slots[size_t(ObjectEffectRowIndex(itemClass->ClassName()))] = itemClass;
+    std::vector<const TKRTCollectionItemClass*> list;
+    for (const TKRTCollectionItemClass* itemClass : slots)
+      if (itemClass) list.push_back(itemClass);
+    return list;
+  }();
+  return ordered;
+}
+
+void RegisterObjectEffectClasses() {
+  if (effectsRegistered) return;
+  effectsRegistered = true;
+  for (const TKRTCollectionItemClass* itemClass : ObjectEffectClassesInOrder()) RegisterCollectionItemClass(itemClass);
+}
+
+void UnregisterObjectEffectClasses() {
+  effectsRegistered = false;
+  for (const TKRTCollectionItemClass* itemClass : ObjectEffectClassesInOrder())
+    UnregisterCollectionItemClass(itemClass);
 }
 
 }  // namespace engine

@@ -121,6 +121,8 @@ TXSpacePartition::~TXSpacePartition() {
   for (int32_t i = destroyList_.Count() - 1; i >= 0; --i)
     RemoveFreeNotification(static_cast<TKRTBaseSceneObject*>(destroyList_[i]));
   destroyList_.Clear();
+  for (const auto& entry : destroyItems_) RemoveFreeNotification(entry.first);
+  destroyItems_.clear();
   ClearSectors();
 }
 
@@ -350,7 +352,7 @@ void TXSpacePartition::DetachChild(TKRTBaseSceneObject* child, bool keepGrandChi
   if (0 < id && id < uniqueGOList_.Count() && uniqueGOList_[id] == child) uniqueGOList_.Put(id, nullptr);
   if (game) game->UniqueId = 0;
   // An object that leaves is no longer this partition's to free.
-  if (destroyList_.Remove(child) >= 0) RemoveFreeNotification(child);
+  if (destroyList_.Remove(child) >= 0 && !IsWatched(child)) RemoveFreeNotification(child);
   RemoveChildWrapper(child);
   TKRTBaseSceneObject::DetachChild(child, keepGrandChildren);
 }
@@ -466,7 +468,20 @@ void TXSpacePartition::ProgressFrame(const TKRTProgressTimes& times) {
     if (HasBehaviours()) GetBehaviours().ProgressBehaviours(times);
     if (OnProgress) OnProgress(this, times.DeltaTime, times.NewTime);
   }
-  // The destroy list: last queued first.
+  // Queued items, then the destroy list (last queued first).
+  while (!destroyItems_.empty()) {
+    const auto [owner, item] = destroyItems_.back();
+    destroyItems_.pop_back();
+    if (!IsWatched(owner)) RemoveFreeNotification(owner);
+    TKRTCollection* held = item->Collection();
+    // The item may have left its owner's collection since it was queued.
+    if (held && held->GetOwner() == owner)
+      for (int i = 0; i < held->Count(); ++i)
+        if (held->GetItem(i) == item) {
+          delete item;
+          break;
+        }
+  }
   while (destroyList_.Count() > 0) {
     auto* object = static_cast<TKRTBaseSceneObject*>(destroyList_.Pop());
     RemoveFreeNotification(object);
@@ -476,7 +491,10 @@ void TXSpacePartition::ProgressFrame(const TKRTProgressTimes& times) {
 }
 
 void TXSpacePartition::Notification(TComponent* component, TOperation operation) {
-  if (operation == TOperation::opRemove && component) destroyList_.Remove(component);
+  if (operation == TOperation::opRemove && component) {
+    destroyList_.Remove(component);
+    std::erase_if(destroyItems_, [&](const auto& entry) { return entry.first == component; });
+  }
   TKRTBaseSceneObject::Notification(component, operation);
 }
 

@@ -53,6 +53,7 @@
 namespace engine {
 
 class IXCollisionInertia;
+class TKRTCollectionItem;
 class IXPlayerLink;
 class TXShaderPoolItem;
 class TXShadowMap;
@@ -527,6 +528,14 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   // Frees the object at the end of the next progress step; queued once.
   void AddToDestroyList(TKRTBaseSceneObject* object);
   const TPersistentObjectList& DestroyList() const { return destroyList_; }
+  // Frees an item of one of owner's collections (an effect that ends
+  // itself) at the end of the next progress step, before the objects of
+  // the destroy list; queued once. Nothing happens then when owner was
+  // freed meanwhile or no longer holds the item.
+  void AddItemToDestroyList(TKRTBaseSceneObject* owner, TKRTCollectionItem* item);
+  int32_t ItemDestroyCount() const { return int32_t(destroyItems_.size()); }
+  // Queued itself or as the owner of a queued item.
+  bool IsWatched(const TKRTBaseSceneObject* object) const;
 
   // --- Frame
   // Progresses the objects, then frees the destroy list; nothing at all
@@ -692,6 +701,9 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   float maxSpaceChildHeight_ = 0;
   TPersistentObjectList uniqueGOList_;  // not owned
   TPersistentObjectList destroyList_;   // freed at the end of the progress step
+  // Items freed at the end of the progress step, each with the object
+  // whose collection holds it (watched through free notifications).
+  std::vector<std::pair<TKRTBaseSceneObject*, TKRTCollectionItem*>> destroyItems_;
 
   // Render state; the lists hold references only and keep their storage.
   TXRenderPoolItem *hook100_ = nullptr, *hook200_ = nullptr, *hook300_ = nullptr;

@@ -81,4 +81,19 @@ void TXSpacePartition::AddToDestroyList(TKRTBaseSceneObject* object) {
   FreeNotification(object);
 }
 
+void TXSpacePartition::AddItemToDestroyList(TKRTBaseSceneObject* owner, TKRTCollectionItem* item) {
+  if (!owner || !item) return;
+  for (const auto& entry : destroyItems_)
+    if (entry.second == item) return;
+  destroyItems_.emplace_back(owner, item);
+  FreeNotification(owner);
+}
+
+bool TXSpacePartition::IsWatched(const TKRTBaseSceneObject* object) const {
+  if (destroyList_.IndexOf(const_cast<TKRTBaseSceneObject*>(object)) >= 0) return true;
+  for (const auto& entry : destroyItems_)
+    if (entry.first == object) return true;
+  return false;
+}
+
 }  // namespace engine
