@@ -1354,16 +1354,14 @@ bool TSampleScene::LoadGameObjects(const TKRTParserStruct& node, std::string& er
   }
   races_ = std::make_unique<TXRaces>(actorLibrary_.get());
   races_->LoadFromFile(racesFile);
-  const std::string raceName = node.ReadString("Race", ""), className = node.ReadString("Class", "");
-  TXRace* race = races_->FindRace(raceName);
-  TXObjectItem* item = race ? race->FindObjectItem(className) : nullptr;
-  if (!item) {
-    error = "The races have no class " + className + " of race " + raceName;
-    return false;
+  // The main class's objects (listed in GameObjects, which the effects
+  // ride on), then the classes of "More", each with its own places.
+  const TKRTParserStruct* more = node.FindPath("More");
+  int32_t count = node.FindPath("Place") ? node.FindPath("Place")->ChildCount() : 0;
+  for (int32_t i = 0; more && i < more->ChildCount(); ++i) {
+    const TKRTParserStruct* places = more->GetChild(i)->FindPath("Place");
+    count += places ? places->ChildCount() : 0;
   }
-  // Each place: "x z".
-  const TKRTParserStruct* places = node.FindPath("Place");
-  const int32_t count = places ? places->ChildCount() : 0;
   if (count > kMaxGameObjects) {
     error = "The scene file places more than " + std::to_string(kMaxGameObjects) + " game objects";
     return false;
@@ -1376,6 +1374,23 @@ bool TSampleScene::LoadGameObjects(const TKRTParserStruct& node, std::string& er
   gameObjectWorld_->space = space_;
   // The same objects on every run.
   SetupRandomGenerator().SetKey(uint32_t(node.ReadInteger("RandomKey", 1)));
+  if (!PlaceGameObjects(node, true, error)) return false;
+  for (int32_t i = 0; more && i < more->ChildCount(); ++i)
+    if (!PlaceGameObjects(*more->GetChild(i), false, error)) return false;
+  return true;
+}
+
+bool TSampleScene::PlaceGameObjects(const TKRTParserStruct& node, bool listed, std::string& error) {
+  const std::string raceName = node.ReadString("Race", ""), className = node.ReadString("Class", "");
+  TXRace* race = races_->FindRace(raceName);
+  TXObjectItem* item = race ? race->FindObjectItem(className) : nullptr;
+  if (!item) {
+    error = "The races have no class " + className + " of race " + raceName;
+    return false;
+  }
+  // Each place: "x z".
+  const TKRTParserStruct* places = node.FindPath("Place");
+  const int32_t count = places ? places->ChildCount() : 0;
   for (int32_t i = 0; i < count; ++i) {
     const std::string text(places->GetChild(i)->Value);
     TVec3f at;
@@ -1392,7 +1407,7 @@ bool TSampleScene::LoadGameObjects(const TKRTParserStruct& node, std::string& er
     object->SetLODActor(item->GetLODActor());
     object->SetupFromProperties(item->GetProperties(), {at.x, y, at.y});
     object->SetName(className + std::to_string(i + 1));
-    gameObjects_.push_back(object);
+    if (listed) gameObjects_.push_back(object);
   }
   return true;
 }

@@ -240,6 +240,9 @@ class TSampleScene {
   bool LoadLightPatterns(const TKRTParserStruct& root, std::string& error);
   bool LoadRoad(const TKRTParserStruct& node, std::string& error);
   bool LoadGameObjects(const TKRTParserStruct& node, std::string& error);
+  // The objects of the node's Race and Class at its places; listed ones
+  // join GameObjects().
+  bool PlaceGameObjects(const TKRTParserStruct& node, bool listed, std::string& error);
   bool LoadHDR(const TKRTParserStruct& root, std::string& error);
   void LoadButtons(const TKRTParserStruct& node);
   // Files an object of the partition into the sample's mesh pool.

@@ -85,9 +85,11 @@ def materials():
     # The arrow's picture in three columns that arrow.obj maps its parts to:
     # the wooden shaft, the iron head and the red fletching.
     # The barrel (data/models/crate.3ds, which has no texture coordinates)
-    # takes a plain lit wood colour.
+    # takes a plain lit wood colour. The Elves' oak (data/models/oak.obj)
+    # takes a plain grey bark that its life colour effect tints.
     write("materials", "missiles.txt",
-          "// The materials of the sample arrow (data/models/arrow.obj) and barrel (data/models/crate.3ds).\n" +
+          "// The materials of the sample arrow (data/models/arrow.obj) and barrel (data/models/crate.3ds),\n"
+          "// and the oak's bark (data/models/oak.obj).\n" +
           sections([
               {"Material": {"Name": "Arrow", "Texture.Image": r"data\materials\arrow.tga",
                             "Texture.TextureMode": "tmModulate"}},
@@ -96,6 +98,11 @@ def materials():
                             "FrontProperties.Ambient.Blue": 0.1,
                             "FrontProperties.Diffuse.Red": 0.65, "FrontProperties.Diffuse.Green": 0.45,
                             "FrontProperties.Diffuse.Blue": 0.22}},
+              {"Material": {"Name": "bark",
+                            "FrontProperties.Ambient.Red": 0.2, "FrontProperties.Ambient.Green": 0.2,
+                            "FrontProperties.Ambient.Blue": 0.2,
+                            "FrontProperties.Diffuse.Red": 0.6, "FrontProperties.Diffuse.Green": 0.6,
+                            "FrontProperties.Diffuse.Blue": 0.6}},
           ]))
     write("materials", "arrow.tga",
           tga(8, lambda x, y: (140, 90, 40) if x < 4 else (170, 170, 180) if x < 6 else (200, 30, 30)))

@@ -6,7 +6,8 @@ KRS, 3DS, LWO2), the arrow the Men shoot, the flag's animation ranges
 cliff block models of the sample cliff set (samples/data/terrain/cliffs),
 the grass tuft of the sample terrain cover in two levels of detail, and the
 Men's swinging gate with its lanterns (models, the gate's transformation
-frames, ranges and both LOD actors). Run
+frames, ranges and both LOD actors), and the Elves' oak (model and LOD
+actor). Run
 from the source root; the output is committed, so the engine never needs
 this script."""
 import math
@@ -387,6 +388,39 @@ section.end
         f.write(actor % ("gate's lantern", "lantern", "", "", "Lantern", "lantern"))
 
 
+def oak():
+    """The Elves' oak: a trunk and a crown, two boxes rising along +y (the
+    world's up for an object that keeps its axes), and its LOD actor. Its material ("bark", a plain lit colour) leaves the
+    colour to the class's life colour effect."""
+    trunk = box_obj("", (-0.15, 0, -0.15), (0.15, 1.2, 0.15)).decode().splitlines()[1:]
+    crown = box_obj("", (-0.8, 1.0, -0.8), (0.8, 2.4, 0.8)).decode().splitlines()[1:]
+    lines = ["# The Elves' oak: a trunk and a crown rising along +y"]
+    lines += [l for l in trunk if l.startswith("v ")] + [l for l in crown if l.startswith("v ")]
+    lines += [l for l in trunk if l.startswith("f ")]
+    lines += ["f " + " ".join(str(int(i) + 8) for i in l.split()[1:]) for l in crown if l.startswith("f ")]
+    write("oak.obj", ("\n".join(lines) + "\n").encode())
+    folder = os.path.join("samples", "data", "actors")
+    with open(os.path.join(folder, "oak.lod"), "w") as f:
+        f.write("""// The Elves' oak as a LOD actor: one level of data\\models\\oak.obj.
+section.begin
+   DistanceMax = 120
+   ObjectStyle.osDirectDraw = True
+   ActorList.Items : struct.begin
+      [0] : struct.begin
+         Name = oak
+         LODList.Items : struct.begin
+            [0] : struct.begin
+               DistanceMin = 0
+               DistanceMax = 120
+               MeshObjects.LoadFromFile = data\\models\\oak.obj
+            struct.end
+         struct.end
+      struct.end
+   struct.end
+section.end
+""")
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     tower()
@@ -400,3 +434,4 @@ if __name__ == "__main__":
     cliff_blocks()
     grass_tufts()
     swing_gate()
+    oak()

@@ -1,0 +1,151 @@
+// 2,000 game objects of one LOD actor (a 300-triangle grid) drawn one by
+// one per frame, as the shader-LOD pools draw them, in an 800 x 600 frame
+// on Mesa's software renderer (llvmpipe, LP_NUM_THREADS=8):
+//   life_colour  each object carries a life colour effect halfway between
+//                two stages (diffuse, alpha channel and blending on): its
+//                hooks set and restore the state around every object
+//   plain        reference: the same objects without effects
+// The frames are timed in wall-clock time: llvmpipe draws in threads of
+// its own.
+//   build/default/bench/bench_lifecolor
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/classes.h"
+#include "behaviours/behaviourclasses.h"
+#include "behaviours/objecteffects/lifecolor.h"
+#include "mesh/meshobjects.h"
+#include "mesh/modelformats.h"
+#include "objects/gameobject.h"
+#include "objects/lodactor.h"
+#include "objects/lodlevels.h"
+#include "objects/lodproxyactor.h"
+#include "objects/meshobjectslibrary.h"
+#include "render/materiallibrary.h"
+#include "render/opengl.h"
+#include "render/renderpools.h"
+#include "scene/camera.h"
+#include "scene/lights.h"
+#include "scene/scene.h"
+#include "scene/scenekinds.h"
+#include "terrain/space/spacepartition.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kObjects = 2000;
+constexpr int kGridColumns = 16, kGridRows = 11;  // 15 x 10 quads: 300 triangles
+
+void UseSoftwareGL() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  setenv("LP_NUM_THREADS", "8", 0);
+}
+
+// A flat grid of 300 triangles, 1.5 x 1 units, with normals and texture
+// coordinates, in a mesh-data block of the level's own.
+void AddGrid(TXLODActorItem& level) {
+  RegisterModelFileFormats();
+  const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  TMemoryStream stream;
+  stream.WriteBuffer(obj.data(), int64_t(obj.size()));
+  stream.SetPosition(0);
+  level.LoadMeshObjectsFromStream("grid.obj", stream);
+  TMeshObjectList& list = level.MeshObjects();
+  list.Clear();
+  auto* m = new TMorphableMeshObject(&list);
+  m->Mode = odmFaceGroups;
+  for (int c = 0; c < kGridColumns; ++c)
+    for (int r = 0; r < kGridRows; ++r) {
+      m->Vertices.AppendXYZ(0.1f * float(c), 0.1f * float(r), 0);
+      m->Normals.AppendXYZ(0, 0, 1);
+      m->TexCoords.AppendXYZ(float(c) / (kGridColumns - 1), float(r) / (kGridRows - 1), 0);
+    }
+  auto* group = new TFGVertexIndexList(&m->FaceGroups);
+  for (int c = 0; c + 1 < kGridColumns; ++c)
+    for (int r = 0; r + 1 < kGridRows; ++r) {
+      const int32_t a = c * kGridRows + r, b = a + kGridRows;
+      for (int32_t i : {a, b, b + 1, a, b + 1, a + 1}) group->VertexIndexList.AppendValue(i);
+    }
+}
+
+// A life colour effect halfway from a red stage at half alpha to a green
+// one at full alpha, blended.
+void AddLifeColour(TXGameObject& object) {
+  RegisterObjectEffectClasses();
+  auto* effect = dynamic_cast<TXLifeColorEffect*>(CreateEffectByName(object, "TXLifeColorEffect"));
+  TXLifeColor* first = effect->AddStage();
+  first->Look.Diffuse = {1, 0, 0, 0.5f};
+  first->Look.Alpha = 0.5f;
+  effect->AddStage()->Look.Diffuse = {0, 1, 0, 1};
+  effect->Options.Set(TXOverrideOption::UseAlphaChannel, true);
+  effect->Options.Set(TXOverrideOption::UseBlendMode, true);
+  effect->CurrIndex = 0;
+  effect->DeltaTime = 0.5f;
+}
+
+void BM_LifeColour(benchmark::State& state, bool effects) {
+  UseSoftwareGL();
+  TXMeshObjectsLibrary library;
+  TKRTMaterialLibrary materials;
+  TKRTLibMaterial* material = materials.Materials().AddItem();
+  TXLODActor actor;
+  actor.MeshObjectsLibrary = &library;
+  actor.Material().SetMaterialLibrary(&materials);
+  actor.MeshPooled = true;
+  actor.SetMeshPoolMaxDist(1000);
+  actor.SetDistanceMax(1000);
+  AddGrid(*actor.AddVariant()->AddLevel());
+  TXSpacePartition space;
+  std::vector<TXGameObject*> objects;
+  for (int i = 0; i < kObjects; ++i) {
+    auto* object = new TXGameObject;
+    object->SetIsWorldObject(true);
+    object->SetPosition({1.6f * float(i % 50 - 25), 1.1f * float(i / 50) - 22, 0, 1});
+    space.AppendChild(object);
+    object->SetLODActor(&actor);
+    object->ProxyActor()->MaterialIndex = 0;
+    if (effects) AddLifeColour(*object);
+    objects.push_back(object);
+  }
+
+  TKRTScene scene;
+  auto* light = scene.ObjectRoot().CreateChild<TKRTLightSource>();
+  light->SetLightStyle(TLightStyle::lsOmni);
+  light->SetPosition({20, 20, 30, 1});
+  auto* crowd = scene.ObjectRoot().CreateChild<TKRTDirectOpenGL>();
+  crowd->OnRender = [&](TObject*, TRenderContextInfo& ctx) {
+    const float grey[4] = {0.8f, 0.75f, 0.7f, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grey);
+    ctx.CurrentLibMaterial = material;
+    for (TXGameObject* object : objects) object->RenderDirect(ctx);
+    ctx.CurrentLibMaterial = nullptr;
+  };
+  auto* camera = scene.CameraRoot().CreateChild<TKRTCamera>();
+  camera->SetPosition({0, 0, 60, 1});
+  camera->SetDepthOfView(200);
+  camera->SetTargetObject(crowd);
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(800);
+  viewer.SetHeight(600);
+  viewer.SetCamera(camera);
+  viewer.EnsureContext();
+  viewer.Render();
+  glFinish();
+  for (auto _ : state) {
+    viewer.Render();
+    glFinish();
+  }
+  state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK_CAPTURE(BM_LifeColour, life_colour, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LifeColour, plain, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
