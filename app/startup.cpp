@@ -34,6 +34,7 @@
 #include "platform/imguidialogs.h"
 #include "platform/imguihost.h"
 #include "platform/instancelock.h"
+#include "platform/library.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -263,6 +264,10 @@ int RunEngine(const StartupOptions& options) {
 }
 
 int EngineMain(int argc, char** argv) {
+  // Every floating-point exception masked and rounding to nearest, for the
+  // engine's code, the scripts' and the libraries it loads alike, until the
+  // program ends.
+  platform::TFloatControlScope floatControl;
   // A launcher that started this program hears from it how far it got.
   platform::OpenNoticeChannel();
   platform::TStopSignalWatch stopSignals;

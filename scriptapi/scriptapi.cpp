@@ -16,6 +16,7 @@
 #include "scriptapi/players/players.h"
 #include "scriptapi/profiles/profiles.h"
 #include "scriptapi/sound/sound.h"
+#include "scriptapi/tools/achievements.h"
 #include "scriptapi/triggers/triggers.h"
 
 namespace engine::scriptapi {
@@ -44,7 +45,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfTreeParser, "RegisterParserFunctions", 85, ParserTables(), &WatchParserNodes},
       {F::sbfEditor, "RegisterEditorFunctions", 35, {}},
       {F::sbfDebugDrawing, "RegisterDebugFunctions", 6, {}},
-      {F::sbfAchievementsBridge, "RegisterAchievementFunctions", 6, {}},
+      {F::sbfAchievementsBridge, "RegisterAchievementFunctions", 6, AchievementTables()},
   };
   return families;
 }

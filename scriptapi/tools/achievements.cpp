@@ -1,0 +1,126 @@
+// The achievements bridge: loaded by its fixed name from the program's
+// folder, its entry points found by name and called with the C convention
+// (x86-64 has one), the ids of a call collected in one list.
+#include "scriptapi/tools/achievements.h"
+
+#include <charconv>
+#include <memory>
+
+#include "base/generalhelpers.h"
+#include "platform/library.h"
+#include "platform/paths.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using TInit = int32_t (*)();
+using TIds = int32_t (*)(int32_t count, const int32_t* ids);
+
+struct TBridge {
+  std::unique_ptr<platform::TDynamicLibrary> Library;
+  TInit Init = nullptr;
+  TIds Trigger = nullptr;
+  TIds Clear = nullptr;
+  std::vector<int32_t> Ids;  // the ids of the current call
+};
+
+TBridge& Bridge() {
+  static TBridge bridge;
+  return bridge;
+}
+
+// A whole field as an integer; 0 when it is not one.
+int32_t FieldNumber(std::string_view text) {
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+bool AllDigits(std::string_view text) {
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+int32_t PassIds(TIds TBridge::*entry, TScriptStringRef list, int32_t delimiter, int32_t quote) {
+  try {
+    TBridge& bridge = Bridge();
+    if (!bridge.Library || !(bridge.*entry)) return -1;
+    bridge.Ids = AchievementIds(list.view(), ArgChar(delimiter), ArgChar(quote));
+    if (bridge.Ids.empty()) return 0;
+    return (bridge.*entry)(int32_t(bridge.Ids.size()), bridge.Ids.data());
+  } catch (...) {
+    return -1;
+  }
+}
+
+bool Load(TScriptStringRef name) { return LoadAchievementBridge(name.str()); }
+void Unload() { UnloadAchievementBridge(); }
+bool Loaded() { return AchievementBridgeLoaded(); }
+int32_t Init() {
+  try {
+    const TBridge& bridge = Bridge();
+    return bridge.Library && bridge.Init ? bridge.Init() : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+int32_t Trigger(TScriptStringRef list, int32_t delimiter, int32_t quote) {
+  return PassIds(&TBridge::Trigger, list, delimiter, quote);
+}
+int32_t Clear(TScriptStringRef list, int32_t delimiter, int32_t quote) {
+  return PassIds(&TBridge::Clear, list, delimiter, quote);
+}
+
+const TApiRow kRows[] = {
+    Row<&Load>(1, " function SteamAPPLoad(libName : String) : Boolean"),
+    Row<&Unload>(2, "procedure SteamAPPUnload"),
+    Row<&Loaded>(3, " function IsSteamAPPLoaded : Boolean"),
+    Row<&Init>(4, " function SteamAPPInit : Integer"),
+    Row<&Trigger>(
+        5, " function SteamAPPTriggerAchievements(const list : String; const delimiter, quote : Char) : Integer"),
+    Row<&Clear>(6, " function SteamAPPClearAchievements(const list : String; const delimiter, quote : Char) : Integer"),
+};
+static_assert(std::size(kRows) == 6, "the achievements family has 6 members");
+
+}  // namespace
+
+std::vector<int32_t> AchievementIds(std::string_view list, char delimiter, char quote) {
+  std::vector<int32_t> ids;
+  if (AllDigits(list)) {
+    ids.push_back(FieldNumber(list));
+    return ids;
+  }
+  if (!DelimiterCharExists(list, delimiter)) return ids;
+  for (const std::string& field : DelimiterStrings(list, delimiter, quote)) ids.push_back(FieldNumber(field));
+  return ids;
+}
+
+bool LoadAchievementBridge(const std::string& name) {
+  UnloadAchievementBridge();
+  // Only the bridge's own name, from the program's folder: a script cannot
+  // make the engine load any other code.
+  if (!name.empty() && name != kAchievementBridgeName) return false;
+  TBridge& bridge = Bridge();
+  bridge.Library = platform::TDynamicLibrary::Open(platform::ProgramFolder() + kAchievementBridgeName);
+  if (!bridge.Library) return false;
+  bridge.Init = reinterpret_cast<TInit>(bridge.Library->Symbol("InitSteam"));
+  bridge.Trigger = reinterpret_cast<TIds>(bridge.Library->Symbol("SteamTriggerAchievements"));
+  bridge.Clear = reinterpret_cast<TIds>(bridge.Library->Symbol("SteamClearAchievements"));
+  return true;
+}
+
+void UnloadAchievementBridge() {
+  TBridge& bridge = Bridge();
+  bridge.Init = nullptr;
+  bridge.Trigger = bridge.Clear = nullptr;
+  bridge.Library.reset();
+}
+
+bool AchievementBridgeLoaded() { return Bridge().Library != nullptr; }
+
+TApiTable AchievementRows() { return kRows; }
+std::vector<TApiTable> AchievementTables() { return {AchievementRows()}; }
+
+}  // namespace engine::scriptapi
