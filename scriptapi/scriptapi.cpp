@@ -17,6 +17,7 @@
 #include "scriptapi/profiles/profiles.h"
 #include "scriptapi/sound/sound.h"
 #include "scriptapi/tools/achievements.h"
+#include "scriptapi/tools/debugdraw.h"
 #include "scriptapi/triggers/triggers.h"
 
 namespace engine::scriptapi {
@@ -44,7 +45,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfQuestMachine, "RegisterQueryMachineFunctions", 210, {}},
       {F::sbfTreeParser, "RegisterParserFunctions", 85, ParserTables(), &WatchParserNodes},
       {F::sbfEditor, "RegisterEditorFunctions", 35, {}},
-      {F::sbfDebugDrawing, "RegisterDebugFunctions", 6, {}},
+      {F::sbfDebugDrawing, "RegisterDebugFunctions", 6, DebugDrawTables()},
       {F::sbfAchievementsBridge, "RegisterAchievementFunctions", 6, AchievementTables()},
   };
   return families;

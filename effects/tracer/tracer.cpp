@@ -407,6 +407,12 @@ TXTracerParticle* TXTracerFXManager::CreateParticle(TXTracerFX* effect) {
   return result;
 }
 
+TXTracerParticle* TXTracerFXManager::AdoptParticle(std::unique_ptr<TXTracerParticle> particle) {
+  if (!particle || &particle->Manager() != this) return nullptr;
+  particles_.push_back(std::move(particle));
+  return particles_.back().get();
+}
+
 void TXTracerFXManager::InitParticle(TXTracerParticle& particle) {
   particle.MaxPoints = maxPoints_;
   particle.MinStep = MinStep;

@@ -107,7 +107,7 @@ class TXTracerParticle {
   void AddPoint(const TVec3f& position, float age);
   // One step of the trail; False when it has ended (detached and fewer than
   // two points, or no presets) and the manager should free it.
-  bool ProgressParticle(const TKRTProgressTimes& times);
+  virtual bool ProgressParticle(const TKRTProgressTimes& times);
   // Camera distance := distance from the centre to the camera.
   void UpdateCameraDistance(const TRenderContextInfo& ctx);
   virtual void DrawParticle(TRenderContextInfo& ctx, TXTracerFXRenderer& renderer);
@@ -203,6 +203,9 @@ class TXTracerFXManager : public TXPFXManager {
   // nullptr without effect; else a new trail for it, set up by InitParticle.
   TXTracerParticle* CreateParticle(TXTracerFX* effect);
   void InitParticle(TXTracerParticle& particle);
+  // A trail of this manager's made elsewhere (a kind of its own), kept
+  // like the others; itself.
+  TXTracerParticle* AdoptParticle(std::unique_ptr<TXTracerParticle> particle);
   const std::vector<std::unique_ptr<TXTracerParticle>>& Particles() const { return particles_; }
   // Ends every trail at once.
   void FreeAllParticles();
