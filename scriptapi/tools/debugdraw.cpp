@@ -29,8 +29,10 @@ TKRTBaseSceneObject*& ChosenRenderer() {
 
 TXDebugTracerFXManager& Manager() {
   std::unique_ptr<TXDebugTracerFXManager>& manager = Instance();
-  if (!manager) {
-    manager = std::make_unique<TXDebugTracerFXManager>();
+  if (!manager) manager = std::make_unique<TXDebugTracerFXManager>();
+  // Attached on first use, and again after the renderer went (a project
+  // freed and another made).
+  if (!manager->Renderer()) {
     TKRTBaseSceneObject* renderer = ChosenRenderer();
     if (!renderer)
       if (TXProject* project = BoundProject()) renderer = project->RenderTree().TracerFXRenderer();
