@@ -116,7 +116,9 @@ TEST_F(AchievementScripts, IdsReachTheBridgeAndItsResultsTheScript) {
     const int32_t before = Calls();
     EXPECT_EQ(Lines(std::string("ConsoleWriteln(IntToStr(") + c.call + "));"), (std::vector<std::string>{c.result}));
     EXPECT_EQ(Calls() - before, c.ids.empty() ? 0 : 1);
-    if (!c.ids.empty()) EXPECT_EQ(LastIds(), c.ids);
+    if (!c.ids.empty()) {
+      EXPECT_EQ(LastIds(), c.ids);
+    }
   }
   EXPECT_EQ(
       Lines("SteamAPPUnload; ConsoleWriteln(BoolToStr(IsSteamAPPLoaded)); ConsoleWriteln(IntToStr(SteamAPPInit));"),
