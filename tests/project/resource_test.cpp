@@ -89,8 +89,8 @@ TEST_F(GameFolderTest, TheSampleConfigurationLoadsTheSampleLibraries) {
   EXPECT_EQ(r.DecalCollectionFileName, "decals\\decals.txt");
   // The LOD actors of the races' classes: the flag and the banner in two
   // animation groups, the arrow, the barrel, the keep's five blocks, the
-  // swinging gate and its lantern.
-  EXPECT_EQ(r.LODActorLibrary().Count(), 11);
+  // swinging gate and its lantern, the Elves' oak.
+  EXPECT_EQ(r.LODActorLibrary().Count(), 12);
   EXPECT_EQ(r.LODActorLibrary().AnimationGroupPatterns().size(), 2u);
   EXPECT_EQ(r.Races().GetRace(0)->GetObjectCollection()->GetLODActorLibrary(), &r.LODActorLibrary());
   EXPECT_GT(r.TileCollisionTagCollection().Count(), 0);
