@@ -36,45 +36,14 @@
 #include "scene/scenekinds.h"
 #include "terrain/space/spacepartition.h"
 
+#include "gridactor.h"
+
 using namespace engine;
+using namespace engine::bench;
 
 namespace {
 
 constexpr int kObjects = 2000;
-constexpr int kGridColumns = 16, kGridRows = 11;  // 15 x 10 quads: 300 triangles
-
-void UseSoftwareGL() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("LP_NUM_THREADS", "8", 0);
-}
-
-// A flat grid of 300 triangles, 1.5 x 1 units, with normals and texture
-// coordinates, in a mesh-data block of the level's own.
-void AddGrid(TXLODActorItem& level) {
-  RegisterModelFileFormats();
-  const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
-  TMemoryStream stream;
-  stream.WriteBuffer(obj.data(), int64_t(obj.size()));
-  stream.SetPosition(0);
-  level.LoadMeshObjectsFromStream("grid.obj", stream);
-  TMeshObjectList& list = level.MeshObjects();
-  list.Clear();
-  auto* m = new TMorphableMeshObject(&list);
-  m->Mode = odmFaceGroups;
-  for (int c = 0; c < kGridColumns; ++c)
-    for (int r = 0; r < kGridRows; ++r) {
-      m->Vertices.AppendXYZ(0.1f * float(c), 0.1f * float(r), 0);
-      m->Normals.AppendXYZ(0, 0, 1);
-      m->TexCoords.AppendXYZ(float(c) / (kGridColumns - 1), float(r) / (kGridRows - 1), 0);
-    }
-  auto* group = new TFGVertexIndexList(&m->FaceGroups);
-  for (int c = 0; c + 1 < kGridColumns; ++c)
-    for (int r = 0; r + 1 < kGridRows; ++r) {
-      const int32_t a = c * kGridRows + r, b = a + kGridRows;
-      for (int32_t i : {a, b, b + 1, a, b + 1, a + 1}) group->VertexIndexList.AppendValue(i);
-    }
-}
 
 void BM_GameObjects(benchmark::State& state, bool pooled) {
   UseSoftwareGL();
