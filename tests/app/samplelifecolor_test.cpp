@@ -1,12 +1,13 @@
-// The sample's life colours: the Elves' oaks of the sample scene carry the
-// class's green-to-gold stages, and the Men's standards on the sample map
-// fade in over their first two seconds and then leave their effect
-// switched off.
+// The sample's life colours: the Elves' oaks of the sample scene turn from
+// summer green to autumn gold on screen (drawn into an offscreen viewer),
+// and the Men's standards on the sample map fade in over their first two
+// seconds and then leave their effect switched off.
 #include <gtest/gtest.h>
 
 #include "../scriptapi/sample_objects.h"
 #include "app/samplescene.h"
 #include "behaviours/objecteffects/lifecolor.h"
+#include "scene/engineviewer.h"
 #include "terrain/space/spacepartition.h"
 
 using namespace engine;
@@ -24,9 +25,9 @@ class SampleLifeColours : public test::SampleObjects {
   }
 };
 
-// The sample scene places two oaks beside its standards, each with the
-// class's life colour.
-TEST(SampleSceneLifeColours, TheOaksCarryTheClasssLifeColour) {
+// The sample scene places two oaks beyond its solid, each with the class's
+// life colour, and their crowns turn colour on screen.
+TEST(SampleSceneLifeColours, TheOaksTurnFromGreenToGoldOnScreen) {
   test::InFolder in(test::kSamples);
   app::TSampleScene sample;
   std::string error;
@@ -43,6 +44,33 @@ TEST(SampleSceneLifeColours, TheOaksCarryTheClasssLifeColour) {
   ASSERT_EQ(effect->Count(), 3);
   EXPECT_TRUE(effect->Loop);
   EXPECT_EQ(effect->GetStage(0)->Time, 4);
+
+  // Drawn by the scene's camera, held on the first stage, then on the
+  // second: pixels of the crowns turn from green to gold.
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(320);
+  viewer.SetHeight(240);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  viewer.Render();  // the first frame loads what the later ones draw
+  for (TXGameObject* oak : oaks) {
+    TXLifeColorEffect* held = SampleLifeColours::LifeColorOf(oak);
+    held->Enable = false;
+    held->CurrIndex = 0;
+    held->DeltaTime = 0;
+  }
+  viewer.Render();
+  const auto green = viewer.Buffer().CreateSnapshot();
+  for (TXGameObject* oak : oaks) SampleLifeColours::LifeColorOf(oak)->CurrIndex = 1;
+  viewer.Render();
+  const auto gold = viewer.Buffer().CreateSnapshot();
+  int turned = 0;
+  for (size_t i = 0; i < size_t(green->Width()) * size_t(green->Height()); ++i) {
+    const uint8_t* a = green->Data() + i * 4;
+    const uint8_t* b = gold->Data() + i * 4;
+    turned += a[1] > a[0] + 20 && b[0] > b[1] + 20;
+  }
+  EXPECT_GT(turned, 100) << "pixels of the crowns that turned from green to gold";
 }
 
 TEST_F(SampleLifeColours, TheStandardsFadeInOverTwoSecondsAndStop) {
