@@ -9,8 +9,13 @@
 #include "behaviours/decals/decaltransform.h"
 #include "behaviours/ground/raycast.h"
 #include "behaviours/lifetime/delaydestroy.h"
+#include "behaviours/objecteffects/alphafade.h"
+#include "behaviours/objecteffects/depthbuffer.h"
 #include "behaviours/objecteffects/effecttable.h"
+#include "behaviours/objecteffects/fadearound.h"
 #include "behaviours/objecteffects/lifecolor.h"
+#include "behaviours/objecteffects/secmaterial.h"
+#include "behaviours/objecteffects/tlfeffect.h"
 #include "behaviours/paths/movement.h"
 #include "behaviours/paths/moverotatewave.h"
 #include "behaviours/physics/falls.h"
@@ -84,10 +89,12 @@ void UnregisterBehaviourTableClasses() {
 
 const std::vector<const TKRTCollectionItemClass*>& ObjectEffectClassesInOrder() {
   static const std::vector<const TKRTCollectionItemClass*> ordered = [] {
-    // Each class takes the slot of its row; rows of classes not built yet
-    // stay empty.
+    // Each class takes the slot of its row.
     const TKRTCollectionItemClass* defined[] = {
-        TXLifeColorEffect::StaticItemClass(),
+        TXAlphaFadeAnimationEffect::StaticItemClass(), TXZBufferEffect::StaticItemClass(),
+        TXLifeColorEffect::StaticItemClass(),          TXSecMaterialEffect::StaticItemClass(),
+        TXRenderDeferredEffect::StaticItemClass(),     TXTLFAnimationEffect::StaticItemClass(),
+        TXAlphaFadeAroundEffect::StaticItemClass(),
     };
     std::array<const TKRTCollectionItemClass*, ObjectEffectRows.size()> slots{};
     for (const TKRTCollectionItemClass* itemClass : defined)

@@ -454,6 +454,8 @@ void TXLODActor::BeginMeshPool(TRenderContextInfo&, int32_t instances) {
   }
 }
 
+TXMeshObjectsData* TXLODActor::CurrentPoolData() { return gPoolData; }
+
 void TXLODActor::AppendToMeshPool(TRenderContextInfo& ctx, const TMat4f& m) {
   TXMeshObjectsData* data = gPoolData;
   if (!data || data->MeshObjects().Count() == 0) return;
@@ -561,8 +563,14 @@ void TXLODActor::FlushMeshPool(TRenderContextInfo& ctx) {
   glVertexPointer(3, GL_FLOAT, 0, data->PoolVertices->List());
   MappedEnableClientState(GL_TEXTURE_COORD_ARRAY);
   MappedTexCoordPointer(2, GL_FLOAT, sizeof(TVec3f), data->PoolTexCoords->List());
-  const bool colours =
+  // The actor's own vertex colours, or those effects gave the batch's
+  // instances (the instances after the last such effect take white).
+  bool colours =
       !ctx.IgnoreMaterials && GotColors && data->PoolColors && data->PoolColors->Count() == data->PoolVertices->Count();
+  if (!ctx.IgnoreMaterials && !GotColors && data->PoolColors && data->PoolColors->Count() > 0) {
+    while (data->PoolColors->Count() < count) data->PoolColors->AppendVector(TVector4f{1, 1, 1, 1});
+    colours = true;
+  }
   if (!ctx.IgnoreMaterials) {
     glEnableClientState(GL_NORMAL_ARRAY);
     glNormalPointer(GL_FLOAT, 0, data->PoolNormals->List());
@@ -582,6 +590,7 @@ void TXLODActor::FlushMeshPool(TRenderContextInfo& ctx) {
   ++statistics.DrawCalls;
   statistics.Triangles += count / 3;
   data->PoolCount = 0;
+  if (!GotColors && data->PoolColors) data->PoolColors->SetCount(0);
 }
 
 // ---------------------------------------------------------------------------

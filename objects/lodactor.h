@@ -177,6 +177,9 @@ class TXLODActor : public TXBaseActor {
   void AppendToMeshPool(TRenderContextInfo& ctx, const TMat4f& m);
   // One draw call for what the pool holds; the pool restarts empty.
   void FlushMeshPool(TRenderContextInfo& ctx);
+  // The mesh data of the batch being filled (nullptr outside one): effects
+  // of pooled instances write the batch's vertex colours there.
+  static TXMeshObjectsData* CurrentPoolData();
 
   // --- After loading
   // The intermediate-target pool range from the pool range, Tag 300's

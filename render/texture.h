@@ -176,6 +176,9 @@ class TKRTTexture : public TKRTUpdateAbleObject {
   void UnApplyAsTextureN(int n, TRenderContextInfo& rc, TKRTLibMaterial* libMaterial);
   void ApplyAsTexture2(TRenderContextInfo& rc, TKRTLibMaterial* lm) { ApplyAsTextureN(2, rc, lm); }
   void UnApplyAsTexture2(TRenderContextInfo& rc, TKRTLibMaterial* lm) { UnApplyAsTextureN(2, rc, lm); }
+  // The second texture unit (unit 1).
+  void ApplyOnSecondUnit(TRenderContextInfo& rc, TKRTLibMaterial* lm) { ApplyAsTexture2(rc, lm); }
+  void UnApplyOnSecondUnit(TRenderContextInfo& rc, TKRTLibMaterial* lm) { UnApplyAsTexture2(rc, lm); }
 
   bool LoadFromParser(const TKRTParserStruct* node);
 

@@ -24,6 +24,7 @@
 #include "scene/sceneobject.h"
 #include "terrain/shadows/shadowmap.h"
 #include "terrain/space/spacepartition.h"
+#include "tests/support/test_paths.h"
 
 namespace engine::test {
 namespace {

@@ -1,0 +1,478 @@
+#include "behaviours/objecteffects/alphafade.h"
+
+#include "base/persistent.h"
+#include "base/tree.h"
+#include "base/typedlists.h"
+#include "behaviours/objecteffects/effectshared.h"
+#include "mesh/meshobjects.h"
+#include "objects/gameobject.h"
+#include "objects/lodactor.h"
+#include "objects/lodproxyactor.h"
+#include "objects/meshobjectslibrary.h"
+#include "render/opengl.h"
+#include "render/state_cache.h"
+#include "script/checkedref.h"
+
+namespace engine {
+
+TXAlphaFadeAnimationEffect::~TXAlphaFadeAnimationEffect() { RestoreOwnerState(); }
+
+void TXAlphaFadeAnimationEffect::SetUseOwnerAlpha(bool value) {
+  if (useOwnerAlpha_ && !value) SetOwnerAlpha(1);
+  useOwnerAlpha_ = value;
+}
+
+void TXAlphaFadeAnimationEffect::RestoreOwnerState() {
+  if (useOwnerAlpha_) SetOwnerAlpha(1);
+}
+
+TXGameObject* TXAlphaFadeAnimationEffect::Owner() const { return dynamic_cast<TXGameObject*>(GetOrigin()); }
+
+// ---------------------------------------------------------------------------
+// Gate, progress, alpha
+
+bool TXAlphaFadeAnimationEffect::IsActive() const {
+  TXGameObject* owner = Owner();
+  TXLODProxyActor* proxy = owner ? owner->ProxyActor() : nullptr;
+  if (!proxy || proxy->StartFrame() >= proxy->EndFrame()) return false;
+  if (IgnoreFrameBlend && proxy->CurrentFrameBlend() != -1) return false;
+  if (!AnimNameOnly.empty() && !SameText(proxy->GetCurrentAnimationName(), AnimNameOnly)) return false;
+  const int32_t frame = proxy->CurrentFrame();
+  return (AnimIndOnly == -1 || AnimIndOnly == proxy->AnimationIndex) &&
+         (AnimStartFrame == -1 || frame >= AnimStartFrame) && (AnimEndFrame == -1 || frame <= AnimEndFrame);
+}
+
+float TXAlphaFadeAnimationEffect::Progress() const {
+  TXGameObject* owner = Owner();
+  TXLODProxyActor* proxy = owner ? owner->ProxyActor() : nullptr;
+  return proxy ? proxy->AnimationProgress() : 0.0f;
+}
+
+float TXAlphaFadeAnimationEffect::Alpha() const {
+  if (!IsActive()) return -1;
+  const float p = Progress();
+  for (const TPhase* phase : {&In, &Out})
+    if (phase->Active() && phase->StartTime <= p && p <= phase->EndTime)
+      return phase->StartAlpha +
+             (phase->EndAlpha - phase->StartAlpha) * (p - phase->StartTime) / (phase->EndTime - phase->StartTime);
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+bool TXAlphaFadeAnimationEffect::PhaseEvents(TPhase& phase, float progress) {
+  if (!phase.Active()) return false;
+  TXGameObject* owner = Owner();
+  // Copies: a state may change the names or free the effect with its owner.
+  const std::string start = phase.StartReachedState, end = phase.EndReachedState;
+  const bool atStart = progress == phase.StartTime, atEnd = progress == phase.EndTime;
+  TXCheckedRef<TXGameObject> checked(owner);
+  if (atStart && !start.empty() && owner) owner->ExecuteState(start);
+  if (atEnd && !end.empty() && checked.Get()) checked.Get()->ExecuteState(end);
+  return true;
+}
+
+void TXAlphaFadeAnimationEffect::ProgressFrame(const TKRTProgressTimes&) {
+  if (!IsActive()) return;
+  const float p = Progress();
+  // While the in phase is on, the out phase is not looked at.
+  TPhase& phase = In.Active() ? In : Out;
+  if (!phase.Active()) return;
+  const bool atEnd = p == phase.EndTime;
+  // The end options are read before the states run: a state may free the
+  // effect, after which nothing of it is touched.
+  const bool disable = phase.EndDisable, invisible = phase.EndInvisible, freeEffect = phase.EndFreeEffect,
+             freeOwner = phase.EndFreeOwner;
+  const TXCheckedRef<TXGameObject> owner(Owner());
+  const TKRTCollection* collection = Collection();
+  PhaseEvents(phase, p);
+  if (!atEnd) return;
+  // Gone with its owner (the owner's collection went with it).
+  if (!owner.Get() || !owner.Get()->HasEffects() || &owner.Get()->GetEffects() != collection) return;
+  bool held = false;
+  for (int i = 0; i < collection->Count() && !held; ++i) held = collection->GetItem(i) == this;
+  if (!held) return;
+  if (disable) phase.Enabled = false;
+  RunEndReactions(*this, invisible, freeEffect, freeOwner);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void TXAlphaFadeAnimationEffect::Apply(TRenderContextInfo& ctx) {
+  TKRTStateCache* cache = ctx.StateCache;
+  if (ctx.NoColor || !cache) return;
+  if (!changedDepth_) {
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &savedDepthMask_);
+    if ((savedDepthMask_ != GL_FALSE) != ZWrite) {
+      glDepthMask(ZWrite ? GL_TRUE : GL_FALSE);
+      changedDepth_ = true;
+    }
+  }
+  if (!changedCull_ && UseCull && !cache->StateEnabled(TKRTGLState::CullFace)) {
+    cache->EnableState(TKRTGLState::CullFace);
+    changedCull_ = true;
+  }
+  if (!changedBlend_ && UseBlend && !ctx.ShadowPass && !cache->StateEnabled(TKRTGLState::Blend)) {
+    savedAlphaTest_ = cache->StateEnabled(TKRTGLState::AlphaTest);
+    glGetIntegerv(GL_BLEND_SRC, &savedBlendSrc_);
+    glGetIntegerv(GL_BLEND_DST, &savedBlendDst_);
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &savedAlphaFunc_);
+    glGetFloatv(GL_ALPHA_TEST_REF, &savedAlphaRef_);
+    cache->EnableState(TKRTGLState::Blend);
+    cache->DisableState(TKRTGLState::AlphaTest);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    changedBlend_ = true;
+  }
+  const float a = (UseAlpha || UseColor) ? Alpha() : -1;
+  if (!changedAlpha_ && UseAlpha) {
+    if (a >= 0) {
+      savedDiffuseAlpha_[0] = cache->GetMaterialDiffuseAlpha(GL_FRONT);
+      savedDiffuseAlpha_[1] = cache->GetMaterialDiffuseAlpha(GL_BACK);
+      cache->SetMaterialDiffuseAlpha(GL_FRONT, a);
+      cache->SetMaterialDiffuseAlpha(GL_BACK, a);
+      changedAlpha_ = true;
+    }
+    if (useOwnerAlpha_) SetOwnerAlpha(a >= 0 ? a : 1.0f);
+  }
+  // Saved once per pre and post pair, like the other groups: a second pre
+  // (the object's and the batch's) must not overwrite what was found.
+  if (!changedColor_ && UseColor) {
+    if (a >= 0) {
+      savedColorMaterial_ = cache->StateEnabled(TKRTGLState::ColorMaterial);
+      glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &savedColorMaterialParameter_);
+      glGetIntegerv(GL_COLOR_MATERIAL_FACE, &savedColorMaterialFace_);
+      glGetFloatv(GL_CURRENT_COLOR, savedCurrentColor_);
+      // The tracking before the switch: switching on copies the current
+      // colour into whatever the tracking names.
+      glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+      cache->EnableState(TKRTGLState::ColorMaterial);
+      glColor4f(Color.x, Color.y, Color.z, a);
+      changedColor_ = true;
+    }
+    if (useOwnerAlpha_) SetOwnerAlpha(a >= 0 ? a : 1.0f);
+  }
+}
+
+void TXAlphaFadeAnimationEffect::Restore(TRenderContextInfo& ctx) {
+  TKRTStateCache* cache = ctx.StateCache;
+  if (!cache) return;
+  if (changedColor_) {
+    if (!savedColorMaterial_) cache->DisableState(TKRTGLState::ColorMaterial);
+    glColor4fv(savedCurrentColor_);
+    glColorMaterial(GLenum(savedColorMaterialFace_), GLenum(savedColorMaterialParameter_));
+    // GL copied the colour into the ambient and diffuse of both faces while
+    // colour material was on: give GL the cache's values again.
+    if (!savedColorMaterial_)
+      for (GLenum face : {GLenum(GL_FRONT), GLenum(GL_BACK)}) {
+        cache->GL->Materialfv(face, GL_AMBIENT, &cache->GetMaterialAmbient(face).x);
+        cache->GL->Materialfv(face, GL_DIFFUSE, &cache->GetMaterialDiffuse(face).x);
+      }
+    changedColor_ = false;
+  }
+  if (changedAlpha_) {
+    cache->SetMaterialDiffuseAlpha(GL_FRONT, savedDiffuseAlpha_[0]);
+    cache->SetMaterialDiffuseAlpha(GL_BACK, savedDiffuseAlpha_[1]);
+    changedAlpha_ = false;
+  }
+  if (changedBlend_) {
+    cache->DisableState(TKRTGLState::Blend);
+    cache->SetStateEnabled(TKRTGLState::AlphaTest, savedAlphaTest_);
+    glBlendFunc(GLenum(savedBlendSrc_), GLenum(savedBlendDst_));
+    glAlphaFunc(GLenum(savedAlphaFunc_), savedAlphaRef_);
+    changedBlend_ = false;
+  }
+  if (changedCull_) {
+    cache->DisableState(TKRTGLState::CullFace);
+    changedCull_ = false;
+  }
+  if (changedDepth_) {
+    glDepthMask(savedDepthMask_);
+    changedDepth_ = false;
+  }
+}
+
+void TXAlphaFadeAnimationEffect::RenderPre(TKRTSceneBuffer*, TRenderContextInfo& ctx) { Apply(ctx); }
+
+void TXAlphaFadeAnimationEffect::RenderPost(TKRTSceneBuffer*, TRenderContextInfo& ctx) { Restore(ctx); }
+
+void TXAlphaFadeAnimationEffect::RenderInstancePost(TRenderContextInfo& ctx) {
+  if (ctx.NoColor) return;
+  TXMeshObjectsData* batch = TXLODActor::CurrentPoolData();
+  TXGameObject* owner = Owner();
+  TXLODActor* actor = owner ? owner->GetLODActor() : nullptr;
+  if (!batch || !actor) return;
+  if (actor->MeshObjectsLibrary) actor->MeshObjectsLibrary->RegisterBatchEffect(this);
+  if (!batch->PoolColors) batch->PoolColors = std::make_unique<TVectorList>();
+  TVectorList& colors = *batch->PoolColors;
+  const int32_t count = batch->PoolCount;
+  // Entries past the batch's count are left from before a flush.
+  if (!actor->GotColors && colors.Count() > count) colors.SetCount(0);
+  while (colors.Count() < count) colors.AppendVector(Color);
+  TMeshObjectList& meshes = batch->MeshObjects();
+  int32_t n = 0;
+  if (meshes.Count() > 0 && meshes.GetItems(0)->FaceGroups.Count() > 0)
+    if (auto* group = dynamic_cast<TFGVertexIndexList*>(meshes.GetItems(0)->FaceGroups.GetItems(0)))
+      n = group->VertexIndexList.Count();
+  n = std::min(n, count);
+  TVector4f* entries = colors.List() + (count - n);
+  if (IsActive()) {
+    float a = Alpha();
+    if (a < 0) a = 1;
+    if (useOwnerAlpha_) SetOwnerAlpha(a);
+    for (int32_t i = 0; i < n; ++i) {
+      if (actor->GotColors)
+        entries[i].w *= a;
+      else
+        entries[i] = {Color.x, Color.y, Color.z, a};
+    }
+  } else if (!actor->GotColors) {
+    if (useOwnerAlpha_) SetOwnerAlpha(1);
+    for (int32_t i = 0; i < n; ++i) entries[i] = Color;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Item shape
+
+void TXAlphaFadeAnimationEffect::Assign(const TPersistent* source) {
+  if (auto* other = dynamic_cast<const TXAlphaFadeAnimationEffect*>(source); other && other != this) {
+    In = other->In;
+    Out = other->Out;
+    IgnoreFrameBlend = other->IgnoreFrameBlend;
+    AnimNameOnly = other->AnimNameOnly;
+    AnimIndOnly = other->AnimIndOnly;
+    AnimStartFrame = other->AnimStartFrame;
+    AnimEndFrame = other->AnimEndFrame;
+    ZWrite = other->ZWrite;
+    UseBlend = other->UseBlend;
+    UseAlpha = other->UseAlpha;
+    UseColor = other->UseColor;
+    UseCull = other->UseCull;
+    Color = other->Color;
+    SetUseOwnerAlpha(other->useOwnerAlpha_);
+    // The saved values, not the flags.
+    savedDepthMask_ = other->savedDepthMask_;
+    savedAlphaTest_ = other->savedAlphaTest_;
+    savedBlendSrc_ = other->savedBlendSrc_;
+    savedBlendDst_ = other->savedBlendDst_;
+    savedAlphaFunc_ = other->savedAlphaFunc_;
+    savedAlphaRef_ = other->savedAlphaRef_;
+    savedDiffuseAlpha_[0] = other->savedDiffuseAlpha_[0];
+    savedDiffuseAlpha_[1] = other->savedDiffuseAlpha_[1];
+    savedColorMaterial_ = other->savedColorMaterial_;
+    savedColorMaterialFace_ = other->savedColorMaterialFace_;
+    savedColorMaterialParameter_ = other->savedColorMaterialParameter_;
+    for (int i = 0; i < 4; ++i) savedCurrentColor_[i] = other->savedCurrentColor_[i];
+  }
+  TKRTObjectPrePostEffect::Assign(source);
+}
+
+namespace {
+
+// The Booleans and Singles of the record and the tree, in their order.
+template <class Effect>
+auto Flags(Effect& e) {
+  return std::array{&e.In.EndDisable,     &e.In.EndFreeEffect, &e.In.EndFreeOwner, &e.Out.EndDisable,
+                    &e.Out.EndFreeEffect, &e.Out.EndFreeOwner, &e.In.EndInvisible, &e.Out.EndInvisible,
+                    &e.In.Enabled,        &e.Out.Enabled};
+}
+constexpr const char* kFlagKeys[] = {"OnInEndReachedDisable",
+                                     "OnInEndReachedFreeEffect",
+                                     "OnInEndReachedFreeOwner",
+                                     "OnOutEndReachedDisable",
+                                     "OnOutEndReachedFreeEffect",
+                                     "OnOutEndReachedFreeOwner",
+                                     "OnInEndReachedInvisible",
+                                     "OnOutEndReachedInvisible",
+                                     "InEnabled",
+                                     "OutEnabled"};
+template <class Effect>
+auto Singles(Effect& e) {
+  return std::array{&e.In.StartTime,  &e.In.EndTime,  &e.In.StartAlpha,  &e.In.EndAlpha,
+                    &e.Out.StartTime, &e.Out.EndTime, &e.Out.StartAlpha, &e.Out.EndAlpha};
+}
+constexpr const char* kSingleKeys[] = {"InStartTime",  "InEndTime",  "InStartAlpha",  "InEndAlpha",
+                                       "OutStartTime", "OutEndTime", "OutStartAlpha", "OutEndAlpha"};
+template <class Effect>
+auto States(Effect& e) {
+  return std::array{&e.In.StartReachedState, &e.In.EndReachedState, &e.Out.StartReachedState, &e.Out.EndReachedState};
+}
+constexpr const char* kStateKeys[] = {"OnInStartReachedState", "OnInEndReachedState", "OnOutStartReachedState",
+                                      "OnOutEndReachedState"};
+template <class Effect>
+auto Options(Effect& e) {
+  return std::array{&e.ZWrite, &e.UseBlend, &e.UseAlpha, &e.UseColor, &e.UseCull, &e.IgnoreFrameBlend};
+}
+constexpr const char* kOptionKeys[] = {"ZWrite", "UseBlend", "UseAlpha", "UseColor", "UseCull", "IgnoreFrameBlend"};
+
+}  // namespace
+
+void TXAlphaFadeAnimationEffect::SaveItemData(TVirtualWriter& writer) const {
+  TKRTObjectPrePostEffect::SaveItemData(writer);
+  writer.WriteIntValue(1);
+  for (const std::string* state : States(*this)) writer.WriteStrValue(*state);
+  for (const bool* flag : Flags(*this)) writer.WriteBoolValue(*flag);
+  for (const float* value : Singles(*this)) writer.WriteFloatValue(*value);
+  writer.WriteBoolValue(IgnoreFrameBlend);
+  writer.WriteStrValue(AnimNameOnly);
+  writer.WriteIntValue(AnimIndOnly);
+  writer.WriteIntValue(AnimStartFrame);
+  writer.WriteIntValue(AnimEndFrame);
+  for (bool flag : {ZWrite, UseBlend, UseAlpha, UseColor, UseCull}) writer.WriteBoolValue(flag);
+  writer.WriteRaw(&Color.x, 16);
+  writer.WriteBoolValue(useOwnerAlpha_);
+}
+
+void TXAlphaFadeAnimationEffect::LoadItemData(TVirtualReader& reader) {
+  TKRTObjectPrePostEffect::LoadItemData(reader);
+  const int32_t version = reader.ReadIntValue();
+  for (std::string* state : States(*this)) *state = reader.ReadStrValue();
+  for (bool* flag : Flags(*this)) *flag = reader.ReadBoolValue();
+  for (float* value : Singles(*this)) *value = float(reader.ReadFloatValue());
+  IgnoreFrameBlend = reader.ReadBoolValue();
+  AnimNameOnly = reader.ReadStrValue();
+  AnimIndOnly = reader.ReadIntValue();
+  AnimStartFrame = reader.ReadIntValue();
+  AnimEndFrame = reader.ReadIntValue();
+  for (bool* flag : {&ZWrite, &UseBlend, &UseAlpha, &UseColor, &UseCull}) *flag = reader.ReadBoolValue();
+  reader.ReadRaw(&Color.x, 16);
+  if (version > 0) SetUseOwnerAlpha(reader.ReadBoolValue());
+}
+
+bool TXAlphaFadeAnimationEffect::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!TKRTBaseBehaviour::LoadFromParserStruct(node)) return false;
+  auto states = States(*this);
+  for (size_t i = 0; i < states.size(); ++i) *states[i] = node->ReadString(kStateKeys[i], *states[i]);
+  auto flags = Flags(*this);
+  for (size_t i = 0; i < flags.size(); ++i) *flags[i] = node->ReadBoolean(kFlagKeys[i], *flags[i]);
+  auto singles = Singles(*this);
+  for (size_t i = 0; i < singles.size(); ++i) *singles[i] = node->ReadSingle(kSingleKeys[i], *singles[i]);
+  IgnoreFrameBlend = node->ReadBoolean("IgnoreFrameBlend", IgnoreFrameBlend);
+  AnimNameOnly = node->ReadString("AnimNameOnly", AnimNameOnly);
+  AnimIndOnly = node->ReadInteger("AnimIndOnly", AnimIndOnly);
+  AnimStartFrame = node->ReadInteger("AnimStartFrame", AnimStartFrame);
+  AnimEndFrame = node->ReadInteger("AnimEndFrame", AnimEndFrame);
+  ZWrite = node->ReadBoolean("ZWrite", ZWrite);
+  ZWrite = node->ReadBoolean("UseZWrite", ZWrite);  // wins when both are there
+  UseBlend = node->ReadBoolean("UseBlend", UseBlend);
+  UseAlpha = node->ReadBoolean("UseAlpha", UseAlpha);
+  UseColor = node->ReadBoolean("UseColor", UseColor);
+  UseCull = node->ReadBoolean("UseCull", UseCull);
+  SetUseOwnerAlpha(node->ReadBoolean("UseOwnerAlpha", useOwnerAlpha_));
+  node->ReadColor("Color", Color, Color);
+  ReadDeferredKeys(*this, *node);
+  return true;
+}
+
+bool TXAlphaFadeAnimationEffect::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!TKRTBaseBehaviour::SaveToParserStruct(node)) return false;
+  auto states = States(*this);
+  for (size_t i = 0; i < states.size(); ++i) node->WriteString(kStateKeys[i], *states[i]);
+  auto flags = Flags(*this);
+  for (size_t i = 0; i < flags.size(); ++i) node->WriteBoolean(kFlagKeys[i], *flags[i]);
+  auto singles = Singles(*this);
+  for (size_t i = 0; i < singles.size(); ++i) node->WriteSingle(kSingleKeys[i], *singles[i]);
+  node->WriteBoolean("IgnoreFrameBlend", IgnoreFrameBlend);
+  node->WriteString("AnimNameOnly", AnimNameOnly);
+  node->WriteInteger("AnimIndOnly", AnimIndOnly);
+  node->WriteInteger("AnimStartFrame", AnimStartFrame);
+  node->WriteInteger("AnimEndFrame", AnimEndFrame);
+  node->WriteBoolean("UseZWrite", ZWrite);
+  node->WriteBoolean("UseBlend", UseBlend);
+  node->WriteBoolean("UseAlpha", UseAlpha);
+  node->WriteBoolean("UseColor", UseColor);
+  node->WriteBoolean("UseCull", UseCull);
+  node->WriteBoolean("UseOwnerAlpha", useOwnerAlpha_);
+  node->WriteColor("Color", Color);
+  node->WriteBoolean("Deferred", Deferred());
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Access by name
+
+void TXAlphaFadeAnimationEffect::SetBoolProperty(std::string_view name, bool value) {
+  if (IsDeferredKey(name)) return SetDeferred(value);
+  if (SameText(name, "UseOwnerAlpha")) return SetUseOwnerAlpha(value);
+  if (SameText(name, "UseZWrite")) return void(ZWrite = value);
+  auto flags = Flags(*this);
+  for (size_t i = 0; i < flags.size(); ++i)
+    if (SameText(name, kFlagKeys[i])) return void(*flags[i] = value);
+  auto options = Options(*this);
+  for (size_t i = 0; i < options.size(); ++i)
+    if (SameText(name, kOptionKeys[i])) return void(*options[i] = value);
+  TKRTObjectPrePostEffect::SetBoolProperty(name, value);
+}
+
+bool TXAlphaFadeAnimationEffect::GetBoolProperty(std::string_view name) const {
+  if (IsDeferredKey(name)) return Deferred();
+  if (SameText(name, "UseOwnerAlpha")) return useOwnerAlpha_;
+  if (SameText(name, "UseZWrite")) return ZWrite;
+  auto flags = Flags(*this);
+  for (size_t i = 0; i < flags.size(); ++i)
+    if (SameText(name, kFlagKeys[i])) return *flags[i];
+  auto options = Options(*this);
+  for (size_t i = 0; i < options.size(); ++i)
+    if (SameText(name, kOptionKeys[i])) return *options[i];
+  return TKRTObjectPrePostEffect::GetBoolProperty(name);
+}
+
+void TXAlphaFadeAnimationEffect::SetIntProperty(std::string_view name, int32_t value) {
+  for (auto [key, field] :
+       {std::pair{"AnimIndOnly", &AnimIndOnly}, {"AnimStartFrame", &AnimStartFrame}, {"AnimEndFrame", &AnimEndFrame}})
+    if (SameText(name, key)) return void(*field = value);
+  TKRTObjectPrePostEffect::SetIntProperty(name, value);
+}
+
+int32_t TXAlphaFadeAnimationEffect::GetIntProperty(std::string_view name) const {
+  for (auto [key, field] :
+       {std::pair{"AnimIndOnly", AnimIndOnly}, {"AnimStartFrame", AnimStartFrame}, {"AnimEndFrame", AnimEndFrame}})
+    if (SameText(name, key)) return field;
+  return TKRTObjectPrePostEffect::GetIntProperty(name);
+}
+
+void TXAlphaFadeAnimationEffect::SetFloatProperty(std::string_view name, float value) {
+  auto singles = Singles(*this);
+  for (size_t i = 0; i < singles.size(); ++i)
+    if (SameText(name, kSingleKeys[i])) return void(*singles[i] = value);
+  TKRTObjectPrePostEffect::SetFloatProperty(name, value);
+}
+
+float TXAlphaFadeAnimationEffect::GetFloatProperty(std::string_view name) const {
+  auto singles = Singles(*this);
+  for (size_t i = 0; i < singles.size(); ++i)
+    if (SameText(name, kSingleKeys[i])) return *singles[i];
+  return TKRTObjectPrePostEffect::GetFloatProperty(name);
+}
+
+void TXAlphaFadeAnimationEffect::SetStringProperty(std::string_view name, const std::string& value) {
+  if (SameText(name, "AnimNameOnly")) return void(AnimNameOnly = value);
+  auto states = States(*this);
+  for (size_t i = 0; i < states.size(); ++i)
+    if (SameText(name, kStateKeys[i])) return void(*states[i] = value);
+  TKRTObjectPrePostEffect::SetStringProperty(name, value);
+}
+
+void TXAlphaFadeAnimationEffect::GetStringProperty(std::string_view name, std::string& text) const {
+  if (SameText(name, "AnimNameOnly")) return void(text = AnimNameOnly);
+  auto states = States(*this);
+  for (size_t i = 0; i < states.size(); ++i)
+    if (SameText(name, kStateKeys[i])) return void(text = *states[i]);
+  TKRTObjectPrePostEffect::GetStringProperty(name, text);
+}
+
+void TXAlphaFadeAnimationEffect::SetColorProperty(std::string_view name, float red, float green, float blue,
+                                                  float alpha) {
+  if (SameText(name, "Color")) return void(Color = {red, green, blue, alpha});
+  TKRTObjectPrePostEffect::SetColorProperty(name, red, green, blue, alpha);
+}
+
+void TXAlphaFadeAnimationEffect::GetColorProperty(std::string_view name, float& red, float& green, float& blue,
+                                                  float& alpha) const {
+  if (!SameText(name, "Color")) return TKRTObjectPrePostEffect::GetColorProperty(name, red, green, blue, alpha);
+  red = Color.x, green = Color.y, blue = Color.z, alpha = Color.w;
+}
+
+}  // namespace engine

@@ -1,0 +1,119 @@
+#include "behaviours/objecteffects/depthbuffer.h"
+
+#include "base/persistent.h"
+#include "base/tree.h"
+#include "behaviours/objecteffects/effectshared.h"
+#include "render/opengl.h"
+#include "render/state_cache.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------
+// TXZBufferEffect
+
+void TXZBufferEffect::Assign(const TPersistent* source) {
+  if (auto* other = dynamic_cast<const TXZBufferEffect*>(source)) {
+    ZWrite = other->ZWrite;
+    ZTest = other->ZTest;
+    ColorBuffer = other->ColorBuffer;
+    NoColorBuffer = other->NoColorBuffer;
+  }
+  TKRTObjectPrePostEffect::Assign(source);
+}
+
+void TXZBufferEffect::SaveItemData(TVirtualWriter& writer) const {
+  TKRTObjectPrePostEffect::SaveItemData(writer);
+  writer.WriteIntValue(0);
+  for (bool flag : {ZWrite, ZTest, ColorBuffer, NoColorBuffer}) writer.WriteBoolValue(flag);
+}
+
+void TXZBufferEffect::LoadItemData(TVirtualReader& reader) {
+  TKRTObjectPrePostEffect::LoadItemData(reader);
+  reader.ReadIntValue();  // the data version
+  for (bool* flag : {&ZWrite, &ZTest, &ColorBuffer, &NoColorBuffer}) *flag = reader.ReadBoolValue();
+}
+
+bool TXZBufferEffect::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!TKRTBaseBehaviour::LoadFromParserStruct(node)) return false;
+  ZWrite = node->ReadBoolean("ZWrite", ZWrite);
+  ZTest = node->ReadBoolean("ZTest", ZTest);
+  ColorBuffer = node->ReadBoolean("ColorBuffer", ColorBuffer);
+  NoColorBuffer = node->ReadBoolean("NoColorBuffer", NoColorBuffer);
+  ReadDeferredKeys(*this, *node);
+  return true;
+}
+
+bool TXZBufferEffect::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!TKRTBaseBehaviour::SaveToParserStruct(node)) return false;
+  node->WriteBoolean("ZWrite", ZWrite);
+  node->WriteBoolean("ZTest", ZTest);
+  node->WriteBoolean("ColorBuffer", ColorBuffer);
+  node->WriteBoolean("NoColorBuffer", NoColorBuffer);
+  node->WriteBoolean("Deferred", Deferred());
+  return true;
+}
+
+namespace {
+
+template <class Effect, class Visit>
+bool ZBufferFlag(Effect& effect, std::string_view name, Visit visit) {
+  for (auto [key, flag] : {std::pair{"ZWrite", &effect.ZWrite},
+                           {"ZTest", &effect.ZTest},
+                           {"ColorBuffer", &effect.ColorBuffer},
+                           {"NoColorBuffer", &effect.NoColorBuffer}})
+    if (SameText(name, key)) {
+      visit(*flag);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+void TXZBufferEffect::SetBoolProperty(std::string_view name, bool value) {
+  if (IsDeferredKey(name)) return SetDeferred(value);
+  if (!ZBufferFlag(*this, name, [&](bool& flag) { flag = value; }))
+    TKRTObjectPrePostEffect::SetBoolProperty(name, value);
+}
+
+bool TXZBufferEffect::GetBoolProperty(std::string_view name) const {
+  if (IsDeferredKey(name)) return Deferred();
+  bool value = false;
+  if (ZBufferFlag(*this, name, [&](const bool& flag) { value = flag; })) return value;
+  return TKRTObjectPrePostEffect::GetBoolProperty(name);
+}
+
+bool TXZBufferEffect::ActsIn(const TRenderContextInfo& ctx) const {
+  return ctx.StateCache && (ctx.NoColor ? NoColorBuffer : ColorBuffer);
+}
+
+void TXZBufferEffect::RenderPre(TKRTSceneBuffer*, TRenderContextInfo& ctx) {
+  changedMask_ = changedTest_ = false;
+  if (!ActsIn(ctx)) return;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &savedMask_);
+  savedTest_ = ctx.StateCache->StateEnabled(TKRTGLState::DepthTest);
+  if ((savedMask_ != GL_FALSE) != ZWrite) {
+    glDepthMask(ZWrite ? GL_TRUE : GL_FALSE);
+    changedMask_ = true;
+  }
+  if (savedTest_ != ZTest) {
+    ctx.StateCache->SetStateEnabled(TKRTGLState::DepthTest, ZTest);
+    changedTest_ = true;
+  }
+}
+
+void TXZBufferEffect::RenderPost(TKRTSceneBuffer*, TRenderContextInfo& ctx) {
+  // What the matching RenderPre changed, whatever the settings say now.
+  if (changedTest_ && ctx.StateCache) ctx.StateCache->SetStateEnabled(TKRTGLState::DepthTest, savedTest_);
+  if (changedMask_) glDepthMask(savedMask_);
+  changedMask_ = changedTest_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// TXRenderDeferredEffect
+
+TXRenderDeferredEffect::TXRenderDeferredEffect(TKRTCollection* collection) : TKRTObjectPrePostEffect(collection) {
+  SetDeferred(true);  // counted by the collection (nothing without one)
+}
+
+}  // namespace engine
