@@ -17,10 +17,13 @@ namespace engine::scriptapi {
 // Bases of the topics' blocks of the family's 374 places (size in the
 // comment); topics still to come keep the places before them free.
 namespace project_order {
-inline constexpr int16_t Requests = 356;  // map requests and application control (18)
+inline constexpr int16_t LodActors = 308;  // LOD actor library tuning (48)
+inline constexpr int16_t Requests = 356;   // map requests and application control (18)
 }  // namespace project_order
 
 TApiTable ProjectRequestRows();
+// The resource's LOD actors tuned by tool scripts (scriptapi/control/lodactors.cpp).
+TApiTable ProjectLodActorRows();
 std::vector<TApiTable> ProjectTables();
 
 // The current map's file name as scripts see it: the game folder cut from
