@@ -7,20 +7,32 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scriptapi/frame/rows.h"
+
+namespace engine {
+class TXProject;
+}
 
 namespace engine::scriptapi {
 
 // Bases of the topics' blocks of the family's 374 places (size in the
 // comment); topics still to come keep the places before them free.
 namespace project_order {
+inline constexpr int16_t Options = 0;      // project mode and engine options (18)
+inline constexpr int16_t Display = 18;     // display, rendering switches and frame control (51)
+inline constexpr int16_t Races = 287;      // races, object classes and locale tables (21)
 inline constexpr int16_t LodActors = 308;  // LOD actor library tuning (48)
 inline constexpr int16_t Requests = 356;   // map requests and application control (18)
 }  // namespace project_order
 
+TApiTable ProjectOptionRows();
+TApiTable ProjectDisplayRows();
+TApiTable ProjectRaceRows();
 TApiTable ProjectRequestRows();
 // The resource's LOD actors tuned by tool scripts (scriptapi/control/lodactors.cpp).
 TApiTable ProjectLodActorRows();
@@ -31,5 +43,41 @@ std::vector<TApiTable> ProjectTables();
 // starts with ".\" or is absolute; separators as the game's data writes
 // them (backslashes). Empty gives ".\".
 std::string ScriptMapFileName(const std::string& fileNameGameMap, const std::string& gameFolder);
+
+// ---------------------------------------------------------------------------
+// Engine options by name
+
+// How option texts read: a Boolean is "True"/"False" in any case or a
+// number (not 0 is True); an Integer is whole decimal text; a Float any
+// number ("." or ","). None for anything else.
+std::optional<bool> OptionTextToBoolean(std::string_view text);
+std::optional<int32_t> OptionTextToInteger(std::string_view text);
+std::optional<float> OptionTextToFloat(std::string_view text);
+// The anti-aliasing values by name, in their order.
+extern const std::string_view kAntiAliasingValueNames[6];
+
+// The option's value as text ("" for a name no option has; names match
+// ignoring ASCII case): an enumeration by its value name, a Boolean "-1"
+// or "0", a volume as float text, a file name as stored.
+std::string ProjectOptionText(TXProject& project, std::string_view option);
+// Applies the text to the option (an unreadable text gives what the
+// option's row says); True only when a file-name option ("qual.") got a
+// name other than its own ignoring case.
+bool SetProjectOptionText(TXProject& project, std::string_view option, std::string_view value);
+// "pmNone", "pmEdit" (the pause kept across the switch) or, for any other
+// text, pmRun with the first cmPlayer player made the game manager's when
+// it has none.
+void SetProjectModeByName(TXProject& project, std::string_view name);
+
+// ---------------------------------------------------------------------------
+// Screen resolutions
+
+// The active parser := one "*" child per display-mode entry from 1 on at
+// 32 bits per pixel, at least minWidth x minHeight, wide (16:9 or 16:10
+// within 0.01) or not as asked: "Index", "Width", "Height", "ColorDepth",
+// "MaxFrequency", "Description", and "Default" True on the screen's
+// present size. False without an active parser. The configuration dialog
+// calls it as scripts do.
+bool AvailableResolutionsToActiveParser(bool wide, int32_t minWidth, int32_t minHeight);
 
 }  // namespace engine::scriptapi

@@ -321,6 +321,8 @@ static_assert(std::size(kRows) == 18, "the requests topic has 18 members");
 
 TApiTable ProjectRequestRows() { return kRows; }
 
-std::vector<TApiTable> ProjectTables() { return {ProjectLodActorRows(), ProjectRequestRows()}; }
+std::vector<TApiTable> ProjectTables() {
+  return {ProjectOptionRows(), ProjectDisplayRows(), ProjectRaceRows(), ProjectLodActorRows(), ProjectRequestRows()};
+}
 
 }  // namespace engine::scriptapi

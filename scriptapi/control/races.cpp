@@ -1,0 +1,221 @@
+// The content libraries as palettes and menus read them: the races, the
+// object classes each race offers with their size, meshes, materials and
+// design-time visibility, and the texts of the locale tables.
+//
+// A race or object that is not found answers 0, False, '' (or the -1 and
+// 1.0 its row names); nothing raises into the script.
+#include <algorithm>
+
+#include "content/objectcollection.h"
+#include "content/objectproperties.h"
+#include "content/properties.h"
+#include "content/races.h"
+#include "content/slotproperties.h"
+#include "content/texttables.h"
+#include "objects/lodactor.h"
+#include "objects/lodlevels.h"
+#include "project/project.h"
+#include "project/resource.h"
+#include "scriptapi/control/control.h"
+#include "scriptapi/frame/owners.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using S = TScriptStringRef;
+
+TXRaces* ScriptRaces() {
+  TXProject* project = BoundProject();
+  return project ? &project->Resource().Races() : nullptr;
+}
+TXObjectCollection* RaceObjects(std::string_view raceName) {
+  TXRaces* races = ScriptRaces();
+  TXRace* race = races ? races->FindRace(raceName) : nullptr;
+  return race ? race->GetObjectCollection() : nullptr;
+}
+TXObjectItem* RaceObject(std::string_view raceName, int32_t index) {
+  TXObjectCollection* objects = RaceObjects(raceName);
+  return objects ? objects->GetItem(index) : nullptr;
+}
+// A property of the object's class when the class has it switched on.
+template <class P>
+P* Enabled(P* property) {
+  return property && property->Enabled ? property : nullptr;
+}
+TXActorProperty* ActorPropertyOf(TXObjectItem& o) { return Enabled(o.GetProperties()->ActorProperty()); }
+TXMeshMaterialProperty* MeshMaterialsOf(TXObjectItem& o, int32_t mesh) {
+  TXMaterialProperty* materials = Enabled(o.GetProperties()->MaterialProperty());
+  return materials ? materials->GetMeshMaterial(mesh) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Races and object classes
+
+int32_t CountOfRaces() {
+  return Act<int32_t>(ScriptRaces(), [](TXRaces& r) { return int32_t(r.RaceCount()); });
+}
+void RaceName(TScriptString* result, int32_t index) {
+  TXRaces* races = ScriptRaces();
+  ActText(result, races ? races->GetRace(index) : nullptr, [](TXRace& r) { return r.Name; });
+}
+int32_t CountOfObjects(S race) {
+  return Act<int32_t>(RaceObjects(race.view()), [](TXObjectCollection& c) { return int32_t(c.Count()); });
+}
+void BaseNameOfObject(TScriptString* result, S race, int32_t index) {
+  ActText(result, RaceObject(race.view(), index), [](TXObjectItem& o) { return o.GetBaseName(); });
+}
+int32_t IndexOfObject(S race, S baseName) {
+  return Act<int32_t>(
+      RaceObjects(race.view()), [&](TXObjectCollection& c) { return int32_t(c.IndexOfBaseName(baseName.view())); }, -1);
+}
+// The largest half extent of the object's LOD actor (loaded when it is
+// not), scaled by the class's scale property when it has one.
+float RadiusBox(S race, int32_t index) {
+  return Act<float>(
+      RaceObject(race.view(), index),
+      [](TXObjectItem& o) {
+        TVector4f half{};
+        if (TXLODActor* actor = o.GetLODActor()) actor->GetHalfExtentsUnscaled(half);
+        if (TXScaleProperty* scale = Enabled(o.GetProperties()->ScaleProperty())) {
+          const float factor = scale->DefaultScaleFactor;
+          half.x *= scale->DefaultScale.x * factor;
+          half.y *= scale->DefaultScale.y * factor;
+          half.z *= scale->DefaultScale.z * factor;
+        }
+        return std::max({half.x, half.y, half.z});
+      },
+      1);
+}
+int32_t CountMeshes(S race, int32_t index) {
+  return Act<int32_t>(RaceObject(race.view(), index), [](TXObjectItem& o) {
+    TXActorProperty* actor = ActorPropertyOf(o);
+    return actor ? actor->CountUseableMeshes() : 0;
+  });
+}
+void MeshName(TScriptString* result, S race, int32_t index, int32_t mesh) {
+  ActText(result, RaceObject(race.view(), index), [&](TXObjectItem& o) -> std::string {
+    TXLODActor* actor = o.GetLODActor();
+    TXLODActorCollection* variant = actor ? actor->GetVariant(mesh) : nullptr;
+    return variant ? variant->ActorName : std::string();
+  });
+}
+bool MeshUseable(S race, int32_t index, int32_t mesh) {
+  return Act<bool>(RaceObject(race.view(), index), [&](TXObjectItem& o) {
+    TXActorProperty* actor = ActorPropertyOf(o);
+    return actor && mesh >= 0 && mesh < actor->CountUseableMeshes() && actor->GetUseableMesh(mesh);
+  });
+}
+int32_t CountUseableMaterials(S race, int32_t index, int32_t mesh) {
+  return Act<int32_t>(RaceObject(race.view(), index), [&](TXObjectItem& o) {
+    TXMeshMaterialProperty* materials = MeshMaterialsOf(o, mesh);
+    return materials ? int32_t(materials->UseableMaterials.Count()) : 0;
+  });
+}
+void UseableMaterialName(TScriptString* result, S race, int32_t index, int32_t mesh, int32_t material) {
+  ActText(result, RaceObject(race.view(), index), [&](TXObjectItem& o) -> std::string {
+    TXMeshMaterialProperty* materials = MeshMaterialsOf(o, mesh);
+    if (!materials || material < 0 || material >= int32_t(materials->UseableMaterials.Count())) return {};
+    return materials->UseableMaterials[material];
+  });
+}
+bool VisibleAtDesignTime(S race, int32_t index) {
+  return Act<bool>(RaceObject(race.view(), index), [](TXObjectItem& o) {
+    TXDesignProperty* design = Enabled(o.GetProperties()->DesignProperty());
+    return design && design->VisibleAtDesignTime;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Locale tables: names stay inside the game's data tree (the resource's
+// setter refuses any other and needs the file to exist)
+
+TXResource* ScriptResource() {
+  TXProject* project = BoundProject();
+  return project ? &project->Resource() : nullptr;
+}
+void LocaleTableFileName(TScriptString* result) {
+  ActText(result, ScriptResource(), [](TXResource& r) { return r.LocaleTableFileName; });
+}
+void SetLocaleTableFileName(S name) {
+  Act<void>(ScriptResource(), [&](TXResource& r) { r.SetFileNameProperty("LocaleTableFileName", name.str()); });
+}
+void LocaleListFileName(TScriptString* result) {
+  ActText(result, ScriptResource(), [](TXResource& r) { return r.LocaleTableListFileName; });
+}
+void SetLocaleListFileName(S name) {
+  Act<void>(ScriptResource(), [&](TXResource& r) { r.SetFileNameProperty("LocaleTableListFileName", name.str()); });
+}
+void LocaleItem(TScriptString* result, S key) {
+  ActText(result, ScriptResource(), [&](TXResource& r) { return r.LocaleTable().GetText(key.view()); });
+}
+void LocaleListItemByIndex(TScriptString* result, int32_t index, S key) {
+  ActText(result, ScriptResource(), [&](TXResource& r) {
+    const TXLocaleTableList& list = r.LocaleTableList();
+    return list.GetTableTextByIndex(index, key.view(), list.UseTags);
+  });
+}
+void LocaleListItemByID(TScriptString* result, S id, S key) {
+  ActText(result, ScriptResource(), [&](TXResource& r) {
+    const TXLocaleTableList& list = r.LocaleTableList();
+    return list.GetTableText(id.view(), key.view(), list.UseTags);
+  });
+}
+bool LocaleUseTags() {
+  return Act<bool>(ScriptResource(), [](TXResource& r) { return r.LocaleTableList().UseTags; });
+}
+void SetLocaleUseTags(int32_t on) {
+  Act<void>(ScriptResource(), [&](TXResource& r) { r.LocaleTableList().UseTags = ArgBool(on); });
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = project_order::Races + N;
+
+const TApiRow kRows[] = {
+    Row<&CountOfRaces>(At<1>, " function GetCountOfRaces(): Integer"),
+    Row<&RaceName>(At<2>, " function GetRaceNameByIndex(Index: Integer): String"),
+    Row<&CountOfObjects>(At<3>, " function GetCountOfObjectsByRaceName(const RaceName: String): Integer"),
+    Row<&BaseNameOfObject>(At<4>,
+                           " function GetBaseNameOfObjectByIndex(const RaceName: String; Index: Integer): String"),
+    Row<&IndexOfObject>(At<5>,
+                        " function GetIndexOfObjectByBaseName(const RaceName: String; const BaseName: String): Integer",
+                        {THandleKind::None, 0, -1, {}, ""}),
+    Row<&RadiusBox>(At<6>, " function GetRadiusBoxOfObjectByIndex(const RaceName: String; Index: Integer): Float",
+                    {THandleKind::None, 0, 1, {}, ""}),
+    Row<&CountMeshes>(At<7>,
+                      " function GetCountMeshesOfObjectByIndex(const RaceName: String; Index: Integer): Integer"),
+    Row<&MeshName>(
+        At<8>,
+        " function GetMeshNameOfObjectByIndex(const RaceName: String; Index: Integer; IndexMesh: Integer): String"),
+    Row<&MeshUseable>(
+        At<9>,
+        " function GetMeshUseableOfObjectByIndex(const RaceName: String; Index: Integer; IndexMesh: Integer): Boolean"),
+    Row<&CountUseableMaterials>(At<10>,
+                                " function GetCountUseableMaterialsOfObjectByIndex(const RaceName: String; Index: "
+                                "Integer; IndexMesh: Integer): Integer"),
+    Row<&UseableMaterialName>(At<11>,
+                              " function GetUseableMaterialNameOfObjectByIndex(const RaceName: String; Index: Integer; "
+                              "IndexMesh: Integer; IndexMaterial: Integer): String"),
+    Row<&VisibleAtDesignTime>(
+        At<12>, " function GetVisibleAtDesignTimeOfObjectByIndex(const RaceName: String; Index: Integer): Boolean"),
+    Row<&LocaleTableFileName>(At<13>, " function GetLocaleTableFileName : String"),
+    Row<&SetLocaleTableFileName>(At<14>, "procedure SetLocaleTableFileName(const val : String)"),
+    Row<&LocaleListFileName>(At<15>, " function GetLocaleTableListFileName : String"),
+    Row<&SetLocaleListFileName>(At<16>, "procedure SetLocaleTableListFileName(const val : String)"),
+    Row<&LocaleItem>(At<17>, " function GetLocaleTableItem(const sKey: String): String"),
+    Row<&LocaleListItemByIndex>(
+        At<18>, " function GetLocaleTableListItemByIndex(const ind : Integer; const sKey: String): String"),
+    Row<&LocaleListItemByID>(At<19>, " function GetLocaleTableListItemByID(const sID, sKey: String): String"),
+    Row<&LocaleUseTags>(At<20>, " function GetLocaleTableListUseTags : Boolean"),
+    Row<&SetLocaleUseTags>(At<21>, "procedure SetLocaleTableListUseTags(const val : Boolean)"),
+};
+static_assert(std::size(kRows) == 21, "the races and locale topic has 21 members");
+
+}  // namespace
+
+TApiTable ProjectRaceRows() { return kRows; }
+
+}  // namespace engine::scriptapi
