@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the sample text tables of samples/data/locale: a list of two
-language tables whose texts include texts of the single locale table and of
-their own table (languages.txt with english.loc and german.loc), and a wide
+language tables (the quick save's messages, and texts that include texts of
+the single locale table and of their own table) (languages.txt with english.loc and german.loc), and a wide
 table with Cyrillic and Greek texts (wide.wtb). The single table
 (data/locale/main.loc, with "GameName" and the window's title) lies in the
 sample archive samples/sample.pak, which make_sample_pak (tools/pak, built
@@ -47,10 +47,16 @@ def main():
     write("english.loc", locale_table([
         ("Rank", "Commander"),
         ("Welcome", "Welcome to %include(GameName)%, %include(English;Rank)%!"),
+        ("QuickSaved", "Quick save written"),
+        ("QuickLoading", "Loading the quick save"),
+        ("NoQuickSave", "No quick save yet"),
     ]))
     write("german.loc", locale_table([
         ("Rank", "Kommandant"),
         ("Welcome", "Willkommen in %include(GameName)%, %include(German;Rank)%!"),
+        ("QuickSaved", "Schnell gespeichert"),
+        ("QuickLoading", "Schnellstand wird geladen"),
+        ("NoQuickSave", "Noch kein Schnellstand"),
     ]))
     # Table files are named relative to the game folder.
     write("languages.txt", (

@@ -59,6 +59,7 @@
 #include "project/project.h"
 #include "project/resource.h"
 #include "project/roles/projectobjects.h"
+#include "project/userprofile.h"
 #include "scene/bitmapfont.h"
 #include "scene/cadencer.h"
 #include "scene/dummycube.h"
@@ -1263,6 +1264,77 @@ TEST(MainWindow, TheSamplesViewIsTheMainCameraThatF6ToF8GlideToNamedViews) {
   }
   EXPECT_NE(out.find("GUI camera view Keep"), std::string::npos) << out;
   EXPECT_NE(out.find("GUI camera view Grove"), std::string::npos) << out;
+  steps.reset();
+  TKRTKeyboard::ResetKeys();
+}
+
+// The sample's F2 saves the game as the profile's quick save and F3 loads
+// it again: the load is the project's request, served at the end of the
+// next frame step. Both say so in the profile's language (German unless
+// the profile names another).
+TEST(MainWindow, TheSamplesF2AndF3SaveAndLoadTheQuickSave) {
+  TKRTKeyboard::ResetKeys();
+  StartupOptions options = SampleOptions(5000);  // a net: the test closes it
+  std::unique_ptr<LoopSteps> steps;
+  uint32_t window = 0;
+  TXProject* running = nullptr;
+  std::string savePath, loaded;
+  bool saved = false;
+  auto press = [&](SDL_Scancode key) {
+    PushKey(SDL_KEYDOWN, key, KMOD_NONE, window);
+    PushKey(SDL_KEYUP, key, KMOD_NONE, window);
+  };
+  // Polls once a message round until the condition holds (or 500 rounds
+  // went by), then takes the next step.
+  int waited = 0;
+  std::function<bool()> condition;
+  constexpr uint32_t kPoll = platform::WM_USER + 88;
+  platform::TWindowHandle poller = platform::AllocateHWnd([&](platform::TMessage& m) {
+    if (m.Msg != kPoll) return;
+    if (!condition() && ++waited < 500) {
+      platform::PostMessage(poller, kPoll);
+    } else {
+      waited = 0;
+      steps->Next();
+    }
+  });
+  auto waitFor = [&](std::function<bool()> c) {
+    condition = std::move(c);
+    platform::PostMessage(poller, kPoll);
+  };
+  options.OnFirstPaint = [&](TXProject& project) {
+    window = WindowOf(project);
+    running = &project;
+    savePath = platform::ResolvePath(project.UserProfile().SaveFilePath("quick"));
+    std::error_code error;
+    std::filesystem::remove(savePath, error);
+    steps->Next();
+  };
+  steps = std::make_unique<LoopSteps>(std::vector<std::function<void()>>{
+      [&] {
+        press(SDL_SCANCODE_F2);
+        waitFor([&] { return std::filesystem::is_regular_file(savePath); });
+      },
+      [&] {
+        saved = std::filesystem::is_regular_file(savePath);
+        press(SDL_SCANCODE_F3);
+        waitFor([&] { return running->FileNameGameMap.find("quick.map") != std::string::npos; });
+      },
+      [&] {
+        loaded = running->FileNameGameMap;
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+      },
+  });
+  std::string out;
+  EXPECT_EQ(RunOnSamples(options, &out), 0);
+  platform::DeallocateHWnd(poller);
+  EXPECT_EQ(steps->Done(), 3u);
+  EXPECT_TRUE(saved) << savePath;
+  EXPECT_NE(loaded.find("quick.map"), std::string::npos) << loaded;
+  EXPECT_NE(out.find("GUI quick save: Schnell gespeichert"), std::string::npos) << out;
+  EXPECT_NE(out.find("GUI quick load: Schnellstand wird geladen"), std::string::npos) << out;
+  std::error_code error;
+  std::filesystem::remove(savePath, error);
   steps.reset();
   TKRTKeyboard::ResetKeys();
 }

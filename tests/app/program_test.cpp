@@ -388,3 +388,55 @@ TEST(EngineProgram, AFreshUserFolderGetsTheConfigurationDialogsFiles) {
   EXPECT_NE(resource.find("ProfileName = player0"), std::string::npos) << resource;
   EXPECT_NE(resource.find("DisplayMode = dmWindow"), std::string::npos) << resource;
 }
+
+// A game folder whose start script is the test's own: the sample's data
+// linked entry by entry, but for data\scripts\start.pas.
+struct OwnStartScriptFolder {
+  TempFolder folder;
+  OwnStartScriptFolder() {
+    fs::create_directories(folder / "data/scripts");
+    fs::copy_file(kSamples + "ulmar_kqt.ini", folder / "ulmar_kqt.ini");
+    fs::copy_file(kSamples + "sample.pak", folder / "sample.pak");
+    for (const auto& entry : fs::directory_iterator(kSamples + "data"))
+      if (entry.path().filename() != "scripts")
+        fs::create_directory_symlink(entry.path(), folder / ("data/" + entry.path().filename().string()));
+    for (const auto& entry : fs::directory_iterator(kSamples + "data/scripts"))
+      if (entry.path().filename() != "start.pas")
+        fs::create_symlink(entry.path(), folder / ("data/scripts/" + entry.path().filename().string()));
+  }
+  void SetStartScript(const std::string& text) {
+    engine::test::WriteWholeFile(folder / "data/scripts/start.pas", text);
+  }
+  const std::string& Path() const { return folder.Path(); }
+};
+
+// Options a script saves into a profile come back when the next run
+// selects that profile.
+TEST(EngineProgram, OptionsAScriptSavesComeBackInTheNextRun) {
+  OwnStartScriptFolder game;
+  TempFolder documents;
+  const std::string runs[] = {
+      "UserCreateProfile('tester'); UserSelectProfile('tester');"
+      "SetProjectOptionAsFloat('svgMusic', 0.5); SetProjectOptionAsBoolean('ShadowMapEnabled', False);"
+      "ProjectSaveOptions;",
+      "UserSelectProfile('tester');"
+      "Log('Options read back: ' + GetProjectOptionAsString('svgMusic') + ' ' +"
+      "    GetProjectOptionAsString('ShadowMapEnabled') + ' ' + UserGetProfileName);",
+  };
+  for (const std::string& script : runs) {
+    game.SetStartScript(script);
+    std::vector<std::string> env = Headless(game.Path());
+    env.back() = "ULMAR_QUIT_AFTER_FRAMES=2";
+    env.push_back("XDG_DOCUMENTS_DIR=" + documents.Path());
+    if (fs::exists(game.folder / "log")) fs::remove_all(game.folder / "log");
+    ChildProcess child({kProgram}, env);
+    ASSERT_TRUE(child.Started());
+    const ChildProcess::Result r = child.Wait(kTimeLimitMs);
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << child.Err();
+  }
+  EXPECT_TRUE(fs::exists(documents.Path() + "/Ulmar Sample/profiles/tester/profile.cfg"));
+  std::string log;
+  for (const auto& entry : fs::directory_iterator(game.folder / "log"))
+    log += engine::test::ReadWholeFile(entry.path());
+  EXPECT_NE(log.find("Options read back: 0.5 0 tester"), std::string::npos) << log;
+}
