@@ -29,6 +29,9 @@
 #include "scene/videomodes.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/parser/parser.h"
+#include "sound/core/soundmanager.h"
+#include "sound/output/openaloutput.h"
+#include "sound/settings/soundsettings.h"
 #include "terrain/space/spacepartition.h"
 
 using namespace engine;
@@ -406,6 +409,40 @@ TEST_F(OptionScripts, LocaleTablesByIndexAndLanguage) {
   EXPECT_EQ(lines[5].find("%include(German;Rank)%"), std::string::npos) << lines[5];
   EXPECT_NE(lines[5].find("Kommandant"), std::string::npos) << lines[5];
   EXPECT_EQ(lines[6], "[]");
+}
+
+// The volumes on a real output (OpenAL Soft's loopback device): written to
+// the active manager, clamped; with no active manager the sound role keeps
+// them and nothing fails.
+class OptionScriptsWithSound : public OptionScripts {
+ protected:
+  void SetUp() override {
+    TKRTSMFMOD::DefaultDeviceName() = TKRTSMFMOD::LoopbackDeviceName;
+    OptionScripts::SetUp();
+  }
+  void TearDown() override {
+    OptionScripts::TearDown();
+    TKRTSMFMOD::DefaultDeviceName().clear();
+  }
+};
+
+TEST_F(OptionScriptsWithSound, VolumesReachTheActiveManagerOrStayWithTheRole) {
+  auto& settings = dynamic_cast<TXSoundManager&>(project->SoundManager());
+  if (!settings.Output().Opened()) GTEST_SKIP() << "OpenAL Soft's loopback device is not there";
+  ASSERT_EQ(ActiveSoundManager(), &settings.Output());
+  Lines(
+      "SetProjectOptionAsFloat('svgMusic', 0.5); SetProjectOptionAsString('svgAmbient', '-3');"
+      "SetProjectOptionAsFloat('Sound.Master', 0.75);");
+  EXPECT_FLOAT_EQ(ActiveSoundManager()->MusicVolume(), 0.5f);
+  EXPECT_FLOAT_EQ(ActiveSoundManager()->GroupVolume(TKRTSoundVolumeGroup::svgAmbient), 0.0f);
+  EXPECT_FLOAT_EQ(ActiveSoundManager()->MasterVolume(), 0.75f);
+  Expect({{"FloatToStr(GetProjectOptionAsFloat('svgMusic'))", "0.5"}});
+
+  settings.Output().SetActive(false);
+  ASSERT_EQ(ActiveSoundManager(), nullptr);
+  Expect({{"BoolToStr(SetProjectOptionAsFloat('svgSFX', 0.25))", "False"},
+          {"GetProjectOptionAsString('svgSFX') + ' ' + GetProjectOptionAsString('svgMusic')", "0.25 0.5"}});
+  settings.Output().SetActive(true);
 }
 
 }  // namespace
