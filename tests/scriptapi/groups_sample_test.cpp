@@ -3,6 +3,7 @@
 // that lines the Guard up and readies it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "base/classes.h"
@@ -143,6 +144,76 @@ TEST_F(SampleGroups, TheMensMusterLaysTheGuardOutAsALineAndReadiesItTwoGameSecon
     EXPECT_NEAR(trackEnd(member).x, place(col).x, 1e-3) << col;
     EXPECT_NEAR(trackEnd(member).z, place(col).z, 1e-3) << col;
   }
+}
+
+// The Wardens (data/scripts/elves.txt, groups.txt, unit.txt): Sylva's two
+// new rangers, one behind the other, whose group state weighs up the enemy
+// groups within 50 and, when Aldric's Guard comes nearer than 20, alerts
+// them row by row: the first row a second later, the second half a second
+// after it. Each ranger's Alert counts itself and turns it towards the
+// Guard; the test notes the game time at which each one's count rose.
+TEST_F(SampleGroups, TheWardensAreAlertedRowByRowWhenTheGuardComesNear) {
+  auto* wardens = dynamic_cast<TXFormationGroup*>(sylva->Groups().FindByName("Wardens"));
+  ASSERT_NE(wardens, nullptr) << "formed by the Elves' start";
+  ASSERT_TRUE(sylva->IsEnemy(aldric));
+  ASSERT_EQ(wardens->CountGameObjects(), 2);
+  ASSERT_EQ(wardens->GameObjectsGrid().GridRows(), 2);
+  ASSERT_NE(wardens->GetStateMachine(), nullptr);
+  EXPECT_EQ(wardens->GetStateMachine()->GetCurrentStateName(), "Ward");
+  project->SetMode(TXProjectMode::pmRun);
+
+  // The Guard stands where it is sent, its tracks emptied.
+  const std::string g = H(guard);
+  auto standGuardAt = [&](float x, float z) {
+    std::string text = "SetGroupGameObjectsTrackPointClearByHandle(" + g + ");";
+    for (int32_t i = 0; i < guard->CountGameObjects(); ++i)
+      text += "SetGameObjectPositionByHandle(" + H(guard->GetGameObject(i)) + ", " + std::to_string(x + 1.5f * i) +
+              ", 0, " + std::to_string(z) + ");";
+    Lines(text);
+  };
+  TXStateMachine& ward = *wardens->GetStateMachine();
+  auto alerts = [](TXGameObject* m) { return m->GetStateMachine()->GetIntValueByName("Alerts"); };
+  TXGameObject* const rows[2] = {wardens->GameObjectsGrid().GetObject(0, 0),
+                                 wardens->GameObjectsGrid().GetObject(1, 0)};
+  ASSERT_TRUE(rows[0] && rows[1]);
+
+  // Far off (about 25 away): weighed up, no alert.
+  standGuardAt(-12, 12);
+  for (int32_t i = 0; i < 40; ++i) Frame(0.05);
+  EXPECT_GE(wardens->EnemyGroupData().Count(), 1) << "the Guard is within 50";
+  EXPECT_EQ(ward.GetIntValueByName("Alerted"), 0);
+  EXPECT_EQ(alerts(rows[0]) + alerts(rows[1]), 0);
+
+  // Near (under 10 away): the watch fires once, the rows follow.
+  standGuardAt(2, -2);
+  double fired = -1, ran[2] = {-1, -1};
+  for (int32_t i = 0; i < 80; ++i) {
+    Frame(0.05);
+    if (fired < 0 && ward.GetIntValueByName("Alerted") == 1) fired = now;
+    for (int32_t r = 0; r < 2; ++r)
+      if (ran[r] < 0 && alerts(rows[r]) > 0) ran[r] = now;
+  }
+  ASSERT_GE(fired, 0) << "the Guard came nearer than 20";
+  EXPECT_NEAR(ran[0] - fired, 1.0, 0.051) << "the first row";
+  EXPECT_NEAR(ran[1] - fired, 1.5, 0.051) << "the row behind";
+  for (TXGameObject* m : rows) {
+    EXPECT_EQ(alerts(m), 1) << "once while the Guard stays near";
+    EXPECT_EQ(m->GetStateMachine()->GetIntValueByName("Threat"), GroupHandleEncode(guard));
+    // It faces the Guard.
+    guard->FastCalcCentralPosition();
+    const TVec3f at = m->Position().GetAsAffine(), facing = m->GetTransformedVirtualDirection();
+    const float tx = guard->CentralPosition.x - at.x, tz = guard->CentralPosition.z - at.z;
+    EXPECT_GT((facing.x * tx + facing.z * tz) / std::hypot(tx, tz) / std::hypot(facing.x, facing.z), 0.99f);
+  }
+
+  // Gone and back: alerted anew.
+  standGuardAt(-12, 12);
+  for (int32_t i = 0; i < 20; ++i) Frame(0.05);
+  EXPECT_EQ(ward.GetIntValueByName("Alerted"), 0);
+  standGuardAt(2, -2);
+  for (int32_t i = 0; i < 60; ++i) Frame(0.05);
+  EXPECT_EQ(alerts(rows[0]), 2);
+  EXPECT_EQ(alerts(rows[1]), 2);
 }
 
 }  // namespace

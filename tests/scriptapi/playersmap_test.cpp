@@ -70,7 +70,7 @@ TEST_F(PlayerScripts, PlayersAreCreatedFoundAndDescribed) {
            "TrueFalseFalse"},
           {"IntToStr(GetPlayerCountOfGameObjects('Aldric') - GetPlayerGameObjectsCountByHandle(" + a + "))", "0"},
           {"IntToStr(GetPlayerCountOfGroupsByName('SYLVA')) + IntToStr(GetPlayerCountOfGroupsByHandle(" + s + "))",
-           "11"},
+           "22"},
           {"BoolToStr(GetPlayerGrHandle('sylva', 'grove') = GetPlayerGrHandleByHandle(" + s + ", 'Grove'))", "True"},
           {"IntToStr(GetPlayerGrHandle('Sylva', 'Guard'))", "0"},
           {"GetCurrentPlayerName() + IntToStr(GetPlayerCurrentPlHandle())", "0"},

@@ -43,7 +43,7 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
   ASSERT_EQ(library->Count(), 6);
   TXStateMachine* master = library->GetItem(library->IndexOfFileName("data\\scripts\\unit.txt"));
   ASSERT_NE(master, nullptr);
-  ASSERT_EQ(master->GetStateCount(), 6) << "Init, Idle and the four commands' states";
+  ASSERT_EQ(master->GetStateCount(), 7) << "Init, Idle, the four commands' states and Alert";
 
   for (int r = 0; r < races.RaceCount(); ++r) {
     TXRace* race = races.GetRace(r);
