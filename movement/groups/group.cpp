@@ -402,8 +402,12 @@ void TXFormationGroup::FastCalcCentralPosition() {
     order = {{{1, 0, 1, 1}, {rows - 2, 0, -1, 1}, {1, cols - 1, 1, -1}, {rows - 2, cols - 1, -1, -1}}};
   else
     order = {{{0, 0, 1, 1}, {rows - 1, 0, -1, 1}, {0, cols - 1, 1, -1}, {rows - 1, cols - 1, -1, -1}}};
-  // Each search walks its row by s and wraps into row r + t.
-  std::vector<std::pair<int32_t, int32_t>> corners;
+  // Each search walks its row by s and wraps into row r + t. At most four
+  // corners: fixed storage, so that the refresh allocates nothing (group
+  // scripts run it every few frames).
+  std::array<std::pair<int32_t, int32_t>, 4> cornerCells;
+  std::array<TXGameObject*, 4> found;
+  size_t count = 0;
   for (const Search& s : order) {
     int32_t r = s.r, c = s.c;
     while (r >= 0 && r < rows && c >= 0 && c < cols) {
@@ -413,16 +417,17 @@ void TXFormationGroup::FastCalcCentralPosition() {
       if (c < 0) c = cols - 1, r += s.t;
     }
     if (r >= 0 && r < rows && c >= 0 && c < cols && grid.GetObject(r, c) &&
-        std::find(corners.begin(), corners.end(), std::make_pair(r, c)) == corners.end())
-      corners.emplace_back(r, c);
+        std::find(cornerCells.begin(), cornerCells.begin() + count, std::make_pair(r, c)) ==
+            cornerCells.begin() + count) {
+      cornerCells[count] = {r, c};
+      found[count++] = grid.GetObject(r, c);
+    }
   }
-  if (corners.empty()) {
+  if (count == 0) {
     CalcCentralPositionAndDirection();
     return;
   }
-  std::vector<TXGameObject*> found;
-  for (const auto& [r, c] : corners) found.push_back(grid.GetObject(r, c));
-  if (found.size() == 3) {
+  if (count == 3) {
     TVec3f p[3];
     for (int i = 0; i < 3; ++i) p[i] = Ground(found[size_t(i)]->Position().GetAsAffine());
     float longest = -1;
@@ -436,14 +441,14 @@ void TXFormationGroup::FastCalcCentralPosition() {
     }
   } else {
     double x = 0, z = 0;
-    for (TXGameObject* o : found) {
-      const TVec3f q = o->Position().GetAsAffine();
+    for (size_t i = 0; i < count; ++i) {
+      const TVec3f q = found[i]->Position().GetAsAffine();
       x += q.x, z += q.z;
     }
-    CentralPosition = {float(x / double(found.size())), 0, float(z / double(found.size()))};
+    CentralPosition = {float(x / double(count)), 0, float(z / double(count))};
   }
   TVec3f sum{0, 0, 0};
-  for (TXGameObject* o : found) Vec3fAddInPlace(sum, Ground(Heading(o)));
+  for (size_t i = 0; i < count; ++i) Vec3fAddInPlace(sum, Ground(Heading(found[i])));
   Direction = NearlyZero(sum) ? FormationDirection : Normalised(sum);
   CentralStamp = NewTime();
 }
