@@ -1063,14 +1063,20 @@ bool TSampleScene::LoadProps(const TKRTParserStruct& node, std::string& error) {
 }
 
 bool TSampleScene::LoadBehaviours(TKRTBaseSceneObject& object, const TKRTParserStruct& node, std::string& error) {
-  const TKRTParserStruct* behaviours = node.FindPath("Behaviours");
-  if (!behaviours) return true;
   RegisterBehaviourTableClasses();
-  for (const TKRTParserStruct* item : behaviours->Children()) {
-    const std::string className = item->ReadString("ClassName", "");
-    if (!CreateBehaviourByName(object, className, item)) {
-      error = "The scene file names a behaviour that cannot be made: " + className;
-      return false;
+  // Behaviours, then the object effects drawn around the object.
+  for (const bool effects : {false, true}) {
+    const TKRTParserStruct* list = node.FindPath(effects ? "ObjectEffects" : "Behaviours");
+    if (!list) continue;
+    for (const TKRTParserStruct* item : list->Children()) {
+      const std::string className = item->ReadString("ClassName", "");
+      const bool made = effects ? CreateEffectByName(object, className, item) != nullptr
+                                : CreateBehaviourByName(object, className, item) != nullptr;
+      if (!made) {
+        error = std::string("The scene file names ") + (effects ? "an object effect" : "a behaviour") +
+                " that cannot be made: " + className;
+        return false;
+      }
     }
   }
   return true;

@@ -224,8 +224,8 @@ class TSampleScene {
   // names; nullptr (and the reason in error) when it cannot be read.
   TKRTBaseMesh* LoadMesh(const TKRTParserStruct& node, std::string& error);
   bool LoadProps(const TKRTParserStruct& node, std::string& error);
-  // Each child of the node's "Behaviours" made on object by its
-  // "ClassName" and read from the child.
+  // Each child of the node's "Behaviours" and "ObjectEffects" made on
+  // object by its "ClassName" and read from the child.
   bool LoadBehaviours(TKRTBaseSceneObject& object, const TKRTParserStruct& node, std::string& error);
   bool LoadEnvironment(const std::string& fileName, std::string& error);
   bool LoadActor(const TKRTParserStruct& node, std::string& error);

@@ -102,6 +102,21 @@ def race_class(name, main_block):
    RandomTurnAngle = False
 section.end
 """ if main_block else ""
+    # Moss grows over the towers' stone: a second pass of the library's
+    # "Moss" (a speckled picture with see-through gaps) over the block.
+    moss = """section.begin
+   ClassName = PFXProperty
+   Enabled = True
+   Effects : struct.begin
+      [*] : struct.begin
+         ClassName = TXSecMaterialEffect
+         Name = Moss
+         Multitexture = False
+         LibMaterialName = Moss
+      struct.end
+   struct.end
+section.end
+""" if name == "tower" else ""
     write(RACE, "keep%s.txt" % name, """section.begin
    ClassName = MainProperty
    Enabled = True
@@ -144,7 +159,7 @@ section.begin
       UseableMaterials[*] = KeepStone
    struct.end
 section.end
-%s""" % (base, name, name, name.capitalize(), axes))
+%s%s""" % (base, name, name, name.capitalize(), axes, moss))
 
 
 def types():
@@ -390,12 +405,21 @@ if __name__ == "__main__":
     for name in BOXES:
         box(name)
         race_class(name, name in ("tower", "gate", "wall"))
-    write(MATERIALS, "keep.txt", """// The material of the sample keep's blocks (data/models/keep_*.obj).
+    write(MATERIALS, "keep.txt", """// The materials of the sample keep's blocks (data/models/keep_*.obj) and
+// the moss that grows over its towers.
 section.begin
    Material : struct.begin
       Name = KeepStone
       Texture.Image = data\\models\\stone.tga
       Texture.TextureMode = tmModulate
+   struct.end
+section.end
+section.begin
+   Material : struct.begin
+      Name = Moss
+      Texture.Image = data\\models\\moss.tga
+      Texture.TextureMode = tmModulate
+      BlendingMode = bmTransparency
    struct.end
 section.end
 """)

@@ -54,6 +54,7 @@ def tower():
     write("tower.mtl", b"# Materials of tower.obj\nnewmtl stone\nKa 0.6 0.6 0.6\nKd 0.9 0.9 0.85\n"
           b"map_Kd stone.tga\n\nnewmtl roof\nKd 0.7 0.15 0.1\nillum 2\nKs 0.3 0.3 0.3\nNs 20\n")
     write("stone.tga", tga_checker(8, (150, 145, 135), (110, 105, 100)))
+    write("moss.tga", tga_moss(16))
 
 
 # --- MD2 and KRM: a flag in two frames ----------------------------------------
@@ -141,6 +142,20 @@ def krs_bar():
 
 
 # --- 3DS: a crate ---------------------------------------------------------------
+def tga_moss(size):
+    """An uncompressed 32-bit TGA of moss: green speckles, clear between."""
+    head = struct.pack("<BBB5sHHHHBB", 0, 0, 2, b"\0" * 5, 0, 0, size, size, 32, 8)
+    pixels = bytearray()
+    for y in range(size):
+        for x in range(size):
+            # A fixed hash of the cell: about half the cells hold moss,
+            # thicker towards the foot of the picture.
+            h = (x * 73 + y * 151 + x * y * 29) % 97
+            alpha = 0 if h > 30 + 3 * (size - y) else 160 + h
+            pixels += bytes((40 + h // 2, 110 + h, 50, min(alpha, 255)))
+    return head + bytes(pixels)
+
+
 def chunk(cid, data=b"", children=()):
     body = data + b"".join(children)
     return struct.pack("<HI", cid, 6 + len(body)) + body

@@ -6,7 +6,10 @@
 
 #include "../scriptapi/sample_objects.h"
 #include "app/samplescene.h"
+#include "behaviours/objecteffects/fadearound.h"
 #include "behaviours/objecteffects/lifecolor.h"
+#include "behaviours/objecteffects/secmaterial.h"
+#include "render/materiallibrary.h"
 #include "scene/engineviewer.h"
 #include "terrain/space/spacepartition.h"
 
@@ -73,6 +76,54 @@ TEST(SampleSceneLifeColours, TheOaksTurnFromGreenToGoldOnScreen) {
   EXPECT_GT(turned, 100) << "pixels of the crowns that turned from green to gold";
 }
 
+// The solid carries a fade-around effect: passing the Men's flags planted
+// along its way round the tower it fades the nearest through life colours
+// under its own key (flags only: not the standards beside its path), and
+// they come back when it has gone.
+TEST(SampleSceneLifeColours, TheSolidFadesTheFlagsItPasses) {
+  test::InFolder in(test::kSamples);
+  app::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  TKRTBaseSceneObject* solid = sample.Solid();
+  ASSERT_TRUE(solid->HasEffects());
+  auto* fade = dynamic_cast<TXAlphaFadeAroundEffect*>(solid->GetEffects().GetEffect(0));
+  ASSERT_NE(fade, nullptr);
+  EXPECT_EQ(fade->KeyEff, "SolidPassing");
+  std::vector<TXGameObject*> flags;
+  for (int i = 0; i < sample.Space()->GetChildCount(); ++i)
+    if (auto* object = dynamic_cast<TXGameObject*>(sample.Space()->GetChild(i));
+        object && object->GetBaseName() == "Flag")
+      flags.push_back(object);
+  ASSERT_EQ(flags.size(), 3u);
+  const TVector4f start = solid->Position().AsVector();
+  fade->Update();
+  EXPECT_EQ(fade->FadedCount(), 0) << "nothing stands near the solid's start";
+
+  // Beside the second flag, on the side away from the others: it alone
+  // fades, the nearer the more.
+  const TVector4f at = flags[1]->AbsolutePosition();
+  for (const float offset : {1.5f, 0.5f}) {
+    solid->SetPosition({at.x - offset, start.y, at.z, 1});
+    fade->Update();
+    ASSERT_EQ(fade->FadedCount(), 1);
+    EXPECT_EQ(fade->FadedObject(0), flags[1]);
+    TXLifeColorEffect* life = fade->EffectOf(flags[1]);
+    ASSERT_NE(life, nullptr);
+    ASSERT_EQ(life->Count(), 2);
+    EXPECT_NEAR(life->GetStage(1)->Look.Alpha, offset < 1 ? fade->MinAlpha : 0.2f + 0.8f * 0.7f / 1.7f, 1e-4);
+  }
+
+  // Back at the start the flag is released and fades back to full.
+  solid->SetPosition(start);
+  fade->Update();
+  EXPECT_EQ(fade->FadedCount(), 0);
+  TXLifeColorEffect* life = fade->EffectOf(flags[1]);
+  ASSERT_NE(life, nullptr);
+  EXPECT_TRUE(life->OnEndReachedFreeEffect);
+  EXPECT_FLOAT_EQ(life->GetStage(life->Count() - 1)->Look.Alpha, 1.0f);
+}
+
 TEST_F(SampleLifeColours, TheStandardsFadeInOverTwoSecondsAndStop) {
   TXGameObject* standard = Find(aldric, "Standard");
   ASSERT_NE(standard, nullptr);
@@ -100,6 +151,28 @@ TEST_F(SampleLifeColours, TheStandardsFadeInOverTwoSecondsAndStop) {
   EXPECT_EQ(effect->CurrIndex, 1);
   EXPECT_GT(frames, 2);
   EXPECT_FALSE(effect->Enable) << "switched off at the end";
+}
+
+// The keep's four towers on the sample map carry their class's second
+// material: the library's "Moss", drawn in a second pass over the stone.
+TEST_F(SampleLifeColours, TheKeepsTowersCarryMossOverTheirStone) {
+  TXPlayer* castle = project->Players().FindPlayerByName("castle");
+  ASSERT_NE(castle, nullptr);
+  int towers = 0;
+  for (int32_t i = 0; i < castle->GetGameObjectCount(); ++i) {
+    TXGameObject* tower = castle->GetGameObjectAt(i);
+    if (tower->GetBaseName() != "KeepTower") continue;
+    ++towers;
+    ASSERT_TRUE(tower->HasEffects());
+    TXSecMaterialEffect* moss = nullptr;
+    for (int e = 0; e < tower->GetEffects().Count() && !moss; ++e)
+      moss = dynamic_cast<TXSecMaterialEffect*>(tower->GetEffects().GetEffect(e));
+    ASSERT_NE(moss, nullptr);
+    EXPECT_FALSE(moss->Multitexture);
+    ASSERT_NE(moss->LibMaterial(), nullptr) << "resolved in the tower's library";
+    EXPECT_EQ(moss->LibMaterial()->Name(), "Moss");
+  }
+  EXPECT_EQ(towers, 4);
 }
 
 }  // namespace
