@@ -96,12 +96,17 @@ void EachFadedChild(TKRTBaseSceneObject& object, Visit visit) {
   for (int i = first; i < object.GetChildCount(); ++i) visit(object.GetChild(i));
 }
 
+// Two fresh stages, rewritten in place when the effect has them already: a
+// moving owner retargets its objects every frame.
 void SetTwoStages(TXLifeColorEffect& effect, float from, float to, float time) {
-  effect.ClearStages();
-  TXLifeColor* first = effect.AddStage();
+  while (effect.Count() > 2) effect.DeleteStage(effect.Count() - 1);
+  while (effect.Count() < 2) effect.AddStage();
+  TXLifeColor* first = effect.GetStage(0);
+  *first = TXLifeColor{};
   first->Look.Alpha = from;
   first->Time = time;
-  TXLifeColor* second = effect.AddStage();
+  TXLifeColor* second = effect.GetStage(1);
+  *second = TXLifeColor{};
   second->Look.Alpha = to;
   second->Time = 0;
   effect.CurrIndex = 0;
@@ -207,11 +212,11 @@ void TXAlphaFadeAroundEffect::Update() {
   if (!space) space = CurrentSpacePartition();
   if (!space) return;
   const TVector4f at = owner->AbsolutePosition();
-  TPersistentObjectList found;
-  found.ReleaseOnClear = false;
-  space->GetObjectsInRectEx(&found, false, at.x - Radius, at.z - Radius, at.x + Radius, at.z + Radius, true, nullptr);
-  for (int32_t i = 0; i < found.Count(); ++i) {
-    auto* object = dynamic_cast<TKRTBaseSceneObject*>(found[i]);
+  found_.ReleaseOnClear = false;
+  found_.Clear();
+  space->GetObjectsInRectEx(&found_, false, at.x - Radius, at.z - Radius, at.x + Radius, at.z + Radius, true, nullptr);
+  for (int32_t i = 0; i < found_.Count(); ++i) {
+    auto* object = dynamic_cast<TKRTBaseSceneObject*>(found_[i]);
     if (object && Distance(object) <= MaxDist && Accepts(object)) FadeIn(object);
   }
 }

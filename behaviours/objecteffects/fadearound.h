@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/persistent.h"
 #include "behaviours/objecteffects/effecttable.h"
 #include "scene/behaviours.h"
 
@@ -112,6 +113,8 @@ class TXAlphaFadeAroundEffect : public TKRTObjectPrePostEffect {
     TXLifeColorEffect* effect;    // not owned; the object's
   };
   std::vector<TFaded> faded_;
+  // The frame's search, kept so that its room is reused.
+  TPersistentObjectList found_;
   int32_t IndexOfObject(const TKRTBaseSceneObject* object) const;
 };
 
