@@ -106,11 +106,6 @@ int32_t SliderPosition(const TKRTParserStruct* descriptor, const std::string& va
   return int32_t(std::lround(double(v) * 100.0 / (r.Max - r.Min)));
 }
 
-bool IsWideMode(const TVideoMode& mode) {
-  const double aspect = double(mode.Width) / double(mode.Height);
-  return std::abs(aspect - 16.0 / 9.0) <= 0.01 || std::abs(aspect - 16.0 / 10.0) <= 0.01;
-}
-
 // The folder names below folder that hold a "profile.cfg", sorted.
 std::vector<std::string> ProfileFolders(const std::string& folder) {
   std::vector<std::string> names;
@@ -429,7 +424,8 @@ void TFormConfig::FillScreenModes(TConfigControl& control, const TKRTParserStruc
   for (bool wide : {false, true})
     for (int32_t i = 1; i < int32_t(modes.size()); ++i) {
       const TVideoMode& m = modes[size_t(i)];
-      if (m.Width < 1024 || m.Height < 768 || m.ColorDepth != 32 || IsWideMode(m) != wide) continue;
+      if (m.Width < 1024 || m.Height < 768 || m.ColorDepth != 32 || !(wide ? IsWideVideoMode(m) : IsNarrowVideoMode(m)))
+        continue;
       control.Items.push_back(std::string(wide ? "WS " : "") + std::to_string(m.Width) + " x " +
                               std::to_string(m.Height) + " " + std::to_string(m.MaxFrequency) + "HZ");
       control.ItemModes.push_back(i);

@@ -2,6 +2,8 @@
 #include "scene/videomodes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "base/format.h"
 
@@ -87,6 +89,26 @@ std::vector<TVideoMode> BuildVideoModeList(const TDisplayModeSource& source) {
   static_assert(std::size(kLowModes) == 14);
   for (const LowMode& low : kLowModes) Offer(modes, source, {low.width, low.height, low.bits, last.RefreshRate});
   return modes;
+}
+
+namespace {
+// How far the mode's width / height lies from 16:9 and from 16:10.
+std::pair<double, double> ShapeDistances(const TVideoMode& mode) {
+  const double aspect = double(mode.Width) / double(mode.Height);
+  return {std::fabs(aspect - 16.0 / 9.0), std::fabs(aspect - 16.0 / 10.0)};
+}
+}  // namespace
+
+bool IsWideVideoMode(const TVideoMode& mode) {
+  if (mode.Height == 0) return false;
+  const auto [off169, off1610] = ShapeDistances(mode);
+  return off169 <= 0.01 || off1610 <= 0.01;
+}
+
+bool IsNarrowVideoMode(const TVideoMode& mode) {
+  if (mode.Height == 0) return false;
+  const auto [off169, off1610] = ShapeDistances(mode);
+  return off169 >= 0.01 && off1610 >= 0.01;
 }
 
 int32_t FindVideoModeIn(const std::vector<TVideoMode>& modes, int32_t width, int32_t height, int32_t bitsPerPixel,

@@ -55,6 +55,11 @@ std::vector<TVideoMode> BuildVideoModeList(const TDisplayModeSource& source);
 // freq not 0, the first exact entry of that frequency. 0 when none fits.
 int32_t FindVideoModeIn(const std::vector<TVideoMode>& modes, int32_t width, int32_t height, int32_t bitsPerPixel,
                         int32_t frequency);
+// The shape of a mode as resolution lists sort it: wide when width /
+// height lies within 0.01 of 16:9 or 16:10, narrow when it lies at least
+// 0.01 from both (exactly 0.01 off counts as both). False for no height.
+bool IsWideVideoMode(const TVideoMode& mode);
+bool IsNarrowVideoMode(const TVideoMode& mode);
 // The display mode that setting entry at refreshRate asks for: refreshRate
 // < 1 takes the entry's MaxFrequency; a rate above it is lowered to it; 0
 // asks for no particular rate.

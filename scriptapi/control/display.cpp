@@ -7,8 +7,6 @@
 //
 // Without a project the setters do nothing and the getters answer False,
 // 0 or the first value name.
-#include <cmath>
-
 #include "base/fileio.h"
 #include "base/tree.h"
 #include "environment/clouds.h"
@@ -51,12 +49,8 @@ bool AvailableResolutionsToActiveParser(bool wide, int32_t minWidth, int32_t min
   const platform::TDisplayMode screen = DesktopVideoMode();
   for (size_t i = 1; i < modes.size(); ++i) {
     const TVideoMode& m = modes[i];
-    if (m.ColorDepth != 32 || m.Width < minWidth || m.Height < minHeight || m.Height == 0) continue;
-    const double ratio = double(m.Width) / double(m.Height);
-    const double off169 = std::fabs(ratio - 16.0 / 9.0), off1610 = std::fabs(ratio - 1.6);
-    const bool isWide = off169 <= 0.01 || off1610 <= 0.01;
-    const bool isNarrow = off169 >= 0.01 && off1610 >= 0.01;
-    if (wide ? !isWide : !isNarrow) continue;
+    if (m.ColorDepth != 32 || m.Width < minWidth || m.Height < minHeight) continue;
+    if (!(wide ? IsWideVideoMode(m) : IsNarrowVideoMode(m))) continue;
     TKRTParserStruct* child = parser->ForcePath("*");
     child->WriteInteger("Index", int32_t(i));
     child->WriteInteger("Width", m.Width);
