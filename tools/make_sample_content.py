@@ -72,7 +72,9 @@ def materials():
                     {"MaterialLibraryInterfaceName": "Missiles",
                      "MaterialLibraryInterfaceFileName": r"data\materials\missiles.txt"},
                     {"MaterialLibraryInterfaceName": "Keep",
-                     "MaterialLibraryInterfaceFileName": r"data\materials\keep.txt"}]))
+                     "MaterialLibraryInterfaceFileName": r"data\materials\keep.txt"},
+                    {"MaterialLibraryInterfaceName": "Units",
+                     "MaterialLibraryInterfaceFileName": r"data\materials\units.txt"}]))
     write("materials", "banners.txt", "// The banner materials of the sample players.\n" + sections([
         {"Material": {"Name": "BannerRed", "Texture.Image": r"data\materials\banner_red.tga",
                       "Texture.TextureMode": "tmModulate"}},

@@ -403,37 +403,79 @@ section.end
         f.write(actor % ("gate's lantern", "lantern", "", "", "Lantern", "lantern"))
 
 
-def oak():
-    """The Elves' oak: a trunk and a crown, two boxes rising along +y (the
-    world's up for an object that keeps its axes), and its LOD actor. Its material ("bark", a plain lit colour) leaves the
-    colour to the class's life colour effect."""
-    trunk = box_obj("", (-0.15, 0, -0.15), (0.15, 1.2, 0.15)).decode().splitlines()[1:]
-    crown = box_obj("", (-0.8, 1.0, -0.8), (0.8, 2.4, 0.8)).decode().splitlines()[1:]
-    lines = ["# The Elves' oak: a trunk and a crown rising along +y"]
-    lines += [l for l in trunk if l.startswith("v ")] + [l for l in crown if l.startswith("v ")]
-    lines += [l for l in trunk if l.startswith("f ")]
-    lines += ["f " + " ".join(str(int(i) + 8) for i in l.split()[1:]) for l in crown if l.startswith("f ")]
-    write("oak.obj", ("\n".join(lines) + "\n").encode())
+def boxes_obj(comment, boxes):
+    """Boxes (lo, hi corners) as one OBJ mesh, each box's faces after its
+    corners."""
+    lines = ["# " + comment]
+    faces = []
+    for i, (lo, hi) in enumerate(boxes):
+        one = box_obj("", lo, hi).decode().splitlines()[1:]
+        lines += [l for l in one if l.startswith("v ")]
+        faces += ["f " + " ".join(str(int(n) + 8 * i) for n in l.split()[1:]) for l in one if l.startswith("f ")]
+    return ("\n".join(lines + faces) + "\n").encode()
+
+
+def lod_actor(file_name, title, mesh, model):
+    """A LOD actor of one level, drawing data\\models\\<model> as mesh."""
     folder = os.path.join("samples", "data", "actors")
-    with open(os.path.join(folder, "oak.lod"), "w") as f:
-        f.write("""// The Elves' oak as a LOD actor: one level of data\\models\\oak.obj.
+    with open(os.path.join(folder, file_name), "w") as f:
+        f.write("""// %s as a LOD actor: one level of data\\models\\%s.
 section.begin
    DistanceMax = 120
    ObjectStyle.osDirectDraw = True
    ActorList.Items : struct.begin
       [0] : struct.begin
-         Name = oak
+         Name = %s
          LODList.Items : struct.begin
             [0] : struct.begin
                DistanceMin = 0
                DistanceMax = 120
-               MeshObjects.LoadFromFile = data\\models\\oak.obj
+               MeshObjects.LoadFromFile = data\\models\\%s
             struct.end
          struct.end
       struct.end
    struct.end
 section.end
-""")
+""" % (title, model, mesh, model))
+
+
+def oak():
+    """The Elves' oak: a trunk and a crown, two boxes rising along +y (the
+    world's up for an object that keeps its axes), and its LOD actor. Its material ("bark", a plain lit colour) leaves the
+    colour to the class's life colour effect."""
+    write("oak.obj", boxes_obj("The Elves' oak: a trunk and a crown rising along +y",
+                               [((-0.15, 0, -0.15), (0.15, 1.2, 0.15)), ((-0.8, 1.0, -0.8), (0.8, 2.4, 0.8))]))
+    lod_actor("oak.lod", "The Elves' oak", "oak", "oak.obj")
+
+
+# The units and the farm: a body and a head, the archer and the ranger with
+# a bow at the right, the knight with a shield at the left; the farm a house
+# under a wider roof. Each draws in its class's plain material of the
+# "Units" library. Given here rising along +y from the feet; the units lie
+# on their ground's normal (their classes normalize them to the terrain,
+# which turns their Direction axis up), so their models rise along +z.
+FIGURES = {
+    "archer": ("The Men's archer", [((-0.22, 0, -0.15), (0.22, 1.0, 0.15)), ((-0.14, 1.0, -0.14), (0.14, 1.3, 0.14)),
+                                   ((0.26, 0.3, -0.03), (0.3, 1.3, 0.03))]),
+    "knight": ("The Men's knight", [((-0.28, 0, -0.2), (0.28, 1.1, 0.2)), ((-0.15, 1.1, -0.15), (0.15, 1.42, 0.15)),
+                                   ((-0.36, 0.3, -0.25), (-0.3, 0.9, 0.25))]),
+    "ranger": ("The Elves' ranger", [((-0.2, 0, -0.14), (0.2, 1.05, 0.14)), ((-0.13, 1.05, -0.13), (0.13, 1.45, 0.13)),
+                                    ((0.24, 0.3, -0.03), (0.28, 1.35, 0.03))]),
+    "farm": ("The Men's farm", [((-1.5, 0, -1.0), (1.5, 1.4, 1.0)), ((-1.7, 1.4, -1.2), (1.7, 2.1, 1.2))]),
+}
+# The mesh names the classes ask for (ActorProperty's DefaultMeshName).
+FIGURE_MESHES = {"archer": "archer", "knight": "rider", "ranger": "ranger", "farm": "farm"}
+
+
+def figures():
+    for name, (title, boxes) in FIGURES.items():
+        if name == "farm":
+            write(name + ".obj", boxes_obj(title + ", rising along +y", boxes))
+        else:
+            # A quarter turn about x: +y goes to +z, +z to -y.
+            turned = [((lo[0], -hi[2], lo[1]), (hi[0], -lo[2], hi[1])) for lo, hi in boxes]
+            write(name + ".obj", boxes_obj(title + ", rising along +z from its feet", turned))
+        lod_actor(name + ".lod", title, FIGURE_MESHES[name], name + ".obj")
 
 
 if __name__ == "__main__":
@@ -450,3 +492,4 @@ if __name__ == "__main__":
     grass_tufts()
     swing_gate()
     oak()
+    figures()

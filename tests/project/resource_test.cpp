@@ -83,14 +83,15 @@ TEST_F(GameFolderTest, TheSampleConfigurationLoadsTheSampleLibraries) {
   EXPECT_NE(project->Map().SeasonSet, nullptr);
   EXPECT_EQ(project->Map().SeasonSet, r.SeasonSetLibrary().GetCurrentSeasonSet());
   EXPECT_EQ(project->Map().WaterManager().Collection().Count(), 2);
-  // The banners', the arrow's and the keep's material interfaces.
-  EXPECT_EQ(r.MaterialLibraryInterfaceCollection().Count(), 3);
+  // The banners', the arrow's, the keep's and the units' material interfaces.
+  EXPECT_EQ(r.MaterialLibraryInterfaceCollection().Count(), 4);
   EXPECT_EQ(r.DecalCollection().Count(), 2);
   EXPECT_EQ(r.DecalCollectionFileName, "decals\\decals.txt");
   // The LOD actors of the races' classes: the flag and the banner in two
   // animation groups, the arrow, the barrel, the keep's five blocks, the
-  // swinging gate and its lantern, the Elves' oak.
-  EXPECT_EQ(r.LODActorLibrary().Count(), 12);
+  // swinging gate and its lantern, the Elves' oak, the archer, the knight,
+  // the farm and the ranger.
+  EXPECT_EQ(r.LODActorLibrary().Count(), 16);
   EXPECT_EQ(r.LODActorLibrary().AnimationGroupPatterns().size(), 2u);
   EXPECT_EQ(r.Races().GetRace(0)->GetObjectCollection()->GetLODActorLibrary(), &r.LODActorLibrary());
   EXPECT_GT(r.TileCollisionTagCollection().Count(), 0);
