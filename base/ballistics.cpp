@@ -10,10 +10,12 @@
 
 namespace engine {
 
-float ThrowAngle(const TVec3f& from, const TVec3f& to, float speed) {
-  float d = Vec3fDistance(from, to);
+namespace {
+
+// The launch angle over distance d with the target rise dy above the start.
+float LaunchAngle(float d, float dy, float speed) {
   if (d == 0) return 90;
-  float dy = to.y - from.y;
+  if (!(speed > 0)) return 45;
   float a = speed / 2;
   float b = dy * speed / 2 / d;
   float c = ThrowGravity * d / 2 / speed + b;
@@ -29,6 +31,16 @@ float ThrowAngle(const TVec3f& from, const TVec3f& to, float speed) {
   return theta;
 }
 
+}  // namespace
+
+float ThrowAngle(const TVec3f& from, const TVec3f& to, float speed) {
+  return LaunchAngle(Vec3fDistance(from, to), to.y - from.y, speed);
+}
+
+float ArrowLaunchAngle(const TVec3f& from, const TVec3f& to, float speed) {
+  return LaunchAngle(Vec3fDistanceXZ(from, to), to.y - from.y, speed);
+}
+
 float ThrowSpeed(const TVec3f& from, const TVec3f& to, float angleDegrees) {
   float d = Vec3fDistanceXZ(from, to);
   float dy = to.y - from.y;
@@ -39,7 +51,8 @@ float ThrowSpeed(const TVec3f& from, const TVec3f& to, float angleDegrees) {
   // A denominator of 0 or below: the angle cannot reach the target.
   if (!(denominator > 0)) return 50;
   float v2 = ThrowGravity * d * d / denominator;
-  return v2 > 0 ? std::sqrt(v2) : 50;
+  // A denominator so small that the square overflows reaches nothing either.
+  return v2 > 0 && std::isfinite(v2) ? std::sqrt(v2) : 50;
 }
 
 namespace {

@@ -19,12 +19,19 @@ class TAffineVectorList;
 inline constexpr float ThrowGravity = 9.8f;
 
 // Launch angle in degrees that throws from from to to at speed: 90 when the
-// points coincide, 45 when the target is out of reach; the lower of the two
-// solutions otherwise.
+// points coincide, 45 when the target is out of reach (a speed of 0 or less
+// reaches nothing); the lower of the two solutions otherwise.
 float ThrowAngle(const TVec3f& from, const TVec3f& to, float speed);
+// The same with the distance measured along the ground (x and z), as an
+// arrow's flight is: 90 for a target straight above or below the start.
+float ArrowLaunchAngle(const TVec3f& from, const TVec3f& to, float speed);
 // Launch speed that throws from from to to at angleDegrees; 50 when that
-// angle cannot reach the target.
+// angle cannot reach the target. The distance is along the ground, so it
+// serves arrows as it is.
 float ThrowSpeed(const TVec3f& from, const TVec3f& to, float angleDegrees);
+inline float ArrowLaunchSpeed(const TVec3f& from, const TVec3f& to, float angleDegrees) {
+  return ThrowSpeed(from, to, angleDegrees);
+}
 
 // Fills outline with the pieces of the outline of the circles' union.
 // circles is changed: circles inside another one and circles that cross no

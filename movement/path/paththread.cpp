@@ -157,6 +157,7 @@ void TPathDataThread::Stop() {
     std::lock_guard<std::mutex> lock(core_->mutex);
     if (core_->terminated) return;
     core_->terminated = true;
+    core_->suspended = false;
     core_->queue.clear();
   }
   if (world_) {

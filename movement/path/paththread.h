@@ -75,8 +75,8 @@ class TPathDataThread : public IXPathThread, public IXPathJobs {
   int32_t Count() const;
   // The queued jobs' objects, front first (tests and tools).
   std::vector<int32_t> QueuedObjects() const;
-  // No more jobs are taken or accepted; the queued ones go; a job being
-  // computed ends and hands nothing back.
+  // No more jobs are taken or accepted; the queued ones go; a suspension
+  // ends; a job being computed ends and hands nothing back.
   void Stop();
   bool Terminated() const;
   // The level the worker runs at now (0 idle .. 6 time-critical).

@@ -22,6 +22,7 @@
 #include "objects/gameobjectsite.h"
 #include "objects/lodproxyactor.h"
 #include "script/gameclock.h"
+#include "script/handles.h"
 #include "script/statemachine.h"
 
 namespace engine {
@@ -118,7 +119,7 @@ void TXMovingTrackPoint::Assign(const TXTrackPoint* source) {
   onCollecting_ = src->onCollecting_;
   endPointIndex_ = src->endPointIndex_;
   collectingIndex_ = src->collectingIndex_;
-  RotatingTargetObject = src->RotatingTargetObject;
+  rotatingTarget_ = src->rotatingTarget_;
   TargetRotatingMode = src->TargetRotatingMode;
   RotatingTargetDirection = src->RotatingTargetDirection;
   RotatingTargetCoordinates = src->RotatingTargetCoordinates;
@@ -546,13 +547,20 @@ void TXMovingTrackPoint::ProgressTrack(double dt) {
 // ---------------------------------------------------------------------------
 // Target rotating
 
+TXGameObject* TXMovingTrackPoint::GetRotatingTargetObject() const {
+  return dynamic_cast<TXGameObject*>(FindScriptObject(rotatingTarget_));
+}
+
+void TXMovingTrackPoint::SetRotatingTargetObject(TXGameObject* object) { rotatingTarget_ = ScriptHandleOf(object); }
+
 TVec3f TXMovingTrackPoint::RotatingDirection(TXTargetRotatingMode mode) const {
   using enum TXTargetRotatingMode;
   const TVec3f f = Facing();
   TVec3f v = f;
   switch (mode) {
     case trmToTargetObject:
-      if (RotatingTargetObject) v = Vec3fSub(RotatingTargetObject->Position().GetAsAffine(), OwnerPosition());
+      if (TXGameObject* target = GetRotatingTargetObject())
+        v = Vec3fSub(target->Position().GetAsAffine(), OwnerPosition());
       break;
     case trmToTargetCoordinates:
       v = Vec3fSub(RotatingTargetCoordinates, OwnerPosition());

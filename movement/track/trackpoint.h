@@ -97,7 +97,10 @@ class TXMovingTrackPoint : public TXTrackPoint {
   uint8_t ReservedFlag = 0;
   // Target rotating.
   TXTargetRotatingMode TargetRotatingMode = TXTargetRotatingMode::trmNone;
-  TXGameObject* RotatingTargetObject = nullptr;  // not owned, not stored
+  // The object trmToTargetObject turns toward: held by its script handle,
+  // so a freed one reads nullptr. Not stored.
+  TXGameObject* GetRotatingTargetObject() const;
+  void SetRotatingTargetObject(TXGameObject* object);
   TVec3f RotatingTargetDirection{0, 0, 0}, RotatingTargetCoordinates{0, 0, 0};
   std::string OnStateDirectionReached;
   float RotatingStartAngle = 0;
@@ -292,6 +295,7 @@ class TXMovingTrackPoint : public TXTrackPoint {
   IXTrackGroup* FollowedGroup() const;  // the group while following, else nullptr
 
   std::string onEndPoint_, onCollecting_;
+  int32_t rotatingTarget_ = 0;                                 // script handle of the rotating target object; 0 none
   std::unique_ptr<std::vector<TVec3f>> followPoints_;          // made by the first AddFollowPoint
   const TXTrackPointPreset* lastPlayedPreset_ = nullptr;       // the preset of LastMoveInfoIndex
   bool presetHandler_ = false;                                 // OnPresetAnimationEnd is installed

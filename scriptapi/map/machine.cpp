@@ -227,6 +227,6 @@ static_assert(std::size(kRows) == 44, "the map's machine topic has 44 members");
 
 TApiTable MapMachineRows() { return kRows; }
 
-std::vector<TApiTable> MapTables() { return {MapMachineRows(), MapCollisionRows()}; }
+std::vector<TApiTable> MapTables() { return {MapPathThreadRows(), MapMachineRows(), MapCollisionRows()}; }
 
 }  // namespace engine::scriptapi

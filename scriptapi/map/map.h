@@ -33,6 +33,7 @@ inline constexpr int16_t Collision = 102;  // collision tags, angle tags, tiles 
 // The bound project's map; none without a project.
 TXMap* CurrentMap();
 
+TApiTable MapPathThreadRows();
 TApiTable MapMachineRows();
 TApiTable MapCollisionRows();
 std::vector<TApiTable> MapTables();

@@ -158,9 +158,11 @@ static_assert(std::size(kRows) == 25, "the identities topic has 25 members");
 TApiTable GameObjectIdentitiesRows() { return kRows; }
 
 std::vector<TApiTable> GameObjectTables() {
-  return {GameObjectIdentityRows(),  GameObjectStateRows(),     GameObjectVariableRows(), GameObjectIdentitiesRows(),
-          GameObjectPlacementRows(), GameObjectTransformRows(), GameObjectTrackRows(),    GameObjectTrackSettingRows(),
-          GameObjectAnimationRows(), GameObjectSwitchingRows(), GameObjectFrameRows(),    GameObjectHierarchyRows()};
+  return {GameObjectIdentityRows(),   GameObjectStateRows(),        GameObjectVariableRows(),
+          GameObjectIdentitiesRows(), GameObjectPlacementRows(),    GameObjectTransformRows(),
+          GameObjectTrackRows(),      GameObjectTrackSettingRows(), GameObjectAnimationRows(),
+          GameObjectSwitchingRows(),  GameObjectFrameRows(),        GameObjectHierarchyRows(),
+          GameObjectEventStateRows(), GameObjectTargetRows(),       GameObjectPathRequestRows()};
 }
 
 }  // namespace engine::scriptapi

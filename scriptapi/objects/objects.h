@@ -74,6 +74,9 @@ TApiTable GameObjectAnimationRows();
 TApiTable GameObjectSwitchingRows();
 TApiTable GameObjectFrameRows();
 TApiTable GameObjectHierarchyRows();
+TApiTable GameObjectEventStateRows();
+TApiTable GameObjectTargetRows();
+TApiTable GameObjectPathRequestRows();
 std::vector<TApiTable> GameObjectTables();
 
 // Destruction from scripts. A running state of the object, or of one below

@@ -1,0 +1,120 @@
+// The path thread of the current map's world from scripts: stopping it for
+// good, suspending and resuming it, dropping its queued jobs, its priority
+// and sleep settings, and the number of jobs waiting.
+//
+// Every row acts on the thread of the bound project's map; without one (or
+// before the map has a thread) it does nothing and answers 0 or False.
+//
+// No row waits on the main thread's own work: the worker hands its results
+// to the main thread's queue and never waits for them, so stopping or
+// suspending from a running state returns once the search under way ends.
+//
+// Sections: the thread | rows
+#include <algorithm>
+
+#include "movement/path/paththread.h"
+#include "project/map/map.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/map/map.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The thread
+
+TPathDataThread* Thread() {
+  TXMap* map = CurrentMap();
+  return map ? dynamic_cast<TPathDataThread*>(&map->PathThread()) : nullptr;
+}
+template <class R, class F>
+R OnThread(F&& body) noexcept {
+  return Act<R>(Thread(), std::forward<F>(body));
+}
+
+using P = TPathDataThread;
+
+void Terminate() {
+  OnThread<void>([](P& t) { t.Stop(); });
+}
+void Resume() {
+  OnThread<void>([](P& t) { t.Resume(); });
+}
+void Suspend() {
+  OnThread<void>([](P& t) { t.Suspend(); });
+}
+bool Suspended() {
+  return OnThread<bool>([](P& t) { return t.Suspended(); });
+}
+// Queued jobs go; their objects keep the status 100 until a script sets it.
+void SafeClean() {
+  OnThread<void>([](P& t) { t.SafeClean(); });
+}
+int32_t Count() {
+  return OnThread<int32_t>([](P& t) { return t.Count(); });
+}
+
+// The settings take effect for the worker at once (it reads a copy under
+// the thread's lock).
+template <class F>
+void Setting(F&& change) {
+  OnThread<void>([&](P& t) {
+    change(t);
+    t.UpdatePriority();
+  });
+}
+// Queued jobs per priority step: below 1 counts as 1.
+void DeltaPriority(int32_t value) {
+  Setting([&](P& t) { t.DeltaPriority = std::max(value, 1); });
+}
+void DynamicPriority(int32_t value) {
+  Setting([&](P& t) { t.DynamicPriority = ArgBool(value); });
+}
+// Priorities are the levels idle 0 .. time-critical 6; others are brought
+// into that range.
+uint8_t Level(int32_t value) { return uint8_t(std::clamp(value, 0, 6)); }
+void StaticPriority(int32_t value) {
+  Setting([&](P& t) { t.StaticPriority = Level(value); });
+}
+void MinPriority(int32_t value) {
+  Setting([&](P& t) { t.MinPriority = Level(value); });
+}
+void MaxPriority(int32_t value) {
+  Setting([&](P& t) { t.MaxPriority = Level(value); });
+}
+void SleepLength(int32_t ms) {
+  Setting([&](P& t) { t.SleepLength = ms; });
+}
+void SleepStep(int32_t jobs) {
+  Setting([&](P& t) { t.SleepStep = jobs; });
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = map_order::PathThread + N;
+
+const TApiRow kRows[] = {
+    Row<&Terminate>(At<1>, "procedure PathDataThreadTerminate"),
+    Row<&Resume>(At<2>, "procedure PathDataThreadResume"),
+    Row<&Suspend>(At<3>, "procedure PathDataThreadSuspend"),
+    Row<&Suspended>(At<4>, "function PathDataThreadSuspended : Boolean"),
+    Row<&SafeClean>(At<5>, "procedure PathDataThreadSafeClean"),
+    Row<&DeltaPriority>(At<6>, "procedure PathDataThreadDeltaPriority(const val : Integer)"),
+    Row<&DynamicPriority>(At<7>, "procedure PathDataThreadDynamicPriority(const val : Boolean)"),
+    Row<&StaticPriority>(At<8>, "procedure PathDataThreadStaticPriority(const val : Integer)"),
+    Row<&MinPriority>(At<9>, "procedure PathDataThreadMinPriority(const val : Integer)"),
+    Row<&MaxPriority>(At<10>, "procedure PathDataThreadMaxPriority(const val : Integer)"),
+    Row<&SleepLength>(At<11>, "procedure PathDataThreadSleepLength(const val : Integer)"),
+    Row<&SleepStep>(At<12>, "procedure PathDataThreadSleepStep(const val : Integer)"),
+    Row<&Count>(At<13>, "function PathDataThreadCount : Integer"),
+};
+static_assert(std::size(kRows) == 13, "the path thread has 13 members");
+
+}  // namespace
+
+TApiTable MapPathThreadRows() { return kRows; }
+
+}  // namespace engine::scriptapi

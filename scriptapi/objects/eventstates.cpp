@@ -1,0 +1,141 @@
+// The names of the states a game object runs when something happens to
+// it: its animation frames (held by the object), its track (points, the
+// distance to the point, the end of a turn, an arrow's landing, a followed
+// object moving away) and its animation controller's cycles.
+//
+// A setter stores the text as given, whether or not the object's machine
+// has such a state; track setters first give the object its own track, as
+// every track setter does. The direction-reached name is also the
+// observation-target name: one text, set and read under either.
+//
+// Sections: holders | rows
+#include "content/animation.h"
+#include "movement/track/trackpoint.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/objects/objects.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using O = GameObjectOwner;
+using T = TXMovingTrackPoint;
+using C = TXAnimationController;
+
+// ---------------------------------------------------------------------------
+// Holders
+
+TXMovingTrackPoint* HeldTrack(TXGameObject& o) { return dynamic_cast<TXMovingTrackPoint*>(o.TrackPoint()); }
+TXMovingTrackPoint* OwnTrack(TXGameObject& o) { return dynamic_cast<TXMovingTrackPoint*>(o.MakeOwnTrackPoint()); }
+
+template <std::string TXGameObject::*Field>
+std::string ObjectName(TXGameObject& o) {
+  return o.*Field;
+}
+template <std::string TXGameObject::*Field>
+void SetObjectName(TXGameObject& o, TScriptStringRef state) {
+  o.*Field = state.str();
+}
+
+template <std::string T::*Field>
+std::string TrackName(TXGameObject& o) {
+  TXMovingTrackPoint* track = HeldTrack(o);
+  return track ? track->*Field : std::string();
+}
+template <std::string T::*Field>
+void SetTrackName(TXGameObject& o, TScriptStringRef state) {
+  if (TXMovingTrackPoint* track = OwnTrack(o)) track->*Field = state.str();
+}
+
+template <std::string C::*Field>
+std::string CyclesName(TXGameObject& o) {
+  return o.AnimationController().*Field;
+}
+template <std::string C::*Field>
+void SetCyclesName(TXGameObject& o, TScriptStringRef state) {
+  o.AnimationController().*Field = state.str();
+}
+
+// The end-point name goes through its setter, which forgets the index of
+// the state it ran last, so that the next end runs the new one.
+std::string EndPointName(TXGameObject& o) {
+  TXMovingTrackPoint* track = HeldTrack(o);
+  return track ? track->OnStateEndPointReached() : std::string();
+}
+void SetEndPointName(TXGameObject& o, TScriptStringRef state) {
+  if (TXMovingTrackPoint* track = OwnTrack(o)) track->SetOnStateEndPointReached(state.str());
+}
+
+// The distance goes with the name; the getters read only the name.
+void SetDistanceName(TXGameObject& o, TScriptStringRef state, float distance) {
+  if (TXMovingTrackPoint* track = OwnTrack(o)) {
+    track->OnStateDistanceToPoint = state.str();
+    track->DistanceToPoint = distance;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = go_order::EventStates + N;
+
+const TApiFailure kObject = HandleArg(K::GameObject);
+
+template <auto Body>
+using Pair = Twins<O, Body>;
+
+// The four rows of an event (getters My and ByHandle, then setters).
+#define ENGINE_EVENT_ROWS(N, GET, SET, EVENT)                                                                          \
+  Row<&Pair<GET>::My>(At<N>, "function GetGameObjectMyOnState" EVENT "(): String"),                                    \
+      Row<&Pair<GET>::ByHandle>(At<N + 1>,                                                                             \
+                                "function GetGameObjectOnState" EVENT "ByHandle(GOHandle: Integer): String", kObject), \
+      Row<&Pair<SET>::My>(At<N + 2>, "procedure SetGameObjectMyOnState" EVENT "(const State: String)"),                \
+      Row<&Pair<SET>::ByHandle>(                                                                                       \
+          At<N + 3>, "procedure SetGameObjectOnState" EVENT "ByHandle(GOHandle: Integer; const State: String)",        \
+          kObject)
+
+const TApiRow kRows[] = {
+    ENGINE_EVENT_ROWS(1, &ObjectName<&TXGameObject::OnFrameChangedState>,
+                      &SetObjectName<&TXGameObject::OnFrameChangedState>, "FrameChanged"),
+    ENGINE_EVENT_ROWS(5, &ObjectName<&TXGameObject::OnEndFrameReachedState>,
+                      &SetObjectName<&TXGameObject::OnEndFrameReachedState>, "EndFrameReached"),
+    ENGINE_EVENT_ROWS(9, &ObjectName<&TXGameObject::OnStartFrameReachedState>,
+                      &SetObjectName<&TXGameObject::OnStartFrameReachedState>, "StartFrameReached"),
+    ENGINE_EVENT_ROWS(13, &TrackName<&T::OnStatePointChanged>, &SetTrackName<&T::OnStatePointChanged>, "PointChanged"),
+    ENGINE_EVENT_ROWS(17, &EndPointName, &SetEndPointName, "EndPointReached"),
+    ENGINE_EVENT_ROWS(21, &TrackName<&T::OnStateStartPointReached>, &SetTrackName<&T::OnStateStartPointReached>,
+                      "StartPointReached"),
+    Row<&Pair<&TrackName<&T::OnStateDistanceToPoint>>::My>(At<25>,
+                                                           "function GetGameObjectMyOnStateDistanceToPoint(): String"),
+    Row<&Pair<&TrackName<&T::OnStateDistanceToPoint>>::ByHandle>(
+        At<26>, "function GetGameObjectOnStateDistanceToPointByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&SetDistanceName>::My>(
+        At<27>, "procedure SetGameObjectMyOnStateDistanceToPoint(const State: String; Distance: Float)"),
+    Row<&Pair<&SetDistanceName>::ByHandle>(
+        At<28>,
+        "procedure SetGameObjectOnStateDistanceToPointByHandle(GOHandle: Integer; const State: String; Distance: "
+        "Float)",
+        kObject),
+    ENGINE_EVENT_ROWS(29, &TrackName<&T::OnStateDirectionReached>, &SetTrackName<&T::OnStateDirectionReached>,
+                      "DirectionReached"),
+    ENGINE_EVENT_ROWS(33, &TrackName<&T::OnStateDirectionReached>, &SetTrackName<&T::OnStateDirectionReached>,
+                      "ObservationTargetReached"),
+    ENGINE_EVENT_ROWS(37, &TrackName<&T::OnStateArrowTargetReached>, &SetTrackName<&T::OnStateArrowTargetReached>,
+                      "ArrowTargetReached"),
+    Row<&Pair<&SetTrackName<&T::OnStateFollowTargetMoveAway>>::ByHandle>(
+        At<41>, "procedure SetGameObjectOnStateFollowTargetMoveAway(GOHandle: Integer; const aEvent: String)", kObject),
+    ENGINE_EVENT_ROWS(42, &CyclesName<&C::OnStateEndCyclesReached>, &SetCyclesName<&C::OnStateEndCyclesReached>,
+                      "EndCyclesReached"),
+    ENGINE_EVENT_ROWS(46, &CyclesName<&C::OnStateStartCyclesReached>, &SetCyclesName<&C::OnStateStartCyclesReached>,
+                      "StartCyclesReached"),
+};
+#undef ENGINE_EVENT_ROWS
+static_assert(std::size(kRows) == 49, "the event-state topic has 49 members: 12 events of four, and one setter");
+
+}  // namespace
+
+TApiTable GameObjectEventStateRows() { return kRows; }
+
+}  // namespace engine::scriptapi

@@ -1,0 +1,137 @@
+// A game object's path requests from scripts: searched at once (the result
+// comes back: 1 found and laid onto the track, 0 none, -1 end blocked, -2
+// start blocked) or as a job of the world's path thread (the object's path
+// status reads 100 until the result arrives at a frame start, when the
+// named state runs); the path status itself; a straight-line test on the
+// world grid; and the group standing between two objects.
+//
+// Sections: requests | line and groups | rows
+#include "movement/groups/group.h"
+#include "objects/collisioninterface.h"
+#include "project/players/groups.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/objects/objects.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using O = GameObjectOwner;
+
+// ---------------------------------------------------------------------------
+// Requests
+
+// How far start and end may be moved to a free cell when the plain forms
+// search.
+constexpr int32_t kPlainWaveDepth = 60;
+
+// At once: the search's result. On the thread: the path status after
+// queuing (100; left as it was when the thread takes no more jobs).
+int32_t Request(TXGameObject& o, const TVec3f& start, float endX, float endZ, bool useThread, bool useClear,
+                int32_t curInd, int32_t skipCount, int32_t maxWaveDepth, const std::string& state, bool urgent) {
+  const TVec3f end{endX, 0, endZ};
+  if (!useThread) return o.FindPath(start, end, maxWaveDepth, skipCount, curInd, useClear);
+  o.RequestPath(start, end, maxWaveDepth, skipCount, curInd, useClear, state, urgent);
+  return o.PathStatus;
+}
+
+// A queued plain request always replaces the track: its useClear is the
+// immediate search's only.
+int32_t CalcPath(TXGameObject& o, float endX, float endZ, int32_t useThread, int32_t useClear) {
+  const bool threaded = ArgBool(useThread);
+  return Request(o, o.Position().GetAsAffine(), endX, endZ, threaded, threaded || ArgBool(useClear), 0, 0,
+                 kPlainWaveDepth, "", false);
+}
+int32_t CalcPathFrom(TXGameObject& o, float startX, float startZ, float endX, float endZ, int32_t useThread,
+                     int32_t useClear) {
+  const bool threaded = ArgBool(useThread);
+  return Request(o, {startX, 0, startZ}, endX, endZ, threaded, threaded || ArgBool(useClear), 0, 0, kPlainWaveDepth, "",
+                 false);
+}
+int32_t CalcPathWith(TXGameObject& o, float endX, float endZ, int32_t useThread, int32_t useClear, int32_t curInd,
+                     int32_t skipCount, int32_t maxWaveDepth, TScriptStringRef state, int32_t calcASAP) {
+  return Request(o, o.Position().GetAsAffine(), endX, endZ, ArgBool(useThread), ArgBool(useClear), curInd, skipCount,
+                 maxWaveDepth, state.str(), ArgBool(calcASAP));
+}
+
+// Any value: scripts mark and reset the status with it.
+void SetPathStatus(TXGameObject& o, int32_t tag) { o.PathStatus = tag; }
+int32_t PathStatus(TXGameObject& o) { return o.PathStatus; }
+
+// ---------------------------------------------------------------------------
+// Line and groups
+
+// The line from (sx, sz) to (ex, ez) on the ground tested for the object's
+// own collision interface: 0 free, 1 it leaves the grid, 2 a cell blocks
+// it; res the end of a free line, else the last free point. An object
+// without an interface of its own (the shared one tests nothing) answers
+// 0 with res zeroed.
+int32_t CheckLine(TXGameObject& o, float sx, float sz, float ex, float ez, float* resX, float* resZ) {
+  if (resX) *resX = 0;
+  if (resZ) *resZ = 0;
+  if (!o.HasOwnCollisionInterface()) return 0;
+  TVec3f lastFree{0, 0, 0};
+  const int32_t result = o.CollisionInterface()->CheckLine({sx, 0, sz}, {ex, 0, ez}, lastFree);
+  if (resX) *resX = lastFree.x;
+  if (resZ) *resZ = lastFree.z;
+  return result;
+}
+
+// The group the segment from the object to the target crosses, looked up
+// from the object's group: an enemy group first, else a friend's.
+int32_t GroupBetween(TXGameObject& o, int32_t targetHandle) {
+  auto* group = dynamic_cast<TXFormationGroup*>(o.Group);
+  TXGameObject* target = ByHandle<TXGameObject>(targetHandle);
+  if (!group || !target) return 0;
+  TXGroup* between = group->GetGroupBetweenCoords(o.Position().GetAsAffine(), target->Position().GetAsAffine());
+  return between ? GroupHandleEncode(between) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t Ex = go_order::PathsEx + N;
+
+const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kZeroed = HandleArg(K::GameObject, 0, TVarsOnFailure::Zeroed);
+
+template <auto Body>
+using Pair = Twins<O, Body>;
+template <auto Body>
+using ZeroingPair = Twins<O, Body, 0, TVarsOnFailure::Zeroed>;
+
+const TApiRow kRows[] = {
+    Row<&Pair<&CalcPath>::ByHandle>(Ex<1>,
+                                    "function GameObjectCalcPathByHandle(const GOHandle: Integer; const EndX, EndZ: "
+                                    "Float; useThread, useClear : Boolean) : Integer",
+                                    kObject),
+    Row<&Pair<&CalcPathFrom>::ByHandle>(Ex<2>,
+                                        "function GameObjectCalcPathExtByHandle(const GOHandle: Integer; const StartX, "
+                                        "StartZ, EndX, EndZ: Float; useThread, useClear : Boolean) : Integer",
+                                        kObject),
+    Row<&Pair<&CalcPathWith>::ByHandle>(
+        Ex<3>,
+        "function GameObjectCalcPathAdvByHandle(const GOHandle: Integer; const EndX, EndZ: Float; const useThread, "
+        "useClear : Boolean; const curInd, skipCount, maxWaveDepth : Integer; const onThreadState : String; const "
+        "calcASAP : Boolean) : Integer",
+        kObject),
+    Row<&Pair<&SetPathStatus>::ByHandle>(
+        Ex<4>, "procedure SetGameObjectTagPathDataThread(const GOHandle, Tag : Integer)", kObject),
+    Row<&Pair<&PathStatus>::ByHandle>(
+        Ex<5>, "function GetGameObjectTagPathDataThread(const GOHandle : Integer) : Integer", kObject),
+    Row<&ZeroingPair<&CheckLine>::ByHandle>(Ex<6>,
+                                            "function GameObjectCheckLine(GOHandle: Integer; lsx, lsz, lex, lez : "
+                                            "Float; var resx : Float; var resz: Float): Integer",
+                                            kZeroed),
+    Row<&Pair<&GroupBetween>::ByHandle>(
+        Ex<7>, "function GetGameObjectsBetweenGroupHandle(const GOHandle, TargetGOHandle: Integer): Integer", kObject),
+};
+static_assert(std::size(kRows) == 7, "the path requests have 7 members");
+
+}  // namespace
+
+TApiTable GameObjectPathRequestRows() { return kRows; }
+
+}  // namespace engine::scriptapi
