@@ -400,6 +400,22 @@ bool PlaceSampleGate(TXProject& project, std::string& error) {
   return true;
 }
 
+// Aldric's sentry: one more archer, in no group, west of the farm. Its
+// machine (data/scripts/unit.txt) asks the path thread for a way beyond
+// the farm when the game starts and walks it once. Made after the gate, so
+// that every other object keeps its unique id.
+bool PlaceSampleSentry(TXProject& project, std::string& error) {
+  TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
+  if (!aldric) return true;
+  TXGameObject* sentry = aldric->CreateGameObject("Men", "Archer", {-5.5f, 0, 8.5f});
+  if (!sentry) {
+    error = "the sample object Men Archer cannot be made";
+    return false;
+  }
+  sentry->SetCustomName("Sentry");
+  return true;
+}
+
 // Where Aldric's defence stands: the hill's eastern shoulder.
 constexpr TVec3f kSampleDefenceTarget{kHillTop.x + 3, 0, kHillTop.z + 3};
 
@@ -666,6 +682,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   if (!FormSampleArchers(*project, error)) return false;
   if (!OrderSampleDefence(*project, error)) return false;
   if (!PlaceSampleGate(*project, error)) return false;
+  if (!PlaceSampleSentry(*project, error)) return false;
 
   if (auto* cameras = dynamic_cast<TXCameraList*>(project->CameraList())) {
     const int32_t index = cameras->AddCameraInfo("Overview");

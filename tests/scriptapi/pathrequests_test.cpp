@@ -327,4 +327,40 @@ TEST_F(PathRequests, TheArcherWalksRoundTheFarmByAThreadedPath) {
   EXPECT_EQ(machine->GetIntValueByName("Arrivals"), 1) << "once";
 }
 
+// The sample's sentry asks the path thread for its way beyond the farm when
+// the game starts and walks it once; the Grove's ranger turns toward it
+// whenever it comes within 8 units (data/scripts/unit.txt).
+TEST_F(PathRequests, TheSampleSentryWalksBeyondTheFarmAndTheRangerTurnsTowardIt) {
+  project->SetMode(TXProjectMode::pmRun);
+  TXGameObject* sentry = aldric->FindGameObjectByName("Sentry");
+  ASSERT_NE(sentry, nullptr);
+  ASSERT_EQ(sentry->Group, nullptr);
+  // Stepped by their player's progress sections, as no view draws them.
+  for (TXGameObject* o : {sentry, ranger}) {
+    o->GetStateMachineProperty()->StateMachineProgressOption = TXStateMachineProgressOption::smpoAlways;
+    o->SetStateMachineInterval(50);
+  }
+  TXStateMachine* walker = sentry->GetStateMachine();
+  TXStateMachine* watcher = ranger->GetStateMachine();
+  for (int i = 0; i < 3000 && walker->GetIntValueByName("Arrivals") == 0; ++i) {
+    platform::EventLoop().CheckSynchronize();
+    Frame(0.05);
+    if (i % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(walker->GetIntValueByName("PathAsked"), 100);
+  EXPECT_EQ(walker->GetIntValueByName("PathFound"), 1);
+  EXPECT_EQ(walker->GetIntValueByName("Arrivals"), 1);
+  EXPECT_GE(Track(sentry)->GetPointCount(), 3) << "round the farm";
+  const TVec3f end = sentry->Position().GetAsAffine();
+  EXPECT_LT(std::hypot(end.x - 1.5f, end.z + 0.5f), 0.6f);
+  // The ranger turned toward it, and faces it now (within the 10 degrees
+  // the turn leaves).
+  for (int i = 0; i < 100; ++i) Frame(0.05);
+  EXPECT_GT(watcher->GetIntValueByName("Turns"), 0);
+  const TVec3f r = ranger->Position().GetAsAffine(), f = ranger->GetTransformedVirtualDirection();
+  const float dx = end.x - r.x, dz = end.z - r.z;
+  const float cosine = (dx * f.x + dz * f.z) / (std::hypot(dx, dz) * std::hypot(f.x, f.z));
+  EXPECT_GT(cosine, 0.97f);
+}
+
 }  // namespace pathrequests_test

@@ -43,7 +43,8 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
   ASSERT_EQ(library->Count(), 6);
   TXStateMachine* master = library->GetItem(library->IndexOfFileName("data\\scripts\\unit.txt"));
   ASSERT_NE(master, nullptr);
-  ASSERT_EQ(master->GetStateCount(), 7) << "Init, Idle, the four commands' states and Alert";
+  ASSERT_EQ(master->GetStateCount(), 9)
+      << "Init, Idle, the sentry's PathDone and Arrived, the four commands' states and Alert";
 
   for (int r = 0; r < races.RaceCount(); ++r) {
     TXRace* race = races.GetRace(r);
