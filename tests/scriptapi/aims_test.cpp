@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "base/vectorgeometry.h"
 #include "content/animation.h"
 #include "content/objectproperties.h"
+#include "content/properties.h"
 #include "movement/track/trackpoint.h"
 #include "objects/collisioninterface.h"
 #include "objects/gameobject.h"
@@ -391,6 +393,17 @@ TEST_F(Aims, PathsAreAppendedRoundTheFarmAndPrunedByFreeLines) {
   RunAs(o, "GameObjectMyCreatePath(" + F(west.x) + ", 0.0, " + F(west.z) + ", " + F(farm_.x) + ", 0.0, " + F(farm_.z) +
                ");");
   EXPECT_EQ(t->GetPointCount(), both);
+  // An object of no player searches nothing, even on the map's grid.
+  TXGameObject stray;
+  stray.SetOwnProperties(std::make_unique<TXProperties>());
+  stray.MakeOwnTrackPoint();
+  stray.SetOwnCollisionInterface(o->CollisionInterface()->CloneForSearch().release());
+  stray.CollisionInterface()->World = &world;
+  TXStateMachineProperty* sm = stray.Properties()->StateMachineProperty();
+  sm->Enabled = sm->Active = true;
+  EXPECT_EQ(RunAs(&stray, "GameObjectMyCreatePath(" + Vec(west) + ", " + Vec(east) +
+                              ");\nConsoleWriteln(IntToStr(GetGameObjectMyTrackPointCount()));"),
+            std::vector<std::string>{"0"});
   // An empty track adds from where the object stands.
   RunAs(o, "GameObjectMyTrackPointClear();\nGameObjectMyAddPath(" + F(east.x) + ", 0.0, " + F(east.z) + ");");
   ASSERT_GE(t->GetPointCount(), 2);
