@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/samplescene.h"
+#include "app/scripttools/profiler.h"
 #include "app/startup.h"
 #include "base/fileio.h"
 #include "base/vectorgeometry.h"
@@ -71,6 +72,7 @@ void RegisterEngineClasses() {
   RegisterGuiClasses();
   // Every script host made from now on registers the whole script API.
   scriptapi::InstallScriptApi();
+  InstallScriptProfiler();
   RegisterNetClasses();
   RegisterSampleScriptNatives();
 }

@@ -246,6 +246,12 @@ void HandleButton(TPlatformWindow::Impl* impl, const SDL_MouseButtonEvent& event
 
 namespace detail {
 
+SDL_Window* MainSdlWindow() {
+  for (auto* impl : Windows())
+    if (impl->mainWindow) return impl->Sdl();
+  return nullptr;
+}
+
 bool EnsureVideo() {
   static bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;  // kept for the process
   return started;

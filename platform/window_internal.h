@@ -33,5 +33,7 @@ void PostQuitRequest();
 bool EnsureVideo();
 
 SDL_Window* SdlWindowOf(const TPlatformWindow& window);
+// The main window's SDL window; nullptr without one.
+SDL_Window* MainSdlWindow();
 
 }  // namespace engine::platform::detail

@@ -4,6 +4,7 @@
 
 #include "scriptapi/camera/camera.h"
 #include "scriptapi/control/control.h"
+#include "scriptapi/editor/editor.h"
 #include "scriptapi/environment/environment.h"
 #include "scriptapi/groups/groups.h"
 #include "scriptapi/gui/gui.h"
@@ -44,7 +45,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfBehavioursAndEffects, "RegisterBehaviourFunctions", 169, {}},
       {F::sbfQuestMachine, "RegisterQueryMachineFunctions", 210, {}},
       {F::sbfTreeParser, "RegisterParserFunctions", 85, ParserTables(), &WatchParserNodes},
-      {F::sbfEditor, "RegisterEditorFunctions", 35, {}},
+      {F::sbfEditor, "RegisterEditorFunctions", 35, EditorTables()},
       {F::sbfDebugDrawing, "RegisterDebugFunctions", 6, DebugDrawTables()},
       {F::sbfAchievementsBridge, "RegisterAchievementFunctions", 6, AchievementTables()},
   };

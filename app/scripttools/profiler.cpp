@@ -8,6 +8,7 @@
 #include "app/scripttools/toolwindow.h"
 #include "base/classes.h"
 #include "base/format.h"
+#include "scriptapi/editor/editor.h"
 
 namespace engine::app {
 
@@ -36,8 +37,11 @@ TProfilerManager::~TProfilerManager() {
 }
 
 TProfilerItem* TProfilerManager::CreateProfiler(const std::string& name) {
+  static int32_t lastHandle = 0;
   items_.push_back(std::make_unique<TProfilerItem>());
   items_.back()->Name = name;
+  if (++lastHandle <= 0) lastHandle = 1;
+  items_.back()->Handle = lastHandle;
   return items_.back().get();
 }
 
@@ -55,8 +59,10 @@ void TProfilerManager::DestroyProfiler(TProfilerItem* item) {
 void TProfilerManager::Start() {
   for (auto& item : items_) {
     const std::string name = item->Name;
+    const int32_t handle = item->Handle;
     *item = TProfilerItem{};
     item->Name = name;
+    item->Handle = handle;
   }
   cycleStart_ = Now();
 }
@@ -146,5 +152,43 @@ TProfilerManager& ProfilerManager() {
 }
 
 void FreeProfilerManager() { ManagerSlot().reset(); }
+
+namespace {
+
+// The manager as tool scripts see it: sections by their handles.
+class TScriptProfilerLink final : public scriptapi::IXScriptProfiler {
+ public:
+  void Start() override { ProfilerManager().Start(); }
+  void Stop() override { ProfilerManager().Stop(); }
+  void ShowReport() override { ProfilerManager().ShowReport(); }
+  int32_t FindProfiler(const std::string& name) override {
+    TProfilerItem* item = ProfilerManager().FindProfiler(name);
+    return item ? item->Handle : 0;
+  }
+  int32_t CreateProfiler(const std::string& name) override { return ProfilerManager().CreateProfiler(name)->Handle; }
+  void DestroyProfiler(const std::string& name) override {
+    if (TProfilerItem* item = ProfilerManager().FindProfiler(name)) ProfilerManager().DestroyProfiler(item);
+  }
+  void BeginSection(int32_t handle) override {
+    if (TProfilerItem* item = Section(handle)) ProfilerManager().BeginSection(item);
+  }
+  void EndSection(int32_t handle) override {
+    if (TProfilerItem* item = Section(handle)) ProfilerManager().EndSection(item);
+  }
+
+ private:
+  static TProfilerItem* Section(int32_t handle) {
+    for (const auto& item : ProfilerManager().Items())
+      if (item->Handle == handle) return item.get();
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+void InstallScriptProfiler() {
+  static TScriptProfilerLink link;
+  scriptapi::SetScriptProfiler(&link);
+}
 
 }  // namespace engine::app

@@ -18,6 +18,7 @@ namespace engine::app {
 class TToolWindow;
 
 struct TProfilerItem {
+  int32_t Handle = 0;   // the section's number for scripts, never 0, kept for its life
   int64_t Started = 0;  // counter at the outermost begin; after the end, that measurement's ticks
   int32_t Nesting = 0;  // open begins; an end without a begin makes it negative
   std::string Name;
@@ -83,6 +84,9 @@ class TProfilerManager {
 // FreeProfilerManager (the program's end).
 TProfilerManager& ProfilerManager();
 void FreeProfilerManager();
+// Tool scripts reach the process-wide manager (scriptapi/editor/editor.h)
+// from now on.
+void InstallScriptProfiler();
 
 // Draws rows (ReportRows' form) as a table with a header row.
 void DrawProfilerReport(const std::vector<std::vector<std::string>>& rows);

@@ -26,8 +26,9 @@ const char* HandleKindName(THandleKind kind) {
                                       "sound emitter",
                                       "ambient thread",
                                       "thread sound",
-                                      "tree node"};
-  static_assert(std::size(names) == size_t(THandleKind::ParserNode) + 1, "one name per handle kind");
+                                      "tree node",
+                                      "profiler section"};
+  static_assert(std::size(names) == size_t(THandleKind::Profiler) + 1, "one name per handle kind");
   return names[size_t(kind)];
 }
 

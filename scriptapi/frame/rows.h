@@ -41,6 +41,7 @@ enum class THandleKind : uint8_t {
   AmbientThread,  // a thread of the map's ambient sound
   ThreadSound,    // a sound of an ambient thread
   ParserNode,     // a node of a structured tree (scriptapi/parser)
+  Profiler,       // a section of the program's profiler (scriptapi/editor)
 };
 const char* HandleKindName(THandleKind kind);
 

@@ -1,0 +1,226 @@
+// The editor family's rows: the dialog, typed keys and mouse clicks, player
+// files and the profiler; menus, maps and capture do nothing.
+#include "scriptapi/editor/editor.h"
+
+#include <cmath>
+
+#include "base/fileio.h"
+#include "platform/inputsynth.h"
+#include "platform/keycodes.h"
+#include "platform/messages.h"
+#include "project/players/armies.h"
+#include "project/players/players.h"
+#include "scene/keyboard.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/misc/misc.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+IXScriptProfiler*& Profiler() {
+  static IXScriptProfiler* profiler = nullptr;
+  return profiler;
+}
+
+template <class F>
+void OnProfiler(F&& body) noexcept {
+  Act<void>(Profiler(), std::forward<F>(body));
+}
+
+// ---------------------------------------------------------------------------
+// Menus, maps and capture: the engine has none of the editor program's.
+
+bool ExecuteMenu(TScriptStringRef) { return false; }
+void LoadMap(TScriptStringRef) {}
+void SaveMap() {}
+void SaveMapAs(TScriptStringRef) {}
+void RegisterMenu(TScriptStringRef, TScriptStringRef, TScriptStringRef) {}
+void UnRegisterMenu(TScriptStringRef) {}
+void StartCapture() {}
+void StopCapture() {}
+int32_t CaptureMode() { return 0; }
+
+// ---------------------------------------------------------------------------
+// Player files: written inside the save folder, read from it or from the
+// data tree.
+
+void PlayerImport(TScriptStringRef playerName, TScriptStringRef fileName) {
+  // A missing file (or a name leaving the game's folders) changes nothing.
+  Act<void>(PlayerNamed(playerName.str()), [&](TXPlayer& p) {
+    const std::string name = fileName.str().empty() ? std::string() : ScriptReadFileName(fileName.str());
+    if (name.empty() || !FileStreamExists(name)) return;
+    p.FreeAllGameObjects();
+    p.LoadFromFile(name);
+  });
+}
+void PlayerExport(TScriptStringRef playerName, TScriptStringRef fileName) {
+  Act<void>(PlayerNamed(playerName.str()), [&](TXPlayer& p) {
+    const std::string name = fileName.str().empty() ? std::string() : ScriptWriteFileName(fileName.str());
+    if (!name.empty()) p.SaveToFile(name);
+  });
+}
+void ArmiesImport(TScriptStringRef playerName, TScriptStringRef fileName) {
+  Act<void>(PlayerNamed(playerName.str()), [&](TXPlayer& p) {
+    const std::string name = fileName.str().empty() ? std::string() : ScriptReadFileName(fileName.str());
+    if (!name.empty()) p.Armies().ImportFromFile(name);
+  });
+}
+void ArmiesExport(TScriptStringRef playerName, TScriptStringRef fileName) {
+  Act<void>(PlayerNamed(playerName.str()), [&](TXPlayer& p) {
+    const std::string name = fileName.str().empty() ? std::string() : ScriptWriteFileName(fileName.str());
+    if (!name.empty()) p.Armies().ExportToFile(name);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Keys and the mouse, into the engine's own windows
+
+constexpr int64_t kNormalised = 65535;
+
+void MouseMove(int32_t x, int32_t y) {
+  int32_t width = 0, height = 0;
+  platform::SynthesizedTargetSize(width, height);
+  const auto toClient = [](int32_t v, int32_t size) {
+    return int32_t(std::lround(double(v) * double(size) / double(kNormalised)));
+  };
+  platform::SynthesizeMouseMove(toClient(x, width), toClient(y, height));
+}
+void MousePress(int32_t button, int32_t press) {
+  if (button < 0 || button > 2 || press < 0 || press > 2) return;
+  if (press != 2) platform::SynthesizeMouseButton(button, true);
+  if (press != 1) platform::SynthesizeMouseButton(button, false);
+}
+void KeyboardType(TScriptStringRef text) { SendKeys(text.view(), false); }
+void ExecuteShortCut(TScriptStringRef text) {
+  uint8_t modifiers = 0;
+  int32_t key = 0;
+  if (!TKRTKeyboard::ParseShortCut(text.str(), modifiers, key) || key <= 0 || key > 255) return;
+  using namespace engine::platform;
+  for (uint8_t code : {uint8_t(VK_SHIFT), uint8_t(VK_CONTROL), uint8_t(VK_MENU), uint8_t(VK_LBUTTON),
+                       uint8_t(VK_RBUTTON), uint8_t(VK_MBUTTON)})
+    SynthesizeKey(code, false);
+  const std::pair<uint8_t, uint8_t> held[] = {{uint8_t(mfShift), uint8_t(VK_SHIFT)},
+                                              {uint8_t(mfCtrl), uint8_t(VK_CONTROL)},
+                                              {uint8_t(mfAlt), uint8_t(VK_MENU)}};
+  for (const auto& [flag, code] : held)
+    if (modifiers & flag) SynthesizeKey(code, true);
+  SynthesizeKey(uint8_t(key), true);
+  SynthesizeKey(uint8_t(key), false);
+  for (const auto& [flag, code] : held)
+    if (modifiers & flag) SynthesizeKey(code, false);
+}
+void ShowMessage(TScriptStringRef text) {
+  platform::TMessageRequest request;
+  request.Text = text.str();
+  platform::MessageService().ShowMessage(request);
+}
+
+// ---------------------------------------------------------------------------
+// The dialog
+
+void AddInput(TScriptStringRef key, TScriptStringRef label, TScriptStringRef text) {
+  ExecuteFormInstance().AddInput(key.str(), label.str(), text.str());
+}
+void FormClear(TScriptStringRef caption) { ExecuteFormInstance().Clear(caption.str()); }
+void ButtonNames(TScriptStringRef ok, TScriptStringRef cancel) {
+  ExecuteFormInstance().SetButtonNames(ok.str(), cancel.str());
+}
+bool FormExecute() {
+  try {
+    return ExecuteFormInstance().Execute();
+  } catch (const std::exception& e) {
+    ReportNativeFault("EditorFormExecute", e.what());
+  }
+  return false;
+}
+void FormValue(TScriptString* result, TScriptStringRef key) {
+  Text(result, [&] { return ExecuteFormInstance().Value(key.str()); });
+}
+bool CurrentControl(TScriptStringRef key) { return ExecuteFormInstance().SetCurrentControl(key.str()); }
+bool AddControl(TScriptStringRef key, TScriptStringRef label, TScriptStringRef kind) {
+  return ExecuteFormInstance().AddControl(key.str(), label.str(), kind.str());
+}
+bool ControlValue(TScriptStringRef value) { return ExecuteFormInstance().SetValue(value.str()); }
+bool AddControlValue(TScriptStringRef value) { return ExecuteFormInstance().AddValue(value.str()); }
+
+// ---------------------------------------------------------------------------
+// The profiler
+
+void ProfStart() {
+  OnProfiler([](IXScriptProfiler& p) { p.Start(); });
+}
+void ProfStop() {
+  OnProfiler([](IXScriptProfiler& p) { p.Stop(); });
+}
+void ProfReport() {
+  OnProfiler([](IXScriptProfiler& p) { p.ShowReport(); });
+}
+int32_t ProfFind(TScriptStringRef name) {
+  return Act<int32_t>(Profiler(), [&](IXScriptProfiler& p) { return p.FindProfiler(name.str()); });
+}
+int32_t ProfCreate(TScriptStringRef name) {
+  return Act<int32_t>(Profiler(), [&](IXScriptProfiler& p) { return p.CreateProfiler(name.str()); });
+}
+void ProfDestroy(TScriptStringRef name) {
+  OnProfiler([&](IXScriptProfiler& p) { p.DestroyProfiler(name.str()); });
+}
+void ProfBegin(int32_t handle) {
+  if (handle) OnProfiler([&](IXScriptProfiler& p) { p.BeginSection(handle); });
+}
+void ProfEnd(int32_t handle) {
+  if (handle) OnProfiler([&](IXScriptProfiler& p) { p.EndSection(handle); });
+}
+
+const TApiRow kRows[] = {
+    Row<&ExecuteMenu>(1, " function EditorExecuteMenu(const sMenu: String):Boolean"),
+    Row<&LoadMap>(2, "procedure EditorLoadMap(const sMap: String)"),
+    Row<&SaveMap>(3, "procedure EditorSaveMap"),
+    Row<&SaveMapAs>(4, "procedure EditorSaveMapAs(const Map : String)"),
+    Row<&PlayerImport>(5, "procedure EditorPlayerImportFromFile(const cPlayerName, cFileName : String)"),
+    Row<&PlayerExport>(6, "procedure EditorPlayerExportToFile(const cPlayerName, cFileName : String)"),
+    Row<&ArmiesImport>(7, "procedure EditorPlayerArmiesImportFromFile(const cPlayerName, cFileName : String)"),
+    Row<&ArmiesExport>(8, "procedure EditorPlayerArmiesExportToFile(const cPlayerName, cFileName : String)"),
+    Row<&RegisterMenu>(9,
+                       "procedure EditorRegisterMenu(const sMenu: String; const sState: String; const sShortCut: "
+                       "String)"),
+    Row<&UnRegisterMenu>(10, "procedure EditorUnRegisterMenu(const sMenu: String)"),
+    Row<&MouseMove>(11, "procedure EditorMouseMove(x, y: Integer)"),
+    Row<&MousePress>(12, "procedure EditorMousePress(btn: Integer; press: Integer)"),
+    Row<&KeyboardType>(13, "procedure EditorKeyboardType(const aValue: String)"),
+    Row<&ExecuteShortCut>(14, "procedure EditorExecuteShortCut(const sShortCut: String)"),
+    Row<&ShowMessage>(15, "procedure EditorShowMessage(const sMsg: String)"),
+    Row<&AddInput>(16,
+                   "procedure AddEditorFormInput(const sKey: String; const sLabel: String; const sDefault: String)"),
+    Row<&FormClear>(17, "procedure EditorFormClear(const sCaption: String)"),
+    Row<&ButtonNames>(18, "procedure SetEditorFormButtonNames(const sOk, sCancel: String)"),
+    Row<&FormExecute>(19, " function EditorFormExecute: Boolean"),
+    Row<&FormValue>(20, " function GetEditorFormValue(const sKey: String): String"),
+    Row<&CurrentControl>(21, " function SetEditorCurrentControl(const sKey: String): Boolean"),
+    Row<&AddControl>(22,
+                     " function AddEditorControl(const sKey: String; const sLabel: String; const sClass: String): "
+                     "Boolean"),
+    Row<&ControlValue>(23, " function SetEditorControlValue(const sValue: String): Boolean"),
+    Row<&AddControlValue>(24, " function AddEditorControlValue(const sValue: String): Boolean"),
+    Row<&ProfStart>(25, "procedure EditorProfManagerStart"),
+    Row<&ProfStop>(26, "procedure EditorProfManagerStop"),
+    Row<&ProfReport>(27, "procedure EditorProfManagerShowReport"),
+    Row<&ProfFind>(28, " function EditorProfManagerGetProfilerHandleByName(const sName: String): Integer"),
+    Row<&ProfCreate>(29, " function EditorProfManagerCreateProfiler(const sName: String): Integer"),
+    Row<&ProfDestroy>(30, "procedure EditorProfManagerDestroyProfiler(const sName: String)"),
+    Row<&ProfBegin>(31, "procedure EditorProfilerBegin(profHandle: Integer)", HandleArg(THandleKind::Profiler)),
+    Row<&ProfEnd>(32, "procedure EditorProfilerEnd(profHandle: Integer)", HandleArg(THandleKind::Profiler)),
+    Row<&StartCapture>(33, "procedure EditorStartCapture"),
+    Row<&StopCapture>(34, "procedure EditorStopCapture"),
+    Row<&CaptureMode>(35, " function EditorGetCaptureMode : Integer"),
+};
+static_assert(std::size(kRows) == 35, "the editor family has 35 members");
+
+}  // namespace
+
+void SetScriptProfiler(IXScriptProfiler* profiler) { Profiler() = profiler; }
+
+TApiTable EditorRows() { return kRows; }
+std::vector<TApiTable> EditorTables() { return {EditorRows()}; }
+
+}  // namespace engine::scriptapi
