@@ -169,13 +169,15 @@ TKRTCollectionItem* TKRTCollection::GetOrAdd(const TKRTCollectionItemClass* item
   return AddNew(itemClass);
 }
 
-void TKRTCollection::Delete(int index) {
+void TKRTCollection::Delete(int index) { Extract(index).reset(); }
+
+std::unique_ptr<TKRTCollectionItem> TKRTCollection::Extract(int index) {
   TKRTCollectionItem* item = items_.at(size_t(index));
   ItemRemoving(item);
   item->collection_ = nullptr;
   items_.erase(items_.begin() + index);
   singletons_.erase(std::remove(singletons_.begin(), singletons_.end(), item), singletons_.end());
-  delete item;
+  return std::unique_ptr<TKRTCollectionItem>(item);
 }
 
 void TKRTCollection::Clear() {

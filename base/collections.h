@@ -186,6 +186,9 @@ class TKRTCollection : public TPersistent {
   TKRTCollectionItem* GetOrAdd(const TKRTCollectionItemClass* itemClass);
   void Delete(int index);
   void Clear();
+  // Takes the item at index out of the list without freeing it (as Delete
+  // does up to the free): the caller owns it, detached from any collection.
+  std::unique_ptr<TKRTCollectionItem> Extract(int index);
 
   int IndexOfClass(const TKRTCollectionItemClass* itemClass) const;
   TKRTCollectionItem* GetByClass(const TKRTCollectionItemClass* itemClass) const;

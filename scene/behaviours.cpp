@@ -10,6 +10,16 @@ namespace engine {
 // ---------------------------------------------------------------------------
 // TKRTBaseBehaviour
 
+namespace {
+TBehaviourFreedHook gFreedHook = nullptr;
+}  // namespace
+
+void SetBehaviourFreedHook(TBehaviourFreedHook hook) { gFreedHook = hook; }
+
+TKRTBaseBehaviour::~TKRTBaseBehaviour() {
+  if (gFreedHook) gFreedHook(this);
+}
+
 void TKRTBaseBehaviour::SaveItemData(TVirtualWriter& writer) const {
   TKRTCollectionItem::SaveItemData(writer);
   writer.WriteIntValue(0);

@@ -32,6 +32,8 @@ class TKRTBaseBehaviour : public TKRTCollectionItem {
  public:
   ENGINE_COLLECTION_ITEM(TKRTBaseBehaviour, TKRTCollectionItem)
   explicit TKRTBaseBehaviour(TKRTCollection* collection) : TKRTCollectionItem(collection) {}
+  // Tells the freed-item hook (below) first.
+  ~TKRTBaseBehaviour() override;
   static std::string ItemTypeCaption() { return ""; }
 
   void SaveItemData(TVirtualWriter& writer) const override;
@@ -184,6 +186,13 @@ class TKRTObjectEffects : public TKRTCollection {
   friend class TKRTObjectEffect;
   int32_t deferredCount_ = 0;
 };
+
+// Watching items as they are freed: a layer above the scene that hands out
+// ids for items (the script API) installs one hook, called with every
+// behaviour and effect as it is freed. None (the default) calls nothing.
+// Main thread only.
+using TBehaviourFreedHook = void (*)(TKRTBaseBehaviour* item);
+void SetBehaviourFreedHook(TBehaviourFreedHook hook);
 
 // Creation by name: the class is looked up in the registry and must be
 // accepted by the collection (CanAdd); the item is optionally loaded from

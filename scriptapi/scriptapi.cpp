@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scriptapi/behaviours/behaviours.h"
 #include "scriptapi/camera/camera.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/editor/editor.h"
@@ -42,7 +43,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfStateMachines, "RegisterStateMachineFunctions", 106, StateMachineTables(), &ResetScriptArrays},
       {F::sbfTriggers, "RegisterTriggerFunctions", 15, TriggerTables()},
       {F::sbfUserProfiles, "RegisterUserFunctions", 59, UserProfileTables()},
-      {F::sbfBehavioursAndEffects, "RegisterBehaviourFunctions", 169, {}},
+      {F::sbfBehavioursAndEffects, "RegisterBehaviourFunctions", 169, BehaviourTables(), &WatchBehaviourItems},
       {F::sbfQuestMachine, "RegisterQueryMachineFunctions", 210, {}},
       {F::sbfTreeParser, "RegisterParserFunctions", 85, ParserTables(), &WatchParserNodes},
       {F::sbfEditor, "RegisterEditorFunctions", 35, EditorTables()},

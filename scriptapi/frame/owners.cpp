@@ -27,8 +27,9 @@ const char* HandleKindName(THandleKind kind) {
                                       "ambient thread",
                                       "thread sound",
                                       "tree node",
-                                      "profiler section"};
-  static_assert(std::size(names) == size_t(THandleKind::Profiler) + 1, "one name per handle kind");
+                                      "profiler section",
+                                      "behaviour"};
+  static_assert(std::size(names) == size_t(THandleKind::Behaviour) + 1, "one name per handle kind");
   return names[size_t(kind)];
 }
 

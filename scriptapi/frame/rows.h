@@ -42,6 +42,7 @@ enum class THandleKind : uint8_t {
   ThreadSound,    // a sound of an ambient thread
   ParserNode,     // a node of a structured tree (scriptapi/parser)
   Profiler,       // a section of the program's profiler (scriptapi/editor)
+  Behaviour,      // a behaviour or effect item of a scene object (scriptapi/behaviours)
 };
 const char* HandleKindName(THandleKind kind);
 

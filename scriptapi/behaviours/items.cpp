@@ -1,0 +1,546 @@
+// Behaviours and effects from scripts: item handles, creation by class name
+// (reused, keyed or added as the class allows), lookups by class, key and
+// place, the order and key of an item, tree nodes, properties by name, the
+// throw's aim and the inertia's pushes.
+//
+// Sections: handles and targets | creation | lookups and clearing | one
+// item | tree nodes | properties | throw and inertia | rows
+//
+// The rows come in pairs over a collection and a target: Behaviours or
+// Effects, found on a game object (goHnd) or on any scene object (objHnd).
+// One template of each routine makes all four.
+#include <cstdlib>
+
+#include "behaviours/ground/raycast.h"
+#include "behaviours/physics/falls.h"
+#include "behaviours/physics/inertia.h"
+#include "project/project.h"
+#include "scene/behaviours.h"
+#include "scene/cadencer.h"
+#include "scene/sceneobject.h"
+#include "scriptapi/behaviours/behaviours.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/parser/parser.h"
+
+namespace engine::scriptapi {
+
+// ---------------------------------------------------------------------------
+// Handles and targets
+
+namespace {
+
+void ItemFreed(TKRTBaseBehaviour* item) { ScriptHandles().Unregister(item); }
+
+}  // namespace
+
+void WatchBehaviourItems(TXDMScript& host) {
+  (void)host;
+  SetBehaviourFreedHook(&ItemFreed);
+  // Items that outlive the handle registry at program end must not reach
+  // it: the watch ends before the registry does.
+  static const bool unwatchAtExit = std::atexit([] { SetBehaviourFreedHook(nullptr); }) == 0;
+  (void)unwatchAtExit;
+}
+
+int32_t BehaviourHandle(TKRTBaseBehaviour* item) { return item ? ScriptHandles().Register(item) : 0; }
+
+namespace {
+
+TKRTBaseBehaviour* ItemOf(int32_t handle) { return ByHandle<TKRTBaseBehaviour>(handle); }
+TKRTBaseSceneObject* GameObjectOf(int32_t handle) { return ByHandle<TXGameObject>(handle); }
+TKRTBaseSceneObject* SceneObjectOf(int32_t handle) { return ByHandle<TKRTBaseSceneObject>(handle); }
+
+// The two collections every scene object owns (made on first use).
+struct Behaviours {
+  static constexpr bool kBehaviours = true;
+  static bool Has(const TKRTBaseSceneObject& o) { return o.HasBehaviours(); }
+  static TKRTCollection& Of(TKRTBaseSceneObject& o) { return o.GetBehaviours(); }
+};
+struct Effects {
+  static constexpr bool kBehaviours = false;
+  static bool Has(const TKRTBaseSceneObject& o) { return o.HasEffects(); }
+  static TKRTCollection& Of(TKRTBaseSceneObject& o) { return o.GetEffects(); }
+};
+
+// The registered class of that name when it is a behaviour or an effect.
+const TKRTCollectionItemClass* ItemClassNamed(TScriptStringRef name) {
+  const TKRTCollectionItemClass* c = FindCollectionItemClass(name.view());
+  return c && c->InheritsFrom(TKRTBaseBehaviour::StaticItemClass()) ? c : nullptr;
+}
+
+TKRTParserStruct* Active() { return DMScriptInstanceExists() ? DMScriptInstance().CurrentParser : nullptr; }
+
+// Takes the item at index out of its collection and withdraws its handle.
+// While a state runs the item may be what runs it, or the collection may be
+// stepping through it: it is then kept until the players' next frame (or
+// its game object's end) instead of freed under the running code.
+void Release(TKRTCollection& items, int index) {
+  std::unique_ptr<TKRTCollectionItem> item = items.Extract(index);
+  ScriptHandles().Unregister(item.get());
+  if (!DMScriptInstanceExists() || !DMScriptInstance().StateRunning()) return;
+  TObject* owner = dynamic_cast<TXGameObject*>(items.GetOwner());
+  DMScriptInstance().HoldWhileRunning(owner, std::move(item));
+}
+void ReleaseAll(TKRTCollection& items) {
+  while (items.Count() > 0) Release(items, items.Count() - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+// A ray-cast behaviour made here seats its owner on the bound project's
+// terrain.
+void GiveGround(TKRTBaseBehaviour& item) {
+  auto* rayCast = dynamic_cast<TXRayCastBehaviour*>(&item);
+  TXProject* project = BoundProject();
+  if (!rayCast || !project) return;
+  rayCast->RayCastFunction = [project](float x, float z, float& y) { project->TerrainHeightAt(y, x, z); };
+}
+
+// The last steps of every creation: the ground (behaviours), the settings
+// of the active node when asked, the run-time state at its start; the
+// item's handle.
+template <class C>
+int32_t Prepare(TKRTCollectionItem* made, bool useParser) {
+  auto* item = static_cast<TKRTBaseBehaviour*>(made);
+  if (!item) return 0;
+  if constexpr (C::kBehaviours) GiveGround(*item);
+  if (useParser) item->LoadFromParserStruct(Active());
+  item->ResetToDefaults();
+  return BehaviourHandle(item);
+}
+
+// A new item of the class when the collection accepts one more.
+TKRTCollectionItem* AddIfAccepted(TKRTCollection& items, const TKRTCollectionItemClass* c) {
+  return items.CanAdd(c) ? items.AddNew(c) : nullptr;
+}
+
+// uniq: the first item of the class (or derived), else a new one; else a
+// new one when the collection accepts it.
+template <auto Find, class C>
+int32_t Create(int32_t handle, TScriptStringRef className, int32_t uniq, int32_t useParser) noexcept {
+  return Act<int32_t>(Find(handle), [&](TKRTBaseSceneObject& o) {
+    const TKRTCollectionItemClass* c = ItemClassNamed(className);
+    if (!c) return 0;
+    TKRTCollection& items = C::Of(o);
+    TKRTCollectionItem* item = ArgBool(uniq) ? items.GetByClass(c) : nullptr;
+    return Prepare<C>(item ? item : AddIfAccepted(items, c), ArgBool(useParser));
+  });
+}
+
+// The first item of the class under key (ASCII case ignored), else a new
+// one named key; without a key as uniq creation.
+template <auto Find, class C>
+int32_t CreateWithKey(int32_t handle, TScriptStringRef className, TScriptStringRef key, int32_t useParser) noexcept {
+  return Act<int32_t>(Find(handle), [&](TKRTBaseSceneObject& o) {
+    const TKRTCollectionItemClass* c = ItemClassNamed(className);
+    if (!c) return 0;
+    TKRTCollection& items = C::Of(o);
+    TKRTCollectionItem* item = nullptr;
+    if (key.Length() == 0) {
+      item = items.GetByClass(c);
+      if (!item) item = AddIfAccepted(items, c);
+    } else if (const int at = items.IndexOfNameAndClass(key.view(), c); at >= 0) {
+      item = items.GetItem(at);
+    } else if ((item = AddIfAccepted(items, c))) {
+      item->SetName(key.str());
+    }
+    return Prepare<C>(item, ArgBool(useParser));
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Lookups and clearing (only on a collection the object already has)
+
+template <class C, class F>
+int32_t Lookup(TKRTBaseSceneObject* o, F&& find) noexcept {
+  return Act<int32_t>(o, [&](TKRTBaseSceneObject& object) -> int32_t {
+    if (!C::Has(object)) return 0;
+    return BehaviourHandle(static_cast<TKRTBaseBehaviour*>(find(C::Of(object))));
+  });
+}
+
+template <auto Find, class C>
+int32_t ByClassName(int32_t handle, TScriptStringRef className) noexcept {
+  const TKRTCollectionItemClass* c = ItemClassNamed(className);
+  return Lookup<C>(c ? Find(handle) : nullptr, [&](TKRTCollection& items) { return items.GetByClass(c); });
+}
+
+template <auto Find, class C>
+int32_t ByKey(int32_t handle, TScriptStringRef key) noexcept {
+  return Lookup<C>(Find(handle), [&](TKRTCollection& items) -> TKRTCollectionItem* {
+    const int at = items.IndexOfName(key.view());
+    return at >= 0 ? items.GetItem(at) : nullptr;
+  });
+}
+
+template <auto Find, class C>
+int32_t ByIndex(int32_t handle, int32_t index) noexcept {
+  return Lookup<C>(Find(handle), [&](TKRTCollection& items) -> TKRTCollectionItem* {
+    return index >= 0 && index < items.Count() ? items.GetItem(index) : nullptr;
+  });
+}
+
+template <auto Find, class C>
+int32_t Count(int32_t handle) noexcept {
+  return Act<int32_t>(Find(handle), [](TKRTBaseSceneObject& o) { return C::Has(o) ? C::Of(o).Count() : 0; });
+}
+
+template <auto Find, class C>
+void Clear(int32_t handle) noexcept {
+  Act<void>(Find(handle), [](TKRTBaseSceneObject& o) {
+    if (C::Has(o)) ReleaseAll(C::Of(o));
+  });
+}
+
+// dst's items become copies of src's. The same object on both sides keeps
+// its items (freeing dst's first would free the sources).
+template <class C>
+void Assign(int32_t srcHandle, int32_t dstHandle) noexcept {
+  TKRTBaseSceneObject* src = SceneObjectOf(srcHandle);
+  Act<void>(src ? SceneObjectOf(dstHandle) : nullptr, [&](TKRTBaseSceneObject& dst) {
+    if (src == &dst) return;
+    TKRTCollection& target = C::Of(dst);
+    ReleaseAll(target);
+    if (C::Has(*src)) target.Assign(&C::Of(*src));
+  });
+}
+
+bool CanAdd(TKRTBaseSceneObject& o, TScriptStringRef className, bool behaviours) {
+  const TKRTCollectionItemClass* c = ItemClassNamed(className);
+  return c && (behaviours ? Behaviours::Of(o) : Effects::Of(o)).CanAdd(c);
+}
+bool BehavioursCanAdd(int32_t handle, TScriptStringRef className) noexcept {
+  return Act<bool>(SceneObjectOf(handle), [&](TKRTBaseSceneObject& o) { return CanAdd(o, className, true); });
+}
+bool EffectsCanAdd(int32_t handle, TScriptStringRef className) noexcept {
+  return Act<bool>(SceneObjectOf(handle), [&](TKRTBaseSceneObject& o) { return CanAdd(o, className, false); });
+}
+bool UniqueItem(TScriptStringRef className) noexcept {
+  const TKRTCollectionItemClass* c = ItemClassNamed(className);
+  return c && c->IsSingletonItem();
+}
+
+// ---------------------------------------------------------------------------
+// One item
+
+template <class R = void, class F>
+R OnItem(int32_t handle, F&& body, int32_t stated = 0) noexcept {
+  return Act<R>(ItemOf(handle), std::forward<F>(body), stated);
+}
+
+void Destroy(int32_t handle) noexcept {
+  OnItem(handle, [](TKRTBaseBehaviour& item) {
+    // An item outside any collection belongs to the code that made it.
+    if (TKRTCollection* items = item.Collection()) Release(*items, item.GetIndex());
+  });
+}
+
+int32_t Index(int32_t handle) noexcept {
+  return OnItem<int32_t>(handle, [](TKRTBaseBehaviour& item) { return item.GetIndex(); });
+}
+void SetIndex(int32_t handle, int32_t index) noexcept {
+  OnItem(handle, [&](TKRTBaseBehaviour& item) { item.MoveToIndex(index); });
+}
+void ClassName(TScriptString* result, int32_t handle) noexcept {
+  ActText(result, ItemOf(handle), [](TKRTBaseBehaviour& item) { return std::string(item.ClassName()); });
+}
+void Key(TScriptString* result, int32_t handle) noexcept {
+  ActText(result, ItemOf(handle), [](TKRTBaseBehaviour& item) { return item.Name(); });
+}
+void SetKey(int32_t handle, TScriptStringRef key) noexcept {
+  OnItem(handle, [&](TKRTBaseBehaviour& item) { item.SetName(key.str()); });
+}
+int32_t BaseObject(int32_t handle) noexcept {
+  return OnItem<int32_t>(handle, [](TKRTBaseBehaviour& item) { return SceneObjectHandle(item.GetOrigin()); });
+}
+bool IsEffect(int32_t handle) noexcept { return ByHandle<TKRTObjectEffect>(handle) != nullptr; }
+bool IsBehaviour(int32_t handle) noexcept { return ByHandle<TKRTBehaviour>(handle) != nullptr; }
+
+// ---------------------------------------------------------------------------
+// Tree nodes
+
+bool SaveTo(TKRTBaseBehaviour& item, TKRTParserStruct* node) {
+  if (!node) return false;
+  node->Clear();
+  return item.SaveToParserStruct(node);
+}
+bool SaveToActive(int32_t handle) noexcept {
+  return OnItem<bool>(handle, [](TKRTBaseBehaviour& item) { return SaveTo(item, Active()); });
+}
+bool LoadFromActive(int32_t handle) noexcept {
+  return OnItem<bool>(handle, [](TKRTBaseBehaviour& item) { return item.LoadFromParserStruct(Active()); });
+}
+bool SaveToNode(int32_t handle, int32_t parser) noexcept {
+  return OnItem<bool>(handle, [&](TKRTBaseBehaviour& item) { return SaveTo(item, ByParserHandle(parser)); });
+}
+bool LoadFromNode(int32_t handle, int32_t parser) noexcept {
+  return OnItem<bool>(handle,
+                      [&](TKRTBaseBehaviour& item) { return item.LoadFromParserStruct(ByParserHandle(parser)); });
+}
+
+// ---------------------------------------------------------------------------
+// Properties by name
+
+void SetBool(int32_t handle, TScriptStringRef name, int32_t value) noexcept {
+  OnItem(handle, [&](TKRTBaseBehaviour& item) { item.SetBoolProperty(name.view(), ArgBool(value)); });
+}
+void SetInt(int32_t handle, TScriptStringRef name, int32_t value) noexcept {
+  OnItem(handle, [&](TKRTBaseBehaviour& item) { item.SetIntProperty(name.view(), value); });
+}
+void SetFloat(int32_t handle, TScriptStringRef name, float value) noexcept {
+  OnItem(handle, [&](TKRTBaseBehaviour& item) { item.SetFloatProperty(name.view(), value); });
+}
+void SetString(int32_t handle, TScriptStringRef name, TScriptStringRef value) noexcept {
+  OnItem(handle, [&](TKRTBaseBehaviour& item) { item.SetStringProperty(name.view(), value.str()); });
+}
+void SetVector(int32_t handle, TScriptStringRef name, float x, float y, float z, float w) noexcept {
+  OnItem(handle, [&](TKRTBaseBehaviour& item) { item.SetColorProperty(name.view(), x, y, z, w); });
+}
+void SetAffineVector(int32_t handle, TScriptStringRef name, float x, float y, float z) noexcept {
+  OnItem(handle, [&](TKRTBaseBehaviour& item) { item.SetVectorProperty(name.view(), x, y, z); });
+}
+bool GetBool(int32_t handle, TScriptStringRef name) noexcept {
+  return OnItem<bool>(handle, [&](TKRTBaseBehaviour& item) { return item.GetBoolProperty(name.view()); });
+}
+int32_t GetInt(int32_t handle, TScriptStringRef name) noexcept {
+  return OnItem<int32_t>(handle, [&](TKRTBaseBehaviour& item) { return item.GetIntProperty(name.view()); });
+}
+float GetFloat(int32_t handle, TScriptStringRef name) noexcept {
+  return OnItem<float>(handle, [&](TKRTBaseBehaviour& item) { return item.GetFloatProperty(name.view()); });
+}
+void GetString(TScriptString* result, int32_t handle, TScriptStringRef name) noexcept {
+  ActText(result, ItemOf(handle), [&](TKRTBaseBehaviour& item) {
+    std::string text;
+    item.GetStringProperty(name.view(), text);
+    return text;
+  });
+}
+// The four-component getter; components it does not write read 0.
+void GetVector(int32_t handle, TScriptStringRef name, float* x, float* y, float* z, float* w) noexcept {
+  ZeroVars(x, y, z, w);
+  OnItem(handle, [&](TKRTBaseBehaviour& item) { item.GetColorProperty(name.view(), *x, *y, *z, *w); });
+}
+void GetAffineVector(int32_t handle, TScriptStringRef name, float* x, float* y, float* z) noexcept {
+  float w = 0;
+  GetVector(handle, name, x, y, z, &w);
+}
+
+// ---------------------------------------------------------------------------
+// Throw and inertia
+
+void CalcThrowDirection(int32_t handle, float* x, float* y, float* z) noexcept {
+  ZeroVars(x, y, z);
+  Act<void>(ByHandle<TXThrowBehaviour>(handle), [&](TXThrowBehaviour& thrown) {
+    thrown.CalcDirection();
+    float w = 0;
+    thrown.GetColorProperty("Direction", *x, *y, *z, w);
+  });
+}
+void SetupThrowSpeed(int32_t handle) noexcept {
+  Act<void>(ByHandle<TXThrowBehaviour>(handle), [](TXThrowBehaviour& thrown) { thrown.SetupSpeed(); });
+}
+
+int32_t GetOrCreateInertia(int32_t handle) noexcept {
+  return Act<int32_t>(GameObjectOf(handle),
+                      [](TKRTBaseSceneObject& o) { return BehaviourHandle(engine::GetOrCreateInertia(o)); });
+}
+
+// The last frame's elapsed time of the bound project's clock; 0 without a
+// project, so that a push applies nothing.
+double FrameDelta() {
+  TXProject* project = BoundProject();
+  return project ? project->Cadencer().GetCurrentProgressTimes().DeltaTime : 0;
+}
+template <class F>
+void OnInertia(int32_t handle, F&& body) noexcept {
+  Act<void>(ByHandle<TKRTBInertia>(handle), std::forward<F>(body));
+}
+void InertiaAccelerate(int32_t handle, float x, float y, float z, float w) noexcept {
+  OnInertia(handle, [&](TKRTBInertia& i) { i.ApplyTranslationAcceleration({x, y, z, w}, FrameDelta()); });
+}
+void InertiaForce(int32_t handle, float x, float y, float z, float w) noexcept {
+  OnInertia(handle, [&](TKRTBInertia& i) { i.ApplyForce({x, y, z, w}, FrameDelta()); });
+}
+void InertiaTorque(int32_t handle, float turn, float roll, float pitch) noexcept {
+  OnInertia(handle, [&](TKRTBInertia& i) { i.ApplyTorque(FrameDelta(), turn, roll, pitch); });
+}
+void InertiaMirror(int32_t handle) noexcept {
+  OnInertia(handle, [](TKRTBInertia& i) { i.MirrorTranslation(); });
+}
+void InertiaBounce(int32_t handle, float x, float y, float z, float w, float restitution) noexcept {
+  OnInertia(handle, [&](TKRTBInertia& i) { i.SurfaceBounce({x, y, z, w}, restitution); });
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+using K = THandleKind;
+template <int16_t N>
+constexpr int16_t O = behaviour_order::Items + N;
+
+constexpr auto kGo = &GameObjectOf;
+constexpr auto kObj = &SceneObjectOf;
+const TApiFailure kItem = HandleArg(K::Behaviour);
+const TApiFailure kItemZeroed = HandleArg(K::Behaviour, 0, TVarsOnFailure::Zeroed);
+
+const TApiRow kRows[] = {
+    Row<&BehavioursCanAdd>(O<1>, "function GetBehavioursCanAdd(objHnd : Integer; const className : String) : Boolean",
+                           HandleArg(K::SceneObject)),
+    Row<&EffectsCanAdd>(O<2>, "function GetEffectsCanAdd(objHnd : Integer; const className : String) : Boolean",
+                        HandleArg(K::SceneObject)),
+    Row<&UniqueItem>(O<3>, "function GetBehaviourUniqueItem(const className : String) : Boolean"),
+    Row<&Destroy>(O<4>, "procedure BehaviourDestroy(behaviour: Integer)", kItem),
+    Row<&Create<kGo, Behaviours>>(O<5>,
+                                  "function BehaviourCreate(goHnd: Integer; const className: String; uniq: Boolean; "
+                                  "useCurrentParser: Boolean): Integer",
+                                  HandleArg(K::GameObject)),
+    Row<&CreateWithKey<kGo, Behaviours>>(O<6>,
+                                         "function BehaviourCreateWithKey(goHnd : Integer; const className, key : "
+                                         "String; useCurrentParser : Boolean) : Integer",
+                                         HandleArg(K::GameObject)),
+    Row<&Clear<kGo, Behaviours>>(O<7>, "procedure BehaviourClear(goHnd: Integer)", HandleArg(K::GameObject)),
+    Row<&ByClassName<kGo, Behaviours>>(
+        O<8>, "function GetBehaviourByClassName(goHnd: Integer; const className: String): Integer",
+        HandleArg(K::GameObject)),
+    Row<&ByKey<kGo, Behaviours>>(O<9>, "function GetBehaviourByKey(goHnd : Integer; const key : String) : Integer",
+                                 HandleArg(K::GameObject)),
+    Row<&ByIndex<kGo, Behaviours>>(O<10>, "function GetBehaviourByIndex(goHnd: Integer; const index: Integer): Integer",
+                                   HandleArg(K::GameObject)),
+    Row<&Count<kGo, Behaviours>>(O<11>, "function GetBehaviourCount(goHnd: Integer): Integer",
+                                 HandleArg(K::GameObject)),
+    Row<&Create<kObj, Behaviours>>(O<12>,
+                                   "function BaseObjectBehaviourCreate(const objHnd : Integer; const className : "
+                                   "String; uniq : Boolean; useCurrentParser : Boolean) : Integer",
+                                   HandleArg(K::SceneObject)),
+    Row<&CreateWithKey<kObj, Behaviours>>(O<13>,
+                                          "function BaseObjectBehaviourCreateWithKey(const objHnd : Integer; const "
+                                          "className, key : String; useCurrentParser : Boolean) : Integer",
+                                          HandleArg(K::SceneObject)),
+    Row<&Clear<kObj, Behaviours>>(O<14>, "procedure BaseObjectBehaviourClear(const objHnd : Integer)",
+                                  HandleArg(K::SceneObject)),
+    Row<&Assign<Behaviours>>(O<15>, "procedure BaseObjectBehavioursAssign(const srcHnd, dstHnd : Integer)",
+                             HandleArg(K::SceneObject)),
+    Row<&Assign<Effects>>(O<16>, "procedure BaseObjectEffectsAssign(const srcHnd, dstHnd : Integer)",
+                          HandleArg(K::SceneObject)),
+    Row<&ByClassName<kObj, Behaviours>>(
+        O<17>, "function GetBaseObjectBehaviourByClassName(const objHnd : Integer; const className : String) : Integer",
+        HandleArg(K::SceneObject)),
+    Row<&ByKey<kObj, Behaviours>>(
+        O<18>, "function GetBaseObjectBehaviourByKey(const objHnd : Integer; const key : String) : Integer",
+        HandleArg(K::SceneObject)),
+    Row<&ByIndex<kObj, Behaviours>>(
+        O<19>, "function GetBaseObjectBehaviourByIndex(const objHnd : Integer; const index : Integer) : Integer",
+        HandleArg(K::SceneObject)),
+    Row<&Count<kObj, Behaviours>>(O<20>, "function GetBaseObjectBehaviourCount(const objHnd : Integer) : Integer",
+                                  HandleArg(K::SceneObject)),
+    Row<&Create<kGo, Effects>>(O<21>,
+                               "function EffectCreate(goHnd : Integer; const className : String; uniq : Boolean; "
+                               "useCurrentParser : Boolean) : Integer",
+                               HandleArg(K::GameObject)),
+    Row<&CreateWithKey<kGo, Effects>>(O<22>,
+                                      "function EffectCreateWithKey(goHnd : Integer; const className, key : String; "
+                                      "useCurrentParser : Boolean) : Integer",
+                                      HandleArg(K::GameObject)),
+    Row<&Clear<kGo, Effects>>(O<23>, "procedure EffectClear(goHnd : Integer)", HandleArg(K::GameObject)),
+    Row<&ByClassName<kGo, Effects>>(
+        O<24>, "function GetEffectByClassName(goHnd : Integer; const className : String) : Integer",
+        HandleArg(K::GameObject)),
+    Row<&ByKey<kGo, Effects>>(O<25>, "function GetEffectByKey(goHnd : Integer; const key : String) : Integer",
+                              HandleArg(K::GameObject)),
+    Row<&ByIndex<kGo, Effects>>(O<26>, "function GetEffectByIndex(goHnd : Integer; const index : Integer) : Integer",
+                                HandleArg(K::GameObject)),
+    Row<&Count<kGo, Effects>>(O<27>, "function GetEffectCount(goHnd : Integer) : Integer", HandleArg(K::GameObject)),
+    Row<&Create<kObj, Effects>>(O<28>,
+                                "function BaseObjectEffectCreate(objHnd : Integer; const className : String; uniq : "
+                                "Boolean; useCurrentParser : Boolean) : Integer",
+                                HandleArg(K::SceneObject)),
+    Row<&CreateWithKey<kObj, Effects>>(O<29>,
+                                       "function BaseObjectEffectCreateWithKey(objHnd : Integer; const className, key "
+                                       ": String; useCurrentParser : Boolean) : Integer",
+                                       HandleArg(K::SceneObject)),
+    Row<&Clear<kObj, Effects>>(O<30>, "procedure BaseObjectEffectClear(objHnd : Integer)", HandleArg(K::SceneObject)),
+    Row<&ByClassName<kObj, Effects>>(
+        O<31>, "function GetBaseObjectEffectByClassName(objHnd : Integer; const className : String) : Integer",
+        HandleArg(K::SceneObject)),
+    Row<&ByKey<kObj, Effects>>(O<32>,
+                               "function GetBaseObjectEffectByKey(objHnd : Integer; const key : String) : Integer",
+                               HandleArg(K::SceneObject)),
+    Row<&ByIndex<kObj, Effects>>(
+        O<33>, "function GetBaseObjectEffectByIndex(objHnd : Integer; const index : Integer) : Integer",
+        HandleArg(K::SceneObject)),
+    Row<&Count<kObj, Effects>>(O<34>, "function GetBaseObjectEffectCount(objHnd : Integer) : Integer",
+                               HandleArg(K::SceneObject)),
+    Row<&Index>(O<35>, "function GetBehaviourIndex(behaviour : Integer) : Integer", kItem),
+    Row<&SetIndex>(O<36>, "procedure SetBehaviourIndex(behaviour, index : Integer)", kItem),
+    Row<&ClassName>(O<37>, "function GetBehaviourClassName(behaviour : Integer) : String", kItem),
+    Row<&Key>(O<38>, "function GetBehaviourKey(behaviour : Integer) : String", kItem),
+    Row<&SetKey>(O<39>, "procedure SetBehaviourKey(behaviour : Integer; key : String)", kItem),
+    Row<&BaseObject>(O<40>, "function GetBehaviourBaseObject(behaviour : Integer) : Integer", kItem),
+    Row<&IsEffect>(O<41>, "function IsEffect(handle : Integer) : Boolean", kItem),
+    Row<&IsBehaviour>(O<42>, "function IsBehaviour(handle : Integer) : Boolean", kItem),
+    Row<&SaveToActive>(O<43>, "function GetBehaviourPropertiesToParser(behaviour: Integer): Boolean", kItem),
+    Row<&LoadFromActive>(O<44>, "function SetBehaviourPropertiesFromParser(behaviour: Integer): Boolean", kItem),
+    Row<&SaveToNode>(O<45>, "function GetBehaviourPropertiesToParserByHandle(behaviour, parser : Integer): Boolean",
+                     kItem),
+    Row<&LoadFromNode>(O<46>, "function SetBehaviourPropertiesFromParserByHandle(behaviour, parser : Integer): Boolean",
+                       kItem),
+    Row<&SaveToNode>(O<47>, "function BehaviourPropertiesSaveToParserByHandle(behaviour, parser : Integer): Boolean",
+                     kItem),
+    Row<&LoadFromNode>(
+        O<48>, "function BehaviourPropertiesLoadFromParserByHandle(behaviour, parser : Integer): Boolean", kItem),
+    Row<&SetBool>(O<49>, "procedure SetBehaviourBoolProperty(behaviour: Integer; const name: String; value: Boolean)",
+                  kItem),
+    Row<&SetInt>(O<50>, "procedure SetBehaviourIntProperty(behaviour: Integer; const name: String; value: Integer)",
+                 kItem),
+    Row<&SetFloat>(O<51>, "procedure SetBehaviourFloatProperty(behaviour: Integer; const name: String; value: Float)",
+                   kItem),
+    Row<&SetString>(
+        O<52>, "procedure SetBehaviourStringProperty(behaviour: Integer; const name: String; value: String)", kItem),
+    Row<&SetVector>(O<53>,
+                    "procedure SetBehaviourVectorProperty(behaviour: Integer; const name: String; x, y, z, w: Float)",
+                    kItem),
+    Row<&SetAffineVector>(
+        O<54>, "procedure SetBehaviourAffineVectorProperty(behaviour: Integer; const name: String; x, y, z: Float)",
+        kItem),
+    Row<&GetBool>(O<55>, "function GetBehaviourBoolProperty(behaviour: Integer; const name: String): Boolean", kItem),
+    Row<&GetInt>(O<56>, "function GetBehaviourIntProperty(behaviour: Integer; const name: String) : Integer", kItem),
+    Row<&GetFloat>(O<57>, "function GetBehaviourFloatProperty(behaviour: Integer; const name: String) : Float", kItem),
+    Row<&GetString>(O<58>, "function GetBehaviourStringProperty(behaviour: Integer; const name: String) : String",
+                    kItem),
+    Row<&GetVector>(
+        O<59>, "procedure GetBehaviourVectorProperty(behaviour: Integer; const name: String; var x, y, z, w: Float)",
+        kItemZeroed),
+    Row<&GetAffineVector>(
+        O<60>, "procedure GetBehaviourAffineVectorProperty(behaviour: Integer; const name: String; var x, y, z: Float)",
+        kItemZeroed),
+    Row<&CalcThrowDirection>(O<61>, "procedure CalcThrowBehaviourDirection(behaviour: Integer; var x, y, z: Float)",
+                             kItemZeroed),
+    Row<&SetupThrowSpeed>(O<62>, "procedure SetupThrowBehaviourSpeed(behaviour: Integer)", kItem),
+    Row<&GetOrCreateInertia>(O<63>, "function GetOrCreateBehaviourInertia(goHnd: Integer): Integer",
+                             HandleArg(K::GameObject)),
+    Row<&InertiaAccelerate>(O<64>,
+                            "procedure BehaviourInertiaApplyTranslationAcceleration(behaviour: Integer; accelx, "
+                            "accely, accelz, accelw: Float)",
+                            kItem),
+    Row<&InertiaForce>(
+        O<65>, "procedure BehaviourInertiaApplyForce(behaviour: Integer; forcex, forcey, forcez, forcew: Float)",
+        kItem),
+    Row<&InertiaTorque>(
+        O<66>, "procedure BehaviourInertiaApplyTorque(behaviour: Integer; turnTorque, rollTorque, pitchTorque: Float)",
+        kItem),
+    Row<&InertiaMirror>(O<67>, "procedure BehaviourInertiaMirrorTranslation(behaviour: Integer)", kItem),
+    Row<&InertiaBounce>(O<68>,
+                        "procedure BehaviourInertiaSurfaceBounce(behaviour: Integer; surfaceNormalX, surfaceNormalY, "
+                        "surfaceNormalZ, surfaceNormalW, restitution: Float)",
+                        kItem),
+};
+static_assert(std::size(kRows) == 68, "the behaviour and effect rows");
+
+}  // namespace
+
+TApiTable BehaviourItemRows() { return kRows; }
+
+std::vector<TApiTable> BehaviourTables() { return {BehaviourItemRows(), PFXManagerRows()}; }
+
+}  // namespace engine::scriptapi

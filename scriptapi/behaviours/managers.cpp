@@ -1,0 +1,492 @@
+// Particle-effect managers from scripts: the resource's named managers made,
+// typed, freed and kept in tree nodes; the settings of the Perlin, fire and
+// lightning managers by manager name; bursts and explosions of particle
+// sources and fire effects.
+//
+// Sections: the collection and the families | general rows | settings |
+// effect triggers | rows
+//
+// A setting row finds the manager by name (ASCII case ignored) and acts
+// only when the item has the row's family type; otherwise a setter does
+// nothing and a getter answers its row's default. Sizes from scripts
+// (MaxParticles, MaxPoints, TexMapSize, burst and explosion counts) are cut
+// to what the managers take, never allocated as asked.
+#include <algorithm>
+#include <functional>
+#include <type_traits>
+
+#include "effects/collection/pfxcollection.h"
+#include "effects/core/pfxtypes.h"
+#include "effects/fire/fire.h"
+#include "effects/lightning/lightning.h"
+#include "effects/particles/perlin.h"
+#include "effects/particles/source.h"
+#include "project/project.h"
+#include "project/resource.h"
+#include "scene/sceneobject.h"
+#include "scriptapi/behaviours/behaviours.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/parser/parser.h"
+
+namespace engine::scriptapi {
+
+// ---------------------------------------------------------------------------
+// The collection and the families
+
+TXPFXCollection* ScriptPFXCollection() {
+  if (TXProject* project = BoundProject()) return dynamic_cast<TXPFXCollection*>(&project->Resource().PFXCollection());
+  return CurrentPFXCollection();
+}
+
+namespace {
+
+TXPFXItem* ItemNamed(TScriptStringRef name) {
+  TXPFXCollection* collection = ScriptPFXCollection();
+  return collection ? collection->FindByName(name.view()) : nullptr;
+}
+
+// The managers of one type: the rows of a family find theirs by name.
+template <class M, TXPFXType Type>
+struct Family {
+  using Manager = M;
+  static M* Find(TScriptStringRef name) {
+    TXPFXItem* item = ItemNamed(name);
+    return item && item->PFXType() == Type ? dynamic_cast<M*>(item->Manager()) : nullptr;
+  }
+};
+using Perlin = Family<TKRTPerlinPFXManager, TXPFXType::pfxPerlin>;
+using Fire = Family<TKRTFireFXManager, TXPFXType::pfxFire>;
+using Thor = Family<TKRTThorFXManager, TXPFXType::pfxThor>;
+
+// ---------------------------------------------------------------------------
+// General rows
+
+bool Existed(TScriptStringRef name) noexcept { return ItemNamed(name) != nullptr; }
+
+int32_t GetOrCreate(TScriptStringRef name) noexcept {
+  return Act<int32_t>(ScriptPFXCollection(), [&](TXPFXCollection& collection) {
+    TXPFXItem* item = collection.FindByName(name.view());
+    if (!item) {
+      item = collection.Add();
+      item->SetName(name.str());
+    }
+    return collection.IndexOf(item);
+  });
+}
+
+void TypeName(TScriptString* result, TScriptStringRef name) noexcept {
+  ActText(result, ItemNamed(name), [](TXPFXItem& item) { return PFXTypeToText(item.PFXType()); });
+}
+void SetTypeName(TScriptStringRef name, TScriptStringRef type) noexcept {
+  Act<void>(ItemNamed(name), [&](TXPFXItem& item) { item.SetPFXType(TextToPFXType(type.view(), TXPFXType::pfxNone)); });
+}
+void DestroyManager(TScriptStringRef name) noexcept {
+  Act<void>(ItemNamed(name), [](TXPFXItem& item) { item.Collection().Delete(item.Collection().IndexOf(&item)); });
+}
+void SaveManager(TScriptStringRef name, int32_t parser) noexcept {
+  TKRTParserStruct* node = ByParserHandle(parser);
+  Act<void>(node ? ItemNamed(name) : nullptr, [&](TXPFXItem& item) { item.SaveToParserStruct(node); });
+}
+void LoadManager(TScriptStringRef name, int32_t parser) noexcept {
+  TKRTParserStruct* node = ByParserHandle(parser);
+  Act<void>(node ? ItemNamed(name) : nullptr, [&](TXPFXItem& item) { item.LoadFromParserStruct(node); });
+}
+
+template <TXPFXType Type>
+bool ExistedAs(TScriptStringRef name) noexcept {
+  TXPFXItem* item = ItemNamed(name);
+  return item && item->PFXType() == Type;
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+// How a value crosses the script boundary: a Boolean arrives as an
+// Integer slot.
+template <class V>
+using ArgOf = std::conditional_t<std::is_same_v<V, bool>, int32_t, V>;
+template <class V>
+V FromArg(ArgOf<V> value) {
+  if constexpr (std::is_same_v<V, bool>)
+    return ArgBool(value);
+  else
+    return value;
+}
+
+// The value type a field stores or a setter takes.
+template <class M>
+struct MemberValue;
+template <class T, class V>
+struct MemberValue<V T::*> {
+  using type = V;
+};
+template <class T, class R, class A>
+struct MemberValue<R (T::*)(A)> {
+  using type = std::remove_cvref_t<A>;
+};
+
+// A field or a const getter of the family's manager; Fail without it.
+template <class F, auto Member, int32_t Fail = 0>
+auto Get(TScriptStringRef name) noexcept {
+  using M = typename F::Manager;
+  using V = std::remove_cvref_t<std::invoke_result_t<decltype(Member), M&>>;
+  return Act<V>(
+      F::Find(name), [](M& m) -> V { return std::invoke(Member, m); }, Fail);
+}
+
+// Stores into a field, or calls a setter, of the family's manager.
+template <class F, auto Member, class V = typename MemberValue<decltype(Member)>::type>
+void Set(TScriptStringRef name, ArgOf<V> value) noexcept {
+  using M = typename F::Manager;
+  Act<void>(F::Find(name), [&](M& m) {
+    if constexpr (std::is_member_function_pointer_v<decltype(Member)>)
+      (m.*Member)(FromArg<V>(value));
+    else
+      m.*Member = FromArg<V>(value);
+  });
+}
+
+// Enumerated settings by value name; an unknown name keeps the value.
+template <class F, auto Getter>
+void GetName(TScriptString* result, TScriptStringRef name) noexcept {
+  ActText(result, F::Find(name),
+          [](typename F::Manager& m) { return std::string(EnumToName(std::invoke(Getter, m))); });
+}
+template <class F, auto Getter, auto Setter>
+void SetName(TScriptStringRef name, TScriptStringRef value) noexcept {
+  Act<void>(F::Find(name), [&](typename F::Manager& m) {
+    const auto current = std::invoke(Getter, m);
+    std::invoke(Setter, m, EnumFromName(value.view(), current));
+  });
+}
+void SetBlendingMode(TKRTPerlinPFXManager& m, TBlendingMode mode) { m.BlendingMode = mode; }
+
+void ShareLibMaterialName(TScriptString* result, TScriptStringRef name) noexcept {
+  ActText(result, Perlin::Find(name), [](TKRTPerlinPFXManager& m) { return m.ShareLibMaterialName(); });
+}
+void SetShareLibMaterialName(TScriptStringRef name, TScriptStringRef value) noexcept {
+  Act<void>(Perlin::Find(name), [&](TKRTPerlinPFXManager& m) { m.SetShareLibMaterialName(value.str()); });
+}
+
+void Acceleration(TScriptStringRef name, float* x, float* y, float* z) noexcept {
+  Act<void>(Perlin::Find(name),
+            [&](TKRTPerlinPFXManager& m) { *x = m.Acceleration.x, *y = m.Acceleration.y, *z = m.Acceleration.z; });
+}
+void SetAcceleration(TScriptStringRef name, float x, float y, float z) noexcept {
+  Act<void>(Perlin::Find(name), [&](TKRTPerlinPFXManager& m) { m.Acceleration = {x, y, z}; });
+}
+
+// Sizes that allocate: cut to the managers' limits.
+void SetMaxPoints(TScriptStringRef name, int32_t value) noexcept {
+  Act<void>(Thor::Find(name), [&](TKRTThorFXManager& m) { m.SetMaxPoints(std::clamp(value, 0, kMaxThorPoints)); });
+}
+void SetMaxParticles(TScriptStringRef name, int32_t value) noexcept {
+  Act<void>(Fire::Find(name),
+            [&](TKRTFireFXManager& m) { m.SetMaxParticles(std::clamp(value, 0, kMaxFireParticles)); });
+}
+
+// Four components of a fire manager: directions (w made 0, a direction's
+// kind) and colours; the getters zero them without the manager.
+template <TVector4f TKRTFireFXManager::*Field>
+void FireVector(TScriptStringRef name, float* x, float* y, float* z, float* w) noexcept {
+  ZeroVars(x, y, z, w);
+  Act<void>(Fire::Find(name), [&](TKRTFireFXManager& m) {
+    const TVector4f& v = m.*Field;
+    *x = v.x, *y = v.y, *z = v.z, *w = v.w;
+  });
+}
+template <TVector4f TKRTFireFXManager::*Field>
+void SetFireDirection(TScriptStringRef name, float x, float y, float z, float w) noexcept {
+  (void)w;
+  Act<void>(Fire::Find(name), [&](TKRTFireFXManager& m) { m.*Field = {x, y, z, 0}; });
+}
+template <const TVector4f& (TKRTFireFXManager::*Getter)() const>
+void FireColor(TScriptStringRef name, float* r, float* g, float* b, float* a) noexcept {
+  ZeroVars(r, g, b, a);
+  Act<void>(Fire::Find(name), [&](TKRTFireFXManager& m) {
+    const TVector4f& c = (m.*Getter)();
+    *r = c.x, *g = c.y, *b = c.z, *a = c.w;
+  });
+}
+template <void (TKRTFireFXManager::*Setter)(const TVector4f&)>
+void SetFireColor(TScriptStringRef name, float r, float g, float b, float a) noexcept {
+  Act<void>(Fire::Find(name), [&](TKRTFireFXManager& m) { (m.*Setter)({r, g, b, a}); });
+}
+
+// ---------------------------------------------------------------------------
+// Effect triggers (counts are cut by the effects and managers themselves)
+
+template <class F>
+void OnSource(int32_t handle, F&& body) noexcept {
+  Act<void>(ByHandle<TKRTSourcePFXEffect>(handle), std::forward<F>(body));
+}
+void SourceBurst(int32_t effect, float time, int32_t count) noexcept {
+  OnSource(effect, [&](TKRTSourcePFXEffect& e) { e.Burst(count, time); });
+}
+void SourceIsotropic(int32_t effect, float time, float minimum, float maximum, int32_t count) noexcept {
+  OnSource(effect, [&](TKRTSourcePFXEffect& e) { e.IsotropicExplosion(time, minimum, maximum, count); });
+}
+void SourceRing(int32_t effect, float time, float minimum, float maximum, int32_t count) noexcept {
+  OnSource(effect, [&](TKRTSourcePFXEffect& e) { e.RingExplosion(time, minimum, maximum, count); });
+}
+void SourceRingXY(int32_t effect, float time, float minimum, float maximum, float xx, float xy, float xz, float yx,
+                  float yy, float yz, int32_t count) noexcept {
+  OnSource(effect, [&](TKRTSourcePFXEffect& e) {
+    e.RingExplosionXY(time, minimum, maximum, {xx, xy, xz}, {yx, yy, yz}, count);
+  });
+}
+
+// A fire effect's manager, and the object it burns on for explosions.
+template <class F>
+void OnFire(int32_t handle, bool needsOwner, F&& body) noexcept {
+  TKRTBFireFX* effect = ByHandle<TKRTBFireFX>(handle);
+  TKRTFireFXManager* manager = effect ? effect->Manager() : nullptr;
+  TKRTBaseSceneObject* origin = manager ? effect->GetOrigin() : nullptr;
+  Act<void>(needsOwner && !origin ? nullptr : manager, [&](TKRTFireFXManager& m) { body(m, origin); });
+}
+void FireInit(int32_t effect) noexcept {
+  OnFire(effect, false, [](TKRTFireFXManager& m, TKRTBaseSceneObject*) { m.ResetParticles(); });
+}
+void FireIsotropic(int32_t effect, float minimum, float maximum, float lifeBoost, int32_t count) noexcept {
+  OnFire(effect, true, [&](TKRTFireFXManager& m, TKRTBaseSceneObject* origin) {
+    m.IsotropicExplosion(origin, count, minimum, maximum, lifeBoost);
+  });
+}
+void FireRing(int32_t effect, float minimum, float maximum, float lifeBoost, float xx, float xy, float xz, float yx,
+              float yy, float yz, int32_t count) noexcept {
+  OnFire(effect, true, [&](TKRTFireFXManager& m, TKRTBaseSceneObject* origin) {
+    m.RingExplosion(origin, {xx, xy, xz, 0}, {yx, yy, yz, 0}, count, minimum, maximum, lifeBoost);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+using K = THandleKind;
+template <int16_t N>
+constexpr int16_t O = behaviour_order::Managers + N - 68;
+
+// Failure contracts of rows without a handle: the result and what the var
+// parameters get.
+constexpr TApiFailure kOne{K::None, 0, 1, TVarsOnFailure::Left, ""};
+constexpr TApiFailure kZeroed{K::None, 0, 0, TVarsOnFailure::Zeroed, ""};
+const TApiFailure kEffect = HandleArg(K::Behaviour);
+
+using P = TKRTPerlinPFXManager;
+using Fm = TKRTFireFXManager;
+using T = TXPFXType;
+
+const TApiRow kRows[] = {
+    Row<&Existed>(O<69>, "function GetPFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&GetOrCreate>(O<70>, "function GetOrCreatePFXManager(const managerName: String) : Integer"),
+    Row<&TypeName>(O<71>, "function GetPFXManagerType(const managerName : String) : String"),
+    Row<&SetTypeName>(O<72>, "procedure SetPFXManagerType(const managerName, pfxtype : String)"),
+    Row<&DestroyManager>(O<73>, "procedure DestroyPFXManager(const managerName : String)"),
+    Row<&SaveManager>(O<74>, "procedure SavePFXManagerToParser(const managerName: String; const parser : Integer)"),
+    Row<&LoadManager>(O<75>, "procedure LoadPFXManagerFromParser(const managerName: String; const parser : Integer)"),
+
+    Row<&ExistedAs<T::pfxPerlin>>(O<76>, "function GetPFXPerlinPFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&Get<Perlin, &P::ParticleCount>>(
+        O<77>, "function GetPFXPerlinPFXManagerParticleCount(const managerName: String) : Integer"),
+    Row<&Get<Perlin, &P::ZSort>>(O<78>, "function GetPFXPerlinPFXManagerZSort(const managerName: String) : Boolean"),
+    Row<&Set<Perlin, &P::ZSort>>(
+        O<79>, "procedure SetPFXPerlinPFXManagerZSort(const managerName: String; const val : Boolean)"),
+    Row<&Get<Perlin, &P::ZTest>>(O<80>, "function GetPFXPerlinPFXManagerZTest(const managerName: String) : Boolean"),
+    Row<&Set<Perlin, &P::ZTest>>(
+        O<81>, "procedure SetPFXPerlinPFXManagerZTest(const managerName: String; const val : Boolean)"),
+    Row<&Acceleration>(O<82>,
+                       "procedure GetPFXPerlinPFXManagerAcceleration(const managerName: String; var x : Float; var y "
+                       ": Float; var z : Float)"),
+    Row<&SetAcceleration>(
+        O<83>, "procedure SetPFXPerlinPFXManagerAcceleration(const managerName: String; const x, y, z : Float)"),
+    Row<&Get<Perlin, &P::Friction>>(O<84>,
+                                    "function GetPFXPerlinPFXManagerFriction(const managerName: String) : Float"),
+    Row<&Set<Perlin, &P::Friction>>(
+        O<85>, "procedure SetPFXPerlinPFXManagerFriction(const managerName: String; const val : Float)"),
+    Row<&GetName<Perlin, &P::BlendingMode>>(
+        O<86>, "function GetPFXPerlinPFXManagerBlendingMode(const managerName: String) : String"),
+    Row<&SetName<Perlin, &P::BlendingMode, &SetBlendingMode>>(
+        O<87>, "procedure SetPFXPerlinPFXManagerBlendingMode(const managerName: String; const val : String)"),
+    Row<&Get<Perlin, &P::MixLSDiff0Factor>>(
+        O<88>, "function GetPFXPerlinPFXManagerMixLSDiff0Factor(const managerName: String) : Float"),
+    Row<&Set<Perlin, &P::MixLSDiff0Factor>>(
+        O<89>, "procedure SetPFXPerlinPFXManagerMixLSDiff0Factor(const managerName: String; const val : Float)"),
+    Row<&Get<Perlin, &P::MixLSDiff0>>(O<90>,
+                                      "function GetPFXPerlinPFXManagerMixLSDiff0(const managerName: String) : Boolean"),
+    Row<&Set<Perlin, &P::MixLSDiff0>>(
+        O<91>, "procedure SetPFXPerlinPFXManagerMixLSDiff0(const managerName: String; const val : Boolean)"),
+    Row<&Get<Perlin, &P::ParticleSize, 1>>(
+        O<92>, "function GetPFXPerlinPFXManagerParticleSize(const managerName: String) : Float", kOne),
+    Row<&Set<Perlin, &P::ParticleSize>>(
+        O<93>, "procedure SetPFXPerlinPFXManagerParticleSize(const managerName: String; const val : Float)"),
+    Row<&ShareLibMaterialName>(
+        O<94>, "function GetPFXPerlinPFXManagerShareLibMaterialName(const managerName: String) : String"),
+    Row<&SetShareLibMaterialName>(
+        O<95>, "procedure SetPFXPerlinPFXManagerShareLibMaterialName(const managerName: String; const val : String)"),
+    Row<&Get<Perlin, &P::Rotation>>(O<96>,
+                                    "function GetPFXPerlinPFXManagerRotation(const managerName: String) : Float"),
+    Row<&Set<Perlin, &P::SetRotation>>(
+        O<97>, "procedure SetPFXPerlinPFXManagerRotation(const managerName: String; const val : Float)"),
+    Row<&Get<Perlin, &P::AspectRatio>>(O<98>,
+                                       "function GetPFXPerlinPFXManagerAspectRatio(const managerName: String) : Float"),
+    Row<&Set<Perlin, &P::SetAspectRatio>>(
+        O<99>, "procedure SetPFXPerlinPFXManagerAspectRatio(const managerName: String; const val : Float)"),
+    Row<&GetName<Perlin, &P::ColorMode>>(
+        O<100>, "function GetPFXPerlinPFXManagerColorMode(const managerName: String) : String"),
+    Row<&SetName<Perlin, &P::ColorMode, &P::SetColorMode>>(
+        O<101>, "procedure SetPFXPerlinPFXManagerColorMode(const managerName: String; const val : String)"),
+    Row<&Get<Perlin, &P::TexMapSize>>(O<102>,
+                                      "function GetPFXPerlinPFXManagerTexMapSize(const managerName: String) : Integer"),
+    Row<&Set<Perlin, &P::SetTexMapSize>>(
+        O<103>, "procedure SetPFXPerlinPFXManagerTexMapSize(const managerName: String; const val : Integer)"),
+    Row<&Get<Perlin, &P::Smoothness>>(O<104>,
+                                      "function GetPFXPerlinPFXManagerSmoothness(const managerName: String) : Float"),
+    Row<&Set<Perlin, &P::SetSmoothness>>(
+        O<105>, "procedure SetPFXPerlinPFXManagerSmoothness(const managerName: String; const val : Float)"),
+    Row<&Get<Perlin, &P::Brightness>>(O<106>,
+                                      "function GetPFXPerlinPFXManagerBrightness(const managerName: String) : Float"),
+    Row<&Set<Perlin, &P::SetBrightness>>(
+        O<107>, "procedure SetPFXPerlinPFXManagerBrightness(const managerName: String; const val : Float)"),
+    Row<&Get<Perlin, &P::Gamma>>(O<108>, "function GetPFXPerlinPFXManagerGamma(const managerName: String) : Float"),
+    Row<&Set<Perlin, &P::SetGamma>>(
+        O<109>, "procedure SetPFXPerlinPFXManagerGamma(const managerName: String; const val : Float)"),
+    Row<&Get<Perlin, &P::NoiseSeed>>(O<110>,
+                                     "function GetPFXPerlinPFXManagerNoiseSeed(const managerName: String) : Integer"),
+    Row<&Set<Perlin, &P::SetNoiseSeed>>(
+        O<111>, "procedure SetPFXPerlinPFXManagerNoiseSeed(const managerName: String; const val : Integer)"),
+    Row<&Get<Perlin, &P::NoiseScale>>(O<112>,
+                                      "function GetPFXPerlinPFXManagerNoiseScale(const managerName: String) : Integer"),
+    Row<&Set<Perlin, &P::SetNoiseScale>>(
+        O<113>, "procedure SetPFXPerlinPFXManagerNoiseScale(const managerName: String; const val : Integer)"),
+    Row<&Get<Perlin, &P::NoiseAmplitude>>(
+        O<114>, "function GetPFXPerlinPFXManagerNoiseAmplitude(const managerName: String) : Integer"),
+    Row<&Set<Perlin, &P::SetNoiseAmplitude>>(
+        O<115>, "procedure SetPFXPerlinPFXManagerNoiseAmplitude(const managerName: String; const val : Integer)"),
+    Row<&GetName<Perlin, &P::SpritesPerTexture>>(
+        O<116>, "function GetPFXPerlinPFXManagerSpritesPerTexture(const managerName: String) : String"),
+    Row<&SetName<Perlin, &P::SpritesPerTexture, &P::SetSpritesPerTexture>>(
+        O<117>, "procedure SetPFXPerlinPFXManagerSpritesPerTexture(const managerName: String; const val : String)"),
+
+    Row<&ExistedAs<T::pfxTracer>>(O<118>, "function GetPFXTracerFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<T::pfxFountain>>(O<119>,
+                                    "function GetPFXFountainFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<T::pfxTrail>>(O<120>, "function GetPFXTrailFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<T::pfxAtmosphere>>(O<121>,
+                                      "function GetPFXAtmosphereFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<T::pfxSprite>>(O<122>, "function GetPFXSpriteFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<T::pfxAnimatedSprite>>(
+        O<123>, "function GetPFXAnimatedSpriteFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<T::pfxThor>>(O<124>, "function GetPFXThorFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&Get<Thor, &TKRTThorFXManager::MaxPoints>>(
+        O<125>, "function GetPFXThorFXManagerMaxPoints(const managerName: String) : Integer"),
+    Row<&SetMaxPoints>(O<126>,
+                       "procedure SetPFXThorFXManagerMaxPoints(const managerName: String; const val : Integer)"),
+    Row<&ExistedAs<T::pfxFire>>(O<127>, "function GetPFXFireFXManagerExisted(const managerName: String) : Boolean"),
+
+    Row<&Get<Fire, &Fm::ParticleCount>>(
+        O<128>, "function GetPFXFireFXManagerParticleCount(const managerName: String) : Integer"),
+    Row<&FireVector<&Fm::FireDir>>(O<129>,
+                                   "procedure GetPFXFireFXManagerFireDir(const managerName: String; var x : Float; var "
+                                   "y : Float; var z : Float; var w : Float)",
+                                   kZeroed),
+    Row<&SetFireDirection<&Fm::FireDir>>(
+        O<130>, "procedure SetPFXFireFXManagerFireDir(const managerName: String; x, y, z, w : Float)"),
+    Row<&FireVector<&Fm::InitialDir>>(O<131>,
+                                      "procedure GetPFXFireFXManagerInitialDir(const managerName: String; var x : "
+                                      "Float; var y : Float; var z : Float; var w : Float)",
+                                      kZeroed),
+    Row<&SetFireDirection<&Fm::InitialDir>>(
+        O<132>, "procedure SetPFXFireFXManagerInitialDir(const managerName: String; x, y, z, w : Float)"),
+    Row<&Get<Fire, &Fm::MaxParticles>>(O<133>,
+                                       "function GetPFXFireFXManagerMaxParticles(const managerName: String) : Integer"),
+    Row<&SetMaxParticles>(O<134>,
+                          "procedure SetPFXFireFXManagerMaxParticles(const managerName: String; const val : Integer)"),
+    Row<&Get<Fire, &Fm::ParticleSize>>(O<135>,
+                                       "function GetPFXFireFXManagerParticleSize(const managerName: String) : Float"),
+    Row<&Set<Fire, &Fm::ParticleSize>>(
+        O<136>, "procedure SetPFXFireFXManagerParticleSize(const managerName: String; const val : Float)"),
+    Row<&FireColor<&Fm::InnerColor>>(O<137>,
+                                     "procedure GetPFXFireFXManagerInnerColor(const managerName: String; var r : "
+                                     "Float; var g : Float; var b : Float; var a : Float)",
+                                     kZeroed),
+    Row<&SetFireColor<&Fm::SetInnerColor>>(
+        O<138>, "procedure SetPFXFireFXManagerInnerColor(const managerName: String; r, g, b, a : Float)"),
+    Row<&FireColor<&Fm::OuterColor>>(O<139>,
+                                     "procedure GetPFXFireFXManagerOuterColor(const managerName: String; var r : "
+                                     "Float; var g : Float; var b : Float; var a : Float)",
+                                     kZeroed),
+    Row<&SetFireColor<&Fm::SetOuterColor>>(
+        O<140>, "procedure SetPFXFireFXManagerOuterColor(const managerName: String; r, g, b, a : Float)"),
+    Row<&Get<Fire, &Fm::FireDensity>>(O<141>,
+                                      "function GetPFXFireFXManagerFireDensity(const managerName: String) : Float"),
+    Row<&Set<Fire, &Fm::FireDensity>>(
+        O<142>, "procedure SetPFXFireFXManagerFireDensity(const managerName: String; const val : Float)"),
+    Row<&Get<Fire, &Fm::FireEvaporation>>(
+        O<143>, "function GetPFXFireFXManagerFireEvaporation(const managerName: String) : Float"),
+    Row<&Set<Fire, &Fm::FireEvaporation>>(
+        O<144>, "procedure SetPFXFireFXManagerFireEvaporation(const managerName: String; const val : Float)"),
+    Row<&Get<Fire, &Fm::FireCrown>>(O<145>, "function GetPFXFireFXManagerFireCrown(const managerName: String) : Float"),
+    Row<&Set<Fire, &Fm::FireCrown>>(
+        O<146>, "procedure SetPFXFireFXManagerFireCrown(const managerName: String; const val : Float)"),
+    Row<&Get<Fire, &Fm::ParticleLife>>(O<147>,
+                                       "function GetPFXFireFXManagerParticleLife(const managerName: String) : Integer"),
+    Row<&Set<Fire, &Fm::ParticleLife>>(
+        O<148>, "procedure SetPFXFireFXManagerParticleLife(const managerName: String; const val : Integer)"),
+    Row<&Get<Fire, &Fm::FireBurst>>(O<149>, "function GetPFXFireFXManagerFireBurst(const managerName: String) : Float"),
+    Row<&Set<Fire, &Fm::FireBurst>>(
+        O<150>, "procedure SetPFXFireFXManagerFireBurst(const managerName: String; const val : Float)"),
+    Row<&Get<Fire, &Fm::FireRadius>>(O<151>,
+                                     "function GetPFXFireFXManagerFireRadius(const managerName: String) : Float"),
+    Row<&Set<Fire, &Fm::FireRadius>>(
+        O<152>, "procedure SetPFXFireFXManagerFireRadius(const managerName: String; const val : Float)"),
+    Row<&Get<Fire, &Fm::Disabled>>(O<153>, "function GetPFXFireFXManagerDisabled(const managerName: String) : Boolean"),
+    Row<&Set<Fire, &Fm::Disabled>>(
+        O<154>, "procedure SetPFXFireFXManagerDisabled(const managerName: String; const val : Boolean)"),
+    Row<&Get<Fire, &Fm::Paused>>(O<155>, "function GetPFXFireFXManagerPaused(const managerName: String) : Boolean"),
+    Row<&Set<Fire, &Fm::Paused>>(O<156>,
+                                 "procedure SetPFXFireFXManagerPaused(const managerName: String; const val : Boolean)"),
+    Row<&Get<Fire, &Fm::ParticleInterval>>(
+        O<157>, "function GetPFXFireFXManagerParticleInterval(const managerName: String) : Float"),
+    Row<&Set<Fire, &Fm::ParticleInterval>>(
+        O<158>, "procedure SetPFXFireFXManagerParticleInterval(const managerName: String; const val : Float)"),
+    Row<&Get<Fire, &Fm::UseInterval>>(O<159>,
+                                      "function GetPFXFireFXManagerUseInterval(const managerName: String) : Boolean"),
+    Row<&Set<Fire, &Fm::UseInterval>>(
+        O<160>, "procedure SetPFXFireFXManagerUseInterval(const managerName: String; const val : Boolean)"),
+    Row<&Get<Fire, &Fm::NoZWrite>>(O<161>, "function GetPFXFireFXManagerNoZWrite(const managerName: String) : Boolean"),
+    Row<&Set<Fire, &Fm::NoZWrite>>(
+        O<162>, "procedure SetPFXFireFXManagerNoZWrite(const managerName: String; const val : Boolean)"),
+
+    Row<&SourceBurst>(O<163>, "procedure EffectSourcePFXBurst(const effect : Integer; time : Float; nb : Integer)",
+                      kEffect),
+    Row<&SourceIsotropic>(O<164>,
+                          "procedure EffectSourcePFXIsotropicExplosion(const effect : Integer; time : Float; "
+                          "minInitialSpeed, maxInitialSpeed : Float; nbParticles : Integer)",
+                          kEffect),
+    Row<&SourceRing>(O<165>,
+                     "procedure EffectSourcePFXRingExplosion(const effect : Integer; time : Float; minInitialSpeed, "
+                     "maxInitialSpeed : Float; nbParticles : Integer)",
+                     kEffect),
+    Row<&SourceRingXY>(O<166>,
+                       "procedure EffectSourcePFXRingExplosionXY(const effect : Integer; time : Float; "
+                       "minInitialSpeed, maxInitialSpeed : Float; ringXVectorX, ringXVectorY, ringXVectorZ, "
+                       "ringYVectorX, ringYVectorY, ringYVectorZ : Float; nbParticles : Integer)",
+                       kEffect),
+    Row<&FireInit>(O<167>, "procedure EffectFireFXInit(const effect : Integer)", kEffect),
+    Row<&FireIsotropic>(O<168>,
+                        "procedure EffectFireFXIsotropicExplosion(const effect : Integer; minInitialSpeed, "
+                        "maxInitialSpeed, lifeBoostFactor : Float; nbParticles : Integer)",
+                        kEffect),
+    Row<&FireRing>(O<169>,
+                   "procedure EffectFireFXRingExplosion(const effect : Integer; minInitialSpeed, maxInitialSpeed, "
+                   "lifeBoostFactor : Float; ringXVectorX, ringXVectorY, ringXVectorZ, ringYVectorX, ringYVectorY, "
+                   "ringYVectorZ : Float; nbParticles : Integer)",
+                   kEffect),
+};
+static_assert(std::size(kRows) == 101, "the particle-effect manager rows");
+
+}  // namespace
+
+TApiTable PFXManagerRows() { return kRows; }
+
+}  // namespace engine::scriptapi
