@@ -307,6 +307,60 @@ def triggers():
               "                     [*] = ;PlayerExecuteStateByHandle(GetPlayerHandleByName('Aldric'), 'Patrol');",
               '                  struct.end', '               struct.end', '            struct.end',
               '         struct.end', '      struct.end']
+    # The stone: every 5000 ms once its window opens 40 s in (the first
+    # throw 45 s in, after the half minute the frame tests count), the last
+    # of Aldric's barrels (the one that dropped by the pond) is put beside
+    # one of the stamped ring's two standards and thrown at the other by a
+    # throw behaviour the state makes and aims (in place of whatever
+    # behaviours it had); the next throw goes back.
+    throw = ["var k, i, n, stone, a, b, t : Integer;",
+             "var ax, az, bx, bz, x, y, z : Float;",
+             "k := GetPlayerHandleByName('Aldric');",
+             "stone := 0; a := 0; b := 0; n := 0;",
+             "for i := 0 to GetPlayerGameObjectsCountByHandle(k) - 1 do",
+             "begin",
+             "  t := GetGameObjectHandleByIndex(i, k);",
+             "  if GetGameObjectBaseNameByHandle(t) = 'Barrel' then stone := t;",
+             "  if GetGameObjectBaseNameByHandle(t) = 'Standard' then",
+             "  begin",
+             "    n := n + 1;",
+             "    if n = 2 then a := t;",
+             "    if n = 3 then b := t;",
+             "  end;",
+             "end;",
+             "if GetIntValueByName('Back') = 1 then begin t := a; a := b; b := t; end;",
+             "SetIntValueByName('Back', 1 - GetIntValueByName('Back'));",
+             "if (stone <> 0) and (a <> 0) and (b <> 0) then",
+             "begin",
+             "  ax := GetGameObjectPositionXByHandle(a); az := GetGameObjectPositionZByHandle(a);",
+             "  bx := GetGameObjectPositionXByHandle(b); bz := GetGameObjectPositionZByHandle(b);",
+             "  SetGameObjectPositionByHandle(stone, ax + (bx - ax) * 0.15, "
+             "GetGameObjectPositionYByHandle(a) + 0.5, az + (bz - az) * 0.15);",
+             "  BehaviourClear(stone);",
+             "  t := BehaviourCreateWithKey(stone, 'TXThrowBehaviour', 'Stone', False);",
+             "  SetBehaviourFloatProperty(t, 'Height', GetGameObjectPositionYByHandle(stone));",
+             "  SetBehaviourFloatProperty(t, 'Speed', 6);",
+             "  SetBehaviourFloatProperty(t, 'EnergyLoss', 0.6);",
+             "  SetBehaviourAffineVectorProperty(t, 'TargetPosition', ax + (bx - ax) * 0.85, "
+             "GetGameObjectPositionYByHandle(b), az + (bz - az) * 0.85);",
+             "  CalcThrowBehaviourDirection(t, x, y, z);",
+             "  SetupThrowBehaviourSpeed(t);",
+             "end;"]
+    state += ['      [*] : struct.begin', '         TriggerName = Stone',
+              "         TriggerDescription = Throws a barrel from one of the ring's standards to the other every "
+              'five game seconds',
+              '         Enabled = True', '         FreeEventOnEnd = False',
+              '         TriggerEvents : struct.begin', '            [*] : struct.begin',
+              '               Name = Every5s', '               StartTime = 40', '               EndTime = 1000000000',
+              '               Period = 5000', '               EventType = tetPeriodic',
+              '               EventMode = temCadencer', '               OnEventState = Throw',
+              '               Enabled = True', '            struct.end', '         struct.end',
+              '         StateMachine : struct.begin', '            States : struct.begin',
+              '               [*] : struct.begin', '                  Name = Throw',
+              '                  Code : struct.begin']
+    state += ['                     [*] = ;' + line for line in throw]
+    state += ['                  struct.end', '               struct.end', '            struct.end',
+              '         struct.end', '      struct.end']
     state += ['      Enabled = True', '   struct.end', 'section.end']
     write("maps", "sample.triggers.txt", "\n".join(state) + "\n")
 

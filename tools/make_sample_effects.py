@@ -14,6 +14,9 @@ when it runs without the project.
 Managers:
   Campfire   a fire: small soft flames rising from a ring of embers, one new
              flame every 40 ms, each living up to a second and a half.
+  Torch      a fire that no template names: the map's start state binds a
+             tall, narrow flame on one of the ring's standards to it by
+             manager name.
   Smoke      soft grey noise sprites (a Perlin manager) that rise, slow down
              and fade over three seconds, sorted with the other particles.
   Atmosphere the atmosphere family's manager (no keys of its own): the
@@ -96,6 +99,28 @@ def campfire():
         scalar("Disabled", "False"),
         scalar("Paused", "False"),
         scalar("ParticleInterval", 0.04),
+        scalar("UseInterval", "True"),
+        scalar("NoZWrite", "True"),
+    ])
+
+
+def torch():
+    return section("Torch", "pfxFire", [
+        vector("FireDir", (0, 1.2, 0)),
+        vector("InitialDir", (0, 0.6, 0)),
+        scalar("MaxParticles", 64),
+        scalar("ParticleSize", 0.25),
+        color("InnerColor", (1, 0.85, 0.35, 1)),
+        color("OuterColor", (1, 0.3, 0.05, 1)),
+        scalar("FireDensity", 1),
+        scalar("FireEvaporation", 0.86),
+        scalar("FireCrown", 0.04),
+        scalar("ParticleLife", 1),
+        scalar("FireBurst", 0),
+        scalar("FireRadius", 0.05),
+        scalar("Disabled", "False"),
+        scalar("Paused", "False"),
+        scalar("ParticleInterval", 0.03),
         scalar("UseInterval", "True"),
         scalar("NoZWrite", "True"),
     ])
@@ -407,6 +432,7 @@ def main():
         f.write(glow())
         f.write(streaks())
         f.write(ribbons())
+        f.write(torch())
     with open(os.path.join(OUT, "effectlib.cfg"), "w") as f:
         f.write("// The sample's effect templates (tools/make_sample_effects.py).\n")
         for t in TEMPLATES:

@@ -4,12 +4,16 @@
 // or clears while their object's behaviours step.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "behaviours/ground/raycast.h"
 #include "behaviours/physics/falls.h"
+#include "effects/collection/pfxcollection.h"
+#include "effects/fire/fire.h"
 #include "project/camera/cameralist.h"
+#include "project/resource.h"
 #include "sample_objects.h"
 #include "scriptapi/frame/owners.h"
 
@@ -129,6 +133,56 @@ TEST_F(SampleBehaviours, ItemsALandingStateDestroysOrClearsLeaveAtOnceAndGoAfter
     project->Players().ProgressFrame({0.02, now += 0.02});  // the players' next frame frees them
     EXPECT_EQ(DMScriptInstance().HeldCount(), 0u);
   }
+}
+
+// The map's start lights a torch on the stone ring's first standard, bound
+// by name to the effect collection's "Torch"; from 45 s of game time on a
+// trigger throws the barrel that dropped by the pond from one of the ring's
+// standards to the other every 5 s.
+TEST_F(SampleBehaviours, TheMapsStartLightsATorchAndATriggerThrowsABarrelBetweenTheRingsStandards) {
+  std::vector<TXGameObject*> standards;
+  TXGameObject* barrel = nullptr;
+  for (int32_t i = 0; i < aldric->GetGameObjectCount(); ++i) {
+    TXGameObject* o = aldric->GetGameObjectAt(i);
+    if (o->GetBaseName() == "Standard") standards.push_back(o);
+    if (o->GetBaseName() == "Barrel") barrel = o;
+  }
+  ASSERT_EQ(standards.size(), 3u);
+  ASSERT_NE(barrel, nullptr);
+  project->SetMode(TXProjectMode::pmRun);
+  auto* torch = FindFXOn<TKRTBFireFX>(*standards[1], "Torch");
+  ASSERT_NE(torch, nullptr);
+  auto* effects = dynamic_cast<TXPFXCollection*>(&project->Resource().PFXCollection());
+  ASSERT_TRUE(effects && effects->FindByName("Torch"));
+  EXPECT_EQ(torch->Manager(), effects->FindByName("Torch")->Manager());
+  EXPECT_EQ(FindFXOn<TKRTBFireFX>(*standards[2], "Torch"), nullptr);
+
+  auto thrown = [&] {
+    return barrel->HasBehaviours() ? barrel->GetBehaviours().GetByClass(TXThrowBehaviour::StaticItemClass()) : nullptr;
+  };
+  const TVec3f a = standards[1]->Position().GetAsAffine(), b = standards[2]->Position().GetAsAffine();
+  while (now < 44.5 && !thrown()) Frame(0.25);
+  EXPECT_EQ(thrown(), nullptr) << "nothing before 45 s";
+  while (now < 46 && !thrown()) Frame(0.25);
+  ASSERT_NE(thrown(), nullptr) << "thrown at 45 s";
+  EXPECT_EQ(thrown()->Name(), "Stone");
+  // The first throw starts by the first standard, aimed at a point short of
+  // the second; the next one, 5 s on, comes back.
+  auto near = [](const TVec3f& p, const TVec3f& q) { return std::hypot(p.x - q.x, p.z - q.z) < 0.5f; };
+  auto* first = dynamic_cast<TXThrowBehaviour*>(thrown());
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(near(barrel->Position().GetAsAffine(), a));
+  EXPECT_TRUE(near(first->TargetPosition, b));
+  EXPECT_GT(first->HSpeed, 0);
+  EXPECT_GT(first->VSpeed, 0);
+  EXPECT_GT(first->Direction.x * (b.x - a.x) + first->Direction.z * (b.z - a.z), 0) << "toward the second";
+  const double thrownAt = now;
+  while (now < thrownAt + 5.5 && thrown() == first) Frame(0.25);
+  auto* back = dynamic_cast<TXThrowBehaviour*>(thrown());
+  ASSERT_NE(back, nullptr);
+  EXPECT_NE(back, first);
+  EXPECT_TRUE(near(barrel->Position().GetAsAffine(), b));
+  EXPECT_TRUE(near(back->TargetPosition, a));
 }
 
 }  // namespace
