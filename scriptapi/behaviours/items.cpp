@@ -14,6 +14,7 @@
 #include "behaviours/ground/raycast.h"
 #include "behaviours/physics/falls.h"
 #include "behaviours/physics/inertia.h"
+#include "effects/core/fxfamily.h"
 #include "project/project.h"
 #include "scene/behaviours.h"
 #include "scene/cadencer.h"
@@ -77,6 +78,8 @@ TKRTParserStruct* Active() { return DMScriptInstanceExists() ? DMScriptInstance(
 void Release(TKRTCollection& items, int index) {
   std::unique_ptr<TKRTCollectionItem> item = items.Extract(index);
   ScriptHandles().Unregister(item.get());
+  // A particle effect also leaves its manager, whose renderer would draw it.
+  if (auto* effect = dynamic_cast<TXPFXEffect*>(item.get())) effect->SetManager(nullptr);
   if (!DMScriptInstanceExists() || !DMScriptInstance().StateRunning()) return;
   TObject* owner = dynamic_cast<TXGameObject*>(items.GetOwner());
   DMScriptInstance().HoldWhileRunning(owner, std::move(item));
