@@ -267,8 +267,12 @@ TEST_F(PFXManagerScripts, AManagerSavedToANodeLoadsBackEqual) {
       "IntToStr(GetPFXFireFXManagerParticleLife('Torch')) + ' ' + BoolToStr(GetPFXFireFXManagerUseInterval('Torch')) "
       "+ ' ' + IntToStr(GetPFXFireFXManagerMaxParticles('Torch')));"
       "LoadPFXManagerFromParser('Missing', p); LoadPFXManagerFromParser('Torch', 0);"
-      "ConsoleWriteln(BoolToStr(GetPFXManagerExisted('Missing')));");
-  ASSERT_EQ(lines.size(), 3u);
+      "ConsoleWriteln(BoolToStr(GetPFXManagerExisted('Missing')));"
+      // A size from a node beyond the manager's limit is not allocated.
+      "ParserSetIntValueByKeyByHandle(p, 'MaxParticles', 2000000000); LoadPFXManagerFromParser('Torch', p);"
+      "ConsoleWriteln(IntToStr(GetPFXFireFXManagerMaxParticles('Torch')));");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3], "500");
   EXPECT_EQ(lines[0], "|");
   EXPECT_EQ(lines[1], "pfxFire 1 0.75 0.25 0.5 2 False 500");
   EXPECT_EQ(lines[2], "False");
