@@ -100,6 +100,7 @@ TXPFXItem::~TXPFXItem() { manager_.reset(); }
 
 void TXPFXItem::SetName(const std::string& value) {
   name_ = value;
+  collection_.byNameStale_ = true;
   if (manager_) manager_->ManagerName = value;
 }
 
@@ -169,6 +170,7 @@ void TXPFXItem::Assign(const TPersistent* source) {
     return;
   }
   name_ = item->name_;
+  collection_.byNameStale_ = true;
   SetPFXType(item->PFXType());
   if (manager_ && item->manager_) {
     manager_->Assign(item->manager_.get());
@@ -235,15 +237,24 @@ TXPFXItem* TXPFXCollection::Add() {
 }
 
 void TXPFXCollection::Delete(int32_t index) {
-  if (index >= 0 && index < Count()) items_.erase(items_.begin() + index);
+  if (index < 0 || index >= Count()) return;
+  items_.erase(items_.begin() + index);
+  byNameStale_ = true;
 }
 
-void TXPFXCollection::Clear() { items_.clear(); }
+void TXPFXCollection::Clear() {
+  items_.clear();
+  byNameStale_ = true;
+}
 
 TXPFXItem* TXPFXCollection::FindByName(std::string_view name) const {
-  for (const auto& item : items_)
-    if (SameText(item->Name(), name)) return item.get();
-  return nullptr;
+  if (byNameStale_) {
+    byName_.clear();
+    for (const auto& item : items_) byName_.emplace(UpperCase(item->Name()), item.get());  // the first stays
+    byNameStale_ = false;
+  }
+  const auto it = byName_.find(UpperCase(name));
+  return it == byName_.end() ? nullptr : it->second;
 }
 
 bool TXPFXCollection::HasManagerOfType(std::string_view name, TXPFXType type) const {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "effects/core/fxfamily.h"
@@ -116,6 +117,8 @@ class TXPFXCollection : public IXPFXCollection, public IXPFXManagerDirectory {
   void Delete(int32_t index);
   void Clear() override;
   // The first item of that name, ASCII case ignored; nullptr when none.
+  // Scripts ask by name all the time: names are looked up in an index
+  // that adding, deleting and renaming items make again at the next ask.
   TXPFXItem* FindByName(std::string_view name) const;
   // True when an item of that name has that type.
   bool HasManagerOfType(std::string_view name, TXPFXType type) const;
@@ -191,7 +194,12 @@ class TXPFXCollection : public IXPFXCollection, public IXPFXManagerDirectory {
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  friend class TXPFXItem;  // a renamed item marks the name index stale
+
   std::vector<std::unique_ptr<TXPFXItem>> items_;  // owned
+  // Upper-case names to the first item of each; made again when stale.
+  mutable std::unordered_map<std::string, TXPFXItem*> byName_;
+  mutable bool byNameStale_ = true;
   bool enabled_ = false;
   TKRTCadencer* cadencer_ = nullptr;                         // not owned; free-notified
   std::array<TXPFXRenderer*, 10> renderers_{};               // by type; not owned; free-notified

@@ -47,7 +47,20 @@ int32_t BehaviourHandle(TKRTBaseBehaviour* item) { return item ? ScriptHandles()
 
 namespace {
 
-TKRTBaseBehaviour* ItemOf(int32_t handle) { return ByHandle<TKRTBaseBehaviour>(handle); }
+// A script sets several properties of one item in a row: the item of the
+// last handle asked is kept, and is still the same live item as long as
+// the handle registry has withdrawn no id since (every freed item that had
+// a handle withdraws it).
+TKRTBaseBehaviour* ItemOf(int32_t handle) {
+  static int32_t lastHandle = 0;
+  static TKRTBaseBehaviour* lastItem = nullptr;
+  static uint64_t lastWithdrawn = 0;
+  const uint64_t withdrawn = ScriptHandles().WithdrawnCount();
+  if (handle != 0 && handle == lastHandle && withdrawn == lastWithdrawn) return lastItem;
+  TKRTBaseBehaviour* item = ByHandle<TKRTBaseBehaviour>(handle);
+  if (item) lastHandle = handle, lastItem = item, lastWithdrawn = withdrawn;
+  return item;
+}
 TKRTBaseSceneObject* GameObjectOf(int32_t handle) { return ByHandle<TXGameObject>(handle); }
 TKRTBaseSceneObject* SceneObjectOf(int32_t handle) { return ByHandle<TKRTBaseSceneObject>(handle); }
 
@@ -94,10 +107,12 @@ void ReleaseAll(TKRTCollection& items) {
 // A ray-cast behaviour made here seats its owner on the bound project's
 // terrain.
 void GiveGround(TKRTBaseBehaviour& item) {
-  auto* rayCast = dynamic_cast<TXRayCastBehaviour*>(&item);
-  TXProject* project = BoundProject();
-  if (!rayCast || !project) return;
-  rayCast->RayCastFunction = [project](float x, float z, float& y) { project->TerrainHeightAt(y, x, z); };
+  // The class reference answers before a cast would (most items are no ray
+  // cast).
+  if (!item.ItemClass()->InheritsFrom(TXRayCastBehaviour::StaticItemClass())) return;
+  auto* rayCast = static_cast<TXRayCastBehaviour*>(&item);
+  if (TXProject* project = BoundProject())
+    rayCast->RayCastFunction = [project](float x, float z, float& y) { project->TerrainHeightAt(y, x, z); };
 }
 
 // The last steps of every creation: the ground (behaviours), the settings

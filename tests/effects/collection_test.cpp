@@ -142,6 +142,29 @@ const char* const kManagersFile =
     "   MaxPoints = 12\n"
     "section.end\n";
 
+// Names are found ignoring case, the first of equal names wins, and every
+// change of the items (added, renamed, copied over, deleted, cleared) is
+// seen by the next search.
+TEST(EffectCollection, FindsItemsByNameThroughEveryChange) {
+  TXPFXCollection c;
+  TXPFXItem* a = c.Add();
+  TXPFXItem* b = c.Add();
+  TXPFXItem* d = c.Add();
+  const std::pair<const char*, TXPFXItem*> start[] = {{"pfxmanager1", a}, {"PFXMANAGER2", b}, {"PFXManager4", nullptr}};
+  for (auto [name, item] : start) EXPECT_EQ(c.FindByName(name), item) << name;
+  b->SetName("Torch");
+  d->SetName("torch");
+  EXPECT_EQ(c.FindByName("TORCH"), b) << "the first of two";
+  EXPECT_EQ(c.FindByName("PFXManager2"), nullptr) << "renamed";
+  c.Delete(1);
+  EXPECT_EQ(c.FindByName("Torch"), d);
+  a->Assign(d);
+  EXPECT_EQ(c.FindByName("torch"), a) << "copied over, and now the first";
+  EXPECT_EQ(c.FindByName("PFXManager1"), nullptr);
+  c.Clear();
+  EXPECT_EQ(c.FindByName("torch"), nullptr);
+}
+
 TEST(EffectCollection, LoadsItsFileSectionBySection) {
   TempFolder folder;
   WriteWholeFile(folder / "pfx.cfg", kManagersFile);
