@@ -106,6 +106,11 @@ void ClosestPointsOfSegments(const TVec3f& s0a, const TVec3f& s0b, const TVec3f&
   constexpr double kSmall = 1e-9;
   const D3 u = ToD(s0b) - ToD(s0a), v = ToD(s1b) - ToD(s1a), w = ToD(s0a) - ToD(s1a);
   const double a = Dot(u, u), b = Dot(u, v), c = Dot(v, v), d = Dot(u, w), e = Dot(v, w);
+  if (c < kSmall) {  // the second segment is a point: the first one's point nearest to it
+    on0 = ClosestPointOnSegment(s1a, s0a, s0b);
+    on1 = s1a;
+    return;
+  }
   const double D = a * c - b * b;
   double sN, sD = D, tN, tD = D;
   if (D < kSmall) {  // nearly parallel: take s0a and project it

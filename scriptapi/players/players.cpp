@@ -516,6 +516,8 @@ static_assert(std::size(kRows) == 80, "the players topic has 80 members");
 
 TApiTable PlayerRows() { return kRows; }
 
-std::vector<TApiTable> PlayerTables() { return {PlayerStretchRows(), PlayerRows(), PlayerDiceRows()}; }
+std::vector<TApiTable> PlayerTables() {
+  return {PlayerStretchRows(), PlayerArmyRows(), PlayerRows(), PlayerDiceRows()};
+}
 
 }  // namespace engine::scriptapi

@@ -23,7 +23,7 @@ class TXPlayers;
 namespace engine::scriptapi {
 
 // Bases of the topics' blocks of the family's 224 places (size in the
-// comment). Topics still to come keep their blocks free.
+// comment).
 namespace player_order {
 inline constexpr int16_t Stretch = 0;    // stretch brush and formation logics (61)
 inline constexpr int16_t Armies = 61;    // armies (73)
@@ -33,6 +33,7 @@ inline constexpr int16_t Dice = 214;     // dice, castle bounds, logic paths (10
 
 TApiTable PlayerRows();
 TApiTable PlayerStretchRows();
+TApiTable PlayerArmyRows();
 TApiTable PlayerDiceRows();
 std::vector<TApiTable> PlayerTables();
 

@@ -128,6 +128,14 @@ TEST(Geometry, DocumentedEdgeCases) {
          ClosestPointsOfSegments({1, 1, 0}, {3, 1, 0}, {0, 0, 0}, {4, 0, 0}, on0, on1);
          return Near(on0, {1, 1, 0}) && Near(on1, {1, 0, 0});
        }},
+      {"a point as the second segment: the first segment's point nearest to it",
+       [] {
+         TVec3f on0, on1;
+         ClosestPointsOfSegments({0.5f, 0, 0.5f}, {0.5f, 0, 2.5f}, {-6, 0, 2}, {-6, 0, 2}, on0, on1);
+         return Near(on0, {0.5f, 0, 2}) && Near(on1, {-6, 0, 2}) &&
+                std::fabs(SegmentToSegmentDistance({0.5f, 0, 0.5f}, {0.5f, 0, 2.5f}, {-6, 0, 2}, {-6, 0, 2}) - 6.5f) <
+                    1e-6f;
+       }},
       {"crossing skew segments meet at their crossing points",
        [] {
          TVec3f on0, on1;
