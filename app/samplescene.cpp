@@ -706,10 +706,11 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
       offset += view->LogicHeight() + 10;
     }
   }
-  // "DebugOverlays" shows the world grid's blocked and occupied cells and
-  // the enabled AI regions over the ground.
+  // "DebugOverlays" shows the world grid's blocked and occupied cells, the
+  // enabled AI regions and the computer players' armies over the ground.
   if (root.ReadBoolean("DebugOverlays", false))
-    for (TKRTBaseSceneObject* overlay : {render_->RenderTree().WorldViewer(), render_->RenderTree().AIRegionViewer()})
+    for (TKRTBaseSceneObject* overlay : {render_->RenderTree().WorldViewer(), render_->RenderTree().AIRegionViewer(),
+                                         render_->RenderTree().ArmiesViewer()})
       if (overlay) overlay->SetVisible(true);
   TXShadowMap& shadowMap = *render_->RenderTree().ShadowMap();
   if (FileStreamExists(kSampleShaderFile)) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -42,6 +43,8 @@
 #include "movement/brush/stretchbrush.h"
 #include "movement/groups/group.h"
 #include "movement/stretch/stretchgroups.h"
+#include "movement/track/trackpoint.h"
+#include "objects/gameobject.h"
 #include "platform/cursors.h"
 #include "platform/desktop.h"
 #include "platform/events.h"
@@ -809,7 +812,8 @@ bool GroupPaused(TXProject& project, TKRTSoundVolumeGroup g) {
 // screen and the button let go.
 // During the drag the stretch brush shows both groups' places; the release
 // writes the layout back into the groups and applies it: each group's state
-// target is its place and its grid takes the laid columns.
+// target is its place and its grid takes the laid columns, and the Move's
+// state sends each group to its place.
 TEST(MainWindow, ADragOverTheMapPreviewsTheFormationAndTheReleaseAppliesIt) {
   TKRTKeyboard::ResetKeys();
   StartupOptions options = SampleOptions(5000);  // a net: the test closes it
@@ -887,6 +891,18 @@ TEST(MainWindow, ADragOverTheMapPreviewsTheFormationAndTheReleaseAppliesIt) {
           EXPECT_EQ(group->StateTargetPosition.x, record.TargetPosition.x) << "applied";
           EXPECT_EQ(group->StateTargetPosition.z, record.TargetPosition.z);
           EXPECT_EQ(group->GameObjectsGrid().GridCols(), record.Cols);
+          // The Move run on the group (the sample's groups.txt) sends it
+          // there: its formation lies at the place, each member's track
+          // ends round it.
+          EXPECT_FLOAT_EQ(group->FormationPosition.x, record.TargetPosition.x) << "sent to its place";
+          EXPECT_FLOAT_EQ(group->FormationPosition.z, record.TargetPosition.z);
+          EXPECT_EQ(group->GetStateMachine()->GetCurrentStateName(), "Idle");
+          for (TXGameObject* member : group->GameObjects()) {
+            auto* track = dynamic_cast<TXMovingTrackPoint*>(member->TrackPoint());
+            ASSERT_TRUE(track && track->GetPointCount() > 0);
+            const TVec3f end = track->GetPoint(track->GetPointCount() - 1);
+            EXPECT_LT(std::hypot(end.x - record.TargetPosition.x, end.z - record.TargetPosition.z), 4);
+          }
         }
         // Both face away from the dragged line's rear side.
         EXPECT_NEAR(guard->StateTargetArrowAngle, archers->StateTargetArrowAngle, 1e-3f);

@@ -12,6 +12,7 @@
 #include "objects/gameobject.h"
 #include "project/managers/gamemanager.h"
 #include "project/managers/pickedobjects.h"
+#include "project/players/armies.h"
 #include "sample_objects.h"
 #include "script/handles.h"
 #include "script/statemachine.h"
@@ -214,6 +215,70 @@ TEST_F(SampleGroups, TheWardensAreAlertedRowByRowWhenTheGuardComesNear) {
   for (int32_t i = 0; i < 60; ++i) Frame(0.05);
   EXPECT_EQ(alerts(rows[0]), 2);
   EXPECT_EQ(alerts(rows[1]), 2);
+}
+
+// Sylva's start (data/scripts/elves.txt) orders her groups as a computer
+// player's script does: the Grove alone in her stretch collection, the
+// Wardens added, the line logic run at (5, -8) facing +z (True: every group
+// placed), the Wardens kept one behind the other, the layout applied and
+// each group's Move run (groups.txt). Over real frames both walk to their
+// places on the line; her army, built at the start, holds both and keeps
+// the value the script noted through a saved and loaded map; built again,
+// it still holds both.
+TEST_F(SampleGroups, SylvasStartLinesHerGroupsUpAndBuildsHerArmy) {
+  auto* grove = dynamic_cast<TXFormationGroup*>(sylva->Groups().FindByName("Grove"));
+  auto* wardens = dynamic_cast<TXFormationGroup*>(sylva->Groups().FindByName("Wardens"));
+  ASSERT_TRUE(grove && wardens);
+  EXPECT_EQ(sylva->GlobalStateMachine().GetIntValueByName("Lined"), 1) << "the line logic placed both";
+  EXPECT_EQ(wardens->GameObjectsGrid().GridRows(), 2);
+  EXPECT_EQ(wardens->GetStateMachine()->GetCurrentStateName(), "Ward") << "back to its watch";
+  EXPECT_EQ(grove->GetStateMachine()->GetCurrentStateName(), "Idle");
+  for (TXFormationGroup* g : {grove, wardens}) {
+    SCOPED_TRACE(g->Name);
+    EXPECT_EQ(g->StateTargetPosition.x, g->StretchPosition.x) << "applied";
+    EXPECT_FLOAT_EQ(g->FormationPosition.x, g->StretchPosition.x) << "sent there";
+    EXPECT_FLOAT_EQ(g->FormationPosition.z, g->StretchPosition.z);
+    EXPECT_NEAR(g->StretchPosition.z, -8, 2.5) << "on the line";
+  }
+  EXPECT_GE(std::fabs(grove->StretchPosition.x - wardens->StretchPosition.x), 0.99f) << "side by side";
+
+  project->SetMode(TXProjectMode::pmRun);
+  double stopped = -1;
+  for (int32_t i = 0; i < 200 && stopped < 0; ++i) {
+    Frame(0.1);
+    if (now > 0.5 && grove->MovementGameObjects == 0 && wardens->MovementGameObjects == 0) stopped = now;
+  }
+  ASSERT_GE(stopped, 0) << "still walking";
+  for (TXFormationGroup* g : {grove, wardens})
+    for (TXGameObject* member : g->GameObjects()) {
+      SCOPED_TRACE(g->Name);
+      auto* track = dynamic_cast<TXMovingTrackPoint*>(member->TrackPoint());
+      ASSERT_TRUE(track && track->GetPointCount() > 0);
+      const TVec3f place = track->GetPoint(track->GetPointCount() - 1), at = member->Position().GetAsAffine();
+      EXPECT_LT(std::hypot(place.x - g->StretchPosition.x, place.z - g->StretchPosition.z), 2.5f) << "its place";
+      EXPECT_LT(std::hypot(at.x - place.x, at.z - place.z), 0.5f) << "stands there";
+    }
+
+  const std::string s = H(sylva);
+  auto armyHolds = [&](TXPlayer* player) {
+    TXArmies& armies = player->Armies();
+    if (armies.GetArmyCount() != 1 || armies.GetGroupCountInArmy(0) != 2) return false;
+    return armies.GetArmyAt(0)->Groups[0]->Name == "Grove" && armies.GetArmyAt(0)->Groups[1]->Name == "Wardens";
+  };
+  EXPECT_TRUE(armyHolds(sylva));
+  EXPECT_EQ(Line("GetPlayerArmyValueByHandle(" + s + ", 0, False, 'Task')"), "Hold the grove");
+  EXPECT_GE(sylva->EnemyArmies().GetArmyCount(), 1) << "Aldric's groups";
+
+  TMemoryStream map;
+  project->SaveGameMapToStream(&map);
+  map.SetPosition(0);
+  ASSERT_TRUE(project->LoadGameMapFromStream(&map, "", false));
+  sylva = project->Players().FindPlayerByName("Sylva");
+  ASSERT_NE(sylva, nullptr);
+  EXPECT_TRUE(armyHolds(sylva));
+  EXPECT_EQ(Line("GetPlayerArmyValueByHandle(" + H(sylva) + ", 0, False, 'Task')"), "Hold the grove");
+  Lines("PlayerCalcGroupsInArmiesByHandle(" + H(sylva) + ", False);");
+  EXPECT_TRUE(armyHolds(sylva)) << "built again";
 }
 
 }  // namespace
