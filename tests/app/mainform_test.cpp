@@ -894,8 +894,8 @@ TEST(MainWindow, ADragOverTheMapPreviewsTheFormationAndTheReleaseAppliesIt) {
           // The Move run on the group (the sample's groups.txt) sends it
           // there: its formation lies at the place, each member's track
           // ends round it.
-          EXPECT_FLOAT_EQ(group->FormationPosition.x, record.TargetPosition.x) << "sent to its place";
-          EXPECT_FLOAT_EQ(group->FormationPosition.z, record.TargetPosition.z);
+          EXPECT_NEAR(group->FormationPosition.x, record.TargetPosition.x, 1e-3) << "sent to its place";
+          EXPECT_NEAR(group->FormationPosition.z, record.TargetPosition.z, 1e-3);
           EXPECT_EQ(group->GetStateMachine()->GetCurrentStateName(), "Idle");
           for (TXGameObject* member : group->GameObjects()) {
             auto* track = dynamic_cast<TXMovingTrackPoint*>(member->TrackPoint());

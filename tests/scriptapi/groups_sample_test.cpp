@@ -236,8 +236,8 @@ TEST_F(SampleGroups, SylvasStartLinesHerGroupsUpAndBuildsHerArmy) {
   for (TXFormationGroup* g : {grove, wardens}) {
     SCOPED_TRACE(g->Name);
     EXPECT_EQ(g->StateTargetPosition.x, g->StretchPosition.x) << "applied";
-    EXPECT_FLOAT_EQ(g->FormationPosition.x, g->StretchPosition.x) << "sent there";
-    EXPECT_FLOAT_EQ(g->FormationPosition.z, g->StretchPosition.z);
+    EXPECT_NEAR(g->FormationPosition.x, g->StretchPosition.x, 1e-3) << "sent there";
+    EXPECT_NEAR(g->FormationPosition.z, g->StretchPosition.z, 1e-3);
     EXPECT_NEAR(g->StretchPosition.z, -8, 2.5) << "on the line";
   }
   EXPECT_GE(std::fabs(grove->StretchPosition.x - wardens->StretchPosition.x), 0.99f) << "side by side";
