@@ -219,7 +219,7 @@ TEST_F(SampleGroups, TheWardensAreAlertedRowByRowWhenTheGuardComesNear) {
 
 // Sylva's start (data/scripts/elves.txt) orders her groups as a computer
 // player's script does: the Grove alone in her stretch collection, the
-// Wardens added, the line logic run at (5, -8) facing +z (True: every group
+// Wardens added, the line logic run at (5, -6) facing +z (True: every group
 // placed), the Wardens kept one behind the other, the layout applied and
 // each group's Move run (groups.txt). Over real frames both walk to their
 // places on the line; her army, built at the start, holds both and keeps
@@ -238,7 +238,7 @@ TEST_F(SampleGroups, SylvasStartLinesHerGroupsUpAndBuildsHerArmy) {
     EXPECT_EQ(g->StateTargetPosition.x, g->StretchPosition.x) << "applied";
     EXPECT_NEAR(g->FormationPosition.x, g->StretchPosition.x, 1e-3) << "sent there";
     EXPECT_NEAR(g->FormationPosition.z, g->StretchPosition.z, 1e-3);
-    EXPECT_NEAR(g->StretchPosition.z, -8, 2.5) << "on the line";
+    EXPECT_NEAR(g->StretchPosition.z, -6, 2.5) << "on the line";
   }
   EXPECT_GE(std::fabs(grove->StretchPosition.x - wardens->StretchPosition.x), 0.99f) << "side by side";
 
