@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -383,31 +384,153 @@ TEST_F(AnimationRows, CyclesListsNamesStatesAndFrameCounts) {
   EXPECT_EQ(Line("BoolToStr(GetGameObjectFeedBackPlayedByHandle(" + h + "))"), Line("BoolToStr(True)"));
 }
 
-// Cycles switches: True picks at random, False the first, the Default forms
-// what the cycles say (Idle starts at a random frame).
-TEST_F(AnimationRows, CyclesSwitchChoices) {
-  AddAnimation("idle", 0, 80);
+// What a cycles switch leaves behind: the cycles and their places, the
+// animation started (or queued behind the blend) and the draws it took.
+struct SwitchOutcome {
+  std::string cycles, feedback, animation;
+  int32_t item, counter, fbItem, fbCounter, frame, key;
+  bool operator==(const SwitchOutcome&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const SwitchOutcome& o) {
+  return out << o.cycles << " " << o.item << "/" << o.counter << ", fb " << o.feedback << " " << o.fbItem << "/"
+             << o.fbCounter << ", " << o.animation << " at " << o.frame << ", key " << o.key;
+}
+
+// Cycles switches pass their choices on: True a random step or frame, False
+// the first, the Default forms what the cycles say; compared with the
+// controller's own switches from the same state and key.
+TEST_F(AnimationRows, CyclesSwitchesPassTheirChoicesToTheController) {
+  using S = TXAnimationControllerSwitchAnimation;
   Run("SetGameObjectAnimationCyclesListByHandle(" + h + ", 'Knight')");
+  TXAnimationCyclesList* knight = standard->AnimationController().AnimationCyclesList;
+  ASSERT_NE(knight, nullptr);
+  auto steps = [](TXAnimationCycles* cycles, std::initializer_list<std::pair<const char*, int32_t>> items) {
+    for (auto [animation, times] : items) {
+      TXAnimationCycleItem* step = cycles->AddItem(-1);
+      step->SetAnimationName(animation);
+      step->SetNumberCycle(times);
+    }
+  };
+  TXAnimationCycles* drill = knight->AddCycles();
+  drill->SetName("Drill");
+  steps(drill, {{"step", 3}});
+  // Parade starts anywhere by its own options, at its first frame.
+  TXAnimationCycles* parade = knight->AddCycles();
+  parade->SetName("Parade");
+  steps(parade, {{"long", 1}, {"other", 2}, {"step", 3}});
+  parade->Options.Include(TXAnimationCyclesOption::acoRandomCycle);
+  // From Drill to Parade the tree plays a march in, at a random frame.
+  TXAnimationCycles* marchIn = knight->GetOrAddCycles("Drill", "Parade");
+  steps(marchIn, {{"other", 2}, {"long", 2}});
+  marchIn->Options.Include(TXAnimationCyclesOption::acoRandomFrame);
+
+  TXAnimationController& controller = standard->AnimationController();
+  TXLODProxyActor& proxy = *standard->ProxyActor();
+  const int32_t key = 4242;
+  auto prepare = [&] {
+    controller.SwitchToFrameAnimation("long", false, false);  // no cycles, no feedback
+    proxy.ApplyPendingAnimation();
+    controller.SwitchToAnimationCycles("Drill", S::acsaFirst, S::acsaFirst);
+    proxy.ApplyPendingAnimation();
+    SetAnimationRandomKey(key);
+  };
+  auto outcome = [&] {
+    return SwitchOutcome{controller.GetAnimationCyclesName(),
+                         controller.GetFBAnimationCyclesName(),
+                         standard->GetAnimationName(),
+                         controller.ItemIndex,
+                         controller.ItemCounter,
+                         controller.FBItemIndex,
+                         controller.FBItemCounter,
+                         proxy.HasPendingAnimation() ? proxy.PendingFrame : proxy.CurrentFrame(),
+                         GetAnimationRandomKey()};
+  };
+  enum Kind { kMain, kFeedback, kTree };
+  auto direct = [&](Kind kind, S cycles, S frame, S fbCycles, S fbFrame) {
+    prepare();
+    if (kind == kMain) controller.SwitchToAnimationCycles("Parade", cycles, frame);
+    if (kind == kFeedback) controller.SwitchToFBAnimationCycles("Parade", cycles, frame);
+    if (kind == kTree) controller.SwitchToTreeAnimationCycles("Parade", cycles, frame, fbCycles, fbFrame);
+    return outcome();
+  };
+  // The key chosen tells the choices apart.
+  for (Kind kind : {kMain, kFeedback})
+    EXPECT_NE(direct(kind, S::acsaRandom, S::acsaFirst, S::acsaFirst, S::acsaFirst),
+              direct(kind, S::acsaFirst, S::acsaRandom, S::acsaFirst, S::acsaFirst))
+        << kind;
+  EXPECT_NE(direct(kTree, S::acsaFirst, S::acsaFirst, S::acsaRandom, S::acsaFirst),
+            direct(kTree, S::acsaFirst, S::acsaFirst, S::acsaFirst, S::acsaRandom));
+
+  const S R = S::acsaRandom, F = S::acsaFirst, D = S::acsaDefault;
   struct ChoiceCase {
     std::string call;
-    bool random;
+    Kind kind;
+    S cycles, frame, fbCycles, fbFrame;
   };
   const ChoiceCase cases[] = {
-      {"GameObjectSwitchToAnimationCyclesByHandle(" + h + ", 'Idle', False, False)", false},
-      {"GameObjectSwitchToAnimationCyclesByHandle(" + h + ", 'Idle', False, True)", true},
-      {"GameObjectSwitchToAnimationCyclesDefaultByHandle(" + h + ", 'Idle')", true},
-      {"GameObjectSwitchToAnimationCyclesBlendByHandle(" + h + ", 'Idle', False, False, 1, 2)", false},
+      {"GameObjectSwitchToAnimationCyclesByHandle(#, 'Parade', True, False)", kMain, R, F, F, F},
+      {"GameObjectSwitchToAnimationCyclesByHandle(#, 'Parade', False, True)", kMain, F, R, F, F},
+      {"GameObjectSwitchToAnimationCyclesDefaultByHandle(#, 'Parade')", kMain, D, D, F, F},
+      {"GameObjectSwitchToAnimationCyclesBlendByHandle(#, 'Parade', False, True, 1, 2)", kMain, F, R, F, F},
+      {"GameObjectSwitchToAnimationCyclesBlendDefaultByHandle(#, 'Parade', 1, 2)", kMain, D, D, F, F},
+      {"GameObjectSwitchToFBAnimationCyclesByHandle(#, 'Parade', True, False)", kFeedback, R, F, F, F},
+      {"GameObjectSwitchToFBAnimationCyclesByHandle(#, 'Parade', False, True)", kFeedback, F, R, F, F},
+      {"GameObjectSwitchToFBAnimationCyclesDefaultByHandle(#, 'Parade')", kFeedback, D, D, F, F},
+      {"GameObjectSwitchToFBAnimationCyclesBlendByHandle(#, 'Parade', True, True, 1, 2)", kFeedback, R, R, F, F},
+      {"GameObjectSwitchToFBAnimationCyclesBlendDefaultByHandle(#, 'Parade', 1, 2)", kFeedback, D, D, F, F},
+      {"GameObjectSwitchToTreeAnimationCyclesByHandle(#, 'Parade', True, False, False, True)", kTree, R, F, F, R},
+      {"GameObjectSwitchToTreeAnimationCyclesByHandle(#, 'Parade', False, True, True, False)", kTree, F, R, R, F},
+      {"GameObjectSwitchToTreeAnimationCyclesDefaultByHandle(#, 'Parade')", kTree, D, D, D, D},
+      {"GameObjectSwitchToTreeAnimationCyclesBlendByHandle(#, 'Parade', True, True, True, False, 1, 2)", kTree, R, R, R,
+       F},
+      {"GameObjectSwitchToTreeAnimationCyclesBlendDefaultByHandle(#, 'Parade', 1, 2)", kTree, D, D, D, D},
   };
   for (const ChoiceCase& c : cases) {
-    SCOPED_TRACE(c.call);
-    Run("GameObjectSwitchToFrameAnimationByHandle(" + h + ", 'long', False)");
-    SetAnimationRandomKey(777);
-    Run(c.call);
-    EXPECT_EQ(standard->GetAnimationName(), "idle");
-    // The switch blends: the new animation waits behind the blend.
-    const TXLODProxyActor& proxy = *standard->ProxyActor();
-    const int32_t first = 0, drawn = int32_t(std::nearbyint(double(HalfDrawAfter(777)) * 80.0));
-    EXPECT_EQ(proxy.HasPendingAnimation() ? proxy.PendingFrame : proxy.CurrentFrame(), c.random ? drawn : first);
+    std::string call = c.call;
+    call.replace(call.find('#'), 1, h);
+    SCOPED_TRACE(call);
+    const SwitchOutcome expected = direct(c.kind, c.cycles, c.frame, c.fbCycles, c.fbFrame);
+    prepare();
+    Run(call);
+    EXPECT_EQ(outcome(), expected);
+  }
+}
+
+// Every Blend form starts a blend that lies in the window it gives, and the
+// object keeps its own window.
+TEST_F(AnimationRows, EveryBlendFormBlendsInItsWindowAndLeavesTheObjectsOwn) {
+  Run("SetGameObjectAnimationCyclesListByHandle(" + h + ", 'Knight')");
+  TXAnimationCyclesList* knight = standard->AnimationController().AnimationCyclesList;
+  ASSERT_NE(knight, nullptr);
+  TXAnimationCycles* drill = knight->AddCycles();
+  drill->SetName("Drill");
+  drill->AddItem(-1)->SetAnimationName("other");
+  Run("SetGameObjectMinFrameBlendByHandle(" + h + ", 2); SetGameObjectMaxFrameBlendByHandle(" + h + ", 9)");
+  const std::string forms[] = {
+      "GameObjectSwitchToFrameAnimationBlendByHandle(#, 'other', False, True, 3, 5)",
+      "GameObjectSwitchToAnimationCyclesBlendByHandle(#, 'Drill', False, False, 3, 5)",
+      "GameObjectSwitchToAnimationCyclesBlendDefaultByHandle(#, 'Drill', 3, 5)",
+      "GameObjectSwitchToFBAnimationCyclesBlendByHandle(#, 'Drill', False, False, 3, 5)",
+      "GameObjectSwitchToFBAnimationCyclesBlendDefaultByHandle(#, 'Drill', 3, 5)",
+      "GameObjectSwitchToTreeAnimationCyclesBlendByHandle(#, 'Drill', False, False, False, False, 3, 5)",
+      "GameObjectSwitchToTreeAnimationCyclesBlendDefaultByHandle(#, 'Drill', 3, 5)",
+  };
+  for (std::string call : forms) {
+    call.replace(call.find('#'), 1, h);
+    SCOPED_TRACE(call);
+    // From frame 50 of 'long', no cycles, no blend.
+    Run("GameObjectSwitchToFrameAnimationByHandle(" + h + ", 'long', False); GameObjectResetFrameAnimationBlend(" + h +
+        "); SetGameObjectCurrentFrameByHandle(" + h + ", 50)");
+    ASSERT_EQ(Int("GetGameObjectCurrentFrameBlendByHandle(" + h + ")"), "-1");
+    Run(call);
+    EXPECT_EQ(standard->GetAnimationName(), "other");
+    const int32_t length = std::stoi(Int("GetGameObjectEndFrameBlendByHandle(" + h + ")")) -
+                           std::stoi(Int("GetGameObjectStartFrameBlendByHandle(" + h + ")"));
+    EXPECT_GE(length, 3);
+    EXPECT_LE(length, 5);
+    EXPECT_EQ(Int("GetGameObjectMinFrameBlendByHandle(" + h + ")") + " " +
+                  Int("GetGameObjectMaxFrameBlendByHandle(" + h + ")"),
+              "2 9");
   }
 }
 
