@@ -659,6 +659,8 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   bool RayCastWithChildren(const TVec3f& start, const TVec3f& vector, TVec3f& normal, TVec3f& point);
 
  private:
+  // The proxy's mode, and the shared actor's while it holds the proxy.
+  void SetProxyAnimationMode(TActorAnimationMode mode);
   void HookProxyEvents();
   void OnProxyFrameChanged();
   void OnProxyEndFrameReached();

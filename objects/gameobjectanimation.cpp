@@ -82,6 +82,14 @@ bool TXGameObject::SwitchesChildren() const {
   return fa && fa->FrameAnimationSwitchChildren;
 }
 
+// While the shared actor holds this object's state (a state run from one of
+// its animation events), the actor takes the mode too: the pull after the
+// step would otherwise bring back the mode the actor stopped in.
+void TXGameObject::SetProxyAnimationMode(TActorAnimationMode mode) {
+  proxy_->AnimationMode = mode;
+  if (proxy_->IsOwner()) proxy_->LODActor()->AnimationMode = mode;
+}
+
 void TXGameObject::SetAnimationMode(TActorAnimationMode mode) {
   if (mode == aamNone) {
     proxy_->ApplyPendingAnimation();
@@ -90,7 +98,7 @@ void TXGameObject::SetAnimationMode(TActorAnimationMode mode) {
       proxy_->SyncFrame();
     }
   }
-  proxy_->AnimationMode = mode;
+  SetProxyAnimationMode(mode);
   const TXFrameAnimationProperty* fa = EnabledFrameAnimation();
   if (!fa) return;
   if (isWorldObject_) {
@@ -100,8 +108,7 @@ void TXGameObject::SetAnimationMode(TActorAnimationMode mode) {
   }
   const TXGameObject* parent = GetParentObject();
   const auto option = fa->FrameAnimationSynchronizeOption;
-  if (parent && (option == fasoInherited || option == fasoAnimation))
-    proxy_->AnimationMode = parent->GetAnimationMode();
+  if (parent && (option == fasoInherited || option == fasoAnimation)) SetProxyAnimationMode(parent->GetAnimationMode());
   if (fa->FrameAnimationSwitchChildren)
     for (int32_t i = 0, n = GetChildObjectCount(); i < n; ++i)
       GetChildObject(i)->SetAnimationMode(proxy_->AnimationMode);

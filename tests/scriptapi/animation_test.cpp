@@ -138,6 +138,46 @@ TEST_F(AnimationRows, ModesByNameAndWhatTheyDoToFramesAndChildren) {
   EXPECT_EQ(Line("BoolToStr(GetGameObjectAnimationControlerEnabledByHandle(" + h + "))"), Line("BoolToStr(False)"));
 }
 
+// A mode set by the state that the end of a play-once animation runs
+// holds: the shared actor, which holds the object's state while it steps,
+// takes it too, so the pull after the step does not bring back the stopped
+// mode.
+TEST_F(AnimationRows, AModeSetAtTheEndOfAPlayOnceAnimationHolds) {
+  struct EndCase {
+    const char* mode;
+    TActorAnimationMode after;
+    bool again;  // the end comes round again
+  };
+  const EndCase cases[] = {
+      {"aamLoop", TActorAnimationMode::aamLoop, true},
+      {"aamBounceForward", TActorAnimationMode::aamBounceForward, true},
+      {"aamNone", TActorAnimationMode::aamNone, false},
+  };
+  project->SetMode(TXProjectMode::pmRun);  // the game clock runs
+  int ends = 0;
+  standard->SetOnEndFrameReachedHandler([&](TObject*) { ++ends; });
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    AddState(standard, "Ended", std::string("SetGameObjectMyAnimationMode('") + c.mode + "');");
+    standard->OnEndFrameReachedState = "Ended";
+    Run("GameObjectSetFrameAnimationByHandle(" + h + ", 'wave', False); SetGameObjectAnimationModeByHandle(" + h +
+        ", 'aamPlayOnce')");
+    TXLODProxyActor& proxy = *standard->ProxyActor();
+    proxy.AdvanceNow({0, now});
+    ends = 0;
+    // Steps of a tenth of a second, long enough for the flag's wave (its
+    // two frames) to play several times over.
+    for (int i = 0; i < 50; ++i) {
+      now += 0.1;
+      proxy.AdvanceNow({0.1, now});
+    }
+    EXPECT_EQ(standard->GetAnimationMode(), c.after);
+    EXPECT_EQ(ends > 1, c.again) << ends;
+    EXPECT_GE(ends, 1);
+    if (!c.again) EXPECT_EQ(standard->GetCurrentFrame(), 1) << "rests on the end frame";
+  }
+}
+
 // Variants and materials by name; an object without a material library
 // has no material name and takes none.
 TEST_F(AnimationRows, ActorVariantsAndMaterials) {
