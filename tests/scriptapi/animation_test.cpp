@@ -605,52 +605,55 @@ TEST_F(AnimationRows, ChildrenSynchronisationAndTheFastProgress) {
   EXPECT_GE(stepped, 1);
 }
 
-// The standards' own flutter, written with the animation rows: each
-// alternates "wave" (played once) and "still" on the frame clock; the state
-// that the end of a play-once animation runs, runs once for each wave.
-TEST_F(AnimationRows, TheStandardsFlutterByTheirOwnStates) {
+// The standards' own flutter on the frame clock: their machines run the
+// sample's standard.txt, which hangs a waving standard still every two
+// seconds and gives one that hung still a gust (its wave played once from a
+// random point, at the standard's own pace); the end of the gust runs
+// Waved once, and the standard waves on. Nothing draws here: the animations
+// step on the script's demand each frame.
+TEST_F(AnimationRows, TheStandardsFlutterByTheSamplesOwnStates) {
   project->SetMode(TXProjectMode::pmRun);
-  for (TXGameObject* s : standards) {
-    AddState(s, "Flutter",
-             "if GetGameObjectMyFrameAnimationName() = 'wave' then\n"
-             "  GameObjectMySetFrameAnimation('still', False)\n"
-             "else begin\n"
-             "  GameObjectMySetFrameAnimation('wave', True);\n"
-             "  SetGameObjectMyAnimationMode('aamPlayOnce');\n"
-             "end;");
-    AddState(s, "Waved",
-             "SetGameObjectIntValueByHandle(GetGameObjectMyHandle(), 'Waves', "
-             "GetGameObjectIntValueByHandle(GetGameObjectMyHandle(), 'Waves') + 1);\n"
-             "GameObjectMySwitchToState('Flutter');");
-    s->OnEndFrameReachedState = "Waved";
-    Run("GameObjectSetFrameAnimationByHandle(" + H(s) + ", 'still', False)");
-    s->SwitchToState("Flutter");
-  }
-  std::vector<int> switches(standards.size()), waves(standards.size());
-  std::vector<std::string> last(standards.size(), "still");
+  const size_t n = standards.size();
+  // Every end of the wave that a step reaches once the standard first hung
+  // still, beside the state run for it.
+  std::vector<int> ends(n), gusts(n), stills(n);
+  std::vector<std::string> last(n);
   std::string progress;
-  for (TXGameObject* s : standards) progress += "GameObjectDoFastFrmAnimProgressChildrenByHandle(" + H(s) + ");";
-  for (int frame = 0; frame < 40; ++frame) {
-    Frame(0.25);
-    // Nothing draws here: the animations step on the script's demand.
+  for (size_t i = 0; i < n; ++i) {
+    ASSERT_NE(standards[i]->GetStateMachine()->StateByName("Waved"), nullptr) << "the sample's machine";
+    standards[i]->SetOnEndFrameReachedHandler([&, i](TObject*) { ends[i] += stills[i] > 0; });
+    last[i] = standards[i]->GetAnimationName();
+    progress += "GameObjectDoFastFrmAnimProgressChildrenByHandle(" + H(standards[i]) + ");";
+  }
+  auto phase = [](TXGameObject* s) { return float(s->GetCurrentFrame()) + s->ProxyActor()->CurrentFrameDelta; };
+  bool apart = false;
+  // Seventeen and a half seconds: each machine hangs its standard still and
+  // gives it a gust twice, and the last gust has ended.
+  for (int frame = 0; frame < 175; ++frame) {
+    Frame(0.1);
     Lines(progress);
-    for (size_t i = 0; i < standards.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
       const std::string name = standards[i]->GetAnimationName();
       ASSERT_TRUE(name == "wave" || name == "still") << name;
-      if (name != last[i]) {
-        ++switches[i];
-        waves[i] += name == "wave";
-      }
+      if (name != last[i]) (name == "wave" ? gusts : stills)[i] += 1;
       last[i] = name;
     }
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < i; ++j)
+        apart = apart || (last[i] == "wave" && last[j] == "wave" &&
+                          std::fabs(phase(standards[i]) - phase(standards[j])) > 0.05f);
   }
-  for (size_t i = 0; i < standards.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_GE(switches[i], 3);
-    EXPECT_GE(waves[i], 2);
-    EXPECT_EQ(standards[i]->GetStateMachine()->GetIntValueByName("Waves"), waves[i]);
+    EXPECT_GE(stills[i], 2);
+    EXPECT_GE(gusts[i], 2) << "a gust again after hanging still";
+    // Once for each gust's wave played once, though the end frame comes
+    // round again while the standard waves on after it.
+    EXPECT_EQ(standards[i]->GetStateMachine()->GetIntValueByName("Gusts"), gusts[i]);
+    EXPECT_GT(ends[i], gusts[i]);
     EXPECT_EQ(standards[i]->GetStateName(), "Flutter");
   }
+  EXPECT_TRUE(apart) << "the standards wave in step";
 }
 
 }  // namespace
