@@ -92,7 +92,10 @@ class Watchdog {
   uint64_t Add(Clock::time_point deadline) {
     if (!thread_.joinable()) thread_ = std::thread([this] { Watch(); });
     limits_.push_back({++lastId_, &t_innermostRun, &t_limitPassed, deadline, false});
-    changed_.notify_one();
+    // The watchdog wakes by itself at the deadline it waits for; only an
+    // earlier one needs it woken (a state run of a frame would otherwise
+    // cost a thread switch).
+    if (deadline < waitingUntil_) changed_.notify_one();
     return lastId_;
   }
   // Called with g_limitLock held: the calling thread's limits stop counting
@@ -106,9 +109,9 @@ class Watchdog {
         limit.Deadline = Clock::time_point::max();
       } else if (limit.Deadline == Clock::time_point::max()) {
         limit.Deadline = now + limit.Remaining;
+        if (limit.Deadline < waitingUntil_) changed_.notify_one();
       }
     }
-    changed_.notify_one();
   }
   void Remove(uint64_t id) {
     for (auto it = limits_.begin(); it != limits_.end(); ++it)
@@ -143,10 +146,12 @@ class Watchdog {
       Clock::time_point next = Clock::time_point::max();
       for (const Limit& limit : limits_)
         if (!limit.Fired && limit.Deadline < next) next = limit.Deadline;
+      waitingUntil_ = next;
       if (next == Clock::time_point::max())  // none, or all held
         changed_.wait(lock);
       else
         changed_.wait_until(lock, next);
+      waitingUntil_ = Clock::time_point::min();  // awake: it looks at every limit next
       const Clock::time_point now = Clock::now();
       for (Limit& limit : limits_) {
         if (limit.Fired || limit.Deadline > now) continue;
@@ -162,6 +167,8 @@ class Watchdog {
   std::thread thread_;
   uint64_t lastId_ = 0;
   bool quit_ = false;
+  // What the watchdog waits for; min() while it is awake or not started.
+  Clock::time_point waitingUntil_ = Clock::time_point::min();
 };
 
 // Holds g_limitLock while the thread has a limit registered.
