@@ -18,6 +18,7 @@
 #include "platform/desktop.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "platform/pointer.h"
 
 namespace engine {
 
@@ -59,8 +60,6 @@ std::string SaveFolderName() {
   }
   return saveFolderName;
 }
-
-int showCursorCount = 0;  // the cursor shows while >= 0
 
 // The classic desktop colour scheme, indexed as the system colours are.
 constexpr int32_t kSystemColors[SystemColorCount] = {
@@ -187,15 +186,11 @@ void SleepMs(uint32_t milliseconds) { platform::SleepMilliseconds(milliseconds);
 // ---------------------------------------------------------------------------
 // Cursor and screen
 
-void ShowSystemCursor(bool show) {
-  const bool was = showCursorCount >= 0;
-  showCursorCount += show ? 1 : -1;
-  if (was != (showCursorCount >= 0)) platform::SetCursorVisible(showCursorCount >= 0);
-}
+void ShowSystemCursor(bool show) { platform::ChangePointerDisplayCount(show); }
 
-void SetMouseCursorPos(int32_t x, int32_t y) { platform::WarpMouseGlobal(x, y); }
+void SetMouseCursorPos(int32_t x, int32_t y) { platform::SetPointerPosition(x, y); }
 
-void GetMouseCursorPos(TPoint& point) { platform::GlobalMousePosition(point.x, point.y); }
+void GetMouseCursorPos(TPoint& point) { platform::PointerPosition(point.x, point.y); }
 
 int32_t ScreenWidth() {
   int32_t w, h, b;

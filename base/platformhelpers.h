@@ -44,6 +44,8 @@ struct TPoint {
 };
 // Show and hide calls nest: the cursor shows while the count is >= 0.
 void ShowSystemCursor(bool show);
+// Screen pixels; the pointer moves only while an engine window has the
+// input focus (platform/pointer.h).
 void SetMouseCursorPos(int32_t x, int32_t y);
 void GetMouseCursorPos(TPoint& point);
 int32_t ScreenWidth();

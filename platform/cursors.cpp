@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "platform/pointer.h"
+
 namespace engine::platform {
 
 namespace {
@@ -72,7 +74,8 @@ void ShowCursorSlot(int32_t index) {
   const TSystemCursor* cursor = index == 0 ? nullptr : CursorSlot(index);
   SDL_Cursor* shown = cursor && cursor->handle_ ? static_cast<SDL_Cursor*>(cursor->handle_) : SDL_GetDefaultCursor();
   if (shown) SDL_SetCursor(shown);
-  SDL_ShowCursor(SDL_ENABLE);
+  // A pointer the scripts hid (platform/pointer.h) stays hidden.
+  SDL_ShowCursor(PointerDisplayCount() >= 0 ? SDL_ENABLE : SDL_DISABLE);
 }
 
 int32_t ShownCursorSlot() { return Table().shown; }

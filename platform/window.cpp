@@ -30,6 +30,7 @@ struct TPlatformWindow::Impl {
   int windowedX = 0, windowedY = 0;  // the position before the window took the whole screen
   bool clicked = false;              // a single left press waits for its release (OnClick)
   bool minimized = false;            // minimised and not restored since
+  bool focused = false;              // the last focus event was a gain
   // The border style last asked for (-1: as the window was made). Drivers
   // without borders (offscreen) ignore the request but keep the answer.
   int8_t bordered = -1, resizable = -1;
@@ -165,9 +166,11 @@ void HandleWindowEvent(TPlatformWindow::Impl* impl, const SDL_WindowEvent& event
       impl->minimized = false;
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      impl->focused = true;
       if (w.OnActivate) w.OnActivate();
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+      impl->focused = false;
       if (w.OnDeactivate) w.OnDeactivate();
       break;
     case SDL_WINDOWEVENT_CLOSE:
@@ -485,6 +488,16 @@ bool TPlatformWindow::Enabled() const { return impl_->enabled; }
 TPlatformWindow* FindMainWindow() {
   for (auto* impl : Windows())
     if (impl->mainWindow) return impl->owner;
+  return nullptr;
+}
+
+bool TPlatformWindow::HasInputFocus() const {
+  return impl_->focused || (SDL_GetWindowFlags(impl_->Sdl()) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+TPlatformWindow* FindFocusedWindow() {
+  for (auto* impl : Windows())
+    if (impl->owner->HasInputFocus()) return impl->owner;
   return nullptr;
 }
 

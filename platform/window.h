@@ -95,6 +95,10 @@ class TPlatformWindow {
   // (paints, size and focus changes still arrive). Enabled when made.
   void SetEnabled(bool enabled);
   bool Enabled() const;
+  // The window has the keyboard and mouse input: the system says so, or
+  // the last focus event it had was a gain (drivers without a desktop,
+  // such as offscreen, give focus only through such events).
+  bool HasInputFocus() const;
 
   // The next message processing paints the window (once, however often it
   // was invalidated).
@@ -140,5 +144,7 @@ class TPlatformWindow {
 
 // The live window made as the main window; nullptr when there is none.
 TPlatformWindow* FindMainWindow();
+// The first live window with the input focus; nullptr when none has it.
+TPlatformWindow* FindFocusedWindow();
 
 }  // namespace engine::platform

@@ -53,7 +53,32 @@ const char* const kPhaseNames[] = {"in", "out", "freeze"};
 
 bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool IsBlankText(const std::string& text) { return std::all_of(text.begin(), text.end(), IsBlankChar); }
+std::string TrimBlanks(const std::string& text) {
+  const auto first = std::find_if_not(text.begin(), text.end(), IsBlankChar);
+  const auto last = std::find_if_not(text.rbegin(), text.rend(), IsBlankChar).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
+// The modifier flag a key code stands for in short-cut texts (Shift, Ctrl,
+// Alt and the three mouse buttons); 0 for any other code.
+uint8_t ModifierFlagOfKey(int32_t key) {
+  switch (key) {
+    case 1:
+      return mfLeftButton;
+    case 2:
+      return mfRightButton;
+    case 4:
+      return mfMiddleButton;
+    case 16:
+      return mfShift;
+    case 17:
+      return mfCtrl;
+    case 18:
+      return mfAlt;
+    default:
+      return 0;
+  }
+}
 
 // object is target or lies below it.
 bool IsInside(const TKRTBaseSceneObject* object, const TKRTBaseSceneObject* target) {
@@ -122,6 +147,7 @@ TXBaseControl::~TXBaseControl() {
   freeQueue_.clear();
   timedFrees_.clear();
   ClearAll();
+  shortCutsByName_.clear();
   shortCuts_.clear();
   TXDMScript& host = DMScriptInstance();
   if (host.FixedGuiControl(GuiRootHandle) == this) host.SetGuiControls(nullptr, nullptr, nullptr, nullptr);
@@ -824,6 +850,7 @@ bool TXBaseControl::MoveElement(TKRTBaseGuiControl* control, TKRTBaseSceneObject
 void TXBaseControl::GuiControlFreed(const TKRTBaseGui* control) {
   if (HintControl == control) HintControl = nullptr;
   if (CaptureControl == control) CaptureControl = nullptr;
+  if (CameraControl == control) CameraControl = nullptr;
   if (LastPressTarget == control) LastPressTarget = nullptr, PressCount = 0;
   if (CurrentEventSender == control) CurrentEventSender = nullptr;
   acceptedControls_.erase(std::remove(acceptedControls_.begin(), acceptedControls_.end(), control),
@@ -842,16 +869,22 @@ void TXBaseControl::GuiControlFreed(const TKRTBaseGui* control) {
 void TXBaseControl::RegisterShortCut(const std::string& keyText, const std::string& maskText, bool ignoreFocus,
                                      int32_t tag, const std::string& stateName, const std::string& name,
                                      TXShortCutMode mode) {
-  if (IsBlankText(stateName) || name.empty() || mode == TXShortCutMode::spiNone) return;
+  const std::string state = TrimBlanks(stateName);
+  if (state.empty() || name.empty() || mode == TXShortCutMode::spiNone) return;
   uint8_t shift = 0, mask = 0;
   int32_t key = 0, maskKey = 0;
-  if (!TKRTKeyboard::ParseShortCut(keyText, shift, key) || key == 0) return;
   if (!TKRTKeyboard::ParseShortCut(maskText, mask, maskKey)) return;
+  if (!TKRTKeyboard::ParseShortCut(keyText, shift, key)) return;
+  // A text of modifiers only ("SHIFT", "CTRL+ALT") is a short-cut of those
+  // modifiers without a key (key 0 always reads as down), as is a key name
+  // the table does not hold.
+  if (const uint8_t own = ModifierFlagOfKey(key); own && (shift & own)) key = 0;
   TXShortCutInfo* shortCut = FindShortCut(name);
   if (!shortCut) {
     shortCuts_.push_back(std::make_unique<TXShortCutInfo>());
     shortCut = shortCuts_.back().get();
     shortCut->Name = name;
+    shortCutsByName_[LowerCase(name)] = shortCut;
   }
   shortCut->IgnoreFocus = ignoreFocus;
   shortCut->KeyText = keyText;
@@ -859,29 +892,55 @@ void TXBaseControl::RegisterShortCut(const std::string& keyText, const std::stri
   shortCut->Shift = shift;
   shortCut->Tag = tag;
   shortCut->Mode = mode;
-  shortCut->StateName = stateName;
+  shortCut->StateName = state;
   shortCut->ExcludedShift = uint8_t(mask & ~shift);
 }
 
+// Keeps the short-cuts unregistered while a walk over them runs (a state a
+// short-cut runs may unbind its own keys) until the outermost walk ends:
+// the walk's list then never points to freed memory, nor to a new
+// short-cut made at a freed one's address.
+class TXBaseControl::ShortCutWalk {
+ public:
+  explicit ShortCutWalk(TXBaseControl& root) : root_(root) { ++root_.shortCutWalks_; }
+  ~ShortCutWalk() {
+    if (--root_.shortCutWalks_ == 0) root_.retiredShortCuts_.clear();
+  }
+  ShortCutWalk(const ShortCutWalk&) = delete;
+  ShortCutWalk& operator=(const ShortCutWalk&) = delete;
+
+ private:
+  TXBaseControl& root_;
+};
+
+void TXBaseControl::RetireShortCut(std::unique_ptr<TXShortCutInfo> shortCut) {
+  if (LastPressTarget == shortCut.get()) LastPressTarget = nullptr, PressCount = 0;
+  if (shortCutWalks_ > 0) retiredShortCuts_.push_back(std::move(shortCut));
+}
+
 void TXBaseControl::UnregisterShortCut(const std::string& name) {
+  TXShortCutInfo* named = FindShortCut(name);
   auto found = std::find_if(shortCuts_.begin(), shortCuts_.end(),
-                            [&](const std::unique_ptr<TXShortCutInfo>& s) { return SameText(s->Name, name); });
+                            [named](const std::unique_ptr<TXShortCutInfo>& s) { return s.get() == named; });
   if (found == shortCuts_.end()) return;
-  if (LastPressTarget == found->get()) LastPressTarget = nullptr, PressCount = 0;
   ++shortCutRemovals_;
+  std::unique_ptr<TXShortCutInfo> gone = std::move(*found);
   shortCuts_.erase(found);
+  shortCutsByName_.erase(LowerCase(gone->Name));
+  RetireShortCut(std::move(gone));
 }
 
 void TXBaseControl::UnregisterAllShortCuts() {
-  if (dynamic_cast<TXShortCutInfo*>(LastPressTarget)) LastPressTarget = nullptr, PressCount = 0;
   ++shortCutRemovals_;
-  shortCuts_.clear();
+  std::vector<std::unique_ptr<TXShortCutInfo>> gone;
+  gone.swap(shortCuts_);
+  shortCutsByName_.clear();
+  for (auto& s : gone) RetireShortCut(std::move(s));
 }
 
 TXShortCutInfo* TXBaseControl::FindShortCut(const std::string& name) const {
-  for (const auto& s : shortCuts_)
-    if (SameText(s->Name, name)) return s.get();
-  return nullptr;
+  const auto found = shortCutsByName_.find(LowerCase(name));
+  return found == shortCutsByName_.end() ? nullptr : found->second;
 }
 
 bool TXBaseControl::HasShortCut(const TXShortCutInfo* shortCut, uint64_t removals) const {
@@ -901,6 +960,7 @@ bool TXBaseControl::ShortCutHeld(const TXShortCutInfo& s, uint8_t shift) const {
 }
 
 void TXBaseControl::ProcessShortCuts() {
+  ShortCutWalk walk(*this);
   const uint8_t shift = TKRTKeyboard::GetModifierFlags();
   // A state a short-cut runs may register or unregister short-cuts: the
   // pass walks a copy (with each one's key state, read once) and skips the
@@ -945,6 +1005,7 @@ void TXBaseControl::ProcessShortCuts() {
 }
 
 void TXBaseControl::RepeatShortCuts(bool focusedOnly) {
+  ShortCutWalk walk(*this);
   std::vector<TXShortCutInfo*> list;
   for (const auto& s : shortCuts_)
     if (s->Mode == TXShortCutMode::spiRepeat && s->Down && (s->IgnoreFocus || !focusedOnly)) list.push_back(s.get());
@@ -955,6 +1016,8 @@ void TXBaseControl::RepeatShortCuts(bool focusedOnly) {
 
 void TXBaseControl::ExecuteShortCut(TXShortCutInfo* s) {
   if (!s) return;
+  // The state may unregister the short-cut whose name it runs by.
+  ShortCutWalk walk(*this);
   if (s->Mode == TXShortCutMode::spiDown) RecordPress(s);
   SetRegister("Press", s->Mode == TXShortCutMode::spiDown ? "d" : s->Mode == TXShortCutMode::spiRepeat ? "r" : "u");
   SetRegister("Double", s == LastPressTarget && PressCount > 0 ? "1" : "0");
@@ -1261,6 +1324,15 @@ TKRTBaseGuiControl* TXBaseControl::GetElementUnderMouse() const {
   TKRTBaseGuiControl* hover = state ? state->HoverControl : nullptr;
   if (hover == this || hover == topLayer_ || hover == middleLayer_ || hover == bottomLayer_) return nullptr;
   return hover;
+}
+
+TKRTBaseGuiControl* TXBaseControl::TestElementUnderMouse() { return ControlAt(MouseX, MouseY); }
+
+TKRTBaseGuiControl* TXBaseControl::UpdateElementUnderMouse() {
+  TKRTGuiState* state = GuiState();
+  if (!state) return nullptr;
+  state->HoverControl = TestElementUnderMouse();
+  return state->HoverControl;
 }
 
 bool TXBaseControl::IsOverMiniMap(int32_t x, int32_t y) const {

@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/gametypes.h"
@@ -367,6 +368,16 @@ class TXBaseControl : public TXGuiLayer,
   void GuiEventHook(TKRTBaseGuiControl* control, TKRTGuiEventKind kind) override;
   // The hover control unless it is the root or a fixed layer.
   TKRTBaseGuiControl* GetElementUnderMouse() const;
+  // The topmost visible control at the current mouse position that takes
+  // the mouse (children before parents, the last child first): the root or
+  // a layer over an empty part of the screen; nil when none.
+  TKRTBaseGuiControl* TestElementUnderMouse();
+  // That control becomes the hover control, without enter or leave
+  // events; the hover control.
+  TKRTBaseGuiControl* UpdateElementUnderMouse();
+  // The element through which the mouse drives the camera (none at
+  // start); only pointed to, cleared when it is freed.
+  TKRTBaseGuiControl* CameraControl = nullptr;
   bool IsOverMiniMap(int32_t x, int32_t y) const;
 
   // --- Frame and drawing
@@ -419,6 +430,9 @@ class TXBaseControl : public TXGuiLayer,
   // Still registered; removals is the unregistration count when the pass
   // began.
   bool HasShortCut(const TXShortCutInfo* shortCut, uint64_t removals) const;
+  // Out of the list: freed now, or after the walks under way.
+  void RetireShortCut(std::unique_ptr<TXShortCutInfo> shortCut);
+  class ShortCutWalk;
   bool ShortCutHeld(const TXShortCutInfo& shortCut, uint8_t shift) const;
   // Repeat short-cuts that are down run again ("Press" "r"); only the
   // IgnoreFocus ones when focusedOnly.
@@ -461,6 +475,9 @@ class TXBaseControl : public TXGuiLayer,
   TXProject* project_ = nullptr;
   std::vector<TObject*> acceptedControls_;
   std::vector<std::unique_ptr<TXShortCutInfo>> shortCuts_;
+  // The short-cuts by their names in small letters (names are unique
+  // without regard to case); only points into shortCuts_.
+  std::unordered_map<std::string, TXShortCutInfo*> shortCutsByName_;
   std::vector<std::unique_ptr<TKRTBaseSceneObject>> freeQueue_;  // out of the tree
   std::vector<TimedFree> timedFrees_;
   std::vector<QueueEntry> stateQueue_;
@@ -478,6 +495,10 @@ class TXBaseControl : public TXGuiLayer,
   // Unregistrations so far: a pass over short-cuts that saw none since it
   // began needs not look each one up again.
   uint64_t shortCutRemovals_ = 0;
+  // Walks over the short-cuts under way, and the short-cuts unregistered
+  // meanwhile (owned here until the outermost walk ends).
+  int32_t shortCutWalks_ = 0;
+  std::vector<std::unique_ptr<TXShortCutInfo>> retiredShortCuts_;
   bool suppressDrawing_ = false;
   bool clearing_ = false;
 };

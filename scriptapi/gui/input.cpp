@@ -12,12 +12,23 @@
 // Key code 0 always reads as down, so a name the table does not hold
 // (code 0) reads as down too. The selection switch does nothing and reads
 // False.
+//
+// Short-cuts are the GUI root's: a registration with an unknown press type,
+// an empty name or (trimmed) state is ignored; re-registering a name
+// updates it in place. The mouse rows read the root's pointer positions,
+// hover and focus and the project's mouse ray; the system pointer rows go
+// through platform/pointer.h, which moves the pointer only while an engine
+// window has the input focus (GUIMouseMove moves it only inside that
+// window, as a mouse-motion event of the engine's own).
+#include "base/platformhelpers.h"
 #include "gui/controls/button.h"
 #include "gui/cursors/cursors.h"
 #include "gui/root/basecontrol.h"
+#include "platform/pointer.h"
 #include "project/managers/gamemanager.h"
 #include "project/project.h"
 #include "scene/guicontrols.h"
+#include "scene/guistate.h"
 #include "scene/keyboard.h"
 #include "scriptapi/gui/gui.h"
 
@@ -163,6 +174,135 @@ void EmulatePress(int32_t handle) {
   OnGuiElement(handle, [](R& r, C& c) { r.ElementPress(&c); });
 }
 
+// ---------------------------------------------------------------------------
+// Short-cuts
+
+void Register(int32_t ignoreFocus, TScriptStringRef name, TScriptStringRef keys, const std::string& mask,
+              TScriptStringRef pressType, TScriptStringRef state, int32_t tag) {
+  OnGuiRoot([&](R& r) {
+    r.RegisterShortCut(keys.str(), mask, ArgBool(ignoreFocus), tag, state.str(), name.str(),
+                       ShortCutModeFromName(pressType.view()));
+  });
+}
+// Every modifier the text does not name is forbidden.
+void RegisterShortcut(int32_t ignoreFocus, TScriptStringRef name, TScriptStringRef keys, TScriptStringRef pressType,
+                      TScriptStringRef state, int32_t tag) {
+  Register(ignoreFocus, name, keys, DefaultShortCutMask, pressType, state, tag);
+}
+// Only the modifiers named in the mask (and not in the text) are forbidden.
+void RegisterShortcutIgnoreShift(int32_t ignoreFocus, TScriptStringRef name, TScriptStringRef keys,
+                                 TScriptStringRef mask, TScriptStringRef pressType, TScriptStringRef state,
+                                 int32_t tag) {
+  Register(ignoreFocus, name, keys, mask.str(), pressType, state, tag);
+}
+void ShortcutText(TScriptString* result, TScriptStringRef name) {
+  R* root = ScriptGuiRoot();
+  ActText(result, root ? root->FindShortCut(name.str()) : nullptr, [](TXShortCutInfo& s) { return s.KeyText; });
+}
+bool ShortcutPressed(TScriptStringRef name) {
+  R* root = ScriptGuiRoot();
+  TXShortCutInfo* shortCut = root ? root->FindShortCut(name.str()) : nullptr;
+  return shortCut && shortCut->Down;
+}
+void Unregister(TScriptStringRef name) {
+  OnGuiRoot([&](R& r) { r.UnregisterShortCut(name.str()); });
+}
+void UnregisterAll() {
+  OnGuiRoot([](R& r) { r.UnregisterAllShortCuts(); });
+}
+void Emulate(TScriptStringRef name) {
+  OnGuiRoot([&](R& r) { r.EmulateShortCut(name.str()); });
+}
+
+// ---------------------------------------------------------------------------
+// Mouse, hover and focus
+
+// A handle that does not resolve clears the camera control.
+void SetCameraControl(int32_t handle) {
+  OnGuiRoot([&](R& r) { r.CameraControl = GuiElementOf(&r, handle); });
+}
+void PreviousMouse(int32_t* x, int32_t* y) {
+  ZeroVars(x, y);
+  OnGuiRoot([&](R& r) {
+    *x = r.PrevMouseX;
+    *y = r.PrevMouseY;
+  });
+}
+void CurrentMouse(int32_t* x, int32_t* y) {
+  ZeroVars(x, y);
+  OnGuiRoot([&](R& r) {
+    *x = r.MouseX;
+    *y = r.MouseY;
+  });
+}
+// The project's ray point keeps the terrain's -z: scripts get the world z.
+void MouseWorld(float* x, float* y, float* z) {
+  ZeroVars(x, y, z);
+  Act<void>(BoundProject(), [&](TXProject& p) {
+    *x = p.MouseRayX;
+    *y = p.MouseRayY;
+    *z = -p.MouseRayZ;
+  });
+}
+// 0 over the root or a layer.
+int32_t ElementUnderMouse() {
+  return OnGuiRoot<int32_t>([](R& r) { return GuiHandleOf(&r, r.GetElementUnderMouse()); });
+}
+// A handle that does not resolve takes the focus away from the control
+// that has it.
+void SetFocused(int32_t handle) {
+  OnGuiRoot([&](R& r) {
+    if (C* c = GuiElementOf(&r, handle)) {
+      c->SetFocused(true);
+    } else if (TKRTGuiState* state = r.GuiState(); state && state->FocusedControl) {
+      state->FocusedControl->SetFocused(false);
+    }
+  });
+}
+bool IsFocused(int32_t handle) {
+  return OnGuiElement<bool>(handle, [](R&, C& c) { return c.IsFocused(); });
+}
+int32_t FocusedHandle() {
+  return OnGuiRoot<int32_t>([](R& r) {
+    const TKRTGuiState* state = r.GuiState();
+    return state ? GuiHandleOf(&r, state->FocusedControl) : 0;
+  });
+}
+void InvokeMouseMove() {
+  Act<void>(BoundProject(), [](TXProject& p) { p.InvokeMouseMove = true; });
+}
+// x and y in 0..65535 of display 0.
+void MouseMoveNormalised(int32_t x, int32_t y) { platform::MovePointerNormalised(x, y); }
+// At the root's current position, no buttons held.
+void InternalMouseMove(int32_t handle) {
+  OnGuiElement(handle, [](R& r, C& c) { c.MouseMove(&r, 0, r.MouseX, r.MouseY); });
+}
+void InternalMouseEnter(int32_t handle) {
+  OnGuiElement(handle, [](R& r, C& c) { c.DoMouseEnter(0, r.MouseX, r.MouseY); });
+}
+// May answer the root's or a layer's handle.
+int32_t TestUnderMouse() {
+  return OnGuiRoot<int32_t>([](R& r) { return GuiHandleOf(&r, r.TestElementUnderMouse()); });
+}
+int32_t UpdateUnderMouse() {
+  return OnGuiRoot<int32_t>([](R& r) { return GuiHandleOf(&r, r.UpdateElementUnderMouse()); });
+}
+
+// ---------------------------------------------------------------------------
+// System pointer and screen
+
+// Nests: shown while the display count is 0 or more.
+void ShowPointer(int32_t show) { ShowSystemCursor(ArgBool(show)); }
+void SetPointer(int32_t x, int32_t y) { SetMouseCursorPos(x, y); }
+void Pointer(int32_t* x, int32_t* y) {
+  TPoint p;
+  GetMouseCursorPos(p);
+  if (x) *x = p.x;
+  if (y) *y = p.y;
+}
+int32_t ScreenWide() { return ScreenWidth(); }
+int32_t ScreenHigh() { return ScreenHeight(); }
+
 using platform::ssAlt, platform::ssCtrl, platform::ssDouble, platform::ssLeft, platform::ssMiddle, platform::ssRight,
     platform::ssShift;
 
@@ -204,8 +344,43 @@ const TApiRow kRows[] = {
     Row<&SetPressState>(At(29), "procedure SetGUIElementPressState(Index: Integer; const StateName: String)", GuiArg()),
     Row<&PressState>(At(30), " function GetGUIElementPressState(Index: Integer): String", GuiArg()),
     Row<&EmulatePress>(At(31), "procedure GUIElementEmulatePress(Index: Integer)", GuiArg()),
+    // Short-cuts.
+    Row<&RegisterShortcut>(At(32),
+                           "procedure RegisterGUIShortcut(bIgnoreFocus: Boolean; const Name: String; const Shortcut: "
+                           "String; const PressType: String; const ExecuteState: String; Tag: Integer)"),
+    Row<&ShortcutText>(At(33), " function GetRegisterGUIShortcut(const Name: String) : String"),
+    Row<&ShortcutPressed>(At(34), " function IsGUIShortcutPressed(const Name: String) : Boolean"),
+    Row<&RegisterShortcutIgnoreShift>(
+        At(35),
+        "procedure RegisterGUIShortcutIgnoreShift(bIgnoreFocus: Boolean; const Name: String; const Shortcut: String; "
+        "const sIgnoreShift: String; const PressType: String; const ExecuteState: String; Tag: Integer)"),
+    Row<&Unregister>(At(36), "procedure UnregisterGUIShortcut(const Name: String)"),
+    Row<&UnregisterAll>(At(37), "procedure UnregisterGUIAllShortcuts()"),
+    Row<&Emulate>(At(38), "procedure EmulateGUIShortcut(const Name: String)"),
+    // Mouse, hover and focus. A failed handle clears the camera control
+    // and takes the focus away.
+    Row<&SetCameraControl>(At(39), "procedure SetGUICameraControl(Index: Integer)", GuiArg()),
+    Row<&PreviousMouse>(At(40), "procedure GetGUIPreviousMouseCoord(var aX, aY: Integer)"),
+    Row<&CurrentMouse>(At(41), "procedure GetGUICurrentMouseCoord(var aX, aY: Integer)"),
+    Row<&MouseWorld>(At(42), "procedure GetCurrentMouseWorldCoord(var aRayX, aRayY, aRayZ: Float)"),
+    Row<&ElementUnderMouse>(At(43), " function GetGUIElementUnderMouse:Integer"),
+    Row<&SetFocused>(At(44), "procedure SetGUIElementFocusedHandle(aIndex: Integer)", GuiArg()),
+    Row<&IsFocused>(At(45), " function GetGUIElementFocusedByHandle(aIndex: Integer): Boolean", GuiArg()),
+    Row<&FocusedHandle>(At(46), " function GetGUIFocusedElementHandle: Integer"),
+    Row<&InvokeMouseMove>(At(47), "procedure GUIInvokeMouseMove"),
+    Row<&MouseMoveNormalised>(At(48), "procedure GUIMouseMove(x, y: Integer)"),
+    Row<&InternalMouseMove>(At(49), "procedure GUIElementInternalMouseMove(index : Integer)", GuiArg()),
+    Row<&InternalMouseEnter>(At(50), "procedure GUIInternalMouseEnter(index : Integer)", GuiArg()),
+    Row<&TestUnderMouse>(At(51), " function GUITestElementUnderMouse : Integer"),
+    Row<&UpdateUnderMouse>(At(52), " function GUIUpdateElementUnderMouse : Integer"),
+    // System pointer and screen.
+    Row<&ShowPointer>(At(53), "procedure GUIShowCursor(show : Boolean)"),
+    Row<&SetPointer>(At(54), "procedure GUISetCursorPos(screenx, screeny : Integer)"),
+    Row<&Pointer>(At(55), "procedure GUIGetCursorPos(var screenx : Integer; var screeny : Integer)"),
+    Row<&ScreenWide>(At(56), " function GUIGetScreenWidth : Integer"),
+    Row<&ScreenHigh>(At(57), " function GUIGetScreenHeight : Integer"),
 };
-static_assert(std::size(kRows) == 31, "the key, modifier, cursor and press rows built so far");
+static_assert(std::size(kRows) == 57, "the family's input block: keys, cursors, presses, short-cuts, mouse, pointer");
 
 }  // namespace
 

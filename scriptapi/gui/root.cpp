@@ -178,6 +178,7 @@ void SetRootVisible(int32_t visible) {
 }
 void RootClear() {
   OnGuiRoot([](R& r) {
+    r.CameraControl = nullptr;
     r.FreeChildren();
     r.ClearAll();
   });
