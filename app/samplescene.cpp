@@ -389,23 +389,6 @@ extern "C" void ENGINE_SCRIPT_CALL SampleGetValueByName(TScriptString* result, T
   *result = TScriptString(RunningMachine() ? RunningMachine()->GetValueByName(name.str()) : std::string());
 }
 
-// The press state of a GUI element (by handle): its presses, releases and
-// clicks run that state of the GUI machine instead of the root's own.
-extern "C" void ENGINE_SCRIPT_CALL SampleGuiPressState(int32_t handle, TScriptStringRef state) {
-  auto* root = RunningMachine() ? dynamic_cast<TXBaseControl*>(RunningMachine()->OwnerObject) : nullptr;
-  auto* control = DMScriptInstance().CheckGuiHandle<TKRTBaseGuiControl>(handle);
-  if (root && control && handle != 0) root->SetPressState(control, state.str());
-}
-
-// A short-cut of the GUI: run on the press, no other modifier held.
-extern "C" void ENGINE_SCRIPT_CALL SampleGuiShortCut(TScriptStringRef keyText, TScriptStringRef state,
-                                                     TScriptStringRef name) {
-  auto* root = RunningMachine() ? dynamic_cast<TXBaseControl*>(RunningMachine()->OwnerObject) : nullptr;
-  if (root)
-    root->RegisterShortCut(keyText.str(), DefaultShortCutMask, false, 0, state.str(), name.str(),
-                           TXShortCutMode::spiDown);
-}
-
 // Makes a state of the running machine debug-compiled with a breakpoint
 // on one line (from 0): its next run stops there in the script debugger.
 extern "C" void ENGINE_SCRIPT_CALL SampleGuiDebugState(TScriptStringRef state, int32_t line) {
@@ -595,10 +578,6 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "SwitchTo", "procedure SwitchTo(const state: String)", &SampleSwitchTo);
   BindSampleNative(host, "GetValueByName", "function GetValueByName(const Name: String): String",
                    &SampleGetValueByName);
-  BindSampleNative(host, "SampleGuiPressState", "procedure SampleGuiPressState(Handle: Integer; const State: String)",
-                   &SampleGuiPressState);
-  BindSampleNative(host, "SampleGuiShortCut", "procedure SampleGuiShortCut(const KeyText, State, Name: String)",
-                   &SampleGuiShortCut);
   BindSampleNative(host, "SampleBlendLight", "function SampleBlendLight: Boolean", &SampleBlendLight);
   BindSampleNative(host, "SampleBlendLightTo", "function SampleBlendLightTo(const ID: String): Boolean",
                    &SampleBlendLightTo);

@@ -1431,3 +1431,59 @@ TEST(MainWindow, TheSamplesF9StopsItsDebugStateAndF10ShowsTheFrameTiming) {
   steps.reset();
   TKRTKeyboard::ResetKeys();
 }
+
+// The sample GUI's Ctrl+D in the running program: each press runs its Dusk
+// state once (the system's auto-repeat of the held key does not), and the
+// light blends to Dusk; PgDn, a repeat short-cut, scrolls the sample panel
+// on from its press.
+TEST(MainWindow, TheSamplesCtrlDBlendsTheLightToDuskOncePerPress) {
+  TKRTKeyboard::ResetKeys();
+  StartupOptions options = SampleOptions(5000);  // a net: the test closes it
+  std::unique_ptr<LoopSteps> steps;
+  uint32_t window = 0;
+  TXBaseControl* root = nullptr;
+  options.OnFirstPaint = [&](TXProject& project) {
+    window = WindowOf(project);
+    root = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->FindShortCut("dusk"), nullptr) << "registered by the create state";
+    steps->Next();
+  };
+  steps = std::make_unique<LoopSteps>(std::vector<std::function<void()>>{
+      [&] {
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL, window);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_D, KMOD_LCTRL, window);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_D, KMOD_LCTRL, window);  // auto-repeat
+        steps->Next();
+      },
+      [&] {
+        EXPECT_TRUE(root->FindShortCut("dusk")->Down);
+        PushKey(SDL_KEYUP, SDL_SCANCODE_D, KMOD_LCTRL, window);
+        PushKey(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE, window);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_PAGEDOWN, KMOD_NONE, window);
+        steps->Next();
+      },
+      [&] {
+        PushKey(SDL_KEYUP, SDL_SCANCODE_PAGEDOWN, KMOD_NONE, window);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL, window);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_D, KMOD_LCTRL, window);
+        steps->Next();
+      },
+      [&] {
+        PushKey(SDL_KEYUP, SDL_SCANCODE_D, KMOD_LCTRL, window);
+        PushKey(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE, window);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+      },
+  });
+  std::string out;
+  EXPECT_EQ(RunOnSamples(options, &out), 0);
+  EXPECT_EQ(steps->Done(), 4u);
+  size_t presses = 0;
+  for (size_t at = 0; (at = out.find("GUI short-cut dusk Key CTRL+D Press d", at)) != std::string::npos; ++at)
+    ++presses;
+  EXPECT_EQ(presses, 2u) << out;
+  EXPECT_NE(out.find("GUI light blends to Dusk"), std::string::npos) << out;
+  EXPECT_NE(out.find("GUI scroll pagedown Press r to 10%"), std::string::npos) << out;
+  steps.reset();
+  TKRTKeyboard::ResetKeys();
+}
