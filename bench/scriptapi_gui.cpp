@@ -5,13 +5,18 @@
 // timed states (none due), against the same step with an empty list; and a
 // state that moves 2,000 elements, recomputes their places and reads the
 // root's box, against the same calls of the controls in C++.
+// And 200 short-cuts registered by a state, polled each frame and each
+// read by IsGUIShortcutPressed from a compiled state, against the root's
+// poll and its C++ lookups.
 // Targets: the buttons' script within 1.5x of the C++ calls and under 5 ms;
 // the 1,000 entries add under 50 microseconds to the frame step; the moving
-// state within 1.3x of the C++ calls and under 1 ms a frame.
+// state within 1.3x of the C++ calls and under 1 ms a frame; the short-cut
+// frame within 2x of the C++ one and under 30 microseconds.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/updateable.h"
 #include "gui/controls/button.h"
@@ -20,6 +25,7 @@
 #include "project/project.h"
 #include "sampleproject.h"
 #include "scene/guicontrols.h"
+#include "scene/keyboard.h"
 #include "script/scripthost.h"
 #include "scriptapi/gui/gui.h"
 
@@ -146,5 +152,80 @@ void BM_DirectMovesElements(benchmark::State& state) {
   if (box.Right - box.Left < 49 * 5 + 4) state.SkipWithError("the box does not cover the grid");
 }
 BENCHMARK(BM_DirectMovesElements)->Unit(benchmark::kMicrosecond);
+
+constexpr int kShortCuts = 200;
+
+// The short-cut texts: 40 keys under five modifier sets.
+std::vector<std::string> ShortCutTexts() {
+  std::vector<std::string> keys;
+  for (char c = 'A'; c <= 'Z'; ++c) keys.emplace_back(1, c);
+  for (char c = '0'; c <= '9'; ++c) keys.emplace_back(1, c);
+  for (int f = 1; f <= 4; ++f) keys.push_back("F" + std::to_string(f));
+  std::vector<std::string> texts;
+  for (const char* modifiers : {"", "CTRL+", "ALT+", "SHIFT+", "CTRL+SHIFT+"})
+    for (const std::string& key : keys) texts.push_back(modifiers + key);
+  return texts;
+}
+
+// The root without the sample's own short-cuts, a state to run, and Ctrl+A
+// held: one short-cut is down (it ran at the first poll), none fires again.
+struct ShortCutGui : Gui {
+  ShortCutGui() {
+    root->UnregisterAllShortCuts();
+    root->StateMachine().AddScriptState("Empty", "");
+    TKRTKeyboard::ResetKeys();
+    TKRTKeyboard::KeyDown(17);
+    TKRTKeyboard::KeyDown('A');
+  }
+  ~ShortCutGui() { TKRTKeyboard::ResetKeys(); }
+};
+
+void BM_ScriptPollsShortCuts(benchmark::State& state) {
+  ShortCutGui gui;
+  const std::vector<std::string> texts = ShortCutTexts();
+  std::string registration, reads = "var n: Integer; n := 0;";
+  for (int i = 0; i < kShortCuts; ++i) {
+    const std::string name = "'s" + std::to_string(i) + "'";
+    registration += "RegisterGUIShortcut(False, " + name + ", '" + texts[size_t(i)] + "', 'spiDown', 'Empty', " +
+                    std::to_string(i) + ");";
+    reads += "if IsGUIShortcutPressed(" + name + ") then n := n + 1;";
+  }
+  reads += "IntRegister7 := n;";
+  auto registerAll = DMScriptInstance().CompileProgram(registration);
+  auto program = DMScriptInstance().CompileProgram(reads);
+  if (!registerAll || !program) {
+    state.SkipWithError("the states do not compile");
+    return;
+  }
+  registerAll->Run();
+  if (gui.root->ShortCutCount() != kShortCuts) state.SkipWithError("not every short-cut registered");
+  for (auto _ : state) {
+    gui.root->ProcessShortCuts();
+    program->Run();
+  }
+  if (ScriptRegisters().Int[7] != 1) state.SkipWithError("not one short-cut down");
+}
+BENCHMARK(BM_ScriptPollsShortCuts)->Unit(benchmark::kMicrosecond);
+
+void BM_DirectPollsShortCuts(benchmark::State& state) {
+  ShortCutGui gui;
+  const std::vector<std::string> texts = ShortCutTexts();
+  std::vector<std::string> names;
+  for (int i = 0; i < kShortCuts; ++i) {
+    names.push_back("s" + std::to_string(i));
+    gui.root->RegisterShortCut(texts[size_t(i)], DefaultShortCutMask, false, i, "Empty", names.back(),
+                               TXShortCutMode::spiDown);
+  }
+  int down = 0;
+  for (auto _ : state) {
+    gui.root->ProcessShortCuts();
+    down = 0;
+    for (const std::string& name : names)
+      if (const TXShortCutInfo* s = gui.root->FindShortCut(name); s && s->Down) ++down;
+    benchmark::DoNotOptimize(down);
+  }
+  if (down != 1) state.SkipWithError("not one short-cut down");
+}
+BENCHMARK(BM_DirectPollsShortCuts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
