@@ -709,8 +709,13 @@ TEST_F(GuiRootTest, ShortCutsRunTheirStatesByKeysAndMasks) {
   root->RegisterShortCut("S", DefaultShortCutMask, false, 0, "Short", "", TXShortCutMode::spiDown);
   root->RegisterShortCut("S", DefaultShortCutMask, false, 0, "  ", "a", TXShortCutMode::spiDown);
   root->RegisterShortCut("S", DefaultShortCutMask, false, 0, "Short", "b", TXShortCutMode::spiNone);
-  root->RegisterShortCut("NOSUCHKEY", DefaultShortCutMask, false, 0, "Short", "c", TXShortCutMode::spiDown);
   EXPECT_EQ(root->ShortCutCount(), 0);
+  // A key name the table does not hold makes a short-cut of key 0, down
+  // whenever its modifiers are as it asks.
+  root->RegisterShortCut("NOSUCHKEY", DefaultShortCutMask, false, 0, "Short", "c", TXShortCutMode::spiDown);
+  ASSERT_NE(root->FindShortCut("c"), nullptr);
+  EXPECT_EQ(root->FindShortCut("c")->Key, 0);
+  root->UnregisterShortCut("C");
   root->RegisterShortCut("S", DefaultShortCutMask, false, 0, "Short", "Save", TXShortCutMode::spiDown);
   root->RegisterShortCut("F2", DefaultShortCutMask, false, 9, "Short", "SAVE", ShortCutModeFromName("SPIUP"));
   ASSERT_EQ(root->ShortCutCount(), 1);
