@@ -174,7 +174,9 @@ TEST_F(AnimationRows, AModeSetAtTheEndOfAPlayOnceAnimationHolds) {
     EXPECT_EQ(standard->GetAnimationMode(), c.after);
     EXPECT_EQ(ends > 1, c.again) << ends;
     EXPECT_GE(ends, 1);
-    if (!c.again) EXPECT_EQ(standard->GetCurrentFrame(), 1) << "rests on the end frame";
+    if (!c.again) {
+      EXPECT_EQ(standard->GetCurrentFrame(), 1) << "rests on the end frame";
+    }
   }
 }
 
