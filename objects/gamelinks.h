@@ -5,7 +5,7 @@
 // forms: the shared default track point that every object starts with is
 // of this class, and the movement code derives its working ones from them.
 //
-// Sections: IXGamePlayer | IXGameGround | TXTrackPoint |
+// Sections: IXGamePlayer | IXMemberGroup | IXGameGround | TXTrackPoint |
 // TXCollisionInertia | script registers | program-wide defaults
 #pragma once
 
@@ -68,6 +68,18 @@ class IXGamePlayer : public IXPlayerLink {
   virtual IXGameGround* GetGround() const { return nullptr; }
   // The world cell grid of the project's map; nullptr when none.
   virtual TXWorld* GetWorld() const { return nullptr; }
+};
+
+// ---------------------------------------------------------------------------
+// IXMemberGroup
+
+// The group a game object belongs to (its Group), as its members see it.
+class IXMemberGroup {
+ public:
+  virtual ~IXMemberGroup() = default;
+  // The point the group stands round: a member's direction from its group
+  // starts there.
+  virtual TVec3f GetReferencePoint() const = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -570,6 +570,8 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   void SetVirtualDirection(const TVec3f& v);
   TVec3f GetTransformedVirtualUp();
   TVec3f GetAbsoluteVirtualDirection();
+  // The unit vector from the group's reference point to the object; the
+  // transformed virtual direction outside a group or on that very point.
   TVec3f GetFromGroupDirection();
   TVec3f GetTrackDirection();
 

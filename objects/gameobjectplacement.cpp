@@ -509,7 +509,13 @@ TVec3f TXGameObject::GetAbsoluteVirtualDirection() {
   return Vec3fAdd(Vec3fAdd(Vec3fScale(r, v.x), Vec3fScale(u, v.y)), Vec3fScale(d, v.z));
 }
 
-TVec3f TXGameObject::GetFromGroupDirection() { return GetTransformedVirtualDirection(); }
+TVec3f TXGameObject::GetFromGroupDirection() {
+  const TVec3f forward = GetTransformedVirtualDirection();
+  const auto* group = dynamic_cast<const IXMemberGroup*>(Group);
+  if (!group) return forward;
+  const TVec3f v = Vec3fSub(Position().GetAsAffine(), group->GetReferencePoint());
+  return Vec3fSqrLength(v) > 0 ? Unit(v) : forward;
+}
 
 TVec3f TXGameObject::GetTrackDirection() {
   const TXTrackPoint& track = *trackPoint_;

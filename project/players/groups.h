@@ -20,6 +20,7 @@
 #include "base/gametypes.h"
 #include "base/updateable.h"
 #include "base/vectortypes.h"
+#include "objects/gamelinks.h"
 #include "script/handles.h"
 
 namespace engine {
@@ -81,7 +82,7 @@ class IXGroupWatcher {
 // camera's bounded area.
 inline constexpr int32_t GroupTagControlExcluded = 8;
 
-class TXGroup : public TObject {
+class TXGroup : public TObject, public IXMemberGroup {
  public:
   ENGINE_CLASS(TXGroup)
   TXGroup() = default;
@@ -146,6 +147,9 @@ class TXGroup : public TObject {
   // positions, y 0); the base takes the fast refresh.
   virtual void CalcCentralPosition() { FastCalcCentralPosition(); }
   TVec3f CentralPosition{0, 0, 0};
+  // IXMemberGroup: the members' directions from the group start at the
+  // central position as last refreshed.
+  TVec3f GetReferencePoint() const override { return CentralPosition; }
   // The member that carries the group's flag; nullptr when none.
   virtual TXGameObject* Flagman() const { return nullptr; }
   // The point the group's state goes for; the base keeps none.

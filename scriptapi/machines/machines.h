@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "script/scripthost.h"
+#include "scriptapi/frame/arrays.h"
 #include "scriptapi/frame/rows.h"
 
 namespace engine {
@@ -49,7 +50,5 @@ void ResetScriptArrays(TXDMScript& host);
 // The most items a script may give either shared array; a larger count is
 // refused with one log line.
 inline constexpr int32_t kScriptArrayMaxCount = 1 << 20;
-// The integer array every script shares.
-std::vector<int32_t>& ScriptIntegerArray();
 
 }  // namespace engine::scriptapi

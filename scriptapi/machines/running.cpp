@@ -19,11 +19,6 @@ namespace engine::scriptapi {
 
 TXStateMachine* RunningMachine() { return DMScriptInstanceExists() ? DMScriptInstance().CurrentStateMachine : nullptr; }
 
-std::vector<int32_t>& ScriptIntegerArray() {
-  static std::vector<int32_t> values;
-  return values;
-}
-
 void ResetScriptArrays(TXDMScript& host) {
   ScriptIntegerArray().clear();
   host.VectorArray.RemoveAllItems();

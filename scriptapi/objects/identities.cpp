@@ -162,7 +162,8 @@ std::vector<TApiTable> GameObjectTables() {
           GameObjectIdentitiesRows(), GameObjectPlacementRows(),    GameObjectTransformRows(),
           GameObjectTrackRows(),      GameObjectTrackSettingRows(), GameObjectAnimationRows(),
           GameObjectSwitchingRows(),  GameObjectFrameRows(),        GameObjectHierarchyRows(),
-          GameObjectEventStateRows(), GameObjectTargetRows(),       GameObjectPathRequestRows()};
+          GameObjectEventStateRows(), GameObjectTargetRows(),       GameObjectPathRequestRows(),
+          GameObjectCollidedRows(),   GameObjectFightRows(),        GameObjectRelativeRows()};
 }
 
 }  // namespace engine::scriptapi

@@ -59,7 +59,8 @@ inline constexpr int16_t BehavioursEx = 793;     // (11)
 inline constexpr int16_t TransformsEx = 804;     // (19)
 inline constexpr int16_t DecalsEx = 823;         // seasons, walls, decals (14)
 inline constexpr int16_t TrackListEx = 836;      // insert, set, delete (4)
-// 841..858: the Ex rows of the topics above that have them.
+inline constexpr int16_t FriendEnemyEx = 840;    // fights (9)
+// 850..858: the Ex rows of the topics above that have them.
 }  // namespace go_order
 
 TApiTable GameObjectIdentityRows();
@@ -77,6 +78,9 @@ TApiTable GameObjectHierarchyRows();
 TApiTable GameObjectEventStateRows();
 TApiTable GameObjectTargetRows();
 TApiTable GameObjectPathRequestRows();
+TApiTable GameObjectCollidedRows();
+TApiTable GameObjectFightRows();
+TApiTable GameObjectRelativeRows();
 std::vector<TApiTable> GameObjectTables();
 
 // Destruction from scripts. A running state of the object, or of one below

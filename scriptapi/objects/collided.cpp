@@ -1,0 +1,271 @@
+// What touches a game object, from scripts: the objects its space-partition
+// entry overlaps now (by index, the enemy test and the two cached counts),
+// the collided tag scripts mark collision chains with, the state target and
+// state-collision objects, collision detection and radius, the collided and
+// uncollided state names with the six rules that choose when they run, and
+// one state run in every collided object at once.
+//
+// Sections: collided list | targets | detection and radius | state names
+// and rules | states in collided objects | rows
+#include "objects/gameobject.h"
+#include "script/checkedref.h"
+#include "script/statemachine.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/objects/collidedwalk.h"
+#include "scriptapi/objects/objects.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using O = GameObjectOwner;
+
+int32_t HandleOf(const TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }
+
+// ---------------------------------------------------------------------------
+// Collided list
+
+int32_t CollidedCount(TXGameObject& o) { return o.GetCollidedObjectCount(); }
+int32_t CollidedHandle(TXGameObject& o, int32_t index) { return HandleOf(o.GetCollidedObject(index)); }
+bool EnemyCollided(TXGameObject& o) { return o.IsEnemyInCollisionList(); }
+int32_t MySTOCount(TXGameObject& o) { return o.GetCollidedMySTOCount(); }
+int32_t FrontFriends(TXGameObject& o) { return o.GetCollidedFrontFriendsCount(); }
+void SetCollidedTag(TXGameObject& o, int32_t tag) { o.CollidedTag = tag; }
+int32_t CollidedTag(TXGameObject& o) { return o.CollidedTag; }
+
+// ---------------------------------------------------------------------------
+// State target and state-collision objects
+
+int32_t STOHandle(TXGameObject& o) { return HandleOf(dynamic_cast<TXGameObject*>(o.GetStateTargetObject())); }
+// Only a game object can be set from here; anything else clears the target.
+void SetSTOHandle(TXGameObject& o, int32_t handle) { o.SetStateTargetObject(ByHandle<TXGameObject>(handle)); }
+int32_t STOType(TXGameObject& o) {
+  TObject* target = o.GetStateTargetObject();
+  if (dynamic_cast<TXGroup*>(target)) return 1;
+  if (dynamic_cast<TXGameObject*>(target)) return 2;
+  return 0;
+}
+float ArrowAngle(TXGameObject& o) { return o.STArrowAngle; }
+void SetArrowAngle(TXGameObject& o, float angle) { o.STArrowAngle = angle; }
+int32_t CollisionObject(TXGameObject& o) { return HandleOf(dynamic_cast<TXGameObject*>(o.GetStateCollisionObject())); }
+void SetCollisionObject(TXGameObject& o, int32_t handle) { o.SetStateCollisionObject(ByHandle<TXGameObject>(handle)); }
+
+// ---------------------------------------------------------------------------
+// Detection and radius
+
+bool Detection(TXGameObject& o) {
+  const IXSpaceSlot* slot = o.GetSpaceSlot();
+  return slot && slot->SlotCollisionDetection();
+}
+void SetDetection(TXGameObject& o, int32_t value) {
+  if (IXSpaceSlot* slot = o.GetSpaceSlot()) slot->SlotSetCollisionDetection(ArgBool(value));
+}
+float Radius(TXGameObject& o) { return o.GetCollisionRadius(); }
+void SetRadius(TXGameObject& o, float r) { o.SetCollisionRadius(r); }
+// The My form is a function: it answers the radius the object collides
+// with once the new one is set (the bounding radius where the entry's
+// own sphere is not in use).
+float SetRadiusAndRead(TXGameObject& o, float r) {
+  o.SetCollisionRadius(r);
+  return o.GetCollisionRadius();
+}
+
+// ---------------------------------------------------------------------------
+// State names and rules
+
+std::string CollidedName(TXGameObject& o) { return o.GetCollidedStateName(); }
+void SetCollidedName(TXGameObject& o, TScriptStringRef name) { o.SetCollidedStateName(name.str()); }
+std::string UncollidedName(TXGameObject& o) { return o.GetUncollidedStateName(); }
+void SetUncollidedName(TXGameObject& o, TScriptStringRef name) { o.SetUncollidedStateName(name.str()); }
+
+// One rule: the quarter rule keeps the low 8 bits (0..3 a quarter, 4 off,
+// 5 always).
+template <TXCollisionResponseGroup G>
+void SetRule(TXGameObject& o, int32_t quarterRule, float fov, int32_t ignoreMoving) {
+  TXCollisionResponse& rule = o.CollisionResponses[G];
+  rule.Response = quarterRule & 0xFF;
+  rule.Angle = fov;
+  rule.SkipIfMoving = ArgBool(ignoreMoving);
+}
+
+// ---------------------------------------------------------------------------
+// States in collided objects
+
+// Every collided object (last first) whose machine is enabled and active
+// runs state; each learns that this object ran it. The walk stops when this
+// object is freed by one of the runs.
+void RunInCollided(TXGameObject& o, TScriptStringRef state) {
+  const TXCheckedRef<TXGameObject> self(&o);
+  TCarriedState carried{state.view()};
+  const TXCheckedList<TXGameObject> list = CollidedBackwards(o);
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    TXGameObject* other = list.Get(i);
+    if (!other || !other->IsStateMachineEnabled() || !other->IsStateMachineActive()) continue;
+    TXGameObject* caller = self.Get();
+    if (!caller) return;
+    const int32_t index = carried.For(*other);
+    other->SetStateCollisionObject(caller);
+    if (index >= 0) other->ExecuteStateByIndex(index);
+  }
+}
+
+// Every collided object (last first) that is playable, carries the tag and
+// belongs to this object's player or a friend of it runs state; their
+// state-collision objects stay as they are.
+void RunInFriends(TXGameObject& o, int32_t tag, TScriptStringRef state) {
+  const TXCheckedRef<TXGameObject> self(&o);
+  TCarriedState carried{state.view()};
+  const TXCheckedList<TXGameObject> list = CollidedBackwards(o);
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    TXGameObject* other = list.Get(i);
+    const TXGameObject* caller = self.Get();
+    if (!caller) return;
+    if (!other || !other->IsPlayableObject() || other->CollidedTag != tag ||
+        !SameOrFriend(PlayerOfObject(*caller), PlayerOfObject(*other)))
+      continue;
+    if (const int32_t index = carried.For(*other); index >= 0) other->ExecuteStateByIndex(index);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = go_order::Collided + N;
+
+template <auto Body, int32_t Fail = 0>
+using T = Twins<O, Body, Fail>;
+
+const TApiFailure kObject = HandleArg(K::GameObject);
+
+const TApiRow kRows[] = {
+    // Collided list
+    Row<&T<&CollidedCount>::ByHandle>(
+        At<1>, "function GetGameObjectCountCollidedObjectsByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&T<&CollidedCount>::My>(At<2>, "function GetGameObjectMyCountCollidedObjects(): Integer"),
+    Row<&T<&CollidedHandle>::ByHandle>(
+        At<3>, "function GetGameObjectCollidedGOHandleByHandle(GOHandle: Integer; Index: Integer): Integer", kObject),
+    Row<&T<&CollidedHandle>::My>(At<4>, "function GetGameObjectMyCollidedGOHandle(Index: Integer): Integer"),
+    Row<&T<&EnemyCollided>::ByHandle>(
+        At<5>, "function GetGameObjectEnemyInCollisionListByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&T<&EnemyCollided>::My>(At<6>, "function GetGameObjectMyEnemyInCollisionList(): Boolean"),
+    Row<&T<&MySTOCount>::ByHandle>(
+        At<7>, "function GetGameObjectCollidedMySTOCountByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&T<&MySTOCount>::My>(At<8>, "function GetGameObjectMyCollidedMySTOCount(): Integer"),
+    Row<&T<&FrontFriends>::ByHandle>(
+        At<9>, "function GetGameObjectCollidedFrontFriendsCountByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&T<&FrontFriends>::My>(At<10>, "function GetGameObjectMyCollidedFrontFriendsCount(): Integer"),
+    Row<&T<&SetCollidedTag>::ByHandle>(
+        At<11>, "procedure SetGameObjectCollidedTagByHandle(GOHandle: Integer; Tag: Integer)", kObject),
+    Row<&T<&CollidedTag>::ByHandle>(At<12>, "function GetGameObjectCollidedTagByHandle(GOHandle: Integer):Integer",
+                                    kObject),
+    // State target and state-collision objects
+    Row<&T<&STOHandle>::ByHandle>(At<13>, "function GetGameObjectSTOHandleByHandle(GOHandle: Integer): Integer",
+                                  kObject),
+    Row<&T<&SetSTOHandle>::ByHandle>(
+        At<14>, "procedure SetGameObjectSTOHandleByHandle(GOHandle: Integer; STOHandle: Integer)", kObject),
+    Row<&T<&STOType>::ByHandle>(At<15>, "function GetGameObjectSTOTypeByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&T<&ArrowAngle>::ByHandle>(At<16>, "function GetGameObjectSTArrowAngleByHandle(GOHandle: Integer): Float",
+                                   kObject),
+    Row<&T<&SetArrowAngle>::ByHandle>(
+        At<17>, "procedure SetGameObjectSTArrowAngleByHandle(GOHandle: Integer; Angle: Float)", kObject),
+    Row<&T<&CollisionObject>::ByHandle>(
+        At<18>, "function GetGameObjectStateCollisionObjectByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&T<&CollisionObject>::My>(At<19>, "function GetGameObjectMyStateCollisionObject(): Integer"),
+    Row<&T<&SetCollisionObject>::ByHandle>(
+        At<20>, "procedure SetGameObjectStateCollisionObjectByHandle(goHandle, goSCOHandle : Integer)", kObject),
+    // Detection and radius
+    Row<&T<&Detection>::ByHandle>(
+        At<21>, "function GetGameObjectCollisionDetectionByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&T<&Detection>::My>(At<22>, "function GetGameObjectMyCollisionDetection(): Boolean"),
+    Row<&T<&SetDetection>::ByHandle>(
+        At<23>, "procedure SetGameObjectCollisionDetectionByHandle(GOHandle: Integer; CollisionDetection: Boolean)",
+        kObject),
+    Row<&T<&SetDetection>::My>(At<24>, "procedure SetGameObjectMyCollisionDetection(CollisionDetection: Boolean)"),
+    Row<&T<&Radius>::ByHandle>(At<25>, "function GetGameObjectCollisionRadiusByHandle(GOHandle: Integer): Float",
+                               kObject),
+    Row<&T<&Radius>::My>(At<26>, "function GetGameObjectMyCollisionRadius(): Float"),
+    Row<&T<&SetRadius>::ByHandle>(At<27>, "procedure SetGameObjectCollisionRadiusByHandle(GOHandle: Integer; R: Float)",
+                                  kObject),
+    Row<&T<&SetRadiusAndRead>::My>(At<28>, "function SetGameObjectMyCollisionRadius(R: Float): Float"),
+    // State names
+    Row<&T<&CollidedName>::ByHandle>(
+        At<29>, "function GetGameObjectCollidedStateNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&T<&CollidedName>::My>(At<30>, "function GetGameObjectMyCollidedStateName(): String"),
+    Row<&T<&SetCollidedName>::ByHandle>(
+        At<31>, "procedure SetGameObjectCollidedStateNameByHandle(GOHandle: Integer; const StateName: String)",
+        kObject),
+    Row<&T<&SetCollidedName>::My>(At<32>, "procedure SetGameObjectMyCollidedStateName(const StateName: String)"),
+    Row<&T<&UncollidedName>::ByHandle>(
+        At<33>, "function GetGameObjectUncollidedStateNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&T<&UncollidedName>::My>(At<34>, "function GetGameObjectMyUncollidedStateName(): String"),
+    Row<&T<&SetUncollidedName>::ByHandle>(
+        At<35>, "procedure SetGameObjectUncollidedStateNameByHandle(GOHandle: Integer; const StateName: String)",
+        kObject),
+    Row<&T<&SetUncollidedName>::My>(At<36>, "procedure SetGameObjectMyUncollidedStateName(const StateName: String)"),
+    // Rules
+    Row<&T<&SetRule<crgFriendCollide>>::ByHandle>(
+        At<37>,
+        "procedure SetGameObjectRuleCollidedExecFrByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
+        "bIgnoreMoveMode: Boolean)",
+        kObject),
+    Row<&T<&SetRule<crgFriendCollide>>::My>(
+        At<38>, "procedure SetGameObjectMyRuleCollidedExecFr(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
+    Row<&T<&SetRule<crgEnemyCollide>>::ByHandle>(
+        At<39>,
+        "procedure SetGameObjectRuleCollidedExecEnByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
+        "bIgnoreMoveMode: Boolean)",
+        kObject),
+    Row<&T<&SetRule<crgEnemyCollide>>::My>(
+        At<40>, "procedure SetGameObjectMyRuleCollidedExecEn(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
+    Row<&T<&SetRule<crgNeutralCollide>>::ByHandle>(
+        At<41>,
+        "procedure SetGameObjectRuleCollidedExecNlByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
+        "bIgnoreMoveMode: Boolean)",
+        kObject),
+    Row<&T<&SetRule<crgNeutralCollide>>::My>(
+        At<42>, "procedure SetGameObjectMyRuleCollidedExecNl(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
+    Row<&T<&SetRule<crgFriendSeparate>>::ByHandle>(
+        At<43>,
+        "procedure SetGameObjectRuleUnCollidedExecFrByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
+        "bIgnoreMoveMode: Boolean)",
+        kObject),
+    Row<&T<&SetRule<crgFriendSeparate>>::My>(
+        At<44>, "procedure SetGameObjectMyRuleUnCollidedExecFr(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
+    Row<&T<&SetRule<crgEnemySeparate>>::ByHandle>(
+        At<45>,
+        "procedure SetGameObjectRuleUnCollidedExecEnByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
+        "bIgnoreMoveMode: Boolean)",
+        kObject),
+    Row<&T<&SetRule<crgEnemySeparate>>::My>(
+        At<46>, "procedure SetGameObjectMyRuleUnCollidedExecEn(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
+    Row<&T<&SetRule<crgNeutralSeparate>>::ByHandle>(
+        At<47>,
+        "procedure SetGameObjectRuleUnCollidedExecNlByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
+        "bIgnoreMoveMode: Boolean)",
+        kObject),
+    Row<&T<&SetRule<crgNeutralSeparate>>::My>(
+        At<48>, "procedure SetGameObjectMyRuleUnCollidedExecNl(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
+    // States in collided objects
+    Row<&T<&RunInCollided>::ByHandle>(
+        At<49>,
+        "procedure SetGameObjectExecuteStateCollidedGameObjectsByHandle(GOHandle: Integer; const State: String)",
+        kObject),
+    Row<&T<&RunInCollided>::My>(At<50>,
+                                "procedure SetGameObjectMyExecuteStateCollidedGameObjects(const State: String)"),
+    Row<&T<&RunInFriends>::ByHandle>(
+        At<51>,
+        "procedure GameObjectFriendCollidedObjectsExecStateByHandle(GOHandle, CollidedTag : Integer; const State: "
+        "String)",
+        kObject),
+    Row<&T<&RunInFriends>::My>(
+        At<52>, "procedure GameObjectMyFriendCollidedObjectsExecState(CollidedTag : Integer; const State: String)"),
+};
+static_assert(std::size(kRows) == 52, "the collided topic has 52 members");
+
+}  // namespace
+
+TApiTable GameObjectCollidedRows() { return kRows; }
+
+}  // namespace engine::scriptapi

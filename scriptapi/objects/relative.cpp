@@ -1,0 +1,276 @@
+// Where things are as a game object sees them, from scripts: the quarter
+// (front, back, left, right) in which another object or a point stands,
+// the side and the angle between two objects, distances, the nearest object
+// of a player, the object's size, and the directions it faces in the world:
+// its transformed virtual axes, its own direction and its direction from
+// its group.
+//
+// Quarters are the values of TXRelativeQuarter (0 rqBack, 1 rqLeft,
+// 2 rqFront, 3 rqRight), given as numbers or as their value names; a field
+// of view above 90 degrees counts as 90, and the forms without one use 90.
+//
+// Sections: two objects | quarters | distances and players | directions |
+// rows
+#include <limits>
+
+#include "base/generalhelpers.h"
+#include "base/vectorgeometry.h"
+#include "objects/gameobject.h"
+#include "project/players/players.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/objects/collidedwalk.h"
+#include "scriptapi/objects/objects.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using K = THandleKind;
+using O = GameObjectOwner;
+
+// ---------------------------------------------------------------------------
+// Two objects
+
+// The forms of a query on an object and a second one named by handle: the
+// owner's (My) and the handle's (ByHandle); both need the second object.
+template <auto Body, class Signature = decltype(Body)>
+struct Both;
+
+template <auto Body, class R, class... A>
+struct Both<Body, R (*)(TXGameObject&, TXGameObject&, A...)> {
+  static R Run(TXGameObject* o, int32_t second, A... args) noexcept {
+    TXGameObject* other = scriptapi::ByHandle<TXGameObject>(second);
+    return Act<R>(other ? o : nullptr, [&](TXGameObject& self) { return Body(self, *other, args...); });
+  }
+  static R My(int32_t second, A... args) noexcept { return Run(MyGameObject(), second, args...); }
+  static R ByHandle(int32_t handle, int32_t second, A... args) noexcept {
+    return Run(scriptapi::ByHandle<TXGameObject>(handle), second, args...);
+  }
+};
+
+template <auto Body, class... A>
+struct Both<Body, std::string (*)(TXGameObject&, TXGameObject&, A...)> {
+  static void Run(TScriptString* result, TXGameObject* o, int32_t second, A... args) noexcept {
+    TXGameObject* other = scriptapi::ByHandle<TXGameObject>(second);
+    ActText(result, other ? o : nullptr, [&](TXGameObject& self) { return Body(self, *other, args...); });
+  }
+  static void My(TScriptString* result, int32_t second, A... args) noexcept {
+    Run(result, MyGameObject(), second, args...);
+  }
+  static void ByHandle(TScriptString* result, int32_t handle, int32_t second, A... args) noexcept {
+    Run(result, scriptapi::ByHandle<TXGameObject>(handle), second, args...);
+  }
+};
+
+std::string QuarterName(int32_t quarter) { return RelativeQuarterToName(TXRelativeQuarter(quarter & 0x7F)); }
+
+// ---------------------------------------------------------------------------
+// Quarters, side and angle
+
+int32_t Quarter(TXGameObject& o, TXGameObject& target) { return o.GetRelativeQuarter(&target) & 0x7F; }
+std::string QuarterText(TXGameObject& o, TXGameObject& target) { return QuarterName(Quarter(o, target)); }
+int32_t QuarterExt(TXGameObject& o, TXGameObject& target, float fov) {
+  return o.GetRelativeQuarterExt(&target, fov) & 0x7F;
+}
+std::string QuarterExtText(TXGameObject& o, TXGameObject& target, float fov) {
+  return QuarterName(QuarterExt(o, target, fov));
+}
+int32_t PointQuarter(TXGameObject& o, float x, float y, float z, float fov) {
+  return o.GetRelativeQuarterToPoint({x, y, z}, fov) & 0x7F;
+}
+int32_t MoveQuarter(TXGameObject& o) { return FrontQuarter(o); }
+
+// The signed distance of the point from the plane through the object along
+// its side axis (the first row of its absolute matrix): positive on the
+// side the axis points to.
+float QuarterDistance(TXGameObject& o, float x, float y, float z) {
+  const TMat4f& m = o.GetAbsoluteMatrix();
+  const TVec3f axis = m[0].xyz();
+  const float length = Vec3fLength(axis);
+  if (length <= 0) return 0;
+  const TVec3f n = Vec3fScale(axis, 1 / length);
+  return Vec3fDot(n, {x, y, z}) - Vec3fDot(n, m[3].xyz());
+}
+
+std::string Side(TXGameObject& o, TXGameObject& other) {
+  return RelativePositionToName(TXRelativePosition(o.GetRelativePosition(&other)));
+}
+float Angle(TXGameObject& o, TXGameObject& other) { return o.GetRelativeAngle(&other); }
+
+// ---------------------------------------------------------------------------
+// Distances and players
+
+float SqrDistance(TXGameObject& o, TXGameObject& other) { return o.SqrDistanceTo(&other); }
+
+float SqrDistanceByNames(TScriptStringRef playerName, TScriptStringRef customName) {
+  return Act<float>(MyGameObject(), [&](TXGameObject& o) {
+    TXPlayers* players = BoundPlayers();
+    TXGameObject* other = players ? players->FindGameObjectByNames(playerName.str(), customName.str()) : nullptr;
+    return other ? o.SqrDistanceTo(other) : 0.0f;
+  });
+}
+
+// The player's object nearest to o (the first of equals in the player's
+// list); 0 when the player has none.
+int32_t NearestOfPlayer(TXGameObject& o, int32_t playerHandle) {
+  const TXPlayer* player = ByPlayer(playerHandle);
+  if (!player) return 0;
+  TXGameObject* nearest = nullptr;
+  float best = std::numeric_limits<float>::infinity();
+  for (int32_t i = 0; i < player->GetGameObjectCount(); ++i) {
+    TXGameObject* other = player->GetGameObjectAt(i);
+    if (!other) continue;
+    const float d = o.SqrDistanceTo(other);
+    if (!nearest || d < best) nearest = other, best = d;
+  }
+  return nearest ? nearest->ScriptId.Handle() : 0;
+}
+
+bool PlayerInRadius(TXGameObject& o, int32_t playerHandle, float radius) {
+  const TXPlayer* player = ByPlayer(playerHandle);
+  if (!player) return false;
+  const float r2 = radius * radius;
+  for (int32_t i = 0; i < player->GetGameObjectCount(); ++i)
+    if (TXGameObject* other = player->GetGameObjectAt(i); other && o.SqrDistanceTo(other) < r2) return true;
+  return false;
+}
+
+void Store(float* x, float* y, float* z, const TVec3f& v) {
+  if (x) *x = v.x;
+  if (y) *y = v.y;
+  if (z) *z = v.z;
+}
+
+// Half the extent of the object's box along each axis, times its absolute
+// scale.
+void Dimensions(TXGameObject& o, float* x, float* y, float* z) {
+  TVector4f half;
+  o.GetHalfExtentsScaled(half);
+  Store(x, y, z, half.xyz());
+}
+
+// ---------------------------------------------------------------------------
+// Directions
+
+float ForwardX(TXGameObject& o) { return o.GetTransformedVirtualDirection().x; }
+float ForwardY(TXGameObject& o) { return o.GetTransformedVirtualDirection().y; }
+float ForwardZ(TXGameObject& o) { return o.GetTransformedVirtualDirection().z; }
+float UpX(TXGameObject& o) { return o.GetTransformedVirtualUp().x; }
+float UpY(TXGameObject& o) { return o.GetTransformedVirtualUp().y; }
+float UpZ(TXGameObject& o) { return o.GetTransformedVirtualUp().z; }
+void OwnDirection(TXGameObject& o, float* x, float* y, float* z) { Store(x, y, z, o.Direction().GetAsAffine()); }
+float FromGroupX(TXGameObject& o) { return o.GetFromGroupDirection().x; }
+float FromGroupY(TXGameObject& o) { return o.GetFromGroupDirection().y; }
+float FromGroupZ(TXGameObject& o) { return o.GetFromGroupDirection().z; }
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = go_order::Relative + N;
+template <int16_t N>
+constexpr int16_t Ex = go_order::RelativeEx + N;
+
+template <auto Body>
+using T = Twins<O, Body>;
+
+const TApiFailure kObject = HandleArg(K::GameObject);
+
+const TApiRow kRows[] = {
+    // Quarters
+    Row<&Both<&QuarterText>::ByHandle>(
+        At<1>, "function GetGameObjectRelativeQuarterByHandle(GOHandle: Integer; TargetGOHandle: Integer): String",
+        kObject),
+    Row<&Both<&QuarterText>::My>(
+        At<2>, "function GetGameObjectMyRelativeQuarterByHandle(TargetGOHandle: Integer): String", kObject),
+    Row<&Both<&Quarter>::ByHandle>(
+        At<3>, "function GetGameObjectRelativeQuarterIntByHandle(GOHandle: Integer; TargetGOHandle: Integer): Integer",
+        kObject),
+    Row<&Both<&Quarter>::My>(
+        At<4>, "function GetGameObjectMyRelativeQuarterIntByHandle(TargetGOHandle: Integer): Integer", kObject),
+    Row<&Both<&QuarterExtText>::ByHandle>(At<5>,
+                                          "function GetGameObjectRelativeQuarterExtByHandle(GOHandle: Integer; "
+                                          "TargetGOHandle: Integer; FOV: Float): String",
+                                          kObject),
+    Row<&Both<&QuarterExtText>::My>(
+        At<6>, "function GetGameObjectMyRelativeQuarterExtByHandle(TargetGOHandle: Integer; FOV: Float): String",
+        kObject),
+    Row<&Both<&QuarterExt>::ByHandle>(At<7>,
+                                      "function GetGameObjectRelativeQuarterIntExtByHandle(GOHandle: Integer; "
+                                      "TargetGOHandle: Integer; FOV: Float): Integer",
+                                      kObject),
+    Row<&Both<&QuarterExt>::My>(
+        At<8>, "function GetGameObjectMyRelativeQuarterIntExtByHandle(TargetGOHandle: Integer; FOV: Float): Integer",
+        kObject),
+    Row<&T<&PointQuarter>::ByHandle>(
+        At<9>,
+        "function GetGameObjectRelativeQuarterIntByHandleToPoint(GOHandle: Integer; x, y, z, fov: Float): Integer",
+        kObject),
+    Row<&T<&QuarterDistance>::ByHandle>(
+        At<10>, "function GetGameObjectQuarterDistanceByHandleToPoint(GOHandle: Integer; x, y, z: Float): Float",
+        kObject),
+    Row<&T<&MoveQuarter>::ByHandle>(
+        At<11>, "function GetGameObjectMoveRelativeQuarterByHandle(const GOHandle : Integer) : Integer", kObject),
+    Row<&T<&MoveQuarter>::My>(At<12>, "function GetGameObjectMyMoveRelativeQuarter : Integer"),
+    // Side and angle
+    Row<&Both<&Side>::ByHandle>(
+        At<13>, "function GetGameObjectRelativePositionByHandle(GOHandle: Integer; GOHandleSecond: Integer): String",
+        kObject),
+    Row<&Both<&Side>::My>(At<14>, "function GetGameObjectMyRelativePositionByHandle(GOHandle: Integer): String",
+                          kObject),
+    Row<&Both<&Angle>::ByHandle>(
+        At<15>, "function GetGameObjectRelativeAngleByHandle(GOHandle: Integer; GOHandleSecond: Integer): Float",
+        kObject),
+    Row<&Both<&Angle>::My>(At<16>, "function GetGameObjectMyRelativeAngleByHandle(GOHandle: Integer): Float", kObject),
+    // Distances
+    Row<&Both<&SqrDistance>::ByHandle>(
+        At<17>, "function GetGameObjectSqrDistanceToByHandle(GOHandle: Integer; ToGOHandle: Integer): Float", kObject),
+    Row<&Both<&SqrDistance>::My>(At<18>, "function GetGameObjectMySqrDistanceToByHandle(ToGOHandle: Integer): Float",
+                                 kObject),
+    Row<&SqrDistanceByNames>(
+        At<19>, "function GetGameObjectMySqrDistanceTo(const ToPlayerName: String; const ToCustomName: String): Float"),
+    // Directions
+    Row<&T<&ForwardX>::ByHandle>(
+        At<20>, "function GetGameObjectTransformedVirtualDirectionXByHandle(GOHandle: Integer): Float", kObject),
+    Row<&T<&ForwardY>::ByHandle>(
+        At<21>, "function GetGameObjectTransformedVirtualDirectionYByHandle(GOHandle: Integer): Float", kObject),
+    Row<&T<&ForwardZ>::ByHandle>(
+        At<22>, "function GetGameObjectTransformedVirtualDirectionZByHandle(GOHandle: Integer): Float", kObject),
+    Row<&T<&UpX>::ByHandle>(At<23>, "function GetGameObjectTransformedVirtualUpXByHandle(GOHandle: Integer): Float",
+                            kObject),
+    Row<&T<&UpY>::ByHandle>(At<24>, "function GetGameObjectTransformedVirtualUpYByHandle(GOHandle: Integer): Float",
+                            kObject),
+    Row<&T<&UpZ>::ByHandle>(At<25>, "function GetGameObjectTransformedVirtualUpZByHandle(GOHandle: Integer): Float",
+                            kObject),
+    Row<&T<&OwnDirection>::ByHandle>(
+        At<26>, "procedure GetGameObjectDirectionByHandle(GOHandle: Integer; var x: Float; var y: Float; var z: Float)",
+        kObject),
+    Row<&T<&FromGroupX>::ByHandle>(
+        At<27>, "function GetGameObjectFromGroupDirectionXByHandle(GOHandle: Integer): Float", kObject),
+    Row<&T<&FromGroupX>::My>(At<28>, "function GetGameObjectMyFromGroupDirectionX(): Float"),
+    Row<&T<&FromGroupY>::ByHandle>(
+        At<29>, "function GetGameObjectFromGroupDirectionYByHandle(GOHandle: Integer): Float", kObject),
+    Row<&T<&FromGroupY>::My>(At<30>, "function GetGameObjectMyFromGroupDirectionY(): Float"),
+    Row<&T<&FromGroupZ>::ByHandle>(
+        At<31>, "function GetGameObjectFromGroupDirectionZByHandle(GOHandle: Integer): Float", kObject),
+    Row<&T<&FromGroupZ>::My>(At<32>, "function GetGameObjectMyFromGroupDirectionZ(): Float"),
+    // The Ex registration's three
+    Row<&T<&NearestOfPlayer>::ByHandle>(
+        Ex<1>, "function GetGameObjectNearestToPlayerByHandle(const GOHandle: Integer; toPlayerHnd : Integer): Integer",
+        kObject),
+    Row<&T<&PlayerInRadius>::ByHandle>(
+        Ex<2>,
+        "function GetGameObjectExistPlayerInRadiusByHandle(const GOHandle, toPlayerHnd : Integer; const rad : Float): "
+        "Boolean",
+        kObject),
+    Row<&Twins<O, &Dimensions, 0, TVarsOnFailure::Zeroed>::ByHandle>(
+        Ex<3>, "procedure GetGameObjectAxisAlignedDimensionsByHandle(const GOHandle: Integer; var x, y, z : Float)",
+        HandleArg(K::GameObject, 0, TVarsOnFailure::Zeroed)),
+};
+static_assert(std::size(kRows) == 35, "the relative topic has 35 members");
+
+}  // namespace
+
+TApiTable GameObjectRelativeRows() { return kRows; }
+
+}  // namespace engine::scriptapi
