@@ -100,6 +100,9 @@ void TXGameObject::AdjustToCoordinateChange(TKRTCoordinates* sender) {
 }
 
 void TXGameObject::MarkTransformationChanged() {
+  // The scene's turns, pitches and rolls write the axes without a change
+  // notice: the transformed virtual axes are computed again.
+  VirtualAxesChanged = true;
   if (isWorldObject_) UpdateCollisionPlacement();
   TKRTBaseSceneObject::MarkTransformationChanged();
 }
