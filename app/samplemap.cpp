@@ -108,26 +108,21 @@ TXMovingTrackPoint* OwnTrack(TXGameObject& object) {
 }
 
 // What moves on the sample map: the archer walks a loop round the farm,
-// the ranger patrols from Sylva's grove north across the waypoint road and
-// back (where the archer's walks cross it, the ranger's Meet state stops it
-// and turns it to the archer), the standard turns toward the pond, and an
-// arrow stored before its launch arcs from the archer to the oak two
-// seconds after the map loads.
+// the standard turns toward the pond, and an arrow stored before its
+// launch arcs from the archer to the oak two seconds after the map loads.
 bool SetSampleMotion(TXProject& project, std::string& error) {
   TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
   TXPlayer* sylva = project.Players().FindPlayerByName("Sylva");
   TXGameObject* archer = aldric ? FindSampleObject(*aldric, "Archer") : nullptr;
   TXGameObject* standard = aldric ? FindSampleObject(*aldric, "Standard") : nullptr;
   TXGameObject* oak = sylva ? FindSampleObject(*sylva, "Oak") : nullptr;
-  TXGameObject* ranger = sylva ? FindSampleObject(*sylva, "Ranger") : nullptr;
-  if (!archer || !standard || !oak || !ranger) {
-    error = "the sample archer, standard, oak or ranger is missing";
+  if (!archer || !standard || !oak) {
+    error = "the sample archer, standard or oak is missing";
     return false;
   }
   TXMovingTrackPoint* walk = OwnTrack(*archer);
   TXMovingTrackPoint* turn = OwnTrack(*standard);
-  TXMovingTrackPoint* patrol = OwnTrack(*ranger);
-  if (!walk || !turn || !patrol) {
+  if (!walk || !turn) {
     error = "the movement classes are not installed";
     return false;
   }
@@ -137,11 +132,6 @@ bool SetSampleMotion(TXProject& project, std::string& error) {
   walk->AnimationNameMove = "walk";
   walk->SetCurrentPointIndex(0);
   walk->SetMovementMode(TXMovementMode::mmDoTrackListLoop);
-  for (const TVec3f& p : {TVec3f{6, 0, 1}, TVec3f{6, 0, -4}}) patrol->AddPoint(p);
-  patrol->MoveStep = 0.5f;
-  patrol->EpsilonDistance = 0.2f;
-  patrol->SetCurrentPointIndex(0);
-  patrol->SetMovementMode(TXMovementMode::mmDoTrackListLoop);
   turn->RotatingTargetCoordinates = {4, 0, 3.5f};
   turn->TurnStep = 3;
   turn->SetTargetRotatingMode(TXTargetRotatingMode::trmToTargetCoordinates);

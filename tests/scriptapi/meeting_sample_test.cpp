@@ -46,7 +46,6 @@ TEST_F(SampleMeeting, TheArcherWalksIntoTheWatchingRangerWhoMeetsItTurnsToItAndF
   EXPECT_EQ(ranger->GetCollidedStateName(), "Meet");
   EXPECT_EQ(ranger->CollisionResponses[crgEnemyCollide].Response, 5);
   EXPECT_EQ(ranger->CollisionResponses[crgFriendCollide].Response, 4);
-  EXPECT_EQ(TrackOf(ranger).GetMovementMode(), TXMovementMode::mmDoTrackListLoop) << "the ranger patrols";
 
   // The ranger stands still where the archer's walk ends (the archer
   // marches with the Guard to the hill's shoulder as the map starts).
