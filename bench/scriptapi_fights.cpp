@@ -160,7 +160,9 @@ void BM_ScriptSpread(benchmark::State& state) {
     (even ? up : down)->Run();
     even = !even;
   }
-  state.counters["reached"] = double(scene.Tagged(even ? 0 : 1));
+  // Units never reached keep tag 0: count after a spread that tags 1.
+  if (even) up->Run();
+  state.counters["reached"] = double(scene.Tagged(1));
   up.reset();
   down.reset();
 }
@@ -173,7 +175,8 @@ void BM_DirectSpread(benchmark::State& state) {
     SpreadDirect(scene.start, even ? 0 : 1, even ? 1 : 0);
     even = !even;
   }
-  state.counters["reached"] = double(scene.Tagged(even ? 0 : 1));
+  if (even) SpreadDirect(scene.start, 0, 1);
+  state.counters["reached"] = double(scene.Tagged(1));
 }
 BENCHMARK(BM_DirectSpread)->Unit(benchmark::kMicrosecond);
 

@@ -130,14 +130,11 @@ void SpreadState(TXGameObject& x0, int32_t fov, int32_t equal, int32_t greater, 
   while (!stack.empty()) {
     const int32_t from = stack.back();
     stack.pop_back();
-    const TXGameObject* start = ByHandle<TXGameObject>(from);
-    if (!start) continue;  // gone with an earlier run
-    const TXCheckedList<TXGameObject> list = CollidedBackwards(*start);
+    TXGameObject* x = ByHandle<TXGameObject>(from);
+    if (!x) continue;  // gone with an earlier run
+    const TXCheckedList<TXGameObject> list = CollidedBackwards(*x);
     for (int32_t i = 0; i < list.Count(); ++i) {
       TXGameObject* y = list.Get(i);
-      // x itself may go with any run on the way.
-      TXGameObject* x = ByHandle<TXGameObject>(from);
-      if (!x) break;
       if (!y || !y->IsPlayableObject() || y->CollidedTag != equal || y->GetCollidedObjectCount() <= greater ||
           !SameOrFriend(PlayerOfObject(*x), PlayerOfObject(*y)) || QuarterOf(*y, *x, fov) != hisQuarter ||
           QuarterOf(*x, *y, fov) != myQuarter)
@@ -147,7 +144,11 @@ void SpreadState(TXGameObject& x0, int32_t fov, int32_t equal, int32_t greater, 
       stack.push_back(handle);
       AddToGroupVariable(*y, groupIndex, 1);
       y->CollidedTag = toSet;
-      if (const int32_t index = carried.For(*y); index >= 0) y->ExecuteStateByIndex(index);
+      if (const int32_t index = carried.For(*y); index >= 0) {
+        y->ExecuteStateByIndex(index);
+        // x itself may go with the run.
+        if (!(x = ByHandle<TXGameObject>(from))) break;
+      }
     }
   }
 }
