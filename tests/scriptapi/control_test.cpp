@@ -15,6 +15,7 @@
 #include "content/seasons.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "net/record/recordmanager.h"
+#include "own_documents.h"
 #include "platform/paths.h"
 #include "project/map/map.h"
 #include "project/players/groups.h"
@@ -32,23 +33,7 @@ namespace {
 class ControlScripts : public test::SampleObjects {
  protected:
   // The user's save folder in a folder of the test's own.
-  void SetUp() override {
-    if (const char* docs = std::getenv("XDG_DOCUMENTS_DIR")) previousDocs = docs, hadDocs = true;
-    setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
-    ResetSaveDirectoryCache();
-    test::SampleObjects::SetUp();
-  }
-  void TearDown() override {
-    test::SampleObjects::TearDown();
-    if (hadDocs)
-      setenv("XDG_DOCUMENTS_DIR", previousDocs.c_str(), 1);
-    else
-      unsetenv("XDG_DOCUMENTS_DIR");
-    ResetSaveDirectoryCache();
-  }
-  test::TempFolder documents;
-  std::string previousDocs;
-  bool hadDocs = false;
+  test::OwnDocuments documents;
 
   TXRecordManager& Recorder() const { return dynamic_cast<TXRecordManager&>(*project->RecordManager()); }
   std::string FrameBody() const {

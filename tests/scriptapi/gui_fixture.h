@@ -15,6 +15,7 @@
 #include "base/log.h"
 #include "base/platformhelpers.h"
 #include "gui/root/basecontrol.h"
+#include "own_documents.h"
 #include "project/project.h"
 #include "sample_objects.h"
 #include "scene/guicontrols.h"
@@ -26,9 +27,6 @@ namespace engine::test {
 class GuiScripts : public SampleObjects {
  protected:
   void SetUp() override {
-    if (const char* docs = std::getenv("XDG_DOCUMENTS_DIR")) previousDocs = docs, hadDocs = true;
-    setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
-    ResetSaveDirectoryCache();
     SampleObjects::SetUp();
     CloseLogFile();
     LogSettings().LogFileEnabled = true;
@@ -50,11 +48,6 @@ class GuiScripts : public SampleObjects {
     SampleObjects::TearDown();
     CloseLogFile();
     LogSettings() = TLogSettings{};
-    if (hadDocs)
-      setenv("XDG_DOCUMENTS_DIR", previousDocs.c_str(), 1);
-    else
-      unsetenv("XDG_DOCUMENTS_DIR");
-    ResetSaveDirectoryCache();
   }
   std::string LogText() const { return LogFilePath().empty() ? std::string() : test::ReadWholeFile(LogFilePath()); }
 
@@ -87,9 +80,7 @@ class GuiScripts : public SampleObjects {
   static std::string S(int32_t v) { return std::to_string(v); }
   TKRTBaseGuiControl* Element(int32_t handle) const { return scriptapi::GuiElement(handle); }
 
-  test::TempFolder documents;
-  std::string previousDocs;
-  bool hadDocs = false;
+  test::OwnDocuments documents;
   TXBaseControl* root = nullptr;
 };
 

@@ -27,6 +27,7 @@
 #include "content/tiles.h"
 #include "movement/track/trackpoint.h"
 #include "objects/world.h"
+#include "own_documents.h"
 #include "platform/events.h"
 #include "project/map/map.h"
 #include "project/resource.h"
@@ -46,9 +47,6 @@ namespace {
 class MapScripts : public test::SampleObjects {
  protected:
   void SetUp() override {
-    if (const char* docs = std::getenv("XDG_DOCUMENTS_DIR")) previousDocs = docs, hadDocs = true;
-    setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
-    ResetSaveDirectoryCache();
     test::SampleObjects::SetUp();
     CloseLogFile();
     LogSettings().LogFileEnabled = true;
@@ -60,11 +58,6 @@ class MapScripts : public test::SampleObjects {
     test::SampleObjects::TearDown();
     CloseLogFile();
     LogSettings() = TLogSettings{};
-    if (hadDocs)
-      setenv("XDG_DOCUMENTS_DIR", previousDocs.c_str(), 1);
-    else
-      unsetenv("XDG_DOCUMENTS_DIR");
-    ResetSaveDirectoryCache();
   }
   std::string LogText() const { return LogFilePath().empty() ? std::string() : test::ReadWholeFile(LogFilePath()); }
   static size_t Count(const std::string& text, const std::string& what) {
@@ -84,9 +77,7 @@ class MapScripts : public test::SampleObjects {
     return cells;
   }
 
-  test::TempFolder documents;
-  std::string previousDocs;
-  bool hadDocs = false;
+  test::OwnDocuments documents;
 };
 
 // ---------------------------------------------------------------------------

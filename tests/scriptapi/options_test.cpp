@@ -18,6 +18,7 @@
 #include "content/races.h"
 #include "environment/hdr.h"
 #include "environment/rendertree.h"
+#include "own_documents.h"
 #include "project/camera/cameralist.h"
 #include "project/managers/gamemanager.h"
 #include "project/map/map.h"
@@ -70,20 +71,6 @@ TEST_F(NoProject, EveryOptionRowAnswersItsDefault) {
 // The sample project with a save folder of the test's own.
 class OptionScripts : public test::SampleObjects {
  protected:
-  void SetUp() override {
-    if (const char* docs = std::getenv("XDG_DOCUMENTS_DIR")) previousDocs = docs, hadDocs = true;
-    setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
-    ResetSaveDirectoryCache();
-    test::SampleObjects::SetUp();
-  }
-  void TearDown() override {
-    test::SampleObjects::TearDown();
-    if (hadDocs)
-      setenv("XDG_DOCUMENTS_DIR", previousDocs.c_str(), 1);
-    else
-      unsetenv("XDG_DOCUMENTS_DIR");
-    ResetSaveDirectoryCache();
-  }
   // Each expression's text, one line each, against what it must give.
   void Expect(const std::vector<std::pair<std::string, std::string>>& cases) {
     std::string text;
@@ -93,9 +80,7 @@ class OptionScripts : public test::SampleObjects {
     for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(lines[i], cases[i].second) << cases[i].first;
   }
 
-  test::TempFolder documents;
-  std::string previousDocs;
-  bool hadDocs = false;
+  test::OwnDocuments documents;
 };
 
 TEST_F(OptionScripts, ModeSwitchesKeepThePauseAndFindTheUsersPlayer) {

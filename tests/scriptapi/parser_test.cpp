@@ -11,6 +11,7 @@
 
 #include "api_fixture.h"
 #include "base/platformhelpers.h"
+#include "own_documents.h"
 #include "scriptapi/misc/misc.h"
 #include "scriptapi/parser/parser.h"
 
@@ -19,23 +20,7 @@ namespace {
 
 class TreeScripts : public test::ScriptApiTest {
  protected:
-  void SetUp() override {
-    if (const char* docs = std::getenv("XDG_DOCUMENTS_DIR")) previousDocs = docs, hadDocs = true;
-    setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
-    ResetSaveDirectoryCache();
-    test::ScriptApiTest::SetUp();
-  }
-  void TearDown() override {
-    test::ScriptApiTest::TearDown();
-    if (hadDocs)
-      setenv("XDG_DOCUMENTS_DIR", previousDocs.c_str(), 1);
-    else
-      unsetenv("XDG_DOCUMENTS_DIR");
-    ResetSaveDirectoryCache();
-  }
-  test::TempFolder documents;
-  std::string previousDocs;
-  bool hadDocs = false;
+  test::OwnDocuments documents;
 };
 
 TEST_F(TreeScripts, WithoutAnActiveParserOrWithABadHandleEveryRowAnswersItsDefault) {

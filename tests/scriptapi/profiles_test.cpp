@@ -13,6 +13,7 @@
 
 #include "../support/temp_folder.h"
 #include "base/platformhelpers.h"
+#include "own_documents.h"
 #include "project/project.h"
 #include "project/userprofile.h"
 #include "sample_objects.h"
@@ -26,27 +27,11 @@ namespace fs = std::filesystem;
 
 class ProfileScripts : public test::SampleObjects {
  protected:
-  void SetUp() override {
-    if (const char* docs = std::getenv("XDG_DOCUMENTS_DIR")) previousDocs = docs, hadDocs = true;
-    setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
-    ResetSaveDirectoryCache();
-    test::SampleObjects::SetUp();
-  }
-  void TearDown() override {
-    test::SampleObjects::TearDown();
-    if (hadDocs)
-      setenv("XDG_DOCUMENTS_DIR", previousDocs.c_str(), 1);
-    else
-      unsetenv("XDG_DOCUMENTS_DIR");
-    ResetSaveDirectoryCache();
-  }
   TXUserProfile& Profile() const { return project->UserProfile(); }
   // The profiles folder on disk.
   fs::path Profiles() const { return fs::path(GetSaveDirectory()) / "profiles"; }
 
-  test::TempFolder documents;
-  std::string previousDocs;
-  bool hadDocs = false;
+  test::OwnDocuments documents;
 };
 
 TEST_F(ProfileScripts, ProfilesAreMadeSelectedRenamedAndKeepTheirValues) {

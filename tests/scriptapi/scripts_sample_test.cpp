@@ -11,6 +11,7 @@
 #include "content/races.h"
 #include "content/statemachinelibrary.h"
 #include "movement/groups/group.h"
+#include "own_documents.h"
 #include "project/map/map.h"
 #include "project/resource.h"
 #include "project/userprofile.h"
@@ -22,25 +23,9 @@ namespace {
 
 class SampleTreesAndTriggers : public test::SampleObjects {
  protected:
-  void SetUp() override {
-    if (const char* docs = std::getenv("XDG_DOCUMENTS_DIR")) previousDocs = docs, hadDocs = true;
-    setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
-    ResetSaveDirectoryCache();
-    test::SampleObjects::SetUp();
-  }
-  void TearDown() override {
-    test::SampleObjects::TearDown();
-    if (hadDocs)
-      setenv("XDG_DOCUMENTS_DIR", previousDocs.c_str(), 1);
-    else
-      unsetenv("XDG_DOCUMENTS_DIR");
-    ResetSaveDirectoryCache();
-  }
   TXStateMachineLibrary& Library() { return *project->Resource().Races().GetStateMachineLibrary(); }
 
-  test::TempFolder documents;
-  std::string previousDocs;
-  bool hadDocs = false;
+  test::OwnDocuments documents;
 };
 
 // End to end: a state of the map keeps a tree in a file of the save folder

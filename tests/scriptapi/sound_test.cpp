@@ -19,6 +19,7 @@
 #include "base/tree.h"
 #include "base/vectorgeometry.h"
 #include "environment/rendertree.h"
+#include "own_documents.h"
 #include "platform/audio.h"
 #include "project/camera/cameralist.h"
 #include "project/map/map.h"
@@ -44,9 +45,6 @@ class SoundScripts : public test::SampleObjects {
   // The user's save folder in a folder of the test's own; the project's
   // output on the loopback device.
   void SetUp() override {
-    if (const char* docs = std::getenv("XDG_DOCUMENTS_DIR")) previousDocs = docs, hadDocs = true;
-    setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
-    ResetSaveDirectoryCache();
     TKRTSMFMOD::DefaultDeviceName() = TKRTSMFMOD::LoopbackDeviceName;
     test::SampleObjects::SetUp();
     CloseLogFile();
@@ -61,11 +59,6 @@ class SoundScripts : public test::SampleObjects {
     CloseLogFile();
     LogSettings() = TLogSettings{};
     TKRTSMFMOD::DefaultDeviceName().clear();
-    if (hadDocs)
-      setenv("XDG_DOCUMENTS_DIR", previousDocs.c_str(), 1);
-    else
-      unsetenv("XDG_DOCUMENTS_DIR");
-    ResetSaveDirectoryCache();
   }
   std::string LogText() const { return LogFilePath().empty() ? std::string() : test::ReadWholeFile(LogFilePath()); }
   TXSoundManager& Settings() const { return dynamic_cast<TXSoundManager&>(project->SoundManager()); }
@@ -87,9 +80,7 @@ class SoundScripts : public test::SampleObjects {
     return soundtest::ChannelRms(Output().Device()->Render(int32_t(dt * Output().OutputFrequency())), 0);
   }
 
-  test::TempFolder documents;
-  std::string previousDocs;
-  bool hadDocs = false;
+  test::OwnDocuments documents;
   TXGameObject* standard = nullptr;
 };
 

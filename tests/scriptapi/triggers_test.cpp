@@ -12,6 +12,7 @@
 
 #include "api_fixture.h"
 #include "base/platformhelpers.h"
+#include "own_documents.h"
 #include "script/statemachine.h"
 #include "script/triggers.h"
 
@@ -27,9 +28,6 @@ struct TriggerLink : test::PlayersLink {
 class TriggerScripts : public test::ScriptApiTest {
  protected:
   void SetUp() override {
-    if (const char* docs = std::getenv("XDG_DOCUMENTS_DIR")) previousDocs = docs, hadDocs = true;
-    setenv("XDG_DOCUMENTS_DIR", documents.Path().c_str(), 1);
-    ResetSaveDirectoryCache();
     test::ScriptApiTest::SetUp();
     manager.ProjectMode = [this] { return mode; };
     triggerLink.players = &players;
@@ -39,11 +37,6 @@ class TriggerScripts : public test::ScriptApiTest {
   void TearDown() override {
     manager.Clear();
     test::ScriptApiTest::TearDown();
-    if (hadDocs)
-      setenv("XDG_DOCUMENTS_DIR", previousDocs.c_str(), 1);
-    else
-      unsetenv("XDG_DOCUMENTS_DIR");
-    ResetSaveDirectoryCache();
   }
   // A trigger whose state writes its name.
   void AddCounting(const std::string& name) {
@@ -51,9 +44,7 @@ class TriggerScripts : public test::ScriptApiTest {
     manager.FindTrigger(name)->StateMachine->AddScriptState("Say", "ConsoleWriteln('" + name + "');");
   }
 
-  test::TempFolder documents;
-  std::string previousDocs;
-  bool hadDocs = false;
+  test::OwnDocuments documents;
   TXTriggerManager manager;
   TXProjectMode mode = TXProjectMode::pmRun;
   TriggerLink triggerLink;
