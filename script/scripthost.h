@@ -74,7 +74,7 @@ void SetScriptBindingRegistration(TScriptBindingFamily family, TScriptRegistrati
 // Registers: program-wide values that native code and scripts share. The
 // script API declares them as the globals "IntRegister0".."IntRegister7",
 // "BoolRegister0".., "FloatRegister0".., "StringRegister0"..,
-// "IntStateMachineResult" and "IntSafeSleepTime"; engine code hands values
+// "IntStateMachineResult", "IntSafeSleepTime" and "gLanEvent"; engine code hands values
 // to the states it runs through them. They live for the whole run and
 // survive hosts made again (the strings are released at program end).
 
@@ -86,6 +86,7 @@ struct TScriptRegisters {
   TScriptString String[kCount];
   int32_t StateMachineResult = 0;  // a state's answer to the code that ran it
   int32_t SafeSleepTime = 1;       // milliseconds the Safe log functions sleep
+  int32_t LanEvent = 0;            // "gLanEvent": the code of the LAN event the GUI's LAN state runs for
 };
 TScriptRegisters& ScriptRegisters();
 

@@ -34,7 +34,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfGameObjects, "RegisterGameObjectFunctions", 716 + 142, GameObjectTables()},
       {F::sbfGroups, "RegisterGroupFunctions", 338, GroupTables(), &ResetGroupList},
       {F::sbfGUI, "RegisterGuiFunctions", 615, GuiTables()},
-      {F::sbfLAN, "RegisterLanFunctions", 107, LanTables()},
+      {F::sbfLAN, "RegisterLanFunctions", 107, LanTables(), &DeclareLanValues},
       {F::sbfMap, "RegisterMapFunctions", 124, MapTables()},
       {F::sbfMiscUtilities, "RegisterMiscFunctions", 175, MiscTables(), &DeclareMiscValues},
       {F::sbfPlayers, "RegisterPlayerFunctions", 224, PlayerTables()},

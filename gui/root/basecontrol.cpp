@@ -366,6 +366,8 @@ void TXBaseControl::LanEvent(int32_t code, int32_t tag) {
   // The codes 3 to 7 carry a tag, 2 the given number; 9 none.
   if (code == 2 || (code >= 3 && code <= 7)) SetRegister("Tag", std::to_string(tag));
   SetRegister("LanEvent", std::to_string(code));
+  // Scripts read the code as gLanEvent: its lowest byte, the others 0.
+  ScriptRegisters().LanEvent = code & 0xFF;
   RunState(StateOnLanChange);
 }
 

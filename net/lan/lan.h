@@ -364,6 +364,19 @@ class TXLan : public IXRecordManager {
   void PublicServerCloseSession();
   void PublicServerUpdateTopUsers(int32_t count);
   void PublicServerForgotPassword(const std::string& email);
+  // The profile fields scripts set before they log in or register; the
+  // password is held for the requests only (wiped when the lobby is left)
+  // and never written anywhere.
+  void SetLobbyEMail(const std::string& email) { profile_.EMail = email; }
+  void SetLobbyCountry(const std::string& country) { profile_.Country = country; }
+  void SetLobbyInfo(const std::string& info) { profile_.Info = info; }
+  void SetLobbyPassword(const std::string& password);
+  // Login and registration (or profile update) with the fields set above.
+  void PublicServerLogin();
+  void PublicServerRegister();
+  // Hands code to OnLanEvent, as the session's own events go (a script's
+  // request that was refused before anything was sent raises leError).
+  void RaiseLanEvent(int32_t code) { OnLanEvent(code); }
   // The build version the requests carry (the project's).
   void SetBuildVersion(const std::string& version) override { buildVersion_ = version; }
   const std::string& BuildVersion() const { return buildVersion_; }

@@ -90,6 +90,22 @@ void TXLan::PublicServerLogin(const std::string& email, const std::string& passw
   ReleasePackageWriter(std::move(p));
 }
 
+void TXLan::SetLobbyPassword(const std::string& password) {
+  WipePassword();
+  password_ = password;
+}
+
+void TXLan::PublicServerLogin() {
+  const std::string email = profile_.EMail, password = password_;
+  PublicServerLogin(email, password);
+}
+
+void TXLan::PublicServerRegister() {
+  const TLobbyProfile profile = profile_;
+  const std::string password = password_;
+  PublicServerRegister(profile.EMail, password, profile.Nick, profile.Country, profile.Info);
+}
+
 void TXLan::PublicServerRegister(const std::string& email, const std::string& password, const std::string& nick,
                                  const std::string& country, const std::string& info) {
   if (!IsPublicServerMode()) return;

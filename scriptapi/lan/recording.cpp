@@ -154,6 +154,6 @@ static_assert(std::size(kRows) == 25, "the recording topic has 25 members");
 
 TApiTable LanRecordingRows() { return kRows; }
 
-std::vector<TApiTable> LanTables() { return {LanRecordingRows()}; }
+std::vector<TApiTable> LanTables() { return {LanSessionRows(), LanRecordingRows()}; }
 
 }  // namespace engine::scriptapi

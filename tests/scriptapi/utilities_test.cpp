@@ -189,10 +189,11 @@ TEST_F(ScriptApiTest, DebugValuesAndRegistersOutliveTheScriptThatSetThem) {
   });
   ScriptRegisters() = TScriptRegisters{};
 
-  // The registers are declared after the functions, group by group, 0 to 7.
+  // The registers are declared after the functions, group by group, 0 to 7
+  // (after the LAN family's gLanEvent, whose family registers earlier).
   std::vector<std::string> names;
   for (int i = 0; i < Host().VariableCount(); ++i) names.push_back(Host().GetVariable(i)->Name);
-  std::vector<std::string> expected;
+  std::vector<std::string> expected = {"gLanEvent"};
   for (const char* group : {"IntRegister", "BoolRegister", "FloatRegister", "StringRegister"})
     for (int i = 0; i < 8; ++i) expected.push_back(group + std::to_string(i));
   expected.insert(expected.end(), {"IntStateMachineResult", "IntSafeSleepTime"});

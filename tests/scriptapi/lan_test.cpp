@@ -1,0 +1,254 @@
+// The LAN family from scripts: the table with its variable and event
+// constants, the answers of an idle LAN object, and the trees the list
+// functions write, against real LAN objects on loopback addresses.
+#include <string>
+#include <vector>
+
+#include "../net/net_fixture.h"
+#include "api_fixture.h"
+#include "base/tree.h"
+#include "net/lan/hostaddress.h"
+#include "net/record/recordmanager.h"
+#include "scriptapi/lan/lan.h"
+#include "scriptapi/parser/parser.h"
+
+namespace engine {
+namespace {
+
+using test::ScriptApiTest;
+
+// A record manager on a loopback address that notes the events it raises;
+// its listener takes a free port, its discovery stays on loopback.
+class ScriptedLan : public TXRecordManager {
+ public:
+  explicit ScriptedLan(uint8_t last) {
+    SetOwnAddress(test::Loopback(last));
+    SetPort(0);
+    SetBroadcastAddress(test::kLoopbackBroadcast);
+    SetUDPPort(test::TestUdpPort());
+  }
+  std::vector<int32_t> events;
+
+ protected:
+  void OnLanEvent(int32_t code) override {
+    events.push_back(code);
+    TXRecordManager::OnLanEvent(code);
+  }
+};
+
+// The project link with the LAN object the scripts act on.
+struct LanLink : test::PlayersLink {
+  TXRecordManager* lan = nullptr;
+  IStateExecutionGate* RecordManager() const override { return lan; }
+};
+
+class LanScripts : public ScriptApiTest {
+ protected:
+  void SetUp() override {
+    ScriptApiTest::SetUp();
+    lanLink.players = &players;
+    lanLink.lan = &lan;
+    Host().SetProject(&lanLink);
+  }
+  void TearDown() override {
+    Host().SetProject(&link);
+    ScriptApiTest::TearDown();
+  }
+  // A tree of the script's own holding one stale child.
+  int32_t StaleTree(const std::string& name) {
+    const int32_t handle = scriptapi::ParserCreate(name);
+    scriptapi::ByParserHandle(handle)->WriteString("Stale", "yes");
+    return handle;
+  }
+  static TKRTParserStruct& Tree(int32_t handle) { return *scriptapi::ByParserHandle(handle); }
+
+  ScriptedLan lan{2};
+  LanLink lanLink;
+};
+
+// ---------------------------------------------------------------------------
+// The table
+
+TEST_F(ScriptApiTest, LanFamilyRowsThenGLanEventThenTheEventConstants) {
+  const scriptapi::TApiFamily* family = nullptr;
+  for (const scriptapi::TApiFamily& f : scriptapi::ScriptApiFamilies())
+    if (f.Family == TScriptBindingFamily::sbfLAN) family = &f;
+  ASSERT_NE(family, nullptr);
+  const std::vector<const scriptapi::TApiRow*> rows = scriptapi::FamilyRows(*family);
+  ASSERT_EQ(rows.size(), 107u);
+  EXPECT_STREQ(rows[0]->Declaration, " function IsLanGame(): Boolean");
+  EXPECT_STREQ(rows[81]->Declaration, "procedure LanSetSendDataThreadDeltaPriority(const DeltaPriority : Integer)");
+  EXPECT_STREQ(rows[82]->Declaration, " function GetRecordEnabled: Boolean");
+
+  // Names and values as scripts know them, in the order they are declared.
+  const std::vector<std::pair<std::string, int32_t>> expected = {
+      {"leNone", 0},
+      {"leReady", 1},
+      {"leTerminated", 2},
+      {"leDisconnect", 3},
+      {"leConnect", 4},
+      {"leError", 5},
+      {"leParser", 6},
+      {"leClientInfo", 7},
+      {"leServerInfo", 8},
+      {"leLocalSrvList", 9},
+      {"leShutdown", 10},
+      {"leShellGetAuth", 11},
+      {"leShellValidEmail", 12},
+      {"leShellInvalidEmail", 13},
+      {"leShellLogged", 14},
+      {"leShellCoreVersionFailed", 15},
+      {"leShellDataVersionFailed", 16},
+      {"leShellAuthClientFailed", 17},
+      {"leShellAuthBannedFailed", 18},
+      {"leShellRegClientFailed", 20},
+      {"leShellRegDataFailed", 22},
+      {"leShellMessage", 23},
+      {"leShellSessionMessage", 24},
+      {"leShellSessionCreate", 25},
+      {"leShellSessionJoin", 26},
+      {"leShellSessionLeave", 29},
+      {"leShellSessionLock", 27},
+      {"leShellSessionClose", 28},
+      {"leShellSessionKick", 31},
+      {"leShellSessionInfo", 30},
+      {"leShellClientInfo", 32},
+      {"leShellClientConnected", 33},
+      {"leShellClientDisconnected", 34},
+      {"leShellClientUpdateInfo", 35},
+      {"leShellUpdateTopList", 36},
+      {"leSessionParser", 37},
+  };
+  const std::vector<scriptapi::TLanEventConstant>& declared = scriptapi::LanEventConstants();
+  ASSERT_EQ(declared.size(), expected.size());
+  std::vector<TextCase> cases;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(declared[i].Name, expected[i].first) << i;
+    EXPECT_EQ(declared[i].Value, expected[i].second) << expected[i].first;
+    cases.push_back({"IntToStr(" + expected[i].first + ")", std::to_string(expected[i].second)});
+  }
+  // The GUI root's LAN state reads the code it runs for.
+  ScriptRegisters().LanEvent = leClientInfo;
+  cases.push_back({"BoolToStr(gLanEvent = leClientInfo)", "True"});
+  ExpectTexts(cases);
+  Run("gLanEvent := leReady;");
+  EXPECT_EQ(ScriptRegisters().LanEvent, leReady);
+}
+
+// ---------------------------------------------------------------------------
+// Defaults
+
+TEST_F(LanScripts, AnIdleLanObjectAndNoLanObjectAnswerTheirDefaults) {
+  const std::string id127002 = std::to_string(int32_t(0x0200007F));
+  const std::vector<TextCase> idle = {
+      {"BoolToStr(IsLanGame)", "False"},
+      {"BoolToStr(IsLanReady)", "False"},
+      {"IntToStr(GetLanMode)", "0"},
+      {"IntToStr(LanGetClientsCount)", "0"},
+      {"IntToStr(LanGetClientIDByIndex(-1))", "0"},
+      {"IntToStr(LanGetClientIndexByID(12345))", "-1"},
+      {"LanGetClientNameByIndex(0)", ""},
+      {"IntToStr(LanPublicServerGetClientsCount)", "0"},
+      {"IntToStr(LanPublicServerGetClientIndexByClientNick('Ann'))", "-1"},
+      {"IntToStr(LanPublicServerGetSessionIndexByClientID(5))", "-1"},
+      {"BoolToStr(IsLanPublicServerMode)", "False"},
+      {"BoolToStr(LanMyInfoSpec)", "False"},
+      {"IntToStr(LanIpToInt('not an address'))", "-1"},
+      {"IntToStr(LanIpToInt('1.2.3.256'))", "-1"},
+      {"IntToStr(LanIpToInt('127.0.0.2'))", id127002},
+      {"LanIpToString(LanIpToInt('127.0.0.2'))", "127.0.0.2"},
+      {"LanIpToString(" + id127002 + ")", "127.0.0.2"},
+      {"LanMyInfoHost", LocalHostName()},
+      {"BoolToStr(LanGetServerInfoToParser(0, 12345))", "False"},
+  };
+  ExpectTexts(idle);
+  // The own record exists while idle, yet no member is counted.
+  EXPECT_EQ(lan.MemberCount(), 0);
+  EXPECT_EQ(lan.OwnInfo().ID, lan.ServerInfo().ID);
+
+  // Setters keep what they are given; the score is kept, nothing is sent.
+  Run("LanSetMyNick('Ann'); LanClSetMyScore(12); LanSetMyCountry('North'); LanSetMyProfInfo('hi');"
+      "LanSetClientPlayerNameByIndex(0, 'nobody');");
+  ExpectTexts({{"LanMyInfoName", "Ann"},
+               {"LanPublicServerProfCountry", "North"},
+               {"LanPublicServerProfInfo", "hi"}});
+  EXPECT_EQ(lan.OwnInfo().Score, 12);
+  EXPECT_EQ(lan.BytesSent(), 0);
+
+  // A divisor of 0 or less would stop or spin the send thread: refused.
+  Run("LanSetSendDataThreadDeltaPriority(7); LanSetSendDataThreadDeltaPriority(0);"
+      "LanSetSendDataThreadDeltaPriority(-3);");
+  EXPECT_EQ(lan.SendThread().Divisor(), 7);
+
+  // No LAN object at all: the same defaults, and no fault.
+  Host().SetProject(&link);
+  const std::string logBefore = LogText();
+  ExpectTexts({{"IntToStr(LanGetClientsCount)", "0"},
+               {"IntToStr(LanGetClientIndexByID(1))", "-1"},
+               {"IntToStr(LanPublicServerGetClientIndexByClientID(1))", "-1"},
+               {"IntToStr(LanSelectParser)", "0"},
+               {"LanIpToString(LanIpToInt('10.1.2.3'))", "10.1.2.3"}});
+  Run("LanCreateGame('', 'Test', '', 2); LanJoinGame('', '127.0.0.1', False); LanDoStart; LanShutdown;");
+  EXPECT_EQ(LogText(), logBefore);
+}
+
+// ---------------------------------------------------------------------------
+// Trees
+
+TEST_F(LanScripts, ListFunctionsEmptyTheTreeAndWriteOneStarChildPerItem) {
+  // Two sessions on other addresses, announced to the script's LAN object.
+  ScriptedLan first(3), second(4);
+  first.ServerInfo().Name = "First";
+  second.ServerInfo().Name = "Second";
+  ASSERT_TRUE(first.CreateGame(""));
+  ASSERT_TRUE(second.CreateGame(""));
+  Run("LanRefreshServersList;");
+  ASSERT_TRUE(test::Pump([&] { return lan.ServerCount() == 2; }));
+
+  const int32_t servers = StaleTree("servers");
+  Run("LanGetServersListToParser(" + std::to_string(servers) + ");");
+  TKRTParserStruct& list = Tree(servers);
+  ASSERT_EQ(list.ChildCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(list.GetChild(i)->Name, "*");
+    EXPECT_EQ(list.GetChild(i)->ReadString("Name", ""), lan.Server(i)->Name) << i;
+    EXPECT_EQ(list.GetChild(i)->ReadInteger("ID", 0), lan.Server(i)->ID) << i;
+  }
+
+  // A discovered server by its id, and the own record by the own id even
+  // though the own session was never discovered.
+  const int32_t info = StaleTree("info");
+  lan.ServerInfo().Name = "Mine";
+  ExpectTexts({{"BoolToStr(LanGetServerInfoToParser(" + std::to_string(second.OwnId()) + ", " +
+                    std::to_string(info) + "))",
+                "True"}});
+  EXPECT_EQ(Tree(info).ReadString("Name", ""), "Second");
+  EXPECT_EQ(Tree(info).FindPath("Stale"), nullptr);
+  ExpectTexts({{"BoolToStr(LanGetServerInfoToParser(" + std::to_string(lan.ServerInfo().ID) + ", " +
+                    std::to_string(info) + "))",
+                "True"},
+               {"BoolToStr(LanGetServerInfoToParser(12345, " + std::to_string(info) + "))", "False"}});
+  EXPECT_EQ(Tree(info).ChildCount(), 0) << "emptied although nothing was found";
+
+  // Outside lobby mode the lobby's lists leave the tree as it was.
+  const int32_t lobby = StaleTree("lobby");
+  Run("LanPublicServerClientsToParser(" + std::to_string(lobby) + "); LanPublicServerSessionsToParser(" +
+      std::to_string(lobby) + ");");
+  ExpectTexts({{"BoolToStr(LanPublicServerGetClientInfoToParserByIndex(0, " + std::to_string(lobby) + "))", "False"},
+               {"BoolToStr(LanPublicServerGetSessionInfoToParserByClientID(1, " + std::to_string(lobby) + "))",
+                "False"}});
+  EXPECT_EQ(Tree(lobby).ReadString("Stale", ""), "yes");
+
+  // The received tree becomes the active parser.
+  lan.ReceivedParser().WriteString("Sent", "by host");
+  const std::vector<std::string> selected =
+      Lines("var h: Integer; h := LanSelectParser; ConsoleWriteln(IntToStr(h));");
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(selected[0], std::to_string(scriptapi::ParserHandle(&lan.ReceivedParser())));
+  EXPECT_EQ(scriptapi::ActiveParser(), &lan.ReceivedParser());
+  second.Terminate(0);
+  first.Terminate(0);
+}
+
+}  // namespace
+}  // namespace engine
