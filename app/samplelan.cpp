@@ -22,6 +22,11 @@ bool ParseSampleLan(const std::string& text, SampleLanRequest& request, std::str
     request.ownAddress = text.substr(5);
     return address(request.ownAddress, "the host's address");
   }
+  if (text.rfind("at:", 0) == 0) {
+    request.addressOnly = true;
+    request.ownAddress = text.substr(3);
+    return address(request.ownAddress, "the own address");
+  }
   if (text.rfind("join:", 0) == 0) {
     const std::string rest = text.substr(5);
     const size_t at = rest.find('@');
@@ -33,7 +38,7 @@ bool ParseSampleLan(const std::string& text, SampleLanRequest& request, std::str
     request.ownAddress = rest.substr(at + 1);
     return address(request.hostAddress, "the host's address") && address(request.ownAddress, "the own address");
   }
-  error = "ULMAR_LAN is host:ADDRESS or join:HOST@ADDRESS, not \"" + text + "\"";
+  error = "ULMAR_LAN is host:ADDRESS, join:HOST@ADDRESS or at:ADDRESS, not \"" + text + "\"";
   return false;
 }
 
@@ -47,6 +52,7 @@ bool StartSampleLan(TXProject& project, const SampleLanRequest& request, std::st
   lan->SetOwnAddress(own);
   // On loopback, hosts are found through loopback's broadcast address.
   if ((own & 0xFF) == 127) lan->SetBroadcastAddress(0xFFFFFF7F);
+  if (request.addressOnly) return true;
   if (request.host) {
     if (!lan->CreateGame("")) {
       error = "The LAN session could not be opened on " + request.ownAddress + " (see the log)";

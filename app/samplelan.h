@@ -1,6 +1,8 @@
 // The sample set-up's LAN session: ULMAR_LAN=host:ADDRESS hosts a session
 // from that loopback or network address, ULMAR_LAN=join:HOST@ADDRESS joins
-// the host's session from ADDRESS. Two engine programs started side by side
+// the host's session from ADDRESS, and ULMAR_LAN=at:ADDRESS only gives the
+// LAN object its address (the LAN scripts of data/scripts/lan.txt then host
+// or join from the script console). Two engine programs started side by side
 // on loopback play one session; the window's title shows its members. Each
 // declares itself ready once another member is there, the host's map
 // (the sample map) loads on both, and the title says when the game runs.
@@ -17,11 +19,12 @@ namespace engine::app {
 
 struct SampleLanRequest {
   bool host = false;
-  std::string hostAddress;  // what a joiner connects to
+  bool addressOnly = false;  // at:ADDRESS: no session is opened
+  std::string hostAddress;   // what a joiner connects to
   std::string ownAddress;
 };
 
-// Reads "host:ADDRESS" or "join:HOST@ADDRESS"; false with the reason in
+// Reads "host:ADDRESS", "join:HOST@ADDRESS" or "at:ADDRESS"; false with the reason in
 // error for anything else.
 bool ParseSampleLan(const std::string& text, SampleLanRequest& request, std::string& error);
 

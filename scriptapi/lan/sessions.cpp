@@ -468,8 +468,7 @@ const TApiRow kRows[] = {
     Row<&Login>(At<30>, "procedure LanPublicServerLogin"),
     Row<&Register>(At<31>, "procedure LanPublicServerRegister"),
     Row<&LobbyClientsToParser>(At<32>, "procedure LanPublicServerClientsToParser(iParser: Integer)", HandleArg(Tree)),
-    Row<&LobbySessionsToParser>(At<33>, "procedure LanPublicServerSessionsToParser(iParser: Integer)",
-                                HandleArg(Tree)),
+    Row<&LobbySessionsToParser>(At<33>, "procedure LanPublicServerSessionsToParser(iParser: Integer)", HandleArg(Tree)),
     Row<&SendMessage>(At<34>, "procedure LanPublicServerSendMessage(idPrivate: Integer; const sMsg: String)"),
     Row<&SendSessionMessage>(At<35>,
                              "procedure LanPublicServerSendSessionMessage(idPrivate: Integer; const sMsg: String)"),
@@ -483,10 +482,12 @@ const TApiRow kRows[] = {
     Row<&RegIDTo>(At<41>, " function LanPublicServerGetRegIDTo: Integer"),
     Row<&RegMessage>(At<42>, " function LanPublicServerGetRegMessage: String"),
     Row<&ClientToParserByIndex>(
-        At<43>, " function LanPublicServerGetClientInfoToParserByIndex(aClientIndex: Integer; aPHandle: Integer): Boolean",
+        At<43>,
+        " function LanPublicServerGetClientInfoToParserByIndex(aClientIndex: Integer; aPHandle: Integer): Boolean",
         HandleArg(Tree, 1)),
     Row<&ClientToParserByID>(
-        At<44>, " function LanPublicServerGetClientInfoToParserByClientID(aClientID: Integer; aPHandle: Integer): Boolean",
+        At<44>,
+        " function LanPublicServerGetClientInfoToParserByClientID(aClientID: Integer; aPHandle: Integer): Boolean",
         HandleArg(Tree, 1)),
     Row<&SessionToParserByIndex>(
         At<45>,
@@ -506,8 +507,8 @@ const TApiRow kRows[] = {
     Row<&LobbySessionsCount>(At<54>, " function LanPublicServerGetSessionsCount: Integer"),
     Row<&LobbyClientIndexByID>(At<55>,
                                " function LanPublicServerGetClientIndexByClientID(aClientID: Integer): Integer"),
-    Row<&LobbyClientIndexByNick>(
-        At<56>, " function LanPublicServerGetClientIndexByClientNick(const aNick: String): Integer"),
+    Row<&LobbyClientIndexByNick>(At<56>,
+                                 " function LanPublicServerGetClientIndexByClientNick(const aNick: String): Integer"),
     Row<&LobbySessionIndexByClientID>(
         At<57>, " function LanPublicServerGetSessionIndexByClientID(aClientID: Integer): Integer"),
     Row<&LockServer>(At<58>, "procedure LanLockServer"),
@@ -519,7 +520,8 @@ const TApiRow kRows[] = {
     Row<&MyInfoSpec>(At<64>, " function LanMyInfoSpec: Boolean"),
     Row<&MyInfoName>(At<65>, " function LanMyInfoName: String"),
     Row<&MyInfoPlayer>(At<66>, " function LanMyInfoPlayer: String"),
-    Row<&ServerInfoToParser>(At<67>, " function LanGetServerInfoToParser(aIP: Integer; aParserHandle: Integer): Boolean",
+    Row<&ServerInfoToParser>(At<67>,
+                             " function LanGetServerInfoToParser(aIP: Integer; aParserHandle: Integer): Boolean",
                              HandleArg(Tree, 1)),
     Row<&IpToString>(At<68>, " function LanIpToString(aIP: Integer): String"),
     Row<&IpToInt>(At<69>, " function LanIpToInt(const aIP: String): Integer"),
@@ -537,8 +539,7 @@ const TApiRow kRows[] = {
     Row<&SelectParser>(At<79>, " function LanSelectParser: Integer"),
     Row<&ParserID>(At<80>, " function LanGetParserID: Integer"),
     Row<&SendThreadCount>(At<81>, " function LanGetSendDataThreadCount : Integer"),
-    Row<&SetSendThreadDivisor>(At<82>,
-                               "procedure LanSetSendDataThreadDeltaPriority(const DeltaPriority : Integer)"),
+    Row<&SetSendThreadDivisor>(At<82>, "procedure LanSetSendDataThreadDeltaPriority(const DeltaPriority : Integer)"),
 };
 static_assert(std::size(kRows) == 82, "the sessions topic has 82 members");
 

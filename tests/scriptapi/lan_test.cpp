@@ -1,14 +1,17 @@
 // The LAN family from scripts: the table with its variable and event
 // constants, the answers of an idle LAN object, and the trees the list
 // functions write, against real LAN objects on loopback addresses.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../net/net_fixture.h"
+#include "../support/test_paths.h"
 #include "api_fixture.h"
 #include "base/tree.h"
 #include "net/lan/hostaddress.h"
 #include "net/record/recordmanager.h"
+#include "script/statemachine.h"
 #include "scriptapi/lan/lan.h"
 #include "scriptapi/parser/parser.h"
 
@@ -169,9 +172,7 @@ TEST_F(LanScripts, AnIdleLanObjectAndNoLanObjectAnswerTheirDefaults) {
   // Setters keep what they are given; the score is kept, nothing is sent.
   Run("LanSetMyNick('Ann'); LanClSetMyScore(12); LanSetMyCountry('North'); LanSetMyProfInfo('hi');"
       "LanSetClientPlayerNameByIndex(0, 'nobody');");
-  ExpectTexts({{"LanMyInfoName", "Ann"},
-               {"LanPublicServerProfCountry", "North"},
-               {"LanPublicServerProfInfo", "hi"}});
+  ExpectTexts({{"LanMyInfoName", "Ann"}, {"LanPublicServerProfCountry", "North"}, {"LanPublicServerProfInfo", "hi"}});
   EXPECT_EQ(lan.OwnInfo().Score, 12);
   EXPECT_EQ(lan.BytesSent(), 0);
 
@@ -219,9 +220,9 @@ TEST_F(LanScripts, ListFunctionsEmptyTheTreeAndWriteOneStarChildPerItem) {
   // though the own session was never discovered.
   const int32_t info = StaleTree("info");
   lan.ServerInfo().Name = "Mine";
-  ExpectTexts({{"BoolToStr(LanGetServerInfoToParser(" + std::to_string(second.OwnId()) + ", " +
-                    std::to_string(info) + "))",
-                "True"}});
+  ExpectTexts(
+      {{"BoolToStr(LanGetServerInfoToParser(" + std::to_string(second.OwnId()) + ", " + std::to_string(info) + "))",
+        "True"}});
   EXPECT_EQ(Tree(info).ReadString("Name", ""), "Second");
   EXPECT_EQ(Tree(info).FindPath("Stale"), nullptr);
   ExpectTexts({{"BoolToStr(LanGetServerInfoToParser(" + std::to_string(lan.ServerInfo().ID) + ", " +
@@ -234,20 +235,95 @@ TEST_F(LanScripts, ListFunctionsEmptyTheTreeAndWriteOneStarChildPerItem) {
   const int32_t lobby = StaleTree("lobby");
   Run("LanPublicServerClientsToParser(" + std::to_string(lobby) + "); LanPublicServerSessionsToParser(" +
       std::to_string(lobby) + ");");
-  ExpectTexts({{"BoolToStr(LanPublicServerGetClientInfoToParserByIndex(0, " + std::to_string(lobby) + "))", "False"},
-               {"BoolToStr(LanPublicServerGetSessionInfoToParserByClientID(1, " + std::to_string(lobby) + "))",
-                "False"}});
+  ExpectTexts(
+      {{"BoolToStr(LanPublicServerGetClientInfoToParserByIndex(0, " + std::to_string(lobby) + "))", "False"},
+       {"BoolToStr(LanPublicServerGetSessionInfoToParserByClientID(1, " + std::to_string(lobby) + "))", "False"}});
   EXPECT_EQ(Tree(lobby).ReadString("Stale", ""), "yes");
 
   // The received tree becomes the active parser.
   lan.ReceivedParser().WriteString("Sent", "by host");
-  const std::vector<std::string> selected =
-      Lines("var h: Integer; h := LanSelectParser; ConsoleWriteln(IntToStr(h));");
+  const std::vector<std::string> selected = Lines("var h: Integer; h := LanSelectParser; ConsoleWriteln(IntToStr(h));");
   ASSERT_EQ(selected.size(), 1u);
   EXPECT_EQ(selected[0], std::to_string(scriptapi::ParserHandle(&lan.ReceivedParser())));
   EXPECT_EQ(scriptapi::ActiveParser(), &lan.ReceivedParser());
   second.Terminate(0);
   first.Terminate(0);
+}
+
+// ---------------------------------------------------------------------------
+// The sample's LAN states (data/scripts/lan.txt)
+
+TEST_F(LanScripts, TheSamplesHostGameAndJoinGameStates) {
+  TXStateMachine machine;
+  machine.LoadFromFile(enginetest::SourcePath("samples/data/scripts/lan.txt"));
+  machine.CompileAllStates();
+  ASSERT_NE(machine.StateByName("HostGame"), nullptr);
+  ASSERT_NE(machine.StateByName("JoinGame"), nullptr);
+  EXPECT_TRUE(Host().Messages.empty());
+
+  // Nothing found yet: the joiner asks and stays idle.
+  ScriptConsoleText().clear();
+  machine.ExecuteStateByName("JoinGame");
+  EXPECT_NE(ScriptConsoleText().find("No session Test found yet"), std::string::npos) << ScriptConsoleText();
+  EXPECT_EQ(lan.LanMode(), 0);
+
+  // A host elsewhere answers; the joiner finds it and connects.
+  ScriptedLan other(5);
+  other.ServerInfo().Name = "Test";
+  ASSERT_TRUE(other.CreateGame(""));
+  lan.SetPort(other.ListenPort());
+  ASSERT_TRUE(test::Pump([&] { return lan.ServerCount() == 1; }));
+  ScriptConsoleText().clear();
+  machine.ExecuteStateByName("JoinGame");
+  EXPECT_NE(ScriptConsoleText().find("Joining Test at 127.0.0.5"), std::string::npos) << ScriptConsoleText();
+  ASSERT_TRUE(test::Pump([&] { return lan.MemberCount() == 2 && other.MemberCount() == 2; }));
+  lan.Terminate(0);
+  other.Terminate(0);
+
+  // The host opens "Test" on the sample map and plays Aldric.
+  lan.SetPort(0);
+  machine.ExecuteStateByName("HostGame");
+  EXPECT_EQ(lan.LanMode(), 2);
+  EXPECT_EQ(lan.ServerInfo().Name, "Test");
+  EXPECT_EQ(lan.ServerInfo().MapFile, "data\\maps\\sample.map");
+  EXPECT_EQ(lan.ServerInfo().MaxPlayers, 2);
+  EXPECT_EQ(lan.OwnInfo().PlayerName, "Aldric");
+  lan.Terminate(0);
+}
+
+// Script input is checked before it reaches the network: joins take dotted
+// addresses (leError otherwise), lobby ports lie in 1..65535, and maps the
+// host names must be ones members may follow.
+TEST_F(LanScripts, AddressesPortsAndMapsFromScriptsAreChecked) {
+  struct Case {
+    std::string code;
+    int32_t mode;  // GetLanMode afterwards
+    bool error;    // leError raised
+  };
+  const Case cases[] = {
+      {"LanJoinGame('', 'example.org', False);", 0, true},
+      {"LanJoinGame('', '127.0.0', False);", 0, true},
+      {"LanJoinGame('', '0.0.0.0', False);", 0, true},
+      {"LanCreateGame('pw', 'Bad', '..\\outside.map', 2);", 0, false},
+      {"LanCreateGame('pw', 'Bad', '/etc/passwd', 2);", 0, false},
+      {"LanCreateGame('secret-pw', 'Good', 'data\\maps\\sample.map', 2);", 2, false},
+  };
+  for (const Case& c : cases) {
+    lan.events.clear();
+    Run(c.code);
+    EXPECT_EQ(lan.LanMode(), c.mode) << c.code;
+    EXPECT_EQ(std::count(lan.events.begin(), lan.events.end(), leError), c.error ? 1 : 0) << c.code;
+  }
+  // The host's map may be changed only to one members may follow.
+  Run("LanSrvSetMapFile('..\\..\\x.map'); LanSrvSetMapFile('C:\\x.map');");
+  EXPECT_EQ(lan.ServerInfo().MapFile, "data\\maps\\sample.map");
+  Run("LanSrvSetMapFile('data\\maps\\other.map');");
+  EXPECT_EQ(lan.ServerInfo().MapFile, "data\\maps\\other.map");
+  // Lobby ports outside 1..65535 connect nowhere.
+  Run("LanPublicServerEnter('127.0.0.1', 0); LanPublicServerEnter('127.0.0.1', 70000);");
+  EXPECT_FALSE(lan.IsPublicServerMode());
+  EXPECT_EQ(LogText().find("secret-pw"), std::string::npos) << "a password reached the log";
+  lan.Terminate(0);
 }
 
 }  // namespace
