@@ -14,6 +14,7 @@
 #include "script/statemachine.h"
 #include "scriptapi/lan/lan.h"
 #include "scriptapi/parser/parser.h"
+#include "tools/lobbyserver/lobbyserver.h"
 
 namespace engine {
 namespace {
@@ -31,8 +32,14 @@ class ScriptedLan : public TXRecordManager {
     SetUDPPort(test::TestUdpPort());
   }
   std::vector<int32_t> events;
+  int clientInfos = 0;  // member records that arrived
+  bool Saw(int32_t code) const { return std::find(events.begin(), events.end(), code) != events.end(); }
 
  protected:
+  void OnClientInfo(TXLanClientInfoBase* member) override {
+    ++clientInfos;
+    TXRecordManager::OnClientInfo(member);
+  }
   void OnLanEvent(int32_t code) override {
     events.push_back(code);
     TXRecordManager::OnLanEvent(code);
@@ -324,6 +331,110 @@ TEST_F(LanScripts, AddressesPortsAndMapsFromScriptsAreChecked) {
   EXPECT_FALSE(lan.IsPublicServerMode());
   EXPECT_EQ(LogText().find("secret-pw"), std::string::npos) << "a password reached the log";
   lan.Terminate(0);
+}
+
+// ---------------------------------------------------------------------------
+// What goes out
+
+TEST_F(LanScripts, SettersSendWhatTheyChangeToTheSession) {
+  // An onlooker finds the session: the announce carries what LanCreateGame
+  // set before the session opened.
+  ScriptedLan member(6), onlooker(7);
+  Run("LanCreateGame('', 'Test', 'data\\maps\\sample.map', 2);");
+  ASSERT_EQ(lan.LanMode(), 2);
+  onlooker.RefreshServersList();
+  ASSERT_TRUE(test::Pump([&] { return onlooker.ServerCount() == 1; }));
+  EXPECT_EQ(onlooker.Server(0)->Name, "Test");
+  EXPECT_EQ(onlooker.Server(0)->MapFile, "data\\maps\\sample.map");
+  EXPECT_EQ(onlooker.Server(0)->MaxPlayers, 2);
+
+  member.SetPort(lan.ListenPort());
+  member.JoinGame("", "127.0.0.2", false);
+  ASSERT_TRUE(test::Pump([&] { return member.MemberCount() == 2 && lan.MemberCount() == 2; }));
+  test::PumpAWhile(50);
+
+  struct Case {
+    std::string code;
+    bool record, serverInfo;  // what reaches the member
+  };
+  const Case cases[] = {
+      {"LanClSetMyScore(9);", false, false},         {"LanClSetMyTeam(3);", true, false},
+      {"LanSrvSetMoney(500);", false, true},         {"LanSrvSetFogOfWarMode(True);", false, true},
+      {"LanSrvSetBattleFieldMode(2);", false, true}, {"LanSrvSetMapFile('data\\maps\\other.map');", false, true},
+  };
+  for (const Case& c : cases) {
+    const int records = member.clientInfos;
+    member.events.clear();
+    Run(c.code);
+    if (c.record || c.serverInfo)
+      EXPECT_TRUE(test::Pump([&] { return member.clientInfos > records || member.Saw(leServerInfo); })) << c.code;
+    else
+      test::PumpAWhile(100);
+    EXPECT_EQ(member.clientInfos > records, c.record) << c.code;
+    EXPECT_EQ(member.Saw(leServerInfo), c.serverInfo) << c.code;
+  }
+  EXPECT_EQ(member.FindClientInfo(lan.OwnId())->Team, 3);
+  EXPECT_EQ(member.FindClientInfo(lan.OwnId())->Score, 9) << "the score travels with the next record";
+  EXPECT_EQ(member.ServerInfo().Money, 500);
+  EXPECT_TRUE(member.ServerInfo().FogOfWar);
+  EXPECT_EQ(member.ServerInfo().BattleField, 2);
+  EXPECT_EQ(member.ServerInfo().MapFile, "data\\maps\\other.map");
+  member.Terminate(0);
+  lan.Terminate(0);
+}
+
+TEST_F(LanScripts, LobbyRequestsFromScripts) {
+  lobby::TLobbyServer server({{"ann@lobby.test", "pw-ann-1", "Ann", "North", "", 50, 4, 2, 0}});
+  server.KeepReceived = true;
+  ASSERT_TRUE(server.Open(platform::kIPv4Loopback, 0));
+  auto count = [&](uint16_t code) {
+    return std::count_if(server.Received.begin(), server.Received.end(), [&](auto& r) { return r.code == code; });
+  };
+  auto arrives = [&](uint16_t code) { return test::Pump([&] { return count(code) > 0; }); };
+
+  Run("LanPublicServerEnter('127.0.0.1', " + std::to_string(server.Port()) + ");");
+  ASSERT_TRUE(test::Pump([&] { return lan.Saw(leShellGetAuth); }));
+  ExpectTexts({{"BoolToStr(IsLanPublicServerMode)", "True"}});
+
+  // Not logged in: registering sends 408; closing a session that is not
+  // hosted sends nothing.
+  Run("LanSetMyEmail('new@lobby.test'); LanSetMyPassword('pw-new'); LanSetMyNick('Newt'); LanPublicServerRegister;"
+      "LanPublicServerCloseSession;");
+  EXPECT_TRUE(arrives(kLobbyRegister));
+  EXPECT_EQ(count(kLobbyUpdateProfile), 0);
+
+  // Logged in (a new connection): registering updates the profile (435).
+  Run("LanPublicServerLeave;");
+  EXPECT_FALSE(lan.IsPublicServerMode());
+  lan.events.clear();
+  Run("LanPublicServerEnter('127.0.0.1', " + std::to_string(server.Port()) + ");");
+  ASSERT_TRUE(test::Pump([&] { return lan.Saw(leShellGetAuth); }));
+  Run("LanSetMyEmail('ann@lobby.test'); LanSetMyPassword('pw-ann-1'); LanPublicServerLogin;");
+  EXPECT_TRUE(arrives(kLobbyLogin));
+  ASSERT_TRUE(test::Pump([&] { return lan.LoggedIn() && lan.Saw(leShellLogged); }));
+  ExpectTexts({{"IntToStr(LanPublicServerGetClientIndexByClientNick('ANN'))", "0"},
+               {"IntToStr(LanPublicServerProfScore)", "50"}});
+  const auto registered = count(kLobbyRegister);
+  Run("LanSetMyCountry('West'); LanPublicServerRegister;");
+  EXPECT_TRUE(arrives(kLobbyUpdateProfile));
+  EXPECT_EQ(count(kLobbyRegister), registered);
+
+  // A message raises its local event before it leaves.
+  lan.events.clear();
+  Run("LanPublicServerSendMessage(0, 'hello');");
+  ASSERT_FALSE(lan.events.empty());
+  EXPECT_EQ(lan.events.front(), leShellMessage);
+  ExpectTexts({{"LanPublicServerGetRegMessage", "hello"}});
+  EXPECT_TRUE(arrives(kLobbyMessageRequest));
+
+  // Hosting through the lobby, the session can be closed (431).
+  EXPECT_EQ(count(kLobbyCloseSession), 0);
+  Run("LanCreateGame('', 'Lobby game', '', 2); LanPublicServerCloseSession;");
+  EXPECT_TRUE(arrives(kLobbyCloseSession));
+  Run("LanShutdown;");
+  EXPECT_FALSE(lan.IsPublicServerMode());
+  EXPECT_EQ(LogText().find("pw-ann-1"), std::string::npos) << "a password reached the log";
+  test::PumpAWhile(20);
 }
 
 }  // namespace
