@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/groupfield.h"
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "content/races.h"
@@ -27,33 +28,15 @@ namespace {
 
 constexpr int kGroups = 200;
 constexpr int kPlayers = 4;
-constexpr int kMembers = 4;
 constexpr float kRange = 60;
-
-struct NeighboursHost : IXPlayersHost {
-  TXRaces* races = nullptr;
-  TXSpacePartition* space = nullptr;
-  TXDateTimeManager* clock = nullptr;
-  double now = 0;
-  TXRaces* Races() const override { return races; }
-  TXSpacePartition* SpacePartition() const override { return space; }
-  TXDateTimeManager* DateTimeManager() const override { return clock; }
-  TXWorld* World() const override { return nullptr; }
-  TXProjectMode Mode() const override { return TXProjectMode::pmRun; }
-  double NewTime() const override { return now; }
-};
 
 // Players 0 and 1 are allies, so are 2 and 3; each pair is the other's
 // enemy. Group g belongs to player g % 4; its members stand in a row of
 // four, facing a random way.
-struct NeighboursField {
+struct NeighboursField : bench::TGroupField {
   NeighboursField() {
     RegisterFormationGroups();
-    races.AddRace()->Name = "Men";
-    host.races = &races;
-    host.space = &space;
-    host.clock = &clock;
-    players.SetHost(&host);
+    host.now = 0;
     for (int p = 0; p < kPlayers; ++p) player[p] = players.AddPlayer();
     for (int p = 0; p < kPlayers; ++p)
       for (int q = 0; q < kPlayers; ++q)
@@ -61,37 +44,11 @@ struct NeighboursField {
     std::mt19937 random(2026);
     std::uniform_real_distribution<float> coordinate(-150, 150), angle(0, 6.2831853f);
     for (int g = 0; g < kGroups; ++g) {
-      auto* group = static_cast<TXFormationGroup*>(player[g % kPlayers]->AddGroup());
       const TVec3f centre{coordinate(random), 0, coordinate(random)};
-      const float a = angle(random);
-      const TVec3f side{std::cos(a), 0, std::sin(a)};
-      for (int m = 0; m < kMembers; ++m) {
-        auto object = std::make_unique<TXGameObject>();
-        object->SetOwnProperties(std::make_unique<TXProperties>());
-        object->Properties()->MainProperty()->Enabled = true;
-        const float along = float(m) - 1.5f;
-        object->Position().SetPoint(centre.x + side.x * along, 0, centre.z + side.z * along);
-        object->Direction().SetVector(0, 1, 0);
-        object->Up().SetVector(side.x, 0, side.z);
-        object->VirtualAxesChanged = true;
-        group->AddGameObject(object.get());
-        members.push_back(std::move(object));
-      }
-      group->FormationDirection = {side.z, 0, -side.x};
-      group->GameObjectsGrid().SetColumns(kMembers);
-      group->GameObjectsGrid().RebuildIfChanged();
-      groups.push_back(group);
+      groups.push_back(PlaceRow(player[g % kPlayers], centre, angle(random)));
     }
   }
-  ~NeighboursField() { players.ClearPlayers(); }
 
-  // Freed after the players, whose groups let them go first.
-  std::vector<std::unique_ptr<TXGameObject>> members;
-  TXRaces races;
-  TXSpacePartition space;
-  TXDateTimeManager clock;
-  NeighboursHost host;
-  TXPlayers players;
   TXPlayer* player[kPlayers] = {};
   std::vector<TXFormationGroup*> groups;
 };

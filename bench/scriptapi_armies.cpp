@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/groupfield.h"
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "content/races.h"
@@ -31,71 +32,15 @@ using namespace engine;
 
 namespace {
 
-constexpr int kPlayers = 4, kGroupsEach = 75, kMembers = 4, kClumps = 6;
+constexpr int kPlayers = 4, kGroupsEach = 75, kClumps = 6;
 
-struct ArmiesHost : IXPlayersHost {
-  TXRaces* races = nullptr;
-  TXSpacePartition* space = nullptr;
-  TXDateTimeManager* clock = nullptr;
-  double now = 1;
-  TXRaces* Races() const override { return races; }
-  TXSpacePartition* SpacePartition() const override { return space; }
-  TXDateTimeManager* DateTimeManager() const override { return clock; }
-  TXWorld* World() const override { return nullptr; }
-  TXProjectMode Mode() const override { return TXProjectMode::pmRun; }
-  double NewTime() const override { return now; }
-};
-
-// The players as the script host sees the project.
-struct PlayersLink : IScriptProjectLink {
-  TXPlayers* players = nullptr;
-  int PlayerCount() const override { return players->GetPlayerCount(); }
-  TObject* Player(int index) const override { return players->GetPlayerAt(index); }
-  int GroupCount(TObject* player) const override { return static_cast<TXPlayer*>(player)->Groups().GetCount(); }
-  TObject* Group(TObject* player, int index) const override {
-    return static_cast<TXPlayer*>(player)->Groups().GetGroup(index);
-  }
-};
-
-struct TArmiesScene {
-  bool registered = (RegisterMovementClasses(), true);
-  TXRaces races;
-  TXSpacePartition space;
-  TXDateTimeManager clock;
-  ArmiesHost host;
-  TXPlayers players;
-  PlayersLink link;
-  std::vector<std::unique_ptr<TXGameObject>> members;
-
-  // A group of four in a row at centre, its row along angle.
-  void Place(TXPlayer* player, const TVec3f& centre, float angle) {
-    auto* group = static_cast<TXFormationGroup*>(player->AddGroup());
-    const TVec3f side{std::cos(angle), 0, std::sin(angle)};
-    for (int m = 0; m < kMembers; ++m) {
-      auto object = std::make_unique<TXGameObject>();
-      object->SetOwnProperties(std::make_unique<TXProperties>());
-      object->Properties()->MainProperty()->Enabled = true;
-      const float along = float(m) - 1.5f;
-      object->Position().SetPoint(centre.x + side.x * along, 0, centre.z + side.z * along);
-      object->Direction().SetVector(0, 1, 0);
-      object->Up().SetVector(side.x, 0, side.z);
-      object->VirtualAxesChanged = true;
-      group->AddGameObject(object.get());
-      members.push_back(std::move(object));
-    }
-    group->FormationDirection = {side.z, 0, -side.x};
-    group->GameObjectsGrid().SetColumns(kMembers);
-    group->GameObjectsGrid().RebuildIfChanged();
-  }
+struct TArmiesScene : bench::TGroupField {
+  bench::TPlayersScriptLink link;
 
   TArmiesScene() {
+    RegisterMovementClasses();
     scriptapi::InstallScriptApi();
     FreeDMScriptInstance();
-    races.AddRace()->Name = "Men";
-    host.races = &races;
-    host.space = &space;
-    host.clock = &clock;
-    players.SetHost(&host);
     std::mt19937 random(2026);
     std::uniform_real_distribution<float> field(-100, 100), spread(-12, 12), angle(0, 6.2831853f);
     for (int p = 0; p < kPlayers; ++p) {
@@ -104,16 +49,13 @@ struct TArmiesScene {
       for (TVec3f& c : clumps) c = {field(random), 0, field(random)};
       for (int g = 0; g < kGroupsEach; ++g) {
         const TVec3f& c = clumps[g % kClumps];
-        Place(player, {c.x + spread(random), 0, c.z + spread(random)}, angle(random));
+        PlaceRow(player, {c.x + spread(random), 0, c.z + spread(random)}, angle(random));
       }
     }
     link.players = &players;
     DMScriptInstance().SetProject(&link);
   }
-  ~TArmiesScene() {
-    FreeDMScriptInstance();
-    players.ClearPlayers();
-  }
+  ~TArmiesScene() { FreeDMScriptInstance(); }
   int32_t Armies() const {
     int32_t n = 0;
     for (int p = 0; p < kPlayers; ++p) n += players.GetPlayerAt(p)->Armies().GetArmyCount();

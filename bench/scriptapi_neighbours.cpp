@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/groupfield.h"
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "content/races.h"
@@ -31,90 +32,30 @@ using namespace engine;
 namespace {
 
 constexpr int kEnemyGroups = 200;
-constexpr int kMembers = 4;
 constexpr int kQueries = 1000;
 constexpr float kRange = 1000, kQueryDist = 50;
 
-struct NeighboursHost : IXPlayersHost {
-  TXRaces* races = nullptr;
-  TXSpacePartition* space = nullptr;
-  TXDateTimeManager* clock = nullptr;
-  double now = 1;
-  TXRaces* Races() const override { return races; }
-  TXSpacePartition* SpacePartition() const override { return space; }
-  TXDateTimeManager* DateTimeManager() const override { return clock; }
-  TXWorld* World() const override { return nullptr; }
-  TXProjectMode Mode() const override { return TXProjectMode::pmRun; }
-  double NewTime() const override { return now; }
-};
-
-// The players as the script host sees the project.
-struct PlayersLink : IScriptProjectLink {
-  TXPlayers* players = nullptr;
-  int PlayerCount() const override { return players->GetPlayerCount(); }
-  TObject* Player(int index) const override { return players->GetPlayerAt(index); }
-  int GroupCount(TObject* player) const override { return static_cast<TXPlayer*>(player)->Groups().GetCount(); }
-  TObject* Group(TObject* player, int index) const override {
-    return static_cast<TXPlayer*>(player)->Groups().GetGroup(index);
-  }
-};
-
 // One group of red at the centre facing +z; 200 groups of blue, red's
 // enemy, in rows of four facing random ways.
-struct TNeighboursScene {
-  bool registered = (RegisterMovementClasses(), true);
-  TXRaces races;
-  TXSpacePartition space;
-  TXDateTimeManager clock;
-  NeighboursHost host;
-  TXPlayers players;
-  PlayersLink link;
-  std::vector<std::unique_ptr<TXGameObject>> members;
+struct TNeighboursScene : bench::TGroupField {
+  bench::TPlayersScriptLink link;
   TXFormationGroup* self = nullptr;
 
-  TXFormationGroup* Place(TXPlayer* player, const TVec3f& centre, float angle) {
-    auto* group = static_cast<TXFormationGroup*>(player->AddGroup());
-    const TVec3f side{std::cos(angle), 0, std::sin(angle)};
-    for (int m = 0; m < kMembers; ++m) {
-      auto object = std::make_unique<TXGameObject>();
-      object->SetOwnProperties(std::make_unique<TXProperties>());
-      object->Properties()->MainProperty()->Enabled = true;
-      const float along = float(m) - 1.5f;
-      object->Position().SetPoint(centre.x + side.x * along, 0, centre.z + side.z * along);
-      object->Direction().SetVector(0, 1, 0);
-      object->Up().SetVector(side.x, 0, side.z);
-      object->VirtualAxesChanged = true;
-      group->AddGameObject(object.get());
-      members.push_back(std::move(object));
-    }
-    group->FormationDirection = {side.z, 0, -side.x};
-    group->GameObjectsGrid().SetColumns(kMembers);
-    group->GameObjectsGrid().RebuildIfChanged();
-    return group;
-  }
-
   TNeighboursScene() {
+    RegisterMovementClasses();
     scriptapi::InstallScriptApi();
     FreeDMScriptInstance();
-    races.AddRace()->Name = "Men";
-    host.races = &races;
-    host.space = &space;
-    host.clock = &clock;
-    players.SetHost(&host);
     TXPlayer* red = players.AddPlayer();
     TXPlayer* blue = players.AddPlayer();
     red->AddEnemy(blue);
-    self = Place(red, {0, 0, 0}, 0);
+    self = PlaceRow(red, {0, 0, 0}, 0);
     std::mt19937 random(2026);
     std::uniform_real_distribution<float> coordinate(-50, 50), angle(0, 6.2831853f);
-    for (int g = 0; g < kEnemyGroups; ++g) Place(blue, {coordinate(random), 0, coordinate(random)}, angle(random));
+    for (int g = 0; g < kEnemyGroups; ++g) PlaceRow(blue, {coordinate(random), 0, coordinate(random)}, angle(random));
     link.players = &players;
     DMScriptInstance().SetProject(&link);
   }
-  ~TNeighboursScene() {
-    FreeDMScriptInstance();
-    players.ClearPlayers();
-  }
+  ~TNeighboursScene() { FreeDMScriptInstance(); }
 };
 
 std::string Handle(const TXGroup* group) { return std::to_string(GroupHandleEncode(group)); }
