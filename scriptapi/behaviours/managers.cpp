@@ -101,30 +101,6 @@ bool ExistedAs(TScriptStringRef name) noexcept {
 // ---------------------------------------------------------------------------
 // Settings
 
-// How a value crosses the script boundary: a Boolean arrives as an
-// Integer slot.
-template <class V>
-using ArgOf = std::conditional_t<std::is_same_v<V, bool>, int32_t, V>;
-template <class V>
-V FromArg(ArgOf<V> value) {
-  if constexpr (std::is_same_v<V, bool>)
-    return ArgBool(value);
-  else
-    return value;
-}
-
-// The value type a field stores or a setter takes.
-template <class M>
-struct MemberValue;
-template <class T, class V>
-struct MemberValue<V T::*> {
-  using type = V;
-};
-template <class T, class R, class A>
-struct MemberValue<R (T::*)(A)> {
-  using type = std::remove_cvref_t<A>;
-};
-
 // A field or a const getter of the family's manager; Fail without it.
 template <class F, auto Member, int32_t Fail = 0>
 auto Get(TScriptStringRef name) noexcept {

@@ -35,30 +35,6 @@ R OnGameManager(F&& body) noexcept {
 // ---------------------------------------------------------------------------
 // Plain property rows
 
-// How a value crosses the script boundary: a Boolean arrives as an
-// Integer slot.
-template <class V>
-using ArgOf = std::conditional_t<std::is_same_v<V, bool>, int32_t, V>;
-template <class V>
-V FromArg(ArgOf<V> value) {
-  if constexpr (std::is_same_v<V, bool>)
-    return ArgBool(value);
-  else
-    return value;
-}
-
-// The value type a member stores or a setter takes.
-template <class M>
-struct MemberValue;
-template <class T, class V>
-struct MemberValue<V T::*> {
-  using type = V;
-};
-template <class T, class R, class A>
-struct MemberValue<R (T::*)(A)> {
-  using type = std::remove_cvref_t<A>;
-};
-
 // A field or a const getter of what Find answers; the default without it.
 template <auto Find, auto Member>
 auto Read() noexcept {

@@ -54,18 +54,6 @@ V FromSlot(SlotOf<V> value) {
     return V(value);
 }
 
-// The value type a field stores or a setter takes.
-template <class M>
-struct MemberValue;
-template <class T, class V>
-struct MemberValue<V T::*> {
-  using type = V;
-};
-template <class T, class R, class A>
-struct MemberValue<R (T::*)(A)> {
-  using type = std::remove_cvref_t<A>;
-};
-
 // A field or a const getter of what Find answers; the default without it.
 template <auto Find, auto Member>
 auto Get() noexcept {

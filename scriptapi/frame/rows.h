@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "script/nativebind.h"
 
@@ -99,5 +100,30 @@ using TApiTable = std::span<const TApiRow>;
 // Raw values of Boolean and Char arguments: the low byte of the slot.
 inline bool ArgBool(int32_t slot) { return (slot & 0xFF) != 0; }
 inline char ArgChar(int32_t slot) { return char(slot & 0xFF); }
+
+// How a value crosses the script boundary: a Boolean arrives as an
+// Integer slot.
+template <class V>
+using ArgOf = std::conditional_t<std::is_same_v<V, bool>, int32_t, V>;
+template <class V>
+V FromArg(ArgOf<V> value) {
+  if constexpr (std::is_same_v<V, bool>)
+    return ArgBool(value);
+  else
+    return value;
+}
+
+// The value type a data member stores or a one-argument setter takes, for
+// rows made from a pointer to either.
+template <class M>
+struct MemberValue;
+template <class T, class V>
+struct MemberValue<V T::*> {
+  using type = V;
+};
+template <class T, class R, class A>
+struct MemberValue<R (T::*)(A)> {
+  using type = std::remove_cvref_t<A>;
+};
 
 }  // namespace engine::scriptapi
