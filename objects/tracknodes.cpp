@@ -124,6 +124,7 @@ TXTrackNode* TXTrackNodeList::FindByPosition(const TVec3f& p) const {
 
 TXTrackNode* TXTrackNodeList::NewNode() {
   auto node = std::make_unique<TXTrackNode>();
+  node->List = this;
   node->Index = Count();
   node->Name = "TrackNode" + std::to_string(node->Index);
   nodes_.push_back(std::move(node));
@@ -154,6 +155,14 @@ void TXTrackNodeList::DeleteNode(int32_t index) {
   for (const auto& node : nodes_) node->RemoveNeighbour(gone);
   nodes_.erase(nodes_.begin() + index);
   Renumber();
+}
+
+void TXTrackNodeList::RenameNode(TXTrackNode* node, const std::string& name) {
+  if (!node) return;
+  node->Name = name;
+  for (const auto& n : nodes_)
+    for (size_t k = 0; k < n->Neighbours.size(); ++k)
+      if (n->Neighbours[k] == node) n->NeighbourNames[k] = name;
 }
 
 void TXTrackNodeList::ClearGroup(const std::string& group) {
@@ -252,24 +261,40 @@ bool TXTrackNodeList::FindPath(int32_t a, int32_t b, bool clear) {
     n->Visited = false;
     n->Parent = nullptr;
   }
+  // The open nodes in a heap on (cost, index): the cheapest is settled
+  // next, the first in list order on equal costs. A node's cost only
+  // falls, so an entry whose cost is no longer the node's is stale.
+  auto later = [](const std::pair<float, int32_t>& x, const std::pair<float, int32_t>& y) { return y < x; };
+  open_.clear();
   start->Cost = 0;
   TXTrackNode* current = start;
   while (current && !goal->Visited) {
     for (TXTrackNode* v : current->Neighbours) {
       if (!v || v->Visited || (!v->Enabled && v != goal)) continue;
       const float c = current->Cost + EdgeCost(*current, *v);
-      if (c < v->Cost || (c == v->Cost && v->Parent && current->DistFactor > v->Parent->DistFactor)) {
+      if (c < v->Cost) {
         v->Parent = current;
         v->Cost = c;
+        open_.emplace_back(c, v->Index);
+        std::push_heap(open_.begin(), open_.end(), later);
+      } else if (c == v->Cost && v->Parent && current->DistFactor > v->Parent->DistFactor) {
+        v->Parent = current;
       }
     }
     current->Visited = true;
     current = nullptr;
-    for (const auto& n : nodes_)
-      if (!n->Visited && (n->Enabled || n.get() == goal) && n->Cost < kInfinite &&
-          (!current || n->Cost < current->Cost))
-        current = n.get();
+    while (!open_.empty()) {
+      std::pop_heap(open_.begin(), open_.end(), later);
+      const auto [cost, index] = open_.back();
+      open_.pop_back();
+      TXTrackNode* n = nodes_[size_t(index)].get();
+      if (!n->Visited && n->Cost == cost && n->Cost < kInfinite) {
+        current = n;
+        break;
+      }
+    }
   }
+  open_.clear();
   if (!goal->Visited) {
     PathLength = 0;
     return false;
@@ -296,24 +321,18 @@ bool TXTrackNodeList::FindPathNodes(TXTrackNode* a, TXTrackNode* b, bool clear) 
 bool TXTrackNodeList::PathExists(TXTrackNode* a, TXTrackNode* b) {
   if (a && a == b) return true;
   if (!a || !b || IndexOf(a) < 0 || IndexOf(b) < 0) return false;
-  for (const auto& n : nodes_) {
-    n->Cost = -1;
-    n->Visited = false;
-  }
-  a->Cost = 1;
-  TXTrackNode* current = a;
-  while (b->Cost < 0 && current) {
-    for (TXTrackNode* v : current->Neighbours)
-      if (v) v->Cost = 1;
-    current->Visited = true;
-    current = nullptr;
-    for (const auto& n : nodes_)
-      if (n->Cost > 0 && !n->Visited) {
-        current = n.get();
-        break;
+  // A spread over every link, disabled nodes too; Visited marks a node
+  // reached.
+  for (const auto& n : nodes_) n->Visited = false;
+  std::vector<TXTrackNode*> reached{a};
+  a->Visited = true;
+  for (size_t next = 0; next < reached.size() && !b->Visited; ++next)
+    for (TXTrackNode* v : reached[next]->Neighbours)
+      if (v && !v->Visited) {
+        v->Visited = true;
+        reached.push_back(v);
       }
-  }
-  return b->Cost > 0;
+  return b->Visited;
 }
 
 bool TXTrackNodeList::IsVisibleFrom(const TXTrackNode& node, float x, float z) {

@@ -13,16 +13,22 @@
 //   list: float32 Offset, int32 node count, 16 zero bytes, the nodes
 //   set:  int32 list count, the lists, int32 ActiveListIndex
 // Counts are bounded by the bytes left (EReadError otherwise).
+//
+// Nodes and lists carry script ids for their lifetime; a node knows the
+// list that holds it, so that links are only ever made inside one list
+// (deleting a node unlinks it from its own list's nodes only).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/classes.h"
 #include "base/vectortypes.h"
+#include "script/handles.h"
 
 namespace engine {
 
@@ -30,11 +36,15 @@ class TXDecal;
 class TXDecalInfo;
 class TStream;
 
+class TXTrackNodeList;
+
 class TXTrackNode : public TObject {
  public:
   ENGINE_CLASS(TXTrackNode)
 
-  int32_t Index = -1;  // the node's position in its list, kept by the list
+  TScriptObjectId ScriptId{this};
+  int32_t Index = -1;               // the node's position in its list, kept by the list
+  TXTrackNodeList* List = nullptr;  // the list that holds the node (not owned); none for road points
   std::string Name;
   std::string Group;     // a free grouping name
   TVec3f Position;       // the node's place
@@ -111,6 +121,7 @@ class TXTrackNodeList : public TObject {
  public:
   ENGINE_CLASS(TXTrackNodeList)
 
+  TScriptObjectId ScriptId{this};
   float Offset = 0;                 // radius of the random path-position offset
   std::vector<TVec3f> TrackPoints;  // the last path found
   float PathLength = 0;             // its cost
@@ -129,6 +140,8 @@ class TXTrackNodeList : public TObject {
   TXTrackNode* AddNode(const std::string& group, const TVec3f& p, int32_t layer, bool checkPosition);
   // Every link to the node goes first; the indexes follow.
   void DeleteNode(int32_t index);
+  // The node's name, and the name kept beside every link to it.
+  void RenameNode(TXTrackNode* node, const std::string& name);
   // An empty group frees every node; else the nodes of that group (ASCII
   // case ignored), last first.
   void ClearGroup(const std::string& group);
@@ -150,7 +163,10 @@ class TXTrackNodeList : public TObject {
   // --- Searches
   // The cheapest way from node a to node b (indexes), appended to
   // TrackPoints (emptied first with clear) from a to b; a disabled node is
-  // never passed through but may be the goal. PathLength is its cost.
+  // never passed through but may be the goal. PathLength is its cost. The
+  // nodes are settled cheapest first, the lower index first on equal
+  // costs; a node reached at equal cost from two nodes keeps the one with
+  // the higher DistFactor as its parent.
   bool FindPath(int32_t a, int32_t b, bool clear);
   bool FindPathNodes(TXTrackNode* a, TXTrackNode* b, bool clear);
   bool PathExists(TXTrackNode* a, TXTrackNode* b);
@@ -179,6 +195,9 @@ class TXTrackNodeList : public TObject {
  private:
   void Renumber();
   std::vector<std::unique_ptr<TXTrackNode>> nodes_;
+  // The search's open nodes as (cost, index), kept between searches to
+  // spare the allocation.
+  std::vector<std::pair<float, int32_t>> open_;
 };
 
 // Owns its lists.

@@ -227,6 +227,8 @@ static_assert(std::size(kRows) == 44, "the map's machine topic has 44 members");
 
 TApiTable MapMachineRows() { return kRows; }
 
-std::vector<TApiTable> MapTables() { return {MapPathThreadRows(), MapMachineRows(), MapCollisionRows()}; }
+std::vector<TApiTable> MapTables() {
+  return {MapPathThreadRows(), MapMachineRows(), MapTrackNodeRows(), MapCollisionRows()};
+}
 
 }  // namespace engine::scriptapi

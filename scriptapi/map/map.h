@@ -22,7 +22,7 @@ class TXMap;
 namespace engine::scriptapi {
 
 // Bases of the topics' blocks of the family's 124 places (size in the
-// comment). Topics still to come keep their blocks free.
+// comment).
 namespace map_order {
 inline constexpr int16_t PathThread = 0;   // the world's path thread (13)
 inline constexpr int16_t Machine = 13;     // variables, machine, event states, identity (44)
@@ -35,6 +35,7 @@ TXMap* CurrentMap();
 
 TApiTable MapPathThreadRows();
 TApiTable MapMachineRows();
+TApiTable MapTrackNodeRows();
 TApiTable MapCollisionRows();
 std::vector<TApiTable> MapTables();
 

@@ -3,6 +3,8 @@
 // view bounds, routes by layer, link splitting, and the stream forms.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +119,78 @@ TEST(TrackNodes, EqualCostsGoThroughTheParentWithTheHigherFactor) {
   z->SetPosition({8, 0, 5});  // Y-Z 4.47, Z-G 8.54: dearer
   ASSERT_TRUE(list.FindPath(0, 4, true));
   EXPECT_EQ(list.TrackPoints.size(), 3u) << "through X";
+}
+
+// The search against the plain form of its rule: settle the cheapest open
+// node, the first in list order on equal costs, scanning every node each
+// step. On grids with many equal costs (factors of 0.5, 1 and 2, some
+// nodes disabled) both give the same way node by node.
+TEST(TrackNodes, TheSearchSettlesNodesInThePlainScansOrder) {
+  struct Reference {
+    std::vector<float> cost;
+    std::vector<int32_t> parent;
+    bool found = false;
+  };
+  auto plainSearch = [](const TXTrackNodeList& list, int32_t a, int32_t b) {
+    const int32_t n = list.Count();
+    Reference r{std::vector<float>(size_t(n), 3.4e38f), std::vector<int32_t>(size_t(n), -1)};
+    std::vector<bool> done(size_t(n), false);
+    r.cost[size_t(a)] = 0;
+    for (int32_t current = a; current >= 0 && !done[size_t(b)];) {
+      const TXTrackNode& u = *list.GetNode(current);
+      for (const TXTrackNode* v : u.Neighbours) {
+        const size_t k = size_t(v->Index);
+        if (done[k] || (!v->Enabled && v->Index != b)) continue;
+        const float c = r.cost[size_t(current)] +
+                        std::hypot(u.Position.x - v->Position.x, u.Position.z - v->Position.z) * v->DistFactor;
+        if (c < r.cost[k] ||
+            (c == r.cost[k] && r.parent[k] >= 0 && u.DistFactor > list.GetNode(r.parent[k])->DistFactor)) {
+          r.cost[k] = c;
+          r.parent[k] = current;
+        }
+      }
+      done[size_t(current)] = true;
+      current = -1;
+      for (int32_t i = 0; i < n; ++i)
+        if (!done[size_t(i)] && (list.GetNode(i)->Enabled || i == b) && r.cost[size_t(i)] < 3.4e38f &&
+            (current < 0 || r.cost[size_t(i)] < r.cost[size_t(current)]))
+          current = i;
+    }
+    r.found = done[size_t(b)];
+    return r;
+  };
+
+  constexpr int32_t kSide = 12;
+  uint32_t key = 7;
+  auto next = [&key] { return (key = key * 1664525u + 1013904223u) >> 8; };
+  TXTrackNodeList list;
+  for (int32_t i = 0; i < kSide * kSide; ++i) {
+    TXTrackNode* node = list.AddNode("", {float(i % kSide), 0, float(i / kSide)}, 0, false);
+    node->DistFactor = std::array<float, 3>{0.5f, 1, 2}[next() % 3];
+    node->Enabled = next() % 8 != 0;
+  }
+  for (int32_t i = 0; i < kSide * kSide; ++i) {
+    if (i % kSide + 1 < kSide) list.Connect(list.GetNode(i), list.GetNode(i + 1));
+    if (i + kSide < kSide * kSide) list.Connect(list.GetNode(i), list.GetNode(i + kSide));
+  }
+  int found = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const int32_t a = int32_t(next() % (kSide * kSide)), b = int32_t(next() % (kSide * kSide));
+    if (a == b) continue;
+    const Reference r = plainSearch(list, a, b);
+    ASSERT_EQ(list.FindPath(a, b, true), r.found) << a << " to " << b;
+    if (!r.found) continue;
+    ++found;
+    EXPECT_EQ(list.PathLength, r.cost[size_t(b)]) << a << " to " << b;
+    std::vector<TVec3f> expected;
+    for (int32_t k = b; k >= 0; k = r.parent[size_t(k)]) expected.insert(expected.begin(), list.GetNode(k)->Position);
+    ASSERT_EQ(list.TrackPoints.size(), expected.size()) << a << " to " << b;
+    for (size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(list.TrackPoints[k].x, expected[k].x) << a << " to " << b << " point " << k;
+      EXPECT_EQ(list.TrackPoints[k].z, expected[k].z) << a << " to " << b << " point " << k;
+    }
+  }
+  EXPECT_GT(found, 20);
 }
 
 TEST(TrackNodes, NearestNodesRoutesAndBounds) {

@@ -503,7 +503,9 @@ TEST_F(MapScripts, TheSampleMapsInitStateTagsTheFarmyard) {
 // End to end
 
 // The map's machine, built and run by a compiled script, tags a disc about
-// the farm; the archer's path, found on the path thread, then goes round it.
+// the farm and lays a road of three nodes; the archer's path, found on the
+// path thread, then goes round the disc, and the road's way gives its
+// points and length.
 TEST_F(MapScripts, AMapStateBuiltByAScriptTagsTheFarmyardAndTheArchersPathGoesRound) {
   const TVec3f farmyard{-2, 0, 5};
   const TVec3f from{-6, 0, 4.75f}, to{2.5f, 0, 5.25f};
@@ -534,13 +536,29 @@ TEST_F(MapScripts, AMapStateBuiltByAScriptTagsTheFarmyardAndTheArchersPathGoesRo
   // While the yard is open the path passes the farm's own footprint close.
   EXPECT_LT(nearest(threadedPath()), 2.5f);
 
+  // The state also lays a road of three nodes round the north of the yard
+  // in a list of its own.
   Machine().Clear();
   Lines(
       "MapStateAdd('Yard');\n"
       "MapStateAddCodeLine('Yard', 'MapDrawCollision(-2.0, 5.0, 2, 6.0, True);');\n"
       "MapStateAddCodeLine('Yard', 'SetMapIntValue(''Tagged'', GetMapCollisionTag(-2.0, 5.0, False));');\n"
+      "MapStateAddCodeLine('Yard', 'var a, b, c : Integer;');\n"
+      "MapStateAddCodeLine('Yard', 'SetMapIntValue(''Road'', GetOrCreateTrackNodeList(-1));');\n"
+      "MapStateAddCodeLine('Yard', 'a := AddTrackNode(''Road'', -6.0, 0.0, 5.0, 0);');\n"
+      "MapStateAddCodeLine('Yard', 'b := AddTrackNode(''Road'', -3.0, 0.0, 9.0, 0);');\n"
+      "MapStateAddCodeLine('Yard', 'c := AddTrackNode(''Road'', 1.0, 0.0, 6.0, 0);');\n"
+      "MapStateAddCodeLine('Yard', 'ConnectTrackNodesByHandle(a, b); ConnectTrackNodesByHandle(b, c);');\n"
+      "MapStateAddCodeLine('Yard', 'SetMapIntValue(''From'', a); SetMapIntValue(''To'', c);');\n"
       "MapExecuteState('Yard');");
   EXPECT_EQ(Machine().GetIntValueByName("Tagged"), 2);
+  EXPECT_EQ(Lines("var i: Integer;\nvar x, y: Float;\nvar s: String;\n"
+                  "s := BoolToStr(GetTrackNodePathByHandle(GetMapIntValue('From'), GetMapIntValue('To'))) + ' ' +\n"
+                  "  FloatToStr(GetTrackNodePathLength) + ':';\n"
+                  "for i := 0 to GetTrackNodeTPCount - 1 do begin GetTrackNodeTPByIndex(i, x, y);\n"
+                  "  s := s + ' ' + FloatToStr(x) + ',' + FloatToStr(y); end;\n"
+                  "ConsoleWriteln(s);"),
+            std::vector<std::string>{"True 10: -6,5 -3,9 1,6"});
 
   const std::vector<TVec3f> points = threadedPath();
   ASSERT_GE(points.size(), 3u) << "not the straight way";

@@ -1,0 +1,345 @@
+// The waypoint graphs of the current map's world from scripts: nodes of
+// the active list added, found, named and deleted; their properties by
+// handle; links made, split and read; the cheapest way between two nodes
+// and its points; the set's lists.
+//
+// Nodes and lists answer to their script ids. A node's handle reaches it
+// in whichever list holds it: its properties are read and set there, and a
+// search between two nodes runs on their own list (its points and length
+// are read from the active list, which is that list when the script has
+// not switched since). Links are made only between nodes of one list, so
+// that deleting a node can never leave another list pointing at it.
+//
+// Sections: lists and nodes | nodes of the active list | node properties |
+// links | paths | the set | rows
+#include <cmath>
+
+#include "objects/gameobject.h"
+#include "objects/tracknodes.h"
+#include "objects/world.h"
+#include "project/map/map.h"
+#include "scriptapi/frame/owners.h"
+#include "scriptapi/map/map.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Lists and nodes
+
+TXTrackNodeSet* Set() {
+  TXMap* map = CurrentMap();
+  return map ? &map->World().TrackNodes() : nullptr;
+}
+TXTrackNodeList* ActiveList() {
+  TXTrackNodeSet* set = Set();
+  return set ? set->GetActiveList() : nullptr;
+}
+template <class R, class F>
+R OnActive(F&& body, int32_t stated = 0) noexcept {
+  return Act<R>(ActiveList(), std::forward<F>(body), stated);
+}
+// A node of a list of the bound map's world: a handle to a node of another
+// world (or to a road point, which no list holds) names none.
+TXTrackNode* Node(int32_t handle) {
+  TXTrackNode* node = ByHandle<TXTrackNode>(handle);
+  const TXTrackNodeSet* set = node && node->List ? Set() : nullptr;
+  if (set)
+    for (int32_t i = 0; i < set->Count(); ++i)
+      if (set->GetList(i) == node->List) return node;
+  return nullptr;
+}
+TXTrackNode* NodeAt(int32_t index) {
+  TXTrackNodeList* list = ActiveList();
+  return list ? list->GetNode(index) : nullptr;
+}
+int32_t HandleOf(const TXTrackNode* node) { return node ? node->ScriptId.Handle() : 0; }
+
+using L = TXTrackNodeList;
+using N = TXTrackNode;
+
+// ---------------------------------------------------------------------------
+// Nodes of the active list
+
+void ClearList(TScriptStringRef group) {
+  OnActive<void>([&](L& list) { list.ClearGroup(group.str()); });
+}
+int32_t AddNodeCheckPos(TScriptStringRef group, float x, float y, float z, int32_t layer, int32_t checkPos) {
+  return OnActive<int32_t>([&](L& list) {
+    return HandleOf(list.AddNode(group.str(), {x, y, z}, layer, ArgBool(checkPos)));
+  });
+}
+int32_t AddNode(TScriptStringRef group, float x, float y, float z, int32_t layer) {
+  return AddNodeCheckPos(group, x, y, z, layer, 1);
+}
+int32_t NodeCount() {
+  return OnActive<int32_t>([](L& list) { return list.Count(); });
+}
+int32_t HandleByIndex(int32_t index) { return HandleOf(NodeAt(index)); }
+int32_t HandleByPosition(float x, float y, float z) {
+  return OnActive<int32_t>([&](L& list) { return HandleOf(list.FindByPosition({x, y, z})); });
+}
+void PositionByIndex(int32_t index, float* x, float* y, float* z) {
+  const TXTrackNode* node = NodeAt(index);
+  const TVec3f p = node ? node->Position : TVec3f{0, 0, 0};
+  if (x) *x = p.x;
+  if (y) *y = p.y;
+  if (z) *z = p.z;
+}
+int32_t HandleByGameObject(int32_t goHandle) {
+  return Act<int32_t>(ByHandle<TXGameObject>(goHandle), [](TXGameObject& o) {
+    return OnActive<int32_t>([&](L& list) { return HandleOf(list.FindByPosition(o.AbsolutePosition().xyz())); });
+  });
+}
+void DeleteByIndex(int32_t index) {
+  OnActive<void>([&](L& list) { list.DeleteNode(index); });
+}
+int32_t IndexByHandle(int32_t handle) {
+  return Act<int32_t>(
+      Node(handle), [](N& node) { return node.Index; }, -1);
+}
+int32_t IndexByName(TScriptStringRef name) {
+  return OnActive<int32_t>(
+      [&](L& list) {
+        const TXTrackNode* node = list.FindByName(name.str());
+        return node ? node->Index : -1;
+      },
+      -1);
+}
+void NameByIndex(TScriptString* result, int32_t index) {
+  ActText(result, NodeAt(index), [](N& node) { return node.Name; });
+}
+void SetNameByIndex(int32_t index, TScriptStringRef name) {
+  Act<void>(NodeAt(index), [&](N& node) { node.List->RenameNode(&node, name.str()); });
+}
+int32_t LayerCount(int32_t layer) {
+  return OnActive<int32_t>([&](L& list) { return list.CountInLayer(layer); });
+}
+int32_t HandleByLayerByIndex(int32_t layer, int32_t index) {
+  return OnActive<int32_t>([&](L& list) { return HandleOf(list.NodeInLayer(layer, index)); });
+}
+int32_t GroupCount(TScriptStringRef group) {
+  return OnActive<int32_t>([&](L& list) { return list.CountInGroup(group.str()); });
+}
+int32_t Nearest(float x, float y, int32_t layer) {
+  return OnActive<int32_t>([&](L& list) { return HandleOf(list.FindNearest(layer, x, y)); });
+}
+
+// ---------------------------------------------------------------------------
+// Node properties
+
+void PositionByHandle(int32_t handle, float* x, float* y, float* z) {
+  const TXTrackNode* node = Node(handle);
+  const TVec3f p = node ? node->Position : TVec3f{0, 0, 0};
+  if (x) *x = p.x;
+  if (y) *y = p.y;
+  if (z) *z = p.z;
+}
+void SetPosition(int32_t handle, float x, float y, float z) {
+  Act<void>(Node(handle), [&](N& node) { node.SetPosition({x, y, z}); });
+}
+int32_t Layer(int32_t handle) {
+  return Act<int32_t>(Node(handle), [](N& node) { return node.Layer; });
+}
+void Name(TScriptString* result, int32_t handle) {
+  ActText(result, Node(handle), [](N& node) { return node.Name; });
+}
+void SetName(int32_t handle, TScriptStringRef name) {
+  Act<void>(Node(handle), [&](N& node) { node.List->RenameNode(&node, name.str()); });
+}
+void SetBounded(int32_t handle, int32_t bounded) {
+  Act<void>(Node(handle), [&](N& node) { node.Bounded = ArgBool(bounded); });
+}
+void SetBoundingPosition(int32_t handle, float x, float y, float z) {
+  Act<void>(Node(handle), [&](N& node) { node.BoundingPosition = {x, y, z}; });
+}
+// Taken as given: the bounding test divides by its length.
+void SetBoundingDirection(int32_t handle, float x, float y, float z) {
+  Act<void>(Node(handle), [&](N& node) { node.BoundingDirection = {x, y, z}; });
+}
+void SetFOV(int32_t handle, float fov) {
+  Act<void>(Node(handle), [&](N& node) { node.FOV = fov; });
+}
+bool Enabled(int32_t handle) {
+  return Act<bool>(Node(handle), [](N& node) { return node.Enabled; });
+}
+void SetEnabled(int32_t handle, int32_t enabled) {
+  Act<void>(Node(handle), [&](N& node) { node.Enabled = ArgBool(enabled); });
+}
+float DistFactor(int32_t handle) {
+  return Act<float>(
+      Node(handle), [](N& node) { return node.DistFactor; }, 1);
+}
+void SetDistFactor(int32_t handle, float factor) {
+  Act<void>(Node(handle), [&](N& node) { node.DistFactor = factor; });
+}
+
+// ---------------------------------------------------------------------------
+// Links
+
+// Both nodes of one list, or nothing.
+template <class F>
+void OnPair(int32_t a, int32_t b, F&& body) {
+  TXTrackNode* u = Node(a);
+  TXTrackNode* v = Node(b);
+  if (u && v && u->List == v->List) Act<void>(u->List, [&](L& list) { body(list, u, v); });
+}
+void Connect(int32_t a, int32_t b) {
+  OnPair(a, b, [](L& list, N* u, N* v) { list.Connect(u, v); });
+}
+void OneSideConnect(int32_t a, int32_t b) {
+  OnPair(a, b, [](L& list, N* u, N* v) { list.OneSideConnect(u, v); });
+}
+void Reflect() {
+  OnActive<void>([](L& list) { list.ReflectConnections(); });
+}
+void Break(float dist) {
+  OnActive<void>([&](L& list) { list.BreakConnections(dist); });
+}
+int32_t NeighbourCount(int32_t handle) {
+  return Act<int32_t>(Node(handle), [](N& node) { return int32_t(node.Neighbours.size()); });
+}
+int32_t NeighbourByIndex(int32_t handle, int32_t index) {
+  return Act<int32_t>(Node(handle), [&](N& node) { return HandleOf(node.GetNeighbour(index)); });
+}
+bool Connected(int32_t a, int32_t b) {
+  TXTrackNode* u = Node(a);
+  TXTrackNode* v = Node(b);
+  return u && v && (u->HasNeighbour(v) || v->HasNeighbour(u));
+}
+
+// ---------------------------------------------------------------------------
+// Paths
+
+bool FindPath(int32_t a, int32_t b) {
+  bool found = false;
+  OnPair(a, b, [&](L& list, N* u, N* v) { found = list.FindPath(u->Index, v->Index, true); });
+  return found;
+}
+bool PathExists(int32_t a, int32_t b) {
+  TXTrackNode* u = Node(a);
+  TXTrackNode* v = Node(b);
+  if (!u || !v) return false;
+  return u == v || (u->List == v->List && Act<bool>(u->List, [&](L& list) { return list.PathExists(u, v); }));
+}
+int32_t PointCount() {
+  return OnActive<int32_t>([](L& list) { return int32_t(list.TrackPoints.size()); });
+}
+void PointByIndex(int32_t index, float* x, float* y) {
+  const TXTrackNodeList* list = ActiveList();
+  const bool inside = list && index >= 0 && size_t(index) < list->TrackPoints.size();
+  if (x) *x = inside ? list->TrackPoints[size_t(index)].x : 0;
+  if (y) *y = inside ? list->TrackPoints[size_t(index)].z : 0;
+}
+float PathLength() {
+  return OnActive<float>([](L& list) { return list.PathLength; });
+}
+
+// ---------------------------------------------------------------------------
+// The set
+
+int32_t GetOrCreateList(int32_t index) {
+  return Act<int32_t>(Set(), [&](TXTrackNodeSet& set) {
+    if (!set.GetList(index)) return set.AddList()->ScriptId.Handle();
+    set.ActiveListIndex = index;
+    return set.GetList(index)->ScriptId.Handle();
+  });
+}
+void SetActiveList(int32_t index) {
+  Act<void>(Set(), [&](TXTrackNodeSet& set) {
+    if (set.GetList(index)) set.ActiveListIndex = index;
+  });
+}
+int32_t ActiveListIndex() {
+  return Act<int32_t>(Set(), [](TXTrackNodeSet& set) { return set.ActiveListIndex; });
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = map_order::TrackNodes + N;
+
+const TApiFailure kNode = HandleArg(THandleKind::TrackNode);
+const TApiFailure kNodeZeroed = HandleArg(THandleKind::TrackNode, 0, TVarsOnFailure::Zeroed);
+const TApiFailure kMinusOne{THandleKind::None, 0, -1, TVarsOnFailure::Left, ""};
+
+const TApiRow kRows[] = {
+    Row<&ClearList>(At<1>, "procedure ClearTrackNodeList(const Group: String)"),
+    Row<&AddNode>(
+        At<2>, "function AddTrackNode(const Group: String; const x, y, z : Float; const aLayer : Integer) : Integer"),
+    Row<&AddNodeCheckPos>(At<3>,
+                          "function AddTrackNodeCheckPos(const Group: String; const x, y, z : Float; const aLayer : "
+                          "Integer; const checkPos : Boolean) : Integer"),
+    Row<&NodeCount>(At<4>, "function GetTrackNodeCount : Integer"),
+    Row<&HandleByIndex>(At<5>, "function GetTrackNodeHandleByIndex(const index : Integer) : Integer"),
+    Row<&HandleByPosition>(At<6>, "function GetTrackNodeHandleByPosition(const x, y, z : Float) : Integer"),
+    Row<&PositionByIndex>(At<7>, "procedure GetTrackNodePositionByIndex(const index : Integer; var x, y, z : Float)"),
+    Row<&HandleByGameObject>(At<8>, "function GetTrackNodeHandleByGOHandle(const goHandle : Integer) : Integer",
+                             HandleArg(THandleKind::GameObject)),
+    Row<&DeleteByIndex>(At<9>, "procedure DeleteTrackNodeByIndex(const index : Integer)"),
+    Row<&IndexByHandle>(At<10>, "function GetTrackNodeIndexByHandle(const tnHandle : Integer) : Integer",
+                        HandleArg(THandleKind::TrackNode, -1, TVarsOnFailure::Left)),
+    Row<&IndexByName>(At<11>, "function GetTrackNodeIndexByName(const name : String) : Integer", kMinusOne),
+    Row<&NameByIndex>(At<12>, "function GetTrackNodeNameByIndex(const index : Integer) : String"),
+    Row<&SetNameByIndex>(At<13>, "procedure SetTrackNodeNameByIndex(const index : Integer; const name : String)"),
+    Row<&LayerCount>(At<14>, "function GetLayerTrackNodesCount(const layer : Integer) : Integer"),
+    Row<&HandleByLayerByIndex>(At<15>,
+                               "function GetTrackNodeHandleByLayerByIndex(const layer, index : Integer) : Integer"),
+    Row<&GroupCount>(At<16>, "function GetTrackNodesCountByGroup(const aGroup : String) : Integer"),
+    Row<&Nearest>(At<17>, "function GetNearestTrackNodeHandle(const x, y : Float; layer : Integer) : Integer"),
+    Row<&PositionByHandle>(
+        At<18>, "procedure GetTrackNodePositionByHandle(const tnHandle : Integer; var x, y, z : Float)", kNodeZeroed),
+    Row<&SetPosition>(At<19>, "procedure SetTrackNodePositionByHandle(const tnHandle : Integer; x, y, z : Float)",
+                      kNode),
+    Row<&Layer>(At<20>, "function GetTrackNodeLayerByHandle(const tnHandle: Integer) : Integer", kNode),
+    Row<&Name>(At<21>, "function GetTrackNodeNameByHandle(const tnHandle : Integer) : String", kNode),
+    Row<&SetName>(At<22>, "procedure SetTrackNodeNameByHandle(const tnHandle : Integer; const aName : String)", kNode),
+    Row<&SetBounded>(
+        At<23>, "procedure SetTrackNodeBoundedByHandle(const tnHandle : Integer; const cBounded : Boolean)", kNode),
+    Row<&SetBoundingPosition>(At<24>,
+                              "procedure SetTrackNodeBoundingPositionByHandle(const tnHandle : Integer; const posX, "
+                              "posY, posZ : Float)",
+                              kNode),
+    Row<&SetBoundingDirection>(At<25>,
+                               "procedure SetTrackNodeBoundingDirectionByHandle(const tnHandle : Integer; const dirX, "
+                               "dirY, dirZ : Float)",
+                               kNode),
+    Row<&SetFOV>(At<26>, "procedure SetTrackNodeFOVByHandle(const tnHandle : Integer; const FOV : Float)", kNode),
+    Row<&Enabled>(At<27>, "function GetTrackNodeEnabledByHandle(const tnHandle : Integer) : Boolean", kNode),
+    Row<&SetEnabled>(
+        At<28>, "procedure SetTrackNodeEnabledByHandle(const tnHandle : Integer; const aEnabled : Boolean)", kNode),
+    Row<&DistFactor>(At<29>, "function GetTrackNodeDistFactorByHandle(const tnHandle : Integer) : Float",
+                     HandleArg(THandleKind::TrackNode, 1, TVarsOnFailure::Left)),
+    Row<&SetDistFactor>(
+        At<30>, "procedure SetTrackNodeDistFactorByHandle(const tnHandle : Integer; const aDistFactor : Float)", kNode),
+    Row<&Connect>(At<31>, "procedure ConnectTrackNodesByHandle(const tnHandle1, tnHandle2 : Integer)", kNode),
+    Row<&OneSideConnect>(At<32>, "procedure OneSideConnectTrackNodesByHandle(const tnHandle1, tnHandle2 : Integer)",
+                         kNode),
+    Row<&Reflect>(At<33>, "procedure ReflectTrackNodeConnections"),
+    Row<&Break>(At<34>, "procedure BreakConnectionsByTrackNodes(Dist: Float)"),
+    Row<&NeighbourCount>(At<35>, "function GetTrackNodeNeighboursCountByHandle(const tnHandle : Integer) : Integer",
+                         kNode),
+    Row<&NeighbourByIndex>(
+        At<36>, "function GetTrackNodeNeighbourHandleByHandleByIndex(const tnHandle, index : Integer) : Integer",
+        kNode),
+    Row<&Connected>(At<37>, "function GetTrackNodesConnectedByHandle(const tnHandle1, tnHandle2 : Integer) : Boolean",
+                    kNode),
+    Row<&FindPath>(At<38>, "function GetTrackNodePathByHandle(const tnHandle1, tnHandle2 : Integer) : Boolean", kNode),
+    Row<&PathExists>(At<39>, "function TrackNodePathExistByHandle(const tnHandle1, tnHandle2 : Integer) : Boolean",
+                     kNode),
+    Row<&PointCount>(At<40>, "function GetTrackNodeTPCount : Integer"),
+    Row<&PointByIndex>(At<41>, "procedure GetTrackNodeTPByIndex(const tpIndex : Integer; var x, y : Float)"),
+    Row<&PathLength>(At<42>, "function GetTrackNodePathLength : Float"),
+    Row<&GetOrCreateList>(At<43>, "function GetOrCreateTrackNodeList(index : Integer) : Integer"),
+    Row<&SetActiveList>(At<44>, "procedure SetActiveTrackNodeList(index : Integer)"),
+    Row<&ActiveListIndex>(At<45>, "function GetActiveTrackNodeListIndex : Integer"),
+};
+static_assert(std::size(kRows) == 45, "the track-node topic has 45 members");
+
+}  // namespace
+
+TApiTable MapTrackNodeRows() { return kRows; }
+
+}  // namespace engine::scriptapi
