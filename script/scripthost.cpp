@@ -213,6 +213,9 @@ TXDMScript::~TXDMScript() {
   std::vector<TXScriptState*> states;
   states.swap(compiledStates_);
   for (TXScriptState* state : states) state->FreeProgram();
+  // The quest machine's states are among them; the machine goes now,
+  // while the unit its code refers to still stands.
+  QueryMachineSlot.reset();
   UnloadGlobalCode();
   UnloadGlobalDeclarations();
   for (Retired& r : retired_) {

@@ -247,6 +247,9 @@ class TXDMScript : public TDSManager {
   std::unique_ptr<TKRTParserStruct> ParserRoot;  // owned; scripts build trees under it
   TKRTParserStruct* CurrentParser = nullptr;     // the node tree functions act on
   std::unique_ptr<TStream> FileStream;           // the one file scripts may open
+  // The quest machine's keeper, filled by the quest family when a script
+  // first reaches the machine; freed first when the host ends.
+  std::unique_ptr<TObject> QueryMachineSlot;
 
   // Fills FileList with the data files matching mask (disk first, then
   // pack entries). A mask that leaves the data tree lists nothing.

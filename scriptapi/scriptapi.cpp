@@ -17,6 +17,7 @@
 #include "scriptapi/parser/parser.h"
 #include "scriptapi/players/players.h"
 #include "scriptapi/profiles/profiles.h"
+#include "scriptapi/quests/quests.h"
 #include "scriptapi/sound/sound.h"
 #include "scriptapi/tools/achievements.h"
 #include "scriptapi/tools/debugdraw.h"
@@ -44,7 +45,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfTriggers, "RegisterTriggerFunctions", 15, TriggerTables()},
       {F::sbfUserProfiles, "RegisterUserFunctions", 59, UserProfileTables()},
       {F::sbfBehavioursAndEffects, "RegisterBehaviourFunctions", 169, BehaviourTables(), &WatchBehaviourItems},
-      {F::sbfQuestMachine, "RegisterQueryMachineFunctions", 210, {}},
+      {F::sbfQuestMachine, "RegisterQueryMachineFunctions", 210, QueryMachineTables()},
       {F::sbfTreeParser, "RegisterParserFunctions", 85, ParserTables(), &WatchParserNodes},
       {F::sbfEditor, "RegisterEditorFunctions", 35, EditorTables()},
       {F::sbfDebugDrawing, "RegisterDebugFunctions", 6, DebugDrawTables()},

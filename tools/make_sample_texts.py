@@ -50,6 +50,14 @@ def main():
         ("QuickSaved", "Quick save written"),
         ("QuickLoading", "Loading the quick save"),
         ("NoQuickSave", "No quick save yet"),
+        # The sample quests (data/quests/queries.txt).
+        ("QuestWelcomeCaption", "The Traveller"),
+        ("QuestWelcome", "A traveller waits at the gate."),
+        ("AnswerDusk", "Show me the dusk"),
+        ("AnswerDay", "Bring back the day"),
+        ("QuestPatrolCaption", "Patrol"),
+        ("QuestPatrol", "Walk the patrol round the pond"),
+        ("PatrolPond", "The pond"),
     ]))
     write("german.loc", locale_table([
         ("Rank", "Kommandant"),
@@ -57,6 +65,13 @@ def main():
         ("QuickSaved", "Schnell gespeichert"),
         ("QuickLoading", "Schnellstand wird geladen"),
         ("NoQuickSave", "Noch kein Schnellstand"),
+        ("QuestWelcomeCaption", "Der Reisende"),
+        ("QuestWelcome", "Ein Reisender wartet am Tor."),
+        ("AnswerDusk", "Zeig mir die Dämmerung"),
+        ("AnswerDay", "Bring den Tag zurück"),
+        ("QuestPatrolCaption", "Streife"),
+        ("QuestPatrol", "Geh die Streife um den Teich"),
+        ("PatrolPond", "Der Teich"),
     ]))
     # Table files are named relative to the game folder.
     write("languages.txt", (

@@ -17,11 +17,27 @@ namespace engine {
 
 namespace {
 
-// A copy of a Custom tree (the "Custom" node and everything under it).
-std::unique_ptr<TKRTParserStruct> CopyTree(const TKRTParserStruct* source) {
-  auto copy = std::make_unique<TKRTParserStruct>();
-  if (source) copy->MergeTree(source, true);
-  return copy;
+// Target's children become copies of source's (none without a source).
+// The node itself stays, so the handle a script holds for it stays good.
+void CopyTree(TKRTParserStruct& target, const TKRTParserStruct* source) {
+  target.Clear();
+  if (source && source != &target) target.MergeTree(source, true);
+}
+
+// Withdraws the script handles of a node and of everything under it.
+void WithdrawTree(const TKRTParserStruct* node) {
+  if (!node) return;
+  ScriptHandles().Unregister(node);
+  for (const TKRTParserStruct* child : node->Children()) WithdrawTree(child);
+}
+
+// An item leaves its list: freed now, or by the machine after its runs.
+template <class T>
+void Dispose(TXQueryMachine* machine, std::unique_ptr<T> item) {
+  if (machine)
+    machine->Discard(std::move(item));
+  else
+    item.reset();
 }
 
 std::string LocaleText(const TXLocaleTableList* tables, const std::string& table, const std::string& key) {
@@ -40,6 +56,9 @@ TKRTParserStruct* FirstSection(TKRTParserEx& document, const std::string& fileNa
 std::string WritableName(const std::string& fileName) {
   return fileName.empty() ? std::string() : ScriptSafeFileName(fileName);
 }
+// A name read from a machine file (which a script may have written): the
+// same rules, for reading.
+std::string ReadableName(const std::string& fileName) { return WritableName(fileName); }
 
 // Reads a key into value only when present.
 void KeepOrRead(const TKRTParserStruct* node, const char* key, std::string& value) {
@@ -83,7 +102,13 @@ void TXResult::Assign(const TXResult* source) {
   DisableQueryID = source->DisableQueryID;
   DisableResultID = source->DisableResultID;
   NextResultID = source->NextResultID;
-  Custom = CopyTree(source->Custom.get());
+  CopyTree(*Custom, source->Custom.get());
+}
+
+void TXResult::Withdraw() {
+  discarded_ = true;
+  ScriptHandles().Unregister(this);
+  WithdrawTree(Custom.get());
 }
 
 TXQuery* TXResult::GetQuery() const { return owner_ ? owner_->Query() : nullptr; }
@@ -133,7 +158,7 @@ void TXResult::LoadFromParser(const TKRTParserStruct* n) {
   DisableQueryID = n->ReadString("DisableQueryID", "");
   DisableResultID = n->ReadString("DisableResultID", "");
   NextResultID = n->ReadString("NextResultID", "");
-  Custom = CopyTree(n->FindPath("Custom"));
+  CopyTree(*Custom, n->FindPath("Custom"));
 }
 
 void TXResult::SaveToParser(TKRTParserStruct* n) const {
@@ -172,6 +197,13 @@ void TXResult::SaveToParser(TKRTParserStruct* n) const {
 
 TXResults::~TXResults() = default;
 
+TXQueryMachine* TXResults::Machine() const { return query_ ? query_->Machine() : nullptr; }
+
+void TXResults::Withdraw() {
+  ScriptHandles().Unregister(this);
+  for (const auto& item : items_) item->Withdraw();
+}
+
 TXResult* TXResults::NewResult() {
   auto result = std::make_unique<TXResult>(this);
   result->ID = "r." + (query_ ? query_->ID : std::string()) + "." + std::to_string(items_.size());
@@ -191,7 +223,10 @@ TXResult* TXResults::Insert(int32_t index) {
 }
 
 void TXResults::Delete(int32_t index) {
-  if (index >= 0 && index < Count()) items_.erase(items_.begin() + index);
+  if (index < 0 || index >= Count()) return;
+  std::unique_ptr<TXResult> item = std::move(items_[size_t(index)]);
+  items_.erase(items_.begin() + index);
+  Dispose(Machine(), std::move(item));
 }
 
 int32_t TXResults::Remove(TXResult* result) {
@@ -200,7 +235,12 @@ int32_t TXResults::Remove(TXResult* result) {
   return index;
 }
 
-void TXResults::Clear() { items_.clear(); }
+void TXResults::Clear() {
+  std::vector<std::unique_ptr<TXResult>> items;
+  items.swap(items_);
+  TXQueryMachine* machine = Machine();
+  for (auto& item : items) Dispose(machine, std::move(item));
+}
 
 int32_t TXResults::IndexOf(const TXResult* result) const {
   for (int32_t i = 0; i < Count(); ++i)
@@ -274,7 +314,14 @@ void TXQuery::Assign(const TXQuery* source) {
   Visible = source->Visible;
   Unique = source->Unique;
   UniqueEnable = source->UniqueEnable;
-  Custom = CopyTree(source->Custom.get());
+  CopyTree(*Custom, source->Custom.get());
+}
+
+void TXQuery::Withdraw() {
+  discarded_ = true;
+  ScriptHandles().Unregister(this);
+  Results->Withdraw();
+  WithdrawTree(Custom.get());
 }
 
 std::string TXQuery::GetKeyValue() const {
@@ -291,18 +338,19 @@ void TXQuery::ExecuteState(const std::string& state, TXQueryObjectEvent kind) {
   if (TXQueryMachine* machine = Machine()) machine->ExecuteEvent(state, this, kind);
 }
 
-void TXQuery::DoCreate() {
-  ExecuteState(OnCreate, TXQueryObjectEvent::qoeCreate);
-  // Last to first; a state may delete results, so the index is checked.
-  for (int32_t i = Results->Count() - 1; i >= 0; --i)
-    if (TXResult* result = Results->GetAt(i)) result->DoCreate();
+// Runs the query's state, then each result's, last to first. A state may
+// delete results or the query itself: the count is read again at each
+// step, and the walk ends when the query has left its list (the query and
+// its results live until the machine's runs end).
+void TXQuery::WalkResults(const std::string& state, TXQueryObjectEvent kind, void (TXResult::*step)()) {
+  TXQueryMachine::TRunScope scope(Machine());
+  ExecuteState(state, kind);
+  for (int32_t i = Results->Count() - 1; i >= 0 && !discarded_; i = std::min(i - 1, Results->Count() - 1))
+    if (TXResult* result = Results->GetAt(i)) (result->*step)();
 }
 
-void TXQuery::DoParser() {
-  ExecuteState(OnParser, TXQueryObjectEvent::qoeParser);
-  for (int32_t i = Results->Count() - 1; i >= 0; --i)
-    if (TXResult* result = Results->GetAt(i)) result->DoParser();
-}
+void TXQuery::DoCreate() { WalkResults(OnCreate, TXQueryObjectEvent::qoeCreate, &TXResult::DoCreate); }
+void TXQuery::DoParser() { WalkResults(OnParser, TXQueryObjectEvent::qoeParser, &TXResult::DoParser); }
 
 void TXQuery::DoClose() { ExecuteState(OnClose, TXQueryObjectEvent::qoeClose); }
 void TXQuery::DoProgress() { ExecuteState(OnProgress, TXQueryObjectEvent::qoeProgress); }
@@ -327,7 +375,7 @@ void TXQuery::LoadFromParser(const TKRTParserStruct* n) {
   Visible = n->ReadBoolean("Visible", true);
   Unique = n->ReadBoolean("Unique", false);
   UniqueEnable = n->ReadBoolean("UniqueEnable", false);
-  Custom = CopyTree(n->FindPath("Custom"));
+  CopyTree(*Custom, n->FindPath("Custom"));
 }
 
 void TXQuery::SaveToParser(TKRTParserStruct* n) const {
@@ -358,6 +406,11 @@ void TXQuery::SaveToParser(TKRTParserStruct* n) const {
 
 TXQueries::~TXQueries() = default;
 
+void TXQueries::Withdraw() {
+  ScriptHandles().Unregister(this);
+  for (const auto& item : items_) item->Withdraw();
+}
+
 TXQuery* TXQueries::NewQuery() {
   auto query = std::make_unique<TXQuery>(this);
   query->ID = "q." + std::to_string(items_.size());
@@ -377,7 +430,10 @@ TXQuery* TXQueries::Insert(int32_t index) {
 }
 
 void TXQueries::Delete(int32_t index) {
-  if (index >= 0 && index < Count()) items_.erase(items_.begin() + index);
+  if (index < 0 || index >= Count()) return;
+  std::unique_ptr<TXQuery> item = std::move(items_[size_t(index)]);
+  items_.erase(items_.begin() + index);
+  Dispose(machine_, std::move(item));
 }
 
 int32_t TXQueries::Remove(TXQuery* query) {
@@ -386,7 +442,11 @@ int32_t TXQueries::Remove(TXQuery* query) {
   return index;
 }
 
-void TXQueries::Clear() { items_.clear(); }
+void TXQueries::Clear() {
+  std::vector<std::unique_ptr<TXQuery>> items;
+  items.swap(items_);
+  for (auto& item : items) Dispose(machine_, std::move(item));
+}
 
 int32_t TXQueries::IndexOf(const TXQuery* query) const {
   for (int32_t i = 0; i < Count(); ++i)
@@ -444,16 +504,59 @@ TXQueryMachine::TXQueryMachine(TComponent* owner)
 }
 
 TXQueryMachine::~TXQueryMachine() {
-  if (auto* cadencer = static_cast<TKRTCadencer*>(subscribedTo_)) {
-    cadencer->RemoveSubscriber(this);
-    RemoveFreeNotification(cadencer);
-  }
+  Unsubscribe();
+  graveyard_.clear();
   quest_.reset();
   custom_.reset();
   library_.reset();
   stack_.clear();
   current_.reset();
   stateMachine_.reset();
+}
+
+void TXQueryMachine::Unsubscribe() {
+  if (auto* cadencer = static_cast<TKRTCadencer*>(subscribedTo_)) {
+    cadencer->RemoveSubscriber(this);
+    RemoveFreeNotification(cadencer);
+  }
+  subscribedTo_ = nullptr;
+}
+
+void TXQueryMachine::Release(TXQueryMachine* machine) {
+  if (!machine) return;
+  if (!machine->Running()) {
+    delete machine;
+    return;
+  }
+  machine->detached_ = true;
+  machine->Unsubscribe();
+  ScriptHandles().Unregister(machine->stateMachine_.get());
+  machine->library_->Withdraw();
+  machine->custom_->Withdraw();
+  machine->quest_->Withdraw();
+}
+
+void TXQueryMachine::Discard(std::unique_ptr<TObject> item) {
+  if (!item) return;
+  if (!Running()) {
+    item.reset();
+    return;
+  }
+  if (auto* query = dynamic_cast<TXQuery*>(item.get()))
+    query->Withdraw();
+  else if (auto* result = dynamic_cast<TXResult*>(item.get()))
+    result->Withdraw();
+  graveyard_.push_back(std::move(item));
+}
+
+// The outermost run has returned: what it freed goes now, and a machine
+// released during it frees itself (nothing touches it afterwards: every
+// caller's run scope is gone).
+void TXQueryMachine::RunsEnded() {
+  std::vector<std::unique_ptr<TObject>> freed;
+  freed.swap(graveyard_);
+  freed.clear();
+  if (detached_) delete this;
 }
 
 void TXQueryMachine::Notification(TComponent* component, TOperation operation) {
@@ -465,9 +568,10 @@ void TXQueryMachine::Notification(TComponent* component, TOperation operation) {
 // Events
 
 void TXQueryMachine::ExecuteEvent(const std::string& state, TObject* source, TXQueryObjectEvent kind) {
-  if (state.empty()) return;
+  if (state.empty() || detached_) return;
+  TRunScope scope(this);  // ends last: the machine outlives the restore below
   if (current_) stack_.push_back(std::move(current_));
-  if (source) current_ = std::make_unique<TXExecutedEvent>(TXExecutedEvent{source, kind});
+  current_ = std::make_unique<TXExecutedEvent>(TXExecutedEvent{ScriptHandleOf(source), kind});
   // Restores the interrupted event even when the state throws.
   struct Restore {
     TXQueryMachine* self;
@@ -562,8 +666,7 @@ void TXQueryMachine::WriteQuestNames(TKRTParserStruct* m) const {
 }
 
 void TXQueryMachine::LoadFromParser(const TKRTParserStruct* node) {
-  stack_.clear();
-  current_.reset();
+  // The events of runs on the stack stay: each run restores its own.
   custom_->Clear();
   quest_->Clear();
   accumulator_ = 0;
@@ -571,7 +674,7 @@ void TXQueryMachine::LoadFromParser(const TKRTParserStruct* node) {
   library_->Clear();
   if (!node) return;
   if (const TKRTParserStruct* m = node->FindPath("statemachine")) {
-    const std::string machineFile = m->ReadString("file", "");
+    const std::string machineFile = ReadableName(m->ReadString("file", ""));
     if (!machineFile.empty()) stateMachine_->LoadFromFile(machineFile);
     stateMachine_->OwnerObject = this;
     ReadStateNames(m, false);
@@ -581,7 +684,7 @@ void TXQueryMachine::LoadFromParser(const TKRTParserStruct* node) {
       if (child->HasValue()) fileList_.Add(child->Value);
   for (int i = 0; i < fileList_.Count(); ++i) {
     TKRTParserEx document;
-    if (!FirstSection(document, fileList_[i])) continue;
+    if (!FirstSection(document, ReadableName(fileList_[i]))) continue;
     for (const TKRTParserStruct* section : document.Sections()) library_->LoadFromParser(section, false);
   }
 }
@@ -593,6 +696,7 @@ void TXQueryMachine::SaveToParser(TKRTParserStruct* node) const {
 }
 
 void TXQueryMachine::LoadFromFile(const std::string& fileName) {
+  TRunScope scope(this);  // the states run here may release the machine
   TKRTParserEx document;
   TKRTParserStruct* section = FirstSection(document, fileName);
   if (!section) return;
@@ -604,6 +708,7 @@ void TXQueryMachine::LoadFromFile(const std::string& fileName) {
 }
 
 void TXQueryMachine::SaveToFile(const std::string& fileName) {
+  TRunScope scope(this);  // the states run here may release the machine
   const std::string name = WritableName(fileName);
   if (name.empty()) return;
   RunMachineState(OnBeforeSave);
@@ -613,6 +718,7 @@ void TXQueryMachine::SaveToFile(const std::string& fileName) {
 }
 
 void TXQueryMachine::LoadCustomFromFile(const std::string& fileName) {
+  TRunScope scope(this);  // the states run here may release the machine
   TKRTParserEx document;
   TKRTParserStruct* section = FirstSection(document, fileName);
   if (!section) return;
@@ -622,6 +728,7 @@ void TXQueryMachine::LoadCustomFromFile(const std::string& fileName) {
 }
 
 void TXQueryMachine::SaveCustomToFile(const std::string& fileName) {
+  TRunScope scope(this);  // the states run here may release the machine
   const std::string name = WritableName(fileName);
   if (name.empty()) return;
   RunMachineState(CustomOnBeforeSave);
@@ -633,6 +740,7 @@ void TXQueryMachine::SaveCustomToFile(const std::string& fileName) {
 }
 
 void TXQueryMachine::LoadQuestsFromFile(const std::string& fileName) {
+  TRunScope scope(this);  // the states run here may release the machine
   TKRTParserEx document;
   TKRTParserStruct* section = FirstSection(document, fileName);
   if (!section) return;
@@ -646,6 +754,7 @@ void TXQueryMachine::LoadQuestsFromFile(const std::string& fileName) {
 }
 
 void TXQueryMachine::SaveQuestsToFile(const std::string& fileName) {
+  TRunScope scope(this);  // the states run here may release the machine
   const std::string name = WritableName(fileName);
   if (name.empty()) return;
   RunMachineState(QuestOnBeforeSave);
@@ -660,11 +769,21 @@ void TXQueryMachine::SaveQuestsToFile(const std::string& fileName) {
 
 void TXQueryMachine::LoadRuntimeFromFile(const std::string& fileName, bool states, bool variables, bool queries,
                                          bool custom, bool quest) {
+  TRunScope scope(this);  // the states run here may release the machine
   TKRTParserEx document;
   TKRTParserStruct* section = FirstSection(document, fileName);
   if (!section) return;
   if (const TKRTParserStruct* m = section->FindPath("statemachine")) {
-    if (states) ReadStateNames(m, true);
+    if (states) {
+      // The states themselves come back with their names (a new machine
+      // has none); the variables are read after them.
+      const std::string machineFile = ReadableName(m->ReadString("file", ""));
+      if (!machineFile.empty()) {
+        stateMachine_->LoadFromFile(machineFile);
+        stateMachine_->OwnerObject = this;
+      }
+      ReadStateNames(m, true);
+    }
     if (variables)
       if (const TKRTParserStruct* v = m->FindPath("variables")) stateMachine_->Variables->ReadFromParser(v);
   }
@@ -678,6 +797,7 @@ void TXQueryMachine::LoadRuntimeFromFile(const std::string& fileName, bool state
 
 void TXQueryMachine::SaveRuntimeToFile(const std::string& fileName, bool states, bool variables, bool queries,
                                        bool custom, bool quest) {
+  TRunScope scope(this);  // the states run here may release the machine
   const std::string name = WritableName(fileName);
   if (name.empty()) return;
   RunMachineState(OnBeforeSave);
@@ -734,7 +854,8 @@ void TXQueryMachine::ProgressFrame(const TKRTProgressTimes& times) {
 }
 
 void TXQueryMachine::StepProgress(double deltaTime, bool running, const TXDateTimeManager* clock) {
-  if (QuestProgressInterval <= 0 || QuestOnProgress.empty() || !clock || !running) return;
+  if (QuestProgressInterval <= 0 || QuestOnProgress.empty() || !clock || !running || detached_) return;
+  TRunScope scope(this);  // the state run here may release the machine
   accumulator_ += double(clock->GetCurrentIntervalFactor()) * deltaTime * 1000.0 / QuestProgressInterval;
   if (accumulator_ > 1.0) {
     ExecuteEvent(QuestOnProgress, nullptr, TXQueryObjectEvent::qoeProgress);

@@ -60,11 +60,14 @@ enum class TXQueryObjectEvent : uint8_t {
 ENGINE_ENUM_NAMES(TXQueryObjectEvent, 8, "qoeNone", "qoeParser", "qoeCreate", "qoeSelect", "qoeClose", "qoeCollide",
                   "qoeUncollide", "qoeProgress")
 
-// The event being handled: its source (a TXQuery, a TXResult or none) and
-// its kind.
+// The event being handled: the script handle of its source (a TXQuery or a
+// TXResult) and its kind. A handle rather than a pointer: a source freed
+// while its state runs leaves a handle that resolves to nothing.
 struct TXExecutedEvent {
-  TObject* Source = nullptr;  // not owned
+  ScriptObjectHandle Source = 0;
   TXQueryObjectEvent Kind = TXQueryObjectEvent::qoeNone;
+  // The source while it lives, else nullptr.
+  TObject* SourceObject() const { return FindScriptObject(Source); }
 };
 
 // ---------------------------------------------------------------------------
@@ -113,8 +116,14 @@ class TXResult : public TObject {
   std::unique_ptr<TKRTParserStruct> Custom;  // owned: free data for scripts
   TScriptObjectId ScriptId{this};
 
+  // Taken out of its list while a state of its machine ran: its handles
+  // are withdrawn and it is freed when the machine's runs end.
+  bool Discarded() const { return discarded_; }
+  void Withdraw();
+
  private:
   TXResults* owner_;  // owns this result
+  bool discarded_ = false;
 };
 
 class TXResults : public TObject {
@@ -142,10 +151,15 @@ class TXResults : public TObject {
   // Clears, then appends a copy of every source result.
   void Assign(const TXResults* source);
   TXQuery* Query() const { return query_; }
+  TXQueryMachine* Machine() const;
 
   // Optionally clears, then reads every child of node as a new result.
   void LoadFromParser(const TKRTParserStruct* node, bool clear);
   void SaveToParser(TKRTParserStruct* node) const;
+  // Withdraws the list's handle and those of its results.
+  void Withdraw();
+
+  TScriptObjectId ScriptId{this};
 
  private:
   TXResult* NewResult();
@@ -195,8 +209,14 @@ class TXQuery : public TObject {
   std::unique_ptr<TKRTParserStruct> Custom;  // owned
   TScriptObjectId ScriptId{this};
 
+  // As for results: taken out of its list during a run, freed after it.
+  bool Discarded() const { return discarded_; }
+  void Withdraw();
+
  private:
+  void WalkResults(const std::string& state, TXQueryObjectEvent kind, void (TXResult::*step)());
   TXQueries* owner_;  // owns this query
+  bool discarded_ = false;
 };
 
 class TXQueries : public TObject {
@@ -224,6 +244,9 @@ class TXQueries : public TObject {
   void LoadFromParser(const TKRTParserStruct* node, bool clear);
   // Writes the list under node's child "queries".
   void SaveToParser(TKRTParserStruct* node) const;
+  void Withdraw();
+
+  TScriptObjectId ScriptId{this};
 
  private:
   TXQuery* NewQuery();
@@ -242,6 +265,37 @@ class TXQueryMachine : public TKRTUpdateAbleComponent {
   explicit TXQueryMachine(TComponent* owner);
   ~TXQueryMachine() override;
 
+  // Marks a run of the machine (a state, a walk over a query's results, a
+  // file call that runs states) for its whole length. What the run frees
+  // of the machine's lists waits in the machine until the outermost run
+  // ends, and a machine released during a run is freed only then, so no
+  // run returns into freed memory.
+  class TRunScope {
+   public:
+    explicit TRunScope(TXQueryMachine* machine) : machine_(machine) {
+      if (machine_) ++machine_->runDepth_;
+    }
+    ~TRunScope() {
+      if (machine_ && --machine_->runDepth_ == 0) machine_->RunsEnded();
+    }
+    TRunScope(const TRunScope&) = delete;
+    TRunScope& operator=(const TRunScope&) = delete;
+
+   private:
+    TXQueryMachine* machine_;  // not owned
+  };
+  bool Running() const { return runDepth_ > 0; }
+  // Frees the machine now; during one of its runs it is detached instead:
+  // the handles of its state machine, lists, queries and results stop
+  // resolving at once, its frame step and its states stop, and it frees
+  // itself when the outermost run returns.
+  static void Release(TXQueryMachine* machine);
+  bool Detached() const { return detached_; }
+  // Frees an item taken out of one of the machine's lists, or, during a
+  // run, withdraws its handles and keeps it until the runs end.
+  void Discard(std::unique_ptr<TObject> item);
+  size_t DiscardedCount() const { return graveyard_.size(); }
+
   TXStateMachine& StateMachine() const { return *stateMachine_; }
   TXQueries& Library() const { return *library_; }
   TXQueries& CustomQueries() const { return *custom_; }
@@ -251,12 +305,16 @@ class TXQueryMachine : public TKRTUpdateAbleComponent {
   TXLocaleTableList* LocaleTables = nullptr;
 
   // --- Events
-  // Nothing for an empty name. The state runs (gated) with a new current
-  // event (none when source is nil); the interrupted event is current again
+  // Nothing for an empty name or a detached machine. The state runs
+  // (gated) with a new current event: source's handle (0 when source is
+  // nil or has none) and kind; the interrupted event is current again
   // afterwards.
   void ExecuteEvent(const std::string& state, TObject* source, TXQueryObjectEvent kind);
-  // nullptr outside a state run of this machine.
-  const TXExecutedEvent* ExecutedEvent() const { return current_.get(); }
+  // The current event when it has a source; nullptr outside a state run of
+  // this machine and in runs without a source.
+  const TXExecutedEvent* ExecutedEvent() const { return current_ && current_->Source ? current_.get() : nullptr; }
+  // The kind of the run now, with or without a source; qoeNone outside.
+  TXQueryObjectEvent ExecutedKind() const { return current_ ? current_->Kind : TXQueryObjectEvent::qoeNone; }
   int32_t EventDepth() const { return int32_t(stack_.size()); }
 
   // --- Files. The Save* calls take names chosen by scripts: names outside
@@ -334,6 +392,11 @@ class TXQueryMachine : public TKRTUpdateAbleComponent {
   std::unique_ptr<TXQueries> library_, custom_, quest_;  // owned
   double accumulator_ = 0;
   TComponent* subscribedTo_ = nullptr;  // the frame clock this machine is subscribed to; not owned
+  void Unsubscribe();
+  void RunsEnded();
+  int runDepth_ = 0;
+  bool detached_ = false;
+  std::vector<std::unique_ptr<TObject>> graveyard_;  // owned: items freed during a run
 };
 
 }  // namespace engine

@@ -41,8 +41,8 @@ extern "C" void ENGINE_SCRIPT_CALL TestProbe() {
     return;
   }
   std::string id = "?";
-  if (auto* q = dynamic_cast<TXQuery*>(event->Source)) id = q->ID;
-  if (auto* r = dynamic_cast<TXResult*>(event->Source)) id = r->ID;
+  if (auto* q = dynamic_cast<TXQuery*>(event->SourceObject())) id = q->ID;
+  if (auto* r = dynamic_cast<TXResult*>(event->SourceObject())) id = r->ID;
   Trace() += std::string(EnumToName(event->Kind)) + " " + id + "|";
 }
 extern "C" void ENGINE_SCRIPT_CALL TestInner() {
