@@ -30,6 +30,8 @@ TEST_F(EditorScripts, APlayerAndItsArmiesGoToTheSaveFolderAndComeBack) {
   const std::string save = GetSaveDirectory();
   const int32_t count = aldric->GetGameObjectCount();
   ASSERT_GT(count, 2);
+  // By handle: the imported archer may take the freed one's address.
+  const ScriptObjectHandle oldArcher = ScriptHandleOf(archer);
   Lines(
       "EditorPlayerExportToFile('aldric', 'tools\\aldric.ply');"
       "EditorPlayerArmiesExportToFile('Aldric', 'tools\\aldric.arm');"
@@ -53,7 +55,9 @@ TEST_F(EditorScripts, APlayerAndItsArmiesGoToTheSaveFolderAndComeBack) {
       "EditorPlayerArmiesImportFromFile('Aldric', 'tools\\aldric.arm');");
   EXPECT_EQ(aldric->GetGameObjectCount(), count);
   EXPECT_NE(Find(aldric, "Standard"), nullptr);
-  EXPECT_EQ(Find(aldric, "Archer") == archer, false) << "new objects from the file";
+  TXGameObject* imported = Find(aldric, "Archer");
+  ASSERT_NE(imported, nullptr);
+  EXPECT_NE(ScriptHandleOf(imported), oldArcher) << "new objects from the file";
 }
 
 TEST_F(EditorScripts, ScriptsTimeSectionsOfTheProgramsProfiler) {
