@@ -63,6 +63,9 @@
                       sample panel);
   hint.lay            the GUI script's hint, a line of text (the script
                       sets it above the demo panel and blinks it);
+  quest.lay           the template of the quest panel: a title, a line of
+                      text and two answer buttons, which the GUI script
+                      fills from the sample's welcome dialogue;
 and the splash picture samples/data/images/helloscreen.bmp, 320 x 180 in 32
 bits, a dusk sky over a dark hill with a sun, whose corners are rounded in its
 alpha (the splash window's shape follows it where the windowing system allows),
@@ -576,6 +579,32 @@ write("demo.lay",
       "   setup : struct.begin\n" +
       item("go", "TXButton", dict(PARENT_TOP_LEFT, inherited="sample.button", PositionX=4, PositionY=4, Caption="Go",
                                   FontName="Sans12", TextHAlign="halMiddle", TextVAlign="valMiddle")) +
+      "   struct.end\n"
+      "section.end\n")
+write("quest.lay",
+      "// The quest panel's template (tools/make_sample_gui.py): a title, a line of\n"
+      "// text and two answer buttons; the GUI script fills in the welcome\n"
+      "// dialogue's caption, text and answers (data\\quests\\queries.txt), names the\n"
+      "// buttons after the answers and sets the panel up from its copy.\n"
+      "section.begin\n"
+      "   PositionX = 10\n"
+      "   PositionY = 60\n"
+      "   Width = 240\n"
+      "   Height = 76\n"
+      "   LogicWidth = 240\n"
+      "   LogicHeight = 76\n"
+      "   MaterialName = gui_panel\n"
+      "   setup : struct.begin\n" +
+      item("caption", "TKRTBaseGuiTextControl", dict(PARENT_TOP_LEFT, PositionX=4, PositionY=2, LogicWidth=232,
+                                                     LogicHeight=20, Caption="Quest", FontName="Title")) +
+      item("text", "TKRTBaseGuiTextControl", dict(PARENT_TOP_LEFT, PositionX=4, PositionY=24, LogicWidth=232,
+                                                  LogicHeight=16, Caption="", FontName="Sans12")) +
+      item("answer0", "TXButton", dict(PARENT_TOP_LEFT, inherited="sample.button", PositionX=4, PositionY=44,
+                                       Width=114, Height=28, LogicWidth=114, LogicHeight=28, Caption="",
+                                       FontName="Sans12", TextHAlign="halMiddle", TextVAlign="valMiddle")) +
+      item("answer1", "TXButton", dict(PARENT_TOP_LEFT, inherited="sample.button", PositionX=122, PositionY=44,
+                                       Width=114, Height=28, LogicWidth=114, LogicHeight=28, Caption="",
+                                       FontName="Sans12", TextHAlign="halMiddle", TextVAlign="valMiddle")) +
       "   struct.end\n"
       "section.end\n")
 write("hint.lay",

@@ -6,6 +6,9 @@
 // dialogue blends the light.
 #include <string>
 
+#include "gui/controls/button.h"
+#include "gui/root/basecontrol.h"
+#include "gui_fixture.h"
 #include "project/managers/questqueries.h"
 #include "project/resource.h"
 #include "sample_objects.h"
@@ -73,6 +76,35 @@ TEST_F(SampleQuests, AnAnswerOfTheWelcomeDialogueBlendsTheLight) {
   EXPECT_EQ(lines[1], "Show me the dusk | Bring back the day");
   EXPECT_EQ(lines[2], "Dusk");
   EXPECT_EQ(Variable("answer"), "dusk");
+}
+
+// The sample GUI's quest panel: the welcome dialogue's caption, text and
+// answers from the quest machine; a click on an answer runs its select
+// state, which blends the light.
+class SampleQuestPanel : public test::GuiScripts {};
+
+TEST_F(SampleQuestPanel, ShowsTheWelcomeDialogueAndAClickedAnswerBlendsTheLight) {
+  root->RunState("QuestPanel");
+  TKRTBaseGuiControl* panel = root->MiddleLayer()->FindByPath("quest");
+  ASSERT_NE(panel, nullptr) << LogText();
+  auto* caption = dynamic_cast<TKRTBaseGuiTextControl*>(panel->FindChildByName("caption"));
+  auto* text = dynamic_cast<TKRTBaseGuiTextControl*>(panel->FindChildByName("text"));
+  auto* dusk = dynamic_cast<TXButton*>(panel->FindChildByName("dusk"));
+  auto* day = dynamic_cast<TXButton*>(panel->FindChildByName("day"));
+  ASSERT_TRUE(caption && text && dusk && day);
+  EXPECT_EQ(caption->Caption(), "The Traveller");
+  EXPECT_EQ(text->Caption(), "A traveller waits at the gate.");
+  EXPECT_EQ(dusk->Caption(), "Show me the dusk");
+  EXPECT_EQ(day->Caption(), "Bring back the day");
+
+  root->ResizeLayers(640, 480);
+  root->UpdateLayout();
+  const TRect r = dusk->ScreenRect;
+  ASSERT_LT(r.Left, r.Right);
+  root->MouseDown(nullptr, platform::TMouseButton::mbLeft, 0, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  root->MouseUp(nullptr, platform::TMouseButton::mbLeft, 0, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  EXPECT_EQ(Line("GetBlendToLightPattern"), "Dusk");
+  EXPECT_EQ(scriptapi::ExistingQueryMachine()->StateMachine().GetValueByName("answer"), "dusk");
 }
 
 }  // namespace quest_sample
