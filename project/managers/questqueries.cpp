@@ -570,15 +570,15 @@ void TXQueryMachine::Notification(TComponent* component, TOperation operation) {
 void TXQueryMachine::ExecuteEvent(const std::string& state, TObject* source, TXQueryObjectEvent kind) {
   if (state.empty() || detached_) return;
   TRunScope scope(this);  // ends last: the machine outlives the restore below
-  if (current_) stack_.push_back(std::move(current_));
-  current_ = std::make_unique<TXExecutedEvent>(TXExecutedEvent{ScriptHandleOf(source), kind});
+  if (current_) stack_.push_back(*current_);
+  current_ = TXExecutedEvent{ScriptHandleOf(source), kind};
   // Restores the interrupted event even when the state throws.
   struct Restore {
     TXQueryMachine* self;
     ~Restore() {
       self->current_.reset();
       if (!self->stack_.empty()) {
-        self->current_ = std::move(self->stack_.back());
+        self->current_ = self->stack_.back();
         self->stack_.pop_back();
       }
     }

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -312,7 +313,7 @@ class TXQueryMachine : public TKRTUpdateAbleComponent {
   void ExecuteEvent(const std::string& state, TObject* source, TXQueryObjectEvent kind);
   // The current event when it has a source; nullptr outside a state run of
   // this machine and in runs without a source.
-  const TXExecutedEvent* ExecutedEvent() const { return current_ && current_->Source ? current_.get() : nullptr; }
+  const TXExecutedEvent* ExecutedEvent() const { return current_ && current_->Source ? &*current_ : nullptr; }
   // The kind of the run now, with or without a source; qoeNone outside.
   TXQueryObjectEvent ExecutedKind() const { return current_ ? current_->Kind : TXQueryObjectEvent::qoeNone; }
   int32_t EventDepth() const { return int32_t(stack_.size()); }
@@ -385,9 +386,11 @@ class TXQueryMachine : public TKRTUpdateAbleComponent {
   void ReadQuestNames(const TKRTParserStruct* machine);
   void WriteQuestNames(TKRTParserStruct* machine) const;
 
-  std::unique_ptr<TXStateMachine> stateMachine_;         // owned; this machine is its owner object
-  std::unique_ptr<TXExecutedEvent> current_;             // owned; the event being handled
-  std::vector<std::unique_ptr<TXExecutedEvent>> stack_;  // owned; interrupted events
+  std::unique_ptr<TXStateMachine> stateMachine_;  // owned; this machine is its owner object
+  // The event being handled and the interrupted ones, held by value: a
+  // run in the frame step allocates nothing once the stack has grown.
+  std::optional<TXExecutedEvent> current_;
+  std::vector<TXExecutedEvent> stack_;
   TStringList fileList_;
   std::unique_ptr<TXQueries> library_, custom_, quest_;  // owned
   double accumulator_ = 0;
