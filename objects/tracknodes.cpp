@@ -24,10 +24,6 @@ constexpr float kPi = 3.14159265358979f;
 constexpr int64_t kMinNodeBytes = 4 + 12 + 4 + 4 + 4 + 12;
 constexpr int64_t kMinListBytes = 4 + 4 + 16;
 
-float EdgeCost(const TXTrackNode& u, const TXTrackNode& v) {
-  return std::hypot(u.Position.x - v.Position.x, u.Position.z - v.Position.z) * v.DistFactor;
-}
-
 float GroundDistanceSq(const TVec3f& a, const TVec3f& b) {
   return (a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z);
 }
@@ -246,6 +242,21 @@ void TXTrackNodeList::BreakConnections(float dist) {
 // ---------------------------------------------------------------------------
 // Searches
 
+// The ground distance rounded once from double precision, which gives the
+// same bits on every machine (a square root is exact to the last bit).
+static float StepCostXZ(float fromX, float fromZ, float toX, float toZ, float toFactor) {
+  const double dx = double(fromX) - double(toX), dz = double(fromZ) - double(toZ);
+  return float(std::sqrt(dx * dx + dz * dz)) * toFactor;
+}
+
+float TXTrackNodeList::StepCost(const TXTrackNode& from, const TXTrackNode& to) {
+  return StepCostXZ(from.Position.x, from.Position.z, to.Position.x, to.Position.z, to.DistFactor);
+}
+
+// The search first copies what it reads of the graph into arrays by index
+// (places, factors, links), in list order: that pass reads the nodes one
+// after another, and the search itself then reads only those arrays rather
+// than chasing links from node to node.
 bool TXTrackNodeList::FindPath(int32_t a, int32_t b, bool clear) {
   TXTrackNode* start = GetNode(a);
   TXTrackNode* goal = GetNode(b);
@@ -256,51 +267,61 @@ bool TXTrackNodeList::FindPath(int32_t a, int32_t b, bool clear) {
     PathLength = 0;
     return true;
   }
-  for (const auto& n : nodes_) {
-    n->Cost = kInfinite;
-    n->Visited = false;
-    n->Parent = nullptr;
+  const size_t count = nodes_.size();
+  search_.resize(count);
+  firstLink_.resize(count + 1);
+  links_.clear();
+  for (size_t i = 0; i < count; ++i) {
+    const TXTrackNode& n = *nodes_[i];
+    // A disabled node is open only as the goal.
+    search_[i] = {n.Position.x, n.Position.z, n.DistFactor, kInfinite, -1, n.Enabled || int32_t(i) == b, false};
+    firstLink_[i] = int32_t(links_.size());
+    for (const TXTrackNode* v : n.Neighbours)
+      if (v && v->List == this) links_.push_back(v->Index);
   }
+  firstLink_[count] = int32_t(links_.size());
+
   // The open nodes in a heap on (cost, index): the cheapest is settled
   // next, the first in list order on equal costs. A node's cost only
   // falls, so an entry whose cost is no longer the node's is stale.
   auto later = [](const std::pair<float, int32_t>& x, const std::pair<float, int32_t>& y) { return y < x; };
   open_.clear();
-  start->Cost = 0;
-  TXTrackNode* current = start;
-  while (current && !goal->Visited) {
-    for (TXTrackNode* v : current->Neighbours) {
-      if (!v || v->Visited || (!v->Enabled && v != goal)) continue;
-      const float c = current->Cost + EdgeCost(*current, *v);
-      if (c < v->Cost) {
-        v->Parent = current;
-        v->Cost = c;
-        open_.emplace_back(c, v->Index);
+  search_[size_t(a)].Cost = 0;
+  for (int32_t current = a; current >= 0 && !search_[size_t(b)].Settled;) {
+    TSearchNode& u = search_[size_t(current)];
+    for (int32_t k = firstLink_[size_t(current)]; k < firstLink_[size_t(current) + 1]; ++k) {
+      TSearchNode& v = search_[size_t(links_[size_t(k)])];
+      if (v.Settled || !v.Open) continue;
+      const float c = u.Cost + StepCostXZ(u.X, u.Z, v.X, v.Z, v.Factor);
+      if (c < v.Cost) {
+        v.Parent = current;
+        v.Cost = c;
+        open_.emplace_back(c, links_[size_t(k)]);
         std::push_heap(open_.begin(), open_.end(), later);
-      } else if (c == v->Cost && v->Parent && current->DistFactor > v->Parent->DistFactor) {
-        v->Parent = current;
+      } else if (c == v.Cost && v.Parent >= 0 && u.Factor > search_[size_t(v.Parent)].Factor) {
+        v.Parent = current;
       }
     }
-    current->Visited = true;
-    current = nullptr;
+    u.Settled = true;
+    current = -1;
     while (!open_.empty()) {
       std::pop_heap(open_.begin(), open_.end(), later);
       const auto [cost, index] = open_.back();
       open_.pop_back();
-      TXTrackNode* n = nodes_[size_t(index)].get();
-      if (!n->Visited && n->Cost == cost && n->Cost < kInfinite) {
-        current = n;
+      const TSearchNode& n = search_[size_t(index)];
+      if (!n.Settled && n.Cost == cost && n.Cost < kInfinite) {
+        current = index;
         break;
       }
     }
   }
   open_.clear();
-  if (!goal->Visited) {
+  if (!search_[size_t(b)].Settled) {
     PathLength = 0;
     return false;
   }
   const size_t before = TrackPoints.size();
-  for (TXTrackNode* n = goal; n; n = n->Parent) TrackPoints.push_back(n->PathPosition);
+  for (int32_t k = b; k >= 0; k = search_[size_t(k)].Parent) TrackPoints.push_back(nodes_[size_t(k)]->PathPosition);
   // Backwards over the new points: one at no ground distance from the point
   // before it goes.
   for (size_t i = TrackPoints.size(); i-- > before;) {
@@ -309,7 +330,7 @@ bool TXTrackNodeList::FindPath(int32_t a, int32_t b, bool clear) {
       TrackPoints.erase(TrackPoints.begin() + std::ptrdiff_t(i));
   }
   std::reverse(TrackPoints.begin() + std::ptrdiff_t(std::min(before, TrackPoints.size())), TrackPoints.end());
-  PathLength = goal->Cost;
+  PathLength = search_[size_t(b)].Cost;
   return true;
 }
 

@@ -38,34 +38,34 @@ class TStream;
 
 class TXTrackNodeList;
 
-class TXTrackNode : public TObject {
+// The fields the searches read of every node come first and the node
+// starts a cache line, so that reading them reads one line.
+class alignas(64) TXTrackNode : public TObject {
  public:
   ENGINE_CLASS(TXTrackNode)
 
-  TScriptObjectId ScriptId{this};
-  int32_t Index = -1;               // the node's position in its list, kept by the list
-  TXTrackNodeList* List = nullptr;  // the list that holds the node (not owned); none for road points
-  std::string Name;
-  std::string Group;     // a free grouping name
   TVec3f Position;       // the node's place
-  TVec3f PathPosition;   // the point paths use
   float DistFactor = 1;  // cost factor of edges ending here
-  int32_t Layer = -1;
-  bool Enabled = true;  // disabled nodes are not passed through
-  // The outgoing links, in parallel: the name at k belongs to the node at
-  // k (not owned).
-  std::vector<std::string> NeighbourNames;
+  bool Visited = false;  // the reachability and splitting walks' mark
+  bool Enabled = true;   // disabled nodes are not passed through
+  int32_t Index = -1;    // the node's position in its list, kept by the list
+  // The outgoing links, in parallel with NeighbourNames: the name at k
+  // belongs to the node at k (not owned).
   std::vector<TXTrackNode*> Neighbours;
+  TXTrackNodeList* List = nullptr;  // the list that holds the node (not owned); none for road points
+
+  TScriptObjectId ScriptId{this};
+  std::string Name;
+  std::string Group;    // a free grouping name
+  TVec3f PathPosition;  // the point paths use
+  int32_t Layer = -1;
+  std::vector<std::string> NeighbourNames;
 
   // When Bounded, the node is the nearest node only for points seen from
   // BoundingPosition within FOV degrees of BoundingDirection.
   bool Bounded = false;
   TVec3f BoundingPosition{0, 0, 0}, BoundingDirection{1, 0, 0};
   float FOV = 180;
-  // The search's state, overwritten by every search.
-  float Cost = 3.4e38f;
-  bool Visited = false;
-  TXTrackNode* Parent = nullptr;
 
   // Position and PathPosition.
   void SetPosition(const TVec3f& p) { Position = PathPosition = p; }
@@ -168,6 +168,9 @@ class TXTrackNodeList : public TObject {
   // costs; a node reached at equal cost from two nodes keeps the one with
   // the higher DistFactor as its parent.
   bool FindPath(int32_t a, int32_t b, bool clear);
+  // The cost of the step from one node to the next: their distance in the
+  // ground plane times the DistFactor of the node stepped onto.
+  static float StepCost(const TXTrackNode& from, const TXTrackNode& to);
   bool FindPathNodes(TXTrackNode* a, TXTrackNode* b, bool clear);
   bool PathExists(TXTrackNode* a, TXTrackNode* b);
   // The nearest node of the layer (-1: any) that sees (x, z); nullptr.
@@ -195,8 +198,18 @@ class TXTrackNodeList : public TObject {
  private:
   void Renumber();
   std::vector<std::unique_ptr<TXTrackNode>> nodes_;
-  // The search's open nodes as (cost, index), kept between searches to
-  // spare the allocation.
+  // The way search's copy of the graph and its state, by node index, and
+  // its open nodes as (cost, index); kept between searches to spare the
+  // allocations.
+  struct TSearchNode {
+    float X, Z, Factor;
+    float Cost;
+    int32_t Parent;  // the way back, -1 for none
+    bool Open;       // may be passed through or is the goal
+    bool Settled;
+  };
+  std::vector<TSearchNode> search_;
+  std::vector<int32_t> firstLink_, links_;
   std::vector<std::pair<float, int32_t>> open_;
 };
 

@@ -141,8 +141,7 @@ TEST(TrackNodes, TheSearchSettlesNodesInThePlainScansOrder) {
       for (const TXTrackNode* v : u.Neighbours) {
         const size_t k = size_t(v->Index);
         if (done[k] || (!v->Enabled && v->Index != b)) continue;
-        const float c = r.cost[size_t(current)] +
-                        std::hypot(u.Position.x - v->Position.x, u.Position.z - v->Position.z) * v->DistFactor;
+        const float c = r.cost[size_t(current)] + TXTrackNodeList::StepCost(u, *v);
         if (c < r.cost[k] ||
             (c == r.cost[k] && r.parent[k] >= 0 && u.DistFactor > list.GetNode(r.parent[k])->DistFactor)) {
           r.cost[k] = c;
