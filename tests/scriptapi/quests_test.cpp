@@ -499,6 +499,21 @@ TEST_F(QuestScripts, FileNamesLeavingTheirFoldersAreRefusedWithOneLine) {
   EXPECT_EQ(Run("QueryMachineSaveToParserFile('data\\quests\\machine.txt');"), "before save\r\n");
   EXPECT_TRUE(std::filesystem::exists(GetSaveDirectory() + "data/quests/machine.txt"));
   EXPECT_EQ(Load(), "initial\r\ncustom initial\r\nquest initial\r\nafter load\r\n") << "read back from the save folder";
+
+  // A machine file a script could have written names its state file and
+  // query files: names leaving the folders are refused there too.
+  test::WriteWholeFile(GetSaveDirectory() + "quests/outside.txt",
+                       "section.begin\n   statemachine : struct.begin\n      file = ..\\states.txt\n"
+                       "   struct.end\n   queries : struct.begin\n"
+                       "      [*] = /etc/hostname\n      [*] = data\\..\\..\\talk.txt\n"
+                       "      [*] = data\\quests\\talk.txt\n   struct.end\nsection.end\n");
+  const std::string logAt = LogText();
+  EXPECT_EQ(Run("QueryMachineDestroy; QueryMachineLoadFromParserFile('quests\\outside.txt');"
+                "ConsoleWriteln(IntToStr(QueryMachineQueriesCount(QueryMachineGetQueriesHandle)));"),
+            "2\r\n")
+      << "no states; only the query file inside the data tree";
+  const std::string refused = LogText().substr(logAt.size());
+  EXPECT_EQ(std::count(refused.begin(), refused.end(), '\n'), 3) << refused;
 }
 
 }  // namespace quest_scripts
