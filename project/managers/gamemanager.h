@@ -140,6 +140,9 @@ class TXGameManager : public TComponent {
   bool ShowStretchBrush = true;
   // The object hit at the stretch start; nullptr once freed.
   TXGameObject* StretchGameObject() const;
+  // Where the stretch began: the object's position at its start, else the
+  // ground point there (world frame).
+  const TVec3f& StretchStartPoint() const { return stretchStart_; }
   bool StretchBrushLocked = false;
   float StretchBrushLockedOffset = 0;
   TVec3f StretchBrushLockedStart{}, StretchBrushLockedEnd{}, StretchBrushLockedDirection{};

@@ -28,6 +28,7 @@
 
 #include "base/gametypes.h"
 #include "scene/cadencer.h"
+#include "script/handles.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {
@@ -65,6 +66,8 @@ class TXAIRegion : public TObject {
   TXAIRegion(const TXAIRegion&) = delete;
   TXAIRegion& operator=(const TXAIRegion&) = delete;
 
+  // The region's script handle (withdrawn when it is freed).
+  TScriptObjectId ScriptId{this};
   std::string Name;
   bool Enabled = false;
   bool ScanObjects = false;

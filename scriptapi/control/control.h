@@ -23,20 +23,42 @@ namespace engine::scriptapi {
 // Bases of the topics' blocks of the family's 374 places (size in the
 // comment); topics still to come keep the places before them free.
 namespace project_order {
-inline constexpr int16_t Options = 0;      // project mode and engine options (18)
-inline constexpr int16_t Display = 18;     // display, rendering switches and frame control (51)
-inline constexpr int16_t Races = 287;      // races, object classes and locale tables (21)
-inline constexpr int16_t LodActors = 308;  // LOD actor library tuning (48)
-inline constexpr int16_t Requests = 356;   // map requests and application control (18)
+inline constexpr int16_t Options = 0;       // project mode and engine options (18)
+inline constexpr int16_t Display = 18;      // display, rendering switches and frame control (51)
+inline constexpr int16_t AIRegions = 69;    // AI regions (49)
+inline constexpr int16_t Picking = 154;     // picking, ray casts, brushes and stretch groups (38)
+inline constexpr int16_t MapQueries = 192;  // map queries (34)
+inline constexpr int16_t Races = 287;       // races, object classes and locale tables (21)
+inline constexpr int16_t LodActors = 308;   // LOD actor library tuning (48)
+inline constexpr int16_t Requests = 356;    // map requests and application control (18)
 }  // namespace project_order
 
 TApiTable ProjectOptionRows();
 TApiTable ProjectDisplayRows();
 TApiTable ProjectRaceRows();
 TApiTable ProjectRequestRows();
+// The map's AI regions (scriptapi/control/airegions.cpp).
+TApiTable ProjectAIRegionRows();
+// What lies under the pointer or on a ray, the managers' picked sets,
+// brush and selection modes, the stretch groups (scriptapi/control/picking.cpp).
+TApiTable ProjectPickingRows();
+// Terrain, water and object queries by map point (scriptapi/control/mapqueries.cpp).
+TApiTable ProjectMapQueryRows();
 // The resource's LOD actors tuned by tool scripts (scriptapi/control/lodactors.cpp).
 TApiTable ProjectLodActorRows();
 std::vector<TApiTable> ProjectTables();
+
+// ---------------------------------------------------------------------------
+// Walkable areas
+
+// Labels the 4-connected components of a rows x columns grid (row-major;
+// a non-zero entry is walkable): labels[i] := 0 for a blocked entry, else
+// the component's label. Entries are visited row by row, each row by
+// column; every walkable entry not yet labelled starts the next label
+// (1, 2, 3 ...), which spreads to all entries connected to it. Gives the
+// number of components. Labels are 32-bit, so any grid finishes.
+int32_t LabelWalkableAreas(int32_t rows, int32_t columns, const std::vector<uint8_t>& walkable,
+                           std::vector<int32_t>& labels);
 
 // The current map's file name as scripts see it: the game folder cut from
 // its front when it starts with it, then ".\" in front unless the rest

@@ -322,7 +322,8 @@ static_assert(std::size(kRows) == 18, "the requests topic has 18 members");
 TApiTable ProjectRequestRows() { return kRows; }
 
 std::vector<TApiTable> ProjectTables() {
-  return {ProjectOptionRows(), ProjectDisplayRows(), ProjectRaceRows(), ProjectLodActorRows(), ProjectRequestRows()};
+  return {ProjectOptionRows(),   ProjectDisplayRows(), ProjectAIRegionRows(), ProjectPickingRows(),
+          ProjectMapQueryRows(), ProjectRaceRows(),    ProjectLodActorRows(), ProjectRequestRows()};
 }
 
 }  // namespace engine::scriptapi
