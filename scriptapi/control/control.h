@@ -26,6 +26,7 @@ namespace project_order {
 inline constexpr int16_t Options = 0;       // project mode and engine options (18)
 inline constexpr int16_t Display = 18;      // display, rendering switches and frame control (51)
 inline constexpr int16_t AIRegions = 69;    // AI regions (49)
+inline constexpr int16_t Clock = 118;       // game clock, scenarios and owner inertia (36)
 inline constexpr int16_t Picking = 154;     // picking, ray casts, brushes and stretch groups (38)
 inline constexpr int16_t MapQueries = 192;  // map queries (34)
 inline constexpr int16_t Races = 287;       // races, object classes and locale tables (21)
@@ -39,6 +40,8 @@ TApiTable ProjectRaceRows();
 TApiTable ProjectRequestRows();
 // The map's AI regions (scriptapi/control/airegions.cpp).
 TApiTable ProjectAIRegionRows();
+// The game clock, the scenarios and the owner's inertia (scriptapi/control/clock.cpp).
+TApiTable ProjectClockRows();
 // What lies under the pointer or on a ray, the managers' picked sets,
 // brush and selection modes, the stretch groups (scriptapi/control/picking.cpp).
 TApiTable ProjectPickingRows();

@@ -322,7 +322,7 @@ static_assert(std::size(kRows) == 18, "the requests topic has 18 members");
 TApiTable ProjectRequestRows() { return kRows; }
 
 std::vector<TApiTable> ProjectTables() {
-  return {ProjectOptionRows(),   ProjectDisplayRows(), ProjectAIRegionRows(), ProjectPickingRows(),
+  return {ProjectOptionRows(),   ProjectDisplayRows(), ProjectAIRegionRows(), ProjectClockRows(),  ProjectPickingRows(),
           ProjectMapQueryRows(), ProjectRaceRows(),    ProjectLodActorRows(), ProjectRequestRows()};
 }
 

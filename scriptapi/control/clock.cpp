@@ -1,0 +1,226 @@
+// The game clock (calendar date and time, its speed, the play time so far),
+// the players' scenarios started, stopped or played at once, and the inertia
+// of the game object whose state is running, with the target name and
+// thrust value scripts keep for themselves.
+//
+// Without a project the clock getters answer 0 and the setters do nothing;
+// without a scenario list the scenario routines do nothing.
+#include "behaviours/physics/inertia.h"
+#include "content/seasons.h"
+#include "net/record/recordmanager.h"
+#include "project/map/map.h"
+#include "project/players/players.h"
+#include "project/players/scenarios.h"
+#include "project/project.h"
+#include "scene/cadencer.h"
+#include "script/gameclock.h"
+#include "script/statemachine.h"
+#include "scriptapi/control/control.h"
+#include "scriptapi/frame/owners.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using S = TScriptStringRef;
+
+// What the host keeps for scripts alone: never saved, read by nothing else.
+struct TClockHostState {
+  bool PlayingImmediately = false;  // only while PlayCurrentScenarioImmediately runs
+  std::string Target;
+  float Thruster = 0;
+};
+TClockHostState& HostState() {
+  static TClockHostState state;
+  return state;
+}
+
+// ---------------------------------------------------------------------------
+// Game clock
+
+TXDateTimeManager* Clock() {
+  TXProject* project = BoundProject();
+  return project ? project->DateTimeManager() : nullptr;
+}
+
+template <uint16_t (TXDateTimeManager::*Get)() const>
+int32_t ClockPart() {
+  return Act<int32_t>(Clock(), [](TXDateTimeManager& c) { return int32_t((c.*Get)()); });
+}
+// Values outside 0..65535 are cut to their low 16 bits, as the clock's
+// parts store them; an invalid date then changes nothing.
+template <void (TXDateTimeManager::*Set)(uint16_t)>
+void SetClockPart(int32_t value) {
+  Act<void>(Clock(), [&](TXDateTimeManager& c) { (c.*Set)(uint16_t(value)); });
+}
+
+void SetTimeSpeedFactor(float factor) {
+  Act<void>(Clock(), [&](TXDateTimeManager& c) {
+    if (factor > 0) c.SetSpeedFactor(factor);
+  });
+}
+float TimeSpeedFactor() {
+  return Act<float>(Clock(), [](TXDateTimeManager& c) { return c.GetSpeedFactor(); });
+}
+float CurrentTime() {
+  TXProject* project = BoundProject();
+  return Act<float>(project, [](TXProject& p) { return float(p.Cadencer().CurrentTime); });
+}
+// The record time (real seconds scaled by the clock's speed) in seconds at
+// normal speed.
+float GameTime() {
+  TXProject* project = BoundProject();
+  auto* recorder = project ? dynamic_cast<TXRecordManager*>(project->RecordManager()) : nullptr;
+  return Act<float>(recorder, [&](TXRecordManager& r) {
+    const TXDateTimeManager* clock = project->DateTimeManager();
+    const double normal = clock ? clock->GetNormalSpeedFactor() : DefaultClockSpeedFactor;
+    return float(r.RecordTime / normal);
+  });
+}
+void SetClockEnabled(int32_t enabled) {
+  Act<void>(Clock(), [&](TXDateTimeManager& c) { c.Enabled = ArgBool(enabled); });
+}
+bool ClockEnabled() {
+  return Act<bool>(Clock(), [](TXDateTimeManager& c) { return c.Enabled; });
+}
+int32_t SeasonType() {
+  return Act<int32_t>(BoundProject(), [](TXProject& p) {
+    const TXSeasonSet* set = p.Map().SeasonSet;
+    return set ? int32_t(set->DefaultIndex()) : 0;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Scenarios
+
+TXScenarioList* Scenarios() {
+  TXPlayers* players = BoundPlayers();
+  return players ? &players->ScenarioList() : nullptr;
+}
+// A playing scenario becomes idle and a recording one stops recording
+// before another becomes current.
+void EndCurrent(TXScenarioList& list) {
+  if (TXScenario* current = list.CurrentScenario()) current->SetScenarioProgressMode(TXScenarioProgressMode::spmNone);
+}
+void SetCurrentScenarioName(S name) {
+  Act<void>(Scenarios(), [&](TXScenarioList& l) {
+    EndCurrent(l);
+    l.SetCurrentScenarioName(name.str());
+  });
+}
+void SetCurrentScenarioIndex(int32_t index) {
+  Act<void>(Scenarios(), [&](TXScenarioList& l) {
+    EndCurrent(l);
+    l.SetCurrentScenarioIndex(index);
+  });
+}
+void BeginPlaying() {
+  Act<void>(Scenarios(), [](TXScenarioList& l) {
+    if (TXScenario* s = l.CurrentScenario()) s->StartPlaying();
+  });
+}
+void EndPlaying() {
+  Act<void>(Scenarios(), [](TXScenarioList& l) {
+    if (TXScenario* s = l.CurrentScenario()) s->StopPlaying();
+  });
+}
+void PlayImmediately() {
+  TClockHostState& host = HostState();
+  // The flag is cleared however the actions' states end.
+  struct Flag {
+    bool& on;
+    explicit Flag(bool& f) : on(f) { on = true; }
+    ~Flag() { on = false; }
+  } flag(host.PlayingImmediately);
+  Act<void>(Scenarios(), [](TXScenarioList& l) {
+    if (TXScenario* s = l.CurrentScenario()) s->PlayImmediate();
+  });
+}
+bool IsPlayingImmediately() { return HostState().PlayingImmediately; }
+void PlayerSwitchTo(int32_t player, S state) {
+  Act<void>(ByPlayer(player), [&](TXPlayer& p) { p.GlobalStateMachine().SelectStateByName(state.view()); });
+}
+
+// ---------------------------------------------------------------------------
+// Owner inertia and what scripts keep
+
+// The running state's owner's inertia, attached (Mass 1, damping on, all
+// else 0) when it has none; none when the owner is no game object.
+TKRTBInertia* OwnerInertia() {
+  TXGameObject* owner = MyGameObject();
+  return owner ? GetOrCreateInertia(*owner) : nullptr;
+}
+void SetRotationDamping(float constant, float linear, float quadratic) {
+  Act<void>(OwnerInertia(), [&](TKRTBInertia& i) { i.RotationDamping().SetValues(constant, linear, quadratic); });
+}
+void SetTranslationDamping(float constant, float linear, float quadratic) {
+  Act<void>(OwnerInertia(), [&](TKRTBInertia& i) { i.TranslationDamping().SetValues(constant, linear, quadratic); });
+}
+void SetTurnSpeed(float speed) {
+  Act<void>(OwnerInertia(), [&](TKRTBInertia& i) { i.TurnSpeed = speed; });
+}
+// The host finds no object by name, so these three act on nothing.
+void HeadToward(S, float) {}
+float DistanceTo(S) { return 0.0f; }
+bool ObjectExists(S) { return false; }
+void Target(TScriptString* result) {
+  ActText(result, &HostState(), [](TClockHostState& h) { return h.Target; });
+}
+void SetTarget(S name) { HostState().Target = name.str(); }
+float Thruster() { return HostState().Thruster; }
+void SetThruster(float value) { HostState().Thruster = value; }
+
+// ---------------------------------------------------------------------------
+// Rows
+
+template <int16_t N>
+constexpr int16_t At = project_order::Clock + N;
+using D = TXDateTimeManager;
+
+const TApiRow kRows[] = {
+    Row<&ClockPart<&D::GetYear>>(At<1>, " function GetYear(): Integer"),
+    Row<&SetClockPart<&D::SetYear>>(At<2>, "procedure SetYear(Year: Integer)"),
+    Row<&ClockPart<&D::GetMonth>>(At<3>, " function GetMonth(): Integer"),
+    Row<&SetClockPart<&D::SetMonth>>(At<4>, "procedure SetMonth(Month: Integer)"),
+    Row<&ClockPart<&D::GetDay>>(At<5>, " function GetDay(): Integer"),
+    Row<&SetClockPart<&D::SetDay>>(At<6>, "procedure SetDay(Day: Integer)"),
+    Row<&ClockPart<&D::GetHour>>(At<7>, " function GetHour(): Integer"),
+    Row<&SetClockPart<&D::SetHour>>(At<8>, "procedure SetHour(Hour: Integer)"),
+    Row<&ClockPart<&D::GetMinute>>(At<9>, " function GetMinute(): Integer"),
+    Row<&SetClockPart<&D::SetMinute>>(At<10>, "procedure SetMinute(Minute: Integer)"),
+    Row<&ClockPart<&D::GetSecond>>(At<11>, " function GetSecond(): Integer"),
+    Row<&SetClockPart<&D::SetSecond>>(At<12>, "procedure SetSecond(Second: Integer)"),
+    Row<&SetTimeSpeedFactor>(At<13>, "procedure SetTimeSpeedFactor(Factor: Float)"),
+    Row<&TimeSpeedFactor>(At<14>, " function GetTimeSpeedFactor(): Float"),
+    Row<&CurrentTime>(At<15>, " function GetCurrentTime(): Float"),
+    Row<&GameTime>(At<16>, " function GetGameTime() : Float"),
+    Row<&SetClockEnabled>(At<17>, "procedure SetDateTimeManagerEnabled(enabled : Boolean)"),
+    Row<&ClockEnabled>(At<18>, " function GetDateTimeManagerEnabled : Boolean"),
+    Row<&SeasonType>(At<19>, " function GetSeasonType(): Integer"),
+    Row<&SetCurrentScenarioName>(At<20>, "procedure SetCurrentScenarioName(const Name: String)"),
+    Row<&SetCurrentScenarioIndex>(At<21>, "procedure SetCurrentScenarioIndex(Index: Integer)"),
+    Row<&BeginPlaying>(At<22>, "procedure BeginPlayingCurrentScenario()"),
+    Row<&EndPlaying>(At<23>, "procedure EndPlayingCurrentScenario()"),
+    Row<&PlayImmediately>(At<24>, "procedure PlayCurrentScenarioImmediately()"),
+    Row<&IsPlayingImmediately>(At<25>, " function IsPlayingCurrentScenarioImmediately(): Boolean"),
+    Row<&PlayerSwitchTo>(At<26>, "procedure PlayerSwitchToByHandle(PlHandle: Integer; const State: String)",
+                         HandleArg(THandleKind::Player)),
+    Row<&SetRotationDamping>(At<27>, "procedure SetRotationDamping(constant: Float; linear: Float; quadratic: Float)"),
+    Row<&SetTranslationDamping>(At<28>,
+                                "procedure SetTranslationDamping(constant: Float; linear: Float; quadratic: Float)"),
+    Row<&SetTurnSpeed>(At<29>, "procedure SetTurnSpeed(s: Float)"),
+    Row<&HeadToward>(At<30>, "procedure HeadToward(const n: String; a: Float)"),
+    Row<&DistanceTo>(At<31>, " function DistanceTo(const n: String): Float"),
+    Row<&ObjectExists>(At<32>, " function ObjectExists(const n: String): Boolean"),
+    Row<&Target>(At<33>, " function Target(): String"),
+    Row<&SetTarget>(At<34>, "procedure SetTarget(const n: String)"),
+    Row<&Thruster>(At<35>, " function Thruster(): Float"),
+    Row<&SetThruster>(At<36>, "procedure SetThruster(t: Float)"),
+};
+static_assert(std::size(kRows) == 36, "the clock, scenario and inertia topic has 36 members");
+
+}  // namespace
+
+TApiTable ProjectClockRows() { return kRows; }
+
+}  // namespace engine::scriptapi
