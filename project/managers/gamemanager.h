@@ -132,6 +132,8 @@ class TXGameManager : public TComponent {
   bool IsBrushMode() const { return HasRequest(grArrow); }
   // A stretch runs and has been dragged at least 5 pixels.
   bool IsStretchBrushMode() const;
+  // A stretch order is being dragged out (from its press to its release).
+  bool StretchStateOn() const { return stretchState_ != 0; }
   IXFormationLogic* FormationSLogic() const { return formationSLogic_; }
   // nullptr takes the point logic of the stretch groups.
   void SetFormationSLogic(IXFormationLogic* logic);

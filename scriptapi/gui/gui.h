@@ -96,6 +96,9 @@ TApiTable GuiAppearanceRows();
 TApiTable GuiControlRows();
 TApiTable GuiInputRows();
 TApiTable GuiEventRows();
+TApiTable GuiGroupViewerRows();
+TApiTable GuiScreenRows();
+TApiTable GuiGroupHUDRows();
 std::vector<TApiTable> GuiTables();
 
 }  // namespace engine::scriptapi

@@ -443,7 +443,8 @@ static_assert(std::size(kRows) == 51, "the root, values and element tree rows");
 TApiTable GuiRootRows() { return kRows; }
 
 std::vector<TApiTable> GuiTables() {
-  return {GuiRootRows(), GuiLayoutRows(), GuiAppearanceRows(), GuiControlRows(), GuiEventRows(), GuiInputRows()};
+  return {GuiRootRows(),  GuiLayoutRows(),      GuiAppearanceRows(), GuiControlRows(), GuiEventRows(),
+          GuiInputRows(), GuiGroupViewerRows(), GuiScreenRows(),     GuiGroupHUDRows()};
 }
 
 }  // namespace engine::scriptapi

@@ -1,0 +1,344 @@
+// Group data viewer rows: the current values new marks, group zones and
+// selection displays take, the requested and fixed marks, the group zones,
+// the players' selection displays, the outline settings of the group zones
+// and the player and free zones. Every row acts on the render tree's one
+// overlay of the bound project, and does nothing (or reads 0 / False)
+// without one. A group or player handle that does not resolve adds,
+// removes and finds nothing; a zone index outside the list does nothing.
+#include "content/materialinterface.h"
+#include "environment/rendertree.h"
+#include "gui/overlays/groupdataviewer.h"
+#include "project/players/groups.h"
+#include "project/project.h"
+#include "scriptapi/gui/gui.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using V = TXGroupDataViewer;
+
+constexpr int16_t At(int16_t place) { return int16_t(gui_order::GroupData + place); }
+constexpr TApiFailure GroupArg() { return HandleArg(THandleKind::Group); }
+constexpr TApiFailure PlayerArg() { return HandleArg(THandleKind::Player); }
+
+V* Viewer() {
+  TXProject* project = BoundProject();
+  return project ? dynamic_cast<V*>(project->RenderTree().GroupDataViewer()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Current values
+
+void SetMaterialName(TScriptStringRef name) {
+  if (V* v = Viewer()) {
+    TXMaterialLibraryInterface* library = v->MaterialLibrary();
+    v->CurrentLibMaterialIndex = library ? library->IndexOfMaterial(name.str()) : -1;
+  }
+}
+template <auto Field>
+void SetCurrent(ArgOf<std::remove_reference_t<decltype(std::declval<V&>().*Field)>> value) {
+  using T = std::remove_reference_t<decltype(std::declval<V&>().*Field)>;
+  if (V* v = Viewer()) v->*Field = FromArg<T>(value);
+}
+
+// ---------------------------------------------------------------------------
+// Marks
+
+template <bool Fixed>
+TXGroupDataViewerCollection* Marks() {
+  V* v = Viewer();
+  if (!v) return nullptr;
+  return Fixed ? &v->GroupDataViewerCollectionRenderFix() : &v->GroupDataViewerCollection();
+}
+template <bool Fixed>
+void AddMark(int32_t group) {
+  TXGroup* g = ByGroup(group);
+  if (TXGroupDataViewerCollection* marks = Marks<Fixed>(); marks && g) marks->Add()->SetGroup(g);
+}
+template <bool Fixed>
+void DeleteMark(int32_t group) {
+  TXGroup* g = ByGroup(group);
+  if (TXGroupDataViewerCollection* marks = Marks<Fixed>(); marks && g) marks->DeleteGroup(g);
+}
+template <bool Fixed>
+bool MarkExists(int32_t group) {
+  TXGroup* g = ByGroup(group);
+  TXGroupDataViewerCollection* marks = Marks<Fixed>();
+  return marks && g && marks->FindByGroup(g);
+}
+template <bool Fixed>
+void ClearMarks() {
+  if (TXGroupDataViewerCollection* marks = Marks<Fixed>()) marks->Clear();
+}
+void FullClear() {
+  if (V* v = Viewer()) v->ClearAll();
+}
+
+// ---------------------------------------------------------------------------
+// Group zones
+
+void AddGroupZone(int32_t group) {
+  TXGroup* g = ByGroup(group);
+  if (V* v = Viewer(); v && g) v->GroupZonesCollection().ZoneForGroup(g);
+}
+void DeleteGroupZone(int32_t group) {
+  TXGroup* g = ByGroup(group);
+  if (V* v = Viewer(); v && g) v->GroupZonesCollection().DeleteGroup(g);
+}
+bool GroupZoneExists(int32_t group) {
+  TXGroup* g = ByGroup(group);
+  V* v = Viewer();
+  return v && g && v->GroupZonesCollection().FindByGroup(g);
+}
+void ClearGroupZones() {
+  if (V* v = Viewer()) v->GroupZonesCollection().Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Selection displays
+
+// A player that does not resolve leaves no current display.
+void SelectPlayer(int32_t player) {
+  if (V* v = Viewer()) v->SelectionFor(ByPlayer(player));
+}
+void ClearSelections() {
+  if (V* v = Viewer()) v->ClearSelections();
+}
+TXGroupSelectionViewer* Current() {
+  V* v = Viewer();
+  return v ? v->CurrentSelectionViewer() : nullptr;
+}
+void ClearCurrent() {
+  if (TXGroupSelectionViewer* s = Current()) s->Clear();
+}
+void AddToCurrent(int32_t group) {
+  TXGroup* g = ByGroup(group);
+  if (TXGroupSelectionViewer* s = Current(); s && g) s->AddGroup(g);
+}
+void DeleteFromCurrent(int32_t group) {
+  TXGroup* g = ByGroup(group);
+  if (TXGroupSelectionViewer* s = Current(); s && g) s->RemoveGroup(g);
+}
+bool InCurrent(int32_t group) {
+  TXGroup* g = ByGroup(group);
+  TXGroupSelectionViewer* s = Current();
+  return s && g && s->IndexOfGroup(g) >= 0;
+}
+void ApplyToCurrent() {
+  if (TXGroupSelectionViewer* s = Current()) s->ApplyProperties();
+}
+void EnableCurrent(int32_t value) {
+  if (TXGroupSelectionViewer* s = Current()) s->Enabled = ArgBool(value);
+}
+
+// ---------------------------------------------------------------------------
+// Outline of the group zones
+
+template <auto Field>
+void SetBorder(ArgOf<std::remove_reference_t<decltype(std::declval<TXGroupZonesCollection&>().*Field)>> value) {
+  using T = std::remove_reference_t<decltype(std::declval<TXGroupZonesCollection&>().*Field)>;
+  if (V* v = Viewer()) v->GroupZonesCollection().*Field = FromArg<T>(value);
+}
+void BorderInside(float r, float g, float b, float a) {
+  if (V* v = Viewer()) v->GroupZonesCollection().BorderColorInside = {r, g, b, a};
+}
+void BorderOutside(float r, float g, float b, float a) {
+  if (V* v = Viewer()) v->GroupZonesCollection().BorderColorOutside = {r, g, b, a};
+}
+
+// ---------------------------------------------------------------------------
+// Player and free zones
+
+TXPlayerZonesCollection* Zones() {
+  V* v = Viewer();
+  return v ? &v->PlayerZonesCollection() : nullptr;
+}
+TXPlayerZoneItem* Zone(int32_t index) {
+  TXPlayerZonesCollection* zones = Zones();
+  return zones && index >= 0 && index < zones->Count() ? zones->GetItem(index) : nullptr;
+}
+void Colour(TXPlayerZoneItem& zone, float ir, float ig, float ib, float ia, float orr, float og, float ob, float oa) {
+  zone.ColorIn = {ir, ig, ib, ia};
+  zone.ColorOut = {orr, og, ob, oa};
+}
+
+void AddPlayerZone(int32_t player) {
+  TXPlayer* p = ByPlayer(player);
+  if (TXPlayerZonesCollection* zones = Zones(); zones && p) zones->ZoneForPlayer(p);
+}
+void AddPlayerZoneColour(int32_t player, float ir, float ig, float ib, float ia, float orr, float og, float ob,
+                         float oa) {
+  TXPlayer* p = ByPlayer(player);
+  if (TXPlayerZonesCollection* zones = Zones(); zones && p)
+    Colour(*zones->ZoneForPlayer(p), ir, ig, ib, ia, orr, og, ob, oa);
+}
+void DeletePlayerZone(int32_t player) {
+  TXPlayer* p = ByPlayer(player);
+  if (TXPlayerZonesCollection* zones = Zones(); zones && p)
+    if (TXPlayerZoneItem* zone = zones->FindByPlayer(p)) zones->Delete(zone->Index());
+}
+bool PlayerZoneExists(int32_t player) {
+  TXPlayer* p = ByPlayer(player);
+  TXPlayerZonesCollection* zones = Zones();
+  return zones && p && zones->FindByPlayer(p);
+}
+void ClearZones() {
+  if (TXPlayerZonesCollection* zones = Zones()) zones->Clear();
+}
+void BuildRestrictZones() {
+  if (TXPlayerZonesCollection* zones = Zones()) zones->BuildRestrictZones();
+}
+int32_t AddFreeZone() {
+  TXPlayerZonesCollection* zones = Zones();
+  return zones ? zones->AddFreeZone()->Index() : 0;
+}
+int32_t AddFreeZoneColour(float ir, float ig, float ib, float ia, float orr, float og, float ob, float oa) {
+  TXPlayerZonesCollection* zones = Zones();
+  if (!zones) return 0;
+  TXPlayerZoneItem* zone = zones->AddFreeZone();
+  Colour(*zone, ir, ig, ib, ia, orr, og, ob, oa);
+  return zone->Index();
+}
+void SetZoneColour(int32_t index, float ir, float ig, float ib, float ia, float orr, float og, float ob, float oa) {
+  if (TXPlayerZoneItem* zone = Zone(index)) Colour(*zone, ir, ig, ib, ia, orr, og, ob, oa);
+}
+int32_t AddFreeZoneColourExt(float scale, float ir, float ig, float ib, float ia, float orr, float og, float ob,
+                             float oa) {
+  TXPlayerZonesCollection* zones = Zones();
+  if (!zones) return 0;
+  TXPlayerZoneItem* zone = zones->AddFreeZone();
+  zone->SizeScale = scale;
+  Colour(*zone, ir, ig, ib, ia, orr, og, ob, oa);
+  return zone->Index();
+}
+void SetZoneColourExt(int32_t index, float scale, float ir, float ig, float ib, float ia, float orr, float og, float ob,
+                      float oa) {
+  if (TXPlayerZoneItem* zone = Zone(index)) {
+    zone->SizeScale = scale;
+    Colour(*zone, ir, ig, ib, ia, orr, og, ob, oa);
+  }
+}
+void DeleteZone(int32_t index) {
+  if (Zone(index)) Zones()->Delete(index);
+}
+int32_t ZoneCount() {
+  TXPlayerZonesCollection* zones = Zones();
+  return zones ? zones->Count() : 0;
+}
+void ZonePointsClear(int32_t index) {
+  if (TXPlayerZoneItem* zone = Zone(index)) zone->Points.Flush();
+}
+void ZonePointsAdd(int32_t index, float x, float y, float z) {
+  if (TXPlayerZoneItem* zone = Zone(index)) zone->Points.AppendVector(TVec3f{x, y, z});
+}
+void SetupZones(int32_t rayCast, float size, float offset, float step) {
+  if (TXPlayerZonesCollection* zones = Zones()) {
+    zones->RayCastEnabled = ArgBool(rayCast);
+    zones->Size = size;
+    zones->Offset = offset;
+    zones->Step = step;
+  }
+}
+
+using Z = TXGroupZonesCollection;
+
+const TApiRow kRows[] = {
+    // Current values.
+    Row<&SetMaterialName>(At(1), "procedure GUISetGroupDataViewerMatName(const MatName:String)"),
+    Row<&SetCurrent<&V::CurrentBlinked>>(At(2), "procedure GUISetGroupDataViewerBlinked(aValue:boolean)"),
+    Row<&SetCurrent<&V::CurrentBlinkingCount>>(At(3), "procedure GUISetGroupDataViewerBlinkingCount(aValue:integer)"),
+    Row<&SetCurrent<&V::CurrentBlinkingFreq>>(At(4), "procedure GUISetGroupDataViewerBlinkingFreq(aValue:Float)"),
+    Row<&SetCurrent<&V::CurrentFade>>(At(5), "procedure GUISetGroupDataViewerFade(aValue:boolean)"),
+    Row<&SetCurrent<&V::CurrentFadeCount>>(At(6), "procedure GUISetGroupDataViewerFadeCount(aValue:integer)"),
+    Row<&SetCurrent<&V::CurrentFadeFreq>>(At(7), "procedure GUISetGroupDataViewerFadeFreq(aValue:Float)"),
+    Row<&SetCurrent<&V::CurrentSize>>(At(8), "procedure GUISetGroupDataViewerSize(aValue:Float)"),
+    Row<&SetCurrent<&V::CurrentMinDistance>>(At(9), "procedure GUISetGroupDataViewerMinDistance(aValue:Float)"),
+    Row<&SetCurrent<&V::CurrentMidDistance>>(At(10), "procedure GUISetGroupDataViewerMidDistance(aValue:Float)"),
+    Row<&SetCurrent<&V::CurrentMaxDistance>>(At(11), "procedure GUISetGroupDataViewerMaxDistance(aValue:Float)"),
+    Row<&SetCurrent<&V::CurrentAutoDestroy>>(At(12), "procedure GUISetGroupDataViewerAutoDestroy(aValue:Boolean)"),
+    // Marks.
+    Row<&AddMark<false>>(At(13), "procedure GUIAddGroupDataViewer(aGrHandle:integer)", GroupArg()),
+    Row<&DeleteMark<false>>(At(14), "procedure GUIDeleteGroupDataViewer(aGrHandle:integer)", GroupArg()),
+    Row<&MarkExists<false>>(At(15), " function GUIGetGroupDataViewerExist(aGrHandle:integer):Boolean", GroupArg()),
+    Row<&ClearMarks<false>>(At(16), "procedure GUIClearGroupDataViewer()"),
+    Row<&FullClear>(At(17), "procedure GUIFullClearGroupDataViewer"),
+    Row<&AddMark<true>>(At(18), "procedure GUIAddGroupDataViewerFixed(aGrHandle:integer)", GroupArg()),
+    Row<&DeleteMark<true>>(At(19), "procedure GUIDeleteGroupDataViewerFixed(aGrHandle:integer)", GroupArg()),
+    Row<&MarkExists<true>>(At(20), " function GUIGetGroupDataViewerFixedExist(aGrHandle:integer):Boolean", GroupArg()),
+    Row<&ClearMarks<true>>(At(21), "procedure GUIClearGroupDataViewerFixed"),
+    // Group zones.
+    Row<&AddGroupZone>(At(22), "procedure GUIAddGroupDataViewerZone(aGrHandle:integer)", GroupArg()),
+    Row<&DeleteGroupZone>(At(23), "procedure GUIDeleteGroupDataViewerZone(aGrHandle:integer)", GroupArg()),
+    Row<&GroupZoneExists>(At(24), " function GUIGetGroupDataViewerZoneExist(aGrHandle:integer):Boolean", GroupArg()),
+    Row<&ClearGroupZones>(At(25), "procedure GUIClearGroupDataViewerZones"),
+    // Selection displays.
+    Row<&SelectPlayer>(At(26), "procedure GUISetCurrentGroupDataViewerSelectionByPlayerHandle(aPlHandle:integer)",
+                       PlayerArg()),
+    Row<&ClearSelections>(At(27), "procedure GUIClearAllPlayersGroupDataViewerSelection"),
+    Row<&ClearCurrent>(At(28), "procedure GUIClearGroupDataViewerCurrentSelection"),
+    Row<&AddToCurrent>(At(29), "procedure GUIAddGroupDataViewerCurrentSelection(aGrHandle:integer)", GroupArg()),
+    Row<&DeleteFromCurrent>(At(30), "procedure GUIDeleteGroupDataViewerCurrentSelection(aGrHandle:integer)",
+                            GroupArg()),
+    Row<&InCurrent>(At(31), " function GUIGetGroupDataViewerCurrentSelectionExist(aGrHandle:integer):Boolean",
+                    GroupArg()),
+    Row<&ApplyToCurrent>(At(32), "procedure GUICurrentGroupDataViewerSelectionApplyProperties"),
+    Row<&EnableCurrent>(At(33), "procedure GUISetGroupDataViewerCurrentSelectionEnabled(aValue: Boolean)"),
+    // Outline of the group zones.
+    Row<&SetBorder<&Z::BorderRayCastEnabled>>(
+        At(34), "procedure GUICurrentGroupDataViewerSelectionBorderRayCastEnabled(aRayCastEnabled : boolean)"),
+    Row<&BorderInside>(
+        At(35),
+        "procedure GUICurrentGroupDataViewerSelectionBorderColorInside(r: Float; g: Float; b: Float; a: Float)"),
+    Row<&BorderOutside>(
+        At(36),
+        "procedure GUICurrentGroupDataViewerSelectionBorderColorOutside(r: Float; g: Float; b: Float; a: Float)"),
+    Row<&SetBorder<&Z::BorderSize>>(At(37), "procedure GUICurrentGroupDataViewerSelectionBorderSize(aSize : Float)"),
+    Row<&SetBorder<&Z::BorderOffset>>(At(38),
+                                      "procedure GUICurrentGroupDataViewerSelectionBorderOffset(aOffset : Float)"),
+    Row<&SetBorder<&Z::BorderTouchLength>>(
+        At(39), "procedure GUICurrentGroupDataViewerSelectionBorderTouchLength(aTouchLength : Float)"),
+    Row<&SetBorder<&Z::BorderTouchEmptyLength>>(
+        At(40), "procedure GUICurrentGroupDataViewerSelectionBorderTouchEmptyLength(aTouchEmptyLength : Float)"),
+    Row<&SetBorder<&Z::BorderTouchEnabled>>(
+        At(41), "procedure GUICurrentGroupDataViewerSelectionBorderTouchEnabled(aTouchEnabled : boolean)"),
+    Row<&SetBorder<&Z::BorderAngleStep>>(
+        At(42), "procedure GUICurrentGroupDataViewerSelectionBorderAngleStep(aAngleStep : Float)"),
+    // Player and free zones.
+    Row<&AddPlayerZone>(At(43), "procedure GUIAddPlayerDataViewerZone(cPlHandle : Integer)", PlayerArg()),
+    Row<&AddPlayerZoneColour>(At(44),
+                              "procedure GUIAddPlayerWithColorDataViewerZone(cPlHandle : Integer; cInR, cInG, cInB, "
+                              "cInA, cOutR, cOutG, cOutB, cOutA : Float)",
+                              PlayerArg()),
+    Row<&DeletePlayerZone>(At(45), "procedure GUIDeletePlayerDataViewerZone(cPlHandle : Integer)", PlayerArg()),
+    Row<&PlayerZoneExists>(At(46), " function GUIGetPlayerDataViewerZoneExist(cPlHandle : Integer) : Boolean",
+                           PlayerArg()),
+    Row<&ClearZones>(At(47), "procedure GUIClearPlayerDataViewerZones"),
+    Row<&BuildRestrictZones>(At(48), "procedure GUIBuildRestrictPlayerDataViewerZones"),
+    Row<&AddFreeZone>(At(49), " function GUIAddDataViewerZone : Integer"),
+    Row<&AddFreeZoneColour>(
+        At(50),
+        " function GUIAddDataViewerZoneColor(cInR, cInG, cInB, cInA, cOutR, cOutG, cOutB, cOutA : Float) : Integer"),
+    Row<&SetZoneColour>(At(51),
+                        "procedure GUISetDataViewerZoneColor(cIndex : Integer; cInR, cInG, cInB, cInA, cOutR, cOutG, "
+                        "cOutB, cOutA : Float)"),
+    Row<&AddFreeZoneColourExt>(At(52),
+                               " function GUIAddDataViewerZoneColorExt(cSizeScale, cInR, cInG, cInB, cInA, cOutR, "
+                               "cOutG, cOutB, cOutA : Float) : Integer"),
+    Row<&SetZoneColourExt>(At(53),
+                           "procedure GUISetDataViewerZoneColorExt(cIndex : Integer; cSizeScale, cInR, cInG, cInB, "
+                           "cInA, cOutR, cOutG, cOutB, cOutA : Float)"),
+    Row<&DeleteZone>(At(54), "procedure GUIDeleteDataViewerZone(cIndex : Integer)"),
+    Row<&ZoneCount>(At(55), " function GUIGetDataViewerZoneCount : Integer"),
+    Row<&ClearZones>(At(56), "procedure GUIClearDataViewerZones"),
+    Row<&ZonePointsClear>(At(57), "procedure GUIDataViewerZonePointListClear(cIndex : Integer)"),
+    Row<&ZonePointsAdd>(At(58), "procedure GUIDataViewerZonePointListAdd(cIndex : Integer; x, y, z : Float)"),
+    Row<&SetupZones>(At(59), "procedure GUISetupDataViewerZone(rayCastEnabled : Boolean; size, offset, step : Float)"),
+};
+static_assert(std::size(kRows) == 59, "the family's group data viewer block: values, marks, zones, selections");
+
+}  // namespace
+
+TApiTable GuiGroupViewerRows() { return kRows; }
+
+}  // namespace engine::scriptapi

@@ -1,0 +1,257 @@
+// Screens and interface rows: the loading and saving screens (which of the
+// resource's definitions the map shows while it loads or saves, the
+// screen's full-screen switch, reloading it by hand), the stretch brush and
+// the formation logic of clicked orders, the command list of the current
+// selection, the frame's time step and the player the interface serves.
+// Every row acts on the bound project and does nothing (or reads 0, False
+// or "") without one.
+#include "content/cmds.h"
+#include "environment/rendertree.h"
+#include "gui/guiresources.h"
+#include "gui/progress/progressbar.h"
+#include "gui/progress/progressbarcollection.h"
+#include "gui/root/basecontrol.h"
+#include "movement/brush/stretchbrush.h"
+#include "movement/stretch/stretchgroups.h"
+#include "project/managers/gamemanager.h"
+#include "project/map/map.h"
+#include "project/players/players.h"
+#include "project/project.h"
+#include "project/resource.h"
+#include "scene/guicontrols.h"
+#include "scriptapi/gui/gui.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+constexpr int16_t At(int16_t place) { return int16_t(gui_order::Screens + place); }
+
+// ---------------------------------------------------------------------------
+// Loading and saving screens
+
+TXProgressBarCollection* Definitions(TXProject& project) {
+  auto* resources = dynamic_cast<TXGuiResources*>(&project.Resource().GuiResources());
+  return resources ? &resources->ProgressBarCollection() : nullptr;
+}
+TXProgressBar* Screen() {
+  TXProject* project = BoundProject();
+  return project ? dynamic_cast<TXProgressBar*>(project->RenderTree().ProgressBar()) : nullptr;
+}
+int32_t IndexOfName(TXProject& project, const std::string& name) {
+  TXProgressBarCollection* list = Definitions(project);
+  return list ? list->IndexOfName(name) : -1;
+}
+std::string NameAt(int32_t index) {
+  TXProject* project = BoundProject();
+  TXProgressBarCollection* list = project ? Definitions(*project) : nullptr;
+  return list && index >= 0 && index < list->Count() ? list->GetName(index) : std::string();
+}
+
+template <int32_t TXMap::*Index>
+void SetActiveIndex(int32_t index) {
+  if (TXProject* project = BoundProject()) project->Map().*Index = index;
+}
+template <int32_t TXMap::*Index>
+void SetActiveName(TScriptStringRef name) {
+  if (TXProject* project = BoundProject()) project->Map().*Index = IndexOfName(*project, name.str());
+}
+template <int32_t TXMap::*Index>
+int32_t ActiveIndex() {
+  TXProject* project = BoundProject();
+  return project ? project->Map().*Index : 0;
+}
+template <int32_t TXMap::*Index>
+void ActiveName(TScriptString* result) {
+  Text(result, [] { return NameAt(ActiveIndex<Index>()); });
+}
+int32_t ScreenHandle() { return GuiHandleOf(Screen()); }
+void SetFullScreen(int32_t value) {
+  if (TXProgressBar* screen = Screen()) screen->FullScreenMode = ArgBool(value);
+}
+bool FullScreen() {
+  TXProgressBar* screen = Screen();
+  return screen && screen->FullScreenMode;
+}
+// A definition outside the list gives no file: the screen is emptied.
+template <int32_t TXMap::*Index>
+void Reload() {
+  TXProject* project = BoundProject();
+  TXProgressBar* screen = Screen();
+  if (!project || !screen) return;
+  const int32_t index = project->Map().*Index;
+  TXProgressBarCollection* list = Definitions(*project);
+  screen->LoadFromFile(list && index >= 0 && index < list->Count() ? list->GetFileName(index) : std::string());
+}
+
+// ---------------------------------------------------------------------------
+// Stretch brush and the formation logic of clicks
+
+TXStretchBrush* Brush(TXProject& project) {
+  return dynamic_cast<TXStretchBrush*>(project.GameManager().StretchBrush());
+}
+
+// A handle that names no player hides the brush (with its fade).
+void SetBrushVisualizer(int32_t player, int32_t useTarget) {
+  TXProject* project = BoundProject();
+  if (!project || project->GameManager().StretchStateOn()) return;
+  TXPlayer* p = ByPlayer(player);
+  TXStretchBrush* brush = Brush(*project);
+  if (brush) {
+    if (p)
+      brush->Show();
+    else
+      brush->Hide(false);
+  }
+  project->GameManager().SetUseTargetBrush(ArgBool(useTarget));
+  if (brush && p) brush->ShowCollection(dynamic_cast<TXStretchGroupCollection*>(&p->StretchGroups()));
+}
+bool BrushVisualizer() {
+  TXProject* project = BoundProject();
+  TXStretchBrush* brush = project ? Brush(*project) : nullptr;
+  return brush && brush->Visible();
+}
+void SetBrushRender(int32_t value) {
+  if (TXProject* project = BoundProject()) project->GameManager().ShowStretchBrush = ArgBool(value);
+}
+void SetBrushAddMode(int32_t value) {
+  TXProject* project = BoundProject();
+  if (TXStretchBrush* brush = project ? Brush(*project) : nullptr) brush->AddMode = ArgBool(value);
+}
+
+// Index 1..10 of the click logics; 0 (and every other value) the point
+// logic.
+constexpr TXFormationLogicKind kClickLogics[] = {
+    TXFormationLogicKind::flkPoint,
+    TXFormationLogicKind::flkRightFlankDefence,
+    TXFormationLogicKind::flkLeftFlankDefence,
+    TXFormationLogicKind::flkClassicDefence,
+    TXFormationLogicKind::flkDeepDefence,
+    TXFormationLogicKind::flkRightFlankAttack,
+    TXFormationLogicKind::flkLeftFlankAttack,
+    TXFormationLogicKind::flkClassicAttack,
+    TXFormationLogicKind::flkDeepAttack,
+    TXFormationLogicKind::flkLine,
+    TXFormationLogicKind::flkPointDot,
+};
+
+void SetClickLogic(int32_t index) {
+  TXProject* project = BoundProject();
+  if (!project) return;
+  if (index < 0 || index >= int32_t(std::size(kClickLogics))) index = 0;
+  project->GameManager().SetFormationSLogic(&project->Players().FormationLogic(kClickLogics[index]));
+}
+int32_t ClickLogic() {
+  TXProject* project = BoundProject();
+  if (!project) return 0;
+  const IXFormationLogic* logic = project->GameManager().FormationSLogic();
+  for (int32_t i = 1; i < int32_t(std::size(kClickLogics)); ++i)
+    if (logic == &project->Players().FormationLogic(kClickLogics[i])) return i;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Command list
+
+TXCmd* Command(int32_t index) {
+  TXProject* project = BoundProject();
+  return project ? project->GameManager().GUICommands().GetCmd(index) : nullptr;
+}
+int32_t CommandCount() {
+  TXProject* project = BoundProject();
+  return project ? project->GameManager().GUICommands().Count() : 0;
+}
+// Only a button under the middle layer counts.
+int32_t CommandButton(int32_t index) {
+  TXCmd* command = Command(index);
+  TXBaseControl* root = ScriptGuiRoot();
+  TKRTBaseGuiControl* layer = command ? GuiElementOf(root, GuiMiddleLayerHandle) : nullptr;
+  return layer ? GuiHandleOf(root, layer->FindByPath(command->ButtonName)) : 0;
+}
+int32_t CommandIndex(TScriptStringRef name) {
+  TXProject* project = BoundProject();
+  return project ? project->GameManager().GUICommands().IndexOfCmd(name.str()) : -1;
+}
+template <auto Field>
+void CommandText(TScriptString* result, int32_t index) {
+  Text(result, [&] {
+    TXCmd* command = Command(index);
+    return command ? command->*Field : std::string();
+  });
+}
+template <auto Field>
+bool CommandSwitch(int32_t index) {
+  TXCmd* command = Command(index);
+  return command && command->*Field;
+}
+void SetCommandState(int32_t index, TScriptStringRef name) {
+  if (TXCmd* command = Command(index)) command->StateName = name.str();
+}
+
+// ---------------------------------------------------------------------------
+// Frame time and the interface player
+
+float DeltaTime() {
+  TXProject* project = BoundProject();
+  return project ? float(project->DeltaTime) : 0.0f;
+}
+// 0 sets no player; another handle that names no player changes nothing.
+void SetPlayer(int32_t handle) {
+  TXProject* project = BoundProject();
+  if (!project) return;
+  if (handle == 0)
+    project->GameManager().SetPlayer(nullptr);
+  else if (TXPlayer* player = ByPlayer(handle))
+    project->GameManager().SetPlayer(player);
+}
+
+using M = TXMap;
+
+const TApiRow kRows[] = {
+    // Loading and saving screens.
+    Row<&SetActiveIndex<&M::PBarActiveLoadIndex>>(At(1), "procedure SetGUILoadProgressBarActiveIndex(Index: Integer)"),
+    Row<&SetActiveName<&M::PBarActiveLoadIndex>>(At(2),
+                                                 "procedure SetGUILoadProgressBarActiveName(const Name: String)"),
+    Row<&SetActiveIndex<&M::PBarActiveSaveIndex>>(At(3), "procedure SetGUISaveProgressBarActiveIndex(Index: Integer)"),
+    Row<&SetActiveName<&M::PBarActiveSaveIndex>>(At(4),
+                                                 "procedure SetGUISaveProgressBarActiveName(const Name: String)"),
+    Row<&ActiveIndex<&M::PBarActiveSaveIndex>>(At(5), " function GetGUISaveProgressBarActiveIndex(): Integer"),
+    Row<&ActiveName<&M::PBarActiveSaveIndex>>(At(6), " function GetGUISaveProgressBarActiveName(): String"),
+    Row<&ActiveIndex<&M::PBarActiveLoadIndex>>(At(7), " function GetGUILoadProgressBarActiveIndex(): Integer"),
+    Row<&ActiveName<&M::PBarActiveLoadIndex>>(At(8), " function GetGUILoadProgressBarActiveName(): String"),
+    Row<&ScreenHandle>(At(9), " function GetGUIProgressBarElementHandle(): Integer"),
+    Row<&SetFullScreen>(At(10), "procedure SetGUPProgressBarFullScreen(Value: Boolean)"),
+    Row<&FullScreen>(At(11), " function GetGUPProgressBarFullScreen(): Boolean"),
+    Row<&Reload<&M::PBarActiveLoadIndex>>(At(12), "procedure ReloadGUILoadProgressBar()"),
+    Row<&Reload<&M::PBarActiveSaveIndex>>(At(13), "procedure ReloadGUISaveProgressBar()"),
+    // Stretch brush and the click formation logic.
+    Row<&SetBrushVisualizer>(At(14),
+                             "procedure SetGUIVisibleStretchBrushVisualizer(PlHandle: Integer; bUseTarget: Boolean)",
+                             HandleArg(THandleKind::Player)),
+    Row<&BrushVisualizer>(At(15), " function GetGUIVisibleStretchBrushVisualizer(): Boolean"),
+    Row<&SetBrushRender>(At(16), "procedure SetGUIVisibleStretchBrushRender(bRender: Boolean)"),
+    Row<&SetBrushAddMode>(At(17), "procedure SetGUIStretchBrushRenderAddMode(bValue: Boolean)"),
+    Row<&SetClickLogic>(At(18), "procedure SetGUIClickStretchLogicByIndex(LogicIndex: Integer)"),
+    Row<&ClickLogic>(At(19), " function GetGUIClickStretchLogicIndex(): Integer"),
+    // Command list.
+    Row<&CommandCount>(At(20), " function GetGUICmdCount(): Integer"),
+    Row<&CommandButton>(At(21), " function GetGUICmdButtonHandleByCmdIndex(CmdIndex: Integer): Integer"),
+    Row<&CommandIndex>(At(22), " function GetGUICmdIndexByCmdName(const CmdName: String): Integer"),
+    Row<&CommandText<&TXCmd::Name>>(At(23), " function GetGUICmdNameByCmdIndex(CmdIndex: Integer): String"),
+    Row<&CommandText<&TXCmd::ButtonName>>(At(24), " function GetGUICmdButtonNameByCmdIndex(CmdIndex: Integer): String"),
+    Row<&CommandSwitch<&TXCmd::Visible>>(At(25), " function GetGUICmdVisibleByCmdIndex(CmdIndex: Integer): Boolean"),
+    Row<&CommandSwitch<&TXCmd::Enable>>(At(26), " function GetGUICmdEnabledByCmdIndex(CmdIndex: Integer): Boolean"),
+    Row<&CommandText<&TXCmd::StateName>>(At(27), " function GetGUICmdStateNameByCmdIndex(CmdIndex: Integer): String"),
+    Row<&CommandSwitch<&TXCmd::StateRun>>(At(28), " function GetGUICmdStateRunByCmdIndex(CmdIndex: Integer): Boolean"),
+    Row<&SetCommandState>(At(29), "procedure SetGUICmdStateNameByCmdIndex(CmdIndex: Integer; const Value: String)"),
+    // Frame time and the interface player.
+    Row<&DeltaTime>(At(30), "function  GetGUIDeltaTime:Float"),
+    Row<&SetPlayer>(At(31), "procedure SetGUIPlayerByHandle(PlHandle: Integer)", HandleArg(THandleKind::Player)),
+};
+static_assert(std::size(kRows) == 31, "the family's screens block: loading screens, stretch brush, commands, player");
+
+}  // namespace
+
+TApiTable GuiScreenRows() { return kRows; }
+
+}  // namespace engine::scriptapi
