@@ -75,16 +75,16 @@ void TXGroupHUDItem::Follow(TXGroupHUDCollection* collection, TXGroup* group, TK
 
 void TXGroupHUDItem::GroupDestroyed(TXGroup* group) {
   if (group != group_) return;
+  // The watcher list has dropped this item already. The item follows
+  // nothing now: hidden, and freed at its next step with AutoDestroy.
   group_ = nullptr;
-  // The watcher list has dropped this item already.
-  delete this;
+  SetVisible(false);
 }
 
 void TXGroupHUDItem::Notification(TComponent* component, TOperation operation) {
   if (operation == TOperation::opRemove && component && component == gameObject_) {
     gameObject_ = nullptr;
-    delete this;
-    return;
+    SetVisible(false);
   }
   TKRTDummyGuiControl::Notification(component, operation);
 }

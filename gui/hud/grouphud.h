@@ -8,7 +8,8 @@
 //
 // Items hold their group or game object by reference and hear of its
 // destruction (IXGroupWatcher, the component free notification): the item
-// goes at once.
+// then follows nothing and hides; with AutoDestroy it frees itself at its
+// next frame step.
 //
 // Sections: TXGroupHUDSettings | TXHUDView | TXGroupHUDItem |
 //           TXGroupHUDCollection
@@ -96,7 +97,8 @@ class TXGroupHUDItem : public TKRTDummyGuiControl, public TXGroupHUDSettings, pu
   // nothing frees itself and the step ends; otherwise the base step.
   void ProgressFrame(const TKRTProgressTimes& times) override;
 
-  // The group or game object going away frees the item.
+  // The group or game object going away leaves the item hidden, following
+  // nothing.
   void GroupDestroyed(TXGroup* group) override;
   void Notification(TComponent* component, TOperation operation) override;
 

@@ -275,8 +275,16 @@ float TXGroupDataViewer::GroundHeight(float x, float z) const {
   return height;
 }
 
+TXPlayer* TXGroupSelectionViewer::Key() const { return key_.Get(); }
+
+void TXGroupDataViewer::DropGoneSelections() {
+  for (size_t i = selections_.size(); i-- > 0;)
+    if (!selections_[i]->Key()) selections_.erase(selections_.begin() + std::ptrdiff_t(i));
+}
+
 TXGroupSelectionViewer* TXGroupDataViewer::SelectionFor(TXPlayer* key) {
   currentSelection_ = nullptr;
+  DropGoneSelections();
   if (!key) return nullptr;
   for (size_t i = selections_.size(); i-- > 0;)
     if (selections_[i]->Key() == key) return currentSelection_ = selections_[i].get();
@@ -384,6 +392,7 @@ void TXGroupDataViewer::RenderContent(TRenderContextInfo& ctx, bool renderSelf, 
   if (!Visible()) return;
   if (renderSelf && !ctx.IgnoreMaterials && !ctx.NoColor && ctx.DrawState != TDrawState::dsPrinting) {
     UpdateActiveMarkers();
+    DropGoneSelections();
     const bool empty = playerZones_->Count() == 0 && groupZones_->Count() == 0 && active_->Count() == 0 &&
                        fixed_->Count() == 0 && selections_.empty();
     if (!empty) {

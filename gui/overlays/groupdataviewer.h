@@ -36,6 +36,7 @@
 #include "project/players/groups.h"
 #include "project/roles/projectlinks.h"
 #include "scene/sceneobject.h"
+#include "script/checkedref.h"
 
 namespace engine {
 
@@ -121,7 +122,8 @@ class TXGroupSelectionViewer : public TObject, public IXGroupWatcher {
   TXGroupSelectionViewer& operator=(const TXGroupSelectionViewer&) = delete;
 
   const std::vector<TXGroup*>& Groups() const { return groups_; }  // not owned
-  TXPlayer* Key() const { return key_; }
+  // None once the player is freed (the viewer then drops the display).
+  TXPlayer* Key() const;
   TXGroupDataViewer* Viewer() const { return viewer_; }
   bool Enabled = true;
   int32_t LibMaterialIndex = 0;
@@ -147,8 +149,8 @@ class TXGroupSelectionViewer : public TObject, public IXGroupWatcher {
 
  private:
   std::vector<TXGroup*> groups_;
-  TXPlayer* key_;              // not owned
-  TXGroupDataViewer* viewer_;  // the owner; not owned
+  TXCheckedRef<TXPlayer> key_;  // by script handle, never a freed player
+  TXGroupDataViewer* viewer_;   // the owner; not owned
 };
 
 // ---------------------------------------------------------------------------
@@ -207,6 +209,8 @@ class TXGroupDataViewer : public TKRTBaseSceneObject, public IXGroupDataViewerLi
   const std::vector<std::unique_ptr<TXGroupSelectionViewer>>& Selections() const { return selections_; }
   // Frees every display.
   void ClearSelections();
+  // Frees the displays whose player has been freed.
+  void DropGoneSelections();
   // The five collections emptied and every display freed.
   void ClearAll() override;
 

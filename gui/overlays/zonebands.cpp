@@ -279,39 +279,54 @@ TXPlayerZoneItem* TXPlayerZonesCollection::GetItem(int32_t index) const {
   return index >= 0 && index < Count() ? static_cast<TXPlayerZoneItem*>(Items(index)) : nullptr;
 }
 
-TXPlayerZoneItem* TXPlayerZonesCollection::FindByPlayer(const TXPlayer* player) const {
+TXPlayer* TXPlayerZoneItem::Player() const { return player_.Get(); }
+void TXPlayerZoneItem::SetPlayer(TXPlayer* player) { player_.Set(player); }
+bool TXPlayerZoneItem::PlayerGone() const { return player_.Handle() != 0 && !player_.Get(); }
+
+void TXPlayerZonesCollection::DropGone() {
   for (int32_t i = Count() - 1; i >= 0; --i)
-    if (GetItem(i)->Player == player) return GetItem(i);
+    if (GetItem(i)->PlayerGone()) Delete(i);
+}
+
+TXPlayerZoneItem* TXPlayerZonesCollection::FindByPlayer(const TXPlayer* player) const {
+  if (!player) return nullptr;
+  for (int32_t i = Count() - 1; i >= 0; --i)
+    if (GetItem(i)->Player() == player) return GetItem(i);
   return nullptr;
 }
 
 TXPlayerZoneItem* TXPlayerZonesCollection::ZoneForPlayer(TXPlayer* player) {
+  DropGone();
   if (TXPlayerZoneItem* zone = FindByPlayer(player)) return zone;
   auto* zone = static_cast<TXPlayerZoneItem*>(Add());
-  zone->Player = player;
+  zone->SetPlayer(player);
   return zone;
 }
 
 TXPlayerZoneItem* TXPlayerZonesCollection::AddFreeZone() { return static_cast<TXPlayerZoneItem*>(Add()); }
 
 void TXPlayerZonesCollection::BuildRestrictZones() {
+  DropGone();
   for (int32_t i = Count() - 1; i >= 0; --i) {
     TXPlayerZoneItem* zone = GetItem(i);
-    if (!zone->Player) continue;
+    TXPlayer* player = zone->Player();
+    if (!player) continue;
     TVec3f l, r;
-    zone->Player->StretchGroups().GetRestrictRect(l, r);
+    player->StretchGroups().GetRestrictRect(l, r);
     zone->Points.Flush();
     for (const TVec3f& p : {l, TVec3f{r.x, 0, l.z}, r, TVec3f{l.x, 0, r.z}, l}) zone->Points.AppendVector(p);
   }
 }
 
 void TXPlayerZonesCollection::BuildGeometry(std::vector<TXBandPrimitive>& out) {
+  DropGone();
   RecordSink sink{out};
   const TFrustumPlanes planes = viewer_ ? viewer_->FrustumPlanes() : TFrustumPlanes{};
   PlayerBands{*this, viewer_, planes}.Emit(sink);
 }
 
 void TXPlayerZonesCollection::Render(TRenderContextInfo& ctx) {
+  DropGone();
   if (ctx.IgnoreMaterials || Count() == 0 || ctx.DrawState == TDrawState::dsPrinting || !viewer_) return;
   const bool culling = ContextStateOn(ctx, TKRTGLState::CullFace);
   {

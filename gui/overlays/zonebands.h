@@ -30,6 +30,7 @@
 #include "base/typedlists.h"
 #include "base/vectortypes.h"
 #include "project/players/groups.h"
+#include "script/checkedref.h"
 
 namespace engine {
 
@@ -123,11 +124,19 @@ class TXPlayerZoneItem : public TCollectionItem {
   ENGINE_CLASS(TXPlayerZoneItem)
   explicit TXPlayerZoneItem(TCollection* collection = nullptr) : TCollectionItem(collection) {}
 
-  TXPlayer* Player = nullptr;  // nullptr: a free zone; not owned
+  // The zone's player: none for a free zone, and none once the player is
+  // freed (the collection then drops the zone).
+  TXPlayer* Player() const;
+  void SetPlayer(TXPlayer* player);
+  // Made for a player that has been freed since.
+  bool PlayerGone() const;
   TVec4f ColorIn{1, 0, 0, 0};
   TVec4f ColorOut{1, 0, 0, 1};
   TAffineVectorList Points;  // the polyline
   float SizeScale = 1;
+
+ private:
+  TXCheckedRef<TXPlayer> player_;  // by script handle, never a freed player
 };
 
 class TXPlayerZonesCollection : public TCollection {
@@ -146,6 +155,8 @@ class TXPlayerZonesCollection : public TCollection {
   TXPlayerZoneItem* ZoneForPlayer(TXPlayer* player);
   // A new zone without player; its index is what scripts use.
   TXPlayerZoneItem* AddFreeZone();
+  // Removes the zones whose player has been freed.
+  void DropGone();
   TXPlayerZoneItem* FindByPlayer(const TXPlayer* player) const;
   // Every zone of a player (from the last to the first) takes the
   // rectangle of its player's stretch groups: L, (R.x, 0, L.z), R,

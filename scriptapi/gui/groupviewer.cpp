@@ -105,9 +105,12 @@ void SelectPlayer(int32_t player) {
 void ClearSelections() {
   if (V* v = Viewer()) v->ClearSelections();
 }
+// A display whose player was freed is gone, and with it the current one.
 TXGroupSelectionViewer* Current() {
   V* v = Viewer();
-  return v ? v->CurrentSelectionViewer() : nullptr;
+  if (!v) return nullptr;
+  v->DropGoneSelections();
+  return v->CurrentSelectionViewer();
 }
 void ClearCurrent() {
   if (TXGroupSelectionViewer* s = Current()) s->Clear();

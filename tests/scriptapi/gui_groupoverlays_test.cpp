@@ -171,6 +171,22 @@ TEST_F(GroupOverlayScripts, FreeZonesAreCountedByIndexAndPlayerZonesTakeTheRestr
   EXPECT_EQ(zones.Count(), 0);
 }
 
+TEST_F(GroupOverlayScripts, APlayerFreedMeanwhileTakesItsZoneAndSelectionDisplayWithIt) {
+  const std::string s = H(sylva);
+  Do("GUIAddPlayerDataViewerZone(" + s +
+     "); GUIAddDataViewerZone; GUISetCurrentGroupDataViewerSelectionByPlayerHandle(" + s + ");");
+  ASSERT_EQ(viewer->PlayerZonesCollection().Count(), 2);
+  ASSERT_NE(viewer->CurrentSelectionViewer(), nullptr);
+  project->Players().RemovePlayer(sylva);
+  sylva = nullptr;
+  EXPECT_EQ(Do("GUIBuildRestrictPlayerDataViewerZones; ConsoleWriteln(IntToStr(GUIGetDataViewerZoneCount));" +
+               B(("GUIGetGroupDataViewerCurrentSelectionExist(" + G(group) + ")").c_str())),
+            "1,F");
+  EXPECT_EQ(viewer->PlayerZonesCollection().GetItem(0)->Player(), nullptr) << "the free zone stays";
+  EXPECT_TRUE(viewer->Selections().empty());
+  EXPECT_EQ(viewer->CurrentSelectionViewer(), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Loading screens, stretch brush, commands, interface player
 

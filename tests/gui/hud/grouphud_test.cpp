@@ -221,22 +221,31 @@ TEST_F(GroupHudTest, AnEmptiedGroupsItemGoesAtTheNextFrameWithAutoDestroy) {
   EXPECT_EQ(hud->ItemByGroup(emptied), nullptr);
 }
 
-TEST_F(GroupHudTest, AnItemGoesAtOnceWithItsGroupOrGameObject) {
+TEST_F(GroupHudTest, AnItemWhoseTargetIsFreedHidesAndGoesAtItsStepOnlyWithAutoDestroy) {
   TXFormationGroup* group = NewGroup();
   Members(group, 1);
   TXGroupHUDItem* groupItem = hud->AddGroup(group);
   groupItem->CreateChild<TKRTDummyGuiControl>();  // a banner's picture
   TKRTBaseSceneObject* thing = Thing(0, 0, -10);
-  hud->AddGameObject(thing);
+  TXGroupHUDItem* thingItem = hud->AddGameObject(thing);
+  thingItem->AutoDestroy = false;
   ASSERT_EQ(ItemCount(), 2);
 
   red->Groups().Delete(red->Groups().IndexOf(group));
-  EXPECT_EQ(ItemCount(), 1) << "the group's item left with the group";
   things.clear();
-  EXPECT_EQ(ItemCount(), 0) << "the object's item left with the object";
-  // Nothing refers to them any more: a frame and a placement pass run clean.
+  ASSERT_EQ(ItemCount(), 2) << "nothing goes before the frame";
+  EXPECT_EQ(groupItem->Group(), nullptr);
+  EXPECT_EQ(thingItem->GameObject(), nullptr);
+  EXPECT_FALSE(groupItem->Visible());
+  EXPECT_FALSE(thingItem->Visible());
+  // Nothing refers to the targets any more: a frame and a placement pass
+  // run clean; the item with AutoDestroy goes, the other stays hidden.
   hud->ProgressFrame(TKRTProgressTimes{0.02, 1});
   hud->UpdateItems(view);
+  ASSERT_EQ(ItemCount(), 1);
+  EXPECT_EQ(hud->GetChild(0), thingItem);
+  EXPECT_FALSE(thingItem->Visible());
+  hud->Clear();
 
   // Deleting the player's items and clearing free the items (and stop their
   // watching).
