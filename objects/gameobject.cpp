@@ -151,6 +151,21 @@ void TXGameObject::SetInertiaEnabled(bool value) {
   }
 }
 
+void TXGameObject::SetFrameChangedHook(TFrameChangedHook hook) {
+  frameChangedHook_ = hook;
+  switch (hook) {
+    case TFrameChangedHook::RayCastNormalize:
+      OnFrameChangedHandler = [this](TObject*) { RayCastNormalizeCurrentFrame(); };
+      break;
+    case TFrameChangedHook::StandingRelease:
+      OnFrameChangedHandler = [this](TObject*) { ReleaseStandingObjects(); };
+      break;
+    case TFrameChangedHook::None:
+      OnFrameChangedHandler = nullptr;
+      break;
+  }
+}
+
 void TXGameObject::FreeChildObjects() {
   for (int i = GetChildCount() - 1; i >= 0; --i) {
     TKRTBaseSceneObject* child = GetChild(i);
@@ -253,7 +268,7 @@ void TXGameObject::Assign(const TPersistent* source) {
   VirtualDirection = src->VirtualDirection;
   TransformedVirtualDirection = src->TransformedVirtualDirection;
   VirtualAxesChanged = src->VirtualAxesChanged;
-  OnFrameChangedHandler = nullptr;
+  SetFrameChangedHook(TFrameChangedHook::None);
   OnEndFrameReachedHandler = nullptr;
   OnStartFrameReachedHandler = nullptr;
   OnFrameChangedState = src->OnFrameChangedState;

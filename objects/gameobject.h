@@ -183,8 +183,16 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   TVec3f TransformedVirtualDirection{1, 0, 0};
   bool VirtualAxesChanged = true;
 
-  // Called after the three animation-event states.
+  // Called after the three animation-event states. The frame-changed one
+  // is set through SetFrameChangedHook.
   TNotifyEvent OnFrameChangedHandler, OnEndFrameReachedHandler, OnStartFrameReachedHandler;
+  // What runs on every change of the animation frame: nothing, lining the
+  // object up with the ground again (RayCastNormalizeCurrentFrame), or
+  // letting the objects standing on it be placed again
+  // (ReleaseStandingObjects).
+  enum class TFrameChangedHook : uint8_t { None, RayCastNormalize, StandingRelease };
+  TFrameChangedHook FrameChangedHook() const { return frameChangedHook_; }
+  void SetFrameChangedHook(TFrameChangedHook hook);
   std::string OnFrameChangedState, OnEndFrameReachedState, OnStartFrameReachedState;
 
   float StateMachineAccumulator = 0;  // fraction of the next state-machine run
@@ -674,6 +682,7 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   bool SwitchesChildren() const;
 
   bool isWorldObject_ = false;
+  TFrameChangedHook frameChangedHook_ = TFrameChangedHook::None;
   TXLODProxyActor* proxy_ = nullptr;                         // scene child 0, owned through the child list
   IXGamePlayer* player_ = nullptr;                           // not owned
   ScriptObjectHandle stateTarget_ = 0, stateCollision_ = 0;  // weak: by script id

@@ -478,7 +478,7 @@ void TXGameObject::ApplyCollisionMesh(const TXCollisionMeshProperty& p) {
   }
   // Re-placing the objects that stand on this one comes with ground
   // placement; until then the handler stays clear.
-  OnFrameChangedHandler = nullptr;
+  SetFrameChangedHook(TFrameChangedHook::None);
 }
 
 // ---------------------------------------------------------------------------

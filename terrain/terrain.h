@@ -144,6 +144,12 @@ class TXTerrain : public TKRTDummyCube,
                     TVector4f* normal) override;
   bool RayCastIntersect(const TVec3f& start, const TVec3f& direction, TVec3f& point) const override;
   float BordersWidth() const override;
+  // IXGameGround: the cell (Floor(x) + Width div 2, Floor(z) + Height div
+  // 2) with water has its surface at the water level (its proxy's height
+  // when it stands one) plus the water manager's offset (0.5 without a
+  // current type or manager); dry cells and points outside the map have
+  // none.
+  bool GetWaterSurface(float x, float z, float& surface) const override;
 
   // --- Cell proxies (terrainproxies.cpp). Cells (row, col) as the data's:
   // row along X, col along Z. A cell whose quarter levels differ shows a

@@ -17,6 +17,7 @@
 #include "terrain/grid/terraindata.h"
 #include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/terrain.h"
+#include "terrain/water/water.h"
 
 namespace engine {
 
@@ -117,6 +118,19 @@ float TXTerrain::GetGroundHeight(float x, float y) const {
   const float hw = float(width_) * 0.5f, hh = float(height_) * 0.5f;
   if (!(x >= -hw && x <= hw && z >= -hh && z <= hh)) return GetBorderHeightAt(x, z);
   return HeightInside(x, z);
+}
+
+bool TXTerrain::GetWaterSurface(float x, float z, float& surface) const {
+  const TXTerrainData& data = *terrainData_;
+  if (!std::isfinite(x) || !std::isfinite(z)) return false;
+  const int32_t row = CellFloor(x) + width_ / 2, col = CellFloor(z) + height_ / 2;
+  if (row < 0 || row >= data.Rows() || col < 0 || col >= data.Cols()) return false;
+  const TXTerrainCliffCell cell = data.GetCliffCell(row, col);
+  if (!cell.HasWater()) return false;
+  const TXWaterProxy* proxy = data.GetWaterProxy(row, col);
+  const float level = proxy ? proxy->Position().Y() : float(cell.WaterLevel);
+  surface = level + (WaterManager ? WaterManager->GetCurrentWaterOffset() : 0.5f);
+  return true;
 }
 
 const TXTerrainDataLite* TXTerrain::BorderPatchAt(float x, float z, int32_t& colBase, int32_t& rowBase) const {

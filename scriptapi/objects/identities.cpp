@@ -158,12 +158,26 @@ static_assert(std::size(kRows) == 25, "the identities topic has 25 members");
 TApiTable GameObjectIdentitiesRows() { return kRows; }
 
 std::vector<TApiTable> GameObjectTables() {
-  return {GameObjectIdentityRows(),   GameObjectStateRows(),        GameObjectVariableRows(),
-          GameObjectIdentitiesRows(), GameObjectPlacementRows(),    GameObjectTransformRows(),
-          GameObjectTrackRows(),      GameObjectTrackSettingRows(), GameObjectAnimationRows(),
-          GameObjectSwitchingRows(),  GameObjectFrameRows(),        GameObjectHierarchyRows(),
-          GameObjectEventStateRows(), GameObjectTargetRows(),       GameObjectPathRequestRows(),
-          GameObjectCollidedRows(),   GameObjectFightRows(),        GameObjectRelativeRows()};
+  return {GameObjectIdentityRows(),
+          GameObjectStateRows(),
+          GameObjectVariableRows(),
+          GameObjectIdentitiesRows(),
+          GameObjectPlacementRows(),
+          GameObjectTransformRows(),
+          GameObjectTrackRows(),
+          GameObjectTrackSettingRows(),
+          GameObjectAnimationRows(),
+          GameObjectSwitchingRows(),
+          GameObjectFrameRows(),
+          GameObjectHierarchyRows(),
+          GameObjectEventStateRows(),
+          GameObjectTargetRows(),
+          GameObjectPathRequestRows(),
+          GameObjectCollidedRows(),
+          GameObjectFightRows(),
+          GameObjectRelativeRows(),
+          GameObjectCollisionSettingRows(),
+          GameObjectRayCastRows()};
 }
 
 }  // namespace engine::scriptapi

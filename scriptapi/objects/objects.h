@@ -2,7 +2,7 @@
 // registering the rows of "RegisterGameObjectFunctionsEx"): one table per
 // topic, each row carrying its place in the family's order.
 //
-// The family's 858 places: orders 1..716 are the plain registration, 717..858
+// The family's 858 places: orders 1..724 are the plain registration, 725..858
 // the Ex one. Each topic owns a block of places (below); a row's order is its
 // block's base plus its place in the topic, from 1. Topics still to come keep
 // their blocks free.
@@ -36,20 +36,20 @@ inline constexpr int16_t FriendEnemy = 405;    // friend and enemy logic (11)
 inline constexpr int16_t Hierarchy = 416;      // children and LOD actor (24)
 inline constexpr int16_t Relative = 440;       // quarters, directions, distances (32)
 inline constexpr int16_t Variables = 472;      // variables and property values (41)
-inline constexpr int16_t Inertia = 513;        // inertia and bounding volumes (40)
-inline constexpr int16_t Switching = 553;      // animation switching (43)
-inline constexpr int16_t Frames = 596;         // frame and blend state (3)
-inline constexpr int16_t TrackSettings = 599;  // track-point settings (46)
-inline constexpr int16_t RayCasts = 645;       // ray casts, ground, water, tiles (25)
-inline constexpr int16_t Identities = 670;     // players, unique ids, states tag (22)
-inline constexpr int16_t Behaviours = 692;     // helper behaviours (12)
-inline constexpr int16_t Transforms = 704;     // transforms and visibility (12)
+inline constexpr int16_t Inertia = 513;        // inertia and bounding volumes (48)
+inline constexpr int16_t Switching = 561;      // animation switching (43)
+inline constexpr int16_t Frames = 604;         // frame and blend state (3)
+inline constexpr int16_t TrackSettings = 607;  // track-point settings (46)
+inline constexpr int16_t RayCasts = 653;       // ray casts, ground, water, tiles (25)
+inline constexpr int16_t Identities = 678;     // players, unique ids, states tag (22)
+inline constexpr int16_t Behaviours = 700;     // helper behaviours (12)
+inline constexpr int16_t Transforms = 712;     // transforms and visibility (12)
 // Ex registration.
-inline constexpr int16_t PathsEx = 716;          // (7)
-inline constexpr int16_t HierarchyEx = 723;      // (7)
-inline constexpr int16_t RelativeEx = 730;       // (3)
-inline constexpr int16_t VariablesEx = 733;      // (2)
-inline constexpr int16_t InertiaEx = 735;        // (21)
+inline constexpr int16_t PathsEx = 724;          // (7)
+inline constexpr int16_t HierarchyEx = 731;      // (7)
+inline constexpr int16_t RelativeEx = 738;       // (3)
+inline constexpr int16_t VariablesEx = 741;      // (2)
+inline constexpr int16_t InertiaEx = 743;        // priority, BV settings, interface options (13)
 inline constexpr int16_t SwitchingEx = 756;      // (4)
 inline constexpr int16_t FramesEx = 760;         // (27)
 inline constexpr int16_t TrackSettingsEx = 787;  // (2)
@@ -81,6 +81,8 @@ TApiTable GameObjectPathRequestRows();
 TApiTable GameObjectCollidedRows();
 TApiTable GameObjectFightRows();
 TApiTable GameObjectRelativeRows();
+TApiTable GameObjectCollisionSettingRows();
+TApiTable GameObjectRayCastRows();
 std::vector<TApiTable> GameObjectTables();
 
 // Destruction from scripts. A running state of the object, or of one below

@@ -65,15 +65,20 @@ float TXHeightField::GetSurfaceHeight(float x, float y) {
 }
 
 TXTileBlock* TXHeightField::GetDominantTileBlock(float x, float z) {
-  if (!terrainData_ || !terrainSet_) return nullptr;
+  const int32_t type = GetDominantTileType(x, z);
+  return type >= 0 ? terrainSet_->GetTileBlock(type) : nullptr;
+}
+
+int32_t TXHeightField::GetDominantTileType(float x, float z) {
+  if (!terrainData_ || !terrainSet_) return -1;
   const int32_t rows = terrainData_->Rows(), cols = terrainData_->Cols();
   const int32_t fx = CellFloor(x), fz = CellFloor(z);
-  if (std::abs(fx) >= rows / 2 || std::abs(fz) >= cols / 2) return nullptr;
+  if (std::abs(fx) >= rows / 2 || std::abs(fz) >= cols / 2) return -1;
   const int32_t row = rows / 2 + fx, col = cols / 2 + fz;
-  if (terrainData_->GetWaterProxy(row, col)) return nullptr;
+  if (terrainData_->GetWaterProxy(row, col)) return -1;
   int16_t* cached = dominantTypes_.empty() ? nullptr : &dominantTypes_[size_t(row) * size_t(cols) + size_t(col)];
-  if (cached && *cached >= 0) return terrainSet_->GetTileBlock(*cached);
-  if (cached && *cached == -1) return nullptr;
+  if (cached && *cached >= 0) return *cached;
+  if (cached && *cached == -1) return -1;
   if (cached) *cached = -1;
   // The type covering most quarters; of equal counts the lower type.
   const TXTerrainCell cell = terrainData_->GetTileCell(row, col);
@@ -87,7 +92,7 @@ TXTileBlock* TXHeightField::GetDominantTileBlock(float x, float z) {
     i = j;
   }
   if (cached) *cached = int16_t(best);
-  return terrainSet_->GetTileBlock(best);
+  return best;
 }
 
 void TXHeightField::GetCellLayers(TObject* sender, TXHeightFieldLayers& layers, int32_t& count, float x, float y) {

@@ -288,6 +288,8 @@ class TXHeightField : public TKRTBaseSceneObject {
   // (x, z) (a tie goes to the lower type); nullptr outside, under water or
   // without a terrain set. Cached.
   TXTileBlock* GetDominantTileBlock(float x, float z);
+  // Its type: the block's index in the terrain set; -1 where there is none.
+  int32_t GetDominantTileType(float x, float z);
   // The default layer event.
   void GetCellLayers(TObject* sender, TXHeightFieldLayers& layers, int32_t& count, float x, float y);
   // Cover is on and the season set does not turn it off.

@@ -74,6 +74,16 @@ void TXSpaceChild::UpdateSectors() {
   } else {
     TAxisBox box;
     GetSectorBox(box);
+    // A custom collision sphere reaching past the box still finds the
+    // wrappers it touches: the sectors cover it too (the collision step
+    // looks for contacts only in the wrapper's own sectors).
+    if (boundingMode_ == TXCollisionBoundingMode::cbmSphere && boundingData_ == TXCollisionBoundingData::cbdCustom &&
+        customRadius_ > 0)
+      for (int i = 0; i < 3; ++i) {
+        const float lo = std::min({box.min[i], box.max[i], -customRadius_});
+        const float hi = std::max({box.min[i], box.max[i], customRadius_});
+        box.min[i] = lo, box.max[i] = hi;
+      }
     AxisBoxOffset(box, object_->AbsolutePosition());
     const int ax = p.AxisX(), az = p.AxisZ();
     // A mirrored object's box has min above max: the range is ordered so

@@ -34,7 +34,9 @@ struct TestPlayersHost : IXPlayersHost {
   std::vector<TXGameObject*> detached;
   TXCameraList* cameras = nullptr;
   TXCameraTrackList* tracks = nullptr;
+  IXGameGround* ground = nullptr;
   TXRaces* Races() const override { return races; }
+  IXGameGround* Ground() const override { return ground; }
   TXSpacePartition* SpacePartition() const override { return space; }
   TXDateTimeManager* DateTimeManager() const override { return clock; }
   TXWorld* World() const override { return nullptr; }
