@@ -78,6 +78,9 @@ TEST_F(RayCastsSampleTest, AStandardOnTheSlopeFollowsItFrameByFrameThenStandsInT
   // animation to the clock's time, as the view's progress would.
   project->SetMode(TXProjectMode::pmRun);
   AddState(standard, "Step", "GameObjectDoFastFrmAnimProgressChildrenByHandle(GetGameObjectMyHandle());");
+  // Its machine runs that state from now on instead of the sample's
+  // Flutter, which would switch the hook on by itself.
+  standard->SwitchToState("Step");
   auto step = [&] {
     Frame(0.05);
     standard->ExecuteStateNow("Step");
@@ -94,6 +97,7 @@ TEST_F(RayCastsSampleTest, AStandardOnTheSlopeFollowsItFrameByFrameThenStandsInT
   ScriptConsoleText().clear();
   standard->ExecuteStateNow("Tilt");
   EXPECT_EQ(ScriptConsoleText(), "True\r\n");
+  standard->SwitchToState("Step");
   int changes = 0;
   for (int i = 0; i < 60; ++i) {
     if (i == 30) standard->SetPosition({b.x, 0, b.z, 1});
@@ -190,6 +194,28 @@ TEST_F(RayCastsSampleTest, ARayThroughTheFarmsFlagsGivesTheNearestVisibleOne) {
   EXPECT_EQ(Lines(ray), (std::vector<std::string>{expected(true, farHit)}));
   far->SetVisible(false);
   EXPECT_EQ(Lines(ray), (std::vector<std::string>{expected(false, {0, 0, 0})}));
+}
+
+// The sample's own scripts: the oaks root themselves on their first run
+// (an immovable, heavy inertia and a collision sphere of 1.5), and the
+// standards' Flutter switches their frame hook on.
+TEST_F(RayCastsSampleTest, TheOaksRootThemselvesAndTheStandardsLineUpWithTheGround) {
+  TXGameObject* oak = Find(sylva, "Oak");
+  TXGameObject* standard = Find(aldric, "Standard");
+  ASSERT_TRUE(oak && standard);
+  const std::string o = H(oak), s = H(standard);
+  const std::string read = "ConsoleWriteln(BoolToStr(GetGameObjectCollisionInertiaByHandle(" + o +
+                           ")) + ' ' + BoolToStr(GetGameObjectCIMovableByHandle(" + o +
+                           ")) + ' ' + IntToStr(Round(GetGameObjectCIMassByHandle(" + o +
+                           "))) + ' ' + IntToStr(GetGameObjectBoundingModeByHandle(" + o +
+                           ")) + ' ' + IntToStr(Round(10 * GetGameObjectCustomBoundingSphereByHandle(" + o +
+                           "))) + ' ' + BoolToStr(GetGameObjectRayCastNormalizeFrameChangedByHandle(" + s + ")));";
+  EXPECT_EQ(Lines(read), (std::vector<std::string>{"False False 0 0 5 False"}));
+  project->SetMode(TXProjectMode::pmRun);
+  // Five seconds: the oak's first run, and the standard's first Flutter
+  // (after its machine's interval).
+  for (int i = 0; i < 50; ++i) Frame(0.1);
+  EXPECT_EQ(Lines(read), (std::vector<std::string>{"True False 100 1 15 True"}));
 }
 
 }  // namespace
