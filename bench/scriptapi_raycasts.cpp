@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "content/races.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
 #include "project/resource.h"
