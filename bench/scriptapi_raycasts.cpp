@@ -29,7 +29,8 @@ constexpr int kFlags = 16;
 // Ray i starts at (-8 + (i mod 1000) x 0.016, 0.15 x (i div 1000 mod 10),
 // -10) and runs along +z.
 const char* const kState =
-    "var i, n: Integer; px, py, pz, nx, ny, nz: Float; h: Integer;\n"
+    "var i, n, h: Integer;\n"
+    "var px, py, pz, nx, ny, nz: Float;\n"
     "h := GetGameObjectMyHandle();\n"
     "n := 0;\n"
     "for i := 0 to 99999 do\n"
@@ -66,7 +67,9 @@ void BM_ScriptCastsRaysAtChildren(benchmark::State& state) {
   }
   machine->AddScriptState("Rays", kState);
   machine->CompileAllStates();
+  ScriptRegisters().Int[0] = -1;
   for (auto _ : state) yard.farm->ExecuteStateNow("Rays");
+  if (ScriptRegisters().Int[0] < 0) state.SkipWithError("the state did not run");
   state.counters["rays"] = kRays;
   state.counters["hits"] = ScriptRegisters().Int[0];
 }
