@@ -486,6 +486,10 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   TXRenderShaderLODList* GetShaderLODPool() const;
   // The proxy changed actor: pools again, children to the actor's group.
   void OnProxyActorChanged();
+  // Draws by other's shader level list (other's levels of detail, this
+  // object's material) when other draws through another list than this
+  // one; nothing when other has none.
+  void TakeShaderLODListOf(const TXGameObject& other);
 
   // Per-object uniforms, copies of the actor's; owned, nullptr when the
   // actor has none.

@@ -518,6 +518,26 @@ void TXGameObject::AcquireShaderLODPool() {
   }
 }
 
+void TXGameObject::TakeShaderLODListOf(const TXGameObject& other) {
+  const TXRenderShaderLODList* theirs = other.GetShaderLODPool();
+  TXShaderLODList* list = theirs ? theirs->ShaderLODList() : nullptr;
+  const TXRenderShaderLODList* mine = GetShaderLODPool();
+  IXObjectSpace* space = GetObjectSpace();
+  TXLODActor* actor = GetLODActor();
+  if (!list || !space || !actor || (mine && mine->ShaderLODList() == list)) return;
+  CreateDynamicUniforms();
+  TKRTLibMaterial* material = LibMaterialAt(*proxy_, proxy_->MaterialIndex);
+  if (!material) material = DefaultLibMaterial();
+  TXRenderShaderLODList* pool =
+      space->ShaderLODPools(!isWorldObject_)
+          .FindOrAddLODList(list, material, actor->SortID, &DrawShaderLODItem, &DrawShaderLODItem);
+  if (isWorldObject_) {
+    if (IXSpaceSlot* slot = GetSpaceSlot()) slot->SlotShaderLODPool() = pool;
+  } else {
+    ChildShaderLODPool = pool;
+  }
+}
+
 void TXGameObject::OnProxyActorChanged() {
   AcquireRenderPools();
   TXLODActor* actor = GetLODActor();

@@ -10,21 +10,25 @@
 
 namespace engine {
 
+TXPlayer* PoolPlayerIn(TXPlayers& players, const std::string& playerName, const std::string& raceName) {
+  TXPlayer* pool = players.FindPlayerByName(playerName);
+  if (pool) return pool;
+  pool = players.AddPlayer();
+  if (!pool) return nullptr;
+  // A race the races lack leaves the one the new player got.
+  if (TXRaces* races = players.Races()) pool->SetPlayerRace(races->FindRace(raceName));
+  pool->PlayerName = playerName;
+  pool->ControlMode = TXControlMode::cmPlayer;
+  pool->SetEnabled(true);
+  pool->StaticPlayer = true;
+  return pool;
+}
+
 TXGroup* PoolGroupFor(TXGameObject& object, const std::string& playerName, const std::string& raceName) {
   TXPlayer* owner = PlayerOf(&object);
   TXPlayers* players = owner ? owner->Players() : nullptr;
-  if (!players) return nullptr;
-  TXPlayer* pool = players->FindPlayerByName(playerName);
-  if (!pool) {
-    pool = players->AddPlayer();
-    if (!pool) return nullptr;
-    // A race the races lack leaves the one the new player got.
-    if (TXRaces* races = players->Races()) pool->SetPlayerRace(races->FindRace(raceName));
-    pool->PlayerName = playerName;
-    pool->ControlMode = TXControlMode::cmPlayer;
-    pool->SetEnabled(true);
-    pool->StaticPlayer = true;
-  }
+  TXPlayer* pool = players ? PoolPlayerIn(*players, playerName, raceName) : nullptr;
+  if (!pool) return nullptr;
   const std::string className = object.GetBaseName();
   TXGroup* group = pool->Groups().FindByName(className);
   if (!group) {

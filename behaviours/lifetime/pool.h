@@ -15,6 +15,7 @@ namespace engine {
 class TXGameObject;
 class TXGroup;
 class TXPlayer;
+class TXPlayers;
 
 class TXPoolBehaviour : public TKRTBehaviour {
  public:
@@ -43,6 +44,13 @@ class TXPoolBehaviour : public TKRTBehaviour {
   // frees itself (whatever its owner).
   void ProgressFrame(const TKRTProgressTimes& times) override;
 };
+
+// The pool player named playerName (ASCII case ignored) among players,
+// made when missing: race raceName of the players' races (when they lack
+// it, the race the new player got), enabled, static, controlled as a
+// player. nullptr when none can
+// be made.
+TXPlayer* PoolPlayerIn(TXPlayers& players, const std::string& playerName, const std::string& raceName);
 
 // The pool player named playerName among the players of the object's
 // player (made when missing: race raceName, static, controlled as a

@@ -175,6 +175,9 @@ class TXPlayer : public TObject, public IXGamePlayer, public IXGameObjectSiteOwn
   // enables and intervals (through the setters) come from the race and
   // both delta times are reset.
   void SetPlayerRace(TXRace* race);
+  // No race: the player keeps its machines and takes no part in the
+  // players' frames (a player without a race is never enabled).
+  void ClearPlayerRace() { race_ = nullptr; }
 
   // --- State machines (owned; setting copies)
   TXStateMachine& GlobalStateMachine() const { return *globalMachine_; }

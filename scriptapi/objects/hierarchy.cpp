@@ -1,10 +1,10 @@
 // Object trees from scripts: the library actor an object's proxy draws (by
 // name or index in the races' LOD actor library, renamed down the tree by
 // text replacement), its actor variant, child game objects found by index
-// and by names, a new child of a class, the auto children made again, and
-// parents and roots.
+// and by names, a new child of a class, the auto children made again,
+// parents and roots, and another class's look.
 //
-// Sections: library actors | children | parents | rows
+// Sections: library actors | children | parents | looks | rows
 #include <algorithm>
 #include <utility>
 
@@ -19,7 +19,10 @@
 #include "objects/lodactorlibrary.h"
 #include "objects/lodproxyactor.h"
 #include "project/project.h"
+#include "project/resource.h"
+#include "scene/behaviours.h"
 #include "script/statemachine.h"
+#include "scriptapi/frame/arrays.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"
 #include "terrain/space/spacepartition.h"
@@ -126,17 +129,50 @@ void SetChildVisible(TXGameObject& o, TScriptStringRef base, int32_t visible) {
 int32_t AddChild(TXGameObject& o, TScriptStringRef race, TScriptStringRef base) {
   return HandleOf(o.AddNewChild(base.str(), race.str()));
 }
+// The host's integer array: the direct children of that custom name, in
+// child order. Emptied first, also for a bad handle.
+int32_t ChildrenByCustomNameToArray(int32_t handle, TScriptStringRef name) noexcept {
+  std::vector<int32_t>& array = ScriptIntegerArray();
+  array.clear();
+  return Act<int32_t>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+    for (int32_t i = 0, n = o.GetChildObjectCount(); i < n; ++i)
+      if (TXGameObject* child = o.GetChildObject(i); SameText(child->GetCustomName(), name.view()))
+        array.push_back(HandleOf(child));
+    return int32_t(array.size());
+  });
+}
+
+// Every scene child but the proxy goes, last first. A child whose state
+// runs now (or one below it) leaves the tree at once and is freed after
+// the run.
+void FreeChildrenSafely(TXGameObject& o) {
+  for (int i = o.GetChildCount() - 1; i >= 0; --i) {
+    if (i >= o.GetChildCount()) continue;
+    TKRTBaseSceneObject* child = o.GetChild(i);
+    if (child == o.ProxyActor()) continue;
+    if (auto* object = dynamic_cast<TXGameObject*>(child); object && RunsInside(*object))
+      HoldUntilRunEnds(*object);
+    else
+      delete child;
+  }
+}
+
+// The slot makes the children of the current variant anew when it is
+// enabled and lists some; those now running a state are freed after it.
 void RestartAutoChildren(TXGameObject& o) {
-  if (TXAutoChildrenProperty* p = o.Properties() ? o.Properties()->AutoChildrenProperty() : nullptr; p && p->Enabled)
-    o.ApplyAutoChildren(p);
+  TXAutoChildrenProperty* p = o.Properties() ? o.Properties()->AutoChildrenProperty() : nullptr;
+  if (!p || !p->Enabled) return;
+  const TXMeshChildrenProperty* list = p->GetMeshChildren(o.GetActorIndex());
+  if (list && list->ChildCount() > 0) FreeChildrenSafely(o);
+  o.ApplyAutoChildren(p);
 }
 
 // ---------------------------------------------------------------------------
 // Parents
 
-// The parent game object; 0 for a world object (the partition's nodes
-// carry no script handles).
-int32_t ParentHandle(TXGameObject& o) { return HandleOf(o.GetParentObject()); }
+// The scene parent whatever its class: a game object, or for a world
+// object the partition's node (which gets a handle when first asked).
+int32_t ParentHandle(TXGameObject& o) { return SceneObjectHandle(o.Parent()); }
 bool IsWorldObject(TXGameObject& o) { return o.IsWorldObject(); }
 int32_t RootHandle(TXGameObject& o) { return HandleOf(o.GetRootObject()); }
 // Both must be world objects.
@@ -208,6 +244,7 @@ void WorldToChild(TXGameObject& o, TXGameObject* parent) {
   if (owner) owner->DetachGameObject(&o);
   o.SpaceLink = nullptr;
   o.AcquireRenderPools();
+  o.TakeShaderLODListOf(*parent);
   o.SetUseIdentityMatrix(true);
   if (TXGameObject* root = parent->GetRootObject()) root->TryRootUseNoChildrenRecTransformation();
 }
@@ -218,6 +255,50 @@ void MyWorldToChild(int32_t parent) noexcept {
 void WorldToChildByHandle(int32_t child, int32_t parent) noexcept {
   TXGameObject* p = ByHandle<TXGameObject>(parent);
   Act<void>(ByHandle<TXGameObject>(child), [&](TXGameObject& o) { WorldToChild(o, p); });
+}
+
+// ---------------------------------------------------------------------------
+// Looks
+
+// The class of a look: newBase in the race named newRace among the
+// project's races (the object's own race when newRace is empty).
+TXObjectItem* LookClass(TXGameObject& o, TScriptStringRef newRace, TScriptStringRef newBase) {
+  TXRace* race = o.GetRace();
+  if (newRace.Length() > 0) {
+    TXProject* project = BoundProject();
+    TXRaces* races = project ? &project->Resource().Races() : nullptr;
+    if (!races)
+      if (IXGameObjectSite* site = GameObjectSiteOf(o.GetGamePlayer())) races = site->Races();
+    race = races ? races->FindRace(newRace.view()) : nullptr;
+  }
+  return race ? race->FindObjectItem(newBase.view()) : nullptr;
+}
+
+// The object takes another class's look and keeps its logic: its names,
+// player and machine stay, its behaviours, effects and children go (held
+// until the run is over where a state of theirs runs now), the class's
+// actor and these twelve slots apply in order, and one short step puts the
+// new look in place before the next frame is drawn.
+void TakeLook(TXGameObject& o, TScriptStringRef newRace, TScriptStringRef newBase) {
+  TXObjectItem* item = LookClass(o, newRace, newBase);
+  TXProperties* definition = item ? item->GetProperties() : nullptr;
+  if (!definition) return;
+  const TVector4f direction = o.Direction().AsVector(), up = o.Up().AsVector();
+  if (o.HasBehaviours() || o.HasEffects()) DropBehavioursAndEffects(o);
+  FreeChildrenSafely(o);
+  o.ReleaseRenderPools();
+  o.SetLODActor(item->GetLODActor());
+  TXBaseProperty* const slots[] = {
+      definition->ActorProperty(),       definition->MaterialProperty(),      definition->AutoChildrenProperty(),
+      definition->ScaleProperty(),       definition->CollisionMeshProperty(), definition->FrameAnimationProperty(),
+      definition->DirectionUpProperty(), definition->MoveProperty(),          definition->RotateProperty(),
+      definition->SoundProperty(),       definition->PFXProperty(),           definition->SelectionProperty()};
+  for (TXBaseProperty* slot : slots) o.ApplyProperty(slot);
+  o.AcquireRenderPools();
+  o.Direction().SetXYZWSilently(direction.x, direction.y, direction.z, direction.w);
+  o.Up().SetAsVector4(up);
+  TXProject* project = BoundProject();
+  o.ProgressFrame({0.001, project ? project->NewTime : 0.0});
 }
 
 // ---------------------------------------------------------------------------
@@ -268,6 +349,10 @@ const TApiRow kRows[] = {
                                            "function GetGameObjectGOHandleChildByBaseName(GOHandle: Integer; const "
                                            "aRace: String; const aBase: String): Integer",
                                            kObject),
+    Row<&ChildrenByCustomNameToArray>(
+        At<17>,
+        "function GetGameObjectAllChildByCustomNameToArrayByHandle(GOHandle: Integer; const sCustom: String): Integer",
+        kObject),
     Row<&Pair<&SetChildVisible>::My>(
         At<18>, "procedure SetGameObjectMyChildVisibleByBaseName(const BaseName: String; Visible: Boolean)"),
     // Parents
@@ -292,6 +377,10 @@ const TApiRow kRows[] = {
         Ex<3>, "procedure GameObjectRestartAutoChildrenProperty(const GOHandle : Integer)", kObject),
     Row<&Pair<&ParentHandle>::ByHandle>(Ex<4>, "function GetGameObjectParentHandle(GOHandle: Integer): Integer",
                                         kObject),
+    Row<&Pair<&TakeLook>::ByHandle>(
+        Ex<5>,
+        "procedure SetGameObjectVisualPropertiesByHandle(const GOHandle : Integer; const newRace, newBase: String)",
+        kObject),
     Row<&Pair<&ChildWithBaseNamePart>::ByHandle>(Ex<6>,
                                                  "function GetGameObjectChildStrExistsBaseNameByHandle(const GOHandle "
                                                  ": Integer; const cSubBaseName : String) : Integer",
@@ -299,7 +388,7 @@ const TApiRow kRows[] = {
     Row<&Pair<&ChildWithBaseNamePart>::My>(
         Ex<7>, "function GetGameObjectMyChildStrExistsBaseName(const cSubBaseName : String) : Integer"),
 };
-static_assert(std::size(kRows) == 29, "the hierarchy rows built so far");
+static_assert(std::size(kRows) == 31, "the hierarchy topic has 31 members");
 
 }  // namespace
 

@@ -177,7 +177,9 @@ std::vector<TApiTable> GameObjectTables() {
           GameObjectFightRows(),
           GameObjectRelativeRows(),
           GameObjectCollisionSettingRows(),
-          GameObjectRayCastRows()};
+          GameObjectRayCastRows(),
+          GameObjectHelperBehaviourRows(),
+          GameObjectPoolRows()};
 }
 
 }  // namespace engine::scriptapi

@@ -19,6 +19,17 @@
 
 namespace engine::scriptapi {
 
+// While a state runs (it may be a state of one of those behaviours, or of
+// the object's machine with the behaviours' code around it) they are held
+// until the next frame instead of freed under the running code.
+void DropBehavioursAndEffects(TXGameObject& o) {
+  std::unique_ptr<TKRTBehaviours> behaviours = o.TakeBehaviours();
+  std::unique_ptr<TKRTObjectEffects> effects = o.TakeEffects();
+  if (!DMScriptInstanceExists() || !DMScriptInstance().StateRunning()) return;
+  DMScriptInstance().HoldWhileRunning(&o, std::move(behaviours));
+  DMScriptInstance().HoldWhileRunning(&o, std::move(effects));
+}
+
 namespace {
 
 using K = THandleKind;
@@ -102,18 +113,6 @@ TXObjectItem* ReloadClass(TXGameObject& o, TScriptStringRef raceName, TScriptStr
     race = races ? races->FindRace(raceName.view()) : nullptr;
   }
   return race ? race->FindObjectItem(baseName.view()) : nullptr;
-}
-
-// The object's behaviours and effects go. While a state runs (it may be a
-// state of one of those behaviours, or of the object's machine with the
-// behaviours' code around it) they are held until the next frame instead
-// of freed under the running code.
-void DropBehavioursAndEffects(TXGameObject& o) {
-  std::unique_ptr<TKRTBehaviours> behaviours = o.TakeBehaviours();
-  std::unique_ptr<TKRTObjectEffects> effects = o.TakeEffects();
-  if (!DMScriptInstanceExists() || !DMScriptInstance().StateRunning()) return;
-  DMScriptInstance().HoldWhileRunning(&o, std::move(behaviours));
-  DMScriptInstance().HoldWhileRunning(&o, std::move(effects));
 }
 
 void ReloadProperties(int32_t handle, TScriptStringRef raceName, TScriptStringRef baseName) {

@@ -83,6 +83,8 @@ TApiTable GameObjectFightRows();
 TApiTable GameObjectRelativeRows();
 TApiTable GameObjectCollisionSettingRows();
 TApiTable GameObjectRayCastRows();
+TApiTable GameObjectHelperBehaviourRows();
+TApiTable GameObjectPoolRows();
 std::vector<TApiTable> GameObjectTables();
 
 // Destruction from scripts. A running state of the object, or of one below
@@ -92,5 +94,8 @@ std::vector<TApiTable> GameObjectTables();
 bool RunsInside(TXGameObject& o);
 void HoldUntilRunEnds(TXGameObject& o);
 void DestroyGameObject(TXGameObject& o);
+// The object's behaviours and effects go; while a state runs they are held
+// by the host until the run is over.
+void DropBehavioursAndEffects(TXGameObject& o);
 
 }  // namespace engine::scriptapi

@@ -11,9 +11,16 @@
 #include "objects/gameobject.h"
 #include "objects/lodactor.h"
 #include "objects/lodproxyactor.h"
+#include "project/managers/editmanager.h"
+#include "project/managers/gamemanager.h"
+#include "project/managers/pickedobjects.h"
 #include "project/project.h"
+#include "render/shaderlod.h"
 #include "sample_objects.h"
+#include "scene/behaviours.h"
 #include "script/statemachine.h"
+#include "scriptapi/frame/arrays.h"
+#include "scriptapi/frame/owners.h"
 
 using namespace engine;
 using engine::test::SampleObjects;
@@ -200,6 +207,115 @@ TEST_F(TreeRows, WorldObjectsAndChildrenTradePlaces) {
   EXPECT_EQ(archer->GetStateName(), "Idle");
   Run("GameObjectChildToParent(" + f + ")");
   EXPECT_EQ(farm->Parent(), project->SpacePartition()) << "a world object stays";
+}
+
+// The host's integer array takes the direct children of a custom name; it
+// is emptied even when the handle is bad.
+TEST_F(TreeRows, ChildrenOfACustomNameGoToTheHostsArray) {
+  const std::string f = H(farm);
+  const std::string one = Int("GameObjectAddNewChild(" + f + ", 'Men', 'Flag')");
+  const std::string two = Int("GameObjectAddNewChild(" + f + ", 'Men', 'Barrel')");
+  const std::string deep = Int("GameObjectAddNewChild(" + one + ", 'Men', 'Flag')");
+  for (const std::string& h : {one, two, deep}) Object(h)->SetCustomName("Mast");
+  std::vector<int32_t>& array = scriptapi::ScriptIntegerArray();
+  array = {7, 8, 9};
+  EXPECT_EQ(Int("GetGameObjectAllChildByCustomNameToArrayByHandle(" + f + ", 'MAST')"), "2");
+  EXPECT_EQ(array, (std::vector<int32_t>{std::stoi(one), std::stoi(two)})) << "direct children, in order";
+  EXPECT_EQ(Int("GetGameObjectAllChildByCustomNameToArrayByHandle(0, 'Mast')"), "0");
+  EXPECT_TRUE(array.empty());
+}
+
+// A world object's parent is the partition's node, which a script can
+// hold by handle.
+TEST_F(TreeRows, AWorldObjectsParentIsThePartitionNode) {
+  const std::string parent = Int("GetGameObjectParentHandle(" + H(farm) + ")");
+  ASSERT_NE(parent, "0");
+  EXPECT_EQ(CheckScriptHandle<TKRTBaseSceneObject>(std::stoi(parent)), farm->Parent());
+}
+
+// A child draws by its new parent's levels of detail, and leaves its group
+// and the picked sets.
+TEST_F(TreeRows, AnObjectMadeAChildTakesTheParentsShaderLevelsAndLeavesItsGroup) {
+  farm->GetLODActor()->ShaderLODList().Enabled = true;
+  archer->GetLODActor()->ShaderLODList().Enabled = true;
+  farm->AcquireRenderPools();
+  archer->AcquireRenderPools();
+  ASSERT_NE(farm->GetShaderLODPool(), nullptr);
+  ASSERT_NE(archer->GetShaderLODPool()->ShaderLODList(), farm->GetShaderLODPool()->ShaderLODList());
+  Run("SetGameObjectPickedByHandle(" + H(archer) + ", True)");
+  Run("GameObjectParentToChild(" + H(archer) + ", " + H(farm) + ")");
+  ASSERT_EQ(archer->Parent(), farm);
+  ASSERT_NE(archer->GetShaderLODPool(), nullptr);
+  EXPECT_EQ(archer->GetShaderLODPool()->ShaderLODList(), &farm->GetLODActor()->ShaderLODList());
+  EXPECT_EQ(archer->Group, nullptr);
+  EXPECT_FALSE(project->GameManager().PickedObjects().Contains(archer));
+  EXPECT_FALSE(project->EditManager().PickedObjects().Contains(archer));
+}
+
+// The look of another class: its actor and slots, while names, player,
+// machine, direction and up stay; behaviours, effects and children go.
+TEST_F(TreeRows, AnotherClassesLookKeepsTheObjectsLogic) {
+  const std::string a = H(archer);
+  TXStateMachine* machine = archer->GetStateMachine();
+  const std::string custom = archer->GetCustomName();
+  archer->Direction().SetAsVector4({0, 0, 1, 0});
+  archer->Up().SetAsVector4({0, 1, 0, 0});
+  auto exactly = [&](const TKRTCollectionItemClass* c) {
+    int n = 0;
+    for (int i = 0; archer->HasBehaviours() && i < archer->GetBehaviours().Count(); ++i)
+      n += archer->GetBehaviours().GetItem(i)->ItemClass() == c;
+    return n;
+  };
+  archer->GetBehaviours().AddNew<TKRTBehaviour>();
+  ASSERT_EQ(exactly(TKRTBehaviour::StaticItemClass()), 1);
+  Run("GameObjectAddNewChild(" + a + ", 'Men', 'Barrel')");
+  Run("SetGameObjectVisualPropertiesByHandle(" + a + ", 'Men', 'Dragon')");
+  Run("SetGameObjectVisualPropertiesByHandle(" + a + ", 'Dwarves', 'Farm')");
+  EXPECT_EQ(archer->GetLODActor()->LibActorName, "men_archer") << "unknown race or class: nothing";
+  EXPECT_EQ(archer->GetChildObjectCount(), 1);
+
+  Run("SetGameObjectVisualPropertiesByHandle(" + a + ", '', 'Farm')");
+  EXPECT_EQ(archer->GetLODActor()->LibActorName, "men_farm");
+  EXPECT_EQ(archer->GetBaseName(), "Archer");
+  EXPECT_EQ(archer->GetCustomName(), custom);
+  EXPECT_EQ(archer->GetGamePlayer(), aldric);
+  EXPECT_EQ(archer->GetStateMachine(), machine);
+  EXPECT_EQ(exactly(TKRTBehaviour::StaticItemClass()), 0) << "its behaviours went";
+  EXPECT_EQ(archer->GetChildObjectCount(), 0) << "its children went";
+  const TVector4f d = archer->Direction().AsVector(), u = archer->Up().AsVector();
+  EXPECT_FLOAT_EQ(d.z, 1.0f);
+  EXPECT_FLOAT_EQ(u.y, 1.0f);
+}
+
+// A child whose own state frees it (through its parent's new look, or the
+// parent's auto children made anew) is freed after its run.
+TEST_F(TreeRows, AChildFreedByItsOwnStateOutlivesTheRun) {
+  struct Case {
+    const char* what;
+    std::string call;
+  };
+  const std::vector<Case> cases = {
+      {"a new look",
+       "SetGameObjectVisualPropertiesByHandle(GetGameObjectParentHandle(GetGameObjectMyHandle()), '', "
+       "'Farm')"},
+      {"auto children", "GameObjectRestartAutoChildrenProperty(GetGameObjectParentHandle(GetGameObjectMyHandle()))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TXGameObject* unit = aldric->CreateGameObject("Men", "Archer", {0, 0, 0});
+    ASSERT_NE(unit, nullptr);
+    const std::string u = H(unit);
+    Run("GameObjectParentToChild(" + u + ", " + H(farm) + ")");
+    ASSERT_EQ(unit->Parent(), farm);
+    AddState(unit, "Away", c.call + "; SetGameObjectIntValueByHandle(GetGameObjectMyHandle(), 'After', 1);");
+    unit->ExecuteStateNow("Away");
+    EXPECT_EQ(unit->GetStateMachine()->GetIntValueByName("After"), 1) << "the run went on to its end";
+    EXPECT_EQ(unit->Parent(), nullptr);
+    EXPECT_GE(DMScriptInstance().HeldCount(), 1u);
+    project->Players().ProgressFrame({0.02, now += 0.02});
+    EXPECT_EQ(CheckScriptHandle<TXGameObject>(std::stoi(u)), nullptr) << "freed at the players' next frame";
+    EXPECT_EQ(farm->GetChildObject(0)->GetBaseName(), "Flag");
+  }
 }
 
 }  // namespace
