@@ -141,7 +141,11 @@ TEST_F(TreeRows, ChildrenByIndexAndNamesAndNewChildren) {
   EXPECT_EQ(farm->GetChildObjectCount(), before);
   auto_->Enabled = true;
   Run("GameObjectRestartAutoChildrenProperty(" + f + ")");
-  EXPECT_EQ(farm->GetChildObjectCount(), children) << "the class's children made anew";
+  // The class's one flag made anew; the second flag the farm's Init state
+  // raised goes with the rest.
+  ASSERT_EQ(children, 2);
+  EXPECT_EQ(farm->GetChildObjectCount(), 1) << "the class's children made anew";
+  EXPECT_EQ(farm->GetChildObject(0)->GetBaseName(), "Flag");
 }
 
 // Two world objects join keeping the child's place; a child is not taken.
