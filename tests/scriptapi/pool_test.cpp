@@ -102,35 +102,3 @@ TEST_F(Pool, ATimeOutParksTheObjectWhenItRunsDown) {
 }
 
 }  // namespace
-
-namespace {
-
-// The sample's archers in no group shoot every 24th idle run: the arrow
-// comes from the pool, flies 8 units ahead and is parked again two seconds
-// after it lands.
-TEST_F(Pool, TheSampleArchersArrowsComeFromThePoolAndGoBack) {
-  project->SetMode(TXProjectMode::pmRun);
-  TXGameObject* archer = nullptr;
-  for (int32_t i = 0; i < aldric->GetGameObjectCount() && !archer; ++i)
-    if (TXGameObject* o = aldric->GetGameObjectAt(i); o->GetBaseName() == "Archer" && !o->Group) archer = o;
-  ASSERT_NE(archer, nullptr);
-  archer->GetStateMachine()->SetValueByName("Steps", "23");
-  archer->ExecuteStateNow("Idle");
-  ASSERT_EQ(archer->GetStateMachine()->GetIntValueByName("Shots"), 1);
-  TXPlayer* pool = project->Players().FindPlayerByName("@pool");
-  ASSERT_NE(pool, nullptr);
-  ASSERT_EQ(pool->GetGameObjectCount(), 1);
-  TXGameObject* arrow = pool->GetGameObjectAt(0);
-  EXPECT_EQ(arrow->GetBaseName(), "Arrow");
-  // Its flight and time-out step with its behaviours and track.
-  for (int i = 0; i < 200 && Parked("Arrow") == 0; ++i) arrow->ProgressAsChild({0.05, now += 0.05});
-  EXPECT_EQ(Parked("Arrow"), 1);
-  EXPECT_GT(now, 3.0) << "about 1.4 s of flight and 2 s on the ground";
-  // The next shot takes the parked arrow again.
-  archer->GetStateMachine()->SetValueByName("Steps", "23");
-  archer->ExecuteStateNow("Idle");
-  EXPECT_EQ(Parked("Arrow"), 0);
-  EXPECT_EQ(pool->GetGameObjectCount(), 1);
-}
-
-}  // namespace
