@@ -275,6 +275,15 @@ std::string ColorToHexText(const TVector4f& color) {
   return out;
 }
 
+std::string ColorToHexTextRounded(const TVector4f& color) {
+  std::string out;
+  for (float c : {color.x, color.y, color.z, color.w}) {
+    const float scaled = c * 255;
+    out += Format("%.2X", std::isfinite(scaled) && scaled > 0 ? FloatRound(scaled) : 0);
+  }
+  return out;
+}
+
 TVec3f HexTextToColor3(std::string_view text, const TVec3f& defaultColor) {
   if (HexTextByteCount(text) < 3) return defaultColor;
   std::string s = HexTextStrip(text);

@@ -61,6 +61,9 @@ bool IsHexText(std::string_view text);
 int32_t HexTextByteCount(std::string_view text);
 // "RRGGBBAA": each component trunc(c * 255) in at least two upper-case digits.
 std::string ColorToHexText(const TVector4f& color);
+// The same with each component round(c * 255), to nearest (ties to even);
+// a negative component writes "00".
+std::string ColorToHexTextRounded(const TVector4f& color);
 TVec3f HexTextToColor3(std::string_view text, const TVec3f& defaultColor);
 // Four bytes give RGBA; three give RGB with the default's alpha; fewer the default.
 TVector4f HexTextToColor4(std::string_view text, const TVector4f& defaultColor);

@@ -718,6 +718,9 @@ void TXBaseControl::ResetFonts(TKRTBaseSceneObject* control) {
     if (!text) continue;
     TXFontItem* font = FontCollection ? FontCollection->FindByName(text->FontName) : nullptr;
     if (font) {
+      // The outline font would win over the bitmap font: the named font is
+      // the one drawn.
+      text->SetSpaceText(nullptr);
       text->SetBitmapFont(font->Font());
       continue;
     }

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scriptapi/frame/owners.h"
@@ -28,7 +29,10 @@
 
 namespace engine {
 class TKRTBaseGuiControl;
+class TKRTBaseGuiTextControl;
 class TKRTBaseSceneObject;
+class TKRTBitmapFont;
+class TKRTSpaceText2D;
 class TXBaseControl;
 }  // namespace engine
 
@@ -90,6 +94,16 @@ R OnGuiElement(int32_t handle, F&& body, int32_t stated = 0) noexcept {
 std::string GuiFileWriteName(const std::string& name);
 std::string GuiFileReadName(const std::string& name);
 
+// A font by name: the root's bitmap font of that Name, else its wide
+// (outline) font of that ID, letter case ignored; neither when none has it.
+struct GuiFont {
+  TKRTBitmapFont* Bitmap = nullptr;
+  TKRTSpaceText2D* Outline = nullptr;
+};
+GuiFont FindGuiFont(const TXBaseControl* root, std::string_view name);
+// The text element draws with that font (none: nothing).
+void GiveFontByName(TKRTBaseGuiTextControl& text, const GuiFont& font);
+
 TApiTable GuiRootRows();
 TApiTable GuiLayoutRows();
 TApiTable GuiAppearanceRows();
@@ -99,6 +113,9 @@ TApiTable GuiEventRows();
 TApiTable GuiGroupViewerRows();
 TApiTable GuiScreenRows();
 TApiTable GuiGroupHUDRows();
+TApiTable GuiTextRows();
+TApiTable GuiListRows();
+TApiTable GuiFormattedRows();
 std::vector<TApiTable> GuiTables();
 
 }  // namespace engine::scriptapi

@@ -1,0 +1,331 @@
+// Marked-up texts from scripts: the style families of the bitmap fonts,
+// the eleven markup words, tags and references counted, read and stripped,
+// positions of the marked-up text mapped to the shown text and to where an
+// element draws them, and colours to and from hexadecimal text.
+//
+// Tags are "%name(argument)%"; names and words are matched as the literal
+// texts they are (a word never acts as a pattern). Positions count from 1,
+// tag and reference indices from 0.
+//
+// Rows on elements need a text element with a bitmap font: for others they
+// set nothing (and the Boolean ones answer False).
+#include "base/scalar.h"
+#include "base/texthelpers.h"
+#include "gui/fonts/fonts.h"
+#include "gui/root/basecontrol.h"
+#include "scene/bitmapfont.h"
+#include "scene/guicontrols.h"
+#include "scriptapi/gui/gui.h"
+
+namespace engine::scriptapi {
+
+namespace {
+
+using R = TXBaseControl;
+using TextEl = TKRTBaseGuiTextControl;
+using Font = TKRTCustomBitmapFont;
+
+constexpr int16_t At(int16_t place) { return int16_t(gui_order::Formatted + place); }
+constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
+constexpr TApiFailure MinusOne() { return HandleArg(THandleKind::None, -1, TVarsOnFailure::Left); }
+
+// The bitmap font of that name in the root's collection; none.
+Font* BitmapFontNamed(std::string_view name) {
+  const R* root = ScriptGuiRoot();
+  TXFontItem* item = root && root->FontCollection ? root->FontCollection->FindByName(name) : nullptr;
+  return item ? item->Font() : nullptr;
+}
+
+template <class T>
+void Put(T* target, const T& value) {
+  if (target) *target = value;
+}
+void PutText(TScriptString* target, const std::string& value) {
+  if (target) Text(target, [&] { return value; });
+}
+
+// ---------------------------------------------------------------------------
+// Font families
+
+int32_t FamilyCount(TScriptStringRef font) {
+  Font* f = BitmapFontNamed(font.view());
+  return f ? f->Family().Count() : 0;
+}
+// Outside the family, the font's own name in the collection.
+void FamilyNameByIndex(TScriptString* result, TScriptStringRef font, int32_t index) {
+  ActText(result, BitmapFontNamed(font.view()), [&](Font& f) {
+    return index >= 0 && index < f.Family().Count() ? f.Family().Member(index).FontName : f.FontName;
+  });
+}
+void FamilyStyleByIndex(TScriptString* result, TScriptStringRef font, int32_t index) {
+  ActText(result, BitmapFontNamed(font.view()), [&](Font& f) { return f.StyleNameByIndex(index); });
+}
+int32_t FamilyIndexByStyle(TScriptStringRef font, TScriptStringRef style) {
+  return Act<int32_t>(
+      BitmapFontNamed(font.view()), [&](Font& f) { return f.StyleIndex(style.view()); }, -1);
+}
+void FamilyNameByStyle(TScriptString* result, TScriptStringRef font, TScriptStringRef style) {
+  ActText(result, BitmapFontNamed(font.view()), [&](Font& f) {
+    const int32_t index = f.StyleIndex(style.view());
+    return index >= 0 ? f.Family().Member(index).FontName : f.FontName;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Markup words
+
+template <std::string TMarkupKeywords::*Word>
+void GetWord(TScriptString* result) {
+  Text(result, [] { return MarkupKeywords().*Word; });
+}
+template <std::string TMarkupKeywords::*Word>
+void SetWord(TScriptStringRef value) {
+  MarkupKeywords().*Word = value.str();
+}
+
+// ---------------------------------------------------------------------------
+// Tags, references and positions
+
+// An empty text has no positions.
+int32_t PosToTextPos(TScriptStringRef text, int32_t pos) {
+  return text.view().empty() ? 0 : MarkupPosToTextPos(text.view(), pos);
+}
+
+// The element's text as it draws it: its alignment codes as the font takes
+// them and its colours.
+struct DrawnText {
+  TextEl* Element = nullptr;
+  Font* BitmapFont = nullptr;
+  int32_t HAlign = fhaLeft, VAlign = fvaTop;
+  TKRTTextColors Colours;
+};
+DrawnText DrawnTextOf(int32_t handle) {
+  DrawnText d;
+  auto* t = GuiElementAs<TextEl>(handle);
+  if (!t || !t->BitmapFont()) return d;
+  d.Element = t;
+  d.BitmapFont = t->BitmapFont();
+  // The element's codes: 0 left (top), 1 right (bottom), others the middle.
+  const int32_t h = int32_t(t->TextHAlign), v = int32_t(t->TextVAlign);
+  d.HAlign = h == 0 ? fhaLeft : h == 1 ? fhaRight : fhaCenter;
+  d.VAlign = v == 0 ? fvaTop : v == 1 ? fvaBottom : fvaCenter;
+  d.Colours = {t->TextColor, t->FormatColAtt, t->FormatColInf, t->FormatColExt, t->FormatColWar};
+  return d;
+}
+
+void PutPosData(const TKRTTextPosData& p, const Font& font, int32_t* x, int32_t* y, TScriptString* style, float* r,
+                float* g, float* b, float* a) {
+  Put(x, p.X);
+  Put(y, p.Y);
+  PutText(style, font.StyleNameByIndex(p.StyleIndex));
+  Put(r, p.Color.x);
+  Put(g, p.Color.y);
+  Put(b, p.Color.z);
+  Put(a, p.Color.w);
+}
+
+// Where the character at pos is drawn: after the characters before it.
+void TextPosData(int32_t handle, int32_t pos, int32_t* x, int32_t* y, TScriptString* style, float* r, float* g,
+                 float* b, float* a) {
+  NativeGuard<void>("script API", [&] {
+    const DrawnText d = DrawnTextOf(handle);
+    if (!d.Element) return;
+    const TKRTTextPosData p =
+        MarkupTextPosData(d.Element->Caption(), pos - 1, d.BitmapFont, d.HAlign, d.VAlign, d.Colours);
+    PutPosData(p, *d.BitmapFont, x, y, style, r, g, b, a);
+  });
+}
+
+int32_t RefCount(TScriptStringRef text) { return MarkupRefCount(text.view()); }
+
+void PutRef(const TMarkupRef& ref, int32_t* pos, TScriptString* arg, TScriptString* value) {
+  Put(pos, ref.Pos);
+  PutText(arg, ref.Argument);
+  PutText(value, ref.Text);
+}
+
+bool RefData(TScriptStringRef text, int32_t index, int32_t* pos, TScriptString* arg, TScriptString* value) {
+  return NativeGuard<bool>("script API", [&] {
+    TMarkupRef ref;
+    const bool found = MarkupRefData(text.view(), index, ref);
+    PutRef(found ? ref : TMarkupRef{}, pos, arg, value);
+    return found;
+  });
+}
+
+bool ElementRefData(int32_t handle, int32_t index, int32_t* pos, TScriptString* arg, TScriptString* value, int32_t* x,
+                    int32_t* y, TScriptString* style, float* r, float* g, float* b, float* a) {
+  return NativeGuard<bool>("script API", [&] {
+    const DrawnText d = DrawnTextOf(handle);
+    if (!d.Element) return false;
+    TMarkupRef ref;
+    TKRTTextPosData p;
+    const bool found =
+        MarkupRefPosData(d.Element->Caption(), index, d.BitmapFont, d.HAlign, d.VAlign, d.Colours, ref, p);
+    PutRef(found ? ref : TMarkupRef{}, pos, arg, value);
+    PutPosData(p, *d.BitmapFont, x, y, style, r, g, b, a);
+    return found;
+  });
+}
+
+void PutTag(const TMarkupTag& tag, bool named, TScriptString* name, int32_t* pos, int32_t* length, TScriptString* arg) {
+  if (!named) PutText(name, tag.Name);
+  Put(pos, tag.Pos);
+  Put(length, tag.Length);
+  PutText(arg, tag.Argument);
+}
+
+bool TagData(TScriptStringRef text, int32_t index, TScriptString* tag, int32_t* pos, int32_t* length,
+             TScriptString* arg) {
+  return NativeGuard<bool>("script API", [&] {
+    const std::string name = tag ? tag->str() : std::string();
+    TMarkupTag data;
+    const bool found = MarkupTagData(text.view(), index, name, data);
+    // Not found: the name asked for stays.
+    PutTag(found ? data : TMarkupTag{}, !found || !name.empty(), tag, pos, length, arg);
+    return found;
+  });
+}
+
+bool ElementTagData(int32_t handle, int32_t index, TScriptString* tag, int32_t* pos, int32_t* length,
+                    TScriptString* arg, int32_t* x, int32_t* y, TScriptString* style, float* r, float* g, float* b,
+                    float* a) {
+  return NativeGuard<bool>("script API", [&] {
+    const DrawnText d = DrawnTextOf(handle);
+    if (!d.Element) return false;
+    const std::string name = tag ? tag->str() : std::string();
+    TMarkupTag data;
+    TKRTTextPosData p;
+    const bool found =
+        MarkupTagPosData(d.Element->Caption(), index, name, d.BitmapFont, d.HAlign, d.VAlign, d.Colours, data, p);
+    PutTag(found ? data : TMarkupTag{}, !found || !name.empty(), tag, pos, length, arg);
+    PutPosData(p, *d.BitmapFont, x, y, style, r, g, b, a);
+    return found;
+  });
+}
+
+int32_t TagCount(TScriptStringRef text, TScriptStringRef tag) { return MarkupTagCount(text.view(), tag.view()); }
+
+int32_t TagCountData(TScriptStringRef text, int32_t* color, int32_t* style, int32_t* refer, TScriptString* just) {
+  return NativeGuard<int32_t>("script API", [&] {
+    const TMarkupTagCounts counts = MarkupTagCountData(text.view());
+    Put(color, counts.Color);
+    Put(style, counts.Style);
+    Put(refer, counts.RefOpen);
+    PutText(just, counts.Stripped);
+    return counts.All;
+  });
+}
+
+int32_t StyleTagCount(TScriptStringRef text) { return MarkupStyleTagCount(text.view()); }
+int32_t ColorTagCount(TScriptStringRef text) { return MarkupColorTagCount(text.view()); }
+void JustText(TScriptString* result, TScriptStringRef text, TScriptStringRef tag) {
+  Text(result, [&] { return MarkupStripTags(text.view(), tag.view()); });
+}
+
+// ---------------------------------------------------------------------------
+// Hexadecimal colours
+
+bool IsHex(TScriptStringRef text) { return IsHexText(text.view()); }
+void ToHex3(TScriptString* result, float c0, float c1, float c2) {
+  Text(result, [&] { return ColorToHexTextRounded({c0, c1, c2, 0}); });
+}
+void ToHex4(TScriptString* result, float c0, float c1, float c2, float c3) {
+  Text(result, [&] { return ColorToHexTextRounded({c0, c1, c2, c3}); });
+}
+void FromHex3(TScriptStringRef text, float* c0, float* c1, float* c2) {
+  if (HexTextByteCount(text.view()) < 3) return;
+  const TVec3f c = HexTextToColor3(text.view(), {});
+  Put(c0, c.x);
+  Put(c1, c.y);
+  Put(c2, c.z);
+}
+void FromHex4(TScriptStringRef text, float* c0, float* c1, float* c2, float* c3) {
+  if (HexTextByteCount(text.view()) < 3) return;
+  const TVector4f c = HexTextToColor4(text.view(), {0, 0, 0, c3 ? *c3 : 0.0f});
+  Put(c0, c.x);
+  Put(c1, c.y);
+  Put(c2, c.z);
+  Put(c3, c.w);
+}
+
+using K = TMarkupKeywords;
+const TApiRow kRows[] = {
+    // Font families.
+    Row<&FamilyCount>(At(1), " function GetFormatFontFamilyCount(const fontname : String) : Integer"),
+    Row<&FamilyNameByIndex>(
+        At(2), " function GetFormatFontFamilyNameByIndex(const fontname : String; const idx : Integer) : String"),
+    Row<&FamilyStyleByIndex>(
+        At(3), " function GetFormatFontFamilyStyleByIndex(const fontname : String; const idx : Integer) : String"),
+    Row<&FamilyIndexByStyle>(
+        At(4), " function GetFormatFontFamilyIndexByStyle(const fontname : String; const style : String) : Integer",
+        MinusOne()),
+    Row<&FamilyNameByStyle>(
+        At(5), " function GetFormatFontFamilyNameByStyle(const fontname : String; const style : String) : String"),
+    // Markup words.
+    Row<&GetWord<&K::TagStyle>>(At(6), " function GetFormatSyntaxTagStyle : String"),
+    Row<&SetWord<&K::TagStyle>>(At(7), "procedure SetFormatSyntaxTagStyle(const val : String)"),
+    Row<&GetWord<&K::TagColor>>(At(8), " function GetFormatSyntaxTagColor : String"),
+    Row<&SetWord<&K::TagColor>>(At(9), "procedure SetFormatSyntaxTagColor(const val : String)"),
+    Row<&GetWord<&K::TagRefOpen>>(At(10), " function GetFormatSyntaxTagRefOpen : String"),
+    Row<&SetWord<&K::TagRefOpen>>(At(11), "procedure SetFormatSyntaxTagRefOpen(const val : String)"),
+    Row<&GetWord<&K::TagRefClose>>(At(12), " function GetFormatSyntaxTagRefClose : String"),
+    Row<&SetWord<&K::TagRefClose>>(At(13), "procedure SetFormatSyntaxTagRefClose(const val : String)"),
+    Row<&GetWord<&K::ArgAttention>>(At(14), " function GetFormatSyntaxArgAttention : String"),
+    Row<&SetWord<&K::ArgAttention>>(At(15), "procedure SetFormatSyntaxArgAttention(const val : String)"),
+    Row<&GetWord<&K::ArgInfo>>(At(16), " function GetFormatSyntaxArgInfo : String"),
+    Row<&SetWord<&K::ArgInfo>>(At(17), "procedure SetFormatSyntaxArgInfo(const val : String)"),
+    Row<&GetWord<&K::ArgExtraInfo>>(At(18), " function GetFormatSyntaxArgExtraInfo : String"),
+    Row<&SetWord<&K::ArgExtraInfo>>(At(19), "procedure SetFormatSyntaxArgExtraInfo(const val : String)"),
+    Row<&GetWord<&K::ArgWarning>>(At(20), " function GetFormatSyntaxArgWarning : String"),
+    Row<&SetWord<&K::ArgWarning>>(At(21), "procedure SetFormatSyntaxArgWarning(const val : String)"),
+    Row<&GetWord<&K::ArgDefault>>(At(22), " function GetFormatSyntaxArgDefault : String"),
+    Row<&SetWord<&K::ArgDefault>>(At(23), "procedure SetFormatSyntaxArgDefault(const val : String)"),
+    Row<&GetWord<&K::ArgIgnore>>(At(24), " function GetFormatSyntaxArgIgnore : String"),
+    Row<&SetWord<&K::ArgIgnore>>(At(25), "procedure SetFormatSyntaxArgIgnore(const val : String)"),
+    Row<&GetWord<&K::ArgRestore>>(At(26), " function GetFormatSyntaxArgRestore : String"),
+    Row<&SetWord<&K::ArgRestore>>(At(27), "procedure SetFormatSyntaxArgRestore(const val : String)"),
+    // Tags and references.
+    Row<&PosToTextPos>(At(28), " function FormatPosToTextPos(const val : String; const pos : Integer) : Integer"),
+    Row<&TextPosData>(At(29),
+                      "procedure FormatGetGUIElementTextPosData(index, pos : Integer; var x, y : Integer; var style : "
+                      "String; var r, g, b, a : Float)",
+                      GuiArg()),
+    Row<&RefCount>(At(30), " function FormatRefCount(const val : String) : Integer"),
+    Row<&RefData>(At(31),
+                  " function FormatRefData(const val : String; const refind : Integer; var refpos : Integer; var "
+                  "refarg, refval : String) : Boolean"),
+    Row<&ElementRefData>(At(32),
+                         " function FormatGetGUIElementTextRefData(index, refind : Integer; var refpos : Integer; var "
+                         "refarg, refval : String; var x, y : Integer; var style : String; var r, g, b, a : Float) : "
+                         "Boolean",
+                         GuiArg()),
+    Row<&TagData>(At(33),
+                  " function FormatTagData(const val : String; const tagind : Integer; var tag : String; var tagpos, "
+                  "taglen : Integer; var tagarg : String) : Boolean"),
+    Row<&ElementTagData>(At(34),
+                         " function FormatGetGUIElementTextTagData(index, tagind : Integer; var tag : String; var "
+                         "tagpos, taglen : Integer; var tagarg : String; var x, y : Integer; var style : String; var "
+                         "r, g, b, a : Float) : Boolean",
+                         GuiArg()),
+    Row<&TagCount>(At(35), " function FormatTagCount(const val : String; tag : String) : Integer"),
+    Row<&TagCountData>(At(36),
+                       " function FormatTagCountData(const val : String; var color, style, refer : Integer; var "
+                       "justtext : String) : Integer"),
+    Row<&StyleTagCount>(At(37), " function FormatStyleTagCount(const val : String) : Integer"),
+    Row<&ColorTagCount>(At(38), " function FormatColorTagCount(const val : String) : Integer"),
+    Row<&JustText>(At(39), " function FormatGetJustTextWithoutTags(const val : String; tag : String) : String"),
+    // Hexadecimal colours.
+    Row<&IsHex>(At(40), " function FormatIsHexString(hex : String) : Boolean"),
+    Row<&ToHex3>(At(41), " function FormatColorToHex3(c0, c1, c2 : Float) : String"),
+    Row<&ToHex4>(At(42), " function FormatColorToHex4(c0, c1, c2, c3 : Float) : String"),
+    Row<&FromHex3>(At(43), "procedure FormatHexToColor3(hex : String; var c0, c1, c2 : Float)"),
+    Row<&FromHex4>(At(44), "procedure FormatHexToColor4(hex : String; var c0, c1, c2, c3 : Float)"),
+};
+static_assert(std::size(kRows) == 44, "the formatted-text rows");
+
+}  // namespace
+
+TApiTable GuiFormattedRows() { return kRows; }
+
+}  // namespace engine::scriptapi

@@ -1,0 +1,301 @@
+// Texts and fonts of GUI elements from scripts: the 8-bit and the wide
+// text an element shows (the last one set), its font by name, texts
+// measured and wrapped in a named font (plain or as marked-up text), the
+// four markup colours and the markup switch of text elements, and the
+// bitmap-font collection loaded again by name.
+//
+// Fonts by name: the root's bitmap fonts by Name first, then the wide
+// (outline) fonts by ID, letter case ignored either way. Wide texts cross
+// the script boundary through the wide-string registers (a register number
+// outside 0..255 names the nearest end); 8-bit conversions are Windows-1252.
+//
+// Rows that need a text element do nothing for others: their getters
+// answer the defaults and the colour getters leave their var parameters
+// alone.
+#include <cmath>
+
+#include "base/fileio.h"
+#include "base/scalar.h"
+#include "gui/fonts/fonts.h"
+#include "gui/root/basecontrol.h"
+#include "project/project.h"
+#include "project/resource.h"
+#include "scene/bitmapfont.h"
+#include "scene/guicontrols.h"
+#include "scene/spacetext.h"
+#include "scriptapi/gui/gui.h"
+#include "scriptapi/misc/misc.h"
+
+namespace engine::scriptapi {
+
+GuiFont FindGuiFont(const TXBaseControl* root, std::string_view name) {
+  GuiFont font;
+  if (!root) return font;
+  if (root->FontCollection)
+    if (TXFontItem* item = root->FontCollection->FindByName(name)) {
+      font.Bitmap = item->Font();
+      if (font.Bitmap) return font;
+    }
+  if (root->WideFontCollection)
+    if (TXWideFontItem* item = root->WideFontCollection->FindByID(name)) font.Outline = &item->GetFont();
+  return font;
+}
+
+void GiveFontByName(TKRTBaseGuiTextControl& text, const GuiFont& font) {
+  if (font.Bitmap) {
+    // The outline font would win over the bitmap font: the named font is
+    // the one drawn.
+    text.SetSpaceText(nullptr);
+    text.SetBitmapFont(font.Bitmap);
+    return;
+  }
+  text.SetBitmapFont(nullptr);
+  text.SetSpaceText(font.Outline);
+}
+
+namespace {
+
+using R = TXBaseControl;
+using TextEl = TKRTBaseGuiTextControl;
+
+constexpr int16_t At(int16_t place) { return int16_t(gui_order::Texts + place); }
+constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
+constexpr TApiFailure GuiZeroed() { return HandleArg(THandleKind::Gui, 0, TVarsOnFailure::Zeroed); }
+
+GuiFont FontNamed(std::string_view name) { return FindGuiFont(ScriptGuiRoot(), name); }
+
+void SizeInto(int32_t w, int32_t h, int32_t* width, int32_t* height) {
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+int32_t Rounded(float v) { return std::isfinite(v) ? FloatRound(v) : 0; }
+
+// The size of an 8-bit or a wide text in a named font: a bitmap font reads
+// the 8-bit form (as marked-up text when asked), an outline font the wide
+// form, rounded; 0 x 0 without a font.
+void MeasureInFont(const GuiFont& font, const std::string* text, const std::u16string* wide, bool markup,
+                   int32_t* width, int32_t* height) {
+  if (font.Bitmap) {
+    const TKRTTextSize size = font.Bitmap->MeasureText(text ? *text : WideToCodePage(*wide), markup);
+    SizeInto(size.Width, size.Height, width, height);
+  } else if (font.Outline) {
+    const TKRTTextExtent e = text ? font.Outline->MeasureText(text) : font.Outline->MeasureWideText(wide);
+    SizeInto(Rounded(e.Width), Rounded(e.Height), width, height);
+  } else {
+    SizeInto(0, 0, width, height);
+  }
+}
+
+std::string WrapInFont(const GuiFont& font, const std::string& text, int32_t width, bool markup) {
+  if (text.empty() || width <= 0) return text;
+  if (font.Bitmap) return font.Bitmap->WrapText(text, width, markup);
+  if (font.Outline) return font.Outline->WrapText(text, char(13), float(width));
+  return text;
+}
+
+void WrapRegisterInFont(const GuiFont& font, int32_t reg, int32_t width, bool markup) {
+  if (width <= 0) return;
+  std::u16string& text = WideStringRegister(reg);
+  if (text.empty()) return;
+  if (font.Bitmap)
+    text = CodePageToWide(font.Bitmap->WrapText(WideToCodePage(text), width, markup));
+  else if (font.Outline)
+    text = font.Outline->WrapWideText(text, char16_t(13), float(width));
+}
+
+void ColourInto(const TVector4f& c, float* r, float* g, float* b, float* a) {
+  if (r) *r = c.x;
+  if (g) *g = c.y;
+  if (b) *b = c.z;
+  if (a) *a = c.w;
+}
+
+// ---------------------------------------------------------------------------
+// Fonts and texts of elements
+
+void ElementFont(TScriptString* result, int32_t handle) {
+  ActText(result, GuiElementAs<TextEl>(handle), [](TextEl& t) { return t.FontName; });
+}
+// FontName is kept even when no font has the name (the element then draws
+// nothing).
+void SetElementFont(int32_t handle, TScriptStringRef font) {
+  OnGuiElement<void, TextEl>(handle, [&](R& r, TextEl& t) {
+    GiveFontByName(t, FindGuiFont(&r, font.view()));
+    t.FontName = font.str();
+  });
+}
+void SetText(int32_t handle, TScriptStringRef text) {
+  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) { t.SetText(text.view()); });
+}
+void GetText(TScriptString* result, int32_t handle) {
+  ActText(result, GuiElementAs<TextEl>(handle), [](TextEl& t) { return t.Caption(); });
+}
+void SetWideText(int32_t handle, int32_t reg) {
+  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) { t.SetWideText(WideStringRegister(reg)); });
+}
+void GetWideText(int32_t handle, int32_t reg) {
+  const TextEl* t = GuiElementAs<TextEl>(handle);
+  WideStringRegister(reg) = t ? t->WideText() : std::u16string();
+}
+// Any element measures (one without a font 0 x 0); a failed handle gives
+// False and 0 x 0.
+bool ElementTextRect(int32_t handle, TScriptStringRef text, int32_t* width, int32_t* height) {
+  SizeInto(0, 0, width, height);
+  return OnGuiElement<bool>(handle, [&](R&, TKRTBaseGuiControl& c) {
+    int32_t w = 0, h = 0;
+    if (auto* t = dynamic_cast<TextEl*>(&c)) t->MeasureText(text.view(), w, h);
+    SizeInto(w, h, width, height);
+    return true;
+  });
+}
+bool ElementWideTextRect(int32_t handle, int32_t reg, int32_t* width, int32_t* height) {
+  SizeInto(0, 0, width, height);
+  return OnGuiElement<bool>(handle, [&](R&, TKRTBaseGuiControl& c) {
+    int32_t w = 0, h = 0;
+    if (auto* t = dynamic_cast<TextEl*>(&c)) t->MeasureText(WideToCodePage(WideStringRegister(reg)), w, h);
+    SizeInto(w, h, width, height);
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Named fonts
+
+template <bool Markup>
+void FontTextRect(TScriptStringRef font, TScriptStringRef text, int32_t* width, int32_t* height) {
+  NativeGuard<void>("script API", [&] {
+    const std::string s = text.str();
+    MeasureInFont(FontNamed(font.view()), &s, nullptr, Markup, width, height);
+  });
+}
+template <bool Markup>
+void FontWideTextRect(TScriptStringRef font, int32_t reg, int32_t* width, int32_t* height) {
+  NativeGuard<void>("script API", [&] {
+    const std::u16string s = WideStringRegister(reg);
+    MeasureInFont(FontNamed(font.view()), nullptr, &s, Markup, width, height);
+  });
+}
+int32_t FontHeight(TScriptStringRef name) {
+  const GuiFont font = FontNamed(name.view());
+  if (font.Bitmap) return font.Bitmap->CharHeight;
+  if (font.Outline) return Rounded(font.Outline->FontHeight());
+  return 0;
+}
+template <bool Markup>
+void WrappedText(TScriptString* result, TScriptStringRef font, TScriptStringRef text, int32_t width) {
+  Text(result, [&] { return WrapInFont(FontNamed(font.view()), text.str(), width, Markup); });
+}
+template <bool Markup>
+void WrappedWideText(TScriptStringRef font, int32_t reg, int32_t width) {
+  NativeGuard<void>("script API", [&] { WrapRegisterInFont(FontNamed(font.view()), reg, width, Markup); });
+}
+
+// ---------------------------------------------------------------------------
+// Markup colours and the markup switch
+
+template <TVector4f TextEl::*Colour>
+void SetMarkupColour(int32_t handle, float r, float g, float b, float a) {
+  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) { t.*Colour = {r, g, b, a}; });
+}
+template <TVector4f TextEl::*Colour>
+void GetMarkupColour(int32_t handle, float* r, float* g, float* b, float* a) {
+  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) { ColourInto(t.*Colour, r, g, b, a); });
+}
+void SetFormatted(int32_t handle, int32_t formatted) {
+  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) { t.Formatted = ArgBool(formatted); });
+}
+bool Formatted(int32_t handle) {
+  return OnGuiElement<bool, TextEl>(handle, [](R&, TextEl& t) { return t.Formatted; });
+}
+
+// ---------------------------------------------------------------------------
+// The font collection
+
+void CollectionFileName(TScriptString* result) {
+  ActText(result, BoundProject(), [](TXProject& p) { return p.Resource().FontCollectionFileName; });
+}
+// The resource takes only a name inside the game's data tree (no drive,
+// no leading separator, no ".." part) whose file exists, and loads the
+// collection from it. Every element below the root then takes its font
+// again: the fonts of the old collection are gone.
+void SetCollectionFileName(TScriptStringRef name) {
+  Act<void>(BoundProject(), [&](TXProject& p) {
+    const std::string given = name.str();
+    TXResource& resource = p.Resource();
+    if (!IsRelativeInsideName(given) || !FileStreamExists(resource.DirPath + given)) return;
+    resource.SetFileNameProperty("FontCollectionFileName", given);
+    if (R* root = ScriptGuiRoot()) root->ResetFonts();
+  });
+}
+void ResetFonts() {
+  OnGuiRoot([](R& r) { r.ResetFonts(); });
+}
+
+using TE = TextEl;
+const TApiRow kRows[] = {
+    Row<&ElementFont>(At(1), " function GetGUIElementFont(Index: Integer) : String", GuiArg()),
+    Row<&SetElementFont>(At(2), "procedure SetGUIElementFont(Index: Integer; const Font: String)", GuiArg()),
+    Row<&SetText>(At(3), "procedure SetGUIElementText(Index: Integer; const Text: String)", GuiArg()),
+    Row<&GetText>(At(4), " function GetGUIElementText(Index: Integer): String", GuiArg()),
+    Row<&SetWideText>(At(5), "procedure SetGUIElementWideText(Index: Integer; aFromWideArg: Integer)", GuiArg()),
+    Row<&GetWideText>(At(6), "procedure GetGUIElementWideText(Index: Integer; aToWideArg: Integer)", GuiArg()),
+    Row<&ElementTextRect>(At(7),
+                          " function GetGUIElementTextRect(Index: Integer; const Text: String; var Width: Integer; "
+                          "var Height: Integer): Boolean",
+                          GuiZeroed()),
+    Row<&ElementWideTextRect>(At(8),
+                              " function GetGUIElementWideTextRect(Index: Integer; arg: Integer; var Width: Integer; "
+                              "var Height: Integer): Boolean",
+                              GuiZeroed()),
+    Row<&FontTextRect<false>>(At(9),
+                              "procedure GetGUIElementFontTextRect(const FontName: String; const Text: String; var "
+                              "Width: Integer; var Height: Integer)"),
+    Row<&FontWideTextRect<false>>(At(10),
+                                  "procedure GetGUIElementFontWideTextRect(const FontName: String; arg: Integer; var "
+                                  "Width: Integer; var Height: Integer)"),
+    Row<&FontHeight>(At(11), " function GetGUIElementFontHeight(const FontName: String): Integer"),
+    Row<&WrappedText<false>>(
+        At(12),
+        " function GetGUIWrappedTextByFont(const FontName: String; const Text: String; Width: Integer): String"),
+    Row<&WrappedWideText<false>>(
+        At(13), "procedure GetGUIWrappedWideTextByFont(const FontName: String; arg: Integer; Width: Integer)"),
+    Row<&FontTextRect<true>>(At(14),
+                             "procedure GetGUIElementFontTextFormatRect(const fontname, text : String; var width : "
+                             "Integer; var height : Integer)"),
+    Row<&FontWideTextRect<true>>(At(15),
+                                 "procedure GetGUIElementFontWideTextFormatRect(const fontname : String; arg : "
+                                 "Integer; var width : Integer; var height : Integer)"),
+    Row<&WrappedText<true>>(
+        At(16), " function GetGUIWrappedTextFormatByFont(const fontname, text : String; width : Integer) : String"),
+    Row<&WrappedWideText<true>>(
+        At(17), "procedure GetGUIWrappedWideTextFormatByFont(const fontname : String; arg, width : Integer)"),
+    Row<&SetMarkupColour<&TE::FormatColAtt>>(
+        At(18), "procedure SetGUIElementColorAttention(index : Integer; r, g, b, a : Float)", GuiArg()),
+    Row<&SetMarkupColour<&TE::FormatColInf>>(
+        At(19), "procedure SetGUIElementColorInfo(index : Integer; r, g, b, a : Float)", GuiArg()),
+    Row<&SetMarkupColour<&TE::FormatColExt>>(
+        At(20), "procedure SetGUIElementColorExtraInfo(index : Integer; r, g, b, a : Float)", GuiArg()),
+    Row<&SetMarkupColour<&TE::FormatColWar>>(
+        At(21), "procedure SetGUIElementColorWarning(index : Integer; r, g, b, a : Float)", GuiArg()),
+    Row<&GetMarkupColour<&TE::FormatColAtt>>(
+        At(22), "procedure GetGUIElementColorAttention(index : Integer; var r, g, b, a : Float)", GuiArg()),
+    Row<&GetMarkupColour<&TE::FormatColInf>>(
+        At(23), "procedure GetGUIElementColorInfo(index : Integer; var r, g, b, a : Float)", GuiArg()),
+    Row<&GetMarkupColour<&TE::FormatColExt>>(
+        At(24), "procedure GetGUIElementColorExtraInfo(index : Integer; var r, g, b, a : Float)", GuiArg()),
+    Row<&GetMarkupColour<&TE::FormatColWar>>(
+        At(25), "procedure GetGUIElementColorWarning(index : Integer; var r, g, b, a : Float)", GuiArg()),
+    Row<&SetFormatted>(At(26), "procedure SetGUIElementTextFormatted(index: Integer; formatted : Boolean)", GuiArg()),
+    Row<&Formatted>(At(27), " function GetGUIElementTextFormatted(index: Integer) : Boolean", GuiArg()),
+    Row<&CollectionFileName>(At(28), " function GetGUIFontCollectionFileName : String"),
+    Row<&SetCollectionFileName>(At(29), "procedure SetGUIFontCollectionFileName(const val : String)"),
+    Row<&ResetFonts>(At(30), "procedure GUIResetFonts"),
+};
+static_assert(std::size(kRows) == 30, "the text and font rows");
+
+}  // namespace
+
+TApiTable GuiTextRows() { return kRows; }
+
+}  // namespace engine::scriptapi
