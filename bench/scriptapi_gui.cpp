@@ -8,26 +8,35 @@
 // And 200 short-cuts registered by a state, polled each frame and each
 // read by IsGUIShortcutPressed from a compiled state, against the root's
 // poll and its C++ lookups.
+// And FormatTagCountData from a compiled state over 64 KB of marked-up text,
+// against PCRE2 running the tag expression "%([\w]*?)\((.*?)\)%" over the
+// same text (the counts must agree); and a state filling a list box with
+// 10,000 rows from the active tree node.
 // Targets: the buttons' script within 1.5x of the C++ calls and under 5 ms;
 // the 1,000 entries add under 50 microseconds to the frame step; the moving
 // state within 1.3x of the C++ calls and under 1 ms a frame; the short-cut
-// frame within 2x of the C++ one and under 30 microseconds.
+// frame within 2x of the C++ one and under 30 microseconds; the tag count
+// no slower than PCRE2; the 10,000 rows under 10 ms.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/tree.h"
 #include "base/updateable.h"
 #include "gui/controls/button.h"
+#include "gui/controls/listbox.h"
 #include "gui/layers/layer.h"
 #include "gui/root/basecontrol.h"
+#include "platform/regexpr.h"
 #include "project/project.h"
 #include "sampleproject.h"
 #include "scene/guicontrols.h"
 #include "scene/keyboard.h"
 #include "script/scripthost.h"
 #include "scriptapi/gui/gui.h"
+#include "scriptapi/parser/parser.h"
 
 using namespace engine;
 
@@ -227,5 +236,89 @@ void BM_DirectPollsShortCuts(benchmark::State& state) {
   if (down != 1) state.SkipWithError("not one short-cut down");
 }
 BENCHMARK(BM_DirectPollsShortCuts)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
+// Marked-up text and list rows
+
+// 64 KB of prose with colour, style and reference tags, a few stray "%"
+// and parentheses between them.
+std::string MarkedUpText() {
+  const char* pieces[] = {
+      "%color(info)%", "Hi there, ", "%style(bold)%", "100% sure ",       "%href(maps)%",
+      "the maps",      "%h()%",      " (see below) ", "%color(restore)%", "plain words and more plain words. "};
+  std::string text;
+  for (size_t i = 0; text.size() < 64 * 1024; ++i) text += pieces[i % std::size(pieces)];
+  return text;
+}
+
+int32_t Pcre2TagCount(platform::TRegExpr& expression, const std::string& text) {
+  int32_t count = 0;
+  for (bool found = expression.Exec(text, 1); found;
+       found = expression.ExecFrom(expression.MatchPos() + expression.MatchLen()))
+    ++count;
+  return count;
+}
+
+void BM_ScriptFormatTagCountData(benchmark::State& state) {
+  Gui gui;
+  const std::string text = MarkedUpText();
+  platform::TRegExpr expression("%([\\w]*?)\\((.*?)\\)%");
+  const int32_t expected = Pcre2TagCount(expression, text);
+  ScriptRegisters().String[3] = TScriptString(text);
+  auto program = DMScriptInstance().CompileProgram(
+      "var c, s, r: Integer; var j: String; IntRegister7 := FormatTagCountData(StringRegister3, c, s, r, j);");
+  if (!program) {
+    state.SkipWithError("the state does not compile");
+    return;
+  }
+  for (auto _ : state) program->Run();
+  if (ScriptRegisters().Int[7] != expected) state.SkipWithError("the counts differ");
+  state.counters["tags"] = double(expected);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  program.reset();
+  ScriptRegisters().String[3] = TScriptString();
+}
+BENCHMARK(BM_ScriptFormatTagCountData)->Unit(benchmark::kMicrosecond);
+
+void BM_Pcre2TagExpression(benchmark::State& state) {
+  const std::string text = MarkedUpText();
+  platform::TRegExpr expression("%([\\w]*?)\\((.*?)\\)%");
+  int32_t count = 0;
+  for (auto _ : state) {
+    count = Pcre2TagCount(expression, text);
+    benchmark::DoNotOptimize(count);
+  }
+  state.counters["tags"] = double(count);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_Pcre2TagExpression)->Unit(benchmark::kMicrosecond);
+
+constexpr int kListRows = 10000;
+
+void BM_ScriptListRowsFromActiveNode(benchmark::State& state) {
+  Gui gui;
+  auto node = std::make_unique<TKRTParserStruct>();
+  for (int i = 0; i < kListRows; ++i) {
+    auto* child = new TKRTParserStruct(node.get());  // owned by node
+    child->Name = "*";
+    child->Value = "Map number " + std::to_string(i);
+    child->WriteInteger("Tag", i);
+  }
+  auto* list =
+      dynamic_cast<TXGuiListBox*>(gui.root->AddNewElementByClassName("rows", "TXGuiListBox", gui.root->TopLayer(), 0));
+  scriptapi::SetActiveParser(node.get());
+  auto program = DMScriptInstance().CompileProgram("SetGUIListBoxItemsFromActiveParser(" +
+                                                   std::to_string(gui.root->ScriptGuiHandle(list)) + ");");
+  if (!program || !list) {
+    state.SkipWithError("the state does not compile");
+    return;
+  }
+  for (auto _ : state) program->Run();
+  if (list->GetCount() != kListRows || list->GetItemTag(kListRows - 1) != kListRows - 1)
+    state.SkipWithError("rows missing");
+  program.reset();
+  scriptapi::SetActiveParser(nullptr);
+}
+BENCHMARK(BM_ScriptListRowsFromActiveNode)->Unit(benchmark::kMillisecond);
 
 }  // namespace

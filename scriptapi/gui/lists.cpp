@@ -12,7 +12,9 @@
 // The Silent forms take the list's change event away for the call, so that
 // nothing reacts to the change. 8-bit and wide texts convert through
 // Windows-1252, as the wide-string registers do.
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/tree.h"
 #include "gui/controls/listbox.h"
@@ -296,9 +298,10 @@ void ToActiveParser(int32_t handle) {
     TKRTParserStruct* node = ActiveParser();
     if (!node) return;
     node->Clear();
+    const std::string anyName(1, '*');
     for (int32_t i = 0; i < l.GetCount(); ++i) {
       auto* child = new TKRTParserStruct(node);  // owned by node
-      child->Name = "*";
+      child->Name = anyName;
       child->Value = ItemText(l, i);
       child->WriteInteger("Tag", l.GetItemTag(i));
     }

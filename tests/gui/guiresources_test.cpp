@@ -147,6 +147,10 @@ TEST_F(GuiResources, TheFontListsLoadThroughTheKeysAndTakeTheWideTablesRange) {
   }
   EXPECT_FALSE(sans->Font()->Material().Texture().Disabled());
   EXPECT_EQ(sans->Font()->Material().BlendingMode(), bmTransparency);
+  // Its family's style "bold" is the list's bold face.
+  TXFontItem* bold = gui.FontCollection().FindByName("Sans12Bold");
+  ASSERT_NE(bold, nullptr);
+  EXPECT_EQ(sans->Font()->StyleFont("BOLD"), bold->Font());
 
   TXWideFontItem* title = gui.WideFontCollection().FindByID("title");
   ASSERT_NE(title, nullptr);
@@ -158,7 +162,7 @@ TEST_F(GuiResources, TheFontListsLoadThroughTheKeysAndTakeTheWideTablesRange) {
 
   // A name that finds no file keeps the list; a reset empties both.
   EXPECT_TRUE(resource->SetFileNameProperty("FontCollectionFileName", "gui\\none.txt"));
-  EXPECT_EQ(gui.FontCollection().Count(), 1);
+  EXPECT_EQ(gui.FontCollection().Count(), 2) << "Sans12 and its bold member";
   resource->Reset();
   EXPECT_EQ(gui.FontCollection().Count(), 0);
   EXPECT_EQ(gui.WideFontCollection().Count(), 0);

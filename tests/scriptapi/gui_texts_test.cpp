@@ -1,8 +1,8 @@
 // Marked-up texts, fonts and colours of GUI elements from scripts: tags
 // and references counted and read in one example text, hexadecimal
 // colours, what failed calls leave in their variables, and where an
-// element with a real bitmap font (the sample's, with a family member
-// whose glyphs are wider) draws a position of its text.
+// element with a real bitmap font (the sample's, whose family's bold
+// member has wider glyphs) draws a position of its text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,18 +34,11 @@ class GuiTexts : public test::GuiScripts {
     Lines("SetGUIElementFont(" + S(h) + ", 'Sans12');");
     return h;
   }
-  // The sample font gains the family member "bold": a copy of it whose
-  // glyphs are two pixels wider.
-  TKRTBitmapFont* AddBoldMember() {
-    TXFontItem* sans = root->FontCollection ? root->FontCollection->FindByName("Sans12") : nullptr;
-    if (!sans) return nullptr;
-    TXFontItem& bold = root->FontCollection->Add();
-    bold.SetName("Sans12Wide");
-    bold.Font()->Assign(sans->Font());
-    for (int32_t c = 33; c < bold.Font()->MaxChar(); ++c)
-      if (TKRTCharInfo* info = bold.Font()->GetCharInfo(c); info && info->Width > 0) info->Width += 2;
-    sans->Font()->Family().Add("Sans12Wide", "bold").Font = bold.Font();
-    return bold.Font();
+  // The sample font's family member "bold" (Liberation Sans Bold: its
+  // "c" is a pixel wider than the regular one).
+  TKRTBitmapFont* BoldMember() {
+    TXFontItem* bold = root->FontCollection ? root->FontCollection->FindByName("Sans12Bold") : nullptr;
+    return bold ? bold->Font() : nullptr;
   }
 };
 
@@ -184,7 +177,7 @@ TEST_F(GuiTexts, AMissingReferenceGivesTheTextColourAndAMissingTabFourOnes) {
 }
 
 TEST_F(GuiTexts, PositionsFollowTheStyleMembersGlyphsLinesAndColours) {
-  TKRTBitmapFont* wide = AddBoldMember();
+  TKRTBitmapFont* wide = BoldMember();
   ASSERT_NE(wide, nullptr);
   TXFontItem* sans = root->FontCollection->FindByName("Sans12");
   ASSERT_NE(sans, nullptr);
@@ -244,7 +237,7 @@ TEST_F(GuiTexts, PositionsFollowTheStyleMembersGlyphsLinesAndColours) {
                   "GetFormatFontFamilyNameByStyle('Sans12', 'bold') + ' ' + GetFormatFontFamilyNameByStyle('Sans12', "
                   "'italic') + ' [' + GetFormatFontFamilyNameByIndex('None', 0) + ']' + "
                   "IntToStr(GetFormatFontFamilyCount('None')));"),
-            std::vector<std::string>{"1 Sans12Wide bold default 0 -1 Sans12Wide Sans12 []0"});
+            std::vector<std::string>{"1 Sans12Bold bold default 0 -1 Sans12Bold Sans12 []0"});
 }
 
 }  // namespace
