@@ -3,7 +3,8 @@
 // a wide text shown and then the 8-bit text set after it, an unknown font
 // that draws nothing, the font collection loaded again; and a list box
 // filled from a tree file whose second row, clicked for real, writes a
-// marked-up caption whose reference a second click finds.
+// marked-up caption whose reference a second click finds; the sample's
+// page control with its map list and its help text's reference.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "../gui_fixture.h"
 #include "../input_window.h"
 #include "gui/controls/listbox.h"
+#include "gui/controls/pagecontrol.h"
 #include "gui/fonts/fonts.h"
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
@@ -282,6 +284,72 @@ TEST_F(DrawnTexts, AClickedRowWritesAReferenceThatASecondClickFinds) {
     input.Process();
   }
   EXPECT_EQ(Ran(), "Missed,Follow " + where[2] + " open");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The sample's page control
+
+namespace {
+
+TEST_F(DrawnTexts, TheSamplePagesListTheMapsAndTheHelpReferenceBringsTheMapsPageBack) {
+  root->StateOnChange = "Select";
+  root->RunState("CreateGUI");
+  ScriptConsoleText().clear();
+  auto* pages = dynamic_cast<TXGuiPageControl*>(root->TopLayer()->FindByPath("pages"));
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->ActivePageName(), "Maps");
+  auto* list = dynamic_cast<TXGuiListBox*>(root->TopLayer()->FindByPath("pages.Maps.maplist"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetCount(), 2) << "the rows of data\\gui\\maps.txt";
+  EXPECT_EQ(list->GetItemText(1), "Generated map");
+  EXPECT_EQ(list->GetItemTag(1), 2);
+  auto* help = dynamic_cast<TKRTBaseGuiTextControl*>(root->TopLayer()->FindByPath("pages.Help.helptext"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->Formatted);
+  EXPECT_EQ(MarkupTagCount(help->Caption(), "style"), 2);
+  ASSERT_EQ(MarkupRefCount(help->Caption()), 1);
+  TMarkupRef ref;
+  ASSERT_TRUE(MarkupRefData(help->Caption(), 0, ref));
+  EXPECT_EQ(ref.Argument, "Maps");
+  // The bold word is drawn in the family's bold face.
+  ASSERT_NE(help->BitmapFont(), nullptr);
+  EXPECT_NE(help->BitmapFont()->StyleFont("bold"), help->BitmapFont());
+
+  project->Viewer().Render();
+  test::InputWindow input(*project, 320, 240);
+  auto click = [&](int32_t x, int32_t y) {
+    input.Move(x, y);
+    input.Button(true, SDL_BUTTON_LEFT, x, y);
+    input.Button(false, SDL_BUTTON_LEFT, x, y);
+    input.Process();
+    project->Viewer().Render();
+  };
+  // The second row of the map list.
+  const std::vector<int32_t> listAt = Pair("GetGUIElementAlignPosition(" + S(root->ScriptGuiHandle(list)) + ", a, b)");
+  ASSERT_EQ(listAt.size(), 2u);
+  click(listAt[0] + 20, listAt[1] + list->RowHeight() + list->RowHeight() / 2);
+  EXPECT_NE(ScriptConsoleText().find("GUI map Generated map tag 2"), std::string::npos) << ScriptConsoleText();
+
+  // The Help tab, then the reference of its text.
+  TKRTBaseGuiControl* helpTab = pages->FindPage("Help");
+  const std::vector<int32_t> tabAt =
+      Pair("GetGUIElementAlignPosition(" + S(root->ScriptGuiHandle(helpTab)) + ", a, b)");
+  ASSERT_EQ(tabAt.size(), 2u);
+  click(tabAt[0] + 20, tabAt[1] + 10);
+  ASSERT_EQ(pages->ActivePageName(), "Help");
+  const std::vector<std::string> where =
+      Lines("var p, x, y, ex, ey, t: Integer; var a, v, s: String; var r, g, b, al: Float; t := " +
+            S(root->ScriptGuiHandle(help)) +
+            "; FormatGetGUIElementTextRefData(t, 0, p, a, v, x, y, s, r, g, b, al);"
+            "GetGUIElementAlignPosition(t, ex, ey);"
+            "ConsoleWriteln(IntToStr(ex + x)); ConsoleWriteln(IntToStr(ey - y));");
+  ASSERT_EQ(where.size(), 2u);
+  ScriptConsoleText().clear();
+  click(std::stoi(where[0]) + 5, std::stoi(where[1]) + 6);
+  EXPECT_NE(ScriptConsoleText().find("GUI help link Maps"), std::string::npos) << ScriptConsoleText();
+  EXPECT_EQ(pages->ActivePageName(), "Maps");
 }
 
 }  // namespace
