@@ -9,6 +9,7 @@
 #include "scriptapi/environment/environment.h"
 #include "scriptapi/groups/groups.h"
 #include "scriptapi/gui/gui.h"
+#include "scriptapi/gui/images.h"
 #include "scriptapi/lan/lan.h"
 #include "scriptapi/machines/machines.h"
 #include "scriptapi/map/map.h"
@@ -34,7 +35,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
       {F::sbfEnvironment, "RegisterEnvironmentFunctions", 90, EnvironmentTables()},
       {F::sbfGameObjects, "RegisterGameObjectFunctions", 724 + 134, GameObjectTables()},
       {F::sbfGroups, "RegisterGroupFunctions", 338, GroupTables(), &ResetGroupList},
-      {F::sbfGUI, "RegisterGuiFunctions", 615, GuiTables()},
+      {F::sbfGUI, "RegisterGuiFunctions", 615, GuiTables(), &ResetGuiImages},
       {F::sbfLAN, "RegisterLanFunctions", 107, LanTables(), &DeclareLanValues},
       {F::sbfMap, "RegisterMapFunctions", 124, MapTables()},
       {F::sbfMiscUtilities, "RegisterMiscFunctions", 175, MiscTables(), &DeclareMiscValues},

@@ -8,6 +8,7 @@
 #include "base/fileio.h"
 #include "base/log.h"
 #include "base/platformhelpers.h"
+#include "base/scalar.h"
 #include "base/tree.h"
 #include "environment/rendertree.h"
 #include "render/bitmap32.h"
@@ -223,9 +224,9 @@ int32_t TXMiniMap::AlignY() const {
 }
 
 bool TXMiniMap::ContainsPixel(int32_t x, int32_t y) const {
-  const int32_t w = RoundToInt(Width()), h = RoundToInt(Height());
-  const int32_t left = AlignX() - w / 2, top = AlignY() - h / 2;
-  return x >= left && x <= left + w && y >= top && y <= top + h;
+  const float w = Width(), h = Height();
+  const int32_t left = AlignX() - FloatRound(w / 2), top = AlignY() - FloatRound(h / 2);
+  return x >= left && float(x) <= float(left) + w && y >= top && float(y) <= float(top) + h;
 }
 
 // Without a map size there is no map point: 0, rather than a division by
@@ -376,6 +377,10 @@ bool TXMiniMap::SaveToBitmap(const std::string& fileName) {
     LogError("Minimap bitmap refused: " + fileName);
     return false;
   }
+  return WriteBitmapFile(target);
+}
+
+bool TXMiniMap::WriteBitmapFile(const std::string& target) {
   TBitmapPixels pixels;
   TKRTTexture& texture = Material().Texture();
   const int32_t w = textureWidth_, h = textureHeight_;
@@ -386,16 +391,28 @@ bool TXMiniMap::SaveToBitmap(const std::string& fileName) {
   if (texture.HasHandle() && context && context->IsCreated()) {
     // The rendered image lives only in the GL texture (shared with the
     // off-screen viewer's context): read it back, rows from the top.
-    std::vector<uint8_t> rows(pixels.Pixels.size());
+    // The GL texture may be larger than the image (a copied image goes up
+    // at powers of two): the read takes its own size, and the image's part
+    // of it is kept.
     const bool made = !context->IsCurrent();
     if (made) context->MakeCurrent();
     glBindTexture(GL_TEXTURE_2D, texture.Handle().Name());
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    GLint texW = 0, texH = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &texW);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &texH);
+    std::vector<uint8_t> rows(size_t(std::max(texW, 0)) * size_t(std::max(texH, 0)) * 4);
+    if (!rows.empty()) {
+      glPixelStorei(GL_PACK_ALIGNMENT, 4);
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
     if (made) context->ReleaseCurrent();
-    const size_t stride = size_t(w) * 4;
-    for (int32_t y = 0; y < h; ++y)
-      std::copy_n(&rows[size_t(h - 1 - y) * stride], stride, &pixels.Pixels[size_t(y) * stride]);
+    const int32_t keepW = std::min<int32_t>(w, texW);
+    for (int32_t y = 0; y < h; ++y) {
+      const int32_t from = h - 1 - y;  // GL rows run from the bottom
+      if (from >= texH || keepW <= 0) continue;
+      std::copy_n(&rows[size_t(from) * size_t(texW) * 4], size_t(keepW) * 4, &pixels.Pixels[size_t(y) * size_t(w) * 4]);
+    }
   }
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);

@@ -126,7 +126,8 @@ class TXMiniMap : public TKRTSprite,
   int32_t AlignY() const;
   int32_t AlignX(int32_t viewportWidth) const;
   int32_t AlignY(int32_t viewportHeight) const;
-  // The pixel is over the minimap's rectangle, borders included.
+  // The pixel is over the minimap's rectangle: from the centre less half
+  // the size (rounded) to that plus the size, borders included.
   bool ContainsPixel(int32_t x, int32_t y) const;
   // The map point under a window pixel (0 without a map size).
   float ScreenToMapX(int32_t mouseX) const;
@@ -157,6 +158,9 @@ class TXMiniMap : public TKRTSprite,
   // folder: a relative name without "..", or an absolute one strictly
   // below it. Anything else is refused with a log line; false then.
   bool SaveToBitmap(const std::string& fileName);
+  // The same to a name the caller has already checked (its folders are
+  // made); false when the file cannot be made.
+  bool WriteBitmapFile(const std::string& path);
 
   // --- Top view
   // Renders the image now.

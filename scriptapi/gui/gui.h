@@ -116,6 +116,8 @@ TApiTable GuiGroupHUDRows();
 TApiTable GuiTextRows();
 TApiTable GuiListRows();
 TApiTable GuiFormattedRows();
+TApiTable GuiMiniMapRows();
+TApiTable GuiImageRows();
 std::vector<TApiTable> GuiTables();
 
 }  // namespace engine::scriptapi
