@@ -273,6 +273,10 @@ void TKRTTexture::FreeHandle() {
 GLint TKRTTexture::ChooseInternalFormat() const { return ChooseInternalFormatFor(textureFormat_, compression_); }
 
 GLuint TKRTTexture::AcquireHandle() {
+  // An image standing for another texture's (a render target's) draws
+  // that texture's GL texture while it has one.
+  if (const TKRTTexture* source = image_->ReferencedTexture(); source && source != this && source->HasHandle())
+    return source->handle_->Name();
   if (handle_->Name() != 0 && !ImageChanged && !ParametersChanged) return handle_->Name();
   if (handle_->Name() == 0) handle_->Allocate();
   if (handle_->Name() == 0) return 0;

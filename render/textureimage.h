@@ -44,6 +44,9 @@ class TKRTTextureImage : public TKRTUpdateAbleObject {
   virtual TKRTBitmap32* GetBitmap32(GLenum target) = 0;
   virtual void ReleaseBitmap32() {}
   virtual TDDSImage32* GetDDSImage(GLenum) { return nullptr; }
+  // The texture whose GL texture this image stands for (a reference to
+  // another texture's image); nullptr for an image of its own.
+  virtual TKRTTexture* ReferencedTexture() const { return nullptr; }
   void NotifyChange(TObject* sender) override;
 
  protected:
@@ -220,6 +223,10 @@ class TKRTRefTextureImage : public TKRTTextureImage {
   TDDSImage32* GetDDSImage(GLenum target) override {
     return ReferencedImage ? ReferencedImage->GetDDSImage(target) : nullptr;
   }
+  // The referenced image's texture: while it has a GL texture, a texture
+  // showing this image draws that one (an image rendered into it lives
+  // only there).
+  TKRTTexture* ReferencedTexture() const override { return ReferencedImage ? ReferencedImage->Texture() : nullptr; }
   void NotifyChange(TObject*) override {}
   void Invalidate() override {}
   void ReleaseBitmap32() override {}

@@ -41,6 +41,7 @@
 #include "render/materiallibrary.h"
 #include "render/opengl.h"
 #include "render/texture.h"
+#include "render/textureimage.h"
 #include "scene/engineviewer.h"
 #include "scene/scene.h"
 #include "scriptapi/gui/gui.h"
@@ -395,8 +396,11 @@ int32_t TextureSide(TScriptStringRef name) {
       GLScope gl;
       if (gl.Ready()) texture.AcquireHandle();
     }
-    return Width ? FloatRound(float(texture.TexWidth) * material->TextureScale.X())
-                 : FloatRound(float(texture.TexHeight) * material->TextureScale.Y());
+    // A material showing another texture (the minimap's) measures that one.
+    const TKRTTexture* shown = texture.Image()->ReferencedTexture();
+    if (!shown || !shown->HasHandle()) shown = &texture;
+    return Width ? FloatRound(float(shown->TexWidth) * material->TextureScale.X())
+                 : FloatRound(float(shown->TexHeight) * material->TextureScale.Y());
   });
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <vector>
 
 #include "../../support/ortho_fixture.h"
 #include "gui/controls/button.h"
@@ -80,4 +81,23 @@ TEST_F(MaterialOpsGL, APicturePutIntoAMaterialShowsAtOnce) {
   ASSERT_TRUE(root.MiniMapTextureToMaterial("portrait"));
   EXPECT_EQ(material->Material().Texture().ImageClassName(), "TKRTRefTextureImage");
   EXPECT_EQ(centre(), (RGB{255, 255, 0}));
+
+  // Once the lent texture has a GL texture of its own, the material draws
+  // that one: what is drawn into it shows (a minimap renders its top view
+  // there), not the image's pixels; the material makes no texture of its
+  // own for it.
+  TKRTTexture& lent = miniMap->Material().Texture();
+  const GLuint name = lent.AcquireHandle();
+  ASSERT_NE(name, 0u);
+  buffer.StateCache.BindTexture(0, GL_TEXTURE_2D, name);
+  GLint w = 0, h = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+  ASSERT_GT(w * h, 0);
+  std::vector<uint8_t> cyan;
+  for (GLint i = 0; i < w * h; ++i) cyan.insert(cyan.end(), {0, 255, 255, 255});
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, cyan.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  EXPECT_EQ(centre(), (RGB{0, 255, 255}));
+  EXPECT_EQ(material->Material().Texture().AcquireHandle(), name);
 }

@@ -94,10 +94,20 @@ class GuiImages : public test::GuiScripts {
     return frame;
   }
   std::string Last() { return Str("GetLastCreateSnapShotFileName"); }
+  // The materials with pictures of their own (not the ones showing
+  // another texture, as the sample's "minimap_view" does), and how many of
+  // their textures have a GL name.
+  std::vector<TKRTTexture*> OwnTextures() const {
+    std::vector<TKRTTexture*> own;
+    for (int32_t i = 0; i < library->CountMaterials(); ++i) {
+      TKRTTexture& texture = library->GetLibMaterial(i)->Material().Texture();
+      if (!texture.Image()->ReferencedTexture()) own.push_back(&texture);
+    }
+    return own;
+  }
   int TexturesWithGLNames() const {
     int n = 0;
-    for (int32_t i = 0; i < library->CountMaterials(); ++i)
-      if (library->GetLibMaterial(i)->Material().Texture().HasHandle()) ++n;
+    for (TKRTTexture* texture : OwnTextures()) n += texture->HasHandle();
     return n;
   }
   TKRTSceneBuffer* buffer = nullptr;
@@ -174,22 +184,20 @@ TEST_F(GuiImages, TextureSizesAreMeasuredThroughTheSceneBuffersContext) {
 }
 
 TEST_F(GuiImages, LoadUnloadAndReloadSetTheGuiLibrarysGLTextures) {
-  const int32_t materials = library->CountMaterials();
-  ASSERT_GT(materials, 3);
+  const int32_t materials = library->CountMaterials(), own = int32_t(OwnTextures().size());
+  ASSERT_GT(own, 3);
   Lines("GUIUnloadTextures;");
   EXPECT_EQ(TexturesWithGLNames(), 0);
   for (int32_t i = 0; i < materials; ++i) EXPECT_FALSE(library->GetLibMaterial(i)->Requested());
   Lines("GUILoadTextures;");
-  EXPECT_EQ(TexturesWithGLNames(), materials);
+  EXPECT_EQ(TexturesWithGLNames(), own);
   for (int32_t i = 0; i < materials; ++i) EXPECT_TRUE(library->GetLibMaterial(i)->Requested());
-  const GLuint before = library->GetLibMaterial(0)->Material().Texture().Handle().Name();
   Lines("GUIReloadTextures;");
   EXPECT_EQ(TexturesWithGLNames(), 0) << "renewed at their next use";
   EXPECT_TRUE(library->GetLibMaterial(0)->Requested());
   Lines("GUILoadTextures;");
-  EXPECT_EQ(TexturesWithGLNames(), materials);
+  EXPECT_EQ(TexturesWithGLNames(), own);
   EXPECT_NE(library->GetLibMaterial(0)->Material().Texture().Handle().Name(), 0u);
-  (void)before;
 }
 
 TEST_F(GuiImages, PicturesFromImageFilesAndMapPreviewsGoIntoMaterials) {
