@@ -41,6 +41,7 @@
 #include "project/players/players.h"
 #include "project/project.h"
 #include "project/resource.h"
+#include "render/bitmap32.h"
 #include "scene/engineviewer.h"
 #include "script/statemachine.h"
 #include "script/triggers.h"
@@ -541,6 +542,59 @@ bool PlaceSampleSounds(TXProject& project, std::string& error) {
 
 namespace {
 
+// The map's preview picture (what a map list shows of it): 256 x 192, the
+// middle of the map from above at 8 pixels a unit (x from -16 to 16, z
+// from -12 at the top to 12), the ground shaded from meadow green in the
+// lowest parts to stone grey on the highest, a darker line every 4 units,
+// and a square of each player's colour on each of its objects (Aldric's
+// red, Sylva's green, any other player's grey). Drawn from the map itself,
+// so the bytes are the same at every run.
+void DrawSamplePreview(TXProject& project) {
+  constexpr int32_t kWidth = 256, kHeight = 192, kPerUnit = 8;
+  auto* terrain = dynamic_cast<TXTerrain*>(project.Terrain());
+  TKRTBitmap32& picture = project.SnapShotBitmap();
+  picture.SetWidth(kWidth);
+  picture.SetHeight(kHeight);
+  // Buffer row 0 is the picture's bottom row (z = 12).
+  auto worldX = [](int32_t column) { return -16 + (float(column) + 0.5f) / kPerUnit; };
+  auto worldZ = [](int32_t row) { return 12 - (float(row) + 0.5f) / kPerUnit; };
+  std::vector<float> heights(size_t(kWidth) * kHeight, 0);
+  float low = 0, high = 0;
+  for (int32_t row = 0; row < kHeight; ++row)
+    for (int32_t column = 0; column < kWidth; ++column) {
+      const float h = terrain ? terrain->GetHeightAt(worldX(column), -worldZ(row)) : 0;
+      heights[size_t(row) * kWidth + size_t(column)] = h;
+      low = row + column == 0 ? h : std::min(low, h);
+      high = row + column == 0 ? h : std::max(high, h);
+    }
+  auto put = [&](int32_t column, int32_t row, uint8_t r, uint8_t g, uint8_t b) {
+    if (column < 0 || column >= kWidth || row < 0 || row >= kHeight) return;
+    uint8_t* p = picture.RowStart(row) + size_t(column) * 4;
+    p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+  };
+  for (int32_t row = 0; row < kHeight; ++row)
+    for (int32_t column = 0; column < kWidth; ++column) {
+      const float t = high > low ? (heights[size_t(row) * kWidth + size_t(column)] - low) / (high - low) : 0;
+      const bool grid = column % (4 * kPerUnit) == 0 || row % (4 * kPerUnit) == 0;
+      const float shade = grid ? 0.8f : 1.0f;
+      put(column, row, uint8_t((70 + 90 * t) * shade), uint8_t((120 + 10 * t) * shade), uint8_t((50 + 80 * t) * shade));
+    }
+  for (int32_t p = 0; p < project.Players().GetPlayerCount(); ++p) {
+    const TXPlayer* player = project.Players().GetPlayerAt(p);
+    const std::string& name = player->PlayerName;
+    const uint8_t r = name == "Aldric" ? 210 : name == "Sylva" ? 40 : 150;
+    const uint8_t g = name == "Aldric" ? 40 : name == "Sylva" ? 200 : 150;
+    const uint8_t b = name == "Aldric" ? 40 : name == "Sylva" ? 70 : 150;
+    for (int32_t i = 0; i < player->GetGameObjectCount(); ++i) {
+      const TVector4f at = player->GetGameObjectAt(i)->AbsolutePosition();
+      const int32_t column = int32_t(std::floor((at.x + 16) * kPerUnit));
+      const int32_t row = int32_t(std::floor((12 - at.z) * kPerUnit));
+      for (int32_t dy = -2; dy <= 2; ++dy)
+        for (int32_t dx = -2; dx <= 2; ++dx) put(column + dx, row + dy, r, g, b);
+    }
+  }
+}
+
 // The tile variants the fill draws at random come from a seeded generator
 // instead, so that a map's bytes are the same at every run.
 void SeedTileVariants(TXProject& project) {
@@ -708,6 +762,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
     camp->Enabled = true;
   }
   if (!PlaceSampleSounds(*project, error)) return false;
+  DrawSamplePreview(*project);
   project->SaveGameMapToStream(&stream);
   return true;
 }

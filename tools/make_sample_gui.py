@@ -7,8 +7,10 @@
                       disabled), the check mark drawn over a checked box and
                       the round button's two discs (32-bit TGA with alpha);
   guimaterials.txt    their material library, "gui_panel", an untextured
-                      dark translucent material for panels and layers, and
-                      "loading_back", the loading screen's opaque night blue;
+                      dark translucent material for panels and layers,
+                      "loading_back", the loading screen's opaque night blue,
+                      and "map_preview" and "minimap_view", pictureless ones
+                      the GUI script puts the map panel's pictures into;
   buttons.txt         the button definitions "sample.button", "sample.check"
                       and "sample.round" (the round one clickable only on the
                       disc of hitmask.bmp), each showing the hand cursor;
@@ -214,6 +216,14 @@ def plain_material(name, colour):
                          "FrontProperties": {"Diffuse": {"Red": r, "Green": g, "Blue": b, "Alpha": a}}}}
 
 
+def picture_material(name):
+    # No picture of its own: a script puts one in (a map's preview, the
+    # minimap's live image), shown in its own colours.
+    white = {"Red": 1, "Green": 1, "Blue": 1, "Alpha": 1}
+    return {"Material": {"Name": name, "Texture.TextureMode": "tmModulate", "MaterialOptions": {"moNoLighting": "True"},
+                         "FrontProperties": {"Diffuse": white}}}
+
+
 ARROW_CURSOR, HAND_CURSOR = 1, 2  # the cursor list's indices
 
 
@@ -380,11 +390,12 @@ for name, (w, h, pixel) in BANNERS.items():
     write(name + ".tga", tga(w, h, pixel))
 write("guimaterials.txt", "// The GUI's materials: the sample buttons' looks, the framed panel's parts,\n"
       "// the loading screen's pictures and bar, the group banner, the panels' plain\n"
-      "// translucent colour and the loading screen's background\n"
-      "// (tools/make_sample_gui.py).\n" +
+      "// translucent colour, the loading screen's background and the map panel's\n"
+      "// two pictures, which the GUI script fills (tools/make_sample_gui.py).\n" +
       sections([material(name) for name in list(LOOKS) + list(FRAME) + list(BANNERS)] +
                [plain_material("gui_panel", (0.1, 0.12, 0.18, 0.7)),
-                plain_material("loading_back", (0.04, 0.05, 0.1, 1))]))
+                plain_material("loading_back", (0.04, 0.05, 0.1, 1)),
+                picture_material("map_preview"), picture_material("minimap_view")]))
 
 
 def arrow_strip(x, y):

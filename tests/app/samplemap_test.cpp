@@ -325,12 +325,27 @@ TEST(SampleMap, TheMiniMapShowsTheMapFromAbove) {
     EXPECT_EQ(after.Visible, seen.Visible);
     EXPECT_EQ(after.Horizon, seen.Horizon);
     EXPECT_EQ(after.Flags, seen.Flags);
-    // A marker for each of the players' objects at the start.
-    ASSERT_EQ(miniMap->GetPrimitiveCount(), startObjects);
+    // A marker for each of the players' objects at the start, and the GUI
+    // script's on the standards (no owner, tagged from 1000, the first
+    // blinking).
+    int owned = 0, scripted = 0;
+    for (int32_t i = 0; i < miniMap->GetPrimitiveCount(); ++i) {
+      const TXPrimitive* marker = miniMap->GetPrimitive(i);
+      if (marker->Owner) {
+        ++owned;
+        continue;
+      }
+      EXPECT_EQ(marker->Tag, 1000 + scripted);
+      EXPECT_EQ(marker->IsBlinking(), scripted == 0) << marker->Tag;
+      ++scripted;
+    }
+    ASSERT_EQ(owned, startObjects);
+    EXPECT_EQ(scripted, 3);
     // The rangers' markers blink, the others stand.
     int rangers = 0;
     for (int32_t i = 0; i < miniMap->GetPrimitiveCount(); ++i) {
       const TXPrimitive* marker = miniMap->GetPrimitive(i);
+      if (!marker->Owner) continue;
       auto* object = dynamic_cast<TXGameObject*>(marker->Owner);
       ASSERT_NE(object, nullptr);
       const bool ranger = object->GetBaseName() == "Ranger";
