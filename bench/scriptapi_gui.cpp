@@ -12,28 +12,44 @@
 // against PCRE2 running the tag expression "%([\w]*?)\((.*?)\)%" over the
 // same text (the counts must agree); and a state filling a list box with
 // 10,000 rows from the active tree node.
+// And a screenshot of a 1,024 x 768 frame of the sample map drawn off
+// screen (Mesa's software renderer) by CreateSnapShotExt, against drawing
+// the same frame, reading it with glReadPixels and writing its bytes raw;
+// and the minimap's frame step with 1,000 markers that scripts made blink,
+// against the step without markers.
 // Targets: the buttons' script within 1.5x of the C++ calls and under 5 ms;
 // the 1,000 entries add under 50 microseconds to the frame step; the moving
 // state within 1.3x of the C++ calls and under 1 ms a frame; the short-cut
-// frame within 2x of the C++ one and under 30 microseconds; the tag count
+// frame within 2x of the C++ one and under 30 microseconds; the screenshot
+// within 1.5x of the raw read and write and under 30 ms; the 1,000
+// blinking markers stepped in under 50 microseconds a frame; the tag count
 // no slower than PCRE2; the 10,000 rows under 10 ms.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/platformhelpers.h"
 #include "base/tree.h"
 #include "base/updateable.h"
 #include "gui/controls/button.h"
 #include "gui/controls/listbox.h"
 #include "gui/layers/layer.h"
+#include "gui/minimap/minimap.h"
 #include "gui/root/basecontrol.h"
 #include "platform/regexpr.h"
+#include "project/camera/cameralist.h"
 #include "project/project.h"
+#include "render/context.h"
+#include "render/opengl.h"
 #include "sampleproject.h"
+#include "scene/engineviewer.h"
 #include "scene/guicontrols.h"
 #include "scene/keyboard.h"
+#include "scene/scene.h"
 #include "script/scripthost.h"
 #include "scriptapi/gui/gui.h"
 #include "scriptapi/parser/parser.h"
@@ -320,5 +336,111 @@ void BM_ScriptListRowsFromActiveNode(benchmark::State& state) {
   scriptapi::SetActiveParser(nullptr);
 }
 BENCHMARK(BM_ScriptListRowsFromActiveNode)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Screenshots
+
+constexpr int kShotWidth = 1024, kShotHeight = 768;
+
+// The sample project drawn into a 1,024 x 768 offscreen frame through its
+// main camera, its save folder in the bench's own folder.
+struct ShotGui : Gui {
+  TKRTSceneBuffer* buffer = nullptr;
+  ShotGui() {
+    setenv("XDG_DOCUMENTS_DIR", sample.folder.c_str(), 1);
+    ResetSaveDirectoryCache();
+    TXViewer& viewer = sample.project->Viewer();
+    viewer.SetViewerMode(TXViewerMode::vmMemory);
+    viewer.SetWidth(kShotWidth);
+    viewer.SetHeight(kShotHeight);
+    if (auto* cameras = dynamic_cast<TXCameraList*>(sample.project->CameraList())) viewer.SetCamera(cameras->Camera());
+    viewer.Render();
+    buffer = viewer.Buffer();
+  }
+  ~ShotGui() { ResetSaveDirectoryCache(); }
+};
+
+void BM_ScriptSnapShot(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  ShotGui gui;
+  auto program = DMScriptInstance().CompileProgram("CreateSnapShotExt(True, 'bench.bmp', 0, 0);");
+  if (!program || !gui.buffer) {
+    state.SkipWithError("no program or no frame");
+    return;
+  }
+  for (auto _ : state) program->Run();
+  const std::string file = GetSaveDirectory() + "bench.bmp";
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  long size = 0;
+  if (f) {
+    std::fseek(f, 0, SEEK_END);
+    size = std::ftell(f);
+    std::fclose(f);
+  }
+  if (size != 54 + long(kShotWidth) * kShotHeight * 4) state.SkipWithError("the screenshot is not the frame");
+  program.reset();
+}
+BENCHMARK(BM_ScriptSnapShot)->Unit(benchmark::kMillisecond);
+
+// The same frame drawn, read with glReadPixels and its bytes written as
+// they are.
+void BM_ReadPixelsRawWrite(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  ShotGui gui;
+  if (!gui.buffer || !gui.buffer->RenderingContext()) {
+    state.SkipWithError("no frame");
+    return;
+  }
+  std::vector<uint8_t> pixels(size_t(kShotWidth) * kShotHeight * 4);
+  const std::string file = GetSaveDirectory() + "raw.bin";
+  for (auto _ : state) {
+    gui.sample.project->Viewer().Render();
+    TKRTContext* context = gui.buffer->RenderingContext();
+    context->MakeCurrent();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kShotWidth, kShotHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    context->ReleaseCurrent();
+    if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+      std::fwrite(pixels.data(), 1, pixels.size(), f);
+      std::fclose(f);
+    }
+  }
+}
+BENCHMARK(BM_ReadPixelsRawWrite)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Blinking minimap markers
+
+// One frame step of the minimap with `markers` markers made and set
+// blinking by a script (for longer than the bench runs).
+void BM_MiniMapBlinkingMarkers(benchmark::State& state) {
+  Gui gui;
+  auto* miniMap = dynamic_cast<TXMiniMap*>(gui.root->MiniMap());
+  if (!miniMap) {
+    state.SkipWithError("no minimap");
+    return;
+  }
+  auto program = DMScriptInstance().CompileProgram(
+      "var i, m: Integer; GUIMiniMapPrimitivesClear(); for i := 1 to " + std::to_string(state.range(0)) +
+      " do begin m := CreateGUIMiniMapPrimitive('Men'); SetGUIMiniMapPrimitivePosition(m, i mod 32, i div 32);"
+      " SetGUIMiniMapPrimitiveBlink(m, 0.25, 1000000000); end;");
+  if (!program) {
+    state.SkipWithError("the state does not compile");
+    return;
+  }
+  program->Run();
+  if (miniMap->GetPrimitiveCount() != state.range(0)) state.SkipWithError("not every marker made");
+  // The image counts as current: only the markers and the sprite step.
+  miniMap->Changed = true;
+  TKRTProgressTimes times{0.016, 0.0};
+  for (auto _ : state) {
+    times.NewTime += times.DeltaTime;
+    miniMap->ProgressFrame(times);
+  }
+  program.reset();
+}
+BENCHMARK(BM_MiniMapBlinkingMarkers)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
