@@ -73,8 +73,18 @@ TEST(Lockstep, AHostAndTwoMembersPlayTheSameFramesAsTheHostsReplay) {
   const std::vector<std::string> env{"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "XDG_RUNTIME_DIR=/tmp"};
   test::ChildProcess host({LOCKSTEP_PEER, kSamples, udp, frames, "host", "127.0.0.1", "3", replayFile}, env);
   ASSERT_TRUE(host.Started());
-  ASSERT_TRUE(host.WaitForOutput("\n", kCapMs)) << host.Err();
-  const std::string port = host.Out().substr(5, host.Out().find('\n') - 5);
+  // The host's "port N" line; the game's scripts may write lines before it.
+  std::string port;
+  for (int waited = 0; port.empty() && waited < kCapMs; waited += 50) {
+    const std::string out = host.Out();
+    const size_t at = out.rfind("port ", 0) == 0 ? 0 : out.find("\nport ");
+    const size_t from = at == 0 ? 5 : at + 6, end = at == std::string::npos ? at : out.find('\n', from);
+    if (end != std::string::npos)
+      port = out.substr(from, end - from);
+    else if (!host.WaitForOutput("\x01", 50) && !host.Started())
+      break;
+  }
+  ASSERT_FALSE(port.empty()) << host.Out() << host.Err();
   test::ChildProcess sylva({LOCKSTEP_PEER, kSamples, udp, frames, "join", "127.0.0.2", "127.0.0.1:" + port, "Sylva"},
                            env);
   // The second member in a locale that writes numbers with a decimal comma.

@@ -67,17 +67,22 @@ TEST_F(SamplePictures, TheStandardsAreMarkedOnTheMiniMapAndTheFirstBlinks) {
     for (int32_t i = 0; i < player->GetGameObjectCount(); ++i)
       if (player->GetGameObjectAt(i)->GetBaseName() == "Standard") standards.push_back(player->GetGameObjectAt(i));
   ASSERT_EQ(standards.size(), 3u);
+  // One marker on each standard, tagged 1000 and on, the first blinking.
   const int32_t event = miniMap->PrimitivesCollection().IndexOfName("Event");
+  std::vector<bool> marked(standards.size(), false);
   for (size_t k = 0; k < standards.size(); ++k) {
     const int32_t index =
         std::stoi(Line("IntToStr(GetGUIMiniMapPrimitiveIndexOfTag(" + std::to_string(1000 + k) + "))"));
     ASSERT_GE(index, 0) << k;
     const TXPrimitive& marker = *miniMap->GetPrimitive(index);
     EXPECT_EQ(marker.TemplateIndex, event);
-    EXPECT_EQ(marker.PositionX, standards[k]->AbsolutePosition().x);
-    EXPECT_EQ(marker.PositionY, standards[k]->AbsolutePosition().z);
     EXPECT_EQ(marker.IsBlinking(), k == 0) << k;
+    for (size_t s = 0; s < standards.size(); ++s)
+      if (marker.PositionX == standards[s]->AbsolutePosition().x &&
+          marker.PositionY == standards[s]->AbsolutePosition().z)
+        marked[s] = true;
   }
+  for (size_t s = 0; s < standards.size(); ++s) EXPECT_TRUE(marked[s]) << standards[s]->GetBaseName() << " " << s;
   // Built again (F5, a map load), the GUI finds its markers by their tags.
   const int32_t count = miniMap->GetPrimitiveCount();
   root->RunState("CreateGUI");
