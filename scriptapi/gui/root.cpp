@@ -443,9 +443,9 @@ static_assert(std::size(kRows) == 51, "the root, values and element tree rows");
 TApiTable GuiRootRows() { return kRows; }
 
 std::vector<TApiTable> GuiTables() {
-  return {GuiRootRows(),      GuiLayoutRows(),    GuiAppearanceRows(), GuiControlRows(),   GuiEventRows(),
-          GuiInputRows(),     GuiTextRows(),      GuiListRows(),       GuiFormattedRows(), GuiGroupViewerRows(),
-          GuiScreenRows(),    GuiGroupHUDRows(),  GuiMiniMapRows(),    GuiImageRows()};
+  return {GuiRootRows(),   GuiLayoutRows(),   GuiAppearanceRows(), GuiControlRows(),   GuiEventRows(),
+          GuiInputRows(),  GuiTextRows(),     GuiListRows(),       GuiFormattedRows(), GuiGroupViewerRows(),
+          GuiScreenRows(), GuiGroupHUDRows(), GuiMiniMapRows(),    GuiImageRows()};
 }
 
 }  // namespace engine::scriptapi
