@@ -660,7 +660,7 @@ TEST(MainWindow, TheScriptBuiltGuiAnswersAClickWithEventDelayedAndTimedStates) {
                                              "GUI go: the timed state removes the demo panel",
                                              "GUI restart",
                                              "GUI destroyed",
-                                             "GUI updated: 5 elements in the top layer"};
+                                             "GUI updated: 6 elements in the top layer"};
   size_t at = 0;
   for (const std::string& line : expected) {
     const size_t found = out.find(line, at);
