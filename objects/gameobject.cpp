@@ -83,7 +83,7 @@ TXGameObject::TXGameObject(TComponent* owner)
 
 TXGameObject::~TXGameObject() {
   CancelPathJob();
-  decal_.reset();
+  ReleaseDecal();
   FreeChildObjects();
   if (TXStateMachineProperty* sm = GetStateMachineProperty();
       sm && sm->Enabled && sm->Active && !sm->DestroyStateName.empty())

@@ -383,9 +383,18 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   // object (0 for a world object).
   int32_t ChildDepth() const;
 
-  // The decal under a world object; owned. nullptr when none.
-  IXGameObjectDecal* Decal() const { return decal_.get(); }
+  // The decal under a world object (owned by the map's decal manager);
+  // nullptr when none.
+  IXGameObjectDecal* Decal() const { return decal_; }
+  // Frees the decal through its owner; the object has none afterwards.
   void ReleaseDecal();
+  // Links a decal (nullptr for none) without freeing the current one; the
+  // decal's side (its owner) is the caller's. A decal that goes while
+  // linked drops the link with DropDecal(itself).
+  void LinkDecal(IXGameObjectDecal* decal) { decal_ = decal; }
+  void DropDecal(const IXGameObjectDecal* decal) {
+    if (decal_ == decal) decal_ = nullptr;
+  }
 
   // ======== Binary record (gameobjectrecord.cpp)
 
@@ -704,7 +713,7 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   // nullptr when either is unknown or the children nest too deep.
   TXGameObject* MakeChildOfClass(const std::string& baseName, const std::string& raceName, TXLODActor** actor,
                                  TXProperties** definition);
-  std::unique_ptr<IXGameObjectDecal> decal_;  // owned
+  IXGameObjectDecal* decal_ = nullptr;  // the decal manager's; freed through it
 
   // ---- Drawing (gameobjectrender.cpp)
   // Runs the proxy draw at d2 with matrix, uniforms, effects and styles.

@@ -109,8 +109,7 @@ void TXGameObject::MarkTransformationChanged() {
 
 void TXGameObject::ApplyPositionRules() {
   if (!isWorldObject_) return;
-  // (A ground decal that follows the object is moved here once objects
-  // carry one.)
+  if (decal_) decal_->FollowObject();
   TXOffsetProperty* offset = EnabledOffset(*this);
   if (!offset) return;
   if (offset->AutoOffset && !trackPoint_->IsFlying()) PlaceOnGround(false);

@@ -440,7 +440,11 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
   // Design and any other class do nothing.
 }
 
-void TXGameObject::ReleaseDecal() { decal_.reset(); }
+void TXGameObject::ReleaseDecal() {
+  IXGameObjectDecal* decal = decal_;
+  decal_ = nullptr;
+  if (decal) decal->FreeDecal();
+}
 
 // ---------------------------------------------------------------------------
 // Collision mask and mesh

@@ -56,11 +56,10 @@ TXSetupRandom& SetupRandomGenerator();
 // ---------------------------------------------------------------------------
 // IXGameObjectDecal
 
-// The decal a world object owns: made by the map's decal manager under the
-// object; freeing it takes it off the map.
+// The decal under a world object. The map's decal manager owns it; the
+// object only links to it, and the decal drops the link when it goes.
 class IXGameObjectDecal {
  public:
-  virtual ~IXGameObjectDecal() = default;
   virtual std::string GetName() const = 0;
   virtual void SetName(const std::string& name) = 0;
   // The decal's own record; reading raises EReadError when short.
@@ -68,6 +67,13 @@ class IXGameObjectDecal {
   virtual void ReadFromStream(TStream& stream) = 0;
   // Follows the object's new position.
   virtual void FollowObject() {}
+  // Frees the decal through whoever owns it (its manager); the object's
+  // link has been dropped before.
+  virtual void FreeDecal() = 0;
+
+ protected:
+  // Never freed through this interface (FreeDecal frees it).
+  virtual ~IXGameObjectDecal() = default;
 };
 
 // ---------------------------------------------------------------------------
@@ -125,9 +131,9 @@ class IXGameObjectSite {
   virtual void HookSpaceChildDestroy(TXGameObject& object) { (void)object; }
 
   // --- Decals, sound, effects
-  // A decal of that template under the object; nullptr without a decal
-  // manager or for an unknown name.
-  virtual std::unique_ptr<IXGameObjectDecal> CreateDecal(TXGameObject& object, const std::string& name) {
+  // A decal of that template under the object, owned by the map's decal
+  // manager; nullptr without one or for an unknown name.
+  virtual IXGameObjectDecal* CreateDecal(TXGameObject& object, const std::string& name) {
     (void)object, (void)name;
     return nullptr;
   }

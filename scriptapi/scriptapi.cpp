@@ -33,7 +33,7 @@ std::span<const TApiFamily> ScriptApiFamilies() {
   static const std::vector<TApiFamily> families = {
       {F::sbfCamera, "RegisterCameraFunctions", 146, CameraTables()},
       {F::sbfEnvironment, "RegisterEnvironmentFunctions", 90, EnvironmentTables()},
-      {F::sbfGameObjects, "RegisterGameObjectFunctions", 724 + 134, GameObjectTables()},
+      {F::sbfGameObjects, "RegisterGameObjectFunctions", 716 + 142, GameObjectTables()},
       {F::sbfGroups, "RegisterGroupFunctions", 338, GroupTables(), &ResetGroupList},
       {F::sbfGUI, "RegisterGuiFunctions", 615, GuiTables(), &ResetGuiImages},
       {F::sbfLAN, "RegisterLanFunctions", 107, LanTables(), &DeclareLanValues},

@@ -379,42 +379,40 @@ TXPFXEffect* TXPFXCollection::GetOrCreateEffect(TKRTBaseSceneObject* object, std
   return nullptr;
 }
 
-void TXPFXCollection::DeleteEffect(TKRTBaseSceneObject* object, std::string_view managerName, std::string_view key) {
-  const TXPFXItem* item = FindByName(managerName);
-  if (!item || !object) return;
-  TXPFXEffect* effect = nullptr;
-  switch (item->PFXType()) {
+TXPFXEffect* FindPFXEffect(TKRTBaseSceneObject& object, TXPFXType type, std::string_view key) {
+  switch (type) {
     case TXPFXType::pfxPerlin:
-      effect = FindFXOn<TKRTSourcePFXEffect>(*object, key);
-      break;
+      return FindFXOn<TKRTSourcePFXEffect>(object, key);
     case TXPFXType::pfxFire:
-      effect = FindFXOn<TKRTBFireFX>(*object, key);
-      break;
+      return FindFXOn<TKRTBFireFX>(object, key);
     case TXPFXType::pfxTracer:
-      effect = FindFXOn<TXTracerFX>(*object, key);
-      break;
+      return FindFXOn<TXTracerFX>(object, key);
     case TXPFXType::pfxThor:
-      effect = FindFXOn<TKRTBThorFX>(*object, key);
-      break;
+      return FindFXOn<TKRTBThorFX>(object, key);
     case TXPFXType::pfxFountain:
-      effect = FindFXOn<TKRTBFountainFX>(*object, key);
-      break;
+      return FindFXOn<TKRTBFountainFX>(object, key);
     case TXPFXType::pfxTrail:
-      effect = FindFXOn<TKRTBTrailFX>(*object, key);
-      break;
+      return FindFXOn<TKRTBTrailFX>(object, key);
     case TXPFXType::pfxAtmosphere:
-      effect = FindFXOn<TKRTBAtmosphereFX>(*object, key);
-      break;
+      return FindFXOn<TKRTBAtmosphereFX>(object, key);
     case TXPFXType::pfxSprite:
-      effect = FindFXOn<TKRTBSpriteFX>(*object, key);
-      break;
+      return FindFXOn<TKRTBSpriteFX>(object, key);
     case TXPFXType::pfxAnimatedSprite:
-      effect = FindFXOn<TKRTBAnimatedSpriteFX>(*object, key);
-      break;
+      return FindFXOn<TKRTBAnimatedSpriteFX>(object, key);
     case TXPFXType::pfxNone:
       break;
   }
-  delete effect;
+  return nullptr;
+}
+
+TXPFXEffect* TXPFXCollection::FindEffect(TKRTBaseSceneObject* object, std::string_view managerName,
+                                         std::string_view key) const {
+  const TXPFXItem* item = object ? FindByName(managerName) : nullptr;
+  return item ? FindPFXEffect(*object, item->PFXType(), key) : nullptr;
+}
+
+void TXPFXCollection::DeleteEffect(TKRTBaseSceneObject* object, std::string_view managerName, std::string_view key) {
+  delete FindEffect(object, managerName, key);
 }
 
 void TXPFXCollection::ClearTracers() {

@@ -152,6 +152,11 @@ class TXPFXCollection : public IXPFXCollection, public IXPFXManagerDirectory {
   // to a tracer manager stays with it. Lightning and fountain effects get
   // the collection's hooks.
   TXPFXEffect* GetOrCreateEffect(TKRTBaseSceneObject* object, std::string_view managerName, std::string_view key);
+  // The family's effect under key on the object (the first of the family
+  // for an empty key) without making one; nullptr without object, for an
+  // unknown manager or a pfxNone item. Whether the collection is enabled
+  // does not matter.
+  TXPFXEffect* FindEffect(TKRTBaseSceneObject* object, std::string_view managerName, std::string_view key) const;
   // Frees the family's effect under key on the object, when there is one;
   // whether the collection is enabled does not matter.
   void DeleteEffect(TKRTBaseSceneObject* object, std::string_view managerName, std::string_view key);
@@ -206,6 +211,10 @@ class TXPFXCollection : public IXPFXCollection, public IXPFXManagerDirectory {
   TXMaterialLibraryInterface* materialInterface_ = nullptr;  // not owned; free-notified
   TXRayCastFunction rayCast_;
 };
+
+// The effect of family type under key on the object (the first of the
+// family for an empty key), never made; nullptr for pfxNone.
+TXPFXEffect* FindPFXEffect(TKRTBaseSceneObject& object, TXPFXType type, std::string_view key);
 
 // The collection that effects bind through by manager name: the most
 // recently made one still alive, or nullptr.

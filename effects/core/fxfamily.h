@@ -26,6 +26,7 @@
 #include "effects/core/pfxtypes.h"
 #include "scene/behaviours.h"
 #include "scene/sceneobject.h"
+#include "script/handles.h"
 
 namespace engine {
 
@@ -105,6 +106,10 @@ class TXPFXEffect : public TKRTObjectPostEffect {
   // Whether SetManager takes the manager: one of the family's type here.
   virtual bool AcceptsManager(const TXPFXManager& manager) const { return manager.PFXType() == FamilyType(); }
   TXPFXManager* Manager() const { return manager_; }
+  // The effect's script handle for its lifetime: scripts that make or find
+  // an effect get it back, and the lightning's point state learns its bolt
+  // through it.
+  TScriptObjectId ScriptId{this};
   // Nothing when unchanged or for a manager it does not accept; the old
   // manager lets go of this effect, then the new one takes it.
   void SetManager(TXPFXManager* manager);

@@ -16,7 +16,6 @@
 
 #include "effects/core/fxfamily.h"
 #include "render/material.h"
-#include "script/handles.h"
 
 namespace engine {
 
@@ -140,9 +139,6 @@ class TKRTBThorFX : public TXPFXEffect {
   bool ZWrite = false;
   bool ZTest = true;
   std::string OnCalcPointState;
-  // The effect's script handle for its lifetime (the point state learns
-  // its bolt through it).
-  TScriptObjectId ScriptId{this};
   TBlendingMode CoreBlendingMode = bmOpaque;
   TBlendingMode GlowBlendingMode = bmAdditive;
 

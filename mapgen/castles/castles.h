@@ -39,6 +39,7 @@
 #include "base/vectortypes.h"
 #include "movement/stretch/stretchlines.h"
 #include "movement/track/trackpoint.h"
+#include "script/handles.h"
 
 namespace engine {
 
@@ -282,8 +283,9 @@ class TXCastleCollection {
 // TXCastleWall
 
 // A standing place on a walkway.
-class TXCastleWallCell : public IXWallCell {
+class TXCastleWallCell : public TObject, public IXWallCell {
  public:
+  ENGINE_CLASS(TXCastleWallCell)
   TXCastleWallCell(TXCastleWall* wall, int32_t row, int32_t column, const TVec3f& position)
       : Row(row), Column(column), Position(position), wall_(wall) {}
   // Clears the cell.
@@ -293,6 +295,8 @@ class TXCastleWallCell : public IXWallCell {
   const TVec3f Position;  // the standing point
   TXCastleWall* Wall() const { return wall_; }
   TXGameObject* GameObject() const { return object_; }
+  // The handle scripts name the cell by.
+  TScriptObjectId ScriptId{this};
   // The wall's OccupiedCount follows.
   void SetGameObject(TXGameObject* object);
   // The occupant's track-point references to this cell are dropped (the
@@ -313,8 +317,9 @@ class TXCastleWallCell : public IXWallCell {
 // The walkway on a run of wall pieces: rows every CellLength along the line
 // Start-End, six columns every CellWidth across it. The drag's wall mode
 // sees the rows as its cell indices and the columns as its layers.
-class TXCastleWall : public IXStretchWall {
+class TXCastleWall : public TObject, public IXStretchWall {
  public:
+  ENGINE_CLASS(TXCastleWall)
   TXCastleWall() = default;
   ~TXCastleWall() override { FreeCells(); }
   TXCastleWall(const TXCastleWall&) = delete;
@@ -324,6 +329,8 @@ class TXCastleWall : public IXStretchWall {
   TXMainWallBlockItem* FirstBlock = nullptr;  // the end block the wall starts at
   TVec3f Start{0, 0, 0}, End{0, 0, 0};
   int32_t OccupiedCount = 0;
+  // The handle scripts name the wall by.
+  TScriptObjectId ScriptId{this};
 
   int32_t GetRowCount() const { return int32_t(cells_.size()); }
   int32_t GetColumnCount() const { return cells_.empty() ? 0 : int32_t(cells_[0].size()); }

@@ -22,7 +22,6 @@
 
 namespace engine {
 class TKRTBaseBehaviour;
-class TXPFXCollection;
 }  // namespace engine
 
 namespace engine::scriptapi {
@@ -42,8 +41,5 @@ void WatchBehaviourItems(TXDMScript& host);
 
 // The item's handle, given out now when it has none (0 for none).
 int32_t BehaviourHandle(TKRTBaseBehaviour* item);
-// The effect managers scripts reach: the bound project's resource
-// collection, else the process's current one (none possible).
-TXPFXCollection* ScriptPFXCollection();
 
 }  // namespace engine::scriptapi

@@ -84,23 +84,6 @@ const TKRTCollectionItemClass* ItemClassNamed(TScriptStringRef name) {
 
 TKRTParserStruct* Active() { return DMScriptInstanceExists() ? DMScriptInstance().CurrentParser : nullptr; }
 
-// Takes the item at index out of its collection and withdraws its handle.
-// While a state runs the item may be what runs it, or the collection may be
-// stepping through it: it is then kept until the players' next frame (or
-// its game object's end) instead of freed under the running code.
-void Release(TKRTCollection& items, int index) {
-  std::unique_ptr<TKRTCollectionItem> item = items.Extract(index);
-  ScriptHandles().Unregister(item.get());
-  // A particle effect also leaves its manager, whose renderer would draw it.
-  if (auto* effect = dynamic_cast<TXPFXEffect*>(item.get())) effect->SetManager(nullptr);
-  if (!DMScriptInstanceExists() || !DMScriptInstance().StateRunning()) return;
-  TObject* owner = dynamic_cast<TXGameObject*>(items.GetOwner());
-  DMScriptInstance().HoldWhileRunning(owner, std::move(item));
-}
-void ReleaseAll(TKRTCollection& items) {
-  while (items.Count() > 0) Release(items, items.Count() - 1);
-}
-
 // ---------------------------------------------------------------------------
 // Creation
 
@@ -207,7 +190,7 @@ int32_t Count(int32_t handle) noexcept {
 template <auto Find, class C>
 void Clear(int32_t handle) noexcept {
   Act<void>(Find(handle), [](TKRTBaseSceneObject& o) {
-    if (C::Has(o)) ReleaseAll(C::Of(o));
+    if (C::Has(o)) ReleaseAllItems(C::Of(o));
   });
 }
 
@@ -219,7 +202,7 @@ void Assign(int32_t srcHandle, int32_t dstHandle) noexcept {
   Act<void>(src ? SceneObjectOf(dstHandle) : nullptr, [&](TKRTBaseSceneObject& dst) {
     if (src == &dst) return;
     TKRTCollection& target = C::Of(dst);
-    ReleaseAll(target);
+    ReleaseAllItems(target);
     if (C::Has(*src)) target.Assign(&C::Of(*src));
   });
 }
@@ -250,7 +233,7 @@ R OnItem(int32_t handle, F&& body, int32_t stated = 0) noexcept {
 void Destroy(int32_t handle) noexcept {
   OnItem(handle, [](TKRTBaseBehaviour& item) {
     // An item outside any collection belongs to the code that made it.
-    if (TKRTCollection* items = item.Collection()) Release(*items, item.GetIndex());
+    if (TKRTCollection* items = item.Collection()) ReleaseItem(*items, item.GetIndex());
   });
 }
 

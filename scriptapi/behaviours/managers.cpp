@@ -33,11 +33,6 @@ namespace engine::scriptapi {
 // ---------------------------------------------------------------------------
 // The collection and the families
 
-TXPFXCollection* ScriptPFXCollection() {
-  if (TXProject* project = BoundProject()) return dynamic_cast<TXPFXCollection*>(&project->Resource().PFXCollection());
-  return CurrentPFXCollection();
-}
-
 namespace {
 
 TXPFXItem* ItemNamed(TScriptStringRef name) {

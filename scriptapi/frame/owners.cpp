@@ -3,7 +3,9 @@
 #include <typeinfo>
 
 #include "base/log.h"
+#include "effects/collection/pfxcollection.h"
 #include "project/project.h"
+#include "project/resource.h"
 #include "script/statemachine.h"
 
 namespace engine::scriptapi {
@@ -31,6 +33,26 @@ const char* HandleKindName(THandleKind kind) {
                                       "behaviour"};
   static_assert(std::size(names) == size_t(THandleKind::Behaviour) + 1, "one name per handle kind");
   return names[size_t(kind)];
+}
+
+TXPFXCollection* ScriptPFXCollection() {
+  if (TXProject* project = BoundProject()) return dynamic_cast<TXPFXCollection*>(&project->Resource().PFXCollection());
+  return CurrentPFXCollection();
+}
+
+void ReleaseItem(TKRTCollection& items, int index) {
+  std::unique_ptr<TKRTCollectionItem> item = items.Extract(index);
+  if (!item) return;
+  ScriptHandles().Unregister(item.get());
+  // A particle effect also leaves its manager, whose renderer would draw it.
+  if (auto* effect = dynamic_cast<TXPFXEffect*>(item.get())) effect->SetManager(nullptr);
+  if (!DMScriptInstanceExists() || !DMScriptInstance().StateRunning()) return;
+  TObject* owner = dynamic_cast<TXGameObject*>(items.GetOwner());
+  DMScriptInstance().HoldWhileRunning(owner, std::move(item));
+}
+
+void ReleaseAllItems(TKRTCollection& items) {
+  while (items.Count() > 0) ReleaseItem(items, items.Count() - 1);
 }
 
 namespace {

@@ -35,8 +35,10 @@
 #include "scriptapi/frame/rows.h"
 
 namespace engine {
+class TKRTCollection;
+class TXPFXCollection;
 class TXProject;
-}
+}  // namespace engine
 
 namespace engine::scriptapi {
 
@@ -69,6 +71,19 @@ TXProject* BoundProject();
 TXPlayers* BoundPlayers();
 // The player of that name (ASCII case ignored) among them; none.
 TXPlayer* PlayerNamed(std::string_view name);
+
+// The effect managers scripts reach: the bound project's resource
+// collection, else the process's current one (none possible).
+TXPFXCollection* ScriptPFXCollection();
+
+// Takes the behaviour or effect at index out of its collection and
+// withdraws its handle (an effect also leaves its manager). While a state
+// runs the item may be what runs it (a lightning's point state), or the
+// collection may be stepping through it: it is then kept until the
+// players' next frame (or its game object's end) instead of freed under
+// the running code. ReleaseAllItems empties the collection so, last first.
+void ReleaseItem(TKRTCollection& items, int index);
+void ReleaseAllItems(TKRTCollection& items);
 
 // A variable count that a script asks of a machine: negative empties the
 // list; above kMaxScriptVarsCount nothing changes (one log line).

@@ -179,7 +179,10 @@ std::vector<TApiTable> GameObjectTables() {
           GameObjectCollisionSettingRows(),
           GameObjectRayCastRows(),
           GameObjectHelperBehaviourRows(),
-          GameObjectPoolRows()};
+          GameObjectPoolRows(),
+
+          GameObjectEffectRows(),
+          GameObjectDressingRows()};
 }
 
 }  // namespace engine::scriptapi

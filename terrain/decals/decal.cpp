@@ -13,6 +13,7 @@
 #include "base/generalhelpers.h"
 #include "base/log.h"
 #include "base/vectorgeometry.h"
+#include "objects/gameobject.h"
 #include "render/customshader.h"
 #include "render/lightshader.h"
 #include "render/materiallibrary.h"
@@ -39,6 +40,39 @@ TXDecal::TXDecal(TComponent* owner) : TKRTCustomSceneObject(owner) { IncludeStyl
 
 TXDecal::~TXDecal() {
   if (DecalManager) DecalManager->RemoveDecal(this);
+  if (object_) object_->DropDecal(this);
+}
+
+void TXDecal::AttachTo(TXGameObject& object) {
+  if (object.Decal() == this) return;
+  Detach();
+  object.ReleaseDecal();
+  Tag = object_ = &object;
+  object.LinkDecal(this);
+  // The object's own reaction to a move places the decal under it.
+  object.AdjustToCoordinateChange(&object.Position());
+  FollowObject();
+}
+
+void TXDecal::Detach() {
+  if (object_) object_->DropDecal(this);
+  object_ = nullptr;
+  Tag = nullptr;
+}
+
+void TXDecal::FollowObject() {
+  if (!object_) return;
+  const TVector4f at = object_->AbsolutePosition();
+  Position().SetX(at.x);
+  Position().SetZ(at.z);
+}
+
+void TXDecal::FreeDecal() {
+  Detach();
+  if (DecalManager && DecalManager->IndexOfDecal(this) >= 0)
+    DecalManager->DeleteDecal(this);
+  else
+    delete this;
 }
 
 void TXDecal::Assign(const TPersistent* source) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/vectortypes.h"
+#include "objects/gameobjectsite.h"
 #include "scene/scenekinds.h"
 #include "script/handles.h"
 #include "terrain/space/spacepartition.h"
@@ -47,7 +48,7 @@ struct TXDecalGrid {
 // ---------------------------------------------------------------------------
 // TXDecal
 
-class TXDecal : public TKRTCustomSceneObject, public IXDecalObject {
+class TXDecal : public TKRTCustomSceneObject, public IXDecalObject, public IXGameObjectDecal {
  public:
   ENGINE_SCENE_OBJECT(TXDecal)
   // The draped grid's largest side in points: larger than any map. A decal
@@ -58,7 +59,7 @@ class TXDecal : public TKRTCustomSceneObject, public IXDecalObject {
   static constexpr int32_t MinRecordSize = 93;
 
   explicit TXDecal(TComponent* owner = nullptr);
-  // Leaves its decal manager's list first.
+  // Leaves its decal manager's list first, and its game object's link.
   ~TXDecal() override;
 
   // From another decal: sizes, scales, texture placement and switches,
@@ -122,6 +123,25 @@ class TXDecal : public TKRTCustomSceneObject, public IXDecalObject {
   // stored with the object, not in the map's decal section. nullptr for
   // the map's own decals.
   TObject* Tag = nullptr;
+  // Becomes the decal of the game object: it leaves the object it belonged
+  // to first (so that it has one owner), the object's own decal (another
+  // one) is freed, and the decal is placed under the object. Attaching an
+  // object's own decal again changes nothing.
+  void AttachTo(TXGameObject& object);
+  // The object's link and Tag are cleared; the decal stays in the world.
+  void Detach();
+  // The game object whose own decal this is; nullptr when none.
+  TXGameObject* AttachedObject() const { return object_; }
+
+  // --- As a game object's decal
+  std::string GetName() const override { return Name; }
+  void SetName(const std::string& name) override { Name = name; }
+  void WriteToStream(TStream& stream) const override { WriteToStream(&stream); }
+  void ReadFromStream(TStream& stream) override { ReadFromStream(&stream); }
+  // Under the game object's place (x and z; the grid drapes itself).
+  void FollowObject() override;
+  // Through the manager when one lists it, else at once.
+  void FreeDecal() override;
 
   // --- Geometry
   // Samples the grid over the height field: columns from floor(X - W/2) to
@@ -163,6 +183,9 @@ class TXDecal : public TKRTCustomSceneObject, public IXDecalObject {
   TVec3f groundCenter_{0, 0, 0};
   int32_t triangleCount_ = 0;
   bool refusalLogged_ = false;  // an undrapeable size was logged
+  // The game object that has this decal as its own (AttachTo); not owned:
+  // the object frees its decal before it goes.
+  TXGameObject* object_ = nullptr;
 };
 
 }  // namespace engine

@@ -59,6 +59,7 @@ class FixtureDecal : public IXGameObjectDecal {
   void SetName(const std::string& name) override { name_ = name; }
   void WriteToStream(TStream& stream) const override { stream.WriteValue(Value); }
   void ReadFromStream(TStream& stream) override { Value = stream.ReadValue<int32_t>(); }
+  void FreeDecal() override { delete this; }
   int32_t Value = 7;
 
  private:
@@ -127,8 +128,8 @@ class FixtureSite : public IXGameObjectSite {
     object.UniqueId = id;
     ++uniqueIdSets;
   }
-  std::unique_ptr<IXGameObjectDecal> CreateDecal(TXGameObject&, const std::string& name) override {
-    return std::make_unique<FixtureDecal>(name, &liveDecals);
+  IXGameObjectDecal* CreateDecal(TXGameObject&, const std::string& name) override {
+    return new FixtureDecal(name, &liveDecals);
   }
 
   // A class of race raceName (made when missing) with Main enabled.
