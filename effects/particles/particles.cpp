@@ -253,7 +253,13 @@ void TKRTParticleFXRenderer::GatherAndSort(const TRenderContextInfo& ctx) {
       if (depth < zNear || depth > zFar) continue;
       const int index = std::clamp(int(std::trunc((depth - offset) * scale)), 0, kBuckets - 1);
       TBucket& bucket = buckets_[index];
-      if (bucket.Count == int32_t(bucket.Entries.size())) bucket.Entries.resize(bucket.Entries.size() + 128);
+      // The order list's room grows with the entries', so that a bucket
+      // that fills past its fullest frame so far allocates only here, in
+      // steps of 128, not at every doubling of its order list.
+      if (bucket.Count == int32_t(bucket.Entries.size())) {
+        bucket.Entries.resize(bucket.Entries.size() + 128);
+        bucket.Order.reserve(bucket.Entries.size());
+      }
       bucket.Entries[size_t(bucket.Count++)] = {particle, depth};
     }
   }
