@@ -180,7 +180,6 @@ std::vector<TApiTable> GameObjectTables() {
           GameObjectRayCastRows(),
           GameObjectHelperBehaviourRows(),
           GameObjectPoolRows(),
-
           GameObjectEffectRows(),
           GameObjectDressingRows()};
 }
