@@ -14,9 +14,12 @@
 
 #include "app/samplemap.h"
 #include "app/startup.h"
+#include "content/races.h"
 #include "platform/paths.h"
 #include "project/map/map.h"
+#include "project/players/players.h"
 #include "project/project.h"
+#include "project/resource.h"
 #include "scene/engineviewer.h"
 
 namespace engine::bench {
@@ -35,6 +38,13 @@ struct TSampleProject {
     app::RegisterEngineClasses();
     project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
     project->Map().NewMap(side, side, 0);
+  }
+  // A player of the given name and race, added to the project's players.
+  TXPlayer* AddPlayer(const std::string& name, const std::string& race) {
+    TXPlayer* player = project->Players().AddPlayer();
+    player->PlayerName = name;
+    player->SetPlayerRace(project->Resource().Races().FindRace(race));
+    return player;
   }
   ~TSampleProject() {
     project.reset();

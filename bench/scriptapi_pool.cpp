@@ -26,11 +26,7 @@ struct Camp {
   bench::TSampleProject sample{"scriptapi_pool", 64};
   TXPlayer* player = nullptr;
 
-  Camp() {
-    player = sample.project->Players().AddPlayer();
-    player->PlayerName = "Bench";
-    player->SetPlayerRace(sample.project->Resource().Races().FindRace("Men"));
-  }
+  Camp() { player = sample.AddPlayer("Bench", "Men"); }
   static TVec3f Place(int i) { return {float(i % 40) - 20.0f, 0.0f, float(i / 40) - 12.0f}; }
   int Parked() const {
     TXPlayer* pool = sample.project->Players().FindPlayerByName("@pool");

@@ -44,9 +44,7 @@ struct Farmyard {
   TXGameObject* farm = nullptr;
 
   Farmyard() {
-    player = sample.project->Players().AddPlayer();
-    player->PlayerName = "Bench";
-    player->SetPlayerRace(sample.project->Resource().Races().FindRace("Men"));
+    player = sample.AddPlayer("Bench", "Men");
     farm = player->CreateGameObject("Men", "Farm", {0, 0, 0});
     // Flags of its own beyond those on its meshes, in a ring round it.
     for (int i = farm ? farm->GetChildObjectCount() : kFlags; i < kFlags; ++i)
