@@ -17,6 +17,7 @@
 #include "content/materialinterface.h"
 #include "gui/controls/button.h"
 #include "gui/minimap/minimap.h"
+#include "read_bmp.h"
 #include "render/bitmap32.h"
 #include "render/context.h"
 #include "render/graphicformats.h"
@@ -47,13 +48,7 @@ std::string Tga(int w, int h, uint8_t b, uint8_t g, uint8_t r, uint8_t a = 255) 
   return bytes;
 }
 
-TBitmapPixels ReadBmp(const std::string& file) {
-  TKRTBitmapGraphic graphic;
-  std::unique_ptr<TStream> stream = CreateFileStream(file, fmOpenRead);
-  EXPECT_NE(stream, nullptr) << file;
-  if (stream) graphic.LoadFromStream(*stream);
-  return graphic.Pixels;
-}
+using test::ReadBmp;
 
 class GuiImages : public test::GuiScripts {
  protected:

@@ -16,6 +16,7 @@
 #include "gui/controls/button.h"
 #include "gui/minimap/minimap.h"
 #include "gui/root/basecontrol.h"
+#include "read_bmp.h"
 #include "render/graphicformats.h"
 #include "render/material.h"
 #include "render/materiallibrary.h"
@@ -30,13 +31,7 @@ using namespace engine;
 
 namespace {
 
-TBitmapPixels ReadBmp(const std::string& file) {
-  TKRTBitmapGraphic graphic;
-  std::unique_ptr<TStream> stream = CreateFileStream(file, fmOpenRead);
-  EXPECT_NE(stream, nullptr) << file;
-  if (stream) graphic.LoadFromStream(*stream);
-  return graphic.Pixels;
-}
+using test::ReadBmp;
 
 class SamplePictures : public test::SampleObjects {
  protected:
