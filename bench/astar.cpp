@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "gridprobe.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/path/path.h"
 #include "objects/world.h"
@@ -26,13 +27,7 @@ constexpr int32_t kSize = 1024;
 // A grid with 20 % blocked cells and free corners, and a 1 x 1 interface.
 struct Field {
   explicit Field(int32_t size, bool blocked) : world(size, size), mask(1, 1) {
-    mask.SetCell(0, 0, 1);
-    ci.SetWorld(&world);
-    ci.SetMask(&mask);
-    ci.Priority = 90;
-    ci.TestTypeOption = TXCollisionTestTypeOption::cttoPriority;
-    ci.TestPriorityOption = TXCollisionTestPriorityOption::ctpoGreater;
-    ci.Options.Include(TXCollisionOption::coTest);
+    bench::SetUpGridProbe(ci, world, &mask);
     uint32_t key = 2024;
     if (blocked)
       for (int32_t r = 0; r < size; ++r)

@@ -21,6 +21,7 @@
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "content/slotproperties.h"
+#include "gridprobe.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/path/paththread.h"
 #include "objects/gameobject.h"
@@ -120,11 +121,7 @@ struct Grid {
   Grid() {
     for (int32_t row = 0; row < 500; ++row) world.SetCellState(row, 256, 100);
     auto* ci = new TXGridCollisionInterface;
-    ci->SetWorld(&world);
-    ci->Priority = 90;
-    ci->Options.Include(TXCollisionOption::coTest);
-    ci->TestTypeOption = TXCollisionTestTypeOption::cttoPriority;
-    ci->TestPriorityOption = TXCollisionTestPriorityOption::ctpoGreater;
+    bench::SetUpGridProbe(*ci, world, nullptr);
     object.SetOwnCollisionInterface(ci);
     object.SetOwnTrackPoint(DefaultTrackPoint()->CreateLike(&object));
     thread.SleepLength = -1;

@@ -14,6 +14,7 @@
 #include "content/collisionmask.h"
 #include "content/objectproperties.h"
 #include "content/properties.h"
+#include "gridprobe.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/path/path.h"
 #include "movement/track/trackpoint.h"
@@ -62,14 +63,8 @@ struct Field {
     walker = std::make_unique<TXGameObject>();
     walker->SetOwnProperties(std::make_unique<TXProperties>());
     walker->MakeOwnTrackPoint();
-    mask.SetCell(0, 0, 1);
     auto* ci = new TXGridCollisionInterface;
-    ci->SetWorld(&world);
-    ci->SetMask(&mask);
-    ci->Priority = 90;
-    ci->TestTypeOption = TXCollisionTestTypeOption::cttoPriority;
-    ci->TestPriorityOption = TXCollisionTestPriorityOption::ctpoGreater;
-    ci->Options.Include(TXCollisionOption::coTest);
+    bench::SetUpGridProbe(*ci, world, &mask);
     walker->SetOwnCollisionInterface(ci);
 
     std::string code = "var h, found: Integer;\nh := GetGameObjectMyHandle();\nfound := 0;\n";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/collisionmask.h"
+#include "gridprobe.h"
 #include "movement/collision/gridcollision.h"
 #include "objects/world.h"
 #include "scriptapi/control/control.h"
@@ -25,13 +26,7 @@ constexpr int32_t kCells = 512, kBlocks = kCells / 2;
 
 struct Field {
   Field() : world(kCells, kCells), mask(1, 1) {
-    mask.SetCell(0, 0, 1);
-    ci.SetWorld(&world);
-    ci.SetMask(&mask);
-    ci.Priority = 90;
-    ci.TestTypeOption = TXCollisionTestTypeOption::cttoPriority;
-    ci.TestPriorityOption = TXCollisionTestPriorityOption::ctpoGreater;
-    ci.Options.Include(TXCollisionOption::coTest);
+    bench::SetUpGridProbe(ci, world, &mask);
     uint32_t key = 167;
     for (int32_t r = 0; r < kCells; ++r)
       for (int32_t c = 0; c < kCells; ++c) {
