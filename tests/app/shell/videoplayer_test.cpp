@@ -324,6 +324,7 @@ TEST(IntroVideoForm, TheWindowShowsTheFramesAndClosesAtTheListsEnd) {
   TIntroVideoForm form;
   std::vector<std::string> seen;
   bool pressed = false;
+  double lastRedPosition = 0;
   form.OnFrameDrawn = [&](TIntroVideoForm& f) {
     const TVideoRect r = f.PlayList().VideoPlayer().DisplayRect();
     EXPECT_EQ(r.Width, f.Window()->ClientWidth());
@@ -333,6 +334,7 @@ TEST(IntroVideoForm, TheWindowShowsTheFramesAndClosesAtTheListsEnd) {
     }
     const std::string name = Near(centre, kRed) ? "red" : Near(centre, kBlue) ? "blue" : "other";
     if (seen.empty() || seen.back() != name) seen.push_back(name);
+    if (name == "red") lastRedPosition = f.PlayList().VideoPlayer().TimePosition();
     if (name == "red" && !pressed) {
       pressed = true;
       SDL_Event e{};
@@ -355,7 +357,9 @@ TEST(IntroVideoForm, TheWindowShowsTheFramesAndClosesAtTheListsEnd) {
   EXPECT_EQ(form.ListEndCount(), 1);
   EXPECT_EQ(form.CloseCount(), 1);
   EXPECT_EQ(form.Window(), nullptr) << "the window goes with the run";
-  EXPECT_LT(seconds, 1.0) << "the first second-long video was skipped";
+  // The video's own clock, not the wall clock: a loaded machine may take
+  // over a second to open the window, but the skip still comes early.
+  EXPECT_LT(lastRedPosition, 0.5) << "the first second-long video was skipped";
   EXPECT_GE(seconds, 0.25) << "the second one plays whole";
 
   TIntroVideoForm none;
