@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/groupfield.h"
+#include "compilescript.h"
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "content/races.h"
@@ -69,11 +70,8 @@ void BM_ScriptCalcOwnArmies(benchmark::State& state) {
   for (int p = 0; p < kPlayers; ++p)
     text += "PlayerCalcGroupsInArmiesByHandle(" + std::to_string(scene.players.GetPlayerAt(p)->ScriptId.Handle()) +
             ", False);\n";
-  auto program = DMScriptInstance().CompileProgram(text);
-  if (!program) {
-    state.SkipWithError("the script does not compile");
-    return;
-  }
+  auto program = bench::CompileOrSkip(state, text);
+  if (!program) return;
   for (auto _ : state) {
     scene.host.now += 1;
     program->Run();

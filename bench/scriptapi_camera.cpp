@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "compilescript.h"
 #include "project/camera/cameratracks.h"
 #include "sampleproject.h"
 #include "script/scripthost.h"
@@ -61,12 +62,9 @@ struct LongTrack {
 
 void BM_ScriptTrackMoveTime(benchmark::State& state) {
   LongTrack flight;
-  std::unique_ptr<TDSProgram> program = DMScriptInstance().CompileText(
-      "SetCameraTrackSmoothMoveTime('Long', 30); FloatRegister7 := GetCameraTrackSmoothMoveTime('Long');");
-  if (!program) {
-    state.SkipWithError("the script does not compile");
-    return;
-  }
+  std::unique_ptr<TDSProgram> program = bench::CompileOrSkip(
+      state, "SetCameraTrackSmoothMoveTime('Long', 30); FloatRegister7 := GetCameraTrackSmoothMoveTime('Long');");
+  if (!program) return;
   for (auto _ : state) program->Run();
   if (std::fabs(ScriptRegisters().Float[7] - 30) > 0.01f) state.SkipWithError("the time does not read back");
   state.counters["points"] = kPoints;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "compilescript.h"
 #include "environment/air.h"
 #include "environment/environment.h"
 #include "environment/lightpatterns.h"
@@ -52,14 +53,12 @@ void BM_ScriptWeatherRuns(benchmark::State& state) {
   FreeDMScriptInstance();
   World world;
   DMScriptInstance().SetProject(&world.link);
-  auto program = DMScriptInstance().CompileProgram(
+  auto program = bench::CompileOrSkip(
+      state,
       "var x, y, z: Float; var s: String;"
       "GetAirWindVector(x, y, z); SetAirWeatherTarget(80); SetAirWeatherIntervalTarget(600);"
       "SetAirWindVectorTarget(z, y, x); SetAirWindIntervalTarget(300); s := GetBlendToLightPattern;");
-  if (!program) {
-    state.SkipWithError("the program does not compile");
-    return;
-  }
+  if (!program) return;
   for (auto _ : state)
     for (int i = 0; i < kRuns; ++i) program->Run();
   Counters(state);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "compilescript.h"
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "content/races.h"
@@ -147,14 +148,11 @@ void BM_ScriptSpread(benchmark::State& state) {
   TFightScene scene;
   const std::string h = std::to_string(scene.start->ScriptId.Handle());
   auto spread = [&](int from, int to) {
-    return DMScriptInstance().CompileProgram("GameObjectDoProcessFriendsStateLogic1(" + h + ", 0, " +
-                                             std::to_string(from) + ", 0, 0, " + std::to_string(to) + ", '', 1, 3);");
+    return bench::CompileOrSkip(state, "GameObjectDoProcessFriendsStateLogic1(" + h + ", 0, " + std::to_string(from) +
+                                           ", 0, 0, " + std::to_string(to) + ", '', 1, 3);");
   };
   auto up = spread(0, 1), down = spread(1, 0);
-  if (!up || !down) {
-    state.SkipWithError("the script does not compile");
-    return;
-  }
+  if (!up || !down) return;
   bool even = true;
   for (auto _ : state) {
     (even ? up : down)->Run();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compilescript.h"
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "movement/groups/group.h"
@@ -101,13 +102,11 @@ struct TMoveScene {
 
 void BM_ScriptGroupMoveOrder(benchmark::State& state) {
   TMoveScene scene;
-  auto program = DMScriptInstance().CompileProgram(
-      "GroupSetPositionByHandle(" + std::to_string(GroupHandleEncode(scene.group)) + ", " + std::to_string(kTarget.x) +
-      ", " + std::to_string(kTarget.y) + ", " + std::to_string(kTarget.z) + ");");
-  if (!program) {
-    state.SkipWithError("the order does not compile");
-    return;
-  }
+  auto program =
+      bench::CompileOrSkip(state, "GroupSetPositionByHandle(" + std::to_string(GroupHandleEncode(scene.group)) + ", " +
+                                      std::to_string(kTarget.x) + ", " + std::to_string(kTarget.y) + ", " +
+                                      std::to_string(kTarget.z) + ");");
+  if (!program) return;
   for (auto _ : state) {
     state.PauseTiming();
     scene.BackToStart();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compilescript.h"
 #include "movement/groups/group.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
@@ -63,13 +64,10 @@ struct Groups {
 
 void BM_ScriptCountsGroupMembers(benchmark::State& state) {
   Groups groups;
-  auto program = DMScriptInstance().CompileProgram("var i, n: Integer; for i := 1 to " + std::to_string(kCalls) +
-                                                   " do n := n + GetGroupCountGameObjectsByHandle(" +
-                                                   std::to_string(groups.Handle()) + "); IntRegister7 := n;");
-  if (!program) {
-    state.SkipWithError("the loop does not compile");
-    return;
-  }
+  auto program = bench::CompileOrSkip(state, "var i, n: Integer; for i := 1 to " + std::to_string(kCalls) +
+                                                 " do n := n + GetGroupCountGameObjectsByHandle(" +
+                                                 std::to_string(groups.Handle()) + "); IntRegister7 := n;");
+  if (!program) return;
   for (auto _ : state) program->Run();
   state.counters["ns/call"] = benchmark::Counter(double(state.iterations()) * kCalls,
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

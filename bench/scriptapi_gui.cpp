@@ -35,6 +35,7 @@
 #include "base/platformhelpers.h"
 #include "base/tree.h"
 #include "base/updateable.h"
+#include "compilescript.h"
 #include "gui/controls/button.h"
 #include "gui/controls/listbox.h"
 #include "gui/layers/layer.h"
@@ -76,17 +77,14 @@ struct Gui {
 void BM_ScriptButtonsFromTemplate(benchmark::State& state) {
   Gui gui;
   const std::string panel = std::to_string(gui.root->ScriptGuiHandle(gui.panel));
-  auto program = DMScriptInstance().CompileProgram(
-      "var i, found: Integer; for i := 1 to " + std::to_string(kButtons) +
-      " do AddNewElementParent('sample.button', 'b' + IntToStr(i), i, " + panel + "); for i := 1 to " +
-      std::to_string(kButtons) +
-      " do if GetGUIElementTopIndexByName('bench.b' + IntToStr(i)) <> 0 then found := "
-      "found + 1; DestroyGUIChildren(" +
-      panel + "); IntRegister7 := found;");
-  if (!program) {
-    state.SkipWithError("the state does not compile");
-    return;
-  }
+  auto program =
+      bench::CompileOrSkip(state, "var i, found: Integer; for i := 1 to " + std::to_string(kButtons) +
+                                      " do AddNewElementParent('sample.button', 'b' + IntToStr(i), i, " + panel +
+                                      "); for i := 1 to " + std::to_string(kButtons) +
+                                      " do if GetGUIElementTopIndexByName('bench.b' + IntToStr(i)) <> 0 then found := "
+                                      "found + 1; DestroyGUIChildren(" +
+                                      panel + "); IntRegister7 := found;");
+  if (!program) return;
   for (auto _ : state) program->Run();
   if (ScriptRegisters().Int[7] != kButtons) state.SkipWithError("a button was not found");
   program.reset();
@@ -144,15 +142,12 @@ struct MovingGui : Gui {
 void BM_ScriptMovesElements(benchmark::State& state) {
   MovingGui gui;
   const std::string box = std::to_string(gui.root->ScriptGuiHandle(gui.box));
-  auto program = DMScriptInstance().CompileProgram(
-      "var i, x, y, w, h: Integer; IntRegister6 := IntRegister6 + 1; for i := 0 to " + std::to_string(kMoved - 1) +
-      " do SetGUIElementPosition(GetGUIElementChildrenByIndex(" + box +
-      ", i), (i mod 50) * 5 + IntRegister6 mod 7, (i div 50) * 5); GUIInvalidateChildrenPositions(" + box +
-      "); GetGUIElementBoundingBox(-4, x, y, w, h); IntRegister7 := w;");
-  if (!program) {
-    state.SkipWithError("the state does not compile");
-    return;
-  }
+  auto program = bench::CompileOrSkip(
+      state, "var i, x, y, w, h: Integer; IntRegister6 := IntRegister6 + 1; for i := 0 to " +
+                 std::to_string(kMoved - 1) + " do SetGUIElementPosition(GetGUIElementChildrenByIndex(" + box +
+                 ", i), (i mod 50) * 5 + IntRegister6 mod 7, (i div 50) * 5); GUIInvalidateChildrenPositions(" + box +
+                 "); GetGUIElementBoundingBox(-4, x, y, w, h); IntRegister7 := w;");
+  if (!program) return;
   for (auto _ : state) program->Run();
   if (ScriptRegisters().Int[7] < 49 * 5 + 4) state.SkipWithError("the box does not cover the grid");
   program.reset();
@@ -216,12 +211,9 @@ void BM_ScriptPollsShortCuts(benchmark::State& state) {
     reads += "if IsGUIShortcutPressed(" + name + ") then n := n + 1;";
   }
   reads += "IntRegister7 := n;";
-  auto registerAll = DMScriptInstance().CompileProgram(registration);
-  auto program = DMScriptInstance().CompileProgram(reads);
-  if (!registerAll || !program) {
-    state.SkipWithError("the states do not compile");
-    return;
-  }
+  auto registerAll = bench::CompileOrSkip(state, registration);
+  auto program = bench::CompileOrSkip(state, reads);
+  if (!registerAll || !program) return;
   registerAll->Run();
   if (gui.root->ShortCutCount() != kShortCuts) state.SkipWithError("not every short-cut registered");
   for (auto _ : state) {
@@ -281,12 +273,9 @@ void BM_ScriptFormatTagCountData(benchmark::State& state) {
   platform::TRegExpr expression("%([\\w]*?)\\((.*?)\\)%");
   const int32_t expected = Pcre2TagCount(expression, text);
   ScriptRegisters().String[3] = TScriptString(text);
-  auto program = DMScriptInstance().CompileProgram(
-      "var c, s, r: Integer; var j: String; IntRegister7 := FormatTagCountData(StringRegister3, c, s, r, j);");
-  if (!program) {
-    state.SkipWithError("the state does not compile");
-    return;
-  }
+  auto program = bench::CompileOrSkip(
+      state, "var c, s, r: Integer; var j: String; IntRegister7 := FormatTagCountData(StringRegister3, c, s, r, j);");
+  if (!program) return;
   for (auto _ : state) program->Run();
   if (ScriptRegisters().Int[7] != expected) state.SkipWithError("the counts differ");
   state.counters["tags"] = double(expected);
@@ -323,10 +312,11 @@ void BM_ScriptListRowsFromActiveNode(benchmark::State& state) {
   auto* list =
       dynamic_cast<TXGuiListBox*>(gui.root->AddNewElementByClassName("rows", "TXGuiListBox", gui.root->TopLayer(), 0));
   scriptapi::SetActiveParser(node.get());
-  auto program = DMScriptInstance().CompileProgram("SetGUIListBoxItemsFromActiveParser(" +
-                                                   std::to_string(gui.root->ScriptGuiHandle(list)) + ");");
-  if (!program || !list) {
-    state.SkipWithError("the state does not compile");
+  auto program = bench::CompileOrSkip(
+      state, "SetGUIListBoxItemsFromActiveParser(" + std::to_string(gui.root->ScriptGuiHandle(list)) + ");");
+  if (!program) return;
+  if (!list) {
+    state.SkipWithError("no list box");
     return;
   }
   for (auto _ : state) program->Run();
@@ -364,7 +354,7 @@ void BM_ScriptSnapShot(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   ShotGui gui;
-  auto program = DMScriptInstance().CompileProgram("CreateSnapShotExt(True, 'bench.bmp', 0, 0);");
+  auto program = bench::CompileOrSkip(state, "CreateSnapShotExt(True, 'bench.bmp', 0, 0);");
   if (!program || !gui.buffer) {
     state.SkipWithError("no program or no frame");
     return;
@@ -422,14 +412,12 @@ void BM_MiniMapBlinkingMarkers(benchmark::State& state) {
     state.SkipWithError("no minimap");
     return;
   }
-  auto program = DMScriptInstance().CompileProgram(
+  auto program = bench::CompileOrSkip(
+      state,
       "var i, m: Integer; GUIMiniMapPrimitivesClear(); for i := 1 to " + std::to_string(state.range(0)) +
-      " do begin m := CreateGUIMiniMapPrimitive('Men'); SetGUIMiniMapPrimitivePosition(m, i mod 32, i div 32);"
-      " SetGUIMiniMapPrimitiveBlink(m, 0.25, 1000000000); end;");
-  if (!program) {
-    state.SkipWithError("the state does not compile");
-    return;
-  }
+          " do begin m := CreateGUIMiniMapPrimitive('Men'); SetGUIMiniMapPrimitivePosition(m, i mod 32, i div 32);"
+          " SetGUIMiniMapPrimitiveBlink(m, 0.25, 1000000000); end;");
+  if (!program) return;
   program->Run();
   if (miniMap->GetPrimitiveCount() != state.range(0)) state.SkipWithError("not every marker made");
   // The image counts as current: only the markers and the sprite step.

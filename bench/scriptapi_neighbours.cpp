@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/groupfield.h"
+#include "compilescript.h"
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "content/races.h"
@@ -74,11 +75,8 @@ std::string ScriptText(const TXGroup* self, bool queries) {
 
 void RunScript(benchmark::State& state, bool queries) {
   TNeighboursScene scene;
-  auto program = DMScriptInstance().CompileProgram(ScriptText(scene.self, queries));
-  if (!program) {
-    state.SkipWithError("the script does not compile");
-    return;
-  }
+  auto program = bench::CompileOrSkip(state, ScriptText(scene.self, queries));
+  if (!program) return;
   for (auto _ : state) {
     scene.host.now += 1;
     program->Run();

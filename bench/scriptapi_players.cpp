@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "compilescript.h"
 #include "content/races.h"
 #include "project/players/players.h"
 #include "project/resource.h"
@@ -31,17 +32,15 @@ struct Camp {
 
 void BM_ScriptCreatesPlayerObjects(benchmark::State& state) {
   Camp camp;
-  std::unique_ptr<TDSProgram> program = DMScriptInstance().CompileText(
-      "var i, h: Integer; x, z: Float;\n"
-      "for i := 0 to 999 do begin\n"
-      "  x := i mod 40; z := i div 40;\n"
-      "  h := CreatePlayerGameObjectHandle('Bench', 'Men', 'Archer', x - 20.0, 0.0, "
-      "z - 12.0);\n"
-      "end;");
-  if (!program) {
-    state.SkipWithError("the script does not compile");
-    return;
-  }
+  std::unique_ptr<TDSProgram> program =
+      bench::CompileOrSkip(state,
+                           "var i, h: Integer;\nvar x, z: Float;\n"
+                           "for i := 0 to 999 do begin\n"
+                           "  x := i mod 40; z := i div 40;\n"
+                           "  h := CreatePlayerGameObjectHandle('Bench', 'Men', 'Archer', x - 20.0, 0.0, "
+                           "z - 12.0);\n"
+                           "end;");
+  if (!program) return;
   for (auto _ : state) {
     program->Run();
     state.PauseTiming();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "compilescript.h"
 #include "project/managers/questqueries.h"
 #include "script/scripthost.h"
 #include "scriptapi/quests/quests.h"
@@ -54,23 +55,17 @@ void AddTemplate(TXQueryMachine& machine) {
   query->Custom->WriteInteger("Steps", 0);
 }
 
-std::unique_ptr<TDSProgram> Compile(benchmark::State& state, const std::string& text) {
-  std::unique_ptr<TDSProgram> program = DMScriptInstance().CompileText(text);
-  if (!program) state.SkipWithError("the script does not compile");
-  return program;
-}
-
 void BM_ScriptQueriesGetByID(benchmark::State& state) {
   FillCustom(FreshMachine());
   std::unique_ptr<TDSProgram> program =
-      Compile(state,
-              "var i, l, found: Integer;\n"
-              "l := QueryMachineGetCustomQueriesHandle;\n"
-              "found := 0;\n"
-              "for i := 0 to 999 do\n"
-              "  if QueryMachineQueriesGetByID(l, 'Q.' + IntToStr(i * 10)) <> 0 then\n"
-              "    found := found + 1;\n"
-              "IntRegister1 := found;");
+      bench::CompileOrSkip(state,
+                           "var i, l, found: Integer;\n"
+                           "l := QueryMachineGetCustomQueriesHandle;\n"
+                           "found := 0;\n"
+                           "for i := 0 to 999 do\n"
+                           "  if QueryMachineQueriesGetByID(l, 'Q.' + IntToStr(i * 10)) <> 0 then\n"
+                           "    found := found + 1;\n"
+                           "IntRegister1 := found;");
   if (!program) return;
   for (auto _ : state) program->Run();
   if (ScriptRegisters().Int[1] != kLookups) state.SkipWithError("a query was not found");
@@ -98,11 +93,12 @@ BENCHMARK(BM_CppQueriesGetByID)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptQuestAddNew(benchmark::State& state) {
   AddTemplate(FreshMachine());
-  std::unique_ptr<TDSProgram> program = Compile(state,
-                                                "var i: Integer;\n"
-                                                "for i := 1 to 1000 do QueryMachineQuestQueryAddNew('patrol');\n"
-                                                "IntRegister1 := QueryMachineQuestQueriesCount;\n"
-                                                "QueryMachineQuestQueriesClear;");
+  std::unique_ptr<TDSProgram> program =
+      bench::CompileOrSkip(state,
+                           "var i: Integer;\n"
+                           "for i := 1 to 1000 do QueryMachineQuestQueryAddNew('patrol');\n"
+                           "IntRegister1 := QueryMachineQuestQueriesCount;\n"
+                           "QueryMachineQuestQueriesClear;");
   if (!program) return;
   for (auto _ : state) program->Run();
   if (ScriptRegisters().Int[1] != kQuests) state.SkipWithError("the quests were not made");

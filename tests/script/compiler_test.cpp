@@ -155,6 +155,33 @@ TEST_F(Compiler, MessagesOfBadScripts) {
   for (const Case& c : cases) EXPECT_EQ(Run(c.source), c.message) << c.source;
 }
 
+// A body that fails still gives a program (only a header that fails gives
+// none): the messages and ErrorFlag tell, and the program has no code, so a
+// caller that runs it anyway runs nothing, not the statements that compiled
+// before the failure.
+TEST_F(Compiler, AFailedBodyGivesAProgramThatRunsNothing) {
+  const char* const failures[] = {
+      "Trace('before'); TraceInt(1, 2);",             // a failing statement after a good one
+      "Trace('before'); begin end end",               // text after the last statement
+      "var i, h: Integer; x, z: Float; Trace('x');",  // one group of names per "var"
+      "Trace('before'); procedure P; Trace('x');",    // a function without "begin"
+  };
+  for (const char* source : failures) {
+    traced.clear();
+    std::unique_ptr<TDSProgram> program = manager.Compile(source, 0x0080);
+    ASSERT_TRUE(program) << source;
+    EXPECT_NE(manager.ErrorFlag, 0) << source;
+    EXPECT_FALSE(manager.Messages.empty()) << source;
+    EXPECT_FALSE(program->Code) << source;
+    {
+      TX64_CodeRunScope run;
+      program->Run();
+    }
+    EXPECT_TRUE(traced.empty()) << source;
+  }
+  EXPECT_EQ(Run("var i, h: Integer; var x, z: Float; x := 1.5; z := x * 2; h := 4; TraceFloat(x + z + h);"), "8.5");
+}
+
 TEST_F(Compiler, UnsafeSizesAreCompileErrors) {
   // Nesting deeper than the compiler's stack allows is a clear compile
   // error, not a stack overflow (hostile_test.cpp has the other forms).

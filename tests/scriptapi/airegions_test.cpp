@@ -329,7 +329,8 @@ TEST(EvadePortals, ANonSquareWorldIsScannedWhole) {
       "  GetAIRegionExtends(GetAIRegionNameByIndex(i), x0, y0, x1, y1);\n"
       "  ConsoleWriteln(FloatToStr(x0 + 6) + ' ' + FloatToStr(y0 + 6));\n"
       "end;");
-  ASSERT_TRUE(program);
+  const std::vector<std::string>& messages = DMScriptInstance().Messages;
+  ASSERT_TRUE(program && messages.empty()) << (messages.empty() ? std::string() : messages.front());
   ScriptConsoleText().clear();
   program->Run();
   program.reset();

@@ -64,7 +64,8 @@ std::string Script(const std::string& text) {
   ScriptConsoleText().clear();
   TXDMScript& host = DMScriptInstance();
   std::unique_ptr<TDSProgram> program = host.CompileText(text);
-  if (!program) {
+  // A failed compile still gives a program, one that does nothing.
+  if (!program || host.ErrorFlag) {
     for (const std::string& m : host.Messages) std::printf("compile: %s\n", m.c_str());
     return "";
   }
