@@ -143,6 +143,7 @@ TEST_F(Compiler, MessagesOfBadScripts) {
       {"begin end end", "Syntax error: Line: 0, Column: 10: Compilation error"},
       {"var x: Integer; x := 1 end", "Syntax error: Line: 0, Column: 23: Compilation error"},
       {"var v: Nothing;", "Syntax error: Line: 0, Column: 7: Invalid type"},
+      {"var i: Integer; x, z: Float;", "Syntax error: Line: 0, Column: 16: Unknown Name"},  // one group per var
       {"var x: Integer; var x: Integer;", "Syntax error: Line: 0, Column: 23: Can't create variable x"},
       {"var b: Boolean; b := 1 + true;", "Syntax error: Line: 0, Column: 25: Invalid type"},
       {"TraceInt((1);", "Syntax error: Line: 0, Column: 11: Can't pass function argument"},
