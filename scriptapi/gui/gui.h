@@ -6,8 +6,9 @@
 //
 //   -4 the root; -1 the top layer, -2 the bottom, -3 the middle one;
 //   0 none; any other value the id of a live GUI control of the root's
-//   (below it, or waiting in its removal list); the engine's other
-//   controls do not resolve.
+//   (below it, or waiting in its removal list) or of the loading screen
+//   (the screen itself or below it); the engine's other controls do not
+//   resolve.
 //
 // A control that is only removed (waiting in the root's removal list)
 // still resolves until the root's next frame step frees it; a control
@@ -59,7 +60,7 @@ inline constexpr int16_t Formatted = 571;  // formatted text (44)
 // The GUI root rows act on; none without one.
 TXBaseControl* ScriptGuiRoot();
 // A GUI handle's control (the root and its layers included); none when the
-// handle names no live GUI control of the root's.
+// handle names no live GUI control of the root's or the loading screen's.
 TKRTBaseGuiControl* GuiElement(int32_t handle);
 // The same with the root already found (none: no element).
 TKRTBaseGuiControl* GuiElementOf(TXBaseControl* root, int32_t handle);

@@ -4,12 +4,14 @@
 // templates or by class name, removal, timed and immediate freeing, and
 // element subtrees written to and read from setup files.
 //
-// Handles: the family's resolver (gui.h). The root, its layers and the
-// minimap are never removed, freed or moved by these rows.
+// Handles: the family's resolver (gui.h). The root, its layers, the
+// minimap and the loading screen are never removed, freed or moved by
+// these rows.
 #include <typeinfo>
 
 #include "base/fileio.h"
 #include "base/platformhelpers.h"
+#include "environment/rendertree.h"
 #include "gui/controls/button.h"
 #include "gui/layers/layer.h"
 #include "gui/root/basecontrol.h"
@@ -60,6 +62,21 @@ TKRTBaseGuiControl* CachedControl(int32_t handle) {
   return entry.Control;
 }
 
+// The loading screen the render tree keeps beside the root: scripts reach
+// it by its handle (GetGUIProgressBarElementHandle) and build inside it,
+// but the render tree owns it, so no row frees, moves or reorders it.
+const TKRTBaseSceneObject* LoadingScreen() {
+  TXProject* project = BoundProject();
+  return project ? project->RenderTree().ProgressBar() : nullptr;
+}
+bool InLoadingScreen(const TKRTBaseSceneObject* object) {
+  const TKRTBaseSceneObject* screen = LoadingScreen();
+  if (!screen) return false;
+  for (; object; object = object->Parent())
+    if (object == screen) return true;
+  return false;
+}
+
 }  // namespace
 
 TXBaseControl* ScriptGuiRoot() {
@@ -71,11 +88,11 @@ TKRTBaseGuiControl* GuiElementOf(TXBaseControl* root, int32_t handle) {
   if (handle == 0 || !root || !DMScriptInstanceExists()) return nullptr;
   if (handle >= GuiRootHandle && handle <= GuiTopLayerHandle)
     return dynamic_cast<TKRTBaseGuiControl*>(DMScriptInstance().FixedGuiControl(handle));
-  // Only the root's own elements: the engine's other controls (overlays,
-  // loading screens) are owned by code that a script must not pull them
+  // The root's own elements and the loading screen's: the engine's other
+  // controls (overlays) are owned by code that a script must not pull them
   // from.
   TKRTBaseGuiControl* control = CachedControl(handle);
-  return control && root->HoldsElement(control) ? control : nullptr;
+  return control && (root->HoldsElement(control) || InLoadingScreen(control)) ? control : nullptr;
 }
 
 TKRTBaseGuiControl* GuiElement(int32_t handle) { return handle ? GuiElementOf(ScriptGuiRoot(), handle) : nullptr; }
@@ -112,6 +129,9 @@ constexpr int16_t At(int16_t place) { return int16_t(gui_order::Root + place); }
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
 
 bool IsFixedHandle(int32_t handle) { return handle >= GuiRootHandle && handle <= GuiTopLayerHandle; }
+// The root, its layers, the minimap and the loading screen stay where
+// their owners put them.
+bool Pinned(R& r, const C& c) { return r.IsFixedElement(&c) || &c == LoadingScreen(); }
 
 // ---------------------------------------------------------------------------
 // Values of the GUI machine
@@ -233,13 +253,14 @@ void SetName(int32_t handle, TScriptStringRef name) {
 }
 void Attach(int32_t handle, int32_t attachTo) {
   OnGuiElement(handle, [&](R& r, C& c) {
-    if (C* parent = GuiElement(attachTo)) r.MoveElement(&c, parent);
+    if (C* parent = GuiElement(attachTo); parent && !Pinned(r, c)) r.MoveElement(&c, parent);
   });
 }
+// Among its siblings; the loading screen's are the render tree's.
 void SetZOrder(int32_t handle, int32_t z) {
   OnGuiElement(handle, [&](R&, C& c) {
     TKRTBaseSceneObject* parent = c.Parent();
-    if (!parent) return;
+    if (!parent || &c == LoadingScreen()) return;
     const int32_t last = parent->GetChildCount() - 1;
     c.MoveToIndex(z < 0 ? 0 : z > last ? last : z);
   });
@@ -248,10 +269,14 @@ int32_t ZOrder(int32_t handle) {
   return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.Parent() ? c.GetIndexInParent() : 0; });
 }
 void BringToFront(int32_t handle) {
-  OnGuiElement(handle, [](R&, C& c) { c.BringToFront(); });
+  OnGuiElement(handle, [](R&, C& c) {
+    if (&c != LoadingScreen()) c.BringToFront();
+  });
 }
 void SendToBack(int32_t handle) {
-  OnGuiElement(handle, [](R&, C& c) { c.SendToBack(); });
+  OnGuiElement(handle, [](R&, C& c) {
+    if (&c != LoadingScreen()) c.SendToBack();
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -302,10 +327,19 @@ int32_t AddLayer(int32_t handle, TScriptStringRef buttonName) {
 }
 
 // ---------------------------------------------------------------------------
-// Removing and freeing: never the root or its layers
+// Removing and freeing: never the root, its layers or the loading screen
 
 template <class F>
 void OnFreeable(int32_t handle, F&& body) {
+  if (IsFixedHandle(handle)) return;
+  OnGuiElement(handle, [&](R& r, C& c) {
+    if (!Pinned(r, c)) body(r, c);
+  });
+}
+// The children of an element, the loading screen's too, but never the
+// root's or a layer's.
+template <class F>
+void OnChildrenOf(int32_t handle, F&& body) {
   if (IsFixedHandle(handle)) return;
   OnGuiElement(handle, [&](R& r, C& c) {
     if (!r.IsFixedElement(&c)) body(r, c);
@@ -323,16 +357,16 @@ void Remove(int32_t handle) {
   OnFreeable(handle, [](R& r, C& c) { r.DelayFree(&c); });
 }
 void RemoveChildren(int32_t handle) {
-  OnFreeable(handle, [](R& r, C& c) { EachChildControl(c, [&](C& child) { r.DelayFree(&child); }); });
+  OnChildrenOf(handle, [](R& r, C& c) { EachChildControl(c, [&](C& child) { r.DelayFree(&child); }); });
 }
 void Destroy(int32_t handle) {
   OnFreeable(handle, [](R& r, C& c) { r.FreeElement(&c); });
 }
 void DestroyChildren(int32_t handle) {
-  OnFreeable(handle, [](R& r, C& c) { EachChildControl(c, [&](C& child) { r.FreeElement(&child); }); });
+  OnChildrenOf(handle, [](R& r, C& c) { EachChildControl(c, [&](C& child) { r.FreeElement(&child); }); });
 }
 void AddTimeFree(int32_t handle, float seconds) {
-  OnGuiElement(handle, [&](R& r, C& c) { r.DelayTimeFree(&c, seconds); });
+  OnFreeable(handle, [&](R& r, C& c) { r.DelayTimeFree(&c, seconds); });
 }
 bool IsTimeFree(int32_t handle) {
   return OnGuiElement<bool>(handle, [](R& r, C& c) { return r.IsDelayTimeFree(&c); });

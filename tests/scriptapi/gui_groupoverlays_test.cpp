@@ -27,7 +27,6 @@ class GroupOverlayScripts : public GuiScripts {
     GuiScripts::SetUp();
     viewer = dynamic_cast<TXGroupDataViewer*>(project->RenderTree().GroupDataViewer());
     ASSERT_NE(viewer, nullptr);
-    viewer->OnProgress = nullptr;  // the sample's own ground marks stay out of the way
     viewer->ClearAll();
     ASSERT_GE(aldric->Groups().GetCount(), 1);
     group = aldric->Groups().GetGroup(0);
@@ -230,6 +229,50 @@ TEST_F(GroupOverlayScripts, LoadingScreenIndicesNamesAndReload) {
   ASSERT_GT(screen->GetChildCount(), 0);
   Do("ReloadGUILoadProgressBar;");
   EXPECT_EQ(screen->GetChildCount(), 0) << "an index outside the list empties the screen";
+}
+
+// The loading screen's handle works with the element rows: a state builds
+// in the screen and finds, renames and hides what it built; the rows that
+// free, move or reorder leave the screen itself with the render tree.
+TEST_F(GroupOverlayScripts, TheLoadingScreensHandleReachesItsElementsButTheScreenStaysPut) {
+  auto* screen = dynamic_cast<TXProgressBar*>(project->RenderTree().ProgressBar());
+  ASSERT_NE(screen, nullptr);
+  const int32_t handle = Int("GetGUIProgressBarElementHandle");
+  ASSERT_NE(handle, 0);
+  EXPECT_EQ(Element(handle), screen);
+  const std::string h = S(handle);
+  Do("SetGUIElementName(" + h + ", 'loading');");
+  EXPECT_EQ(Str("GetGUIElementNameByIndex(" + h + ")"), "loading");
+  const int before = screen->GetChildCount();  // what the map's load screen left there
+  const int32_t tip = Int("AddNewElementByClassNameParent('tip', 'TKRTBaseGuiTextControl', 0, " + h + ")");
+  ASSERT_NE(tip, 0);
+  ASSERT_EQ(screen->GetChildCount(), before + 1);
+  EXPECT_EQ(screen->GetChild(before), Element(tip));
+  EXPECT_EQ(Int("GetGUIElementIndexByNameParent('tip', " + h + ")"), tip);
+  EXPECT_EQ(Int("GetGUIElementParentByIndex(" + S(tip) + ")"), handle);
+  Do("SetGUIElementVisible(" + S(tip) + ", False);");
+  EXPECT_FALSE(screen->GetChild(before)->Visible());
+
+  TKRTBaseSceneObject* owner = screen->Parent();
+  const int place = screen->GetIndexInParent();
+  const int32_t panel = Int("AddNewElementContainer('panel', -1)");
+  for (const char* row : {"DestroyGUIElement(#)", "RemoveGUIElement(#)", "GUIElementAddDelayTimeFree(#, 0.1)",
+                          "AttachGUIElementToElement(#, -1)", "AttachGUIElementToElement(#, @)",
+                          "GUIElementBringToFront(#)", "GUIElementSendToBack(#)", "SetGUIElementZOrder(#, 0)"}) {
+    std::string text = row;
+    text.replace(text.find('#'), 1, h);
+    if (const size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, S(panel));
+    Do(text + ";");
+    root->ProgressFrame({0.2, 0});
+    ASSERT_EQ(project->RenderTree().ProgressBar(), screen) << row;
+    EXPECT_EQ(screen->Parent(), owner) << row;
+    EXPECT_EQ(screen->GetIndexInParent(), place) << row;
+    EXPECT_EQ(Element(handle), screen) << row;
+  }
+  // Its elements are the script's to free.
+  Do("DestroyGUIChildren(" + h + ");");
+  EXPECT_EQ(screen->GetChildCount(), 0);
+  EXPECT_EQ(Element(tip), nullptr);
 }
 
 TEST_F(GroupOverlayScripts, CommandRowsReadTheListAndFindButtonsOnlyUnderTheMiddleLayer) {
