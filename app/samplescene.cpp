@@ -29,14 +29,11 @@
 #include "environment/rendertree.h"
 #include "gui/controls/button.h"
 #include "gui/controls/listbox.h"
-#include "gui/hud/grouphud.h"
-#include "gui/overlays/groupdataviewer.h"
 #include "gui/root/basecontrol.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "mapgen/globalmap/projectdecalsets.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
-#include "movement/stretch/stretchgroups.h"
 #include "objects/animations.h"
 #include "objects/baseactor.h"
 #include "objects/dummycollection.h"
@@ -47,9 +44,6 @@
 #include "objects/lodproxyactor.h"
 #include "platform/events.h"
 #include "platform/paths.h"
-#include "project/managers/gamemanager.h"
-#include "project/players/groups.h"
-#include "project/players/players.h"
 #include "project/project.h"
 #include "project/roles/projectobjects.h"
 #include "render/lightshader.h"
@@ -477,93 +471,6 @@ extern "C" void ENGINE_SCRIPT_CALL SampleGuiText(TScriptString* result, int32_t 
   *result = TScriptString(control ? control->Caption() : std::string());
 }
 
-// The group of that name of the game manager's player, else of any player;
-// nullptr while no map holds it.
-TXGroup* SampleGroupByName(TXProject* project, const std::string& name) {
-  if (!project) return nullptr;
-  if (TXPlayer* own = project->GameManager().DirectPlayer())
-    if (TXGroup* group = own->Groups().FindByName(name)) return group;
-  for (int32_t i = 0; i < project->Players().GetPlayerCount(); ++i)
-    if (TXPlayer* player = project->Players().GetPlayerAt(i))
-      if (TXGroup* group = player->Groups().FindByName(name)) return group;
-  return nullptr;
-}
-
-// A banner for a group: a group banner collection "banners" over the whole
-// top layer, and the group's item set up from a layer file (its controls)
-// with the group's name in its "name" text. The GUI's create state runs
-// before the map has loaded, so the collection looks for the group in
-// every frame step until it has its item (and again after a map load took
-// the group away).
-extern "C" void ENGINE_SCRIPT_CALL SampleGuiBanner(TScriptStringRef groupName, TScriptStringRef fileName) {
-  auto* root = RunningMachine() ? dynamic_cast<TXBaseControl*>(RunningMachine()->OwnerObject) : nullptr;
-  if (!root) return;
-  delete root->TopLayer()->FindChildByName("banners");
-  auto* banners = dynamic_cast<TXGroupHUDCollection*>(
-      root->AddNewElementByClassName("banners", "TXGroupHUDCollection", root->TopLayer(), 0));
-  if (!banners) return;
-  // Fully shown from 25 units on, fading out towards 5.
-  banners->MinDistance = 5;
-  banners->MidDistance = 25;
-  banners->MaxDistance = 300;
-  banners->TerrainOffset = 2.5f;
-  banners->OnProgress = [root, name = groupName.str(), file = fileName.str()](TObject* sender, double, double) {
-    auto* hud = static_cast<TXGroupHUDCollection*>(sender);
-    hud->SetLogicWidth(root->TopLayer()->LogicWidth());
-    hud->SetLogicHeight(root->TopLayer()->LogicHeight());
-    if (hud->GetChildCount() > 0) return;
-    TXGroup* group = SampleGroupByName(root->Project(), name);
-    if (!group || group->GetCountGameObjects() == 0) return;
-    TXGroupHUDItem* item = hud->AddGroup(group);
-    if (!root->SetupElementFromFile(item, file)) LogError("The GUI cannot read " + file);
-    if (auto* text = dynamic_cast<TKRTBaseGuiTextControl*>(item->FindChildByName("name"))) text->SetText(group->Name);
-  };
-}
-
-// Ground markers: the group of that name (the game manager's player's
-// first) gets a ring 1.5 units wide under each member ("ring" of the brush
-// materials) that blinks three times, and its player's
-// restricting rectangle, the corners (x1, z1) and (x2, z2), is outlined by
-// a red band fading inwards. The GUI's create state runs before the map has
-// loaded, and map loads clear the overlay: the overlay's frame step puts
-// what is missing back once the map holds the group.
-extern "C" void ENGINE_SCRIPT_CALL SampleGuiGroundMarkers(TScriptStringRef groupName, int32_t x1, int32_t z1,
-                                                          int32_t x2, int32_t z2) {
-  auto* root = RunningMachine() ? dynamic_cast<TXBaseControl*>(RunningMachine()->OwnerObject) : nullptr;
-  TXProject* project = root ? root->Project() : nullptr;
-  auto* viewer = project ? dynamic_cast<TXGroupDataViewer*>(project->RenderTree().GroupDataViewer()) : nullptr;
-  if (!viewer) return;
-  const TVec3f lt{float(std::min(x1, x2)), 0, float(std::min(z1, z2))};
-  const TVec3f rb{float(std::max(x1, x2)), 0, float(std::max(z1, z2))};
-  viewer->OnProgress = [project, name = groupName.str(), lt, rb](TObject* sender, double, double) {
-    auto* overlay = static_cast<TXGroupDataViewer*>(sender);
-    TXGroup* group = SampleGroupByName(project, name);
-    if (!group || group->GetCountGameObjects() == 0) return;
-    TXGroupDataViewerCollection& markers = overlay->GroupDataViewerCollection();
-    if (!markers.FindByGroup(group)) {
-      TXGroupDataViewerItem* ring = markers.Add();
-      ring->SetGroup(group);
-      ring->LibMaterialIndex = overlay->MaterialLibrary() ? overlay->MaterialLibrary()->IndexOfMaterial("ring") : -1;
-      ring->Blinked = true;
-      ring->BlinkingCount = 3;
-      ring->BlinkingFreq = 1;
-      ring->Size = 1.5f;
-    }
-    TXPlayer* player = group->GetPlayer();
-    TXPlayerZonesCollection& zones = overlay->PlayerZonesCollection();
-    if (player && !zones.FindByPlayer(player)) {
-      if (auto* stretch = dynamic_cast<TXStretchGroupCollection*>(&player->StretchGroups())) {
-        stretch->RestrictLTPoint = lt;
-        stretch->RestrictRBPoint = rb;
-      }
-      zones.Size = 0.4f;
-      zones.Offset = 0.05f;
-      zones.ZoneForPlayer(player);
-      zones.BuildRestrictZones();
-    }
-  };
-}
-
 // Binds what host lacks (a name bound twice would be refused).
 template <typename R, typename... A>
 void BindSampleNative(TXDMScript& host, const char* name, const char* declaration, R (*routine)(A...)) {
@@ -589,11 +496,6 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "SampleGuiDebugState", "procedure SampleGuiDebugState(const State: String; Line: Integer)",
                    &SampleGuiDebugState);
   BindSampleNative(host, "SampleShowFrameTiming", "procedure SampleShowFrameTiming", &SampleShowFrameTiming);
-  BindSampleNative(host, "SampleGuiBanner", "procedure SampleGuiBanner(const Group, FileName: String)",
-                   &SampleGuiBanner);
-  BindSampleNative(host, "SampleGuiGroundMarkers",
-                   "procedure SampleGuiGroundMarkers(const Group: String; X1, Z1, X2, Z2: Integer)",
-                   &SampleGuiGroundMarkers);
 }
 
 }  // namespace

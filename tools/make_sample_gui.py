@@ -58,8 +58,10 @@
                       of those materials, a half-second fade;
   banner.tga          a group's banner, 48 x 32: a red pennant with a
                       golden border (a material of guimaterials.txt);
-  banner.lay          the banner's controls under a group's item: the
-                      pennant above the group and the name below it;
+  hudpanel.lay        a group's HUD panel, the controls under its item of
+                      the GUI script's HUD collection: the pennant on top,
+                      a dark panel holding the group's name and its
+                      strength bar, which the script sizes;
   demo.lay            the GUI script's demo panel: a translucent strip
                       holding the button "go" (the script sets it above the
                       sample panel);
@@ -561,17 +563,22 @@ write("progress_load.lay",
       "   struct.end\n"
       "section.end\n")
 PARENT_TOP_LEFT = {"HAlign": "halParentLeft", "VAlign": "valParentTop"}
-write("banner.lay",
-      "// A group's banner (tools/make_sample_gui.py): set up under the group's item\n"
-      "// of the sample's banner collection, which sits on the point above the\n"
-      "// group: the pennant centred above that point and the group's name, which\n"
-      "// the sample writes into \"name\", below it.\n"
+write("hudpanel.lay",
+      "// A group's HUD panel (tools/make_sample_gui.py): set up by the GUI script\n"
+      "// under the group's item of its HUD collection, whose place is the point\n"
+      "// above the group: the pennant centred over a dark panel holding the\n"
+      "// group's name (\"name\", which the script fills) and its strength bar\n"
+      "// (\"strength\", 80 units at full strength; the script sets its width).\n"
       "section.begin\n"
       "   setup : struct.begin\n" +
-      item("flag", "TKRTImageGuiControl", dict(PARENT_TOP_LEFT, PositionX=-24, PositionY=-52, Width=48, Height=32,
+      item("flag", "TKRTImageGuiControl", dict(PARENT_TOP_LEFT, PositionX=-24, PositionY=-72, Width=48, Height=32,
                                                 LogicWidth=48, LogicHeight=32, MaterialName="banner")) +
-      item("name", "TKRTBaseGuiTextControl", dict(PARENT_TOP_LEFT, PositionX=-60, PositionY=-18, LogicWidth=120,
+      item("back", "TKRTImageGuiControl", dict(PARENT_TOP_LEFT, PositionX=-44, PositionY=-40, Width=88, Height=32,
+                                                LogicWidth=88, LogicHeight=32, MaterialName="gui_panel")) +
+      item("name", "TKRTBaseGuiTextControl", dict(PARENT_TOP_LEFT, PositionX=-44, PositionY=-38, LogicWidth=88,
                                                   LogicHeight=16, FontName="Sans12", TextHAlign="halMiddle")) +
+      item("strength", "TKRTImageGuiControl", dict(PARENT_TOP_LEFT, PositionX=-40, PositionY=-18, Width=80,
+                                                    Height=6, LogicWidth=80, LogicHeight=6, MaterialName="bar")) +
       "   struct.end\n"
       "section.end\n")
 write("demo.lay",

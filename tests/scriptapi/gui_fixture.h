@@ -39,7 +39,8 @@ class GuiScripts : public SampleObjects {
     root->ClearStateQueue();
     // The sample's own GUI states stay out of the way.
     root->StateDestroyGUI = root->StateCreateGUI = root->StateUpdateGUI = "";
-    root->StateOnClickGUI = root->StateOnChange = "";
+    root->StateOnClickGUI = root->StateOnChange = root->StateOnProcessSelection = root->StateProgressGUI =
+        root->StateResizeGUI = "";
     // The log state: a line per run, read back by Ran().
     AddGuiState("Log", "ConsoleWriteln('ran Log');");
   }
