@@ -14,37 +14,13 @@
 #include <vector>
 
 #include "gui/hud/grouphud.h"
+#include "hudview.h"
 
 namespace {
 
 using namespace engine;
 
 constexpr int kItems = 500;
-
-// Looking down -z from eye, 90 degrees of view, 1024 x 768.
-TXHUDView ViewFrom(float eyeZ, bool turned) {
-  TXHUDView view;
-  const float n = 0.1f, f = 1000;
-  TMat4f p{};
-  p[0] = {0.75f, 0, 0, 0};
-  p[1] = {0, 1, 0, 0};
-  p[2] = {0, 0, (f + n) / (n - f), -1};
-  p[3] = {0, 0, 2 * f * n / (n - f), 0};
-  TMat4f mv = IdentityMat4f;
-  if (turned) {
-    // Looking down +z: x and z mirrored.
-    mv[0] = {-1, 0, 0, 0};
-    mv[2] = {0, 0, -1, 0};
-  }
-  mv[3] = {0, 0, turned ? eyeZ : -eyeZ, 1};
-  view.ModelView = mv;
-  view.Projection = p;
-  view.ViewportWidth = 1024;
-  view.ViewportHeight = 768;
-  view.CameraPosition = {0, 0, eyeZ};
-  view.Prepare();
-  return view;
-}
 
 struct Field {
   std::vector<std::unique_ptr<TKRTBaseSceneObject>> things;
@@ -77,7 +53,7 @@ struct Field {
 
 void HudFrame(benchmark::State& state) {
   Field field;
-  const TXHUDView view = ViewFrom(0, false);
+  const TXHUDView view = bench::HudViewFrom(0, false);
   for (auto _ : state) field.hud.UpdateItems(view);
   state.SetItemsProcessed(int64_t(state.iterations()) * kItems);
 }
@@ -85,7 +61,7 @@ BENCHMARK(HudFrame)->Unit(benchmark::kMicrosecond);
 
 void HudFrameReordered(benchmark::State& state) {
   Field field;
-  const TXHUDView views[2] = {ViewFrom(0, false), ViewFrom(-100, true)};
+  const TXHUDView views[2] = {bench::HudViewFrom(0, false), bench::HudViewFrom(-100, true)};
   int turn = 0;
   for (auto _ : state) field.hud.UpdateItems(views[turn ^= 1]);
   state.SetItemsProcessed(int64_t(state.iterations()) * kItems);
@@ -95,7 +71,7 @@ BENCHMARK(HudFrameReordered)->Unit(benchmark::kMicrosecond);
 // The reference: the same anchors projected in a plain loop.
 void PlainProjection(benchmark::State& state) {
   Field field;
-  const TXHUDView view = ViewFrom(0, false);
+  const TXHUDView view = bench::HudViewFrom(0, false);
   std::vector<TVec3f> anchors;
   for (int i = 0; i < field.hud.GetChildCount(); ++i)
     anchors.push_back(static_cast<TXGroupHUDItem*>(field.hud.GetChild(i))->AnchorPoint());

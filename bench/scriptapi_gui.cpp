@@ -17,13 +17,18 @@
 // the same frame, reading it with glReadPixels and writing its bytes raw;
 // and the minimap's frame step with 1,000 markers that scripts made blink,
 // against the step without markers.
+// And a frame of the group displays: a state rebuilds the marks of 200
+// groups (clears them and marks each group again by its handle), then the
+// overlay's keep-or-drop pass and the placement of 500 HUD items run,
+// against the same frame with the marks rebuilt by the overlay's C++ calls.
 // Targets: the buttons' script within 1.5x of the C++ calls and under 5 ms;
 // the 1,000 entries add under 50 microseconds to the frame step; the moving
 // state within 1.3x of the C++ calls and under 1 ms a frame; the short-cut
 // frame within 2x of the C++ one and under 30 microseconds; the screenshot
 // within 1.5x of the raw read and write and under 30 ms; the 1,000
 // blinking markers stepped in under 50 microseconds a frame; the tag count
-// no slower than PCRE2; the 10,000 rows under 10 ms.
+// no slower than PCRE2; the 10,000 rows under 10 ms; the group displays'
+// frame within 1.3x of the C++ one and under 1 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -36,13 +41,19 @@
 #include "base/tree.h"
 #include "base/updateable.h"
 #include "compilescript.h"
+#include "environment/rendertree.h"
 #include "gui/controls/button.h"
 #include "gui/controls/listbox.h"
+#include "gui/hud/grouphud.h"
 #include "gui/layers/layer.h"
 #include "gui/minimap/minimap.h"
+#include "gui/overlays/groupdataviewer.h"
 #include "gui/root/basecontrol.h"
+#include "hudview.h"
 #include "platform/regexpr.h"
 #include "project/camera/cameralist.h"
+#include "project/players/groups.h"
+#include "project/players/players.h"
 #include "project/project.h"
 #include "render/context.h"
 #include "render/opengl.h"
@@ -399,6 +410,94 @@ void BM_ReadPixelsRawWrite(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadPixelsRawWrite)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Group marks and HUD panels
+
+constexpr int kMarkedGroups = 200, kHudGroups = 500;
+
+// One player's 500 groups without members, spread in front of the HUD
+// view (a tenth behind it, held at the view border), each followed by an
+// item of a HUD collection in the top layer; the overlay holds the marks
+// of the first 200 from an earlier frame.
+struct GroupDisplays : Gui {
+  TXGroupDataViewer* viewer = nullptr;
+  TXGroupHUDCollection* hud = nullptr;
+  TXGroups* groups = nullptr;
+  int32_t playerHandle = 0;
+  const TXHUDView view = bench::HudViewFrom(0, false);
+  GroupDisplays() {
+    TXPlayer* player = sample.AddPlayer("Marshal", "Men");
+    playerHandle = player->ScriptId.Handle();
+    groups = &player->Groups();
+    viewer = dynamic_cast<TXGroupDataViewer*>(sample.project->RenderTree().GroupDataViewer());
+    hud = dynamic_cast<TXGroupHUDCollection*>(
+        root->AddNewElementByClassName("groups", "TXGroupHUDCollection", root->TopLayer(), 0));
+    if (!viewer || !hud) return;
+    hud->SetLogicWidth(1024);
+    hud->SetLogicHeight(768);
+    uint32_t key = 12345;
+    auto next = [&key] {
+      key = key * 1664525u + 1013904223u;
+      return float(key >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < kHudGroups; ++i) {
+      TXGroup* group = groups->Add();
+      if (!group) return;
+      const float z = i % 10 == 9 ? 2 + next() * 10 : -5 - next() * 90;
+      group->CentralPosition = {next() * 120 - 60, 0, z};
+      TXGroupHUDItem* item = hud->AddGroup(group);
+      item->SetLogicWidth(64);
+      item->SetLogicHeight(24);
+    }
+    Frame(false);
+  }
+  bool Ready() const { return viewer && hud && groups->GetCount() == kHudGroups; }
+  // The marks rebuilt in C++ (unless a state did it), then the overlay's
+  // pass and the placement.
+  void Frame(bool marked) {
+    if (!marked) {
+      TXGroupDataViewerCollection& marks = viewer->GroupDataViewerCollection();
+      marks.Clear();
+      for (int i = 0; i < kMarkedGroups; ++i) marks.Add()->SetGroup(groups->GetGroup(i));
+    }
+    viewer->UpdateActiveMarkers();
+    hud->UpdateItems(view);
+  }
+};
+
+void BM_ScriptRebuildsGroupMarks(benchmark::State& state) {
+  GroupDisplays gui;
+  if (!gui.Ready()) {
+    state.SkipWithError("no group displays");
+    return;
+  }
+  auto program = bench::CompileOrSkip(state, "var i: Integer; GUIClearGroupDataViewer(); for i := 0 to " +
+                                                 std::to_string(kMarkedGroups - 1) +
+                                                 " do GUIAddGroupDataViewer(GetGRHandleByPlayerHandleByIndex(" +
+                                                 std::to_string(gui.playerHandle) + ", i));");
+  if (!program) return;
+  for (auto _ : state) {
+    program->Run();
+    gui.Frame(true);
+  }
+  if (gui.viewer->GroupDataViewerCollection().Count() != kMarkedGroups ||
+      gui.viewer->ActiveCollection().Count() != kMarkedGroups)
+    state.SkipWithError("not every group marked");
+  program.reset();
+}
+BENCHMARK(BM_ScriptRebuildsGroupMarks)->Unit(benchmark::kMicrosecond);
+
+void BM_DirectRebuildsGroupMarks(benchmark::State& state) {
+  GroupDisplays gui;
+  if (!gui.Ready()) {
+    state.SkipWithError("no group displays");
+    return;
+  }
+  for (auto _ : state) gui.Frame(false);
+  if (gui.viewer->ActiveCollection().Count() != kMarkedGroups) state.SkipWithError("not every group marked");
+}
+BENCHMARK(BM_DirectRebuildsGroupMarks)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------
 // Blinking minimap markers
