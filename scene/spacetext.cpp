@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "base/scalar.h"
 #include "base/texthelpers.h"
@@ -609,7 +610,37 @@ void TKRTSpaceText::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool
       MarkStructureChanged();
     }
   }
-  TKRTSceneObject::RenderContent(ctx, renderSelf, renderChildren);
+  if (!renderSelf || codes.empty() || !FontEntry) {
+    TKRTSceneObject::RenderContent(ctx, renderSelf, renderChildren);
+    return;
+  }
+  // The states and the colour are set here on every draw, through the
+  // cache; the display list holds only the glyphs and where they go. State
+  // set while a list compiles reaches GL only when the list is called, so a
+  // cache that followed it there would part from GL from the second frame
+  // on (and a colour in the list would stay the one it was compiled with).
+  TKRTStateCache* cache = ctx.StateCache;
+  const TKRTGLState changed[] = {TKRTGLState::Blend, TKRTGLState::AlphaTest, TKRTGLState::ColorMaterial};
+  bool was[std::size(changed)] = {};
+  Material().BindForRender(ctx);
+  if (cache)
+    for (size_t i = 0; i < std::size(changed); ++i) {
+      was[i] = cache->StateEnabled(changed[i]);
+      cache->EnableState(changed[i]);
+    }
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glColor4f(TextColor.x, TextColor.y, TextColor.z, TextColor.w);
+  TKRTSceneObject::RenderContent(ctx, true, false);
+  Material().UnbindAfterRender(ctx);
+  if (cache) {
+    // What follows finds the capabilities as they were; the colour sent
+    // while the colour material was on changed GL's material colours behind
+    // the cache, which therefore sets them again.
+    for (size_t i = 0; i < std::size(changed); ++i) cache->SetStateEnabled(changed[i], was[i]);
+    cache->ResetMaterialColors();
+  }
+  if (renderChildren) TKRTSceneObject::RenderContent(ctx, false, true);
 }
 
 namespace {
@@ -648,7 +679,7 @@ float TKRTSpaceText::LineAdvance(std::u16string_view codes, size_t from) {
   return w;
 }
 
-void TKRTSpaceText::DrawGeometry(TRenderContextInfo& ctx) {
+void TKRTSpaceText::DrawGeometry(TRenderContextInfo&) {
   const std::u16string& codes = DrawnCodes();
   if (codes.empty() || !FontEntry) return;
   FontManager().LoadGlyphMetrics(*FontEntry, codes);
@@ -661,15 +692,6 @@ void TKRTSpaceText::DrawGeometry(TRenderContextInfo& ctx) {
     const float s = fontHeight_ * 96 / 72;
     mv.Scale(s, s);
   }
-  Material().BindForRender(ctx);
-  if (ctx.StateCache) {
-    ctx.StateCache->EnableState(TKRTGLState::Blend);
-    ctx.StateCache->EnableState(TKRTGLState::AlphaTest);
-    ctx.StateCache->EnableState(TKRTGLState::ColorMaterial);
-  }
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-  glColor4f(TextColor.x, TextColor.y, TextColor.z, TextColor.w);
   mv.Translate(XOffset, YOffset);
   const float h = Measure(codes).Height;
   switch (adjust_->Vert()) {
@@ -718,7 +740,6 @@ void TKRTSpaceText::DrawGeometry(TRenderContextInfo& ctx) {
     glCallList(list);
   }
   glPopMatrix();
-  Material().UnbindAfterRender(ctx);
   glPopMatrix();
 }
 

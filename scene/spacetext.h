@@ -204,7 +204,11 @@ class TKRTSpaceText : public TKRTSceneObject {
   void DrawTextAt(TRenderContextInfo& rci, std::string_view text, const TTexPoint& position);
   void DrawWideTextAt(TRenderContextInfo& rci, std::u16string_view text, const TTexPoint& position);
 
+  // Fetches the font when needed, then draws with the material, blending
+  // and TextColor set through the cache around the display list, and leaves
+  // the capabilities it switched on as it found them.
   void RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) override;
+  // The glyphs and their placement only (what the display list holds).
   void DrawGeometry(TRenderContextInfo& ctx) override;
   // The font manager dropped the entry: fetch it again before drawing.
   void FontManagerMessage();

@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "../render/gl_fixture.h"
 #include "platform/systemfonts.h"
+#include "render/material.h"
 #include "render/opengl.h"
 #include "render/state_cache.h"
+#include "scene/scenekinds.h"
 
 using namespace engine;
 
@@ -245,3 +248,91 @@ TEST_F(SpaceTextGL, WideRangeMakesEachGlyphWhenFirstDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A square over the whole frame, lit from the viewer: drawn as the scene's
+// objects are, its material bound around its display list.
+struct LitSquare : TKRTCustomSceneObject {
+  ENGINE_SCENE_OBJECT(LitSquare)
+  using TKRTCustomSceneObject::TKRTCustomSceneObject;
+  void DrawGeometry(TRenderContextInfo&) override {
+    glBegin(GL_QUADS);
+    glNormal3f(0, 0, 1);
+    glVertex3f(0, 0, 0);
+    glVertex3f(kW, 0, 0);
+    glVertex3f(kW, kH, 0);
+    glVertex3f(0, kH, 0);
+    glEnd();
+  }
+};
+
+}  // namespace
+
+// Text drawn over a lit scene leaves the scene of the next frames as it
+// was, and the state cache telling the truth about GL, whichever glyphs it
+// draws and however often (the first draw compiles the text's list, later
+// ones call it).
+TEST_F(SpaceTextGL, TextLeavesTheSceneOfLaterFramesUnchanged) {
+  const GLfloat towardsViewer[4] = {0, 0, 1, 0}, white[4] = {1, 1, 1, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, towardsViewer);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+  glEnable(GL_LIGHT0);
+  // A frame as the engine draws one: the state cache reset, the lit scene,
+  // then unlit text over it. Answers the frame's pixels before the text.
+  auto sceneThenText = [&](LitSquare& square, TKRTSpaceText& text) {
+    cache.ResetFullState();
+    Clear();
+    cache.EnableState(TKRTGLState::Lighting);
+    square.RenderContent(rci, true, false);
+    const std::vector<uint8_t> scene = Pixels();
+    cache.DisableState(TKRTGLState::Lighting);
+    text.DrawTextAt(rci, "Title", {8, 20});
+    return scene;
+  };
+  // The capabilities GL has otherwise than the cache holds them, by name.
+  auto hiddenStates = [&] {
+    std::string names;
+    for (int s = 0; s < KRTGLStateCount; ++s) {
+      const auto state = TKRTGLState(s);
+      if ((glIsEnabled(GLStateEnum(state)) == GL_TRUE) != cache.StateEnabled(state))
+        names += EnumName(state) + std::string(" ");
+    }
+    return names;
+  };
+  const std::string hiddenAtStart = hiddenStates();  // GL's own defaults the cache does not know
+  struct Case {
+    const char* what;
+    bool bitmap;
+  } cases[] = {{"bitmap glyphs", true}, {"outline glyphs", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LitSquare square;
+    square.Material().FrontProperties().Diffuse.SetColor({0.2f, 0.6f, 0.9f, 1});
+    TKRTSpaceText2D text;
+    text.BitmapMode = c.bitmap;
+    text.SetFontHeight(c.bitmap ? 16 : 12);
+    text.TextColor = {0.1f, 0.1f, 0.1f, 0.5f};  // dark and half clear, as a faded title
+    TKRTTextAdjust bottom;
+    bottom.SetVert(vaBottom);  // one line: the base line at the point drawn at
+    text.SetAdjust(bottom);
+    const std::vector<uint8_t> first = sceneThenText(square, text);
+    // The scene is lit: the square's blue shows.
+    const uint8_t* centre = &first[size_t((kH / 2 * kW + kW / 2) * 4)];
+    EXPECT_GT(centre[2], 150);
+    EXPECT_GT(centre[1], 100);
+    const std::vector<uint8_t> withText = Pixels();
+    EXPECT_NE(withText, first) << "the text was drawn";
+    for (int frame = 2; frame <= 4; ++frame) {
+      EXPECT_EQ(sceneThenText(square, text), first) << "frame " << frame;
+      EXPECT_EQ(hiddenStates(), hiddenAtStart) << "after the text of frame " << frame;
+    }
+    EXPECT_EQ(Pixels(), withText) << "the text draws the same every frame";
+    // A new colour (a fade's step, a blink) shows at the next draw, though
+    // the text's list stays.
+    text.TextColor = {1, 1, 1, 1};
+    EXPECT_EQ(sceneThenText(square, text), first);
+    EXPECT_NE(Pixels(), withText) << "the text in its new colour";
+    for (int s = 0; s < KRTGLStateCount; ++s) cache.DisableState(TKRTGLState(s));  // the next case starts afresh
+  }
+}
