@@ -353,6 +353,18 @@ int32_t Advance(const TKRTCustomBitmapFont* font, unsigned char c) {
   return w > 0 ? w + font->HSpace() : 0;
 }
 
+// How far drawing moves the pen over a character: a space or a tab by the
+// space's width alone, a glyph by its width and the spacing of the font the
+// text started with (started), anything else not at all. Measuring counts
+// HSpace after spaces too, and the style font's; the position queries
+// follow the drawing.
+int32_t DrawnAdvance(const TKRTCustomBitmapFont* font, const TKRTCustomBitmapFont* started, unsigned char c) {
+  if (c == ' ' || c == 9) return font->GlyphWidth(32);
+  if (c < 33) return 0;
+  const int32_t w = font->GlyphWidth(c);
+  return w > 0 ? w + started->HSpace() : 0;
+}
+
 // With markup, a tag at i is consumed: a style tag switches the font (the
 // base font for an unknown style); the caller learns of colour tags through
 // onColor. Returns true when a tag was consumed (i then points after it).
@@ -463,9 +475,11 @@ std::string TKRTCustomBitmapFont::WrapText(std::string_view text, int32_t maxWid
   return result;
 }
 
-int32_t TKRTCustomBitmapFont::StartX(TMarkupTagScanner& tags, size_t start, int32_t hAlign, bool markup, int32_t sign) {
-  if (hAlign == fhaRight) return sign * LineWidthFrom(tags, start, markup);
-  if (hAlign == fhaCenter) return sign * FloatRound(float(LineWidthFrom(tags, start, markup)) * 0.5f);
+// A right-aligned line ends at the pen's origin, a centred one straddles
+// it: drawing and the position queries start lines here alike.
+int32_t TKRTCustomBitmapFont::StartX(TMarkupTagScanner& tags, size_t start, int32_t hAlign, bool markup) {
+  if (hAlign == fhaRight) return -LineWidthFrom(tags, start, markup);
+  if (hAlign == fhaCenter) return -FloatRound(float(LineWidthFrom(tags, start, markup)) * 0.5f);
   return 0;
 }
 
@@ -481,7 +495,7 @@ TKRTTextPosData TKRTCustomBitmapFont::TextPosData(std::string_view text, int32_t
   TKRTTextPosData r;
   r.Color = colors.Base;
   TMarkupTagScanner tags(text);
-  r.X = StartX(tags, 0, hAlign, markup, +1);
+  r.X = StartX(tags, 0, hAlign, markup);
   r.Y = StartY(text, vAlign);
   TKRTCustomBitmapFont* font = this;
   const size_t end = size_t(std::clamp<int32_t>(pos, 0, int32_t(text.size())));
@@ -490,10 +504,10 @@ TKRTTextPosData TKRTCustomBitmapFont::TextPosData(std::string_view text, int32_t
     if (ConsumeTag(tags, i, markup, this, font, onColor, &r.StyleIndex)) continue;
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == 13) {
-      r.X = StartX(tags, i + 1, hAlign, markup, +1);
+      r.X = StartX(tags, i + 1, hAlign, markup);
       r.Y -= font->CharHeight + font->VSpace();
     } else {
-      r.X += Advance(font, c);
+      r.X += DrawnAdvance(font, this, c);
     }
     ++i;
   }
@@ -505,7 +519,7 @@ void TKRTCustomBitmapFont::RenderText(TRenderContextInfo& rci, std::string_view 
                                       const TKRTFontCharEvent& callback) {
   const float offX = offset ? offset->x : 0, offY = offset ? offset->y : 0;
   TMarkupTagScanner tags(text);
-  float x = float(StartX(tags, 0, hAlign, markup, -1)) + offX;
+  float x = float(StartX(tags, 0, hAlign, markup)) + offX;
   float y = float(StartY(text, vAlign)) + offY;
   TKRTCustomBitmapFont* font = this;
   TVector4f color = colors.Base;
@@ -547,7 +561,7 @@ void TKRTCustomBitmapFont::RenderText(TRenderContextInfo& rci, std::string_view 
       x += float(font->GlyphWidth(32));
       if (callback) callback(font, textPos, x, y, font->GetCharInfo(c));
     } else if (c == 13) {
-      x = float(StartX(tags, i + 1, hAlign, markup, -1)) + offX;
+      x = float(StartX(tags, i + 1, hAlign, markup)) + offX;
       y -= float(font->CharHeight + font->VSpace());
     } else if (c > 32) {
       if (const TKRTCharInfo* info = font->GetCharInfo(c)) {

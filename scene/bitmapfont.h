@@ -171,7 +171,9 @@ class TKRTCustomBitmapFont : public TKRTUpdateAbleComponent {
   TKRTTextSize MeasureText(std::string_view text, bool markup);
   // Breaks lines at spaces and tabs so that each fits maxWidth where it can.
   std::string WrapText(std::string_view text, int32_t maxWidth, bool markup);
-  // Where the character after position pos (from 1) would be drawn.
+  // Where the character after position pos (from 1) would be drawn: the
+  // pen of RenderText (without its offset), whose lines start at -LineWidth
+  // when right-aligned and at -round(LineWidth / 2) when centred.
   TKRTTextPosData TextPosData(std::string_view text, int32_t pos, int32_t hAlign, int32_t vAlign, bool markup,
                               const TKRTTextColors& colors);
   // Draws with the material of the font in effect, inside GL_QUADS.
@@ -188,7 +190,7 @@ class TKRTCustomBitmapFont : public TKRTUpdateAbleComponent {
   // that measuring each line of a text does not read the rest again; start
   // is where the line begins in the scanner's text.
   int32_t LineWidthFrom(TMarkupTagScanner& tags, size_t start, bool markup);
-  int32_t StartX(TMarkupTagScanner& tags, size_t start, int32_t hAlign, bool markup, int32_t sign);
+  int32_t StartX(TMarkupTagScanner& tags, size_t start, int32_t hAlign, bool markup);
   int32_t StartY(std::string_view text, int32_t vAlign);
 
   std::unique_ptr<TKRTMaterial> material_;

@@ -1078,15 +1078,23 @@ void TKRTBaseGuiTextControl::DrawText(TRenderContextInfo& ctx, const TVector4f& 
     spaceText_->DrawTextAt(ctx, text, SpaceTextPlace(c, x, y, width, height));
     return;
   }
-  const int32_t h = int32_t(TextHAlign), v = int32_t(TextVAlign);
+  const TTexPoint at = BitmapTextOrigin(text, x, y, width, height);
+  bitmapFont_->RenderText(ctx, text, BitmapTextHAlign(), fvaTop, Formatted, FormatColors(c), &at, onGlyph);
+}
+
+TTexPoint TKRTBaseGuiTextControl::BitmapTextOrigin(std::string_view text, float x, float y, int32_t width,
+                                                   int32_t height) {
+  if (!bitmapFont_) return {x, y};
+  if (width < 0) width = LogicWidth();
+  if (height < 0) height = LogicHeight();
   const TKRTTextSize size = bitmapFont_->MeasureText(text, Formatted);
-  const TTexPoint at{AlignedStart(h, x, TextOffsetX, width, size.Width, false),
-                     AlignedStart(v, y, TextOffsetY, height, size.Height, true)};
-  bitmapFont_->RenderText(ctx, text,
-                          h == 0   ? fhaLeft
-                          : h == 1 ? fhaRight
-                                   : fhaCenter,
-                          fvaTop, Formatted, FormatColors(c), &at, onGlyph);
+  return {AlignedStart(int32_t(TextHAlign), x, TextOffsetX, width, size.Width, false),
+          AlignedStart(int32_t(TextVAlign), y, TextOffsetY, height, size.Height, true)};
+}
+
+int32_t TKRTBaseGuiTextControl::BitmapTextHAlign() const {
+  const int32_t h = int32_t(TextHAlign);
+  return h == 0 ? fhaLeft : h == 1 ? fhaRight : fhaCenter;
 }
 
 void TKRTBaseGuiTextControl::DrawWideText(TRenderContextInfo& ctx, const TVector4f& colour, float x, float y,

@@ -401,6 +401,12 @@ class TKRTBaseGuiTextControl : public TKRTBaseGuiControl {
   // The space text's size rounded, else the bitmap font's; 0 x 0 without a
   // font.
   virtual void MeasureText(std::string_view text, int32_t& width, int32_t& height);
+  // Where DrawText puts the bitmap font's pen for a text drawn at (x, y) in
+  // a width x height box (a negative size means the logic size): the point
+  // its lines align about (fhaLeft, fhaRight or fhaCenter, BitmapTextHAlign)
+  // and start down from. (x, y) itself without a bitmap font.
+  TTexPoint BitmapTextOrigin(std::string_view text, float x, float y, int32_t width = -1, int32_t height = -1);
+  int32_t BitmapTextHAlign() const;
 
   // The selected text, cut at the unscaled logic rectangle when the control
   // has a logic size.

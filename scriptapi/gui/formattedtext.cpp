@@ -9,6 +9,8 @@
 //
 // Rows on elements need a text element with a bitmap font: for others they
 // set nothing (and the Boolean ones answer False).
+#include <cmath>
+
 #include "base/scalar.h"
 #include "base/texthelpers.h"
 #include "gui/fonts/fonts.h"
@@ -91,12 +93,15 @@ int32_t PosToTextPos(TScriptStringRef text, int32_t pos) {
   return text.view().empty() ? 0 : MarkupPosToTextPos(text.view(), pos);
 }
 
-// The element's text as it draws it: its alignment codes as the font takes
-// them and its colours.
+// The element's text as it draws it: the font's pen starts at Origin (the
+// element's alignment inside its box and its text offsets), the lines align
+// about it as the font takes the element's code, and run down from it; and
+// its colours.
 struct DrawnText {
   TextEl* Element = nullptr;
   Font* BitmapFont = nullptr;
   int32_t HAlign = fhaLeft, VAlign = fvaTop;
+  TTexPoint Origin{0, 0};
   TKRTTextColors Colours;
 };
 DrawnText DrawnTextOf(int32_t handle) {
@@ -105,12 +110,18 @@ DrawnText DrawnTextOf(int32_t handle) {
   if (!t || !t->BitmapFont()) return d;
   d.Element = t;
   d.BitmapFont = t->BitmapFont();
-  // The element's codes: 0 left (top), 1 right (bottom), others the middle.
-  const int32_t h = int32_t(t->TextHAlign), v = int32_t(t->TextVAlign);
-  d.HAlign = h == 0 ? fhaLeft : h == 1 ? fhaRight : fhaCenter;
-  d.VAlign = v == 0 ? fvaTop : v == 1 ? fvaBottom : fvaCenter;
+  d.HAlign = t->BitmapTextHAlign();
+  d.Origin = t->BitmapTextOrigin(t->Caption(), 0, 0);
   d.Colours = {t->TextColor, t->FormatColAtt, t->FormatColInf, t->FormatColExt, t->FormatColWar};
   return d;
+}
+
+// A position of the font's pen in the element: where scripts find it from
+// the element's corner (x to the right, y up, as the font counts lines).
+TKRTTextPosData InElement(TKRTTextPosData p, const DrawnText& d) {
+  p.X += int32_t(std::lround(d.Origin.x));
+  p.Y += int32_t(std::lround(d.Origin.y));
+  return p;
 }
 
 void PutPosData(const TKRTTextPosData& p, const Font& font, int32_t* x, int32_t* y, TScriptString* style, float* r,
@@ -132,7 +143,7 @@ void TextPosData(int32_t handle, int32_t pos, int32_t* x, int32_t* y, TScriptStr
     if (!d.Element) return;
     const TKRTTextPosData p =
         MarkupTextPosData(d.Element->Caption(), pos - 1, d.BitmapFont, d.HAlign, d.VAlign, d.Colours);
-    PutPosData(p, *d.BitmapFont, x, y, style, r, g, b, a);
+    PutPosData(InElement(p, d), *d.BitmapFont, x, y, style, r, g, b, a);
   });
 }
 
@@ -163,7 +174,7 @@ bool ElementRefData(int32_t handle, int32_t index, int32_t* pos, TScriptString* 
     const bool found =
         MarkupRefPosData(d.Element->Caption(), index, d.BitmapFont, d.HAlign, d.VAlign, d.Colours, ref, p);
     PutRef(found ? ref : TMarkupRef{}, pos, arg, value);
-    PutPosData(p, *d.BitmapFont, x, y, style, r, g, b, a);
+    PutPosData(found ? InElement(p, d) : p, *d.BitmapFont, x, y, style, r, g, b, a);
     return found;
   });
 }
@@ -199,7 +210,7 @@ bool ElementTagData(int32_t handle, int32_t index, TScriptString* tag, int32_t* 
     const bool found =
         MarkupTagPosData(d.Element->Caption(), index, name, d.BitmapFont, d.HAlign, d.VAlign, d.Colours, data, p);
     PutTag(found ? data : TMarkupTag{}, !found || !name.empty(), tag, pos, length, arg);
-    PutPosData(p, *d.BitmapFont, x, y, style, r, g, b, a);
+    PutPosData(found ? InElement(p, d) : p, *d.BitmapFont, x, y, style, r, g, b, a);
     return found;
   });
 }

@@ -126,8 +126,8 @@ TEST(BitmapFont, StylesAndPositions) {
     TVector4f color;
   } cases[] = {
       {"ab\rcd", 4, fhaLeft, fvaTop, 9, -11, -1, colors.Base},
-      {"ab", 0, fhaRight, fvaTop, 18, 0, -1, colors.Base},    // reported from +LineWidth
-      {"abc", 0, fhaCenter, fvaTop, 14, 0, -1, colors.Base},  // round(13.5) to even
+      {"ab", 0, fhaRight, fvaTop, -18, 0, -1, colors.Base},    // the line ends at the origin
+      {"abc", 0, fhaCenter, fvaTop, -14, 0, -1, colors.Base},  // round(13.5) to even
       {"ab\rcd", 0, fhaLeft, fvaBottom, 0, 21, -1, colors.Base},
       {"ab\rcd", 0, fhaLeft, fvaCenter, 0, 10, -1, colors.Base},  // round(10.5) to even
       {"%style(bold)%ab", 15, fhaLeft, fvaTop, 26, 0, 0, colors.Base},
@@ -425,6 +425,45 @@ TEST_F(BitmapFontGL, TheCharacterCallbackSeesAndMovesThePen) {
   // A at 0, B at 9, the space moved back to 9 + 4, "C" (the atlas's black
   // half) at 13 over B's right columns, the second line's A at 0.
   Expect(px, {{0, 6, 0, 8, 255, 255, 255}, {9, 13, 0, 8, 255, 255, 255}, {0, 6, 11, 19, 255, 255, 255}});
+}
+
+// Each position the queries report is where the drawing's pen stands after
+// that character, for every alignment: lines of different widths start at
+// the same place in both, a space moves both by its width alone, and glyphs
+// of a style font by the starting font's spacing.
+TEST_F(BitmapFontGL, PositionsAreWhereTheGlyphsAreDrawnInEachAlignment) {
+  TKRTBitmapFont big;
+  FillFont(big, 12);
+  big.SetHSpace(3);
+  big.Material().Assign(&font.Material());
+  font.Family().Add("Big", "big").Font = &big;
+  const std::string text = "A B\r%style(big)%CDE\rF";
+  // The lines measure 9 + 5 + 9, 3 x 15 and 9.
+  struct Case {
+    const char* what;
+    int32_t hAlign;
+    int32_t firstLineStart;
+  } cases[] = {{"left", fhaLeft, 0}, {"right", fhaRight, -23}, {"centre", fhaCenter, -12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<int32_t, TTexPoint>> drawn;  // position, pen after it
+    const TKRTFontCharEvent onGlyph = [&](TKRTCustomBitmapFont*, int32_t pos, float& x, float y, const TKRTCharInfo*) {
+      drawn.push_back({pos, {x, y}});
+    };
+    const TTexPoint offset{32, 0};
+    font.RenderText(rc, text, c.hAlign, fvaTop, true, colors, &offset, onGlyph);
+    ASSERT_EQ(drawn.size(), 7u);
+    for (const auto& [pos, pen] : drawn) {
+      const TKRTTextPosData at = font.TextPosData(text, pos, c.hAlign, fvaTop, true, colors);
+      EXPECT_EQ(float(at.X) + offset.x, pen.x) << "after position " << pos;
+      EXPECT_EQ(float(at.Y) + offset.y, pen.y) << "after position " << pos;
+    }
+    // Before the first character: the first line's start, left of the
+    // origin by its width (right) or half of it (centre).
+    const TKRTTextPosData start = font.TextPosData(text, 0, c.hAlign, fvaTop, true, colors);
+    EXPECT_EQ(start.X, c.firstLineStart);
+    EXPECT_EQ(float(start.X + 9) + offset.x, drawn[0].second.x);
+  }
 }
 
 }  // namespace

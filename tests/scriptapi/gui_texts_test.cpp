@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/scalar.h"
 #include "gui/fonts/fonts.h"
 #include "gui_fixture.h"
 #include "scene/bitmapfont.h"
+#include "scene/guicontrols.h"
 #include "scriptapi/misc/misc.h"
 
 using namespace engine;
@@ -174,6 +176,49 @@ TEST_F(GuiTexts, AMissingReferenceGivesTheTextColourAndAMissingTabFourOnes) {
       "ConsoleWriteln(FloatToStr(r) + FloatToStr(g) + FloatToStr(b) + FloatToStr(al) + ' ' + IntToStr(w));");
   const std::vector<std::string> expected = {"False 0 00 default 0.25 0.5 0.75", "1111 0"};
   EXPECT_EQ(lines, expected);
+}
+
+// Positions are where the element draws them, from its corner: each line
+// starts at the left edge, ends at the right edge or is centred in the box,
+// and a bottom-aligned text sits at the box's foot.
+TEST_F(GuiTexts, PositionsStartEachLineWhereItsAlignmentDrawsIt) {
+  const int32_t text = TextElement("t");
+  auto* element = dynamic_cast<TKRTBaseGuiTextControl*>(Element(text));
+  ASSERT_NE(element, nullptr);
+  TKRTCustomBitmapFont* font = element->BitmapFont();
+  ASSERT_NE(font, nullptr);
+  element->SetLogicWidth(200);
+  element->SetLogicHeight(40);
+  element->SetText("ab\rcdef");
+  const int32_t first = font->LineWidth("ab", false), second = font->LineWidth("cdef", false);
+  ASSERT_NE(first, second);
+  const int32_t step = font->CharHeight + font->VSpace(), height = font->MeasureText("ab\rcdef", false).Height;
+  struct Case {
+    const char* what;
+    TKRTHAlign h;
+    TKRTVAlign v;
+    int32_t firstX, secondX, top;
+  } cases[] = {
+      {"left, top", TKRTHAlign::halLeft, TKRTVAlign::valTop, 0, 0, 0},
+      {"right, top", TKRTHAlign::halRight, TKRTVAlign::valTop, 200 - first, 200 - second, 0},
+      {"centre, top", TKRTHAlign::halMiddle, TKRTVAlign::valTop, 100 - FloatRound(first * 0.5f),
+       100 - FloatRound(second * 0.5f), 0},
+      {"right, bottom", TKRTHAlign::halRight, TKRTVAlign::valBottom, 200 - first, 200 - second, height - 40},
+  };
+  for (const Case& c : cases) {
+    element->TextHAlign = c.h;
+    element->TextVAlign = c.v;
+    // Position 1 is the first line's start, position 4 ("c") the second's.
+    const std::vector<std::string> got = Lines(
+        "var x, y: Integer; var s: String; var r, g, b, a: Float;"
+        "FormatGetGUIElementTextPosData(" +
+        S(text) +
+        ", 1, x, y, s, r, g, b, a); ConsoleWriteln(IntToStr(x) + ' ' + IntToStr(y));"
+        "FormatGetGUIElementTextPosData(" +
+        S(text) + ", 4, x, y, s, r, g, b, a); ConsoleWriteln(IntToStr(x) + ' ' + IntToStr(y));");
+    EXPECT_EQ(got, (std::vector<std::string>{S(c.firstX) + " " + S(c.top), S(c.secondX) + " " + S(c.top - step)}))
+        << c.what;
+  }
 }
 
 TEST_F(GuiTexts, PositionsFollowTheStyleMembersGlyphsLinesAndColours) {
