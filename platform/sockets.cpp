@@ -490,9 +490,16 @@ bool TUdpSocket::Bind(TIPv4Address address, uint16_t port, bool shared, std::str
   };
   if (!EnsureOpen()) return fail("Cannot make a socket for");
   int on = 1;
-  if (shared) ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  // A shared socket asking for any port must still get one nobody holds:
+  // given SO_REUSEADDR before the bind, the system hands out ports that
+  // other shared sockets hold, and two unrelated sockets (two programs'
+  // discovery) would then read each other's datagrams. So such a socket
+  // binds alone and allows sharing only once its port is its own.
+  const bool shareAfterBind = shared && port == 0;
+  if (shared && !shareAfterBind) ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in a = SocketAddress(address, port);
   if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return fail("Cannot bind to");
+  if (shareAfterBind && ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) return fail("Cannot share");
   bound_ = true;
   TIPv4Address bound = 0;
   port_ = port;

@@ -202,7 +202,8 @@ class TUdpSocket {
 
   std::function<void(const TDatagram&)> OnRead;
   // Receives on address:port. shared lets other sockets bind the same
-  // address and port (each then gets every broadcast sent there). False
+  // address and port (each then gets every broadcast sent there); port 0
+  // takes a free port that no other socket holds, shared or not. False
   // with the reason in error when that fails.
   bool Bind(TIPv4Address address, uint16_t port, bool shared, std::string* error = nullptr);
   // Sends one datagram (broadcast allows broadcast addresses); false when

@@ -70,8 +70,15 @@ TEST(Lockstep, AHostAndTwoMembersPlayTheSameFramesAsTheHostsReplay) {
   const std::string replayFile = folder / "host.rep";
   const std::string udp = std::to_string(test::TestUdpPort());
   const std::string frames = std::to_string(kFrames);
-  const std::vector<std::string> env{"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "XDG_RUNTIME_DIR=/tmp"};
-  test::ChildProcess host({LOCKSTEP_PEER, kSamples, udp, frames, "host", "127.0.0.1", "3", replayFile}, env);
+  // Each copy writes its save folder as it plays: a documents folder of
+  // each one's own.
+  test::TempFolder hostDocuments, sylvaDocuments, guestDocuments;
+  auto envWith = [](const test::TempFolder& documents) {
+    return std::vector<std::string>{"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null",
+                                    "XDG_DOCUMENTS_DIR=" + documents.Path()};
+  };
+  test::ChildProcess host({LOCKSTEP_PEER, kSamples, udp, frames, "host", "127.0.0.1", "3", replayFile},
+                          envWith(hostDocuments));
   ASSERT_TRUE(host.Started());
   // The host's "port N" line; the game's scripts may write lines before it.
   std::string port;
@@ -86,9 +93,9 @@ TEST(Lockstep, AHostAndTwoMembersPlayTheSameFramesAsTheHostsReplay) {
   }
   ASSERT_FALSE(port.empty()) << host.Out() << host.Err();
   test::ChildProcess sylva({LOCKSTEP_PEER, kSamples, udp, frames, "join", "127.0.0.2", "127.0.0.1:" + port, "Sylva"},
-                           env);
+                           envWith(sylvaDocuments));
   // The second member in a locale that writes numbers with a decimal comma.
-  std::vector<std::string> commaEnv = env;
+  std::vector<std::string> commaEnv = envWith(guestDocuments);
   commaEnv.push_back("LC_ALL=de_DE.UTF-8");
   test::ChildProcess guest({LOCKSTEP_PEER, kSamples, udp, frames, "join", "127.0.0.3", "127.0.0.1:" + port, "Guest"},
                            commaEnv);

@@ -9,6 +9,7 @@
 
 #include "../../net/net_fixture.h"
 #include "../../support/child_process.h"
+#include "../../support/temp_folder.h"
 #include "../../support/test_paths.h"
 
 namespace engine {
@@ -19,14 +20,20 @@ const std::string kSamples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
 
 TEST(LanScriptGame, AHostAndAMemberScriptTheirSessionAndStartTheSampleMap) {
   const std::string udp = std::to_string(test::TestUdpPort());
-  const std::vector<std::string> env{"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "XDG_RUNTIME_DIR=/tmp"};
-  test::ChildProcess host({LAN_SCRIPT_PEER, kSamples, udp, "host", "127.0.0.1"}, env);
+  // Each copy writes its save folder as it plays: a documents folder of
+  // each one's own.
+  test::TempFolder hostDocuments, memberDocuments;
+  auto envWith = [](const test::TempFolder& documents) {
+    return std::vector<std::string>{"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null",
+                                    "XDG_DOCUMENTS_DIR=" + documents.Path()};
+  };
+  test::ChildProcess host({LAN_SCRIPT_PEER, kSamples, udp, "host", "127.0.0.1"}, envWith(hostDocuments));
   ASSERT_TRUE(host.Started());
   ASSERT_TRUE(host.WaitForOutput("=\n", kCapMs)) << host.Out() << host.Err();
   const std::string out = host.Out();
   const size_t at = out.find("port=") + 5;
   const std::string port = out.substr(at, out.find('=', at) - at);
-  test::ChildProcess member({LAN_SCRIPT_PEER, kSamples, udp, "join", "127.0.0.2", port}, env);
+  test::ChildProcess member({LAN_SCRIPT_PEER, kSamples, udp, "join", "127.0.0.2", port}, envWith(memberDocuments));
   ASSERT_TRUE(member.Started());
 
   const test::ChildProcess::Result joined = member.Wait(kCapMs);
