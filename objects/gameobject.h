@@ -22,7 +22,8 @@
 //     children and player                            (gameobjecthierarchy.cpp)
 //     placement and orientation                      (gameobjectplacement.cpp)
 //     collision responses, collided-object queries   (gameobjectcollision.cpp)
-//     roles: world object, animated object, camera mark
+//     roles: world object, animated object, camera mark (the ray-pick
+//     target's test lives with the collision flags)
 //
 // Ownership: the object owns its proxy (as a scene child), its definition,
 // its animation controller, its own track point and collision interface
@@ -124,7 +125,11 @@ inline constexpr int32_t PathStatusQueued = 100;
 // ---------------------------------------------------------------------------
 // TXGameObject
 
-class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IXAnimatedObject, public IXCameraMark {
+class TXGameObject : public TKRTBaseSceneObject,
+                     public IXWorldObject,
+                     public IXAnimatedObject,
+                     public IXCameraMark,
+                     public IXRayPickTarget {
  public:
   ENGINE_SCENE_OBJECT(TXGameObject)
 
@@ -665,7 +670,9 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   int32_t GetCollidedStateIndex();
   int32_t GetUncollidedStateIndex();
 
-  bool IsRayCastIntersectEnabled() const;
+  // Whether ray tests (the game manager's pick, the camera's look for
+  // roofs) meet the object.
+  bool IsRayCastIntersectEnabled() const override;
   bool IsBVRayCastIntersectEnabled() const;
   bool IsRayCastUsingTLF() const;
   std::string GetRayCastNotifyState() const;
@@ -680,6 +687,10 @@ class TXGameObject : public TKRTBaseSceneObject, public IXWorldObject, public IX
   // The object's proxy and its visible child objects' proxies; the nearest
   // hit wins, its normal of unit length.
   bool RayCastWithChildren(const TVec3f& start, const TVec3f& vector, TVec3f& normal, TVec3f& point);
+  // The ray against the object's mesh where it is drawn: its proxy's, or
+  // the one its transformation frame places when ray casts follow those
+  // frames. Child objects answer for themselves.
+  bool RayCastIntersect(const TVec3f& start, const TVec3f& direction, TVec3f& hit) override;
 
  private:
   // The proxy's mode, and the shared actor's while it holds the proxy.

@@ -223,6 +223,15 @@ bool TXGameObject::OctreeRayCast(const TVector4f& rayStart, const TVector4f& ray
   return proxy_->OctreeRayCast(rayStart, rayVector, point, normal);
 }
 
+bool TXGameObject::RayCastIntersect(const TVec3f& start, const TVec3f& direction, TVec3f& hit) {
+  TVector4f point, normal;
+  if (!RayCastForStanding({start.x, start.y, start.z, 1}, {direction.x, direction.y, direction.z, 0}, &point, &normal,
+                          nullptr))
+    return false;
+  hit = point.xyz();
+  return true;
+}
+
 bool TXGameObject::RayCastWithChildren(const TVec3f& start, const TVec3f& vector, TVec3f& normal, TVec3f& point) {
   const TVector4f s{start.x, start.y, start.z, 1}, v{vector.x, vector.y, vector.z, 0};
   bool hit = false;

@@ -134,23 +134,72 @@ TEST_F(PickingScripts, AScreenPointMeetsTheSlopedGroundOnTheCamerasRay) {
 }
 
 // The game manager's ray test along a segment: its candidates become the
-// ray-cast list; a segment that meets no object gives 0 and its end point.
-// (No object class takes part in the mesh test yet, so an object is never
-// the answer here.)
-TEST_F(PickingScripts, TheGameManagersRayTestGivesTheEndWhenItMeetsNothing) {
-  auto segment = [&](const TVec3f& s, const TVec3f& e) {
-    return Lines("var n: Integer;\nvar x, y, z: Float;\nx := 7.5;\nn := GetRayCastIntersectGameObject(" + F(s.x) +
-                 ", " + F(s.y) + ", " + F(s.z) + ", " + F(e.x) + ", " + F(e.y) + ", " + F(e.z) +
-                 ", x, y, z);\nConsoleWriteln(IntToStr(n) + ' ' + FloatToStr(x) + ' ' + FloatToStr(y) + ' ' + "
-                 "FloatToStr(z) + ' ' + IntToStr(GetGameObjectRayCastCount));");
+// ray-cast list; it meets the archer's own mesh once the archer lets rays
+// meet it; beside it, or while rays pass it, the answer is 0 and the
+// segment's end.
+TEST_F(PickingScripts, TheGameManagersRayTestMeetsTheArchersMeshAndNothingBesideIt) {
+  struct Answer {
+    int32_t object = -1;
+    TVec3f point{};
+    int32_t listed = -1;
   };
-  EXPECT_EQ(segment({-15, 20, -15}, {-14, 20, -14}), (std::vector<std::string>{"0 -14 20 -14 0"}));
-  const TVec3f at = archer->Position().GetAsAffine();
-  const std::vector<std::string> through = segment({at.x - 6, at.y + 0.8f, at.z}, {at.x + 6, at.y + 0.8f, at.z});
-  ASSERT_EQ(through.size(), 1u);
-  EXPECT_EQ(through[0].substr(0, 2), "0 ");
-  EXPECT_NE(through[0].substr(through[0].rfind(' ')), " 0") << "the candidates along the segment are listed";
+  auto segment = [&](const TVec3f& s, const TVec3f& e) {
+    const std::vector<std::string> lines =
+        Lines("var n: Integer;\nvar x, y, z: Float;\nx := 7.5;\nn := GetRayCastIntersectGameObject(" + F(s.x) + ", " +
+              F(s.y) + ", " + F(s.z) + ", " + F(e.x) + ", " + F(e.y) + ", " + F(e.z) +
+              ", x, y, z);\nConsoleWriteln(IntToStr(n)); ConsoleWriteln(FloatToStr(x)); "
+              "ConsoleWriteln(FloatToStr(y)); ConsoleWriteln(FloatToStr(z)); "
+              "ConsoleWriteln(IntToStr(GetGameObjectRayCastCount));");
+    Answer answer;
+    EXPECT_EQ(lines.size(), 5u);
+    if (lines.size() != 5) return answer;
+    answer.object = std::stoi(lines[0]);
+    answer.point = {std::stof(lines[1]), std::stof(lines[2]), std::stof(lines[3])};
+    answer.listed = std::stoi(lines[4]);
+    return answer;
+  };
+  auto isEnd = [](const Answer& a, const TVec3f& end) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a.point[i], end[i], 1e-3f) << "the end point";
+  };
+  const Answer nothing = segment({-15, 20, -15}, {-14, 20, -14});
+  EXPECT_EQ(nothing.object, 0);
+  isEnd(nothing, {-14, 20, -14});
+  EXPECT_EQ(nothing.listed, 0);
   EXPECT_EQ(Line("IntToStr(GetRayCastIntersectGameObjectFromMouseRay)"), "0");
+
+  // Straight down onto the archer, and beside it, from 10 above its feet.
+  const TVec3f at = archer->AbsolutePosition().xyz();
+  const std::string h = H(archer);
+  struct Case {
+    const char* what;
+    float dx;
+    bool raysMeetIt;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"through the archer", 0, true, true},
+      {"beside the archer", 1.5f, true, false},
+      {"through the archer, rays passing it", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lines(std::string("SetGameObjectRayCastIntersectEnabledByHandle(") + h + ", " + (c.raysMeetIt ? "True" : "False") +
+          ");");
+    const TVec3f from{at.x + c.dx, at.y + 10, at.z}, to{at.x + c.dx, at.y - 1, at.z};
+    const Answer a = segment(from, to);
+    if (c.hit) {
+      EXPECT_EQ(a.object, archer->ScriptId.Handle());
+      // On the archer's head: on the ray, well above its feet.
+      EXPECT_NEAR(a.point.x, from.x, 1e-3f);
+      EXPECT_NEAR(a.point.z, from.z, 1e-3f);
+      EXPECT_GT(a.point.y, at.y + 0.8f);
+      EXPECT_LT(a.point.y, at.y + 2);
+    } else {
+      EXPECT_EQ(a.object, 0);
+      isEnd(a, to);
+    }
+    if (c.dx == 0) EXPECT_GT(a.listed, 0) << "the candidates along the segment are listed";
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -61,7 +61,7 @@ class RecordingStretchGroups : public IXStretchGroups {
 };
 
 // A unit the ray trace meets: its box of half size 0.5 about its position.
-class PickableUnit : public TXGameObject, public IXRayPickTarget {
+class PickableUnit : public TXGameObject {
  public:
   ENGINE_SCENE_OBJECT(PickableUnit)
   using TXGameObject::TXGameObject;
