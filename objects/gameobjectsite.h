@@ -131,8 +131,10 @@ class IXGameObjectSite {
   virtual void HookSpaceChildDestroy(TXGameObject& object) { (void)object; }
 
   // --- Decals, sound, effects
-  // A decal of that template under the object, owned by the map's decal
-  // manager; nullptr without one or for an unknown name.
+  // A new decal of that template, owned by the map's decal manager and
+  // linked to the object as its own (a name no template has gives a blank
+  // decal: a record read into it next brings its settings); nullptr
+  // without a decal manager or a space partition.
   virtual IXGameObjectDecal* CreateDecal(TXGameObject& object, const std::string& name) {
     (void)object, (void)name;
     return nullptr;

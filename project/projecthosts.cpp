@@ -33,6 +33,7 @@ class TXProjectPlayersHost : public IXPlayersHost {
   explicit TXProjectPlayersHost(TXProject* project) : project_(project) {}
   TXRaces* Races() const override { return &project_->Resource().Races(); }
   IXWallConstructor* WallConstructor() const override { return &project_->WallConstructor(); }
+  TXDecalManager* DecalManager() const override { return &project_->Map().DecalManager(); }
   TXAnimationsLibrary* AnimationsLibrary() const override { return &project_->Resource().AnimationsLibrary(); }
   TXMaterialLibraryInterfaceCollection* MaterialLibraries() const override {
     return &project_->Resource().MaterialLibraryInterfaceCollection();

@@ -1,6 +1,7 @@
 // The site the players' game objects read their project through: the
 // clock, mode, races and libraries, the world grid, the player list and the
-// space partition (unique ids and the wrapper each world object has there).
+// space partition (unique ids and the wrapper each world object has there)
+// and the map's decal manager (the decals under the objects).
 // Every answer goes through the players' host at call time, so a site
 // serves whatever map is loaded; without a host the players keep no site
 // and their objects use the current one.
@@ -9,6 +10,8 @@
 #include "content/objectproperties.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
+#include "terrain/decals/decal.h"
+#include "terrain/decals/decalmanager.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {
@@ -69,6 +72,17 @@ class TXPlayersObjectSite : public IXGameObjectSite {
     child->SetCustAABBforSP(fields.UseCustAABBinSP);
     child->SetCameraCollider(fields.UseCameraCollision);
     child->SetNoSPCull(fields.UseNoSPCull);
+  }
+
+  // The decal manager makes the decal in the object's partition and lists
+  // it; the object links to it (its Tag names the object, so that the map's
+  // decal section leaves it to the object's record).
+  IXGameObjectDecal* CreateDecal(TXGameObject& object, const std::string& name) override {
+    TXDecalManager* decals = Host() ? Host()->DecalManager() : nullptr;
+    TXSpacePartition* space = players_.SpacePartition();
+    TXDecal* decal = decals && space ? decals->AddDecalFromTemplateTo(space, name) : nullptr;
+    if (decal) decal->BindTo(object);
+    return decal;
   }
 
  private:

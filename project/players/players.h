@@ -41,6 +41,7 @@ class TXMaterialLibraryInterfaceCollection;
 class TXArmies;
 class TXCollisionInterface;
 class TXDateTimeManager;
+class TXDecalManager;
 class TXGameObject;
 class TXGroup;
 class IXRecordManager;
@@ -125,6 +126,9 @@ class IXPlayersHost {
   }
   // The project's wall constructor; nullptr for none.
   virtual IXWallConstructor* WallConstructor() const { return nullptr; }
+  // The map's decal manager, which owns the decals under the objects;
+  // nullptr for none.
+  virtual TXDecalManager* DecalManager() const { return nullptr; }
   // The map's wall segments (none until walls are built).
   virtual const std::vector<TXWallSegment>& WallSegments() const {
     static const std::vector<TXWallSegment> none;

@@ -60,6 +60,12 @@ void TXDecal::Detach() {
   Tag = nullptr;
 }
 
+void TXDecal::BindTo(TXGameObject& object) {
+  Detach();
+  Tag = object_ = &object;
+  object.LinkDecal(this);
+}
+
 void TXDecal::FollowObject() {
   if (!object_) return;
   const TVector4f at = object_->AbsolutePosition();

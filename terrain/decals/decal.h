@@ -130,6 +130,10 @@ class TXDecal : public TKRTCustomSceneObject, public IXDecalObject, public IXGam
   void AttachTo(TXGameObject& object);
   // The object's link and Tag are cleared; the decal stays in the world.
   void Detach();
+  // Becomes the decal of an object that has none yet (the one its class or
+  // its record asks for): linked and tagged, leaving any object it was
+  // under; where it lies is the caller's (FollowObject).
+  void BindTo(TXGameObject& object);
   // The game object whose own decal this is; nullptr when none.
   TXGameObject* AttachedObject() const { return object_; }
 

@@ -373,11 +373,19 @@ void TXSpacePartition::FreePlayerObjects() {
   ClearUniqueIds();
   UniqIdCounter = 0;
   UniqNullIndex = 0;
-  for (int i = GetChildCount() - 1; i >= 0; --i) {
-    if (i >= GetChildCount()) continue;
-    TKRTBaseSceneObject* child = GetChild(i);
-    const auto* game = dynamic_cast<const IXWorldObject*>(child);
-    if (game && game->GetPlayer()) DetachAndFree(child);
+  // Freeing an object may free other children with it (its decal), which
+  // can move the children below it: passes run until one frees nothing.
+  for (bool freed = true; freed;) {
+    freed = false;
+    for (int i = GetChildCount() - 1; i >= 0; --i) {
+      if (i >= GetChildCount()) continue;
+      TKRTBaseSceneObject* child = GetChild(i);
+      const auto* game = dynamic_cast<const IXWorldObject*>(child);
+      if (game && game->GetPlayer()) {
+        DetachAndFree(child);
+        freed = true;
+      }
+    }
   }
 }
 

@@ -1,12 +1,14 @@
 // What game objects wear, from scripts on the sample's start map: the
 // season lists of the farm's material entry, the keep's walkways seen from
 // its wall pieces and from a unit's track, and decals made by the map's
-// decal manager handed between objects, detached and freed.
+// decal manager handed between objects, detached and freed, and the decal a
+// class names made for each of its objects.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "base/classes.h"
 #include "content/objectproperties.h"
 #include "content/properties.h"
 #include "mapgen/castles/castles.h"
@@ -237,6 +239,59 @@ TEST_F(SampleDecals, DecalsTheManagerFreesLeaveTheirObjects) {
   manager->ClearDecals();
   EXPECT_EQ(archer->Decal(), nullptr);
   EXPECT_EQ(DecalOf(archer), 0);
+}
+
+// The farm's class names the "farmyard" decal: the map's decal manager made
+// it under the farm when the sample map was built. The farm's record keeps
+// it (the map's decal section leaves it out), it follows the farm and goes
+// with it, through the manager.
+TEST_F(SampleDecals, AClassDecalLiesUnderItsObjectFollowsItAndGoesWithIt) {
+  auto under = [](const TXDecal& decal, TXGameObject& object) {
+    const TVector4f at = object.AbsolutePosition();
+    EXPECT_FLOAT_EQ(decal.Position().X(), at.x);
+    EXPECT_FLOAT_EQ(decal.Position().Z(), at.z);
+  };
+  auto check = [&](TXGameObject* object) -> TXDecal* {
+    auto* decal = dynamic_cast<TXDecal*>(object->Decal());
+    EXPECT_NE(decal, nullptr);
+    if (!decal) return nullptr;
+    EXPECT_GE(manager->IndexOfDecal(decal), 0) << "the manager lists it";
+    EXPECT_EQ(decal->Tag, object);
+    EXPECT_EQ(decal->AttachedObject(), object);
+    EXPECT_FLOAT_EQ(decal->Width(), 2.4f) << "the template's";
+    EXPECT_EQ(decal->Material().LibMaterialName(), "Dirt");
+    EXPECT_EQ(DecalOf(object), decal->ScriptId.Handle());
+    under(*decal, *object);
+    return decal;
+  };
+  EXPECT_EQ(archer->Decal(), nullptr) << "the archer's class names none";
+  TXDecal* yardOfFarm = check(farm);
+  ASSERT_NE(yardOfFarm, nullptr);
+  const TVec3f p = farm->Position().GetAsAffine();
+  farm->SetPosition({p.x + 3, p.y, p.z - 2, 1});
+  under(*yardOfFarm, *farm);
+
+  // Saved and read back: the farm's record brings its decal again, and only
+  // that one.
+  const int32_t count = manager->Count();
+  TMemoryStream map;
+  project->SaveGameMapToStream(&map);
+  map.SetPosition(0);
+  ASSERT_TRUE(project->LoadGameMapFromStream(&map, "", false));
+  aldric = project->Players().FindPlayerByName("Aldric");
+  ASSERT_NE(aldric, nullptr);
+  farm = Find(aldric, "Farm");
+  ASSERT_NE(farm, nullptr);
+  EXPECT_EQ(manager->Count(), count);
+  yardOfFarm = check(farm);
+  ASSERT_NE(yardOfFarm, nullptr);
+  EXPECT_NEAR(yardOfFarm->Position().X(), p.x + 3, 1e-4f) << "where the farm was moved to";
+
+  const int32_t handle = yardOfFarm->ScriptId.Handle();
+  delete farm;
+  farm = nullptr;
+  EXPECT_FALSE(Alive(handle));
+  EXPECT_EQ(manager->Count(), count - 1);
 }
 
 }  // namespace
