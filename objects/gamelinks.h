@@ -80,6 +80,10 @@ class IXMemberGroup {
   // The point the group stands round: a member's direction from its group
   // starts there.
   virtual TVec3f GetReferencePoint() const = 0;
+  // A member began (+1) or ended (-1) a contact with an object that the
+  // members' bounding-volume ray test meets and that routes by track
+  // nodes: the group counts such contacts, never below 0.
+  virtual void CountTrackNodeContact(int32_t delta) { (void)delta; }
 };
 
 // ---------------------------------------------------------------------------

@@ -63,9 +63,17 @@ void TXGameObject::RespondToContact(TXGameObject* other, bool collide) {
   const int32_t delta = collide ? 1 : -1;
   CountFlagged(*this, *other, IsRayCastIntersectEnabled(), other->IsRayCastIntersectEnabled(),
                &TXGameObject::RayCastStandCount, delta);
-  // (A group's own bounding-volume counter follows once groups exist.)
-  CountFlagged(*this, *other, IsBVRayCastIntersectEnabled(), other->IsBVRayCastIntersectEnabled(),
-               &TXGameObject::BVRayCastCount, delta);
+  const bool bvMine = IsBVRayCastIntersectEnabled(), bvOther = other->IsBVRayCastIntersectEnabled();
+  CountFlagged(*this, *other, bvMine, bvOther, &TXGameObject::BVRayCastCount, delta);
+  // The counted one's group counts the contact too when the flagged one
+  // routes by track nodes: the group's ray-cast correction then runs.
+  if (bvMine != bvOther) {
+    TXGameObject& flagged = bvMine ? *this : *other;
+    TXGameObject& counted = bvMine ? *other : *this;
+    const TXCollisionMeshProperty* mesh = EnabledCollisionMesh(flagged);
+    if (auto* group = dynamic_cast<IXMemberGroup*>(counted.Group); group && mesh && mesh->BVUseTrackNode)
+      group->CountTrackNodeContact(delta);
+  }
   if (collide && inertia_ && trackPoint_->IsMoving() && other->InertiaEnabled())
     if (auto* avoidance = dynamic_cast<IXContactAvoidance*>(inertia_.get())) avoidance->AvoidObject(other);
 

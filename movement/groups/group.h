@@ -183,7 +183,13 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   bool EnabledAlignToFlagman = false;
   TXGameObject* UnitMinAlign = nullptr;  // not owned
   TXGameObject* UnitMaxAlign = nullptr;  // not owned
+  // The members' bounding-volume ray-test counters, and the contacts of
+  // members with objects that route by track nodes; 1 or more makes the
+  // ray-cast correction run.
   int32_t BVRayCastIntersected = 0;
+  void CountTrackNodeContact(int32_t delta) override {
+    if (delta > 0 || BVRayCastIntersected > 0) BVRayCastIntersected += delta;
+  }
   uint32_t ReservedValue1 = 0, ReservedValue2 = 0;
   // Where and facing which way the placement orders lay the formation out,
   // and the direction last given to every member.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/cmds.h"
+#include "content/objectproperties.h"
 #include "group_fixture.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
@@ -197,6 +198,44 @@ TEST_F(GroupTest, MembershipKeepsCountsSumsAndCommands) {
   host.now = 11;
   g->RemoveGameObject(stander);
   EXPECT_FLOAT_EQ(g->LastMovementTime, 9.f) << "a standing member leaves it";
+}
+
+// A member's contact with an object that the bounding-volume ray test meets
+// counts for the group too when that object routes by track nodes (the
+// group's ray-cast correction runs while the count is 1 or more); the
+// separation takes it back, never below 0.
+TEST_F(GroupTest, ContactsWithObjectsThatRouteByTrackNodesCountForTheGroup) {
+  struct Case {
+    const char* what;
+    bool wallRayTest, wallRoutesByNodes, memberRayTest;
+    int32_t memberCount, groupCount;
+  };
+  const Case cases[] = {
+      {"a wall that routes by nodes", true, true, false, 1, 1},
+      {"a wall that does not", true, false, false, 1, 0},
+      {"both met by the ray test: neither counts", true, true, true, 0, 0},
+  };
+  auto mesh = [](TXGameObject* o) {
+    TXCollisionMeshProperty* m = o->Properties()->CollisionMeshProperty();
+    m->Enabled = true;
+    return m;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TXFormationGroup* g = NewGroup();
+    TXGameObject* member = Member();
+    g->AddGameObject(member);
+    TXGameObject* wall = Member(1, 0);
+    mesh(wall)->BVRayCastIntersect = c.wallRayTest;
+    mesh(wall)->BVUseTrackNode = c.wallRoutesByNodes;
+    mesh(member)->BVRayCastIntersect = c.memberRayTest;
+    member->OnCollide(wall);
+    EXPECT_EQ(member->BVRayCastCount, c.memberCount);
+    EXPECT_EQ(g->BVRayCastIntersected, c.groupCount);
+    member->OnSeparate(wall);
+    member->OnSeparate(wall);
+    EXPECT_EQ(g->BVRayCastIntersected, 0) << "taken back, and not below 0";
+  }
 }
 
 TEST_F(GroupTest, RemovalClearsRolesTellsTheRegionsAndEmptiesTheSlot) {
