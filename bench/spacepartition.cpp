@@ -1,24 +1,36 @@
-// The space partition against Boost.Geometry's R-tree on the same boxes:
-// 10,000 objects on a 256 x 256 map (sectors of 2) that all detect
-// collisions.
+// The space partition against Boost.Geometry's R-tree on the same boxes, at
+// 10,000 objects on a 256 x 256 map and 100,000 on a 810 x 810 one (the
+// same density; sectors of 2). Every object is a game object that detects
+// collisions, with a box of half size 0.25 to 1.5 standing on the ground.
 //   Move:   every object moves a little each frame; the partition
 //           re-sectors it and runs its collision step, the R-tree removes
 //           and re-inserts the box and asks for the boxes it meets.
 //   Radius: 1,000 circle queries of radius 8 (the R-tree asks for the
 //           circle's square and keeps the boxes the circle meets).
 //   Rect:   1,000 rectangle queries of 16 x 16.
+//   Ray:    1,000 mouse rays 48 long through the boxes' middle height (the
+//           R-tree asks for the boxes the ray's ground segment crosses).
+// Each query run reports the objects it found per query (found), so that
+// the two sides can be seen to answer the same question. The memory run
+// reports the heap the partition takes for the objects (grid, sector lists
+// and wrappers; the objects themselves not counted) against the R-tree's,
+// per object.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 #include <cmath>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "base/groundgeometry.h"
+#include "objects/worldobject.h"
 #include "terrain/space/spacepartition.h"
 
 namespace {
@@ -27,28 +39,59 @@ namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
 using Point = bg::model::point<float, 2, bg::cs::cartesian>;
 using Box = bg::model::box<Point>;
+using Segment = bg::model::segment<Point>;
 using Entry = std::pair<Box, int>;
 using RTree = bgi::rtree<Entry, bgi::quadratic<16>>;
 
-constexpr int kObjects = 10000;
 constexpr int kQueries = 1000;
-constexpr float kMap = 256;
+constexpr float kRayLength = 48;
+
+// A game object as the partition's queries see one.
+class BenchObject : public engine::TKRTBaseSceneObject, public engine::IXWorldObject {
+ public:
+  ENGINE_SCENE_OBJECT(BenchObject)
+  explicit BenchObject(engine::TComponent* owner = nullptr) : engine::TKRTBaseSceneObject(owner) {}
+  bool IsWorldObject() const override { return true; }
+  void OnCollide(engine::TKRTBaseSceneObject*) override {}
+  void OnSeparate(engine::TKRTBaseSceneObject*) override {}
+  engine::IXPlayerLink* GetPlayer() const override { return nullptr; }
+  engine::TObject* GetGroup() const override { return nullptr; }
+  bool GetRaceTag(int32_t&) const override { return false; }
+  std::string GetBaseName() const override { return {}; }
+  bool IsPlayableObject() const override { return true; }
+  engine::TXCollisionBoundingMode PickBoundingMode() const override { return engine::TXCollisionBoundingMode::cbmAABB; }
+};
 
 struct Scene {
+  int count;
+  float map;
   std::vector<engine::TVec3f> positions, half;
   std::vector<engine::TVec3f> steps;  // per object, the move of a frame
   std::vector<engine::TVec3f> queries;
+  std::vector<std::pair<engine::TVec3f, engine::TVec3f>> rays;
 
-  Scene() {
+  explicit Scene(int n) : count(n), map(2 * std::round(128 * std::sqrt(n / 10000.0f))) {
     std::mt19937 random(41);
-    std::uniform_real_distribution<float> where(-kMap / 2 + 4, kMap / 2 - 4), size(0.25f, 1.5f), step(-0.3f, 0.3f);
-    for (int i = 0; i < kObjects; ++i) {
+    std::uniform_real_distribution<float> where(-map / 2 + 4, map / 2 - 4), size(0.25f, 1.5f), step(-0.3f, 0.3f),
+        turn(0, 6.2831853f);
+    for (int i = 0; i < n; ++i) {
       positions.push_back({where(random), 0, where(random)});
       const float h = size(random);
       half.push_back({h, h, h});
       steps.push_back({step(random), 0, step(random)});
     }
     for (int i = 0; i < kQueries; ++i) queries.push_back({where(random), 0, where(random)});
+    // Rays that start at least 10 from the boxes they cross first would not
+    // be thinned: the rays start 12 before their first query point.
+    for (int i = 0; i < kQueries; ++i) {
+      const float a = turn(random);
+      const engine::TVec3f d{std::cos(a), 0, std::sin(a)};
+      engine::TVec3f from{where(random), 0, where(random)};
+      from = {std::clamp(from.x, -map / 2 + 1, map / 2 - 1), 0, std::clamp(from.z, -map / 2 + 1, map / 2 - 1)};
+      engine::TVec3f to{from.x + d.x * kRayLength, 0, from.z + d.z * kRayLength};
+      to = {std::clamp(to.x, -map / 2 + 1, map / 2 - 1), 0, std::clamp(to.z, -map / 2 + 1, map / 2 - 1)};
+      rays.push_back({from, to});
+    }
   }
   // Frames alternate between going and coming back, so the scene stays put.
   engine::TVec3f At(int i, int frame) const {
@@ -61,22 +104,23 @@ struct Scene {
   }
 };
 
-const Scene& TheScene() {
-  static Scene scene;
-  return scene;
+const Scene& TheScene(int count) {
+  static Scene small(10000), large(100000);
+  return count == small.count ? small : large;
 }
 
 struct Partition {
   engine::TXSpacePartition space;
   std::vector<engine::TKRTBaseSceneObject*> objects;
   explicit Partition(const Scene& scene) {
-    space.SetGeometry(kMap, kMap, 2, 2);
-    for (int i = 0; i < kObjects; ++i) {
-      auto* object = space.CreateChild<engine::TKRTBaseSceneObject>();
+    space.SetGeometry(scene.map, scene.map, 2, 2);
+    for (int i = 0; i < scene.count; ++i) {
+      auto* object = new BenchObject;
       const engine::TVec3f h = scene.half[size_t(i)];
       object->SetScale({2 * h.x, 2 * h.y, 2 * h.z, 0});
       const engine::TVec3f p = scene.At(i, 1);
       object->SetPosition({p.x, 0, p.z, 1});
+      space.AppendChild(object);
       engine::TXSpaceChild::Of(object)->SetCollisionDetection(true);
       objects.push_back(object);
     }
@@ -85,33 +129,38 @@ struct Partition {
 
 RTree MakeTree(const Scene& scene) {
   std::vector<Entry> entries;
-  for (int i = 0; i < kObjects; ++i) entries.emplace_back(scene.BoxOf(i, 1), i);
+  for (int i = 0; i < scene.count; ++i) entries.emplace_back(scene.BoxOf(i, 1), i);
   return RTree(entries.begin(), entries.end());
 }
 
+void ReportFound(benchmark::State& state, size_t total) {
+  state.counters["found"] = double(total) / double(state.iterations() * kQueries);
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
 void BM_SpacePartitionMove(benchmark::State& state) {
-  const Scene& scene = TheScene();
+  const Scene& scene = TheScene(int(state.range(0)));
   Partition p(scene);
   int frame = 0;
   for (auto _ : state) {
     ++frame;
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < scene.count; ++i) {
       const engine::TVec3f at = scene.At(i, frame);
       p.objects[size_t(i)]->SetPosition({at.x, 0, at.z, 1});
     }
   }
-  state.SetItemsProcessed(state.iterations() * kObjects);
+  state.SetItemsProcessed(state.iterations() * scene.count);
 }
 
 void BM_RTreeMove(benchmark::State& state) {
-  const Scene& scene = TheScene();
+  const Scene& scene = TheScene(int(state.range(0)));
   RTree tree = MakeTree(scene);
   std::vector<Entry> met;
   size_t contacts = 0;
   int frame = 0;
   for (auto _ : state) {
     ++frame;
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < scene.count; ++i) {
       tree.remove(Entry(scene.BoxOf(i, frame - 1), i));
       const Box box = scene.BoxOf(i, frame);
       tree.insert(Entry(box, i));
@@ -121,11 +170,11 @@ void BM_RTreeMove(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(contacts);
-  state.SetItemsProcessed(state.iterations() * kObjects);
+  state.SetItemsProcessed(state.iterations() * scene.count);
 }
 
 void BM_SpacePartitionRadius(benchmark::State& state) {
-  const Scene& scene = TheScene();
+  const Scene& scene = TheScene(int(state.range(0)));
   Partition p(scene);
   engine::TPersistentObjectList found;
   found.ReleaseOnClear = false;
@@ -136,12 +185,11 @@ void BM_SpacePartitionRadius(benchmark::State& state) {
       p.space.GetObjectsInRadius(&found, q.x, q.z, 8);
       total += size_t(found.Count());
     }
-  benchmark::DoNotOptimize(total);
-  state.SetItemsProcessed(state.iterations() * kQueries);
+  ReportFound(state, total);
 }
 
 void BM_RTreeRadius(benchmark::State& state) {
-  const Scene& scene = TheScene();
+  const Scene& scene = TheScene(int(state.range(0)));
   RTree tree = MakeTree(scene);
   std::vector<Entry> met;
   size_t total = 0;
@@ -155,12 +203,11 @@ void BM_RTreeRadius(benchmark::State& state) {
         total += engine::RectFCircleOverlap(rect, 8, q.x, q.z);
       }
     }
-  benchmark::DoNotOptimize(total);
-  state.SetItemsProcessed(state.iterations() * kQueries);
+  ReportFound(state, total);
 }
 
 void BM_SpacePartitionRect(benchmark::State& state) {
-  const Scene& scene = TheScene();
+  const Scene& scene = TheScene(int(state.range(0)));
   Partition p(scene);
   engine::TPersistentObjectList found;
   found.ReleaseOnClear = false;
@@ -171,12 +218,11 @@ void BM_SpacePartitionRect(benchmark::State& state) {
       p.space.GetObjectsInRect(&found, q.x - 8, q.z - 8, q.x + 8, q.z + 8);
       total += size_t(found.Count());
     }
-  benchmark::DoNotOptimize(total);
-  state.SetItemsProcessed(state.iterations() * kQueries);
+  ReportFound(state, total);
 }
 
 void BM_RTreeRect(benchmark::State& state) {
-  const Scene& scene = TheScene();
+  const Scene& scene = TheScene(int(state.range(0)));
   RTree tree = MakeTree(scene);
   std::vector<Entry> met;
   size_t total = 0;
@@ -186,8 +232,76 @@ void BM_RTreeRect(benchmark::State& state) {
       tree.query(bgi::intersects(Box(Point(q.x - 8, q.z - 8), Point(q.x + 8, q.z + 8))), std::back_inserter(met));
       total += met.size();
     }
-  benchmark::DoNotOptimize(total);
-  state.SetItemsProcessed(state.iterations() * kQueries);
+  ReportFound(state, total);
+}
+
+void BM_SpacePartitionRay(benchmark::State& state) {
+  const Scene& scene = TheScene(int(state.range(0)));
+  Partition p(scene);
+  engine::TPersistentObjectList found;
+  found.ReleaseOnClear = false;
+  size_t total = 0;
+  for (auto _ : state)
+    for (const auto& [from, to] : scene.rays) {
+      found.Clear();
+      p.space.GetObjectsOnMouseRay(&found, from, to);
+      total += size_t(found.Count());
+    }
+  ReportFound(state, total);
+}
+
+void BM_RTreeRay(benchmark::State& state) {
+  const Scene& scene = TheScene(int(state.range(0)));
+  RTree tree = MakeTree(scene);
+  std::vector<Entry> met;
+  size_t total = 0;
+  for (auto _ : state)
+    for (const auto& [from, to] : scene.rays) {
+      met.clear();
+      tree.query(bgi::intersects(Segment(Point(from.x, from.z), Point(to.x, to.z))), std::back_inserter(met));
+      total += met.size();
+    }
+  ReportFound(state, total);
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Heap taken by the partition's grid and by placing the objects (made
+// beforehand) into it, per object.
+void BM_SpacePartitionMemory(benchmark::State& state) {
+  const Scene& scene = TheScene(int(state.range(0)));
+  double perObject = 0;
+  for (auto _ : state) {
+    std::vector<engine::TKRTBaseSceneObject*> objects;
+    for (int i = 0; i < scene.count; ++i) {
+      auto* object = new BenchObject;
+      const engine::TVec3f h = scene.half[size_t(i)], p = scene.At(i, 1);
+      object->SetScale({2 * h.x, 2 * h.y, 2 * h.z, 0});
+      object->SetPosition({p.x, 0, p.z, 1});
+      objects.push_back(object);
+    }
+    const size_t before = HeapInUse();
+    auto space = std::make_unique<engine::TXSpacePartition>();
+    space->SetGeometry(scene.map, scene.map, 2, 2);
+    for (engine::TKRTBaseSceneObject* object : objects) {
+      space->AppendChild(object);
+      engine::TXSpaceChild::Of(object)->SetCollisionDetection(true);
+    }
+    perObject = double(HeapInUse() - before) / scene.count;
+  }
+  state.counters["bytes/object"] = perObject;
+}
+
+void BM_RTreeMemory(benchmark::State& state) {
+  const Scene& scene = TheScene(int(state.range(0)));
+  double perObject = 0;
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    RTree tree;  // filled as the partition is, one insert at a time
+    for (int i = 0; i < scene.count; ++i) tree.insert(Entry(scene.BoxOf(i, 1), i));
+    perObject = double(HeapInUse() - before) / scene.count;
+  }
+  state.counters["bytes/object"] = perObject;
 }
 
 // Objects created under the partition of a 1024 x 1024 map (sectors of
@@ -208,11 +322,15 @@ void BM_SpacePartitionCreateAndFree(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SpacePartitionCreateAndFree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpacePartitionMove)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RTreeMove)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpacePartitionRadius)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RTreeRadius)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpacePartitionRect)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RTreeRect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpacePartitionMove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RTreeMove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpacePartitionRadius)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RTreeRadius)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpacePartitionRect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RTreeRect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpacePartitionRay)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RTreeRay)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpacePartitionMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RTreeMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

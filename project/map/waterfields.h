@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "scene/sceneobject.h"
+#include "terrain/space/spacepartition.h"
 
 namespace engine {
 
@@ -29,7 +30,9 @@ class TXWaterManager;
 // ---------------------------------------------------------------------------
 // TXWaterField
 
-class TXWaterField : public TKRTBaseSceneObject {
+// Its box follows the water manager's current offset, which changes for
+// every field at once without telling them.
+class TXWaterField : public TKRTBaseSceneObject, public IXUnannouncedExtents {
  public:
   ENGINE_SCENE_OBJECT(TXWaterField)
   // 1 x 1 at the origin, OffsetY 0, named "WaterField-1" until its list

@@ -15,6 +15,7 @@
 // frees them after the progress step).
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -39,6 +40,8 @@ TXSpaceChild::TXSpaceChild(TXSpacePartition* partition, TKRTBaseSceneObject* obj
   object_->OnTransformationChanged = [this](TObject*) { UpdateSectors(); };
   object_->OnStructureChanged = [this](TObject*) { UpdateSectors(); };
   object_->SpaceLink = this;
+  classUnsteady_ = dynamic_cast<const IXUnannouncedExtents*>(object_) != nullptr;
+  classWorld_ = dynamic_cast<const IXWorldObject*>(object_) != nullptr;
   UpdateSectors();
 }
 
@@ -66,14 +69,37 @@ void TXSpaceChild::GetSectorBox(TAxisBox& box) const {
     object_->GetBoundingBox(box);
 }
 
+void TXSpaceChild::NoteFootprint(const TAxisBox& sectorBox, const TVec3f& position) {
+  footprint_ = partition_->FootprintOf(sectorBox, position, 0);
+  // A child's move changes its parent's box without the parent hearing.
+  footprintUnsteady_ = classUnsteady_ || object_->GetChildCount() > 0;
+  if (!classWorld_) return;
+  // The ground extent of the pick box, from the very corners the pick test
+  // transforms, and of the pick sphere.
+  TAxisBox box;
+  object_->GetBoundingBoxUnscaled(box);
+  TAxisBoxCornersHmg corners;
+  AxisBoxToCornersHmg(box, corners);
+  const TMat4f& m = object_->GetAbsoluteMatrix();
+  const float r = std::fabs(object_->GetBoundingRadius());
+  TVector4f reach{position.x - r, position.z - r, position.x + r, position.z + r};
+  for (const TVector4f& corner : corners) {
+    const TVector4f c = Vec4fTransform(corner, m);
+    reach = {std::min(reach.x, c.x), std::min(reach.y, c.z), std::max(reach.z, c.x), std::max(reach.w, c.z)};
+  }
+  pickReach_ = reach;
+}
+
 void TXSpaceChild::UpdateSectors() {
   TXSpacePartition& p = *partition_;
+  TAxisBox box;
+  GetSectorBox(box);
+  const TVector4f position = object_->AbsolutePosition();
+  NoteFootprint(box, position.xyz());
   if (!p.HasSectors()) {
     // An empty grid holds nobody: the wrapper keeps the empty rectangle.
     if (sectors_.Count() > 0 || !(rect_ == EmptySectorRect)) RemoveFromAllSectors(true);
   } else {
-    TAxisBox box;
-    GetSectorBox(box);
     // A custom collision sphere reaching past the box still finds the
     // wrappers it touches: the sectors cover it too (the collision step
     // looks for contacts only in the wrapper's own sectors).
@@ -84,7 +110,7 @@ void TXSpaceChild::UpdateSectors() {
         const float hi = std::max({box.min[i], box.max[i], customRadius_});
         box.min[i] = lo, box.max[i] = hi;
       }
-    AxisBoxOffset(box, object_->AbsolutePosition());
+    AxisBoxOffset(box, position);
     const int ax = p.AxisX(), az = p.AxisZ();
     // A mirrored object's box has min above max: the range is ordered so
     // that it still covers its sectors.
@@ -187,6 +213,9 @@ void TXSpaceChild::SetCustomBoundingBox(const TVec3f& min, const TVec3f& max) {
   if (std::memcmp(&box, &customBox_, sizeof box) == 0) return;
   EndAllCollisions();
   customBox_ = box;
+  // The sectors stay (callers re-sector when they want to), but the
+  // queries take the box in use from now on.
+  if (CustAABBforSP()) NoteFootprint(customBox_, object_->AbsolutePosition().xyz());
   if (collisionDetection_ && boundingData_ == TXCollisionBoundingData::cbdCustom &&
       boundingMode_ == TXCollisionBoundingMode::cbmAABB)
     DetectCollisions();
@@ -435,6 +464,7 @@ void TXSpaceChild::ReadFromStream(TStream& stream) {
   }
   customRadius_ = Take<float>(record, 28);
   SetCustAABBforSP(record[32] != 0);
+  if (CustAABBforSP()) NoteFootprint(customBox_, object_->AbsolutePosition().xyz());
   SetCameraCollider(record[33] != 0);
   CollisionUncollideDelta = Take<float>(record, 34);
   CollisionPriority = Take<int32_t>(record, 38);

@@ -105,6 +105,15 @@ using TXSpaceChange =
 // The render events' signature (the scene's direct-render event).
 using TXSpaceRenderEvent = std::function<void(TObject* sender, TRenderContextInfo& ctx)>;
 
+// An object whose bounding box changes without the object announcing a
+// change (a box that follows a level shared by many objects, say). The
+// queries work out its footprint afresh every time instead of taking the
+// one noted when it last changed.
+class IXUnannouncedExtents {
+ public:
+  virtual ~IXUnannouncedExtents() = default;
+};
+
 // A decal as the decal query sees it.
 class IXDecalObject {
  public:
@@ -214,13 +223,23 @@ class TXSpaceSector : public TPersistentObjectList {
 
 class TXSpaceChild : public TObject, public IXSpaceSlot {
   // The fields every query and collision step reads come first, on one
-  // cache line.
+  // cache line: a query meets a wrapper's footprint without reaching its
+  // object.
+  TVector4f footprint_{};        // the query footprint as of the last change, see NoteFootprint
   TKRTBaseSceneObject* object_;  // the wrapped child; not owned
-  TXSectorRect rect_;
   int32_t queryStamp_ = 0;
   int32_t collisionStamp_ = 0;
   bool collisionDetection_ = false;
   uint8_t flags_ = 0;
+  // The object has children, or its box changes unannounced: the queries
+  // work its footprint out afresh.
+  bool footprintUnsteady_ = false;
+  // A game object (the ray queries' only candidates).
+  bool classWorld_ = false;
+  // Of a game object, as of the last change: the ground rectangle (x, z)
+  // beyond which a ray cannot meet its pick box or pick sphere.
+  TVector4f pickReach_{};
+  TXSectorRect rect_;
 
  public:
   ENGINE_CLASS(TXSpaceChild)
@@ -340,6 +359,10 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   static constexpr uint8_t kCustAABBforSP = 1, kCameraCollider = 2, kNoSPCull = 4;
 
   void SetCollisionFlag(bool value, bool endOnSwitchOn, bool detect);
+  // Notes the query footprint of the sector box and position the object
+  // has now. Every change the wrapper hears of runs it (the object's moves
+  // and structure changes, a custom box in use for the sectors).
+  void NoteFootprint(const TAxisBox& sectorBox, const TVec3f& position);
   // placed: the wrapper joins the grid here rather than walking in.
   void LinkSector(TXSpaceSector* sector, bool placed);
   void UnlinkSector(TXSpaceSector* sector);
@@ -355,6 +378,8 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   TXCollisionBoundingSpace boundingSpace_ = TXCollisionBoundingSpace::cbsProj;
   TAxisBox customBox_{{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
   float customRadius_ = 1;
+  // Objects of a class whose box changes unannounced (IXUnannouncedExtents).
+  bool classUnsteady_ = false;
   // The unique id the object was last registered at: an object freed with
   // delete no longer answers as a game object when it leaves.
   int32_t uniqueId_ = 0;
@@ -640,8 +665,12 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   // or its borders are off.
   float BorderReach() const;
   // The footprint of a wrapper's object on the ground (see the .cpp),
-  // widened by margin.
+  // widened by margin: the one noted at the object's last change unless
+  // the object's box may have changed since unannounced or a margin is
+  // asked for.
   TVector4f Footprint(const TXSpaceChild& child, float margin = 0) const;
+  // The footprint of a sector box about position, widened by margin.
+  TVector4f FootprintOf(TAxisBox box, const TVec3f& position, float margin) const;
   // Sector range of a ground rectangle; False on an empty grid.
   bool SectorRange(float x1, float y1, float x2, float y2, TXSectorRect& range) const;
   // Appends object unless the list holds it: objects added in this query
@@ -649,7 +678,8 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   void UniqueAdd(TPersistentObjectList& list, int32_t firstNew, TObject* object) const;
   template <class UseSector, class Examine>
   void WalkBackwards(const TXSectorRect& range, UseSector useSector, Examine examine);
-  void WalkRay(const TVec3f& start, const TVec3f& end, const std::function<void(TXSpaceSector&)>& visit);
+  template <class Visit>
+  void WalkRay(const TVec3f& start, const TVec3f& end, Visit visit);
 
   // Render passes (spacerender.cpp, spacepools.cpp).
   enum class Dispatch : uint8_t { Normal, Depth, Printing, Reflection };

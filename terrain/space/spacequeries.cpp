@@ -34,21 +34,25 @@ namespace engine {
 // Footprints, ranges and walks
 
 // The sector box with its second and third components exchanged, widened
-// by margin, moved by the absolute position, as (min, max) on the two
-// ground axes. (Sectoring itself uses the box without the exchange.)
-TVector4f TXSpacePartition::Footprint(const TXSpaceChild& child, float margin) const {
-  TAxisBox box;
-  child.GetSectorBox(box);
+// by margin, moved by the position, as (min, max) on the two ground axes.
+// (Sectoring itself uses the box without the exchange.)
+TVector4f TXSpacePartition::FootprintOf(TAxisBox box, const TVec3f& position, float margin) const {
   for (int i = 0; i < 3; ++i) {
     box.min[i] -= margin;
     box.max[i] += margin;
   }
   std::swap(box.min.y, box.min.z);
   std::swap(box.max.y, box.max.z);
-  const TVec3f p = child.Child()->AbsolutePosition().xyz();
-  const TVec3f a = Vec3fAdd(box.min, p), b = Vec3fAdd(box.max, p);
+  const TVec3f a = Vec3fAdd(box.min, position), b = Vec3fAdd(box.max, position);
   const int ax = AxisX(), az = AxisZ();
   return {std::min(a[ax], b[ax]), std::min(a[az], b[az]), std::max(a[ax], b[ax]), std::max(a[az], b[az])};
+}
+
+TVector4f TXSpacePartition::Footprint(const TXSpaceChild& child, float margin) const {
+  if (margin == 0 && !child.footprintUnsteady_) return child.footprint_;
+  TAxisBox box;
+  child.GetSectorBox(box);
+  return FootprintOf(box, child.Child()->AbsolutePosition().xyz(), margin);
 }
 
 bool TXSpacePartition::SectorRange(float x1, float y1, float x2, float y2, TXSectorRect& range) const {
@@ -74,6 +78,43 @@ bool SectorFilter(const TXSpaceChild& child, bool onlyColliding, const IXPlayerL
   if (!onlyGameObjects) return true;
   const IXWorldObject* game = GameObject(child);
   return game && (!player || game->GetPlayer() == player);
+}
+
+// Whether a footprint meets a circle (RectFCircleOverlap), the plain cases
+// answered first: a footprint beyond the circle's square by more than the
+// exact test's tolerance and rounding can reach never meets it, and one
+// whose nearest point lies inside the circle by more than that always does.
+// (The exact test takes a centre within a ten-thousandth of the
+// footprint's size outside it as inside: the margin grows with the size.)
+bool MeetsCircle(const TVector4f& f, float radius, float x, float y) {
+  const float slack =
+      2e-4f * (1 + std::fabs(x) + std::fabs(y) + std::fabs(radius) + std::fabs(f.z - f.x) + std::fabs(f.w - f.y));
+  const float reach = std::max(radius, 0.0f) + slack;
+  const float outX = std::max({f.x - x, x - f.z, 0.0f}), outY = std::max({f.y - y, y - f.w, 0.0f});
+  if (outX > reach || outY > reach) return false;
+  const float within = radius - slack;
+  if ((outX > slack || outY > slack) && within > 0 && outX * outX + outY * outY < within * within) return true;
+  return RectFCircleOverlap(f, radius, x, y);
+}
+
+// Whether the ground track of the ray from start along (dx, dz) may meet a
+// ground rectangle widened by slack; True when it cannot tell.
+bool RayMayMeet(const TVector4f& rect, double sx, double sz, double dx, double dz, double slack) {
+  const double lo[2] = {rect.x - slack, rect.y - slack}, hi[2] = {rect.z + slack, rect.w + slack};
+  const double s[2] = {sx, sz}, d[2] = {dx, dz};
+  double enter = 0, leave = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < 2; ++i) {
+    if (d[i] == 0) {
+      if (s[i] < lo[i] || s[i] > hi[i]) return false;
+      continue;
+    }
+    double a = (lo[i] - s[i]) / d[i], b = (hi[i] - s[i]) / d[i];
+    if (a > b) std::swap(a, b);
+    enter = std::max(enter, a);
+    leave = std::min(leave, b);
+    if (enter > leave) return false;
+  }
+  return true;
 }
 
 void AddGroupOnce(TPersistentObjectList& list, TObject* group) {
@@ -117,7 +158,7 @@ void TXSpacePartition::GetObjectsInRect(TPersistentObjectList* list, float x1, f
   WalkBackwards(
       range, [&](TXSpaceSector& s) { return RectFOverlaps(s.GetExtendedBounds(), rect); },
       [&](TXSpaceChild& c) {
-        if (c.Child()->Visible() && RectFOverlaps(Footprint(c), rect)) UniqueAdd(*list, firstNew, c.Child());
+        if (RectFOverlaps(Footprint(c), rect) && c.Child()->Visible()) UniqueAdd(*list, firstNew, c.Child());
       });
 }
 
@@ -126,7 +167,7 @@ void TXSpacePartition::GetObjectsInRadius(TPersistentObjectList* list, float x, 
   if (!list || !SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return;
   const int32_t firstNew = list->Count();
   WalkBackwards(range, Everything{}, [&](TXSpaceChild& c) {
-    if (c.Child()->Visible() && RectFCircleOverlap(Footprint(c), radius, x, y)) UniqueAdd(*list, firstNew, c.Child());
+    if (MeetsCircle(Footprint(c), radius, x, y) && c.Child()->Visible()) UniqueAdd(*list, firstNew, c.Child());
   });
 }
 
@@ -136,7 +177,7 @@ void TXSpacePartition::GetObjectsAtPoint(TPersistentObjectList* list, float x, f
   const int32_t firstNew = list->Count();
   for (int32_t i = sector->Count() - 1; i >= 0; --i) {
     const TXSpaceChild& c = *sector->Child(i);
-    if (c.Child()->Visible() && PointInRectF(Footprint(c), x, y)) UniqueAdd(*list, firstNew, c.Child());
+    if (PointInRectF(Footprint(c), x, y) && c.Child()->Visible()) UniqueAdd(*list, firstNew, c.Child());
   }
 }
 
@@ -149,8 +190,8 @@ void TXSpacePartition::GetObjectsInRectEx(TPersistentObjectList* list, bool only
   WalkBackwards(
       range, [&](TXSpaceSector& s) { return RectFOverlaps(s.GetBounds(), rect); },
       [&](TXSpaceChild& c) {
-        if (SectorFilter(c, onlyColliding, player, onlyGameObjects) && c.Child()->Visible() &&
-            RectFOverlaps(Footprint(c), rect))
+        if (RectFOverlaps(Footprint(c), rect) && SectorFilter(c, onlyColliding, player, onlyGameObjects) &&
+            c.Child()->Visible())
           UniqueAdd(*list, firstNew, c.Child());
       });
 }
@@ -161,8 +202,8 @@ void TXSpacePartition::GetObjectsInRadiusEx(TPersistentObjectList* list, bool on
   if (!list || !SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return;
   const int32_t firstNew = list->Count();
   WalkBackwards(range, Everything{}, [&](TXSpaceChild& c) {
-    if (SectorFilter(c, onlyColliding, player, onlyGameObjects) && c.Child()->Visible() &&
-        RectFCircleOverlap(Footprint(c), radius, x, y))
+    if (MeetsCircle(Footprint(c), radius, x, y) && SectorFilter(c, onlyColliding, player, onlyGameObjects) &&
+        c.Child()->Visible())
       UniqueAdd(*list, firstNew, c.Child());
   });
 }
@@ -174,7 +215,9 @@ void TXSpacePartition::GetObjectsInRadiusFiltered(TPersistentObjectList* list, f
   const int32_t firstNew = list->Count();
   const bool relations = f.JustSrcPlayer && (f.JustEnemy || f.JustFriend || f.JustNeutral || f.JustNotEnemy ||
                                              f.JustNotFriend || f.JustNotNeutral);
+  // The tests are all required: the cheap footprint goes first.
   auto passes = [&](const TXSpaceChild& c) {
+    if (!MeetsCircle(Footprint(c), radius, x, y)) return false;
     if (!SectorFilter(c, f.JustCollision, f.JustPlayer, true)) return false;
     if (f.JustVisible && !c.Child()->Visible()) return false;
     const IXWorldObject& game = *GameObject(c);
@@ -190,7 +233,7 @@ void TXSpacePartition::GetObjectsInRadiusFiltered(TPersistentObjectList* list, f
           (f.JustNotEnemy && enemy) || (f.JustNotFriend && isFriend) || (f.JustNotNeutral && neutral))
         return false;
     }
-    return RectFCircleOverlap(Footprint(c), radius, x, y);
+    return true;
   };
   WalkBackwards(range, Everything{}, [&](TXSpaceChild& c) {
     if (passes(c)) UniqueAdd(*list, firstNew, c.Child());
@@ -259,10 +302,10 @@ bool TXSpacePartition::IsGameObjectInCircle(const IXPlayerLink* player, std::str
       const TXSpaceSector& sector = *GetSector(column, row);
       for (int32_t i = 0; i < sector.Count(); ++i) {
         const TXSpaceChild& c = *sector.Child(i);
+        if (!MeetsCircle(Footprint(c), radius, x, y)) continue;
         const IXWorldObject* game = GameObject(c);
         if (!game || !c.Child()->Visible() || (player && game->GetPlayer() != player)) continue;
-        if (!baseName.empty() && !SameText(game->GetBaseName(), baseName)) continue;
-        if (RectFCircleOverlap(Footprint(c), radius, x, y)) return true;
+        if (baseName.empty() || SameText(game->GetBaseName(), baseName)) return true;
       }
     }
   return false;
@@ -276,10 +319,10 @@ bool TXSpacePartition::IsDecalInCircle(std::string_view materialName, float x, f
       const TXSpaceSector& sector = *GetSector(column, row);
       for (int32_t i = 0; i < sector.Count(); ++i) {
         const TXSpaceChild& c = *sector.Child(i);
+        if (!MeetsCircle(Footprint(c), radius, x, y)) continue;
         const auto* decal = dynamic_cast<const IXDecalObject*>(c.Child());
         if (!decal || !c.Child()->Visible()) continue;
-        if (!materialName.empty() && !SameText(decal->SeasonMaterialName(), materialName)) continue;
-        if (RectFCircleOverlap(Footprint(c), radius, x, y)) return true;
+        if (materialName.empty() || SameText(decal->SeasonMaterialName(), materialName)) return true;
       }
     }
   return false;
@@ -319,34 +362,65 @@ void TXSpacePartition::SortByDistance(TPersistentObjectList* list, const TVec3f&
 // ---------------------------------------------------------------------------
 // Ray and segment queries
 
-// Steps along start-end by 0.1 from one sector to the next and visits each
-// sector reached, while the walk stays on the map. The walk ends at the
-// segment's end even when it never leaves a sector (a ray straight down).
-void TXSpacePartition::WalkRay(const TVec3f& start, const TVec3f& end,
-                               const std::function<void(TXSpaceSector&)>& visit) {
-  constexpr double kStep = 0.1;
-  const double total = std::sqrt(SqrDistance3d(start, end));
-  if (!(total > 0)) return;
-  const TVec3f delta = Vec3fSub(end, start);
+// Visits the sectors under start-end on the ground (x and z, whatever the
+// axes) in the order the segment crosses them, from the sector under start
+// (clamped into the grid) until the segment ends or leaves the map; a
+// segment starting off the map visits only the sector under its start. A
+// grid traversal: each step goes to the column or row boundary the segment
+// crosses next, so every sector the segment passes is visited, however
+// briefly it passes (where it crosses a corner exactly, the two sectors
+// beside the corner too). Beyond the grid's inner boundaries the edge
+// sectors hold everything, so only those boundaries are crossed. A segment
+// straight down visits the one sector under it.
+template <class Visit>
+void TXSpacePartition::WalkRay(const TVec3f& start, const TVec3f& end, Visit visit) {
+  if (!HasSectors() || !(SqrDistance3d(start, end) > 0)) return;
+  int32_t column = SectorIndexX(start.x), row = SectorIndexY(start.z);
+  visit(*GetSector(column, row));
+  const double sx = start.x, sz = start.z, dx = double(end.x) - sx, dz = double(end.z) - sz;
   const double halfW = width_ / 2.0, halfH = height_ / 2.0;
-  auto at = [&](double t) {
-    return TVec3f{float(start.x + delta.x * (t / total)), float(start.y + delta.y * (t / total)),
-                  float(start.z + delta.z * (t / total))};
+  if (!(-halfW <= sx && sx <= halfW && -halfH <= sz && sz <= halfH)) return;
+  // The walk ends where the segment ends or leaves the map.
+  double stop = 1;
+  if (dx > 0) stop = std::min(stop, (halfW - sx) / dx);
+  if (dx < 0) stop = std::min(stop, (-halfW - sx) / dx);
+  if (dz > 0) stop = std::min(stop, (halfH - sz) / dz);
+  if (dz < 0) stop = std::min(stop, (-halfH - sz) / dz);
+  const double originX = double(columns_ / 2) * stepX_ + double(columns_ % 2) * 0.5 * stepX_;
+  const double originZ = double(rows_ / 2) * stepY_ + double(rows_ % 2) * 0.5 * stepY_;
+  // Where the segment crosses the next inner boundary on each axis
+  // (infinity when it crosses none).
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  auto nextX = [&] {
+    if (dx > 0 && column < columns_ - 1) return ((column + 1) * double(stepX_) - originX - sx) / dx;
+    if (dx < 0 && column > 0) return (column * double(stepX_) - originX - sx) / dx;
+    return kNever;
   };
-  auto onMap = [&](const TVec3f& q) { return -halfW <= q.x && q.x <= halfW && -halfH <= q.z && q.z <= halfH; };
-  double t = 0;
-  while (t < total) {
-    const TVec3f p = at(t);
-    TXSpaceSector* sector = SectorAt(p.x, p.z);
-    if (!sector) return;
-    visit(*sector);
-    const int32_t column = SectorIndexX(p.x), row = SectorIndexY(p.z);
-    TVec3f q = p;
-    while (SectorIndexX(q.x) == column && SectorIndexY(q.z) == row && onMap(q) && t < total) {
-      t += kStep;
-      q = at(t);
+  auto nextZ = [&] {
+    if (dz > 0 && row < rows_ - 1) return ((row + 1) * double(stepY_) - originZ - sz) / dz;
+    if (dz < 0 && row > 0) return (row * double(stepY_) - originZ - sz) / dz;
+    return kNever;
+  };
+  const int32_t stepColumn = dx > 0 ? 1 : -1, stepRow = dz > 0 ? 1 : -1;
+  double tx = nextX(), tz = nextZ();
+  while (true) {
+    const double t = std::min(tx, tz);
+    if (!(t < stop)) return;
+    if (tx < tz) {
+      column += stepColumn;
+      tx = nextX();
+    } else if (tz < tx) {
+      row += stepRow;
+      tz = nextZ();
+    } else {
+      visit(*GetSector(column + stepColumn, row));
+      visit(*GetSector(column, row + stepRow));
+      column += stepColumn;
+      row += stepRow;
+      tx = nextX();
+      tz = nextZ();
     }
-    if (!onMap(q)) return;
+    visit(*GetSector(column, row));
   }
 }
 
@@ -355,11 +429,19 @@ void TXSpacePartition::GetObjectsOnMouseRay(TPersistentObjectList* list, const T
   const int32_t firstNew = list->Count();
   const int32_t stamp = ++queryStamp_;
   const TVector4f start{rayStart.x, rayStart.y, rayStart.z, 1}, through{rayEnd.x, rayEnd.y, rayEnd.z, 1};
+  // Candidates whose pick reach the ray's ground track misses are passed
+  // over before their object is reached; the slack covers the rounding of
+  // the pick test's own ray.
+  const double dx = double(rayEnd.x) - rayStart.x, dz = double(rayEnd.z) - rayStart.z;
+  const double slack = 1e-4 * (1 + std::fabs(dx) + std::fabs(dz) + std::fabs(rayStart.x) + std::fabs(rayStart.z) +
+                               std::fabs(rayStart.y) + std::fabs(rayEnd.y));
   WalkRay(rayStart, rayEnd, [&](TXSpaceSector& sector) {
     for (int32_t i = sector.Count() - 1; i >= 0; --i) {
       TXSpaceChild& c = *sector.Child(i);
       if (c.queryStamp_ == stamp) continue;
       c.queryStamp_ = stamp;
+      if (!c.classWorld_) continue;
+      if (!c.footprintUnsteady_ && !RayMayMeet(c.pickReach_, rayStart.x, rayStart.z, dx, dz, slack)) continue;
       TKRTBaseSceneObject* object = c.Child();
       const IXWorldObject* game = GameObject(c);
       if (!game || !object->Visible() || !game->IsPlayableObject()) continue;
@@ -410,6 +492,7 @@ void TXSpacePartition::GetObjectsOnSegment(TPersistentObjectList* list, const TV
       TXSpaceChild& c = *sector.Child(i);
       if (c.queryStamp_ == stamp) continue;
       c.queryStamp_ = stamp;
+      if (!c.classWorld_) continue;
       TKRTBaseSceneObject* object = c.Child();
       if (!GameObject(c) || !object->Visible()) continue;
       if (object->GetBoundingRadiusSum() > DistanceToSegment(object->AbsolutePosition().xyz(), start, end))

@@ -4,6 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/bounds.h"
+#include "base/geometry.h"
+#include "base/groundgeometry.h"
 
 #include "space_fixture.h"
 #include "terrain/space/spacepartition.h"
@@ -224,6 +231,150 @@ TEST_F(QueryTest, SortByDistanceIsStable) {
   TXSpacePartition::SortByDistance(&one, {0, 0, 0});
   TXSpacePartition::SortByDistance(nullptr, {0, 0, 0});
   EXPECT_EQ(one[0], d3);
+}
+
+// ---------------------------------------------------------------------------
+// Random boxes against the queries' definitions
+
+// The footprint as the queries define it, worked out from the object as it
+// is now: the sector box with height and depth exchanged, about the
+// object's absolute position, on the x and z axes.
+TVector4f FootprintNow(TKRTBaseSceneObject* object) {
+  TXSpaceChild& w = *TXSpaceChild::Of(object);
+  TAxisBox box;
+  w.GetSectorBox(box);
+  const TVec3f p = object->AbsolutePosition().xyz();
+  const float x1 = box.min.x + p.x, x2 = box.max.x + p.x, z1 = box.min.y + p.z, z2 = box.max.y + p.z;
+  return {std::min(x1, x2), std::min(z1, z2), std::max(x1, x2), std::max(z1, z2)};
+}
+
+TEST_F(QueryTest, QueriesAnswerAsTheirDefinitionOnRandomBoxes) {
+  space->SetGeometry(48, 48, 2, 2);
+  std::mt19937 random(84);
+  std::uniform_real_distribution<float> where(-20, 20), size(0.1f, 2.5f), unit(0, 1);
+  std::vector<TestGameObject*> objects;
+  for (int i = 0; i < 400; ++i) {
+    const float h = size(random);
+    TestGameObject* o = Add("o" + std::to_string(i), where(random), where(random), h, size(random));
+    if (unit(random) < 0.1f) o->SetVisible(false);
+    if (unit(random) < 0.1f) {  // a custom box for the sectors, no deeper than wide
+      TXSpaceChild& w = W(o);
+      w.SetCustomBoundingBox({-1, -0.5f, -1.5f}, {0.5f, 1, 1.5f});
+      w.SetCustAABBforSP(true);
+    }
+    if (unit(random) < 0.2f) W(o).SetCollisionDetection(true);
+    objects.push_back(o);
+  }
+  // A child under an object: the parent's box grows with it, unannounced.
+  auto* child = new TKRTBaseSceneObject(nullptr);
+  objects[7]->AppendChild(child);
+
+  enum Kind { kRect, kRectEx, kRadius, kRadiusEx, kPoint };
+  struct Query {
+    Kind kind;
+    float x, y, a, b;  // corners, or centre and radius
+  };
+  std::vector<Query> queries;
+  for (int i = 0; i < 60; ++i) {
+    const Kind kind = Kind(i % 5);
+    queries.push_back({kind, where(random) * 1.3f, where(random) * 1.3f, where(random) * 1.3f, size(random) * 4});
+  }
+  auto run = [&](const Query& q, TPersistentObjectList& list) {
+    switch (q.kind) {
+      case kRect:
+        return space->GetObjectsInRect(&list, q.x, q.y, q.a, q.b * 4 - 10);
+      case kRectEx:
+        return space->GetObjectsInRectEx(&list, false, q.x, q.y, q.a, q.b * 4 - 10, false, nullptr);
+      case kRadius:
+        return space->GetObjectsInRadius(&list, q.x, q.y, q.b);
+      case kRadiusEx:
+        return space->GetObjectsInRadiusEx(&list, true, q.x, q.y, q.b, false, nullptr);
+      case kPoint:
+        return space->GetObjectsAtPoint(&list, q.x, q.y);
+    }
+  };
+  // The definition: the wrappers of the range's sectors (rows, then
+  // columns, ascending; each sector in list order) examined from the last
+  // met to the first, each object added once.
+  auto expected = [&](const Query& q) {
+    float x1 = q.x, y1 = q.y, x2 = q.a, y2 = q.b * 4 - 10;
+    if (q.kind == kRadius || q.kind == kRadiusEx) x1 = q.x - q.b, y1 = q.y - q.b, x2 = q.x + q.b, y2 = q.y + q.b;
+    if (q.kind == kPoint) x2 = x1, y2 = y1;
+    const TVector4f rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    std::vector<TXSpaceChild*> met;
+    for (int32_t row = space->SectorIndexY(rect.y); row <= space->SectorIndexY(rect.w); ++row)
+      for (int32_t column = space->SectorIndexX(rect.x); column <= space->SectorIndexX(rect.z); ++column) {
+        TXSpaceSector& sector = *space->GetSector(column, row);
+        if ((q.kind == kRect || q.kind == kRectEx) && !RectFOverlaps(sector.GetBounds(), rect)) continue;
+        for (int32_t i = 0; i < sector.Count(); ++i) met.push_back(sector.Child(i));
+      }
+    Strings names;
+    for (auto it = met.rbegin(); it != met.rend(); ++it) {
+      TKRTBaseSceneObject* o = (*it)->Child();
+      const TVector4f f = FootprintNow(o);
+      bool hit = o->Visible();
+      if (q.kind == kRadiusEx) hit = hit && (*it)->CollisionDetection();
+      if (q.kind == kRect || q.kind == kRectEx) hit = hit && RectFOverlaps(f, rect);
+      if (q.kind == kRadius || q.kind == kRadiusEx) hit = hit && RectFCircleOverlap(f, q.b, q.x, q.y);
+      if (q.kind == kPoint) hit = hit && PointInRectF(f, q.x, q.y);
+      if (hit && std::find(names.begin(), names.end(), o->Name) == names.end()) names.push_back(o->Name);
+    }
+    return names;
+  };
+  auto check = [&](const char* when) {
+    size_t found = 0;
+    for (const Query& q : queries) {
+      TPersistentObjectList list;
+      run(q, list);
+      const Strings want = expected(q);
+      EXPECT_EQ(Names(list), want) << when << ": query " << int(q.kind) << " at " << q.x << ", " << q.y;
+      found += want.size();
+    }
+    EXPECT_GT(found, 200u) << when;  // the table finds something
+  };
+  check("placed");
+  // Moves within and across sectors, a custom box changed without
+  // re-sectoring, hidden and shown objects, the child moved.
+  for (size_t i = 0; i < objects.size(); i += 3) MoveTo(objects[i], where(random), where(random));
+  for (size_t i = 1; i < objects.size(); i += 5) objects[i]->SetVisible(!objects[i]->Visible());
+  for (TestGameObject* o : objects)
+    if (W(o).CustAABBforSP()) W(o).SetCustomBoundingBox({-0.2f, -0.1f, -0.2f}, {0.2f, 0.3f, 2});
+  child->SetPosition({1.5f, 0, 2, 1});
+  check("changed");
+
+  // Rays across the map: every visible playable object whose box the ray
+  // crosses, less those the thinning drops near the start.
+  for (TestGameObject* o : objects) W(o).SetCustAABBforSP(false);
+  W(objects[7]).UpdateSectors();  // its sectors cover its child where it went
+  size_t hits = 0;
+  for (int i = 0; i < 40; ++i) {
+    const float a = where(random), b = where(random), y = unit(random) * 0.2f;
+    TVec3f from{-23.5f, y, a}, to{23.5f, y, b};
+    if (i % 2) from = {a, y, 23.5f}, to = {b, y, -23.5f};
+    TPersistentObjectList list;
+    space->GetObjectsOnMouseRay(&list, from, to);
+    Strings got = Names(list), want;
+    const TVector4f start{from.x, from.y, from.z, 1}, through{to.x, to.y, to.z, 1};
+    for (TestGameObject* o : objects) {
+      if (!o->Visible()) continue;
+      TAxisBox box;
+      o->GetBoundingBoxUnscaled(box);
+      TAxisBoxCornersHmg corners;
+      AxisBoxToCornersHmg(box, corners);
+      for (TVector4f& corner : corners) corner = Vec4fTransform(corner, o->GetAbsoluteMatrix());
+      if (!RayIntersectsCornerBox(corners, start, through)) continue;
+      const TVec3f c = ClosestPointOnSegment(o->AbsolutePosition().xyz(), from, to);
+      const float along = Vec3fDistance(from, c);
+      float r = o->GetBoundingRadius();
+      if (along < 10) r = r * along / 10;
+      if (Vec3fDistance(o->AbsolutePosition().xyz(), c) <= r) want.push_back(o->Name);
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << "ray " << i;
+    hits += want.size();
+  }
+  EXPECT_GT(hits, 40u);
 }
 
 // ---------------------------------------------------------------------------
