@@ -68,6 +68,14 @@ void TXDecal::BindTo(TXGameObject& object) {
 
 void TXDecal::FollowObject() {
   if (!object_) return;
+  // A world object's place is its own position: its world matrix is
+  // brought up to date only after its position rules (which call this on
+  // a move) have run, so it still holds the place before the move.
+  if (object_->IsWorldObject()) {
+    Position().SetX(object_->Position().X());
+    Position().SetZ(object_->Position().Z());
+    return;
+  }
   const TVector4f at = object_->AbsolutePosition();
   Position().SetX(at.x);
   Position().SetZ(at.z);
