@@ -556,11 +556,19 @@ void TXMapGenerator::SmoothCircle(int32_t x, int32_t z, int32_t passes, float ra
   // point may change.
   const bool masked = SmoothMask.SizeX() > 0;
   auto h = [&](int32_t r, int32_t c) { return f.Data->GetVertexHeight(r, c); };
+  // Only the inner vertices change: the square round the centre is cut to
+  // them first (in 64 bits, so that a far centre or a wide radius costs
+  // nothing and overflows nothing).
+  const int32_t r0 = int32_t(std::max<int64_t>(int64_t(cx) - reach, 1));
+  const int32_t r1 = int32_t(std::min<int64_t>(int64_t(cx) + reach, int64_t(f.W) - 1));
+  const int32_t c0 = int32_t(std::max<int64_t>(int64_t(cz) - reach, 1));
+  const int32_t c1 = int32_t(std::min<int64_t>(int64_t(cz) + reach, int64_t(f.H) - 1));
   for (int32_t pass = 0; pass < passes; ++pass)
-    for (int32_t r = cx - reach; r <= cx + reach; ++r)
-      for (int32_t c = cz - reach; c <= cz + reach; ++c) {
+    for (int32_t r = r0; r <= r1; ++r)
+      for (int32_t c = c0; c <= c1; ++c) {
         if (masked && (!SmoothMask.Contains(f.Bw + r, f.Bw + c) || SmoothMask.Get(f.Bw + r, f.Bw + c) == 0)) continue;
-        if (float((r - cx) * (r - cx) + (c - cz) * (c - cz)) >= radius * radius) continue;
+        const int64_t dr = int64_t(r) - cx, dc = int64_t(c) - cz;
+        if (float(dr * dr + dc * dc) >= radius * radius) continue;
         if (r < 1 || r > f.W - 1 || c < 1 || c > f.H - 1 || !VertexInside(f, r + 1, c + 1)) continue;
         f.Data->SetVertexHeight(r, c, (h(r, c) + h(r - 1, c) + h(r + 1, c) + h(r, c - 1) + h(r, c + 1)) / 5);
       }

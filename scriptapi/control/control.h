@@ -29,6 +29,7 @@ inline constexpr int16_t AIRegions = 69;    // AI regions (49)
 inline constexpr int16_t Clock = 118;       // game clock, scenarios and owner inertia (36)
 inline constexpr int16_t Picking = 154;     // picking, ray casts, brushes and stretch groups (38)
 inline constexpr int16_t MapQueries = 192;  // map queries (34)
+inline constexpr int16_t Terrain = 226;     // terrain editing, castle walls and generator tools (34)
 inline constexpr int16_t Decals = 260;      // decals (27)
 inline constexpr int16_t Races = 287;       // races, object classes and locale tables (21)
 inline constexpr int16_t LodActors = 308;   // LOD actor library tuning (48)
@@ -48,6 +49,9 @@ TApiTable ProjectClockRows();
 TApiTable ProjectPickingRows();
 // Terrain, water and object queries by map point (scriptapi/control/mapqueries.cpp).
 TApiTable ProjectMapQueryRows();
+// Terrain brushes and heights, the borders, the generator's smoothing,
+// patterns, decal strips and castle walls (scriptapi/control/terraintools.cpp).
+TApiTable ProjectTerrainRows();
 // The map's decals (scriptapi/control/decals.cpp).
 TApiTable ProjectDecalRows();
 // The resource's LOD actors tuned by tool scripts (scriptapi/control/lodactors.cpp).

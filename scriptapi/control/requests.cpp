@@ -322,9 +322,9 @@ static_assert(std::size(kRows) == 18, "the requests topic has 18 members");
 TApiTable ProjectRequestRows() { return kRows; }
 
 std::vector<TApiTable> ProjectTables() {
-  return {ProjectOptionRows(),   ProjectDisplayRows(),  ProjectAIRegionRows(), ProjectClockRows(),
-          ProjectPickingRows(),  ProjectMapQueryRows(), ProjectDecalRows(),    ProjectRaceRows(),
-          ProjectLodActorRows(), ProjectRequestRows()};
+  return {ProjectOptionRows(),  ProjectDisplayRows(),  ProjectAIRegionRows(), ProjectClockRows(),
+          ProjectPickingRows(), ProjectMapQueryRows(), ProjectTerrainRows(),  ProjectDecalRows(),
+          ProjectRaceRows(),    ProjectLodActorRows(), ProjectRequestRows()};
 }
 
 }  // namespace engine::scriptapi
