@@ -39,6 +39,7 @@
 #include "project/map/waterfields.h"
 #include "project/players/armies.h"
 #include "project/players/players.h"
+#include "project/players/scenarios.h"
 #include "project/project.h"
 #include "project/resource.h"
 #include "render/bitmap32.h"
@@ -672,6 +673,30 @@ bool WriteGeneratedMap(TStream& stream, std::string& error) {
   return true;
 }
 
+// The recorded scenario "Dawn" of the players' scenario list: at its start
+// the list's machine greets the morning, twenty game seconds later the sun
+// is up. The map's Init state makes it current and plays it.
+bool RecordSampleScenario(TXProject& project, std::string& error) {
+  if (!FileStreamExists(kSampleScenarioMachineFile)) {
+    error = std::string("the scenario machine ") + kSampleScenarioMachineFile + " is missing";
+    return false;
+  }
+  TXScenarioList& list = project.Players().ScenarioList();
+  list.StateMachine().LoadFromFile(kSampleScenarioMachineFile);
+  TXScenario* dawn = list.AddScenario();
+  dawn->ScenarioName = kSampleScenario;
+  const struct {
+    const char* state;
+    double after;
+  } actions[] = {{"Dawn", 0}, {"Sunrise", 20}};
+  for (const auto& a : actions) {
+    TXAction* action = dawn->AddAction<TXAction>();
+    action->ScenarioStateName = a.state;
+    action->DeltaTime = a.after;
+  }
+  return true;
+}
+
 bool WriteSampleMap(TStream& stream, std::string& error) {
   TSampleProject sample;
   if (!sample.Open(error)) return false;
@@ -762,6 +787,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
     camp->Enabled = true;
   }
   if (!PlaceSampleSounds(*project, error)) return false;
+  if (!RecordSampleScenario(*project, error)) return false;
   DrawSamplePreview(*project);
   project->SaveGameMapToStream(&stream);
   return true;

@@ -19,9 +19,13 @@ inline constexpr const char* kSampleMapMachineFile = "data\\scripts\\map.txt";
 // The machine of the map's "Clock" trigger, which the map file keeps too.
 inline constexpr const char* kSampleClockMachineFile = "data\\scripts\\clock.txt";
 // The trigger's "Dusk" state runs this many seconds into the game: 20:00 on
-// the sample's game clock, which starts at 10:00 and runs a day in four
-// minutes.
-inline constexpr double kSampleDuskTime = 100;
+// the sample's game clock, which the map's Init state sets to 6:00 and which
+// runs a day in four minutes.
+inline constexpr double kSampleDuskTime = 140;
+// The machine of the players' scenario list, which the map file keeps: the
+// states of the recorded scenario "Dawn", which the Init state plays.
+inline constexpr const char* kSampleScenarioMachineFile = "data\\scripts\\scenario.txt";
+inline constexpr const char* kSampleScenario = "Dawn";
 
 // The classes the render tree makes by name, the model file formats, the
 // map's scene classes (camera list, water fields), the project's LAN object

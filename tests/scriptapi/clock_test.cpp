@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "behaviours/physics/inertia.h"
+#include "project/map/map.h"
 #include "project/players/groups.h"
 #include "project/players/scenarios.h"
 #include "sample_objects.h"
 #include "scene/behaviours.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
+#include "terrain/decals/decal.h"
+#include "terrain/decals/decalmanager.h"
 
 using namespace engine;
 
@@ -86,6 +89,7 @@ class ScenarioScripts : public ClockScripts {
     ClockScripts::SetUp();
     if (HasFatalFailure()) return;
     list = &project->Players().ScenarioList();
+    list->Clear();  // the sample map's own scenario
     TXStateMachine& machine = list->StateMachine();
     // Each state notes whether it runs inside an immediate play.
     for (const char* name : {"One", "Two", "Three"})
@@ -190,6 +194,36 @@ TEST_F(ClockScripts, NamesFindNothingAndTheKeptValuesComeBack) {
   Lines("HeadToward('Archer', 90); SetTarget('Oak'); SetThruster(2.5);");
   EXPECT_EQ(Line("Target() + ' ' + FloatToStr(Thruster())"), "Oak 2.5");
   Lines("SetTarget(''); SetThruster(0);");
+}
+
+// ---------------------------------------------------------------------------
+// The sample map's morning
+
+// As the game starts, the map's Init state sets the clock to six, puts a
+// rune under Aldric's standard and plays the recorded scenario "Dawn",
+// whose second action comes twenty game seconds on.
+TEST_F(ClockScripts, TheSampleGameStartsAtDawnWithARuneUnderTheStandardAndItsScenario) {
+  TXGameObject* standard = Find(aldric, "Standard");
+  ASSERT_NE(standard, nullptr);
+  project->SetMode(TXProjectMode::pmRun);
+  EXPECT_EQ(Clock().GetHour(), 6);
+  EXPECT_EQ(Clock().GetMinute(), 0);
+  TXDecal* rune = project->Map().DecalManager().FindDecal("StandardRune");
+  ASSERT_NE(rune, nullptr);
+  EXPECT_FLOAT_EQ(rune->Position().X(), standard->Position().X()) << "under the standard";
+  EXPECT_FLOAT_EQ(rune->Position().Z(), standard->Position().Z());
+
+  TXScenarioList& list = project->Players().ScenarioList();
+  ASSERT_NE(list.CurrentScenario(), nullptr);
+  TXScenario& dawn = *list.CurrentScenario();
+  EXPECT_EQ(dawn.ScenarioName, "Dawn");
+  EXPECT_EQ(dawn.ScenarioProgressMode(), TXScenarioProgressMode::spmPlaying);
+  Frame(0.1);
+  EXPECT_EQ(dawn.PlayingActionIndex(), 1) << "the first action plays at once";
+  for (int frame = 0; frame < 600 && dawn.ScenarioProgressMode() == TXScenarioProgressMode::spmPlaying; ++frame)
+    Frame(0.1);
+  EXPECT_EQ(dawn.PlayingActionIndex(), 2);
+  EXPECT_EQ(dawn.ScenarioProgressMode(), TXScenarioProgressMode::spmNone) << "played to its end";
 }
 
 }  // namespace
