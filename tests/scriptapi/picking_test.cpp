@@ -198,7 +198,9 @@ TEST_F(PickingScripts, TheGameManagersRayTestMeetsTheArchersMeshAndNothingBeside
       EXPECT_EQ(a.object, 0);
       isEnd(a, to);
     }
-    if (c.dx == 0) EXPECT_GT(a.listed, 0) << "the candidates along the segment are listed";
+    if (c.dx == 0) {
+      EXPECT_GT(a.listed, 0) << "the candidates along the segment are listed";
+    }
   }
 }
 
