@@ -28,6 +28,8 @@
 #include "environment/lensflares.h"
 #include "project/camera/cameralist.h"
 #include "project/camera/cameratracks.h"
+#include "project/players/players.h"
+#include "project/players/scenarios.h"
 #include "project/project.h"
 #include "scene/cadencer.h"
 #include "scene/camera.h"
@@ -290,6 +292,9 @@ TEST(FrameAllocations, TheSampleDrawsFramesWithoutAllocating) {
       for (int i = 0; i < solid->GetEffects().Count(); ++i)
         if (auto* fade = dynamic_cast<TXAlphaFadeAroundEffect*>(solid->GetEffects().GetEffect(i))) fade->Enable = false;
     if (TXCameraTrackList* tracks = project.CameraTrackList()) tracks->ClearTracks();
+    // The sample's scenario logs its second action twenty game seconds on:
+    // an event of the story, not a frame's cost.
+    project.Players().ScenarioList().Clear();
     if (auto* cameras = dynamic_cast<TXCameraList*>(project.CameraList())) cameras->Camera()->EnableProgress = false;
     TKRTCadencer& cadencer = project.Cadencer();
     cadencer.FPS = 30;

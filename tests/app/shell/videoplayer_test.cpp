@@ -318,8 +318,9 @@ TEST(VideoPlayer, AVideoInAnArchivePlays) {
 // list the window closes at the first step.
 TEST(IntroVideoForm, TheWindowShowsTheFramesAndClosesAtTheListsEnd) {
   VideoFolder videos;
+  WriteWholeFile(videos.folder / "data/video/long.avi", Clip(64, 36, 10, 30, {kRed}));  // 3 s
   WriteWholeFile(videos.folder / "data/video/intro.txt",
-                 "section.begin\n   FileName = data\\video\\red.avi\nsection.end\n"
+                 "section.begin\n   FileName = data\\video\\long.avi\nsection.end\n"
                  "section.begin\n   FileName = data\\video\\short.avi\n   CanSkip = False\nsection.end\n");
   TIntroVideoForm form;
   std::vector<std::string> seen;
@@ -359,7 +360,7 @@ TEST(IntroVideoForm, TheWindowShowsTheFramesAndClosesAtTheListsEnd) {
   EXPECT_EQ(form.Window(), nullptr) << "the window goes with the run";
   // The video's own clock, not the wall clock: a loaded machine may take
   // over a second to open the window, but the skip still comes early.
-  EXPECT_LT(lastRedPosition, 0.5) << "the first second-long video was skipped";
+  EXPECT_LT(lastRedPosition, 1.5) << "the first, three-second video was skipped";
   EXPECT_GE(seconds, 0.25) << "the second one plays whole";
 
   TIntroVideoForm none;
