@@ -62,6 +62,16 @@ struct Chimneys {
     }
     return true;
   }
+  // Between timed passes: every source must have been switched on.
+  bool SwitchOffUntimed(benchmark::State& state) {
+    state.PauseTiming();
+    if (!SwitchOff()) {
+      state.SkipWithError("a source was not switched on");
+      return false;
+    }
+    state.ResumeTiming();
+    return true;
+  }
   ~Chimneys() {
     objects.clear();
     machine.ClearStates();
@@ -73,12 +83,7 @@ void BM_ScriptStateSwitchesSources(benchmark::State& state) {
   Chimneys chimneys;
   for (auto _ : state) {
     chimneys.machine.RunCurrentStateDirect();
-    state.PauseTiming();
-    if (!chimneys.SwitchOff()) {
-      state.SkipWithError("a source was not switched on");
-      return;
-    }
-    state.ResumeTiming();
+    if (!chimneys.SwitchOffUntimed(state)) return;
   }
   state.counters["objects"] = kObjects;
 }
@@ -91,12 +96,7 @@ void BM_DirectCallsSwitchSources(benchmark::State& state) {
       if (auto* source = dynamic_cast<TKRTSourcePFXEffect*>(
               chimneys.collection.GetOrCreateEffect(object.get(), "Smoke", "chimney")))
         source->Enabled = true;
-    state.PauseTiming();
-    if (!chimneys.SwitchOff()) {
-      state.SkipWithError("a source was not switched on");
-      return;
-    }
-    state.ResumeTiming();
+    if (!chimneys.SwitchOffUntimed(state)) return;
   }
   state.counters["objects"] = kObjects;
 }
