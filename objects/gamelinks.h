@@ -251,8 +251,10 @@ float* ScriptFloatRegisters();
 // One each for the whole program, made on first use and freed at exit.
 // Objects share them until they need their own, and never free them. The
 // default track point is of the class the movement layer installs at
-// program start (SetTrackPointFactory); every object's own one is made
-// like it.
+// program start (SetTrackPointFactory), whenever it is first asked for: a
+// factory set later makes the next DefaultTrackPoint() a new one of its
+// class, and objects on the default reach that one. Every object's own track
+// point is made like it.
 using TXTrackPointFactory = TXTrackPoint* (*)(TObject* owner);
 void SetTrackPointFactory(TXTrackPointFactory factory);
 TXTrackPoint* DefaultTrackPoint();

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 #include "content/objectproperties.h"
 #include "content/properties.h"
@@ -21,20 +23,52 @@ namespace engine {
 // Program-wide defaults
 
 namespace {
-std::atomic<TXTrackPointFactory> g_trackPointFactory{nullptr};
+// The default track point follows the factory in force: setting another
+// factory makes the next DefaultTrackPoint() a new one of that class, so that
+// objects on the default and records read aside are of the class the movement
+// layer registered, whenever the first object was made. Defaults of a factory
+// since replaced are kept until exit: a caller may still hold one.
+struct TrackPointDefaults {
+  std::mutex lock;
+  TXTrackPointFactory factory = nullptr;            // guarded by lock
+  std::atomic<TXTrackPoint*> current{nullptr};      // the last of made; none until asked for
+  std::vector<std::unique_ptr<TXTrackPoint>> made;  // guarded by lock
+};
+
+TrackPointDefaults& TrackDefaults() {
+  static TrackPointDefaults defaults;
+  return defaults;
+}
 }  // namespace
 
-void SetTrackPointFactory(TXTrackPointFactory factory) { g_trackPointFactory = factory; }
+void SetTrackPointFactory(TXTrackPointFactory factory) {
+  TrackPointDefaults& d = TrackDefaults();
+  std::lock_guard<std::mutex> hold(d.lock);
+  if (factory == d.factory) return;
+  d.factory = factory;
+  d.current.store(nullptr, std::memory_order_release);
+}
 
 TXTrackPoint* DefaultTrackPoint() {
-  static const std::unique_ptr<TXTrackPoint> instance = [] {
-    const TXTrackPointFactory factory = g_trackPointFactory;
-    return std::unique_ptr<TXTrackPoint>(factory ? factory(nullptr) : new TXTrackPoint);
-  }();
-  return instance.get();
+  TrackPointDefaults& d = TrackDefaults();
+  if (TXTrackPoint* current = d.current.load(std::memory_order_acquire)) return current;
+  std::lock_guard<std::mutex> hold(d.lock);
+  if (TXTrackPoint* current = d.current.load(std::memory_order_relaxed)) return current;
+  d.made.emplace_back(d.factory ? d.factory(nullptr) : new TXTrackPoint);
+  d.current.store(d.made.back().get(), std::memory_order_release);
+  return d.made.back().get();
 }
 
 namespace {
+// Whether track is a default, the one in force or one set aside.
+bool IsDefaultTrackPoint(const TXTrackPoint* track) {
+  TrackPointDefaults& d = TrackDefaults();
+  std::lock_guard<std::mutex> hold(d.lock);
+  for (const std::unique_ptr<TXTrackPoint>& made : d.made)
+    if (made.get() == track) return true;
+  return false;
+}
+
 std::atomic<TXCollisionInertiaFactory> g_inertiaFactory{nullptr};
 }  // namespace
 
@@ -55,7 +89,6 @@ TXCollisionInterface* DefaultCollisionInterface() {
 
 TXGameObject::TXGameObject(TComponent* owner)
     : TKRTBaseSceneObject(owner),
-      trackPoint_(DefaultTrackPoint()),
       collisionInterface_(DefaultCollisionInterface()),
       controller_(std::make_unique<TXAnimationController>()) {
   SetObjectsSorting(TKRTObjectsSorting::osNone);
@@ -126,9 +159,10 @@ void TXGameObject::HookProxyEvents() {
 void TXGameObject::SetOwnProperties(std::unique_ptr<TXProperties> properties) { properties_ = std::move(properties); }
 
 void TXGameObject::SetOwnTrackPoint(TXTrackPoint* trackPoint) {
-  if (trackPoint == trackPoint_) return;
-  if (HasOwnTrackPoint()) delete trackPoint_;
-  trackPoint_ = trackPoint ? trackPoint : DefaultTrackPoint();
+  if (trackPoint == ownTrackPoint_.get()) return;
+  // A default is shared, never owned: handing one over puts the default back.
+  if (trackPoint && IsDefaultTrackPoint(trackPoint)) trackPoint = nullptr;
+  ownTrackPoint_.reset(trackPoint);
 }
 
 void TXGameObject::SetOwnCollisionInterface(TXCollisionInterface* collisionInterface) {
@@ -251,8 +285,8 @@ void TXGameObject::Assign(const TPersistent* source) {
   if (!src->HasOwnTrackPoint()) {
     SetOwnTrackPoint(nullptr);
   } else {
-    if (!HasOwnTrackPoint()) SetOwnTrackPoint(src->trackPoint_->CreateLike(this));
-    trackPoint_->Assign(src->trackPoint_);
+    if (!HasOwnTrackPoint()) SetOwnTrackPoint(src->TrackPoint()->CreateLike(this));
+    ownTrackPoint_->Assign(src->TrackPoint());
   }
   if (!src->HasOwnCollisionInterface()) {
     SetOwnCollisionInterface(nullptr);

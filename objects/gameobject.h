@@ -174,9 +174,9 @@ class TXGameObject : public TKRTBaseSceneObject,
   void SetOwnProperties(std::unique_ptr<TXProperties> properties);
 
   // The shared default until the object has its own.
-  TXTrackPoint* TrackPoint() const { return trackPoint_; }
+  TXTrackPoint* TrackPoint() const { return ownTrackPoint_ ? ownTrackPoint_.get() : DefaultTrackPoint(); }
   TXCollisionInterface* CollisionInterface() const { return collisionInterface_; }
-  bool HasOwnTrackPoint() const { return trackPoint_ != DefaultTrackPoint(); }
+  bool HasOwnTrackPoint() const { return ownTrackPoint_ != nullptr; }
   bool HasOwnCollisionInterface() const { return collisionInterface_ != DefaultCollisionInterface(); }
   // Takes ownership; nullptr puts the default back.
   void SetOwnTrackPoint(TXTrackPoint* trackPoint);
@@ -454,12 +454,12 @@ class TXGameObject : public TKRTBaseSceneObject,
   void RestOnEndFrame() override;
   void PushProxyFramesToActor() override;
   void SetOnEndFrameReachedHandler(std::function<void(TObject* sender)> handler) override;
-  void ClearTrackPointCycles() override { trackPoint_->ClearCycles(); }
-  void SetTrackPointSteps(float moveStep, float turnStep) override { trackPoint_->SetSteps(moveStep, turnStep); }
-  void SetTrackPointIdleCycles(const std::string& name) override { trackPoint_->SetIdleCycles(name); }
-  void SetTrackPointMovementMode(TXMovementMode mode) override { trackPoint_->SetMovementMode(mode); }
-  void ApplyTrackPointPreset(TXTrackPointPreset* preset) override { trackPoint_->ApplyPreset(preset); }
-  void RequestTrackPointPreset(TXTrackPointPreset* preset) override { trackPoint_->SetPreset(preset); }
+  void ClearTrackPointCycles() override { TrackPoint()->ClearCycles(); }
+  void SetTrackPointSteps(float moveStep, float turnStep) override { TrackPoint()->SetSteps(moveStep, turnStep); }
+  void SetTrackPointIdleCycles(const std::string& name) override { TrackPoint()->SetIdleCycles(name); }
+  void SetTrackPointMovementMode(TXMovementMode mode) override { TrackPoint()->SetMovementMode(mode); }
+  void ApplyTrackPointPreset(TXTrackPointPreset* preset) override { TrackPoint()->ApplyPreset(preset); }
+  void RequestTrackPointPreset(TXTrackPointPreset* preset) override { TrackPoint()->SetPreset(preset); }
 
   // IXCameraMark: the own-axes forward in world axes, recomputed when the
   // axes changed (with the up).
@@ -711,7 +711,7 @@ class TXGameObject : public TKRTBaseSceneObject,
   IXGamePlayer* player_ = nullptr;                           // not owned
   ScriptObjectHandle stateTarget_ = 0, stateCollision_ = 0;  // weak: by script id
   std::unique_ptr<TXProperties> properties_;                 // owned
-  TXTrackPoint* trackPoint_;                                 // owned unless DefaultTrackPoint()
+  std::unique_ptr<TXTrackPoint> ownTrackPoint_;              // owned; none while on DefaultTrackPoint()
   TXCollisionInterface* collisionInterface_;                 // owned unless DefaultCollisionInterface()
   std::unique_ptr<TXAnimationController> controller_;        // owned
   std::unique_ptr<TXCollisionInertia> inertia_;              // owned

@@ -74,7 +74,7 @@ void TXGameObject::RespondToContact(TXGameObject* other, bool collide) {
     if (auto* group = dynamic_cast<IXMemberGroup*>(counted.Group); group && mesh && mesh->BVUseTrackNode)
       group->CountTrackNodeContact(delta);
   }
-  if (collide && inertia_ && trackPoint_->IsMoving() && other->InertiaEnabled())
+  if (collide && inertia_ && TrackPoint()->IsMoving() && other->InertiaEnabled())
     if (auto* avoidance = dynamic_cast<IXContactAvoidance*>(inertia_.get())) avoidance->AvoidObject(other);
 
   if (!CollisionResponsesEnabled) return;
@@ -92,7 +92,7 @@ void TXGameObject::RespondToContact(TXGameObject* other, bool collide) {
   else
     group = &CollisionResponses[size_t(base + 2)];
   if (group->Response == 4) return;
-  if (group->SkipIfMoving && other->trackPoint_->IsMoving()) return;
+  if (group->SkipIfMoving && other->TrackPoint()->IsMoving()) return;
   const int32_t index = collide ? GetCollidedStateIndex() : GetUncollidedStateIndex();
   if (!collide && group == &asFriend && asFriend.Always) {
     ExecuteStateIndexNow(index);

@@ -192,13 +192,13 @@ void TXGameObject::AssignTrackPointFromParent() {
     SetOwnTrackPoint(nullptr);
     return;
   }
-  if (!HasOwnTrackPoint()) SetOwnTrackPoint(parent->trackPoint_->CreateLike(this));
-  trackPoint_->Assign(parent->trackPoint_);
+  if (!HasOwnTrackPoint()) SetOwnTrackPoint(parent->TrackPoint()->CreateLike(this));
+  TrackPoint()->Assign(parent->TrackPoint());
 }
 
 TXTrackPoint* TXGameObject::MakeOwnTrackPoint() {
   if (!HasOwnTrackPoint()) SetOwnTrackPoint(DefaultTrackPoint()->CreateLike(this));
-  return trackPoint_;
+  return ownTrackPoint_.get();
 }
 
 }  // namespace engine

@@ -112,7 +112,7 @@ void TXGameObject::ApplyPositionRules() {
   if (decal_) decal_->FollowObject();
   TXOffsetProperty* offset = EnabledOffset(*this);
   if (!offset) return;
-  if (offset->AutoOffset && !trackPoint_->IsFlying()) PlaceOnGround(false);
+  if (offset->AutoOffset && !TrackPoint()->IsFlying()) PlaceOnGround(false);
   if (!offset->AutoExt) return;
   if (offset->AutoPlateauTerrain) PlateauTerrainUnder(false);
   if (offset->AutoNormalizeTerrain) NormalizeToTerrain(0, false);
@@ -129,7 +129,7 @@ TXWorld* TXGameObject::GetWorld() const {
 
 bool TXGameObject::UsesAutoOffset() const {
   const TXOffsetProperty* offset = EnabledOffset(*this);
-  return isWorldObject_ && offset && offset->AutoOffset && !trackPoint_->IsFlying();
+  return isWorldObject_ && offset && offset->AutoOffset && !TrackPoint()->IsFlying();
 }
 
 float TXGameObject::GetOffsetY() const { return UsesAutoOffset() ? properties_->OffsetProperty()->Offset.y : 0; }
@@ -160,7 +160,7 @@ void TXGameObject::PlaceOnGround(bool notify) {
     const TVec3f from = BuiltLocalMatrix()[3].xyz();
     const TVec3f to{position.x, from.y, position.z};
     const TXSweepHit sweep = SweepBoundingSphere(from, to);
-    if (sweep.Hit) trackPoint_->BoundingVolumeCollision(from, to, sweep.Normal, sweep.Point);
+    if (sweep.Hit) TrackPoint()->BoundingVolumeCollision(from, to, sweep.Normal, sweep.Point);
     const TVec3f lift = Vec3fScale(VirtualUp, mesh->BVTestShpereRadius);
     const TVec3f start = Vec3fAdd(sweep.Point, lift);
     TVec3f end = sweep.Point;
@@ -520,7 +520,7 @@ TVec3f TXGameObject::GetFromGroupDirection() {
 }
 
 TVec3f TXGameObject::GetTrackDirection() {
-  const TXTrackPoint& track = *trackPoint_;
+  const TXTrackPoint& track = *TrackPoint();
   const int32_t count = track.GetPointCount();
   // A current index at or past the end: the track is finished.
   if (count >= 2 && track.CurrentPointIndex < count) {

@@ -78,11 +78,11 @@ void TXGameObject::ProgressAsChild(const TKRTProgressTimes& times) {
 
 void TXGameObject::ProgressTrackPoint(const TKRTProgressTimes& times, bool full) {
   if (!HasOwnTrackPoint()) return;
-  trackPoint_->FullStep = full;
+  ownTrackPoint_->FullStep = full;
   const double dt = times.NewTime - LastProgressTime;
-  trackPoint_->Progress(dt);
-  trackPoint_->ProgressRotating(dt);
-  trackPoint_->ProgressArrow(dt);
+  ownTrackPoint_->Progress(dt);
+  ownTrackPoint_->ProgressRotating(dt);
+  ownTrackPoint_->ProgressArrow(dt);
 }
 
 void TXGameObject::AnimateProxyAndChildren(const TKRTProgressTimes& times) {

@@ -196,6 +196,67 @@ TEST_F(GameObjectRecord, AReaderOnTheSharedDefaultsLeavesThemAlone) {
   EXPECT_EQ(Record(*read).size(), record.size() - 12) << "the same record without the point";
 }
 
+// A track point whose record carries one more field than the base's, as the
+// movement layer's does.
+class LongerTrackPoint : public TXTrackPoint {
+ public:
+  using TXTrackPoint::TXTrackPoint;
+  TXTrackPoint* CreateLike(TObject* owner) const override { return new LongerTrackPoint(owner); }
+  void WriteToStream(TStream& stream) const override {
+    TXTrackPoint::WriteToStream(stream);
+    stream.WriteValue<int32_t>(Extra);
+  }
+  void ReadFromStream(TStream& stream) override {
+    TXTrackPoint::ReadFromStream(stream);
+    Extra = stream.ReadValue<int32_t>();
+  }
+  int32_t Extra = 0;
+};
+
+// The factory is installed after an object already stood on the default (a
+// test, or anything at start-up, made one before the movement layer
+// registered): the default, the objects on it and the records read aside are
+// of the installed class from then on.
+TEST_F(GameObjectRecord, TheDefaultTrackPointFollowsAFactoryInstalledAfterTheFirstObject) {
+  struct Restore {
+    ~Restore() { SetTrackPointFactory(nullptr); }
+  } restore;
+  SetTrackPointFactory(nullptr);
+  TXProperties& walker = TowerClass("Walker");
+  walker.MoveProperty()->Enabled = true;
+  auto early = Make("Walker");
+  early->SetOwnTrackPoint(nullptr);
+  TXTrackPoint* plain = early->TrackPoint();
+  EXPECT_EQ(dynamic_cast<LongerTrackPoint*>(plain), nullptr);
+
+  SetTrackPointFactory([](TObject* owner) -> TXTrackPoint* { return new LongerTrackPoint(owner); });
+  EXPECT_NE(dynamic_cast<LongerTrackPoint*>(DefaultTrackPoint()), nullptr);
+  EXPECT_EQ(early->TrackPoint(), DefaultTrackPoint()) << "the early object stands on the new default";
+  EXPECT_FALSE(early->HasOwnTrackPoint());
+  early->SetOwnTrackPoint(plain);
+  EXPECT_FALSE(early->HasOwnTrackPoint()) << "a default, even one set aside, is never owned";
+
+  auto written = Make("Walker");
+  ASSERT_TRUE(written->HasOwnTrackPoint());
+  auto* own = dynamic_cast<LongerTrackPoint*>(written->TrackPoint());
+  ASSERT_NE(own, nullptr) << "an object's own track point is made like the default";
+  own->Extra = 77;
+  written->TrackPoint()->AddPoint({1, 0, 1});
+  written->CollisionResponses[crgEnemySeparate].Response = 3;
+  const std::string record = Record(*written);
+
+  // The early object reads the longer track point record aside and the
+  // fields after it in step.
+  TMemoryStream s;
+  LoadText(s, record);
+  ASSERT_TRUE(early->ReadFromStream(&s));
+  EXPECT_EQ(s.Position(), s.Size());
+  EXPECT_EQ(early->CollisionResponses[crgEnemySeparate].Response, 3);
+  EXPECT_EQ(static_cast<LongerTrackPoint*>(DefaultTrackPoint())->Extra, 0);
+  EXPECT_EQ(DefaultTrackPoint()->GetPointCount(), 0);
+  EXPECT_EQ(Record(*early).size(), record.size() - 12) << "the same record without the point";
+}
+
 TEST_F(GameObjectRecord, ARemovedDecalWritesNoneAndLeavesTheReadersDecal) {
   TXProperties& camp = TowerClass("Camp");
   camp.DecalProperty()->Enabled = true;

@@ -5,11 +5,13 @@
 // on the ground and outlive a save and a load.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/classes.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"
+#include "movement/track/trackpoint.h"
 #include "objects/pathworker.h"
 #include "project/camera/camera.h"
 #include "project/managers/gamemanager.h"
@@ -390,6 +392,43 @@ TEST_F(PlayerScripts, TheElvesCallRaidersWhoseRangersStandOnTheGroundAndSurviveA
   EXPECT_TRUE(aldricBack->IsEnemy(back));
   ASSERT_EQ(back->GetGameObjectCount(), 2);
   EXPECT_EQ(back->GetGameObjectAt(1)->GetBaseName(), "Ranger");
+}
+
+// A game object made before the engine's classes are registered, as a test
+// of handles does earlier in the same program, leaves the sample map whole:
+// the map's objects on the default track point and the records they read
+// aside are of the movement layer's class, which wrote them.
+class PlayersAfterAnEarlyObject : public PlayerScripts {
+ protected:
+  void SetUp() override {
+    SetTrackPointFactory(nullptr);
+    {
+      TXGameObject early;
+      ASSERT_EQ(dynamic_cast<TXMovingTrackPoint*>(early.TrackPoint()), nullptr);
+    }
+    PlayerScripts::SetUp();
+  }
+};
+
+TEST_F(PlayersAfterAnEarlyObject, TheSampleMapLoadsAndReloadsItsPlayersWhole) {
+  EXPECT_NE(dynamic_cast<TXMovingTrackPoint*>(DefaultTrackPoint()), nullptr);
+  std::vector<std::pair<std::string, int32_t>> loaded;
+  for (int32_t i = 0; i < project->Players().GetPlayerCount(); ++i) {
+    TXPlayer* player = project->Players().GetPlayerAt(i);
+    loaded.emplace_back(player->GetName(), player->GetGameObjectCount());
+  }
+  ASSERT_GE(loaded.size(), 2u);
+
+  TMemoryStream map;
+  project->SaveGameMapToStream(&map);
+  map.SetPosition(0);
+  ASSERT_TRUE(project->LoadGameMapFromStream(&map, "", false));
+  ASSERT_EQ(project->Players().GetPlayerCount(), int32_t(loaded.size()));
+  for (int32_t i = 0; i < int32_t(loaded.size()); ++i) {
+    TXPlayer* player = project->Players().GetPlayerAt(i);
+    EXPECT_EQ(player->GetName(), loaded[size_t(i)].first);
+    EXPECT_EQ(player->GetGameObjectCount(), loaded[size_t(i)].second) << loaded[size_t(i)].first;
+  }
 }
 
 }  // namespace
