@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace engine::platform {
 
@@ -35,11 +36,22 @@ std::string ButtonLabel(const TMessageRequest& request, size_t index) {
 
 namespace {
 
+// Whether a desktop is named to show a box on. Without an X or Wayland
+// display SDL still starts a helper process for every box (which then finds
+// none): a warning from the middle of a frame or a script would wait on a
+// process start for nothing.
+bool DesktopNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name); value && *value) return true;
+  return false;
+}
+
 // Shows dialogs with SDL's message box. It needs no window and no video
-// subsystem; without a display it fails and answers mrNone.
+// subsystem; without a display it answers mrNone at once.
 class TSDLMessageService final : public TMessageService {
  public:
   TModalResult ShowMessage(const TMessageRequest& request) override {
+    if (!DesktopNamed()) return TModalResult::mrNone;
     std::vector<TModalResult> buttons = request.Buttons;
     if (buttons.empty()) buttons.push_back(TModalResult::mrOk);
     std::vector<std::string> labels;
