@@ -199,8 +199,8 @@ TEST_F(ClockScripts, NamesFindNothingAndTheKeptValuesComeBack) {
 // ---------------------------------------------------------------------------
 // The sample map's morning
 
-// As the game starts, the map's Init state sets the clock to six, puts a
-// rune under Aldric's standard and plays the recorded scenario "Dawn",
+// As the game starts, the map's Init state sets the clock to six, ties a
+// rune to Aldric's standard and plays the recorded scenario "Dawn",
 // whose second action comes twenty game seconds on.
 TEST_F(ClockScripts, TheSampleGameStartsAtDawnWithARuneUnderTheStandardAndItsScenario) {
   TXGameObject* standard = Find(aldric, "Standard");
@@ -212,6 +212,7 @@ TEST_F(ClockScripts, TheSampleGameStartsAtDawnWithARuneUnderTheStandardAndItsSce
   ASSERT_NE(rune, nullptr);
   EXPECT_FLOAT_EQ(rune->Position().X(), standard->Position().X()) << "under the standard";
   EXPECT_FLOAT_EQ(rune->Position().Z(), standard->Position().Z());
+  EXPECT_EQ(rune->AttachedObject(), standard) << "tied to the standard";
 
   TXScenarioList& list = project->Players().ScenarioList();
   ASSERT_NE(list.CurrentScenario(), nullptr);
