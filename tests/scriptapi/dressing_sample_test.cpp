@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/classes.h"
@@ -112,8 +113,14 @@ class SampleWalls : public SampleObjects {
 };
 
 TEST_F(SampleWalls, AWallPieceAnswersItsWalkwayAndAUnitItsCells) {
-  wall->GetCell(0, 0)->SetGameObject(archer);
-  wall->GetCell(1, 1)->SetGameObject(ranger);
+  // Units stand on cells as their track points put them there: both sides
+  // know, so a unit freed first leaves its cell.
+  for (auto [unit, cell] : {std::pair{archer, wall->GetCell(0, 0)}, std::pair{ranger, wall->GetCell(1, 1)}}) {
+    auto* standing = dynamic_cast<TXMovingTrackPoint*>(unit->TrackPoint());
+    ASSERT_NE(standing, nullptr);
+    standing->ActiveWallCell = cell;
+    cell->SetGameObject(unit);
+  }
   const std::string p = H(pieceObject), a = H(archer);
   EXPECT_EQ(Line("IntToStr(GetWallCollidedCount(" + p + ")) + ' ' + IntToStr(GetWallMaxCollidedCount(" + p +
                  ")) + ' ' + IntToStr(GetGameObjectWallHandleByHandle(" + p + "))"),

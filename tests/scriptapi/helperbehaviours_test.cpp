@@ -36,6 +36,14 @@ class HelperBehaviours : public SampleObjects {
         n += o->GetBehaviours().GetItem(i)->ItemClass() == T::StaticItemClass();
     return n;
   }
+  template <class T>
+  T* First(TXGameObject* o) {
+    if (o->HasBehaviours())
+      for (int i = 0; i < o->GetBehaviours().Count(); ++i)
+        if (o->GetBehaviours().GetItem(i)->ItemClass() == T::StaticItemClass())
+          return static_cast<T*>(o->GetBehaviours().GetItem(i));
+    return nullptr;
+  }
   // The archer's behaviours step on their own (the map's sections step
   // only objects with a scheduled machine).
   void StepArcher(int n, double dt = 0.05) {
@@ -81,7 +89,8 @@ TEST_F(HelperBehaviours, TheProgressedListByHandleAndIndex) {
   EXPECT_EQ(Int("GameObjectPCBCountPOByHandle(" + f + ")"), "1") << "outside the list";
   Run("SetGameObjectPCBFullProgressByHandle(" + f + ", False)");
   EXPECT_EQ(Bool("GetGameObjectPCBFullProgressByHandle(" + f + ")"), Bool("False"));
-  EXPECT_FALSE(static_cast<TXProgressChildrenBehaviour*>(farm->GetBehaviours().GetItem(0))->FullProgress);
+  ASSERT_NE(First<TXProgressChildrenBehaviour>(farm), nullptr);
+  EXPECT_FALSE(First<TXProgressChildrenBehaviour>(farm)->FullProgress);
 
   // A listed object freed elsewhere leaves the list.
   Run("GameObjectPCBAddPOByHandle(" + f + ", " + a + ")");
