@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/seededrandom.h"
+#include "compilescript.h"
 #include "objects/gameobject.h"
 #include "platform/regexpr.h"
 #include "script/scripthost.h"
@@ -62,9 +63,10 @@ void BM_ScriptCallsHandleFunction(benchmark::State& state) {
   FreeDMScriptInstance();
   TXGameObject object;
   object.Name = "bench";
-  auto program = DMScriptInstance().CompileProgram("var i, n: Integer; for i := 1 to " + std::to_string(kCalls) +
-                                                   " do n := n + BenchTagByHandle(" +
-                                                   std::to_string(object.ScriptId.Handle()) + "); IntRegister7 := n;");
+  auto program = bench::CompileOrSkip(state, "var i, n: Integer; for i := 1 to " + std::to_string(kCalls) +
+                                                 " do n := n + BenchTagByHandle(" +
+                                                 std::to_string(object.ScriptId.Handle()) + "); IntRegister7 := n;");
+  if (!program) return;
   for (auto _ : state) program->Run();
   state.counters["ns/call"] = benchmark::Counter(double(state.iterations()) * kCalls,
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -113,9 +115,9 @@ BENCHMARK(BM_HostWithFullApi)->Unit(benchmark::kMillisecond);
 void BM_ScriptRandomExt(benchmark::State& state) {
   scriptapi::InstallScriptApi();
   FreeDMScriptInstance();
-  auto program =
-      DMScriptInstance().CompileProgram("var i: Integer; var f: Float; for i := 1 to " + std::to_string(kCalls) +
-                                        " do f := f + RandomExt; FloatRegister7 := f;");
+  auto program = bench::CompileOrSkip(state, "var i: Integer; var f: Float; for i := 1 to " + std::to_string(kCalls) +
+                                                 " do f := f + RandomExt; FloatRegister7 := f;");
+  if (!program) return;
   for (auto _ : state) program->Run();
   state.counters["ns/call"] = benchmark::Counter(double(state.iterations()) * kCalls,
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -154,10 +156,12 @@ void BM_ScriptRegExprMegabyte(benchmark::State& state) {
   scriptapi::InstallScriptApi();
   FreeDMScriptInstance();
   ScriptRegisters().String[6] = TScriptString(MegabyteText());
-  auto program = DMScriptInstance().CompileProgram(
-      "var h, n: Integer; h := RegExprCreate('needle(\\d+)');"
-      "if RegExprExec(h, StringRegister6) then repeat n := n + 1; until not RegExprExecNext(h);"
-      "RegExprFree(h); IntRegister6 := n;");
+  auto program =
+      bench::CompileOrSkip(state,
+                           "var h, n: Integer; h := RegExprCreate('needle(\\d+)');"
+                           "if RegExprExec(h, StringRegister6) then repeat n := n + 1; until not RegExprExecNext(h);"
+                           "RegExprFree(h); IntRegister6 := n;");
+  if (!program) return;
   for (auto _ : state) program->Run();
   state.counters["matches"] = double(ScriptRegisters().Int[6]);
   program.reset();

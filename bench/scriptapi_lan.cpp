@@ -11,6 +11,7 @@
 
 #include "base/classes.h"
 #include "base/tree.h"
+#include "compilescript.h"
 #include "net/lan/lan.h"
 #include "net/package/package.h"
 #include "net/record/recordmanager.h"
@@ -89,8 +90,8 @@ void BM_LanSendParserToTwoMembers(benchmark::State& state) {
 
   const int32_t handle = scriptapi::ParserCreate("Bench");
   FillTree(*scriptapi::ByParserHandle(handle));
-  std::unique_ptr<TDSProgram> send =
-      DMScriptInstance().CompileText("LanSendParser(0, " + std::to_string(handle) + ");");
+  std::unique_ptr<TDSProgram> send = bench::CompileOrSkip(state, "LanSendParser(0, " + std::to_string(handle) + ");");
+  if (!send) return;
   for (auto _ : state) {
     const int before = a.trees;
     send->Run();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/tree.h"
+#include "compilescript.h"
 #include "script/scripthost.h"
 #include "scriptapi/scriptapi.h"
 
@@ -21,8 +22,8 @@ constexpr int kRounds = 25000;  // four keys a round
 void BM_ScriptParserIntValues(benchmark::State& state) {
   scriptapi::InstallScriptApi();
   FreeDMScriptInstance();
-  TXDMScript& host = DMScriptInstance();
-  std::unique_ptr<TDSProgram> program = host.CompileText(
+  std::unique_ptr<TDSProgram> program = bench::CompileOrSkip(
+      state,
       "var i, sum: Integer;\n"
       "ParserCreate('Bench');\n"
       "sum := 0;\n"
@@ -35,10 +36,7 @@ void BM_ScriptParserIntValues(benchmark::State& state) {
       "    ParserGetIntValueByKey('Camp.Farms') + ParserGetIntValueByKey('Camp.Wells');\n"
       "end;\n"
       "IntRegister1 := sum;");
-  if (!program) {
-    state.SkipWithError("the script does not compile");
-    return;
-  }
+  if (!program) return;
   for (auto _ : state) program->Run();
   benchmark::DoNotOptimize(ScriptRegisters().Int[1]);
   program.reset();

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "compilescript.h"
 #include "scene/sceneobject.h"
 #include "script/scripthost.h"
 #include "scriptapi/scriptapi.h"
@@ -43,11 +44,13 @@ void BM_ScriptVolumePairs(benchmark::State& state) {
   TKRTBaseSceneObject object;
   TKRTBSoundEmitter* emitter = AddSoundEmitter(object);
   const std::string s = std::to_string(emitter->ScriptId.Handle());
-  auto program = DMScriptInstance().CompileProgram(
-      "var i: Integer; var v, sum: Float; v := 0.25; sum := 0;"
-      "for i := 1 to " +
-      std::to_string(kPairs) + " do begin SetSndSoundVolume(v, " + s + "); sum := sum + GetSndSoundVolume(" + s +
-      "); v := 1.0 - v; end; FloatRegister7 := sum;");
+  auto program = bench::CompileOrSkip(state,
+                                      "var i: Integer; var v, sum: Float; v := 0.25; sum := 0;"
+                                      "for i := 1 to " +
+                                          std::to_string(kPairs) + " do begin SetSndSoundVolume(v, " + s +
+                                          "); sum := sum + GetSndSoundVolume(" + s +
+                                          "); v := 1.0 - v; end; FloatRegister7 := sum;");
+  if (!program) return;
   for (auto _ : state) program->Run();
   Counters(state);
   program.reset();

@@ -4,6 +4,7 @@
 // and the binary record of a 50-state machine written and read back.
 #include <benchmark/benchmark.h>
 
+#include "compilescript.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
@@ -29,7 +30,9 @@ TXDMScript& Host() {
 constexpr const char* kCode = "Sink(1);";
 
 void BM_ProgramRunDirect(benchmark::State& state) {
-  auto program = Host().CompileProgram(kCode);
+  Host();
+  auto program = bench::CompileOrSkip(state, kCode);
+  if (!program) return;
   for (auto _ : state) program->Run();
 }
 BENCHMARK(BM_ProgramRunDirect);
