@@ -200,6 +200,22 @@ bool TXWorld::SetSize(int32_t rows, int32_t cols) {
   }
   const size_t cellCount = size_t(rows) * size_t(cols);
   const size_t nodeRows = size_t(rows / PathStep + 1), nodeCols = size_t(cols / PathStep + 1);
+  if (cells_ && rows == height_ && cols == width_) {
+    // The same size again (a map loaded over one of its size): the grid is
+    // emptied in place, a pass over it rather than a new one touched for
+    // the first time.
+    TXPathWorkerPause pause(pathThread_.get());
+    trackNodes_->ClearLists();
+    for (size_t r = 0; r < nodeRows; ++r)
+      for (size_t c = 0; c < nodeCols; ++c) {
+        TXAStarCell& node = nodes_[r * nodeCols + c];
+        node = TXAStarCell{};
+        node.Row = int16_t(r);
+        node.Col = int16_t(c);
+      }
+    Clear();
+    return true;
+  }
   std::unique_ptr<TXCell[]> cells;
   std::unique_ptr<TXAStarCell[]> nodes;
   std::vector<TXPathCellChanged> blocks;

@@ -222,8 +222,11 @@ void TXMap::RebuildSize(int32_t width, int32_t height, float, uint8_t resolution
   spacePartitionStep_ = 2.0f;
   TXSpacePartition* partition = GetSpacePartition();
   if (partition) partition->ClearSectors();
-  world_->SetSize(0, 0);
-  if (!world_->SetSize(WorldCells(height, resolution), WorldCells(width, resolution))) world_->SetSize(0, 0);
+  // The old grid goes before the new one comes, unless it has the size
+  // asked for: then it is emptied where it is.
+  const int32_t rows = WorldCells(height, resolution), cols = WorldCells(width, resolution);
+  if (world_->Height() != rows || world_->Width() != cols) world_->SetSize(0, 0);
+  if (!world_->SetSize(rows, cols)) world_->SetSize(0, 0);
   if (partition) {
     partition->SetGeometry(float(width), float(height), spacePartitionStep_, spacePartitionStep_);
     aiRegionManager_->SectorsRebuilt();

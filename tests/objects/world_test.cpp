@@ -90,6 +90,48 @@ TEST(World, RefusesSizesOutOfRangeAndKeepsTheGrid) {
   EXPECT_EQ(world.TrackNodes().GetActiveList()->Count(), 0);
 }
 
+// The same size again is emptied in place: the grid must then read as a
+// new one of that size, cells, nodes, blocks and track-node lists.
+TEST(World, TheSameSizeAgainStartsOverAsANewGrid) {
+  TXWorld world(48, 32), fresh(48, 32);
+  world.SetCellState(3, 4, 1);
+  world.SetCellState(20, 17, 2);
+  world.Cell(1, 1).Add(&world.CollisionInterface());
+  TXAStarCell& node = world.AStarCell(2, 3);
+  node.Cost = 77;
+  node.Flags = 5;
+  node.Direction = 3;
+  node.Search = {1, 2};
+  world.Block(1, 1).Changed = true;
+  world.Block(0, 1).Occupied = true;
+  world.TrackNodes().GetActiveList()->NewNode();
+  ASSERT_TRUE(world.SetSize(48, 32));
+  ASSERT_EQ(world.Height(), 48);
+  ASSERT_EQ(world.Width(), 32);
+  for (int32_t r = 0; r < 48; ++r)
+    for (int32_t c = 0; c < 32; ++c) {
+      EXPECT_EQ(world.Cell(r, c).State, fresh.Cell(r, c).State) << r << ", " << c;
+      EXPECT_EQ(world.Cell(r, c).Count(), 0) << r << ", " << c;
+    }
+  for (int32_t r = 0; r <= 48 / TXWorld::PathStep; ++r)
+    for (int32_t c = 0; c <= 32 / TXWorld::PathStep; ++c) {
+      const TXAStarCell &a = world.AStarCell(r, c), &b = fresh.AStarCell(r, c);
+      EXPECT_EQ(std::vector<int32_t>({a.Row, a.Col, a.Cost, a.Flags, a.Direction, a.Search[0], a.Search[1]}),
+                std::vector<int32_t>({b.Row, b.Col, b.Cost, b.Flags, b.Direction, b.Search[0], b.Search[1]}))
+          << r << ", " << c;
+    }
+  for (int32_t r = 0; r < world.BlockRows(); ++r)
+    for (int32_t c = 0; c < world.BlockCols(); ++c) {
+      EXPECT_FALSE(world.Block(r, c).Changed);
+      EXPECT_FALSE(world.Block(r, c).Occupied);
+    }
+  EXPECT_EQ(world.TrackNodes().Count(), 1);
+  EXPECT_EQ(world.TrackNodes().GetActiveList()->Count(), 0);
+  // The grid is whole: a cell takes an interface again.
+  world.Cell(1, 1).Add(&world.CollisionInterface());
+  EXPECT_EQ(world.Cell(1, 1).Count(), 1);
+}
+
 TEST(World, OwnsItsCollisionInterfacePathWorkerAndTrackNodes) {
   TXWorld world(16, 16);
   TXCollisionInterface& ci = world.CollisionInterface();
