@@ -21,7 +21,7 @@ TXMiniMap* TXMiniMapPrimitiveBehaviour::MiniMap() {
 TXPrimitive* TXMiniMapPrimitiveBehaviour::FindMarker() {
   if (primitiveIndex_ == -1) return nullptr;
   TXMiniMap* map = MiniMap();
-  TKRTBaseSceneObject* owner = GetOrigin();
+  const TKRTBaseSceneObject* owner = MarkedOwner();
   if (!map) return nullptr;
   if (TXPrimitive* marker = map->GetPrimitive(primitiveIndex_); marker && marker->Owner == owner) return marker;
   primitiveIndex_ = -1;
@@ -31,6 +31,11 @@ TXPrimitive* TXMiniMapPrimitiveBehaviour::FindMarker() {
       return marker;
     }
   return nullptr;
+}
+
+const TKRTBaseSceneObject* TXMiniMapPrimitiveBehaviour::MarkedOwner() const {
+  const TKRTBaseSceneObject* origin = GetOrigin();
+  return origin ? origin : markedOwner_;
 }
 
 void TXMiniMapPrimitiveBehaviour::ReleaseMarker() {
@@ -69,6 +74,7 @@ TXPrimitive* TXMiniMapPrimitiveBehaviour::GetOrCreateMarker(const std::string& t
   templateIndex_ = marker->TemplateIndex;
   primitiveIndex_ = map->GetPrimitiveCount() - 1;
   marker->Owner = GetOrigin();
+  markedOwner_ = marker->Owner;
   Enabled = true;
   return marker;
 }
@@ -83,6 +89,7 @@ void TXMiniMapPrimitiveBehaviour::SetPrimitiveIndex(int32_t index) {
   }
   primitiveIndex_ = index;
   marker->Owner = GetOrigin();
+  markedOwner_ = marker->Owner;
   if (templateIndex_ < 0 || templateIndex_ >= map->PrimitivesCollection().Count())
     templateIndex_ = marker->TemplateIndex;
   else

@@ -83,6 +83,11 @@ class TXMiniMapPrimitiveBehaviour : public TKRTBehaviour {
   void ProgressFrame(const TKRTProgressTimes& times) override;
 
  private:
+  // The object the marker was taken for: an object being freed no longer
+  // answers as the behaviour's origin, yet its marker goes with it. Only
+  // compared, never reached.
+  const TKRTBaseSceneObject* MarkedOwner() const;
+  const TKRTBaseSceneObject* markedOwner_ = nullptr;
   int32_t templateIndex_ = -1;
   int32_t primitiveIndex_ = -1;
 };

@@ -289,9 +289,10 @@ TXPrimitive* TXMiniMap::GetPrimitive(int32_t index) const {
 
 void TXMiniMap::RemovePrimitive(TXPrimitive* marker) {
   if (!marker) return;
-  for (auto it = markers_.begin(); it != markers_.end(); ++it)
-    if (it->get() == marker) {
-      markers_.erase(it);
+  // From the back: objects are mostly freed last first.
+  for (size_t i = markers_.size(); i-- > 0;)
+    if (markers_[i].get() == marker) {
+      markers_.erase(markers_.begin() + std::ptrdiff_t(i));
       return;
     }
 }

@@ -106,6 +106,20 @@ TEST_F(MiniMapMarkerTest, AMarkerShiftedByAnothersRemovalIsFoundAgain) {
   EXPECT_TRUE(second->Enabled);
 }
 
+// An object being freed no longer answers as its behaviours' origin: its
+// marker still goes with it, and a loose marker without an owner stays.
+TEST_F(MiniMapMarkerTest, AFreedObjectTakesItsMarkerAndLeavesTheOthers) {
+  TXGameObject* a = Knight(1, 1, "A");
+  Marked(*a, "Men");
+  TXGameObject* b = Knight(2, 2, "B");
+  Marked(*b, "Elf");
+  TXPrimitive* loose = map->AddPrimitive("Men");
+  delete a;
+  ASSERT_EQ(map->GetPrimitiveCount(), 2);
+  EXPECT_EQ(map->GetPrimitive(0)->Owner, b);
+  EXPECT_EQ(map->GetPrimitive(1), loose);
+}
+
 TEST_F(MiniMapMarkerTest, RecordsAndCopiesMakeTheirOwnMarkers) {
   TXGameObject* a = Knight(1, 1, "A");
   StoreBehaviours(*a);
