@@ -1,6 +1,6 @@
 #include "app/compatibility.h"
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "platform/process.h"
 #include "platform/valuestore.h"
 

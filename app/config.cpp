@@ -2,10 +2,10 @@
 
 #include "app/hardwareinfo.h"
 
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/platformhelpers.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/platformhelpers.h"
 
 namespace engine::app {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 
 namespace engine::app {
 

@@ -9,15 +9,15 @@
 #include "app/progressform.h"
 #include "app/qualitybench.h"
 #include "app/splash.h"
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/platformhelpers.h"
-#include "base/texthelpers.h"
-#include "base/tree.h"
-#include "content/texttables.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/platformhelpers.h"
+#include "base/files/texthelpers.h"
+#include "base/files/tree.h"
+#include "content/tables/texttables.h"
 #include "platform/events.h"
-#include "scene/videomodes.h"
+#include "scene/viewers/videomodes.h"
 
 namespace engine::app {
 

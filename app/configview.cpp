@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "app/configdialog.h"
-#include "base/log.h"
+#include "base/files/log.h"
 #include "platform/events.h"
 #include "platform/imguihost.h"
-#include "render/graphicformats.h"
+#include "render/materials/graphicformats.h"
 
 namespace engine::app {
 

@@ -5,11 +5,11 @@
 #include <charconv>
 #include <utility>
 
-#include "base/fileio.h"
-#include "base/tree.h"
-#include "render/context.h"
-#include "render/opengl.h"
-#include "scene/scene.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
+#include "render/context/context.h"
+#include "render/context/opengl.h"
+#include "scene/tree/scene.h"
 
 namespace engine::app {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/shellroles.h"
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 #include "platform/machine.h"
 
 namespace engine {

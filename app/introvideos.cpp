@@ -3,15 +3,15 @@
 #include <chrono>
 #include <thread>
 
-#include "base/log.h"
-#include "base/platformhelpers.h"
+#include "base/files/log.h"
+#include "base/files/platformhelpers.h"
 #include "platform/cursors.h"
 #include "platform/desktop.h"
 #include "platform/events.h"
 #include "platform/gl_context.h"
 #include "platform/signals.h"
 #include "platform/window.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
 
 namespace engine::app {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 #include "platform/window.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/log.h"
+#include "base/files/log.h"
 
 namespace engine::app {
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
-#include "base/log.h"
-#include "base/texthelpers.h"
+#include "base/files/log.h"
+#include "base/files/texthelpers.h"
 #include "core/exception.h"
-#include "render/context.h"
-#include "render/customshader.h"
-#include "render/opengl.h"
-#include "scene/scene.h"
+#include "render/context/context.h"
+#include "render/context/opengl.h"
+#include "render/shaders/customshader.h"
+#include "scene/tree/scene.h"
 
 namespace engine::app {
 

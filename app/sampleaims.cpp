@@ -2,14 +2,14 @@
 
 #include <limits>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "behaviours/animation/tlfanimation.h"
 #include "behaviours/turning/rotation.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
 #include "project/project.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 
 namespace engine::app {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/fileio.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "content/materialinterface.h"
 #include "effects/animated/animatedsprite.h"
 #include "effects/atmosphere/atmospherefx.h"
@@ -23,10 +23,10 @@
 #include "environment/rendertree.h"
 #include "objects/gameobject.h"
 #include "platform/paths.h"
-#include "render/materiallibrary.h"
-#include "scene/cadencer.h"
-#include "scene/dummycube.h"
-#include "scene/scene.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/tree/cadencer.h"
+#include "scene/tree/dummycube.h"
+#include "scene/tree/scene.h"
 
 namespace engine::app {
 

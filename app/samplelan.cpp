@@ -1,6 +1,6 @@
 #include "app/samplelan.h"
 
-#include "base/format.h"
+#include "base/classes/format.h"
 #include "net/lan/lanmanager.h"
 #include "platform/sockets.h"
 #include "project/players/players.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "base/convert.h"
-#include "base/format.h"
-#include "base/log.h"
+#include "base/classes/format.h"
+#include "base/files/convert.h"
+#include "base/files/log.h"
 #include "net/lan/lan.h"
 #include "platform/sockets.h"
 

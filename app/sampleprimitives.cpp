@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "base/fileio.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "platform/paths.h"
-#include "render/materiallibrary.h"
-#include "scene/dummycube.h"
-#include "scene/lines.h"
-#include "scene/sprite.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/shapes/lines.h"
+#include "scene/shapes/sprite.h"
+#include "scene/tree/dummycube.h"
 
 namespace engine::app {
 

@@ -5,12 +5,12 @@
 
 #include "app/samplemap.h"
 #include "app/startup.h"
-#include "base/fileio.h"
-#include "content/animation.h"
+#include "base/files/fileio.h"
+#include "content/animations/animation.h"
 #include "objects/gameobject.h"
 #include "project/project.h"
-#include "scene/cadencer.h"
-#include "scene/engineviewer.h"
+#include "scene/tree/cadencer.h"
+#include "scene/viewers/engineviewer.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine::app {

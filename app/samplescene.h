@@ -35,9 +35,9 @@
 #include <string>
 #include <vector>
 
-#include "base/vectortypes.h"
-#include "scene/cadencer.h"
-#include "scene/sceneobject.h"
+#include "base/maths/vectortypes.h"
+#include "scene/tree/cadencer.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

@@ -2,15 +2,15 @@
 
 #include "app/mainform.h"
 #include "app/startup.h"
-#include "base/fileio.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/platformhelpers.h"
+#include "base/files/tree.h"
 #include "base/generalhelpers.h"
-#include "base/log.h"
-#include "base/platformhelpers.h"
-#include "base/tree.h"
-#include "content/texttables.h"
-#include "render/graphicformats.h"
-#include "script/handles.h"
+#include "content/tables/texttables.h"
+#include "render/materials/graphicformats.h"
 #include "script/scripthost.h"
+#include "script/symbols/handles.h"
 
 namespace engine::app {
 

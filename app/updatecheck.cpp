@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "app/splash.h"
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/platformhelpers.h"
-#include "base/tree.h"
-#include "content/texttables.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/platformhelpers.h"
+#include "base/files/tree.h"
+#include "content/tables/texttables.h"
 #include "platform/http.h"
 #include "platform/messages.h"
 #include "platform/process.h"

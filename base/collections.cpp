@@ -4,8 +4,8 @@
 #include <mutex>
 #include <typeinfo>
 
-#include "base/format.h"
-#include "base/persistent.h"
+#include "base/classes/format.h"
+#include "base/files/persistent.h"
 
 namespace engine {
 

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 
 namespace engine {
 

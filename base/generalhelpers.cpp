@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "base/format.h"
-#include "base/persistent.h"
+#include "base/classes/format.h"
+#include "base/files/persistent.h"
 #include "platform/paths.h"
 
 namespace engine {

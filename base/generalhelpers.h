@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/gametypes.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/files/gametypes.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

@@ -15,14 +15,14 @@
 #include <memory>
 #include <vector>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "mesh/meshobjects.h"
-#include "objects/baseactor.h"
-#include "render/opengl.h"
-#include "scene/camera.h"
-#include "scene/lights.h"
-#include "scene/scene.h"
-#include "scene/scenekinds.h"
+#include "objects/actors/baseactor.h"
+#include "render/context/opengl.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/lights.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 
 using namespace engine;
 

@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "objects/gameobject.h"
 #include "project/map/airegions.h"
 #include "project/players/players.h"

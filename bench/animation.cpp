@@ -24,9 +24,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/tree.h"
-#include "content/animation.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
+#include "content/animations/animation.h"
 
 using namespace engine;
 

@@ -16,7 +16,7 @@
 #include "gridprobe.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/path/path.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 
 namespace {
 

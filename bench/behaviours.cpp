@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
-#include "base/rotations.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/rotations.h"
+#include "base/maths/vectorgeometry.h"
 #include "behaviours/physics/inertia.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 using namespace engine;
 

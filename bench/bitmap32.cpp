@@ -17,7 +17,7 @@
 #include <random>
 #include <string>
 
-#include "render/bitmap32.h"
+#include "render/images/bitmap32.h"
 
 namespace {
 

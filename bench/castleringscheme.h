@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "base/detmath.h"
+#include "base/maths/detmath.h"
 #include "mapgen/generator/castlegenerator.h"
 
 namespace engine::bench {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "content/collisiontags.h"
+#include "content/properties/collisiontags.h"
 
 using namespace engine;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "behaviours/timed/conditions.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "script/statemachine.h"
 
 using namespace engine;

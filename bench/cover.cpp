@@ -15,15 +15,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "bench/covertuft.h"
-#include "content/cover.h"
+#include "content/tiles/cover.h"
 #include "mesh/meshobjects.h"
-#include "render/context.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/scene.h"
+#include "render/context/context.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 using engine::bench::BuildTuft;

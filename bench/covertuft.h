@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "content/cover.h"
+#include "content/tiles/cover.h"
 #include "mesh/meshobjects.h"
 
 namespace engine::bench {

@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "render/context.h"
-#include "scene/scene.h"
+#include "base/classes/classes.h"
+#include "render/context/context.h"
+#include "scene/tree/scene.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"
 #include "terrain/grid/terraindata.h"

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <string>
 
-#include "base/typedlists.h"
+#include "base/files/typedlists.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"
 #include "terrain/decals/decalstrip.h"

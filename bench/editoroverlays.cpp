@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "gui/overlays/debugoverlays.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/map/map.h"
-#include "render/opengl.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
+#include "render/context/opengl.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/space/worldviews.h"
 

@@ -9,8 +9,8 @@
 #include <numbers>
 #include <vector>
 
-#include "base/rotations.h"
-#include "base/seededrandom.h"
+#include "base/maths/rotations.h"
+#include "base/maths/seededrandom.h"
 #include "effects/fire/fire.h"
 
 using namespace engine;

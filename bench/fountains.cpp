@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/seededrandom.h"
+#include "base/maths/seededrandom.h"
 #include "effects/fountain/fountain.h"
 
 using namespace engine;

@@ -8,7 +8,7 @@
 #include <time.h>
 
 #include "platform/events.h"
-#include "scene/cadencer.h"
+#include "scene/tree/cadencer.h"
 
 namespace pf = engine::platform;
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "content/objectproperties.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "objects/gameobject.h"
 
 using namespace engine;

@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
+#include "base/classes/classes.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "gridprobe.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/path/paththread.h"
 #include "objects/gameobject.h"
-#include "objects/pathworker.h"
-#include "objects/world.h"
+#include "objects/world/pathworker.h"
+#include "objects/world/world.h"
 #include "platform/events.h"
 #include "script/statemachine.h"
 

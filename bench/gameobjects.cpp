@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "objects/gameobject.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"

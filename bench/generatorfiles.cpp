@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/tree.h"
-#include "content/seasons.h"
-#include "content/tiles.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
+#include "content/tiles/seasons.h"
+#include "content/tiles/tiles.h"
 #include "mapgen/generator/climaticzones.h"
 #include "mapgen/generator/generatorparams.h"
 #include "mapgen/patterns/patterns.h"

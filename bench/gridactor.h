@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "mesh/meshobjects.h"
 #include "mesh/modelformats.h"
-#include "objects/lodlevels.h"
+#include "objects/actors/lodlevels.h"
 
 namespace engine::bench {
 

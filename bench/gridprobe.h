@@ -3,9 +3,9 @@
 // (one 1 x 1 mask cell when a mask is given).
 #pragma once
 
-#include "content/collisionmask.h"
+#include "content/properties/collisionmask.h"
 #include "movement/collision/gridcollision.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 
 namespace engine::bench {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "movement/groups/group.h"
-#include "objects/collisioninterface.h"
-#include "objects/world.h"
+#include "objects/world/collisioninterface.h"
+#include "objects/world/world.h"
 
 using namespace engine;
 

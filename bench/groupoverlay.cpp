@@ -15,13 +15,13 @@
 #include "movement/groups/group.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/texture.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
-#include "scene/scenekinds.h"
+#include "render/context/opengl.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "gui/controls/button.h"
 #include "gui/guiclasses.h"
 #include "gui/root/basecontrol.h"
-#include "scene/guistate.h"
-#include "scene/scene.h"
+#include "scene/gui/guistate.h"
+#include "scene/tree/scene.h"
 #include "script/statemachine.h"
 
 namespace {

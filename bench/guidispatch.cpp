@@ -13,8 +13,8 @@
 
 #include <vector>
 
-#include "scene/guicontrols.h"
-#include "scene/scene.h"
+#include "scene/gui/guicontrols.h"
+#include "scene/tree/scene.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <new>
 #include <string>
 
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "scene/camera.h"
-#include "scene/guiimage.h"
-#include "scene/scene.h"
+#include "render/context/opengl.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/gui/guiimage.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "gui/guiclasses.h"
 #include "gui/layers/layer.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 
 namespace {
 

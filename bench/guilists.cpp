@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "gui/controls/listbox.h"
-#include "render/opengl.h"
-#include "scene/bitmapfont.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
+#include "render/context/opengl.h"
+#include "scene/text/bitmapfont.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
 #include "tests/support/test_font.h"
 
 namespace {

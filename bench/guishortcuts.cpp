@@ -10,8 +10,8 @@
 
 #include "gui/guiclasses.h"
 #include "gui/root/basecontrol.h"
-#include "scene/keyboard.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/keyboard.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/hardwareinfo.h"
-#include "render/context.h"
-#include "scene/scene.h"
+#include "render/context/context.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 

@@ -17,11 +17,11 @@
 #include <memory>
 #include <vector>
 
-#include "base/vectorgeometry.h"
-#include "content/tiles.h"
-#include "render/context.h"
-#include "render/materiallibrary.h"
-#include "scene/scene.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/tiles/tiles.h"
+#include "render/context/context.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/tree/scene.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/grid/terrainsets.h"
 #include "terrain/heightfield/heightfieldmesh.h"

@@ -13,12 +13,12 @@
 
 #include <memory>
 
-#include "content/tiles.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
+#include "content/tiles/tiles.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindatalite.h"

@@ -14,13 +14,13 @@
 #include <memory>
 #include <vector>
 
-#include "base/vectorgeometry.h"
-#include "objects/imposter.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
-#include "scene/scenekinds.h"
+#include "base/maths/vectorgeometry.h"
+#include "objects/imposters/imposter.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 
 using namespace engine;
 

@@ -23,7 +23,7 @@ extern "C" {
 #include <vector>
 
 #include "app/video/videoplayer.h"
-#include "base/fileio.h"
+#include "base/files/fileio.h"
 #include "platform/videofile.h"
 
 namespace {

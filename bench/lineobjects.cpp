@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "base/spline.h"
-#include "render/context.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/lines.h"
-#include "scene/scene.h"
+#include "base/maths/spline.h"
+#include "render/context/context.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "scene/shapes/lines.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 

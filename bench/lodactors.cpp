@@ -24,20 +24,20 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "mesh/meshobjects.h"
 #include "mesh/modelformats.h"
-#include "objects/animations.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
-#include "objects/meshobjectslibrary.h"
-#include "render/handles.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "scene/camera.h"
-#include "scene/lights.h"
-#include "scene/scene.h"
-#include "scene/scenekinds.h"
+#include "objects/actors/animations.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
+#include "objects/actors/meshobjectslibrary.h"
+#include "render/context/handles.h"
+#include "render/context/opengl.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/lights.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 
 using namespace engine;
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "base/seededrandom.h"
+#include "base/maths/seededrandom.h"
 #include "castleringscheme.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 
 namespace {
 

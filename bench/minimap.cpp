@@ -7,12 +7,12 @@
 #include <stdlib.h>
 
 #include "gui/minimap/minimap.h"
-#include "render/material.h"
-#include "render/opengl.h"
-#include "render/texture.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
-#include "scene/scenekinds.h"
+#include "render/context/opengl.h"
+#include "render/materials/material.h"
+#include "render/materials/texture.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "base/spline.h"
+#include "base/maths/spline.h"
 #include "behaviours/paths/movement.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 using namespace engine;
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/groupfield.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "content/races.h"
 #include "movement/groups/group.h"
 #include "objects/gameobject.h"

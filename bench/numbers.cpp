@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/texthelpers.h"
+#include "base/files/texthelpers.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "base/geometry.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "mesh/octree.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/pak.h"
+#include "base/files/pak.h"
 
 namespace {
 

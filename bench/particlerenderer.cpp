@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/seededrandom.h"
+#include "base/maths/seededrandom.h"
 #include "effects/particles/particles.h"
 
 using namespace engine;

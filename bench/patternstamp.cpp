@@ -10,9 +10,9 @@
 
 #include <numbers>
 
-#include "base/seededrandom.h"
+#include "base/maths/seededrandom.h"
 #include "mapgen/patterns/patterns.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "effects/particles/perlin.h"
-#include "render/bitmap32.h"
+#include "render/images/bitmap32.h"
 
 using namespace engine;
 

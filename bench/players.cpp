@@ -13,9 +13,9 @@
 #include <random>
 #include <vector>
 
-#include "base/groundgeometry.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "base/ground/groundgeometry.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "content/races.h"
 #include "objects/gameobject.h"
 #include "project/players/armies.h"

@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "content/animation.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
-#include "content/trackpointpresets.h"
+#include "content/animations/animation.h"
+#include "content/animations/trackpointpresets.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "movement/track/trackpoint.h"
-#include "objects/animations.h"
+#include "objects/actors/animations.h"
+#include "objects/actors/lodactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
 
 using namespace engine;
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
 #include "gui/guiclasses.h"
 #include "gui/progress/progressbar.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 
 namespace {
 

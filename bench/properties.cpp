@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "base/classes/classes.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 
 using namespace engine;
 

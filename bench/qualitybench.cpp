@@ -13,9 +13,9 @@
 
 #include "app/hardwareinfo.h"
 #include "app/qualitybench.h"
-#include "render/context.h"
-#include "render/opengl.h"
-#include "scene/scene.h"
+#include "render/context/context.h"
+#include "render/context/opengl.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 

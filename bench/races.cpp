@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "content/objectcollection.h"
 #include "content/races.h"
 

@@ -21,14 +21,14 @@
 #include <string>
 
 #include "base/collections.h"
-#include "base/pak.h"
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/files/pak.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
 #include "mesh/vectorfile.h"
-#include "render/materiallibrary.h"
-#include "scene/bitmapfont.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/text/bitmapfont.h"
 
 using namespace engine;
 

@@ -17,12 +17,12 @@
 #include "environment/perfview.h"
 #include "environment/rendertree.h"
 #include "environment/rendertreeslots.h"
-#include "render/lightshader.h"
-#include "render/opengl.h"
-#include "scene/camera.h"
-#include "scene/lights.h"
-#include "scene/scene.h"
-#include "scene/scenekinds.h"
+#include "render/context/opengl.h"
+#include "render/shaders/lightshader.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/lights.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 #include "terrain/shadows/shadowmap.h"
 
 using namespace engine;

@@ -22,11 +22,11 @@
 #include "app/startup.h"
 #include "platform/window.h"
 #include "project/project.h"
-#include "render/opengl.h"
-#include "scene/cadencer.h"
-#include "scene/engineviewer.h"
-#include "scene/scene.h"
-#include "scene/viewer.h"
+#include "render/context/opengl.h"
+#include "scene/tree/cadencer.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/engineviewer.h"
+#include "scene/viewers/viewer.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

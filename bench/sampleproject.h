@@ -20,7 +20,7 @@
 #include "project/players/players.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 
 namespace engine::bench {
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "base/vectorgeometry.h"
-#include "scene/behaviours.h"
-#include "scene/sceneobject.h"
+#include "base/maths/vectorgeometry.h"
+#include "scene/tree/behaviours.h"
+#include "scene/tree/sceneobject.h"
 
 using namespace engine;
 

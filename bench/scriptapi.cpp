@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/seededrandom.h"
+#include "base/maths/seededrandom.h"
 #include "compilescript.h"
 #include "objects/gameobject.h"
 #include "platform/regexpr.h"

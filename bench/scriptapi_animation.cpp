@@ -10,12 +10,12 @@
 #include <tuple>
 #include <vector>
 
-#include "content/objectproperties.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
-#include "objects/animations.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
+#include "objects/actors/animations.h"
+#include "objects/actors/lodactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
 #include "scriptapi/scriptapi.h"

@@ -16,7 +16,7 @@
 #include "effects/collection/pfxcollection.h"
 #include "effects/effectclasses.h"
 #include "objects/gameobject.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
 #include "scriptapi/behaviours/behaviours.h"

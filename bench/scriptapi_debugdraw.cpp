@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "effects/tracer/tracer.h"
-#include "render/opengl.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
-#include "scene/scenekinds.h"
+#include "render/context/opengl.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 #include "scriptapi/tools/debugdraw.h"
 
 namespace {

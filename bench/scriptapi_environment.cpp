@@ -10,9 +10,9 @@
 #include <string>
 
 #include "compilescript.h"
-#include "environment/air.h"
 #include "environment/environment.h"
 #include "environment/lightpatterns.h"
+#include "environment/sky/air.h"
 #include "script/scripthost.h"
 #include "scriptapi/scriptapi.h"
 

@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "compilescript.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "content/races.h"
 #include "movement/movement.h"
 #include "objects/gameobject.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
-#include "script/dsprogram.h"
+#include "script/codegen/dsprogram.h"
 #include "script/gameclock.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "compilescript.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "movement/groups/group.h"
 #include "movement/movement.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/players/players.h"
 #include "script/scripthost.h"
 #include "scriptapi/scriptapi.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
 #include "compilescript.h"
 #include "net/lan/lan.h"
 #include "net/package/package.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "compilescript.h"
 #include "script/scripthost.h"
 #include "scriptapi/scriptapi.h"

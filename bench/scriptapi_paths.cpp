@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "content/collisionmask.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/collisionmask.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "gridprobe.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/path/path.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
 #include "scriptapi/scriptapi.h"

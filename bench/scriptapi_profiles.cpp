@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 #include "project/userprofile.h"
 #include "sampleproject.h"
 #include "script/scripthost.h"

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "content/collisionmask.h"
+#include "content/properties/collisionmask.h"
 #include "gridprobe.h"
 #include "movement/collision/gridcollision.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "scriptapi/control/control.h"
 
 namespace {

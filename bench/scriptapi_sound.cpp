@@ -9,7 +9,7 @@
 #include <string>
 
 #include "compilescript.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "script/scripthost.h"
 #include "scriptapi/scriptapi.h"
 #include "sound/core/soundemitter.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "objects/tracknodes.h"
-#include "objects/world.h"
+#include "objects/world/tracknodes.h"
+#include "objects/world/world.h"
 #include "sampleproject.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"

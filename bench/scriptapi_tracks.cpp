@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "script/scripthost.h"

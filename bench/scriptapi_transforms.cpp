@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "objects/gameobject.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"

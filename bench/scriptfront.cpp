@@ -20,11 +20,11 @@
 #include <memory>
 #include <string>
 
-#include "script/compiler.h"
+#include "script/compiler/compiler.h"
+#include "script/compiler/tokenizer.h"
+#include "script/compiler/unitscope.h"
 #include "script/nativebind.h"
-#include "script/scriptstring.h"
-#include "script/tokenizer.h"
-#include "script/unitscope.h"
+#include "script/symbols/scriptstring.h"
 
 using namespace engine;
 

@@ -21,9 +21,9 @@
 #include <map>
 #include <string>
 
-#include "script/codeblock.h"
-#include "script/compiler.h"
+#include "script/compiler/compiler.h"
 #include "script/nativebind.h"
+#include "script/symbols/codeblock.h"
 
 using namespace engine;
 

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "terrain/shadows/lightfit_internal.h"
 #include "terrain/space/viewfrustum.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "platform/audio.h"
 #include "sound/files/soundfiles.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "sound/core/soundemitter.h"
 #include "sound/core/soundlibrary.h"
 #include "sound/output/openaloutput.h"

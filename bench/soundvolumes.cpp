@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "base/generalhelpers.h"
 #include "sound/map/soundvolumes.h"
 

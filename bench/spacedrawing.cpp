@@ -20,8 +20,8 @@
 #include <random>
 #include <vector>
 
-#include "base/geometry.h"
-#include "render/rendercontext.h"
+#include "base/maths/geometry.h"
+#include "render/context/rendercontext.h"
 #include "render/renderpools.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/viewfrustum.h"

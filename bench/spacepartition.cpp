@@ -29,8 +29,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/groundgeometry.h"
-#include "objects/worldobject.h"
+#include "base/ground/groundgeometry.h"
+#include "objects/world/worldobject.h"
 #include "terrain/space/spacepartition.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "effects/shapes/sphere.h"
-#include "render/context.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/scene.h"
+#include "render/context/context.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 

@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "movement/groups/group.h"
 #include "movement/movement.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/players/players.h"
 
 namespace engine::bench {

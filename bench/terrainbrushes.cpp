@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "content/tiles.h"
+#include "content/tiles/tiles.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/grid/terrainsets.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "terrain/grid/terraindata.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/classes.h"
-#include "content/texttables.h"
+#include "base/classes/classes.h"
+#include "content/tables/texttables.h"
 #include "script/varstack.h"
 
 using namespace engine;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "render/dds.h"
-#include "render/tga_internal.h"
+#include "base/classes/classes.h"
+#include "render/materials/dds.h"
+#include "render/materials/tga_internal.h"
 
 using namespace engine;
 

@@ -12,9 +12,9 @@
 
 #include "behaviours/core/behaviourlinks.h"
 #include "behaviours/physics/falls.h"
-#include "content/properties.h"
-#include "objects/gamelinks.h"
+#include "content/properties/properties.h"
 #include "objects/gameobject.h"
+#include "objects/world/gamelinks.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "content/tiles.h"
-#include "content/tileseasons.h"
+#include "content/tiles/tiles.h"
+#include "content/tiles/tileseasons.h"
 
 namespace {
 

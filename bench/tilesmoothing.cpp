@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "base/seededrandom.h"
-#include "content/seasons.h"
-#include "content/tiles.h"
+#include "base/maths/seededrandom.h"
+#include "content/tiles/seasons.h"
+#include "content/tiles/tiles.h"
 #include "mapgen/tiles/tilesmoothing.h"
 #include "terrain/grid/terrainsets.h"
 

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <vector>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "behaviours/animation/tlfanimation.h"
 #include "mesh/skeleton.h"
+#include "objects/actors/lodactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
 
 using namespace engine;
 

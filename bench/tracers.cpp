@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "base/seededrandom.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/seededrandom.h"
+#include "base/maths/vectorgeometry.h"
 #include "effects/tracer/tracer.h"
 
 using namespace engine;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/format.h"
-#include "base/tree.h"
+#include "base/classes/format.h"
+#include "base/files/tree.h"
 
 using namespace engine;
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/typedlists.h"
+#include "base/files/typedlists.h"
 
 using namespace engine;
 

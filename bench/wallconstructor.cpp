@@ -24,7 +24,7 @@
 #include "project/project.h"
 #include "project/resource.h"
 #include "sampleproject.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 
 using namespace engine;
 

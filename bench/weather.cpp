@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
-#include "base/vectortypes.h"
-#include "environment/air.h"
-#include "environment/clouds.h"
-#include "environment/particlecubes.h"
+#include "base/maths/vectortypes.h"
+#include "environment/sky/air.h"
+#include "environment/sky/clouds.h"
+#include "environment/sky/particlecubes.h"
 #include "script/gameclock.h"
 
 namespace {

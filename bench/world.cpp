@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "content/collisiontags.h"
-#include "content/tiles.h"
-#include "objects/world.h"
+#include "content/properties/collisiontags.h"
+#include "content/tiles/tiles.h"
+#include "objects/world/world.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/worldground.h"

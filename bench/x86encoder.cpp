@@ -1,7 +1,7 @@
 // The script back end's encoder: records per second for a typical mix
 // (frame loads and stores, arithmetic, compares and jumps, calls), and the
 // row lookup alone.
-#include "script/x86encoder.h"
+#include "script/x86/x86encoder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -125,7 +125,7 @@ function(engine_header_check name)
     string(APPEND text "#include \"${header}\"\n")
   endforeach()
   string(APPEND text "#if defined(GL_VERSION_1_1) || defined(__gl_h_)\n"
-    "#error \"a public header of ${folder}/ pulls in GL: include render/opengl.h in the .cpp files that draw\"\n"
+    "#error \"a public header of ${folder}/ pulls in GL: include render/context/opengl.h in the .cpp files that draw\"\n"
     "#endif\n#ifdef SDL_h_\n#error \"a public header of ${folder}/ pulls in SDL, which stays in platform/\"\n#endif\n")
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_public_headers.cpp CONTENT "${text}")
   target_sources(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}_public_headers.cpp)

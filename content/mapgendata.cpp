@@ -6,9 +6,9 @@
 //   TXSchemeTowerList / TXSchemeDonjonList
 #include "content/mapgendata.h"
 
-#include "base/fileio.h"
-#include "base/tree.h"
-#include "content/propertyio_internal.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
+#include "content/properties/propertyio.h"
 
 namespace engine {
 

@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "base/classes.h"
-#include "base/persistent.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/files/persistent.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

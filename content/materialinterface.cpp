@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "base/fileio.h"
-#include "base/format.h"
-#include "base/log.h"
-#include "base/tree.h"
-#include "base/typedlists.h"
-#include "render/materiallibrary.h"
+#include "base/classes/format.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
+#include "base/files/typedlists.h"
+#include "render/materials/materiallibrary.h"
 
 namespace engine {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 
 namespace engine {
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "base/fileio.h"
-#include "base/format.h"
-#include "base/tree.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "base/classes/format.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "content/races.h"
 
 namespace engine {

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 
 namespace engine {
 

@@ -1,11 +1,11 @@
 // Races: TXRace and TXRaces.
 #include "content/races.h"
 
-#include "base/fileio.h"
-#include "base/format.h"
-#include "base/tree.h"
+#include "base/classes/format.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "content/objectcollection.h"
-#include "content/statemachinelibrary.h"
+#include "content/properties/statemachinelibrary.h"
 #include "script/statemachine.h"
 
 namespace engine {

@@ -16,7 +16,7 @@
 #include "effects/tracer/tracer.h"
 #include "effects/trail/trailfx.h"
 #include "scene/sceneclasses.h"
-#include "scene/sprite.h"
+#include "scene/shapes/sprite.h"
 #include "script/gameclock.h"
 
 namespace engine {

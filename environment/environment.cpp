@@ -12,20 +12,20 @@
 #include <cmath>
 #include <utility>
 
-#include "base/fileio.h"
-#include "base/tree.h"
-#include "environment/air.h"
-#include "environment/clouds.h"
-#include "environment/colortables.h"
-#include "environment/lensflares.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "environment/lightpatterns.h"
-#include "environment/lightsources.h"
-#include "environment/particlecubes.h"
-#include "environment/skydome.h"
-#include "render/opengl.h"
-#include "scene/lights.h"
-#include "scene/scene.h"
+#include "environment/sky/air.h"
+#include "environment/sky/clouds.h"
+#include "environment/sky/colortables.h"
+#include "environment/sky/lensflares.h"
+#include "environment/sky/lightsources.h"
+#include "environment/sky/particlecubes.h"
+#include "environment/sky/skydome.h"
+#include "render/context/opengl.h"
 #include "scene/sceneclasses.h"
+#include "scene/tree/lights.h"
+#include "scene/tree/scene.h"
 #include "script/gameclock.h"
 
 namespace engine {

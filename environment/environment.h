@@ -58,9 +58,9 @@
 #include <memory>
 #include <string>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "environment/rendertreeslots.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

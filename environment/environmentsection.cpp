@@ -7,16 +7,16 @@
 //   the section
 #include <array>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "base/generalhelpers.h"
-#include "environment/air.h"
-#include "environment/clouds.h"
 #include "environment/environment.h"
-#include "environment/lensflares.h"
-#include "environment/lightsources.h"
-#include "environment/skydome.h"
-#include "render/color.h"
-#include "scene/scene.h"
+#include "environment/sky/air.h"
+#include "environment/sky/clouds.h"
+#include "environment/sky/lensflares.h"
+#include "environment/sky/lightsources.h"
+#include "environment/sky/skydome.h"
+#include "render/images/color.h"
+#include "scene/tree/scene.h"
 #include "script/gameclock.h"
 
 namespace engine {

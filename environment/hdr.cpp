@@ -12,19 +12,19 @@
 
 #include <algorithm>
 
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/tree.h"
-#include "environment/blend_internal.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "environment/lightpatterns.h"
-#include "render/handles.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/rendercontext.h"
-#include "render/state_cache.h"
-#include "render/texture.h"
-#include "scene/scene.h"
+#include "environment/sky/blend.h"
+#include "render/context/handles.h"
+#include "render/context/opengl.h"
+#include "render/context/rendercontext.h"
+#include "render/context/state_cache.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
+#include "scene/tree/scene.h"
 
 namespace engine {
 

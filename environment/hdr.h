@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "environment/hdrshaders.h"
 
 namespace engine {

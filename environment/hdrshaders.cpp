@@ -6,8 +6,8 @@
 //   TXPHDRToneMapShader
 #include "environment/hdrshaders.h"
 
-#include "base/texthelpers.h"
-#include "render/opengl.h"
+#include "base/files/texthelpers.h"
+#include "render/context/opengl.h"
 
 namespace engine {
 

@@ -25,9 +25,9 @@
 #include <memory>
 #include <string>
 
-#include "base/gametypes.h"
-#include "base/vectortypes.h"
-#include "render/shader.h"
+#include "base/files/gametypes.h"
+#include "base/maths/vectortypes.h"
+#include "render/context/shader.h"
 
 namespace engine {
 

@@ -46,9 +46,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/vectortypes.h"
-#include "environment/colortables.h"
-#include "scene/lights.h"
+#include "base/maths/vectortypes.h"
+#include "environment/sky/colortables.h"
+#include "scene/tree/lights.h"
 
 namespace engine {
 

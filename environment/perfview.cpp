@@ -4,12 +4,12 @@
 #include <charconv>
 #include <system_error>
 
-#include "base/format.h"
-#include "base/platformhelpers.h"
-#include "render/opengl.h"
-#include "render/rendercontext.h"
-#include "render/state_cache.h"
-#include "scene/lines.h"
+#include "base/classes/format.h"
+#include "base/files/platformhelpers.h"
+#include "render/context/opengl.h"
+#include "render/context/rendercontext.h"
+#include "render/context/state_cache.h"
+#include "scene/shapes/lines.h"
 
 namespace engine {
 

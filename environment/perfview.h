@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "scene/guicontrols.h"
+#include "scene/gui/guicontrols.h"
 
 namespace engine {
 

@@ -27,9 +27,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/gametypes.h"
-#include "base/groundgeometry.h"
-#include "scene/sceneobject.h"
+#include "base/files/gametypes.h"
+#include "base/ground/groundgeometry.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

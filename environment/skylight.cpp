@@ -9,17 +9,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "environment/clouds.h"
-#include "environment/colortables.h"
 #include "environment/environment.h"
-#include "environment/lensflares.h"
-#include "environment/lightsources.h"
-#include "environment/skydome.h"
-#include "render/materiallibrary.h"
-#include "scene/camera.h"
-#include "scene/fog.h"
-#include "scene/lights.h"
-#include "scene/scene.h"
+#include "environment/sky/clouds.h"
+#include "environment/sky/colortables.h"
+#include "environment/sky/lensflares.h"
+#include "environment/sky/lightsources.h"
+#include "environment/sky/skydome.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/fog.h"
+#include "scene/tree/lights.h"
+#include "scene/tree/scene.h"
 #include "script/gameclock.h"
 #include "terrain/space/worldviews.h"
 

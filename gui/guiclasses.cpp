@@ -19,7 +19,7 @@
 #include "gui/progress/progressbar.h"
 #include "gui/root/basecontrol.h"
 #include "project/roles/projectobjects.h"
-#include "scene/guistate.h"
+#include "scene/gui/guistate.h"
 #include "scene/sceneclasses.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 #include "gui/progress/progressbarcollection.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "scene/bitmapfont.h"
+#include "scene/text/bitmapfont.h"
 
 namespace engine {
 

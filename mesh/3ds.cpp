@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "base/log.h"
-#include "base/scalar.h"
+#include "base/files/log.h"
+#include "base/maths/scalar.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelbytes_internal.h"
-#include "render/materiallibrary.h"
-#include "render/textureimage.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/textureimage.h"
 
 namespace engine {
 

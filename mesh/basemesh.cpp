@@ -3,16 +3,16 @@
 #include <cmath>
 #include <limits>
 
-#include "base/fileio.h"
-#include "base/geometry.h"
-#include "base/vectorgeometry.h"
+#include "base/files/fileio.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "mesh/silhouette.h"
 #include "mesh/skeleton.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/state_cache.h"
-#include "render/texcoord_mapping.h"
-#include "scene/scene.h"
+#include "render/context/state_cache.h"
+#include "render/images/texcoord_mapping.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/tree/scene.h"
 
 namespace engine {
 

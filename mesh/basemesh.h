@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "base/coordinates.h"
+#include "base/ground/coordinates.h"
 #include "mesh/meshobjects.h"
 #include "mesh/vectorfile.h"
-#include "scene/scenekinds.h"
+#include "scene/tree/scenekinds.h"
 
 namespace engine {
 

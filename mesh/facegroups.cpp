@@ -13,11 +13,11 @@
 #include "mesh/basemesh.h"
 #include "mesh/meshobjects.h"
 #include "mesh/vectorfile.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/rendercontext.h"
-#include "render/state_cache.h"
-#include "render/texcoord_mapping.h"
+#include "render/context/opengl.h"
+#include "render/context/rendercontext.h"
+#include "render/context/state_cache.h"
+#include "render/images/texcoord_mapping.h"
+#include "render/materials/materiallibrary.h"
 
 namespace engine {
 

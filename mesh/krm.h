@@ -5,7 +5,7 @@
 // and extended with the frames of further streams; registered as "krm".
 #pragma once
 
-#include "base/typedlists.h"
+#include "base/files/typedlists.h"
 #include "mesh/md2.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 
 #include "mesh/basemesh.h"
 #include "mesh/modelbytes_internal.h"
-#include "render/materiallibrary.h"
+#include "render/materials/materiallibrary.h"
 
 namespace engine {
 

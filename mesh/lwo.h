@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "mesh/vectorfile.h"
 
 namespace engine {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "mesh/vectorfile.h"
 
 namespace engine {

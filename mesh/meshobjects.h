@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "base/gametypes.h"
-#include "base/persistent.h"
-#include "base/typedlists.h"
-#include "base/vectortypes.h"
+#include "base/files/gametypes.h"
+#include "base/files/persistent.h"
+#include "base/files/typedlists.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 // triangles (collision, picking, connectivity, the OBJ strip groups).
 #pragma once
 
-#include "base/typedlists.h"
+#include "base/files/typedlists.h"
 
 namespace engine {
 

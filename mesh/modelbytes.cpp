@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "base/fileio.h"
-#include "base/log.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
 #include "mesh/basemesh.h"
-#include "render/material.h"
-#include "render/texture.h"
-#include "render/textureimage.h"
+#include "render/materials/material.h"
+#include "render/materials/texture.h"
+#include "render/materials/textureimage.h"
 
 namespace engine {
 

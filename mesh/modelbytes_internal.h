@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/maths/vectortypes.h"
 #include "mesh/vectorfile.h"
 
 namespace engine {

@@ -12,15 +12,15 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/texthelpers.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/texthelpers.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelbytes_internal.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/texcoord_mapping.h"
-#include "render/textureimage.h"
+#include "render/context/opengl.h"
+#include "render/images/texcoord_mapping.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/textureimage.h"
 
 namespace engine {
 

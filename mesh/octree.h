@@ -19,9 +19,9 @@
 #include <memory>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/typedlists.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/files/typedlists.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

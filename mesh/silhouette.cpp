@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "mesh/basemesh.h"
 #include "mesh/meshobjects.h"
 #include "mesh/vectorfile.h"

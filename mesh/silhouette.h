@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/typedlists.h"
-#include "base/vectortypes.h"
+#include "base/files/typedlists.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "base/rotations.h"
-#include "base/texthelpers.h"
-#include "base/vectorgeometry.h"
+#include "base/files/texthelpers.h"
+#include "base/maths/rotations.h"
+#include "base/maths/vectorgeometry.h"
 #include "mesh/vectorfile.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
 
 namespace engine {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/gametypes.h"
-#include "base/persistent.h"
-#include "base/typedlists.h"
+#include "base/classes/classes.h"
+#include "base/files/gametypes.h"
+#include "base/files/persistent.h"
+#include "base/files/typedlists.h"
 
 namespace engine {
 

@@ -15,14 +15,14 @@
 #include <limits>
 #include <string>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "mesh/vectorfile.h"
-#include "render/handles.h"
-#include "render/opengl.h"
-#include "render/rendercontext.h"
-#include "render/shader.h"
-#include "render/state_cache.h"
-#include "render/texcoord_mapping.h"
+#include "render/context/handles.h"
+#include "render/context/opengl.h"
+#include "render/context/rendercontext.h"
+#include "render/context/shader.h"
+#include "render/context/state_cache.h"
+#include "render/images/texcoord_mapping.h"
 
 namespace engine {
 

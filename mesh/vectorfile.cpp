@@ -1,7 +1,7 @@
 #include "mesh/vectorfile.h"
 
-#include "base/classes.h"
-#include "base/format.h"
+#include "base/classes/classes.h"
+#include "base/classes/format.h"
 #include "mesh/basemesh.h"
 
 namespace engine {

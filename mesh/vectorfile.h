@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/fileio.h"
-#include "base/gametypes.h"
-#include "base/persistent.h"
+#include "base/files/fileio.h"
+#include "base/files/gametypes.h"
+#include "base/files/persistent.h"
 #include "core/exception.h"
 
 namespace engine {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "render/opengl.h"
-#include "render/rendercontext.h"
-#include "render/state_cache.h"
+#include "render/context/opengl.h"
+#include "render/context/rendercontext.h"
+#include "render/context/state_cache.h"
 
 namespace engine {
 

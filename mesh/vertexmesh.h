@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/updateable.h"
-#include "base/vectortypes.h"
-#include "scene/sceneobject.h"
+#include "base/classes/updateable.h"
+#include "base/maths/vectortypes.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

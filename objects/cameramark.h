@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

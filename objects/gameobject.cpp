@@ -7,13 +7,13 @@
 #include <mutex>
 #include <vector>
 
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobjectsite.h"
 #include "objects/inertiafactory.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
-#include "render/customshader.h"
+#include "render/shaders/customshader.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
 

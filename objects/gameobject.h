@@ -39,14 +39,14 @@
 #include <string>
 #include <vector>
 
-#include "base/gametypes.h"
-#include "base/vectortypes.h"
-#include "content/animation.h"
+#include "base/files/gametypes.h"
+#include "base/maths/vectortypes.h"
+#include "content/animations/animation.h"
 #include "objects/cameramark.h"
-#include "objects/gamelinks.h"
-#include "objects/worldobject.h"
-#include "scene/sceneobject.h"
-#include "script/handles.h"
+#include "objects/world/gamelinks.h"
+#include "objects/world/worldobject.h"
+#include "scene/tree/sceneobject.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

@@ -1,16 +1,16 @@
 // The game object's animation, mesh, material and identity operations: the
 // proxy's state behind small getters and setters, how child objects follow
 // their parent's animation, and season materials.
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "content/races.h"
-#include "content/slotproperties.h"
 #include "mesh/skeleton.h"
-#include "objects/animations.h"
+#include "objects/actors/animations.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
 
 namespace engine {
 

@@ -4,12 +4,12 @@
 // collided list; the collision-mesh flags and the ray tests.
 #include <cmath>
 
-#include "base/vectorgeometry.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
 #include "objects/inertiafactory.h"
-#include "objects/lodproxyactor.h"
 #include "script/statemachine.h"
 
 namespace engine {

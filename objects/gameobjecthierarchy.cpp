@@ -4,9 +4,9 @@
 // change of owner.
 #include <cmath>
 
-#include "base/vectorgeometry.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "objects/gameobject.h"
 
 namespace engine {

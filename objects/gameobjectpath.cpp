@@ -4,8 +4,8 @@
 // plans on a copy of the interface's settings on the worker and hands the
 // path back on the main thread).
 #include "objects/gameobject.h"
-#include "objects/pathworker.h"
-#include "objects/world.h"
+#include "objects/world/pathworker.h"
+#include "objects/world/world.h"
 
 namespace engine {
 

@@ -15,23 +15,23 @@
 #include <cmath>
 #include <utility>
 
-#include "base/detmath.h"
-#include "base/rotations.h"
-#include "base/scalar.h"
-#include "base/vectorgeometry.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
+#include "base/maths/detmath.h"
+#include "base/maths/rotations.h"
+#include "base/maths/scalar.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "mesh/octree.h"
 #include "mesh/skeleton.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodlevels.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
-#include "objects/lodactor.h"
-#include "objects/lodlevels.h"
-#include "objects/lodproxyactor.h"
-#include "objects/world.h"
-#include "script/handles.h"
+#include "objects/world/world.h"
 #include "script/scripthost.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

@@ -17,22 +17,22 @@
 #include <string>
 #include <vector>
 
-#include "base/format.h"
+#include "base/classes/format.h"
 #include "base/generalhelpers.h"
-#include "content/animation.h"
+#include "content/animations/animation.h"
 #include "content/objectcollection.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "content/races.h"
-#include "content/slotproperties.h"
 #include "core/exception.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
-#include "render/customshader.h"
-#include "render/materiallibrary.h"
-#include "scene/behaviours.h"
+#include "render/materials/materiallibrary.h"
+#include "render/shaders/customshader.h"
+#include "scene/tree/behaviours.h"
 #include "script/statemachine.h"
 
 namespace engine {

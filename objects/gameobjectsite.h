@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 
 namespace engine {
 

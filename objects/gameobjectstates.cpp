@@ -3,10 +3,10 @@
 // events of the proxy and the tags of recorded state logic.
 #include <cmath>
 
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodproxyactor.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
 

@@ -1,7 +1,7 @@
 // The desktop services the engine asks the operating system for: the
 // user's documents folder, the high-resolution clock, the mouse cursor and
 // the screen's size. Thin wrappers; the engine's own helpers
-// (base/platformhelpers.h) build on them.
+// (base/files/platformhelpers.h) build on them.
 #pragma once
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "project/project.h"
-#include "scene/cadencer.h"
+#include "scene/tree/cadencer.h"
 
 namespace engine {
 

@@ -2,11 +2,11 @@
 // main window's first paint) replaces the whole map by a new one that the
 // map generator makes from the request's parameters. The same parameters
 // give the same map on every machine.
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "content/races.h"
-#include "content/seasons.h"
+#include "content/tiles/seasons.h"
 #include "environment/rendertree.h"
 #include "project/managers/editmanager.h"
 #include "project/managers/gamemanager.h"
@@ -17,7 +17,7 @@
 #include "project/players/scenarios.h"
 #include "project/resource.h"
 #include "project/roles/projectlinks.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 #include "script/statemachine.h"
 #include "script/triggers.h"
 #include "terrain/borders/terrainborders.h"

@@ -12,8 +12,8 @@
 
 #include <random>
 
-#include "base/format.h"
-#include "base/log.h"
+#include "base/classes/format.h"
+#include "base/files/log.h"
 #include "content/materialinterface.h"
 #include "environment/rendertree.h"
 #include "environment/rendertreeslots.h"
@@ -29,11 +29,11 @@
 #include "project/resource.h"
 #include "project/roles/projectlinks.h"
 #include "project/userprofile.h"
-#include "render/bitmap32.h"
-#include "scene/cadencer.h"
-#include "scene/camera.h"
-#include "scene/engineviewer.h"
-#include "scene/scene.h"
+#include "render/images/bitmap32.h"
+#include "scene/tree/cadencer.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/engineviewer.h"
 #include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/worldviews.h"

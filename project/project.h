@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/gametypes.h"
-#include "base/persistent.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/files/gametypes.h"
+#include "base/files/persistent.h"
+#include "base/maths/vectortypes.h"
 #include "environment/environment.h"
 #include "platform/window.h"
 #include "project/camera/cameratracks.h"

@@ -15,16 +15,16 @@
 #include <cstring>
 
 #include "environment/rendertree.h"
-#include "objects/worldobject.h"
+#include "objects/world/worldobject.h"
 #include "platform/desktop.h"
 #include "project/managers/editmanager.h"
 #include "project/managers/gamemanager.h"
 #include "project/map/map.h"
 #include "project/project.h"
 #include "project/roles/projectlinks.h"
-#include "scene/camera.h"
-#include "scene/engineviewer.h"
-#include "scene/scene.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/engineviewer.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/worldviews.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 
 namespace engine {
 

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/platformhelpers.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/platformhelpers.h"
+#include "base/files/tree.h"
 #include "platform/paths.h"
 #include "project/project.h"
 #include "project/projecttext_internal.h"

@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 
 namespace engine {
 

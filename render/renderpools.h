@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/persistent.h"
+#include "base/files/persistent.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "render/renderpools.h"
 
 namespace engine {

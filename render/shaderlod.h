@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "base/gametypes.h"
-#include "base/persistent.h"
+#include "base/files/gametypes.h"
+#include "base/files/persistent.h"
 
 namespace engine {
 

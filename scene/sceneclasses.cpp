@@ -1,9 +1,9 @@
 #include "scene/sceneclasses.h"
 
-#include "base/nameregistry.h"
-#include "scene/camera.h"
-#include "scene/dummycube.h"
-#include "scene/lights.h"
+#include "base/classes/nameregistry.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/dummycube.h"
+#include "scene/tree/lights.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

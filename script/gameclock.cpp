@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "base/fileio.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 
 namespace engine {
 

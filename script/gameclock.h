@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/classes.h"
-#include "base/datetime.h"
+#include "base/classes/classes.h"
+#include "base/classes/datetime.h"
 
 namespace engine {
 

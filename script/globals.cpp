@@ -9,12 +9,12 @@
 #include <charconv>
 #include <cstring>
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/texthelpers.h"
-#include "script/codeblock.h"
-#include "script/faults.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/texthelpers.h"
+#include "script/codegen/faults.h"
 #include "script/scripthost.h"
+#include "script/symbols/codeblock.h"
 
 namespace engine {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "base/fileio.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "script/scripthost.h"
 
 namespace engine {

@@ -1,6 +1,6 @@
 #include "script/nativebind.h"
 
-#include "base/log.h"
+#include "base/files/log.h"
 
 namespace engine {
 

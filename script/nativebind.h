@@ -23,10 +23,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "script/nativecall.h"
-#include "script/nativeshape.h"
-#include "script/scriptstring.h"
-#include "script/unitscope.h"
+#include "script/compiler/unitscope.h"
+#include "script/symbols/nativecall.h"
+#include "script/symbols/nativeshape.h"
+#include "script/symbols/scriptstring.h"
 
 namespace engine {
 

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/platformhelpers.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/platformhelpers.h"
 #include "platform/paths.h"
 #include "script/nativebind.h"
 

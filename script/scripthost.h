@@ -9,7 +9,7 @@
 //           console | script file names
 //
 // Handles scripts use:
-//   ScriptObjectHandle  a registered object's id (script/handles.h), 0 none
+//   ScriptObjectHandle  a registered object's id (script/symbols/handles.h), 0 none
 //   ScriptGroupHandle   low 16 bits player index | 0x8000, high 16 bits
 //                       group index | 0x8000: negative with bit 15 set
 //   ScriptGuiHandle     0 none; -4 the GUI root; -2, -3, -1 its first,
@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/tree.h"
-#include "base/typedlists.h"
-#include "script/compiler.h"
-#include "script/handles.h"
-#include "script/scriptstring.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
+#include "base/files/typedlists.h"
+#include "script/compiler/compiler.h"
 #include "script/statemachine.h"
+#include "script/symbols/handles.h"
+#include "script/symbols/scriptstring.h"
 
 namespace engine {
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <charconv>
 
-#include "base/convert.h"
+#include "base/classes/format.h"
 #include "base/exception.h"
-#include "base/fileio.h"
-#include "base/format.h"
+#include "base/files/convert.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/texthelpers.h"
 #include "base/generalhelpers.h"
-#include "base/log.h"
-#include "base/texthelpers.h"
-#include "script/dsprogram.h"
-#include "script/faults.h"
+#include "script/codegen/dsprogram.h"
+#include "script/codegen/faults.h"
 #include "script/scripthost.h"
 
 namespace engine {

@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/tree.h"
-#include "script/handles.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
+#include "script/symbols/handles.h"
 #include "script/varstack.h"
 
 namespace engine {

@@ -45,8 +45,8 @@
 #include <string>
 #include <vector>
 
-#include "base/gametypes.h"
-#include "base/updateable.h"
+#include "base/classes/updateable.h"
+#include "base/files/gametypes.h"
 
 namespace engine {
 

@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
+#include "base/classes/format.h"
 #include "base/exception.h"
-#include "base/format.h"
 #include "base/generalhelpers.h"
 
 namespace engine {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
 
 namespace engine {
 

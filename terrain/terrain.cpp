@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/exception.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
 #include "render/shaderlod.h"
 #include "scene/sceneclasses.h"
 #include "terrain/borders/horizon.h"

@@ -29,9 +29,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/vectortypes.h"
-#include "objects/gamelinks.h"
-#include "scene/dummycube.h"
+#include "base/maths/vectortypes.h"
+#include "objects/world/gamelinks.h"
+#include "scene/tree/dummycube.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/space/worldviews.h"
 #include "terrain/water/water.h"

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "base/scalar.h"
+#include "base/maths/scalar.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/heightfield/heightfieldmesh.h"

@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <string>
 
-#include "base/groundgeometry.h"
+#include "base/ground/groundgeometry.h"
 #include "mesh/basemesh.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
 #include "render/renderpools.h"
 #include "render/shaderlod.h"
 #include "terrain/grid/cliffblocks.h"

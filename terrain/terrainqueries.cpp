@@ -11,8 +11,8 @@
 #include <cmath>
 #include <limits>
 
-#include "base/geometry.h"
-#include "base/scalar.h"
+#include "base/maths/geometry.h"
+#include "base/maths/scalar.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/heightfield/heightfieldmesh.h"

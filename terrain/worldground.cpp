@@ -1,6 +1,6 @@
 #include "terrain/worldground.h"
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/heightfield/heightfieldmesh.h"
 

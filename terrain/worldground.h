@@ -1,10 +1,10 @@
-// The world cell grid's view of a terrain (objects/world.h): the height
+// The world cell grid's view of a terrain (objects/world/world.h): the height
 // field's terrain data gives the size and the quarters' terrain types, its
 // height event the ground heights; the resource's tile blocks and collision
 // tags come with it.
 #pragma once
 
-#include "objects/world.h"
+#include "objects/world/world.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "app/scripttools/toolwindow.h"
-#include "base/classes.h"
-#include "base/format.h"
+#include "base/classes/classes.h"
+#include "base/classes/format.h"
 #include "scriptapi/editor/editor.h"
 
 namespace engine::app {

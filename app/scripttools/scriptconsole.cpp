@@ -7,9 +7,9 @@
 
 #include "app/scripttools/scriptfields.h"
 #include "app/scripttools/toolwindow.h"
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/log.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
 #include "platform/imguihost.h"
 #include "platform/keycodes.h"
 #include "platform/window.h"

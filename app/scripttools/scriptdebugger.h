@@ -1,5 +1,5 @@
 // The script debugger: debug-compiled script code calls it before every
-// statement (script/debughooks.h). Running, it lets the code go on except
+// statement (script/codegen/debughooks.h). Running, it lets the code go on except
 // at a breakpoint or where a Step Over waits; stopped, it shows the
 // program's source with the current line, the watched variables and the
 // current state machine's stack variables, and waits in a loop of its own
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/scripttools/sourceeditor.h"
-#include "script/debughooks.h"
+#include "script/codegen/debughooks.h"
 
 namespace engine {
 class TDSVariable;

@@ -4,12 +4,12 @@
 #include <imgui_stdlib.h>
 
 #include "app/scripttools/toolwindow.h"
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "platform/imguihost.h"
 #include "platform/keycodes.h"
 #include "platform/window.h"
+#include "script/compiler/unitscope.h"
 #include "script/scripthost.h"
-#include "script/unitscope.h"
 
 namespace engine::app {
 

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "platform/keycodes.h"
 
 namespace engine::app {

@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "base/log.h"
+#include "base/files/log.h"
 #include "platform/events.h"
 #include "platform/imguihost.h"
 #include "platform/window.h"

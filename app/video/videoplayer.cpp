@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "base/fileio.h"
-#include "base/log.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
 #include "platform/videofile.h"
 
 namespace engine::app {

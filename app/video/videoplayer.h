@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "base/tree.h"
-#include "base/updateable.h"
+#include "base/classes/updateable.h"
+#include "base/files/tree.h"
 
 namespace engine::platform {
 class TPlatformWindow;

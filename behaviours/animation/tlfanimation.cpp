@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "base/persistent.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/maths/vectorgeometry.h"
 #include "behaviours/core/behaviourlinks.h"
 #include "core/exception.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

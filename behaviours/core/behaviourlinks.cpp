@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
 #include "objects/gameobject.h"
 #include "project/map/map.h"
 #include "project/players/players.h"
 #include "project/project.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 #include "script/gameclock.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"

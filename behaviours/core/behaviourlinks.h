@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "base/updateable.h"
+#include "base/classes/updateable.h"
 
 namespace engine {
 

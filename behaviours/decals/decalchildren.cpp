@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/indexednames.h"
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/classes/indexednames.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
 #include "behaviours/core/behaviourlinks.h"
 #include "core/exception.h"
 #include "objects/gameobject.h"
-#include "render/material.h"
+#include "render/materials/material.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"
 #include "terrain/space/spacepartition.h"

@@ -1,7 +1,7 @@
 #include "behaviours/decals/decaltransform.h"
 
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
 #include "terrain/decals/decal.h"
 
 namespace engine {

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "base/persistent.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/maths/vectorgeometry.h"
 #include "objects/gameobject.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

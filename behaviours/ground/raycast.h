@@ -9,9 +9,9 @@
 
 #include <functional>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "behaviours/core/behaviourtable.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 
 namespace engine {
 

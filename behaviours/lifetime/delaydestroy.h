@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "behaviours/core/behaviourtable.h"
-#include "scene/behaviours.h"
-#include "script/checkedref.h"
+#include "scene/tree/behaviours.h"
+#include "script/symbols/checkedref.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "behaviours/lifetime/pool.h"
 
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
 #include "behaviours/core/behaviourlinks.h"
 #include "content/races.h"
 #include "objects/gameobject.h"

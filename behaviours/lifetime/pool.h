@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 
 namespace engine {
 

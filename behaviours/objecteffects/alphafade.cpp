@@ -1,17 +1,17 @@
 #include "behaviours/objecteffects/alphafade.h"
 
-#include "base/persistent.h"
-#include "base/tree.h"
-#include "base/typedlists.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/files/typedlists.h"
 #include "behaviours/objecteffects/effectshared.h"
 #include "mesh/meshobjects.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
+#include "objects/actors/meshobjectslibrary.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
-#include "objects/meshobjectslibrary.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "script/checkedref.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "script/symbols/checkedref.h"
 
 namespace engine {
 

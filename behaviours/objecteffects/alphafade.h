@@ -9,10 +9,10 @@
 
 #include <string>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "behaviours/objecteffects/effecttable.h"
-#include "render/gltypes.h"
-#include "scene/behaviours.h"
+#include "render/context/gltypes.h"
+#include "scene/tree/behaviours.h"
 
 namespace engine {
 

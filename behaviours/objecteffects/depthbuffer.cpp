@@ -1,10 +1,10 @@
 #include "behaviours/objecteffects/depthbuffer.h"
 
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
 #include "behaviours/objecteffects/effectshared.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
 
 namespace engine {
 

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "behaviours/objecteffects/effecttable.h"
-#include "render/gltypes.h"
-#include "scene/behaviours.h"
+#include "render/context/gltypes.h"
+#include "scene/tree/behaviours.h"
 
 namespace engine {
 

@@ -1,11 +1,11 @@
 #include "behaviours/objecteffects/effectshared.h"
 
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
 #include "behaviours/core/behaviourlinks.h"
 #include "objects/gameobject.h"
-#include "scene/behaviours.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/behaviours.h"
+#include "scene/tree/sceneobject.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/classes.h"
-#include "base/persistent.h"
-#include "base/tree.h"
-#include "base/typedlists.h"
+#include "base/classes/classes.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/files/typedlists.h"
 #include "behaviours/core/behaviourlinks.h"
 #include "behaviours/objecteffects/lifecolor.h"
 #include "content/races.h"

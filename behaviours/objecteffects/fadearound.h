@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "base/persistent.h"
+#include "base/files/persistent.h"
 #include "behaviours/objecteffects/effecttable.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 
 namespace engine {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/indexednames.h"
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/classes/indexednames.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
 #include "behaviours/core/behaviourlinks.h"
 #include "behaviours/objecteffects/effectshared.h"
 #include "core/exception.h"

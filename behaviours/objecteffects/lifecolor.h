@@ -19,8 +19,8 @@
 
 #include "behaviours/objecteffects/effecttable.h"
 #include "behaviours/objecteffects/renderoverride.h"
-#include "scene/behaviours.h"
-#include "script/checkedref.h"
+#include "scene/tree/behaviours.h"
+#include "script/symbols/checkedref.h"
 
 namespace engine {
 

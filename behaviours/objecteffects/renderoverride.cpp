@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "objects/gameobject.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
 
 namespace engine {
 

@@ -18,11 +18,11 @@
 #include <optional>
 #include <string_view>
 
-#include "base/vectortypes.h"
-#include "render/gltypes.h"
-#include "render/lightshader.h"
-#include "render/material.h"
-#include "render/rendercontext.h"
+#include "base/maths/vectortypes.h"
+#include "render/context/gltypes.h"
+#include "render/context/rendercontext.h"
+#include "render/materials/material.h"
+#include "render/shaders/lightshader.h"
 
 namespace engine {
 

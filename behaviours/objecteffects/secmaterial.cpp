@@ -1,14 +1,14 @@
 #include "behaviours/objecteffects/secmaterial.h"
 
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
 #include "behaviours/objecteffects/effectshared.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodproxyactor.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/texture.h"
-#include "scene/scenekinds.h"
+#include "render/context/opengl.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
+#include "scene/tree/scenekinds.h"
 
 namespace engine {
 

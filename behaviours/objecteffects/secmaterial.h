@@ -12,8 +12,8 @@
 
 #include "behaviours/objecteffects/effecttable.h"
 #include "behaviours/objecteffects/renderoverride.h"
-#include "render/texcoord_mapping.h"
-#include "scene/behaviours.h"
+#include "render/images/texcoord_mapping.h"
+#include "scene/tree/behaviours.h"
 
 namespace engine {
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
+#include "base/files/tree.h"
+#include "base/maths/vectorgeometry.h"
 #include "mesh/skeleton.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

@@ -7,9 +7,9 @@
 // frame gives the same matrices.
 #pragma once
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "behaviours/objecteffects/effecttable.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 
 namespace engine {
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "base/persistent.h"
-#include "base/spline.h"
+#include "base/files/persistent.h"
+#include "base/maths/spline.h"
 #include "core/exception.h"
-#include "scene/scene.h"
-#include "script/checkedref.h"
+#include "scene/tree/scene.h"
+#include "script/symbols/checkedref.h"
 
 namespace engine {
 

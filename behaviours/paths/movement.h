@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/maths/vectortypes.h"
 #include "behaviours/core/behaviourtable.h"
-#include "scene/behaviours.h"
-#include "scene/lines.h"
-#include "script/handles.h"
+#include "scene/shapes/lines.h"
+#include "scene/tree/behaviours.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "base/detmath.h"
-#include "base/indexednames.h"
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/classes/indexednames.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/maths/detmath.h"
 #include "objects/gameobject.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 #include "behaviours/paths/movement.h"
 
 namespace engine {

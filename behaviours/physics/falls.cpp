@@ -3,14 +3,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/persistent.h"
-#include "base/rotations.h"
-#include "base/tree.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/maths/rotations.h"
 #include "behaviours/core/behaviourlinks.h"
-#include "objects/gamelinks.h"
 #include "objects/gameobject.h"
 #include "objects/scriptregisters.h"
-#include "script/checkedref.h"
+#include "objects/world/gamelinks.h"
+#include "script/symbols/checkedref.h"
 #include "terrain/terrain.h"
 
 namespace engine {

@@ -16,11 +16,11 @@
 #include <cstdint>
 #include <string>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "behaviours/core/behaviourlinks.h"
 #include "behaviours/core/behaviourtable.h"
-#include "scene/behaviours.h"
-#include "script/handles.h"
+#include "scene/tree/behaviours.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "base/persistent.h"
-#include "base/tree.h"
-#include "scene/sceneobject.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

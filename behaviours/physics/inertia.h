@@ -9,10 +9,10 @@
 
 #include <memory>
 
-#include "base/coordinates.h"
-#include "base/updateable.h"
+#include "base/classes/updateable.h"
+#include "base/ground/coordinates.h"
 #include "behaviours/core/behaviourtable.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 
 namespace engine {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/persistent.h"
-#include "base/rotations.h"
-#include "base/tree.h"
-#include "scene/sceneobject.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/maths/rotations.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

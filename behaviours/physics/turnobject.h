@@ -4,7 +4,7 @@
 #pragma once
 
 #include "behaviours/core/behaviourtable.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 
 namespace engine {
 

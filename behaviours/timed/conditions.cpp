@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "base/indexednames.h"
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/classes/indexednames.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
 #include "core/exception.h"
 #include "objects/gameobject.h"
 #include "script/statemachine.h"

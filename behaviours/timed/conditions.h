@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 #include "behaviours/core/behaviourlinks.h"
 #include "behaviours/core/behaviourtable.h"
-#include "scene/behaviours.h"
-#include "script/checkedref.h"
+#include "scene/tree/behaviours.h"
+#include "script/symbols/checkedref.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "behaviours/timed/minimapmarker.h"
 
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
 #include "gui/minimap/markers.h"
 #include "gui/minimap/minimap.h"
 #include "gui/root/basecontrol.h"

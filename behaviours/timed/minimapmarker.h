@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "behaviours/core/behaviourlinks.h"
 #include "behaviours/core/behaviourtable.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 
 namespace engine {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "content/properties/statemachinelibrary.h"
 #include "content/races.h"
-#include "content/statemachinelibrary.h"
 #include "core/exception.h"
 #include "objects/gameobject.h"
 #include "script/statemachine.h"

@@ -14,8 +14,8 @@
 
 #include "behaviours/core/behaviourlinks.h"
 #include "behaviours/core/behaviourtable.h"
-#include "scene/behaviours.h"
-#include "script/checkedref.h"
+#include "scene/tree/behaviours.h"
+#include "script/symbols/checkedref.h"
 
 namespace engine {
 

@@ -1,15 +1,15 @@
 #include "behaviours/turning/roll.h"
 
-#include "base/persistent.h"
-#include "base/rotations.h"
-#include "base/scalar.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/maths/rotations.h"
+#include "base/maths/scalar.h"
+#include "base/maths/vectorgeometry.h"
 #include "behaviours/turning/turning_internal.h"
 #include "mesh/skeleton.h"
+#include "objects/actors/lodactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

@@ -11,9 +11,9 @@
 // them takes the owner's position as the start.
 #pragma once
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "behaviours/core/behaviourtable.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 
 namespace engine {
 

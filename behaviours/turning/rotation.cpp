@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "base/detmath.h"
-#include "base/persistent.h"
-#include "base/rotations.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/maths/detmath.h"
+#include "base/maths/rotations.h"
+#include "base/maths/vectorgeometry.h"
 #include "behaviours/core/behaviourlinks.h"
 #include "behaviours/turning/turning_internal.h"
 #include "objects/gameobject.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

@@ -12,11 +12,11 @@
 #include <numbers>
 #include <string>
 
-#include "base/gametypes.h"
-#include "base/vectortypes.h"
+#include "base/files/gametypes.h"
+#include "base/maths/vectortypes.h"
 #include "behaviours/core/behaviourtable.h"
-#include "scene/behaviours.h"
-#include "script/checkedref.h"
+#include "scene/tree/behaviours.h"
+#include "script/symbols/checkedref.h"
 
 namespace engine {
 

@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "base/groundgeometry.h"
-#include "base/persistent.h"
-#include "base/rotations.h"
-#include "base/scalar.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/rotations.h"
+#include "base/maths/scalar.h"
+#include "base/maths/vectorgeometry.h"
 #include "behaviours/turning/turning_internal.h"
-#include "objects/gamelinks.h"
 #include "objects/gameobject.h"
-#include "scene/sceneobject.h"
+#include "objects/world/gamelinks.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

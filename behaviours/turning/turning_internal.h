@@ -1,9 +1,9 @@
 // What the turning behaviours share in their records and tree nodes.
 #pragma once
 
-#include "base/persistent.h"
-#include "base/scalar.h"
-#include "base/vectortypes.h"
+#include "base/files/persistent.h"
+#include "base/maths/scalar.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/classes.h"
-#include "base/persistent.h"
-#include "base/vectorgeometry.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/sprite.h"
+#include "base/classes/classes.h"
+#include "base/files/persistent.h"
+#include "base/maths/vectorgeometry.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/shapes/sprite.h"
 #include "script/gameclock.h"
 
 namespace engine {

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/updateable.h"
+#include "base/classes/updateable.h"
 #include "effects/animated/sheets.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

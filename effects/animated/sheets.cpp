@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "base/persistent.h"
+#include "base/files/persistent.h"
 #include "effects/animated/animatedsprite.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/texture.h"
-#include "render/textureimage.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
+#include "render/materials/textureimage.h"
 
 namespace engine {
 

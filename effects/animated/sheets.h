@@ -13,7 +13,7 @@
 #include <string>
 
 #include "base/collections.h"
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 
 namespace engine {
 

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "base/geometry.h"
-#include "base/log.h"
-#include "base/scalar.h"
-#include "base/vectorgeometry.h"
-#include "render/contextstate.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
+#include "base/files/log.h"
+#include "base/maths/geometry.h"
+#include "base/maths/scalar.h"
+#include "base/maths/vectorgeometry.h"
+#include "render/context/contextstate.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
 
 namespace engine {
 

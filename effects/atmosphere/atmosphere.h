@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 #include "core/exception.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "base/log.h"
-#include "base/persistent.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
+#include "base/files/log.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/maths/vectorgeometry.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
-#include "render/color.h"
-#include "scene/scene.h"
-#include "script/handles.h"
+#include "render/images/color.h"
+#include "scene/tree/scene.h"
+#include "script/symbols/handles.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {

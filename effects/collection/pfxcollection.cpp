@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/fileio.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "content/materialinterface.h"
 #include "effects/atmosphere/atmospherefx.h"
 #include "effects/fire/fire.h"
@@ -14,10 +14,10 @@
 #include "effects/spritefx/animatedspritefx.h"
 #include "effects/spritefx/spritefx.h"
 #include "effects/trail/trailfx.h"
-#include "objects/gamelinks.h"
 #include "objects/gameobject.h"
-#include "scene/cadencer.h"
-#include "script/handles.h"
+#include "objects/world/gamelinks.h"
+#include "scene/tree/cadencer.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "effects/collection/pfxlibrary.h"
 
-#include "base/fileio.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "effects/atmosphere/atmospherefx.h"
 #include "effects/collection/pfxcollection.h"
 #include "effects/fire/fire.h"

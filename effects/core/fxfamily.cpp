@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "base/persistent.h"
-#include "base/tree.h"
-#include "render/opengl.h"
-#include "scene/cadencer.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "render/context/opengl.h"
+#include "scene/tree/cadencer.h"
 
 namespace engine {
 

@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "effects/core/pfxtypes.h"
-#include "scene/behaviours.h"
-#include "scene/sceneobject.h"
-#include "script/handles.h"
+#include "scene/tree/behaviours.h"
+#include "scene/tree/sceneobject.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

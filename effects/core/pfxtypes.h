@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 
 namespace engine {
 

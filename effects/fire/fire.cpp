@@ -4,14 +4,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/log.h"
-#include "base/persistent.h"
-#include "base/rotations.h"
-#include "base/seededrandom.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
-#include "render/opengl.h"
-#include "scene/scene.h"
+#include "base/files/log.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/maths/rotations.h"
+#include "base/maths/seededrandom.h"
+#include "base/maths/vectorgeometry.h"
+#include "render/context/opengl.h"
+#include "scene/tree/scene.h"
 
 namespace engine {
 

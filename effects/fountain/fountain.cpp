@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/log.h"
-#include "base/persistent.h"
-#include "base/seededrandom.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/texture.h"
+#include "base/files/log.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/maths/seededrandom.h"
+#include "base/maths/vectorgeometry.h"
+#include "render/context/opengl.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
 
 namespace engine {
 

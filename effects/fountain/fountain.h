@@ -17,7 +17,7 @@
 #include "effects/core/fxfamily.h"
 #include "effects/fountain/listsptr.h"
 #include "effects/particles/sprites.h"
-#include "render/material.h"
+#include "render/materials/material.h"
 
 namespace engine {
 

@@ -4,19 +4,19 @@
 #include <cmath>
 #include <numeric>
 
-#include "base/log.h"
-#include "base/persistent.h"
-#include "base/rotations.h"
-#include "base/scalar.h"
-#include "base/seededrandom.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
+#include "base/files/log.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/maths/rotations.h"
+#include "base/maths/scalar.h"
+#include "base/maths/seededrandom.h"
+#include "base/maths/vectorgeometry.h"
 #include "effects/fountain/fountain.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
-#include "render/color.h"
-#include "render/opengl.h"
-#include "script/handles.h"
+#include "render/context/opengl.h"
+#include "render/images/color.h"
+#include "script/symbols/handles.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {

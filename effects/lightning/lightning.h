@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "effects/core/fxfamily.h"
-#include "render/material.h"
+#include "render/materials/material.h"
 
 namespace engine {
 

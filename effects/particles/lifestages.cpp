@@ -3,11 +3,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/format.h"
-#include "base/rotations.h"
-#include "base/vectorgeometry.h"
-#include "scene/lights.h"
-#include "scene/scene.h"
+#include "base/classes/format.h"
+#include "base/maths/rotations.h"
+#include "base/maths/vectorgeometry.h"
+#include "scene/tree/lights.h"
+#include "scene/tree/scene.h"
 
 namespace engine {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <typeinfo>
 
-#include "render/opengl.h"
-#include "scene/cadencer.h"
-#include "scene/scene.h"
+#include "render/context/opengl.h"
+#include "scene/tree/cadencer.h"
+#include "scene/tree/scene.h"
 
 namespace engine {
 

@@ -17,9 +17,9 @@
 #include <typeinfo>
 #include <vector>
 
-#include "base/persistent.h"
+#include "base/files/persistent.h"
 #include "effects/core/fxfamily.h"
-#include "render/material.h"
+#include "render/materials/material.h"
 
 namespace engine {
 

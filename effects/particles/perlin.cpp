@@ -4,10 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/seededrandom.h"
-#include "base/tree.h"
-#include "render/bitmap32.h"
-#include "render/opengl.h"
+#include "base/files/tree.h"
+#include "base/maths/seededrandom.h"
+#include "render/context/opengl.h"
+#include "render/images/bitmap32.h"
 
 namespace engine {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/coordinates.h"
-#include "base/persistent.h"
-#include "base/seededrandom.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
-#include "scene/cadencer.h"
-#include "scene/scene.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/ground/coordinates.h"
+#include "base/maths/seededrandom.h"
+#include "base/maths/vectorgeometry.h"
+#include "scene/tree/cadencer.h"
+#include "scene/tree/scene.h"
 
 namespace engine {
 

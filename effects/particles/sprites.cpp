@@ -4,16 +4,16 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/log.h"
-#include "base/rotations.h"
-#include "base/vectorgeometry.h"
-#include "render/bitmap32.h"
-#include "render/handles.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "render/texture.h"
+#include "base/files/log.h"
+#include "base/maths/rotations.h"
+#include "base/maths/vectorgeometry.h"
+#include "render/context/handles.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/images/bitmap32.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
 
 namespace engine {
 

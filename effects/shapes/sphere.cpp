@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/geometry.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "mesh/silhouette.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
 
 namespace engine {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/gametypes.h"
-#include "scene/scenekinds.h"
+#include "base/files/gametypes.h"
+#include "scene/tree/scenekinds.h"
 
 namespace engine {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <span>
 
-#include "base/indexednames.h"
-#include "base/persistent.h"
-#include "base/tree.h"
+#include "base/classes/indexednames.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
 #include "core/exception.h"
-#include "render/color.h"
-#include "render/materiallibrary.h"
+#include "render/images/color.h"
+#include "render/materials/materiallibrary.h"
 
 // Sections: renderer and manager | effect | settings by name | tree keys |
 // records

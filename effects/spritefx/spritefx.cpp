@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "base/persistent.h"
-#include "base/tree.h"
-#include "render/color.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "render/images/color.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
 
 // Sections: renderer and manager | effect | settings by name | tree keys |
 // records

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "effects/spritefx/spritefxcommon.h"
-#include "scene/sprite.h"
+#include "scene/shapes/sprite.h"
 
 namespace engine {
 

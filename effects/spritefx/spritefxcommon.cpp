@@ -1,11 +1,11 @@
 #include "effects/spritefx/spritefxcommon.h"
 
-#include "base/classes.h"
-#include "base/vectorgeometry.h"
+#include "base/classes/classes.h"
+#include "base/maths/vectorgeometry.h"
 #include "objects/gameobject.h"
 #include "project/project.h"
-#include "scene/cadencer.h"
-#include "scene/scene.h"
+#include "scene/tree/cadencer.h"
+#include "scene/tree/scene.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {

@@ -4,16 +4,16 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/groundgeometry.h"
-#include "base/log.h"
-#include "base/rotations.h"
-#include "base/seededrandom.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "render/texcoord_mapping.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/rotations.h"
+#include "base/maths/seededrandom.h"
+#include "base/maths/vectorgeometry.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/images/texcoord_mapping.h"
+#include "render/materials/materiallibrary.h"
 
 namespace engine {
 

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 #include "effects/core/fxfamily.h"
-#include "render/material.h"
+#include "render/materials/material.h"
 
 namespace engine {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "objects/gameobject.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/texcoord_mapping.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
+#include "render/context/opengl.h"
+#include "render/images/texcoord_mapping.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
 
 namespace engine {
 

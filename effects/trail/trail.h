@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 #include "mesh/vertexmesh.h"
-#include "render/material.h"
+#include "render/materials/material.h"
 
 namespace engine {
 

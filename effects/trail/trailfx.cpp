@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/persistent.h"
-#include "base/tree.h"
-#include "render/opengl.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "render/context/opengl.h"
 
 namespace engine {
 

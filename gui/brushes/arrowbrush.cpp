@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "base/detmath.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
+#include "base/files/tree.h"
+#include "base/maths/detmath.h"
+#include "base/maths/vectorgeometry.h"
 #include "content/materialinterface.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
 
 namespace engine {
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "base/coordinates.h"
-#include "base/vectortypes.h"
+#include "base/ground/coordinates.h"
+#include "base/maths/vectortypes.h"
 #include "project/roles/gamelinks.h"
 #include "project/roles/projectlinks.h"
-#include "scene/lines.h"
-#include "scene/sceneobject.h"
+#include "scene/shapes/lines.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

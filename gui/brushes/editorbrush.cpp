@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/bounds.h"
-#include "base/geometry.h"
-#include "base/rotations.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/bounds.h"
+#include "base/maths/geometry.h"
+#include "base/maths/rotations.h"
+#include "base/maths/vectorgeometry.h"
 #include "objects/gameobject.h"
-#include "scene/scene.h"
 #include "scene/sceneclasses.h"
+#include "scene/tree/scene.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {

@@ -11,7 +11,7 @@
 // are drawn, picked and highlighted, but nothing scales.
 //
 // A frame is a centre, three axes A, B, C and a box of eight corners (the
-// face order of base/bounds.h). A is drawn red, B dark green, C blue.
+// face order of base/maths/bounds.h). A is drawn red, B dark green, C blue.
 //
 // Sections: TXBrushSceneObject | TXBrushFrame | TXEditorBrush (entries,
 // frames, picking, dragging, drawing)
@@ -22,11 +22,11 @@
 #include <memory>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/maths/vectortypes.h"
 #include "project/roles/edittypes.h"
 #include "project/roles/projectlinks.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

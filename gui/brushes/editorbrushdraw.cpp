@@ -5,11 +5,11 @@
 // last pick is highlighted: its lines twice as wide, in half the colour.
 #include <cmath>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "gui/brushes/editorbrush.h"
 #include "objects/gameobject.h"
-#include "render/opengl.h"
-#include "render/rendercontext.h"
+#include "render/context/opengl.h"
+#include "render/context/rendercontext.h"
 
 namespace engine {
 

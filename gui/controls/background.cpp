@@ -1,14 +1,14 @@
 #include "gui/controls/background.h"
 
-#include "base/seededrandom.h"
-#include "base/tree.h"
-#include "render/contextstate.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/rendercontext.h"
-#include "render/state_cache.h"
-#include "render/texture.h"
+#include "base/files/tree.h"
+#include "base/maths/seededrandom.h"
+#include "render/context/contextstate.h"
+#include "render/context/opengl.h"
+#include "render/context/rendercontext.h"
+#include "render/context/state_cache.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
 
 namespace engine {
 

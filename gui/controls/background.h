@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "scene/guicontrols.h"
+#include "scene/gui/guicontrols.h"
 
 namespace engine {
 

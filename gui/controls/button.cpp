@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "content/materialinterface.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
 
 namespace engine {
 

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/gametypes.h"
-#include "scene/guiimage.h"
+#include "base/files/gametypes.h"
+#include "scene/gui/guiimage.h"
 
 namespace engine {
 

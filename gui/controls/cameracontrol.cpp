@@ -1,6 +1,6 @@
 #include "gui/controls/cameracontrol.h"
 
-#include "scene/guistate.h"
+#include "scene/gui/guistate.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "scene/guicontrols.h"
+#include "scene/gui/guicontrols.h"
 
 namespace engine {
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "base/classes.h"
-#include "base/texthelpers.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/texthelpers.h"
+#include "base/files/tree.h"
 #include "platform/desktop.h"
 #include "platform/keycodes.h"
-#include "scene/bitmapfont.h"
-#include "scene/widestrings.h"
+#include "scene/text/bitmapfont.h"
+#include "scene/text/widestrings.h"
 
 namespace engine {
 

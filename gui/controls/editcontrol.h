@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "scene/guiimage.h"
+#include "scene/gui/guiimage.h"
 
 namespace engine {
 

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <type_traits>
 
-#include "base/classes.h"
-#include "base/texthelpers.h"
+#include "base/classes/classes.h"
+#include "base/files/texthelpers.h"
 #include "gui/controls/scroll.h"
-#include "render/contextstate.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/rendercontext.h"
-#include "render/state_cache.h"
+#include "render/context/contextstate.h"
+#include "render/context/opengl.h"
+#include "render/context/rendercontext.h"
+#include "render/context/state_cache.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
 
 namespace engine {
 

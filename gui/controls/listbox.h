@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/guiimage.h"
+#include "scene/gui/guiimage.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "gui/controls/pagecontrol.h"
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 
 namespace engine {
 

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "scene/guiimage.h"
+#include "scene/gui/guiimage.h"
 
 namespace engine {
 

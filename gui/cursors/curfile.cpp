@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "base/classes.h"
-#include "base/fileio.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
 
 namespace engine {
 

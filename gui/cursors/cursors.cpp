@@ -1,16 +1,16 @@
 #include "gui/cursors/cursors.h"
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "gui/cursors/curfile.h"
 #include "platform/cursors.h"
-#include "render/graphicformats.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/texture.h"
-#include "render/textureimage.h"
-#include "scene/engineviewer.h"
+#include "render/materials/graphicformats.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
+#include "render/materials/textureimage.h"
+#include "scene/viewers/engineviewer.h"
 
 namespace engine {
 

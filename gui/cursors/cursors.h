@@ -24,10 +24,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "platform/cursors.h"
 #include "project/roles/projectlinks.h"
-#include "scene/hudsprite.h"
+#include "scene/shapes/hudsprite.h"
 
 namespace engine {
 

@@ -2,14 +2,14 @@
 
 #include <charconv>
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "platform/paths.h"
 #include "platform/systemfonts.h"
-#include "render/material.h"
-#include "render/texture.h"
-#include "scene/bitmapfont.h"
+#include "render/materials/material.h"
+#include "render/materials/texture.h"
+#include "scene/text/bitmapfont.h"
 
 namespace engine {
 

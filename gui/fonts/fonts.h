@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/spacetext.h"
+#include "scene/text/spacetext.h"
 
 namespace engine {
 

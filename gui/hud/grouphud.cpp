@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/geometry.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
 #include "project/project.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 
 namespace engine {
 

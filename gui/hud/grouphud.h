@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "project/players/groups.h"
-#include "scene/guicontrols.h"
+#include "scene/gui/guicontrols.h"
 
 namespace engine {
 

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <vector>
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/platformhelpers.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/platformhelpers.h"
+#include "base/files/tree.h"
 #include "gui/controls/background.h"
 #include "gui/controls/button.h"
 #include "gui/controls/scroll.h"
 #include "gui/fonts/fonts.h"
-#include "render/opengl.h"
-#include "scene/bitmapfont.h"
-#include "scene/guistate.h"
+#include "render/context/opengl.h"
+#include "scene/gui/guistate.h"
+#include "scene/text/bitmapfont.h"
 
 namespace engine {
 

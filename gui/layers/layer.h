@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scene/guiimage.h"
+#include "scene/gui/guiimage.h"
 
 namespace engine {
 

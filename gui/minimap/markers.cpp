@@ -1,8 +1,8 @@
 #include "gui/minimap/markers.h"
 
-#include "base/classes.h"
-#include "base/tree.h"
-#include "render/material.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
+#include "render/materials/material.h"
 
 namespace engine {
 

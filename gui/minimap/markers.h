@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

@@ -33,12 +33,12 @@
 #include <string>
 #include <vector>
 
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 #include "environment/rendertreeslots.h"
 #include "gui/minimap/markers.h"
 #include "project/map/map.h"
 #include "project/roles/projectlinks.h"
-#include "scene/sprite.h"
+#include "scene/shapes/sprite.h"
 #include "terrain/space/worldviews.h"
 
 namespace engine {

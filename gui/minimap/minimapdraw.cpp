@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "gui/minimap/minimap.h"
-#include "render/material.h"
-#include "render/opengl.h"
-#include "render/rendercontext.h"
-#include "render/state_cache.h"
-#include "render/texture.h"
-#include "scene/lines.h"
-#include "scene/scene.h"
+#include "render/context/opengl.h"
+#include "render/context/rendercontext.h"
+#include "render/context/state_cache.h"
+#include "render/materials/material.h"
+#include "render/materials/texture.h"
+#include "scene/shapes/lines.h"
+#include "scene/tree/scene.h"
 
 namespace engine {
 

@@ -27,12 +27,12 @@
 #include <memory>
 #include <vector>
 
-#include "base/typedlists.h"
-#include "base/vectortypes.h"
+#include "base/files/typedlists.h"
+#include "base/maths/vectortypes.h"
 #include "environment/rendertreeslots.h"
 #include "project/map/map.h"
 #include "project/roles/projectlinks.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/geometry.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "content/materialinterface.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
-#include "render/contextstate.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
+#include "render/context/contextstate.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
 #include "terrain/space/worldviews.h"
 
 namespace engine {

@@ -30,13 +30,13 @@
 #include <memory>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/maths/vectortypes.h"
 #include "gui/overlays/zonebands.h"
 #include "project/players/groups.h"
 #include "project/roles/projectlinks.h"
-#include "scene/sceneobject.h"
-#include "script/checkedref.h"
+#include "scene/tree/sceneobject.h"
+#include "script/symbols/checkedref.h"
 
 namespace engine {
 

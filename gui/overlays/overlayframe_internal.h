@@ -5,7 +5,7 @@
 // drawing bypassed it.
 #pragma once
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 
 #include "gui/overlays/debugoverlays.h"
 #include "gui/overlays/overlayframe_internal.h"
-#include "render/opengl.h"
-#include "render/rendercontext.h"
+#include "render/context/opengl.h"
+#include "render/context/rendercontext.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/space/viewfrustum.h"
 #include "terrain/space/worldviews.h"

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/ballistics.h"
-#include "base/geometry.h"
-#include "base/vectorgeometry.h"
+#include "base/ground/ballistics.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "gui/overlays/groupdataviewer.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
 #include "project/roles/gamelinks.h"
-#include "render/contextstate.h"
-#include "render/opengl.h"
-#include "render/rendercontext.h"
+#include "render/context/contextstate.h"
+#include "render/context/opengl.h"
+#include "render/context/rendercontext.h"
 
 namespace engine {
 

@@ -26,11 +26,11 @@
 #include <memory>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/typedlists.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/files/typedlists.h"
+#include "base/maths/vectortypes.h"
 #include "project/players/groups.h"
-#include "script/checkedref.h"
+#include "script/symbols/checkedref.h"
 
 namespace engine {
 

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <utility>
 
-#include "base/classes.h"
-#include "base/seededrandom.h"
-#include "base/texthelpers.h"
-#include "base/tree.h"
-#include "content/texttables.h"
+#include "base/classes/classes.h"
+#include "base/files/texthelpers.h"
+#include "base/files/tree.h"
+#include "base/maths/seededrandom.h"
+#include "content/tables/texttables.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 
 namespace engine {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 
 namespace engine {
 

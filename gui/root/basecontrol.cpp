@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <functional>
 
-#include "base/fileio.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "base/generalhelpers.h"
-#include "base/log.h"
-#include "base/tree.h"
-#include "content/cmds.h"
+#include "content/properties/cmds.h"
 #include "gui/controls/background.h"
 #include "gui/controls/button.h"
 #include "gui/controls/listbox.h"
@@ -17,13 +17,13 @@
 #include "gui/controls/scroll.h"
 #include "gui/fonts/fonts.h"
 #include "project/project.h"
-#include "scene/bitmapfont.h"
-#include "scene/guistate.h"
-#include "scene/keyboard.h"
-#include "scene/scene.h"
-#include "script/handles.h"
+#include "scene/gui/guistate.h"
+#include "scene/text/bitmapfont.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/keyboard.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

@@ -34,7 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 #include "environment/rendertreeslots.h"
 #include "gui/layers/layer.h"
 #include "gui/minimap/minimap.h"

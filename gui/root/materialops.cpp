@@ -2,11 +2,11 @@
 // or the minimap's image put into a material.
 #include "gui/controls/button.h"
 #include "gui/root/basecontrol.h"
-#include "render/graphicformats.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/texture.h"
-#include "render/textureimage.h"
+#include "render/materials/graphicformats.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
+#include "render/materials/textureimage.h"
 
 namespace engine {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/classes.h"
-#include "base/fileio.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "base/generalhelpers.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "core/exception.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "movement/track/trackpoint.h"

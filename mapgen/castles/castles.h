@@ -36,10 +36,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "movement/stretch/stretchlines.h"
 #include "movement/track/trackpoint.h"
-#include "script/handles.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

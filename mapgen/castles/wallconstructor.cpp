@@ -4,15 +4,15 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "base/classes.h"
-#include "base/detmath.h"
+#include "base/classes/classes.h"
 #include "base/generalhelpers.h"
-#include "base/groundgeometry.h"
-#include "base/rotations.h"
-#include "base/vectorgeometry.h"
-#include "content/properties.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/detmath.h"
+#include "base/maths/rotations.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "content/races.h"
-#include "content/slotproperties.h"
 #include "core/exception.h"
 #include "objects/gameobject.h"
 #include "project/managers/editmanager.h"

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "mapgen/castles/castles.h"
 #include "project/roles/projectobjects.h"
 

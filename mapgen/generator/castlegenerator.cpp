@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/scalar.h"
-#include "base/seededrandom.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
+#include "base/maths/scalar.h"
+#include "base/maths/seededrandom.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "mapgen/globalmap/projectdecalsets.h"
 #include "mapgen/patterns/patterns.h"
 #include "project/project.h"
-#include "render/graphicformats.h"
+#include "render/materials/graphicformats.h"
 #include "terrain/decals/decalsets.h"
 #include "terrain/decals/decalstrip.h"
 

@@ -32,9 +32,9 @@
 #include <string>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "content/mapgendata.h"
-#include "objects/tracknodes.h"
+#include "objects/world/tracknodes.h"
 
 namespace engine {
 

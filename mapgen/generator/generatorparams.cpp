@@ -1,9 +1,9 @@
 #include "mapgen/generator/generatorparams.h"
 
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "mapgen/generator/mapgenerator.h"
 
 namespace engine {

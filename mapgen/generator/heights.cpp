@@ -7,14 +7,14 @@
 //
 // Every draw comes from the generator's key in a fixed order; sums and
 // quotients are worked in double precision and stored as floats, and the
-// only transcendental functions are base/detmath.h's, so every peer gets
+// only transcendental functions are base/maths/detmath.h's, so every peer gets
 // the same bits.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "base/detmath.h"
+#include "base/maths/detmath.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindata.h"

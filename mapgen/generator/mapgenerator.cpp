@@ -5,18 +5,18 @@
 #include <cstdlib>
 #include <new>
 
-#include "base/format.h"
-#include "base/log.h"
-#include "base/seededrandom.h"
+#include "base/classes/format.h"
+#include "base/files/log.h"
+#include "base/maths/seededrandom.h"
 #include "content/races.h"
-#include "content/seasons.h"
+#include "content/tiles/seasons.h"
 #include "environment/environment.h"
 #include "environment/lightpatterns.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "mapgen/patterns/patterns.h"
 #include "mapgen/tiles/tilesmoothing.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/managers/editmanager.h"
 #include "project/map/map.h"
 #include "project/players/players.h"

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "mapgen/generator/castlegenerator.h"
 #include "mapgen/generator/climaticzones.h"
 #include "mapgen/generator/generatorparams.h"

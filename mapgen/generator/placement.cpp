@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/detmath.h"
-#include "base/log.h"
-#include "base/scalar.h"
-#include "base/seededrandom.h"
+#include "base/files/log.h"
+#include "base/maths/detmath.h"
+#include "base/maths/scalar.h"
+#include "base/maths/seededrandom.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "mapgen/patterns/patterns.h"
 #include "objects/gameobject.h"

@@ -6,7 +6,7 @@
 // terrain and its eight border patches.
 #include <algorithm>
 
-#include "content/seasons.h"
+#include "content/tiles/seasons.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "project/map/map.h"
 #include "project/project.h"

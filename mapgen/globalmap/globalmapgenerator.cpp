@@ -6,9 +6,9 @@
 
 #include <iterator>
 
-#include "base/fileio.h"
-#include "base/seededrandom.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
+#include "base/maths/seededrandom.h"
 #include "mapgen/globalmap/projectdecalsets.h"
 #include "mapgen/tiles/tilesmoothing.h"
 #include "project/project.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "project/roles/projectobjects.h"
 
 namespace engine {
@@ -90,7 +90,7 @@ class TXGlobalMapGenerator : public IXGlobalMapGenerator {
   TXTileSmoothList& TileSmoothList() const { return *tileSmoothList_; }
   TXTownTypeCollection& TownTypes() const { return *townTypes_; }
 
-  // The seeded key (see base/seededrandom.h): at creation a random number
+  // The seeded key (see base/maths/seededrandom.h): at creation a random number
   // below 2147483647.
   int64_t RandKey = 0;
 

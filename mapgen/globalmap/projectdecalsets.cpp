@@ -1,6 +1,6 @@
 #include "mapgen/globalmap/projectdecalsets.h"
 
-#include "base/fileio.h"
+#include "base/files/fileio.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "project/map/map.h"
 #include "project/project.h"

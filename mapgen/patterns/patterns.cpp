@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/seededrandom.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
+#include "base/maths/seededrandom.h"
 #include "project/managers/editmanager.h"
 #include "project/map/map.h"
 #include "project/project.h"

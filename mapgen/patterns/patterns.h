@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/vectortypes.h"
-#include "content/seasons.h"
+#include "base/classes/classes.h"
+#include "base/maths/vectortypes.h"
+#include "content/tiles/seasons.h"
 #include "project/roles/projectobjects.h"
 #include "terrain/grid/terraincell.h"
 

@@ -8,23 +8,23 @@
 // map units with the origin at the map centre. The main terrain's vertex
 // (F, G) is the terrain data's vertex (G + hr, hc - F), its cell (F, G) the
 // data's cell (G + hr, F + hc); beyond the map they fall on the border
-// patches. Every turn goes through base/detmath.h and rounds half to even,
+// patches. Every turn goes through base/maths/detmath.h and rounds half to even,
 // so every peer stamps the same bits.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "base/detmath.h"
-#include "base/scalar.h"
-#include "base/seededrandom.h"
-#include "content/properties.h"
-#include "content/seasons.h"
-#include "content/slotproperties.h"
-#include "content/tiles.h"
-#include "content/tileseasons.h"
+#include "base/maths/detmath.h"
+#include "base/maths/scalar.h"
+#include "base/maths/seededrandom.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
+#include "content/tiles/seasons.h"
+#include "content/tiles/tiles.h"
+#include "content/tiles/tileseasons.h"
 #include "mapgen/patterns/patterns.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
 #include "project/roles/projectlinks.h"

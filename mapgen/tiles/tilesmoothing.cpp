@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/tree.h"
-#include "content/seasons.h"
-#include "content/tiles.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
+#include "content/tiles/seasons.h"
+#include "content/tiles/tiles.h"
 #include "project/map/map.h"
 #include "project/project.h"
 #include "terrain/grid/terrainsets.h"

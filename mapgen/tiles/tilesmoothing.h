@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 
 namespace engine {
 

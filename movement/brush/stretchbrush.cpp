@@ -4,22 +4,22 @@
 #include <cmath>
 #include <utility>
 
-#include "base/groundgeometry.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
+#include "base/files/tree.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "content/materialinterface.h"
 #include "gui/brushes/arrowbrush.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
-#include "render/color.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/lines.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/images/color.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
 #include "scene/sceneclasses.h"
+#include "scene/shapes/lines.h"
 
 namespace engine {
 

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "movement/stretch/stretchgroups.h"
 #include "project/roles/gamelinks.h"
 #include "project/roles/projectlinks.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <limits>
 
-#include "base/detmath.h"
-#include "base/scalar.h"
+#include "base/maths/detmath.h"
+#include "base/maths/scalar.h"
 #include "movement/path/path.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 
 namespace engine {
 

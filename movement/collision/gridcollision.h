@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/vectortypes.h"
-#include "objects/collisioninterface.h"
+#include "base/maths/vectortypes.h"
+#include "objects/world/collisioninterface.h"
 
 namespace engine {
 

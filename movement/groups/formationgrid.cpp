@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "base/classes.h"
-#include "base/format.h"
-#include "base/log.h"
+#include "base/classes/classes.h"
+#include "base/classes/format.h"
+#include "base/files/log.h"
 #include "movement/groups/group.h"
 #include "objects/gameobject.h"
 

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 
 namespace engine {
 

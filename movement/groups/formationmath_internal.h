@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/detmath.h"
-#include "base/vectortypes.h"
+#include "base/maths/detmath.h"
+#include "base/maths/vectortypes.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 

@@ -4,12 +4,12 @@
 #include <array>
 #include <cmath>
 
+#include "base/files/persistent.h"
 #include "base/generalhelpers.h"
-#include "base/persistent.h"
-#include "base/vectorgeometry.h"
-#include "content/collisionmask.h"
-#include "objects/collisioninterface.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/properties/collisionmask.h"
 #include "objects/gameobject.h"
+#include "objects/world/collisioninterface.h"
 #include "project/players/players.h"
 #include "project/players/scenarios.h"
 #include "project/roles/projectobjects.h"

@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "base/gametypes.h"
-#include "base/groundgeometry.h"
-#include "base/vectortypes.h"
-#include "content/cmds.h"
+#include "base/files/gametypes.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/vectortypes.h"
+#include "content/properties/cmds.h"
 #include "movement/groups/formationgrid.h"
 #include "movement/track/trackpoint.h"
 #include "project/players/groups.h"
-#include "script/checkedref.h"
+#include "script/symbols/checkedref.h"
 #include "script/varstack.h"
 
 namespace engine {

@@ -9,11 +9,11 @@
 // cell are tested once.
 #include <cmath>
 
-#include "base/groundgeometry.h"
+#include "base/ground/groundgeometry.h"
 #include "movement/groups/group.h"
-#include "objects/collisioninterface.h"
-#include "objects/gamelinks.h"
-#include "objects/world.h"
+#include "objects/world/collisioninterface.h"
+#include "objects/world/gamelinks.h"
+#include "objects/world/world.h"
 #include "project/players/players.h"
 
 namespace engine {

@@ -9,15 +9,15 @@
 // Sections: target and start | route | stations | the order
 #include <cmath>
 
-#include "base/groundgeometry.h"
-#include "base/profilelines.h"
-#include "base/typedlists.h"
+#include "base/files/typedlists.h"
+#include "base/ground/groundgeometry.h"
+#include "base/ground/profilelines.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/formationmath_internal.h"
 #include "movement/groups/group.h"
 #include "movement/path/path.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/players/players.h"
 #include "project/roles/projectobjects.h"
 

@@ -15,13 +15,13 @@
 // start | ray-cast correction
 #include <cmath>
 
-#include "base/groundgeometry.h"
+#include "base/ground/groundgeometry.h"
 #include "movement/groups/formationmath_internal.h"
 #include "movement/groups/group.h"
-#include "objects/gamelinks.h"
 #include "objects/gameobject.h"
-#include "objects/tracknodes.h"
-#include "objects/world.h"
+#include "objects/world/gamelinks.h"
+#include "objects/world/tracknodes.h"
+#include "objects/world/world.h"
 #include "project/players/players.h"
 
 namespace engine {

@@ -14,8 +14,8 @@
 #include "movement/groups/formationmath_internal.h"
 #include "movement/groups/group.h"
 #include "objects/gameobject.h"
-#include "objects/tracknodes.h"
-#include "objects/world.h"
+#include "objects/world/tracknodes.h"
+#include "objects/world/world.h"
 #include "project/players/players.h"
 #include "project/roles/projectobjects.h"
 

@@ -15,14 +15,14 @@
 #include <functional>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/format.h"
+#include "base/classes/classes.h"
+#include "base/classes/format.h"
 #include "base/generalhelpers.h"
-#include "content/collisionmask.h"
+#include "content/properties/collisionmask.h"
 #include "movement/groups/group.h"
-#include "objects/collisioninterface.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
+#include "objects/world/collisioninterface.h"
 #include "project/players/players.h"
 #include "script/statemachine.h"
 #include "script/varstack.h"

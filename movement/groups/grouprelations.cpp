@@ -12,9 +12,9 @@
 // proposals | groups between | planned overlaps
 #include <cmath>
 
-#include "base/detmath.h"
-#include "base/geometry.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/detmath.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "movement/groups/group.h"
 #include "project/players/players.h"
 

@@ -7,8 +7,8 @@
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/group.h"
 #include "movement/path/path.h"
-#include "objects/tracknodes.h"
-#include "objects/world.h"
+#include "objects/world/tracknodes.h"
+#include "objects/world/world.h"
 #include "project/players/players.h"
 
 namespace engine {

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "base/scalar.h"
-#include "base/vectorgeometry.h"
-#include "objects/collisioninterface.h"
-#include "objects/gamelinks.h"
-#include "objects/pathworker.h"
+#include "base/maths/scalar.h"
+#include "base/maths/vectorgeometry.h"
+#include "objects/world/collisioninterface.h"
+#include "objects/world/gamelinks.h"
+#include "objects/world/pathworker.h"
 
 namespace engine {
 

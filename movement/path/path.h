@@ -1,5 +1,5 @@
 // The A* search of one collision interface on the world's node grid
-// (objects/world.h): a best-first expansion from the start ordered by
+// (objects/world/world.h): a best-first expansion from the start ordered by
 // steps plus the Chebyshev distance, run in turns with a breadth-first
 // flood from the target that ends the search early once the target's free
 // region is exhausted; the chain found is then straightened by two
@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/groundgeometry.h"
-#include "base/vectortypes.h"
-#include "objects/world.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/vectortypes.h"
+#include "objects/world/world.h"
 
 namespace engine {
 

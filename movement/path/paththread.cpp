@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "objects/collisioninterface.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/collisioninterface.h"
+#include "objects/world/world.h"
 #include "platform/events.h"
-#include "script/handles.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

@@ -1,5 +1,5 @@
 // The path thread: the queue of game objects' path jobs, run one at a time
-// on its world's worker (objects/pathworker.h). The map makes one
+// on its world's worker (objects/world/pathworker.h). The map makes one
 // ("TPathDataThread") and gives it its world, which then routes the game
 // objects' path requests here.
 //
@@ -25,7 +25,7 @@
 #include <mutex>
 #include <string>
 
-#include "objects/pathworker.h"
+#include "objects/world/pathworker.h"
 #include "project/roles/projectobjects.h"
 
 namespace engine {

@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "base/groundgeometry.h"
-#include "base/vectorgeometry.h"
-#include "content/collisionmask.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/properties/collisionmask.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/group.h"
 #include "movement/path/path.h"
 #include "movement/stretch/logicmath_internal.h"
 #include "movement/stretch/stretchgroups.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/players/players.h"
 
 namespace engine {

@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/classes.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/maths/vectortypes.h"
 #include "project/roles/gamelinks.h"
 
 namespace engine {

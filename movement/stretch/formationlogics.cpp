@@ -6,15 +6,15 @@
 #include <cmath>
 #include <vector>
 
-#include "base/detmath.h"
-#include "base/groundgeometry.h"
-#include "base/rotations.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/detmath.h"
+#include "base/maths/rotations.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/group.h"
 #include "movement/stretch/logicmath_internal.h"
 #include "movement/stretch/stretchlines.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
 

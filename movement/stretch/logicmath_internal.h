@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "base/vectorgeometry.h"
-#include "base/vectortypes.h"
+#include "base/maths/vectorgeometry.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine::logicmath {
 

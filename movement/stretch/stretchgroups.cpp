@@ -7,7 +7,7 @@
 #include "movement/groups/group.h"
 #include "movement/stretch/stretchlines.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/players/players.h"
 
 namespace engine {

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "movement/path/path.h"
 #include "project/roles/gamelinks.h"
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "base/groundgeometry.h"
+#include "base/ground/groundgeometry.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/group.h"
 #include "movement/stretch/formationlogics.h"
@@ -15,7 +15,7 @@
 #include "movement/stretch/stretchgroups.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/players/players.h"
 #include "project/roles/projectobjects.h"
 

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "movement/stretch/formationlogic.h"
 #include "objects/gameobject.h"
-#include "script/checkedref.h"
+#include "script/symbols/checkedref.h"
 
 namespace engine {
 

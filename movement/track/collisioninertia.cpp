@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "base/detmath.h"
-#include "content/objectproperties.h"
+#include "base/maths/detmath.h"
+#include "content/properties/objectproperties.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 

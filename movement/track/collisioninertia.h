@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
-#include "base/vectortypes.h"
-#include "objects/gamelinks.h"
+#include "base/maths/vectortypes.h"
 #include "objects/inertiafactory.h"
+#include "objects/world/gamelinks.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "base/detmath.h"
-#include "base/vectortypes.h"
+#include "base/maths/detmath.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine::trackmath {
 

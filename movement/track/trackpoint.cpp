@@ -9,21 +9,21 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/detmath.h"
-#include "base/format.h"
+#include "base/classes/format.h"
 #include "base/generalhelpers.h"
-#include "base/vectorgeometry.h"
-#include "content/animation.h"
-#include "content/trackpointpresets.h"
+#include "base/maths/detmath.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/animations/animation.h"
+#include "content/animations/trackpointpresets.h"
 #include "core/exception.h"
 #include "movement/track/collisioninertia.h"
 #include "movement/track/trackmath_internal.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
-#include "objects/lodproxyactor.h"
 #include "script/gameclock.h"
-#include "script/handles.h"
 #include "script/statemachine.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

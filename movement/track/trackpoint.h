@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "base/gametypes.h"
-#include "base/vectortypes.h"
-#include "objects/gamelinks.h"
+#include "base/files/gametypes.h"
+#include "base/maths/vectortypes.h"
+#include "objects/world/gamelinks.h"
 
 namespace engine {
 

@@ -18,15 +18,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/vectorgeometry.h"
-#include "content/animation.h"
-#include "content/trackpointpresets.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/animations/animation.h"
+#include "content/animations/trackpointpresets.h"
 #include "movement/track/collisioninertia.h"
 #include "movement/track/trackmath_internal.h"
 #include "movement/track/trackpoint.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
 
 namespace engine {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/convert.h"
-#include "base/log.h"
-#include "base/tree.h"
+#include "base/files/convert.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "net/lan/hostaddress.h"
 
 namespace engine {

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/log.h"
-#include "base/tree.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "net/lan/lan.h"
 
 namespace engine {

@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "base/fileio.h"
-#include "base/format.h"
+#include "base/classes/format.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
 #include "base/generalhelpers.h"
-#include "base/log.h"
 #include "project/project.h"
 #include "terrain/grid/terraindata.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/log.h"
-#include "base/tree.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "net/package/package.h"
 
 namespace engine {

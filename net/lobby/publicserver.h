@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 
 namespace engine {
 

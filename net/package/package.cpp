@@ -8,7 +8,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "base/log.h"
+#include "base/files/log.h"
 #include "platform/sockets.h"
 
 namespace engine {

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/maths/vectortypes.h"
 #include "core/exception.h"
 
 namespace engine {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "base/detmath.h"
-#include "base/groundgeometry.h"
-#include "base/log.h"
+#include "base/files/log.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/detmath.h"
 #include "movement/groups/formationgrid.h"
 #include "movement/groups/group.h"
 #include "net/record/recordmanager.h"

@@ -9,17 +9,17 @@
 #include <typeinfo>
 #include <utility>
 
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/tree.h"
-#include "content/animation.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
+#include "content/animations/animation.h"
 #include "objects/gameobject.h"
 #include "project/map/map.h"
 #include "project/players/players.h"
 #include "project/project.h"
 #include "project/roles/projectlinks.h"
-#include "scene/cadencer.h"
+#include "scene/tree/cadencer.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
 #include "terrain/space/spacepartition.h"

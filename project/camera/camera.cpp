@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/persistent.h"
-#include "base/rotations.h"
-#include "base/scalar.h"
-#include "base/typedlists.h"
-#include "base/vectorgeometry.h"
+#include "base/files/persistent.h"
+#include "base/files/typedlists.h"
+#include "base/maths/rotations.h"
+#include "base/maths/scalar.h"
+#include "base/maths/vectorgeometry.h"
 #include "objects/cameramark.h"
 #include "objects/gameobject.h"
-#include "objects/worldobject.h"
+#include "objects/world/worldobject.h"
 #include "project/camera/cameralist.h"
 #include "project/players/players.h"
 #include "script/gameclock.h"

@@ -30,12 +30,12 @@
 #include <memory>
 #include <string>
 
-#include "base/gametypes.h"
-#include "base/persistent.h"
-#include "base/vectortypes.h"
+#include "base/files/gametypes.h"
+#include "base/files/persistent.h"
+#include "base/maths/vectortypes.h"
 #include "environment/environment.h"
-#include "scene/camera.h"
-#include "script/checkedref.h"
+#include "scene/tree/camera.h"
+#include "script/symbols/checkedref.h"
 
 namespace engine {
 

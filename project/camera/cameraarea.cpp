@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "base/geometry.h"
-#include "base/groundgeometry.h"
-#include "base/rotations.h"
-#include "base/scalar.h"
-#include "base/typedlists.h"
-#include "base/vectorgeometry.h"
+#include "base/files/typedlists.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/geometry.h"
+#include "base/maths/rotations.h"
+#include "base/maths/scalar.h"
+#include "base/maths/vectorgeometry.h"
 #include "project/camera/camera.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"

@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/geometry.h"
-#include "base/groundgeometry.h"
-#include "base/rotations.h"
-#include "base/scalar.h"
-#include "base/typedlists.h"
-#include "base/vectorgeometry.h"
-#include "objects/worldobject.h"
+#include "base/files/typedlists.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/geometry.h"
+#include "base/maths/rotations.h"
+#include "base/maths/scalar.h"
+#include "base/maths/vectorgeometry.h"
+#include "objects/world/worldobject.h"
 #include "project/camera/camera.h"
 #include "project/players/players.h"
 

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <vector>
 
-#include "base/fileio.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "base/generalhelpers.h"
-#include "base/tree.h"
 #include "core/exception.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"

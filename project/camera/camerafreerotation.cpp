@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/rotations.h"
-#include "base/scalar.h"
-#include "base/vectorgeometry.h"
-#include "objects/worldobject.h"
+#include "base/maths/rotations.h"
+#include "base/maths/scalar.h"
+#include "base/maths/vectorgeometry.h"
+#include "objects/world/worldobject.h"
 #include "project/camera/camera.h"
 
 namespace engine {

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/groundgeometry.h"
-#include "base/scalar.h"
-#include "base/vectorgeometry.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/scalar.h"
+#include "base/maths/vectorgeometry.h"
 #include "environment/rendertree.h"
 #include "project/camera/camera.h"
 #include "terrain/shadows/shadowmap.h"

@@ -5,7 +5,7 @@
 
 #include "project/camera/cameralist.h"
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "scene/sceneclasses.h"
 
 namespace engine {

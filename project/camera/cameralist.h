@@ -20,7 +20,7 @@
 
 #include "environment/rendertreeslots.h"
 #include "project/camera/camera.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

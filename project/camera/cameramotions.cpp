@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/detmath.h"
-#include "base/rotations.h"
-#include "base/scalar.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/detmath.h"
+#include "base/maths/rotations.h"
+#include "base/maths/scalar.h"
+#include "base/maths/vectorgeometry.h"
 #include "objects/cameramark.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"

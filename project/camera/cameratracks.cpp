@@ -10,12 +10,12 @@
 #include <cmath>
 #include <utility>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "base/generalhelpers.h"
-#include "base/scalar.h"
-#include "base/spline.h"
-#include "base/vectorgeometry.h"
-#include "scene/camera.h"
+#include "base/maths/scalar.h"
+#include "base/maths/spline.h"
+#include "base/maths/vectorgeometry.h"
+#include "scene/tree/camera.h"
 #include "script/gameclock.h"
 
 namespace engine {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "base/gametypes.h"
-#include "base/vectortypes.h"
-#include "scene/cadencer.h"
+#include "base/files/gametypes.h"
+#include "base/maths/vectortypes.h"
+#include "scene/tree/cadencer.h"
 
 namespace engine {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <random>
 
-#include "base/scalar.h"
+#include "base/maths/scalar.h"
 #include "environment/rendertree.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/camera/camera.h"
 #include "project/managers/editmanager.h"
 #include "project/managers/managershost.h"
@@ -18,7 +18,7 @@
 #include "project/map/map.h"
 #include "project/players/players.h"
 #include "project/roles/projectlinks.h"
-#include "scene/selectionbrush.h"
+#include "scene/shapes/selectionbrush.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"
 #include "terrain/heightfield/heightfieldmesh.h"

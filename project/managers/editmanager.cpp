@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "base/scalar.h"
+#include "base/maths/scalar.h"
 #include "environment/rendertree.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
@@ -15,9 +15,9 @@
 #include "project/managers/pickedobjects.h"
 #include "project/map/map.h"
 #include "project/roles/projectlinks.h"
-#include "scene/dummycube.h"
 #include "scene/sceneclasses.h"
-#include "scene/selectionbrush.h"
+#include "scene/shapes/selectionbrush.h"
+#include "scene/tree/dummycube.h"
 #include "terrain/space/worldviews.h"
 #include "terrain/terrain.h"
 

@@ -24,10 +24,10 @@
 #include <memory>
 #include <string>
 
-#include "base/classes.h"
-#include "base/gametypes.h"
-#include "base/updateable.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/classes/updateable.h"
+#include "base/files/gametypes.h"
+#include "base/maths/vectortypes.h"
 #include "platform/window.h"
 #include "project/roles/edittypes.h"
 #include "terrain/grid/terraindata.h"

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/coordinates.h"
+#include "base/ground/coordinates.h"
 #include "environment/rendertree.h"
 #include "objects/gameobject.h"
 #include "project/camera/camera.h"
@@ -28,10 +28,10 @@
 #include "project/players/groups.h"
 #include "project/players/players.h"
 #include "project/roles/projectlinks.h"
-#include "scene/engineviewer.h"
-#include "scene/keyboard.h"
-#include "scene/scene.h"
-#include "scene/selectionbrush.h"
+#include "scene/shapes/selectionbrush.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/engineviewer.h"
+#include "scene/viewers/keyboard.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/worldviews.h"
 

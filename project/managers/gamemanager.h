@@ -25,16 +25,16 @@
 #include <memory>
 #include <string>
 
-#include "base/classes.h"
-#include "base/gametypes.h"
-#include "base/persistent.h"
-#include "base/vectortypes.h"
-#include "content/cmds.h"
+#include "base/classes/classes.h"
+#include "base/files/gametypes.h"
+#include "base/files/persistent.h"
+#include "base/maths/vectortypes.h"
+#include "content/properties/cmds.h"
 #include "platform/window.h"
 #include "project/managers/pickedobjects.h"
 #include "project/roles/edittypes.h"
 #include "project/roles/gamelinks.h"
-#include "script/handles.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

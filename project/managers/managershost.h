@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/gametypes.h"
-#include "base/vectortypes.h"
+#include "base/files/gametypes.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

@@ -15,11 +15,11 @@
 
 #include <cstdint>
 
-#include "base/classes.h"
-#include "base/gametypes.h"
-#include "base/groundgeometry.h"
-#include "base/persistent.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/files/gametypes.h"
+#include "base/files/persistent.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

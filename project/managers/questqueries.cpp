@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/fileio.h"
-#include "content/texttables.h"
+#include "base/files/fileio.h"
+#include "content/tables/texttables.h"
 #include "project/managers/managershost.h"
-#include "scene/cadencer.h"
+#include "scene/tree/cadencer.h"
 #include "script/gameclock.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"

@@ -31,11 +31,11 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/gametypes.h"
-#include "base/tree.h"
-#include "base/updateable.h"
-#include "script/handles.h"
+#include "base/classes/classes.h"
+#include "base/classes/updateable.h"
+#include "base/files/gametypes.h"
+#include "base/files/tree.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

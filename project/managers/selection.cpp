@@ -1,6 +1,6 @@
 #include "project/managers/selection.h"
 
-#include "base/persistent.h"
+#include "base/files/persistent.h"
 #include "objects/gameobject.h"
 #include "project/players/groups.h"
 

@@ -4,7 +4,7 @@
 // one target point.
 #pragma once
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "base/fileio.h"
-#include "base/format.h"
+#include "base/classes/format.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "base/generalhelpers.h"
-#include "base/tree.h"
 #include "core/exception.h"
-#include "objects/gamelinks.h"
 #include "objects/gameobject.h"
+#include "objects/world/gamelinks.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
 #include "script/gameclock.h"

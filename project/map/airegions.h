@@ -26,9 +26,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/gametypes.h"
-#include "scene/cadencer.h"
-#include "script/handles.h"
+#include "base/files/gametypes.h"
+#include "scene/tree/cadencer.h"
+#include "script/symbols/handles.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {

@@ -11,14 +11,14 @@
 
 #include <cmath>
 
-#include "base/log.h"
-#include "base/tree.h"
-#include "content/cover.h"
-#include "content/seasons.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
+#include "content/tiles/cover.h"
+#include "content/tiles/seasons.h"
 #include "environment/hdr.h"
 #include "environment/rendertree.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/camera/cameralist.h"
 #include "project/camera/cameratracks.h"
 #include "project/map/airegions.h"

@@ -23,8 +23,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/classes.h"
-#include "base/gametypes.h"
+#include "base/classes/classes.h"
+#include "base/files/gametypes.h"
 #include "terrain/decals/decalmanager.h"
 #include "terrain/water/water.h"
 

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/classes.h"
-#include "base/format.h"
+#include "base/classes/classes.h"
+#include "base/classes/format.h"
+#include "base/files/texthelpers.h"
 #include "base/generalhelpers.h"
-#include "base/texthelpers.h"
 #include "core/exception.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
 #include "render/renderstats.h"
-#include "render/watershader.h"
+#include "render/shaders/watershader.h"
 #include "scene/sceneclasses.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/water/water.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {

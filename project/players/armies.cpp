@@ -10,11 +10,11 @@
 #include <cmath>
 #include <limits>
 
-#include "base/fileio.h"
-#include "base/format.h"
+#include "base/classes/format.h"
+#include "base/files/fileio.h"
 #include "base/generalhelpers.h"
-#include "base/groundgeometry.h"
-#include "base/vectorgeometry.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
 #include "script/namedfiles.h"

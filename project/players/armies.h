@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "environment/rendertreeslots.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

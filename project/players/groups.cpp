@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/classes.h"
-#include "base/format.h"
+#include "base/classes/classes.h"
+#include "base/classes/format.h"
 #include "base/generalhelpers.h"
 #include "project/players/armies.h"
 #include "project/players/players.h"

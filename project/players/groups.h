@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/gametypes.h"
-#include "base/updateable.h"
-#include "base/vectortypes.h"
-#include "objects/gamelinks.h"
-#include "script/handles.h"
+#include "base/classes/classes.h"
+#include "base/classes/updateable.h"
+#include "base/files/gametypes.h"
+#include "base/maths/vectortypes.h"
+#include "objects/world/gamelinks.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 // and their objects use the current one.
 #include "project/players/objectsite_internal.h"
 
-#include "content/objectproperties.h"
+#include "content/properties/objectproperties.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
 #include "terrain/decals/decal.h"

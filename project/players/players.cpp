@@ -10,13 +10,13 @@
 #include <cmath>
 #include <random>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "base/generalhelpers.h"
 #include "content/objectcollection.h"
-#include "content/properties.h"
+#include "content/properties/properties.h"
 #include "content/races.h"
-#include "objects/collisioninterface.h"
 #include "objects/gameobject.h"
+#include "objects/world/collisioninterface.h"
 #include "project/players/armies.h"
 #include "project/players/groups.h"
 #include "project/players/objectsite_internal.h"

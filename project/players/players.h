@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "base/gametypes.h"
-#include "base/updateable.h"
-#include "base/vectortypes.h"
-#include "objects/gamelinks.h"
+#include "base/classes/updateable.h"
+#include "base/files/gametypes.h"
+#include "base/maths/vectortypes.h"
 #include "objects/gameobjectsite.h"
+#include "objects/world/gamelinks.h"
 #include "project/players/scenarios.h"
 #include "project/roles/gamelinks.h"
-#include "script/handles.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

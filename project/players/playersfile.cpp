@@ -33,11 +33,11 @@
 #include <memory>
 #include <string>
 
-#include "base/fileio.h"
-#include "base/format.h"
+#include "base/classes/format.h"
+#include "base/files/fileio.h"
 #include "base/generalhelpers.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "content/races.h"
 #include "objects/gameobject.h"
 #include "project/players/armies.h"
@@ -45,7 +45,7 @@
 #include "project/players/players.h"
 #include "project/players/scenarios.h"
 #include "project/players/updatepartition.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 #include "script/namedfiles.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"

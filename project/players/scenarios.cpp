@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-#include "base/format.h"
+#include "base/classes/format.h"
+#include "base/files/tree.h"
 #include "base/generalhelpers.h"
-#include "base/tree.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
 #include "script/gameclock.h"

@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/gametypes.h"
-#include "base/updateable.h"
+#include "base/classes/classes.h"
+#include "base/classes/updateable.h"
+#include "base/files/gametypes.h"
 #include "project/players/groups.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "content/objectproperties.h"
+#include "content/properties/objectproperties.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/updateable.h"
+#include "base/classes/classes.h"
+#include "base/classes/updateable.h"
 
 namespace engine {
 

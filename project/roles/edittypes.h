@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/gametypes.h"
-#include "base/vectortypes.h"
+#include "base/files/gametypes.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

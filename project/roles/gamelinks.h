@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/maths/vectortypes.h"
 #include "platform/window.h"
 
 namespace engine {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "project/roles/edittypes.h"
 #include "project/roles/projectobjects.h"
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <utility>
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/nameregistry.h"
-#include "base/tree.h"
+#include "base/classes/nameregistry.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "objects/gameobject.h"
-#include "script/handles.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 

@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/gametypes.h"
-#include "base/updateable.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/classes/updateable.h"
+#include "base/files/gametypes.h"
+#include "base/maths/vectortypes.h"
 #include "script/statemachine.h"
 
 namespace engine {

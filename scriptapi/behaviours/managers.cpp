@@ -23,7 +23,7 @@
 #include "effects/particles/source.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "scriptapi/behaviours/behaviours.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/parser/parser.h"

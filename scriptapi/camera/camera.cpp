@@ -3,7 +3,7 @@
 #include "scriptapi/camera/camera.h"
 
 #include "project/project.h"
-#include "scene/camera.h"
+#include "scene/tree/camera.h"
 #include "scriptapi/camera/routines_internal.h"
 
 namespace engine::scriptapi {

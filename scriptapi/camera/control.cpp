@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "base/generalhelpers.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "objects/gameobject.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "scene/camera.h"
+#include "scene/tree/camera.h"
 #include "scriptapi/camera/routines_internal.h"
 #include "terrain/space/spacepartition.h"
 

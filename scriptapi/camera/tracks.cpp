@@ -9,7 +9,7 @@
 // gave them; one left at its start would never play).
 #include <algorithm>
 
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 #include "scriptapi/camera/routines_internal.h"
 
 namespace engine::scriptapi::cameraapi {

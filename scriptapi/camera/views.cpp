@@ -6,7 +6,7 @@
 // While the camera tracks, moves to or turns to its mark object it is
 // busy: saving the current view into a preset, looking from a point and
 // applying a view then change nothing.
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "scriptapi/camera/routines_internal.h"
 
 namespace engine::scriptapi::cameraapi {

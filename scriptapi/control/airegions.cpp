@@ -13,12 +13,12 @@
 #include <array>
 #include <cmath>
 
-#include "base/fileio.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "base/generalhelpers.h"
-#include "base/tree.h"
-#include "objects/collisioninterface.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/collisioninterface.h"
+#include "objects/world/world.h"
 #include "project/map/airegions.h"
 #include "project/map/map.h"
 #include "project/players/groups.h"

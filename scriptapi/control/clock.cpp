@@ -6,13 +6,13 @@
 // Without a project the clock getters answer 0 and the setters do nothing;
 // without a scenario list the scenario routines do nothing.
 #include "behaviours/physics/inertia.h"
-#include "content/seasons.h"
+#include "content/tiles/seasons.h"
 #include "net/record/recordmanager.h"
 #include "project/map/map.h"
 #include "project/players/players.h"
 #include "project/players/scenarios.h"
 #include "project/project.h"
-#include "scene/cadencer.h"
+#include "scene/tree/cadencer.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
 #include "scriptapi/control/control.h"

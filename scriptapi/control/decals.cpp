@@ -11,7 +11,7 @@
 #include "objects/gameobject.h"
 #include "project/map/map.h"
 #include "project/project.h"
-#include "render/material.h"
+#include "render/materials/material.h"
 #include "script/scripthost.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/frame/owners.h"

@@ -15,15 +15,15 @@
 #include <cstdint>
 #include <string>
 
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodactorlibrary.h"
 #include "objects/gameobject.h"
-#include "objects/imposter.h"
-#include "objects/lodactor.h"
-#include "objects/lodactorlibrary.h"
+#include "objects/imposters/imposter.h"
 #include "project/players/players.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "render/color.h"
-#include "render/customshader.h"
+#include "render/images/color.h"
+#include "render/shaders/customshader.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/misc/misc.h"

@@ -17,10 +17,10 @@
 #include <limits>
 #include <vector>
 
-#include "base/detmath.h"
+#include "base/files/persistent.h"
 #include "base/generalhelpers.h"
-#include "base/persistent.h"
-#include "content/tiles.h"
+#include "base/maths/detmath.h"
+#include "content/tiles/tiles.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "objects/gameobject.h"

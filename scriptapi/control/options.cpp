@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "base/classes.h"
-#include "base/platformhelpers.h"
-#include "base/texthelpers.h"
+#include "base/classes/classes.h"
+#include "base/files/platformhelpers.h"
+#include "base/files/texthelpers.h"
 #include "environment/rendertree.h"
 #include "project/managers/gamemanager.h"
 #include "project/map/map.h"
@@ -20,10 +20,10 @@
 #include "project/project.h"
 #include "project/resource.h"
 #include "project/roles/projectobjects.h"
-#include "render/context.h"
-#include "render/lightshader.h"
-#include "render/texture.h"
-#include "scene/engineviewer.h"
+#include "render/context/context.h"
+#include "render/materials/texture.h"
+#include "render/shaders/lightshader.h"
+#include "scene/viewers/engineviewer.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/frame/owners.h"
 #include "terrain/borders/horizon.h"

@@ -14,8 +14,8 @@
 #include <cmath>
 #include <vector>
 
-#include "base/gametypes.h"
-#include "base/persistent.h"
+#include "base/files/gametypes.h"
+#include "base/files/persistent.h"
 #include "movement/stretch/stretchgroups.h"
 #include "objects/gameobject.h"
 #include "project/managers/editmanager.h"
@@ -23,7 +23,7 @@
 #include "project/managers/selection.h"
 #include "project/players/groups.h"
 #include "project/project.h"
-#include "scene/camera.h"
+#include "scene/tree/camera.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/frame/owners.h"
 #include "terrain/space/spacepartition.h"

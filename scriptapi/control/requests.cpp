@@ -4,10 +4,10 @@
 // frame, close before load before generation); the generators' random keys
 // as two halves; the current map's file name and kind; the map's snapshot
 // picture to and from a file; and a fresh start of the recording.
-#include "base/fileio.h"
+#include "base/files/fileio.h"
 #include "base/generalhelpers.h"
-#include "base/seededrandom.h"
-#include "content/seasons.h"
+#include "base/maths/seededrandom.h"
+#include "content/tiles/seasons.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "net/record/recordmanager.h"
@@ -15,7 +15,7 @@
 #include "project/mappicture.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "render/bitmap32.h"
+#include "render/images/bitmap32.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/misc/misc.h"

@@ -16,10 +16,10 @@
 #include <limits>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
+#include "base/files/log.h"
 #include "base/generalhelpers.h"
-#include "base/geometry.h"
-#include "base/log.h"
+#include "base/maths/geometry.h"
 #include "environment/rendertree.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "mapgen/generator/mapgenerator.h"
@@ -27,7 +27,7 @@
 #include "mapgen/globalmap/projectdecalsets.h"
 #include "mapgen/patterns/patterns.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/map/map.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"

@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "base/fileio.h"
+#include "base/files/fileio.h"
 #include "platform/inputsynth.h"
 #include "platform/keycodes.h"
 #include "platform/messages.h"
 #include "project/players/armies.h"
 #include "project/players/players.h"
-#include "scene/keyboard.h"
+#include "scene/viewers/keyboard.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/misc/misc.h"
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "platform/imguiform.h"
 #include "scriptapi/editor/editor.h"
 

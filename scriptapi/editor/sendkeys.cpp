@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "base/log.h"
+#include "base/files/log.h"
 #include "platform/events.h"
 #include "platform/inputsynth.h"
 #include "platform/keycodes.h"

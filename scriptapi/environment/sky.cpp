@@ -1,13 +1,13 @@
 // The sky table: the environment itself, the air (weather and wind), the
 // cloud layer, the sky dome, the particle cubes, the sun's lens flare and
 // the colour tables, rows 1..62 of the family.
-#include "base/fileio.h"
-#include "environment/air.h"
-#include "environment/clouds.h"
-#include "environment/colortables.h"
+#include "base/files/fileio.h"
 #include "environment/environment.h"
-#include "environment/particlecubes.h"
-#include "environment/skydome.h"
+#include "environment/sky/air.h"
+#include "environment/sky/clouds.h"
+#include "environment/sky/colortables.h"
+#include "environment/sky/particlecubes.h"
+#include "environment/sky/skydome.h"
 #include "scriptapi/environment/routines_internal.h"
 
 namespace engine::scriptapi {

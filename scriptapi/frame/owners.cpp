@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "base/log.h"
+#include "base/files/log.h"
 #include "effects/collection/pfxcollection.h"
 #include "project/project.h"
 #include "project/resource.h"

@@ -21,11 +21,11 @@
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
-#include "objects/worldobject.h"
+#include "objects/world/worldobject.h"
 #include "project/players/players.h"
-#include "script/checkedref.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
+#include "script/symbols/checkedref.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/groups/groups.h"
 

@@ -7,8 +7,8 @@
 // and its variables | picking and the delayed state | actions | rows
 #include <limits>
 
-#include "base/convert.h"
-#include "base/texthelpers.h"
+#include "base/files/convert.h"
+#include "base/files/texthelpers.h"
 #include "movement/groups/group.h"
 #include "project/managers/gamemanager.h"
 #include "project/managers/pickedobjects.h"

@@ -13,11 +13,11 @@
 // Sections: options | state target | collecting and the flagman | track
 // positions | rows
 #include "base/generalhelpers.h"
-#include "base/groundgeometry.h"
+#include "base/ground/groundgeometry.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
-#include "objects/collisioninterface.h"
 #include "objects/gameobject.h"
+#include "objects/world/collisioninterface.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/groups/groups.h"
 

@@ -11,8 +11,8 @@
 // gives UserBlend 1.0 and three False from GetGUIAllowEvents.
 #include "gui/controls/editcontrol.h"
 #include "gui/root/basecontrol.h"
-#include "scene/guicontrols.h"
-#include "scene/guiimage.h"
+#include "scene/gui/guicontrols.h"
+#include "scene/gui/guiimage.h"
 #include "scriptapi/gui/gui.h"
 
 namespace engine::scriptapi {

@@ -8,7 +8,7 @@
 // A row given an element of another kind does nothing and answers 0,
 // False, 0.0 or ""; GetGUIElementBackgroundTextureOffset then leaves its
 // var parameters alone.
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "gui/controls/background.h"
 #include "gui/controls/button.h"
 #include "gui/controls/editcontrol.h"
@@ -16,8 +16,8 @@
 #include "gui/controls/scroll.h"
 #include "gui/layers/layer.h"
 #include "gui/root/basecontrol.h"
-#include "render/material.h"
-#include "scene/guicontrols.h"
+#include "render/materials/material.h"
+#include "scene/gui/guicontrols.h"
 #include "scriptapi/gui/gui.h"
 
 namespace engine::scriptapi {

@@ -8,7 +8,7 @@
 // Without a root every row does nothing and answers its default: -1 for
 // the index lookups, "geNone" for the event kind.
 #include "gui/root/basecontrol.h"
-#include "scene/guicontrols.h"
+#include "scene/gui/guicontrols.h"
 #include "script/statemachine.h"
 #include "scriptapi/gui/gui.h"
 

@@ -11,12 +11,12 @@
 // set nothing (and the Boolean ones answer False).
 #include <cmath>
 
-#include "base/scalar.h"
-#include "base/texthelpers.h"
+#include "base/files/texthelpers.h"
+#include "base/maths/scalar.h"
 #include "gui/fonts/fonts.h"
 #include "gui/root/basecontrol.h"
-#include "scene/bitmapfont.h"
-#include "scene/guicontrols.h"
+#include "scene/gui/guicontrols.h"
+#include "scene/text/bitmapfont.h"
 #include "scriptapi/gui/gui.h"
 
 namespace engine::scriptapi {

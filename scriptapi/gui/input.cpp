@@ -20,16 +20,16 @@
 // through platform/pointer.h, which moves the pointer only while an engine
 // window has the input focus (GUIMouseMove moves it only inside that
 // window, as a mouse-motion event of the engine's own).
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 #include "gui/controls/button.h"
 #include "gui/cursors/cursors.h"
 #include "gui/root/basecontrol.h"
 #include "platform/pointer.h"
 #include "project/managers/gamemanager.h"
 #include "project/project.h"
-#include "scene/guicontrols.h"
-#include "scene/guistate.h"
-#include "scene/keyboard.h"
+#include "scene/gui/guicontrols.h"
+#include "scene/gui/guistate.h"
+#include "scene/viewers/keyboard.h"
 #include "scriptapi/gui/gui.h"
 
 namespace engine::scriptapi {

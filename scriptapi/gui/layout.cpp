@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "gui/root/basecontrol.h"
-#include "scene/guicontrols.h"
-#include "scene/guiimage.h"
+#include "scene/gui/guicontrols.h"
+#include "scene/gui/guiimage.h"
 #include "scriptapi/gui/gui.h"
 
 namespace engine::scriptapi {

@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "gui/controls/listbox.h"
 #include "gui/controls/pagecontrol.h"
 #include "gui/controls/scroll.h"
 #include "gui/root/basecontrol.h"
-#include "render/material.h"
+#include "render/materials/material.h"
 #include "scriptapi/gui/gui.h"
 #include "scriptapi/misc/misc.h"
 #include "scriptapi/parser/parser.h"

@@ -5,7 +5,7 @@
 // selection, the frame's time step and the player the interface serves.
 // Every row acts on the bound project and does nothing (or reads 0, False
 // or "") without one.
-#include "content/cmds.h"
+#include "content/properties/cmds.h"
 #include "environment/rendertree.h"
 #include "gui/guiresources.h"
 #include "gui/progress/progressbar.h"
@@ -18,7 +18,7 @@
 #include "project/players/players.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "scene/guicontrols.h"
+#include "scene/gui/guicontrols.h"
 #include "scriptapi/gui/gui.h"
 
 namespace engine::scriptapi {

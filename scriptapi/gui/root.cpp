@@ -9,16 +9,16 @@
 // these rows.
 #include <typeinfo>
 
-#include "base/fileio.h"
-#include "base/platformhelpers.h"
+#include "base/files/fileio.h"
+#include "base/files/platformhelpers.h"
 #include "environment/rendertree.h"
 #include "gui/controls/button.h"
 #include "gui/layers/layer.h"
 #include "gui/root/basecontrol.h"
 #include "platform/paths.h"
 #include "project/project.h"
-#include "render/context.h"
-#include "scene/guicontrols.h"
+#include "render/context/context.h"
+#include "scene/gui/guicontrols.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
 #include "scriptapi/gui/gui.h"

@@ -14,15 +14,15 @@
 // alone.
 #include <cmath>
 
-#include "base/fileio.h"
-#include "base/scalar.h"
+#include "base/files/fileio.h"
+#include "base/maths/scalar.h"
 #include "gui/fonts/fonts.h"
 #include "gui/root/basecontrol.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "scene/bitmapfont.h"
-#include "scene/guicontrols.h"
-#include "scene/spacetext.h"
+#include "scene/gui/guicontrols.h"
+#include "scene/text/bitmapfont.h"
+#include "scene/text/spacetext.h"
 #include "scriptapi/gui/gui.h"
 #include "scriptapi/misc/misc.h"
 

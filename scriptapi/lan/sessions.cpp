@@ -17,15 +17,15 @@
 #include <cstdint>
 #include <string>
 
-#include "base/convert.h"
-#include "base/log.h"
-#include "base/tree.h"
+#include "base/files/convert.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "net/lan/hostaddress.h"
 #include "net/lan/lan.h"
 #include "net/lan/lanmanager.h"
 #include "net/lobby/publicserver.h"
+#include "script/compiler/unitscope.h"
 #include "script/scripthost.h"
-#include "script/unitscope.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/lan/lan.h"
 #include "scriptapi/parser/parser.h"

@@ -13,10 +13,10 @@
 //
 // Sections: machines and the library | building | variables | programs and
 // reloads | globals | the log | evaluation and files | rows
-#include "base/fileio.h"
-#include "base/log.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "content/properties/statemachinelibrary.h"
 #include "content/races.h"
-#include "content/statemachinelibrary.h"
 #include "gui/root/basecontrol.h"
 #include "project/project.h"
 #include "project/resource.h"

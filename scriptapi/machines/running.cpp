@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "base/log.h"
+#include "base/files/log.h"
 #include "objects/gameobject.h"
 #include "script/statemachine.h"
 #include "scriptapi/frame/owners.h"

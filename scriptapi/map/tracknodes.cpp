@@ -15,8 +15,8 @@
 #include <cmath>
 
 #include "objects/gameobject.h"
-#include "objects/tracknodes.h"
-#include "objects/world.h"
+#include "objects/world/tracknodes.h"
+#include "objects/world/world.h"
 #include "project/map/map.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/map/map.h"

@@ -3,8 +3,8 @@
 // preset statistics as a 24-bit bitmap.
 #include <vector>
 
-#include "base/fileio.h"
-#include "base/log.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/misc/misc.h"
 

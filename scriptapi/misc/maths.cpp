@@ -9,9 +9,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/detmath.h"
-#include "base/scalar.h"
-#include "base/seededrandom.h"
+#include "base/maths/detmath.h"
+#include "base/maths/scalar.h"
+#include "base/maths/seededrandom.h"
 #include "scriptapi/misc/misc.h"
 
 namespace engine::scriptapi {

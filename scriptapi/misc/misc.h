@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/regexpr.h"
-#include "script/handles.h"
 #include "script/scripthost.h"
+#include "script/symbols/handles.h"
 #include "scriptapi/frame/rows.h"
 
 namespace engine {
@@ -38,7 +38,7 @@ std::string ScriptWriteFileName(const std::string& name);
 
 TApiTable MiscMathsRows();
 // RandomExt's key when the program starts; it steps as the map
-// generator's key does (base/seededrandom.h), on a key of its own.
+// generator's key does (base/maths/seededrandom.h), on a key of its own.
 inline constexpr int64_t kRandomExtStartKey = 11217489;
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/log.h"
+#include "base/files/log.h"
 #include "core/exception.h"
 #include "platform/regexpr.h"
 #include "scriptapi/frame/owners.h"

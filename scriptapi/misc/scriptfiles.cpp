@@ -1,8 +1,8 @@
 #include <filesystem>
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/platformhelpers.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/platformhelpers.h"
 #include "scriptapi/misc/misc.h"
 
 namespace engine::scriptapi {

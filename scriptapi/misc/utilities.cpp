@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <thread>
 
-#include "base/classes.h"
-#include "base/datetime.h"
-#include "base/fileio.h"
+#include "base/classes/classes.h"
+#include "base/classes/datetime.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/texthelpers.h"
 #include "base/generalhelpers.h"
-#include "base/log.h"
-#include "base/texthelpers.h"
 #include "project/project.h"
-#include "script/symbols.h"
+#include "script/symbols/symbols.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/misc/misc.h"
 

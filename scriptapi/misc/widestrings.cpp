@@ -5,7 +5,7 @@
 // per code unit).
 #include <array>
 
-#include "content/texttables.h"
+#include "content/tables/texttables.h"
 #include "project/project.h"
 #include "project/resource.h"
 #include "scriptapi/frame/owners.h"

@@ -9,10 +9,10 @@
 // that shows it.
 //
 // Sections: names and modes | routines | rows
-#include "content/animation.h"
-#include "base/gametypes.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
+#include "content/animations/animation.h"
+#include "base/files/gametypes.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"
 

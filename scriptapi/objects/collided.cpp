@@ -8,8 +8,8 @@
 // Sections: collided list | targets | detection and radius | state names
 // and rules | states in collided objects | rows
 #include "objects/gameobject.h"
-#include "script/checkedref.h"
 #include "script/statemachine.h"
+#include "script/symbols/checkedref.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/collidedwalk.h"
 #include "scriptapi/objects/objects.h"

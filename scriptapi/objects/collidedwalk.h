@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/texthelpers.h"
+#include "base/files/texthelpers.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
-#include "script/checkedref.h"
 #include "script/statemachine.h"
+#include "script/symbols/checkedref.h"
 
 namespace engine::scriptapi {
 

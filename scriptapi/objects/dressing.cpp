@@ -3,8 +3,8 @@
 // unit on the wall belongs to, and the decal under it.
 //
 // Sections: season materials | castle walls | decals | rows
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "movement/track/trackpoint.h"

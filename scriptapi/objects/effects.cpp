@@ -13,7 +13,7 @@
 // row works on: a setter reached through a manager of another family
 // leaves that family's effect made and unchanged. The lightning rows
 // answer the effect's handle in both cases.
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 #include "effects/collection/pfxcollection.h"
 #include "effects/collection/pfxlibrary.h"
 #include "effects/lightning/lightning.h"

@@ -9,7 +9,7 @@
 // observation-target name: one text, set and read under either.
 //
 // Sections: holders | rows
-#include "content/animation.h"
+#include "content/animations/animation.h"
 #include "movement/track/trackpoint.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"

@@ -16,11 +16,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "content/animation.h"
+#include "content/animations/animation.h"
 #include "objects/gameobject.h"
-#include "script/checkedref.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
+#include "script/symbols/checkedref.h"
 #include "scriptapi/frame/arrays.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/collidedwalk.h"

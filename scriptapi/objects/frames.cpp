@@ -15,14 +15,14 @@
 // Sections: frames | blends | the queue | counts | children | rows
 #include <cstdlib>
 
-#include "content/animation.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
-#include "objects/animations.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
+#include "content/animations/animation.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
+#include "objects/actors/animations.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "project/project.h"
-#include "scene/cadencer.h"
+#include "scene/tree/cadencer.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"
 

@@ -4,16 +4,16 @@
 //
 // Sections: names | picking | by index and distances | reloads | rows
 #include "content/objectcollection.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "content/races.h"
-#include "content/slotproperties.h"
 #include "project/managers/editmanager.h"
 #include "project/managers/gamemanager.h"
 #include "project/managers/pickedobjects.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"
 

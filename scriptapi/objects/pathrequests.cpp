@@ -7,7 +7,7 @@
 //
 // Sections: requests | line and groups | rows
 #include "movement/groups/group.h"
-#include "objects/collisioninterface.h"
+#include "objects/world/collisioninterface.h"
 #include "project/players/groups.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"

@@ -7,10 +7,10 @@
 // matrix and frame points | rows
 #include <algorithm>
 
-#include "base/vectorgeometry.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
-#include "objects/lodactor.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
+#include "objects/actors/lodactor.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"
 

@@ -11,7 +11,7 @@
 #include "content/races.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"
 

@@ -6,9 +6,9 @@
 //
 // Sections: ground | ray-cast settings | offset and selection | water and
 // tiles | rows
-#include "content/objectproperties.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "objects/gameobject.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"

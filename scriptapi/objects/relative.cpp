@@ -14,7 +14,7 @@
 #include <limits>
 
 #include "base/generalhelpers.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
 #include "scriptapi/frame/owners.h"

@@ -1,8 +1,8 @@
 // A game object's state machine from scripts: switched on and off, its
 // interval, its current state, states run now or after a delay, and the
 // machine's variables by name.
-#include "base/texthelpers.h"
-#include "content/objectproperties.h"
+#include "base/files/texthelpers.h"
+#include "content/properties/objectproperties.h"
 #include "script/statemachine.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"

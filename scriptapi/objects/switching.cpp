@@ -10,11 +10,11 @@
 // the object its own window back.
 //
 // Sections: switches | cycles list and names | state set | rows
-#include "content/animation.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
+#include "content/animations/animation.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobjectsite.h"
-#include "objects/lodproxyactor.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"
 

@@ -10,14 +10,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/ballistics.h"
-#include "base/detmath.h"
-#include "base/gametypes.h"
-#include "base/texthelpers.h"
+#include "base/files/gametypes.h"
+#include "base/files/texthelpers.h"
+#include "base/ground/ballistics.h"
+#include "base/maths/detmath.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/path/path.h"
 #include "movement/track/trackpoint.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"
 

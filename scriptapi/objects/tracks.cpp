@@ -9,8 +9,8 @@
 //
 // Sections: the track | mode, index and names | point list | steps and
 // tolerances | rows
+#include "base/files/texthelpers.h"
 #include "base/generalhelpers.h"
-#include "base/texthelpers.h"
 #include "movement/track/trackpoint.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"

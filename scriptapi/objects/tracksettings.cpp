@@ -5,8 +5,8 @@
 //
 // Sections: the track | points and directions | states and options |
 // presets | rows
-#include "content/animation.h"
-#include "content/trackpointpresets.h"
+#include "content/animations/animation.h"
+#include "content/animations/trackpointpresets.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobjectsite.h"
 #include "scriptapi/frame/owners.h"

@@ -5,11 +5,11 @@
 //
 // Sections: visibility and points | orientation and identity |
 // uniforms | progress and destruction | rows
-#include "base/vectorgeometry.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "project/project.h"
-#include "render/customshader.h"
+#include "render/shaders/customshader.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/objects/objects.h"
 #include "terrain/space/spacepartition.h"

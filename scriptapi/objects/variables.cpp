@@ -6,9 +6,9 @@
 // enabled; the others act on the machine the object has, enabled or not.
 #include <string>
 
-#include "base/log.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "base/files/log.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "script/statemachine.h"
 #include "script/varstack.h"
 #include "scriptapi/frame/owners.h"

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "base/convert.h"
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/platformhelpers.h"
-#include "base/treewatch.h"
+#include "base/files/convert.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/platformhelpers.h"
+#include "base/files/treewatch.h"
 #include "net/record/recordmanager.h"
 #include "objects/gameobject.h"
 #include "platform/paths.h"

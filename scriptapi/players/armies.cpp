@@ -17,10 +17,10 @@
 #include <string>
 #include <utility>
 
-#include "base/detmath.h"
-#include "base/geometry.h"
-#include "base/groundgeometry.h"
-#include "base/texthelpers.h"
+#include "base/files/texthelpers.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/detmath.h"
+#include "base/maths/geometry.h"
 #include "movement/groups/group.h"
 #include "project/players/armies.h"
 #include "script/varstack.h"

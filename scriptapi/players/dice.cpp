@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/groundgeometry.h"
+#include "base/ground/groundgeometry.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/path/path.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/map/map.h"
 #include "project/project.h"
 #include "scriptapi/frame/owners.h"

@@ -11,7 +11,7 @@
 #include "base/generalhelpers.h"
 #include "content/races.h"
 #include "environment/rendertree.h"
-#include "objects/lodproxyactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "project/managers/gamemanager.h"
 #include "project/map/map.h"
 #include "project/players/armies.h"

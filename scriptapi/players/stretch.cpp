@@ -7,7 +7,7 @@
 // | the logics' settings | rows
 #include <cmath>
 
-#include "base/detmath.h"
+#include "base/maths/detmath.h"
 #include "core/exception.h"
 #include "movement/groups/group.h"
 #include "movement/stretch/formationlogics.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "base/fileio.h"
-#include "base/log.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
 #include "platform/paths.h"
 #include "project/project.h"
 #include "project/userprofile.h"

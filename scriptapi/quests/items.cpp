@@ -3,7 +3,7 @@
 // events, and every field.
 //
 // Sections: helpers | query lists | queries | result lists | results | rows
-#include "content/texttables.h"
+#include "content/tables/texttables.h"
 #include "project/managers/questqueries.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/parser/parser.h"

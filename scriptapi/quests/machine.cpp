@@ -6,8 +6,8 @@
 // rows
 #include <utility>
 
-#include "base/classes.h"
-#include "content/texttables.h"
+#include "base/classes/classes.h"
+#include "content/tables/texttables.h"
 #include "project/managers/questqueries.h"
 #include "project/project.h"
 #include "project/resource.h"

@@ -3,8 +3,8 @@
 // thread's and its sounds' values, the camera-height band, a thread list
 // read from a file, and the samples the threads use loaded, requested or
 // let go ahead of need.
-#include "base/log.h"
-#include "base/tree.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "project/map/map.h"
 #include "project/project.h"
 #include "scriptapi/frame/owners.h"

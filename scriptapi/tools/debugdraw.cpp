@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "environment/rendertree.h"
 #include "project/project.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
 #include "scriptapi/frame/owners.h"
 
 namespace engine::scriptapi {

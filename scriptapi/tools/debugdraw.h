@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "effects/tracer/tracer.h"
 #include "scriptapi/frame/rows.h"
 

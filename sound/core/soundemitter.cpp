@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "base/persistent.h"
-#include "base/vectorgeometry.h"
+#include "base/files/persistent.h"
+#include "base/maths/vectorgeometry.h"
 #include "platform/messages.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "sound/core/soundlibrary.h"
 #include "sound/core/soundmanager.h"
 

@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "base/vectortypes.h"
-#include "scene/behaviours.h"
-#include "script/handles.h"
+#include "base/maths/vectortypes.h"
+#include "scene/tree/behaviours.h"
+#include "script/symbols/handles.h"
 #include "sound/core/soundtypes.h"
 
 namespace engine {

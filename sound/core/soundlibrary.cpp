@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "sound/core/soundmanager.h"
 
 namespace engine {

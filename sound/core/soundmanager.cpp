@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
-#include "base/vectorgeometry.h"
-#include "scene/camera.h"
+#include "base/maths/vectorgeometry.h"
+#include "scene/tree/camera.h"
 #include "sound/core/soundemitter.h"
 #include "sound/core/soundlibrary.h"
 

@@ -20,8 +20,8 @@
 #include <random>
 #include <vector>
 
-#include "base/updateable.h"
-#include "base/vectortypes.h"
+#include "base/classes/updateable.h"
+#include "base/maths/vectortypes.h"
 #include "sound/core/soundtypes.h"
 
 namespace engine {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "base/gametypes.h"
+#include "base/files/gametypes.h"
 #include "project/roles/projectobjects.h"
 
 namespace engine {

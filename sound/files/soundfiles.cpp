@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/log.h"
+#include "base/files/log.h"
 #include "platform/audio.h"
 
 namespace engine {

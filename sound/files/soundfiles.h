@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/fileio.h"
+#include "base/files/fileio.h"
 
 namespace engine {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/fileio.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "base/generalhelpers.h"
-#include "base/tree.h"
 #include "project/camera/camera.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "sound/core/soundemitter.h"
 #include "sound/core/soundlibrary.h"
 

@@ -20,7 +20,7 @@
 
 #include "project/roles/projectlinks.h"
 #include "project/roles/projectobjects.h"
-#include "script/handles.h"
+#include "script/symbols/handles.h"
 #include "sound/core/soundtypes.h"
 
 namespace engine {

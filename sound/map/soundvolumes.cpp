@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "base/fileio.h"
+#include "base/files/fileio.h"
 #include "base/generalhelpers.h"
-#include "render/material.h"
+#include "render/materials/material.h"
 #include "sound/core/soundemitter.h"
 #include "sound/core/soundlibrary.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/vectorgeometry.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/maths/vectorgeometry.h"
 #include "platform/audio.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "sound/core/soundemitter.h"
 #include "sound/files/soundfiles.h"
 

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "base/fileio.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "sound/output/openaloutput.h"
 
 namespace engine {

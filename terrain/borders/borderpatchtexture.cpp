@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
-#include "base/groundgeometry.h"
-#include "content/seasons.h"
-#include "content/tiles.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
+#include "base/ground/groundgeometry.h"
+#include "content/tiles/seasons.h"
+#include "content/tiles/tiles.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindatalite.h"
 #include "terrain/grid/terrainsets.h"

@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

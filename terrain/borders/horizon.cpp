@@ -6,14 +6,14 @@
 
 #include <cmath>
 
-#include "render/lightshader.h"
-#include "render/material.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/materials/material.h"
+#include "render/shaders/lightshader.h"
 #include "scene/sceneclasses.h"
-#include "scene/scenekinds.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/heightfield/heightfieldmesh.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "terrain/space/worldviews.h"
 
 namespace engine {

@@ -11,12 +11,12 @@
 #include <cmath>
 
 #include "base/exception.h"
-#include "base/log.h"
-#include "base/scalar.h"
-#include "render/handles.h"
-#include "render/material.h"
-#include "scene/heightfield.h"
+#include "base/files/log.h"
+#include "base/maths/scalar.h"
+#include "render/context/handles.h"
+#include "render/materials/material.h"
 #include "scene/sceneclasses.h"
+#include "scene/shapes/heightfield.h"
 #include "terrain/borders/borderpatchtexture.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/heightfield/tiletexture.h"

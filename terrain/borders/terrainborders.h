@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "render/gltypes.h"
-#include "scene/scenekinds.h"
+#include "render/context/gltypes.h"
+#include "scene/tree/scenekinds.h"
 #include "terrain/grid/terraindatalite.h"
 
 namespace engine {

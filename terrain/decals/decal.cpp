@@ -10,17 +10,17 @@
 #include <climits>
 #include <cmath>
 
+#include "base/files/log.h"
 #include "base/generalhelpers.h"
-#include "base/log.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "objects/gameobject.h"
-#include "render/customshader.h"
-#include "render/lightshader.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/materials/materiallibrary.h"
 #include "render/renderstats.h"
 #include "render/shaderlod.h"
-#include "render/state_cache.h"
+#include "render/shaders/customshader.h"
+#include "render/shaders/lightshader.h"
 #include "terrain/decals/decalmanager.h"
 #include "terrain/heightfield/heightfieldmesh.h"
 

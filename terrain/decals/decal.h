@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "objects/gameobjectsite.h"
-#include "scene/scenekinds.h"
-#include "script/handles.h"
+#include "scene/tree/scenekinds.h"
+#include "script/symbols/handles.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {

@@ -8,13 +8,13 @@
 
 #include <algorithm>
 
-#include "base/fileio.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "base/generalhelpers.h"
-#include "base/tree.h"
 #include "content/materialinterface.h"
-#include "render/materiallibrary.h"
+#include "render/materials/materiallibrary.h"
 #include "render/shaderlod.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "terrain/decals/decal.h"
 
 namespace engine {

@@ -26,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/persistent.h"
-#include "content/seasons.h"
+#include "base/classes/classes.h"
+#include "base/files/persistent.h"
+#include "content/tiles/seasons.h"
 
 namespace engine {
 

@@ -8,9 +8,9 @@
 //   river decal sets
 #include "terrain/decals/decalsets.h"
 
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
 #include "terrain/decals/decalmanager.h"
 
 namespace engine {

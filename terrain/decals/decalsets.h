@@ -23,8 +23,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/classes.h"
-#include "base/persistent.h"
+#include "base/classes/classes.h"
+#include "base/files/persistent.h"
 #include "content/mapgendata.h"
 
 namespace engine {

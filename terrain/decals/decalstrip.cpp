@@ -12,11 +12,11 @@
 
 #include <cmath>
 
-#include "base/groundgeometry.h"
-#include "base/rotations.h"
-#include "base/scalar.h"
-#include "base/seededrandom.h"
-#include "base/vectorgeometry.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/rotations.h"
+#include "base/maths/scalar.h"
+#include "base/maths/seededrandom.h"
+#include "base/maths/vectorgeometry.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string_view>
 
-#include "base/persistent.h"
-#include "base/typedlists.h"
+#include "base/files/persistent.h"
+#include "base/files/typedlists.h"
 #include "terrain/decals/decalsets.h"
 
 namespace engine {

@@ -11,17 +11,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/convert.h"
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
+#include "base/files/convert.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/files/tree.h"
+#include "base/maths/vectorgeometry.h"
 #include "content/materialinterface.h"
-#include "content/seasons.h"
+#include "content/tiles/seasons.h"
 #include "mesh/basemesh.h"
-#include "render/material.h"
+#include "render/materials/material.h"
 #include "render/renderstats.h"
-#include "scene/dummycube.h"
+#include "scene/tree/dummycube.h"
 
 namespace engine {
 

@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/vectortypes.h"
-#include "scene/scenekinds.h"
-#include "scene/sceneobject.h"
+#include "base/classes/classes.h"
+#include "base/maths/vectortypes.h"
+#include "scene/tree/scenekinds.h"
+#include "scene/tree/sceneobject.h"
 #include "terrain/grid/terraincell.h"
 #include "terrain/space/childkeepers.h"
 

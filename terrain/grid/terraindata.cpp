@@ -15,7 +15,7 @@
 #include <string>
 
 #include "base/exception.h"
-#include "base/geometry.h"
+#include "base/maths/geometry.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/heightbrushes_internal.h"
 #include "terrain/water/water.h"

@@ -26,7 +26,7 @@
 #include <functional>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "terrain/grid/terraincell.h"
 #include "terrain/space/childkeepers.h"
 

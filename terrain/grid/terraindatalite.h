@@ -20,7 +20,7 @@
 #include <functional>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "terrain/grid/terraincell.h"
 
 namespace engine {

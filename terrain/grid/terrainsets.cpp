@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "base/fileio.h"
-#include "base/tree.h"
-#include "content/tiles.h"
-#include "render/materiallibrary.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
+#include "content/tiles/tiles.h"
+#include "render/materials/materiallibrary.h"
 #include "terrain/grid/cliffblocks.h"
 
 namespace engine {

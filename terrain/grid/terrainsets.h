@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "content/seasons.h"
+#include "base/classes/classes.h"
+#include "content/tiles/seasons.h"
 
 namespace engine {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/scalar.h"
-#include "content/cover.h"
+#include "base/maths/scalar.h"
+#include "content/tiles/cover.h"
 
 namespace engine {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/groundgeometry.h"
-#include "base/scalar.h"
-#include "content/tiles.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/scalar.h"
+#include "content/tiles/tiles.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/grid/terrainsets.h"

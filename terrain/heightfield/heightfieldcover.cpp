@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/geometry.h"
-#include "base/scalar.h"
-#include "base/vectorgeometry.h"
-#include "content/cover.h"
-#include "content/tiles.h"
-#include "render/opengl.h"
+#include "base/maths/geometry.h"
+#include "base/maths/scalar.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/tiles/cover.h"
+#include "content/tiles/tiles.h"
+#include "render/context/opengl.h"
 #include "render/renderstats.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/heightfield/coverplacement.h"

@@ -31,10 +31,10 @@
 #include <memory>
 #include <vector>
 
-#include "base/groundgeometry.h"
-#include "base/vectortypes.h"
-#include "scene/heightfield.h"
-#include "scene/sceneobject.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/vectortypes.h"
+#include "scene/shapes/heightfield.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 

@@ -1,8 +1,8 @@
 #include "terrain/heightfield/tiletexture.h"
 
-#include "content/tiles.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
+#include "content/tiles/tiles.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
 #include "terrain/grid/terrainsets.h"
 
 namespace engine {

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/geometry.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "terrain/shadows/lightfit_internal.h"
 #include "terrain/space/viewfrustum.h"
 

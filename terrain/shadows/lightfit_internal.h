@@ -4,8 +4,8 @@
 // GL so that tests and benchmarks run it on its own.
 #pragma once
 
-#include "base/groundgeometry.h"
-#include "base/vectortypes.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

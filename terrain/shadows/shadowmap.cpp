@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/vectorgeometry.h"
-#include "render/color.h"
-#include "render/handles.h"
-#include "render/lightshader.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/scene.h"
+#include "base/maths/vectorgeometry.h"
+#include "render/context/handles.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/images/color.h"
+#include "render/shaders/lightshader.h"
+#include "scene/tree/scene.h"
 #include "terrain/shadows/lightfit_internal.h"
 #include "terrain/space/viewfrustum.h"
 #include "terrain/space/worldviews.h"

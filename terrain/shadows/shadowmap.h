@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "terrain/space/worldviews.h"
 
 namespace engine {

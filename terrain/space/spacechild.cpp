@@ -20,10 +20,10 @@
 #include <string>
 #include <utility>
 
-#include "base/bounds.h"
-#include "base/classes.h"
-#include "base/vectorgeometry.h"
-#include "objects/worldobject.h"
+#include "base/classes/classes.h"
+#include "base/maths/bounds.h"
+#include "base/maths/vectorgeometry.h"
+#include "objects/world/worldobject.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {

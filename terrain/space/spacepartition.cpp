@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "objects/worldobject.h"
-#include "scene/behaviours.h"
+#include "objects/world/worldobject.h"
 #include "scene/sceneclasses.h"
+#include "scene/tree/behaviours.h"
 
 namespace engine {
 

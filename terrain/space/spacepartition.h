@@ -29,7 +29,7 @@
 // child, in child order). Sectors and wrappers only point at each other;
 // a wrapper and its object point at each other through the object's
 // SpaceLink. Game objects, players and collision inertia are reached
-// through the roles of objects/worldobject.h. The partition owns and frees
+// through the roles of objects/world/worldobject.h. The partition owns and frees
 // its children; whoever else keeps a pointer to a child is told by the
 // child's destructor (terrain/space/childkeepers.h).
 #pragma once
@@ -41,13 +41,13 @@
 #include <string_view>
 #include <vector>
 
-#include "base/gametypes.h"
-#include "base/groundgeometry.h"
-#include "base/persistent.h"
-#include "base/typedlists.h"
-#include "objects/worldobject.h"
+#include "base/files/gametypes.h"
+#include "base/files/persistent.h"
+#include "base/files/typedlists.h"
+#include "base/ground/groundgeometry.h"
+#include "objects/world/worldobject.h"
 #include "render/renderpools.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "terrain/space/worldviews.h"
 
 namespace engine {

@@ -12,17 +12,17 @@
 
 #include <algorithm>
 
-#include "base/geometry.h"
-#include "objects/worldobject.h"
-#include "render/lightshader.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/poolmaterial.h"
+#include "base/maths/geometry.h"
+#include "objects/world/worldobject.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/poolmaterial.h"
 #include "render/shaderlod.h"
-#include "render/state_cache.h"
-#include "render/watershader.h"
-#include "scene/scene.h"
+#include "render/shaders/lightshader.h"
+#include "render/shaders/watershader.h"
+#include "scene/tree/scene.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/spacepasses_internal.h"
 

@@ -21,10 +21,10 @@
 #include <numeric>
 #include <vector>
 
-#include "base/bounds.h"
-#include "base/classes.h"
-#include "base/geometry.h"
-#include "objects/worldobject.h"
+#include "base/classes/classes.h"
+#include "base/maths/bounds.h"
+#include "base/maths/geometry.h"
+#include "objects/world/worldobject.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/viewfrustum.h"
 

@@ -22,13 +22,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/geometry.h"
-#include "objects/worldobject.h"
-#include "render/lightshader.h"
-#include "render/opengl.h"
+#include "base/maths/geometry.h"
+#include "objects/world/worldobject.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
 #include "render/shaderlod.h"
-#include "render/state_cache.h"
-#include "scene/scene.h"
+#include "render/shaders/lightshader.h"
+#include "scene/tree/scene.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/spacepasses_internal.h"
 #include "terrain/space/viewfrustum.h"

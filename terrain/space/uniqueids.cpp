@@ -4,9 +4,9 @@
 // never handed out, freed ids leave nil holes that UniqNullIndex lets a new
 // object reuse.
 
-#include "base/format.h"
-#include "base/log.h"
-#include "objects/worldobject.h"
+#include "base/classes/format.h"
+#include "base/files/log.h"
+#include "objects/world/worldobject.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "base/geometry.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
 
 namespace engine {
 

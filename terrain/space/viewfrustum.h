@@ -19,10 +19,10 @@
 #include <array>
 #include <cstdint>
 
-#include "base/classes.h"
-#include "base/groundgeometry.h"
-#include "base/typedlists.h"
-#include "base/vectortypes.h"
+#include "base/classes/classes.h"
+#include "base/files/typedlists.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 

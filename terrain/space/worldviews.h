@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "base/groundgeometry.h"
-#include "base/vectortypes.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/vectortypes.h"
 
 namespace engine {
 
@@ -23,7 +23,7 @@ class TXShadowMap;
 class TXSpacePartition;
 class TXTerrainData;
 struct TRenderContextInfo;
-// The light shader's selection (render/lightshader.h), declared here so that
+// The light shader's selection (render/shaders/lightshader.h), declared here so that
 // this header stays free of the GL headers.
 enum class TXShaderTarget : uint8_t;
 enum class TXShaderType : uint8_t;

@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/gametypes.h"
-#include "base/vectortypes.h"
-#include "scene/sceneobject.h"
+#include "base/files/gametypes.h"
+#include "base/maths/vectortypes.h"
+#include "scene/tree/sceneobject.h"
 #include "terrain/space/childkeepers.h"
 #include "terrain/space/worldviews.h"
 

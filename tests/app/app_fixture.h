@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "../support/temp_folder.h"
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "script/varstack.h"
 #include "tests/support/test_paths.h"
 

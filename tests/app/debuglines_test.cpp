@@ -8,8 +8,8 @@
 
 #include "../scriptapi/sample_objects.h"
 #include "project/camera/cameralist.h"
-#include "render/bitmap32.h"
-#include "scene/scene.h"
+#include "render/images/bitmap32.h"
+#include "scene/tree/scene.h"
 #include "scriptapi/tools/debugdraw.h"
 
 using namespace engine;

@@ -10,18 +10,18 @@
 #include <utility>
 
 #include "../scriptapi/sample_objects.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "environment/rendertree.h"
 #include "gui/brushes/editorbrush.h"
 #include "gui/overlays/debugoverlays.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/camera/cameralist.h"
 #include "project/managers/editmanager.h"
 #include "project/managers/pickedobjects.h"
 #include "project/map/airegions.h"
 #include "project/map/map.h"
-#include "render/bitmap32.h"
-#include "scene/scene.h"
+#include "render/images/bitmap32.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 namespace pf = platform;

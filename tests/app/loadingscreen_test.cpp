@@ -19,8 +19,8 @@
 #include "app/samplemap.h"
 #include "app/startup.h"
 #include "app_fixture.h"
-#include "base/classes.h"
-#include "base/fileio.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
 #include "environment/rendertree.h"
 #include "gui/guiresources.h"
 #include "gui/progress/progressbar.h"
@@ -30,11 +30,11 @@
 #include "project/map/map.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "render/bitmap32.h"
-#include "scene/engineviewer.h"
-#include "scene/guiimage.h"
-#include "scene/scene.h"
+#include "render/images/bitmap32.h"
+#include "scene/gui/guiimage.h"
 #include "scene/sceneclasses.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/engineviewer.h"
 
 using namespace engine;
 

@@ -9,8 +9,8 @@
 #include "behaviours/objecteffects/fadearound.h"
 #include "behaviours/objecteffects/lifecolor.h"
 #include "behaviours/objecteffects/secmaterial.h"
-#include "render/materiallibrary.h"
-#include "scene/engineviewer.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/viewers/engineviewer.h"
 #include "terrain/space/spacepartition.h"
 
 using namespace engine;

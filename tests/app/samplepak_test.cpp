@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "../support/temp_folder.h"
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/pak.h"
-#include "content/texttables.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/pak.h"
+#include "content/tables/texttables.h"
 #include "tests/support/test_paths.h"
 #include "tools/pak/pakwriter.h"
 

@@ -8,10 +8,10 @@
 #include "app/sampleprimitives.h"
 #include "app/samplescene.h"
 #include "app_fixture.h"
-#include "scene/dummycube.h"
-#include "scene/lines.h"
-#include "scene/scene.h"
-#include "scene/sprite.h"
+#include "scene/shapes/lines.h"
+#include "scene/shapes/sprite.h"
+#include "scene/tree/dummycube.h"
+#include "scene/tree/scene.h"
 
 namespace engine::test {
 namespace {

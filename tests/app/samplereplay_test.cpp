@@ -15,10 +15,10 @@
 #include "app/samplemap.h"
 #include "app/startup.h"
 #include "app_fixture.h"
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "net/record/recordmanager.h"
 #include "project/project.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 
 using namespace engine;
 

@@ -11,7 +11,7 @@
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "app_fixture.h"
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/valuestore.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "../support/temp_folder.h"
-#include "base/fileio.h"
-#include "base/log.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/persistent.h"
+#include "base/files/persistent.h"
 
 using namespace engine;
 

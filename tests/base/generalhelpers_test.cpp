@@ -7,7 +7,7 @@
 #include <random>
 
 #include "../support/temp_folder.h"
-#include "base/persistent.h"
+#include "base/files/persistent.h"
 #include "platform/paths.h"
 
 using namespace engine;

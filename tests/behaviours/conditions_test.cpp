@@ -7,7 +7,7 @@
 
 #include "behaviours/timed/conditions.h"
 #include "core/exception.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "tests/behaviours/behaviour_fixture.h"
 #include "tests/behaviours/timed_fixture.h"
 

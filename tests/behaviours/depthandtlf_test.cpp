@@ -10,16 +10,16 @@
 #include <string>
 
 #include "../render/gl_fixture.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "behaviours/behaviourclasses.h"
 #include "behaviours/objecteffects/depthbuffer.h"
 #include "behaviours/objecteffects/tlfeffect.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/sceneobject.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine::test {
 namespace {

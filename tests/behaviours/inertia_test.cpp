@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "behaviours/physics/inertia.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine {
 namespace {

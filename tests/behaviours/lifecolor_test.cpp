@@ -11,7 +11,7 @@
 #include "behaviours/behaviourclasses.h"
 #include "behaviours/objecteffects/effecttable.h"
 #include "behaviours/objecteffects/lifecolor.h"
-#include "content/objectproperties.h"
+#include "content/properties/objectproperties.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"

@@ -8,7 +8,7 @@
 
 #include "behaviours/paths/movement.h"
 #include "core/exception.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 #include "tests/behaviours/behaviour_fixture.h"
 
 namespace engine::test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "behaviours/paths/moverotatewave.h"
-#include "content/objectproperties.h"
+#include "content/properties/objectproperties.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"

@@ -6,7 +6,7 @@
 #include "behaviours/lifetime/pool.h"
 #include "movement/movement.h"
 #include "project/players/groups.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "tests/behaviours/behaviour_fixture.h"
 
 namespace engine::test {

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "../render/gl_fixture.h"
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "behaviours/behaviourclasses.h"
 #include "behaviours/objecteffects/alphafade.h"
 #include "mesh/meshobjects.h"
 #include "mesh/modelformats.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodlevels.h"
+#include "objects/actors/lodproxyactor.h"
+#include "objects/actors/meshobjectslibrary.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
-#include "objects/lodlevels.h"
-#include "objects/lodproxyactor.h"
-#include "objects/meshobjectslibrary.h"
-#include "render/state_cache.h"
+#include "render/context/state_cache.h"
 
 namespace engine::test {
 namespace {

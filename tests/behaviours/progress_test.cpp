@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "behaviours/timed/progress.h"
+#include "content/properties/statemachinelibrary.h"
 #include "content/races.h"
-#include "content/statemachinelibrary.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "script/scripthost.h"
 #include "tests/behaviours/behaviour_fixture.h"
 #include "tests/behaviours/timed_fixture.h"

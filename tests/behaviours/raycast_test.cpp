@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "behaviours/ground/raycast.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "tests/behaviours/behaviour_fixture.h"
 
 namespace engine::test {

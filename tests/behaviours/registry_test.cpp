@@ -13,7 +13,7 @@
 #include "behaviours/paths/movement.h"
 #include "behaviours/physics/inertia.h"
 #include "behaviours/turning/rotation.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/sceneobject.h"
 #include "tests/behaviours/behaviour_fixture.h"
 
 namespace engine::test {

@@ -8,12 +8,12 @@
 #include "../render/gl_fixture.h"
 #include "behaviours/behaviourclasses.h"
 #include "behaviours/objecteffects/secmaterial.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "render/texcoord_mapping.h"
-#include "render/textureimage.h"
-#include "scene/scenekinds.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/images/texcoord_mapping.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/textureimage.h"
+#include "scene/tree/scenekinds.h"
 
 namespace engine::test {
 namespace {

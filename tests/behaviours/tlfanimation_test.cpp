@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "base/persistent.h"
-#include "base/vectorgeometry.h"
+#include "base/files/persistent.h"
+#include "base/maths/vectorgeometry.h"
 #include "behaviours/animation/tlfanimation.h"
 #include "core/exception.h"
 #include "mesh/skeleton.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "tests/behaviours/behaviour_fixture.h"
 
 namespace engine::test {

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "base/rotations.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/rotations.h"
+#include "base/maths/vectorgeometry.h"
 #include "behaviours/turning/roll.h"
 #include "behaviours/turning/rotation.h"
 #include "behaviours/turning/tilt.h"
-#include "content/objectproperties.h"
+#include "content/properties/objectproperties.h"
 #include "mesh/skeleton.h"
-#include "objects/gamelinks.h"
-#include "objects/lodactor.h"
+#include "objects/actors/lodactor.h"
+#include "objects/world/gamelinks.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/format.h"
-#include "content/animation.h"
-#include "content/trackpointpresets.h"
+#include "base/classes/classes.h"
+#include "base/classes/format.h"
+#include "content/animations/animation.h"
+#include "content/animations/trackpointpresets.h"
 
 namespace engine::test {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/classes.h"
-#include "base/tree.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 
 namespace engine::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "content/objectcollection.h"
 
 namespace engine::test {

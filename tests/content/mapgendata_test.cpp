@@ -6,9 +6,9 @@
 #include <string>
 
 #include "../support/temp_folder.h"
-#include "base/classes.h"
-#include "base/texthelpers.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/texthelpers.h"
+#include "base/files/tree.h"
 
 using namespace engine;
 using engine::test::TempFolder;

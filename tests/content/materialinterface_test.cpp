@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "../base/base_fixture.h"
-#include "base/typedlists.h"
+#include "base/files/typedlists.h"
 #include "content_files.h"
-#include "render/materiallibrary.h"
+#include "render/materials/materiallibrary.h"
 
 using namespace engine;
 using namespace engine::test;

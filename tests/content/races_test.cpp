@@ -9,13 +9,13 @@
 #include <map>
 #include <memory>
 
-#include "content/cmds.h"
 #include "content/objectcollection.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/cmds.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
+#include "content/properties/statemachinelibrary.h"
 #include "content/races.h"
-#include "content/slotproperties.h"
-#include "content/statemachinelibrary.h"
 #include "fake_lodactors.h"
 #include "script/statemachine.h"
 #include "script_fixture.h"

@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "base/format.h"
-#include "content/cmds.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
+#include "base/classes/format.h"
+#include "content/properties/cmds.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "content_fixture.h"
-#include "render/color.h"
+#include "render/images/color.h"
 #include "tests/support/test_paths.h"
 
 using namespace engine;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "../base/base_fixture.h"
-#include "content/statemachinelibrary.h"
+#include "content/properties/statemachinelibrary.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "base/persistent.h"
+#include "base/files/persistent.h"
 #include "effects/animated/animatedsprite.h"
 #include "effects/animated/sheets.h"
-#include "render/bitmap32.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/texture.h"
-#include "render/textureimage.h"
+#include "render/images/bitmap32.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
+#include "render/materials/textureimage.h"
 #include "tests/effects/effects_fixture.h"
 
 using namespace engine;

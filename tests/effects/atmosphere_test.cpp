@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "effects/atmosphere/atmosphere.h"
-#include "render/state_cache.h"
-#include "scene/lights.h"
+#include "render/context/state_cache.h"
+#include "scene/tree/lights.h"
 #include "tests/effects/effects_fixture.h"
 
 using namespace engine;

@@ -7,8 +7,8 @@
 
 #include "effects/atmosphere/atmospherefx.h"
 #include "effects/effectclasses.h"
-#include "scene/lights.h"
-#include "script/handles.h"
+#include "scene/tree/lights.h"
+#include "script/symbols/handles.h"
 #include "tests/behaviours/behaviour_fixture.h"
 #include "tests/effects/effects_fixture.h"
 

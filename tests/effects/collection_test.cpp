@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "content/materialinterface.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "effects/atmosphere/atmospherefx.h"
 #include "effects/collection/pfxcollection.h"
 #include "effects/collection/pfxlibrary.h"
@@ -27,9 +27,9 @@
 #include "effects/tracer/tracer.h"
 #include "effects/trail/trail.h"
 #include "effects/trail/trailfx.h"
-#include "objects/gamelinks.h"
-#include "render/materiallibrary.h"
-#include "scene/cadencer.h"
+#include "objects/world/gamelinks.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/tree/cadencer.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"

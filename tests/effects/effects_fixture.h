@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "../render/gl_fixture.h"
-#include "base/geometry.h"
-#include "base/persistent.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
-#include "render/opengl.h"
-#include "render/rendercontext.h"
-#include "scene/behaviours.h"
-#include "scene/scene.h"
-#include "scene/sceneobject.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
+#include "render/context/opengl.h"
+#include "render/context/rendercontext.h"
+#include "scene/tree/behaviours.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/sceneobject.h"
 
 namespace engine::test {
 

@@ -10,7 +10,7 @@
 
 #include "effects/core/fxfamily.h"
 #include "effects/fire/fire.h"
-#include "scene/cadencer.h"
+#include "scene/tree/cadencer.h"
 #include "tests/effects/effects_fixture.h"
 
 using namespace engine;

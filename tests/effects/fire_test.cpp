@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/seededrandom.h"
+#include "base/maths/seededrandom.h"
 #include "effects/core/fxfamily.h"
 #include "effects/fire/fire.h"
 #include "tests/effects/effects_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/seededrandom.h"
+#include "base/maths/seededrandom.h"
 #include "effects/fountain/fountain.h"
 #include "tests/effects/effects_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "base/seededrandom.h"
+#include "base/maths/seededrandom.h"
 #include "effects/effectclasses.h"
 #include "effects/lightning/lightning.h"
 #include "tests/behaviours/behaviour_fixture.h"

@@ -10,8 +10,8 @@
 
 #include "effects/particles/lifestages.h"
 #include "effects/particles/particles.h"
-#include "scene/cadencer.h"
-#include "scene/lights.h"
+#include "scene/tree/cadencer.h"
+#include "scene/tree/lights.h"
 #include "tests/effects/effects_fixture.h"
 
 using namespace engine;

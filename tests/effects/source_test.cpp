@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "base/seededrandom.h"
+#include "base/maths/seededrandom.h"
 #include "effects/core/fxfamily.h"
 #include "effects/particles/perlin.h"
 #include "effects/particles/source.h"
-#include "scene/cadencer.h"
+#include "scene/tree/cadencer.h"
 #include "tests/effects/effects_fixture.h"
 
 using namespace engine;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "base/seededrandom.h"
+#include "base/maths/seededrandom.h"
 #include "effects/particles/perlin.h"
 #include "effects/particles/sprites.h"
-#include "render/bitmap32.h"
-#include "render/state_cache.h"
+#include "render/context/state_cache.h"
+#include "render/images/bitmap32.h"
 #include "tests/effects/effects_fixture.h"
 
 using namespace engine;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/seededrandom.h"
+#include "base/maths/seededrandom.h"
 #include "effects/effectclasses.h"
 #include "effects/tracer/tracer.h"
 #include "tests/effects/effects_fixture.h"

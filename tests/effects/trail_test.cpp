@@ -14,8 +14,8 @@
 #include "effects/effectclasses.h"
 #include "effects/fire/fire.h"
 #include "effects/trail/trailfx.h"
-#include "render/materiallibrary.h"
-#include "scene/camera.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/tree/camera.h"
 #include "tests/behaviours/behaviour_fixture.h"
 #include "tests/effects/effects_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 
 namespace engine::test {
 

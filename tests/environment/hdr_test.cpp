@@ -11,15 +11,15 @@
 
 #include "../render/gl_fixture.h"
 #include "../support/temp_folder.h"
-#include "base/fileio.h"
-#include "base/texthelpers.h"
+#include "base/files/fileio.h"
+#include "base/files/texthelpers.h"
 #include "environment/lightpatterns.h"
 #include "environment_files.h"
-#include "render/handles.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/scene.h"
+#include "render/context/handles.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 

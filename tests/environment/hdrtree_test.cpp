@@ -12,12 +12,12 @@
 #include "environment/perfview.h"
 #include "environment/rendertree.h"
 #include "environment/rendertreeslots.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/camera.h"
-#include "scene/dummycube.h"
-#include "scene/lines.h"
-#include "scene/scene.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "scene/shapes/lines.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/dummycube.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "environment/rendertree.h"
-#include "objects/dummycollection.h"
-#include "scene/camera.h"
-#include "scene/dummycube.h"
-#include "scene/scene.h"
+#include "objects/actors/dummycollection.h"
 #include "scene/sceneclasses.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/dummycube.h"
+#include "scene/tree/scene.h"
 #include "terrain/shadows/shadowmap.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/viewfrustum.h"

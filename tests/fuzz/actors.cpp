@@ -7,9 +7,9 @@
 
 #include "fuzz_support.h"
 #include "mesh/modelformats.h"
-#include "objects/animations.h"
-#include "objects/lodactor.h"
-#include "objects/lodactorlibrary.h"
+#include "objects/actors/animations.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodactorlibrary.h"
 #include "readers.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // binary filer: the first byte picks the collection; items are then copied
 // into a second collection and written back.
 #include "base/collections.h"
-#include "base/persistent.h"
+#include "base/files/persistent.h"
 #include "core/exception.h"
 #include "fuzz_support.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace engine;

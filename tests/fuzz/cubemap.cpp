@@ -1,7 +1,7 @@
 // Cube-map image files (a version, then six bitmap files) loaded by name.
 #include "core/exception.h"
 #include "fuzz_support.h"
-#include "render/textureimage.h"
+#include "render/materials/textureimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace engine;

@@ -1,5 +1,5 @@
 // DirectDraw surfaces decoded from a stream.
-#include "render/dds.h"
+#include "render/materials/dds.h"
 #include "core/exception.h"
 #include "fuzz_support.h"
 

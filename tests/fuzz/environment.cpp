@@ -10,7 +10,7 @@
 #include "environment/lightpatterns.h"
 #include "fuzz_support.h"
 #include "readers.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 
 namespace {
 

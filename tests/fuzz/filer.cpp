@@ -5,7 +5,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "base/persistent.h"
+#include "base/files/persistent.h"
 #include "core/exception.h"
 #include "mesh/meshobjects.h"
 #include "mesh/skeleton.h"

@@ -1,6 +1,6 @@
 // Bitmap-font markup: tags, references, colours and stripping run over the
 // text.
-#include "scene/bitmapfont.h"
+#include "scene/text/bitmapfont.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace engine;

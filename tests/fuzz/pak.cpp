@@ -1,7 +1,7 @@
 // Pack archives mounted from a file: every entry is listed and read, once
 // in pieces through the shared file and once whole.
-#include "base/pak.h"
-#include "base/typedlists.h"
+#include "base/files/pak.h"
+#include "base/files/typedlists.h"
 #include "core/exception.h"
 #include "fuzz_support.h"
 

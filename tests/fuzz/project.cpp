@@ -12,7 +12,7 @@
 
 #include "app/samplemap.h"
 #include "app/startup.h"
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 #include "fuzz_support.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
@@ -28,7 +28,7 @@
 #include "project/resource.h"
 #include "project/userprofile.h"
 #include "readers.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 #include "terrain/water/water.h"
 
 namespace {

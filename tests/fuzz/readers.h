@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "fuzz_support.h"
 
 namespace engine::fuzz {

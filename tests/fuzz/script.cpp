@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/exception.h"
-#include "script/codeblock.h"
-#include "script/compiler.h"
+#include "script/compiler/compiler.h"
 #include "script/nativebind.h"
+#include "script/symbols/codeblock.h"
 
 namespace {
 

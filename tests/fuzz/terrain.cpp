@@ -8,7 +8,7 @@
 #include <cstring>
 #include <span>
 
-#include "content/tiles.h"
+#include "content/tiles/tiles.h"
 #include "fuzz_support.h"
 #include "readers.h"
 #include "terrain/borders/terrainborders.h"

@@ -2,7 +2,7 @@
 // "tga").
 #include "core/exception.h"
 #include "fuzz_support.h"
-#include "render/graphicformats.h"
+#include "render/materials/graphicformats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace engine;

@@ -2,7 +2,7 @@
 // starts with its magic bytes, the text form otherwise. A document that
 // loads is written as text and read again, and each section is written in
 // the binary node form and read back.
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "core/exception.h"
 #include "fuzz_support.h"
 

@@ -10,22 +10,22 @@
 #include <string>
 #include <utility>
 
-#include "base/classes.h"
-#include "base/fileio.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
 #include "content/materialinterface.h"
-#include "content/texttables.h"
+#include "content/tables/texttables.h"
 #include "gui/controls/button.h"
 #include "gui/fonts/fonts.h"
 #include "gui/guiclasses.h"
 #include "gui/guiresources.h"
 #include "gui/layers/layer.h"
 #include "project/resource.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/texture.h"
-#include "scene/bitmapfont.h"
-#include "scene/guistate.h"
-#include "scene/scene.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
+#include "scene/gui/guistate.h"
+#include "scene/text/bitmapfont.h"
+#include "scene/tree/scene.h"
 #include "tests/support/test_paths.h"
 
 using namespace engine;

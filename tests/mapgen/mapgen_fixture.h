@@ -10,11 +10,11 @@
 #include "../support/temp_folder.h"
 #include "app/samplemap.h"
 #include "app/startup.h"
-#include "base/log.h"
+#include "base/files/log.h"
 #include "platform/paths.h"
 #include "project/map/map.h"
 #include "project/project.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 #include "tests/support/test_paths.h"
 
 namespace engine::test {

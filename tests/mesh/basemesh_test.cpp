@@ -11,11 +11,11 @@
 
 #include "../support/ortho_fixture.h"
 #include "../support/temp_folder.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "mesh/skeleton.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
-#include "render/shader.h"
+#include "render/context/opengl.h"
+#include "render/context/shader.h"
+#include "render/materials/materiallibrary.h"
 
 namespace engine {
 namespace {

@@ -12,12 +12,12 @@
 #include "../support/ortho_fixture.h"
 #include "../support/pak_writer.h"
 #include "../support/temp_folder.h"
-#include "base/fileio.h"
+#include "base/files/fileio.h"
 #include "formats/model_writers.h"
 #include "mesh/basemesh.h"
 #include "mesh/krm.h"
 #include "mesh/modelformats.h"
-#include "render/materiallibrary.h"
+#include "render/materials/materiallibrary.h"
 
 namespace engine {
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "mesh/meshutils.h"
 #include "mesh/vectorfile.h"
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <random>
 
-#include "base/geometry.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
 
 namespace engine {
 namespace {

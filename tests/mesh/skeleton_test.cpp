@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "base/rotations.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/rotations.h"
+#include "base/maths/vectorgeometry.h"
 #include "mesh/vectorfile.h"
 
 namespace engine {

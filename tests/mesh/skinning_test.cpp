@@ -9,8 +9,8 @@
 
 #include "../support/ortho_fixture.h"
 #include "mesh/basemesh.h"
-#include "render/handles.h"
-#include "render/shader.h"
+#include "render/context/handles.h"
+#include "render/context/shader.h"
 
 namespace engine {
 namespace {

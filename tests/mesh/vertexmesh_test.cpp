@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "../support/ortho_fixture.h"
-#include "base/geometry.h"
-#include "base/vectorgeometry.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/scene.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "scene/tree/scene.h"
 
 namespace engine {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "movement/collision/gridcollision.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 
 namespace engine {
 namespace {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "base/groundgeometry.h"
-#include "content/properties.h"
+#include "base/ground/groundgeometry.h"
+#include "content/properties/properties.h"
 #include "movement/track/collisioninertia.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"

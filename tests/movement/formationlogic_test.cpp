@@ -13,7 +13,7 @@
 #include "movement/groups/group.h"
 #include "movement/stretch/formationlogic.h"
 #include "movement/stretch/stretchgroups.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 
 namespace engine {
 namespace {

@@ -10,14 +10,14 @@
 #include <map>
 #include <vector>
 
-#include "base/groundgeometry.h"
-#include "content/objectproperties.h"
+#include "base/ground/groundgeometry.h"
+#include "content/properties/objectproperties.h"
 #include "group_fixture.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/group.h"
 #include "movement/stretch/formationlogics.h"
 #include "movement/stretch/stretchgroups.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 
 namespace engine {
 namespace {

@@ -13,7 +13,7 @@
 #include "../objects/gameobject_fixture.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/path/paththread.h"
-#include "objects/pathworker.h"
+#include "objects/world/pathworker.h"
 #include "platform/events.h"
 
 namespace engine {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../project/players/players_fixture.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "movement/groups/group.h"
 #include "objects/gameobject.h"
 #include "project/roles/projectobjects.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "content/cmds.h"
-#include "content/objectproperties.h"
+#include "content/properties/cmds.h"
+#include "content/properties/objectproperties.h"
 #include "group_fixture.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
-#include "objects/collisioninterface.h"
+#include "objects/world/collisioninterface.h"
 #include "script/statemachine.h"
 
 namespace engine {

@@ -10,8 +10,8 @@
 
 #include "group_fixture.h"
 #include "movement/groups/group.h"
-#include "objects/tracknodes.h"
-#include "objects/world.h"
+#include "objects/world/tracknodes.h"
+#include "objects/world/world.h"
 
 namespace engine {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "group_fixture.h"
 #include "movement/groups/group.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 
 namespace engine {
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "../content/script_fixture.h"
-#include "base/classes.h"
-#include "content/collisionmask.h"
+#include "base/classes/classes.h"
+#include "content/properties/collisionmask.h"
 #include "group_fixture.h"
 #include "movement/groups/group.h"
-#include "objects/collisioninterface.h"
+#include "objects/world/collisioninterface.h"
 #include "script/statemachine.h"
 #include "script/varstack.h"
 

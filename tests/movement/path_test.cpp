@@ -7,7 +7,7 @@
 
 #include "movement/collision/gridcollision.h"
 #include "movement/path/path.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 
 namespace engine {
 namespace {

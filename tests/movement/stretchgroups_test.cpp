@@ -11,7 +11,7 @@
 #include "movement/groups/group.h"
 #include "movement/path/path.h"
 #include "movement/stretch/stretchgroups.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 
 namespace engine {
 namespace {

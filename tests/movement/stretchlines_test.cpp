@@ -20,7 +20,7 @@
 #include "movement/stretch/formationlogics.h"
 #include "movement/stretch/stretchgroups.h"
 #include "movement/track/trackpoint.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 
 namespace engine {
 namespace {

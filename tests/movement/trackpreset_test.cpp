@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "../objects/gameobject_fixture.h"
-#include "base/classes.h"
-#include "content/animation.h"
-#include "content/slotproperties.h"
-#include "content/trackpointpresets.h"
+#include "base/classes/classes.h"
+#include "content/animations/animation.h"
+#include "content/animations/trackpointpresets.h"
+#include "content/properties/slotproperties.h"
 #include "group_fixture.h"
 #include "movement/track/trackpoint.h"
-#include "objects/animations.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
+#include "objects/actors/animations.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 
 namespace engine {
 namespace {

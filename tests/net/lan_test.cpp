@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "net_fixture.h"
 
 namespace engine {

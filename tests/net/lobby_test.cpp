@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "net/lan/lan.h"
 #include "net/lobby/publicserver.h"
 #include "net_fixture.h"

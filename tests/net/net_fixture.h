@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../support/temp_folder.h"
-#include "base/log.h"
+#include "base/files/log.h"
 #include "net/lan/lan.h"
 #include "net/lan/lanmanager.h"
 #include "platform/events.h"

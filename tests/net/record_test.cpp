@@ -14,19 +14,19 @@
 #include <vector>
 
 #include "../project/players/players_fixture.h"
-#include "base/classes.h"
-#include "base/tree.h"
-#include "content/animation.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
+#include "content/animations/animation.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "net_fixture.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/roles/projectlinks.h"
-#include "script/handles.h"
 #include "script/scripthost.h"
+#include "script/symbols/handles.h"
 
 namespace engine {
 namespace {

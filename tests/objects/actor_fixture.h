@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "mesh/meshobjects.h"
-#include "objects/baseactor.h"
+#include "objects/actors/baseactor.h"
 
 namespace engine::test {
 

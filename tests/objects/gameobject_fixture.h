@@ -10,16 +10,16 @@
 
 #include "../content/script_fixture.h"
 #include "content/objectcollection.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "content/races.h"
-#include "content/slotproperties.h"
 #include "lodactor_fixture.h"
+#include "objects/actors/lodlevels.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
-#include "objects/lodlevels.h"
-#include "objects/world.h"
-#include "render/materiallibrary.h"
+#include "objects/world/world.h"
+#include "render/materials/materiallibrary.h"
 
 namespace engine::test {
 

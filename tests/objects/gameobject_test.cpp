@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "../content/script_fixture.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "mesh/skeleton.h"
-#include "objects/animations.h"
+#include "objects/actors/animations.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
-#include "render/materiallibrary.h"
+#include "render/materials/materiallibrary.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
 

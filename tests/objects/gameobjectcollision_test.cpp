@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../content/script_fixture.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "objects/gameobject.h"
 #include "script/statemachine.h"
 #include "side_fixture.h"

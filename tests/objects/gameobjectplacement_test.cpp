@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "base/vectorgeometry.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "objects/gameobject.h"
 
 namespace engine {

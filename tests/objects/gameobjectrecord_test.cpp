@@ -15,8 +15,8 @@
 #include "base/generalhelpers.h"
 #include "core/exception.h"
 #include "gameobject_fixture.h"
-#include "objects/animations.h"
-#include "objects/lodproxyactor.h"
+#include "objects/actors/animations.h"
+#include "objects/actors/lodproxyactor.h"
 #include "script/statemachine.h"
 
 namespace engine {

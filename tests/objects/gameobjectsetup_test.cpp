@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gameobject_fixture.h"
-#include "objects/lodproxyactor.h"
+#include "objects/actors/lodproxyactor.h"
 
 namespace engine {
 namespace {

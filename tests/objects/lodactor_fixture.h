@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "mesh/meshobjects.h"
 #include "mesh/modelformats.h"
-#include "objects/lodactor.h"
-#include "objects/meshobjectslibrary.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/meshobjectslibrary.h"
 #include "tests/support/test_paths.h"
 
 namespace engine::test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/gamelinks.h"
+#include "objects/world/gamelinks.h"
 
 namespace engine::test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 
 using namespace engine;
 

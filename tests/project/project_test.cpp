@@ -10,7 +10,7 @@
 #include <regex>
 #include <thread>
 
-#include "base/log.h"
+#include "base/files/log.h"
 #include "environment/rendertree.h"
 #include "platform/gl_context.h"
 #include "project/managers/editmanager.h"
@@ -20,8 +20,8 @@
 #include "project/resource.h"
 #include "project/userprofile.h"
 #include "project_fixture.h"
-#include "render/bitmap32.h"
-#include "scene/cadencer.h"
+#include "render/images/bitmap32.h"
+#include "scene/tree/cadencer.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "content/races.h"
 #include "environment/rendertree.h"
 #include "project/managers/gamemanager.h"
@@ -14,11 +14,11 @@
 #include "project/resource.h"
 #include "project/userprofile.h"
 #include "project_fixture.h"
-#include "render/lightshader.h"
-#include "render/texture.h"
-#include "scene/engineviewer.h"
-#include "scene/fullscreenviewer.h"
-#include "scene/videomodes.h"
+#include "render/materials/texture.h"
+#include "render/shaders/lightshader.h"
+#include "scene/viewers/engineviewer.h"
+#include "scene/viewers/fullscreenviewer.h"
+#include "scene/viewers/videomodes.h"
 #include "terrain/shadows/shadowmap.h"
 #include "terrain/water/water.h"
 

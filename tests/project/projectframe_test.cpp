@@ -11,9 +11,9 @@
 #include "project/managers/editmanager.h"
 #include "project/managers/gamemanager.h"
 #include "project_fixture.h"
-#include "scene/camera.h"
-#include "scene/keyboard.h"
-#include "scene/scene.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/keyboard.h"
 #include "terrain/space/spacepartition.h"
 
 using namespace engine;

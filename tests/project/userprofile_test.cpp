@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "environment/rendertree.h"
 #include "project/map/map.h"
 #include "project/resource.h"

@@ -5,9 +5,9 @@
 
 #include <random>
 
-#include "base/geometry.h"
+#include "base/maths/geometry.h"
 #include "gl_fixture.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
 
 namespace engine {
 namespace {

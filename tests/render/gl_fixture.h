@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/gl_context.h"
-#include "render/context.h"
-#include "render/opengl.h"
-#include "render/sdl_context.h"
+#include "render/context/context.h"
+#include "render/context/opengl.h"
+#include "render/context/sdl_context.h"
 
 namespace engine::test {
 

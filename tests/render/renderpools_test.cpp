@@ -2,7 +2,7 @@
 // bands, IM-mode pools and the stored form of a LOD list.
 #include <gtest/gtest.h>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "render/renderpools.h"
 #include "render/shaderlod.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "render/opengl.h"
+#include "render/context/opengl.h"
 
 namespace engine::test {
 

@@ -7,11 +7,11 @@
 #include <set>
 #include <utility>
 
-#include "scene/camera.h"
-#include "scene/hudsprite.h"
-#include "scene/scene.h"
-#include "scene/selectionbrush.h"
-#include "scene/spacetext.h"
+#include "scene/shapes/hudsprite.h"
+#include "scene/shapes/selectionbrush.h"
+#include "scene/text/spacetext.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 

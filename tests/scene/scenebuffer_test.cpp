@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "../support/temp_folder.h"
-#include "base/classes.h"
-#include "base/tree.h"
-#include "base/vectorgeometry.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
+#include "base/maths/vectorgeometry.h"
 #include "platform/gl_context.h"
-#include "render/graphicformats.h"
-#include "render/handles.h"
-#include "render/opengl.h"
-#include "render/texture.h"
-#include "render/textureimage.h"
-#include "scene/scene.h"
-#include "scene/scenekinds.h"
+#include "render/context/handles.h"
+#include "render/context/opengl.h"
+#include "render/materials/graphicformats.h"
+#include "render/materials/texture.h"
+#include "render/materials/textureimage.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 
 using namespace engine;
 

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "base/exception.h"
-#include "base/texthelpers.h"
-#include "script/codeblock.h"
-#include "script/compiler.h"
+#include "base/files/texthelpers.h"
+#include "script/compiler/compiler.h"
 #include "script/nativebind.h"
-#include "script/scriptstring.h"
+#include "script/symbols/codeblock.h"
+#include "script/symbols/scriptstring.h"
 #include "tests/support/test_paths.h"
 
 using namespace engine;

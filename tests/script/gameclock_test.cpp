@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "../support/temp_folder.h"
-#include "base/classes.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
 
 namespace engine {
 namespace {

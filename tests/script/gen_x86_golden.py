@@ -2,7 +2,7 @@
 """Writes tests/script/data/x86_encodings.txt: golden machine code for the
 script back end's instruction table, produced by the GNU assembler.
 
-One case per table row (read from script/x86table.cpp), with concrete
+One case per table row (read from script/x86/x86table.cpp), with concrete
 operands picked for the row's operand kinds, plus addressing-mode cases
 looked up by name (among them the registers R8-R15, which need REX bits).
 Each case is assembled with `as --64` (Intel syntax);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "script/compiler.h"
-#include "script/faults.h"
+#include "script/codegen/faults.h"
+#include "script/compiler/compiler.h"
 #include "script/nativebind.h"
 
 using namespace engine;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "script/codeblock.h"
-#include "script/compiler.h"
+#include "script/compiler/compiler.h"
 #include "script/nativebind.h"
-#include "script/scriptstring.h"
+#include "script/symbols/codeblock.h"
+#include "script/symbols/scriptstring.h"
 
 using namespace engine;
 

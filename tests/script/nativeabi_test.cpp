@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "base/texthelpers.h"
-#include "script/compiler.h"
+#include "base/files/texthelpers.h"
+#include "script/compiler/compiler.h"
 #include "script/nativebind.h"
-#include "script/scriptstring.h"
+#include "script/symbols/scriptstring.h"
 
 using namespace engine;
 

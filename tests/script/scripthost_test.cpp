@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "../base/base_fixture.h"
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"
 

@@ -10,7 +10,7 @@
 #include <climits>
 
 #include "../base/base_fixture.h"
-#include "script/faults.h"
+#include "script/codegen/faults.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"
 

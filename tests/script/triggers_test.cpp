@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "../base/base_fixture.h"
-#include "base/platformhelpers.h"
-#include "base/tree.h"
-#include "scene/cadencer.h"
+#include "base/files/platformhelpers.h"
+#include "base/files/tree.h"
+#include "scene/tree/cadencer.h"
 #include "script/gameclock.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "content/animation.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
-#include "objects/animations.h"
+#include "content/animations/animation.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
+#include "objects/actors/animations.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
 #include "project/project.h"
 #include "project/resource.h"
 #include "sample_objects.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api_fixture.h"
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "behaviours/behaviourclasses.h"
 #include "behaviours/physics/falls.h"
 #include "effects/collection/pfxcollection.h"
@@ -19,7 +19,7 @@
 #include "effects/particles/lifestages.h"
 #include "effects/particles/perlin.h"
 #include "objects/gameobject.h"
-#include "script/symbols.h"
+#include "script/symbols/symbols.h"
 #include "scriptapi/behaviours/behaviours.h"
 #include "scriptapi/parser/parser.h"
 

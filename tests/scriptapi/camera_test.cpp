@@ -7,7 +7,7 @@
 
 #include "api_fixture.h"
 #include "base/generalhelpers.h"
-#include "script/symbols.h"
+#include "script/symbols/symbols.h"
 #include "scriptapi/camera/camera.h"
 #include "scriptapi/scriptapi.h"
 

@@ -11,7 +11,7 @@
 #include "project/players/groups.h"
 #include "project/players/scenarios.h"
 #include "sample_objects.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
 #include "terrain/decals/decal.h"

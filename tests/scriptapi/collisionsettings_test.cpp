@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "content/collisionmask.h"
+#include "content/properties/collisionmask.h"
 #include "fight_fixture.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/track/collisioninertia.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 
 namespace engine {
 namespace {

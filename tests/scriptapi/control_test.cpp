@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../support/temp_folder.h"
+#include "base/files/platformhelpers.h"
 #include "base/generalhelpers.h"
-#include "base/platformhelpers.h"
-#include "content/seasons.h"
+#include "content/tiles/seasons.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "net/record/recordmanager.h"
 #include "own_documents.h"
@@ -21,7 +21,7 @@
 #include "project/players/groups.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "render/bitmap32.h"
+#include "render/images/bitmap32.h"
 #include "sample_objects.h"
 #include "script/scripthost.h"
 #include "scriptapi/control/control.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/classes.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "base/classes/classes.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "movement/track/trackpoint.h"

@@ -11,8 +11,8 @@
 
 #include "api_fixture.h"
 #include "behaviours/behaviourclasses.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "effects/collection/pfxcollection.h"
 #include "effects/effectclasses.h"
 #include "effects/fire/fire.h"

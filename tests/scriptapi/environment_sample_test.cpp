@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "environment/air.h"
-#include "environment/colortables.h"
 #include "environment/environment.h"
 #include "environment/lightpatterns.h"
+#include "environment/sky/air.h"
+#include "environment/sky/colortables.h"
 #include "project/map/map.h"
 #include "project/map/waterfields.h"
 #include "project/resource.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "api_fixture.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "script/statemachine.h"

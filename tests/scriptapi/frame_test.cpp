@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "api_fixture.h"
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "objects/gameobject.h"
 #include "project/players/groups.h"
 #include "script/nativebind.h"
-#include "script/symbols.h"
+#include "script/symbols/symbols.h"
 #include "scriptapi/frame/owners.h"
 
 namespace engine {

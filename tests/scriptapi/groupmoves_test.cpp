@@ -13,8 +13,8 @@
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
-#include "objects/tracknodes.h"
-#include "objects/world.h"
+#include "objects/world/tracknodes.h"
+#include "objects/world/world.h"
 #include "script/statemachine.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
@@ -14,8 +14,8 @@
 #include "project/managers/pickedobjects.h"
 #include "project/players/armies.h"
 #include "sample_objects.h"
-#include "script/handles.h"
 #include "script/statemachine.h"
+#include "script/symbols/handles.h"
 
 using namespace engine;
 using engine::test::SampleObjects;

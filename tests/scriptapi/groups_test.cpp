@@ -9,8 +9,8 @@
 
 #include "api_fixture.h"
 #include "base/generalhelpers.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "movement/groups/group.h"
 #include "objects/gameobject.h"
 #include "script/statemachine.h"

@@ -17,8 +17,8 @@
 #include "gui/layers/layer.h"
 #include "gui_fixture.h"
 #include "platform/keycodes.h"
-#include "scene/guiimage.h"
-#include "scene/keyboard.h"
+#include "scene/gui/guiimage.h"
+#include "scene/viewers/keyboard.h"
 
 using namespace engine;
 

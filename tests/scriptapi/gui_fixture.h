@@ -12,13 +12,13 @@
 #include <string>
 
 #include "../support/temp_folder.h"
-#include "base/log.h"
-#include "base/platformhelpers.h"
+#include "base/files/log.h"
+#include "base/files/platformhelpers.h"
 #include "gui/root/basecontrol.h"
 #include "own_documents.h"
 #include "project/project.h"
 #include "sample_objects.h"
-#include "scene/guicontrols.h"
+#include "scene/gui/guicontrols.h"
 #include "script/statemachine.h"
 #include "scriptapi/gui/gui.h"
 

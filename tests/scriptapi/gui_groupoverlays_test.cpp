@@ -4,7 +4,7 @@
 // banners of a HUD collection.
 #include <gtest/gtest.h>
 
-#include "content/cmds.h"
+#include "content/properties/cmds.h"
 #include "environment/rendertree.h"
 #include "gui/guiresources.h"
 #include "gui/hud/grouphud.h"

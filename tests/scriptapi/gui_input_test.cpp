@@ -17,7 +17,7 @@
 #include "platform/keycodes.h"
 #include "platform/pointer.h"
 #include "project/managers/gamemanager.h"
-#include "scene/keyboard.h"
+#include "scene/viewers/keyboard.h"
 
 using namespace engine;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "gui/controls/listbox.h"
 #include "gui/controls/pagecontrol.h"
 #include "gui_fixture.h"

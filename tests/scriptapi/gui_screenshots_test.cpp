@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../app/app_fixture.h"
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 #include "gui_fixture.h"
 #include "scriptapi/gui/images.h"
 

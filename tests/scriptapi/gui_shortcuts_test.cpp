@@ -11,7 +11,7 @@
 
 #include "gui_fixture.h"
 #include "input_window.h"
-#include "scene/keyboard.h"
+#include "scene/viewers/keyboard.h"
 
 using namespace engine;
 

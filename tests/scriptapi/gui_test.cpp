@@ -15,9 +15,9 @@
 
 #include "../support/temp_folder.h"
 #include "api_fixture.h"
-#include "base/log.h"
-#include "base/platformhelpers.h"
-#include "base/tree.h"
+#include "base/files/log.h"
+#include "base/files/platformhelpers.h"
+#include "base/files/tree.h"
 #include "gui/controls/background.h"
 #include "gui/controls/button.h"
 #include "gui/layers/layer.h"
@@ -25,11 +25,11 @@
 #include "gui_fixture.h"
 #include "platform/paths.h"
 #include "project/project.h"
-#include "render/material.h"
+#include "render/materials/material.h"
 #include "sample_objects.h"
-#include "scene/guicontrols.h"
-#include "script/handles.h"
+#include "scene/gui/guicontrols.h"
 #include "script/statemachine.h"
+#include "script/symbols/handles.h"
 #include "scriptapi/gui/gui.h"
 
 using namespace engine;

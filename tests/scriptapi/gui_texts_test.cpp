@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "base/scalar.h"
+#include "base/maths/scalar.h"
 #include "gui/fonts/fonts.h"
 #include "gui_fixture.h"
-#include "scene/bitmapfont.h"
-#include "scene/guicontrols.h"
+#include "scene/gui/guicontrols.h"
+#include "scene/text/bitmapfont.h"
 #include "scriptapi/misc/misc.h"
 
 using namespace engine;

@@ -9,12 +9,12 @@
 
 #include "behaviours/animation/tlfanimation.h"
 #include "behaviours/timed/progress.h"
+#include "objects/actors/lodactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
 #include "project/players/players.h"
 #include "project/project.h"
 #include "sample_objects.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 #include "script/statemachine.h"
 #include "scriptapi/frame/owners.h"
 

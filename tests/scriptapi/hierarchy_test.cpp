@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "content/properties.h"
-#include "content/slotproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
-#include "objects/lodproxyactor.h"
 #include "project/managers/editmanager.h"
 #include "project/managers/gamemanager.h"
 #include "project/managers/pickedobjects.h"
 #include "project/project.h"
 #include "render/shaderlod.h"
 #include "sample_objects.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 #include "script/statemachine.h"
 #include "scriptapi/frame/arrays.h"
 #include "scriptapi/frame/owners.h"

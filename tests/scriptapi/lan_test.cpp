@@ -8,7 +8,7 @@
 #include "../net/net_fixture.h"
 #include "../support/test_paths.h"
 #include "api_fixture.h"
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "net/lan/hostaddress.h"
 #include "net/record/recordmanager.h"
 #include "script/statemachine.h"

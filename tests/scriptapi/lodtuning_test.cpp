@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "base/platformhelpers.h"
-#include "objects/imposter.h"
-#include "objects/lodactor.h"
-#include "objects/lodactorlibrary.h"
+#include "base/files/platformhelpers.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodactorlibrary.h"
+#include "objects/imposters/imposter.h"
 #include "project/resource.h"
-#include "render/customshader.h"
+#include "render/shaders/customshader.h"
 #include "sample_objects.h"
 
 namespace engine {

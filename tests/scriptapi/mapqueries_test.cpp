@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "content/tiles.h"
+#include "content/tiles/tiles.h"
 #include "project/map/map.h"
 #include "project/map/waterfields.h"
 #include "sample_objects.h"

@@ -2,7 +2,7 @@
 // vectors, the ground-plane tests with points on edges and corners, the
 // triangles, and the seeded and plain random numbers.
 #include "api_fixture.h"
-#include "base/texthelpers.h"
+#include "base/files/texthelpers.h"
 
 namespace engine {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "movement/track/trackpoint.h"
 #include "sample_objects.h"
 

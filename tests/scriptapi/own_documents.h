@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 #include "tests/support/temp_folder.h"
 
 namespace engine::test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api_fixture.h"
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 #include "own_documents.h"
 #include "scriptapi/misc/misc.h"
 #include "scriptapi/parser/parser.h"

@@ -12,14 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "base/groundgeometry.h"
-#include "content/objectproperties.h"
+#include "base/ground/groundgeometry.h"
+#include "content/properties/objectproperties.h"
 #include "movement/groups/group.h"
 #include "movement/path/paththread.h"
 #include "movement/track/trackpoint.h"
-#include "objects/collisioninterface.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/collisioninterface.h"
+#include "objects/world/world.h"
 #include "platform/events.h"
 #include "project/map/map.h"
 #include "project/project.h"

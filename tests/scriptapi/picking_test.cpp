@@ -15,7 +15,7 @@
 #include "project/managers/pickedobjects.h"
 #include "project/map/map.h"
 #include "sample_objects.h"
-#include "scene/camera.h"
+#include "scene/tree/camera.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"
 

@@ -13,11 +13,11 @@
 
 #include "../movement/group_fixture.h"
 #include "api_fixture.h"
-#include "content/objectproperties.h"
+#include "content/properties/objectproperties.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/players/armies.h"
 #include "script/varstack.h"
 #include "scriptapi/scriptapi.h"

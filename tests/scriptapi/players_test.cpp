@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "api_fixture.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "movement/collision/gridcollision.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/players/armies.h"
 #include "script/statemachine.h"
 #include "scriptapi/frame/owners.h"

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "movement/track/trackpoint.h"
-#include "objects/pathworker.h"
+#include "objects/world/pathworker.h"
 #include "project/camera/camera.h"
 #include "project/managers/gamemanager.h"
 #include "project/map/map.h"

@@ -11,14 +11,14 @@
 
 #include "../movement/group_fixture.h"
 #include "api_fixture.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "movement/groups/group.h"
 #include "movement/stretch/formationlogics.h"
 #include "movement/stretch/stretchgroups.h"
 #include "movement/stretch/stretchlines.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 
 namespace engine {
 namespace {

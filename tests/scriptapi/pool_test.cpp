@@ -12,7 +12,7 @@
 #include "project/players/players.h"
 #include "project/project.h"
 #include "sample_objects.h"
-#include "scene/behaviours.h"
+#include "scene/tree/behaviours.h"
 
 using namespace engine;
 using engine::test::SampleObjects;

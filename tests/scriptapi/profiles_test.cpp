@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../support/temp_folder.h"
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 #include "own_documents.h"
 #include "project/project.h"
 #include "project/userprofile.h"

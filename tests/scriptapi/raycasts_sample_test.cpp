@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "sample_objects.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"

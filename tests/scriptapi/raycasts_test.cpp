@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "base/vectorgeometry.h"
-#include "content/slotproperties.h"
-#include "content/tiles.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/properties/slotproperties.h"
+#include "content/tiles/tiles.h"
 #include "fight_fixture.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/grid/terrainsets.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/detmath.h"
+#include "base/maths/detmath.h"
 #include "fight_fixture.h"
 
 namespace engine {
@@ -18,7 +18,7 @@ using test::ScriptFightTest;
 using RelativeTest = ScriptFightTest;
 
 // The quarter by its definition, in double precision with the cosines of
-// base/detmath.h: seen from a unit at the origin facing f, a target at t.
+// base/maths/detmath.h: seen from a unit at the origin facing f, a target at t.
 int32_t ExpectedQuarter(TVec3f f, TVec3f t, double fov) {
   const double kDeg = 3.14159265358979323846 / 180;
   fov = std::min(fov, 90.0);

@@ -18,8 +18,8 @@
 #include "objects/gameobject.h"
 #include "project/players/players.h"
 #include "project/project.h"
-#include "scene/cadencer.h"
-#include "scene/engineviewer.h"
+#include "scene/tree/cadencer.h"
+#include "scene/viewers/engineviewer.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
 

@@ -8,13 +8,13 @@
 
 #include "../content/fake_lodactors.h"
 #include "api_fixture.h"
-#include "content/cmds.h"
 #include "content/objectcollection.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/cmds.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
+#include "content/properties/statemachinelibrary.h"
 #include "content/races.h"
-#include "content/slotproperties.h"
-#include "content/statemachinelibrary.h"
 #include "script/statemachine.h"
 #include "tests/support/test_paths.h"
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
+#include "content/properties/statemachinelibrary.h"
 #include "content/races.h"
-#include "content/statemachinelibrary.h"
 #include "movement/groups/group.h"
 #include "own_documents.h"
 #include "project/map/map.h"

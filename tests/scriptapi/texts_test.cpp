@@ -4,8 +4,8 @@
 
 #include "../support/test_paths.h"
 #include "api_fixture.h"
-#include "base/platformhelpers.h"
-#include "content/texttables.h"
+#include "base/files/platformhelpers.h"
+#include "content/tables/texttables.h"
 #include "project/resource.h"
 #include "scriptapi/misc/misc.h"
 

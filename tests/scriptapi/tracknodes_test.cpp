@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "objects/tracknodes.h"
-#include "objects/world.h"
+#include "objects/world/tracknodes.h"
+#include "objects/world/world.h"
 #include "project/map/map.h"
 #include "sample_objects.h"
 

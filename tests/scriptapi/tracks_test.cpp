@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content/objectproperties.h"
+#include "content/properties/objectproperties.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "project/project.h"

@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "base/vectorgeometry.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
+#include "base/maths/vectorgeometry.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "mesh/skeleton.h"
-#include "objects/gamelinks.h"
+#include "objects/actors/lodactor.h"
 #include "objects/gameobject.h"
-#include "objects/lodactor.h"
+#include "objects/world/gamelinks.h"
 #include "project/players/players.h"
 #include "project/project.h"
 #include "project/roles/projectobjects.h"
-#include "render/customshader.h"
+#include "render/shaders/customshader.h"
 #include "sample_objects.h"
-#include "script/handles.h"
 #include "script/statemachine.h"
+#include "script/symbols/handles.h"
 #include "terrain/space/spacepartition.h"
 
 using namespace engine;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "api_fixture.h"
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 #include "own_documents.h"
 #include "script/statemachine.h"
 #include "script/triggers.h"

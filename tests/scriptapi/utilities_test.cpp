@@ -11,13 +11,13 @@
 #include "../support/temp_folder.h"
 #include "../support/test_paths.h"
 #include "api_fixture.h"
-#include "base/log.h"
-#include "base/platformhelpers.h"
-#include "base/seededrandom.h"
-#include "base/texthelpers.h"
+#include "base/files/log.h"
+#include "base/files/platformhelpers.h"
+#include "base/files/texthelpers.h"
+#include "base/maths/seededrandom.h"
 #include "objects/gameobject.h"
 #include "project/players/groups.h"
-#include "script/symbols.h"
+#include "script/symbols/symbols.h"
 
 namespace engine {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "scene/camera.h"
+#include "scene/tree/camera.h"
 #include "sound/core/soundemitter.h"
 #include "sound/core/soundlibrary.h"
 #include "sound/output/openaloutput.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "platform/audio.h"
 #include "platform/messages.h"
 #include "tests/support/test_paths.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <functional>
 
-#include "base/persistent.h"
-#include "scene/sceneobject.h"
+#include "base/files/persistent.h"
+#include "scene/tree/sceneobject.h"
 #include "sound/core/soundemitter.h"
 #include "sound/core/soundlibrary.h"
 #include "sound/core/soundmanager.h"

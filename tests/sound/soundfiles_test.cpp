@@ -5,7 +5,7 @@
 
 #include <bit>
 
-#include "base/fileio.h"
+#include "base/files/fileio.h"
 #include "sound/files/soundfiles.h"
 #include "sound/soundclasses.h"
 #include "tests/sound/sound_fixture.h"

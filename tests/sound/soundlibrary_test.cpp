@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/fileio.h"
+#include "base/files/fileio.h"
 #include "sound/core/soundlibrary.h"
 #include "sound/core/soundmanager.h"
 #include "sound/soundclasses.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../render/gl_fixture.h"
-#include "render/state_cache.h"
-#include "scene/scene.h"
+#include "render/context/state_cache.h"
+#include "scene/tree/scene.h"
 
 namespace engine::test {
 

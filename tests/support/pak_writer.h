@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/pak.h"
+#include "base/files/pak.h"
 
 namespace engine::test {
 

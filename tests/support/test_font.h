@@ -5,9 +5,9 @@
 // so benches include it too.
 #pragma once
 
-#include "render/material.h"
-#include "render/texture.h"
-#include "scene/bitmapfont.h"
+#include "render/materials/material.h"
+#include "render/materials/texture.h"
+#include "scene/text/bitmapfont.h"
 
 namespace engine::test {
 

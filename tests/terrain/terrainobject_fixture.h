@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/grid/terraindatalite.h"

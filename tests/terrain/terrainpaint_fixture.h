@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "content/tiles.h"
+#include "content/tiles/tiles.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/terraindata.h"

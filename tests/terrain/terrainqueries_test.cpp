@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "terrain/heightfield/heightfieldmesh.h"
 #include "terrainobject_fixture.h"
 

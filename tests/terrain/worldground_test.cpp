@@ -8,10 +8,10 @@
 #include <string>
 
 #include "../support/temp_folder.h"
-#include "base/classes.h"
-#include "content/collisiontags.h"
-#include "content/tiles.h"
-#include "objects/world.h"
+#include "base/classes/classes.h"
+#include "content/properties/collisiontags.h"
+#include "content/tiles/tiles.h"
+#include "objects/world/world.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/worldground.h"

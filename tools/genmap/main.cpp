@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "app/samplemap.h"
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "platform/paths.h"
 #include "tools/samplemap/writewhenchanged.h"
 

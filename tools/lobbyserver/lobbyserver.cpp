@@ -6,8 +6,8 @@
 #include <fstream>
 #include <random>
 
-#include "base/classes.h"
-#include "base/format.h"
+#include "base/classes/classes.h"
+#include "base/classes/format.h"
 #include "net/lan/lan.h"
 #include "net/lobby/publicserver.h"
 

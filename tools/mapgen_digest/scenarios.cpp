@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/detmath.h"
-#include "base/seededrandom.h"
-#include "content/seasons.h"
-#include "content/tiles.h"
+#include "base/classes/classes.h"
+#include "base/maths/detmath.h"
+#include "base/maths/seededrandom.h"
+#include "content/tiles/seasons.h"
+#include "content/tiles/tiles.h"
 #include "digest.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"
@@ -24,7 +24,7 @@
 #include "mapgen/generator/mapgenerator.h"
 #include "mapgen/patterns/patterns.h"
 #include "mapgen/tiles/tilesmoothing.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/roles/projectlinks.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"

@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "tools/pak/pakwriter.h"
 #include "tools/samplemap/writewhenchanged.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "base/classes.h"
-#include "base/pak.h"
+#include "base/classes/classes.h"
+#include "base/files/pak.h"
 
 namespace engine::tools {
 

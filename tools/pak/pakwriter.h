@@ -1,5 +1,5 @@
 // Writes pack archives (".pak") as the engine's archive reader takes them
-// (base/pak.h): the header, the entries' data in order, then the directory,
+// (base/files/pak.h): the header, the entries' data in order, then the directory,
 // neither scrambled. And the sample game folder's archive, sample.pak,
 // which make_sample_pak writes.
 #pragma once

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "script/varstack.h"
 #include "tools/pak/pakwriter.h"
 

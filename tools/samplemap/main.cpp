@@ -11,7 +11,7 @@
 
 #include "app/samplemap.h"
 #include "app/samplereplay.h"
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "platform/paths.h"
 #include "tools/samplemap/writewhenchanged.h"
 

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "platform/paths.h"
 
 namespace engine::tools {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "platform/videofile.h"
 #include "tools/samplemap/writewhenchanged.h"
 

@@ -12,7 +12,7 @@
 
 #include "../../base/base_fixture.h"
 #include "platform/window.h"
-#include "scene/cadencer.h"
+#include "scene/tree/cadencer.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/keycodes.h"
-#include "script/symbols.h"
-#include "script/unitscope.h"
+#include "script/compiler/unitscope.h"
+#include "script/symbols/symbols.h"
 
 namespace engine::app {
 namespace {

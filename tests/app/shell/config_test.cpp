@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../../support/temp_folder.h"
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 
 namespace engine::app {
 namespace {

@@ -12,10 +12,10 @@
 #include "../../support/temp_folder.h"
 #include "../app_fixture.h"
 #include "app/hardwareinfo.h"
-#include "base/fileio.h"
-#include "base/tree.h"
-#include "render/opengl.h"
-#include "scene/videomodes.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
+#include "render/context/opengl.h"
+#include "scene/viewers/videomodes.h"
 #include "script/varstack.h"
 
 namespace engine::app {

@@ -11,9 +11,9 @@
 
 #include "../app_fixture.h"
 #include "app/configdialog.h"
-#include "base/fileio.h"
-#include "base/platformhelpers.h"
-#include "base/tree.h"
+#include "base/files/fileio.h"
+#include "base/files/platformhelpers.h"
+#include "base/files/tree.h"
 #include "platform/imguihost.h"
 
 namespace engine::app {

@@ -12,9 +12,9 @@
 #include "../../support/temp_folder.h"
 #include "../app_fixture.h"
 #include "app/startup.h"
-#include "base/fileio.h"
+#include "base/files/fileio.h"
 #include "platform/messages.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
 
 namespace engine::app {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "../../support/temp_folder.h"
 #include "app/hardwareinfo.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
 
 namespace engine::app {
 namespace {

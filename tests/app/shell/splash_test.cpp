@@ -9,9 +9,9 @@
 
 #include "../../support/temp_folder.h"
 #include "../app_fixture.h"
-#include "base/fileio.h"
+#include "base/files/fileio.h"
 #include "platform/display.h"
-#include "render/graphicformats.h"
+#include "render/materials/graphicformats.h"
 #include "script/varstack.h"
 
 namespace engine::app {

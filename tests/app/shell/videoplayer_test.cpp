@@ -17,8 +17,8 @@
 #include "../../support/temp_folder.h"
 #include "../app_fixture.h"
 #include "app/introvideos.h"
-#include "base/fileio.h"
-#include "base/log.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
 #include "platform/videofile.h"
 #include "platform/window.h"
 

@@ -13,12 +13,12 @@
 #include "../../render/gl_fixture.h"
 #include "../content_files.h"
 #include "../content_fixture.h"
-#include "content/cover.h"
+#include "content/tiles/cover.h"
 #include "mesh/modelformats.h"
-#include "render/handles.h"
-#include "render/materiallibrary.h"
-#include "render/rendercontext.h"
-#include "render/state_cache.h"
+#include "render/context/handles.h"
+#include "render/context/rendercontext.h"
+#include "render/context/state_cache.h"
+#include "render/materials/materiallibrary.h"
 #include "tests/support/test_paths.h"
 
 using namespace engine;

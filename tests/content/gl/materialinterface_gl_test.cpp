@@ -7,14 +7,14 @@
 
 #include "../../render/gl_fixture.h"
 #include "../content_files.h"
-#include "base/typedlists.h"
+#include "base/files/typedlists.h"
 #include "content/materialinterface.h"
-#include "content/seasons.h"
-#include "content/tiles.h"
-#include "content/tileseasons.h"
-#include "render/materiallibrary.h"
-#include "render/rendercontext.h"
-#include "render/state_cache.h"
+#include "content/tiles/seasons.h"
+#include "content/tiles/tiles.h"
+#include "content/tiles/tileseasons.h"
+#include "render/context/rendercontext.h"
+#include "render/context/state_cache.h"
+#include "render/materials/materiallibrary.h"
 #include "tests/support/test_paths.h"
 
 using namespace engine;

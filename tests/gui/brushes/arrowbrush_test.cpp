@@ -11,8 +11,8 @@
 
 #include "../../support/temp_folder.h"
 #include "content/materialinterface.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
 
 namespace engine::test {
 

@@ -9,10 +9,10 @@
 #include <cmath>
 #include <vector>
 
-#include "base/rotations.h"
-#include "base/vectorgeometry.h"
-#include "scene/dummycube.h"
-#include "scene/scene.h"
+#include "base/maths/rotations.h"
+#include "base/maths/vectorgeometry.h"
+#include "scene/tree/dummycube.h"
+#include "scene/tree/scene.h"
 
 namespace engine {
 namespace {

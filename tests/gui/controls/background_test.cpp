@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/seededrandom.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
+#include "base/maths/seededrandom.h"
 #include "gui/controls/background.h"
-#include "render/material.h"
+#include "render/materials/material.h"
 
 using namespace engine;
 using TPart = TXGuiBackground::TPart;

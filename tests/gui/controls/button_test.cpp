@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
 #include "gui/controls/button.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 using platform::TMouseButton;

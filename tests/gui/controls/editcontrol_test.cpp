@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "base/classes.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
 #include "gui/guiclasses.h"
 #include "platform/keycodes.h"
-#include "render/materiallibrary.h"
-#include "scene/scene.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 using namespace engine::platform;

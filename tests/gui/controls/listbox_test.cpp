@@ -14,7 +14,7 @@
 #include "gui/controls/scroll.h"
 #include "gui/guiclasses.h"
 #include "gui/root/basecontrol.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 using platform::TMouseButton;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui/controls/pagecontrol.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 using platform::TMouseButton;

@@ -9,7 +9,7 @@
 #include "gui/controls/button.h"
 #include "gui/controls/scroll.h"
 #include "gui/guiclasses.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../../support/temp_folder.h"
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "curbytes.h"
 #include "gui/cursors/curfile.h"
 #include "gui/cursors/cursors.h"

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "../../support/temp_folder.h"
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/log.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
 #include "gui/fonts/fonts.h"
 #include "platform/systemfonts.h"
-#include "render/material.h"
-#include "render/texture.h"
-#include "scene/bitmapfont.h"
+#include "render/materials/material.h"
+#include "render/materials/texture.h"
+#include "scene/text/bitmapfont.h"
 
 using namespace engine;
 

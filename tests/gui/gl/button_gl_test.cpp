@@ -8,8 +8,8 @@
 
 #include "../../support/ortho_fixture.h"
 #include "gui/controls/button.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
 
 using namespace engine;
 using platform::TMouseButton;

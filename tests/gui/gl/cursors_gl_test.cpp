@@ -13,15 +13,15 @@
 #include "../../support/ortho_fixture.h"
 #include "../../support/temp_folder.h"
 #include "../cursors/curbytes.h"
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "gui/cursors/curfile.h"
 #include "gui/cursors/cursors.h"
 #include "platform/cursors.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/texture.h"
-#include "render/textureimage.h"
-#include "scene/engineviewer.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
+#include "render/materials/textureimage.h"
+#include "scene/viewers/engineviewer.h"
 
 using namespace engine;
 

@@ -20,11 +20,11 @@
 #include "platform/desktop.h"
 #include "platform/keycodes.h"
 #include "project/project.h"
-#include "render/material.h"
-#include "render/texture.h"
-#include "scene/bitmapfont.h"
-#include "scene/engineviewer.h"
-#include "scene/keyboard.h"
+#include "render/materials/material.h"
+#include "render/materials/texture.h"
+#include "scene/text/bitmapfont.h"
+#include "scene/viewers/engineviewer.h"
+#include "scene/viewers/keyboard.h"
 
 using namespace engine;
 using namespace engine::platform;

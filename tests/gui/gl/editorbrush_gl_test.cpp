@@ -8,14 +8,14 @@
 #include <memory>
 #include <tuple>
 
-#include "base/geometry.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "gui/brushes/editorbrush.h"
-#include "render/bitmap32.h"
-#include "render/opengl.h"
-#include "scene/camera.h"
-#include "scene/dummycube.h"
-#include "scene/scene.h"
+#include "render/context/opengl.h"
+#include "render/images/bitmap32.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/dummycube.h"
+#include "scene/tree/scene.h"
 
 namespace engine::test {
 

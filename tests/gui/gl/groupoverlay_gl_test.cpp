@@ -7,8 +7,8 @@
 
 #include "gui/overlays/groupdataviewer.h"
 #include "gui_frame.h"
-#include "render/lightshader.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
+#include "render/shaders/lightshader.h"
 #include "terrain/space/worldviews.h"
 
 namespace engine::test {

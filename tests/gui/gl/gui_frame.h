@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "../../render/gl_fixture.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/state_cache.h"
-#include "render/texture.h"
-#include "scene/scene.h"
+#include "render/context/state_cache.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
+#include "scene/tree/scene.h"
 
 namespace engine::test {
 

@@ -10,8 +10,8 @@
 #include "../../support/ortho_fixture.h"
 #include "gui/controls/scroll.h"
 #include "gui/layers/layer.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
 
 using namespace engine;
 

@@ -13,12 +13,12 @@
 #include "gui/controls/listbox.h"
 #include "gui/root/basecontrol.h"
 #include "gui_frame.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/state_cache.h"
-#include "render/texture.h"
-#include "scene/bitmapfont.h"
-#include "scene/scene.h"
+#include "render/context/state_cache.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
+#include "scene/text/bitmapfont.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 using platform::TMouseButton;

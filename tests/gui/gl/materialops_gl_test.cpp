@@ -9,12 +9,12 @@
 #include "../../support/ortho_fixture.h"
 #include "gui/controls/button.h"
 #include "gui/root/basecontrol.h"
-#include "render/graphicformats.h"
-#include "render/material.h"
-#include "render/materiallibrary.h"
-#include "render/texture.h"
-#include "render/textureimage.h"
-#include "scene/scenekinds.h"
+#include "render/materials/graphicformats.h"
+#include "render/materials/material.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/texture.h"
+#include "render/materials/textureimage.h"
+#include "scene/tree/scenekinds.h"
 
 using namespace engine;
 

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "gui/minimap/minimap.h"
-#include "render/context.h"
-#include "render/handles.h"
-#include "render/material.h"
-#include "render/opengl.h"
-#include "render/texture.h"
-#include "render/textureimage.h"
-#include "scene/camera.h"
-#include "scene/lines.h"
-#include "scene/scene.h"
-#include "scene/scenekinds.h"
+#include "render/context/context.h"
+#include "render/context/handles.h"
+#include "render/context/opengl.h"
+#include "render/materials/material.h"
+#include "render/materials/texture.h"
+#include "render/materials/textureimage.h"
+#include "scene/shapes/lines.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 
 using namespace engine;
 

@@ -6,7 +6,7 @@
 
 #include "../../support/ortho_fixture.h"
 #include "gui/fonts/fonts.h"
-#include "scene/guicontrols.h"
+#include "scene/gui/guicontrols.h"
 
 using namespace engine;
 

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "../../support/temp_folder.h"
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/files/tree.h"
 #include "gui/controls/button.h"
 #include "gui/fonts/fonts.h"
 #include "gui/guiclasses.h"
 #include "gui/layers/layer.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 

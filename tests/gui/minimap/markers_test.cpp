@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/tree.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
 #include "gui/minimap/markers.h"
-#include "render/material.h"
+#include "render/materials/material.h"
 
 using namespace engine;
 

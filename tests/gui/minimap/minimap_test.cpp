@@ -7,12 +7,12 @@
 #include <string>
 
 #include "../../support/temp_folder.h"
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 #include "gui/guiclasses.h"
 #include "gui/minimap/minimap.h"
-#include "render/color.h"
-#include "scene/lines.h"
-#include "scene/scene.h"
+#include "render/images/color.h"
+#include "scene/shapes/lines.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 

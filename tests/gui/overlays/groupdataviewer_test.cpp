@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../../movement/group_fixture.h"
-#include "content/slotproperties.h"
+#include "content/properties/slotproperties.h"
 #include "movement/stretch/stretchgroups.h"
-#include "scene/cadencer.h"
+#include "scene/tree/cadencer.h"
 
 namespace engine::test {
 

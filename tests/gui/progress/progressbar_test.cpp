@@ -13,17 +13,17 @@
 #include <vector>
 
 #include "../../support/temp_folder.h"
-#include "base/seededrandom.h"
-#include "base/tree.h"
-#include "content/texttables.h"
+#include "base/files/tree.h"
+#include "base/maths/seededrandom.h"
+#include "content/tables/texttables.h"
 #include "gui/controls/button.h"
 #include "gui/guiclasses.h"
 #include "gui/progress/progressbar.h"
 #include "gui/progress/progressbarcollection.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "scene/engineviewer.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/engineviewer.h"
 
 using namespace engine;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../mapgen_fixture.h"
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "base/generalhelpers.h"
 #include "content/races.h"
 #include "core/exception.h"

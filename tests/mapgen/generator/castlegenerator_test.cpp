@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "../mapgen_fixture.h"
-#include "base/classes.h"
-#include "base/fileio.h"
-#include "base/seededrandom.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
+#include "base/maths/seededrandom.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "mapgen/generator/castlegenerator.h"
 #include "mapgen/patterns/patterns.h"
-#include "render/graphicformats.h"
+#include "render/materials/graphicformats.h"
 #include "terrain/decals/decalsets.h"
 
 namespace engine {

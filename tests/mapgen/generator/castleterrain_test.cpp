@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/log.h"
+#include "base/files/log.h"
 #include "content/mapgendata.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "../mapgen_fixture.h"
-#include "content/seasons.h"
-#include "content/tiles.h"
+#include "content/tiles/seasons.h"
+#include "content/tiles/tiles.h"
 #include "mapgen/generator/climaticzones.h"
 #include "mapgen/generator/generatorparams.h"
 #include "mapgen/generator/mapgenerator.h"

@@ -14,9 +14,9 @@
 #include <regex>
 #include <sstream>
 
-#include "base/detmath.h"
-#include "base/log.h"
-#include "base/seededrandom.h"
+#include "base/files/log.h"
+#include "base/maths/detmath.h"
+#include "base/maths/seededrandom.h"
 #include "content/races.h"
 #include "mapgen/patterns/patterns.h"
 #include "objects/gameobject.h"
@@ -417,7 +417,7 @@ TEST(MapGenerator, RequestsOutsideTheLimitsAreRefused) {
 }
 
 // No libm transcendental in mapgen/: they may differ in their last bits
-// between machines; base/detmath.h stands in.
+// between machines; base/maths/detmath.h stands in.
 TEST(MapGenerator, MapGenerationCallsNoTranscendentalOfTheRunTimeLibrary) {
   const std::regex call(
       R"(\b(std::)?(sin|cos|tan|asin|acos|atan|atan2|sinh|cosh|tanh|exp|exp2|expm1|log|log2|log10|log1p|pow|cbrt|hypot|erf|tgamma|lgamma)[fl]?\s*\()");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/seededrandom.h"
+#include "base/maths/seededrandom.h"
 #include "content/races.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "mapgen/patterns/patterns.h"

@@ -4,7 +4,7 @@
 // the terrain's cells and of its eight border patches.
 #include <gtest/gtest.h>
 
-#include "base/seededrandom.h"
+#include "base/maths/seededrandom.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"

@@ -11,7 +11,7 @@
 
 #include "../mapgen_fixture.h"
 #include "mapgen/patterns/patterns.h"
-#include "objects/world.h"
+#include "objects/world/world.h"
 #include "project/roles/projectlinks.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../mapgen_fixture.h"
-#include "content/seasons.h"
-#include "content/tiles.h"
+#include "content/tiles/seasons.h"
+#include "content/tiles/tiles.h"
 #include "terrain/grid/terrainsets.h"
 
 namespace engine {

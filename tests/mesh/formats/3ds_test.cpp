@@ -12,8 +12,8 @@
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
 #include "model_writers.h"
-#include "render/materiallibrary.h"
-#include "render/textureimage.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/textureimage.h"
 
 namespace engine {
 namespace {

@@ -12,7 +12,7 @@
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
 #include "model_writers.h"
-#include "render/materiallibrary.h"
+#include "render/materials/materiallibrary.h"
 
 namespace engine {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../../support/temp_folder.h"
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "mesh/basemesh.h"
 #include "mesh/krm.h"
 #include "mesh/modelformats.h"

@@ -6,8 +6,8 @@
 
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
-#include "render/materiallibrary.h"
-#include "render/textureimage.h"
+#include "render/materials/materiallibrary.h"
+#include "render/materials/textureimage.h"
 #include "tests/support/test_paths.h"
 
 namespace engine {

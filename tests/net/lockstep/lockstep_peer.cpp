@@ -30,15 +30,15 @@
 #include "app/samplemap.h"
 #include "app/samplereplay.h"
 #include "app/startup.h"
-#include "base/fileio.h"
-#include "content/animation.h"
+#include "base/files/fileio.h"
+#include "content/animations/animation.h"
 #include "net/record/recordmanager.h"
 #include "platform/events.h"
 #include "platform/paths.h"
 #include "platform/sockets.h"
 #include "project/project.h"
 #include "project/roles/projectobjects.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "app/samplemap.h"
 #include "app/samplereplay.h"
 #include "app/startup.h"
-#include "base/classes.h"
-#include "content/animation.h"
+#include "base/classes/classes.h"
+#include "content/animations/animation.h"
 #include "net/record/recordmanager.h"
 #include "project/project.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 
 namespace engine {
 namespace {

@@ -14,15 +14,15 @@
 
 #include "../../support/ortho_fixture.h"
 #include "../actor_fixture.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "mesh/modelformats.h"
 #include "mesh/skeleton.h"
 #include "mesh/skinning.h"
-#include "objects/animations.h"
-#include "objects/baseactor.h"
-#include "render/handles.h"
-#include "render/materiallibrary.h"
-#include "render/state_cache.h"
+#include "objects/actors/animations.h"
+#include "objects/actors/baseactor.h"
+#include "render/context/handles.h"
+#include "render/context/state_cache.h"
+#include "render/materials/materiallibrary.h"
 #include "tests/support/test_paths.h"
 
 namespace engine {

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "../../support/ortho_fixture.h"
-#include "base/typedlists.h"
-#include "base/vectorgeometry.h"
-#include "objects/imposter.h"
-#include "render/color.h"
-#include "render/materiallibrary.h"
-#include "render/state_cache.h"
-#include "scene/lights.h"
+#include "base/files/typedlists.h"
+#include "base/maths/vectorgeometry.h"
+#include "objects/imposters/imposter.h"
+#include "render/context/state_cache.h"
+#include "render/images/color.h"
+#include "render/materials/materiallibrary.h"
+#include "scene/tree/lights.h"
 
 namespace engine {
 namespace {

@@ -14,12 +14,12 @@
 
 #include "../../support/ortho_fixture.h"
 #include "../lodactor_fixture.h"
-#include "objects/animations.h"
-#include "objects/baseactor.h"
-#include "objects/lodactor.h"
-#include "objects/lodactorlibrary.h"
-#include "objects/lodproxyactor.h"
-#include "render/materiallibrary.h"
+#include "objects/actors/animations.h"
+#include "objects/actors/baseactor.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodactorlibrary.h"
+#include "objects/actors/lodproxyactor.h"
+#include "render/materials/materiallibrary.h"
 #include "render/renderstats.h"
 
 namespace engine {

@@ -9,15 +9,15 @@
 
 #include "../players/players_fixture.h"
 #include "../project_fixture.h"
-#include "base/classes.h"
-#include "base/groundgeometry.h"
-#include "base/rotations.h"
-#include "base/typedlists.h"
-#include "base/vectorgeometry.h"
-#include "objects/worldobject.h"
+#include "base/classes/classes.h"
+#include "base/files/typedlists.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/rotations.h"
+#include "base/maths/vectorgeometry.h"
+#include "objects/world/worldobject.h"
 #include "project/camera/cameralist.h"
 #include "project/players/players.h"
-#include "script/handles.h"
+#include "script/symbols/handles.h"
 #include "terrain/space/spacepartition.h"
 
 using namespace engine;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "base/generalhelpers.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "project/camera/cameratracks.h"
-#include "scene/camera.h"
+#include "scene/tree/camera.h"
 
 using namespace engine;
 

@@ -15,9 +15,9 @@
 
 #include "../players/players_fixture.h"
 #include "../project_fixture.h"
-#include "content/cmds.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/cmds.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "objects/gameobject.h"
 #include "project/managers/gamemanager.h"
 #include "project/players/players.h"

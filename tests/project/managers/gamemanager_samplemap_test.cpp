@@ -16,7 +16,7 @@
 #include "project/camera/cameralist.h"
 #include "project/managers/gamemanager.h"
 #include "project/players/players.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 #include "terrain/terrain.h"
 #include "tests/support/test_paths.h"
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "game_fixture.h"
 #include "gui/brushes/arrowbrush.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
 #include "project/managers/gamemanager.h"
 #include "project/project.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -12,7 +12,7 @@
 
 #include "../../base/base_fixture.h"
 #include "../project_fixture.h"
-#include "scene/cadencer.h"
+#include "scene/tree/cadencer.h"
 #include "script/gameclock.h"
 #include "script/nativebind.h"
 #include "script/scripthost.h"

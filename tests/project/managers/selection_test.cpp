@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../../movement/group_fixture.h"
-#include "base/persistent.h"
+#include "base/files/persistent.h"
 
 namespace engine::test {
 

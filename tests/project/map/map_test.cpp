@@ -4,16 +4,16 @@
 #include <cctype>
 #include <string>
 
-#include "base/tree.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
-#include "content/slotproperties.h"
+#include "base/files/tree.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "environment/hdr.h"
 #include "environment/rendertree.h"
 #include "map_fixture.h"
-#include "objects/gamelinks.h"
 #include "objects/gameobject.h"
-#include "objects/world.h"
+#include "objects/world/gamelinks.h"
+#include "objects/world/world.h"
 #include "project/camera/cameratracks.h"
 #include "project/map/airegions.h"
 #include "project/map/waterfields.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/files/tree.h"
 #include "base/generalhelpers.h"
-#include "base/tree.h"
-#include "content/seasons.h"
+#include "content/tiles/seasons.h"
 #include "core/exception.h"
 #include "map_fixture.h"
-#include "objects/tracknodes.h"
-#include "objects/world.h"
+#include "objects/world/tracknodes.h"
+#include "objects/world/world.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameratracks.h"
 #include "project/map/airegions.h"

@@ -6,14 +6,14 @@
 #include <array>
 #include <memory>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "base/generalhelpers.h"
 #include "project/map/waterfields.h"
 #include "render/renderstats.h"
-#include "render/watershader.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
-#include "scene/scenekinds.h"
+#include "render/shaders/watershader.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/water/water.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../../content/script_fixture.h"
-#include "base/classes.h"
-#include "base/fileio.h"
+#include "base/classes/classes.h"
+#include "base/files/fileio.h"
 #include "base/generalhelpers.h"
 #include "players_fixture.h"
 #include "project/players/armies.h"

@@ -8,7 +8,7 @@
 #include "environment/rendertree.h"
 #include "players_fixture.h"
 #include "project/players/armies.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/space/worldviews.h"
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "content/objectcollection.h"
-#include "content/properties.h"
+#include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "content/races.h"
-#include "content/slotproperties.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
 #include "players_fixture.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/generalhelpers.h"
-#include "base/groundgeometry.h"
+#include "base/ground/groundgeometry.h"
 #include "content/races.h"
 #include "project/camera/cameralist.h"
 #include "project/camera/cameratracks.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../../content/script_fixture.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "objects/gameobject.h"
 #include "players_fixture.h"
 #include "project/players/armies.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../../content/script_fixture.h"
-#include "base/tree.h"
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "base/files/tree.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "objects/gameobject.h"
 #include "players_fixture.h"
 #include "project/camera/camera.h"

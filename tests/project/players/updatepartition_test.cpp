@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "content/objectproperties.h"
-#include "content/properties.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
 #include "objects/gameobject.h"
 #include "players_fixture.h"
 #include "project/players/updatepartition.h"

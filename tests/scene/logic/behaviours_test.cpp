@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "base/persistent.h"
-#include "base/tree.h"
-#include "scene/behaviours.h"
-#include "scene/scene.h"
-#include "scene/sceneobject.h"
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "scene/tree/behaviours.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/sceneobject.h"
 
 using namespace engine;
 

@@ -1,6 +1,6 @@
 // The frame clock: time steps with fed time, the ASAP tick chain through
 // the real event loop, subscribers and the scene link.
-#include "scene/cadencer.h"
+#include "scene/tree/cadencer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "../../support/temp_folder.h"
-#include "base/classes.h"
-#include "base/tree.h"
-#include "render/graphicformats.h"
-#include "scene/guicontrols.h"
-#include "scene/scene.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
+#include "render/materials/graphicformats.h"
+#include "scene/gui/guicontrols.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 using platform::TMouseButton;

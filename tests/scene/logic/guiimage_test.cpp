@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "base/classes.h"
-#include "base/tree.h"
-#include "scene/guiimage.h"
-#include "scene/scene.h"
+#include "base/classes/classes.h"
+#include "base/files/tree.h"
+#include "scene/gui/guiimage.h"
+#include "scene/tree/scene.h"
 
 using namespace engine;
 

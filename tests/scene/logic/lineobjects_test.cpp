@@ -7,9 +7,9 @@
 #include <string>
 
 #include "../../base/base_fixture.h"
-#include "base/tree.h"
-#include "scene/dummycube.h"
-#include "scene/lines.h"
+#include "base/files/tree.h"
+#include "scene/shapes/lines.h"
+#include "scene/tree/dummycube.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "scene/proctextures.h"
+#include "scene/shapes/proctextures.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <deque>
 #include <random>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 
-#include "render/graphicformats.h"
+#include "render/materials/graphicformats.h"
 
 namespace engine {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "base/rotations.h"
-#include "base/vectorgeometry.h"
-#include "scene/dummycube.h"
-#include "scene/scene.h"
+#include "base/maths/rotations.h"
+#include "base/maths/vectorgeometry.h"
 #include "scene/sceneclasses.h"
-#include "scene/sceneobject.h"
+#include "scene/tree/dummycube.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/sceneobject.h"
 
 using namespace engine;
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "scene/sprite.h"
+#include "scene/shapes/sprite.h"
 
 namespace engine {
 namespace {

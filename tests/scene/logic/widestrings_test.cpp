@@ -1,9 +1,9 @@
 // The wide-string list and the wide-text routines.
-#include "scene/widestrings.h"
+#include "scene/text/widestrings.h"
 
 #include <gtest/gtest.h>
 
-#include "base/texthelpers.h"
+#include "base/files/texthelpers.h"
 
 using namespace engine;
 

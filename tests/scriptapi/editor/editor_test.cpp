@@ -10,7 +10,7 @@
 
 #include "../sample_objects.h"
 #include "app/scripttools/profiler.h"
-#include "base/platformhelpers.h"
+#include "base/files/platformhelpers.h"
 
 namespace engine {
 namespace {

@@ -12,8 +12,8 @@
 #include "effects/fire/fire.h"
 #include "project/camera/cameralist.h"
 #include "project/resource.h"
-#include "scene/engineviewer.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/engineviewer.h"
 
 using namespace engine;
 

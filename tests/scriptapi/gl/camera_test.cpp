@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "../sample_objects.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "project/camera/cameralist.h"
 #include "project/project.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 #include "terrain/space/spacepartition.h"
 
 using namespace engine;

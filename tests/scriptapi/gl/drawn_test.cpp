@@ -9,7 +9,7 @@
 #include "objects/gameobject.h"
 #include "project/camera/cameralist.h"
 #include "project/project.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 
 using namespace engine;
 

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "../sample_objects.h"
-#include "environment/air.h"
-#include "environment/colortables.h"
 #include "environment/environment.h"
 #include "environment/lightpatterns.h"
+#include "environment/sky/air.h"
+#include "environment/sky/colortables.h"
 #include "project/map/map.h"
 #include "project/map/waterfields.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 #include "script/statemachine.h"
 
 using namespace engine;

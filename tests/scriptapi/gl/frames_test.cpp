@@ -9,9 +9,9 @@
 
 #include "../sample_objects.h"
 #include "project/project.h"
-#include "scene/cadencer.h"
-#include "scene/engineviewer.h"
-#include "scene/scene.h"
+#include "scene/tree/cadencer.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/engineviewer.h"
 
 using namespace engine;
 

@@ -9,8 +9,8 @@
 
 #include "../gui_fixture.h"
 #include "gui/controls/button.h"
-#include "scene/engineviewer.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/engineviewer.h"
 
 using namespace engine;
 

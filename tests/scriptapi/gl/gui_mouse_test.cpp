@@ -11,7 +11,7 @@
 
 #include "../gui_fixture.h"
 #include "../input_window.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 
 using namespace engine;
 

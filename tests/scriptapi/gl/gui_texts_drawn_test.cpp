@@ -16,9 +16,9 @@
 #include "gui/controls/listbox.h"
 #include "gui/controls/pagecontrol.h"
 #include "gui/fonts/fonts.h"
-#include "scene/engineviewer.h"
-#include "scene/scene.h"
-#include "scene/spacetext.h"
+#include "scene/text/spacetext.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/engineviewer.h"
 #include "scriptapi/misc/misc.h"
 
 using namespace engine;

@@ -12,7 +12,7 @@
 #include "project/players/groups.h"
 #include "project/players/players.h"
 #include "project/project.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 #include "script/statemachine.h"
 
 using namespace engine;

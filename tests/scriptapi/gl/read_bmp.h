@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "base/fileio.h"
-#include "render/graphicformats.h"
+#include "base/files/fileio.h"
+#include "render/materials/graphicformats.h"
 
 namespace engine::test {
 

@@ -12,8 +12,8 @@
 #include "project/camera/cameralist.h"
 #include "project/map/map.h"
 #include "project/project.h"
-#include "scene/engineviewer.h"
-#include "scene/scene.h"
+#include "scene/tree/scene.h"
+#include "scene/viewers/engineviewer.h"
 #include "terrain/decals/decal.h"
 
 using namespace engine;

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "../sample_objects.h"
-#include "objects/imposter.h"
-#include "objects/lodactor.h"
-#include "objects/lodactorlibrary.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodactorlibrary.h"
+#include "objects/imposters/imposter.h"
 #include "platform/imguiform.h"
 #include "platform/inputsynth.h"
 #include "project/camera/cameralist.h"
 #include "project/players/groups.h"
 #include "project/resource.h"
-#include "render/bitmap32.h"
-#include "scene/scene.h"
+#include "render/images/bitmap32.h"
+#include "scene/tree/scene.h"
 #include "scriptapi/editor/editor.h"
 #include "scriptapi/tools/debugdraw.h"
 

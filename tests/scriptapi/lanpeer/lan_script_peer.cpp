@@ -29,7 +29,7 @@
 #include "platform/paths.h"
 #include "platform/sockets.h"
 #include "project/project.h"
-#include "scene/engineviewer.h"
+#include "scene/viewers/engineviewer.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
 

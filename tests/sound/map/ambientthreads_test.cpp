@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "sound/core/soundemitter.h"
 #include "sound/map/ambientthreads.h"
 #include "tests/sound/map/loopback_fixture.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "scene/camera.h"
+#include "scene/tree/camera.h"
 #include "sound/core/soundlibrary.h"
 #include "sound/output/openaloutput.h"
 #include "sound/soundclasses.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/dummycube.h"
+#include "scene/tree/dummycube.h"
 #include "sound/core/soundemitter.h"
 #include "sound/map/soundvolumes.h"
 #include "tests/sound/map/loopback_fixture.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../terrainobject_fixture.h"
-#include "content/tiles.h"
+#include "content/tiles/tiles.h"
 #include "terrain/borders/borderpatchtexture.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/grid/terrainsets.h"

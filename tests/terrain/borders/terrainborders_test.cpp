@@ -10,7 +10,7 @@
 
 #include "../terrainobject_fixture.h"
 #include "base/exception.h"
-#include "scene/heightfield.h"
+#include "scene/shapes/heightfield.h"
 
 using namespace engine;
 using namespace engine::test;

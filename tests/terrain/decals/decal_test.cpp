@@ -9,9 +9,9 @@
 #include <string>
 
 #include "../../support/temp_folder.h"
-#include "base/fileio.h"
-#include "base/log.h"
-#include "base/vectorgeometry.h"
+#include "base/files/fileio.h"
+#include "base/files/log.h"
+#include "base/maths/vectorgeometry.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"
 #include "terrain/heightfield/heightfieldmesh.h"

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "../../support/temp_folder.h"
-#include "base/fileio.h"
+#include "base/files/fileio.h"
 #include "base/generalhelpers.h"
 #include "content/materialinterface.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
+#include "render/materials/materiallibrary.h"
 #include "render/renderpools.h"
 #include "render/shaderlod.h"
 #include "terrain/decals/decal.h"

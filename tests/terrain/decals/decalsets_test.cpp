@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../../base/base_fixture.h"
-#include "base/tree.h"
+#include "base/files/tree.h"
 #include "decalset_fixture.h"
 #include "terrain/decals/decal.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/seededrandom.h"
-#include "base/typedlists.h"
+#include "base/files/typedlists.h"
+#include "base/maths/seededrandom.h"
 #include "decalset_fixture.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalstrip.h"

@@ -12,13 +12,13 @@
 #include <string>
 
 #include "../../support/temp_folder.h"
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "content/materialinterface.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
 #include "render/renderstats.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
-#include "scene/scenekinds.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"
 #include "terrain/heightfield/heightfieldmesh.h"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "../../support/ortho_fixture.h"
-#include "base/fileio.h"
-#include "content/seasons.h"
-#include "content/tiles.h"
+#include "base/files/fileio.h"
+#include "content/tiles/seasons.h"
+#include "content/tiles/tiles.h"
 #include "mesh/basemesh.h"
 #include "mesh/modelformats.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
+#include "render/materials/materiallibrary.h"
 #include "render/renderstats.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/terraindata.h"

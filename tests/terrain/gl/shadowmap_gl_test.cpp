@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "render/handles.h"
-#include "render/lightshader.h"
-#include "render/opengl.h"
-#include "render/state_cache.h"
-#include "scene/scene.h"
-#include "scene/scenekinds.h"
+#include "render/context/handles.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
+#include "render/shaders/lightshader.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 #include "terrain/shadows/shadowmap.h"
 #include "tests/support/test_paths.h"
 

@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "../space/space_fixture.h"
-#include "render/lightshader.h"
-#include "render/opengl.h"
+#include "render/context/opengl.h"
+#include "render/context/state_cache.h"
 #include "render/renderpools.h"
 #include "render/renderstats.h"
 #include "render/shaderlod.h"
-#include "render/state_cache.h"
-#include "render/watershader.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
-#include "scene/scenekinds.h"
+#include "render/shaders/lightshader.h"
+#include "render/shaders/watershader.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/scenekinds.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/water/water.h"
 

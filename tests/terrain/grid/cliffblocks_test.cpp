@@ -5,9 +5,9 @@
 #include <cmath>
 #include <memory>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "content/materialinterface.h"
-#include "content/seasons.h"
+#include "content/tiles/seasons.h"
 #include "ground_fixture.h"
 #include "mesh/basemesh.h"
 #include "terrain/grid/cliffblocks.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../../support/temp_folder.h"
-#include "base/vectortypes.h"
+#include "base/maths/vectortypes.h"
 #include "mesh/modelformats.h"
 
 namespace engine::test {

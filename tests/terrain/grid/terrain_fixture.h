@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "terrain/grid/terraindata.h"
 
 namespace engine::test {

@@ -9,7 +9,7 @@
 
 #include "../../support/temp_folder.h"
 #include "base/exception.h"
-#include "base/fileio.h"
+#include "base/files/fileio.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/water/water.h"
 #include "terrain_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "base/exception.h"
 
 using namespace engine;

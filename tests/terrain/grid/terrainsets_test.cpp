@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "content/seasons.h"
-#include "content/tiles.h"
+#include "content/tiles/seasons.h"
+#include "content/tiles/tiles.h"
 #include "ground_fixture.h"
-#include "render/materiallibrary.h"
+#include "render/materials/materiallibrary.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/terrainsets.h"
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "content/cover.h"
-#include "content/tiles.h"
-#include "render/materiallibrary.h"
+#include "content/tiles/cover.h"
+#include "content/tiles/tiles.h"
+#include "render/materials/materiallibrary.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/grid/terrainsets.h"
 #include "terrain/heightfield/coverplacement.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "../grid/terrain_fixture.h"
-#include "base/groundgeometry.h"
-#include "content/tiles.h"
-#include "render/materiallibrary.h"
-#include "render/opengl.h"
+#include "base/ground/groundgeometry.h"
+#include "content/tiles/tiles.h"
+#include "render/context/opengl.h"
+#include "render/materials/materiallibrary.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/grid/terrainsets.h"

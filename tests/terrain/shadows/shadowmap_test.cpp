@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "base/coordinates.h"
-#include "base/vectorgeometry.h"
-#include "render/color.h"
+#include "base/ground/coordinates.h"
+#include "base/maths/vectorgeometry.h"
+#include "render/images/color.h"
 #include "terrain/shadows/lightfit_internal.h"
 #include "terrain/space/viewfrustum.h"
 

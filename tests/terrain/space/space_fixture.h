@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/worldobject.h"
+#include "objects/world/worldobject.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine::test {

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "base/classes.h"
+#include "base/classes/classes.h"
 #include "space_fixture.h"
 
 using namespace engine;

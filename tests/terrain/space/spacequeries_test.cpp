@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/bounds.h"
-#include "base/geometry.h"
-#include "base/groundgeometry.h"
+#include "base/ground/groundgeometry.h"
+#include "base/maths/bounds.h"
+#include "base/maths/geometry.h"
 
 #include "space_fixture.h"
 #include "terrain/space/spacepartition.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/vectorgeometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "terrain/shadows/lightfit_internal.h"
 
 using namespace engine;

@@ -1,0 +1,368 @@
+#include "base/files/fileio.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/files/log.h"
+#include "base/files/pak.h"
+#include "platform/paths.h"
+
+namespace engine {
+
+namespace {
+
+TKRTApplicationFileIO* globalFileIO = nullptr;
+std::string lastDiskFileFound;
+
+bool IsDelimiter(char c) { return c == '\\' || c == '/'; }
+
+// Lists the entries of an on-disk folder (name, is-folder); symbolic links
+// to folders count as files, so recursive walks never follow them.
+std::vector<std::pair<std::string, bool>> ListFolder(const std::string& folder) {
+  std::vector<std::pair<std::string, bool>> out;
+  std::string path = platform::ResolvePath(folder.empty() ? "." : folder);
+  DIR* d = ::opendir(path.c_str());
+  if (!d) return out;
+  if (path.back() != '/') path += '/';
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (::lstat((path + name).c_str(), &st) != 0) continue;
+    out.emplace_back(name, S_ISDIR(st.st_mode));
+  }
+  ::closedir(d);
+  return out;
+}
+
+bool MatchFrom(const char* s, const char* m) {
+  for (;; ++s, ++m) {
+    if (*m == '*') {
+      while (*m == '*') ++m;
+      if (!*m) return true;
+      for (; *s; ++s)
+        if (MatchFrom(s, m)) return true;
+      return false;
+    }
+    if (!*s) return !*m;
+    if (!*m) return false;
+    char a = *s, b = *m;
+    if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+    if (b != '?' && a != b) return false;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Name helpers
+
+std::string ExtractFileName(const std::string& fileName) {
+  size_t i = fileName.find_last_of("\\/");
+  return i == std::string::npos ? fileName : fileName.substr(i + 1);
+}
+
+std::string ExtractFilePath(const std::string& fileName) {
+  size_t i = fileName.find_last_of("\\/");
+  return i == std::string::npos ? std::string() : fileName.substr(0, i + 1);
+}
+
+std::string ExtractFileExt(const std::string& fileName) {
+  size_t i = fileName.find_last_of("\\/.");
+  return i == std::string::npos || fileName[i] != '.' ? std::string() : fileName.substr(i);
+}
+
+bool IsRelativeInsideName(std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+  if (name[0] == '\\' || name[0] == '/' || (name.size() >= 2 && name[1] == ':')) return false;
+  for (size_t start = 0; start <= name.size();) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool IsPlainFileName(std::string_view name) {
+  return IsRelativeInsideName(name) && name.find_first_of("\\/:") == std::string_view::npos &&
+         name.find_first_not_of(" \t") != std::string_view::npos && name.find("..") == std::string_view::npos;
+}
+
+std::string DataTreeFileName(const std::string& name, const std::string& referrer) {
+  if (name.empty() || IsRelativeInsideName(name)) return name;
+  LogError(referrer + " names the file \"" + name + "\" outside the data tree: refused");
+  return {};
+}
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+  if (mask == "*.*" || mask == "*") return true;
+  return MatchFrom(name.c_str(), mask.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// CreateFileStream and friends
+
+std::unique_ptr<TStream> CreateFileStream(const std::string& fileName, uint16_t mode, bool buffered) {
+  std::unique_ptr<TStream> result;
+  try {
+    if (globalFileIO) result = globalFileIO->OpenPakStream(fileName, mode, buffered);
+    if (!result) {
+      if (IsWriteMode(mode)) EnsureDirectoryPath(ExtractFilePath(fileName));
+      if (buffered)
+        result = std::make_unique<TKRTSaveMemoryStream>(fileName, mode);
+      else
+        result = std::make_unique<TFileStream>(fileName, mode);
+    }
+  } catch (const std::exception&) {
+    result.reset();
+  }
+  if (!result) LogError("CreateFileStream : " + fileName);
+  return result;
+}
+
+bool FileStreamExists(const std::string& fileName) {
+  if (fileName.empty()) return false;
+  bool found = globalFileIO && globalFileIO->FileExistsAnywhere(fileName);
+  if (!found) found = DiskFileExists(fileName);
+  if (!found) LogError("FileStreamExists : " + fileName);
+  return found;
+}
+
+bool DiskFileExists(const std::string& fileName) {
+  if (!lastDiskFileFound.empty() && SameText(fileName, lastDiskFileFound)) return true;
+  std::string path = platform::ResolvePath(fileName);
+  if (path.empty() || platform::IsDirectory(path)) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  lastDiskFileFound = fileName;
+  return true;
+}
+
+void ClearDiskFileCache() { lastDiskFileFound.clear(); }
+
+bool EnsureDirectoryPath(const std::string& folder) {
+  if (folder.empty()) return true;
+  std::string path = folder;
+  if (IsDelimiter(path.back())) path.pop_back();
+  // Names of one or two characters stand for drives and the like.
+  if (path.size() < 3 || platform::IsDirectory(platform::ResolvePath(path))) return true;
+  std::string parent = ExtractFilePath(path);
+  if (!parent.empty() && IsDelimiter(parent.back()) && parent.size() > 1) parent.pop_back();
+  if (parent == path) return true;
+  if (!EnsureDirectoryPath(parent)) return false;
+  std::string target = platform::ResolvePath(path);
+  return ::mkdir(target.c_str(), 0755) == 0 || platform::IsDirectory(target);
+}
+
+void StreamWriteZeros(TStream& stream, int64_t count) {
+  if (count <= 0) return;
+  static const uint8_t zeros[4] = {0, 0, 0, 0};
+  for (int64_t i = count / 4; i > 0; --i) stream.WriteBuffer(zeros, 4);
+  if (count % 4) stream.WriteBuffer(zeros, count % 4);
+}
+
+int FindDataFiles(const std::string& mask, TStringList& list) {
+  list.Clear();
+  const std::string pattern = ExtractFileName(mask);
+  for (const auto& [name, isFolder] : ListFolder(ExtractFilePath(mask)))
+    if (!isFolder && MatchesMask(name, pattern)) list.Add(name);
+  if (globalFileIO) globalFileIO->ListPakFiles(mask, list);
+  return list.Count();
+}
+
+void CollectPakFiles(const std::string& folder, TStringList& list, bool recursive) {
+  for (const auto& [name, isFolder] : ListFolder(folder)) {
+    if (isFolder) {
+      if (recursive) CollectPakFiles(folder + "\\" + name + "\\", list, true);
+    } else if (SameText(ExtractFileExt(name), ".pak")) {
+      list.Add(folder + name);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TKRTApplicationFileIO
+
+TKRTApplicationFileIO::TKRTApplicationFileIO(TComponent* owner)
+    : TComponent(owner), pakCollection_(std::make_unique<TKRTPakCollection>()) {
+  // The newest instance serves the engine. (An older one stays with its
+  // owner, which frees it; freeing it here would free it twice.)
+  globalFileIO = this;
+}
+
+TKRTApplicationFileIO::~TKRTApplicationFileIO() {
+  if (globalFileIO == this) globalFileIO = nullptr;
+}
+
+TKRTApplicationFileIO* ApplicationFileIO() { return globalFileIO; }
+
+std::unique_ptr<TStream> TKRTApplicationFileIO::OpenPakStream(const std::string& fileName, uint16_t mode,
+                                                              bool buffered) {
+  if (!IsReadMode(mode)) return nullptr;
+  return pakCollection_->OpenFile(fileName, buffered);
+}
+
+bool TKRTApplicationFileIO::FileExistsAnywhere(const std::string& fileName) {
+  return DiskFileExists(fileName) || pakCollection_->FindPakOf(fileName) != nullptr;
+}
+
+void TKRTApplicationFileIO::MountPakList(const TStringList& list) {
+  for (int i = 0; i < list.Count(); ++i) {
+    try {
+      pakCollection_->Mount(list[i]);
+    } catch (const std::exception& e) {
+      // A broken archive must not stop the start-up: skip it.
+      LogError(e.what());
+    }
+  }
+}
+
+void TKRTApplicationFileIO::MountPakFolder(const std::string& folder, bool recursive) {
+  TStringList list;
+  list.SetSorted(true);
+  list.Duplicates = TDuplicates::dupIgnore;
+  CollectPakFiles(folder, list, recursive);
+  MountPakList(list);
+}
+
+void TKRTApplicationFileIO::ListPakFiles(const std::string& mask, TStringList& list) {
+  pakCollection_->ListFiles(mask, list);
+}
+
+// ---------------------------------------------------------------------------
+// TKRTMemoryStream
+
+TKRTMemoryStream::TKRTMemoryStream(const std::string& fileName, uint16_t mode) : fileName_(fileName), mode_(mode) {
+  if (!IsWriteMode(mode)) LoadFromFile(fileName);
+}
+
+TKRTMemoryStream::~TKRTMemoryStream() {
+  if (fileName_.empty() || !IsWriteMode(mode_)) return;
+  try {
+    SaveToFile(fileName_);
+  } catch (const std::exception&) {
+    LogError("CreateFileStream : " + fileName_);  // a destructor must not raise
+  }
+}
+
+int32_t TKRTMemoryStream::Write(const void* buffer, int32_t count) {
+  if (count <= 0) return 0;
+  int64_t need = Position() + count;
+  if (need > Capacity()) {
+    int64_t delta = need > 64 ? need / 4 : need > 8 ? 16 : 4;
+    SetCapacity(need + delta);
+  }
+  return TMemoryStream::Write(buffer, count);
+}
+
+// ---------------------------------------------------------------------------
+// TKRTSaveMemoryStream
+
+TKRTSaveMemoryStream::TKRTSaveMemoryStream(const std::string& fileName, uint16_t mode, int64_t bufferSize)
+    : fileName_(fileName), mode_(mode) {
+  if (IsWriteMode(mode)) {
+    file_ = std::make_unique<TFileStream>(fileName, mode);
+    SetCapacity(bufferSize);
+  } else {
+    LoadFromFile(fileName);
+    SetPosition(0);
+  }
+}
+
+TKRTSaveMemoryStream::~TKRTSaveMemoryStream() {
+  try {
+    Flush();
+  } catch (const std::exception&) {
+    LogError("CreateFileStream : " + fileName_);  // a destructor must not raise
+  }
+}
+
+void TKRTSaveMemoryStream::Flush() {
+  if (!file_ || buffered_ == 0) return;
+  file_->WriteBuffer(Memory(), buffered_);
+  buffered_ = 0;
+  SetPosition(0);
+}
+
+int32_t TKRTSaveMemoryStream::Write(const void* buffer, int32_t count) {
+  if (!file_) return TMemoryStream::Write(buffer, count);
+  if (count <= 0) return 0;
+  if (Capacity() == 0) return file_->Write(buffer, count);
+  if (buffered_ + count > Capacity()) Flush();
+  int32_t n = TMemoryStream::Write(buffer, count);  // grows for a write larger than the buffer
+  buffered_ += n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// TKRTProgressStream
+
+TKRTProgressStream::TKRTProgressStream(std::unique_ptr<TStream> inner, TProgressEvent event)
+    : OnProgress(std::move(event)), inner_(std::move(inner)) {}
+
+int32_t TKRTProgressStream::Read(void* buffer, int32_t count) {
+  int32_t n = inner_->Read(buffer, count);
+  Moved(n, n < count);
+  return n;
+}
+
+int32_t TKRTProgressStream::Write(const void* buffer, int32_t count) {
+  int32_t n = inner_->Write(buffer, count);
+  Moved(n, false);
+  return n;
+}
+
+void TKRTProgressStream::Moved(int32_t count, bool shortRead) {
+  sinceEvent_ += std::max(count, 0);
+  if (sinceEvent_ < kProgressBytes && !shortRead) return;
+  sinceEvent_ = 0;
+  if (OnProgress) OnProgress(this);
+}
+
+int64_t TKRTProgressStream::Seek(int64_t offset, TSeekOrigin origin) { return inner_->Seek(offset, origin); }
+
+int TKRTProgressStream::ProgressPercent() {
+  TProgressEvent event = std::move(OnProgress);
+  OnProgress = nullptr;
+  int64_t size = Size(), position = Position();
+  OnProgress = std::move(event);
+  if (size <= 0) return 0;
+  return int(std::nearbyint(100.0 / double(size) * double(position)));
+}
+
+// ---------------------------------------------------------------------------
+// TDataFile
+
+bool TDataFile::ReadFile(const std::string& fileName) {
+  std::unique_ptr<TStream> stream = CreateFileStream(fileName, fmOpenRead | fmShareDenyNone, false);
+  if (!stream) return false;
+  ResourceName = ExtractFileName(fileName);
+  ReadStream(*stream);
+  return true;
+}
+
+bool TDataFile::WriteFile(const std::string& fileName) {
+  std::unique_ptr<TStream> stream = CreateFileStream(fileName, fmCreate, false);
+  if (!stream) return false;
+  ResourceName = ExtractFileName(fileName);
+  WriteStream(*stream);
+  return true;
+}
+
+void TDataFile::ReadSecondaryStream(TStream&) {
+  throw Exception(std::string(ClassName()) + " cannot read secondary data");
+}
+
+void TDataFile::WriteStream(TStream&) {
+  AssertionHandler(false, "Export for " + std::string(ClassName()) + " not available.");
+}
+
+}  // namespace engine

@@ -1,0 +1,248 @@
+// Slots 7 and 8: TXActorProperty, and TXMaterialProperty with its
+// TXMeshMaterialProperty elements.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/files/tree.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/propertyio.h"
+
+namespace engine {
+
+using namespace propertyio;
+
+// ---------------------------------------------------------------------------
+// TXActorProperty
+
+namespace {
+constexpr uint8_t kRandomMeshNameFlag = 1;
+constexpr uint8_t kUseParentTLFFlag = 2;
+}  // namespace
+
+void TXActorProperty::SetCountUseableMeshes(int32_t count) { UseableMeshes.resize(size_t(std::max(count, 0)), false); }
+
+bool TXActorProperty::GetUseableMesh(int32_t index) const {
+  return index >= 0 && index < CountUseableMeshes() && UseableMeshes[size_t(index)];
+}
+
+void TXActorProperty::SetUseableMesh(int32_t index, bool value) {
+  if (index < 0) return;
+  if (index >= CountUseableMeshes()) SetCountUseableMeshes(index + 1);
+  UseableMeshes[size_t(index)] = value;
+}
+
+bool TXActorProperty::LoadFromParser(const TKRTParserStruct* node) {
+  if (!TXBaseProperty::LoadFromParser(node)) return false;
+  ReadPresent(*node, "LODActorName", LODActorName);
+  ReadPresent(*node, "RandomMeshName", RandomMeshName);
+  ReadPresent(*node, "DefaultMeshName", DefaultMeshName);
+  ReadOrDefault(*node, "UseParentTLFToPosition", UseParentTLFToPosition, false);
+  // Child i sets entry i; the children's names are not used.
+  UseableMeshes.clear();
+  if (const TKRTParserStruct* meshes = node->FindPath("UseableMeshes"))
+    for (const TKRTParserStruct* child : meshes->Children()) UseableMeshes.push_back(child->GetValueAsBoolean());
+  return true;
+}
+
+bool TXActorProperty::SaveToParser(TKRTParserStruct* node) const {
+  if (!TXBaseProperty::SaveToParser(node)) return false;
+  WriteKey(*node, "LODActorName", LODActorName);
+  WriteKey(*node, "RandomMeshName", RandomMeshName);
+  WriteKey(*node, "DefaultMeshName", DefaultMeshName);
+  WriteKey(*node, "UseParentTLFToPosition", UseParentTLFToPosition);
+  if (!UseableMeshes.empty()) {
+    TKRTParserStruct* meshes = node->ForcePath("UseableMeshes");
+    for (size_t i = 0; i < UseableMeshes.size(); ++i) meshes->WriteBoolean(std::to_string(i), UseableMeshes[i]);
+  }
+  return true;
+}
+
+void TXActorProperty::CopyFields(const TXActorProperty& s) {
+  LODActorName = s.LODActorName;
+  RandomMeshName = s.RandomMeshName;
+  DefaultMeshName = s.DefaultMeshName;
+  UseableMeshes = s.UseableMeshes;
+}
+
+void TXActorProperty::Assign(const TXBaseProperty* source) {
+  TXBaseProperty::Assign(source);
+  if (const auto* s = SourceOfClass<TXActorProperty>(source)) CopyFields(*s);
+}
+
+bool TXActorProperty::UpdateFrom(const TXBaseProperty* source) {
+  const auto* s = UpdateSource<TXActorProperty>(source);
+  if (!s) return false;
+  CopyFields(*s);
+  return true;
+}
+
+void TXActorProperty::WriteToStream(TStream* stream) const {
+  if (!stream) return;
+  TXBaseProperty::WriteToStream(stream);
+  WriteField(*stream, LODActorName);
+  uint8_t flags =
+      uint8_t((RandomMeshName ? kRandomMeshNameFlag : 0) | (UseParentTLFToPosition ? kUseParentTLFFlag : 0));
+  WriteField(*stream, flags);
+  WriteField(*stream, DefaultMeshName);
+  WriteField(*stream, CountUseableMeshes());
+  for (bool useable : UseableMeshes) WriteField(*stream, useable);
+}
+
+void TXActorProperty::ReadFromStream(TStream* stream) {
+  if (!stream) return;
+  TXBaseProperty::ReadFromStream(stream);
+  ReadField(*stream, LODActorName);
+  uint8_t flags = 0;
+  ReadField(*stream, flags);
+  RandomMeshName = flags & kRandomMeshNameFlag;
+  UseParentTLFToPosition = flags & kUseParentTLFFlag;
+  ReadField(*stream, DefaultMeshName);
+  int32_t count = ReadCount(*stream, 1, "useable-mesh entries");
+  std::vector<uint8_t> bytes(static_cast<size_t>(count));
+  if (count > 0) stream->ReadBuffer(bytes.data(), count);
+  UseableMeshes.assign(bytes.begin(), bytes.end());
+}
+
+// ---------------------------------------------------------------------------
+// TXMeshMaterialProperty
+
+namespace {
+// The bytes of the smallest element record: the two flags, an empty name,
+// two Booleans and five empty lists.
+constexpr int64_t kMinMeshMaterialBytes = 2 + 4 + 1 + 1 + 5 * 4;
+}  // namespace
+
+bool TXMeshMaterialProperty::LoadFromParser(const TKRTParserStruct* node) {
+  if (!TXBaseProperty::LoadFromParser(node)) return false;
+  ReadPresent(*node, "DefaultMaterialName", DefaultMaterialName);
+  ReadPresent(*node, "RandomMaterialName", RandomMaterialName);
+  node->ReadStringList("UseableMaterials", &UseableMaterials);
+  ReadPresent(*node, "UseSeasonMaterial", UseSeasonMaterial);
+  node->ReadStringList("UseableSummerMaterials", &UseableSummerMaterials);
+  node->ReadStringList("UseableAutumnMaterials", &UseableAutumnMaterials);
+  node->ReadStringList("UseableWinterMaterials", &UseableWinterMaterials);
+  node->ReadStringList("UseableSpringMaterials", &UseableSpringMaterials);
+  return true;
+}
+
+bool TXMeshMaterialProperty::SaveToParser(TKRTParserStruct* node) const {
+  if (!TXBaseProperty::SaveToParser(node)) return false;
+  WriteKey(*node, "DefaultMaterialName", DefaultMaterialName);
+  WriteKey(*node, "RandomMaterialName", RandomMaterialName);
+  node->WriteStringList("UseableMaterials", &UseableMaterials);
+  WriteKey(*node, "UseSeasonMaterial", UseSeasonMaterial);
+  node->WriteStringList("UseableSummerMaterials", &UseableSummerMaterials);
+  node->WriteStringList("UseableAutumnMaterials", &UseableAutumnMaterials);
+  node->WriteStringList("UseableWinterMaterials", &UseableWinterMaterials);
+  node->WriteStringList("UseableSpringMaterials", &UseableSpringMaterials);
+  return true;
+}
+
+void TXMeshMaterialProperty::CopyFields(const TXMeshMaterialProperty& s) {
+  DefaultMaterialName = s.DefaultMaterialName;
+  RandomMaterialName = s.RandomMaterialName;
+  UseableMaterials.Assign(&s.UseableMaterials);
+  UseSeasonMaterial = s.UseSeasonMaterial;
+  UseableSummerMaterials.Assign(&s.UseableSummerMaterials);
+  UseableAutumnMaterials.Assign(&s.UseableAutumnMaterials);
+  UseableWinterMaterials.Assign(&s.UseableWinterMaterials);
+  UseableSpringMaterials.Assign(&s.UseableSpringMaterials);
+}
+
+void TXMeshMaterialProperty::Assign(const TXBaseProperty* source) {
+  TXBaseProperty::Assign(source);
+  if (const auto* s = SourceOfClass<TXMeshMaterialProperty>(source)) CopyFields(*s);
+}
+
+void TXMeshMaterialProperty::WriteToStream(TStream* stream) const {
+  if (!stream) return;
+  TXBaseProperty::WriteToStream(stream);
+  WriteField(*stream, DefaultMaterialName);
+  WriteField(*stream, RandomMaterialName);
+  WriteField(*stream, UseableMaterials);
+  WriteField(*stream, UseSeasonMaterial);
+  WriteField(*stream, UseableSummerMaterials);
+  WriteField(*stream, UseableAutumnMaterials);
+  WriteField(*stream, UseableWinterMaterials);
+  WriteField(*stream, UseableSpringMaterials);
+}
+
+void TXMeshMaterialProperty::ReadFromStream(TStream* stream) {
+  if (!stream) return;
+  TXBaseProperty::ReadFromStream(stream);
+  ReadField(*stream, DefaultMaterialName);
+  ReadField(*stream, RandomMaterialName);
+  ReadField(*stream, UseableMaterials);
+  ReadField(*stream, UseSeasonMaterial);
+  ReadField(*stream, UseableSummerMaterials);
+  ReadField(*stream, UseableAutumnMaterials);
+  ReadField(*stream, UseableWinterMaterials);
+  ReadField(*stream, UseableSpringMaterials);
+}
+
+// ---------------------------------------------------------------------------
+// TXMaterialProperty
+
+TXMeshMaterialProperty* TXMaterialProperty::AddMeshMaterial() {
+  meshMaterials_.push_back(std::make_unique<TXMeshMaterialProperty>(OwnerProperties()));
+  return meshMaterials_.back().get();
+}
+
+void TXMaterialProperty::SetMeshMaterialsCount(int32_t count) {
+  while (MeshMaterialsCount() < count) AddMeshMaterial();
+}
+
+TXMeshMaterialProperty* TXMaterialProperty::GetMeshMaterial(int32_t index) const {
+  return index >= 0 && index < MeshMaterialsCount() ? meshMaterials_[size_t(index)].get() : nullptr;
+}
+
+bool TXMaterialProperty::LoadFromParser(const TKRTParserStruct* node) {
+  if (!TXBaseProperty::LoadFromParser(node)) return false;
+  meshMaterials_.clear();
+  if (const TKRTParserStruct* meshes = node->FindPath("Mesh"))
+    for (const TKRTParserStruct* child : meshes->Children()) AddMeshMaterial()->LoadFromParser(child);
+  return true;
+}
+
+bool TXMaterialProperty::SaveToParser(TKRTParserStruct* node) const {
+  if (!TXBaseProperty::SaveToParser(node)) return false;
+  if (meshMaterials_.empty()) return true;
+  TKRTParserStruct* meshes = node->ForcePath("Mesh");
+  for (size_t i = 0; i < meshMaterials_.size(); ++i)
+    meshMaterials_[i]->SaveToParser(meshes->ForcePath(std::to_string(i)));
+  return true;
+}
+
+void TXMaterialProperty::Assign(const TXBaseProperty* source) {
+  TXBaseProperty::Assign(source);
+  const auto* s = SourceOfClass<TXMaterialProperty>(source);
+  if (!s || s == this) return;
+  meshMaterials_.clear();
+  for (const auto& element : s->meshMaterials_) AddMeshMaterial()->Assign(element.get());
+}
+
+bool TXMaterialProperty::UpdateFrom(const TXBaseProperty* source) {
+  const auto* s = UpdateSource<TXMaterialProperty>(source);
+  if (!s) return false;
+  meshMaterials_.clear();
+  for (const auto& element : s->meshMaterials_) AddMeshMaterial()->CopyFields(*element);
+  return true;
+}
+
+void TXMaterialProperty::WriteToStream(TStream* stream) const {
+  if (!stream) return;
+  TXBaseProperty::WriteToStream(stream);
+  WriteField(*stream, MeshMaterialsCount());
+  for (const auto& element : meshMaterials_) element->WriteToStream(stream);
+}
+
+void TXMaterialProperty::ReadFromStream(TStream* stream) {
+  if (!stream) return;
+  TXBaseProperty::ReadFromStream(stream);
+  int32_t count = ReadCount(*stream, kMinMeshMaterialBytes, "mesh-material elements");
+  meshMaterials_.clear();
+  for (int32_t i = 0; i < count; ++i) AddMeshMaterial()->ReadFromStream(stream);
+}
+
+}  // namespace engine

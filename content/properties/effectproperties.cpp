@@ -1,0 +1,345 @@
+// Slots 12-14: TXSoundProperty, TXPFXProperty (with the run of its script
+// code), TXFrameAnimationProperty.
+#include <utility>
+
+#include "base/files/log.h"
+#include "base/files/tree.h"
+#include "content/properties/propertyio.h"
+#include "content/properties/slotproperties.h"
+#include "script/codegen/dsprogram.h"
+#include "script/scripthost.h"
+
+namespace engine {
+
+using namespace propertyio;
+
+// ---------------------------------------------------------------------------
+// TXSoundProperty
+
+bool TXSoundProperty::LoadFromParser(const TKRTParserStruct* node) {
+  if (!TXBaseProperty::LoadFromParser(node)) return false;
+  ReadPresent(*node, "SoundLibraryName", SoundLibraryName);
+  ReadPresent(*node, "SoundSourceName", SoundSourceName);
+  ReadPresent(*node, "SoundRadius", SoundRadius);
+  ReadPresent(*node, "SoundVolume", SoundVolume);
+  return true;
+}
+
+bool TXSoundProperty::SaveToParser(TKRTParserStruct* node) const {
+  if (!TXBaseProperty::SaveToParser(node)) return false;
+  WriteKey(*node, "SoundLibraryName", SoundLibraryName);
+  WriteKey(*node, "SoundSourceName", SoundSourceName);
+  WriteKey(*node, "SoundRadius", SoundRadius);
+  WriteKey(*node, "SoundVolume", SoundVolume);
+  return true;
+}
+
+void TXSoundProperty::CopyFields(const TXSoundProperty& s) {
+  SoundLibraryName = s.SoundLibraryName;
+  SoundSourceName = s.SoundSourceName;
+  SoundRadius = s.SoundRadius;
+  SoundVolume = s.SoundVolume;
+}
+
+void TXSoundProperty::Assign(const TXBaseProperty* source) {
+  TXBaseProperty::Assign(source);
+  if (const auto* s = SourceOfClass<TXSoundProperty>(source)) CopyFields(*s);
+}
+
+bool TXSoundProperty::UpdateFrom(const TXBaseProperty* source) {
+  const auto* s = UpdateSource<TXSoundProperty>(source);
+  if (!s) return false;
+  CopyFields(*s);
+  return true;
+}
+
+void TXSoundProperty::WriteToStream(TStream* stream) const {
+  if (!stream) return;
+  TXBaseProperty::WriteToStream(stream);
+  WriteField(*stream, SoundLibraryName);
+  WriteField(*stream, SoundSourceName);
+  WriteField(*stream, SoundRadius);
+  WriteField(*stream, SoundVolume);
+}
+
+void TXSoundProperty::ReadFromStream(TStream* stream) {
+  if (!stream) return;
+  TXBaseProperty::ReadFromStream(stream);
+  ReadField(*stream, SoundLibraryName);
+  ReadField(*stream, SoundSourceName);
+  ReadField(*stream, SoundRadius);
+  ReadField(*stream, SoundVolume);
+}
+
+// ---------------------------------------------------------------------------
+// TXPFXProperty
+
+namespace {
+
+// An exact copy of source's children in place of node's.
+void ReplaceChildren(TKRTParserStruct& node, const TKRTParserStruct* source) {
+  node.Clear();
+  if (source) CopyChildren(*source, node);
+}
+
+// A copy of source (nullptr for none).
+std::unique_ptr<TKRTParserStruct> CopyOfNode(const TKRTParserStruct* source) {
+  if (!source) return nullptr;
+  auto copy = std::make_unique<TKRTParserStruct>();
+  copy->Name = source->Name;
+  copy->Value = source->Value;
+  CopyChildren(*source, *copy);
+  return copy;
+}
+
+// A fresh node with a copy of the key's children, or nullptr for an absent
+// key.
+std::unique_ptr<TKRTParserStruct> NodeOfKey(const TKRTParserStruct& node, std::string_view key) {
+  const TKRTParserStruct* from = node.FindPath(key);
+  if (!from) return nullptr;
+  auto copy = std::make_unique<TKRTParserStruct>();
+  CopyChildren(*from, *copy);
+  return copy;
+}
+
+// The tree's binary node form, read aside: node changes only once the
+// whole node has been read.
+std::unique_ptr<TKRTParserStruct> ReadNode(TStream& stream) {
+  auto node = std::make_unique<TKRTParserStruct>();
+  node->ReadBinary(stream);
+  return node;
+}
+
+}  // namespace
+
+TXPFXProperty::TXPFXProperty(TXProperties* ownerProperties)
+    : TXBaseProperty(ownerProperties),
+      behaviourStruct_(std::make_unique<TKRTParserStruct>()),
+      effectStruct_(std::make_unique<TKRTParserStruct>()) {}
+
+TXPFXProperty::~TXPFXProperty() = default;
+
+TKRTParserStruct& TXPFXProperty::ForceEffects() {
+  if (!effects_) effects_ = std::make_unique<TKRTParserStruct>();
+  return *effects_;
+}
+
+TKRTParserStruct& TXPFXProperty::ForceBehaviours() {
+  if (!behaviours_) behaviours_ = std::make_unique<TKRTParserStruct>();
+  return *behaviours_;
+}
+
+void TXPFXProperty::ClearEffects() { effects_.reset(); }
+void TXPFXProperty::ClearBehaviours() { behaviours_.reset(); }
+
+void TXPFXProperty::SetRunCode(std::string code) {
+  runCode_ = std::move(code);
+  runProg_.reset();
+}
+
+void TXPFXProperty::RunPFXCode(TObject* owner) {
+  if (runCode_.empty()) return;
+  TXDMScript& host = DMScriptInstance();
+  // A program compiled before the host's global declarations changed may
+  // reach declarations that are gone: it is compiled again.
+  if (runProg_ && runProgGeneration_ != host.CodeGeneration()) runProg_.reset();
+  if (!runProg_) {
+    std::unique_ptr<TDSProgram> program = host.CompileProgram(runCode_);
+    if (!program || host.ErrorFlag) {
+      LogErrorFmt("Compile script error: %s", host.Messages.empty() ? std::string("PFXProperty") : host.Messages[0]);
+      return;
+    }
+    runProg_ = std::move(program);
+    runProgGeneration_ = host.CodeGeneration();
+  }
+  // Held for the run: the script may load or copy this property, which
+  // drops runProg_, or free the property itself.
+  std::shared_ptr<TDSProgram> running = runProg_;
+  host.RunProgramFor(running.get(), owner);
+}
+
+bool TXPFXProperty::LoadFromParser(const TKRTParserStruct* node) {
+  if (!TXBaseProperty::LoadFromParser(node)) return false;
+  runProg_.reset();
+  ReadPresent(*node, "LibSourceID", LibSourceID);
+  ReadPresent(*node, "LibSourceName", LibSourceName);
+  ReadPresent(*node, "LibManagerName", LibManagerName);
+  ReadPresent(*node, "BehaviourClass", BehaviourClass);
+  ReplaceChildren(*behaviourStruct_, node->FindPath("BehaviourStruct"));
+  ReadPresent(*node, "EffectClass", EffectClass);
+  ReplaceChildren(*effectStruct_, node->FindPath("EffectStruct"));
+  ReadPresent(*node, "BehavioursStored", BehavioursStored);
+  ReadPresent(*node, "EffectsStored", EffectsStored);
+  effects_ = NodeOfKey(*node, "Effects");
+  behaviours_ = NodeOfKey(*node, "Behaviours");
+  runCode_ = node->ReadText("RunCode", "", true);
+  return true;
+}
+
+bool TXPFXProperty::SaveToParser(TKRTParserStruct* node) const {
+  if (!TXBaseProperty::SaveToParser(node)) return false;
+  WriteKey(*node, "LibSourceID", LibSourceID);
+  WriteKey(*node, "LibSourceName", LibSourceName);
+  WriteKey(*node, "LibManagerName", LibManagerName);
+  WriteKey(*node, "BehaviourClass", BehaviourClass);
+  CopyChildren(*behaviourStruct_, *node->ForcePath("BehaviourStruct"));
+  WriteKey(*node, "EffectClass", EffectClass);
+  CopyChildren(*effectStruct_, *node->ForcePath("EffectStruct"));
+  WriteKey(*node, "BehavioursStored", BehavioursStored);
+  WriteKey(*node, "EffectsStored", EffectsStored);
+  if (effects_ && effects_->ChildCount() > 0) CopyChildren(*effects_, *node->ForcePath("Effects"));
+  if (behaviours_ && behaviours_->ChildCount() > 0) CopyChildren(*behaviours_, *node->ForcePath("Behaviours"));
+  if (!runCode_.empty()) node->WriteText("RunCode", runCode_, true);
+  return true;
+}
+
+void TXPFXProperty::CopyFields(const TXPFXProperty& s) {
+  if (&s == this) return;
+  LibSourceID = s.LibSourceID;
+  LibSourceName = s.LibSourceName;
+  LibManagerName = s.LibManagerName;
+  BehaviourClass = s.BehaviourClass;
+  ReplaceChildren(*behaviourStruct_, s.behaviourStruct_.get());
+  EffectClass = s.EffectClass;
+  ReplaceChildren(*effectStruct_, s.effectStruct_.get());
+  BehavioursStored = s.BehavioursStored;
+  EffectsStored = s.EffectsStored;
+  effects_ = CopyOfNode(s.effects_.get());
+  behaviours_ = CopyOfNode(s.behaviours_.get());
+  runCode_ = s.runCode_;
+  runProg_.reset();
+}
+
+void TXPFXProperty::Assign(const TXBaseProperty* source) {
+  TXBaseProperty::Assign(source);
+  if (const auto* s = SourceOfClass<TXPFXProperty>(source)) CopyFields(*s);
+}
+
+bool TXPFXProperty::UpdateFrom(const TXBaseProperty* source) {
+  const auto* s = UpdateSource<TXPFXProperty>(source);
+  if (!s) return false;
+  CopyFields(*s);
+  return true;
+}
+
+void TXPFXProperty::WriteToStream(TStream* stream) const {
+  if (!stream) return;
+  TXBaseProperty::WriteToStream(stream);
+  WriteField(*stream, LibSourceID);
+  WriteField(*stream, LibSourceName);
+  WriteField(*stream, LibManagerName);
+  WriteField(*stream, BehaviourClass);
+  behaviourStruct_->WriteBinary(*stream);
+  WriteField(*stream, EffectClass);
+  effectStruct_->WriteBinary(*stream);
+  WriteField(*stream, BehavioursStored);
+  WriteField(*stream, EffectsStored);
+  for (const auto* node : {effects_.get(), behaviours_.get()}) {
+    WriteField(*stream, uint8_t(node ? 1 : 0));
+    if (node) node->WriteBinary(*stream);
+  }
+  WriteField(*stream, runCode_);
+}
+
+void TXPFXProperty::ReadFromStream(TStream* stream) {
+  if (!stream) return;
+  TXBaseProperty::ReadFromStream(stream);
+  runProg_.reset();
+  ReadField(*stream, LibSourceID);
+  ReadField(*stream, LibSourceName);
+  ReadField(*stream, LibManagerName);
+  ReadField(*stream, BehaviourClass);
+  behaviourStruct_ = ReadNode(*stream);
+  ReadField(*stream, EffectClass);
+  effectStruct_ = ReadNode(*stream);
+  ReadField(*stream, BehavioursStored);
+  ReadField(*stream, EffectsStored);
+  for (auto* node : {&effects_, &behaviours_}) {
+    uint8_t present = 0;
+    ReadField(*stream, present);
+    *node = present == 1 ? ReadNode(*stream) : nullptr;
+  }
+  ReadField(*stream, runCode_);
+}
+
+// ---------------------------------------------------------------------------
+// TXFrameAnimationProperty
+
+bool TXFrameAnimationProperty::LoadFromParser(const TKRTParserStruct* node) {
+  if (!TXBaseProperty::LoadFromParser(node)) return false;
+  ReadPresent(*node, "DefaultFrameAnimationName", DefaultFrameAnimationName);
+  ReadPresent(*node, "DefaultFrameAnimationMode", DefaultFrameAnimationMode);
+  ReadPresent(*node, "FrameAnimationSynchronizeOption", FrameAnimationSynchronizeOption);
+  ReadPresent(*node, "FrameAnimationSwitchChildren", FrameAnimationSwitchChildren);
+  ReadPresent(*node, "DefaultFrameAnimationCycles", DefaultFrameAnimationCycles);
+  ReadPresent(*node, "FrameAnimationCyclesLibName", FrameAnimationCyclesLibName);
+  ReadOrDefault(*node, "RandomOffsetFrameAnimationCycles", RandomOffsetFrameAnimationCycles,
+                TXAnimationControllerSwitchAnimation::acsaDefault);
+  ReadOrDefault(*node, "RandomOffsetFrameAnimation", RandomOffsetFrameAnimation,
+                TXAnimationControllerSwitchAnimation::acsaDefault);
+  return true;
+}
+
+bool TXFrameAnimationProperty::SaveToParser(TKRTParserStruct* node) const {
+  if (!TXBaseProperty::SaveToParser(node)) return false;
+  WriteKey(*node, "DefaultFrameAnimationName", DefaultFrameAnimationName);
+  WriteKey(*node, "DefaultFrameAnimationMode", DefaultFrameAnimationMode);
+  WriteKey(*node, "FrameAnimationSynchronizeOption", FrameAnimationSynchronizeOption);
+  WriteKey(*node, "FrameAnimationSwitchChildren", FrameAnimationSwitchChildren);
+  WriteKey(*node, "DefaultFrameAnimationCycles", DefaultFrameAnimationCycles);
+  WriteKey(*node, "FrameAnimationCyclesLibName", FrameAnimationCyclesLibName);
+  WriteKey(*node, "RandomOffsetFrameAnimationCycles", RandomOffsetFrameAnimationCycles);
+  WriteKey(*node, "RandomOffsetFrameAnimation", RandomOffsetFrameAnimation);
+  return true;
+}
+
+void TXFrameAnimationProperty::CopyFields(const TXFrameAnimationProperty& s) {
+  DefaultFrameAnimationName = s.DefaultFrameAnimationName;
+  DefaultFrameAnimationMode = s.DefaultFrameAnimationMode;
+  FrameAnimationSynchronizeOption = s.FrameAnimationSynchronizeOption;
+  FrameAnimationSwitchChildren = s.FrameAnimationSwitchChildren;
+  DefaultFrameAnimationCycles = s.DefaultFrameAnimationCycles;
+  FrameAnimationCyclesLibName = s.FrameAnimationCyclesLibName;
+  RandomOffsetFrameAnimationCycles = s.RandomOffsetFrameAnimationCycles;
+  RandomOffsetFrameAnimation = s.RandomOffsetFrameAnimation;
+}
+
+void TXFrameAnimationProperty::Assign(const TXBaseProperty* source) {
+  TXBaseProperty::Assign(source);
+  if (const auto* s = SourceOfClass<TXFrameAnimationProperty>(source)) CopyFields(*s);
+}
+
+bool TXFrameAnimationProperty::UpdateFrom(const TXBaseProperty* source) {
+  const auto* s = UpdateSource<TXFrameAnimationProperty>(source);
+  if (!s) return false;
+  CopyFields(*s);
+  return true;
+}
+
+void TXFrameAnimationProperty::WriteToStream(TStream* stream) const {
+  if (!stream) return;
+  TXBaseProperty::WriteToStream(stream);
+  WriteField(*stream, DefaultFrameAnimationName);
+  WriteField(*stream, DefaultFrameAnimationMode);
+  WriteField(*stream, FrameAnimationSynchronizeOption);
+  WriteField(*stream, FrameAnimationSwitchChildren);
+  WriteField(*stream, DefaultFrameAnimationCycles);
+  WriteField(*stream, FrameAnimationCyclesLibName);
+  WriteField(*stream, RandomOffsetFrameAnimationCycles);
+  WriteField(*stream, RandomOffsetFrameAnimation);
+}
+
+void TXFrameAnimationProperty::ReadFromStream(TStream* stream) {
+  if (!stream) return;
+  TXBaseProperty::ReadFromStream(stream);
+  ReadField(*stream, DefaultFrameAnimationName);
+  ReadField(*stream, DefaultFrameAnimationMode);
+  ReadField(*stream, FrameAnimationSynchronizeOption);
+  ReadField(*stream, FrameAnimationSwitchChildren);
+  ReadField(*stream, DefaultFrameAnimationCycles);
+  ReadField(*stream, FrameAnimationCyclesLibName);
+  ReadField(*stream, RandomOffsetFrameAnimationCycles);
+  ReadField(*stream, RandomOffsetFrameAnimation);
+}
+
+}  // namespace engine

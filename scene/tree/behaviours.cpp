@@ -1,0 +1,256 @@
+#include "scene/tree/behaviours.h"
+
+#include "base/files/persistent.h"
+#include "base/files/tree.h"
+#include "scene/tree/scene.h"
+#include "scene/tree/sceneobject.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------
+// TKRTBaseBehaviour
+
+namespace {
+TBehaviourFreedHook gFreedHook = nullptr;
+}  // namespace
+
+void SetBehaviourFreedHook(TBehaviourFreedHook hook) { gFreedHook = hook; }
+
+TKRTBaseBehaviour::~TKRTBaseBehaviour() {
+  if (gFreedHook) gFreedHook(this);
+}
+
+void TKRTBaseBehaviour::SaveItemData(TVirtualWriter& writer) const {
+  TKRTCollectionItem::SaveItemData(writer);
+  writer.WriteIntValue(0);
+}
+
+void TKRTBaseBehaviour::LoadItemData(TVirtualReader& reader) {
+  TKRTCollectionItem::LoadItemData(reader);
+  reader.ReadIntValue();  // the data version; every version reads alike
+}
+
+void TKRTBaseBehaviour::SetBoolProperty(std::string_view, bool) {}
+void TKRTBaseBehaviour::SetIntProperty(std::string_view, int32_t) {}
+void TKRTBaseBehaviour::SetFloatProperty(std::string_view, float) {}
+void TKRTBaseBehaviour::SetStringProperty(std::string_view, const std::string&) {}
+void TKRTBaseBehaviour::SetColorProperty(std::string_view, float, float, float, float) {}
+void TKRTBaseBehaviour::SetVectorProperty(std::string_view, float, float, float) {}
+bool TKRTBaseBehaviour::GetBoolProperty(std::string_view) const { return false; }
+int32_t TKRTBaseBehaviour::GetIntProperty(std::string_view) const { return 0; }
+float TKRTBaseBehaviour::GetFloatProperty(std::string_view) const { return 0; }
+void TKRTBaseBehaviour::GetStringProperty(std::string_view, std::string& text) const { text.clear(); }
+void TKRTBaseBehaviour::GetColorProperty(std::string_view, float& red, float& green, float& blue, float& alpha) const {
+  red = green = blue = alpha = 0;
+}
+void TKRTBaseBehaviour::GetVectorProperty(std::string_view, float& x, float& y, float& z) const { x = y = z = 0; }
+
+bool TKRTBaseBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!node) return false;
+  SetName(node->ReadString("Name", Name()));
+  return true;
+}
+
+bool TKRTBaseBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!node) return false;
+  node->WriteString("ClassName", ClassName());
+  node->WriteString("Name", Name());
+  return true;
+}
+
+TKRTBaseSceneObject* TKRTBaseBehaviour::GetOrigin() const {
+  return Collection() ? dynamic_cast<TKRTBaseSceneObject*>(Collection()->GetOwner()) : nullptr;
+}
+
+bool TKRTBaseBehaviour::OwnerIsVisible() const {
+  TKRTBaseSceneObject* origin = GetOrigin();
+  return origin && origin->GetEffectiveVisibility();
+}
+
+// ---------------------------------------------------------------------------
+// TKRTObjectEffect
+
+TKRTObjectEffect::~TKRTObjectEffect() { SetDeferred(false); }
+
+TKRTObjectEffects* TKRTObjectEffect::Effects() const { return dynamic_cast<TKRTObjectEffects*>(Collection()); }
+
+void TKRTObjectEffect::SetDeferred(bool value) {
+  TKRTObjectEffects* effects = Effects();
+  if (value == deferred_ || !effects) return;
+  effects->deferredCount_ += value ? 1 : -1;
+  deferred_ = value;
+}
+
+float TKRTObjectEffect::GetOwnerAlpha() const {
+  TKRTObjectEffects* effects = Effects();
+  return effects ? effects->OwnerAlpha : 1.0f;
+}
+
+void TKRTObjectEffect::SetOwnerAlpha(float value) {
+  if (TKRTObjectEffects* effects = Effects()) effects->OwnerAlpha = value;
+}
+
+void TKRTObjectEffect::Assign(const TPersistent* source) {
+  if (auto* other = dynamic_cast<const TKRTObjectEffect*>(source)) SetDeferred(other->deferred_);
+  TKRTBaseBehaviour::Assign(source);
+}
+
+void TKRTObjectEffect::SaveItemData(TVirtualWriter& writer) const {
+  TKRTBaseBehaviour::SaveItemData(writer);
+  writer.WriteIntValue(0);
+  writer.WriteBoolValue(deferred_);
+}
+
+void TKRTObjectEffect::LoadItemData(TVirtualReader& reader) {
+  TKRTBaseBehaviour::LoadItemData(reader);
+  reader.ReadIntValue();  // the data version
+  SetDeferred(reader.ReadBoolValue());
+}
+
+void TKRTObjectEffect::SetBoolProperty(std::string_view name, bool value) {
+  if (SameText(name, "Deferred"))
+    SetDeferred(value);
+  else
+    TKRTBaseBehaviour::SetBoolProperty(name, value);
+}
+
+bool TKRTObjectEffect::GetBoolProperty(std::string_view name) const {
+  if (SameText(name, "Deferred")) return deferred_;
+  return TKRTBaseBehaviour::GetBoolProperty(name);
+}
+
+bool TKRTObjectEffect::LoadFromParserStruct(const TKRTParserStruct* node) {
+  if (!TKRTBaseBehaviour::LoadFromParserStruct(node)) return false;
+  SetDeferred(node->ReadBoolean("Deferred", deferred_));
+  return true;
+}
+
+bool TKRTObjectEffect::SaveToParserStruct(TKRTParserStruct* node) const {
+  if (!TKRTBaseBehaviour::SaveToParserStruct(node)) return false;
+  node->WriteBoolean("Deferred", deferred_);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Collections
+
+namespace {
+
+std::string CollectionPath(const TPersistent* owner, const char* suffix, const char* className) {
+  auto* component = dynamic_cast<const TComponent*>(owner);
+  if (component && !component->Name.empty()) return component->Name + suffix;
+  return className;
+}
+
+}  // namespace
+
+bool TKRTBehaviours::CanAdd(const TKRTCollectionItemClass* itemClass) const {
+  if (!itemClass || itemClass->InheritsFrom(TKRTObjectEffect::StaticItemClass())) return false;
+  return TKRTCollection::CanAdd(itemClass);
+}
+
+std::string TKRTBehaviours::GetNamePath() const { return CollectionPath(GetOwner(), ".Behaviours", ClassName()); }
+
+void TKRTBehaviours::ProgressBehaviours(const TKRTProgressTimes& times) {
+  // Last to first: an item may remove itself or a later one.
+  for (int i = Count() - 1; i >= 0; --i)
+    if (i < Count()) static_cast<TKRTBaseBehaviour*>(GetItem(i))->ProgressFrame(times);
+}
+
+TKRTObjectEffects::~TKRTObjectEffects() { Clear(); }
+
+bool TKRTObjectEffects::CanAdd(const TKRTCollectionItemClass* itemClass) const {
+  if (!itemClass || !itemClass->InheritsFrom(TKRTObjectEffect::StaticItemClass())) return false;
+  return TKRTCollection::CanAdd(itemClass);
+}
+
+std::string TKRTObjectEffects::GetNamePath() const { return CollectionPath(GetOwner(), ".Effects", ClassName()); }
+
+void TKRTObjectEffects::ItemRemoving(TKRTCollectionItem* item) {
+  auto* effect = static_cast<TKRTObjectEffect*>(item);
+  effect->RestoreOwnerState();
+  effect->SetDeferred(false);
+}
+
+void TKRTObjectEffects::ProgressEffects(const TKRTProgressTimes& times) {
+  for (int i = Count() - 1; i >= 0; --i)
+    if (i < Count()) GetEffect(i)->ProgressFrame(times);
+}
+
+bool TKRTObjectEffects::CheckDeferral(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) {
+  if (deferredCount_ < 1 || ctx.DeferredPass) return true;
+  auto* owner = dynamic_cast<TKRTBaseSceneObject*>(GetOwner());
+  if (buffer && owner) buffer->AddDeferred(owner, true, owner->SqrDistanceFromCenter(ctx.CameraPosition) + 1);
+  return false;
+}
+
+void TKRTObjectEffects::RenderPreAll(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) {
+  for (int i = 0; i < Count(); ++i)
+    if (GetEffect(i)->IsPreRenderer()) GetEffect(i)->RenderPre(buffer, ctx);
+}
+
+bool TKRTObjectEffects::BeginRender(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) {
+  if (!CheckDeferral(buffer, ctx)) return false;
+  RenderPreAll(buffer, ctx);
+  return true;
+}
+
+void TKRTObjectEffects::RenderPostAll(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) {
+  for (int i = 0; i < Count(); ++i) {
+    TKRTObjectEffect* effect = GetEffect(i);
+    if (effect->IsPostRenderer())
+      effect->RenderPost(buffer, ctx);
+    else if (effect->WantsEndOfSceneRender() && buffer)
+      buffer->EndOfSceneEffects.push_back(effect);
+  }
+}
+
+void TKRTObjectEffects::RenderInstancePreAll(TRenderContextInfo& ctx) {
+  for (int i = 0; i < Count(); ++i) {
+    TKRTObjectEffect* effect = GetEffect(i);
+    if (effect->SupportsInstanceRender() && effect->IsPreRenderer()) effect->RenderInstancePre(ctx);
+  }
+}
+
+void TKRTObjectEffects::RenderInstancePostAll(TRenderContextInfo& ctx) {
+  for (int i = 0; i < Count(); ++i) {
+    TKRTObjectEffect* effect = GetEffect(i);
+    if (effect->SupportsInstanceRender() && effect->IsPostRenderer()) effect->RenderInstancePost(ctx);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Creation by name
+
+namespace {
+
+TKRTBaseBehaviour* CreateInCollection(TKRTCollection& collection, std::string_view className,
+                                      const TKRTParserStruct* node) {
+  const TKRTCollectionItemClass* itemClass = FindCollectionItemClass(className);
+  if (!itemClass || !itemClass->InheritsFrom(collection.ItemBaseClass()) || !collection.CanAdd(itemClass))
+    return nullptr;
+  auto* item = static_cast<TKRTBaseBehaviour*>(collection.AddNew(itemClass));
+  if (node) item->LoadFromParserStruct(node);
+  item->ResetToDefaults();
+  return item;
+}
+
+}  // namespace
+
+TKRTBehaviour* CreateBehaviourByName(TKRTBaseSceneObject& owner, std::string_view className,
+                                     const TKRTParserStruct* node) {
+  return static_cast<TKRTBehaviour*>(CreateInCollection(owner.GetBehaviours(), className, node));
+}
+
+TKRTObjectEffect* CreateEffectByName(TKRTBaseSceneObject& owner, std::string_view className,
+                                     const TKRTParserStruct* node) {
+  return static_cast<TKRTObjectEffect*>(CreateInCollection(owner.GetEffects(), className, node));
+}
+
+void RegisterBehaviourClasses() {
+  RegisterCollectionItemClass<TKRTObjectEffect>();
+  RegisterCollectionItemClass<TKRTObjectPostEffect>();
+  RegisterCollectionItemClass<TKRTObjectPrePostEffect>();
+}
+
+}  // namespace engine

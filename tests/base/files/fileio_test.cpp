@@ -1,0 +1,314 @@
+#include "base/files/fileio.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "../../support/pak_writer.h"
+#include "../base_fixture.h"
+#include "base/files/pak.h"
+
+using namespace engine;
+using namespace engine::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileAccess : public EngineFolderTest {};
+
+std::string ReadAll(TStream& s) {
+  std::string out(size_t(s.Size() - s.Position()), '\0');
+  if (!out.empty()) s.ReadBuffer(out.data(), int64_t(out.size()));
+  return out;
+}
+
+// Records the size of every write.
+class WriteRecorder : public TMemoryStream {
+ public:
+  std::vector<int32_t> writes;
+  int32_t Write(const void* b, int32_t n) override {
+    writes.push_back(n);
+    return TMemoryStream::Write(b, n);
+  }
+};
+
+class TTextFile : public TDataFile {
+ public:
+  using TDataFile::TDataFile;
+  std::unique_ptr<TDataFile> CreateSameKind(TPersistent* owner) const override {
+    return std::make_unique<TTextFile>(owner);
+  }
+  void ReadStream(TStream& s) override { text = ReadAll(s); }
+  std::string text = "untouched";
+};
+
+}  // namespace
+
+TEST_F(FileAccess, WriteCreatesFoldersAndReadsBack) {
+  const std::string name = folder.Path() + "out\\a\\b\\x.bin";
+  {
+    auto s = CreateFileStream(name, fmCreate);
+    ASSERT_TRUE(s);
+    s->WriteBuffer("hello", 5);
+  }
+  EXPECT_TRUE(fs::is_directory(folder / "out/a/b"));
+  auto r = CreateFileStream(name);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(ReadAll(*r), "hello");
+  // Buffered read loads the file whole; the same name in other case resolves.
+  auto b = CreateFileStream(folder.Path() + "OUT\\A\\b\\X.BIN", fmOpenRead | fmShareDenyWrite, true);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(ReadAll(*b), "hello");
+  EXPECT_EQ(LogText(), "");  // nothing failed, nothing logged
+}
+
+TEST_F(FileAccess, FailuresGiveNothingAndOneErrorLine) {
+  EXPECT_FALSE(FileStreamExists(""));
+  EXPECT_EQ(LogFilePath(), "");  // the empty name is not logged
+  const std::string missing = folder.Path() + "data\\missing.txt";
+  EXPECT_FALSE(FileStreamExists(missing));
+  EXPECT_FALSE(CreateFileStream(missing));
+  EXPECT_EQ(LogText(),
+            "ERROR|  0 |FileStreamExists : " + missing + "\r\nERROR|  1 |CreateFileStream : " + missing + "\r\n");
+  EXPECT_EQ(LogFilePath().rfind(folder.Path() + "log/", 0), 0u);
+  EXPECT_TRUE(std::regex_match(fs::path(LogFilePath()).filename().string(),
+                               std::regex(R"(\d\d\.\d\d\.\d\d\.\d\d\.\d\d\.\d\d\.log)")));
+}
+
+TEST_F(FileAccess, DiskFileExistsRemembersTheLastName) {
+  WriteWholeFile(folder / "a.txt", "x");
+  const std::string name = folder.Path() + "A.TXT";  // found case-insensitively
+  EXPECT_TRUE(DiskFileExists(name));
+  fs::remove(folder / "a.txt");
+  EXPECT_TRUE(DiskFileExists(folder.Path() + "a.txt"));  // cached name, disk not asked
+  ClearDiskFileCache();
+  EXPECT_FALSE(DiskFileExists(name));
+  EXPECT_FALSE(DiskFileExists(folder.Path()));  // a folder is not a file
+}
+
+TEST_F(FileAccess, EnsureDirectoryPathShortNamesCountAsExisting) {
+  const std::string old = fs::current_path();
+  ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+  EXPECT_TRUE(EnsureDirectoryPath("ab\\"));
+  EXPECT_FALSE(fs::exists("ab"));
+  EXPECT_TRUE(EnsureDirectoryPath("abc\\def\\"));
+  EXPECT_TRUE(fs::is_directory("abc/def"));
+  ASSERT_EQ(::chdir(old.c_str()), 0);
+  WriteWholeFile(folder / "file", "");
+  EXPECT_FALSE(EnsureDirectoryPath(folder.Path() + "file\\sub"));  // a file is in the way
+}
+
+TEST_F(FileAccess, StreamWriteZerosWritesInFours) {
+  struct Case {
+    int64_t count;
+    std::vector<int32_t> writes;
+  } cases[] = {{7, {4, 3}}, {8, {4, 4}}, {3, {3}}, {0, {}}, {-1, {}}};
+  for (const auto& c : cases) {
+    WriteRecorder s;
+    StreamWriteZeros(s, c.count);
+    EXPECT_EQ(s.writes, c.writes) << c.count;
+    EXPECT_EQ(s.Size(), std::max<int64_t>(c.count, 0));
+    for (int64_t i = 0; i < s.Size(); ++i) EXPECT_EQ(s.Memory()[i], 0);
+  }
+}
+
+TEST_F(FileAccess, DiskWinsOverArchivesAndLastMountedArchiveWins) {
+  WritePak(folder / "a.pak",
+           {{".\\data\\both.txt", "from a"}, {".\\data\\disk.txt", "from a"}, {".\\data\\Only.txt", "only a"}});
+  WritePak(folder / "b.pak", {{".\\DATA\\BOTH.TXT", "from b", true}}, true);
+  WriteWholeFile(folder / "data/disk.txt", "from disk");
+  TKRTApplicationFileIO io;
+  io.MountPakFolder(folder.Path(), false);
+  ASSERT_EQ(io.PakCollection().Count(), 2);
+
+  struct Case {
+    std::string name, want;
+  } cases[] = {{"data\\both.txt", "from b"},
+               {folder.Path() + "data/disk.txt", "from disk"},
+               {"Data\\only.TXT", "only a"},
+               {".\\data\\only.txt", "only a"}};
+  for (bool buffered : {false, true})
+    for (const auto& c : cases) {
+      auto s = CreateFileStream(c.name, fmOpenRead | fmShareDenyWrite, buffered);
+      ASSERT_TRUE(s) << c.name;
+      EXPECT_EQ(ReadAll(*s), c.want) << c.name;
+      EXPECT_TRUE(FileStreamExists(c.name));
+    }
+  // Writing never touches the archives: a write-mode open of an archive name
+  // goes to disk.
+  ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+  {
+    auto w = CreateFileStream("data\\only.txt", fmCreate);
+    ASSERT_TRUE(w);
+    w->WriteBuffer("new", 3);
+  }
+  EXPECT_EQ(ReadWholeFile(folder / "data/only.txt"), "new");
+
+  TStringList list;
+  EXPECT_EQ(FindDataFiles("data\\*.txt", list), 3);  // disk.txt and only.txt once each
+  list.SetSorted(true);
+  EXPECT_EQ(list.Text(), "BOTH.TXT\r\ndisk.txt\r\nonly.txt\r\n");
+  ASSERT_EQ(::chdir("/"), 0);
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(FileAccess, BrokenArchiveIsLoggedAndSkipped) {
+  WriteWholeFile(folder / "a.pak", "pack but not really an archive");
+  WritePak(folder / "b.pak", {{".\\x.txt", "x"}});
+  TKRTApplicationFileIO io;
+  io.MountPakFolder(folder.Path(), false);
+  EXPECT_EQ(io.PakCollection().Count(), 1);
+  EXPECT_EQ(LogText(), "ERROR|  0 |" + folder.Path() + "a.pak - This is not Pak file\r\n");
+}
+
+TEST_F(FileAccess, GlobalFileIOIsTheNewestUntilDestroyed) {
+  EXPECT_EQ(ApplicationFileIO(), nullptr);
+  {
+    TKRTApplicationFileIO first;
+    {
+      TKRTApplicationFileIO second;
+      EXPECT_EQ(ApplicationFileIO(), &second);
+    }
+    EXPECT_EQ(ApplicationFileIO(), nullptr);
+  }
+  EXPECT_EQ(ApplicationFileIO(), nullptr);
+}
+
+TEST_F(FileAccess, MemoryStreamGrowthRule) {
+  struct Case {
+    int32_t writeTo;  // position + count
+    int64_t capacity;
+  } cases[] = {{1, 5}, {8, 12}, {9, 25}, {64, 80}, {65, 81}, {200, 250}};
+  for (const auto& c : cases) {
+    TKRTMemoryStream m;
+    std::string bytes(size_t(c.writeTo), 'x');
+    m.WriteBuffer(bytes.data(), c.writeTo);
+    EXPECT_EQ(m.Capacity(), c.capacity) << c.writeTo;
+  }
+  // Bound to a file: a write mode saves on destruction, a read mode loads.
+  const std::string name = folder / "m.bin";
+  {
+    TKRTMemoryStream w(name, fmCreate);
+    w.WriteBuffer("abc", 3);
+  }
+  TKRTMemoryStream r(name, fmOpenRead);
+  EXPECT_EQ(ReadAll(r), "abc");
+}
+
+TEST_F(FileAccess, SaveMemoryStreamKeepsOrderAcrossFlushes) {
+  for (int64_t buffer : {int64_t(0), int64_t(8), InitialWriteBufferSize}) {
+    const std::string name = folder / "s.bin";
+    std::string expect;
+    {
+      TKRTSaveMemoryStream s(name, fmCreate, buffer);
+      for (int n : {3, 3, 3, 20, 1, 7}) {
+        std::string piece(size_t(n), char('a' + expect.size() % 26));
+        s.WriteBuffer(piece.data(), n);
+        expect += piece;
+      }
+    }
+    EXPECT_EQ(ReadWholeFile(name), expect) << buffer;
+  }
+  auto viaCreate = CreateFileStream(folder / "deep\\c.bin", fmCreate, true);
+  ASSERT_TRUE(viaCreate);
+  viaCreate->WriteBuffer("zz", 2);
+  viaCreate.reset();
+  EXPECT_EQ(ReadWholeFile(folder / "deep/c.bin"), "zz");
+}
+
+TEST_F(FileAccess, ProgressStreamReportsReadsAndWritesAndPercent) {
+  int events = 0;
+  TKRTProgressStream p(std::make_unique<TMemoryStream>(), [&](TObject* sender) {
+    ++events;
+    EXPECT_EQ(sender, &p);
+  });
+  EXPECT_EQ(p.ProgressPercent(), 0);  // empty: no division by zero
+  std::string bytes(200, 'x');
+  p.WriteBuffer(bytes.data(), 200);
+  EXPECT_EQ(events, 0);  // small writes wait for a block's worth
+  struct Case {
+    int64_t pos;
+    int percent;
+  } cases[] = {{0, 0}, {1, 0}, {3, 2}, {5, 2}, {7, 4}, {199, 100}, {200, 100}};  // halves to even
+  for (const auto& c : cases) {
+    p.SetPosition(c.pos);
+    EXPECT_EQ(p.ProgressPercent(), c.percent) << c.pos;
+  }
+  EXPECT_EQ(events, 0);  // seeks and percent queries send no event
+  char b;
+  p.SetPosition(0);
+  p.Read(&b, 1);
+  EXPECT_EQ(events, 0);
+  p.SetPosition(199);
+  char two[2];
+  EXPECT_EQ(p.Read(two, 2), 1);  // the end: told at once
+  EXPECT_EQ(events, 1);
+
+  // A block's worth of reads and writes together makes one event each time.
+  const std::string block(size_t(TKRTProgressStream::kProgressBytes) / 2, 'y');
+  p.WriteBuffer(block.data(), int32_t(block.size()));
+  EXPECT_EQ(events, 1);
+  p.SetPosition(0);
+  std::string back(block.size(), '\0');
+  p.ReadBuffer(back.data(), int32_t(back.size()));
+  EXPECT_EQ(events, 2);
+}
+
+TEST_F(FileAccess, DataFileReadsWritesAndLeavesObjectAloneOnFailure) {
+  ScriptedMessages messages;
+  TTextFile f(nullptr);
+  EXPECT_FALSE(f.ReadFile(folder.Path() + "none\\x.txt"));
+  EXPECT_EQ(f.text, "untouched");
+  EXPECT_EQ(f.ResourceName, "");
+  WriteWholeFile(folder / "models/a.txt", "content");
+  EXPECT_TRUE(f.ReadFile(folder.Path() + "models\\a.txt"));
+  EXPECT_EQ(f.text, "content");
+  EXPECT_EQ(f.ResourceName, "a.txt");
+  EXPECT_EQ(f.SupportedAccess(), dfcRead);
+  EXPECT_NE(dynamic_cast<TTextFile*>(f.CreateSameKind(nullptr).get()), nullptr);
+
+  // The base cannot write: it says so through the assertion handler.
+  ResetAssertionDialog();
+  EXPECT_TRUE(f.WriteFile(folder / "out.txt"));
+  ASSERT_EQ(messages.asked.size(), 1u);
+  EXPECT_NE(messages.asked[0].Text.find("Export for TDataFile not available."), std::string::npos);
+}
+
+TEST_F(FileAccess, NameHelpersAndMasks) {
+  EXPECT_EQ(ExtractFileName("data\\x/y.txt"), "y.txt");
+  EXPECT_EQ(ExtractFilePath("data\\x/y.txt"), "data\\x/");
+  EXPECT_EQ(ExtractFileExt("data\\x.d/y"), "");
+  EXPECT_EQ(ExtractFileExt("a.b.TXT"), ".TXT");
+  struct Case {
+    const char *name, *mask;
+    bool match;
+  } cases[] = {{"a.map", "*.map", true}, {"A.MAP", "*.map", true}, {"a.mapx", "*.map", false},
+               {"noext", "*.*", true},   {"ab.c", "a?.c", true},   {"abc.c", "a?.c", false}};
+  for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+// Names that data files give for further files stay inside the data tree.
+TEST_F(FileAccess, DataTreeNamesStayInside) {
+  struct Case {
+    std::string name;
+    bool kept;
+  } cases[] = {{"data\\environment\\clock.cfg", true},
+               {"data/Colors/jan.txt", true},
+               {".\\data\\x.txt", true},
+               {"data\\..x\\a..b.txt", true},
+               {"", true},
+               {"..\\secret.txt", false},
+               {"data\\..\\..\\etc\\passwd", false},
+               {"data/../x", false},
+               {"data\\..", false},
+               {"/etc/passwd", false},
+               {"\\\\server\\share\\a.txt", false},
+               {"C:\\game\\a.txt", false},
+               {"c:a.txt", false},
+               {std::string("data\\a.txt\0.png", 15), false}};
+  for (const Case& c : cases) EXPECT_EQ(DataTreeFileName(c.name, "test.env"), c.kept ? c.name : "") << c.name;
+  EXPECT_NE(LogText().find("test.env names the file \"/etc/passwd\" outside the data tree: refused"),
+            std::string::npos);
+}

@@ -1,0 +1,237 @@
+// World cell states from the ground: slope tags by triangle, tile tags by
+// quarter, which states a later run keeps, and the clean-up pass on small
+// hand-drawn grids.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content/properties/collisiontags.h"
+#include "content/tiles/tiles.h"
+#include "objects/world/world.h"
+
+namespace engine {
+namespace {
+
+// A terrain of rows x cols tile cells with vertex heights by map point and
+// quarter types per cell, the tile blocks Grass, Rock, Sand and Mud
+// (types 0..3), and real collision tag collections.
+struct Terrain {
+  Terrain(int32_t rows, int32_t cols) : types(size_t(rows) * size_t(cols)) {
+    ground.Rows = rows;
+    ground.Cols = cols;
+    ground.Height = [this](float x, float y) {
+      auto it = heights.find({int32_t(std::lround(x)), int32_t(std::lround(y))});
+      return it == heights.end() ? 0.0f : it->second;
+    };
+    ground.QuarterTypes = [this, cols](int32_t j, int32_t i) { return types[size_t(j) * size_t(cols) + size_t(i)]; };
+    for (const char* name : {"Grass", "Rock", "Sand", "Mud"}) {
+      auto block = std::make_unique<TXTileBlock>();
+      block->TileBlockName = name;
+      blocks.AddBlock(block);
+    }
+    ground.TileBlocks = &blocks;
+    ground.TileTags = &tileTags;
+    ground.AngleTags = &angleTags;
+  }
+  void TileTag(const char* block, int32_t tag) {
+    TXTileCollisionTag* t = tileTags.Add();
+    t->TileBlock = block;
+    t->Tag = tag;
+  }
+  void AngleTag(float from, float to, int32_t tag) {
+    TXAngleCollisionTag* t = angleTags.Add();
+    t->StartAngle = from;
+    t->EndAngle = to;
+    t->Tag = tag;
+  }
+  std::array<uint8_t, 4>& Types(int32_t j, int32_t i) { return types[size_t(j) * size_t(ground.Cols) + size_t(i)]; }
+
+  std::map<std::pair<int32_t, int32_t>, float> heights;  // by map point (x, y); 0 elsewhere
+  std::vector<std::array<uint8_t, 4>> types;
+  TXTileBlockLibrary blocks;
+  TXTileCollisionTagCollection tileTags;
+  TXAngleCollisionTagCollection angleTags;
+  TXWorldGround ground;
+};
+
+// Grids drawn as text: '.' is state 0, a digit that state.
+void Draw(TXWorld& world, const std::vector<std::string>& lines) {
+  for (int32_t r = 0; r < int32_t(lines.size()); ++r)
+    for (int32_t c = 0; c < int32_t(lines[size_t(r)].size()); ++c) {
+      const char ch = lines[size_t(r)][size_t(c)];
+      world.Cell(r, c).State = ch == '.' ? 0 : ch - '0';
+    }
+}
+
+std::vector<std::string> Picture(const TXWorld& world) {
+  std::vector<std::string> lines;
+  for (int32_t r = 0; r < world.Height(); ++r) {
+    std::string line;
+    for (int32_t c = 0; c < world.Width(); ++c) {
+      const int32_t s = world.Cell(r, c).State;
+      line += s == 0 ? '.' : s >= 0 && s <= 9 ? char('0' + s) : '?';
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(WorldStates, FlatGroundTakesTheTileTagsOfItsQuarters) {
+  // Two tile cells along X: world rows 0..1, columns 0..3. No angle tag
+  // starts at 0 degrees, so the slope step writes 0.
+  Terrain t(2, 1);
+  t.AngleTag(40, 50, 4);
+  t.TileTag("ROCK", 3);
+  t.TileTag("sand", 7);
+  t.Types(0, 0) = {0, 1, 2, 3};  // quarter k: world row k and 1, column k div 2
+  t.Types(1, 0) = {3, 2, 1, 9};  // type 9 names no block
+  TXWorld world(2, 4);
+  world.Cell(0, 0).State = 4;  // an angle tag: rewritten
+  world.Cell(1, 3).State = 8;  // drawn by hand: kept
+  world.BuildStatesFromTerrain(&t.ground);
+  EXPECT_EQ(Picture(world), (std::vector<std::string>{".7.3", "3.78"}));
+
+  // Without a ground nothing changes.
+  world.BuildStatesFromTerrain(nullptr);
+  world.CleanupStates(nullptr);
+  EXPECT_EQ(Picture(world), (std::vector<std::string>{".7.3", "3.78"}));
+}
+
+// One tile cell, four corner heights at map points (x, y): the cell splits
+// along the diagonal from (0, 0) to (1, -1); triangle A holds (0, -1), B
+// holds (1, 0). A goes to world cell (1, 0), B to (0, 1), the steeper of the
+// two to (0, 0) and (1, 1).
+TEST(WorldStates, SlopeTagsByTriangle) {
+  struct Case {
+    const char* name;
+    float h00, h10, h01, h11;  // at (0, 0), (1, 0), (0, -1), (1, -1)
+    std::vector<std::string> states;
+  };
+  const Case cases[] = {
+      {"flat", 0, 0, 0, 0, {"..", ".."}},
+      {"45 degrees along x", 0, 1, 0, 1, {"44", "44"}},
+      {"45 degrees along z", 0, 0, 1, 1, {"44", "44"}},
+      {"corner of A raised: 54.7 and 0 degrees", 0, 0, 1, 0, {"6.", "66"}},
+      {"corner of B raised: 0 and 54.7 degrees", 0, 1, 0, 0, {"66", ".6"}},
+      {"corner on the diagonal: 45 both", 1, 0, 0, 0, {"44", "44"}},
+      {"a cliff of 3: 71.6 degrees, no tag", 0, 3, 0, 3, {"..", ".."}},
+  };
+  for (const Case& c : cases) {
+    Terrain t(1, 1);
+    t.AngleTag(40, 50, 4);
+    t.AngleTag(50, 60, 6);
+    t.heights = {{{0, 0}, c.h00}, {{1, 0}, c.h10}, {{0, -1}, c.h01}, {{1, -1}, c.h11}};
+    TXWorld world(2, 2);
+    world.BuildStatesFromTerrain(&t.ground);
+    EXPECT_EQ(Picture(world), c.states) << c.name;
+  }
+}
+
+TEST(WorldStates, ALaterRunRewritesAngleTagsOnly) {
+  // Rock's tile tag is also an angle tag's value; Sand's is not.
+  Terrain t(1, 1);
+  t.AngleTag(40, 50, 4);
+  t.TileTag("Rock", 4);
+  t.TileTag("Sand", 5);
+  t.Types(0, 0) = {1, 2, 1, 2};
+  TXWorld world(2, 2);
+  world.BuildStatesFromTerrain(&t.ground);
+  EXPECT_EQ(Picture(world), (std::vector<std::string>{"44", "55"}));
+
+  // The ground turns to grass: the angle-tag values go, the others stay.
+  t.Types(0, 0) = {0, 0, 0, 0};
+  world.BuildStatesFromTerrain(&t.ground);
+  EXPECT_EQ(Picture(world), (std::vector<std::string>{"..", "55"}));
+}
+
+TEST(WorldStates, AGroundLargerThanTheGridWritesOnlyTheGrid) {
+  Terrain t(6, 6);
+  t.TileTag("Rock", 3);
+  for (auto& types : t.types) types = {1, 1, 1, 1};
+  TXWorld world(4, 6);
+  world.BuildStatesFromTerrain(&t.ground);
+  EXPECT_EQ(Picture(world), (std::vector<std::string>{"333333", "333333", "333333", "333333"}));
+}
+
+TEST(WorldStates, CountBlockedNeighbours) {
+  TXWorld world(5, 5);
+  Draw(world, {".....", "..2..", ".3.9.", "..1..", "....."});
+  TXBlockedNeighbours n = world.CountBlockedNeighbours(2, 2);
+  EXPECT_EQ(n.Orth, 3);  // up, left, right; the 1 below is not blocked
+  EXPECT_EQ(n.Diag, 3);
+  EXPECT_EQ(n.LastOpen, (TXCellIndex{2, 3}));  // (row 3, col 2)
+  Draw(world, {".....", ".2.2.", "..3..", ".2...", "....."});
+  n = world.CountBlockedNeighbours(1, 2);
+  EXPECT_EQ(n.Orth, 3);
+  EXPECT_EQ(n.Diag, 3);
+  EXPECT_EQ(n.LastOpen, (TXCellIndex{2, 0}));
+  n = world.CountBlockedNeighbours(2, 2);
+  EXPECT_EQ(n.Orth, 0);
+  EXPECT_EQ(n.Diag, 3);
+  EXPECT_EQ(n.LastOpen, (TXCellIndex{1, 2}));  // the last of the four: (row 2, col 1)
+  Draw(world, {".....", "..2..", ".2.2.", "..2..", "....."});
+  EXPECT_EQ(world.CountBlockedNeighbours(2, 2).LastOpen, (TXCellIndex{-1, -1}));
+}
+
+// The clean-up pass on a 10 x 12 grid (a ground of 6 x 5 tile cells).
+TEST(WorldStates, CleanupStates) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before, after;
+  };
+  const std::string empty(12, '.');
+  const Case cases[] = {
+      {"a blocked cell alone goes",
+       {empty, empty, empty, "....5.......", empty, empty, empty, empty, empty, empty},
+       {empty, empty, empty, empty, empty, empty, empty, empty, empty, empty}},
+      {"two side by side alone go, in either direction",
+       {empty, empty, empty, "....52......", empty, empty, "........3...", "........4...", empty, empty},
+       {empty, empty, empty, empty, empty, empty, empty, empty, empty, empty}},
+      {"a diagonal pair fills its square with the first cell's state",
+       {empty, empty, empty, "...4....7...", "....6..3....", empty, empty, empty, empty, empty},
+       {empty, empty, empty, "...44..77...", "...46..37...", empty, empty, empty, empty, empty}},
+      {"an open cell walled on three sides takes the last wall's state, no more",
+       {empty, empty, "..22222.....", "..22222.....", "......7.....", "..22222.....", "..22222.....", empty, empty,
+        empty},
+       {empty, empty, "..22222.....", "..22222.....", ".....77.....", "..22222.....", "..22222.....", empty, empty,
+        empty}},
+      {"the gap beside a wall end between parallel walls is filled along the wall",
+       {empty, empty, empty, empty, "...2522222..", empty, "...3333333..", empty, empty, empty},
+       {empty, empty, empty, empty, "...2522222..", "...5555555..", "...3333333..", empty, empty, empty}},
+  };
+  for (const Case& c : cases) {
+    TXWorld world(10, 12);
+    Draw(world, c.before);
+    TXWorldGround ground;
+    ground.Rows = 6;
+    ground.Cols = 5;
+    world.CleanupStates(&ground);
+    EXPECT_EQ(Picture(world), c.after) << c.name;
+  }
+}
+
+TEST(WorldStates, BuildingMarksTheBlocks) {
+  // A 16 x 16-cell block of rock in an 8 x 8-tile ground of grass, then
+  // a single rock quarter that the clean-up removes.
+  Terrain t(16, 16);
+  t.TileTag("Rock", 3);
+  for (int32_t j = 8; j < 16; ++j)
+    for (int32_t i = 0; i < 8; ++i) t.Types(j, i) = {1, 1, 1, 1};
+  t.Types(2, 12) = {0, 0, 1, 0};
+  TXWorld world(32, 32);
+  world.BuildStatesFromTerrain(&t.ground);
+  EXPECT_FALSE(world.Block(0, 0).Occupied);
+  EXPECT_TRUE(world.Block(0, 1).Occupied);  // rows 0..15, columns 16..31
+  EXPECT_FALSE(world.Block(1, 0).Occupied);
+  EXPECT_EQ(world.Cell(24, 5).State, 0);
+  EXPECT_EQ(world.Cell(5, 20).State, 3);
+}
+
+}  // namespace
+}  // namespace engine

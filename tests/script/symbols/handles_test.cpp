@@ -1,0 +1,111 @@
+// The script handle registry: ids for live objects only, class-checked,
+// never reused, and no integer a script passes can fault a lookup.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <set>
+
+#include "script/symbols/handles.h"
+
+namespace engine {
+namespace {
+
+class TProbeUnit : public TObject {
+ public:
+  ENGINE_CLASS(TProbeUnit)
+  TScriptObjectId ScriptId{this};
+};
+class TProbeHero : public TProbeUnit {
+ public:
+  ENGINE_CLASS(TProbeHero)
+};
+class TProbeDecal : public TObject {
+ public:
+  ENGINE_CLASS(TProbeDecal)
+  TScriptObjectId ScriptId{this};
+};
+
+TEST(ScriptHandles, LiveObjectsAnswerOnlyTheirOwnClass) {
+  auto unit = std::make_unique<TProbeUnit>();
+  auto hero = std::make_unique<TProbeHero>();
+  auto decal = std::make_unique<TProbeDecal>();
+  const int32_t u = unit->ScriptId.Handle(), h = hero->ScriptId.Handle(), d = decal->ScriptId.Handle();
+
+  for (int32_t id : {u, h, d}) EXPECT_GE(id, 65535);
+  EXPECT_EQ(std::set<int32_t>({u, h, d}).size(), 3u);
+  EXPECT_EQ(ScriptHandleOf(hero.get()), h);
+  EXPECT_EQ(ScriptHandleOf(nullptr), 0);
+
+  EXPECT_EQ(CheckScriptHandle<TProbeUnit>(u), unit.get());
+  EXPECT_EQ(CheckScriptHandle<TProbeUnit>(h), hero.get());  // a derived class passes
+  EXPECT_EQ(CheckScriptHandle<TProbeHero>(u), nullptr);     // a base class does not
+  EXPECT_EQ(CheckScriptHandle<TProbeUnit>(d), nullptr);
+  EXPECT_EQ(CheckScriptHandle<TProbeDecal>(d), decal.get());
+  EXPECT_EQ(ScriptHandles().ClassNameOf(h), "TProbeHero");
+  EXPECT_EQ(ScriptHandles().ClassNameOf(0), "");
+}
+
+TEST(ScriptHandles, DestroyedObjectsLeaveStaleIdsThatAreNeverReused) {
+  std::set<int32_t> seen;
+  for (int round = 0; round < 50; ++round) {
+    // Freed and made again, the allocator often hands back the same address:
+    // the id must still be new, and the old one must answer none.
+    auto unit = std::make_unique<TProbeUnit>();
+    int32_t id = unit->ScriptId.Handle();
+    EXPECT_TRUE(seen.insert(id).second) << "id " << id << " given twice";
+    for (int32_t old : seen)
+      if (old != id) {
+        EXPECT_EQ(FindScriptObject(old), nullptr);
+      }
+    unit.reset();
+    EXPECT_EQ(FindScriptObject(id), nullptr);
+    EXPECT_EQ(CheckScriptHandle<TProbeUnit>(id), nullptr);
+  }
+}
+
+TEST(ScriptHandles, ArbitraryIntegersYieldNone) {
+  auto unit = std::make_unique<TProbeUnit>();
+  const int32_t live = unit->ScriptId.Handle();
+  // What a script might pass: zero, small and negative numbers, the bounds,
+  // group-like values and the object's own address taken as a number.
+  std::vector<int32_t> values = {0,
+                                 1,
+                                 -1,
+                                 -4,
+                                 65534,
+                                 std::numeric_limits<int32_t>::min(),
+                                 std::numeric_limits<int32_t>::max(),
+                                 int32_t(0x80008000u),
+                                 int32_t(reinterpret_cast<intptr_t>(unit.get())),
+                                 live + 1000000};
+  uint32_t x = 12345;
+  for (int i = 0; i < 10000; ++i) {
+    x = x * 1664525u + 1013904223u;
+    values.push_back(int32_t(x));
+  }
+  for (int32_t v : values) {
+    if (v == live) continue;
+    EXPECT_EQ(FindScriptObject(v), nullptr) << v;
+    EXPECT_EQ(CheckScriptHandle<TProbeUnit>(v), nullptr) << v;
+  }
+  EXPECT_EQ(CheckScriptHandle<TProbeUnit>(live), unit.get());
+}
+
+TEST(ScriptHandles, RegisteringTwiceKeepsTheIdAndUnregisteringIsIdempotent) {
+  TScriptHandleRegistry registry;
+  TObject a;
+  int32_t id = registry.Register(&a);
+  EXPECT_EQ(id, TScriptHandleRegistry::kFirstHandle);
+  EXPECT_EQ(registry.Register(&a), id);
+  EXPECT_EQ(registry.Count(), 1);
+  registry.Unregister(&a);
+  registry.Unregister(&a);
+  EXPECT_EQ(registry.Count(), 0);
+  EXPECT_EQ(registry.Register(&a), id + 1);
+  EXPECT_EQ(registry.Register(nullptr), 0);
+}
+
+}  // namespace
+}  // namespace engine
