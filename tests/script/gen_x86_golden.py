@@ -19,7 +19,7 @@ hex bytes or FAIL, assembler text.
 import os, re, subprocess, sys, tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-TABLE = os.path.join(ROOT, 'script', 'x86table.cpp')
+TABLE = os.path.join(ROOT, 'script', 'x86', 'x86table.cpp')
 OUT = os.path.join(ROOT, 'tests', 'script', 'data', 'x86_encodings.txt')
 
 ROW_RE = re.compile(r'\{"([^"]+)", "([^"]*)", 0x([0-9A-F]+), "([^"]*)", (0|k66|kW|kF3|kF2)\},')
