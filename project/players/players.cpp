@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "base/classes/classes.h"
 #include "base/generalhelpers.h"
@@ -144,8 +147,41 @@ void TXPlayer::SetGlobalStateMachine(const TXStateMachine* machine) {
 }
 
 void TXPlayer::SetGroupsStateMachine(const TXStateMachine* machine) {
+  // The groups share this machine's states, and it frees those it owns when
+  // it takes others: the groups let go of the old states first and take the
+  // new ones after, keeping their variables and their current state where
+  // the new states have one of its name.
+  const int32_t groups = groups_ ? groups_->GetCount() : 0;
+  struct Kept {
+    std::string state;
+    TXStateMachineStack variables;
+  };
+  std::vector<std::unique_ptr<Kept>> kept;
+  const TXStateMachine none;
+  for (int32_t i = 0; i < groups; ++i) {
+    TXGroup* group = groups_->GetGroup(i);
+    auto& own = kept.emplace_back(std::make_unique<Kept>());
+    if (const TXStateMachine* current = group->GetStateMachine()) {
+      own->state = current->GetCurrentStateName();
+      own->variables.AssignFrom(*current->Variables);
+    }
+    group->SetStateMachine(&none);
+  }
   groupsMachine_->AssignFrom(machine);
   groupsMachine_->OwnerObject = this;
+  for (int32_t i = 0; i < groups; ++i) {
+    TXGroup* group = groups_->GetGroup(i);
+    group->SetStateMachine(groupsMachine_.get());
+    TXStateMachine* taken = group->GetStateMachine();
+    if (!taken) continue;
+    const std::string& state = kept[size_t(i)]->state;
+    taken->Variables->AssignFrom(kept[size_t(i)]->variables);
+    for (int32_t j = 0; !state.empty() && j < taken->GetStateCount(); ++j)
+      if (SameText(taken->GetStateName(j), state)) {
+        taken->SelectStateIndex(j);
+        break;
+      }
+  }
 }
 
 void TXPlayer::SetGlobalStateMachineInterval(int32_t ms) {

@@ -172,6 +172,9 @@ void TXPlayer::WriteToStream(TStream& stream) {
 void TXPlayer::ReadFromStream(TStream& stream) {
   FreeAllGameObjects();
   if (!StreamSeekMarker(&stream, "PlayerBegin")) return;
+  // The record replaces the groups, which share the states of the groups
+  // machine it is about to replace: they go before those states do.
+  groups_->Clear();
 
   // A race the library knows replaces the machines, which the record then
   // overwrites; an unknown one keeps the player's race.

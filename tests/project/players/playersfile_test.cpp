@@ -549,5 +549,36 @@ TEST_F(PlayerFiles, AnExportedPlayerLoadsBackWithTheSameRecord) {
   EXPECT_EQ(untouched->PlayerName, "Player2");
 }
 
+// The groups share the states of their player's groups machine, including
+// those the machine owns (a map's own states): a record read into the
+// player and a change of race both replace that machine's states, and no
+// group may keep the freed ones.
+TEST_F(PlayerFiles, GroupsLetGoOfTheGroupsMachinesStatesBeforeARecordOrARaceReplacesThem) {
+  TXRace* elves = races.AddRace();
+  elves->Name = "Elves";
+  elves->GetGroupsStateMachine()->AddScriptState("Rest");
+  elves->GetGroupsStateMachine()->AddScriptState("March");
+  TXPlayer* player = players.AddPlayer();
+  for (const char* state : {"Idle", "March"}) player->GroupsStateMachine().AddScriptState(state);
+  AddGroup(player, 0, 0);
+  ASSERT_TRUE(player->SaveToFile("exports\\players\\owned.plr"));
+
+  player->LoadFromFile("exports\\players\\owned.plr");
+  ASSERT_EQ(player->Groups().GetCount(), 1);
+  auto* group = static_cast<FixtureGroup*>(player->Groups().GetGroup(0));
+  ASSERT_EQ(player->GroupsStateMachine().GetStateCount(), 2);
+  EXPECT_EQ(group->Machine.States, player->GroupsStateMachine().States);
+
+  // The group keeps its variables, and its current state where the race's
+  // machine has one of that name.
+  group->Machine.SelectStateByName("March");
+  group->Machine.SetIntValueByName("Rank", 3);
+  player->SetPlayerRace(elves);
+  EXPECT_EQ(group->Machine.States, elves->GetGroupsStateMachine()->States);
+  EXPECT_EQ(group->Machine.GetCurrentStateName(), "March");
+  EXPECT_EQ(group->Machine.GetIntValueByName("Rank"), 3);
+  EXPECT_EQ(group->Machine.OwnerObject, group);
+}
+
 }  // namespace
 }  // namespace engine
