@@ -137,9 +137,9 @@ void TXGameObjectsGrid::ReadFromStream(TStream& stream, const std::function<TXGa
   const bool needDefragmentation = stream.ReadValue<uint8_t>() != 0;
   const bool usePriorities = stream.ReadValue<uint8_t>() != 0;
   // The slots are counted in 64 bits: rows x columns of a damaged record
-  // overflow 32.
+  // overflow 32 (and four bytes a slot would overflow 64).
   const int64_t slots = int64_t(rows) * int64_t(cols);
-  if (rows < 0 || cols < 0 || slots * 4 > stream.Remaining())
+  if (rows < 0 || cols < 0 || slots > stream.Remaining() / 4)
     throw EReadError(Format("Formation grid record of %d x %d slots larger than the bytes left", rows, cols));
   std::vector<TXGameObject*> map(size_t(slots), nullptr);
   for (TXGameObject*& slot : map) {

@@ -271,14 +271,17 @@ TEST_F(GroupRecord, CountsTheBytesLeftCannotHoldAreRefused) {
     const char* what;
     size_t at;
     int32_t value;
+    int32_t next = 0;  // the field after, when not 0
   };
   const Case cases[] = {{"members", members, 0x7fffffff},
                         {"negative members", members, -1},
                         {"grid columns", grid, 0x10000},
-                        {"grid rows", grid + 4, 0x7fffffff}};
+                        {"grid rows", grid + 4, 0x7fffffff},
+                        {"grid columns and rows", grid, 0x7fffffff, 0x7fffffff}};
   for (const Case& c : cases) {
     std::string damaged = bytes;
     damaged.replace(c.at, 4, Int32Bytes(c.value));
+    if (c.next) damaged.replace(c.at + 4, 4, Int32Bytes(c.next));
     TXFormationGroup* copy = NewGroup();
     EXPECT_THROW(ReadRecord(copy, damaged), EReadError) << c.what;
   }
