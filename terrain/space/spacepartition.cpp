@@ -329,7 +329,9 @@ void TXSpacePartition::Assign(const TPersistent* source) {
 void TXSpacePartition::AppendChild(TKRTBaseSceneObject* child) {
   if (!child) return;
   TKRTBaseSceneObject::AppendChild(child);
-  ++UniqIdCounter;
+  // The counter comes from map files as it was saved: past the largest
+  // value it wraps, and the child count below lifts it again.
+  UniqIdCounter = static_cast<int32_t>(static_cast<uint32_t>(UniqIdCounter) + 1u);
   AddChildWrapper(child);
   UniqIdCounter = std::max(UniqIdCounter, GetChildCount());
 }

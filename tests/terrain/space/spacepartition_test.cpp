@@ -236,6 +236,10 @@ TEST_F(SpaceTest, ChildSlotsKeepWrappersInStep) {
   delete b;
   ExpectConsistent();
   EXPECT_EQ(space->UniqIdCounter, 3);  // raised per append (a, b, inner), never below the child count
+  // A counter read from a file at the largest value wraps on the next append.
+  space->UniqIdCounter = std::numeric_limits<int32_t>::max();
+  Add("d", 3, 0);
+  EXPECT_EQ(space->UniqIdCounter, space->GetChildCount());
 }
 
 // ---------------------------------------------------------------------------
