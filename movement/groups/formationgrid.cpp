@@ -83,9 +83,10 @@ void TXGameObjectsGrid::SetMap(TXGridFormat builtFormat, int32_t rows, int32_t c
   cols_ = std::max(cols, 0);
   slots.resize(size_t(rows_) * size_t(cols_), nullptr);
   map_ = std::move(slots);
-  for (int32_t r = 0; r < rows_; ++r)
-    for (int32_t c = 0; c < cols_; ++c)
-      if (TXGameObject* o = At(r, c)) tags_[o] = PackSlot(c, r);
+  // By slot, not by row and column: a record of 0 rows may still give
+  // billions of columns.
+  for (size_t i = 0; i < map_.size(); ++i)
+    if (TXGameObject* o = map_[i]) tags_[o] = PackSlot(int32_t(i % size_t(cols_)), int32_t(i / size_t(cols_)));
   UsedLeftColIndex = 0, UsedRightColIndex = cols_ - 1;
   UsedTopRowIndex = 0, UsedBottomRowIndex = rows_ - 1;
   InvalidateMeasures();
@@ -258,9 +259,10 @@ void TXGameObjectsGrid::Rebuild(TXGridFormat format, int32_t cols) {
       PlacePriorityObject(centre ? middle : front, work_[i], centre);
     }
   }
-  for (int32_t r = 0; r < rows_; ++r)
-    for (int32_t c = 0; c < cols_; ++c)
-      if (TXGameObject* o = At(r, c)) tags_[o] = PackSlot(c, r);
+  // By slot, not by row and column: a record of 0 rows may still give
+  // billions of columns.
+  for (size_t i = 0; i < map_.size(); ++i)
+    if (TXGameObject* o = map_[i]) tags_[o] = PackSlot(int32_t(i % size_t(cols_)), int32_t(i / size_t(cols_)));
   changed_ = false;
   if (OnRebuild) OnRebuild(*this);
   work_.clear();
@@ -636,9 +638,10 @@ void TXGameObjectsGrid::CutToUsedRange() {
       }
   map_ = std::move(cut);
   rows_ = newRows, cols_ = newCols;
-  for (int32_t r = 0; r < rows_; ++r)
-    for (int32_t c = 0; c < cols_; ++c)
-      if (TXGameObject* o = At(r, c)) tags_[o] = PackSlot(c, r);
+  // By slot, not by row and column: a record of 0 rows may still give
+  // billions of columns.
+  for (size_t i = 0; i < map_.size(); ++i)
+    if (TXGameObject* o = map_[i]) tags_[o] = PackSlot(int32_t(i % size_t(cols_)), int32_t(i / size_t(cols_)));
   InvalidateMeasures();
 }
 
