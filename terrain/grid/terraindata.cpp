@@ -12,7 +12,10 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "base/exception.h"
 #include "base/maths/geometry.h"
@@ -127,9 +130,9 @@ void TXTerrainData::TakeGrid(TGrid&& grid) {
   blockCols_ = cols_ / BlockSize + 1;
   blocks_.assign(size_t(rows_ / BlockSize + 1) * size_t(blockCols_), THeightBlock{});
   minMaxValid_ = false;
-  ClearProxies();
-  cliffProxies_.assign(cells, nullptr);
-  waterProxies_.assign(cells, nullptr);
+  ClearProxies();  // leaves every slot empty
+  if (cliffProxies_.size() != cells) cliffProxies_.assign(cells, nullptr);
+  if (waterProxies_.size() != cells) waterProxies_.assign(cells, nullptr);
 }
 
 void TXTerrainData::SetSize(int32_t rows, int32_t cols) {
@@ -440,6 +443,17 @@ float GetFloat(const uint8_t* in) {
 }
 
 constexpr int32_t CellBytes = TerrainCellBytes + TerrainCliffCellBytes;
+
+// Both cells are byte fields in their stream order, so a cell's stream bytes
+// are its bytes in memory (what ReadTerrainCell and ReadTerrainCliffCell
+// give, without their copy through the stack).
+static_assert(std::is_standard_layout_v<TXTerrainCell> && std::is_trivially_copyable_v<TXTerrainCell> &&
+              sizeof(TXTerrainCell) == TerrainCellBytes && offsetof(TXTerrainCell, Variant) == 4);
+static_assert(std::is_standard_layout_v<TXTerrainCliffCell> && std::is_trivially_copyable_v<TXTerrainCliffCell> &&
+              sizeof(TXTerrainCliffCell) == TerrainCliffCellBytes && offsetof(TXTerrainCliffCell, Ramps) == 4 &&
+              offsetof(TXTerrainCliffCell, CliffSet) == 8 && offsetof(TXTerrainCliffCell, Variant) == 9 &&
+              offsetof(TXTerrainCliffCell, WaterType) == 10 && offsetof(TXTerrainCliffCell, WaterLevel) == 11 &&
+              offsetof(TXTerrainCliffCell, Changed) == 12);
 // Bytes moved per read or write: large enough that an unbuffered file stream
 // makes few calls, small enough to stay in the cache.
 constexpr size_t ChunkBytes = size_t(1) << 16;
@@ -521,19 +535,28 @@ void TXTerrainData::LoadFromStream(TStream& stream) {
   grid.Rows = rows;
   grid.Cols = cols;
   const size_t vertices = (size_t(rows) + 1) * (size_t(cols) + 1), cells = size_t(rows) * size_t(cols);
-  grid.Heights.reserve(vertices);
-  grid.TileCells.reserve(cells);
-  grid.CliffCells.reserve(cells);
-  InChunks(vertices, ChunkBytes / 4, [&](size_t, size_t count) {
-    stream.ReadBuffer(buffer.data(), int64_t(count) * 4);
-    for (size_t i = 0; i < count; ++i) grid.Heights.push_back(GetFloat(&buffer[i * 4]));
+  grid.Heights.resize(vertices);
+  grid.TileCells.resize(cells);
+  grid.CliffCells.resize(cells);
+  // The heights are little-endian floats: on a little-endian host they are
+  // read straight into place.
+  InChunks(vertices, ChunkBytes / 4, [&](size_t first, size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+      stream.ReadBuffer(&grid.Heights[first], int64_t(count) * 4);
+    } else {
+      stream.ReadBuffer(buffer.data(), int64_t(count) * 4);
+      for (size_t i = 0; i < count; ++i) grid.Heights[first + i] = GetFloat(&buffer[i * 4]);
+    }
   });
-  InChunks(cells, ChunkBytes / CellBytes, [&](size_t, size_t count) {
+  InChunks(cells, ChunkBytes / CellBytes, [&](size_t first, size_t count) {
     stream.ReadBuffer(buffer.data(), int64_t(count) * CellBytes);
+    TXTerrainCell* tiles = &grid.TileCells[first];
+    TXTerrainCliffCell* cliffs = &grid.CliffCells[first];
     for (size_t i = 0; i < count; ++i) {
-      grid.TileCells.push_back(ReadTerrainCell(&buffer[i * CellBytes]));
-      grid.CliffCells.push_back(ReadTerrainCliffCell(&buffer[i * CellBytes + TerrainCellBytes]));
-      grid.CliffCells.back().Changed = 1;  // every proxy gets rebuilt
+      const uint8_t* in = &buffer[i * CellBytes];
+      std::memcpy(&tiles[i], in, TerrainCellBytes);
+      std::memcpy(&cliffs[i], in + TerrainCellBytes, TerrainCliffCellBytes);
+      cliffs[i].Changed = 1;  // every proxy gets rebuilt
     }
   });
 
