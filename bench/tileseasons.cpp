@@ -1,9 +1,10 @@
-// Tile season translation as a map load does it when the map was stored
-// under another season: 1024 x 1024 stored tile indices over a terrain set
-// of 100 tiles. Per cell: the stored season's block, the tile season entry
-// of its name (FindTileSeason), the entry's name for the current season and
-// that name's slot in the current season's terrain set; against the same
-// steps done once per possible index (a 256-entry table) and a table
+// Tile season translation of a ground stored under another season: 1024 x
+// 1024 stored tile indices over a terrain set of 100 tiles. Per cell through
+// the engine's translation (TXTileSeasonTranslation: for an index not seen
+// before, the stored season's block, the tile season entry of its name, the
+// entry's name for the current season and that name's slot in the current
+// season's terrain set; a kept answer after that); against the same steps
+// done for every possible index into a 256-entry table first and a table
 // lookup per cell. Times in ms.
 #include <benchmark/benchmark.h>
 
@@ -92,9 +93,18 @@ Fixture& Shared() {
 void BM_TranslatePerCell(benchmark::State& state) {
   Fixture& f = Shared();
   std::vector<uint8_t> cells;
+  auto make = [&f] {
+    return TXTileSeasonTranslation(
+        f.seasons, TXSeasonType::stWinter, [&f](uint8_t index) { return &f.summer.GetTileBlock(index)->TileBlockName; },
+        [&f](const std::string& name) { return f.winter.IndexOfBlockName(name); });
+  };
+  TXTileSeasonTranslation check = make();
+  for (int i = 0; i < 256; ++i)
+    if (check.Translate(uint8_t(i)) != uint8_t(f.Translate(i))) state.SkipWithError("translations differ");
   for (auto _ : state) {
+    TXTileSeasonTranslation translation = make();
     cells = f.stored;
-    for (uint8_t& cell : cells) cell = uint8_t(f.Translate(cell));
+    for (uint8_t& cell : cells) cell = translation.Translate(cell);
     benchmark::DoNotOptimize(cells.data());
   }
   state.counters["cells"] = double(cells.size());

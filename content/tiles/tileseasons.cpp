@@ -1,5 +1,7 @@
 #include "content/tiles/tileseasons.h"
 
+#include <utility>
+
 #include "base/files/fileio.h"
 #include "base/files/tree.h"
 
@@ -63,6 +65,21 @@ void TXTileSeasonLibrary::LoadFromStream(TStream* stream) {
   TKRTParserEx document;
   document.LoadFromStream(stream);
   for (const TKRTParserStruct* section : document.Sections()) Add()->LoadFromNode(section);
+}
+
+TXTileSeasonTranslation::TXTileSeasonTranslation(const TXTileSeasonLibrary& library, TXSeasonType season,
+                                                 NativeBlockName nativeName, CurrentSlot currentSlot)
+    : library_(library), season_(season), nativeName_(std::move(nativeName)), currentSlot_(std::move(currentSlot)) {}
+
+void TXTileSeasonTranslation::Learn(uint8_t index) {
+  uint8_t answer = index;
+  if (const std::string* name = nativeName_ ? nativeName_(index) : nullptr)
+    if (const TXTileSeason* entry = library_.FindTileSeason(*name)) {
+      const int32_t slot = currentSlot_ ? currentSlot_(entry->GetSeasonTexName(season_)) : -1;
+      if (slot >= 0 && slot < 256) answer = uint8_t(slot);
+    }
+  table_[index] = answer;
+  known_[index] = true;
 }
 
 }  // namespace engine

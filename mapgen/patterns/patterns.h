@@ -28,12 +28,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/classes/classes.h"
 #include "base/maths/vectortypes.h"
 #include "content/tiles/seasons.h"
+#include "content/tiles/tileseasons.h"
 #include "project/roles/projectobjects.h"
 #include "terrain/grid/terraincell.h"
 
@@ -138,6 +140,16 @@ class TXPatternMapAccess {
   TXTerrainDataLite* CellPatch(int32_t f, int32_t g, int32_t& row, int32_t& col) const;
 
   TXPatternTarget target_;
+  // ConvertSeason's answers, kept for the sets and seasons they were made
+  // for: a stamp translates the same few types over and over.
+  struct TSeasonTranslation {
+    TXTileSeasonTranslation Table;
+    const TXTileSeasonLibrary* Library;
+    const IXTerrainSet* Native;
+    const IXTerrainSet* Current;
+    TXSeasonType Season;
+  };
+  mutable std::optional<TSeasonTranslation> seasonTranslation_;
   TXTerrainData* data_ = nullptr;        // not owned
   TXTerrainBorders* borders_ = nullptr;  // not owned; nullptr without borders
   int32_t hr_ = 0, hc_ = 0, e_ = 0;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <utility>
 
 #include "base/maths/detmath.h"
 #include "base/maths/scalar.h"
@@ -214,16 +216,31 @@ uint8_t TXPatternMapAccess::ConvertSeason(uint8_t type, TXSeasonType nativeSeaso
   const TXSeasonSet* seasons = target_.SeasonSet;
   const TXTileSeasonLibrary* library = target_.TileSeasonLibrary;
   if (!seasons || !library || seasons->DefaultIndex() == nativeSeason) return type;
-  const auto* native = dynamic_cast<const TXTerrainSet*>(seasons->GetTerrainSet(nativeSeason));
-  const auto* current = dynamic_cast<const TXTerrainSet*>(seasons->GetCurrentTerrainSet());
-  if (!native || !current) return type;
-  const TXTileBlock* block = native->GetTileBlock(type);
-  if (!block) block = native->DefaultTileBlock();
-  if (!block) return type;
-  const TXTileSeason* entry = library->FindTileSeason(block->TileBlockName);
-  if (!entry) return type;
-  const int32_t index = current->IndexOfBlockName(entry->GetSeasonTexName(seasons->DefaultIndex()));
-  return index >= 0 && index < 256 ? uint8_t(index) : type;
+  const IXTerrainSet* nativeSet = seasons->GetTerrainSet(nativeSeason);
+  const IXTerrainSet* currentSet = seasons->GetCurrentTerrainSet();
+  const TXSeasonType season = seasons->DefaultIndex();
+  TSeasonTranslation* kept = seasonTranslation_ ? &*seasonTranslation_ : nullptr;
+  if (!kept || kept->Library != library || kept->Native != nativeSet || kept->Current != currentSet ||
+      kept->Season != season) {
+    const auto* native = dynamic_cast<const TXTerrainSet*>(nativeSet);
+    const auto* current = dynamic_cast<const TXTerrainSet*>(currentSet);
+    TXTileSeasonTranslation::NativeBlockName nativeName;
+    TXTileSeasonTranslation::CurrentSlot currentSlot;
+    // Without both terrain sets every type stays as it is.
+    if (native && current) {
+      nativeName = [native](uint8_t index) -> const std::string* {
+        const TXTileBlock* block = native->GetTileBlock(index);
+        if (!block) block = native->DefaultTileBlock();
+        return block ? &block->TileBlockName : nullptr;
+      };
+      currentSlot = [current](const std::string& name) { return current->IndexOfBlockName(name); };
+    }
+    seasonTranslation_.emplace(
+        TSeasonTranslation{TXTileSeasonTranslation(*library, season, std::move(nativeName), std::move(currentSlot)),
+                           library, nativeSet, currentSet, season});
+    kept = &*seasonTranslation_;
+  }
+  return kept->Table.Translate(type);
 }
 
 // ---------------------------------------------------------------------------

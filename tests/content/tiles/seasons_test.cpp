@@ -1,8 +1,13 @@
 // Season sets and tile seasons on real files, against a terrain set library
 // of our own: terrain sets by exact name with the default set for unknown
 // names, the current season and the built cliff blocks, texture matrices,
-// the null set, the 257-byte map record, and the tile season entries.
+// the null set, the 257-byte map record, the tile season entries and the
+// translation of stored tile indices between seasons.
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "../../base/base_fixture.h"
 #include "../content_files.h"
@@ -311,4 +316,51 @@ section.end
   EXPECT_EQ(seasons.GetItem(0)->TexName, "Sand");
   seasons.Clear();
   EXPECT_EQ(seasons.Count(), 0);
+}
+
+TEST(TileSeasonTranslation, StoredIndicesTakeTheCurrentSetsSlotsOrStayAsTheyAre) {
+  TXTileSeasonLibrary seasons;
+  auto entry = [&](const char* texName, const char* winter) {
+    TXTileSeason* e = seasons.Add();
+    e->TexName = texName;
+    e->Winter = winter;
+  };
+  entry("Grass", "Snow");
+  entry("Sand", "");
+  entry("Rock", "Granite");
+  entry("Mud", "Frost");
+  // The native set's blocks by stored index; 5 has none.
+  const std::vector<std::string> native = {"Grass", "Sand", "Rock", "Water", "Mud", "-", "GRASS"};
+  // The current set: "Snow" at slot 7, "Frost" beyond what a byte holds.
+  auto slotOf = [](const std::string& name) { return name == "Snow" ? 7 : name == "Frost" ? 300 : -1; };
+  int nameLookups = 0;
+  TXTileSeasonTranslation translation(
+      seasons, TXSeasonType::stWinter,
+      [&](uint8_t index) -> const std::string* {
+        ++nameLookups;
+        return index < native.size() && native[index] != "-" ? &native[index] : nullptr;
+      },
+      slotOf);
+  const struct {
+    uint8_t stored, expected;
+    const char* why;
+  } cases[] = {
+      {0, 7, "entry's winter block in the current set"},
+      {1, 1, "entry without a winter name"},
+      {2, 2, "winter block missing from the current set"},
+      {3, 3, "no entry for the block"},
+      {4, 4, "slot above 255"},
+      {5, 5, "no native block"},
+      {6, 7, "entry found ignoring case"},
+      {200, 200, "beyond the native set"},
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (const auto& c : cases) EXPECT_EQ(translation.Translate(c.stored), c.expected) << c.why << ", pass " << pass;
+  // Each index is looked up once; the second pass answers from the table.
+  EXPECT_EQ(nameLookups, int(std::size(cases)));
+
+  // Without lookups every index stays.
+  TXTileSeasonTranslation none(seasons, TXSeasonType::stWinter, nullptr, nullptr);
+  EXPECT_EQ(none.Translate(0), 0);
+  EXPECT_EQ(none.Translate(6), 6);
 }

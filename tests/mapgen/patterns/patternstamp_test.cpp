@@ -1,21 +1,25 @@
 // Pattern stamping onto a real terrain, world grid and border ring: where
 // the grid lands, the height modes, quarter turns of every kind of cell
-// data, the stand mask and collision rules, the border patches and the
-// tile edge blending.
+// data, the stand mask and collision rules, the border patches, the tile
+// edge blending and the conversion of tile types between seasons.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "../mapgen_fixture.h"
+#include "content/tiles/tiles.h"
+#include "content/tiles/tileseasons.h"
 #include "mapgen/patterns/patterns.h"
 #include "objects/world/world.h"
 #include "project/roles/projectlinks.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/grid/terraindata.h"
+#include "terrain/grid/terrainsets.h"
 #include "terrain/terrain.h"
 
 namespace engine {
@@ -308,6 +312,47 @@ TEST_F(Stamping, APatternWithoutGridWritesNoGround) {
   for (int32_t f = -3; f <= 3; ++f)
     for (int32_t g = -3; g <= 3; ++g) EXPECT_EQ(Height(f, g), 0);
   EXPECT_TRUE(p.BinLoaded());
+}
+
+TEST_F(Stamping, SeasonConversionGoesThroughBlockNamesAndFollowsTheSeasonSet) {
+  // Summer keeps Grass at 0 and Sand at 1; winter keeps their winter blocks
+  // the other way round; another winter set keeps only GrassWinter.
+  TXTileBlock grass, sand, grassWinter, sandWinter;
+  grass.TileBlockName = "Grass", sand.TileBlockName = "Sand";
+  grassWinter.TileBlockName = "GrassWinter", sandWinter.TileBlockName = "SandWinter";
+  TXTerrainSet summer, winter, otherWinter;
+  summer.AddBlock(&grass, nullptr), summer.AddBlock(&sand, nullptr);
+  winter.AddBlock(&sandWinter, nullptr), winter.AddBlock(&grassWinter, nullptr);
+  otherWinter.AddBlock(&grassWinter, nullptr);
+  TXTileSeasonLibrary library;
+  for (auto [name, inWinter] : {std::pair{"Grass", "GrassWinter"}, std::pair{"Sand", "SandWinter"}}) {
+    TXTileSeason* entry = library.Add();
+    entry->TexName = name;
+    entry->Winter = inWinter;
+  }
+  TXTileSeason* back = library.Add();
+  back->TexName = "GrassWinter";
+  back->Summer = "Sand";
+  TXSeasonSet seasons;
+  seasons.SetTerrainSet(TXSeasonType::stSummer, &summer);
+  seasons.SetTerrainSet(TXSeasonType::stWinter, &winter);
+  seasons.SetDefaultIndex(TXSeasonType::stWinter);
+  TXPatternTarget target = collection.CurrentTarget();
+  target.SeasonSet = &seasons;
+  target.TileSeasonLibrary = &library;
+  TXPatternMapAccess map(target);
+
+  EXPECT_EQ(map.ConvertSeason(0, TXSeasonType::stSummer), 1);
+  EXPECT_EQ(map.ConvertSeason(1, TXSeasonType::stSummer), 0);
+  EXPECT_EQ(map.ConvertSeason(7, TXSeasonType::stSummer), 7) << "no block there";
+  EXPECT_EQ(map.ConvertSeason(1, TXSeasonType::stWinter), 1) << "stored in the current season";
+  EXPECT_EQ(map.ConvertSeason(0, TXSeasonType::stAutumn), 0) << "no autumn set";
+  // The answers follow a change of the season set's sets.
+  seasons.SetTerrainSet(TXSeasonType::stWinter, &otherWinter);
+  EXPECT_EQ(map.ConvertSeason(0, TXSeasonType::stSummer), 0);
+  EXPECT_EQ(map.ConvertSeason(1, TXSeasonType::stSummer), 1) << "SandWinter is not in the other set";
+  seasons.SetDefaultIndex(TXSeasonType::stSummer);
+  EXPECT_EQ(map.ConvertSeason(0, TXSeasonType::stWinter), 1) << "GrassWinter in summer is Sand";
 }
 
 }  // namespace
