@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -218,6 +219,11 @@ void PutProxy(Proxy*& slot, Proxy* proxy, IXCellProxyKeeper* keeper, int32_t row
 
 template <class Proxy>
 void UnlinkAll(std::vector<Proxy*>& slots) {
+  // Most grids being emptied hold no proxies: a pass that only ORs the slots
+  // (which the compiler vectorises) finds that out quickly.
+  uintptr_t any = 0;
+  for (const Proxy* slot : slots) any |= reinterpret_cast<uintptr_t>(slot);
+  if (any == 0) return;
   for (Proxy*& slot : slots)
     if (slot) {
       slot->Slot.Keeper = nullptr;
