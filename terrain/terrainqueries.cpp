@@ -24,7 +24,7 @@ namespace engine {
 namespace {
 
 // The height at (x, z) of the plane through three points (x, height, z).
-float PlaneHeight(const TVec3f& p1, const TVec3f& p2, const TVec3f& p3, float x, float z) {
+inline float PlaneHeight(const TVec3f& p1, const TVec3f& p2, const TVec3f& p3, float x, float z) {
   const double ux = double(p2.x) - p1.x, uy = double(p2.y) - p1.y, uz = double(p2.z) - p1.z;
   const double vx = double(p3.x) - p1.x, vy = double(p3.y) - p1.y, vz = double(p3.z) - p1.z;
   const double a = uy * vz - uz * vy, b = uz * vx - ux * vz, c = ux * vy - uy * vx;
@@ -90,7 +90,21 @@ bool TXTerrain::NearRamp(float x, float z, bool diagonals) const {
 // Heights
 
 float TXTerrain::HeightInside(float x, float z) const {
+  // The level comes from quarter (2i + qi, 2j + qj), the ramp test looks
+  // around quarter (qx, qz); they differ only on a quarter's edge. Where
+  // they agree the height field's flat-level cache answers both at once.
+  const float tx = float(width_ / 2) + x, tz = float(height_ / 2) + z;
+  const int32_t i = FloatTrunc(tx), j = FloatTrunc(tz);
+  const int32_t qi = tx - float(i) > 0.5f ? 1 : 0, qj = tz - float(j) > 0.5f ? 1 : 0;
   TVec3f p1, p2, p3;
+  if (heightField_ && heightField_->TerrainData() == terrainData_.get()) {
+    const int32_t qx = CellFloor(2 * x + float(width_)), qz = CellFloor(2 * z + float(height_));
+    int32_t level;
+    if (qx == 2 * i + qi && qz == 2 * j + qj && heightField_->FlatQuarterLevel(qx, qz, level)) {
+      CellTriangle(x, z, p1, p2, p3);
+      return PlaneHeight(p1, p2, p3, x, z) + float(level);
+    }
+  }
   CellTriangle(x, z, p1, p2, p3);
   if (NearRamp(x, z, false)) {
     // The height field's own surface answers near ramps.
@@ -98,9 +112,6 @@ float TXTerrain::HeightInside(float x, float z) const {
     return PlaneHeight(p1, p2, p3, x, z);
   }
   float height = PlaneHeight(p1, p2, p3, x, z);
-  const float tx = float(width_ / 2) + x, tz = float(height_ / 2) + z;
-  const int32_t i = FloatTrunc(tx), j = FloatTrunc(tz);
-  const int32_t qi = tx - float(i) > 0.5f ? 1 : 0, qj = tz - float(j) > 0.5f ? 1 : 0;
   height += float(terrainData_->GetCliffCell(i, j).Levels[size_t(qi * 2 + qj)]);
   return height;
 }

@@ -172,10 +172,6 @@ void TXTerrainData::CliffCellWritten(int32_t row, int32_t col) {
   FireCellChanged(row, col);
 }
 
-float TXTerrainData::GetVertexHeight(int32_t row, int32_t col) const {
-  return IsVertexInside(row, col) ? grid_.Heights[VertexAt(row, col)] : 0.0f;
-}
-
 void TXTerrainData::SetVertexHeight(int32_t row, int32_t col, float height) {
   if (!IsVertexInside(row, col)) return;
   grid_.Heights[VertexAt(row, col)] = height;

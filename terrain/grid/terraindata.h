@@ -133,7 +133,10 @@ class TXTerrainData : public TObject, public IXCellProxyKeeper {
   void SetTileCell(int32_t row, int32_t col, const TXTerrainCell& cell);
   TXTerrainCliffCell GetCliffCell(int32_t row, int32_t col) const;
   void SetCliffCell(int32_t row, int32_t col, const TXTerrainCliffCell& cell);
-  float GetVertexHeight(int32_t row, int32_t col) const;
+  // Inline: the terrain's height queries read three of them per call.
+  float GetVertexHeight(int32_t row, int32_t col) const {
+    return IsVertexInside(row, col) ? grid_.Heights[VertexAt(row, col)] : 0.0f;
+  }
   void SetVertexHeight(int32_t row, int32_t col, float height);
 
   bool IsInsideCentred(int32_t x, int32_t z) const;

@@ -2,6 +2,7 @@
 // sampled heights, the dominant tile type and the ground layers.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/ground/groundgeometry.h"
 #include "base/maths/scalar.h"
@@ -32,6 +33,31 @@ int32_t TXHeightField::GetQuarterLevel(int32_t qRow, int32_t qCol) {
     }
   cached = 0;
   return 0;
+}
+
+int8_t TXHeightField::DeriveFlatLevel(int32_t qRow, int32_t qCol) {
+  int8_t& cached = flatLevels_[size_t(qRow) * size_t(flatCols_) + size_t(qCol)];
+  cached = kFlatNone;
+  for (const auto& [dr, dc] : {std::pair{-2, 0}, {0, -2}, {0, 0}, {0, 2}, {2, 0}})
+    if (GetQuarterLevel(qRow + dr, qCol + dc) != 0) return cached;
+  const int32_t level = terrainData_->GetQuarterLevel(qRow, qCol);
+  if (level != kFlatUnknown && level != kFlatNone) cached = int8_t(level);
+  return cached;
+}
+
+int8_t TXHeightField::DeriveFlatBlock(int32_t bRow, int32_t bCol) {
+  int8_t& cached = flatBlocks_[size_t(bRow) * size_t(flatBlockCols_) + size_t(bCol)];
+  const int32_t r0 = bRow << kFlatBlockShift, r1 = std::min(r0 + (1 << kFlatBlockShift), flatRows_);
+  const int32_t c0 = bCol << kFlatBlockShift, c1 = std::min(c0 + (1 << kFlatBlockShift), flatCols_);
+  int8_t common = kFlatUnknown;
+  for (int32_t r = r0; r < r1; ++r)
+    for (int32_t c = c0; c < c1; ++c) {
+      int8_t code = flatLevels_[size_t(r) * size_t(flatCols_) + size_t(c)];
+      if (code == kFlatUnknown) code = DeriveFlatLevel(r, c);
+      if (code == kFlatNone || (common != kFlatUnknown && code != common)) return cached = kFlatNone;
+      common = code;
+    }
+  return cached = common == kFlatUnknown ? kFlatNone : common;
 }
 
 void TXHeightField::SampleTerrainHeight(float x, float y, float& z, TVector4f& color, TTexPoint& texPoint) {

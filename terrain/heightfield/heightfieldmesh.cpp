@@ -175,6 +175,12 @@ void TXHeightField::CreateSectors() {
     }
   dominantTypes_.assign(size_t(rows) * size_t(cols), -2);
   quarterLevels_.assign(size_t(2 * rows) * size_t(2 * cols), -1);
+  flatLevels_.assign(size_t(2 * rows) * size_t(2 * cols), kFlatUnknown);
+  flatRows_ = 2 * rows;
+  flatCols_ = 2 * cols;
+  constexpr int32_t blockQuarters = 1 << kFlatBlockShift;
+  flatBlockCols_ = (flatCols_ + blockQuarters - 1) / blockQuarters;
+  flatBlocks_.assign(size_t((flatRows_ + blockQuarters - 1) / blockQuarters) * size_t(flatBlockCols_), kFlatUnknown);
   sectorsInvalid_ = false;
 }
 
@@ -183,6 +189,9 @@ void TXHeightField::FreeSectors() {
   sectorRows_ = sectorCols_ = 0;
   dominantTypes_.clear();
   quarterLevels_.clear();
+  flatLevels_.clear();
+  flatBlocks_.clear();
+  flatRows_ = flatCols_ = flatBlockCols_ = 0;
   sectorsInvalid_ = true;
   MapTextureDirty = true;
 }
@@ -198,7 +207,10 @@ void TXHeightField::CellChanged(TObject* sender, int32_t row, int32_t col) {
     for (int32_t r = row - 1; r <= row; ++r)
       for (int32_t c = cellCol - 1; c <= cellCol; ++c) InvalidateAround(r, c);
   } else {
+    // Levels and ramps change only here: a vertex height leaves the flat
+    // levels as they are.
     InvalidateAround(row, col);
+    InvalidateFlatLevelsAround(row, col);
   }
   if (OnCellRebuilt && terrainData_)
     OnCellRebuilt(float(row) - terrainData_->Rows() / 2.0f, float(col) - terrainData_->Cols() / 2.0f);
@@ -221,6 +233,18 @@ void TXHeightField::InvalidateAround(int32_t row, int32_t col) {
         MapTextureDirty = true;
       }
     }
+}
+
+void TXHeightField::InvalidateFlatLevelsAround(int32_t row, int32_t col) {
+  if (sectorsInvalid_) return;
+  const int32_t r0 = std::max(2 * (row - 2), 0), r1 = std::min(2 * (row + 2) + 1, flatRows_ - 1);
+  const int32_t c0 = std::max(2 * (col - 2), 0), c1 = std::min(2 * (col + 2) + 1, flatCols_ - 1);
+  for (int32_t r = r0; r <= r1; ++r)
+    for (int32_t c = c0; c <= c1; ++c) flatLevels_[size_t(r) * size_t(flatCols_) + size_t(c)] = kFlatUnknown;
+  if (r0 > r1 || c0 > c1) return;
+  for (int32_t br = r0 >> kFlatBlockShift; br <= r1 >> kFlatBlockShift; ++br)
+    for (int32_t bc = c0 >> kFlatBlockShift; bc <= c1 >> kFlatBlockShift; ++bc)
+      flatBlocks_[size_t(br) * size_t(flatBlockCols_) + size_t(bc)] = kFlatUnknown;
 }
 
 bool TXHeightField::CanBuild() const {

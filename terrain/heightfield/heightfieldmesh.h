@@ -279,6 +279,30 @@ class TXHeightField : public TKRTBaseSceneObject {
   // one level higher and is marked; else 0 (also outside the quarters and
   // before the sectors exist). Cached.
   int32_t GetQuarterLevel(int32_t qRow, int32_t qCol);
+  // For the terrain's height query: true, with the quarter's cliff level,
+  // when neither quarter (qRow, qCol) nor the quarters two steps from it
+  // along its row and column have a ramp value, so that the ground there is
+  // the plain vertex triangle raised by the level. False near a ramp,
+  // outside the quarters, before the sectors exist, and for the two lowest
+  // levels (-128 and -127, which the cache keeps for its own marks): the
+  // caller then asks the ramp values itself. Cached per quarter, and per
+  // block of 16 x 16 quarters whose quarters all answer the same level (a
+  // table small enough to stay in the processor's cache).
+  bool FlatQuarterLevel(int32_t qRow, int32_t qCol, int32_t& level) {
+    if (sectorsInvalid_ || qRow < 0 || qCol < 0 || qRow >= flatRows_ || qCol >= flatCols_) return false;
+    int8_t code =
+        flatBlocks_[size_t(qRow >> kFlatBlockShift) * size_t(flatBlockCols_) + size_t(qCol >> kFlatBlockShift)];
+    if (code == kFlatUnknown) code = DeriveFlatBlock(qRow >> kFlatBlockShift, qCol >> kFlatBlockShift);
+    if (code != kFlatNone) {
+      level = code;
+      return true;
+    }
+    code = flatLevels_[size_t(qRow) * size_t(flatCols_) + size_t(qCol)];
+    if (code == kFlatUnknown) code = DeriveFlatLevel(qRow, qCol);
+    if (code == kFlatNone) return false;
+    level = code;
+    return true;
+  }
   // The default height event: the vertex height plus Levels[0] of the
   // point's cell, or plus the cell's MinLevel + 0.5 where the point's
   // quarter has a ramp value. Colour and texture coordinate stay.
@@ -297,6 +321,16 @@ class TXHeightField : public TKRTBaseSceneObject {
 
  private:
   bool CanBuild() const;
+  // The flat levels of the cells within two of (row, col): a flat level
+  // reads the ramp values one cell away, and they read their own
+  // neighbours.
+  void InvalidateFlatLevelsAround(int32_t row, int32_t col);
+  // Fills the flat-level cache entry of the quarter and gives it.
+  int8_t DeriveFlatLevel(int32_t qRow, int32_t qCol);
+  // The same for a block: its quarters' common level, else kFlatNone.
+  int8_t DeriveFlatBlock(int32_t bRow, int32_t bCol);
+  static constexpr int8_t kFlatUnknown = -128, kFlatNone = -127;
+  static constexpr int32_t kFlatBlockShift = 4;
   // The sector range a ground quad's bounding box covers; false without
   // sectors.
   bool SectorRange(const TQuadCorners& quad, int32_t& row0, int32_t& row1, int32_t& col0, int32_t& col1) const;
@@ -333,8 +367,12 @@ class TXHeightField : public TKRTBaseSceneObject {
   bool sectorsInvalid_ = true;
   int32_t sectorRows_ = 0, sectorCols_ = 0;
   std::vector<std::unique_ptr<TXHeightFieldSector>> sectors_;  // rows x cols, row-major
-  std::vector<int16_t> dominantTypes_;              // Rows x Cols: -2 not derived, -1 being derived, else a type
-  std::vector<int8_t> quarterLevels_;               // 2Rows x 2Cols: -1 not derived, else the ramp value
+  std::vector<int16_t> dominantTypes_;   // Rows x Cols: -2 not derived, -1 being derived, else a type
+  std::vector<int8_t> quarterLevels_;    // 2Rows x 2Cols: -1 not derived, else the ramp value
+  std::vector<int8_t> flatLevels_;       // 2Rows x 2Cols: kFlatUnknown, kFlatNone or the level
+  int32_t flatRows_ = 0, flatCols_ = 0;  // 2Rows, 2Cols while the sectors exist
+  std::vector<int8_t> flatBlocks_;       // per 16 x 16 quarters: kFlatUnknown, kFlatNone or the level
+  int32_t flatBlockCols_ = 0;
   std::unique_ptr<TXHeightFieldCacheInfo> cache_;   // owned working memory of the builds
   std::vector<TXHeightFieldSector*> frameSectors_;  // the last draw's; owned by sectors_
   // The detailed draw's face groups by material index, kept between frames

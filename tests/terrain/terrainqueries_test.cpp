@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "base/maths/vectorgeometry.h"
 #include "terrain/heightfield/heightfieldmesh.h"
@@ -179,6 +181,51 @@ TEST(TerrainQueries, RampsAreSlopesAndCliffsSteps) {
       EXPECT_LT(std::fabs(step), 0.05f);
     else
       EXPECT_FLOAT_EQ(step, 1);
+  }
+}
+
+// Heights asked before and after each step of level and ramp edits equal
+// those of a terrain built in the edited state at once: what the queries
+// keep between calls follows the edits. The points fall on quarter edges
+// too, and the edits near the edges of the kept blocks (8 cells).
+TEST(TerrainQueries, HeightsFollowLevelAndRampEdits) {
+  struct Edit {
+    int32_t row, col;
+    std::array<int8_t, 4> levels;
+    uint8_t ramp;
+  };
+  const std::vector<std::vector<Edit>> steps = {
+      {{9, 9, {0, 0, 0, 0}, 1}, {10, 9, {1, 1, 1, 1}, 1}},   // a ramp
+      {{10, 9, {1, 1, 1, 1}, 0}},                            // now a cliff
+      {{7, 8, {2, 2, 1, 1}, 0}, {20, 23, {3, 3, 3, 3}, 0}},  // raised quarters
+      {{21, 23, {4, 4, 4, 4}, 1}, {20, 23, {3, 3, 3, 3}, 1}},
+      {{10, 9, {0, 0, 0, 0}, 0}, {21, 23, {0, 0, 0, 0}, 0}},  // levelled again
+  };
+  auto shape = [](int32_t r, int32_t c) { return 0.3f * float((r * 7 + c * 3) % 5); };
+  auto sweep = [](const TXTerrain& terrain, auto&& at) {
+    for (int32_t i = 0; i <= 128; ++i)
+      for (int32_t k = 0; k <= 128; ++k) at(-16 + 0.25f * float(i), -16 + 0.25f * float(k), terrain);
+  };
+  TXTerrain edited;
+  Shape(edited, 32, 32, shape);
+  std::vector<Edit> done;
+  for (size_t n = 0; n < steps.size(); ++n) {
+    SCOPED_TRACE(n);
+    sweep(edited, [](float x, float y, const TXTerrain& t) { (void)t.GetHeightAt(x, y); });
+    for (const Edit& e : steps[n]) {
+      SetLevels(*edited.TerrainData(), e.row, e.col, e.levels, e.ramp);
+      done.push_back(e);
+    }
+    TXTerrain fresh;
+    Shape(fresh, 32, 32, shape);
+    for (const Edit& e : done) SetLevels(*fresh.TerrainData(), e.row, e.col, e.levels, e.ramp);
+    int32_t differing = 0;
+    sweep(edited, [&](float x, float y, const TXTerrain& t) {
+      const float a = t.GetHeightAt(x, y), b = fresh.GetHeightAt(x, y);
+      if (std::memcmp(&a, &b, sizeof a) != 0 && differing++ < 5)
+        ADD_FAILURE() << x << ", " << y << ": " << a << " vs " << b;
+    });
+    EXPECT_EQ(differing, 0);
   }
 }
 
