@@ -109,14 +109,49 @@ struct Candidate {
   TVec3f p, q;  // the line through p and q
 };
 
+// A quad readied for many point tests: PointInQuadXZ sorts the corners and
+// measures the area on every call; here that is done once. Answers are
+// those of PointInQuadXZ and TwoQuadsInsideQuad.
+struct PreparedQuad {
+  explicit PreparedQuad(const TQuadCorners& q) : quad(q) {
+    for (size_t i = 0; i < 4; ++i) flat[i] = sorted[i] = GroundPoint(q[i].x, q[i].z);
+    QuadSortCorners(sorted[0], sorted[1], sorted[2], sorted[3]);
+    area = QuadAreaXZ(sorted[0], sorted[1], sorted[2], sorted[3]);
+  }
+  // PointInQuadXZ: 2 on a corner, 1 inside or on a side, else 0.
+  int32_t Test(float x, float z) const {
+    const TVec3f p = GroundPoint(x, z);
+    for (const TVec3f& corner : flat)
+      if (Vec3fEquals(p, corner)) return 2;
+    const float sum = QuadPointAreaSum(sorted[0], sorted[1], sorted[2], sorted[3], x, z);
+    return std::fabs(area - sum) / area < 0.0001f ? 1 : 0;
+  }
+  // TwoQuadsInsideQuad's test of one point: in the quad or next to a corner.
+  bool Holds(const TVec3f& p) const {
+    if (Test(p.x, p.z) != 0) return true;
+    for (const TVec3f& k : quad)
+      if (std::fabs(p.x - k.x) < 1e-5f && std::fabs(p.z - k.z) < 1e-5f) return true;
+    return false;
+  }
+  bool HoldsAll(const TQuadCorners& points) const {
+    for (const TVec3f& p : points)
+      if (!Holds(p)) return false;
+    return true;
+  }
+  TQuadCorners quad;
+  std::array<TVec3f, 4> flat, sorted;
+  float area = 0;
+};
+
 // Every corner of inner lies in outer, on its sides or next to one of its
 // corners.
-bool Contains(const TQuadCorners& outer, const TQuadCorners& inner) { return TwoQuadsInsideQuad(inner, inner, outer); }
+bool Contains(const PreparedQuad& outer, const TQuadCorners& inner) { return outer.HoldsAll(inner); }
 
 // Nothing of a or b crosses the line of c (crossings at a segment's end or
 // at one of c's own points do not count), and neither point of c lies
 // inside a or b or on their sides (a corner does not count).
-bool Supports(const Candidate& c, const TQuadCorners& a, const TQuadCorners& b) {
+bool Supports(const Candidate& c, const PreparedQuad& pa, const PreparedQuad& pb) {
+  const TQuadCorners &a = pa.quad, &b = pb.quad;
   auto crosses = [&c](const TVec3f& s, const TVec3f& t) {
     float x, z;
     if (LineMissesSegment2D(x, z, c.p.x, c.p.z, c.q.x, c.q.z, s.x, s.z, t.x, t.z)) return false;
@@ -130,7 +165,7 @@ bool Supports(const Candidate& c, const TQuadCorners& a, const TQuadCorners& b) 
     for (size_t i = 0; i < 4; ++i)
       if (crosses((*quad)[i], (*quad)[(i + 1) % 4])) return false;
   for (const TVec3f* point : {&c.p, &c.q})
-    if (PointInQuadXZ(a, point->x, point->z) == 1 || PointInQuadXZ(b, point->x, point->z) == 1) return false;
+    if (pa.Test(point->x, point->z) == 1 || pb.Test(point->x, point->z) == 1) return false;
   return true;
 }
 
@@ -146,7 +181,8 @@ struct SideLines {
 
 // The candidate lines of side (i, j) that support both quads; all four
 // pairings when none does.
-SideLines SideCandidates(const TQuadCorners& a, const TQuadCorners& b, size_t i, size_t j) {
+SideLines SideCandidates(const PreparedQuad& pa, const PreparedQuad& pb, size_t i, size_t j) {
+  const TQuadCorners &a = pa.quad, &b = pb.quad;
   auto spread = [](const TVec3f& at, const TVec3f& u, const TVec3f& v) {
     const TVec3f d = Vec3fScale(Vec3fSub(u, v), 0.003f);
     return Candidate{Vec3fAdd(at, d), Vec3fSub(at, d)};
@@ -158,7 +194,7 @@ SideLines SideCandidates(const TQuadCorners& a, const TQuadCorners& b, size_t i,
   all.Add(SameGroundPoint(b[i], b[j], 1e-5f) ? spread(b[i], a[i], a[j]) : Candidate{b[i], b[j]});
   SideLines good;
   for (const Candidate& c : all)
-    if (Supports(c, a, b)) good.Add(c);
+    if (Supports(c, pa, pb)) good.Add(c);
   if (good.count == 0)
     for (const Candidate& c :
          {Candidate{a[i], a[j]}, Candidate{a[i], b[j]}, Candidate{b[i], a[j]}, Candidate{b[i], b[j]}})
@@ -190,11 +226,12 @@ void EncloseQuads(const TQuadCorners& a, const TQuadCorners& b, TQuadCorners& ou
     out = a;
     return;
   }
-  if (Contains(b, a)) {
+  const PreparedQuad pa(a), pb(b);
+  if (Contains(pb, a)) {
     out = b;
     return;
   }
-  if (Contains(a, b)) {
+  if (Contains(pa, b)) {
     out = a;
     return;
   }
@@ -208,8 +245,8 @@ void EncloseQuads(const TQuadCorners& a, const TQuadCorners& b, TQuadCorners& ou
     return;
   }
   // Sides (0, 1), (2, 3), (1, 2), (0, 3), in this order.
-  const SideLines s01 = SideCandidates(a, b, 0, 1), s23 = SideCandidates(a, b, 2, 3), s12 = SideCandidates(a, b, 1, 2),
-                  s03 = SideCandidates(a, b, 0, 3);
+  const SideLines s01 = SideCandidates(pa, pb, 0, 1), s23 = SideCandidates(pa, pb, 2, 3),
+                  s12 = SideCandidates(pa, pb, 1, 2), s03 = SideCandidates(pa, pb, 0, 3);
   // A corner whose lines are parallel in the first combination stays far
   // outside, so that combination fails the containment test.
   const float far = 1e30f;
@@ -224,7 +261,8 @@ void EncloseQuads(const TQuadCorners& a, const TQuadCorners& b, TQuadCorners& ou
           Meet(c23, c03, q[3]);
           TQuadCorners grown = q;
           QuadGrowPercent(grown, 2);
-          if (TwoQuadsInsideQuad(a, b, grown) && NearOrigin(grown)) {
+          const PreparedQuad holder(grown);
+          if (holder.HoldsAll(a) && holder.HoldsAll(b) && NearOrigin(grown)) {
             out = grown;
             return;
           }
