@@ -31,6 +31,7 @@
 #include "base/files/tree.h"
 #include "mesh/modelformats.h"
 #include "platform/gl_context.h"
+#include "platform/heap.h"
 #include "platform/imguidialogs.h"
 #include "platform/imguihost.h"
 #include "platform/instancelock.h"
@@ -269,6 +270,7 @@ int EngineMain(int argc, char** argv) {
   // engine's code, the scripts' and the libraries it loads alike, until the
   // program ends.
   platform::TFloatControlScope floatControl;
+  platform::KeepFreedMemoryForReuse();
   // A launcher that started this program hears from it how far it got.
   platform::OpenNoticeChannel();
   platform::TStopSignalWatch stopSignals;

@@ -1,6 +1,7 @@
 // Maps of game objects of the sample races saved to a map file and loaded
 // again through the project (ms per file, MB/s), against writing and
-// reading the same bytes with plain buffered file I/O: a 256 x 256 map
+// reading the same bytes with plain buffered file I/O (and saved to a
+// memory stream, the engine's own part of a save): a 256 x 256 map
 // with 2,000 objects and a 1024 x 1024 map with 20,000. Runs in the game
 // folder of the sample-project fixture (sampleproject.h), whose data/ is
 // the samples' (the sample project and races); the files go there.
@@ -70,6 +71,19 @@ void BM_SaveMapFile(benchmark::State& state) {
   Report(state, game);
 }
 
+// The engine's own part of a save: the same map written to a memory stream
+// whose room was taken before.
+void BM_SaveMapToMemory(benchmark::State& state) {
+  Game& game = TheGame(state);
+  TMemoryStream stream;
+  stream.SetSize(int64_t(game.bytes.size()));
+  for (auto _ : state) {
+    stream.SetPosition(0);
+    game.sample.project->SaveGameMapToStream(&stream);
+  }
+  Report(state, game);
+}
+
 void BM_LoadMapFile(benchmark::State& state) {
   Game& game = TheGame(state);
   for (auto _ : state) benchmark::DoNotOptimize(game.sample.project->LoadGameMapFile(kMapFile, "", false));
@@ -100,10 +114,12 @@ void BM_PlainRead(benchmark::State& state) {
 
 // Each size's cases together: the game of a size is made once.
 BENCHMARK(BM_SaveMapFile)->Args({256, 2000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMapToMemory)->Args({256, 2000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMapFile)->Args({256, 2000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWrite)->Args({256, 2000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Args({256, 2000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveMapFile)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMapToMemory)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMapFile)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWrite)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Args({1024, 20000})->Unit(benchmark::kMillisecond);

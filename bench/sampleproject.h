@@ -1,7 +1,8 @@
 // The sample project, headless, for benches: a temporary game folder of
 // the bench's own that links the samples' data (the current folder while
-// it lives), the engine's classes registered and a new map of side x side
-// cells. The folder goes with it.
+// it lives), the engine's classes registered and the program's heap policy
+// set (as the engine program starts), and a new map of side x side cells.
+// The folder goes with it.
 #pragma once
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "app/samplemap.h"
 #include "app/startup.h"
 #include "content/races.h"
+#include "platform/heap.h"
 #include "platform/paths.h"
 #include "project/map/map.h"
 #include "project/players/players.h"
@@ -35,6 +37,7 @@ struct TSampleProject {
     fs::create_directory_symlink(fs::path(ENGINE_SOURCE_DIR) / "samples" / "data", folder / "data");
     fs::current_path(folder);
     platform::SetProgramFolder(folder.string());
+    platform::KeepFreedMemoryForReuse();
     app::RegisterEngineClasses();
     project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
     project->Map().NewMap(side, side, 0);

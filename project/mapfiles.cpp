@@ -24,9 +24,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "base/files/fileio.h"
 #include "base/files/log.h"
@@ -316,6 +318,77 @@ struct TBorrowedStream : TStream {
   int32_t Write(const void* buffer, int32_t count) override { return inner.Write(buffer, count); }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override { return inner.Seek(offset, origin); }
   int64_t Size() override { return inner.Size(); }
+};
+
+// Reads a file stream (owned) through a window of kWindow bytes. A map is
+// read front to back with short seeks back, so it needs no copy of the whole
+// file: a fresh image of a large map (133 MB for 1024 x 1024 cells and
+// 20,000 objects) cost more in the pages the system gives it than the
+// reading. Read-only; seeks within the window cost nothing.
+class TWindowedFileStream : public TStream {
+ public:
+  ENGINE_CLASS(TWindowedFileStream)
+  static constexpr int32_t kWindow = 1 << 20;
+
+  explicit TWindowedFileStream(std::unique_ptr<TStream> file)
+      : file_(std::move(file)), size_(file_->Size()), window_(size_t(kWindow)) {
+    filePosition_ = file_->Position();
+  }
+
+  int32_t Read(void* buffer, int32_t count) override {
+    auto* out = static_cast<uint8_t*>(buffer);
+    int32_t done = 0;
+    while (count > 0 && position_ >= 0 && position_ < size_) {
+      if (position_ >= windowStart_ && position_ < windowStart_ + windowFill_) {
+        const int32_t n = int32_t(std::min<int64_t>(count, windowStart_ + windowFill_ - position_));
+        std::memcpy(out, window_.data() + (position_ - windowStart_), size_t(n));
+        out += n, done += n, count -= n, position_ += n;
+      } else if (!Fill()) {
+        break;
+      }
+    }
+    return done;
+  }
+  int32_t Write(const void*, int32_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    switch (origin) {
+      case TSeekOrigin::soBeginning:
+        position_ = offset;
+        break;
+      case TSeekOrigin::soCurrent:
+        position_ += offset;
+        break;
+      case TSeekOrigin::soEnd:
+        position_ = size_ + offset;
+        break;
+    }
+    return position_;
+  }
+  int64_t Size() override { return size_; }
+
+ private:
+  // The window from the position on; false when the file gives nothing.
+  bool Fill() {
+    if (filePosition_ != position_) filePosition_ = file_->Seek(position_, TSeekOrigin::soBeginning);
+    if (filePosition_ != position_) return false;
+    windowStart_ = position_;
+    windowFill_ = 0;
+    while (windowFill_ < kWindow) {
+      const int32_t got = file_->Read(window_.data() + windowFill_, int32_t(kWindow - windowFill_));
+      if (got <= 0) break;
+      windowFill_ += got;
+      filePosition_ += got;
+    }
+    return windowFill_ > 0;
+  }
+
+  std::unique_ptr<TStream> file_;
+  int64_t size_;
+  std::vector<uint8_t> window_;
+  int64_t windowStart_ = 0;  // the file offset of window_[0]
+  int64_t windowFill_ = 0;   // bytes of the window read
+  int64_t position_ = 0;
+  int64_t filePosition_ = 0;  // where the file stream stands
 };
 
 }  // namespace
@@ -654,9 +727,9 @@ bool TXProject::LoadGameMapFile(const std::string& fileName, const std::string& 
     thread.Suspend();
     ShowProgress(kLoadProgressWeights, map_->PBarActiveLoadIndex);
     try {
-      std::unique_ptr<TStream> file = CreateFileStream(fileName, fmOpenRead | fmShareDenyWrite, true);
+      std::unique_ptr<TStream> file = CreateFileStream(fileName, fmOpenRead | fmShareDenyWrite);
       if (file) {
-        TKRTProgressStream progress(std::move(file), [this](TObject* sender) {
+        TKRTProgressStream progress(std::make_unique<TWindowedFileStream>(std::move(file)), [this](TObject* sender) {
           SetProgress(0, static_cast<TKRTProgressStream*>(sender)->ProgressPercent());
         });
         const std::string previousName = FileNameGameMap;

@@ -11,6 +11,7 @@
 #include "project/projecthosts_internal.h"
 
 #include <random>
+#include <typeinfo>
 
 #include "base/classes/format.h"
 #include "base/files/log.h"
@@ -262,7 +263,11 @@ TXDateTimeManager* TXProject::DateTimeManager() const {
 }
 
 TXSpacePartition* TXProject::SpacePartition() const {
-  return dynamic_cast<TXSpacePartition*>(RenderTree().SpacePartition());
+  // Asked per cell and per object while a map loads: the render tree's
+  // partition is a TXSpacePartition itself, which the type tells at once.
+  TKRTBaseSceneObject* partition = RenderTree().SpacePartition();
+  if (partition && typeid(*partition) == typeid(TXSpacePartition)) return static_cast<TXSpacePartition*>(partition);
+  return dynamic_cast<TXSpacePartition*>(partition);
 }
 
 TKRTBaseSceneObject* TXProject::GuiBaseControl() const { return RenderTree().GuiBaseControl(); }

@@ -35,14 +35,35 @@ TComponent::TComponent(TComponent* owner) : owner_(owner) {
   }
 }
 
+namespace {
+
+// Takes item out of a list that holds it at most once. Links mostly go
+// newest first (objects freed in reverse, each unlinking from the actor they
+// all share), so the search runs from the back.
+void EraseLink(std::vector<TComponent*>& list, const TComponent* item) {
+  const auto it = std::find(list.rbegin(), list.rend(), item);
+  if (it != list.rend()) list.erase(std::next(it).base());
+}
+
+// Links are made and dropped both ways at once, so a list holds a component
+// at most once, and exactly when that component's list holds the list's
+// owner: the shorter of the two lists answers whether two are linked (an
+// object's few links, not the 20,000 of the actor every object shares).
+bool Linked(const std::vector<TComponent*>& mine, const TComponent* self, const std::vector<TComponent*>& theirs,
+            const TComponent* other) {
+  if (mine.size() <= theirs.size()) return std::find(mine.begin(), mine.end(), other) != mine.end();
+  return std::find(theirs.begin(), theirs.end(), self) != theirs.end();
+}
+
+}  // namespace
+
 TComponent::~TComponent() {
   // Tell the linked components first: they drop their pointers to us. Each
   // notification may unlink itself, so work from a copy.
   while (!freeNotifies_.empty()) {
     TComponent* other = freeNotifies_.back();
     freeNotifies_.pop_back();
-    auto& back = other->freeNotifies_;
-    back.erase(std::remove(back.begin(), back.end(), this), back.end());
+    EraseLink(other->freeNotifies_, this);
     other->Notification(this, TOperation::opRemove);
   }
   // Free owned components last-first; each removes itself from our list.
@@ -55,18 +76,15 @@ TComponent::~TComponent() {
 }
 
 void TComponent::FreeNotification(TComponent* component) {
-  if (!component || component == this) return;
-  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end())
-    freeNotifies_.push_back(component);
-  auto& back = component->freeNotifies_;
-  if (std::find(back.begin(), back.end(), this) == back.end()) back.push_back(this);
+  if (!component || component == this || Linked(freeNotifies_, this, component->freeNotifies_, component)) return;
+  freeNotifies_.push_back(component);
+  component->freeNotifies_.push_back(this);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* component) {
-  if (!component) return;
-  freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), component), freeNotifies_.end());
-  auto& back = component->freeNotifies_;
-  back.erase(std::remove(back.begin(), back.end(), this), back.end());
+  if (!component || !Linked(freeNotifies_, this, component->freeNotifies_, component)) return;
+  EraseLink(freeNotifies_, component);
+  EraseLink(component->freeNotifies_, this);
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {

@@ -36,6 +36,7 @@ float IntervalStep(const TKRTProgressTimes& times, double factor, int32_t interv
 // TXProgressSection
 
 TXProgressSection::~TXProgressSection() {
+  if (!objects_.empty()) partition_->mayListWithoutSection_ = true;
   for (TXGameObject* object : objects_)
     if (object->ProgressSection == this) object->ProgressSection = nullptr;
 }
@@ -45,15 +46,25 @@ TXGameObject* TXProgressSection::GetObjectAt(int32_t index) const {
 }
 
 void TXProgressSection::Add(TXGameObject* object) {
-  if (TXProgressSection* former = SectionOf(object); former && former != this) former->Remove(object);
-  if (std::find(objects_.begin(), objects_.end(), object) == objects_.end()) objects_.push_back(object);
+  if (TXProgressSection* former = SectionOf(object); former && former != this) {
+    // Into a section of the same partition: no moment without a section.
+    const bool within = former->partition_ == partition_;
+    const bool removing = former->partition_->removingObject_;
+    former->partition_->removingObject_ = removing || within;
+    former->Remove(object);
+    former->partition_->removingObject_ = removing;
+  }
+  // A section lists exactly the objects whose reference names it.
+  if (object->ProgressSection != this) objects_.push_back(object);
   object->ProgressSection = this;
 }
 
 void TXProgressSection::Remove(TXGameObject* object) {
-  const auto it = std::find(objects_.begin(), objects_.end(), object);
-  if (it == objects_.end()) return;
-  RemoveAt(int32_t(it - objects_.begin()));
+  if (object->ProgressSection != this) return;
+  // Objects mostly leave newest first: the search runs from the back.
+  const auto it = std::find(objects_.rbegin(), objects_.rend(), object);
+  if (it == objects_.rend()) return;
+  RemoveAt(int32_t(objects_.rend() - it) - 1);
 }
 
 void TXProgressSection::RemoveAt(int32_t index) {
@@ -61,6 +72,7 @@ void TXProgressSection::RemoveAt(int32_t index) {
   TXGameObject* object = objects_[size_t(index)];
   if (object->ProgressSection == this) object->ProgressSection = nullptr;
   objects_.erase(objects_.begin() + index);
+  if (!partition_->removingObject_) partition_->mayListWithoutSection_ = true;
 }
 
 void TXProgressSection::Clear() {
@@ -113,8 +125,16 @@ TXGameObject* TXProgressPartition::GetGameObjectAt(int32_t index) const {
 }
 
 int32_t TXProgressPartition::IndexOfGameObject(const TXGameObject* object) const {
-  const auto it = std::find(objects_.begin(), objects_.end(), object);
-  return it == objects_.end() ? -1 : int32_t(it - objects_.begin());
+  if (!object) return -1;
+  // Every object in one of our sections is listed; while no section let go
+  // of a listed object, no other object is.
+  if (!mayListWithoutSection_) {
+    const TXProgressSection* section = SectionOf(object);
+    if (!section || section->Partition() != this) return -1;
+  }
+  // Each object is listed once; objects mostly leave newest first.
+  const auto it = std::find(objects_.rbegin(), objects_.rend(), object);
+  return it == objects_.rend() ? -1 : int32_t(objects_.rend() - it) - 1;
 }
 
 TXGameObject* TXProgressPartition::FindGameObjectByCustomName(const std::string& name) const {
@@ -131,8 +151,10 @@ int32_t TXProgressPartition::AddGameObject(TXGameObject* object) {
   if (!object) return -1;
   if (auto* other = dynamic_cast<TXPlayer*>(object->GetGamePlayer()); other && other != player_)
     other->Partition().RemoveGameObject(object);
+  // Asked before it is filed: a new object is then in none of our sections.
+  const int32_t index = IndexOfGameObject(object);
   GetOrCreateSection(ProgressSectionKey(object))->Add(object);
-  if (const int32_t index = IndexOfGameObject(object); index >= 0) return index;
+  if (index >= 0) return index;
   objects_.push_back(object);
   return GetGameObjectCount() - 1;
 }
@@ -140,7 +162,14 @@ int32_t TXProgressPartition::AddGameObject(TXGameObject* object) {
 void TXProgressPartition::RemoveGameObjectAt(int32_t index) {
   if (index < 0 || index >= GetGameObjectCount()) return;
   TXGameObject* object = objects_[size_t(index)];
-  if (TXProgressSection* section = SectionOf(object)) section->Remove(object);
+  if (TXProgressSection* section = SectionOf(object)) {
+    // It leaves the list with its section: no object is left without one.
+    TXProgressPartition& owner = *section->Partition();
+    const bool removing = owner.removingObject_;
+    owner.removingObject_ = &owner == this || removing;
+    section->Remove(object);
+    owner.removingObject_ = removing;
+  }
   object->ProgressSection = nullptr;
   objects_.erase(objects_.begin() + index);
 }
@@ -182,6 +211,7 @@ void TXProgressPartition::Clear() {
   for (int32_t i = GetSectionCount() - 1; i >= 0; --i) DeleteSection(i);
   for (TXGameObject* object : objects_) object->ProgressSection = nullptr;
   objects_.clear();
+  mayListWithoutSection_ = false;
 }
 
 void TXProgressPartition::ProgressFrame(const TKRTProgressTimes& times, double factor) {

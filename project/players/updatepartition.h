@@ -7,7 +7,10 @@
 //
 // Ownership: the partition owns its sections; objects are references (the
 // player frees them). Each object's ProgressSection names the section that
-// lists it, and the two are kept in step.
+// lists it, and the two are kept in step. An object in one of the
+// partition's sections is in its list; one in the list without a section
+// (its section deleted or cleared) is rare, and while there may be such an
+// object a look-up searches the list instead of asking the object.
 #pragma once
 
 #include <cstdint>
@@ -118,9 +121,15 @@ class TXProgressPartition : public TObject {
   void ProgressFrame(const TKRTProgressTimes& times, double factor);
 
  private:
+  friend class TXProgressSection;
+
   TXPlayer* player_;                                          // the owner; not owned
   std::vector<std::unique_ptr<TXProgressSection>> sections_;  // owned
   std::vector<TXGameObject*> objects_;                        // not owned
+  // Set when a section let go of an object the list may still hold; until
+  // the list is cleared, only a search tells whether an object is listed.
+  bool mayListWithoutSection_ = false;
+  bool removingObject_ = false;  // RemoveGameObjectAt is taking an object out of its section
 };
 
 }  // namespace engine

@@ -511,6 +511,25 @@ TEST_F(MapFileFolderTest, ASaveReplacesTheFileOnlyWhenItIsWrittenWhole) {
   EXPECT_FALSE(fs::exists("/tmp/x.map"));
 }
 
+// A map file is read through a window of its bytes, not copied whole: a map
+// file several windows long (the head's check reads to its end, the load
+// goes back to the head's end) loads, and saves to the bytes of its file.
+TEST_F(MapFileFolderTest, AMapFileOfManyReadWindowsLoadsToItsBytes) {
+  std::unique_ptr<TXProject> source = Make();
+  source->Map().NewMap(512, 512, 0);
+  source->MapName = "Wide";
+  AddPlayer(*source, "Anna", TXControlMode::cmPlayer);
+  ASSERT_TRUE(source->SaveGameMapFile("maps/wide.map"));
+  const std::string bytes = Read("maps/wide.map");
+  ASSERT_GT(bytes.size(), size_t(3) << 20) << "a file of several 1 MB windows";
+
+  std::unique_ptr<TXProject> copy = Make();
+  AddPlayer(*copy, "Anna", TXControlMode::cmPlayer);
+  ASSERT_TRUE(copy->LoadGameMapFile("maps/wide.map", "", false));
+  EXPECT_EQ(copy->MapName, "Wide");
+  EXPECT_EQ(Save(*copy), bytes);
+}
+
 // A map file damaged inside a section raises an error that names the file
 // and the section, followed by what was wrong there.
 TEST_F(MapFileFolderTest, ADamagedMapFileIsNamedWithItsSection) {
