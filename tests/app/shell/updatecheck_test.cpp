@@ -259,9 +259,11 @@ TEST(UpdateCheck, YesStartsTheSignedUpdateProgramAndAFailureIsShown) {
     messages.answer = TModalResult::mrYes;
     EXPECT_TRUE(TXUpdateCheck().Run(game.Request()));
     EXPECT_EQ(messages.shown.size(), 1u);
-    for (int i = 0; i < 500 && !fs::exists(game.folder / "started.txt"); ++i)
+    // The shell makes the file before it writes the line: wait for the line.
+    const fs::path mark = game.folder / "started.txt";
+    for (int i = 0; i < 500 && !(fs::exists(mark) && ReadWholeFile(mark) == "started\n"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ReadWholeFile(game.folder / "started.txt"), "started\n");
+    EXPECT_EQ(ReadWholeFile(mark), "started\n");
   }
   struct Case {
     const char* name;
