@@ -30,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/classes/seektarget.h"
 #include "base/files/fileio.h"
 #include "base/files/log.h"
 #include "base/files/platformhelpers.h"
@@ -351,17 +352,7 @@ class TWindowedFileStream : public TStream {
   }
   int32_t Write(const void*, int32_t) override { return 0; }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-    switch (origin) {
-      case TSeekOrigin::soBeginning:
-        position_ = offset;
-        break;
-      case TSeekOrigin::soCurrent:
-        position_ += offset;
-        break;
-      case TSeekOrigin::soEnd:
-        position_ = size_ + offset;
-        break;
-    }
+    position_ = SeekTarget(position_, offset, origin, size_);
     return position_;
   }
   int64_t Size() override { return size_; }

@@ -1,4 +1,5 @@
 #include "base/classes/classes.h"
+#include "base/classes/seektarget.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -255,17 +256,7 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-    case TSeekOrigin::soBeginning:
-      position_ = offset;
-      break;
-    case TSeekOrigin::soCurrent:
-      position_ += offset;
-      break;
-    case TSeekOrigin::soEnd:
-      position_ = size_ + offset;
-      break;
-  }
+  position_ = SeekTarget(position_, offset, origin, size_);
   return position_;
 }
 

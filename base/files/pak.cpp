@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/classes/seektarget.h"
 #include "base/files/fileio.h"
 
 namespace engine {
@@ -261,18 +262,7 @@ int32_t TKRTPakFileStream::Read(void* buffer, int32_t count) {
 }
 
 int64_t TKRTPakFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-    case TSeekOrigin::soBeginning:
-      position_ = offset;
-      break;
-    case TSeekOrigin::soCurrent:
-      position_ += offset;
-      break;
-    case TSeekOrigin::soEnd:
-      position_ = entry_.Size + offset;
-      break;
-  }
-  position_ = std::clamp<int64_t>(position_, 0, entry_.Size);
+  position_ = std::clamp<int64_t>(SeekTarget(position_, offset, origin, entry_.Size), 0, entry_.Size);
   if (shared_->lastReader == this) shared_->lastReader = nullptr;
   return position_;
 }
