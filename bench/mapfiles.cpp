@@ -47,15 +47,19 @@ struct Game {
   std::vector<char> bytes;       // the saved file
 };
 
+// The game of the running case; main frees it before the program ends.
+// (Left to the static destructors, it went after the engine's own statics,
+// which its project still used: a crash or a double free at exit.)
+std::unique_ptr<Game> theGame;
+
 // The game of the case's arguments (map size, objects); one at a time.
 Game& TheGame(const benchmark::State& state) {
-  static std::unique_ptr<Game> game;
   const int size = int(state.range(0)), objects = int(state.range(1));
-  if (!game || game->size != size || game->objects != objects) {
-    game.reset();
-    game = std::make_unique<Game>(size, objects);
+  if (!theGame || theGame->size != size || theGame->objects != objects) {
+    theGame.reset();
+    theGame = std::make_unique<Game>(size, objects);
   }
-  return *game;
+  return *theGame;
 }
 
 void Report(benchmark::State& state, const Game& game) {
@@ -125,3 +129,12 @@ BENCHMARK(BM_PlainWrite)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  theGame.reset();
+  benchmark::Shutdown();
+  return 0;
+}
