@@ -146,9 +146,24 @@ void TXTerrain::Clear() {
 }
 
 void TXTerrain::UpdateTerrain() {
-  terrainData_->MarkAllChanged();
+  TXTerrainData& data = *terrainData_;
+  data.MarkAllChanged();
   for (int32_t row = 0; row < width_; ++row)
     for (int32_t col = 0; col < height_; ++col) {
+      // Most cells are flat ground without ramps, water or proxies: for
+      // them the two calls below only clear the Changed mark (written and
+      // reported as any cell write), which is done here without making the
+      // cell's code. A cell with fewer than two ramp marks has no ramp
+      // partner; one already done by its partner is left alone by both.
+      const TXTerrainCliffCell& cell = data.CliffCellAt(row, col);
+      if (cell.CountRamps(1) < 2) {
+        if (!cell.Changed) continue;
+        if (cell.IsFlat() && cell.CountRamps(0) != 0 && !cell.HasWater() && !data.GetCliffProxy(row, col) &&
+            !data.GetWaterProxy(row, col)) {
+          data.ClearCellChanged(row, col);
+          continue;
+        }
+      }
       UpdateCellCliffCode(row, col);
       RebuildCellProxies(row, col);
     }

@@ -339,8 +339,29 @@ void TXWorld::UpdateBlock(int32_t blockRow, int32_t blockCol) {
 }
 
 void TXWorld::UpdateBlocks() {
-  for (int32_t br = 0; br < BlockRows(); ++br)
-    for (int32_t bc = 0; bc < BlockCols(); ++bc) UpdateBlock(br, bc);
+  // IsBlockOccupied for every block, in one pass along the rows of cells:
+  // a band of 16 rows fills a row of blocks, and a block found occupied is
+  // not looked at again.
+  const int32_t blockRows = BlockRows(), blockCols = BlockCols();
+  if (blockRows == 0 || blockCols == 0) return;
+  std::vector<uint8_t> occupied(size_t(blockCols), 0);
+  for (int32_t br = 0; br < blockRows; ++br) {
+    std::fill(occupied.begin(), occupied.end(), uint8_t(0));
+    for (int32_t r = br * BlockSize; r < (br + 1) * BlockSize; ++r) {
+      const TXCell* row = &cells_[size_t(r) * size_t(width_)];
+      for (int32_t bc = 0; bc < blockCols; ++bc) {
+        if (occupied[size_t(bc)]) continue;
+        const TXCell* cell = row + size_t(bc) * BlockSize;
+        bool any = false;
+        for (int32_t c = 0; c < BlockSize; ++c) {
+          const int32_t state = cell[c].State;
+          any |= state > 1 || (state != 1 && cell[c].count_ > 0);
+        }
+        occupied[size_t(bc)] = any;
+      }
+    }
+    for (int32_t bc = 0; bc < blockCols; ++bc) Block(br, bc).Occupied = occupied[size_t(bc)] != 0;
+  }
 }
 
 void TXWorld::UpdateBlocksInRect(int32_t rowFrom, int32_t rowTo, int32_t colFrom, int32_t colTo) {

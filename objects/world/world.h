@@ -201,9 +201,13 @@ class TXCell {
 
  private:
   friend class TXWorld;
+  // Laid out so that the state and the chain fill 24 bytes without padding:
+  // a 2048 x 2048 grid is a 96 MB array of cells.
+  int32_t first_ = -1;
   TXCellLinks* links_ = nullptr;  // the grid's
-  int32_t first_ = -1, last_ = -1, count_ = 0;
+  int32_t last_ = -1, count_ = 0;
 };
+static_assert(sizeof(TXCell) == 24);
 
 // ---------------------------------------------------------------------------
 // Path-search records

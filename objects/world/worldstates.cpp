@@ -110,8 +110,33 @@ void TXWorld::CleanupStates(const TXWorldGround* ground) {
   auto put = [this](int32_t r, int32_t c, int32_t state) { Cell(r, c).State = state; };
   auto inWalkRange = [tr, tc](int32_t r, int32_t c) { return r >= 2 && r <= tr - 3 && c >= 2 && c <= tc - 3; };
 
-  for (int32_t i = 1; i <= tr - 2; ++i)
+  // Every rule below needs a blocked cell (state >= 2) among the cell and
+  // its eight neighbours, so a cell whose 3 x 3 holds none is passed over.
+  // blocked(c) tells that of column c of rows i-1..i+1; the last three are
+  // kept while cells are passed over (nothing was written), and read again
+  // after a cell whose rules ran, since they may have written anywhere.
+  const TXCell* cells = cells_.get();
+  const size_t stride = size_t(width_);
+  for (int32_t i = 1; i <= tr - 2; ++i) {
+    const TXCell* above = cells + size_t(i - 1) * stride;
+    const TXCell* here = above + stride;
+    const TXCell* below = here + stride;
+    auto blocked = [&](int32_t c) { return above[c].State >= 2 || here[c].State >= 2 || below[c].State >= 2; };
+    bool known = false, left = false, middle = false, right = false;
     for (int32_t j = 1; j <= tc - 2; ++j) {
+      if (known) {
+        left = middle;
+        middle = right;
+        right = blocked(j + 1);
+      } else {
+        left = blocked(j - 1);
+        middle = blocked(j);
+        right = blocked(j + 1);
+        known = true;
+      }
+      if (!left && !middle && !right) continue;
+      known = false;
+
       // 1. A blocked speck with eight open neighbours.
       if (S(i, j) > 1) {
         bool alone = true;
@@ -194,6 +219,7 @@ void TXWorld::CleanupStates(const TXWorldGround* ground) {
         }
       }
     }
+  }
 }
 
 }  // namespace engine

@@ -324,7 +324,10 @@ void TXMap::Clear() {
 
 void TXMap::RefreshGroundAt(float x, float z) {
   TXSpacePartition* partition = GetSpacePartition();
-  TXSpaceSector* sector = partition ? partition->SectorAt(x, z) : nullptr;
+  // The terrain reports every cell of a load: on a partition that holds
+  // nothing yet, no sector needs looking up.
+  if (!partition || partition->GetChildCount() == 0) return;
+  TXSpaceSector* sector = partition->SectorAt(x, z);
   if (!sector) return;
   for (int32_t i = 0; i < sector->Count(); ++i) {
     TKRTBaseSceneObject* child = sector->Child(i)->Child();

@@ -19,7 +19,9 @@
 // than expected is passed over.
 //
 // Sections: writing | reading (the track-node set writes and reads itself)
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/classes/format.h"
 #include "base/files/log.h"
@@ -196,13 +198,20 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
     RebuildSize(width, height, spacePartitionStep_, resolution);
   }
 
-  // The cells as stored; in a merge the grid keeps its size and takes the
-  // cells that lie in it.
-  for (int32_t row = 0; row < rows; ++row)
-    for (int32_t col = 0; col < cols; ++col) {
-      const int32_t state = stream.ReadValue<int32_t>();
-      if (world_->IsInside(row, col)) world_->Cell(row, col).State = state;
+  // The cells as stored, a row at a time; in a merge the grid keeps its
+  // size and takes the cells that lie in it.
+  {
+    std::vector<uint8_t> line(size_t(cols) * 4);
+    const int32_t takenRows = std::min(rows, world_->Height()), takenCols = std::min(cols, world_->Width());
+    for (int32_t row = 0; row < rows; ++row) {
+      stream.ReadBuffer(line.data(), int64_t(line.size()));
+      if (row >= takenRows) continue;
+      const uint8_t* in = line.data();
+      for (int32_t col = 0; col < takenCols; ++col, in += 4)
+        world_->Cell(row, col).State =
+            int32_t(uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24);
     }
+  }
   world_->UpdateBlocks();
   world_->PathResetPending = true;
 

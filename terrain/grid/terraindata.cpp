@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "base/exception.h"
 #include "base/maths/geometry.h"
@@ -125,6 +126,10 @@ TXTerrainData::~TXTerrainData() {
 
 void TXTerrainData::TakeGrid(TGrid&& grid) {
   grid_ = std::move(grid);
+  GridTaken();
+}
+
+void TXTerrainData::GridTaken() {
   rows_ = grid_.Rows;
   cols_ = grid_.Cols;
   const size_t cells = size_t(rows_) * size_t(cols_);
@@ -138,9 +143,9 @@ void TXTerrainData::TakeGrid(TGrid&& grid) {
 
 void TXTerrainData::SetSize(int32_t rows, int32_t cols) {
   if (OnBeforeReset) OnBeforeReset(this);
-  TGrid grid;
-  grid.Resize(std::clamp(rows, 0, MaxSize), std::clamp(cols, 0, MaxSize));
-  TakeGrid(std::move(grid));
+  // Resized where it is: the arrays keep their room for the next map.
+  grid_.Resize(std::clamp(rows, 0, MaxSize), std::clamp(cols, 0, MaxSize));
+  GridTaken();
   FillTiles(0);
   ResetCliffCells(0);
   FillHeights(0);
@@ -164,6 +169,12 @@ TXTerrainCliffCell TXTerrainData::GetCliffCell(int32_t row, int32_t col) const {
 void TXTerrainData::SetCliffCell(int32_t row, int32_t col, const TXTerrainCliffCell& cell) {
   if (!IsCellInside(row, col)) return;
   Cliff(row, col) = cell;
+  CliffCellWritten(row, col);
+}
+
+void TXTerrainData::ClearCellChanged(int32_t row, int32_t col) {
+  if (!IsCellInside(row, col)) return;
+  Cliff(row, col).Changed = 0;
   CliffCellWritten(row, col);
 }
 
@@ -532,8 +543,9 @@ void TXTerrainData::LoadFromStream(TStream& stream) {
   int32_t rows = 0, cols = 0;
   ReadGridHeader(stream, buffer.data(), rows, cols);
 
-  // Read aside: a stream that fails half-way leaves the grid as it was.
-  TGrid grid;
+  // Read aside, into the room of the grid before: a stream that fails
+  // half-way leaves the grid as it was.
+  TGrid& grid = spare_;
   grid.Rows = rows;
   grid.Cols = cols;
   const size_t vertices = (size_t(rows) + 1) * (size_t(cols) + 1), cells = size_t(rows) * size_t(cols);
@@ -563,7 +575,8 @@ void TXTerrainData::LoadFromStream(TStream& stream) {
   });
 
   if (OnBeforeReset) OnBeforeReset(this);
-  TakeGrid(std::move(grid));
+  std::swap(grid_, spare_);
+  GridTaken();
 }
 
 // ---------------------------------------------------------------------------

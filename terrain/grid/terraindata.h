@@ -133,6 +133,10 @@ class TXTerrainData : public TObject, public IXCellProxyKeeper {
   void SetTileCell(int32_t row, int32_t col, const TXTerrainCell& cell);
   TXTerrainCliffCell GetCliffCell(int32_t row, int32_t col) const;
   void SetCliffCell(int32_t row, int32_t col, const TXTerrainCliffCell& cell);
+  // Unchecked: the cliff cell where it lies, for passes over the grid.
+  const TXTerrainCliffCell& CliffCellAt(int32_t row, int32_t col) const { return Cliff(row, col); }
+  // The cell's Changed := 0, written and reported as SetCliffCell does.
+  void ClearCellChanged(int32_t row, int32_t col);
   // Inline: the terrain's height queries read three of them per call.
   float GetVertexHeight(int32_t row, int32_t col) const {
     return IsVertexInside(row, col) ? grid_.Heights[VertexAt(row, col)] : 0.0f;
@@ -286,6 +290,8 @@ class TXTerrainData : public TObject, public IXCellProxyKeeper {
   };
 
   void TakeGrid(TGrid&& grid);
+  // What follows a new grid: fresh height blocks, empty proxy slots.
+  void GridTaken();
   bool IsCellInside(int32_t row, int32_t col) const { return row >= 0 && row < rows_ && col >= 0 && col < cols_; }
   bool IsVertexInside(int32_t row, int32_t col) const { return row >= 0 && row <= rows_ && col >= 0 && col <= cols_; }
   size_t CellAt(int32_t row, int32_t col) const { return size_t(row) * size_t(cols_) + size_t(col); }
@@ -329,6 +335,9 @@ class TXTerrainData : public TObject, public IXCellProxyKeeper {
   int32_t rows_ = 0;  // mirrors grid_.Rows
   int32_t cols_ = 0;  // mirrors grid_.Cols
   TGrid grid_;
+  // The grid before the last load, kept for the next load to read into, so
+  // that loading maps of one size takes no new memory.
+  TGrid spare_;
   mutable std::vector<THeightBlock> blocks_;  // (Rows div 8 + 1) x (Cols div 8 + 1); a cache
   int32_t blockCols_ = 1;
   mutable float minHeight_ = 0;

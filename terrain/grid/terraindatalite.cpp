@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "base/exception.h"
 #include "terrain/grid/heightbrushes_internal.h"
@@ -163,6 +166,10 @@ int32_t GetInt32(const uint8_t* in) {
   return int32_t(uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24);
 }
 
+// A tile cell's bytes in memory are its stream bytes.
+static_assert(std::is_standard_layout_v<TXTerrainCell> && std::is_trivially_copyable_v<TXTerrainCell> &&
+              sizeof(TXTerrainCell) == TerrainCellBytes && offsetof(TXTerrainCell, Variant) == 4);
+
 // Reads the header and checks it against the bounds and the bytes left.
 void ReadHeader(TStream& stream, int32_t& rows, int32_t& cols) {
   uint8_t head[8];
@@ -205,20 +212,21 @@ void TXTerrainDataLite::SaveToStream(TStream& stream) const {
 void TXTerrainDataLite::LoadFromStream(TStream& stream) {
   int32_t rows = 0, cols = 0;
   ReadHeader(stream, rows, cols);
-  std::vector<uint8_t> bytes(size_t(StreamBytes(rows, cols) - 8));
-  stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
   const size_t vertices = (size_t(rows) + 1) * (size_t(cols) + 1), cells = size_t(rows) * size_t(cols);
   std::vector<float> heights(vertices);
   std::vector<TXTerrainCell> tiles(cells);
-  const uint8_t* in = bytes.data();
-  for (float& h : heights) {
-    h = std::bit_cast<float>(GetInt32(in));
-    in += 4;
+  // The heights are little-endian floats and a tile cell's bytes are its
+  // stream bytes: both are read straight into place (on a big-endian host
+  // the heights are turned round after).
+  stream.ReadBuffer(heights.data(), int64_t(vertices) * 4);
+  if constexpr (std::endian::native != std::endian::little) {
+    for (float& h : heights) {
+      uint8_t in[4];
+      std::memcpy(in, &h, 4);
+      h = std::bit_cast<float>(GetInt32(in));
+    }
   }
-  for (TXTerrainCell& cell : tiles) {
-    cell = ReadTerrainCell(in);
-    in += TerrainCellBytes;
-  }
+  stream.ReadBuffer(tiles.data(), int64_t(cells) * TerrainCellBytes);
   if (OnClear) OnClear(this);
   rows_ = rows;
   cols_ = cols;

@@ -60,11 +60,13 @@
 #include "sound/map/soundvolumes.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"
+#include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/shadows/shadowmap.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
+#include "terrain/water/water.h"
 #include "tests/support/test_paths.h"
 
 using namespace engine;
@@ -487,6 +489,105 @@ TEST(SampleMap, ObjectsStandInTheirCellsAndPathsGoRoundThem) {
   for (size_t i = 0; i + 1 < points.size(); ++i)
     EXPECT_EQ(archerCi.CheckLine(points[i], points[i + 1], lastFree), 0) << i;
   EXPECT_LT(std::abs(points.back().x - pond.x) + std::abs(points.back().z - pond.z), 4);
+}
+
+// What a load rebuilds of the ground in passes over whole grids is what the
+// rebuild cell by cell gives on the same ground: each cell's cliff record,
+// its cliff proxy (block code, position) and water proxy; each path block's
+// flag is what a look at its cells gives. The sample map, given plateaus of
+// one and two levels, a ramp up one, a pond and a blocked wall, is saved
+// and loaded over itself.
+TEST(SampleMap, TheLoadRebuildsTheGroundAsACellByCellRebuildDoes) {
+  InFolder in(kSamples);
+  std::unique_ptr<TXProject> project = LoadSampleMapHeadless();
+  ASSERT_NE(project, nullptr);
+  TXTerrain& terrain = *project->Map().GetTerrain();
+  TXTerrainData& data = *terrain.TerrainData();
+  auto stroke = [&](float x, float y, int8_t level, uint8_t size, bool ramp, int8_t water) {
+    TXTerrainBrushParams brush;
+    brush.CliffBrush = 0;
+    brush.WaterBrush = water;
+    brush.CliffApply = water >= 0 ? 1 : 3;
+    brush.Level = level;
+    brush.Size = size;
+    brush.Ramp = ramp;
+    terrain.PaintTerrain(brush, true, x, y);
+  };
+  stroke(8, 8, 1, 3, false, -1);
+  stroke(-8, 6, 2, 2, false, -1);
+  // A ramp where a stroke across the first plateau's edge first finds a
+  // raised quarter.
+  auto anyRamp = [&] {
+    for (int32_t row = 0; row < data.Rows(); ++row)
+      for (int32_t col = 0; col < data.Cols(); ++col)
+        if (data.GetCliffCell(row, col).CountRamps(1) > 0) return true;
+    return false;
+  };
+  for (float x = 2; x <= 8 && !anyRamp(); x += 0.25f) stroke(x, 8.25f, 0, 0, true, -1);
+  stroke(-6, -8, -1, 2, false, 0);
+  for (int32_t c = 10; c < 30; ++c) project->Map().World().SetCellState(40, c, 3);
+  TMemoryStream file;
+  project->SaveGameMapToStream(&file);
+  file.SetPosition(0);
+  ASSERT_TRUE(project->LoadGameMapFromStream(&file, "", false));
+  struct CellShape {
+    TXTerrainCliffCell cliff;
+    std::string block;  // "-" without a cliff proxy, "?" for a proxy without a block
+    std::array<float, 3> cliffAt{}, waterAt{};
+    bool water = false;
+    bool operator==(const CellShape&) const = default;
+  };
+  auto shapes = [&] {
+    std::vector<CellShape> all;
+    for (int32_t row = 0; row < data.Rows(); ++row)
+      for (int32_t col = 0; col < data.Cols(); ++col) {
+        CellShape shape{data.GetCliffCell(row, col), "-"};
+        if (const TXCliffProxy* cliff = data.GetCliffProxy(row, col)) {
+          const auto* block = dynamic_cast<const TXCliffBlock*>(cliff->MasterObject());
+          shape.block = block ? block->IDString : "?";
+          shape.cliffAt = {cliff->Position().X(), cliff->Position().Y(), cliff->Position().Z()};
+        }
+        if (const TXWaterProxy* water = data.GetWaterProxy(row, col)) {
+          shape.water = true;
+          shape.waterAt = {water->Position().X(), water->Position().Y(), water->Position().Z()};
+        }
+        all.push_back(shape);
+      }
+    return all;
+  };
+  const std::vector<CellShape> loaded = shapes();
+  int32_t flat = 0, cliffs = 0, ramps = 0, wet = 0;
+  for (const CellShape& shape : loaded) {
+    flat += shape.cliff.IsFlat() && shape.block == "-";
+    cliffs += shape.block != "-" && shape.block != "?";
+    ramps += shape.cliff.CountRamps(1) > 0;
+    wet += shape.water;
+  }
+  EXPECT_GT(flat, 0);
+  EXPECT_GT(cliffs, 0);
+  EXPECT_GT(ramps, 0);
+  EXPECT_GT(wet, 0);
+
+  data.MarkAllChanged();
+  for (int32_t row = 0; row < data.Rows(); ++row)
+    for (int32_t col = 0; col < data.Cols(); ++col) {
+      terrain.UpdateCellCliffCode(row, col);
+      terrain.RebuildCellProxies(row, col);
+    }
+  const std::vector<CellShape> cellByCell = shapes();
+  ASSERT_EQ(cellByCell.size(), loaded.size());
+  for (size_t i = 0; i < loaded.size(); ++i)
+    EXPECT_TRUE(cellByCell[i] == loaded[i]) << "cell " << i / size_t(data.Cols()) << ", " << i % size_t(data.Cols())
+                                            << ": " << loaded[i].block << " loaded, " << cellByCell[i].block;
+
+  TXWorld& world = project->Map().World();
+  int32_t occupied = 0;
+  for (int32_t br = 0; br < world.BlockRows(); ++br)
+    for (int32_t bc = 0; bc < world.BlockCols(); ++bc) {
+      EXPECT_EQ(world.Block(br, bc).Occupied, world.IsBlockOccupied(br, bc)) << br << ", " << bc;
+      occupied += world.Block(br, bc).Occupied;
+    }
+  EXPECT_GT(occupied, 0);
 }
 
 // The map's groups: Aldric's Guard and Sylva's Grove come back with their

@@ -3,8 +3,10 @@
 // hand-drawn grids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -213,6 +215,134 @@ TEST(WorldStates, CleanupStates) {
     ground.Cols = 5;
     world.CleanupStates(&ground);
     EXPECT_EQ(Picture(world), c.after) << c.name;
+  }
+}
+
+// The clean-up rules cell by cell, every neighbour looked up anew: what
+// the grid's pass must give whichever cells it passes over. States row by
+// row, width w; the ground covers rows 0..tr-1 and columns 0..tc-1.
+void CleanupCellByCell(std::vector<int32_t>& s, int32_t w, int32_t tr, int32_t tc) {
+  auto S = [&](int32_t r, int32_t c) -> int32_t& { return s[size_t(r) * size_t(w) + size_t(c)]; };
+  auto inWalkRange = [&](int32_t r, int32_t c) { return r >= 2 && r <= tr - 3 && c >= 2 && c <= tc - 3; };
+  auto orthBlocked = [&](int32_t r, int32_t c) {
+    return (S(r + 1, c) >= 2) + (S(r - 1, c) >= 2) + (S(r, c + 1) >= 2) + (S(r, c - 1) >= 2);
+  };
+  auto diagBlocked = [&](int32_t r, int32_t c) {
+    return orthBlocked(r, c) + (S(r - 1, c - 1) > 1) + (S(r - 1, c + 1) > 1) + (S(r + 1, c - 1) > 1) +
+           (S(r + 1, c + 1) > 1);
+  };
+  for (int32_t i = 1; i <= tr - 2; ++i)
+    for (int32_t j = 1; j <= tc - 2; ++j) {
+      if (S(i, j) > 1) {
+        bool alone = true;
+        for (int32_t dr = -1; dr <= 1; ++dr)
+          for (int32_t dc = -1; dc <= 1; ++dc)
+            if ((dr != 0 || dc != 0) && S(i + dr, j + dc) >= 1) alone = false;
+        if (alone) S(i, j) = 0;
+      }
+      int32_t v = S(i, j);
+      if (v > 1 && S(i + 1, j + 1) > 1 && S(i + 1, j) < 1 && S(i, j + 1) < 1) S(i + 1, j) = S(i, j + 1) = v;
+      v = S(i, j + 1);
+      if (v > 1 && S(i + 1, j) > 1 && S(i, j) < 1 && S(i + 1, j + 1) < 1) S(i, j) = S(i + 1, j + 1) = v;
+      if (S(i, j) < 1) {
+        int32_t walls = 0, last = 0;
+        for (const auto& [r, c] : {std::pair{i + 1, j}, {i - 1, j}, {i, j + 1}, {i, j - 1}})
+          if (S(r, c) >= 2) ++walls, last = S(r, c);
+        if (walls == 3) S(i, j) = last;
+      }
+      if (!inWalkRange(i, j)) continue;
+      int32_t lastOrth = orthBlocked(i, j);
+      if (orthBlocked(i, j) == 1 && diagBlocked(i, j) == 1) {
+        int32_t m = 0, o = 0;
+        for (const auto& [dm, dn] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+          if (S(i + dm, j + dn) >= 2) m = dm, o = dn;
+        v = S(i + m, j + o);
+        int32_t sb = 0, sc = 0;
+        bool side = false;
+        if (m != 0) {
+          if (S(i, j - 1) <= 0 && S(i, j - 2) >= 2)
+            sc = -1, side = true;
+          else if (S(i, j + 1) <= 0 && S(i, j + 2) >= 2)
+            sc = 1, side = true;
+        } else {
+          if (S(i - 1, j) <= 0 && S(i - 2, j) >= 2)
+            sb = -1, side = true;
+          else if (S(i + 1, j) <= 0 && S(i + 2, j) >= 2)
+            sb = 1, side = true;
+        }
+        if (side) {
+          int32_t r = i + m, e = j + o;
+          while (inWalkRange(r, e)) {
+            lastOrth = orthBlocked(r, e);
+            if (lastOrth != 2 || diagBlocked(r, e) != 2 || S(r + sb, e + sc) > 0 || S(r + 2 * sb, e + 2 * sc) < 2)
+              break;
+            r += m, e += o;
+          }
+          for (int32_t k = 0; k <= std::abs(i - r) + std::abs(j - e); ++k)
+            if (S(i + k * m + sb, j + k * o + sc) != 1) S(i + k * m + sb, j + k * o + sc) = v;
+        }
+      }
+      if (lastOrth == 1 && S(i, j) > 1) {
+        if (S(i, j + 1) > 1 && orthBlocked(i, j + 1) == 1) S(i, j) = S(i, j + 1) = 0;
+        if (S(i + 1, j) > 1 && orthBlocked(i + 1, j) == 1) S(i, j) = S(i + 1, j) = 0;
+      }
+    }
+}
+
+// Scattered cells, walls along both axes with gaps and wall ends beside
+// them, on grids larger than the ground and as large: the pass, which
+// passes over cells with no blocked cell around, gives what the rules give
+// cell by cell, and every block's flag is what a look at its cells gives.
+TEST(WorldStates, TheCleanupPassAndTheBlocksAreWhatACellByCellLookGives) {
+  struct Case {
+    int32_t height, width, groundRows, groundCols;  // cells; tile cells along X and Z
+    int32_t blockedPercent;
+  };
+  const Case cases[] = {{48, 50, 25, 24, 30}, {64, 64, 32, 32, 12}, {40, 36, 20, 20, 55}, {33, 47, 30, 30, 4}};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (const Case& k : cases) {
+    TXWorld world(k.height, k.width);
+    std::vector<int32_t> states(size_t(k.height) * size_t(k.width));
+    for (int32_t& s : states) {
+      const uint32_t roll = next(100);
+      s = roll < uint32_t(k.blockedPercent) ? 2 + int32_t(next(4)) : roll < uint32_t(k.blockedPercent) + 5 ? 1 : 0;
+    }
+    for (int32_t wall = 0; wall < 12; ++wall) {
+      const bool across = next(2) == 0;
+      const int32_t r = int32_t(next(uint32_t(k.height))), c = int32_t(next(uint32_t(k.width)));
+      const int32_t length = 3 + int32_t(next(12)), state = 2 + int32_t(next(3));
+      for (int32_t n = 0; n < length; ++n) {
+        const int32_t rr = across ? r : r + n, cc = across ? c + n : c;
+        if (rr < k.height && cc < k.width) states[size_t(rr) * size_t(k.width) + size_t(cc)] = state;
+      }
+    }
+    for (int32_t r = 0; r < k.height; ++r)
+      for (int32_t c = 0; c < k.width; ++c) world.Cell(r, c).State = states[size_t(r) * size_t(k.width) + size_t(c)];
+    TXWorldGround ground;
+    ground.Rows = k.groundRows;
+    ground.Cols = k.groundCols;
+    world.CleanupStates(&ground);
+    CleanupCellByCell(states, k.width, std::min(2 * k.groundCols, k.height), std::min(2 * k.groundRows, k.width));
+    int32_t blocked = 0;
+    for (int32_t r = 0; r < k.height; ++r)
+      for (int32_t c = 0; c < k.width; ++c) {
+        ASSERT_EQ(world.Cell(r, c).State, states[size_t(r) * size_t(k.width) + size_t(c)])
+            << k.height << " x " << k.width << " at " << r << ", " << c;
+        blocked += world.Cell(r, c).State >= 2;
+      }
+    EXPECT_GT(blocked, 0);
+
+    // Participants count too, except on cells of state 1.
+    for (int32_t n = 0; n < 6; ++n)
+      world.Cell(int32_t(next(uint32_t(k.height))), int32_t(next(uint32_t(k.width)))).Add(&world.CollisionInterface());
+    world.UpdateBlocks();
+    for (int32_t br = 0; br < world.BlockRows(); ++br)
+      for (int32_t bc = 0; bc < world.BlockCols(); ++bc)
+        EXPECT_EQ(world.Block(br, bc).Occupied, world.IsBlockOccupied(br, bc)) << br << ", " << bc;
   }
 }
 
