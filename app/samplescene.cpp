@@ -324,7 +324,7 @@ void TSampleSolid::ProgressFrame(const TKRTProgressTimes& times) {
 // The one player of the sample's game objects, and the site their setup
 // reads (the races and the player list): its own, apart from the project's
 // players' in the same program.
-struct TSampleScene::TGameObjectWorld : IXGamePlayer, IXGameObjectSite, IXGameObjectSiteOwner, IXBehaviourSite {
+struct TSampleScene::TGameObjectWorld : IXGamePlayer, IXGameObjectSite, IXBehaviourSite {
   bool IsEnemy(const IXPlayerLink*) const override { return false; }
   bool IsFriend(const IXPlayerLink*) const override { return false; }
   std::string GetName() const override { return "Sample"; }

@@ -194,20 +194,25 @@ bool StreamSeekMarker(TStream* stream, std::string_view marker) {
     return false;
   }
 
-  // Other streams are read in large blocks; each block keeps the last
-  // (record size - 1) bytes of the one before, so no record across a block
-  // boundary is missed.
+  // Other streams are read in blocks; each block keeps the last (record
+  // size - 1) bytes of the one before, so no record across a block boundary
+  // is missed.
   // One buffer per thread serves every search: a map load seeks many
   // markers, and a fresh zero-filled block for each was most of its cost.
+  // The first block is small and each next one twice as large up to 64 KiB:
+  // most markers a reader seeks (an object's begin and end markers among
+  // thousands) stand right at the position, and a full block read for each
+  // of them copied far more than the record.
   const size_t block = std::max<size_t>(1 << 16, need * 2);
   thread_local std::vector<uint8_t> buf;
   if (buf.size() < block + need) buf.resize(block + need);
-  int64_t bufStart = start;  // stream offset of buf[0]
+  size_t fill = std::min(buf.size(), std::max<size_t>(256, need * 2));  // bytes this round reads up to
+  int64_t bufStart = start;                                             // stream offset of buf[0]
   size_t have = 0;
   bool eof = false;
   while (!eof) {
-    while (have < buf.size()) {
-      int32_t got = stream->Read(buf.data() + have, int32_t(buf.size() - have));
+    while (have < fill) {
+      int32_t got = stream->Read(buf.data() + have, int32_t(fill - have));
       if (got <= 0) {
         eof = true;
         break;
@@ -225,6 +230,7 @@ bool StreamSeekMarker(TStream* stream, std::string_view marker) {
     std::memmove(buf.data(), buf.data() + drop, keep);
     bufStart += int64_t(drop);
     have = keep;
+    fill = std::min(buf.size(), fill * 2);
   }
   stream->Seek(0, TSeekOrigin::soEnd);
   return false;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/classes/typecast.h"
 #include "content/properties/objectproperties.h"
 #include "content/properties/properties.h"
 #include "objects/actors/lodactor.h"
@@ -211,17 +212,17 @@ void TXGameObject::FreeChildObjects() {
 int32_t TXGameObject::GetChildObjectCount() const {
   int32_t n = 0;
   for (int i = 0; i < GetChildCount(); ++i)
-    if (dynamic_cast<TXGameObject*>(GetChild(i))) ++n;
+    if (CachedCast<TXGameObject>(GetChild(i))) ++n;
   return n;
 }
 
 TXGameObject* TXGameObject::GetChildObject(int32_t index) const {
   for (int i = 0; i < GetChildCount(); ++i)
-    if (auto* child = dynamic_cast<TXGameObject*>(GetChild(i)); child && index-- == 0) return child;
+    if (auto* child = CachedCast<TXGameObject>(GetChild(i)); child && index-- == 0) return child;
   return nullptr;
 }
 
-TXGameObject* TXGameObject::GetParentObject() const { return dynamic_cast<TXGameObject*>(Parent()); }
+TXGameObject* TXGameObject::GetParentObject() const { return CachedCast<TXGameObject>(Parent()); }
 
 void TXGameObject::ReleaseSpaceChild() {
   if (!SpaceLink) return;

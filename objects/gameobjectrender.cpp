@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "base/classes/typecast.h"
 #include "base/maths/bounds.h"
 #include "base/maths/detmath.h"
 #include "base/maths/geometry.h"
@@ -150,11 +151,11 @@ int64_t TXGameObject::PooledDrawCount() { return g_pooledDraws.load(); }
 IXObjectSpace* TXGameObject::GetObjectSpace() const {
   const TXGameObject* root = this;
   while (const TXGameObject* parent = root->GetParentObject()) root = parent;
-  return dynamic_cast<IXObjectSpace*>(root->Parent());
+  return CachedCast<IXObjectSpace>(root->Parent());
 }
 
 IXSpaceSlot* TXGameObject::GetSpaceSlot() const {
-  auto* space = dynamic_cast<IXObjectSpace*>(Parent());
+  auto* space = CachedCast<IXObjectSpace>(Parent());
   return space ? space->SlotOf(this) : nullptr;
 }
 

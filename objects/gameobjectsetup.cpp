@@ -62,8 +62,7 @@ IXGameObjectSite* GameObjectSite() { return currentSite; }
 void SetGameObjectSite(IXGameObjectSite* site) { currentSite = site; }
 
 IXGameObjectSite* GameObjectSiteOf(const IXGamePlayer* player) {
-  const auto* owner = dynamic_cast<const IXGameObjectSiteOwner*>(player);
-  IXGameObjectSite* own = owner ? owner->OwnGameObjectSite() : nullptr;
+  IXGameObjectSite* own = player ? player->OwnGameObjectSite() : nullptr;
   return own ? own : currentSite;
 }
 

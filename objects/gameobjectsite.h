@@ -155,16 +155,6 @@ class IXGameObjectSite {
 IXGameObjectSite* GameObjectSite();
 void SetGameObjectSite(IXGameObjectSite* site);
 
-// A player whose objects a site of its own serves. One program may hold
-// several sets of players, each with its own races, clock, map and space
-// partition (the project's players and a scene's own player), so the site
-// goes with the player rather than with the program.
-class IXGameObjectSiteOwner {
- public:
-  virtual ~IXGameObjectSiteOwner() = default;
-  virtual IXGameObjectSite* OwnGameObjectSite() const = 0;
-};
-
 // The site serving the objects of player: the player's own when it keeps
 // one, else the current site.
 IXGameObjectSite* GameObjectSiteOf(const IXGamePlayer* player);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/classes/classes.h"
+#include "base/classes/typecast.h"
 #include "base/files/gametypes.h"
 #include "base/files/persistent.h"
 #include "base/maths/vectortypes.h"
@@ -447,7 +448,7 @@ class TXProject : public TComponent, public IScriptProjectLink, public IXManager
   // The role Link of a scene object the render tree made, when it has it.
   template <class Link>
   Link* LinkOf(TKRTBaseSceneObject* object) const {
-    return dynamic_cast<Link*>(object);
+    return CachedCast<Link>(object);
   }
 
   // Owned, in the order of destruction (the destructor frees them one by

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/classes/typecast.h"
 #include "environment/rendertree.h"
 #include "objects/gameobject.h"
 #include "project/camera/camera.h"
@@ -60,7 +61,7 @@ class TXProjectPlayersHost : public IXPlayersHost {
   void PlayCameraTrack(const std::string& name) override {
     if (TXCameraTrackList* tracks = project_->CameraTrackList()) tracks->PlayTrack(name);
   }
-  IXGameGround* Ground() const override { return dynamic_cast<IXGameGround*>(project_->Terrain()); }
+  IXGameGround* Ground() const override { return CachedCast<IXGameGround>(project_->Terrain()); }
   // Out of the AI regions and the game manager's selection.
   void GroupFreed(TXGroup* group) override {
     project_->Map().AIRegionManager().GroupFreed(group);
@@ -95,7 +96,7 @@ class TXProjectPlayersHost : public IXPlayersHost {
 class TXProjectCameraHost : public IXCameraHost {
  public:
   explicit TXProjectCameraHost(TXProject* project) : project_(project) {}
-  IXTerrainGround* Ground() const override { return dynamic_cast<IXTerrainGround*>(project_->Terrain()); }
+  IXTerrainGround* Ground() const override { return CachedCast<IXTerrainGround>(project_->Terrain()); }
   TXSpacePartition* SpacePartition() const override { return project_->SpacePartition(); }
   TXDateTimeManager* DateTimeManager() const override { return project_->DateTimeManager(); }
   TXPlayers* Players() const override { return &project_->Players(); }

@@ -76,10 +76,23 @@ void TXSoundProperty::ReadFromStream(TStream* stream) {
 
 namespace {
 
-// An exact copy of source's children in place of node's.
-void ReplaceChildren(TKRTParserStruct& node, const TKRTParserStruct* source) {
-  node.Clear();
-  if (source) CopyChildren(*source, node);
+using TSharedNode = std::shared_ptr<const TKRTParserStruct>;
+
+// node's name and value over an exact copy of source's children (none for
+// nullptr): a new node, since node may be shared.
+TSharedNode WithChildrenOf(const TKRTParserStruct& node, const TKRTParserStruct* source) {
+  auto copy = std::make_shared<TKRTParserStruct>();
+  copy->Name = node.Name;
+  copy->Value = node.Value;
+  if (source) CopyChildren(*source, *copy);
+  return copy;
+}
+
+// The same from another property's tree: that very tree when node's name
+// and value are its own (nothing would tell the two apart).
+TSharedNode WithChildrenOf(const TKRTParserStruct& node, const TSharedNode& source) {
+  if (node.Name == source->Name && node.Value == source->Value) return source;
+  return WithChildrenOf(node, source.get());
 }
 
 // A copy of source (nullptr for none).
@@ -90,6 +103,17 @@ std::unique_ptr<TKRTParserStruct> CopyOfNode(const TKRTParserStruct* source) {
   copy->Value = source->Value;
   CopyChildren(*source, *copy);
   return copy;
+}
+
+// The node of tree to change: a new empty one for none, a copy while
+// another property shares it.
+TKRTParserStruct& OwnNode(TSharedNode& tree) {
+  if (!tree)
+    tree = std::make_shared<TKRTParserStruct>();
+  else if (tree.use_count() > 1)
+    tree = CopyOfNode(tree.get());
+  // Only this property holds it now, and it made it writable.
+  return const_cast<TKRTParserStruct&>(*tree);
 }
 
 // A fresh node with a copy of the key's children, or nullptr for an absent
@@ -114,20 +138,16 @@ std::unique_ptr<TKRTParserStruct> ReadNode(TStream& stream) {
 
 TXPFXProperty::TXPFXProperty(TXProperties* ownerProperties)
     : TXBaseProperty(ownerProperties),
-      behaviourStruct_(std::make_unique<TKRTParserStruct>()),
-      effectStruct_(std::make_unique<TKRTParserStruct>()) {}
+      behaviourStruct_(std::make_shared<TKRTParserStruct>()),
+      effectStruct_(std::make_shared<TKRTParserStruct>()) {}
 
 TXPFXProperty::~TXPFXProperty() = default;
 
-TKRTParserStruct& TXPFXProperty::ForceEffects() {
-  if (!effects_) effects_ = std::make_unique<TKRTParserStruct>();
-  return *effects_;
-}
+TKRTParserStruct& TXPFXProperty::EditBehaviourStruct() { return OwnNode(behaviourStruct_); }
+TKRTParserStruct& TXPFXProperty::EditEffectStruct() { return OwnNode(effectStruct_); }
+TKRTParserStruct& TXPFXProperty::ForceEffects() { return OwnNode(effects_); }
 
-TKRTParserStruct& TXPFXProperty::ForceBehaviours() {
-  if (!behaviours_) behaviours_ = std::make_unique<TKRTParserStruct>();
-  return *behaviours_;
-}
+TKRTParserStruct& TXPFXProperty::ForceBehaviours() { return OwnNode(behaviours_); }
 
 void TXPFXProperty::ClearEffects() { effects_.reset(); }
 void TXPFXProperty::ClearBehaviours() { behaviours_.reset(); }
@@ -165,9 +185,9 @@ bool TXPFXProperty::LoadFromParser(const TKRTParserStruct* node) {
   ReadPresent(*node, "LibSourceName", LibSourceName);
   ReadPresent(*node, "LibManagerName", LibManagerName);
   ReadPresent(*node, "BehaviourClass", BehaviourClass);
-  ReplaceChildren(*behaviourStruct_, node->FindPath("BehaviourStruct"));
+  behaviourStruct_ = WithChildrenOf(*behaviourStruct_, node->FindPath("BehaviourStruct"));
   ReadPresent(*node, "EffectClass", EffectClass);
-  ReplaceChildren(*effectStruct_, node->FindPath("EffectStruct"));
+  effectStruct_ = WithChildrenOf(*effectStruct_, node->FindPath("EffectStruct"));
   ReadPresent(*node, "BehavioursStored", BehavioursStored);
   ReadPresent(*node, "EffectsStored", EffectsStored);
   effects_ = NodeOfKey(*node, "Effects");
@@ -199,13 +219,13 @@ void TXPFXProperty::CopyFields(const TXPFXProperty& s) {
   LibSourceName = s.LibSourceName;
   LibManagerName = s.LibManagerName;
   BehaviourClass = s.BehaviourClass;
-  ReplaceChildren(*behaviourStruct_, s.behaviourStruct_.get());
+  behaviourStruct_ = WithChildrenOf(*behaviourStruct_, s.behaviourStruct_);
   EffectClass = s.EffectClass;
-  ReplaceChildren(*effectStruct_, s.effectStruct_.get());
+  effectStruct_ = WithChildrenOf(*effectStruct_, s.effectStruct_);
   BehavioursStored = s.BehavioursStored;
   EffectsStored = s.EffectsStored;
-  effects_ = CopyOfNode(s.effects_.get());
-  behaviours_ = CopyOfNode(s.behaviours_.get());
+  effects_ = s.effects_;
+  behaviours_ = s.behaviours_;
   runCode_ = s.runCode_;
   runProg_.reset();
 }

@@ -244,13 +244,17 @@ class TXPFXProperty : public TXBaseProperty {
   bool EffectsStored = false;     // and its effects
 
   // The settings of BehaviourClass and EffectClass; never nullptr.
-  TKRTParserStruct& BehaviourStruct() const { return *behaviourStruct_; }
-  TKRTParserStruct& EffectStruct() const { return *effectStruct_; }
+  const TKRTParserStruct& BehaviourStruct() const { return *behaviourStruct_; }
+  const TKRTParserStruct& EffectStruct() const { return *effectStruct_; }
   // One child per effect or behaviour (its "ClassName" and settings), or
   // nullptr.
-  TKRTParserStruct* Effects() const { return effects_.get(); }
-  TKRTParserStruct* Behaviours() const { return behaviours_.get(); }
-  // Makes the node when it is missing.
+  const TKRTParserStruct* Effects() const { return effects_.get(); }
+  const TKRTParserStruct* Behaviours() const { return behaviours_.get(); }
+  // The nodes to change (Effects and Behaviours made when missing): a
+  // tree still shared with a copy of this property is copied first, so
+  // that a change reaches no other property.
+  TKRTParserStruct& EditBehaviourStruct();
+  TKRTParserStruct& EditEffectStruct();
   TKRTParserStruct& ForceEffects();
   TKRTParserStruct& ForceBehaviours();
   void ClearEffects();
@@ -284,10 +288,13 @@ class TXPFXProperty : public TXBaseProperty {
  private:
   void CopyFields(const TXPFXProperty& source);
 
-  std::unique_ptr<TKRTParserStruct> behaviourStruct_;  // owned
-  std::unique_ptr<TKRTParserStruct> effectStruct_;     // owned
-  std::unique_ptr<TKRTParserStruct> effects_;          // owned, or nullptr
-  std::unique_ptr<TKRTParserStruct> behaviours_;       // owned, or nullptr
+  // The trees, shared by the copies of a property (every game object of a
+  // class holds one of the class's) and never changed while shared: a copy
+  // made per object was most of the cost of making and freeing objects.
+  std::shared_ptr<const TKRTParserStruct> behaviourStruct_;  // never nullptr
+  std::shared_ptr<const TKRTParserStruct> effectStruct_;     // never nullptr
+  std::shared_ptr<const TKRTParserStruct> effects_;          // or nullptr
+  std::shared_ptr<const TKRTParserStruct> behaviours_;       // or nullptr
   std::string runCode_;
   // Shared with a run in progress, so that dropping it while its code runs
   // (a load or copy from inside the script) does not free running code.

@@ -22,6 +22,7 @@
 namespace engine {
 
 class IXGameGround;
+class IXGameObjectSite;
 class TStream;
 class TXDateTimeManager;
 class TXGameObject;
@@ -68,6 +69,12 @@ class IXGamePlayer : public IXPlayerLink {
   virtual IXGameGround* GetGround() const { return nullptr; }
   // The world cell grid of the project's map; nullptr when none.
   virtual TXWorld* GetWorld() const { return nullptr; }
+  // The site serving this player's objects when the player keeps one of
+  // its own, else nullptr (its objects use the current site). One program
+  // may hold several sets of players, each with its own races, clock, map
+  // and space partition (the project's players and a scene's own player),
+  // so the site goes with the player rather than with the program.
+  virtual IXGameObjectSite* OwnGameObjectSite() const { return nullptr; }
 };
 
 // ---------------------------------------------------------------------------

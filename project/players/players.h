@@ -139,7 +139,7 @@ class IXPlayersHost {
 // ---------------------------------------------------------------------------
 // TXPlayer
 
-class TXPlayer : public TObject, public IXGamePlayer, public IXGameObjectSiteOwner {
+class TXPlayer : public TObject, public IXGamePlayer {
  public:
   ENGINE_CLASS(TXPlayer)
   // Named "Player" + the count of players before it; the first race; a

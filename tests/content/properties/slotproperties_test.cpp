@@ -180,37 +180,57 @@ TEST(PFXProperty, NodesAndScriptLinesFromASection) {
   // An empty node is kept, and then not written.
   LoadSection(p, "Behaviours : struct.begin\nstruct.end\nBehaviours.X = 1");
   ASSERT_NE(p.Behaviours(), nullptr);
-  p.Behaviours()->Clear();
+  p.ForceBehaviours().Clear();
   TKRTParserEx saved;
   p.SaveToParser(saved.AddSection());
   EXPECT_EQ(saved.GetSection(0)->FindPath("Behaviours"), nullptr);
 }
 
-TEST(PFXProperty, CopiesOwnTheirNodes) {
+TEST(PFXProperty, CopiesShareTheirNodesUntilOneChanges) {
   TXProperties knight;
   knight.LoadFromFile(KnightFile());
   const TXPFXProperty& source = *knight.PFXProperty();
   ASSERT_NE(source.Effects(), nullptr);
-  std::string before = SectionText(source);
+  const std::string before = SectionText(source);
 
   for (bool update : {false, true}) {
     SCOPED_TRACE(update ? "UpdateFrom" : "Assign");
-    TXPFXProperty copy(nullptr);
-    if (update)
-      ASSERT_TRUE(copy.UpdateFrom(&source));
-    else
-      copy.Assign(&source);
-    ASSERT_NE(copy.Effects(), source.Effects());
-    copy.BehaviourStruct().WriteString("Speed", "9");
-    copy.EffectStruct().Clear();
-    copy.Effects()->GetChild(0)->WriteString("Radius", "8");
+    // Two copies of the same source, as two objects of one class hold.
+    TXPFXProperty copy(nullptr), sibling(nullptr);
+    for (TXPFXProperty* p : {&copy, &sibling}) {
+      if (update)
+        ASSERT_TRUE(p->UpdateFrom(&source));
+      else
+        p->Assign(&source);
+    }
+    // UpdateFrom takes all but Enabled and Static.
+    const std::string copied = SectionText(sibling);
+    EXPECT_EQ(SectionText(copy), copied);
+    EXPECT_EQ(copied == before, !update);
+    copy.EditBehaviourStruct().WriteString("Speed", "9");
+    copy.EditEffectStruct().Clear();
+    copy.ForceEffects().GetChild(0)->WriteString("Radius", "8");
     copy.ClearBehaviours();
+    EXPECT_EQ(copy.BehaviourStruct().ReadString("Speed", ""), "9");
+    EXPECT_EQ(copy.Effects()->GetChild(0)->ReadString("Radius", ""), "8");
+    EXPECT_NE(SectionText(copy), copied);
     EXPECT_EQ(SectionText(source), before);
+    EXPECT_EQ(SectionText(sibling), copied);
+    // A copy of the changed one has its changes.
+    TXPFXProperty third(nullptr);
+    third.Assign(&copy);
+    EXPECT_EQ(SectionText(third), SectionText(copy));
   }
 
-  // A source without the optional nodes takes them away.
+  // Changing the class's own property after copying reaches no copy.
   TXPFXProperty copy(nullptr);
   copy.Assign(&source);
+  knight.PFXProperty()->ForceEffects().WriteString("Extra", "1");
+  knight.PFXProperty()->EditBehaviourStruct().WriteString("Extra", "1");
+  EXPECT_EQ(SectionText(copy), before);
+  EXPECT_NE(SectionText(source), before);
+
+  // A source without the optional nodes takes them away.
   TXPFXProperty bare(nullptr);
   copy.Assign(&bare);
   EXPECT_EQ(copy.Effects(), nullptr);

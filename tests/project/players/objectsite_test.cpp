@@ -164,7 +164,7 @@ struct IndexSevenSite : IXGameObjectSite {
 };
 
 // A player of a scene of its own, kept apart from the players.
-struct SceneOwnPlayer : IXGamePlayer, IXGameObjectSiteOwner {
+struct SceneOwnPlayer : IXGamePlayer {
   bool IsEnemy(const IXPlayerLink*) const override { return false; }
   bool IsFriend(const IXPlayerLink*) const override { return false; }
   std::string GetName() const override { return "Scene"; }
