@@ -291,6 +291,7 @@ void TXStateMachine::AssignFrom(const TXStateMachine* other) {
   Clear();
   OwnerObject = other->OwnerObject;
   SaveVariables = other->SaveVariables;
+  States.reserve(States.size() + other->States.size());
   for (TXBaseState* state : other->States) AddState(state);
   Variables->AssignFrom(*other->Variables);
   FileName = other->FileName;

@@ -95,6 +95,14 @@ TSharedNode WithChildrenOf(const TKRTParserStruct& node, const TSharedNode& sour
   return WithChildrenOf(node, source.get());
 }
 
+// The empty node every new property starts from (and most keep: a copy
+// takes the source's). Never freed: trees freed at exit must not reach the
+// script handles, which may be gone by then.
+const TSharedNode& EmptyNode() {
+  static const auto* empty = new TSharedNode(std::make_shared<TKRTParserStruct>());
+  return *empty;
+}
+
 // A copy of source (nullptr for none).
 std::unique_ptr<TKRTParserStruct> CopyOfNode(const TKRTParserStruct* source) {
   if (!source) return nullptr;
@@ -138,8 +146,8 @@ std::unique_ptr<TKRTParserStruct> ReadNode(TStream& stream) {
 
 TXPFXProperty::TXPFXProperty(TXProperties* ownerProperties)
     : TXBaseProperty(ownerProperties),
-      behaviourStruct_(std::make_shared<TKRTParserStruct>()),
-      effectStruct_(std::make_shared<TKRTParserStruct>()) {}
+      behaviourStruct_(EmptyNode()),
+      effectStruct_(EmptyNode()) {}
 
 TXPFXProperty::~TXPFXProperty() = default;
 
