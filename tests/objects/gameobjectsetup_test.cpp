@@ -256,5 +256,44 @@ TEST_F(GameObjectSetup, MainFromAnotherPropertyMovesTheObjectToThatPlayer) {
   EXPECT_EQ(knight.MainProperty()->BaseName, "Knight");
 }
 
+TEST_F(GameObjectSetup, ObjectsOfOneClassReadTheClassTreesAndChangeOnlyTheirOwn) {
+  TXProperties& knight = site->AddClass("Men", "Knight");
+  TXPFXProperty& classPfx = *knight.PFXProperty();
+  classPfx.Enabled = true;
+  classPfx.BehaviourClass = "TXNoSuchBehaviour";  // nothing made from it
+  classPfx.EditBehaviourStruct().WriteString("Speed", "2");
+  classPfx.ForceBehaviours().WriteString("Spin.Turn", "3");
+  auto first = MakeObject(*site, red, "Men", "Knight");
+  auto second = MakeObject(*site, red, "Men", "Knight");
+  auto Pfx = [](const TXGameObject& object) -> TXPFXProperty& { return *object.Properties()->PFXProperty(); };
+  auto Saved = [](const TXPFXProperty& pfx) {
+    TMemoryStream stream;
+    pfx.WriteToStream(&stream);
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  };
+  const std::string classBytes = Saved(classPfx);
+  for (const TXGameObject* object : {first.get(), second.get()}) {
+    ASSERT_TRUE(object->Properties()->OwnsProperty(TXPropertySlot::psPFX));
+    EXPECT_EQ(Pfx(*object).BehaviourStruct().ReadString("Speed", ""), "2");
+    EXPECT_EQ(Pfx(*object).Behaviours()->ReadString("Spin.Turn", ""), "3");
+    EXPECT_EQ(Saved(Pfx(*object)), classBytes);
+  }
+
+  // One object's change stays its own; the class and the other object
+  // read and save what they did.
+  Pfx(*first).ForceBehaviours().WriteString("Spin.Turn", "9");
+  Pfx(*first).EditBehaviourStruct().WriteString("Speed", "8");
+  EXPECT_EQ(Pfx(*first).Behaviours()->ReadString("Spin.Turn", ""), "9");
+  EXPECT_EQ(Pfx(*first).BehaviourStruct().ReadString("Speed", ""), "8");
+  EXPECT_EQ(Saved(classPfx), classBytes);
+  EXPECT_EQ(Saved(Pfx(*second)), classBytes);
+  EXPECT_EQ(Saved(Pfx(*MakeObject(*site, red, "Men", "Knight"))), classBytes);
+
+  // And a change of the class reaches only the objects made after it.
+  classPfx.ForceBehaviours().WriteString("Spin.Turn", "4");
+  EXPECT_EQ(Pfx(*second).Behaviours()->ReadString("Spin.Turn", ""), "3");
+  EXPECT_EQ(Pfx(*MakeObject(*site, red, "Men", "Knight")).Behaviours()->ReadString("Spin.Turn", ""), "4");
+}
+
 }  // namespace
 }  // namespace engine
