@@ -145,9 +145,7 @@ std::unique_ptr<TKRTParserStruct> ReadNode(TStream& stream) {
 }  // namespace
 
 TXPFXProperty::TXPFXProperty(TXProperties* ownerProperties)
-    : TXBaseProperty(ownerProperties),
-      behaviourStruct_(EmptyNode()),
-      effectStruct_(EmptyNode()) {}
+    : TXBaseProperty(ownerProperties), behaviourStruct_(EmptyNode()), effectStruct_(EmptyNode()) {}
 
 TXPFXProperty::~TXPFXProperty() = default;
 
