@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "base/classes/format.h"
+#include "base/classes/typecast.h"
 #include "base/files/persistent.h"
 #include "platform/paths.h"
 
@@ -173,18 +175,27 @@ class MarkerFinder {
   size_t shift_[256];
 };
 
+// Whether the bytes at w are marker's record. Most markers a reader seeks
+// (an object's begin and end markers among thousands) stand right at the
+// position: this answers them before a finder's table is made.
+bool IsMarkerRecord(const uint8_t* w, std::string_view marker) {
+  const int32_t n = int32_t(marker.size());
+  return std::memcmp(w, &n, 4) == 0 && EqualNoCase(w + 4, marker);
+}
+
 }  // namespace
 
 bool StreamSeekMarker(TStream* stream, std::string_view marker) {
   if (!stream) return false;
-  MarkerFinder finder(marker);
-  const size_t need = finder.Size();
+  const size_t need = 4 + marker.size();
   int64_t start = stream->Position();
 
   // A memory stream is searched in place.
-  if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
+  if (auto* memory = CachedCast<TMemoryStream>(stream)) {
     if (start < memory->Size()) {
-      int64_t at = finder.Find(memory->Memory() + start, size_t(memory->Size() - start));
+      const uint8_t* data = memory->Memory() + start;
+      const size_t size = size_t(memory->Size() - start);
+      int64_t at = size >= need && IsMarkerRecord(data, marker) ? 0 : MarkerFinder(marker).Find(data, size);
       if (at >= 0) {
         stream->SetPosition(start + at + int64_t(need));
         return true;
@@ -209,6 +220,7 @@ bool StreamSeekMarker(TStream* stream, std::string_view marker) {
   size_t fill = std::min(buf.size(), std::max<size_t>(256, need * 2));  // bytes this round reads up to
   int64_t bufStart = start;                                             // stream offset of buf[0]
   size_t have = 0;
+  std::optional<MarkerFinder> finder;  // made once the position holds no record
   bool eof = false;
   while (!eof) {
     while (have < fill) {
@@ -220,7 +232,13 @@ bool StreamSeekMarker(TStream* stream, std::string_view marker) {
       have += size_t(got);
     }
     if (have < need) break;
-    int64_t at = finder.Find(buf.data(), have);
+    int64_t at = -1;
+    if (bufStart == start && IsMarkerRecord(buf.data(), marker)) {
+      at = 0;
+    } else {
+      if (!finder) finder.emplace(marker);
+      at = finder->Find(buf.data(), have);
+    }
     if (at >= 0) {
       stream->SetPosition(bufStart + at + int64_t(need));
       return true;

@@ -196,6 +196,13 @@ TEST(StreamMarkers, SamePositionsAsTheByteByByteSearch) {
     p.SetPosition(from);
     EXPECT_EQ(StreamSeekMarker(&p, marker), want >= 0);
     EXPECT_EQ(p.Position(), wantPos) << round;
+    // Searched again from the record itself: found where it stands.
+    if (want < 0) continue;
+    for (TStream* s : {static_cast<TStream*>(&m), static_cast<TStream*>(&p)}) {
+      s->SetPosition(want - int64_t(4 + marker.size()));
+      EXPECT_TRUE(StreamSeekMarker(s, marker)) << round;
+      EXPECT_EQ(s->Position(), want) << round;
+    }
   }
 }
 
