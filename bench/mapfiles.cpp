@@ -2,7 +2,8 @@
 // again through the project (ms per file, MB/s), against writing and
 // reading the same bytes with plain buffered file I/O (and saved to a
 // memory stream, the engine's own part of a save): a 256 x 256 map
-// with 2,000 objects and a 1024 x 1024 map with 20,000. Runs in the game
+// with 2,000 objects and a 1024 x 1024 map with 20,000 (and with none, for
+// the ground's part of a load). Runs in the game
 // folder of the sample-project fixture (sampleproject.h), whose data/ is
 // the samples' (the sample project and races); the files go there.
 #include <benchmark/benchmark.h>
@@ -127,6 +128,10 @@ BENCHMARK(BM_SaveMapToMemory)->Args({1024, 20000})->Unit(benchmark::kMillisecond
 BENCHMARK(BM_LoadMapFile)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWrite)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
+// The 1024 map's ground alone: its load is the map section's (the terrain,
+// its border patches and cliff codes, the world's cell states) and little
+// more.
+BENCHMARK(BM_LoadMapFile)->Args({1024, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "terrain/terrain.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "base/exception.h"
@@ -150,19 +151,22 @@ void TXTerrain::UpdateTerrain() {
   data.MarkAllChanged();
   for (int32_t row = 0; row < width_; ++row)
     for (int32_t col = 0; col < height_; ++col) {
-      // Most cells are flat ground without ramps, water or proxies: for
-      // them the two calls below only clear the Changed mark (written and
-      // reported as any cell write), which is done here without making the
-      // cell's code. A cell with fewer than two ramp marks has no ramp
-      // partner; one already done by its partner is left alone by both.
+      // Most cells are flat ground without ramp marks, water or proxies:
+      // for them the two calls below only clear the Changed mark (written
+      // and reported as any cell write), which is done here without making
+      // the cell's code. A cell with fewer than two ramp marks has no ramp
+      // partner, and without its Changed mark (cleared by a partner before
+      // it) both calls leave it alone.
       const TXTerrainCliffCell& cell = data.CliffCellAt(row, col);
-      if (cell.CountRamps(1) < 2) {
+      const auto& l = cell.Levels;
+      if (cell.Ramps == std::array<uint8_t, 4>{}) {
         if (!cell.Changed) continue;
-        if (cell.IsFlat() && cell.CountRamps(0) != 0 && !cell.HasWater() && !data.GetCliffProxy(row, col) &&
-            !data.GetWaterProxy(row, col)) {
+        if (l[0] == l[1] && l[0] == l[2] && l[0] == l[3] && !cell.HasWater() && !data.HasCellProxies(row, col)) {
           data.ClearCellChanged(row, col);
           continue;
         }
+      } else if (cell.CountRamps(1) < 2 && !cell.Changed) {
+        continue;
       }
       UpdateCellCliffCode(row, col);
       RebuildCellProxies(row, col);

@@ -31,6 +31,15 @@ TXWorldGround MakeWorldGround(TXHeightField& field, const TXTileBlockLibrary* ti
       z = field.GetSurfaceHeight(x, y);
     return z;
   };
+  // A row at a time: while the height event is the field's own, straight
+  // through GetSurfaceHeight, else through the event per point.
+  ground.HeightRow = [&field, height = ground.Height](float y, int32_t x0, int32_t count, float* out) {
+    if (field.SamplesOwnHeights()) {
+      for (int32_t k = 0; k < count; ++k) out[k] = field.GetSurfaceHeight(float(x0 + k), y);
+    } else {
+      for (int32_t k = 0; k < count; ++k) out[k] = height(float(x0 + k), y);
+    }
+  };
   ground.QuarterTypes = [data](int32_t j, int32_t i) { return data->GetTileCell(j, i).Types; };
   return ground;
 }

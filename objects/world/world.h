@@ -271,6 +271,8 @@ struct TXWorldGround {
   int32_t Cols = 0;  // tile cells along world Z
   // The ground height at map point (x, y), y = -Z.
   std::function<float(float x, float y)> Height;
+  // When set: Height at (x0 + k, y) into out[k] for k < count, in one call.
+  std::function<void(float y, int32_t x0, int32_t count, float* out)> HeightRow;
   // The terrain types of the four quarters of tile cell (j, i); each is an
   // index into TileBlocks.
   std::function<std::array<uint8_t, 4>(int32_t j, int32_t i)> QuarterTypes;

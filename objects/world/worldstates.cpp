@@ -30,8 +30,36 @@ void TXWorld::BuildStatesFromTerrain(const TXWorldGround* ground) {
   if (!ground) return;
   const int32_t rows = std::max(ground->Rows, 0), cols = std::max(ground->Cols, 0);
   const TXAngleCollisionTagCollection* angleTags = ground->AngleTags;
-  auto angleTag = [angleTags](float angle) { return angleTags ? angleTags->GetAngleTag(angle) : 0; };
-  auto isAngleTag = [angleTags](int32_t state) { return angleTags && angleTags->HasTag(state); };
+  // Slopes and tags are pure functions of their arguments, and neighbouring
+  // cells mostly ask the same (flat ground everywhere asks for slope 0):
+  // each keeps its last answer. A NaN argument never matches, so it is
+  // always computed.
+  struct {
+    double d1 = std::nan(""), d2 = std::nan("");
+    float degrees = 0;
+  } lastSlope;
+  auto slope = [&lastSlope](double d1, double d2) {
+    if (d1 != lastSlope.d1 || d2 != lastSlope.d2) lastSlope = {d1, d2, SlopeDegrees(d1, d2)};
+    return lastSlope.degrees;
+  };
+  struct {
+    float angle = std::nanf("");
+    int32_t tag = 0;
+  } lastTag;
+  auto angleTag = [angleTags, &lastTag](float angle) {
+    if (!angleTags) return 0;
+    if (angle != lastTag.angle) lastTag = {angle, angleTags->GetAngleTag(angle)};
+    return lastTag.tag;
+  };
+  struct {
+    int32_t state = 0;
+    bool tag = false, known = false;
+  } lastState;
+  auto isAngleTag = [angleTags, &lastState](int32_t state) {
+    if (!angleTags) return false;
+    if (!lastState.known || state != lastState.state) lastState = {state, angleTags->HasTag(state), true};
+    return lastState.tag;
+  };
   // The ground may reach past the grid: cells outside are left alone.
 
   // 1. Slope tags. Heights are sampled once per vertex: a row of vertices
@@ -39,6 +67,10 @@ void TXWorld::BuildStatesFromTerrain(const TXWorldGround* ground) {
   if (ground->Height && rows > 0 && cols > 0) {
     std::vector<float> lower(size_t(rows) + 1), upper(size_t(rows) + 1);
     auto sampleRow = [&](std::vector<float>& line, int32_t y) {
+      if (ground->HeightRow) {
+        ground->HeightRow(float(y), -(rows / 2), rows + 1, line.data());
+        return;
+      }
       for (int32_t j = 0; j <= rows; ++j) line[size_t(j)] = ground->Height(float(j - rows / 2), float(y));
     };
     sampleRow(lower, cols / 2);
@@ -48,13 +80,14 @@ void TXWorld::BuildStatesFromTerrain(const TXWorldGround* ground) {
         const double h00 = lower[size_t(j)], h10 = lower[size_t(j) + 1];  // (x0, y0), (x1, y0)
         const double h01 = upper[size_t(j)], h11 = upper[size_t(j) + 1];  // (x0, y1), (x1, y1)
         // The cell splits along the diagonal from (x0, y0) to (x1, y1).
-        const float a = SlopeDegrees(h01 - h00, h01 - h11);
-        const float b = SlopeDegrees(h10 - h11, h10 - h00);
+        const float a = slope(h01 - h00, h01 - h11);
+        const float b = slope(h10 - h11, h10 - h00);
+        const int32_t tagA = angleTag(a), tagB = angleTag(b), steeper = angleTag(std::max(a, b));
         const std::array<std::array<int32_t, 3>, 4> targets = {{
-            {2 * i + 1, 2 * j, angleTag(a)},
-            {2 * i, 2 * j + 1, angleTag(b)},
-            {2 * i, 2 * j, angleTag(std::max(a, b))},
-            {2 * i + 1, 2 * j + 1, angleTag(std::max(a, b))},
+            {2 * i + 1, 2 * j, tagA},
+            {2 * i, 2 * j + 1, tagB},
+            {2 * i, 2 * j, steeper},
+            {2 * i + 1, 2 * j + 1, steeper},
         }};
         for (const auto& [r, c, tag] : targets) {
           if (!IsInside(r, c)) continue;

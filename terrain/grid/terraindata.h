@@ -166,6 +166,11 @@ class TXTerrainData : public TObject, public IXCellProxyKeeper {
   void SetCliffProxy(int32_t row, int32_t col, TXCliffProxy* proxy);
   TXWaterProxy* GetWaterProxy(int32_t row, int32_t col) const;
   void SetWaterProxy(int32_t row, int32_t col, TXWaterProxy* proxy);
+  // Unchecked: the cell holds a cliff or a water proxy.
+  bool HasCellProxies(int32_t row, int32_t col) const {
+    const size_t cell = CellAt(row, col);
+    return cliffProxies_[cell] || waterProxies_[cell];
+  }
   // Empties both proxy slot arrays, unlinking the proxies (which stay where
   // they are).
   void ClearProxies();

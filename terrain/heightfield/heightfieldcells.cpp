@@ -74,7 +74,9 @@ void TXHeightField::SampleTerrainHeight(float x, float y, float& z, TVector4f& c
   const int32_t col = std::min(cols / 2 + CellFloor(-y), cols - 1);
   const int32_t qRow = 2 * row + (x - fx >= 0.5f ? 1 : 0);
   const int32_t qCol = 2 * col + ((-y) - fny >= 0.5f ? 1 : 0);
-  const TXTerrainCliffCell cell = terrainData_->GetCliffCell(row, col);
+  static const TXTerrainCliffCell empty;
+  const TXTerrainCliffCell& cell =
+      row >= 0 && row < rows && col >= 0 && col < cols ? terrainData_->CliffCellAt(row, col) : empty;
   const float ground = terrainData_->GetVertexHeight(vertexRow, vertexCol);
   if (GetQuarterLevel(qRow, qCol) != 0)
     z = float(cell.MinLevel()) + ground + 0.5f;

@@ -75,6 +75,18 @@ TXHeightFieldSector::~TXHeightFieldSector() = default;
 // ---------------------------------------------------------------------------
 // TXHeightField
 
+struct TXHeightField::TOwnHeight {
+  TXHeightField* field;
+  void operator()(float x, float y, float& z, TVector4f& color, TTexPoint& tex) const {
+    field->SampleTerrainHeight(x, y, z, color, tex);
+  }
+};
+
+bool TXHeightField::SamplesOwnHeights() const {
+  const TOwnHeight* own = OnGetHeight.target<TOwnHeight>();
+  return own && own->field == this;
+}
+
 TXHeightField::TXHeightField(TComponent* owner)
     : TKRTBaseSceneObject(owner),
       cache_(std::make_unique<TXHeightFieldCacheInfo>()),
@@ -83,9 +95,7 @@ TXHeightField::TXHeightField(TComponent* owner)
   SetVisibilityCulling(TKRTVisibilityCulling::vcNone);
   SetDirection({0, 1, 0, 0});
   SetUp({0, 0, -1, 0});
-  OnGetHeight = [this](float x, float y, float& z, TVector4f& color, TTexPoint& tex) {
-    SampleTerrainHeight(x, y, z, color, tex);
-  };
+  OnGetHeight = TOwnHeight{this};
   OnGetTileLayers = [this](TObject* sender, TXHeightFieldLayers& layers, int32_t& count, float x, float y) {
     GetCellLayers(sender, layers, count, x, y);
   };

@@ -308,6 +308,9 @@ class TXHeightField : public TKRTBaseSceneObject {
   // quarter has a ramp value. Colour and texture coordinate stay.
   void SampleTerrainHeight(float x, float y, float& z, TVector4f& color, TTexPoint& texPoint);
   float GetSurfaceHeight(float x, float y);
+  // OnGetHeight is still the field's own SampleTerrainHeight, as the
+  // constructor set it (then GetSurfaceHeight gives what it gives).
+  bool SamplesOwnHeights() const;
   // The tile block covering most of the quarters of the cell under world
   // (x, z) (a tie goes to the lower type); nullptr outside, under water or
   // without a terrain set. Cached.
@@ -320,6 +323,8 @@ class TXHeightField : public TKRTBaseSceneObject {
   bool IsCoverDrawn() const;
 
  private:
+  // The constructor's OnGetHeight, told apart from any other by its type.
+  struct TOwnHeight;
   bool CanBuild() const;
   // The flat levels of the cells within two of (row, col): a flat level
   // reads the ramp values one cell away, and they read their own

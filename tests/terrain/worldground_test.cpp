@@ -3,9 +3,12 @@
 // than 35 degrees are walls of tag 2, the pond's mud bottom is tag 4.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "../support/temp_folder.h"
 #include "base/classes/classes.h"
@@ -80,6 +83,52 @@ TEST(WorldGround, SampleTerrainGivesWallsAlongTheCliffsAndAMudPond) {
       EXPECT_EQ(bool(world.Block(br, bc).Occupied), world.IsBlockOccupied(br, bc));
   EXPECT_TRUE(world.Block(1, 1).Occupied);
   EXPECT_FALSE(world.Block(0, 0).Occupied);
+
+  // Heights sampled a row at a time give the states that heights sampled
+  // point by point give.
+  TXWorldGround pointwise = ground;
+  pointwise.HeightRow = nullptr;
+  TXWorld other(2 * ground.Cols, 2 * ground.Rows);
+  other.BuildStatesFromTerrain(&pointwise);
+  for (int32_t r = 0; r < world.Height(); ++r)
+    for (int32_t col = 0; col < world.Width(); ++col)
+      ASSERT_EQ(other.Cell(r, col).State, world.Cell(r, col).State) << r << ", " << col;
+}
+
+// A row of heights is the heights of its points: from the field's own
+// sampler (cliff levels, ramps and the vertex heights of the sample
+// terrain), and from a height event set in its place or copied from
+// another field.
+TEST(WorldGround, ARowOfHeightsIsWhatItsPointsGive) {
+  TXTerrainData data;
+  LoadFile(kFolder + "sample.terrain", [&](TStream& s) { data.LoadFromStream(s); });
+  TXHeightField field, copy;
+  field.SetTerrainData(&data);
+  field.CreateSectors();
+  copy.SetTerrainData(&data);
+  const TXWorldGround ground = MakeWorldGround(field, nullptr, nullptr, nullptr);
+  const TXWorldGround copied = MakeWorldGround(copy, nullptr, nullptr, nullptr);
+  auto expectRows = [](const TXWorldGround& g, const char* what) {
+    std::vector<float> row(size_t(g.Rows) + 1);
+    std::set<float> seen;
+    for (int32_t y : {-32, -9, 0, 5, 17, 32}) {
+      g.HeightRow(float(y), -(g.Rows / 2), g.Rows + 1, row.data());
+      for (int32_t k = 0; k <= g.Rows; ++k) {
+        const float expected = g.Height(float(k - g.Rows / 2), float(y));
+        ASSERT_EQ(std::bit_cast<uint32_t>(row[size_t(k)]), std::bit_cast<uint32_t>(expected)) << what << " " << k;
+        seen.insert(expected);
+      }
+    }
+    EXPECT_GT(seen.size(), 3u) << what;
+  };
+  EXPECT_TRUE(field.SamplesOwnHeights());
+  expectRows(ground, "own");
+  copy.OnGetHeight = field.OnGetHeight;
+  EXPECT_FALSE(copy.SamplesOwnHeights());
+  expectRows(copied, "copied");
+  field.OnGetHeight = [](float x, float y, float& z, TVector4f&, TTexPoint&) { z = 0.5f * x - y; };
+  EXPECT_FALSE(field.SamplesOwnHeights());
+  expectRows(ground, "event");
 }
 
 }  // namespace
