@@ -6,15 +6,28 @@
 //           re-sectors it and runs its collision step, the R-tree removes
 //           and re-inserts the box and asks for the boxes it meets.
 //   Radius: 1,000 circle queries of radius 8 (the R-tree asks for the
-//           circle's square and keeps the boxes the circle meets).
-//   Rect:   1,000 rectangle queries of 16 x 16.
-//   Ray:    1,000 mouse rays 48 long through the boxes' middle height (the
-//           R-tree asks for the boxes the ray's ground segment crosses).
+//           circle's square and keeps the boxes the circle meets; the
+//           partition also skips hidden objects and any it listed already).
+//   Rect:   1,000 rectangle queries of 16 x 16 (the same, without the
+//           circle).
+//   Ray:    1,000 mouse rays 48 long through the boxes' middle height. The
+//           partition walks the sectors under the ray and runs the 3D pick
+//           test (the object's box turned by its matrix) on each game
+//           object there whose pick reach the ray's ground track meets,
+//           then thins the hits; the R-tree asks for the boxes the ray's
+//           ground segment crosses, and those of the sector the ray ends
+//           in (the pick test follows the ray past its end, and the
+//           partition meets those objects in that sector), runs the same
+//           pick test on the objects they belong to, then thins the hits
+//           the same way.
 // Each query run reports the objects it found per query (found), so that
-// the two sides can be seen to answer the same question. The memory run
-// reports the heap the partition takes for the objects (grid, sector lists
-// and wrappers; the objects themselves not counted) against the R-tree's,
-// per object.
+// the two sides can be seen to answer the same question. The memory runs
+// report heap per object for the objects placed (the objects themselves
+// not counted): the partition's index (its sectors with their lists and
+// the wrappers' links to their sectors) apart
+// from the wrappers' own state (collision settings, contacts, drawing
+// state: what any index would carry for the engine), and the whole heap
+// taken, against the R-tree's.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -30,6 +43,9 @@
 #include <vector>
 
 #include "base/ground/groundgeometry.h"
+#include "base/maths/bounds.h"
+#include "base/maths/geometry.h"
+#include "base/maths/vectorgeometry.h"
 #include "objects/world/worldobject.h"
 #include "terrain/space/spacepartition.h"
 
@@ -250,27 +266,91 @@ void BM_SpacePartitionRay(benchmark::State& state) {
   ReportFound(state, total);
 }
 
+// The partition's pick test on one object.
+bool PickHit(engine::TKRTBaseSceneObject& object, const engine::TVector4f& start, const engine::TVector4f& through) {
+  if (!object.Visible()) return false;
+  engine::TAxisBox box;
+  object.GetBoundingBoxUnscaled(box);
+  engine::TAxisBoxCornersHmg corners;
+  engine::AxisBoxToCornersHmg(box, corners);
+  const engine::TMat4f& m = object.GetAbsoluteMatrix();
+  for (engine::TVector4f& corner : corners) corner = engine::Vec4fTransform(corner, m);
+  return engine::RayIntersectsCornerBox(corners, start, through);
+}
+
 void BM_RTreeRay(benchmark::State& state) {
   const Scene& scene = TheScene(int(state.range(0)));
   RTree tree = MakeTree(scene);
+  // The same objects as the partition's, outside any partition.
+  std::vector<std::unique_ptr<BenchObject>> objects;
+  for (int i = 0; i < scene.count; ++i) {
+    auto object = std::make_unique<BenchObject>();
+    const engine::TVec3f h = scene.half[size_t(i)], p = scene.At(i, 1);
+    object->SetScale({2 * h.x, 2 * h.y, 2 * h.z, 0});
+    object->SetPosition({p.x, 0, p.z, 1});
+    objects.push_back(std::move(object));
+  }
   std::vector<Entry> met;
   size_t total = 0;
   for (auto _ : state)
     for (const auto& [from, to] : scene.rays) {
       met.clear();
       tree.query(bgi::intersects(Segment(Point(from.x, from.z), Point(to.x, to.z))), std::back_inserter(met));
-      total += met.size();
+      // The pick test follows the ray past its end: the partition meets
+      // such objects in the sector the ray ends in, and so does this side.
+      const size_t onSegment = met.size();
+      const float cellX = std::floor((to.x + scene.map / 2) / 2) * 2 - scene.map / 2;
+      const float cellZ = std::floor((to.z + scene.map / 2) / 2) * 2 - scene.map / 2;
+      tree.query(
+          bgi::intersects(Box(Point(cellX, cellZ), Point(cellX + 2, cellZ + 2))) && bgi::satisfies([&](const Entry& e) {
+            return std::none_of(met.begin(), met.begin() + std::ptrdiff_t(onSegment),
+                                [&](const Entry& m) { return m.second == e.second; });
+          }),
+          std::back_inserter(met));
+      const engine::TVector4f start{from.x, from.y, from.z, 1}, through{to.x, to.y, to.z, 1};
+      for (const Entry& e : met) {
+        BenchObject& object = *objects[size_t(e.second)];
+        if (!PickHit(object, start, through)) continue;
+        // The partition's thinning: the objects have no group, so a hit
+        // far from the ray (nearer the start, less far) is dropped.
+        const engine::TVec3f position = object.AbsolutePosition().xyz();
+        const engine::TVec3f closest = engine::ClosestPointOnSegment(position, from, to);
+        float r = object.GetBoundingRadius();
+        const float fromStart = engine::Vec3fDistance(from, closest);
+        if (fromStart < 10) r = r * fromStart / 10;
+        total += engine::Vec3fDistance(position, closest) <= r;
+      }
     }
   ReportFound(state, total);
 }
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// Bytes of the heap block behind p, with the allocator's header.
+size_t BlockBytes(const void* p) { return p ? malloc_usable_size(const_cast<void*>(p)) + sizeof(size_t) : 0; }
+
+// What the partition keeps for its index: its sectors with their lists
+// and the wrappers' links to their sectors.
+size_t IndexBytes(const engine::TXSpacePartition& space) {
+  size_t bytes = 0;
+  for (int32_t row = 0; row < space.HeightSectorArray(); ++row)
+    for (int32_t column = 0; column < space.WidthSectorArray(); ++column) {
+      const engine::TXSpaceSector* sector = space.GetSector(column, row);
+      bytes += sizeof(*sector) + BlockBytes(sector->List());
+    }
+  for (int32_t i = 0; i < space.SpaceChildCount(); ++i) {
+    const engine::TPersistentObjectList& links = space.SpaceChild(i)->SectorLinks();
+    bytes += sizeof(links) + BlockBytes(links.List());
+  }
+  return bytes;
+}
+
 // Heap taken by the partition's grid and by placing the objects (made
-// beforehand) into it, per object.
+// beforehand) into it, per object: the index, the rest (the wrappers' own
+// state) and the whole.
 void BM_SpacePartitionMemory(benchmark::State& state) {
   const Scene& scene = TheScene(int(state.range(0)));
-  double perObject = 0;
+  double whole = 0, index = 0;
   for (auto _ : state) {
     std::vector<engine::TKRTBaseSceneObject*> objects;
     for (int i = 0; i < scene.count; ++i) {
@@ -287,9 +367,12 @@ void BM_SpacePartitionMemory(benchmark::State& state) {
       space->AppendChild(object);
       engine::TXSpaceChild::Of(object)->SetCollisionDetection(true);
     }
-    perObject = double(HeapInUse() - before) / scene.count;
+    whole = double(HeapInUse() - before) / scene.count;
+    index = double(IndexBytes(*space)) / scene.count;
   }
-  state.counters["bytes/object"] = perObject;
+  state.counters["index bytes/object"] = index;
+  state.counters["wrapper bytes/object"] = whole - index;
+  state.counters["bytes/object"] = whole;
 }
 
 void BM_RTreeMemory(benchmark::State& state) {

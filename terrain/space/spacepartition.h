@@ -268,6 +268,7 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   int32_t MaxIndexY() const { return rect_.MaxY; }
   int32_t SectorCount() const { return sectors_.Count(); }
   TXSpaceSector* Sector(int32_t index) const { return sectors_.GetAs<TXSpaceSector>(index); }
+  const TPersistentObjectList& SectorLinks() const { return sectors_; }
   // The box the sectors are chosen by, in the object's frame: the custom
   // box with CustAABBforSP, else the object's bounding box.
   void GetSectorBox(TAxisBox& box) const;
