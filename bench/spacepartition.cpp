@@ -23,8 +23,8 @@
 // Each query run reports the objects it found per query (found), so that
 // the two sides can be seen to answer the same question. The memory runs
 // report heap per object for the objects placed (the objects themselves
-// not counted): the partition's index (its sectors with their lists and
-// the wrappers' links to their sectors) apart
+// not counted): the partition's index (its sectors with their lists, the
+// wrappers' links to their sectors and the queries' block store) apart
 // from the wrappers' own state (collision settings, contacts, drawing
 // state: what any index would carry for the engine), and the whole heap
 // taken, against the R-tree's.
@@ -329,8 +329,8 @@ size_t HeapInUse() { return mallinfo2().uordblks; }
 // Bytes of the heap block behind p, with the allocator's header.
 size_t BlockBytes(const void* p) { return p ? malloc_usable_size(const_cast<void*>(p)) + sizeof(size_t) : 0; }
 
-// What the partition keeps for its index: its sectors with their lists
-// and the wrappers' links to their sectors.
+// What the partition keeps for its index: its sectors with their lists,
+// the wrappers' links to their sectors and the queries' block store.
 size_t IndexBytes(const engine::TXSpacePartition& space) {
   size_t bytes = 0;
   for (int32_t row = 0; row < space.HeightSectorArray(); ++row)
@@ -338,11 +338,8 @@ size_t IndexBytes(const engine::TXSpacePartition& space) {
       const engine::TXSpaceSector* sector = space.GetSector(column, row);
       bytes += sizeof(*sector) + BlockBytes(sector->List());
     }
-  for (int32_t i = 0; i < space.SpaceChildCount(); ++i) {
-    const engine::TPersistentObjectList& links = space.SpaceChild(i)->SectorLinks();
-    bytes += sizeof(links) + BlockBytes(links.List());
-  }
-  return bytes;
+  for (int32_t i = 0; i < space.SpaceChildCount(); ++i) bytes += space.SpaceChild(i)->SectorLinkBytes();
+  return bytes + space.QueryStoreBytes();
 }
 
 // Heap taken by the partition's grid and by placing the objects (made

@@ -33,8 +33,6 @@ namespace engine {
 
 TXSpaceChild::TXSpaceChild(TXSpacePartition* partition, TKRTBaseSceneObject* object)
     : object_(object), rect_(EmptySectorRect), partition_(partition) {
-  sectors_.ReleaseOnClear = false;
-  sectors_.GrowthDelta = 4;
   collided_.ReleaseOnClear = false;
   collided_.GrowthDelta = 4;
   object_->OnTransformationChanged = [this](TObject*) { UpdateSectors(); };
@@ -54,6 +52,8 @@ TXSpaceChild::~TXSpaceChild() {
   EndAllCollisions();
   if (NoSPCull()) partition_->noSPCullList_.Remove(this);
 }
+
+TXSpaceSector* TXSpaceChild::Sector(int32_t index) const { return &partition_->sectors_[size_t(sectors_[index])]; }
 
 TXSpaceChild* TXSpaceChild::Of(const TKRTBaseSceneObject* object) {
   return object ? static_cast<TXSpaceChild*>(object->SpaceLink) : nullptr;
@@ -123,7 +123,7 @@ void TXSpaceChild::UpdateSectors() {
       int32_t watchers = 0;
       for (int32_t i = sectors_.Count() - 1; i >= 0; --i) {
         TXSpaceSector* sector = Sector(i);
-        if (fresh.Contains(sector->column_, sector->row_)) continue;
+        if (fresh.Contains(sector->IndexXSectorArray(), sector->IndexYSectorArray())) continue;
         watchers += sector->NotifyCount();
         sectors_.Delete(i);
         sector->RemoveChild(this, false);
@@ -131,6 +131,8 @@ void TXSpaceChild::UpdateSectors() {
       const TXSectorRect old = rect_;
       // Sectors inside the old rectangle are still held, unless none is.
       const TXSectorRect held = sectors_.Count() > 0 ? old : EmptySectorRect;
+      // Entered all at once, or some kept from before.
+      entrySeq_ = sectors_.Count() > 0 ? 0 : ++p.entrySeq_;
       rect_ = fresh;
       for (int32_t row = fresh.MinY; row <= fresh.MaxY; ++row)
         for (int32_t column = fresh.MinX; column <= fresh.MaxX; ++column) {
@@ -139,14 +141,17 @@ void TXSpaceChild::UpdateSectors() {
           watchers += sector->NotifyCount();
           LinkSector(sector, placed);
         }
+      p.StoreWrapper(*this, old);
       if (watchers > 0 && p.OnChange) p.OnChange(this, old.MinX, old.MinY, old.MaxX, old.MaxY);
+    } else {
+      p.StoreWrapper(*this, rect_);
     }
   }
   if (collisionDetection_) DetectCollisions();
 }
 
 void TXSpaceChild::LinkSector(TXSpaceSector* sector, bool placed) {
-  sectors_.Add(sector);
+  sectors_.Add(sector->GridIndex());
   if (placed)
     sector->AddPlaced(this);
   else
@@ -164,6 +169,7 @@ void TXSpaceChild::RemoveFromAllSectors(bool unlink) {
     sectors_.Delete(i);
     if (unlink) sector->RemoveChild(this, false);
   }
+  partition_->StoreWrapper(*this, old);
   if (watchers > 0 && partition_->OnChange) partition_->OnChange(this, old.MinX, old.MinY, old.MaxX, old.MaxY);
 }
 
@@ -215,7 +221,10 @@ void TXSpaceChild::SetCustomBoundingBox(const TVec3f& min, const TVec3f& max) {
   customBox_ = box;
   // The sectors stay (callers re-sector when they want to), but the
   // queries take the box in use from now on.
-  if (CustAABBforSP()) NoteFootprint(customBox_, object_->AbsolutePosition().xyz());
+  if (CustAABBforSP()) {
+    NoteFootprint(customBox_, object_->AbsolutePosition().xyz());
+    partition_->StoreWrapper(*this, rect_);
+  }
   if (collisionDetection_ && boundingData_ == TXCollisionBoundingData::cbdCustom &&
       boundingMode_ == TXCollisionBoundingMode::cbmAABB)
     DetectCollisions();
@@ -464,7 +473,10 @@ void TXSpaceChild::ReadFromStream(TStream& stream) {
   }
   customRadius_ = Take<float>(record, 28);
   SetCustAABBforSP(record[32] != 0);
-  if (CustAABBforSP()) NoteFootprint(customBox_, object_->AbsolutePosition().xyz());
+  if (CustAABBforSP()) {
+    NoteFootprint(customBox_, object_->AbsolutePosition().xyz());
+    partition_->StoreWrapper(*this, rect_);
+  }
   SetCameraCollider(record[33] != 0);
   CollisionUncollideDelta = Take<float>(record, 34);
   CollisionPriority = Take<int32_t>(record, 38);

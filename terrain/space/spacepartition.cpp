@@ -28,17 +28,24 @@ TXSpaceSector::TXSpaceSector() {
   GrowthDelta = 4;
 }
 
-TXSpaceSector::~TXSpaceSector() { Clear(true); }
+// The partition empties its sectors before it frees them.
+TXSpaceSector::~TXSpaceSector() = default;
 
-void TXSpaceSector::Init(TXSpacePartition* partition, int32_t column, int32_t row) {
+void TXSpaceSector::Init(TXSpacePartition* partition) {
   partition_ = partition;
-  column_ = column;
-  row_ = row;
-  positionX_ = partition->SectorCenterX(column);
-  positionY_ = partition->SectorCenterY(row);
-  const float hx = partition->StepX() / 2, hy = partition->StepY() / 2;
-  bounds_ = {positionX_ - hx, positionY_ - hy, positionX_ + hx, positionY_ + hy};
   SetCapacity(WalkerRoom);
+}
+
+int32_t TXSpaceSector::GridIndex() const { return int32_t(this - partition_->sectors_.get()); }
+int32_t TXSpaceSector::IndexXSectorArray() const { return GridIndex() % partition_->columns_; }
+int32_t TXSpaceSector::IndexYSectorArray() const { return GridIndex() / partition_->columns_; }
+float TXSpaceSector::PositionX() const { return partition_->SectorCenterX(IndexXSectorArray()); }
+float TXSpaceSector::PositionY() const { return partition_->SectorCenterY(IndexYSectorArray()); }
+TVector4f TXSpaceSector::GetBounds() const {
+  return partition_->SectorBounds(IndexXSectorArray(), IndexYSectorArray());
+}
+TVector4f TXSpaceSector::GetExtendedBounds() const {
+  return partition_->ExtendedSectorBounds(IndexXSectorArray(), IndexYSectorArray(), partition_->BorderReach());
 }
 
 void TXSpaceSector::AddPlaced(TXSpaceChild* child) {
@@ -47,35 +54,47 @@ void TXSpaceSector::AddPlaced(TXSpaceChild* child) {
   Add(child);
 }
 
-const TVector4f& TXSpaceSector::GetExtendedBounds() {
-  if (!extendedKnown_) {
-    extendedBounds_ = bounds_;
-    if (const float reach = partition_->BorderReach(); reach != 0) {
-      if (column_ == 0)
-        extendedBounds_.x -= reach;
-      else if (column_ == partition_->WidthSectorArray() - 1)
-        extendedBounds_.z += reach;
-      if (row_ == 0)
-        extendedBounds_.y -= reach;
-      else if (row_ == partition_->HeightSectorArray() - 1)
-        extendedBounds_.w += reach;
-    }
-    extendedKnown_ = true;
-  }
-  return extendedBounds_;
-}
-
 void TXSpaceSector::RemoveChild(TXSpaceChild* child, bool unlink) {
   if (Remove(child) >= 0 && child->CollisionDetection() && collisionCount_ > 0) --collisionCount_;
-  if (unlink) child->sectors_.Remove(this);
+  if (unlink) child->sectors_.Remove(GridIndex());
 }
 
 void TXSpaceSector::Clear(bool unlink) {
   for (int32_t i = Count() - 1; i >= 0; --i) {
     TXSpaceChild* child = Child(i);
     Delete(i);
-    if (unlink) child->sectors_.Remove(this);
+    if (unlink) child->sectors_.Remove(GridIndex());
   }
+}
+
+// ---------------------------------------------------------------------------
+// TXSectorLinks
+
+void TXSectorLinks::Add(int32_t sector) {
+  if (count_ == capacity_) {
+    const int32_t grown = capacity_ * 2;
+    auto* fresh = new int32_t[size_t(grown)];
+    std::copy(Data(), Data() + count_, fresh);
+    delete[] heap_;
+    heap_ = fresh;
+    capacity_ = grown;
+  }
+  Data()[count_++] = sector;
+}
+
+void TXSectorLinks::Delete(int32_t index) {
+  int32_t* data = Data();
+  std::copy(data + index + 1, data + count_, data + index);
+  --count_;
+}
+
+void TXSectorLinks::Remove(int32_t sector) {
+  const int32_t* data = Data();
+  for (int32_t i = count_ - 1; i >= 0; --i)
+    if (data[i] == sector) {
+      Delete(i);
+      return;
+    }
 }
 
 void TXSpaceSector::CollectChildren(TPersistentObjectList& list) const {
@@ -178,9 +197,14 @@ void TXSpacePartition::SetGeometry(float width, float height, float stepX, float
 }
 
 void TXSpacePartition::ClearSectors() {
-  sectors_.reset();  // each sector unlinks itself from its wrappers
+  if (sectors_)
+    for (size_t i = 0, n = size_t(columns_) * size_t(rows_); i < n; ++i) sectors_[i].Clear(false);
+  sectors_.reset();
+  blocks_.clear();
+  blockColumns_ = 0;
   // The pool items go with the collections below: no wrapper may keep one.
   for (const auto& wrapper : wrappers_) {
+    wrapper->sectors_.Clear();
     wrapper->rect_ = EmptySectorRect;
     wrapper->MeshPool = wrapper->ImpPool = nullptr;
     wrapper->RSLODPool = nullptr;
@@ -196,10 +220,11 @@ void TXSpacePartition::BuildSectors() {
   columns_ = SectorCount(width_, stepX_);
   rows_ = SectorCount(height_, stepY_);
   if (HasSectors()) {
-    sectors_ = std::make_unique<TXSpaceSector[]>(size_t(columns_) * size_t(rows_));
-    for (int32_t row = 0; row < rows_; ++row)
-      for (int32_t column = 0; column < columns_; ++column)
-        sectors_[size_t(row) * size_t(columns_) + size_t(column)].Init(this, column, row);
+    const size_t count = size_t(columns_) * size_t(rows_);
+    sectors_ = std::make_unique<TXSpaceSector[]>(count);
+    for (size_t i = 0; i < count; ++i) sectors_[i].Init(this);
+    blockColumns_ = ((columns_ - 1) >> BlockShift) + 1;
+    blocks_.resize(size_t(blockColumns_) * size_t(((rows_ - 1) >> BlockShift) + 1));
   }
   renderCount_ = progressCount_ = collisionStamp_ = queryStamp_ = 0;
   // The counts start again: so do the stamps, or an old stamp would match
@@ -237,9 +262,25 @@ void TXSpacePartition::GetGridBounds(float& minX, float& maxX, float& minY, floa
   maxY = SectorCenterY(rows_);
 }
 
-TXSpaceSector* TXSpacePartition::GetSector(int32_t column, int32_t row) const {
-  if (!IsValidColumn(column) || !IsValidRow(row) || !sectors_) return nullptr;
-  return &sectors_[size_t(row) * size_t(columns_) + size_t(column)];
+TVector4f TXSpacePartition::SectorBounds(int32_t column, int32_t row) const {
+  const float x = SectorCenterX(column), y = SectorCenterY(row);
+  const float hx = stepX_ / 2, hy = stepY_ / 2;
+  return {x - hx, y - hy, x + hx, y + hy};
+}
+
+TVector4f TXSpacePartition::ExtendedSectorBounds(int32_t column, int32_t row, float reach) const {
+  TVector4f b = SectorBounds(column, row);
+  if (reach != 0) {
+    if (column == 0)
+      b.x -= reach;
+    else if (column == columns_ - 1)
+      b.z += reach;
+    if (row == 0)
+      b.y -= reach;
+    else if (row == rows_ - 1)
+      b.w += reach;
+  }
+  return b;
 }
 
 void TXSpacePartition::SaveVisibility(TXSpaceVisibility& into) const {

@@ -16,10 +16,12 @@
 // Sections:
 //   enumerations, events, IXDecalObject, frame statistics
 //   TXSpaceSector     one grid cell and the wrappers registered in it
+//   TXSectorLinks     a wrapper's sectors, by grid index
 //   TXSpaceChild      the wrapper of one child: covered sectors, collision
 //                     settings and contacts, flags, its 46-byte record
-//   TXSpacePartition  geometry, children, queries, unique ids, destroy
-//                     list, progress, render passes and pools
+//   TXSpacePartition  geometry, children, queries (with their block store
+//                     of footprints), unique ids, destroy list, progress,
+//                     render passes and pools
 //
 // The grid is centred on the origin. Its first ground axis is the vector
 // component AxisX (from DirAxis, x by default), its second AxisZ (from
@@ -156,8 +158,9 @@ class TXSpaceSector : public TPersistentObjectList {
   ~TXSpaceSector() override;
 
   TXSpacePartition* SpacePartition() const { return partition_; }
-  int32_t IndexXSectorArray() const { return column_; }
-  int32_t IndexYSectorArray() const { return row_; }
+  // Its column and row, from its place in the partition's grid.
+  int32_t IndexXSectorArray() const;
+  int32_t IndexYSectorArray() const;
   TXSpaceChild* Child(int32_t index) const { return GetAs<TXSpaceChild>(index); }
 
   // Wrappers in the sector with collision detection on.
@@ -174,17 +177,18 @@ class TXSpaceSector : public TPersistentObjectList {
   int32_t RenderCount = 0;
 
   // Centre and bounds on the two ground axes; a rectangle is (minX, minY,
-  // maxX, maxY).
-  float PositionX() const { return positionX_; }
-  float PositionY() const { return positionY_; }
-  float MinX() const { return bounds_.x; }
-  float MinY() const { return bounds_.y; }
-  float MaxX() const { return bounds_.z; }
-  float MaxY() const { return bounds_.w; }
-  const TVector4f& GetBounds() const { return bounds_; }
+  // maxX, maxY). Worked out from the grid when asked: a sector carries
+  // only what the grid cannot tell.
+  float PositionX() const;
+  float PositionY() const;
+  float MinX() const { return GetBounds().x; }
+  float MinY() const { return GetBounds().y; }
+  float MaxX() const { return GetBounds().z; }
+  float MaxY() const { return GetBounds().w; }
+  TVector4f GetBounds() const;
   // The bounds, with the map's outer sectors reaching out over the terrain
   // borders while the horizon shows them.
-  const TVector4f& GetExtendedBounds();
+  TVector4f GetExtendedBounds() const;
 
   // Removes the wrapper (its collision count with it); with unlink the
   // wrapper forgets the sector too.
@@ -203,19 +207,49 @@ class TXSpaceSector : public TPersistentObjectList {
  private:
   friend class TXSpacePartition;
   friend class TXSpaceChild;
-  void Init(TXSpacePartition* partition, int32_t column, int32_t row);
+  void Init(TXSpacePartition* partition);
   // Appends a wrapper placed in the sector (not one walking in), keeping
   // WalkerRoom free after it.
   void AddPlaced(TXSpaceChild* child);
+  // Row * columns + column.
+  int32_t GridIndex() const;
 
   TXSpacePartition* partition_ = nullptr;  // owner
-  int32_t column_ = 0, row_ = 0;
   int32_t collisionCount_ = 0;
   int32_t notifyCount_ = 0;
-  float positionX_ = 0, positionY_ = 0;
-  TVector4f bounds_{};
-  TVector4f extendedBounds_{};
-  bool extendedKnown_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// TXSectorLinks: the sectors a wrapper is registered in, by grid index, in
+// the order it entered them; four in place, more on the heap (kept once
+// grown, so a wrapper that walks does not allocate again).
+
+class TXSectorLinks {
+ public:
+  TXSectorLinks() = default;
+  ~TXSectorLinks() { delete[] heap_; }
+  TXSectorLinks(const TXSectorLinks&) = delete;
+  TXSectorLinks& operator=(const TXSectorLinks&) = delete;
+
+  int32_t Count() const { return count_; }
+  int32_t operator[](int32_t index) const { return Data()[index]; }
+  void Add(int32_t sector);
+  // Keeps the order of the others.
+  void Delete(int32_t index);
+  void Remove(int32_t sector);
+  void Clear() { count_ = 0; }
+  // Heap taken beyond the object itself.
+  size_t HeapBytes() const { return heap_ ? size_t(capacity_) * sizeof(int32_t) : 0; }
+
+ private:
+  static constexpr int32_t InPlace = 4;
+  const int32_t* Data() const { return heap_ ? heap_ : inPlace_; }
+  int32_t* Data() { return heap_ ? heap_ : inPlace_; }
+
+  int32_t inPlace_[InPlace] = {};
+  int32_t* heap_ = nullptr;  // owned
+  int32_t count_ = 0;
+  int32_t capacity_ = InPlace;
 };
 
 // ---------------------------------------------------------------------------
@@ -267,8 +301,9 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   int32_t MaxIndexX() const { return rect_.MaxX; }
   int32_t MaxIndexY() const { return rect_.MaxY; }
   int32_t SectorCount() const { return sectors_.Count(); }
-  TXSpaceSector* Sector(int32_t index) const { return sectors_.GetAs<TXSpaceSector>(index); }
-  const TPersistentObjectList& SectorLinks() const { return sectors_; }
+  TXSpaceSector* Sector(int32_t index) const;
+  // What the links to the sectors take, the heap included.
+  size_t SectorLinkBytes() const { return sizeof(sectors_) + sectors_.HeapBytes(); }
   // The box the sectors are chosen by, in the object's frame: the custom
   // box with CustAABBforSP, else the object's bounding box.
   void GetSectorBox(TAxisBox& box) const;
@@ -366,13 +401,12 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   void NoteFootprint(const TAxisBox& sectorBox, const TVec3f& position);
   // placed: the wrapper joins the grid here rather than walking in.
   void LinkSector(TXSpaceSector* sector, bool placed);
-  void UnlinkSector(TXSpaceSector* sector);
   void AddContact(TXSpaceChild* other);
   void RemoveContact(TXSpaceChild* other);
   void Notify(TXSpaceChild* other, bool collide);
 
   TXSpacePartition* partition_;     // owner
-  TPersistentObjectList sectors_;   // sectors registered in; not owned
+  TXSectorLinks sectors_;           // sectors registered in
   TPersistentObjectList collided_;  // wrappers in contact; not owned
   TXCollisionBoundingMode boundingMode_ = TXCollisionBoundingMode::cbmAABB;
   TXCollisionBoundingData boundingData_ = TXCollisionBoundingData::cbdGeometry;
@@ -384,6 +418,10 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   // The unique id the object was last registered at: an object freed with
   // delete no longer answers as a game object when it leaves.
   int32_t uniqueId_ = 0;
+  // The update in which the wrapper entered every sector it holds (a
+  // sector's list keeps the order its wrappers came in); 0 when it holds
+  // sectors entered at different times.
+  uint64_t entrySeq_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -448,8 +486,15 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   bool IsValidColumn(int32_t column) const { return 0 <= column && column < columns_; }
   bool IsValidRow(int32_t row) const { return 0 <= row && row < rows_; }
   // nullptr outside the grid.
-  TXSpaceSector* GetSector(int32_t column, int32_t row) const;
+  TXSpaceSector* GetSector(int32_t column, int32_t row) const {
+    if (!IsValidColumn(column) || !IsValidRow(row) || !sectors_) return nullptr;
+    return &sectors_[size_t(row) * size_t(columns_) + size_t(column)];
+  }
   TXSpaceSector* SectorAt(float x, float y) const { return GetSector(SectorIndexX(x), SectorIndexY(y)); }
+  // A sector's bounds (TXSpaceSector::GetBounds), and the same with the
+  // outer sectors reaching reach beyond the map.
+  TVector4f SectorBounds(int32_t column, int32_t row) const;
+  TVector4f ExtendedSectorBounds(int32_t column, int32_t row, float reach) const;
   bool HasSectors() const { return columns_ > 0 && rows_ > 0; }
 
   TXSpacePartitionAxis DirAxis() const { return dirAxis_; }
@@ -531,6 +576,8 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   // thinned out.
   void GetObjectsOnMouseRay(TPersistentObjectList* list, const TVec3f& rayStart, const TVec3f& rayEnd);
   void GetObjectsOnSegment(TPersistentObjectList* list, const TVec3f& start, const TVec3f& end);
+  // Heap the queries' block store takes (see QueryEntry).
+  size_t QueryStoreBytes() const;
   // The tallest scaled half height among the children on the grid.
   void PrepareSpaceChildren();
   float MaxSpaceChildHeight() const override { return maxSpaceChildHeight_; }
@@ -674,13 +721,25 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   TVector4f FootprintOf(TAxisBox box, const TVec3f& position, float margin) const;
   // Sector range of a ground rectangle; False on an empty grid.
   bool SectorRange(float x1, float y1, float x2, float y2, TXSectorRect& range) const;
-  // Appends object unless the list holds it: objects added in this query
-  // carry its stamp, the list's earlier entries are searched.
+  // Appends object unless the list's entries from before the query hold
+  // it (the query itself meets each object once).
   void UniqueAdd(TPersistentObjectList& list, int32_t firstNew, TObject* object) const;
-  template <class UseSector, class Examine>
-  void WalkBackwards(const TXSectorRect& range, UseSector useSector, Examine examine);
+  // Narrows range to the columns and rows whose sectors' extended bounds
+  // (ExtendedSectorBounds) meet rect; false when none is left.
+  bool TrimRange(TXSectorRect& range, const TVector4f& rect, float reach) const;
+  // Adds to list, in the order a walk of the range's sectors backwards
+  // meets them, the objects of the wrappers there whose footprint passes
+  // meets and that pass keep.
+  template <class Meets, class Keep>
+  void CollectBackwards(const TXSectorRect& range, TPersistentObjectList& list, int32_t firstNew, Meets meets,
+                        Keep keep);
+  // Brings the block store up to date with the wrapper's sectors and
+  // footprint; old: the sector rectangle it held until now.
+  void StoreWrapper(TXSpaceChild& child, const TXSectorRect& old);
   template <class Visit>
   void WalkRay(const TVec3f& start, const TVec3f& end, Visit visit);
+  template <class Visit>
+  void WalkRayFetched(const TVec3f& start, const TVec3f& end, Visit visit);
 
   // Render passes (spacerender.cpp, spacepools.cpp).
   enum class Dispatch : uint8_t { Normal, Depth, Printing, Reflection };
@@ -718,7 +777,37 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
 
   float width_ = 1, height_ = 1, stepX_ = 1, stepY_ = 1;
   int32_t columns_ = 0, rows_ = 0;
-  std::unique_ptr<TXSpaceSector[]> sectors_;             // owned; row-major (row * columns + column)
+  std::unique_ptr<TXSpaceSector[]> sectors_;  // owned; row-major (row * columns + column)
+  // The queries' block store: for every block of 8 x 8 sectors, one entry
+  // for each wrapper whose sectors reach into it, so that a query tests
+  // footprints side by side in one array instead of reaching sector lists
+  // and wrappers. An entry is examined in the block of its first meeting
+  // only (no stamps), and what passes is put back into the walk's order.
+  // Blocks keep WalkerRoom entries free after a wrapper is placed in them,
+  // as the sectors do.
+  struct QueryEntry {
+    TVector4f footprint;  // the wrapper's, as noted at its last change
+    uintptr_t tagged;     // the wrapper's object; bit 0 set while the footprint is unsteady
+    int16_t minX, minY;   // its sector rectangle
+    int16_t maxX, maxY;
+    uint64_t entrySeq;  // the wrapper's
+    TKRTBaseSceneObject* Object() const { return reinterpret_cast<TKRTBaseSceneObject*>(tagged & ~uintptr_t(1)); }
+    bool Unsteady() const { return tagged & 1; }
+    TXSpaceChild* Child() const { return static_cast<TXSpaceChild*>(Object()->SpaceLink); }
+  };
+  static constexpr int32_t BlockShift = 3;
+  std::vector<std::vector<QueryEntry>> blocks_;  // row-major
+  int32_t blockColumns_ = 0;
+  // What a collecting query found: the sector of its first meeting and its
+  // place in that sector's list. Kept between queries (no allocation).
+  struct Found {
+    int32_t sector, order;
+    const QueryEntry* entry;
+  };
+  std::vector<Found> found_, sorted_;
+  std::vector<int32_t> placeStarts_;
+  bool collecting_ = false;
+  uint64_t entrySeq_ = 0;                                // the last wrapper update that entered sectors
   std::vector<std::unique_ptr<TXSpaceChild>> wrappers_;  // owned; wrapper i belongs to child i
   TPersistentObjectList noSPCullList_;                   // not owned
   TXSpacePartitionAxis dirAxis_ = TXSpacePartitionAxis::spaX;

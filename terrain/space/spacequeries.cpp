@@ -2,7 +2,7 @@
 // point, quad and ray, and the distance sort.
 //
 // Sections:
-//   footprints, ranges and the walk helpers
+//   footprints, ranges and the walk helpers, the block store
 //   rectangle, circle and point queries
 //   group queries and the first-match tests
 //   KeepObjectsAtPoint, SortByDistance
@@ -10,10 +10,12 @@
 //
 // A collecting query visits its sectors rows outer, columns inner (both
 // ascending), each sector's wrappers in list order, and examines what it
-// met from the last to the first: the walks below run that order backwards
-// directly. Each wrapper is examined once per query (an object in several
-// sectors is met several times); the caller's list is searched only over
-// the entries it held before the query.
+// met from the last to the first. Each wrapper is examined once per query
+// (an object in several sectors is met several times); the caller's list
+// is searched only over the entries it held before the query. The
+// rectangle and circle queries give exactly that order, but reach their
+// candidates through the partition's block store (CollectBackwards); the
+// other walks run the order backwards directly.
 
 #include <algorithm>
 #include <cmath>
@@ -117,58 +119,194 @@ bool RayMayMeet(const TVector4f& rect, double sx, double sz, double dx, double d
   return true;
 }
 
+// RectFOverlaps(footprint, rect), inline for the block store's scan.
+struct RectMeets {
+  TVector4f rect;
+  bool operator()(const TVector4f& f) const {
+    return (f.x <= rect.z) & (rect.x <= f.z) & (f.y <= rect.w) & (rect.y <= f.w);
+  }
+};
+
 void AddGroupOnce(TPersistentObjectList& list, TObject* group) {
   if (group && list.IndexOf(group) < 0) list.Add(group);
 }
 
 }  // namespace
 
-// Calls examine(wrapper) once for every wrapper of the range's sectors that
-// pass useSector, in the reverse of the visit order.
-template <class UseSector, class Examine>
-void TXSpacePartition::WalkBackwards(const TXSectorRect& range, UseSector useSector, Examine examine) {
-  const int32_t stamp = ++queryStamp_;
-  for (int32_t row = range.MaxY; row >= range.MinY; --row)
-    for (int32_t column = range.MaxX; column >= range.MinX; --column) {
-      TXSpaceSector& sector = *GetSector(column, row);
-      if (sector.Count() == 0 || !useSector(sector)) continue;
-      for (int32_t i = sector.Count() - 1; i >= 0; --i) {
-        TXSpaceChild& child = *sector.Child(i);
-        if (child.queryStamp_ == stamp) continue;
-        child.queryStamp_ = stamp;
-        examine(child);
+bool TXSpacePartition::TrimRange(TXSectorRect& r, const TVector4f& rect, float reach) const {
+  // A sector's bounds on one axis depend on its column or row alone, and
+  // grow with it: the sectors that meet rect form a rectangle.
+  auto meetsX = [&](int32_t column) {
+    const TVector4f b = ExtendedSectorBounds(column, r.MinY, reach);
+    return b.x <= rect.z && rect.x <= b.z;
+  };
+  auto meetsY = [&](int32_t row) {
+    const TVector4f b = ExtendedSectorBounds(r.MinX, row, reach);
+    return b.y <= rect.w && rect.y <= b.w;
+  };
+  while (r.MinX <= r.MaxX && !meetsX(r.MinX)) ++r.MinX;
+  while (r.MinX <= r.MaxX && !meetsX(r.MaxX)) --r.MaxX;
+  if (r.MinX > r.MaxX) return false;
+  while (r.MinY <= r.MaxY && !meetsY(r.MinY)) ++r.MinY;
+  while (r.MinY <= r.MaxY && !meetsY(r.MaxY)) --r.MaxY;
+  return r.MinY <= r.MaxY;
+}
+
+void TXSpacePartition::StoreWrapper(TXSpaceChild& child, const TXSectorRect& old) {
+  if (blocks_.empty()) return;
+  auto blocksOf = [](const TXSectorRect& r) {
+    if (r.MinX > r.MaxX || r.MinY > r.MaxY) return EmptySectorRect;
+    return TXSectorRect{r.MinX >> BlockShift, r.MinY >> BlockShift, r.MaxX >> BlockShift, r.MaxY >> BlockShift};
+  };
+  const TXSectorRect& now = child.rect_;
+  const TXSectorRect was = blocksOf(old), is = blocksOf(now);
+  const auto self = reinterpret_cast<uintptr_t>(child.object_);
+  const QueryEntry entry{child.footprint_,  self | (child.footprintUnsteady_ ? 1u : 0u),
+                         int16_t(now.MinX), int16_t(now.MinY),
+                         int16_t(now.MaxX), int16_t(now.MaxY),
+                         child.entrySeq_};
+  auto find = [&](std::vector<QueryEntry>& block) {
+    return std::find_if(block.begin(), block.end(), [&](const QueryEntry& e) { return e.Object() == child.object_; });
+  };
+  for (int32_t by = was.MinY; by <= was.MaxY; ++by)
+    for (int32_t bx = was.MinX; bx <= was.MaxX; ++bx) {
+      if (is.Contains(bx, by)) continue;
+      std::vector<QueryEntry>& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
+      if (auto it = find(block); it != block.end()) {
+        *it = block.back();
+        block.pop_back();
       }
     }
+  // A wrapper held by no sector until now is placed; one that was walks
+  // into the blocks it reaches and takes from their room.
+  const bool placed = was.MinX > was.MaxX;
+  for (int32_t by = is.MinY; by <= is.MaxY; ++by)
+    for (int32_t bx = is.MinX; bx <= is.MaxX; ++bx) {
+      std::vector<QueryEntry>& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
+      if (was.Contains(bx, by))
+        if (auto it = find(block); it != block.end()) {
+          *it = entry;
+          continue;
+        }
+      if (placed && block.capacity() < block.size() + 1 + TXSpaceSector::WalkerRoom)
+        block.reserve(std::max(block.size() + 1 + TXSpaceSector::WalkerRoom, block.capacity() + block.capacity() / 2));
+      block.push_back(entry);
+    }
+}
+
+size_t TXSpacePartition::QueryStoreBytes() const {
+  size_t bytes = blocks_.capacity() * sizeof(blocks_[0]) + (found_.capacity() + sorted_.capacity()) * sizeof(Found) +
+                 placeStarts_.capacity() * sizeof(int32_t);
+  for (const auto& block : blocks_) bytes += block.capacity() * sizeof(QueryEntry);
+  return bytes;
+}
+
+// The walk backwards over the range meets a wrapper first in the last
+// sector of its rectangle within the range (rows before columns): the
+// block holding that sector examines it, the others pass it over. The
+// footprints are tested in the store; the objects that pass are reached
+// only after, and what is kept is sorted back into
+// the walk's order: by that sector, then by the place in the sector's list
+// (read only for the sectors that gave more than one).
+template <class Meets, class Keep>
+void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentObjectList& list, int32_t firstNew,
+                                        Meets meets, Keep keep) {
+  if (range.MinX > range.MaxX || range.MinY > range.MaxY || blocks_.empty()) return;
+  // A test that queried again would find the shared list in use.
+  std::vector<Found> own;
+  std::vector<Found>& found = collecting_ ? own : found_;
+  struct Busy {
+    bool& flag;
+    const bool was;
+    explicit Busy(bool& f) : flag(f), was(f) { flag = true; }
+    ~Busy() { flag = was; }
+  } busy(collecting_);
+  found.clear();
+  // The entries of the range's blocks met first there, without branches
+  // on what each holds: about half of them fail one test or another.
+  for (int32_t by = range.MinY >> BlockShift; by <= range.MaxY >> BlockShift; ++by)
+    for (int32_t bx = range.MinX >> BlockShift; bx <= range.MaxX >> BlockShift; ++bx) {
+      const std::vector<QueryEntry>& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
+      size_t n = found.size();
+      found.resize(n + block.size());
+      for (const QueryEntry& e : block) {
+        const int32_t column = std::min<int32_t>(e.maxX, range.MaxX), row = std::min<int32_t>(e.maxY, range.MaxY);
+        const bool first = (e.maxX >= range.MinX) & (e.minX <= range.MaxX) & (e.maxY >= range.MinY) &
+                           (e.minY <= range.MaxY) & ((column >> BlockShift) == bx) & ((row >> BlockShift) == by);
+        found[n] = {row * columns_ + column, 0, &e};
+        n += first;
+      }
+      found.resize(n);
+    }
+  // Their footprints (an unsteady one worked out afresh), then the objects
+  // that pass (a branch rather than a count, so that their reads
+  // overlap).
+  size_t kept = 0;
+  for (const Found& f : found)
+    if (f.entry->Unsteady() ? meets(Footprint(*f.entry->Child())) : meets(f.entry->footprint)) found[kept++] = f;
+  found.resize(kept);
+  kept = 0;
+  for (const Found& f : found)
+    if (keep(*f.entry->Object())) found[kept++] = f;
+  found.resize(kept);
+  // Into the walk's order: by sector (counted into place when the range
+  // is small beside what was found), then within a sector by its list.
+  const int32_t width = range.MaxX - range.MinX + 1;
+  const size_t area = size_t(width) * size_t(range.MaxY - range.MinY + 1);
+  if (!busy.was && found.size() > 1 && area <= 16 * found.size() + 256) {
+    // Place 0 is the range's last sector, the walk's first.
+    auto place = [&](const Found& f) {
+      return size_t(range.MaxY - f.sector / columns_) * size_t(width) + size_t(range.MaxX - f.sector % columns_);
+    };
+    std::vector<int32_t>& starts = placeStarts_;
+    starts.assign(area + 1, 0);
+    for (const Found& f : found) ++starts[place(f) + 1];
+    for (size_t k = 1; k <= area; ++k) starts[k] += starts[k - 1];
+    sorted_.resize(found.size());
+    for (const Found& f : found) sorted_[size_t(starts[place(f)]++)] = f;
+    found.swap(sorted_);
+  } else {
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.sector > b.sector; });
+  }
+  for (size_t i = 0; i < found.size();) {
+    size_t j = i + 1;
+    while (j < found.size() && found[j].sector == found[i].sector) ++j;
+    if (j - i > 1) {
+      // Wrappers that entered all their sectors at once came into this
+      // one in the order of those entries; others are looked up.
+      const auto begin = found.begin() + std::ptrdiff_t(i), end = found.begin() + std::ptrdiff_t(j);
+      if (std::all_of(begin, end, [](const Found& f) { return f.entry->entrySeq != 0; })) {
+        std::sort(begin, end, [](const Found& a, const Found& b) { return a.entry->entrySeq > b.entry->entrySeq; });
+      } else {
+        const TXSpaceSector& sector = sectors_[size_t(found[i].sector)];
+        for (auto it = begin; it != end; ++it) it->order = sector.IndexOf(it->entry->Child());
+        std::sort(begin, end, [](const Found& a, const Found& b) { return a.order > b.order; });
+      }
+    }
+    i = j;
+  }
+  for (const Found& f : found) UniqueAdd(list, firstNew, f.entry->Object());
 }
 
 // ---------------------------------------------------------------------------
 // Rectangle, circle and point queries
 
-namespace {
-struct Everything {
-  bool operator()(TXSpaceSector&) const { return true; }
-};
-}  // namespace
-
 void TXSpacePartition::GetObjectsInRect(TPersistentObjectList* list, float x1, float y1, float x2, float y2) {
   TXSectorRect range;
   if (!list || !SectorRange(x1, y1, x2, y2, range)) return;
   const TVector4f rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-  const int32_t firstNew = list->Count();
-  WalkBackwards(
-      range, [&](TXSpaceSector& s) { return RectFOverlaps(s.GetExtendedBounds(), rect); },
-      [&](TXSpaceChild& c) {
-        if (RectFOverlaps(Footprint(c), rect) && c.Child()->Visible()) UniqueAdd(*list, firstNew, c.Child());
-      });
+  // Sectors whose extended bounds miss the rectangle are not walked.
+  if (!TrimRange(range, rect, BorderReach())) return;
+  CollectBackwards(range, *list, list->Count(), RectMeets(rect),
+                   [](const TKRTBaseSceneObject& object) { return object.Visible(); });
 }
 
 void TXSpacePartition::GetObjectsInRadius(TPersistentObjectList* list, float x, float y, float radius) {
   TXSectorRect range;
   if (!list || !SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return;
-  const int32_t firstNew = list->Count();
-  WalkBackwards(range, Everything{}, [&](TXSpaceChild& c) {
-    if (MeetsCircle(Footprint(c), radius, x, y) && c.Child()->Visible()) UniqueAdd(*list, firstNew, c.Child());
-  });
+  CollectBackwards(
+      range, *list, list->Count(), [&](const TVector4f& footprint) { return MeetsCircle(footprint, radius, x, y); },
+      [](const TKRTBaseSceneObject& object) { return object.Visible(); });
 }
 
 void TXSpacePartition::GetObjectsAtPoint(TPersistentObjectList* list, float x, float y) {
@@ -186,38 +324,32 @@ void TXSpacePartition::GetObjectsInRectEx(TPersistentObjectList* list, bool only
   TXSectorRect range;
   if (!list || !SectorRange(x1, y1, x2, y2, range)) return;
   const TVector4f rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-  const int32_t firstNew = list->Count();
-  WalkBackwards(
-      range, [&](TXSpaceSector& s) { return RectFOverlaps(s.GetBounds(), rect); },
-      [&](TXSpaceChild& c) {
-        if (RectFOverlaps(Footprint(c), rect) && SectorFilter(c, onlyColliding, player, onlyGameObjects) &&
-            c.Child()->Visible())
-          UniqueAdd(*list, firstNew, c.Child());
-      });
+  if (!TrimRange(range, rect, 0)) return;
+  CollectBackwards(range, *list, list->Count(), RectMeets(rect), [&](const TKRTBaseSceneObject& object) {
+    return SectorFilter(*TXSpaceChild::Of(&object), onlyColliding, player, onlyGameObjects) && object.Visible();
+  });
 }
 
 void TXSpacePartition::GetObjectsInRadiusEx(TPersistentObjectList* list, bool onlyColliding, float x, float y,
                                             float radius, bool onlyGameObjects, const IXPlayerLink* player) {
   TXSectorRect range;
   if (!list || !SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return;
-  const int32_t firstNew = list->Count();
-  WalkBackwards(range, Everything{}, [&](TXSpaceChild& c) {
-    if (MeetsCircle(Footprint(c), radius, x, y) && SectorFilter(c, onlyColliding, player, onlyGameObjects) &&
-        c.Child()->Visible())
-      UniqueAdd(*list, firstNew, c.Child());
-  });
+  CollectBackwards(
+      range, *list, list->Count(), [&](const TVector4f& footprint) { return MeetsCircle(footprint, radius, x, y); },
+      [&](const TKRTBaseSceneObject& object) {
+        return SectorFilter(*TXSpaceChild::Of(&object), onlyColliding, player, onlyGameObjects) && object.Visible();
+      });
 }
 
 void TXSpacePartition::GetObjectsInRadiusFiltered(TPersistentObjectList* list, float x, float y, float radius,
                                                   const TXRadiusFilter& f) {
   TXSectorRect range;
   if (!list || !SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return;
-  const int32_t firstNew = list->Count();
   const bool relations = f.JustSrcPlayer && (f.JustEnemy || f.JustFriend || f.JustNeutral || f.JustNotEnemy ||
                                              f.JustNotFriend || f.JustNotNeutral);
   // The tests are all required: the cheap footprint goes first.
-  auto passes = [&](const TXSpaceChild& c) {
-    if (!MeetsCircle(Footprint(c), radius, x, y)) return false;
+  auto passes = [&](const TKRTBaseSceneObject& object) {
+    const TXSpaceChild& c = *TXSpaceChild::Of(&object);
     if (!SectorFilter(c, f.JustCollision, f.JustPlayer, true)) return false;
     if (f.JustVisible && !c.Child()->Visible()) return false;
     const IXWorldObject& game = *GameObject(c);
@@ -235,9 +367,9 @@ void TXSpacePartition::GetObjectsInRadiusFiltered(TPersistentObjectList* list, f
     }
     return true;
   };
-  WalkBackwards(range, Everything{}, [&](TXSpaceChild& c) {
-    if (passes(c)) UniqueAdd(*list, firstNew, c.Child());
-  });
+  CollectBackwards(
+      range, *list, list->Count(), [&](const TVector4f& footprint) { return MeetsCircle(footprint, radius, x, y); },
+      passes);
 }
 
 // ---------------------------------------------------------------------------
@@ -424,6 +556,33 @@ void TXSpacePartition::WalkRay(const TVec3f& start, const TVec3f& end, Visit vis
   }
 }
 
+// WalkRay in batches of sectors: the sectors' lists and then the first
+// lines of their wrappers are asked for together before the visits read
+// them, so that the memory fetches overlap instead of waiting one by one.
+// visit must leave the sectors' lists as they are.
+template <class Visit>
+void TXSpacePartition::WalkRayFetched(const TVec3f& start, const TVec3f& end, Visit visit) {
+  constexpr int32_t kBatch = 16;
+  TXSpaceSector* batch[kBatch];
+  int32_t n = 0;
+  auto flush = [&] {
+    for (int32_t k = 0; k < n; ++k)
+      for (int32_t i = batch[k]->Count() - 1; i >= 0; --i) {
+        const char* wrapper = reinterpret_cast<const char*>(batch[k]->Get(i));
+        __builtin_prefetch(wrapper);
+        __builtin_prefetch(wrapper + 64);
+      }
+    for (int32_t k = 0; k < n; ++k) visit(*batch[k]);
+    n = 0;
+  };
+  WalkRay(start, end, [&](TXSpaceSector& sector) {
+    __builtin_prefetch(sector.List());
+    batch[n++] = &sector;
+    if (n == kBatch) flush();
+  });
+  flush();
+}
+
 void TXSpacePartition::GetObjectsOnMouseRay(TPersistentObjectList* list, const TVec3f& rayStart, const TVec3f& rayEnd) {
   if (!list) return;
   const int32_t firstNew = list->Count();
@@ -435,7 +594,7 @@ void TXSpacePartition::GetObjectsOnMouseRay(TPersistentObjectList* list, const T
   const double dx = double(rayEnd.x) - rayStart.x, dz = double(rayEnd.z) - rayStart.z;
   const double slack = 1e-4 * (1 + std::fabs(dx) + std::fabs(dz) + std::fabs(rayStart.x) + std::fabs(rayStart.z) +
                                std::fabs(rayStart.y) + std::fabs(rayEnd.y));
-  WalkRay(rayStart, rayEnd, [&](TXSpaceSector& sector) {
+  WalkRayFetched(rayStart, rayEnd, [&](TXSpaceSector& sector) {
     for (int32_t i = sector.Count() - 1; i >= 0; --i) {
       TXSpaceChild& c = *sector.Child(i);
       if (c.queryStamp_ == stamp) continue;
@@ -502,7 +661,7 @@ void TXSpacePartition::GetObjectsOnSegment(TPersistentObjectList* list, const TV
   if (std::fabs(start.x - end.x) <= 1e-5f && std::fabs(start.z - end.z) <= 1e-5f) {
     if (TXSpaceSector* sector = SectorAt(start.x, start.z)) visit(*sector);
   } else {
-    WalkRay(start, end, visit);
+    WalkRayFetched(start, end, visit);
   }
 }
 

@@ -377,6 +377,56 @@ TEST_F(QueryTest, QueriesAnswerAsTheirDefinitionOnRandomBoxes) {
   EXPECT_GT(hits, 40u);
 }
 
+// Objects that walk a little each frame keep some sectors and enter
+// others, so that each sector's list holds them in the order they came,
+// not the order they were placed: the rectangle and circle queries still
+// give the walk's order, across the 8 x 8 sector blocks of a larger map.
+TEST_F(QueryTest, WalkersStayInTheWalkOrder) {
+  space->SetGeometry(40, 40, 1, 1);
+  std::mt19937 random(2084);
+  std::uniform_real_distribution<float> where(-18, 18), size(0.2f, 1.6f), step(-0.45f, 0.45f);
+  std::vector<TestGameObject*> objects;
+  for (int i = 0; i < 240; ++i) {
+    const float h = size(random);
+    objects.push_back(Add("w" + std::to_string(i), where(random), where(random), h, h));
+  }
+  size_t found = 0;
+  for (int frame = 0; frame < 12; ++frame) {
+    for (TestGameObject* o : objects) {
+      const TVec3f p = o->AbsolutePosition().xyz();
+      MoveTo(o, std::clamp(p.x + step(random), -19.0f, 19.0f), std::clamp(p.z + step(random), -19.0f, 19.0f));
+    }
+    for (int q = 0; q < 10; ++q) {
+      const float x = where(random), y = where(random), r = size(random) * 5;
+      const TVector4f rect{x - r, y - r, x + r, y + r};
+      // The definition, walked backwards: rows, then columns, descending,
+      // each sector's list from its end, each object examined once.
+      Strings inRect, inCircle;
+      std::vector<TKRTBaseSceneObject*> met;
+      for (int32_t row = space->SectorIndexY(rect.w); row >= space->SectorIndexY(rect.y); --row)
+        for (int32_t column = space->SectorIndexX(rect.z); column >= space->SectorIndexX(rect.x); --column) {
+          const TXSpaceSector& sector = *space->GetSector(column, row);
+          for (int32_t i = sector.Count() - 1; i >= 0; --i) {
+            TKRTBaseSceneObject* o = sector.Child(i)->Child();
+            if (std::find(met.begin(), met.end(), o) != met.end()) continue;
+            met.push_back(o);
+            const TVector4f f = FootprintNow(o);
+            if (RectFOverlaps(f, rect)) inRect.push_back(o->Name);
+            if (RectFCircleOverlap(f, r, x, y)) inCircle.push_back(o->Name);
+          }
+        }
+      TPersistentObjectList list;
+      space->GetObjectsInRect(&list, rect.x, rect.y, rect.z, rect.w);
+      EXPECT_EQ(Names(list), inRect) << "frame " << frame << " rect at " << x << ", " << y;
+      list.Clear();
+      space->GetObjectsInRadius(&list, x, y, r);
+      EXPECT_EQ(Names(list), inCircle) << "frame " << frame << " circle at " << x << ", " << y;
+      found += inRect.size();
+    }
+  }
+  EXPECT_GT(found, 1000u);  // the queries find crowds, not single objects
+}
+
 // ---------------------------------------------------------------------------
 // Rays and segments
 
