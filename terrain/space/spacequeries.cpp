@@ -127,6 +127,12 @@ struct RectMeets {
   }
 };
 
+// MeetsCircle(footprint, radius, x, y) for the block store's scan.
+struct CircleMeets {
+  float radius, x, y;
+  bool operator()(const TVector4f& f) const { return MeetsCircle(f, radius, x, y); }
+};
+
 void AddGroupOnce(TPersistentObjectList& list, TObject* group) {
   if (group && list.IndexOf(group) < 0) list.Add(group);
 }
@@ -304,9 +310,8 @@ void TXSpacePartition::GetObjectsInRect(TPersistentObjectList* list, float x1, f
 void TXSpacePartition::GetObjectsInRadius(TPersistentObjectList* list, float x, float y, float radius) {
   TXSectorRect range;
   if (!list || !SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return;
-  CollectBackwards(
-      range, *list, list->Count(), [&](const TVector4f& footprint) { return MeetsCircle(footprint, radius, x, y); },
-      [](const TKRTBaseSceneObject& object) { return object.Visible(); });
+  CollectBackwards(range, *list, list->Count(), CircleMeets{radius, x, y},
+                   [](const TKRTBaseSceneObject& object) { return object.Visible(); });
 }
 
 void TXSpacePartition::GetObjectsAtPoint(TPersistentObjectList* list, float x, float y) {
@@ -334,11 +339,9 @@ void TXSpacePartition::GetObjectsInRadiusEx(TPersistentObjectList* list, bool on
                                             float radius, bool onlyGameObjects, const IXPlayerLink* player) {
   TXSectorRect range;
   if (!list || !SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return;
-  CollectBackwards(
-      range, *list, list->Count(), [&](const TVector4f& footprint) { return MeetsCircle(footprint, radius, x, y); },
-      [&](const TKRTBaseSceneObject& object) {
-        return SectorFilter(*TXSpaceChild::Of(&object), onlyColliding, player, onlyGameObjects) && object.Visible();
-      });
+  CollectBackwards(range, *list, list->Count(), CircleMeets{radius, x, y}, [&](const TKRTBaseSceneObject& object) {
+    return SectorFilter(*TXSpaceChild::Of(&object), onlyColliding, player, onlyGameObjects) && object.Visible();
+  });
 }
 
 void TXSpacePartition::GetObjectsInRadiusFiltered(TPersistentObjectList* list, float x, float y, float radius,
@@ -367,9 +370,7 @@ void TXSpacePartition::GetObjectsInRadiusFiltered(TPersistentObjectList* list, f
     }
     return true;
   };
-  CollectBackwards(
-      range, *list, list->Count(), [&](const TVector4f& footprint) { return MeetsCircle(footprint, radius, x, y); },
-      passes);
+  CollectBackwards(range, *list, list->Count(), CircleMeets{radius, x, y}, passes);
 }
 
 // ---------------------------------------------------------------------------
