@@ -2,8 +2,9 @@
 // script text alone, for the LAN script test: the host's script opens the
 // session "Test" on the sample map; the member's script looks for "Test"
 // among the discovered servers and joins it. The GUI root's LAN state
-// writes each event it runs for; the host sends a tree the member selects;
-// both start the game by script and load the map.
+// writes each event it runs for, and the members it counts when the game
+// starts; the host sends a tree the member selects; both start the game by
+// script and load the map.
 //
 //   lan_script_peer GAMEFOLDER UDPPORT host OWNADDRESS
 //   lan_script_peer GAMEFOLDER UDPPORT join OWNADDRESS PORT
@@ -40,6 +41,25 @@ using namespace engine;
 std::unique_ptr<TXProject> project;
 bool loaded = false;
 
+// Gives the GUI root a LAN state that writes the code it runs for. The
+// members are counted at the start itself (leReady): the member leaves as
+// soon as it has seen the start, and its leaving may be served in the same
+// pass that started the host's game, so a count taken after the pass may
+// miss it. A map load makes a new GUI root: it gets the state again. Once
+// the game runs, a member runs only states marked to run locally.
+bool ListenToLanEvents() {
+  auto* root = dynamic_cast<TXBaseControl*>(project->GuiBaseControl());
+  if (!root) return false;
+  TXScriptState* state = root->StateMachine().AddScriptState(
+      "LanChange",
+      "ConsoleWriteln('lan event ' + IntToStr(gLanEvent)); if gLanEvent = leClientInfo then BoolRegister1 := True;"
+      "if gLanEvent = leReady then ConsoleWriteln('ready with ' + IntToStr(LanGetClientsCount) + ' members');");
+  state->Flags |= sfLanClientExecute;
+  root->StateMachine().CompileAllStates();
+  root->StateOnLanChange = "LanChange";
+  return true;
+}
+
 // Serves the sockets and runs the project's frames until done() holds.
 bool Pump(const std::function<bool()>& done) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -51,7 +71,7 @@ bool Pump(const std::function<bool()>& done) {
     if (project->NeededMap) {
       const std::string map = project->NeededMapFileName;
       project->NeededMap = false;
-      loaded = project->LoadGameMapFile(map, "", false);
+      loaded = project->LoadGameMapFile(map, "", false) && ListenToLanEvents();
       std::printf("%s %s\n", loaded ? "loaded" : "failed to load", map.c_str());
       std::fflush(stdout);
     }
@@ -105,14 +125,7 @@ int Play(int argc, char** argv) {
   lan->SetUDPPort(udpPort);
   lan->SetPort(hosting ? 0 : uint16_t(std::atoi(argv[5])));
 
-  // The GUI root's LAN state: it writes the code it runs for.
-  auto* root = dynamic_cast<TXBaseControl*>(project->GuiBaseControl());
-  if (!root) return Fail("the project has no GUI root");
-  root->StateMachine().AddScriptState(
-      "LanChange",
-      "ConsoleWriteln('lan event ' + IntToStr(gLanEvent)); if gLanEvent = leClientInfo then BoolRegister1 := True;");
-  root->StateMachine().CompileAllStates();
-  root->StateOnLanChange = "LanChange";
+  if (!ListenToLanEvents()) return Fail("the project has no GUI root");
 
   if (hosting) {
     Script(
@@ -163,7 +176,6 @@ int Play(int argc, char** argv) {
   if (!Pump([] { return !project->NeededMap && loaded; })) return Fail("no map");
   Script("LanDoReady;");
   if (!Pump([] { return ScriptSays("IsLanReady"); })) return Fail("the game did not start");
-  Script("ConsoleWriteln('ready with ' + IntToStr(LanGetClientsCount) + ' members');");
   if (hosting) {
     // The member leaves once it has seen the start.
     Pump([] { return ScriptSays("LanGetClientsCount < 2"); });
