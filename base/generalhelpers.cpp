@@ -214,8 +214,21 @@ bool StreamSeekMarker(TStream* stream, std::string_view marker) {
   // most markers a reader seeks (an object's begin and end markers among
   // thousands) stand right at the position, and a full block read for each
   // of them copied far more than the record.
+  // A read may run a search of its own before it returns (a load's progress
+  // event processes messages): that one reads through a buffer of its own,
+  // so the bytes of the search around it stay as they were read.
   const size_t block = std::max<size_t>(1 << 16, need * 2);
-  thread_local std::vector<uint8_t> buf;
+  thread_local std::vector<uint8_t> shared;
+  thread_local bool sharedInUse = false;
+  std::vector<uint8_t> own;
+  std::vector<uint8_t>& buf = sharedInUse ? own : shared;
+  // Held until the search returns (or a read throws).
+  struct TInUse {
+    bool& flag;
+    const bool before = flag;
+    ~TInUse() { flag = before; }
+  } inUse{sharedInUse};
+  sharedInUse = true;
   if (buf.size() < block + need) buf.resize(block + need);
   size_t fill = std::min(buf.size(), std::max<size_t>(256, need * 2));  // bytes this round reads up to
   int64_t bufStart = start;                                             // stream offset of buf[0]

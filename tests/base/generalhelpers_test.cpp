@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "../support/temp_folder.h"
+#include "base/files/fileio.h"
 #include "base/files/persistent.h"
 #include "platform/paths.h"
 
@@ -204,6 +206,36 @@ TEST(StreamMarkers, SamePositionsAsTheByteByByteSearch) {
       EXPECT_EQ(s->Position(), want) << round;
     }
   }
+}
+
+TEST(StreamMarkers, ASearchFromInsideAnothersReadLeavesItsBytesAlone) {
+  // A load's progress event processes messages, and what they run may seek
+  // a marker in another stream while the load's own search is half-way
+  // through a block: here the first event after the load's record was read
+  // (into the search's block, not searched yet) seeks the other one.
+  auto withRecord = [](char filler, size_t at, const std::string& marker) {
+    std::string data(70000, filler);
+    const int32_t n = int32_t(marker.size());
+    std::memcpy(&data[at], &n, 4);
+    std::memcpy(&data[at + 4], marker.data(), marker.size());
+    return data;
+  };
+  const size_t outerAt = 60000, innerAt = 69000;
+  int searches = 0;
+  bool innerFound = false;
+  int64_t innerPosition = -1;
+  TKRTProgressStream outer(std::make_unique<PieceStream>(withRecord('x', outerAt, "OuterMark")), [&](TObject* sender) {
+    if (searches > 0 || static_cast<TKRTProgressStream*>(sender)->Inner().Position() < int64_t(outerAt + 13)) return;
+    ++searches;
+    PieceStream inner(withRecord('y', innerAt, "InnerMark"));
+    innerFound = StreamSeekMarker(&inner, "InnerMark");
+    innerPosition = inner.Position();
+  });
+  EXPECT_TRUE(StreamSeekMarker(&outer, "OuterMark"));
+  EXPECT_EQ(outer.Position(), int64_t(outerAt + 4 + 9));
+  EXPECT_EQ(searches, 1);
+  EXPECT_TRUE(innerFound);
+  EXPECT_EQ(innerPosition, int64_t(innerAt + 4 + 9));
 }
 
 TEST(FileNames, ExtensionsBaseNamesAndRelativePaths) {
