@@ -131,7 +131,10 @@ void TKRTBaseSceneObject::Assign(const TPersistent* source) {
   if (src == this) return;
   auto* s = const_cast<TKRTBaseSceneObject*>(src);
   ReleaseSubtreeGLResources();
-  visible_ = s->visible_;
+  if (visible_ != s->visible_) {
+    visible_ = s->visible_;
+    if (parent_) parent_->ChildVisibilityChanged(*this);
+  }
   SetLocalMatrix(s->LocalMatrixRef());
   showAxes_ = s->showAxes_;
   objectsSorting_ = s->objectsSorting_;
@@ -261,6 +264,7 @@ void TKRTBaseSceneObject::MarkStructureChanged() {
 void TKRTBaseSceneObject::SetVisible(bool value) {
   if (visible_ == value) return;
   visible_ = value;
+  if (parent_) parent_->ChildVisibilityChanged(*this);
   NotifyChange(this);
 }
 

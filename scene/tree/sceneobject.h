@@ -108,8 +108,12 @@ class TKRTBaseSceneObject : public TKRTUpdateAbleComponent, public TKRTCoordinat
 
   // --- Virtual slots with their base behaviour
   void ProgressFrame(const TKRTProgressTimes& times) override;
+  // A change tells the parent (ChildVisibilityChanged) before the scene.
   virtual void SetVisible(bool value);
   virtual bool GetEffectiveVisibility() const { return visible_; }
+  // A child's Visible changed (SetVisible, Assign); parents that index their
+  // children by visibility keep their index here.
+  virtual void ChildVisibilityChanged(TKRTBaseSceneObject& child) { (void)child; }
   virtual void ReleaseGLResources();
   virtual void GetDescription(std::string& text) const { text.clear(); }
   virtual bool HasBlending() const { return false; }

@@ -432,6 +432,13 @@ void TXSpacePartition::FreePlayerObjects() {
   }
 }
 
+void TXSpacePartition::ChildVisibilityChanged(TKRTBaseSceneObject& child) {
+  const int index = child.GetIndexInParent();
+  if (index < 0 || index >= int(wrappers_.size())) return;
+  TXSpaceChild& wrapper = *wrappers_[size_t(index)];
+  if (wrapper.Child() == &child) StoreWrapper(wrapper, wrapper.rect_);
+}
+
 void TXSpacePartition::AddChildWrapper(TKRTBaseSceneObject* object) {
   if (!object) return;
   wrappers_.push_back(std::make_unique<TXSpaceChild>(this, object));

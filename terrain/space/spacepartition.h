@@ -539,6 +539,9 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   void DetachChild(TKRTBaseSceneObject* child, bool keepGrandChildren) override;
   // Ids cleared, then every child detached and freed, last first.
   void FreeChildren() override;
+  // The block store notes the child's visibility: the queries that skip
+  // hidden objects do so without reaching them.
+  void ChildVisibilityChanged(TKRTBaseSceneObject& child) override;
   // The same for the game objects that have a player.
   void FreePlayerObjects();
   int32_t SpaceChildCount() const { return int32_t(wrappers_.size()); }
@@ -729,10 +732,13 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   bool TrimRange(TXSectorRect& range, const TVector4f& rect, float reach) const;
   // Adds to list, in the order a walk of the range's sectors backwards
   // meets them, the objects of the wrappers there whose footprint passes
-  // meets and that pass keep.
+  // meets and that pass keep, the hidden ones left out with visibleOnly
+  // (by the store's note, without reaching them). A KeepAll keep reaches
+  // no object at all.
+  struct KeepAll {};
   template <class Meets, class Keep>
-  void CollectBackwards(const TXSectorRect& range, TPersistentObjectList& list, int32_t firstNew, Meets meets,
-                        Keep keep);
+  void CollectBackwards(const TXSectorRect& range, TPersistentObjectList& list, int32_t firstNew, bool visibleOnly,
+                        Meets meets, Keep keep);
   // Brings the block store up to date with the wrapper's sectors and
   // footprint; old: the sector rectangle it held until now.
   void StoreWrapper(TXSpaceChild& child, const TXSectorRect& old);
@@ -785,24 +791,38 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   // only (no stamps), and what passes is put back into the walk's order.
   // Blocks keep WalkerRoom entries free after a wrapper is placed in them,
   // as the sectors do.
+  // A block keeps its entries in two arrays side by side: the sector
+  // rectangles, which a query's scan reads for every entry, and the rest,
+  // read only for the entries met first in the block.
+  struct QuerySpan {
+    int16_t minX, minY;  // the wrapper's sector rectangle
+    int16_t maxX, maxY;
+  };
   struct QueryEntry {
     TVector4f footprint;  // the wrapper's, as noted at its last change
-    uintptr_t tagged;     // the wrapper's object; bit 0 set while the footprint is unsteady
-    int16_t minX, minY;   // its sector rectangle
-    int16_t maxX, maxY;
+    // The wrapper's object; bit 0 set while the footprint is unsteady, bit 1
+    // while the object is hidden.
+    uintptr_t tagged;
     uint64_t entrySeq;  // the wrapper's
-    TKRTBaseSceneObject* Object() const { return reinterpret_cast<TKRTBaseSceneObject*>(tagged & ~uintptr_t(1)); }
-    bool Unsteady() const { return tagged & 1; }
+    static constexpr uintptr_t kUnsteady = 1, kHidden = 2;
+    TKRTBaseSceneObject* Object() const { return reinterpret_cast<TKRTBaseSceneObject*>(tagged & ~uintptr_t(3)); }
+    bool Unsteady() const { return tagged & kUnsteady; }
+    bool Hidden() const { return tagged & kHidden; }
     TXSpaceChild* Child() const { return static_cast<TXSpaceChild*>(Object()->SpaceLink); }
   };
+  struct QueryBlock {
+    std::vector<QuerySpan> spans;
+    std::vector<QueryEntry> entries;  // entry i belongs to span i
+  };
   static constexpr int32_t BlockShift = 3;
-  std::vector<std::vector<QueryEntry>> blocks_;  // row-major
+  std::vector<QueryBlock> blocks_;  // row-major
   int32_t blockColumns_ = 0;
   // What a collecting query found: the sector of its first meeting and its
   // place in that sector's list. Kept between queries (no allocation).
   struct Found {
-    int32_t sector, order;
     const QueryEntry* entry;
+    const QuerySpan* span;
+    int32_t sector, order;
   };
   std::vector<Found> found_, sorted_;
   std::vector<int32_t> placeStarts_;

@@ -21,7 +21,12 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/classes/classes.h"
 #include "base/maths/bounds.h"
@@ -166,21 +171,25 @@ void TXSpacePartition::StoreWrapper(TXSpaceChild& child, const TXSectorRect& old
   };
   const TXSectorRect& now = child.rect_;
   const TXSectorRect was = blocksOf(old), is = blocksOf(now);
-  const auto self = reinterpret_cast<uintptr_t>(child.object_);
-  const QueryEntry entry{child.footprint_,  self | (child.footprintUnsteady_ ? 1u : 0u),
-                         int16_t(now.MinX), int16_t(now.MinY),
-                         int16_t(now.MaxX), int16_t(now.MaxY),
-                         child.entrySeq_};
-  auto find = [&](std::vector<QueryEntry>& block) {
-    return std::find_if(block.begin(), block.end(), [&](const QueryEntry& e) { return e.Object() == child.object_; });
+  const uintptr_t tagged = reinterpret_cast<uintptr_t>(child.object_) |
+                           (child.footprintUnsteady_ ? QueryEntry::kUnsteady : 0) |
+                           (child.object_->Visible() ? 0 : QueryEntry::kHidden);
+  const QuerySpan span{int16_t(now.MinX), int16_t(now.MinY), int16_t(now.MaxX), int16_t(now.MaxY)};
+  const QueryEntry entry{child.footprint_, tagged, child.entrySeq_};
+  auto find = [&](const QueryBlock& block) {
+    const auto it = std::find_if(block.entries.begin(), block.entries.end(),
+                                 [&](const QueryEntry& e) { return e.Object() == child.object_; });
+    return it - block.entries.begin();
   };
   for (int32_t by = was.MinY; by <= was.MaxY; ++by)
     for (int32_t bx = was.MinX; bx <= was.MaxX; ++bx) {
       if (is.Contains(bx, by)) continue;
-      std::vector<QueryEntry>& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
-      if (auto it = find(block); it != block.end()) {
-        *it = block.back();
-        block.pop_back();
+      QueryBlock& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
+      if (const auto i = find(block); i < std::ptrdiff_t(block.entries.size())) {
+        block.entries[size_t(i)] = block.entries.back();
+        block.entries.pop_back();
+        block.spans[size_t(i)] = block.spans.back();
+        block.spans.pop_back();
       }
     }
   // A wrapper held by no sector until now is placed; one that was walks
@@ -188,22 +197,29 @@ void TXSpacePartition::StoreWrapper(TXSpaceChild& child, const TXSectorRect& old
   const bool placed = was.MinX > was.MaxX;
   for (int32_t by = is.MinY; by <= is.MaxY; ++by)
     for (int32_t bx = is.MinX; bx <= is.MaxX; ++bx) {
-      std::vector<QueryEntry>& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
+      QueryBlock& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
       if (was.Contains(bx, by))
-        if (auto it = find(block); it != block.end()) {
-          *it = entry;
+        if (const auto i = find(block); i < std::ptrdiff_t(block.entries.size())) {
+          block.entries[size_t(i)] = entry;
+          block.spans[size_t(i)] = span;
           continue;
         }
-      if (placed && block.capacity() < block.size() + 1 + TXSpaceSector::WalkerRoom)
-        block.reserve(std::max(block.size() + 1 + TXSpaceSector::WalkerRoom, block.capacity() + block.capacity() / 2));
-      block.push_back(entry);
+      const size_t size = block.entries.size();
+      if (placed && block.entries.capacity() < size + 1 + TXSpaceSector::WalkerRoom) {
+        const size_t room = std::max(size + 1 + TXSpaceSector::WalkerRoom, size + size / 2);
+        block.entries.reserve(room);
+        block.spans.reserve(room);
+      }
+      block.entries.push_back(entry);
+      block.spans.push_back(span);
     }
 }
 
 size_t TXSpacePartition::QueryStoreBytes() const {
   size_t bytes = blocks_.capacity() * sizeof(blocks_[0]) + (found_.capacity() + sorted_.capacity()) * sizeof(Found) +
                  placeStarts_.capacity() * sizeof(int32_t);
-  for (const auto& block : blocks_) bytes += block.capacity() * sizeof(QueryEntry);
+  for (const QueryBlock& block : blocks_)
+    bytes += block.spans.capacity() * sizeof(QuerySpan) + block.entries.capacity() * sizeof(QueryEntry);
   return bytes;
 }
 
@@ -211,12 +227,12 @@ size_t TXSpacePartition::QueryStoreBytes() const {
 // sector of its rectangle within the range (rows before columns): the
 // block holding that sector examines it, the others pass it over. The
 // footprints are tested in the store; the objects that pass are reached
-// only after, and what is kept is sorted back into
-// the walk's order: by that sector, then by the place in the sector's list
-// (read only for the sectors that gave more than one).
+// only after (and only when keep asks about them), and what is kept is
+// sorted back into the walk's order: by that sector, then by the place in
+// the sector's list (read only for the sectors that gave more than one).
 template <class Meets, class Keep>
 void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentObjectList& list, int32_t firstNew,
-                                        Meets meets, Keep keep) {
+                                        bool visibleOnly, Meets meets, Keep keep) {
   if (range.MinX > range.MaxX || range.MinY > range.MaxY || blocks_.empty()) return;
   // A test that queried again would find the shared list in use.
   std::vector<Found> own;
@@ -227,71 +243,124 @@ void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentOb
     explicit Busy(bool& f) : flag(f), was(f) { flag = true; }
     ~Busy() { flag = was; }
   } busy(collecting_);
-  found.clear();
-  // The entries of the range's blocks met first there, without branches
-  // on what each holds: about half of them fail one test or another.
-  for (int32_t by = range.MinY >> BlockShift; by <= range.MaxY >> BlockShift; ++by)
-    for (int32_t bx = range.MinX >> BlockShift; bx <= range.MaxX >> BlockShift; ++bx) {
-      const std::vector<QueryEntry>& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
-      size_t n = found.size();
-      found.resize(n + block.size());
-      for (const QueryEntry& e : block) {
-        const int32_t column = std::min<int32_t>(e.maxX, range.MaxX), row = std::min<int32_t>(e.maxY, range.MaxY);
-        const bool first = (e.maxX >= range.MinX) & (e.minX <= range.MaxX) & (e.maxY >= range.MinY) &
-                           (e.minY <= range.MaxY) & ((column >> BlockShift) == bx) & ((row >> BlockShift) == by);
-        found[n] = {row * columns_ + column, 0, &e};
-        n += first;
-      }
-      found.resize(n);
+  // The list only grows (its size is a high-water mark); n counts what it
+  // holds for this query.
+  size_t n = 0;
+  const int32_t blockMinX = range.MinX >> BlockShift, blockMaxX = range.MaxX >> BlockShift;
+  const int32_t blockMinY = range.MinY >> BlockShift, blockMaxY = range.MaxY >> BlockShift;
+  for (int32_t by = blockMinY; by <= blockMaxY; ++by)
+    for (int32_t bx = blockMinX; bx <= blockMaxX; ++bx) {
+      const QueryBlock& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
+      __builtin_prefetch(block.spans.data());
+      __builtin_prefetch(block.spans.data() + 8);
     }
-  // Their footprints (an unsteady one worked out afresh), then the objects
-  // that pass (a branch rather than a count, so that their reads
-  // overlap).
+  // The rectangles of the range's blocks, for the entries met first
+  // there. An entry of block (bx, by) meets the range when its rectangle
+  // reaches it, and is met first there when the last sector of it within
+  // the range lies in the block: as its rectangle reaches the block, that
+  // is when it ends in the block's last column (row) or the range does not
+  // go past the block. Both together are one test of the four sector
+  // indices against a lower and an upper bound each, taken two entries at
+  // a time without branches on what each holds.
+  constexpr int16_t kNone = std::numeric_limits<int16_t>::min(), kAll = std::numeric_limits<int16_t>::max();
+  for (int32_t by = blockMinY; by <= blockMaxY; ++by)
+    for (int32_t bx = blockMinX; bx <= blockMaxX; ++bx) {
+      const QueryBlock& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
+      const size_t count = block.spans.size();
+      if (found.size() < n + count) found.resize(std::max(n + count, 2 * found.size()));
+      const QuerySpan* spans = block.spans.data();
+      const QueryEntry* entries = block.entries.data();
+      Found* out = found.data();
+      const int16_t lastX = bx == blockMaxX ? kAll : int16_t(((bx + 1) << BlockShift) - 1);
+      const int16_t lastY = by == blockMaxY ? kAll : int16_t(((by + 1) << BlockShift) - 1);
+      const int16_t lo[4] = {kNone, kNone, int16_t(range.MinX), int16_t(range.MinY)};
+      const int16_t hi[4] = {int16_t(range.MaxX), int16_t(range.MaxY), lastX, lastY};
+      size_t k = 0;
+#if defined(__SSE2__)
+      const __m128i lower = _mm_setr_epi16(lo[0], lo[1], lo[2], lo[3], lo[0], lo[1], lo[2], lo[3]);
+      const __m128i upper = _mm_setr_epi16(hi[0], hi[1], hi[2], hi[3], hi[0], hi[1], hi[2], hi[3]);
+      for (; k + 2 <= count; k += 2) {
+        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(spans + k));
+        const int outside = _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(two, upper), _mm_cmpgt_epi16(lower, two)));
+        out[n] = {entries + k, spans + k, 0, 0};
+        n += (outside & 0xFF) == 0;
+        out[n] = {entries + k + 1, spans + k + 1, 0, 0};
+        n += (outside & 0xFF00) == 0;
+      }
+#endif
+      for (; k < count; ++k) {
+        const QuerySpan& e = spans[k];
+        out[n] = {entries + k, spans + k, 0, 0};
+        n += (lo[2] <= e.maxX) & (e.maxX <= hi[2]) & (lo[3] <= e.maxY) & (e.maxY <= hi[3]) & (e.minX <= hi[0]) &
+             (e.minY <= hi[1]);
+      }
+    }
+  // Their visibility and footprints (an unsteady one worked out afresh;
+  // counted rather than branched on), with the sector of the first meeting;
+  // then the objects that pass when keep asks about them (a branch rather
+  // than a count, so that their reads overlap).
   size_t kept = 0;
-  for (const Found& f : found)
-    if (f.entry->Unsteady() ? meets(Footprint(*f.entry->Child())) : meets(f.entry->footprint)) found[kept++] = f;
-  found.resize(kept);
-  kept = 0;
-  for (const Found& f : found)
-    if (keep(*f.entry->Object())) found[kept++] = f;
-  found.resize(kept);
+  for (size_t k = 0; k < n; ++k) {
+    if (k + 8 < n) __builtin_prefetch(found[k + 8].entry);
+    Found f = found[k];
+    const QueryEntry& e = *f.entry;
+    const bool pass = !(visibleOnly & e.Hidden()) & (e.Unsteady() ? meets(Footprint(*e.Child())) : meets(e.footprint));
+    f.sector = std::min<int32_t>(f.span->maxY, range.MaxY) * columns_ + std::min<int32_t>(f.span->maxX, range.MaxX);
+    found[kept] = f;
+    kept += pass;
+  }
+  n = kept;
+  if constexpr (!std::is_same_v<Keep, KeepAll>) {
+    kept = 0;
+    for (size_t k = 0; k < n; ++k)
+      if (keep(*found[k].entry->Object())) found[kept++] = found[k];
+    n = kept;
+  }
   // Into the walk's order: by sector (counted into place when the range
   // is small beside what was found), then within a sector by its list.
   const int32_t width = range.MaxX - range.MinX + 1;
   const size_t area = size_t(width) * size_t(range.MaxY - range.MinY + 1);
-  if (!busy.was && found.size() > 1 && area <= 16 * found.size() + 256) {
+  Found* sorted = found.data();
+  if (!busy.was && n > 1 && area <= 16 * n + 256) {
     // Place 0 is the range's last sector, the walk's first.
     auto place = [&](const Found& f) {
       return size_t(range.MaxY - f.sector / columns_) * size_t(width) + size_t(range.MaxX - f.sector % columns_);
     };
     std::vector<int32_t>& starts = placeStarts_;
     starts.assign(area + 1, 0);
-    for (const Found& f : found) ++starts[place(f) + 1];
+    for (size_t k = 0; k < n; ++k) ++starts[place(found[k]) + 1];
     for (size_t k = 1; k <= area; ++k) starts[k] += starts[k - 1];
-    sorted_.resize(found.size());
-    for (const Found& f : found) sorted_[size_t(starts[place(f)]++)] = f;
-    found.swap(sorted_);
+    if (sorted_.size() < n) sorted_.resize(std::max(n, 2 * sorted_.size()));
+    for (size_t k = 0; k < n; ++k) sorted_[size_t(starts[place(found[k])]++)] = found[k];
+    sorted = sorted_.data();
   } else {
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.sector > b.sector; });
+    std::sort(found.begin(), found.begin() + std::ptrdiff_t(n),
+              [](const Found& a, const Found& b) { return a.sector > b.sector; });
   }
-  for (size_t i = 0; i < found.size();) {
+  for (size_t i = 0; i < n;) {
     size_t j = i + 1;
-    while (j < found.size() && found[j].sector == found[i].sector) ++j;
+    while (j < n && sorted[j].sector == sorted[i].sector) ++j;
     if (j - i > 1) {
       // Wrappers that entered all their sectors at once came into this
       // one in the order of those entries; others are looked up.
-      const auto begin = found.begin() + std::ptrdiff_t(i), end = found.begin() + std::ptrdiff_t(j);
+      Found* const begin = sorted + i;
+      Found* const end = sorted + j;
       if (std::all_of(begin, end, [](const Found& f) { return f.entry->entrySeq != 0; })) {
         std::sort(begin, end, [](const Found& a, const Found& b) { return a.entry->entrySeq > b.entry->entrySeq; });
       } else {
-        const TXSpaceSector& sector = sectors_[size_t(found[i].sector)];
-        for (auto it = begin; it != end; ++it) it->order = sector.IndexOf(it->entry->Child());
+        const TXSpaceSector& sector = sectors_[size_t(sorted[i].sector)];
+        for (Found* it = begin; it != end; ++it) it->order = sector.IndexOf(it->entry->Child());
         std::sort(begin, end, [](const Found& a, const Found& b) { return a.order > b.order; });
       }
     }
     i = j;
   }
-  for (const Found& f : found) UniqueAdd(list, firstNew, f.entry->Object());
+  if (firstNew == 0) {
+    // Nothing before the query to look through: what it met is new.
+    for (size_t k = 0; k < n; ++k) list.Add(sorted[k].entry->Object());
+  } else {
+    for (size_t k = 0; k < n; ++k) UniqueAdd(list, firstNew, sorted[k].entry->Object());
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -303,15 +372,13 @@ void TXSpacePartition::GetObjectsInRect(TPersistentObjectList* list, float x1, f
   const TVector4f rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
   // Sectors whose extended bounds miss the rectangle are not walked.
   if (!TrimRange(range, rect, BorderReach())) return;
-  CollectBackwards(range, *list, list->Count(), RectMeets(rect),
-                   [](const TKRTBaseSceneObject& object) { return object.Visible(); });
+  CollectBackwards(range, *list, list->Count(), true, RectMeets(rect), KeepAll());
 }
 
 void TXSpacePartition::GetObjectsInRadius(TPersistentObjectList* list, float x, float y, float radius) {
   TXSectorRect range;
   if (!list || !SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return;
-  CollectBackwards(range, *list, list->Count(), CircleMeets{radius, x, y},
-                   [](const TKRTBaseSceneObject& object) { return object.Visible(); });
+  CollectBackwards(range, *list, list->Count(), true, CircleMeets{radius, x, y}, KeepAll());
 }
 
 void TXSpacePartition::GetObjectsAtPoint(TPersistentObjectList* list, float x, float y) {
@@ -330,8 +397,8 @@ void TXSpacePartition::GetObjectsInRectEx(TPersistentObjectList* list, bool only
   if (!list || !SectorRange(x1, y1, x2, y2, range)) return;
   const TVector4f rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
   if (!TrimRange(range, rect, 0)) return;
-  CollectBackwards(range, *list, list->Count(), RectMeets(rect), [&](const TKRTBaseSceneObject& object) {
-    return SectorFilter(*TXSpaceChild::Of(&object), onlyColliding, player, onlyGameObjects) && object.Visible();
+  CollectBackwards(range, *list, list->Count(), true, RectMeets(rect), [&](const TKRTBaseSceneObject& object) {
+    return SectorFilter(*TXSpaceChild::Of(&object), onlyColliding, player, onlyGameObjects);
   });
 }
 
@@ -339,9 +406,10 @@ void TXSpacePartition::GetObjectsInRadiusEx(TPersistentObjectList* list, bool on
                                             float radius, bool onlyGameObjects, const IXPlayerLink* player) {
   TXSectorRect range;
   if (!list || !SectorRange(x - radius, y - radius, x + radius, y + radius, range)) return;
-  CollectBackwards(range, *list, list->Count(), CircleMeets{radius, x, y}, [&](const TKRTBaseSceneObject& object) {
-    return SectorFilter(*TXSpaceChild::Of(&object), onlyColliding, player, onlyGameObjects) && object.Visible();
-  });
+  CollectBackwards(range, *list, list->Count(), true, CircleMeets{radius, x, y},
+                   [&](const TKRTBaseSceneObject& object) {
+                     return SectorFilter(*TXSpaceChild::Of(&object), onlyColliding, player, onlyGameObjects);
+                   });
 }
 
 void TXSpacePartition::GetObjectsInRadiusFiltered(TPersistentObjectList* list, float x, float y, float radius,
@@ -354,7 +422,6 @@ void TXSpacePartition::GetObjectsInRadiusFiltered(TPersistentObjectList* list, f
   auto passes = [&](const TKRTBaseSceneObject& object) {
     const TXSpaceChild& c = *TXSpaceChild::Of(&object);
     if (!SectorFilter(c, f.JustCollision, f.JustPlayer, true)) return false;
-    if (f.JustVisible && !c.Child()->Visible()) return false;
     const IXWorldObject& game = *GameObject(c);
     if (f.JustRaceTag != -1) {
       int32_t tag = 0;
@@ -370,7 +437,7 @@ void TXSpacePartition::GetObjectsInRadiusFiltered(TPersistentObjectList* list, f
     }
     return true;
   };
-  CollectBackwards(range, *list, list->Count(), CircleMeets{radius, x, y}, passes);
+  CollectBackwards(range, *list, list->Count(), f.JustVisible, CircleMeets{radius, x, y}, passes);
 }
 
 // ---------------------------------------------------------------------------

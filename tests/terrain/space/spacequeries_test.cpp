@@ -52,6 +52,69 @@ TEST_F(QueryTest, QueriesAppendOnceAndIgnoreCornerOrder) {
   space->GetObjectsInRect(nullptr, -1, -1, 5, 5);  // nothing to fill
 }
 
+// The queries that skip hidden objects learn of a change of visibility
+// however it comes: the object's setter before or after it joins the
+// partition, or an assignment from another object.
+TEST_F(QueryTest, HiddenObjectsLeaveTheQueriesWhicheverWayTheyHide) {
+  enum Way { kSetterAfter, kSetterBefore, kAssign };
+  for (Way way : {kSetterAfter, kSetterBefore, kAssign}) {
+    SCOPED_TRACE(int(way));
+    space = std::make_unique<TXSpacePartition>();
+    space->SetGeometry(32, 32, 2, 2);
+    TestGameObject* before = Add("before", 0.5f, 0.5f);
+    TestGameObject* x = nullptr;
+    TestGameObject shown(nullptr), hidden(nullptr);
+    hidden.SetVisible(false);
+    if (way == kSetterBefore) {
+      x = new TestGameObject(nullptr);
+      x->Name = "x";
+      x->SetPosition({0, 0, 0, 1});
+      x->SetVisible(false);
+      space->AppendChild(x);
+    } else {
+      x = Add("x", 0, 0);
+    }
+    Add("after", -0.5f, -0.5f);
+    auto hide = [&](bool value) {
+      if (way == kAssign) {
+        x->Assign(value ? &hidden : &shown);
+        x->SetPosition({0, 0, 0, 1});
+      } else {
+        x->SetVisible(!value);
+      }
+    };
+    if (way != kSetterBefore) hide(true);
+    TXRadiusFilter visibleOnly, any;
+    visibleOnly.JustVisible = true;
+    auto all = [&] {
+      std::vector<Strings> got;
+      TPersistentObjectList list;
+      space->GetObjectsInRect(&list, -2, -2, 2, 2);
+      got.push_back(Names(list));
+      list.Clear();
+      space->GetObjectsInRadius(&list, 0, 0, 2);
+      got.push_back(Names(list));
+      list.Clear();
+      space->GetObjectsInRectEx(&list, false, -2, -2, 2, 2, true, nullptr);
+      got.push_back(Names(list));
+      list.Clear();
+      space->GetObjectsInRadiusEx(&list, false, 0, 0, 2, true, nullptr);
+      got.push_back(Names(list));
+      list.Clear();
+      space->GetObjectsInRadiusFiltered(&list, 0, 0, 2, visibleOnly);
+      got.push_back(Names(list));
+      list.Clear();
+      space->GetObjectsInRadiusFiltered(&list, 0, 0, 2, any);
+      got.push_back(Names(list));
+      return got;
+    };
+    const Strings without{"after", "before"}, with{"after", "x", "before"};
+    EXPECT_EQ(all(), (std::vector<Strings>{without, without, without, without, without, with}));
+    hide(false);
+    EXPECT_EQ(all(), (std::vector<Strings>(6, with)));
+  }
+}
+
 TEST_F(QueryTest, CircleAgainstFootprint) {
   Add("a", 0, 0, 1, 1);  // footprint -1..1 on both axes
   struct Case {
