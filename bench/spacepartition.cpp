@@ -329,25 +329,33 @@ size_t HeapInUse() { return mallinfo2().uordblks; }
 // Bytes of the heap block behind p, with the allocator's header.
 size_t BlockBytes(const void* p) { return p ? malloc_usable_size(const_cast<void*>(p)) + sizeof(size_t) : 0; }
 
-// What the partition keeps for its index: its sectors with their lists,
-// the wrappers' links to their sectors and the queries' block store.
-size_t IndexBytes(const engine::TXSpacePartition& space) {
-  size_t bytes = 0;
+// What the partition keeps for its index, in parts: its sector objects,
+// their lists, the wrappers' links to their sectors and the queries'
+// block store.
+struct IndexParts {
+  size_t sectors = 0, lists = 0, links = 0, store = 0;
+  size_t Total() const { return sectors + lists + links + store; }
+};
+IndexParts IndexBytes(const engine::TXSpacePartition& space) {
+  IndexParts parts;
   for (int32_t row = 0; row < space.HeightSectorArray(); ++row)
     for (int32_t column = 0; column < space.WidthSectorArray(); ++column) {
       const engine::TXSpaceSector* sector = space.GetSector(column, row);
-      bytes += sizeof(*sector) + BlockBytes(sector->List());
+      parts.sectors += sizeof(*sector);
+      parts.lists += BlockBytes(sector->List());
     }
-  for (int32_t i = 0; i < space.SpaceChildCount(); ++i) bytes += space.SpaceChild(i)->SectorLinkBytes();
-  return bytes + space.QueryStoreBytes();
+  for (int32_t i = 0; i < space.SpaceChildCount(); ++i) parts.links += space.SpaceChild(i)->SectorLinkBytes();
+  parts.store = space.QueryStoreBytes();
+  return parts;
 }
 
 // Heap taken by the partition's grid and by placing the objects (made
-// beforehand) into it, per object: the index, the rest (the wrappers' own
-// state) and the whole.
+// beforehand) into it, per object: the index (and its parts), the rest
+// (the wrappers' own state) and the whole.
 void BM_SpacePartitionMemory(benchmark::State& state) {
   const Scene& scene = TheScene(int(state.range(0)));
-  double whole = 0, index = 0;
+  double whole = 0;
+  IndexParts index;
   for (auto _ : state) {
     std::vector<engine::TKRTBaseSceneObject*> objects;
     for (int i = 0; i < scene.count; ++i) {
@@ -365,10 +373,15 @@ void BM_SpacePartitionMemory(benchmark::State& state) {
       engine::TXSpaceChild::Of(object)->SetCollisionDetection(true);
     }
     whole = double(HeapInUse() - before) / scene.count;
-    index = double(IndexBytes(*space)) / scene.count;
+    index = IndexBytes(*space);
   }
-  state.counters["index bytes/object"] = index;
-  state.counters["wrapper bytes/object"] = whole - index;
+  const double n = scene.count;
+  state.counters["index bytes/object"] = double(index.Total()) / n;
+  state.counters["index.sectors"] = double(index.sectors) / n;
+  state.counters["index.lists"] = double(index.lists) / n;
+  state.counters["index.links"] = double(index.links) / n;
+  state.counters["index.store"] = double(index.store) / n;
+  state.counters["wrapper bytes/object"] = whole - double(index.Total()) / n;
   state.counters["bytes/object"] = whole;
 }
 

@@ -196,12 +196,29 @@ void TXSpacePartition::SetGeometry(float width, float height, float stepX, float
   BuildSectors();
 }
 
-void TXSpacePartition::ClearSectors() {
+void TXSpacePartition::ClearSectors() { EmptySectors(true); }
+
+void TXSpacePartition::EmptySectors(bool keep) {
   if (sectors_)
-    for (size_t i = 0, n = size_t(columns_) * size_t(rows_); i < n; ++i) sectors_[i].Clear(false);
-  sectors_.reset();
-  blocks_.clear();
-  blockColumns_ = 0;
+    for (size_t i = 0, n = size_t(columns_) * size_t(rows_); i < n; ++i) {
+      TXSpaceSector& sector = sectors_[i];
+      sector.Clear(false);
+      if (!keep) continue;
+      // As a new sector, with the room its list has grown to.
+      sector.collisionCount_ = sector.notifyCount_ = 0;
+      sector.Visible = sector.VisibleFull = false;
+      sector.RenderCount = 0;
+    }
+  if (keep) {
+    for (QueryBlock& block : blocks_) {
+      block.spans.clear();
+      block.entries.clear();
+    }
+  } else {
+    sectors_.reset();
+    blocks_.clear();
+    blockColumns_ = 0;
+  }
   // The pool items go with the collections below: no wrapper may keep one.
   for (const auto& wrapper : wrappers_) {
     wrapper->sectors_.Clear();
@@ -216,10 +233,13 @@ void TXSpacePartition::ClearSectors() {
 }
 
 void TXSpacePartition::BuildSectors() {
-  ClearSectors();
-  columns_ = SectorCount(width_, stepX_);
-  rows_ = SectorCount(height_, stepY_);
-  if (HasSectors()) {
+  const int32_t columns = SectorCount(width_, stepX_), rows = SectorCount(height_, stepY_);
+  // A grid of the same size (the next map of a size) is emptied in place.
+  const bool same = sectors_ && columns == columns_ && rows == rows_ && columns > 0 && rows > 0;
+  EmptySectors(same);
+  columns_ = columns;
+  rows_ = rows;
+  if (HasSectors() && !same) {
     const size_t count = size_t(columns_) * size_t(rows_);
     sectors_ = std::make_unique<TXSpaceSector[]>(count);
     for (size_t i = 0; i < count; ++i) sectors_[i].Init(this);

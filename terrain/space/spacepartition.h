@@ -469,10 +469,14 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   // the map is narrower than a step.
   int32_t WidthSectorArray() const { return columns_; }
   int32_t HeightSectorArray() const { return rows_; }
-  // New empty sectors for the geometry, then every wrapper re-sectored.
+  // New empty sectors for the geometry (the old ones emptied in place,
+  // keeping their room, when the grid keeps its size), then every wrapper
+  // re-sectored.
   void BuildSectors();
-  // Frees the sectors and every pool item; the wrappers lose their pools
-  // (their objects take new ones).
+  // Empties the sectors (they stay, as new, with the room their lists
+  // have, for the next BuildSectors of the same size) and frees every pool
+  // item; the wrappers leave their sectors and lose their pools (their
+  // objects take new ones).
   void ClearSectors();
   // The column or row of a coordinate, clamped into the grid; -1 on an
   // empty grid.
@@ -710,6 +714,10 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   void FreeChildWrappers();
   void RecreateChildWrappers();
   void DetachAndFree(TKRTBaseSceneObject* child);
+  // Every wrapper out of its sectors, the pool items freed; with keep the
+  // sectors and the block store stay, emptied and as new, otherwise they
+  // go.
+  void EmptySectors(bool keep);
   int32_t SectorIndex(float v, int32_t count, float step) const;
   float SectorCenter(int32_t index, int32_t count, float step) const;
   // The width the outer sectors reach beyond the map; 0 while the horizon

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "base/classes/classes.h"
@@ -107,6 +108,41 @@ TEST_F(SpaceTest, AMapNarrowerThanAStepHasNoSectorsAndFindsNothing) {
   // A real grid files them again.
   space->SetGeometry(16, 16, 2, 2);
   EXPECT_EQ(W(a).IndexRect(), (TXSectorRect{3, 3, 4, 4}));
+  ExpectConsistent();
+}
+
+// The next map of a size takes the grid of the last one again: the same
+// sectors, as new but with the room their lists grew to, every wrapper
+// filed again and found as before.
+TEST_F(SpaceTest, AGridOfTheSameSizeIsEmptiedInPlace) {
+  space->SetGeometry(16, 16, 2, 2);
+  for (int32_t i = 0; i < 20; ++i) Add("crowd", -7.5f + 0.02f * float(i), -7, 0.01f, 0.01f);
+  Add("a", 0, 0, 1.5f, 0.5f);
+  TXSpaceSector* crowded = space->GetSector(0, 0);
+  const int32_t room = crowded->Capacity();
+  crowded->SetNotifyCount(3);
+  crowded->Visible = crowded->VisibleFull = true;
+  crowded->RenderCount = 9;
+  TPersistentObjectList before;
+  space->GetObjectsInRect(&before, -8, -8, 8, 8);
+  // Another step with the same number of sectors, then the same geometry
+  // after the grid was cleared (as a map load clears it first).
+  for (const auto& [size, step] : {std::pair{18.0f, 2.25f}, std::pair{16.0f, 2.0f}}) {
+    if (step == 2.0f) space->ClearSectors();
+    space->SetGeometry(size, size, step, step);
+    EXPECT_EQ(space->GetSector(0, 0), crowded);
+    EXPECT_EQ(crowded->Capacity(), room);
+    EXPECT_EQ(crowded->Count(), 20);
+    EXPECT_EQ(crowded->NotifyCount(), 0);
+    EXPECT_FALSE(crowded->Visible || crowded->VisibleFull);
+    EXPECT_EQ(crowded->RenderCount, 0);
+    TPersistentObjectList after;
+    space->GetObjectsInRect(&after, -8, -8, 8, 8);
+    EXPECT_EQ(Names(after), Names(before));
+    ExpectConsistent();
+  }
+  space->SetGeometry(32, 32, 2, 2);  // another size: new sectors
+  EXPECT_EQ(space->WidthSectorArray(), 16);
   ExpectConsistent();
 }
 
