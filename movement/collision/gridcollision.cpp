@@ -186,12 +186,12 @@ void TXGridCollisionInterface::Register(int32_t x, int32_t z) {
     for (int32_t xx = scan.c0; xx <= scan.c1; ++xx) {
       const int32_t dx = xx - x, dz = zz - z;
       const int32_t mr = scan.MaskRow(dx, dz), mc = scan.MaskCol(dx, dz);
-      TXCell& cell = World->Cell(zz, xx);
+      TXCell cell = World->Cell(zz, xx);
       if (Mask->Get(mr, mc) != 0) {
         cell.Add(this);
         if (cell.State != 1) FlagBlock(*World, zz, xx);
       } else if (mr >= 0 && mr <= h && mc >= 0 && mc <= w && NullPriority > 0 && cell.State == 0) {
-        cell.State = NullPriority;
+        World->StoreCellState(zz, xx, NullPriority);
         FlagBlock(*World, zz, xx);
       }
     }
@@ -214,7 +214,7 @@ void TXGridCollisionInterface::Unregister() {
       for (int32_t xx = scan.c0; xx <= scan.c1; ++xx) {
         const int32_t dx = xx - RegisteredX, dz = zz - RegisteredZ;
         const int32_t mr = scan.MaskRow(dx, dz), mc = scan.MaskCol(dx, dz);
-        TXCell& cell = World->Cell(zz, xx);
+        TXCell cell = World->Cell(zz, xx);
         if ((Mask && Mask->Get(mr, mc) != 0) || NullPriority > 0) cell.Remove(this);
         if (mr >= 0 && mr <= h && mc >= 0 && mc <= w && NullPriority > 0 && cell.State == NullPriority) cell.State = 0;
       }

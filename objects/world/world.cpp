@@ -116,54 +116,58 @@ void TXCellLinks::Reset(size_t n) {
 }
 
 TXCollisionInterface* TXCell::Get(int32_t index) const {
-  if (index < 0 || index >= count_) return nullptr;
-  int32_t link = first_;
+  if (index < 0 || index >= chain_->Count) return nullptr;
+  int32_t link = chain_->First;
   while (index-- > 0) link = (*links_)[link].Next;
   return (*links_)[link].Item;
 }
 
 int32_t TXCell::IndexOf(const TXCollisionInterface* item) const {
   int32_t index = 0;
-  for (int32_t link = first_; link >= 0; link = (*links_)[link].Next, ++index)
+  for (int32_t link = chain_->First; link >= 0; link = (*links_)[link].Next, ++index)
     if ((*links_)[link].Item == item) return index;
   return -1;
 }
 
 int32_t TXCell::Add(TXCollisionInterface* item) {
+  TXCellChain& chain = *chain_;
+  if (chain.Count == 0) links_->world_->ParticipantsChanged(row_, col_, State, 1);
   const int32_t link = links_->Take(item);
-  if (last_ >= 0)
-    (*links_)[last_].Next = link;
+  if (chain.Last >= 0)
+    (*links_)[chain.Last].Next = link;
   else
-    first_ = link;
-  last_ = link;
-  return count_++;
+    chain.First = link;
+  chain.Last = link;
+  return chain.Count++;
 }
 
 int32_t TXCell::Remove(const TXCollisionInterface* item) {
+  TXCellChain& chain = *chain_;
   int32_t before = -1, index = 0;
-  for (int32_t link = first_; link >= 0; before = link, link = (*links_)[link].Next, ++index) {
+  for (int32_t link = chain.First; link >= 0; before = link, link = (*links_)[link].Next, ++index) {
     if ((*links_)[link].Item != item) continue;
     const int32_t next = (*links_)[link].Next;
     if (before >= 0)
       (*links_)[before].Next = next;
     else
-      first_ = next;
-    if (last_ == link) last_ = before;
+      chain.First = next;
+    if (chain.Last == link) chain.Last = before;
     links_->Give(link);
-    --count_;
+    if (--chain.Count == 0) links_->world_->ParticipantsChanged(row_, col_, State, -1);
     return index;
   }
   return -1;
 }
 
 void TXCell::Clear() {
-  while (first_ >= 0) {
-    const int32_t link = first_;
-    first_ = (*links_)[link].Next;
+  TXCellChain& chain = *chain_;
+  if (chain.Count > 0) links_->world_->ParticipantsChanged(row_, col_, State, -1);
+  while (chain.First >= 0) {
+    const int32_t link = chain.First;
+    chain.First = (*links_)[link].Next;
     links_->Give(link);
   }
-  last_ = -1;
-  count_ = 0;
+  chain = TXCellChain{};
 }
 
 // ---------------------------------------------------------------------------
@@ -182,6 +186,7 @@ TXWorld::TXWorld(int32_t rows, int32_t cols)
   ci.TestTypeOption = TXCollisionTestTypeOption::cttoPriority;
   ci.TestPriorityOption = TXCollisionTestPriorityOption::ctpoGreater;
   ci.World = this;
+  cellLinks_.world_ = this;
 
   pathThread_ = std::make_unique<TXPathWorker>();
   trackNodes_->AddList();
@@ -200,7 +205,7 @@ bool TXWorld::SetSize(int32_t rows, int32_t cols) {
   }
   const size_t cellCount = size_t(rows) * size_t(cols);
   const size_t nodeRows = size_t(rows / PathStep + 1), nodeCols = size_t(cols / PathStep + 1);
-  if (cells_ && rows == height_ && cols == width_) {
+  if (states_ && rows == height_ && cols == width_) {
     // The same size again (a map loaded over one of its size): the grid is
     // emptied in place, a pass over it rather than a new one touched for
     // the first time.
@@ -216,14 +221,17 @@ bool TXWorld::SetSize(int32_t rows, int32_t cols) {
     Clear();
     return true;
   }
-  std::unique_ptr<TXCell[]> cells;
+  std::unique_ptr<TXRelaxed<int32_t>[]> states;
+  std::unique_ptr<TXCellChain[]> chains;
   std::unique_ptr<TXAStarCell[]> nodes;
   std::vector<TXPathCellChanged> blocks;
+  std::vector<TBlockCells> blockCells;
   try {
-    cells = std::make_unique<TXCell[]>(cellCount);
-    for (size_t i = 0; i < cellCount; ++i) cells[i].links_ = &cellLinks_;
+    states = std::make_unique<TXRelaxed<int32_t>[]>(cellCount);
+    chains = std::make_unique<TXCellChain[]>(cellCount);
     nodes = std::make_unique<TXAStarCell[]>(nodeRows * nodeCols);
     blocks.resize(size_t(rows / BlockSize) * size_t(cols / BlockSize));
+    blockCells.resize(blocks.size());
   } catch (const std::bad_alloc&) {
     LogError(Format("World grid of %d x %d cells: out of memory", rows, cols));
     return false;
@@ -237,9 +245,11 @@ bool TXWorld::SetSize(int32_t rows, int32_t cols) {
 
   TXPathWorkerPause pause(pathThread_.get());
   trackNodes_->ClearLists();
-  cells_ = std::move(cells);
+  states_ = std::move(states);
+  chains_ = std::move(chains);
   nodes_ = std::move(nodes);
   blocks_ = std::move(blocks);
+  blockCells_ = std::move(blockCells);
   width_ = cols;
   height_ = rows;
   ResetChangedBlocks();
@@ -251,33 +261,18 @@ void TXWorld::Clear() {
   TXPathWorkerPause pause(pathThread_.get());
   const size_t count = size_t(width_) * size_t(height_);
   for (size_t i = 0; i < count; ++i) {
-    TXCell& cell = cells_[i];
-    cell.first_ = cell.last_ = -1;
-    cell.count_ = 0;
-    cell.State = 0;
+    chains_[i] = TXCellChain{};
+    states_[i] = 0;
   }
   cellLinks_.Reset(InitialCellLinks);
   for (TXPathCellChanged& block : blocks_) block.Changed = block.Occupied = false;
+  std::fill(blockCells_.begin(), blockCells_.end(), TBlockCells{});
 }
 
 void TXWorld::ClearCellStates() {
   const size_t count = size_t(width_) * size_t(height_);
-  for (size_t i = 0; i < count; ++i) cells_[i].State = 0;
+  for (size_t i = 0; i < count; ++i) states_[i] = 0;
   UpdateBlocks();
-}
-
-void TXWorld::SetCellState(int32_t row, int32_t col, int32_t state) {
-  if (!IsInside(row, col)) return;
-  Cell(row, col).State = state;
-  TXPathCellChanged* block = BlockOfCell(row, col);
-  if (state == 1) {
-    AStarCell(row / PathStep, col / PathStep).Cost = AStarOpenCost;
-    if (block) block->Occupied = IsBlockOccupied(row / BlockSize, col / BlockSize);
-  } else if (state >= 2) {
-    if (block) block->Occupied = true;
-  } else if (block && block->Occupied) {
-    block->Occupied = IsBlockOccupied(row / BlockSize, col / BlockSize);
-  }
 }
 
 void TXWorld::StampCollisionMask(const TXCollisionMask& mask, int32_t col, int32_t row, float angle, int32_t state) {
@@ -317,25 +312,40 @@ void TXWorld::StampCollisionMask(const TXCollisionMask& mask, int32_t col, int32
 // ---------------------------------------------------------------------------
 // Blocks
 
-TXPathCellChanged* TXWorld::BlockOfCell(int32_t row, int32_t col) {
-  const int32_t br = row / BlockSize, bc = col / BlockSize;
-  if (row < 0 || col < 0 || br >= BlockRows() || bc >= BlockCols()) return nullptr;
-  return &Block(br, bc);
+void TXWorld::TakeBlockCells(int32_t b) {
+  TBlockCells& cells = blockCells_[size_t(b)];
+  const int32_t row0 = b / BlockCols() * BlockSize, col0 = b % BlockCols() * BlockSize;
+  cells.Occupying = {};
+  cells.Count = 0;
+  for (int32_t r = 0; r < BlockSize; ++r) {
+    const size_t i = size_t(row0 + r) * size_t(width_) + size_t(col0);
+    for (int32_t c = 0; c < BlockSize; ++c)
+      SetOccupying(cells, r, c, Occupies(states_[i + size_t(c)], chains_[i + size_t(c)].Count));
+  }
+  cells.Known = true;
+}
+
+void TXWorld::ParticipantsChanged(int32_t row, int32_t col, int32_t state, int32_t delta) {
+  const int32_t b = BlockIndexOfCell(row, col);
+  if (b < 0) return;
+  TBlockCells& cells = blockCells_[size_t(b)];
+  cells.Participants += delta;
+  if (cells.Known) SetOccupying(cells, row, col, Occupies(state, delta > 0 ? 1 : 0));
 }
 
 bool TXWorld::IsBlockOccupied(int32_t blockRow, int32_t blockCol) const {
   if (blockRow < 0 || blockCol < 0 || blockRow >= BlockRows() || blockCol >= BlockCols()) return false;
   for (int32_t r = blockRow * BlockSize; r < (blockRow + 1) * BlockSize; ++r)
     for (int32_t c = blockCol * BlockSize; c < (blockCol + 1) * BlockSize; ++c) {
-      const TXCell& cell = Cell(r, c);
-      const int32_t state = cell.State;
-      if (state > 1 || (state != 1 && cell.Count() > 0)) return true;
+      const size_t i = size_t(r) * size_t(width_) + size_t(c);
+      if (Occupies(states_[i], chains_[i].Count)) return true;
     }
   return false;
 }
 
 void TXWorld::UpdateBlock(int32_t blockRow, int32_t blockCol) {
   Block(blockRow, blockCol).Occupied = IsBlockOccupied(blockRow, blockCol);
+  blockCells_[size_t(blockRow) * size_t(BlockCols()) + size_t(blockCol)].Known = false;
 }
 
 void TXWorld::UpdateBlocks() {
@@ -344,19 +354,17 @@ void TXWorld::UpdateBlocks() {
   // not looked at again.
   const int32_t blockRows = BlockRows(), blockCols = BlockCols();
   if (blockRows == 0 || blockCols == 0) return;
+  for (TBlockCells& cells : blockCells_) cells.Known = false;
   std::vector<uint8_t> occupied(size_t(blockCols), 0);
   for (int32_t br = 0; br < blockRows; ++br) {
     std::fill(occupied.begin(), occupied.end(), uint8_t(0));
     for (int32_t r = br * BlockSize; r < (br + 1) * BlockSize; ++r) {
-      const TXCell* row = &cells_[size_t(r) * size_t(width_)];
+      const size_t row = size_t(r) * size_t(width_);
       for (int32_t bc = 0; bc < blockCols; ++bc) {
         if (occupied[size_t(bc)]) continue;
-        const TXCell* cell = row + size_t(bc) * BlockSize;
+        const size_t i = row + size_t(bc) * BlockSize;
         bool any = false;
-        for (int32_t c = 0; c < BlockSize; ++c) {
-          const int32_t state = cell[c].State;
-          any |= state > 1 || (state != 1 && cell[c].count_ > 0);
-        }
+        for (size_t c = i; c < i + BlockSize; ++c) any |= Occupies(states_[c], chains_[c].Count);
         occupied[size_t(bc)] = any;
       }
     }
@@ -404,7 +412,7 @@ void TXWorld::RefreshAStarRect(int32_t colFrom, int32_t colTo, int32_t rowFrom, 
   const int32_t c0 = std::max(colFrom, 0), c1 = std::min(colTo, width_ - 1);
   for (int32_t r = r0; r <= r1; ++r)
     for (int32_t c = c0; c <= c1; ++c)
-      AStarCell(r / PathStep, c / PathStep).Cost = Cell(r, c).State <= 1 ? AStarOpenCost : AStarBlockedCost;
+      AStarCell(r / PathStep, c / PathStep).Cost = CellState(r, c) <= 1 ? AStarOpenCost : AStarBlockedCost;
 }
 
 TXCellIndex TXWorld::PositionToCell(const TVec3f& pos) const {

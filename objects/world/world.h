@@ -11,7 +11,8 @@
 // Sections:
 //   TXRelaxed            a field both threads read and write
 //   TXParticipantsGuard  the participant lists between the two threads
-//   TXCell               a cell: its state and participants (TXCellLinks)
+//   TXCell               a cell: its state and participants (TXCellLinks,
+//                        TXCellChain)
 //   TXAStarCell, TXPathCellChanged, TXPathScratchLists   what the search uses
 //   TXWorldGround        what the grid reads of a map's ground
 //   TXWorld              the grid (world.cpp); states from the ground
@@ -51,6 +52,7 @@ class TXPathWorker;
 class TXTileBlockLibrary;
 class TXTileCollisionTagCollection;
 class TXTrackNodeSet;
+class TXWorld;
 
 // ---------------------------------------------------------------------------
 // TXRelaxed
@@ -158,10 +160,25 @@ class TXCellLinks {
   size_t Room() const { return links_.size(); }
 
  private:
+  friend class TXCell;
+  friend class TXWorld;
   std::vector<TLink> links_;
   int32_t free_ = -1;
+  TXWorld* world_ = nullptr;  // told when a cell gains its first participant or loses its last
 };
 
+// Where a cell's chain of participants starts and ends in the links.
+struct TXCellChain {
+  int32_t First = -1;
+  int32_t Last = -1;
+  int32_t Count = 0;
+};
+
+// A cell of the grid as TXWorld::Cell gives it: a view of its state and its
+// participants, which the grid keeps in arrays of their own (a write of a
+// state touches 4 bytes, not the whole cell). A view is valid while the
+// grid keeps its size; copies see the same cell.
+//
 // The participants standing on a cell are the collision interfaces
 // registered in it (not owned), in the order they came. State: 0 no
 // collision tag, 1 always passable whatever stands on the cell, any other
@@ -183,10 +200,10 @@ class TXCell {
     const TXCellLinks* links_;
     int32_t link_;
   };
-  Iterator begin() const { return {links_, first_}; }
+  Iterator begin() const { return {links_, chain_->First}; }
   Iterator end() const { return {links_, -1}; }
 
-  int32_t Count() const { return count_; }
+  int32_t Count() const { return chain_->Count; }
   // The index-th participant (walks the chain); nullptr outside.
   TXCollisionInterface* Get(int32_t index) const;
   // -1 when absent.
@@ -197,17 +214,22 @@ class TXCell {
   int32_t Remove(const TXCollisionInterface* item);
   void Clear();
 
-  TXRelaxed<int32_t> State;
+  // Written through TXWorld::SetCellState or StoreCellState, which keep the
+  // block's count of occupying cells; code that writes it directly (whole
+  // grids at a time) calls UpdateBlocks or UpdateBlocksInRect over the
+  // cells it wrote before the next of those.
+  TXRelaxed<int32_t>& State;
 
  private:
   friend class TXWorld;
-  // Laid out so that the state and the chain fill 24 bytes without padding:
-  // a 2048 x 2048 grid is a 96 MB array of cells.
-  int32_t first_ = -1;
-  TXCellLinks* links_ = nullptr;  // the grid's
-  int32_t last_ = -1, count_ = 0;
+  TXCell(TXRelaxed<int32_t>& state, TXCellChain& chain, TXCellLinks& links, int32_t row, int32_t col)
+      : State(state), chain_(&chain), links_(&links), row_(row), col_(col) {}
+  TXCellChain* chain_;
+  TXCellLinks* links_;  // the grid's
+  int32_t row_, col_;
 };
-static_assert(sizeof(TXCell) == 24);
+// A cell keeps 16 bytes in the grid: a 2048 x 2048 grid holds 64 MB.
+static_assert(sizeof(TXRelaxed<int32_t>) + sizeof(TXCellChain) == 16);
 
 // ---------------------------------------------------------------------------
 // Path-search records
@@ -318,8 +340,13 @@ class TXWorld : public TObject {
   int32_t Height() const { return height_; }  // rows, world Z
   bool IsInside(int32_t row, int32_t col) const { return row >= 0 && row < height_ && col >= 0 && col < width_; }
   // Unchecked: callers test IsInside.
-  TXCell& Cell(int32_t row, int32_t col) { return cells_[size_t(row) * size_t(width_) + size_t(col)]; }
-  const TXCell& Cell(int32_t row, int32_t col) const { return cells_[size_t(row) * size_t(width_) + size_t(col)]; }
+  TXCell Cell(int32_t row, int32_t col) {
+    const size_t i = size_t(row) * size_t(width_) + size_t(col);
+    return {states_[i], chains_[i], cellLinks_, row, col};
+  }
+  const TXCell Cell(int32_t row, int32_t col) const { return const_cast<TXWorld*>(this)->Cell(row, col); }
+  // The state of a cell; unchecked.
+  int32_t CellState(int32_t row, int32_t col) const { return states_[size_t(row) * size_t(width_) + size_t(col)]; }
   // The links the cells chain their participants through.
   const TXCellLinks& CellLinks() const { return cellLinks_; }
 
@@ -345,7 +372,12 @@ class TXWorld : public TObject {
   // cell's node and recomputes the block, 2 and more mark the block, 0 and
   // less recompute a marked block. The node of a cell that becomes blocked
   // keeps its cost until RefreshAStarRect. Ignored outside the grid.
+  // Costs the same whatever the block holds: each block counts the cells
+  // that make it occupied.
   void SetCellState(int32_t row, int32_t col, int32_t state);
+  // Stores the state and keeps the block's count, nothing else: no flag,
+  // no node. Unchecked: the cell must lie in the grid.
+  void StoreCellState(int32_t row, int32_t col, int32_t state);
   // Writes state into the cells under the mask turned by angle (radians)
   // about (col, row): the corners of the turned mask rectangle, widened by
   // Round(sqrt(mask width)) before and Round(sqrt(mask height)) after,
@@ -359,15 +391,18 @@ class TXWorld : public TObject {
 
   // Whole blocks only: the last Height mod 16 rows and Width mod 16 columns
   // belong to none.
-  int32_t BlockRows() const { return height_ / BlockSize; }
-  int32_t BlockCols() const { return width_ / BlockSize; }
+  int32_t BlockRows() const { return int32_t(uint32_t(height_) / BlockSize); }
+  int32_t BlockCols() const { return int32_t(uint32_t(width_) / BlockSize); }
   // Unchecked.
   TXPathCellChanged& Block(int32_t blockRow, int32_t blockCol) {
     return blocks_[size_t(blockRow) * size_t(BlockCols()) + size_t(blockCol)];
   }
   // A cell of the block is blocked (state > 1) or holds participants on a
-  // state other than 1; False for a block that does not exist.
+  // state other than 1; False for a block that does not exist. Looks at
+  // the block's cells.
   bool IsBlockOccupied(int32_t blockRow, int32_t blockCol) const;
+  // Occupied = IsBlockOccupied for every block; the blocks' counts are
+  // taken again when next needed.
   void UpdateBlocks();
   // UpdateBlocks for the blocks that hold the cell rectangle (inclusive
   // bounds, clipped to the blocks).
@@ -435,16 +470,53 @@ class TXWorld : public TObject {
   TXBlockedNeighbours CountBlockedNeighbours(int32_t row, int32_t col) const;
 
  private:
-  // The block holding the cell; nullptr when none does.
-  TXPathCellChanged* BlockOfCell(int32_t row, int32_t col);
+  friend class TXCell;
+  // The index of the block holding the cell; -1 when none does.
+  int32_t BlockIndexOfCell(int32_t row, int32_t col) const {
+    if (row < 0 || col < 0) return -1;
+    const int32_t br = int32_t(uint32_t(row) / BlockSize), bc = int32_t(uint32_t(col) / BlockSize);
+    if (br >= BlockRows() || bc >= BlockCols()) return -1;
+    return br * BlockCols() + bc;
+  }
   void UpdateBlock(int32_t blockRow, int32_t blockCol);
+  // What the grid keeps of a block's cells so that a state written costs
+  // the same whatever the block holds. Main thread only.
+  struct TBlockCells {
+    // A bit for each cell that makes the block occupied (IsBlockOccupied's
+    // rule): cell (r, c) of the block is bit 16 r + c.
+    std::array<uint64_t, 4> Occupying{};
+    int32_t Count = 0;         // bits set in Occupying
+    int32_t Participants = 0;  // cells holding participants
+    bool Known = true;         // Occupying matches the cells
+  };
+  static constexpr bool Occupies(int32_t state, int32_t participants) {
+    return state > 1 || (state != 1 && participants > 0);
+  }
+  // Occupying of block b follows the state just written into cell i at
+  // (row, col), inside the grid.
+  void NoteCellState(int32_t b, int32_t row, int32_t col, size_t i, int32_t state);
+  // Sets the bit of cell (row, col) of the grid in cells to occupies.
+  static void SetOccupying(TBlockCells& cells, int32_t row, int32_t col, bool occupies) {
+    const uint32_t bit = (uint32_t(row) % BlockSize) * BlockSize + uint32_t(col) % BlockSize;
+    uint64_t& word = cells.Occupying[bit / 64];
+    const uint64_t mask = uint64_t(1) << (bit % 64), was = word & mask;
+    word = occupies ? word | mask : word & ~mask;
+    cells.Count += int32_t(occupies) - int32_t(was != 0);
+  }
+  // Occupying of block b from its cells.
+  void TakeBlockCells(int32_t b);
+  // A cell's first participant came (+1) or its last went (-1).
+  void ParticipantsChanged(int32_t row, int32_t col, int32_t state, int32_t delta);
 
   int32_t width_ = 0;
   int32_t height_ = 0;
   TXCellLinks cellLinks_;                                     // the cells' participants
-  std::unique_ptr<TXCell[]> cells_;                           // owned; height_ x width_, row by row
+  std::unique_ptr<TXRelaxed<int32_t>[]> states_;              // owned; height_ x width_, row by row
+  std::unique_ptr<TXCellChain[]> chains_;                     // owned; likewise
   std::unique_ptr<TXAStarCell[]> nodes_;                      // owned; (AStarHeight+1) x (AStarWidth+1)
   std::vector<TXPathCellChanged> blocks_;                     // BlockRows x BlockCols
+  std::vector<TBlockCells> blockCells_;                       // BlockRows x BlockCols
+  TXRelaxed<int32_t> unreadCost_;                             // SetCellState's
   std::unique_ptr<TXPathScratchLists> scratch_;               // owned
   std::unique_ptr<TXCollisionMask> ownMask_;                  // owned; the 1 x 1 mask of collisionInterface_
   std::unique_ptr<TXCollisionInterface> collisionInterface_;  // owned
@@ -452,5 +524,41 @@ class TXWorld : public TObject {
   TXParticipantsGuard participants_;
   std::unique_ptr<TXPathWorker> pathThread_;  // owned; stopped before anything else goes
 };
+
+// Inline: stamps and the editor's brushes write states by the thousand.
+
+inline void TXWorld::NoteCellState(int32_t b, int32_t row, int32_t col, size_t i, int32_t state) {
+  TBlockCells& cells = blockCells_[size_t(b)];
+  if (!cells.Known) return TakeBlockCells(b);
+  // The chain is looked at only in a block where some cell has one.
+  const int32_t participants = cells.Participants > 0 ? chains_[i].Count : 0;
+  SetOccupying(cells, row, col, Occupies(state, participants));
+}
+
+// Random states make poor guesses for branches: the node and the flag are
+// written whatever the state, with the same values the rules give.
+inline void TXWorld::SetCellState(int32_t row, int32_t col, int32_t state) {
+  if (!IsInside(row, col)) return;
+  const size_t i = size_t(row) * size_t(width_) + size_t(col);
+  states_[i] = state;
+  // State 1 opens the node; any other writes a cost nobody reads.
+  TXRelaxed<int32_t>& cost = state == 1 ? AStarCell(row / PathStep, col / PathStep).Cost : unreadCost_;
+  cost = AStarOpenCost;
+  const int32_t b = BlockIndexOfCell(row, col);
+  if (b < 0) return;
+  NoteCellState(b, row, col, i, state);
+  // 2 and more mark the block; 1 looks at it, and so does 0 or less in a
+  // marked block (Occupying answers IsBlockOccupied for it).
+  TXPathCellChanged& block = blocks_[size_t(b)];
+  const bool any = blockCells_[size_t(b)].Count > 0;
+  block.Occupied = (state >= 2) | (((state == 1) | bool(block.Occupied)) & any);
+}
+
+inline void TXWorld::StoreCellState(int32_t row, int32_t col, int32_t state) {
+  const size_t i = size_t(row) * size_t(width_) + size_t(col);
+  states_[i] = state;
+  const int32_t b = BlockIndexOfCell(row, col);
+  if (b >= 0) NoteCellState(b, row, col, i, state);
+}
 
 }  // namespace engine

@@ -91,8 +91,8 @@ void TXWorld::BuildStatesFromTerrain(const TXWorldGround* ground) {
         }};
         for (const auto& [r, c, tag] : targets) {
           if (!IsInside(r, c)) continue;
-          TXCell& cell = Cell(r, c);
-          if (cell.State == 0 || isAngleTag(cell.State)) cell.State = tag;
+          TXRelaxed<int32_t>& state = states_[size_t(r) * size_t(width_) + size_t(c)];
+          if (state == 0 || isAngleTag(state)) state = tag;
         }
       }
       lower.swap(upper);
@@ -123,14 +123,14 @@ TXBlockedNeighbours TXWorld::CountBlockedNeighbours(int32_t row, int32_t col) co
   TXBlockedNeighbours n;
   const std::array<TXCellIndex, 4> orth = {{{col, row + 1}, {col, row - 1}, {col + 1, row}, {col - 1, row}}};
   for (const TXCellIndex& cell : orth) {
-    if (Cell(cell.Row, cell.Col).State >= 2)
+    if (CellState(cell.Row, cell.Col) >= 2)
       ++n.Orth;
     else
       n.LastOpen = cell;
   }
   n.Diag = n.Orth;
   for (int32_t dr : {-1, 1})
-    for (int32_t dc : {-1, 1}) n.Diag += Cell(row + dr, col + dc).State > 1;
+    for (int32_t dc : {-1, 1}) n.Diag += CellState(row + dr, col + dc) > 1;
   return n;
 }
 
@@ -139,8 +139,8 @@ void TXWorld::CleanupStates(const TXWorldGround* ground) {
   // Rows and columns of the ground's cells, within the grid.
   const int32_t tr = std::min(2 * std::max(ground->Cols, 0), height_);
   const int32_t tc = std::min(2 * std::max(ground->Rows, 0), width_);
-  auto S = [this](int32_t r, int32_t c) -> int32_t { return Cell(r, c).State; };
-  auto put = [this](int32_t r, int32_t c, int32_t state) { Cell(r, c).State = state; };
+  auto S = [this](int32_t r, int32_t c) -> int32_t { return CellState(r, c); };
+  auto put = [this](int32_t r, int32_t c, int32_t state) { states_[size_t(r) * size_t(width_) + size_t(c)] = state; };
   auto inWalkRange = [tr, tc](int32_t r, int32_t c) { return r >= 2 && r <= tr - 3 && c >= 2 && c <= tc - 3; };
 
   // Every rule below needs a blocked cell (state >= 2) among the cell and
@@ -148,13 +148,13 @@ void TXWorld::CleanupStates(const TXWorldGround* ground) {
   // blocked(c) tells that of column c of rows i-1..i+1; the last three are
   // kept while cells are passed over (nothing was written), and read again
   // after a cell whose rules ran, since they may have written anywhere.
-  const TXCell* cells = cells_.get();
+  const TXRelaxed<int32_t>* states = states_.get();
   const size_t stride = size_t(width_);
   for (int32_t i = 1; i <= tr - 2; ++i) {
-    const TXCell* above = cells + size_t(i - 1) * stride;
-    const TXCell* here = above + stride;
-    const TXCell* below = here + stride;
-    auto blocked = [&](int32_t c) { return above[c].State >= 2 || here[c].State >= 2 || below[c].State >= 2; };
+    const TXRelaxed<int32_t>* above = states + size_t(i - 1) * stride;
+    const TXRelaxed<int32_t>* here = above + stride;
+    const TXRelaxed<int32_t>* below = here + stride;
+    auto blocked = [&](int32_t c) { return above[c] >= 2 || here[c] >= 2 || below[c] >= 2; };
     bool known = false, left = false, middle = false, right = false;
     for (int32_t j = 1; j <= tc - 2; ++j) {
       if (known) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -386,7 +387,7 @@ TEST(World, ResetChangedBlocksReopensTheirNodes) {
 TEST(World, CellsListTheirParticipantsInOrderThroughSharedLinks) {
   TXWorld world(8, 8);
   std::vector<TXCollisionInterface> p(5);
-  TXCell& cell = world.Cell(3, 3);
+  TXCell cell = world.Cell(3, 3);
   auto list = [&](const TXCell& c) {
     std::vector<int32_t> indices;
     for (const TXCollisionInterface* item : c) indices.push_back(int32_t(item - p.data()));
@@ -423,8 +424,8 @@ TEST(World, CellsListTheirParticipantsInOrderThroughSharedLinks) {
   // stand on the grid at once.
   const size_t room = world.CellLinks().Room();
   for (int32_t step = 0; step < 4 * int32_t(room); ++step) {
-    TXCell& from = world.Cell(step % 8, (step / 8) % 8);
-    TXCell& to = world.Cell((step + 1) % 8, ((step + 1) / 8) % 8);
+    TXCell from = world.Cell(step % 8, (step / 8) % 8);
+    TXCell to = world.Cell((step + 1) % 8, ((step + 1) / 8) % 8);
     for (TXCollisionInterface& item : p)
       if (from.Remove(&item) >= 0) to.Add(&item);
   }
@@ -452,6 +453,108 @@ TEST(World, ClearDropsParticipantsAndClearCellStatesKeepsThem) {
   EXPECT_EQ(world.Cell(20, 20).Count(), 0);
   EXPECT_FALSE(world.Block(1, 1).Occupied);
   EXPECT_FALSE(world.Block(1, 1).Changed);
+}
+
+// Long random mixes of every kind of change on a grid with partial blocks
+// at its edges: writes of every kind of state inside and outside the grid,
+// turned stamps, participants coming and going, states stored without the
+// flag, rectangles recomputed, cells and states cleared and whole grids of
+// states written directly and then taken in (what a map load does). After
+// each change every block's flag must be what the flag rules give when the
+// block's cells are looked at.
+TEST(World, BlockFlagsFollowTheirRulesThroughRandomChanges) {
+  constexpr int32_t kRows = 70, kCols = 52;  // 4 x 3 blocks
+  std::mt19937 random(84);
+  auto pick = [&random](int32_t n) { return int32_t(random() % uint32_t(n)); };
+  const std::array<int32_t, 7> states = {-3, 0, 0, 1, 1, 2, 7};
+  std::vector<TXCollisionInterface> people(5);
+  TXCollisionMask mask(3, 4);
+  for (const auto& [m, n] : {std::pair{0, 0}, {1, 1}, {1, 2}, {2, 3}, {0, 3}}) mask.SetCell(m, n, 1);
+
+  TXWorld world(kRows, kCols), scratch(kRows, kCols);
+  const int32_t blockRows = world.BlockRows(), blockCols = world.BlockCols();
+  auto cellsSay = [&](int32_t br, int32_t bc) {
+    for (int32_t r = br * 16; r < br * 16 + 16; ++r)
+      for (int32_t c = bc * 16; c < bc * 16 + 16; ++c) {
+        const TXCell& cell = world.Cell(r, c);
+        if (cell.State > 1 || (cell.State != 1 && cell.Count() > 0)) return true;
+      }
+    return false;
+  };
+  std::vector<bool> flags(size_t(blockRows * blockCols), false);
+  auto flag = [&](int32_t br, int32_t bc) { return flags[size_t(br * blockCols + bc)]; };
+  auto recount = [&](int32_t br, int32_t bc) { flags[size_t(br * blockCols + bc)] = cellsSay(br, bc); };
+  auto recountAll = [&] {
+    for (int32_t br = 0; br < blockRows; ++br)
+      for (int32_t bc = 0; bc < blockCols; ++bc) recount(br, bc);
+  };
+  // What a state written through SetCellState does to the flag.
+  auto written = [&](int32_t row, int32_t col, int32_t state) {
+    const int32_t br = row / 16, bc = col / 16;
+    if (row < 0 || col < 0 || br >= blockRows || bc >= blockCols) return;
+    if (state >= 2)
+      flags[size_t(br * blockCols + bc)] = true;
+    else if (state == 1 || flag(br, bc))
+      recount(br, bc);
+  };
+
+  for (int32_t step = 0; step < 6000; ++step) {
+    const int32_t kind = pick(20), row = pick(kRows + 4) - 2, col = pick(kCols + 4) - 2;
+    const int32_t state = states[size_t(pick(int32_t(states.size())))];
+    const bool inside = world.IsInside(row, col);
+    std::string what;
+    if (kind < 8) {
+      what = "SetCellState";
+      world.SetCellState(row, col, state);
+      if (inside) written(row, col, state);
+    } else if (kind < 11) {
+      what = "Add";
+      if (inside) world.Cell(row, col).Add(&people[size_t(pick(5))]);
+    } else if (kind < 14) {
+      what = "Remove";
+      if (inside) world.Cell(row, col).Remove(&people[size_t(pick(5))]);
+    } else if (kind == 14) {
+      what = "Clear a cell";
+      if (inside) world.Cell(row, col).Clear();
+    } else if (kind == 15) {
+      what = "StoreCellState";
+      if (inside) world.StoreCellState(row, col, state);
+    } else if (kind == 16) {
+      // The cells a stamp writes, in its order (row by row), found by
+      // stamping a value of its own on an empty grid of the same size.
+      what = "StampCollisionMask";
+      const float angle = float(pick(360)) * float(std::numbers::pi / 180);
+      scratch.ClearCellStates();
+      scratch.StampCollisionMask(mask, col, row, angle, 99);
+      world.StampCollisionMask(mask, col, row, angle, state);
+      for (int32_t r = 0; r < kRows; ++r)
+        for (int32_t c = 0; c < kCols; ++c)
+          if (scratch.Cell(r, c).State == 99) written(r, c, state);
+    } else if (kind == 17) {
+      what = "UpdateBlocksInRect";
+      const int32_t row1 = row + pick(30), col1 = col + pick(30);
+      world.UpdateBlocksInRect(row, row1, col, col1);
+      for (int32_t br = std::max(row / 16, 0); br <= std::min(row1 / 16, blockRows - 1); ++br)
+        for (int32_t bc = std::max(col / 16, 0); bc <= std::min(col1 / 16, blockCols - 1); ++bc) recount(br, bc);
+    } else if (kind == 18) {
+      what = "a grid of states taken in";
+      for (int32_t r = 0; r < kRows; ++r)
+        for (int32_t c = 0; c < kCols; ++c) world.Cell(r, c).State = pick(6) == 0 ? states[size_t(pick(7))] : 0;
+      world.UpdateBlocks();
+      recountAll();
+    } else {
+      what = "ClearCellStates";
+      if (pick(4) != 0) continue;  // rare, or nothing would stay blocked
+      world.ClearCellStates();
+      recountAll();
+    }
+    for (int32_t br = 0; br < blockRows; ++br)
+      for (int32_t bc = 0; bc < blockCols; ++bc) {
+        ASSERT_EQ(world.Block(br, bc).Occupied, flag(br, bc))
+            << "step " << step << ", " << what << " at " << row << ", " << col << " = " << state << ": block " << br
+            << ", " << bc;
+      }
+  }
 }
 
 // A 3 x 5 mask with four cells set, stamped about (col 10, row 12) of a
