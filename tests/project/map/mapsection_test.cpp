@@ -93,6 +93,29 @@ class MapSectionTest : public MapProjectTest {
   }
 };
 
+// The cell states a load takes in are what later writes keep the path
+// blocks' flags by: clearing one block cell by cell frees it with its last
+// blocked cell, and its flag follows each write after.
+TEST_F(MapSectionTest, StatesWrittenAfterALoadKeepTheBlockFlags) {
+  Fill();
+  const std::vector<uint8_t> bytes = Write();
+  map->Clear();
+  Read(bytes, false);
+  TXWorld& world = map->World();
+  ASSERT_TRUE(world.Block(1, 2).Occupied);
+  for (int32_t r = 16; r < 32; ++r)
+    for (int32_t c = 32; c < 48; ++c) {
+      world.SetCellState(r, c, 0);
+      ASSERT_EQ(world.Block(1, 2).Occupied, world.IsBlockOccupied(1, 2)) << r << ", " << c;
+    }
+  EXPECT_FALSE(world.Block(1, 2).Occupied);
+  EXPECT_TRUE(world.Block(1, 1).Occupied);
+  for (const auto& [state, occupied] : {std::pair{1, false}, {3, true}, {1, false}, {7, true}, {-2, false}}) {
+    world.SetCellState(20, 40, state);
+    EXPECT_EQ(world.Block(1, 2).Occupied, occupied) << state;
+  }
+}
+
 TEST_F(MapSectionTest, WrittenReadAndWrittenAgainGivesTheSameBytes) {
   Fill();
   const std::vector<uint8_t> first = Write();
