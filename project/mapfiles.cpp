@@ -325,7 +325,8 @@ struct TBorrowedStream : TStream {
 // read front to back with short seeks back, so it needs no copy of the whole
 // file: a fresh image of a large map (133 MB for 1024 x 1024 cells and
 // 20,000 objects) cost more in the pages the system gives it than the
-// reading. Read-only; seeks within the window cost nothing.
+// reading. Read-only; seeks within the window cost nothing, and the rest of
+// the window from the position is the stream's read run.
 class TWindowedFileStream : public TStream {
  public:
   ENGINE_CLASS(TWindowedFileStream)
@@ -337,6 +338,7 @@ class TWindowedFileStream : public TStream {
   }
 
   int32_t Read(void* buffer, int32_t count) override {
+    Settle();
     auto* out = static_cast<uint8_t*>(buffer);
     int32_t done = 0;
     while (count > 0 && position_ >= 0 && position_ < size_) {
@@ -348,16 +350,31 @@ class TWindowedFileStream : public TStream {
         break;
       }
     }
+    Publish();
     return done;
   }
   int32_t Write(const void*, int32_t) override { return 0; }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    Settle();
     position_ = SeekTarget(position_, offset, origin, size_);
+    Publish();
     return position_;
   }
   int64_t Size() override { return size_; }
 
  private:
+  // The position from the read run, where ReadBuffer may have moved it.
+  void Settle() {
+    if (const TReadRun run = ReadRun(); run.next) position_ = run.endPosition - (run.end - run.next);
+  }
+  // The window from the position on as the read run, when it holds the
+  // position.
+  void Publish() {
+    if (position_ >= windowStart_ && position_ < windowStart_ + windowFill_)
+      SetReadRun(window_.data() + (position_ - windowStart_), window_.data() + windowFill_, windowStart_ + windowFill_);
+    else
+      ClearReadRun();
+  }
   // The window from the position on; false when the file gives nothing.
   bool Fill() {
     if (filePosition_ != position_) filePosition_ = file_->Seek(position_, TSeekOrigin::soBeginning);

@@ -104,7 +104,7 @@ int64_t TStream::Size() {
 
 void TStream::SetSize(int64_t) { throw EStreamError("Stream size cannot be changed"); }
 
-void TStream::ReadBuffer(void* buffer, int64_t count) {
+void TStream::ReadBufferInParts(void* buffer, int64_t count) {
   auto* p = static_cast<uint8_t*>(buffer);
   while (count > 0) {
     int32_t chunk = int32_t(std::min<int64_t>(count, 1 << 30));

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,13 +112,24 @@ class TStream : public TObject {
 
   virtual int64_t Size();
   virtual void SetSize(int64_t newSize);
-  int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+  int64_t Position() {
+    if (readNext_) return readEndPosition_ - (readEnd_ - readNext_);
+    return Seek(0, TSeekOrigin::soCurrent);
+  }
   void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
   // Bytes between the position and the end.
   int64_t Remaining() { return Size() - Position(); }
 
-  // Exactly count bytes, or EReadError / EWriteError.
-  void ReadBuffer(void* buffer, int64_t count);
+  // Exactly count bytes, or EReadError / EWriteError. A read that the
+  // stream's read run holds is a copy from it, without a call.
+  void ReadBuffer(void* buffer, int64_t count) {
+    if (count > 0 && count <= readEnd_ - readNext_) {
+      std::memcpy(buffer, readNext_, size_t(count));
+      readNext_ += count;
+      return;
+    }
+    ReadBufferInParts(buffer, count);
+  }
   void WriteBuffer(const void* buffer, int64_t count);
   // Copies count bytes from source (all of it from the start when count is 0).
   int64_t CopyFrom(TStream& source, int64_t count);
@@ -132,6 +144,40 @@ class TStream : public TObject {
   void WriteValue(const T& v) {
     WriteBuffer(&v, sizeof v);
   }
+
+  // The read run: bytes at the position, in a buffer of the stream's own,
+  // that ReadBuffer copies without calling Read (records are read a field
+  // at a time, and a call through each layer of wrapped streams for every
+  // field was a tenth of a map load). next is the position, endPosition
+  // the stream offset of end; no run when next is null. A stream that
+  // wraps another may hand out the other's run (or a part of it) as its
+  // own, and counts what was taken from it with SkipInReadRun.
+  struct TReadRun {
+    const uint8_t* next;
+    const uint8_t* end;
+    int64_t endPosition;
+  };
+  TReadRun ReadRun() const { return {readNext_, readEnd_, readEndPosition_}; }
+  // Counts n bytes of the run (n at most what it holds) as read.
+  void SkipInReadRun(int64_t n) { readNext_ += n; }
+
+ protected:
+  // A stream with a run sets these (SetReadRun) and takes its position from
+  // next whenever it is called; every Read, Write and Seek of its own
+  // starts from there.
+  void SetReadRun(const uint8_t* next, const uint8_t* end, int64_t endPosition) {
+    readNext_ = next;
+    readEnd_ = end;
+    readEndPosition_ = endPosition;
+  }
+  void ClearReadRun() { SetReadRun(nullptr, nullptr, 0); }
+
+ private:
+  void ReadBufferInParts(void* buffer, int64_t count);
+
+  const uint8_t* readNext_ = nullptr;
+  const uint8_t* readEnd_ = nullptr;
+  int64_t readEndPosition_ = 0;
 };
 
 // A stream over a disk file. Names may use '\' and mixed case as written on

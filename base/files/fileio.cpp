@@ -309,12 +309,15 @@ TKRTProgressStream::TKRTProgressStream(std::unique_ptr<TStream> inner, TProgress
     : OnProgress(std::move(event)), inner_(std::move(inner)) {}
 
 int32_t TKRTProgressStream::Read(void* buffer, int32_t count) {
+  Settle();
   int32_t n = inner_->Read(buffer, count);
   Moved(n, n < count);
+  Publish();
   return n;
 }
 
 int32_t TKRTProgressStream::Write(const void* buffer, int32_t count) {
+  Settle();
   int32_t n = inner_->Write(buffer, count);
   Moved(n, false);
   return n;
@@ -327,7 +330,36 @@ void TKRTProgressStream::Moved(int32_t count, bool shortRead) {
   if (OnProgress) OnProgress(this);
 }
 
-int64_t TKRTProgressStream::Seek(int64_t offset, TSeekOrigin origin) { return inner_->Seek(offset, origin); }
+void TKRTProgressStream::Settle() {
+  const TReadRun run = ReadRun();
+  if (!run.next) return;
+  ClearReadRun();
+  const int64_t taken = run.next - runStart_;
+  runStart_ = nullptr;
+  inner_->SkipInReadRun(taken);
+  // The run ends a byte before the next event: no event is due.
+  sinceEvent_ += taken;
+}
+
+void TKRTProgressStream::Publish() {
+  const TReadRun inner = inner_->ReadRun();
+  const int64_t room = std::min<int64_t>(inner.end - inner.next, kProgressBytes - 1 - sinceEvent_);
+  if (!inner.next || room <= 0) return;
+  runStart_ = inner.next;
+  SetReadRun(inner.next, inner.next + room, inner.endPosition - (inner.end - inner.next) + room);
+}
+
+int64_t TKRTProgressStream::Seek(int64_t offset, TSeekOrigin origin) {
+  Settle();
+  const int64_t position = inner_->Seek(offset, origin);
+  Publish();
+  return position;
+}
+
+TStream& TKRTProgressStream::Inner() {
+  Settle();
+  return *inner_;
+}
 
 int TKRTProgressStream::ProgressPercent() {
   TProgressEvent event = std::move(OnProgress);

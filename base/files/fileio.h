@@ -167,7 +167,10 @@ class TKRTSaveMemoryStream : public TMemoryStream {
 // Wraps a stream (owned) and calls OnProgress as reads and writes pass
 // through it: once every kProgressBytes moved, and after a read that comes
 // short (the end of the stream), so a load's last percent is always told.
-// Small reads between two events cost no call.
+// Small reads between two events cost no call: the wrapper's read run is
+// the inner stream's, cut short a byte before the next event, so that the
+// read that reaches an event's byte still calls Read and tells it where it
+// did without the run.
 class TKRTProgressStream : public TStream {
  public:
   ENGINE_CLASS(TKRTProgressStream)
@@ -180,14 +183,22 @@ class TKRTProgressStream : public TStream {
   int64_t Size() override { return inner_->Size(); }
   // 100 / size x position, rounded half to even; 0 for an empty stream.
   int ProgressPercent();
-  TStream& Inner() { return *inner_; }
+  // The wrapped stream, at the wrapper's position. Used directly, it moves
+  // under the wrapper: the wrapper is to be read again only after a Seek.
+  TStream& Inner();
   TProgressEvent OnProgress;
 
  private:
   void Moved(int32_t count, bool shortRead);
+  // Counts what ReadBuffer took from the read run as read by the inner
+  // stream, and drops the run.
+  void Settle();
+  // The inner stream's read run, up to a byte before the next event.
+  void Publish();
 
   std::unique_ptr<TStream> inner_;
-  int64_t sinceEvent_ = 0;  // bytes read or written since the last event
+  int64_t sinceEvent_ = 0;             // bytes read or written since the last event
+  const uint8_t* runStart_ = nullptr;  // where the read run began in the inner stream's
 };
 
 // ---------------------------------------------------------------------------

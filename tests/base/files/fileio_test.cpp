@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 
@@ -254,6 +256,104 @@ TEST_F(FileAccess, ProgressStreamReportsReadsAndWritesAndPercent) {
   std::string back(block.size(), '\0');
   p.ReadBuffer(back.data(), int32_t(back.size()));
   EXPECT_EQ(events, 2);
+}
+
+// A read-only stream over bytes that hands out its windows of `window`
+// bytes as its read run, as the map loader's windowed file stream does.
+class WindowRunStream : public TStream {
+ public:
+  WindowRunStream(std::string bytes, int64_t window) : bytes_(std::move(bytes)), window_(window) {}
+  int32_t Read(void* buffer, int32_t count) override {
+    Settle();
+    const int32_t n = int32_t(std::clamp<int64_t>(int64_t(bytes_.size()) - position_, 0, count));
+    std::memcpy(buffer, bytes_.data() + position_, size_t(n));
+    position_ += n;
+    Publish();
+    return n;
+  }
+  int32_t Write(const void*, int32_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    Settle();
+    position_ = origin == TSeekOrigin::soBeginning ? offset
+                : origin == TSeekOrigin::soCurrent ? position_ + offset
+                                                   : int64_t(bytes_.size()) + offset;
+    Publish();
+    return position_;
+  }
+  int64_t Size() override { return int64_t(bytes_.size()); }
+
+ private:
+  void Settle() {
+    if (const TReadRun run = ReadRun(); run.next) position_ = run.endPosition - (run.end - run.next);
+  }
+  void Publish() {
+    const int64_t end = std::min<int64_t>(int64_t(bytes_.size()), (position_ / window_ + 1) * window_);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes_.data());
+    if (position_ >= 0 && position_ < end)
+      SetReadRun(data + position_, data + end, end);
+    else
+      ClearReadRun();
+  }
+  std::string bytes_;
+  int64_t window_;
+  int64_t position_ = 0;
+};
+
+// Field-sized reads through a progress stream take the bytes of its inner
+// stream's read run without a call, yet read the same bytes, stand at the
+// same positions and tell their progress at the same bytes as reads through
+// calls to an inner stream without a run.
+TEST(ProgressStreamRun, ReadsAndEventsMatchAStreamWithoutRun) {
+  std::string bytes(300000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7 + i / 251) % 253);
+  struct Log {
+    std::vector<int64_t> events;  // the position at each event
+    std::vector<int64_t> steps;   // after each step: position, then what was read
+  };
+  auto run = [&](std::unique_ptr<TStream> inner) {
+    Log log;
+    TKRTProgressStream* self = nullptr;
+    TKRTProgressStream p(std::move(inner), [&](TObject*) { log.events.push_back(self->Position()); });
+    self = &p;
+    // Field sizes of a record, a text, a block across an event's byte and
+    // a window's end, and seeks back as a marker search makes them.
+    const int64_t sizes[] = {4, 1, 8, 2, 4, 19, 4, 4, 12, 1, 3, 70001, 4, -40, 2, 4, 131072, -3, 1};
+    uint64_t sum = 0;
+    for (int round = 0; p.Remaining() > 0; ++round) {
+      const int64_t size = sizes[size_t(round) % std::size(sizes)];
+      if (size < 0) {
+        p.Seek(size, TSeekOrigin::soCurrent);
+      } else {
+        std::string field(size_t(std::min(size, p.Remaining())), '\0');
+        p.ReadBuffer(field.data(), int64_t(field.size()));
+        for (char c : field) sum = sum * 31 + uint8_t(c);
+      }
+      log.steps.push_back(p.Position());
+      log.steps.push_back(int64_t(sum));
+      if (round == 40) {
+        // The inner stream used directly, then the wrapper after a seek.
+        TStream& inner = p.Inner();
+        EXPECT_EQ(inner.Position(), p.Position());
+        char c;
+        inner.ReadBuffer(&c, 1);
+        p.Seek(0, TSeekOrigin::soCurrent);
+      }
+    }
+    char past;
+    EXPECT_THROW(p.ReadBuffer(&past, 1), EReadError);
+    return log;
+  };
+  auto memory = std::make_unique<TMemoryStream>();
+  memory->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  memory->SetPosition(0);
+  const Log plain = run(std::move(memory));
+  for (int64_t window : {int64_t(1) << 20, int64_t(4096), int64_t(7)}) {
+    auto inner = std::make_unique<WindowRunStream>(bytes, window);
+    const Log withRun = run(std::move(inner));
+    EXPECT_EQ(withRun.events, plain.events) << window;
+    EXPECT_EQ(withRun.steps, plain.steps) << window;
+  }
+  EXPECT_GE(plain.events.size(), 4u);
 }
 
 TEST_F(FileAccess, DataFileReadsWritesAndLeavesObjectAloneOnFailure) {
