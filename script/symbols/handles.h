@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/classes/classes.h"
@@ -57,9 +57,35 @@ class TScriptHandleRegistry {
   std::vector<std::string> LiveClassNames() const;
 
  private:
+  // A table of keys to values in one array, searched from the key's hash
+  // slot onwards; 0 (a null pointer) is no key. A map load registers and
+  // withdraws tens of thousands of objects: a node of a standard hash map
+  // for each, allocated and freed, and a walk to it at every search, were a
+  // twentieth of the load.
+  template <class K, class V>
+  class TTable {
+   public:
+    const V* Find(K key) const;
+    // key must not be in the table.
+    void Insert(K key, V value);
+    void Erase(K key);
+    size_t Size() const { return count_; }
+    template <class F>
+    void ForEach(F f) const {
+      for (const auto& slot : slots_)
+        if (slot.first) f(slot.first, slot.second);
+    }
+
+   private:
+    size_t Home(K key) const;
+    void Grow();
+    std::vector<std::pair<K, V>> slots_;  // a power of two, at most half full
+    size_t count_ = 0;
+  };
+
   mutable std::mutex lock_;
-  std::unordered_map<ScriptObjectHandle, TObject*> byHandle_;
-  std::unordered_map<const TObject*, ScriptObjectHandle> byObject_;
+  TTable<ScriptObjectHandle, TObject*> byHandle_;
+  TTable<const TObject*, ScriptObjectHandle> byObject_;
   ScriptObjectHandle next_ = kFirstHandle;
   std::atomic<uint64_t> withdrawn_{0};
   bool exhausted_ = false;

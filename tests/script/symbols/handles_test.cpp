@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "script/symbols/handles.h"
 
@@ -105,6 +106,40 @@ TEST(ScriptHandles, RegisteringTwiceKeepsTheIdAndUnregisteringIsIdempotent) {
   EXPECT_EQ(registry.Count(), 0);
   EXPECT_EQ(registry.Register(&a), id + 1);
   EXPECT_EQ(registry.Register(nullptr), 0);
+}
+
+// Many objects registered and withdrawn in mixed orders (the table's runs
+// of neighbouring keys close up behind each withdrawal): every live object
+// keeps answering its id both ways, and every withdrawn one answers none.
+TEST(ScriptHandles, ManyObjectsWithdrawnInAnyOrderLeaveTheOthersFound) {
+  struct Order {
+    const char* name;
+    size_t step;  // objects are withdrawn at index (k * step) mod count
+  };
+  constexpr size_t count = 6000;
+  for (const Order order : {Order{"first to last", 1}, Order{"last to first", count - 1}, Order{"scattered", 2357}}) {
+    TScriptHandleRegistry registry;
+    std::vector<std::unique_ptr<TObject>> objects;
+    std::vector<int32_t> ids;
+    for (size_t i = 0; i < count; ++i) {
+      objects.push_back(std::make_unique<TObject>());
+      ids.push_back(registry.Register(objects.back().get()));
+    }
+    EXPECT_EQ(registry.Count(), int(count)) << order.name;
+    std::vector<bool> gone(count);
+    for (size_t k = 0; k < count; ++k) {
+      const size_t i = k * order.step % count;
+      registry.Unregister(objects[i].get());
+      gone[i] = true;
+      if (k % 500 != 0 && k + 1 != count) continue;
+      for (size_t j = 0; j < count; ++j) {
+        ASSERT_EQ(registry.Find(ids[j]), gone[j] ? nullptr : objects[j].get()) << order.name << " " << j;
+        ASSERT_EQ(registry.HandleOf(objects[j].get()), gone[j] ? 0 : ids[j]) << order.name << " " << j;
+      }
+    }
+    EXPECT_EQ(registry.Count(), 0) << order.name;
+    EXPECT_EQ(registry.WithdrawnCount(), count) << order.name;
+  }
 }
 
 }  // namespace
