@@ -1,5 +1,7 @@
 #include "base/generalhelpers.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -159,6 +161,29 @@ class MarkerFinder {
   // Offset of the first record that lies wholly in data[0, size), or -1.
   int64_t Find(const uint8_t* data, size_t size) const {
     size_t pos = 0;
+    if (!marker_.empty()) {
+      // Sixteen offsets at a time: a record can start only where the
+      // length's low byte, and the text's first and last bytes in either
+      // case, stand (a letter's two cases differ only in bit 5, which is
+      // set on both sides; for other bytes the test lets through more than
+      // it should, and Matches decides).
+      const __m128i low = _mm_set1_epi8(char(length_[0]));
+      const __m128i fold = _mm_set1_epi8(0x20);
+      const __m128i first = _mm_set1_epi8(char(uint8_t(marker_.front()) | 0x20));
+      const __m128i last = _mm_set1_epi8(char(uint8_t(marker_.back()) | 0x20));
+      for (; pos + m_ - 1 + 16 <= size; pos += 16) {
+        const auto at = [&](size_t offset) {
+          return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + offset));
+        };
+        const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(at(0), low),
+                                           _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at(4), fold), first),
+                                                         _mm_cmpeq_epi8(_mm_or_si128(at(m_ - 1), fold), last)));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+          const size_t candidate = pos + size_t(__builtin_ctz(mask));
+          if (Matches(data + candidate)) return int64_t(candidate);
+        }
+      }
+    }
     while (pos + m_ <= size) {
       const uint8_t* w = data + pos;
       if (Matches(w)) return int64_t(pos);
