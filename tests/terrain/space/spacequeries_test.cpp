@@ -61,7 +61,7 @@ TEST_F(QueryTest, HiddenObjectsLeaveTheQueriesWhicheverWayTheyHide) {
     SCOPED_TRACE(int(way));
     space = std::make_unique<TXSpacePartition>();
     space->SetGeometry(32, 32, 2, 2);
-    TestGameObject* before = Add("before", 0.5f, 0.5f);
+    Add("before", 0.5f, 0.5f);
     TestGameObject* x = nullptr;
     TestGameObject shown(nullptr), hidden(nullptr);
     hidden.SetVisible(false);
