@@ -10,6 +10,7 @@
 #include "base/classes/format.h"
 #include "base/classes/typecast.h"
 #include "base/files/persistent.h"
+#include "base/scopedflag.h"
 #include "platform/paths.h"
 
 namespace engine {
@@ -248,12 +249,7 @@ bool StreamSeekMarker(TStream* stream, std::string_view marker) {
   std::vector<uint8_t> own;
   std::vector<uint8_t>& buf = sharedInUse ? own : shared;
   // Held until the search returns (or a read throws).
-  struct TInUse {
-    bool& flag;
-    const bool before = flag;
-    ~TInUse() { flag = before; }
-  } inUse{sharedInUse};
-  sharedInUse = true;
+  const TScopedFlag inUse(sharedInUse);
   if (buf.size() < block + need) buf.resize(block + need);
   size_t fill = std::min(buf.size(), std::max<size_t>(256, need * 2));  // bytes this round reads up to
   int64_t bufStart = start;                                             // stream offset of buf[0]

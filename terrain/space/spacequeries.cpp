@@ -31,6 +31,7 @@
 #include "base/classes/classes.h"
 #include "base/maths/bounds.h"
 #include "base/maths/geometry.h"
+#include "base/scopedflag.h"
 #include "objects/world/worldobject.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/viewfrustum.h"
@@ -237,12 +238,7 @@ void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentOb
   // A test that queried again would find the shared list in use.
   std::vector<Found> own;
   std::vector<Found>& found = collecting_ ? own : found_;
-  struct Busy {
-    bool& flag;
-    const bool was;
-    explicit Busy(bool& f) : flag(f), was(f) { flag = true; }
-    ~Busy() { flag = was; }
-  } busy(collecting_);
+  const TScopedFlag busy(collecting_);
   // The list only grows (its size is a high-water mark); n counts what it
   // holds for this query.
   size_t n = 0;
@@ -321,7 +317,7 @@ void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentOb
   const int32_t width = range.MaxX - range.MinX + 1;
   const size_t area = size_t(width) * size_t(range.MaxY - range.MinY + 1);
   Found* sorted = found.data();
-  if (!busy.was && n > 1 && area <= 16 * n + 256) {
+  if (!busy.Was() && n > 1 && area <= 16 * n + 256) {
     // Place 0 is the range's last sector, the walk's first.
     auto place = [&](const Found& f) {
       return size_t(range.MaxY - f.sector / columns_) * size_t(width) + size_t(range.MaxX - f.sector % columns_);
