@@ -112,8 +112,19 @@ void TXMap::WriteToStream(TStream& stream) {
   stream.WriteValue<int32_t>(height_);
   stream.WriteValue<uint8_t>(worldResolution_);
   stream.WriteValue<float>(spacePartitionStep_);
-  for (int32_t row = 0; row < world_->Height(); ++row)
-    for (int32_t col = 0; col < world_->Width(); ++col) stream.WriteValue<int32_t>(world_->Cell(row, col).State);
+  // The cell states a row at a time, little-endian as the load reads them.
+  {
+    std::vector<uint8_t> line(size_t(world_->Width()) * 4);
+    for (int32_t row = 0; row < world_->Height(); ++row) {
+      uint8_t* out = line.data();
+      for (int32_t col = 0; col < world_->Width(); ++col, out += 4) {
+        const uint32_t state = uint32_t(world_->CellState(row, col));
+        out[0] = uint8_t(state), out[1] = uint8_t(state >> 8), out[2] = uint8_t(state >> 16),
+        out[3] = uint8_t(state >> 24);
+      }
+      stream.WriteBuffer(line.data(), int64_t(line.size()));
+    }
+  }
   stream.WriteValue<int32_t>(kTrackNodeVersion);
   world_->TrackNodes().WriteToStream(stream);
   stream.WriteValue<int32_t>(0);

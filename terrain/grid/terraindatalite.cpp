@@ -193,20 +193,21 @@ int64_t TXTerrainDataLite::StreamBytes(int32_t rows, int32_t cols) {
 }
 
 void TXTerrainDataLite::SaveToStream(TStream& stream) const {
-  std::vector<uint8_t> bytes(size_t(StreamBytes(rows_, cols_)));
-  uint8_t* out = bytes.data();
-  PutInt32(out, rows_);
-  PutInt32(out + 4, cols_);
-  out += 8;
-  for (float h : heights_) {
-    PutInt32(out, std::bit_cast<int32_t>(h));
-    out += 4;
+  uint8_t head[8];
+  PutInt32(head, rows_);
+  PutInt32(head + 4, cols_);
+  stream.WriteBuffer(head, 8);
+  // As on the load, the heights (little-endian floats) and the tile cells
+  // go out straight from their arrays; a big-endian host turns the heights
+  // round in a copy.
+  if constexpr (std::endian::native == std::endian::little) {
+    stream.WriteBuffer(heights_.data(), int64_t(heights_.size()) * 4);
+  } else {
+    std::vector<uint8_t> bytes(heights_.size() * 4);
+    for (size_t i = 0; i < heights_.size(); ++i) PutInt32(&bytes[i * 4], std::bit_cast<int32_t>(heights_[i]));
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
   }
-  for (const TXTerrainCell& cell : cells_) {
-    WriteTerrainCell(cell, out);
-    out += TerrainCellBytes;
-  }
-  stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  stream.WriteBuffer(cells_.data(), int64_t(cells_.size()) * TerrainCellBytes);
 }
 
 void TXTerrainDataLite::LoadFromStream(TStream& stream) {

@@ -116,6 +116,33 @@ TEST_F(MapSectionTest, StatesWrittenAfterALoadKeepTheBlockFlags) {
   }
 }
 
+// The cell states follow the section's head row by row, each as four
+// little-endian bytes.
+TEST_F(MapSectionTest, TheCellStatesFollowTheHeadRowByRowLittleEndian) {
+  Fill();
+  TXWorld& world = map->World();
+  const struct {
+    int32_t row, col, state;
+    uint8_t bytes[4];
+  } cases[] = {
+      {0, 0, 0x04030201, {1, 2, 3, 4}},
+      {0, 63, -2, {0xFE, 0xFF, 0xFF, 0xFF}},
+      {1, 0, 0x7F00FF80, {0x80, 0xFF, 0x00, 0x7F}},
+      {63, 63, 3, {3, 0, 0, 0}},
+  };
+  for (const auto& c : cases) world.Cell(c.row, c.col).State = c.state;
+  const std::vector<uint8_t> bytes = Write();
+  // The marker (length and text), width, height, resolution, partition step.
+  const size_t first = 4 + std::strlen("TerrainMapBegin") + 4 + 4 + 1 + 4;
+  for (const auto& c : cases) {
+    const size_t at = first + (size_t(c.row) * 64 + size_t(c.col)) * 4;
+    ASSERT_LE(at + 4, bytes.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(at), bytes.begin() + long(at) + 4),
+              std::vector<uint8_t>(c.bytes, c.bytes + 4))
+        << c.row << ", " << c.col;
+  }
+}
+
 TEST_F(MapSectionTest, WrittenReadAndWrittenAgainGivesTheSameBytes) {
   Fill();
   const std::vector<uint8_t> first = Write();
