@@ -324,14 +324,16 @@ void BM_RTreeRay(benchmark::State& state) {
   ReportFound(state, total);
 }
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
-
-// Bytes of the heap block behind p, with the allocator's header.
-size_t BlockBytes(const void* p) { return p ? malloc_usable_size(const_cast<void*>(p)) + sizeof(size_t) : 0; }
+// Large blocks (the sector array, the list pool) are mapped on their own
+// and counted apart from the heap's arena.
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 // What the partition keeps for its index, in parts: its sector objects,
-// their lists, the wrappers' links to their sectors and the queries'
-// block store.
+// their lists (the pool they share, its free room included), the
+// wrappers' links to their sectors and the queries' block store.
 struct IndexParts {
   size_t sectors = 0, lists = 0, links = 0, store = 0;
   size_t Total() const { return sectors + lists + links + store; }
@@ -342,8 +344,8 @@ IndexParts IndexBytes(const engine::TXSpacePartition& space) {
     for (int32_t column = 0; column < space.WidthSectorArray(); ++column) {
       const engine::TXSpaceSector* sector = space.GetSector(column, row);
       parts.sectors += sizeof(*sector);
-      parts.lists += BlockBytes(sector->List());
     }
+  parts.lists = space.SectorListBytes();
   for (int32_t i = 0; i < space.SpaceChildCount(); ++i) parts.links += space.SpaceChild(i)->SectorLinkBytes();
   parts.store = space.QueryStoreBytes();
   return parts;

@@ -139,8 +139,10 @@ void TXSpaceChild::UpdateSectors() {
           if (held.Contains(column, row)) continue;
           TXSpaceSector* sector = p.GetSector(column, row);
           watchers += sector->NotifyCount();
-          LinkSector(sector, placed);
+          LinkSector(sector);
         }
+      // A placed wrapper leaves the walkers' room as it found it.
+      if (placed) p.ReadyWalkerRoom();
       p.StoreWrapper(*this, old);
       if (watchers > 0 && p.OnChange) p.OnChange(this, old.MinX, old.MinY, old.MaxX, old.MaxY);
     } else {
@@ -150,12 +152,9 @@ void TXSpaceChild::UpdateSectors() {
   if (collisionDetection_) DetectCollisions();
 }
 
-void TXSpaceChild::LinkSector(TXSpaceSector* sector, bool placed) {
+void TXSpaceChild::LinkSector(TXSpaceSector* sector) {
   sectors_.Add(sector->GridIndex());
-  if (placed)
-    sector->AddPlaced(this);
-  else
-    sector->Add(this);
+  sector->Add(this);
   if (collisionDetection_) ++sector->collisionCount_;
 }
 

@@ -23,19 +23,6 @@ void RegisterSpacePartitionClass() { RegisterSceneObjectClass<TXSpacePartition>(
 // ---------------------------------------------------------------------------
 // TXSpaceSector
 
-TXSpaceSector::TXSpaceSector() {
-  ReleaseOnClear = false;
-  GrowthDelta = 4;
-}
-
-// The partition empties its sectors before it frees them.
-TXSpaceSector::~TXSpaceSector() = default;
-
-void TXSpaceSector::Init(TXSpacePartition* partition) {
-  partition_ = partition;
-  SetCapacity(WalkerRoom);
-}
-
 int32_t TXSpaceSector::GridIndex() const { return int32_t(this - partition_->sectors_.get()); }
 int32_t TXSpaceSector::IndexXSectorArray() const { return GridIndex() % partition_->columns_; }
 int32_t TXSpaceSector::IndexYSectorArray() const { return GridIndex() / partition_->columns_; }
@@ -48,23 +35,52 @@ TVector4f TXSpaceSector::GetExtendedBounds() const {
   return partition_->ExtendedSectorBounds(IndexXSectorArray(), IndexYSectorArray(), partition_->BorderReach());
 }
 
-void TXSpaceSector::AddPlaced(TXSpaceChild* child) {
-  const int32_t need = Count() + 1 + WalkerRoom;
-  if (Capacity() < need) SetCapacity(std::max(need, Capacity() + Capacity() / 2));
-  Add(child);
+int32_t TXSpaceSector::IndexOf(const TXSpaceChild* child) const {
+  const TXSpacePartition::ListSlot* slots = partition_->listPool_.data() + start_;
+  for (int32_t i = 0; i < count_; ++i)
+    if (slots[i].child == child) return i;
+  return -1;
+}
+
+void TXSpaceSector::Add(TXSpaceChild* child) {
+  TXSpacePartition& p = *partition_;
+  if (count_ == Capacity()) {
+    // Into a span twice the size (the first takes one slot).
+    const uint8_t grown = uint8_t(spanClass_ + 1);
+    const uint32_t fresh = p.TakeSpan(grown);
+    if (spanClass_) {
+      std::copy_n(p.listPool_.data() + start_, count_, p.listPool_.data() + fresh);
+      p.GiveSpan(start_, spanClass_);
+    }
+    start_ = fresh;
+    spanClass_ = grown;
+  }
+  p.listPool_[size_t(start_) + size_t(count_++)].child = child;
+}
+
+void TXSpaceSector::Delete(int32_t index) {
+  TXSpacePartition::ListSlot* slots = partition_->listPool_.data() + start_;
+  std::copy(slots + index + 1, slots + count_, slots + index);
+  if (--count_ == 0) {
+    partition_->GiveSpan(start_, spanClass_);
+    start_ = 0;
+    spanClass_ = 0;
+  }
 }
 
 void TXSpaceSector::RemoveChild(TXSpaceChild* child, bool unlink) {
-  if (Remove(child) >= 0 && child->CollisionDetection() && collisionCount_ > 0) --collisionCount_;
+  const int32_t index = IndexOf(child);
+  if (index >= 0) {
+    Delete(index);
+    if (child->CollisionDetection() && collisionCount_ > 0) --collisionCount_;
+  }
   if (unlink) child->sectors_.Remove(GridIndex());
 }
 
 void TXSpaceSector::Clear(bool unlink) {
-  for (int32_t i = Count() - 1; i >= 0; --i) {
-    TXSpaceChild* child = Child(i);
-    Delete(i);
-    if (unlink) child->sectors_.Remove(GridIndex());
-  }
+  if (unlink)
+    for (int32_t i = count_ - 1; i >= 0; --i) Child(i)->sectors_.Remove(GridIndex());
+  count_ = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -98,7 +114,7 @@ void TXSectorLinks::Remove(int32_t sector) {
 }
 
 void TXSpaceSector::CollectChildren(TPersistentObjectList& list) const {
-  for (int32_t i = 0; i < Count(); ++i) list.Add(Get(i));
+  for (int32_t i = 0; i < Count(); ++i) list.Add(Child(i));
 }
 
 namespace {
@@ -119,7 +135,7 @@ bool PassesSectorFilter(const TXSpaceChild& child, bool onlyColliding, const IXP
 void TXSpaceSector::CollectChildrenFiltered(TPersistentObjectList& list, bool onlyColliding, const IXPlayerLink* player,
                                             bool onlyGameObjects) const {
   for (int32_t i = 0; i < Count(); ++i)
-    if (PassesSectorFilter(*Child(i), onlyColliding, player, onlyGameObjects)) list.Add(Get(i));
+    if (PassesSectorFilter(*Child(i), onlyColliding, player, onlyGameObjects)) list.Add(Child(i));
 }
 
 // ---------------------------------------------------------------------------
@@ -131,6 +147,7 @@ TXSpacePartition::TXSpacePartition(TComponent* owner) : TKRTBaseSceneObject(owne
   for (TPersistentObjectList* list : {&noSPCullList_, &uniqueGOList_, &destroyList_}) list->ReleaseOnClear = false;
   uniqueGOList_.SetCapacity(0x7FFF);
   uniqueGOList_.Add(nullptr);
+  ResetListPool();
   BuildSectors();
 }
 
@@ -198,6 +215,33 @@ void TXSpacePartition::SetGeometry(float width, float height, float stepX, float
 
 void TXSpacePartition::ClearSectors() { EmptySectors(true); }
 
+// ---------------------------------------------------------------------------
+// The list pool
+
+uint32_t TXSpacePartition::TakeSpan(uint8_t spanClass) {
+  if (const uint32_t start = freeSpans_[spanClass]; start != NoSpan) {
+    freeSpans_[spanClass] = listPool_[start].next;
+    return start;
+  }
+  const size_t start = listPool_.size(), size = size_t(1) << (spanClass - 1);
+  // Beyond the walkers' room (a sector crowded past anything before): the
+  // pool grows by half as much again.
+  if (start + size > listPool_.capacity()) listPool_.reserve(start + size + (start + size) / 2);
+  listPool_.resize(start + size);
+  return uint32_t(start);
+}
+
+void TXSpacePartition::ReadyWalkerRoom() {
+  const size_t used = listPool_.size();
+  const size_t room = std::max(size_t(TXSpaceSector::WalkerRoom) * 128, used / 4);
+  if (listPool_.capacity() - used < room) listPool_.reserve(used + 2 * room);
+}
+
+void TXSpacePartition::ResetListPool() {
+  std::vector<ListSlot>().swap(listPool_);
+  std::fill(std::begin(freeSpans_), std::end(freeSpans_), NoSpan);
+}
+
 void TXSpacePartition::EmptySectors(bool keep) {
   if (sectors_)
     for (size_t i = 0, n = size_t(columns_) * size_t(rows_); i < n; ++i) {
@@ -216,6 +260,7 @@ void TXSpacePartition::EmptySectors(bool keep) {
     }
   } else {
     sectors_.reset();
+    ResetListPool();
     blocks_.clear();
     blockColumns_ = 0;
   }
@@ -519,6 +564,8 @@ void TXSpacePartition::ProgressWrapper(TXSpaceChild& child, const TKRTProgressTi
 
 void TXSpacePartition::ProgressFrame(const TKRTProgressTimes& times) {
   if (!HasSectors()) return;
+  // The objects that walk during the step find their room here.
+  ReadyWalkerRoom();
   struct InProgress {
     bool& flag;
     explicit InProgress(bool& f) : flag(f) { flag = true; }

@@ -144,24 +144,45 @@ TXSpaceFrameStatistics& SpaceFrameStatistics();
 void RegisterSpacePartitionClass();
 
 // ---------------------------------------------------------------------------
-// TXSpaceSector: its list items are the wrappers in the sector (not owned).
+// TXSpaceSector: one grid cell and the wrappers in it (not owned), in the
+// order they came in. The list itself lives in the partition's list pool
+// (one array shared by every sector): a sector keeps only where its span
+// starts, its count and its span's size.
 
-class TXSpaceSector : public TPersistentObjectList {
+class TXSpaceSector : public TObject {
+  // The public drawing state and the span's class follow these, so that
+  // the sector takes 40 bytes.
+  TXSpacePartition* partition_ = nullptr;  // owner
+  uint32_t start_ = 0;                     // the first slot of its span in the list pool
+  int32_t count_ = 0;
+  int32_t collisionCount_ = 0;
+  int32_t notifyCount_ = 0;
+
  public:
-  ENGINE_PERSISTENT_CLASS(TXSpaceSector)
-  // Room every sector keeps, beyond the wrappers placed in it, for wrappers
-  // that walk in: a walker entering a sector does not grow its list unless
-  // more than this many crowd in at once.
+  ENGINE_CLASS(TXSpaceSector)
+  // The walkers' room. Sectors keep none of their own: the list pool keeps
+  // free room at its end, at least WalkerRoom x 128 slots and a quarter of
+  // what it holds, topped up whenever something is placed and before every
+  // progress step. A walker entering a sector whose span is full moves the
+  // list to a span twice the size, from the spans other sectors gave back
+  // or from that room, so walking does not allocate while the room lasts.
   static constexpr int32_t WalkerRoom = 8;
-  TXSpaceSector();
-  // Empties itself, unlinking itself from its wrappers.
-  ~TXSpaceSector() override;
+  TXSpaceSector() = default;
+  // The partition empties its sectors before it frees them.
+  ~TXSpaceSector() override = default;
+  TXSpaceSector(const TXSpaceSector&) = delete;
+  TXSpaceSector& operator=(const TXSpaceSector&) = delete;
 
   TXSpacePartition* SpacePartition() const { return partition_; }
   // Its column and row, from its place in the partition's grid.
   int32_t IndexXSectorArray() const;
   int32_t IndexYSectorArray() const;
-  TXSpaceChild* Child(int32_t index) const { return GetAs<TXSpaceChild>(index); }
+  int32_t Count() const { return count_; }
+  // The wrappers its span holds before the list moves to a larger one.
+  int32_t Capacity() const { return spanClass_ ? int32_t(1) << (spanClass_ - 1) : 0; }
+  inline TXSpaceChild* Child(int32_t index) const;
+  // -1 when the wrapper is not in the sector.
+  int32_t IndexOf(const TXSpaceChild* child) const;
 
   // Wrappers in the sector with collision detection on.
   int32_t CollisionCount() const { return collisionCount_; }
@@ -172,10 +193,14 @@ class TXSpaceSector : public TPersistentObjectList {
     if (value >= 0) notifyCount_ = value;
   }
   // What the last render pass found.
+  int32_t RenderCount = 0;
   bool Visible = false;
   bool VisibleFull = false;
-  int32_t RenderCount = 0;
 
+ private:
+  uint8_t spanClass_ = 0;  // 0: no span; n: a span of 2^(n-1) slots
+
+ public:
   // Centre and bounds on the two ground axes; a rectangle is (minX, minY,
   // maxX, maxY). Worked out from the grid when asked: a sector carries
   // only what the grid cannot tell.
@@ -190,12 +215,13 @@ class TXSpaceSector : public TPersistentObjectList {
   // borders while the horizon shows them.
   TVector4f GetExtendedBounds() const;
 
-  // Removes the wrapper (its collision count with it); with unlink the
-  // wrapper forgets the sector too.
+  // Removes the wrapper (its collision count with it), keeping the order
+  // of the others; with unlink the wrapper forgets the sector too. A
+  // sector left empty gives its span back to the pool.
   void RemoveChild(TXSpaceChild* child, bool unlink);
-  // Removes every wrapper, last first, without touching the collision count.
+  // Empties the list without touching the collision count; the span stays
+  // the sector's. With unlink the wrappers forget the sector.
   void Clear(bool unlink);
-  void Clear() override { Clear(false); }
   // Appends the wrappers in list order.
   void CollectChildren(TPersistentObjectList& list) const;
   // The same, skipping wrappers without collision detection when
@@ -207,16 +233,13 @@ class TXSpaceSector : public TPersistentObjectList {
  private:
   friend class TXSpacePartition;
   friend class TXSpaceChild;
-  void Init(TXSpacePartition* partition);
-  // Appends a wrapper placed in the sector (not one walking in), keeping
-  // WalkerRoom free after it.
-  void AddPlaced(TXSpaceChild* child);
+  void Init(TXSpacePartition* partition) { partition_ = partition; }
+  // Appends a wrapper, moving the list to a larger span when its own is
+  // full.
+  void Add(TXSpaceChild* child);
+  void Delete(int32_t index);
   // Row * columns + column.
   int32_t GridIndex() const;
-
-  TXSpacePartition* partition_ = nullptr;  // owner
-  int32_t collisionCount_ = 0;
-  int32_t notifyCount_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -399,8 +422,7 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   // has now. Every change the wrapper hears of runs it (the object's moves
   // and structure changes, a custom box in use for the sectors).
   void NoteFootprint(const TAxisBox& sectorBox, const TVec3f& position);
-  // placed: the wrapper joins the grid here rather than walking in.
-  void LinkSector(TXSpaceSector* sector, bool placed);
+  void LinkSector(TXSpaceSector* sector);
   void AddContact(TXSpaceChild* other);
   void RemoveContact(TXSpaceChild* other);
   void Notify(TXSpaceChild* other, bool collide);
@@ -585,6 +607,8 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   void GetObjectsOnSegment(TPersistentObjectList* list, const TVec3f& start, const TVec3f& end);
   // Heap the queries' block store takes (see QueryEntry).
   size_t QueryStoreBytes() const;
+  // Heap the sectors' lists take (the list pool, its free room included).
+  size_t SectorListBytes() const { return listPool_.capacity() * sizeof(ListSlot); }
   // The tallest scaled half height among the children on the grid.
   void PrepareSpaceChildren();
   float MaxSpaceChildHeight() const override { return maxSpaceChildHeight_; }
@@ -792,6 +816,28 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   float width_ = 1, height_ = 1, stepX_ = 1, stepY_ = 1;
   int32_t columns_ = 0, rows_ = 0;
   std::unique_ptr<TXSpaceSector[]> sectors_;  // owned; row-major (row * columns + column)
+  // The list pool: every sector's list is a span of it, of a power of two
+  // slots. A span given back goes on the free list of its size (its first
+  // slot holds the next free span's start); a sector that needs a span
+  // takes one from there or carves it from the free room at the end.
+  union ListSlot {
+    TXSpaceChild* child;
+    uint32_t next;
+  };
+  static constexpr uint32_t NoSpan = ~uint32_t(0);
+  static constexpr int32_t SpanClasses = 32;
+  std::vector<ListSlot> listPool_;
+  uint32_t freeSpans_[SpanClasses];
+  // A span of the class (TXSpaceSector::spanClass_); its start.
+  uint32_t TakeSpan(uint8_t spanClass);
+  void GiveSpan(uint32_t start, uint8_t spanClass) {
+    listPool_[start].next = freeSpans_[spanClass];
+    freeSpans_[spanClass] = start;
+  }
+  // Tops the pool's free room up to what TXSpaceSector::WalkerRoom says.
+  void ReadyWalkerRoom();
+  // Back to no spans at all, the storage freed.
+  void ResetListPool();
   // The queries' block store: for every block of 8 x 8 sectors, one entry
   // for each wrapper whose sectors reach into it, so that a query tests
   // footprints side by side in one array instead of reaching sector lists
@@ -865,5 +911,9 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   TSingleList reflectionKeys_;
   TPersistentObjectList horizonOutside_;  // wrappers outside the map that the horizon pass drew
 };
+
+inline TXSpaceChild* TXSpaceSector::Child(int32_t index) const {
+  return partition_->listPool_[size_t(start_) + size_t(index)].child;
+}
 
 }  // namespace engine

@@ -632,7 +632,7 @@ void TXSpacePartition::WalkRayFetched(const TVec3f& start, const TVec3f& end, Vi
   auto flush = [&] {
     for (int32_t k = 0; k < n; ++k)
       for (int32_t i = batch[k]->Count() - 1; i >= 0; --i) {
-        const char* wrapper = reinterpret_cast<const char*>(batch[k]->Get(i));
+        const char* wrapper = reinterpret_cast<const char*>(batch[k]->Child(i));
         __builtin_prefetch(wrapper);
         __builtin_prefetch(wrapper + 64);
       }
@@ -640,7 +640,7 @@ void TXSpacePartition::WalkRayFetched(const TVec3f& start, const TVec3f& end, Vi
     n = 0;
   };
   WalkRay(start, end, [&](TXSpaceSector& sector) {
-    __builtin_prefetch(sector.List());
+    if (sector.Count() > 0) __builtin_prefetch(listPool_.data() + sector.start_);
     batch[n++] = &sector;
     if (n == kBatch) flush();
   });

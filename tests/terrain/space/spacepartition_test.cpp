@@ -185,28 +185,27 @@ TEST_F(SpaceTest, AnObjectAcrossBordersSitsInEverySectorItTouches) {
 }
 
 // Walkers entering sectors, empty ones and one full of placed objects, do
-// not grow the sectors' lists: each sector keeps room for WalkerRoom of
-// them beyond what was placed in it.
+// not grow the sectors' lists: they take their room from the free room the
+// shared list pool keeps (at least WalkerRoom x 128 slots), not from the
+// heap.
 TEST_F(SpaceTest, WalkersFindRoomInTheSectorsTheyEnter) {
   space->SetGeometry(16, 16, 2, 2);
   for (int32_t i = 0; i < 13; ++i) Add("tree", -7.5f + 0.1f * float(i), -7, 0.05f, 0.05f);
   std::vector<TestGameObject*> walkers;
   for (int32_t i = 0; i < TXSpaceSector::WalkerRoom; ++i) walkers.push_back(Add("walker", 7, 7, 0.05f, 0.05f));
-  auto capacities = [&] {
-    std::vector<int32_t> all;
-    for (int32_t row = 0; row < 8; ++row)
-      for (int32_t column = 0; column < 8; ++column) all.push_back(space->GetSector(column, row)->Capacity());
-    return all;
-  };
-  const std::vector<int32_t> before = capacities();
+  const size_t before = space->SectorListBytes();
+  EXPECT_GT(before, 0u);
   // The first walker goes through every sector, then all of them crowd
-  // in among the trees.
+  // in among the trees, and the first goes round again.
   for (int32_t row = 0; row < 8; ++row)
     for (int32_t column = 0; column < 8; ++column)
       MoveTo(walkers[0], space->SectorCenterX(column), space->SectorCenterY(row));
   for (TestGameObject* walker : walkers) MoveTo(walker, -7, -7);
   EXPECT_EQ(space->SectorAt(-7, -7)->Count(), 13 + TXSpaceSector::WalkerRoom);
-  EXPECT_EQ(capacities(), before);
+  for (int32_t row = 7; row >= 0; --row)
+    for (int32_t column = 7; column >= 0; --column)
+      MoveTo(walkers[0], space->SectorCenterX(column), space->SectorCenterY(row));
+  EXPECT_EQ(space->SectorListBytes(), before);
   ExpectConsistent();
 }
 
