@@ -2,6 +2,7 @@
 // sampled heights, the dominant tile type and the ground layers.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "base/ground/groundgeometry.h"
@@ -49,6 +50,34 @@ int8_t TXHeightField::DeriveFlatBlock(int32_t bRow, int32_t bCol) {
   int8_t& cached = flatBlocks_[size_t(bRow) * size_t(flatBlockCols_) + size_t(bCol)];
   const int32_t r0 = bRow << kFlatBlockShift, r1 = std::min(r0 + (1 << kFlatBlockShift), flatRows_);
   const int32_t c0 = bCol << kFlatBlockShift, c1 = std::min(c0 + (1 << kFlatBlockShift), flatCols_);
+  if (terrainData_ && flatRows_ == 2 * terrainData_->Rows() && flatCols_ == 2 * terrainData_->Cols()) {
+    // Most blocks lie far from any ramp: a quarter's ramp value needs a
+    // ramp mark in its own cell, and a flat level reads the ramp values two
+    // quarters away (the ring of cells around the block). Without a mark
+    // there, every quarter's flat level is its cliff level, and the block
+    // has one when the cells of the block all stand at it.
+    const int32_t rows = flatRows_ / 2, cols = flatCols_ / 2;
+    const int32_t cellR0 = r0 / 2, cellR1 = (r1 - 1) / 2, cellC0 = c0 / 2, cellC1 = (c1 - 1) / 2;
+    bool marked = false;
+    for (int32_t r = std::max(cellR0 - 1, 0), rEnd = std::min(cellR1 + 1, rows - 1); r <= rEnd && !marked; ++r)
+      for (int32_t c = std::max(cellC0 - 1, 0), cEnd = std::min(cellC1 + 1, cols - 1); c <= cEnd; ++c) {
+        uint32_t ramps;
+        std::memcpy(&ramps, terrainData_->CliffCellAt(r, c).Ramps.data(), sizeof ramps);
+        if (ramps != 0) {
+          marked = true;
+          break;
+        }
+      }
+    if (!marked) {
+      const int8_t level = terrainData_->CliffCellAt(cellR0, cellC0).Levels[0];
+      if (level == kFlatUnknown || level == kFlatNone) return cached = kFlatNone;
+      for (int32_t r = cellR0; r <= cellR1; ++r)
+        for (int32_t c = cellC0; c <= cellC1; ++c)
+          for (int8_t quarter : terrainData_->CliffCellAt(r, c).Levels)
+            if (quarter != level) return cached = kFlatNone;
+      return cached = level;
+    }
+  }
   int8_t common = kFlatUnknown;
   for (int32_t r = r0; r < r1; ++r)
     for (int32_t c = c0; c < c1; ++c) {

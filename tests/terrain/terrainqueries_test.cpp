@@ -229,6 +229,76 @@ TEST(TerrainQueries, HeightsFollowLevelAndRampEdits) {
   }
 }
 
+// The flat level of every quarter, first asked of a fresh field, is what
+// its definition gives: the quarter's cliff level when neither it nor the
+// quarters two steps along its row and column have a ramp value (and the
+// level is not one of the two the cache keeps for itself). The terrains
+// put ramps in the ring of cells just outside a block of 8 x 8 cells and
+// just beyond it, quarters that differ within a block, a level the cache
+// cannot keep and a last block cut short by the map's edge (36 cells).
+TEST(TerrainQueries, FlatLevelsOfBlocksNearAndFarFromRamps) {
+  struct Edit {
+    int32_t row, col;
+    std::array<int8_t, 4> levels;
+    uint8_t ramp;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Edit> edits;
+  };
+  std::vector<Edit> raised;  // cells 8..15 x 16..23: one block at level 2
+  for (int32_t r = 8; r < 16; ++r)
+    for (int32_t c = 16; c < 24; ++c) raised.push_back({r, c, {2, 2, 2, 2}, 0});
+  std::vector<Edit> raisedButOne = raised;
+  raisedButOne.push_back({12, 20, {2, 2, 2, 3}, 0});
+  const Case cases[] = {
+      {"level ground", {}},
+      {"a raised block", raised},
+      {"a raised block with one quarter higher", raisedButOne},
+      {"a ramp in the ring just outside block (0, 0)", {{8, 3, {0, 0, 0, 0}, 1}, {9, 3, {1, 1, 1, 1}, 1}}},
+      {"a ramp beside a block's corner", {{7, 8, {0, 0, 0, 0}, 1}, {7, 9, {1, 1, 1, 1}, 1}}},
+      {"ramp marks without a higher neighbour", {{8, 3, {0, 0, 0, 0}, 1}, {20, 20, {1, 1, 1, 1}, 1}}},
+      {"a ramp in the short last block", {{33, 34, {0, 0, 0, 0}, 1}, {34, 34, {1, 1, 1, 1}, 1}}},
+      {"a level the cache keeps for itself", {{3, 3, {-127, -127, -127, -127}, 0}, {20, 33, {0, 0, -128, 0}, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXTerrain terrain;
+    Shape(terrain, 36, 36, [](int32_t r, int32_t k) { return 0.25f * float((r + 2 * k) % 3); });
+    for (const Edit& e : c.edits) SetLevels(*terrain.TerrainData(), e.row, e.col, e.levels, e.ramp);
+    TXHeightField& field = *terrain.HeightField();
+    field.CreateSectors();
+    const TXTerrainData& data = *terrain.TerrainData();
+    // The definition, from the field's ramp values (a cache of its own).
+    std::vector<std::pair<bool, int32_t>> expected;
+    for (int32_t qr = 0; qr < 72; ++qr)
+      for (int32_t qc = 0; qc < 72; ++qc) {
+        bool flat = true;
+        for (const auto& [dr, dc] : {std::pair{-2, 0}, {0, -2}, {0, 0}, {0, 2}, {2, 0}})
+          if (field.GetQuarterLevel(qr + dr, qc + dc) != 0) flat = false;
+        const int32_t level = data.GetQuarterLevel(qr, qc);
+        if (level == -128 || level == -127) flat = false;
+        expected.push_back({flat, flat ? level : 0});
+      }
+    TXTerrain fresh;
+    Shape(fresh, 36, 36, [](int32_t r, int32_t k) { return 0.25f * float((r + 2 * k) % 3); });
+    for (const Edit& e : c.edits) SetLevels(*fresh.TerrainData(), e.row, e.col, e.levels, e.ramp);
+    TXHeightField& asked = *fresh.HeightField();
+    asked.CreateSectors();
+    int32_t differing = 0;
+    for (int32_t qr = 0; qr < 72; ++qr)
+      for (int32_t qc = 0; qc < 72; ++qc) {
+        int32_t level = 0;
+        const bool flat = asked.FlatQuarterLevel(qr, qc, level);
+        const auto& want = expected[size_t(qr) * 72 + size_t(qc)];
+        if ((flat != want.first || (flat && level != want.second)) && differing++ < 5)
+          ADD_FAILURE() << "quarter " << qr << ", " << qc << ": " << flat << " " << level << " vs " << want.first << " "
+                        << want.second;
+      }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Borders
 
