@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/classes/format.h"
+#include "base/classes/typecast.h"
 #include "base/generalhelpers.h"
 #include "base/maths/detmath.h"
 #include "base/maths/vectorgeometry.h"
@@ -140,7 +141,7 @@ void TXMovingTrackPoint::Assign(const TXTrackPoint* source) {
   FlagmanIndex = src->FlagmanIndex;
 }
 
-TXGameObject* TXMovingTrackPoint::OwnerObject() const { return dynamic_cast<TXGameObject*>(Owner); }
+TXGameObject* TXMovingTrackPoint::OwnerObject() const { return CachedCast<TXGameObject>(Owner); }
 
 IXTrackGroup* TXMovingTrackPoint::Group() const {
   TXGameObject* owner = OwnerObject();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/classes/typecast.h"
 #include "content/properties/objectproperties.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
@@ -149,7 +150,7 @@ void TXProgressPartition::ReserveObjects(int32_t count) {
 
 int32_t TXProgressPartition::AddGameObject(TXGameObject* object) {
   if (!object) return -1;
-  if (auto* other = dynamic_cast<TXPlayer*>(object->GetGamePlayer()); other && other != player_)
+  if (auto* other = CachedCast<TXPlayer>(object->GetGamePlayer()); other && other != player_)
     other->Partition().RemoveGameObject(object);
   // Asked before it is filed: a new object is then in none of our sections.
   const int32_t index = IndexOfGameObject(object);

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "base/classes/classes.h"
+#include "base/classes/typecast.h"
 #include "base/maths/bounds.h"
 #include "base/maths/vectorgeometry.h"
 #include "objects/world/worldobject.h"
@@ -38,8 +39,8 @@ TXSpaceChild::TXSpaceChild(TXSpacePartition* partition, TKRTBaseSceneObject* obj
   object_->OnTransformationChanged = [this](TObject*) { UpdateSectors(); };
   object_->OnStructureChanged = [this](TObject*) { UpdateSectors(); };
   object_->SpaceLink = this;
-  classUnsteady_ = dynamic_cast<const IXUnannouncedExtents*>(object_) != nullptr;
-  classWorld_ = dynamic_cast<const IXWorldObject*>(object_) != nullptr;
+  classUnsteady_ = CachedCast<const IXUnannouncedExtents>(object_) != nullptr;
+  classWorld_ = CachedCast<const IXWorldObject>(object_) != nullptr;
   UpdateSectors();
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/classes/typecast.h"
 #include "objects/world/worldobject.h"
 #include "scene/sceneclasses.h"
 #include "scene/tree/behaviours.h"
@@ -488,7 +489,7 @@ void TXSpacePartition::FreePlayerObjects() {
     for (int i = GetChildCount() - 1; i >= 0; --i) {
       if (i >= GetChildCount()) continue;
       TKRTBaseSceneObject* child = GetChild(i);
-      const auto* game = dynamic_cast<const IXWorldObject*>(child);
+      const auto* game = CachedCast<const IXWorldObject>(child);
       if (game && game->GetPlayer()) {
         DetachAndFree(child);
         freed = true;

@@ -5,6 +5,7 @@
 // object reuse.
 
 #include "base/classes/format.h"
+#include "base/classes/typecast.h"
 #include "base/files/log.h"
 #include "objects/world/worldobject.h"
 #include "terrain/space/spacepartition.h"
@@ -69,7 +70,7 @@ void TXSpacePartition::SetUniqueId(TKRTBaseSceneObject* object, int32_t id) {
 
 void TXSpacePartition::ClearUniqueIds() {
   for (int i = 0; i < GetChildCount(); ++i)
-    if (auto* game = dynamic_cast<IXWorldObject*>(GetChild(i))) game->UniqueId = 0;
+    if (auto* game = CachedCast<IXWorldObject>(GetChild(i))) game->UniqueId = 0;
   uniqueGOList_.Clear();
   uniqueGOList_.Add(nullptr);
 }
