@@ -19,6 +19,18 @@ constexpr FaceRow kFaces[6] = {
 };
 static_assert(sizeof(kFaces) / sizeof(kFaces[0]) == 6);
 
+// Per corner and axis: whether the corner's face of that axis takes the max.
+struct CornerFaces {
+  bool at[8][3];
+};
+constexpr CornerFaces MakeCornerFaces() {
+  CornerFaces table{};
+  for (const FaceRow& face : kFaces)
+    for (uint8_t c : face.corners) table.at[c][face.axis] = face.fromMax;
+  return table;
+}
+constexpr CornerFaces kCornerFromMax = MakeCornerFaces();
+
 void IncludePoint(TAxisBox& box, const TVec3f& p) {
   for (int i = 0; i < 3; ++i) {
     if (p[i] < box.min[i]) box.min[i] = p[i];
@@ -26,13 +38,38 @@ void IncludePoint(TAxisBox& box, const TVec3f& p) {
   }
 }
 
-template <class Transform>
-void TransformBox(TAxisBox& box, Transform&& transform) {
-  TAxisBoxCorners c;
-  AxisBoxToCorners(box, c);
-  const TVec3f first = transform(c[0]);
-  box = {first, first};
-  for (int k = 1; k < 8; ++k) IncludePoint(box, transform(c[k]));
+// The box around the eight corners of box turned by m (and moved by m's
+// translation when translate is set). Each corner's coordinate is the sum
+// x m[0][i] + y m[1][i] + z m[2][i] (+ m[3][i]) in that order, as the point
+// and direction transforms compute it; the corners share their products
+// and the sums of the first two, formed once per axis. The box takes each
+// corner in corner order and widens only where it lies strictly beyond,
+// as gathering the transformed corners does, so it is the same bit for bit.
+template <bool translate>
+void TransformBox(TAxisBox& box, const TMat4f& m) {
+  const TAxisBox in = box;
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) {
+    const float x[2] = {in.min.x * m[0][i], in.max.x * m[0][i]};
+    const float y[2] = {in.min.y * m[1][i], in.max.y * m[1][i]};
+    const float z[2] = {in.min.z * m[2][i], in.max.z * m[2][i]};
+    // Corner k takes max x for bit 4, max y for bit 2 and max z for bit 1.
+    const float xy[4] = {x[0] + y[0], x[0] + y[1], x[1] + y[0], x[1] + y[1]};
+    float v[8];
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      v[k] = xy[k >> 1] + z[k & 1];
+      if constexpr (translate) v[k] = v[k] + m[3][i];
+    }
+    float low = v[0], high = v[0];
+#pragma GCC unroll 8
+    for (int k = 1; k < 8; ++k) {
+      if (v[k] < low) low = v[k];
+      if (v[k] > high) high = v[k];
+    }
+    box.min[i] = low;
+    box.max[i] = high;
+  }
 }
 
 }  // namespace
@@ -73,13 +110,9 @@ void AxisBoxScale(TAxisBox& box, const TVec3f& s) {
   Vec3fMulInPlace(box.max, s);
 }
 
-void AxisBoxTransform(TAxisBox& box, const TMat4f& m) {
-  TransformBox(box, [&](const TVec3f& p) { return Vec3fTransformPoint(p, m); });
-}
+void AxisBoxTransform(TAxisBox& box, const TMat4f& m) { TransformBox<true>(box, m); }
 
-void AxisBoxTransformDirections(TAxisBox& box, const TMat4f& m) {
-  TransformBox(box, [&](const TVec3f& p) { return Vec3fTransformDirection(p, m); });
-}
+void AxisBoxTransformDirections(TAxisBox& box, const TMat4f& m) { TransformBox<false>(box, m); }
 
 void AxisBoxToCorners(const TAxisBox& box, TAxisBoxCorners& corners) {
   for (int k = 0; k < 8; ++k)
@@ -87,8 +120,13 @@ void AxisBoxToCorners(const TAxisBox& box, TAxisBoxCorners& corners) {
 }
 
 void AxisBoxToCornersHmg(const TAxisBox& box, TAxisBoxCornersHmg& corners) {
-  for (int f = 0; f < 6; ++f)
-    BoxCornersSetFace(corners, f, kFaces[f].fromMax ? box.max[kFaces[f].axis] : box.min[kFaces[f].axis]);
+  // Every corner lies on one face of each axis: the faces' values, written
+  // corner by corner.
+  for (int c = 0; c < 8; ++c) {
+    const bool* fromMax = kCornerFromMax.at[c];
+    corners[c] = {fromMax[0] ? box.max.x : box.min.x, fromMax[1] ? box.max.y : box.min.y,
+                  fromMax[2] ? box.max.z : box.min.z, 1};
+  }
 }
 
 void BoxCornersFromHalfExtents(const TVec3f& e, TAxisBoxCornersHmg& corners) {

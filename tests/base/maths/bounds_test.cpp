@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
+#include <vector>
 
 #include "base/maths/rotations.h"
 #include "base/maths/vectorgeometry.h"
@@ -164,6 +167,62 @@ TEST(Bounds, CornerBoxRayAgreesWithSlabTest) {
     EXPECT_EQ(RayIntersectsCornerBox(c, Vec4fPointFromVec3f(s), Vec4fPointFromVec3f(t)), want) << n;
   }
   EXPECT_GT(hits, 100);
+}
+
+// The boxes of turned corners match, bit for bit, those of the eight
+// corners each put through the point or direction transform and gathered
+// in corner order (corner 0 first, each later one widening the box only
+// where it lies strictly beyond). The cases hold signed zeros, whose ties
+// keep the first corner's sign, inverted and empty boxes, infinities and a
+// not-a-number, and turned, scaled and moved matrices at random.
+TEST(Bounds, TurnedBoxesMatchTheirTransformedCorners) {
+  auto reference = [](TAxisBox box, const TMat4f& m, bool translate) {
+    TAxisBoxCorners c;
+    AxisBoxToCorners(box, c);
+    auto at = [&](int k) { return translate ? Vec3fTransformPoint(c[k], m) : Vec3fTransformDirection(c[k], m); };
+    const TVec3f first = at(0);
+    box = {first, first};
+    for (int k = 1; k < 8; ++k) {
+      const TVec3f p = at(k);
+      for (int i = 0; i < 3; ++i) {
+        if (p[i] < box.min[i]) box.min[i] = p[i];
+        if (p[i] > box.max[i]) box.max[i] = p[i];
+      }
+    }
+    return box;
+  };
+  auto same = [](const TAxisBox& a, const TAxisBox& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<TAxisBox> boxes = {
+      {{-1, -2, -3}, {4, 5, 6}}, {{0, -0.0f, 0}, {-0.0f, 0, 0}},          {{-0.0f, -1, -0.0f}, {1, -0.0f, 2}},
+      {{3, 3, 3}, {-3, -3, -3}}, {{inf, inf, inf}, {-inf, -inf, -inf}},   {{-inf, 0, 1}, {inf, 0, 2}},
+      {{nan, 0, 0}, {1, 1, 1}},  {{-3e38f, -1, 2e38f}, {3e38f, 1, 3e38f}}};
+  std::vector<TMat4f> matrices = {Mat4fMakeRotation(YAxis, 0.78539819f),
+                                  Mat4fMakeScaleTranslation({-2, 0, 3}, {10, -0.0f, 5}),
+                                  Mat4fMakeTranslation({-0.0f, 0, 1e-30f}), Mat4fMakeScale({0, 0, 0})};
+  std::mt19937 random(84);
+  std::uniform_real_distribution<float> value(-50, 50);
+  for (int n = 0; n < 200; ++n) {
+    TMat4f m;
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) m[r][c] = value(random);
+    matrices.push_back(m);
+    const TVec3f a{value(random), value(random), value(random)}, b{value(random), value(random), value(random)};
+    boxes.push_back({a, b});
+  }
+  int differing = 0;
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (size_t j = 0; j < matrices.size(); ++j)
+      for (bool translate : {false, true}) {
+        TAxisBox box = boxes[i];
+        if (translate)
+          AxisBoxTransform(box, matrices[j]);
+        else
+          AxisBoxTransformDirections(box, matrices[j]);
+        if (!same(box, reference(boxes[i], matrices[j], translate)) && differing++ < 5)
+          ADD_FAILURE() << "box " << i << ", matrix " << j << (translate ? ", moved" : ", turned");
+      }
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
