@@ -54,7 +54,9 @@ TXSpaceChild::~TXSpaceChild() {
   if (NoSPCull()) partition_->noSPCullList_.Remove(this);
 }
 
-TXSpaceSector* TXSpaceChild::Sector(int32_t index) const { return &partition_->sectors_[size_t(sectors_[index])]; }
+TXSpaceSector* TXSpaceChild::Sector(int32_t index) const {
+  return &partition_->sectors_[size_t(sectors_.At(index, rect_, partition_->columns_))];
+}
 
 TXSpaceChild* TXSpaceChild::Of(const TKRTBaseSceneObject* object) {
   return object ? static_cast<TXSpaceChild*>(object->SpaceLink) : nullptr;
@@ -99,7 +101,7 @@ void TXSpaceChild::UpdateSectors() {
   NoteFootprint(box, position.xyz());
   if (!p.HasSectors()) {
     // An empty grid holds nobody: the wrapper keeps the empty rectangle.
-    if (sectors_.Count() > 0 || !(rect_ == EmptySectorRect)) RemoveFromAllSectors(true);
+    if (!(rect_ == EmptySectorRect)) RemoveFromAllSectors(true);
   } else {
     // A custom collision sphere reaching past the box still finds the
     // wrappers it touches: the sectors cover it too (the collision step
@@ -118,30 +120,47 @@ void TXSpaceChild::UpdateSectors() {
     const int32_t x0 = p.SectorIndexX(box.min[ax]), x1 = p.SectorIndexX(box.max[ax]);
     const int32_t y0 = p.SectorIndexY(box.min[az]), y1 = p.SectorIndexY(box.max[az]);
     const TXSectorRect fresh{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-    if (!(fresh == rect_) || sectors_.Count() == 0) {
-      // A wrapper that holds no sector yet is placed; one that does walks.
-      const bool placed = sectors_.Count() == 0;
-      int32_t watchers = 0;
-      for (int32_t i = sectors_.Count() - 1; i >= 0; --i) {
-        TXSpaceSector* sector = Sector(i);
-        if (fresh.Contains(sector->IndexXSectorArray(), sector->IndexYSectorArray())) continue;
-        watchers += sector->NotifyCount();
-        sectors_.Delete(i);
-        sector->RemoveChild(this, false);
-      }
+    if (!(fresh == rect_)) {
       const TXSectorRect old = rect_;
+      // A wrapper that holds no sector yet is placed; one that does walks.
+      const bool placed = SectorCount() == 0;
+      // The new order: the sectors kept, in their order, then those
+      // entered now, row by row.
+      const int32_t total = (fresh.MaxX - fresh.MinX + 1) * (fresh.MaxY - fresh.MinY + 1);
+      int32_t local[2 * TXSectorLinks::InPlace];
+      int32_t* order = local;
+      if (total > 2 * TXSectorLinks::InPlace) {
+        if (p.linkOrder_.size() < size_t(total)) p.linkOrder_.resize(size_t(total));
+        order = p.linkOrder_.data();
+      }
+      const int32_t held = SectorCount(), columns = p.columns_;
+      int32_t kept = 0, watchers = 0;
+      for (int32_t i = 0; i < held; ++i) {
+        const int32_t g = sectors_.At(i, old, columns);
+        if (fresh.Contains(g % columns, g / columns)) order[kept++] = g;
+      }
+      for (int32_t i = held - 1; i >= 0; --i) {
+        const int32_t g = sectors_.At(i, old, columns);
+        if (fresh.Contains(g % columns, g / columns)) continue;
+        TXSpaceSector& sector = p.sectors_[size_t(g)];
+        watchers += sector.NotifyCount();
+        sector.RemoveChild(this);
+      }
       // Sectors inside the old rectangle are still held, unless none is.
-      const TXSectorRect held = sectors_.Count() > 0 ? old : EmptySectorRect;
+      const TXSectorRect still = kept > 0 ? old : EmptySectorRect;
       // Entered all at once, or some kept from before.
-      entrySeq_ = sectors_.Count() > 0 ? 0 : ++p.entrySeq_;
-      rect_ = fresh;
+      entrySeq_ = kept > 0 ? 0 : ++p.entrySeq_;
+      int32_t n = kept;
       for (int32_t row = fresh.MinY; row <= fresh.MaxY; ++row)
         for (int32_t column = fresh.MinX; column <= fresh.MaxX; ++column) {
-          if (held.Contains(column, row)) continue;
+          if (still.Contains(column, row)) continue;
           TXSpaceSector* sector = p.GetSector(column, row);
           watchers += sector->NotifyCount();
           LinkSector(sector);
+          order[n++] = sector->GridIndex();
         }
+      sectors_.Set(order, n, fresh, columns);
+      rect_ = fresh;
       // A placed wrapper leaves the walkers' room as it found it.
       if (placed) p.ReadyWalkerRoom();
       p.StoreWrapper(*this, old);
@@ -154,21 +173,19 @@ void TXSpaceChild::UpdateSectors() {
 }
 
 void TXSpaceChild::LinkSector(TXSpaceSector* sector) {
-  sectors_.Add(sector->GridIndex());
   sector->Add(this);
   if (collisionDetection_) ++sector->collisionCount_;
 }
 
 void TXSpaceChild::RemoveFromAllSectors(bool unlink) {
   const TXSectorRect old = rect_;
-  rect_ = EmptySectorRect;
   int32_t watchers = 0;
-  for (int32_t i = sectors_.Count() - 1; i >= 0; --i) {
+  for (int32_t i = SectorCount() - 1; i >= 0; --i) {
     TXSpaceSector* sector = Sector(i);
     watchers += sector->NotifyCount();
-    sectors_.Delete(i);
-    if (unlink) sector->RemoveChild(this, false);
+    if (unlink) sector->RemoveChild(this);
   }
+  rect_ = EmptySectorRect;
   partition_->StoreWrapper(*this, old);
   if (watchers > 0 && partition_->OnChange) partition_->OnChange(this, old.MinX, old.MinY, old.MaxX, old.MaxY);
 }
@@ -179,7 +196,7 @@ void TXSpaceChild::RemoveFromAllSectors(bool unlink) {
 void TXSpaceChild::SetCollisionFlag(bool value, bool endOnSwitchOn, bool detect) {
   if (value == collisionDetection_) return;
   if (!value || endOnSwitchOn) EndAllCollisions();
-  for (int32_t i = 0; i < sectors_.Count(); ++i) {
+  for (int32_t i = 0; i < SectorCount(); ++i) {
     int32_t& count = Sector(i)->collisionCount_;
     if (value)
       ++count;
@@ -385,8 +402,8 @@ void TXSpaceChild::DetectCollisions() {
     }
   }
   // New contacts in the sectors where somebody else detects collisions too.
-  for (int32_t s = sectors_.Count() - 1; s >= 0; --s) {
-    if (s >= sectors_.Count()) continue;
+  for (int32_t s = SectorCount() - 1; s >= 0; --s) {
+    if (s >= SectorCount()) continue;
     TXSpaceSector* sector = Sector(s);
     if (sector->collisionCount_ <= 1) continue;
     for (int32_t j = sector->Count() - 1; j >= 0; --j) {

@@ -69,49 +69,37 @@ void TXSpaceSector::Delete(int32_t index) {
   }
 }
 
-void TXSpaceSector::RemoveChild(TXSpaceChild* child, bool unlink) {
+void TXSpaceSector::RemoveChild(TXSpaceChild* child) {
   const int32_t index = IndexOf(child);
-  if (index >= 0) {
-    Delete(index);
-    if (child->CollisionDetection() && collisionCount_ > 0) --collisionCount_;
-  }
-  if (unlink) child->sectors_.Remove(GridIndex());
+  if (index < 0) return;
+  Delete(index);
+  if (child->CollisionDetection() && collisionCount_ > 0) --collisionCount_;
 }
 
-void TXSpaceSector::Clear(bool unlink) {
-  if (unlink)
-    for (int32_t i = count_ - 1; i >= 0; --i) Child(i)->sectors_.Remove(GridIndex());
-  count_ = 0;
-}
+void TXSpaceSector::Clear() { count_ = 0; }
 
 // ---------------------------------------------------------------------------
 // TXSectorLinks
 
-void TXSectorLinks::Add(int32_t sector) {
-  if (count_ == capacity_) {
-    const int32_t grown = capacity_ * 2;
-    auto* fresh = new int32_t[size_t(grown)];
-    std::copy(Data(), Data() + count_, fresh);
-    delete[] heap_;
-    heap_ = fresh;
-    capacity_ = grown;
-  }
-  Data()[count_++] = sector;
-}
-
-void TXSectorLinks::Delete(int32_t index) {
-  int32_t* data = Data();
-  std::copy(data + index + 1, data + count_, data + index);
-  --count_;
-}
-
-void TXSectorLinks::Remove(int32_t sector) {
-  const int32_t* data = Data();
-  for (int32_t i = count_ - 1; i >= 0; --i)
-    if (data[i] == sector) {
-      Delete(i);
-      return;
+void TXSectorLinks::Set(const int32_t* sectors, int32_t count, const TXSectorRect& rect, int32_t columns) {
+  if (!OnHeap() && count <= InPlace) {
+    const int32_t width = rect.MaxX - rect.MinX + 1;
+    uint64_t bits = 1;
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t place = (sectors[i] / columns - rect.MinY) * width + sectors[i] % columns - rect.MinX;
+      bits |= uint64_t(place) << (4 + 4 * i);
     }
+    bits_ = bits;
+    return;
+  }
+  if (!OnHeap() || Heap()[0] < count) {
+    const int32_t capacity = std::max(count, OnHeap() ? 2 * Heap()[0] : 2 * InPlace);
+    auto* fresh = new int32_t[size_t(capacity) + 1];
+    fresh[0] = capacity;
+    if (OnHeap()) delete[] Heap();
+    bits_ = uint64_t(reinterpret_cast<uintptr_t>(fresh));
+  }
+  std::copy_n(sectors, count, Heap() + 1);
 }
 
 void TXSpaceSector::CollectChildren(TPersistentObjectList& list) const {
@@ -220,34 +208,62 @@ void TXSpacePartition::ClearSectors() { EmptySectors(true); }
 // The list pool
 
 uint32_t TXSpacePartition::TakeSpan(uint8_t spanClass) {
+  const size_t size = size_t(1) << (spanClass - 1);
   if (const uint32_t start = freeSpans_[spanClass]; start != NoSpan) {
     freeSpans_[spanClass] = listPool_[start].next;
+    freeSlots_ -= size;
     return start;
   }
-  const size_t start = listPool_.size(), size = size_t(1) << (spanClass - 1);
+  const size_t start = listPool_.size();
   // Beyond the walkers' room (a sector crowded past anything before): the
-  // pool grows by half as much again.
-  if (start + size > listPool_.capacity()) listPool_.reserve(start + size + (start + size) / 2);
+  // pool grows by a quarter.
+  if (start + size > listPool_.capacity()) listPool_.reserve(start + size + (start + size) / 4);
   listPool_.resize(start + size);
   return uint32_t(start);
 }
 
 void TXSpacePartition::ReadyWalkerRoom() {
-  const size_t used = listPool_.size();
-  const size_t room = std::max(size_t(TXSpaceSector::WalkerRoom) * 128, used / 4);
-  if (listPool_.capacity() - used < room) listPool_.reserve(used + 2 * room);
+  const size_t used = listPool_.size() - freeSlots_;
+  const size_t room = std::max(size_t(TXSpaceSector::WalkerRoom) * 128, used / 8);
+  if (freeSlots_ > room && freeSlots_ > used / 4)
+    CompactListPool(room);
+  else if (listPool_.capacity() - listPool_.size() < room)
+    listPool_.reserve(listPool_.size() + 2 * room);
+}
+
+void TXSpacePartition::CompactListPool(size_t room) {
+  const size_t count = sectors_ ? size_t(columns_) * size_t(rows_) : 0;
+  size_t used = 0;
+  for (size_t i = 0; i < count; ++i) {
+    TXSpaceSector& sector = sectors_[i];
+    if (sector.count_ == 0) sector.spanClass_ = 0;
+    used += size_t(sector.Capacity());
+  }
+  std::vector<ListSlot> fresh;
+  fresh.reserve(used + 2 * room);
+  for (size_t i = 0; i < count; ++i) {
+    TXSpaceSector& sector = sectors_[i];
+    const size_t start = fresh.size();
+    fresh.resize(start + size_t(sector.Capacity()));
+    std::copy_n(listPool_.data() + sector.start_, sector.count_, fresh.data() + start);
+    sector.start_ = uint32_t(start);
+  }
+  listPool_.swap(fresh);
+  std::fill(std::begin(freeSpans_), std::end(freeSpans_), NoSpan);
+  freeSlots_ = 0;
 }
 
 void TXSpacePartition::ResetListPool() {
   std::vector<ListSlot>().swap(listPool_);
   std::fill(std::begin(freeSpans_), std::end(freeSpans_), NoSpan);
+  freeSlots_ = 0;
 }
 
 void TXSpacePartition::EmptySectors(bool keep) {
   if (sectors_)
     for (size_t i = 0, n = size_t(columns_) * size_t(rows_); i < n; ++i) {
       TXSpaceSector& sector = sectors_[i];
-      sector.Clear(false);
+      sector.Clear();
       if (!keep) continue;
       // As a new sector, with the room its list has grown to.
       sector.collisionCount_ = sector.notifyCount_ = 0;
@@ -267,7 +283,6 @@ void TXSpacePartition::EmptySectors(bool keep) {
   }
   // The pool items go with the collections below: no wrapper may keep one.
   for (const auto& wrapper : wrappers_) {
-    wrapper->sectors_.Clear();
     wrapper->rect_ = EmptySectorRect;
     wrapper->MeshPool = wrapper->ImpPool = nullptr;
     wrapper->RSLODPool = nullptr;
@@ -275,7 +290,7 @@ void TXSpacePartition::EmptySectors(bool keep) {
   for (TXRenderPoolCollection* pools : {&MeshPoolCollection, &ImpPoolCollection, &MeshPoolChildren}) pools->Clean();
   RSLPoolCollection.Clean();
   RSLPoolChildren.Clean();
-  reflectionSectors_.SetCount(0);  // the sectors are gone
+  reflectionSectors_.Clear();  // the sectors are gone
 }
 
 void TXSpacePartition::BuildSectors() {

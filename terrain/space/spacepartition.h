@@ -16,7 +16,7 @@
 // Sections:
 //   enumerations, events, IXDecalObject, frame statistics
 //   TXSpaceSector     one grid cell and the wrappers registered in it
-//   TXSectorLinks     a wrapper's sectors, by grid index
+//   TXSectorLinks     the order a wrapper entered its sectors
 //   TXSpaceChild      the wrapper of one child: covered sectors, collision
 //                     settings and contacts, flags, its 46-byte record
 //   TXSpacePartition  geometry, children, queries (with their block store
@@ -149,9 +149,9 @@ void RegisterSpacePartitionClass();
 // (one array shared by every sector): a sector keeps only where its span
 // starts, its count and its span's size.
 
-class TXSpaceSector : public TObject {
+class TXSpaceSector {
   // The public drawing state and the span's class follow these, so that
-  // the sector takes 40 bytes.
+  // the sector takes 32 bytes.
   TXSpacePartition* partition_ = nullptr;  // owner
   uint32_t start_ = 0;                     // the first slot of its span in the list pool
   int32_t count_ = 0;
@@ -159,17 +159,14 @@ class TXSpaceSector : public TObject {
   int32_t notifyCount_ = 0;
 
  public:
-  ENGINE_CLASS(TXSpaceSector)
   // The walkers' room. Sectors keep none of their own: the list pool keeps
-  // free room at its end, at least WalkerRoom x 128 slots and a quarter of
+  // free room at its end, at least WalkerRoom x 128 slots and an eighth of
   // what it holds, topped up whenever something is placed and before every
   // progress step. A walker entering a sector whose span is full moves the
   // list to a span twice the size, from the spans other sectors gave back
   // or from that room, so walking does not allocate while the room lasts.
   static constexpr int32_t WalkerRoom = 8;
   TXSpaceSector() = default;
-  // The partition empties its sectors before it frees them.
-  ~TXSpaceSector() override = default;
   TXSpaceSector(const TXSpaceSector&) = delete;
   TXSpaceSector& operator=(const TXSpaceSector&) = delete;
 
@@ -216,12 +213,12 @@ class TXSpaceSector : public TObject {
   TVector4f GetExtendedBounds() const;
 
   // Removes the wrapper (its collision count with it), keeping the order
-  // of the others; with unlink the wrapper forgets the sector too. A
-  // sector left empty gives its span back to the pool.
-  void RemoveChild(TXSpaceChild* child, bool unlink);
+  // of the others; the wrapper's own links are its business. A sector
+  // left empty gives its span back to the pool.
+  void RemoveChild(TXSpaceChild* child);
   // Empties the list without touching the collision count; the span stays
-  // the sector's. With unlink the wrappers forget the sector.
-  void Clear(bool unlink);
+  // the sector's.
+  void Clear();
   // Appends the wrappers in list order.
   void CollectChildren(TPersistentObjectList& list) const;
   // The same, skipping wrappers without collision detection when
@@ -242,37 +239,56 @@ class TXSpaceSector : public TObject {
   int32_t GridIndex() const;
 };
 
+// Sectors a pass picked (not owned); the storage stays from one pass to
+// the next.
+class TXSectorList {
+ public:
+  int32_t Count() const { return int32_t(items_.size()); }
+  TXSpaceSector* operator[](int32_t index) const { return items_[size_t(index)]; }
+  void Add(TXSpaceSector* sector) { items_.push_back(sector); }
+  void Clear() { items_.clear(); }
+
+ private:
+  std::vector<TXSpaceSector*> items_;
+};
+
 // ---------------------------------------------------------------------------
-// TXSectorLinks: the sectors a wrapper is registered in, by grid index, in
-// the order it entered them; four in place, more on the heap (kept once
-// grown, so a wrapper that walks does not allocate again).
+// TXSectorLinks: the order in which a wrapper entered its sectors. The
+// sectors it holds are always those of its sector rectangle, so the links
+// keep only the order: up to InPlace sectors as their places in the
+// rectangle (row by row, four bits each) within the links themselves, more
+// as grid indices on the heap (kept once grown, so that a large wrapper
+// that walks does not allocate again).
 
 class TXSectorLinks {
  public:
+  static constexpr int32_t InPlace = 15;
   TXSectorLinks() = default;
-  ~TXSectorLinks() { delete[] heap_; }
+  ~TXSectorLinks() {
+    if (OnHeap()) delete[] Heap();
+  }
   TXSectorLinks(const TXSectorLinks&) = delete;
   TXSectorLinks& operator=(const TXSectorLinks&) = delete;
 
-  int32_t Count() const { return count_; }
-  int32_t operator[](int32_t index) const { return Data()[index]; }
-  void Add(int32_t sector);
-  // Keeps the order of the others.
-  void Delete(int32_t index);
-  void Remove(int32_t sector);
-  void Clear() { count_ = 0; }
-  // Heap taken beyond the object itself.
-  size_t HeapBytes() const { return heap_ ? size_t(capacity_) * sizeof(int32_t) : 0; }
+  // The grid index of the sector entered index-th, of a wrapper with the
+  // sector rectangle rect in a grid of the columns.
+  int32_t At(int32_t index, const TXSectorRect& rect, int32_t columns) const {
+    if (OnHeap()) return Heap()[1 + index];
+    const int32_t place = int32_t(bits_ >> (4 + 4 * index)) & 15;
+    const int32_t width = rect.MaxX - rect.MinX + 1;
+    return (rect.MinY + place / width) * columns + rect.MinX + place % width;
+  }
+  // The order, as count grid indices, every one of them in rect.
+  void Set(const int32_t* sectors, int32_t count, const TXSectorRect& rect, int32_t columns);
+  // Heap taken beyond the links themselves.
+  size_t HeapBytes() const { return OnHeap() ? size_t(Heap()[0] + 1) * sizeof(int32_t) : 0; }
 
  private:
-  static constexpr int32_t InPlace = 4;
-  const int32_t* Data() const { return heap_ ? heap_ : inPlace_; }
-  int32_t* Data() { return heap_ ? heap_ : inPlace_; }
-
-  int32_t inPlace_[InPlace] = {};
-  int32_t* heap_ = nullptr;  // owned
-  int32_t count_ = 0;
-  int32_t capacity_ = InPlace;
+  // 0: nothing set yet; bit 0 set: the places in bits 4 on; otherwise the
+  // heap block (its capacity, then the grid indices).
+  uint64_t bits_ = 0;
+  bool OnHeap() const { return bits_ != 0 && (bits_ & 1) == 0; }
+  int32_t* Heap() const { return reinterpret_cast<int32_t*>(uintptr_t(bits_)); }
 };
 
 // ---------------------------------------------------------------------------
@@ -323,7 +339,11 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   int32_t MinIndexY() const { return rect_.MinY; }
   int32_t MaxIndexX() const { return rect_.MaxX; }
   int32_t MaxIndexY() const { return rect_.MaxY; }
-  int32_t SectorCount() const { return sectors_.Count(); }
+  // The sectors of its rectangle, every one of them held.
+  int32_t SectorCount() const {
+    return rect_.MinX > rect_.MaxX ? 0 : (rect_.MaxX - rect_.MinX + 1) * (rect_.MaxY - rect_.MinY + 1);
+  }
+  // In the order the wrapper entered them.
   TXSpaceSector* Sector(int32_t index) const;
   // What the links to the sectors take, the heap included.
   size_t SectorLinkBytes() const { return sizeof(sectors_) + sectors_.HeapBytes(); }
@@ -707,7 +727,7 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   IXSpaceWater* WaterManager = nullptr;
   // The sectors the water pool found worth reflecting (those holding the
   // water object and something more); not owned.
-  const TPersistentObjectList& ReflectionSectorList() const { return reflectionSectors_; }
+  const TXSectorList& ReflectionSectorList() const { return reflectionSectors_; }
   // The hooks of the pass being drawn (nullptr when none).
   TXRenderPoolItem* Hook100() const { return hook100_; }
   TXRenderPoolItem* Hook200() const { return hook200_; }
@@ -819,7 +839,9 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   // The list pool: every sector's list is a span of it, of a power of two
   // slots. A span given back goes on the free list of its size (its first
   // slot holds the next free span's start); a sector that needs a span
-  // takes one from there or carves it from the free room at the end.
+  // takes one from there or carves it from the free room at the end. When
+  // the spans given back make up more than a quarter of the pool, the
+  // next top-up lays the sectors' spans out afresh, side by side.
   union ListSlot {
     TXSpaceChild* child;
     uint32_t next;
@@ -828,14 +850,19 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   static constexpr int32_t SpanClasses = 32;
   std::vector<ListSlot> listPool_;
   uint32_t freeSpans_[SpanClasses];
+  size_t freeSlots_ = 0;  // in the spans given back
   // A span of the class (TXSpaceSector::spanClass_); its start.
   uint32_t TakeSpan(uint8_t spanClass);
   void GiveSpan(uint32_t start, uint8_t spanClass) {
     listPool_[start].next = freeSpans_[spanClass];
     freeSpans_[spanClass] = start;
+    freeSlots_ += size_t(1) << (spanClass - 1);
   }
   // Tops the pool's free room up to what TXSpaceSector::WalkerRoom says.
   void ReadyWalkerRoom();
+  // The spans of the sectors that hold something, side by side in a new
+  // array with room free after them; no span is left to give back.
+  void CompactListPool(size_t room);
   // Back to no spans at all, the storage freed.
   void ResetListPool();
   // The queries' block store: for every block of 8 x 8 sectors, one entry
@@ -879,6 +906,9 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
     int32_t sector, order;
   };
   std::vector<Found> found_, sorted_;
+  // A re-sectored wrapper's new order of sectors, beyond what fits on the
+  // stack (large wrappers).
+  std::vector<int32_t> linkOrder_;
   std::vector<int32_t> placeStarts_;
   bool collecting_ = false;
   uint64_t entrySeq_ = 0;                                // the last wrapper update that entered sectors
@@ -906,7 +936,7 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   TSingleList sortedKeys_;
   TIntegerList bucketKeys_;
   TPersistentObjectList bucketItems_;
-  TPersistentObjectList reflectionSectors_;
+  TXSectorList reflectionSectors_;
   TPersistentObjectList reflectionSorted_;  // the reflection pass's own deferred objects
   TSingleList reflectionKeys_;
   TPersistentObjectList horizonOutside_;  // wrappers outside the map that the horizon pass drew

@@ -370,7 +370,7 @@ void TXSpacePartition::PoolRenderWater(TRenderContextInfo& ctx, TXRenderPoolItem
     // The sectors worth reflecting: those where something stands beside
     // the water object.
     ++renderCount_;
-    reflectionSectors_.SetCount(0);
+    reflectionSectors_.Clear();
     for (int32_t i = 0; i < item->Objects.Count(); ++i) {
       TXSpaceChild& w = WrapperAt(item, i);
       for (int32_t s = 0; s < w.SectorCount(); ++s) {
@@ -421,7 +421,7 @@ void TXSpacePartition::RenderReflectionPass(TRenderContextInfo& ctx) {
   ctx.ObjectsSorting = TKRTObjectsSorting::osNone;
   ++renderCount_;
   for (int32_t s = 0; s < reflectionSectors_.Count(); ++s) {
-    auto& sector = *static_cast<TXSpaceSector*>(reflectionSectors_[s]);
+    TXSpaceSector& sector = *reflectionSectors_[s];
     if (sector.Count() <= 1 || sector.RenderCount == renderCount_) continue;
     sector.RenderCount = renderCount_;
     for (int32_t i = sector.Count() - 1; i >= 0; --i) {

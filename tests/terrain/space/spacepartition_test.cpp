@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -242,6 +243,44 @@ TEST_F(SpaceTest, AMirroredObjectStillCoversItsSectors) {
   a->SetScale({-3, 3, -3, 0});
   EXPECT_EQ(W(a).IndexRect(), (TXSectorRect{3, 3, 4, 4}));
   ExpectConsistent();
+}
+
+// A wrapper's sectors come in the order it entered them: those it keeps
+// first, in their order, then the ones it enters, row by row; for small
+// wrappers and for those holding many sectors alike.
+TEST_F(SpaceTest, AWrapperKeepsTheOrderItEnteredItsSectors) {
+  space->SetGeometry(32, 32, 2, 2);
+  struct Case {
+    float half;
+    std::vector<std::pair<float, float>> moves;
+  };
+  const Case cases[] = {
+      {0.9f, {{0.5f, 0.5f}, {2.5f, 0.5f}, {2.5f, 2.5f}, {-3.5f, 2.5f}, {-3.5f, 1.5f}}},
+      {4.5f, {{0.5f, 0.5f}, {2.5f, 0.5f}, {2.5f, -1.5f}, {12.5f, 12.5f}, {10.5f, 12.5f}}},
+  };
+  for (const Case& c : cases) {
+    TestGameObject* a = Add("a", 0, 0, c.half, c.half);
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (const auto& [x, z] : c.moves) {
+      MoveTo(a, x, z);
+      const TXSectorRect r = W(a).IndexRect();
+      std::vector<std::pair<int32_t, int32_t>> next;
+      for (const auto& cell : expected)
+        if (r.Contains(cell.first, cell.second)) next.push_back(cell);
+      const bool keeps = !next.empty();
+      for (int32_t row = r.MinY; row <= r.MaxY; ++row)
+        for (int32_t column = r.MinX; column <= r.MaxX; ++column)
+          if (!keeps || std::find(next.begin(), next.end(), std::pair{column, row}) == next.end())
+            next.emplace_back(column, row);
+      expected = next;
+      std::vector<std::pair<int32_t, int32_t>> got;
+      for (int32_t i = 0; i < W(a).SectorCount(); ++i)
+        got.emplace_back(W(a).Sector(i)->IndexXSectorArray(), W(a).Sector(i)->IndexYSectorArray());
+      EXPECT_EQ(got, expected) << "half " << c.half << " at " << x << ", " << z;
+    }
+    ExpectConsistent();
+    delete a;
+  }
 }
 
 TEST_F(SpaceTest, ChildSlotsKeepWrappersInStep) {
