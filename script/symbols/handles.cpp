@@ -138,8 +138,12 @@ std::vector<std::string> TScriptHandleRegistry::LiveClassNames() const {
 }
 
 TScriptHandleRegistry& ScriptHandles() {
-  static TScriptHandleRegistry registry;
-  return registry;
+  // Never destroyed: objects held by other statics (a program's script
+  // host, a sound collection) withdraw their ids while the process exits,
+  // and may be destroyed after any registry that static destruction would
+  // have freed first.
+  static TScriptHandleRegistry* const registry = new TScriptHandleRegistry;
+  return *registry;
 }
 
 }  // namespace engine

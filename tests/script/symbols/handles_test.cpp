@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <set>
@@ -27,6 +28,9 @@ class TProbeDecal : public TObject {
   ENGINE_CLASS(TProbeDecal)
   TScriptObjectId ScriptId{this};
 };
+
+// Made at static initialisation, before the registry: destroyed after it.
+std::unique_ptr<TProbeUnit> heldUntilExit;
 
 TEST(ScriptHandles, LiveObjectsAnswerOnlyTheirOwnClass) {
   auto unit = std::make_unique<TProbeUnit>();
@@ -140,6 +144,19 @@ TEST(ScriptHandles, ManyObjectsWithdrawnInAnyOrderLeaveTheOthersFound) {
     EXPECT_EQ(registry.Count(), 0) << order.name;
     EXPECT_EQ(registry.WithdrawnCount(), count) << order.name;
   }
+}
+
+// An object a static holds withdraws its id while the process exits, after
+// the statics made later than it (the registry among them) are gone. The
+// address sanitizer build sees a registry freed before that.
+TEST(ScriptHandles, AnObjectHeldByAStaticWithdrawsItsIdAtExit) {
+  EXPECT_EXIT(
+      {
+        heldUntilExit = std::make_unique<TProbeUnit>();
+        ASSERT_NE(heldUntilExit->ScriptId.Handle(), 0);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
