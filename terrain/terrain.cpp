@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 
 #include "base/exception.h"
@@ -160,12 +159,7 @@ void TXTerrain::UpdateTerrain() {
       // it) both calls leave it alone.
       const TXTerrainCliffCell& cell = data.CliffCellAt(row, col);
       const auto& l = cell.Levels;
-      // The four ramp marks as one word (the array's comparison was a call
-      // to memcmp for every cell of the grid).
-      uint32_t ramps;
-      static_assert(sizeof cell.Ramps == sizeof ramps);
-      std::memcpy(&ramps, cell.Ramps.data(), sizeof ramps);
-      if (ramps == 0) {
+      if (!cell.HasRampMarks()) {
         if (!cell.Changed) continue;
         if (l[0] == l[1] && l[0] == l[2] && l[0] == l[3] && !cell.HasWater() && !data.HasCellProxies(row, col)) {
           data.ClearCellChanged(row, col);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace engine {
 
@@ -54,6 +55,15 @@ struct TXTerrainCliffCell {
   int32_t CountLevels(int32_t k) const;
   // Ramp bytes equal to v.
   int32_t CountRamps(uint8_t v) const;
+  // Any quarter marked as part of a ramp: the four marks read as one word
+  // (tested for every cell of a grid in the terrain's update and the
+  // height field's flat blocks).
+  bool HasRampMarks() const {
+    uint32_t marks;
+    static_assert(sizeof Ramps == sizeof marks);
+    std::memcpy(&marks, Ramps.data(), sizeof marks);
+    return marks != 0;
+  }
 };
 
 inline constexpr int32_t TerrainCliffCellBytes = 13;

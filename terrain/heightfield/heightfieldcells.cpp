@@ -2,7 +2,6 @@
 // sampled heights, the dominant tile type and the ground layers.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "base/ground/groundgeometry.h"
@@ -61,9 +60,7 @@ int8_t TXHeightField::DeriveFlatBlock(int32_t bRow, int32_t bCol) {
     bool marked = false;
     for (int32_t r = std::max(cellR0 - 1, 0), rEnd = std::min(cellR1 + 1, rows - 1); r <= rEnd && !marked; ++r)
       for (int32_t c = std::max(cellC0 - 1, 0), cEnd = std::min(cellC1 + 1, cols - 1); c <= cEnd; ++c) {
-        uint32_t ramps;
-        std::memcpy(&ramps, terrainData_->CliffCellAt(r, c).Ramps.data(), sizeof ramps);
-        if (ramps != 0) {
+        if (terrainData_->CliffCellAt(r, c).HasRampMarks()) {
           marked = true;
           break;
         }
