@@ -351,12 +351,7 @@ void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentOb
     }
     i = j;
   }
-  if (firstNew == 0) {
-    // Nothing before the query to look through: what it met is new.
-    for (size_t k = 0; k < n; ++k) list.Add(sorted[k].entry->Object());
-  } else {
-    for (size_t k = 0; k < n; ++k) UniqueAdd(list, firstNew, sorted[k].entry->Object());
-  }
+  for (size_t k = 0; k < n; ++k) UniqueAdd(list, firstNew, sorted[k].entry->Object());
 }
 
 // ---------------------------------------------------------------------------
