@@ -870,8 +870,7 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   // footprints side by side in one array instead of reaching sector lists
   // and wrappers. An entry is examined in the block of its first meeting
   // only (no stamps), and what passes is put back into the walk's order.
-  // Blocks keep WalkerRoom entries free after a wrapper is placed in them,
-  // as the sectors do.
+  // Blocks keep WalkerRoom entries free after a wrapper is placed in them.
   // A block keeps its entries in two arrays side by side: the sector
   // rectangles, which a query's scan reads for every entry, and the rest,
   // read only for the entries met first in the block.
