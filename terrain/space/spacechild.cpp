@@ -134,7 +134,8 @@ void TXSpaceChild::UpdateSectors() {
         order = p.linkOrder_.data();
       }
       const int32_t held = SectorCount(), columns = p.columns_;
-      int32_t kept = 0, watchers = 0;
+      int32_t kept = 0;
+      bool watched = false;
       for (int32_t i = 0; i < held; ++i) {
         const int32_t g = sectors_.At(i, old, columns);
         if (fresh.Contains(g % columns, g / columns)) order[kept++] = g;
@@ -143,8 +144,8 @@ void TXSpaceChild::UpdateSectors() {
         const int32_t g = sectors_.At(i, old, columns);
         if (fresh.Contains(g % columns, g / columns)) continue;
         TXSpaceSector& sector = p.sectors_[size_t(g)];
-        watchers += sector.NotifyCount();
-        sector.RemoveChild(this);
+        watched |= sector.Watched();
+        sector.Remove(p, this);
       }
       // Sectors inside the old rectangle are still held, unless none is.
       const TXSectorRect still = kept > 0 ? old : EmptySectorRect;
@@ -155,16 +156,16 @@ void TXSpaceChild::UpdateSectors() {
         for (int32_t column = fresh.MinX; column <= fresh.MaxX; ++column) {
           if (still.Contains(column, row)) continue;
           TXSpaceSector* sector = p.GetSector(column, row);
-          watchers += sector->NotifyCount();
+          watched |= sector->Watched();
           LinkSector(sector);
-          order[n++] = sector->GridIndex();
+          order[n++] = row * columns + column;
         }
       sectors_.Set(order, n, fresh, columns);
       rect_ = fresh;
       // A placed wrapper leaves the walkers' room as it found it.
       if (placed) p.ReadyWalkerRoom();
       p.StoreWrapper(*this, old);
-      if (watchers > 0 && p.OnChange) p.OnChange(this, old.MinX, old.MinY, old.MaxX, old.MaxY);
+      if (watched && p.OnChange) p.OnChange(this, old.MinX, old.MinY, old.MaxX, old.MaxY);
     } else {
       p.StoreWrapper(*this, rect_);
     }
@@ -173,21 +174,21 @@ void TXSpaceChild::UpdateSectors() {
 }
 
 void TXSpaceChild::LinkSector(TXSpaceSector* sector) {
-  sector->Add(this);
+  sector->Add(*partition_, this);
   if (collisionDetection_) ++sector->collisionCount_;
 }
 
 void TXSpaceChild::RemoveFromAllSectors(bool unlink) {
   const TXSectorRect old = rect_;
-  int32_t watchers = 0;
+  bool watched = false;
   for (int32_t i = SectorCount() - 1; i >= 0; --i) {
     TXSpaceSector* sector = Sector(i);
-    watchers += sector->NotifyCount();
-    if (unlink) sector->RemoveChild(this);
+    watched |= sector->Watched();
+    if (unlink) sector->Remove(*partition_, this);
   }
   rect_ = EmptySectorRect;
   partition_->StoreWrapper(*this, old);
-  if (watchers > 0 && partition_->OnChange) partition_->OnChange(this, old.MinX, old.MinY, old.MaxX, old.MaxY);
+  if (watched && partition_->OnChange) partition_->OnChange(this, old.MinX, old.MinY, old.MaxX, old.MaxY);
 }
 
 // ---------------------------------------------------------------------------
@@ -197,11 +198,11 @@ void TXSpaceChild::SetCollisionFlag(bool value, bool endOnSwitchOn, bool detect)
   if (value == collisionDetection_) return;
   if (!value || endOnSwitchOn) EndAllCollisions();
   for (int32_t i = 0; i < SectorCount(); ++i) {
-    int32_t& count = Sector(i)->collisionCount_;
+    TXSpaceSector& sector = *Sector(i);
     if (value)
-      ++count;
-    else if (count > 0)
-      --count;
+      ++sector.collisionCount_;
+    else if (sector.collisionCount_ > 0)
+      --sector.collisionCount_;
   }
   collisionDetection_ = value;
   if (value && detect) DetectCollisions();
@@ -408,7 +409,7 @@ void TXSpaceChild::DetectCollisions() {
     if (sector->collisionCount_ <= 1) continue;
     for (int32_t j = sector->Count() - 1; j >= 0; --j) {
       if (j >= sector->Count()) continue;
-      TXSpaceChild* other = sector->Child(j);
+      TXSpaceChild* other = partition_->ListChild(*sector, j);
       if (other == this || !other->collisionDetection_ || other->collisionStamp_ == stamp) continue;
       other->collisionStamp_ = stamp;
       if (!Touching(self, Shape(*other), false) || collided_.IndexOf(other) >= 0) continue;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <vector>
 
 #include "base/classes/typecast.h"
 #include "objects/world/worldobject.h"
@@ -24,59 +26,124 @@ void RegisterSpacePartitionClass() { RegisterSceneObjectClass<TXSpacePartition>(
 // ---------------------------------------------------------------------------
 // TXSpaceSector
 
-int32_t TXSpaceSector::GridIndex() const { return int32_t(this - partition_->sectors_.get()); }
-int32_t TXSpaceSector::IndexXSectorArray() const { return GridIndex() % partition_->columns_; }
-int32_t TXSpaceSector::IndexYSectorArray() const { return GridIndex() / partition_->columns_; }
-float TXSpaceSector::PositionX() const { return partition_->SectorCenterX(IndexXSectorArray()); }
-float TXSpaceSector::PositionY() const { return partition_->SectorCenterY(IndexYSectorArray()); }
-TVector4f TXSpaceSector::GetBounds() const {
-  return partition_->SectorBounds(IndexXSectorArray(), IndexYSectorArray());
+static_assert(sizeof(TXSpaceSector) == 16, "a sector is a 16-byte cell");
+
+namespace {
+
+// The sector arrays of the partitions alive, and the last one a sector
+// was found in. Partitions live on the main thread.
+struct SectorArray {
+  uintptr_t begin = 0, end = 0;
+  TXSpacePartition* owner = nullptr;
+};
+std::vector<SectorArray>& SectorArrays() {
+  static auto* arrays = new std::vector<SectorArray>;  // outlives every partition
+  return *arrays;
 }
-TVector4f TXSpaceSector::GetExtendedBounds() const {
-  return partition_->ExtendedSectorBounds(IndexXSectorArray(), IndexYSectorArray(), partition_->BorderReach());
+SectorArray lastSectorArray;
+
+}  // namespace
+
+TXSpacePartition* TXSpaceSector::SpacePartition() const {
+  const auto at = reinterpret_cast<uintptr_t>(this);
+  if (at - lastSectorArray.begin < lastSectorArray.end - lastSectorArray.begin) return lastSectorArray.owner;
+  for (const SectorArray& array : SectorArrays())
+    if (at >= array.begin && at < array.end) {
+      lastSectorArray = array;
+      return array.owner;
+    }
+  return nullptr;
 }
 
-int32_t TXSpaceSector::IndexOf(const TXSpaceChild* child) const {
-  const TXSpacePartition::ListSlot* slots = partition_->listPool_.data() + start_;
-  for (int32_t i = 0; i < count_; ++i)
+void TXSpacePartition::MakeSectors(size_t count) {
+  FreeSectors();
+  sectors_ = std::make_unique<TXSpaceSector[]>(count);
+  const auto begin = reinterpret_cast<uintptr_t>(sectors_.get());
+  SectorArrays().push_back({begin, begin + count * sizeof(TXSpaceSector), this});
+}
+
+void TXSpacePartition::FreeSectors() {
+  if (!sectors_) return;
+  const auto begin = reinterpret_cast<uintptr_t>(sectors_.get());
+  std::vector<SectorArray>& arrays = SectorArrays();
+  std::erase_if(arrays, [begin](const SectorArray& array) { return array.begin == begin; });
+  if (lastSectorArray.begin == begin) lastSectorArray = {};
+  sectors_.reset();
+}
+
+int32_t TXSpaceSector::GridIndex() const { return int32_t(this - SpacePartition()->sectors_.get()); }
+int32_t TXSpaceSector::IndexXSectorArray() const { return GridIndex() % SpacePartition()->columns_; }
+int32_t TXSpaceSector::IndexYSectorArray() const { return GridIndex() / SpacePartition()->columns_; }
+float TXSpaceSector::PositionX() const { return SpacePartition()->SectorCenterX(IndexXSectorArray()); }
+float TXSpaceSector::PositionY() const { return SpacePartition()->SectorCenterY(IndexYSectorArray()); }
+TVector4f TXSpaceSector::GetBounds() const {
+  return SpacePartition()->SectorBounds(IndexXSectorArray(), IndexYSectorArray());
+}
+TVector4f TXSpaceSector::GetExtendedBounds() const {
+  const TXSpacePartition& p = *SpacePartition();
+  return p.ExtendedSectorBounds(IndexXSectorArray(), IndexYSectorArray(), p.BorderReach());
+}
+
+TXSpaceChild* TXSpaceSector::Child(int32_t index) const { return SpacePartition()->ListChild(*this, index); }
+
+int32_t TXSpaceSector::IndexOf(const TXSpaceChild* child) const { return IndexIn(*SpacePartition(), child); }
+
+int32_t TXSpaceSector::IndexIn(const TXSpacePartition& p, const TXSpaceChild* child) const {
+  const TXSpacePartition::ListSlot* slots = p.listPool_.data() + start_;
+  for (int32_t i = 0; i < Count(); ++i)
     if (slots[i].child == child) return i;
   return -1;
 }
 
-void TXSpaceSector::Add(TXSpaceChild* child) {
-  TXSpacePartition& p = *partition_;
-  if (count_ == Capacity()) {
+int32_t TXSpaceSector::NotifyCount() const {
+  return watched_ ? SpacePartition()->notifyCounts_.find(GridIndex())->second : 0;
+}
+
+void TXSpaceSector::SetNotifyCount(int32_t value) {
+  if (value < 0) return;
+  TXSpacePartition& p = *SpacePartition();
+  if (value > 0)
+    p.notifyCounts_[GridIndex()] = value;
+  else if (watched_)
+    p.notifyCounts_.erase(GridIndex());
+  watched_ = value > 0;
+}
+
+void TXSpaceSector::Add(TXSpacePartition& p, TXSpaceChild* child) {
+  if (Count() == MaxCount) throw std::length_error("too many objects in one sector");
+  if (Count() == Capacity()) {
     // Into a span twice the size (the first takes one slot).
-    const uint8_t grown = uint8_t(spanClass_ + 1);
+    const auto grown = uint8_t(spanClass_ + 1);
     const uint32_t fresh = p.TakeSpan(grown);
     if (spanClass_) {
-      std::copy_n(p.listPool_.data() + start_, count_, p.listPool_.data() + fresh);
-      p.GiveSpan(start_, spanClass_);
+      std::copy_n(p.listPool_.data() + start_, Count(), p.listPool_.data() + fresh);
+      p.GiveSpan(start_, uint8_t(spanClass_));
     }
     start_ = fresh;
     spanClass_ = grown;
   }
-  p.listPool_[size_t(start_) + size_t(count_++)].child = child;
+  p.listPool_[size_t(start_) + size_t(count_)].child = child;
+  ++count_;
 }
 
-void TXSpaceSector::Delete(int32_t index) {
-  TXSpacePartition::ListSlot* slots = partition_->listPool_.data() + start_;
-  std::copy(slots + index + 1, slots + count_, slots + index);
+void TXSpaceSector::Delete(TXSpacePartition& p, int32_t index) {
+  TXSpacePartition::ListSlot* slots = p.listPool_.data() + start_;
+  std::copy(slots + index + 1, slots + Count(), slots + index);
   if (--count_ == 0) {
-    partition_->GiveSpan(start_, spanClass_);
+    p.GiveSpan(start_, uint8_t(spanClass_));
     start_ = 0;
     spanClass_ = 0;
   }
 }
 
-void TXSpaceSector::RemoveChild(TXSpaceChild* child) {
-  const int32_t index = IndexOf(child);
+void TXSpaceSector::RemoveChild(TXSpaceChild* child) { Remove(*SpacePartition(), child); }
+
+void TXSpaceSector::Remove(TXSpacePartition& p, TXSpaceChild* child) {
+  const int32_t index = IndexIn(p, child);
   if (index < 0) return;
-  Delete(index);
+  Delete(p, index);
   if (child->CollisionDetection() && collisionCount_ > 0) --collisionCount_;
 }
-
-void TXSpaceSector::Clear() { count_ = 0; }
 
 // ---------------------------------------------------------------------------
 // TXSectorLinks
@@ -103,7 +170,8 @@ void TXSectorLinks::Set(const int32_t* sectors, int32_t count, const TXSectorRec
 }
 
 void TXSpaceSector::CollectChildren(TPersistentObjectList& list) const {
-  for (int32_t i = 0; i < Count(); ++i) list.Add(Child(i));
+  const TXSpacePartition& p = *SpacePartition();
+  for (int32_t i = 0; i < Count(); ++i) list.Add(p.ListChild(*this, i));
 }
 
 namespace {
@@ -123,8 +191,11 @@ bool PassesSectorFilter(const TXSpaceChild& child, bool onlyColliding, const IXP
 
 void TXSpaceSector::CollectChildrenFiltered(TPersistentObjectList& list, bool onlyColliding, const IXPlayerLink* player,
                                             bool onlyGameObjects) const {
-  for (int32_t i = 0; i < Count(); ++i)
-    if (PassesSectorFilter(*Child(i), onlyColliding, player, onlyGameObjects)) list.Add(Child(i));
+  const TXSpacePartition& p = *SpacePartition();
+  for (int32_t i = 0; i < Count(); ++i) {
+    TXSpaceChild* child = p.ListChild(*this, i);
+    if (PassesSectorFilter(*child, onlyColliding, player, onlyGameObjects)) list.Add(child);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -149,6 +220,7 @@ TXSpacePartition::~TXSpacePartition() {
   for (const auto& entry : destroyItems_) RemoveFreeNotification(entry.first);
   destroyItems_.clear();
   ClearSectors();
+  FreeSectors();
 }
 
 // ---------------------------------------------------------------------------
@@ -266,7 +338,8 @@ void TXSpacePartition::EmptySectors(bool keep) {
       sector.Clear();
       if (!keep) continue;
       // As a new sector, with the room its list has grown to.
-      sector.collisionCount_ = sector.notifyCount_ = 0;
+      sector.collisionCount_ = 0;
+      sector.watched_ = 0;
       sector.Visible = sector.VisibleFull = false;
       sector.RenderCount = 0;
     }
@@ -276,7 +349,7 @@ void TXSpacePartition::EmptySectors(bool keep) {
       block.entries.clear();
     }
   } else {
-    sectors_.reset();
+    FreeSectors();
     ResetListPool();
     blocks_.clear();
     blockColumns_ = 0;
@@ -291,6 +364,7 @@ void TXSpacePartition::EmptySectors(bool keep) {
   RSLPoolCollection.Clean();
   RSLPoolChildren.Clean();
   reflectionSectors_.Clear();  // the sectors are gone
+  notifyCounts_.clear();
 }
 
 void TXSpacePartition::BuildSectors() {
@@ -302,8 +376,7 @@ void TXSpacePartition::BuildSectors() {
   rows_ = rows;
   if (HasSectors() && !same) {
     const size_t count = size_t(columns_) * size_t(rows_);
-    sectors_ = std::make_unique<TXSpaceSector[]>(count);
-    for (size_t i = 0; i < count; ++i) sectors_[i].Init(this);
+    MakeSectors(count);
     blockColumns_ = ((columns_ - 1) >> BlockShift) + 1;
     blocks_.resize(size_t(blockColumns_) * size_t(((rows_ - 1) >> BlockShift) + 1));
   }
@@ -602,7 +675,7 @@ void TXSpacePartition::ProgressFrame(const TKRTProgressTimes& times) {
         TXSpaceSector* sector = GetSector(column, row);
         if (!sector || !sector->Visible) continue;
         for (int32_t i = sector->Count() - 1; i >= 0; --i)
-          if (i < sector->Count()) ProgressWrapper(*sector->Child(i), times);
+          if (i < sector->Count()) ProgressWrapper(*ListChild(*sector, i), times);
       }
     for (int32_t i = noSPCullList_.Count() - 1; i >= 0; --i)
       if (i < noSPCullList_.Count()) ProgressWrapper(*static_cast<TXSpaceChild*>(noSPCullList_[i]), times);

@@ -41,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/files/gametypes.h"
@@ -147,18 +148,24 @@ void RegisterSpacePartitionClass();
 // TXSpaceSector: one grid cell and the wrappers in it (not owned), in the
 // order they came in. The list itself lives in the partition's list pool
 // (one array shared by every sector): a sector keeps only where its span
-// starts, its count and its span's size.
+// starts, its count and its span's size. A sector is a 16-byte cell: it
+// keeps no pointer to its partition (the partition is found from the
+// sector's address, see SpacePartition) and its watcher count lives in the
+// partition, the sector only marking that it has watchers.
 
 class TXSpaceSector {
-  // The public drawing state and the span's class follow these, so that
-  // the sector takes 32 bytes.
-  TXSpacePartition* partition_ = nullptr;  // owner
-  uint32_t start_ = 0;                     // the first slot of its span in the list pool
-  int32_t count_ = 0;
-  int32_t collisionCount_ = 0;
-  int32_t notifyCount_ = 0;
+  uint32_t start_ = 0;  // the first slot of its span in the list pool
+  uint32_t count_ : 27 = 0;
+  uint32_t spanClass_ : 5 = 0;  // 0: no span; n: a span of 2^(n-1) slots
+  uint32_t collisionCount_ : 27 = 0;
+  uint32_t watched_ : 1 = 0;  // NotifyCount above 0
 
  public:
+  // What the last render pass found (RenderCount follows).
+  bool Visible : 1 = false;
+  bool VisibleFull : 1 = false;
+  int32_t RenderCount = 0;
+
   // The walkers' room. Sectors keep none of their own: the list pool keeps
   // free room at its end, at least WalkerRoom x 128 slots and an eighth of
   // what it holds, topped up whenever something is placed and before every
@@ -166,38 +173,35 @@ class TXSpaceSector {
   // list to a span twice the size, from the spans other sectors gave back
   // or from that room, so walking does not allocate while the room lasts.
   static constexpr int32_t WalkerRoom = 8;
+  // The most wrappers one sector holds.
+  static constexpr int32_t MaxCount = (int32_t(1) << 27) - 1;
   TXSpaceSector() = default;
   TXSpaceSector(const TXSpaceSector&) = delete;
   TXSpaceSector& operator=(const TXSpaceSector&) = delete;
 
-  TXSpacePartition* SpacePartition() const { return partition_; }
+  // The partition whose grid holds the sector: looked up from the sector's
+  // address among the grids of the partitions alive (the last one found is
+  // kept at hand, so a walk through one grid looks up nothing). The
+  // partition's own walks read their sectors directly.
+  TXSpacePartition* SpacePartition() const;
   // Its column and row, from its place in the partition's grid.
   int32_t IndexXSectorArray() const;
   int32_t IndexYSectorArray() const;
-  int32_t Count() const { return count_; }
+  int32_t Count() const { return int32_t(count_); }
   // The wrappers its span holds before the list moves to a larger one.
   int32_t Capacity() const { return spanClass_ ? int32_t(1) << (spanClass_ - 1) : 0; }
-  inline TXSpaceChild* Child(int32_t index) const;
+  TXSpaceChild* Child(int32_t index) const;
   // -1 when the wrapper is not in the sector.
   int32_t IndexOf(const TXSpaceChild* child) const;
 
   // Wrappers in the sector with collision detection on.
-  int32_t CollisionCount() const { return collisionCount_; }
+  int32_t CollisionCount() const { return int32_t(collisionCount_); }
   bool CollisionDetection() const { return collisionCount_ > 0; }
   // Watchers of the sector; negative values are ignored.
-  int32_t NotifyCount() const { return notifyCount_; }
-  void SetNotifyCount(int32_t value) {
-    if (value >= 0) notifyCount_ = value;
-  }
-  // What the last render pass found.
-  int32_t RenderCount = 0;
-  bool Visible = false;
-  bool VisibleFull = false;
+  int32_t NotifyCount() const;
+  void SetNotifyCount(int32_t value);
+  bool Watched() const { return watched_; }
 
- private:
-  uint8_t spanClass_ = 0;  // 0: no span; n: a span of 2^(n-1) slots
-
- public:
   // Centre and bounds on the two ground axes; a rectangle is (minX, minY,
   // maxX, maxY). Worked out from the grid when asked: a sector carries
   // only what the grid cannot tell.
@@ -218,7 +222,7 @@ class TXSpaceSector {
   void RemoveChild(TXSpaceChild* child);
   // Empties the list without touching the collision count; the span stays
   // the sector's.
-  void Clear();
+  void Clear() { count_ = 0; }
   // Appends the wrappers in list order.
   void CollectChildren(TPersistentObjectList& list) const;
   // The same, skipping wrappers without collision detection when
@@ -230,11 +234,12 @@ class TXSpaceSector {
  private:
   friend class TXSpacePartition;
   friend class TXSpaceChild;
-  void Init(TXSpacePartition* partition) { partition_ = partition; }
-  // Appends a wrapper, moving the list to a larger span when its own is
-  // full.
-  void Add(TXSpaceChild* child);
-  void Delete(int32_t index);
+  // The list operations, with the partition at hand. Add appends a
+  // wrapper, moving the list to a larger span when its own is full.
+  void Add(TXSpacePartition& p, TXSpaceChild* child);
+  void Delete(TXSpacePartition& p, int32_t index);
+  void Remove(TXSpacePartition& p, TXSpaceChild* child);
+  int32_t IndexIn(const TXSpacePartition& p, const TXSpaceChild* child) const;
   // Row * columns + column.
   int32_t GridIndex() const;
 };
@@ -836,6 +841,16 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   float width_ = 1, height_ = 1, stepX_ = 1, stepY_ = 1;
   int32_t columns_ = 0, rows_ = 0;
   std::unique_ptr<TXSpaceSector[]> sectors_;  // owned; row-major (row * columns + column)
+  // New sectors for count cells, known to TXSpaceSector::SpacePartition;
+  // FreeSectors lets them go.
+  void MakeSectors(size_t count);
+  void FreeSectors();
+  // The watcher counts of the sectors that have watchers, by grid index.
+  std::unordered_map<int32_t, int32_t> notifyCounts_;
+  // A sector's wrapper at index, read in the list pool directly.
+  TXSpaceChild* ListChild(const TXSpaceSector& sector, int32_t index) const {
+    return listPool_[size_t(sector.start_) + size_t(index)].child;
+  }
   // The list pool: every sector's list is a span of it, of a power of two
   // slots. A span given back goes on the free list of its size (its first
   // slot holds the next free span's start); a sector that needs a span
@@ -940,9 +955,5 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   TSingleList reflectionKeys_;
   TPersistentObjectList horizonOutside_;  // wrappers outside the map that the horizon pass drew
 };
-
-inline TXSpaceChild* TXSpaceSector::Child(int32_t index) const {
-  return partition_->listPool_[size_t(start_) + size_t(index)].child;
-}
 
 }  // namespace engine

@@ -425,7 +425,7 @@ void TXSpacePartition::RenderReflectionPass(TRenderContextInfo& ctx) {
     if (sector.Count() <= 1 || sector.RenderCount == renderCount_) continue;
     sector.RenderCount = renderCount_;
     for (int32_t i = sector.Count() - 1; i >= 0; --i) {
-      TXSpaceChild& w = *sector.Child(i);
+      TXSpaceChild& w = *ListChild(sector, i);
       if (w.Child()->Visible() && dynamic_cast<IXWorldObject*>(w.Child())) DispatchWrapper(w, Dispatch::Reflection, {});
     }
   }

@@ -345,7 +345,7 @@ void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentOb
         std::sort(begin, end, [](const Found& a, const Found& b) { return a.entry->entrySeq > b.entry->entrySeq; });
       } else {
         const TXSpaceSector& sector = sectors_[size_t(sorted[i].sector)];
-        for (Found* it = begin; it != end; ++it) it->order = sector.IndexOf(it->entry->Child());
+        for (Found* it = begin; it != end; ++it) it->order = sector.IndexIn(*this, it->entry->Child());
         std::sort(begin, end, [](const Found& a, const Found& b) { return a.order > b.order; });
       }
     }
@@ -377,7 +377,7 @@ void TXSpacePartition::GetObjectsAtPoint(TPersistentObjectList* list, float x, f
   if (!list || !sector) return;
   const int32_t firstNew = list->Count();
   for (int32_t i = sector->Count() - 1; i >= 0; --i) {
-    const TXSpaceChild& c = *sector->Child(i);
+    const TXSpaceChild& c = *ListChild(*sector, i);
     if (PointInRectF(Footprint(c), x, y) && c.Child()->Visible()) UniqueAdd(*list, firstNew, c.Child());
   }
 }
@@ -444,7 +444,7 @@ void TXSpacePartition::GetGroupsInRect(TPersistentObjectList* list, const IXPlay
       TXSpaceSector& sector = *GetSector(column, row);
       if (!RectFOverlaps(sector.GetBounds(), rect)) continue;
       for (int32_t i = 0; i < sector.Count(); ++i) {
-        const TXSpaceChild& c = *sector.Child(i);
+        const TXSpaceChild& c = *ListChild(sector, i);
         const IXWorldObject* game = GameObject(c);
         if (game && c.Child()->Visible() && (!player || game->GetPlayer() == player))
           AddGroupOnce(*list, game->GetGroup());
@@ -470,11 +470,11 @@ void TXSpacePartition::GetGroupsInQuad(const TQuadCorners& quad, TPersistentObje
         return game->GetGroup();
       };
       if (full) {
-        for (int32_t i = 0; i < sector.Count(); ++i) AddGroupOnce(*list, candidate(*sector.Child(i)));
+        for (int32_t i = 0; i < sector.Count(); ++i) AddGroupOnce(*list, candidate(*ListChild(sector, i)));
         continue;
       }
       for (int32_t i = sector.Count() - 1; i >= 0; --i) {
-        const TXSpaceChild& c = *sector.Child(i);
+        const TXSpaceChild& c = *ListChild(sector, i);
         TObject* group = candidate(c);
         if (!group || list->IndexOf(group) >= 0) continue;
         const TVector4f f = Footprint(c);
@@ -492,7 +492,7 @@ bool TXSpacePartition::IsGameObjectInCircle(const IXPlayerLink* player, std::str
     for (int32_t column = range.MinX; column <= range.MaxX; ++column) {
       const TXSpaceSector& sector = *GetSector(column, row);
       for (int32_t i = 0; i < sector.Count(); ++i) {
-        const TXSpaceChild& c = *sector.Child(i);
+        const TXSpaceChild& c = *ListChild(sector, i);
         if (!MeetsCircle(Footprint(c), radius, x, y)) continue;
         const IXWorldObject* game = GameObject(c);
         if (!game || !c.Child()->Visible() || (player && game->GetPlayer() != player)) continue;
@@ -509,7 +509,7 @@ bool TXSpacePartition::IsDecalInCircle(std::string_view materialName, float x, f
     for (int32_t column = range.MinX; column <= range.MaxX; ++column) {
       const TXSpaceSector& sector = *GetSector(column, row);
       for (int32_t i = 0; i < sector.Count(); ++i) {
-        const TXSpaceChild& c = *sector.Child(i);
+        const TXSpaceChild& c = *ListChild(sector, i);
         if (!MeetsCircle(Footprint(c), radius, x, y)) continue;
         const auto* decal = dynamic_cast<const IXDecalObject*>(c.Child());
         if (!decal || !c.Child()->Visible()) continue;
@@ -627,7 +627,7 @@ void TXSpacePartition::WalkRayFetched(const TVec3f& start, const TVec3f& end, Vi
   auto flush = [&] {
     for (int32_t k = 0; k < n; ++k)
       for (int32_t i = batch[k]->Count() - 1; i >= 0; --i) {
-        const char* wrapper = reinterpret_cast<const char*>(batch[k]->Child(i));
+        const char* wrapper = reinterpret_cast<const char*>(ListChild(*batch[k], i));
         __builtin_prefetch(wrapper);
         __builtin_prefetch(wrapper + 64);
       }
@@ -655,7 +655,7 @@ void TXSpacePartition::GetObjectsOnMouseRay(TPersistentObjectList* list, const T
                                std::fabs(rayStart.y) + std::fabs(rayEnd.y));
   WalkRayFetched(rayStart, rayEnd, [&](TXSpaceSector& sector) {
     for (int32_t i = sector.Count() - 1; i >= 0; --i) {
-      TXSpaceChild& c = *sector.Child(i);
+      TXSpaceChild& c = *ListChild(sector, i);
       if (c.queryStamp_ == stamp) continue;
       c.queryStamp_ = stamp;
       if (!c.classWorld_) continue;
@@ -707,7 +707,7 @@ void TXSpacePartition::GetObjectsOnSegment(TPersistentObjectList* list, const TV
   const int32_t stamp = ++queryStamp_;
   auto visit = [&](TXSpaceSector& sector) {
     for (int32_t i = sector.Count() - 1; i >= 0; --i) {
-      TXSpaceChild& c = *sector.Child(i);
+      TXSpaceChild& c = *ListChild(sector, i);
       if (c.queryStamp_ == stamp) continue;
       c.queryStamp_ = stamp;
       if (!c.classWorld_) continue;

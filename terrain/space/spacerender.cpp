@@ -130,7 +130,7 @@ void TXSpacePartition::DispatchWrapper(TXSpaceChild& w, Dispatch kind, const TVe
 
 void TXSpacePartition::DispatchSector(TXSpaceSector& sector, Dispatch kind, const TVector4f& camera, bool nonGameOnly) {
   for (int32_t i = sector.Count() - 1; i >= 0; --i) {
-    TXSpaceChild& w = *sector.Child(i);
+    TXSpaceChild& w = *ListChild(sector, i);
     if (!w.Child()->Visible()) continue;
     if (!nonGameOnly)
       DispatchWrapper(w, kind, camera);
@@ -288,7 +288,7 @@ void TXSpacePartition::RenderHorizonPass(TRenderContextInfo& ctx) {
   // for the stamp that keeps the next pass from drawing them again.
   auto dispatch = [&](TXSpaceSector& sector, bool outer) {
     for (int32_t i = sector.Count() - 1; i >= 0; --i) {
-      TXSpaceChild& w = *sector.Child(i);
+      TXSpaceChild& w = *ListChild(sector, i);
       TKRTBaseSceneObject* object = w.Child();
       if (!object->Visible() || w.RenderCount >= renderCount_) continue;
       if (!shown && dynamic_cast<IXWorldObject*>(object)) continue;

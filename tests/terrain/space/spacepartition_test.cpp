@@ -237,6 +237,52 @@ TEST_F(SpaceTest, OnChangeReportsWatchedSectorsWithTheFormerRectangle) {
   space->OnChange = nullptr;
 }
 
+// A sector finds its partition, its place and its wrappers from its own
+// address: with several partitions alive, grids made anew and freed, each
+// sector still answers for its own grid, whichever was asked last.
+TEST_F(SpaceTest, EverySectorAnswersForItsOwnGrid) {
+  space->SetGeometry(16, 16, 2, 2);
+  TestGameObject* a = Add("a", -7, -7, 0.2f, 0.2f);  // sector (0, 0)
+  auto other = std::make_unique<TXSpacePartition>();
+  other->SetGeometry(8, 8, 1, 1);
+  auto* b = new TestGameObject(nullptr);
+  b->SetScale({0.4f, 0.4f, 0.4f, 0});
+  b->SetPosition({3.5f, 0, -3.5f, 1});  // sector (7, 0)
+  other->AppendChild(b);
+  struct Case {
+    TXSpacePartition* partition;
+    int32_t column, row;
+    TKRTBaseSceneObject* object;  // its only object, nullptr for none
+  };
+  auto check = [&](const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      const TXSpaceSector* sector = c.partition->GetSector(c.column, c.row);
+      ASSERT_NE(sector, nullptr);
+      EXPECT_EQ(sector->SpacePartition(), c.partition);
+      EXPECT_EQ(sector->IndexXSectorArray(), c.column);
+      EXPECT_EQ(sector->IndexYSectorArray(), c.row);
+      EXPECT_EQ(sector->Count(), c.object ? 1 : 0);
+      if (c.object) EXPECT_EQ(sector->Child(0)->Child(), c.object);
+    }
+  };
+  const std::vector<Case> both{
+      {space.get(), 0, 0, a}, {other.get(), 7, 0, b}, {space.get(), 7, 7, nullptr}, {other.get(), 0, 7, nullptr}};
+  check(both);
+  // A grid of another size is a new array; the old one is forgotten.
+  space->SetGeometry(32, 32, 2, 2);  // a now in sector (4, 4)
+  check({{space.get(), 4, 4, a}, {other.get(), 7, 0, b}, {space.get(), 15, 15, nullptr}});
+  // Watchers are counted per grid: the same place in the other grid has none.
+  space->GetSector(7, 0)->SetNotifyCount(2);
+  EXPECT_EQ(space->GetSector(7, 0)->NotifyCount(), 2);
+  EXPECT_EQ(other->GetSector(7, 0)->NotifyCount(), 0);
+  space->GetSector(7, 0)->SetNotifyCount(0);
+  EXPECT_EQ(space->GetSector(7, 0)->NotifyCount(), 0);
+  EXPECT_FALSE(space->GetSector(7, 0)->Watched());
+  other.reset();
+  check({{space.get(), 4, 4, a}, {space.get(), 0, 0, nullptr}});
+  ExpectConsistent();
+}
+
 TEST_F(SpaceTest, AMirroredObjectStillCoversItsSectors) {
   space->SetGeometry(16, 16, 2, 2);
   TestGameObject* a = Add("a", 0, 0, 1.5f, 1.5f);
