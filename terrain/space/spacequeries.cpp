@@ -205,9 +205,11 @@ void TXSpacePartition::StoreWrapper(TXSpaceChild& child, const TXSectorRect& old
           block.spans[size_t(i)] = span;
           continue;
         }
+      // The room grows by an eighth beside the walkers' room: a block
+      // holds few dozen entries, so a larger step would mostly stay empty.
       const size_t size = block.entries.size();
       if (placed && block.entries.capacity() < size + 1 + TXSpaceSector::WalkerRoom) {
-        const size_t room = std::max(size + 1 + TXSpaceSector::WalkerRoom, size + size / 2);
+        const size_t room = size + 1 + TXSpaceSector::WalkerRoom + size / 8;
         block.entries.reserve(room);
         block.spans.reserve(room);
       }
