@@ -7,9 +7,10 @@
 // scale, boxes, sectors and the order of each sector's list, contacts,
 // collision settings and responses, the machines' states and variables,
 // the world's cell states and participants, the unique ids, the answers of
-// rectangle and radius queries, the AI regions' objects) and compared with what the load gave when the test was written:
-// a change to the load's inner workings must leave all of it as it was.
-// On a difference the test prints the text, whose lines show what moved.
+// rectangle and radius queries, the AI regions' objects) and compared with
+// what the load gave when the test was written: a change to the load's
+// inner workings must leave all of it as it was. On a difference the test
+// prints the text, whose lines show what moved.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -82,19 +83,20 @@ class LoadedObjects : public test::SampleObjects {
     d << indent << " matrix";
     const TMat4f& m = o->GetAbsoluteMatrix();
     for (int r = 0; r < 4; ++r) d << m[r];
-    d << "\n" << indent << " axes " << o->Position().GetAsAffine() << o->Direction().GetAsAffine()
-      << o->Up().GetAsAffine() << o->Scale().GetAsAffine() << " virtual " << o->VirtualDirection << o->VirtualUp
-      << o->VirtualAxesChanged << "\n";
+    d << "\n"
+      << indent << " axes " << o->Position().GetAsAffine() << o->Direction().GetAsAffine() << o->Up().GetAsAffine()
+      << o->Scale().GetAsAffine() << " virtual " << o->VirtualDirection << o->VirtualUp << o->VirtualAxesChanged
+      << "\n";
     TAxisBox box;
     o->GetBoundingBox(box);
-    d << indent << " box " << box.min << box.max << o->GetBoundingRadius() << " placed " << o->PlacedThisFrame
-      << "\n";
+    d << indent << " box " << box.min << box.max << o->GetBoundingRadius() << " placed " << o->PlacedThisFrame << "\n";
     if (const TXSpaceChild* child = TXSpaceChild::Of(o)) {
-      d << indent << " sectors " << child->MinIndexX() << child->MinIndexY() << child->MaxIndexX()
-        << child->MaxIndexY() << ":";
+      d << indent << " sectors " << child->MinIndexX() << child->MinIndexY() << child->MaxIndexX() << child->MaxIndexY()
+        << ":";
       for (int32_t i = 0; i < child->SectorCount(); ++i) {
         const TXSpaceSector* sector = child->Sector(i);
-        d << sector->IndexXSectorArray() << sector->IndexYSectorArray() << "@" << sector->IndexOf(child) << sector->CollisionCount();
+        d << sector->IndexXSectorArray() << sector->IndexYSectorArray() << "@" << sector->IndexOf(child)
+          << sector->CollisionCount();
       }
       TAxisBox collision;
       child->GetCollisionBox(collision);
@@ -108,9 +110,9 @@ class LoadedObjects : public test::SampleObjects {
     }
     d << indent << " responses";
     for (const TXCollisionResponse& r : o->CollisionResponses) d << r.Response << r.Angle << r.SkipIfMoving << r.Always;
-    d << " collided '" << o->GetCollidedStateName() << "' with " << NameOf(dynamic_cast<TKRTBaseSceneObject*>(
-                                                                      o->GetStateCollisionObject()))
-      << " delay " << o->DelayTime << o->DelayStateIndex << "\n";
+    d << " collided '" << o->GetCollidedStateName() << "' with "
+      << NameOf(dynamic_cast<TKRTBaseSceneObject*>(o->GetStateCollisionObject())) << " delay " << o->DelayTime
+      << o->DelayStateIndex << "\n";
     if (TXStateMachine* machine = o->GetStateMachine()) {
       d << indent << " state " << machine->CurrentIndex << machine->GetCurrentStateName() << " vars";
       for (int i = 0; i < machine->GetVarsCount(); ++i)
@@ -153,8 +155,7 @@ class LoadedObjects : public test::SampleObjects {
       found.Clear();
       partition.GetObjectsInRadius(&found, at.x, at.z, 6);
       space << "\nnear " << NameOf(centre) << ":";
-      for (int32_t i = 0; i < found.Count(); ++i)
-        space << " " << NameOf(dynamic_cast<TKRTBaseSceneObject*>(found[i]));
+      for (int32_t i = 0; i < found.Count(); ++i) space << " " << NameOf(dynamic_cast<TKRTBaseSceneObject*>(found[i]));
     }
     parts.emplace_back("space", space.Text());
 
