@@ -149,28 +149,34 @@ void TXTerrain::Clear() {
 void TXTerrain::UpdateTerrain() {
   TXTerrainData& data = *terrainData_;
   data.MarkAllChanged();
-  for (int32_t row = 0; row < width_; ++row)
+  for (int32_t row = 0; row < width_; ++row) {
+    // Most cells are flat ground without ramp marks, water or proxies:
+    // for them the two calls below only clear the Changed mark (written
+    // and reported as any cell write), which is done here without making
+    // the cell's code, for a run of such cells at a time. A cell with
+    // fewer than two ramp marks has no ramp partner, and without its
+    // Changed mark (cleared by a partner before it) both calls leave it
+    // alone. The run is cleared before any other cell is touched, so that
+    // every cell is still written in order.
+    int32_t run = 0;  // first cell of the pending run
     for (int32_t col = 0; col < height_; ++col) {
-      // Most cells are flat ground without ramp marks, water or proxies:
-      // for them the two calls below only clear the Changed mark (written
-      // and reported as any cell write), which is done here without making
-      // the cell's code. A cell with fewer than two ramp marks has no ramp
-      // partner, and without its Changed mark (cleared by a partner before
-      // it) both calls leave it alone.
       const TXTerrainCliffCell& cell = data.CliffCellAt(row, col);
       const auto& l = cell.Levels;
+      if (!cell.HasRampMarks() && cell.Changed && l[0] == l[1] && l[0] == l[2] && l[0] == l[3] && !cell.HasWater() &&
+          !data.HasCellProxies(row, col))
+        continue;
+      data.ClearCellsChanged(row, run, col - 1);
+      run = col + 1;
       if (!cell.HasRampMarks()) {
         if (!cell.Changed) continue;
-        if (l[0] == l[1] && l[0] == l[2] && l[0] == l[3] && !cell.HasWater() && !data.HasCellProxies(row, col)) {
-          data.ClearCellChanged(row, col);
-          continue;
-        }
       } else if (cell.CountRamps(1) < 2 && !cell.Changed) {
         continue;
       }
       UpdateCellCliffCode(row, col);
       RebuildCellProxies(row, col);
     }
+    data.ClearCellsChanged(row, run, height_ - 1);
+  }
   if (!Borders) return;
   Borders->StitchSeams();
   Borders->UpdateLayout();

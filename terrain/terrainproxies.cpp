@@ -133,7 +133,8 @@ void TXTerrain::FreeProxies() {
   TXTerrainData& data = *terrainData_;
   // Last made first: each leaves from near the end of its parent's lists.
   for (int32_t row = data.Rows() - 1; row >= 0; --row)
-    for (int32_t col = data.Cols() - 1; col >= 0; --col) FreeCellProxies(row, col);
+    for (int32_t col = data.Cols() - 1; col >= 0; --col)
+      if (data.HasCellProxies(row, col)) FreeCellProxies(row, col);
   data.ClearProxies();
 }
 

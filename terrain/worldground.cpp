@@ -35,7 +35,7 @@ TXWorldGround MakeWorldGround(TXHeightField& field, const TXTileBlockLibrary* ti
   // through GetSurfaceHeight, else through the event per point.
   ground.HeightRow = [&field, height = ground.Height](float y, int32_t x0, int32_t count, float* out) {
     if (field.SamplesOwnHeights()) {
-      for (int32_t k = 0; k < count; ++k) out[k] = field.GetSurfaceHeight(float(x0 + k), y);
+      field.GetSurfaceHeightRow(y, x0, count, out);
     } else {
       for (int32_t k = 0; k < count; ++k) out[k] = height(float(x0 + k), y);
     }

@@ -99,6 +99,13 @@ TXMap::TXMap(TXProject* project, std::unique_ptr<IXMapHost> host)
     terrain->WaterManager = waterManager_.get();
     if (TXHeightField* field = terrain->HeightField()) {
       field->OnCellRebuilt = [this](float x, float z) { RefreshGroundAt(x, z); };
+      // A run of cells (a row of a pass over the whole grid) asks for the
+      // partition once while it holds nothing, as in a load.
+      field->OnCellRunRebuilt = [this](float x, float z, int32_t count) {
+        const TXSpacePartition* partition = GetSpacePartition();
+        if (!partition || partition->GetChildCount() == 0) return;
+        for (int32_t k = 0; k < count; ++k) RefreshGroundAt(x, z + float(k));
+      };
       field->CoverManager = coverManager_.get();  // the cover the height field grows
     }
   }
@@ -132,6 +139,7 @@ TXMap::~TXMap() {
     if (terrain->WaterManager == waterManager_.get()) terrain->WaterManager = nullptr;
     if (TXHeightField* field = terrain->HeightField()) {
       field->OnCellRebuilt = nullptr;
+      field->OnCellRunRebuilt = nullptr;
       if (field->CoverManager == coverManager_.get()) field->CoverManager = nullptr;
     }
   }

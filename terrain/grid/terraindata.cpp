@@ -178,6 +178,19 @@ void TXTerrainData::ClearCellChanged(int32_t row, int32_t col) {
   CliffCellWritten(row, col);
 }
 
+void TXTerrainData::ClearCellsChanged(int32_t row, int32_t first, int32_t last) {
+  if (first > last) return;
+  if (!OnCellRunChanged) {
+    for (int32_t col = first; col <= last; ++col) ClearCellChanged(row, col);
+    return;
+  }
+  TXTerrainCliffCell* cells = &Cliff(row, first);
+  for (int32_t k = 0; k <= last - first; ++k) cells[k].Changed = 0;
+  // Cell column c reports vertex column Cols - c.
+  MarkVertexRunStale(row, cols_ - last, cols_ - first);
+  OnCellRunChanged(this, row, first, last);
+}
+
 void TXTerrainData::CliffCellWritten(int32_t row, int32_t col) {
   MarkVertexStale(row, cols_ - col);
   FireCellChanged(row, col);
@@ -318,6 +331,18 @@ void TXTerrainData::MarkVertexStale(int32_t row, int32_t col) {
     for (int32_t bc = bCol - (col % BlockSize == 0 ? 1 : 0); bc <= bCol; ++bc)
       if (br >= 0 && br <= lastBlockRow && bc >= 0 && bc <= lastBlockCol)
         blocks_[size_t(br) * size_t(blockCols_) + size_t(bc)].Valid = false;
+}
+
+void TXTerrainData::MarkVertexRunStale(int32_t row, int32_t first, int32_t last) {
+  minMaxValid_ = false;
+  // The blocks of the run's first and last vertex and all between.
+  const int32_t lastBlockRow = rows_ / BlockSize, lastBlockCol = cols_ / BlockSize;
+  const int32_t bRow = row / BlockSize;
+  const int32_t bc0 = std::max(first / BlockSize - (first % BlockSize == 0 ? 1 : 0), 0);
+  const int32_t bc1 = std::min(last / BlockSize, lastBlockCol);
+  for (int32_t br = bRow - (row % BlockSize == 0 ? 1 : 0); br <= bRow; ++br)
+    if (br >= 0 && br <= lastBlockRow)
+      for (int32_t bc = bc0; bc <= bc1; ++bc) blocks_[size_t(br) * size_t(blockCols_) + size_t(bc)].Valid = false;
 }
 
 void TXTerrainData::MarkAllBlocksStale() {

@@ -115,6 +115,9 @@ class TXTerrainData : public TObject, public IXCellProxyKeeper {
   // Fired after a cell (cell coordinates) or a vertex (vertex coordinates)
   // changed.
   TCellEvent OnCellChanged;
+  // Fired after the cells (row, first..last) changed together
+  // (ClearCellsChanged); without it each is reported through OnCellChanged.
+  std::function<void(TObject* sender, int32_t row, int32_t first, int32_t last)> OnCellRunChanged;
   // True while OnCellChanged reports a vertex: its row and col are then
   // vertex coordinates, whose column runs opposite to the cells'.
   bool ReportingVertex() const { return reportingVertex_; }
@@ -137,6 +140,10 @@ class TXTerrainData : public TObject, public IXCellProxyKeeper {
   const TXTerrainCliffCell& CliffCellAt(int32_t row, int32_t col) const { return Cliff(row, col); }
   // The cell's Changed := 0, written and reported as SetCliffCell does.
   void ClearCellChanged(int32_t row, int32_t col);
+  // ClearCellChanged for the cells (row, first..last), which must lie in
+  // the grid, reported as one run through OnCellRunChanged when it is set:
+  // passes over whole grids clear the mark of a row at a time.
+  void ClearCellsChanged(int32_t row, int32_t first, int32_t last);
   // Inline: the terrain's height queries read three of them per call.
   float GetVertexHeight(int32_t row, int32_t col) const {
     return IsVertexInside(row, col) ? grid_.Heights[VertexAt(row, col)] : 0.0f;
@@ -314,6 +321,8 @@ class TXTerrainData : public TObject, public IXCellProxyKeeper {
   // Marks stale every block whose 9 x 9 vertex span holds the vertex (up to
   // four on block edges) and the grid extremes.
   void MarkVertexStale(int32_t row, int32_t col);
+  // MarkVertexStale for the vertices (row, first..last).
+  void MarkVertexRunStale(int32_t row, int32_t first, int32_t last);
   void MarkAllBlocksStale();
   const THeightBlock& Block(int32_t bRow, int32_t bCol) const;
   // A cliff cell was written: its vertex's blocks go stale, the change is

@@ -118,6 +118,33 @@ float TXHeightField::GetSurfaceHeight(float x, float y) {
   return z;
 }
 
+void TXHeightField::GetSurfaceHeightRow(float y, int32_t x0, int32_t count, float* out) {
+  // Whole x (exact as a float, far from the cell index limit): its floor
+  // is itself and the point lies in the low half of its cell.
+  constexpr int32_t kWhole = 1 << 23;
+  if (!terrainData_ || x0 < -kWhole || x0 > kWhole - count) {
+    for (int32_t k = 0; k < count; ++k) out[k] = GetSurfaceHeight(float(x0 + k), y);
+    return;
+  }
+  const int32_t rows = terrainData_->Rows(), cols = terrainData_->Cols();
+  const float fny = std::floor(-y);
+  const int32_t vertexCol = cols / 2 + CellFloor(y);
+  const int32_t col = std::min(cols / 2 + CellFloor(-y), cols - 1);
+  const int32_t qCol = 2 * col + ((-y) - fny >= 0.5f ? 1 : 0);
+  static const TXTerrainCliffCell empty;
+  const bool colInside = col >= 0 && col < cols;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t vertexRow = rows / 2 + x0 + k;
+    const int32_t row = std::min(vertexRow, rows - 1);
+    const TXTerrainCliffCell& cell = colInside && row >= 0 && row < rows ? terrainData_->CliffCellAt(row, col) : empty;
+    const float ground = terrainData_->GetVertexHeight(vertexRow, vertexCol);
+    if (GetQuarterLevel(2 * row, qCol) != 0)
+      out[k] = float(cell.MinLevel()) + ground + 0.5f;
+    else
+      out[k] = float(cell.Levels[0]) + ground;
+  }
+}
+
 TXTileBlock* TXHeightField::GetDominantTileBlock(float x, float z) {
   const int32_t type = GetDominantTileType(x, z);
   return type >= 0 ? terrainSet_->GetTileBlock(type) : nullptr;

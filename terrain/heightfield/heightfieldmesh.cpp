@@ -124,11 +124,15 @@ void TXHeightField::SetTerrainData(TXTerrainData* data) {
   if (terrainData_) {
     terrainData_->OnBeforeReset = nullptr;
     terrainData_->OnCellChanged = nullptr;
+    terrainData_->OnCellRunChanged = nullptr;
   }
   terrainData_ = data;
   if (!data) return;
   data->OnBeforeReset = [this](TObject*) { FreeSectors(); };
   data->OnCellChanged = [this](TObject* sender, int32_t row, int32_t col) { CellChanged(sender, row, col); };
+  data->OnCellRunChanged = [this](TObject*, int32_t row, int32_t first, int32_t last) {
+    CellRunChanged(row, first, last);
+  };
 }
 
 void TXHeightField::SetTerrainSet(TXTerrainSet* set) {
@@ -224,6 +228,23 @@ void TXHeightField::CellChanged(TObject* sender, int32_t row, int32_t col) {
   }
   if (OnCellRebuilt && terrainData_)
     OnCellRebuilt(float(row) - terrainData_->Rows() / 2.0f, float(col) - terrainData_->Cols() / 2.0f);
+}
+
+void TXHeightField::CellRunChanged(int32_t row, int32_t first, int32_t last) {
+  // The caches go before any cell of the run is reported rather than cell
+  // by cell: they hold what the data gives, which the listeners only read.
+  if (!sectorsInvalid_)
+    for (int32_t col = first; col <= last; ++col) {
+      InvalidateAround(row, col);
+      InvalidateFlatLevelsAround(row, col);
+    }
+  if (!terrainData_ || first > last) return;
+  const float x = float(row) - terrainData_->Rows() / 2.0f;
+  if (OnCellRunRebuilt) {
+    OnCellRunRebuilt(x, float(first) - terrainData_->Cols() / 2.0f, last - first + 1);
+  } else if (OnCellRebuilt) {
+    for (int32_t col = first; col <= last; ++col) OnCellRebuilt(x, float(col) - terrainData_->Cols() / 2.0f);
+  }
 }
 
 void TXHeightField::InvalidateAround(int32_t row, int32_t col) {

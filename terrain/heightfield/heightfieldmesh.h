@@ -139,6 +139,10 @@ class TXHeightField : public TKRTBaseSceneObject {
   // Stores the event and marks the structure changed.
   void SetOnGetHeight(THeightFieldGetHeightEvent event);
   TXCellRebuiltEvent OnCellRebuilt;
+  // After the cells (row, first..first+count-1) changed together: x = row -
+  // Rows/2, z = first - Cols/2, the k-th cell at z + k. Without it each is
+  // reported through OnCellRebuilt.
+  std::function<void(float x, float z, int32_t count)> OnCellRunRebuilt;
   // The height source the sectors sample: OnGetHeight, else OnGetHeight2,
   // else a ripple around the origin. Decals drape themselves over it.
   THeightFieldGetHeightEvent HeightSource();
@@ -186,6 +190,8 @@ class TXHeightField : public TKRTBaseSceneObject {
   // dirty, then OnCellRebuilt. A vertex change (the data says which)
   // counts for the four cells it touches.
   void CellChanged(TObject* sender, int32_t row, int32_t col);
+  // The same for the cells (row, first..last), reported as one run.
+  void CellRunChanged(int32_t row, int32_t first, int32_t last);
   // The cells row-1..row+1 x col-1..col+1: their cached dominant type and
   // quarter levels go, their sectors go dirty.
   void InvalidateAround(int32_t row, int32_t col);
@@ -308,6 +314,9 @@ class TXHeightField : public TKRTBaseSceneObject {
   // quarter has a ramp value. Colour and texture coordinate stay.
   void SampleTerrainHeight(float x, float y, float& z, TVector4f& color, TTexPoint& texPoint);
   float GetSurfaceHeight(float x, float y);
+  // out[k] = GetSurfaceHeight(x0 + k, y) for k < count: the points of a
+  // row of vertices, whose x is whole, with what y decides found once.
+  void GetSurfaceHeightRow(float y, int32_t x0, int32_t count, float* out);
   // OnGetHeight is still the field's own SampleTerrainHeight, as the
   // constructor set it (then GetSurfaceHeight gives what it gives).
   bool SamplesOwnHeights() const;

@@ -5,7 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/terrainramps_internal.h"
 #include "terrainpaint_fixture.h"
 
@@ -120,4 +124,57 @@ TEST(TerrainRamps, RampsLaidByTheBrushAreRampsByTheirRule) {
     EXPECT_EQ(RampQuarterRule(w.terrain, c.qx, c.qz), c.rule) << c.what;
     EXPECT_EQ(w.terrain.GetQuarterLevel(c.qx, c.qz), 1) << c.what;
   }
+}
+
+// The terrain's update clears the mark of a run of plain cells at once and
+// reports the run as one; what it leaves, the proxies it makes and the
+// cells it reports, in order, are what clearing cell by cell gives, on
+// ground with cliffs, ramps, water and proxies left from before.
+TEST(TerrainRamps, UpdateByRunsLeavesAndReportsWhatCellByCellDoes) {
+  struct Outcome {
+    std::vector<std::pair<float, float>> reported;
+    std::vector<TXTerrainCliffCell> cells;
+    std::vector<std::string> shown;
+    std::vector<float> heights;
+    int32_t children = 0;
+  };
+  auto run = [](bool byRuns) {
+    PaintWorld w(16);
+    TXHeightField& field = *w.terrain.HeightField();
+    if (!byRuns) w.Data().OnCellRunChanged = nullptr;
+    field.CreateSectors();
+    w.Levels([](int32_t qx, int32_t qz) { return (qx <= 16 && qz <= 16) || qx >= 26; });
+    for (int32_t col : {3, 4, 12}) {
+      TXTerrainCliffCell cell = w.Cell(14, col);
+      cell.WaterType = 0;
+      cell.WaterLevel = 1;
+      w.SetCell(14, col, cell);
+    }
+    w.terrain.UpdateTerrain();
+    PlaceRamp(w, 16, 16);
+    Outcome out;
+    field.OnCellRebuilt = [&out](float x, float z) { out.reported.emplace_back(x, z); };
+    // Twice, as a load does: the second finds the proxies of the first.
+    w.terrain.UpdateTerrain();
+    w.terrain.UpdateTerrain();
+    for (int32_t row = 0; row < 16; ++row)
+      for (int32_t col = 0; col < 16; ++col) {
+        out.cells.push_back(w.Cell(row, col));
+        out.shown.push_back(w.Shown(row, col) + (w.Data().GetWaterProxy(row, col) ? "~" : ""));
+      }
+    for (int32_t q = 0; q <= 64; ++q)
+      for (int32_t p = 0; p <= 64; ++p) out.heights.push_back(field.GetSurfaceHeight(q / 4.0f - 8, p / 4.0f - 8));
+    out.children = w.space->GetChildCount();
+    return out;
+  };
+  const Outcome runs = run(true), cells = run(false);
+  EXPECT_GT(cells.reported.size(), 16u * 16);
+  EXPECT_EQ(runs.reported, cells.reported);
+  EXPECT_EQ(runs.cells, cells.cells);
+  EXPECT_EQ(runs.shown, cells.shown);
+  EXPECT_EQ(runs.heights, cells.heights);
+  EXPECT_EQ(runs.children, cells.children);
+  // The ground has what the runs must step around.
+  EXPECT_GT(cells.children, 3);
+  EXPECT_EQ(cells.shown[14 * 16 + 3], "-~");
 }

@@ -109,12 +109,14 @@ TEST(WorldGround, ARowOfHeightsIsWhatItsPointsGive) {
   const TXWorldGround ground = MakeWorldGround(field, nullptr, nullptr, nullptr);
   const TXWorldGround copied = MakeWorldGround(copy, nullptr, nullptr, nullptr);
   auto expectRows = [](const TXWorldGround& g, const char* what) {
-    std::vector<float> row(size_t(g.Rows) + 1);
+    std::vector<float> row(size_t(g.Rows) + 7);
     std::set<float> seen;
-    for (int32_t y : {-32, -9, 0, 5, 17, 32}) {
-      g.HeightRow(float(y), -(g.Rows / 2), g.Rows + 1, row.data());
-      for (int32_t k = 0; k <= g.Rows; ++k) {
-        const float expected = g.Height(float(k - g.Rows / 2), float(y));
+    // Whole and broken y, inside the grid and past its edges, on rows that
+    // reach past the grid at both ends.
+    for (float y : {-34.0f, -32.0f, -9.0f, -8.5f, 0.0f, 0.25f, 5.0f, 5.75f, 17.0f, 32.0f, 33.5f}) {
+      g.HeightRow(y, -(g.Rows / 2) - 3, g.Rows + 7, row.data());
+      for (int32_t k = 0; k < g.Rows + 7; ++k) {
+        const float expected = g.Height(float(k - g.Rows / 2 - 3), y);
         ASSERT_EQ(std::bit_cast<uint32_t>(row[size_t(k)]), std::bit_cast<uint32_t>(expected)) << what << " " << k;
         seen.insert(expected);
       }
@@ -123,6 +125,10 @@ TEST(WorldGround, ARowOfHeightsIsWhatItsPointsGive) {
   };
   EXPECT_TRUE(field.SamplesOwnHeights());
   expectRows(ground, "own");
+  // Without its sectors the field reads no ramp values.
+  TXHeightField bare;
+  bare.SetTerrainData(&data);
+  expectRows(MakeWorldGround(bare, nullptr, nullptr, nullptr), "own, no sectors");
   copy.OnGetHeight = field.OnGetHeight;
   EXPECT_FALSE(copy.SamplesOwnHeights());
   expectRows(copied, "copied");
