@@ -209,6 +209,67 @@ bool IsMarkerRecord(const uint8_t* w, std::string_view marker) {
   return std::memcmp(w, &n, 4) == 0 && EqualNoCase(w + 4, marker);
 }
 
+// How a search through a stream's read runs ended.
+enum class TRunSearch { Found, NotFound, NoRun };
+
+// Searches the bytes of the stream's read runs where they lie (a map
+// load's file window), from the position on: a search through the whole
+// file for its section markers copied every byte into a block first. A
+// record that begins in the last bytes of a run is looked for in a small
+// seam buffer read across into the next run. Found: the stream stands
+// after the record; NotFound: at its end; NoRun: the stream handed out no
+// run at the position it stands at, where the caller's search goes on.
+TRunSearch SeekMarkerInRuns(TStream* stream, std::string_view marker) {
+  const size_t need = 4 + marker.size();
+  constexpr size_t kSeam = 256;
+  if (need > kSeam / 2) return TRunSearch::NoRun;
+  std::optional<MarkerFinder> finder;
+  bool first = true;
+  for (;;) {
+    const TStream::TReadRun run = stream->ReadRun();
+    if (!run.next) return TRunSearch::NoRun;
+    const size_t size = size_t(run.end - run.next);
+    if (size >= need) {
+      int64_t at = -1;
+      if (first && IsMarkerRecord(run.next, marker)) {
+        at = 0;
+      } else {
+        if (!finder) finder.emplace(marker);
+        at = finder->Find(run.next, size);
+      }
+      if (at >= 0) {
+        stream->SkipInReadRun(at + int64_t(need));
+        return TRunSearch::Found;
+      }
+      // The last (record size - 1) bytes may begin a record that the run
+      // does not hold whole.
+      stream->SkipInReadRun(int64_t(size - (need - 1)));
+    }
+    first = false;
+    // The bytes left in the run and as many after them: every record that
+    // begins in the first half lies wholly in the seam.
+    const int64_t seamStart = stream->Position();
+    uint8_t seam[kSeam];
+    const size_t want = 2 * (need - 1);
+    size_t have = 0;
+    while (have < want) {
+      const int32_t got = stream->Read(seam + have, int32_t(want - have));
+      if (got <= 0) break;
+      have += size_t(got);
+    }
+    for (size_t at = 0; at + need <= have; ++at)
+      if (IsMarkerRecord(seam + at, marker)) {
+        stream->SetPosition(seamStart + int64_t(at + need));
+        return TRunSearch::Found;
+      }
+    if (have < want) {
+      stream->Seek(0, TSeekOrigin::soEnd);
+      return TRunSearch::NotFound;
+    }
+    stream->SetPosition(seamStart + int64_t(need - 1));
+  }
+}
+
 }  // namespace
 
 bool StreamSeekMarker(TStream* stream, std::string_view marker) {
@@ -229,6 +290,17 @@ bool StreamSeekMarker(TStream* stream, std::string_view marker) {
     }
     stream->Seek(0, TSeekOrigin::soEnd);
     return false;
+  }
+
+  // A stream with a read run is searched in its runs.
+  switch (SeekMarkerInRuns(stream, marker)) {
+    case TRunSearch::Found:
+      return true;
+    case TRunSearch::NotFound:
+      return false;
+    case TRunSearch::NoRun:
+      start = stream->Position();
+      break;
   }
 
   // Other streams are read in blocks; each block keeps the last (record

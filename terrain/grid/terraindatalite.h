@@ -114,9 +114,10 @@ class TXTerrainDataLite : public TObject {
   // 5-byte tile cells row by row.
   void SaveToStream(TStream& stream) const;
   // Checks the sizes against MaxSize and the bytes left before anything is
-  // allocated, reads the grids aside, then fires OnClear and takes them
-  // (no change reports). A bad header raises EReadError and leaves the
-  // patch as it was.
+  // allocated, reads the grids (into the ones there are when the size
+  // stays, else aside), then fires OnClear and takes them (no change
+  // reports). A bad header raises EReadError and leaves the patch as it
+  // was.
   void LoadFromStream(TStream& stream);
   // Bytes of the stream form of a rows x cols patch.
   static int64_t StreamBytes(int32_t rows, int32_t cols);

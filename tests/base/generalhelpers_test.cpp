@@ -59,6 +59,49 @@ class PieceStream : public TStream {
   int64_t pos_ = 0;
 };
 
+// A stream that hands out its bytes as read runs of the window that holds
+// the position, windows of a few bytes each, as a map load's file window
+// does: the marker search looks through the runs in place, and records
+// straddle their ends.
+class WindowStream : public TStream {
+ public:
+  WindowStream(std::string bytes, int64_t window) : bytes_(std::move(bytes)), window_(window) { Publish(); }
+  int32_t Read(void* buffer, int32_t count) override {
+    Settle();
+    const int64_t n = std::clamp<int64_t>(int64_t(bytes_.size()) - pos_, 0, count);
+    std::memcpy(buffer, bytes_.data() + pos_, size_t(n));
+    pos_ += n;
+    Publish();
+    return int32_t(n);
+  }
+  int32_t Write(const void*, int32_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    Settle();
+    const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                         : origin == TSeekOrigin::soCurrent ? pos_
+                                                            : int64_t(bytes_.size());
+    pos_ = std::clamp<int64_t>(base + offset, 0, int64_t(bytes_.size()));
+    Publish();
+    return pos_;
+  }
+  int64_t Size() override { return int64_t(bytes_.size()); }
+
+ private:
+  void Settle() {
+    if (const TReadRun run = ReadRun(); run.next) pos_ = run.endPosition - (run.end - run.next);
+  }
+  void Publish() {
+    const int64_t size = int64_t(bytes_.size());
+    if (pos_ >= size) return ClearReadRun();
+    const int64_t end = std::min(pos_ / window_ * window_ + window_, size);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes_.data());
+    SetReadRun(data + pos_, data + end, end);
+  }
+  std::string bytes_;
+  int64_t window_;
+  int64_t pos_ = 0;
+};
+
 }  // namespace
 
 TEST(StreamStrings, LengthPrefixedFormAndBounds) {
@@ -198,9 +241,13 @@ TEST(StreamMarkers, SamePositionsAsTheByteByByteSearch) {
     p.SetPosition(from);
     EXPECT_EQ(StreamSeekMarker(&p, marker), want >= 0);
     EXPECT_EQ(p.Position(), wantPos) << round;
+    WindowStream w(data, int64_t(1 + rng() % 40));  // searched run by run
+    w.SetPosition(from);
+    EXPECT_EQ(StreamSeekMarker(&w, marker), want >= 0);
+    EXPECT_EQ(w.Position(), wantPos) << round;
     // Searched again from the record itself: found where it stands.
     if (want < 0) continue;
-    for (TStream* s : {static_cast<TStream*>(&m), static_cast<TStream*>(&p)}) {
+    for (TStream* s : {static_cast<TStream*>(&m), static_cast<TStream*>(&p), static_cast<TStream*>(&w)}) {
       s->SetPosition(want - int64_t(4 + marker.size()));
       EXPECT_TRUE(StreamSeekMarker(s, marker)) << round;
       EXPECT_EQ(s->Position(), want) << round;

@@ -114,6 +114,17 @@ TEST(TerrainDataLite, StreamLayoutAndEvents) {
   EXPECT_EQ(clears, 1);
   EXPECT_EQ(heights + tiles, 0);
   EXPECT_EQ(SaveBytes(other), bytes);
+  // Over a patch of its size (read into its own grids) and over one of
+  // another size, with other heights and tiles.
+  for (const Vertex size : {Vertex{2, 3}, Vertex{3, 2}}) {
+    TXTerrainDataLite over;
+    FillVaried(over, size.first, size.second);
+    over.SetVertexHeight(1, 1, 7);
+    over.SetTileCell(0, 1, {{9, 9, 9, 9}, 9});
+    ASSERT_NE(SaveBytes(over), bytes);
+    LoadBytes(over, bytes);
+    EXPECT_EQ(SaveBytes(over), bytes);
+  }
   other.SetSize(4, 5);
   EXPECT_EQ(clears, 2);
   EXPECT_EQ(tiles, 20);
