@@ -214,35 +214,32 @@ void TXTerrainDataLite::LoadFromStream(TStream& stream) {
   int32_t rows = 0, cols = 0;
   ReadHeader(stream, rows, cols);
   const size_t vertices = (size_t(rows) + 1) * (size_t(cols) + 1), cells = size_t(rows) * size_t(cols);
-  // The header's check found the bytes there: a patch of the size it has
-  // already is read straight into its grids; another size into new grids,
-  // taken whole after the read.
-  const bool inPlace = rows == rows_ && cols == cols_ && heights_.size() == vertices && cells_.size() == cells;
-  std::vector<float> heights;
-  std::vector<TXTerrainCell> tiles;
-  if (!inPlace) {
-    heights.resize(vertices);
-    tiles.resize(cells);
-  }
-  float* heightsAt = inPlace ? heights_.data() : heights.data();
-  // The heights are little-endian floats and a tile cell's bytes are its
-  // stream bytes: both are read straight into place (on a big-endian host
-  // the heights are turned round after).
-  stream.ReadBuffer(heightsAt, int64_t(vertices) * 4);
-  if constexpr (std::endian::native != std::endian::little) {
-    for (size_t i = 0; i < vertices; ++i) {
-      uint8_t in[4];
-      std::memcpy(in, &heightsAt[i], 4);
-      heightsAt[i] = std::bit_cast<float>(GetInt32(in));
-    }
-  }
-  stream.ReadBuffer(inPlace ? cells_.data() : tiles.data(), int64_t(cells) * TerrainCellBytes);
+  // The header's check found the bytes there: the grids are read straight
+  // into the room they keep from one patch to the next, unfilled. The
+  // heights are little-endian floats and a tile cell's bytes are its
+  // stream bytes (on a big-endian host the heights are turned round after).
   if (OnClear) OnClear(this);
-  if (inPlace) return;
   rows_ = rows;
   cols_ = cols;
-  heights_ = std::move(heights);
-  cells_ = std::move(tiles);
+  heights_.resize(vertices);
+  cells_.resize(cells);
+  try {
+    stream.ReadBuffer(heights_.data(), int64_t(vertices) * 4);
+    stream.ReadBuffer(cells_.data(), int64_t(cells) * TerrainCellBytes);
+  } catch (...) {
+    // A device that fails after the check: an empty patch, not a torn one.
+    rows_ = cols_ = 0;
+    heights_.assign(1, 0.0f);
+    cells_.clear();
+    throw;
+  }
+  if constexpr (std::endian::native != std::endian::little) {
+    for (float& h : heights_) {
+      uint8_t in[4];
+      std::memcpy(in, &h, 4);
+      h = std::bit_cast<float>(GetInt32(in));
+    }
+  }
 }
 
 void TXTerrainDataLite::SkipStream(TStream& stream) {

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/classes/classes.h"
@@ -114,10 +116,9 @@ class TXTerrainDataLite : public TObject {
   // 5-byte tile cells row by row.
   void SaveToStream(TStream& stream) const;
   // Checks the sizes against MaxSize and the bytes left before anything is
-  // allocated, reads the grids (into the ones there are when the size
-  // stays, else aside), then fires OnClear and takes them (no change
+  // allocated, then fires OnClear and reads the grids in place (no change
   // reports). A bad header raises EReadError and leaves the patch as it
-  // was.
+  // was; a read that fails after the check leaves an empty patch.
   void LoadFromStream(TStream& stream);
   // Bytes of the stream form of a rows x cols patch.
   static int64_t StreamBytes(int32_t rows, int32_t cols);
@@ -138,8 +139,27 @@ class TXTerrainDataLite : public TObject {
 
   int32_t rows_ = 0;
   int32_t cols_ = 0;
-  std::vector<TXTerrainCell> cells_;  // Rows x Cols, row-major
-  std::vector<float> heights_;        // (Rows+1) x (Cols+1), row-major
+  // The grids grow unfilled: a load reads them over whole (eight border
+  // patches of up to 1024 x 1024 cells each, filled cell by cell and then
+  // read over, were a twentieth of a large map's load).
+  template <class T>
+  struct TUnfilled : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = TUnfilled<U>;
+    };
+    TUnfilled() = default;
+    template <class U>
+    TUnfilled(const TUnfilled<U>&) noexcept {}  // NOLINT(google-explicit-constructor): rebinding
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+      std::construct_at(at, std::forward<Args>(args)...);
+    }
+  };
+  std::vector<TXTerrainCell, TUnfilled<TXTerrainCell>> cells_;  // Rows x Cols, row-major
+  std::vector<float, TUnfilled<float>> heights_;                // (Rows+1) x (Cols+1), row-major
 };
 
 }  // namespace engine

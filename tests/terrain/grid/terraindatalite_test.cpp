@@ -114,9 +114,9 @@ TEST(TerrainDataLite, StreamLayoutAndEvents) {
   EXPECT_EQ(clears, 1);
   EXPECT_EQ(heights + tiles, 0);
   EXPECT_EQ(SaveBytes(other), bytes);
-  // Over a patch of its size (read into its own grids) and over one of
-  // another size, with other heights and tiles.
-  for (const Vertex size : {Vertex{2, 3}, Vertex{3, 2}}) {
+  // Over a patch of its size, of a larger one and of a smaller one, with
+  // other heights and tiles (the grids are read over unfilled).
+  for (const Vertex& size : {Vertex{2, 3}, Vertex{3, 4}, Vertex{1, 1}}) {
     TXTerrainDataLite over;
     FillVaried(over, size.first, size.second);
     over.SetVertexHeight(1, 1, 7);
