@@ -9,6 +9,7 @@
 
 #include "base/classes/format.h"
 #include "base/classes/typecast.h"
+#include "base/files/fileio.h"
 #include "base/files/persistent.h"
 #include "base/scopedflag.h"
 #include "platform/paths.h"
@@ -219,10 +220,13 @@ enum class TRunSearch { Found, NotFound, NoRun };
 // seam buffer read across into the next run. Found: the stream stands
 // after the record; NotFound: at its end; NoRun: the stream handed out no
 // run at the position it stands at, where the caller's search goes on.
+// A progress stream is read in blocks as before, so that its events come
+// at the bytes they came at (a load's bar ends full when the search for
+// its last marker reads on to the file's end).
 TRunSearch SeekMarkerInRuns(TStream* stream, std::string_view marker) {
   const size_t need = 4 + marker.size();
   constexpr size_t kSeam = 256;
-  if (need > kSeam / 2) return TRunSearch::NoRun;
+  if (need > kSeam / 2 || CachedCast<TKRTProgressStream>(stream)) return TRunSearch::NoRun;
   std::optional<MarkerFinder> finder;
   bool first = true;
   for (;;) {
