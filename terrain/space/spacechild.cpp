@@ -41,6 +41,7 @@ TXSpaceChild::TXSpaceChild(TXSpacePartition* partition, TKRTBaseSceneObject* obj
   object_->SpaceLink = this;
   classUnsteady_ = CachedCast<const IXUnannouncedExtents>(object_) != nullptr;
   classWorld_ = CachedCast<const IXWorldObject>(object_) != nullptr;
+  number_ = partition_->TakeNumber(this);
   UpdateSectors();
 }
 
@@ -52,6 +53,7 @@ TXSpaceChild::~TXSpaceChild() {
   object_->OnStructureChanged = nullptr;
   EndAllCollisions();
   if (NoSPCull()) partition_->noSPCullList_.Remove(this);
+  partition_->GiveNumber(number_);
 }
 
 TXSpaceSector* TXSpaceChild::Sector(int32_t index) const {

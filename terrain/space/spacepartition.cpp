@@ -91,7 +91,7 @@ int32_t TXSpaceSector::IndexOf(const TXSpaceChild* child) const { return IndexIn
 int32_t TXSpaceSector::IndexIn(const TXSpacePartition& p, const TXSpaceChild* child) const {
   const TXSpacePartition::ListSlot* slots = p.listPool_.data() + start_;
   for (int32_t i = 0; i < Count(); ++i)
-    if (slots[i].child == child) return i;
+    if (slots[i] == child->number_) return i;
   return -1;
 }
 
@@ -122,7 +122,7 @@ void TXSpaceSector::Add(TXSpacePartition& p, TXSpaceChild* child) {
     start_ = fresh;
     spanClass_ = grown;
   }
-  p.listPool_[size_t(start_) + size_t(count_)].child = child;
+  p.listPool_[size_t(start_) + size_t(count_)] = child->number_;
   ++count_;
 }
 
@@ -282,7 +282,7 @@ void TXSpacePartition::ClearSectors() { EmptySectors(true); }
 uint32_t TXSpacePartition::TakeSpan(uint8_t spanClass) {
   const size_t size = size_t(1) << (spanClass - 1);
   if (const uint32_t start = freeSpans_[spanClass]; start != NoSpan) {
-    freeSpans_[spanClass] = listPool_[start].next;
+    freeSpans_[spanClass] = listPool_[start];
     freeSlots_ -= size;
     return start;
   }
@@ -292,6 +292,22 @@ uint32_t TXSpacePartition::TakeSpan(uint8_t spanClass) {
   if (start + size > listPool_.capacity()) listPool_.reserve(start + size + (start + size) / 4);
   listPool_.resize(start + size);
   return uint32_t(start);
+}
+
+uint32_t TXSpacePartition::TakeNumber(TXSpaceChild* child) {
+  if (freeNumbers_.empty()) {
+    numbered_.push_back(child);
+    return uint32_t(numbered_.size() - 1);
+  }
+  const uint32_t number = freeNumbers_.back();
+  freeNumbers_.pop_back();
+  numbered_[number] = child;
+  return number;
+}
+
+void TXSpacePartition::GiveNumber(uint32_t number) {
+  numbered_[number] = nullptr;
+  freeNumbers_.push_back(number);
 }
 
 void TXSpacePartition::ReadyWalkerRoom() {

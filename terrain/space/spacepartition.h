@@ -410,6 +410,14 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   int32_t RenderCount = 0;
   int32_t ProgressCount = 0;
   float D2ToCam = 0;
+
+ private:
+  // Its number in the partition's table of wrappers, which the sectors'
+  // lists hold (beside D2ToCam, where the pointers below would leave a
+  // gap).
+  uint32_t number_ = 0;
+
+ public:
   TXRenderPoolItem* MeshPool = nullptr;        // not owned
   TXRenderPoolItem* ImpPool = nullptr;         // not owned
   TXRenderShaderLODList* RSLODPool = nullptr;  // not owned
@@ -632,8 +640,12 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   void GetObjectsOnSegment(TPersistentObjectList* list, const TVec3f& start, const TVec3f& end);
   // Heap the queries' block store takes (see QueryEntry).
   size_t QueryStoreBytes() const;
-  // Heap the sectors' lists take (the list pool, its free room included).
-  size_t SectorListBytes() const { return listPool_.capacity() * sizeof(ListSlot); }
+  // Heap the sectors' lists take (the list pool, its free room included,
+  // and the table of the wrappers by number their slots hold).
+  size_t SectorListBytes() const {
+    return listPool_.capacity() * sizeof(ListSlot) + numbered_.capacity() * sizeof(TXSpaceChild*) +
+           freeNumbers_.capacity() * sizeof(uint32_t);
+  }
   // The tallest scaled half height among the children on the grid.
   void PrepareSpaceChildren();
   float MaxSpaceChildHeight() const override { return maxSpaceChildHeight_; }
@@ -849,18 +861,23 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   std::unordered_map<int32_t, int32_t> notifyCounts_;
   // A sector's wrapper at index, read in the list pool directly.
   TXSpaceChild* ListChild(const TXSpaceSector& sector, int32_t index) const {
-    return listPool_[size_t(sector.start_) + size_t(index)].child;
+    return numbered_[listPool_[size_t(sector.start_) + size_t(index)]];
   }
+  // The wrappers by number. A wrapper takes a number given back, or the
+  // next one, when it is made and gives it back when it goes: the lists
+  // hold numbers, 4 bytes a slot instead of a pointer's 8.
+  std::vector<TXSpaceChild*> numbered_;
+  std::vector<uint32_t> freeNumbers_;
+  uint32_t TakeNumber(TXSpaceChild* child);
+  void GiveNumber(uint32_t number);
   // The list pool: every sector's list is a span of it, of a power of two
-  // slots. A span given back goes on the free list of its size (its first
-  // slot holds the next free span's start); a sector that needs a span
-  // takes one from there or carves it from the free room at the end. When
-  // the spans given back make up more than a quarter of the pool, the
-  // next top-up lays the sectors' spans out afresh, side by side.
-  union ListSlot {
-    TXSpaceChild* child;
-    uint32_t next;
-  };
+  // slots, each slot a wrapper's number. A span given back goes on the
+  // free list of its size (its first slot holds the next free span's
+  // start); a sector that needs a span takes one from there or carves it
+  // from the free room at the end. When the spans given back make up more
+  // than a quarter of the pool, the next top-up lays the sectors' spans
+  // out afresh, side by side.
+  using ListSlot = uint32_t;
   static constexpr uint32_t NoSpan = ~uint32_t(0);
   static constexpr int32_t SpanClasses = 32;
   std::vector<ListSlot> listPool_;
@@ -869,7 +886,7 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   // A span of the class (TXSpaceSector::spanClass_); its start.
   uint32_t TakeSpan(uint8_t spanClass);
   void GiveSpan(uint32_t start, uint8_t spanClass) {
-    listPool_[start].next = freeSpans_[spanClass];
+    listPool_[start] = freeSpans_[spanClass];
     freeSpans_[spanClass] = start;
     freeSlots_ += size_t(1) << (spanClass - 1);
   }

@@ -262,7 +262,9 @@ TEST_F(SpaceTest, EverySectorAnswersForItsOwnGrid) {
       EXPECT_EQ(sector->IndexXSectorArray(), c.column);
       EXPECT_EQ(sector->IndexYSectorArray(), c.row);
       EXPECT_EQ(sector->Count(), c.object ? 1 : 0);
-      if (c.object) EXPECT_EQ(sector->Child(0)->Child(), c.object);
+      if (c.object) {
+        EXPECT_EQ(sector->Child(0)->Child(), c.object);
+      }
     }
   };
   const std::vector<Case> both{
