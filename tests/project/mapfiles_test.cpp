@@ -34,6 +34,7 @@
 #include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
 #include "terrain/water/water.h"
+#include "tests/support/cliff_and_water.h"
 #include "tests/support/test_paths.h"
 
 using namespace engine;
@@ -672,17 +673,7 @@ class SampleMapFileTest : public MapFileFolderTest {
   }
   // The sample map with a cliff quarter in one cell and water in another.
   std::string CliffAndWaterMap() {
-    TXTerrainData& data = *terrain->TerrainData();
-    TXTerrainCliffCell cliff = data.GetCliffCell(3, 4);
-    cliff.Levels = {1, 0, 0, 0};
-    cliff.Changed = 1;
-    data.SetCliffCell(3, 4, cliff);
-    TXTerrainCliffCell water = data.GetCliffCell(10, 12);
-    water.WaterType = 0;
-    water.WaterLevel = 1;
-    water.Changed = 1;
-    data.SetCliffCell(10, 12, water);
-    terrain->UpdateTerrain();
+    enginetest::AddCliffAndWater(*terrain);
     return Save(*project);
   }
   // Every filled proxy slot holds a child of the partition, and every proxy

@@ -27,6 +27,7 @@
 #include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
 #include "terrain/water/water.h"
+#include "tests/support/cliff_and_water.h"
 
 namespace engine {
 namespace {
@@ -226,17 +227,8 @@ class LoadedObjects : public test::SampleObjects {
   // the edge of a new cliff cell and in a new water cell.
   std::string CrowdedMap() {
     TXTerrain* terrain = project->Map().GetTerrain();
+    enginetest::AddCliffAndWater(*terrain);
     TXTerrainData& data = *terrain->TerrainData();
-    TXTerrainCliffCell cliff = data.GetCliffCell(3, 4);
-    cliff.Levels = {1, 0, 0, 0};
-    cliff.Changed = 1;
-    data.SetCliffCell(3, 4, cliff);
-    TXTerrainCliffCell water = data.GetCliffCell(10, 12);
-    water.WaterType = 0;
-    water.WaterLevel = 1;
-    water.Changed = 1;
-    data.SetCliffCell(10, 12, water);
-    terrain->UpdateTerrain();
 
     const TVec3f a = archer->Position().GetAsAffine();
     sylva->CreateGameObject("Elves", "Ranger", {a.x + 0.3f, 0, a.z});
