@@ -322,20 +322,12 @@ float TXTerrainData::GroundHeight(int32_t row, int32_t col) const {
   return GetVertexHeight(row, col) + float(level);
 }
 
-void TXTerrainData::MarkVertexStale(int32_t row, int32_t col) {
-  minMaxValid_ = false;
-  // A vertex on a block edge belongs to the blocks on both sides of it.
-  const int32_t lastBlockRow = rows_ / BlockSize, lastBlockCol = cols_ / BlockSize;
-  const int32_t bRow = row / BlockSize, bCol = col / BlockSize;
-  for (int32_t br = bRow - (row % BlockSize == 0 ? 1 : 0); br <= bRow; ++br)
-    for (int32_t bc = bCol - (col % BlockSize == 0 ? 1 : 0); bc <= bCol; ++bc)
-      if (br >= 0 && br <= lastBlockRow && bc >= 0 && bc <= lastBlockCol)
-        blocks_[size_t(br) * size_t(blockCols_) + size_t(bc)].Valid = false;
-}
+void TXTerrainData::MarkVertexStale(int32_t row, int32_t col) { MarkVertexRunStale(row, col, col); }
 
 void TXTerrainData::MarkVertexRunStale(int32_t row, int32_t first, int32_t last) {
   minMaxValid_ = false;
-  // The blocks of the run's first and last vertex and all between.
+  // The blocks of the run's first and last vertex and all between; a vertex
+  // on a block edge belongs to the blocks on both sides of it.
   const int32_t lastBlockRow = rows_ / BlockSize, lastBlockCol = cols_ / BlockSize;
   const int32_t bRow = row / BlockSize;
   const int32_t bc0 = std::max(first / BlockSize - (first % BlockSize == 0 ? 1 : 0), 0);
