@@ -152,7 +152,7 @@ void TXSpaceChild::UpdateSectors() {
       // Sectors inside the old rectangle are still held, unless none is.
       const TXSectorRect still = kept > 0 ? old : EmptySectorRect;
       // Entered all at once, or some kept from before.
-      entrySeq_ = kept > 0 ? 0 : ++p.entrySeq_;
+      entrySeq_ = kept > 0 ? 0 : p.NextEntrySeq();
       int32_t n = kept;
       for (int32_t row = fresh.MinY; row <= fresh.MaxY; ++row)
         for (int32_t column = fresh.MinX; column <= fresh.MaxX; ++column) {

@@ -112,7 +112,7 @@ void TXSpaceSector::SetNotifyCount(int32_t value) {
 void TXSpaceSector::Add(TXSpacePartition& p, TXSpaceChild* child) {
   if (Count() == MaxCount) throw std::length_error("too many objects in one sector");
   if (Count() == Capacity()) {
-    // Into a span twice the size (the first takes one slot).
+    // Into a span of the next size (the first takes one slot).
     const auto grown = uint8_t(spanClass_ + 1);
     const uint32_t fresh = p.TakeSpan(grown);
     if (spanClass_) {
@@ -280,7 +280,7 @@ void TXSpacePartition::ClearSectors() { EmptySectors(true); }
 // The list pool
 
 uint32_t TXSpacePartition::TakeSpan(uint8_t spanClass) {
-  const size_t size = size_t(1) << (spanClass - 1);
+  const size_t size = TXSpaceSector::SpanSize(spanClass);
   if (const uint32_t start = freeSpans_[spanClass]; start != NoSpan) {
     freeSpans_[spanClass] = listPool_[start];
     freeSlots_ -= size;
@@ -296,6 +296,9 @@ uint32_t TXSpacePartition::TakeSpan(uint8_t spanClass) {
 
 uint32_t TXSpacePartition::TakeNumber(TXSpaceChild* child) {
   if (freeNumbers_.empty()) {
+    // The table grows by an eighth, not by doubling: it holds a pointer
+    // for every wrapper, and the copies stay few beside the wrappers made.
+    if (numbered_.size() == numbered_.capacity()) numbered_.reserve(numbered_.size() + numbered_.size() / 8 + 64);
     numbered_.push_back(child);
     return uint32_t(numbered_.size() - 1);
   }

@@ -36,7 +36,9 @@
 // child's destructor (terrain/space/childkeepers.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -155,8 +157,8 @@ void RegisterSpacePartitionClass();
 
 class TXSpaceSector {
   uint32_t start_ = 0;  // the first slot of its span in the list pool
-  uint32_t count_ : 27 = 0;
-  uint32_t spanClass_ : 5 = 0;  // 0: no span; n: a span of 2^(n-1) slots
+  uint32_t count_ : 26 = 0;
+  uint32_t spanClass_ : 6 = 0;  // 0: no span; n: a span of SpanSize(n) slots
   uint32_t collisionCount_ : 27 = 0;
   uint32_t watched_ : 1 = 0;  // NotifyCount above 0
 
@@ -170,11 +172,18 @@ class TXSpaceSector {
   // free room at its end, at least WalkerRoom x 128 slots and an eighth of
   // what it holds, topped up whenever something is placed and before every
   // progress step. A walker entering a sector whose span is full moves the
-  // list to a span twice the size, from the spans other sectors gave back
+  // list to a span of the next size, from the spans other sectors gave back
   // or from that room, so walking does not allocate while the room lasts.
   static constexpr int32_t WalkerRoom = 8;
   // The most wrappers one sector holds.
-  static constexpr int32_t MaxCount = (int32_t(1) << 27) - 1;
+  static constexpr int32_t MaxCount = (int32_t(1) << 26) - 1;
+  // The slots of a span of the class: 1, 2, 3, 4, 6, 8, 12, 16, 24, ...
+  // (two sizes to each power of two, so that a list leaves less of its
+  // span empty); 0 for class 0, no span.
+  static constexpr size_t SpanSize(uint32_t spanClass) {
+    if (spanClass <= 2) return spanClass;
+    return spanClass % 2 ? size_t(3) << ((spanClass - 3) / 2) : size_t(1) << (spanClass / 2);
+  }
   TXSpaceSector() = default;
   TXSpaceSector(const TXSpaceSector&) = delete;
   TXSpaceSector& operator=(const TXSpaceSector&) = delete;
@@ -189,7 +198,7 @@ class TXSpaceSector {
   int32_t IndexYSectorArray() const;
   int32_t Count() const { return int32_t(count_); }
   // The wrappers its span holds before the list moves to a larger one.
-  int32_t Capacity() const { return spanClass_ ? int32_t(1) << (spanClass_ - 1) : 0; }
+  int32_t Capacity() const { return int32_t(SpanSize(spanClass_)); }
   TXSpaceChild* Child(int32_t index) const;
   // -1 when the wrapper is not in the sector.
   int32_t IndexOf(const TXSpaceChild* child) const;
@@ -476,7 +485,7 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   // The update in which the wrapper entered every sector it holds (a
   // sector's list keeps the order its wrappers came in); 0 when it holds
   // sectors entered at different times.
-  uint64_t entrySeq_ = 0;
+  uint32_t entrySeq_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -640,6 +649,10 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   void GetObjectsOnSegment(TPersistentObjectList* list, const TVec3f& start, const TVec3f& end);
   // Heap the queries' block store takes (see QueryEntry).
   size_t QueryStoreBytes() const;
+  // The wrapper updates counted before the count that keeps the order of a
+  // sector's entries starts again (at least 1; the most by default). The
+  // queries answer the same either way.
+  void SetEntrySeqLimit(uint32_t limit) { entrySeqLimit_ = std::max<uint32_t>(limit, 1); }
   // Heap the sectors' lists take (the list pool, its free room included,
   // and the table of the wrappers by number their slots hold).
   size_t SectorListBytes() const {
@@ -870,8 +883,8 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   std::vector<uint32_t> freeNumbers_;
   uint32_t TakeNumber(TXSpaceChild* child);
   void GiveNumber(uint32_t number);
-  // The list pool: every sector's list is a span of it, of a power of two
-  // slots, each slot a wrapper's number. A span given back goes on the
+  // The list pool: every sector's list is a span of it, of one of the span
+  // sizes (TXSpaceSector::SpanSize), each slot a wrapper's number. A span given back goes on the
   // free list of its size (its first slot holds the next free span's
   // start); a sector that needs a span takes one from there or carves it
   // from the free room at the end. When the spans given back make up more
@@ -879,7 +892,7 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   // out afresh, side by side.
   using ListSlot = uint32_t;
   static constexpr uint32_t NoSpan = ~uint32_t(0);
-  static constexpr int32_t SpanClasses = 32;
+  static constexpr int32_t SpanClasses = 64;
   std::vector<ListSlot> listPool_;
   uint32_t freeSpans_[SpanClasses];
   size_t freeSlots_ = 0;  // in the spans given back
@@ -888,7 +901,7 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   void GiveSpan(uint32_t start, uint8_t spanClass) {
     listPool_[start] = freeSpans_[spanClass];
     freeSpans_[spanClass] = start;
-    freeSlots_ += size_t(1) << (spanClass - 1);
+    freeSlots_ += TXSpaceSector::SpanSize(spanClass);
   }
   // Tops the pool's free room up to what TXSpaceSector::WalkerRoom says.
   void ReadyWalkerRoom();
@@ -906,31 +919,44 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   // A block keeps its entries in two arrays side by side: the sector
   // rectangles, which a query's scan reads for every entry, and the rest,
   // read only for the entries met first in the block.
+  // The wrapper's sector rectangle as the block sees it: columns and rows
+  // counted from the block's first, clamped to 0 .. BlockSide. A rectangle
+  // reaching out of the block only tells that it starts before the block
+  // (0) or ends after it (BlockSide), which is all a query asks: whether it
+  // reaches the range, and whether its last sector within the range lies
+  // in the block.
   struct QuerySpan {
-    int16_t minX, minY;  // the wrapper's sector rectangle
-    int16_t maxX, maxY;
+    int8_t minX, minY, maxX, maxY;
   };
   struct QueryEntry {
     TVector4f footprint;  // the wrapper's, as noted at its last change
     // The wrapper's object; bit 0 set while the footprint is unsteady, bit 1
-    // while the object is hidden.
-    uintptr_t tagged;
-    uint64_t entrySeq;  // the wrapper's
+    // while the object is hidden. Kept in 4-byte halves, so that the entry
+    // takes 28 bytes and not 32.
+    uint32_t tagged[2];
+    uint32_t entrySeq;  // the wrapper's
     static constexpr uintptr_t kUnsteady = 1, kHidden = 2;
-    TKRTBaseSceneObject* Object() const { return reinterpret_cast<TKRTBaseSceneObject*>(tagged & ~uintptr_t(3)); }
-    bool Unsteady() const { return tagged & kUnsteady; }
-    bool Hidden() const { return tagged & kHidden; }
+    uintptr_t Tagged() const {
+      uintptr_t value;
+      std::memcpy(&value, tagged, sizeof(value));
+      return value;
+    }
+    TKRTBaseSceneObject* Object() const { return reinterpret_cast<TKRTBaseSceneObject*>(Tagged() & ~uintptr_t(3)); }
+    bool Unsteady() const { return Tagged() & kUnsteady; }
+    bool Hidden() const { return Tagged() & kHidden; }
     TXSpaceChild* Child() const { return static_cast<TXSpaceChild*>(Object()->SpaceLink); }
   };
+  static_assert(sizeof(uintptr_t) <= sizeof(QueryEntry::tagged));
   struct QueryBlock {
     std::vector<QuerySpan> spans;
     std::vector<QueryEntry> entries;  // entry i belongs to span i
   };
-  static constexpr int32_t BlockShift = 3;
+  static constexpr int32_t BlockShift = 3, BlockSide = 1 << BlockShift;
   std::vector<QueryBlock> blocks_;  // row-major
   int32_t blockColumns_ = 0;
   // What a collecting query found: the sector of its first meeting and its
-  // place in that sector's list. Kept between queries (no allocation).
+  // place in that sector's list (while the blocks are scanned, the block's
+  // first column and row). Kept between queries (no allocation).
   struct Found {
     const QueryEntry* entry;
     const QuerySpan* span;
@@ -942,7 +968,13 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   std::vector<int32_t> linkOrder_;
   std::vector<int32_t> placeStarts_;
   bool collecting_ = false;
-  uint64_t entrySeq_ = 0;                                // the last wrapper update that entered sectors
+  // The last wrapper update that entered sectors. When it reaches the
+  // limit it starts again from 1, every wrapper's and entry's update set to
+  // 0 ("look the order up in the sector's list", which gives the same
+  // order).
+  uint32_t entrySeq_ = 0;
+  uint32_t entrySeqLimit_ = ~uint32_t(0);
+  uint32_t NextEntrySeq();
   std::vector<std::unique_ptr<TXSpaceChild>> wrappers_;  // owned; wrapper i belongs to child i
   TPersistentObjectList noSPCullList_;                   // not owned
   TXSpacePartitionAxis dirAxis_ = TXSpacePartitionAxis::spaX;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <type_traits>
@@ -175,8 +176,14 @@ void TXSpacePartition::StoreWrapper(TXSpaceChild& child, const TXSectorRect& old
   const uintptr_t tagged = reinterpret_cast<uintptr_t>(child.object_) |
                            (child.footprintUnsteady_ ? QueryEntry::kUnsteady : 0) |
                            (child.object_->Visible() ? 0 : QueryEntry::kHidden);
-  const QuerySpan span{int16_t(now.MinX), int16_t(now.MinY), int16_t(now.MaxX), int16_t(now.MaxY)};
-  const QueryEntry entry{child.footprint_, tagged, child.entrySeq_};
+  QueryEntry entry{child.footprint_, {0, 0}, child.entrySeq_};
+  std::memcpy(entry.tagged, &tagged, sizeof(tagged));
+  // The rectangle as block (bx, by) sees it (QuerySpan).
+  auto spanIn = [&](int32_t bx, int32_t by) {
+    auto offset = [](int32_t v, int32_t first) { return int8_t(std::clamp(v - first, 0, BlockSide)); };
+    const int32_t x = bx << BlockShift, y = by << BlockShift;
+    return QuerySpan{offset(now.MinX, x), offset(now.MinY, y), offset(now.MaxX, x), offset(now.MaxY, y)};
+  };
   auto find = [&](const QueryBlock& block) {
     const auto it = std::find_if(block.entries.begin(), block.entries.end(),
                                  [&](const QueryEntry& e) { return e.Object() == child.object_; });
@@ -199,6 +206,7 @@ void TXSpacePartition::StoreWrapper(TXSpaceChild& child, const TXSectorRect& old
   for (int32_t by = is.MinY; by <= is.MaxY; ++by)
     for (int32_t bx = is.MinX; bx <= is.MaxX; ++bx) {
       QueryBlock& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
+      const QuerySpan span = spanIn(bx, by);
       if (was.Contains(bx, by))
         if (const auto i = find(block); i < std::ptrdiff_t(block.entries.size())) {
           block.entries[size_t(i)] = entry;
@@ -216,6 +224,16 @@ void TXSpacePartition::StoreWrapper(TXSpaceChild& child, const TXSectorRect& old
       block.entries.push_back(entry);
       block.spans.push_back(span);
     }
+}
+
+uint32_t TXSpacePartition::NextEntrySeq() {
+  if (entrySeq_ >= entrySeqLimit_) {
+    entrySeq_ = 0;
+    for (const auto& wrapper : wrappers_) wrapper->entrySeq_ = 0;
+    for (QueryBlock& block : blocks_)
+      for (QueryEntry& entry : block.entries) entry.entrySeq = 0;
+  }
+  return ++entrySeq_;
 }
 
 size_t TXSpacePartition::QueryStoreBytes() const {
@@ -259,8 +277,12 @@ void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentOb
   // is when it ends in the block's last column (row) or the range does not
   // go past the block. Both together are one test of the four sector
   // indices against a lower and an upper bound each, taken two entries at
-  // a time without branches on what each holds.
-  constexpr int16_t kNone = std::numeric_limits<int16_t>::min(), kAll = std::numeric_limits<int16_t>::max();
+  // a time without branches on what each holds. The bounds are counted
+  // from the block's first column and row, as the rectangles are, and
+  // clamped as they are (a range starting before the block starts before
+  // every rectangle's end, one ending after it after every start).
+  constexpr int8_t kNone = std::numeric_limits<int8_t>::min(), kAll = std::numeric_limits<int8_t>::max();
+  auto bound = [](int32_t v) { return int8_t(std::clamp(v, -1, BlockSide + 1)); };
   for (int32_t by = blockMinY; by <= blockMaxY; ++by)
     for (int32_t bx = blockMinX; bx <= blockMaxX; ++bx) {
       const QueryBlock& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
@@ -269,26 +291,29 @@ void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentOb
       const QuerySpan* spans = block.spans.data();
       const QueryEntry* entries = block.entries.data();
       Found* out = found.data();
-      const int16_t lastX = bx == blockMaxX ? kAll : int16_t(((bx + 1) << BlockShift) - 1);
-      const int16_t lastY = by == blockMaxY ? kAll : int16_t(((by + 1) << BlockShift) - 1);
-      const int16_t lo[4] = {kNone, kNone, int16_t(range.MinX), int16_t(range.MinY)};
-      const int16_t hi[4] = {int16_t(range.MaxX), int16_t(range.MaxY), lastX, lastY};
+      const int32_t x = bx << BlockShift, y = by << BlockShift;
+      const int8_t lastX = bx == blockMaxX ? kAll : int8_t(BlockSide - 1);
+      const int8_t lastY = by == blockMaxY ? kAll : int8_t(BlockSide - 1);
+      const int8_t lo[4] = {kNone, kNone, bound(range.MinX - x), bound(range.MinY - y)};
+      const int8_t hi[4] = {bound(range.MaxX - x), bound(range.MaxY - y), lastX, lastY};
       size_t k = 0;
 #if defined(__SSE2__)
-      const __m128i lower = _mm_setr_epi16(lo[0], lo[1], lo[2], lo[3], lo[0], lo[1], lo[2], lo[3]);
-      const __m128i upper = _mm_setr_epi16(hi[0], hi[1], hi[2], hi[3], hi[0], hi[1], hi[2], hi[3]);
-      for (; k + 2 <= count; k += 2) {
-        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(spans + k));
-        const int outside = _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(two, upper), _mm_cmpgt_epi16(lower, two)));
-        out[n] = {entries + k, spans + k, 0, 0};
-        n += (outside & 0xFF) == 0;
-        out[n] = {entries + k + 1, spans + k + 1, 0, 0};
-        n += (outside & 0xFF00) == 0;
+      const __m128i lower = _mm_setr_epi8(lo[0], lo[1], lo[2], lo[3], lo[0], lo[1], lo[2], lo[3], lo[0], lo[1], lo[2],
+                                          lo[3], lo[0], lo[1], lo[2], lo[3]);
+      const __m128i upper = _mm_setr_epi8(hi[0], hi[1], hi[2], hi[3], hi[0], hi[1], hi[2], hi[3], hi[0], hi[1], hi[2],
+                                          hi[3], hi[0], hi[1], hi[2], hi[3]);
+      for (; k + 4 <= count; k += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(spans + k));
+        const int outside = _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi8(four, upper), _mm_cmpgt_epi8(lower, four)));
+        for (size_t i = 0; i < 4; ++i) {
+          out[n] = {entries + k + i, spans + k + i, x, y};
+          n += ((outside >> (4 * i)) & 0xF) == 0;
+        }
       }
 #endif
       for (; k < count; ++k) {
         const QuerySpan& e = spans[k];
-        out[n] = {entries + k, spans + k, 0, 0};
+        out[n] = {entries + k, spans + k, x, y};
         n += (lo[2] <= e.maxX) & (e.maxX <= hi[2]) & (lo[3] <= e.maxY) & (e.maxY <= hi[3]) & (e.minX <= hi[0]) &
              (e.minY <= hi[1]);
       }
@@ -303,7 +328,8 @@ void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentOb
     Found f = found[k];
     const QueryEntry& e = *f.entry;
     const bool pass = !(visibleOnly & e.Hidden()) & (e.Unsteady() ? meets(Footprint(*e.Child())) : meets(e.footprint));
-    f.sector = std::min<int32_t>(f.span->maxY, range.MaxY) * columns_ + std::min<int32_t>(f.span->maxX, range.MaxX);
+    f.sector = std::min<int32_t>(f.order + f.span->maxY, range.MaxY) * columns_ +
+               std::min<int32_t>(f.sector + f.span->maxX, range.MaxX);
     found[kept] = f;
     kept += pass;
   }

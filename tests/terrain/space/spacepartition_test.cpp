@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -144,6 +146,24 @@ TEST_F(SpaceTest, AGridOfTheSameSizeIsEmptiedInPlace) {
   }
   space->SetGeometry(32, 32, 2, 2);  // another size: new sectors
   EXPECT_EQ(space->WidthSectorArray(), 16);
+  ExpectConsistent();
+}
+
+// A crowded sector's list grows through spans of two sizes to each power
+// of two, and keeps its order as it moves from one to the next.
+TEST_F(SpaceTest, ACrowdedSectorGrowsItsListInSmallSteps) {
+  space->SetGeometry(16, 16, 2, 2);
+  const std::map<int32_t, int32_t> spans{{1, 1},   {2, 2},   {3, 3},   {4, 4},    {5, 6},
+                                         {7, 8},   {9, 12},  {13, 16}, {17, 24},  {25, 32},
+                                         {33, 48}, {49, 64}, {65, 96}, {97, 128}, {129, 192}};
+  TXSpaceSector* crowded = space->SectorAt(-3, -3);
+  for (int32_t i = 1; i <= 129; ++i) {
+    Add("c" + std::to_string(i), -3, -3, 0.01f, 0.01f);
+    ASSERT_EQ(crowded->Count(), i);
+    if (const auto it = spans.find(i); it != spans.end()) EXPECT_EQ(crowded->Capacity(), it->second) << i;
+  }
+  for (int32_t i = 0; i < crowded->Count(); ++i)
+    EXPECT_EQ(crowded->Child(i)->Child()->Name, "c" + std::to_string(i + 1));
   ExpectConsistent();
 }
 

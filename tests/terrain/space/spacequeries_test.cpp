@@ -443,51 +443,64 @@ TEST_F(QueryTest, QueriesAnswerAsTheirDefinitionOnRandomBoxes) {
 // Objects that walk a little each frame keep some sectors and enter
 // others, so that each sector's list holds them in the order they came,
 // not the order they were placed: the rectangle and circle queries still
-// give the walk's order, across the 8 x 8 sector blocks of a larger map.
+// give the walk's order, across the 8 x 8 sector blocks of a larger map,
+// for objects reaching over several blocks too, and when the count of
+// updates that orders a sector's entries starts again every few updates.
 TEST_F(QueryTest, WalkersStayInTheWalkOrder) {
-  space->SetGeometry(40, 40, 1, 1);
-  std::mt19937 random(2084);
-  std::uniform_real_distribution<float> where(-18, 18), size(0.2f, 1.6f), step(-0.45f, 0.45f);
-  std::vector<TestGameObject*> objects;
-  for (int i = 0; i < 240; ++i) {
-    const float h = size(random);
-    objects.push_back(Add("w" + std::to_string(i), where(random), where(random), h, h));
-  }
-  size_t found = 0;
-  for (int frame = 0; frame < 12; ++frame) {
-    for (TestGameObject* o : objects) {
-      const TVec3f p = o->AbsolutePosition().xyz();
-      MoveTo(o, std::clamp(p.x + step(random), -19.0f, 19.0f), std::clamp(p.z + step(random), -19.0f, 19.0f));
+  struct Case {
+    const char* what;
+    float largest;           // half size of the largest walker
+    uint32_t entrySeqLimit;  // 0: the default
+  };
+  for (const Case& c :
+       {Case{"walkers", 1.6f, 0}, Case{"walkers over blocks", 7, 0}, Case{"walkers, the count restarting", 1.6f, 5}}) {
+    SCOPED_TRACE(c.what);
+    space->FreeChildren();
+    space->SetGeometry(40, 40, 1, 1);
+    if (c.entrySeqLimit) space->SetEntrySeqLimit(c.entrySeqLimit);
+    std::mt19937 random(2084);
+    std::uniform_real_distribution<float> where(-18, 18), size(0.2f, c.largest), step(-0.45f, 0.45f);
+    std::vector<TestGameObject*> objects;
+    for (int i = 0; i < 240; ++i) {
+      const float h = size(random);
+      objects.push_back(Add("w" + std::to_string(i), where(random), where(random), h, h));
     }
-    for (int q = 0; q < 10; ++q) {
-      const float x = where(random), y = where(random), r = size(random) * 5;
-      const TVector4f rect{x - r, y - r, x + r, y + r};
-      // The definition, walked backwards: rows, then columns, descending,
-      // each sector's list from its end, each object examined once.
-      Strings inRect, inCircle;
-      std::vector<TKRTBaseSceneObject*> met;
-      for (int32_t row = space->SectorIndexY(rect.w); row >= space->SectorIndexY(rect.y); --row)
-        for (int32_t column = space->SectorIndexX(rect.z); column >= space->SectorIndexX(rect.x); --column) {
-          const TXSpaceSector& sector = *space->GetSector(column, row);
-          for (int32_t i = sector.Count() - 1; i >= 0; --i) {
-            TKRTBaseSceneObject* o = sector.Child(i)->Child();
-            if (std::find(met.begin(), met.end(), o) != met.end()) continue;
-            met.push_back(o);
-            const TVector4f f = FootprintNow(o);
-            if (RectFOverlaps(f, rect)) inRect.push_back(o->Name);
-            if (RectFCircleOverlap(f, r, x, y)) inCircle.push_back(o->Name);
+    size_t found = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+      for (TestGameObject* o : objects) {
+        const TVec3f p = o->AbsolutePosition().xyz();
+        MoveTo(o, std::clamp(p.x + step(random), -19.0f, 19.0f), std::clamp(p.z + step(random), -19.0f, 19.0f));
+      }
+      for (int q = 0; q < 10; ++q) {
+        const float x = where(random), y = where(random), r = size(random) * 5;
+        const TVector4f rect{x - r, y - r, x + r, y + r};
+        // The definition, walked backwards: rows, then columns, descending,
+        // each sector's list from its end, each object examined once.
+        Strings inRect, inCircle;
+        std::vector<TKRTBaseSceneObject*> met;
+        for (int32_t row = space->SectorIndexY(rect.w); row >= space->SectorIndexY(rect.y); --row)
+          for (int32_t column = space->SectorIndexX(rect.z); column >= space->SectorIndexX(rect.x); --column) {
+            const TXSpaceSector& sector = *space->GetSector(column, row);
+            for (int32_t i = sector.Count() - 1; i >= 0; --i) {
+              TKRTBaseSceneObject* o = sector.Child(i)->Child();
+              if (std::find(met.begin(), met.end(), o) != met.end()) continue;
+              met.push_back(o);
+              const TVector4f f = FootprintNow(o);
+              if (RectFOverlaps(f, rect)) inRect.push_back(o->Name);
+              if (RectFCircleOverlap(f, r, x, y)) inCircle.push_back(o->Name);
+            }
           }
-        }
-      TPersistentObjectList list;
-      space->GetObjectsInRect(&list, rect.x, rect.y, rect.z, rect.w);
-      EXPECT_EQ(Names(list), inRect) << "frame " << frame << " rect at " << x << ", " << y;
-      list.Clear();
-      space->GetObjectsInRadius(&list, x, y, r);
-      EXPECT_EQ(Names(list), inCircle) << "frame " << frame << " circle at " << x << ", " << y;
-      found += inRect.size();
+        TPersistentObjectList list;
+        space->GetObjectsInRect(&list, rect.x, rect.y, rect.z, rect.w);
+        EXPECT_EQ(Names(list), inRect) << "frame " << frame << " rect at " << x << ", " << y;
+        list.Clear();
+        space->GetObjectsInRadius(&list, x, y, r);
+        EXPECT_EQ(Names(list), inCircle) << "frame " << frame << " circle at " << x << ", " << y;
+        found += inRect.size();
+      }
     }
+    EXPECT_GT(found, 1000u);  // the queries find crowds, not single objects
   }
-  EXPECT_GT(found, 1000u);  // the queries find crowds, not single objects
 }
 
 // ---------------------------------------------------------------------------
