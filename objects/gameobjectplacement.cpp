@@ -393,9 +393,14 @@ void TXGameObject::NormalizeToTerrain(int32_t frame, bool useFrameBox) {
     centre = Vec3fAdd(centre, Vec3fTransformDirection(middle, GetAbsoluteMatrix()));
   }
   IXGameGround* ground = GetGround();
-  float h = (ground ? ground->GetGroundHeight(centre.x, -centre.z) : 0) + GetOffsetY();
   TVec3f corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
-  bool onObject = RayCastStandCount > 0 && StandOnCollided(h, centre, corners);
+  // The ground height is the start of the search for a collided object to
+  // stand on; without one the ground's triangle alone gives the normal.
+  bool onObject = false;
+  if (RayCastStandCount > 0) {
+    float h = (ground ? ground->GetGroundHeight(centre.x, -centre.z) : 0) + GetOffsetY();
+    onObject = StandOnCollided(h, centre, corners);
+  }
   if (!onObject && ground) ground->GetTriangleAt(centre, corners[0], corners[1], corners[2]);
   const TVec3f cross = Vec3fCross(Vec3fSub(corners[2], corners[0]), Vec3fSub(corners[1], corners[0]));
   // A triangle without area (a degenerate face of a collided mesh) has no

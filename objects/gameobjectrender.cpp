@@ -582,8 +582,11 @@ void TXGameObject::GetBoundingBoxUnscaled(TAxisBox& box) {
   TVector4f half;
   proxy_->GetHalfExtentsUnscaled(half);
   box = AxisBoxFromHalfExtents(half.xyz());
-  for (int32_t i = 0; i < GetChildObjectCount(); ++i) {
-    TXGameObject* child = GetChildObject(i);
+  // The game-object children in their order, in one pass over the
+  // children.
+  for (int32_t i = 0; i < GetChildCount(); ++i) {
+    auto* child = CachedCast<TXGameObject>(GetChild(i));
+    if (!child) continue;
     TAxisBox childBox;
     child->GetBoundingBoxUnscaled(childBox);
     AxisBoxTransform(childBox, child->LocalMatrixRef());

@@ -198,14 +198,15 @@ void TXStateMachine::Clear() {
 }
 
 void TXStateMachine::ClearOwnedStates() {
-  std::vector<TXBaseState*> kept;
+  // The shared states close up in place, in their order.
+  size_t kept = 0;
   for (TXBaseState* state : States) {
     if (OwnsState(state))
       FreeState(state);
     else
-      kept.push_back(state);
+      States[kept++] = state;
   }
-  States.swap(kept);
+  States.resize(kept);
   Variables->Clear();
   CurrentState = nullptr;
   CurrentIndex = -1;
@@ -523,6 +524,7 @@ void TXStateMachine::ReadFromStream(TStream& stream) {
   // they were stored at, since recorded runs address states by index.
   std::vector<TXBaseState*> shared;
   shared.swap(States);
+  States.reserve(std::max(size_t(count), shared.size()));
   size_t nextShared = 0;
   // Shared states the record did not mention stay, after the stored ones.
   auto keepRest = [&] {

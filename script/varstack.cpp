@@ -1,5 +1,6 @@
 #include "script/varstack.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "base/classes/format.h"
@@ -7,6 +8,12 @@
 #include "base/generalhelpers.h"
 
 namespace engine {
+
+namespace {
+// Records of up to this many entries find a repeated name by a search of
+// the entries read so far.
+constexpr int kShortRecord = 32;
+}  // namespace
 
 TXStateMachineStack::~TXStateMachineStack() = default;
 
@@ -131,23 +138,34 @@ void TXStateMachineStack::ReadFromStream(TStream& stream) {
   int treeFlag = int16_t(header >> 16);
   // As AddLine, with the newest entry of each name kept in an index while
   // the record is read: records of tens of thousands of entries (locale
-  // tables) read in linear time.
+  // tables) read in linear time. A short record (an object's variables)
+  // looks its names up among the entries read so far instead: each name
+  // is there at most once.
+  const bool indexed = count > kShortRecord;
   std::unordered_map<std::string, int> newest;  // lower-case name -> index
+  // Each entry takes at least its string's length field.
+  if (count > 0) Items.reserve(size_t(std::min<int64_t>(count, stream.Remaining() / 4)));
   for (int i = 0; i < count; ++i) {
     if (stream.Remaining() < 4) throw EReadError("Variable stack record ends early");
-    const std::string line = StreamReadString(&stream);
+    std::string line = StreamReadString(&stream);
     const size_t eq = line.find('=');
-    std::string name = line.substr(0, eq);
     std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-    int index;
-    auto found = name.empty() ? newest.end() : newest.find(LowerCase(name));
-    if (found != newest.end()) {
-      index = found->second;
+    if (eq != std::string::npos) line.resize(eq);
+    std::string& name = line;
+    int index = -1;
+    if (!name.empty()) {
+      if (!indexed) {
+        index = IndexOfName(name);
+      } else if (auto found = newest.find(LowerCase(name)); found != newest.end()) {
+        index = found->second;
+      }
+    }
+    if (index >= 0) {
       SetValueByIndex(index, value);
     } else {
-      Items.push_back({name, std::move(value), kWrittenKind});
-      index = GetCount() - 1;
-      if (!name.empty()) newest[LowerCase(name)] = index;
+      index = GetCount();
+      if (indexed && !name.empty()) newest[LowerCase(name)] = index;
+      Items.push_back({std::move(name), std::move(value), kWrittenKind});
     }
     Items[size_t(index)].Kind = stream.ReadValue<uint8_t>();
   }

@@ -123,16 +123,27 @@ TEST(VariableStack, BadRecordsAreRejectedOrBounded) {
   EXPECT_EQ(Lines(s), (std::vector<std::string>{"a=1/2", "b=2/3"}));
 
   // Equal names (ignoring case) update the newest entry and keep its name;
-  // empty names always append.
-  TMemoryStream repeated;
-  repeated.WriteValue<int32_t>(5);
-  for (const char* line : {"Gold=1", "=x", "GOLD=2", "=y", "Wood=3"}) {
-    StreamWriteString(&repeated, line);
-    repeated.WriteValue<uint8_t>(2);
+  // empty names always append. The same in a short record and in a long
+  // one (behind distinct leading names).
+  for (int leading : {0, 40}) {
+    SCOPED_TRACE(leading);
+    TMemoryStream repeated;
+    repeated.WriteValue<int32_t>(leading + 5);
+    std::vector<std::string> expected;
+    for (int i = 0; i < leading; ++i) {
+      StreamWriteString(&repeated, "v" + std::to_string(i) + "=" + std::to_string(i));
+      repeated.WriteValue<uint8_t>(1);
+      expected.push_back("v" + std::to_string(i) + "=" + std::to_string(i) + "/1");
+    }
+    for (const char* line : {"Gold=1", "=x", "GOLD=2", "=y", "Wood=3"}) {
+      StreamWriteString(&repeated, line);
+      repeated.WriteValue<uint8_t>(2);
+    }
+    repeated.SetPosition(0);
+    s.ReadFromStream(repeated);
+    for (const char* line : {"Gold=2/2", "=x/2", "=y/2", "Wood=3/2"}) expected.push_back(line);
+    EXPECT_EQ(Lines(s), expected);
   }
-  repeated.SetPosition(0);
-  s.ReadFromStream(repeated);
-  EXPECT_EQ(Lines(s), (std::vector<std::string>{"Gold=2/2", "=x/2", "=y/2", "Wood=3/2"}));
 
   // A length beyond the record's end is refused before any allocation.
   TMemoryStream huge;
