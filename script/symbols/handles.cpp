@@ -14,14 +14,20 @@ namespace engine {
 
 template <class K, class V>
 size_t TScriptHandleRegistry::TTable<K, V>::Home(K key) const {
-  // Fibonacci hashing: handles are consecutive and objects lie 16 bytes or
-  // more apart; the product's high bits spread both.
-  uint64_t x;
-  if constexpr (std::is_pointer_v<K>)
-    x = uint64_t(reinterpret_cast<uintptr_t>(key));
-  else
-    x = uint64_t(uint32_t(key));
-  return size_t(((x ^ (x >> 32)) * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+  // Fibonacci hashing: objects lie 16 bytes or more apart, and the
+  // product's high bits spread them. Handles are consecutive, and objects
+  // made together (a game object and its state machine, the objects of a
+  // map) take theirs one after another and mostly give them back together:
+  // four neighbouring handles share a home run of four slots (one or two
+  // cache lines, where each took one of its own), and the groups spread.
+  const size_t mask = slots_.size() - 1;
+  if constexpr (std::is_pointer_v<K>) {
+    const uint64_t x = uint64_t(reinterpret_cast<uintptr_t>(key));
+    return size_t(((x ^ (x >> 32)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  } else {
+    const uint64_t x = uint64_t(uint32_t(key));
+    return size_t((((x >> 2) * 0x9E3779B97F4A7C15ull) >> 32) << 2 | (x & 3)) & mask;
+  }
 }
 
 template <class K, class V>
