@@ -331,8 +331,8 @@ size_t HeapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
-// What the partition keeps for its index, in parts: its sector objects,
-// their lists (the pool they share, its free room included), the
+// What the partition keeps for its index, in parts: its sector objects
+// with the render passes' marks of them, their lists (the pool they share, its free room included), the
 // wrappers' links to their sectors and the queries' block store.
 struct IndexParts {
   size_t sectors = 0, lists = 0, links = 0, store = 0;
@@ -345,6 +345,7 @@ IndexParts IndexBytes(const engine::TXSpacePartition& space) {
       const engine::TXSpaceSector* sector = space.GetSector(column, row);
       parts.sectors += sizeof(*sector);
     }
+  parts.sectors += space.SectorStampBytes();
   parts.lists = space.SectorListBytes();
   for (int32_t i = 0; i < space.SpaceChildCount(); ++i) parts.links += space.SpaceChild(i)->SectorLinkBytes();
   parts.store = space.QueryStoreBytes();

@@ -175,10 +175,7 @@ void TXSpaceChild::UpdateSectors() {
   if (collisionDetection_) DetectCollisions();
 }
 
-void TXSpaceChild::LinkSector(TXSpaceSector* sector) {
-  sector->Add(*partition_, this);
-  if (collisionDetection_) ++sector->collisionCount_;
-}
+void TXSpaceChild::LinkSector(TXSpaceSector* sector) { sector->Add(*partition_, this); }
 
 void TXSpaceChild::RemoveFromAllSectors(bool unlink) {
   const TXSectorRect old = rect_;
@@ -199,13 +196,6 @@ void TXSpaceChild::RemoveFromAllSectors(bool unlink) {
 void TXSpaceChild::SetCollisionFlag(bool value, bool endOnSwitchOn, bool detect) {
   if (value == collisionDetection_) return;
   if (!value || endOnSwitchOn) EndAllCollisions();
-  for (int32_t i = 0; i < SectorCount(); ++i) {
-    TXSpaceSector& sector = *Sector(i);
-    if (value)
-      ++sector.collisionCount_;
-    else if (sector.collisionCount_ > 0)
-      --sector.collisionCount_;
-  }
   collisionDetection_ = value;
   if (value && detect) DetectCollisions();
 }
@@ -404,11 +394,13 @@ void TXSpaceChild::DetectCollisions() {
       Notify(other, false);
     }
   }
-  // New contacts in the sectors where somebody else detects collisions too.
+  // New contacts in the sectors where somebody else detects collisions too
+  // (the wrapper itself may have stopped detecting them in a handler of
+  // this step: then two others are needed).
   for (int32_t s = SectorCount() - 1; s >= 0; --s) {
     if (s >= SectorCount()) continue;
     TXSpaceSector* sector = Sector(s);
-    if (sector->collisionCount_ <= 1) continue;
+    if (!collisionDetection_ && sector->CollisionCount() <= 1) continue;
     for (int32_t j = sector->Count() - 1; j >= 0; --j) {
       if (j >= sector->Count()) continue;
       TXSpaceChild* other = partition_->ListChild(*sector, j);

@@ -26,7 +26,7 @@ void RegisterSpacePartitionClass() { RegisterSceneObjectClass<TXSpacePartition>(
 // ---------------------------------------------------------------------------
 // TXSpaceSector
 
-static_assert(sizeof(TXSpaceSector) == 16, "a sector is a 16-byte cell");
+static_assert(sizeof(TXSpaceSector) == 8, "a sector is an 8-byte cell");
 
 namespace {
 
@@ -58,6 +58,8 @@ TXSpacePartition* TXSpaceSector::SpacePartition() const {
 void TXSpacePartition::MakeSectors(size_t count) {
   FreeSectors();
   sectors_ = std::make_unique<TXSpaceSector[]>(count);
+  stampBits_.assign((count + 63) / 64, 0);
+  stamped_.clear();
   const auto begin = reinterpret_cast<uintptr_t>(sectors_.get());
   SectorArrays().push_back({begin, begin + count * sizeof(TXSpaceSector), this});
 }
@@ -69,6 +71,33 @@ void TXSpacePartition::FreeSectors() {
   std::erase_if(arrays, [begin](const SectorArray& array) { return array.begin == begin; });
   if (lastSectorArray.begin == begin) lastSectorArray = {};
   sectors_.reset();
+  std::vector<uint64_t>().swap(stampBits_);
+  std::vector<uint32_t>().swap(stamped_);
+}
+
+void TXSpacePartition::ResetStamps() {
+  for (const uint32_t index : stamped_) stampBits_[index / 64] = 0;
+  stamped_.clear();
+}
+
+bool TXSpacePartition::StampSector(const TXSpaceSector& sector) {
+  if (stampCount_ != renderCount_) {
+    ResetStamps();
+    stampCount_ = renderCount_;
+  }
+  const auto index = uint32_t(&sector - sectors_.get());
+  uint64_t& word = stampBits_[index / 64];
+  const uint64_t bit = uint64_t(1) << (index % 64);
+  if (word & bit) return false;
+  word |= bit;
+  stamped_.push_back(index);
+  return true;
+}
+
+bool TXSpacePartition::SectorStamped(const TXSpaceSector& sector) const {
+  if (stampCount_ != renderCount_ || !sectors_) return false;
+  const auto index = size_t(&sector - sectors_.get());
+  return (stampBits_[index / 64] >> (index % 64)) & 1;
 }
 
 int32_t TXSpaceSector::GridIndex() const { return int32_t(this - SpacePartition()->sectors_.get()); }
@@ -142,7 +171,14 @@ void TXSpaceSector::Remove(TXSpacePartition& p, TXSpaceChild* child) {
   const int32_t index = IndexIn(p, child);
   if (index < 0) return;
   Delete(p, index);
-  if (child->CollisionDetection() && collisionCount_ > 0) --collisionCount_;
+}
+
+int32_t TXSpaceSector::CollisionCount() const {
+  if (count_ == 0) return 0;
+  const TXSpacePartition& p = *SpacePartition();
+  int32_t detecting = 0;
+  for (int32_t i = 0; i < Count(); ++i) detecting += p.ListChild(*this, i)->CollisionDetection() ? 1 : 0;
+  return detecting;
 }
 
 // ---------------------------------------------------------------------------
@@ -357,11 +393,10 @@ void TXSpacePartition::EmptySectors(bool keep) {
       sector.Clear();
       if (!keep) continue;
       // As a new sector, with the room its list has grown to.
-      sector.collisionCount_ = 0;
       sector.watched_ = 0;
       sector.Visible = sector.VisibleFull = false;
-      sector.RenderCount = 0;
     }
+  ResetStamps();
   if (keep) {
     for (QueryBlock& block : blocks_) {
       block.spans.clear();

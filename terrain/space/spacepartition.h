@@ -150,23 +150,23 @@ void RegisterSpacePartitionClass();
 // TXSpaceSector: one grid cell and the wrappers in it (not owned), in the
 // order they came in. The list itself lives in the partition's list pool
 // (one array shared by every sector): a sector keeps only where its span
-// starts, its count and its span's size. A sector is a 16-byte cell: it
+// starts, its count and its span's size. A sector is an 8-byte cell: it
 // keeps no pointer to its partition (the partition is found from the
-// sector's address, see SpacePartition) and its watcher count lives in the
-// partition, the sector only marking that it has watchers.
+// sector's address, see SpacePartition), its watcher count lives in the
+// partition (the sector only marks that it has watchers), its collision
+// count is read from its list when asked, and the render passes' stamps
+// are the partition's (StampSector).
 
 class TXSpaceSector {
   uint32_t start_ = 0;  // the first slot of its span in the list pool
-  uint32_t count_ : 26 = 0;
+  uint32_t count_ : 23 = 0;
   uint32_t spanClass_ : 6 = 0;  // 0: no span; n: a span of SpanSize(n) slots
-  uint32_t collisionCount_ : 27 = 0;
-  uint32_t watched_ : 1 = 0;  // NotifyCount above 0
+  uint32_t watched_ : 1 = 0;    // NotifyCount above 0
 
  public:
-  // What the last render pass found (RenderCount follows).
+  // What the last render pass that handled the sector found.
   bool Visible : 1 = false;
   bool VisibleFull : 1 = false;
-  int32_t RenderCount = 0;
 
   // The walkers' room. Sectors keep none of their own: the list pool keeps
   // free room at its end, at least WalkerRoom x 128 slots and an eighth of
@@ -176,7 +176,7 @@ class TXSpaceSector {
   // or from that room, so walking does not allocate while the room lasts.
   static constexpr int32_t WalkerRoom = 8;
   // The most wrappers one sector holds.
-  static constexpr int32_t MaxCount = (int32_t(1) << 26) - 1;
+  static constexpr int32_t MaxCount = (int32_t(1) << 23) - 1;
   // The slots of a span of the class: 1, 2, 3, 4, 6, 8, 12, 16, 24, ...
   // (two sizes to each power of two, so that a list leaves less of its
   // span empty); 0 for class 0, no span.
@@ -203,9 +203,10 @@ class TXSpaceSector {
   // -1 when the wrapper is not in the sector.
   int32_t IndexOf(const TXSpaceChild* child) const;
 
-  // Wrappers in the sector with collision detection on.
-  int32_t CollisionCount() const { return int32_t(collisionCount_); }
-  bool CollisionDetection() const { return collisionCount_ > 0; }
+  // Wrappers in the sector with collision detection on (counted in the
+  // list).
+  int32_t CollisionCount() const;
+  bool CollisionDetection() const { return CollisionCount() > 0; }
   // Watchers of the sector; negative values are ignored.
   int32_t NotifyCount() const;
   void SetNotifyCount(int32_t value);
@@ -229,8 +230,7 @@ class TXSpaceSector {
   // of the others; the wrapper's own links are its business. A sector
   // left empty gives its span back to the pool.
   void RemoveChild(TXSpaceChild* child);
-  // Empties the list without touching the collision count; the span stays
-  // the sector's.
+  // Empties the list; the span stays the sector's.
   void Clear() { count_ = 0; }
   // Appends the wrappers in list order.
   void CollectChildren(TPersistentObjectList& list) const;
@@ -586,6 +586,16 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   const TQuadCorners& ViewQuad() const { return viewQuad_; }
   const TQuadCorners& HorizonQuad() const { return horizonQuad_; }
   int32_t RenderCount() const { return renderCount_; }
+  // A pass handles each sector once under the current render count:
+  // StampSector marks the sector (false when the count had marked it
+  // already), SectorStamped tells whether it is marked. The marks go when
+  // the count moves on and when the grid is laid out again.
+  bool StampSector(const TXSpaceSector& sector);
+  bool SectorStamped(const TXSpaceSector& sector) const;
+  // Heap the marks take: a bit a sector and the sectors one count marked.
+  size_t SectorStampBytes() const {
+    return stampBits_.capacity() * sizeof(uint64_t) + stamped_.capacity() * sizeof(uint32_t);
+  }
   int32_t ProgressCount() const { return progressCount_; }
 
   // Render pools of the world objects, filled and drawn by the render
@@ -866,6 +876,12 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   float width_ = 1, height_ = 1, stepX_ = 1, stepY_ = 1;
   int32_t columns_ = 0, rows_ = 0;
   std::unique_ptr<TXSpaceSector[]> sectors_;  // owned; row-major (row * columns + column)
+  // The render stamps: a bit a sector for the sectors stampCount_ marked,
+  // and their indices, whose bits are cleared when another count marks.
+  std::vector<uint64_t> stampBits_;
+  std::vector<uint32_t> stamped_;
+  int32_t stampCount_ = 0;
+  void ResetStamps();
   // New sectors for count cells, known to TXSpaceSector::SpacePartition;
   // FreeSectors lets them go.
   void MakeSectors(size_t count);

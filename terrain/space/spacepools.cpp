@@ -375,8 +375,7 @@ void TXSpacePartition::PoolRenderWater(TRenderContextInfo& ctx, TXRenderPoolItem
       TXSpaceChild& w = WrapperAt(item, i);
       for (int32_t s = 0; s < w.SectorCount(); ++s) {
         TXSpaceSector* sector = w.Sector(s);
-        if (sector->Count() <= 1 || sector->RenderCount == renderCount_) continue;
-        sector->RenderCount = renderCount_;
+        if (sector->Count() <= 1 || !StampSector(*sector)) continue;
         reflectionSectors_.Add(sector);
       }
     }
@@ -422,8 +421,7 @@ void TXSpacePartition::RenderReflectionPass(TRenderContextInfo& ctx) {
   ++renderCount_;
   for (int32_t s = 0; s < reflectionSectors_.Count(); ++s) {
     TXSpaceSector& sector = *reflectionSectors_[s];
-    if (sector.Count() <= 1 || sector.RenderCount == renderCount_) continue;
-    sector.RenderCount = renderCount_;
+    if (sector.Count() <= 1 || !StampSector(sector)) continue;
     for (int32_t i = sector.Count() - 1; i >= 0; --i) {
       TXSpaceChild& w = *ListChild(sector, i);
       if (w.Child()->Visible() && dynamic_cast<IXWorldObject*>(w.Child())) DispatchWrapper(w, Dispatch::Reflection, {});

@@ -11,7 +11,7 @@
 //   sector grid
 //
 // Render stamps: every pass raises RenderCount by one and stamps each
-// sector and wrapper it handles with it, so an object spanning several
+// sector (StampSector) and wrapper it handles with it, so an object spanning several
 // sectors is handled once. The count only grows: the water pool and the
 // reflection pass raise it inside a pass too, and a count taken back would
 // meet their stamps again in the next passes (the objects of the water's
@@ -177,8 +177,7 @@ void TXSpacePartition::RenderContent(TRenderContextInfo& ctx, bool renderSelf, b
   for (int32_t row = r.MinY; row <= r.MaxY; ++row)
     for (int32_t column = r.MinX; column <= r.MaxX; ++column) {
       TXSpaceSector* sector = GetSector(column, row);
-      if (!sector || sector->Count() == 0 || sector->RenderCount == renderCount_) continue;
-      sector->RenderCount = renderCount_;
+      if (!sector || sector->Count() == 0 || !StampSector(*sector)) continue;
       if (culling) {
         bool full = false;
         const TVector4f& b = sector->GetBounds();
@@ -305,8 +304,7 @@ void TXSpacePartition::RenderHorizonPass(TRenderContextInfo& ctx) {
   for (int32_t row = h.MinY; row <= h.MaxY; ++row)
     for (int32_t column = h.MinX; column <= h.MaxX; ++column) {
       TXSpaceSector* sector = GetSector(column, row);
-      if (!sector || sector->Count() == 0 || sector->RenderCount == renderCount_) continue;
-      sector->RenderCount = renderCount_;
+      if (!sector || sector->Count() == 0 || !StampSector(*sector)) continue;
       sector->Visible = false;
       const bool outer = shown && (column == 0 || row == 0 || column == columns_ - 1 || row == rows_ - 1);
       if (outer) {

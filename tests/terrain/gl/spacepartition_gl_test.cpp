@@ -185,7 +185,6 @@ TEST_F(SpaceFrame, TheWalkTouchesOnlyTheSectorsOfTheViewQuad) {
   Marker* tip = Add("tip", 7, 1);  // its sector reaches beyond the diamond's tip
   TXSpaceSector& far = *space->GetSector(14, 14);
   far.Visible = true;
-  far.RenderCount = -5;
   View(Diamond(8));
   Frame();
   EXPECT_EQ(space->VisibleSectorRect, (TXSectorRect{4, 4, 12, 12}));
@@ -195,7 +194,8 @@ TEST_F(SpaceFrame, TheWalkTouchesOnlyTheSectorsOfTheViewQuad) {
   EXPECT_EQ(tip->draws, 1);
   // The sector outside the range keeps what it had.
   EXPECT_TRUE(far.Visible);
-  EXPECT_EQ(far.RenderCount, -5);
+  EXPECT_FALSE(space->SectorStamped(far));
+  EXPECT_TRUE(space->SectorStamped(*space->GetSector(4, 4)));
   EXPECT_FALSE(space->GetSector(4, 4)->Visible);
   EXPECT_TRUE(space->GetSector(8, 8)->Visible);
   EXPECT_TRUE(space->GetSector(8, 8)->VisibleFull);

@@ -125,7 +125,8 @@ TEST_F(SpaceTest, AGridOfTheSameSizeIsEmptiedInPlace) {
   const int32_t room = crowded->Capacity();
   crowded->SetNotifyCount(3);
   crowded->Visible = crowded->VisibleFull = true;
-  crowded->RenderCount = 9;
+  ASSERT_TRUE(space->StampSector(*crowded));
+  ASSERT_FALSE(space->StampSector(*crowded));
   TPersistentObjectList before;
   space->GetObjectsInRect(&before, -8, -8, 8, 8);
   // Another step with the same number of sectors, then the same geometry
@@ -138,7 +139,7 @@ TEST_F(SpaceTest, AGridOfTheSameSizeIsEmptiedInPlace) {
     EXPECT_EQ(crowded->Count(), 20);
     EXPECT_EQ(crowded->NotifyCount(), 0);
     EXPECT_FALSE(crowded->Visible || crowded->VisibleFull);
-    EXPECT_EQ(crowded->RenderCount, 0);
+    EXPECT_FALSE(space->SectorStamped(*crowded));
     TPersistentObjectList after;
     space->GetObjectsInRect(&after, -8, -8, 8, 8);
     EXPECT_EQ(Names(after), Names(before));
