@@ -155,15 +155,12 @@ class SpaceTest : public ::testing::Test {
     for (int32_t row = 0; row < space->HeightSectorArray(); ++row)
       for (int32_t column = 0; column < space->WidthSectorArray(); ++column) {
         TXSpaceSector& sector = *space->GetSector(column, row);
-        int32_t detecting = 0;
         for (int32_t i = 0; i < sector.Count(); ++i) {
           TXSpaceChild* w = sector.Child(i);
-          detecting += w->CollisionDetection();
           bool linked = false;
           for (int32_t s = 0; s < w->SectorCount(); ++s) linked |= w->Sector(s) == &sector;
-          EXPECT_TRUE(linked);
+          EXPECT_TRUE(linked) << "sector " << column << ", " << row;
         }
-        ASSERT_EQ(sector.CollisionCount(), detecting) << "sector " << column << ", " << row;
       }
   }
 

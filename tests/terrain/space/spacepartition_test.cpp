@@ -161,7 +161,9 @@ TEST_F(SpaceTest, ACrowdedSectorGrowsItsListInSmallSteps) {
   for (int32_t i = 1; i <= 129; ++i) {
     Add("c" + std::to_string(i), -3, -3, 0.01f, 0.01f);
     ASSERT_EQ(crowded->Count(), i);
-    if (const auto it = spans.find(i); it != spans.end()) EXPECT_EQ(crowded->Capacity(), it->second) << i;
+    if (const auto it = spans.find(i); it != spans.end()) {
+      EXPECT_EQ(crowded->Capacity(), it->second) << i;
+    }
   }
   for (int32_t i = 0; i < crowded->Count(); ++i)
     EXPECT_EQ(crowded->Child(i)->Child()->Name, "c" + std::to_string(i + 1));
