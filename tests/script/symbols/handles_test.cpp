@@ -148,8 +148,11 @@ TEST(ScriptHandles, ManyObjectsWithdrawnInAnyOrderLeaveTheOthersFound) {
 
 // An object a static holds withdraws its id while the process exits, after
 // the statics made later than it (the registry among them) are gone. The
-// address sanitizer build sees a registry freed before that.
+// address sanitizer build sees a registry freed before that. The child
+// runs this test alone in a fresh process: forked from a program whose
+// earlier tests left threads running, its exit waited on them forever.
 TEST(ScriptHandles, AnObjectHeldByAStaticWithdrawsItsIdAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         heldUntilExit = std::make_unique<TProbeUnit>();
