@@ -8,6 +8,7 @@
 #include "content/properties/properties.h"
 
 #include <memory>
+#include <new>
 
 #include "base/files/fileio.h"
 #include "base/files/tree.h"
@@ -25,50 +26,137 @@ using namespace propertyio;
 
 namespace {
 
-using TSlotFactory = std::unique_ptr<TXBaseProperty> (*)(TXProperties* owner);
-
-template <class T>
-std::unique_ptr<TXBaseProperty> MakeProperty(TXProperties* owner) {
-  return std::make_unique<T>(owner);
-}
-
-// The class of a slot: its name in files and its constructor.
+// The class of a slot: its name in files, its size and alignment, and its
+// constructors, in a place given (a definition's block) or on its own.
 struct TSlotClass {
   std::string_view name;
-  TSlotFactory create;
+  size_t size;
+  size_t align;
+  TXBaseProperty* (*construct)(void* place, TXProperties* owner);
+  TXBaseProperty* (*create)(TXProperties* owner);
 };
 
-constexpr TSlotClass kSlotClasses[] = {
-    {"MainProperty", &MakeProperty<TXMainProperty>},
-    {"DebugProperty", &MakeProperty<TXDebugProperty>},
-    {"DesignProperty", &MakeProperty<TXDesignProperty>},
-    {"StringProperty", &MakeProperty<TXStringProperty>},
-    {"CollisionMaskProperty", &MakeProperty<TXCollisionMaskProperty>},
-    {"CollisionMeshProperty", &MakeProperty<TXCollisionMeshProperty>},
-    {"ActorProperty", &MakeProperty<TXActorProperty>},
-    {"MaterialProperty", &MakeProperty<TXMaterialProperty>},
-    {"StateMachineProperty", &MakeProperty<TXStateMachineProperty>},
-    {"MoveProperty", &MakeProperty<TXMoveProperty>},
-    {"RotateProperty", &MakeProperty<TXRotateProperty>},
-    {"SoundProperty", &MakeProperty<TXSoundProperty>},
-    {"PFXProperty", &MakeProperty<TXPFXProperty>},
-    {"FrameAnimationProperty", &MakeProperty<TXFrameAnimationProperty>},
-    {"ScaleProperty", &MakeProperty<TXScaleProperty>},
-    {"DirectionUpProperty", &MakeProperty<TXDirectionUpProperty>},
-    {"DispersitionProperty", &MakeProperty<TXDispersitionProperty>},
-    {"OffsetProperty", &MakeProperty<TXOffsetProperty>},
-    {"AutoChildrenProperty", &MakeProperty<TXAutoChildrenProperty>},
-    {"SelectionProperty", &MakeProperty<TXSelectionProperty>},
-    {"DecalProperty", &MakeProperty<TXDecalProperty>},
-    {"CmdsProperty", &MakeProperty<TXCmdsProperty>},
-};
-static_assert(std::size(kSlotClasses) == PropertySlotCount, "slot table out of step with TXPropertySlot");
-
-std::unique_ptr<TXBaseProperty> CreateSlotProperty(TXPropertySlot slot, TXProperties* owner) {
-  return kSlotClasses[size_t(slot)].create(owner);
+template <class T>
+constexpr TSlotClass SlotClass(std::string_view name) {
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "a block is only aligned as operator new aligns");
+  return {name, sizeof(T), alignof(T),
+          [](void* place, TXProperties* owner) -> TXBaseProperty* { return ::new (place) T(owner); },
+          [](TXProperties* owner) -> TXBaseProperty* { return new T(owner); }};
 }
 
+constexpr TSlotClass kSlotClasses[] = {
+    SlotClass<TXMainProperty>("MainProperty"),
+    SlotClass<TXDebugProperty>("DebugProperty"),
+    SlotClass<TXDesignProperty>("DesignProperty"),
+    SlotClass<TXStringProperty>("StringProperty"),
+    SlotClass<TXCollisionMaskProperty>("CollisionMaskProperty"),
+    SlotClass<TXCollisionMeshProperty>("CollisionMeshProperty"),
+    SlotClass<TXActorProperty>("ActorProperty"),
+    SlotClass<TXMaterialProperty>("MaterialProperty"),
+    SlotClass<TXStateMachineProperty>("StateMachineProperty"),
+    SlotClass<TXMoveProperty>("MoveProperty"),
+    SlotClass<TXRotateProperty>("RotateProperty"),
+    SlotClass<TXSoundProperty>("SoundProperty"),
+    SlotClass<TXPFXProperty>("PFXProperty"),
+    SlotClass<TXFrameAnimationProperty>("FrameAnimationProperty"),
+    SlotClass<TXScaleProperty>("ScaleProperty"),
+    SlotClass<TXDirectionUpProperty>("DirectionUpProperty"),
+    SlotClass<TXDispersitionProperty>("DispersitionProperty"),
+    SlotClass<TXOffsetProperty>("OffsetProperty"),
+    SlotClass<TXAutoChildrenProperty>("AutoChildrenProperty"),
+    SlotClass<TXSelectionProperty>("SelectionProperty"),
+    SlotClass<TXDecalProperty>("DecalProperty"),
+    SlotClass<TXCmdsProperty>("CmdsProperty"),
+};
+static_assert(std::size(kSlotClasses) == PropertySlotCount, "slot table out of step with TXPropertySlot");
+static_assert(PropertySlotCount <= 32, "ownedApart_ has a bit per slot");
+
+// A slot whose template is none, or enabled and not static, gets a property
+// of its own; any other template is shared.
+bool OwnsCopyOf(const TXBaseProperty* templ) { return !templ || (templ->Enabled && !templ->Static); }
+
 }  // namespace
+
+// The owned properties of one SetOwner share one block: the first pass sizes
+// it from the slots that will be owned, the second constructs each in its
+// place in slot order. Properties in the block are destroyed in place and
+// the block freed once; one made apart (SetProperty) is deleted.
+struct TXProperties::TSlotMaker {
+  using TOwned = std::array<TXBaseProperty*, PropertySlotCount>;
+
+  // Destroys the owned properties in reverse slot order (the order in which
+  // an array of owning pointers went), then frees the block.
+  static void Free(TOwned& owned, void* block, uint32_t apart) {
+    for (int i = PropertySlotCount - 1; i >= 0; --i) {
+      TXBaseProperty* p = owned[size_t(i)];
+      if (!p) continue;
+      owned[size_t(i)] = nullptr;
+      if (apart & (1u << i))
+        delete p;
+      else
+        p->~TXBaseProperty();
+    }
+    ::operator delete(block);
+  }
+
+  static void Build(TXProperties& self, TXProperties* owner) {
+    std::array<TXBaseProperty*, PropertySlotCount> templates{};
+    std::array<size_t, PropertySlotCount> offsets{};
+    size_t size = 0;
+    for (int i = 0; i < PropertySlotCount; ++i) {
+      TXBaseProperty* templ = owner ? owner->GetProperty(TXPropertySlot(i)) : nullptr;
+      templates[size_t(i)] = templ;
+      if (!OwnsCopyOf(templ)) continue;
+      const TSlotClass& c = kSlotClasses[i];
+      size = (size + c.align - 1) / c.align * c.align;
+      offsets[size_t(i)] = size;
+      size += c.size;
+    }
+    void* block = size ? ::operator new(size) : nullptr;
+    TOwned owned{};
+    TOwned slots{};
+    try {
+      for (int i = 0; i < PropertySlotCount; ++i) {
+        TXBaseProperty* templ = templates[size_t(i)];
+        if (!OwnsCopyOf(templ)) {
+          slots[size_t(i)] = templ;
+          continue;
+        }
+        TXBaseProperty* p = kSlotClasses[i].construct(static_cast<char*>(block) + offsets[size_t(i)], &self);
+        owned[size_t(i)] = p;
+        slots[size_t(i)] = p;
+        p->Assign(templ);
+      }
+    } catch (...) {
+      Free(owned, block, 0);
+      throw;
+    }
+    // The old owned properties go last, after the slots point at the new.
+    TOwned oldOwned = self.owned_;
+    void* oldBlock = self.block_;
+    const uint32_t oldApart = self.ownedApart_;
+    self.owned_ = owned;
+    self.block_ = block;
+    self.ownedApart_ = 0;
+    self.slots_ = slots;
+    self.owner_ = owner;
+    Free(oldOwned, oldBlock, oldApart);
+  }
+
+  // SetProperty on a shared slot: an owned copy of an enabled, non-static
+  // value, made on its own, else value itself.
+  static void Share(TXProperties& self, size_t i, TXBaseProperty* value) {
+    if (!OwnsCopyOf(value)) {
+      self.slots_[i] = value;
+      return;
+    }
+    std::unique_ptr<TXBaseProperty> p(kSlotClasses[i].create(&self));
+    p->Assign(value);
+    self.owned_[i] = p.release();
+    self.ownedApart_ |= 1u << i;
+    self.slots_[i] = self.owned_[i];
+  }
+};
 
 std::string_view PropertySlotClassName(TXPropertySlot slot) {
   return size_t(slot) < std::size(kSlotClasses) ? kSlotClasses[size_t(slot)].name : std::string_view();
@@ -121,7 +209,7 @@ bool TXBaseProperty::IsSameClass(const TXBaseProperty* other) const {
 
 TXProperties::TXProperties(TXProperties* owner) { SetOwner(owner); }
 
-TXProperties::~TXProperties() = default;
+TXProperties::~TXProperties() { TSlotMaker::Free(owned_, block_, ownedApart_); }
 
 void TXProperties::SetOwner(TXProperties* owner) {
   // A definition must not be its own template, directly or through its
@@ -130,26 +218,7 @@ void TXProperties::SetOwner(TXProperties* owner) {
     if (p == this) return;
   // The new slots are made before the old owned ones go: a template may
   // be a property of a definition that shares it with this one.
-  std::array<std::unique_ptr<TXBaseProperty>, PropertySlotCount> owned;
-  std::array<TXBaseProperty*, PropertySlotCount> slots{};
-  for (int i = 0; i < PropertySlotCount; ++i) {
-    auto slot = TXPropertySlot(i);
-    slots[size_t(i)] = MakeSlotProperty(slot, owner ? owner->GetProperty(slot) : nullptr, owned[size_t(i)]);
-  }
-  owned_.swap(owned);
-  slots_ = slots;
-  owner_ = owner;
-}
-
-TXBaseProperty* TXProperties::MakeSlotProperty(TXPropertySlot slot, TXBaseProperty* templ,
-                                               std::unique_ptr<TXBaseProperty>& owned) {
-  if (templ && (!templ->Enabled || templ->Static)) {
-    owned.reset();
-    return templ;
-  }
-  owned = CreateSlotProperty(slot, this);
-  owned->Assign(templ);
-  return owned.get();
+  TSlotMaker::Build(*this, owner);
 }
 
 void TXProperties::Assign(const TXProperties* source) {
@@ -167,7 +236,7 @@ void TXProperties::SetProperty(TXPropertySlot slot, TXBaseProperty* value) {
     owned_[i]->Assign(value);
     return;
   }
-  slots_[i] = MakeSlotProperty(slot, value, owned_[i]);
+  TSlotMaker::Share(*this, i, value);
 }
 
 TXMainProperty* TXProperties::MainProperty() const { return static_cast<TXMainProperty*>(slots_[0]); }

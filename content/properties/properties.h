@@ -256,16 +256,21 @@ class TXProperties : public TObject {
   static bool IsPropertyStatic(const TXBaseProperty* property) { return !property || property->Static; }
 
  private:
-  // The slot's new property for template templ (see SetOwner); an owned
-  // property is handed over in owned.
-  TXBaseProperty* MakeSlotProperty(TXPropertySlot slot, TXBaseProperty* templ, std::unique_ptr<TXBaseProperty>& owned);
+  // Makes, places and frees the owned properties (properties.cpp).
+  struct TSlotMaker;
 
   TXProperties* owner_ = nullptr;                         // not owned: the template outlives this definition
   TXStateMachineLibrary* stateMachineLibrary_ = nullptr;  // not owned
   // Each slot points at owned_[i] when this definition owns it, else at a
   // property of the owner (or one a caller handed to SetProperty).
   std::array<TXBaseProperty*, PropertySlotCount> slots_{};
-  std::array<std::unique_ptr<TXBaseProperty>, PropertySlotCount> owned_;  // owned: freed with the definition
+  // The owned properties, nullptr for a shared slot. Those SetOwner makes
+  // live side by side in block_, one allocation for the definition; one
+  // that SetProperty makes later for a shared slot is allocated on its own
+  // (its bit set in ownedApart_). All are freed with the definition.
+  std::array<TXBaseProperty*, PropertySlotCount> owned_{};
+  void* block_ = nullptr;
+  uint32_t ownedApart_ = 0;
 };
 
 // The process-wide default definition (no owner, every slot a fresh default
