@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "base/files/log.h"
 #include "base/files/tree.h"
@@ -72,10 +74,17 @@ TXSetupRandom& Random() { return SetupRandomGenerator(); }
 
 bool Enabled(const TXBaseProperty* p) { return p && p->Enabled; }
 
-std::string Trim(const std::string& text) {
+// The text without the blanks and line ends around it, as a view into it.
+std::string_view Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
+  if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// What ReadString("ClassName", "") gives, without the copy.
+std::string_view ClassNameOf(const TKRTParserStruct& node) {
+  const TKRTParserStruct* name = node.FindPath("ClassName");
+  return name ? std::string_view(name->Value) : std::string_view();
 }
 
 // The degrees of one random axis: a random whole degree (snapped down to a
@@ -488,19 +497,24 @@ void TXGameObject::ApplyCollisionMesh(const TXCollisionMeshProperty& p) {
 // PFX
 
 void TXGameObject::ApplyPFX() {
+  // Names are compared and looked up in place: the slot is usually the
+  // class's own, read for every object of the class.
   const TXPFXProperty& pfx = *properties_->PFXProperty();
   IXGameObjectSite* site = GameObjectSiteOf(player_);
-  if (const std::string sources = Trim(pfx.LibSourceName); !sources.empty() && site) {
+  if (const std::string_view listed = Trim(pfx.LibSourceName); !listed.empty() && site) {
+    // A copy: making a source may reach back into the object's slots.
+    const std::string copy(listed);
+    const std::string_view sources = copy;
     size_t from = 0;
     while (from <= sources.size()) {
       const size_t comma = std::min(sources.find(',', from), sources.size());
-      const std::string item = Trim(sources.substr(from, comma - from));
-      if (!item.empty()) site->CreateEffectSource(*this, item);
+      const std::string_view item = Trim(sources.substr(from, comma - from));
+      if (!item.empty()) site->CreateEffectSource(*this, std::string(item));
       from = comma + 1;
     }
   }
   const TKRTCollectionItemClass* base = TKRTBaseBehaviour::StaticItemClass();
-  auto fill = [&](TKRTCollection& collection, const std::string& className, const TKRTParserStruct* node) {
+  auto fill = [&](TKRTCollection& collection, std::string_view className, const TKRTParserStruct* node) {
     const TKRTCollectionItemClass* cls = FindCollectionItemClass(Trim(className));
     if (!cls || !cls->InheritsFrom(base) || !collection.CanAdd(cls)) return;
     auto* item = static_cast<TKRTBaseBehaviour*>(collection.GetOrAdd(cls));
@@ -511,12 +525,12 @@ void TXGameObject::ApplyPFX() {
   if (const TKRTParserStruct* effects = pfx.Effects())
     for (int32_t i = 0; i < effects->ChildCount(); ++i) {
       const TKRTParserStruct* node = effects->GetChild(i);
-      fill(GetEffects(), node->ReadString("ClassName", ""), node);
+      fill(GetEffects(), ClassNameOf(*node), node);
     }
   if (const TKRTParserStruct* behaviours = pfx.Behaviours())
     for (int32_t i = 0; i < behaviours->ChildCount(); ++i) {
       const TKRTParserStruct* node = behaviours->GetChild(i);
-      fill(GetBehaviours(), node->ReadString("ClassName", ""), node);
+      fill(GetBehaviours(), ClassNameOf(*node), node);
     }
   if (!Trim(pfx.RunCode()).empty()) properties_->PFXProperty()->RunPFXCode(this);
 }

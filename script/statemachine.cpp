@@ -522,37 +522,52 @@ void TXStateMachine::ReadFromStream(TStream& stream) {
     throw EReadError(Format("State machine record: bad state count %d", count));
   // Shared states keep their places; owned states go back into the places
   // they were stored at, since recorded runs address states by index.
-  std::vector<TXBaseState*> shared;
-  shared.swap(States);
-  States.reserve(std::max(size_t(count), shared.size()));
-  size_t nextShared = 0;
   // Shared states the record did not mention stay, after the stored ones.
-  auto keepRest = [&] {
-    for (; nextShared < shared.size(); ++nextShared) States.push_back(shared[nextShared]);
-  };
-  try {
-    for (int32_t i = 0; i < count; ++i) {
-      if (stream.ReadValue<int32_t>() == 0) {
-        if (nextShared < shared.size()) States.push_back(shared[nextShared++]);
-        continue;
-      }
-      auto* state = new TXScriptState();
-      AddState(state);
-      state->Name = StreamReadString(&stream);
-      state->Description = StreamReadString(&stream);
-      state->Code.SetText(StreamReadString(&stream));
-      state->Flags = stream.ReadValue<uint8_t>();
-      if (state->IsUsedFile()) {
-        state->UsedFileName = StreamReadString(&stream);
-        state->LoadFromUsedFile();
-      }
-      state->Modified = false;
-    }
-  } catch (...) {
-    keepRest();
-    throw;
+  // Up to the first owned state the list stands as it is (a record of
+  // shared states only, as most objects have, changes nothing in it).
+  size_t kept = 0;
+  int32_t i = 0;
+  int32_t marker = 0;
+  for (; i < count; ++i) {
+    marker = stream.ReadValue<int32_t>();
+    if (marker != 0) break;
+    if (kept < States.size()) ++kept;
   }
-  keepRest();
+  if (i < count) {
+    // From here the shared states not yet placed stand aside.
+    std::vector<TXBaseState*> shared(States.begin() + std::ptrdiff_t(kept), States.end());
+    States.resize(kept);
+    States.reserve(std::max(size_t(count), kept + shared.size()));
+    size_t nextShared = 0;
+    auto keepRest = [&] {
+      for (; nextShared < shared.size(); ++nextShared) States.push_back(shared[nextShared]);
+    };
+    try {
+      for (;;) {
+        if (marker == 0) {
+          if (nextShared < shared.size()) States.push_back(shared[nextShared++]);
+        } else {
+          auto* state = new TXScriptState();
+          AddState(state);
+          state->Name = StreamReadString(&stream);
+          state->Description = StreamReadString(&stream);
+          state->Code.SetText(StreamReadString(&stream));
+          state->Flags = stream.ReadValue<uint8_t>();
+          if (state->IsUsedFile()) {
+            state->UsedFileName = StreamReadString(&stream);
+            state->LoadFromUsedFile();
+          }
+          state->Modified = false;
+        }
+        if (++i == count) break;
+        marker = stream.ReadValue<int32_t>();
+      }
+    } catch (...) {
+      keepRest();
+      throw;
+    }
+    keepRest();
+  }
   SelectStateByName(StreamReadString(&stream));
   Variables->ReadFromStream(stream);
 }

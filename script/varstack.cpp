@@ -13,6 +13,15 @@ namespace {
 // Records of up to this many entries find a repeated name by a search of
 // the entries read so far.
 constexpr int kShortRecord = 32;
+
+// An object's states set a few variables as it is made: the first takes
+// room for this many, so that the next ones do not move the list.
+constexpr size_t kFirstRoom = 4;
+
+void Append(std::vector<TXStateMachineStackItem>& items, const std::string& name, const std::string& text) {
+  if (items.capacity() == 0) items.reserve(kFirstRoom);
+  items.push_back({name, text, TXStateMachineStack::kWrittenKind});
+}
 }  // namespace
 
 TXStateMachineStack::~TXStateMachineStack() = default;
@@ -57,7 +66,7 @@ int TXStateMachineStack::SetValueByName(const std::string& name, const std::stri
     SetValueByIndex(index, text);
     return index;
   }
-  Items.push_back({name, text, kWrittenKind});
+  Append(Items, name, text);
   return GetCount() - 1;
 }
 
@@ -67,7 +76,7 @@ void TXStateMachineStack::SetNameByIndex(int index, const std::string& name) {
 
 int TXStateMachineStack::AddValue(const std::string& name, const std::string& text) {
   if (!name.empty() && IndexOfName(name) >= 0) return SetValueByName(name, text);
-  Items.push_back({name, text, kWrittenKind});
+  Append(Items, name, text);
   return GetCount() - 1;
 }
 

@@ -140,7 +140,11 @@ void TXMiniMapPrimitiveBehaviour::LoadItemData(TVirtualReader& reader) {
 
 bool TXMiniMapPrimitiveBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
-  SetTemplateName(node->ReadString("MMPrimitiveItemName", TemplateName()));
+  // The stored template name is looked up where it stands (no copy).
+  if (const TKRTParserStruct* item = node->FindPath("MMPrimitiveItemName"))
+    SetTemplateName(item->Value);
+  else
+    SetTemplateName(TemplateName());
   Interval = node->ReadInteger("Interval", Interval);
   Enabled = node->ReadBoolean("Enabled", Enabled);
   AutoDestroy = node->ReadBoolean("AutoDestroy", AutoDestroy);

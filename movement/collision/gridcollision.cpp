@@ -41,12 +41,9 @@ void CosSinDegrees(double degrees, double& c, double& s) {
 // ---------------------------------------------------------------------------
 // Settings
 
-TXGridCollisionInterface::TXGridCollisionInterface() : path_(std::make_unique<TXPath>(this)) {}
+TXGridCollisionInterface::TXGridCollisionInterface() = default;
 
-TXGridCollisionInterface::~TXGridCollisionInterface() {
-  path_.reset();
-  Unregister();
-}
+TXGridCollisionInterface::~TXGridCollisionInterface() { Unregister(); }
 
 void TXGridCollisionInterface::Assign(const TXCollisionInterface* source) {
   if (!source || source == this) return;
@@ -81,7 +78,7 @@ void TXGridCollisionInterface::Reset() {
 
 void TXGridCollisionInterface::SetWorld(TXWorld* world) {
   World = world;
-  path_->World = world;
+  path_.World = world;
 }
 
 void TXGridCollisionInterface::SetMask(TXCollisionMask* mask) {
@@ -392,7 +389,7 @@ TXPlannedPath TXGridCollisionInterface::PlanPath(const TVec3f& start, const TVec
   }
   if (!World) return planned;
   TXCellIndex from = World->PositionToCell(start), to = World->PositionToCell(end);
-  TXPath& path = *path_;
+  TXPath& path = path_;
   path.World = World;
   if (snapRings > 0) {
     path.SnapToFree(to.Row, to.Col, to.Col, to.Row, snapRings);
@@ -417,7 +414,7 @@ TXPlannedPath TXGridCollisionInterface::PlanPath(const TVec3f& start, const TVec
 std::unique_ptr<TXCollisionInterface> TXGridCollisionInterface::CloneForSearch() const {
   auto copy = std::make_unique<TXGridCollisionInterface>();
   copy->CopySearchSettings(*this);
-  copy->path_->World = copy->World;
+  copy->path_.World = copy->World;
   return copy;
 }
 

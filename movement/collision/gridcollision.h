@@ -20,11 +20,10 @@
 #include <memory>
 
 #include "base/maths/vectortypes.h"
+#include "movement/path/path.h"
 #include "objects/world/collisioninterface.h"
 
 namespace engine {
-
-class TXPath;
 
 class TXGridCollisionInterface : public TXCollisionInterface {
  public:
@@ -43,7 +42,7 @@ class TXGridCollisionInterface : public TXCollisionInterface {
   // The mask; its OnChange then does nothing (a registered owner leaves the
   // cells before it changes its mask and comes back after).
   void SetMask(TXCollisionMask* mask);
-  TXPath& Path() { return *path_; }
+  TXPath& Path() { return path_; }
 
   // The footprint test: true without coTest or with cttoNone; false for a
   // cell outside the world; with cttoPriority ctpoNever false and
@@ -113,7 +112,9 @@ class TXGridCollisionInterface : public TXCollisionInterface {
   int32_t March(TMarch kind, const TVec3f& start, const TVec3f& dir, float length, TVec3f& exit, TVec3f& before,
                 bool& reachedEnd) const;
 
-  std::unique_ptr<TXPath> path_;  // owned
+  // Every interface has its path search: held in place, so that an
+  // object's interface is one block.
+  TXPath path_{this};
 };
 
 // Installs TXGridCollisionInterface as the class every new collision

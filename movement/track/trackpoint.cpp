@@ -38,9 +38,13 @@ namespace {
 // Reads that fail with EReadError when the stream is short.
 struct Reader {
   TStream& s;
+  // Asked once: the size stays while a record is read, and asking it goes
+  // down through every stream layer.
+  const int64_t size = s.Size();
   void Need(int64_t n) const {
-    if (s.Remaining() < n) throw EReadError("Track point record ends early");
+    if (Left() < n) throw EReadError("Track point record ends early");
   }
+  int64_t Left() const { return size - s.Position(); }
   int32_t I32() {
     Need(4);
     return s.ReadValue<int32_t>();
@@ -781,8 +785,8 @@ void TXMovingTrackPoint::ReadFromStream(TStream& stream) {
   Reader r{stream};
   TXMovingTrackPoint in(nullptr);
   const int32_t count = r.I32();
-  if (count < 0 || int64_t(count) * 12 > stream.Remaining())
-    throw EReadError(Format("Track point of %d points does not fit the %d bytes left", count, int(stream.Remaining())));
+  if (count < 0 || int64_t(count) * 12 > r.Left())
+    throw EReadError(Format("Track point of %d points does not fit the %d bytes left", count, int(r.Left())));
   for (int32_t i = 0; i < count; ++i) in.AddPoint(r.Vec());
   in.MoveStepInterval = r.I32();
   in.MoveStep = r.F32();

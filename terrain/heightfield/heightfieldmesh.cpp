@@ -155,7 +155,7 @@ bool TXHeightField::IsCoverDrawn() const { return CoverEnabled && !(SeasonSet &&
 
 TXHeightFieldSector* TXHeightField::Sector(int32_t row, int32_t col) const {
   if (row < 0 || row >= sectorRows_ || col < 0 || col >= sectorCols_) return nullptr;
-  return sectors_[size_t(row) * size_t(sectorCols_) + size_t(col)].get();
+  return &sectors_[size_t(row) * size_t(sectorCols_) + size_t(col)];
 }
 
 int32_t TXHeightField::SectorRowOf(float x) const {
@@ -172,20 +172,22 @@ int32_t TXHeightField::SectorColOf(float z) const {
 
 void TXHeightField::CreateSectors() {
   if (!sectorsInvalid_) return;
-  sectors_.clear();
+  sectors_.reset();
   const int32_t rows = terrainData_ ? terrainData_->Rows() : 0;
   const int32_t cols = terrainData_ ? terrainData_->Cols() : 0;
   const int32_t s = sectorSize_;
   sectorRows_ = rows / s;
   sectorCols_ = cols / s;
+  // All in one block (a 1024 map has 4,096 of them).
+  if (sectorRows_ > 0 && sectorCols_ > 0)
+    sectors_ = std::make_unique<TXHeightFieldSector[]>(size_t(sectorRows_) * size_t(sectorCols_));
   for (int32_t i = 0; i < sectorRows_; ++i)
     for (int32_t j = 0; j < sectorCols_; ++j) {
-      auto sector = std::make_unique<TXHeightFieldSector>();
-      sector->X0 = float(i * s - rows / 2);
-      sector->X1 = float((i + 1) * s - rows / 2);
-      sector->Y0 = float(cols / 2 - (j + 1) * s);
-      sector->Y1 = float(cols / 2 - j * s);
-      sectors_.push_back(std::move(sector));
+      TXHeightFieldSector& sector = sectors_[size_t(i) * size_t(sectorCols_) + size_t(j)];
+      sector.X0 = float(i * s - rows / 2);
+      sector.X1 = float((i + 1) * s - rows / 2);
+      sector.Y0 = float(cols / 2 - (j + 1) * s);
+      sector.Y1 = float(cols / 2 - j * s);
     }
   dominantTypes_.assign(size_t(rows) * size_t(cols), -2);
   quarterLevels_.assign(size_t(2 * rows) * size_t(2 * cols), -1);
@@ -199,7 +201,7 @@ void TXHeightField::CreateSectors() {
 }
 
 void TXHeightField::FreeSectors() {
-  sectors_.clear();
+  sectors_.reset();
   sectorRows_ = sectorCols_ = 0;
   dominantTypes_.clear();
   quarterLevels_.clear();

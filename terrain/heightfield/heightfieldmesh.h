@@ -380,12 +380,12 @@ class TXHeightField : public TKRTBaseSceneObject {
   int32_t sectorSize_ = 16;
   bool sectorsInvalid_ = true;
   int32_t sectorRows_ = 0, sectorCols_ = 0;
-  std::vector<std::unique_ptr<TXHeightFieldSector>> sectors_;  // rows x cols, row-major
-  std::vector<int16_t> dominantTypes_;   // Rows x Cols: -2 not derived, -1 being derived, else a type
-  std::vector<int8_t> quarterLevels_;    // 2Rows x 2Cols: -1 not derived, else the ramp value
-  std::vector<int8_t> flatLevels_;       // 2Rows x 2Cols: kFlatUnknown, kFlatNone or the level
-  int32_t flatRows_ = 0, flatCols_ = 0;  // 2Rows, 2Cols while the sectors exist
-  std::vector<int8_t> flatBlocks_;       // per 16 x 16 quarters: kFlatUnknown, kFlatNone or the level
+  std::unique_ptr<TXHeightFieldSector[]> sectors_;  // rows x cols, row-major, in one block
+  std::vector<int16_t> dominantTypes_;              // Rows x Cols: -2 not derived, -1 being derived, else a type
+  std::vector<int8_t> quarterLevels_;               // 2Rows x 2Cols: -1 not derived, else the ramp value
+  std::vector<int8_t> flatLevels_;                  // 2Rows x 2Cols: kFlatUnknown, kFlatNone or the level
+  int32_t flatRows_ = 0, flatCols_ = 0;             // 2Rows, 2Cols while the sectors exist
+  std::vector<int8_t> flatBlocks_;                  // per 16 x 16 quarters: kFlatUnknown, kFlatNone or the level
   int32_t flatBlockCols_ = 0;
   std::unique_ptr<TXHeightFieldCacheInfo> cache_;   // owned working memory of the builds
   std::vector<TXHeightFieldSector*> frameSectors_;  // the last draw's; owned by sectors_
