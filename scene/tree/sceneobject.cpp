@@ -96,13 +96,7 @@ void SetSilently(TKRTCoordinates& c, const TVector4f& v) { c.SetXYZWSilently(v.x
 // ---------------------------------------------------------------------------
 // Construction
 
-TKRTBaseSceneObject::TKRTBaseSceneObject(TComponent* owner) : TKRTUpdateAbleComponent(owner) {
-  position_ = std::make_unique<TKRTCoordinates>(this, TVector4f{0, 0, 0, 1}, TKRTCoordinatesKind::ckPoint);
-  angles_ = std::make_unique<TKRTCoordinates>(this, TVector4f{0, 0, 0, 0}, TKRTCoordinatesKind::ckDirection);
-  direction_ = std::make_unique<TKRTCoordinates>(this, TVector4f{0, 0, 1, 0}, TKRTCoordinatesKind::ckDirection);
-  up_ = std::make_unique<TKRTCoordinates>(this, TVector4f{0, 1, 0, 0}, TKRTCoordinatesKind::ckDirection);
-  scale_ = std::make_unique<TKRTCoordinates>(this, TVector4f{1, 1, 1, 0}, TKRTCoordinatesKind::ckDirection);
-}
+TKRTBaseSceneObject::TKRTBaseSceneObject(TComponent* owner) : TKRTUpdateAbleComponent(owner) {}
 
 TKRTBaseSceneObject::~TKRTBaseSceneObject() {
   RemoveCameras();
@@ -117,7 +111,7 @@ TKRTBaseSceneObject::~TKRTBaseSceneObject() {
 }
 
 void TKRTBaseSceneObject::Loaded() {
-  position_->SetXYZWSilently(position_->X(), position_->Y(), position_->Z(), 1);
+  position_.SetXYZWSilently(position_.X(), position_.Y(), position_.Z(), 1);
   if (behaviours_) behaviours_->NotifyItemsLoaded();
   if (effects_) effects_->NotifyItemsLoaded();
 }
@@ -139,7 +133,7 @@ void TKRTBaseSceneObject::Assign(const TPersistent* source) {
   showAxes_ = s->showAxes_;
   objectsSorting_ = s->objectsSorting_;
   visibilityCulling_ = s->visibilityCulling_;
-  angles_->Assign(s->angles_.get());
+  angles_.Assign(&s->angles_);
   FreeChildren();
   SetScene(s->scene_);
   if (scene_) scene_->HoldChanges();
@@ -174,9 +168,9 @@ void TKRTBaseSceneObject::ReleaseChanges() {
 void TKRTBaseSceneObject::AdjustToCoordinateChange(TKRTCoordinates* sender) {
   if (inRotation_) return;
   inRotation_ = true;
-  if (sender == direction_.get()) {
+  if (sender == &direction_) {
     OrthogonaliseFrom(true);
-  } else if (sender == up_.get()) {
+  } else if (sender == &up_) {
     OrthogonaliseFrom(false);
   }
   MarkTransformationChanged();
@@ -186,7 +180,7 @@ void TKRTBaseSceneObject::AdjustToCoordinateChange(TKRTCoordinates* sender) {
 // Makes Direction and Up unit length and orthogonal, keeping the one that
 // was just written (Direction when fromDirection) and repairing a zero one.
 void TKRTBaseSceneObject::OrthogonaliseFrom(bool fromDirection) {
-  TVec3f dir = direction_->GetAsAffine(), up = up_->GetAsAffine();
+  TVec3f dir = direction_.GetAsAffine(), up = up_.GetAsAffine();
   if (fromDirection) {
     if (Vec3fIsZero(dir)) dir = ZAxis;
     dir = Vec3fNormalize(dir);
@@ -198,8 +192,8 @@ void TKRTBaseSceneObject::OrthogonaliseFrom(bool fromDirection) {
     const TVec3f right = SideVector(dir, up);
     dir = Vec3fNormalize(Vec3fCross(up, right));
   }
-  SetSilently(*direction_, Direction4(dir));
-  SetSilently(*up_, Direction4(up));
+  SetSilently(direction_, Direction4(dir));
+  SetSilently(up_, Direction4(up));
 }
 
 void TKRTBaseSceneObject::MarkAbsoluteDirty() {
@@ -277,20 +271,20 @@ void TKRTBaseSceneObject::ReleaseSubtreeGLResources() {
   ReleaseGLResources();
 }
 
-void TKRTBaseSceneObject::SetPosition(const TVector4f& v) { position_->SetPoint(v.x, v.y, v.z); }
+void TKRTBaseSceneObject::SetPosition(const TVector4f& v) { position_.SetPoint(v.x, v.y, v.z); }
 
 void TKRTBaseSceneObject::SetDirection(const TVector4f& v) {
   if (v.x == 0 && v.y == 0 && v.z == 0) return;
-  direction_->SetVector(v.x, v.y, v.z);
+  direction_.SetVector(v.x, v.y, v.z);
 }
 
 void TKRTBaseSceneObject::SetUp(const TVector4f& v) {
   if (v.x == 0 && v.y == 0 && v.z == 0) return;
-  up_->SetVector(v.x, v.y, v.z);
+  up_.SetVector(v.x, v.y, v.z);
 }
 
 void TKRTBaseSceneObject::SetScale(const TVector4f& v) {
-  scale_->SetAsVector4(v);
+  scale_.SetAsVector4(v);
   MarkTransformationChanged();
 }
 
@@ -532,14 +526,14 @@ const TMat4f& TKRTBaseSceneObject::LocalMatrixRef() {
 }
 
 void TKRTBaseSceneObject::BuildLocalMatrixEx(bool unitScale, bool defaultAxes, bool atOrigin, TMat4f& m) const {
-  const TVec3f dir = defaultAxes ? ZAxis : direction_->GetAsAffine();
-  const TVec3f up = defaultAxes ? YAxis : up_->GetAsAffine();
-  const TVec3f scale = unitScale ? TVec3f{1, 1, 1} : scale_->GetAsAffine();
+  const TVec3f dir = defaultAxes ? ZAxis : direction_.GetAsAffine();
+  const TVec3f up = defaultAxes ? YAxis : up_.GetAsAffine();
+  const TVec3f scale = unitScale ? TVec3f{1, 1, 1} : scale_.GetAsAffine();
   const TVec3f right = Vec3fCross(up, dir);
   m[0] = Direction4(Vec3fScale(right, scale.x));
   m[1] = Direction4(Vec3fScale(up, scale.y));
   m[2] = Direction4(Vec3fScale(dir, scale.z));
-  m[3] = atOrigin ? TVector4f{0, 0, 0, 1} : position_->AsVector();
+  m[3] = atOrigin ? TVector4f{0, 0, 0, 1} : position_.AsVector();
 }
 
 void TKRTBaseSceneObject::BuildAbsoluteMatrixEx(bool unitScale, bool defaultAxes, bool atOrigin, TMat4f& m) const {
@@ -553,10 +547,10 @@ void TKRTBaseSceneObject::BuildAbsoluteMatrixEx(bool unitScale, bool defaultAxes
 
 void TKRTBaseSceneObject::SetLocalMatrix(const TMat4f& m) {
   localMatrix_ = m;
-  SetSilently(*direction_, Vec4fNormalizeXYZ(m[2]));
-  SetSilently(*up_, Vec4fNormalizeXYZ(m[1]));
-  scale_->SetVector(Vec3fLengthXYZ(m[0]), Vec3fLengthXYZ(m[1]), Vec3fLengthXYZ(m[2]));
-  SetSilently(*position_, m[3]);
+  SetSilently(direction_, Vec4fNormalizeXYZ(m[2]));
+  SetSilently(up_, Vec4fNormalizeXYZ(m[1]));
+  scale_.SetVector(Vec3fLengthXYZ(m[0]), Vec3fLengthXYZ(m[1]), Vec3fLengthXYZ(m[2]));
+  SetSilently(position_, m[3]);
   MarkTransformationChanged();
 }
 
@@ -599,7 +593,7 @@ const TMat4f& TKRTBaseSceneObject::GetInverseAbsoluteMatrix() {
     inverse_ = &ownAbsolute_[1];
     if (HasStyle(TKRTObjectStyle::osParentMatrix)) {
       *inverse_ = IdentityMat4f;
-    } else if (Vec4fEquals(scale_->AsVector(), TVector4f{1, 1, 1, 0})) {
+    } else if (Vec4fEquals(scale_.AsVector(), TVector4f{1, 1, 1, 0})) {
       const TMat4f li = AffineInverse(LocalMatrixRef());
       // A child of a transform root has its local matrix as absolute
       // matrix, so its inverse is the local inverse alone.
@@ -643,19 +637,19 @@ void TKRTBaseSceneObject::CopyAbsoluteDirectionRow(TVector4f& out) {
 void TKRTBaseSceneObject::SetAbsolutePosition(const TVector4f& p) {
   TVector4f v = p;
   if (parent_) parent_->AbsoluteToLocal(p, v);
-  position_->SetAsVector4(v);
+  position_.SetAsVector4(v);
 }
 
 void TKRTBaseSceneObject::SetAbsoluteDirection(const TVector4f& d) {
   TVector4f v = d;
   if (parent_) parent_->AbsoluteToLocal(d, v);
-  direction_->SetAsVector4(v);
+  direction_.SetAsVector4(v);
 }
 
 void TKRTBaseSceneObject::SetAbsoluteUp(const TVector4f& u) {
   TVector4f v = u;
   if (parent_) parent_->AbsoluteToLocal(u, v);
-  up_->SetAsVector4(v);
+  up_.SetAsVector4(v);
 }
 
 void TKRTBaseSceneObject::AbsoluteToLocal(const TVector4f& v, TVector4f& out) {
@@ -675,7 +669,7 @@ TVec3f TKRTBaseSceneObject::LocalToAbsoluteAffine(const TVec3f& v) {
 }
 
 void TKRTBaseSceneObject::GetAbsoluteScale(TVector4f& out) const {
-  out = scale_->AsVector();
+  out = scale_.AsVector();
   if (parent_ && !parent_->IsTransformRoot()) {
     TVector4f ps;
     parent_->GetAbsoluteScale(ps);
@@ -684,7 +678,7 @@ void TKRTBaseSceneObject::GetAbsoluteScale(TVector4f& out) const {
 }
 
 void TKRTBaseSceneObject::GetRightVector(TVector4f& out) const {
-  out = Vec4fCross(direction_->AsVector(), up_->AsVector());
+  out = Vec4fCross(direction_.AsVector(), up_.AsVector());
 }
 
 float TKRTBaseSceneObject::DistanceTo(TKRTBaseSceneObject* other) {
@@ -748,14 +742,14 @@ void TKRTBaseSceneObject::GetBoundingBoxUnscaled(TAxisBox& box) {
 
 void TKRTBaseSceneObject::GetBoundingBox(TAxisBox& box) {
   GetBoundingBoxUnscaled(box);
-  AxisBoxScale(box, scale_->GetAsAffine());
+  AxisBoxScale(box, scale_.GetAsAffine());
 }
 
 bool TKRTBaseSceneObject::ContainsPoint(const TVector4f& point) {
   const TVector4f p = Vec4fTransform(point, GetInverseAbsoluteMatrix());
   TVector4f half;
   GetHalfExtentsScaled(half);
-  const TVector4f& s = scale_->AsVector();
+  const TVector4f& s = scale_.AsVector();
   return std::fabs(p.x * s.x) <= half.x && std::fabs(p.y * s.y) <= half.y && std::fabs(p.z * s.z) <= half.z;
 }
 
@@ -782,32 +776,32 @@ bool TKRTBaseSceneObject::IntersectRay(const TVector4f& rayStart, const TVector4
 // Relative motion and rotations
 
 void TKRTBaseSceneObject::Lift(float distance) {
-  position_->AddScaledVector(up_->AsVector(), distance);
+  position_.AddScaledVector(up_.AsVector(), distance);
   MarkTransformationChanged();
 }
 
 void TKRTBaseSceneObject::Move(float distance) {
-  position_->AddScaledVector(direction_->AsVector(), distance);
+  position_.AddScaledVector(direction_.AsVector(), distance);
   MarkTransformationChanged();
 }
 
 void TKRTBaseSceneObject::Slide(float distance) {
   TVector4f right;
   GetRightVector(right);
-  position_->AddScaledVector(right, distance);
+  position_.AddScaledVector(right, distance);
   MarkTransformationChanged();
 }
 
-void TKRTBaseSceneObject::Translate(float tx, float ty, float tz) { position_->Translate({tx, ty, tz, 0}); }
+void TKRTBaseSceneObject::Translate(float tx, float ty, float tz) { position_.Translate({tx, ty, tz, 0}); }
 
 void TKRTBaseSceneObject::PitchBy(float angle) {
   inRotation_ = true;
   const float theta = -angle * kDegToRad;
-  const TVec3f right = Vec3fCross(direction_->GetAsAffine(), up_->GetAsAffine());
-  SetSilently(*up_, Vec4fNormalizeXYZ(Vec4fRotateAround(up_->AsVector(), right, theta)));
-  SetSilently(*direction_, Vec4fNormalizeXYZ(Vec4fRotateAround(direction_->AsVector(), right, theta)));
-  const TVector4f& d = direction_->AsVector();
-  angles_->SetX(DerivedAngle(d.y, d.x, d.z, d.x, d.y));
+  const TVec3f right = Vec3fCross(direction_.GetAsAffine(), up_.GetAsAffine());
+  SetSilently(up_, Vec4fNormalizeXYZ(Vec4fRotateAround(up_.AsVector(), right, theta)));
+  SetSilently(direction_, Vec4fNormalizeXYZ(Vec4fRotateAround(direction_.AsVector(), right, theta)));
+  const TVector4f& d = direction_.AsVector();
+  angles_.SetX(DerivedAngle(d.y, d.x, d.z, d.x, d.y));
   inRotation_ = false;
   MarkTransformationChanged();
 }
@@ -815,10 +809,10 @@ void TKRTBaseSceneObject::PitchBy(float angle) {
 void TKRTBaseSceneObject::TurnBy(float angle) {
   inRotation_ = true;
   const float theta = angle * kDegToRad;
-  const TVec3f axis = up_->GetAsAffine();
-  SetSilently(*direction_, Vec4fNormalizeXYZ(Vec4fRotateAround(direction_->AsVector(), axis, theta)));
-  const TVector4f& d = direction_->AsVector();
-  angles_->SetY(DerivedAngle(d.x, d.y, d.z, d.x, d.y));
+  const TVec3f axis = up_.GetAsAffine();
+  SetSilently(direction_, Vec4fNormalizeXYZ(Vec4fRotateAround(direction_.AsVector(), axis, theta)));
+  const TVector4f& d = direction_.AsVector();
+  angles_.SetY(DerivedAngle(d.x, d.y, d.z, d.x, d.y));
   inRotation_ = false;
   MarkTransformationChanged();
 }
@@ -826,10 +820,10 @@ void TKRTBaseSceneObject::TurnBy(float angle) {
 void TKRTBaseSceneObject::RollBy(float angle) {
   inRotation_ = true;
   const float theta = angle * kDegToRad;
-  const TVec3f axis = direction_->GetAsAffine();
-  SetSilently(*up_, Vec4fNormalizeXYZ(Vec4fRotateAround(up_->AsVector(), axis, theta)));
-  const TVec3f r = Vec3fCross(direction_->GetAsAffine(), up_->GetAsAffine());
-  angles_->SetZ(DerivedAngle(r.y, r.x, r.z, r.x, r.y));
+  const TVec3f axis = direction_.GetAsAffine();
+  SetSilently(up_, Vec4fNormalizeXYZ(Vec4fRotateAround(up_.AsVector(), axis, theta)));
+  const TVec3f r = Vec3fCross(direction_.GetAsAffine(), up_.GetAsAffine());
+  angles_.SetZ(DerivedAngle(r.y, r.x, r.z, r.x, r.y));
   inRotation_ = false;
   MarkTransformationChanged();
 }
@@ -837,20 +831,20 @@ void TKRTBaseSceneObject::RollBy(float angle) {
 // axisIndex 0: pitch about Direction x Up; 1: turn about Up; 2: roll about
 // Direction.
 void TKRTBaseSceneObject::SetAngleByMatrix(int axisIndex, float value) {
-  const float stored = angles_->AsVector()[axisIndex];
+  const float stored = angles_.AsVector()[axisIndex];
   if (value == stored) return;
   inRotation_ = true;
-  const TVec3f axis = axisIndex == 0   ? Vec3fCross(direction_->GetAsAffine(), up_->GetAsAffine())
-                      : axisIndex == 1 ? up_->GetAsAffine()
-                                       : direction_->GetAsAffine();
+  const TVec3f axis = axisIndex == 0   ? Vec3fCross(direction_.GetAsAffine(), up_.GetAsAffine())
+                      : axisIndex == 1 ? up_.GetAsAffine()
+                                       : direction_.GetAsAffine();
   const TMat4f m = Mat4fMakeRotation(axis, (stored - value) * kDegToRad);
-  SetSilently(*up_, Vec4fNormalizeXYZ(Vec4fTransform(up_->AsVector(), m)));
-  SetSilently(*direction_, Vec4fNormalizeXYZ(Vec4fTransform(direction_->AsVector(), m)));
+  SetSilently(up_, Vec4fNormalizeXYZ(Vec4fTransform(up_.AsVector(), m)));
+  SetSilently(direction_, Vec4fNormalizeXYZ(Vec4fTransform(direction_.AsVector(), m)));
   MarkTransformationChanged();
   inRotation_ = false;
-  TVector4f a = angles_->AsVector();
+  TVector4f a = angles_.AsVector();
   a[axisIndex] = WrapAngleDeg(value);
-  SetSilently(*angles_, a);
+  SetSilently(angles_, a);
 }
 
 void TKRTBaseSceneObject::SetPitchAngle(float value) { SetAngleByMatrix(0, value); }
@@ -858,15 +852,15 @@ void TKRTBaseSceneObject::SetTurnAngle(float value) { SetAngleByMatrix(1, value)
 void TKRTBaseSceneObject::SetRollAngle(float value) { SetAngleByMatrix(2, value); }
 
 void TKRTBaseSceneObject::ResetRotations() {
-  const TVector4f& s = scale_->AsVector();
+  const TVector4f& s = scale_.AsVector();
   localMatrix_ = ZeroMat4f;
   localMatrix_[0][0] = s.x;
   localMatrix_[1][1] = s.y;
   localMatrix_[2][2] = s.z;
-  localMatrix_[3] = position_->AsVector();
-  SetSilently(*angles_, {0, 0, 0, 0});
-  SetSilently(*direction_, {0, 0, 1, 0});
-  SetSilently(*up_, {0, 1, 0, 0});
+  localMatrix_[3] = position_.AsVector();
+  SetSilently(angles_, {0, 0, 0, 0});
+  SetSilently(direction_, {0, 0, 1, 0});
+  SetSilently(up_, {0, 1, 0, 0});
   MarkTransformationChanged();
   changes_ &= uint8_t(~kTransformation);
 }
@@ -878,13 +872,13 @@ void TKRTBaseSceneObject::ResetAndPitchTurnRoll(float degX, float degY, float de
   // then turning that one too would apply every angle twice.
   auto turn = [this](const TVec3f& axis, float deg) {
     const TMat4f m = Mat4fMakeRotation(axis, deg * kDegToRad);
-    SetSilently(*up_, Vec4fNormalizeXYZ(Vec4fTransform(up_->AsVector(), m)));
-    direction_->SetAsVector4(Vec4fNormalizeXYZ(Vec4fTransform(direction_->AsVector(), m)));
+    SetSilently(up_, Vec4fNormalizeXYZ(Vec4fTransform(up_.AsVector(), m)));
+    direction_.SetAsVector4(Vec4fNormalizeXYZ(Vec4fTransform(direction_.AsVector(), m)));
   };
-  turn(Vec3fCross(direction_->GetAsAffine(), up_->GetAsAffine()), degX);
-  turn(up_->GetAsAffine(), degY);
-  turn(direction_->GetAsAffine(), degZ);
-  SetSilently(*angles_, {WrapAngleDeg(degX), WrapAngleDeg(degY), WrapAngleDeg(degZ), 0});
+  turn(Vec3fCross(direction_.GetAsAffine(), up_.GetAsAffine()), degX);
+  turn(up_.GetAsAffine(), degY);
+  turn(direction_.GetAsAffine(), degZ);
+  SetSilently(angles_, {WrapAngleDeg(degX), WrapAngleDeg(degY), WrapAngleDeg(degZ), 0});
   MarkTransformationChanged();
   NotifyChange(this);
 }
@@ -912,8 +906,8 @@ void TKRTBaseSceneObject::PointTo(const TVector4f& target, const TVector4f& worl
     parent_->AbsoluteToLocal(dir, dir);
     parent_->AbsoluteToLocal(up, up);
   }
-  direction_->SetAsVector4(dir);
-  up_->SetAsVector4(up);
+  direction_.SetAsVector4(dir);
+  up_.SetAsVector4(up);
   MarkTransformationChanged();
 }
 

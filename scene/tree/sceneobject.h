@@ -19,8 +19,8 @@
 // absolute (a child of a transform root uses its local matrix alone).
 //
 // Ownership: an object owns its children (freed with it, cameras first), its
-// five coordinate holders, its behaviours and effects and its display list.
-// Parent and Scene are only pointed to.
+// five coordinate holders (members of the object), its behaviours and
+// effects and its display list. Parent and Scene are only pointed to.
 #pragma once
 
 #include <cstddef>
@@ -222,9 +222,9 @@ class TKRTBaseSceneObject : public TKRTUpdateAbleComponent, public TKRTCoordinat
   void PitchBy(float angle);
   void TurnBy(float angle);
   void RollBy(float angle);
-  float PitchAngle() const { return angles_->X(); }
-  float TurnAngle() const { return angles_->Y(); }
-  float RollAngle() const { return angles_->Z(); }
+  float PitchAngle() const { return angles_.X(); }
+  float TurnAngle() const { return angles_.Y(); }
+  float RollAngle() const { return angles_.Z(); }
   void SetPitchAngle(float value);
   void SetTurnAngle(float value);
   void SetRollAngle(float value);
@@ -235,11 +235,11 @@ class TKRTBaseSceneObject : public TKRTUpdateAbleComponent, public TKRTCoordinat
   void PointTo(TKRTBaseSceneObject* target, const TVector4f& worldUp) { PointTo(target->AbsolutePosition(), worldUp); }
 
   // --- Published values
-  TKRTCoordinates& Position() const { return *position_; }
-  TKRTCoordinates& Direction() const { return *direction_; }
-  TKRTCoordinates& Up() const { return *up_; }
-  TKRTCoordinates& Scale() const { return *scale_; }
-  TKRTCoordinates& Angles() const { return *angles_; }
+  TKRTCoordinates& Position() const { return position_; }
+  TKRTCoordinates& Direction() const { return direction_; }
+  TKRTCoordinates& Up() const { return up_; }
+  TKRTCoordinates& Scale() const { return scale_; }
+  TKRTCoordinates& Angles() const { return angles_; }
   // Position: x, y, z copied, w := 1. Direction, Up: x, y, z (w := 0) unless
   // all three are 0. Scale: assigned, then MarkTransformationChanged.
   void SetPosition(const TVector4f& v);
@@ -366,7 +366,14 @@ class TKRTBaseSceneObject : public TKRTUpdateAbleComponent, public TKRTCoordinat
   TMat4f* absolute_ = nullptr;                       // the own buffer's, or the parent's under osParentMatrix
   TMat4f* inverse_ = nullptr;
   std::unique_ptr<TKRTListHandle> displayList_;
-  std::unique_ptr<TKRTCoordinates> position_, direction_, up_, scale_, angles_;
+  // The five coordinate holders live in the object (they are made and freed
+  // with it and never replaced); mutable because a const object hands them
+  // out for change, as it always has.
+  mutable TKRTCoordinates position_{this, TVector4f{0, 0, 0, 1}, TKRTCoordinatesKind::ckPoint};
+  mutable TKRTCoordinates direction_{this, TVector4f{0, 0, 1, 0}, TKRTCoordinatesKind::ckDirection};
+  mutable TKRTCoordinates up_{this, TVector4f{0, 1, 0, 0}, TKRTCoordinatesKind::ckDirection};
+  mutable TKRTCoordinates scale_{this, TVector4f{1, 1, 1, 0}, TKRTCoordinatesKind::ckDirection};
+  mutable TKRTCoordinates angles_{this, TVector4f{0, 0, 0, 0}, TKRTCoordinatesKind::ckDirection};
   TKRTBaseSceneObject* parent_ = nullptr;  // not owned
   TKRTScene* scene_ = nullptr;             // not owned
   ChildList children_;
