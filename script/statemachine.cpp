@@ -168,7 +168,7 @@ bool TXScriptState::SaveToUsedFile() {
 // ---------------------------------------------------------------------------
 // TXStateMachine: states and selection
 
-TXStateMachine::TXStateMachine() : Variables(std::make_unique<TXStateMachineStack>()) {}
+TXStateMachine::TXStateMachine() = default;
 
 TXStateMachine::~TXStateMachine() { Clear(); }
 

@@ -7,7 +7,7 @@
 // peers address states by their index, so the order of States matters).
 //
 // Sections: state flags | record-manager gate | TXBaseState |
-//           TXScriptState | TXStateMachine
+//           TXScriptState | TXMachineVariables | TXStateMachine
 //
 // Forms a machine persists in:
 //   machine file  a tree document, one section per state; the last section
@@ -153,6 +153,22 @@ class TXScriptState : public TXBaseState {
 };
 
 // ---------------------------------------------------------------------------
+// TXMachineVariables
+
+// The variables of a machine, part of the machine itself (one allocation
+// less for each machine made). Reached as through an owning pointer:
+// machine.Variables->GetCount(), *machine.Variables, the stack writable
+// from a const machine too.
+class TXMachineVariables {
+ public:
+  TXStateMachineStack* operator->() const { return &stack_; }
+  TXStateMachineStack& operator*() const { return stack_; }
+
+ private:
+  mutable TXStateMachineStack stack_;
+};
+
+// ---------------------------------------------------------------------------
 // TXStateMachine
 
 class TXStateMachine : public TObject {
@@ -250,7 +266,7 @@ class TXStateMachine : public TObject {
   int CurrentIndex = -1;
   TObject* OwnerObject = nullptr;    // the object the machine acts for; not owned
   std::vector<TXBaseState*> States;  // owned when OwnerMachine == this
-  std::unique_ptr<TXStateMachineStack> Variables;
+  TXMachineVariables Variables;
   std::string FileName;
   int LastFoundIndex = -1;
   bool SaveVariables = true;

@@ -185,32 +185,57 @@ void TXMeshMaterialProperty::ReadFromStream(TStream* stream) {
 // TXMaterialProperty
 
 TXMeshMaterialProperty* TXMaterialProperty::AddMeshMaterial() {
-  meshMaterials_.push_back(std::make_unique<TXMeshMaterialProperty>(OwnerProperties()));
-  return meshMaterials_.back().get();
+  if (!firstMeshMaterial_) return &firstMeshMaterial_.emplace(OwnerProperties());
+  laterMeshMaterials_.push_back(std::make_unique<TXMeshMaterialProperty>(OwnerProperties()));
+  return laterMeshMaterials_.back().get();
+}
+
+// Front to back, as the elements went when they were all allocated.
+void TXMaterialProperty::ClearMeshMaterials() {
+  firstMeshMaterial_.reset();
+  laterMeshMaterials_.clear();
+}
+
+void TXMaterialProperty::ReserveMeshMaterials(size_t count) {
+  if (count > 1) laterMeshMaterials_.reserve(count - 1);
+}
+
+template <class F>
+void TXMaterialProperty::ForEachMeshMaterial(F&& visit) const {
+  if (!firstMeshMaterial_) return;
+  visit(*firstMeshMaterial_);
+  for (const auto& element : laterMeshMaterials_) visit(*element);
 }
 
 void TXMaterialProperty::SetMeshMaterialsCount(int32_t count) {
+  if (count > MeshMaterialsCount()) ReserveMeshMaterials(size_t(count));
   while (MeshMaterialsCount() < count) AddMeshMaterial();
 }
 
 TXMeshMaterialProperty* TXMaterialProperty::GetMeshMaterial(int32_t index) const {
-  return index >= 0 && index < MeshMaterialsCount() ? meshMaterials_[size_t(index)].get() : nullptr;
+  if (index < 0 || index >= MeshMaterialsCount()) return nullptr;
+  // The elements are this property's to change, as when each was allocated.
+  if (index == 0) return const_cast<TXMeshMaterialProperty*>(&*firstMeshMaterial_);
+  return laterMeshMaterials_[size_t(index - 1)].get();
 }
 
 bool TXMaterialProperty::LoadFromParser(const TKRTParserStruct* node) {
   if (!TXBaseProperty::LoadFromParser(node)) return false;
-  meshMaterials_.clear();
-  if (const TKRTParserStruct* meshes = node->FindPath("Mesh"))
+  ClearMeshMaterials();
+  if (const TKRTParserStruct* meshes = node->FindPath("Mesh")) {
+    ReserveMeshMaterials(size_t(meshes->ChildCount()));
     for (const TKRTParserStruct* child : meshes->Children()) AddMeshMaterial()->LoadFromParser(child);
+  }
   return true;
 }
 
 bool TXMaterialProperty::SaveToParser(TKRTParserStruct* node) const {
   if (!TXBaseProperty::SaveToParser(node)) return false;
-  if (meshMaterials_.empty()) return true;
+  if (!firstMeshMaterial_) return true;
   TKRTParserStruct* meshes = node->ForcePath("Mesh");
-  for (size_t i = 0; i < meshMaterials_.size(); ++i)
-    meshMaterials_[i]->SaveToParser(meshes->ForcePath(std::to_string(i)));
+  size_t i = 0;
+  ForEachMeshMaterial(
+      [&](const TXMeshMaterialProperty& element) { element.SaveToParser(meshes->ForcePath(std::to_string(i++))); });
   return true;
 }
 
@@ -218,15 +243,17 @@ void TXMaterialProperty::Assign(const TXBaseProperty* source) {
   TXBaseProperty::Assign(source);
   const auto* s = SourceOfClass<TXMaterialProperty>(source);
   if (!s || s == this) return;
-  meshMaterials_.clear();
-  for (const auto& element : s->meshMaterials_) AddMeshMaterial()->Assign(element.get());
+  ClearMeshMaterials();
+  ReserveMeshMaterials(size_t(s->MeshMaterialsCount()));
+  s->ForEachMeshMaterial([&](const TXMeshMaterialProperty& element) { AddMeshMaterial()->Assign(&element); });
 }
 
 bool TXMaterialProperty::UpdateFrom(const TXBaseProperty* source) {
   const auto* s = UpdateSource<TXMaterialProperty>(source);
   if (!s) return false;
-  meshMaterials_.clear();
-  for (const auto& element : s->meshMaterials_) AddMeshMaterial()->CopyFields(*element);
+  ClearMeshMaterials();
+  ReserveMeshMaterials(size_t(s->MeshMaterialsCount()));
+  s->ForEachMeshMaterial([&](const TXMeshMaterialProperty& element) { AddMeshMaterial()->CopyFields(element); });
   return true;
 }
 
@@ -234,14 +261,15 @@ void TXMaterialProperty::WriteToStream(TStream* stream) const {
   if (!stream) return;
   TXBaseProperty::WriteToStream(stream);
   WriteField(*stream, MeshMaterialsCount());
-  for (const auto& element : meshMaterials_) element->WriteToStream(stream);
+  ForEachMeshMaterial([&](const TXMeshMaterialProperty& element) { element.WriteToStream(stream); });
 }
 
 void TXMaterialProperty::ReadFromStream(TStream* stream) {
   if (!stream) return;
   TXBaseProperty::ReadFromStream(stream);
   int32_t count = ReadCount(*stream, kMinMeshMaterialBytes, "mesh-material elements");
-  meshMaterials_.clear();
+  ClearMeshMaterials();
+  ReserveMeshMaterials(size_t(count));
   for (int32_t i = 0; i < count; ++i) AddMeshMaterial()->ReadFromStream(stream);
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -301,7 +302,7 @@ class TXMaterialProperty : public TXBaseProperty {
   ENGINE_CLASS(TXMaterialProperty)
   using TXBaseProperty::TXBaseProperty;
 
-  int32_t MeshMaterialsCount() const { return int32_t(meshMaterials_.size()); }
+  int32_t MeshMaterialsCount() const { return firstMeshMaterial_ ? 1 + int32_t(laterMeshMaterials_.size()) : 0; }
   // Appends default elements up to count; a smaller count changes nothing.
   void SetMeshMaterialsCount(int32_t count);
   // nullptr outside 0..count-1.
@@ -320,9 +321,17 @@ class TXMaterialProperty : public TXBaseProperty {
 
  private:
   TXMeshMaterialProperty* AddMeshMaterial();
+  void ClearMeshMaterials();
+  // Room for count elements in all (the first needs none).
+  void ReserveMeshMaterials(size_t count);
+  template <class F>
+  void ForEachMeshMaterial(F&& visit) const;
 
-  // owned; created with this property's OwnerProperties
-  std::vector<std::unique_ptr<TXMeshMaterialProperty>> meshMaterials_;
+  // The elements in order, created with this property's OwnerProperties:
+  // the first in the property itself (most classes have one mesh), the
+  // others each allocated. laterMeshMaterials_ is empty without a first.
+  std::vector<std::unique_ptr<TXMeshMaterialProperty>> laterMeshMaterials_;
+  std::optional<TXMeshMaterialProperty> firstMeshMaterial_;
 };
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "../content_fixture.h"
 
 using namespace engine;
@@ -301,11 +304,15 @@ TEST(MaterialProperty, MeshElementsLoadReplaceAndGrow) {
   EXPECT_EQ(p.GetMeshMaterial(-1), nullptr);
   EXPECT_EQ(p.GetMeshMaterial(2), nullptr);
 
+  TXMeshMaterialProperty* second = p.GetMeshMaterial(1);
   p.SetMeshMaterialsCount(1);
   EXPECT_EQ(p.MeshMaterialsCount(), 2);
   p.SetMeshMaterialsCount(5);
   EXPECT_EQ(p.MeshMaterialsCount(), 5);
   EXPECT_EQ(p.GetMeshMaterial(4)->DefaultMaterialName, "");
+  // Growing keeps the elements where they were.
+  EXPECT_EQ(p.GetMeshMaterial(0), first);
+  EXPECT_EQ(p.GetMeshMaterial(1), second);
   p.SetMeshMaterialsCount(3);
   EXPECT_EQ(p.MeshMaterialsCount(), 5);
   p.SetMeshMaterialsCount(7);
@@ -317,22 +324,46 @@ TEST(MaterialProperty, MeshElementsLoadReplaceAndGrow) {
 
 TEST(MaterialProperty, AssignCopiesElementFlagsAndUpdateFromLeavesThemAtDefaults) {
   TXMaterialProperty source(nullptr);
-  LoadSection(source, "Mesh[0].Enabled = True\nMesh[0].Static = True\nMesh[0].DefaultMaterialName = oak");
+  LoadSection(source,
+              "Mesh[0].Enabled = True\nMesh[0].Static = True\nMesh[0].DefaultMaterialName = oak\n"
+              "Mesh[1].Enabled = True\nMesh[1].DefaultMaterialName = ash\nMesh[2].DefaultMaterialName = elm");
+  const auto names = [](const TXMaterialProperty& m) {
+    std::vector<std::string> out;
+    for (int i = 0; i < m.MeshMaterialsCount(); ++i) out.push_back(m.GetMeshMaterial(i)->DefaultMaterialName);
+    return out;
+  };
+  const std::vector<std::string> inOrder{"oak", "ash", "elm"};
   TXProperties def;
   TXMaterialProperty& p = *def.MaterialProperty();
   p.Assign(&source);
-  ASSERT_EQ(p.MeshMaterialsCount(), 1);
+  EXPECT_EQ(names(p), inOrder);
   EXPECT_TRUE(p.GetMeshMaterial(0)->Enabled);
+  EXPECT_TRUE(p.GetMeshMaterial(1)->Enabled);
+  EXPECT_FALSE(p.GetMeshMaterial(2)->Enabled);
   EXPECT_EQ(p.GetMeshMaterial(0)->OwnerProperties(), &def);
+  EXPECT_EQ(p.GetMeshMaterial(2)->OwnerProperties(), &def);
   source.GetMeshMaterial(0)->DefaultMaterialName = "pine";
   EXPECT_EQ(p.GetMeshMaterial(0)->DefaultMaterialName, "oak");
 
+  // The binary form gives the elements back in their order.
+  TMemoryStream stream;
+  p.WriteToStream(&stream);
+  stream.SetPosition(0);
+  TXMaterialProperty read(nullptr);
+  read.ReadFromStream(&stream);
+  EXPECT_EQ(names(read), inOrder);
+  EXPECT_TRUE(read.GetMeshMaterial(1)->Enabled);
+
   ASSERT_TRUE(p.UpdateFrom(&source));
-  ASSERT_EQ(p.MeshMaterialsCount(), 1);
+  EXPECT_EQ(names(p), (std::vector<std::string>{"pine", "ash", "elm"}));
   EXPECT_FALSE(p.GetMeshMaterial(0)->Enabled);
   EXPECT_FALSE(p.GetMeshMaterial(0)->Static);
-  EXPECT_EQ(p.GetMeshMaterial(0)->DefaultMaterialName, "pine");
+  EXPECT_FALSE(p.GetMeshMaterial(1)->Enabled);
 
   p.Assign(&p);
-  EXPECT_EQ(p.MeshMaterialsCount(), 1);
+  EXPECT_EQ(p.MeshMaterialsCount(), 3);
+  TXMaterialProperty none(nullptr);
+  p.Assign(&none);
+  EXPECT_EQ(p.MeshMaterialsCount(), 0);
+  EXPECT_EQ(p.GetMeshMaterial(0), nullptr);
 }
