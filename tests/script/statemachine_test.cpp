@@ -155,8 +155,8 @@ TEST_F(StateMachineTest, MachineFileLoadsAndStatesRunByName) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(machine.GetStateAt(i)->Modified);
 
   TXStateMachine owner, other;
-  machine.OwnerObject = &owner;               // loading dropped it; the holder sets it
-  other.OwnerObject = other.Variables.get();  // any other engine object will do
+  machine.OwnerObject = &owner;           // loading dropped it; the holder sets it
+  other.OwnerObject = &*other.Variables;  // any other engine object will do
   other.AddScriptState("Probe", "TraceOwner; SetVarI('Probed', 1);");
   g_other = &other;
 
