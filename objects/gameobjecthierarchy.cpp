@@ -4,6 +4,7 @@
 // change of owner.
 #include <cmath>
 
+#include "base/classes/typecast.h"
 #include "base/maths/vectorgeometry.h"
 #include "content/properties/objectproperties.h"
 #include "content/properties/properties.h"
@@ -45,14 +46,14 @@ void TXGameObject::AppendChild(TKRTBaseSceneObject* child) {
   if (!child) return;
   child->SetUseIdentityMatrix(true);
   TKRTBaseSceneObject::AppendChild(child);
-  if (auto* object = dynamic_cast<TXGameObject*>(child)) AdoptChildObject(object);
+  if (auto* object = CachedCast<TXGameObject>(child)) AdoptChildObject(object);
 }
 
 void TXGameObject::InsertChild(int index, TKRTBaseSceneObject* child) {
   if (!child) return;
   child->SetUseIdentityMatrix(true);
   TKRTBaseSceneObject::InsertChild(index, child);
-  if (auto* object = dynamic_cast<TXGameObject*>(child)) AdoptChildObject(object);
+  if (auto* object = CachedCast<TXGameObject>(child)) AdoptChildObject(object);
 }
 
 void TXGameObject::AdoptChildObject(TXGameObject* child) {

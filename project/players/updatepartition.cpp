@@ -22,8 +22,10 @@ int32_t ProgressSectionKey(const TXGameObject* object) {
 
 namespace {
 
+// Asked for every object added or removed: the class test keeps its answer
+// per class.
 TXProgressSection* SectionOf(const TXGameObject* object) {
-  return dynamic_cast<TXProgressSection*>(object->ProgressSection);
+  return CachedCast<TXProgressSection>(object->ProgressSection);
 }
 
 // The interval accumulator's growth for one frame.

@@ -595,7 +595,7 @@ void TXSpacePartition::DetachChild(TKRTBaseSceneObject* child, bool keepGrandChi
   if (!child || child->Parent() != this) return;
   // A game object freed with delete is past its own destructor here and no
   // longer answers as one: its wrapper remembers where it was registered.
-  auto* game = dynamic_cast<IXWorldObject*>(child);
+  auto* game = CachedCast<IXWorldObject>(child);
   const TXSpaceChild* wrapper = TXSpaceChild::Of(child);
   const int32_t id = game ? game->UniqueId : wrapper ? wrapper->uniqueId_ : 0;
   // Only the object's own entry: a stale id must not unregister the object

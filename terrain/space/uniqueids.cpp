@@ -25,7 +25,7 @@ int32_t TXSpacePartition::FindUniqueIdOf(const TKRTBaseSceneObject* object) cons
 }
 
 int32_t TXSpacePartition::GetOrAssignUniqueId(TKRTBaseSceneObject* object) {
-  auto* game = dynamic_cast<IXWorldObject*>(object);
+  auto* game = CachedCast<IXWorldObject>(object);
   if (!game || !game->IsWorldObject()) return 0;
   int32_t& id = game->UniqueId;
   // A stale id (its entry holds somebody else) is dropped.
@@ -46,7 +46,7 @@ int32_t TXSpacePartition::GetOrAssignUniqueId(TKRTBaseSceneObject* object) {
 }
 
 void TXSpacePartition::SetUniqueId(TKRTBaseSceneObject* object, int32_t id) {
-  auto* game = dynamic_cast<IXWorldObject*>(object);
+  auto* game = CachedCast<IXWorldObject>(object);
   if (!game) return;
   const int32_t current = game->UniqueId;
   if (0 < current && current < uniqueGOList_.Count() && uniqueGOList_[current] == object)
