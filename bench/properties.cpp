@@ -119,8 +119,8 @@ PlainDefinition PlainFrom(const TXProperties& cls) {
   p.Priority = main.Priority;
   const TXStringProperty& text = *cls.StringProperty();
   p.CategorieName = text.CategorieName;
-  p.Description = text.Description;
-  p.Classification = Lines(text.Classification);
+  p.Description = text.Description();
+  p.Classification = Lines(text.Classification());
   const TXCollisionMaskProperty& mask = *cls.CollisionMaskProperty();
   p.MaskHeight = mask.Mask.Height();
   p.MaskWidth = mask.Mask.Width();
@@ -131,7 +131,7 @@ PlainDefinition PlainFrom(const TXProperties& cls) {
   const TXActorProperty& actor = *cls.ActorProperty();
   p.LODActorName = actor.LODActorName;
   p.DefaultMeshName = actor.DefaultMeshName;
-  p.UseableMeshes = actor.UseableMeshes;
+  for (int32_t i = 0; i < actor.CountUseableMeshes(); ++i) p.UseableMeshes.push_back(actor.GetUseableMesh(i));
   const TXMaterialProperty& material = *cls.MaterialProperty();
   for (int32_t i = 0; i < material.MeshMaterialsCount(); ++i) {
     PlainMeshMaterial m;

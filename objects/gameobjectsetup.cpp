@@ -169,7 +169,7 @@ void TXGameObject::SetProperties(TXProperties* definition) {
   if (properties_)
     properties_->SetOwner(definition);
   else
-    properties_ = std::make_unique<TXProperties>(definition);
+    properties_ = TXProperties::Make(definition);
   const TXProperties& own = *properties_;
   TXBaseProperty* const slots[] = {own.MainProperty(),      own.DebugProperty(),          own.DesignProperty(),
                                    own.StringProperty(),    own.StateMachineProperty(),   own.MoveProperty(),
@@ -262,11 +262,15 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
     SetActorIndex(0);
     SetActorName(slot->DefaultMeshName);
     if (slot->RandomMeshName) {
-      std::vector<int32_t> usable;
-      for (int32_t i = 0; i < slot->CountUseableMeshes(); ++i)
-        if (slot->GetUseableMesh(i)) usable.push_back(i);
-      const int32_t r = Random().NextInt(int32_t(usable.size()));
-      if (!usable.empty()) SetActorIndex(usable[size_t(r)]);
+      // The r-th useable mesh, counted without a list of them.
+      int32_t usable = 0;
+      for (int32_t i = 0; i < slot->CountUseableMeshes(); ++i) usable += slot->GetUseableMesh(i);
+      int32_t r = Random().NextInt(usable);
+      for (int32_t i = 0; usable > 0 && i < slot->CountUseableMeshes(); ++i)
+        if (slot->GetUseableMesh(i) && r-- == 0) {
+          SetActorIndex(i);
+          break;
+        }
     }
     return;
   }

@@ -20,16 +20,30 @@ constexpr uint8_t kRandomMeshNameFlag = 1;
 constexpr uint8_t kUseParentTLFFlag = 2;
 }  // namespace
 
-void TXActorProperty::SetCountUseableMeshes(int32_t count) { UseableMeshes.resize(size_t(std::max(count, 0)), false); }
+void TXActorProperty::SetCountUseableMeshes(int32_t count) {
+  count = std::max(count, 0);
+  if (count < useableMeshCount_ && count < kMeshBits)
+    // Entries past the count read False when the array grows again.
+    firstUseableMeshes_ &= (uint64_t(1) << count) - 1;
+  laterUseableMeshes_.resize(size_t(std::max(count - kMeshBits, 0)), false);
+  useableMeshCount_ = count;
+}
 
 bool TXActorProperty::GetUseableMesh(int32_t index) const {
-  return index >= 0 && index < CountUseableMeshes() && UseableMeshes[size_t(index)];
+  if (index < 0 || index >= useableMeshCount_) return false;
+  if (index < kMeshBits) return (firstUseableMeshes_ >> index) & 1;
+  return laterUseableMeshes_[size_t(index - kMeshBits)];
 }
 
 void TXActorProperty::SetUseableMesh(int32_t index, bool value) {
   if (index < 0) return;
-  if (index >= CountUseableMeshes()) SetCountUseableMeshes(index + 1);
-  UseableMeshes[size_t(index)] = value;
+  if (index >= useableMeshCount_) SetCountUseableMeshes(index + 1);
+  if (index >= kMeshBits) {
+    laterUseableMeshes_[size_t(index - kMeshBits)] = value;
+    return;
+  }
+  const uint64_t bit = uint64_t(1) << index;
+  firstUseableMeshes_ = value ? firstUseableMeshes_ | bit : firstUseableMeshes_ & ~bit;
 }
 
 bool TXActorProperty::LoadFromParser(const TKRTParserStruct* node) {
@@ -39,9 +53,10 @@ bool TXActorProperty::LoadFromParser(const TKRTParserStruct* node) {
   ReadPresent(*node, "DefaultMeshName", DefaultMeshName);
   ReadOrDefault(*node, "UseParentTLFToPosition", UseParentTLFToPosition, false);
   // Child i sets entry i; the children's names are not used.
-  UseableMeshes.clear();
+  SetCountUseableMeshes(0);
   if (const TKRTParserStruct* meshes = node->FindPath("UseableMeshes"))
-    for (const TKRTParserStruct* child : meshes->Children()) UseableMeshes.push_back(child->GetValueAsBoolean());
+    for (const TKRTParserStruct* child : meshes->Children())
+      SetUseableMesh(useableMeshCount_, child->GetValueAsBoolean());
   return true;
 }
 
@@ -51,9 +66,9 @@ bool TXActorProperty::SaveToParser(TKRTParserStruct* node) const {
   WriteKey(*node, "RandomMeshName", RandomMeshName);
   WriteKey(*node, "DefaultMeshName", DefaultMeshName);
   WriteKey(*node, "UseParentTLFToPosition", UseParentTLFToPosition);
-  if (!UseableMeshes.empty()) {
+  if (useableMeshCount_ > 0) {
     TKRTParserStruct* meshes = node->ForcePath("UseableMeshes");
-    for (size_t i = 0; i < UseableMeshes.size(); ++i) meshes->WriteBoolean(std::to_string(i), UseableMeshes[i]);
+    for (int32_t i = 0; i < useableMeshCount_; ++i) meshes->WriteBoolean(std::to_string(i), GetUseableMesh(i));
   }
   return true;
 }
@@ -62,7 +77,9 @@ void TXActorProperty::CopyFields(const TXActorProperty& s) {
   LODActorName = s.LODActorName;
   RandomMeshName = s.RandomMeshName;
   DefaultMeshName = s.DefaultMeshName;
-  UseableMeshes = s.UseableMeshes;
+  firstUseableMeshes_ = s.firstUseableMeshes_;
+  laterUseableMeshes_ = s.laterUseableMeshes_;
+  useableMeshCount_ = s.useableMeshCount_;
 }
 
 void TXActorProperty::Assign(const TXBaseProperty* source) {
@@ -86,7 +103,7 @@ void TXActorProperty::WriteToStream(TStream* stream) const {
   WriteField(*stream, flags);
   WriteField(*stream, DefaultMeshName);
   WriteField(*stream, CountUseableMeshes());
-  for (bool useable : UseableMeshes) WriteField(*stream, useable);
+  for (int32_t i = 0; i < useableMeshCount_; ++i) WriteField(*stream, GetUseableMesh(i));
 }
 
 void TXActorProperty::ReadFromStream(TStream* stream) {
@@ -101,7 +118,10 @@ void TXActorProperty::ReadFromStream(TStream* stream) {
   int32_t count = ReadCount(*stream, 1, "useable-mesh entries");
   std::vector<uint8_t> bytes(static_cast<size_t>(count));
   if (count > 0) stream->ReadBuffer(bytes.data(), count);
-  UseableMeshes.assign(bytes.begin(), bytes.end());
+  SetCountUseableMeshes(0);
+  SetCountUseableMeshes(count);
+  for (int32_t i = 0; i < count; ++i)
+    if (bytes[size_t(i)]) SetUseableMesh(i, true);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,9 @@
 // Slots 1-4: TXMainProperty, TXDebugProperty, TXDesignProperty,
 // TXStringProperty.
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "base/files/tree.h"
 #include "content/properties/objectproperties.h"
 #include "content/properties/propertyio.h"
@@ -190,14 +194,47 @@ void TXDesignProperty::ReadFromStream(TStream* stream) {
 // ---------------------------------------------------------------------------
 // TXStringProperty
 
+namespace {
+
+// A list that a copy may share: with its default options, read through it
+// answers as a copy of it made by Assign does.
+bool Shareable(const TStringList& list) {
+  return !list.Sorted() && !list.CaseSensitive() && list.Duplicates == TDuplicates::dupIgnore;
+}
+
+}  // namespace
+
+const std::string& TXStringProperty::Description() const {
+  static const std::string empty;
+  return description_ ? *description_ : empty;
+}
+
+void TXStringProperty::SetDescription(std::string text) {
+  description_ = text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text));
+}
+
+const TStringList& TXStringProperty::Classification() const {
+  static const TStringList empty;
+  return classification_ ? *classification_ : empty;
+}
+
+TStringList& TXStringProperty::EditClassification() {
+  if (!classification_ || classification_.use_count() > 1) {
+    auto own = std::make_shared<TStringList>();
+    if (classification_) own->Assign(classification_.get());
+    classification_ = std::move(own);
+  }
+  return *classification_;
+}
+
 bool TXStringProperty::LoadFromParser(const TKRTParserStruct* node) {
   if (!TXBaseProperty::LoadFromParser(node)) return false;
-  Description.clear();
-  Classification.Clear();
-  node->ReadStringList("Classification", &Classification);
+  description_.reset();
+  classification_.reset();
+  node->ReadStringList("Classification", &EditClassification());
   ReadPresent(*node, "CategorieName", CategorieName);
   ReadOrDefault(*node, "StringTag", StringTag, 0);
-  Description = node->ReadText("Description", "");
+  SetDescription(node->ReadText("Description", ""));
   return true;
 }
 
@@ -205,17 +242,24 @@ bool TXStringProperty::SaveToParser(TKRTParserStruct* node) const {
   if (!TXBaseProperty::SaveToParser(node)) return false;
   WriteKey(*node, "CategorieName", CategorieName);
   WriteKey(*node, "StringTag", StringTag);
-  node->WriteText("Description", Description);
-  node->WriteStringList("Classification", &Classification);
+  node->WriteText("Description", Description());
+  node->WriteStringList("Classification", &Classification());
   return true;
+}
+
+void TXStringProperty::CopyTexts(const TXStringProperty& s) {
+  CategorieName = s.CategorieName;
+  description_ = s.description_;
+  if (!s.classification_ || Shareable(*s.classification_))
+    classification_ = s.classification_;
+  else if (&s != this)
+    EditClassification().Assign(s.classification_.get());
 }
 
 void TXStringProperty::Assign(const TXBaseProperty* source) {
   TXBaseProperty::Assign(source);
   if (const auto* s = SourceOfClass<TXStringProperty>(source)) {
-    CategorieName = s->CategorieName;
-    Description = s->Description;
-    Classification.Assign(&s->Classification);
+    CopyTexts(*s);
     StringTag = s->StringTag;
   }
 }
@@ -223,9 +267,7 @@ void TXStringProperty::Assign(const TXBaseProperty* source) {
 bool TXStringProperty::UpdateFrom(const TXBaseProperty* source) {
   const auto* s = UpdateSource<TXStringProperty>(source);
   if (!s) return false;
-  CategorieName = s->CategorieName;
-  Description = s->Description;
-  Classification.Assign(&s->Classification);
+  CopyTexts(*s);
   return true;
 }
 
@@ -233,18 +275,22 @@ void TXStringProperty::WriteToStream(TStream* stream) const {
   if (!stream) return;
   TXBaseProperty::WriteToStream(stream);
   WriteField(*stream, CategorieName);
-  WriteField(*stream, Description);
+  WriteField(*stream, Description());
   WriteField(*stream, StringTag);
-  WriteField(*stream, Classification);
+  WriteField(*stream, Classification());
 }
 
 void TXStringProperty::ReadFromStream(TStream* stream) {
   if (!stream) return;
   TXBaseProperty::ReadFromStream(stream);
   ReadField(*stream, CategorieName);
-  ReadField(*stream, Description);
+  std::string description;
+  ReadField(*stream, description);
+  SetDescription(std::move(description));
   ReadField(*stream, StringTag);
-  ReadField(*stream, Classification);
+  auto classification = std::make_shared<TStringList>();
+  ReadField(*stream, *classification);
+  classification_ = std::move(classification);
 }
 
 }  // namespace engine

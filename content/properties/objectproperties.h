@@ -106,9 +106,16 @@ class TXStringProperty : public TXBaseProperty {
   using TXBaseProperty::TXBaseProperty;
 
   std::string CategorieName;
-  std::string Description;     // multi-line: each line followed by CR LF
-  TStringList Classification;  // name=value lines; lookups ignore ASCII case
   int32_t StringTag = 0;
+
+  // Multi-line: each line followed by CR LF.
+  const std::string& Description() const;
+  void SetDescription(std::string text);
+  // name=value lines; lookups ignore ASCII case.
+  const TStringList& Classification() const;
+  // The list to change: one still shared with a copy of this property is
+  // copied first, so that the change reaches no other property.
+  TStringList& EditClassification();
 
   bool LoadFromParser(const TKRTParserStruct* node) override;
   bool SaveToParser(TKRTParserStruct* node) const override;
@@ -118,6 +125,15 @@ class TXStringProperty : public TXBaseProperty {
   std::string_view GetPropertyClassName() const override { return "StringProperty"; }
   void WriteToStream(TStream* stream) const override;
   void ReadFromStream(TStream* stream) override;
+
+ private:
+  void CopyTexts(const TXStringProperty& source);
+
+  // The texts, shared by the copies of a property (every game object of a
+  // class holds one of the class's) and never changed while shared: a
+  // change replaces them or copies the list first. nullptr reads empty.
+  std::shared_ptr<const std::string> description_;
+  std::shared_ptr<TStringList> classification_;
 };
 
 // ---------------------------------------------------------------------------
@@ -240,10 +256,10 @@ class TXActorProperty : public TXBaseProperty {
   std::string LODActorName;     // the entry in the LOD actor library
   bool RandomMeshName = false;  // pick a useable mesh at random, not DefaultMeshName
   std::string DefaultMeshName;
-  std::vector<bool> UseableMeshes;  // per mesh index: the mesh may be chosen
   bool UseParentTLFToPosition = false;
 
-  int32_t CountUseableMeshes() const { return int32_t(UseableMeshes.size()); }
+  // Per mesh index: the mesh may be chosen.
+  int32_t CountUseableMeshes() const { return useableMeshCount_; }
   // New entries are False; a negative count empties the array.
   void SetCountUseableMeshes(int32_t count);
   // False outside 0..count-1.
@@ -266,6 +282,14 @@ class TXActorProperty : public TXBaseProperty {
 
  private:
   void CopyFields(const TXActorProperty& source);
+
+  // The useable-mesh flags: entry i is bit i of the word for the first 64
+  // (a class has a few meshes, and a copy allocates nothing), later ones
+  // in the vector.
+  static constexpr int32_t kMeshBits = 64;
+  uint64_t firstUseableMeshes_ = 0;
+  std::vector<bool> laterUseableMeshes_;
+  int32_t useableMeshCount_ = 0;
 };
 
 // One mesh's materials (an element of TXMaterialProperty, not a slot). The

@@ -80,13 +80,36 @@ bool OwnsCopyOf(const TXBaseProperty* templ) { return !templ || (templ->Enabled 
 // The owned properties of one SetOwner share one block: the first pass sizes
 // it from the slots that will be owned, the second constructs each in its
 // place in slot order. Properties in the block are destroyed in place and
-// the block freed once; one made apart (SetProperty) is deleted.
+// the block freed once (unless it is the room allocated with the
+// definition); one made apart (SetProperty) is deleted.
 struct TXProperties::TSlotMaker {
   using TOwned = std::array<TXBaseProperty*, PropertySlotCount>;
 
+  // The slots' templates from owner and where each owned one goes in the
+  // block; gives the block's size.
+  struct TLayout {
+    TOwned templates{};
+    std::array<size_t, PropertySlotCount> offsets{};
+    size_t size = 0;
+  };
+  static TLayout Plan(const TXProperties* owner) {
+    TLayout layout;
+    for (int i = 0; i < PropertySlotCount; ++i) {
+      TXBaseProperty* templ = owner ? owner->GetProperty(TXPropertySlot(i)) : nullptr;
+      layout.templates[size_t(i)] = templ;
+      if (!OwnsCopyOf(templ)) continue;
+      const TSlotClass& c = kSlotClasses[i];
+      layout.size = (layout.size + c.align - 1) / c.align * c.align;
+      layout.offsets[size_t(i)] = layout.size;
+      layout.size += c.size;
+    }
+    return layout;
+  }
+
   // Destroys the owned properties in reverse slot order (the order in which
-  // an array of owning pointers went), then frees the block.
-  static void Free(TOwned& owned, void* block, uint32_t apart) {
+  // an array of owning pointers went), then frees the block unless it is
+  // the definition's room.
+  static void Free(TOwned& owned, void* block, uint32_t apart, const void* room) {
     for (int i = PropertySlotCount - 1; i >= 0; --i) {
       TXBaseProperty* p = owned[size_t(i)];
       if (!p) continue;
@@ -96,39 +119,30 @@ struct TXProperties::TSlotMaker {
       else
         p->~TXBaseProperty();
     }
-    ::operator delete(block);
+    if (block != room) ::operator delete(block);
   }
 
   static void Build(TXProperties& self, TXProperties* owner) {
-    std::array<TXBaseProperty*, PropertySlotCount> templates{};
-    std::array<size_t, PropertySlotCount> offsets{};
-    size_t size = 0;
-    for (int i = 0; i < PropertySlotCount; ++i) {
-      TXBaseProperty* templ = owner ? owner->GetProperty(TXPropertySlot(i)) : nullptr;
-      templates[size_t(i)] = templ;
-      if (!OwnsCopyOf(templ)) continue;
-      const TSlotClass& c = kSlotClasses[i];
-      size = (size + c.align - 1) / c.align * c.align;
-      offsets[size_t(i)] = size;
-      size += c.size;
-    }
-    void* block = size ? ::operator new(size) : nullptr;
+    const TLayout layout = Plan(owner);
+    // The room serves while the old properties do not stand in it.
+    const bool inRoom = layout.size && self.room_ && self.block_ != self.room_ && layout.size <= self.roomSize_;
+    void* block = inRoom ? self.room_ : layout.size ? ::operator new(layout.size) : nullptr;
     TOwned owned{};
     TOwned slots{};
     try {
       for (int i = 0; i < PropertySlotCount; ++i) {
-        TXBaseProperty* templ = templates[size_t(i)];
+        TXBaseProperty* templ = layout.templates[size_t(i)];
         if (!OwnsCopyOf(templ)) {
           slots[size_t(i)] = templ;
           continue;
         }
-        TXBaseProperty* p = kSlotClasses[i].construct(static_cast<char*>(block) + offsets[size_t(i)], &self);
+        TXBaseProperty* p = kSlotClasses[i].construct(static_cast<char*>(block) + layout.offsets[size_t(i)], &self);
         owned[size_t(i)] = p;
         slots[size_t(i)] = p;
         p->Assign(templ);
       }
     } catch (...) {
-      Free(owned, block, 0);
+      Free(owned, block, 0, self.room_);
       throw;
     }
     // The old owned properties go last, after the slots point at the new.
@@ -140,7 +154,7 @@ struct TXProperties::TSlotMaker {
     self.ownedApart_ = 0;
     self.slots_ = slots;
     self.owner_ = owner;
-    Free(oldOwned, oldBlock, oldApart);
+    Free(oldOwned, oldBlock, oldApart, self.room_);
   }
 
   // SetProperty on a shared slot: an owned copy of an enabled, non-static
@@ -209,7 +223,30 @@ bool TXBaseProperty::IsSameClass(const TXBaseProperty* other) const {
 
 TXProperties::TXProperties(TXProperties* owner) { SetOwner(owner); }
 
-TXProperties::~TXProperties() { TSlotMaker::Free(owned_, block_, ownedApart_); }
+TXProperties::TXProperties(TXProperties* owner, void* room, size_t roomSize) : room_(room), roomSize_(roomSize) {
+  SetOwner(owner);
+}
+
+namespace {
+// Where Make's room starts after the definition.
+constexpr size_t kRoomOffset = (sizeof(TXProperties) + __STDCPP_DEFAULT_NEW_ALIGNMENT__ - 1) /
+                               __STDCPP_DEFAULT_NEW_ALIGNMENT__ * __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+}  // namespace
+
+std::unique_ptr<TXProperties> TXProperties::Make(TXProperties* owner) {
+  // The room takes the properties SetOwner makes for owner.
+  const size_t roomSize = TSlotMaker::Plan(owner).size;
+  void* memory = ::operator new(kRoomOffset + roomSize);
+  try {
+    return std::unique_ptr<TXProperties>(
+        ::new (memory) TXProperties(owner, roomSize ? static_cast<char*>(memory) + kRoomOffset : nullptr, roomSize));
+  } catch (...) {
+    ::operator delete(memory);
+    throw;
+  }
+}
+
+TXProperties::~TXProperties() { TSlotMaker::Free(owned_, block_, ownedApart_, room_); }
 
 void TXProperties::SetOwner(TXProperties* owner) {
   // A definition must not be its own template, directly or through its

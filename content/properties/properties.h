@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -163,10 +164,16 @@ class TXProperties : public TObject {
   ENGINE_CLASS(TXProperties)
   // No state-machine library; the slots are filled from owner (SetOwner).
   explicit TXProperties(TXProperties* owner = nullptr);
+  // As the constructor, in one allocation with the properties it owns
+  // (a game object's own definition, made for each object).
+  static std::unique_ptr<TXProperties> Make(TXProperties* owner);
   // Frees the properties this definition owns; shared ones stay.
   ~TXProperties() override;
   TXProperties(const TXProperties&) = delete;
   TXProperties& operator=(const TXProperties&) = delete;
+  // One made by Make carries the room for its properties in its own
+  // allocation: every definition is freed as the block it starts.
+  static void operator delete(void* p) { ::operator delete(p); }
 
   // The template definition (a class definition), or nullptr.
   TXProperties* Owner() const { return owner_; }
@@ -258,6 +265,8 @@ class TXProperties : public TObject {
  private:
   // Makes, places and frees the owned properties (properties.cpp).
   struct TSlotMaker;
+  // Make's: the room after the definition in its allocation.
+  TXProperties(TXProperties* owner, void* room, size_t roomSize);
 
   TXProperties* owner_ = nullptr;                         // not owned: the template outlives this definition
   TXStateMachineLibrary* stateMachineLibrary_ = nullptr;  // not owned
@@ -271,6 +280,10 @@ class TXProperties : public TObject {
   std::array<TXBaseProperty*, PropertySlotCount> owned_{};
   void* block_ = nullptr;
   uint32_t ownedApart_ = 0;
+  // Room allocated with the definition (Make): the block when it fits and
+  // the room is free, never freed on its own.
+  void* room_ = nullptr;
+  size_t roomSize_ = 0;
 };
 
 // The process-wide default definition (no owner, every slot a fresh default

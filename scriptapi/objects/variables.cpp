@@ -129,15 +129,16 @@ void SetDestroyState(TXGameObject& o, TScriptStringRef state) {
 const TXStringProperty* Strings(TXGameObject& o) { return o.Properties() ? o.Properties()->StringProperty() : nullptr; }
 std::string ClassificationByKey(TXGameObject& o, TScriptStringRef key) {
   const TXStringProperty* p = Strings(o);
-  return p && p->Classification.IndexOfName(key.view()) >= 0 ? p->Classification.Values(key.view()) : std::string();
+  return p && p->Classification().IndexOfName(key.view()) >= 0 ? p->Classification().Values(key.view()) : std::string();
 }
 std::string ClassificationByIndex(TXGameObject& o, int32_t index) {
   const TXStringProperty* p = Strings(o);
-  return p && index >= 0 && index < p->Classification.Count() ? p->Classification.ValueFromIndex(index) : std::string();
+  return p && index >= 0 && index < p->Classification().Count() ? p->Classification().ValueFromIndex(index)
+                                                                : std::string();
 }
 int32_t ClassificationsCount(TXGameObject& o) {
   const TXStringProperty* p = Strings(o);
-  return p ? p->Classification.Count() : 0;
+  return p ? p->Classification().Count() : 0;
 }
 int32_t StringTag(TXGameObject& o) {
   const TXStringProperty* p = Strings(o);

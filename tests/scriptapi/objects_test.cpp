@@ -301,11 +301,11 @@ TEST_F(SampleObjects, VariablesReadAsTypedValuesAndFollowTheMachinesSwitch) {
   const TXStringProperty* strings = ranger->Properties()->StringProperty();
   ASSERT_NE(strings, nullptr);
   EXPECT_EQ(Line("IntToStr(GetGameObjectStringPropertyClassificationsCount(" + h + "))"),
-            std::to_string(strings->Classification.Count()));
-  if (strings->Classification.Count() > 0) {
+            std::to_string(strings->Classification().Count()));
+  if (strings->Classification().Count() > 0) {
     EXPECT_EQ(Line("GetGameObjectStringPropertyClassificationValueByKey(" + h + ", '" +
-                   strings->Classification.Names(0) + "')"),
-              strings->Classification.ValueFromIndex(0));
+                   strings->Classification().Names(0) + "')"),
+              strings->Classification().ValueFromIndex(0));
   }
 }
 

@@ -65,17 +65,17 @@ TEST(StringProperty, TagAndTextsResetWhenAbsentAndClassificationIgnoresCase) {
               "Description[*] = First line\nDescription[*] = Second line\n"
               "Classification[*] = Kind=x y\nClassification[*] = Armour=heavy=plate");
   EXPECT_EQ(p.StringTag, 12);
-  EXPECT_EQ(p.Description, "First line\r\nSecond line\r\n");
-  EXPECT_EQ(p.Classification.Values("kind"), "x y");
-  EXPECT_EQ(p.Classification.Values("ARMOUR"), "heavy=plate");
+  EXPECT_EQ(p.Description(), "First line\r\nSecond line\r\n");
+  EXPECT_EQ(p.Classification().Values("kind"), "x y");
+  EXPECT_EQ(p.Classification().Values("ARMOUR"), "heavy=plate");
 
   LoadSection(p, "ClassName = StringProperty\nStringTag = many");
   EXPECT_EQ(p.StringTag, 0);
   LoadSection(p, "ClassName = StringProperty\nStringTag = 4");
   LoadSection(p, "ClassName = StringProperty");
   EXPECT_EQ(p.StringTag, 0);
-  EXPECT_EQ(p.Description, "");
-  EXPECT_EQ(p.Classification.Count(), 0);
+  EXPECT_EQ(p.Description(), "");
+  EXPECT_EQ(p.Classification().Count(), 0);
   EXPECT_EQ(p.CategorieName, "Infantry");
 }
 
@@ -84,7 +84,7 @@ TEST(StringProperty, PerObjectCopyCarriesTheTagThatUpdateFromLeaves) {
   TXStringProperty* s = cls.StringProperty();
   s->Enabled = true;
   s->StringTag = 7;
-  s->Classification.Add("Kind=x");
+  s->EditClassification().Add("Kind=x");
   TXProperties obj(&cls);
   EXPECT_NE(obj.StringProperty(), s);
   EXPECT_EQ(obj.StringProperty()->StringTag, 7);
@@ -95,8 +95,48 @@ TEST(StringProperty, PerObjectCopyCarriesTheTagThatUpdateFromLeaves) {
   ASSERT_TRUE(obj.StringProperty()->UpdateFrom(&other));
   EXPECT_EQ(obj.StringProperty()->StringTag, 7);
   EXPECT_EQ(obj.StringProperty()->CategorieName, "Cavalry");
-  EXPECT_EQ(obj.StringProperty()->Classification.Count(), 0);
-  EXPECT_EQ(s->Classification.Count(), 1);
+  EXPECT_EQ(obj.StringProperty()->Classification().Count(), 0);
+  EXPECT_EQ(s->Classification().Count(), 1);
+}
+
+// A per-object copy shares the class's texts: a change on either side
+// reaches only that side. A list with options other than the defaults is
+// copied as Assign copies it (items only).
+TEST(StringProperty, CopiesShareTheTextsUntilOneSideChangesThem) {
+  TXProperties cls;
+  TXStringProperty* s = cls.StringProperty();
+  s->Enabled = true;
+  s->SetDescription("About\r\n");
+  s->EditClassification().Add("Kind=x");
+  TXProperties first(&cls), second(&cls);
+  TXStringProperty* a = first.StringProperty();
+  TXStringProperty* b = second.StringProperty();
+  EXPECT_EQ(a->Description(), "About\r\n");
+  EXPECT_EQ(a->Classification().Values("KIND"), "x");
+
+  a->EditClassification().Add("Armour=plate");
+  s->EditClassification().SetValue("Kind", "y");
+  s->SetDescription("");
+  EXPECT_EQ(a->Classification().Count(), 2);
+  EXPECT_EQ(a->Classification().Values("kind"), "x");
+  EXPECT_EQ(b->Classification().Count(), 1);
+  EXPECT_EQ(b->Classification().Values("kind"), "x");
+  EXPECT_EQ(s->Classification().Values("kind"), "y");
+  EXPECT_EQ(a->Description(), "About\r\n");
+  EXPECT_EQ(s->Description(), "");
+
+  TXStringProperty sorted(nullptr);
+  sorted.EditClassification().SetSorted(true);
+  sorted.EditClassification().Add("b=2");
+  sorted.EditClassification().Add("a=1");
+  TXStringProperty copy(nullptr);
+  copy.Assign(&sorted);
+  EXPECT_FALSE(copy.Classification().Sorted());
+  ASSERT_EQ(copy.Classification().Count(), 2);
+  EXPECT_EQ(copy.Classification()[0], "a=1");
+  copy.EditClassification().Add("0=0");
+  EXPECT_EQ(copy.Classification()[2], "0=0");
+  EXPECT_EQ(sorted.Classification().Count(), 2);
 }
 
 TEST(DesignAndDebugProperties, KeysArePresentOnly) {
@@ -284,6 +324,54 @@ TEST(ActorProperty, CopiesLeaveThePositionFlagAlone) {
   EXPECT_TRUE(copy.RandomMeshName);
   EXPECT_EQ(copy.CountUseableMeshes(), 1);
   EXPECT_FALSE(copy.UseParentTLFToPosition);
+}
+
+// Past the 64 flags kept in place: setting, shrinking (entries past the
+// count read False when it grows again), the binary form and copies.
+TEST(ActorProperty, UseableMeshesPastTheFirstSixtyFour) {
+  TXActorProperty p(nullptr);
+  for (int i : {0, 63, 64, 100}) p.SetUseableMesh(i, true);
+  ASSERT_EQ(p.CountUseableMeshes(), 101);
+  auto useable = [](const TXActorProperty& a) {
+    std::vector<int> set;
+    for (int i = -1; i <= a.CountUseableMeshes(); ++i)
+      if (a.GetUseableMesh(i)) set.push_back(i);
+    return set;
+  };
+  EXPECT_EQ(useable(p), (std::vector<int>{0, 63, 64, 100}));
+
+  TMemoryStream stream;
+  p.WriteToStream(&stream);
+  stream.SetPosition(0);
+  TXActorProperty read(nullptr);
+  read.SetUseableMesh(3, true);
+  read.ReadFromStream(&stream);
+  EXPECT_EQ(read.CountUseableMeshes(), 101);
+  EXPECT_EQ(useable(read), useable(p));
+  TXActorProperty copy(nullptr);
+  copy.Assign(&p);
+  EXPECT_EQ(useable(copy), useable(p));
+
+  const struct {
+    int shrinkTo, growTo;
+    std::vector<int> left;
+  } cases[] = {{101, 101, {0, 63, 64, 100}},
+               {65, 101, {0, 63, 64}},
+               {64, 101, {0, 63}},
+               {63, 101, {0}},
+               {1, 70, {0}},
+               {0, 3, {}}};
+  for (const auto& c : cases) {
+    TXActorProperty a(nullptr);
+    a.Assign(&p);
+    a.SetCountUseableMeshes(c.shrinkTo);
+    a.SetCountUseableMeshes(c.growTo);
+    EXPECT_EQ(a.CountUseableMeshes(), c.growTo) << c.shrinkTo;
+    EXPECT_EQ(useable(a), c.left) << c.shrinkTo;
+  }
+  p.SetUseableMesh(64, false);
+  p.SetUseableMesh(0, false);
+  EXPECT_EQ(useable(p), (std::vector<int>{63, 100}));
 }
 
 TEST(MaterialProperty, MeshElementsLoadReplaceAndGrow) {

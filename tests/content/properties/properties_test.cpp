@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "../../support/temp_folder.h"
 #include "../content_fixture.h"
 #include "content/properties/objectproperties.h"
@@ -232,6 +234,51 @@ TEST_F(TemplateRule, OwnerChainsThatReturnToTheDefinitionAreRefused) {
   EXPECT_EQ(obj.Owner(), &cls);
   EXPECT_EQ(obj.ActorProperty(), actor);
   EXPECT_EQ(cls.Owner(), nullptr);
+}
+
+// A definition made with its properties in its own allocation holds the
+// same slots as one constructed, through rebuilds that need more room than
+// it was made with, less, and none.
+TEST_F(TemplateRule, MadeInOneBlockItHoldsTheSlotsAConstructedOneHolds) {
+  TXProperties wide;  // more slots to copy than cls
+  for (int i = 0; i < PropertySlotCount; ++i) wide.GetProperty(TXPropertySlot(i))->Enabled = true;
+  wide.ActorProperty()->LODActorName = "Wide";
+  cls.ActorProperty()->SetUseableMesh(70, true);
+
+  std::unique_ptr<TXProperties> made = TXProperties::Make(&cls);
+  TXProperties built(&cls);
+  for (TXProperties* owner : {&cls, static_cast<TXProperties*>(nullptr), &wide, &cls, &cls}) {
+    SCOPED_TRACE(owner == &cls ? "class" : owner ? "wide" : "none");
+    made->SetOwner(owner);
+    built.SetOwner(owner);
+    EXPECT_EQ(made->Owner(), owner);
+    for (int i = 0; i < PropertySlotCount; ++i) {
+      const TXPropertySlot slot = TXPropertySlot(i);
+      const TXBaseProperty* p = made->GetProperty(slot);
+      ASSERT_EQ(made->OwnsProperty(slot), built.OwnsProperty(slot)) << i;
+      if (!made->OwnsProperty(slot)) {
+        EXPECT_EQ(p, built.GetProperty(slot)) << i;
+        continue;
+      }
+      EXPECT_TRUE(p->IsSameClass(built.GetProperty(slot))) << i;
+      EXPECT_EQ(p->OwnerProperties(), made.get()) << i;
+      EXPECT_EQ(p->Enabled, built.GetProperty(slot)->Enabled) << i;
+    }
+    EXPECT_EQ(made->ActorProperty()->LODActorName, built.ActorProperty()->LODActorName);
+    EXPECT_EQ(made->ActorProperty()->CountUseableMeshes(), built.ActorProperty()->CountUseableMeshes());
+    EXPECT_EQ(made->ActorProperty()->GetUseableMesh(70), built.ActorProperty()->GetUseableMesh(70));
+    // The own copies change on their own.
+    made->ActorProperty()->LODActorName += "!";
+    EXPECT_NE(made->ActorProperty()->LODActorName, built.ActorProperty()->LODActorName);
+  }
+  // A slot set apart later goes with the definition as well.
+  TXDebugProperty debug(nullptr);
+  debug.Enabled = true;
+  made->SetOwner(&cls);
+  made->SetDebugProperty(&debug);
+  EXPECT_TRUE(made->OwnsProperty(TXPropertySlot::psDebug));
+  made.reset();
+  EXPECT_EQ(cls.ActorProperty()->LODActorName, "Knight");
 }
 
 TEST(Properties, NilPropertiesAreDisabledAndStatic) {
