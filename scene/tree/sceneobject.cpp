@@ -50,13 +50,6 @@ constexpr float kDegToRad = float(std::numbers::pi / 180.0);
 
 TVector4f Direction4(const TVec3f& v) { return {v.x, v.y, v.z, 0}; }
 
-// Whether any of the scene's light slots is taken.
-bool HoldsLights(const TKRTScene& scene) {
-  for (int slot = 0; slot < TKRTScene::LightSlotCount; ++slot)
-    if (scene.Light(slot)) return true;
-  return false;
-}
-
 // Inverse of a matrix whose upper 3x3 is a rotation/scale and whose column
 // 3 is (0, 0, 0, 1); identity when the 3x3 part is singular.
 TMat4f AffineInverse(const TMat4f& m) {
@@ -385,7 +378,7 @@ void TKRTBaseSceneObject::RegisterLights(TKRTScene* scene, bool doRegister) {
   // Withdrawing from a scene whose light slots are all free changes nothing:
   // the walk over the subtree (every object of a map leaving the partition,
   // with its proxy and children) is skipped.
-  if (!doRegister && !HoldsLights(*scene)) return;
+  if (!doRegister && !scene->GetFirstLightSource()) return;
   if (IsLightSource()) doRegister ? scene->RegisterLight(this) : scene->UnregisterLight(this);
   for (const auto& child : children_) child->RegisterLights(scene, doRegister);
 }
