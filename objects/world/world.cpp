@@ -43,6 +43,21 @@ int32_t CellCoordinate(float v, int32_t half) {
   return Clip32(floored + half);
 }
 
+// Some cell holds a participant. The blocks count their cells that do; the
+// cells past the last whole block (the last rows mod BlockSize rows and
+// columns) are looked at one by one.
+template <class BlockCells>
+bool AnyParticipants(const BlockCells& blockCells, const TXCellChain* chains, int32_t rows, int32_t cols) {
+  for (const auto& cells : blockCells)
+    if (cells.Participants > 0) return true;
+  constexpr int32_t s = TXWorld::BlockSize;
+  const int32_t wholeRows = rows / s * s, wholeCols = cols / s * s;
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = r < wholeRows ? wholeCols : 0; c < cols; ++c)
+      if (chains[size_t(r) * size_t(cols) + size_t(c)].Count > 0) return true;
+  return false;
+}
+
 }  // namespace
 
 TXPathScratchLists::TXPathScratchLists() {
@@ -211,9 +226,15 @@ bool TXWorld::SetSize(int32_t rows, int32_t cols) {
     // the first time.
     TXPathWorkerPause pause(pathThread_.get());
     trackNodes_->ClearLists();
+    // Most nodes are as a new grid has them (no search ran over them): a
+    // node is written only where it differs, which spares the write-back
+    // of the untouched ones (12 bytes a cell).
     for (size_t r = 0; r < nodeRows; ++r)
       for (size_t c = 0; c < nodeCols; ++c) {
         TXAStarCell& node = nodes_[r * nodeCols + c];
+        if (node.Row == int16_t(r) && node.Col == int16_t(c) && int32_t(node.Cost) == 0 && node.Flags == 0 &&
+            node.Direction == 0 && node.Search[0] == 0 && node.Search[1] == 0)
+          continue;
         node = TXAStarCell{};
         node.Row = int16_t(r);
         node.Col = int16_t(c);
@@ -260,10 +281,12 @@ bool TXWorld::SetSize(int32_t rows, int32_t cols) {
 void TXWorld::Clear() {
   TXPathWorkerPause pause(pathThread_.get());
   const size_t count = size_t(width_) * size_t(height_);
-  for (size_t i = 0; i < count; ++i) {
-    chains_[i] = TXCellChain{};
-    states_[i] = 0;
-  }
+  // A chain is left empty by the last participant that goes: with no cell
+  // holding one every chain is empty already (as after the objects of a
+  // map were freed), and only the states are written.
+  if (AnyParticipants(blockCells_, chains_.get(), height_, width_))
+    for (size_t i = 0; i < count; ++i) chains_[i] = TXCellChain{};
+  for (size_t i = 0; i < count; ++i) states_[i] = 0;
   cellLinks_.Reset(InitialCellLinks);
   for (TXPathCellChanged& block : blocks_) block.Changed = block.Occupied = false;
   std::fill(blockCells_.begin(), blockCells_.end(), TBlockCells{});
@@ -355,6 +378,9 @@ void TXWorld::UpdateBlocks() {
   const int32_t blockRows = BlockRows(), blockCols = BlockCols();
   if (blockRows == 0 || blockCols == 0) return;
   for (TBlockCells& cells : blockCells_) cells.Known = false;
+  // Without a participant anywhere only the states decide (the chains,
+  // three times the bytes of the states, are not read).
+  const bool participants = AnyParticipants(blockCells_, chains_.get(), height_, width_);
   std::vector<uint8_t> occupied(size_t(blockCols), 0);
   for (int32_t br = 0; br < blockRows; ++br) {
     std::fill(occupied.begin(), occupied.end(), uint8_t(0));
@@ -364,7 +390,10 @@ void TXWorld::UpdateBlocks() {
         if (occupied[size_t(bc)]) continue;
         const size_t i = row + size_t(bc) * BlockSize;
         bool any = false;
-        for (size_t c = i; c < i + BlockSize; ++c) any |= Occupies(states_[c], chains_[c].Count);
+        if (participants)
+          for (size_t c = i; c < i + BlockSize; ++c) any |= Occupies(states_[c], chains_[c].Count);
+        else
+          for (size_t c = i; c < i + BlockSize; ++c) any |= Occupies(states_[c], 0);
         occupied[size_t(bc)] = any;
       }
     }

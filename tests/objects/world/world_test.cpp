@@ -455,6 +455,57 @@ TEST(World, ClearDropsParticipantsAndClearCellStatesKeepsThem) {
   EXPECT_FALSE(world.Block(1, 1).Changed);
 }
 
+// A cell's chain is emptied by its last participant going: with no cell
+// holding one the grid neither empties the chains again nor reads them for
+// the block flags. The grid has cells past its last whole block (40 x 36),
+// which no block counts.
+TEST(World, ParticipantsThatLeftLeaveChainsUsableAndBlocksFlaggedByStates) {
+  TXWorld world(40, 36);
+  TXCollisionInterface p[3];
+  auto list = [](const TXCell& cell) {
+    std::vector<const TXCollisionInterface*> items;
+    for (const TXCollisionInterface* item : cell) items.push_back(item);
+    return items;
+  };
+  world.Cell(1, 1).Add(&p[0]);
+  world.Cell(1, 1).Add(&p[1]);
+  world.Cell(20, 20).Add(&p[2]);
+  world.UpdateBlocks();
+  EXPECT_TRUE(world.Block(0, 0).Occupied);
+  EXPECT_TRUE(world.Block(1, 1).Occupied);
+
+  world.Cell(1, 1).Remove(&p[0]);
+  world.Cell(20, 20).Clear();
+  world.UpdateBlocks();
+  EXPECT_TRUE(world.Block(0, 0).Occupied);
+  EXPECT_FALSE(world.Block(1, 1).Occupied);
+
+  world.Cell(1, 1).Remove(&p[1]);
+  world.SetCellState(5, 30, 2);  // a blocked cell still flags its block
+  world.UpdateBlocks();
+  EXPECT_FALSE(world.Block(0, 0).Occupied);
+  EXPECT_TRUE(world.Block(0, 1).Occupied);
+
+  // Cleared with nobody standing, with one standing in a block and with one
+  // past the last block: every cell empty, and the chains take participants
+  // in order as a new grid's do.
+  const struct {
+    const char* name;
+    int32_t row, col;
+  } cases[] = {{"none standing", -1, -1}, {"one in a block", 7, 9}, {"one past the blocks", 38, 35}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.row >= 0) world.Cell(c.row, c.col).Add(&p[0]);
+    world.Clear();
+    for (int32_t r = 0; r < 40; ++r)
+      for (int32_t col = 0; col < 36; ++col) ASSERT_TRUE(list(world.Cell(r, col)).empty()) << r << ", " << col;
+    world.Cell(1, 1).Add(&p[2]);
+    world.Cell(1, 1).Add(&p[0]);
+    EXPECT_EQ(list(world.Cell(1, 1)), (std::vector<const TXCollisionInterface*>{&p[2], &p[0]}));
+    world.Cell(1, 1).Clear();
+  }
+}
+
 // Long random mixes of every kind of change on a grid with partial blocks
 // at its edges: writes of every kind of state inside and outside the grid,
 // turned stamps, participants coming and going, states stored without the
