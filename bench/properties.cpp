@@ -136,7 +136,7 @@ PlainDefinition PlainFrom(const TXProperties& cls) {
   for (int32_t i = 0; i < material.MeshMaterialsCount(); ++i) {
     PlainMeshMaterial m;
     m.DefaultMaterialName = material.GetMeshMaterial(i)->DefaultMaterialName;
-    m.Useable = Lines(material.GetMeshMaterial(i)->UseableMaterials);
+    m.Useable = Lines(material.GetMeshMaterial(i)->UseableMaterials.Get());
     p.Materials.push_back(std::move(m));
   }
   return p;

@@ -336,8 +336,8 @@ void TXGameObject::ApplySeasonMaterial() {
   const TXMeshMaterialProperty* entry =
       mp && mp->Enabled && proxy_->MaterialIndex >= 0 ? mp->GetMeshMaterial(proxy_->ActorIndex) : nullptr;
   if (entry && entry->UseSeasonMaterial) {
-    const TStringList* lists[4] = {&entry->UseableSummerMaterials, &entry->UseableAutumnMaterials,
-                                   &entry->UseableWinterMaterials, &entry->UseableSpringMaterials};
+    const TStringList* lists[4] = {&*entry->UseableSummerMaterials, &*entry->UseableAutumnMaterials,
+                                   &*entry->UseableWinterMaterials, &*entry->UseableSpringMaterials};
     const std::string current = GetMaterialName();
     int32_t position = -1;
     for (const TStringList* list : lists)

@@ -281,11 +281,11 @@ void TXGameObject::ApplyProperty(TXBaseProperty* p) {
     const TXMeshMaterialProperty* entry = slot->GetMeshMaterial(GetActorIndex());
     if (!entry) return;
     SetMaterialName(entry->DefaultMaterialName);
-    const TStringList* candidates = &entry->UseableMaterials;
+    const TStringList* candidates = &*entry->UseableMaterials;
     const int32_t season = player_ ? player_->GetCurrentSeason() : -1;
     if (entry->UseSeasonMaterial && season >= 0 && season < 4) {
-      const TStringList* lists[4] = {&entry->UseableSummerMaterials, &entry->UseableAutumnMaterials,
-                                     &entry->UseableWinterMaterials, &entry->UseableSpringMaterials};
+      const TStringList* lists[4] = {&*entry->UseableSummerMaterials, &*entry->UseableAutumnMaterials,
+                                     &*entry->UseableWinterMaterials, &*entry->UseableSpringMaterials};
       candidates = lists[season];
     }
     if (entry->RandomMaterialName && candidates->Count() > 0)

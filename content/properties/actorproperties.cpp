@@ -137,12 +137,12 @@ bool TXMeshMaterialProperty::LoadFromParser(const TKRTParserStruct* node) {
   if (!TXBaseProperty::LoadFromParser(node)) return false;
   ReadPresent(*node, "DefaultMaterialName", DefaultMaterialName);
   ReadPresent(*node, "RandomMaterialName", RandomMaterialName);
-  node->ReadStringList("UseableMaterials", &UseableMaterials);
+  node->ReadStringList("UseableMaterials", &UseableMaterials.Edit());
   ReadPresent(*node, "UseSeasonMaterial", UseSeasonMaterial);
-  node->ReadStringList("UseableSummerMaterials", &UseableSummerMaterials);
-  node->ReadStringList("UseableAutumnMaterials", &UseableAutumnMaterials);
-  node->ReadStringList("UseableWinterMaterials", &UseableWinterMaterials);
-  node->ReadStringList("UseableSpringMaterials", &UseableSpringMaterials);
+  node->ReadStringList("UseableSummerMaterials", &UseableSummerMaterials.Edit());
+  node->ReadStringList("UseableAutumnMaterials", &UseableAutumnMaterials.Edit());
+  node->ReadStringList("UseableWinterMaterials", &UseableWinterMaterials.Edit());
+  node->ReadStringList("UseableSpringMaterials", &UseableSpringMaterials.Edit());
   return true;
 }
 
@@ -150,24 +150,24 @@ bool TXMeshMaterialProperty::SaveToParser(TKRTParserStruct* node) const {
   if (!TXBaseProperty::SaveToParser(node)) return false;
   WriteKey(*node, "DefaultMaterialName", DefaultMaterialName);
   WriteKey(*node, "RandomMaterialName", RandomMaterialName);
-  node->WriteStringList("UseableMaterials", &UseableMaterials);
+  node->WriteStringList("UseableMaterials", &UseableMaterials.Get());
   WriteKey(*node, "UseSeasonMaterial", UseSeasonMaterial);
-  node->WriteStringList("UseableSummerMaterials", &UseableSummerMaterials);
-  node->WriteStringList("UseableAutumnMaterials", &UseableAutumnMaterials);
-  node->WriteStringList("UseableWinterMaterials", &UseableWinterMaterials);
-  node->WriteStringList("UseableSpringMaterials", &UseableSpringMaterials);
+  node->WriteStringList("UseableSummerMaterials", &UseableSummerMaterials.Get());
+  node->WriteStringList("UseableAutumnMaterials", &UseableAutumnMaterials.Get());
+  node->WriteStringList("UseableWinterMaterials", &UseableWinterMaterials.Get());
+  node->WriteStringList("UseableSpringMaterials", &UseableSpringMaterials.Get());
   return true;
 }
 
 void TXMeshMaterialProperty::CopyFields(const TXMeshMaterialProperty& s) {
   DefaultMaterialName = s.DefaultMaterialName;
   RandomMaterialName = s.RandomMaterialName;
-  UseableMaterials.Assign(&s.UseableMaterials);
+  UseableMaterials.Assign(s.UseableMaterials);
   UseSeasonMaterial = s.UseSeasonMaterial;
-  UseableSummerMaterials.Assign(&s.UseableSummerMaterials);
-  UseableAutumnMaterials.Assign(&s.UseableAutumnMaterials);
-  UseableWinterMaterials.Assign(&s.UseableWinterMaterials);
-  UseableSpringMaterials.Assign(&s.UseableSpringMaterials);
+  UseableSummerMaterials.Assign(s.UseableSummerMaterials);
+  UseableAutumnMaterials.Assign(s.UseableAutumnMaterials);
+  UseableWinterMaterials.Assign(s.UseableWinterMaterials);
+  UseableSpringMaterials.Assign(s.UseableSpringMaterials);
 }
 
 void TXMeshMaterialProperty::Assign(const TXBaseProperty* source) {
@@ -180,12 +180,12 @@ void TXMeshMaterialProperty::WriteToStream(TStream* stream) const {
   TXBaseProperty::WriteToStream(stream);
   WriteField(*stream, DefaultMaterialName);
   WriteField(*stream, RandomMaterialName);
-  WriteField(*stream, UseableMaterials);
+  WriteField(*stream, UseableMaterials.Get());
   WriteField(*stream, UseSeasonMaterial);
-  WriteField(*stream, UseableSummerMaterials);
-  WriteField(*stream, UseableAutumnMaterials);
-  WriteField(*stream, UseableWinterMaterials);
-  WriteField(*stream, UseableSpringMaterials);
+  WriteField(*stream, UseableSummerMaterials.Get());
+  WriteField(*stream, UseableAutumnMaterials.Get());
+  WriteField(*stream, UseableWinterMaterials.Get());
+  WriteField(*stream, UseableSpringMaterials.Get());
 }
 
 void TXMeshMaterialProperty::ReadFromStream(TStream* stream) {
@@ -193,12 +193,12 @@ void TXMeshMaterialProperty::ReadFromStream(TStream* stream) {
   TXBaseProperty::ReadFromStream(stream);
   ReadField(*stream, DefaultMaterialName);
   ReadField(*stream, RandomMaterialName);
-  ReadField(*stream, UseableMaterials);
+  ReadField(*stream, UseableMaterials.Edit());
   ReadField(*stream, UseSeasonMaterial);
-  ReadField(*stream, UseableSummerMaterials);
-  ReadField(*stream, UseableAutumnMaterials);
-  ReadField(*stream, UseableWinterMaterials);
-  ReadField(*stream, UseableSpringMaterials);
+  ReadField(*stream, UseableSummerMaterials.Edit());
+  ReadField(*stream, UseableAutumnMaterials.Edit());
+  ReadField(*stream, UseableWinterMaterials.Edit());
+  ReadField(*stream, UseableSpringMaterials.Edit());
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,39 @@ namespace engine {
 using namespace propertyio;
 
 // ---------------------------------------------------------------------------
+// TXSharedStrings
+
+namespace {
+// With its default options a list read through answers as a copy of it
+// made by Assign does.
+bool Shareable(const TStringList& list) {
+  return !list.Sorted() && !list.CaseSensitive() && list.Duplicates == TDuplicates::dupIgnore;
+}
+}  // namespace
+
+const TStringList& TXSharedStrings::Get() const {
+  static const TStringList empty;
+  return list_ ? *list_ : empty;
+}
+
+TStringList& TXSharedStrings::Edit() {
+  if (!list_ || list_.use_count() > 1) {
+    auto own = std::make_shared<TStringList>();
+    if (list_) own->Assign(list_.get());
+    list_ = std::move(own);
+  }
+  return *list_;
+}
+
+void TXSharedStrings::Assign(const TXSharedStrings& source) {
+  if (&source == this) return;
+  if (!source.list_ || Shareable(*source.list_))
+    list_ = source.list_;
+  else
+    Edit().Assign(source.list_.get());
+}
+
+// ---------------------------------------------------------------------------
 // TXMainProperty
 
 bool TXMainProperty::LoadFromParser(const TKRTParserStruct* node) {
@@ -194,16 +227,6 @@ void TXDesignProperty::ReadFromStream(TStream* stream) {
 // ---------------------------------------------------------------------------
 // TXStringProperty
 
-namespace {
-
-// A list that a copy may share: with its default options, read through it
-// answers as a copy of it made by Assign does.
-bool Shareable(const TStringList& list) {
-  return !list.Sorted() && !list.CaseSensitive() && list.Duplicates == TDuplicates::dupIgnore;
-}
-
-}  // namespace
-
 const std::string& TXStringProperty::Description() const {
   static const std::string empty;
   return description_ ? *description_ : empty;
@@ -213,24 +236,14 @@ void TXStringProperty::SetDescription(std::string text) {
   description_ = text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text));
 }
 
-const TStringList& TXStringProperty::Classification() const {
-  static const TStringList empty;
-  return classification_ ? *classification_ : empty;
-}
+const TStringList& TXStringProperty::Classification() const { return classification_.Get(); }
 
-TStringList& TXStringProperty::EditClassification() {
-  if (!classification_ || classification_.use_count() > 1) {
-    auto own = std::make_shared<TStringList>();
-    if (classification_) own->Assign(classification_.get());
-    classification_ = std::move(own);
-  }
-  return *classification_;
-}
+TStringList& TXStringProperty::EditClassification() { return classification_.Edit(); }
 
 bool TXStringProperty::LoadFromParser(const TKRTParserStruct* node) {
   if (!TXBaseProperty::LoadFromParser(node)) return false;
   description_.reset();
-  classification_.reset();
+  classification_ = TXSharedStrings();
   node->ReadStringList("Classification", &EditClassification());
   ReadPresent(*node, "CategorieName", CategorieName);
   ReadOrDefault(*node, "StringTag", StringTag, 0);
@@ -250,10 +263,7 @@ bool TXStringProperty::SaveToParser(TKRTParserStruct* node) const {
 void TXStringProperty::CopyTexts(const TXStringProperty& s) {
   CategorieName = s.CategorieName;
   description_ = s.description_;
-  if (!s.classification_ || Shareable(*s.classification_))
-    classification_ = s.classification_;
-  else if (&s != this)
-    EditClassification().Assign(s.classification_.get());
+  classification_.Assign(s.classification_);
 }
 
 void TXStringProperty::Assign(const TXBaseProperty* source) {
@@ -288,9 +298,7 @@ void TXStringProperty::ReadFromStream(TStream* stream) {
   ReadField(*stream, description);
   SetDescription(std::move(description));
   ReadField(*stream, StringTag);
-  auto classification = std::make_shared<TStringList>();
-  ReadField(*stream, *classification);
-  classification_ = std::move(classification);
+  ReadField(*stream, classification_.Edit());
 }
 
 }  // namespace engine

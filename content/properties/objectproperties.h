@@ -32,6 +32,27 @@ namespace engine {
 class TXStateMachine;
 
 // ---------------------------------------------------------------------------
+// TXSharedStrings
+
+// A list of names that the copies of a property share until one of them
+// changes it: reads go through Get (or * and ->); Edit gives the list to
+// change, copied first while another holder shares it, so that the change
+// reaches no other. A list whose options are not the defaults is copied
+// as TStringList::Assign copies it instead of shared.
+class TXSharedStrings {
+ public:
+  const TStringList& Get() const;
+  const TStringList& operator*() const { return Get(); }
+  const TStringList* operator->() const { return &Get(); }
+  TStringList& Edit();
+  // This holder's list becomes source's (shared).
+  void Assign(const TXSharedStrings& source);
+
+ private:
+  std::shared_ptr<TStringList> list_;  // nullptr reads empty
+};
+
+// ---------------------------------------------------------------------------
 // Identity and texts
 
 // Slot 1: names, owner player, priority, kind flags. Every key present only.
@@ -131,9 +152,10 @@ class TXStringProperty : public TXBaseProperty {
 
   // The texts, shared by the copies of a property (every game object of a
   // class holds one of the class's) and never changed while shared: a
-  // change replaces them or copies the list first. nullptr reads empty.
+  // change replaces the description (nullptr reads empty) or copies the
+  // list first.
   std::shared_ptr<const std::string> description_;
-  std::shared_ptr<TStringList> classification_;
+  TXSharedStrings classification_;
 };
 
 // ---------------------------------------------------------------------------
@@ -301,12 +323,12 @@ class TXMeshMaterialProperty : public TXBaseProperty {
 
   std::string DefaultMaterialName;
   bool RandomMaterialName = false;
-  TStringList UseableMaterials;
+  TXSharedStrings UseableMaterials;
   bool UseSeasonMaterial = false;  // take the current season's list
-  TStringList UseableSummerMaterials;
-  TStringList UseableAutumnMaterials;
-  TStringList UseableWinterMaterials;
-  TStringList UseableSpringMaterials;
+  TXSharedStrings UseableSummerMaterials;
+  TXSharedStrings UseableAutumnMaterials;
+  TXSharedStrings UseableWinterMaterials;
+  TXSharedStrings UseableSpringMaterials;
 
   bool LoadFromParser(const TKRTParserStruct* node) override;
   bool SaveToParser(TKRTParserStruct* node) const override;

@@ -109,14 +109,14 @@ bool MeshUseable(S race, int32_t index, int32_t mesh) {
 int32_t CountUseableMaterials(S race, int32_t index, int32_t mesh) {
   return Act<int32_t>(RaceObject(race.view(), index), [&](TXObjectItem& o) {
     TXMeshMaterialProperty* materials = MeshMaterialsOf(o, mesh);
-    return materials ? int32_t(materials->UseableMaterials.Count()) : 0;
+    return materials ? int32_t(materials->UseableMaterials->Count()) : 0;
   });
 }
 void UseableMaterialName(TScriptString* result, S race, int32_t index, int32_t mesh, int32_t material) {
   ActText(result, RaceObject(race.view(), index), [&](TXObjectItem& o) -> std::string {
     TXMeshMaterialProperty* materials = MeshMaterialsOf(o, mesh);
-    if (!materials || material < 0 || material >= int32_t(materials->UseableMaterials.Count())) return {};
-    return materials->UseableMaterials[material];
+    if (!materials || material < 0 || material >= int32_t(materials->UseableMaterials->Count())) return {};
+    return materials->UseableMaterials->Strings(material);
   });
 }
 bool VisibleAtDesignTime(S race, int32_t index) {

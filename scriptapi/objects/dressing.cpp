@@ -37,13 +37,13 @@ const TXMeshMaterialProperty* MaterialEntry(const TXGameObject& o) {
 const TStringList* SeasonList(const TXMeshMaterialProperty& entry, int32_t season) {
   switch (season) {
     case 0:
-      return &entry.UseableSummerMaterials;
+      return &entry.UseableSummerMaterials.Get();
     case 1:
-      return &entry.UseableAutumnMaterials;
+      return &entry.UseableAutumnMaterials.Get();
     case 2:
-      return &entry.UseableWinterMaterials;
+      return &entry.UseableWinterMaterials.Get();
     case 3:
-      return &entry.UseableSpringMaterials;
+      return &entry.UseableSpringMaterials.Get();
     default:
       return nullptr;
   }

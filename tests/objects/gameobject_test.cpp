@@ -382,9 +382,9 @@ TEST_F(GameObjectAnimation, SeasonMaterialTakesTheSamePlaceInTheSeasonsList) {
   mp->SetMeshMaterialsCount(1);
   TXMeshMaterialProperty* entry = mp->GetMeshMaterial(0);
   entry->UseSeasonMaterial = true;
-  for (const char* name : {"s0", "s1", "s2"}) entry->UseableSummerMaterials.Add(name);
-  for (const char* name : {"a0", "a1"}) entry->UseableAutumnMaterials.Add(name);
-  for (const char* name : {"w0", "w1", "w2"}) entry->UseableWinterMaterials.Add(name);
+  for (const char* name : {"s0", "s1", "s2"}) entry->UseableSummerMaterials.Edit().Add(name);
+  for (const char* name : {"a0", "a1"}) entry->UseableAutumnMaterials.Edit().Add(name);
+  for (const char* name : {"w0", "w1", "w2"}) entry->UseableWinterMaterials.Edit().Add(name);
 
   // (season, material before, material after)
   const struct {

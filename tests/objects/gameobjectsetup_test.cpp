@@ -105,7 +105,7 @@ TEST_F(GameObjectSetup, TheSameKeyGivesTheSameObject) {
   for (int i = 0; i < 3; ++i) {
     TXMeshMaterialProperty* m = tree.MaterialProperty()->GetMeshMaterial(i);
     m->RandomMaterialName = true;
-    for (const char* name : {"Stone", "Wood", "Snow"}) m->UseableMaterials.Add(name);
+    for (const char* name : {"Stone", "Wood", "Snow"}) m->UseableMaterials.Edit().Add(name);
   }
   tree.ScaleProperty()->Enabled = true;
   tree.ScaleProperty()->RandomScale = true;

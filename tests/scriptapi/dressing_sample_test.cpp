@@ -61,19 +61,19 @@ class SampleSeasons : public SampleObjects {
 };
 
 TEST_F(SampleSeasons, ListsAreCountedLookedUpAndComparedByTheirFirstNames) {
-  Fill(entry->UseableSummerMaterials, {current, "straw"});
-  Fill(entry->UseableAutumnMaterials, {"straw", current, "moss"});
-  Fill(entry->UseableWinterMaterials, {});
-  Fill(entry->UseableSpringMaterials, {current});
+  Fill(entry->UseableSummerMaterials.Edit(), {current, "straw"});
+  Fill(entry->UseableAutumnMaterials.Edit(), {"straw", current, "moss"});
+  Fill(entry->UseableWinterMaterials.Edit(), {});
+  Fill(entry->UseableSpringMaterials.Edit(), {current});
   EXPECT_EQ(Answers(), "023010 TrueTrueFalseTrueFalse False") << "seasons -1 to 4; an empty winter list";
 
-  Fill(entry->UseableAutumnMaterials, {current, "straw"});
-  Fill(entry->UseableWinterMaterials, {"snow"});
+  Fill(entry->UseableAutumnMaterials.Edit(), {current, "straw"});
+  Fill(entry->UseableWinterMaterials.Edit(), {"snow"});
   EXPECT_EQ(Answers(), "022110 TrueTrueFalseTrueFalse False") << "winter's first name is another";
 
   std::string upper = current;
   for (char& c : upper) c = char(std::toupper(uint8_t(c)));
-  Fill(entry->UseableWinterMaterials, {upper, "snow"});
+  Fill(entry->UseableWinterMaterials.Edit(), {upper, "snow"});
   EXPECT_EQ(Line("BoolToStr(GameObjectIsSeasonMaterialSame(" + H(farm) + "))"), "True") << "in any case";
 
   // Without an enabled entry for the object's variant, or without a

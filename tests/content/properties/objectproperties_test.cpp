@@ -385,8 +385,8 @@ TEST(MaterialProperty, MeshElementsLoadReplaceAndGrow) {
   ASSERT_EQ(p.MeshMaterialsCount(), 2);
   TXMeshMaterialProperty* first = p.GetMeshMaterial(0);
   EXPECT_EQ(first->DefaultMaterialName, "steel");
-  EXPECT_EQ(first->UseableMaterials.Count(), 2);
-  EXPECT_EQ(first->UseableWinterMaterials[0], "frost");
+  EXPECT_EQ(first->UseableMaterials->Count(), 2);
+  EXPECT_EQ(first->UseableWinterMaterials->Strings(0), "frost");
   EXPECT_EQ(first->OwnerProperties(), &def);
   EXPECT_TRUE(p.GetMeshMaterial(1)->Enabled);
   EXPECT_EQ(p.GetMeshMaterial(-1), nullptr);
@@ -454,4 +454,39 @@ TEST(MaterialProperty, AssignCopiesElementFlagsAndUpdateFromLeavesThemAtDefaults
   p.Assign(&none);
   EXPECT_EQ(p.MeshMaterialsCount(), 0);
   EXPECT_EQ(p.GetMeshMaterial(0), nullptr);
+}
+
+// Each list of a mesh element is shared by the per-object copies until one
+// side changes it; a change on either side reaches only that side.
+TEST(MaterialProperty, ElementCopiesShareTheirListsUntilOneSideChangesThem) {
+  const struct {
+    const char* name;
+    TXSharedStrings TXMeshMaterialProperty::*list;
+  } lists[] = {{"useable", &TXMeshMaterialProperty::UseableMaterials},
+               {"summer", &TXMeshMaterialProperty::UseableSummerMaterials},
+               {"autumn", &TXMeshMaterialProperty::UseableAutumnMaterials},
+               {"winter", &TXMeshMaterialProperty::UseableWinterMaterials},
+               {"spring", &TXMeshMaterialProperty::UseableSpringMaterials}};
+  const auto text = [](const TXSharedStrings& list) { return list->Text(); };
+  for (const auto& c : lists) {
+    SCOPED_TRACE(c.name);
+    TXProperties cls;
+    cls.MaterialProperty()->Enabled = true;
+    cls.MaterialProperty()->SetMeshMaterialsCount(1);
+    TXMeshMaterialProperty& own = *cls.MaterialProperty()->GetMeshMaterial(0);
+    (own.*c.list).Edit().Add("oak");
+    TXProperties first(&cls), second(&cls);
+    TXMeshMaterialProperty& a = *first.MaterialProperty()->GetMeshMaterial(0);
+    TXMeshMaterialProperty& b = *second.MaterialProperty()->GetMeshMaterial(0);
+    EXPECT_EQ(text(a.*c.list), "oak\r\n");
+
+    (a.*c.list).Edit().Add("ash");
+    (own.*c.list).Edit().SetString(0, "elm");
+    EXPECT_EQ(text(a.*c.list), "oak\r\nash\r\n");
+    EXPECT_EQ(text(b.*c.list), "oak\r\n");
+    EXPECT_EQ(text(own.*c.list), "elm\r\n");
+    b.Assign(&a);
+    (a.*c.list).Edit().Clear();
+    EXPECT_EQ(text(b.*c.list), "oak\r\nash\r\n");
+  }
 }
