@@ -74,19 +74,46 @@ void TXSpaceChild::GetSectorBox(TAxisBox& box) const {
     object_->GetBoundingBox(box);
 }
 
+bool TXSpaceChild::FiledAs::Same(const FiledAs& other) const {
+  // Bit for bit: the filing computes from the bits.
+  return std::memcmp(&matrix, &other.matrix, sizeof matrix) == 0 && std::memcmp(&box, &other.box, sizeof box) == 0 &&
+         std::memcmp(&unscaled, &other.unscaled, sizeof unscaled) == 0 &&
+         std::memcmp(&radius, &other.radius, sizeof radius) == 0 && children == other.children &&
+         visible == other.visible;
+}
+
+void TXSpaceChild::ReadObject(FiledAs& now) const {
+  GetSectorBox(now.box);
+  now.matrix = object_->GetAbsoluteMatrix();
+  now.children = object_->GetChildCount();
+  now.visible = object_->Visible();
+  if (!classWorld_) return;
+  object_->GetBoundingBoxUnscaled(now.unscaled);
+  now.radius = std::fabs(object_->GetBoundingRadius());
+}
+
 void TXSpaceChild::NoteFootprint(const TAxisBox& sectorBox, const TVec3f& position) {
+  FiledAs now;
+  now.children = object_->GetChildCount();
+  if (classWorld_) {
+    object_->GetBoundingBoxUnscaled(now.unscaled);
+    now.matrix = object_->GetAbsoluteMatrix();
+    now.radius = std::fabs(object_->GetBoundingRadius());
+  }
+  NoteFootprint(sectorBox, position, now);
+}
+
+void TXSpaceChild::NoteFootprint(const TAxisBox& sectorBox, const TVec3f& position, const FiledAs& now) {
   footprint_ = partition_->FootprintOf(sectorBox, position, 0);
   // A child's move changes its parent's box without the parent hearing.
-  footprintUnsteady_ = classUnsteady_ || object_->GetChildCount() > 0;
+  footprintUnsteady_ = classUnsteady_ || now.children > 0;
   if (!classWorld_) return;
   // The ground extent of the pick box, from the very corners the pick test
   // transforms, and of the pick sphere.
-  TAxisBox box;
-  object_->GetBoundingBoxUnscaled(box);
   TAxisBoxCornersHmg corners;
-  AxisBoxToCornersHmg(box, corners);
-  const TMat4f& m = object_->GetAbsoluteMatrix();
-  const float r = std::fabs(object_->GetBoundingRadius());
+  AxisBoxToCornersHmg(now.unscaled, corners);
+  const TMat4f& m = now.matrix;
+  const float r = now.radius;
   TVector4f reach{position.x - r, position.z - r, position.x + r, position.z + r};
   for (const TVector4f& corner : corners) {
     const TVector4f c = Vec4fTransform(corner, m);
@@ -96,11 +123,28 @@ void TXSpaceChild::NoteFootprint(const TAxisBox& sectorBox, const TVec3f& positi
 }
 
 void TXSpaceChild::UpdateSectors() {
+  // An object is often told of changes that leave what the wrapper reads of
+  // it as it was (a matrix set to the axes it has, the several notices of
+  // one placing): the filing is done again only when that changed, and the
+  // collision step only when there may be somebody to meet.
+  FiledAs now;
+  ReadObject(now);
+  if (!filed_ || !now.Same(filedAs_)) File(now);
+  if (!collisionDetection_) return;
+  if (quiet_ && quietAt_ == partition_->listChanges_ && collided_.Count() == 0) {
+    // Nobody detecting in the sectors held and no contact: the step would
+    // only finish the inertia's pending response.
+    if (CollisionInertia && CollisionInertia->HasPendingResponse()) CollisionInertia->FinishPendingResponse();
+    return;
+  }
+  DetectCollisions();
+}
+
+void TXSpaceChild::File(const FiledAs& now) {
   TXSpacePartition& p = *partition_;
-  TAxisBox box;
-  GetSectorBox(box);
-  const TVector4f position = object_->AbsolutePosition();
-  NoteFootprint(box, position.xyz());
+  TAxisBox box = now.box;
+  const TVector4f position = now.matrix[3];
+  NoteFootprint(box, position.xyz(), now);
   if (!p.HasSectors()) {
     // An empty grid holds nobody: the wrapper keeps the empty rectangle.
     if (!(rect_ == EmptySectorRect)) RemoveFromAllSectors(true);
@@ -167,17 +211,23 @@ void TXSpaceChild::UpdateSectors() {
       // A placed wrapper leaves the walkers' room as it found it.
       if (placed) p.ReadyWalkerRoom();
       p.StoreWrapper(*this, old);
+      // Noted before the watchers hear of it: a change they make files the
+      // wrapper again.
+      filedAs_ = now;
+      filed_ = true;
       if (watched && p.OnChange) p.OnChange(this, old.MinX, old.MinY, old.MaxX, old.MaxY);
     } else {
       p.StoreWrapper(*this, rect_);
+      filedAs_ = now;
+      filed_ = true;
     }
   }
-  if (collisionDetection_) DetectCollisions();
 }
 
 void TXSpaceChild::LinkSector(TXSpaceSector* sector) { sector->Add(*partition_, this); }
 
 void TXSpaceChild::RemoveFromAllSectors(bool unlink) {
+  filed_ = false;
   const TXSectorRect old = rect_;
   bool watched = false;
   for (int32_t i = SectorCount() - 1; i >= 0; --i) {
@@ -197,6 +247,7 @@ void TXSpaceChild::SetCollisionFlag(bool value, bool endOnSwitchOn, bool detect)
   if (value == collisionDetection_) return;
   if (!value || endOnSwitchOn) EndAllCollisions();
   collisionDetection_ = value;
+  ++partition_->listChanges_;
   if (value && detect) DetectCollisions();
 }
 
@@ -207,6 +258,7 @@ void TXSpaceChild::SetCollisionBoundingMode(TXCollisionBoundingMode value) {
   if (value == boundingMode_) return;
   EndAllCollisions();
   boundingMode_ = value;
+  filed_ = false;  // a custom sphere widens the sector box
   if (collisionDetection_) DetectCollisions();
 }
 
@@ -214,6 +266,7 @@ void TXSpaceChild::SetCollisionBoundingData(TXCollisionBoundingData value) {
   if (value == boundingData_) return;
   EndAllCollisions();
   boundingData_ = value;
+  filed_ = false;
   if (collisionDetection_) DetectCollisions();
 }
 
@@ -229,6 +282,7 @@ void TXSpaceChild::SetCustomBoundingBox(const TVec3f& min, const TVec3f& max) {
   if (std::memcmp(&box, &customBox_, sizeof box) == 0) return;
   EndAllCollisions();
   customBox_ = box;
+  filed_ = false;
   // The sectors stay (callers re-sector when they want to), but the
   // queries take the box in use from now on.
   if (CustAABBforSP()) {
@@ -244,6 +298,7 @@ void TXSpaceChild::SetCustomBoundingSphere(float radius) {
   if (std::memcmp(&radius, &customRadius_, sizeof radius) == 0) return;
   EndAllCollisions();
   customRadius_ = radius;
+  filed_ = false;
   if (collisionDetection_ && boundingData_ == TXCollisionBoundingData::cbdCustom &&
       boundingMode_ == TXCollisionBoundingMode::cbmSphere)
     DetectCollisions();
@@ -377,6 +432,8 @@ void TXSpaceChild::Notify(TXSpaceChild* other, bool collide) {
 }
 
 void TXSpaceChild::DetectCollisions() {
+  const uint64_t listsAt = partition_->listChanges_;
+  bool metSomebody = false;
   const int32_t stamp = ++partition_->collisionStamp_;
   const Shape self(*this);
   auto contact = [this](TXSpaceChild* other) {
@@ -404,7 +461,9 @@ void TXSpaceChild::DetectCollisions() {
     for (int32_t j = sector->Count() - 1; j >= 0; --j) {
       if (j >= sector->Count()) continue;
       TXSpaceChild* other = partition_->ListChild(*sector, j);
-      if (other == this || !other->collisionDetection_ || other->collisionStamp_ == stamp) continue;
+      if (other == this || !other->collisionDetection_) continue;
+      metSomebody = true;
+      if (other->collisionStamp_ == stamp) continue;
       other->collisionStamp_ = stamp;
       if (!Touching(self, Shape(*other), false) || collided_.IndexOf(other) >= 0) continue;
       AddContact(other);
@@ -412,6 +471,10 @@ void TXSpaceChild::DetectCollisions() {
       contact(other);
     }
   }
+  // A handler that changed the lists or the detection during the step
+  // leaves it unsure.
+  quiet_ = !metSomebody && collided_.Count() == 0 && partition_->listChanges_ == listsAt;
+  quietAt_ = listsAt;
   if (CollisionInertia && CollisionInertia->HasPendingResponse()) CollisionInertia->FinishPendingResponse();
 }
 
@@ -479,6 +542,7 @@ void TXSpaceChild::ReadFromStream(TStream& stream) {
   boundingMode_ = mode;
   boundingData_ = data;
   boundingSpace_ = space;
+  filed_ = false;
   for (int i = 0; i < 3; ++i) {
     customBox_.min[i] = Take<float>(record, 4 + 4 * i);
     customBox_.max[i] = Take<float>(record, 16 + 4 * i);

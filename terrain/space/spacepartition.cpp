@@ -153,11 +153,13 @@ void TXSpaceSector::Add(TXSpacePartition& p, TXSpaceChild* child) {
   }
   p.listPool_[size_t(start_) + size_t(count_)] = child->number_;
   ++count_;
+  ++p.listChanges_;
 }
 
 void TXSpaceSector::Delete(TXSpacePartition& p, int32_t index) {
   TXSpacePartition::ListSlot* slots = p.listPool_.data() + start_;
   std::copy(slots + index + 1, slots + Count(), slots + index);
+  ++p.listChanges_;
   if (--count_ == 0) {
     p.GiveSpan(start_, uint8_t(spanClass_));
     start_ = 0;
@@ -396,6 +398,7 @@ void TXSpacePartition::EmptySectors(bool keep) {
       sector.watched_ = 0;
       sector.Visible = sector.VisibleFull = false;
     }
+  ++listChanges_;
   ResetStamps();
   if (keep) {
     for (QueryBlock& block : blocks_) {
@@ -411,6 +414,7 @@ void TXSpacePartition::EmptySectors(bool keep) {
   // The pool items go with the collections below: no wrapper may keep one.
   for (const auto& wrapper : wrappers_) {
     wrapper->rect_ = EmptySectorRect;
+    wrapper->filed_ = false;
     wrapper->MeshPool = wrapper->ImpPool = nullptr;
     wrapper->RSLODPool = nullptr;
   }

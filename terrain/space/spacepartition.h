@@ -459,11 +459,32 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   friend class TXSpaceSector;
   static constexpr uint8_t kCustAABBforSP = 1, kCameraCollider = 2, kNoSPCull = 4;
 
+  // What the last filing read of the object. An update that reads the same
+  // again finds the wrapper filed as it would file it: the footprint, the
+  // pick reach, the sectors and the query entries come from these alone
+  // (and from the wrapper's settings and the grid, whose changes forget the
+  // filing).
+  struct FiledAs {
+    TMat4f matrix{};      // absolute
+    TAxisBox box{};       // the sector box
+    TAxisBox unscaled{};  // of a game object: the pick box, and
+    float radius = 0;     // the pick sphere's radius
+    int32_t children = 0;
+    bool visible = false;
+    bool Same(const FiledAs& other) const;
+  };
   void SetCollisionFlag(bool value, bool endOnSwitchOn, bool detect);
+  // What a filing reads of the object now.
+  void ReadObject(FiledAs& now) const;
+  // Files the wrapper by what was read: footprint, sectors, query entries.
+  void File(const FiledAs& now);
   // Notes the query footprint of the sector box and position the object
   // has now. Every change the wrapper hears of runs it (the object's moves
-  // and structure changes, a custom box in use for the sectors).
+  // and structure changes, a custom box in use for the sectors). The
+  // second form takes the child count and, of a game object, the pick box,
+  // matrix and radius from now.
   void NoteFootprint(const TAxisBox& sectorBox, const TVec3f& position);
+  void NoteFootprint(const TAxisBox& sectorBox, const TVec3f& position, const FiledAs& now);
   void LinkSector(TXSpaceSector* sector);
   void AddContact(TXSpaceChild* other);
   void RemoveContact(TXSpaceChild* other);
@@ -486,6 +507,15 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   // sector's list keeps the order its wrappers came in); 0 when it holds
   // sectors entered at different times.
   uint32_t entrySeq_ = 0;
+
+  FiledAs filedAs_;
+  bool filed_ = false;
+  // The last collision step met no wrapper that detects collisions in the
+  // sectors held, and left no contact; quietAt_ is the partition's list
+  // count (TXSpacePartition::listChanges_) it ran at. While that count and
+  // the contacts stay, a step finds nothing again.
+  bool quiet_ = false;
+  uint64_t quietAt_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -989,6 +1019,10 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   // 0 ("look the order up in the sector's list", which gives the same
   // order).
   uint32_t entrySeq_ = 0;
+  // Counts the changes to the sectors' lists and to their wrappers'
+  // collision detection: a collision step that met nobody meets nobody
+  // again while it stays.
+  uint64_t listChanges_ = 0;
   uint32_t entrySeqLimit_ = ~uint32_t(0);
   uint32_t NextEntrySeq();
   std::vector<std::unique_ptr<TXSpaceChild>> wrappers_;  // owned; wrapper i belongs to child i

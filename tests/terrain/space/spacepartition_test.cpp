@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -536,6 +537,82 @@ TEST_F(SpaceTest, SwitchingDetectionKeepsTheSectorCounters) {
   for (TestGameObject* o : objects) W(o).SetCollisionDetection(false);
   ExpectConsistent();
   for (int32_t i = 0; i < space->WidthSectorArray(); ++i) EXPECT_EQ(space->GetSector(i, 8)->CollisionCount(), 0);
+}
+
+// A notice whose object reads as it did at its last update (a structure
+// change of nothing) may find the wrapper filed and its collision step
+// without anybody to meet; what changed around it, or in the wrapper's own
+// settings, must still count.
+TEST_F(SpaceTest, ANoticeThatChangesNothingStillSeesWhatChangedAround) {
+  struct Case {
+    const char* name;
+    std::function<void(TestGameObject* a)> before;  // a at (0, 0), alone and detecting
+    std::function<void(TestGameObject* a)> check;   // after a's notice
+  };
+  TestInertia inertia;
+  TestGameObject* b = nullptr;
+  const std::vector<Case> cases = {
+      {"a neighbour switched on without a step is met",
+       [&](TestGameObject* a) {
+         b = Add("b", 0.5f, 0);
+         a->MarkStructureChanged();  // nobody again: b does not detect
+         W(b).SetCollisionDetectionNoCollide(true);
+       },
+       [&](TestGameObject* a) {
+         EXPECT_EQ(journal, (std::vector<std::string>{"collide a b", "collide b a"}));
+         EXPECT_EQ(W(a).GetCollidedCount(), 1);
+       }},
+      {"a kept contact reaches the inertia again",
+       [&](TestGameObject* a) {
+         b = Add("b", 0.5f, 0);
+         W(a).CollisionInertia = &inertia;
+         W(b).CollisionInertia = &inertia;
+         W(b).SetCollisionDetection(true);
+         inertia.contacts.clear();
+       },
+       [&](TestGameObject*) { EXPECT_EQ(inertia.contacts, (std::vector<TKRTBaseSceneObject*>{b})); }},
+      {"nobody to meet still finishes the pending response",
+       [&](TestGameObject* a) {
+         W(a).CollisionInertia = &inertia;
+         inertia.pending = true;
+       },
+       [&](TestGameObject*) { EXPECT_EQ(inertia.finished, 1); }},
+      {"a custom sphere set since widens the sectors",
+       [&](TestGameObject* a) {
+         W(a).SetCollisionBoundingMode(TXCollisionBoundingMode::cbmSphere);
+         W(a).SetCollisionBoundingData(TXCollisionBoundingData::cbdCustom);
+         a->MarkStructureChanged();  // filed with the sphere of 1
+         ASSERT_EQ(W(a).MaxIndexX(), 4);
+         W(a).SetCustomBoundingSphere(3);
+       },
+       [&](TestGameObject* a) {
+         EXPECT_EQ(W(a).MinIndexX(), 2);  // -3 .. 3 on a grid of 2 from -8
+         EXPECT_EQ(W(a).MaxIndexX(), 5);
+       }},
+      {"a child moved since widens its parent's sectors",
+       [&](TestGameObject* a) {
+         auto* child = new TKRTBaseSceneObject(nullptr);
+         a->AppendChild(child);
+         ASSERT_EQ(W(a).MaxIndexX(), 4);
+         child->SetPosition({4, 0, 0, 1});  // the parent's wrapper does not hear of it
+         ASSERT_EQ(W(a).MaxIndexX(), 4);
+       },
+       [&](TestGameObject* a) { EXPECT_EQ(W(a).MaxIndexX(), 6); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    space = std::make_unique<TXSpacePartition>();
+    space->SetGeometry(16, 16, 2, 2);
+    inertia = TestInertia();
+    TestGameObject* a = Add("a", 0, 0);
+    W(a).SetCollisionDetection(true);
+    a->MarkStructureChanged();  // the step that met nobody
+    c.before(a);
+    journal.clear();
+    a->MarkStructureChanged();
+    c.check(a);
+    ExpectConsistent();
+  }
 }
 
 TEST_F(SpaceTest, AFreedCollidingObjectSeparatesBeforeItLeaves) {
