@@ -352,12 +352,14 @@ bool SphereMeetsBox(const TVec3f& centre, float radius, const TAxisBox& box) {
 // What the contact tests read of a wrapper, taken once per collision step
 // for the wrapper that moved and once per test for the other.
 struct Shape {
-  const TXSpaceChild* child;
+  const TXSpaceChild* child = nullptr;
   bool sphere, inSpace;
   TVec3f centre;  // absolute position
   float radius;
   TAxisBox box;    // absolute collision box
   TVector4f rect;  // its ground rectangle
+
+  Shape() = default;
 
   explicit Shape(const TXSpaceChild& c)
       : child(&c),
@@ -391,6 +393,70 @@ bool Touching(const Shape& w, const Shape& c, bool keep) {
   if (w.sphere) return RectFCircleOverlap(c.rect, float(w.radius + d), w.centre[ax], w.centre[az]);
   if (c.sphere) return RectFCircleOverlap(w.rect, float(c.radius + d), c.centre[ax], c.centre[az]);
   return RectFOverlaps(w.rect, c.rect);
+}
+
+// The fields the contact test reads, bit for bit.
+bool SameShape(const Shape& a, const Shape& b) {
+  return a.sphere == b.sphere && a.inSpace == b.inSpace && std::memcmp(&a.centre, &b.centre, sizeof a.centre) == 0 &&
+         std::memcmp(&a.radius, &b.radius, sizeof a.radius) == 0 && std::memcmp(&a.box, &b.box, sizeof a.box) == 0 &&
+         std::memcmp(&a.rect, &b.rect, sizeof a.rect) == 0;
+}
+
+// The new-contact tests of the last collision step, with the shapes they
+// were made of. An object's placing tells its wrapper of several changes
+// in a row that leave its shape as it was, and each runs a step over the
+// same neighbours: a test whose two shapes (and the partition's axes) are
+// as they were gives the answer it gave. Only the circle-against-rectangle
+// test is kept, the others cost less than the comparison. A step run inside
+// another (a handler's move) starts a memo of its own, and the outer step
+// stops reading and writing it.
+struct TouchMemo {
+  uint64_t generation = 0;
+  bool holds = false;
+  Shape self{};
+  int ax = 0, az = 0;
+  struct Entry {
+    Shape other;
+    bool touching;
+  };
+  std::vector<Entry> entries;
+};
+thread_local TouchMemo touchMemo;
+
+// Touching(w, c, false) through the memo: cursor is the step's place in it,
+// generation what the memo was when the step took it.
+bool TouchingNew(const Shape& w, const Shape& c, uint64_t generation, size_t& cursor) {
+  const bool circleOnRect = !w.inSpace && !c.inSpace && w.sphere != c.sphere;
+  if (!circleOnRect || touchMemo.generation != generation) return Touching(w, c, false);
+  std::vector<TouchMemo::Entry>& entries = touchMemo.entries;
+  for (; cursor < entries.size(); ++cursor)
+    if (entries[cursor].other.child == c.child) {
+      if (SameShape(entries[cursor].other, c)) return entries[cursor++].touching;
+      break;
+    }
+  const bool touching = Touching(w, c, false);
+  // The test runs no handler: the memo is still this step's.
+  if (cursor < entries.size())
+    entries[cursor] = {c, touching};
+  else
+    entries.push_back({c, touching});
+  ++cursor;
+  return touching;
+}
+
+// Takes the memo for a step of self: kept when self and the axes are as
+// they were, else emptied for it. Returns the generation the step holds.
+uint64_t TakeTouchMemo(const Shape& self, int ax, int az) {
+  TouchMemo& memo = touchMemo;
+  ++memo.generation;
+  if (!memo.holds || memo.self.child != self.child || !SameShape(memo.self, self) || memo.ax != ax || memo.az != az) {
+    memo.holds = true;
+    memo.self = self;
+    memo.ax = ax;
+    memo.az = az;
+    memo.entries.clear();
+  }
+  return memo.generation;
 }
 
 }  // namespace
@@ -436,6 +502,8 @@ void TXSpaceChild::DetectCollisions() {
   bool metSomebody = false;
   const int32_t stamp = ++partition_->collisionStamp_;
   const Shape self(*this);
+  const uint64_t memo = TakeTouchMemo(self, partition_->AxisX(), partition_->AxisZ());
+  size_t cursor = 0;
   auto contact = [this](TXSpaceChild* other) {
     if (CollisionInertia && other->CollisionInertia) CollisionInertia->HandleContact(other->object_);
   };
@@ -465,7 +533,7 @@ void TXSpaceChild::DetectCollisions() {
       metSomebody = true;
       if (other->collisionStamp_ == stamp) continue;
       other->collisionStamp_ = stamp;
-      if (!Touching(self, Shape(*other), false) || collided_.IndexOf(other) >= 0) continue;
+      if (!TouchingNew(self, Shape(*other), memo, cursor) || collided_.IndexOf(other) >= 0) continue;
       AddContact(other);
       Notify(other, true);
       contact(other);

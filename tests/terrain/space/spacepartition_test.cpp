@@ -562,6 +562,21 @@ TEST_F(SpaceTest, ANoticeThatChangesNothingStillSeesWhatChangedAround) {
          EXPECT_EQ(journal, (std::vector<std::string>{"collide a b", "collide b a"}));
          EXPECT_EQ(W(a).GetCollidedCount(), 1);
        }},
+      {"a neighbour whose child moved since is met",
+       [&](TestGameObject* a) {
+         W(a).SetCollisionBoundingMode(TXCollisionBoundingMode::cbmSphere);  // radius 0.87
+         b = Add("b", 1.5f, 0);                                              // 1 .. 2 along x, a sector with a
+         auto* child = new TKRTBaseSceneObject(nullptr);
+         b->AppendChild(child);
+         W(b).SetCollisionDetection(true);
+         a->MarkStructureChanged();  // b apart
+         ASSERT_EQ(W(a).GetCollidedCount(), 0);
+         child->SetPosition({-1.5f, 0, 0, 1});  // b's box reaches over a; b's wrapper does not hear of it
+       },
+       [&](TestGameObject* a) {
+         EXPECT_EQ(journal, (std::vector<std::string>{"collide a b", "collide b a"}));
+         EXPECT_EQ(W(a).GetCollidedCount(), 1);
+       }},
       {"a kept contact reaches the inertia again",
        [&](TestGameObject* a) {
          b = Add("b", 0.5f, 0);
