@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/paths.h"
 
@@ -36,21 +37,42 @@ TComponent::TComponent(TComponent* owner) : owner_(owner) {
   }
 }
 
+void TComponentLinks::push_back(TComponent* component) {
+  if (size_ == capacity_) {
+    if (capacity_ > UINT32_MAX / 2) throw std::length_error("component links");
+    auto* grown = new TComponent*[size_t(capacity_) * 2];
+    std::copy(begin(), end(), grown);
+    delete[] heap_;
+    heap_ = grown;
+    capacity_ *= 2;
+  }
+  (heap_ ? heap_ : &first_)[size_++] = component;
+}
+
+void TComponentLinks::erase(size_t index) {
+  TComponent** items = heap_ ? heap_ : &first_;
+  std::copy(items + index + 1, items + size_, items + index);
+  --size_;
+}
+
 namespace {
 
 // Takes item out of a list that holds it at most once. Links mostly go
 // newest first (objects freed in reverse, each unlinking from the actor they
 // all share), so the search runs from the back.
-void EraseLink(std::vector<TComponent*>& list, const TComponent* item) {
-  const auto it = std::find(list.rbegin(), list.rend(), item);
-  if (it != list.rend()) list.erase(std::next(it).base());
+void EraseLink(TComponentLinks& list, const TComponent* item) {
+  for (size_t i = list.size(); i-- > 0;)
+    if (list.begin()[i] == item) {
+      list.erase(i);
+      return;
+    }
 }
 
 // Links are made and dropped both ways at once, so a list holds a component
 // at most once, and exactly when that component's list holds the list's
 // owner: the shorter of the two lists answers whether two are linked (an
 // object's few links, not the 20,000 of the actor every object shares).
-bool Linked(const std::vector<TComponent*>& mine, const TComponent* self, const std::vector<TComponent*>& theirs,
+bool Linked(const TComponentLinks& mine, const TComponent* self, const TComponentLinks& theirs,
             const TComponent* other) {
   if (mine.size() <= theirs.size()) return std::find(mine.begin(), mine.end(), other) != mine.end();
   return std::find(theirs.begin(), theirs.end(), self) != theirs.end();

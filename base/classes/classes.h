@@ -53,6 +53,35 @@ class TPersistent : public TObject {
 // owner or is being removed (freed or taken out of its owner).
 enum class TOperation { opInsert, opRemove };
 
+class TComponent;
+
+// The components linked to one by FreeNotification, in the order linked.
+// Most components have no link or one (a game object its shared actor), so
+// the first lies in the list itself and a heap block comes with the second.
+class TComponentLinks {
+ public:
+  TComponentLinks() = default;
+  TComponentLinks(const TComponentLinks&) = delete;
+  TComponentLinks& operator=(const TComponentLinks&) = delete;
+  ~TComponentLinks() { delete[] heap_; }
+
+  TComponent* const* begin() const { return heap_ ? heap_ : &first_; }
+  TComponent* const* end() const { return begin() + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  TComponent* back() const { return begin()[size_ - 1]; }
+  void push_back(TComponent* component);
+  void pop_back() { --size_; }
+  // Takes out the entry at index; the later ones move up.
+  void erase(size_t index);
+
+ private:
+  TComponent** heap_ = nullptr;  // owned; nil while the links fit in first_
+  TComponent* first_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 1;
+};
+
 // A persistent object with an owner: the owner frees its components.
 // Notifications: the owner hears of each component inserted into it and
 // removed from it; two components linked by FreeNotification each hear of
@@ -80,9 +109,9 @@ class TComponent : public TPersistent {
   std::string Name;
 
  private:
-  TComponent* owner_ = nullptr;            // only pointed to from here
-  std::vector<TComponent*> components_;    // owned: freed in the destructor
-  std::vector<TComponent*> freeNotifies_;  // not owned: linked both ways
+  TComponent* owner_ = nullptr;          // only pointed to from here
+  std::vector<TComponent*> components_;  // owned: freed in the destructor
+  TComponentLinks freeNotifies_;         // not owned: linked both ways
 };
 
 // ---------------------------------------------------------------------------

@@ -385,7 +385,7 @@ void TKRTBaseSceneObject::RegisterLights(TKRTScene* scene, bool doRegister) {
 
 int TKRTBaseSceneObject::ChildList::IndexOf(const TKRTBaseSceneObject* child) const {
   const size_t slot = child->slot_;
-  if (slot < head_ || slot >= items_.size() || items_[slot].get() != child) return -1;
+  if (slot < head_ || slot >= Count() || Data()[slot].get() != child) return -1;
   return int(slot - head_);
 }
 
@@ -394,6 +394,16 @@ void TKRTBaseSceneObject::ChildList::Renumber(size_t from, size_t to) {
 }
 
 void TKRTBaseSceneObject::ChildList::Insert(size_t index, TKRTBaseSceneObject* child) {
+  if (!InVector()) {
+    if (!first_) {
+      first_.reset(child);
+      child->slot_ = 0;
+      return;
+    }
+    // A second child: both go to the vector, the first keeping slot 0.
+    items_.reserve(2);
+    items_.push_back(std::move(first_));
+  }
   if (index == 0 && head_ > 0) {
     --head_;
     items_[head_].reset(child);
@@ -406,6 +416,7 @@ void TKRTBaseSceneObject::ChildList::Insert(size_t index, TKRTBaseSceneObject* c
 }
 
 TKRTBaseSceneObject* TKRTBaseSceneObject::ChildList::Release(size_t index) {
+  if (!InVector()) return first_.release();
   const size_t at = head_ + index;
   TKRTBaseSceneObject* child = items_[at].release();
   if (index < size() - 1 - index) {

@@ -331,18 +331,21 @@ class TKRTBaseSceneObject : public TKRTUpdateAbleComponent, public TKRTCoordinat
   // that taking the first child costs O(1) as taking the last does (freeing
   // children in the order they came); every child keeps its storage slot,
   // so finding its index costs O(1) too. Vacated slots are given back once
-  // they are as many as the children.
+  // they are as many as the children. Until a second child comes the list
+  // holds its child in first_ and the vector has no storage: most parents
+  // have one child (a game object its proxy), and the vector's first growth
+  // was an allocation for each.
   class ChildList {
    public:
     using Ptr = std::unique_ptr<TKRTBaseSceneObject>;
-    auto begin() const { return items_.begin() + ptrdiff_t(head_); }
-    auto end() const { return items_.end(); }
-    size_t size() const { return items_.size() - head_; }
-    bool empty() const { return items_.size() == head_; }
-    const Ptr& operator[](size_t index) const { return items_[head_ + index]; }
+    const Ptr* begin() const { return Data() + head_; }
+    const Ptr* end() const { return Data() + Count(); }
+    size_t size() const { return Count() - head_; }
+    bool empty() const { return Count() == head_; }
+    const Ptr& operator[](size_t index) const { return Data()[head_ + index]; }
     const Ptr& at(size_t index) const {
       if (index >= size()) throw std::out_of_range("child index");
-      return items_[head_ + index];
+      return Data()[head_ + index];
     }
     // -1 when child is not in the list.
     int IndexOf(const TKRTBaseSceneObject* child) const;
@@ -353,8 +356,12 @@ class TKRTBaseSceneObject : public TKRTUpdateAbleComponent, public TKRTCoordinat
 
    private:
     void Renumber(size_t from, size_t to);
-    std::vector<Ptr> items_;
-    size_t head_ = 0;
+    bool InVector() const { return items_.capacity() != 0; }
+    const Ptr* Data() const { return InVector() ? items_.data() : &first_; }
+    size_t Count() const { return InVector() ? items_.size() : size_t(first_ != nullptr); }
+    std::vector<Ptr> items_;  // once it has storage it holds the children for good
+    Ptr first_;               // the only child while items_ has no storage
+    size_t head_ = 0;         // always 0 while items_ has no storage
   };
 
   // What a new local matrix writes lies together: the matrix, the dirty

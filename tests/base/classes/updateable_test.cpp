@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
 using namespace engine;
 
 namespace {
@@ -115,6 +120,61 @@ TEST(CadenceAble, FreeNotificationTellsTheSurvivorAndUnlinks) {
   size_t before = c.events.size();
   delete d;
   EXPECT_EQ(c.events.size(), before);
+}
+
+// One component linked to several, the links dropped in every order: each
+// survivor hears of each freed partner once, and a dropped link says nothing.
+TEST(CadenceAble, FreeNotificationLinksOfOneToMany) {
+  enum Order { kOldestFirst, kNewestFirst, kMiddleFirst, kHubFirst };
+  struct Case {
+    int spokes;
+    Order order;
+    int unlinked;  // the spoke unlinked by NotifyRemoved before any free, or -1
+  };
+  const Case cases[] = {{1, kOldestFirst, -1}, {1, kHubFirst, -1},   {2, kNewestFirst, -1}, {2, kHubFirst, 0},
+                        {3, kMiddleFirst, -1}, {3, kOldestFirst, 1}, {9, kMiddleFirst, 4},  {9, kHubFirst, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.spokes << " spokes, order " << int(c.order) << ", unlinked " << c.unlinked);
+    auto hub = std::make_unique<Watcher>();
+    std::vector<std::unique_ptr<Watcher>> spokes;
+    for (int i = 0; i < c.spokes; ++i) {
+      spokes.push_back(std::make_unique<Watcher>());
+      // Linked from either side: the link is the same both ways.
+      i % 2 ? spokes.back()->FreeNotification(hub.get()) : hub->FreeNotification(spokes.back().get());
+      hub->FreeNotification(spokes.back().get());  // again: still one link
+    }
+    if (c.unlinked >= 0) hub->NotifyRemoved(spokes[size_t(c.unlinked)].get());
+    const size_t hubEventsBefore = hub->events.size();
+    auto linked = [&](int i) { return i != c.unlinked; };
+    if (c.order == kHubFirst) {
+      Watcher* gone = hub.get();
+      hub.reset();
+      for (int i = 0; i < c.spokes; ++i) {
+        const auto& events = spokes[size_t(i)]->events;
+        ASSERT_EQ(events.size(), linked(i) ? 1u : 0u) << i;
+        if (linked(i)) {
+          EXPECT_EQ(events[0], std::make_pair(static_cast<TComponent*>(gone), TOperation::opRemove));
+        }
+      }
+      continue;
+    }
+    std::vector<int> order;
+    for (int i = 0; i < c.spokes; ++i) order.push_back(c.order == kNewestFirst ? c.spokes - 1 - i : i);
+    if (c.order == kMiddleFirst) std::rotate(order.begin(), order.begin() + c.spokes / 2, order.end());
+    std::vector<TComponent*> expected;
+    for (int i : order) {
+      if (linked(i)) expected.push_back(spokes[size_t(i)].get());
+      spokes[size_t(i)].reset();
+    }
+    ASSERT_EQ(hub->events.size() - hubEventsBefore, expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+      EXPECT_EQ(hub->events[hubEventsBefore + k], std::make_pair(expected[k], TOperation::opRemove)) << k;
+    // Every link is gone: a partner made now links anew and is heard of once.
+    auto late = std::make_unique<Watcher>();
+    hub->FreeNotification(late.get());
+    late.reset();
+    EXPECT_EQ(hub->events.size() - hubEventsBefore, expected.size() + 1);
+  }
 }
 
 TEST(CadenceAble, RegistryKeepsOneEntryPerComponent) {

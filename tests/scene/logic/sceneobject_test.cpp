@@ -377,6 +377,63 @@ TEST(SceneObject, ChildIndicesFollowEveryEdit) {
   EXPECT_EQ(other.GetChildCount(), 0);
 }
 
+// A parent's first child and its second, placed before or after it, taken
+// or freed, in every order: indices and ownership as with many children.
+TEST(SceneObject, FirstAndSecondChildInEveryOrder) {
+  struct Case {
+    const char* name;
+    bool secondFirst;  // the second child inserted at index 0
+    int takeAfterTwo;  // -1: none; else the index taken after both came
+    bool freeParent;   // the parent freed with its children in it
+  };
+  const Case cases[] = {
+      {"append, append", false, -1, false},  {"append, insert at 0", true, -1, false},
+      {"take the first", false, 0, false},   {"take the second", true, 1, false},
+      {"parent frees both", true, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parent = std::make_unique<TKRTBaseSceneObject>();
+    TKRTBaseSceneObject* a = parent->CreateChild<TKRTBaseSceneObject>();
+    EXPECT_EQ(a->GetIndexInParent(), 0);
+    EXPECT_EQ(parent->GetChild(0), a);
+    EXPECT_THROW(parent->GetChild(1), std::out_of_range);
+    auto* b = new TKRTBaseSceneObject;
+    c.secondFirst ? parent->InsertChild(0, b) : parent->AppendChild(b);
+    std::vector<TKRTBaseSceneObject*> order = c.secondFirst ? std::vector{b, a} : std::vector{a, b};
+    if (c.takeAfterTwo >= 0) {
+      TKRTBaseSceneObject* taken = order[size_t(c.takeAfterTwo)];
+      taken->Reparent(nullptr);
+      EXPECT_EQ(taken->Parent(), nullptr);
+      EXPECT_EQ(taken->GetIndexInParent(), -1);
+      order.erase(order.begin() + c.takeAfterTwo);
+      delete taken;
+      // The place it left takes a child again.
+      order.push_back(parent->CreateChild<TKRTBaseSceneObject>());
+    }
+    ASSERT_EQ(parent->GetChildCount(), int(order.size()));
+    for (size_t i = 0; i < order.size(); ++i) {
+      EXPECT_EQ(parent->GetChild(int(i)), order[i]);
+      EXPECT_EQ(order[i]->GetIndexInParent(), int(i));
+      EXPECT_EQ(order[i]->Parent(), parent.get());
+    }
+    if (c.freeParent) {
+      parent.reset();  // frees both children with it (the sanitizer build sees a leak or double free)
+      continue;
+    }
+    // Freed one by one from the front down to none, then one child again.
+    while (!order.empty()) {
+      delete order.front();
+      order.erase(order.begin());
+      ASSERT_EQ(parent->GetChildCount(), int(order.size()));
+      for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i]->GetIndexInParent(), int(i));
+    }
+    TKRTBaseSceneObject* again = parent->CreateChildFirst(&TKRTBaseSceneObject::NewObject);
+    EXPECT_EQ(again->GetIndexInParent(), 0);
+    EXPECT_EQ(parent->GetChild(0), again);
+  }
+}
+
 // A move of an object reaches every matrix built beneath it, however the
 // tree was edited and whichever matrices were read since: random moves,
 // reads, re-parentings and frees on a small tree, each absolute matrix
