@@ -1,8 +1,10 @@
 #include "base/collections.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "base/classes/format.h"
 #include "base/files/persistent.h"
@@ -36,9 +38,29 @@ class TBaseItemClass final : public TKRTCollectionItemClass {
   bool AcceptsCollection(const TKRTCollection*) const override { return true; }
 };
 
+// ASCII case ignored, as SameText compares.
+struct TextHashNoCase {
+  size_t operator()(std::string_view text) const {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      hash = (hash ^ (u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u)) * 1099511628211ull;
+    }
+    return size_t(hash);
+  }
+};
+struct TextEqualNoCase {
+  bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+};
+
+// The registered classes in the order registered, and by name the first
+// registered of each name: a behaviour made by name (every game object gets
+// some while a map loads) looks its class up without a scan. The names are
+// the classes' own static names, alive while the class is registered.
 struct Registry {
   std::mutex lock;
   std::vector<const TKRTCollectionItemClass*> classes;
+  std::unordered_map<std::string_view, const TKRTCollectionItemClass*, TextHashNoCase, TextEqualNoCase> byName;
 };
 
 Registry& TheRegistry() {
@@ -62,21 +84,34 @@ void RegisterCollectionItemClass(const TKRTCollectionItemClass* itemClass) {
   if (!itemClass) return;
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.lock);
-  if (std::find(r.classes.begin(), r.classes.end(), itemClass) == r.classes.end()) r.classes.push_back(itemClass);
+  if (std::find(r.classes.begin(), r.classes.end(), itemClass) != r.classes.end()) return;
+  r.classes.push_back(itemClass);
+  r.byName.emplace(itemClass->ClassName(), itemClass);  // an earlier class of that name stays first
 }
 
 void UnregisterCollectionItemClass(const TKRTCollectionItemClass* itemClass) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.lock);
-  r.classes.erase(std::remove(r.classes.begin(), r.classes.end(), itemClass), r.classes.end());
+  const auto it = std::find(r.classes.begin(), r.classes.end(), itemClass);
+  if (it == r.classes.end()) return;
+  r.classes.erase(it);
+  const std::string_view name = itemClass->ClassName();
+  const auto entry = r.byName.find(name);
+  if (entry == r.byName.end() || entry->second != itemClass) return;
+  // The next registered class of the same name, if any, answers for it now.
+  r.byName.erase(entry);
+  for (const TKRTCollectionItemClass* c : r.classes)
+    if (SameText(c->ClassName(), name)) {
+      r.byName.emplace(c->ClassName(), c);
+      break;
+    }
 }
 
 const TKRTCollectionItemClass* FindCollectionItemClass(std::string_view name) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.lock);
-  for (const TKRTCollectionItemClass* c : r.classes)
-    if (SameText(c->ClassName(), name)) return c;
-  return nullptr;
+  const auto it = r.byName.find(name);
+  return it == r.byName.end() ? nullptr : it->second;
 }
 
 // ---------------------------------------------------------------------------
@@ -124,8 +159,8 @@ void TKRTCollectionItem::MoveToIndex(int index) {
   const int current = GetIndex();
   index = std::clamp(index, 0, int(items.size()) - 1);
   if (current < 0 || index == current) return;
-  items.erase(items.begin() + current);
-  items.insert(items.begin() + index, this);
+  items.erase(size_t(current));
+  items.insert(size_t(index), this);
 }
 
 std::string TKRTCollectionItem::GetNamePath() const {
@@ -144,8 +179,8 @@ void TKRTCollection::Append(TKRTCollectionItem* item) {
 }
 
 void TKRTCollection::Unlink(TKRTCollectionItem* item) {
-  items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
-  singletons_.erase(std::remove(singletons_.begin(), singletons_.end(), item), singletons_.end());
+  items_.remove(item);
+  singletons_.remove(item);
 }
 
 bool TKRTCollection::CanAdd(const TKRTCollectionItemClass* itemClass) const {
@@ -175,13 +210,13 @@ std::unique_ptr<TKRTCollectionItem> TKRTCollection::Extract(int index) {
   TKRTCollectionItem* item = items_.at(size_t(index));
   ItemRemoving(item);
   item->collection_ = nullptr;
-  items_.erase(items_.begin() + index);
-  singletons_.erase(std::remove(singletons_.begin(), singletons_.end(), item), singletons_.end());
+  items_.erase(size_t(index));
+  singletons_.remove(item);
   return std::unique_ptr<TKRTCollectionItem>(item);
 }
 
 void TKRTCollection::Clear() {
-  std::vector<TKRTCollectionItem*> items;
+  decltype(items_) items;
   items.swap(items_);
   singletons_.clear();
   for (TKRTCollectionItem* item : items) {

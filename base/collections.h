@@ -25,9 +25,13 @@
 // not declare one inherits its base's.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/classes/classes.h"
@@ -160,6 +164,79 @@ class TKRTCollectionItem : public TPersistent {
 // ---------------------------------------------------------------------------
 // TKRTCollection
 
+// The item list of a collection: the first N items lie in the list itself
+// and a heap block comes only with more (a scene object's behaviours are
+// mostly one or two, and a vector's first growth was an allocation for each
+// collection). Pointers only; the list owns none of them.
+template <size_t N>
+class TCollectionItemList {
+ public:
+  using Item = TKRTCollectionItem*;
+  TCollectionItemList() = default;
+  TCollectionItemList(const TCollectionItemList&) = delete;
+  TCollectionItemList& operator=(const TCollectionItemList&) = delete;
+  ~TCollectionItemList() { delete[] heap_; }
+
+  Item* begin() { return heap_ ? heap_ : inline_; }
+  Item* end() { return begin() + size_; }
+  Item const* begin() const { return heap_ ? heap_ : inline_; }
+  Item const* end() const { return begin() + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Item operator[](size_t index) const { return begin()[index]; }
+  Item at(size_t index) const {
+    if (index >= size_) throw std::out_of_range("collection item index");
+    return begin()[index];
+  }
+
+  void push_back(Item item) { insert(size_, item); }
+  // Puts item at index (at most size()); the later ones move back.
+  void insert(size_t index, Item item) {
+    if (size_ == capacity_) Grow();
+    Item* items = begin();
+    for (size_t i = size_; i > index; --i) items[i] = items[i - 1];
+    items[index] = item;
+    ++size_;
+  }
+  // Takes out the entry at index; the later ones move up.
+  void erase(size_t index) {
+    Item* items = begin();
+    for (size_t i = index + 1; i < size_; ++i) items[i - 1] = items[i];
+    --size_;
+  }
+  // Takes out every entry that is item.
+  void remove(const TKRTCollectionItem* item) {
+    Item* items = begin();
+    size_t kept = 0;
+    for (size_t i = 0; i < size_; ++i)
+      if (items[i] != item) items[kept++] = items[i];
+    size_ = uint32_t(kept);
+  }
+  // Forgets the entries; a heap block stays for the next ones.
+  void clear() { size_ = 0; }
+  void swap(TCollectionItemList& other) {
+    std::swap(heap_, other.heap_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(inline_, other.inline_);
+  }
+
+ private:
+  void Grow() {
+    if (capacity_ > UINT32_MAX / 2) throw std::length_error("collection items");
+    auto* grown = new Item[size_t(capacity_) * 2];
+    for (size_t i = 0; i < size_; ++i) grown[i] = begin()[i];
+    delete[] heap_;
+    heap_ = grown;
+    capacity_ *= 2;
+  }
+
+  Item* heap_ = nullptr;  // owned; nil while the items fit in inline_
+  Item inline_[N] = {};
+  uint32_t size_ = 0;
+  uint32_t capacity_ = N;
+};
+
 class TKRTCollection : public TPersistent {
  public:
   ENGINE_CLASS(TKRTCollection)
@@ -222,10 +299,10 @@ class TKRTCollection : public TPersistent {
   void Append(TKRTCollectionItem* item);
   void Unlink(TKRTCollectionItem* item);
 
-  TPersistent* owner_;                      // only pointed to from here
-  std::vector<TKRTCollectionItem*> items_;  // owned: freed by Delete, Clear and the destructor
+  TPersistent* owner_;            // only pointed to from here
+  TCollectionItemList<2> items_;  // owned: freed by Delete, Clear and the destructor
   // The items of singleton classes, in items_ too (not owned here).
-  std::vector<TKRTCollectionItem*> singletons_;
+  TCollectionItemList<2> singletons_;
 };
 
 template <class T, class Base>

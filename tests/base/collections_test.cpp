@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "base/files/persistent.h"
 
 using namespace engine;
@@ -66,6 +73,40 @@ class TChaseCameraItem : public TCameraItem {
   static std::string ItemTypeCaption() { return "Chase"; }
 };
 
+// Two more singletons, beside the camera, unrelated to it and each other.
+class TSunItem : public TTestItem {
+ public:
+  ENGINE_COLLECTION_ITEM(TSunItem, TTestItem)
+  explicit TSunItem(TKRTCollection* c) : TTestItem(c) {}
+  static std::string ItemTypeCaption() { return "Sun"; }
+  static bool IsSingletonItem() { return true; }
+};
+
+class TMoonItem : public TTestItem {
+ public:
+  ENGINE_COLLECTION_ITEM(TMoonItem, TTestItem)
+  explicit TMoonItem(TKRTCollection* c) : TTestItem(c) {}
+  static std::string ItemTypeCaption() { return "Moon"; }
+  static bool IsSingletonItem() { return true; }
+};
+
+// A class reference under any name, for registries with names that clash.
+class TNamedClass final : public TKRTCollectionItemClass {
+ public:
+  explicit TNamedClass(const char* name) : name_(name) {}
+  const char* ClassName() const override { return name_; }
+  const TKRTCollectionItemClass* Parent() const override { return TKRTCollectionItem::StaticItemClass(); }
+  TKRTCollectionItem* Create(TKRTCollection*) const override { return nullptr; }
+  std::string ItemTypeCaption() const override { return name_; }
+  std::string ItemTypeHint() const override { return ""; }
+  std::string ItemTypeGroup() const override { return ""; }
+  bool IsSingletonItem() const override { return false; }
+  bool AcceptsCollection(const TKRTCollection*) const override { return true; }
+
+ private:
+  const char* name_;
+};
+
 class TTestCollection;
 class TForeignItem : public TKRTCollectionItem {
  public:
@@ -126,6 +167,124 @@ TEST_F(Collections, RegistryAndClassFunctions) {
   EXPECT_TRUE(chase->InheritsFrom(TTestItem::StaticItemClass()));
   EXPECT_FALSE(TTestItem::StaticItemClass()->InheritsFrom(chase));
   EXPECT_THROW(TKRTCollectionItem::StaticItemClass()->Create(nullptr), ECollectionError);
+}
+
+// Classes of one name in other cases: the first registered answers, the
+// next one once it leaves; names registered after a lookup are found.
+TEST_F(Collections, RegistryAnswersTheFirstRegisteredOfAName) {
+  TNamedClass upper("TClashItem"), lower("tclashitem"), mixed("TClashITEM"), other("TOtherItem");
+  enum Op { kRegister, kUnregister };
+  struct Step {
+    Op op;
+    const TNamedClass* cls;
+    const TNamedClass* answer;  // for "TCLASHITEM" afterwards
+  };
+  const Step steps[] = {
+      {kRegister, &lower, &lower},    {kRegister, &upper, &lower},   {kRegister, &mixed, &lower},
+      {kRegister, &lower, &lower},    {kUnregister, &upper, &lower}, {kUnregister, &lower, &mixed},
+      {kRegister, &upper, &mixed},    {kRegister, &lower, &mixed},   {kUnregister, &mixed, &upper},
+      {kUnregister, &mixed, &upper},  {kUnregister, &upper, &lower}, {kUnregister, &lower, nullptr},
+      {kUnregister, &lower, nullptr}, {kRegister, &mixed, &mixed},   {kUnregister, &mixed, nullptr},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    s.op == kRegister ? RegisterCollectionItemClass(s.cls) : UnregisterCollectionItemClass(s.cls);
+    EXPECT_EQ(FindCollectionItemClass("TCLASHITEM"), s.answer) << "step " << i;
+    EXPECT_EQ(FindCollectionItemClass("tclashitem"), s.answer) << "step " << i;
+    EXPECT_EQ(FindCollectionItemClass("TClashItemX"), nullptr) << "step " << i;
+    EXPECT_EQ(FindCollectionItemClass("TOtherItem"), nullptr) << "step " << i;
+  }
+  RegisterCollectionItemClass(&other);
+  EXPECT_EQ(FindCollectionItemClass("totheritem"), &other);
+  EXPECT_EQ(FindCollectionItemClass("tmoveitem"), TMoveItem::StaticItemClass());
+  EXPECT_EQ(FindCollectionItemClass(""), nullptr);
+  UnregisterCollectionItemClass(&other);
+  EXPECT_EQ(FindCollectionItemClass("TOtherItem"), nullptr);
+}
+
+// Lookups from several threads while another thread registers and drops a
+// class: a steady name always answers its class, the coming and going one
+// its class or nothing.
+TEST_F(Collections, RegistryLookupsFromSeveralThreads) {
+  TNamedClass coming("TComingItem");
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t)
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        if (FindCollectionItemClass("TGLOWITEM") != TGlowItem::StaticItemClass()) ++wrong;
+        const TKRTCollectionItemClass* c = FindCollectionItemClass("tcomingitem");
+        if (c && c != &coming) ++wrong;
+      }
+    });
+  for (int i = 0; i < 20000; ++i) {
+    RegisterCollectionItemClass(&coming);
+    UnregisterCollectionItemClass(&coming);
+  }
+  stop = true;
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// Collections of every size up to several times what a list holds in
+// place, edited in the middle and at both ends, with several singletons:
+// the order, the indices and what may be added follow a plain model.
+TEST_F(Collections, ItemsAndSingletonsBeyondThoseHeldInPlace) {
+  const TKRTCollectionItemClass* singletons[] = {TCameraItem::StaticItemClass(), TSunItem::StaticItemClass(),
+                                                 TMoonItem::StaticItemClass()};
+  for (int count : {1, 2, 3, 4, 5, 9}) {
+    SCOPED_TRACE(count);
+    TTestCollection c;
+    std::vector<std::string> model;
+    for (int i = 0; i < count; ++i) {
+      const TKRTCollectionItemClass* cls = i < 3 ? singletons[i] : TMoveItem::StaticItemClass();
+      c.AddNew(cls)->SetName(std::to_string(i));
+      model.push_back(std::to_string(i));
+    }
+    auto check = [&](const char* after) {
+      SCOPED_TRACE(after);
+      ASSERT_EQ(c.Count(), int(model.size()));
+      for (size_t i = 0; i < model.size(); ++i) {
+        EXPECT_EQ(c.GetItem(int(i))->Name(), model[i]);
+        EXPECT_EQ(c.GetItem(int(i))->GetIndex(), int(i));
+      }
+      EXPECT_THROW(c.GetItem(int(model.size())), std::out_of_range);
+      // A singleton class may come again exactly when its item is gone.
+      for (const TKRTCollectionItemClass* s : singletons)
+        EXPECT_EQ(c.CanAdd(s), c.IndexOfClass(s) < 0) << s->ClassName();
+    };
+    check("added");
+    c.GetItem(count - 1)->MoveToIndex(0);
+    model.insert(model.begin(), model.back());
+    model.pop_back();
+    check("last moved to the front");
+    c.GetItem(0)->MoveToIndex(count / 2);
+    model.insert(model.begin() + count / 2 + (count / 2 > 0), model.front());
+    model.erase(model.begin());
+    check("first moved to the middle");
+    c.Delete(count / 2);
+    model.erase(model.begin() + count / 2);
+    check("middle deleted");
+    if (c.Count() > 0) {
+      delete c.GetItem(c.Count() - 1);  // freed on its own
+      model.pop_back();
+      check("last freed");
+    }
+    std::unique_ptr<TKRTCollectionItem> taken;
+    if (c.Count() > 0) {
+      taken = c.Extract(0);
+      EXPECT_EQ(taken->Collection(), nullptr);
+      model.erase(model.begin());
+      check("first taken out");
+    }
+    c.AddNew<TGlowItem>()->SetName("g");
+    model.push_back("g");
+    check("one more added");
+    c.Clear();
+    model.clear();
+    check("cleared");
+  }
 }
 
 TEST_F(Collections, AddFindMoveDelete) {
