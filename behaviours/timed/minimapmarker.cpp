@@ -1,5 +1,6 @@
 #include "behaviours/timed/minimapmarker.h"
 
+#include "base/classes/typecast.h"
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
 #include "gui/minimap/markers.h"
@@ -13,9 +14,11 @@ namespace engine {
 TXMiniMapPrimitiveBehaviour::~TXMiniMapPrimitiveBehaviour() { ReleaseMarker(); }
 
 TXMiniMap* TXMiniMapPrimitiveBehaviour::MiniMap() {
+  // Asked twice for each marker freed with its object: the class tests
+  // keep their answer per class.
   TXProject* project = CurrentProject();
-  auto* root = project ? dynamic_cast<TXBaseControl*>(project->GuiBaseControl()) : nullptr;
-  return root ? dynamic_cast<TXMiniMap*>(root->MiniMap()) : nullptr;
+  auto* root = project ? CachedCast<TXBaseControl>(project->GuiBaseControl()) : nullptr;
+  return root ? CachedCast<TXMiniMap>(root->MiniMap()) : nullptr;
 }
 
 TXPrimitive* TXMiniMapPrimitiveBehaviour::FindMarker() {
