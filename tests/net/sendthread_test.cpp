@@ -155,11 +155,13 @@ TEST_F(SendWire, TheNiceValueFollowsThePriorityOnlyWhereItCanComeBack) {
     // without the privilege the thread keeps its nice value (it could never
     // come back from the lowest).
     int expected = mayRaise ? std::min(19, base + 10) : base;
-    Pump([&] { return thread->NiceValue() == expected; });
+    // A thread at a raised nice value may wait long for a core on a loaded
+    // machine: the bound is generous, a pass returns as soon as it holds.
+    Pump([&] { return thread->NiceValue() == expected; }, 20000);
     EXPECT_EQ(thread->NiceValue(), expected) << "privilege dropped: " << dropPrivilege;
     ASSERT_TRUE(thread->Enqueue(Numbered(1), 1, 0, server->Id()));
     expected = mayRaise ? std::min(19, base + 5) : base;
-    Pump([&] { return thread->Sent() == 1 && thread->NiceValue() == expected; });
+    Pump([&] { return thread->Sent() == 1 && thread->NiceValue() == expected; }, 20000);
     EXPECT_EQ(thread->Priority(), 2);
     EXPECT_EQ(thread->NiceValue(), expected) << "privilege dropped: " << dropPrivilege;
   }
