@@ -38,27 +38,30 @@ namespace {
 // Reads that fail with EReadError when the stream is short.
 struct Reader {
   TStream& s;
-  // Asked once: the size stays while a record is read, and asking it goes
-  // down through every stream layer.
+  // The bytes left are asked of the stream once and then counted down:
+  // asking goes down through every stream layer, and a record has some 60
+  // fields. A text's length is only known from the stream, so the count is
+  // asked again after each text.
   const int64_t size = s.Size();
+  int64_t left = size - s.Position();
   void Need(int64_t n) const {
-    if (Left() < n) throw EReadError("Track point record ends early");
+    if (left < n) throw EReadError("Track point record ends early");
   }
-  int64_t Left() const { return size - s.Position(); }
-  int32_t I32() {
-    Need(4);
-    return s.ReadValue<int32_t>();
+  int64_t Left() const { return left; }
+  template <class T>
+  T Value() {
+    Need(int64_t(sizeof(T)));
+    const T v = s.ReadValue<T>();
+    left -= int64_t(sizeof(T));
+    return v;
   }
+  int32_t I32() { return Value<int32_t>(); }
   float F32() {
-    Need(4);
-    const float v = s.ReadValue<float>();
+    const float v = Value<float>();
     if (!std::isfinite(v)) throw EReadError("Track point record with a number that is not finite");
     return v;
   }
-  uint8_t U8() {
-    Need(1);
-    return s.ReadValue<uint8_t>();
-  }
+  uint8_t U8() { return Value<uint8_t>(); }
   TVec3f Vec() {
     TVec3f v;
     v.x = F32(), v.y = F32(), v.z = F32();
@@ -66,7 +69,9 @@ struct Reader {
   }
   std::string Str() {
     Need(4);
-    return StreamReadString(&s);
+    std::string text = StreamReadString(&s);
+    left = size - s.Position();
+    return text;
   }
 };
 

@@ -47,7 +47,11 @@ void TKRTBaseBehaviour::GetVectorProperty(std::string_view, float& x, float& y, 
 
 bool TKRTBaseBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!node) return false;
-  SetName(node->ReadString("Name", Name()));
+  // The stored name, else the name it has (given again, as before): read
+  // in place, as the class caption most behaviours keep is too long to be
+  // copied without a block of its own.
+  const TKRTParserStruct* name = node->FindPath("Name");
+  SetName(name ? name->Value : Name());
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "base/classes/typecast.h"
 #include "base/files/log.h"
 #include "effects/collection/pfxcollection.h"
 #include "project/project.h"
@@ -59,9 +60,12 @@ namespace {
 TObject* Owner() { return DMScriptInstanceExists() ? DMScriptInstance().GetCurrentOwner() : nullptr; }
 }  // namespace
 
-TXGameObject* MyGameObject() { return dynamic_cast<TXGameObject*>(Owner()); }
-TXGroup* CurrentGroup() { return dynamic_cast<TXGroup*>(Owner()); }
-TXPlayer* CurrentPlayer() { return dynamic_cast<TXPlayer*>(Owner()); }
+// Asked by every routine on the running machine's own object (an init
+// state asks it a few times for each object a map makes): the class test's
+// answer is kept per class.
+TXGameObject* MyGameObject() { return CachedCast<TXGameObject>(Owner()); }
+TXGroup* CurrentGroup() { return CachedCast<TXGroup>(Owner()); }
+TXPlayer* CurrentPlayer() { return CachedCast<TXPlayer>(Owner()); }
 
 namespace {
 // Withdraws the handles given out on demand when their objects are freed.

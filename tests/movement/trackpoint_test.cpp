@@ -275,10 +275,12 @@ TEST_F(TrackPointTest, TheRecordRoundTripsAndRefusesShortStreams) {
   // An unknown preset reads as none (the fixture has no library).
   EXPECT_EQ(read.CurrentPreset, nullptr);
 
-  // Cut anywhere, or with a point count the bytes cannot hold, the record
-  // raises EReadError and the track point keeps what it had.
+  // Cut anywhere (at every length short of the whole: inside a number, a
+  // text's length or its characters), or with a point count the bytes
+  // cannot hold, the record raises EReadError and the track point keeps
+  // what it had.
   const std::string all = Bytes(s);
-  for (size_t cut : {size_t(2), size_t(20), all.size() / 2, all.size() - 1}) {
+  for (size_t cut = 0; cut < all.size(); ++cut) {
     TMemoryStream part;
     part.WriteBuffer(all.data(), int64_t(cut));
     part.SetPosition(0);
