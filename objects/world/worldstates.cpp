@@ -3,6 +3,7 @@
 //
 // Throughout, S(r, c) is a cell's state; a cell is blocked when S >= 2 and
 // open when S < 1 (1 is neither).
+#include <emmintrin.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -62,40 +63,52 @@ void TXWorld::BuildStatesFromTerrain(const TXWorldGround* ground) {
   };
   // The ground may reach past the grid: cells outside are left alone.
 
-  // 1. Slope tags. Heights are sampled once per vertex: a row of vertices
-  // at y0 and the next at y1 = y0 - 1.
+  // The ground's arrays run along X (j) and the grid's along Z (i): both
+  // passes below go over bands of Band tile cells along X, a row of the
+  // band at a time, so that each touches a few cache lines of either side
+  // per step instead of a line of the ground per cell. Every state is
+  // written from its own tile cell only, so the order of the cells does not
+  // change what they get.
+  constexpr int32_t Band = 64;
+
+  // 1. Slope tags. Heights are sampled once per vertex of a band: a row of
+  // vertices at y0 and the next at y1 = y0 - 1.
   if (ground->Height && rows > 0 && cols > 0) {
-    std::vector<float> lower(size_t(rows) + 1), upper(size_t(rows) + 1);
-    auto sampleRow = [&](std::vector<float>& line, int32_t y) {
-      if (ground->HeightRow) {
-        ground->HeightRow(float(y), -(rows / 2), rows + 1, line.data());
-        return;
-      }
-      for (int32_t j = 0; j <= rows; ++j) line[size_t(j)] = ground->Height(float(j - rows / 2), float(y));
-    };
-    sampleRow(lower, cols / 2);
-    for (int32_t i = 0; i < cols; ++i) {
-      sampleRow(upper, cols / 2 - i - 1);
-      for (int32_t j = 0; j < rows; ++j) {
-        const double h00 = lower[size_t(j)], h10 = lower[size_t(j) + 1];  // (x0, y0), (x1, y0)
-        const double h01 = upper[size_t(j)], h11 = upper[size_t(j) + 1];  // (x0, y1), (x1, y1)
-        // The cell splits along the diagonal from (x0, y0) to (x1, y1).
-        const float a = slope(h01 - h00, h01 - h11);
-        const float b = slope(h10 - h11, h10 - h00);
-        const int32_t tagA = angleTag(a), tagB = angleTag(b), steeper = angleTag(std::max(a, b));
-        const std::array<std::array<int32_t, 3>, 4> targets = {{
-            {2 * i + 1, 2 * j, tagA},
-            {2 * i, 2 * j + 1, tagB},
-            {2 * i, 2 * j, steeper},
-            {2 * i + 1, 2 * j + 1, steeper},
-        }};
-        for (const auto& [r, c, tag] : targets) {
-          if (!IsInside(r, c)) continue;
-          TXRelaxed<int32_t>& state = states_[size_t(r) * size_t(width_) + size_t(c)];
-          if (state == 0 || isAngleTag(state)) state = tag;
+    std::vector<float> lower(size_t(Band) + 1), upper(size_t(Band) + 1);
+    for (int32_t j0 = 0; j0 < rows; j0 += Band) {
+      const int32_t n = std::min(Band, rows - j0);
+      auto sampleRow = [&](std::vector<float>& line, int32_t y) {
+        if (ground->HeightRow) {
+          ground->HeightRow(float(y), j0 - rows / 2, n + 1, line.data());
+          return;
         }
+        for (int32_t k = 0; k <= n; ++k) line[size_t(k)] = ground->Height(float(j0 + k - rows / 2), float(y));
+      };
+      sampleRow(lower, cols / 2);
+      for (int32_t i = 0; i < cols; ++i) {
+        sampleRow(upper, cols / 2 - i - 1);
+        for (int32_t k = 0; k < n; ++k) {
+          const int32_t j = j0 + k;
+          const double h00 = lower[size_t(k)], h10 = lower[size_t(k) + 1];  // (x0, y0), (x1, y0)
+          const double h01 = upper[size_t(k)], h11 = upper[size_t(k) + 1];  // (x0, y1), (x1, y1)
+          // The cell splits along the diagonal from (x0, y0) to (x1, y1).
+          const float a = slope(h01 - h00, h01 - h11);
+          const float b = slope(h10 - h11, h10 - h00);
+          const int32_t tagA = angleTag(a), tagB = angleTag(b), steeper = angleTag(std::max(a, b));
+          const std::array<std::array<int32_t, 3>, 4> targets = {{
+              {2 * i + 1, 2 * j, tagA},
+              {2 * i, 2 * j + 1, tagB},
+              {2 * i, 2 * j, steeper},
+              {2 * i + 1, 2 * j + 1, steeper},
+          }};
+          for (const auto& [r, c, tag] : targets) {
+            if (!IsInside(r, c)) continue;
+            TXRelaxed<int32_t>& state = states_[size_t(r) * size_t(width_) + size_t(c)];
+            if (state == 0 || isAngleTag(state)) state = tag;
+          }
+        }
+        lower.swap(upper);
       }
-      lower.swap(upper);
     }
   }
 
@@ -104,14 +117,15 @@ void TXWorld::BuildStatesFromTerrain(const TXWorldGround* ground) {
     std::array<int32_t, 256> tileTag;
     for (int32_t type = 0; type < 256; ++type)
       tileTag[size_t(type)] = ground->TileTags->GetTileTag(ground->TileBlocks->GetTileBlock(type)->TileBlockName);
-    for (int32_t i = 0; i < cols; ++i)
-      for (int32_t j = 0; j < rows; ++j) {
-        const std::array<uint8_t, 4> types = ground->QuarterTypes(j, i);
-        for (int32_t k = 0; k < 4; ++k) {
-          const int32_t r = 2 * i + (k & 1), c = 2 * j + k / 2;
-          if (IsInside(r, c) && Cell(r, c).State == 0) Cell(r, c).State = tileTag[types[size_t(k)]];
+    for (int32_t j0 = 0; j0 < rows; j0 += Band)
+      for (int32_t i = 0; i < cols; ++i)
+        for (int32_t j = j0; j < std::min(j0 + Band, rows); ++j) {
+          const std::array<uint8_t, 4> types = ground->QuarterTypes(j, i);
+          for (int32_t k = 0; k < 4; ++k) {
+            const int32_t r = 2 * i + (k & 1), c = 2 * j + k / 2;
+            if (IsInside(r, c) && Cell(r, c).State == 0) Cell(r, c).State = tileTag[types[size_t(k)]];
+          }
         }
-      }
   }
 
   // 3. and 4.
@@ -144,31 +158,43 @@ void TXWorld::CleanupStates(const TXWorldGround* ground) {
   auto inWalkRange = [tr, tc](int32_t r, int32_t c) { return r >= 2 && r <= tr - 3 && c >= 2 && c <= tc - 3; };
 
   // Every rule below needs a blocked cell (state >= 2) among the cell and
-  // its eight neighbours, so a cell whose 3 x 3 holds none is passed over.
-  // blocked(c) tells that of column c of rows i-1..i+1; the last three are
-  // kept while cells are passed over (nothing was written), and read again
-  // after a cell whose rules ran, since they may have written anywhere.
+  // its eight neighbours, so a cell whose 3 x 3 holds none is passed over:
+  // the next cell looked at is the one before the first column at or after
+  // j - 1 that is blocked in rows i-1..i+1. The search only reads, and runs
+  // again after a cell whose rules ran, since they may have written
+  // anywhere.
   const TXRelaxed<int32_t>* states = states_.get();
   const size_t stride = size_t(width_);
   for (int32_t i = 1; i <= tr - 2; ++i) {
-    const TXRelaxed<int32_t>* above = states + size_t(i - 1) * stride;
-    const TXRelaxed<int32_t>* here = above + stride;
-    const TXRelaxed<int32_t>* below = here + stride;
-    auto blocked = [&](int32_t c) { return above[c] >= 2 || here[c] >= 2 || below[c] >= 2; };
-    bool known = false, left = false, middle = false, right = false;
-    for (int32_t j = 1; j <= tc - 2; ++j) {
-      if (known) {
-        left = middle;
-        middle = right;
-        right = blocked(j + 1);
-      } else {
-        left = blocked(j - 1);
-        middle = blocked(j);
-        right = blocked(j + 1);
-        known = true;
+    // The states are only written by this thread: the search reads them
+    // plainly, four columns at a time.
+    const int32_t* above = reinterpret_cast<const int32_t*>(states + size_t(i - 1) * stride);
+    const int32_t* here = above + stride;
+    const int32_t* below = here + stride;
+    static_assert(sizeof(TXRelaxed<int32_t>) == sizeof(int32_t));
+    // The first column c in from..last blocked in one of the three rows;
+    // last + 1 when none is.
+    auto nextBlocked = [&](int32_t from, int32_t last) {
+      int32_t c = from;
+      const __m128i one = _mm_set1_epi32(1);
+      for (; c + 3 <= last; c += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + c));
+        const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here + c));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + c));
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(a, one), _mm_cmpgt_epi32(h, one)), _mm_cmpgt_epi32(b, one));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(any));
+        if (mask != 0) return c + __builtin_ctz(unsigned(mask));
       }
-      if (!left && !middle && !right) continue;
-      known = false;
+      for (; c <= last; ++c)
+        if (above[c] >= 2 || here[c] >= 2 || below[c] >= 2) return c;
+      return last + 1;
+    };
+    for (int32_t j = 1; j <= tc - 2; ++j) {
+      const int32_t blocked = nextBlocked(j - 1, tc - 1);
+      if (blocked > tc - 1) break;
+      j = std::max(j, blocked - 1);
+      if (j > tc - 2) break;
 
       // 1. A blocked speck with eight open neighbours.
       if (S(i, j) > 1) {

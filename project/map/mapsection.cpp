@@ -209,6 +209,19 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
     RebuildSize(width, height, spacePartitionStep_, resolution);
   }
 
+  // The block flags follow the states. Where the states are built from the
+  // ground below, that pass ends by taking them; else (or when the load
+  // stops on the way) they are taken as soon as the stored states are in.
+  TXAngleCollisionTagCollection* angleTags = host_ ? host_->AngleCollisionTags() : nullptr;
+  const bool statesFromGround = terrain && terrain->HeightField() && angleTags && angleTags->Count() > 0;
+  struct TBlocksTaken {
+    TXWorld* world;
+    bool pending = true;
+    ~TBlocksTaken() {
+      if (pending) world->UpdateBlocks();
+    }
+  } blocksTaken{world_.get()};
+
   // The cells as stored, a row at a time; in a merge the grid keeps its
   // size and takes the cells that lie in it.
   {
@@ -223,7 +236,10 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
             int32_t(uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24);
     }
   }
-  world_->UpdateBlocks();
+  if (!statesFromGround) {
+    world_->UpdateBlocks();
+    blocksTaken.pending = false;
+  }
   world_->PathResetPending = true;
 
   const int32_t version = stream.ReadValue<int32_t>();
@@ -241,11 +257,11 @@ void TXMap::ReadFromStream(TStream& stream, bool merge) {
     Skip(stream, 4);
   }
 
-  TXAngleCollisionTagCollection* angleTags = host_ ? host_->AngleCollisionTags() : nullptr;
   if (!merge && terrain) terrain->LoadFromStream(stream);
-  if (terrain && terrain->HeightField() && angleTags && angleTags->Count() > 0) {
+  if (statesFromGround) {
     const TXWorldGround ground = MakeWorldGround(*terrain->HeightField(), nullptr, nullptr, angleTags);
     world_->BuildStatesFromTerrain(&ground);
+    blocksTaken.pending = false;
   }
 
   if (EnterGroup(stream, "MergeCameraBegin", "MergeCameraEnd")) {

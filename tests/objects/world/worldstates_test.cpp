@@ -135,6 +135,48 @@ TEST(WorldStates, SlopeTagsByTriangle) {
   }
 }
 
+// A ground of 150 x 3 tile cells with random corner heights (wider along X
+// than the stretches the pass works in): each tile cell's four world cells
+// get what that cell gives alone, as a ground of one cell. The tags block
+// nothing (1 and below), so the clean-up leaves them.
+TEST(WorldStates, EachCellOfALargeGroundGetsWhatItGivesAlone) {
+  constexpr int32_t rows = 150, cols = 3;
+  Terrain t(rows, cols);
+  t.AngleTag(30, 50, 1);
+  t.AngleTag(50, 60, -6);
+  t.AngleTag(60, 80, -7);
+  const float levels[] = {0, 0.5f, 1, 1.5f, 3};
+  uint32_t seed = 777;
+  for (int32_t x = -rows / 2; x <= rows - rows / 2; ++x)
+    for (int32_t y = cols / 2 - cols; y <= cols / 2; ++y) {
+      seed = seed * 1664525u + 1013904223u;
+      t.heights[{x, y}] = levels[(seed >> 8) % 5];
+    }
+  TXWorld world(2 * cols, 2 * rows);
+  world.BuildStatesFromTerrain(&t.ground);
+  int32_t tagged = 0;
+  for (int32_t j = 0; j < rows; ++j)
+    for (int32_t i = 0; i < cols; ++i) {
+      // Tile cell (j, i) has its corner (x0, y0) at map point (j - rows / 2,
+      // cols / 2 - i).
+      const int32_t x0 = j - rows / 2, y0 = cols / 2 - i;
+      Terrain one(1, 1);
+      one.AngleTag(30, 50, 1);
+      one.AngleTag(50, 60, -6);
+      one.AngleTag(60, 80, -7);
+      for (int32_t dx = 0; dx <= 1; ++dx)
+        for (int32_t dy = 0; dy <= 1; ++dy) one.heights[{dx, -dy}] = t.heights[{x0 + dx, y0 - dy}];
+      TXWorld alone(2, 2);
+      alone.BuildStatesFromTerrain(&one.ground);
+      for (int32_t r = 0; r < 2; ++r)
+        for (int32_t c = 0; c < 2; ++c) {
+          ASSERT_EQ(world.Cell(2 * i + r, 2 * j + c).State, alone.Cell(r, c).State) << "tile cell " << j << ", " << i;
+          tagged += alone.Cell(r, c).State != 0;
+        }
+    }
+  EXPECT_GT(tagged, 0);
+}
+
 TEST(WorldStates, ALaterRunRewritesAngleTagsOnly) {
   // Rock's tile tag is also an angle tag's value; Sand's is not.
   Terrain t(1, 1);
