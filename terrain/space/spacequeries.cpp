@@ -184,10 +184,13 @@ void TXSpacePartition::StoreWrapper(TXSpaceChild& child, const TXSectorRect& old
     const int32_t x = bx << BlockShift, y = by << BlockShift;
     return QuerySpan{offset(now.MinX, x), offset(now.MinY, y), offset(now.MaxX, x), offset(now.MaxY, y)};
   };
+  // A block holds an object once. The search runs from the back: the
+  // objects filed last lie there, and a map's objects are freed from the
+  // last made, so a free mostly finds its entry at once.
   auto find = [&](const QueryBlock& block) {
-    const auto it = std::find_if(block.entries.begin(), block.entries.end(),
-                                 [&](const QueryEntry& e) { return e.Object() == child.object_; });
-    return it - block.entries.begin();
+    for (size_t i = block.entries.size(); i-- > 0;)
+      if (block.entries[i].Object() == child.object_) return std::ptrdiff_t(i);
+    return std::ptrdiff_t(block.entries.size());
   };
   for (int32_t by = was.MinY; by <= was.MaxY; ++by)
     for (int32_t bx = was.MinX; bx <= was.MaxX; ++bx) {
