@@ -82,24 +82,23 @@ bool TXSpaceChild::FiledAs::Same(const FiledAs& other) const {
          visible == other.visible;
 }
 
-void TXSpaceChild::ReadObject(FiledAs& now) const {
-  GetSectorBox(now.box);
+void TXSpaceChild::ReadShape(FiledAs& now) const {
   now.matrix = object_->GetAbsoluteMatrix();
   now.children = object_->GetChildCount();
-  now.visible = object_->Visible();
   if (!classWorld_) return;
   object_->GetBoundingBoxUnscaled(now.unscaled);
   now.radius = std::fabs(object_->GetBoundingRadius());
 }
 
+void TXSpaceChild::ReadObject(FiledAs& now) const {
+  GetSectorBox(now.box);
+  ReadShape(now);
+  now.visible = object_->Visible();
+}
+
 void TXSpaceChild::NoteFootprint(const TAxisBox& sectorBox, const TVec3f& position) {
   FiledAs now;
-  now.children = object_->GetChildCount();
-  if (classWorld_) {
-    object_->GetBoundingBoxUnscaled(now.unscaled);
-    now.matrix = object_->GetAbsoluteMatrix();
-    now.radius = std::fabs(object_->GetBoundingRadius());
-  }
+  ReadShape(now);
   NoteFootprint(sectorBox, position, now);
 }
 

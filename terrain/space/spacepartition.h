@@ -476,6 +476,9 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   void SetCollisionFlag(bool value, bool endOnSwitchOn, bool detect);
   // What a filing reads of the object now.
   void ReadObject(FiledAs& now) const;
+  // The part of it the footprint is made of: the object's matrix, child
+  // count and (for world objects) unscaled box and radius.
+  void ReadShape(FiledAs& now) const;
   // Files the wrapper by what was read: footprint, sectors, query entries.
   void File(const FiledAs& now);
   // Notes the query footprint of the sector box and position the object
