@@ -17,6 +17,7 @@
 
 #include "project/players/players.h"
 #include "sampleproject.h"
+#include "terrain/space/spacepartition.h"
 
 using namespace engine;
 
@@ -95,6 +96,22 @@ void BM_LoadMapFile(benchmark::State& state) {
   Report(state, game);
 }
 
+// A load into a project whose map has no objects left (a game started from
+// the menu, or after the last map was closed): the previous load's objects
+// are freed outside the timing, so the case is the load's own work. The
+// case above also frees the 20,000 objects the last load made.
+void BM_LoadMapFileIntoEmpty(benchmark::State& state) {
+  Game& game = TheGame(state);
+  TXProject& project = *game.sample.project;
+  for (auto _ : state) {
+    state.PauseTiming();
+    project.SpacePartition()->FreePlayerObjects();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(project.LoadGameMapFile(kMapFile, "", false));
+  }
+  Report(state, game);
+}
+
 // The same bytes through a buffered C stream.
 void BM_PlainWrite(benchmark::State& state) {
   Game& game = TheGame(state);
@@ -126,6 +143,7 @@ BENCHMARK(BM_PlainRead)->Args({256, 2000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveMapFile)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveMapToMemory)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMapFile)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMapFileIntoEmpty)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWrite)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Args({1024, 20000})->Unit(benchmark::kMillisecond);
 // The 1024 map's ground alone: its load is the map section's (the terrain,
