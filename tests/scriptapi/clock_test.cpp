@@ -227,4 +227,29 @@ TEST_F(ClockScripts, TheSampleGameStartsAtDawnWithARuneUnderTheStandardAndItsSce
   EXPECT_EQ(dawn.ScenarioProgressMode(), TXScenarioProgressMode::spmNone) << "played to its end";
 }
 
+// The rune is saved with the standard's record and read back with it: the
+// game saved after the start loads again with the rune tied and in place.
+TEST_F(ClockScripts, TheMorningsRuneComesBackWithItsStandardFromASave) {
+  project->SetMode(TXProjectMode::pmRun);
+  TXGameObject* standard = Find(aldric, "Standard");
+  ASSERT_NE(standard, nullptr);
+  const TVec3f at = standard->Position().GetAsAffine();
+  const int32_t decals = project->Map().DecalManager().Count();
+  TMemoryStream saved;
+  project->SaveGameMapToStream(&saved);
+  saved.SetPosition(0);
+  ASSERT_TRUE(project->LoadGameMapFromStream(&saved, "", false));
+  aldric = project->Players().FindPlayerByName("Aldric");
+  ASSERT_NE(aldric, nullptr);
+  standard = Find(aldric, "Standard");
+  ASSERT_NE(standard, nullptr);
+  TXDecal* rune = project->Map().DecalManager().FindDecal("StandardRune");
+  ASSERT_NE(rune, nullptr);
+  EXPECT_EQ(rune->AttachedObject(), standard);
+  EXPECT_EQ(standard->Decal(), static_cast<IXGameObjectDecal*>(rune));
+  EXPECT_FLOAT_EQ(rune->Position().X(), at.x);
+  EXPECT_FLOAT_EQ(rune->Position().Z(), at.z);
+  EXPECT_EQ(project->Map().DecalManager().Count(), decals) << "each decal once";
+}
+
 }  // namespace
