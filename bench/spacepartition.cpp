@@ -4,7 +4,8 @@
 // collisions, with a box of half size 0.25 to 1.5 standing on the ground.
 //   Move:   every object moves a little each frame; the partition
 //           re-sectors it and runs its collision step, the R-tree removes
-//           and re-inserts the box and asks for the boxes it meets.
+//           and re-inserts the box and asks for the boxes it meets (and
+//           reports the contacts per object).
 //   Radius: 1,000 circle queries of radius 8 (the R-tree asks for the
 //           circle's square and keeps the boxes the circle meets; the
 //           partition also skips hidden objects and any it listed already).
@@ -157,7 +158,7 @@ void ReportFound(benchmark::State& state, size_t total) {
 void BM_SpacePartitionMove(benchmark::State& state) {
   const Scene& scene = TheScene(int(state.range(0)));
   Partition p(scene);
-  int frame = 0;
+  int frame = 1;  // where the objects were put: every frame moves them
   for (auto _ : state) {
     ++frame;
     for (int i = 0; i < scene.count; ++i) {
@@ -173,7 +174,7 @@ void BM_RTreeMove(benchmark::State& state) {
   RTree tree = MakeTree(scene);
   std::vector<Entry> met;
   size_t contacts = 0;
-  int frame = 0;
+  int frame = 1;  // where the objects were put: every frame moves them
   for (auto _ : state) {
     ++frame;
     for (int i = 0; i < scene.count; ++i) {
@@ -185,7 +186,7 @@ void BM_RTreeMove(benchmark::State& state) {
       contacts += met.size();
     }
   }
-  benchmark::DoNotOptimize(contacts);
+  state.counters["contacts"] = double(contacts) / double(state.iterations() * scene.count);
   state.SetItemsProcessed(state.iterations() * scene.count);
 }
 
