@@ -1,13 +1,17 @@
-// The space partition against Boost.Geometry's R-tree on the same boxes, at
-// 10,000 objects on a 256 x 256 map and 100,000 on a 810 x 810 one (the
-// same density; sectors of 2). Every object is a game object that detects
-// collisions, with a box of half size 0.25 to 1.5 standing on the ground.
+// The space partition against Boost.Geometry's R-tree and a plain grid on
+// the same boxes, at 10,000 objects on a 256 x 256 map and 100,000 on a
+// 810 x 810 one (the same density; sectors of 2). Every object is a game
+// object that detects collisions, with a box of half size 0.25 to 1.5
+// standing on the ground. The grid has cells of the sectors' size, each a
+// list of the objects whose box covers it, and lists each object once.
 //   Move:   every object moves a little each frame; the partition
 //           re-sectors it and runs its collision step, the R-tree removes
-//           and re-inserts the box and asks for the boxes it meets (and
-//           reports the contacts per object).
+//           and re-inserts the box and asks for the boxes it meets (the
+//           grid takes it out of its cells, files it in the new ones and
+//           asks the same; both report the contacts per object).
 //   Radius: 1,000 circle queries of radius 8 (the R-tree asks for the
-//           circle's square and keeps the boxes the circle meets; the
+//           circle's square and keeps the boxes the circle meets, the grid
+//           tests the same on the boxes filed in the square's cells; the
 //           partition also skips hidden objects and any it listed already).
 //   Rect:   1,000 rectangle queries of 16 x 16 (the same, without the
 //           circle).
@@ -20,15 +24,18 @@
 //           in (the pick test follows the ray past its end, and the
 //           partition meets those objects in that sector), runs the same
 //           pick test on the objects they belong to, then thins the hits
-//           the same way.
+//           the same way. The grid walks the cells the ground segment
+//           crosses, the last the one the ray ends in, and keeps the same
+//           candidates as the R-tree by the same tests.
 // Each query run reports the objects it found per query (found), so that
-// the two sides can be seen to answer the same question. The memory runs
+// the three can be seen to answer the same question. The memory runs
 // report heap per object for the objects placed (the objects themselves
 // not counted): the partition's index (its sectors with their lists, the
 // wrappers' links to their sectors and the queries' block store) apart
 // from the wrappers' own state (collision settings, contacts, drawing
 // state: what any index would carry for the engine), and the whole heap
-// taken, against the R-tree's.
+// taken, against the R-tree's and the grid's (its cells, their lists and
+// the boxes and stamps it keeps per object).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -150,6 +157,101 @@ RTree MakeTree(const Scene& scene) {
   return RTree(entries.begin(), entries.end());
 }
 
+// The square around a query point, and the circle test on a box met.
+Box Around(const engine::TVec3f& q, float r) { return Box(Point(q.x - r, q.z - r), Point(q.x + r, q.z + r)); }
+bool CircleMeets(const Box& box, const engine::TVec3f& q, float r) {
+  const engine::TVector4f rect{box.min_corner().get<0>(), box.min_corner().get<1>(), box.max_corner().get<0>(),
+                               box.max_corner().get<1>()};
+  return engine::RectFCircleOverlap(rect, r, q.x, q.z);
+}
+
+// The textbook reference: a uniform grid of cells of the sectors' size
+// over the map, each cell the list of the objects whose box covers it, and
+// each object's box kept beside. A query lists each object once by a stamp
+// per object.
+class Grid {
+ public:
+  static constexpr float kCell = 2;
+  // Every object filed at its place of frame 1, one at a time.
+  explicit Grid(const Scene& scene)
+      : origin_(-scene.map / 2),
+        side_(int(scene.map / kCell)),
+        cells_(size_t(side_) * size_t(side_)),
+        boxes_(size_t(scene.count)),
+        stamps_(size_t(scene.count)) {
+    for (int i = 0; i < scene.count; ++i) File(i, scene.BoxOf(i, 1));
+  }
+  void File(int i, const Box& box) {
+    boxes_[size_t(i)] = box;
+    ForCells(box, [&](std::vector<int>& cell) { cell.push_back(i); });
+  }
+  void Unfile(int i) {
+    ForCells(boxes_[size_t(i)], [&](std::vector<int>& cell) {
+      *std::find(cell.begin(), cell.end(), i) = cell.back();
+      cell.pop_back();
+    });
+  }
+  // Calls meet(object, box) once for each object filed in the cells the
+  // area covers.
+  template <class Meet>
+  void Near(const Box& area, Meet&& meet) {
+    ++stamp_;
+    ForCells(area, [&](const std::vector<int>& cell) { Visit(cell, meet); });
+  }
+  // The same for the cells the segment from - to crosses on the ground, in
+  // the order it crosses them (Amanatides and Woo's walk).
+  template <class Meet>
+  void Along(const engine::TVec3f& from, const engine::TVec3f& to, Meet&& meet) {
+    ++stamp_;
+    int x = Cell(from.x), z = Cell(from.z);
+    const int endX = Cell(to.x), endZ = Cell(to.z), stepX = endX > x ? 1 : -1, stepZ = endZ > z ? 1 : -1;
+    // Along the segment (0 at from, 1 at to): where the next cell border
+    // in x and in z lies, and how far apart the borders are.
+    const float dx = to.x - from.x, dz = to.z - from.z;
+    const float deltaX = dx != 0 ? kCell / std::abs(dx) : INFINITY, deltaZ = dz != 0 ? kCell / std::abs(dz) : INFINITY;
+    float nextX = dx != 0 ? (origin_ + float(x + (stepX > 0)) * kCell - from.x) / dx : INFINITY;
+    float nextZ = dz != 0 ? (origin_ + float(z + (stepZ > 0)) * kCell - from.z) / dz : INFINITY;
+    // One step a border: rounding may not leave the end cell's row or
+    // column, nor step past it.
+    for (int left = std::abs(endX - x) + std::abs(endZ - z);; --left) {
+      Visit(cells_[size_t(z) * size_t(side_) + size_t(x)], meet);
+      if (left == 0) break;
+      if (z == endZ || (x != endX && nextX < nextZ)) {
+        x += stepX;
+        nextX += deltaX;
+      } else {
+        z += stepZ;
+        nextZ += deltaZ;
+      }
+    }
+  }
+
+ private:
+  int Cell(float at) const { return std::clamp(int(std::floor((at - origin_) / kCell)), 0, side_ - 1); }
+  template <class Each>
+  void ForCells(const Box& box, Each&& each) {
+    const int x0 = Cell(box.min_corner().get<0>()), x1 = Cell(box.max_corner().get<0>());
+    const int z0 = Cell(box.min_corner().get<1>()), z1 = Cell(box.max_corner().get<1>());
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) each(cells_[size_t(z) * size_t(side_) + size_t(x)]);
+  }
+  template <class Meet>
+  void Visit(const std::vector<int>& cell, Meet& meet) {
+    for (int i : cell)
+      if (stamps_[size_t(i)] != stamp_) {
+        stamps_[size_t(i)] = stamp_;
+        meet(i, boxes_[size_t(i)]);
+      }
+  }
+
+  float origin_;
+  int side_;
+  std::vector<std::vector<int>> cells_;
+  std::vector<Box> boxes_;
+  std::vector<uint32_t> stamps_;
+  uint32_t stamp_ = 0;
+};
+
 void ReportFound(benchmark::State& state, size_t total) {
   state.counters["found"] = double(total) / double(state.iterations() * kQueries);
   state.SetItemsProcessed(state.iterations() * kQueries);
@@ -190,6 +292,24 @@ void BM_RTreeMove(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * scene.count);
 }
 
+void BM_GridMove(benchmark::State& state) {
+  const Scene& scene = TheScene(int(state.range(0)));
+  Grid grid(scene);
+  size_t contacts = 0;
+  int frame = 1;  // where the objects were put: every frame moves them
+  for (auto _ : state) {
+    ++frame;
+    for (int i = 0; i < scene.count; ++i) {
+      grid.Unfile(i);
+      const Box box = scene.BoxOf(i, frame);
+      grid.File(i, box);
+      grid.Near(box, [&](int, const Box& other) { contacts += bg::intersects(box, other); });
+    }
+  }
+  state.counters["contacts"] = double(contacts) / double(state.iterations() * scene.count);
+  state.SetItemsProcessed(state.iterations() * scene.count);
+}
+
 void BM_SpacePartitionRadius(benchmark::State& state) {
   const Scene& scene = TheScene(int(state.range(0)));
   Partition p(scene);
@@ -213,15 +333,29 @@ void BM_RTreeRadius(benchmark::State& state) {
   for (auto _ : state)
     for (const engine::TVec3f& q : scene.queries) {
       met.clear();
-      tree.query(bgi::intersects(Box(Point(q.x - 8, q.z - 8), Point(q.x + 8, q.z + 8))), std::back_inserter(met));
-      for (const Entry& e : met) {
-        const engine::TVector4f rect{e.first.min_corner().get<0>(), e.first.min_corner().get<1>(),
-                                     e.first.max_corner().get<0>(), e.first.max_corner().get<1>()};
-        total += engine::RectFCircleOverlap(rect, 8, q.x, q.z);
-      }
+      tree.query(bgi::intersects(Around(q, 8)), std::back_inserter(met));
+      for (const Entry& e : met) total += CircleMeets(e.first, q, 8);
     }
   ReportFound(state, total);
 }
+
+// The grid's 16 x 16 square queries: the boxes the square meets, and of
+// those the ones the circle of radius 8 meets when asked.
+void GridSquares(benchmark::State& state, bool circle) {
+  const Scene& scene = TheScene(int(state.range(0)));
+  Grid grid(scene);
+  size_t total = 0;
+  for (auto _ : state)
+    for (const engine::TVec3f& q : scene.queries) {
+      const Box area = Around(q, 8);
+      grid.Near(area, [&](int, const Box& box) {
+        total += bg::intersects(area, box) && (!circle || CircleMeets(box, q, 8));
+      });
+    }
+  ReportFound(state, total);
+}
+
+void BM_GridRadius(benchmark::State& state) { GridSquares(state, true); }
 
 void BM_SpacePartitionRect(benchmark::State& state) {
   const Scene& scene = TheScene(int(state.range(0)));
@@ -246,11 +380,13 @@ void BM_RTreeRect(benchmark::State& state) {
   for (auto _ : state)
     for (const engine::TVec3f& q : scene.queries) {
       met.clear();
-      tree.query(bgi::intersects(Box(Point(q.x - 8, q.z - 8), Point(q.x + 8, q.z + 8))), std::back_inserter(met));
+      tree.query(bgi::intersects(Around(q, 8)), std::back_inserter(met));
       total += met.size();
     }
   ReportFound(state, total);
 }
+
+void BM_GridRect(benchmark::State& state) { GridSquares(state, false); }
 
 void BM_SpacePartitionRay(benchmark::State& state) {
   const Scene& scene = TheScene(int(state.range(0)));
@@ -279,10 +415,20 @@ bool PickHit(engine::TKRTBaseSceneObject& object, const engine::TVector4f& start
   return engine::RayIntersectsCornerBox(corners, start, through);
 }
 
-void BM_RTreeRay(benchmark::State& state) {
-  const Scene& scene = TheScene(int(state.range(0)));
-  RTree tree = MakeTree(scene);
-  // The same objects as the partition's, outside any partition.
+// The pick test and the partition's thinning: the objects have no group,
+// so a hit far from the ray (nearer the start, less far) is dropped.
+bool PickedAndKept(BenchObject& object, const engine::TVec3f& from, const engine::TVec3f& to) {
+  if (!PickHit(object, {from.x, from.y, from.z, 1}, {to.x, to.y, to.z, 1})) return false;
+  const engine::TVec3f position = object.AbsolutePosition().xyz();
+  const engine::TVec3f closest = engine::ClosestPointOnSegment(position, from, to);
+  float r = object.GetBoundingRadius();
+  const float fromStart = engine::Vec3fDistance(from, closest);
+  if (fromStart < 10) r = r * fromStart / 10;
+  return engine::Vec3fDistance(position, closest) <= r;
+}
+
+// The same objects as the partition's, outside any partition.
+std::vector<std::unique_ptr<BenchObject>> LooseObjects(const Scene& scene) {
   std::vector<std::unique_ptr<BenchObject>> objects;
   for (int i = 0; i < scene.count; ++i) {
     auto object = std::make_unique<BenchObject>();
@@ -291,36 +437,54 @@ void BM_RTreeRay(benchmark::State& state) {
     object->SetPosition({p.x, 0, p.z, 1});
     objects.push_back(std::move(object));
   }
+  return objects;
+}
+
+// The sector the ray ends in: the pick test follows the ray past its end,
+// and the partition meets such objects there.
+Box EndSector(const Scene& scene, const engine::TVec3f& to) {
+  const float cellX = std::floor((to.x + scene.map / 2) / 2) * 2 - scene.map / 2;
+  const float cellZ = std::floor((to.z + scene.map / 2) / 2) * 2 - scene.map / 2;
+  return Box(Point(cellX, cellZ), Point(cellX + 2, cellZ + 2));
+}
+
+void BM_RTreeRay(benchmark::State& state) {
+  const Scene& scene = TheScene(int(state.range(0)));
+  RTree tree = MakeTree(scene);
+  const std::vector<std::unique_ptr<BenchObject>> objects = LooseObjects(scene);
   std::vector<Entry> met;
   size_t total = 0;
   for (auto _ : state)
     for (const auto& [from, to] : scene.rays) {
       met.clear();
       tree.query(bgi::intersects(Segment(Point(from.x, from.z), Point(to.x, to.z))), std::back_inserter(met));
-      // The pick test follows the ray past its end: the partition meets
-      // such objects in the sector the ray ends in, and so does this side.
       const size_t onSegment = met.size();
-      const float cellX = std::floor((to.x + scene.map / 2) / 2) * 2 - scene.map / 2;
-      const float cellZ = std::floor((to.z + scene.map / 2) / 2) * 2 - scene.map / 2;
-      tree.query(
-          bgi::intersects(Box(Point(cellX, cellZ), Point(cellX + 2, cellZ + 2))) && bgi::satisfies([&](const Entry& e) {
-            return std::none_of(met.begin(), met.begin() + std::ptrdiff_t(onSegment),
-                                [&](const Entry& m) { return m.second == e.second; });
-          }),
-          std::back_inserter(met));
-      const engine::TVector4f start{from.x, from.y, from.z, 1}, through{to.x, to.y, to.z, 1};
-      for (const Entry& e : met) {
-        BenchObject& object = *objects[size_t(e.second)];
-        if (!PickHit(object, start, through)) continue;
-        // The partition's thinning: the objects have no group, so a hit
-        // far from the ray (nearer the start, less far) is dropped.
-        const engine::TVec3f position = object.AbsolutePosition().xyz();
-        const engine::TVec3f closest = engine::ClosestPointOnSegment(position, from, to);
-        float r = object.GetBoundingRadius();
-        const float fromStart = engine::Vec3fDistance(from, closest);
-        if (fromStart < 10) r = r * fromStart / 10;
-        total += engine::Vec3fDistance(position, closest) <= r;
-      }
+      tree.query(bgi::intersects(EndSector(scene, to)) && bgi::satisfies([&](const Entry& e) {
+                   return std::none_of(met.begin(), met.begin() + std::ptrdiff_t(onSegment),
+                                       [&](const Entry& m) { return m.second == e.second; });
+                 }),
+                 std::back_inserter(met));
+      for (const Entry& e : met) total += PickedAndKept(*objects[size_t(e.second)], from, to);
+    }
+  ReportFound(state, total);
+}
+
+// The cells the ray's ground segment crosses, the last of them the sector
+// the ray ends in; of the objects filed there, those whose box the segment
+// or that sector meets, as the R-tree gathers them.
+void BM_GridRay(benchmark::State& state) {
+  const Scene& scene = TheScene(int(state.range(0)));
+  Grid grid(scene);
+  const std::vector<std::unique_ptr<BenchObject>> objects = LooseObjects(scene);
+  size_t total = 0;
+  for (auto _ : state)
+    for (const auto& [from, to] : scene.rays) {
+      const Segment ground(Point(from.x, from.z), Point(to.x, to.z));
+      const Box end = EndSector(scene, to);
+      grid.Along(from, to, [&](int i, const Box& box) {
+        if (bg::intersects(ground, box) || bg::intersects(end, box))
+          total += PickedAndKept(*objects[size_t(i)], from, to);
+      });
     }
   ReportFound(state, total);
 }
@@ -401,6 +565,17 @@ void BM_RTreeMemory(benchmark::State& state) {
   state.counters["bytes/object"] = perObject;
 }
 
+void BM_GridMemory(benchmark::State& state) {
+  const Scene& scene = TheScene(int(state.range(0)));
+  double perObject = 0;
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    const Grid grid(scene);
+    perObject = double(HeapInUse() - before) / scene.count;
+  }
+  state.counters["bytes/object"] = perObject;
+}
+
 // Objects created under the partition of a 1024 x 1024 map (sectors of
 // 2), each placed where it stands (as a map load places it), then freed
 // with the partition's children.
@@ -421,13 +596,18 @@ void BM_SpacePartitionCreateAndFree(benchmark::State& state) {
 BENCHMARK(BM_SpacePartitionCreateAndFree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpacePartitionMove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RTreeMove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridMove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpacePartitionRadius)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RTreeRadius)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridRadius)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpacePartitionRect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RTreeRect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridRect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpacePartitionRay)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RTreeRay)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridRay)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpacePartitionMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RTreeMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
