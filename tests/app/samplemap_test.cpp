@@ -52,6 +52,8 @@
 #include "render/materials/texture.h"
 #include "render/shaders/lightshader.h"
 #include "scene/tree/behaviours.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/fog.h"
 #include "scene/tree/scene.h"
 #include "scene/tree/scenekinds.h"
 #include "scene/viewers/engineviewer.h"
@@ -249,6 +251,63 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
   // A check inside a frame hook reports to the captured output.
   if (testing::Test::HasFailure()) std::cerr << out;
   EXPECT_NE(out.find("Start map data/maps/sample.map: 32 x 32 cells, 3 players"), std::string::npos) << out;
+}
+
+// The program draws the fog the sky light sets. The start view lies inside
+// the fog's start; seen from three times as far, the map drawn with the
+// fog differs from the map drawn without it far more than two draws with
+// it do, and where it differs the fogged pixel lies nearer the fog colour.
+TEST(SampleMap, TheProgramDrawsTheSkyLightsFog) {
+  InFolder in(kSamples);
+  app::StartupOptions options;
+  options.gameFolder = kSamples;
+  options.quitAfterFrames = 4;
+  bool lastFrame = false;
+  options.OnLastFrame = [&](TXProject& project) {
+    lastFrame = true;
+    TKRTSceneBuffer* buffer = project.Viewer().Buffer();
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_TRUE(buffer->FogEnable());
+    TKRTCamera* camera = buffer->Camera();
+    ASSERT_NE(camera, nullptr);
+    const TVector4f at = camera->Position().AsVector();
+    camera->SetPosition(TVector4f{3 * at.x, 3 * at.y, 3 * at.z, 1});
+    buffer->CreateSnapshot();  // the sky light sets the fog while it draws
+    const TKRTFogEnvironment& fogSettings = buffer->FogEnvironment();
+    EXPECT_LT(fogSettings.FogStart(), fogSettings.FogEnd());
+    const TVector4f fog = fogSettings.FogColor().Color();
+    const auto fogged = buffer->CreateSnapshot(), again = buffer->CreateSnapshot();
+    buffer->SetFogEnable(false);
+    const auto clear = buffer->CreateSnapshot();
+    buffer->SetFogEnable(true);
+    camera->SetPosition(at);
+    ASSERT_GT(fogged->Width(), 0);
+    ASSERT_EQ(clear->Width(), fogged->Width());
+    const size_t pixels = size_t(fogged->Width()) * size_t(fogged->Height());
+    auto differ = [](const uint8_t* a, const uint8_t* b) {
+      return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+    };
+    auto toFog = [&](const uint8_t* p) {
+      return std::abs(float(p[0]) - 255 * fog.x) + std::abs(float(p[1]) - 255 * fog.y) +
+             std::abs(float(p[2]) - 255 * fog.z);
+    };
+    size_t noise = 0, changed = 0, nearer = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint8_t *a = fogged->Data() + i * 4, *b = again->Data() + i * 4, *c = clear->Data() + i * 4;
+      noise += differ(a, b);
+      if (!differ(a, c)) continue;
+      ++changed;
+      nearer += toFog(a) < toFog(c);
+    }
+    EXPECT_GT(changed, pixels / 40) << "of " << pixels;
+    EXPECT_GT(changed, 4 * noise);
+    EXPECT_GT(nearer, changed * 3 / 4) << "of " << changed;
+  };
+  testing::internal::CaptureStdout();
+  const int code = app::RunProject(options);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(code == 0 && !HasFailure()) << out;
+  EXPECT_TRUE(lastFrame);
 }
 
 // The minimap at the bottom left shows the start map from above, with a
