@@ -30,7 +30,10 @@
 #include "behaviours/turning/rotation.h"
 #include "behaviours/turning/tilt.h"
 #include "content/properties/cmds.h"
+#include "environment/environment.h"
+#include "environment/lightpatterns.h"
 #include "environment/rendertree.h"
+#include "environment/sky/skydome.h"
 #include "gui/minimap/minimap.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "movement/groups/group.h"
@@ -49,6 +52,7 @@
 #include "render/context/context.h"
 #include "render/context/opengl.h"
 #include "render/images/bitmap32.h"
+#include "render/materials/materiallibrary.h"
 #include "render/materials/texture.h"
 #include "render/shaders/lightshader.h"
 #include "scene/tree/behaviours.h"
@@ -57,6 +61,7 @@
 #include "scene/tree/scene.h"
 #include "scene/tree/scenekinds.h"
 #include "scene/viewers/engineviewer.h"
+#include "script/scripthost.h"
 #include "script/statemachine.h"
 #include "sound/map/ambientthreads.h"
 #include "sound/map/soundvolumes.h"
@@ -308,6 +313,50 @@ TEST(SampleMap, TheProgramDrawsTheSkyLightsFog) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(code == 0 && !HasFailure()) << out;
   EXPECT_TRUE(lastFrame);
+}
+
+// A script's light pattern is the one the program shows: a blend to "Dusk"
+// started by compiled script text at the first paint ends within the next
+// frames (the start's first ones hold the game clock) in the evening under
+// the dusk sky.
+TEST(SampleMap, AScriptsLightPatternBlendReachesTheDrawnEnvironment) {
+  InFolder in(kSamples);
+  app::StartupOptions options;
+  options.gameFolder = kSamples;
+  options.quitAfterFrames = 40;
+  TXEnvironment* environment = nullptr;
+  std::string target;
+  int32_t startHour = -1;
+  options.OnFirstPaint = [&](TXProject& project) {
+    environment = dynamic_cast<TXEnvironment*>(project.RenderTree().Environment());
+    ASSERT_NE(environment, nullptr);
+    startHour = environment->DateTimeManager().GetHour();
+    ScriptConsoleText().clear();
+    TXDMScript& host = DMScriptInstance();
+    std::unique_ptr<TDSProgram> program = host.CompileText(
+        "SetBlendToLightPatternInterval(1); SetBlendToLightPattern('Dusk'); ConsoleWrite(GetBlendToLightPattern);");
+    ASSERT_TRUE(program);
+    program->Run();
+    target = ScriptConsoleText();
+  };
+  bool lastFrame = false;
+  options.OnLastFrame = [&](TXProject&) {
+    lastFrame = true;
+    ASSERT_NE(environment, nullptr);
+    auto* patterns = dynamic_cast<TXLightPatterns*>(environment->LightPatterns());
+    ASSERT_NE(patterns, nullptr);
+    EXPECT_FALSE(patterns->IsBlending());
+    EXPECT_EQ(environment->DateTimeManager().GetHour(), 19);
+    ASSERT_NE(environment->SkyDome()->LibMaterial(), nullptr);
+    EXPECT_EQ(environment->SkyDome()->LibMaterial()->Name(), "DuskSky");
+  };
+  testing::internal::CaptureStdout();
+  const int code = app::RunProject(options);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(code == 0 && !HasFailure()) << out;
+  EXPECT_TRUE(lastFrame);
+  EXPECT_EQ(target, "Dusk");
+  EXPECT_EQ(startHour, 10) << "the morning of the pattern Day";
 }
 
 // The minimap at the bottom left shows the start map from above, with a
