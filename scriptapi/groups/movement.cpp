@@ -14,10 +14,14 @@
 // positions | rows
 #include "base/generalhelpers.h"
 #include "base/ground/groundgeometry.h"
+#include "content/materialinterface.h"
+#include "movement/brush/stretchbrush.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "objects/world/collisioninterface.h"
+#include "project/managers/gamemanager.h"
+#include "project/project.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/groups/groups.h"
 
@@ -85,9 +89,23 @@ void CancelCollecting(P& g) { g.CancelCollecting(); }
 void SetCollectingState(P& g, TScriptStringRef state) { g.StateCollectingPointReached = std::string(state.view()); }
 void SetCollectingIndex(P& g, int32_t index) { g.SetCollectingIndex(index); }
 int32_t CollectingIndex(P& g) { return g.CollectingIndex(); }
-// The stretch brush carries no material library yet: no index, no name.
-void SetStretchMaterial(P& g, TScriptStringRef) { g.StretchMatIndex = -1; }
-std::string StretchMaterial(P&) { return {}; }
+// The material library of the bound project's stretch brush (the resource's
+// brush materials); nullptr when there is none.
+TXMaterialLibraryInterface* StretchLibrary() {
+  TXProject* project = BoundProject();
+  auto* brush = project ? dynamic_cast<TXStretchBrush*>(project->GameManager().StretchBrush()) : nullptr;
+  return brush ? brush->MaterialLibrary() : nullptr;
+}
+// The index of the named material in that library: -1 for a name it does
+// not hold, or without a library.
+void SetStretchMaterial(P& g, TScriptStringRef name) {
+  TXMaterialLibraryInterface* library = StretchLibrary();
+  g.StretchMatIndex = library ? library->IndexOfMaterial(std::string(name.view())) : -1;
+}
+std::string StretchMaterial(P& g) {
+  TXMaterialLibraryInterface* library = StretchLibrary();
+  return library ? library->GetMaterialName(g.StretchMatIndex) : std::string();
+}
 // A member becomes the flagman; a handle of no game object clears it; an
 // object of another group changes nothing.
 void SetFlagman(P& g, int32_t handle) {

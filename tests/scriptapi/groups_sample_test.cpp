@@ -67,6 +67,25 @@ TEST_F(SampleGroups, PickingAGroupReachesTheGameManagersSetOnlyWhileTheGameRuns)
   EXPECT_FALSE(picked.Contains(guard));
 }
 
+// A group's stretch-brush material is named from the brush's library (the
+// sample's brush materials, data/gui/brushmaterials.txt: arrowstrip, ring,
+// stretchrect, ...), kept as its index there; a name the library does not
+// hold keeps none.
+TEST_F(SampleGroups, AGroupsStretchMaterialIsNamedFromTheBrushsLibrary) {
+  const std::string set = "SetGroupStretchBrushMatName(" + H(guard) + ", ";
+  const std::string get = "'[' + GetGroupStretchBrushMatName(" + H(guard) + ") + ']'";
+  const struct {
+    const char* name;
+    int32_t index;
+    const char* read;
+  } cases[] = {{"ring", 1, "[ring]"}, {"stretchrect", 2, "[stretchrect]"}, {"nosuch", -1, "[]"}, {"", -1, "[]"}};
+  for (const auto& c : cases) {
+    Lines(set + "'" + c.name + "');");
+    EXPECT_EQ(guard->StretchMatIndex, c.index) << c.name;
+    EXPECT_EQ(Line(get), c.read) << c.name;
+  }
+}
+
 // The Men's muster (data/scripts/men.txt), a state of Aldric's machine: the
 // Guard is lined up as a line of three, two units apart, where its
 // formation lies (the map sent it to its row on the hill, facing Sylva's
