@@ -32,10 +32,15 @@ namespace {
 const std::string kProgram = ENGINE_PROGRAM;
 // A run that ends by itself ends long before; the sanitizers' builds draw
 // about a frame a second on a busy machine.
+// A stop signal closes the program within 2 s of the frame under way; a
+// sanitizer's own work at exit (the leak check walks the whole heap) comes
+// on top of the program's and takes seconds of its own.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kTimeLimitMs = 240000;
+constexpr std::chrono::seconds kCloseLimit{20};
 #else
 constexpr int kTimeLimitMs = 60000;
+constexpr std::chrono::seconds kCloseLimit{2};
 #endif
 
 // The environment of a headless run on the game folder.
@@ -286,7 +291,7 @@ TEST(EngineProgram, StopSignalsCloseTheProgramWithExitCodeZero) {
     EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << (r.timedOut ? ", still running at the time limit" : "");
     EXPECT_EQ(r.exitCode, 0) << child.Err();
     // Within 2 s of the frame's end the program has closed.
-    EXPECT_LT(r.endedAt - frameEnded, std::chrono::seconds(2))
+    EXPECT_LT(r.endedAt - frameEnded, kCloseLimit)
         << std::chrono::duration_cast<std::chrono::milliseconds>(r.endedAt - frameEnded).count() << " ms";
     EXPECT_NE(child.Out().find("Closing on " + name + "\nFrames drawn: "), std::string::npos) << child.Out();
     EXPECT_NE(child.Err().find("Stop signal " + name + ": closing after the current frame"), std::string::npos)
