@@ -1,10 +1,14 @@
 // The script file stream: one file at a time, held by the script host, for
 // integers written and read back little-endian; and the picture of a map's
 // preset statistics as a 24-bit bitmap.
+#include <algorithm>
 #include <vector>
 
 #include "base/files/fileio.h"
 #include "base/files/log.h"
+#include "mapgen/generator/climaticzones.h"
+#include "mapgen/generator/mapgenerator.h"
+#include "project/project.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/misc/misc.h"
 
@@ -108,11 +112,15 @@ void SavePresetStatsToBMP(TScriptStringRef mapFileName, TScriptStringRef bmpFile
                std::to_string(h) + " statistics");
       return;
     }
+    // The bound project's map generator holds the zones.
+    TXProject* project = BoundProject();
+    const auto* generator = project ? dynamic_cast<const TXMapGenerator*>(&project->MapGen()) : nullptr;
+    const TXClimaticZonesCollection* zones = generator ? &generator->ClimaticZonesCollection : nullptr;
     std::vector<uint32_t> rgb(size_t(w) * size_t(h), 0);
     for (int32_t x = 0; x < w; ++x)
       for (int32_t y = 0; y < h; ++y) {
         const int32_t zone = ReadLittleInteger(*stream), preset = ReadLittleInteger(*stream);
-        rgb[size_t(y) * size_t(w) + size_t(x)] = PresetColour(zone, preset);
+        rgb[size_t(y) * size_t(w) + size_t(x)] = PresetColour(zones, zone, preset);
       }
     stream.reset();
     const std::vector<uint8_t> file = BitmapFile(w, h, rgb);
@@ -133,9 +141,15 @@ const TApiRow kFileStreamRows[] = {
 
 }  // namespace
 
-// The map generator's climatic zones and their presets are not built yet:
-// every pair is unknown, and unknown pairs draw black.
-uint32_t PresetColour(int32_t /*zone*/, int32_t /*preset*/) { return 0; }
+// The preset's Red, Green and Blue (each held to 0..255); black for a zone
+// or preset index that names none, or without zones.
+uint32_t PresetColour(const TXClimaticZonesCollection* zones, int32_t zone, int32_t preset) {
+  const TXClimaticZoneItem* item = zones ? zones->Get(zone) : nullptr;
+  const TXTerrainLocalPreset* p = item ? item->TerrainLocalPresetList.Get(preset) : nullptr;
+  if (!p) return 0;
+  auto part = [](int32_t value) { return uint32_t(std::clamp(value, 0, 255)); };
+  return part(p->Red) << 16 | part(p->Green) << 8 | part(p->Blue);
+}
 
 TApiTable MiscFileStreamRows() { return kFileStreamRows; }
 

@@ -14,8 +14,9 @@
 #include "scriptapi/frame/rows.h"
 
 namespace engine {
+class TXClimaticZonesCollection;
 class TXResource;
-}
+}  // namespace engine
 
 namespace engine::scriptapi {
 
@@ -69,7 +70,7 @@ TApiTable MiscFileStreamRows();
 // The preset picture's sides are 1..4096 pixels.
 inline constexpr int32_t kPresetPictureMaxSide = 4096;
 // The colour (0xRRGGBB) of a climatic zone's preset; black for unknown ones.
-uint32_t PresetColour(int32_t zone, int32_t preset);
+uint32_t PresetColour(const TXClimaticZonesCollection* zones, int32_t zone, int32_t preset);
 
 // ---------------------------------------------------------------------------
 // Regular expressions

@@ -13,6 +13,7 @@
 #include "base/files/platformhelpers.h"
 #include "base/generalhelpers.h"
 #include "content/tiles/seasons.h"
+#include "mapgen/generator/climaticzones.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "net/record/recordmanager.h"
 #include "own_documents.h"
@@ -255,6 +256,33 @@ TEST_F(ControlScripts, TheCurrentMapsFileNameAndType) {
   EXPECT_EQ(Line("GetCurrentMapFileName() + ' ' + IntToStr(GetCurrentGameMapType)"), ".\\data\\maps\\sample.map 0");
   project->SetGameMapType(TXGameMapType::gmtReplay);
   EXPECT_EQ(Line("IntToStr(GetCurrentGameMapType)"), "2");
+}
+
+// A preset statistics picture takes each pixel's colour from the map
+// generator's climatic zones (the sample's map cover): the zone's preset's
+// red, green and blue; a pair that names no zone or preset is black.
+TEST_F(ControlScripts, PresetStatisticsDrawTheZonesPresetColours) {
+  auto* generator = dynamic_cast<TXMapGenerator*>(&project->MapGen());
+  ASSERT_NE(generator, nullptr);
+  const TXClimaticZoneItem* zone = generator->ClimaticZonesCollection.Get(0);
+  ASSERT_NE(zone, nullptr);
+  const TXTerrainLocalPreset* preset = zone->TerrainLocalPresetList.Get(0);
+  ASSERT_NE(preset, nullptr);
+  ASSERT_NE(preset->Red + preset->Green + preset->Blue, 0) << "the sample's preset has a colour";
+  // W = 3, H = 1: (0, 0), (0, preset count), (-1, 0).
+  const std::string presets = std::to_string(zone->TerrainLocalPresetList.Count());
+  Lines(
+      "OpenFileStreamForWrite('stats.bin'); FileStreamWriteInteger(3); FileStreamWriteInteger(1);"
+      "FileStreamWriteInteger(0); FileStreamWriteInteger(0);"
+      "FileStreamWriteInteger(0); FileStreamWriteInteger(" +
+      presets +
+      ");"
+      "FileStreamWriteInteger(-1); FileStreamWriteInteger(0);"
+      "CloseFileStream; SavePresetStatsToBMP('stats.bin', 'stats.bmp');");
+  const std::string bmp = test::ReadWholeFile(GetSaveDirectory() + "stats.bmp");
+  ASSERT_EQ(bmp.size(), 54u + 12) << "one row of 9 bytes padded to 12";
+  const std::string bgr = {char(preset->Blue), char(preset->Green), char(preset->Red)};
+  EXPECT_EQ(bmp.substr(54, 9), bgr + std::string(6, '\0'));
 }
 
 // The map's snapshot goes to a BMP file in the save folder and comes back;
