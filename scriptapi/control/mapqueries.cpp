@@ -303,8 +303,7 @@ bool RiverMapValue(int32_t i, int32_t j) {
   return !global || global->RiverMapValue(i, j) >= 0;
 }
 TXClimaticZoneParamsList* ZoneParams() {
-  TXProject* project = BoundProject();
-  auto* generator = project ? dynamic_cast<TXMapGenerator*>(&project->MapGen()) : nullptr;
+  TXMapGenerator* generator = BoundMapGenerator();
   return generator ? &generator->ClimaticZoneParamsList : nullptr;
 }
 int32_t ZoneIndexByParams(int32_t tile) {

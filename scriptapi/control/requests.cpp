@@ -193,10 +193,6 @@ void StoreKey(int64_t key, int32_t* high, int32_t* low) {
 void GenerateMapRandKey(int32_t* high, int32_t* low) {
   NativeGuard<void>("script API", [&] { StoreKey(int64_t(CosmeticRandom() * 2147483647.0) % 2147483647, high, low); });
 }
-TXMapGenerator* MapGenerator() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXMapGenerator*>(&project->MapGen()) : nullptr;
-}
 TXGlobalMapGenerator* GlobalMapGenerator() {
   TXProject* project = BoundProject();
   return project ? dynamic_cast<TXGlobalMapGenerator*>(&project->GlobalMapGen()) : nullptr;
@@ -297,10 +293,10 @@ const TApiRow kRows[] = {
         "PostState:String; Border : Boolean)"),
     Row<&RegenerateMapNeeded>(At<5>, "procedure RegenerateMapNeeded()"),
     Row<&GenerateMapRandKey>(At<6>, "procedure GenerateMapRandKey(var randKey0 : Integer; var randKey1 : Integer)"),
-    Row<&GetKey<&MapGenerator>>(At<7>,
-                                "procedure GetMapGeneratorRandomKey(var randKey0 : Integer; var randKey1 : Integer)",
-                                {THandleKind::None, 0, 0, TVarsOnFailure::Zeroed, ""}),
-    Row<&SetKey<&MapGenerator>>(At<8>, "procedure SetMapGeneratorRandomKey(const randKey0, randKey1 : Integer)"),
+    Row<&GetKey<&BoundMapGenerator>>(
+        At<7>, "procedure GetMapGeneratorRandomKey(var randKey0 : Integer; var randKey1 : Integer)",
+        {THandleKind::None, 0, 0, TVarsOnFailure::Zeroed, ""}),
+    Row<&SetKey<&BoundMapGenerator>>(At<8>, "procedure SetMapGeneratorRandomKey(const randKey0, randKey1 : Integer)"),
     Row<&GetKey<&GlobalMapGenerator>>(
         At<9>, "procedure GetGlobalMapGeneratorRandomKey(var randKey0 : Integer; var randKey1 : Integer)",
         {THandleKind::None, 0, 0, TVarsOnFailure::Zeroed, ""}),

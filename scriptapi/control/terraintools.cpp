@@ -174,14 +174,10 @@ bool BordersEnabled() {
 // ---------------------------------------------------------------------------
 // Generator tools and patterns
 
-TXMapGenerator* Generator() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXMapGenerator*>(&project->MapGen()) : nullptr;
-}
 // The parameter files read again, the map's tiles smoothed along the tile
 // smoothing list, the work grids let go.
 void SmoothTiles() {
-  Act<void>(Generator(), [](TXMapGenerator& g) {
+  Act<void>(BoundMapGenerator(), [](TXMapGenerator& g) {
     const TXResource& r = BoundProject()->Resource();
     if (!r.GenTerrainGlobalParamsFileName.empty()) g.LoadGlobalParams(r.GenTerrainGlobalParamsFileName);
     if (!r.GenTerrainLocalParamsFileName.empty()) g.LoadLocalParams(r.GenTerrainLocalParamsFileName);
@@ -202,7 +198,7 @@ void SmoothTiles() {
 // nothing, so that no call holds the frame for long.
 constexpr int32_t kMaxSmoothPasses = 64;
 void SmoothGeneratorTerrain(int32_t x, int32_t y, int32_t passes, float radius) {
-  Act<void>(Generator(), [&](TXMapGenerator& g) {
+  Act<void>(BoundMapGenerator(), [&](TXMapGenerator& g) {
     const TXTerrain* t = ScriptTerrain();
     if (!t || !(radius > 0) || passes <= 0) return;  // NaN too
     const float diagonal = float(std::sqrt(double(t->Width()) * t->Width() + double(t->Height()) * t->Height()));

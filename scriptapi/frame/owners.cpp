@@ -5,6 +5,9 @@
 #include "base/classes/typecast.h"
 #include "base/files/log.h"
 #include "effects/collection/pfxcollection.h"
+#include "mapgen/generator/mapgenerator.h"
+#include "movement/brush/stretchbrush.h"
+#include "project/managers/gamemanager.h"
 #include "project/project.h"
 #include "project/resource.h"
 #include "script/statemachine.h"
@@ -106,6 +109,16 @@ TXPlayers* BoundPlayers() {
 TXPlayer* PlayerNamed(std::string_view name) {
   TXPlayers* players = BoundPlayers();
   return players ? players->FindPlayerByName(std::string(name)) : nullptr;
+}
+
+TXMapGenerator* BoundMapGenerator() {
+  TXProject* project = BoundProject();
+  return project ? dynamic_cast<TXMapGenerator*>(&project->MapGen()) : nullptr;
+}
+
+TXStretchBrush* BoundStretchBrush() {
+  TXProject* project = BoundProject();
+  return project ? dynamic_cast<TXStretchBrush*>(project->GameManager().StretchBrush()) : nullptr;
 }
 
 TXGroup* ByGroup(int32_t handle) {

@@ -36,8 +36,10 @@
 
 namespace engine {
 class TKRTCollection;
+class TXMapGenerator;
 class TXPFXCollection;
 class TXProject;
+class TXStretchBrush;
 }  // namespace engine
 
 namespace engine::scriptapi {
@@ -71,6 +73,10 @@ TXProject* BoundProject();
 TXPlayers* BoundPlayers();
 // The player of that name (ASCII case ignored) among them; none.
 TXPlayer* PlayerNamed(std::string_view name);
+// The bound project's map generator and stretch brush; none without a
+// project or where its role is not filled by the real class.
+TXMapGenerator* BoundMapGenerator();
+TXStretchBrush* BoundStretchBrush();
 
 // The effect managers scripts reach: the bound project's resource
 // collection, else the process's current one (none possible).

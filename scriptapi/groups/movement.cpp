@@ -20,8 +20,6 @@
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "objects/world/collisioninterface.h"
-#include "project/managers/gamemanager.h"
-#include "project/project.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/groups/groups.h"
 
@@ -92,8 +90,7 @@ int32_t CollectingIndex(P& g) { return g.CollectingIndex(); }
 // The material library of the bound project's stretch brush (the resource's
 // brush materials); nullptr when there is none.
 TXMaterialLibraryInterface* StretchLibrary() {
-  TXProject* project = BoundProject();
-  auto* brush = project ? dynamic_cast<TXStretchBrush*>(project->GameManager().StretchBrush()) : nullptr;
+  TXStretchBrush* brush = BoundStretchBrush();
   return brush ? brush->MaterialLibrary() : nullptr;
 }
 // The index of the named material in that library: -1 for a name it does

@@ -87,16 +87,12 @@ void Reload() {
 // ---------------------------------------------------------------------------
 // Stretch brush and the formation logic of clicks
 
-TXStretchBrush* Brush(TXProject& project) {
-  return dynamic_cast<TXStretchBrush*>(project.GameManager().StretchBrush());
-}
-
 // A handle that names no player hides the brush (with its fade).
 void SetBrushVisualizer(int32_t player, int32_t useTarget) {
   TXProject* project = BoundProject();
   if (!project || project->GameManager().StretchStateOn()) return;
   TXPlayer* p = ByPlayer(player);
-  TXStretchBrush* brush = Brush(*project);
+  TXStretchBrush* brush = BoundStretchBrush();
   if (brush) {
     if (p)
       brush->Show();
@@ -107,16 +103,14 @@ void SetBrushVisualizer(int32_t player, int32_t useTarget) {
   if (brush && p) brush->ShowCollection(dynamic_cast<TXStretchGroupCollection*>(&p->StretchGroups()));
 }
 bool BrushVisualizer() {
-  TXProject* project = BoundProject();
-  TXStretchBrush* brush = project ? Brush(*project) : nullptr;
+  TXStretchBrush* brush = BoundStretchBrush();
   return brush && brush->Visible();
 }
 void SetBrushRender(int32_t value) {
   if (TXProject* project = BoundProject()) project->GameManager().ShowStretchBrush = ArgBool(value);
 }
 void SetBrushAddMode(int32_t value) {
-  TXProject* project = BoundProject();
-  if (TXStretchBrush* brush = project ? Brush(*project) : nullptr) brush->AddMode = ArgBool(value);
+  if (TXStretchBrush* brush = BoundStretchBrush()) brush->AddMode = ArgBool(value);
 }
 
 // Index 1..10 of the click logics; 0 (and every other value) the point

@@ -8,7 +8,6 @@
 #include "base/files/log.h"
 #include "mapgen/generator/climaticzones.h"
 #include "mapgen/generator/mapgenerator.h"
-#include "project/project.h"
 #include "scriptapi/frame/owners.h"
 #include "scriptapi/misc/misc.h"
 
@@ -113,8 +112,7 @@ void SavePresetStatsToBMP(TScriptStringRef mapFileName, TScriptStringRef bmpFile
       return;
     }
     // The bound project's map generator holds the zones.
-    TXProject* project = BoundProject();
-    const auto* generator = project ? dynamic_cast<const TXMapGenerator*>(&project->MapGen()) : nullptr;
+    const TXMapGenerator* generator = BoundMapGenerator();
     const TXClimaticZonesCollection* zones = generator ? &generator->ClimaticZonesCollection : nullptr;
     std::vector<uint32_t> rgb(size_t(w) * size_t(h), 0);
     for (int32_t x = 0; x < w; ++x)
