@@ -97,6 +97,18 @@ std::unique_ptr<TXProject> LoadSampleMapHeadless() {
   return project;
 }
 
+// The program run with these options, what it wrote to standard output
+// captured (failures inside the frame hooks print there too).
+struct TCapturedRun {
+  int code;
+  std::string out;
+};
+TCapturedRun RunCapturingOutput(const app::StartupOptions& options) {
+  testing::internal::CaptureStdout();
+  const int code = app::RunProject(options);
+  return {code, testing::internal::GetCapturedStdout()};
+}
+
 }  // namespace
 
 TEST(SampleMap, IsWhatTheSampleProjectWrites) {
@@ -247,9 +259,7 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
       }
     EXPECT_GT(green, samples / 2) << green << " of " << samples;
   };
-  testing::internal::CaptureStdout();
-  const int code = app::RunProject(options);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const auto [code, out] = RunCapturingOutput(options);
   EXPECT_EQ(code, 0) << out;
   EXPECT_TRUE(firstPaint);
   EXPECT_TRUE(lastFrame);
@@ -308,9 +318,7 @@ TEST(SampleMap, TheProgramDrawsTheSkyLightsFog) {
     EXPECT_GT(changed, 4 * noise);
     EXPECT_GT(nearer, changed * 3 / 4) << "of " << changed;
   };
-  testing::internal::CaptureStdout();
-  const int code = app::RunProject(options);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const auto [code, out] = RunCapturingOutput(options);
   EXPECT_TRUE(code == 0 && !HasFailure()) << out;
   EXPECT_TRUE(lastFrame);
 }
@@ -350,9 +358,7 @@ TEST(SampleMap, AScriptsLightPatternBlendReachesTheDrawnEnvironment) {
     ASSERT_NE(environment->SkyDome()->LibMaterial(), nullptr);
     EXPECT_EQ(environment->SkyDome()->LibMaterial()->Name(), "DuskSky");
   };
-  testing::internal::CaptureStdout();
-  const int code = app::RunProject(options);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const auto [code, out] = RunCapturingOutput(options);
   EXPECT_TRUE(code == 0 && !HasFailure()) << out;
   EXPECT_TRUE(lastFrame);
   EXPECT_EQ(target, "Dusk");
@@ -503,9 +509,7 @@ TEST(SampleMap, TheMiniMapShowsTheMapFromAbove) {
     };
     EXPECT_GT(yellow(0, 0, 256, 256), 20);
   };
-  testing::internal::CaptureStdout();
-  const int code = app::RunProject(options);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const auto [code, out] = RunCapturingOutput(options);
   // Failures inside the frame hooks print into the captured output.
   EXPECT_TRUE(code == 0 && !HasFailure()) << out;
   EXPECT_TRUE(lastFrame);
@@ -550,9 +554,7 @@ TEST(GeneratedMap, IsWhatTheGeneratorWritesAndTheProgramRunsIt) {
     for (int32_t i = 0; i < nature->GetGameObjectCount(); ++i) kinds.insert(nature->GetGameObjectAt(i)->GetBaseName());
     EXPECT_EQ(kinds, (std::set<std::string>{"Oak", "Standard"}));
   };
-  testing::internal::CaptureStdout();
-  const int code = app::RunProject(options);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const auto [code, out] = RunCapturingOutput(options);
   EXPECT_EQ(code, 0) << out;
   EXPECT_TRUE(lastFrame);
   EXPECT_NE(out.find("Start map data/maps/generated.map: 64 x 64 cells"), std::string::npos) << out;
@@ -1152,9 +1154,7 @@ TEST(SampleMap, AScriptOrderWalksTheGuardToItsPlacesInTheRunningProgram) {
           << "on the ground";
     }
   };
-  testing::internal::CaptureStdout();
-  const int code = app::RunProject(options);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const auto [code, out] = RunCapturingOutput(options);
   EXPECT_EQ(code, 0) << out;
   EXPECT_TRUE(lastFrame);
   if (testing::Test::HasFailure()) std::cerr << out;
