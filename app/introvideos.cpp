@@ -81,8 +81,11 @@ void TIntroVideoForm::Play(const std::string& listFile) {
   window_->OnClick = [this] { playList_->Skip(); };
   window_->OnClose = [this](platform::TCloseAction&) { Close(); };
   window_->OnPaint = [this] { Draw(); };
+  // Timer messages can queue up behind a slow frame and arrive in one batch:
+  // once the window has closed, the ones still queued no longer step the
+  // list, so a list that has ended ends once for this window.
   window_->OnMessage = [this](platform::TMessage& message) {
-    if (message.Msg == platform::WM_TIMER && message.WParam == kVideoTimerId) {
+    if (message.Msg == platform::WM_TIMER && message.WParam == kVideoTimerId && !closed_) {
       TKRTProgressTimes times;
       times.DeltaTime = kVideoTimerInterval;
       times.NewTime = 0;
