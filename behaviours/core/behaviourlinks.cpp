@@ -121,21 +121,26 @@ TXGameObject* FindRecordedGameObject(const TXGameObject* owner, int32_t uniqueId
 // ---------------------------------------------------------------------------
 // TXGameObjectRecord
 
-TXGameObjectRecord TXGameObjectRecord::Of(TXGameObject& object) {
-  TXGameObjectRecord record;
+const TXGameObjectRecordKeys TXGameObjectRecord::kObjectKeys = {"Parent",  "ObjectUID",  "ObjectPlayer", "ObjectCustom",
+                                                                "RootUID", "RootPlayer", "RootCustom"};
+const TXGameObjectRecordKeys TXGameObjectRecord::kReachedKeys = {
+    "ReachObjIsParent", "ReachObjUniqId", "ReachObjPlayerName", "ReachObjCustomName",
+    "RootUniqId",       "RootPlayerName", "RootCustomName"};
+
+namespace {
+
+void FillRecord(TXGameObjectRecord& record, TXGameObject& object, bool rootOfWorldObject) {
   record.IsWorldObject = object.IsWorldObject();
   record.UniqueId = object.UniqueId;
   record.PlayerName = object.GetPlayerName();
   record.CustomName = object.GetCustomName();
+  if (record.IsWorldObject && !rootOfWorldObject) return;
   TXGameObject* root = object.GetRootObject();
   if (!root) root = &object;
   record.RootUniqueId = root->UniqueId;
   record.RootPlayerName = root->GetPlayerName();
   record.RootCustomName = root->GetCustomName();
-  return record;
 }
-
-namespace {
 
 TXGameObject* FindWorldObject(TXProject& project, int32_t uniqueId, const std::string& player,
                               const std::string& custom) {
@@ -147,6 +152,18 @@ TXGameObject* FindWorldObject(TXProject& project, int32_t uniqueId, const std::s
 
 }  // namespace
 
+TXGameObjectRecord TXGameObjectRecord::Of(TXGameObject& object) {
+  TXGameObjectRecord record;
+  FillRecord(record, object, true);
+  return record;
+}
+
+TXGameObjectRecord TXGameObjectRecord::OfReached(TXGameObject* object) {
+  TXGameObjectRecord record;
+  if (object) FillRecord(record, *object, false);
+  return record;
+}
+
 TXGameObject* TXGameObjectRecord::Resolve() const {
   TXProject* project = CurrentProject();
   if (!project || !project->SpacePartition()) return nullptr;
@@ -155,8 +172,19 @@ TXGameObject* TXGameObjectRecord::Resolve() const {
   return root ? root->FindChildByCustomName(CustomName, true) : nullptr;
 }
 
+TXGameObject* TXGameObjectRecord::ResolveFrom(const TXGameObject* owner) const {
+  if (!owner) return nullptr;
+  if (IsWorldObject) return FindRecordedGameObject(owner, UniqueId, PlayerName, CustomName);
+  TXGameObject* root = FindRecordedGameObject(owner, RootUniqueId, RootPlayerName, RootCustomName);
+  return root && !CustomName.empty() ? root->FindChildByCustomName(CustomName, true) : nullptr;
+}
+
 void TXGameObjectRecord::Write(TVirtualWriter& writer) const {
   writer.WriteIntValue(0);
+  WriteFields(writer);
+}
+
+void TXGameObjectRecord::WriteFields(TVirtualWriter& writer) const {
   writer.WriteBoolValue(IsWorldObject);
   writer.WriteIntValue(UniqueId);
   writer.WriteStrValue(PlayerName);
@@ -166,7 +194,7 @@ void TXGameObjectRecord::Write(TVirtualWriter& writer) const {
   writer.WriteStrValue(RootCustomName);
 }
 
-void TXGameObjectRecord::ReadAfterKind(TVirtualReader& reader) {
+void TXGameObjectRecord::ReadFields(TVirtualReader& reader) {
   IsWorldObject = reader.ReadBoolValue();
   UniqueId = reader.ReadIntValue();
   PlayerName = reader.ReadStrValue();
@@ -176,24 +204,24 @@ void TXGameObjectRecord::ReadAfterKind(TVirtualReader& reader) {
   RootCustomName = reader.ReadStrValue();
 }
 
-void TXGameObjectRecord::WriteTo(TKRTParserStruct& node) const {
-  node.WriteBoolean("Parent", IsWorldObject);
-  node.WriteInteger("ObjectUID", UniqueId);
-  node.WriteString("ObjectPlayer", PlayerName);
-  node.WriteString("ObjectCustom", CustomName);
-  node.WriteInteger("RootUID", RootUniqueId);
-  node.WriteString("RootPlayer", RootPlayerName);
-  node.WriteString("RootCustom", RootCustomName);
+void TXGameObjectRecord::WriteTo(TKRTParserStruct& node, const TXGameObjectRecordKeys& keys) const {
+  node.WriteBoolean(keys.IsWorldObject, IsWorldObject);
+  node.WriteInteger(keys.UniqueId, UniqueId);
+  node.WriteString(keys.PlayerName, PlayerName);
+  node.WriteString(keys.CustomName, CustomName);
+  node.WriteInteger(keys.RootUniqueId, RootUniqueId);
+  node.WriteString(keys.RootPlayerName, RootPlayerName);
+  node.WriteString(keys.RootCustomName, RootCustomName);
 }
 
-void TXGameObjectRecord::ReadFrom(const TKRTParserStruct& node) {
-  IsWorldObject = node.ReadBoolean("Parent", false);
-  UniqueId = node.ReadInteger("ObjectUID", 0);
-  PlayerName = node.ReadString("ObjectPlayer", "");
-  CustomName = node.ReadString("ObjectCustom", "");
-  RootUniqueId = node.ReadInteger("RootUID", 0);
-  RootPlayerName = node.ReadString("RootPlayer", "");
-  RootCustomName = node.ReadString("RootCustom", "");
+void TXGameObjectRecord::ReadFrom(const TKRTParserStruct& node, const TXGameObjectRecordKeys& keys) {
+  IsWorldObject = node.ReadBoolean(keys.IsWorldObject, false);
+  UniqueId = node.ReadInteger(keys.UniqueId, 0);
+  PlayerName = node.ReadString(keys.PlayerName, "");
+  CustomName = node.ReadString(keys.CustomName, "");
+  RootUniqueId = node.ReadInteger(keys.RootUniqueId, 0);
+  RootPlayerName = node.ReadString(keys.RootPlayerName, "");
+  RootCustomName = node.ReadString(keys.RootCustomName, "");
 }
 
 }  // namespace engine

@@ -117,6 +117,18 @@ TXGameObject* FindRecordedGameObject(const TXGameObject* owner, int32_t uniqueId
 // ---------------------------------------------------------------------------
 // TXGameObjectRecord
 
+// The tree keys of a record's seven fields, in field order: each record
+// that stores a game object names them its own way.
+struct TXGameObjectRecordKeys {
+  const char* IsWorldObject;
+  const char* UniqueId;
+  const char* PlayerName;
+  const char* CustomName;
+  const char* RootUniqueId;
+  const char* RootPlayerName;
+  const char* RootCustomName;
+};
+
 // A game object as records name it: by unique id when it is a world object,
 // else by player and custom name, or, for a child object, through its root
 // object the same way and its custom name below that root.
@@ -127,21 +139,37 @@ struct TXGameObjectRecord {
   int32_t RootUniqueId = 0;
   std::string RootPlayerName, RootCustomName;
 
+  // "Parent", "ObjectUID", "ObjectPlayer", "ObjectCustom", "RootUID",
+  // "RootPlayer", "RootCustom": the delayed-destroy lists.
+  static const TXGameObjectRecordKeys kObjectKeys;
+  // "ReachObjIsParent", "ReachObjUniqId", "ReachObjPlayerName",
+  // "ReachObjCustomName", "RootUniqId", "RootPlayerName", "RootCustomName":
+  // the object an effect runs states of.
+  static const TXGameObjectRecordKeys kReachedKeys;
+
+  // The object with its root (itself for a world object).
   static TXGameObjectRecord Of(TXGameObject& object);
+  // The form of a reached object: the root's fields only for a child
+  // object (zero and empty for a world object); all zero and empty for
+  // nullptr.
+  static TXGameObjectRecord OfReached(TXGameObject* object);
   // The object in the running project: a world object by its unique id
   // when that is positive and names a game object, else by its names; a
   // child through its root. nullptr without a project or when nothing
   // matches.
   TXGameObject* Resolve() const;
-  // Integer 0, IsWorldObject, UniqueId, player and custom name, then the
-  // root's id and names.
+  // Looked up from owner (FindRecordedGameObject): a child object through
+  // its root found the same way, by custom name below it. nullptr without
+  // owner or match.
+  TXGameObject* ResolveFrom(const TXGameObject* owner) const;
+  // Integer 0, then the fields.
   void Write(TVirtualWriter& writer) const;
-  // The same after the leading Integer, which the caller reads.
-  void ReadAfterKind(TVirtualReader& reader);
-  // The tree keys "Parent", "ObjectUID", "ObjectPlayer", "ObjectCustom",
-  // "RootUID", "RootPlayer", "RootCustom".
-  void WriteTo(TKRTParserStruct& node) const;
-  void ReadFrom(const TKRTParserStruct& node);
+  // IsWorldObject, UniqueId, player and custom name, then the root's id
+  // and names.
+  void WriteFields(TVirtualWriter& writer) const;
+  void ReadFields(TVirtualReader& reader);
+  void WriteTo(TKRTParserStruct& node, const TXGameObjectRecordKeys& keys = kObjectKeys) const;
+  void ReadFrom(const TKRTParserStruct& node, const TXGameObjectRecordKeys& keys = kObjectKeys);
 };
 
 }  // namespace engine

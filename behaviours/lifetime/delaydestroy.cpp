@@ -202,7 +202,7 @@ void TXDelayDestroyListBehaviour::LoadItemData(TVirtualReader& reader) {
   for (int32_t i = 0; i < count; ++i) {
     TStored entry{reader.ReadIntValue(), {}, {}, 0};
     if (entry.kind == kGameObjectKind)
-      entry.record.ReadAfterKind(reader);
+      entry.record.ReadFields(reader);
     else if (entry.kind == kDecalKind)
       entry.decalName = reader.ReadStrValue();
     else if (entry.kind != kOtherKind)

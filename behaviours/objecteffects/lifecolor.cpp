@@ -227,7 +227,7 @@ void TXLifeColorEffect::SaveItemData(TVirtualWriter& writer) const {
   for (bool flag : {OnEndReachedDisable, OnEndReachedFreeEffect, OnEndReachedFreeOwner, OnEndReachedInvisible})
     writer.WriteBoolValue(flag);
   writer.WriteStrValue(OnChangeReachedState);
-  TXReachedObjectRecord::Of(OnReachedObject.Get()).Write(writer);
+  TXGameObjectRecord::OfReached(OnReachedObject.Get()).WriteFields(writer);
   writer.WriteBoolValue(useOwnerAlpha_);
 }
 
@@ -259,9 +259,9 @@ void TXLifeColorEffect::LoadItemData(TVirtualReader& reader) {
   for (bool* flag : {&OnEndReachedDisable, &OnEndReachedFreeEffect, &OnEndReachedFreeOwner, &OnEndReachedInvisible})
     *flag = reader.ReadBoolValue();
   OnChangeReachedState = reader.ReadStrValue();
-  TXReachedObjectRecord record;
-  record.Read(reader);
-  OnReachedObject.Set(record.Resolve(OwnerGameObject(*this)));
+  TXGameObjectRecord record;
+  record.ReadFields(reader);
+  OnReachedObject.Set(record.ResolveFrom(OwnerGameObject(*this)));
   if (version > 0) SetUseOwnerAlpha(reader.ReadBoolValue());
   FadeOwner = nullptr;
 }
@@ -295,9 +295,9 @@ bool TXLifeColorEffect::LoadFromParserStruct(const TKRTParserStruct* node) {
   OnEndReachedFreeOwner = node->ReadBoolean("OnEndReachedFreeOwner", OnEndReachedFreeOwner);
   OnEndReachedInvisible = node->ReadBoolean("OnEndReachedInvisible", OnEndReachedInvisible);
   OnChangeReachedState = node->ReadString("OnChangeReachedState", OnChangeReachedState);
-  TXReachedObjectRecord record;
-  record.ReadFrom(*node);
-  OnReachedObject.Set(record.Resolve(OwnerGameObject(*this)));
+  TXGameObjectRecord record;
+  record.ReadFrom(*node, TXGameObjectRecord::kReachedKeys);
+  OnReachedObject.Set(record.ResolveFrom(OwnerGameObject(*this)));
   ShaderID = node->ReadInteger("ShaderID", ShaderID);
   BlendingMode = EnumFromName(node->ReadString("BlendingMode", std::string(EnumToName(BlendingMode))), BlendingMode);
   FaceCulling = EnumFromName(node->ReadString("FaceCulling", std::string(EnumToName(FaceCulling))), FaceCulling);
@@ -333,7 +333,7 @@ bool TXLifeColorEffect::SaveToParserStruct(TKRTParserStruct* node) const {
   node->WriteBoolean("OnEndReachedFreeOwner", OnEndReachedFreeOwner);
   node->WriteBoolean("OnEndReachedInvisible", OnEndReachedInvisible);
   node->WriteString("OnChangeReachedState", OnChangeReachedState);
-  TXReachedObjectRecord::Of(OnReachedObject.Get()).WriteTo(*node);
+  TXGameObjectRecord::OfReached(OnReachedObject.Get()).WriteTo(*node, TXGameObjectRecord::kReachedKeys);
   node->WriteInteger("ShaderID", ShaderID);
   node->WriteString("BlendingMode", EnumToName(BlendingMode));
   node->WriteString("FaceCulling", EnumToName(FaceCulling));
