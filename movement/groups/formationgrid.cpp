@@ -758,7 +758,10 @@ bool TXGameObjectsGrid::IsDefragmentationNeededH() const {
   return false;
 }
 
+// A map without slots mirrors to itself: a grid built with no columns still
+// has one row, and the pairs would start at column 0 of no column.
 void TXGameObjectsGrid::MirrorColumns() {
+  if (map_.empty()) return;
   for (int32_t c = (cols_ - 1) / 2; c >= 0; --c)
     for (int32_t r = 0; r < rows_; ++r) {
       TXGameObject* a = At(r, c);
@@ -770,6 +773,7 @@ void TXGameObjectsGrid::MirrorColumns() {
 }
 
 void TXGameObjectsGrid::MirrorRowsAndDefragment() {
+  if (map_.empty()) return;
   for (int32_t r = (rows_ - 1) / 2; r >= 0; --r)
     for (int32_t c = 0; c < cols_; ++c) {
       TXGameObject* a = At(r, c);

@@ -7,6 +7,7 @@
 // where they can. The members' points follow (groupmovepoints.cpp).
 //
 // Sections: target and start | route | stations | the order
+#include <algorithm>
 #include <cmath>
 
 #include "base/files/typedlists.h"
@@ -407,8 +408,10 @@ void TXFormationGroup::SetPosition(const TVec3f& targetIn) {
 
   // The formation's measures.
   const TXGameObjectsGrid& grid = grid_;
-  order.ColCentre = float(grid.UsedLeftColIndex + grid.UsedRightColIndex) / 2;
-  order.RowCentre = float(grid.UsedTopRowIndex + grid.UsedBottomRowIndex) / 2;
+  // A grid built without columns has an empty used range (right of left):
+  // no width, rather than a negative one that turns the corridor inside out.
+  order.ColCentre = std::max(0.0f, float(grid.UsedLeftColIndex + grid.UsedRightColIndex) / 2);
+  order.RowCentre = std::max(0.0f, float(grid.UsedTopRowIndex + grid.UsedBottomRowIndex) / 2);
   order.Rows = grid.UsedBottomRowIndex - grid.UsedTopRowIndex + 1;
   order.Step = order.ColCentre * minX_ < 0.5f ? 0.1f : 0.5f;
   order.HalfWidth = order.ColCentre != 0 ? order.ColCentre * minX_ : 2 * order.Step;

@@ -166,6 +166,39 @@ TEST_F(SampleGroups, TheMensMusterLaysTheGuardOutAsALineAndReadiesItTwoGameSecon
   }
 }
 
+// A group made by a script and never given columns has an empty grid (one
+// row of no columns) whatever its members: sent behind itself (it faces +x),
+// the move mirrors that grid and must still end where it was sent.
+TEST_F(SampleGroups, AGroupWithoutColumnsSentBehindItselfMovesThere) {
+  TXGameObject* knight = Find(aldric, "Knight");
+  ASSERT_NE(knight, nullptr);
+  project->SetMode(TXProjectMode::pmRun);
+  const std::vector<std::string> lines = Lines(
+      "var g: Integer;\nvar x, z: Float;\n"
+      "g := CreateGroup('Aldric', 'Loose');\n"
+      "GroupAddGameObjectByHandle(g, " +
+      H(archer) +
+      ");\n"
+      "GroupAddGameObjectByHandle(g, " +
+      H(knight) +
+      ");\n"
+      "GroupGameObjectsGridRebuildByHandle(g);\n"
+      "GroupSetDesignTimeByHandle(g, False);\n"
+      "GroupCalcCentralPositionByHandle(g);\n"
+      "x := GroupGetCentralPositionXByHandle(g) - 6;\n"
+      "z := GroupGetCentralPositionZByHandle(g);\n"
+      "GroupSetPositionByHandle(g, x, 0, z);\n"
+      "ConsoleWriteln(IntToStr(GetGroupCountGameObjectsByHandle(g)));\n"
+      "ConsoleWriteln(IntToStr(GroupGameObjectsGridGetColumnsByHandle(g)));\n"
+      "ConsoleWriteln(FloatToStr(GroupGetPositionXByHandle(g) - x));\n"
+      "ConsoleWriteln(FloatToStr(GroupGetPositionZByHandle(g) - z));\n");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "2");
+  EXPECT_EQ(lines[1], "0") << "never set";
+  EXPECT_NEAR(std::stof(lines[2]), 0, 0.5f) << "the formation ends where it was sent";
+  EXPECT_NEAR(std::stof(lines[3]), 0, 0.5f);
+}
+
 // The Wardens (data/scripts/elves.txt, groups.txt, unit.txt): Sylva's two
 // new rangers, one behind the other, whose group state weighs up the enemy
 // groups within 50 and, when Aldric's Guard comes nearer than 20, alerts
