@@ -338,62 +338,22 @@ void TKRTAnimatedSprite::DrawGeometry(TRenderContextInfo& ctx) {
   }
   c.w *= OwnerAlphaFactor;
 
-  float m[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, m);
-  TVec3f right{m[0], m[4], m[8]}, up{m[1], m[5], m[9]};
-  const TVec3f axis{m[2], m[6], m[10]};
-  const float rightLength = Vec3fLength(right), upLength = Vec3fLength(up);
-  right = Vec3fScale(right, rightLength * w);
-  up = Vec3fScale(up, upLength * h);
-  float uLeft = frame.uLeft, uRight = frame.uRight, vBottom = frame.vBottom, vTop = frame.vTop;
-  if (mirrorU_) std::swap(uLeft, uRight);
-  if (mirrorV_) std::swap(vBottom, vTop);
+  const TXSpriteViewAxes view = CurrentSpriteViewAxes();
+  TXSpriteQuad quad;
+  quad.Right = Vec3fScale(view.Right, Vec3fLength(view.Right) * w);
+  quad.Up = Vec3fScale(view.Up, Vec3fLength(view.Up) * h);
+  quad.Axis = view.Axis;
+  quad.ULeft = frame.uLeft, quad.URight = frame.uRight, quad.VBottom = frame.vBottom, quad.VTop = frame.vTop;
+  if (mirrorU_) std::swap(quad.ULeft, quad.URight);
+  if (mirrorV_) std::swap(quad.VBottom, quad.VTop);
+  quad.Color = c;
+  quad.Angle = rot;
+  quad.Offset = offset;
+  quad.LerpPosition = LerpPosition, quad.LerpAround = LerpAround;
+  quad.NoZWrite = NoZWrite, quad.NoZTest = NoZTest;
 
   if (material) material->BindForRender(ctx);
-  GLboolean depthMask = GL_TRUE;
-  if (NoZWrite) {
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    glDepthMask(GL_FALSE);
-  }
-  TKRTStateCache* cache = ctx.StateCache;
-  bool depthTest = false;
-  if (NoZTest) {
-    depthTest = cache ? cache->StateEnabled(TKRTGLState::DepthTest) : glIsEnabled(GL_DEPTH_TEST);
-    if (cache)
-      cache->DisableState(TKRTGLState::DepthTest);
-    else
-      glDisable(GL_DEPTH_TEST);
-  }
-  const bool lit = cache ? cache->StateEnabled(TKRTGLState::Lighting) : glIsEnabled(GL_LIGHTING);
-  if (lit && cache) {
-    cache->SetMaterialDiffuse(GL_FRONT, c);
-    cache->SetMaterialEmission(GL_FRONT, c);
-  } else {
-    glColor4f(c.x, c.y, c.z, c.w);
-  }
-  const bool pushed = rot != 0 || LerpPosition;
-  if (pushed) {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    if (LerpAround) {
-      if (rot != 0) glRotatef(rot, axis.x, axis.y, axis.z);
-      if (LerpPosition) glTranslatef(offset.x, offset.y, offset.z);
-    } else {
-      if (LerpPosition) glTranslatef(offset.x, offset.y, offset.z);
-      if (rot != 0) glRotatef(rot, axis.x, axis.y, axis.z);
-    }
-  }
-  DrawSpriteQuad(right, up, uLeft, uRight, vTop, vBottom);
-  if (pushed) glPopMatrix();
-  if (NoZTest) {
-    if (cache)
-      cache->SetStateEnabled(TKRTGLState::DepthTest, depthTest);
-    else if (depthTest)
-      glEnable(GL_DEPTH_TEST);
-    else
-      glDisable(GL_DEPTH_TEST);
-  }
-  if (NoZWrite) glDepthMask(depthMask);
+  DrawSpriteQuadWithState(ctx, quad);
   if (material) {
     material->UnbindAfterRender(ctx);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

@@ -62,6 +62,61 @@ void DrawSpriteQuad(const TVec3f& right, const TVec3f& up, float uLeft, float uR
   glEnd();
 }
 
+TXSpriteViewAxes CurrentSpriteViewAxes() {
+  float m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  return {{m[0], m[4], m[8]}, {m[1], m[5], m[9]}, {m[2], m[6], m[10]}};
+}
+
+void DrawSpriteQuadWithState(TRenderContextInfo& ctx, const TXSpriteQuad& quad) {
+  GLboolean depthMask = GL_TRUE;
+  if (quad.NoZWrite) {
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glDepthMask(GL_FALSE);
+  }
+  TKRTStateCache* cache = ctx.StateCache;
+  bool depthTest = false;
+  if (quad.NoZTest) {
+    depthTest = cache ? cache->StateEnabled(TKRTGLState::DepthTest) : glIsEnabled(GL_DEPTH_TEST);
+    if (cache)
+      cache->DisableState(TKRTGLState::DepthTest);
+    else
+      glDisable(GL_DEPTH_TEST);
+  }
+  const bool lit = cache ? cache->StateEnabled(TKRTGLState::Lighting) : glIsEnabled(GL_LIGHTING);
+  if (lit && cache) {
+    cache->SetMaterialDiffuse(GL_FRONT, quad.Color);
+    cache->SetMaterialEmission(GL_FRONT, quad.Color);
+  } else {
+    glColor4f(quad.Color.x, quad.Color.y, quad.Color.z, quad.Color.w);
+  }
+  const TVec3f& axis = quad.Axis;
+  const TVec3f& offset = quad.Offset;
+  const bool pushed = quad.Angle != 0 || quad.LerpPosition;
+  if (pushed) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (quad.LerpAround) {
+      if (quad.Angle != 0) glRotatef(quad.Angle, axis.x, axis.y, axis.z);
+      if (quad.LerpPosition) glTranslatef(offset.x, offset.y, offset.z);
+    } else {
+      if (quad.LerpPosition) glTranslatef(offset.x, offset.y, offset.z);
+      if (quad.Angle != 0) glRotatef(quad.Angle, axis.x, axis.y, axis.z);
+    }
+  }
+  DrawSpriteQuad(quad.Right, quad.Up, quad.ULeft, quad.URight, quad.VTop, quad.VBottom);
+  if (pushed) glPopMatrix();
+  if (quad.NoZTest) {
+    if (cache)
+      cache->SetStateEnabled(TKRTGLState::DepthTest, depthTest);
+    else if (depthTest)
+      glEnable(GL_DEPTH_TEST);
+    else
+      glDisable(GL_DEPTH_TEST);
+  }
+  if (quad.NoZWrite) glDepthMask(depthMask);
+}
+
 // ---------------------------------------------------------------------------
 // TKRTSprite
 
@@ -311,62 +366,24 @@ void TKRTSprite::DrawGeometry(TRenderContextInfo& ctx) {
       glMatrixMode(GL_MODELVIEW);
     }
   }
-  GLboolean depthMask = GL_TRUE;
-  if (noZWrite_) {
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    glDepthMask(GL_FALSE);
-  }
-  bool depthTest = false;
-  if (noZTest_) {
-    depthTest = cache ? cache->StateEnabled(TKRTGLState::DepthTest) : glIsEnabled(GL_DEPTH_TEST);
-    if (cache)
-      cache->DisableState(TKRTGLState::DepthTest);
-    else
-      glDisable(GL_DEPTH_TEST);
-  }
   TLook look = CurrentLook();
   if (AlphaTime > 0)
     look.color.w *= Lerp(AlphaStartFactor, AlphaEndFactor, FloatPower(std::clamp(AlphaDelta, 0.0f, 1.0f), AlphaPower));
   look.color.w *= AlphaBlend;
-  const bool lit = cache ? cache->StateEnabled(TKRTGLState::Lighting) : glIsEnabled(GL_LIGHTING);
-  if (lit && cache) {
-    cache->SetMaterialDiffuse(GL_FRONT, look.color);
-    cache->SetMaterialEmission(GL_FRONT, look.color);
-  } else {
-    glColor4f(look.color.x, look.color.y, look.color.z, look.color.w);
-  }
-  float m[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, m);
-  TVec3f right{m[0], m[4], m[8]}, up{m[1], m[5], m[9]};
-  const TVec3f axis{m[2], m[6], m[10]};
-  const float rightLength = Vec3fLength(right), upLength = Vec3fLength(up);
-  right = rightLength > 0 ? Vec3fScale(right, look.halfWidth / rightLength) : TVec3f{};
-  up = upLength > 0 ? Vec3fScale(up, look.halfHeight / upLength) : TVec3f{};
-  float uRight = 1, uLeft = 0, vTop = 1, vBottom = 0;
-  if (mirrorU_) std::swap(uLeft, uRight);
-  if (mirrorV_) std::swap(vBottom, vTop);
-  const bool pushed = look.angle != 0 || LerpPosition;
-  if (pushed) {
-    glPushMatrix();
-    if (LerpAround) {
-      if (look.angle != 0) glRotatef(look.angle, axis.x, axis.y, axis.z);
-      if (LerpPosition) glTranslatef(look.offset.x, look.offset.y, look.offset.z);
-    } else {
-      if (LerpPosition) glTranslatef(look.offset.x, look.offset.y, look.offset.z);
-      if (look.angle != 0) glRotatef(look.angle, axis.x, axis.y, axis.z);
-    }
-  }
-  DrawSpriteQuad(right, up, uLeft, uRight, vTop, vBottom);
-  if (pushed) glPopMatrix();
-  if (noZTest_) {
-    if (cache)
-      cache->SetStateEnabled(TKRTGLState::DepthTest, depthTest);
-    else if (depthTest)
-      glEnable(GL_DEPTH_TEST);
-    else
-      glDisable(GL_DEPTH_TEST);
-  }
-  if (noZWrite_) glDepthMask(depthMask);
+  const TXSpriteViewAxes view = CurrentSpriteViewAxes();
+  const float rightLength = Vec3fLength(view.Right), upLength = Vec3fLength(view.Up);
+  TXSpriteQuad quad;
+  quad.Right = rightLength > 0 ? Vec3fScale(view.Right, look.halfWidth / rightLength) : TVec3f{};
+  quad.Up = upLength > 0 ? Vec3fScale(view.Up, look.halfHeight / upLength) : TVec3f{};
+  quad.Axis = view.Axis;
+  if (mirrorU_) std::swap(quad.ULeft, quad.URight);
+  if (mirrorV_) std::swap(quad.VBottom, quad.VTop);
+  quad.Color = look.color;
+  quad.Angle = look.angle;
+  quad.Offset = look.offset;
+  quad.LerpPosition = LerpPosition, quad.LerpAround = LerpAround;
+  quad.NoZWrite = noZWrite_, quad.NoZTest = noZTest_;
+  DrawSpriteQuadWithState(ctx, quad);
   if (texMatrix) {
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();

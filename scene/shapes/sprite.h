@@ -32,6 +32,32 @@ float SpriteGameSpeed();
 // the corners (right-top, left-top, left-bottom, right-bottom).
 void DrawSpriteQuad(const TVec3f& right, const TVec3f& up, float uLeft, float uRight, float vTop, float vBottom);
 
+// The current modelview matrix's view axes in object space: right and up
+// (not of unit length: their lengths are the matrix's scale) and the view
+// axis a sprite turns about.
+struct TXSpriteViewAxes {
+  TVec3f Right, Up, Axis;
+};
+TXSpriteViewAxes CurrentSpriteViewAxes();
+
+// A camera-facing sprite quad as the sprite kinds draw it: its half axes,
+// texture window and colour, turned by Angle degrees about the view axis
+// and moved by Offset (with LerpPosition; turned first with LerpAround).
+struct TXSpriteQuad {
+  TVec3f Right{}, Up{}, Axis{};
+  float ULeft = 0, URight = 1, VTop = 1, VBottom = 0;
+  TVector4f Color{1, 1, 1, 1};
+  float Angle = 0;
+  TVec3f Offset{};
+  bool LerpPosition = false, LerpAround = false;
+  bool NoZWrite = false, NoZTest = false;
+};
+// Draws the quad with depth writes or the depth test off where asked, its
+// colour on the lit material (through the state cache) or as the current
+// colour, and puts back the depth state and the modelview matrix after.
+struct TRenderContextInfo;
+void DrawSpriteQuadWithState(TRenderContextInfo& ctx, const TXSpriteQuad& quad);
+
 // ---------------------------------------------------------------------------
 // TKRTSprite
 
