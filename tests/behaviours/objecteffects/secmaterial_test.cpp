@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "../render/gl_fixture.h"
+#include "../../render/gl_fixture.h"
 #include "behaviours/behaviourclasses.h"
 #include "behaviours/objecteffects/secmaterial.h"
 #include "render/context/opengl.h"

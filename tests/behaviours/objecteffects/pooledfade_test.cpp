@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../render/gl_fixture.h"
+#include "../../render/gl_fixture.h"
 #include "base/classes/classes.h"
 #include "behaviours/behaviourclasses.h"
 #include "behaviours/objecteffects/alphafade.h"

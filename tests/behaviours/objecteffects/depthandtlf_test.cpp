@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "../render/gl_fixture.h"
+#include "../../render/gl_fixture.h"
 #include "base/maths/vectorgeometry.h"
 #include "behaviours/behaviourclasses.h"
 #include "behaviours/objecteffects/depthbuffer.h"

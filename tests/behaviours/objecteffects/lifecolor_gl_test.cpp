@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "../render/gl_fixture.h"
+#include "../../render/gl_fixture.h"
 #include "behaviours/behaviourclasses.h"
 #include "behaviours/objecteffects/lifecolor.h"
 #include "objects/gameobject.h"
