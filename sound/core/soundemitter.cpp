@@ -179,6 +179,9 @@ void TKRTBSoundEmitter::SetPlaying(bool playing, bool fade, float fadeTime) {
   if (playing) {
     TKRTSoundManager* manager = ActiveSoundManager();
     if (!manager) {
+      // Scripts and ambient threads start emitters again and again: the
+      // warning comes once, later starts stay quiet.
+      if (!FirstUseWithoutSoundManager()) return;
       platform::TMessageRequest request;
       request.Text = NoActiveSoundManagerText;
       request.Kind = platform::TMsgDlgType::mtWarning;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "base/maths/vectorgeometry.h"
 #include "scene/tree/camera.h"
@@ -14,6 +15,7 @@ namespace engine {
 namespace {
 
 TKRTSoundManager* activeManager = nullptr;
+bool usedWithoutManager = false;  // since a manager was last active
 
 void RemoveFrom(std::vector<TKRTBSoundEmitter*>& list, TKRTBSoundEmitter* emitter) {
   auto it = std::find(list.begin(), list.end(), emitter);
@@ -23,6 +25,8 @@ void RemoveFrom(std::vector<TKRTBSoundEmitter*>& list, TKRTBSoundEmitter* emitte
 }  // namespace
 
 TKRTSoundManager* ActiveSoundManager() { return activeManager; }
+
+bool FirstUseWithoutSoundManager() { return !activeManager && !std::exchange(usedWithoutManager, true); }
 
 TKRTSoundManager::TKRTSoundManager() : random_(std::random_device{}()) {}
 
@@ -42,6 +46,7 @@ void TKRTSoundManager::SetActive(bool on) {
     if (OpenOutput()) {
       active_ = true;
       activeManager = this;
+      usedWithoutManager = false;
     }
     return;
   }

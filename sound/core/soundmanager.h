@@ -191,5 +191,9 @@ class TKRTSoundManager : public TObject {
 
 // The active manager, or nullptr.
 TKRTSoundManager* ActiveSoundManager();
+// True once for each stretch of time without an active manager (the first
+// call after start-up or after a manager was last active), false after: a
+// warning that an emitter start can raise every frame is shown once.
+bool FirstUseWithoutSoundManager();
 
 }  // namespace engine

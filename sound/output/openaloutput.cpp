@@ -81,16 +81,21 @@ void TKRTSMFMOD::DropBuffers() {
 }
 
 bool TKRTSMFMOD::OpenOutput() {
+  silent_ = false;
   device_ = DeviceName == LoopbackDeviceName
                 ? platform::TAudioDevice::OpenLoopback(OutputFrequency(), MaxChannels())
                 : platform::TAudioDevice::Open(DeviceName, OutputFrequency(), MaxChannels());
-  if (!device_) {
+  if (!device_ && DeviceName != LoopbackDeviceName) {
     // A machine without a sound device runs silent: worth a line, not an
-    // error.
+    // error. The output still runs, on OpenAL Soft's loopback device mixed
+    // into nothing at the game's pace, so that emitters start, play out and
+    // end as with a device and nothing asks for a manager.
     LogInfo("The sound output cannot open its device" + (DeviceName.empty() ? "" : " " + DeviceName) +
             ": the engine runs without sound");
-    return false;
+    device_ = platform::TAudioDevice::OpenLoopback(OutputFrequency(), MaxChannels());
+    silent_ = device_ != nullptr;
   }
+  if (!device_) return false;
   reverbSupported_ = device_->HasReverb();
   opened_ = true;
   ApplyMasterVolume();
@@ -104,6 +109,7 @@ void TKRTSMFMOD::CloseOutput() {
   DropBuffers();
   device_.reset();
   opened_ = false;
+  silent_ = false;
   reverbSupported_ = false;
 }
 
@@ -209,6 +215,12 @@ void TKRTSMFMOD::UpdateEmitters() {
     const float p[3] = {position.x, position.y, position.z}, f[3] = {forward.x, forward.y, forward.z},
                 u[3] = {up.x, up.y, up.z};
     device_->SetListener(p, f, u);
+  }
+  if (silent_) {
+    // Mix the time passed since the last pass (at most a second of it) and
+    // drop it: sources advance as they would on a device.
+    const double frames = std::clamp(double(UpdateElapsed()), 0.0, 1.0) * device_->Frequency();
+    device_->Render(int32_t(frames));
   }
   TKRTSoundManager::UpdateEmitters();
 }

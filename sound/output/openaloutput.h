@@ -71,6 +71,9 @@ class TKRTSMFMOD : public TKRTSoundManager {
 
   std::string DeviceName = DefaultDeviceName();
   bool Opened() const { return opened_; }
+  // Whether the named device could not open and the output runs without
+  // sound on a loopback device that nobody hears.
+  bool Silent() const { return silent_; }
   // The open device (nullptr while closed).
   platform::TAudioDevice* Device() const { return device_.get(); }
 
@@ -100,6 +103,7 @@ class TKRTSMFMOD : public TKRTSoundManager {
 
   bool opened_ = false;
   bool reverbSupported_ = false;
+  bool silent_ = false;
   std::unique_ptr<platform::TAudioDevice> device_;
   std::vector<TKRTFMODSAMPLE*> samples_;  // the data this output made; not owned
 };

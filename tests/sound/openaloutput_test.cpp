@@ -89,12 +89,14 @@ TEST_F(TOutputFixture, OpensTheDeviceAndItsSettings) {
       EXPECT_FLOAT_EQ(got.LateReverbGain, want.LateReverbGain) << EnumToName(e);
     }
   }
-  // A device that cannot open leaves no manager active.
+  // A device that cannot open gives a silent output: a manager is active,
+  // nothing is heard, and emitters start, play out and end as on a device.
   TKRTSMFMOD other;
   other.DeviceName = "no such sound device";
   other.SetActive(true);
-  EXPECT_FALSE(other.Active());
-  EXPECT_EQ(ActiveSoundManager(), nullptr);
+  EXPECT_TRUE(other.Active());
+  EXPECT_TRUE(other.Silent());
+  EXPECT_EQ(ActiveSoundManager(), &other);
   EXPECT_FALSE(output->Active());
 }
 
@@ -122,6 +124,30 @@ TEST_F(TOutputFixture, PositionedToneAndVolumeLaw) {
   EXPECT_EQ(e->Channel(), 0);
   Hear(1024);  // a stopped voice fades out over a few frames
   EXPECT_LT(soundtest::ChannelRms(Hear(), 0), 1);
+}
+
+// Without a sound device the output runs silent: no box asks for a manager,
+// and a sound started once plays out at the game's pace and ends.
+TEST_F(TOutputFixture, WithoutADeviceSoundsPlayOutSilently) {
+  soundtest::TRecordingMessages messages;
+  output.reset();
+  TKRTSMFMOD::DefaultDeviceName() = "no such sound device";
+  output = std::make_unique<TKRTSMFMOD>();
+  output->SetOutputFrequency(Rate);
+  output->SetMaxChannels(2);
+  output->SetListener(&camera);
+  output->SetActive(true);
+  ASSERT_TRUE(output->Silent());
+  ASSERT_TRUE(output->Device()->IsLoopback());
+  TKRTBSoundEmitter* once = Emit("Tone", 0, 0, -1, 0, 1);
+  Pass(0.1);
+  EXPECT_TRUE(once->Playing());
+  EXPECT_NE(once->Channel(), 0);
+  Pass(0.6);
+  EXPECT_TRUE(once->Playing());
+  Pass(1.2);  // 1.1 s mixed since the start: the 1 s tone has ended
+  EXPECT_FALSE(once->Playing());
+  EXPECT_TRUE(messages.Texts.empty());
 }
 
 TEST_F(TOutputFixture, LoopsPitchAndStereo) {

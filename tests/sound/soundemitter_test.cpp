@@ -403,6 +403,23 @@ TEST(SoundEmitter, StartingWithoutManagerShowsTheMessage) {
   EXPECT_FALSE(emitter->Playing());
   ASSERT_EQ(messages.Texts.size(), 1u);
   EXPECT_EQ(messages.Texts[0], "No Active Sound Manager.\r\nMake sure manager is created before emitter");
+  // Emitters that start every frame raise the box once, not once a start.
+  TKRTBSoundEmitter* other = AddSoundEmitter(object);
+  for (int frame = 0; frame < 10; ++frame) {
+    emitter->SetPlaying(true);
+    other->SetPlaying(true);
+  }
+  EXPECT_EQ(messages.Texts.size(), 1u);
+  // After a manager was active and is gone, the next start warns again.
+  {
+    TKRTSoundManager manager;
+    manager.SetActive(true);
+    ASSERT_EQ(ActiveSoundManager(), &manager);
+  }
+  emitter->SetPlaying(false);
+  emitter->SetPlaying(true);
+  other->SetPlaying(true);
+  EXPECT_EQ(messages.Texts.size(), 2u);
 }
 
 }  // namespace
