@@ -184,16 +184,18 @@ std::string DayFolder(const TScreenshotTime& t) {
 
 // The first free name of the second; "" when even the numbered ones ran
 // out.
+// Shots are files on disk, and a name not taken yet is what is looked
+// for: the probe asks the disk alone, and a free name is no error.
 std::string FreeShotName(const std::string& folder, const TScreenshotTime& t) {
   const std::string base = folder + "shot_" + Two(t.Hour) + Two(t.Minute) + Two(t.Second);
-  if (!FileStreamExists(base + ".bmp")) return base + ".bmp";
+  if (!DiskFileExists(base + ".bmp")) return base + ".bmp";
   for (char letter = 'a'; letter <= 'z'; ++letter) {
     const std::string name = base + " " + letter + ".bmp";
-    if (!FileStreamExists(name)) return name;
+    if (!DiskFileExists(name)) return name;
   }
   for (int32_t n = 27; n < kMaxShotsPerName; ++n) {
     const std::string name = base + " " + std::to_string(n) + ".bmp";
-    if (!FileStreamExists(name)) return name;
+    if (!DiskFileExists(name)) return name;
   }
   return {};
 }

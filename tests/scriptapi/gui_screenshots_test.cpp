@@ -46,6 +46,8 @@ TEST_F(GuiScreenshots, ShotsOfOneSecondTakeTheNextLetter) {
     EXPECT_EQ(Last(), name);
     EXPECT_TRUE(fs::is_regular_file(name)) << name;
   }
+  // Looking for a free name is no failure: the log keeps no error of it.
+  EXPECT_EQ(LogText().find("FileStreamExists"), std::string::npos) << LogText();
 }
 
 // When every letter of the second is taken the names go on with numbers,
