@@ -138,7 +138,8 @@ struct TTcpConnection::Shared {
   std::vector<uint8_t> out;  // waiting bytes from outStart on
   size_t outStart = 0;
   std::atomic<size_t> pending{0};
-  std::atomic<int> error{0};  // a send that failed: its errno
+  std::atomic<int> error{0};                 // a send that failed: its errno
+  size_t maxPending = kTcpMaxPendingOutput;  // the cap on out's waiting bytes
 
   // Sends what waits; under the lock. False when the socket failed.
   bool FlushLocked() {
@@ -186,7 +187,7 @@ struct TTcpConnection::Shared {
     }
     const size_t total = count + (second ? count2 : 0);
     if (sent == total) return true;
-    if (out.size() - outStart + (total - sent) > kTcpMaxPendingOutput) {
+    if (out.size() - outStart + (total - sent) > maxPending) {
       error = ENOBUFS;
       return false;
     }
@@ -448,7 +449,7 @@ bool TTcpListener::Open(TIPv4Address address, uint16_t port, std::string* error)
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in a = SocketAddress(address, port);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return fail("Cannot bind to");
-  if (::listen(fd, 16) != 0) return fail("Cannot listen on");
+  if (::listen(fd, SOMAXCONN) != 0) return fail("Cannot listen on");
   fd_ = fd;
   TIPv4Address bound = 0;
   port_ = port;
@@ -567,7 +568,7 @@ void SocketService::Accept(TTcpListener* listener) {
   for (int i = 0; i < 64 && listener->fd_ >= 0; ++i) {
     int fd = ::accept4(listener->fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
-    if (int(listener->connections_.size()) >= kTcpMaxAccepted) {
+    if (int(listener->connections_.size()) >= listener->MaxAccepted) {
       ::close(fd);
       continue;
     }
@@ -575,6 +576,7 @@ void SocketService::Accept(TTcpListener* listener) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     TTcpConnection* c = s.Add(fd, &listener->Events, TTcpConnection::State::Connected);
     c->listener_ = listener;
+    c->shared_->maxPending = listener->MaxPendingOutput;
     uint16_t localPort = 0;
     ReadAddress(fd, false, c->localAddress_, localPort);
     ReadAddress(fd, true, c->remoteAddress_, c->remotePort_);

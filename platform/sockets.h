@@ -128,7 +128,8 @@ bool SendToConnection(uint64_t connectionId, const void* data, size_t count, con
                       size_t count2 = 0);
 
 // The caps on what a connection keeps waiting to leave, and on the
-// connections one listener keeps at a time (more are closed at once).
+// connections one listener keeps at a time (more are closed at once): the
+// defaults of a listener's own caps, and the cap of a client's connection.
 constexpr size_t kTcpMaxPendingOutput = size_t(64) << 20;
 constexpr int kTcpMaxAccepted = 256;
 
@@ -163,6 +164,11 @@ class TTcpListener {
   TTcpListener& operator=(const TTcpListener&) = delete;
 
   TTcpEvents Events;
+  // The caps for connections accepted from now on: bytes one keeps waiting
+  // to leave (a send past it fails, and the connection with it), and the
+  // connections kept open at a time.
+  size_t MaxPendingOutput = kTcpMaxPendingOutput;
+  int MaxAccepted = kTcpMaxAccepted;
   // Listens on address:port (port 0: one the system chooses, then Port()
   // tells it); false with the reason in error when that fails.
   bool Open(TIPv4Address address, uint16_t port, std::string* error = nullptr);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/files/convert.h"
 #include "base/files/log.h"
@@ -165,6 +166,11 @@ bool TXLan::CreateGame(const std::string& password) {
   serverInfo_->ID = ownInfo_->ID = ownId_;
   BindSocketEvents();
   std::string error;
+  // A member that does not read is closed once this much waits for it;
+  // the connection cap leaves room for every member and the waiting joins
+  // (the host closes waiting ones past their own cap first).
+  listener_.MaxPendingOutput = kMemberOutputCap;
+  listener_.MaxAccepted = kMaxMembers + 4 * kMaxWaitingJoins;
   if (!listener_.Open(ownAddress_, port_, &error)) {
     LogError("TXLan.CreateGame: " + error);
     Terminate(0);
@@ -371,7 +377,9 @@ void TXLan::SendPackage(TXPackage& package, TXLanClientInfoBase* from, bool loop
     package.Seek(0);
     package.SetSenderId(sender);
     package.SetTargetId(target);
+    platform::TTcpConnection* outer = std::exchange(receiving_, nullptr);
     Dispatch(from ? from : ownInfo_.get(), package);
+    receiving_ = outer;
   }
 }
 
@@ -392,7 +400,9 @@ void TXLan::QueuePackage(const std::shared_ptr<const TXPackage>& package, TXLanC
     copy->Seek(0);
     copy->SetSenderId(sender);
     copy->SetTargetId(target);
+    platform::TTcpConnection* outer = std::exchange(receiving_, nullptr);
     Dispatch(from ? from : ownInfo_.get(), *copy);
+    receiving_ = outer;
     ReleasePackageWriter(std::move(copy));
   }
 }
@@ -425,11 +435,12 @@ std::vector<platform::TTcpConnection*> TXLan::NetworkTargets(int32_t target) con
   if (lanMode_ == 1 || IsPublicServerMode()) {
     if (platform::TTcpConnection* c = client_.Connection(); c && c->Connected()) targets.push_back(c);
   } else if (Hosting()) {
+    // Members only: a connection that has not joined gets nothing.
     if (target == 0) {
-      // Every connection with a receive buffer.
       for (platform::TTcpConnection* c : listener_.Connections())
-        if (c->Data) targets.push_back(c);
-    } else if (platform::TTcpConnection* c = HostConnectionFor(target)) {
+        if (const Link* link = static_cast<const Link*>(c->Data); link && link->joined) targets.push_back(c);
+    } else if (platform::TTcpConnection* c = HostConnectionFor(target);
+               c && static_cast<const Link*>(c->Data)->joined) {
       targets.push_back(c);
     }
   }
@@ -499,8 +510,24 @@ void TXLan::OnSocketConnect(platform::TTcpConnection& connection) {
   auto link = std::make_unique<Link>();
   link->receive = std::make_unique<TXPackage>();
   link->receive->Reset();
+  link->accepted = &connection != client_.Connection();
+  link->opened = link->refilled = std::chrono::steady_clock::now();
   connection.Data = link.get();
   links_[connection.Id()] = std::move(link);
+  if (connection.Data && static_cast<Link*>(connection.Data)->accepted) {
+    // Waiting connections time out, and the oldest make room for new ones:
+    // strangers that connect and say nothing cannot keep members out.
+    ExpireWaitingConnections();
+    std::vector<platform::TTcpConnection*> waiting;
+    for (platform::TTcpConnection* c : listener_.Connections())
+      if (const Link* l = static_cast<const Link*>(c->Data); l && l->accepted && !l->joined) waiting.push_back(c);
+    for (size_t i = 0; i + kMaxWaitingJoins < waiting.size(); ++i) {
+      LogDropped("TXLan: too many connections wait for their join; closing the oldest, from " +
+                 platform::IPv4ToString(waiting[i]->RemoteAddress()));
+      waiting[i]->Close();
+    }
+    return;
+  }
   if (IsPublicServerMode()) {
     OnLanEvent(leShellGetAuth);
     return;
@@ -518,6 +545,24 @@ void TXLan::OnSocketConnect(platform::TTcpConnection& connection) {
 
 void TXLan::OnSocketDisconnect(platform::TTcpConnection& connection) {
   LogInfo("TXLan.OnSocketDisconnect");
+  DropConnection(connection);
+}
+
+void TXLan::ExpireWaitingConnections() {
+  if (!Hosting() || IsPublicServerMode()) return;
+  const auto now = std::chrono::steady_clock::now();
+  // Closing runs the disconnect steps, which change the list: a copy.
+  const std::vector<platform::TTcpConnection*> connections = listener_.Connections();
+  for (platform::TTcpConnection* c : connections) {
+    const Link* link = static_cast<const Link*>(c->Data);
+    if (!link || link->joined || now - link->opened < joinTimeout_) continue;
+    LogDropped("TXLan: a connection from " + platform::IPv4ToString(c->RemoteAddress()) +
+               " did not join in time; closed");
+    c->Close();
+  }
+}
+
+void TXLan::DropConnection(platform::TTcpConnection& connection) {
   int32_t memberId = 0;
   bool joined = false;
   if (const Link* link = static_cast<const Link*>(connection.Data)) {
@@ -555,29 +600,41 @@ void TXLan::OnSocketRead(platform::TTcpConnection& connection) {
   }
   for (;;) {
     TXPackage& package = *link->receive;
-    if (!package.ReceiveFrom(connection)) {
+    if (!package.ReceiveFrom(connection, [&](const TXPackage& header) { return BodyCap(*link, header); })) {
       if (package.Refused()) {
-        LogPeerFault(
-            Format("TXLan.OnSocketRead: a package of %d bytes from %s is over the limit; closing the connection",
-                   package.BodyLength(), platform::IPv4ToString(connection.RemoteAddress())));
+        LogDropped(Format(
+            "TXLan.OnSocketRead: a package of code %d and %d bytes from %s is over the limit; closing the connection",
+            int(package.Code()), package.BodyLength(), platform::IPv4ToString(connection.RemoteAddress())));
         connection.Close();
       }
       return;
     }
     bytesReceived_ += package.BodyLength();
+    if (link->accepted && !TakeRate(connection, *link)) return;
     if (AcceptSender(connection, *link, package)) {
       ++dispatchDepth_;
+      platform::TTcpConnection* outer = receiving_;
+      receiving_ = &connection;
       Dispatch(FindClientInfo(package.SenderId()), package);
+      receiving_ = outer;
       --dispatchDepth_;
       FreeRetired();
+    } else if (!DropFrom(connection, *link, {})) {
+      return;
     }
     // The dispatch may have closed the connection (its link is gone then).
     if (connection.Data != link) return;
   }
 }
 
-void TXLan::OnSocketError(platform::TTcpConnection& /*connection*/, int errorCode) {
+void TXLan::OnSocketError(platform::TTcpConnection& connection, int errorCode) {
   LogError(Format("TXLan.OnSocketError: %s", std::string(std::strerror(errorCode))));
+  // A member's connection that failed (one that did not read and whose
+  // output passed its cap, or a reset) drops that member alone.
+  if (const Link* link = static_cast<const Link*>(connection.Data); link && link->accepted) {
+    DropConnection(connection);
+    return;
+  }
   Terminate(0);
   OnError(nullptr);
   // A failed lobby connection is a lost one: the lobby is left.
@@ -590,16 +647,75 @@ bool TXLan::AcceptSender(platform::TTcpConnection& connection, Link& link, const
   const int32_t sender = package.SenderId();
   if (link.joined) {
     if (sender == link.memberId) return true;
-    LogPeerFault(Format("TXLan: a package of code %d from member %s names sender %s; dropped", int(package.Code()),
-                        platform::IPv4ToString(uint32_t(link.memberId)), platform::IPv4ToString(uint32_t(sender))));
+    LogDropped(Format("TXLan: a package of code %d from member %s names sender %s; dropped", int(package.Code()),
+                      platform::IPv4ToString(uint32_t(link.memberId)), platform::IPv4ToString(uint32_t(sender))));
     return false;
   }
   // Before its join a connection may only ask to join, as its own address.
   const int32_t remote = int32_t(connection.RemoteAddress());
   if (package.Code() == kLanJoin && sender == remote && sender != ownInfo_->ID && !HostConnectionJoined(sender))
     return true;
-  LogPeerFault(Format("TXLan: a package of code %d from %s before its join (sender %s); dropped", int(package.Code()),
-                      platform::IPv4ToString(uint32_t(remote)), platform::IPv4ToString(uint32_t(sender))));
+  LogDropped(Format("TXLan: a package of code %d from %s before its join (sender %s); dropped", int(package.Code()),
+                    platform::IPv4ToString(uint32_t(remote)), platform::IPv4ToString(uint32_t(sender))));
+  return false;
+}
+
+int64_t TXLan::BodyCap(const Link& link, const TXPackage& header) const {
+  if (!link.accepted) return kMaxNetworkBodyLength;
+  const uint16_t code = header.Code();
+  // Before its join a connection may only ask to join.
+  if (!link.joined) return code == kLanJoin ? kJoinBodyCap : -1;
+  switch (code) {
+    case kLanParser:
+      return kMaxNetworkBodyLength;
+    case kLanClientInfo:
+    case kLanJoin:
+      return kRecordBodyCap;
+    default:
+      return code > kLanLastSessionCode && !HostOnlyCode(code) ? kGamePacketBodyCap : kMaxNetworkBodyLength;
+  }
+}
+
+void TXLan::LogDropped(const std::string& message) {
+  // Peers that make faults on purpose must not fill the disk: a window of
+  // one second takes kDropLinesPerSecond lines, the rest are counted.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - dropLog_.window >= std::chrono::seconds(1)) {
+    dropLog_.window = now;
+    dropLog_.written = 0;
+  }
+  if (dropLog_.written >= kDropLinesPerSecond) {
+    ++dropLog_.skipped;
+    return;
+  }
+  ++dropLog_.written;
+  std::string line = message;
+  if (dropLog_.skipped > 0) line += Format(" (%d more such lines were left out)", dropLog_.skipped);
+  dropLog_.skipped = 0;
+  LogPeerFault(line);
+}
+
+bool TXLan::DropFrom(platform::TTcpConnection& connection, Link& link, const std::string& why) {
+  if (!why.empty()) LogDropped(why);
+  if (++link.faults <= kMaxPeerFaults) return true;
+  LogDropped("TXLan: the connection from " + platform::IPv4ToString(connection.RemoteAddress()) +
+             " sent too many packages that were dropped; closed");
+  connection.Close();
+  return false;
+}
+
+bool TXLan::TakeRate(platform::TTcpConnection& connection, Link& link) {
+  const auto now = std::chrono::steady_clock::now();
+  link.tokens = std::min<double>(
+      kPackageBurst, link.tokens + std::chrono::duration<double>(now - link.refilled).count() * kPackagesPerSecond);
+  link.refilled = now;
+  if (link.tokens >= 1) {
+    link.tokens -= 1;
+    return true;
+  }
+  LogDropped("TXLan: the connection from " + platform::IPv4ToString(connection.RemoteAddress()) +
+             " sends packages faster than the session takes them; closed");
+  connection.Close();
   return false;
 }
 
@@ -651,9 +767,10 @@ void TXLan::HostDispatch(TXLanClientInfoBase* member, TXPackage& package) {
       return;
     case kLanClientInfo:
       if (!member) return;
-      member->ReadFrom(package);
-      // A member's record keeps the id its connection speaks for.
-      if (member != ownInfo_.get()) member->ID = package.SenderId();
+      if (member == ownInfo_.get())
+        member->ReadFrom(package);
+      else
+        HostReadRecord(*member, package, false);
       OnClientInfo(member);
       return;
     case kLanJoin:
@@ -663,38 +780,86 @@ void TXLan::HostDispatch(TXLanClientInfoBase* member, TXPackage& package) {
       break;
   }
   if (code <= kLanLastSessionCode || !member) return;
+  // A member's packet for another member goes to that member alone, with
+  // its sender kept; what only the host gives is never passed on.
   const int32_t target = package.TargetId();
-  if (target != 0 && target != ownInfo_->ID) SendToNetwork(package, package.SenderId(), 0);
+  if (target != 0 && target != ownInfo_->ID && member != ownInfo_.get()) {
+    if (HostOnlyCode(code)) {
+      LogDropped(Format("TXLan: member %s addressed a package of code %d to another member; not passed on",
+                        platform::IPv4ToString(uint32_t(member->ID)), int(code)));
+    } else if (FindClientInfo(target)) {
+      SendToNetwork(package, package.SenderId(), target);
+    }
+  }
   OnPackage(member, package);
+}
+
+void TXLan::HostReadRecord(TXLanClientInfoBase& member, TXPackage& package, bool joining) {
+  std::unique_ptr<TXLanClientInfoBase> claim = CreateClientInfo();
+  claim->ReadFrom(package);
+  member.Name = claim->Name;
+  member.Team = claim->Team;
+  if (joining) {
+    member.Spec = claim->Spec;
+    member.Score = claim->Score;
+  }
+  if (claim->PlayerName.empty() || claim->PlayerName == member.PlayerName) return;
+  const std::string who = platform::IPv4ToString(uint32_t(member.ID));
+  if (!member.PlayerName.empty()) {
+    LogDropped("TXLan: member " + who + " plays the player it was given; its claim of another is ignored");
+    return;
+  }
+  if (!PlayerClaimsOpen()) {
+    LogDropped("TXLan: member " + who + " claims a player after the game started; ignored");
+    return;
+  }
+  for (const TXLanClientInfoBase* m : members_)
+    if (m != &member && SameText(m->PlayerName, claim->PlayerName)) {
+      LogDropped("TXLan: member " + who + " claims a player another member plays; ignored");
+      return;
+    }
+  member.PlayerName = claim->PlayerName;
+}
+
+bool TXLan::FromHost(const TXPackage& package) const {
+  if (Hosting()) return false;
+  if (serverInfo_->ID == 0) return !IsPublicServerMode();
+  return package.SenderId() == serverInfo_->ID;
 }
 
 void TXLan::HostJoin(TXLanClientInfoBase* member, TXPackage& package) {
   const int32_t sender = package.SenderId();
   std::string password;
   package.TryReadString(password);
+  // In LAN mode the join came over the connection being read.
+  platform::TTcpConnection* connection = IsPublicServerMode() ? nullptr : receiving_;
   if (!member && (!SamePassword(password, serverInfo_->Password) || int(members_.size()) >= kMaxMembers)) {
     std::unique_ptr<TXPackage> p = GetPackageWriter();
     p->Clear(kLanRefused);
     p->SetTargetId(sender);
     if (IsPublicServerMode())
       SendToLobby(*p, ownInfo_->ID, sender);
-    else if (platform::TTcpConnection* c = HostConnectionFor(sender))
-      if (p->SendTo(ownInfo_->ID, sender, *c)) bytesSent_ += p->BodyLength();
+    else if (connection)
+      if (p->SendTo(ownInfo_->ID, sender, *connection)) bytesSent_ += p->BodyLength();
     ReleasePackageWriter(std::move(p));
+    // Guessing passwords costs the connection: it closes past the faults.
+    if (connection)
+      if (Link* link = static_cast<Link*>(connection->Data)) DropFrom(*connection, *link, {});
     return;
   }
+  if (!IsPublicServerMode() && !connection) return;
   // The connection now speaks for this member.
-  if (platform::TTcpConnection* c = HostConnectionFor(sender))
-    if (Link* link = static_cast<Link*>(c->Data)) {
+  if (connection)
+    if (Link* link = static_cast<Link*>(connection->Data)) {
       link->joined = true;
       link->memberId = sender;
     }
   if (member) {
-    member->ReadFrom(package);
+    HostReadRecord(*member, package, false);
     member->ID = sender;
   } else {
     member = AddMember(sender);
-    member->ReadFrom(package);
+    HostReadRecord(*member, package, true);
     member->ID = sender;
     OnConnecting(member);
     if (std::find(members_.begin(), members_.end(), member) == members_.end()) return;
@@ -750,22 +915,34 @@ void TXLan::ClientDispatch(TXLanClientInfoBase* member, TXPackage& package) {
       RemoveMember(member);
       return;
     case kLanServerInfo:
-      serverInfo_->ReadFrom(package);
-      OnLanEvent(leServerInfo);
-      return;
     case kLanWelcome:
-      ClientWelcome(package);
-      return;
     case kLanRefused:
-      Terminate(1);
-      return;
     case kLanClosed:
-      Terminate(0);
+      // The session's own records and its end come from its host alone.
+      if (!FromHost(package)) {
+        LogDropped(Format("TXLan: a package of code %d from %s, who is not the host; dropped", int(code),
+                          platform::IPv4ToString(uint32_t(sender))));
+        return;
+      }
+      if (code == kLanServerInfo) {
+        serverInfo_->ReadFrom(package);
+        OnLanEvent(leServerInfo);
+      } else if (code == kLanWelcome) {
+        ClientWelcome(package);
+      } else {
+        Terminate(code == kLanRefused ? 1 : 0);
+      }
       return;
     default:
       break;
   }
-  if (code > kLanLastSessionCode && member) OnPackage(member, package);
+  if (code <= kLanLastSessionCode || !member) return;
+  if (HostOnlyCode(code) && member != ownInfo_.get() && !FromHost(package)) {
+    LogDropped(Format("TXLan: a package of code %d from %s, who is not the host; dropped", int(code),
+                      platform::IPv4ToString(uint32_t(sender))));
+    return;
+  }
+  OnPackage(member, package);
 }
 
 void TXLan::ClientWelcome(TXPackage& package) {

@@ -23,8 +23,22 @@
 // The host trusts no sender id: each accepted connection becomes the
 // member of its remote address when its join (101) is accepted, and every
 // later package from it counts as that member's (one naming another sender
-// is dropped). Passwords are compared in constant time and never logged,
-// nor are package bodies. Faults a peer causes are ASSERT log lines.
+// is dropped). A member's record tells the host its nick and team; the
+// player it plays is bound once (a free one claimed before the game, or the
+// one the host's script gives it) and no later record changes it. A
+// connection that has not joined gets nothing of the session and may only
+// ask to join, within kJoinTimeout; waiting connections past
+// kMaxWaitingJoins make room by closing the oldest. Every package's body is
+// capped by its kind before anything is reserved for it; a connection that
+// sends packages faster than kPackagesPerSecond, faults repeatedly, or
+// whose output passes kMemberOutputCap (a member that does not read) is
+// closed, which drops that member alone. Game packets a member addresses
+// to another member go to that member only, and never those only the host
+// gives (HostOnlyCode); members take those, and the session's own records,
+// only from the host. Passwords are compared in constant time and never
+// logged, nor are package bodies. Faults a peer causes are ASSERT log
+// lines; those of dropped packages and connections at most
+// kDropLinesPerSecond.
 //
 // Discovery (UDP datagrams, each one whole package): a copy looking for
 // sessions broadcasts a query (1); hosts in mode 2 answer the asker with an
@@ -50,6 +64,7 @@
 // Sections: event codes | records | TXLan
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -265,6 +280,24 @@ class TXLan : public IXRecordManager {
   // Caps on a parser tree received from a peer.
   static constexpr int kMaxParserDepth = 32;
   static constexpr int kMaxParserNodes = 16384;
+  // Limits a host puts on its connections (see the top of this file).
+  static constexpr std::chrono::milliseconds kJoinTimeout{10000};
+  static constexpr int kMaxWaitingJoins = 32;
+  static constexpr int kMaxPeerFaults = 8;
+  static constexpr size_t kMemberOutputCap = size_t(8) << 20;
+  static constexpr int kPackagesPerSecond = 1000;
+  static constexpr int kPackageBurst = 2000;
+  // Body caps by kind: a join and a member's record, game packets other
+  // than actions and parser trees (those take kMaxNetworkBodyLength).
+  static constexpr int32_t kJoinBodyCap = 4096;
+  static constexpr int32_t kRecordBodyCap = 16 << 10;
+  static constexpr int32_t kGamePacketBodyCap = 64 << 10;
+  static constexpr int kDropLinesPerSecond = 20;
+  // How long a connection may wait for its join (kJoinTimeout at creation).
+  void SetJoinTimeout(std::chrono::milliseconds timeout) { joinTimeout_ = timeout; }
+  // Closes the host's connections that have not joined within the join
+  // timeout; runs at every new connection and may run at any time.
+  void ExpireWaitingConnections();
 
   // --- Session control.
   // Opens a session as host; true when hosting afterwards.
@@ -410,6 +443,15 @@ class TXLan : public IXRecordManager {
   virtual void BindSocketEvents();
   virtual std::unique_ptr<TXLanClientInfoBase> CreateClientInfo();
   virtual std::unique_ptr<TXLanServerInfoBase> CreateServerInfo();
+  // Game codes only the host gives: never relayed, and members take them
+  // from the host alone.
+  virtual bool HostOnlyCode(uint16_t /*code*/) const { return false; }
+  // Whether members may still claim a player (before the game starts).
+  virtual bool PlayerClaimsOpen() const { return true; }
+  // Whether a package a member received comes from the session's host (its
+  // welcome names the host; before it, in LAN mode, the host's connection
+  // is the only one).
+  bool FromHost(const TXPackage& package) const;
 
   // The socket handlers.
   void OnSocketConnect(platform::TTcpConnection& connection);
@@ -431,9 +473,36 @@ class TXLan : public IXRecordManager {
   // What the LAN object keeps per connection (the connection's user data).
   struct Link {
     std::unique_ptr<TXPackage> receive;
-    bool joined = false;   // the host accepted its join
-    int32_t memberId = 0;  // the member it speaks for once joined
+    bool accepted = false;  // one of the listener's connections
+    bool joined = false;    // the host accepted its join
+    int32_t memberId = 0;   // the member it speaks for once joined
+    std::chrono::steady_clock::time_point opened;
+    int faults = 0;  // packages dropped
+    // The package rate: a bucket of kPackageBurst refilled at
+    // kPackagesPerSecond.
+    double tokens = kPackageBurst;
+    std::chrono::steady_clock::time_point refilled;
   };
+  // The largest body a package of header's kind may have on this link.
+  int64_t BodyCap(const Link& link, const TXPackage& header) const;
+  // A dropped package: counted, and the connection closed past
+  // kMaxPeerFaults. False.
+  bool DropFrom(platform::TTcpConnection& connection, Link& link, const std::string& why);
+  // Takes one package from the link's rate; false (the connection closed)
+  // past the rate.
+  bool TakeRate(platform::TTcpConnection& connection, Link& link);
+  // A member's record as the host takes it: nick and team; spectator and
+  // score at the join; the player only as a claim of a free one.
+  void HostReadRecord(TXLanClientInfoBase& member, TXPackage& package, bool joining);
+  // A dropped package's or connection's log line, rate-limited.
+  void LogDropped(const std::string& message);
+  struct {
+    std::chrono::steady_clock::time_point window;
+    int written = 0;
+    int64_t skipped = 0;
+  } dropLog_;
+  // Runs the steps of a lost connection on the host.
+  void DropConnection(platform::TTcpConnection& connection);
   // A member's record is a new one added to the list.
   TXLanClientInfoBase* AddMember(int32_t id);
   void RemoveMember(TXLanClientInfoBase* member);
@@ -492,6 +561,7 @@ class TXLan : public IXRecordManager {
   int32_t eventFromId_ = 0, eventToId_ = 0;
   std::string eventMessage_;
 
+  std::chrono::milliseconds joinTimeout_ = kJoinTimeout;
   platform::TIPv4Address ownAddress_ = platform::kIPv4Loopback;
   uint16_t port_ = 31523;
 
@@ -521,6 +591,9 @@ class TXLan : public IXRecordManager {
   // package in hand is a link's receive buffer) are freed once the handling
   // is over.
   int dispatchDepth_ = 0;
+  // The connection whose package is being handled (nil for local
+  // deliveries and the lobby's).
+  platform::TTcpConnection* receiving_ = nullptr;
   std::vector<std::unique_ptr<Link>> retiredLinks_;
   std::vector<std::unique_ptr<TXLanClientInfoBase>> retiredMembers_;
   void FreeRetired();

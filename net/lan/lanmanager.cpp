@@ -198,9 +198,21 @@ bool TXLanManager::AllMembersAt(uint8_t state) const {
 
 void TXLanManager::AcceptGamePackage(std::unique_ptr<TXPackage> package) { ReleasePackageWriter(std::move(package)); }
 
+bool TXLanManager::HostOnlyCode(uint16_t code) const {
+  return code == kLanAllReady || code == kLanGo || code == kLanActions;
+}
+
 void TXLanManager::OnPackage(TXLanClientInfoBase* member, TXPackage& package) {
   auto* m = static_cast<TXLanClientInfo*>(member);
-  switch (package.Code()) {
+  const uint16_t code = package.Code();
+  // The host gives the load and the start itself: a member's are dropped
+  // (members check their sender in TXLan).
+  if ((code == kLanAllReady || code == kLanGo) && Hosting() && member != &OwnInfo()) {
+    LogPeerFault(Format("TXLanManager: member %s sent code %d, which only the host gives; dropped",
+                        platform::IPv4ToString(uint32_t(m ? m->ID : 0)), int(code)));
+    return;
+  }
+  switch (code) {
     case kLanActions:
       if (m && m->ID != OwnInfo().ID && package.BodyLength() > 0) {
         std::lock_guard lock(incomingLock_);

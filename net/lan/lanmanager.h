@@ -102,6 +102,10 @@ class TXLanManager : public TXLan {
   void OnPackage(TXLanClientInfoBase* member, TXPackage& package) override;
   void OnSessionOpened() override;
   std::unique_ptr<TXLanClientInfoBase> CreateClientInfo() override;
+  // Load the map, go, and the game actions come from the host alone.
+  bool HostOnlyCode(uint16_t code) const override;
+  // Members claim their players while the session waits for ready.
+  bool PlayerClaimsOpen() const override { return gameState_ <= 1; }
   // The game handshake ended: the game runs.
   virtual void OnGameStarted() {}
   // A member's action package (a copy, from the writer pool); the base

@@ -409,32 +409,50 @@ bool TXPackage::SendToUDP(int32_t sender, int32_t target, platform::TUdpSocket& 
 }
 
 template <class Read>
-bool TXPackage::Receive(Read read, int64_t maxBodyLength) {
-  if (IsComplete()) Reset();
+bool TXPackage::Receive(Read read, const TBodyCap& cap) {
+  if (IsComplete()) {
+    Reset();
+    // A connection's buffer that one large message grew goes back to a
+    // small one: idle connections hold little.
+    if (buffer_.size() > kKeptReceiveCapacity) {
+      buffer_.resize(kPackageHeaderSize * 2);
+      buffer_.shrink_to_fit();
+    }
+  }
   if (refused_) return false;
   if (length_ < kPackageHeaderSize) {
     length_ += read(buffer_.data() + length_, kPackageHeaderSize - length_);
     if (length_ < kPackageHeaderSize) return false;
     readPosition_ = 0;
     if (BodyLength() < 0) SetBodyLength(0);
-    if (BodyLength() > maxBodyLength) {
+    if (BodyLength() > cap(*this)) {
       refused_ = true;
       return false;
     }
-    Reserve(int64_t(kPackageHeaderSize) + BodyLength());
   }
   if (BodyLength() < length_ - kPackageHeaderSize) {
     WriteLogLine("TXPackage.ReceiveFrom: more bytes held than the body takes", TLogStyle::lsAssert);
     return false;
   }
-  const int32_t missing = BodyLength() + kPackageHeaderSize - length_;
-  if (missing > 0) length_ += read(buffer_.data() + length_, missing);
+  // The body's room grows with what arrives, a step at a time: a header
+  // alone reserves no more than one step, whatever it announces.
+  const int64_t whole = int64_t(kPackageHeaderSize) + BodyLength();
+  while (length_ < whole) {
+    const int64_t step = std::min<int64_t>(whole, int64_t(length_) + kReceiveStep);
+    if (!Reserve(step)) return false;
+    const int32_t got = read(buffer_.data() + length_, int32_t(step - length_));
+    if (got <= 0) break;
+    length_ += got;
+  }
   return IsComplete();
 }
 
 bool TXPackage::ReceiveFrom(platform::TTcpConnection& connection, int32_t maxBodyLength) {
-  return Receive([&](uint8_t* dest, int32_t count) { return std::max(0, connection.ReceiveBuf(dest, count)); },
-                 maxBodyLength);
+  return ReceiveFrom(connection, [maxBodyLength](const TXPackage&) { return maxBodyLength; });
+}
+
+bool TXPackage::ReceiveFrom(platform::TTcpConnection& connection, const TBodyCap& cap) {
+  return Receive([&](uint8_t* dest, int32_t count) { return std::max(0, connection.ReceiveBuf(dest, count)); }, cap);
 }
 
 bool TXPackage::ReadFromStream(TStream& stream) {
@@ -443,7 +461,8 @@ bool TXPackage::ReadFromStream(TStream& stream) {
   const int64_t headerMissing = std::max(0, kPackageHeaderSize - length_);
   const int64_t bodyHeld = std::max(0, length_ - kPackageHeaderSize);
   const int64_t maxBody = std::max<int64_t>(0, stream.Remaining() - headerMissing) + bodyHeld;
-  return Receive([&](uint8_t* dest, int32_t count) { return std::max(0, stream.Read(dest, count)); }, maxBody);
+  return Receive([&](uint8_t* dest, int32_t count) { return std::max(0, stream.Read(dest, count)); },
+                 [maxBody](const TXPackage&) { return maxBody; });
 }
 
 void TXPackage::WriteToStream(TStream& stream) const {

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,11 @@ constexpr int32_t kPackageHeaderSize = 14;
 // The largest body a package read from a connection may announce: a larger
 // one is refused before anything is allocated.
 constexpr int32_t kMaxNetworkBodyLength = 1 << 20;
+// A receive buffer grows by at most this many bytes past what has arrived.
+constexpr int32_t kReceiveStep = 64 << 10;
+// A receive buffer larger than this goes back to a small one after its
+// message was handled.
+constexpr size_t kKeptReceiveCapacity = 256 << 10;
 
 class TXPackage : public TObject {
  public:
@@ -155,12 +161,20 @@ class TXPackage : public TObject {
   // package is reset first, so one package serves a connection for all its
   // messages. True once the package is complete. A header announcing more
   // than maxBodyLength body bytes is refused before anything is allocated:
-  // false, and Refused() tells it.
+  // false, and Refused() tells it. The body's room grows as its bytes
+  // arrive, never ahead of them by more than kReceiveStep.
   bool ReceiveFrom(platform::TTcpConnection& connection, int32_t maxBodyLength = kMaxNetworkBodyLength);
+  // The largest body a header may announce, asked once the header is
+  // complete (Code, SenderId and TargetId can be read then): the cap of the
+  // message's kind.
+  using TBodyCap = std::function<int64_t(const TXPackage& header)>;
+  bool ReceiveFrom(platform::TTcpConnection& connection, const TBodyCap& cap);
   // The same from a stream; a body longer than the stream holds is
   // refused.
   bool ReadFromStream(TStream& stream);
   bool Refused() const { return refused_; }
+  // The bytes the buffer holds room for.
+  size_t Capacity() const { return buffer_.size(); }
   // Header and body; nothing for an empty body.
   void WriteToStream(TStream& stream) const;
 
@@ -181,7 +195,7 @@ class TXPackage : public TObject {
   // The receive steps over a byte source: read(dest, count) gives the
   // bytes it placed.
   template <class Read>
-  bool Receive(Read read, int64_t maxBodyLength);
+  bool Receive(Read read, const TBodyCap& cap);
 
   std::vector<uint8_t> buffer_;  // capacity >= length_; the first 14 bytes are the header
   int32_t length_ = 0;

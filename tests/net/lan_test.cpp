@@ -21,6 +21,7 @@ using test::Ip;
 using test::Loopback;
 using test::Pump;
 using test::PumpAWhile;
+using test::RawPeer;
 using test::Seen;
 using test::TestLan;
 
@@ -119,7 +120,7 @@ TEST_F(Session, AWrongPasswordEndsOnlyTheJoiner) {
   EXPECT_EQ(log.All().find("secret"), std::string::npos);
 }
 
-TEST_F(Session, GamePacketsAreRelayedOnlyWhenAddressedToAnotherMember) {
+TEST_F(Session, GamePacketsAreRelayedOnlyToTheMemberTheyAreAddressedTo) {
   TestLan& a = Join(2);
   TestLan& b = Join(3);
   TestLan& c = Join(4);
@@ -130,14 +131,16 @@ TEST_F(Session, GamePacketsAreRelayedOnlyWhenAddressedToAnotherMember) {
   EXPECT_EQ(host.packages[0], (Seen{1201, "127.0.0.2", "127.0.0.1", 3}));
   EXPECT_TRUE(b.packages.empty());
   EXPECT_TRUE(c.packages.empty());
-  // To B: relayed to every member with target 0, the sender kept.
+  // To B: passed on to B alone, sender and target kept (no other member
+  // hears what was meant for B).
   a.SendPackage(*Game(1201), nullptr, false, a.FindClientInfo(b.OwnId()));
-  ASSERT_TRUE(Pump([&] { return b.packages.size() == 1 && c.packages.size() == 1 && a.packages.size() == 1; }));
-  const Seen relayed{1201, "127.0.0.2", "0.0.0.0", 3};
+  ASSERT_TRUE(Pump([&] { return b.packages.size() == 1 && host.packages.size() == 2; }));
+  PumpAWhile();
+  const Seen relayed{1201, "127.0.0.2", "127.0.0.3", 3};
   EXPECT_EQ(b.packages[0], relayed);
-  EXPECT_EQ(c.packages[0], relayed);
-  EXPECT_EQ(a.packages[0], relayed);
-  EXPECT_EQ(host.packages.back(), (Seen{1201, "127.0.0.2", "127.0.0.3", 3}));
+  EXPECT_TRUE(c.packages.empty());
+  EXPECT_TRUE(a.packages.empty());
+  EXPECT_EQ(host.packages.back(), relayed);
   // Session codes are not game packets; unknown ones are ignored.
   a.SendPackage(*Game(999), nullptr, false, nullptr);
   PumpAWhile();
@@ -189,11 +192,12 @@ TEST_F(Session, ParsersRecordsAndByteCounts) {
   ASSERT_TRUE(Pump([&] { return a.ParserId() == 5 && b.ParserId() == 5; }));
   EXPECT_EQ(b.ReceivedParser().ReadString("Army.Leader", ""), "Arn");
 
-  // A member's record travels to the host (and locally), the host's to all.
+  // A member's record travels to the host (and locally), the host's to all;
+  // the player A joined with stays A's on the host.
   a.OwnInfo().PlayerName = "Blue";
   a.SetOwnTeam(2);
   ASSERT_TRUE(Pump([&] { return host.FindClientInfo(a.OwnId())->Team == 2; }));
-  EXPECT_EQ(host.FindClientInfo(a.OwnId())->PlayerName, "Blue");
+  EXPECT_EQ(host.FindClientInfo(a.OwnId())->PlayerName, "Player2");
   host.OwnInfo().PlayerName = "Red";
   host.BroadcastClientInfo();
   ASSERT_TRUE(Pump([&] { return b.FindClientInfo(host.OwnId())->PlayerName == "Red"; }));
@@ -224,45 +228,11 @@ TEST_F(Session, TheLogTellsTheSessionsStepsAndIdleTerminateSaysNothing) {
 // ---------------------------------------------------------------------------
 // Peers that break the rules: a raw socket speaking the wire format.
 
-struct RawPeer {
-  platform::TTcpClient client;
-  TXPackage received;
-  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> packages;  // code and body
-  std::vector<int32_t> targets;
-  bool closed = false;
-
-  void Open(uint16_t port, uint8_t last) {
-    received.Reset();
-    client.Events.OnRead = [this](platform::TTcpConnection& c) {
-      while (received.ReceiveFrom(c)) {
-        packages.push_back({received.Code(), {received.Body(), received.Body() + received.BodyLength()}});
-        targets.push_back(received.TargetId());
-      }
-    };
-    client.Events.OnDisconnect = [this](platform::TTcpConnection&) { closed = true; };
-    client.Open("127.0.0.1", port, Loopback(last));
-    Pump([&] { return client.Connection() && client.Connection()->Connected(); });
-  }
-  void Send(const TXPackage& p, int32_t sender, int32_t target = 0) {
-    ASSERT_TRUE(p.SendTo(sender, target, *client.Connection()));
-  }
-  static TXPackage Join(const std::string& password, int32_t id) {
-    TXPackage p;
-    p.Clear(kLanJoin);
-    p.WriteString(password);
-    TXLanClientInfoBase record;
-    record.Name = "raw";
-    record.ID = id;
-    record.WriteTo(p);
-    return p;
-  }
-};
-
 TEST_F(Session, TheWelcomeBytesListTheOtherMembers) {
   Join(2);
   RawPeer raw;
   raw.Open(host.ListenPort(), 7);
-  raw.Send(RawPeer::Join("secret", 0x0700007F), 0x0700007F);
+  ASSERT_TRUE(raw.Send(RawPeer::Join("secret", 0x0700007F), 0x0700007F));
   ASSERT_TRUE(Pump([&] { return raw.packages.size() >= 2; }));
   ASSERT_EQ(raw.packages[0].first, kLanWelcome);
   EXPECT_EQ(raw.targets[0], 0x0700007F);
@@ -295,18 +265,18 @@ TEST_F(Session, SenderIdsAreBoundToTheirConnections) {
   RawPeer raw;
   raw.Open(host.ListenPort(), 7);
   // Claiming A's id: refused, whatever the password.
-  raw.Send(RawPeer::Join("", 0x0200007F), 0x0200007F);
+  ASSERT_TRUE(raw.Send(RawPeer::Join("", 0x0200007F), 0x0200007F));
   PumpAWhile();
   EXPECT_EQ(host.MemberCount(), 2);
   EXPECT_TRUE(raw.packages.empty());
   // Its own id with the right password: joined.
-  raw.Send(RawPeer::Join("secret", 0x0700007F), 0x0700007F);
+  ASSERT_TRUE(raw.Send(RawPeer::Join("secret", 0x0700007F), 0x0700007F));
   ASSERT_TRUE(Pump([&] { return host.MemberCount() == 3; }));
   // Speaking as A afterwards: dropped.
   const size_t before = host.packages.size();
   auto p = Game(1201);
-  raw.Send(*p, 0x0200007F, host.OwnId());
-  raw.Send(*p, 0x0700007F, host.OwnId());
+  ASSERT_TRUE(raw.Send(*p, 0x0200007F, host.OwnId()));
+  ASSERT_TRUE(raw.Send(*p, 0x0700007F, host.OwnId()));
   ASSERT_TRUE(Pump([&] { return host.packages.size() == before + 1; }));
   EXPECT_EQ(host.packages.back().sender, "127.0.0.7");
   // A record naming another id keeps the member's own.
@@ -316,7 +286,7 @@ TEST_F(Session, SenderIdsAreBoundToTheirConnections) {
   forged.ID = 0x0200007F;
   forged.Name = "forged";
   forged.WriteTo(record);
-  raw.Send(record, 0x0700007F);
+  ASSERT_TRUE(raw.Send(record, 0x0700007F));
   ASSERT_TRUE(
       Pump([&] { return host.FindClientInfo(0x0700007F) && host.FindClientInfo(0x0700007F)->Name == "forged"; }));
   EXPECT_EQ(host.FindClientInfo(0x0200007F), host.Member(1));
@@ -332,7 +302,7 @@ TEST_F(Session, OversizedPackagesAndBadTreesFromPeers) {
   Join(2);
   RawPeer raw;
   raw.Open(host.ListenPort(), 7);
-  raw.Send(RawPeer::Join("secret", 0x0700007F), 0x0700007F);
+  ASSERT_TRUE(raw.Send(RawPeer::Join("secret", 0x0700007F), 0x0700007F));
   ASSERT_TRUE(Pump([&] { return host.MemberCount() == 3; }));
   // A tree nested deeper than the cap: no parser event, the old tree kept.
   TKRTParserStruct deep;
@@ -344,7 +314,7 @@ TEST_F(Session, OversizedPackagesAndBadTreesFromPeers) {
   TMemoryStream stream;
   deep.WriteBinary(stream);
   parser.WriteData(stream.Memory(), int32_t(stream.Size()));
-  raw.Send(parser, 0x0700007F);
+  ASSERT_TRUE(raw.Send(parser, 0x0700007F));
   PumpAWhile();
   EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "parser 127.0.0.7"), 0);
   // A header over 1 MiB closes the connection, which drops the member.

@@ -153,4 +153,55 @@ class NotingLan : public Base {
 };
 using TestLan = NotingLan<TXLan>;
 
+// A peer that speaks the wire format from a raw socket, to break the
+// rules: it sends what it is told to and notes what arrives (unless it
+// stops reading).
+struct RawPeer {
+  platform::TTcpClient client;
+  TXPackage received;
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> packages;  // code and body
+  std::vector<int32_t> targets;
+  bool closed = false;
+  bool reading = true;  // false: a peer that never reads
+
+  void Open(uint16_t port, uint8_t last) {
+    received.Reset();
+    client.Events.OnRead = [this](platform::TTcpConnection& c) {
+      if (!reading) return;
+      while (received.ReceiveFrom(c)) {
+        packages.push_back({received.Code(), {received.Body(), received.Body() + received.BodyLength()}});
+        targets.push_back(received.TargetId());
+      }
+    };
+    client.Events.OnDisconnect = [this](platform::TTcpConnection&) { closed = true; };
+    client.Events.OnError = [this](platform::TTcpConnection&, int) { closed = true; };
+    client.Open("127.0.0.1", port, Loopback(last));
+    Pump([&] { return client.Connection() && client.Connection()->Connected(); });
+  }
+  int32_t Id() const { return client.Connection() ? int32_t(client.Connection()->LocalAddress()) : 0; }
+  // False once the connection is gone or refuses the bytes.
+  bool Send(const TXPackage& p, int32_t sender, int32_t target = 0) {
+    return client.Connection() && p.SendTo(sender, target, *client.Connection());
+  }
+  bool SendRaw(const std::vector<uint8_t>& bytes) {
+    return client.Connection() && client.Connection()->SendBuf(bytes.data(), bytes.size());
+  }
+  bool Has(uint16_t code) const {
+    for (const auto& p : packages)
+      if (p.first == code) return true;
+    return false;
+  }
+  static TXPackage Join(const std::string& password, int32_t id, const std::string& player = {}) {
+    TXPackage p;
+    p.Clear(kLanJoin);
+    p.WriteString(password);
+    TXLanClientInfoBase record;
+    record.Name = "raw";
+    record.PlayerName = player;
+    record.ID = id;
+    record.WriteTo(p);
+    return p;
+  }
+};
+
 }  // namespace engine::test

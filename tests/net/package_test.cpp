@@ -320,12 +320,13 @@ struct Wire : ::testing::Test {
   TXPackage received;
   std::vector<std::string> completed;  // each complete package: code and body
   int32_t lastSender = 0, lastTarget = 0;
+  TXPackage::TBodyCap cap;  // unset: the network's cap
 
   void SetUp() override {
     received.Reset();
     listener.Events.OnConnect = [this](platform::TTcpConnection& c) { server = &c; };
     listener.Events.OnRead = [this](platform::TTcpConnection& c) {
-      while (received.ReceiveFrom(c)) {
+      while (cap ? received.ReceiveFrom(c, cap) : received.ReceiveFrom(c)) {
         completed.push_back(std::to_string(received.Code()) + ":" + BodyHex(received));
         lastSender = received.SenderId();
         lastTarget = received.TargetId();
@@ -399,6 +400,36 @@ TEST_F(Wire, AnOversizedHeaderIsRefusedBeforeItsBodyArrives) {
   ASSERT_TRUE(Pump([&] { return received.Refused(); }));
   EXPECT_TRUE(completed.empty());
   EXPECT_LT(received.Length(), 15);
+}
+
+// A connection holds room for what has arrived, not for what a header
+// announces, gives a large buffer back after its message, and a body over
+// the cap of its kind is refused.
+TEST_F(Wire, ABodyGetsRoomAsItArrivesUnderTheCapOfItsKind) {
+  cap = [](const TXPackage& header) -> int64_t { return header.Code() == 7 ? 16 : kMaxNetworkBodyLength; };
+  TXPackage big;
+  big.Clear(1200);
+  for (int32_t i = 0; i < kMaxNetworkBodyLength; ++i) big.WriteByte(uint8_t(i));
+  const std::vector<uint8_t> bytes(big.Data(), big.Data() + big.Length());
+  Send({bytes.begin(), bytes.begin() + 14 + 1000});
+  ASSERT_TRUE(Pump([&] { return received.Length() == 14 + 1000; }));
+  EXPECT_LT(received.Capacity(), size_t(3 * kReceiveStep));
+  Send({bytes.begin() + 14 + 1000, bytes.end()});
+  ASSERT_TRUE(Pump([&] { return completed.size() == 1; }));
+  // The next message starts in a small buffer again.
+  TXPackage small;
+  small.Clear(7);
+  small.WriteInteger(1);
+  Send({small.Data(), small.Data() + small.Length()});
+  ASSERT_TRUE(Pump([&] { return completed.size() == 2; }));
+  EXPECT_EQ(completed[1], "7:01 00 00 00");
+  EXPECT_LE(received.Capacity(), kKeptReceiveCapacity);
+  // Seventeen bytes of kind 7: refused at the header.
+  small.Clear(7);
+  for (int i = 0; i < 17; ++i) small.WriteByte(0);
+  Send({small.Data(), small.Data() + small.Length()});
+  ASSERT_TRUE(Pump([&] { return received.Refused(); }));
+  EXPECT_EQ(completed.size(), 2u);
 }
 
 }  // namespace
