@@ -526,7 +526,6 @@ void TXLan::OnSocketConnect(platform::TTcpConnection& connection) {
                  platform::IPv4ToString(waiting[i]->RemoteAddress()));
       waiting[i]->Close();
     }
-    return;
   }
   if (IsPublicServerMode()) {
     OnLanEvent(leShellGetAuth);

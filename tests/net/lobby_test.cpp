@@ -20,6 +20,7 @@ namespace {
 
 using test::Pump;
 using test::PumpAWhile;
+using test::RawPeer;
 
 // A LAN object that also notes, at each event, the model's client count
 // and whether the event's sender is still known.
@@ -743,6 +744,163 @@ TEST_F(Lobby, BadRepliesAreCappedAndDroppedWithALogLine) {
     EXPECT_LE(lan.ReceivedParser().ChildCount(), TXLan::kMaxTopListEntries) << c.name;
   }
   EXPECT_TRUE(lan.IsPublicServerMode());
+}
+
+// ---------------------------------------------------------------------------
+// Intruders, rogue members and strangers against the lobby server
+
+// A login from a raw socket, as the client writes it.
+TXPackage RawLogin(const std::string& email, const std::string& password) {
+  TXPackage p;
+  p.Clear(kLobbyLogin);
+  p.WriteShortString(std::string(kLobbyProtocolVersion));
+  p.WriteShortString("b7");
+  p.WriteShortString(email);
+  p.WriteShortString(password);
+  return p;
+}
+
+TEST_F(Lobby, OnlyThePasswordJoinsAndOnlyTheMasterSpeaksForTheSession) {
+  std::string serverLog;
+  server.OnLog = [&](const std::string& line) { serverLog += line + "\n"; };
+  LobbyLan& ann = LogIn("ann@lobby.test", "pw-ann-1");
+  LobbyLan& bob = LogIn("bob@lobby.test", "pw-bob-2");
+  LobbyLan& dan = Connect();
+  dan.PublicServerRegister("dan@lobby.test", "pw-dan-4", "Dan", "", "");
+  ASSERT_TRUE(Pump([&] { return dan.LoggedIn(); }));
+  ann.ServerInfo().Name = "Ann's game";
+  ASSERT_TRUE(ann.CreateGame("key"));
+  ASSERT_TRUE(Pump([&] { return bob.Saw(leShellSessionCreate) && dan.Saw(leShellSessionCreate); }));
+
+  // Without the password nobody hears of the intruder, and it is in no
+  // session the lobby forwards for.
+  dan.events.clear();
+  bob.JoinGame("nokey", std::to_string(ann.OwnId()), false);
+  ASSERT_TRUE(Pump([&] { return bob.LanMode() == 0; }));
+  PumpAWhile();
+  EXPECT_FALSE(dan.Saw(leShellSessionJoin));
+  EXPECT_EQ(ann.MemberCount(), 1);
+  EXPECT_EQ(dan.PublicServer()->GetSession(0)->ClientCount(), 1);
+
+  // Dan joins; Bob, outside, tries to end Dan's session and rename it.
+  dan.JoinGame("key", std::to_string(ann.OwnId()), false);
+  ASSERT_TRUE(Pump([&] { return ann.MemberCount() == 2 && dan.MemberCount() == 2; }));
+  ASSERT_EQ(dan.ServerInfo().Name, "Ann's game");
+  TXLanClientInfoBase danRecord;
+  danRecord.ID = dan.OwnId();
+  TXPackage forged;
+  forged.Clear(kLanServerInfo);
+  TXLanServerInfoBase renamed;
+  renamed.Name = "Bob's now";
+  renamed.WriteTo(forged);
+  TXPackage closed;
+  closed.Clear(kLanClosed);
+  bob.SendPackage(forged, nullptr, false, &danRecord);
+  bob.SendPackage(closed, nullptr, false, &danRecord);
+  // Bob joins too, and as a member tries the same, and a fake member.
+  bob.JoinGame("key", std::to_string(ann.OwnId()), false);
+  ASSERT_TRUE(Pump([&] { return ann.MemberCount() == 3 && dan.MemberCount() == 3; }));
+  TXPackage fake;
+  fake.Clear(kLanNewMember);
+  TXLanClientInfoBase ghost;
+  ghost.Name = "ghost";
+  ghost.WriteTo(fake);
+  for (TXPackage* p : {&forged, &closed, &fake}) {
+    bob.SendPackage(*p, nullptr, false, &danRecord);
+    bob.SendPackage(*p, nullptr, false, nullptr);
+  }
+  PumpAWhile(200);
+  EXPECT_EQ(dan.LanMode(), 1);
+  EXPECT_EQ(dan.ServerInfo().Name, "Ann's game");
+  EXPECT_EQ(dan.MemberCount(), 3);
+  EXPECT_EQ(ann.MemberCount(), 3);
+  EXPECT_NE(serverLog.find("only the master sends"), std::string::npos);
+  EXPECT_NE(serverLog.find("wrong session password"), std::string::npos);
+  // The master's own record still reaches the members.
+  ann.ServerInfo().Name = "Renamed by Ann";
+  ann.BroadcastServerInfo();
+  ASSERT_TRUE(Pump([&] { return dan.ServerInfo().Name == "Renamed by Ann"; }));
+}
+
+TEST_F(Lobby, RegistrationsAreCappedPerAddress) {
+  std::vector<bool> logged;
+  for (int i = 0; i < server.RegistrationsPerAddress + 2; ++i) {
+    LobbyLan& lan = Connect();
+    lan.PublicServerRegister("new" + std::to_string(i) + "@lobby.test", "pw", "N", "", "");
+    EXPECT_TRUE(Pump([&] { return lan.LoggedIn() || lan.Saw(leShellRegClientFailed); }));
+    logged.push_back(lan.LoggedIn());
+  }
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), true), server.RegistrationsPerAddress);
+  EXPECT_EQ(server.Accounts().size(), Accounts().size() + size_t(server.RegistrationsPerAddress));
+}
+
+TEST_F(Lobby, AClientThatDoesNotReadIsDisconnected) {
+  LobbyLan& ann = LogIn("ann@lobby.test", "pw-ann-1");
+  RawPeer raw;
+  raw.Open(server.Port(), 9);
+  ASSERT_TRUE(raw.Send(RawLogin("bob@lobby.test", "pw-bob-2"), 0));
+  ASSERT_TRUE(Pump([&] { return raw.Has(kLobbyLoginReply); }));
+  const int32_t rawId = server.ClientIds().back();
+  raw.reading = false;
+  // Requests whose answers it never reads, until the lobby gives it up.
+  TXPackage ask;
+  ask.Clear(kLobbyClientInfoRequest);
+  ask.WriteInteger(ann.OwnId());
+  std::vector<uint8_t> batch;
+  uint8_t header[kPackageHeaderSize];
+  ask.HeaderFor(rawId, 0, header);
+  for (int i = 0; i < 5000; ++i) {
+    batch.insert(batch.end(), header, header + sizeof header);
+    batch.insert(batch.end(), ask.Body(), ask.Body() + ask.BodyLength());
+  }
+  auto gone = [&] {
+    const auto ids = server.ClientIds();
+    return std::find(ids.begin(), ids.end(), rawId) == ids.end();
+  };
+  for (int i = 0; i < 400 && !gone(); ++i) {
+    raw.SendRaw(batch);
+    PumpAWhile(5);
+  }
+  EXPECT_TRUE(gone());
+  // The others are served on.
+  ann.PublicServerUpdateClientInfo(ann.OwnId());
+  ASSERT_TRUE(Pump([&] { return ann.Saw(leShellClientInfo); }));
+}
+
+TEST_F(Lobby, LoginsAreServedWhileStrangersHoldConnections) {
+  // Idle strangers past the waiting room, and slow ones that send half a
+  // header: players still log in, and the lobby keeps a bounded number.
+  const int idle = 600, slow = 100;
+  std::vector<std::unique_ptr<platform::TTcpClient>> strangers;
+  for (int i = 0; i < idle + slow; ++i) {
+    strangers.push_back(std::make_unique<platform::TTcpClient>());
+    strangers.back()->Open("127.0.0.1", server.Port(), test::Loopback(uint8_t(10 + i % 200)));
+  }
+  ASSERT_TRUE(Pump(
+      [&] {
+        return std::all_of(strangers.begin(), strangers.end(),
+                           [](auto& c) { return c->Connection() && c->Connection()->Connected(); });
+      },
+      20000));
+  const uint8_t half[5] = {40, 0, 0, 0, 0x9A};
+  for (int i = idle; i < idle + slow; ++i) ASSERT_TRUE(strangers[size_t(i)]->Connection()->SendBuf(half, sizeof half));
+  LobbyLan& ann = LogIn("ann@lobby.test", "pw-ann-1");
+  EXPECT_TRUE(ann.LoggedIn());
+  EXPECT_LE(server.ConnectionCount(), size_t(server.MaxWaitingLogins) + 1);
+  // Past the login timeout the next connection closes every waiting one.
+  server.LoginTimeout = std::chrono::milliseconds(100);
+  PumpAWhile(150);
+  LobbyLan& bob = LogIn("bob@lobby.test", "pw-bob-2");
+  EXPECT_TRUE(bob.LoggedIn());
+  EXPECT_TRUE(Pump([&] { return server.ConnectionCount() <= 3; }));
+  // A stranger may send nothing but a login before it logs in.
+  RawPeer raw;
+  raw.Open(server.Port(), 9);
+  TXPackage game;
+  game.Clear(1200);
+  game.WriteInteger(1);
+  ASSERT_TRUE(raw.Send(game, 0));
+  EXPECT_TRUE(Pump([&] { return raw.closed; }));
 }
 
 }  // namespace

@@ -22,8 +22,15 @@ struct TLobbyServer::Client {
   int32_t id = 0;       // the lobby id; 0 before the login
   int account = -1;     // index in accounts_
   int32_t session = 0;  // the master id of its session; 0 without one
+  int32_t pending = 0;  // the master id of the session it asked to join
   uint8_t team = 0;
+  std::chrono::steady_clock::time_point opened;
 };
+
+namespace {
+// The largest login or registration (seven short strings).
+constexpr int64_t kLoginBodyCap = 7 * 256;
+}  // namespace
 
 struct TLobbyServer::Session {
   int32_t master = 0;
@@ -58,6 +65,8 @@ bool TLobbyServer::Open(platform::TIPv4Address address, uint16_t port, std::stri
     if (error) *error = "the lobby server listens on loopback addresses only";
     return false;
   }
+  listener_.MaxPendingOutput = MaxClientOutput;
+  listener_.MaxAccepted = MaxConnections;
   return listener_.Open(address, port, error);
 }
 
@@ -81,12 +90,14 @@ TLobbyServer::Client* TLobbyServer::FindClient(int32_t id) {
   return nullptr;
 }
 
-TLobbyServer::Session* TLobbyServer::SessionOf(const Client& c) {
-  if (c.session == 0) return nullptr;
+TLobbyServer::Session* TLobbyServer::FindSession(int32_t master) {
+  if (master == 0) return nullptr;
   for (auto& s : sessions_)
-    if (s->master == c.session) return s.get();
+    if (s->master == master) return s.get();
   return nullptr;
 }
+
+TLobbyServer::Session* TLobbyServer::SessionOf(const Client& c) { return FindSession(c.session); }
 
 uint8_t TLobbyServer::StatesOf(const Client& c) const {
   uint8_t states = 1 << scsOnline;
@@ -107,8 +118,30 @@ void TLobbyServer::OnConnect(platform::TTcpConnection& c) {
   auto client = std::make_unique<Client>();
   client->connection = &c;
   client->receive.Reset();
+  client->opened = std::chrono::steady_clock::now();
   clients_[c.Id()] = std::move(client);
   Log("connection from " + platform::IPv4ToString(c.RemoteAddress()));
+  // Connections that never log in time out, and the oldest waiting ones
+  // make room: strangers cannot keep players out.
+  ExpireWaitingLogins();
+  std::vector<std::pair<std::chrono::steady_clock::time_point, platform::TTcpConnection*>> waiting;
+  for (auto& [id, w] : clients_)
+    if (w->id == 0) waiting.push_back({w->opened, w->connection});
+  if (int(waiting.size()) <= MaxWaitingLogins) return;
+  std::sort(waiting.begin(), waiting.end(), [](auto& x, auto& y) { return x.first < y.first; });
+  waiting.resize(waiting.size() - size_t(MaxWaitingLogins));
+  for (auto& [opened, connection] : waiting)
+    if (connection != &c) connection->Close();
+  Log(Format("%d waiting connections closed to make room", int(waiting.size())));
+}
+
+void TLobbyServer::ExpireWaitingLogins() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<platform::TTcpConnection*> expired;
+  for (auto& [id, w] : clients_)
+    if (w->id == 0 && now - w->opened >= LoginTimeout) expired.push_back(w->connection);
+  for (platform::TTcpConnection* c : expired) c->Close();
+  if (!expired.empty()) Log(Format("%d connections did not log in in time", int(expired.size())));
 }
 
 void TLobbyServer::OnDisconnect(platform::TTcpConnection& c) {
@@ -131,8 +164,17 @@ void TLobbyServer::OnRead(platform::TTcpConnection& c) {
     auto it = clients_.find(c.Id());
     if (it == clients_.end()) return;
     Client& client = *it->second;
-    if (!client.receive.ReceiveFrom(c)) {
-      if (client.receive.Refused()) c.Close();
+    // Before its login a connection may only log in or register.
+    const auto cap = [&](const TXPackage& header) -> int64_t {
+      if (client.id != 0) return kMaxNetworkBodyLength;
+      return header.Code() == kLobbyLogin || header.Code() == kLobbyRegister ? kLoginBodyCap : -1;
+    };
+    if (!client.receive.ReceiveFrom(c, cap)) {
+      if (client.receive.Refused()) {
+        Log(Format("a package of code %d and %d bytes from %s is refused; closing", int(client.receive.Code()),
+                   client.receive.BodyLength(), platform::IPv4ToString(c.RemoteAddress())));
+        c.Close();
+      }
       return;
     }
     if (KeepReceived)
@@ -188,7 +230,10 @@ void TLobbyServer::Handle(Client& client, TXPackage& p) {
       r.AppendBody(p);
       const int32_t target = p.TargetId();
       if (target != 0) {
-        if (Client* to = FindClient(target)) SendTo(*to, r, client.id, target);
+        // Session messages and trees stay inside the session.
+        Client* to = FindClient(target);
+        if (to && (code == kLobbyMessageRequest || (own && to->session == own->master)))
+          SendTo(*to, r, client.id, target);
       } else if (own) {
         ToSession(*own, r, client.id, 0, &client);
       }
@@ -217,36 +262,43 @@ void TLobbyServer::Handle(Client& client, TXPackage& p) {
       break;
     }
     case kLobbyJoinSession: {
+      // The join itself waits for the password (101).
       int32_t id = 0;
       p.TryReadInteger(id);
       LeaveSession(client, false);
-      Client* m = FindClient(id);
-      Session* s = m ? SessionOf(*m) : nullptr;
-      if (!s || s->master != id || s->locked || s->closed) break;
+      client.pending = 0;
+      Session* s = FindSession(id);
+      if (s && !s->locked && !s->closed) client.pending = s->master;
+      break;
+    }
+    case kLanJoin: {
+      if (own) {
+        if (!master) Forward(client, p, *own);
+        break;
+      }
+      // The session's password is the lobby's to check: the master gets
+      // the join without it, and nobody hears of the joiner before.
+      Session* s = FindSession(client.pending);
+      client.pending = 0;
+      if (!s || s->locked || s->closed) break;
+      std::string password;
+      p.TryReadString(password);
+      if (!SamePassword(password, s->password)) {
+        r.Clear(kLanRefused);
+        SendTo(client, r, s->master, client.id);
+        Log(Format("client %d gave a wrong session password", client.id));
+        break;
+      }
       s->members.push_back(client.id);
       client.session = s->master;
       r.Clear(kLobbySessionJoined);
       r.WriteInteger(s->master);
       r.WriteByte(StatesOf(client));
       ToAll(r, client.id, 0);
-      break;
-    }
-    case kLanJoin: {
-      // The session's password is the lobby's to check: the members get
-      // the join without it.
-      if (!own || master) break;
-      std::string password;
-      p.TryReadString(password);
-      if (!SamePassword(password, own->password)) {
-        r.Clear(kLanRefused);
-        SendTo(client, r, own->master, client.id);
-        LeaveSession(client, false);
-        break;
-      }
       r.Clear(kLanJoin);
       r.WriteString("");
       if (const int32_t left = LobbyBytesLeft(p); left > 0) r.WriteData(p.Body() + p.ReadPosition(), left);
-      ToSession(*own, r, client.id, 0, &client);
+      if (Client* m = FindClient(s->master)) SendTo(*m, r, client.id, 0);
       break;
     }
     case kLobbyLeaveSession:
@@ -373,7 +425,7 @@ void TLobbyServer::Handle(Client& client, TXPackage& p) {
       Log("a password reset was asked for (this server mails nothing)");
       break;
     default:
-      if (code < kLobbyFirstCode || code > kLobbyLastCode) Forward(client, p);
+      if ((code < kLobbyFirstCode || code > kLobbyLastCode) && own) Forward(client, p, *own);
       break;
   }
   ReleasePackageWriter(std::move(out));
@@ -393,9 +445,16 @@ void TLobbyServer::Login(Client& client, TXPackage& p, bool registration) {
   } else if (!BuildVersion.empty() && build != BuildVersion) {
     status = 5;
   } else if (registration) {
+    // Registrations per address and hour, and accounts in all.
+    auto& recent = registrations_[client.connection ? client.connection->RemoteAddress() : 0];
+    const auto now = std::chrono::steady_clock::now();
+    while (!recent.empty() && now - recent.front() >= std::chrono::hours(1)) recent.pop_front();
     if (account >= 0 || email.empty()) {
       status = 6;
+    } else if (int(recent.size()) >= RegistrationsPerAddress || accounts_.size() >= MaxAccounts) {
+      status = 3;
     } else {
+      recent.push_back(now);
       accounts_.push_back({email, password, nick, country, info});
       account = int(accounts_.size()) - 1;
     }
@@ -478,18 +537,26 @@ void TLobbyServer::LeaveSession(Client& client, bool /*kicked*/) {
   ReleasePackageWriter(std::move(r));
 }
 
-void TLobbyServer::Forward(Client& from, TXPackage& p) {
-  Session* s = SessionOf(from);
-  if (!s) return;
-  // A member speaks for itself; the master also for the session's members
-  // (it announces and relays them as a LAN host does).
-  int32_t sender = from.id;
-  if (from.id == s->master && std::find(s->members.begin(), s->members.end(), p.SenderId()) != s->members.end())
-    sender = p.SenderId();
+void TLobbyServer::Forward(Client& from, TXPackage& p, Session& s) {
+  const uint16_t code = p.Code();
   const int32_t target = p.TargetId();
+  if (from.id != s.master) {
+    // A member speaks to the master alone, its target kept (the master
+    // passes on what may go to another member). The session's records,
+    // its members' news and its end are the master's to send.
+    if (code <= kLanLastSessionCode && code != kLanParser && code != kLanClientInfo && code != kLanJoin) {
+      Log(Format("client %d sent session code %d, which only the master sends; dropped", from.id, int(code)));
+      return;
+    }
+    if (Client* m = FindClient(s.master)) SendTo(*m, p, from.id, target);
+    return;
+  }
+  // The master speaks for itself, and for a member it passes on.
+  int32_t sender = from.id;
+  if (std::find(s.members.begin(), s.members.end(), p.SenderId()) != s.members.end()) sender = p.SenderId();
   if (target == 0) {
-    ToSession(*s, p, sender, 0, &from);
-  } else if (Client* to = FindClient(target); to && to->session == s->master) {
+    ToSession(s, p, sender, 0, &from);
+  } else if (Client* to = FindClient(target); to && to->session == s.master) {
     SendTo(*to, p, sender, target);
   }
 }

@@ -7,9 +7,21 @@
 // It runs on the caller's thread: the sockets are serviced with the rest
 // (platform::ServiceSockets). Passwords are compared in constant time and
 // never printed.
+//
+// Strangers cannot hold it up: a connection must log in within
+// LoginTimeout, the oldest waiting ones are closed past MaxWaitingLogins,
+// and before its login a connection may only send a login or a
+// registration of a few bytes. Registrations are capped per address and
+// hour. A client that does not read is disconnected once MaxClientOutput
+// bytes wait for it. A session is joined only with its password; its
+// members speak to its master alone (the master passes on what they may
+// send each other, as a LAN host does), and the session's records and its
+// end reach the members from the master only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +62,19 @@ class TLobbyServer {
 
   // The build version a login must carry (empty: any).
   std::string BuildVersion;
+  // Limits (see the top of this file); the two on connections hold for
+  // those accepted after Open.
+  std::chrono::milliseconds LoginTimeout{10000};
+  int MaxWaitingLogins = 512;
+  size_t MaxClientOutput = size_t(1) << 20;
+  int MaxConnections = 4096;
+  int RegistrationsPerAddress = 3;  // in an hour
+  size_t MaxAccounts = 10000;
+  // Closes the connections that have not logged in within LoginTimeout;
+  // runs at every new connection and may run at any time.
+  void ExpireWaitingLogins();
+  // Connections open, logged in or not.
+  size_t ConnectionCount() const { return clients_.size(); }
   // Keeps every received package in Received (tests only).
   bool KeepReceived = false;
   std::vector<TLobbyReceived> Received;
@@ -71,7 +96,6 @@ class TLobbyServer {
   void Handle(Client& client, TXPackage& p);
   void Login(Client& client, TXPackage& p, bool registration);
   void LeaveSession(Client& client, bool kicked);
-  void Forward(Client& from, TXPackage& p);
   void ToAll(const TXPackage& p, int32_t sender, int32_t target, const Client* except = nullptr);
   void ToSession(const Session& s, const TXPackage& p, int32_t sender, int32_t target, const Client* except);
   void SendTo(Client& to, const TXPackage& p, int32_t sender, int32_t target);
@@ -79,6 +103,9 @@ class TLobbyServer {
   void WriteSessionRecord(TXPackage& p, const Session& s) const;
   uint8_t StatesOf(const Client& c) const;
   Client* FindClient(int32_t id);
+  Session* FindSession(int32_t master);
+  // A session member's package: to the master, or from the master on.
+  void Forward(Client& from, TXPackage& p, Session& s);
   Session* SessionOf(const Client& c);
   void Log(const std::string& line);
 
@@ -88,6 +115,8 @@ class TLobbyServer {
   std::vector<Client*> order_;                                     // logged in, in login order
   std::vector<std::unique_ptr<Session>> sessions_;
   int32_t nextId_ = 1001;
+  // The times of recent registrations, by address.
+  std::unordered_map<uint32_t, std::deque<std::chrono::steady_clock::time_point>> registrations_;
 };
 
 // Makes an account password from the system's random source: 16
