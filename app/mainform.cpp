@@ -491,8 +491,8 @@ void TMainForm::ApplicationEventsActivate() {
 
 // The first paint starts the game: the project runs, loads its start map
 // (or runs a requested generation), and "video.info" lets the next start
-// play the videos. The sample scene then shows what the map does not show
-// yet (the ground, sky, light patterns, flags, pond, decals and road),
+// play the videos. The sample scene then shows what the map file does not
+// hold (the ground, sky, light patterns, flags, pond, decals and road),
 // built after the load, which frees the scene objects of the map before it.
 void TMainForm::FormPaint() {
   if (firstPaintDone_ || !project_) return;

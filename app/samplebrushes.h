@@ -1,5 +1,5 @@
-// The sample's stand-in for the GUI script that starts a command's brush
-// (the script API's GameManagerStartBrush is not there yet): in the running
+// The sample's own start of a command's brush, where a game's GUI script
+// would call GameManagerStartBrush: in the running
 // game, a right press on the world while the chosen command waits for its
 // target starts the targeting there, so that a Move is dragged as a
 // stretch line and a Face aimed as an arrow until the button is let go.

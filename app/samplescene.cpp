@@ -685,8 +685,8 @@ bool TSampleScene::LoadPond(const TKRTParserStruct& node, std::string& error) {
     error = "The water types have no type " + type;
     return false;
   }
-  // No host draws the world mirrored into the water shader's reflection
-  // yet: the water takes the fixed-function look.
+  // No host draws the world mirrored into the water shader's reflection:
+  // the water takes the fixed-function look.
   water_->Shader().UseGLSL = false;
   water_->SetMap(waterMap_.get());
   ground->Water = water_.get();

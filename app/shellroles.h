@@ -1,5 +1,5 @@
-// The windows and checks of the engine's start that later parts of the
-// shell supply: the hardware check, the configuration dialog, the update
+// The windows and checks of the engine's start that the program shell
+// supplies: the hardware check, the configuration dialog, the update
 // check, the splash window and the intro videos. Each is a role whose base
 // class is its own stand-in, doing what an engine without it does; the
 // program installs the real classes through TShellRoles before the main

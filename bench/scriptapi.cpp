@@ -30,7 +30,7 @@ constexpr int kCalls = 1000000;
 constexpr int kFullApi = 3850;
 
 // Synthetic rows: the same routine under distinct names, as many as the
-// families built so far leave to the full API's size.
+// registered families leave to the full API's size.
 std::vector<std::string>& SyntheticTexts() {
   static std::vector<std::string> texts;
   return texts;
@@ -93,7 +93,7 @@ void BM_DirectCallsHandleFunction(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectCallsHandleFunction)->Unit(benchmark::kMillisecond);
 
-// The host made and freed with the rows built so far and synthetic rows up
+// The host made and freed with the registered rows and synthetic rows up
 // to the full API.
 void BM_HostWithFullApi(benchmark::State& state) {
   PrepareSynthetic();

@@ -9,11 +9,10 @@
 //
 // File names join DirPath by plain concatenation ("DirPath + name"; a
 // DirPath without a trailing backslash glues the folder to the name),
-// except where a name is said to be taken alone. Libraries of subsystems
-// not built yet (the GUI's cursors, fonts and progress screens, particle
-// sources, light patterns, the HDR chain) are kept as names:
-// they are read, stored and written back, and load through their owners
-// once those exist.
+// except where a name is said to be taken alone. Libraries that subsystems
+// above the project own (the GUI's cursors, fonts and progress screens,
+// particle sources, light patterns, the HDR chain) are kept as names: they
+// are read, stored and written back here, and their owners load them.
 //
 // The configuration file is a structured-tree document; its first section
 // holds one key per name (see LoadFromStream and SaveToStream in the .cpp

@@ -28,8 +28,8 @@ namespace engine::scriptapi {
 
 std::span<const TApiFamily> ScriptApiFamilies() {
   using F = TScriptBindingFamily;
-  // Functions: the size of each family once all of it is built; the tables
-  // hold the rows built so far.
+  // Functions: the number of places in the family's registration order;
+  // the tables hold the rows that fill them.
   static const std::vector<TApiFamily> families = {
       {F::sbfCamera, "RegisterCameraFunctions", 146, CameraTables()},
       {F::sbfEnvironment, "RegisterEnvironmentFunctions", 90, EnvironmentTables()},

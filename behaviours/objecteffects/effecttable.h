@@ -3,7 +3,7 @@
 // with ENGINE_OBJECT_EFFECT_ROW; the registration
 // (behaviours/behaviourclasses.h) walks the rows in order, so the classes
 // register and unregister in this order whichever file defines them. A row
-// whose class is not built yet is passed over.
+// whose class is not linked into the program is passed over.
 #pragma once
 
 #include <array>

@@ -5,7 +5,7 @@
 // smoothing list and the town types.
 //
 // The global map itself (towns, roads, rivers, forests, bridges, water) is
-// not generated yet: its file names and parameters are data only.
+// not generated: its file names and parameters are data only.
 //
 // Sections: TXRiverColor | TXTownType | TXGlobalMapGenerator
 #pragma once
@@ -59,7 +59,7 @@ class TXTownTypeCollection : public TObject {
 class TXGlobalMapGenerator : public IXGlobalMapGenerator {
  public:
   ENGINE_CLASS(TXGlobalMapGenerator)
-  // The river map's extent until a loader resizes it (none does yet).
+  // The river map's extent; nothing resizes it.
   static constexpr int32_t DefaultRiverMapSize = 512;
 
   TXGlobalMapGenerator();

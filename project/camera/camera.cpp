@@ -470,7 +470,4 @@ float TXCamera::ElasticHeight(float x, float z) const {
   return (s + 1) * SphereHeight;
 }
 
-// The interactive control is not built yet: these steps leave the working
-// eye and target as they are, the free-rotation switch stays off, and
-// without a player there is no polygon to rebuild or to clip moves by.
 }  // namespace engine

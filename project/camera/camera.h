@@ -456,8 +456,8 @@ class TXCamera : public TKRTCamera, public IXDynamicFogCamera {
   // The height fraction k (0..1) of the pair; False when the band is empty.
   bool HeightFraction(const TVec3f& target, const TVec3f& eye, bool inLensStep, float& k) const;
 
-  // --- Control hooks: the elastic and free-rotation steps and the bounded
-  // area; not built yet, they do nothing.
+  // --- Control steps: the elastic and free-rotation steps and the bounded
+  // area (cameracontrol.cpp, camerafreerotation.cpp).
   void ElasticStep(bool active);
   // The step ticker: accumulator index of the step time, its period and
   // the frame's time units; True with the whole steps' length when the

@@ -21,7 +21,7 @@ class TXProject;
 namespace engine::scriptapi {
 
 // Bases of the topics' blocks of the family's 374 places (size in the
-// comment); topics still to come keep the places before them free.
+// comment); places a topic does not fill stay free.
 namespace project_order {
 inline constexpr int16_t Options = 0;       // project mode and engine options (18)
 inline constexpr int16_t Display = 18;      // display, rendering switches and frame control (51)

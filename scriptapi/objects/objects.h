@@ -4,8 +4,8 @@
 //
 // The family's 858 places: orders 1..716 are the plain registration, 717..858
 // the Ex one. Each topic owns a block of places (below); a row's order is its
-// block's base plus its place in the topic, from 1. Topics still to come keep
-// their blocks free.
+// block's base plus its place in the topic, from 1. Places a topic does not
+// fill stay free.
 #pragma once
 
 #include <cstdint>

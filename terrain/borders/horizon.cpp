@@ -207,8 +207,8 @@ void TXHorizonRender::RenderWorldObjects(TRenderContextInfo& ctx) {
   ++WorldPasses;
 }
 
-// The stretch brush and the group data overlay exist, but the horizon
-// render does not draw them yet: these passes draw nothing.
+// The horizon render does not draw the stretch brush or the group data
+// overlay: these passes draw nothing.
 void TXHorizonRender::RenderBrushes(TRenderContextInfo&) {}
 
 void TXHorizonRender::RenderGroupMarkers(TRenderContextInfo&) {}

@@ -1,6 +1,6 @@
 // The render tree: its children by class name, the per-frame progress and
 // the road of every frame, watched through probe objects registered under
-// the class names of the subsystems not made yet; frames are real
+// the class names the tree makes its children by; frames are real
 // (Mesa's software renderer, offscreen).
 #include "environment/rendertree.h"
 
