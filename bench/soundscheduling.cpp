@@ -20,7 +20,7 @@ namespace {
 constexpr int kEmitters = 500;
 
 struct TScene {
-  std::unique_ptr<engine::TKRTSMFMOD> output;
+  std::unique_ptr<engine::TKRTSMOpenAL> output;
   engine::TKRTBaseSceneObject listener;
   engine::TXSoundLibraryCollection libraries;
   std::vector<std::unique_ptr<engine::TKRTBaseSceneObject>> objects;
@@ -28,8 +28,8 @@ struct TScene {
   TScene() {
     engine::RegisterSoundClasses();
     std::filesystem::current_path(std::string(ENGINE_SOURCE_DIR) + "/samples");
-    engine::TKRTSMFMOD::DefaultDeviceName() = engine::TKRTSMFMOD::LoopbackDeviceName;
-    output = std::make_unique<engine::TKRTSMFMOD>();
+    engine::TKRTSMOpenAL::DefaultDeviceName() = engine::TKRTSMOpenAL::LoopbackDeviceName;
+    output = std::make_unique<engine::TKRTSMOpenAL>();
     output->SetOutputFrequency(22050);
     output->SetListener(&listener);
     output->SetActive(true);

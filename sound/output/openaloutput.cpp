@@ -14,13 +14,13 @@
 namespace engine {
 
 // ---------------------------------------------------------------------------
-// TKRTFMODSAMPLE
+// TKRTOpenALSample
 
-TKRTFMODSAMPLE::TKRTFMODSAMPLE(TKRTSMFMOD* output) : output_(output) {
+TKRTOpenALSample::TKRTOpenALSample(TKRTSMOpenAL* output) : output_(output) {
   if (output_) output_->samples_.push_back(this);
 }
 
-TKRTFMODSAMPLE::~TKRTFMODSAMPLE() {
+TKRTOpenALSample::~TKRTOpenALSample() {
   FreeSample();
   if (output_) {
     auto& list = output_->samples_;
@@ -28,13 +28,13 @@ TKRTFMODSAMPLE::~TKRTFMODSAMPLE() {
   }
 }
 
-void TKRTFMODSAMPLE::FreeSample() {
+void TKRTOpenALSample::FreeSample() {
   if (buffer_ && output_ && output_->device_) output_->device_->DeleteBuffer(buffer_);
   buffer_ = 0;
   frames_ = 0;
 }
 
-bool TKRTFMODSAMPLE::LoadFromSoundFile(const std::string& path) {
+bool TKRTOpenALSample::LoadFromSoundFile(const std::string& path) {
   FreeSample();
   if (!output_ || !output_->device_) return false;
   std::string name = DataTreeFileName(path, "A sound sample");
@@ -60,27 +60,27 @@ bool TKRTFMODSAMPLE::LoadFromSoundFile(const std::string& path) {
 }
 
 // ---------------------------------------------------------------------------
-// TKRTSMFMOD
+// TKRTSMOpenAL
 
-std::string& TKRTSMFMOD::DefaultDeviceName() {
+std::string& TKRTSMOpenAL::DefaultDeviceName() {
   static std::string name;
   return name;
 }
 
-TKRTSMFMOD::TKRTSMFMOD() { SetMaxChannels(32); }
+TKRTSMOpenAL::TKRTSMOpenAL() { SetMaxChannels(32); }
 
-TKRTSMFMOD::~TKRTSMFMOD() {
+TKRTSMOpenAL::~TKRTSMOpenAL() {
   SetActive(false);
   DropBuffers();
-  for (TKRTFMODSAMPLE* data : samples_) data->output_ = nullptr;
+  for (TKRTOpenALSample* data : samples_) data->output_ = nullptr;
   samples_.clear();
 }
 
-void TKRTSMFMOD::DropBuffers() {
-  for (TKRTFMODSAMPLE* data : samples_) data->FreeSample();
+void TKRTSMOpenAL::DropBuffers() {
+  for (TKRTOpenALSample* data : samples_) data->FreeSample();
 }
 
-bool TKRTSMFMOD::OpenOutput() {
+bool TKRTSMOpenAL::OpenOutput() {
   silent_ = false;
   device_ = DeviceName == LoopbackDeviceName
                 ? platform::TAudioDevice::OpenLoopback(OutputFrequency(), MaxChannels())
@@ -104,7 +104,7 @@ bool TKRTSMFMOD::OpenOutput() {
   return true;
 }
 
-void TKRTSMFMOD::CloseOutput() {
+void TKRTSMOpenAL::CloseOutput() {
   TKRTSoundManager::CloseOutput();
   DropBuffers();
   device_.reset();
@@ -113,27 +113,27 @@ void TKRTSMFMOD::CloseOutput() {
   reverbSupported_ = false;
 }
 
-void TKRTSMFMOD::ApplyMasterVolume() {
+void TKRTSMOpenAL::ApplyMasterVolume() {
   if (opened_) device_->SetListenerGain(float(std::nearbyint(MasterVolume() * 255.0f)) / 255.0f);
 }
 
-void TKRTSMFMOD::Apply3DFactors() {
+void TKRTSMOpenAL::Apply3DFactors() {
   // Nothing reaches OpenAL: its distance model is off (the engine's law is
   // the only attenuation) and every velocity is zero, so the distance,
   // roll-off and Doppler factors have no counterpart there.
 }
 
-void TKRTSMFMOD::ApplyEnvironment() {
+void TKRTSMOpenAL::ApplyEnvironment() {
   if (opened_ && SupportsReverb()) device_->SetReverbPreset(int32_t(Environment()));
 }
 
-TKRTFMODSAMPLE* TKRTSMFMOD::SampleData(TKRTBSoundEmitter* emitter) {
+TKRTOpenALSample* TKRTSMOpenAL::SampleData(TKRTBSoundEmitter* emitter) {
   TKRTSoundSample* sample = emitter->Source().GetSample();
-  auto* data = sample ? dynamic_cast<TKRTFMODSAMPLE*>(sample->DataSample()) : nullptr;
+  auto* data = sample ? dynamic_cast<TKRTOpenALSample*>(sample->DataSample()) : nullptr;
   return data && IsSampleLoaded(data) ? data : nullptr;
 }
 
-void TKRTSMFMOD::UpdateEmitterChannel(TKRTBSoundEmitter* emitter) {
+void TKRTSMOpenAL::UpdateEmitterChannel(TKRTBSoundEmitter* emitter) {
   const int32_t channel = emitter->Channel();
   if (!device_ || !device_->IsPlaying(channel)) {
     StopEmitter(emitter);  // the sound ended
@@ -154,12 +154,12 @@ void TKRTSMFMOD::UpdateEmitterChannel(TKRTBSoundEmitter* emitter) {
   device_->SetGain(channel, float(volume) / 255.0f);
 }
 
-void TKRTSMFMOD::StartChannel(TKRTBSoundEmitter* emitter) {
+void TKRTSMOpenAL::StartChannel(TKRTBSoundEmitter* emitter) {
   const int32_t channel = emitter->Channel();
   if (!device_ || !channel) return;
   const TKRTSoundSource& source = emitter->Source();
   device_->SetLooping(channel, source.NbLoops() >= 2);
-  TKRTFMODSAMPLE* data = SampleData(emitter);
+  TKRTOpenALSample* data = SampleData(emitter);
   float pitch = 1.0f;
   if (source.Frequency() > 0 && data && data->DecodedFrequency() > 0)
     pitch = float(source.Frequency()) / float(data->DecodedFrequency());
@@ -167,8 +167,8 @@ void TKRTSMFMOD::StartChannel(TKRTBSoundEmitter* emitter) {
   device_->Play(channel);
 }
 
-void TKRTSMFMOD::AllocateChannel(TKRTBSoundEmitter* emitter) {
-  TKRTFMODSAMPLE* data = SampleData(emitter);
+void TKRTSMOpenAL::AllocateChannel(TKRTBSoundEmitter* emitter) {
+  TKRTOpenALSample* data = SampleData(emitter);
   if (!data || !device_) return;
   ReleaseChannel(emitter);
   int32_t channel = device_->AcquireSource(data->SampleHandle(), data->Positional());
@@ -177,38 +177,38 @@ void TKRTSMFMOD::AllocateChannel(TKRTBSoundEmitter* emitter) {
   SetEmitterChannel(emitter, channel);
 }
 
-void TKRTSMFMOD::ReleaseChannel(TKRTBSoundEmitter* emitter) {
+void TKRTSMOpenAL::ReleaseChannel(TKRTBSoundEmitter* emitter) {
   if (!emitter->Channel()) return;
   if (device_) device_->ReleaseSource(emitter->Channel());
   ClearEmitterChannel(emitter);
 }
 
-void TKRTSMFMOD::SetChannelPosition(TKRTBSoundEmitter* emitter, int32_t samples) {
+void TKRTSMOpenAL::SetChannelPosition(TKRTBSoundEmitter* emitter, int32_t samples) {
   if (device_) device_->SetOffset(emitter->Channel(), samples);
 }
 
-int32_t TKRTSMFMOD::GetChannelPosition(TKRTBSoundEmitter* emitter) {
+int32_t TKRTSMOpenAL::GetChannelPosition(TKRTBSoundEmitter* emitter) {
   return device_ ? device_->GetOffset(emitter->Channel()) : 0;
 }
 
-int32_t TKRTSMFMOD::GetSampleLength(TKRTBSoundEmitter* emitter) {
-  TKRTFMODSAMPLE* data = SampleData(emitter);
+int32_t TKRTSMOpenAL::GetSampleLength(TKRTBSoundEmitter* emitter) {
+  TKRTOpenALSample* data = SampleData(emitter);
   return data ? data->Frames() : 0;
 }
 
-bool TKRTSMFMOD::IsSampleLoaded(const TKRTDataSampleBase* data) const {
-  auto* own = dynamic_cast<const TKRTFMODSAMPLE*>(data);
+bool TKRTSMOpenAL::IsSampleLoaded(const TKRTDataSampleBase* data) const {
+  auto* own = dynamic_cast<const TKRTOpenALSample*>(data);
   return own && own->output_ == this && own->buffer_ != 0;
 }
 
-void TKRTSMFMOD::LoadSampleData(TKRTSoundSample* sample) {
+void TKRTSMOpenAL::LoadSampleData(TKRTSoundSample* sample) {
   if (!sample || IsSampleLoaded(sample->DataSample())) return;
   sample->SetDataSample(nullptr);
-  auto data = std::make_unique<TKRTFMODSAMPLE>(this);
+  auto data = std::make_unique<TKRTOpenALSample>(this);
   if (data->LoadFromSoundFile(sample->Path)) sample->SetDataSample(std::move(data));
 }
 
-void TKRTSMFMOD::UpdateEmitters() {
+void TKRTSMOpenAL::UpdateEmitters() {
   TVec4f position, velocity, forward, up;
   GetListenerFrame(position, velocity, forward, up);
   if (device_) {

@@ -23,16 +23,16 @@ namespace platform {
 class TAudioDevice;
 }
 
-class TKRTSMFMOD;
+class TKRTSMOpenAL;
 
 // One loaded sample: an OpenAL buffer on its output's device. Mono files
 // (and every MP3, which reports one channel) load as positional sounds,
 // the others play unpositioned.
-class TKRTFMODSAMPLE : public TKRTDataSampleBase {
+class TKRTOpenALSample : public TKRTDataSampleBase {
  public:
-  ENGINE_CLASS(TKRTFMODSAMPLE)
-  explicit TKRTFMODSAMPLE(TKRTSMFMOD* output);
-  ~TKRTFMODSAMPLE() override;
+  ENGINE_CLASS(TKRTOpenALSample)
+  explicit TKRTOpenALSample(TKRTSMOpenAL* output);
+  ~TKRTOpenALSample() override;
 
   // Reads the file (its extension selects the format), decodes its image
   // and makes the buffer. False (and no buffer) for an unknown extension, a
@@ -46,28 +46,28 @@ class TKRTFMODSAMPLE : public TKRTDataSampleBase {
   // Frames and rate of the decoded sound.
   int32_t Frames() const { return frames_; }
   int32_t DecodedFrequency() const { return decodedFrequency_; }
-  TKRTSMFMOD* Output() const { return output_; }
+  TKRTSMOpenAL* Output() const { return output_; }
 
  private:
-  friend class TKRTSMFMOD;
-  TKRTSMFMOD* output_;  // not owned; nullptr once the output is gone
+  friend class TKRTSMOpenAL;
+  TKRTSMOpenAL* output_;  // not owned; nullptr once the output is gone
   uint32_t buffer_ = 0;
   bool positional_ = true;
   int32_t frames_ = 0;
   int32_t decodedFrequency_ = 0;
 };
 
-class TKRTSMFMOD : public TKRTSoundManager {
+class TKRTSMOpenAL : public TKRTSoundManager {
  public:
-  ENGINE_CLASS(TKRTSMFMOD)
+  ENGINE_CLASS(TKRTSMOpenAL)
   // The device name new outputs open: '' the system's default device, or
   // LoopbackDeviceName for OpenAL Soft's loopback device (tests).
   static std::string& DefaultDeviceName();
   static constexpr const char* LoopbackDeviceName = "*loopback*";
 
   // MaxChannels 32.
-  TKRTSMFMOD();
-  ~TKRTSMFMOD() override;
+  TKRTSMOpenAL();
+  ~TKRTSMOpenAL() override;
 
   std::string DeviceName = DefaultDeviceName();
   bool Opened() const { return opened_; }
@@ -96,8 +96,8 @@ class TKRTSMFMOD : public TKRTSoundManager {
   bool SupportsReverb() const override { return reverbSupported_; }
 
  private:
-  friend class TKRTFMODSAMPLE;
-  TKRTFMODSAMPLE* SampleData(TKRTBSoundEmitter* emitter);
+  friend class TKRTOpenALSample;
+  TKRTOpenALSample* SampleData(TKRTBSoundEmitter* emitter);
   // Buffers live on the device: closing it unloads every sample's data.
   void DropBuffers();
 
@@ -105,7 +105,7 @@ class TKRTSMFMOD : public TKRTSoundManager {
   bool reverbSupported_ = false;
   bool silent_ = false;
   std::unique_ptr<platform::TAudioDevice> device_;
-  std::vector<TKRTFMODSAMPLE*> samples_;  // the data this output made; not owned
+  std::vector<TKRTOpenALSample*> samples_;  // the data this output made; not owned
 };
 
 }  // namespace engine

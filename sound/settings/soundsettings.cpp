@@ -8,7 +8,7 @@
 
 namespace engine {
 
-TXSoundManager::TXSoundManager() : output_(std::make_unique<TKRTSMFMOD>()) {
+TXSoundManager::TXSoundManager() : output_(std::make_unique<TKRTSMOpenAL>()) {
   output_->SetMasterVolume(1);
   output_->SetMaxChannels(32);
   output_->SetActive(true);

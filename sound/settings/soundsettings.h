@@ -14,7 +14,7 @@
 
 namespace engine {
 
-class TKRTSMFMOD;
+class TKRTSMOpenAL;
 class TKRTSoundManager;
 
 class TXSoundManager : public IXSoundManager {
@@ -25,7 +25,7 @@ class TXSoundManager : public IXSoundManager {
   // Deactivates the active manager, then frees the output.
   ~TXSoundManager() override;
 
-  TKRTSMFMOD& Output() const { return *output_; }
+  TKRTSMOpenAL& Output() const { return *output_; }
   // smiMOD while the own output is the active manager, else smiNone;
   // writing any value activates the output.
   TXSoundManagerInterface SoundManagerInterface() const;
@@ -76,7 +76,7 @@ class TXSoundManager : public IXSoundManager {
   void SetMasterVolume(float value) override;
 
  private:
-  std::unique_ptr<TKRTSMFMOD> output_;  // owned
+  std::unique_ptr<TKRTSMOpenAL> output_;  // owned
 };
 
 }  // namespace engine

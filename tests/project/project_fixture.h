@@ -208,7 +208,7 @@ struct MapSoundClasses {
     output.SetActive(true);
   }
   ~MapSoundClasses() { UnregisterProjectObject(TXAmbientThreadCollection::StaticClassName()); }
-  TKRTSMFMOD output;
+  TKRTSMOpenAL output;
 };
 
 // --- The project

@@ -402,12 +402,12 @@ TEST_F(OptionScripts, LocaleTablesByIndexAndLanguage) {
 class OptionScriptsWithSound : public OptionScripts {
  protected:
   void SetUp() override {
-    TKRTSMFMOD::DefaultDeviceName() = TKRTSMFMOD::LoopbackDeviceName;
+    TKRTSMOpenAL::DefaultDeviceName() = TKRTSMOpenAL::LoopbackDeviceName;
     OptionScripts::SetUp();
   }
   void TearDown() override {
     OptionScripts::TearDown();
-    TKRTSMFMOD::DefaultDeviceName().clear();
+    TKRTSMOpenAL::DefaultDeviceName().clear();
   }
 };
 

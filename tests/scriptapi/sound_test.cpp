@@ -45,7 +45,7 @@ class SoundScripts : public test::SampleObjects {
   // The user's save folder in a folder of the test's own; the project's
   // output on the loopback device.
   void SetUp() override {
-    TKRTSMFMOD::DefaultDeviceName() = TKRTSMFMOD::LoopbackDeviceName;
+    TKRTSMOpenAL::DefaultDeviceName() = TKRTSMOpenAL::LoopbackDeviceName;
     test::SampleObjects::SetUp();
     CloseLogFile();
     LogSettings().LogFileEnabled = true;
@@ -58,11 +58,11 @@ class SoundScripts : public test::SampleObjects {
     test::SampleObjects::TearDown();
     CloseLogFile();
     LogSettings() = TLogSettings{};
-    TKRTSMFMOD::DefaultDeviceName().clear();
+    TKRTSMOpenAL::DefaultDeviceName().clear();
   }
   std::string LogText() const { return LogFilePath().empty() ? std::string() : test::ReadWholeFile(LogFilePath()); }
   TXSoundManager& Settings() const { return dynamic_cast<TXSoundManager&>(project->SoundManager()); }
-  TKRTSMFMOD& Output() const { return Settings().Output(); }
+  TKRTSMOpenAL& Output() const { return Settings().Output(); }
   TXAmbientThreadCollection& Threads() const {
     return dynamic_cast<TXAmbientThreadCollection&>(project->Map().AmbientSound());
   }

@@ -22,7 +22,7 @@ constexpr int32_t Rate = 22050;
 // the game folder while the fixture lives.
 struct TOutputFixture : ::testing::Test {
   std::string oldFolder = std::filesystem::current_path();
-  std::unique_ptr<TKRTSMFMOD> output;
+  std::unique_ptr<TKRTSMOpenAL> output;
   TKRTCamera camera;
   TXSoundLibraryCollection libraries;
   TXSoundLibrary* effects = nullptr;
@@ -31,8 +31,8 @@ struct TOutputFixture : ::testing::Test {
   TOutputFixture() {
     RegisterSoundClasses();
     std::filesystem::current_path(soundtest::SamplesFolder());
-    TKRTSMFMOD::DefaultDeviceName() = TKRTSMFMOD::LoopbackDeviceName;
-    output = std::make_unique<TKRTSMFMOD>();
+    TKRTSMOpenAL::DefaultDeviceName() = TKRTSMOpenAL::LoopbackDeviceName;
+    output = std::make_unique<TKRTSMOpenAL>();
     output->SetOutputFrequency(Rate);
     output->SetMaxChannels(2);
     output->SetListener(&camera);
@@ -45,7 +45,7 @@ struct TOutputFixture : ::testing::Test {
   ~TOutputFixture() override {
     objects.clear();
     output.reset();
-    TKRTSMFMOD::DefaultDeviceName().clear();
+    TKRTSMOpenAL::DefaultDeviceName().clear();
     std::filesystem::current_path(oldFolder);
   }
 
@@ -91,7 +91,7 @@ TEST_F(TOutputFixture, OpensTheDeviceAndItsSettings) {
   }
   // A device that cannot open gives a silent output: a manager is active,
   // nothing is heard, and emitters start, play out and end as on a device.
-  TKRTSMFMOD other;
+  TKRTSMOpenAL other;
   other.DeviceName = "no such sound device";
   other.SetActive(true);
   EXPECT_TRUE(other.Active());
@@ -131,8 +131,8 @@ TEST_F(TOutputFixture, PositionedToneAndVolumeLaw) {
 TEST_F(TOutputFixture, WithoutADeviceSoundsPlayOutSilently) {
   soundtest::TRecordingMessages messages;
   output.reset();
-  TKRTSMFMOD::DefaultDeviceName() = "no such sound device";
-  output = std::make_unique<TKRTSMFMOD>();
+  TKRTSMOpenAL::DefaultDeviceName() = "no such sound device";
+  output = std::make_unique<TKRTSMOpenAL>();
   output->SetOutputFrequency(Rate);
   output->SetMaxChannels(2);
   output->SetListener(&camera);

@@ -16,12 +16,12 @@ struct TSettingsFixture : ::testing::Test {
   std::string oldFolder = std::filesystem::current_path();
   std::string folder = ::testing::TempDir() + "sound_settings";
   TSettingsFixture() {
-    TKRTSMFMOD::DefaultDeviceName() = TKRTSMFMOD::LoopbackDeviceName;
+    TKRTSMOpenAL::DefaultDeviceName() = TKRTSMOpenAL::LoopbackDeviceName;
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
   }
   ~TSettingsFixture() override {
-    TKRTSMFMOD::DefaultDeviceName().clear();
+    TKRTSMOpenAL::DefaultDeviceName().clear();
     std::filesystem::current_path(oldFolder);
   }
   void Write(const std::string& text) { std::ofstream("sound.cfg") << text; }

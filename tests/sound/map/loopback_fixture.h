@@ -20,7 +20,7 @@ inline constexpr int32_t kLoopbackRate = 22050;
 
 struct TLoopbackSound {
   std::string oldFolder = std::filesystem::current_path();
-  std::unique_ptr<TKRTSMFMOD> output;
+  std::unique_ptr<TKRTSMOpenAL> output;
   TKRTCamera camera;
   TXSoundLibraryCollection libraries;
   double time = 0;
@@ -28,8 +28,8 @@ struct TLoopbackSound {
   TLoopbackSound() {
     RegisterSoundClasses();
     std::filesystem::current_path(SamplesFolder());
-    TKRTSMFMOD::DefaultDeviceName() = TKRTSMFMOD::LoopbackDeviceName;
-    output = std::make_unique<TKRTSMFMOD>();
+    TKRTSMOpenAL::DefaultDeviceName() = TKRTSMOpenAL::LoopbackDeviceName;
+    output = std::make_unique<TKRTSMOpenAL>();
     output->SetOutputFrequency(kLoopbackRate);
     output->SetMaxChannels(4);
     output->SetListener(&camera);
@@ -38,7 +38,7 @@ struct TLoopbackSound {
   }
   ~TLoopbackSound() {
     output.reset();
-    TKRTSMFMOD::DefaultDeviceName().clear();
+    TKRTSMOpenAL::DefaultDeviceName().clear();
     std::filesystem::current_path(oldFolder);
   }
   TXSoundLibrary& Library(const char* name) { return libraries.FindByName(name)->SoundLibrary(); }
