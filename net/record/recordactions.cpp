@@ -18,6 +18,7 @@
 #include "base/files/log.h"
 #include "base/ground/groundgeometry.h"
 #include "base/maths/detmath.h"
+#include "gui/root/basecontrol.h"
 #include "movement/groups/formationgrid.h"
 #include "movement/groups/group.h"
 #include "net/record/recordmanager.h"
@@ -423,6 +424,8 @@ bool TXRecordManager::BeginSynch(TXStateMachine* machine) {
     kind = kSynchGroup;
   else if (dynamic_cast<TXPlayer*>(owner))
     kind = kSynchPlayer;
+  else if (dynamic_cast<TXBaseControl*>(owner))
+    kind = kSynchGuiRoot;
   // Owners of no kind the readers know open nothing: their runs are not
   // recorded, and the entry writers write nothing.
   if (kind == kSynchNone) return true;
@@ -826,6 +829,13 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
               }
               break;
             }
+            case kSynchGuiRoot:
+              // The GUI root carries no owner data: each copy runs its own.
+              if (auto* root = dynamic_cast<TXBaseControl*>(world.guiRoot)) {
+                machine = &root->StateMachine();
+                owner = root;
+              }
+              break;
             default:
               break;
           }
@@ -847,6 +857,8 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
                   group->RunStateIndex(index);
                 else if (auto* object = dynamic_cast<TXGameObject*>(owner))
                   object->ExecuteStateByIndex(index);
+                else if (auto* root = dynamic_cast<TXBaseControl*>(owner))
+                  root->RunStateByIndex(index);
                 else {
                   machine->OwnerObject = owner;
                   machine->ExecuteStateIndex(index);

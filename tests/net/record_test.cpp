@@ -19,6 +19,7 @@
 #include "content/animations/animation.h"
 #include "content/properties/objectproperties.h"
 #include "content/properties/properties.h"
+#include "gui/root/basecontrol.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "net_fixture.h"
@@ -56,6 +57,7 @@ struct RecordWorld {
   TXPlayers players;
   TXPlayer* red = nullptr;
   TXPlayer* blue = nullptr;
+  IXGuiRootLink* gui = nullptr;  // the GUI root, when a test gives one
   std::vector<std::unique_ptr<TXGameObject>> owned;
 
   explicit RecordWorld(IXRecordManager* records) {
@@ -81,6 +83,7 @@ struct RecordWorld {
     w.mapHeight = 128;
     w.groundHeight = [](float x, float) { return x / 16; };
     w.speedFactor = 1;
+    w.guiRoot = gui;
     return w;
   }
   TXFormationGroup* Group(TXPlayer* player) { return static_cast<TXFormationGroup*>(player->AddGroup()); }
@@ -99,8 +102,10 @@ struct RecordWorld {
   }
   // A player's global machine with count states of these flags.
   std::vector<CountedState*> States(TXPlayer* player, std::vector<uint8_t> flags) {
-    TXStateMachine& machine = player->GlobalStateMachine();
-    machine.OwnerObject = player;
+    player->GlobalStateMachine().OwnerObject = player;
+    return States(player->GlobalStateMachine(), flags);
+  }
+  static std::vector<CountedState*> States(TXStateMachine& machine, std::vector<uint8_t> flags) {
     std::vector<CountedState*> made;
     for (uint8_t f : flags) {
       auto* state = new CountedState;
@@ -719,6 +724,46 @@ TEST_F(RecordTest, SynchBlocksCarryOwnersEntriesAndRegisters) {
   TXPackage r = PackageOf(bad);
   EXPECT_FALSE(rm.ExecuteActions(r));
   EXPECT_TRUE(Logged(log, "Invalid synch action"));
+}
+
+// A GUI root's recorded state run: a block of owner kind 4 without owner
+// data, run at the end of its frame from its bytes, and run by its replay on
+// another copy's GUI root.
+TEST_F(RecordTest, AGuiRootsRecordedStateRunReplays) {
+  TXBaseControl root;
+  world.gui = &root;
+  std::vector<CountedState*> states = RecordWorld::States(root.StateMachine(), {0, sfLanServerRecord});
+  Mode(2);
+  rm.FramePackage().Clear(kLanActions);
+  rm.ProcessFrame({0.1, 0.1});
+  const size_t kept = rm.RecordPackages().size();
+  root.RunStateByIndex(1);
+  EXPECT_EQ(states[1]->runs, 0);
+  rm.ProcessFrame({0.1, 0.1});
+  EXPECT_EQ(states[1]->runs, 1);
+  ASSERT_EQ(rm.RecordPackages().size(), kept + 1);
+  const std::vector<uint8_t> block{kActSynch, kSynchGuiRoot, kSynchState, 1, 0, kSynchEnd};
+  EXPECT_EQ(BodyOf(*rm.RecordPackages().back()), block);
+  // A state without the flag runs at once and is not recorded.
+  root.RunStateByIndex(0);
+  EXPECT_EQ(states[0]->runs, 1);
+  EXPECT_EQ(rm.FramePackage().BodyLength(), 0);
+
+  // The replay on a fresh GUI root.
+  TXBaseControl replayRoot;
+  world.gui = &replayRoot;
+  std::vector<CountedState*> replayed = RecordWorld::States(replayRoot.StateMachine(), {0, sfLanServerRecord});
+  Mode(1);
+  rm.Executing = true;
+  TXPackage p = PackageOf(block);
+  EXPECT_TRUE(rm.ExecuteActions(p));
+  EXPECT_EQ(replayed[1]->runs, 1);
+  EXPECT_EQ(states[1]->runs, 1);
+  // Without a GUI root the block runs nothing.
+  world.gui = nullptr;
+  EXPECT_FALSE(rm.ExecuteActions(p));
+  rm.Executing = false;
+  EXPECT_EQ(replayed[1]->runs, 1);
 }
 
 TEST_F(RecordTest, APackageStopsAtAnActionThatNamesAFreedGroup) {
