@@ -22,6 +22,7 @@
 #include "scene/tree/cadencer.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"
+#include "script/triggers.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {
@@ -100,6 +101,10 @@ TXRecordManager::Package TXRecordManager::NewFramePackage() {
 
 bool TXRecordManager::AllowStateExecution(TXStateMachine* machine, int stateIndex) {
   if (recordMode_ == 0 || !RecordEnabled) return true;
+  // A trigger's states are never recorded (no action names a trigger):
+  // every copy runs them by its own game clock, the host, every member and
+  // a replay alike. What they run on recorded owners passes the gate again.
+  if (machine && machine->OwnerObject && dynamic_cast<TXTrigger*>(machine->OwnerObject)) return true;
   const TXBaseState* state = machine ? machine->GetStateAt(stateIndex) : nullptr;
   const uint8_t flags = state ? state->Flags : 0;
   const bool serverRecord = (flags & sfLanServerRecord) != 0;

@@ -28,6 +28,7 @@
 #include "project/roles/projectlinks.h"
 #include "script/scripthost.h"
 #include "script/symbols/handles.h"
+#include "script/triggers.h"
 
 namespace engine {
 namespace {
@@ -766,6 +767,26 @@ TEST_F(RecordTest, AGuiRootsRecordedStateRunReplays) {
   EXPECT_EQ(replayed[1]->runs, 1);
 }
 
+// A trigger's states are never recorded: where the game is recorded they
+// run at once, and a replay runs them by its own clock, as it does not run
+// a player's recorded state outside its package.
+TEST_F(RecordTest, ATriggersStatesRunOnEveryCopyAndAreNotRecorded) {
+  TXTrigger trigger(nullptr);
+  std::vector<CountedState*> triggerStates = RecordWorld::States(*trigger.StateMachine, {sfLanServerRecord});
+  std::vector<CountedState*> playerStates = world.States(world.red, {sfLanServerRecord});
+  for (int32_t mode : {2, 1}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    Mode(mode);
+    rm.FramePackage().Clear(kLanActions);
+    const int before = triggerStates[0]->runs;
+    trigger.StateMachine->ExecuteStateIndex(0);
+    EXPECT_EQ(triggerStates[0]->runs, before + 1);
+    EXPECT_EQ(rm.FramePackage().BodyLength(), 0);
+  }
+  world.red->GlobalStateMachine().ExecuteStateIndex(0);
+  EXPECT_EQ(playerStates[0]->runs, 0);
+}
+
 TEST_F(RecordTest, APackageStopsAtAnActionThatNamesAFreedGroup) {
   TXFormationGroup* kept = world.Group(world.red);
   TXFormationGroup* gone = world.Group(world.red);
@@ -1141,6 +1162,12 @@ TEST(RecordLan, AMemberAsksTheHostFollowsItsPackagesAndSendsNothingBack) {
     memberWorld.blue->GlobalStateMachine().ExecuteStateIndex(2);
     EXPECT_EQ(memberStates[0]->runs, 0);
     EXPECT_EQ(memberStates[2]->runs, 1);
+    // A trigger's state runs on the member by its own clock and asks for
+    // nothing.
+    TXTrigger trigger(nullptr);
+    std::vector<CountedState*> triggerStates = RecordWorld::States(*trigger.StateMachine, {sfLanServerRecord});
+    trigger.StateMachine->ExecuteStateIndex(0);
+    EXPECT_EQ(triggerStates[0]->runs, 1);
     member.ProcessFrame({0.1, 0.1});
   }
   ASSERT_TRUE(Pump([&] { return host.IncomingCount() == 1; }));
