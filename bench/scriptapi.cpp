@@ -4,7 +4,8 @@
 // trip); and making the script host with every registered row plus
 // synthetic rows up to the full API's size (about 3,850 functions).
 // Targets: the round trip within 5x of the direct call; the host with the
-// full API made in under 50 ms.
+// full API made in under 50 ms; a row's guarded entry within 1.2x of its
+// bare routine.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -92,6 +93,43 @@ void BM_DirectCallsHandleFunction(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DirectCallsHandleFunction)->Unit(benchmark::kMillisecond);
+
+// A plain getter row (its routine not noexcept, so the frame's guard wraps
+// it) called through its registered entry, against the bare routine called
+// the same way: through a pointer, as compiled scripts call. Target: the
+// guarded call within 1.2x of the bare one.
+int32_t PlainTag(int32_t handle) {
+  TXGameObject* object = scriptapi::ByHandle<TXGameObject>(handle);
+  return object ? int32_t(object->Name.size()) : 0;
+}
+using TGetter = int32_t (*)(int32_t);
+
+void CallGetter(benchmark::State& state, TGetter getter) {
+  TGetter volatile opaque = getter;  // no inlining through the pointer
+  TXGameObject object;
+  object.Name = "bench";
+  const int32_t handle = object.ScriptId.Handle();
+  for (auto _ : state) {
+    int32_t n = 0;
+    const TGetter call = opaque;
+    for (int i = 0; i < kCalls; ++i) {
+      benchmark::DoNotOptimize(handle);
+      n += call(handle);
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["ns/call"] = benchmark::Counter(double(state.iterations()) * kCalls,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void BM_BareGetterRoutine(benchmark::State& state) { CallGetter(state, &PlainTag); }
+BENCHMARK(BM_BareGetterRoutine)->Unit(benchmark::kMillisecond);
+void BM_GuardedGetterRow(benchmark::State& state) {
+  static const scriptapi::TApiRow row =
+      scriptapi::Row<&PlainTag>(1, "function BenchPlainTag(GOHandle: Integer): Integer",
+                                scriptapi::HandleArg(scriptapi::THandleKind::GameObject));
+  CallGetter(state, reinterpret_cast<TGetter>(row.Routine));
+}
+BENCHMARK(BM_GuardedGetterRow)->Unit(benchmark::kMillisecond);
 
 // The host made and freed with the registered rows and synthetic rows up
 // to the full API.

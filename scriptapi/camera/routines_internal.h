@@ -147,7 +147,7 @@ void ClearTrack(TScriptStringRef name) noexcept;
 void DeleteTrack(int32_t index) noexcept;
 void DeleteTrackPoint(TScriptStringRef name, int32_t index) noexcept;
 void TrackNameAt(TScriptString* result, int32_t index) noexcept;
-int32_t TrackIndexOf(TScriptStringRef name) noexcept;
+int32_t TrackIndexOf(TScriptStringRef name);
 void SetCurrentTrackIndex(int32_t index) noexcept;
 int32_t AddTrack() noexcept;
 void AddTrackPoint(TScriptStringRef name, float tx, float ty, float tz, float ex, float ey, float ez) noexcept;

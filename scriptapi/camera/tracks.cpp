@@ -77,7 +77,7 @@ void TrackNameAt(TScriptString* result, int32_t index) noexcept {
   });
 }
 // -1 without the list or the track.
-int32_t TrackIndexOf(TScriptStringRef name) noexcept {
+int32_t TrackIndexOf(TScriptStringRef name) {
   TXCameraTrackList* tracks = ScriptCameraTracks();
   return tracks ? tracks->IndexOfTrackName(name.str()) : -1;
 }

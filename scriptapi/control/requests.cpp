@@ -237,28 +237,21 @@ void ImportSnapShot(S fileName) {
   OnProject([&](TXProject& p) {
     const std::string path = ScriptReadFileName(fileName.str());
     if (path.empty() || !FileStreamExists(path)) return;
-    try {
-      std::unique_ptr<TStream> stream = CreateFileStream(path, fmOpenRead | fmShareDenyWrite);
-      if (!stream) return;
-      TKRTBitmap32 picture;
-      ReadMapPicture(*stream, picture);
-      p.SnapShotBitmap().Assign(&picture);
-    } catch (const std::exception&) {
-      // A file that is no picture leaves the snapshot as it was.
-    }
+    // A file that is no picture throws before the snapshot changes.
+    std::unique_ptr<TStream> stream = CreateFileStream(path, fmOpenRead | fmShareDenyWrite);
+    if (!stream) return;
+    TKRTBitmap32 picture;
+    ReadMapPicture(*stream, picture);
+    p.SnapShotBitmap().Assign(&picture);
   });
 }
 void ExportSnapShot(S fileName) {
   OnProject([&](TXProject& p) {
     const std::string path = ScriptWriteFileName(fileName.str());
     if (path.empty()) return;
-    try {
-      EnsureDirectoryPath(ExtractFilePath(path));
-      std::unique_ptr<TStream> stream = CreateFileStream(path, fmCreate);
-      if (stream) WriteMapPicture(*stream, p.SnapShotBitmap());
-    } catch (const std::exception&) {
-      // Nothing written is nothing lost.
-    }
+    EnsureDirectoryPath(ExtractFilePath(path));
+    std::unique_ptr<TStream> stream = CreateFileStream(path, fmCreate);
+    if (stream) WriteMapPicture(*stream, p.SnapShotBitmap());
   });
 }
 void CleanRecordManager() {

@@ -182,15 +182,16 @@ void SmoothTiles() {
     if (!r.GenTerrainGlobalParamsFileName.empty()) g.LoadGlobalParams(r.GenTerrainGlobalParamsFileName);
     if (!r.GenTerrainLocalParamsFileName.empty()) g.LoadLocalParams(r.GenTerrainLocalParamsFileName);
     if (!r.MapCoverCollectionFileName.empty()) g.LoadMapCover(r.MapCoverCollectionFileName);
+    // The work grids go however the smoothing ends (grids too large for
+    // memory leave the tiles as they were).
+    struct FreeWorkAfter {
+      TXMapGenerator& generator;
+      ~FreeWorkAfter() { generator.FreeWork(); }
+    } freeWork{g};
     if (g.GlobalParams.TileSmoothPasses >= 1 && ScriptTerrain()) {
-      try {
-        g.Prepare();
-        g.SmoothTiles();
-      } catch (const std::bad_alloc&) {
-        LogError("The map generator's work grids do not fit in memory: the tiles stay as they were");
-      }
+      g.Prepare();
+      g.SmoothTiles();
     }
-    g.FreeWork();
   });
 }
 // Scripts steer the work of a smoothing: the passes are cut to 64 and the

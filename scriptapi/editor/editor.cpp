@@ -126,14 +126,7 @@ void FormClear(TScriptStringRef caption) { ExecuteFormInstance().Clear(caption.s
 void ButtonNames(TScriptStringRef ok, TScriptStringRef cancel) {
   ExecuteFormInstance().SetButtonNames(ok.str(), cancel.str());
 }
-bool FormExecute() {
-  try {
-    return ExecuteFormInstance().Execute();
-  } catch (const std::exception& e) {
-    ReportNativeFault("EditorFormExecute", e.what());
-  }
-  return false;
-}
+bool FormExecute() { return ExecuteFormInstance().Execute(); }
 void FormValue(TScriptString* result, TScriptStringRef key) {
   Text(result, [&] { return ExecuteFormInstance().Value(key.str()); });
 }

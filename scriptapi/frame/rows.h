@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <span>
+#include <tuple>
 #include <type_traits>
 
 #include "script/nativebind.h"
@@ -75,12 +77,25 @@ constexpr TApiFailure HandleArgText(THandleKind kind, const char* text, int8_t a
   return {kind, argument, 0, TVarsOnFailure::Left, text};
 }
 
-struct TApiRow {
+namespace detail {
+struct RowMaker;
+}
+
+// A row is made only by Row<> (below), so its routine is always the guarded
+// entry: compiled script frames carry no unwind information, and an
+// exception that left a native would end the process.
+class TApiRow {
+ public:
   int16_t Order = 0;                  // place in the family's registration, from 1
   const char* Declaration = nullptr;  // the text scripts see
-  const void* Routine = nullptr;      // the native entry point
+  const void* Routine = nullptr;      // the native entry point, always guarded
   TNativeShape (*Shape)() = nullptr;  // the routine's argument classes, checked at registration
   TApiFailure Failure;
+
+ private:
+  friend struct detail::RowMaker;
+  TApiRow(int16_t order, const char* declaration, const void* routine, TNativeShape (*shape)(), TApiFailure failure)
+      : Order(order), Declaration(declaration), Routine(routine), Shape(shape), Failure(failure) {}
 };
 
 namespace detail {
@@ -88,11 +103,74 @@ template <auto Routine>
 TNativeShape ShapeOfRoutine() {
   return NativeShapeOf(Routine);
 }
+
+// What a routine answers when its body throws: the row's failure result;
+// a String result (the first parameter's slot) gets the row's failure text.
+template <class R, class... A>
+R ThrownResult(const TApiFailure& failure, A... args) noexcept {
+  if constexpr (std::is_void_v<R> && sizeof...(A) > 0) {
+    if constexpr (std::is_same_v<std::tuple_element_t<0, std::tuple<A...>>, TScriptString*>) {
+      TScriptString* result = std::get<0>(std::tuple<A...>(args...));
+      if (result) *result = TScriptString(failure.TextResult ? failure.TextResult : "");
+    }
+  }
+  if constexpr (std::is_same_v<R, float>)
+    return failure.FloatResult != 0 ? failure.FloatResult : float(failure.IntegerResult);
+  else if constexpr (std::is_arithmetic_v<R>)
+    return R(failure.IntegerResult);
+  else if constexpr (!std::is_void_v<R>)
+    return R{};
+}
+
+// The entry a row registers: its routine run inside the frame's guard. A
+// routine declared noexcept keeps its own promise and is called as it is;
+// any other has every exception caught here, reported, and the row's
+// failure result given instead. Either way the entry cannot throw.
+template <auto Routine, class Signature = decltype(Routine)>
+struct Guarded {
+  static_assert(sizeof(Signature) == 0, "a row's routine is a plain function");
+};
+template <auto Routine, class R, class... A, bool Nothrow>
+struct Guarded<Routine, R (*)(A...) noexcept(Nothrow)> {
+  static inline TApiFailure Failure;  // the row's, set when the row is made
+  static R Call(A... args) noexcept {
+    if constexpr (Nothrow) {
+      return Routine(args...);
+    } else {
+      try {
+        return Routine(args...);
+      } catch (const std::exception& e) {
+        ReportNativeFault("script API", e.what());
+      } catch (...) {
+        ReportNativeFault("script API", "unknown exception");
+      }
+      return ThrownResult<R>(Failure, args...);
+    }
+  }
+};
+
+template <class F>
+struct IsNothrowEntry : std::false_type {};
+template <class R, class... A>
+struct IsNothrowEntry<R (*)(A...) noexcept> : std::true_type {};
+
+struct RowMaker {
+  template <auto Routine>
+  static TApiRow Make(int16_t order, const char* declaration, TApiFailure failure) {
+    using Guard = Guarded<Routine>;
+    static_assert(IsNothrowEntry<decltype(&Guard::Call)>::value, "a row's entry lets no exception out");
+    Guard::Failure = failure;
+    return TApiRow(order, declaration, reinterpret_cast<const void*>(&Guard::Call), &ShapeOfRoutine<&Guard::Call>,
+                   failure);
+  }
+};
 }  // namespace detail
 
+// The row of a routine: registered under declaration at its order, its
+// entry the routine inside the frame's guard.
 template <auto Routine>
 TApiRow Row(int16_t order, const char* declaration, TApiFailure failure = {}) {
-  return {order, declaration, reinterpret_cast<const void*>(Routine), &detail::ShapeOfRoutine<Routine>, failure};
+  return detail::RowMaker::Make<Routine>(order, declaration, failure);
 }
 
 using TApiTable = std::span<const TApiRow>;

@@ -237,7 +237,7 @@ TXCheckedList<TXGroup>& GroupList() {
   static TXCheckedList<TXGroup> list;
   return list;
 }
-void GatherGroups(float x, float z, float width, float height) noexcept {
+void GatherGroups(float x, float z, float width, float height) {
   TXCheckedList<TXGroup>& list = GroupList();
   list.Clear();
   TXPlayers* players = BoundPlayers();
@@ -250,8 +250,8 @@ void GatherGroups(float x, float z, float width, float height) noexcept {
     if (group && !list.Contains(group)) list.Add(group, group->ScriptId.Handle());
   }
 }
-int32_t GroupListCount() noexcept { return GroupList().Count(); }
-int32_t GroupListHandle(int32_t index) noexcept { return HandleOf(GroupList().Get(index)); }
+int32_t GroupListCount() { return GroupList().Count(); }
+int32_t GroupListHandle(int32_t index) { return HandleOf(GroupList().Get(index)); }
 
 // ---------------------------------------------------------------------------
 // Rows

@@ -318,12 +318,7 @@ bool MapPreviewToMaterial(TScriptStringRef mapFile, TScriptStringRef material) {
     std::unique_ptr<TStream> stream = CreateFileStream(name, fmOpenRead | fmShareDenyNone);
     if (!stream) return false;
     TKRTBitmap32 bitmap;
-    try {
-      if (!p.ReadMapSnapShot(stream.get(), bitmap)) return false;
-    } catch (const std::exception& e) {
-      LogError("Map preview of " + name + ": " + e.what());
-      return false;
-    }
+    if (!p.ReadMapSnapShot(stream.get(), bitmap)) return false;
     TKRTPicture picture;
     picture.SetPixels(bitmap.ToBitmap());
     return root->LoadPictureToMaterial(material.str(), picture);
@@ -335,12 +330,7 @@ bool ImageToMaterial(TScriptStringRef imageFile, TScriptStringRef material) {
     const std::string name = ReadableFile(imageFile);
     if (name.empty()) return false;
     TKRTPicture picture;
-    try {
-      if (!TKRTGraphicFormats::LoadPicture(name, &picture) || !picture.Graphic()) return false;
-    } catch (const std::exception& e) {
-      LogError("Picture " + name + ": " + e.what());
-      return false;
-    }
+    if (!TKRTGraphicFormats::LoadPicture(name, &picture) || !picture.Graphic()) return false;
     return r.LoadPictureToMaterial(material.str(), picture);
   });
 }

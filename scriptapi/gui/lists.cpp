@@ -53,18 +53,17 @@ Ret OnList(int32_t handle, F&& body, int32_t stated = 0) {
       ListOf(GuiElementOf(root, handle)), [&](List& l) { return body(*root, l); }, stated);
 }
 
-// body runs with the list's change event taken away.
+// body runs with the list's change event taken away; the event comes back
+// however body ends.
 template <class F>
 void Silently(List& list, F&& body) {
-  TNotifyEvent event = std::move(list.OnSelect);
+  struct Restore {
+    List& list;
+    TNotifyEvent event;
+    ~Restore() { list.OnSelect = std::move(event); }
+  } restore{list, std::move(list.OnSelect)};
   list.OnSelect = nullptr;
-  try {
-    body();
-  } catch (...) {
-    list.OnSelect = std::move(event);
-    throw;
-  }
-  list.OnSelect = std::move(event);
+  body();
 }
 
 // Rows in the list's own form, converted through Windows-1252.

@@ -80,17 +80,10 @@ template <class R, class F>
 R OnNode(int32_t handle, F&& body, int32_t stated = 0) noexcept {
   return Act<R>(ByParserHandle(handle), std::forward<F>(body), stated);
 }
-// Selects what body finds (none on failure) and answers its handle.
+// Selects what body finds (none when it fails) and answers its handle.
 template <class F>
 int32_t Select(F&& find) noexcept {
-  TKRTParserStruct* node = nullptr;
-  try {
-    node = find();
-  } catch (const std::exception& e) {
-    ReportNativeFault("script API", e.what());
-    node = nullptr;
-  }
-  return SetActiveParser(node);
+  return SetActiveParser(NativeGuard<TKRTParserStruct*>("script API", std::forward<F>(find)));
 }
 
 // Frees a node that a parent holds; a top node is its owner's (the host's

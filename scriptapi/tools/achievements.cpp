@@ -44,27 +44,19 @@ bool AllDigits(std::string_view text) {
 }
 
 int32_t PassIds(TIds TBridge::*entry, TScriptStringRef list, int32_t delimiter, int32_t quote) {
-  try {
-    TBridge& bridge = Bridge();
-    if (!bridge.Library || !(bridge.*entry)) return -1;
-    bridge.Ids = AchievementIds(list.view(), ArgChar(delimiter), ArgChar(quote));
-    if (bridge.Ids.empty()) return 0;
-    return (bridge.*entry)(int32_t(bridge.Ids.size()), bridge.Ids.data());
-  } catch (...) {
-    return -1;
-  }
+  TBridge& bridge = Bridge();
+  if (!bridge.Library || !(bridge.*entry)) return -1;
+  bridge.Ids = AchievementIds(list.view(), ArgChar(delimiter), ArgChar(quote));
+  if (bridge.Ids.empty()) return 0;
+  return (bridge.*entry)(int32_t(bridge.Ids.size()), bridge.Ids.data());
 }
 
 bool Load(TScriptStringRef name) { return LoadAchievementBridge(name.str()); }
 void Unload() { UnloadAchievementBridge(); }
 bool Loaded() { return AchievementBridgeLoaded(); }
 int32_t Init() {
-  try {
-    const TBridge& bridge = Bridge();
-    return bridge.Library && bridge.Init ? bridge.Init() : -1;
-  } catch (...) {
-    return -1;
-  }
+  const TBridge& bridge = Bridge();
+  return bridge.Library && bridge.Init ? bridge.Init() : -1;
 }
 int32_t Trigger(TScriptStringRef list, int32_t delimiter, int32_t quote) {
   return PassIds(&TBridge::Trigger, list, delimiter, quote);
@@ -73,14 +65,19 @@ int32_t Clear(TScriptStringRef list, int32_t delimiter, int32_t quote) {
   return PassIds(&TBridge::Clear, list, delimiter, quote);
 }
 
+// Without the bridge, and when a call fails, the integer functions answer -1.
+constexpr TApiFailure kMinusOne = HandleArg(THandleKind::None, -1, TVarsOnFailure::Left);
+
 const TApiRow kRows[] = {
     Row<&Load>(1, " function SteamAPPLoad(libName : String) : Boolean"),
     Row<&Unload>(2, "procedure SteamAPPUnload"),
     Row<&Loaded>(3, " function IsSteamAPPLoaded : Boolean"),
-    Row<&Init>(4, " function SteamAPPInit : Integer"),
-    Row<&Trigger>(
-        5, " function SteamAPPTriggerAchievements(const list : String; const delimiter, quote : Char) : Integer"),
-    Row<&Clear>(6, " function SteamAPPClearAchievements(const list : String; const delimiter, quote : Char) : Integer"),
+    Row<&Init>(4, " function SteamAPPInit : Integer", kMinusOne),
+    Row<&Trigger>(5,
+                  " function SteamAPPTriggerAchievements(const list : String; const delimiter, quote : Char) : Integer",
+                  kMinusOne),
+    Row<&Clear>(6, " function SteamAPPClearAchievements(const list : String; const delimiter, quote : Char) : Integer",
+                kMinusOne),
 };
 static_assert(std::size(kRows) == 6, "the achievements family has 6 members");
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,55 @@ TEST_F(ScriptApiTest, DeclarationEndingsAllRegisterAlike) {
                 "ConsoleWriteln(IntToStr(FrameE + FrameF()));"),
             "5\r\n14\r\n");
   EXPECT_EQ(LogText().find("CreateFunction"), std::string::npos) << LogText();
+}
+
+// Every row's entry is its routine inside the frame's guard: whatever a
+// body throws, the script goes on and gets the row's failure result.
+namespace throwing {
+int32_t Integer(int32_t) { throw std::runtime_error("integer body"); }
+bool Boolean() { throw 17; }
+float Floating() { throw std::bad_alloc(); }
+void Text(TScriptString* result) {
+  *result = TScriptString("half written");
+  throw std::out_of_range("text body");
+}
+void Procedure(int32_t* value) {
+  *value = 5;
+  throw std::logic_error("procedure body");
+}
+int32_t Promised(int32_t v) noexcept { return v + 1; }
+
+const scriptapi::TApiRow kRows[] = {
+    scriptapi::Row<&Integer>(1, "function ThrowInteger(v: Integer): Integer",
+                             scriptapi::HandleArg(THandleKind::None, -1, TVarsOnFailure::Left)),
+    scriptapi::Row<&Boolean>(2, "function ThrowBoolean: Boolean",
+                             scriptapi::HandleArg(THandleKind::None, 1, TVarsOnFailure::Left)),
+    scriptapi::Row<&Floating>(3, "function ThrowFloat: Float", scriptapi::HandleArgFloat(THandleKind::None, 2.5f)),
+    scriptapi::Row<&Text>(4, "function ThrowText: String", scriptapi::HandleArgText(THandleKind::None, "none")),
+    scriptapi::Row<&Procedure>(5, "procedure ThrowProcedure(var v: Integer)"),
+    scriptapi::Row<&Promised>(6, "function PromisedInteger(v: Integer): Integer"),
+};
+void Register(TXDMScript& host) {
+  for (const scriptapi::TApiRow& row : kRows) scriptapi::RegisterRow(host, row);
+}
+}  // namespace throwing
+
+TEST_F(ScriptApiTest, NoRowLetsAnExceptionOutWhateverItsBodyThrows) {
+  SetScriptBindingRegistration(TScriptBindingFamily::sbfAchievementsBridge, &throwing::Register);
+  FreeDMScriptInstance();
+  const std::string logBefore = LogText();
+  EXPECT_EQ(Run("var v: Integer; ConsoleWriteln(IntToStr(ThrowInteger(3)));"
+                "if ThrowBoolean then ConsoleWriteln('true');"
+                "ConsoleWriteln(FloatToStr(ThrowFloat));"
+                "ConsoleWriteln('[' + ThrowText + ']');"
+                "ThrowProcedure(v); ConsoleWriteln(IntToStr(v));"
+                "ConsoleWriteln(IntToStr(PromisedInteger(41)));"),
+            "-1\r\ntrue\r\n2.5\r\n[none]\r\n5\r\n42\r\n");
+  const std::string log = LogText().substr(logBefore.size());
+  for (const char* what : {"integer body", "unknown exception", "bad_alloc", "text body", "procedure body"})
+    EXPECT_NE(log.find(what), std::string::npos) << what << " not reported in\n" << log;
+  SetScriptBindingRegistration(TScriptBindingFamily::sbfAchievementsBridge, nullptr);
+  FreeDMScriptInstance();
 }
 
 // ---------------------------------------------------------------------------
