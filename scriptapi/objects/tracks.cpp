@@ -185,6 +185,37 @@ void SetEpsilonAngle(TXGameObject& o, float value) {
 }
 
 // ---------------------------------------------------------------------------
+// Following a flagman or follow points (the ByHandle forms only)
+
+template <auto Field>
+void SetFollowValue(TXGameObject& o, float value) {
+  OnOwn(o, [&](TXMovingTrackPoint& t) { t.*Field = value; });
+}
+void SetFollowAutoMovement(TXGameObject& o, int32_t value) {
+  OnOwn(o, [&](TXMovingTrackPoint& t) { t.FollowAutoMovement = ArgBool(value); });
+}
+void SetFollowAnimMove(TXGameObject& o, TScriptStringRef name) {
+  OnOwn(o, [&](TXMovingTrackPoint& t) { t.FollowAnimMove = name.str(); });
+}
+void SetFollowAnimStand(TXGameObject& o, TScriptStringRef name) {
+  OnOwn(o, [&](TXMovingTrackPoint& t) { t.FollowAnimStand = name.str(); });
+}
+void AddFollowPoint(TXGameObject& o, float x, float y, float z) {
+  OnOwn(o, [&](TXMovingTrackPoint& t) { t.AddFollowPoint({x, y, z}); });
+}
+void ClearFollowPoints(TXGameObject& o) {
+  OnOwn(o, [](TXMovingTrackPoint& t) { t.ClearFollowPoints(); });
+}
+// A negative index follows none.
+void SetFlagmanIndex(TXGameObject& o, int32_t index) {
+  OnOwn(o, [&](TXMovingTrackPoint& t) { t.FlagmanIndex = index < 0 ? -1 : index; });
+}
+int32_t FlagmanIndex(TXGameObject& o) {
+  return OnHeld<int32_t>(
+      o, [](TXMovingTrackPoint& t) { return t.FlagmanIndex; }, -1);
+}
+
+// ---------------------------------------------------------------------------
 // Rows
 
 template <int16_t N>
@@ -203,6 +234,10 @@ using Pair = Twins<O, Body>;
 // The tolerances read 1.0 and the raycast flag True without an object.
 template <auto Body>
 using OnePair = Twins<O, Body, 1>;
+// The flagman's index reads -1 without an object.
+template <auto Body>
+using MinusOnePair = Twins<O, Body, -1>;
+const TApiFailure kMinusOne = HandleArg(K::GameObject, -1, TVarsOnFailure::Left);
 
 const TApiRow kRows[] = {
     // Mode, index and names
@@ -320,8 +355,36 @@ const TApiRow kRows[] = {
     Row<&Pair<&SetEpsilonAngle>::My>(Step<23>, "procedure SetGameObjectMyEpsilonAngle(EpsilonAngle: Float)"),
     Row<&Pair<&SetEpsilonAngle>::ByHandle>(
         Step<24>, "procedure SetGameObjectEpsilonAngleByHandle(GOHandle: Integer; EpsilonAngle: Float)", kObject),
+    // Following
+    Row<&Pair<&SetFollowAutoMovement>::ByHandle>(
+        Step<25>, "procedure SetGameObjectTrackPointFollowAutoMovement(GOHandle: Integer; bAuto: Boolean)", kObject),
+    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMinMoveStep>>::ByHandle>(
+        Step<26>, "procedure SetGameObjectTrackPointFollowMinMoveStep(GOHandle: Integer; min: Float)", kObject),
+    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMaxMoveStep>>::ByHandle>(
+        Step<27>, "procedure SetGameObjectTrackPointFollowMaxMoveStep(GOHandle: Integer; max: Float)", kObject),
+    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMinTurnStep>>::ByHandle>(
+        Step<28>, "procedure SetGameObjectTrackPointFollowMinTurnStep(GOHandle: Integer; min: Float)", kObject),
+    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMaxTurnStep>>::ByHandle>(
+        Step<29>, "procedure SetGameObjectTrackPointFollowMaxTurnStep(GOHandle: Integer; max: Float)", kObject),
+    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMoveMaxRange>>::ByHandle>(
+        Step<30>, "procedure SetGameObjectTrackPointFollowMoveMaxRange(GOHandle: Integer; range: Float)", kObject),
+    Row<&Pair<&SetFollowAnimMove>::ByHandle>(
+        Step<31>, "procedure SetGameObjectTrackPointFollowAnimMove(GOHandle: Integer; const s: String)", kObject),
+    Row<&Pair<&SetFollowAnimStand>::ByHandle>(
+        Step<32>, "procedure SetGameObjectTrackPointFollowAnimStand(GOHandle: Integer; const s: String)", kObject),
+    Row<&Pair<&AddFollowPoint>::ByHandle>(
+        Step<33>, "procedure GameObjectTrackPointAddFollowPointByHandle(GOHandle: Integer; x, y, z: Float)", kObject),
+    Row<&Pair<&ClearFollowPoints>::ByHandle>(
+        Step<34>, "procedure GameObjectTrackPointClearFollowPointsByHandle(GOHandle: Integer)", kObject),
+    Row<&Pair<&SetFlagmanIndex>::ByHandle>(
+        Step<35>, "procedure SetGameObjectTrackPointFollowTheFlagmanByHandle(GOHandle: Integer; aIndex: Integer)",
+        kObject),
+    Row<&MinusOnePair<&FlagmanIndex>::ByHandle>(
+        Step<36>, "function GetGameObjectTrackPointFollowTheFlagmanPointIndexByHandle(GOHandle: Integer): Integer",
+        kMinusOne),
 };
-static_assert(std::size(kRows) == 58, "the track topic has 34 list and mode members and 24 of steps and tolerances");
+static_assert(std::size(kRows) == 70,
+              "the track topic has 34 list and mode members, 24 of steps and tolerances and 12 of following");
 
 }  // namespace
 

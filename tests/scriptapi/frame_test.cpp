@@ -58,7 +58,7 @@ TEST_F(ScriptApiTest, EveryRowRegistersUnderItsTextOnceAndInOrder) {
       EXPECT_LE(row->Order, family.Functions) << row->Declaration;
       ++registered;
     }
-    EXPECT_LE(registered, family.Functions) << family.Procedure;
+    EXPECT_EQ(registered, family.Functions) << family.Procedure;
     std::printf("%-32s %4d of %4d\n", family.Procedure, registered, family.Functions);
   }
 }

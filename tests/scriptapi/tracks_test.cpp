@@ -148,6 +148,40 @@ TEST_F(SampleObjects, TrackSettersGiveTheObjectItsOwnTrackFirst) {
   EXPECT_EQ(Line("FloatToStr(GetGameObjectEpsilonDistanceByHandle(0) + GetGameObjectMyEpsilonAngle())"), "2");
 }
 
+// Following: the settings land on the object's own track; the follow
+// points are made on the first one; a negative flagman index follows none,
+// and the index reads -1 without an object.
+TEST_F(SampleObjects, FollowSettingsPointsAndTheFlagmanFromScripts) {
+  TXGameObject follower;
+  const std::string h = H(&follower);
+  EXPECT_EQ(Line("IntToStr(GetGameObjectTrackPointFollowTheFlagmanPointIndexByHandle(" + h + "))"), "-1");
+  Lines("SetGameObjectTrackPointFollowAutoMovement(" + h + ", True);\n" + "SetGameObjectTrackPointFollowMinMoveStep(" +
+        h + ", 0.25);\n" + "SetGameObjectTrackPointFollowMaxMoveStep(" + h + ", 2.5);\n" +
+        "SetGameObjectTrackPointFollowMinTurnStep(" + h + ", 1.5);\n" + "SetGameObjectTrackPointFollowMaxTurnStep(" +
+        h + ", 20.0);\n" + "SetGameObjectTrackPointFollowMoveMaxRange(" + h + ", 8.0);\n" +
+        "SetGameObjectTrackPointFollowAnimMove(" + h + ", 'walk');\n" + "SetGameObjectTrackPointFollowAnimStand(" + h +
+        ", 'stand');\n" + "GameObjectTrackPointAddFollowPointByHandle(" + h + ", 1.0, 0.0, 2.0);\n" +
+        "GameObjectTrackPointAddFollowPointByHandle(" + h + ", 3.0, 0.0, 4.0);\n" +
+        "SetGameObjectTrackPointFollowTheFlagmanByHandle(" + h + ", 1);");
+  ASSERT_TRUE(follower.HasOwnTrackPoint());
+  const TXMovingTrackPoint* track = TrackOf(&follower);
+  EXPECT_TRUE(track->FollowAutoMovement);
+  EXPECT_FLOAT_EQ(track->FollowMinMoveStep, 0.25f);
+  EXPECT_FLOAT_EQ(track->FollowMaxMoveStep, 2.5f);
+  EXPECT_FLOAT_EQ(track->FollowMinTurnStep, 1.5f);
+  EXPECT_FLOAT_EQ(track->FollowMaxTurnStep, 20);
+  EXPECT_FLOAT_EQ(track->FollowMoveMaxRange, 8);
+  EXPECT_EQ(track->FollowAnimMove, "walk");
+  EXPECT_EQ(track->FollowAnimStand, "stand");
+  EXPECT_EQ(track->FollowPointCount(), 2);
+  EXPECT_EQ(Line("IntToStr(GetGameObjectTrackPointFollowTheFlagmanPointIndexByHandle(" + h + "))"), "1");
+  Lines("SetGameObjectTrackPointFollowTheFlagmanByHandle(" + h +
+        ", -7);\nGameObjectTrackPointClearFollowPointsByHandle(" + h + ");");
+  EXPECT_EQ(track->FlagmanIndex, -1);
+  EXPECT_EQ(track->FollowPointCount(), 0);
+  EXPECT_EQ(Line("IntToStr(GetGameObjectTrackPointFollowTheFlagmanPointIndexByHandle(0))"), "-1");
+}
+
 TEST_F(SampleObjects, TrackSettingsReadPointsDirectionsAndTheExtraPoint) {
   const std::string h = H(ranger);
   Lines("GameObjectTrackPointClearByHandle(" + h + ");\nGameObjectTrackPointAddByHandle(" + h +
