@@ -17,6 +17,7 @@
 #include "script/statemachine.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 
 namespace engine::scriptapi {
 
@@ -70,7 +71,7 @@ float CurrentTime() {
 // normal speed.
 float GameTime() {
   TXProject* project = BoundProject();
-  auto* recorder = project ? dynamic_cast<TXRecordManager*>(project->RecordManager()) : nullptr;
+  TXRecordManager* recorder = project ? RecordManagerOf(*project) : nullptr;
   return Act<float>(recorder, [&](TXRecordManager& r) {
     const TXDateTimeManager* clock = project->DateTimeManager();
     const double normal = clock ? clock->GetNormalSpeedFactor() : DefaultClockSpeedFactor;

@@ -30,6 +30,7 @@
 #include "script/namedfiles.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/misc/misc.h"
 #include "scriptapi/parser/parser.h"
 #include "terrain/borders/terrainborders.h"
@@ -89,7 +90,6 @@ void ProjectText(TScriptString* result, const char* fallback, F&& text) noexcept
 
 TKRTSceneBuffer* BufferOf(TXProject& p) { return p.Viewer().Buffer(); }
 TXSpacePartition* PartitionOf(TXProject& p) { return p.SpacePartition(); }
-TXTerrainBorders* BordersOf(TXProject& p) { return dynamic_cast<TXTerrainBorders*>(p.RenderTree().TerrainBorders()); }
 TXHeightField* FieldOf(TXProject& p) { return p.HeightField(); }
 TXEnvironment* EnvironmentOf(TXProject& p) { return p.Environment(); }
 TXSkyDome* DomeOf(TXProject& p) {
@@ -211,10 +211,10 @@ bool ObjectCulling() {
       &PartitionOf, [](TXSpacePartition& s) { return s.RenderMode == TRenderMode::sprmObjectBasedVisibilityCulling; });
 }
 void SetBordersVisible(int32_t on) {
-  OnPart(&BordersOf, [&](TXTerrainBorders& b) { b.SetVisible(ArgBool(on)); });
+  OnPart(&TerrainBordersOf, [&](TXTerrainBorders& b) { b.SetVisible(ArgBool(on)); });
 }
 bool BordersVisible() {
-  return OnPart<bool>(&BordersOf, [](TXTerrainBorders& b) { return b.Visible(); });
+  return OnPart<bool>(&TerrainBordersOf, [](TXTerrainBorders& b) { return b.Visible(); });
 }
 void SetTerrainVisible(int32_t on) {
   OnPart(&FieldOf, [&](TXHeightField& f) { f.SetVisible(ArgBool(on)); });

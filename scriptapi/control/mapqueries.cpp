@@ -31,6 +31,7 @@
 #include "scriptapi/control/mappoints.h"
 #include "scriptapi/frame/arrays.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "terrain/decals/decal.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/grid/terrainsets.h"
@@ -299,7 +300,7 @@ bool WaterExt(float x, float y, float* offset) {
 bool RiverMapValue(int32_t i, int32_t j) {
   TXProject* project = BoundProject();
   if (!project || i < 0 || i >= project->MapWidth() || j < 0 || j >= project->MapHeight()) return true;
-  auto* global = dynamic_cast<TXGlobalMapGenerator*>(&project->GlobalMapGen());
+  TXGlobalMapGenerator* global = GlobalMapGeneratorOf(*project);
   return !global || global->RiverMapValue(i, j) >= 0;
 }
 TXClimaticZoneParamsList* ZoneParams() {

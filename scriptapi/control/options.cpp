@@ -26,6 +26,7 @@
 #include "scene/viewers/engineviewer.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/heightfield/heightfieldmesh.h"
@@ -138,8 +139,6 @@ constexpr TOption FileNameOption(const char* name) {
 }
 
 TXShadowMap* ShadowMapOf(TXProject& p) { return p.RenderTree().ShadowMap(); }
-TXHorizonRender* HorizonOf(TXProject& p) { return dynamic_cast<TXHorizonRender*>(p.RenderTree().HorizonRender()); }
-TXTerrainBorders* BordersOf(TXProject& p) { return dynamic_cast<TXTerrainBorders*>(p.RenderTree().TerrainBorders()); }
 
 bool DOF(TXProject& p) { return p.RenderTree().DOFEnable; }
 void SetDOF(TXProject& p, bool v) { p.RenderTree().DOFEnable = v; }
@@ -157,18 +156,18 @@ void SetHorizon(TXProject& p, bool v) {
   if (TXHeightField* field = p.HeightField(); field && v) field->MapTextureDirty = true;
 }
 bool BordersEnabled(TXProject& p) {
-  TXTerrainBorders* borders = BordersOf(p);
+  TXTerrainBorders* borders = TerrainBordersOf(p);
   return borders && borders->Enabled();
 }
 void SetBordersEnabled(TXProject& p, bool v) {
-  if (TXTerrainBorders* borders = BordersOf(p)) borders->SetEnabled(v);
+  if (TXTerrainBorders* borders = TerrainBordersOf(p)) borders->SetEnabled(v);
 }
 bool BordersVisible(TXProject& p) {
-  TXTerrainBorders* borders = BordersOf(p);
+  TXTerrainBorders* borders = TerrainBordersOf(p);
   return borders && borders->Visible();
 }
 void SetBordersVisible(TXProject& p, bool v) {
-  if (TXTerrainBorders* borders = BordersOf(p)) borders->SetVisible(v);
+  if (TXTerrainBorders* borders = TerrainBordersOf(p)) borders->SetVisible(v);
 }
 bool PFX(TXProject& p) { return p.Resource().PFXCollection().Enabled(); }
 void SetPFX(TXProject& p, bool v) { p.Resource().PFXCollection().SetEnabled(v); }

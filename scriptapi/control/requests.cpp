@@ -18,6 +18,7 @@
 #include "render/images/bitmap32.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/misc/misc.h"
 
 namespace engine::scriptapi {
@@ -193,10 +194,7 @@ void StoreKey(int64_t key, int32_t* high, int32_t* low) {
 void GenerateMapRandKey(int32_t* high, int32_t* low) {
   NativeGuard<void>("script API", [&] { StoreKey(int64_t(CosmeticRandom() * 2147483647.0) % 2147483647, high, low); });
 }
-TXGlobalMapGenerator* GlobalMapGenerator() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXGlobalMapGenerator*>(&project->GlobalMapGen()) : nullptr;
-}
+TXGlobalMapGenerator* GlobalMapGenerator() { return BoundGlobalMapGenerator(); }
 template <auto Generator>
 void GetKey(int32_t* high, int32_t* low) {
   if (auto* generator = Generator())
@@ -256,7 +254,7 @@ void ExportSnapShot(S fileName) {
 }
 void CleanRecordManager() {
   OnProject([](TXProject& p) {
-    if (auto* recorder = dynamic_cast<TXRecordManager*>(p.RecordManager())) recorder->RestartRecording();
+    if (TXRecordManager* recorder = RecordManagerOf(p)) recorder->RestartRecording();
   });
 }
 

@@ -37,6 +37,7 @@
 #include "scriptapi/control/control.h"
 #include "scriptapi/control/mappoints.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "terrain/borders/horizon.h"
 #include "terrain/borders/terrainborders.h"
 #include "terrain/decals/decalstrip.h"
@@ -112,7 +113,6 @@ void SetHeightData(int32_t x, int32_t y, float height) {
   });
 }
 
-TXHorizonRender* HorizonOf(TXProject& p) { return dynamic_cast<TXHorizonRender*>(p.RenderTree().HorizonRender()); }
 // While the horizon renderer is on, the height field's map texture is out
 // of date: the top view draws it anew at its next frame.
 void RefreshHorizon(TXProject& p) {
@@ -141,10 +141,7 @@ void MapWorldUpdateTerrainData(int32_t, float) {
 // ---------------------------------------------------------------------------
 // Borders
 
-TXTerrainBorders* Borders() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXTerrainBorders*>(project->RenderTree().TerrainBorders()) : nullptr;
-}
+TXTerrainBorders* Borders() { return BoundTerrainBorders(); }
 // A new step lays the border height fields out again; a step outside the
 // borders' limits is refused and changes nothing.
 void SetBordersStep(float step) {
@@ -318,7 +315,7 @@ void BuildConnections(S setName, bool switched, bool updateHorizon, bool setKey,
     auto* manager = dynamic_cast<TXProjectDecalSetManager*>(&p.DecalSetManager());
     if (!manager) return;
     if (setKey)
-      if (auto* global = dynamic_cast<TXGlobalMapGenerator*>(&p.GlobalMapGen())) global->RandKey = key;
+      if (TXGlobalMapGenerator* global = GlobalMapGeneratorOf(p)) global->RandKey = key;
     TAffineVectorList points;
     points.Assign(&DMScriptInstance().VectorArray);
     manager->Strips().LayStrip(setName.view(), points, switched);

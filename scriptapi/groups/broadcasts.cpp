@@ -27,6 +27,7 @@
 #include "script/statemachine.h"
 #include "script/symbols/checkedref.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/groups/groups.h"
 
 namespace engine::scriptapi {
@@ -73,8 +74,6 @@ struct TStateLookup {
     if (index >= 0) member.ExecuteStateByIndex(index);
   }
 };
-
-TXMovingTrackPoint* OwnTrack(TXGameObject& o) { return dynamic_cast<TXMovingTrackPoint*>(o.MakeOwnTrackPoint()); }
 
 // ---------------------------------------------------------------------------
 // Names, points, variables

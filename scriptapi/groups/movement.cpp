@@ -21,6 +21,7 @@
 #include "objects/gameobject.h"
 #include "objects/world/collisioninterface.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/groups/groups.h"
 
 namespace engine::scriptapi {
@@ -113,8 +114,7 @@ int32_t HandleOf(const TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }
 int32_t Flagman(P& g) { return HandleOf(g.Flagman()); }
 
 float AlignDistance(const TXGameObject* unit) {
-  const auto* track =
-      unit && unit->HasOwnTrackPoint() ? dynamic_cast<TXMovingTrackPoint*>(unit->TrackPoint()) : nullptr;
+  const auto* track = unit && unit->HasOwnTrackPoint() ? HeldTrack(*unit) : nullptr;
   return track ? track->MoveDistanceToAlign : 0.0f;
 }
 bool UnitsMinMax(P& g, float* minimum, float* maximum) {

@@ -10,16 +10,14 @@
 #include "project/project.h"
 #include "script/statemachine.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/lan/lan.h"
 
 namespace engine::scriptapi {
 
 namespace {
 
-TXRecordManager* Recorder() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXRecordManager*>(project->RecordManager()) : nullptr;
-}
+TXRecordManager* Recorder() { return BoundRecordManager(); }
 template <class R = void, class F>
 R OnRecorder(F&& body) noexcept {
   return Act<R>(Recorder(), std::forward<F>(body));

@@ -27,6 +27,7 @@
 #include "script/compiler/unitscope.h"
 #include "script/scripthost.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/lan/lan.h"
 #include "scriptapi/parser/parser.h"
 
@@ -37,11 +38,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Resolvers
 
-TXLan* Lan() {
-  if (!DMScriptInstanceExists()) return nullptr;
-  IScriptProjectLink* link = DMScriptInstance().GetProject();
-  return link ? dynamic_cast<TXLan*>(link->RecordManager()) : nullptr;
-}
+TXLan* Lan() { return BoundLan(); }
 TXLanManager* LanManager() { return dynamic_cast<TXLanManager*>(Lan()); }
 // The lobby model; none outside lobby mode.
 TXLanPublicServer* Lobby() {

@@ -9,6 +9,7 @@
 #include "mapgen/castles/wallconstructor.h"
 #include "movement/track/trackpoint.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/objects/objects.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"
@@ -102,9 +103,8 @@ int32_t WallHandle(TXGameObject& o) {
   return wall ? wall->ScriptId.Handle() : 0;
 }
 
-TXMovingTrackPoint* TrackOf(const TXGameObject& o) { return dynamic_cast<TXMovingTrackPoint*>(o.TrackPoint()); }
 TXCastleWallCell* WantedCell(const TXGameObject& o) {
-  const TXMovingTrackPoint* track = TrackOf(o);
+  const TXMovingTrackPoint* track = HeldTrack(o);
   return track ? dynamic_cast<TXCastleWallCell*>(track->WantWallCell) : nullptr;
 }
 int32_t WantedCellHandle(TXGameObject& o) {
@@ -116,13 +116,13 @@ int32_t WantedWallHandle(TXGameObject& o) {
   return cell && cell->Wall() ? cell->Wall()->ScriptId.Handle() : 0;
 }
 int32_t ActiveCellHandle(TXGameObject& o) {
-  const TXMovingTrackPoint* track = TrackOf(o);
+  const TXMovingTrackPoint* track = HeldTrack(o);
   const auto* cell = track ? dynamic_cast<const TXCastleWallCell*>(track->ActiveWallCell) : nullptr;
   return cell ? cell->ScriptId.Handle() : 0;
 }
 // The occupied cell stays.
 void DeleteWantedCell(TXGameObject& o) {
-  if (TXMovingTrackPoint* track = TrackOf(o)) track->SetWantWallCell(nullptr);
+  if (TXMovingTrackPoint* track = HeldTrack(o)) track->SetWantWallCell(nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "content/animations/animation.h"
 #include "movement/track/trackpoint.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/objects/objects.h"
 
 namespace engine::scriptapi {
@@ -25,9 +26,6 @@ using C = TXAnimationController;
 
 // ---------------------------------------------------------------------------
 // Holders
-
-TXMovingTrackPoint* HeldTrack(TXGameObject& o) { return dynamic_cast<TXMovingTrackPoint*>(o.TrackPoint()); }
-TXMovingTrackPoint* OwnTrack(TXGameObject& o) { return dynamic_cast<TXMovingTrackPoint*>(o.MakeOwnTrackPoint()); }
 
 template <std::string TXGameObject::*Field>
 std::string ObjectName(TXGameObject& o) {

@@ -19,6 +19,7 @@
 #include "movement/track/trackpoint.h"
 #include "objects/world/world.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/objects/objects.h"
 
 namespace engine::scriptapi {
@@ -31,9 +32,6 @@ using R = TXTargetRotatingMode;
 
 // ---------------------------------------------------------------------------
 // The track
-
-TXMovingTrackPoint* HeldTrack(TXGameObject& o) { return dynamic_cast<TXMovingTrackPoint*>(o.TrackPoint()); }
-TXMovingTrackPoint* OwnTrack(TXGameObject& o) { return dynamic_cast<TXMovingTrackPoint*>(o.MakeOwnTrackPoint()); }
 
 template <class F>
 void WriteTrack(TXGameObject& o, F&& body) {

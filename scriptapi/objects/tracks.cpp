@@ -13,6 +13,7 @@
 #include "base/generalhelpers.h"
 #include "movement/track/trackpoint.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/objects/objects.h"
 
 namespace engine::scriptapi {
@@ -25,29 +26,23 @@ using O = GameObjectOwner;
 // ---------------------------------------------------------------------------
 // The track
 
-// The track the object holds now (its own or the shared default); none
-// when the movement layer is not installed.
-TXMovingTrackPoint* Held(TXGameObject& o) { return dynamic_cast<TXMovingTrackPoint*>(o.TrackPoint()); }
-// The object's own track, made like the default one on first use.
-TXMovingTrackPoint* Own(TXGameObject& o) { return dynamic_cast<TXMovingTrackPoint*>(o.MakeOwnTrackPoint()); }
-
 // Runs a getter on the held track, a setter on the own one; the fallback
 // when there is none.
 template <class R, class F>
 R OnHeld(TXGameObject& o, F&& body, R fallback = R{}) {
-  TXMovingTrackPoint* track = Held(o);
+  TXMovingTrackPoint* track = HeldTrack(o);
   return track ? body(*track) : fallback;
 }
 template <class F>
 void OnOwn(TXGameObject& o, F&& body) {
-  if (TXMovingTrackPoint* track = Own(o)) body(*track);
+  if (TXMovingTrackPoint* track = OwnTrack(o)) body(*track);
 }
 
 // ---------------------------------------------------------------------------
 // Mode, index and names
 
 TXMovementMode ModeInEffect(TXGameObject* o) {
-  TXMovingTrackPoint* track = o ? Held(*o) : nullptr;
+  TXMovingTrackPoint* track = o ? HeldTrack(*o) : nullptr;
   return track ? track->GetMovementMode() : TXMovementMode::mmNone;
 }
 // "mmNone" also when there is no object.

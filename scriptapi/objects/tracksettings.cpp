@@ -10,6 +10,7 @@
 #include "movement/track/trackpoint.h"
 #include "objects/gameobjectsite.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/objects/objects.h"
 
 namespace engine::scriptapi {
@@ -18,9 +19,6 @@ namespace {
 
 using K = THandleKind;
 using O = GameObjectOwner;
-
-TXMovingTrackPoint* HeldTrack(TXGameObject& o) { return dynamic_cast<TXMovingTrackPoint*>(o.TrackPoint()); }
-TXMovingTrackPoint* OwnTrack(TXGameObject& o) { return dynamic_cast<TXMovingTrackPoint*>(o.MakeOwnTrackPoint()); }
 
 template <class R, class F>
 R ReadTrack(TXGameObject& o, F&& body, R fallback = R{}) {

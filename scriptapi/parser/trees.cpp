@@ -22,6 +22,7 @@
 #include "project/userprofile.h"
 #include "script/statemachine.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/misc/misc.h"
 #include "scriptapi/parser/parser.h"
 
@@ -136,7 +137,7 @@ int32_t SelectUser() {
 }
 int32_t SelectRecordManager() {
   return Select([]() -> TKRTParserStruct* {
-    auto* recorder = BoundProject() ? dynamic_cast<TXRecordManager*>(BoundProject()->RecordManager()) : nullptr;
+    TXRecordManager* recorder = BoundRecordManager();
     return recorder ? &recorder->RecordParser() : nullptr;
   });
 }
