@@ -194,7 +194,11 @@ endfunction()
 
 function(engine_test name)
   engine_test_env()
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPENDS;LABELS;ALONE" ${ARGN})
+  # Seconds each test case may take; a program of long cases sets more.
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # A subfolder with a CMakeLists.txt of its own is another test program.
   file(GLOB_RECURSE subprograms ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
@@ -233,5 +237,5 @@ function(engine_test name)
     list(GET ARG_LABELS 0 label)
   endif()
   gtest_discover_tests(${target} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS ${label} TIMEOUT 600)
+    PROPERTIES LABELS ${label} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
