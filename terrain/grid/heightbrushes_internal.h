@@ -10,6 +10,8 @@
 // the disc is where dx^2 + dz^2 <= radius^2.
 #pragma once
 
+#include <algorithm>
+
 #include <concepts>
 #include <cstdint>
 
@@ -102,12 +104,16 @@ void SmoothHeights(Grid& g, int32_t x, int32_t z, uint8_t radius, bool round, Sa
 }
 
 // The smoothing passes that follow random heights of the amount:
-// 2 (trunc(amount x 0.25) + 1), none when below 1.
+// 2 (trunc(amount x 0.25) + 1), none when below 1, and at most
+// kMaxRandomSmoothPasses: each pass walks up to 511 x 511 vertices, and an
+// amount from a script (3.4e38 asked for two million passes) must not hold
+// the frame for minutes.
+inline constexpr int32_t kMaxRandomSmoothPasses = 256;
 inline int32_t RandomSmoothPasses(float amount) {
   float n = amount * 0.25f;
   if (!(n > -1.0f)) return 0;  // also NaN
   if (n > 1e6f) n = 1e6f;      // keeps the conversion defined
-  return 2 * (int32_t(n) + 1);
+  return std::min(2 * (int32_t(n) + 1), kMaxRandomSmoothPasses);
 }
 
 // Reseeds the random numbers from the clock; every visited vertex :=

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "terrain/grid/heightbrushes_internal.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain_fixture.h"
 
@@ -242,6 +243,18 @@ TEST(TerrainEdits, RandomHeightsSmoothingPasses) {
     EXPECT_LE(h, 1000 + (half - 1000) * scale + 1e-3f);
     EXPECT_EQ(data.GetVertexHeight(3, 4), 1000);
   }
+}
+
+// The passes grow with the amount up to a cap, so that no amount a
+// script passes (the largest float, infinity) holds the frame.
+TEST(TerrainEdits, RandomHeightsSmoothingPassesStopAtTheirCap) {
+  const std::pair<float, int32_t> cases[] = {{100, 52},
+                                             {507.9f, 254},
+                                             {508, heightbrush::kMaxRandomSmoothPasses},
+                                             {3.4e38f, heightbrush::kMaxRandomSmoothPasses},
+                                             {INFINITY, heightbrush::kMaxRandomSmoothPasses},
+                                             {NAN, 0}};
+  for (auto [amount, passes] : cases) EXPECT_EQ(heightbrush::RandomSmoothPasses(amount), passes) << amount;
 }
 
 TEST(TerrainEdits, PlateauLevelIsSharedByEveryGrid) {
