@@ -8,7 +8,6 @@
 #include <exception>
 
 #include "app/sampleaims.h"
-#include "app/samplebrushes.h"
 #include "app/samplelan.h"
 #include "app/samplelobby.h"
 #include "app/samplemap.h"
@@ -346,7 +345,6 @@ void TMainForm::WireViewer() {
                                        int32_t y) {
     if (!SceneShown()) return;
     project_->MouseDown(&viewer, button, shift, x, y);
-    if (sample_) StartSampleBrush(*project_, button);
   };
   viewer.OnMouseUp = [this, &viewer](platform::TMouseButton button, platform::TShiftState shift, int32_t x, int32_t y) {
     if (SceneShown()) project_->MouseUp(&viewer, button, shift, x, y);
@@ -418,14 +416,15 @@ bool TMainForm::GameInputActive() const {
 bool TMainForm::SceneShown() const { return project_ && project_->Scene().CurrentBuffer != nullptr; }
 
 // In game input every key goes to the project and nowhere else: Print
-// Screen (key 44, also with Alt) and Alt+F4 (key 115) included, which then
-// do not close the window. Otherwise keys take the window's own way: Alt+F4
-// closes it. Escape (close), F11 (window or whole screen) and L (the
-// sample's light; Ctrl+L is the sample GUI's short-cut) are the program's
-// own keys in every mode.
+// Screen (key 44, also with Alt), Alt+F4 (key 115) and Escape included,
+// which then do not close the window (the game's GUI scripts give Escape
+// its meaning: the sample's opens its game menu). Otherwise keys take the
+// window's own way: Alt+F4 and Escape close it. F11 (window or whole
+// screen) and L (the sample's light; Ctrl+L is the sample GUI's short-cut)
+// are the program's own keys in every mode.
 void TMainForm::KeyDown(uint16_t& key, platform::TShiftState shift) {
   TXViewer& viewer = project_->Viewer();
-  if (key == platform::VK_ESCAPE) window_->Close();
+  if (key == platform::VK_ESCAPE && !GameInputActive()) window_->Close();
   if (key == 'L' && !(shift & platform::ssCtrl) && sample_) sample_->BlendToNextLightPattern();
   if (key == platform::VK_F1 + 10)
     // After the key's handling: the switch hands the window's events out anew.

@@ -93,6 +93,19 @@ namespace engine::app {
 
 namespace {
 
+// Shows the objects when the first one is hidden, else hides them all;
+// gives whether they show now (false when there are none).
+bool ToggleVisible(std::initializer_list<TKRTBaseSceneObject*> objects) {
+  TKRTBaseSceneObject* first = nullptr;
+  for (TKRTBaseSceneObject* object : objects)
+    if (object && !first) first = object;
+  if (!first) return false;
+  const bool show = !first->Visible();
+  for (TKRTBaseSceneObject* object : objects)
+    if (object) object->SetVisible(show);
+  return show;
+}
+
 // More corners than this in one solid is a damaged file, not a sample.
 constexpr size_t kMaxCorners = 3 * 4096;
 // The space partition's map: 16 x 16 around the origin in sectors of 2.
@@ -406,6 +419,15 @@ extern "C" void ENGINE_SCRIPT_CALL SampleShowFrameTiming() {
   });
 }
 
+// The sample's keys for the timing graphs and the debug overlays: "Graphs"
+// or "Overlays" switch on or off; gives whether they show now.
+extern "C" bool ENGINE_SCRIPT_CALL SampleToggleView(TScriptStringRef name) {
+  if (!lightScene) return false;
+  if (SameText(name.str(), "Graphs")) return lightScene->ToggleTimingGraphs();
+  if (SameText(name.str(), "Overlays")) return lightScene->ToggleDebugOverlays();
+  return false;
+}
+
 // The L key's action: a blend to the next light pattern.
 extern "C" bool ENGINE_SCRIPT_CALL SampleBlendLight() { return lightScene && lightScene->BlendToNextLightPattern(); }
 
@@ -496,6 +518,8 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "SampleGuiDebugState", "procedure SampleGuiDebugState(const State: String; Line: Integer)",
                    &SampleGuiDebugState);
   BindSampleNative(host, "SampleShowFrameTiming", "procedure SampleShowFrameTiming", &SampleShowFrameTiming);
+  BindSampleNative(host, "SampleToggleView", "function SampleToggleView(const Name: String): Boolean",
+                   &SampleToggleView);
 }
 
 }  // namespace
@@ -579,7 +603,7 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     for (int i = 0; i < 3; ++i) {
       TXPerfView* view = views[i];
       if (!view) continue;
-      view->SetVisible(true);
+      view->SetVisible(root.ReadBoolean("PerfViewsShown", false));
       if (!anchor) continue;
       view->LoadFromParser(anchor, false);
       const bool fromBottom = view->VAlign == TKRTVAlign::valBottom || view->VAlign == TKRTVAlign::valBottomHeight;
@@ -589,10 +613,7 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   }
   // "DebugOverlays" shows the world grid's blocked and occupied cells, the
   // enabled AI regions and the computer players' armies over the ground.
-  if (root.ReadBoolean("DebugOverlays", false))
-    for (TKRTBaseSceneObject* overlay : {render_->RenderTree().WorldViewer(), render_->RenderTree().AIRegionViewer(),
-                                         render_->RenderTree().ArmiesViewer()})
-      if (overlay) overlay->SetVisible(true);
+  if (root.ReadBoolean("DebugOverlays", false)) ToggleDebugOverlays();
   TXShadowMap& shadowMap = *render_->RenderTree().ShadowMap();
   if (FileStreamExists(kSampleShaderFile)) {
     shadowMap.LightShader().LoadFromFile(kSampleShaderFile);
@@ -607,7 +628,12 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
     error = "The render tree has no space partition (its class is not registered)";
     return false;
   }
-  space_->SetGeometry(kMapSize, kMapSize, kSectorSize, kSectorSize);
+  // Built into a project whose map laid out the partition already, the
+  // scene keeps the map's sectors: shrunk to the scene's own, they would
+  // leave the map's outer objects out of every area query (a box
+  // selection, a pick).
+  if (space_->GetChildCount() == 0 || space_->Width() < kMapSize || space_->Height() < kMapSize)
+    space_->SetGeometry(kMapSize, kMapSize, kSectorSize, kSectorSize);
   solid_ = space_->CreateChild<TSampleSolid>();
   Pool(solid_);
   const TKRTParserStruct* solidNode = root.FindPath("Solid");
@@ -907,6 +933,17 @@ bool TSampleScene::BlendToLightPattern(const std::string& id) {
   lightPattern_ = index;
   lightPatterns_->StartBlendTo(lightPatterns_->Items(index)->ID);
   return lightPatterns_->IsBlending();
+}
+
+// Each toggles its set together: they show when the first of them did not.
+bool TSampleScene::ToggleTimingGraphs() {
+  TXRenderTree& tree = render_->RenderTree();
+  return ToggleVisible({tree.PerfView(), tree.PerfViewRender(), tree.PerfViewProgress()});
+}
+
+bool TSampleScene::ToggleDebugOverlays() {
+  TXRenderTree& tree = render_->RenderTree();
+  return ToggleVisible({tree.WorldViewer(), tree.AIRegionViewer(), tree.ArmiesViewer()});
 }
 
 bool TSampleScene::LoadModel(const TKRTParserStruct& node, std::string& error) {

@@ -195,6 +195,12 @@ class TSampleScene {
   // The same toward the pattern of that ID; false for an ID the patterns
   // lack.
   bool BlendToLightPattern(const std::string& id);
+  // Shows or hides the timing graphs ("PerfViews") or the debug overlays
+  // ("DebugOverlays": the world grid's cells, the AI regions, the armies);
+  // gives whether they show now. Both start hidden unless the file's
+  // "PerfViewsShown" or "DebugOverlays" asks for them.
+  bool ToggleTimingGraphs();
+  bool ToggleDebugOverlays();
   // The strip builder that laid the file's road (its decals are the decal
   // manager's, after the placed ones; the project map's when the project's
   // decal-set manager laid it), or nullptr without a road.

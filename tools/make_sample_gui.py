@@ -625,6 +625,38 @@ write("quest.lay",
                                        FontName="Sans12", TextHAlign="halMiddle", TextVAlign="valMiddle")) +
       "   struct.end\n"
       "section.end\n")
+# The in-game menu: a column of buttons and, hidden until Quit is pressed,
+# the question whether to quit with its two answers.
+MENU_BUTTONS = [("resume", "Resume"), ("save", "Save"), ("load", "Load"), ("quit", "Quit")]
+MENU_BUTTON = dict(PARENT_TOP_LEFT, inherited="sample.button", Width=160, Height=28, LogicWidth=160, LogicHeight=28,
+                   FontName="Sans12", TextHAlign="halMiddle", TextVAlign="valMiddle")
+write("gamemenu.lay",
+      "// The in-game menu (tools/make_sample_gui.py), which Escape opens in a\n"
+      "// game: a title and the buttons Resume, Save, Load and Quit, whose clicks\n"
+      "// the GUI script's Click state serves by name; Quit shows the panel\n"
+      "// \"confirm\" below them, which asks before the program closes.\n"
+      "section.begin\n"
+      "   Width = 176\n"
+      "   Height = 248\n"
+      "   LogicWidth = 176\n"
+      "   LogicHeight = 248\n"
+      "   MaterialName = gui_panel\n"
+      "   setup : struct.begin\n" +
+      item("title", "TKRTBaseGuiTextControl", dict(PARENT_TOP_LEFT, PositionX=8, PositionY=6, LogicWidth=160,
+                                                   LogicHeight=20, Caption="Game menu", FontName="Title")) +
+      "".join(item(name, "TXButton", dict(MENU_BUTTON, PositionX=8, PositionY=32 + 32 * i, Caption=caption))
+              for i, (name, caption) in enumerate(MENU_BUTTONS)) +
+      item("confirm", "TKRTBaseGuiControl", dict(PARENT_TOP_LEFT, PositionX=8, PositionY=164, Width=160, Height=76,
+                                                 LogicWidth=160, LogicHeight=76),
+           item("question", "TKRTBaseGuiTextControl", dict(PARENT_TOP_LEFT, PositionX=0, PositionY=0, LogicWidth=160,
+                                                           LogicHeight=16, Caption="Quit the game?",
+                                                           FontName="Sans12")) +
+           item("quityes", "TXButton", dict(MENU_BUTTON, PositionX=0, PositionY=20, Width=76, LogicWidth=76,
+                                            Caption="Yes")) +
+           item("quitno", "TXButton", dict(MENU_BUTTON, PositionX=84, PositionY=20, Width=76, LogicWidth=76,
+                                           Caption="No"))) +
+      "   struct.end\n"
+      "section.end\n")
 write("hint.lay",
       "// The GUI script's hint (tools/make_sample_gui.py): the keys of a text\n"
       "// element, which the script anchors above the demo panel and blinks and\n"

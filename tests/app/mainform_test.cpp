@@ -99,6 +99,16 @@ void PushKey(uint32_t type, SDL_Scancode scancode, uint16_t mod, uint32_t window
   ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
 
+// The window system asks the window to close (its close button): in a game
+// Escape opens the sample's game menu instead.
+void PushWindowClose(uint32_t window) {
+  SDL_Event e{};
+  e.window.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = window;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
 void PushPress(int32_t x, int32_t y, uint32_t window) {
   for (uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
     SDL_Event e{};
@@ -586,7 +596,7 @@ TEST(MainWindow, AClickOnTheSamplePanelsDuskButtonRunsTheGuiClickState) {
         EXPECT_NE(platform::CursorSlot(2), nullptr) << "the hand's system pointer";
         PushKey(SDL_KEYUP, SDL_SCANCODE_L, KMOD_LCTRL, window);
         PushKey(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE, window);
-        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+        PushWindowClose(window);
       },
   });
   std::string out;
@@ -646,7 +656,7 @@ TEST(MainWindow, TheScriptBuiltGuiAnswersAClickWithEventDelayedAndTimedStates) {
       wait,
       [&] {
         EXPECT_NE(root->TopLayer()->FindByPath("demo.go"), nullptr) << "built again";
-        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+        PushWindowClose(window);
       },
   });
   std::string out;
@@ -660,7 +670,7 @@ TEST(MainWindow, TheScriptBuiltGuiAnswersAClickWithEventDelayedAndTimedStates) {
                                              "GUI go: the timed state removes the demo panel",
                                              "GUI restart",
                                              "GUI destroyed",
-                                             "GUI updated: 6 elements in the top layer"};
+                                             "GUI updated: 7 elements in the top layer"};
   size_t at = 0;
   for (const std::string& line : expected) {
     const size_t found = out.find(line, at);
@@ -741,7 +751,7 @@ TEST(MainWindow, TheSamplePanelTakesANameAndPicksDuskFromTheLightList) {
   list.push_back([&] {
     EXPECT_FALSE(light->IsDroppedDown());
     EXPECT_EQ(light->ListBox().ItemIndex(), 1);
-    PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+    PushWindowClose(window);
   });
   const size_t count = list.size();
   steps = std::make_unique<LoopSteps>(std::move(list));
@@ -907,7 +917,7 @@ TEST(MainWindow, ADragOverTheMapPreviewsTheFormationAndTheReleaseAppliesIt) {
         // Both face away from the dragged line's rear side.
         EXPECT_NEAR(guard->StateTargetArrowAngle, archers->StateTargetArrowAngle, 1e-3f);
         EXPECT_TRUE(brush->Fading || !brush->Visible()) << "the end of the drag hides it";
-        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+        PushWindowClose(window);
       },
   });
   std::string out;
@@ -1261,7 +1271,7 @@ TEST(MainWindow, TheSamplesViewIsTheMainCameraThatF6ToF8GlideToNamedViews) {
       },
       [&] {
         glide();
-        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+        PushWindowClose(window);
       },
   });
   std::string out;
@@ -1338,7 +1348,7 @@ TEST(MainWindow, TheSamplesF2AndF3SaveAndLoadTheQuickSave) {
       },
       [&] {
         loaded = running->FileNameGameMap;
-        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+        PushWindowClose(window);
       },
   });
   std::string out;
@@ -1396,7 +1406,7 @@ TEST(MainWindow, TheSamplesF9StopsItsDebugStateAndF10ShowsTheFrameTiming) {
     if ((!report || !report->Visible()) && ++waited < 500)
       platform::PostMessage(poller, kPoll);
     else
-      PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+      PushWindowClose(window);
   });
   auto waitForReport = [&] { platform::PostMessage(poller, kPoll); };
   options.OnFirstPaint = [&](TXProject& project) {
@@ -1472,7 +1482,7 @@ TEST(MainWindow, TheSamplesCtrlDBlendsTheLightToDuskOncePerPress) {
       [&] {
         PushKey(SDL_KEYUP, SDL_SCANCODE_D, KMOD_LCTRL, window);
         PushKey(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE, window);
-        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, window);
+        PushWindowClose(window);
       },
   });
   std::string out;

@@ -1,7 +1,11 @@
 // The sample game as a player meets it, in the real program off screen:
 // what a quick save and load keep, and the mouse and keys of the sample's
-// GUI scripts.
+// GUI scripts, pushed as the window system's events.
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 #include <functional>
@@ -12,18 +16,25 @@
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "gui/root/basecontrol.h"
+#include "movement/groups/group.h"
+#include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "platform/paths.h"
 #include "platform/window.h"
+#include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
 #include "project/camera/cameratracks.h"
+#include "project/managers/gamemanager.h"
+#include "project/managers/pickedobjects.h"
 #include "project/map/airegions.h"
 #include "project/map/map.h"
 #include "project/players/players.h"
 #include "project/project.h"
 #include "project/userprofile.h"
 #include "scene/tree/cadencer.h"
+#include "scene/tree/scene.h"
 #include "scene/viewers/engineviewer.h"
+#include "scene/viewers/keyboard.h"
 #include "script/triggers.h"
 #include "terrain/decals/decalmanager.h"
 
@@ -126,4 +137,234 @@ TEST(SampleGame, AQuickLoadKeepsTheMapsTriggersAndRegionsOnce) {
   EXPECT_EQ(loaded, saved) << out;
   std::error_code error;
   fs::remove(savePath, error);
+}
+
+namespace {
+
+// Events as the window system sends them to the window.
+void PushSdl(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
+void PushMouseMove(uint32_t window, int32_t x, int32_t y, uint32_t buttons) {
+  SDL_Event e{};
+  e.motion.type = SDL_MOUSEMOTION;
+  e.motion.windowID = window;
+  e.motion.state = buttons;
+  e.motion.x = x;
+  e.motion.y = y;
+  PushSdl(e);
+}
+void PushMouseButton(uint32_t window, uint32_t type, uint8_t button, int32_t x, int32_t y) {
+  SDL_Event e{};
+  e.button.type = type;
+  e.button.windowID = window;
+  e.button.button = button;
+  e.button.clicks = 1;
+  e.button.x = x;
+  e.button.y = y;
+  PushSdl(e);
+}
+void PushKeyPress(uint32_t window, SDL_Scancode key) {
+  for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event e{};
+    e.key.type = type;
+    e.key.windowID = window;
+    e.key.keysym.scancode = key;
+    PushSdl(e);
+  }
+}
+
+// Where the window shows a world point (pixels from the top left).
+struct TPixel {
+  int32_t x = 0, y = 0;
+};
+TPixel ScreenPixelOf(TXProject& project, const TVec3f& world) {
+  const TKRTSceneBuffer* buffer = project.Viewer().Buffer();
+  const TVec3f p = buffer->WorldToScreen(world);
+  return {int32_t(std::lround(p.x)), int32_t(std::lround(buffer->GetViewportHeight() - p.y))};
+}
+
+}  // namespace
+
+// A player's first minutes: once the camera's fly-over is stopped (F6) and
+// Aldric's groups stand still, a left drag round his archers picks the
+// Archers (the Guard, packed behind them, may come along); a right click on
+// the ground of his camp orders them there,
+// and every archer walks to within a cell of its place in the formation at
+// the target; Escape opens the game menu (the game pauses) and Escape again
+// closes it. Each step waits on the game's state, bounded by game time.
+TEST(SampleGame, APlayerPicksTheArchersOrdersThemAndOpensTheMenu) {
+  TKRTKeyboard::ResetKeys();
+  InFolder in(kSamples);
+  app::StartupOptions options;
+  options.gameFolder = kSamples;
+  options.quitAfterFrames = 5000;  // a net: the steps end the run
+  TXProject* running = nullptr;
+  uint32_t window = 0;
+  TXFormationGroup *archers = nullptr, *guard = nullptr;
+  const TVec3f target{-6, 0, -8};  // in the Men's zone by their camp
+  int32_t step = 0, calls = 0;
+  double stepStart = 0, now = 0;
+  std::string failure;
+  // Input goes in one event group a frame, as a hand gives it: a press and
+  // its release never reach the same frame step.
+  std::vector<std::function<void()>> queue;
+  bool picked = false, ordered = false, arrived = false, menuShown = false, menuPaused = false, menuClosed = false;
+  auto next = [&] {
+    ++step;
+    stepStart = now;
+    calls = 0;
+  };
+  auto gameMenu = [&]() -> TKRTBaseGuiControl* {
+    auto* gui = dynamic_cast<TXBaseControl*>(running->GuiBaseControl());
+    return gui ? dynamic_cast<TKRTBaseGuiControl*>(gui->TopLayer()->FindByPath("gamemenu")) : nullptr;
+  };
+  options.OnFirstPaint = [&](TXProject& project) {
+    running = &project;
+    window = project.Viewer().Form()->SystemId();
+    TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
+    ASSERT_NE(aldric, nullptr);
+    archers = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers"));
+    guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
+    ASSERT_TRUE(archers && guard);
+    EXPECT_EQ(project.GameManager().Player(), aldric) << "the player plays Aldric";
+    PushKeyPress(window, SDL_SCANCODE_F6);
+    TKRTCadencer& cadencer = project.Cadencer();
+    cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
+      end(sender, dt, nt);
+      now = nt;
+      // While the game menu shows the game's clock stands: frames count
+      // there.
+      if ((now - stepStart > 60 || ++calls > 3000) && step < 9) {
+        failure = "step " + std::to_string(step) + " waited 60 game seconds";
+        step = 9;
+        running->Viewer().Form()->Close();
+        return;
+      }
+      if (!queue.empty()) {
+        queue.front()();
+        queue.erase(queue.begin());
+        return;
+      }
+      TXGameManager& manager = running->GameManager();
+      switch (step) {
+        case 0: {  // the view glides to the hill and the groups stand
+          TXCameraTrackList* tracks = running->CameraTrackList();
+          auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
+          if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) break;
+          if (archers->MovementGameObjects != 0 || guard->MovementGameObjects != 0) break;
+          // The Guard stands packed in the row behind the archers: the box
+          // is a small square of ground (0.6 units) beside the archer
+          // farthest from the Guard, on its far side, dragged across on
+          // the screen.
+          TVec3f centre{0, 0, 0}, best{0, 0, 0};
+          for (TXGameObject* member : guard->GameObjects()) {
+            const TVec3f g = member->AbsolutePosition().xyz();
+            centre = {centre.x + g.x, centre.y + g.y, centre.z + g.z};
+          }
+          const float n = float(std::max<size_t>(1, guard->GameObjects().size()));
+          centre = {centre.x / n, centre.y / n, centre.z / n};
+          float farthest = -1;
+          for (TXGameObject* member : archers->GameObjects()) {
+            const TVec3f a = member->AbsolutePosition().xyz();
+            const float d = std::hypot(a.x - centre.x, a.z - centre.z);
+            if (d > farthest) farthest = d, best = a;
+          }
+          const float dx = (best.x - centre.x) / std::max(farthest, 1e-3f),
+                      dz = (best.z - centre.z) / std::max(farthest, 1e-3f);
+          const TVec3f middle{best.x + 0.6f * dx, best.y, best.z + 0.6f * dz};
+          int32_t x1 = 1 << 20, y1 = 1 << 20, x2 = -(1 << 20), y2 = -(1 << 20);
+          for (float ox : {-0.3f, 0.3f})
+            for (float oz : {-0.3f, 0.3f}) {
+              const TPixel p = ScreenPixelOf(*running, {middle.x + ox, middle.y, middle.z + oz});
+              x1 = std::min(x1, p.x), y1 = std::min(y1, p.y), x2 = std::max(x2, p.x), y2 = std::max(y2, p.y);
+            }
+          x2 = std::max(x2, x1 + 12), y2 = std::max(y2, y1 + 12);  // a drag, not a click
+          queue = {[=] {
+                     PushMouseMove(window, x1, y1, 0);
+                     PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x1, y1);
+                   },
+                   [=] { PushMouseMove(window, (x1 + x2) / 2, (y1 + y2) / 2, SDL_BUTTON_LMASK); },
+                   [=] { PushMouseMove(window, x2, y2, SDL_BUTTON_LMASK); },
+                   [=] { PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x2, y2); }};
+          next();
+          break;
+        }
+        case 1:  // the release picked
+          if (manager.PickedObjects().GetCount() == 0) break;
+          picked = manager.PickedObjects().Contains(archers);
+          if (!picked) {
+            step = 9;
+            running->Viewer().Form()->Close();
+            break;
+          }
+          {
+            float height = 0;
+            running->TerrainHeightAt(height, target.x, -target.z);
+            const TPixel p = ScreenPixelOf(*running, {target.x, height, target.z});
+            queue = {[=] {
+                       PushMouseMove(window, p.x, p.y, 0);
+                       PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, p.x, p.y);
+                     },
+                     [=] { PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, p.x, p.y); }};
+          }
+          next();
+          break;
+        case 2:  // the order
+          if (archers->MovementGameObjects == 0) break;
+          ordered = true;
+          next();
+          break;
+        case 3: {  // every archer at its place
+          if (archers->MovementGameObjects != 0) break;
+          bool all = true;
+          for (TXGameObject* member : archers->GameObjects()) {
+            auto* track = dynamic_cast<TXMovingTrackPoint*>(member->TrackPoint());
+            if (!track || track->GetPointCount() == 0) {
+              all = false;
+              break;
+            }
+            const TVec3f place = track->GetPoint(track->GetPointCount() - 1);
+            const TVec3f at = member->Position().GetAsAffine();
+            all = all && std::hypot(place.x - target.x, place.z - target.z) < 4 &&
+                  std::hypot(at.x - place.x, at.z - place.z) < 0.5f;
+          }
+          if (!all) break;
+          arrived = true;
+          PushKeyPress(window, SDL_SCANCODE_ESCAPE);
+          next();
+          break;
+        }
+        case 4: {  // the menu shows and the game waits
+          TKRTBaseGuiControl* menu = gameMenu();
+          if (!menu || !menu->Visible()) break;
+          menuShown = true;
+          menuPaused = running->ProgressPauseMode();
+          PushKeyPress(window, SDL_SCANCODE_ESCAPE);
+          next();
+          break;
+        }
+        case 5: {  // closed again, the game goes on
+          TKRTBaseGuiControl* menu = gameMenu();
+          if (!menu || menu->Visible() || running->ProgressPauseMode()) break;
+          menuClosed = true;
+          next();
+          running->Viewer().Form()->Close();
+          break;
+        }
+        default:
+          break;
+      }
+    };
+  };
+  testing::internal::CaptureStdout();
+  const int code = app::RunProject(options);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(failure, "") << out;
+  EXPECT_TRUE(picked) << "the drag picked the Archers";
+  EXPECT_TRUE(ordered) << "the right click sent them";
+  EXPECT_TRUE(arrived) << "each archer stands within a cell of its place";
+  EXPECT_TRUE(menuShown) << "Escape opened the game menu";
+  EXPECT_TRUE(menuPaused) << "the game waits while it shows";
+  EXPECT_TRUE(menuClosed) << "Escape again closed it and the game goes on";
+  TKRTKeyboard::ResetKeys();
 }

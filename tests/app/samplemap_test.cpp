@@ -272,6 +272,8 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
 // the fog's start; seen from three times as far, the map drawn with the
 // fog differs from the map drawn without it far more than two draws with
 // it do, and where it differs the fogged pixel lies nearer the fog colour.
+// The debug overlays (the game's O key) are shown: their grey cells lie
+// in the fog as the ground does.
 TEST(SampleMap, TheProgramDrawsTheSkyLightsFog) {
   InFolder in(kSamples);
   app::StartupOptions options;
@@ -280,6 +282,8 @@ TEST(SampleMap, TheProgramDrawsTheSkyLightsFog) {
   bool lastFrame = false;
   options.OnLastFrame = [&](TXProject& project) {
     lastFrame = true;
+    for (TKRTBaseSceneObject* overlay : {project.RenderTree().WorldViewer(), project.RenderTree().AIRegionViewer()})
+      if (overlay) overlay->SetVisible(true);
     TKRTSceneBuffer* buffer = project.Viewer().Buffer();
     ASSERT_NE(buffer, nullptr);
     ASSERT_TRUE(buffer->FogEnable());
