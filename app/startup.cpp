@@ -40,6 +40,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/signals.h"
+#include "script/codegen/faults.h"
 
 namespace engine::app {
 
@@ -280,7 +281,10 @@ int EngineMain(int argc, char** argv) {
   platform::KeepFreedMemoryForReuse();
   // A launcher that started this program hears from it how far it got.
   platform::OpenNoticeChannel();
-  platform::TStopSignalWatch stopSignals;
+  // A stop signal also stops the script that runs now, and every one after
+  // it: the frame under way, or the load, then ends soon whatever a script
+  // does.
+  platform::TStopSignalWatch stopSignals(&StopAllScriptRuns);
   StartupOptions options;
   std::string error;
   if (!ParseCommandLine(argc, argv, options, error)) {

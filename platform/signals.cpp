@@ -36,10 +36,12 @@ struct TStopSignalWatch::Impl {
   sigset_t watched;    // the stop signals not ignored at start
   int wakeSignal = 0;  // one of them, sent to the watching thread to end it
   std::atomic<bool> closing{false};
-  std::thread thread;  // waits for the watched signals; none while nothing is watched
+  std::function<void()> onStop;  // run at each first stop signal
+  std::thread thread;            // waits for the watched signals; none while nothing is watched
 };
 
-TStopSignalWatch::TStopSignalWatch() : impl_(std::make_unique<Impl>()) {
+TStopSignalWatch::TStopSignalWatch(std::function<void()> onStop) : impl_(std::make_unique<Impl>()) {
+  impl_->onStop = std::move(onStop);
   // SDL would install handlers of its own for the same signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   Impl* impl = impl_.get();
@@ -71,6 +73,7 @@ TStopSignalWatch::TStopSignalWatch() : impl_(std::make_unique<Impl>()) {
       gStopSignal.compare_exchange_strong(none, signal);
       Say("Stop signal " + SignalName(signal) +
           ": closing after the current frame (another stop signal within 5 seconds ends the program at once)");
+      if (impl->onStop) impl->onStop();
       detail::PostQuitRequest();
     }
   });

@@ -16,11 +16,17 @@
 // signal (128 + its number: 130 for SIGINT, 143 for SIGTERM). A signal
 // that comes later than that asks to close again, as a first one.
 //
+// Work the main thread is busy with when the signal comes (a script that
+// never ends) would hold the close up for good: the watch's onStop runs on
+// the watching thread as soon as a first stop signal is recorded, before
+// the quit request is posted, for the program to stop such work.
+//
 // A signal that was ignored when the program started stays ignored (the
 // background jobs of a non-interactive shell ignore SIGINT, so that Ctrl-C
 // in the shell's terminal leaves them running).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,7 +37,9 @@ class TStopSignalWatch {
   // Make it on the main thread before any other thread exists: threads
   // inherit the blocked signals only when they are made afterwards. A
   // process started while it lives inherits them too and must unblock them.
-  TStopSignalWatch();
+  // onStop (none: nothing) runs on the watching thread at each first stop
+  // signal; it must not wait for the main thread.
+  explicit TStopSignalWatch(std::function<void()> onStop = {});
   // Ends the watching thread. The signals stay blocked, so one that arrives
   // while the program closes cannot cut the closing short.
   ~TStopSignalWatch();

@@ -166,6 +166,7 @@ void TXDMScript::LoadGlobalDeclarations(const std::string& fileName) {
   if (fileName.empty() || !FileStreamExists(fileName)) return;
   TKRTParserEx document;
   if (!document.LoadFromFile(fileName)) return;
+  GlobalFileName = fileName;
   LoadGlobalDeclarations(document);
 }
 
@@ -368,10 +369,11 @@ void TXDMScript::LoadGlobalCode(const TKRTParserStruct* node) {
   GlobalProgram = CompileText(code, 128);
   if (!GlobalProgram) return;
   const bool failed = ErrorFlag != 0;
-  try {
-    GlobalProgram->Run();
-  } catch (const std::exception& e) {
-    LogError(std::string("global script run: ") + e.what());
+  if (!RunLimited(*GlobalProgram, "global program", GlobalFileName)) {
+    // A run that never ended (or faulted) leaves its routines and values
+    // half made: the game goes on without the global code.
+    UnloadGlobalCode();
+    return;
   }
   if (failed) LogError("Compile script error: global");
   // Export what the states may use. The program's own variables live in

@@ -9,6 +9,7 @@
 #include "base/files/log.h"
 #include "base/files/platformhelpers.h"
 #include "platform/paths.h"
+#include "script/codegen/faults.h"
 #include "script/nativebind.h"
 
 namespace engine {
@@ -236,14 +237,28 @@ TDSFunction* TXDMScript::CreateFunction(const std::string& declaration, const vo
   return f;
 }
 
-void TXDMScript::EvaluateCode(const std::string& text) {
+bool TXDMScript::RunLimited(TDSProgram& program, std::string_view where, std::string_view file) {
+  try {
+    TScriptRunTimeLimit limit(StateRunTimeLimit);
+    program.Run();
+    return true;
+  } catch (const EDSScriptFault& e) {
+    std::string text = e.what();
+    text.append(" (").append(where);
+    if (!file.empty()) text.append(", file ").append(file);
+    LogError(text + ")");
+    return false;
+  }
+}
+
+void TXDMScript::EvaluateCode(const std::string& text, std::string_view file) {
   std::unique_ptr<TDSProgram> program = CompileText(text, 128);
-  if (program) program->Run();
+  if (program) RunLimited(*program, "EvaluateCode", file);
   program.reset();
   CollectRetiredCode();
 }
 
-void TXDMScript::RunProgramFor(TDSProgram* program, TObject* object) {
+void TXDMScript::RunProgramFor(TDSProgram* program, TObject* object, std::string_view where, std::string_view file) {
   if (!program) return;
   // Runs nest: the scratch machine's owner comes back too.
   struct Restore {
@@ -257,7 +272,7 @@ void TXDMScript::RunProgramFor(TDSProgram* program, TObject* object) {
   } restore{*this, CurrentStateMachine, ProgramMachine->OwnerObject};
   ProgramMachine->OwnerObject = object;
   CurrentStateMachine = ProgramMachine.get();
-  program->Run();
+  RunLimited(*program, where, file);
 }
 
 bool TXDMScript::RunScriptFile(const std::string& fileName) {
@@ -268,7 +283,7 @@ bool TXDMScript::RunScriptFile(const std::string& fileName) {
   std::string text(size_t(stream->Size()), '\0');
   if (!text.empty()) stream->ReadBuffer(text.data(), int64_t(text.size()));
   if (text.empty()) return false;
-  EvaluateCode(text);
+  EvaluateCode(text, fileName);
   return true;
 }
 

@@ -147,14 +147,26 @@ class TXDMScript : public TDSManager {
     return TDSManager::Compile(text, flags);
   }
   std::unique_ptr<TDSProgram> CompileProgram(const std::string& text) { return CompileText(text, 128); }
-  // Compiles the text, runs it once and frees the program.
-  void EvaluateCode(const std::string& text);
+  // Compiles the text, runs it once (RunLimited: `file` names where the
+  // text came from in the log) and frees the program.
+  void EvaluateCode(const std::string& text, std::string_view file = {});
   // Runs a program with the scratch machine standing as the current
   // machine, acting for object; the previous current machine comes back.
-  void RunProgramFor(TDSProgram* program, TObject* object);
+  // The run is limited as RunLimited's, logged under `where` and `file`.
+  void RunProgramFor(TDSProgram* program, TObject* object, std::string_view where = "RunProgramFor",
+                     std::string_view file = {});
   // Reads a whole script file (loose or packed) and evaluates it; false
   // when the file is missing, empty or its name is refused.
   bool RunScriptFile(const std::string& fileName);
+
+  // Every script the engine runs goes through here: the program runs under
+  // the time limit below (and the program's stop request, faults.h). A run
+  // that ends early (the limit, the stop request, a fault in its code) ends
+  // only itself: the log says why with style ERROR, naming the state or
+  // routine and the file, as "Script stopped: ran too long (state Spin,
+  // file data\scripts\unit.txt)", and the answer is false. Other
+  // exceptions (the debugger's) pass on to the caller.
+  bool RunLimited(TDSProgram& program, std::string_view where, std::string_view file);
 
   // Values a host hands the script it is about to run (the resource
   // configuration's on-load script gets its tree's handle): the first
@@ -183,9 +195,10 @@ class TXDMScript : public TDSManager {
   IStateExecutionGate* StateExecutionGate() const;
   void SetStateExecutionGate(IStateExecutionGate* gate) { gate_ = gate; }
 
-  // Seconds a state's script may run before it is stopped with the fault
-  // "Script stopped: ran too long" (faults.h); 0 for no limit. The
-  // engine goes on with its next state.
+  // Seconds any script run (a state, the global program, evaluated code,
+  // a class's run code) may last before it is stopped with the fault
+  // "Script stopped: ran too long" (faults.h); 0 for no limit. The engine
+  // goes on with what follows the run.
   double StateRunTimeLimit = kDefaultStateRunTimeLimit;
   static constexpr double kDefaultStateRunTimeLimit = 10.0;
 
@@ -306,6 +319,7 @@ class TXDMScript : public TDSManager {
   std::vector<TDSVariable*> GlobalVariables;  // owned by the unit; storage in globalBlocks_
   std::unique_ptr<TDSProgram> GlobalProgram;
   std::string GlobalCode;
+  std::string GlobalFileName;  // the declarations file loaded last, for the log
   TStringList GlobalFiles;
   TStringList ProtectedNames;
   TStringList PrivateNames;

@@ -11,7 +11,6 @@
 #include "base/files/texthelpers.h"
 #include "base/generalhelpers.h"
 #include "script/codegen/dsprogram.h"
-#include "script/codegen/faults.h"
 #include "script/scripthost.h"
 
 namespace engine {
@@ -121,9 +120,10 @@ void TXScriptState::Execute() {
       }
     }
   } leave{this};
-  // A state that runs too long (a loop without end) is stopped.
-  TScriptRunTimeLimit limit(host.StateRunTimeLimit);
-  program->Run();
+  // A state that runs too long (a loop without end) or faults is stopped
+  // and logged; the engine goes on with its next state.
+  const std::string& file = IsUsedFile() ? UsedFileName : OwnerMachine ? OwnerMachine->FileName : UsedFileName;
+  host.RunLimited(*program, "state " + Name, file);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "base/files/log.h"
 #include "base/files/tree.h"
+#include "content/properties/objectproperties.h"
 #include "content/properties/propertyio.h"
 #include "content/properties/slotproperties.h"
 #include "script/codegen/dsprogram.h"
@@ -181,7 +182,11 @@ void TXPFXProperty::RunPFXCode(TObject* owner) {
   // Held for the run: the script may load or copy this property, which
   // drops runProg_, or free the property itself.
   std::shared_ptr<TDSProgram> running = runProg_;
-  host.RunProgramFor(running.get(), owner);
+  std::string where = "run code";
+  if (const TXProperties* properties = OwnerProperties())
+    if (const TXMainProperty* main = properties->MainProperty())
+      where += " of class " + main->RaceName + "\\" + main->BaseName;
+  host.RunProgramFor(running.get(), owner, where);
 }
 
 bool TXPFXProperty::LoadFromParser(const TKRTParserStruct* node) {

@@ -8,6 +8,7 @@
 #include <ucontext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -74,6 +75,8 @@ std::mutex g_limitLock;
 thread_local int t_armedLimits = 0;       // limits of this thread now registered
 thread_local bool t_limitPassed = false;  // one of them has passed: new runs start stopped
 thread_local int t_heldLimits = 0;        // TScriptRunTimeHold objects alive on this thread
+// The program's stop request: every run stops, also those that start later.
+std::atomic<bool> g_allStopped{false};
 
 void StopRuns(ScriptRunRecord* innermost) {
   for (ScriptRunRecord* run = innermost; run; run = run->Previous) __atomic_store_n(&run->Stop, 1, __ATOMIC_RELAXED);
@@ -111,6 +114,15 @@ class Watchdog {
         limit.Deadline = now + limit.Remaining;
         if (limit.Deadline < waitingUntil_) changed_.notify_one();
       }
+    }
+  }
+  // Called with g_limitLock held: every watched run stops now, as at its
+  // deadline.
+  void StopAll() {
+    for (Limit& limit : limits_) {
+      limit.Fired = true;
+      *limit.Passed = true;
+      StopRuns(*limit.Innermost);
     }
   }
   void Remove(uint64_t id) {
@@ -183,10 +195,22 @@ void StopScriptRuns() {
   StopRuns(t_innermostRun);
 }
 
+void StopAllScriptRuns() {
+  std::lock_guard<std::mutex> lock(g_limitLock);
+  g_allStopped.store(true);
+  Watchdog::Instance().StopAll();
+}
+
+bool AllScriptRunsStopped() { return g_allStopped.load(); }
+
+void ResumeScriptRunsAfterStop() { g_allStopped.store(false); }
+
 TScriptRunTimeLimit::TScriptRunTimeLimit(double seconds) {
-  if (!(seconds > 0)) return;
+  // Without a limit the runs are still watched, for StopAllScriptRuns: the
+  // deadline is then a year away.
+  constexpr double kYear = 365.0 * 24 * 3600;
   const auto span = std::chrono::duration_cast<Watchdog::Clock::duration>(
-      std::chrono::duration<double>(std::min(seconds, 365.0 * 24 * 3600)));
+      std::chrono::duration<double>(seconds > 0 ? std::min(seconds, kYear) : kYear));
   std::lock_guard<std::mutex> lock(g_limitLock);
   id_ = Watchdog::Instance().Add(Watchdog::Clock::now() + span);
   ++t_armedLimits;
@@ -205,7 +229,6 @@ TScriptRunTimeHold::~TScriptRunTimeHold() {
 }
 
 TScriptRunTimeLimit::~TScriptRunTimeLimit() {
-  if (!id_) return;
   std::lock_guard<std::mutex> lock(g_limitLock);
   Watchdog::Instance().Remove(id_);
   if (--t_armedLimits == 0) t_limitPassed = false;
@@ -395,9 +418,17 @@ struct AlternateStack {
 
 }  // namespace
 
+namespace {
+// How a host routine below the run machinery ends a run (nativecall.h).
+void EndRunWithFaultText(const char* reason) {
+  AbortInnermostRun(std::make_exception_ptr(EDSScriptFault(reason ? reason : "Script fault")));
+}
+}  // namespace
+
 void InstallScriptFaultHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
+    SetScriptRunFaultEnder(&EndRunWithFaultText);
     for (int i = 0; i < kFaultSignalCount; ++i) {
       struct sigaction action = {};
       action.sa_sigaction = &FaultHandler;
@@ -426,7 +457,7 @@ std::string FaultMessage(const ScriptRunRecord& run) {
     case kTrapStackOverflow:
       return "Stack overflow: script functions nested too deeply";
     case kTrapStopped:
-      return "Script stopped: ran too long";
+      return g_allStopped.load() ? "Script stopped: the program is closing" : "Script stopped: ran too long";
   }
   switch (run.Signal) {
     case SIGFPE:
@@ -468,7 +499,8 @@ void RunScriptCode(uint64_t entry) {
     std::unique_lock<std::mutex> lock = LockRunsIfWatched();
     run.Previous = t_innermostRun;
     // A run inside one that must stop stops too.
-    run.Stop = uint8_t((run.Previous && __atomic_load_n(&run.Previous->Stop, __ATOMIC_RELAXED)) || t_limitPassed);
+    run.Stop = uint8_t((run.Previous && __atomic_load_n(&run.Previous->Stop, __ATOMIC_RELAXED)) || t_limitPassed ||
+                       g_allStopped.load(std::memory_order_relaxed));
     t_innermostRun = &run;
   }
   ++t_runDepth;

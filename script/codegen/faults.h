@@ -53,10 +53,23 @@ void AbortInnermostRun(std::exception_ptr error);
 // stopped: ran too long", its Strings and frames unwound as for any fault.
 void StopScriptRuns();
 
+// The program's stop request (a stop signal): every run under a time limit,
+// on any thread, is stopped where it stands, through the same check as at
+// its limit, and every run that starts from now on stops at its first
+// check, so that no script can hold the closing program up. The fault then
+// reads "Script stopped: the program is closing". Safe to call from any
+// thread (not from a signal handler); it stays in force until
+// ResumeScriptRunsAfterStop.
+void StopAllScriptRuns();
+bool AllScriptRunsStopped();
+// Lets runs go on again (test programs that stop more than once).
+void ResumeScriptRunsAfterStop();
+
 // While it lives, the runs on the calling thread that go on past `seconds`
 // from its making are stopped as by StopScriptRuns; so are runs that start
 // after that. A watchdog thread watches the time, so a script that never
-// calls the host is stopped too. No limit for 0 or less. Limits nest.
+// calls the host is stopped too. For 0 or less there is no time limit, but
+// the runs can still be reached by StopAllScriptRuns. Limits nest.
 class TScriptRunTimeLimit {
  public:
   explicit TScriptRunTimeLimit(double seconds);
@@ -65,7 +78,7 @@ class TScriptRunTimeLimit {
   TScriptRunTimeLimit& operator=(const TScriptRunTimeLimit&) = delete;
 
  private:
-  uint64_t id_ = 0;  // the watchdog's entry; 0 for no limit
+  uint64_t id_ = 0;  // the watchdog's entry
 };
 
 // While it lives, the time limits of the runs on the calling thread stand

@@ -14,4 +14,14 @@ void ReportNativeFault(const char* routine, const char* what) noexcept {
   }
 }
 
+namespace {
+TScriptRunFaultEnder g_faultEnder = nullptr;
+}  // namespace
+
+void SetScriptRunFaultEnder(TScriptRunFaultEnder ender) { g_faultEnder = ender; }
+
+void EndScriptRunWithFault(const char* reason) {
+  if (g_faultEnder) g_faultEnder(reason);
+}
+
 }  // namespace engine

@@ -28,6 +28,16 @@ inline constexpr int32_t kScriptPointerSize = 8;
 // Reports an exception caught at the native boundary as an error line.
 void ReportNativeFault(const char* routine, const char* what) noexcept;
 
+// Ends the innermost script run on this thread with a fault of this text,
+// as a failed check in its code would (the run machinery installs the way,
+// codegen/faults.h). For host routines that compiled code calls and that
+// cannot go on (a String past the memory Strings may take); returns only
+// when no run is on the stack. Call it with no other C++ objects alive in
+// the calling frames up to the script code.
+void EndScriptRunWithFault(const char* reason);
+using TScriptRunFaultEnder = void (*)(const char* reason);
+void SetScriptRunFaultEnder(TScriptRunFaultEnder ender);
+
 // Runs body; an exception becomes a report and the zero value of R.
 template <typename R, typename F>
 R NativeGuard(const char* routine, F&& body) noexcept {

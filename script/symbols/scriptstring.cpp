@@ -25,6 +25,24 @@ struct Header {
 static_assert(sizeof(Header) == 16);
 
 std::atomic<int32_t> liveStrings{0};
+std::atomic<int64_t> liveBytes{0};  // what the live blocks take, against kScriptStringMemory
+
+constexpr const char* kMemoryFault = "Out of String memory: the script's texts grew past 512 MiB";
+static_assert(kScriptStringMemory == int64_t(512) << 20, "the fault's text names the bound");
+
+// Counts a block of `bytes` in (false when that would pass the bound) or,
+// for a negative count, out.
+bool CountBytes(int64_t bytes) {
+  if (bytes <= 0) {
+    liveBytes.fetch_add(bytes, std::memory_order_relaxed);
+    return true;
+  }
+  if (liveBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes <= kScriptStringMemory) return true;
+  liveBytes.fetch_sub(bytes, std::memory_order_relaxed);
+  return false;
+}
+
+int64_t BlockBytes(size_t capacity) { return int64_t(sizeof(Header) + capacity + 1); }
 
 Header* HeaderOf(const char* chars) { return reinterpret_cast<Header*>(const_cast<char*>(chars)) - 1; }
 
@@ -37,8 +55,16 @@ char* Allocate(size_t length, size_t capacity) {
   if (length == 0) return nullptr;
   if (length > kMaxLength) throw std::bad_alloc();
   if (capacity < length || capacity > kMaxLength) capacity = length;
+  // Room to grow is given up before the bound is passed.
+  if (!CountBytes(BlockBytes(capacity))) {
+    capacity = length;
+    if (!CountBytes(BlockBytes(capacity))) throw EScriptStringMemory(kMemoryFault);
+  }
   auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + capacity + 1));
-  if (!h) throw std::bad_alloc();
+  if (!h) {
+    CountBytes(-BlockBytes(capacity));
+    throw std::bad_alloc();
+  }
   h->capacity = int32_t(capacity);
   h->unused = 0;
   h->refCount = 1;
@@ -66,6 +92,7 @@ void Release(const char* chars) {
   if (!chars) return;
   Header* h = HeaderOf(chars);
   if (__atomic_sub_fetch(&h->refCount, 1, __ATOMIC_ACQ_REL) == 0) {
+    CountBytes(-BlockBytes(size_t(h->capacity)));
     std::free(h);
     liveStrings.fetch_sub(1, std::memory_order_relaxed);
   }
@@ -125,9 +152,17 @@ void TScriptString::Append(std::string_view text) {
       // the moved block.
       const bool inside = text.data() >= chars_ && text.data() < chars_ + own;
       const size_t at = inside ? size_t(text.data() - chars_) : 0;
-      const size_t capacity = GrownCapacity(size_t(h->capacity), total);
+      size_t capacity = GrownCapacity(size_t(h->capacity), total);
+      if (!CountBytes(BlockBytes(capacity) - BlockBytes(size_t(h->capacity)))) {
+        capacity = total;
+        if (!CountBytes(BlockBytes(capacity) - BlockBytes(size_t(h->capacity))))
+          throw EScriptStringMemory(kMemoryFault);
+      }
       auto* grown = static_cast<Header*>(std::realloc(h, sizeof(Header) + capacity + 1));
-      if (!grown) throw std::bad_alloc();
+      if (!grown) {
+        CountBytes(BlockBytes(size_t(h->capacity)) - BlockBytes(capacity));
+        throw std::bad_alloc();
+      }
       h = grown;
       h->capacity = int32_t(capacity);
       chars_ = reinterpret_cast<char*>(h + 1);
@@ -156,6 +191,8 @@ int32_t TScriptString::Capacity() const { return chars_ ? HeaderOf(chars_)->capa
 
 int32_t ScriptStringLiveCount() { return liveStrings.load(std::memory_order_relaxed); }
 
+int64_t ScriptStringLiveBytes() { return liveBytes.load(std::memory_order_relaxed); }
+
 int ScriptStringCompare(TScriptStringRef a, TScriptStringRef b) {
   std::string_view x = a.view(), y = b.view();
   size_t n = x.size() < y.size() ? x.size() : y.size();
@@ -183,7 +220,17 @@ void ENGINE_SCRIPT_CALL ScriptStringAssign(TScriptString* self, TScriptStringRef
 
 void ENGINE_SCRIPT_CALL ScriptStringAppend(TScriptString* self, TScriptStringRef source) {
   if (!self) return;
-  NativeGuard<void>("String.+", [&] { self->Append(source.view()); });
+  // Text grown past the bound ends the run: the loop that grows it would
+  // otherwise go on, with nothing to show for it but errors.
+  bool outOfMemory = false;
+  NativeGuard<void>("String.+", [&] {
+    try {
+      self->Append(source.view());
+    } catch (const EScriptStringMemory&) {
+      outOfMemory = true;
+    }
+  });
+  if (outOfMemory) EndScriptRunWithFault(kMemoryFault);
 }
 
 bool ENGINE_SCRIPT_CALL ScriptStringEqual(TScriptStringRef self, TScriptStringRef source) {

@@ -13,6 +13,11 @@
 // alone grows the block in place, doubling its capacity, so n appends cost
 // O(n).
 //
+// All Strings together hold at most kScriptStringMemory bytes: a script
+// that grows text without end meets that bound long before the machine runs
+// out of memory. Past it a String is not made (EScriptStringMemory); a
+// script's own "+" then ends its run with that fault.
+//
 // Sections:
 //   TScriptStringRef   a borrowed character pointer (how natives receive Strings)
 //   TScriptString      the owning slot (how natives return and keep Strings)
@@ -23,9 +28,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/exception.h"
 #include "script/symbols/nativecall.h"
 
 namespace engine {
+
+// Bytes all Strings together may hold (characters, headers and room to
+// grow), and the fault past it.
+inline constexpr int64_t kScriptStringMemory = int64_t(512) << 20;
+ENGINE_EXCEPTION(EScriptStringMemory, Exception);
 
 // A String argument as compiled code passes it: the character pointer only,
 // no reference taken. Valid while the caller's variable holds the string.
@@ -83,6 +94,8 @@ static_assert(sizeof(TScriptString) == kScriptPointerSize, "compiled code stores
 
 // Strings allocated and not yet freed, for leak checks.
 int32_t ScriptStringLiveCount();
+// Bytes they hold now, counted against kScriptStringMemory.
+int64_t ScriptStringLiveBytes();
 
 // Three-way comparison by character code (unsigned bytes), case-sensitive;
 // a string that is the start of a longer one sorts first.

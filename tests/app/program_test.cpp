@@ -446,3 +446,72 @@ TEST(EngineProgram, OptionsAScriptSavesComeBackInTheNextRun) {
     log += engine::test::ReadWholeFile(entry.path());
   EXPECT_NE(log.find("Options read back: 0.5 0 tester"), std::string::npos) << log;
 }
+
+// The text of every log file a run left in the game folder.
+std::string LogsOf(const fs::path& gameFolder) {
+  std::string text;
+  if (!fs::exists(gameFolder / "log")) return text;
+  for (const auto& entry : fs::directory_iterator(gameFolder / "log"))
+    text += engine::test::ReadWholeFile(entry.path());
+  return text;
+}
+
+// A game folder whose global code never ends: the load stops it at the
+// script time limit, says so in the log with the file it came from, and
+// the game goes on and draws its frames without that code.
+TEST(EngineProgram, AGlobalProgramThatNeverEndsIsStoppedAndTheGameGoesOn) {
+  OwnStartScriptFolder game;
+  TempFolder documents;
+  game.SetStartScript("procedure Helper; begin end; Log('Spinning from now on'); while true do ;");
+  std::vector<std::string> env = Headless(game.Path());
+  env.back() = "ULMAR_QUIT_AFTER_FRAMES=3";
+  env.push_back("XDG_DOCUMENTS_DIR=" + documents.Path());
+  ChildProcess child({kProgram}, env);
+  ASSERT_TRUE(child.Started());
+  const ChildProcess::Result r = child.Wait(kTimeLimitMs);
+  ASSERT_TRUE(r.exited && r.exitCode == 0) << child.Err();
+  EXPECT_NE(child.Out().find("Showing the sample scene"), std::string::npos) << child.Out();
+  const std::string log = LogsOf(game.Path());
+  EXPECT_NE(log.find("|Spinning from now on"), std::string::npos) << log;
+  const size_t stopped = log.find("|Script stopped: ran too long (global program, file data\\scripts\\globals.txt)");
+  ASSERT_NE(stopped, std::string::npos) << log;
+  EXPECT_EQ(log.compare(log.rfind('\n', stopped) + 1, 6, "ERROR|"), 0) << log;
+  EXPECT_NE(log.find("|Frames drawn: 3"), std::string::npos) << log;
+}
+
+// A stop signal that comes while a script never ends stops the script
+// through the same check as its time limit, and the program closes with
+// exit code 0 as after any frame, long before that limit would have ended
+// the script (10 s). The test waits for the script's own line in the log
+// before it sends the signal.
+TEST(EngineProgram, AStopSignalEndsAScriptThatNeverEnds) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr std::chrono::seconds kStopLimit{60};
+#else
+  constexpr std::chrono::seconds kStopLimit{8};
+#endif
+  OwnStartScriptFolder game;
+  TempFolder documents;
+  game.SetStartScript("Log('Spinning from now on'); while true do ;");
+  std::vector<std::string> env = Headless(game.Path());
+  env.push_back("XDG_DOCUMENTS_DIR=" + documents.Path());
+  ChildProcess child({kProgram}, env);
+  ASSERT_TRUE(child.Started());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeLimitMs);
+  while (LogsOf(game.Path()).find("|Spinning from now on") == std::string::npos &&
+         std::chrono::steady_clock::now() < until)
+    ::usleep(20000);
+  ASSERT_NE(LogsOf(game.Path()).find("|Spinning from now on"), std::string::npos) << child.Err();
+  child.Signal(SIGTERM);
+  const auto signalled = std::chrono::steady_clock::now();
+  const ChildProcess::Result r = child.Wait(kTimeLimitMs);
+  EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << (r.timedOut ? ", still running at the time limit" : "");
+  EXPECT_EQ(r.exitCode, 0) << child.Err();
+  EXPECT_LT(r.endedAt - signalled, kStopLimit)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(r.endedAt - signalled).count() << " ms";
+  EXPECT_NE(child.Out().find("Closing on SIGTERM"), std::string::npos) << child.Out();
+  const std::string log = LogsOf(game.Path());
+  EXPECT_NE(log.find("|Script stopped: the program is closing (global program, file data\\scripts\\globals.txt)"),
+            std::string::npos)
+      << log;
+}

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <functional>
+#include <thread>
 
 #include "../base/base_fixture.h"
 #include "script/codegen/faults.h"
@@ -19,6 +23,26 @@ namespace {
 
 using test::EngineFolderTest;
 using test::WriteWholeFile;
+
+// The style of the log line whose text is `text`, "" when none is.
+std::string LogStyleOf(const std::string& log, const std::string& text) {
+  for (size_t begin = 0; begin < log.size();) {
+    size_t end = log.find('\n', begin);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(begin, end - begin);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t bar = line.find('|'), second = line.find('|', bar + 1);
+    if (second != std::string::npos && line.substr(second + 1) == text) return line.substr(0, bar);
+    begin = end + 1;
+  }
+  return "";
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 // ---------------------------------------------------------------------------
 // Natives the test states call: variables of the current machine, and a
@@ -67,8 +91,13 @@ extern "C" void ENGINE_SCRIPT_CALL TestRunInner() {
 // The debugger's Stop, pressed while the script runs.
 extern "C" void ENGINE_SCRIPT_CALL TestStopNow() { StopScriptRuns(); }
 
+// Tells another thread that the script has started.
+std::atomic<bool> g_started{false};
+extern "C" void ENGINE_SCRIPT_CALL TestStarted() { g_started = true; }
+
 void RegisterTestNatives(TXDMScript& host) {
   BindNative(host, "procedure StopNow", &TestStopNow);
+  BindNative(host, "procedure Started", &TestStarted);
   BindNative(host, "procedure RunInner", &TestRunInner);
   BindNative(host, "procedure ClearMachine", &TestClearMachine);
   BindNative(host, "procedure FreeOther", &TestFreeOther);
@@ -92,6 +121,7 @@ class StateMachineTest : public EngineFolderTest {
   }
   void TearDown() override {
     g_other = nullptr;
+    ResumeScriptRunsAfterStop();
     FreeDMScriptInstance();
     SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, nullptr);
     EXPECT_EQ(chdir(cwd_), 0);
@@ -441,15 +471,18 @@ TEST_F(StateMachineTest, StatesOutliveTheirMachineWhileTheyRun) {
   EXPECT_EQ(DMScriptInstance().CheckStateMachineHandle(handle), nullptr);
   EXPECT_EQ(DMScriptInstance().CurrentStateMachine, nullptr);
 
-  // A run that a fault ends reaches the caller; the current machine and the
-  // state's run count come back, and the state runs again.
+  // A run that a fault ends ends alone: the log names the fault, the state
+  // and its machine's file; the current machine and the state's run count
+  // come back, and the state runs again.
   TXStateMachine faulty;
+  faulty.FileName = "data\\machines\\faulty.txt";
   TXScriptState* state = faulty.AddScriptState("Divide", "var z: Integer; TraceInt(7); TraceInt(1 div z);");
-  EXPECT_THROW(faulty.ExecuteStateByName("Divide"), EDSScriptFault);
+  EXPECT_GT(faulty.ExecuteStateByName("Divide"), 0);
   EXPECT_EQ(DMScriptInstance().CurrentStateMachine, nullptr);
   EXPECT_EQ(state->RunDepth(), 0);
-  EXPECT_THROW(faulty.ExecuteStateByName("Divide"), EDSScriptFault);
+  EXPECT_GT(faulty.ExecuteStateByName("Divide"), 0);
   EXPECT_EQ(Trace(), "1|2|3|TXStateMachine|7|7|");
+  EXPECT_EQ(LogStyleOf(LogText(), "Division by zero (state Divide, file data\\machines\\faulty.txt)"), "ERROR");
 }
 
 // A state whose loop never ends is stopped once the host's time limit has
@@ -475,12 +508,7 @@ TEST_F(StateMachineTest, RunawayStatesAreStopped) {
     SCOPED_TRACE(state);
     int32_t live = 0;
     for (int pass = 0; pass < 2; ++pass) {
-      try {
-        machine.ExecuteStateByName(state);
-        ADD_FAILURE() << "the run returned";
-      } catch (const EDSScriptFault& e) {
-        EXPECT_STREQ(e.what(), "Script stopped: ran too long");
-      }
+      EXPECT_GT(machine.ExecuteStateByName(state), 0);
       if (pass == 1) {
         EXPECT_EQ(ScriptStringLiveCount(), live) << "the stopped run's Strings are released";
       }
@@ -490,6 +518,101 @@ TEST_F(StateMachineTest, RunawayStatesAreStopped) {
   }
   EXPECT_GT(machine.ExecuteStateByName("Next"), 0);
   EXPECT_EQ(Trace(), "1|1|3|3|6|6|2|");
+  // Each stopped run is in the log under its state's name.
+  const std::string log = LogText();
+  for (const char* state : {"Spin", "Count", "Empty", "StopInLoop", "StopAtCall"})
+    EXPECT_EQ(CountOf(log, std::string("|Script stopped: ran too long (state ") + state + ")\r\n"), 2u) << state << log;
+}
+
+// Every way the host runs a script has the time limit, and the log names
+// what ran and its file: evaluated code, a script file, a program run for
+// an object, the global program (the game then goes on without its global
+// code). A String grown without end stops at the memory Strings may take,
+// long before the machine's own runs out, and gives it all back.
+TEST_F(StateMachineTest, EveryWayTheHostRunsAScriptIsLimited) {
+  TXDMScript& host = DMScriptInstance();
+  WriteWholeFile(folder / "data/scripts/spin.pas", "TraceInt(1); while true do ;");
+  WriteWholeFile(folder / "data/scripts/global.pas",
+                 "procedure Helper; begin TraceInt(5); end; TraceInt(2); while true do ;");
+  WriteWholeFile(folder / "data/scripts/globals.txt",
+                 "section.begin\nsection.end\nsection.begin\nsection.end\n"
+                 "section.begin\n   files[*] = data\\scripts\\global.pas\nsection.end\n");
+  TXStateMachine object;
+  std::unique_ptr<TDSProgram> runCode;
+  struct Case {
+    const char* what;
+    double limit;
+    std::function<void()> run;
+    const char* trace;
+    std::string message;
+  } cases[] = {
+      {"evaluated code", 0.2, [&] { host.EvaluateCode("TraceInt(1); while true do ;"); }, "1|",
+       "Script stopped: ran too long (EvaluateCode)"},
+      {"a script file", 0.2, [&] { EXPECT_TRUE(host.RunScriptFile("data\\scripts\\spin.pas")); }, "1|",
+       "Script stopped: ran too long (EvaluateCode, file data\\scripts\\spin.pas)"},
+      {"a program run for an object", 0.2,
+       [&] {
+         runCode = host.CompileProgram("TraceOwner; while true do ;");
+         host.RunProgramFor(runCode.get(), &object, "run code of class Men\\Archer", "data\\races\\men.txt");
+       },
+       "TXStateMachine|", "Script stopped: ran too long (run code of class Men\\Archer, file data\\races\\men.txt)"},
+      {"the global program", 0.2, [&] { host.LoadGlobalDeclarations("data\\scripts\\globals.txt"); }, "2|",
+       "Script stopped: ran too long (global program, file data\\scripts\\globals.txt)"},
+      {"a String grown without end", 60, [&] { host.EvaluateCode("var s: String = 'ab'; while true do s := s + s;"); },
+       "", "Out of String memory: the script's texts grew past 512 MiB (EvaluateCode)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.StateRunTimeLimit = c.limit;
+    Trace().clear();
+    const int64_t stringBytes = ScriptStringLiveBytes();
+    c.run();
+    EXPECT_EQ(Trace(), c.trace);
+    EXPECT_EQ(LogStyleOf(LogText(), c.message), "ERROR") << LogText();
+    EXPECT_EQ(ScriptRunDepth(), 0);
+    EXPECT_EQ(host.CurrentStateMachine, nullptr);
+    EXPECT_EQ(ScriptStringLiveBytes(), stringBytes);
+  }
+  EXPECT_EQ(host.ProgramMachine->OwnerObject, nullptr);
+  // The global program that never ended left nothing behind.
+  EXPECT_EQ(host.GlobalProgram, nullptr);
+  EXPECT_EQ(host.GlobalCode, "");
+  EXPECT_EQ(host.FindLocal("Helper"), nullptr);
+  // And the host runs the next script as ever.
+  host.EvaluateCode("TraceInt(3);");
+  EXPECT_EQ(Trace(), "3|");
+}
+
+// The program's stop request (a stop signal) ends a run that has no time
+// limit, from another thread, through the same check; runs that start
+// afterwards stop at once, until runs are let go on again.
+TEST_F(StateMachineTest, TheProgramsStopRequestEndsEveryRun) {
+  TXDMScript& host = DMScriptInstance();
+  host.StateRunTimeLimit = 0;
+  TXStateMachine machine;
+  machine.AddScriptState("Spin", "var s: String = 'a' + 'b'; Started; while true do s := s + 'c';");
+  machine.AddScriptState("Next", "TraceInt(2);");
+  g_started = false;
+  std::thread stopper([] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!g_started.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    StopAllScriptRuns();
+  });
+  EXPECT_GT(machine.ExecuteStateByName("Spin"), 0);
+  stopper.join();
+  EXPECT_TRUE(g_started.load());
+  EXPECT_TRUE(AllScriptRunsStopped());
+  host.EvaluateCode("TraceInt(1); while true do ;");
+  EXPECT_GT(machine.ExecuteStateByName("Next"), 0);
+  EXPECT_EQ(Trace(), "");
+  const std::string log = LogText();
+  EXPECT_EQ(LogStyleOf(log, "Script stopped: the program is closing (state Spin)"), "ERROR") << log;
+  EXPECT_EQ(LogStyleOf(log, "Script stopped: the program is closing (EvaluateCode)"), "ERROR") << log;
+  EXPECT_EQ(LogStyleOf(log, "Script stopped: the program is closing (state Next)"), "ERROR") << log;
+  ResumeScriptRunsAfterStop();
+  EXPECT_FALSE(AllScriptRunsStopped());
+  EXPECT_GT(machine.ExecuteStateByName("Next"), 0);
+  EXPECT_EQ(Trace(), "2|");
 }
 
 }  // namespace
