@@ -237,7 +237,7 @@ TDSFunction* TXDMScript::CreateFunction(const std::string& declaration, const vo
   return f;
 }
 
-bool TXDMScript::RunLimited(TDSProgram& program, std::string_view where, std::string_view file) {
+bool TXDMScript::RunLimited(TDSProgram& program, std::string_view where, std::string_view file, std::string_view name) {
   try {
     TScriptRunTimeLimit limit(StateRunTimeLimit);
     program.Run();
@@ -245,6 +245,7 @@ bool TXDMScript::RunLimited(TDSProgram& program, std::string_view where, std::st
   } catch (const EDSScriptFault& e) {
     std::string text = e.what();
     text.append(" (").append(where);
+    if (!name.empty()) text.append(" ").append(name);
     if (!file.empty()) text.append(", file ").append(file);
     LogError(text + ")");
     return false;

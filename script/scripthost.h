@@ -162,11 +162,11 @@ class TXDMScript : public TDSManager {
   // Every script the engine runs goes through here: the program runs under
   // the time limit below (and the program's stop request, faults.h). A run
   // that ends early (the limit, the stop request, a fault in its code) ends
-  // only itself: the log says why with style ERROR, naming the state or
-  // routine and the file, as "Script stopped: ran too long (state Spin,
-  // file data\scripts\unit.txt)", and the answer is false. Other
-  // exceptions (the debugger's) pass on to the caller.
-  bool RunLimited(TDSProgram& program, std::string_view where, std::string_view file);
+  // only itself: the log says why with style ERROR, naming what ran (where,
+  // then name when there is one) and the file, as "Script stopped: ran too
+  // long (state Spin, file data\scripts\unit.txt)", and the answer is
+  // false. Other exceptions (the debugger's) pass on to the caller.
+  bool RunLimited(TDSProgram& program, std::string_view where, std::string_view file, std::string_view name = {});
 
   // Values a host hands the script it is about to run (the resource
   // configuration's on-load script gets its tree's handle): the first

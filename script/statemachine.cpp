@@ -123,7 +123,7 @@ void TXScriptState::Execute() {
   // A state that runs too long (a loop without end) or faults is stopped
   // and logged; the engine goes on with its next state.
   const std::string& file = IsUsedFile() ? UsedFileName : OwnerMachine ? OwnerMachine->FileName : UsedFileName;
-  host.RunLimited(*program, "state " + Name, file);
+  host.RunLimited(*program, "state", file, Name);
 }
 
 namespace {

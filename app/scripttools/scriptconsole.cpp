@@ -92,7 +92,6 @@ void TFormScriptEvaluate::InsertSymbol(const std::string& name, const std::strin
 void TFormScriptEvaluate::ActionExecute() {
   {
     auto state = std::make_unique<TXScriptState>();
-    state->Name = "Console";  // names the run in the log when it is stopped
     state->SetDebugMode(false);
     state->SetCodeText(Editor.Text());
     state->Compile();
