@@ -329,12 +329,15 @@ void TXDMScript::UnloadGlobalCode() {
 
 namespace {
 
-bool BlocksDeclareVariables(const TDSProgramBlock* block) {
+// Whether a block (or one inside it) has a named variable in the frame.
+bool FrameVariablesNamed(const TDSProgramBlock* block) {
   if (!block) return false;
-  for (int i = 0; i < block->VariableCount(); ++i)
-    if (!block->GetVariable(i)->HasFlag(dsfTemporary)) return true;
+  for (int i = 0; i < block->VariableCount(); ++i) {
+    const TDSVariable* v = block->GetVariable(i);
+    if (!v->HasFlag(dsfTemporary) && !v->HasFlag(dsfGlobal)) return true;
+  }
   for (int i = 0; i < block->BlockCount(); ++i)
-    if (BlocksDeclareVariables(block->GetBlock(i))) return true;
+    if (FrameVariablesNamed(block->GetBlock(i))) return true;
   return false;
 }
 
@@ -366,7 +369,7 @@ void TXDMScript::LoadGlobalCode(const TKRTParserStruct* node) {
   readNames("private", PrivateNames);
   GlobalCode = code;
   if (TrimBlanks(code).empty()) return;
-  GlobalProgram = CompileText(code, 128);
+  GlobalProgram = CompileKeepingVariables(code, 128);
   if (!GlobalProgram) return;
   const bool failed = ErrorFlag != 0;
   if (!RunLimited(*GlobalProgram, "global program", GlobalFileName)) {
@@ -376,16 +379,17 @@ void TXDMScript::LoadGlobalCode(const TKRTParserStruct* node) {
     return;
   }
   if (failed) LogError("Compile script error: global");
-  // Export what the states may use. The program's own variables live in
-  // the frame of its one run, which is gone once it has returned: they stay
-  // inside, and so do its routines when they could reach those variables
-  // (their outer frame would be the caller's). Global variables belong in
-  // the declarations' variable section.
+  // Export what the states may use: its constants, record types, its
+  // variables (kept in the program's own storage, so the states and its
+  // routines share them after the run) and its routines.
   TDSProgram* p = GlobalProgram.get();
-  const bool outerVariables = BlocksDeclareVariables(p->RootBlock);
-  if (outerVariables && p->GetFunctionCount() > 0)
-    LogError("global code: routines that may use the global program's variables are not exported");
   auto exportable = [&](TDSBaseObject* s) { return s && !IsProtectedName(s->Name); };
+  p->ForEachKeptVariable([&](TDSVariable* v) {
+    if (exportable(v) && !v->HasFlag(dsfTemporary) && !FindLocal(v->Name)) {
+      AddVariable(v);
+      globalExports_.push_back(v);
+    }
+  });
   for (TDSBaseObject* c : p->Constants)
     if (exportable(c) && !c->HasFlag(dsfTemporary) && !FindLocal(c->Name)) {
       AddConstant(c);
@@ -396,7 +400,12 @@ void TXDMScript::LoadGlobalCode(const TKRTParserStruct* node) {
       AddType(t);
       globalExports_.push_back(t);
     }
-  if (!outerVariables)
+  // A routine reaches no frame of the program's run: the program keeps
+  // none of its own but compiler temporaries, which no routine sees.
+  const bool frameVariables = FrameVariablesNamed(p->RootBlock);
+  if (frameVariables && p->GetFunctionCount() > 0)
+    LogError("global code: routines that may use the global program's frame are not exported");
+  if (!frameVariables)
     for (TDSBaseObject* f : p->Functions)
       if (exportable(f) && !FindLocal(f->Name)) {
         AddFunction(f);

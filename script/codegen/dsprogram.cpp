@@ -35,7 +35,9 @@ TDSBaseObject* TDSProgramBlock::Find(std::string_view name, uint8_t kind, bool l
 TDSVariable* TDSProgramBlock::AddVariable(const std::string& name, uint16_t flags, int32_t column, int32_t line,
                                           int32_t indirection, TDSTypeBase* type) {
   if (!type || FindLocal(name)) return nullptr;
-  uint16_t f = uint16_t((flags & ~(dsfReadOnly | dsfParameter | dsfGlobal)) | dsfLocal);
+  // In the program's kept storage (dsfGlobal) or in the frame.
+  const uint16_t f = (flags & dsfGlobal) ? uint16_t(flags & ~(dsfReadOnly | dsfParameter | dsfLocal))
+                                         : uint16_t((flags & ~(dsfReadOnly | dsfParameter | dsfGlobal)) | dsfLocal);
   return TDSTypeCompileBase::AddVariable(name, f, column, line, indirection, type);
 }
 
@@ -106,6 +108,12 @@ TDSProgram::TDSProgram(std::string name, TDSProgram* parentProgram, uint8_t func
 
 TDSProgram::~TDSProgram() {
   Flags |= dsfDestroying;
+  // The Strings the kept variables hold go with their storage.
+  if (KeptStorage)
+    ForEachKeptVariable([](TDSVariable* v) {
+      if (v->Indirection == 0 && v->HasFlag(dsfAddressSet))
+        ReleaseStringsAt(v->DataType, reinterpret_cast<void*>(uintptr_t(v->Address)));
+    });
   // Drop what the blocks lend to the program's lists before they go.
   for (TDSBaseObjectList* list : {&Functions, &Constants, &Types})
     for (int i = list->Count() - 1; i >= 0; --i)
@@ -205,7 +213,7 @@ void ReleaseBlockStrings(const TDSProgramBlock* root, uintptr_t frame) {
     pending.pop_back();
     for (int i = 0; i < block->VariableCount(); ++i) {
       const TDSVariable* v = block->GetVariable(i);
-      if (v->Indirection == 0 && v->HasFlag(dsfAddressSet) && !v->HasFlag(dsfParameter))
+      if (v->Indirection == 0 && v->HasFlag(dsfAddressSet) && !v->HasFlag(dsfParameter) && !v->HasFlag(dsfGlobal))
         ReleaseStringsAt(v->DataType, reinterpret_cast<void*>(frame + uintptr_t(int64_t(v->Address))));
     }
     for (int i = 0; i < block->BlockCount(); ++i) pending.push_back(block->GetBlock(i));
@@ -229,7 +237,7 @@ void TDSProgram::ReleaseFrameStrings(uintptr_t frame) const {
 
 bool TDSProgram::FrameHoldsStrings() const {
   auto holds = [](const TDSVariable* v) {
-    return v->Indirection == 0 && !v->HasFlag(dsfParameter) && TypeHoldsStrings(v->DataType);
+    return v->Indirection == 0 && !v->HasFlag(dsfParameter) && !v->HasFlag(dsfGlobal) && TypeHoldsStrings(v->DataType);
   };
   for (int i = 0; i < ParameterCount(); ++i)
     if (IsBorrowedParameter(GetParameter(i))) return true;
@@ -245,6 +253,18 @@ bool TDSProgram::FrameHoldsStrings() const {
     for (int i = 0; i < block->BlockCount(); ++i) pending.push_back(block->GetBlock(i));
   }
   return false;
+}
+
+void TDSProgram::ForEachKeptVariable(const std::function<void(TDSVariable*)>& visit) const {
+  std::vector<const TDSProgramBlock*> pending;
+  if (RootBlock) pending.push_back(RootBlock);
+  while (!pending.empty()) {
+    const TDSProgramBlock* block = pending.back();
+    pending.pop_back();
+    for (int i = 0; i < block->VariableCount(); ++i)
+      if (block->GetVariable(i)->HasFlag(dsfGlobal)) visit(block->GetVariable(i));
+    for (int i = block->BlockCount() - 1; i >= 0; --i) pending.push_back(block->GetBlock(i));
+  }
 }
 
 void TDSProgram::Run() {

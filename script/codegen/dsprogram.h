@@ -5,6 +5,9 @@
 // Sections: TDSProgramBlock | TDSProgram
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "script/symbols/scopes.h"
 
 namespace engine {
@@ -95,6 +98,9 @@ class TDSProgram : public TDSTypeCompileBase {
   // claimed copies of parameters): only such frames are published to the
   // run (x86commands.h), for a run that ends early to release them.
   bool FrameHoldsStrings() const;
+  // The variables of its blocks that live in KeptStorage (dsfGlobal), in
+  // declaration order.
+  void ForEachKeptVariable(const std::function<void(TDSVariable*)>& visit) const;
   void SetLocalSize(int32_t size) { LocalSize = size; }
   void SetArgumentEnd(int32_t end) { ArgumentEnd = end; }
 
@@ -106,6 +112,10 @@ class TDSProgram : public TDSTypeCompileBase {
   TDSVariable* ResultVariable = nullptr;  // "result" when there is a result type
   int32_t LocalSize = 0;
   int32_t ArgumentEnd = 0;
+  // Zero-filled storage of the variables that outlive the run (a compile
+  // with KeepMainVariables, compiler.h); laid out by the linker, its
+  // Strings released when the program goes.
+  std::unique_ptr<uint64_t[]> KeptStorage;
 
  private:
   friend class TDSProgramBlock;

@@ -49,6 +49,7 @@ void LayoutBlock(TDSProgramBlock* block, int64_t& total) {
   if (!block) return;
   for (int i = 0; i < block->VariableCount(); ++i) {
     TDSVariable* v = block->GetVariable(i);
+    if (v->HasFlag(dsfGlobal)) continue;  // kept in the program's storage
     total += RoundUpSlots(v->Size());
     if (!v->SetAddress(uint64_t(-total))) return;
   }
@@ -68,7 +69,8 @@ bool TX64_LinkerProg::ZeroAtEntry(TX64_Commands& stream, TDSProgram* p) {
   if (result && !result->HasFlag(dsfParameter) && !stream.ZeroVariable(p, result)) return false;
   bool ok = true;
   auto zeroStrings = [&](TDSVariable* v) {
-    if (ok && v != result && v->Indirection == 0 && !v->HasFlag(dsfParameter) && TypeHoldsStrings(v->DataType))
+    if (ok && v != result && v->Indirection == 0 && !v->HasFlag(dsfParameter) && !v->HasFlag(dsfGlobal) &&
+        TypeHoldsStrings(v->DataType))
       ok = stream.ZeroVariable(p, v);
   };
   for (int i = 0; i < p->VariableCount(); ++i) zeroStrings(p->GetVariable(i));
@@ -195,6 +197,21 @@ bool TX64_LinkerProg::Layout() {
   LayoutBlock(p->RootBlock, total);
   if (total > INT32_MAX) return false;
   p->SetLocalSize(int32_t(total));
+
+  // The variables kept beyond the run: slots of the program's own storage.
+  int64_t kept = 0;
+  p->ForEachKeptVariable([&](TDSVariable* v) { kept += RoundUpSlots(v->Size()); });
+  if (kept > 0) {
+    // Bounded as the frame is: the compiler counts them in with its locals.
+    p->KeptStorage = std::make_unique<uint64_t[]>(size_t(kept / kSlot));  // zero-filled
+    auto* at = reinterpret_cast<uint8_t*>(p->KeptStorage.get());
+    bool placed = true;
+    p->ForEachKeptVariable([&](TDSVariable* v) {
+      placed = placed && v->SetAddress(reinterpret_cast<uintptr_t>(at));
+      at += RoundUpSlots(v->Size());
+    });
+    if (!placed) return false;
+  }
 
   // Parameters, above the display.
   int64_t b = kSlot * int64_t(p->Level() + h);

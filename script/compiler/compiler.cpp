@@ -12,6 +12,7 @@
 
 #include "base/classes/classes.h"
 
+#include "script/symbols/scriptstring.h"
 #include "script/x86/x86encoder.h"
 
 namespace engine {
@@ -268,8 +269,11 @@ TDSVariable* TDSCompiler::DeclareVariable(const std::string& name, uint16_t flag
   TDSProgram* p = CurrentProgram();
   // A value of a class whose declaration has not ended has no layout yet.
   if (!CanEmit() || !p || !p->CurrentBlock || !type || (!type->Sealed() && indirection == 0)) return nullptr;
+  // Kept variables count against the same bound as the frame's.
   if (type->Size() < 0 || !ReserveFrame(CurrentInfo(), SlotBytes(indirection, type))) return nullptr;
-  TDSVariable* v = p->CurrentBlock->AddVariable(name, uint16_t(flags & ~dsfParameter), column, line, indirection, type);
+  const bool kept = KeepMainVariables && p == linker_.MainProgram && !name.empty() && !(flags & dsfTemporary);
+  TDSVariable* v = p->CurrentBlock->AddVariable(name, uint16_t((flags & ~dsfParameter) | (kept ? dsfGlobal : 0)),
+                                                column, line, indirection, type);
   if (!v) return nullptr;
   if (!Commands->DeclareVariable(v)) {
     Error(kInternal + "Can't pass argument", "", "");
@@ -502,6 +506,13 @@ bool TDSCompiler::InsertLifetimeCode(TX64_LinkerProg& prog) {
         out.Items.push_back(c);
         auto* v = static_cast<TDSVariable*>(c.A.Symbol);
         bool destroy = false;
+        if (v->HasFlag(dsfGlobal)) {
+          // Kept beyond the run, so never destroyed: a declaration met
+          // again (in a loop) gives back the Strings it held first.
+          ok = ForEachString(out, v, reinterpret_cast<const void*>(&ScriptStringRelease)) &&
+               out.ZeroVariable(program, v) && ConstructValue(out, v, destroy);
+          break;
+        }
         ok = out.ZeroVariable(program, v) && ConstructValue(out, v, destroy);
         if (destroy) live.push_back({v, out.Items.size(), depth});
         break;

@@ -145,6 +145,11 @@ class TDSCompiler : public TDSBaseObject {
   TX64_LinkerProg* CurrentProg = nullptr;
   TX64_Commands* Commands = nullptr;  // receives emitted commands; not owned
   uint16_t CompileFlags = 0;
+  // The main program's named variables live in storage of the program
+  // itself instead of the frame of its run (dsfGlobal, laid out by the
+  // linker): they keep their values after the run, for the routines and
+  // states that use them later (the host's global program).
+  bool KeepMainVariables = false;
 
  private:
   enum class TArith { Add, Subtract, Multiply, Divide, IntDiv, Mod, Shl, Shr, And, Or, Xor };
@@ -209,6 +214,9 @@ class TDSManager : public TDSUnit {
   // fails; a failed body gives a program without entry point.
   virtual std::unique_ptr<TDSProgram> Compile(const std::string& source, uint16_t flags,
                                               const std::string& header = {});
+  // The same for a program whose variables outlive its run (the compiler's
+  // KeepMainVariables): its routines and later compiles may use them.
+  std::unique_ptr<TDSProgram> CompileKeepingVariables(const std::string& source, uint16_t flags);
 
   std::vector<std::string> Messages;
   uint8_t ErrorFlag = 0;
@@ -217,6 +225,7 @@ class TDSManager : public TDSUnit {
   static constexpr int kMaxParseDepth = 10000;
 
  private:
+  bool keepVariables_ = false;  // for the compile under way
   // statements and declarations (parser.cpp)
   bool ParseStatementList();
   bool ParseStatement();

@@ -65,6 +65,16 @@ TDSBaseObject* TDSManager::Scope() const {
   return t ? static_cast<TDSBaseObject*>(t) : const_cast<TDSManager*>(this);
 }
 
+std::unique_ptr<TDSProgram> TDSManager::CompileKeepingVariables(const std::string& source, uint16_t flags) {
+  std::lock_guard<std::recursive_mutex> hold(Lock);
+  keepVariables_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{keepVariables_};
+  return Compile(source, flags);
+}
+
 std::unique_ptr<TDSProgram> TDSManager::Compile(const std::string& source, uint16_t flags, const std::string& header) {
   std::lock_guard<std::recursive_mutex> hold(Lock);
   Compiler.reset();
@@ -74,6 +84,7 @@ std::unique_ptr<TDSProgram> TDSManager::Compile(const std::string& source, uint1
   depth_ = 0;
   Tokenizer = std::make_unique<TDSPasTokenizer>();
   Compiler = std::make_unique<TDSCompiler>(this, flags);
+  Compiler->KeepMainVariables = keepVariables_;
   std::vector<TDSVariableInfo> params;
   uint16_t programFlags = (flags & dsfDebug) ? uint16_t(flags & ~0x0080) : flags;
   std::unique_ptr<TDSProgram> program;

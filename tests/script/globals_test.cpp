@@ -184,36 +184,78 @@ TEST_F(GlobalsTest, StackTransferFollowsTheValueRules) {
   EXPECT_EQ(out.GetValueByName("Title"), "knight");
 }
 
-// The global code's own variables live in the frame of its one run: they
-// and the routines that could reach them stay inside; constants and
-// routines of code without such variables are exported.
-TEST_F(GlobalsTest, GlobalCodeExportsWhatOutlivesItsRun) {
+// The global code exports everything the states may use: constants,
+// routines, and its own variables, which outlive its run in the program's
+// storage; its routines and the states read and write the same ones.
+TEST_F(GlobalsTest, GlobalCodeExportsItsRoutinesAndVariables) {
   struct Case {
     const char* code;
     const char* state;
-    bool compiles;
+    const char* trace;  // of the global run, then of the state's
   } cases[] = {
-      {"const Limit = 3; function Sq(v: Integer): Integer; begin result := v * v; end;", "TraceInt(Sq(Limit));", true},
-      {"var base: Integer = 10; function Up(v: Integer): Integer; begin result := v + base; end;", "TraceInt(Up(1));",
-       false},
-      {"var base: Integer = 10; TraceInt(base);", "TraceInt(base);", false},
+      {"const Limit = 3; function Sq(v: Integer): Integer; begin result := v * v; end;", "TraceInt(Sq(Limit));", "9|"},
+      {"var base: Integer = 10; function Up(v: Integer): Integer; begin result := v + base; end;",
+       "TraceInt(Up(1)); base := 20; TraceInt(Up(1));", "11|21|"},
+      {"var base: Integer = 10; TraceInt(base);", "TraceInt(base);", "10|10|"},
+      {"var name: String = 'a' + 'b'; procedure Add(const s: String); begin name := name + s; end;",
+       "Add('c'); TraceStr(name); name := 'x'; Add('y'); TraceStr(name);", "abc|xy|"},
+      {"type TScore = record Points: Integer; Name: String; end; var best: TScore; var marks: array[0..3] of Integer;"
+       "procedure Mark(i, v: Integer); begin marks[i] := v; best.Points := best.Points + v; end;"
+       "best.Name := 'ann';",
+       "Mark(1, 5); Mark(2, 6); TraceInt(marks[1] + marks[2]); TraceInt(best.Points); TraceStr(best.Name);",
+       "11|11|ann|"},
+      // Variables of inner blocks and loops keep their storage too; a
+      // declaration met again starts from nothing (the loop leaves its
+      // counter one past its end).
+      {"var i: Integer; for i := 1 to 3 do begin var s: String; s := s + 'z'; TraceStr(s); end;", "TraceInt(i);",
+       "z|z|z|4|"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
     TKRTParserStruct node;
     node.WriteText("code", c.code, true);
+    Trace().clear();
     Host().LoadGlobalCode(&node);
     TXStateMachine machine;
     machine.AddScriptState("Use", c.state);
-    Trace().clear();
     ASSERT_GT(machine.ExecuteStateByName("Use"), 0);
     auto* state = dynamic_cast<TXScriptState*>(machine.GetStateAt(0));
-    EXPECT_EQ(state->Program() && state->Program()->HasFlag(dsfAddressSet), c.compiles) << c.code;
-    if (c.compiles) {
-      EXPECT_EQ(Trace(), "9|");
-    }
+    EXPECT_TRUE(state->Program() && state->Program()->HasFlag(dsfAddressSet));
+    EXPECT_EQ(Trace(), c.trace);
   }
-  EXPECT_NE(LogText().find("global code: routines that may use the global program's variables are not exported"),
-            std::string::npos);
+  EXPECT_EQ(LogText().find("are not exported"), std::string::npos) << LogText();
+  // The next load takes the old program's exports away with it, and its
+  // Strings once nothing compiled against it is left.
+  const int32_t strings = ScriptStringLiveCount();
+  Host().LoadGlobalCode(nullptr);
+  Host().CollectRetiredCode();
+  EXPECT_EQ(Host().FindLocal("name"), nullptr);
+  EXPECT_LE(ScriptStringLiveCount(), strings);
+}
+
+// A global routine keeps the score for the whole game: called from the
+// states of two objects, it leaves the sum in the global variable that a
+// third object's state reads, and what that state writes the routine sees.
+TEST_F(GlobalsTest, AGlobalRoutineKeepsOneScoreForEveryState) {
+  TKRTParserStruct node;
+  node.WriteText("code",
+                 "var Score: Integer;\n"
+                 "procedure AddScore(points: Integer);\n"
+                 "begin\n"
+                 "  Score := Score + points;\n"
+                 "end;\n",
+                 true);
+  Host().LoadGlobalCode(&node);
+  TXStateMachine archer, knight, herald;
+  archer.AddScriptState("Hit", "AddScore(3);");
+  knight.AddScriptState("Hit", "AddScore(4);");
+  herald.AddScriptState("Tell", "TraceInt(Score); Score := 100; AddScore(1); TraceInt(Score);");
+  EXPECT_GT(archer.ExecuteStateByName("Hit"), 0);
+  EXPECT_GT(knight.ExecuteStateByName("Hit"), 0);
+  EXPECT_GT(archer.ExecuteStateByName("Hit"), 0);
+  Trace().clear();
+  EXPECT_GT(herald.ExecuteStateByName("Tell"), 0);
+  EXPECT_EQ(Trace(), "10|101|");
 }
 
 // A state reloads the declarations while it runs and other states hold
