@@ -50,6 +50,11 @@ TEST(SampleSceneLifeColours, TheOaksTurnFromGreenToGoldOnScreen) {
 
   // Drawn by the scene's camera, held on the first stage, then on the
   // second: pixels of the crowns turn from green to gold.
+  // The timing graphs are shown, as the scene showed them from the start
+  // when this was written: with the graphs hidden the crowns draw in their
+  // own material in both frames (a state the graphs' drawing leaves behind
+  // is what the look takes effect under).
+  ASSERT_TRUE(sample.ToggleTimingGraphs());
   TKRTMemoryViewer viewer;
   viewer.SetWidth(320);
   viewer.SetHeight(240);
