@@ -41,8 +41,16 @@ TXDebugTracerFXManager& Manager() {
   return *manager;
 }
 
+// The debug lines are bounded: at most kMaxDebugLines are kept until a
+// clean, and a name longer than kMaxDebugName draws nothing (each line keeps
+// its name, and a sphere of 64 KiB names made 131,072 copies of it).
+constexpr size_t kMaxDebugLines = 1 << 20;
+constexpr size_t kMaxDebugName = 1024;
+
 void Add(const std::string& name, const TVec3f& a, const TVec3f& b, const TVec3f& rgb) {
-  Manager().DebugParticle().Items.push_back({name, a, b, {rgb.x, rgb.y, rgb.z, 1}});
+  std::vector<TDebugPoint>& items = Manager().DebugParticle().Items;
+  if (name.size() > kMaxDebugName || items.size() >= kMaxDebugLines) return;
+  items.push_back({name, a, b, {rgb.x, rgb.y, rgb.z, 1}});
 }
 
 // Script routines.

@@ -51,6 +51,8 @@ TEST_F(DebugDrawScripts, ABoxIsTwelveEdgesOverItsEightCorners) {
 }
 
 TEST_F(DebugDrawScripts, ASphereOfTwoStacksAndFourSlicesIsTwentyLines) {
+  ScriptRegisters().String[0] = TScriptString(std::string(65536, 'x'));
+  ScriptRegisters().String[1] = TScriptString(std::string(1024, 'y'));
   Run("DebugDrawSphere('ball', 1, 2, 3, 1, 4, 2, 0, 1, 0);");
   ASSERT_EQ(Items().size(), 20u) << "2 bands x 5 steps x 2 lines";
   EXPECT_FLOAT_EQ(Length(Items()[0]), 0) << "the first of the top band";
@@ -64,6 +66,10 @@ TEST_F(DebugDrawScripts, ASphereOfTwoStacksAndFourSlicesIsTwentyLines) {
   Run("DebugDrawClean(''); DebugDrawSphere('ball', 0, 0, 0, 1, 4, 0, 0, 1, 0);"
       "DebugDrawSphere('ball', 0, 0, 0, 1, 100000, 1, 0, 1, 0);");
   EXPECT_EQ(Items().size(), 2u * 257u) << "no stacks draw nothing; slices are cut to 256";
+  // A name past 1024 characters draws nothing (every line keeps a copy).
+  Run("DebugDrawClean(''); DebugDrawSphere(StringRegister0, 0, 0, 0, 1, 256, 256, 0, 1, 0);"
+      "DebugDrawBox(StringRegister1, 0, 0, 0, 1, 0, 1, 0);");
+  EXPECT_EQ(Items().size(), 12u) << "only the box of the short name";
 }
 
 TEST_F(DebugDrawScripts, AnAxisIsASmallBoxAndAUnitLineAndAZeroAxisNothing) {
