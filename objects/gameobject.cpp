@@ -246,7 +246,7 @@ namespace {
 void CopyCollisionInterface(TXCollisionInterface& to, const TXCollisionInterface& from) {
   to.Unregister();
   TXGameObject* object = to.GameObject;
-  to.World = from.World;
+  to.SetWorld(from.World);
   to.Mask = from.Mask;
   to.Priority = from.Priority;
   to.NullPriority = from.NullPriority;

@@ -470,7 +470,7 @@ void TXGameObject::ApplyCollisionMask(const TXCollisionMaskProperty& p) {
   TXCollisionInterface& ci = *CollisionInterface();
   // The cells it stood in are left with the settings that entered it.
   ci.Unregister();
-  ci.World = GetWorld();
+  ci.SetWorld(GetWorld());
   ci.GameObject = this;
   ci.Mask = const_cast<TXCollisionMask*>(&p.Mask);
   ci.Priority = p.Priority;

@@ -190,8 +190,18 @@ TXDMScript::TXDMScript(std::string name)
     if (proc) proc(*this);
 }
 
+TObject* TXDMScript::ResolveGuiHandle(int32_t handle) const {
+  if (handle == 0) return nullptr;
+  if (GuiResolver) return GuiResolver(handle);
+  if (handle >= -4 && handle <= -1) return FixedGuiControl(handle);
+  return FindScriptObject(handle);
+}
+
 void TXDMScript::HoldWhileRunning(TObject* owner, std::unique_ptr<TObject> object) {
-  if (object) held_.emplace_back(owner, std::move(object));
+  if (!object) return;
+  ScriptHandles().Unregister(object.get());
+  if (WithdrawOwnedHandles) WithdrawOwnedHandles(*object);
+  held_.emplace_back(owner, std::move(object));
 }
 
 void TXDMScript::ReleaseHeld(TObject* owner) {

@@ -218,8 +218,12 @@ class TXDMScript : public TDSManager {
   // class reload's old behaviours and effects, one of which may be running
   // that state): it lives on until the players' next frame, or until its
   // owner goes, so that the run and the code around it return into live
-  // objects.
+  // objects. For scripts it is freed now: its handle is withdrawn at once,
+  // and WithdrawOwnedHandles withdraws those of what it owns.
   void HoldWhileRunning(TObject* owner, std::unique_ptr<TObject> object);
+  // Withdraws the handles of what an object owns (its children, members and
+  // machines); set by the script API, which knows the kinds that own.
+  void (*WithdrawOwnedHandles)(TObject& object) = nullptr;
   // Frees what is held for owner; nullptr frees everything.
   void ReleaseHeld(TObject* owner = nullptr);
   size_t HeldCount() const { return held_.size(); }
@@ -240,12 +244,14 @@ class TXDMScript : public TDSManager {
 
   // GUI handles: the root and its three fixed layers, set by the GUI.
   void SetGuiControls(TObject* root, TObject* first, TObject* second, TObject* third);
-  // -4..-1: the fixed control (no class test); 0: none; else the id when it
-  // denotes a live Control.
+  // The object a GUI handle names, through GuiResolver, which the script
+  // API sets to its one GUI resolver; without it -4..-1 give the fixed
+  // control and any other value a live registered object. 0: none.
+  TObject* ResolveGuiHandle(int32_t handle) const;
+  TObject* (*GuiResolver)(int32_t handle) = nullptr;
   template <class Control>
   Control* CheckGuiHandle(int32_t handle) const {
-    if (handle >= -4 && handle <= -1) return static_cast<Control*>(FixedGuiControl(handle));
-    return CheckScriptHandle<Control>(handle);
+    return dynamic_cast<Control*>(ResolveGuiHandle(handle));
   }
   TObject* FixedGuiControl(int32_t handle) const;
 

@@ -7,6 +7,7 @@
 #include "scriptapi/control/control.h"
 #include "scriptapi/editor/editor.h"
 #include "scriptapi/environment/environment.h"
+#include "scriptapi/frame/owners.h"
 #include "scriptapi/groups/groups.h"
 #include "scriptapi/gui/gui.h"
 #include "scriptapi/gui/images.h"
@@ -74,6 +75,8 @@ void RegisterFamily(TXDMScript& host, const TApiFamily& family) {
 }
 
 void RegisterScriptApi(TXDMScript& host) {
+  host.WithdrawOwnedHandles = &WithdrawOwnedHandles;
+  host.GuiResolver = &ResolveGuiHandle;
   for (const TApiFamily& family : ScriptApiFamilies()) RegisterFamily(host, family);
 }
 

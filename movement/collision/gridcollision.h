@@ -38,7 +38,7 @@ class TXGridCollisionInterface : public TXCollisionInterface {
   // Clears the mask's cells (when there is a mask) and every setting.
   void Reset();
   // The world of the interface and of its path.
-  void SetWorld(TXWorld* world);
+  void SetWorld(TXWorld* world) override;
   // The mask; its OnChange then does nothing (a registered owner leaves the
   // cells before it changes its mask and comes back after).
   void SetMask(TXCollisionMask* mask);

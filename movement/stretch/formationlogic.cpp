@@ -186,7 +186,7 @@ bool TXFormationLogicBase::CellFree(const TVec3f& p) const {
 bool TXFormationLogicBase::CellFreeFor(TXFormationGroup& group, const TVec3f& p) const {
   if (!world_) return false;
   TXCollisionInterface& ci = group.CollisionInterface();
-  ci.World = world_;
+  ci.SetWorld(world_);
   const TXCellIndex cell = world_->PositionToCell(p);
   return ci.IsPlaceFree(cell.Col, cell.Row);
 }
@@ -391,7 +391,7 @@ bool TXFormationLogicBase::FindFreeAlong(TXFormationGroup& group, const TVec3f& 
   if (!world_) return false;
   auto* ci = dynamic_cast<TXGridCollisionInterface*>(&group.CollisionInterface());
   if (!ci) return false;
-  ci->World = world_;
+  ci->SetWorld(world_);
   TVec3f start = from;
   bool found = false;
   // Every restart passes a failing cell; the world's cells bound them.

@@ -143,7 +143,7 @@ TXStretchLogicLine::TTrace TXStretchLogicLine::TraceFree(TXFormationGroup& group
   TXWorld* world = WorldOf(group);
   auto* ci = dynamic_cast<TXGridCollisionInterface*>(&group.CollisionInterface());
   if (world && ci) {
-    ci->World = world;
+    ci->SetWorld(world);
     TVec3f start = position;
     // Every restart passes a failing cell; the world's cells bound them.
     const int64_t cap = 4 * (int64_t(world->Width()) + int64_t(world->Height()) + 2);
@@ -268,7 +268,7 @@ void TXStretchLogicLine::DistributeSegment(int32_t first, int32_t last) {
     auto* ci = dynamic_cast<TXGridCollisionInterface*>(&gr.CollisionInterface());
     TXWorld* world = WorldOf(gr);
     if (!ci || !world) continue;
-    ci->World = world;
+    ci->SetWorld(world);
 
     // 1. The free stretch ahead of r: up to the first group the ground
     // towards is blocked, else to the point level with To.

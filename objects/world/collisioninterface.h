@@ -92,6 +92,11 @@ class TXCollisionInterface : public TObject {
 
   // --- What the movement layer gives (the base's answers in brackets)
 
+  // The world of the interface, and of its path where it has one [the
+  // world only]. Whoever gives an interface its world goes through here, so
+  // that a search on its path looks at the same cells as its tests.
+  virtual void SetWorld(TXWorld* world) { World = world; }
+
   // The footprint test at cell (x = column, z = row) [true].
   virtual bool IsPlaceFree(int32_t x, int32_t z) const {
     (void)x, (void)z;

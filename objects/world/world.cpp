@@ -200,7 +200,7 @@ TXWorld::TXWorld(int32_t rows, int32_t cols)
   ci.Priority = 90;
   ci.TestTypeOption = TXCollisionTestTypeOption::cttoPriority;
   ci.TestPriorityOption = TXCollisionTestPriorityOption::ctpoGreater;
-  ci.World = this;
+  ci.SetWorld(this);
   cellLinks_.world_ = this;
 
   pathThread_ = std::make_unique<TXPathWorker>();

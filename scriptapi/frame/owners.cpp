@@ -4,7 +4,10 @@
 
 #include "base/classes/typecast.h"
 #include "base/files/log.h"
+#include "content/properties/properties.h"
 #include "effects/collection/pfxcollection.h"
+#include "environment/rendertree.h"
+#include "gui/root/basecontrol.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "movement/brush/stretchbrush.h"
 #include "project/managers/gamemanager.h"
@@ -53,6 +56,28 @@ void ReleaseItem(TKRTCollection& items, int index) {
   if (!DMScriptInstanceExists() || !DMScriptInstance().StateRunning()) return;
   TObject* owner = dynamic_cast<TXGameObject*>(items.GetOwner());
   DMScriptInstance().HoldWhileRunning(owner, std::move(item));
+}
+
+void WithdrawOwnedHandles(TObject& object) {
+  auto withdraw = [](TObject* owned) {
+    if (!owned) return;
+    ScriptHandles().Unregister(owned);
+    WithdrawOwnedHandles(*owned);
+  };
+  if (auto* scene = dynamic_cast<TKRTBaseSceneObject*>(&object))
+    for (int i = 0; i < scene->GetChildCount(); ++i) withdraw(scene->GetChild(i));
+  if (auto* o = dynamic_cast<TXGameObject*>(&object)) {
+    // Only a machine of its own: a shared one lives on with its class.
+    TXProperties* own = o->Properties();
+    if (own && own->OwnsProperty(TXPropertySlot::psStateMachine)) withdraw(o->GetStateMachine());
+  } else if (auto* player = dynamic_cast<TXPlayer*>(&object)) {
+    withdraw(&player->GlobalStateMachine());
+    withdraw(&player->GroupsStateMachine());
+    for (int32_t i = 0; i < player->Groups().GetCount(); ++i) withdraw(player->Groups().GetGroup(i));
+    for (int32_t i = 0; i < player->GetGameObjectCount(); ++i) withdraw(player->GetGameObjectAt(i));
+  } else if (auto* group = dynamic_cast<TXGroup*>(&object)) {
+    withdraw(group->GetStateMachine());
+  }
 }
 
 void ReleaseAllItems(TKRTCollection& items) {
@@ -134,9 +159,87 @@ void SetScriptVarsCount(TXStateMachine& machine, int32_t count) {
   machine.SetVarsCount(count < 0 ? 0 : count);
 }
 
-TObject* ByGui(int32_t handle) {
-  if (handle < -4 || handle > -1 || !DMScriptInstanceExists()) return nullptr;
-  return DMScriptInstance().FixedGuiControl(handle);
+// ---------------------------------------------------------------------------
+// GUI handles
+
+namespace {
+
+// Every row asks for the root, often twice: the exact class is told by its
+// type, and only another class (one derived from the root) pays for the
+// search through the class tree.
+template <class From>
+TXBaseControl* AsRoot(From* object) {
+  if (!object) return nullptr;
+  if (typeid(*object) == typeid(TXBaseControl)) return static_cast<TXBaseControl*>(object);
+  return dynamic_cast<TXBaseControl*>(object);
+}
+
+// The live control a handle names. Ids are never given twice, so an entry
+// whose object is still the one the registry finds under its id is that
+// control: the cast through the class tree is paid once per element, not
+// on every call (a state that moves thousands of elements makes two calls
+// for each).
+struct CachedHandle {
+  int32_t Handle = 0;
+  const TObject* Object = nullptr;
+  TKRTBaseGuiControl* Control = nullptr;
+};
+constexpr size_t kHandleCacheSize = 4096;  // a power of two
+CachedHandle handleCache[kHandleCacheSize];
+
+TKRTBaseGuiControl* CachedControl(int32_t handle) {
+  TObject* object = FindScriptObject(handle);
+  if (!object) return nullptr;
+  CachedHandle& entry = handleCache[uint32_t(handle) & (kHandleCacheSize - 1)];
+  if (entry.Handle != handle || entry.Object != object) {
+    entry.Handle = handle;
+    entry.Object = object;
+    entry.Control = dynamic_cast<TKRTBaseGuiControl*>(object);
+  }
+  return entry.Control;
+}
+
+bool InLoadingScreen(const TKRTBaseSceneObject* object) {
+  const TKRTBaseSceneObject* screen = GuiLoadingScreen();
+  if (!screen) return false;
+  for (; object; object = object->Parent())
+    if (object == screen) return true;
+  return false;
+}
+
+}  // namespace
+
+bool IsFixedGuiHandle(int32_t handle) { return handle >= GuiRootHandle && handle <= GuiTopLayerHandle; }
+
+TXBaseControl* ScriptGuiRoot() {
+  if (TXProject* project = BoundProject()) return AsRoot(project->GuiBaseControl());
+  return DMScriptInstanceExists() ? AsRoot(DMScriptInstance().FixedGuiControl(GuiRootHandle)) : nullptr;
+}
+
+const TKRTBaseSceneObject* GuiLoadingScreen() {
+  TXProject* project = BoundProject();
+  return project ? project->RenderTree().ProgressBar() : nullptr;
+}
+
+TObject* ResolveGuiHandle(int32_t handle) {
+  if (handle == 0 || !DMScriptInstanceExists()) return nullptr;
+  if (IsFixedGuiHandle(handle)) return DMScriptInstance().FixedGuiControl(handle);
+  return ResolveLiveGuiHandle(ScriptGuiRoot(), handle);
+}
+
+TKRTBaseGuiControl* ResolveLiveGuiHandle(int32_t handle) {
+  return handle ? ResolveLiveGuiHandle(ScriptGuiRoot(), handle) : nullptr;
+}
+
+TKRTBaseGuiControl* ResolveLiveGuiHandle(TXBaseControl* root, int32_t handle) {
+  if (handle == 0 || !DMScriptInstanceExists()) return nullptr;
+  if (IsFixedGuiHandle(handle)) return dynamic_cast<TKRTBaseGuiControl*>(DMScriptInstance().FixedGuiControl(handle));
+  if (!root) return nullptr;
+  // The root's own elements and the loading screen's: the engine's other
+  // controls (overlays) are owned by code that a script must not pull them
+  // from.
+  TKRTBaseGuiControl* control = CachedControl(handle);
+  return control && (root->HoldsElement(control) || InLoadingScreen(control)) ? control : nullptr;
 }
 
 }  // namespace engine::scriptapi

@@ -7,7 +7,8 @@
 //   ByHandle<T>(h)   an object-identity handle of class T (or derived)
 //   ByGroup(h)       a group handle through the bound project's players
 //   ByPlayer(h)      a player's handle
-//   ByGui(h)         the GUI root and its layers (-4..-1), else a control
+//   ResolveGuiHandle(h), ResolveLiveGuiHandle(h)   the GUI root, its layers
+//                    (-4..-1) and the root's live controls
 //   IsLiveObject(h)  any live object
 //
 // Act() and ActText() run a routine's body on a resolved target inside the
@@ -35,7 +36,9 @@
 #include "scriptapi/frame/rows.h"
 
 namespace engine {
+class TKRTBaseGuiControl;
 class TKRTCollection;
+class TXBaseControl;
 class TXMapGenerator;
 class TXPFXCollection;
 class TXProject;
@@ -57,9 +60,25 @@ T* ByHandle(int32_t handle) {
 }
 TXGroup* ByGroup(int32_t handle);
 inline TXPlayer* ByPlayer(int32_t handle) { return ByHandle<TXPlayer>(handle); }
-// The fixed controls for -4..-1 while a GUI root is set; other values name
-// no element until the GUI registers its controls with handles.
-TObject* ByGui(int32_t handle);
+// The GUI root the GUI rows act on: the bound project's, else the one the
+// script host was given; none without one.
+TXBaseControl* ScriptGuiRoot();
+// The loading screen the render tree keeps beside the root (none without a
+// project): scripts build inside it, but no row frees, moves or reorders it.
+const TKRTBaseSceneObject* GuiLoadingScreen();
+// A GUI handle's object: 0 none; -4 the GUI root, -2, -3 and -1 its first,
+// second and third layer, whatever their class; any other value a live GUI
+// control of the root's (below it, or waiting in its removal list) or of
+// the loading screen; the engine's other controls (overlays) and freed or
+// parked controls do not resolve. The script host's CheckGuiHandle answers
+// through it.
+TObject* ResolveGuiHandle(int32_t handle);
+// -4..-1: the root and its layers.
+bool IsFixedGuiHandle(int32_t handle);
+// The same as a GUI control; none for a fixed handle whose object is not
+// one. With the root already found, the lookup skips finding it again.
+TKRTBaseGuiControl* ResolveLiveGuiHandle(int32_t handle);
+TKRTBaseGuiControl* ResolveLiveGuiHandle(TXBaseControl* root, int32_t handle);
 inline bool IsLiveObject(int32_t handle) { return handle > 0 && FindScriptObject(handle) != nullptr; }
 // A scene object's handle, 0 for none. Game objects carry theirs; any other
 // scene object (a camera, the sound listener) gets one when a script first
@@ -81,6 +100,13 @@ TXStretchBrush* BoundStretchBrush();
 // The effect managers scripts reach: the bound project's resource
 // collection, else the process's current one (none possible).
 TXPFXCollection* ScriptPFXCollection();
+
+// Withdraws the handles of what object owns and takes with it when freed:
+// a scene object's children (game objects, GUI controls) down the tree, a
+// game object's own machine, a player's groups, game objects and machines,
+// a group's machine. The script host calls it for every object it holds
+// until a run ends, so that all of them stop resolving at the free.
+void WithdrawOwnedHandles(TObject& object);
 
 // Takes the behaviour or effect at index out of its collection and
 // withdraws its handle (an effect also leaves its manager). While a state

@@ -139,10 +139,10 @@ void SetStringTag(int32_t handle, TScriptStringRef tag) {
   OnGuiElement(handle, [&](R&, C& c) { c.StringTag = tag.str(); });
 }
 void StringTag(TScriptString* result, int32_t handle) {
-  ActText(result, GuiElement(handle), [](C& c) { return c.StringTag; });
+  ActText(result, ResolveLiveGuiHandle(handle), [](C& c) { return c.StringTag; });
 }
 void Hint(TScriptString* result, int32_t handle) {
-  ActText(result, GuiElement(handle), [](C& c) { return c.Hint; });
+  ActText(result, ResolveLiveGuiHandle(handle), [](C& c) { return c.Hint; });
 }
 void SetHint(int32_t handle, TScriptStringRef hint) {
   OnGuiElement(handle, [&](R&, C& c) { c.Hint = hint.str(); });
@@ -168,7 +168,7 @@ void SetAllowDrag(int32_t handle, int32_t drag) {
                [&](R&, C& c) { c.Events = TKRTControlEvents(ArgBool(drag) ? c.Events | kDrag : c.Events & ~kDrag); });
 }
 void GetAllowEvents(int32_t handle, bool* mouse, bool* keys, bool* focus) {
-  const C* c = GuiElement(handle);
+  const C* c = ResolveLiveGuiHandle(handle);
   const TKRTControlEvents events = c ? c->Events : 0;
   if (mouse) *mouse = (events & kMouse) != 0;
   if (keys) *keys = (events & kKeys) != 0;

@@ -1,8 +1,9 @@
 // The GUI family ("RegisterGuiFunctions"): GUI scripts build the in-game
 // interface in the GUI root's layers and answer its events. Every row acts
 // on the GUI root of the bound project (or, without a project, the root the
-// script host knows); an element handle is resolved once, here, for every
-// topic of the family:
+// script host knows); an element handle is resolved by the frame's GUI
+// resolver (ResolveLiveGuiHandle, scriptapi/frame/owners.h), the one that
+// every family and the script host use:
 //
 //   -4 the root; -1 the top layer, -2 the bottom, -3 the middle one;
 //   0 none; any other value the id of a live GUI control of the root's
@@ -57,16 +58,10 @@ inline constexpr int16_t Lists = 520;      // list boxes, combo boxes, pages (51
 inline constexpr int16_t Formatted = 571;  // formatted text (44)
 }  // namespace gui_order
 
-// The GUI root rows act on; none without one.
-TXBaseControl* ScriptGuiRoot();
-// A GUI handle's control (the root and its layers included); none when the
-// handle names no live GUI control of the root's or the loading screen's.
-TKRTBaseGuiControl* GuiElement(int32_t handle);
-// The same with the root already found (none: no element).
-TKRTBaseGuiControl* GuiElementOf(TXBaseControl* root, int32_t handle);
+// A GUI handle's control as a T (ResolveLiveGuiHandle, owners.h); none.
 template <class T>
 T* GuiElementAs(int32_t handle) {
-  return dynamic_cast<T*>(GuiElement(handle));
+  return dynamic_cast<T*>(ResolveLiveGuiHandle(handle));
 }
 // The handle scripts see for a scene object below the root: the fixed
 // handles for the root and its layers, a control's id, any other scene
@@ -83,7 +78,7 @@ R OnGuiRoot(F&& body, int32_t stated = 0) noexcept {
 template <class R = void, class T = TKRTBaseGuiControl, class F>
 R OnGuiElement(int32_t handle, F&& body, int32_t stated = 0) noexcept {
   TXBaseControl* root = ScriptGuiRoot();
-  T* element = dynamic_cast<T*>(GuiElementOf(root, handle));
+  T* element = dynamic_cast<T*>(ResolveLiveGuiHandle(root, handle));
   return Act<R>(
       element, [&](T& e) { return body(*root, e); }, stated);
 }

@@ -106,7 +106,7 @@ void SetElementCursorByIndex(int32_t handle, int32_t index) {
   OnGuiElement(handle, [&](R&, C& c) { c.Cursor = index; });
 }
 void ElementCursorName(TScriptString* result, int32_t handle) {
-  C* c = GuiElement(handle);
+  C* c = ResolveLiveGuiHandle(handle);
   Text(result, [&] { return c ? NameOfIndex(c->Cursor) : std::string("crDefault"); });
 }
 int32_t ElementCursorIndex(int32_t handle) {
@@ -166,7 +166,7 @@ void SetPressState(int32_t handle, TScriptStringRef state) {
 }
 void PressState(TScriptString* result, int32_t handle) {
   R* root = ScriptGuiRoot();
-  ActText(result, GuiElementOf(root, handle), [&](C& c) { return root->GetPressState(&c); });
+  ActText(result, ResolveLiveGuiHandle(root, handle), [&](C& c) { return root->GetPressState(&c); });
 }
 // The registers of a real press, the press state (or the root's), the
 // event cleared.
@@ -219,7 +219,7 @@ void Emulate(TScriptStringRef name) {
 
 // A handle that does not resolve clears the camera control.
 void SetCameraControl(int32_t handle) {
-  OnGuiRoot([&](R& r) { r.CameraControl = GuiElementOf(&r, handle); });
+  OnGuiRoot([&](R& r) { r.CameraControl = ResolveLiveGuiHandle(&r, handle); });
 }
 void PreviousMouse(int32_t* x, int32_t* y) {
   ZeroVars(x, y);
@@ -252,7 +252,7 @@ int32_t ElementUnderMouse() {
 // that has it.
 void SetFocused(int32_t handle) {
   OnGuiRoot([&](R& r) {
-    if (C* c = GuiElementOf(&r, handle)) {
+    if (C* c = ResolveLiveGuiHandle(&r, handle)) {
       c->SetFocused(true);
     } else if (TKRTGuiState* state = r.GuiState(); state && state->FocusedControl) {
       state->FocusedControl->SetFocused(false);

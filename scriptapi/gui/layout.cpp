@@ -62,7 +62,7 @@ void SetScale(int32_t handle, float x, float y) {
   });
 }
 void GetScale(int32_t handle, float* x, float* y) {
-  C* c = GuiElement(handle);
+  C* c = ResolveLiveGuiHandle(handle);
   if (x) *x = c ? c->Scale().X() : 1.0f;
   if (y) *y = c ? c->Scale().Y() : 1.0f;
 }
@@ -85,10 +85,10 @@ void SetScaleY(int32_t handle, float y) {
 // Anchors
 
 void GetVAlign(TScriptString* result, int32_t handle) {
-  ActText(result, GuiElement(handle), [](C& c) { return std::string(EnumToName(c.VAlign)); });
+  ActText(result, ResolveLiveGuiHandle(handle), [](C& c) { return std::string(EnumToName(c.VAlign)); });
 }
 void GetHAlign(TScriptString* result, int32_t handle) {
-  ActText(result, GuiElement(handle), [](C& c) { return std::string(EnumToName(c.HAlign)); });
+  ActText(result, ResolveLiveGuiHandle(handle), [](C& c) { return std::string(EnumToName(c.HAlign)); });
 }
 void SetVAlign(int32_t handle, TScriptStringRef name) {
   OnGuiElement(handle, [&](R&, C& c) { c.VAlign = VAlignNamed(name); });
@@ -208,7 +208,7 @@ void SetAllPositionRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t
 
 void Box(int32_t handle, bool logic, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
   TRect r{0, 0, 0, 0};
-  if (C* c = GuiElement(handle)) {
+  if (C* c = ResolveLiveGuiHandle(handle)) {
     if (logic)
       c->GetLogicBoundsRect(r);
     else
@@ -247,7 +247,7 @@ bool AllowScroll(int32_t handle) {
 
 void InvalidateChildren(int32_t handle) {
   OnGuiRoot([&](R& r) {
-    C* c = GuiElement(handle);
+    C* c = ResolveLiveGuiHandle(handle);
     (c ? c : &r)->UpdateLayout();
   });
 }

@@ -50,7 +50,7 @@ template <class Ret = void, class F>
 Ret OnList(int32_t handle, F&& body, int32_t stated = 0) {
   R* root = ScriptGuiRoot();
   return Act<Ret>(
-      ListOf(GuiElementOf(root, handle)), [&](List& l) { return body(*root, l); }, stated);
+      ListOf(ResolveLiveGuiHandle(root, handle)), [&](List& l) { return body(*root, l); }, stated);
 }
 
 // body runs with the list's change event taken away; the event comes back
@@ -181,11 +181,11 @@ void SetItemWideValue(int32_t handle, int32_t index, int32_t reg) {
   });
 }
 void ItemValue(TScriptString* result, int32_t handle, int32_t index) {
-  ActText(result, ListOf(GuiElement(handle)), [&](List& l) { return ItemText(l, index); });
+  ActText(result, ListOf(ResolveLiveGuiHandle(handle)), [&](List& l) { return ItemText(l, index); });
 }
 void ItemWideValue(int32_t handle, int32_t index, int32_t reg) {
   NativeGuard<void>("script API", [&] {
-    List* l = ListOf(GuiElement(handle));
+    List* l = ListOf(ResolveLiveGuiHandle(handle));
     WideStringRegister(reg) = l ? ItemWide(*l, index) : std::u16string();
   });
 }
@@ -389,7 +389,7 @@ void SetActivePage(int32_t handle, int32_t page) {
       p.SetActivePageByControl(nullptr);
       return;
     }
-    if (C* control = GuiElementOf(&r, page)) p.SetActivePageByControl(control);
+    if (C* control = ResolveLiveGuiHandle(&r, page)) p.SetActivePageByControl(control);
   });
 }
 

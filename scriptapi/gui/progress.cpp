@@ -159,7 +159,7 @@ int32_t CommandCount() {
 int32_t CommandButton(int32_t index) {
   TXCmd* command = Command(index);
   TXBaseControl* root = ScriptGuiRoot();
-  TKRTBaseGuiControl* layer = command ? GuiElementOf(root, GuiMiddleLayerHandle) : nullptr;
+  TKRTBaseGuiControl* layer = command ? ResolveLiveGuiHandle(root, GuiMiddleLayerHandle) : nullptr;
   return layer ? GuiHandleOf(root, layer->FindByPath(command->ButtonName)) : 0;
 }
 int32_t CommandIndex(TScriptStringRef name) {

@@ -4,14 +4,12 @@
 // templates or by class name, removal, timed and immediate freeing, and
 // element subtrees written to and read from setup files.
 //
-// Handles: the family's resolver (gui.h). The root, its layers, the
+// Handles: the frame's GUI resolver (owners.h). The root, its layers, the
 // minimap and the loading screen are never removed, freed or moved by
 // these rows.
-#include <typeinfo>
 
 #include "base/files/fileio.h"
 #include "base/files/platformhelpers.h"
-#include "environment/rendertree.h"
 #include "gui/controls/button.h"
 #include "gui/layers/layer.h"
 #include "gui/root/basecontrol.h"
@@ -24,78 +22,6 @@
 #include "scriptapi/gui/gui.h"
 
 namespace engine::scriptapi {
-
-namespace {
-
-// Every row asks for the root, often twice: the exact class is told by its
-// type, and only another class (one derived from the root) pays for the
-// search through the class tree.
-template <class From>
-TXBaseControl* AsRoot(From* object) {
-  if (!object) return nullptr;
-  if (typeid(*object) == typeid(TXBaseControl)) return static_cast<TXBaseControl*>(object);
-  return dynamic_cast<TXBaseControl*>(object);
-}
-
-// The live control a handle names. Ids are never given twice, so an entry
-// whose object is still the one the registry finds under its id is that
-// control: the cast through the class tree is paid once per element, not
-// on every call (a state that moves thousands of elements makes two calls
-// for each).
-struct CachedHandle {
-  int32_t Handle = 0;
-  const TObject* Object = nullptr;
-  TKRTBaseGuiControl* Control = nullptr;
-};
-constexpr size_t kHandleCacheSize = 4096;  // a power of two
-CachedHandle handleCache[kHandleCacheSize];
-
-TKRTBaseGuiControl* CachedControl(int32_t handle) {
-  TObject* object = FindScriptObject(handle);
-  if (!object) return nullptr;
-  CachedHandle& entry = handleCache[uint32_t(handle) & (kHandleCacheSize - 1)];
-  if (entry.Handle != handle || entry.Object != object) {
-    entry.Handle = handle;
-    entry.Object = object;
-    entry.Control = dynamic_cast<TKRTBaseGuiControl*>(object);
-  }
-  return entry.Control;
-}
-
-// The loading screen the render tree keeps beside the root: scripts reach
-// it by its handle (GetGUIProgressBarElementHandle) and build inside it,
-// but the render tree owns it, so no row frees, moves or reorders it.
-const TKRTBaseSceneObject* LoadingScreen() {
-  TXProject* project = BoundProject();
-  return project ? project->RenderTree().ProgressBar() : nullptr;
-}
-bool InLoadingScreen(const TKRTBaseSceneObject* object) {
-  const TKRTBaseSceneObject* screen = LoadingScreen();
-  if (!screen) return false;
-  for (; object; object = object->Parent())
-    if (object == screen) return true;
-  return false;
-}
-
-}  // namespace
-
-TXBaseControl* ScriptGuiRoot() {
-  if (TXProject* project = BoundProject()) return AsRoot(project->GuiBaseControl());
-  return DMScriptInstanceExists() ? AsRoot(DMScriptInstance().FixedGuiControl(GuiRootHandle)) : nullptr;
-}
-
-TKRTBaseGuiControl* GuiElementOf(TXBaseControl* root, int32_t handle) {
-  if (handle == 0 || !root || !DMScriptInstanceExists()) return nullptr;
-  if (handle >= GuiRootHandle && handle <= GuiTopLayerHandle)
-    return dynamic_cast<TKRTBaseGuiControl*>(DMScriptInstance().FixedGuiControl(handle));
-  // The root's own elements and the loading screen's: the engine's other
-  // controls (overlays) are owned by code that a script must not pull them
-  // from.
-  TKRTBaseGuiControl* control = CachedControl(handle);
-  return control && (root->HoldsElement(control) || InLoadingScreen(control)) ? control : nullptr;
-}
-
-TKRTBaseGuiControl* GuiElement(int32_t handle) { return handle ? GuiElementOf(ScriptGuiRoot(), handle) : nullptr; }
 
 int32_t GuiHandleOf(TKRTBaseSceneObject* object) { return GuiHandleOf(ScriptGuiRoot(), object); }
 
@@ -128,10 +54,9 @@ using C = TKRTBaseGuiControl;
 constexpr int16_t At(int16_t place) { return int16_t(gui_order::Root + place); }
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
 
-bool IsFixedHandle(int32_t handle) { return handle >= GuiRootHandle && handle <= GuiTopLayerHandle; }
 // The root, its layers, the minimap and the loading screen stay where
 // their owners put them.
-bool Pinned(R& r, const C& c) { return r.IsFixedElement(&c) || &c == LoadingScreen(); }
+bool Pinned(R& r, const C& c) { return r.IsFixedElement(&c) || &c == GuiLoadingScreen(); }
 
 // ---------------------------------------------------------------------------
 // Values of the GUI machine
@@ -246,21 +171,21 @@ int32_t FindUnder(TScriptStringRef path, int32_t parent) {
 }
 int32_t FindInTop(TScriptStringRef path) { return FindUnder(path, GuiTopLayerHandle); }
 void NameOf(TScriptString* result, int32_t handle) {
-  ActText(result, GuiElement(handle), [](C& c) { return c.ElementName; });
+  ActText(result, ResolveLiveGuiHandle(handle), [](C& c) { return c.ElementName; });
 }
 void SetName(int32_t handle, TScriptStringRef name) {
   OnGuiElement(handle, [&](R&, C& c) { c.ElementName = name.str(); });
 }
 void Attach(int32_t handle, int32_t attachTo) {
   OnGuiElement(handle, [&](R& r, C& c) {
-    if (C* parent = GuiElement(attachTo); parent && !Pinned(r, c)) r.MoveElement(&c, parent);
+    if (C* parent = ResolveLiveGuiHandle(attachTo); parent && !Pinned(r, c)) r.MoveElement(&c, parent);
   });
 }
 // Among its siblings; the loading screen's are the render tree's.
 void SetZOrder(int32_t handle, int32_t z) {
   OnGuiElement(handle, [&](R&, C& c) {
     TKRTBaseSceneObject* parent = c.Parent();
-    if (!parent || &c == LoadingScreen()) return;
+    if (!parent || &c == GuiLoadingScreen()) return;
     const int32_t last = parent->GetChildCount() - 1;
     c.MoveToIndex(z < 0 ? 0 : z > last ? last : z);
   });
@@ -270,12 +195,12 @@ int32_t ZOrder(int32_t handle) {
 }
 void BringToFront(int32_t handle) {
   OnGuiElement(handle, [](R&, C& c) {
-    if (&c != LoadingScreen()) c.BringToFront();
+    if (&c != GuiLoadingScreen()) c.BringToFront();
   });
 }
 void SendToBack(int32_t handle) {
   OnGuiElement(handle, [](R&, C& c) {
-    if (&c != LoadingScreen()) c.SendToBack();
+    if (&c != GuiLoadingScreen()) c.SendToBack();
   });
 }
 
@@ -331,7 +256,7 @@ int32_t AddLayer(int32_t handle, TScriptStringRef buttonName) {
 
 template <class F>
 void OnFreeable(int32_t handle, F&& body) {
-  if (IsFixedHandle(handle)) return;
+  if (IsFixedGuiHandle(handle)) return;
   OnGuiElement(handle, [&](R& r, C& c) {
     if (!Pinned(r, c)) body(r, c);
   });
@@ -340,7 +265,7 @@ void OnFreeable(int32_t handle, F&& body) {
 // root's or a layer's.
 template <class F>
 void OnChildrenOf(int32_t handle, F&& body) {
-  if (IsFixedHandle(handle)) return;
+  if (IsFixedGuiHandle(handle)) return;
   OnGuiElement(handle, [&](R& r, C& c) {
     if (!r.IsFixedElement(&c)) body(r, c);
   });

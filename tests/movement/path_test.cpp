@@ -184,6 +184,24 @@ TEST(Path, SnapToFree) {
   g.ExpectClean();
 }
 
+// The world's own interface (a one-cell footprint that scripts scan the
+// map with) searches on its world from the start: its path finds a way
+// round a wall and snaps into free cells.
+TEST(Path, TheWorldsOwnInterfaceSearchesOnItsWorld) {
+  TXWorld world(40, 40);
+  auto* ci = dynamic_cast<TXGridCollisionInterface*>(&world.CollisionInterface());
+  ASSERT_NE(ci, nullptr) << "the movement layer's interface";
+  EXPECT_EQ(ci->Path().World, &world);
+  for (int32_t r = 0; r < 30; ++r) world.SetCellState(r, 20, 100);
+  world.PathResetPending = true;
+  TXPath& path = ci->Path();
+  path.StartCol = 10, path.StartRow = 10, path.TargetCol = 30, path.TargetRow = 10;
+  EXPECT_TRUE(path.Search()) << "round the end of the wall";
+  int32_t col = -1, row = -1;
+  path.SnapToFree(10, 20, col, row, 3);
+  EXPECT_EQ(std::max(std::abs(col - 20), std::abs(row - 10)), 1) << col << "," << row;
+}
+
 class Rects : public IXStretchRects {
  public:
   int32_t Count() const override { return int32_t(rects.size()); }

@@ -218,11 +218,11 @@ TEST_F(HandleKindsTest, GroupHandlesNameWhatStandsAtTheirPlace) {
 
 TEST_F(HandleKindsTest, GuiHandlesNameTheRootAndItsLayersInCreationOrder) {
   TObject root, first, second, third;
-  EXPECT_EQ(scriptapi::ByGui(-4), nullptr) << "no GUI yet";
+  EXPECT_EQ(scriptapi::ResolveGuiHandle(-4), nullptr) << "no GUI yet";
   Host().SetGuiControls(&root, &first, &second, &third);
   const std::pair<int32_t, TObject*> cases[] = {{-4, &root},  {-2, &first},  {-3, &second},
                                                 {-1, &third}, {-5, nullptr}, {0, nullptr}};
-  for (auto [handle, expected] : cases) EXPECT_EQ(scriptapi::ByGui(handle), expected) << handle;
+  for (auto [handle, expected] : cases) EXPECT_EQ(scriptapi::ResolveGuiHandle(handle), expected) << handle;
   EXPECT_EQ(Run("if IsElementByHandle(-4) and IsElementByHandle(-1) and not IsElementByHandle(-5) then "
                 "ConsoleWriteln('elements');"),
             "elements\r\n");

@@ -79,7 +79,7 @@ class GuiScripts : public SampleObjects {
   int32_t Int(const std::string& expression) { return std::stoi(Line("IntToStr(" + expression + ")")); }
   std::string Str(const std::string& expression) { return Line(expression); }
   static std::string S(int32_t v) { return std::to_string(v); }
-  TKRTBaseGuiControl* Element(int32_t handle) const { return scriptapi::GuiElement(handle); }
+  TKRTBaseGuiControl* Element(int32_t handle) const { return scriptapi::ResolveLiveGuiHandle(handle); }
 
   test::OwnDocuments documents;
   TXBaseControl* root = nullptr;

@@ -292,7 +292,8 @@ TEST_F(TreeRows, AnotherClassesLookKeepsTheObjectsLogic) {
 }
 
 // A child whose own state frees it (through its parent's new look, or the
-// parent's auto children made anew) is freed after its run.
+// parent's auto children made anew) is freed after its run; its handle
+// stops resolving at the free, and its run goes on on its machine.
 TEST_F(TreeRows, AChildFreedByItsOwnStateOutlivesTheRun) {
   struct Case {
     const char* what;
@@ -311,11 +312,12 @@ TEST_F(TreeRows, AChildFreedByItsOwnStateOutlivesTheRun) {
     const std::string u = H(unit);
     Run("GameObjectParentToChild(" + u + ", " + H(farm) + ")");
     ASSERT_EQ(unit->Parent(), farm);
-    AddState(unit, "Away", c.call + "; SetGameObjectIntValueByHandle(GetGameObjectMyHandle(), 'After', 1);");
+    AddState(unit, "Away", c.call + "; SetIntValueByName('After', 1);");
     unit->ExecuteStateNow("Away");
     EXPECT_EQ(unit->GetStateMachine()->GetIntValueByName("After"), 1) << "the run went on to its end";
     EXPECT_EQ(unit->Parent(), nullptr);
     EXPECT_GE(DMScriptInstance().HeldCount(), 1u);
+    EXPECT_EQ(CheckScriptHandle<TXGameObject>(std::stoi(u)), nullptr) << "freed for scripts at once";
     project->Players().ProgressFrame({0.02, now += 0.02});
     EXPECT_EQ(CheckScriptHandle<TXGameObject>(std::stoi(u)), nullptr) << "freed at the players' next frame";
     EXPECT_EQ(farm->GetChildObject(0)->GetBaseName(), "Flag");
