@@ -4,7 +4,10 @@
 // of one long function (it must grow linearly: about 2x per doubling),
 // compiling and freeing 1,000 and 10,000 one-line functions and a function
 // of 1,600 and 16,000 statements (linear: each within 2.5x of ten times
-// apart), the peak memory of compiling 10,000 functions, the memory that
+// apart), compiling and freeing together one function of 1,000 to 16,000
+// statements and 100 to 12,800 one-line functions (linear, teardown
+// included: items per second within 1.3x per doubling), the peak memory of
+// compiling 10,000 functions, the memory that
 // many small functions keep, and the String routines that compiled code
 // calls for assignment and concatenation.
 #include <benchmark/benchmark.h>
@@ -143,6 +146,55 @@ void BM_FreeFunctions(benchmark::State& state) { FreeOnly(state, OneLineFunction
 BENCHMARK(BM_FreeFunctions)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_FreeStatements(benchmark::State& state) { FreeOnly(state, Statements(int(state.range(0)))); }
 BENCHMARK(BM_FreeStatements)->Arg(1600)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// Compile and free together, the way a script that is reloaded costs: one
+// function of n statements (temporaries, a variable every tenth, a branch
+// every fifth, each branch a block of its own) and n one-line functions.
+// Both must stay linear, teardown included: within 1.3x per doubling (the
+// items per second stay within that down each series).
+std::string MixedStatements(int n) {
+  std::string text = "function F(x: Integer): Integer; begin var a: Integer = x;\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    if (i % 10 == 0) text += "var v" + k + ": Integer = a;\n";
+    if (i % 5 == 4)
+      text += "if a > " + k + " then begin var t: Integer = a - x; a := t; end else a := a + 1;\n";
+    else
+      text += "a := a * 3 + x - " + k + ";\n";
+  }
+  return text + "result := a; end;\nvar r: Integer = F(1);\n";
+}
+
+void CompileAndFree(benchmark::State& state, const std::string& text) {
+  TDSManager manager;
+  manager.Compile("var warm: Integer;", 0x0080);  // the instruction table is built once
+  for (auto _ : state) {
+    std::unique_ptr<TDSProgram> program = manager.Compile(text, 0x0080);
+    if (manager.ErrorFlag) state.SkipWithError(manager.Messages.front().c_str());
+    program.reset();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_CompileFreeStatements(benchmark::State& state) { CompileAndFree(state, MixedStatements(int(state.range(0)))); }
+BENCHMARK(BM_CompileFreeStatements)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond);
+void BM_CompileFreeFunctions(benchmark::State& state) { CompileAndFree(state, OneLineFunctions(int(state.range(0)))); }
+BENCHMARK(BM_CompileFreeFunctions)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Arg(1600)
+    ->Arg(3200)
+    ->Arg(6400)
+    ->Arg(12800)
+    ->Unit(benchmark::kMillisecond);
 
 // Peak memory of compiling 10,000 one-line functions (counter "peak_MB"):
 // a child process hands its free heap back (what earlier benchmarks freed

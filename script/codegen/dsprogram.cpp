@@ -116,14 +116,22 @@ TDSProgram::~TDSProgram() {
     });
   // Drop what the blocks lend to the program's lists before they go.
   for (TDSBaseObjectList* list : {&Functions, &Constants, &Types})
-    for (int i = list->Count() - 1; i >= 0; --i)
-      if (list->Get(i)->Owner != this) list->Delete(i);
+    list->RemoveIf([this](const TDSBaseObject* s) { return s->Owner != this; });
   // Blocks nest as deep as the script's begin-end blocks: they are freed
   // innermost first, so that freeing one never recurses into its children.
+  // All of them go, so none needs to hear that a child went: each is marked
+  // as going and forgets its children first (a block told of a child's end
+  // would search every list it has, and a big function's root block holds
+  // thousands of temporaries: freeing would grow with the square of the
+  // function's length).
   std::vector<TDSProgramBlock*> blocks;
   if (RootBlock) blocks.push_back(RootBlock);
   for (size_t i = 0; i < blocks.size(); ++i)
     for (int k = 0; k < blocks[i]->BlockCount(); ++k) blocks.push_back(blocks[i]->GetBlock(k));
+  for (TDSProgramBlock* block : blocks) {
+    block->Flags |= dsfDestroying;
+    block->Blocks.Forget();
+  }
   for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) delete *it;
   RootBlock = CurrentBlock = nullptr;
 }

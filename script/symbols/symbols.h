@@ -116,6 +116,12 @@ class TDSList {
     DropIndex();
   }
   int Remove(TDSBaseObject* item);
+  // Removes every item the predicate picks, in one pass; the others keep
+  // their order.
+  template <class Pred>
+  void RemoveIf(Pred pick) {
+    if (std::erase_if(items_, pick) > 0) DropIndex();
+  }
   int IndexOf(const TDSBaseObject* item) const;
   TDSBaseObject* Pop();
   void Exchange(int a, int b) {
@@ -151,6 +157,9 @@ class TDSBaseObjectList : public TDSList {
   TDSBaseObjectList& operator=(const TDSBaseObjectList&) = delete;
   // Frees the items owned by Scope (newest first), drops the others.
   void Clear();
+  // Drops every item without freeing any: for an owner whose items are
+  // freed by someone else at the same time.
+  void Forget() { TDSList::Clear(); }
   // The newest item with this name (letter case ignored) and, unless kind
   // is 0, this symbol kind.
   TDSBaseObject* FindName(std::string_view name, uint8_t kind = skNone) const;

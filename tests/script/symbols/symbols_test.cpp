@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "base/classes/classes.h"
 #include "script/codegen/dsprogram.h"
@@ -277,6 +279,55 @@ TEST(ScopesTest, ProgramBlocksAndReleasedCode) {
   EXPECT_FALSE(program.HasFlag(dsfAddressSet));
   EXPECT_TRUE(program.HasFlag(dsfCodeReleased));
   program.Run();  // nothing to call: returns at once
+}
+
+// A variable that counts how many of its kind are alive.
+struct CountedVariable : TDSVariable {
+  CountedVariable(TDSBaseObject* owner) : TDSVariable("", owner, dsfLocal, BuiltinInteger(), 0) { ++alive; }
+  ~CountedVariable() override { --alive; }
+  static inline int alive = 0;
+};
+
+TEST(ScopesTest, FreeingAProgramFreesEveryBlockAndSymbolOnce) {
+  TDSTypeBase unit("Unit", nullptr, 0);
+  auto program = std::make_unique<TDSProgram>("Main", nullptr, fkProcedure, nullptr, &unit, dsfHostMade);
+  auto addCounted = [](TDSProgramBlock* block) { block->Variables.Add(new CountedVariable(block)); };
+  // Three levels of sibling blocks, each with its own symbols, a nested
+  // function with blocks of its own, and constants and types lent to the
+  // program's lists.
+  TDSProgram* nestedFunction = nullptr;
+  for (int a = 0; a < 3; ++a) {
+    program->OpenBlock();
+    addCounted(program->CurrentBlock);
+    ASSERT_NE(program->CreateConstant("c" + std::to_string(a), 0, int32_t(a), BuiltinInteger()), nullptr);
+    for (int b = 0; b < 2; ++b) {
+      program->OpenBlock();
+      addCounted(program->CurrentBlock);
+      ASSERT_NE(program->CreateClassType("T" + std::to_string(a * 2 + b), 0, kDefaultClassAlignment), nullptr);
+      if (a == 1 && b == 1) {
+        nestedFunction = static_cast<TDSProgram*>(program->CreateNestedFunction("Inner", nullptr, fkProcedure));
+        ASSERT_NE(nestedFunction, nullptr);
+        nestedFunction->OpenBlock();
+        addCounted(nestedFunction->CurrentBlock);
+        nestedFunction->OpenBlock();
+        addCounted(nestedFunction->CurrentBlock);
+      }
+      program->CloseBlock();
+    }
+    program->CloseBlock();
+  }
+  EXPECT_EQ(CountedVariable::alive, 11);
+  EXPECT_EQ(program->RootBlock->BlockCount(), 3);
+
+  // A symbol freed on its own still leaves its block's list.
+  TDSProgramBlock* first = program->RootBlock->GetBlock(0);
+  ASSERT_EQ(first->VariableCount(), 1);
+  delete first->GetVariable(0);
+  EXPECT_EQ(first->VariableCount(), 0);
+  EXPECT_EQ(CountedVariable::alive, 10);
+
+  program.reset();
+  EXPECT_EQ(CountedVariable::alive, 0);
 }
 
 }  // namespace
