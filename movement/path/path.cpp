@@ -43,34 +43,45 @@ bool TXAStarList::IsBetter(const TXAStarCell& node, const TXAStarCell& other, in
   return Man(node, targetCol, targetRow) < Man(other, targetCol, targetRow);
 }
 
-int32_t TXAStarList::InsertSorted(TXAStarCell* node, int32_t targetCol, int32_t targetRow) {
-  const int32_t count = Count();
-  auto before = [&](int32_t i) { return IsBetter(*node, *Get(i), targetCol, targetRow); };
-  int32_t d = count / 2, e = d + count % 2;
-  while (d > 0) {
-    e = before(e) ? e - d : e + d;
-    e = std::clamp(e, 0, count - 1);
-    d = d < 2 ? 0 : d / 2 + d % 2;
+// A four-way heap: half the levels of a binary one, and the four children
+// of an entry share a cache line or two.
+void TXAStarList::Push(TXAStarCell* node, int32_t targetCol, int32_t targetRow) {
+  const uint64_t cheb = uint64_t(Cheb(*node, targetCol, targetRow));
+  const uint64_t f = uint64_t(int64_t(node->Cost) + int64_t(cheb));
+  const uint64_t key = (f << 40) | (cheb << 20) | uint64_t(Man(*node, targetCol, targetRow));
+  // Sift up through a hole: each parent that comes after moves down once.
+  const Entry entry{key, seq_++, node};
+  size_t at = heap_.size();
+  heap_.push_back(entry);
+  while (at > 0) {
+    const size_t parent = (at - 1) / 4;
+    if (!Before(entry, heap_[parent])) break;
+    heap_[at] = heap_[parent];
+    at = parent;
   }
-  e = std::clamp(e, 0, std::max(count - 1, 0));
-  if (e < count) {
-    if (!before(e))
-      ++e;
-    else if (e > 0 && before(e - 1))
-      --e;
-  }
-  const int32_t at = std::max(0, std::min(e, count));
-  items_.insert(items_.begin() + std::ptrdiff_t(head_ + size_t(at)), node);
-  return at;
+  heap_[at] = entry;
 }
 
-void TXAStarList::Delete(int32_t index) {
-  if (index == 0) {
-    ++head_;
-    if (head_ == items_.size()) Clear();
-  } else {
-    items_.erase(items_.begin() + std::ptrdiff_t(head_ + size_t(index)));
+TXAStarCell* TXAStarList::PopBest() {
+  TXAStarCell* best = heap_.front().node;
+  const Entry last = heap_.back();
+  heap_.pop_back();
+  const size_t n = heap_.size();
+  if (n == 0) return best;
+  // Sift the last entry down from the root through a hole.
+  size_t at = 0;
+  for (;;) {
+    const size_t first = 4 * at + 1;
+    if (first >= n) break;
+    size_t child = first;
+    for (size_t c = first + 1; c < std::min(first + 4, n); ++c)
+      if (Before(heap_[c], heap_[child])) child = c;
+    if (!Before(heap_[child], last)) break;
+    heap_[at] = heap_[child];
+    at = child;
   }
+  heap_[at] = last;
+  return best;
 }
 
 // ---------------------------------------------------------------------------
@@ -127,7 +138,7 @@ bool TXPath::Search() {
   MarkChanged(start);
   OpenList.Clear();
   FloodList.Clear();
-  OpenList.Add(&start);
+  OpenList.Push(&start, tc, tr);
   start.Search[0] |= kInOpen;
   FloodList.Add(&target);
   target.Search[0] |= kInFlood;
@@ -138,11 +149,25 @@ bool TXPath::Search() {
   static constexpr int32_t kSteps[8][3] = {{1, 1, 5}, {-1, 1, 4}, {1, -1, 6}, {-1, -1, 7},
                                            {1, 0, 2}, {-1, 0, 0}, {0, 1, 1},  {0, -1, 3}};
   for (;;) {
-    TXAStarList& list = k == 1 ? OpenList : FloodList;
-    TXAStarCell& n = *list.First();
+    // The node to expand leaves its list first: a neighbour that comes
+    // before it in the open list would be taken after it anyway. The
+    // entries of nodes closed since they were listed are passed over.
+    TXAStarCell* np = nullptr;
+    if (k == 1) {
+      while (OpenList.Count() > 0) {
+        np = OpenList.PopBest();
+        if (!(np->Flags & 1)) break;
+        np = nullptr;
+      }
+      if (!np) break;  // only closed nodes were left: the start's region is exhausted
+    } else {
+      np = FloodList.First();
+    }
+    TXAStarCell& n = *np;
+    if (k == 2) FloodList.DeleteFirst();
+    n.Search[0] &= uint8_t(k == 1 ? ~kInOpen : ~kInFlood);
     const int32_t nCost = n.Cost;
     g[k] = nCost;
-    int32_t nIndex = 0;  // where n stands in its list after the insertions before it
     if (k == 1 && g[1] + 1 >= AStarOpenCost) {
       // The step count would reach the free mark: no path within reach.
       tooDeep = true;
@@ -157,14 +182,17 @@ bool TXPath::Search() {
         const int32_t mCost = m.Cost;
         if (mCost <= nCost) continue;
         const int32_t cost = int32_t(uint16_t(g[1] + 1));
+        const bool lowered = cost < mCost;
         if (order >= 5 || cost < mCost) {
           m.Cost = cost;
           m.Direction = uint8_t(kSteps[order][2]);
           MarkChanged(m);
         }
-        if (!(m.Flags & 1) && !(m.Search[0] & kInOpen)) {
+        // A node listed already whose cost went down is listed again at
+        // its new place.
+        if (!(m.Flags & 1) && (!(m.Search[0] & kInOpen) || lowered)) {
           m.Search[0] |= kInOpen;
-          if (OpenList.InsertSorted(&m, tc, tr) <= nIndex) ++nIndex;
+          OpenList.Push(&m, tc, tr);
         }
       } else if ((m.Flags & ~1u) == 0 && !(m.Search[0] & kInFlood)) {
         m.Search[0] |= kInFlood;
@@ -173,8 +201,6 @@ bool TXPath::Search() {
     }
     n.Flags = uint8_t(n.Flags + k);
     MarkChanged(n);
-    n.Search[0] &= uint8_t(k == 1 ? ~kInOpen : ~kInFlood);
-    list.Delete(nIndex);
     g[k] += 1;
     k = 3 - k;
     if (target.Cost == g[1]) break;
@@ -207,8 +233,8 @@ bool TXPath::Search() {
     CellPoints.assign(points.begin() + index, points.end());
   }
   // The nodes still listed lose their marks; the touched blocks go back.
-  for (int32_t i = 0; i < OpenList.Count(); ++i) OpenList.Get(i)->Search[0] = 0;
-  for (int32_t i = 0; i < FloodList.Count(); ++i) FloodList.Get(i)->Search[0] = 0;
+  OpenList.ForEach([](TXAStarCell* node) { node->Search[0] = 0; });
+  FloodList.ForEach([](TXAStarCell* node) { node->Search[0] = 0; });
   OpenList.Clear();
   FloodList.Clear();
   ResetTouched();

@@ -35,28 +35,59 @@ inline constexpr int32_t AStarReservedCost = -1;
 // ---------------------------------------------------------------------------
 // TXAStarList
 
-// The open list: nodes ordered by F = cost + Chebyshev distance to the
-// target, then by the Chebyshev distance, then by the Manhattan distance.
+// The order of the open list: nodes ordered by F = cost + Chebyshev
+// distance to the target, then by the Chebyshev distance, then by the
+// Manhattan distance; equals in the order they came.
+//
+// The open list is a heap (a search takes O(log n) a node, where a sorted
+// list took O(n)). A node whose cost a later step lowers is listed again
+// at its new place, and its old entry is passed over once the node is
+// closed: a sorted list that left it at the place of its old cost let the
+// search close nodes out of order and return paths longer than the
+// shortest. The flood list is first in, first out.
 class TXAStarList {
  public:
   static bool IsBetter(const TXAStarCell& node, const TXAStarCell& other, int32_t targetCol, int32_t targetRow);
-  // The binary insertion that keeps the order (ties go after their equals,
-  // as the search expects). Gives the index the node took.
-  int32_t InsertSorted(TXAStarCell* node, int32_t targetCol, int32_t targetRow);
 
-  int32_t Count() const { return int32_t(items_.size() - head_); }
-  TXAStarCell* Get(int32_t index) const { return items_[head_ + size_t(index)]; }
-  TXAStarCell* First() const { return items_[head_]; }
+  // --- The open list (heap)
+  void Push(TXAStarCell* node, int32_t targetCol, int32_t targetRow);
+  // Takes the best entry out; the list must not be empty.
+  TXAStarCell* PopBest();
+
+  // --- The flood list (first in, first out)
   void Add(TXAStarCell* node) { items_.push_back(node); }
-  void Delete(int32_t index);
+  TXAStarCell* First() const { return items_[head_]; }
+  void DeleteFirst() {
+    if (++head_ == items_.size()) Clear();
+  }
+
+  // --- Either
+  int32_t Count() const { return int32_t(heap_.size() + items_.size() - head_); }
+  // Every node listed, in no particular order.
+  template <class Each>
+  void ForEach(Each each) const {
+    for (const Entry& e : heap_) each(e.node);
+    for (size_t i = head_; i < items_.size(); ++i) each(items_[i]);
+  }
   void Clear() {
+    heap_.clear();
     items_.clear();
     head_ = 0;
+    seq_ = 0;
   }
 
  private:
-  std::vector<TXAStarCell*> items_;  // not owned; items before head_ are gone
+  struct Entry {
+    uint64_t key;  // F, Chebyshev and Manhattan distance, most significant first
+    uint32_t seq;  // arrival: equals leave in the order they came
+    TXAStarCell* node;
+  };
+  static bool Before(const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.seq < b.seq; }
+
+  std::vector<Entry> heap_;          // the open list; nodes not owned
+  std::vector<TXAStarCell*> items_;  // the flood list; items before head_ are gone
   size_t head_ = 0;
+  uint32_t seq_ = 0;
 };
 
 // ---------------------------------------------------------------------------

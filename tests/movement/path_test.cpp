@@ -3,6 +3,8 @@
 // node, and the formation operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "movement/collision/gridcollision.h"
@@ -83,18 +85,28 @@ TEST(Path, OpenListOrder) {
     }
   }
 
-  // Insertion keeps the order, equals after their equals.
+  // The open list gives its nodes back in that order, equals in the order
+  // they came, however they were pushed and taken in between.
   std::vector<TXAStarCell> nodes = {node(0, 0, 9), node(9, 9, 0), node(8, 8, 0), node(0, 0, 1),
                                     node(9, 9, 0), node(5, 5, 0), node(7, 7, 1), node(8, 8, 0)};
   TXAStarList list;
-  list.Add(&nodes[0]);
-  for (size_t i = 1; i < nodes.size(); ++i) list.InsertSorted(&nodes[i], 10, 10);
+  for (TXAStarCell& n : nodes) list.Push(&n, 10, 10);
   ASSERT_EQ(list.Count(), 8);
-  for (int32_t i = 0; i + 1 < list.Count(); ++i)
-    EXPECT_FALSE(TXAStarList::IsBetter(*list.Get(i + 1), *list.Get(i), 10, 10)) << i;
-  EXPECT_EQ(list.Get(0), &nodes[1]);  // the first of two equals stays first
-  EXPECT_EQ(list.Get(1), &nodes[4]);
-  EXPECT_EQ(list.Get(7), &nodes[0]);
+  std::vector<TXAStarCell*> order;
+  while (list.Count() > 0) order.push_back(list.PopBest());
+  for (size_t i = 0; i + 1 < order.size(); ++i)
+    EXPECT_FALSE(TXAStarList::IsBetter(*order[i + 1], *order[i], 10, 10)) << i;
+  EXPECT_EQ(order[0], &nodes[1]);  // the first of two equals comes first
+  EXPECT_EQ(order[1], &nodes[4]);
+  EXPECT_EQ(order[7], &nodes[0]);
+  // Many equals pushed between takes still leave in the order they came.
+  std::vector<TXAStarCell> same(40, node(3, 3, 2));
+  for (size_t i = 0; i < same.size(); ++i) {
+    list.Push(&same[i], 10, 10);
+    if (i % 3 == 2) EXPECT_EQ(list.PopBest(), &same[i / 3]) << i;
+  }
+  for (size_t i = same.size() / 3; i < same.size(); ++i) EXPECT_EQ(list.PopBest(), &same[i]) << i;
+  EXPECT_EQ(list.Count(), 0);
 }
 
 TEST(Path, SearchAnswersAndLeavesNoTrace) {
@@ -131,6 +143,66 @@ TEST(Path, SearchAnswersAndLeavesNoTrace) {
   EXPECT_EQ(g.world.AStarCell(30, 33).Cost, AStarBlockedCost);
   EXPECT_FALSE(g.world.PathResetPending);
   g.ExpectClean();
+}
+
+// On crowded grids with walls every search finds a shortest chain (steps
+// of one node in eight directions, the node costs' rule), as a plain
+// breadth-first count from the start tells; a node whose cost a later step
+// lowered must not be closed at its old place. Fails when no path exists.
+TEST(Path, SearchesFindShortestChains) {
+  uint32_t key = 5;
+  auto next = [&](uint32_t n) {
+    key = key * 1664525u + 1013904223u;
+    return int32_t((key >> 8) % n);
+  };
+  int found = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    Grid g(48, 48);
+    const int32_t density = next(35);
+    for (int32_t r = 0; r < 48; ++r)
+      for (int32_t c = 0; c < 48; ++c)
+        if (next(100) < density) g.Block(c, r);
+    for (int w = next(4); w > 0; --w) {
+      const int32_t at = next(48), gap = next(48);
+      for (int32_t i = 0; i < 48; ++i)
+        if (std::abs(i - gap) > 1) g.Block(at, i);
+    }
+    const int32_t rows = g.world.AStarHeight(), cols = g.world.AStarWidth();
+    for (int pair = 0; pair < 8; ++pair) {
+      const int32_t sc = next(48), sr = next(48), tc = next(48), tr = next(48);
+      if (sc == tc && sr == tr) continue;
+      // Steps from the start to every node the search may enter.
+      std::vector<int32_t> steps(size_t((rows + 1) * (cols + 1)), -1);
+      std::vector<TPoint> queue{{sc, sr}};
+      steps[size_t(sr * (cols + 1) + sc)] = 0;
+      for (size_t q = 0; q < queue.size(); ++q)
+        for (int32_t dr = -1; dr <= 1; ++dr)
+          for (int32_t dc = -1; dc <= 1; ++dc) {
+            const int32_t c = queue[q].X + dc, r = queue[q].Z + dr;
+            if (c < 0 || r < 0 || c > cols || r > rows || !g.ci.IsPlaceFree(c, r)) continue;
+            int32_t& s = steps[size_t(r * (cols + 1) + c)];
+            if (s >= 0) continue;
+            s = steps[size_t(queue[q].Z * (cols + 1) + queue[q].X)] + 1;
+            queue.push_back({c, r});
+          }
+      const int32_t shortest = g.ci.IsPlaceFree(tc, tr) ? steps[size_t(tr * (cols + 1) + tc)] : -1;
+      SCOPED_TRACE(::testing::Message() << trial << "/" << pair << ": " << sc << "," << sr << " to " << tc << ","
+                                        << tr);
+      ASSERT_EQ(g.Search(sc, sr, tc, tr), shortest > 0);
+      if (shortest <= 0) continue;
+      ++found;
+      const std::vector<TPoint>& chain = g.ci.Path().CellPoints;
+      ASSERT_EQ(int32_t(chain.size()) - 1, shortest);
+      EXPECT_EQ(chain.front(), (TPoint{sc, sr}));
+      EXPECT_EQ(chain.back(), (TPoint{tc, tr}));
+      for (size_t i = 1; i < chain.size(); ++i) {
+        EXPECT_LE(std::max(std::abs(chain[i].X - chain[i - 1].X), std::abs(chain[i].Z - chain[i - 1].Z)), 1);
+        EXPECT_TRUE(g.ci.IsPlaceFree(chain[i].X, chain[i].Z));
+      }
+      g.ExpectClean();
+    }
+  }
+  EXPECT_GT(found, 100);  // most pairs are joined
 }
 
 TEST(Path, AnLRoundAFreeCornerIsCut) {
