@@ -27,6 +27,10 @@
 //           the same way. The grid walks the cells the ground segment
 //           crosses, the last the one the ray ends in, and keeps the same
 //           candidates as the R-tree by the same tests.
+//   Segment: the same 1,000 rays as segments: the partition lists every
+//           object whose box the segment crosses, the R-tree the boxes the
+//           ground segment crosses (the segment runs inside every box's
+//           height, so both must find the same objects).
 // Each query run reports the objects it found per query (found), so that
 // the three can be seen to answer the same question. The memory runs
 // report heap per object for the objects placed (the objects themselves
@@ -403,6 +407,40 @@ void BM_SpacePartitionRay(benchmark::State& state) {
   ReportFound(state, total);
 }
 
+// Segments: the same rays as segments, through the boxes' middle height:
+// the partition's segment query lists every object whose box the segment
+// crosses, the R-tree the boxes its ground segment crosses (the same
+// boxes, since the segment runs inside every box's height): the two must
+// find the same number.
+void BM_SpacePartitionSegment(benchmark::State& state) {
+  const Scene& scene = TheScene(int(state.range(0)));
+  Partition p(scene);
+  engine::TPersistentObjectList found;
+  found.ReleaseOnClear = false;
+  size_t total = 0;
+  for (auto _ : state)
+    for (const auto& [from, to] : scene.rays) {
+      found.Clear();
+      p.space.GetObjectsOnSegment(&found, from, to);
+      total += size_t(found.Count());
+    }
+  ReportFound(state, total);
+}
+
+void BM_RTreeSegment(benchmark::State& state) {
+  const Scene& scene = TheScene(int(state.range(0)));
+  RTree tree = MakeTree(scene);
+  std::vector<Entry> met;
+  size_t total = 0;
+  for (auto _ : state)
+    for (const auto& [from, to] : scene.rays) {
+      met.clear();
+      tree.query(bgi::intersects(Segment(Point(from.x, from.z), Point(to.x, to.z))), std::back_inserter(met));
+      total += met.size();
+    }
+  ReportFound(state, total);
+}
+
 // The partition's pick test on one object.
 bool PickHit(engine::TKRTBaseSceneObject& object, const engine::TVector4f& start, const engine::TVector4f& through) {
   if (!object.Visible()) return false;
@@ -606,6 +644,8 @@ BENCHMARK(BM_GridRect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpacePartitionRay)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RTreeRay)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridRay)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpacePartitionSegment)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RTreeSegment)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpacePartitionMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RTreeMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -107,6 +107,8 @@ void TXSpaceChild::NoteFootprint(const TAxisBox& sectorBox, const TVec3f& positi
   // A child's move changes its parent's box without the parent hearing.
   footprintUnsteady_ = classUnsteady_ || now.children > 0;
   if (!classWorld_) return;
+  filedBox_ = sectorBox;
+  AxisBoxOffsetAffine(filedBox_, position);
   // The ground extent of the pick box, from the very corners the pick test
   // transforms, and of the pick sphere.
   TAxisBoxCornersHmg corners;

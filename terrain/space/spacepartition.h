@@ -326,6 +326,9 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   // Of a game object, as of the last change: the ground rectangle (x, z)
   // beyond which a ray cannot meet its pick box or pick sphere.
   TVector4f pickReach_{};
+  // Of a game object, as of the last change: its sector box where it
+  // stood (what the segment query tests).
+  TAxisBox filedBox_{};
   TXSectorRect rect_;
 
  public:
@@ -689,6 +692,9 @@ class TXSpacePartition : public TKRTBaseSceneObject, public IXSpaceView, public 
   // Visible playable game objects along the ray, then the hits far from it
   // thinned out.
   void GetObjectsOnMouseRay(TPersistentObjectList* list, const TVec3f& rayStart, const TVec3f& rayEnd);
+  // Visible game objects whose box (the one they are filed by, children
+  // included, where they stand) the segment crosses in space; a segment
+  // that starts off the map is followed from where it enters it.
   void GetObjectsOnSegment(TPersistentObjectList* list, const TVec3f& start, const TVec3f& end);
   // Heap the queries' block store takes (see QueryEntry).
   size_t QueryStoreBytes() const;

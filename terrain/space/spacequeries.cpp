@@ -732,6 +732,32 @@ void TXSpacePartition::GetObjectsOnMouseRay(TPersistentObjectList* list, const T
   }
 }
 
+namespace {
+
+// Whether the segment from start to end meets the box (faces and edges
+// count): the part of the segment inside each pair of planes, narrowed
+// axis by axis, is not empty. A box whose corners are mirrored still
+// spans the space between them.
+bool SegmentMeetsBox(const TAxisBox& box, const TVec3f& start, const TVec3f& end) {
+  double enter = 0, leave = 1;
+  for (int i = 0; i < 3; ++i) {
+    const double lo = std::min(box.min[i], box.max[i]), hi = std::max(box.min[i], box.max[i]);
+    const double s = start[i], d = double(end[i]) - s;
+    if (d == 0) {
+      if (s < lo || s > hi) return false;
+      continue;
+    }
+    double a = (lo - s) / d, b = (hi - s) / d;
+    if (a > b) std::swap(a, b);
+    enter = std::max(enter, a);
+    leave = std::min(leave, b);
+    if (enter > leave) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TXSpacePartition::GetObjectsOnSegment(TPersistentObjectList* list, const TVec3f& start, const TVec3f& end) {
   if (!list) return;
   const int32_t firstNew = list->Count();
@@ -742,17 +768,48 @@ void TXSpacePartition::GetObjectsOnSegment(TPersistentObjectList* list, const TV
       if (c.queryStamp_ == stamp) continue;
       c.queryStamp_ = stamp;
       if (!c.classWorld_) continue;
+      // The box the object is filed by (its children's included), where
+      // the object stands: as filed, unless it may have changed since.
       TKRTBaseSceneObject* object = c.Child();
-      if (!GameObject(c) || !object->Visible()) continue;
-      if (object->GetBoundingRadiusSum() > DistanceToSegment(object->AbsolutePosition().xyz(), start, end))
-        UniqueAdd(*list, firstNew, object);
+      TAxisBox box = c.filedBox_;
+      if (c.footprintUnsteady_) {
+        c.GetSectorBox(box);
+        AxisBoxOffsetAffine(box, object->AbsolutePosition().xyz());
+      }
+      if (!SegmentMeetsBox(box, start, end) || !GameObject(c) || !object->Visible()) continue;
+      UniqueAdd(*list, firstNew, object);
     }
   };
   if (std::fabs(start.x - end.x) <= 1e-5f && std::fabs(start.z - end.z) <= 1e-5f) {
     if (TXSpaceSector* sector = SectorAt(start.x, start.z)) visit(*sector);
-  } else {
-    WalkRayFetched(start, end, visit);
+    return;
   }
+  // A segment that starts off the map is walked from where it enters it:
+  // every box it crosses on the map lies in a sector under it there.
+  TVec3f from = start;
+  const double halfW = width_ / 2.0, halfH = height_ / 2.0;
+  const double sx = start.x, sz = start.z, dx = double(end.x) - sx, dz = double(end.z) - sz;
+  if (!(-halfW <= sx && sx <= halfW && -halfH <= sz && sz <= halfH)) {
+    double enter = 0, leave = 1;
+    const double s[2] = {sx, sz}, d[2] = {dx, dz}, half[2] = {halfW, halfH};
+    for (int i = 0; i < 2 && enter <= leave; ++i) {
+      if (d[i] == 0) {
+        if (std::fabs(s[i]) > half[i]) enter = 2;
+        continue;
+      }
+      double a = (-half[i] - s[i]) / d[i], b = (half[i] - s[i]) / d[i];
+      if (a > b) std::swap(a, b);
+      enter = std::max(enter, a);
+      leave = std::min(leave, b);
+    }
+    if (enter <= leave) {
+      from = Vec3fAdd(start, Vec3fScale(Vec3fSub(end, start), float(enter)));
+      // Rounding must not leave the entry point off the map.
+      from.x = float(std::clamp(double(from.x), -halfW, halfW));
+      from.z = float(std::clamp(double(from.z), -halfH, halfH));
+    }
+  }
+  WalkRayFetched(from, end, visit);
 }
 
 }  // namespace engine

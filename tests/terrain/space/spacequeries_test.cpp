@@ -536,21 +536,81 @@ TEST_F(QueryTest, MouseRayPicksAndThinsOut) {
   EXPECT_EQ(pick({10, 50, 1.8f}, {10, -50, 1.8f}), (Strings{"sphere"}));
 }
 
-TEST_F(QueryTest, SegmentHitsByRadiusWithChildren) {
-  TestGameObject* a = Add("a", 0, 0);
+// A segment finds the visible game objects whose box (children included)
+// it crosses, in three dimensions: not those whose bounding sphere alone it
+// passes, nor those it passes over.
+TEST_F(QueryTest, SegmentFindsTheBoxesItCrosses) {
+  TestGameObject* a = Add("a", 0, 0);  // box -0.5..0.5 on every axis
   Add("b", 4, 3);
+  Add("long", -8, 6, 3, 0.25f);  // -11..-5 across, 5.75..6.25 deep
+  Add("hidden", 8, -6)->SetVisible(false);
+  const struct {
+    TVec3f from, to;
+    Strings found;
+  } cases[] = {
+      {{-5, 0, 0.4f}, {5, 0, 0.4f}, {"a"}},
+      {{-5, 0, 0.8f}, {5, 0, 0.8f}, {}},            // within a's sphere, outside its box
+      {{-5, 0, 0.5f}, {5, 0, 0.5f}, {"a"}},         // along a face
+      {{-5, 0.6f, 0}, {5, 0.6f, 0}, {}},            // over it
+      {{-5, 2, 0}, {5, -2, 0}, {"a"}},              // down through it
+      {{4, 10, 3}, {4, -10, 3}, {"b"}},             // straight down: one sector
+      {{-5.2f, 0, -10}, {-5.2f, 0, 10}, {"long"}},  // the far end of a long box
+      {{-30, 0, 6}, {-6, 0, 6}, {"long"}},          // from off the map
+      {{8, 0, -10}, {8, 0, 10}, {}},                // hidden
+  };
+  for (const auto& c : cases) {
+    TPersistentObjectList list;
+    space->GetObjectsOnSegment(&list, c.from, c.to);
+    std::vector<std::string> names = Names(list);
+    EXPECT_EQ(names, c.found) << c.from.x << "," << c.from.y << "," << c.from.z;
+  }
+  // A child off to one side widens the box the segment may cross.
   TPersistentObjectList list;
-  space->GetObjectsOnSegment(&list, {-5, 0, 0.8f}, {5, 0, 0.8f});
-  EXPECT_EQ(Names(list), (Strings{"a"}));
-  list.Clear();
-  space->GetObjectsOnSegment(&list, {4, 10, 3}, {4, -10, 3});  // one sector only
-  EXPECT_EQ(Names(list), (Strings{"b"}));
-  list.Clear();
-  space->GetObjectsOnSegment(&list, {-5, 0, 1.5f}, {5, 0, 1.5f});
+  space->GetObjectsOnSegment(&list, {-5, 0, 2}, {5, 0, 2});
   EXPECT_EQ(list.Count(), 0);
-  a->AppendChild(new TestGameObject(nullptr));  // its child's radius adds up
-  space->GetObjectsOnSegment(&list, {-5, 0, 1.5f}, {5, 0, 1.5f});
+  auto* child = new TestGameObject(nullptr);
+  child->SetPosition({0, 0, 2, 1});
+  a->AppendChild(child);
+  space->GetObjectsOnSegment(&list, {-5, 0, 2}, {5, 0, 2});
   EXPECT_EQ(Names(list), (Strings{"a"}));
+}
+
+// On a crowd of boxes of many sizes, every segment finds exactly the
+// objects whose box it crosses, as a test of every box finds them.
+TEST_F(QueryTest, SegmentFindsEveryBoxItCrosses) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> where(-15, 15), size(0.25f, 1.5f), height(-2, 3), off(-20, 20);
+  std::vector<TestGameObject*> objects;
+  for (int i = 0; i < 300; ++i)
+    objects.push_back(Add(std::to_string(i), where(random), where(random), size(random), size(random)));
+  auto crosses = [](TestGameObject* o, const TVec3f& from, const TVec3f& to) {
+    TAxisBox box;
+    o->GetBoundingBox(box);
+    AxisBoxOffsetAffine(box, o->AbsolutePosition().xyz());
+    // Sampled finely enough for boxes at least half a unit wide.
+    for (int k = 0; k <= 4000; ++k) {
+      const float t = float(k) / 4000;
+      const TVec3f p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, from.z + (to.z - from.z) * t};
+      if (p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y && p.z >= box.min.z &&
+          p.z <= box.max.z)
+        return true;
+    }
+    return false;
+  };
+  int total = 0;
+  for (int s = 0; s < 60; ++s) {
+    const TVec3f from{off(random), height(random), off(random)}, to{off(random), height(random), off(random)};
+    TPersistentObjectList list;
+    space->GetObjectsOnSegment(&list, from, to);
+    Strings found = Names(list), expected;
+    for (TestGameObject* o : objects)
+      if (crosses(o, from, to)) expected.push_back(o->Name);
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected) << s;
+    total += int(expected.size());
+  }
+  EXPECT_GT(total, 100);  // the segments do cross boxes
 }
 
 // ---------------------------------------------------------------------------
