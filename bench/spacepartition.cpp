@@ -31,6 +31,9 @@
 //           object whose box the segment crosses, the R-tree the boxes the
 //           ground segment crosses (the segment runs inside every box's
 //           height, so both must find the same objects).
+// The GameObjects runs ask the partition the same questions with game
+// objects made as the game makes them (each with its proxy actor child) in
+// place of the bench objects, against the same R-tree figures.
 // Each query run reports the objects it found per query (found), so that
 // the three can be seen to answer the same question. The memory runs
 // report heap per object for the objects placed (the objects themselves
@@ -58,6 +61,9 @@
 #include "base/maths/bounds.h"
 #include "base/maths/geometry.h"
 #include "base/maths/vectorgeometry.h"
+#include "content/properties/objectproperties.h"
+#include "content/properties/properties.h"
+#include "objects/gameobject.h"
 #include "objects/world/worldobject.h"
 #include "terrain/space/spacepartition.h"
 
@@ -137,13 +143,27 @@ const Scene& TheScene(int count) {
   return count == small.count ? small : large;
 }
 
+// A game object made as the game makes one: with its proxy actor child (no
+// actor: its box is the proxy's unit box, scaled like the bench object's).
+engine::TKRTBaseSceneObject* NewGameObject() {
+  auto* object = new engine::TXGameObject;
+  object->SetOwnProperties(std::make_unique<engine::TXProperties>());
+  object->SetIsWorldObject(true);
+  // Playable, so that the mouse ray may pick it.
+  engine::TXMainProperty* main = object->Properties()->MainProperty();
+  main->Enabled = true;
+  main->PlayableObject = true;
+  return object;
+}
+
 struct Partition {
   engine::TXSpacePartition space;
   std::vector<engine::TKRTBaseSceneObject*> objects;
-  explicit Partition(const Scene& scene) {
+  // Bench objects, or game objects with their proxy children.
+  explicit Partition(const Scene& scene, bool gameObjects = false) {
     space.SetGeometry(scene.map, scene.map, 2, 2);
     for (int i = 0; i < scene.count; ++i) {
-      auto* object = new BenchObject;
+      engine::TKRTBaseSceneObject* object = gameObjects ? NewGameObject() : new BenchObject;
       const engine::TVec3f h = scene.half[size_t(i)];
       object->SetScale({2 * h.x, 2 * h.y, 2 * h.z, 0});
       const engine::TVec3f p = scene.At(i, 1);
@@ -314,9 +334,9 @@ void BM_GridMove(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * scene.count);
 }
 
-void BM_SpacePartitionRadius(benchmark::State& state) {
+void PartitionQueryRadius(benchmark::State& state, bool gameObjects) {
   const Scene& scene = TheScene(int(state.range(0)));
-  Partition p(scene);
+  Partition p(scene, gameObjects);
   engine::TPersistentObjectList found;
   found.ReleaseOnClear = false;
   size_t total = 0;
@@ -328,6 +348,8 @@ void BM_SpacePartitionRadius(benchmark::State& state) {
     }
   ReportFound(state, total);
 }
+void BM_SpacePartitionRadius(benchmark::State& state) { PartitionQueryRadius(state, false); }
+void BM_GameObjectsRadius(benchmark::State& state) { PartitionQueryRadius(state, true); }
 
 void BM_RTreeRadius(benchmark::State& state) {
   const Scene& scene = TheScene(int(state.range(0)));
@@ -361,9 +383,9 @@ void GridSquares(benchmark::State& state, bool circle) {
 
 void BM_GridRadius(benchmark::State& state) { GridSquares(state, true); }
 
-void BM_SpacePartitionRect(benchmark::State& state) {
+void PartitionQueryRect(benchmark::State& state, bool gameObjects) {
   const Scene& scene = TheScene(int(state.range(0)));
-  Partition p(scene);
+  Partition p(scene, gameObjects);
   engine::TPersistentObjectList found;
   found.ReleaseOnClear = false;
   size_t total = 0;
@@ -375,6 +397,8 @@ void BM_SpacePartitionRect(benchmark::State& state) {
     }
   ReportFound(state, total);
 }
+void BM_SpacePartitionRect(benchmark::State& state) { PartitionQueryRect(state, false); }
+void BM_GameObjectsRect(benchmark::State& state) { PartitionQueryRect(state, true); }
 
 void BM_RTreeRect(benchmark::State& state) {
   const Scene& scene = TheScene(int(state.range(0)));
@@ -392,9 +416,9 @@ void BM_RTreeRect(benchmark::State& state) {
 
 void BM_GridRect(benchmark::State& state) { GridSquares(state, false); }
 
-void BM_SpacePartitionRay(benchmark::State& state) {
+void PartitionQueryRay(benchmark::State& state, bool gameObjects) {
   const Scene& scene = TheScene(int(state.range(0)));
-  Partition p(scene);
+  Partition p(scene, gameObjects);
   engine::TPersistentObjectList found;
   found.ReleaseOnClear = false;
   size_t total = 0;
@@ -406,15 +430,17 @@ void BM_SpacePartitionRay(benchmark::State& state) {
     }
   ReportFound(state, total);
 }
+void BM_SpacePartitionRay(benchmark::State& state) { PartitionQueryRay(state, false); }
+void BM_GameObjectsRay(benchmark::State& state) { PartitionQueryRay(state, true); }
 
 // Segments: the same rays as segments, through the boxes' middle height:
 // the partition's segment query lists every object whose box the segment
 // crosses, the R-tree the boxes its ground segment crosses (the same
 // boxes, since the segment runs inside every box's height): the two must
 // find the same number.
-void BM_SpacePartitionSegment(benchmark::State& state) {
+void PartitionQuerySegment(benchmark::State& state, bool gameObjects) {
   const Scene& scene = TheScene(int(state.range(0)));
-  Partition p(scene);
+  Partition p(scene, gameObjects);
   engine::TPersistentObjectList found;
   found.ReleaseOnClear = false;
   size_t total = 0;
@@ -426,6 +452,8 @@ void BM_SpacePartitionSegment(benchmark::State& state) {
     }
   ReportFound(state, total);
 }
+void BM_SpacePartitionSegment(benchmark::State& state) { PartitionQuerySegment(state, false); }
+void BM_GameObjectsSegment(benchmark::State& state) { PartitionQuerySegment(state, true); }
 
 void BM_RTreeSegment(benchmark::State& state) {
   const Scene& scene = TheScene(int(state.range(0)));
@@ -646,6 +674,10 @@ BENCHMARK(BM_RTreeRay)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridRay)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpacePartitionSegment)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RTreeSegment)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameObjectsRadius)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameObjectsRect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameObjectsRay)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameObjectsSegment)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpacePartitionMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RTreeMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -447,6 +447,9 @@ class TXGameObject : public TKRTBaseSceneObject,
   TObject* GetGroup() const override { return Group; }
   bool GetRaceTag(int32_t& tag) const override;
   TXCollisionBoundingMode PickBoundingMode() const override;
+  // The box takes in the game-object children only; the proxy actor tells
+  // this object when its extents change (a change of its structure).
+  bool BoxFollowsChildren() const override { return GetChildObjectCount() > 0; }
 
   // IXAnimatedObject
   int32_t IndexOfAnimation(std::string_view name) const override;

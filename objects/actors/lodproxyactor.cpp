@@ -59,10 +59,19 @@ TXLODProxyActor::~TXLODProxyActor() {
 }
 
 void TXLODProxyActor::SetLODActor(TXLODActor* actor) {
-  if (actor == actor_) return;
+  if (LinkActor(actor)) ExtentsChanged();
+}
+
+bool TXLODProxyActor::LinkActor(TXLODActor* actor) {
+  if (actor == actor_) return false;
   if (actor_) RemoveFreeNotification(actor_);
   actor_ = actor;
   if (actor_) FreeNotification(actor_);
+  return true;
+}
+
+void TXLODProxyActor::ExtentsChanged() {
+  if (TKRTBaseSceneObject* parent = Parent()) parent->MarkStructureChanged();
 }
 
 bool TXLODProxyActor::IsOwner() const { return actor_ && actor_->ProxyOwner == this; }
@@ -221,13 +230,14 @@ void TXLODProxyActor::ChangeActor(TXLODActor* actor, bool takeOwner) {
   currentFrameBlend_ = -1;
   if (TXLODActorLibItem* entry = actor->LibItemOwner; entry && !entry->GetLODActorLoaded())
     entry->SetLODActorLoaded(true);
-  SetLODActor(actor);
+  LinkActor(actor);
   if (IsOwner()) {
     actor->AnimationMode = AnimationMode;
     actor->CurrentFrameBlend = currentFrameBlend_;
   }
   if (ActorIndex > actor->ActorCount() - 1) ActorIndex = 0;
   if (OnActorChanged) OnActorChanged(*this, previous);
+  ExtentsChanged();
 }
 
 void TXLODProxyActor::SwitchToAnimation(int32_t index, bool smooth) {
@@ -434,12 +444,14 @@ void TXLODProxyActor::SetActorName(const std::string& name) {
   if (!variant) return;
   ActorIndex = variant->CollectionIndex();
   LODIndex = 0;
+  ExtentsChanged();
 }
 
 void TXLODProxyActor::SetActorIndex(int32_t index) {
   if (!actor_ || !actor_->IsValidVariant(index)) return;
   ActorIndex = index;
   LODIndex = 0;
+  ExtentsChanged();
 }
 
 TKRTMaterialLibrary* TXLODProxyActor::GetMaterialLibrary() const {
@@ -573,7 +585,8 @@ bool TXLODProxyActor::OctreeRayCastRangeMatrix(const TVector4f& rayStart, const 
 
 void TXLODProxyActor::Assign(const TPersistent* source) {
   if (const auto* src = dynamic_cast<const TXLODProxyActor*>(source); src && src != this) {
-    SetLODActor(src->actor_);
+    // Quietly: whoever assigns the parent places it again afterwards.
+    LinkActor(src->actor_);
     ActorIndex = src->ActorIndex;
     LODIndex = src->LODIndex;
     CopyAnimationStateFrom(*src);

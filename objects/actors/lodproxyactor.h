@@ -192,6 +192,12 @@ class TXLODProxyActor : public TKRTBaseSceneObject {
  private:
   // Changes to actor, as an animation of its group asks (not smooth).
   void ChangeActor(TXLODActor* actor, bool takeOwner);
+  // The extents (the actor or variant shown) changed: they are the box of
+  // the parent (a game object's), which hears of it as a change of its
+  // structure, so that its space partition entry is filed again.
+  void ExtentsChanged();
+  // Sets the actor with its free notification; false when it was set.
+  bool LinkActor(TXLODActor* actor);
   template <class Cast>
   bool CastRay(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* point, TVector4f* normal,
                const TMat4f* toObject, const TMat4f* toWorld, Cast cast);

@@ -73,6 +73,11 @@ class IXWorldObject {
   // The bounding mode of the class definition's collision mesh, which the
   // mouse-ray pick uses.
   virtual TXCollisionBoundingMode PickBoundingMode() const = 0;
+  // Whether the object's box may change with its children's placement, so
+  // that it may change without the object hearing of it (a child moves
+  // without telling its parent). A scene object's box takes in all its
+  // children.
+  virtual bool BoxFollowsChildren() const { return true; }
   // The object's own draw, given its squared distance from the camera (the
   // partition's game-object pools call it inside the object's parent
   // frame). False when it has none: it is then drawn as any scene object.

@@ -104,8 +104,9 @@ void TXSpaceChild::NoteFootprint(const TAxisBox& sectorBox, const TVec3f& positi
 
 void TXSpaceChild::NoteFootprint(const TAxisBox& sectorBox, const TVec3f& position, const FiledAs& now) {
   footprint_ = partition_->FootprintOf(sectorBox, position, 0);
-  // A child's move changes its parent's box without the parent hearing.
-  footprintUnsteady_ = classUnsteady_ || now.children > 0;
+  // A child's move changes its parent's box without the parent hearing,
+  // unless the object's box leaves out such children.
+  footprintUnsteady_ = classUnsteady_ || (now.children > 0 && BoxFollowsChildren());
   if (!classWorld_) return;
   filedBox_ = sectorBox;
   AxisBoxOffsetAffine(filedBox_, position);
@@ -121,6 +122,11 @@ void TXSpaceChild::NoteFootprint(const TAxisBox& sectorBox, const TVec3f& positi
     reach = {std::min(reach.x, c.x), std::min(reach.y, c.z), std::max(reach.z, c.x), std::max(reach.w, c.z)};
   }
   pickReach_ = reach;
+}
+
+bool TXSpaceChild::BoxFollowsChildren() const {
+  const auto* world = classWorld_ ? CachedCast<const IXWorldObject>(object_) : nullptr;
+  return !world || world->BoxFollowsChildren();
 }
 
 void TXSpaceChild::UpdateSectors() {

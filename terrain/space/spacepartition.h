@@ -491,6 +491,8 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   // matrix and radius from now.
   void NoteFootprint(const TAxisBox& sectorBox, const TVec3f& position);
   void NoteFootprint(const TAxisBox& sectorBox, const TVec3f& position, const FiledAs& now);
+  // Whether the object's box takes in its children (IXWorldObject).
+  bool BoxFollowsChildren() const;
   void LinkSector(TXSpaceSector* sector);
   void AddContact(TXSpaceChild* other);
   void RemoveContact(TXSpaceChild* other);

@@ -147,6 +147,46 @@ TEST_F(GameObjectSpace, InertiaIsLinkedToTheWrapperOfWorldObjectsOnly) {
   EXPECT_EQ(TXSpaceChild::Of(object)->CollisionCustomBoundingSphere(), 2.5f);
 }
 
+// A game object's footprint is its proxy actor's extents: the queries find
+// it where the actor it shows reaches, however the actor is set, without
+// working the footprint out at each query. A game-object child widens it,
+// and a move of the child (which the object does not hear of) is seen.
+TEST_F(GameObjectSpace, TheFootprintFollowsTheProxyActorAndChildObjects) {
+  RegisterModelFileFormats();
+  TXMeshObjectsLibrary library;
+  TXLODActor actor;
+  actor.MeshObjectsLibrary = &library;
+  TMemoryStream stream;
+  LoadText(stream, "v -2 0 -2\nv 2 1 2\nv 2 0 -2\nf 1 2 3\n");  // 2 each side across
+  actor.AddVariant()->AddLevel()->LoadMeshObjectsFromStream("wide.obj", stream);
+
+  space->SetGeometry(32, 32, 2, 2);
+  TXGameObject* object = Add(red, 0, 0);
+  auto at = [&](float x) {
+    TPersistentObjectList list;
+    space->GetObjectsInRect(&list, x - 0.25f, -0.25f, x + 0.25f, 0.25f);
+    return list.IndexOf(object) >= 0;
+  };
+  EXPECT_TRUE(at(0.3f));
+  EXPECT_FALSE(at(1.5f));
+  object->SetLODActor(&actor);
+  EXPECT_TRUE(at(1.5f));
+  object->ProxyActor()->SetLODActor(nullptr);  // the proxy tells its object
+  EXPECT_FALSE(at(1.5f));
+  object->ProxyActor()->SetLODActor(&actor);
+  EXPECT_TRUE(at(1.5f));
+
+  // A game-object child (adopted at the object's origin), then moved aside
+  // within the sectors the object holds.
+  object->SetLODActor(nullptr);
+  auto* child = new TXGameObject;
+  child->SetOwnProperties(std::make_unique<TXProperties>());
+  object->AppendChild(child);
+  EXPECT_FALSE(at(1.45f));
+  child->SetPositionWithoutPlacement({1.2f, 0, 0});
+  EXPECT_TRUE(at(1.45f));
+}
+
 TEST_F(GameObjectSpace, AnObjectRidesOnTheTopOfACollidedPlatformAndTellsIt) {
   // A plate 4 x 4 whose top lies at y = 0.4 (its base at 0): within the
   // 0.2 above its feet that an object looks down from.
