@@ -115,17 +115,21 @@ std::string Statements(int n) {
   return text;
 }
 
-void CompileOnly(benchmark::State& state, const std::string& text) {
+// Compiles the text at every turn and frees the program, the freeing timed
+// or not.
+void CompileTurns(benchmark::State& state, const std::string& text, bool timeFree) {
   TDSManager manager;
   manager.Compile("var warm: Integer;", 0x0080);  // the instruction table is built once
   for (auto _ : state) {
     std::unique_ptr<TDSProgram> program = manager.Compile(text, 0x0080);
     if (manager.ErrorFlag) state.SkipWithError(manager.Messages.front().c_str());
-    state.PauseTiming();
+    if (!timeFree) state.PauseTiming();
     program.reset();
-    state.ResumeTiming();
+    if (!timeFree) state.ResumeTiming();
   }
 }
+
+void CompileOnly(benchmark::State& state, const std::string& text) { CompileTurns(state, text, false); }
 
 void FreeOnly(benchmark::State& state, const std::string& text) {
   TDSManager manager;
@@ -166,13 +170,7 @@ std::string MixedStatements(int n) {
 }
 
 void CompileAndFree(benchmark::State& state, const std::string& text) {
-  TDSManager manager;
-  manager.Compile("var warm: Integer;", 0x0080);  // the instruction table is built once
-  for (auto _ : state) {
-    std::unique_ptr<TDSProgram> program = manager.Compile(text, 0x0080);
-    if (manager.ErrorFlag) state.SkipWithError(manager.Messages.front().c_str());
-    program.reset();
-  }
+  CompileTurns(state, text, true);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

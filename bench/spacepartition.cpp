@@ -334,19 +334,31 @@ void BM_GridMove(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * scene.count);
 }
 
-void PartitionQueryRadius(benchmark::State& state, bool gameObjects) {
+// The partition's answers to the scene's 1,000 queries, each asked by ask
+// (space, found, scene, query number), with bench objects or game objects.
+template <class Ask>
+void PartitionQueries(benchmark::State& state, bool gameObjects, Ask ask) {
   const Scene& scene = TheScene(int(state.range(0)));
   Partition p(scene, gameObjects);
   engine::TPersistentObjectList found;
   found.ReleaseOnClear = false;
   size_t total = 0;
   for (auto _ : state)
-    for (const engine::TVec3f& q : scene.queries) {
+    for (int i = 0; i < kQueries; ++i) {
       found.Clear();
-      p.space.GetObjectsInRadius(&found, q.x, q.z, 8);
+      ask(p.space, found, scene, i);
       total += size_t(found.Count());
     }
   ReportFound(state, total);
+}
+
+void PartitionQueryRadius(benchmark::State& state, bool gameObjects) {
+  PartitionQueries(
+      state, gameObjects,
+      [](engine::TXSpacePartition& space, engine::TPersistentObjectList& found, const Scene& scene, int i) {
+        const engine::TVec3f& q = scene.queries[size_t(i)];
+        space.GetObjectsInRadius(&found, q.x, q.z, 8);
+      });
 }
 void BM_SpacePartitionRadius(benchmark::State& state) { PartitionQueryRadius(state, false); }
 void BM_GameObjectsRadius(benchmark::State& state) { PartitionQueryRadius(state, true); }
@@ -384,18 +396,12 @@ void GridSquares(benchmark::State& state, bool circle) {
 void BM_GridRadius(benchmark::State& state) { GridSquares(state, true); }
 
 void PartitionQueryRect(benchmark::State& state, bool gameObjects) {
-  const Scene& scene = TheScene(int(state.range(0)));
-  Partition p(scene, gameObjects);
-  engine::TPersistentObjectList found;
-  found.ReleaseOnClear = false;
-  size_t total = 0;
-  for (auto _ : state)
-    for (const engine::TVec3f& q : scene.queries) {
-      found.Clear();
-      p.space.GetObjectsInRect(&found, q.x - 8, q.z - 8, q.x + 8, q.z + 8);
-      total += size_t(found.Count());
-    }
-  ReportFound(state, total);
+  PartitionQueries(
+      state, gameObjects,
+      [](engine::TXSpacePartition& space, engine::TPersistentObjectList& found, const Scene& scene, int i) {
+        const engine::TVec3f& q = scene.queries[size_t(i)];
+        space.GetObjectsInRect(&found, q.x - 8, q.z - 8, q.x + 8, q.z + 8);
+      });
 }
 void BM_SpacePartitionRect(benchmark::State& state) { PartitionQueryRect(state, false); }
 void BM_GameObjectsRect(benchmark::State& state) { PartitionQueryRect(state, true); }
@@ -417,18 +423,12 @@ void BM_RTreeRect(benchmark::State& state) {
 void BM_GridRect(benchmark::State& state) { GridSquares(state, false); }
 
 void PartitionQueryRay(benchmark::State& state, bool gameObjects) {
-  const Scene& scene = TheScene(int(state.range(0)));
-  Partition p(scene, gameObjects);
-  engine::TPersistentObjectList found;
-  found.ReleaseOnClear = false;
-  size_t total = 0;
-  for (auto _ : state)
-    for (const auto& [from, to] : scene.rays) {
-      found.Clear();
-      p.space.GetObjectsOnMouseRay(&found, from, to);
-      total += size_t(found.Count());
-    }
-  ReportFound(state, total);
+  PartitionQueries(
+      state, gameObjects,
+      [](engine::TXSpacePartition& space, engine::TPersistentObjectList& found, const Scene& scene, int i) {
+        const auto& [from, to] = scene.rays[size_t(i)];
+        space.GetObjectsOnMouseRay(&found, from, to);
+      });
 }
 void BM_SpacePartitionRay(benchmark::State& state) { PartitionQueryRay(state, false); }
 void BM_GameObjectsRay(benchmark::State& state) { PartitionQueryRay(state, true); }
@@ -439,18 +439,12 @@ void BM_GameObjectsRay(benchmark::State& state) { PartitionQueryRay(state, true)
 // boxes, since the segment runs inside every box's height): the two must
 // find the same number.
 void PartitionQuerySegment(benchmark::State& state, bool gameObjects) {
-  const Scene& scene = TheScene(int(state.range(0)));
-  Partition p(scene, gameObjects);
-  engine::TPersistentObjectList found;
-  found.ReleaseOnClear = false;
-  size_t total = 0;
-  for (auto _ : state)
-    for (const auto& [from, to] : scene.rays) {
-      found.Clear();
-      p.space.GetObjectsOnSegment(&found, from, to);
-      total += size_t(found.Count());
-    }
-  ReportFound(state, total);
+  PartitionQueries(
+      state, gameObjects,
+      [](engine::TXSpacePartition& space, engine::TPersistentObjectList& found, const Scene& scene, int i) {
+        const auto& [from, to] = scene.rays[size_t(i)];
+        space.GetObjectsOnSegment(&found, from, to);
+      });
 }
 void BM_SpacePartitionSegment(benchmark::State& state) { PartitionQuerySegment(state, false); }
 void BM_GameObjectsSegment(benchmark::State& state) { PartitionQuerySegment(state, true); }
