@@ -255,6 +255,17 @@ std::string ReadMapHead(TStream& stream, TMapHead& head) {
     TStream& frame = progress ? progress->Inner() : stream;
     for (const TSectionFrame& section : kSectionFrames) {
       if (!StreamSeekMarker(&frame, section.begin)) return std::string("it has no ") + section.name;
+      // The map section's size is bounded here: its reader lets the running
+      // map go before it reads the cells.
+      if (std::strcmp(section.begin, "TerrainMapBegin") == 0) {
+        int32_t width = 0, height = 0;
+        uint8_t resolution = 0;
+        try {
+          TXMap::ReadSectionSize(frame, width, height, resolution);
+        } catch (const EReadError& e) {
+          return std::string("its map section: ") + e.what();
+        }
+      }
       if (!StreamSeekMarker(&frame, section.end)) return std::string("it ends inside its ") + section.name;
     }
     if (!StreamSeekMarker(&frame, "GameMapEnd")) return "it ends before its game map's end";
@@ -798,6 +809,22 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   auto* gui = LinkOf<IXGuiRootLink>(GuiBaseControl());
   if (mode == TXProjectMode::pmRun && gui) gui->RunDestroyGUIState();
   mode_ = TXProjectMode::pmNone;
+  // From here a damaged section raises an error after parts of the running
+  // map went: the project goes back to its mode with what was read, so that
+  // its frames go on while the caller reports the file.
+  struct TModeBack {
+    TXProject& project;
+    TXProjectMode mode;
+    bool done = false;
+    ~TModeBack() {
+      if (done || project.mode_ != TXProjectMode::pmNone) return;
+      try {
+        project.SetModeHoldingScene(mode);
+      } catch (const std::exception& e) {
+        LogError(std::string("The project's mode is not restored after a failed load: ") + e.what());
+      }
+    }
+  } modeBack{*this, mode};
 
   // 3.
   resource_->PFXCollection().DropLiveTracers();
@@ -924,6 +951,7 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   if (gui) gui->RunAfterFullLoadState();
 
   // 17.
+  modeBack.done = true;
   SetModeHoldingScene(mode);
 
   // 19, 20.

@@ -13,7 +13,10 @@
 // sound output, keeps the cursor, and serves at most one deferred request.
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <string>
 
+#include "base/files/log.h"
 #include "environment/rendertree.h"
 #include "objects/world/worldobject.h"
 #include "platform/desktop.h"
@@ -99,7 +102,14 @@ void TXProject::CadencerProgress(TObject* sender, double, double) {
   } else if (NeededMap) {
     // A copy: the load clears the request's name while it still reads it.
     const std::string fileName = NeededMapFileName;
-    LoadGameMapFile(fileName, "", false);
+    // A damaged file is reported and the program goes on: a load asked for
+    // by a script or a key never ends the frames.
+    try {
+      LoadGameMapFile(fileName, "", false);
+    } catch (const std::exception& e) {
+      const std::string what = e.what();
+      LogError(what.rfind("The map file ", 0) == 0 ? what : "The map file " + fileName + " is not loaded: " + what);
+    }
   } else if (NeededGenMap) {
     GenerateNeededMap();
   }

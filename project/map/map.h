@@ -221,6 +221,12 @@ class TXMap : public TComponent, public IXDecalMap, public IXWaterMap {
   // and take the rest. A section without its begin marker changes nothing.
   // A damaged section raises EReadError; what was read until then stays.
   void ReadFromStream(TStream& stream, bool merge);
+  // The size fields that follow "TerrainMapBegin" (the stream stands just
+  // after the marker and is left after them): width and height within the
+  // terrain's bounds, and the world grid they announce within the bytes
+  // left. Raises EReadError otherwise. A load checks them before anything
+  // of the running map goes.
+  static void ReadSectionSize(TStream& stream, int32_t& width, int32_t& height, uint8_t& resolution);
 
   // --- IXDecalMap, IXWaterMap
   const TXSeasonSet* CurrentSeasonSet() const override { return SeasonSet; }

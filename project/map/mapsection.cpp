@@ -21,6 +21,7 @@
 // Sections: writing | reading (the track-node set writes and reads itself)
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "base/classes/format.h"
@@ -181,21 +182,28 @@ void TXMap::WriteToStream(TStream& stream) {
 // ---------------------------------------------------------------------------
 // Reading
 
-void TXMap::ReadFromStream(TStream& stream, bool merge) {
-  if (!StreamSeekMarker(&stream, "TerrainMapBegin")) return;
-
-  // The size and the world cells it announces are checked before anything
-  // of the current map goes.
-  const int32_t width = stream.ReadValue<int32_t>();
-  const int32_t height = stream.ReadValue<int32_t>();
-  const uint8_t resolution = stream.ReadValue<uint8_t>();
+void TXMap::ReadSectionSize(TStream& stream, int32_t& width, int32_t& height, uint8_t& resolution) {
+  width = stream.ReadValue<int32_t>();
+  height = stream.ReadValue<int32_t>();
+  resolution = stream.ReadValue<uint8_t>();
   stream.ReadValue<float>();
   if (width < 0 || height < 0 || width > TXTerrainData::MaxSize || height > TXTerrainData::MaxSize)
     throw EReadError(Format("Map size %d x %d is outside 0..%d", width, height, TXTerrainData::MaxSize));
   const int32_t rows = WorldCells(height, resolution), cols = WorldCells(width, resolution);
   if (rows > TXWorld::MaxSize || cols > TXWorld::MaxSize || int64_t(rows) * cols * 4 > stream.Remaining())
     throw EReadError(Format("World grid %d x %d of the map section does not fit the %d bytes left", rows, cols,
-                            int32_t(stream.Remaining())));
+                            int32_t(std::min<int64_t>(stream.Remaining(), INT32_MAX))));
+}
+
+void TXMap::ReadFromStream(TStream& stream, bool merge) {
+  if (!StreamSeekMarker(&stream, "TerrainMapBegin")) return;
+
+  // The size and the world cells it announces are checked before anything
+  // of the current map goes.
+  int32_t width = 0, height = 0;
+  uint8_t resolution = 0;
+  ReadSectionSize(stream, width, height, resolution);
+  const int32_t rows = WorldCells(height, resolution), cols = WorldCells(width, resolution);
 
   TChangeHold hold(host_ ? host_->Scene() : nullptr);
   TXSpacePartition* partition = GetSpacePartition();

@@ -317,6 +317,29 @@ TEST_F(MapFileTest, ADamagedOrForeignFileIsRefusedAndChangesNothing) {
       {"no environment section", [&] { return without("EnvironmentBegin", "EnvironmentEnd"); },
        "it has no environment section"},
       {"no players section", [&] { return without("PlayersBegin", "PlayersEnd"); }, "it has no players section"},
+      {"map width 2^31-1",
+       [&] {
+         std::string b = good;
+         PutInt32(b, MarkerAt(b, "TerrainMapBegin") + std::strlen("TerrainMapBegin"), 0x7FFFFFFF);
+         return b;
+       },
+       "its map section: Map size 2147483647 x"},
+      {"negative map height",
+       [&] {
+         std::string b = good;
+         PutInt32(b, MarkerAt(b, "TerrainMapBegin") + std::strlen("TerrainMapBegin") + 4, -1);
+         return b;
+       },
+       "its map section: Map size"},
+      {"world grid beyond the file",
+       [&] {
+         std::string b = good;
+         const size_t size = MarkerAt(b, "TerrainMapBegin") + std::strlen("TerrainMapBegin");
+         PutInt32(b, size, 2048);
+         PutInt32(b, size + 4, 2048);
+         return b;
+       },
+       "its map section: World grid"},
   };
   std::unique_ptr<TXProject> project = Make();
   project->SetMode(TXProjectMode::pmRun);
@@ -572,6 +595,35 @@ TEST_F(MapFileFolderTest, ADamagedMapFileIsNamedWithItsSection) {
     HookedWall::onRead = nullptr;
     EXPECT_FALSE(project->MapJobRunning());
   }
+}
+
+// A load that a script or a key asks for runs in the frame step: a file
+// damaged inside a section is reported there, and the frames go on in the
+// mode they ran in.
+TEST_F(MapFileFolderTest, ADamagedFileLoadedInTheFrameStepIsReportedAndTheGameGoesOn) {
+  std::unique_ptr<TXProject> project = Make();
+  AddPlayer(*project, "Anna", TXControlMode::cmPlayer);
+  std::string bytes = Save(*project);
+  fs::create_directories("maps");
+  const size_t name = bytes.find(std::string("\x04\0\0\0Anna", 8), MarkerAt(bytes, "PlayersBegin"));
+  ASSERT_NE(name, std::string::npos);
+  PutInt32(bytes, name, 10354688);
+  Write("maps/quick.map", bytes);
+  project->SetMode(TXProjectMode::pmRun);
+  LoggedErrors errors;
+  errors.Take();
+  project->NeededMap = true;
+  project->NeededMapFileName = "maps/quick.map";
+  EXPECT_NO_THROW(Tick(*project, 0.1));
+  const std::vector<std::string> lines = errors.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("The map file maps/quick.map is damaged in its players section: "), std::string::npos)
+      << lines[0];
+  EXPECT_FALSE(project->NeededMap);
+  EXPECT_FALSE(project->MapJobRunning());
+  EXPECT_EQ(project->Mode(), TXProjectMode::pmRun);
+  EXPECT_TRUE(project->Cadencer().Enabled());
+  EXPECT_NO_THROW(Tick(*project, 0.2));
 }
 
 TEST_F(MapFileFolderTest, AReplayOfAMapFileCopiesItWithTheRecordReplaced) {
