@@ -170,7 +170,9 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_(fileName) {
   std::string path = platform::ResolvePath(fileName);
   if (mode == fmCreate) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A write never follows a link in the file's own place: the link could
+    // lead anywhere its maker chose.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
     return;
   }
@@ -179,7 +181,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_
   if (platform::IsDirectory(path))
     errno = EISDIR, fd_ = -1;
   else
-    fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
+    fd_ = ::open(path.c_str(), flags | O_CLOEXEC | (access == fmOpenRead ? 0 : O_NOFOLLOW));
   if (fd_ < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
 }
 

@@ -210,7 +210,8 @@ class TStream : public TObject {
 };
 
 // A stream over a disk file. Names may use '\' and mixed case as written on
-// Windows; the platform layer resolves them.
+// Windows; the platform layer resolves them. The modes that write refuse a
+// symbolic link in the file's own place.
 class TFileStream : public TStream {
  public:
   ENGINE_CLASS(TFileStream)

@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "base/files/log.h"
 #include "base/files/pak.h"
+#include "base/files/platformhelpers.h"
+#include "platform/desktop.h"
 #include "platform/paths.h"
 
 namespace engine {
@@ -56,6 +60,30 @@ bool MatchFrom(const char* s, const char* m) {
     if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
     if (b != '?' && a != b) return false;
   }
+}
+
+// True when a name written below the save folder leads outside it once its
+// links are followed: a link placed in the save folder (by a script, a
+// downloaded profile or a stranger's game folder) cannot carry a read or a
+// write elsewhere. The final part of a name that does not exist yet is
+// taken as written; a write never follows a link there (TFileStream).
+bool LeavesSaveFolder(const std::string& fileName) {
+  const std::string path = platform::SlashPath(fileName);
+  // The documents folder first: the save folder's name comes from the ini
+  // file, which is read (and its absence logged) only for names there.
+  const std::string documents = platform::DocumentsFolder();
+  if (documents.empty() || path.compare(0, documents.size(), documents) != 0) return false;
+  std::string save = platform::SlashPath(GetSaveDirectory());
+  if (!save.empty() && save.back() != '/') save.push_back('/');
+  if (save.size() < 2 || path.compare(0, save.size(), save) != 0) return false;
+  std::error_code error;
+  // Without the folder nothing below it exists that could lead away.
+  const std::string root = std::filesystem::canonical(save, error).string();
+  if (error || root.empty()) return false;
+  const std::string resolved = std::filesystem::weakly_canonical(platform::ResolvePath(path), error).string();
+  if (error) return true;
+  return !(resolved == root || (resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0 &&
+                                (root.back() == '/' || resolved[root.size()] == '/')));
 }
 
 }  // namespace
@@ -111,6 +139,10 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
 
 std::unique_ptr<TStream> CreateFileStream(const std::string& fileName, uint16_t mode, bool buffered) {
   std::unique_ptr<TStream> result;
+  if (LeavesSaveFolder(fileName)) {
+    LogError("CreateFileStream : " + fileName + " leads out of the save folder through a link: refused");
+    return result;
+  }
   try {
     if (globalFileIO) result = globalFileIO->OpenPakStream(fileName, mode, buffered);
     if (!result) {

@@ -37,7 +37,9 @@ constexpr bool IsWriteMode(uint16_t mode) { return (mode & 1) != 0; }
 
 // Opens fileName: see the header comment. buffered gives a stream that
 // holds the whole file (reads) or collects writes in memory. Gives nothing
-// and logs "CreateFileStream : " + fileName on any failure.
+// and logs "CreateFileStream : " + fileName on any failure. A name below the
+// save folder whose links lead out of it is refused before any folder is
+// made, and a write never follows a link in the file's own place.
 std::unique_ptr<TStream> CreateFileStream(const std::string& fileName, uint16_t mode = fmOpenRead | fmShareDenyWrite,
                                           bool buffered = false);
 // True when fileName can be read from disk or an archive. Every false

@@ -221,3 +221,57 @@ TEST_F(PlatformHelpers, TimersColoursDialogsAndReferences) {
   EXPECT_THROW(RaiseLastSystemError(), EOSError);
   EXPECT_EQ(GetShortPath("/a/b"), "/a/b");
 }
+
+// Links placed in the save folder lead no read or write out of it: a name
+// below the save folder is refused when its links resolve elsewhere, a
+// write never follows a link in the file's own place, and no folder is made
+// through a link. Names outside the save folder are the caller's business.
+TEST_F(PlatformHelpers, LinksInTheSaveFolderLeadNoReadOrWriteOutOfIt) {
+  const std::string save = GetSaveDirectory();
+  TempFolder outside;
+  WriteWholeFile(outside / "secret.txt", "kept");
+  WriteWholeFile(save + "profiles/own.txt", "own");
+  fs::create_symlink(outside / "planted.txt", save + "dangling.txt");  // points where nothing is yet
+  fs::create_symlink(outside / "secret.txt", save + "secret.txt");
+  fs::create_directory_symlink(outside.Path(), save + "escape");
+  fs::create_directory_symlink(save + "profiles", save + "inner");  // a link that stays inside
+  fs::create_symlink(save + "profiles/own.txt", save + "own-link.txt");
+
+  struct Case {
+    std::string name;
+    uint16_t mode;
+    bool buffered;
+    bool opens;
+  };
+  const Case cases[] = {
+      {save + "dangling.txt", fmCreate, false, false},
+      {save + "dangling.txt", fmCreate, true, false},
+      {save + "secret.txt", fmCreate, false, false},
+      {save + "secret.txt", fmOpenWrite, false, false},
+      {save + "secret.txt", fmOpenReadWrite, false, false},
+      {save + "secret.txt", fmOpenRead, false, false},
+      {save + "escape/secret.txt", fmOpenRead, true, false},
+      {save + "escape/new.txt", fmCreate, false, false},
+      {save + "escape/made/new.txt", fmCreate, true, false},
+      {save + "escape/../escape/new.txt", fmCreate, false, false},
+      {save + "own-link.txt", fmOpenRead, false, true},  // read through a link that stays inside
+      {save + "own-link.txt", fmCreate, false, false},   // but never written through
+      {save + "inner/new.txt", fmCreate, false, true},
+      {save + "plain/new.txt", fmCreate, true, true},
+      {outside / "direct.txt", fmCreate, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " mode " + std::to_string(c.mode) + (c.buffered ? " buffered" : ""));
+    std::unique_ptr<TStream> stream = CreateFileStream(c.name, c.mode, c.buffered);
+    EXPECT_EQ(stream != nullptr, c.opens);
+    if (stream && c.mode != fmOpenRead) stream->WriteBuffer("new", 3);
+  }
+  EXPECT_EQ(ReadWholeFile(outside / "secret.txt"), "kept");
+  EXPECT_EQ(ReadWholeFile(save + "profiles/own.txt"), "own");
+  EXPECT_FALSE(fs::exists(outside / "planted.txt"));
+  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+  EXPECT_FALSE(fs::exists(outside / "made"));
+  EXPECT_EQ(ReadWholeFile(save + "profiles/new.txt"), "new");
+  EXPECT_EQ(ReadWholeFile(save + "plain/new.txt"), "new");
+  EXPECT_TRUE(fs::is_symlink(save + "dangling.txt"));
+}
