@@ -270,8 +270,10 @@ void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentOb
   for (int32_t by = blockMinY; by <= blockMaxY; ++by)
     for (int32_t bx = blockMinX; bx <= blockMaxX; ++bx) {
       const QueryBlock& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
-      __builtin_prefetch(block.spans.data());
-      __builtin_prefetch(block.spans.data() + 8);
+      // No address is formed past a list's end (an empty list has none).
+      const size_t spans = block.spans.size();
+      if (spans > 0) __builtin_prefetch(block.spans.data());
+      if (spans > 8) __builtin_prefetch(block.spans.data() + 8);
     }
   // The rectangles of the range's blocks, for the entries met first
   // there. An entry of block (bx, by) meets the range when its rectangle
@@ -394,7 +396,7 @@ void TXSpacePartition::GetObjectsInRect(TPersistentObjectList* list, float x1, f
   const TVector4f rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
   // Sectors whose extended bounds miss the rectangle are not walked.
   if (!TrimRange(range, rect, BorderReach())) return;
-  CollectBackwards(range, *list, list->Count(), true, RectMeets(rect), KeepAll());
+  CollectBackwards(range, *list, list->Count(), true, RectMeets{rect}, KeepAll());
 }
 
 void TXSpacePartition::GetObjectsInRadius(TPersistentObjectList* list, float x, float y, float radius) {
@@ -419,7 +421,7 @@ void TXSpacePartition::GetObjectsInRectEx(TPersistentObjectList* list, bool only
   if (!list || !SectorRange(x1, y1, x2, y2, range)) return;
   const TVector4f rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
   if (!TrimRange(range, rect, 0)) return;
-  CollectBackwards(range, *list, list->Count(), true, RectMeets(rect), [&](const TKRTBaseSceneObject& object) {
+  CollectBackwards(range, *list, list->Count(), true, RectMeets{rect}, [&](const TKRTBaseSceneObject& object) {
     return SectorFilter(*TXSpaceChild::Of(&object), onlyColliding, player, onlyGameObjects);
   });
 }
