@@ -154,6 +154,16 @@ TXMainWallBlockItem::~TXMainWallBlockItem() {
 }
 
 void TXMainWallBlockItem::Link(TXMainWallBlockItem* a, TXMainWallBlockItem* b) {
+  // Each side lets go of the neighbour it had there first, so that every
+  // link stays two-way and a block freed later never reads a freed one.
+  if (a && a->next_) {
+    if (a->next_->previous_ == a) a->next_->previous_ = nullptr;
+    a->next_ = nullptr;
+  }
+  if (b && b->previous_) {
+    if (b->previous_->next_ == b) b->previous_->next_ = nullptr;
+    b->previous_ = nullptr;
+  }
   if (a) a->next_ = b;
   if (b) b->previous_ = a;
 }

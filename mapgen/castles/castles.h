@@ -166,10 +166,9 @@ class TXMainWallBlockItem : public TXWallBlockItem {
 
   TXMainWallBlockItem* PreviousBlock() const { return previous_; }
   TXMainWallBlockItem* NextBlock() const { return next_; }
-  // The plain links (the other side is the caller's).
-  void SetPreviousBlock(TXMainWallBlockItem* block) { previous_ = block; }
-  void SetNextBlock(TXMainWallBlockItem* block) { next_ = block; }
-  // a.Next := b and b.Previous := a.
+  // a.Next := b and b.Previous := a, after a's old next and b's old
+  // previous neighbour let go of them: links are always two-way. Either
+  // may be nullptr (Link(a, nullptr) cuts a's next link).
   static void Link(TXMainWallBlockItem* a, TXMainWallBlockItem* b);
   // Clears the links between the block and its neighbours on both sides.
   void Unlink();

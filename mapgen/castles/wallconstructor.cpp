@@ -835,8 +835,27 @@ void TXWallConstructor::Relink() {
       TXMainWallBlockItem* block = blocks.GetBlock(b);
       if (TXMainWallBlockItem* typeBlock = typeBlockOf(castle, block))
         block->CurrentVariation = typeBlock->BlockVariations.FindVariation(block->VariationName);
-      block->SetPreviousBlock(byObject(block->PreviousCustomName));
-      block->SetNextBlock(byObject(block->NextCustomName));
+      block->Unlink();
+    }
+    // Two blocks are linked only when each names the other: a file that
+    // names a neighbour one way (damaged or made by hand) would leave a
+    // block pointing at one that does not know it, and read it after it is
+    // freed.
+    for (int32_t b = 0; b < blocks.Count(); ++b) {
+      TXMainWallBlockItem* block = blocks.GetBlock(b);
+      TXMainWallBlockItem* next = byObject(block->NextCustomName);
+      if (next && byObject(next->PreviousCustomName) == block) TXMainWallBlockItem::Link(block, next);
+    }
+    // A run of wall pieces ends at towers or gates: a ring of pieces alone
+    // (a piece its own neighbour included) would keep every walk along the
+    // run going, so it is cut.
+    for (int32_t b = 0; b < blocks.Count(); ++b) {
+      TXMainWallBlockItem* block = blocks.GetBlock(b);
+      if (!IsWall(block)) continue;
+      const TXMainWallBlockItem* walk = block->NextBlock();
+      for (int32_t steps = 0; IsWall(walk) && walk != block && steps < blocks.Count(); ++steps)
+        walk = walk->NextBlock();
+      if (walk == block) TXMainWallBlockItem::Link(block, nullptr);
     }
   }
 }

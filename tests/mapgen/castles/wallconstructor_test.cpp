@@ -512,6 +512,68 @@ TEST_F(WallConstructorTest, ASectionWithoutWalkwaysMakesThemOnDemandAndUnknownLo
   EXPECT_EQ(constructor->GetCastleWall(pieces[0]), wall);
 }
 
+// Blocks are linked only where both name each other, and a run of pieces
+// linked into a ring is cut: a block naming a neighbour one way once left a
+// pointer to a block freed before it (the blocks go last first), and a ring
+// kept the walks along a run going.
+TEST_F(WallConstructorTest, OneWayNamesAndRingsOfPiecesLoadUnlinked) {
+  StartKeep();
+  ASSERT_NE(constructor->PlaceBlock(0, 0), nullptr);
+  ASSERT_NE(constructor->PlaceBlock(10, 0), nullptr);
+  std::vector<TXMainWallBlockItem*> pieces = BlocksOf(TXBlockType::btWall);
+  ASSERT_EQ(pieces.size(), 6u);
+  std::vector<std::string> names;
+  for (TXMainWallBlockItem* piece : pieces) names.push_back(piece->GameObjectCustomName);
+  const std::vector<uint8_t> good = SectionBytes();
+  auto text = [](const std::string& name) {
+    const uint32_t n = uint32_t(name.size());
+    return std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)} + name;
+  };
+  // A block's own, previous and next names, as its record holds them.
+  auto replaceNames = [&](const std::vector<std::string>& from, const std::vector<std::string>& to) {
+    std::string bytes(good.begin(), good.end()), was, now;
+    for (size_t i = 0; i < from.size(); ++i) was += text(from[i]), now += text(to[i]);
+    const size_t at = bytes.find(was);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) bytes.replace(at, was.size(), now);
+    return bytes;
+  };
+  auto load = [&](const std::string& bytes) {
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    constructor->ReadSection(&stream);
+    std::vector<TXMainWallBlockItem*> read = BlocksOf(TXBlockType::btWall);
+    EXPECT_EQ(read.size(), 6u);
+    return read;
+  };
+
+  // The third piece no longer names the second as its previous one.
+  std::vector<TXMainWallBlockItem*> read =
+      load(replaceNames({names[2], names[1], names[3]}, {names[2], std::string(names[1].size(), 'X'), names[3]}));
+  ASSERT_EQ(read.size(), 6u);
+  EXPECT_EQ(read[1]->NextBlock(), nullptr);
+  EXPECT_EQ(read[2]->PreviousBlock(), nullptr);
+  EXPECT_EQ(read[0]->NextBlock(), read[1]);
+  EXPECT_EQ(read[2]->NextBlock(), read[3]);
+  EXPECT_EQ(read[3]->PreviousBlock(), read[2]);
+
+  // The fourth piece names itself on both sides.
+  read = load(replaceNames({names[3], names[2], names[4]}, {names[3], names[3], names[3]}));
+  ASSERT_EQ(read.size(), 6u);
+  EXPECT_EQ(read[3]->NextBlock(), nullptr);
+  EXPECT_EQ(read[3]->PreviousBlock(), nullptr);
+  EXPECT_EQ(read[2]->NextBlock(), nullptr);
+  EXPECT_EQ(read[4]->PreviousBlock(), nullptr);
+  EXPECT_NE(constructor->GetCastleWall(read[3]), nullptr);  // the walks along the run end
+
+  // Loaded over both (the blocks read before go last first), the whole run
+  // links again.
+  read = load(std::string(good.begin(), good.end()));
+  ASSERT_EQ(read.size(), 6u);
+  for (size_t i = 0; i + 1 < read.size(); ++i) EXPECT_EQ(read[i]->NextBlock(), read[i + 1]);
+}
+
 TEST_F(WallConstructorTest, ACutSectionFailsWithAReadErrorAndTypesComeFromTheResourcesNames) {
   BuildSquare();
   const std::vector<uint8_t> bytes = SectionBytes();
