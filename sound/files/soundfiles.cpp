@@ -29,6 +29,8 @@ bool TKRTSoundFile::LoadFromFile(const std::string& fileName) {
   if (!stream) return false;
   ResourceName = ExtractFileName(fileName);
   ReadStream(*stream);
+  if (const auto* wav = dynamic_cast<const TKRTWAVFile*>(this); wav && !wav->Damage().empty())
+    LogError("The sound file " + fileName + " is damaged: " + wav->Damage());
   return true;
 }
 
@@ -65,6 +67,7 @@ constexpr int64_t WaveWalkStop = 2048;
 void TKRTWAVFile::ReadStream(TStream& stream) {
   format_ = TWaveFormatEx{};
   dataOffset_ = 0;
+  damage_.clear();
   image_.clear();
   const int64_t start = stream.Position();
   const int64_t end = stream.Size();
@@ -103,6 +106,9 @@ void TKRTWAVFile::ReadStream(TStream& stream) {
         skip = std::max<int64_t>(size - 4, 0);
       } else if (std::memcmp(chunk, "data", 4) == 0) {
         dataOffset_ = int32_t(stream.Position() - start);
+        if (size > stream.Remaining())
+          damage_ = "its data chunk states " + std::to_string(size) + " bytes, " +
+                    std::to_string(stream.Remaining()) + " follow";
         break;
       }
       if (skip > stream.Remaining()) break;
@@ -112,6 +118,8 @@ void TKRTWAVFile::ReadStream(TStream& stream) {
   }
   // The image: the stated RIFF length, never more than the stream holds.
   stream.SetPosition(start);
+  if (total > end - start && damage_.empty())
+    damage_ = "its RIFF chunk states " + std::to_string(total) + " bytes, the file holds " + std::to_string(end - start);
   int64_t n = std::min(total, end - start);
   if (n > 0) {
     image_.resize(size_t(n));

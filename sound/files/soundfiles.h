@@ -110,10 +110,15 @@ class TKRTWAVFile : public TKRTSoundFile {
 
   const TWaveFormatEx& Format() const { return format_; }
   int32_t DataOffset() const { return dataOffset_; }
+  // Why the image is not whole ("" when it is): the RIFF chunk or the data
+  // chunk states more bytes than the stream holds. What is there still
+  // plays; LoadFromFile logs it with the file's name.
+  const std::string& Damage() const { return damage_; }
 
  private:
   TWaveFormatEx format_;
   int32_t dataOffset_ = 0;
+  std::string damage_;
 };
 
 // MP3 files report the default sampling (22050 Hz, 1 channel) whatever they

@@ -25,13 +25,15 @@ void TXSoundItem::SetSoundName(const std::string& name) {
 }
 
 void TXSoundItem::SetDelay(float value) {
-  value = std::max(value, 0.0f);
+  // Values come from map files and scripts: NaN and infinities count as 0.
+  value = std::isfinite(value) ? std::max(value, 0.0f) : 0.0f;
   if (value == delay_) return;
   delay_ = value;
   Changes.Include(TKRTSoundSourceChange::sscStatus);
 }
 
 void TXSoundItem::SetVolume(float value) {
+  if (!std::isfinite(value)) value = 0;
   if (value == volume_) return;
   volume_ = value;
   Changes.Include(TKRTSoundSourceChange::sscStatus);
@@ -91,7 +93,8 @@ void TXSoundCollection::Clear() {
 // The height band
 
 double AmbientBandTarget(float h, float low, float high) {
-  if (h <= low || h >= high) return 0;
+  // Written so that a NaN anywhere (a damaged map's band) gives 0 too.
+  if (!(h > low && h < high) || !std::isfinite(low) || !std::isfinite(high)) return 0;
   // Three standard deviations to each side of the middle.
   double g = (2.0 * h - low - high) * 3.0 / (double(high) - low);
   double m = std::exp(-g * g / 2), t = std::exp(-4.5);
@@ -99,7 +102,10 @@ double AmbientBandTarget(float h, float low, float high) {
 }
 
 uint8_t StepBandVolume(uint8_t volume, double target, double seconds) {
-  return uint8_t(std::clamp(std::trunc(volume + (target * 255 - volume) * seconds), 0.0, 255.0));
+  const double next = std::trunc(volume + (target * 255 - volume) * seconds);
+  // A NaN step keeps the volume: no NaN reaches the byte.
+  if (std::isnan(next)) return volume;
+  return uint8_t(std::clamp(next, 0.0, 255.0));
 }
 
 // ---------------------------------------------------------------------------

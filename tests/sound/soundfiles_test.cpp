@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/files/fileio.h"
 #include "sound/files/soundfiles.h"
@@ -87,6 +90,43 @@ TEST(SoundFiles, WavChunkWalk) {
     EXPECT_LE(wav.GetFileImageSize(), int64_t(c.bytes.size()));
     EXPECT_EQ(wav.GetSampleDataSize(), wav.GetFileImageSize() - c.dataOffset);
   }
+}
+
+// A WAV cut short, or whose data chunk states more than follows, plays what
+// is there and says so: the damage is named, and the load logs it with the
+// file's name. A whole file has none.
+TEST(SoundFiles, ACutWavSaysItIsDamaged) {
+  const std::vector<uint8_t> tone = soundtest::ToneWav(440, 8000, 0.05);
+  TBytes longData = RiffStart();
+  longData.Fmt(1, 1, 8000, 16).Id("data").U32(1000).Zeros(10);
+  struct TCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* damage;  // the start of Damage(); "" for none
+  } cases[] = {
+      {"whole", tone, ""},
+      {"cut in half", std::vector<uint8_t>(tone.begin(), tone.begin() + std::ptrdiff_t(tone.size() / 2)),
+       "its data chunk states "},
+      {"data past its end, RIFF size matching", longData.CloseRiff().data, "its data chunk states 1000 bytes, 10 follow"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemoryStream stream;
+    TKRTWAVFile wav;
+    wav.ReadStream(*soundtest::StreamOf(stream, c.bytes));
+    EXPECT_EQ(wav.Damage().rfind(c.damage, 0), 0u) << wav.Damage();
+    EXPECT_EQ(wav.Damage().empty(), *c.damage == 0);
+    EXPECT_EQ(wav.GetFileImageSize(), int64_t(c.bytes.size())) << "what is there is kept";
+  }
+  // A RIFF size past the end, the data chunk whole.
+  std::vector<uint8_t> riffLong = tone;
+  const uint32_t claimed = uint32_t(tone.size()) + 100;
+  std::memcpy(riffLong.data() + 4, &claimed, 4);
+  TMemoryStream stream;
+  TKRTWAVFile wav;
+  wav.ReadStream(*soundtest::StreamOf(stream, riffLong));
+  EXPECT_EQ(wav.Damage(), "its RIFF chunk states " + std::to_string(claimed + 8) + " bytes, the file holds " +
+                              std::to_string(tone.size()));
 }
 
 TEST(SoundFiles, SampleCountAndSizes) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "base/files/tree.h"
 #include "sound/core/soundemitter.h"
@@ -152,6 +155,43 @@ TEST_F(TAmbientFixture, BandFollowsTheCameraHeight) {
   for (int i = 0; i < 60; ++i) Step(0.1);
   EXPECT_LT(t->RangeVolume, 1);
   EXPECT_LT(Step(), 1);
+}
+
+// A damaged map's band or sound values (NaN, infinities) leave the thread
+// silent in its band and its sounds without delay or volume; no NaN reaches
+// a byte or the output.
+TEST_F(TAmbientFixture, NotANumberFromAMapLeavesTheBandSilent) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  threads->CameraHeightSource = [] { return 50.0f; };
+  struct TCase {
+    float low, high, delay, volume;
+  } cases[] = {{nan, 100, 0, 1}, {0, nan, 0, 1}, {-inf, inf, 0, 1}, {0, 100, nan, nan}, {0, 100, inf, -inf}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.low) + " " + std::to_string(c.high) + " " + std::to_string(c.delay));
+    TXAmbientThreadItem* source = Thread({{"Tone", 0}}, true);
+    source->RangeLow = c.low;
+    source->RangeHigh = c.high;
+    source->SetRangeUse(true);
+    source->Sounds().GetItem(0)->SetDelay(0);
+    TMemoryStream stream;
+    source->WriteToStream(stream);
+    // The sound's delay and volume follow its name in the record.
+    const size_t delayAt = 4 + 4 + std::string("Tone").size();
+    std::memcpy(static_cast<uint8_t*>(stream.Memory()) + delayAt, &c.delay, 4);
+    std::memcpy(static_cast<uint8_t*>(stream.Memory()) + delayAt + 4, &c.volume, 4);
+    stream.SetPosition(0);
+    TXAmbientThreadItem* t = threads->AddThread("");
+    t->ReadFromStream(stream);
+    EXPECT_FALSE(std::isnan(t->Sounds().GetItem(0)->Delay()));
+    EXPECT_FALSE(std::isnan(t->Sounds().GetItem(0)->Volume()));
+    EXPECT_TRUE(std::isfinite(t->Sounds().GetItem(0)->Delay()));
+    for (int i = 0; i < 20; ++i) Step(0.1);
+    const bool band = std::isfinite(c.low) && std::isfinite(c.high);
+    if (!band) EXPECT_EQ(t->RangeVolume, 0);
+    threads->Clear();
+  }
+  EXPECT_EQ(AmbientBandTarget(nan, 0, 100), 0);
+  EXPECT_EQ(StepBandVolume(7, nan, 0.1), 7);
 }
 
 TEST_F(TAmbientFixture, ThreadFromTreeWithoutRangeVolumeIsSilent) {
