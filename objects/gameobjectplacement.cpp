@@ -473,8 +473,10 @@ void TXGameObject::UpdateCollisionPlacement() {
     const TVec3f vd = GetTransformedVirtualDirection();
     const TVec3f x{1, 0, 0};
     const float c = FloatClamp(Vec3fAngleCosine(vd, x), -1, 1);
-    const int32_t degrees = int32_t(DetArcCos(c) / kDegToRadD);
-    ci.Rotate = Vec3fCross(vd, x).y >= 0 ? degrees : 360 - degrees;
+    // A direction that is not a number (a damaged record, a script's NaN)
+    // turns the footprint by nothing.
+    const int32_t degrees = c >= -1 && c <= 1 ? int32_t(DetArcCos(c) / kDegToRadD) : 0;
+    ci.Rotate = !(Vec3fCross(vd, x).y < 0) ? degrees : 360 - degrees;
   }
   ci.RegisterAt(cell.Col, cell.Row);
 }

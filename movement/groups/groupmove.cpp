@@ -30,6 +30,9 @@ namespace {
 
 // Rings searched for a free cell round a blocked target or start.
 constexpr int32_t kSnapRings = 10;
+// Samples along one side of a route segment at most: more than any map's
+// width takes at the smallest step.
+constexpr int32_t kMaxStationSteps = 1 << 16;
 
 bool SamePoint(const TVec3f& a, const TVec3f& b) {
   return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
@@ -226,7 +229,10 @@ void TXFormationGroup::BuildStations(TXMoveOrder& order) {
       const TVec3f far = v > length ? r1 : AddScaled(r0, d, v);
       const float w0 = GroundDistance(r0, p0);
       const float w1 = SamePoint(p0, p1) ? w0 : DistanceToLine(far, p0, Unit(Sub(p1, p0)));
-      const int32_t steps = int32_t(GroundDistance(r0, far) / step);
+      // Counted in a float first: points far apart (or not numbers) must not
+      // overflow the conversion; past kMaxStationSteps the samples thin out.
+      const float span = GroundDistance(r0, far) / step;
+      const int32_t steps = span >= 1 ? int32_t(std::min(span, float(kMaxStationSteps))) : 0;
       samples[s].Flush();
       TVec3f sample;
       if (steps < 1) {

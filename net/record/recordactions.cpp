@@ -43,6 +43,14 @@ constexpr float kGroundClearance = 3.25f;
 // Formats of the formation grid a record may name.
 constexpr uint8_t kGridFormatCount = 4;
 
+// A number a recording or a peer gives for a place, a direction or an angle:
+// finite, and no farther from the map's middle than any map reaches (a side
+// is at most 4096 cells). Groups turn distances between such places into
+// counts of steps, which a place far off would overflow.
+constexpr float kFarthestPlace = 65536;
+bool Plausible(float v) { return std::isfinite(v) && std::fabs(v) <= kFarthestPlace; }
+bool Plausible(const TVec3f& v) { return Plausible(v.x) && Plausible(v.y) && Plausible(v.z); }
+
 void WriteGroupRef(TXPackage& p, const TXGroup* group) {
   const TXPlayer* player = group ? group->GetPlayer() : nullptr;
   const int32_t playerIndex = player ? player->PlayerIndex() : -1;
@@ -637,8 +645,7 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
               }
           }
           auto* formation = dynamic_cast<TXFormationGroup*>(group);
-          if (!formation || !std::isfinite(angle) || !std::isfinite(position.x) || !std::isfinite(position.y) ||
-              !std::isfinite(position.z)) {
+          if (!formation || !Plausible(angle) || !Plausible(position)) {
             result = false;
             break;
           }
@@ -680,7 +687,11 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
             for (TVec3f& point : route) point = package.ReadVector();
           }
           auto* formation = dynamic_cast<TXFormationGroup*>(group);
-          if (!formation) {
+          const bool plausible =
+              Plausible(centre) && Plausible(direction) && Plausible(place) && Plausible(facing) && Plausible(angle) &&
+              Plausible(extAngle) && Plausible(extMin) && Plausible(extMax) && Plausible(target) &&
+              std::all_of(route.begin(), route.end(), [](const TVec3f& point) { return Plausible(point); });
+          if (!formation || !plausible) {
             result = false;
             break;
           }
@@ -725,7 +736,7 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
           const bool circular = package.ReadBit(), circularBuilded = package.ReadBit();
           package.EndReadBits();
           auto* formation = dynamic_cast<TXFormationGroup*>(group);
-          if (!formation) {
+          if (!formation || !Plausible(place) || !Plausible(facing) || !Plausible(angle)) {
             result = false;
             break;
           }
@@ -767,7 +778,7 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
           const uint8_t index = package.ReadByte();
           const float x = package.ReadFloat(), z = package.ReadFloat();
           TXGameObject* object = ObjectById(objectId, world);
-          if (!object) {
+          if (!object || !Plausible(heading) || !Plausible(x) || !Plausible(z)) {
             result = false;
             break;
           }

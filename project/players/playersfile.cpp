@@ -30,6 +30,7 @@
 //   bytes, int32 FirstCube and SecondCube, strings GlobalBeforeSave-,
 //   GlobalAfterLoad-, GroupsBeforeSave- and GroupsAfterLoadStateName, 16
 //   zero bytes, the own armies, "PlayerEnd".
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -209,6 +210,8 @@ void TXPlayer::ReadFromStream(TStream& stream) {
     position.x = stream.ReadValue<float>();
     position.y = stream.ReadValue<float>();
     position.z = stream.ReadValue<float>();
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
+      throw EReadError("A player's game object stands at a position that is not a number");
     // An object of an unknown race or class is passed over to its end
     // marker.
     if (TXGameObject* object = CreateGameObject(race, baseName, position)) object->ReadFromStream(&stream);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -496,3 +497,22 @@ TEST_F(GroupMove, RayCastCorrectionRoutesBlockedMembersByNodes) {
 
 }  // namespace
 }  // namespace engine
+
+// A route handed in by a recording or a peer whose points lie far apart (or
+// are not numbers) lays a bounded number of stations: the distances turn
+// into counts without overflowing, and the order ends.
+TEST_F(GroupMove, AHandedRouteOfFarPointsLaysBoundedStations) {
+  Stand(4, 2, {0, 0, 8}, {0, 0, -1});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::vector<TVec3f>> routes = {
+      {{0, 0, 8}, {3e9f, 0, -3e9f}, {0, 0, -8}},
+      {{0, 0, 8}, {nan, 0, nan}, {0, 0, -8}},
+  };
+  for (const std::vector<TVec3f>& route : routes) {
+    group->RoutePoints = &route;
+    group->CentralStamp = 0;
+    group->SetPosition({0, 0, -8});
+    group->RoutePoints = nullptr;
+    EXPECT_LE(Order().StationCount(), 8 * (1 << 16));
+  }
+}

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -401,6 +402,18 @@ TEST_F(RecordTest, MoveAndLayoutOrdersRunFromTheirRecordedBytesAsTheirReplayRuns
     copy.Assign(&frame);
     EXPECT_TRUE(replay.records.ExecuteActions(copy));
     EXPECT_EQ(GroupOutcome(replay.group), GroupOutcome(recording.group));
+    // A route point far off any map, or not a number, refuses the order.
+    if (routed)
+      for (const float bad : {3e9f, std::numeric_limits<float>::quiet_NaN()}) {
+        Side damaged;
+        damaged.records.SetRecordMode(1);
+        damaged.records.RecordEnabled = true;
+        damaged.records.Executing = true;
+        TXPackage wrong;
+        wrong.Assign(&frame);
+        ASSERT_TRUE(wrong.WriteAt(&bad, 4, kPackageHeaderSize + 20 + orderBytes + 2 + 12));
+        EXPECT_FALSE(damaged.records.ExecuteActions(wrong)) << bad;
+      }
     if (c.id != kActGroupMove) {
       EXPECT_NE(recording.world.blue->RandomKey, 12345) << "the offsets drew from blue's generator";
     }
