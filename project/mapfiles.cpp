@@ -253,6 +253,8 @@ std::string ReadMapHead(TStream& stream, TMapHead& head) {
     // reports the load's reading only.
     auto* progress = dynamic_cast<TKRTProgressStream*>(&stream);
     TStream& frame = progress ? progress->Inner() : stream;
+    int64_t sectionEnds[std::size(kSectionFrames)] = {};
+    size_t sectionIndex = 0;
     for (const TSectionFrame& section : kSectionFrames) {
       if (!StreamSeekMarker(&frame, section.begin)) return std::string("it has no ") + section.name;
       // The map section's size is bounded here: its reader lets the running
@@ -267,8 +269,19 @@ std::string ReadMapHead(TStream& stream, TMapHead& head) {
         }
       }
       if (!StreamSeekMarker(&frame, section.end)) return std::string("it ends inside its ") + section.name;
+      sectionEnds[sectionIndex++] = frame.Position();
     }
     if (!StreamSeekMarker(&frame, "GameMapEnd")) return "it ends before its game map's end";
+    // The file ends with its game map, and no section comes twice in it
+    // (a second one would be read as part of the sections after it).
+    const int64_t gameMapEnd = frame.Position();
+    if (frame.Size() > gameMapEnd)
+      return "it has " + std::to_string(frame.Size() - gameMapEnd) + " bytes after its game map's end";
+    for (size_t i = 0; i < std::size(kSectionFrames); ++i) {
+      frame.SetPosition(sectionEnds[i]);
+      if (StreamSeekMarker(&frame, kSectionFrames[i].begin) && frame.Position() < gameMapEnd)
+        return std::string("its ") + kSectionFrames[i].name + " comes twice";
+    }
     stream.SetPosition(afterHead);
   } catch (const std::exception& e) {
     return e.what();

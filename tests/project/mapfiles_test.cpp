@@ -317,6 +317,14 @@ TEST_F(MapFileTest, ADamagedOrForeignFileIsRefusedAndChangesNothing) {
       {"no environment section", [&] { return without("EnvironmentBegin", "EnvironmentEnd"); },
        "it has no environment section"},
       {"no players section", [&] { return without("PlayersBegin", "PlayersEnd"); }, "it has no players section"},
+      {"environment section twice",
+       [&] {
+         const size_t from = MarkerAt(good, "EnvironmentBegin") - 4;
+         const size_t to = MarkerAt(good, "EnvironmentEnd") + std::strlen("EnvironmentEnd");
+         return good.substr(0, to) + good.substr(from, to - from) + good.substr(to);
+       },
+       "its environment section comes twice"},
+      {"bytes after the end", [&] { return good + "garbage"; }, "it has 7 bytes after its game map's end"},
       {"map width 2^31-1",
        [&] {
          std::string b = good;
