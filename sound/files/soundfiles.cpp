@@ -107,8 +107,8 @@ void TKRTWAVFile::ReadStream(TStream& stream) {
       } else if (std::memcmp(chunk, "data", 4) == 0) {
         dataOffset_ = int32_t(stream.Position() - start);
         if (size > stream.Remaining())
-          damage_ = "its data chunk states " + std::to_string(size) + " bytes, " +
-                    std::to_string(stream.Remaining()) + " follow";
+          damage_ = "its data chunk states " + std::to_string(size) + " bytes, " + std::to_string(stream.Remaining()) +
+                    " follow";
         break;
       }
       if (skip > stream.Remaining()) break;
@@ -119,7 +119,8 @@ void TKRTWAVFile::ReadStream(TStream& stream) {
   // The image: the stated RIFF length, never more than the stream holds.
   stream.SetPosition(start);
   if (total > end - start && damage_.empty())
-    damage_ = "its RIFF chunk states " + std::to_string(total) + " bytes, the file holds " + std::to_string(end - start);
+    damage_ =
+        "its RIFF chunk states " + std::to_string(total) + " bytes, the file holds " + std::to_string(end - start);
   int64_t n = std::min(total, end - start);
   if (n > 0) {
     image_.resize(size_t(n));

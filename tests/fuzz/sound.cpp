@@ -21,8 +21,7 @@ void SoundFile(const uint8_t* data, size_t size) {
   file.GetSampleDataSize();
   file.SampleCount();
   platform::TAudioPCM pcm;
-  if (file.GetFileImage())
-    platform::DecodeAudioImage(file.GetFileImage(), size_t(file.GetFileImageSize()), kind, pcm);
+  if (file.GetFileImage()) platform::DecodeAudioImage(file.GetFileImage(), size_t(file.GetFileImageSize()), kind, pcm);
 }
 
 void AmbientThreads(const uint8_t* data, size_t size) {

@@ -107,7 +107,8 @@ TEST(SoundFiles, ACutWavSaysItIsDamaged) {
       {"whole", tone, ""},
       {"cut in half", std::vector<uint8_t>(tone.begin(), tone.begin() + std::ptrdiff_t(tone.size() / 2)),
        "its data chunk states "},
-      {"data past its end, RIFF size matching", longData.CloseRiff().data, "its data chunk states 1000 bytes, 10 follow"},
+      {"data past its end, RIFF size matching", longData.CloseRiff().data,
+       "its data chunk states 1000 bytes, 10 follow"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
