@@ -495,9 +495,6 @@ TEST_F(GroupMove, RayCastCorrectionRoutesBlockedMembersByNodes) {
   }
 }
 
-}  // namespace
-}  // namespace engine
-
 // A route handed in by a recording or a peer whose points lie far apart (or
 // are not numbers) lays a bounded number of stations: the distances turn
 // into counts without overflowing, and the order ends.
@@ -516,3 +513,6 @@ TEST_F(GroupMove, AHandedRouteOfFarPointsLaysBoundedStations) {
     EXPECT_LE(Order().StationCount(), 8 * (1 << 16));
   }
 }
+
+}  // namespace
+}  // namespace engine
