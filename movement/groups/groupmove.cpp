@@ -146,7 +146,21 @@ void TXFormationGroup::FreeStart(TXWorld& world, TXPath& path, TVec3f& start) {
 bool TXFormationGroup::FindRoute(const TVec3f& start, const TVec3f& target, std::vector<TVec3f>& route) {
   route.clear();
   if (RoutePoints) {
+    // A handed route (a recording's, a peer's) keeps to the map as the
+    // target does; one with a point that is not a number is no route.
     route = *RoutePoints;
+    const TXWorld* world = LineWorld();
+    for (TVec3f& p : route) {
+      if (!Finite(p)) {
+        route.clear();
+        return false;
+      }
+      if (world) {
+        const float halfWidth = float(world->Width() / 2 / 2), halfHeight = float(world->Height() / 2 / 2);
+        p.x = std::clamp(p.x, -halfWidth, halfWidth);
+        p.z = std::clamp(p.z, -halfHeight, halfHeight);
+      }
+    }
     return route.size() >= 2;
   }
   if (IsLineFree(start, target, 0.5f)) {

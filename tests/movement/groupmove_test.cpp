@@ -495,9 +495,9 @@ TEST_F(GroupMove, RayCastCorrectionRoutesBlockedMembersByNodes) {
   }
 }
 
-// A route handed in by a recording or a peer whose points lie far apart (or
-// are not numbers) lays a bounded number of stations: the distances turn
-// into counts without overflowing, and the order ends.
+// A route handed in by a recording or a peer keeps to the map as the target
+// does, and one with a point that is not a number is no route: the order
+// ends, its stations laid over the map alone.
 TEST_F(GroupMove, AHandedRouteOfFarPointsLaysBoundedStations) {
   Stand(4, 2, {0, 0, 8}, {0, 0, -1});
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -510,7 +510,10 @@ TEST_F(GroupMove, AHandedRouteOfFarPointsLaysBoundedStations) {
     group->CentralStamp = 0;
     group->SetPosition({0, 0, -8});
     group->RoutePoints = nullptr;
-    EXPECT_LE(Order().StationCount(), 8 * (1 << 16));
+    for (const TVec3f& p : Order().Route) {
+      EXPECT_LE(std::fabs(p.x), 16);
+      EXPECT_LE(std::fabs(p.z), 16);
+    }
   }
 }
 
