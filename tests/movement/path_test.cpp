@@ -103,7 +103,9 @@ TEST(Path, OpenListOrder) {
   std::vector<TXAStarCell> same(40, node(3, 3, 2));
   for (size_t i = 0; i < same.size(); ++i) {
     list.Push(&same[i], 10, 10);
-    if (i % 3 == 2) EXPECT_EQ(list.PopBest(), &same[i / 3]) << i;
+    if (i % 3 == 2) {
+      EXPECT_EQ(list.PopBest(), &same[i / 3]) << i;
+    }
   }
   for (size_t i = same.size() / 3; i < same.size(); ++i) EXPECT_EQ(list.PopBest(), &same[i]) << i;
   EXPECT_EQ(list.Count(), 0);

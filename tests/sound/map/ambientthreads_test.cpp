@@ -187,7 +187,9 @@ TEST_F(TAmbientFixture, NotANumberFromAMapLeavesTheBandSilent) {
     EXPECT_TRUE(std::isfinite(t->Sounds().GetItem(0)->Delay()));
     for (int i = 0; i < 20; ++i) Step(0.1);
     const bool band = std::isfinite(c.low) && std::isfinite(c.high);
-    if (!band) EXPECT_EQ(t->RangeVolume, 0);
+    if (!band) {
+      EXPECT_EQ(t->RangeVolume, 0);
+    }
     threads->Clear();
   }
   EXPECT_EQ(AmbientBandTarget(nan, 0, 100), 0);
