@@ -48,15 +48,7 @@ class Aims : public SampleObjects {
     AddState(o, "Probe", code);
     ScriptConsoleText().clear();
     o->ExecuteStateNow("Probe");
-    std::vector<std::string> lines;
-    const std::string all = ScriptConsoleText();
-    for (size_t at = 0; at < all.size();) {
-      size_t end = all.find("\r\n", at);
-      if (end == std::string::npos) end = all.size();
-      lines.push_back(all.substr(at, end - at));
-      at = end + 2;
-    }
-    return lines;
+    return test::SplitConsoleLines(ScriptConsoleText());
   }
 };
 

@@ -34,16 +34,7 @@ namespace {
 
 class RegionScripts : public test::SampleObjects {
  protected:
-  static std::vector<std::string> SplitLines(const std::string& all) {
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < all.size();) {
-      size_t end = all.find("\r\n", at);
-      if (end == std::string::npos) end = all.size();
-      lines.push_back(all.substr(at, end - at));
-      at = end + 2;
-    }
-    return lines;
-  }
+  static std::vector<std::string> SplitLines(const std::string& all) { return test::SplitConsoleLines(all); }
   TXAIRegionManager& Manager() const { return project->Map().AIRegionManager(); }
   TXAIRegions& Regions() const { return Manager().AIRegions(); }
   TXWorld& World() const { return project->Map().World(); }

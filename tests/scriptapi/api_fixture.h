@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "console_lines.h"
+
 #include "../content/script_fixture.h"
 #include "../project/players/players_fixture.h"
 #include "script/scripthost.h"
@@ -65,17 +67,7 @@ class ScriptApiTest : public PlayersOn<ScriptFolderTest> {
     return ScriptConsoleText();
   }
   // The lines the text wrote.
-  std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string all = Run(text);
-    for (size_t at = 0; at < all.size();) {
-      size_t end = all.find("\r\n", at);
-      if (end == std::string::npos) end = all.size();
-      lines.push_back(all.substr(at, end - at));
-      at = end + 2;
-    }
-    return lines;
-  }
+  std::vector<std::string> Lines(const std::string& text) { return SplitConsoleLines(Run(text)); }
 
   // One case of a table: a String expression and the text it must give.
   struct TextCase {

@@ -76,14 +76,8 @@ TEST_F(SampleFreedHandles, AFreedObjectsHandleStopsResolvingInsideTheRunThatFree
                  c.check + ");\n" + c.free + ";\nConsoleWriteln(" + c.check + ");\n");
     ScriptConsoleText().clear();
     runner->ExecuteStateNow("Free");
-    std::vector<std::string> lines;
     const std::string all = ScriptConsoleText();
-    for (size_t at = 0; at < all.size();) {
-      size_t end = all.find("\r\n", at);
-      if (end == std::string::npos) end = all.size();
-      lines.push_back(all.substr(at, end - at));
-      at = end + 2;
-    }
+    const std::vector<std::string> lines = test::SplitConsoleLines(all);
     ASSERT_EQ(lines.size(), 3u) << all;
     ASSERT_NE(lines[0], "0") << "made";
     EXPECT_EQ(lines[1].substr(0, 4), "True") << "resolves before the free: " << lines[1];

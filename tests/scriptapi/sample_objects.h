@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "console_lines.h"
+
 #include "../app/app_fixture.h"
 #include "app/samplemap.h"
 #include "app/startup.h"
@@ -68,15 +70,7 @@ class SampleObjects : public ::testing::Test {
     for (const std::string& m : host.Messages) messages += m + "\n";
     EXPECT_TRUE(program && messages.empty()) << text << "\n" << messages;
     if (program) program->Run();
-    std::vector<std::string> lines;
-    const std::string all = ScriptConsoleText();
-    for (size_t at = 0; at < all.size();) {
-      size_t end = all.find("\r\n", at);
-      if (end == std::string::npos) end = all.size();
-      lines.push_back(all.substr(at, end - at));
-      at = end + 2;
-    }
-    return lines;
+    return SplitConsoleLines(ScriptConsoleText());
   }
   std::string Line(const std::string& expression) {
     std::vector<std::string> lines = Lines("ConsoleWriteln(" + expression + ");");
