@@ -211,21 +211,32 @@ bool TDSProgram::ReachesFrameOf(const TDSBaseObject* local) const {
 }
 
 namespace {
-// Walks the blocks without recursion: this runs on the small stack of the
+// Visits the block and every block inside it, each before the blocks it
+// holds and those in their order, until visit answers true (then true).
+// Without recursion: the string release runs on the small stack of the
 // fault handler, and blocks nest as deep as the script's.
-void ReleaseBlockStrings(const TDSProgramBlock* root, uintptr_t frame) {
+template <class Visit>
+bool VisitBlocks(const TDSProgramBlock* root, Visit&& visit) {
   std::vector<const TDSProgramBlock*> pending;
   if (root) pending.push_back(root);
   while (!pending.empty()) {
     const TDSProgramBlock* block = pending.back();
     pending.pop_back();
-    for (int i = 0; i < block->VariableCount(); ++i) {
-      const TDSVariable* v = block->GetVariable(i);
+    if (visit(*block)) return true;
+    for (int i = block->BlockCount() - 1; i >= 0; --i) pending.push_back(block->GetBlock(i));
+  }
+  return false;
+}
+
+void ReleaseBlockStrings(const TDSProgramBlock* root, uintptr_t frame) {
+  VisitBlocks(root, [frame](const TDSProgramBlock& block) {
+    for (int i = 0; i < block.VariableCount(); ++i) {
+      const TDSVariable* v = block.GetVariable(i);
       if (v->Indirection == 0 && v->HasFlag(dsfAddressSet) && !v->HasFlag(dsfParameter) && !v->HasFlag(dsfGlobal))
         ReleaseStringsAt(v->DataType, reinterpret_cast<void*>(frame + uintptr_t(int64_t(v->Address))));
     }
-    for (int i = 0; i < block->BlockCount(); ++i) pending.push_back(block->GetBlock(i));
-  }
+    return false;
+  });
 }
 }  // namespace
 
@@ -251,28 +262,19 @@ bool TDSProgram::FrameHoldsStrings() const {
     if (IsBorrowedParameter(GetParameter(i))) return true;
   for (int i = 0; i < VariableCount(); ++i)
     if (holds(GetVariable(i))) return true;
-  std::vector<const TDSProgramBlock*> pending;
-  if (RootBlock) pending.push_back(RootBlock);
-  while (!pending.empty()) {
-    const TDSProgramBlock* block = pending.back();
-    pending.pop_back();
-    for (int i = 0; i < block->VariableCount(); ++i)
-      if (holds(block->GetVariable(i))) return true;
-    for (int i = 0; i < block->BlockCount(); ++i) pending.push_back(block->GetBlock(i));
-  }
-  return false;
+  return VisitBlocks(RootBlock, [&holds](const TDSProgramBlock& block) {
+    for (int i = 0; i < block.VariableCount(); ++i)
+      if (holds(block.GetVariable(i))) return true;
+    return false;
+  });
 }
 
 void TDSProgram::ForEachKeptVariable(const std::function<void(TDSVariable*)>& visit) const {
-  std::vector<const TDSProgramBlock*> pending;
-  if (RootBlock) pending.push_back(RootBlock);
-  while (!pending.empty()) {
-    const TDSProgramBlock* block = pending.back();
-    pending.pop_back();
-    for (int i = 0; i < block->VariableCount(); ++i)
-      if (block->GetVariable(i)->HasFlag(dsfGlobal)) visit(block->GetVariable(i));
-    for (int i = block->BlockCount() - 1; i >= 0; --i) pending.push_back(block->GetBlock(i));
-  }
+  VisitBlocks(RootBlock, [&visit](const TDSProgramBlock& block) {
+    for (int i = 0; i < block.VariableCount(); ++i)
+      if (block.GetVariable(i)->HasFlag(dsfGlobal)) visit(block.GetVariable(i));
+    return false;
+  });
 }
 
 void TDSProgram::Run() {
