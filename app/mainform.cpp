@@ -7,12 +7,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/sampleaims.h"
-#include "app/samplelan.h"
-#include "app/samplelobby.h"
-#include "app/samplemap.h"
-#include "app/sampleminimap.h"
-#include "app/samplescene.h"
 #include "app/scripttools/profiler.h"
 #include "base/classes/format.h"
 #include "base/files/fileio.h"
@@ -41,6 +35,12 @@
 #include "project/resource.h"
 #include "project/roles/projectobjects.h"
 #include "project/userprofile.h"
+#include "samplegame/sampleaims.h"
+#include "samplegame/samplelan.h"
+#include "samplegame/samplelobby.h"
+#include "samplegame/samplemap.h"
+#include "samplegame/sampleminimap.h"
+#include "samplegame/samplescene.h"
 #include "scene/tree/cadencer.h"
 #include "scene/tree/camera.h"
 #include "scene/tree/fog.h"

@@ -15,9 +15,6 @@
 #include "app/hardwareinfo.h"
 #include "app/introvideos.h"
 #include "app/mainform.h"
-#include "app/samplelan.h"
-#include "app/samplemap.h"
-#include "app/samplescene.h"
 #include "app/scripttools/profiler.h"
 #include "app/scripttools/scriptconsole.h"
 #include "app/scripttools/scriptdebugger.h"
@@ -40,6 +37,9 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/signals.h"
+#include "samplegame/samplelan.h"
+#include "samplegame/samplemap.h"
+#include "samplegame/samplescene.h"
 #include "script/codegen/faults.h"
 
 namespace engine::app {
@@ -207,12 +207,27 @@ int CheckWhatTheWindowNeeds(const StartupOptions& options) {
   return kExitOk;
 }
 
+// The program's script profiler, and the sample's "Timing" state showing
+// its report: the timing of the frames since the last report (or the
+// start); a new cycle starts. The report runs between two frames, so that
+// no frame's section is open across the cycle's end.
+void InstallProgramTools() {
+  InstallScriptProfiler();
+  SetFrameTimingReport([] {
+    TProfilerManager& profiler = ProfilerManager();
+    profiler.Stop();
+    profiler.ShowReport();
+    profiler.Start();
+  });
+}
+
 }  // namespace
 
 int RunProject(const StartupOptions& options) {
   TStartUp startUp;
   startUp.StartExeName = options.programFile.empty() ? platform::OwnProgramFile() : options.programFile;
   RegisterEngineClasses();
+  InstallProgramTools();
   if (int code = CheckWhatTheWindowNeeds(options); code != kExitOk) return code;
   return RunMainWindow(options, startUp);
 }
@@ -233,6 +248,7 @@ int RunEngine(const StartupOptions& options) {
   // The modules' classes: the model files the libraries name, and the
   // classes the render tree makes by name.
   RegisterEngineClasses();
+  InstallProgramTools();
   DisableDataExecutionPrevention();
   if (!CheckDisableNXShowUI("")) WriteDisableNXShowUI("");
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shellroles.h"
+#include "samplegame/samplemap.h"
 
 namespace engine {
 class TXProject;
@@ -34,9 +35,9 @@ struct StartupOptions {
   int32_t quitAfterFrames = 0;
   // The program a restart starts: the running program's own file.
   std::string programFile;
-  // ULMAR_LAN: the sample's LAN session (app/samplelan.h), "" for none.
+  // ULMAR_LAN: the sample's LAN session (samplegame/samplelan.h), "" for none.
   std::string lan;
-  // ULMAR_LOBBY: the sample's lobby (app/samplelobby.h), "" for none, and
+  // ULMAR_LOBBY: the sample's lobby (samplegame/samplelobby.h), "" for none, and
   // ULMAR_LOBBY_ACCOUNT the account file it logs in with ("" for the one
   // beside the program).
   std::string lobby, lobbyAccount;
@@ -53,7 +54,6 @@ struct StartupOptions {
 };
 
 // The project file the main window creates the project with.
-inline constexpr const char* kProjectFile = "data\\projects\\project.main.prj";
 // The title of the program until the project's locale table gives its own.
 inline constexpr const char* kProductTitle = "Ulmar";
 

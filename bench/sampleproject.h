@@ -13,7 +13,6 @@
 #include <string>
 #include <system_error>
 
-#include "app/samplemap.h"
 #include "app/startup.h"
 #include "content/races.h"
 #include "platform/heap.h"
@@ -22,6 +21,7 @@
 #include "project/players/players.h"
 #include "project/project.h"
 #include "project/resource.h"
+#include "samplegame/samplemap.h"
 #include "scene/viewers/engineviewer.h"
 
 namespace engine::bench {

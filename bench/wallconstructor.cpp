@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 
-#include "app/samplemap.h"
 #include "app/startup.h"
 #include "content/races.h"
 #include "mapgen/castles/wallconstructor.h"
@@ -23,6 +22,7 @@
 #include "project/players/players.h"
 #include "project/project.h"
 #include "project/resource.h"
+#include "samplegame/samplemap.h"
 #include "sampleproject.h"
 #include "scene/viewers/engineviewer.h"
 

@@ -12,8 +12,6 @@
 #include <fstream>
 #include <string>
 
-#include "app/sampleeffects.h"
-#include "app/samplescene.h"
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/files/platformhelpers.h"
@@ -58,6 +56,8 @@
 #include "render/materials/materiallibrary.h"
 #include "render/materials/texture.h"
 #include "render/renderpools.h"
+#include "samplegame/sampleeffects.h"
+#include "samplegame/samplescene.h"
 #include "scene/tree/camera.h"
 #include "scene/tree/lights.h"
 #include "scene/tree/scene.h"

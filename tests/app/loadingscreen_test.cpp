@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/samplemap.h"
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/classes/classes.h"
@@ -31,6 +30,7 @@
 #include "project/project.h"
 #include "project/resource.h"
 #include "render/images/bitmap32.h"
+#include "samplegame/samplemap.h"
 #include "scene/gui/guiimage.h"
 #include "scene/sceneclasses.h"
 #include "scene/tree/scene.h"

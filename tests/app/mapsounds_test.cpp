@@ -9,7 +9,6 @@
 #include <set>
 #include <string>
 
-#include "app/samplemap.h"
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/classes/classes.h"
@@ -19,6 +18,7 @@
 #include "project/map/map.h"
 #include "project/project.h"
 #include "project/resource.h"
+#include "samplegame/samplemap.h"
 #include "scene/viewers/engineviewer.h"
 #include "sound/core/soundemitter.h"
 #include "sound/core/soundlibrary.h"

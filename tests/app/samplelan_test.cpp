@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/samplelan.h"
+#include "samplegame/samplelan.h"
 
 namespace engine {
 namespace {

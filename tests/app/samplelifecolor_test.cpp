@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "../scriptapi/sample_objects.h"
-#include "app/samplescene.h"
 #include "behaviours/objecteffects/fadearound.h"
 #include "behaviours/objecteffects/lifecolor.h"
 #include "behaviours/objecteffects/secmaterial.h"
 #include "render/materials/materiallibrary.h"
+#include "samplegame/samplescene.h"
 #include "scene/viewers/engineviewer.h"
 #include "terrain/space/spacepartition.h"
 

@@ -1,6 +1,6 @@
 // The sample set-up in the test lobby server's lobby: the account file,
 // the login and the lines it logs.
-#include "app/samplelobby.h"
+#include "samplegame/samplelobby.h"
 
 #include <gtest/gtest.h>
 

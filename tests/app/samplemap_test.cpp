@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/sampleaims.h"
-#include "app/samplemap.h"
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/classes/classes.h"
@@ -55,6 +53,8 @@
 #include "render/materials/materiallibrary.h"
 #include "render/materials/texture.h"
 #include "render/shaders/lightshader.h"
+#include "samplegame/sampleaims.h"
+#include "samplegame/samplemap.h"
 #include "scene/tree/behaviours.h"
 #include "scene/tree/camera.h"
 #include "scene/tree/fog.h"

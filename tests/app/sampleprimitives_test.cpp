@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "app/sampleprimitives.h"
-#include "app/samplescene.h"
 #include "app_fixture.h"
+#include "samplegame/sampleprimitives.h"
+#include "samplegame/samplescene.h"
 #include "scene/shapes/lines.h"
 #include "scene/shapes/sprite.h"
 #include "scene/tree/dummycube.h"

@@ -1,7 +1,7 @@
 // The sample game folder's replay: the file the build wrote is what the
 // sample project records now, byte for byte, and playing it back gives the
 // recorded frames again, digest for digest.
-#include "app/samplereplay.h"
+#include "samplegame/samplereplay.h"
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/samplemap.h"
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/classes/classes.h"
 #include "net/record/recordmanager.h"
 #include "project/project.h"
+#include "samplegame/samplemap.h"
 #include "scene/viewers/engineviewer.h"
 
 using namespace engine;

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "app/samplemap.h"
 #include "app/startup.h"
 #include "base/classes/classes.h"
 #include "base/files/fileio.h"
@@ -39,6 +38,7 @@
 #include "project/resource.h"
 #include "project/userprofile.h"
 #include "readers.h"
+#include "samplegame/samplemap.h"
 #include "scene/viewers/engineviewer.h"
 #include "terrain/decals/decalmanager.h"
 #include "terrain/grid/terraindata.h"

@@ -28,7 +28,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/samplemap.h"
 #include "app/startup.h"
 #include "base/files/platformhelpers.h"
 #include "base/generalhelpers.h"
@@ -39,6 +38,7 @@
 #include "project/players/groups.h"
 #include "project/players/players.h"
 #include "project/project.h"
+#include "samplegame/samplemap.h"
 #include "scene/tree/cadencer.h"
 #include "scene/viewers/engineviewer.h"
 #include "script/scripthost.h"

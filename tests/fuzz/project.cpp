@@ -10,7 +10,6 @@
 // project's own objects.
 #include <span>
 
-#include "app/samplemap.h"
 #include "app/startup.h"
 #include "base/files/platformhelpers.h"
 #include "fuzz_support.h"
@@ -28,6 +27,7 @@
 #include "project/resource.h"
 #include "project/userprofile.h"
 #include "readers.h"
+#include "samplegame/samplemap.h"
 #include "scene/viewers/engineviewer.h"
 #include "terrain/water/water.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "../support/temp_folder.h"
-#include "app/samplemap.h"
 #include "app/startup.h"
 #include "base/files/log.h"
 #include "platform/paths.h"
 #include "project/map/map.h"
 #include "project/project.h"
+#include "samplegame/samplemap.h"
 #include "scene/viewers/engineviewer.h"
 #include "tests/support/test_paths.h"
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "../project/players/players_fixture.h"
-#include "app/samplemap.h"
 #include "app/startup.h"
 #include "base/files/log.h"
 #include "content/objectcollection.h"
@@ -23,6 +22,7 @@
 #include "project/players/players.h"
 #include "project/project.h"
 #include "sample_objects.h"
+#include "samplegame/samplemap.h"
 #include "scene/tree/behaviours.h"
 #include "scene/tree/cadencer.h"
 #include "scene/viewers/engineviewer.h"

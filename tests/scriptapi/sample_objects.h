@@ -15,11 +15,11 @@
 #include "console_lines.h"
 
 #include "../app/app_fixture.h"
-#include "app/samplemap.h"
 #include "app/startup.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
 #include "project/project.h"
+#include "samplegame/samplemap.h"
 #include "scene/tree/cadencer.h"
 #include "scene/viewers/engineviewer.h"
 #include "script/scripthost.h"

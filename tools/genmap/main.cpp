@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/samplemap.h"
 #include "base/classes/classes.h"
 #include "platform/paths.h"
+#include "samplegame/samplemap.h"
 #include "tools/samplemap/writewhenchanged.h"
 
 int main(int argc, char** argv) {

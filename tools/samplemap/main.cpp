@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/samplemap.h"
-#include "app/samplereplay.h"
 #include "base/classes/classes.h"
 #include "platform/paths.h"
+#include "samplegame/samplemap.h"
+#include "samplegame/samplereplay.h"
 #include "tools/samplemap/writewhenchanged.h"
 
 int main(int argc, char** argv) {

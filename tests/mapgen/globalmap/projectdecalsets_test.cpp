@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "../mapgen_fixture.h"
-#include "app/samplemap.h"
 #include "app/startup.h"
 #include "base/files/typedlists.h"
 #include "mapgen/generator/castlegenerator.h"
@@ -24,6 +23,7 @@
 #include "platform/paths.h"
 #include "project/map/map.h"
 #include "project/project.h"
+#include "samplegame/samplemap.h"
 #include "scene/viewers/engineviewer.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"

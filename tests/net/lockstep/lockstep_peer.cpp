@@ -26,9 +26,6 @@
 #include <memory>
 #include <string>
 
-#include "app/samplelan.h"
-#include "app/samplemap.h"
-#include "app/samplereplay.h"
 #include "app/startup.h"
 #include "base/files/fileio.h"
 #include "content/animations/animation.h"
@@ -38,6 +35,9 @@
 #include "platform/sockets.h"
 #include "project/project.h"
 #include "project/roles/projectobjects.h"
+#include "samplegame/samplelan.h"
+#include "samplegame/samplemap.h"
+#include "samplegame/samplereplay.h"
 #include "scene/viewers/engineviewer.h"
 
 namespace {

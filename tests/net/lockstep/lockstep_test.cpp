@@ -17,13 +17,13 @@
 #include "../../support/temp_folder.h"
 #include "../../support/test_paths.h"
 #include "../net_fixture.h"
-#include "app/samplemap.h"
-#include "app/samplereplay.h"
 #include "app/startup.h"
 #include "base/classes/classes.h"
 #include "content/animations/animation.h"
 #include "net/record/recordmanager.h"
 #include "project/project.h"
+#include "samplegame/samplemap.h"
+#include "samplegame/samplereplay.h"
 #include "scene/viewers/engineviewer.h"
 
 namespace engine {

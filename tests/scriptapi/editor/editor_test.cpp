@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 
 class EditorScripts : public test::SampleObjects {
  protected:
+  // The program installs its section profiler beside the script API.
+  static void SetUpTestSuite() { app::InstallScriptProfiler(); }
   void TearDown() override {
     fs::remove_all(GetSaveDirectory() + "tools");
     app::FreeProfilerManager();

@@ -21,8 +21,6 @@
 #include <memory>
 #include <string>
 
-#include "app/samplemap.h"
-#include "app/samplereplay.h"
 #include "app/startup.h"
 #include "gui/root/basecontrol.h"
 #include "net/record/recordmanager.h"
@@ -30,6 +28,8 @@
 #include "platform/paths.h"
 #include "platform/sockets.h"
 #include "project/project.h"
+#include "samplegame/samplemap.h"
+#include "samplegame/samplereplay.h"
 #include "scene/viewers/engineviewer.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"

@@ -12,7 +12,9 @@ class TStream;
 
 namespace engine::app {
 
-// The file the sample map is written to, inside the game folder.
+// The sample game folder's project, and the file its start map is
+// written to (both inside the game folder).
+inline constexpr const char* kProjectFile = "data\\projects\\project.main.prj";
 inline constexpr const char* kSampleMapFile = "data\\maps\\sample.map";
 // The map's own state machine, which the map file keeps.
 inline constexpr const char* kSampleMapMachineFile = "data\\scripts\\map.txt";

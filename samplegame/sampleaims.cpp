@@ -1,4 +1,4 @@
-#include "app/sampleaims.h"
+#include "samplegame/sampleaims.h"
 
 #include <limits>
 

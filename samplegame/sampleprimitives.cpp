@@ -1,4 +1,4 @@
-#include "app/sampleprimitives.h"
+#include "samplegame/sampleprimitives.h"
 
 #include <algorithm>
 

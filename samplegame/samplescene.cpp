@@ -1,8 +1,7 @@
-#include "app/samplescene.h"
+#include "samplegame/samplescene.h"
 
-#include "app/sampleeffects.h"
-#include "app/sampleprimitives.h"
-#include "app/scripttools/profiler.h"
+#include "samplegame/sampleeffects.h"
+#include "samplegame/sampleprimitives.h"
 
 #include <algorithm>
 #include <charconv>
@@ -407,16 +406,11 @@ extern "C" void ENGINE_SCRIPT_CALL SampleGuiDebugState(TScriptStringRef state, i
     target->Breakpoints.push_back(line);
 }
 
-// The timing of the frames since the last report (or the start) in the
-// profiler's table; a new cycle starts. Done between two frames, so that
-// no frame's section is open across the cycle's end.
+// The program's frame timing report, shown between two frames.
+void (*frameTimingReport)() = nullptr;
+
 extern "C" void ENGINE_SCRIPT_CALL SampleShowFrameTiming() {
-  platform::EventLoop().Queue([] {
-    TProfilerManager& profiler = ProfilerManager();
-    profiler.Stop();
-    profiler.ShowReport();
-    profiler.Start();
-  });
+  if (frameTimingReport) platform::EventLoop().Queue(frameTimingReport);
 }
 
 // The sample's keys for the timing graphs and the debug overlays: "Graphs"
@@ -523,6 +517,8 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
 }
 
 }  // namespace
+
+void SetFrameTimingReport(void (*report)()) { frameTimingReport = report; }
 
 void RegisterSampleScriptNatives() {
   // The game objects' scripts call the script API's game-object family.

@@ -95,6 +95,9 @@ inline constexpr const char* kSampleShaderFile = "data\\shaders\\lightshaders.tx
 // them before a map's machines compile; a host that exists already gets
 // those it lacks.
 void RegisterSampleScriptNatives();
+// What the sample's "Timing" state shows: the program's frame timing report
+// (the program sets it; without one the state does nothing).
+void SetFrameTimingReport(void (*report)());
 
 // A solid made of flat-shaded triangles in one colour; turns by TurnSpeed
 // degrees per second of frame time.

@@ -1,14 +1,13 @@
-#include "app/samplereplay.h"
+#include "samplegame/samplereplay.h"
 
 #include <cstring>
 #include <memory>
 
-#include "app/samplemap.h"
-#include "app/startup.h"
 #include "base/files/fileio.h"
 #include "content/animations/animation.h"
 #include "objects/gameobject.h"
 #include "project/project.h"
+#include "samplegame/samplemap.h"
 #include "scene/tree/cadencer.h"
 #include "scene/viewers/engineviewer.h"
 #include "terrain/space/spacepartition.h"

@@ -1,4 +1,4 @@
-#include "app/samplelan.h"
+#include "samplegame/samplelan.h"
 
 #include "base/classes/format.h"
 #include "net/lan/lanmanager.h"

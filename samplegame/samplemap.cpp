@@ -1,4 +1,4 @@
-#include "app/samplemap.h"
+#include "samplegame/samplemap.h"
 
 #include <cmath>
 #include <filesystem>
@@ -7,9 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "app/samplescene.h"
-#include "app/scripttools/profiler.h"
-#include "app/startup.h"
 #include "base/files/fileio.h"
 #include "base/maths/vectorgeometry.h"
 #include "behaviours/behaviourclasses.h"
@@ -43,6 +40,7 @@
 #include "project/project.h"
 #include "project/resource.h"
 #include "render/images/bitmap32.h"
+#include "samplegame/samplescene.h"
 #include "scene/viewers/engineviewer.h"
 #include "script/statemachine.h"
 #include "script/triggers.h"
@@ -74,7 +72,6 @@ void RegisterEngineClasses() {
   RegisterGuiClasses();
   // Every script host made from now on registers the whole script API.
   scriptapi::InstallScriptApi();
-  InstallScriptProfiler();
   RegisterNetClasses();
   RegisterSampleScriptNatives();
 }
@@ -377,7 +374,7 @@ bool FormSampleArchers(TXProject& project, std::string& error) {
 // The Men's swinging gate south-east of the farm, a lantern hanging from
 // either side of its leaf's far end: child objects, which the gate's
 // follower behaviour carries with the swing once the program hangs them
-// on it (app/sampleaims.h). Made after the archers, so that every other
+// on it (samplegame/sampleaims.h). Made after the archers, so that every other
 // object keeps its unique id.
 bool PlaceSampleGate(TXProject& project, std::string& error) {
   TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");

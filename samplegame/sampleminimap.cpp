@@ -1,4 +1,4 @@
-#include "app/sampleminimap.h"
+#include "samplegame/sampleminimap.h"
 
 #include "environment/rendertree.h"
 #include "gui/minimap/minimap.h"

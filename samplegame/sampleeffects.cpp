@@ -1,4 +1,4 @@
-#include "app/sampleeffects.h"
+#include "samplegame/sampleeffects.h"
 
 #include <algorithm>
 #include <cmath>

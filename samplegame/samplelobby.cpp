@@ -1,4 +1,4 @@
-#include "app/samplelobby.h"
+#include "samplegame/samplelobby.h"
 
 #include <algorithm>
 
