@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/scripttools/profiler.h"
+#include "app/startproblems.h"
 #include "base/classes/format.h"
 #include "base/files/fileio.h"
 #include "base/files/log.h"
@@ -19,6 +20,7 @@
 #include "effects/collection/pfxcollection.h"
 #include "effects/collection/pfxlibrary.h"
 #include "gui/guiresources.h"
+#include "gui/root/basecontrol.h"
 #include "mapgen/globalmap/projectdecalsets.h"
 #include "net/lan/lan.h"
 #include "platform/desktop.h"
@@ -31,6 +33,7 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "project/camera/cameralist.h"
+#include "project/mapcheck.h"
 #include "project/project.h"
 #include "project/resource.h"
 #include "project/roles/projectobjects.h"
@@ -499,16 +502,10 @@ void TMainForm::FormPaint() {
   TXViewer& viewer = project_->Viewer();
   viewer.FullScreenViewer().NoRender = false;
   project_->SetMode(TXProjectMode::pmRun);
-  if (!project_->StartMapFile.empty() && FileStreamExists(project_->StartMapFile)) {
-    if (!project_->LoadGameMapFile(project_->StartMapFile, "", false))
-      std::printf("The start map %s could not be loaded (see the log)\n",
-                  platform::SlashPath(project_->StartMapFile).c_str());
-    else {
-      std::printf("Start map %s: %d x %d cells, %d players\n", platform::SlashPath(project_->StartMapFile).c_str(),
-                  project_->MapWidth(), project_->MapHeight(), project_->PlayerCount());
-    }
-  } else if (project_->NeededGenMap) {
-    project_->GenerateNeededMap();
+  LoadStartMap();
+  if (exitCode_ != kExitOk) {
+    window_->Close();
+    return;
   }
   if (videoRunFlag_ == 0) {
     TKRTParserEx document;
@@ -545,11 +542,62 @@ void TMainForm::FormPaint() {
   // What the view shows is what the player hears.
   project_->SoundManager().SetListener(camera);
   if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample_->BackgroundColor);
+  if (auto* gui = dynamic_cast<TXBaseControl*>(project_->GuiBaseControl()))
+    for (const TStartProblem& problem : CheckGuiScript(*gui)) TellStartProblem(problem.Text, problem.Ends);
+  if (exitCode_ != kExitOk) {
+    window_->Close();
+    return;
+  }
   std::fflush(stdout);
   if (options_.OnFirstPaint) options_.OnFirstPaint(*project_);
   started_ = true;
   // The start drew the frames asked for.
   if (TKRTSceneBuffer* buffer = viewer.Buffer(); buffer && buffer->FramesHeld) CloseAfterLastFrame();
+}
+
+// A start map that is missing or does not load is told, and the game goes
+// on without it (the sample's main menu offers the other ways into a
+// game); one that ULMAR_START_MAP named ends the program: the run was
+// asked for that map. Without a start map file the requested generation
+// runs, as it does when the project's start map is not there.
+void TMainForm::LoadStartMap() {
+  const std::string file = project_->StartMapFile;
+  const bool asked = !options_.startMap.empty();
+  if (file.empty() || (!asked && project_->NeededGenMap && !FileStreamExists(file))) {
+    if (project_->NeededGenMap) project_->GenerateNeededMap();
+    return;
+  }
+  const std::string name = platform::SlashPath(file);
+  std::string problem = MapFileProblem(file);
+  if (problem.empty()) {
+    try {
+      if (project_->LoadGameMapFile(file, "", false)) {
+        std::printf("Start map %s: %d x %d cells, %d players\n", name.c_str(), project_->MapWidth(),
+                    project_->MapHeight(), project_->PlayerCount());
+        return;
+      }
+      problem = "the load stopped (the log says where)";
+    } catch (const std::exception& e) {
+      // The load's own words name the file and the part of it.
+      const std::string what = e.what();
+      TellStartProblem(what.rfind("The map file ", 0) == 0 ? "The start map: " + what
+                                                           : "The start map " + name + " cannot be loaded: " + what,
+                       asked);
+      return;
+    }
+  }
+  TellStartProblem("The start map " + name + " cannot be loaded: " + problem, asked);
+}
+
+void TMainForm::TellStartProblem(const std::string& text, bool ends) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  LogError(text);
+  startProblems_.push_back(text);
+  if (ends) exitCode_ = kExitFailed;
+  platform::MessageService().ShowMessage({title_.empty() ? std::string(kProductTitle) : title_,
+                                          ends ? text + "\n\nThe program ends." : text,
+                                          platform::TMsgDlgType::mtError,
+                                          {platform::TModalResult::mrOk}});
 }
 
 void TMainForm::CloseAfterLastFrame() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "base/files/gametypes.h"
@@ -115,6 +116,10 @@ class TMainForm {
   const std::string& Caption() const { return caption_; }
   int32_t VideoRunFlag() const { return videoRunFlag_; }
   const std::string& VideoInfoFileName() const { return videoInfoFileName_; }
+  // What the first paint found wrong with the start map and the GUI
+  // script, in the order told (each was shown in a message box, printed on
+  // stderr and logged).
+  const std::vector<std::string>& StartProblems() const { return startProblems_; }
 
   // Game input: a project in pmRun with its frame clock running.
   bool GameInputActive() const;
@@ -132,6 +137,13 @@ class TMainForm {
   void SetTitle();
   void WireViewer();
   void ShowFrameRate();
+
+  // The first paint's load: the start map (a missing or damaged one is
+  // told to the player) or the requested generation.
+  void LoadStartMap();
+  // Tells the player (message box, stderr, log); one that ends the game
+  // sets the exit code.
+  void TellStartProblem(const std::string& text, bool ends);
 
   // Handlers.
   void FormPaint();
@@ -175,6 +187,7 @@ class TMainForm {
   bool firstPaintDone_ = false;
   // The first paint ran whole; the window closes after quitAfterFrames.
   bool started_ = false, closing_ = false;
+  std::vector<std::string> startProblems_;
   std::string rateCaption_;  // the caption with the frame rate, kept with its room
   bool shownNoticeSent_ = false;
 

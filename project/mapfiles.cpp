@@ -47,6 +47,7 @@
 #include "project/map/airegions.h"
 #include "project/map/map.h"
 #include "project/map/waterfields.h"
+#include "project/mapcheck.h"
 #include "project/mapfiles_internal.h"
 #include "project/mappicture.h"
 #include "project/players/players.h"
@@ -221,7 +222,12 @@ struct TMapHead {
 // "" when the head is sound, else why not. Nothing of the project changes.
 std::string ReadMapHead(TStream& stream, TMapHead& head) {
   try {
-    head.version = StreamReadString(&stream);
+    // A file of another kind: its first bytes are no version text.
+    try {
+      head.version = StreamReadString(&stream);
+    } catch (const std::exception&) {
+      return "it is not a map file";
+    }
     if (!IsMapVersionText(head.version)) return "it is not a map file";
     const int64_t afterVersion = stream.Position();
     if (stream.Size() - afterVersion >= 4 + kIdentifierSize && stream.ReadValue<int32_t>() == kIdentifierSize) {
@@ -751,6 +757,15 @@ bool TXProject::SaveReplayToStream(TStream* stream, const std::string& originMap
 
 // ---------------------------------------------------------------------------
 // Loading
+
+std::string MapFileProblem(const std::string& fileName) {
+  if (!FileStreamExists(fileName)) return "it is missing";
+  std::unique_ptr<TStream> file = CreateFileStream(fileName, fmOpenRead | fmShareDenyWrite);
+  if (!file) return "it cannot be opened";
+  TWindowedFileStream stream(std::move(file));
+  TMapHead head;
+  return ReadMapHead(stream, head);
+}
 
 bool TXProject::LoadGameMapFile(const std::string& fileName, const std::string& playerName, bool merge) {
   bool loaded = false;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -33,6 +34,36 @@ struct GameFolder {
     std::filesystem::copy_file(kSamples + "ulmar_kqt.ini", folder / "ulmar_kqt.ini");
     std::filesystem::copy_file(kSamples + "sample.pak", folder / "sample.pak");
   }
+  const std::string& Path() const { return folder.Path(); }
+};
+
+// A game folder with one file of the test's own under the samples' data
+// (relative, such as "data/scripts/start.pas"): the samples' ini file and
+// archive copied, and every other entry linked, folder by folder down to
+// that file, which is not there until the test writes it.
+struct OwnFileGameFolder {
+  TempFolder folder;
+  std::string file;
+  explicit OwnFileGameFolder(const std::string& relative) : file(folder / relative) {
+    namespace fs = std::filesystem;
+    fs::copy_file(kSamples + "ulmar_kqt.ini", folder / "ulmar_kqt.ini");
+    fs::copy_file(kSamples + "sample.pak", folder / "sample.pak");
+    const fs::path path(relative);
+    fs::path from(kSamples), to(folder.Path());
+    for (auto part = path.begin(); std::next(part) != path.end(); ++part) {
+      from /= *part;
+      to /= *part;
+      fs::create_directory(to);
+      for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        if (entry.path().filename() == *std::next(part)) continue;
+        if (entry.is_directory())
+          fs::create_directory_symlink(entry.path(), to / entry.path().filename());
+        else
+          fs::create_symlink(entry.path(), to / entry.path().filename());
+      }
+    }
+  }
+  void Write(const std::string& bytes) const { WriteWholeFile(file, bytes); }
   const std::string& Path() const { return folder.Path(); }
 };
 

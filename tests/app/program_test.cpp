@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,21 +67,11 @@ std::string UnusedDisplay() {
 
 }  // namespace
 
-// A game folder whose project file is the sample's cut to length bytes,
-// beside the samples' other data, ini file and archive.
-struct CutProjectFolder {
-  TempFolder folder;
-  explicit CutProjectFolder(size_t length) {
-    fs::create_directories(folder / "data");
-    fs::copy_file(kSamples + "ulmar_kqt.ini", folder / "ulmar_kqt.ini");
-    fs::copy_file(kSamples + "sample.pak", folder / "sample.pak");
-    for (const auto& entry : fs::directory_iterator(kSamples + "data"))
-      if (entry.path().filename() != "projects")
-        fs::create_directory_symlink(entry.path(), folder / ("data/" + entry.path().filename().string()));
-    const std::string project = engine::test::ReadWholeFile(kSamples + "data/projects/project.main.prj");
-    engine::test::WriteWholeFile(folder / "data/projects/project.main.prj", project.substr(0, length));
+// A game folder whose project file is the sample's cut to length bytes.
+struct CutProjectFolder : engine::test::OwnFileGameFolder {
+  explicit CutProjectFolder(size_t length) : OwnFileGameFolder("data/projects/project.main.prj") {
+    Write(engine::test::ReadWholeFile(kSamples + "data/projects/project.main.prj").substr(0, length));
   }
-  const std::string& Path() const { return folder.Path(); }
 };
 
 TEST(EngineProgram, CommandLineAndStartFailuresSayWhatToDo) {
@@ -395,25 +386,10 @@ TEST(EngineProgram, AFreshUserFolderGetsTheConfigurationDialogsFiles) {
   EXPECT_NE(resource.find("DisplayMode = dmWindow"), std::string::npos) << resource;
 }
 
-// A game folder whose start script is the test's own: the sample's data
-// linked entry by entry, but for data\scripts\start.pas.
-struct OwnStartScriptFolder {
-  TempFolder folder;
-  OwnStartScriptFolder() {
-    fs::create_directories(folder / "data/scripts");
-    fs::copy_file(kSamples + "ulmar_kqt.ini", folder / "ulmar_kqt.ini");
-    fs::copy_file(kSamples + "sample.pak", folder / "sample.pak");
-    for (const auto& entry : fs::directory_iterator(kSamples + "data"))
-      if (entry.path().filename() != "scripts")
-        fs::create_directory_symlink(entry.path(), folder / ("data/" + entry.path().filename().string()));
-    for (const auto& entry : fs::directory_iterator(kSamples + "data/scripts"))
-      if (entry.path().filename() != "start.pas")
-        fs::create_symlink(entry.path(), folder / ("data/scripts/" + entry.path().filename().string()));
-  }
-  void SetStartScript(const std::string& text) {
-    engine::test::WriteWholeFile(folder / "data/scripts/start.pas", text);
-  }
-  const std::string& Path() const { return folder.Path(); }
+// A game folder whose start script is the test's own.
+struct OwnStartScriptFolder : engine::test::OwnFileGameFolder {
+  OwnStartScriptFolder() : OwnFileGameFolder("data/scripts/start.pas") {}
+  void SetStartScript(const std::string& text) { Write(text); }
 };
 
 // Options a script saves into a profile come back when the next run
@@ -514,4 +490,88 @@ TEST(EngineProgram, AStopSignalEndsAScriptThatNeverEnds) {
   EXPECT_NE(log.find("|Script stopped: the program is closing (global program, file data\\scripts\\globals.txt)"),
             std::string::npos)
       << log;
+}
+
+// What keeps the game from starting as its data means it to is told to the
+// player (a message box; off screen the same text on stderr) and logged as
+// an error; the program ends with exit code 1 when nothing is left to play
+// with: a start map that ULMAR_START_MAP asked for, a GUI script that
+// cannot be read or whose create state does not compile. The project's own
+// start map missing or damaged, or a GUI state that is not the create
+// state, leave the game going (the sample's main menu offers other ways
+// in). Each run goes on to its last frame or ends at its first paint.
+TEST(EngineProgram, AStartMapOrGuiScriptThatCannotBeUsedIsToldToThePlayer) {
+  const std::string map = engine::test::ReadWholeFile(kSamples + "data/maps/sample.map");
+  const std::string gui = engine::test::ReadWholeFile(kSamples + "data/scripts/gui.txt");
+  ASSERT_GT(map.size(), 1000u);
+  // A syntax error in the first code line of a state: a missing comma in a
+  // declaration.
+  auto breakState = [&gui](const std::string& state) {
+    const size_t name = gui.find("Name = " + state + "\n");
+    const size_t code = gui.find("[*] = ;", gui.find("Code : struct.begin", name));
+    std::string text = gui;
+    if (name != std::string::npos && code != std::string::npos) text.insert(code + 7, "var a b : Integer;");
+    return text;
+  };
+  struct Case {
+    const char* name;
+    const char* file;                  // the game folder's own file
+    std::optional<std::string> bytes;  // none: the file is missing
+    std::vector<std::string> env;      // beside the headless run's
+    int exitCode;
+    std::string told;  // on stderr and in the log
+  };
+  const std::string startMap = "The start map data/maps/sample.map cannot be loaded: ";
+  const Case cases[] = {
+      {"start map missing", "data/maps/sample.map", std::nullopt, {}, 0, startMap + "it is missing"},
+      {"start map cut short", "data/maps/sample.map", map.substr(0, map.size() / 2), {}, 0, startMap + "it ends"},
+      {"start map no map file", "data/maps/sample.map", "not a map", {}, 0, startMap + "it is not a map file"},
+      {"asked-for start map missing",
+       "data/maps/sample.map",
+       map,
+       {"ULMAR_START_MAP=data\\maps\\none.map"},
+       1,
+       "The start map data/maps/none.map cannot be loaded: it is missing"},
+      {"create state does not compile",
+       "data/scripts/gui.txt",
+       breakState("CreateGUI"),
+       {},
+       1,
+       "The GUI script data/scripts/gui.txt, state CreateGUI, does not compile: Syntax error"},
+      {"another state does not compile",
+       "data/scripts/gui.txt",
+       breakState("Shot"),
+       {},
+       0,
+       "The GUI script data/scripts/gui.txt, state Shot, does not compile: Syntax error"},
+      {"GUI script cut short",
+       "data/scripts/gui.txt",
+       gui.substr(0, gui.find("Name = Shot")),
+       {},
+       1,
+       "The GUI script data/scripts/gui.txt cannot be read: line "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::test::OwnFileGameFolder game(c.file);
+    if (c.bytes) game.Write(*c.bytes);
+    TempFolder documents;
+    std::vector<std::string> env = Headless(game.Path());
+    env.back() = "ULMAR_QUIT_AFTER_FRAMES=3";
+    env.push_back("XDG_DOCUMENTS_DIR=" + documents.Path());
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    ChildProcess child({kProgram}, env);
+    ASSERT_TRUE(child.Started());
+    const ChildProcess::Result r = child.Wait(kTimeLimitMs);
+    EXPECT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? ", still running at the time limit" : "");
+    EXPECT_EQ(r.exitCode, c.exitCode) << child.Err();
+    EXPECT_NE(child.Err().find(c.told), std::string::npos) << child.Err();
+    const std::string log = LogsOf(game.Path());
+    EXPECT_NE(log.find("ERROR|"), std::string::npos) << log;
+    EXPECT_NE(log.find("|" + c.told), std::string::npos) << log;
+    // A game that goes on draws its frames; one that ends says so.
+    if (c.exitCode == 0) {
+      EXPECT_NE(log.find("|Frames drawn: 3"), std::string::npos) << log;
+    }
+  }
 }
