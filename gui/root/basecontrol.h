@@ -8,6 +8,13 @@
 //
 // Sections: registers and handles | TXBaseControl
 //
+// Its parts: rootstates.h lists the events whose states the setup file
+// names, shortcuts.h holds the short-cuts, statequeues.h the states queued
+// for the next frame step and the delayed ones. Its sources: basecontrol.cpp
+// (set-up, map section, states, frame and drawing), rootinput.cpp (the
+// handlers wired to elements, input, short-cuts running) and
+// rootelements.cpp (making, wiring and freeing elements).
+//
 // The setup file (structured text, first section) names the state machine
 // file and the states of each event; "KeyRepeatDelay", "KeyDoubleDelay",
 // "HintWaitDelay" and the state names keep their values when missing,
@@ -31,13 +38,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/files/gametypes.h"
 #include "environment/rendertreeslots.h"
 #include "gui/layers/layer.h"
 #include "gui/minimap/minimap.h"
+#include "gui/root/rootstates.h"
+#include "gui/root/shortcuts.h"
+#include "gui/root/statequeues.h"
 #include "project/map/map.h"
 #include "project/roles/gamelinks.h"
 #include "project/roles/projectlinks.h"
@@ -76,43 +85,6 @@ struct TXGuiRootCollections {
 using TXGuiRootCollectionsSource = std::function<TXGuiRootCollections(const TXResource& resource)>;
 void SetGuiRootCollectionsSource(TXGuiRootCollectionsSource source);
 
-// ---------------------------------------------------------------------------
-// Short-cuts and deferred work
-
-// When a short-cut runs: on press, on release, or on press and then
-// repeated while held.
-enum class TXShortCutMode : uint8_t { spiNone, spiDown, spiUp, spiRepeat };
-ENGINE_ENUM_NAMES(TXShortCutMode, 4, "spiNone", "spiDown", "spiUp", "spiRepeat")
-// The mode of a name, letter case ignored; spiNone for any other text.
-TXShortCutMode ShortCutModeFromName(std::string_view name);
-
-// A key (or mouse button) with the modifiers and buttons that must and
-// must not be held, and the state it runs.
-class TXShortCutInfo : public TObject {
- public:
-  ENGINE_CLASS(TXShortCutInfo)
-  int32_t Key = 0;        // virtual key (a mouse button's code for mouse short-cuts)
-  std::string KeyText;    // as registered
-  uint8_t Shift = 0;      // modifier and button flags that must be held
-  std::string StateName;  // in the root's state machine
-  int32_t Tag = 0;        // the "Tag" register
-  TXShortCutMode Mode = TXShortCutMode::spiDown;
-  std::string Name;           // unique, letter case ignored
-  bool Down = false;          // held at the last evaluation
-  bool IgnoreFocus = false;   // works while a control that takes keys has the focus
-  uint8_t ExcludedShift = 0;  // flags that must not be held
-};
-
-// The mask of a short-cut registered without one: any other modifier or
-// mouse button held blocks it.
-inline constexpr const char* DefaultShortCutMask = "SHIFT+CTRL+ALT+LBUTTON+RBUTTON+MBUTTON";
-
-// A state that runs once its time is up.
-struct TDelayTimeExec {
-  float Time = 0;  // seconds left
-  std::string StateName;
-};
-
 // The project's file link reads the setup file: a layer's own
 // LoadFromFile (a layer file) keeps its meaning.
 class TXGuiSetupFileLink : public IXFileLoadLink {
@@ -144,13 +116,14 @@ class TXBaseControl : public TXGuiLayer,
 
   // --- Settings (the setup file's keys)
   std::string StateMachineFileName;
-  std::string StateCreateGUI, StateDestroyGUI, StateUpdateGUI, StateOnPressGUI, StateOnUnPressGUI, StateOnClickGUI,
-      StateOnMouseEnterGUI, StateOnMouseLeaveGUI, StateOnMouseMove, StateOnMouseDown, StateOnMouseUp,
-      StateOnProcessSelection, StateOnBeginSelection, StateOnEndSelection, StateOnCameraRotate, StateOnCameraDistance,
-      StateOnCmdExecute, StateOnBeforeCmdExecute, StateOnBeforeSWallProcess, StateProgressGUI, StateOnPressMiniMap,
-      StateResizeGUI, StateOnKeyDown, StateOnHintGUI, StateOnChange, StateOnLanChange, StateOnGUIHookEvent,
-      StateOnBeforeLoadMap, StateOnAfterLoadMap, StateOnAfterFullLoadMap, StateOnBeforeSaveMap, StateOnAfterSaveMap,
-      StateOnMouseWheel;
+  // The state each event runs, by name (empty: none); rootstates.h lists
+  // them with their setup keys.
+#define ENGINE_GUI_ROOT_STATE_FIELD(field, key) std::string field;
+  ENGINE_GUI_ROOT_STATES(ENGINE_GUI_ROOT_STATE_FIELD)
+#undef ENGINE_GUI_ROOT_STATE_FIELD
+  // The field of an event.
+  std::string& EventStateName(TXGuiRootState event);
+  const std::string& EventStateName(TXGuiRootState event) const;
   int32_t ProgressInterval = 1000;  // milliseconds between progress states
   double ProgressAccumulator = 0;   // fraction of the interval elapsed
   bool ProgressEnabled = false;
@@ -170,16 +143,15 @@ class TXBaseControl : public TXGuiLayer,
   platform::TMouseButton LastButton = platform::TMouseButton::mbLeft;
   int32_t WheelDelta = 0;
 
-  // --- Short-cuts. A registration with an empty (trimmed) state name or
-  // name, mode spiNone, or a key or mask text that names no key is
-  // ignored; a name already registered (letter case ignored) is updated.
-  // ExcludedShift is the mask's flags without the key text's.
+  // --- Short-cuts (registration as TXShortCutList::Register)
   void RegisterShortCut(const std::string& keyText, const std::string& maskText, bool ignoreFocus, int32_t tag,
-                        const std::string& stateName, const std::string& name, TXShortCutMode mode);
-  void UnregisterShortCut(const std::string& name);
-  void UnregisterAllShortCuts();
-  TXShortCutInfo* FindShortCut(const std::string& name) const;
-  int32_t ShortCutCount() const { return int32_t(shortCuts_.size()); }
+                        const std::string& stateName, const std::string& name, TXShortCutMode mode) {
+    shortCuts_.Register(keyText, maskText, ignoreFocus, tag, stateName, name, mode);
+  }
+  void UnregisterShortCut(const std::string& name) { shortCuts_.Unregister(name); }
+  void UnregisterAllShortCuts() { shortCuts_.UnregisterAll(); }
+  TXShortCutInfo* FindShortCut(const std::string& name) const { return shortCuts_.Find(name); }
+  int32_t ShortCutCount() const { return shortCuts_.Count(); }
   void EmulateShortCut(const std::string& name);
   // Against the engine's key table: released short-cuts (a spiUp one that
   // was down runs), then pressed ones (only IgnoreFocus ones while a
@@ -233,30 +205,28 @@ class TXBaseControl : public TXGuiLayer,
 
   // --- The state queue, run at the next frame step (names compared
   // without regard to case)
-  void QueueState(const std::string& name, bool unique, bool atFront);
-  void RemoveQueuedState(const std::string& name);
-  void ClearStateQueue() { stateQueue_.clear(); }
-  int32_t CountQueuedStates() const { return int32_t(stateQueue_.size()); }
-  int32_t FindQueuedState(const std::string& name) const;
-  std::string QueuedState(int32_t index) const;
-  // Runs and removes the queued names in order, names queued meanwhile in
-  // the same pass; a name that already ran in this pass waits for the next
-  // one (a state that queues itself again never holds up the frame).
+  void QueueState(const std::string& name, bool unique, bool atFront) { stateQueue_.Queue(name, unique, atFront); }
+  void RemoveQueuedState(const std::string& name) { stateQueue_.Remove(name); }
+  void ClearStateQueue() { stateQueue_.Clear(); }
+  int32_t CountQueuedStates() const { return stateQueue_.Count(); }
+  int32_t FindQueuedState(const std::string& name) const { return stateQueue_.Find(name); }
+  std::string QueuedState(int32_t index) const { return stateQueue_.At(index); }
+  // As TXGuiStateQueue::RunAll.
   void RunQueuedStates();
 
-  // --- Delayed states (counted down in game mode)
-  // With unique the first entry of that name (case ignored) takes the new
-  // name and time; else a new entry is appended. The entry's index.
-  int32_t AddDelayedState(const std::string& name, float seconds, bool unique);
+  // --- Delayed states (counted down in game mode; as TXDelayedStates)
+  int32_t AddDelayedState(const std::string& name, float seconds, bool unique) {
+    return delayedStates_.Add(name, seconds, unique);
+  }
   void DeleteDelayedState(int32_t index, bool runFirst);
   void ClearDelayedStates(bool runAll);
-  int32_t CountDelayedStates() const { return int32_t(delayedStates_.size()); }
-  int32_t FindDelayedState(const std::string& name) const;
+  int32_t CountDelayedStates() const { return delayedStates_.Count(); }
+  int32_t FindDelayedState(const std::string& name) const { return delayedStates_.Find(name); }
   void RunDelayedState(int32_t index);
-  const TDelayTimeExec* GetDelayedState(int32_t index) const;
+  const TDelayTimeExec* GetDelayedState(int32_t index) const { return delayedStates_.Get(index); }
   // The entry with the least time left (the first on ties); -1, "" and 0
   // when none.
-  int32_t NextDelayedStateIndex() const;
+  int32_t NextDelayedStateIndex() const { return delayedStates_.NextIndex(); }
   std::string NextDelayedStateName() const;
   float NextDelayedStateTime() const;
 
@@ -419,21 +389,6 @@ class TXBaseControl : public TXGuiLayer,
     TKRTBaseGuiControl* Control = nullptr;
     uint64_t Serial = 0;
   };
-  struct QueueEntry {
-    std::string Name;
-    uint64_t Serial = 0;
-  };
-  struct DelayedState {
-    TDelayTimeExec Exec;
-    uint64_t Serial = 0;
-  };
-  // Still registered; removals is the unregistration count when the pass
-  // began.
-  bool HasShortCut(const TXShortCutInfo* shortCut, uint64_t removals) const;
-  // Out of the list: freed now, or after the walks under way.
-  void RetireShortCut(std::unique_ptr<TXShortCutInfo> shortCut);
-  class ShortCutWalk;
-  bool ShortCutHeld(const TXShortCutInfo& shortCut, uint8_t shift) const;
   // Repeat short-cuts that are down run again ("Press" "r"); only the
   // IgnoreFocus ones when focusedOnly.
   void RepeatShortCuts(bool focusedOnly);
@@ -449,12 +404,12 @@ class TXBaseControl : public TXGuiLayer,
   void ForgetSubtree(TKRTBaseSceneObject* object, bool keepHandles);
   // Frees what waits for a dispatch to return, once none runs.
   void FreeParked();
-  void CountDownDelayedStates(float dt);
-  void RemoveDelayedBySerial(uint64_t serial);
   void SetRegister(const std::string& name, const std::string& value);
   void SetElementRegisters(TKRTBaseGuiControl* control, const char* status);
   // The element's own state when it has one, else the named state.
   void RunElementState(TKRTBaseGuiControl* control, const std::string& fallback);
+  void ButtonEvent(TKRTBaseGuiControl* control, TKRTGuiEventKind kind, const char* press, int32_t doubleAfter,
+                   const std::string& fallback);
   void EndEvent();
   void KeyState(TKRTGuiEventKind kind, uint16_t key);
   void WireElement(TKRTBaseGuiControl* control);
@@ -474,15 +429,12 @@ class TXBaseControl : public TXGuiLayer,
   std::unique_ptr<TXStateMachine> stateMachine_;
   TXProject* project_ = nullptr;
   std::vector<TObject*> acceptedControls_;
-  std::vector<std::unique_ptr<TXShortCutInfo>> shortCuts_;
-  // The short-cuts by their names in small letters (names are unique
-  // without regard to case); only points into shortCuts_.
-  std::unordered_map<std::string, TXShortCutInfo*> shortCutsByName_;
+  TXShortCutList shortCuts_;
   std::vector<std::unique_ptr<TKRTBaseSceneObject>> freeQueue_;  // out of the tree
   std::vector<TimedFree> timedFrees_;
-  std::vector<QueueEntry> stateQueue_;
-  std::vector<DelayedState> delayedStates_;
-  uint64_t serial_ = 0;
+  TXGuiStateQueue stateQueue_;
+  TXDelayedStates delayedStates_;
+  uint64_t serial_ = 0;  // of the timed frees
   // Controls whose events run now, innermost last (only pointed to).
   std::vector<TKRTBaseGuiControl*> dispatching_;
   // Input and frame calls of the root under way: parked controls are
@@ -492,13 +444,6 @@ class TXBaseControl : public TXGuiLayer,
   bool keepHandles_ = false;
   class EntryGuard;
   class DispatchGuard;
-  // Unregistrations so far: a pass over short-cuts that saw none since it
-  // began needs not look each one up again.
-  uint64_t shortCutRemovals_ = 0;
-  // Walks over the short-cuts under way, and the short-cuts unregistered
-  // meanwhile (owned here until the outermost walk ends).
-  int32_t shortCutWalks_ = 0;
-  std::vector<std::unique_ptr<TXShortCutInfo>> retiredShortCuts_;
   bool suppressDrawing_ = false;
   bool clearing_ = false;
 };
