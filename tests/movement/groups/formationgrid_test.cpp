@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "group_fixture.h"
+#include "../group_fixture.h"
 #include "movement/groups/formationgrid.h"
 
 namespace engine {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "group_fixture.h"
+#include "../group_fixture.h"
 #include "movement/groups/group.h"
 #include "movement/stretch/formationlogics.h"
 #include "movement/stretch/stretchgroups.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "group_fixture.h"
+#include "../group_fixture.h"
 #include "movement/groups/group.h"
 #include "objects/world/world.h"
 

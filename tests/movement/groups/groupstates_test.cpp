@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../content/script_fixture.h"
-#include "group_fixture.h"
+#include "../../content/script_fixture.h"
+#include "../group_fixture.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "project/players/scenarios.h"

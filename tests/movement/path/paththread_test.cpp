@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "../objects/gameobject_fixture.h"
+#include "../../objects/gameobject_fixture.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/path/paththread.h"
 #include "platform/events.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../objects/gameobject_fixture.h"
+#include "../../objects/gameobject_fixture.h"
 #include "movement/track/trackpoint.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "group_fixture.h"
+#include "../group_fixture.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/group.h"
 #include "movement/path/path.h"

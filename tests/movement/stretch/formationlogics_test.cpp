@@ -10,9 +10,9 @@
 #include <map>
 #include <vector>
 
+#include "../group_fixture.h"
 #include "base/ground/groundgeometry.h"
 #include "content/properties/objectproperties.h"
-#include "group_fixture.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/group.h"
 #include "movement/stretch/formationlogics.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../content/script_fixture.h"
+#include "../../content/script_fixture.h"
+#include "../group_fixture.h"
 #include "base/classes/classes.h"
 #include "content/properties/collisionmask.h"
-#include "group_fixture.h"
 #include "movement/groups/group.h"
 #include "objects/world/collisioninterface.h"
 #include "script/statemachine.h"

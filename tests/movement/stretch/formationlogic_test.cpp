@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "group_fixture.h"
+#include "../group_fixture.h"
 #include "movement/groups/group.h"
 #include "movement/stretch/formationlogic.h"
 #include "movement/stretch/stretchgroups.h"

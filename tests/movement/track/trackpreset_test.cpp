@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "../objects/gameobject_fixture.h"
+#include "../../objects/gameobject_fixture.h"
+#include "../group_fixture.h"
 #include "base/classes/classes.h"
 #include "content/animations/animation.h"
 #include "content/animations/trackpointpresets.h"
 #include "content/properties/slotproperties.h"
-#include "group_fixture.h"
 #include "movement/track/trackpoint.h"
 #include "objects/actors/animations.h"
 #include "objects/actors/lodactor.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "group_fixture.h"
+#include "../group_fixture.h"
 #include "movement/groups/group.h"
 #include "objects/world/tracknodes.h"
 #include "objects/world/world.h"

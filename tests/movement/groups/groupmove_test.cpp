@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "group_fixture.h"
+#include "../group_fixture.h"
 #include "movement/groups/group.h"
 #include "objects/world/tracknodes.h"
 #include "objects/world/world.h"

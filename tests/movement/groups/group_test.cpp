@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "../group_fixture.h"
 #include "content/properties/cmds.h"
 #include "content/properties/objectproperties.h"
-#include "group_fixture.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "objects/world/collisioninterface.h"
