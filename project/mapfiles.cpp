@@ -35,6 +35,7 @@
 #include "base/files/log.h"
 #include "base/files/platformhelpers.h"
 #include "base/generalhelpers.h"
+#include "content/animations/animation.h"
 #include "content/materialinterface.h"
 #include "content/tiles/tiles.h"
 #include "core/exception.h"
@@ -605,11 +606,15 @@ bool TXProject::SaveGameMapFile(const std::string& fileName) {
 }
 
 void TXProject::SaveGameMapToStream(TStream* stream) {
-  if (stream) WriteGameMap(*stream, gameMapType_, false);
+  if (!stream) return;
+  players_->RunBeforeSaveStates();
+  WriteGameMap(*stream, gameMapType_, false);
 }
 
 void TXProject::SaveGameMapToStreamAs(TStream* stream, TXGameMapType type) {
-  if (stream) WriteGameMap(*stream, type, true);
+  if (!stream) return;
+  players_->RunBeforeSaveStates();
+  WriteGameMap(*stream, type, true);
 }
 
 void TXProject::WriteGameMap(TStream& stream, TXGameMapType type, bool takeSnapShot) {
@@ -621,7 +626,6 @@ void TXProject::WriteGameMap(TStream& stream, TXGameMapType type, bool takeSnapS
   StreamWriteString(&stream, FileGameMapVersion);
   WriteIdentifier(stream, map_->UniqueId);
 
-  players_->RunBeforeSaveStates();
   if (takeSnapShot && snapShotBitmap_->IsEmpty()) TakeSnapShot(true);
   WriteSnapShotFields(stream, *snapShotBitmap_);
 
@@ -817,6 +821,8 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
     LogError("A map load is refused while another load or generation runs");
     return false;
   }
+  const std::string named =
+      loadingMapFile_.empty() ? std::string("The map") : "The map file " + platform::SlashPath(loadingMapFile_);
   // The head is checked before anything changes: a file that is not a map
   // file or has no game map is refused with the running map untouched.
   const int64_t start = stream->Position();
@@ -824,9 +830,7 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   loadingMapPart_ = "";
   if (const std::string problem = ReadMapHead(*stream, head); !problem.empty()) {
     stream->SetPosition(start);
-    LogError(
-        (loadingMapFile_.empty() ? std::string("The map") : "The map file " + platform::SlashPath(loadingMapFile_)) +
-        " is not loaded: " + problem);
+    LogError(named + " is not loaded: " + problem);
     return false;
   }
   TMapJob job(*this);
@@ -835,11 +839,22 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   FlushPathJobs();
   const TXProjectMode mode = mode_;
   auto* gui = LinkOf<IXGuiRootLink>(GuiBaseControl());
+  // The running game as a save keeps it, taken before anything of it goes:
+  // a file found damaged inside a section is refused whole by reading this
+  // copy back in its place. (No script runs for it, and the version fields
+  // stay those of the file the game came from.)
+  TMemoryStream running;
+  const std::string runningVersion = FileGameMapVersion;
+  const int32_t runningCoreVersion = mapCoreVersion_;
+  const int32_t runningGameSeed = GetAnimationRandomKey();
+  WriteGameMap(running, gameMapType_, false);
+  FileGameMapVersion = runningVersion;
+  mapCoreVersion_ = runningCoreVersion;
   if (mode == TXProjectMode::pmRun && gui) gui->RunDestroyGUIState();
   mode_ = TXProjectMode::pmNone;
-  // From here a damaged section raises an error after parts of the running
-  // map went: the project goes back to its mode with what was read, so that
-  // its frames go on while the caller reports the file.
+  // A copy that cannot be read back either raises an error after parts of
+  // the running map went: the project goes back to its mode with what was
+  // read, so that its frames go on while the caller reports it.
   struct TModeBack {
     TXProject& project;
     TXProjectMode mode;
@@ -854,117 +869,144 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
     }
   } modeBack{*this, mode};
 
-  // 3.
-  resource_->PFXCollection().DropLiveTracers();
-  recordManager_->Reset();
-  if (auto* viewer = LinkOf<IXGroupDataViewerLink>(RenderTree().GroupDataViewer())) viewer->ClearAll();
-
-  // 4.
-  FileGameMapVersion = head.version;
-  mapCoreVersion_ = CoreVersionOf(head.version);
-
-  // 5. Only a map's own identifier merges.
-  gameMapType_ = TXGameMapType::gmtOriginal;
-  if (head.hasIdentifier) {
-    merge = merge && head.identifier == map_->UniqueId;
-    map_->UniqueId = head.identifier;
-  } else {
-    merge = false;
-    map_->NewUniqueId();
-  }
-
-  // 6.
-  map_->AIRegionManager().AIRegions().Clear();
-  TXSpacePartition* space = SpacePartition();
-  if (space) {
-    space->ClearUniqueIds();
-    space->FreePlayerObjects();
-  }
-  if (merge) {
-    if (space) space->FreePlayerObjects();
-  } else {
-    FreeMapResources();
-  }
-
-  // 7. A file without the snapshot fields keeps the picture there is.
-  if (head.hasSnapShot) {
-    if (head.picture)
-      snapShotBitmap_->Assign(&head.bitmap);
-    else
-      EmptyBitmap(*snapShotBitmap_);
-  }
-
-  // 8.
-  loadingMapPart_ = "record section";
-  if (StreamExpectString(stream, "GameMapRecordBegin", true)) {
-    const uint8_t type = stream->ReadValue<uint8_t>();
-    gameMapType_ = type <= uint8_t(TXGameMapType::gmtReplay) ? TXGameMapType(type) : TXGameMapType::gmtOriginal;
-    recordManager_->ReadRecordSection(*stream, gameMapType_ == TXGameMapType::gmtReplay);
-    StreamSeekMarker(stream, "GameMapRecordEnd");
-  }
-
-  // 9. (Found by the head's check.)
-  StreamSeekMarker(stream, "GameMapBegin");
-
-  // 10.
-  stream->Seek(8, TSeekOrigin::soCurrent);
-  gameManager_->SetPlayer(nullptr);
-  editManager_->Reset();
-
-  // 11.
-  loadingMapPart_ = "game map's head";
-  if (!merge) {
-    const int32_t count = stream->ReadValue<int32_t>();
-    if (count < 0 || count > kMaxPlayerNames || int64_t(count) * 4 > stream->Size() - stream->Position())
-      throw EReadError("The map's player-name count is not valid");
-    for (int32_t i = 0; i < count; ++i) StreamReadString(stream);
-    ProjectName = StreamReadString(stream);
-    const std::string projectFile = StreamReadString(stream);
-    if (!SameText(platform::ResolvePath(platform::SlashPath(projectFile)),
-                  platform::ResolvePath(platform::SlashPath(FileNameProject))) &&
-        !FileNameProject.empty()) {
-      const std::string current = FileNameProject;
-      LoadProjectFile(current);
-    }
-    MapName = StreamReadString(stream);
-    MapDescription = StreamReadString(stream);
-    stream->Seek(kReservedBytes, TSeekOrigin::soCurrent);
-    loadingMapPart_ = "resource section";
-    resource_->ReadMapSection(*stream);
-  }
-
-  // 12. Every sound sample is let go; the sections mark the samples they
-  // name requested, and only those are loaded after them.
-  BindSoundVolumesLibrary(*this);
+  // 3 to 14: the game map's sections, each handed to its owner; the stream
+  // stands after the head.
   IXSoundLibraryCollection& sounds = resource_->SoundLibraryCollection();
-  sounds.UnloadAll();
-  loadingMapPart_ = "map section";
-  map_->ReadFromStream(*stream, merge);
-  loadingMapPart_ = "environment section";
-  if (StreamSeekMarker(stream, "EnvironmentBegin")) {
-    if (TXEnvironment* environment = Environment()) environment->ReadFromStream(stream);
-    StreamSeekMarker(stream, "EnvironmentEnd");
-  }
-  loadingMapPart_ = "players section";
-  players_->ReadFromStream(*stream);
-  const std::string storedPlayer = StreamReadString(stream);
+  auto readGameMap = [&](TStream& in, const TMapHead& from, const std::string& wantedPlayer, bool merging) {
+    // 3.
+    resource_->PFXCollection().DropLiveTracers();
+    recordManager_->Reset();
+    if (auto* viewer = LinkOf<IXGroupDataViewerLink>(RenderTree().GroupDataViewer())) viewer->ClearAll();
 
-  // 13. The LAN client's own name, else the argument, else the stored one.
-  TXPlayer* current = nullptr;
-  if (recordManager_->LanGameStartPhase() != 0) {
-    current = players_->FindPlayerByName(recordManager_->LanOwnClientName());
-  } else {
-    if (!playerName.empty()) current = players_->FindPlayerByName(playerName);
-    if (!current) current = players_->FindUserPlayer(storedPlayer);
-  }
-  if (current) current->ControlMode = TXControlMode::cmPlayer;
-  gameManager_->SetPlayer(current);
+    // 4.
+    FileGameMapVersion = from.version;
+    mapCoreVersion_ = CoreVersionOf(from.version);
 
-  // 14.
-  loadingMapPart_ = "wall section";
-  wallConstructor_->ReadFromStream(*stream);
-  StreamSeekMarker(stream, "GameMapEnd");
-  loadingMapPart_ = "";
+    // 5. Only a map's own identifier merges.
+    gameMapType_ = TXGameMapType::gmtOriginal;
+    if (from.hasIdentifier) {
+      merging = merging && from.identifier == map_->UniqueId;
+      map_->UniqueId = from.identifier;
+    } else {
+      merging = false;
+      map_->NewUniqueId();
+    }
+
+    // 6.
+    map_->AIRegionManager().AIRegions().Clear();
+    TXSpacePartition* space = SpacePartition();
+    if (space) {
+      space->ClearUniqueIds();
+      space->FreePlayerObjects();
+    }
+    if (merging) {
+      if (space) space->FreePlayerObjects();
+    } else {
+      FreeMapResources();
+    }
+
+    // 7. A file without the snapshot fields keeps the picture there is.
+    if (from.hasSnapShot) {
+      if (from.picture)
+        snapShotBitmap_->Assign(&from.bitmap);
+      else
+        EmptyBitmap(*snapShotBitmap_);
+    }
+
+    // 8.
+    loadingMapPart_ = "record section";
+    if (StreamExpectString(&in, "GameMapRecordBegin", true)) {
+      const uint8_t type = in.ReadValue<uint8_t>();
+      gameMapType_ = type <= uint8_t(TXGameMapType::gmtReplay) ? TXGameMapType(type) : TXGameMapType::gmtOriginal;
+      recordManager_->ReadRecordSection(in, gameMapType_ == TXGameMapType::gmtReplay);
+      StreamSeekMarker(&in, "GameMapRecordEnd");
+    }
+
+    // 9. (Found by the head's check.)
+    StreamSeekMarker(&in, "GameMapBegin");
+
+    // 10.
+    in.Seek(8, TSeekOrigin::soCurrent);
+    gameManager_->SetPlayer(nullptr);
+    editManager_->Reset();
+
+    // 11.
+    loadingMapPart_ = "game map's head";
+    if (!merging) {
+      const int32_t count = in.ReadValue<int32_t>();
+      if (count < 0 || count > kMaxPlayerNames || int64_t(count) * 4 > in.Size() - in.Position())
+        throw EReadError("The map's player-name count is not valid");
+      for (int32_t i = 0; i < count; ++i) StreamReadString(&in);
+      ProjectName = StreamReadString(&in);
+      const std::string projectFile = StreamReadString(&in);
+      if (!SameText(platform::ResolvePath(platform::SlashPath(projectFile)),
+                    platform::ResolvePath(platform::SlashPath(FileNameProject))) &&
+          !FileNameProject.empty()) {
+        const std::string current = FileNameProject;
+        LoadProjectFile(current);
+      }
+      MapName = StreamReadString(&in);
+      MapDescription = StreamReadString(&in);
+      in.Seek(kReservedBytes, TSeekOrigin::soCurrent);
+      loadingMapPart_ = "resource section";
+      resource_->ReadMapSection(in);
+    }
+
+    // 12. Every sound sample is let go; the sections mark the samples they
+    // name requested, and only those are loaded after them.
+    BindSoundVolumesLibrary(*this);
+    sounds.UnloadAll();
+    loadingMapPart_ = "map section";
+    map_->ReadFromStream(in, merging);
+    loadingMapPart_ = "environment section";
+    if (StreamSeekMarker(&in, "EnvironmentBegin")) {
+      if (TXEnvironment* environment = Environment()) environment->ReadFromStream(&in);
+      StreamSeekMarker(&in, "EnvironmentEnd");
+    }
+    loadingMapPart_ = "players section";
+    players_->ReadFromStream(in);
+    const std::string storedPlayer = StreamReadString(&in);
+
+    // 13. The LAN client's own name, else the argument, else the stored one.
+    TXPlayer* current = nullptr;
+    if (recordManager_->LanGameStartPhase() != 0) {
+      current = players_->FindPlayerByName(recordManager_->LanOwnClientName());
+    } else {
+      if (!wantedPlayer.empty()) current = players_->FindPlayerByName(wantedPlayer);
+      if (!current) current = players_->FindUserPlayer(storedPlayer);
+    }
+    if (current) current->ControlMode = TXControlMode::cmPlayer;
+    gameManager_->SetPlayer(current);
+
+    // 14.
+    loadingMapPart_ = "wall section";
+    wallConstructor_->ReadFromStream(in);
+    StreamSeekMarker(&in, "GameMapEnd");
+    loadingMapPart_ = "";
+    return merging;
+  };
+
+  bool loaded = true;
+  try {
+    merge = readGameMap(*stream, head, playerName, merge);
+  } catch (const std::exception& e) {
+    // A damaged section: the running game is read back whole from its copy.
+    const std::string damage =
+        named + " is damaged" + (*loadingMapPart_ ? std::string(" in its ") + loadingMapPart_ : "") + ": " + e.what();
+    loaded = merge = false;
+    TMapHead kept;
+    running.SetPosition(0);
+    try {
+      if (const std::string problem = ReadMapHead(running, kept); !problem.empty()) throw EReadError(problem);
+      readGameMap(running, kept, "", false);
+    } catch (const std::exception& back) {
+      loadingMapPart_ = "";
+      throw EReadError(damage + "; the running game is not read back: " + back.what());
+    }
+    FileGameMapVersion = runningVersion;
+    mapCoreVersion_ = runningCoreVersion;
+    LogError(damage);
+  }
   sounds.LoadRequested([this](int32_t done, int32_t total) {
     if (total > 0) SetProgress(3, int32_t(int64_t(done) * 100 / total));
   });
@@ -986,7 +1028,10 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   CloseMapJob();
   recordManager_->RestoreProcessing();
   if (mode_ == TXProjectMode::pmRun && gui) gui->RunUpdateGUIState();
-  return true;
+  // The game seed is not in the file: a game read back goes on drawing
+  // where it was (the objects made anew drew from it).
+  if (!loaded) SetAnimationRandomKey(runningGameSeed);
+  return loaded;
 }
 
 bool TXProject::ReadMapSnapShot(TStream* stream, TKRTBitmap32& bitmap) {

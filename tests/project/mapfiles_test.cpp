@@ -5,6 +5,7 @@
 // real OpenGL pixels (Mesa off screen), and no frame tick inside a load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,9 @@
 #include "base/files/fileio.h"
 #include "base/files/log.h"
 #include "base/generalhelpers.h"
+#include "content/animations/animation.h"
 #include "content/tiles/seasons.h"
+#include "objects/gameobject.h"
 #include "project/camera/cameralist.h"
 #include "project/managers/gamemanager.h"
 #include "project/map/map.h"
@@ -562,11 +565,14 @@ TEST_F(MapFileFolderTest, AMapFileOfManyReadWindowsLoadsToItsBytes) {
   EXPECT_EQ(Save(*copy), bytes);
 }
 
-// A map file damaged inside a section raises an error that names the file
-// and the section, followed by what was wrong there.
-TEST_F(MapFileFolderTest, ADamagedMapFileIsNamedWithItsSection) {
+// A map file damaged inside a section is refused whole: one error line names
+// the file and the section, followed by what was wrong there, and the game
+// that ran is read back as it was (a save of it has the same bytes).
+TEST_F(MapFileFolderTest, ADamagedMapFileIsNamedWithItsSectionAndTheGameStays) {
   std::unique_ptr<TXProject> project = Make();
   AddPlayer(*project, "Anna", TXControlMode::cmPlayer);
+  project->MapName = "Kept";
+  project->SetMode(TXProjectMode::pmRun);
   const std::string good = Save(*project);
   fs::create_directories("maps");
   struct Case {
@@ -582,27 +588,56 @@ TEST_F(MapFileFolderTest, ADamagedMapFileIsNamedWithItsSection) {
          ASSERT_NE(name, std::string::npos);
          PutInt32(b, name, 10354688);
        }},
+      // Only the file's wall section fails, not the running game's copy.
       {"wall section",
-       [](std::string&) { HookedWall::onRead = [] { throw EReadError("the wall's count is not valid"); }; }},
+       [](std::string&) {
+         HookedWall::onRead = [] {
+           HookedWall::onRead = nullptr;
+           throw EReadError("the wall's count is not valid");
+         };
+       }},
   };
+  LoggedErrors errors;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
     std::string bytes = good;
     c.damage(bytes);
     Write("maps/damaged.map", bytes);
-    try {
-      project->LoadGameMapFile("maps/damaged.map", "", false);
-      ADD_FAILURE() << "the damaged file loaded";
-    } catch (const EReadError& e) {
-      const std::string message = e.what();
-      EXPECT_EQ(message.rfind("The map file maps/damaged.map is damaged in its " + std::string(c.section) + ": ", 0),
-                0u)
-          << message;
-      EXPECT_GT(message.size(), message.find(": ") + 2) << "the reason follows";
-    }
+    errors.Take();
+    project->MapName = "Changed";
+    const std::string running = Save(*project);
+    EXPECT_FALSE(project->LoadGameMapFile("maps/damaged.map", "", false));
+    const std::vector<std::string> lines = errors.Take();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string prefix = "The map file maps/damaged.map is damaged in its " + std::string(c.section) + ": ";
+    const size_t at = lines[0].find(prefix);
+    EXPECT_NE(at, std::string::npos) << lines[0];
+    EXPECT_GT(lines[0].size(), at + prefix.size()) << "the reason follows";
     HookedWall::onRead = nullptr;
     EXPECT_FALSE(project->MapJobRunning());
+    EXPECT_EQ(project->Mode(), TXProjectMode::pmRun);
+    EXPECT_EQ(project->MapName, "Changed");
+    EXPECT_EQ(Save(*project), running);
   }
+}
+
+// A copy of the running game that cannot be read back either (here its
+// wall section fails as well) leaves an error that names the file, its
+// damage and the copy's.
+TEST_F(MapFileFolderTest, ARunningGameThatCannotBeReadBackRaisesAnError) {
+  std::unique_ptr<TXProject> project = Make();
+  Write("damaged.map", Save(*project));
+  HookedWall::onRead = [] { throw EReadError("the wall's count is not valid"); };
+  try {
+    project->LoadGameMapFile("damaged.map", "", false);
+    ADD_FAILURE() << "the damaged file loaded";
+  } catch (const EReadError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind("The map file damaged.map is damaged in its wall section: ", 0), 0u) << message;
+    EXPECT_NE(message.find("; the running game is not read back: "), std::string::npos) << message;
+  }
+  HookedWall::onRead = nullptr;
+  EXPECT_FALSE(project->MapJobRunning());
 }
 
 // A load that a script or a key asks for runs in the frame step: a file
@@ -837,6 +872,119 @@ TEST_F(SampleMapFileTest, AMapNamingAnotherProjectFileLoadsAfterAMapWithCliffs) 
   ASSERT_TRUE(Load(*project, other));
   ASSERT_TRUE(project->LoadGameMapFile(kSampleMap, "", false));
   EXPECT_EQ(terrain->TerrainSet(), SeasonTerrainSet());
+}
+
+namespace {
+
+// The offsets of the lengths of strings that lie deep inside the bytes
+// from..to: of the framed texts there (a length of 1 to 64, printable
+// bytes) that are not group markers, those a quarter, half and three
+// quarters of the way through.
+std::set<size_t> DeepStringsAt(const std::string& bytes, size_t from, size_t to) {
+  std::vector<size_t> found;
+  for (size_t at = from; at + 4 < to; ++at) {
+    const int32_t n = Int32At(bytes, at);
+    if (n < 1 || n > 64 || at + 4 + size_t(n) > to) continue;
+    const std::string text = bytes.substr(at + 4, size_t(n));
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; })) continue;
+    if (text.ends_with("Begin") || text.ends_with("End")) continue;
+    found.push_back(at);
+    at += 3 + size_t(n);
+  }
+  std::set<size_t> deep;
+  for (size_t quarter = 1; quarter <= 3 && !found.empty(); ++quarter) deep.insert(found[found.size() * quarter / 4]);
+  return deep;
+}
+
+// A save without the part of its map section from the camera group's end
+// to the modules group: the season record, the decals and the water type.
+// (The sample map's load script lays its road decals on every load, so the
+// decal manager's id counter moves on by their number with each load.)
+std::string WithoutDecals(const std::string& save) {
+  const size_t from = MarkerAt(save, "MergeCameraEnd"), to = MarkerAt(save, "MergeModulesBegin");
+  if (from == std::string::npos || to == std::string::npos) return save;
+  return save.substr(0, from) + save.substr(to);
+}
+
+// The game objects of the space partition (unique id, states, animation,
+// frame and position) and the game seed, as text.
+std::string GameDigest(TXProject& project) {
+  std::ostringstream out;
+  const TPersistentObjectList& list = project.SpacePartition()->UniqueGOList();
+  for (int32_t i = 0; i < list.Count(); ++i)
+    if (auto* object = dynamic_cast<TXGameObject*>(list[i])) {
+      const TVec3f p = object->Position().GetAsAffine();
+      out << i << ' ' << object->StatesTag << ' ' << object->GetAnimationIndex() << ' ' << object->GetCurrentFrame()
+          << ' ' << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    }
+  out << GetAnimationRandomKey();
+  return out.str();
+}
+
+// Where two saves part: npos when they are the same, else the offset of
+// the first byte that differs and the last marker before it.
+std::string WhereSavesPart(const std::string& a, const std::string& b) {
+  if (a == b) return "the same";
+  const auto [at, unused] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  const size_t offset = size_t(at - a.begin());
+  std::string marker = "none";
+  for (const char* m : {"GameMapRecordBegin", "GameMapBegin", "ResourceBegin", "TerrainMapBegin", "MergeCameraBegin",
+                        "MergeModulesBegin", "EnvironmentBegin", "PlayersBegin", "PlayersEnd"})
+    if (const size_t found = MarkerAt(a, m); found != std::string::npos && found < offset) marker = m;
+  return "they part at byte " + std::to_string(offset) + " of " + std::to_string(a.size()) + " / " +
+         std::to_string(b.size()) + ", after " + marker;
+}
+
+}  // namespace
+
+// A save of the sample game damaged deep inside one of its sections (a
+// string there claims 2 GB) is refused whole: one error line names the
+// file and the section, and the game that ran is read back from the copy
+// the load took before anything went. Its game objects, their states and
+// places, the game seed and the rest of a save of it stay as they were.
+// (The test's project has no environment, record manager or walls of its
+// own: those sections are not read here.)
+TEST_F(SampleMapFileTest, ASaveDamagedDeepInASectionLeavesTheRunningGameAsItWas) {
+  project->SetMode(TXProjectMode::pmRun);
+  Tick(*project, 0.1);
+  const std::string before = Save(*project);
+  const std::string digest = GameDigest(*project);
+  const std::string fileName = project->FileNameGameMap;
+  ASSERT_GT(project->SpacePartition()->UniqueGOList().Count(), 5) << "the sample's game objects";
+  struct Section {
+    const char* begin;
+    const char* end;
+    const char* name;
+  };
+  LoggedErrors errors;
+  for (const Section& section : {Section{"ResourceBegin", "ResourceEnd", "resource section"},
+                                 Section{"TerrainMapBegin", "TerrainMapEnd", "map section"},
+                                 Section{"PlayersBegin", "PlayersEnd", "players section"}}) {
+    const std::set<size_t> deep = DeepStringsAt(before, MarkerAt(before, section.begin) + std::strlen(section.begin),
+                                                MarkerAt(before, section.end) - 4);
+    ASSERT_FALSE(deep.empty()) << section.name;
+    for (const size_t at : deep) {
+      SCOPED_TRACE(std::string(section.name) + ", the string at " + std::to_string(at));
+      std::string bytes = before;
+      PutInt32(bytes, at, 0x7FFFFF00);
+      Write("damaged.sav", bytes);
+      errors.Take();
+      EXPECT_FALSE(project->LoadGameMapFile("damaged.sav", "", false));
+      // (The test program reads no model files, and the sample's scripts
+      // find no natives: their lines come with every load of the sample.)
+      std::vector<std::string> lines = errors.Take();
+      std::erase_if(lines, [](const std::string& line) { return line.find("damaged.sav") == std::string::npos; });
+      ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+      EXPECT_NE(lines[0].find("The map file damaged.sav is damaged in its " + std::string(section.name) + ": "),
+                std::string::npos)
+          << lines[0];
+      EXPECT_EQ(project->Mode(), TXProjectMode::pmRun);
+      EXPECT_EQ(project->FileNameGameMap, fileName);
+      EXPECT_EQ(GameDigest(*project), digest);
+      EXPECT_EQ(WhereSavesPart(WithoutDecals(Save(*project)), WithoutDecals(before)), "the same");
+    }
+  }
+  EXPECT_NO_THROW(Tick(*project, 0.1));
 }
 
 // ---------------------------------------------------------------------------
