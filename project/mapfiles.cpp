@@ -847,14 +847,22 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   const std::string runningVersion = FileGameMapVersion;
   const int32_t runningCoreVersion = mapCoreVersion_;
   const int32_t runningGameSeed = GetAnimationRandomKey();
-  WriteGameMap(running, gameMapType_, false);
+  bool kept = true;
+  try {
+    WriteGameMap(running, gameMapType_, false);
+  } catch (const std::exception& e) {
+    // A game that cannot be written does not keep another from loading.
+    LogError(std::string("The running game is not kept while a map loads: ") + e.what());
+    kept = false;
+  }
   FileGameMapVersion = runningVersion;
   mapCoreVersion_ = runningCoreVersion;
   if (mode == TXProjectMode::pmRun && gui) gui->RunDestroyGUIState();
   mode_ = TXProjectMode::pmNone;
-  // A copy that cannot be read back either raises an error after parts of
-  // the running map went: the project goes back to its mode with what was
-  // read, so that its frames go on while the caller reports it.
+  // Without a copy, or with one that cannot be read back either, a damaged
+  // section raises an error after parts of the running map went: the project
+  // goes back to its mode with what was read, so that its frames go on while
+  // the caller reports it.
   struct TModeBack {
     TXProject& project;
     TXProjectMode mode;
@@ -990,6 +998,7 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   try {
     merge = readGameMap(*stream, head, playerName, merge);
   } catch (const std::exception& e) {
+    if (!kept) throw;
     // A damaged section: the running game is read back whole from its copy.
     const std::string damage =
         named + " is damaged" + (*loadingMapPart_ ? std::string(" in its ") + loadingMapPart_ : "") + ": " + e.what();
