@@ -5,10 +5,8 @@
 #include <span>
 
 #include "base/classes/indexednames.h"
-#include "base/files/persistent.h"
-#include "base/files/tree.h"
 #include "core/exception.h"
-#include "render/images/color.h"
+#include "effects/spritefx/spritefxkeys.h"
 #include "render/materials/materiallibrary.h"
 
 // Sections: renderer and manager | effect | settings by name | tree keys |
@@ -87,13 +85,7 @@ void TKRTAnimatedSpriteFXManager::SpriteEndTimeReached(TObject* sender) {
   if (!fx) return;
   fx->RunOwnerState(fx->OnEndTimeState);
   if (fx->FreePending()) return;
-  TKRTAnimatedSprite& sprite = fx->Sprite();
-  if (fx->OnEndTimeHide) sprite.SetVisible(false);
-  if (fx->OnEndTimeDisable) sprite.Enabled = false;
-  if (fx->OnEndTimeFree)
-    fx->FreeEffect();
-  else if (fx->OnEndTimeFreeOwner)
-    fx->QueueOwnerDestroy();
+  fx->EndReactions(fx->Sprite(), fx->OnEndTimeHide, fx->OnEndTimeDisable, fx->OnEndTimeFree, fx->OnEndTimeFreeOwner);
 }
 
 void TKRTAnimatedSpriteFXManager::SpriteFrameChanged(TObject* sender) {
@@ -105,13 +97,8 @@ void TKRTAnimatedSpriteFXManager::SpriteEndFrameReached(TObject* sender) {
   if (!fx) return;
   fx->RunOwnerState(fx->OnEndFrameState);
   if (fx->FreePending()) return;
-  TKRTAnimatedSprite& sprite = fx->Sprite();
-  if (fx->OnEndFrameHide) sprite.SetVisible(false);
-  if (fx->OnEndFrameDisable) sprite.Enabled = false;
-  if (fx->OnEndFrameFree)
-    fx->FreeEffect();
-  else if (fx->OnEndFrameFreeOwner)
-    fx->QueueOwnerDestroy();
+  fx->EndReactions(fx->Sprite(), fx->OnEndFrameHide, fx->OnEndFrameDisable, fx->OnEndFrameFree,
+                   fx->OnEndFrameFreeOwner);
 }
 
 void TKRTAnimatedSpriteFXManager::SpriteStartFrameReached(TObject* sender) {
@@ -135,17 +122,10 @@ TKRTBAnimatedSpriteFX::~TKRTBAnimatedSpriteFX() {
 
 void TKRTBAnimatedSpriteFX::CopySettings(const TKRTBAnimatedSpriteFX& s) {
   sprite_->CopySettings(*s.sprite_);
-  OnEndTimeFree = s.OnEndTimeFree, OnEndTimeHide = s.OnEndTimeHide, OnEndTimeDisable = s.OnEndTimeDisable;
-  OnEndTimeFreeOwner = s.OnEndTimeFreeOwner;
+  CopyCommonSettings(s);
   OnEndFrameFree = s.OnEndFrameFree, OnEndFrameHide = s.OnEndFrameHide, OnEndFrameDisable = s.OnEndFrameDisable;
   OnEndFrameFreeOwner = s.OnEndFrameFreeOwner;
-  OnEndTimeState = s.OnEndTimeState, OnFrameState = s.OnFrameState;
-  OnEndFrameState = s.OnEndFrameState, OnStartFrameState = s.OnStartFrameState;
-  Unscale = s.Unscale, Unrotate = s.Unrotate, Unposition = s.Unposition, UseTLF = s.UseTLF, UseAnim = s.UseAnim;
-  AnimIgnoreBlend = s.AnimIgnoreBlend;
-  AnimNameOnly = s.AnimNameOnly;
-  AnimIndOnly = s.AnimIndOnly, AnimStartFrame = s.AnimStartFrame, AnimEndFrame = s.AnimEndFrame;
-  AnimFadeTime = s.AnimFadeTime;
+  OnFrameState = s.OnFrameState, OnEndFrameState = s.OnEndFrameState, OnStartFrameState = s.OnStartFrameState;
 }
 
 void TKRTBAnimatedSpriteFX::Assign(const TPersistent* source) {
@@ -169,12 +149,68 @@ void TKRTBAnimatedSpriteFX::RenderEffect(TKRTSceneBuffer* buffer, TRenderContext
 // ---------------------------------------------------------------------------
 // Settings by name
 
-namespace {
-
 using FX = TKRTBAnimatedSpriteFX;
 
-// A setting of type V of the effect (or its sprite), of an animation or of
-// a frame; set or get may be missing.
+const TPropertyTable& FX::Properties() {
+  using P = TPropertyRows<FX>;
+#define SPRITE_SETTER(KIND, V, N) \
+  P::KIND(                        \
+      #N, [](const FX& e) -> V { return e.Sprite().N(); }, [](FX& e, V v) { e.Sprite().Set##N(v); })
+#define SPRITE_FIELD(N) P::PartField<&FX::Sprite, &TKRTAnimatedSprite::N>(#N)
+#define EFFECT_FIELD(N) P::Field<&FX::N>(#N)
+  static const TPropertyTableOf<FX> table(
+      TKRTSpriteFXCommon::Properties(),
+      spritefx::WithSpriteRows<FX>({
+          SPRITE_FIELD(NoZWrite),
+          SPRITE_FIELD(NoZTest),
+          EFFECT_FIELD(OnEndFrameFree),
+          EFFECT_FIELD(OnEndFrameHide),
+          EFFECT_FIELD(OnEndFrameDisable),
+          EFFECT_FIELD(OnEndFrameFreeOwner),
+          SPRITE_SETTER(Int, int32_t, Interval),
+          SPRITE_SETTER(Int, int32_t, AnimationIndex),
+          SPRITE_SETTER(Int, int32_t, PixelRatio),
+          P::Int(
+              "Rotation", [](const FX& e) { return int32_t(std::nearbyint(e.Sprite().Rotation())); },
+              [](FX& e, int32_t v) { e.Sprite().SetRotation(float(v)); }),
+          P::Int(
+              "AnimationsCount", [](const FX& e) { return int32_t(e.Sprite().Animations().Count()); }, nullptr),
+          SPRITE_SETTER(Float, float, Rotation),
+          SPRITE_SETTER(Float, float, FrameRate),
+          P::String(
+              "AnimationMode", [](const FX& e) { return std::string(EnumToName(e.Sprite().AnimationMode())); },
+              [](FX& e, std::string v) { e.Sprite().SetAnimationMode(EnumFromName(v, e.Sprite().AnimationMode())); }),
+          EFFECT_FIELD(OnFrameState),
+          EFFECT_FIELD(OnEndFrameState),
+          EFFECT_FIELD(OnStartFrameState),
+          // Actions: the getter does the same and answers empty.
+          P::String(
+              "AnimationsAdd",
+              [](const FX& e) {
+                e.Sprite().Animations().Add();
+                return std::string();
+              },
+              [](FX& e, std::string) { e.Sprite().Animations().Add(); }),
+          P::String(
+              "AnimationsClear",
+              [](const FX& e) {
+                e.Sprite().Animations().Clear();
+                return std::string();
+              },
+              [](FX& e, std::string) { e.Sprite().Animations().Clear(); }),
+      }));
+#undef SPRITE_SETTER
+#undef SPRITE_FIELD
+#undef EFFECT_FIELD
+  return table;
+}
+
+// Indexed names: "<name>[a]" reaches animation a, "<name>[a,f]" its frame f.
+
+namespace {
+
+// A setting of type V of an animation or of a frame; set or get may be
+// missing.
 template <class Target, class V>
 struct TKey {
   const char* name;
@@ -203,106 +239,6 @@ TSpriteAnimFrame* FrameAt(TSpriteAnimation* animation, const std::string& rest) 
   TSpriteAnimFrameList& frames = animation->Frames();
   return index >= 0 && index < frames.Count() ? frames.Frame(index) : nullptr;
 }
-
-// The three tables of one value type.
-template <class V>
-struct TKeyTables {
-  std::span<const TKey<FX, V>> plain;
-  std::span<const TKey<TSpriteAnimation, V>> animation;
-  std::span<const TKey<TSpriteAnimFrame, V>> frame;
-};
-
-template <class V>
-void SetNamed(FX& fx, const TKeyTables<V>& tables, std::string_view name, V value) {
-  if (const auto* key = FindKey(tables.plain, name)) {
-    if (key->set) key->set(fx, value);
-    return;
-  }
-  std::string base, rest;
-  const int32_t index = ParseIndexedName(name, base, rest);
-  if (const auto* key = FindKey(tables.animation, base)) {
-    if (TSpriteAnimation* a = AnimationAt(fx, index); a && key->set) key->set(*a, value);
-  } else if (const auto* key = FindKey(tables.frame, base)) {
-    if (TSpriteAnimFrame* f = FrameAt(AnimationAt(fx, index), rest); f && key->set) key->set(*f, value);
-  }
-}
-
-template <class V>
-V GetNamed(FX& fx, const TKeyTables<V>& tables, std::string_view name) {
-  if (const auto* key = FindKey(tables.plain, name)) return key->get ? key->get(fx) : V{};
-  std::string base, rest;
-  const int32_t index = ParseIndexedName(name, base, rest);
-  if (const auto* key = FindKey(tables.animation, base)) {
-    if (TSpriteAnimation* a = AnimationAt(fx, index); a && key->get) return key->get(*a);
-  } else if (const auto* key = FindKey(tables.frame, base)) {
-    if (TSpriteAnimFrame* f = FrameAt(AnimationAt(fx, index), rest); f && key->get) return key->get(*f);
-  }
-  return V{};
-}
-
-// Table rows for plain fields of the sprite (S) and of the effect (E).
-#define SPRITE_FIELD(V, N)                                                              \
-  {                                                                                     \
-#N, [](FX & e) -> V { return e.Sprite().N; }, [](FX & e, V v) { e.Sprite().N = v; } \
-  }
-#define EFFECT_FIELD(V, N)                                            \
-  {                                                                   \
-#N, [](FX & e) -> V { return e.N; }, [](FX & e, V v) { e.N = v; } \
-  }
-#define SPRITE_SETTER(V, N)                                                                   \
-  {                                                                                           \
-#N, [](FX & e) -> V { return e.Sprite().N(); }, [](FX & e, V v) { e.Sprite().Set##N(v); } \
-  }
-#define ANIM_FIELD(V, N)                                                                          \
-  {                                                                                               \
-#N, [](TSpriteAnimation & a) -> V { return a.N; }, [](TSpriteAnimation & a, V v) { a.N = v; } \
-  }
-
-const TKey<FX, bool> kBoolKeys[] = {
-    SPRITE_FIELD(bool, NoZWrite),
-    SPRITE_FIELD(bool, NoZTest),
-    SPRITE_FIELD(bool, UseLifeColor),
-    SPRITE_SETTER(bool, MirrorU),
-    SPRITE_SETTER(bool, MirrorV),
-    {"Visible", [](FX& e) { return e.Sprite().Visible(); }, [](FX& e, bool v) { e.Sprite().SetVisible(v); }},
-    SPRITE_FIELD(bool, TimeLoop),
-    SPRITE_FIELD(bool, TimeLoopBackward),
-    SPRITE_FIELD(bool, TimeBounceBackward),
-    SPRITE_FIELD(bool, LerpScale),
-    SPRITE_FIELD(bool, LerpRotation),
-    SPRITE_FIELD(bool, LerpPosition),
-    SPRITE_FIELD(bool, LerpAround),
-    SPRITE_FIELD(bool, AlphaReset),
-    SPRITE_FIELD(bool, AlphaDisabled),
-    SPRITE_FIELD(bool, AlphaInvisible),
-    SPRITE_FIELD(bool, Enabled),
-    EFFECT_FIELD(bool, OnEndTimeFree),
-    EFFECT_FIELD(bool, OnEndTimeHide),
-    EFFECT_FIELD(bool, OnEndTimeDisable),
-    EFFECT_FIELD(bool, OnEndTimeFreeOwner),
-    EFFECT_FIELD(bool, OnEndFrameFree),
-    EFFECT_FIELD(bool, OnEndFrameHide),
-    EFFECT_FIELD(bool, OnEndFrameDisable),
-    EFFECT_FIELD(bool, OnEndFrameFreeOwner),
-    EFFECT_FIELD(bool, Unscale),
-    EFFECT_FIELD(bool, Unrotate),
-    EFFECT_FIELD(bool, Unposition),
-    EFFECT_FIELD(bool, UseTLF),
-    EFFECT_FIELD(bool, UseAnim),
-    EFFECT_FIELD(bool, AnimIgnoreBlend),
-};
-
-const TKey<FX, int32_t> kIntKeys[] = {
-    SPRITE_SETTER(int32_t, Interval),
-    SPRITE_SETTER(int32_t, AnimationIndex),
-    SPRITE_SETTER(int32_t, PixelRatio),
-    {"Rotation", [](FX& e) { return int32_t(std::nearbyint(e.Sprite().Rotation())); },
-     [](FX& e, int32_t v) { e.Sprite().SetRotation(float(v)); }},
-    {"AnimationsCount", [](FX& e) { return int32_t(e.Sprite().Animations().Count()); }, nullptr},
-    EFFECT_FIELD(int32_t, AnimIndOnly),
-    EFFECT_FIELD(int32_t, AnimStartFrame),
-    EFFECT_FIELD(int32_t, AnimEndFrame),
-};
 
 #define ANIM_SETTER(N, GET, SET)                                                                                \
   {                                                                                                             \
@@ -345,43 +281,9 @@ const TKey<TSpriteAnimFrame, int32_t> kFrameIntKeys[] = {
     FRAME_SETTER("AnimationsFramesHeight", Height),
 };
 
-const TKey<FX, float> kFloatKeys[] = {
-    SPRITE_SETTER(float, Rotation),      SPRITE_SETTER(float, FrameRate),   SPRITE_FIELD(float, StartTime),
-    SPRITE_FIELD(float, LifeTime),       SPRITE_FIELD(float, EndTime),      SPRITE_FIELD(float, BirthTime),
-    SPRITE_FIELD(float, CurrTime),       SPRITE_FIELD(float, StartPower),   SPRITE_FIELD(float, EndPower),
-    SPRITE_FIELD(float, Turn),           SPRITE_FIELD(float, StartScale),   SPRITE_FIELD(float, StartRotation),
-    SPRITE_FIELD(float, EndScale),       SPRITE_FIELD(float, EndRotation),  SPRITE_FIELD(float, SleepTime),
-    SPRITE_FIELD(float, TurnTime),       SPRITE_FIELD(float, TurnDelta),    SPRITE_FIELD(float, AlphaStartFactor),
-    SPRITE_FIELD(float, AlphaEndFactor), SPRITE_FIELD(float, AlphaTime),    SPRITE_FIELD(float, AlphaDelta),
-    SPRITE_FIELD(float, AlphaPower),     EFFECT_FIELD(float, AnimFadeTime),
-};
-
 const TKey<TSpriteAnimation, float> kAnimFloatKeys[] = {
     {"AnimationsFrameRate", [](TSpriteAnimation& a) { return a.FrameRate(); },
      [](TSpriteAnimation& a, float v) { a.SetFrameRate(v); }},
-};
-
-const TKey<FX, std::string> kStringKeys[] = {
-    {"AnimationMode", [](FX& e) { return std::string(EnumToName(e.Sprite().AnimationMode())); },
-     [](FX& e, std::string v) { e.Sprite().SetAnimationMode(EnumFromName(v, e.Sprite().AnimationMode())); }},
-    EFFECT_FIELD(std::string, OnFrameState),
-    EFFECT_FIELD(std::string, OnEndFrameState),
-    EFFECT_FIELD(std::string, OnStartFrameState),
-    EFFECT_FIELD(std::string, OnEndTimeState),
-    EFFECT_FIELD(std::string, AnimNameOnly),
-    // Actions: the getter does the same and answers empty.
-    {"AnimationsAdd",
-     [](FX& e) {
-       e.Sprite().Animations().Add();
-       return std::string();
-     },
-     [](FX& e, std::string) { e.Sprite().Animations().Add(); }},
-    {"AnimationsClear",
-     [](FX& e) {
-       e.Sprite().Animations().Clear();
-       return std::string();
-     },
-     [](FX& e, std::string) { e.Sprite().Animations().Clear(); }},
 };
 
 const TKey<TSpriteAnimation, std::string> kAnimStringKeys[] = {
@@ -418,105 +320,76 @@ const TKey<TSpriteAnimFrame, std::string> kFrameStringKeys[] = {
      [](TSpriteAnimFrame& f, std::string) { delete &f; }},
 };
 
-#undef SPRITE_FIELD
-#undef EFFECT_FIELD
-#undef SPRITE_SETTER
-#undef ANIM_FIELD
 #undef ANIM_SETTER
 #undef MARGIN
 #undef FRAME_SETTER
 
-const TKeyTables<bool> kBools{kBoolKeys, {}, {}};
-const TKeyTables<int32_t> kInts{kIntKeys, kAnimIntKeys, kFrameIntKeys};
-const TKeyTables<float> kFloats{kFloatKeys, kAnimFloatKeys, {}};
-const TKeyTables<std::string> kStrings{kStringKeys, kAnimStringKeys, kFrameStringKeys};
+// The animation and frame rows of one value type; none for the kinds
+// without indexed names.
+template <class V>
+struct TIndexedKeys {
+  std::span<const TKey<TSpriteAnimation, V>> animation;
+  std::span<const TKey<TSpriteAnimFrame, V>> frame;
+};
 
-TVector4f* ColorOf(TKRTAnimatedSprite& s, std::string_view name) {
-  if (SameText(name, "StartColor")) return &s.StartColor;
-  if (SameText(name, "LifeColor")) return &s.LifeColor;
-  if (SameText(name, "EndColor")) return &s.EndColor;
-  return nullptr;
+template <class V>
+TIndexedKeys<V> IndexedKeys() {
+  if constexpr (std::is_same_v<V, int32_t>)
+    return {kAnimIntKeys, kFrameIntKeys};
+  else if constexpr (std::is_same_v<V, float>)
+    return {kAnimFloatKeys, {}};
+  else if constexpr (std::is_same_v<V, std::string>)
+    return {kAnimStringKeys, kFrameStringKeys};
+  else
+    return {};
 }
 
 }  // namespace
 
-void FX::SetBoolProperty(std::string_view name, bool value) { SetNamed(*this, kBools, name, value); }
-bool FX::GetBoolProperty(std::string_view name) const { return GetNamed(const_cast<FX&>(*this), kBools, name); }
-void FX::SetIntProperty(std::string_view name, int32_t value) { SetNamed(*this, kInts, name, value); }
-int32_t FX::GetIntProperty(std::string_view name) const { return GetNamed(const_cast<FX&>(*this), kInts, name); }
-void FX::SetFloatProperty(std::string_view name, float value) { SetNamed(*this, kFloats, name, value); }
-float FX::GetFloatProperty(std::string_view name) const { return GetNamed(const_cast<FX&>(*this), kFloats, name); }
-void FX::SetStringProperty(std::string_view name, const std::string& value) { SetNamed(*this, kStrings, name, value); }
-void FX::GetStringProperty(std::string_view name, std::string& text) const {
-  text = GetNamed(const_cast<FX&>(*this), kStrings, name);
+bool FX::SetComputedProperty(std::string_view name, const TPropertyValue& value) {
+  return std::visit(
+      [&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        const TIndexedKeys<V> keys = IndexedKeys<V>();
+        std::string base, rest;
+        const int32_t index = ParseIndexedName(name, base, rest);
+        if (const auto* key = FindKey(keys.animation, base)) {
+          if (TSpriteAnimation* a = AnimationAt(*this, index); a && key->set) key->set(*a, v);
+          return true;
+        }
+        if (const auto* key = FindKey(keys.frame, base)) {
+          if (TSpriteAnimFrame* f = FrameAt(AnimationAt(*this, index), rest); f && key->set) key->set(*f, v);
+          return true;
+        }
+        return TKRTSpriteFXCommon::SetComputedProperty(name, value);
+      },
+      value);
 }
 
-void FX::SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) {
-  if (TVector4f* color = ColorOf(*sprite_, name)) *color = {red, green, blue, alpha};
-}
-
-void FX::GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const {
-  const TVector4f* color = ColorOf(*sprite_, name);
-  const TVector4f c = color ? *color : TVector4f{0, 0, 0, 0};
-  red = c.x, green = c.y, blue = c.z, alpha = c.w;
-}
-
-void FX::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  TKRTAnimatedSprite& s = *sprite_;
-  if (SameText(name, "Position"))
-    s.Position().SetPoint(x, y, z);
-  else if (SameText(name, "Scale"))
-    s.Scale().SetVector(x, y, z);
-  else if (SameText(name, "Direction"))
-    s.Direction().SetVector(x, y, z);
-  else if (SameText(name, "Up"))
-    s.Up().SetVector(x, y, z);
-  else if (SameText(name, "StartPosition"))
-    s.StartPosition = {x, y, z};
-  else if (SameText(name, "EndPosition"))
-    s.EndPosition = {x, y, z};
-}
-
-void FX::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  const TKRTAnimatedSprite& s = *sprite_;
-  TVec3f v{};
-  if (SameText(name, "Position"))
-    v = s.Position().GetAsAffine();
-  else if (SameText(name, "Scale"))
-    v = s.Scale().GetAsAffine();
-  else if (SameText(name, "Direction"))
-    v = s.Direction().GetAsAffine();
-  else if (SameText(name, "Up"))
-    v = s.Up().GetAsAffine();
-  else if (SameText(name, "StartPosition"))
-    v = s.StartPosition;
-  else if (SameText(name, "EndPosition"))
-    v = s.EndPosition;
-  x = v.x, y = v.y, z = v.z;
+bool FX::GetComputedProperty(std::string_view name, TPropertyValue& value) const {
+  return std::visit(
+      [&](auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        const TIndexedKeys<V> keys = IndexedKeys<V>();
+        std::string base, rest;
+        const int32_t index = ParseIndexedName(name, base, rest);
+        if (const auto* key = FindKey(keys.animation, base)) {
+          if (TSpriteAnimation* a = AnimationAt(*this, index); a && key->get) v = key->get(*a);
+          return true;
+        }
+        if (const auto* key = FindKey(keys.frame, base)) {
+          if (TSpriteAnimFrame* f = FrameAt(AnimationAt(*this, index), rest); f && key->get) v = key->get(*f);
+          return true;
+        }
+        return TKRTSpriteFXCommon::GetComputedProperty(name, value);
+      },
+      value);
 }
 
 // ---------------------------------------------------------------------------
 // Tree keys
 
-namespace {
-
-TVec3f ReadPoint(const TKRTParserStruct& node, std::string_view path, const TVec3f& current) {
-  TVec3f v;
-  node.ReadAffineVector(path, current, v, 3);
-  return v;
-}
-
-void ReadCoordinates(const TKRTParserStruct& node, std::string_view path, TKRTCoordinates& c, bool point) {
-  const TVec3f current = c.GetAsAffine();
-  const TVec3f v = ReadPoint(node, path, current);
-  if (v.x == current.x && v.y == current.y && v.z == current.z) return;
-  if (point)
-    c.SetPoint(v.x, v.y, v.z);
-  else
-    c.SetVector(v.x, v.y, v.z);
-}
-
-}  // namespace
+using namespace spritefx;
 
 bool FX::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TXPFXEffect::LoadFromParserStruct(node)) return false;
@@ -566,26 +439,12 @@ bool FX::LoadFromParserStruct(const TKRTParserStruct* node) {
   s.SetMirrorU(node->ReadBoolean("MirrorU", s.MirrorU()));
   s.SetMirrorV(node->ReadBoolean("MirrorV", s.MirrorV()));
   s.SetFrameRate(node->ReadSingle("FrameRate", s.FrameRate()));
-  ReadCoordinates(*node, "Position", s.Position(), true);
-  ReadCoordinates(*node, "Scale", s.Scale(), false);
-  ReadCoordinates(*node, "Direction", s.Direction(), false);
-  ReadCoordinates(*node, "Up", s.Up(), false);
-  s.SetVisible(node->ReadBoolean("Visible", s.Visible()));
+  ReadPlacementKeys(*node, s);
   // 3. The effect.
   OnFrameState = node->ReadString("OnFrameState", OnFrameState);
   OnEndFrameState = node->ReadString("OnEndFrameState", OnEndFrameState);
   OnStartFrameState = node->ReadString("OnStartFrameState", OnStartFrameState);
-  Unscale = node->ReadBoolean("Unscale", Unscale);
-  Unrotate = node->ReadBoolean("Unrotate", Unrotate);
-  Unposition = node->ReadBoolean("Unposition", Unposition);
-  UseTLF = node->ReadBoolean("UseTLF", UseTLF);
-  UseAnim = node->ReadBoolean("UseAnim", UseAnim);
-  AnimIgnoreBlend = node->ReadBoolean("AnimIgnoreBlend", AnimIgnoreBlend);
-  AnimNameOnly = node->ReadString("AnimNameOnly", AnimNameOnly);
-  AnimIndOnly = node->ReadInteger("AnimIndOnly", AnimIndOnly);
-  AnimStartFrame = node->ReadInteger("AnimStartFrame", AnimStartFrame);
-  AnimEndFrame = node->ReadInteger("AnimEndFrame", AnimEndFrame);
-  AnimFadeTime = node->ReadSingle("AnimFadeTime", AnimFadeTime);
+  ReadFilterKeys(*node);
   // 4. The time line and the rest.
   s.NoZWrite = node->ReadBoolean("NoZWrite", s.NoZWrite);
   s.NoZTest = node->ReadBoolean("NoZTest", s.NoZTest);
@@ -612,29 +471,10 @@ bool FX::LoadFromParserStruct(const TKRTParserStruct* node) {
   OnEndFrameFreeOwner = node->ReadBoolean("OnEndFrameFreeOwner", OnEndFrameFreeOwner);
   s.StartPower = node->ReadSingle("StartPower", s.StartPower);
   s.EndPower = node->ReadSingle("EndPower", s.EndPower);
-  s.Turn = node->ReadSingle("Turn", s.Turn);
-  s.LerpScale = node->ReadBoolean("LerpScale", s.LerpScale);
-  s.LerpRotation = node->ReadBoolean("LerpRotation", s.LerpRotation);
-  s.StartScale = node->ReadSingle("StartScale", s.StartScale);
-  s.StartRotation = node->ReadSingle("StartRotation", s.StartRotation);
-  s.EndScale = node->ReadSingle("EndScale", s.EndScale);
-  s.EndRotation = node->ReadSingle("EndRotation", s.EndRotation);
-  s.SleepTime = node->ReadSingle("SleepTime", s.SleepTime);
-  s.StartPosition = ReadPoint(*node, "StartPosition", s.StartPosition);
-  s.EndPosition = ReadPoint(*node, "EndPosition", s.EndPosition);
-  s.LerpPosition = node->ReadBoolean("LerpPosition", s.LerpPosition);
-  s.LerpAround = node->ReadBoolean("LerpAround", s.LerpAround);
+  ReadMotionKeys(*node, s);
   s.TurnTime = node->ReadSingle("TurnTime", s.TurnTime);
   s.TurnDelta = node->ReadSingle("TurnDelta", s.TurnDelta);
-  s.AlphaStartFactor = node->ReadSingle("AlphaStartFactor", s.AlphaStartFactor);
-  s.AlphaEndFactor = node->ReadSingle("AlphaEndFactor", s.AlphaEndFactor);
-  s.AlphaTime = node->ReadSingle("AlphaTime", s.AlphaTime);
-  s.AlphaDelta = node->ReadSingle("AlphaDelta", s.AlphaDelta);
-  s.AlphaPower = node->ReadSingle("AlphaPower", s.AlphaPower);
-  s.AlphaReset = node->ReadBoolean("AlphaReset", s.AlphaReset);
-  s.AlphaDisabled = node->ReadBoolean("AlphaDisabled", s.AlphaDisabled);
-  s.AlphaInvisible = node->ReadBoolean("AlphaInvisible", s.AlphaInvisible);
-  s.Enabled = node->ReadBoolean("Enabled", s.Enabled);
+  ReadFadeKeys(*node, s);
   return true;
 }
 
@@ -679,25 +519,11 @@ bool FX::SaveToParserStruct(TKRTParserStruct* node) const {
   node->WriteBoolean("MirrorU", s.MirrorU());
   node->WriteBoolean("MirrorV", s.MirrorV());
   node->WriteSingle("FrameRate", s.FrameRate());
-  node->WriteAffineVector("Position", s.Position().GetAsAffine());
-  node->WriteAffineVector("Scale", s.Scale().GetAsAffine());
-  node->WriteAffineVector("Direction", s.Direction().GetAsAffine());
-  node->WriteAffineVector("Up", s.Up().GetAsAffine());
-  node->WriteBoolean("Visible", s.Visible());
+  WritePlacementKeys(*node, s);
   node->WriteString("OnFrameState", OnFrameState);
   node->WriteString("OnEndFrameState", OnEndFrameState);
   node->WriteString("OnStartFrameState", OnStartFrameState);
-  node->WriteBoolean("Unscale", Unscale);
-  node->WriteBoolean("Unrotate", Unrotate);
-  node->WriteBoolean("Unposition", Unposition);
-  node->WriteBoolean("UseTLF", UseTLF);
-  node->WriteBoolean("UseAnim", UseAnim);
-  node->WriteBoolean("AnimIgnoreBlend", AnimIgnoreBlend);
-  node->WriteString("AnimNameOnly", AnimNameOnly);
-  node->WriteInteger("AnimIndOnly", AnimIndOnly);
-  node->WriteInteger("AnimStartFrame", AnimStartFrame);
-  node->WriteInteger("AnimEndFrame", AnimEndFrame);
-  node->WriteSingle("AnimFadeTime", AnimFadeTime);
+  WriteFilterKeys(*node);
   node->WriteBoolean("NoZWrite", s.NoZWrite);
   node->WriteBoolean("NoZTest", s.NoZTest);
   node->WriteBoolean("UseLifeColor", s.UseLifeColor);
@@ -723,29 +549,10 @@ bool FX::SaveToParserStruct(TKRTParserStruct* node) const {
   node->WriteBoolean("OnEndFrameFreeOwner", OnEndFrameFreeOwner);
   node->WriteSingle("StartPower", s.StartPower);
   node->WriteSingle("EndPower", s.EndPower);
-  node->WriteSingle("Turn", s.Turn);
-  node->WriteBoolean("LerpScale", s.LerpScale);
-  node->WriteBoolean("LerpRotation", s.LerpRotation);
-  node->WriteSingle("StartScale", s.StartScale);
-  node->WriteSingle("StartRotation", s.StartRotation);
-  node->WriteSingle("EndScale", s.EndScale);
-  node->WriteSingle("EndRotation", s.EndRotation);
-  node->WriteSingle("SleepTime", s.SleepTime);
-  node->WriteAffineVector("StartPosition", s.StartPosition);
-  node->WriteAffineVector("EndPosition", s.EndPosition);
-  node->WriteBoolean("LerpPosition", s.LerpPosition);
-  node->WriteBoolean("LerpAround", s.LerpAround);
+  WriteMotionKeys(*node, s);
   node->WriteSingle("TurnTime", s.TurnTime);
   node->WriteSingle("TurnDelta", s.TurnDelta);
-  node->WriteSingle("AlphaStartFactor", s.AlphaStartFactor);
-  node->WriteSingle("AlphaEndFactor", s.AlphaEndFactor);
-  node->WriteSingle("AlphaTime", s.AlphaTime);
-  node->WriteSingle("AlphaDelta", s.AlphaDelta);
-  node->WriteSingle("AlphaPower", s.AlphaPower);
-  node->WriteBoolean("AlphaReset", s.AlphaReset);
-  node->WriteBoolean("AlphaDisabled", s.AlphaDisabled);
-  node->WriteBoolean("AlphaInvisible", s.AlphaInvisible);
-  node->WriteBoolean("Enabled", s.Enabled);
+  WriteFadeKeys(*node, s);
   return true;
 }
 
@@ -758,29 +565,6 @@ namespace {
 // takes two bytes at least.
 constexpr int64_t kMinAnimationBytes = 16 * 2;
 constexpr int64_t kMinFrameBytes = 4 * 2;
-
-void WriteColorValue(TVirtualWriter& writer, const TVector4f& color) {
-  TKRTColor(nullptr, color).WriteData(writer.Stream());
-}
-
-TVector4f ReadColorValue(TVirtualReader& reader) {
-  TKRTColor color(nullptr);
-  color.ReadData(reader.Stream());
-  return color.Color();
-}
-
-void WriteRaw3(TVirtualWriter& writer, const TVec3f& v) {
-  const float xyz[3] = {v.x, v.y, v.z};
-  writer.WriteRaw(xyz, int32_t(sizeof xyz));
-}
-
-TVec3f ReadRaw3(TVirtualReader& reader) {
-  float xyz[3];
-  reader.ReadRaw(xyz, int32_t(sizeof xyz));
-  return {xyz[0], xyz[1], xyz[2]};
-}
-
-float ReadSingle(TVirtualReader& reader) { return float(reader.ReadFloatValue()); }
 
 }  // namespace
 
@@ -823,20 +607,11 @@ void FX::SaveItemData(TVirtualWriter& w) const {
   w.WriteBoolValue(s.MirrorU());
   w.WriteBoolValue(s.MirrorV());
   w.WriteFloatValue(s.FrameRate());
-  s.Position().WriteData(w);
-  s.Scale().WriteData(w);
-  s.Direction().WriteData(w);
-  s.Up().WriteData(w);
-  w.WriteBoolValue(s.Visible());
+  WritePlacementRecord(w, s);
   w.WriteStrValue(OnFrameState);
   w.WriteStrValue(OnEndFrameState);
   w.WriteStrValue(OnStartFrameState);
-  for (bool b : {Unscale, Unrotate, Unposition, UseTLF, UseAnim, AnimIgnoreBlend}) w.WriteBoolValue(b);
-  w.WriteStrValue(AnimNameOnly);
-  w.WriteIntValue(AnimIndOnly);
-  w.WriteIntValue(AnimStartFrame);
-  w.WriteIntValue(AnimEndFrame);
-  w.WriteFloatValue(AnimFadeTime);
+  WriteFilterRecord(w);
   w.WriteBoolValue(s.NoZWrite);
   w.WriteBoolValue(s.NoZTest);
   w.WriteBoolValue(s.UseLifeColor);
@@ -854,18 +629,10 @@ void FX::SaveItemData(TVirtualWriter& w) const {
     w.WriteBoolValue(b);
   w.WriteFloatValue(s.StartPower);
   w.WriteFloatValue(s.EndPower);
-  w.WriteFloatValue(s.Turn);
-  w.WriteBoolValue(s.LerpScale);
-  w.WriteBoolValue(s.LerpRotation);
-  for (float f : {s.StartScale, s.StartRotation, s.EndScale, s.EndRotation, s.SleepTime}) w.WriteFloatValue(f);
-  WriteRaw3(w, s.StartPosition);
-  WriteRaw3(w, s.EndPosition);
-  w.WriteBoolValue(s.LerpPosition);
-  w.WriteBoolValue(s.LerpAround);
-  for (float f :
-       {s.TurnTime, s.TurnDelta, s.AlphaStartFactor, s.AlphaEndFactor, s.AlphaTime, s.AlphaDelta, s.AlphaPower})
-    w.WriteFloatValue(f);
-  for (bool b : {s.AlphaReset, s.AlphaDisabled, s.AlphaInvisible, s.Enabled}) w.WriteBoolValue(b);
+  WriteMotionRecord(w, s);
+  w.WriteFloatValue(s.TurnTime);
+  w.WriteFloatValue(s.TurnDelta);
+  WriteFadeRecord(w, s);
 }
 
 void FX::LoadItemData(TVirtualReader& r) {
@@ -917,20 +684,11 @@ void FX::LoadItemData(TVirtualReader& r) {
   s.SetMirrorU(r.ReadBoolValue());
   s.SetMirrorV(r.ReadBoolValue());
   s.SetFrameRate(ReadSingle(r));
-  s.Position().ReadData(r);
-  s.Scale().ReadData(r);
-  s.Direction().ReadData(r);
-  s.Up().ReadData(r);
-  s.SetVisible(r.ReadBoolValue());
+  ReadPlacementRecord(r, s);
   OnFrameState = r.ReadStrValue();
   OnEndFrameState = r.ReadStrValue();
   OnStartFrameState = r.ReadStrValue();
-  for (bool* b : {&Unscale, &Unrotate, &Unposition, &UseTLF, &UseAnim, &AnimIgnoreBlend}) *b = r.ReadBoolValue();
-  AnimNameOnly = r.ReadStrValue();
-  AnimIndOnly = r.ReadIntValue();
-  AnimStartFrame = r.ReadIntValue();
-  AnimEndFrame = r.ReadIntValue();
-  AnimFadeTime = ReadSingle(r);
+  ReadFilterRecord(r);
   s.NoZWrite = r.ReadBoolValue();
   s.NoZTest = r.ReadBoolValue();
   s.UseLifeColor = r.ReadBoolValue();
@@ -941,15 +699,7 @@ void FX::LoadItemData(TVirtualReader& r) {
   s.EndColor = ReadColorValue(r);
   s.EndTime = ReadSingle(r);
   const float birth = ReadSingle(r), curr = ReadSingle(r);
-  s.BirthTime = birth, s.CurrTime = curr;
-  // The sprite keeps its age on the clock it now runs under.
-  if (bool known = false; GetOrigin()) {
-    const double now = OwnerClockTime(known);
-    if (known) {
-      s.CurrTime = float(now);
-      s.BirthTime = s.CurrTime - (curr - birth);
-    }
-  }
+  TakeStoredAge(s, birth, curr);
   OnEndTimeState = r.ReadStrValue();
   for (bool* b :
        {&s.TimeLoop, &s.TimeLoopBackward, &s.TimeBounceBackward, &OnEndTimeFree, &OnEndTimeHide, &OnEndTimeDisable,
@@ -957,18 +707,10 @@ void FX::LoadItemData(TVirtualReader& r) {
     *b = r.ReadBoolValue();
   s.StartPower = ReadSingle(r);
   s.EndPower = ReadSingle(r);
-  s.Turn = ReadSingle(r);
-  s.LerpScale = r.ReadBoolValue();
-  s.LerpRotation = r.ReadBoolValue();
-  for (float* f : {&s.StartScale, &s.StartRotation, &s.EndScale, &s.EndRotation, &s.SleepTime}) *f = ReadSingle(r);
-  s.StartPosition = ReadRaw3(r);
-  s.EndPosition = ReadRaw3(r);
-  s.LerpPosition = r.ReadBoolValue();
-  s.LerpAround = r.ReadBoolValue();
-  for (float* f :
-       {&s.TurnTime, &s.TurnDelta, &s.AlphaStartFactor, &s.AlphaEndFactor, &s.AlphaTime, &s.AlphaDelta, &s.AlphaPower})
-    *f = ReadSingle(r);
-  for (bool* b : {&s.AlphaReset, &s.AlphaDisabled, &s.AlphaInvisible, &s.Enabled}) *b = r.ReadBoolValue();
+  ReadMotionRecord(r, s);
+  s.TurnTime = ReadSingle(r);
+  s.TurnDelta = ReadSingle(r);
+  ReadFadeRecord(r, s);
 }
 
 }  // namespace engine

@@ -108,21 +108,8 @@ class TKRTBAnimatedSpriteFX : public TKRTSpriteFXCommon {
   // owner's (clamped to 0 .. 1) for this drawing only.
   void RenderEffect(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) override;
 
-  // Names compared without regard to case; plain names first, then the
-  // indexed ones of an animation or a frame. An index outside its list
-  // makes a setter do nothing and a getter answer nothing.
-  void SetBoolProperty(std::string_view name, bool value) override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  float GetFloatProperty(std::string_view name) const override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+  // Plain names through the table, after the common ones.
+  ENGINE_PROPERTY_TABLE
 
   // Records and tree keys; reading rebuilds the animations and moves the
   // sprite's age onto the owner scene's clock.
@@ -133,6 +120,11 @@ class TKRTBAnimatedSpriteFX : public TKRTSpriteFXCommon {
 
  protected:
   TKRTBaseSceneObject& SpriteObject() const override { return *sprite_; }
+  // The indexed names of an animation or a frame (names compared without
+  // regard to case). An index outside its list makes a setter do nothing
+  // and a getter answer nothing.
+  bool SetComputedProperty(std::string_view name, const TPropertyValue& value) override;
+  bool GetComputedProperty(std::string_view name, TPropertyValue& value) const override;
 
  private:
   std::unique_ptr<TKRTAnimatedSprite> sprite_;

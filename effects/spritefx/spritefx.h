@@ -88,18 +88,8 @@ class TKRTBSpriteFX : public TKRTSpriteFXCommon {
   // owner's alpha (clamped to 0 .. 1) for this drawing, 1 after it.
   void RenderEffect(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  float GetFloatProperty(std::string_view name) const override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+  // The sprite's settings by name, after the common ones.
+  ENGINE_PROPERTY_TABLE
 
   void SaveItemData(TVirtualWriter& writer) const override;
   void LoadItemData(TVirtualReader& reader) override;

@@ -22,6 +22,8 @@ class TXGameObject;
 class TKRTSpriteFXCommon : public TXPFXEffect {
  public:
   explicit TKRTSpriteFXCommon(TKRTCollection* collection) : TXPFXEffect(collection) {}
+  // The settings below by name; each family adds its sprite's.
+  ENGINE_PROPERTY_TABLE
 
   // Reactions to the end of the sprite's time line.
   bool OnEndTimeFree = false, OnEndTimeHide = false, OnEndTimeDisable = false, OnEndTimeFreeOwner = false;
@@ -58,6 +60,10 @@ class TKRTSpriteFXCommon : public TXPFXEffect {
   // Queues the owner for destruction at the end of the running project's
   // next space-partition step; nothing without a project.
   void QueueOwnerDestroy() const;
+  // The end-of-time reactions after the state or the manager's event: hide,
+  // disable, then free the effect or else queue the owner.
+  template <class S>
+  void EndReactions(S& sprite, bool hide, bool disable, bool freeEffect, bool freeOwner);
   // The effect a sprite's object link points to, when it is of class E.
   template <class E>
   static E* EffectOfSprite(TObject* sprite) {
@@ -72,10 +78,18 @@ class TKRTSpriteFXCommon : public TXPFXEffect {
   // meanwhile happens after it. Returns False when the effect is gone.
   template <class S>
   bool StepSprite(S& sprite, const TKRTProgressTimes& times);
-  // The end-of-time reactions after the state or the manager's event: hide,
-  // disable, then free the effect or else queue the owner.
+  // The settings declared here, from another effect of the pair.
+  void CopyCommonSettings(const TKRTSpriteFXCommon& source);
+  // The placement and animation filter settings (Unscale .. AnimFadeTime),
+  // which both families store alike in both forms.
+  void ReadFilterKeys(const TKRTParserStruct& node);
+  void WriteFilterKeys(TKRTParserStruct& node) const;
+  void WriteFilterRecord(TVirtualWriter& writer) const;
+  void ReadFilterRecord(TVirtualReader& reader);
+  // A loaded sprite's time line: birth and current time as stored, moved
+  // onto the owner scene's clock (keeping the age) when there is one.
   template <class S>
-  void EndReactions(S& sprite, bool hide, bool disable, bool freeEffect, bool freeOwner);
+  void TakeStoredAge(S& sprite, float birth, float curr) const;
   // Both sprites' time lines start again at the owner scene's clock time.
   double OwnerClockTime(bool& known) const;
 
@@ -121,6 +135,18 @@ bool TKRTSpriteFXCommon::StepSprite(S& sprite, const TKRTProgressTimes& times) {
     return false;
   }
   return true;
+}
+
+template <class S>
+void TKRTSpriteFXCommon::TakeStoredAge(S& sprite, float birth, float curr) const {
+  sprite.BirthTime = birth, sprite.CurrTime = curr;
+  if (bool known = false; GetOrigin()) {
+    const double now = OwnerClockTime(known);
+    if (known) {
+      sprite.CurrTime = float(now);
+      sprite.BirthTime = sprite.CurrTime - (curr - birth);
+    }
+  }
 }
 
 template <class S>

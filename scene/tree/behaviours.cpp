@@ -30,20 +30,51 @@ void TKRTBaseBehaviour::LoadItemData(TVirtualReader& reader) {
   reader.ReadIntValue();  // the data version; every version reads alike
 }
 
-void TKRTBaseBehaviour::SetBoolProperty(std::string_view, bool) {}
-void TKRTBaseBehaviour::SetIntProperty(std::string_view, int32_t) {}
-void TKRTBaseBehaviour::SetFloatProperty(std::string_view, float) {}
-void TKRTBaseBehaviour::SetStringProperty(std::string_view, const std::string&) {}
-void TKRTBaseBehaviour::SetColorProperty(std::string_view, float, float, float, float) {}
-void TKRTBaseBehaviour::SetVectorProperty(std::string_view, float, float, float) {}
-bool TKRTBaseBehaviour::GetBoolProperty(std::string_view) const { return false; }
-int32_t TKRTBaseBehaviour::GetIntProperty(std::string_view) const { return 0; }
-float TKRTBaseBehaviour::GetFloatProperty(std::string_view) const { return 0; }
-void TKRTBaseBehaviour::GetStringProperty(std::string_view, std::string& text) const { text.clear(); }
-void TKRTBaseBehaviour::GetColorProperty(std::string_view, float& red, float& green, float& blue, float& alpha) const {
-  red = green = blue = alpha = 0;
+const TPropertyTable& TKRTBaseBehaviour::Properties() {
+  static const TPropertyTableOf<TKRTBaseBehaviour> table({});
+  return table;
 }
-void TKRTBaseBehaviour::GetVectorProperty(std::string_view, float& x, float& y, float& z) const { x = y = z = 0; }
+
+bool TKRTBaseBehaviour::SetComputedProperty(std::string_view, const TPropertyValue&) { return false; }
+bool TKRTBaseBehaviour::GetComputedProperty(std::string_view, TPropertyValue&) const { return false; }
+
+void TKRTBaseBehaviour::SetNamed(std::string_view name, const TPropertyValue& value) {
+  if (!PropertyTable().Set(*this, name, value)) SetComputedProperty(name, value);
+}
+
+template <class V>
+V TKRTBaseBehaviour::GetNamed(std::string_view name) const {
+  TPropertyValue value{std::in_place_type<V>};
+  if (!PropertyTable().Get(*this, name, value) && !GetComputedProperty(name, value)) return V{};
+  const V* answer = std::get_if<V>(&value);
+  return answer ? *answer : V{};
+}
+
+void TKRTBaseBehaviour::SetBoolProperty(std::string_view name, bool value) { SetNamed(name, value); }
+void TKRTBaseBehaviour::SetIntProperty(std::string_view name, int32_t value) { SetNamed(name, value); }
+void TKRTBaseBehaviour::SetFloatProperty(std::string_view name, float value) { SetNamed(name, value); }
+void TKRTBaseBehaviour::SetStringProperty(std::string_view name, const std::string& value) { SetNamed(name, value); }
+void TKRTBaseBehaviour::SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) {
+  SetNamed(name, TVector4f{red, green, blue, alpha});
+}
+void TKRTBaseBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
+  SetNamed(name, TVec3f{x, y, z});
+}
+bool TKRTBaseBehaviour::GetBoolProperty(std::string_view name) const { return GetNamed<bool>(name); }
+int32_t TKRTBaseBehaviour::GetIntProperty(std::string_view name) const { return GetNamed<int32_t>(name); }
+float TKRTBaseBehaviour::GetFloatProperty(std::string_view name) const { return GetNamed<float>(name); }
+void TKRTBaseBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
+  text = GetNamed<std::string>(name);
+}
+void TKRTBaseBehaviour::GetColorProperty(std::string_view name, float& red, float& green, float& blue,
+                                         float& alpha) const {
+  const TVector4f c = GetNamed<TVector4f>(name);
+  red = c.x, green = c.y, blue = c.z, alpha = c.w;
+}
+void TKRTBaseBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
+  const TVec3f v = GetNamed<TVec3f>(name);
+  x = v.x, y = v.y, z = v.z;
+}
 
 bool TKRTBaseBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!node) return false;
@@ -111,16 +142,13 @@ void TKRTObjectEffect::LoadItemData(TVirtualReader& reader) {
   SetDeferred(reader.ReadBoolValue());
 }
 
-void TKRTObjectEffect::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "Deferred"))
-    SetDeferred(value);
-  else
-    TKRTBaseBehaviour::SetBoolProperty(name, value);
-}
-
-bool TKRTObjectEffect::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "Deferred")) return deferred_;
-  return TKRTBaseBehaviour::GetBoolProperty(name);
+const TPropertyTable& TKRTObjectEffect::Properties() {
+  using P = TPropertyRows<TKRTObjectEffect>;
+  static const TPropertyTableOf<TKRTObjectEffect> table(
+      TKRTBaseBehaviour::Properties(), {P::Bool(
+                                           "Deferred", [](const TKRTObjectEffect& e) { return e.Deferred(); },
+                                           [](TKRTObjectEffect& e, bool v) { e.SetDeferred(v); })});
+  return table;
 }
 
 bool TKRTObjectEffect::LoadFromParserStruct(const TKRTParserStruct* node) {

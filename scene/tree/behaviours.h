@@ -22,6 +22,7 @@
 #include "base/classes/updateable.h"
 #include "base/collections.h"
 #include "render/context/rendercontext.h"
+#include "scene/tree/propertytable.h"
 
 namespace engine {
 
@@ -40,9 +41,10 @@ class TKRTBaseBehaviour : public TKRTCollectionItem {
   void LoadItemData(TVirtualReader& reader) override;
 
   virtual void ProgressFrame(const TKRTProgressTimes& times) { (void)times; }
-  // Access by published property name (ASCII case ignored). Every override
-  // handles its own names and passes others on; the base ignores a set and
-  // answers 0, False or empty.
+  // Access by published property name (ASCII case ignored) through the
+  // class's property table (scene/tree/propertytable.h) and its parents',
+  // then the computed-name hook; a name none of them knows is ignored by a
+  // set and answered with 0, False or empty.
   virtual void SetBoolProperty(std::string_view name, bool value);
   virtual void SetIntProperty(std::string_view name, int32_t value);
   virtual void SetFloatProperty(std::string_view name, float value);
@@ -55,6 +57,10 @@ class TKRTBaseBehaviour : public TKRTCollectionItem {
   virtual void GetStringProperty(std::string_view name, std::string& text) const;
   virtual void GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const;
   virtual void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const;
+  // The table of the object's class (ENGINE_PROPERTY_TABLE), chained to
+  // its parent classes'; the root's has no rows.
+  static const TPropertyTable& Properties();
+  virtual const TPropertyTable& PropertyTable() const { return Properties(); }
   // False for nullptr; else Name := the node's "Name" (kept when absent).
   virtual bool LoadFromParserStruct(const TKRTParserStruct* node);
   // False for nullptr; else "ClassName" and "Name".
@@ -68,6 +74,18 @@ class TKRTBaseBehaviour : public TKRTCollectionItem {
   TKRTBaseSceneObject* GetOrigin() const;
   // False without origin; else the origin's effective visibility.
   bool OwnerIsVisible() const;
+
+ protected:
+  // Names no table row holds, computed by the class (indexed names): True
+  // when handled; for a get, value's alternative is the kind asked for.
+  // The base handles none.
+  virtual bool SetComputedProperty(std::string_view name, const TPropertyValue& value);
+  virtual bool GetComputedProperty(std::string_view name, TPropertyValue& value) const;
+
+ private:
+  void SetNamed(std::string_view name, const TPropertyValue& value);
+  template <class V>
+  V GetNamed(std::string_view name) const;
 };
 
 class TKRTBehaviour : public TKRTBaseBehaviour {
@@ -89,8 +107,8 @@ class TKRTObjectEffect : public TKRTBaseBehaviour {
   void Assign(const TPersistent* source) override;
   void SaveItemData(TVirtualWriter& writer) const override;
   void LoadItemData(TVirtualReader& reader) override;
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
+  // "Deferred".
+  ENGINE_PROPERTY_TABLE
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
