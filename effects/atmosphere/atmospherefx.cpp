@@ -112,99 +112,54 @@ void TKRTBAtmosphereFX::TakeSlices(int32_t value) {
 
 // --- Typed properties
 
-void TKRTBAtmosphereFX::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "Visible"))
-    atmosphere_->SetVisible(value);
-  else if (SameText(name, "Unscale"))
-    Unscale = value;
-  else if (SameText(name, "Unrotate"))
-    Unrotate = value;
-  else if (SameText(name, "Unposition"))
-    Unposition = value;
-}
-
-bool TKRTBAtmosphereFX::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "Visible")) return atmosphere_->Visible();
-  if (SameText(name, "Unscale")) return Unscale;
-  if (SameText(name, "Unrotate")) return Unrotate;
-  if (SameText(name, "Unposition")) return Unposition;
-  return false;
-}
-
-void TKRTBAtmosphereFX::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "Sun")) {
-    // A script's integer: only a live scene object's handle names a sun.
-    if (auto* sun = CheckScriptHandle<TKRTBaseSceneObject>(value)) atmosphere_->SetSun(sun);
-  } else if (SameText(name, "Slices")) {
-    TakeSlices(value);
-  }
-}
-
-int32_t TKRTBAtmosphereFX::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "Sun")) return ScriptHandleOf(atmosphere_->Sun());
-  if (SameText(name, "Slices")) return atmosphere_->Slices();
-  return 0;
-}
-
-void TKRTBAtmosphereFX::SetFloatProperty(std::string_view name, float value) {
-  if (SameText(name, "Opacity"))
-    atmosphere_->Opacity = value;
-  else if (SameText(name, "AtmosphereRadius"))
-    atmosphere_->SetAtmosphereRadius(value);
-  else if (SameText(name, "PlanetRadius"))
-    atmosphere_->SetPlanetRadius(value);
-  else if (SameText(name, "OptimalAtmosphere"))
-    atmosphere_->OptimalAtmosphere(value);
-  else if (SameText(name, "OptimalAtmosphere2"))
-    atmosphere_->OptimalAtmosphere2(value);
-}
-
-float TKRTBAtmosphereFX::GetFloatProperty(std::string_view name) const {
-  if (SameText(name, "Opacity")) return atmosphere_->Opacity;
-  if (SameText(name, "AtmosphereRadius")) return atmosphere_->AtmosphereRadius();
-  if (SameText(name, "PlanetRadius")) return atmosphere_->PlanetRadius();
-  return 0;
-}
-
-void TKRTBAtmosphereFX::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "BlendingMode"))
-    atmosphere_->BlendingMode = EnumFromName(value, atmosphere_->BlendingMode);
-  else if (SameText(name, "ToggleBlendingMode"))
-    atmosphere_->ToggleBlendingMode();
-}
-
-void TKRTBAtmosphereFX::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "BlendingMode"))
-    text = EnumToName(atmosphere_->BlendingMode);
-  else
-    text.clear();
-}
-
-void TKRTBAtmosphereFX::SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) {
-  if (SameText(name, "LowAtmColor"))
-    atmosphere_->LowAtmColor = {red, green, blue, alpha};
-  else if (SameText(name, "HighAtmColor"))
-    atmosphere_->HighAtmColor = {red, green, blue, alpha};
-}
-
-void TKRTBAtmosphereFX::GetColorProperty(std::string_view name, float& red, float& green, float& blue,
-                                         float& alpha) const {
-  TVector4f c{0, 0, 0, 0};
-  if (SameText(name, "LowAtmColor"))
-    c = atmosphere_->LowAtmColor;
-  else if (SameText(name, "HighAtmColor"))
-    c = atmosphere_->HighAtmColor;
-  red = c.x, green = c.y, blue = c.z, alpha = c.w;
-}
-
-void TKRTBAtmosphereFX::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (SameText(name, "Position")) atmosphere_->Position().SetPoint(x, y, z);
-}
-
-void TKRTBAtmosphereFX::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  TVector4f v{0, 0, 0, 0};
-  if (SameText(name, "Position")) v = atmosphere_->Position().AsVector();
-  x = v.x, y = v.y, z = v.z;
+// The atmosphere publishes no name of the effect base ("Deferred"): the
+// chain goes straight to the root's.
+const TPropertyTable& TKRTBAtmosphereFX::Properties() {
+  using FX = TKRTBAtmosphereFX;
+  using P = TPropertyRows<FX>;
+  static const TPropertyTableOf<FX> table(
+      TKRTBaseBehaviour::Properties(),
+      {
+          P::Bool(
+              "Visible", [](const FX& e) { return e.atmosphere_->Visible(); },
+              [](FX& e, bool v) { e.atmosphere_->SetVisible(v); }),
+          ENGINE_PROPERTY_FIELD(FX, Unscale),
+          ENGINE_PROPERTY_FIELD(FX, Unrotate),
+          ENGINE_PROPERTY_FIELD(FX, Unposition),
+          // A script's integer: only a live scene object's handle names a sun.
+          P::Int(
+              "Sun", [](const FX& e) { return ScriptHandleOf(e.atmosphere_->Sun()); },
+              [](FX& e, int32_t v) {
+                if (auto* sun = CheckScriptHandle<TKRTBaseSceneObject>(v)) e.atmosphere_->SetSun(sun);
+              }),
+          P::Int(
+              "Slices", [](const FX& e) { return e.atmosphere_->Slices(); }, [](FX& e, int32_t v) { e.TakeSlices(v); }),
+          P::Float(
+              "Opacity", [](const FX& e) { return e.atmosphere_->Opacity; },
+              [](FX& e, float v) { e.atmosphere_->Opacity = v; }),
+          P::Float(
+              "AtmosphereRadius", [](const FX& e) { return e.atmosphere_->AtmosphereRadius(); },
+              [](FX& e, float v) { e.atmosphere_->SetAtmosphereRadius(v); }),
+          P::Float(
+              "PlanetRadius", [](const FX& e) { return e.atmosphere_->PlanetRadius(); },
+              [](FX& e, float v) { e.atmosphere_->SetPlanetRadius(v); }),
+          P::Float("OptimalAtmosphere", nullptr, [](FX& e, float v) { e.atmosphere_->OptimalAtmosphere(v); }),
+          P::Float("OptimalAtmosphere2", nullptr, [](FX& e, float v) { e.atmosphere_->OptimalAtmosphere2(v); }),
+          P::String(
+              "BlendingMode", [](const FX& e) { return std::string(EnumToName(e.atmosphere_->BlendingMode)); },
+              [](FX& e, std::string v) { e.atmosphere_->BlendingMode = EnumFromName(v, e.atmosphere_->BlendingMode); }),
+          P::String("ToggleBlendingMode", nullptr, [](FX& e, std::string) { e.atmosphere_->ToggleBlendingMode(); }),
+          P::Color(
+              "LowAtmColor", [](const FX& e) { return e.atmosphere_->LowAtmColor; },
+              [](FX& e, TVector4f v) { e.atmosphere_->LowAtmColor = v; }),
+          P::Color(
+              "HighAtmColor", [](const FX& e) { return e.atmosphere_->HighAtmColor; },
+              [](FX& e, TVector4f v) { e.atmosphere_->HighAtmColor = v; }),
+          P::Vector(
+              "Position", [](const FX& e) { return e.atmosphere_->Position().AsVector().xyz(); },
+              [](FX& e, TVec3f v) { e.atmosphere_->Position().SetPoint(v.x, v.y, v.z); }),
+      });
+  return table;
 }
 
 // --- Storage

@@ -64,18 +64,10 @@ class TKRTBAtmosphereFX : public TXPFXEffect {
   // atmosphere's own.
   void GetRenderMatrix(TMat4f& out) override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  float GetFloatProperty(std::string_view name) const override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+  // The settings by name (ASCII case ignored). "Sun" takes and answers a
+  // script handle; "OptimalAtmosphere", "OptimalAtmosphere2" and
+  // "ToggleBlendingMode" can only be set.
+  ENGINE_PROPERTY_TABLE
 
   // The sun is stored only when it is a game object: by its unique id and
   // its player and custom names. "Sun" (a script handle) is read, never

@@ -326,180 +326,76 @@ void TKRTBFountainFX::DrawParticles() {
 
 // --- Typed properties
 
-namespace {
-
-// The Integer settings by name ("NbParticles" and "MaxParticles" apart).
-int32_t* IntSetting(TKRTBFountainFX& e, std::string_view name) {
-  struct Row {
-    const char* name;
-    int32_t TKRTBFountainFX::*field;
-  };
-  static const Row rows[] = {{"AddPerTime", &TKRTBFountainFX::AddPerTime},
-                             {"DelPerTime", &TKRTBFountainFX::DelPerTime},
-                             {"VelocityMax", &TKRTBFountainFX::VelocityMax},
-                             {"VelocityMin", &TKRTBFountainFX::VelocityMin},
-                             {"AngleStartMax", &TKRTBFountainFX::AngleStartMax},
-                             {"AngleStartMin", &TKRTBFountainFX::AngleStartMin},
-                             {"ParticlesSizeMax", &TKRTBFountainFX::ParticlesSizeMax},
-                             {"ParticlesSizeMin", &TKRTBFountainFX::ParticlesSizeMin}};
-  for (const Row& row : rows)
-    if (SameText(name, row.name)) return &(e.*row.field);
-  return nullptr;
-}
-
-bool* BoolSetting(TKRTBFountainFX& e, std::string_view name) {
-  struct Row {
-    const char* name;
-    bool TKRTBFountainFX::*field;
-  };
-  static const Row rows[] = {{"Actived", &TKRTBFountainFX::Actived},
-                             {"Bounding", &TKRTBFountainFX::Bounding},
-                             {"Relative", &TKRTBFountainFX::Relative},
-                             {"ZWrite", &TKRTBFountainFX::ZWrite},
-                             {"ZTest", &TKRTBFountainFX::ZTest}};
-  for (const Row& row : rows)
-    if (SameText(name, row.name)) return &(e.*row.field);
-  return nullptr;
-}
-
-double* DoubleSetting(TKRTBFountainFX& e, std::string_view name) {
-  struct Row {
-    const char* name;
-    double TKRTBFountainFX::*field;
-  };
-  static const Row rows[] = {{"TimesFactorMin", &TKRTBFountainFX::TimesFactorMin},
-                             {"TimesFactorMax", &TKRTBFountainFX::TimesFactorMax},
-                             {"NewTime", &TKRTBFountainFX::NewTime},
-                             {"DeltaTime", &TKRTBFountainFX::DeltaTime}};
-  for (const Row& row : rows)
-    if (SameText(name, row.name)) return &(e.*row.field);
-  return nullptr;
-}
-
-TVector4f* ColorSetting(TKRTBFountainFX& e, std::string_view name) {
-  if (SameText(name, "ColorStart")) return &e.ColorStart;
-  if (SameText(name, "ColorEnd")) return &e.ColorEnd;
-  if (SameText(name, "Direction")) return &e.Direction;
-  if (SameText(name, "Up")) return &e.Up;
-  return nullptr;
-}
-
-TVec3f* VectorSetting(TKRTBFountainFX& e, std::string_view name) {
-  if (SameText(name, "PositionDispersionRange")) return &e.PositionDispersionRange;
-  if (SameText(name, "Offset")) return &e.Offset;
-  if (SameText(name, "ScaleFactor")) return &e.ScaleFactor;
-  return nullptr;
-}
-
-}  // namespace
-
-float* TKRTBFountainFX::FloatSetting(std::string_view name) {
-  struct Row {
-    const char* name;
-    float TKRTBFountainFX::*field;
-  };
-  static const Row rows[] = {{"Floor", &TKRTBFountainFX::Floor},
-                             {"PositionDispersion", &TKRTBFountainFX::PositionDispersion},
-                             {"FountainSizeMin", &TKRTBFountainFX::FountainSizeMin},
-                             {"FountainSizeMax", &TKRTBFountainFX::FountainSizeMax},
-                             {"BoundingFactorMax", &TKRTBFountainFX::BoundingFactorMax},
-                             {"BoundingFactorMin", &TKRTBFountainFX::BoundingFactorMin},
-                             {"ParticleMassMin", &TKRTBFountainFX::ParticleMassMin},
-                             {"ParticleMassMax", &TKRTBFountainFX::ParticleMassMax},
-                             {"LifeFactorMin", &TKRTBFountainFX::LifeFactorMin},
-                             {"LifeFactorMax", &TKRTBFountainFX::LifeFactorMax},
-                             {"Gravity", &TKRTBFountainFX::Gravity},
-                             {"StartScale", &TKRTBFountainFX::StartScale},
-                             {"StopScale", &TKRTBFountainFX::StopScale},
-                             {"PowerScale", &TKRTBFountainFX::PowerScale},
-                             {"PowerColor", &TKRTBFountainFX::PowerColor}};
-  for (const Row& row : rows)
-    if (SameText(name, row.name)) return &(this->*row.field);
-  return nullptr;
-}
-
-void TKRTBFountainFX::SetBoolProperty(std::string_view name, bool value) {
-  if (bool* field = BoolSetting(*this, name))
-    *field = value;
-  else if (SameText(name, "OnCalcFloor") && !value)
-    OnCalcFloor = nullptr;
-}
-
-bool TKRTBFountainFX::GetBoolProperty(std::string_view name) const {
-  auto& self = const_cast<TKRTBFountainFX&>(*this);
-  if (const bool* field = BoolSetting(self, name)) return *field;
-  if (SameText(name, "OnCalcFloor")) return bool(OnCalcFloor);
-  return false;
-}
-
-void TKRTBFountainFX::SetIntProperty(std::string_view name, int32_t value) {
-  if (int32_t* field = IntSetting(*this, name))
-    *field = value;
-  else if (SameText(name, "MaxParticles"))
-    SetMaxParticles(value);
-}
-
-int32_t TKRTBFountainFX::GetIntProperty(std::string_view name) const {
-  auto& self = const_cast<TKRTBFountainFX&>(*this);
-  if (const int32_t* field = IntSetting(self, name)) return *field;
-  if (SameText(name, "MaxParticles")) return maxParticles_;
-  if (SameText(name, "NbParticles")) return NbParticles();
-  return 0;
-}
-
-void TKRTBFountainFX::SetFloatProperty(std::string_view name, float value) {
-  if (float* field = FloatSetting(name))
-    *field = value;
-  else if (double* wide = DoubleSetting(*this, name))
-    *wide = value;
-}
-
-float TKRTBFountainFX::GetFloatProperty(std::string_view name) const {
-  auto& self = const_cast<TKRTBFountainFX&>(*this);
-  if (const float* field = self.FloatSetting(name)) return *field;
-  if (const double* wide = DoubleSetting(self, name)) return float(*wide);
-  return 0;
-}
-
-void TKRTBFountainFX::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "BlendingMode"))
-    BlendingMode = EnumFromName(value, BlendingMode);
-  else if (SameText(name, "SpritesPerTexture"))
-    SpritesPerTexture = EnumFromName(value, SpritesPerTexture);
-  else if (SameText(name, "LibMaterialName"))
-    SetLibMaterialName(value);
-}
-
-void TKRTBFountainFX::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "BlendingMode"))
-    text = EnumToName(BlendingMode);
-  else if (SameText(name, "SpritesPerTexture"))
-    text = EnumToName(SpritesPerTexture);
-  else if (SameText(name, "LibMaterialName"))
-    text = libMaterialName_;
-  else
-    text.clear();
-}
-
-void TKRTBFountainFX::SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) {
-  if (TVector4f* field = ColorSetting(*this, name)) *field = {red, green, blue, alpha};
-}
-
-void TKRTBFountainFX::GetColorProperty(std::string_view name, float& red, float& green, float& blue,
-                                       float& alpha) const {
-  const TVector4f* field = ColorSetting(const_cast<TKRTBFountainFX&>(*this), name);
-  const TVector4f v = field ? *field : TVector4f{0, 0, 0, 0};
-  red = v.x, green = v.y, blue = v.z, alpha = v.w;
-}
-
-void TKRTBFountainFX::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (TVec3f* field = VectorSetting(*this, name)) *field = {x, y, z};
-}
-
-void TKRTBFountainFX::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  const TVec3f* field = VectorSetting(const_cast<TKRTBFountainFX&>(*this), name);
-  const TVec3f v = field ? *field : TVec3f{0, 0, 0};
-  x = v.x, y = v.y, z = v.z;
+// The fountain publishes no name of the effect base ("Deferred"): the
+// chain goes straight to the root's.
+const TPropertyTable& TKRTBFountainFX::Properties() {
+  using FX = TKRTBFountainFX;
+  using P = TPropertyRows<FX>;
+#define FIELD(N) ENGINE_PROPERTY_FIELD(FX, N)
+#define WIDE(N) \
+  P::Float(     \
+      #N, [](const FX& e) { return float(e.N); }, [](FX& e, float v) { e.N = v; })
+  static const TPropertyTableOf<FX> table(TKRTBaseBehaviour::Properties(),
+                                          {
+                                              FIELD(Actived),
+                                              FIELD(Bounding),
+                                              FIELD(Relative),
+                                              FIELD(ZWrite),
+                                              FIELD(ZTest),
+                                              // Only clearing the floor event has a meaning by name.
+                                              P::Bool(
+                                                  "OnCalcFloor", [](const FX& e) { return bool(e.OnCalcFloor); },
+                                                  [](FX& e, bool v) {
+                                                    if (!v) e.OnCalcFloor = nullptr;
+                                                  }),
+                                              FIELD(AddPerTime),
+                                              FIELD(DelPerTime),
+                                              FIELD(VelocityMax),
+                                              FIELD(VelocityMin),
+                                              FIELD(AngleStartMax),
+                                              FIELD(AngleStartMin),
+                                              FIELD(ParticlesSizeMax),
+                                              FIELD(ParticlesSizeMin),
+                                              P::Int(
+                                                  "MaxParticles", [](const FX& e) { return e.maxParticles_; },
+                                                  [](FX& e, int32_t v) { e.SetMaxParticles(v); }),
+                                              P::Int(
+                                                  "NbParticles", [](const FX& e) { return e.NbParticles(); }, nullptr),
+                                              FIELD(Floor),
+                                              FIELD(PositionDispersion),
+                                              FIELD(FountainSizeMin),
+                                              FIELD(FountainSizeMax),
+                                              FIELD(BoundingFactorMax),
+                                              FIELD(BoundingFactorMin),
+                                              FIELD(ParticleMassMin),
+                                              FIELD(ParticleMassMax),
+                                              FIELD(LifeFactorMin),
+                                              FIELD(LifeFactorMax),
+                                              FIELD(Gravity),
+                                              FIELD(StartScale),
+                                              FIELD(StopScale),
+                                              FIELD(PowerScale),
+                                              FIELD(PowerColor),
+                                              WIDE(TimesFactorMin),
+                                              WIDE(TimesFactorMax),
+                                              WIDE(NewTime),
+                                              WIDE(DeltaTime),
+                                              ENGINE_PROPERTY_ENUM(FX, BlendingMode),
+                                              ENGINE_PROPERTY_ENUM(FX, SpritesPerTexture),
+                                              P::String(
+                                                  "LibMaterialName", [](const FX& e) { return e.libMaterialName_; },
+                                                  [](FX& e, std::string v) { e.SetLibMaterialName(v); }),
+                                              FIELD(ColorStart),
+                                              FIELD(ColorEnd),
+                                              FIELD(Direction),
+                                              FIELD(Up),
+                                              FIELD(PositionDispersionRange),
+                                              FIELD(Offset),
+                                              FIELD(ScaleFactor),
+                                          });
+#undef FIELD
+#undef WIDE
+  return table;
 }
 
 // --- Storage

@@ -138,18 +138,9 @@ class TKRTBFountainFX : public TXPFXEffect {
   // The owner's absolute matrix with Relative, else the identity (world).
   void GetRenderMatrix(TMat4f& out) override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  float GetFloatProperty(std::string_view name) const override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+  // The settings by name (ASCII case ignored); "Direction" and "Up" are
+  // colours, "OnCalcFloor" False clears the floor event.
+  ENGINE_PROPERTY_TABLE
 
   // Both end with an empty particle list.
   void SaveItemData(TVirtualWriter& writer) const override;
@@ -191,7 +182,6 @@ class TKRTBFountainFX : public TXPFXEffect {
  private:
   void DrawParticles();
   // The Float settings by name (Doubles apart).
-  float* FloatSetting(std::string_view name);
 
   TListSPTR<TXFountainParticle> particles_;
   int32_t maxParticles_ = 150;

@@ -261,109 +261,53 @@ void TKRTBThorFX::RenderEffect(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx)
 
 // --- Typed properties
 
-void TKRTBThorFX::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "Core"))
-    Core = value;
-  else if (SameText(name, "Glow"))
-    Glow = value;
-  else if (SameText(name, "ZWrite"))
-    ZWrite = value;
-  else if (SameText(name, "ZTest"))
-    ZTest = value;
-}
-
-bool TKRTBThorFX::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "Core")) return Core;
-  if (SameText(name, "Glow")) return Glow;
-  if (SameText(name, "ZWrite")) return ZWrite;
-  if (SameText(name, "ZTest")) return ZTest;
-  return false;
-}
-
-void TKRTBThorFX::SetIntProperty(std::string_view name, int32_t value) {
-  // Scripts pass objects as handles: a stale or wrong one sets no target.
-  if (SameText(name, "TargetObject")) SetTargetObject(CheckScriptHandle<TKRTBaseSceneObject>(value));
-}
-
-int32_t TKRTBThorFX::GetIntProperty(std::string_view name) const {
-  return SameText(name, "TargetObject") ? ScriptHandleOf(targetObject_) : 0;
-}
-
-void TKRTBThorFX::SetFloatProperty(std::string_view name, float value) {
-  if (SameText(name, "GlowSize"))
-    GlowSize = value;
-  else if (SameText(name, "CoreSize"))
-    CoreSize = value;
-  else if (SameText(name, "Vibrate"))
-    Vibrate = value;
-  else if (SameText(name, "Wildness"))
-    Wildness = value;
-}
-
-float TKRTBThorFX::GetFloatProperty(std::string_view name) const {
-  if (SameText(name, "GlowSize")) return GlowSize;
-  if (SameText(name, "CoreSize")) return CoreSize;
-  if (SameText(name, "Vibrate")) return Vibrate;
-  if (SameText(name, "Wildness")) return Wildness;
-  return 0;
-}
-
-void TKRTBThorFX::SetStringProperty(std::string_view name, const std::string& value) {
-  // A text that is no value name makes the mode opaque.
-  if (SameText(name, "CoreBlendingMode"))
-    CoreBlendingMode = EnumFromName(value, bmOpaque);
-  else if (SameText(name, "GlowBlendingMode"))
-    GlowBlendingMode = EnumFromName(value, bmOpaque);
-  else if (SameText(name, "OnCalcPointState"))
-    OnCalcPointState = value;
-}
-
-void TKRTBThorFX::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "CoreBlendingMode"))
-    text = EnumToName(CoreBlendingMode);
-  else if (SameText(name, "GlowBlendingMode"))
-    text = EnumToName(GlowBlendingMode);
-  else if (SameText(name, "OnCalcPointState"))
-    text = OnCalcPointState;
-  else
-    text.clear();
-}
-
-namespace {
-
-TVector4f* ThorColor(TKRTBThorFX& e, std::string_view name) {
-  if (SameText(name, "InnerColor")) return &e.InnerColor;
-  if (SameText(name, "OuterColor")) return &e.OuterColor;
-  if (SameText(name, "CoreColor")) return &e.CoreColor;
-  return nullptr;
-}
-
-TVector4f* ThorPoint(TKRTBThorFX& e, std::string_view name) {
-  if (SameText(name, "Target")) return &e.Target;
-  if (SameText(name, "Offset")) return &e.Offset;
-  return nullptr;
-}
-
-}  // namespace
-
-void TKRTBThorFX::SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) {
-  if (TVector4f* c = ThorColor(*this, name)) *c = {red, green, blue, alpha};
-}
-
-void TKRTBThorFX::GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const {
-  const TVector4f* c = ThorColor(const_cast<TKRTBThorFX&>(*this), name);
-  const TVector4f v = c ? *c : TVector4f{0, 0, 0, 0};
-  red = v.x, green = v.y, blue = v.z, alpha = v.w;
-}
-
-void TKRTBThorFX::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (TVector4f* p = ThorPoint(*this, name)) *p = {x, y, z, 1};
-}
-
-void TKRTBThorFX::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  const TVector4f* p = ThorPoint(const_cast<TKRTBThorFX&>(*this), name);
-  const TVector4f v = p ? *p : TVector4f{0, 0, 0, 0};
-  x = v.x, y = v.y, z = v.z;
+// The lightning publishes no name of the effect base ("Deferred"): the
+// chain goes straight to the root's.
+const TPropertyTable& TKRTBThorFX::Properties() {
+  using FX = TKRTBThorFX;
+  using P = TPropertyRows<FX>;
+#define FIELD(N) ENGINE_PROPERTY_FIELD(FX, N)
+// A text that is no value name makes the mode opaque.
+#define MODE(N)                                                     \
+  P::String(                                                        \
+      #N, [](const FX& e) { return std::string(EnumToName(e.N)); }, \
+      [](FX& e, std::string v) { e.N = EnumFromName(v, bmOpaque); })
+// Points are set with w = 1.
+#define POINT(N)                                 \
+  P::Vector(                                     \
+      #N, [](const FX& e) { return e.N.xyz(); }, \
+      [](FX& e, TVec3f v) {                      \
+        e.N = {v.x, v.y, v.z, 1};                \
+      })
+  static const TPropertyTableOf<FX> table(
+      TKRTBaseBehaviour::Properties(),
+      {
+          FIELD(Core),
+          FIELD(Glow),
+          FIELD(ZWrite),
+          FIELD(ZTest),
+          // Scripts pass objects as handles: a stale or wrong one sets no
+          // target.
+          P::Int(
+              "TargetObject", [](const FX& e) { return ScriptHandleOf(e.targetObject_); },
+              [](FX& e, int32_t v) { e.SetTargetObject(CheckScriptHandle<TKRTBaseSceneObject>(v)); }),
+          FIELD(GlowSize),
+          FIELD(CoreSize),
+          FIELD(Vibrate),
+          FIELD(Wildness),
+          MODE(CoreBlendingMode),
+          MODE(GlowBlendingMode),
+          FIELD(OnCalcPointState),
+          FIELD(InnerColor),
+          FIELD(OuterColor),
+          FIELD(CoreColor),
+          POINT(Target),
+          POINT(Offset),
+      });
+#undef FIELD
+#undef MODE
+#undef POINT
+  return table;
 }
 
 // --- Storage

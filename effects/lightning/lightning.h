@@ -105,18 +105,9 @@ class TKRTBThorFX : public TXPFXEffect {
   // discs far to near; the GL state is put back after.
   void RenderEffect(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  float GetFloatProperty(std::string_view name) const override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+  // The settings by name (ASCII case ignored); "TargetObject" takes and
+  // answers a script handle.
+  ENGINE_PROPERTY_TABLE
 
   // The target object is stored by what identifies a game object (child,
   // unique id, custom and player name) and found again on reading.

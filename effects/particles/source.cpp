@@ -211,109 +211,46 @@ void TKRTSourcePFXEffect::Assign(const TPersistent* source) {
   TKRTObjectEffect::Assign(source);
 }
 
-void TKRTSourcePFXEffect::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "Enabled"))
-    Enabled = value;
-  else if (SameText(name, "DisabledIfOwnerInvisible"))
-    DisabledIfOwnerInvisible = value;
+// The source publishes no name of the effect base ("Deferred"): the chain
+// goes straight to the root's.
+const TPropertyTable& TKRTSourcePFXEffect::Properties() {
+  using FX = TKRTSourcePFXEffect;
+  using P = TPropertyRows<FX>;
+#define FIELD(N) ENGINE_PROPERTY_FIELD(FX, N)
+  static const TPropertyTableOf<FX> table(TKRTBaseBehaviour::Properties(),
+                                          {
+                                              FIELD(Enabled),
+                                              FIELD(DisabledIfOwnerInvisible),
+                                              FIELD(ExpNumbParticles),
+                                              FIELD(VelocityDispersion),
+                                              FIELD(PositionDispersion),
+                                              FIELD(RotationDispersion),
+                                              FIELD(EffectScale),
+                                              FIELD(LifeTime),
+                                              FIELD(MinExpInitSpeed),
+                                              FIELD(MaxExpInitSpeed),
+                                              FIELD(SleepTime),
+                                              // Stored as it is, unlike SetParticleInterval.
+                                              P::Float(
+                                                  "ParticleInterval", [](const FX& e) { return e.particleInterval_; },
+                                                  [](FX& e, float v) { e.particleInterval_ = v; }),
+                                              ENGINE_PROPERTY_ENUM(FX, VelocityMode),
+                                              ENGINE_PROPERTY_ENUM(FX, DispersionMode),
+                                              ENGINE_PROPERTY_ENUM(FX, ProgressMode),
+                                              ENGINE_PROPERTY_ENUM(FX, PositionMode),
+                                              FIELD(InitialVelocity),
+                                              FIELD(InitialPosition),
+                                              FIELD(PositionDispersionRange),
+                                          });
+#undef FIELD
+  return table;
 }
 
-bool TKRTSourcePFXEffect::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "Enabled")) return Enabled;
-  if (SameText(name, "DisabledIfOwnerInvisible")) return DisabledIfOwnerInvisible;
-  return false;
-}
-
-void TKRTSourcePFXEffect::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "ExpNumbParticles")) ExpNumbParticles = value;
-}
-
-int32_t TKRTSourcePFXEffect::GetIntProperty(std::string_view name) const {
-  return SameText(name, "ExpNumbParticles") ? ExpNumbParticles : 1;
-}
-
-namespace {
-
-// The Float settings by name.
-float* FloatSetting(TKRTSourcePFXEffect& e, std::string_view name, float& interval) {
-  struct Row {
-    const char* name;
-    float TKRTSourcePFXEffect::*field;
-  };
-  static const Row rows[] = {{"VelocityDispersion", &TKRTSourcePFXEffect::VelocityDispersion},
-                             {"PositionDispersion", &TKRTSourcePFXEffect::PositionDispersion},
-                             {"RotationDispersion", &TKRTSourcePFXEffect::RotationDispersion},
-                             {"EffectScale", &TKRTSourcePFXEffect::EffectScale},
-                             {"LifeTime", &TKRTSourcePFXEffect::LifeTime},
-                             {"MinExpInitSpeed", &TKRTSourcePFXEffect::MinExpInitSpeed},
-                             {"MaxExpInitSpeed", &TKRTSourcePFXEffect::MaxExpInitSpeed},
-                             {"SleepTime", &TKRTSourcePFXEffect::SleepTime}};
-  for (const Row& row : rows)
-    if (SameText(name, row.name)) return &(e.*row.field);
-  if (SameText(name, "ParticleInterval")) return &interval;
-  return nullptr;
-}
-
-}  // namespace
-
-void TKRTSourcePFXEffect::SetFloatProperty(std::string_view name, float value) {
-  if (float* field = FloatSetting(*this, name, particleInterval_)) *field = value;
-}
-
-float TKRTSourcePFXEffect::GetFloatProperty(std::string_view name) const {
-  float interval = particleInterval_;
-  const float* field = FloatSetting(const_cast<TKRTSourcePFXEffect&>(*this), name, interval);
-  return field ? *field : 0;
-}
-
-void TKRTSourcePFXEffect::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "VelocityMode"))
-    SetModeByName(VelocityMode, value);
-  else if (SameText(name, "DispersionMode"))
-    SetModeByName(DispersionMode, value);
-  else if (SameText(name, "ProgressMode"))
-    SetModeByName(ProgressMode, value);
-  else if (SameText(name, "PositionMode"))
-    SetModeByName(PositionMode, value);
-}
-
-void TKRTSourcePFXEffect::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "VelocityMode"))
-    text = EnumToName(VelocityMode);
-  else if (SameText(name, "DispersionMode"))
-    text = EnumToName(DispersionMode);
-  else if (SameText(name, "ProgressMode"))
-    text = EnumToName(ProgressMode);
-  else if (SameText(name, "PositionMode"))
-    text = EnumToName(PositionMode);
-  else
-    text.clear();
-}
-
-void TKRTSourcePFXEffect::SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) {
-  if (SameText(name, "InitialVelocity")) InitialVelocity = {red, green, blue, alpha};
-}
-
-void TKRTSourcePFXEffect::GetColorProperty(std::string_view name, float& red, float& green, float& blue,
-                                           float& alpha) const {
-  const TVector4f v = SameText(name, "InitialVelocity") ? InitialVelocity : TVector4f{0, 0, 0, 0};
-  red = v.x, green = v.y, blue = v.z, alpha = v.w;
-}
-
-void TKRTSourcePFXEffect::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (SameText(name, "InitialPosition"))
-    InitialPosition = {x, y, z};
-  else if (SameText(name, "PositionDispersionRange"))
-    PositionDispersionRange = {x, y, z};
-}
-
-void TKRTSourcePFXEffect::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  TVec3f v{0, 0, 0};
-  if (SameText(name, "InitialPosition"))
-    v = InitialPosition;
-  else if (SameText(name, "PositionDispersionRange"))
-    v = PositionDispersionRange;
-  x = v.x, y = v.y, z = v.z;
+// An Integer name the table does not know answers 1.
+bool TKRTSourcePFXEffect::GetComputedProperty(std::string_view name, TPropertyValue& value) const {
+  if (!std::holds_alternative<int32_t>(value)) return TKRTParticleFXEffect::GetComputedProperty(name, value);
+  value = int32_t(1);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

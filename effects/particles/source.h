@@ -54,18 +54,9 @@ class TKRTSourcePFXEffect : public TKRTParticleFXEffect {
   void CopySettings(const TKRTSourcePFXEffect& source);
   void Assign(const TPersistent* source) override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  float GetFloatProperty(std::string_view name) const override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+  // The settings by name (ASCII case ignored); "InitialVelocity" is a
+  // colour.
+  ENGINE_PROPERTY_TABLE
 
   void SaveItemData(TVirtualWriter& writer) const override;
   void LoadItemData(TVirtualReader& reader) override;
@@ -93,6 +84,8 @@ class TKRTSourcePFXEffect : public TKRTParticleFXEffect {
 
  protected:
   int32_t FamilyVersion() const override { return 6; }
+  // An Integer name the table does not know answers 1.
+  bool GetComputedProperty(std::string_view name, TPropertyValue& value) const override;
 
  private:
   TVec3f InitialParticlePosition();

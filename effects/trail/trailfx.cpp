@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
@@ -88,126 +89,60 @@ void TKRTBTrailFX::Assign(const TPersistent* source) {
 
 // --- Typed properties
 
-namespace {
-
-bool* TrailFlag(TKRTTrail& t, std::string_view name) {
-  struct Entry {
-    const char* name;
-    bool TKRTTrail::*field;
-  };
-  static const Entry entries[] = {
-      {"AlphaFade", &TKRTTrail::AlphaFade}, {"Enabled", &TKRTTrail::Enabled},
-      {"ZWrite", &TKRTTrail::ZWrite},       {"ZTest", &TKRTTrail::ZTest},
-      {"UVRepeat", &TKRTTrail::UVRepeat},   {"Finish", &TKRTTrail::Finish},
-      {"UseDiff", &TKRTTrail::UseDiff},     {"UseTLF", &TKRTTrail::UseTLF},
-      {"UseAnim", &TKRTTrail::UseAnim},     {"AnimIgnoreBlend", &TKRTTrail::AnimIgnoreBlend}};
-  for (const Entry& e : entries)
-    if (SameText(name, e.name)) return &(t.*e.field);
-  return nullptr;
-}
-
-float* TrailSingle(TKRTTrail& t, std::string_view name) {
-  struct Entry {
-    const char* name;
-    float TKRTTrail::*field;
-  };
-  static const Entry entries[] = {{"TimeLimit", &TKRTTrail::TimeLimit},
-                                  {"MinDistance", &TKRTTrail::MinDistance},
-                                  {"Alpha", &TKRTTrail::Alpha},
-                                  {"UVScale", &TKRTTrail::UVScale},
-                                  {"MarkWidth", &TKRTTrail::MarkWidth}};
-  for (const Entry& e : entries)
-    if (SameText(name, e.name)) return &(t.*e.field);
-  return nullptr;
-}
-
-int32_t* TrailInteger(TKRTTrail& t, std::string_view name) {
-  if (SameText(name, "AnimIndOnly")) return &t.AnimIndOnly;
-  if (SameText(name, "AnimStartFrame")) return &t.AnimStartFrame;
-  if (SameText(name, "AnimEndFrame")) return &t.AnimEndFrame;
-  return nullptr;
-}
-
-TKRTCoordinates* TrailFrame(const TKRTTrail& t, std::string_view name) {
-  if (SameText(name, "Position")) return &t.Position();
-  if (SameText(name, "Direction")) return &t.Direction();
-  if (SameText(name, "Up")) return &t.Up();
-  return nullptr;
-}
-
-}  // namespace
-
-void TKRTBTrailFX::SetBoolProperty(std::string_view name, bool value) {
-  if (bool* flag = TrailFlag(*trail_, name)) *flag = value;
-}
-
-bool TKRTBTrailFX::GetBoolProperty(std::string_view name) const {
-  const bool* flag = TrailFlag(*trail_, name);
-  return flag && *flag;
-}
-
-void TKRTBTrailFX::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "VertLimit"))
-    trail_->SetVertLimit(value);
-  else if (int32_t* v = TrailInteger(*trail_, name))
-    *v = value;
-}
-
-int32_t TKRTBTrailFX::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "VertLimit")) return trail_->VertLimit();
-  const int32_t* v = TrailInteger(*trail_, name);
-  return v ? *v : 0;
-}
-
-void TKRTBTrailFX::SetFloatProperty(std::string_view name, float value) {
-  if (float* v = TrailSingle(*trail_, name)) *v = value;
-}
-
-float TKRTBTrailFX::GetFloatProperty(std::string_view name) const {
-  const float* v = TrailSingle(*trail_, name);
-  return v ? *v : 0;
-}
-
-void TKRTBTrailFX::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "MarkStyle")) {
-    // A text that is no value name keeps the style.
-    trail_->MarkStyle = EnumFromName(value, trail_->MarkStyle);
-  } else if (SameText(name, "LibMaterialName")) {
-    trail_->Material().SetLibMaterialName(value);
-  } else if (SameText(name, "AnimNameOnly")) {
-    trail_->AnimNameOnly = value;
-  }
-}
-
-void TKRTBTrailFX::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "MarkStyle"))
-    text = std::string(EnumToName(trail_->MarkStyle));
-  else if (SameText(name, "LibMaterialName"))
-    text = trail_->Material().LibMaterialName();
-  else if (SameText(name, "AnimNameOnly"))
-    text = trail_->AnimNameOnly;
-  else
-    text.clear();
-}
-
-void TKRTBTrailFX::SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) {
-  if (SameText(name, "Diffuse")) trail_->Diffuse = {red, green, blue, alpha};
-}
-
-void TKRTBTrailFX::GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const {
-  const TVector4f c = SameText(name, "Diffuse") ? trail_->Diffuse : TVector4f{0, 0, 0, 0};
-  red = c.x, green = c.y, blue = c.z, alpha = c.w;
-}
-
-void TKRTBTrailFX::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (TKRTCoordinates* c = TrailFrame(*trail_, name))
-    c->SetAsVector4({x, y, z, SameText(name, "Position") ? 1.0f : 0.0f});
-}
-
-void TKRTBTrailFX::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  const TKRTCoordinates* c = TrailFrame(*trail_, name);
-  const TVector4f v = c ? c->AsVector() : TVector4f{0, 0, 0, 0};
-  x = v.x, y = v.y, z = v.z;
+// The trail effect publishes no name of the effect base ("Deferred"): the
+// chain goes straight to the root's.
+const TPropertyTable& TKRTBTrailFX::Properties() {
+  using FX = TKRTBTrailFX;
+  using P = TPropertyRows<FX>;
+#define TRAIL_FIELD(N) P::PartField<&FX::Trail, &TKRTTrail::N>(#N)
+// The trail's frame; a set position is a point (w = 1), the others are
+// directions.
+#define TRAIL_FRAME(N, W)                                             \
+  P::Vector(                                                          \
+      #N, [](const FX& e) { return e.Trail().N().AsVector().xyz(); }, \
+      [](FX& e, TVec3f v) {                                           \
+        e.Trail().N().SetAsVector4({v.x, v.y, v.z, W});               \
+      })
+  static const TPropertyTableOf<FX> table(
+      TKRTBaseBehaviour::Properties(),
+      {
+          TRAIL_FIELD(AlphaFade),
+          TRAIL_FIELD(Enabled),
+          TRAIL_FIELD(ZWrite),
+          TRAIL_FIELD(ZTest),
+          TRAIL_FIELD(UVRepeat),
+          TRAIL_FIELD(Finish),
+          TRAIL_FIELD(UseDiff),
+          TRAIL_FIELD(UseTLF),
+          TRAIL_FIELD(UseAnim),
+          TRAIL_FIELD(AnimIgnoreBlend),
+          P::Int(
+              "VertLimit", [](const FX& e) { return e.Trail().VertLimit(); },
+              [](FX& e, int32_t v) { e.Trail().SetVertLimit(v); }),
+          TRAIL_FIELD(AnimIndOnly),
+          TRAIL_FIELD(AnimStartFrame),
+          TRAIL_FIELD(AnimEndFrame),
+          TRAIL_FIELD(TimeLimit),
+          TRAIL_FIELD(MinDistance),
+          TRAIL_FIELD(Alpha),
+          TRAIL_FIELD(UVScale),
+          TRAIL_FIELD(MarkWidth),
+          // A text that is no value name keeps the style.
+          P::String(
+              "MarkStyle", [](const FX& e) { return std::string(EnumToName(e.Trail().MarkStyle)); },
+              [](FX& e, std::string v) { e.Trail().MarkStyle = EnumFromName(v, e.Trail().MarkStyle); }),
+          P::String(
+              "LibMaterialName", [](const FX& e) { return std::string(e.Trail().Material().LibMaterialName()); },
+              [](FX& e, std::string v) { e.Trail().Material().SetLibMaterialName(v); }),
+          TRAIL_FIELD(AnimNameOnly),
+          TRAIL_FIELD(Diffuse),
+          TRAIL_FRAME(Position, 1.0f),
+          TRAIL_FRAME(Direction, 0.0f),
+          TRAIL_FRAME(Up, 0.0f),
+      });
+#undef TRAIL_FIELD
+#undef TRAIL_FRAME
+  return table;
 }
 
 // --- Storage
@@ -301,8 +236,7 @@ bool TKRTBTrailFX::LoadFromParserStruct(const TKRTParserStruct* node) {
   t.ZWrite = n.ReadBoolean("ZWrite", t.ZWrite);
   t.ZTest = n.ReadBoolean("ZTest", t.ZTest);
   t.Material().SetLibMaterialName(n.ReadString("LibMaterialName", t.Material().LibMaterialName()));
-  for (const char* key : {"Position", "Direction", "Up"}) {
-    TKRTCoordinates* c = TrailFrame(t, key);
+  for (auto [key, c] : {std::pair{"Position", &t.Position()}, {"Direction", &t.Direction()}, {"Up", &t.Up()}}) {
     TVector4f v;
     n.ReadVector(key, c->AsVector(), v, 3);
     c->SetAsVector4(v);

@@ -88,18 +88,9 @@ class TKRTBTrailFX : public TXPFXEffect {
   // The source's manager and ribbon settings, then the base data.
   void Assign(const TPersistent* source) override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  float GetFloatProperty(std::string_view name) const override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+  // The ribbon's settings by name (ASCII case ignored); "Diffuse" is a
+  // colour, "Position", "Direction" and "Up" the ribbon's frame.
+  ENGINE_PROPERTY_TABLE
 
   void SaveItemData(TVirtualWriter& writer) const override;
   void LoadItemData(TVirtualReader& reader) override;
