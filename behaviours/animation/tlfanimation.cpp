@@ -232,43 +232,39 @@ bool TXTLFAnimationBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
 // ---------------------------------------------------------------------------
 // Access by name
 
-void TXTLFAnimationBehaviour::SetIntProperty(std::string_view name, int32_t value) {
-  auto object = [value] { return CheckScriptHandle<TKRTBaseSceneObject>(value); };
-  if (SameText(name, "AddObject")) {
-    AddObject(object());
-  } else if (SameText(name, "SetTLFObject")) {
-    SetTLFObject(CheckScriptHandle<TXGameObject>(value));
-  } else if (SameText(name, "RemoveAndDestroyObject")) {
-    if (TKRTBaseSceneObject* listed = object()) RemoveAndDestroyObject(listed);
-  } else if (SameText(name, "DeleteAndDestroyObject")) {
-    DeleteAndDestroyObject(value);
-  } else if (SameText(name, "CleanObjects")) {
-    CleanObjects();
-  } else if (SameText(name, "RemoveObject")) {
-    if (TKRTBaseSceneObject* listed = object()) RemoveObject(listed);
-  } else if (SameText(name, "DeleteObject")) {
-    DeleteObject(value);
-  } else {
-    Clear();
-  }
+const TPropertyTable& TXTLFAnimationBehaviour::Properties() {
+  using B = TXTLFAnimationBehaviour;
+  using P = TPropertyRows<B>;
+  // Integer commands; a handle that names no live object does nothing.
+  static const TPropertyTableOf<B> table(
+      TKRTBehaviour::Properties(),
+      {
+          P::Int("AddObject", nullptr, [](B& b, int32_t v) { b.AddObject(CheckScriptHandle<TKRTBaseSceneObject>(v)); }),
+          P::Int("SetTLFObject", nullptr, [](B& b, int32_t v) { b.SetTLFObject(CheckScriptHandle<TXGameObject>(v)); }),
+          P::Int("RemoveAndDestroyObject", nullptr,
+                 [](B& b, int32_t v) {
+                   if (TKRTBaseSceneObject* listed = CheckScriptHandle<TKRTBaseSceneObject>(v))
+                     b.RemoveAndDestroyObject(listed);
+                 }),
+          P::Int("DeleteAndDestroyObject", nullptr, [](B& b, int32_t v) { b.DeleteAndDestroyObject(v); }),
+          P::Int("CleanObjects", nullptr, [](B& b, int32_t) { b.CleanObjects(); }),
+          P::Int("RemoveObject", nullptr,
+                 [](B& b, int32_t v) {
+                   if (TKRTBaseSceneObject* listed = CheckScriptHandle<TKRTBaseSceneObject>(v)) b.RemoveObject(listed);
+                 }),
+          P::Int("DeleteObject", nullptr, [](B& b, int32_t v) { b.DeleteObject(v); }),
+          P::Int(
+              "GetCount", [](const B& b) { return b.GetCount(); }, nullptr),
+          P::ItemName(),
+      });
+  return table;
 }
 
-int32_t TXTLFAnimationBehaviour::GetIntProperty(std::string_view name) const {
-  return SameText(name, "GetCount") ? GetCount() : 0;
-}
-
-void TXTLFAnimationBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "Name"))
-    SetName(value);
-  else
-    TKRTBehaviour::SetStringProperty(name, value);
-}
-
-void TXTLFAnimationBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "Name"))
-    text = Name();
-  else
-    TKRTBehaviour::GetStringProperty(name, text);
+// Any other Integer name clears the list.
+bool TXTLFAnimationBehaviour::SetComputedProperty(std::string_view name, const TPropertyValue& value) {
+  if (!std::holds_alternative<int32_t>(value)) return TKRTBehaviour::SetComputedProperty(name, value);
+  Clear();
+  return true;
 }
 
 // ---------------------------------------------------------------------------

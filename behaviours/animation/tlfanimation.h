@@ -84,12 +84,8 @@ class TXTLFAnimationBehaviour : public TKRTBehaviour {
   // Commands with a game object's script handle ("AddObject",
   // "SetTLFObject", "RemoveObject", "RemoveAndDestroyObject") or an index
   // ("DeleteObject", "DeleteAndDestroyObject"); "CleanObjects"; any other
-  // name empties the list.
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  // "GetCount"; other names 0.
-  int32_t GetIntProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
+  // Integer name empties the list. Read: "GetCount".
+  ENGINE_PROPERTY_TABLE
 
   // Only in frames whose TLF current frame differs from the last applied
   // one: the frame's matrix to every listed object, last to first.
@@ -99,6 +95,7 @@ class TXTLFAnimationBehaviour : public TKRTBehaviour {
   // How the objects take their new local matrices: True sets the
   // object's values from the matrix, False stores the matrix alone.
   virtual bool SetsObjectValues() const { return false; }
+  bool SetComputedProperty(std::string_view name, const TPropertyValue& value) override;
 
  private:
   struct TEntry {

@@ -33,33 +33,7 @@ void Apply(TXDecal& decal, const TXDecalTransformValues& v) {
   decal.SetTexRollAngle(v.TexRoll);
 }
 
-// "Start", "Life" or "End" followed by suffix: the phase's index, else -1.
-int PhaseOfKey(std::string_view name, std::string_view suffix) {
-  for (size_t i = 0; i < std::size(kPhases); ++i)
-    if (name.size() == kPhases[i].size() + suffix.size() && SameText(name.substr(0, kPhases[i].size()), kPhases[i]) &&
-        SameText(name.substr(kPhases[i].size()), suffix))
-      return int(i);
-  return -1;
-}
-
 }  // namespace
-
-float* TXDecalTransformBehaviour::FloatField(std::string_view name) {
-  TXDecalTransformValues* phases[] = {&Start, &Life, &End};
-  if (int i = PhaseOfKey(name, "Time"); i >= 0) return &phases[i]->Time;
-  if (int i = PhaseOfKey(name, "Width"); i >= 0) return &phases[i]->Width;
-  if (int i = PhaseOfKey(name, "Height"); i >= 0) return &phases[i]->Height;
-  if (int i = PhaseOfKey(name, "TexRoll"); i >= 0) return &phases[i]->TexRoll;
-  if (SameText(name, "TimeBegin")) return &TimeBegin;
-  if (SameText(name, "TimeCurr")) return &TimeCurr;
-  return nullptr;
-}
-
-TVec3f* TXDecalTransformBehaviour::VectorField(std::string_view name) {
-  TXDecalTransformValues* phases[] = {&Start, &Life, &End};
-  const int i = PhaseOfKey(name, "Scale");
-  return i >= 0 ? &phases[i]->Scale : nullptr;
-}
 
 void TXDecalTransformBehaviour::Assign(const TPersistent* source) {
   if (auto* other = dynamic_cast<const TXDecalTransformBehaviour*>(source)) {
@@ -143,58 +117,29 @@ bool TXDecalTransformBehaviour::SaveToParserStruct(TKRTParserStruct* node) const
   return true;
 }
 
-void TXDecalTransformBehaviour::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "Loop"))
-    Loop = value;
-  else if (SameText(name, "DestroyOnEnd"))
-    DestroyOnEnd = value;
-  else
-    TKRTBehaviour::SetBoolProperty(name, value);
-}
-
-bool TXDecalTransformBehaviour::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "Loop")) return Loop;
-  if (SameText(name, "DestroyOnEnd")) return DestroyOnEnd;
-  return TKRTBehaviour::GetBoolProperty(name);
-}
-
-void TXDecalTransformBehaviour::SetFloatProperty(std::string_view name, float value) {
-  if (float* field = FloatField(name))
-    *field = value;
-  else
-    TKRTBehaviour::SetFloatProperty(name, value);
-}
-
-float TXDecalTransformBehaviour::GetFloatProperty(std::string_view name) const {
-  if (const float* field = const_cast<TXDecalTransformBehaviour*>(this)->FloatField(name)) return *field;
-  return TKRTBehaviour::GetFloatProperty(name);
-}
-
-void TXDecalTransformBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (TVec3f* field = VectorField(name))
-    *field = {x, y, z};
-  else
-    TKRTBehaviour::SetVectorProperty(name, x, y, z);
-}
-
-void TXDecalTransformBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  const TVec3f* field = const_cast<TXDecalTransformBehaviour*>(this)->VectorField(name);
-  if (!field) return TKRTBehaviour::GetVectorProperty(name, x, y, z);
-  x = field->x, y = field->y, z = field->z;
-}
-
-void TXDecalTransformBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "Name"))
-    SetName(value);
-  else
-    TKRTBehaviour::SetStringProperty(name, value);
-}
-
-void TXDecalTransformBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "Name"))
-    text = Name();
-  else
-    TKRTBehaviour::GetStringProperty(name, text);
+const TPropertyTable& TXDecalTransformBehaviour::Properties() {
+  using B = TXDecalTransformBehaviour;
+  using P = TPropertyRows<B>;
+#define PHASE_FLOAT(PH, F) \
+  P::Float(                \
+      #PH #F, [](const B& b) { return b.PH.F; }, [](B& b, float v) { b.PH.F = v; })
+#define PHASES(PH)                                                                                  \
+  PHASE_FLOAT(PH, Time), PHASE_FLOAT(PH, Width), PHASE_FLOAT(PH, Height), PHASE_FLOAT(PH, TexRoll), \
+      P::Vector(                                                                                    \
+          #PH "Scale", [](const B& b) { return b.PH.Scale; }, [](B& b, TVec3f v) { b.PH.Scale = v; })
+  static const TPropertyTableOf<B> table(TKRTBehaviour::Properties(), {
+                                                                          ENGINE_PROPERTY_FIELD(B, Loop),
+                                                                          ENGINE_PROPERTY_FIELD(B, DestroyOnEnd),
+                                                                          PHASES(Start),
+                                                                          PHASES(Life),
+                                                                          PHASES(End),
+                                                                          ENGINE_PROPERTY_FIELD(B, TimeBegin),
+                                                                          ENGINE_PROPERTY_FIELD(B, TimeCurr),
+                                                                          P::ItemName(),
+                                                                      });
+#undef PHASE_FLOAT
+#undef PHASES
+  return table;
 }
 
 void TXDecalTransformBehaviour::ProgressFrame(const TKRTProgressTimes& times) {

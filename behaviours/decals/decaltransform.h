@@ -44,21 +44,12 @@ class TXDecalTransformBehaviour : public TKRTBehaviour {
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
+  ENGINE_PROPERTY_TABLE
 
   // The phase of the frame's clock time, applied to the owner decal.
   void ProgressFrame(const TKRTProgressTimes& times) override;
 
  private:
-  float* FloatField(std::string_view name);
-  TVec3f* VectorField(std::string_view name);
 };
 
 }  // namespace engine

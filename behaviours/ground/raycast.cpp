@@ -24,12 +24,6 @@ bool Usable(const TVec3f& v) {
   return std::isfinite(s) && s > 0;
 }
 
-// name = prefix + suffix, letter case ignored.
-bool KeyIs(std::string_view name, std::string_view prefix, std::string_view suffix) {
-  return name.size() == prefix.size() + suffix.size() && SameText(name.substr(0, prefix.size()), prefix) &&
-         SameText(name.substr(prefix.size()), suffix);
-}
-
 void WriteWheel(TVirtualWriter& writer, const TXRayCastBehaviourWheel& wheel) {
   const float xyz[3] = {wheel.Position.x, wheel.Position.y, wheel.Position.z};
   writer.WriteRaw(xyz, int32_t(sizeof xyz));
@@ -48,33 +42,6 @@ void ReadWheel(TVirtualReader& reader, TXRayCastBehaviourWheel& wheel) {
 }
 
 }  // namespace
-
-float* TXRayCastBehaviour::FloatField(std::string_view name) {
-  TXRayCastBehaviourAxis* axes[] = {&Axis1, &Axis2};
-  for (size_t a = 0; a < 2; ++a) {
-    if (name.size() < kAxes[a].size() || !SameText(name.substr(0, kAxes[a].size()), kAxes[a])) continue;
-    const std::string_view rest = name.substr(kAxes[a].size());
-    TXRayCastBehaviourWheel* wheels[] = {&axes[a]->WheelLeft, &axes[a]->WheelRight};
-    for (size_t w = 0; w < 2; ++w) {
-      if (KeyIs(rest, kWheels[w], "Min")) return &wheels[w]->Min;
-      if (KeyIs(rest, kWheels[w], "Max")) return &wheels[w]->Max;
-      if (KeyIs(rest, kWheels[w], "Stiffness")) return &wheels[w]->Stiffness;
-    }
-  }
-  return nullptr;
-}
-
-TVec3f* TXRayCastBehaviour::VectorField(std::string_view name) {
-  TXRayCastBehaviourAxis* axes[] = {&Axis1, &Axis2};
-  for (size_t a = 0; a < 2; ++a) {
-    if (name.size() < kAxes[a].size() || !SameText(name.substr(0, kAxes[a].size()), kAxes[a])) continue;
-    const std::string_view rest = name.substr(kAxes[a].size());
-    if (SameText(rest, "Dir")) return &axes[a]->Dir;
-    if (KeyIs(rest, kWheels[0], "Position")) return &axes[a]->WheelLeft.Position;
-    if (KeyIs(rest, kWheels[1], "Position")) return &axes[a]->WheelRight.Position;
-  }
-  return nullptr;
-}
 
 void TXRayCastBehaviour::Assign(const TPersistent* source) {
   if (auto* other = dynamic_cast<const TXRayCastBehaviour*>(source)) {
@@ -147,43 +114,27 @@ bool TXRayCastBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   return true;
 }
 
-void TXRayCastBehaviour::SetFloatProperty(std::string_view name, float value) {
-  if (float* field = FloatField(name))
-    *field = value;
-  else
-    TKRTBehaviour::SetFloatProperty(name, value);
-}
-
-float TXRayCastBehaviour::GetFloatProperty(std::string_view name) const {
-  if (const float* field = const_cast<TXRayCastBehaviour*>(this)->FloatField(name)) return *field;
-  return TKRTBehaviour::GetFloatProperty(name);
-}
-
-void TXRayCastBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (TVec3f* field = VectorField(name))
-    *field = {x, y, z};
-  else
-    TKRTBehaviour::SetVectorProperty(name, x, y, z);
-}
-
-void TXRayCastBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  const TVec3f* field = const_cast<TXRayCastBehaviour*>(this)->VectorField(name);
-  if (!field) return TKRTBehaviour::GetVectorProperty(name, x, y, z);
-  x = field->x, y = field->y, z = field->z;
-}
-
-void TXRayCastBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "Name"))
-    SetName(value);
-  else
-    TKRTBehaviour::SetStringProperty(name, value);
-}
-
-void TXRayCastBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "Name"))
-    text = Name();
-  else
-    TKRTBehaviour::GetStringProperty(name, text);
+const TPropertyTable& TXRayCastBehaviour::Properties() {
+  using B = TXRayCastBehaviour;
+  using P = TPropertyRows<B>;
+#define WHEEL(AXIS, WHEEL, F) \
+  P::Float(                   \
+      #AXIS #WHEEL #F, [](const B& b) { return b.AXIS.WHEEL.F; }, [](B& b, float v) { b.AXIS.WHEEL.F = v; })
+#define WHEELS(AXIS)                                                                                   \
+  WHEEL(AXIS, WheelLeft, Min), WHEEL(AXIS, WheelLeft, Max), WHEEL(AXIS, WheelLeft, Stiffness),         \
+      WHEEL(AXIS, WheelRight, Min), WHEEL(AXIS, WheelRight, Max), WHEEL(AXIS, WheelRight, Stiffness),  \
+      P::Vector(                                                                                       \
+          #AXIS "Dir", [](const B& b) { return b.AXIS.Dir; }, [](B& b, TVec3f v) { b.AXIS.Dir = v; }), \
+      P::Vector(                                                                                       \
+          #AXIS "WheelLeftPosition", [](const B& b) { return b.AXIS.WheelLeft.Position; },             \
+          [](B& b, TVec3f v) { b.AXIS.WheelLeft.Position = v; }),                                      \
+      P::Vector(                                                                                       \
+          #AXIS "WheelRightPosition", [](const B& b) { return b.AXIS.WheelRight.Position; },           \
+          [](B& b, TVec3f v) { b.AXIS.WheelRight.Position = v; })
+  static const TPropertyTableOf<B> table(TKRTBehaviour::Properties(), {WHEELS(Axis1), WHEELS(Axis2), P::ItemName()});
+#undef WHEEL
+#undef WHEELS
+  return table;
 }
 
 bool TXRayCastBehaviour::UpdateAxis(TKRTBaseSceneObject& owner, TXRayCastBehaviourAxis& axis) {

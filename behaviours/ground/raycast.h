@@ -47,12 +47,7 @@ class TXRayCastBehaviour : public TKRTBehaviour {
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
+  ENGINE_PROPERTY_TABLE
 
   // Drops the wheels, then places and turns the owner. A frame whose
   // axes give no plane (a wheel pair on one ground point, or parallel
@@ -60,8 +55,6 @@ class TXRayCastBehaviour : public TKRTBehaviour {
   void ProgressFrame(const TKRTProgressTimes& times) override;
 
  private:
-  float* FloatField(std::string_view name);
-  TVec3f* VectorField(std::string_view name);
   bool UpdateAxis(TKRTBaseSceneObject& owner, TXRayCastBehaviourAxis& axis);
 };
 

@@ -81,34 +81,14 @@ bool TXPoolBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   return true;
 }
 
-void TXPoolBehaviour::SetFloatProperty(std::string_view name, float value) {
-  if (SameText(name, "TimeOut"))
-    TimeOut = value;
-  else
-    TKRTBehaviour::SetFloatProperty(name, value);
-}
-
-float TXPoolBehaviour::GetFloatProperty(std::string_view name) const {
-  if (SameText(name, "TimeOut")) return TimeOut;
-  return TKRTBehaviour::GetFloatProperty(name);
-}
-
-void TXPoolBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "PlayerRace"))
-    PlayerRace = value;
-  else if (SameText(name, "PlayerName"))
-    PlayerName = value;
-  else
-    TKRTBehaviour::SetStringProperty(name, value);
-}
-
-void TXPoolBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "PlayerRace"))
-    text = PlayerRace;
-  else if (SameText(name, "PlayerName"))
-    text = PlayerName;
-  else
-    TKRTBehaviour::GetStringProperty(name, text);
+const TPropertyTable& TXPoolBehaviour::Properties() {
+  using B = TXPoolBehaviour;
+  static const TPropertyTableOf<B> table(TKRTBehaviour::Properties(), {
+                                                                          ENGINE_PROPERTY_FIELD(B, TimeOut),
+                                                                          ENGINE_PROPERTY_FIELD(B, PlayerRace),
+                                                                          ENGINE_PROPERTY_FIELD(B, PlayerName),
+                                                                      });
+  return table;
 }
 
 void TXPoolBehaviour::ProgressFrame(const TKRTProgressTimes& times) {

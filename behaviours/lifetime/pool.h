@@ -34,10 +34,7 @@ class TXPoolBehaviour : public TKRTBehaviour {
   void LoadItemData(TVirtualReader& reader) override;
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
+  ENGINE_PROPERTY_TABLE
 
   // Counts the time-out down by the frame's seconds; once it is below 0 a
   // game-object owner goes into its class's pool group, and the behaviour

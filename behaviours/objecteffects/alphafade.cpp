@@ -393,86 +393,66 @@ bool TXAlphaFadeAnimationEffect::SaveToParserStruct(TKRTParserStruct* node) cons
 // ---------------------------------------------------------------------------
 // Access by name
 
-void TXAlphaFadeAnimationEffect::SetBoolProperty(std::string_view name, bool value) {
-  if (IsDeferredKey(name)) return SetDeferred(value);
-  if (SameText(name, "UseOwnerAlpha")) return SetUseOwnerAlpha(value);
-  if (SameText(name, "UseZWrite")) return void(ZWrite = value);
-  auto flags = Flags(*this);
-  for (size_t i = 0; i < flags.size(); ++i)
-    if (SameText(name, kFlagKeys[i])) return void(*flags[i] = value);
-  auto options = Options(*this);
-  for (size_t i = 0; i < options.size(); ++i)
-    if (SameText(name, kOptionKeys[i])) return void(*options[i] = value);
-  TKRTObjectPrePostEffect::SetBoolProperty(name, value);
-}
-
-bool TXAlphaFadeAnimationEffect::GetBoolProperty(std::string_view name) const {
-  if (IsDeferredKey(name)) return Deferred();
-  if (SameText(name, "UseOwnerAlpha")) return useOwnerAlpha_;
-  if (SameText(name, "UseZWrite")) return ZWrite;
-  auto flags = Flags(*this);
-  for (size_t i = 0; i < flags.size(); ++i)
-    if (SameText(name, kFlagKeys[i])) return *flags[i];
-  auto options = Options(*this);
-  for (size_t i = 0; i < options.size(); ++i)
-    if (SameText(name, kOptionKeys[i])) return *options[i];
-  return TKRTObjectPrePostEffect::GetBoolProperty(name);
-}
-
-void TXAlphaFadeAnimationEffect::SetIntProperty(std::string_view name, int32_t value) {
-  for (auto [key, field] :
-       {std::pair{"AnimIndOnly", &AnimIndOnly}, {"AnimStartFrame", &AnimStartFrame}, {"AnimEndFrame", &AnimEndFrame}})
-    if (SameText(name, key)) return void(*field = value);
-  TKRTObjectPrePostEffect::SetIntProperty(name, value);
-}
-
-int32_t TXAlphaFadeAnimationEffect::GetIntProperty(std::string_view name) const {
-  for (auto [key, field] :
-       {std::pair{"AnimIndOnly", AnimIndOnly}, {"AnimStartFrame", AnimStartFrame}, {"AnimEndFrame", AnimEndFrame}})
-    if (SameText(name, key)) return field;
-  return TKRTObjectPrePostEffect::GetIntProperty(name);
-}
-
-void TXAlphaFadeAnimationEffect::SetFloatProperty(std::string_view name, float value) {
-  auto singles = Singles(*this);
-  for (size_t i = 0; i < singles.size(); ++i)
-    if (SameText(name, kSingleKeys[i])) return void(*singles[i] = value);
-  TKRTObjectPrePostEffect::SetFloatProperty(name, value);
-}
-
-float TXAlphaFadeAnimationEffect::GetFloatProperty(std::string_view name) const {
-  auto singles = Singles(*this);
-  for (size_t i = 0; i < singles.size(); ++i)
-    if (SameText(name, kSingleKeys[i])) return *singles[i];
-  return TKRTObjectPrePostEffect::GetFloatProperty(name);
-}
-
-void TXAlphaFadeAnimationEffect::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "AnimNameOnly")) return void(AnimNameOnly = value);
-  auto states = States(*this);
-  for (size_t i = 0; i < states.size(); ++i)
-    if (SameText(name, kStateKeys[i])) return void(*states[i] = value);
-  TKRTObjectPrePostEffect::SetStringProperty(name, value);
-}
-
-void TXAlphaFadeAnimationEffect::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "AnimNameOnly")) return void(text = AnimNameOnly);
-  auto states = States(*this);
-  for (size_t i = 0; i < states.size(); ++i)
-    if (SameText(name, kStateKeys[i])) return void(text = *states[i]);
-  TKRTObjectPrePostEffect::GetStringProperty(name, text);
-}
-
-void TXAlphaFadeAnimationEffect::SetColorProperty(std::string_view name, float red, float green, float blue,
-                                                  float alpha) {
-  if (SameText(name, "Color")) return void(Color = {red, green, blue, alpha});
-  TKRTObjectPrePostEffect::SetColorProperty(name, red, green, blue, alpha);
-}
-
-void TXAlphaFadeAnimationEffect::GetColorProperty(std::string_view name, float& red, float& green, float& blue,
-                                                  float& alpha) const {
-  if (!SameText(name, "Color")) return TKRTObjectPrePostEffect::GetColorProperty(name, red, green, blue, alpha);
-  red = Color.x, green = Color.y, blue = Color.z, alpha = Color.w;
+const TPropertyTable& TXAlphaFadeAnimationEffect::Properties() {
+  using E = TXAlphaFadeAnimationEffect;
+  using P = TPropertyRows<E>;
+#define FIELD(N) ENGINE_PROPERTY_FIELD(E, N)
+#define FLAG(NAME, PATH) \
+  P::Bool(               \
+      NAME, [](const E& e) { return e.PATH; }, [](E& e, bool v) { e.PATH = v; })
+#define SINGLE(NAME, PATH) \
+  P::Float(                \
+      NAME, [](const E& e) { return e.PATH; }, [](E& e, float v) { e.PATH = v; })
+#define STATE(NAME, PATH) \
+  P::String(              \
+      NAME, [](const E& e) { return e.PATH; }, [](E& e, std::string v) { e.PATH = std::move(v); })
+  static const TPropertyTableOf<E> table(TKRTObjectPrePostEffect::Properties(),
+                                         JoinRows(
+                                             std::vector<TPropertyRow<E>>{
+                                                 P::Bool(
+                                                     "UseOwnerAlpha", [](const E& e) { return e.useOwnerAlpha_; },
+                                                     [](E& e, bool v) { e.SetUseOwnerAlpha(v); }),
+                                                 FLAG("UseZWrite", ZWrite),
+                                                 FLAG("OnInEndReachedDisable", In.EndDisable),
+                                                 FLAG("OnInEndReachedFreeEffect", In.EndFreeEffect),
+                                                 FLAG("OnInEndReachedFreeOwner", In.EndFreeOwner),
+                                                 FLAG("OnOutEndReachedDisable", Out.EndDisable),
+                                                 FLAG("OnOutEndReachedFreeEffect", Out.EndFreeEffect),
+                                                 FLAG("OnOutEndReachedFreeOwner", Out.EndFreeOwner),
+                                                 FLAG("OnInEndReachedInvisible", In.EndInvisible),
+                                                 FLAG("OnOutEndReachedInvisible", Out.EndInvisible),
+                                                 FLAG("InEnabled", In.Enabled),
+                                                 FLAG("OutEnabled", Out.Enabled),
+                                                 FIELD(ZWrite),
+                                                 FIELD(UseBlend),
+                                                 FIELD(UseAlpha),
+                                                 FIELD(UseColor),
+                                                 FIELD(UseCull),
+                                                 FIELD(IgnoreFrameBlend),
+                                                 FIELD(AnimIndOnly),
+                                                 FIELD(AnimStartFrame),
+                                                 FIELD(AnimEndFrame),
+                                                 SINGLE("InStartTime", In.StartTime),
+                                                 SINGLE("InEndTime", In.EndTime),
+                                                 SINGLE("InStartAlpha", In.StartAlpha),
+                                                 SINGLE("InEndAlpha", In.EndAlpha),
+                                                 SINGLE("OutStartTime", Out.StartTime),
+                                                 SINGLE("OutEndTime", Out.EndTime),
+                                                 SINGLE("OutStartAlpha", Out.StartAlpha),
+                                                 SINGLE("OutEndAlpha", Out.EndAlpha),
+                                                 FIELD(AnimNameOnly),
+                                                 STATE("OnInStartReachedState", In.StartReachedState),
+                                                 STATE("OnInEndReachedState", In.EndReachedState),
+                                                 STATE("OnOutStartReachedState", Out.StartReachedState),
+                                                 STATE("OnOutEndReachedState", Out.EndReachedState),
+                                                 FIELD(Color),
+                                             },
+                                             DeferredKeyRows<E>()));
+#undef FIELD
+#undef FLAG
+#undef SINGLE
+#undef STATE
+  return table;
 }
 
 }  // namespace engine

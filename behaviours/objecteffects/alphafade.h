@@ -77,16 +77,7 @@ class TXAlphaFadeAnimationEffect : public TKRTObjectPrePostEffect {
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) override;
-  void GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const override;
+  ENGINE_PROPERTY_TABLE
 
   // The phase events.
   void ProgressFrame(const TKRTProgressTimes& times) override;

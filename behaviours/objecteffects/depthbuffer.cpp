@@ -53,34 +53,18 @@ bool TXZBufferEffect::SaveToParserStruct(TKRTParserStruct* node) const {
   return true;
 }
 
-namespace {
-
-template <class Effect, class Visit>
-bool ZBufferFlag(Effect& effect, std::string_view name, Visit visit) {
-  for (auto [key, flag] : {std::pair{"ZWrite", &effect.ZWrite},
-                           {"ZTest", &effect.ZTest},
-                           {"ColorBuffer", &effect.ColorBuffer},
-                           {"NoColorBuffer", &effect.NoColorBuffer}})
-    if (SameText(name, key)) {
-      visit(*flag);
-      return true;
-    }
-  return false;
-}
-
-}  // namespace
-
-void TXZBufferEffect::SetBoolProperty(std::string_view name, bool value) {
-  if (IsDeferredKey(name)) return SetDeferred(value);
-  if (!ZBufferFlag(*this, name, [&](bool& flag) { flag = value; }))
-    TKRTObjectPrePostEffect::SetBoolProperty(name, value);
-}
-
-bool TXZBufferEffect::GetBoolProperty(std::string_view name) const {
-  if (IsDeferredKey(name)) return Deferred();
-  bool value = false;
-  if (ZBufferFlag(*this, name, [&](const bool& flag) { value = flag; })) return value;
-  return TKRTObjectPrePostEffect::GetBoolProperty(name);
+const TPropertyTable& TXZBufferEffect::Properties() {
+  using E = TXZBufferEffect;
+  static const TPropertyTableOf<E> table(TKRTObjectPrePostEffect::Properties(),
+                                         JoinRows(
+                                             std::vector<TPropertyRow<E>>{
+                                                 ENGINE_PROPERTY_FIELD(E, ZWrite),
+                                                 ENGINE_PROPERTY_FIELD(E, ZTest),
+                                                 ENGINE_PROPERTY_FIELD(E, ColorBuffer),
+                                                 ENGINE_PROPERTY_FIELD(E, NoColorBuffer),
+                                             },
+                                             DeferredKeyRows<E>()));
+  return table;
 }
 
 bool TXZBufferEffect::ActsIn(const TRenderContextInfo& ctx) const {

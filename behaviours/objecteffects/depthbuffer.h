@@ -33,8 +33,7 @@ class TXZBufferEffect : public TKRTObjectPrePostEffect {
   void LoadItemData(TVirtualReader& reader) override;
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
+  ENGINE_PROPERTY_TABLE
 
   void RenderPre(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) override;
   void RenderPost(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) override;

@@ -13,8 +13,6 @@ namespace engine {
 // ---------------------------------------------------------------------------
 // Deferred keys
 
-bool IsDeferredKey(std::string_view name) { return SameText(name, "RenderDeferred") || SameText(name, "Deferred"); }
-
 void ReadDeferredKeys(TKRTObjectEffect& effect, const TKRTParserStruct& node) {
   const char* key = node.HasPath("RenderDeferred") ? "RenderDeferred" : "Deferred";
   effect.SetDeferred(node.ReadBoolean(key, effect.Deferred()));

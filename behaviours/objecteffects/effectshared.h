@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "scene/tree/propertytable.h"
 
 namespace engine {
 
@@ -21,7 +24,13 @@ class TXGameObject;
 // Deferred keys: "RenderDeferred" and "Deferred" both name the effect's
 // Deferred flag.
 
-bool IsDeferredKey(std::string_view name);
+template <class E>
+std::vector<TPropertyRow<E>> DeferredKeyRows() {
+  using P = TPropertyRows<E>;
+  const auto get = [](const E& e) { return e.Deferred(); };
+  const auto set = [](E& e, bool v) { e.SetDeferred(v); };
+  return {P::Bool("RenderDeferred", get, set), P::Bool("Deferred", get, set)};
+}
 // A tree node's "RenderDeferred" when it holds one, else its "Deferred",
 // each with the current value as default, set through SetDeferred.
 void ReadDeferredKeys(TKRTObjectEffect& effect, const TKRTParserStruct& node);

@@ -273,17 +273,6 @@ float* TXAlphaFadeAroundEffect::FloatOf(std::string_view name) {
   return nullptr;
 }
 
-bool* TXAlphaFadeAroundEffect::BoolOf(std::string_view name) {
-  for (auto [key, field] : {std::pair{"Enable", &Enable},
-                            {"FadeChildren", &FadeChildren},
-                            {"FilterVisible", &FilterVisible},
-                            {"DistXZ", &DistXZ},
-                            {"DistBoundingObj", &DistBoundingObj},
-                            {"DistBoundingOwn", &DistBoundingOwn}})
-    if (SameText(name, key)) return field;
-  return nullptr;
-}
-
 bool TXAlphaFadeAroundEffect::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TKRTBaseBehaviour::LoadFromParserStruct(node)) return false;
   KeyEff = node->ReadString("KeyEff", KeyEff);
@@ -351,80 +340,67 @@ bool TXAlphaFadeAroundEffect::SaveToParserStruct(TKRTParserStruct* node) const {
 // ---------------------------------------------------------------------------
 // Access by name
 
-void TXAlphaFadeAroundEffect::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "DistXYZ")) return void(DistXZ = !value);
-  if (bool* field = BoolOf(name)) return void(*field = value);
-  TKRTObjectPrePostEffect::SetBoolProperty(name, value);
+namespace {
+
+// List commands by name: add a value not yet listed, remove one, delete the
+// entry at an index.
+void AddListedName(std::vector<std::string>& list, const std::string& value) {
+  if (!Listed(list, value)) list.push_back(value);
 }
 
-bool TXAlphaFadeAroundEffect::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "DistXYZ")) return !DistXZ;
-  if (bool* field = const_cast<TXAlphaFadeAroundEffect*>(this)->BoolOf(name)) return *field;
-  return TKRTObjectPrePostEffect::GetBoolProperty(name);
+void RemoveListedName(std::vector<std::string>& list, const std::string& value) {
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (SameText(*it, value)) return void(list.erase(it));
 }
 
-void TXAlphaFadeAroundEffect::SetIntProperty(std::string_view name, int32_t value) {
-  auto deleteAt = [&](auto& list) {
-    if (value >= 0 && value < int32_t(list.size())) list.erase(list.begin() + value);
-  };
-  if (SameText(name, "FilterRaceTagAdd")) {
-    if (std::find(FilterRaceTag.begin(), FilterRaceTag.end(), value) == FilterRaceTag.end())
-      FilterRaceTag.push_back(value);
-  } else if (SameText(name, "FilterRaceTagRemove")) {
-    auto it = std::find(FilterRaceTag.begin(), FilterRaceTag.end(), value);
-    if (it != FilterRaceTag.end()) FilterRaceTag.erase(it);
-  } else if (SameText(name, "FilterRaceTagDelete")) {
-    deleteAt(FilterRaceTag);
-  } else if (SameText(name, "FilterPlrNameDelete")) {
-    deleteAt(FilterPlrName);
-  } else if (SameText(name, "FilterBasNameDelete")) {
-    deleteAt(FilterBasName);
-  } else {
-    TKRTObjectPrePostEffect::SetIntProperty(name, value);
-  }
+template <class V>
+void DeleteListedAt(std::vector<V>& list, int32_t index) {
+  if (index >= 0 && index < int32_t(list.size())) list.erase(list.begin() + index);
 }
 
-int32_t TXAlphaFadeAroundEffect::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "ClearObjects")) return const_cast<TXAlphaFadeAroundEffect*>(this)->ReleaseAll(), 0;
-  if (SameText(name, "GetCount")) return FadedCount();
-  return TKRTObjectPrePostEffect::GetIntProperty(name);
-}
+}  // namespace
 
-void TXAlphaFadeAroundEffect::SetFloatProperty(std::string_view name, float value) {
-  if (float* field = FloatOf(name)) return void(*field = value);
-  TKRTObjectPrePostEffect::SetFloatProperty(name, value);
-}
-
-float TXAlphaFadeAroundEffect::GetFloatProperty(std::string_view name) const {
-  if (float* field = const_cast<TXAlphaFadeAroundEffect*>(this)->FloatOf(name)) return *field;
-  return TKRTObjectPrePostEffect::GetFloatProperty(name);
-}
-
-void TXAlphaFadeAroundEffect::SetStringProperty(std::string_view name, const std::string& value) {
-  auto addName = [&](std::vector<std::string>& list) {
-    if (!Listed(list, value)) list.push_back(value);
-  };
-  auto removeName = [&](std::vector<std::string>& list) {
-    for (auto it = list.begin(); it != list.end(); ++it)
-      if (SameText(*it, value)) return void(list.erase(it));
-  };
-  if (SameText(name, "KeyEff")) return void(KeyEff = value);
-  if (SameText(name, "ConditRaceTag")) return void(ConditRaceTag = EnumFromName(value, ConditRaceTag));
-  if (SameText(name, "ConditPlrName")) return void(ConditPlrName = EnumFromName(value, ConditPlrName));
-  if (SameText(name, "ConditBasName")) return void(ConditBasName = EnumFromName(value, ConditBasName));
-  if (SameText(name, "FilterPlrNameAdd")) return addName(FilterPlrName);
-  if (SameText(name, "FilterBasNameAdd")) return addName(FilterBasName);
-  if (SameText(name, "FilterPlrNameRemove")) return removeName(FilterPlrName);
-  if (SameText(name, "FilterBasNameRemove")) return removeName(FilterBasName);
-  TKRTObjectPrePostEffect::SetStringProperty(name, value);
-}
-
-void TXAlphaFadeAroundEffect::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "KeyEff")) return void(text = KeyEff);
-  if (SameText(name, "ConditRaceTag")) return void(text = EnumToName(ConditRaceTag));
-  if (SameText(name, "ConditPlrName")) return void(text = EnumToName(ConditPlrName));
-  if (SameText(name, "ConditBasName")) return void(text = EnumToName(ConditBasName));
-  TKRTObjectPrePostEffect::GetStringProperty(name, text);
+const TPropertyTable& TXAlphaFadeAroundEffect::Properties() {
+  using E = TXAlphaFadeAroundEffect;
+  using P = TPropertyRows<E>;
+#define FIELD(N) ENGINE_PROPERTY_FIELD(E, N)
+#define LIST_COMMAND(KIND, V, NAME, DO) P::KIND(NAME, nullptr, [](E& e, V v) { DO; })
+  static const TPropertyTableOf<E> table(TKRTObjectPrePostEffect::Properties(), {
+    P::Bool(
+        "DistXYZ", [](const E& e) { return !e.DistXZ; }, [](E& e, bool v) { e.DistXZ = !v; }),
+        FIELD(Enable), FIELD(FadeChildren), FIELD(FilterVisible), FIELD(DistXZ), FIELD(DistBoundingObj),
+        FIELD(DistBoundingOwn),
+        LIST_COMMAND(Int, int32_t, "FilterRaceTagAdd",
+                     if (std::find(e.FilterRaceTag.begin(), e.FilterRaceTag.end(), v) == e.FilterRaceTag.end())
+                         e.FilterRaceTag.push_back(v)),
+        LIST_COMMAND(Int, int32_t, "FilterRaceTagRemove",
+                     if (auto it = std::find(e.FilterRaceTag.begin(), e.FilterRaceTag.end(), v);
+                         it != e.FilterRaceTag.end()) e.FilterRaceTag.erase(it)),
+        LIST_COMMAND(Int, int32_t, "FilterRaceTagDelete", DeleteListedAt(e.FilterRaceTag, v)),
+        LIST_COMMAND(Int, int32_t, "FilterPlrNameDelete", DeleteListedAt(e.FilterPlrName, v)),
+        LIST_COMMAND(Int, int32_t, "FilterBasNameDelete", DeleteListedAt(e.FilterBasName, v)),
+        // Reading it is a command: every faded object is let go.
+        P::Int(
+            "ClearObjects",
+            [](const E& e) {
+              const_cast<E&>(e).ReleaseAll();
+              return int32_t(0);
+            },
+            nullptr),
+        P::Int(
+            "GetCount", [](const E& e) { return e.FadedCount(); }, nullptr),
+        FIELD(ScaleBoundingObj), FIELD(ScaleBoundingOwn), FIELD(LerpTime), FIELD(StartAlpha), FIELD(MinAlpha),
+        FIELD(MaxAlpha), FIELD(MinDist), FIELD(MaxDist), FIELD(Radius), FIELD(FilterBoundMin), FIELD(FilterBoundMax),
+        FIELD(KeyEff), ENGINE_PROPERTY_ENUM(E, ConditRaceTag), ENGINE_PROPERTY_ENUM(E, ConditPlrName),
+        ENGINE_PROPERTY_ENUM(E, ConditBasName),
+        LIST_COMMAND(String, std::string, "FilterPlrNameAdd", AddListedName(e.FilterPlrName, v)),
+        LIST_COMMAND(String, std::string, "FilterBasNameAdd", AddListedName(e.FilterBasName, v)),
+        LIST_COMMAND(String, std::string, "FilterPlrNameRemove", RemoveListedName(e.FilterPlrName, v)),
+        LIST_COMMAND(String, std::string, "FilterBasNameRemove", RemoveListedName(e.FilterBasName, v)),
+  });
+#undef FIELD
+#undef LIST_COMMAND
+  return table;
 }
 
 }  // namespace engine

@@ -82,15 +82,9 @@ class TXAlphaFadeAroundEffect : public TKRTObjectPrePostEffect {
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  // "ClearObjects" releases every object (answers 0), "GetCount" counts.
-  int32_t GetIntProperty(std::string_view name) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
+  // Settings and list commands by name; reading "ClearObjects" releases
+  // every object (answers 0), "GetCount" counts them.
+  ENGINE_PROPERTY_TABLE
 
   // The update, whatever the pass.
   void RenderPre(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) override;
@@ -103,7 +97,6 @@ class TXAlphaFadeAroundEffect : public TKRTObjectPrePostEffect {
   // The removal listener of the life colours: their owner leaves the list.
   static void Forget(void* self, TXLifeColorEffect* sender);
   float* FloatOf(std::string_view name);
-  bool* BoolOf(std::string_view name);
 
   // A faded object and the life colour it was listed with; an entry
   // leaves when that effect leaves its object (Forget), so the object is

@@ -345,6 +345,98 @@ bool TXLifeColorEffect::SaveToParserStruct(TKRTParserStruct* node) const {
 // ---------------------------------------------------------------------------
 // Access by name
 
+const TPropertyTable& TXLifeColorEffect::Properties() {
+  using E = TXLifeColorEffect;
+  using P = TPropertyRows<E>;
+#define FIELD(N) ENGINE_PROPERTY_FIELD(E, N)
+// The colour of a stage that may be missing (zeros then).
+#define STAGE_COLOR(N, STAGE)                                      \
+  P::Color(                                                        \
+      N,                                                           \
+      [](const E& e) {                                             \
+        const TXLifeColor* stage = e.STAGE();                      \
+        return stage ? stage->Look.Color : TVector4f{0, 0, 0, 0};  \
+      },                                                           \
+      [](E& e, TVector4f v) {                                      \
+        if (TXLifeColor* stage = e.STAGE()) stage->Look.Color = v; \
+      })
+  static const TPropertyTableOf<E> table(
+      TKRTObjectPrePostEffect::Properties(),
+      JoinRows(
+          std::vector<TPropertyRow<E>>{
+              P::Bool(
+                  "UseOwnerAlpha", [](const E& e) { return e.useOwnerAlpha_; },
+                  [](E& e, bool v) { e.SetUseOwnerAlpha(v); }),
+              FIELD(Enable),
+              FIELD(Loop),
+              FIELD(LoopBackward),
+              FIELD(BounceBackward),
+              FIELD(ZWrite),
+              FIELD(ZTest),
+              FIELD(OnEndReachedDisable),
+              FIELD(OnEndReachedFreeEffect),
+              FIELD(OnEndReachedFreeOwner),
+              FIELD(OnEndReachedInvisible),
+              P::Int("Delete", nullptr, [](E& e, int32_t v) { e.DeleteStage(v); }),
+              P::Int(
+                  "Count", [](const E& e) { return e.Count(); }, nullptr),
+              FIELD(ShaderID),
+              // Out-of-range ordinals are refused.
+              P::Int(
+                  "BlendingMode", [](const E& e) { return int32_t(e.BlendingMode); },
+                  [](E& e, int32_t v) {
+                    if (v >= 0 && v <= int32_t(bmModulate)) e.BlendingMode = TBlendingMode(v);
+                  }),
+              P::Int(
+                  "FaceCulling", [](const E& e) { return int32_t(e.FaceCulling); },
+                  [](E& e, int32_t v) {
+                    if (v >= 0 && v <= int32_t(fcNoCull)) e.FaceCulling = TFaceCulling(v);
+                  }),
+              FIELD(CurrIndex),
+              P::Int(
+                  "NextIndex", [](const E& e) { return e.NextIndex(); }, nullptr),
+              // A handle that names no game object leaves none.
+              P::Int(
+                  "OnReachedObject",
+                  [](const E& e) { return e.OnReachedObject.Get() ? e.OnReachedObject.Handle() : 0; },
+                  [](E& e, int32_t v) { e.OnReachedObject.Set(CheckScriptHandle<TXGameObject>(v)); }),
+              FIELD(DeltaTime),
+              FIELD(DeltaSleep),
+              FIELD(TexScrollTime),
+              FIELD(TexScrollDelta),
+              P::String(
+                  "Name", [](const E& e) { return e.Name(); }, [](E& e, std::string v) { e.SetName(v); }),
+              FIELD(OnStartReachedState),
+              FIELD(OnEndReachedState),
+              FIELD(OnChangeReachedState),
+              // Commands; they act through the getter as well (scripts ask
+              // for them so): the list is the effect's state, not its
+              // identity.
+              P::String(
+                  "Add",
+                  [](const E& e) {
+                    const_cast<E&>(e).AddStage();
+                    return std::string();
+                  },
+                  [](E& e, std::string) { e.AddStage(); }),
+              P::String(
+                  "Clear",
+                  [](const E& e) {
+                    const_cast<E&>(e).ClearStages();
+                    return std::string();
+                  },
+                  [](E& e, std::string) { e.ClearStages(); }),
+              STAGE_COLOR("CurrColor", CurrentStage),
+              STAGE_COLOR("NextColor", NextStage),
+              FIELD(TexScrollOffset),
+              FIELD(TexScrollCurrent),
+          },
+          OverrideOptionRows<E>(), DeferredKeyRows<E>()));
+#undef FIELD
+#undef STAGE_COLOR
+  return table;
+}
+
 namespace {
 
 // A stage key: the field name and the stage it addresses (bare: 0).
@@ -355,217 +447,68 @@ struct TStageKey {
   bool Is(std::string_view key) const { return SameText(field, key); }
 };
 
-}  // namespace
+// How to reach the field of a stage that a key of value type V names;
+// nullptr for another key.
+template <class V>
+using TStageAccess = V* (*)(TXLifeColor&);
 
-void TXLifeColorEffect::SetBoolProperty(std::string_view name, bool value) {
-  if (const TXOverrideOptionKey* key = FindOverrideOption(name)) return Options.Set(key->Option, value);
-  if (IsDeferredKey(name)) return SetDeferred(value);
-  if (SameText(name, "UseOwnerAlpha")) return SetUseOwnerAlpha(value);
-  for (auto [key, flag] : {std::pair{"Enable", &Enable},
-                           {"Loop", &Loop},
-                           {"LoopBackward", &LoopBackward},
-                           {"BounceBackward", &BounceBackward},
-                           {"ZWrite", &ZWrite},
-                           {"ZTest", &ZTest},
-                           {"OnEndReachedDisable", &OnEndReachedDisable},
-                           {"OnEndReachedFreeEffect", &OnEndReachedFreeEffect},
-                           {"OnEndReachedFreeOwner", &OnEndReachedFreeOwner},
-                           {"OnEndReachedInvisible", &OnEndReachedInvisible}})
-    if (SameText(name, key)) {
-      *flag = value;
-      return;
-    }
-  TKRTObjectPrePostEffect::SetBoolProperty(name, value);
-}
-
-bool TXLifeColorEffect::GetBoolProperty(std::string_view name) const {
-  if (const TXOverrideOptionKey* key = FindOverrideOption(name)) return Options.Has(key->Option);
-  if (IsDeferredKey(name)) return Deferred();
-  if (SameText(name, "UseOwnerAlpha")) return useOwnerAlpha_;
-  for (auto [key, flag] : {std::pair{"Enable", Enable},
-                           {"Loop", Loop},
-                           {"LoopBackward", LoopBackward},
-                           {"BounceBackward", BounceBackward},
-                           {"ZWrite", ZWrite},
-                           {"ZTest", ZTest},
-                           {"OnEndReachedDisable", OnEndReachedDisable},
-                           {"OnEndReachedFreeEffect", OnEndReachedFreeEffect},
-                           {"OnEndReachedFreeOwner", OnEndReachedFreeOwner},
-                           {"OnEndReachedInvisible", OnEndReachedInvisible}})
-    if (SameText(name, key)) return flag;
-  return TKRTObjectPrePostEffect::GetBoolProperty(name);
-}
-
-void TXLifeColorEffect::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "Delete")) {
-    DeleteStage(value);
-  } else if (SameText(name, "ShaderID")) {
-    ShaderID = value;
-  } else if (SameText(name, "BlendingMode")) {
-    if (value >= 0 && value <= int32_t(bmModulate)) BlendingMode = TBlendingMode(value);
-  } else if (SameText(name, "FaceCulling")) {
-    if (value >= 0 && value <= int32_t(fcNoCull)) FaceCulling = TFaceCulling(value);
-  } else if (SameText(name, "CurrIndex")) {
-    CurrIndex = value;
-  } else if (SameText(name, "OnReachedObject")) {
-    // A handle that names no game object leaves none.
-    OnReachedObject.Set(CheckScriptHandle<TXGameObject>(value));
-  } else if (const TStageKey key(name); key.Is("Shininess")) {
-    if (TXLifeColor* stage = GetStage(key.index)) stage->Look.Shininess = value;
-  } else {
-    TKRTObjectPrePostEffect::SetIntProperty(name, value);
+template <class V>
+TStageAccess<V> StageAccess(const TStageKey& key) {
+  if constexpr (std::is_same_v<V, int32_t>) {
+    if (key.Is("Shininess")) return [](TXLifeColor& s) { return &s.Look.Shininess; };
+  } else if constexpr (std::is_same_v<V, float>) {
+    if (key.Is("AlphaChannel")) return [](TXLifeColor& s) { return &s.Look.Alpha; };
+    if (key.Is("Time")) return [](TXLifeColor& s) { return &s.Time; };
+    if (key.Is("Power")) return [](TXLifeColor& s) { return &s.Power; };
+    if (key.Is("Sleep")) return [](TXLifeColor& s) { return &s.Sleep; };
+  } else if constexpr (std::is_same_v<V, TVector4f>) {
+    if (key.Is("Ambient")) return [](TXLifeColor& s) { return &s.Look.Ambient; };
+    if (key.Is("Diffuse")) return [](TXLifeColor& s) { return &s.Look.Diffuse; };
+    if (key.Is("Emission")) return [](TXLifeColor& s) { return &s.Look.Emission; };
+    if (key.Is("Specular")) return [](TXLifeColor& s) { return &s.Look.Specular; };
+    if (key.Is("Color")) return [](TXLifeColor& s) { return &s.Look.Color; };
+  } else if constexpr (std::is_same_v<V, TVec3f>) {
+    if (key.Is("TexOffset")) return [](TXLifeColor& s) { return &s.Look.TexOffset; };
+    if (key.Is("TexScale")) return [](TXLifeColor& s) { return &s.Look.TexScale; };
   }
-}
-
-int32_t TXLifeColorEffect::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "Count")) return Count();
-  if (SameText(name, "ShaderID")) return ShaderID;
-  if (SameText(name, "BlendingMode")) return int32_t(BlendingMode);
-  if (SameText(name, "FaceCulling")) return int32_t(FaceCulling);
-  if (SameText(name, "CurrIndex")) return CurrIndex;
-  if (SameText(name, "NextIndex")) return NextIndex();
-  if (SameText(name, "OnReachedObject")) return OnReachedObject.Get() ? OnReachedObject.Handle() : 0;
-  if (const TStageKey key(name); key.Is("Shininess")) {
-    const TXLifeColor* stage = GetStage(key.index);
-    return stage ? stage->Look.Shininess : 0;
-  }
-  return TKRTObjectPrePostEffect::GetIntProperty(name);
-}
-
-namespace {
-
-// The Single fields of a stage by key; nullptr for another key.
-float* StageFloat(TXLifeColor& stage, const TStageKey& key) {
-  if (key.Is("AlphaChannel")) return &stage.Look.Alpha;
-  if (key.Is("Time")) return &stage.Time;
-  if (key.Is("Power")) return &stage.Power;
-  if (key.Is("Sleep")) return &stage.Sleep;
   return nullptr;
-}
-bool IsStageFloat(const TStageKey& key) {
-  return key.Is("AlphaChannel") || key.Is("Time") || key.Is("Power") || key.Is("Sleep");
-}
-
-TVector4f* StageColor(TXLifeColor& stage, const TStageKey& key) {
-  if (key.Is("Ambient")) return &stage.Look.Ambient;
-  if (key.Is("Diffuse")) return &stage.Look.Diffuse;
-  if (key.Is("Emission")) return &stage.Look.Emission;
-  if (key.Is("Specular")) return &stage.Look.Specular;
-  if (key.Is("Color")) return &stage.Look.Color;
-  return nullptr;
-}
-bool IsStageColor(const TStageKey& key) {
-  return key.Is("Ambient") || key.Is("Diffuse") || key.Is("Emission") || key.Is("Specular") || key.Is("Color");
 }
 
 }  // namespace
 
-void TXLifeColorEffect::SetFloatProperty(std::string_view name, float value) {
-  for (auto [key, field] : {std::pair{"DeltaTime", &DeltaTime},
-                            {"DeltaSleep", &DeltaSleep},
-                            {"TexScrollTime", &TexScrollTime},
-                            {"TexScrollDelta", &TexScrollDelta}})
-    if (SameText(name, key)) {
-      *field = value;
-      return;
-    }
+// The keys of one stage; "Delete[i]" is a command in both directions.
+bool TXLifeColorEffect::SetComputedProperty(std::string_view name, const TPropertyValue& value) {
   const TStageKey key(name);
-  if (!IsStageFloat(key)) return TKRTObjectPrePostEffect::SetFloatProperty(name, value);
-  if (TXLifeColor* stage = GetStage(key.index)) *StageFloat(*stage, key) = value;
+  if (std::holds_alternative<std::string>(value) && key.Is("Delete")) {
+    DeleteStage(key.index);
+    return true;
+  }
+  return std::visit(
+      [&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        const TStageAccess<V> access = StageAccess<V>(key);
+        if (!access) return TKRTObjectPrePostEffect::SetComputedProperty(name, value);
+        if (TXLifeColor* stage = GetStage(key.index)) *access(*stage) = v;
+        return true;
+      },
+      value);
 }
 
-float TXLifeColorEffect::GetFloatProperty(std::string_view name) const {
-  for (auto [key, field] : {std::pair{"DeltaTime", DeltaTime},
-                            {"DeltaSleep", DeltaSleep},
-                            {"TexScrollTime", TexScrollTime},
-                            {"TexScrollDelta", TexScrollDelta}})
-    if (SameText(name, key)) return field;
+bool TXLifeColorEffect::GetComputedProperty(std::string_view name, TPropertyValue& value) const {
   const TStageKey key(name);
-  if (!IsStageFloat(key)) return TKRTObjectPrePostEffect::GetFloatProperty(name);
-  TXLifeColor* stage = GetStage(key.index);
-  return stage ? *StageFloat(*stage, key) : 0;
-}
-
-void TXLifeColorEffect::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "Name")) return SetName(value);
-  if (SameText(name, "OnStartReachedState")) return void(OnStartReachedState = value);
-  if (SameText(name, "OnEndReachedState")) return void(OnEndReachedState = value);
-  if (SameText(name, "OnChangeReachedState")) return void(OnChangeReachedState = value);
-  if (SameText(name, "Add")) return void(AddStage());
-  if (SameText(name, "Clear")) return ClearStages();
-  if (const TStageKey key(name); key.Is("Delete")) return DeleteStage(key.index);
-  TKRTObjectPrePostEffect::SetStringProperty(name, value);
-}
-
-void TXLifeColorEffect::GetStringProperty(std::string_view name, std::string& text) const {
-  text.clear();
-  if (SameText(name, "Name")) return void(text = Name());
-  if (SameText(name, "OnStartReachedState")) return void(text = OnStartReachedState);
-  if (SameText(name, "OnEndReachedState")) return void(text = OnEndReachedState);
-  if (SameText(name, "OnChangeReachedState")) return void(text = OnChangeReachedState);
-  // The commands act through the getter as well (scripts ask for them
-  // so); the list is the effect's state, not its identity.
-  auto* self = const_cast<TXLifeColorEffect*>(this);
-  if (SameText(name, "Add")) return void(self->AddStage());
-  if (SameText(name, "Clear")) return self->ClearStages();
-  if (const TStageKey key(name); key.Is("Delete")) return self->DeleteStage(key.index);
-  TKRTObjectPrePostEffect::GetStringProperty(name, text);
-}
-
-void TXLifeColorEffect::SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) {
-  const TVector4f color{red, green, blue, alpha};
-  if (SameText(name, "CurrColor")) {
-    if (TXLifeColor* stage = CurrentStage()) stage->Look.Color = color;
-    return;
+  if (std::holds_alternative<std::string>(value) && key.Is("Delete")) {
+    const_cast<TXLifeColorEffect*>(this)->DeleteStage(key.index);
+    return true;
   }
-  if (SameText(name, "NextColor")) {
-    if (TXLifeColor* stage = NextStage()) stage->Look.Color = color;
-    return;
-  }
-  const TStageKey key(name);
-  if (!IsStageColor(key)) return TKRTObjectPrePostEffect::SetColorProperty(name, red, green, blue, alpha);
-  if (TXLifeColor* stage = GetStage(key.index)) *StageColor(*stage, key) = color;
-}
-
-void TXLifeColorEffect::GetColorProperty(std::string_view name, float& red, float& green, float& blue,
-                                         float& alpha) const {
-  const TVector4f* color = nullptr;
-  if (SameText(name, "CurrColor")) {
-    if (TXLifeColor* stage = CurrentStage()) color = &stage->Look.Color;
-  } else if (SameText(name, "NextColor")) {
-    if (TXLifeColor* stage = NextStage()) color = &stage->Look.Color;
-  } else if (const TStageKey key(name); IsStageColor(key)) {
-    if (TXLifeColor* stage = GetStage(key.index)) color = StageColor(*stage, key);
-  } else {
-    return TKRTObjectPrePostEffect::GetColorProperty(name, red, green, blue, alpha);
-  }
-  const TVector4f value = color ? *color : TVector4f{0, 0, 0, 0};
-  red = value.x, green = value.y, blue = value.z, alpha = value.w;
-}
-
-void TXLifeColorEffect::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  const TVec3f v{x, y, z};
-  if (SameText(name, "TexScrollOffset")) return void(TexScrollOffset = v);
-  if (SameText(name, "TexScrollCurrent")) return void(TexScrollCurrent = v);
-  const TStageKey key(name);
-  if (!key.Is("TexOffset") && !key.Is("TexScale")) return TKRTObjectPrePostEffect::SetVectorProperty(name, x, y, z);
-  if (TXLifeColor* stage = GetStage(key.index))
-    (key.Is("TexOffset") ? stage->Look.TexOffset : stage->Look.TexScale) = v;
-}
-
-void TXLifeColorEffect::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  TVec3f v{0, 0, 0};
-  if (SameText(name, "TexScrollOffset")) {
-    v = TexScrollOffset;
-  } else if (SameText(name, "TexScrollCurrent")) {
-    v = TexScrollCurrent;
-  } else if (const TStageKey key(name); key.Is("TexOffset") || key.Is("TexScale")) {
-    if (const TXLifeColor* stage = GetStage(key.index))
-      v = key.Is("TexOffset") ? stage->Look.TexOffset : stage->Look.TexScale;
-  } else {
-    return TKRTObjectPrePostEffect::GetVectorProperty(name, x, y, z);
-  }
-  x = v.x, y = v.y, z = v.z;
+  return std::visit(
+      [&](auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        const TStageAccess<V> access = StageAccess<V>(key);
+        if (!access) return TKRTObjectPrePostEffect::GetComputedProperty(name, value);
+        if (TXLifeColor* stage = GetStage(key.index)) v = *access(*stage);
+        return true;
+      },
+      value);
 }
 
 // ---------------------------------------------------------------------------

@@ -122,22 +122,11 @@ class TXLifeColorEffect : public TKRTObjectPrePostEffect {
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
-  // Keys of one stage take an index in brackets ("Diffuse[2]"; bare: 0);
-  // an index outside the list is ignored. Integer values naming an object
-  // are script handles.
-  void SetBoolProperty(std::string_view name, bool value) override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  float GetFloatProperty(std::string_view name) const override;
-  // "Add", "Clear" and "Delete[i]" act as commands here too.
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+  // Settings by name. Keys of one stage take an index in brackets
+  // ("Diffuse[2]"; bare: 0) and are computed names; an index outside the
+  // list is ignored. Integer values naming an object are script handles.
+  // "Add", "Clear" and "Delete[i]" act as commands when read too.
+  ENGINE_PROPERTY_TABLE
 
   // --- Frame and drawing
   // Game time: the transition, the pause and the step to the next stage;
@@ -147,6 +136,10 @@ class TXLifeColorEffect : public TKRTObjectPrePostEffect {
   void RenderPost(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) override;
   // Owner alpha 1 (with UseOwnerAlpha), then the removal listeners.
   void RestoreOwnerState() override;
+
+ protected:
+  bool SetComputedProperty(std::string_view name, const TPropertyValue& value) override;
+  bool GetComputedProperty(std::string_view name, TPropertyValue& value) const override;
 
  private:
   void Advance();

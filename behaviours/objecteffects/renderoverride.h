@@ -13,16 +13,21 @@
 //           TXMaterialOverride
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/maths/vectortypes.h"
 #include "render/context/gltypes.h"
 #include "render/context/rendercontext.h"
 #include "render/materials/material.h"
 #include "render/shaders/lightshader.h"
+#include "scene/tree/propertytable.h"
 
 namespace engine {
 
@@ -95,6 +100,22 @@ inline constexpr std::array<TXOverrideOptionKey, 17> OverrideOptionKeys{{
 }};
 // The option of a key name (ASCII case ignored); nullptr for another name.
 const TXOverrideOptionKey* FindOverrideOption(std::string_view name);
+// Rows of E for the options of its Options field, one Boolean a key: every
+// option, or only those of a class that publishes some.
+template <class E>
+std::vector<TPropertyRow<E>> OverrideOptionRows(std::span<const TXOverrideOption> only = {}) {
+  std::vector<TPropertyRow<E>> rows = []<size_t... I>(std::index_sequence<I...>) {
+    return std::vector<TPropertyRow<E>>{TPropertyRows<E>::Bool(
+        OverrideOptionKeys[I].Name, [](const E& e) { return e.Options.Has(OverrideOptionKeys[I].Option); },
+        [](E& e, bool v) { e.Options.Set(OverrideOptionKeys[I].Option, v); })...};
+  }
+  (std::make_index_sequence<OverrideOptionKeys.size()>());
+  if (only.empty()) return rows;
+  std::vector<TPropertyRow<E>> kept;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (std::find(only.begin(), only.end(), OverrideOptionKeys[i].Option) != only.end()) kept.push_back(rows[i]);
+  return kept;
+}
 
 // ---------------------------------------------------------------------------
 // TXMaterialLook

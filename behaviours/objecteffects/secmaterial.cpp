@@ -30,13 +30,6 @@ const TXOverrideOptionKey& KeyOf(TXOverrideOption option) {
   return OverrideOptionKeys[0];
 }
 
-// One of this effect's options by key name; nullptr for another name.
-const TXOverrideOptionKey* FindOption(std::string_view name) {
-  for (TXOverrideOption option : kOptions)
-    if (SameText(KeyOf(option).Name, name)) return &KeyOf(option);
-  return nullptr;
-}
-
 void WriteVector4(TVirtualWriter& writer, const TVector4f& v) { writer.WriteRaw(&v.x, 16); }
 void ReadVector4(TVirtualReader& reader, TVector4f& v) { reader.ReadRaw(&v.x, 16); }
 
@@ -54,15 +47,6 @@ void TXSecMaterialEffect::SetLibMaterialName(const std::string& name) {
   libMaterialName_ = name;
   TKRTMaterialLibrary* library = OwnerLibrary(GetOrigin());
   libMaterial_ = library && !name.empty() ? library->Materials().FindByName(name) : nullptr;
-}
-
-TVector4f* TXSecMaterialEffect::ColorOf(std::string_view name) {
-  if (SameText(name, "Ambient")) return &Look.Ambient;
-  if (SameText(name, "Diffuse")) return &Look.Diffuse;
-  if (SameText(name, "Emission")) return &Look.Emission;
-  if (SameText(name, "Specular")) return &Look.Specular;
-  if (SameText(name, "Color")) return &Look.Color;
-  return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -158,82 +142,46 @@ bool TXSecMaterialEffect::SaveToParserStruct(TKRTParserStruct* node) const {
 // ---------------------------------------------------------------------------
 // Access by name
 
-void TXSecMaterialEffect::SetBoolProperty(std::string_view name, bool value) {
-  if (const TXOverrideOptionKey* key = FindOption(name)) return Options.Set(key->Option, value);
-  if (IsDeferredKey(name)) return SetDeferred(value);
-  if (SameText(name, "Multitexture")) return void(Multitexture = value);
-  TKRTObjectPrePostEffect::SetBoolProperty(name, value);
-}
-
-bool TXSecMaterialEffect::GetBoolProperty(std::string_view name) const {
-  if (const TXOverrideOptionKey* key = FindOption(name)) return Options.Has(key->Option);
-  if (IsDeferredKey(name)) return Deferred();
-  if (SameText(name, "Multitexture")) return Multitexture;
-  return TKRTObjectPrePostEffect::GetBoolProperty(name);
-}
-
-void TXSecMaterialEffect::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "Shininess")) return void(Look.Shininess = value);
-  TKRTObjectPrePostEffect::SetIntProperty(name, value);
-}
-
-int32_t TXSecMaterialEffect::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "Shininess")) return Look.Shininess;
-  return TKRTObjectPrePostEffect::GetIntProperty(name);
-}
-
-void TXSecMaterialEffect::SetFloatProperty(std::string_view name, float value) {
-  if (SameText(name, "AlphaChannel")) return void(Look.Alpha = value);
-  TKRTObjectPrePostEffect::SetFloatProperty(name, value);
-}
-
-float TXSecMaterialEffect::GetFloatProperty(std::string_view name) const {
-  if (SameText(name, "AlphaChannel")) return Look.Alpha;
-  return TKRTObjectPrePostEffect::GetFloatProperty(name);
-}
-
-void TXSecMaterialEffect::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "LibMaterialName")) return SetLibMaterialName(value);
-  // A name not in its table keeps the value.
-  if (SameText(name, "MapTexCoordMode")) return void(EnumFromName(value, MapTexCoordMode));
-  if (SameText(name, "BlendingMode")) return void(BlendingMode = EnumFromName(value, BlendingMode));
-  if (SameText(name, "FaceCulling")) return void(FaceCulling = EnumFromName(value, FaceCulling));
-  TKRTObjectPrePostEffect::SetStringProperty(name, value);
-}
-
-void TXSecMaterialEffect::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "LibMaterialName")) return void(text = libMaterialName_);
-  if (SameText(name, "MapTexCoordMode")) return void(text = EnumName(MapTexCoordMode));
-  if (SameText(name, "BlendingMode")) return void(text = EnumToName(BlendingMode));
-  if (SameText(name, "FaceCulling")) return void(text = EnumToName(FaceCulling));
-  TKRTObjectPrePostEffect::GetStringProperty(name, text);
-}
-
-void TXSecMaterialEffect::SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) {
-  if (TVector4f* color = ColorOf(name)) return void(*color = {red, green, blue, alpha});
-  TKRTObjectPrePostEffect::SetColorProperty(name, red, green, blue, alpha);
-}
-
-void TXSecMaterialEffect::GetColorProperty(std::string_view name, float& red, float& green, float& blue,
-                                           float& alpha) const {
-  if (const TVector4f* color = const_cast<TXSecMaterialEffect*>(this)->ColorOf(name)) {
-    red = color->x, green = color->y, blue = color->z, alpha = color->w;
-    return;
-  }
-  TKRTObjectPrePostEffect::GetColorProperty(name, red, green, blue, alpha);
-}
-
-void TXSecMaterialEffect::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (TVector4f* color = ColorOf(name)) return void(*color = {x, y, z, 0});
-  TKRTObjectPrePostEffect::SetVectorProperty(name, x, y, z);
-}
-
-void TXSecMaterialEffect::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  if (const TVector4f* color = const_cast<TXSecMaterialEffect*>(this)->ColorOf(name)) {
-    x = color->x, y = color->y, z = color->z;
-    return;
-  }
-  TKRTObjectPrePostEffect::GetVectorProperty(name, x, y, z);
+const TPropertyTable& TXSecMaterialEffect::Properties() {
+  using E = TXSecMaterialEffect;
+  using P = TPropertyRows<E>;
+// The look's colours, also as vectors (set with w = 0).
+#define LOOK_COLOR(N)                                                                    \
+  P::Color(                                                                              \
+      #N, [](const E& e) { return e.Look.N; }, [](E& e, TVector4f v) { e.Look.N = v; }), \
+      P::Vector(                                                                         \
+          #N, [](const E& e) { return e.Look.N.xyz(); },                                 \
+          [](E& e, TVec3f v) {                                                           \
+            e.Look.N = {v.x, v.y, v.z, 0};                                               \
+          })
+  static const TPropertyTableOf<E> table(
+      TKRTObjectPrePostEffect::Properties(),
+      JoinRows(
+          OverrideOptionRows<E>(kOptions), DeferredKeyRows<E>(),
+          std::vector<TPropertyRow<E>>{
+              ENGINE_PROPERTY_FIELD(E, Multitexture),
+              P::Int(
+                  "Shininess", [](const E& e) { return e.Look.Shininess; },
+                  [](E& e, int32_t v) { e.Look.Shininess = v; }),
+              P::Float(
+                  "AlphaChannel", [](const E& e) { return e.Look.Alpha; }, [](E& e, float v) { e.Look.Alpha = v; }),
+              P::String(
+                  "LibMaterialName", [](const E& e) { return e.libMaterialName_; },
+                  [](E& e, std::string v) { e.SetLibMaterialName(v); }),
+              // A name not in its table keeps the value.
+              P::String(
+                  "MapTexCoordMode", [](const E& e) { return std::string(EnumName(e.MapTexCoordMode)); },
+                  [](E& e, std::string v) { EnumFromName(v, e.MapTexCoordMode); }),
+              ENGINE_PROPERTY_ENUM(E, BlendingMode),
+              ENGINE_PROPERTY_ENUM(E, FaceCulling),
+              LOOK_COLOR(Ambient),
+              LOOK_COLOR(Diffuse),
+              LOOK_COLOR(Emission),
+              LOOK_COLOR(Specular),
+              LOOK_COLOR(Color),
+          }));
+#undef LOOK_COLOR
+  return table;
 }
 
 // ---------------------------------------------------------------------------

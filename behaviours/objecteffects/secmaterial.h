@@ -51,18 +51,7 @@ class TXSecMaterialEffect : public TKRTObjectPrePostEffect {
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
   // Vectors set (x, y, z, 0) and read x, y, z of the five colours.
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) override;
-  void GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+  ENGINE_PROPERTY_TABLE
 
   // Multitexture mode: the second texture and the colour steps.
   void RenderPre(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) override;
@@ -74,7 +63,6 @@ class TXSecMaterialEffect : public TKRTObjectPrePostEffect {
  private:
   void Apply(TRenderContextInfo& ctx);
   void Undo(TRenderContextInfo& ctx);
-  TVector4f* ColorOf(std::string_view name);
 
   std::string libMaterialName_;
   TKRTLibMaterial* libMaterial_ = nullptr;  // the owner library's; not owned

@@ -30,9 +30,26 @@ bool TXTLFAnimationEffect::SaveToParserStruct(TKRTParserStruct* node) const {
   return true;
 }
 
-void TXTLFAnimationEffect::SetBoolProperty(std::string_view, bool value) { FullHierarchy = value; }
+// No row: the hook below answers every Boolean name, the effect base's
+// "Deferred" too, so the chain leaves the base's table out.
+const TPropertyTable& TXTLFAnimationEffect::Properties() {
+  static const TPropertyTableOf<TXTLFAnimationEffect> table(TKRTBaseBehaviour::Properties(), {});
+  return table;
+}
 
-bool TXTLFAnimationEffect::GetBoolProperty(std::string_view) const { return FullHierarchy; }
+bool TXTLFAnimationEffect::SetComputedProperty(std::string_view name, const TPropertyValue& value) {
+  if (const bool* on = std::get_if<bool>(&value)) {
+    FullHierarchy = *on;
+    return true;
+  }
+  return TKRTObjectPrePostEffect::SetComputedProperty(name, value);
+}
+
+bool TXTLFAnimationEffect::GetComputedProperty(std::string_view name, TPropertyValue& value) const {
+  if (!std::holds_alternative<bool>(value)) return TKRTObjectPrePostEffect::GetComputedProperty(name, value);
+  value = FullHierarchy;
+  return true;
+}
 
 bool TXTLFAnimationEffect::FrameMatrix(TXGameObject& owner, TMat4f& m) {
   TXLODProxyActor* proxy = owner.ProxyActor();

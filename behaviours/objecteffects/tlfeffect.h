@@ -27,15 +27,18 @@ class TXTLFAnimationEffect : public TKRTObjectPrePostEffect {
   // Only the inherited record; the setting lives in tree nodes.
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
-  // Every name sets and reads FullHierarchy.
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
+  // Every Boolean name sets and reads FullHierarchy.
+  ENGINE_PROPERTY_TABLE
 
   void RenderPre(TKRTSceneBuffer* buffer, TRenderContextInfo& ctx) override;
 
   // The transform of the owner's current frame (blended while a blend
   // runs); False when the owner's actor has no frame transforms.
   static bool FrameMatrix(TXGameObject& owner, TMat4f& m);
+
+ protected:
+  bool SetComputedProperty(std::string_view name, const TPropertyValue& value) override;
+  bool GetComputedProperty(std::string_view name, TPropertyValue& value) const override;
 };
 
 }  // namespace engine

@@ -169,41 +169,32 @@ bool TKRTBInertia::SaveToParserStruct(TKRTParserStruct* node) const {
   return true;
 }
 
-void TKRTBInertia::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "DampingEnabled"))
-    DampingEnabled = value;
-  else
-    TKRTBehaviour::SetBoolProperty(name, value);
-}
-
-bool TKRTBInertia::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "DampingEnabled")) return DampingEnabled;
-  return TKRTBehaviour::GetBoolProperty(name);
-}
-
-void TKRTBInertia::SetFloatProperty(std::string_view name, float value) {
-  if (float* field = FloatField(name))
-    *field = value;
-  else
-    TKRTBehaviour::SetFloatProperty(name, value);
-}
-
-float TKRTBInertia::GetFloatProperty(std::string_view name) const {
-  if (const float* field = const_cast<TKRTBInertia*>(this)->FloatField(name)) return *field;
-  return TKRTBehaviour::GetFloatProperty(name);
-}
-
-void TKRTBInertia::SetColorProperty(std::string_view name, float x, float y, float z, float w) {
-  if (SameText(name, "TranslationSpeed"))
-    translationSpeed_->SetXYZW(x, y, z, w);
-  else
-    TKRTBehaviour::SetColorProperty(name, x, y, z, w);
-}
-
-void TKRTBInertia::GetColorProperty(std::string_view name, float& x, float& y, float& z, float& w) const {
-  if (!SameText(name, "TranslationSpeed")) return TKRTBehaviour::GetColorProperty(name, x, y, z, w);
-  const TVector4f& v = translationSpeed_->AsVector();
-  x = v.x, y = v.y, z = v.z, w = v.w;
+const TPropertyTable& TKRTBInertia::Properties() {
+  using B = TKRTBInertia;
+  using P = TPropertyRows<B>;
+#define DAMPING(NAME, PART, F) \
+  P::Float(                    \
+      NAME, [](const B& b) { return b.PART().F; }, [](B& b, float v) { b.PART().F = v; })
+  static const TPropertyTableOf<B> table(
+      TKRTBehaviour::Properties(),
+      {
+          ENGINE_PROPERTY_FIELD(B, DampingEnabled),
+          ENGINE_PROPERTY_FIELD(B, Mass),
+          ENGINE_PROPERTY_FIELD(B, TurnSpeed),
+          ENGINE_PROPERTY_FIELD(B, RollSpeed),
+          ENGINE_PROPERTY_FIELD(B, PitchSpeed),
+          DAMPING("TranslationDampingConstant", TranslationDamping, Constant),
+          DAMPING("TranslationDampingLinear", TranslationDamping, Linear),
+          DAMPING("TranslationDampingQuadratic", TranslationDamping, Quadratic),
+          DAMPING("RotationDampingConstant", RotationDamping, Constant),
+          DAMPING("RotationDampingLinear", RotationDamping, Linear),
+          DAMPING("RotationDampingQuadratic", RotationDamping, Quadratic),
+          P::Color(
+              "TranslationSpeed", [](const B& b) { return b.TranslationSpeed().AsVector(); },
+              [](B& b, TVector4f v) { b.TranslationSpeed().SetXYZW(v.x, v.y, v.z, v.w); }),
+      });
+#undef DAMPING
+  return table;
 }
 
 float TKRTBInertia::DampRotation(float speed, double deltaTime) const {

@@ -67,12 +67,7 @@ class TKRTBInertia : public TKRTBehaviour {
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetColorProperty(std::string_view name, float x, float y, float z, float w) override;
-  void GetColorProperty(std::string_view name, float& x, float& y, float& z, float& w) const override;
+  ENGINE_PROPERTY_TABLE
 
   // Damps the speeds (when enabled), then moves and turns the owner.
   void ProgressFrame(const TKRTProgressTimes& times) override;

@@ -61,48 +61,20 @@ bool TXTurnObjectBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   return true;
 }
 
-void TXTurnObjectBehaviour::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "Enabled"))
-    SetEnabled(value);
-  else
-    TKRTBehaviour::SetBoolProperty(name, value);
-}
-
-bool TXTurnObjectBehaviour::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "Enabled")) return enabled_;
-  return TKRTBehaviour::GetBoolProperty(name);
-}
-
-void TXTurnObjectBehaviour::SetFloatProperty(std::string_view name, float value) {
-  if (SameText(name, "TurnAngle"))
-    TurnAngle = value;
-  else if (SameText(name, "TimeInterval"))
-    TimeInterval = value;
-  else if (SameText(name, "CurrentAngle"))
-    CurrentAngle = value;
-  else
-    TKRTBehaviour::SetFloatProperty(name, value);
-}
-
-float TXTurnObjectBehaviour::GetFloatProperty(std::string_view name) const {
-  if (SameText(name, "TurnAngle")) return TurnAngle;
-  if (SameText(name, "TimeInterval")) return TimeInterval;
-  if (SameText(name, "CurrentAngle")) return CurrentAngle;
-  return TKRTBehaviour::GetFloatProperty(name);
-}
-
-void TXTurnObjectBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "Name"))
-    SetName(value);
-  else
-    TKRTBehaviour::SetStringProperty(name, value);
-}
-
-void TXTurnObjectBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "Name"))
-    text = Name();
-  else
-    TKRTBehaviour::GetStringProperty(name, text);
+const TPropertyTable& TXTurnObjectBehaviour::Properties() {
+  using B = TXTurnObjectBehaviour;
+  using P = TPropertyRows<B>;
+  static const TPropertyTableOf<B> table(
+      TKRTBehaviour::Properties(),
+      {
+          P::Bool(
+              "Enabled", [](const B& b) { return b.enabled_; }, [](B& b, bool v) { b.SetEnabled(v); }),
+          ENGINE_PROPERTY_FIELD(B, TurnAngle),
+          ENGINE_PROPERTY_FIELD(B, TimeInterval),
+          ENGINE_PROPERTY_FIELD(B, CurrentAngle),
+          P::ItemName(),
+      });
+  return table;
 }
 
 void TXTurnObjectBehaviour::ProgressFrame(const TKRTProgressTimes& times) {

@@ -26,12 +26,7 @@ class TXTurnObjectBehaviour : public TKRTBehaviour {
   void LoadItemData(TVirtualReader& reader) override;
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
+  ENGINE_PROPERTY_TABLE
 
   // Turns the owner's Up about its Direction by this frame's share; the
   // step that reaches TurnAngle ends exactly there and disables the turn.

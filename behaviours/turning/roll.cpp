@@ -98,62 +98,24 @@ bool TXRollBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
 // ---------------------------------------------------------------------------
 // Access by name
 
-void TXRollBehaviour::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "OverrideTLFAnimation"))
-    OverrideTLFAnimation = value;
-  else
-    TKRTBehaviour::SetBoolProperty(name, value);
-}
-
-bool TXRollBehaviour::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "OverrideTLFAnimation")) return OverrideTLFAnimation;
-  return TKRTBehaviour::GetBoolProperty(name);
-}
-
-void TXRollBehaviour::SetFloatProperty(std::string_view name, float value) {
-  if (SameText(name, "Radius"))
-    Radius = value;
-  else if (SameText(name, "Angle"))
-    Angle = value;
-  else
-    TKRTBehaviour::SetFloatProperty(name, value);
-}
-
-float TXRollBehaviour::GetFloatProperty(std::string_view name) const {
-  if (SameText(name, "Radius")) return Radius;
-  if (SameText(name, "Angle")) return Angle;
-  return TKRTBehaviour::GetFloatProperty(name);
-}
-
-void TXRollBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "Name"))
-    SetName(value);
-  else
-    TKRTBehaviour::SetStringProperty(name, value);
-}
-
-void TXRollBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "Name"))
-    text = Name();
-  else
-    TKRTBehaviour::GetStringProperty(name, text);
-}
-
-void TXRollBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (SameText(name, "MoveDir"))
-    MoveDir = NormalizedOrZero(x, y, z);
-  else if (SameText(name, "RollDir"))
-    RollDir = NormalizedOrZero(x, y, z);
-  else
-    TKRTBehaviour::SetVectorProperty(name, x, y, z);
-}
-
-void TXRollBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  const TVec3f* field = SameText(name, "MoveDir") ? &MoveDir : SameText(name, "RollDir") ? &RollDir : nullptr;
-  if (!field) return TKRTBehaviour::GetVectorProperty(name, x, y, z);
-  x = field->x;
-  y = field->y;
-  z = field->z;
+const TPropertyTable& TXRollBehaviour::Properties() {
+  using B = TXRollBehaviour;
+  using P = TPropertyRows<B>;
+  // The two directions are stored normalized (zero when too short).
+  static const TPropertyTableOf<B> table(TKRTBehaviour::Properties(),
+                                         {
+                                             ENGINE_PROPERTY_FIELD(B, OverrideTLFAnimation),
+                                             ENGINE_PROPERTY_FIELD(B, Radius),
+                                             ENGINE_PROPERTY_FIELD(B, Angle),
+                                             P::ItemName(),
+                                             P::Vector(
+                                                 "MoveDir", [](const B& b) { return b.MoveDir; },
+                                                 [](B& b, TVec3f v) { b.MoveDir = NormalizedOrZero(v.x, v.y, v.z); }),
+                                             P::Vector(
+                                                 "RollDir", [](const B& b) { return b.RollDir; },
+                                                 [](B& b, TVec3f v) { b.RollDir = NormalizedOrZero(v.x, v.y, v.z); }),
+                                         });
+  return table;
 }
 
 // ---------------------------------------------------------------------------

@@ -195,49 +195,25 @@ bool TXRotationBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
 // ---------------------------------------------------------------------------
 // Access by name
 
-void TXRotationBehaviour::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "TargetObj"))
-    SetTargetObj(CheckScriptHandle<TXGameObject>(value));
-  else if (SameText(name, "ReachedObj"))
-    SetReachedObj(CheckScriptHandle<TXGameObject>(value));
-  else
-    TKRTBehaviour::SetIntProperty(name, value);
-}
-
-int32_t TXRotationBehaviour::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "TargetObj")) return ScriptHandleOf(TargetObj());
-  if (SameText(name, "ReachedObj")) return ScriptHandleOf(ReachedObj());
-  return TKRTBehaviour::GetIntProperty(name);
-}
-
-void TXRotationBehaviour::SetFloatProperty(std::string_view name, float value) {
-  if (SameText(name, "ReachedEpsilon"))
-    ReachedEpsilon = value;
-  else
-    TKRTBehaviour::SetFloatProperty(name, value);
-}
-
-float TXRotationBehaviour::GetFloatProperty(std::string_view name) const {
-  if (SameText(name, "ReachedEpsilon")) return ReachedEpsilon;
-  return TKRTBehaviour::GetFloatProperty(name);
-}
-
-void TXRotationBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "Mode"))
-    SetModeName(value);
-  else if (SameText(name, "ReachedEvent"))
-    ReachedEvent = value;
-  else
-    TKRTBehaviour::SetStringProperty(name, value);
-}
-
-void TXRotationBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "Mode"))
-    text = EnumToName(Mode);
-  else if (SameText(name, "ReachedEvent"))
-    text = ReachedEvent;
-  else
-    TKRTBehaviour::GetStringProperty(name, text);
+const TPropertyTable& TXRotationBehaviour::Properties() {
+  using B = TXRotationBehaviour;
+  using P = TPropertyRows<B>;
+  static const TPropertyTableOf<B> table(
+      TKRTBehaviour::Properties(),
+      {
+          P::Int(
+              "TargetObj", [](const B& b) { return ScriptHandleOf(b.TargetObj()); },
+              [](B& b, int32_t v) { b.SetTargetObj(CheckScriptHandle<TXGameObject>(v)); }),
+          P::Int(
+              "ReachedObj", [](const B& b) { return ScriptHandleOf(b.ReachedObj()); },
+              [](B& b, int32_t v) { b.SetReachedObj(CheckScriptHandle<TXGameObject>(v)); }),
+          ENGINE_PROPERTY_FIELD(B, ReachedEpsilon),
+          P::String(
+              "Mode", [](const B& b) { return std::string(EnumToName(b.Mode)); },
+              [](B& b, std::string v) { b.SetModeName(v); }),
+          ENGINE_PROPERTY_FIELD(B, ReachedEvent),
+      });
+  return table;
 }
 
 // ---------------------------------------------------------------------------

@@ -70,12 +70,7 @@ class TXRotationBehaviour : public TKRTBehaviour {
 
   // "TargetObj" and "ReachedObj" take and answer game-object script
   // handles (another handle sets none).
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
+  ENGINE_PROPERTY_TABLE
 
   // One frame's turn of at most Speed x dt, never past the remaining angle
   // or a limit; then the reached state, when due.

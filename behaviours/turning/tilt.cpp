@@ -23,20 +23,6 @@ constexpr std::string_view kVectorKeys[] = {"PreviousDirection", "LeftBorder", "
 
 }  // namespace
 
-float* TXTiltBehaviour::FloatField(std::string_view name) {
-  float* fields[] = {&DeltaTime, &ProgressTime, &MaxAngle, &TiltKoef, &Height, &ReachHeightSpeed};
-  for (size_t i = 0; i < std::size(kFloatKeys); ++i)
-    if (SameText(name, kFloatKeys[i])) return fields[i];
-  return nullptr;
-}
-
-TVec3f* TXTiltBehaviour::VectorField(std::string_view name) {
-  TVec3f* fields[] = {&PreviousDirection, &LeftBorder, &RightBorder};
-  for (size_t i = 0; i < std::size(kVectorKeys); ++i)
-    if (SameText(name, kVectorKeys[i])) return fields[i];
-  return nullptr;
-}
-
 void TXTiltBehaviour::Assign(const TPersistent* source) {
   if (auto* other = dynamic_cast<const TXTiltBehaviour*>(source)) {
     DeltaTime = other->DeltaTime;
@@ -129,72 +115,31 @@ bool TXTiltBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
 // ---------------------------------------------------------------------------
 // Access by name
 
-void TXTiltBehaviour::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "ReachHeight"))
-    ReachHeight = value;
-  else if (SameText(name, "CalculatedBorders"))
-    CalculatedBorders = value;
-  else
-    TKRTBehaviour::SetBoolProperty(name, value);
+const TPropertyTable& TXTiltBehaviour::Properties() {
+  using B = TXTiltBehaviour;
+  using P = TPropertyRows<B>;
+#define FIELD(N) ENGINE_PROPERTY_FIELD(B, N)
+  static const TPropertyTableOf<B> table(TKRTBehaviour::Properties(), {
+                                                                          FIELD(ReachHeight),
+                                                                          FIELD(CalculatedBorders),
+                                                                          FIELD(SpeedDir),
+                                                                          FIELD(DeltaTime),
+                                                                          FIELD(ProgressTime),
+                                                                          FIELD(MaxAngle),
+                                                                          FIELD(TiltKoef),
+                                                                          FIELD(Height),
+                                                                          FIELD(ReachHeightSpeed),
+                                                                          P::ItemName(),
+                                                                          FIELD(PreviousDirection),
+                                                                          FIELD(LeftBorder),
+                                                                          FIELD(RightBorder),
+                                                                      });
+#undef FIELD
+  return table;
 }
 
-bool TXTiltBehaviour::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "ReachHeight")) return ReachHeight;
-  if (SameText(name, "CalculatedBorders")) return CalculatedBorders;
-  return TKRTBehaviour::GetBoolProperty(name);
-}
-
-void TXTiltBehaviour::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "SpeedDir"))
-    SpeedDir = value;
-  else
-    TKRTBehaviour::SetIntProperty(name, value);
-}
-
-int32_t TXTiltBehaviour::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "SpeedDir")) return SpeedDir;
-  return TKRTBehaviour::GetIntProperty(name);
-}
-
-void TXTiltBehaviour::SetFloatProperty(std::string_view name, float value) {
-  if (float* field = FloatField(name))
-    *field = value;
-  else
-    TKRTBehaviour::SetFloatProperty(name, value);
-}
-
-float TXTiltBehaviour::GetFloatProperty(std::string_view name) const {
-  if (const float* field = const_cast<TXTiltBehaviour*>(this)->FloatField(name)) return *field;
-  return TKRTBehaviour::GetFloatProperty(name);
-}
-
-void TXTiltBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "Name"))
-    SetName(value);
-  else
-    TKRTBehaviour::SetStringProperty(name, value);
-}
-
-void TXTiltBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "Name"))
-    text = Name();
-  else
-    TKRTBehaviour::GetStringProperty(name, text);
-}
-
-void TXTiltBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (TVec3f* field = VectorField(name))
-    *field = {x, y, z};
-  else
-    TKRTBehaviour::SetVectorProperty(name, x, y, z);
-}
-
-void TXTiltBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  if (const TVec3f* field = const_cast<TXTiltBehaviour*>(this)->VectorField(name)) {
-    x = field->x;
-    y = field->y;
-    z = field->z;
-  }
+bool TXTiltBehaviour::GetComputedProperty(std::string_view name, TPropertyValue& value) const {
+  return std::holds_alternative<TVec3f>(value) || TKRTBehaviour::GetComputedProperty(name, value);
 }
 
 // ---------------------------------------------------------------------------

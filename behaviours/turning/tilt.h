@@ -44,26 +44,18 @@ class TXTiltBehaviour : public TKRTBehaviour {
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  // Other names leave x, y and z as they are.
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+  // Settings by name; a vector name the table does not know leaves x, y
+  // and z as they are.
+  ENGINE_PROPERTY_TABLE
 
   // The bank, while the owner's track has a current point and the frame
   // took time; then the height step.
   void ProgressFrame(const TKRTProgressTimes& times) override;
 
- private:
-  TVec3f* VectorField(std::string_view name);
-  float* FloatField(std::string_view name);
+ protected:
+  bool GetComputedProperty(std::string_view name, TPropertyValue& value) const override;
 
+ private:
   TXOwnerLink owner_;
 };
 

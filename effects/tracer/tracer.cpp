@@ -604,18 +604,19 @@ void TXTracerFXManager::Assign(const TPersistent* source) {
 
 TXTracerFX::~TXTracerFX() { SetManager(nullptr); }
 
-void TXTracerFX::SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) {
-  (void)alpha;
-  if (SameText(name, "Offset") && particle_) particle_->Offset = {red, green, blue};
+bool TXTracerFX::SetComputedProperty(std::string_view name, const TPropertyValue& value) {
+  const TVector4f* color = std::get_if<TVector4f>(&value);
+  if (!color || !SameText(name, "Offset")) return TXPFXEffect::SetComputedProperty(name, value);
+  if (particle_) particle_->Offset = color->xyz();
+  return true;
 }
 
-void TXTracerFX::GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const {
-  if (SameText(name, "Offset")) {
-    const TVec3f o = particle_ ? particle_->Offset : TVec3f{0, 0, 0};
-    red = o.x, green = o.y, blue = o.z;
-    return;
-  }
-  red = green = blue = alpha = 0;
+bool TXTracerFX::GetComputedProperty(std::string_view name, TPropertyValue& value) const {
+  TVector4f* color = std::get_if<TVector4f>(&value);
+  if (!color || !SameText(name, "Offset")) return TXPFXEffect::GetComputedProperty(name, value);
+  // The fourth component stays as the caller had it.
+  color->SetXYZ(particle_ ? particle_->Offset : TVec3f{0, 0, 0});
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -269,11 +269,11 @@ class TXTracerFX : public TXPFXEffect {
   // The trail; nullptr while unattached.
   TXTracerParticle* Particle() const { return particle_; }
 
-  // "Offset" (colour): the trail's offset, first three components.
-  void SetColorProperty(std::string_view name, float red, float green, float blue, float alpha) override;
-  void GetColorProperty(std::string_view name, float& red, float& green, float& blue, float& alpha) const override;
-
  protected:
+  // "Offset" (colour): the trail's offset, first three components; reading
+  // it leaves the fourth as it is.
+  bool SetComputedProperty(std::string_view name, const TPropertyValue& value) override;
+  bool GetComputedProperty(std::string_view name, TPropertyValue& value) const override;
   // Only the renderer draws trails.
   bool DrawsAfterOwner() const override { return false; }
 

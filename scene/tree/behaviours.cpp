@@ -43,8 +43,8 @@ void TKRTBaseBehaviour::SetNamed(std::string_view name, const TPropertyValue& va
 }
 
 template <class V>
-V TKRTBaseBehaviour::GetNamed(std::string_view name) const {
-  TPropertyValue value{std::in_place_type<V>};
+V TKRTBaseBehaviour::GetNamed(std::string_view name, const V& outputs) const {
+  TPropertyValue value{outputs};
   if (!PropertyTable().Get(*this, name, value) && !GetComputedProperty(name, value)) return V{};
   const V* answer = std::get_if<V>(&value);
   return answer ? *answer : V{};
@@ -68,11 +68,11 @@ void TKRTBaseBehaviour::GetStringProperty(std::string_view name, std::string& te
 }
 void TKRTBaseBehaviour::GetColorProperty(std::string_view name, float& red, float& green, float& blue,
                                          float& alpha) const {
-  const TVector4f c = GetNamed<TVector4f>(name);
+  const TVector4f c = GetNamed<TVector4f>(name, {red, green, blue, alpha});
   red = c.x, green = c.y, blue = c.z, alpha = c.w;
 }
 void TKRTBaseBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  const TVec3f v = GetNamed<TVec3f>(name);
+  const TVec3f v = GetNamed<TVec3f>(name, {x, y, z});
   x = v.x, y = v.y, z = v.z;
 }
 

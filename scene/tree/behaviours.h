@@ -77,15 +77,18 @@ class TKRTBaseBehaviour : public TKRTCollectionItem {
 
  protected:
   // Names no table row holds, computed by the class (indexed names): True
-  // when handled; for a get, value's alternative is the kind asked for.
-  // The base handles none.
+  // when handled; for a get, value's alternative is the kind asked for and
+  // holds the caller's outputs (a colour or vector hook may leave parts of
+  // them as they are). The base handles none.
   virtual bool SetComputedProperty(std::string_view name, const TPropertyValue& value);
   virtual bool GetComputedProperty(std::string_view name, TPropertyValue& value) const;
 
  private:
   void SetNamed(std::string_view name, const TPropertyValue& value);
+  // What the chain or the hook answers, starting from the caller's
+  // outputs; the kind's zero when neither knows the name.
   template <class V>
-  V GetNamed(std::string_view name) const;
+  V GetNamed(std::string_view name, const V& outputs = V{}) const;
 };
 
 class TKRTBehaviour : public TKRTBaseBehaviour {

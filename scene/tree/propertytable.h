@@ -173,6 +173,12 @@ struct TPropertyRows {
         name, [](const T& o) -> V { return o.*Member; }, [](T& o, V v) { o.*Member = std::move(v); });
   }
 
+  // "Name": the item's name, set through SetName.
+  static Row ItemName() {
+    return Make<std::string>(
+        "Name", [](const T& o) { return std::string(o.Name()); }, [](T& o, std::string v) { o.SetName(v); });
+  }
+
   // An enumeration member of T (or of a base of T) by its value names; a
   // text that names no value keeps the member as it is.
   template <auto Member>
@@ -198,6 +204,13 @@ struct TPropertyRows {
     return Row{name, TPropertyAccess<T, V>{get, set}};
   }
 };
+
+// Rows joined into one list, in order.
+template <class T, class... More>
+std::vector<TPropertyRow<T>> JoinRows(std::vector<TPropertyRow<T>> rows, const More&... more) {
+  (rows.insert(rows.end(), more.begin(), more.end()), ...);
+  return rows;
+}
 
 }  // namespace engine
 
