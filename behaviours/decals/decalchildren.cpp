@@ -252,91 +252,100 @@ bool TXDecalChildrenBehaviour::SaveToParserStruct(TKRTParserStruct* node) const 
 // ---------------------------------------------------------------------------
 // Access by name
 
-void TXDecalChildrenBehaviour::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "DoCleanOnDestroy"))
-    DoCleanOnDestroy = value;
-  else
-    TKRTBehaviour::SetBoolProperty(name, value);
+const TPropertyTable& TXDecalChildrenBehaviour::Properties() {
+  using B = TXDecalChildrenBehaviour;
+  using P = TPropertyRows<B>;
+  const auto count = [](const B& b) { return b.Count(); };
+  const auto deleteNamed = [](B& b, std::string v) { b.DeleteEntry(b.IndexOfDecalName(v)); };
+  const auto destroyNamed = [](B& b, std::string v) { b.DeleteAndDestroy(b.IndexOfDecalName(v)); };
+  const auto none = [](const B&) { return int32_t(-1); };  // what other Integer names read
+  static const TPropertyTableOf<B> table(
+      TKRTBehaviour::Properties(),
+      {
+          ENGINE_PROPERTY_FIELD(B, DoCleanOnDestroy),
+          // Integer commands take a decal's handle or an entry's index.
+          P::Int("Add", none, [](B& b, int32_t v) { b.AddDecal(CheckScriptHandle<TXDecal>(v)); }),
+          P::Int("Remove", none,
+                 [](B& b, int32_t v) {
+                   if (TXDecal* decal = CheckScriptHandle<TXDecal>(v)) b.RemoveDecal(decal);
+                 }),
+          P::Int("Delete", none, [](B& b, int32_t v) { b.DeleteEntry(v); }),
+          P::Int("RemoveAndDestroy", none,
+                 [](B& b, int32_t v) {
+                   if (TXDecal* decal = CheckScriptHandle<TXDecal>(v)) b.RemoveAndDestroy(decal);
+                 }),
+          P::Int("DeleteAndDestroy", none, [](B& b, int32_t v) { b.DeleteAndDestroy(v); }),
+          P::Int("Count", count, nullptr),
+          P::Int("GetCount", count, nullptr),
+          // String commands take a decal's name; "Clear" and "Clean" act when
+          // read too, answering nothing.
+          P::String("AddNewDecal", nullptr,
+                    [](B& b, std::string v) {
+                      b.AddNewDecal(v, {0, 0, 0});
+                    }),
+          P::String("Remove", nullptr, deleteNamed),
+          P::String("Delete", nullptr, deleteNamed),
+          P::String("RemoveAndDestroy", nullptr, destroyNamed),
+          P::String("DeleteAndDestroy", nullptr, destroyNamed),
+          P::String(
+              "Clear",
+              [](const B& b) {
+                const_cast<B&>(b).Clear();
+                return std::string();
+              },
+              [](B& b, std::string) { b.Clear(); }),
+          P::String(
+              "Clean",
+              [](const B& b) {
+                const_cast<B&>(b).Clean();
+                return std::string();
+              },
+              [](B& b, std::string) { b.Clean(); }),
+      });
+  return table;
 }
 
-bool TXDecalChildrenBehaviour::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "DoCleanOnDestroy")) return DoCleanOnDestroy;
-  return TKRTBehaviour::GetBoolProperty(name);
-}
-
-void TXDecalChildrenBehaviour::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "Add")) {
-    AddDecal(CheckScriptHandle<TXDecal>(value));
-  } else if (SameText(name, "Remove")) {
-    if (TXDecal* decal = CheckScriptHandle<TXDecal>(value)) RemoveDecal(decal);
-  } else if (SameText(name, "Delete")) {
-    DeleteEntry(value);
-  } else if (SameText(name, "RemoveAndDestroy")) {
-    if (TXDecal* decal = CheckScriptHandle<TXDecal>(value)) RemoveAndDestroy(decal);
-  } else if (SameText(name, "DeleteAndDestroy")) {
-    DeleteAndDestroy(value);
-  } else {
-    TKRTBehaviour::SetIntProperty(name, value);
+// Entries by index: "Get[i]" or "Decal[i]" answers the decal's handle (-1
+// without entry), "IndexOf[h]" the index of the decal of handle h; "Name[i]"
+// and "Position[i]" (read also as "Get[i]") its name and offset. Another
+// Integer name reads -1, another string reads empty and another vector
+// leaves the outputs as they are.
+bool TXDecalChildrenBehaviour::SetComputedProperty(std::string_view name, const TPropertyValue& value) {
+  std::string field;
+  const int32_t index = ParseIndexedName(name, field);
+  if (const std::string* text = std::get_if<std::string>(&value); text && SameText(field, "Name")) {
+    if (TXDecalChild* entry = GetEntry(index)) entry->Decal.Get()->Name = *text;
+    return true;
   }
-}
-
-int32_t TXDecalChildrenBehaviour::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "Count") || SameText(name, "GetCount")) return Count();
-  std::string field;
-  const int32_t index = ParseIndexedName(name, field);
-  if (SameText(field, "Get") || SameText(field, "Decal")) {
-    const TXDecalChild* entry = GetEntry(index);
-    return entry ? entry->Decal.Handle() : -1;
+  if (const TVec3f* offset = std::get_if<TVec3f>(&value); offset && SameText(field, "Position")) {
+    if (TXDecalChild* entry = GetEntry(index)) entry->Offset = *offset;
+    return true;
   }
-  // The index of a listed decal named by its handle.
-  if (SameText(field, "IndexOf") && !GetEntry(index))
-    if (TXDecal* decal = CheckScriptHandle<TXDecal>(index)) return IndexOfDecal(decal);
-  return -1;
+  return TKRTBehaviour::SetComputedProperty(name, value);
 }
 
-void TXDecalChildrenBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "AddNewDecal")) {
-    AddNewDecal(value, {0, 0, 0});
-  } else if (SameText(name, "Remove") || SameText(name, "Delete")) {
-    DeleteEntry(IndexOfDecalName(value));
-  } else if (SameText(name, "RemoveAndDestroy") || SameText(name, "DeleteAndDestroy")) {
-    DeleteAndDestroy(IndexOfDecalName(value));
-  } else if (SameText(name, "Clear")) {
-    Clear();
-  } else if (SameText(name, "Clean")) {
-    Clean();
-  } else {
-    std::string field;
-    const int32_t index = ParseIndexedName(name, field);
-    if (!SameText(field, "Name")) return TKRTBehaviour::SetStringProperty(name, value);
-    if (TXDecalChild* entry = GetEntry(index)) entry->Decal.Get()->Name = value;
+bool TXDecalChildrenBehaviour::GetComputedProperty(std::string_view name, TPropertyValue& value) const {
+  std::string field;
+  const int32_t index = ParseIndexedName(name, field);
+  const TXDecalChild* entry = GetEntry(index);
+  if (std::holds_alternative<int32_t>(value)) {
+    value = int32_t(-1);
+    if (SameText(field, "Get") || SameText(field, "Decal")) {
+      if (entry) value = int32_t(entry->Decal.Handle());
+    } else if (SameText(field, "IndexOf") && !entry) {
+      if (TXDecal* decal = CheckScriptHandle<TXDecal>(index)) value = int32_t(IndexOfDecal(decal));
+    }
+    return true;
   }
-}
-
-void TXDecalChildrenBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  text.clear();
-  // "Clear" and "Clean" are commands that answer nothing.
-  auto* self = const_cast<TXDecalChildrenBehaviour*>(this);
-  if (SameText(name, "Clear")) return self->Clear();
-  if (SameText(name, "Clean")) return self->Clean();
-  std::string field;
-  const int32_t index = ParseIndexedName(name, field);
-  if (SameText(field, "Get") || SameText(field, "Name"))
-    if (const TXDecalChild* entry = GetEntry(index)) text = entry->Decal.Get()->Name;
-}
-
-void TXDecalChildrenBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  std::string field;
-  const int32_t index = ParseIndexedName(name, field);
-  if (!SameText(field, "Position")) return TKRTBehaviour::SetVectorProperty(name, x, y, z);
-  if (TXDecalChild* entry = GetEntry(index)) entry->Offset = {x, y, z};
-}
-
-void TXDecalChildrenBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  std::string field;
-  const int32_t index = ParseIndexedName(name, field);
-  if (!SameText(field, "Get") && !SameText(field, "Position")) return;  // the outputs stay as they are
-  if (const TXDecalChild* entry = GetEntry(index)) x = entry->Offset.x, y = entry->Offset.y, z = entry->Offset.z;
+  if (std::holds_alternative<std::string>(value)) {
+    if ((SameText(field, "Get") || SameText(field, "Name")) && entry) value = entry->Decal.Get()->Name;
+    return true;
+  }
+  if (std::holds_alternative<TVec3f>(value)) {
+    if ((SameText(field, "Get") || SameText(field, "Position")) && entry) value = entry->Offset;
+    return true;
+  }
+  return TKRTBehaviour::GetComputedProperty(name, value);
 }
 
 // ---------------------------------------------------------------------------

@@ -86,17 +86,14 @@ class TXDecalChildrenBehaviour : public TKRTBehaviour {
   // Integer values of "Add", "Remove" and "RemoveAndDestroy" are script
   // handles of decals (another handle does nothing); getters answer
   // handles.
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+  ENGINE_PROPERTY_TABLE
 
   // Each decal to the owner's position plus its offset.
   void ProgressFrame(const TKRTProgressTimes& times) override;
+
+ protected:
+  bool SetComputedProperty(std::string_view name, const TPropertyValue& value) override;
+  bool GetComputedProperty(std::string_view name, TPropertyValue& value) const override;
 
  private:
   void DropFreed() const;

@@ -62,16 +62,10 @@ bool TXDelayDestroyBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   return true;
 }
 
-void TXDelayDestroyBehaviour::SetFloatProperty(std::string_view name, float value) {
-  if (SameText(name, "DelayTime"))
-    DelayTime = value;
-  else
-    TKRTBehaviour::SetFloatProperty(name, value);
-}
-
-float TXDelayDestroyBehaviour::GetFloatProperty(std::string_view name) const {
-  if (SameText(name, "DelayTime")) return DelayTime;
-  return TKRTBehaviour::GetFloatProperty(name);
+const TPropertyTable& TXDelayDestroyBehaviour::Properties() {
+  static const TPropertyTableOf<TXDelayDestroyBehaviour> table(
+      TKRTBehaviour::Properties(), {ENGINE_PROPERTY_FIELD(TXDelayDestroyBehaviour, DelayTime)});
+  return table;
 }
 
 void TXDelayDestroyBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
@@ -273,68 +267,79 @@ bool TXDelayDestroyListBehaviour::SaveToParserStruct(TKRTParserStruct* node) con
 // ---------------------------------------------------------------------------
 // Access by name
 
-void TXDelayDestroyListBehaviour::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "CleanOnDestroy"))
-    CleanOnDestroy = value;
-  else
-    TKRTBehaviour::SetBoolProperty(name, value);
+const TPropertyTable& TXDelayDestroyListBehaviour::Properties() {
+  using B = TXDelayDestroyListBehaviour;
+  using P = TPropertyRows<B>;
+  const auto count = [](const B& b) { return b.Count(); };
+  static const TPropertyTableOf<B> table(
+      TKRTBehaviour::Properties(),
+      {
+          ENGINE_PROPERTY_FIELD(B, CleanOnDestroy),
+          P::Int("Add", nullptr, [](B& b, int32_t v) { b.AddEntry(DestroyableObjectOfHandle(v)); }),
+          P::Int("Remove", nullptr,
+                 [](B& b, int32_t v) {
+                   if (TObject* object = DestroyableObjectOfHandle(v)) b.RemoveEntry(object);
+                 }),
+          P::Int("Delete", nullptr, [](B& b, int32_t v) { b.DeleteEntry(v); }),
+          P::Int("RemoveDestroy", nullptr,
+                 [](B& b, int32_t v) {
+                   if (TObject* object = DestroyableObjectOfHandle(v)) b.RemoveDestroyEntry(object);
+                 }),
+          P::Int("DeleteDestroy", nullptr, [](B& b, int32_t v) { b.DeleteDestroyEntry(v); }),
+          // Commands in both directions; reading answers 0.
+          P::Int(
+              "Clear",
+              [](const B& b) {
+                const_cast<B&>(b).Clear();
+                return int32_t(0);
+              },
+              [](B& b, int32_t) { b.Clear(); }),
+          P::Int(
+              "Clean",
+              [](const B& b) {
+                const_cast<B&>(b).Clean();
+                return int32_t(0);
+              },
+              [](B& b, int32_t) { b.Clean(); }),
+          P::Int("Count", count, nullptr),
+          P::Int("GetCount", count, nullptr),
+      });
+  return table;
 }
 
-bool TXDelayDestroyListBehaviour::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "CleanOnDestroy")) return CleanOnDestroy;
-  return TKRTBehaviour::GetBoolProperty(name);
-}
-
-void TXDelayDestroyListBehaviour::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "Add")) {
-    AddEntry(DestroyableObjectOfHandle(value));
-  } else if (SameText(name, "Remove")) {
-    if (TObject* object = DestroyableObjectOfHandle(value)) RemoveEntry(object);
-  } else if (SameText(name, "Delete")) {
-    DeleteEntry(value);
-  } else if (SameText(name, "RemoveDestroy")) {
-    if (TObject* object = DestroyableObjectOfHandle(value)) RemoveDestroyEntry(object);
-  } else if (SameText(name, "DeleteDestroy")) {
-    DeleteDestroyEntry(value);
-  } else if (SameText(name, "Clear")) {
-    Clear();
-  } else if (SameText(name, "Clean")) {
-    Clean();
-  } else {
-    std::string field;
-    const int32_t index = ParseIndexedName(name, field);
-    if (!SameText(field, "Set") && !SameText(field, "Object")) return TKRTBehaviour::SetIntProperty(name, value);
-    TObject* object = DestroyableObjectOfHandle(value);
+// An entry by index: "Set[i]" or "Object[i]" takes an object's handle,
+// "Get[i]" or "Object[i]" answers it; "Set[i]" or "Delay[i]" takes the
+// delay, "Get[i]" or "Delay[i]" answers it.
+bool TXDelayDestroyListBehaviour::SetComputedProperty(std::string_view name, const TPropertyValue& value) {
+  std::string field;
+  const int32_t index = ParseIndexedName(name, field);
+  if (const int32_t* handle = std::get_if<int32_t>(&value);
+      handle && (SameText(field, "Set") || SameText(field, "Object"))) {
+    TObject* object = DestroyableObjectOfHandle(*handle);
     TXDelayDestroyObject* entry = GetEntry(index);
     if (entry && object) entry->Object.Set(object);
+    return true;
   }
+  if (const float* delay = std::get_if<float>(&value); delay && (SameText(field, "Set") || SameText(field, "Delay"))) {
+    if (TXDelayDestroyObject* entry = GetEntry(index)) entry->Delay = *delay;
+    return true;
+  }
+  return TKRTBehaviour::SetComputedProperty(name, value);
 }
 
-int32_t TXDelayDestroyListBehaviour::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "Count") || SameText(name, "GetCount")) return Count();
-  auto* self = const_cast<TXDelayDestroyListBehaviour*>(this);
-  if (SameText(name, "Clear")) return self->Clear(), 0;
-  if (SameText(name, "Clean")) return self->Clean(), 0;
+bool TXDelayDestroyListBehaviour::GetComputedProperty(std::string_view name, TPropertyValue& value) const {
   std::string field;
   const int32_t index = ParseIndexedName(name, field);
-  if (SameText(field, "Get") || SameText(field, "Object"))
-    if (const TXDelayDestroyObject* entry = GetEntry(index)) return entry->Object.Handle();
-  return 0;
-}
-
-void TXDelayDestroyListBehaviour::SetFloatProperty(std::string_view name, float value) {
-  std::string field;
-  const int32_t index = ParseIndexedName(name, field);
-  if (!SameText(field, "Set") && !SameText(field, "Delay")) return TKRTBehaviour::SetFloatProperty(name, value);
-  if (TXDelayDestroyObject* entry = GetEntry(index)) entry->Delay = value;
-}
-
-float TXDelayDestroyListBehaviour::GetFloatProperty(std::string_view name) const {
-  std::string field;
-  const int32_t index = ParseIndexedName(name, field);
-  if (SameText(field, "Get") || SameText(field, "Delay"))
-    if (const TXDelayDestroyObject* entry = GetEntry(index)) return entry->Delay;
-  return 0;
+  const TXDelayDestroyObject* entry = GetEntry(index);
+  if (std::holds_alternative<int32_t>(value) && (SameText(field, "Get") || SameText(field, "Object"))) {
+    if (entry) value = int32_t(entry->Object.Handle());
+    return true;
+  }
+  if (std::holds_alternative<float>(value) && (SameText(field, "Get") || SameText(field, "Delay"))) {
+    if (entry) value = entry->Delay;
+    return true;
+  }
+  return TKRTBehaviour::GetComputedProperty(name, value);
 }
 
 // ---------------------------------------------------------------------------

@@ -32,8 +32,7 @@ class TXDelayDestroyBehaviour : public TKRTBehaviour {
   void LoadItemData(TVirtualReader& reader) override;
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
+  ENGINE_PROPERTY_TABLE
 
   // Counts the delay down in game time; once it has run out the owner is
   // queued for destruction (when a project runs) and the behaviour frees
@@ -93,16 +92,15 @@ class TXDelayDestroyListBehaviour : public TKRTBehaviour {
 
   // Integer values naming objects are script handles of game objects or
   // decals (another handle does nothing); getters answer handles.
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
+  ENGINE_PROPERTY_TABLE
 
   // Counts every delay down in game time, last entry first; an entry that
   // runs out queues its object for destruction and leaves the list.
   void ProgressFrame(const TKRTProgressTimes& times) override;
+
+ protected:
+  bool SetComputedProperty(std::string_view name, const TPropertyValue& value) override;
+  bool GetComputedProperty(std::string_view name, TPropertyValue& value) const override;
 
  private:
   void DropFreed() const;

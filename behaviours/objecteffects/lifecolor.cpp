@@ -404,8 +404,7 @@ const TPropertyTable& TXLifeColorEffect::Properties() {
               FIELD(DeltaSleep),
               FIELD(TexScrollTime),
               FIELD(TexScrollDelta),
-              P::String(
-                  "Name", [](const E& e) { return e.Name(); }, [](E& e, std::string v) { e.SetName(v); }),
+              P::ItemName(),
               FIELD(OnStartReachedState),
               FIELD(OnEndReachedState),
               FIELD(OnChangeReachedState),

@@ -81,15 +81,6 @@ void WriteEnumKey(TKRTParserStruct& node, std::string_view key, E value) {
   node.WriteString(key, EnumToName(value));
 }
 
-// A wave-form or path-mode key and its value name: true when the key is
-// one of them (a name outside the table keeps the value).
-template <class E>
-bool SetEnumByName(std::string_view name, std::string_view key, const std::string& text, E& value) {
-  if (!SameText(name, key)) return false;
-  value = EnumFromName(text, value);
-  return true;
-}
-
 }  // namespace
 
 TXMoveRotateWaveBehaviour::TXMoveRotateWaveBehaviour(TKRTCollection* collection)
@@ -264,135 +255,147 @@ bool TXMoveRotateWaveBehaviour::LoadFromParserStruct(const TKRTParserStruct* nod
 // ---------------------------------------------------------------------------
 // Access by name
 
-void TXMoveRotateWaveBehaviour::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "Enabled")) return void(Enabled = value);
-  if (SameText(name, "ForceMatrixOnDestroy")) return void(ForceMatrixOnDestroy = value);
-  if (SameText(name, "AutoStartNextPath")) return void(AutoStartNextPath = value);
-  const TIndexedKey key(name);
-  if (key.Is("PathsLooped")) {
-    if (TKRTMovementPath* path = Path(key.path)) path->Looped = value;
-  } else if (key.Is("PathsShowPath")) {
-    if (TKRTMovementPath* path = Path(key.path)) path->SetShowPath(value);
-  } else {
-    TKRTMovement::SetBoolProperty(name, value);
-  }
+const TPropertyTable& TXMoveRotateWaveBehaviour::Properties() {
+  using B = TXMoveRotateWaveBehaviour;
+  using P = TPropertyRows<B>;
+#define FIELD(N) ENGINE_PROPERTY_FIELD(B, N)
+#define AXIS_FLOAT(NAME, ARRAY, AXIS) \
+  P::Float(                           \
+      NAME, [](const B& b) { return b.ARRAY[AXIS]; }, [](B& b, float v) { b.ARRAY[AXIS] = v; })
+// A name outside the table keeps the value.
+#define AXIS_WAVE(NAME, AXIS)                                                       \
+  P::String(                                                                        \
+      NAME, [](const B& b) { return std::string(EnumToName(b.WaveSinCos[AXIS])); }, \
+      [](B& b, std::string v) { b.WaveSinCos[AXIS] = EnumFromName(v, b.WaveSinCos[AXIS]); })
+// Steps that answer where they went.
+#define STEP(NAME, DO) \
+  P::Int(              \
+      NAME, [](const B& b) { return int32_t(const_cast<B&>(b).DO()); }, nullptr)
+#define COMMAND(NAME, DO) P::String(NAME, nullptr, [](B& b, std::string) { b.DO(); })
+  static const TPropertyTableOf<B> table(
+      TKRTMovement::Properties(),
+      {
+          FIELD(Enabled),
+          FIELD(ForceMatrixOnDestroy),
+          FIELD(AutoStartNextPath),
+          P::Int(
+              "ActivePathIndex", [](const B& b) { return b.ActivePathIndex(); },
+              [](B& b, int32_t v) { b.SetActivePathIndex(v); }),
+          STEP("NextPath", NextPath),
+          STEP("PrevPath", PrevPath),
+          STEP("FirstPath", FirstPath),
+          STEP("LastPath", LastPath),
+          P::Int(
+              "PathCount", [](const B& b) { return int32_t(b.PathCount()); }, nullptr),
+          FIELD(PitchAngle),
+          FIELD(RollAngle),
+          FIELD(TurnAngle),
+          AXIS_FLOAT("WavingAmpX", WavingAmp, 0),
+          AXIS_FLOAT("WavingAmpY", WavingAmp, 1),
+          AXIS_FLOAT("WavingAmpZ", WavingAmp, 2),
+          AXIS_FLOAT("WavingFreqX", WavingFreq, 0),
+          AXIS_FLOAT("WavingFreqY", WavingFreq, 1),
+          AXIS_FLOAT("WavingFreqZ", WavingFreq, 2),
+          AXIS_FLOAT("WaveTimeX", WaveTime, 0),
+          AXIS_FLOAT("WaveTimeY", WaveTime, 1),
+          AXIS_FLOAT("WaveTimeZ", WaveTime, 2),
+          FIELD(OffsetTime),
+          P::Float("StartPathTravel", nullptr, [](B& b, float v) { b.StartPathTravelAt(v); }),
+          AXIS_WAVE("WaveSinCosX", 0),
+          AXIS_WAVE("WaveSinCosY", 1),
+          AXIS_WAVE("WaveSinCosZ", 2),
+          ENGINE_PROPERTY_ENUM(B, MovementPathPosition),
+          ENGINE_PROPERTY_ENUM(B, MovementPathScale),
+          ENGINE_PROPERTY_ENUM(B, MovementPathRotate),
+          FIELD(OnStatePathTravelStart),
+          FIELD(OnStatePathTravelStop),
+          FIELD(OnStateAllPathTravelledOver),
+          COMMAND("StartPathTravel", StartPathTravel),
+          COMMAND("StopPathTravel", StopPathTravel),
+          COMMAND("AddPath", AddPath),
+          COMMAND("ClearPaths", ClearPaths),
+      });
+#undef FIELD
+#undef AXIS_FLOAT
+#undef AXIS_WAVE
+#undef STEP
+#undef COMMAND
+  return table;
 }
 
-bool TXMoveRotateWaveBehaviour::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "Enabled")) return Enabled;
-  if (SameText(name, "ForceMatrixOnDestroy")) return ForceMatrixOnDestroy;
-  if (SameText(name, "AutoStartNextPath")) return AutoStartNextPath;
-  const TIndexedKey key(name);
-  const TKRTMovementPath* path = Path(key.path);
-  if (key.Is("PathsLooped")) return path && path->Looped;
-  if (key.Is("PathsShowPath")) return path && path->ShowPath();
-  if (key.Is("PathsInTravel")) return path && path->InTravel();
-  return TKRTMovement::GetBoolProperty(name);
-}
-
-void TXMoveRotateWaveBehaviour::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "ActivePathIndex")) return SetActivePathIndex(value);
-  const TIndexedKey key(name);
-  if (key.Is("PathsCurrentNodeIndex")) {
-    if (TKRTMovementPath* path = Path(key.path)) path->SetCurrentNodeIndex(value);
-  } else {
-    TKRTMovement::SetIntProperty(name, value);
-  }
-}
-
-int32_t TXMoveRotateWaveBehaviour::GetIntProperty(std::string_view name) const {
-  auto* self = const_cast<TXMoveRotateWaveBehaviour*>(this);
-  if (SameText(name, "NextPath")) return self->NextPath();
-  if (SameText(name, "PrevPath")) return self->PrevPath();
-  if (SameText(name, "FirstPath")) return self->FirstPath();
-  if (SameText(name, "LastPath")) return self->LastPath();
-  if (SameText(name, "PathCount")) return PathCount();
-  if (SameText(name, "ActivePathIndex")) return ActivePathIndex();
+bool TXMoveRotateWaveBehaviour::SetComputedProperty(std::string_view name, const TPropertyValue& value) {
   const TIndexedKey key(name);
   TKRTMovementPath* path = Path(key.path);
-  if (key.Is("PathsCurrentNodeIndex")) return path ? path->CurrentNodeIndex() : 0;
-  if (key.Is("PathsNodeCount")) return path ? path->NodeCount() : 0;
-  if (key.Is("PathsPrevNode")) return path ? path->PrevNode() : 0;
-  if (key.Is("PathsNextNode")) return path ? path->NextNode() : 0;
-  return TKRTMovement::GetIntProperty(name);
-}
-
-void TXMoveRotateWaveBehaviour::SetFloatProperty(std::string_view name, float value) {
-  if (float* field = FloatField(name)) return void(*field = value);
-  if (SameText(name, "StartPathTravel")) return StartPathTravelAt(value);
-  const TIndexedKey key(name);
-  if (key.Is("StartTime")) {
-    if (TKRTMovementPath* path = Path(key.path)) path->StartTime = value;
-  } else if (const int v = NodeValueOfKey(key.field); v >= 0) {
-    TKRTMovementPath* path = Path(key.path);
-    if (TKRTPathNode* node = path ? path->Node(key.node) : nullptr) SetNodeValue(*node, v, value);
-  } else {
-    TKRTMovement::SetFloatProperty(name, value);
+  if (const bool* b = std::get_if<bool>(&value)) {
+    if (key.Is("PathsLooped")) {
+      if (path) path->Looped = *b;
+      return true;
+    }
+    if (key.Is("PathsShowPath")) {
+      if (path) path->SetShowPath(*b);
+      return true;
+    }
+  } else if (const int32_t* i = std::get_if<int32_t>(&value)) {
+    if (key.Is("PathsCurrentNodeIndex")) {
+      if (path) path->SetCurrentNodeIndex(*i);
+      return true;
+    }
+  } else if (const float* f = std::get_if<float>(&value)) {
+    if (key.Is("StartTime")) {
+      if (path) path->StartTime = *f;
+      return true;
+    }
+    if (const int v = NodeValueOfKey(key.field); v >= 0) {
+      if (TKRTPathNode* node = path ? path->Node(key.node) : nullptr) SetNodeValue(*node, v, *f);
+      return true;
+    }
+  } else if (const std::string* s = std::get_if<std::string>(&value)) {
+    if (key.Is("DeletePath")) {
+      // Bare, the key deletes the active path; with an index that path.
+      DeletePath(key.indexed ? key.path : ActivePathIndex());
+    } else if (key.Is("PathsName")) {
+      if (path) path->Name = *s;
+    } else if (key.Is("PathsPathSplineMode")) {
+      if (path) path->SetPathSplineMode(EnumFromName(*s, path->PathSplineMode()));
+    } else if (key.Is("PathsAddNode")) {
+      if (path) path->AddNode();
+    } else if (key.Is("PathsClearNodes")) {
+      if (path) path->ClearNodes();
+    } else if (key.Is("PathsDeleteNode")) {
+      if (path) path->DeleteNode(key.node);
+    } else {
+      return TKRTMovement::SetComputedProperty(name, value);
+    }
+    return true;
   }
+  return TKRTMovement::SetComputedProperty(name, value);
 }
 
-float TXMoveRotateWaveBehaviour::GetFloatProperty(std::string_view name) const {
-  if (const float* field = const_cast<TXMoveRotateWaveBehaviour*>(this)->FloatField(name)) return *field;
-  const TIndexedKey key(name);
-  const TKRTMovementPath* path = Path(key.path);
-  if (key.Is("StartTime")) return path ? float(path->StartTime) : 0;
-  if (key.Is("EstimateTime")) return path ? float(path->EstimateTime()) : 0;
-  if (const int v = NodeValueOfKey(key.field); v >= 0) {
-    const TKRTPathNode* node = path ? path->Node(key.node) : nullptr;
-    return node ? NodeValue(*node, v) : 0;
-  }
-  return TKRTMovement::GetFloatProperty(name);
-}
-
-void TXMoveRotateWaveBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  for (int axis = 0; axis < 3; ++axis)
-    if (SetEnumByName(name, kWaveKeys[axis], value, WaveSinCos[axis])) return;
-  if (SetEnumByName(name, "MovementPathPosition", value, MovementPathPosition) ||
-      SetEnumByName(name, "MovementPathScale", value, MovementPathScale) ||
-      SetEnumByName(name, "MovementPathRotate", value, MovementPathRotate))
-    return;
-  if (SameText(name, "OnStatePathTravelStart")) return void(OnStatePathTravelStart = value);
-  if (SameText(name, "OnStatePathTravelStop")) return void(OnStatePathTravelStop = value);
-  if (SameText(name, "OnStateAllPathTravelledOver")) return void(OnStateAllPathTravelledOver = value);
-  if (SameText(name, "StartPathTravel")) return StartPathTravel();
-  if (SameText(name, "StopPathTravel")) return StopPathTravel();
-  if (SameText(name, "AddPath")) return void(AddPath());
-  if (SameText(name, "ClearPaths")) return ClearPaths();
+bool TXMoveRotateWaveBehaviour::GetComputedProperty(std::string_view name, TPropertyValue& value) const {
   const TIndexedKey key(name);
   TKRTMovementPath* path = Path(key.path);
-  if (key.Is("DeletePath")) {
-    // Bare, the key deletes the active path; with an index that path.
-    DeletePath(key.indexed ? key.path : ActivePathIndex());
-  } else if (key.Is("PathsName")) {
-    if (path) path->Name = value;
-  } else if (key.Is("PathsPathSplineMode")) {
-    if (path) path->SetPathSplineMode(EnumFromName(value, path->PathSplineMode()));
-  } else if (key.Is("PathsAddNode")) {
-    if (path) path->AddNode();
-  } else if (key.Is("PathsClearNodes")) {
-    if (path) path->ClearNodes();
-  } else if (key.Is("PathsDeleteNode")) {
-    if (path) path->DeleteNode(key.node);
-  } else {
-    TKRTMovement::SetStringProperty(name, value);
+  if (std::holds_alternative<bool>(value)) {
+    if (key.Is("PathsLooped")) return value = path && path->Looped, true;
+    if (key.Is("PathsShowPath")) return value = path && path->ShowPath(), true;
+    if (key.Is("PathsInTravel")) return value = path && path->InTravel(), true;
+  } else if (std::holds_alternative<int32_t>(value)) {
+    if (key.Is("PathsCurrentNodeIndex")) return value = int32_t(path ? path->CurrentNodeIndex() : 0), true;
+    if (key.Is("PathsNodeCount")) return value = int32_t(path ? path->NodeCount() : 0), true;
+    if (key.Is("PathsPrevNode")) return value = int32_t(path ? path->PrevNode() : 0), true;
+    if (key.Is("PathsNextNode")) return value = int32_t(path ? path->NextNode() : 0), true;
+  } else if (std::holds_alternative<float>(value)) {
+    if (key.Is("StartTime")) return value = path ? float(path->StartTime) : 0.0f, true;
+    if (key.Is("EstimateTime")) return value = path ? float(path->EstimateTime()) : 0.0f, true;
+    if (const int v = NodeValueOfKey(key.field); v >= 0) {
+      const TKRTPathNode* node = path ? path->Node(key.node) : nullptr;
+      return value = node ? NodeValue(*node, v) : 0.0f, true;
+    }
+  } else if (std::holds_alternative<std::string>(value)) {
+    if (key.Is("PathsName")) return value = path ? path->Name : std::string(), true;
+    if (key.Is("PathsPathSplineMode"))
+      return value = path ? std::string(EnumToName(path->PathSplineMode())) : std::string(), true;
   }
-}
-
-void TXMoveRotateWaveBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  for (int axis = 0; axis < 3; ++axis)
-    if (SameText(name, kWaveKeys[axis])) return void(text = EnumToName(WaveSinCos[axis]));
-  if (SameText(name, "MovementPathPosition")) return void(text = EnumToName(MovementPathPosition));
-  if (SameText(name, "MovementPathScale")) return void(text = EnumToName(MovementPathScale));
-  if (SameText(name, "MovementPathRotate")) return void(text = EnumToName(MovementPathRotate));
-  if (SameText(name, "OnStatePathTravelStart")) return void(text = OnStatePathTravelStart);
-  if (SameText(name, "OnStatePathTravelStop")) return void(text = OnStatePathTravelStop);
-  if (SameText(name, "OnStateAllPathTravelledOver")) return void(text = OnStateAllPathTravelledOver);
-  const TIndexedKey key(name);
-  const TKRTMovementPath* path = Path(key.path);
-  if (key.Is("PathsName")) return void(text = path ? path->Name : std::string());
-  if (key.Is("PathsPathSplineMode"))
-    return void(text = path ? std::string(EnumToName(path->PathSplineMode())) : std::string());
-  TKRTMovement::GetStringProperty(name, text);
+  return TKRTMovement::GetComputedProperty(name, value);
 }
 
 // ---------------------------------------------------------------------------

@@ -58,23 +58,20 @@ class TXMoveRotateWaveBehaviour : public TKRTMovement {
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
-  // Keys of paths take the path index, keys of nodes the path and node
-  // index: "PathsLooped[1]", "PathsNodesX[0,2]"; an index outside the
-  // lists makes the key do nothing.
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  // "NextPath", "PrevPath", "FirstPath", "LastPath", "PathsPrevNode" and
-  // "PathsNextNode" step as they answer.
-  int32_t GetIntProperty(std::string_view name) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
+  // Settings and commands by name. "NextPath", "PrevPath", "FirstPath",
+  // "LastPath", "PathsPrevNode" and "PathsNextNode" step as they answer.
+  ENGINE_PROPERTY_TABLE
 
   // Travel, turn and wave at the frame's clock time; nothing unless
   // Enabled.
   void ProgressFrame(const TKRTProgressTimes& times) override;
+
+ protected:
+  // Keys of paths take the path index, keys of nodes the path and node
+  // index: "PathsLooped[1]", "PathsNodesX[0,2]"; an index outside the
+  // lists makes the key do nothing.
+  bool SetComputedProperty(std::string_view name, const TPropertyValue& value) override;
+  bool GetComputedProperty(std::string_view name, TPropertyValue& value) const override;
 
  private:
   float* FloatField(std::string_view name);

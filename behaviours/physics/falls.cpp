@@ -164,90 +164,38 @@ bool TXPhysicalFallBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   return true;
 }
 
-void TXPhysicalFallBehaviour::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "Rotate"))
-    Rotate = value;
-  else if (SameText(name, "Enabled"))
-    SetEnabled(value);
-  else if (SameText(name, "FreeWhenDone"))
-    FreeWhenDone = value;
-  else
-    TKRTBehaviour::SetBoolProperty(name, value);
-}
-
-bool TXPhysicalFallBehaviour::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "Rotate")) return Rotate;
-  if (SameText(name, "Enabled")) return enabled_;
-  if (SameText(name, "FreeWhenDone")) return FreeWhenDone;
-  return TKRTBehaviour::GetBoolProperty(name);
-}
-
-void TXPhysicalFallBehaviour::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "VSpeedSign"))
-    VSpeedSign = value;
-  else if (SameText(name, "HSign"))
-    HSign = value;
-  else
-    TKRTBehaviour::SetIntProperty(name, value);
-}
-
-int32_t TXPhysicalFallBehaviour::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "VSpeedSign")) return VSpeedSign;
-  if (SameText(name, "HSign")) return HSign;
-  return TKRTBehaviour::GetIntProperty(name);
-}
-
-float* TXPhysicalFallBehaviour::FloatField(std::string_view name) {
-  static constexpr TFloatKey keys[] = {
-      {"Speed", &TXPhysicalFallBehaviour::Speed},           {"Deceleration", &TXPhysicalFallBehaviour::Deceleration},
-      {"VSpeed", &TXPhysicalFallBehaviour::VSpeed},         {"VDeceleration", &TXPhysicalFallBehaviour::VDeceleration},
-      {"Height", &TXPhysicalFallBehaviour::Height},         {"Gravity", &TXPhysicalFallBehaviour::Gravity},
-      {"EnergyLoss", &TXPhysicalFallBehaviour::EnergyLoss}, {"RotationSpeed", &TXPhysicalFallBehaviour::RotationSpeed},
-      {"Radius", &TXPhysicalFallBehaviour::Radius}};
-  for (const TFloatKey& key : keys)
-    if (SameText(name, key.name)) return &(this->*key.field);
-  return nullptr;
-}
-
-void TXPhysicalFallBehaviour::SetFloatProperty(std::string_view name, float value) {
-  if (SameText(name, "ProgressDeltaTime"))
-    SetProgressDeltaTime(value);
-  else if (float* field = FloatField(name))
-    *field = value;
-  else
-    TKRTBehaviour::SetFloatProperty(name, value);
-}
-
-float TXPhysicalFallBehaviour::GetFloatProperty(std::string_view name) const {
-  if (SameText(name, "ProgressDeltaTime")) return progressDeltaTime_;
-  if (const float* field = const_cast<TXPhysicalFallBehaviour*>(this)->FloatField(name)) return *field;
-  return TKRTBehaviour::GetFloatProperty(name);
-}
-
-void TXPhysicalFallBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "Name"))
-    SetName(value);
-  else
-    TKRTBehaviour::SetStringProperty(name, value);
-}
-
-void TXPhysicalFallBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "Name"))
-    text = Name();
-  else
-    TKRTBehaviour::GetStringProperty(name, text);
-}
-
-void TXPhysicalFallBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (SameText(name, "Direction"))
-    Direction = Normalized({x, y, z});
-  else
-    TKRTBehaviour::SetVectorProperty(name, x, y, z);
-}
-
-void TXPhysicalFallBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  if (!SameText(name, "Direction")) return TKRTBehaviour::GetVectorProperty(name, x, y, z);
-  x = Direction.x, y = Direction.y, z = Direction.z;
+const TPropertyTable& TXPhysicalFallBehaviour::Properties() {
+  using B = TXPhysicalFallBehaviour;
+  using P = TPropertyRows<B>;
+#define FIELD(N) ENGINE_PROPERTY_FIELD(B, N)
+  static const TPropertyTableOf<B> table(
+      TKRTBehaviour::Properties(),
+      {
+          FIELD(Rotate),
+          P::Bool(
+              "Enabled", [](const B& b) { return b.enabled_; }, [](B& b, bool v) { b.SetEnabled(v); }),
+          FIELD(FreeWhenDone),
+          FIELD(VSpeedSign),
+          FIELD(HSign),
+          P::Float(
+              "ProgressDeltaTime", [](const B& b) { return b.progressDeltaTime_; },
+              [](B& b, float v) { b.SetProgressDeltaTime(v); }),
+          FIELD(Speed),
+          FIELD(Deceleration),
+          FIELD(VSpeed),
+          FIELD(VDeceleration),
+          FIELD(Height),
+          FIELD(Gravity),
+          FIELD(EnergyLoss),
+          FIELD(RotationSpeed),
+          FIELD(Radius),
+          P::ItemName(),
+          // Stored normalized.
+          P::Vector(
+              "Direction", [](const B& b) { return b.Direction; }, [](B& b, TVec3f v) { b.Direction = Normalized(v); }),
+      });
+#undef FIELD
+  return table;
 }
 
 bool TXPhysicalFallBehaviour::Accumulate(const TKRTProgressTimes& times) {
@@ -390,88 +338,45 @@ bool TXThrowBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   return true;
 }
 
-void TXThrowBehaviour::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "Fallen"))
-    Fallen = value;
-  else if (SameText(name, "IsThrown"))
-    IsThrown = value;
-  else
-    TXPhysicalFallBehaviour::SetBoolProperty(name, value);
+const TPropertyTable& TXThrowBehaviour::Properties() {
+  using B = TXThrowBehaviour;
+  using P = TPropertyRows<B>;
+#define FIELD(N) ENGINE_PROPERTY_FIELD(B, N)
+  static const TPropertyTableOf<B> table(
+      TXPhysicalFallBehaviour::Properties(),
+      {
+          FIELD(Fallen),
+          FIELD(IsThrown),
+          P::Float(
+              "HEnergy", [](const B& b) { return b.HSpeed * b.HSpeed / 2; }, nullptr),
+          P::Float(
+              "VEnergy", [](const B& b) { return b.VSpeed * b.VSpeed / 2; }, nullptr),
+          FIELD(HSpeed),
+          FIELD(HDeceleration),
+          FIELD(OnceEnergyLoss),
+          FIELD(DecFactor),
+          FIELD(OnTerrainCollideEvent),
+          FIELD(OnStopEvent),
+          FIELD(TargetPosition),
+          // As given: the aiming sets it whole (the fall normalizes it).
+          P::Vector(
+              "Direction", [](const B& b) { return b.Direction; }, [](B& b, TVec3f v) { b.Direction = v; }),
+      });
+#undef FIELD
+  return table;
 }
 
-bool TXThrowBehaviour::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "Fallen")) return Fallen;
-  if (SameText(name, "IsThrown")) return IsThrown;
-  return TXPhysicalFallBehaviour::GetBoolProperty(name);
-}
-
-void TXThrowBehaviour::SetFloatProperty(std::string_view name, float value) {
-  if (SameText(name, "HSpeed"))
-    HSpeed = value;
-  else if (SameText(name, "HDeceleration"))
-    HDeceleration = value;
-  else if (SameText(name, "OnceEnergyLoss"))
-    OnceEnergyLoss = value;
-  else if (SameText(name, "DecFactor"))
-    DecFactor = value;
-  else
-    TXPhysicalFallBehaviour::SetFloatProperty(name, value);
-}
-
-float TXThrowBehaviour::GetFloatProperty(std::string_view name) const {
-  if (SameText(name, "HEnergy")) return HSpeed * HSpeed / 2;
-  if (SameText(name, "VEnergy")) return VSpeed * VSpeed / 2;
-  if (SameText(name, "HSpeed")) return HSpeed;
-  if (SameText(name, "HDeceleration")) return HDeceleration;
-  if (SameText(name, "OnceEnergyLoss")) return OnceEnergyLoss;
-  if (SameText(name, "DecFactor")) return DecFactor;
-  return TXPhysicalFallBehaviour::GetFloatProperty(name);
-}
-
-void TXThrowBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "OnTerrainCollideEvent"))
-    OnTerrainCollideEvent = value;
-  else if (SameText(name, "OnStopEvent"))
-    OnStopEvent = value;
-  else
-    TXPhysicalFallBehaviour::SetStringProperty(name, value);
-}
-
-void TXThrowBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "OnTerrainCollideEvent"))
-    text = OnTerrainCollideEvent;
-  else if (SameText(name, "OnStopEvent"))
-    text = OnStopEvent;
-  else
-    TXPhysicalFallBehaviour::GetStringProperty(name, text);
-}
-
-void TXThrowBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (SameText(name, "TargetPosition"))
-    TargetPosition = {x, y, z};
-  else if (SameText(name, "Direction"))
-    Direction = {x, y, z};  // as given: the aiming sets it whole
-  else
-    TXPhysicalFallBehaviour::SetVectorProperty(name, x, y, z);
-}
-
-void TXThrowBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  if (SameText(name, "TargetPosition")) {
-    x = TargetPosition.x, y = TargetPosition.y, z = TargetPosition.z;
-    return;
-  }
-  TXPhysicalFallBehaviour::GetVectorProperty(name, x, y, z);
-}
-
-void TXThrowBehaviour::GetColorProperty(std::string_view name, float& x, float& y, float& z, float& w) const {
-  const TVec3f* v = SameText(name, "Direction")        ? &Direction
+// "Direction" and "TargetPosition" read as colours too: x, y, z, the fourth
+// as the caller had it.
+bool TXThrowBehaviour::GetComputedProperty(std::string_view name, TPropertyValue& value) const {
+  TVector4f* color = std::get_if<TVector4f>(&value);
+  const TVec3f* v = !color                             ? nullptr
+                    : SameText(name, "Direction")      ? &Direction
                     : SameText(name, "TargetPosition") ? &TargetPosition
                                                        : nullptr;
-  if (!v) {
-    x = y = z = w = 0;
-    return;
-  }
-  x = v->x, y = v->y, z = v->z;  // the fourth stays as it was
+  if (!v) return TXPhysicalFallBehaviour::GetComputedProperty(name, value);
+  color->SetXYZ(*v);
+  return true;
 }
 
 void TXThrowBehaviour::CalcDirection() {
@@ -652,48 +557,16 @@ bool TXThrowUpBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   return true;
 }
 
-void TXThrowUpBehaviour::SetFloatProperty(std::string_view name, float value) {
-  if (SameText(name, "SpeedFactor"))
-    SpeedFactor = value;
-  else if (SameText(name, "Time"))
-    Time = value;
-  else
-    TKRTBehaviour::SetFloatProperty(name, value);
-}
-
-float TXThrowUpBehaviour::GetFloatProperty(std::string_view name) const {
-  if (SameText(name, "SpeedFactor")) return SpeedFactor;
-  if (SameText(name, "Time")) return Time;
-  return TKRTBehaviour::GetFloatProperty(name);
-}
-
-void TXThrowUpBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "Name"))
-    SetName(value);
-  else
-    TKRTBehaviour::SetStringProperty(name, value);
-}
-
-void TXThrowUpBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "Name"))
-    text = Name();
-  else
-    TKRTBehaviour::GetStringProperty(name, text);
-}
-
-void TXThrowUpBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (SameText(name, "Velocity"))
-    Velocity = {x, y, z};
-  else if (SameText(name, "Gravity"))
-    Gravity = {x, y, z};
-  else
-    TKRTBehaviour::SetVectorProperty(name, x, y, z);
-}
-
-void TXThrowUpBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  const TVec3f* v = SameText(name, "Velocity") ? &Velocity : SameText(name, "Gravity") ? &Gravity : nullptr;
-  if (!v) return TKRTBehaviour::GetVectorProperty(name, x, y, z);
-  x = v->x, y = v->y, z = v->z;
+const TPropertyTable& TXThrowUpBehaviour::Properties() {
+  using B = TXThrowUpBehaviour;
+  static const TPropertyTableOf<B> table(TKRTBehaviour::Properties(), {
+                                                                          ENGINE_PROPERTY_FIELD(B, SpeedFactor),
+                                                                          ENGINE_PROPERTY_FIELD(B, Time),
+                                                                          TPropertyRows<B>::ItemName(),
+                                                                          ENGINE_PROPERTY_FIELD(B, Velocity),
+                                                                          ENGINE_PROPERTY_FIELD(B, Gravity),
+                                                                      });
+  return table;
 }
 
 void TXThrowUpBehaviour::ProgressFrame(const TKRTProgressTimes& times) {

@@ -68,16 +68,7 @@ class TXPhysicalFallBehaviour : public TKRTBehaviour {
   void LoadItemData(TVirtualReader& reader) override;
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+  ENGINE_PROPERTY_TABLE
 
   void ProgressFrame(const TKRTProgressTimes& times) override;
 
@@ -88,7 +79,6 @@ class TXPhysicalFallBehaviour : public TKRTBehaviour {
   // The owner's Direction and Up turned about Direction x (0, 1, 0) by
   // angle radians.
   static void Tumble(TXGameObject& owner, const TVec3f& direction, float angle);
-  float* FloatField(std::string_view name);
 
   float progressDeltaTime_ = 0.01f;
   bool enabled_ = true;
@@ -124,15 +114,7 @@ class TXThrowBehaviour : public TXPhysicalFallBehaviour {
   void LoadItemData(TVirtualReader& reader) override;
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
-  void GetColorProperty(std::string_view name, float& x, float& y, float& z, float& w) const override;
+  ENGINE_PROPERTY_TABLE
 
   // Aims at TargetPosition with the launch speed Speed: the lowest whole
   // degree from -90 up whose arc passes above the target at its distance,
@@ -143,6 +125,9 @@ class TXThrowBehaviour : public TXPhysicalFallBehaviour {
   void SetupSpeed();
 
   void ProgressFrame(const TKRTProgressTimes& times) override;
+
+ protected:
+  bool GetComputedProperty(std::string_view name, TPropertyValue& value) const override;
 };
 
 // ---------------------------------------------------------------------------
@@ -167,12 +152,7 @@ class TXThrowUpBehaviour : public TKRTBehaviour {
   void LoadItemData(TVirtualReader& reader) override;
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
+  ENGINE_PROPERTY_TABLE
 
   void ProgressFrame(const TKRTProgressTimes& times) override;
 };

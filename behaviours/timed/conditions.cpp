@@ -481,65 +481,63 @@ bool TXConditionMachineBehaviour::SaveToParserStruct(TKRTParserStruct* node) con
   return true;
 }
 
-void TXConditionMachineBehaviour::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "Enabled"))
-    Enabled = value;
+const TPropertyTable& TXConditionMachineBehaviour::Properties() {
+  using B = TXConditionMachineBehaviour;
+  using P = TPropertyRows<B>;
+  // A handle of anything but a state machine clears the custom machine.
+  const auto machine = [](const B& b) { return ScriptHandleOf(b.Machine()); };
+  const auto setMachine = [](B& b, int32_t v) { b.customMachine_.Set(CheckScriptHandle<TXStateMachine>(v)); };
+  static const TPropertyTableOf<B> table(
+      TKRTBehaviour::Properties(),
+      {
+          ENGINE_PROPERTY_FIELD(B, Enabled),
+          P::Bool(
+              "Evaluate", [](const B& b) { return b.Evaluate(); }, nullptr),
+          P::Int("CustomMachine", machine, setMachine),
+          P::Int("StateMachine", machine, setMachine),
+          ENGINE_PROPERTY_FIELD(B, StateIndex),
+          ENGINE_PROPERTY_FIELD(B, Interval),
+          P::Float(
+              "DeltaTime", [](const B& b) { return b.Timer.Accumulator; },
+              [](B& b, float v) { b.Timer.Accumulator = v; }),
+          P::Float(
+              "ProgressLastTime", [](const B& b) { return float(b.Timer.LastProgressTime); },
+              [](B& b, float v) { b.Timer.LastProgressTime = v; }),
+          P::String(
+              "StateName", [](const B& b) { return b.GetStateName(); }, [](B& b, std::string v) { b.SetStateName(v); }),
+      });
+  return table;
+}
+
+// Every other name of the four kinds the list knows is the condition list's.
+bool TXConditionMachineBehaviour::SetComputedProperty(std::string_view name, const TPropertyValue& value) {
+  TXCondBehavList& list = *conditions_;
+  if (const bool* b = std::get_if<bool>(&value))
+    list.SetBoolProperty(name, *b);
+  else if (const int32_t* i = std::get_if<int32_t>(&value))
+    list.SetIntProperty(name, *i);
+  else if (const float* f = std::get_if<float>(&value))
+    list.SetFloatProperty(name, *f);
+  else if (const std::string* s = std::get_if<std::string>(&value))
+    list.SetStringProperty(name, *s);
   else
-    conditions_->SetBoolProperty(name, value);
+    return TKRTBehaviour::SetComputedProperty(name, value);
+  return true;
 }
 
-bool TXConditionMachineBehaviour::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "Enabled")) return Enabled;
-  if (SameText(name, "Evaluate")) return Evaluate();
-  return conditions_->GetBoolProperty(name);
-}
-
-void TXConditionMachineBehaviour::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "CustomMachine") || SameText(name, "StateMachine"))
-    // A handle of anything but a state machine clears the custom machine.
-    customMachine_.Set(CheckScriptHandle<TXStateMachine>(value));
-  else if (SameText(name, "StateIndex"))
-    StateIndex = value;
-  else if (SameText(name, "Interval"))
-    Interval = value;
+bool TXConditionMachineBehaviour::GetComputedProperty(std::string_view name, TPropertyValue& value) const {
+  TXCondBehavList& list = *conditions_;
+  if (std::holds_alternative<bool>(value))
+    value = list.GetBoolProperty(name);
+  else if (std::holds_alternative<int32_t>(value))
+    value = list.GetIntProperty(name);
+  else if (std::holds_alternative<float>(value))
+    value = list.GetFloatProperty(name);
+  else if (std::holds_alternative<std::string>(value))
+    value = list.GetStringProperty(name);
   else
-    conditions_->SetIntProperty(name, value);
-}
-
-int32_t TXConditionMachineBehaviour::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "CustomMachine") || SameText(name, "StateMachine")) return ScriptHandleOf(Machine());
-  if (SameText(name, "StateIndex")) return StateIndex;
-  if (SameText(name, "Interval")) return Interval;
-  return conditions_->GetIntProperty(name);
-}
-
-void TXConditionMachineBehaviour::SetFloatProperty(std::string_view name, float value) {
-  if (SameText(name, "DeltaTime"))
-    Timer.Accumulator = value;
-  else if (SameText(name, "ProgressLastTime"))
-    Timer.LastProgressTime = value;
-  else
-    conditions_->SetFloatProperty(name, value);
-}
-
-float TXConditionMachineBehaviour::GetFloatProperty(std::string_view name) const {
-  if (SameText(name, "DeltaTime")) return Timer.Accumulator;
-  if (SameText(name, "ProgressLastTime")) return float(Timer.LastProgressTime);
-  return conditions_->GetFloatProperty(name);
-}
-
-void TXConditionMachineBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "StateName"))
-    SetStateName(value);
-  else
-    conditions_->SetStringProperty(name, value);
-}
-
-void TXConditionMachineBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "StateName"))
-    text = GetStateName();
-  else
-    text = conditions_->GetStringProperty(name);
+    return TKRTBehaviour::GetComputedProperty(name, value);
+  return true;
 }
 
 void TXConditionMachineBehaviour::ProgressFrame(const TKRTProgressTimes& times) {

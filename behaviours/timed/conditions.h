@@ -176,19 +176,16 @@ class TXConditionMachineBehaviour : public TKRTBehaviour {
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  int32_t GetIntProperty(std::string_view name) const override;
-  void SetFloatProperty(std::string_view name, float value) override;
-  float GetFloatProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
+  ENGINE_PROPERTY_TABLE
 
   // At its interval, with a machine, Interval >= 1, Enabled and a state of
   // the machine selected: when the conditions hold, the state runs at once
   // (no record gate) with the owner as the machine's owner object.
   void ProgressFrame(const TKRTProgressTimes& times) override;
+
+ protected:
+  bool SetComputedProperty(std::string_view name, const TPropertyValue& value) override;
+  bool GetComputedProperty(std::string_view name, TPropertyValue& value) const override;
 
  private:
   TXCheckedRef<TXStateMachine> customMachine_;

@@ -170,70 +170,38 @@ bool TXMiniMapPrimitiveBehaviour::SaveToParserStruct(TKRTParserStruct* node) con
   return true;
 }
 
-void TXMiniMapPrimitiveBehaviour::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "Enabled"))
-    Enabled = value;
-  else if (SameText(name, "AutoDestroy"))
-    AutoDestroy = value;
-  else if (SameText(name, "UpdateDirection"))
-    UpdateDirection = value;
-  else if (SameText(name, "UseCustomDir"))
-    UseCustomDir = value;
-  else
-    TKRTBehaviour::SetBoolProperty(name, value);
-}
-
-bool TXMiniMapPrimitiveBehaviour::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "Enabled")) return Enabled;
-  if (SameText(name, "AutoDestroy")) return AutoDestroy;
-  if (SameText(name, "UpdateDirection")) return UpdateDirection;
-  if (SameText(name, "UseCustomDir")) return UseCustomDir;
-  return TKRTBehaviour::GetBoolProperty(name);
-}
-
-void TXMiniMapPrimitiveBehaviour::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "Interval"))
-    Interval = value;
-  else if (SameText(name, "PrimitiveIndex"))
-    SetPrimitiveIndex(value);
-  else
-    TKRTBehaviour::SetIntProperty(name, value);
-}
-
-int32_t TXMiniMapPrimitiveBehaviour::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "Interval")) return Interval;
-  if (SameText(name, "PrimitiveIndex")) return primitiveIndex_;
-  return TKRTBehaviour::GetIntProperty(name);
-}
-
-void TXMiniMapPrimitiveBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  if (SameText(name, "MMPrimitiveItemName") || SameText(name, "Name"))
-    SetTemplateName(value);
-  else if (SameText(name, "ReleasePrimitive") || SameText(name, "Release"))
-    ReleaseMarker();
-  else if (SameText(name, "GetOrCreatePrimitive") || SameText(name, "GetOrCreate"))
-    value.empty() ? GetOrCreateMarkerForTemplate() : GetOrCreateMarker(value);
-  else
-    TKRTBehaviour::SetStringProperty(name, value);
-}
-
-void TXMiniMapPrimitiveBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "MMPrimitiveItemName") || SameText(name, "Name"))
-    text = TemplateName();
-  else
-    TKRTBehaviour::GetStringProperty(name, text);
-}
-
-void TXMiniMapPrimitiveBehaviour::SetVectorProperty(std::string_view name, float x, float y, float z) {
-  if (SameText(name, "CustomDir"))
-    CustomDir = {x, y, z};
-  else
-    TKRTBehaviour::SetVectorProperty(name, x, y, z);
-}
-
-void TXMiniMapPrimitiveBehaviour::GetVectorProperty(std::string_view name, float& x, float& y, float& z) const {
-  if (!SameText(name, "CustomDir")) return TKRTBehaviour::GetVectorProperty(name, x, y, z);
-  x = CustomDir.x, y = CustomDir.y, z = CustomDir.z;
+const TPropertyTable& TXMiniMapPrimitiveBehaviour::Properties() {
+  using B = TXMiniMapPrimitiveBehaviour;
+  using P = TPropertyRows<B>;
+  const auto templateName = [](const B& b) { return std::string(b.TemplateName()); };
+  const auto setTemplateName = [](B& b, std::string v) { b.SetTemplateName(v); };
+  const auto release = [](B& b, std::string) { b.ReleaseMarker(); };
+  const auto getOrCreate = [](B& b, std::string v) {
+    if (v.empty())
+      b.GetOrCreateMarkerForTemplate();
+    else
+      b.GetOrCreateMarker(v);
+  };
+  static const TPropertyTableOf<B> table(TKRTBehaviour::Properties(),
+                                         {
+                                             ENGINE_PROPERTY_FIELD(B, Enabled),
+                                             ENGINE_PROPERTY_FIELD(B, AutoDestroy),
+                                             ENGINE_PROPERTY_FIELD(B, UpdateDirection),
+                                             ENGINE_PROPERTY_FIELD(B, UseCustomDir),
+                                             ENGINE_PROPERTY_FIELD(B, Interval),
+                                             P::Int(
+                                                 "PrimitiveIndex", [](const B& b) { return b.primitiveIndex_; },
+                                                 [](B& b, int32_t v) { b.SetPrimitiveIndex(v); }),
+                                             // Two names each.
+                                             P::String("MMPrimitiveItemName", templateName, setTemplateName),
+                                             P::String("Name", templateName, setTemplateName),
+                                             P::String("ReleasePrimitive", nullptr, release),
+                                             P::String("Release", nullptr, release),
+                                             P::String("GetOrCreatePrimitive", nullptr, getOrCreate),
+                                             P::String("GetOrCreate", nullptr, getOrCreate),
+                                             ENGINE_PROPERTY_FIELD(B, CustomDir),
+                                         });
+  return table;
 }
 
 void TXMiniMapPrimitiveBehaviour::ProgressFrame(const TKRTProgressTimes& times) {

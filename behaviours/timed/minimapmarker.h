@@ -66,16 +66,9 @@ class TXMiniMapPrimitiveBehaviour : public TKRTBehaviour {
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
-  int32_t GetIntProperty(std::string_view name) const override;
+  ENGINE_PROPERTY_TABLE
   // "Name" sets the template, as "MMPrimitiveItemName" does: the item's
   // own name is not changed through it.
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
-  void SetVectorProperty(std::string_view name, float x, float y, float z) override;
-  void GetVectorProperty(std::string_view name, float& x, float& y, float& z) const override;
 
   // At its interval while Enabled: the marker takes the owner's position
   // and, with UpdateDirection, its direction (else CustomDir with

@@ -141,38 +141,39 @@ bool TXProgressChildrenBehaviour::SaveToParserStruct(TKRTParserStruct* node) con
   return true;
 }
 
-void TXProgressChildrenBehaviour::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "FullProgress"))
-    FullProgress = value;
-  else
-    TKRTBehaviour::SetBoolProperty(name, value);
+const TPropertyTable& TXProgressChildrenBehaviour::Properties() {
+  using B = TXProgressChildrenBehaviour;
+  using P = TPropertyRows<B>;
+  const auto none = [](const B&) { return int32_t(-1); };  // what other Integer names read
+  static const TPropertyTableOf<B> table(
+      TKRTBehaviour::Properties(),
+      {
+          ENGINE_PROPERTY_FIELD(B, FullProgress),
+          P::Int("Add", none, [](B& b, int32_t v) { b.AddObject(CheckScriptHandle<TXGameObject>(v)); }),
+          P::Int("Delete", none, [](B& b, int32_t v) { b.DeleteObject(v); }),
+          P::Int("Remove", none,
+                 [](B& b, int32_t v) {
+                   if (TXGameObject* object = CheckScriptHandle<TXGameObject>(v)) b.RemoveObject(object);
+                 }),
+          // Reading it empties the list too.
+          P::Int(
+              "Clear",
+              [](const B& b) {
+                b.objects_.clear();
+                return int32_t(0);
+              },
+              [](B& b, int32_t) { b.ClearObjects(); }),
+          P::Int(
+              "Count", [](const B& b) { return b.ObjectCount(); }, nullptr),
+      });
+  return table;
 }
 
-bool TXProgressChildrenBehaviour::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "FullProgress")) return FullProgress;
-  return TKRTBehaviour::GetBoolProperty(name);
-}
-
-void TXProgressChildrenBehaviour::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "Add"))
-    AddObject(CheckScriptHandle<TXGameObject>(value));
-  else if (SameText(name, "Delete"))
-    DeleteObject(value);
-  else if (SameText(name, "Remove")) {
-    if (TXGameObject* object = CheckScriptHandle<TXGameObject>(value)) RemoveObject(object);
-  } else if (SameText(name, "Clear"))
-    ClearObjects();
-  else
-    TKRTBehaviour::SetIntProperty(name, value);
-}
-
-int32_t TXProgressChildrenBehaviour::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "Clear")) {
-    objects_.clear();
-    return 0;
-  }
-  if (SameText(name, "Count")) return ObjectCount();
-  return -1;
+// Any other Integer name reads -1.
+bool TXProgressChildrenBehaviour::GetComputedProperty(std::string_view name, TPropertyValue& value) const {
+  if (!std::holds_alternative<int32_t>(value)) return TKRTBehaviour::GetComputedProperty(name, value);
+  value = int32_t(-1);
+  return true;
 }
 
 void TXProgressChildrenBehaviour::ProgressFrame(const TKRTProgressTimes& times) {
@@ -313,58 +314,42 @@ bool TXProgressStateMachineBehaviour::SaveToParserStruct(TKRTParserStruct* node)
   return true;
 }
 
-void TXProgressStateMachineBehaviour::SetBoolProperty(std::string_view name, bool value) {
-  if (SameText(name, "Enabled"))
-    Enabled = value;
-  else if (SameText(name, "Static"))
-    SetStatic(value);
-  else
-    TKRTBehaviour::SetBoolProperty(name, value);
-}
-
-bool TXProgressStateMachineBehaviour::GetBoolProperty(std::string_view name) const {
-  if (SameText(name, "Enabled")) return Enabled;
-  if (SameText(name, "Static")) return static_;
-  return TKRTBehaviour::GetBoolProperty(name);
-}
-
-void TXProgressStateMachineBehaviour::SetIntProperty(std::string_view name, int32_t value) {
-  if (SameText(name, "StateIndex"))
-    StateIndex = value;
-  else if (SameText(name, "Interval"))
-    Interval = value;
-  else
-    TKRTBehaviour::SetIntProperty(name, value);
-}
-
-int32_t TXProgressStateMachineBehaviour::GetIntProperty(std::string_view name) const {
-  if (SameText(name, "StateIndex")) return StateIndex;
-  if (SameText(name, "Interval")) return Interval;
-  if (SameText(name, "StateMachine")) return ScriptHandleOf(Machine());
-  return TKRTBehaviour::GetIntProperty(name);
-}
-
-void TXProgressStateMachineBehaviour::SetStringProperty(std::string_view name, const std::string& value) {
-  const bool asStatic = SameText(name, "StateMachineAsStatic");
-  if (asStatic || SameText(name, "StateMachineAsDynamic")) {
-    if (OwnerGameObject(*this)) UseMachine(LibraryMachine(value, true), asStatic);
-  } else if (SameText(name, "StateName")) {
-    if (OwnerGameObject(*this)) SetStateName(value);
-  } else {
-    TKRTBehaviour::SetStringProperty(name, value);
-  }
-}
-
-void TXProgressStateMachineBehaviour::GetStringProperty(std::string_view name, std::string& text) const {
-  if (SameText(name, "StateName")) {
-    text = GetStateName();
-  } else if (SameText(name, "StateMachineAsStatic") || SameText(name, "StateMachineAsDynamic") ||
-             SameText(name, "StateMachine")) {
-    TXStateMachine* machine = Machine();
-    text = machine ? machine->FileName : std::string();
-  } else {
-    TKRTBehaviour::GetStringProperty(name, text);
-  }
+const TPropertyTable& TXProgressStateMachineBehaviour::Properties() {
+  using B = TXProgressStateMachineBehaviour;
+  using P = TPropertyRows<B>;
+  // A machine's file name under any of its three names; the two that
+  // choose how the library's machine is used set it (on a game object
+  // owner only).
+  const auto fileName = [](const B& b) {
+    TXStateMachine* machine = b.Machine();
+    return machine ? machine->FileName : std::string();
+  };
+  static const TPropertyTableOf<B> table(
+      TKRTBehaviour::Properties(),
+      {
+          ENGINE_PROPERTY_FIELD(B, Enabled),
+          P::Bool(
+              "Static", [](const B& b) { return b.static_; }, [](B& b, bool v) { b.SetStatic(v); }),
+          ENGINE_PROPERTY_FIELD(B, StateIndex),
+          ENGINE_PROPERTY_FIELD(B, Interval),
+          P::Int(
+              "StateMachine", [](const B& b) { return ScriptHandleOf(b.Machine()); }, nullptr),
+          P::String("StateMachineAsStatic", fileName,
+                    [](B& b, std::string v) {
+                      if (OwnerGameObject(b)) b.UseMachine(b.LibraryMachine(v, true), true);
+                    }),
+          P::String("StateMachineAsDynamic", fileName,
+                    [](B& b, std::string v) {
+                      if (OwnerGameObject(b)) b.UseMachine(b.LibraryMachine(v, true), false);
+                    }),
+          P::String("StateMachine", fileName, nullptr),
+          P::String(
+              "StateName", [](const B& b) { return b.GetStateName(); },
+              [](B& b, std::string v) {
+                if (OwnerGameObject(b)) b.SetStateName(v);
+              }),
+      });
+  return table;
 }
 
 void TXProgressStateMachineBehaviour::ProgressFrame(const TKRTProgressTimes& times) {

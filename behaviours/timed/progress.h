@@ -57,18 +57,19 @@ class TXProgressChildrenBehaviour : public TKRTBehaviour {
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
+  ENGINE_PROPERTY_TABLE
   // Commands: "Add" and "Remove" take a game object's script handle,
   // "Delete" an index, "Clear" ignores the value.
-  void SetIntProperty(std::string_view name, int32_t value) override;
   // "Count"; "Clear" empties the list and answers 0; any other name -1.
-  int32_t GetIntProperty(std::string_view name) const override;
 
   // Last to first: with FullProgress each game-object child gets its own
   // step and then its children the same way (a child that is no game
   // object is skipped with everything below it); else each listed object.
   void ProgressFrame(const TKRTProgressTimes& times) override;
+
+ protected:
+  // Any other Integer name reads -1.
+  bool GetComputedProperty(std::string_view name, TPropertyValue& value) const override;
 
  private:
   void DropFreed() const;
@@ -119,13 +120,8 @@ class TXProgressStateMachineBehaviour : public TKRTBehaviour {
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
 
-  void SetBoolProperty(std::string_view name, bool value) override;
-  bool GetBoolProperty(std::string_view name) const override;
-  void SetIntProperty(std::string_view name, int32_t value) override;
+  ENGINE_PROPERTY_TABLE
   // "StateMachine" answers the machine's script handle.
-  int32_t GetIntProperty(std::string_view name) const override;
-  void SetStringProperty(std::string_view name, const std::string& value) override;
-  void GetStringProperty(std::string_view name, std::string& text) const override;
 
   // At its interval, with a machine, Interval >= 1, Enabled and a state of
   // the machine selected: that state runs at once (no record gate) with
