@@ -1,7 +1,9 @@
 #include "samplegame/samplelan.h"
 
+#include <algorithm>
+
 #include "base/classes/format.h"
-#include "net/lan/lanmanager.h"
+#include "net/record/recordmanager.h"
 #include "platform/sockets.h"
 #include "project/players/players.h"
 #include "project/project.h"
@@ -60,12 +62,14 @@ bool StartSampleLan(TXProject& project, const SampleLanRequest& request, std::st
     }
     // Every member loads the sample map when the game starts; the host
     // plays Aldric, a member Sylva (the session's start cleared the names).
-    lan->OwnInfo().PlayerName = "Aldric";
+    lan->OwnInfo().PlayerName = request.player.empty() ? "Aldric" : request.player;
+    lan->ServerInfo().MaxPlayers = std::max(2, request.members);
     lan->SetMapFile(kSampleLanMap);
     return true;
   }
   lan->JoinGame("", request.hostAddress, false);
-  lan->OwnInfo().PlayerName = "Sylva";
+  // The join carries it (it is sent once the connection is up).
+  lan->OwnInfo().PlayerName = request.player.empty() ? "Sylva" : request.player;
   return true;
 }
 
@@ -73,9 +77,10 @@ void SampleLanStep(TXProject& project) {
   auto* lan = dynamic_cast<TXLanManager*>(project.RecordManager());
   if (!lan) return;
   const TXLanClientInfo& own = lan->GetOwnClientInfo();
-  // Ready once somebody else is in the session; loaded once the map
-  // request has been served.
-  if (lan->GameState() == 1 && own.HandshakeState == 0 && lan->MemberCount() >= 2)
+  // Ready once in the session (the host once every member the game waits
+  // for is there); loaded once the map request has been served.
+  const int32_t wanted = lan->Hosting() ? std::max(2, lan->ServerInfo().MaxPlayers) : 2;
+  if (lan->GameState() == 1 && own.HandshakeState == 0 && lan->MemberCount() >= wanted)
     lan->DoStart();
   else if (lan->GameState() == 2 && own.HandshakeState == 1 && !project.NeededMap && !project.MapJobRunning()) {
     SeatSampleLanPlayers(project);
@@ -98,10 +103,20 @@ void SeatSampleLanPlayers(TXProject& project) {
 
 std::string SampleLanTitle(const TXProject& project) {
   const auto* lan = dynamic_cast<const TXLan*>(project.RecordManager());
-  if (!lan || lan->LanMode() == 0) return {};
+  if (!lan || lan->LanMode() == 0) {
+    // A game that ended says why.
+    const std::string notice = SampleLanNotice(project);
+    return notice.empty() ? std::string() : " - " + notice;
+  }
   const auto* manager = dynamic_cast<const TXLanManager*>(lan);
+  const std::string notice = SampleLanNotice(project);
   return Format(" - LAN %s, %d members", lan->Hosting() ? "host" : "member", lan->MemberCount()) +
-         (manager && manager->GameState() == 3 ? " - LAN game running" : "");
+         (manager && manager->GameState() == 3 ? " - LAN game running" : "") + (notice.empty() ? "" : " - " + notice);
+}
+
+std::string SampleLanNotice(const TXProject& project) {
+  const auto* records = dynamic_cast<const TXRecordManager*>(project.RecordManager());
+  return records ? records->Notice() : std::string();
 }
 
 }  // namespace engine::app

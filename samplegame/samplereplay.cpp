@@ -1,58 +1,19 @@
 #include "samplegame/samplereplay.h"
 
-#include <cstring>
 #include <memory>
 
 #include "base/files/fileio.h"
 #include "content/animations/animation.h"
-#include "objects/gameobject.h"
+#include "net/record/digest.h"
 #include "project/project.h"
 #include "samplegame/samplemap.h"
 #include "scene/tree/cadencer.h"
 #include "scene/viewers/engineviewer.h"
-#include "terrain/space/spacepartition.h"
 
 namespace engine::app {
 
-namespace {
-
-// FNV-1a, 64 bits.
-struct Digest {
-  uint64_t value = 1469598103934665603ull;
-  void Add(const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
-  }
-  template <class T>
-  void Add(const T& v) {
-    Add(&v, sizeof v);
-  }
-};
-
-}  // namespace
-
 std::string FrameDigest(TXProject& project) {
-  Digest d;
-  if (TXSpacePartition* space = project.SpacePartition()) {
-    const TPersistentObjectList& list = space->UniqueGOList();
-    for (int32_t i = list.Count() - 1; i > 0; --i) {
-      auto* object = dynamic_cast<TXGameObject*>(list[i]);
-      if (!object) continue;
-      const TVec3f p = object->Position().GetAsAffine();
-      d.Add(i);
-      d.Add(object->StatesTag);
-      d.Add(object->GetAnimationIndex());
-      d.Add(object->GetCurrentFrame());
-      d.Add(p.x);
-      d.Add(p.y);
-      d.Add(p.z);
-    }
-  }
-  d.Add(GetAnimationRandomKey());
-  static const char kHex[] = "0123456789abcdef";
-  std::string text(16, '0');
-  for (int i = 0; i < 16; ++i) text[size_t(15 - i)] = kHex[(d.value >> (4 * i)) & 15];
-  return text;
+  return DigestText(GameStateDigest(&project.Players(), project.SpacePartition()));
 }
 
 void UseFixedFrames(TXProject& project) {

@@ -4,9 +4,8 @@
 // map and compared by a test with the file; `ULMAR_START_MAP=
 // data\maps\sample.rep ./run` plays it.
 //
-// The frame digest sums up what recording keeps in step: every game
-// object's unique id, states tag, animation and position bits, and the game
-// seed; replays and LAN members compare it frame by frame.
+// The frame digest is the game state's digest (net/record/digest.h) that
+// LAN members and replays compare.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +23,7 @@ inline constexpr const char* kSampleReplayFile = "data\\maps\\sample.rep";
 inline constexpr int32_t kSampleReplayFrames = 600;
 inline constexpr int32_t kFixedFramesPerSecond = 60;
 
-// 16 hexadecimal digits over the objects of the project's space partition
-// (last unique id first) and the game seed.
+// 16 hexadecimal digits: the digest of the project's game state.
 std::string FrameDigest(TXProject& project);
 
 // Puts the project's frame clock under the caller's hand at time 0, every

@@ -832,9 +832,21 @@ void TXLan::HostJoin(TXLanClientInfoBase* member, TXPackage& package) {
   package.TryReadString(password);
   // In LAN mode the join came over the connection being read.
   platform::TTcpConnection* connection = IsPublicServerMode() ? nullptr : receiving_;
-  if (!member && (!SamePassword(password, serverInfo_->Password) || int(members_.size()) >= kMaxMembers)) {
+  const char* refusal = nullptr;
+  if (!member) {
+    if (!SamePassword(password, serverInfo_->Password))
+      refusal = "wrong password";
+    else if (int(members_.size()) >= kMaxMembers)
+      refusal = "the session is full";
+    else if (!JoinsOpen())
+      refusal = "its game has begun";
+  }
+  if (refusal) {
+    // The refusal carries its reason as text, which copies that expect an
+    // empty body pass over.
     std::unique_ptr<TXPackage> p = GetPackageWriter();
     p->Clear(kLanRefused);
+    p->WriteString(refusal);
     p->SetTargetId(sender);
     if (IsPublicServerMode())
       SendToLobby(*p, ownInfo_->ID, sender);
@@ -929,6 +941,9 @@ void TXLan::ClientDispatch(TXLanClientInfoBase* member, TXPackage& package) {
       } else if (code == kLanWelcome) {
         ClientWelcome(package);
       } else {
+        refusal_.clear();
+        if (code == kLanRefused && package.TryReadString(refusal_) && refusal_.size() > kMaxRefusalText)
+          refusal_.resize(kMaxRefusalText);
         Terminate(code == kLanRefused ? 1 : 0);
       }
       return;

@@ -364,6 +364,10 @@ class TXLan : public IXRecordManager {
   int32_t EventToId() const { return eventToId_; }
   const std::string& EventMessage() const { return eventMessage_; }
   int64_t BytesSent() const { return bytesSent_; }
+  // Why the host refused the last join (the text its refusal carried;
+  // empty from a host that gives none), at most kMaxRefusalText bytes.
+  const std::string& RefusalReason() const { return refusal_; }
+  static constexpr size_t kMaxRefusalText = 200;
   int64_t BytesReceived() const { return bytesReceived_; }
   bool IsPublicServerMode() const override { return publicServer_ != nullptr; }
 
@@ -448,6 +452,8 @@ class TXLan : public IXRecordManager {
   virtual bool HostOnlyCode(uint16_t /*code*/) const { return false; }
   // Whether members may still claim a player (before the game starts).
   virtual bool PlayerClaimsOpen() const { return true; }
+  // Whether the host takes new members now.
+  virtual bool JoinsOpen() const { return true; }
   // Whether a package a member received comes from the session's host (its
   // welcome names the host; before it, in LAN mode, the host's connection
   // is the only one).
@@ -560,6 +566,7 @@ class TXLan : public IXRecordManager {
   int32_t ownId_ = 0;
   int32_t eventFromId_ = 0, eventToId_ = 0;
   std::string eventMessage_;
+  std::string refusal_;
 
   std::chrono::milliseconds joinTimeout_ = kJoinTimeout;
   platform::TIPv4Address ownAddress_ = platform::kIPv4Loopback;

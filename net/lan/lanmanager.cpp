@@ -155,8 +155,7 @@ void TXLanManager::OnDisconnecting(TXLanClientInfoBase* member) {
   if (!Hosting() || member == &OwnInfo()) return;
   std::unique_ptr<TXPackage> p = GetPackageWriter();
   if (gameState_ == 1 && AllMembersAt(1)) {
-    p->Clear(kLanAllReady);
-    SendToSession(*p, nullptr, true);
+    SendLoadOrder();
   } else if (gameState_ == 2 && AllMembersAt(2)) {
     p->Clear(kLanGo);
     SendToSession(*p, nullptr, true);
@@ -199,7 +198,15 @@ bool TXLanManager::AllMembersAt(uint8_t state) const {
 void TXLanManager::AcceptGamePackage(std::unique_ptr<TXPackage> package) { ReleasePackageWriter(std::move(package)); }
 
 bool TXLanManager::HostOnlyCode(uint16_t code) const {
-  return code == kLanAllReady || code == kLanGo || code == kLanActions;
+  return code == kLanAllReady || code == kLanGo || code == kLanActions || code == kLanSessionStart || code == kLanFrame;
+}
+
+void TXLanManager::SendLoadOrder() {
+  BeforeLoadOrder();
+  std::unique_ptr<TXPackage> p = GetPackageWriter();
+  p->Clear(kLanAllReady);
+  SendToSession(*p, nullptr, true);
+  ReleasePackageWriter(std::move(p));
 }
 
 void TXLanManager::OnPackage(TXLanClientInfoBase* member, TXPackage& package) {
@@ -224,12 +231,7 @@ void TXLanManager::OnPackage(TXLanClientInfoBase* member, TXPackage& package) {
     case kLanReady:
       if (gameState_ == 1 && m && m->HandshakeState < 2) {
         m->HandshakeState = 1;
-        if (Hosting() && AllMembersAt(1)) {
-          std::unique_ptr<TXPackage> p = GetPackageWriter();
-          p->Clear(kLanAllReady);
-          SendToSession(*p, nullptr, true);
-          ReleasePackageWriter(std::move(p));
-        }
+        if (Hosting() && AllMembersAt(1)) SendLoadOrder();
       }
       break;
     case kLanAllReady:

@@ -34,6 +34,14 @@ enum : uint16_t {
   kLanGo = 1121,
   kLanActions = 1200,
 };
+// Game codes of the lockstep (net/record/lockstep.h), our own: copies
+// without it pass over them.
+enum : uint16_t {
+  kLanSessionStart = 1130,  // host: int32 seed, int32 frames per second
+  kLanFrame = 1210,         // host: int32 frame, byte flags, [int32 x2 digest]
+  kLanFrameAck = 1211,      // member: int32 frame, byte flags, [int32 x2 digest]
+  kLanKeepAlive = 1212,     // anybody: int32 frame
+};
 
 // A member's record in a LAN game.
 class TXLanClientInfo : public TXLanClientInfoBase {
@@ -106,6 +114,11 @@ class TXLanManager : public TXLan {
   bool HostOnlyCode(uint16_t code) const override;
   // Members claim their players while the session waits for ready.
   bool PlayerClaimsOpen() const override { return gameState_ <= 1; }
+  // Joins are taken until every member is ready: a copy that comes later
+  // would have neither the map nor the game.
+  bool JoinsOpen() const override { return gameState_ <= 1; }
+  // The host: every member is ready, the load order goes out next.
+  virtual void BeforeLoadOrder() {}
   // The game handshake ended: the game runs.
   virtual void OnGameStarted() {}
   // A member's action package (a copy, from the writer pool); the base
@@ -119,6 +132,8 @@ class TXLanManager : public TXLan {
   bool AllMembersAt(uint8_t state) const;
   // 1111 arrived: the map order goes to the project.
   void LoadOrderedMap();
+  // The host: 1111 to the session and here.
+  void SendLoadOrder();
 
   std::mutex incomingLock_;
   uint8_t gameState_ = 0;

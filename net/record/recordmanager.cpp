@@ -10,10 +10,12 @@
 #include <utility>
 
 #include "base/classes/classes.h"
+#include "base/classes/format.h"
 #include "base/files/fileio.h"
 #include "base/files/log.h"
 #include "base/files/tree.h"
 #include "content/animations/animation.h"
+#include "net/record/digest.h"
 #include "objects/gameobject.h"
 #include "project/map/map.h"
 #include "project/players/players.h"
@@ -37,7 +39,8 @@ constexpr size_t kRecordRoom = 4096;
 
 }  // namespace
 
-TXRecordManager::TXRecordManager() : recordParser_(std::make_unique<TKRTParserStruct>()) {
+TXRecordManager::TXRecordManager()
+    : recordParser_(std::make_unique<TKRTParserStruct>()), lockstep_(std::make_unique<TXLockstep>(*this)) {
   MakeSpares();
   frame_ = NewFramePackage();
   deferred_.Clear(kLanActions);
@@ -201,6 +204,7 @@ TXRecordManager::Package TXRecordManager::TakeIncoming() {
 void TXRecordManager::AcceptGamePackage(std::unique_ptr<TXPackage> package) {
   // Called under IncomingLock.
   incoming_.push_back(Package(std::move(package)));
+  if (!Hosting()) lockstep_->ActionPackageArrived();
 }
 
 TXPlayer* TXRecordManager::RequesterOf(const TXPackage& package, const TXRecordWorld& world) const {
@@ -213,10 +217,14 @@ void TXRecordManager::ProcessFrame(const TKRTProgressTimes& /*times*/) {
   const TXRecordWorld world = World();
   FrameSeed = GetAnimationRandomKey();
   // A member executes the host's packages one by one, each with its own
-  // object pass.
-  auto executeReceived = [this] {
+  // object pass: in step with the host, exactly those of the host's frame
+  // that runs now (budget), else every one that came.
+  int32_t budget = -1;
+  auto executeReceived = [this, &budget] {
+    if (budget == 0) return false;
     Package received = TakeIncoming();
     if (!received) return false;
+    if (budget > 0) --budget;
     ExecuteActions(*received);
     AppendRecordPackage(received);
     return true;
@@ -243,6 +251,7 @@ void TXRecordManager::ProcessFrame(const TKRTProgressTimes& /*times*/) {
         }
         frame_->Clear(kLanActions);
         Executing = true;
+        budget = lockstep_->TakeFramePackages();
         memberRan = executeReceived();
         AppendAndRenewFrame();
       }
@@ -275,6 +284,31 @@ void TXRecordManager::ProcessFrame(const TKRTProgressTimes& /*times*/) {
   }
   FreeDestroyRequests();
   Executing = false;
+  EndFrame(world);
+}
+
+std::string TXRecordManager::DigestKey(int32_t recordFrame) { return "StateDigests.F" + std::to_string(recordFrame); }
+
+void TXRecordManager::EndFrame(const TXRecordWorld& world) {
+  ++recordFrame_;
+  if (LanMode() != 0) lockstep_->FrameEnded();
+  if (!RecordEnabled || recordFrame_ % kDigestEvery != 0) return;
+  if (recordMode_ == 2 || (recordMode_ == 3 && Hosting() && GameState() == 3)) {
+    recordParser_->WriteString(DigestKey(recordFrame_), DigestText(GameStateDigest(world.players, world.space)));
+    return;
+  }
+  if (recordMode_ != 1) return;
+  uint64_t recorded = 0;
+  if (!ParseDigestText(recordParser_->ReadString(DigestKey(recordFrame_), ""), recorded)) return;
+  const uint64_t own = GameStateDigest(world.players, world.space);
+  if (own == recorded) return;
+  if (replayMismatches_++ > 0) return;
+  firstReplayMismatch_ = recordFrame_;
+  // Replays played at another frame rate than their recording depart as
+  // well: told once, not as an error.
+  LogInfo(Format("TXRecordManager: the replay's game state (%s) departs from its recording (%s) at frame %d",
+                 DigestText(own), DigestText(recorded), recordFrame_));
+  lockstep_->ShowNotice(Format("The replay departs from its recording at frame %d", recordFrame_));
 }
 
 TXGameObject* TXRecordManager::GameObjectOf(TObject* entry) {
@@ -315,6 +349,11 @@ void TXRecordManager::ObjectPass(const TXRecordWorld& world) {
 // The recording
 
 void TXRecordManager::ResetRecording() {
+  // A map load starts here: in a LAN game's ready phase with the session's
+  // seed.
+  lockstep_->MapLoading();
+  recordFrame_ = 0;
+  replayMismatches_ = firstReplayMismatch_ = 0;
   RecordEnabled = false;
   records_.clear();
   records_.reserve(kRecordRoom);
@@ -337,6 +376,8 @@ void TXRecordManager::ResetRecording() {
 
 void TXRecordManager::EnableRecording() {
   RecordEnabled = RecordInitializeEnabled;
+  // A LAN game's recording keeps the seed its map was loaded with.
+  if (lockstep_->Phase() == TLockstepPhase::lpLoading) recordParser_->WriteInteger(kSessionSeedKey, lockstep_->Seed());
   NumberWorldObjects(World());
 }
 
@@ -355,7 +396,25 @@ void TXRecordManager::OnTerminated(int32_t reason) {
     std::lock_guard lock(IncomingLock());
     incoming_.clear();
   }
+  lockstep_->Terminated(reason, RefusalReason());
   ToGuiRoot(leTerminated, reason);
+}
+
+void TXRecordManager::OnSessionOpened() {
+  TXLanManager::OnSessionOpened();
+  lockstep_->SessionOpened();
+}
+
+void TXRecordManager::BeforeLoadOrder() { lockstep_->HostAllReady(); }
+
+void TXRecordManager::OnPackage(TXLanClientInfoBase* member, TXPackage& package) {
+  // The lockstep hears every game packet (its sender is alive) and takes
+  // its own codes; the rest goes on.
+  if (member && member != &OwnInfo() && lockstep_->OnPackage(member->ID, package)) {
+    TXLan::OnPackage(member, package);
+    return;
+  }
+  TXLanManager::OnPackage(member, package);
 }
 
 // ---------------------------------------------------------------------------
@@ -375,6 +434,7 @@ void TXRecordManager::OnDisconnecting(TXLanClientInfoBase* member) {
   // The id first: the record goes after the handling.
   const int32_t id = IdOf(member);
   TXLanManager::OnDisconnecting(member);
+  lockstep_->MemberLeft(id);
   ToGuiRoot(leDisconnect, id);
 }
 
@@ -405,6 +465,7 @@ void TXRecordManager::OnLanEvent(int32_t code) {
 
 void TXRecordManager::OnGameStarted() {
   TXLanManager::OnGameStarted();
+  lockstep_->GameStarted();
   ToGuiRoot(leReady, 0);
 }
 
@@ -427,7 +488,12 @@ void TXRecordManager::ReadRecordSection(TStream& stream, bool replay) {
     if (!recordParser_->ReadBinary(stream, kMaxRecordParserDepth, kMaxRecordParserNodes))
       throw EReadError("the record tree does not read");
     RecordTime = stream.ReadValue<double>();
-    if (replay) RecordTime = 0;
+    if (replay) {
+      RecordTime = 0;
+      // A LAN game's replay loads its map with the seed the game had.
+      const int32_t seed = recordParser_->ReadInteger(kSessionSeedKey, -1);
+      if (seed >= 0 && seed < kGameSeedModulus) SetAnimationRandomKey(seed);
+    }
     if (stream.Remaining() < 112) throw EReadError("the record section is cut short");
     stream.Seek(108, TSeekOrigin::soCurrent);
     const int32_t count = stream.ReadValue<int32_t>();

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "net/lan/lanmanager.h"
+#include "net/record/lockstep.h"
 
 namespace engine {
 
@@ -142,6 +143,25 @@ class TXRecordManager : public TXLanManager {
   TXPackage& FramePackage() const { return *frame_; }
   size_t IncomingCount();
 
+  // The LAN game's lockstep (net/record/lockstep.h).
+  TXLockstep& Lockstep() const { return *lockstep_; }
+  // What the player should be told about the game now: the lockstep's
+  // notice, or a replay's that departs from its recording ("" for none).
+  const std::string& Notice() const { return lockstep_->Notice(); }
+  // Frames the frame step ran since the recording was reset; a recording
+  // (modes 2 and 3 on the host) keeps the game state's digest every
+  // kDigestEvery of them in its record tree, and a replay compares its own
+  // with them.
+  int32_t RecordFrame() const { return recordFrame_; }
+  static constexpr int32_t kDigestEvery = 60;
+  // Replayed digests that differed, and the record frame of the first.
+  int32_t ReplayMismatches() const { return replayMismatches_; }
+  int32_t FirstReplayMismatch() const { return firstReplayMismatch_; }
+  // The record tree's key of a frame's digest, and of the LAN session's
+  // seed (which a replay takes before the map's scripts run).
+  static std::string DigestKey(int32_t recordFrame);
+  static constexpr const char* kSessionSeedKey = "SessionSeed";
+
   // What the manager acts on; the project's unless a test set its own.
   TXRecordWorld World() const;
   void SetWorld(std::function<TXRecordWorld()> world) { world_ = std::move(world); }
@@ -246,6 +266,9 @@ class TXRecordManager : public TXLanManager {
   void OnParser(TXLanClientInfoBase* member) override;
   void OnLanEvent(int32_t code) override;
   void OnGameStarted() override;
+  void OnSessionOpened() override;
+  void OnPackage(TXLanClientInfoBase* member, TXPackage& package) override;
+  void BeforeLoadOrder() override;
 
  private:
   // Whether writers 0-6 and 9-11 go ahead and whether they write.
@@ -286,6 +309,9 @@ class TXRecordManager : public TXLanManager {
   TXPlayer* RequesterOf(const TXPackage& package, const TXRecordWorld& world) const;
   void WriteSynchOwner(TXPackage& p, uint8_t kind, TObject* owner, const TXRecordWorld& world);
   bool Execute(TXPackage& package, TXPlayer* requester);
+  // The end of the frame step: the lockstep's frame, the recorded digest or
+  // the replay's check.
+  void EndFrame(const TXRecordWorld& world);
 
   int32_t recordMode_ = 0;
   Package frame_;
@@ -305,6 +331,9 @@ class TXRecordManager : public TXLanManager {
   // unique id it does not).
   bool synchOwnerFound_ = false;
   TXPackage deferred_;
+  std::unique_ptr<TXLockstep> lockstep_;
+  int32_t recordFrame_ = 0;
+  int32_t replayMismatches_ = 0, firstReplayMismatch_ = 0;
 };
 
 }  // namespace engine

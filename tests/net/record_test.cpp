@@ -1167,6 +1167,13 @@ TEST(RecordLan, AMemberAsksTheHostFollowsItsPackagesAndSendsNothingBack) {
   const std::vector<uint8_t> flags{sfLanClientRecord | sfLanServerRecord, sfLanServerRecord, sfLanClientExecute};
   std::vector<CountedState*> hostStates = hostWorld.States(hostWorld.blue, flags);
   std::vector<CountedState*> memberStates = memberWorld.States(memberWorld.blue, flags);
+  // In step: a member plays a frame once the host's is done.
+  auto hostFrame = [&](double time) {
+    host.ProcessFrame({0.1, time});
+    ASSERT_TRUE(Pump([&] { return member.Lockstep().FrameAllowed(); }));
+  };
+  EXPECT_FALSE(member.Lockstep().FrameAllowed());
+  hostFrame(0.0);
 
   {
     // The member asks for state 0: it does not run there, it travels.
@@ -1191,13 +1198,17 @@ TEST(RecordLan, AMemberAsksTheHostFollowsItsPackagesAndSendsNothingBack) {
     EXPECT_EQ(hostStates[0]->runs, 1);
   }
   ASSERT_EQ(host.RecordPackages().size(), 1u);
-  ASSERT_TRUE(Pump([&] { return member.IncomingCount() == 1; }));
+  ASSERT_TRUE(Pump([&] { return member.IncomingCount() == 1 && member.Lockstep().FrameAllowed(); }));
   {
     GateScope gate(&member);
     member.ProcessFrame({0.1, 0.2});
     EXPECT_EQ(memberStates[0]->runs, 1);
     // Nothing of what it ran goes back to the host.
     EXPECT_EQ(member.FramePackage().BodyLength(), 0);
+  }
+  hostFrame(0.25);
+  {
+    GateScope gate(&member);
     member.ProcessFrame({0.1, 0.3});
   }
   test::PumpAWhile(100);
@@ -1212,12 +1223,13 @@ TEST(RecordLan, AMemberAsksTheHostFollowsItsPackagesAndSendsNothingBack) {
     hostWorld.blue->GlobalStateMachine().ExecuteStateIndex(1);
     host.ProcessFrame({0.1, 0.4});
   }
-  ASSERT_EQ(host.SendThread().Count(), 1);
+  // The frame's package, then its end.
+  ASSERT_EQ(host.SendThread().Count(), 2);
   const std::vector<uint8_t> queued = BodyOf(*host.RecordPackages().back());
   host.ResetRecording();
   EXPECT_TRUE(host.RecordPackages().empty());
   host.SendThread().Resume();
-  ASSERT_TRUE(Pump([&] { return member.IncomingCount() == 1; }));
+  ASSERT_TRUE(Pump([&] { return member.IncomingCount() == 1 && member.Lockstep().FrameAllowed(); }));
   {
     GateScope gate(&member);
     member.ProcessFrame({0.1, 0.5});

@@ -1,19 +1,27 @@
 // One copy of the engine in a LAN game on the sample map, headless, for the
-// lockstep test: it hosts or joins a session on loopback, starts the game
-// once every member is there, plays fixed frames of 1/60 s and prints each
-// frame's digest ("frame N DIGEST"). The host then saves the game as a
-// replay.
+// lockstep tests: the program's own session code (the sample's LAN glue
+// and the record manager's lockstep) on fixed frames of 1/60 s, run as
+// fast as the lockstep lets them. It hosts or joins a session on loopback,
+// readies once the session has its members, loads the host's map, plays
+// FRAMES game frames in step and prints every digest the lockstep takes
+// ("frame N DIGEST") and every notice ("notice: TEXT"). Every member
+// orders its player's first group every three game seconds (a new column
+// count: it asks the host, which runs it for all). The
+// host then saves the game as a replay and ends the session; a member
+// ends when the session does.
 //
-//   lockstep_peer GAMEFOLDER UDPPORT FRAMES host OWNADDRESS MEMBERS REPLAYFILE
-//   lockstep_peer GAMEFOLDER UDPPORT FRAMES join OWNADDRESS HOSTADDRESS:PORT PLAYER
+//   lockstep_peer GAMEFOLDER UDPPORT FRAMES TIMEOUTMS host OWNADDRESS MEMBERS REPLAYFILE
+//   lockstep_peer GAMEFOLDER UDPPORT FRAMES TIMEOUTMS join OWNADDRESS HOSTADDRESS:PORT PLAYER
 //
-// The host prints "port N" (its listener's port) first. Frames stay in
-// step through two game packets of the test's own: after each frame the
-// host queues "frame done" behind the frame's action package, and a member
-// plays a frame only once the host's is done; the member answers, and the
-// host plays the next frame only once every member has answered. So every
-// member executes each of the host's packages in the frame that recorded
-// it. Every wait ends after 60 s with exit code 2.
+//   lockstep_peer GAMEFOLDER replay FRAMES REPLAYFILE
+//
+// The host prints "port N" (its listener's port) first. TIMEOUTMS is the
+// lockstep's timeout for a silent peer. A member whose session ends before
+// its frames are played exits with code 3; any copy whose wait passes
+// 120 s with 2. The replay form loads the replay as the program does (in a
+// frame), plays FRAMES frames and prints the digest of every 60th frame
+// after the load's, and "mismatches N" for the recorded digests it met
+// that differed.
 #include <unistd.h>
 
 #include <chrono>
@@ -22,19 +30,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "app/startup.h"
 #include "base/files/fileio.h"
-#include "content/animations/animation.h"
+#include "movement/groups/group.h"
+#include "net/record/digest.h"
 #include "net/record/recordmanager.h"
 #include "platform/events.h"
 #include "platform/paths.h"
 #include "platform/sockets.h"
+#include "project/players/groups.h"
+#include "project/players/players.h"
 #include "project/project.h"
-#include "project/roles/projectobjects.h"
 #include "samplegame/samplelan.h"
 #include "samplegame/samplemap.h"
 #include "samplegame/samplereplay.h"
@@ -44,52 +53,42 @@ namespace {
 
 using namespace engine;
 
-// Game packets of the test's own, body an int32 frame number.
-constexpr uint16_t kFrameDone = 1300;  // host to session
-constexpr uint16_t kFrameSeen = 1301;  // member to host
-
-class LockstepPeer : public TXRecordManager {
- public:
-  int32_t hostFrame = 0;
-  std::map<int32_t, int32_t> answers;  // frame -> members that played it
-
-  void Tell(uint16_t code, int32_t frame) {
-    auto package = std::make_shared<TXPackage>();
-    package->Clear(code);
-    package->WriteInteger(frame);
-    if (Hosting())
-      QueueToSession(package, nullptr, false);
-    else
-      QueueToServer(package);
-  }
-
- protected:
-  void OnPackage(TXLanClientInfoBase* member, TXPackage& package) override {
-    TXRecordManager::OnPackage(member, package);
-    if (package.Code() != kFrameDone && package.Code() != kFrameSeen) return;
-    package.Seek(0);
-    int32_t frame = 0;
-    if (!package.TryReadInteger(frame)) return;
-    if (package.Code() == kFrameDone)
-      hostFrame = frame;
-    else
-      ++answers[frame];
-  }
-};
-
-bool Pump(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    platform::WaitForSockets(2);
-    platform::EventLoop().ProcessMessages();
-  }
-  return true;
-}
-
 int Fail(const std::string& why) {
   std::fprintf(stderr, "lockstep_peer: %s\n", why.c_str());
   return 2;
+}
+
+// The player's first group gets another column count.
+void OrderFirstGroup(TXProject& project, const std::string& playerName, int32_t second) {
+  TXPlayer* player = project.Players().FindPlayerByName(playerName);
+  if (!player || player->Groups().GetCount() == 0) return;
+  auto* group = dynamic_cast<TXFormationGroup*>(player->Groups().GetGroup(0));
+  if (!group) return;
+  group->GameObjectsGrid().SetColumns(2 + second / 3 % 4);
+  group->GameObjectsGrid().RebuildIfChanged();
+}
+
+// Loads the replay as the program loads a map (in a frame), plays it.
+int Replay(const std::string& folder, int32_t frames, const std::string& file) {
+  if (::chdir(folder.c_str()) != 0) return Fail("no game folder " + folder);
+  platform::SetProgramFolder(std::filesystem::current_path().string());
+  app::RegisterEngineClasses();
+  std::unique_ptr<TXProject> project =
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+  project->SetMode(TXProjectMode::pmRun);
+  app::UseFixedFrames(*project);
+  project->NeededMapFileName = file;
+  project->NeededMap = true;
+  app::StepFixedFrame(*project);
+  auto* records = dynamic_cast<TXRecordManager*>(project->RecordManager());
+  if (!records || records->RecordMode() != 1) return Fail("the replay does not load");
+  for (int32_t frame = 1; frame <= frames; ++frame) {
+    app::StepFixedFrame(*project);
+    if (frame % app::kFixedFramesPerSecond == 0)
+      std::printf("frame %d %s\n", int(frame), app::FrameDigest(*project).c_str());
+  }
+  std::printf("mismatches %d\n", int(records->ReplayMismatches()));
+  return 0;
 }
 
 }  // namespace
@@ -98,121 +97,94 @@ int main(int argc, char** argv) {
   // The locale the environment names (the test runs a member in a
   // decimal-comma one).
   std::setlocale(LC_ALL, "");
-  if (argc != 8) return Fail("wrong arguments");
+  if (argc == 5 && std::string(argv[2]) == "replay") return Replay(argv[1], std::atoi(argv[3]), argv[4]);
+  if (argc != 9) return Fail("wrong arguments");
   const std::string folder = argv[1];
   const auto udpPort = uint16_t(std::atoi(argv[2]));
   const int32_t frames = std::atoi(argv[3]);
-  const bool host = std::string(argv[4]) == "host";
-  const platform::TIPv4Address own = platform::StringToIPv4(argv[5]);
+  const int32_t timeoutMs = std::atoi(argv[4]);
+  const bool host = std::string(argv[5]) == "host";
   if (::chdir(folder.c_str()) != 0) return Fail("no game folder " + folder);
   platform::SetProgramFolder(std::filesystem::current_path().string());
 
   app::RegisterEngineClasses();
-  RegisterProjectObject("TXRecordManager",
-                        []() -> std::unique_ptr<TComponent> { return std::make_unique<LockstepPeer>(); });
   std::unique_ptr<TXProject> project =
       TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-  auto* peer = dynamic_cast<LockstepPeer*>(project->RecordManager());
-  if (!peer) return Fail("the project made no lockstep record manager");
+  auto* lan = dynamic_cast<TXRecordManager*>(project->RecordManager());
+  if (!lan) return Fail("the project made no record manager");
   project->SetMode(TXProjectMode::pmRun);
-  // Frames run only under the peer's hand. The project's clock would
-  // otherwise run frames whenever the event loop serves the sockets: its
-  // frame step would load the ordered map before the peer sees the order,
-  // and every copy would play a different number of frames before the game.
+  // Frames run only under this loop's hand, one fixed frame each.
   app::UseFixedFrames(*project);
-  peer->SetOwnAddress(own);
-  peer->SetBroadcastAddress(0xFFFFFF7F);
-  peer->SetUDPPort(udpPort);
+  TXLockstep& lockstep = lan->Lockstep();
+  lockstep.Settings.realTime = false;
+  lockstep.Settings.timeout = std::chrono::milliseconds(timeoutMs);
+  lan->SetUDPPort(udpPort);
 
-  // What a failure reports of the session.
-  auto session = [&] {
-    std::string text = " (game state " + std::to_string(peer->GameState()) + ", members";
-    for (int i = 0; i < peer->MemberCount(); ++i) {
-      const auto* member = static_cast<const TXLanClientInfo*>(peer->Member(i));
-      text += " " + member->PlayerName + ":" + std::to_string(member->HandshakeState);
-    }
-    return text + ")";
-  };
-  int32_t members = 0;
-  std::string player;
+  app::SampleLanRequest request;
+  request.host = host;
+  request.ownAddress = argv[6];
   if (host) {
-    members = std::atoi(argv[6]);
-    peer->SetPort(0);
-    if (!peer->CreateGame("")) return Fail("no session");
-    peer->OwnInfo().PlayerName = "Aldric";
-    peer->SetMapFile(app::kSampleLanMap);
-    std::printf("port %d\n", int(peer->ListenPort()));
-    std::fflush(stdout);
+    request.members = std::atoi(argv[7]);
+    lan->SetPort(0);
   } else {
-    const std::string address = argv[6];
+    const std::string address = argv[7];
     const size_t colon = address.find(':');
     if (colon == std::string::npos) return Fail("HOSTADDRESS:PORT expected");
-    player = argv[7];
-    peer->SetPort(uint16_t(std::atoi(address.c_str() + colon + 1)));
-    peer->JoinGame("", address.substr(0, colon), false);
+    request.hostAddress = address.substr(0, colon);
+    request.player = argv[8];
+    lan->SetPort(uint16_t(std::atoi(address.c_str() + colon + 1)));
   }
-
-  // Every member in, with its player's name; then ready, the host's map,
-  // loaded and the start.
-  if (!host) {
-    if (!Pump([&] { return peer->GameState() == 1 && peer->MemberCount() >= 2; }))
-      return Fail("not joined" + session());
-    peer->OwnInfo().PlayerName = player;
-    peer->BroadcastClientInfo();
+  std::string error;
+  if (!app::StartSampleLan(*project, request, error)) return Fail(error);
+  if (host) {
+    std::printf("port %d\n", int(lan->ListenPort()));
+    std::fflush(stdout);
   }
-  if (!Pump([&] { return peer->GameState() == 1 && (!host || peer->MemberCount() == members); }))
-    return Fail("the members did not come" + session());
-  if (host && !Pump([&] {
-        for (int i = 0; i < peer->MemberCount(); ++i)
-          if (peer->Member(i)->PlayerName.empty()) return false;
-        return true;
-      }))
-    return Fail("a member has no player" + session());
-  // A member declares itself ready only once the host did: by then the host
-  // holds every member's record, and a record arriving after a member's
-  // ready would take its ready back.
-  if (!host && !Pump([&] {
-        for (int i = 0; i < peer->MemberCount(); ++i) {
-          const auto* member = static_cast<const TXLanClientInfo*>(peer->Member(i));
-          if (member->IsHost == 1 && member->HandshakeState == 1) return true;
-        }
-        return false;
-      }))
-    return Fail("the host was not ready" + session());
-  peer->DoStart();
-  if (!Pump([&] { return peer->GameState() == 2 && project->NeededMap; })) return Fail("no map to load" + session());
-  // Every copy loads with the same game seed.
-  SetAnimationRandomKey(0);
-  const std::string map = project->NeededMapFileName;
-  project->NeededMap = false;
-  if (!project->LoadGameMapFile(map, "", false)) return Fail("the map does not load");
-  app::SeatSampleLanPlayers(*project);
-  peer->DoReady();
-  if (!Pump([&] { return peer->GameState() == 3; })) return Fail("the game did not start");
+  const std::string player = lan->OwnInfo().PlayerName;
 
-  app::UseFixedFrames(*project);
-  for (int32_t frame = 1; frame <= frames; ++frame) {
-    if (host) {
-      if (frame > 1 && !Pump([&] { return peer->answers[frame - 1] == members - 1; }))
-        return Fail("a member did not play frame " + std::to_string(frame - 1));
-    } else if (!Pump([&] { return peer->hostFrame >= frame; })) {
-      return Fail("the host did not play frame " + std::to_string(frame));
+  // The program's loop: messages and sockets, a frame when the lockstep
+  // lets one run, the sample's LAN step after it.
+  std::string notice;
+  int32_t printed = 0, ordered = 0;
+  bool played = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    if (std::chrono::steady_clock::now() > until)
+      return Fail("out of time at frame " + std::to_string(lockstep.Frame()) + ", game state " +
+                  std::to_string(lan->GameState()));
+    platform::WaitForSockets(1);
+    platform::EventLoop().ProcessMessages();
+    // Frames run once the map is ordered: the copies come to the game alike,
+    // whatever each did while the session filled.
+    if (lan->GameState() >= 2 && lockstep.Frame() < frames) app::StepFixedFrame(*project);
+    app::SampleLanStep(*project);
+    if (lockstep.Phase() == TLockstepPhase::lpRunning) {
+      const int32_t second = lockstep.Frame() / app::kFixedFramesPerSecond;
+      // Members order (their requests run at the end of a frame on every
+      // copy); the host's own orders would run between its frames.
+      if (!host && second >= ordered + 3 && lockstep.Frame() < frames) {
+        ordered = second;
+        OrderFirstGroup(*project, player, second);
+      }
     }
-    app::StepFixedFrame(*project);
-    std::printf("frame %d %s\n", int(frame), app::FrameDigest(*project).c_str());
-    peer->Tell(host ? kFrameDone : kFrameSeen, frame);
+    if (lockstep.LastDigestFrame() > printed) {
+      printed = lockstep.LastDigestFrame();
+      std::printf("frame %d %s\n", int(printed), DigestText(lockstep.LastDigest()).c_str());
+      std::fflush(stdout);
+    }
+    if (lan->Notice() != notice) {
+      notice = lan->Notice();
+      if (!notice.empty()) std::printf("notice: %s\n", notice.c_str());
+      std::fflush(stdout);
+    }
+    played = lockstep.Frame() >= frames;
+    if (!host && lan->LanMode() == 0) break;
+    if (host && played && lockstep.MembersFrame() >= frames) break;
   }
-  std::fflush(stdout);
-  if (!host) {
-    // The last answer leaves through the send thread: the member stays
-    // until the host ends the session.
-    if (!Pump([&] { return peer->LanMode() == 0; })) return Fail("the host did not end the session");
-    return 0;
-  }
-  if (!Pump([&] { return peer->answers[frames] == members - 1; })) return Fail("a member did not end");
+  if (!host) return played ? 0 : 3;
   TMemoryStream replay;
-  if (!project->SaveReplayToStream(&replay, map)) return Fail("the replay is not saved");
-  replay.SaveToFile(argv[7]);
-  peer->Terminate(0);
+  if (!project->SaveReplayToStream(&replay, app::kSampleLanMap)) return Fail("the replay is not saved");
+  replay.SaveToFile(argv[8]);
+  lan->Terminate(0);
   return 0;
 }

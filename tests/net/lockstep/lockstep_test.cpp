@@ -1,14 +1,17 @@
-// A LAN game in lockstep across processes: a host and two members, each a
-// copy of the engine in a process of its own (lockstep_peer), play the
-// sample map on 127.0.0.1, .2 and .3 (the last in a decimal-comma
-// locale) for 600 fixed frames and print each frame's digest (every game object's states tag, animation, frame and
-// position bits, and the game seed). The three lists are equal, and a
-// replay of the host's saved game plays the same frames again.
+// LAN games in lockstep across processes: copies of the engine, each in a
+// process of its own (lockstep_peer) running the program's own session
+// code, play the sample map on 127.0.0.x as fast as the lockstep lets
+// them, printing the game state's digest every game second.
+//   - A host and three members (one in a decimal-comma locale) play two
+//     minutes of game time with the map's triggers and the members' orders:
+//     every list of digests is the host's, no copy reports a difference,
+//     and the host's recording replays to the same digests in a fresh
+//     process in the decimal-comma locale.
+//   - A host killed or stopped mid-game: its members say so and end.
+//   - A copy that asks to join a game under way is refused with the reason.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <memory>
+#include <csignal>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,26 +20,15 @@
 #include "../../support/temp_folder.h"
 #include "../../support/test_paths.h"
 #include "../net_fixture.h"
-#include "app/startup.h"
-#include "base/classes/classes.h"
-#include "content/animations/animation.h"
-#include "net/record/recordmanager.h"
-#include "project/project.h"
-#include "samplegame/samplemap.h"
-#include "samplegame/samplereplay.h"
-#include "scene/viewers/engineviewer.h"
 
 namespace engine {
 namespace {
 
-constexpr int32_t kFrames = 600;
-constexpr int kCapMs = 60000;
-
+constexpr int kCapMs = 300000;
 const std::string kSamples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
 
-// The digests of "frame N DIGEST" lines, in order; empty when a frame is
-// missing or out of order. Other lines (the port, what the game's scripts
-// write to the console) are passed over.
+// The digests of "frame N DIGEST" lines in order (N every 60 frames);
+// empty when one is missing or out of order.
 std::vector<std::string> Digests(const std::string& out) {
   std::vector<std::string> digests;
   std::istringstream lines(out);
@@ -46,90 +38,122 @@ std::vector<std::string> Digests(const std::string& out) {
     std::string word, digest;
     int32_t frame = 0;
     if (!(words >> word) || word != "frame") continue;
-    if (!(words >> frame >> digest) || frame != int32_t(digests.size()) + 1) return {};
+    if (!(words >> frame >> digest) || frame != int32_t(digests.size() + 1) * 60) return {};
     digests.push_back(digest);
   }
   return digests;
 }
 
-// The first frame (from 1) where b differs from a; 0 when equal.
-int32_t FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i)
-    if (i >= a.size() || i >= b.size() || a[i] != b[i]) return int32_t(i) + 1;
-  return 0;
-}
+struct Session {
+  test::TempFolder folder;
+  std::string udp = std::to_string(test::TestUdpPort());
+  std::vector<std::unique_ptr<test::TempFolder>> documents;
+  std::unique_ptr<test::ChildProcess> host;
+  std::vector<std::unique_ptr<test::ChildProcess>> members;
+  std::string port;
 
-struct InFolder {
-  std::filesystem::path previous = std::filesystem::current_path();
-  explicit InFolder(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
-  ~InFolder() { std::filesystem::current_path(previous); }
+  std::vector<std::string> Env(bool decimalComma) {
+    documents.push_back(std::make_unique<test::TempFolder>());
+    std::vector<std::string> env{"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null",
+                                 "XDG_DOCUMENTS_DIR=" + documents.back()->Path(),
+                                 "XDG_DATA_HOME=" + documents.back()->Path()};
+    if (decimalComma) env.push_back("LC_ALL=de_DE.UTF-8");
+    return env;
+  }
+  // The host, and its port once it prints it.
+  bool Host(int32_t frames, int members, int timeoutMs) {
+    host = std::make_unique<test::ChildProcess>(
+        std::vector<std::string>{LOCKSTEP_PEER, kSamples, udp, std::to_string(frames), std::to_string(timeoutMs),
+                                 "host", "127.0.0.1", std::to_string(members), folder / "host.rep"},
+        Env(false));
+    // The game's scripts may write lines before it.
+    if (!host->Started() || !host->WaitForOutput("port ", kCapMs)) return false;
+    const size_t at = host->Out().find("port ");
+    for (int waited = 0; host->Out().find('\n', at) == std::string::npos; waited += 50)
+      if (waited > kCapMs || !host->WaitForOutput("\x01", 50)) {
+        if (waited > kCapMs) return false;
+      }
+    const std::string out = host->Out();
+    port = out.substr(at + 5, out.find('\n', at) - at - 5);
+    return true;
+  }
+  test::ChildProcess& Join(int32_t frames, int timeoutMs, int last, const std::string& player, bool comma) {
+    members.push_back(std::make_unique<test::ChildProcess>(
+        std::vector<std::string>{LOCKSTEP_PEER, kSamples, udp, std::to_string(frames), std::to_string(timeoutMs),
+                                 "join", "127.0.0." + std::to_string(last), "127.0.0.1:" + port, player},
+        Env(comma)));
+    return *members.back();
+  }
 };
 
-TEST(Lockstep, AHostAndTwoMembersPlayTheSameFramesAsTheHostsReplay) {
-  test::TempFolder folder;
-  const std::string replayFile = folder / "host.rep";
-  const std::string udp = std::to_string(test::TestUdpPort());
-  const std::string frames = std::to_string(kFrames);
-  // Each copy writes its save folder as it plays: a documents folder of
-  // each one's own.
-  test::TempFolder hostDocuments, sylvaDocuments, guestDocuments;
-  auto envWith = [](const test::TempFolder& documents) {
-    return std::vector<std::string>{"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null",
-                                    "XDG_DOCUMENTS_DIR=" + documents.Path()};
-  };
-  test::ChildProcess host({LOCKSTEP_PEER, kSamples, udp, frames, "host", "127.0.0.1", "3", replayFile},
-                          envWith(hostDocuments));
-  ASSERT_TRUE(host.Started());
-  // The host's "port N" line; the game's scripts may write lines before it.
-  std::string port;
-  for (int waited = 0; port.empty() && waited < kCapMs; waited += 50) {
-    const std::string out = host.Out();
-    const size_t at = out.rfind("port ", 0) == 0 ? 0 : out.find("\nport ");
-    const size_t from = at == 0 ? 5 : at + 6, end = at == std::string::npos ? at : out.find('\n', from);
-    if (end != std::string::npos)
-      port = out.substr(from, end - from);
-    else if (!host.WaitForOutput("\x01", 50) && !host.Started())
-      break;
-  }
-  ASSERT_FALSE(port.empty()) << host.Out() << host.Err();
-  test::ChildProcess sylva({LOCKSTEP_PEER, kSamples, udp, frames, "join", "127.0.0.2", "127.0.0.1:" + port, "Sylva"},
-                           envWith(sylvaDocuments));
-  // The second member in a locale that writes numbers with a decimal comma.
-  std::vector<std::string> commaEnv = envWith(guestDocuments);
-  commaEnv.push_back("LC_ALL=de_DE.UTF-8");
-  test::ChildProcess guest({LOCKSTEP_PEER, kSamples, udp, frames, "join", "127.0.0.3", "127.0.0.1:" + port, "Guest"},
-                           commaEnv);
+TEST(Lockstep, FourCopiesPlayTwoMinutesInStepAndTheRecordingReplaysAlike) {
+  constexpr int32_t kFrames = 2 * 60 * 60;
+  Session s;
+  ASSERT_TRUE(s.Host(kFrames, 4, 60000)) << s.host->Err();
+  s.Join(kFrames, 60000, 2, "Sylva", false);
+  s.Join(kFrames, 60000, 3, "Guest", true);
+  s.Join(kFrames, 60000, 4, "Third", false);
   std::vector<std::vector<std::string>> lists;
-  for (test::ChildProcess* child : {&host, &sylva, &guest}) {
+  for (test::ChildProcess* child : {s.host.get(), s.members[0].get(), s.members[1].get(), s.members[2].get()}) {
     const test::ChildProcess::Result result = child->Wait(kCapMs);
-    EXPECT_TRUE(result.exited && result.exitCode == 0) << child->Err();
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << child->Out().substr(0, 2000) << child->Err();
+    EXPECT_EQ(child->Out().find("differs"), std::string::npos) << child->Out();
     lists.push_back(Digests(child->Out()));
   }
-  ASSERT_EQ(lists[0].size(), size_t(kFrames));
-  EXPECT_EQ(FirstDifference(lists[0], lists[1]), 0) << "the first member's first differing frame";
-  EXPECT_EQ(FirstDifference(lists[0], lists[2]), 0) << "the second member's first differing frame";
+  ASSERT_EQ(lists[0].size(), size_t(kFrames / 60));
+  for (size_t i = 1; i < lists.size(); ++i) EXPECT_EQ(lists[i], lists[0]) << "member " << i;
 
-  // The host's saved game, replayed here.
-  InFolder in(kSamples);
-  app::RegisterEngineClasses();
-  std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-  project->SetMode(TXProjectMode::pmRun);
-  TMemoryStream replay;
-  replay.LoadFromFile(replayFile);
-  SetAnimationRandomKey(0);
-  ASSERT_TRUE(project->LoadGameMapFromStream(&replay, "", false));
-  auto* records = dynamic_cast<TXRecordManager*>(project->RecordManager());
-  ASSERT_NE(records, nullptr);
-  EXPECT_EQ(records->RecordMode(), 1);
-  EXPECT_FALSE(records->RecordPackages().empty()) << "the standards' flutter is recorded";
-  app::UseFixedFrames(*project);
-  std::vector<std::string> played;
-  for (int32_t frame = 0; frame < kFrames; ++frame) {
-    app::StepFixedFrame(*project);
-    played.push_back(app::FrameDigest(*project));
+  // The host's recording, in a fresh process in the decimal-comma locale.
+  test::ChildProcess replay({LOCKSTEP_PEER, kSamples, "replay", std::to_string(kFrames), s.folder / "host.rep"},
+                            s.Env(true));
+  const test::ChildProcess::Result result = replay.Wait(kCapMs);
+  ASSERT_TRUE(result.exited && result.exitCode == 0) << replay.Err();
+  EXPECT_EQ(Digests(replay.Out()), lists[0]);
+  EXPECT_NE(replay.Out().find("mismatches 0\n"), std::string::npos) << replay.Out().substr(0, 2000);
+}
+
+// A host that dies or stops mid-game: every member is told and ends.
+TEST(Lockstep, MembersOfAHostThatDiesOrStopsAreToldAndEnd) {
+  struct Case {
+    int signal;
+    const char* notice;
+  };
+  for (const Case& c : {Case{SIGKILL, "notice: The host left the session: the game is over"},
+                        Case{SIGSTOP, "notice: The host did not answer for 3 s: the game is over"}}) {
+    SCOPED_TRACE(c.notice);
+    Session s;
+    ASSERT_TRUE(s.Host(1000000, 3, 3000)) << s.host->Err();
+    test::ChildProcess& a = s.Join(1000000, 3000, 2, "Sylva", false);
+    test::ChildProcess& b = s.Join(1000000, 3000, 3, "Guest", false);
+    ASSERT_TRUE(a.WaitForOutput("frame 120 ", kCapMs)) << a.Out() << a.Err();
+    ASSERT_TRUE(b.WaitForOutput("frame 120 ", kCapMs)) << b.Out() << b.Err();
+    s.host->Signal(c.signal);
+    for (test::ChildProcess* member : {&a, &b}) {
+      const test::ChildProcess::Result result = member->Wait(kCapMs);
+      EXPECT_TRUE(result.exited && result.exitCode == 3) << member->Err();
+      EXPECT_NE(member->Out().find(c.notice), std::string::npos) << member->Out();
+    }
+    s.host->Signal(SIGKILL);
+    s.host->Wait(kCapMs);
   }
-  EXPECT_EQ(FirstDifference(lists[0], played), 0) << "the replay's first differing frame";
+}
+
+// A copy that asks to join once the game runs is refused, and says why.
+TEST(Lockstep, AJoinDuringTheGameIsRefusedWithTheReason) {
+  Session s;
+  ASSERT_TRUE(s.Host(1000000, 2, 60000)) << s.host->Err();
+  test::ChildProcess& member = s.Join(1000000, 60000, 2, "Sylva", false);
+  ASSERT_TRUE(member.WaitForOutput("frame 60 ", kCapMs)) << member.Out() << member.Err();
+  test::ChildProcess& late = s.Join(1000000, 60000, 3, "Guest", false);
+  const test::ChildProcess::Result result = late.Wait(kCapMs);
+  EXPECT_TRUE(result.exited && result.exitCode == 3) << late.Err();
+  EXPECT_NE(late.Out().find("notice: The host refused the join: its game has begun"), std::string::npos) << late.Out();
+  // The game goes on.
+  const size_t frames = Digests(member.Out()).size();
+  EXPECT_TRUE(member.WaitForOutput("frame " + std::to_string((frames + 2) * 60) + " ", kCapMs)) << member.Out();
+  s.host->Signal(SIGKILL);
+  member.Wait(kCapMs);
+  s.host->Wait(kCapMs);
 }
 
 }  // namespace
