@@ -3,16 +3,29 @@
 // 50 runs of a recorded state (50 synch blocks) of two players' machines;
 // against a plain loop that runs the same states and tag steps without
 // recording. The target: within 2x of the plain loop, under 1 ms a frame.
+//
+// The lockstep: a host and 8 members on loopback (all in this process)
+// play 120 frames at the wall clock's 60 frames a second; the process's
+// processor time over the wall time is the share of a core all nine take,
+// so the host's own is below it (target: under 5%). And the game state's
+// digest of the sample map, which every copy takes once a game second:
+// its cost and its share of a 60 fps frame (target: under 2%).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "content/races.h"
+#include "net/record/digest.h"
 #include "net/record/recordmanager.h"
 #include "objects/gameobject.h"
+#include "platform/events.h"
+#include "platform/sockets.h"
 #include "project/players/players.h"
+#include "sampleproject.h"
 #include "script/gameclock.h"
 #include "script/scripthost.h"
 #include "script/statemachine.h"
@@ -137,5 +150,124 @@ void BM_PlainFrameStep(benchmark::State& state) {
   DMScriptInstance().SetStateExecutionGate(nullptr);
 }
 BENCHMARK(BM_PlainFrameStep)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
+// The lockstep on loopback
+
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Serves the sockets and timers until done() holds (false after 5 s).
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    platform::WaitForSockets(1);
+    platform::EventLoop().ProcessMessages();
+  }
+  return true;
+}
+
+void BM_LockstepEightMembersAt60(benchmark::State& state) {
+  constexpr int kMembers = 8, kFrames = 120;
+  platform::TUdpSocket udp;
+  udp.Bind(0xFFFFFF7F, 0, true);
+  std::vector<std::unique_ptr<TXRecordManager>> copies;
+  for (int i = 0; i <= kMembers; ++i) {
+    auto copy = std::make_unique<TXRecordManager>();
+    copy->SetWorld([] { return TXRecordWorld{}; });
+    copy->SetOwnAddress(0x7F | uint32_t(i + 1) << 24);
+    copy->SetBroadcastAddress(0xFFFFFF7F);
+    copy->SetUDPPort(udp.Port());
+    copies.push_back(std::move(copy));
+  }
+  TXRecordManager& host = *copies[0];
+  host.SetPort(0);
+  if (!host.CreateGame("")) {
+    state.SkipWithError("no session");
+    return;
+  }
+  // The map each copy is told to load (no project here loads it).
+  host.SetMapFile("data\\maps\\sample.map");
+  for (int i = 1; i <= kMembers; ++i) {
+    copies[size_t(i)]->SetPort(host.ListenPort());
+    copies[size_t(i)]->JoinGame("", "127.0.0.1", false);
+  }
+  auto all = [&](const std::function<bool(TXRecordManager&)>& test) {
+    for (auto& copy : copies)
+      if (!test(*copy)) return false;
+    return true;
+  };
+  bool ready = PumpUntil([&] { return all([&](TXRecordManager& c) { return c.MemberCount() == kMembers + 1; }); });
+  for (auto& copy : copies) copy->DoStart();
+  ready = ready && PumpUntil([&] { return all([](TXRecordManager& c) { return c.GameState() == 2; }); });
+  for (auto& copy : copies) copy->DoReady();
+  ready = ready && PumpUntil([&] { return all([](TXRecordManager& c) { return c.GameState() == 3; }); });
+  if (!ready) {
+    state.SkipWithError(("the session did not start: members " + std::to_string(host.MemberCount()) + ", game state " +
+                         std::to_string(host.GameState()))
+                            .c_str());
+    return;
+  }
+  for (auto& copy : copies) {
+    copy->SetRecordMode(3);
+    copy->RecordEnabled = true;
+  }
+  double share = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = ProcessSeconds();
+    const int32_t last = host.Lockstep().Frame() + kFrames;
+    PumpUntil([&] {
+      for (auto& copy : copies)
+        if (copy->Lockstep().Frame() < last && copy->Lockstep().FrameAllowed()) copy->ProcessFrame({1.0 / 60, 0});
+      return all([&](TXRecordManager& c) { return c.Lockstep().Frame() >= last; });
+    });
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    share = (ProcessSeconds() - cpu) / wall;
+    state.SetIterationTime(wall);
+  }
+  // The loop's own share, sessions open and no frames (after the
+  // game, so the host does not catch up on its clock): what this loop costs
+  // whatever it serves.
+  double idle = 0;
+  {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = ProcessSeconds();
+    PumpUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(1); });
+    idle = (ProcessSeconds() - cpu) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["cpu share, all 9 (%)"] = share * 100;
+  state.counters["of it the idle loop (%)"] = idle * 100;
+  state.counters["frames"] = host.Lockstep().Frame();
+  for (auto& copy : copies) copy->Terminate(0);
+}
+BENCHMARK(BM_LockstepEightMembersAt60)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_GameStateDigestOfTheSampleMap(benchmark::State& state) {
+  engine::bench::TSampleProject sample("lockstepdigest", 64);
+  TXProject& project = *sample.project;
+  project.SetMode(TXProjectMode::pmRun);
+  if (!project.LoadGameMapFile(app::kSampleMapFile, "", false)) {
+    state.SkipWithError("no sample map (build the sample_map target)");
+    return;
+  }
+  uint64_t digest = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(digest ^= GameStateDigest(&project.Players(), project.SpacePartition()));
+  state.counters["objects"] = project.SpacePartition() ? project.SpacePartition()->UniqueGOList().Count() : 0;
+}
+BENCHMARK(BM_GameStateDigestOfTheSampleMap)->Unit(benchmark::kMicrosecond);
+
+// The same over the 2,000 objects and two players of the frame-step scene.
+void BM_GameStateDigestOf2000Objects(benchmark::State& state) {
+  Scene scene;
+  uint64_t digest = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(digest ^= GameStateDigest(&scene.players, &scene.space));
+}
+BENCHMARK(BM_GameStateDigestOf2000Objects)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

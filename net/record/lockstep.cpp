@@ -17,10 +17,11 @@ namespace engine {
 namespace {
 
 constexpr uintptr_t kTimerId = 1;
-// The clocks are looked at this often; while frames wait, every
-// millisecond (the wait also serves the sockets then: a held frame clock
-// in its as-soon-as-possible mode keeps the message queue busy).
-constexpr uint32_t kServiceMs = 100, kHeldMs = 1;
+// The clocks are looked at this often; while frames wait, every few
+// milliseconds (the wait also serves the sockets then: a held frame clock
+// in its as-soon-as-possible mode keeps the message queue busy), or at the
+// host's next frame when it waits for the wall clock.
+constexpr uint32_t kServiceMs = 100, kHeldMs = 2;
 // Digests of its own the host keeps for its members' answers.
 constexpr size_t kKeptDigests = 16;
 
@@ -49,12 +50,15 @@ bool TXLockstep::FrameAllowed() const {
   }
   if (!host_) return hostFrames_.count(frame_ + 1) != 0;
   if (Settings.realTime) {
-    const auto due = started_ + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(double(frame_) / Settings.framesPerSecond));
-    if (Clock::now() < due) return false;
+    if (Clock::now() < NextFrameDue()) return false;
   }
   int32_t acked = 0;
   return SlowestMember(acked) == 0 || frame_ - acked < Settings.maxLead;
+}
+
+TXLockstep::Clock::time_point TXLockstep::NextFrameDue() const {
+  return started_ + std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double>(double(frame_) / Settings.framesPerSecond));
 }
 
 int32_t TXLockstep::SlowestMember(int32_t& acked) const {
@@ -68,12 +72,18 @@ int32_t TXLockstep::SlowestMember(int32_t& acked) const {
 }
 
 void TXLockstep::Hold(bool on) {
-  if (on == bool(hold_)) return;
-  if (on)
+  if (on && !hold_)
     hold_ = std::make_unique<TKRTCadencerHold>();
-  else
+  else if (!on)
     hold_.reset();
-  if (owner_.LanMode() != 0) StartTimer(on ? kHeldMs : kServiceMs);
+  if (owner_.LanMode() == 0) return;
+  uint32_t ms = on ? kHeldMs : kServiceMs;
+  if (on && host_ && Settings.realTime && phase_ == TLockstepPhase::lpRunning) {
+    // Waiting for the wall clock: woken at the next frame's time.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(NextFrameDue() - Clock::now()).count() + 1;
+    if (left > 0 && left < int64_t(kServiceMs)) ms = std::max(uint32_t(left), kHeldMs);
+  }
+  StartTimer(ms);
 }
 
 void TXLockstep::UpdateHold() { Hold(!FrameAllowed()); }

@@ -159,6 +159,8 @@ class TXLockstep {
   // The member that holds the host back the most (0 for none).
   int32_t SlowestMember(int32_t& acked) const;
   void GiveUp(const std::string& notice);
+  // When the host's next frame is due by the wall clock.
+  Clock::time_point NextFrameDue() const;
 
   TXRecordManager& owner_;
   TLockstepPhase phase_ = TLockstepPhase::lpIdle;

@@ -4,6 +4,7 @@
 #include "net/record/recordmanager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <mutex>
 #include <string>
 #include <typeinfo>
@@ -287,19 +288,24 @@ void TXRecordManager::ProcessFrame(const TKRTProgressTimes& /*times*/) {
   EndFrame(world);
 }
 
-std::string TXRecordManager::DigestKey(int32_t recordFrame) { return "StateDigests.F" + std::to_string(recordFrame); }
+std::string TXRecordManager::DigestKey(int32_t recordFrame) {
+  return std::string(kDigestsKey) + ".F" + std::to_string(recordFrame);
+}
 
 void TXRecordManager::EndFrame(const TXRecordWorld& world) {
   ++recordFrame_;
   if (LanMode() != 0) lockstep_->FrameEnded();
   if (!RecordEnabled || recordFrame_ % kDigestEvery != 0) return;
+  // Kept in a list with room made at the reset (frames allocate nothing);
+  // the record tree gets them when the section is written.
   if (recordMode_ == 2 || (recordMode_ == 3 && Hosting() && GameState() == 3)) {
-    recordParser_->WriteString(DigestKey(recordFrame_), DigestText(GameStateDigest(world.players, world.space)));
+    digests_.push_back({recordFrame_, GameStateDigest(world.players, world.space)});
     return;
   }
   if (recordMode_ != 1) return;
-  uint64_t recorded = 0;
-  if (!ParseDigestText(recordParser_->ReadString(DigestKey(recordFrame_), ""), recorded)) return;
+  while (replayDigest_ < digests_.size() && digests_[replayDigest_].first < recordFrame_) ++replayDigest_;
+  if (replayDigest_ >= digests_.size() || digests_[replayDigest_].first != recordFrame_) return;
+  const uint64_t recorded = digests_[replayDigest_].second;
   const uint64_t own = GameStateDigest(world.players, world.space);
   if (own == recorded) return;
   if (replayMismatches_++ > 0) return;
@@ -354,6 +360,9 @@ void TXRecordManager::ResetRecording() {
   lockstep_->MapLoading();
   recordFrame_ = 0;
   replayMismatches_ = firstReplayMismatch_ = 0;
+  digests_.clear();
+  digests_.reserve(kDigestRoom);
+  replayDigest_ = 0;
   RecordEnabled = false;
   records_.clear();
   records_.reserve(kRecordRoom);
@@ -470,6 +479,7 @@ void TXRecordManager::OnGameStarted() {
 }
 
 void TXRecordManager::WriteRecordSection(TStream& stream) {
+  for (const auto& [frame, digest] : digests_) recordParser_->WriteString(DigestKey(frame), DigestText(digest));
   recordParser_->WriteBinary(stream);
   stream.WriteValue<double>(RecordTime);
   StreamWriteZeros(stream, 108);
@@ -478,6 +488,24 @@ void TXRecordManager::WriteRecordSection(TStream& stream) {
     stream.WriteValue<float>(package->Time);
     package->WriteToStream(stream);
   }
+}
+
+void TXRecordManager::ReadDigests() {
+  digests_.clear();
+  replayDigest_ = 0;
+  const TKRTParserStruct* node = recordParser_->FindPath(kDigestsKey);
+  if (!node) return;
+  for (const TKRTParserStruct* child : node->Children()) {
+    int32_t frame = 0;
+    uint64_t digest = 0;
+    const char* begin = child->Name.data() + 1;
+    const char* end = child->Name.data() + child->Name.size();
+    if (child->Name.size() < 2 || child->Name[0] != 'F' || std::from_chars(begin, end, frame).ptr != end ||
+        !ParseDigestText(child->Value, digest))
+      continue;
+    digests_.push_back({frame, digest});
+  }
+  std::sort(digests_.begin(), digests_.end());
 }
 
 void TXRecordManager::ReadRecordSection(TStream& stream, bool replay) {
@@ -493,6 +521,12 @@ void TXRecordManager::ReadRecordSection(TStream& stream, bool replay) {
       // A LAN game's replay loads its map with the seed the game had.
       const int32_t seed = recordParser_->ReadInteger(kSessionSeedKey, -1);
       if (seed >= 0 && seed < kGameSeedModulus) SetAnimationRandomKey(seed);
+      ReadDigests();
+    } else {
+      // A saved game goes on with frames counted anew: its digests no
+      // longer name its frames.
+      delete recordParser_->FindPath(kDigestsKey);
+      digests_.clear();
     }
     if (stream.Remaining() < 112) throw EReadError("the record section is cut short");
     stream.Seek(108, TSeekOrigin::soCurrent);

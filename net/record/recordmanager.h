@@ -160,6 +160,7 @@ class TXRecordManager : public TXLanManager {
   // The record tree's key of a frame's digest, and of the LAN session's
   // seed (which a replay takes before the map's scripts run).
   static std::string DigestKey(int32_t recordFrame);
+  static constexpr const char* kDigestsKey = "StateDigests";
   static constexpr const char* kSessionSeedKey = "SessionSeed";
 
   // What the manager acts on; the project's unless a test set its own.
@@ -334,6 +335,12 @@ class TXRecordManager : public TXLanManager {
   std::unique_ptr<TXLockstep> lockstep_;
   int32_t recordFrame_ = 0;
   int32_t replayMismatches_ = 0, firstReplayMismatch_ = 0;
+  // The recorded digests by record frame (a recording's, or a replay's read
+  // from its tree), and the next one a replay compares.
+  static constexpr size_t kDigestRoom = 4096;
+  std::vector<std::pair<int32_t, uint64_t>> digests_;
+  size_t replayDigest_ = 0;
+  void ReadDigests();
 };
 
 }  // namespace engine
