@@ -153,10 +153,8 @@ void TXPFXItem::SetMaterialLibrary(TKRTMaterialLibrary* library) {
     fountains->SetMaterialLibrary(library);
   else if (auto* trails = dynamic_cast<TKRTTrailFXManager*>(m))
     trails->SetMaterialLibrary(library);
-  else if (auto* sprites = dynamic_cast<TKRTSpriteFXManager*>(m))
+  else if (auto* sprites = dynamic_cast<TKRTSpriteFXManagerCommon*>(m))
     sprites->SetMaterialLibrary(library);
-  else if (auto* animated = dynamic_cast<TKRTAnimatedSpriteFXManager*>(m))
-    animated->SetMaterialLibrary(library);
 }
 
 void TXPFXItem::SetRayCastFunction(const TXRayCastFunction& function) {

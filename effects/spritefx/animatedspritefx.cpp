@@ -22,23 +22,8 @@ bool TKRTAnimatedSpriteFXRenderer::DrawsForward(const TXPFXManager& manager) con
   return m && m->Sorting == TAnimatedSpriteFXSorting::assForward;
 }
 
-TKRTAnimatedSpriteFXManager::~TKRTAnimatedSpriteFXManager() {
-  if (materialLibrary_) RemoveFreeNotification(materialLibrary_);
-}
-
-void TKRTAnimatedSpriteFXManager::SetMaterialLibrary(TKRTMaterialLibrary* library) {
-  if (library != materialLibrary_) {
-    if (materialLibrary_) RemoveFreeNotification(materialLibrary_);
-    materialLibrary_ = library;
-    if (materialLibrary_) FreeNotification(materialLibrary_);
-  }
-  for (TXPFXEffect* effect : Effects())
-    if (auto* fx = dynamic_cast<TKRTBAnimatedSpriteFX*>(effect)) fx->Sprite().SetMaterialLibrary(library);
-}
-
-void TKRTAnimatedSpriteFXManager::Notification(TComponent* component, TOperation operation) {
-  if (operation == TOperation::opRemove && component && component == materialLibrary_) materialLibrary_ = nullptr;
-  TXPFXManager::Notification(component, operation);
+void TKRTAnimatedSpriteFXManager::LendLibrary(TXPFXEffect& effect, TKRTMaterialLibrary* library) {
+  if (auto* fx = dynamic_cast<TKRTBAnimatedSpriteFX*>(&effect)) fx->Sprite().SetMaterialLibrary(library);
 }
 
 void TKRTAnimatedSpriteFXManager::Assign(const TPersistent* source) {
@@ -46,7 +31,7 @@ void TKRTAnimatedSpriteFXManager::Assign(const TPersistent* source) {
     SetCadencer(other->Cadencer());
     SetRenderer(other->Renderer());
     ManagerName = other->ManagerName;
-    SetMaterialLibrary(other->materialLibrary_);
+    SetMaterialLibrary(other->MaterialLibrary());
     OnEndTimeReached = other->OnEndTimeReached;
     OnFrameChanged = other->OnFrameChanged;
     OnEndFrameReached = other->OnEndFrameReached;
@@ -70,10 +55,10 @@ bool TKRTAnimatedSpriteFXManager::SaveToParserStruct(TKRTParserStruct* node) con
 }
 
 void TKRTAnimatedSpriteFXManager::EffectAdded(TXPFXEffect* effect) {
+  TKRTSpriteFXManagerCommon::EffectAdded(effect);
   auto* fx = dynamic_cast<TKRTBAnimatedSpriteFX*>(effect);
   if (!fx) return;
   TKRTAnimatedSprite& sprite = fx->Sprite();
-  sprite.SetMaterialLibrary(materialLibrary_);
   sprite.OnEndTimeReached = &SpriteEndTimeReached;
   sprite.OnFrameChanged = &SpriteFrameChanged;
   sprite.OnEndFrameReached = &SpriteEndFrameReached;

@@ -35,17 +35,14 @@ class TKRTAnimatedSpriteFXRenderer : public TXPFXRenderer {
   bool DrawsForward(const TXPFXManager& manager) const override;
 };
 
-class TKRTAnimatedSpriteFXManager : public TXPFXManager {
+// The library goes to the sprite of every registered effect, whose
+// animations look their sheets up again.
+class TKRTAnimatedSpriteFXManager : public TKRTSpriteFXManagerCommon {
  public:
   ENGINE_CLASS(TKRTAnimatedSpriteFXManager)
-  using TXPFXManager::TXPFXManager;
-  ~TKRTAnimatedSpriteFXManager() override;
+  using TKRTSpriteFXManagerCommon::TKRTSpriteFXManagerCommon;
   TXPFXType PFXType() const override { return TXPFXType::pfxAnimatedSprite; }
 
-  TKRTMaterialLibrary* MaterialLibrary() const { return materialLibrary_; }
-  // Stored (also when unchanged) and given to the sprite of every
-  // registered effect, whose animations look their sheets up again.
-  void SetMaterialLibrary(TKRTMaterialLibrary* library);
   // Copied by Assign; the family itself never calls them (the effects'
   // own reactions run the states).
   TNotifyEvent OnEndTimeReached, OnFrameChanged, OnEndFrameReached, OnStartFrameReached;
@@ -54,8 +51,6 @@ class TKRTAnimatedSpriteFXManager : public TXPFXManager {
   // From a manager of this class: cadencer, renderer, name, library, the
   // four events and the sorting.
   void Assign(const TPersistent* source) override;
-  // A freed library or cadencer is forgotten.
-  void Notification(TComponent* component, TOperation operation) override;
   // "Sorting" by value name; a missing or unknown text keeps the value.
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
@@ -69,11 +64,9 @@ class TKRTAnimatedSpriteFXManager : public TXPFXManager {
   static void SpriteStartFrameReached(TObject* sender);
 
  protected:
+  void LendLibrary(TXPFXEffect& effect, TKRTMaterialLibrary* library) override;
   // The sprite takes the library and the four handlers.
   void EffectAdded(TXPFXEffect* effect) override;
-
- private:
-  TKRTMaterialLibrary* materialLibrary_ = nullptr;  // not owned; free-notified
 };
 
 class TKRTBAnimatedSpriteFX : public TKRTSpriteFXCommon {

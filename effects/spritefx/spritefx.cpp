@@ -19,40 +19,12 @@ bool TKRTSpriteFXRenderer::DrawsForward(const TXPFXManager& manager) const {
   return m && m->Sorting == TSpriteFXSorting::ssForward;
 }
 
-namespace {
-
-// The sprite's material takes the library and looks its library material
-// up there again.
-void LendLibrary(TKRTBSpriteFX& fx, TKRTMaterialLibrary* library) {
-  TKRTMaterial& material = fx.Sprite().Material();
+void TKRTSpriteFXManager::LendLibrary(TXPFXEffect& effect, TKRTMaterialLibrary* library) {
+  auto* fx = dynamic_cast<TKRTBSpriteFX*>(&effect);
+  if (!fx) return;
+  TKRTMaterial& material = fx->Sprite().Material();
   material.SetMaterialLibrary(library);
   material.SetLibMaterialName(std::string(material.LibMaterialName()));
-}
-
-}  // namespace
-
-TKRTSpriteFXManager::~TKRTSpriteFXManager() {
-  if (materialLibrary_) RemoveFreeNotification(materialLibrary_);
-}
-
-void TKRTSpriteFXManager::SetMaterialLibrary(TKRTMaterialLibrary* library) {
-  if (library != materialLibrary_) {
-    if (materialLibrary_) RemoveFreeNotification(materialLibrary_);
-    materialLibrary_ = library;
-    if (materialLibrary_) FreeNotification(materialLibrary_);
-  }
-  for (TXPFXEffect* effect : Effects())
-    if (auto* fx = dynamic_cast<TKRTBSpriteFX*>(effect)) LendLibrary(*fx, library);
-}
-
-void TKRTSpriteFXManager::Notification(TComponent* component, TOperation operation) {
-  if (operation == TOperation::opRemove && component && component == materialLibrary_) {
-    materialLibrary_ = nullptr;
-    // The sprites' materials must not keep pointing into the library.
-    for (TXPFXEffect* effect : Effects())
-      if (auto* fx = dynamic_cast<TKRTBSpriteFX*>(effect)) LendLibrary(*fx, nullptr);
-  }
-  TXPFXManager::Notification(component, operation);
 }
 
 void TKRTSpriteFXManager::Assign(const TPersistent* source) {
@@ -60,7 +32,7 @@ void TKRTSpriteFXManager::Assign(const TPersistent* source) {
     SetCadencer(other->Cadencer());
     SetRenderer(other->Renderer());
     ManagerName = other->ManagerName;
-    SetMaterialLibrary(other->materialLibrary_);
+    SetMaterialLibrary(other->MaterialLibrary());
     OnEndTimeReached = other->OnEndTimeReached;
     Sorting = other->Sorting;
     return;
@@ -81,10 +53,8 @@ bool TKRTSpriteFXManager::SaveToParserStruct(TKRTParserStruct* node) const {
 }
 
 void TKRTSpriteFXManager::EffectAdded(TXPFXEffect* effect) {
-  auto* fx = dynamic_cast<TKRTBSpriteFX*>(effect);
-  if (!fx) return;
-  LendLibrary(*fx, materialLibrary_);
-  fx->Sprite().OnEndTimeReached = &SpriteEndTimeReached;
+  TKRTSpriteFXManagerCommon::EffectAdded(effect);
+  if (auto* fx = dynamic_cast<TKRTBSpriteFX*>(effect)) fx->Sprite().OnEndTimeReached = &SpriteEndTimeReached;
 }
 
 void TKRTSpriteFXManager::SpriteEndTimeReached(TObject* sender) {

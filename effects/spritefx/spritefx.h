@@ -32,17 +32,14 @@ class TKRTSpriteFXRenderer : public TXPFXRenderer {
   bool DrawsForward(const TXPFXManager& manager) const override;
 };
 
-class TKRTSpriteFXManager : public TXPFXManager {
+// The library goes to the material of every registered effect's sprite,
+// whose library material is looked up again; a freed one is taken back.
+class TKRTSpriteFXManager : public TKRTSpriteFXManagerCommon {
  public:
   ENGINE_CLASS(TKRTSpriteFXManager)
-  using TXPFXManager::TXPFXManager;
-  ~TKRTSpriteFXManager() override;
+  using TKRTSpriteFXManagerCommon::TKRTSpriteFXManagerCommon;
   TXPFXType PFXType() const override { return TXPFXType::pfxSprite; }
 
-  TKRTMaterialLibrary* MaterialLibrary() const { return materialLibrary_; }
-  // Stored and given to the material of every registered effect's sprite,
-  // whose library material is looked up again.
-  void SetMaterialLibrary(TKRTMaterialLibrary* library);
   // Called with the sprite (Sender) when a bound sprite's time line ends,
   // before the effect's own reactions.
   TNotifyEvent OnEndTimeReached;
@@ -51,7 +48,6 @@ class TKRTSpriteFXManager : public TXPFXManager {
   // From a manager of this class: cadencer, renderer, name, library, the
   // event and the sorting.
   void Assign(const TPersistent* source) override;
-  void Notification(TComponent* component, TOperation operation) override;
   // "Sorting" by value name; a missing or unknown text keeps the value.
   bool LoadFromParserStruct(const TKRTParserStruct* node) override;
   bool SaveToParserStruct(TKRTParserStruct* node) const override;
@@ -63,10 +59,9 @@ class TKRTSpriteFXManager : public TXPFXManager {
   static void SpriteEndTimeReached(TObject* sender);
 
  protected:
+  void LendLibrary(TXPFXEffect& effect, TKRTMaterialLibrary* library) override;
+  bool TakesBackFreedLibrary() const override { return true; }
   void EffectAdded(TXPFXEffect* effect) override;
-
- private:
-  TKRTMaterialLibrary* materialLibrary_ = nullptr;  // not owned; free-notified
 };
 
 class TKRTBSpriteFX : public TKRTSpriteFXCommon {

@@ -6,11 +6,44 @@
 #include "base/maths/vectorgeometry.h"
 #include "objects/gameobject.h"
 #include "project/project.h"
+#include "render/materials/materiallibrary.h"
 #include "scene/tree/cadencer.h"
 #include "scene/tree/scene.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {
+
+// ---------------------------------------------------------------------------
+// Managers
+
+TKRTSpriteFXManagerCommon::~TKRTSpriteFXManagerCommon() {
+  if (materialLibrary_) RemoveFreeNotification(materialLibrary_);
+}
+
+void TKRTSpriteFXManagerCommon::SetMaterialLibrary(TKRTMaterialLibrary* library) {
+  if (library != materialLibrary_) {
+    if (materialLibrary_) RemoveFreeNotification(materialLibrary_);
+    materialLibrary_ = library;
+    if (materialLibrary_) FreeNotification(materialLibrary_);
+  }
+  for (TXPFXEffect* effect : Effects()) LendLibrary(*effect, library);
+}
+
+void TKRTSpriteFXManagerCommon::Notification(TComponent* component, TOperation operation) {
+  if (operation == TOperation::opRemove && component && component == materialLibrary_) {
+    materialLibrary_ = nullptr;
+    if (TakesBackFreedLibrary())
+      for (TXPFXEffect* effect : Effects()) LendLibrary(*effect, nullptr);
+  }
+  TXPFXManager::Notification(component, operation);
+}
+
+void TKRTSpriteFXManagerCommon::EffectAdded(TXPFXEffect* effect) {
+  if (effect) LendLibrary(*effect, materialLibrary_);
+}
+
+// ---------------------------------------------------------------------------
+// Effects
 
 // The family publishes no name of the effect base ("Deferred"): the chain
 // goes straight to the root's.

@@ -17,7 +17,32 @@
 
 namespace engine {
 
+class TKRTMaterialLibrary;
 class TXGameObject;
+
+// What the managers of the two families share: the material library they
+// lend the sprite of every bound effect (not owned; free-notified).
+class TKRTSpriteFXManagerCommon : public TXPFXManager {
+ public:
+  using TXPFXManager::TXPFXManager;
+  ~TKRTSpriteFXManagerCommon() override;
+
+  TKRTMaterialLibrary* MaterialLibrary() const { return materialLibrary_; }
+  // Stored (also when unchanged) and lent to every registered effect.
+  void SetMaterialLibrary(TKRTMaterialLibrary* library);
+  // A freed library is forgotten (and taken back from the sprites when the
+  // family asks for it).
+  void Notification(TComponent* component, TOperation operation) override;
+
+ protected:
+  // The library given to one registered effect of the family.
+  virtual void LendLibrary(TXPFXEffect& effect, TKRTMaterialLibrary* library) = 0;
+  virtual bool TakesBackFreedLibrary() const { return false; }
+  void EffectAdded(TXPFXEffect* effect) override;
+
+ private:
+  TKRTMaterialLibrary* materialLibrary_ = nullptr;
+};
 
 class TKRTSpriteFXCommon : public TXPFXEffect {
  public:
