@@ -252,96 +252,82 @@ struct TBlockCells {
   }
 };
 
-}  // namespace
-
-void TXMapGenerator::NormalizeFractalMap() {
-  const TXGlobalParams& p = GlobalParams;
-  const int32_t cr = p.CellsResolution, acr = p.AllCellsResolution, fw = FinalWidth, fh = FinalHeight;
-  if (acr < 1) return;
-  const size_t kinds = size_t(TerrainParamsCollection.Count());
-  KindMinimums.resize(kinds), KindMaximums.resize(kinds);
-  auto range = [&](int32_t c, int32_t extent) {
-    return std::pair{FloorInt(double(c - p.MinCellIndex) * extent / acr),
-                     FloorInt(double(c - p.MinCellIndex + 1) * extent / acr) - 1};
-  };
+// Each block of cells brings the heights of every terrain kind in it to
+// that kind's range: the first pass finds the least and the largest height
+// of the kind's points in the block (KindMinimums, KindMaximums), the
+// second writes each point anew from them. cells(c, extent, pass) gives the
+// points of cell c along a side of that extent; write(kind, lo, hi, v) the
+// second pass's value.
+template <class Cells, class Write>
+void NormalizeKindsByBlock(TXMapGenerator& g, TXHeightMap& heights, Cells&& cells, Write&& write) {
+  const TXGlobalParams& p = g.GlobalParams;
+  const int32_t cr = p.CellsResolution, fw = g.FinalWidth, fh = g.FinalHeight;
+  const size_t kinds = size_t(g.TerrainParamsCollection.Count());
+  g.KindMinimums.resize(kinds), g.KindMaximums.resize(kinds);
   TBlockCells{cr, p.MinCellIndex, p.MaxCellIndex}.ForEachBlock([&](int32_t bx, int32_t bz) {
-    std::fill(KindMinimums.begin(), KindMinimums.end(), kHuge);
-    std::fill(KindMaximums.begin(), KindMaximums.end(), -kHuge);
+    std::fill(g.KindMinimums.begin(), g.KindMinimums.end(), kHuge);
+    std::fill(g.KindMaximums.begin(), g.KindMaximums.end(), -kHuge);
     for (int32_t pass = 0; pass < 2; ++pass)
       for (int32_t k = 0; k < cr; ++k)
         for (int32_t l = 0; l < cr; ++l) {
           const int32_t ci = bx * cr + k, cj = bz * cr + l;
-          const TXTerrainLocalParamsItem* kind = CellType(ci, cj);
-          const int32_t index = TerrainParamsCollection.IndexOf(kind);
+          const TXTerrainLocalParamsItem* kind = g.CellType(ci, cj);
+          const int32_t index = g.TerrainParamsCollection.IndexOf(kind);
           if (index < 0) continue;
-          float& lo = KindMinimums[size_t(index)];
-          float& hi = KindMaximums[size_t(index)];
-          const auto [x0, x1] = range(ci, fw);
-          const auto [z0, z1] = range(cj, fh);
-          const double spread = double(kind->MaxHeight) - kind->MinHeight;
-          // A kind without spread in the block keeps its values.
-          if (pass == 1 && (!(spread > 0.000001) || !(hi > lo))) continue;
+          float& lo = g.KindMinimums[size_t(index)];
+          float& hi = g.KindMaximums[size_t(index)];
+          const auto [x0, x1] = cells(ci, fw, pass);
+          const auto [z0, z1] = cells(cj, fh, pass);
           for (int32_t x = x0; x <= x1; ++x)
             for (int32_t z = z0; z <= z1; ++z) {
-              if (!GlobalHeights.Contains(x, z)) continue;
-              float& v = GlobalHeights.At(x, z);
+              if (!heights.Contains(x, z)) continue;
+              float& v = heights.At(x, z);
               if (pass == 0) {
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
               } else {
-                v = float(kind->MinHeight + spread * double(float((double(v) - lo) / (double(hi) - lo))));
+                write(*kind, lo, hi, v);
               }
             }
         }
   });
 }
 
+}  // namespace
+
+void TXMapGenerator::NormalizeFractalMap() {
+  const TXGlobalParams& p = GlobalParams;
+  const int32_t acr = p.AllCellsResolution;
+  if (acr < 1) return;
+  auto cells = [&](int32_t c, int32_t extent, int32_t) {
+    return std::pair{FloorInt(double(c - p.MinCellIndex) * extent / acr),
+                     FloorInt(double(c - p.MinCellIndex + 1) * extent / acr) - 1};
+  };
+  NormalizeKindsByBlock(*this, GlobalHeights, cells,
+                        [](const TXTerrainLocalParamsItem& kind, float lo, float hi, float& v) {
+                          const double spread = double(kind.MaxHeight) - kind.MinHeight;
+                          // A kind without spread in the block keeps its values.
+                          if (!(spread > 0.000001) || !(hi > lo)) return;
+                          v = float(kind.MinHeight + spread * double(float((double(v) - lo) / (double(hi) - lo))));
+                        });
+}
+
 void TXMapGenerator::NormalizeHillMap() {
   const TXGlobalParams& p = GlobalParams;
-  const int32_t cr = p.CellsResolution, acr = p.AllCellsResolution, fw = FinalWidth, fh = FinalHeight;
+  const int32_t acr = p.AllCellsResolution;
   if (acr < 1) return;
-  const size_t kinds = size_t(TerrainParamsCollection.Count());
-  KindMinimums.resize(kinds), KindMaximums.resize(kinds);
   // The gathering range of the last cells of a side reaches the far edge.
-  auto gather = [&](int32_t c, int32_t extent) {
+  auto cells = [&](int32_t c, int32_t extent, int32_t pass) {
     const int32_t first = FloorInt(double(extent) * (c - p.MinCellIndex) / acr);
-    const int32_t last = c < acr - 1 ? FloorInt(double(extent) * (c - p.MinCellIndex + 1) / acr - 1) : extent;
+    const int32_t last =
+        pass == 0 && c >= acr - 1 ? extent : FloorInt(double(extent) * (c - p.MinCellIndex + 1) / acr - 1);
     return std::pair{first, last};
   };
-  auto write = [&](int32_t c, int32_t extent) {
-    return std::pair{FloorInt(double(extent) * (c - p.MinCellIndex) / acr),
-                     FloorInt(double(extent) * (c - p.MinCellIndex + 1) / acr - 1)};
-  };
-  TBlockCells{cr, p.MinCellIndex, p.MaxCellIndex}.ForEachBlock([&](int32_t bx, int32_t bz) {
-    std::fill(KindMinimums.begin(), KindMinimums.end(), kHuge);
-    std::fill(KindMaximums.begin(), KindMaximums.end(), -kHuge);
-    for (int32_t pass = 0; pass < 2; ++pass)
-      for (int32_t k = 0; k < cr; ++k)
-        for (int32_t l = 0; l < cr; ++l) {
-          const int32_t ci = bx * cr + k, cj = bz * cr + l;
-          const TXTerrainLocalParamsItem* kind = CellType(ci, cj);
-          const int32_t index = TerrainParamsCollection.IndexOf(kind);
-          if (index < 0) continue;
-          float& lo = KindMinimums[size_t(index)];
-          float& hi = KindMaximums[size_t(index)];
-          const auto [x0, x1] = pass == 0 ? gather(ci, fw) : write(ci, fw);
-          const auto [z0, z1] = pass == 0 ? gather(cj, fh) : write(cj, fh);
-          for (int32_t x = x0; x <= x1; ++x)
-            for (int32_t z = z0; z <= z1; ++z) {
-              if (!LocalHeights.Contains(x, z)) continue;
-              float& v = LocalHeights.At(x, z);
-              if (pass == 0) {
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-              } else if (hi > lo) {
-                v = float(kind->MaxHillsHeight * double(float((double(v) - lo) / (double(hi) - lo))));
-              } else {
-                // No spread (a hill map without points too): flat.
-                v = 0;
-              }
-            }
-        }
-  });
+  NormalizeKindsByBlock(
+      *this, LocalHeights, cells, [](const TXTerrainLocalParamsItem& kind, float lo, float hi, float& v) {
+        // No spread (a hill map without points too): flat.
+        v = hi > lo ? float(kind.MaxHillsHeight * double(float((double(v) - lo) / (double(hi) - lo)))) : 0.0f;
+      });
 }
 
 void TXMapGenerator::MixHeights() {
