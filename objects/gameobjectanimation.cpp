@@ -134,6 +134,30 @@ void CopyParentAnimation(TXLODProxyActor& child, const TXLODProxyActor& parent) 
     child.SwitchToGroupActor(parentActor->AAGroup);
 }
 
+// A child's proxy follows its parent's as the frame animation's
+// synchronisation option says: the parent's state and group actor, its
+// blend settings and current animation (playParents), or the animation
+// asked for (playOwn).
+template <class PlayOwn, class PlayParents>
+void FollowParentAnimation(TXLODProxyActor& proxy, const TXLODProxyActor& parent,
+                           TXFrameAnimationSynchronizeOption option, PlayOwn&& playOwn, PlayParents&& playParents) {
+  switch (option) {
+    case fasoInherited:
+    case fasoFrame:
+      CopyParentAnimation(proxy, parent);
+      break;
+    case fasoAnimation:
+      TakeBlendSettings(proxy, parent);
+      proxy.CurrentFrameDelta = parent.CurrentFrameDelta;
+      proxy.AnimationMode = parent.AnimationMode;
+      playParents();
+      break;
+    case fasoNone:
+      playOwn();
+      break;
+  }
+}
+
 }  // namespace
 
 void TXGameObject::SwitchToAnimationByName(const std::string& name) {
@@ -146,21 +170,9 @@ void TXGameObject::SwitchToAnimationByName(const std::string& name) {
       for (int32_t i = 0, n = GetChildObjectCount(); i < n; ++i) GetChildObject(i)->SwitchToAnimationByName(name);
   } else {
     const TXLODProxyActor& p = *parent->proxy_;
-    switch (fa->FrameAnimationSynchronizeOption) {
-      case fasoInherited:
-      case fasoFrame:
-        CopyParentAnimation(*proxy_, p);
-        break;
-      case fasoAnimation:
-        TakeBlendSettings(*proxy_, p);
-        proxy_->CurrentFrameDelta = p.CurrentFrameDelta;
-        proxy_->AnimationMode = p.AnimationMode;
-        proxy_->SwitchToAnimationByName(p.GetCurrentAnimationName(), p.IsBlending());
-        break;
-      case fasoNone:
-        proxy_->SwitchToAnimationByName(name, false);
-        break;
-    }
+    FollowParentAnimation(
+        *proxy_, p, fa->FrameAnimationSynchronizeOption, [&] { proxy_->SwitchToAnimationByName(name, false); },
+        [&] { proxy_->SwitchToAnimationByName(p.GetCurrentAnimationName(), p.IsBlending()); });
   }
   if (fa->FrameAnimationSwitchChildren) {
     const std::string current = GetAnimationName();
@@ -179,21 +191,9 @@ void TXGameObject::SwitchToAnimationByIndex(int32_t index, bool force) {
         GetChildObject(i)->SwitchToAnimationByIndex(index, force);
   } else {
     const TXLODProxyActor& p = *parent->proxy_;
-    switch (fa->FrameAnimationSynchronizeOption) {
-      case fasoInherited:
-      case fasoFrame:
-        CopyParentAnimation(*proxy_, p);
-        break;
-      case fasoAnimation:
-        TakeBlendSettings(*proxy_, p);
-        proxy_->CurrentFrameDelta = p.CurrentFrameDelta;
-        proxy_->AnimationMode = p.AnimationMode;
-        proxy_->SwitchToAnimation(p.AnimationIndex, p.IsBlending());
-        break;
-      case fasoNone:
-        proxy_->SwitchToAnimation(index, false);
-        break;
-    }
+    FollowParentAnimation(
+        *proxy_, p, fa->FrameAnimationSynchronizeOption, [&] { proxy_->SwitchToAnimation(index, false); },
+        [&] { proxy_->SwitchToAnimation(p.AnimationIndex, p.IsBlending()); });
   }
   if (fa->FrameAnimationSwitchChildren)
     for (int32_t i = 0, n = GetChildObjectCount(); i < n; ++i)
