@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "../base/base_fixture.h"
 #include "content/properties/statemachinelibrary.h"
@@ -51,6 +53,20 @@ inline void RegisterContentTestNatives(TXDMScript& host) {
   if (!host.FindLocal("SwitchTo")) BindNative(host, "procedure SwitchTo(const state: String)", &ContentSwitchTo);
   BindNative(host, "procedure ReloadLibrary(const fileName: String)", &ContentReloadLibrary);
   BindNative(host, "procedure ClearLibrary", &ContentClearLibrary);
+}
+
+// What states wrote through "procedure Note(const Text: String)", in order;
+// a test clears it before its states run.
+inline std::vector<std::string> g_scriptNotes;
+extern "C" inline void ENGINE_SCRIPT_CALL ContentNote(TScriptStringRef text) { g_scriptNotes.push_back(text.str()); }
+inline int ScriptNoteCount(const std::string& note) {
+  return int(std::count(g_scriptNotes.begin(), g_scriptNotes.end(), note));
+}
+
+// The natives above and Note.
+inline void RegisterNoteTestNatives(TXDMScript& host) {
+  RegisterContentTestNatives(host);
+  BindNative(host, "procedure Note(const Text: String)", &ContentNote);
 }
 
 class ScriptFolderTest : public EngineFolderTest {

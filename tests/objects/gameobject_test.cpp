@@ -28,14 +28,6 @@ namespace {
 using namespace engine::test;
 using enum TActorAnimationMode;
 
-// What the states wrote with Note, in order.
-std::vector<std::string> g_notes;
-extern "C" void ENGINE_SCRIPT_CALL GameObjectTestNote(TScriptStringRef text) { g_notes.push_back(text.str()); }
-void RegisterNatives(TXDMScript& host) {
-  RegisterContentTestNatives(host);
-  BindNative(host, "procedure Note(const Text: String)", &GameObjectTestNote);
-}
-
 // A player that keeps the delayed state as its countdown list would.
 class TestPlayer : public IXGamePlayer {
  public:
@@ -78,7 +70,7 @@ class SpaceParent : public TKRTBaseSceneObject {
  public:
   using TKRTBaseSceneObject::TKRTBaseSceneObject;
   void DetachChild(TKRTBaseSceneObject* child, bool keep) override {
-    if (child && child->SpaceLink) g_notes.push_back("released");
+    if (child && child->SpaceLink) g_scriptNotes.push_back("released");
     TKRTBaseSceneObject::DetachChild(child, keep);
   }
 };
@@ -87,8 +79,8 @@ class GameObject : public ScriptFolderTest {
  protected:
   void SetUp() override {
     ScriptFolderTest::SetUp();
-    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNatives);
-    g_notes.clear();
+    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNoteTestNatives);
+    g_scriptNotes.clear();
   }
   // A world object of player whose machine runs every interval ms with
   // the states given (each notes its name), "Run" current.
@@ -107,7 +99,7 @@ class GameObject : public ScriptFolderTest {
     object->SwitchToState("Run");
     return object;
   }
-  int Runs() const { return int(std::count(g_notes.begin(), g_notes.end(), "Run")); }
+  int Runs() const { return ScriptNoteCount("Run"); }
 
   TestPlayer player;
 };
@@ -168,7 +160,7 @@ TEST_F(GameObject, DestroyRunsTheDestroyStateOnceBeforeTheSpaceChildGoes) {
   partition.AppendChild(raw);
   raw->SpaceLink = &partition;  // any non-null link stands for the wrapper
   delete raw;
-  EXPECT_EQ(g_notes, (std::vector<std::string>{"Die", "released"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"Die", "released"}));
   EXPECT_EQ(partition.GetChildCount(), 0);
   EXPECT_EQ(player.detached, 1);
 
@@ -177,7 +169,7 @@ TEST_F(GameObject, DestroyRunsTheDestroyStateOnceBeforeTheSpaceChildGoes) {
   idle->Properties()->StateMachineProperty()->DestroyStateName = "Die";
   idle->Properties()->StateMachineProperty()->Active = false;
   idle.reset();
-  EXPECT_EQ(g_notes.size(), 2u);
+  EXPECT_EQ(g_scriptNotes.size(), 2u);
 }
 
 TEST_F(GameObject, AccumulatorRunsTheMachineAtItsRate) {
@@ -198,7 +190,7 @@ TEST_F(GameObject, AccumulatorRunsTheMachineAtItsRate) {
 
   // A 3 s frame at 500 ms: one run, nothing kept.
   auto slow = MakeScripted(500);
-  g_notes.clear();
+  g_scriptNotes.clear();
   slow->ProgressFrame({3.0, 3.0});
   EXPECT_EQ(Runs(), 1);
   EXPECT_EQ(slow->StateMachineAccumulator, 0.0f);
@@ -238,7 +230,7 @@ TEST_F(GameObject, GameClockSpeedScalesTheRateAndAZeroIntervalRunsEachStep) {
 
   // Interval 0 would divide by zero; it runs every step instead.
   auto eager = MakeScripted(0);
-  g_notes.clear();
+  g_scriptNotes.clear();
   for (int i = 1; i <= 3; ++i) {
     eager->ProgressFrame({0.1, 0.1 * i});
     EXPECT_EQ(eager->StateMachineAccumulator, 0.0f);
@@ -250,19 +242,19 @@ TEST_F(GameObject, DelayedStatesRunAPendingOneFirst) {
   auto object = MakeScripted(400);
   TXStateMachine* machine = object->GetStateMachine();
   object->DelayExecuteState("A", 2);
-  EXPECT_TRUE(g_notes.empty());
+  EXPECT_TRUE(g_scriptNotes.empty());
   EXPECT_EQ(object->DelayStateIndex, machine->IndexOfState("A") + 1);
   object->DelayExecuteState("B", 3);
-  EXPECT_EQ(g_notes, (std::vector<std::string>{"A"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"A"}));
   EXPECT_EQ(object->DelayTime, 3.0f);
   EXPECT_EQ(object->DelayStateIndex, machine->IndexOfState("B") + 1);
   // An unknown name: the pending state runs, nothing is scheduled.
   object->DelayExecuteState("Nowhere", 1);
-  EXPECT_EQ(g_notes, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(object->DelayTime, -1.0f);
   // No delay: at once.
   object->DelayExecuteState("A", 0);
-  EXPECT_EQ(g_notes.back(), "A");
+  EXPECT_EQ(g_scriptNotes.back(), "A");
   object->CancelDelayExecuteState();
   EXPECT_EQ(object->DelayStateIndex, 0);
 }

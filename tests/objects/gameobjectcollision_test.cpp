@@ -21,13 +21,6 @@ namespace {
 
 using namespace engine::test;
 
-std::vector<std::string> g_runs;
-extern "C" void ENGINE_SCRIPT_CALL CollisionTestNote(TScriptStringRef text) { g_runs.push_back(text.str()); }
-void RegisterNatives(TXDMScript& host) {
-  RegisterContentTestNatives(host);
-  BindNative(host, "procedure Note(const Text: String)", &CollisionTestNote);
-}
-
 using Side = FixtureSide;
 
 class MovingTrack : public TXTrackPoint {
@@ -41,8 +34,8 @@ class GameObjectCollision : public ScriptFolderTest {
  protected:
   void SetUp() override {
     ScriptFolderTest::SetUp();
-    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNatives);
-    g_runs.clear();
+    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNoteTestNatives);
+    g_scriptNotes.clear();
     red.friends = {&green};
     red.enemies = {&blue};
   }
@@ -79,21 +72,21 @@ TEST_F(GameObjectCollision, FriendsEnemiesAndNeutralsTakeTheirGroupsResponses) {
   auto stranger = Make(grey, 2);
   // Defaults: friends and enemies always, neutral objects never.
   for (TXGameObject* other : {mate.get(), ally.get(), foe.get(), stranger.get()}) self->OnCollide(other);
-  EXPECT_EQ(g_runs, (std::vector<std::string>{"Hit", "Hit", "Hit"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"Hit", "Hit", "Hit"}));
   EXPECT_EQ(self->GetStateCollisionObject(), stranger.get());
   // An enemy whose group does not respond counts as neutral.
-  g_runs.clear();
+  g_scriptNotes.clear();
   self->CollisionResponses[crgEnemyCollide].Response = 4;
   self->OnCollide(foe.get());
-  EXPECT_TRUE(g_runs.empty());
+  EXPECT_TRUE(g_scriptNotes.empty());
   self->CollisionResponses[crgNeutralCollide].Response = 5;
   self->OnCollide(foe.get());
-  EXPECT_EQ(g_runs, (std::vector<std::string>{"Hit"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"Hit"}));
   // Other values respond to nothing.
-  g_runs.clear();
+  g_scriptNotes.clear();
   self->CollisionResponses[crgNeutralCollide].Response = 9;
   self->OnCollide(stranger.get());
-  EXPECT_TRUE(g_runs.empty());
+  EXPECT_TRUE(g_scriptNotes.empty());
 }
 
 TEST_F(GameObjectCollision, AMovingFriendIsSkipped) {
@@ -102,18 +95,18 @@ TEST_F(GameObjectCollision, AMovingFriendIsSkipped) {
   auto* track = new MovingTrack(mate.get());
   mate->SetOwnTrackPoint(track);
   self->OnCollide(mate.get());
-  EXPECT_TRUE(g_runs.empty());
+  EXPECT_TRUE(g_scriptNotes.empty());
   // The state collision object is still the friend.
   EXPECT_EQ(self->GetStateCollisionObject(), mate.get());
   track->moving = false;
   self->OnCollide(mate.get());
-  EXPECT_EQ(g_runs, (std::vector<std::string>{"Hit"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"Hit"}));
   // Enemies are not skipped by default.
-  g_runs.clear();
+  g_scriptNotes.clear();
   auto foe = Make(blue, 2);
   foe->SetOwnTrackPoint(new MovingTrack(foe.get()));
   self->OnCollide(foe.get());
-  EXPECT_EQ(g_runs, (std::vector<std::string>{"Hit"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"Hit"}));
 }
 
 TEST_F(GameObjectCollision, QuarterResponsesRunForTheirSideOnly) {
@@ -122,9 +115,9 @@ TEST_F(GameObjectCollision, QuarterResponsesRunForTheirSideOnly) {
   auto behind = Make(blue, -3);
   auto ahead = Make(blue, 3);
   self->OnCollide(ahead.get());
-  EXPECT_TRUE(g_runs.empty());
+  EXPECT_TRUE(g_scriptNotes.empty());
   self->OnCollide(behind.get());
-  EXPECT_EQ(g_runs, (std::vector<std::string>{"Hit"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"Hit"}));
 }
 
 TEST_F(GameObjectCollision, AFriendsSeparationAlwaysRunsAtOnce) {
@@ -134,13 +127,13 @@ TEST_F(GameObjectCollision, AFriendsSeparationAlwaysRunsAtOnce) {
   self->CollisionResponses[crgFriendSeparate].Response = 2;  // ahead only, but always is set
   self->OnSeparate(mate.get());
   self->OnSeparate(foe.get());
-  EXPECT_EQ(g_runs, (std::vector<std::string>{"Left", "Left"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"Left", "Left"}));
   // Without the always flag the quarter decides: the friend is ahead.
-  g_runs.clear();
+  g_scriptNotes.clear();
   self->CollisionResponses[crgFriendSeparate].Always = false;
   self->CollisionResponses[crgFriendSeparate].Response = 0;
   self->OnSeparate(mate.get());
-  EXPECT_TRUE(g_runs.empty());
+  EXPECT_TRUE(g_scriptNotes.empty());
 }
 
 TEST_F(GameObjectCollision, StandCountsFollowContactsAndNeverGoBelowZero) {
@@ -198,10 +191,10 @@ TEST_F(GameObjectCollision, StateNamesAndFlagsNeedTheCollisionMesh) {
   self->SetCollidedStateName("Hit");
   self->CollisionResponsesEnabled = false;
   self->OnCollide(foe.get());
-  EXPECT_TRUE(g_runs.empty());
+  EXPECT_TRUE(g_scriptNotes.empty());
   self->CollisionResponsesEnabled = true;
   self->OnCollide(foe.get());
-  EXPECT_EQ(g_runs, (std::vector<std::string>{"Hit"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"Hit"}));
 }
 
 }  // namespace

@@ -21,20 +21,13 @@ namespace {
 
 using namespace engine::test;
 
-std::vector<std::string> g_groupNotes;
-extern "C" void ENGINE_SCRIPT_CALL GroupStateNote(TScriptStringRef text) { g_groupNotes.push_back(text.str()); }
-void RegisterGroupStateNatives(TXDMScript& host) {
-  RegisterContentTestNatives(host);
-  BindNative(host, "procedure Note(const Text: String)", &GroupStateNote);
-}
-
 // Red's groups get a machine whose states note their names.
 class GroupStates : public GroupsOn<ScriptFolderTest> {
  protected:
   void SetUp() override {
     GroupsOn<ScriptFolderTest>::SetUp();
-    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterGroupStateNatives);
-    g_groupNotes.clear();
+    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNoteTestNatives);
+    g_scriptNotes.clear();
     // The players' machines share its states: it lives as long as they do.
     for (const char* name : {"Idle", "Gathered", "Later"})
       machine.AddScriptState(name, std::string("Note('") + name + "');");
@@ -46,7 +39,7 @@ class GroupStates : public GroupsOn<ScriptFolderTest> {
     players.ClearPlayers();
     GroupsOn<ScriptFolderTest>::TearDown();
   }
-  int Count(const std::string& note) const { return int(std::count(g_groupNotes.begin(), g_groupNotes.end(), note)); }
+  int Count(const std::string& note) const { return ScriptNoteCount(note); }
   TXStateMachine machine;
   TXFormationGroup* group = nullptr;
 };

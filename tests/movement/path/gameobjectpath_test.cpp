@@ -21,21 +21,14 @@ namespace {
 
 using namespace engine::test;
 
-std::vector<std::string> g_notes;
-extern "C" void ENGINE_SCRIPT_CALL PathTestNote(TScriptStringRef text) { g_notes.push_back(text.str()); }
-void RegisterNatives(TXDMScript& host) {
-  RegisterContentTestNatives(host);
-  BindNative(host, "procedure Note(const Text: String)", &PathTestNote);
-}
-
 // A 40 x 40 cell grid (20 x 20 units, x and z from -10 to 10) and an
 // object whose interface has priority 90 and passes states below 90.
 class GameObjectPath : public ScriptFolderTest {
  protected:
   void SetUp() override {
     ScriptFolderTest::SetUp();
-    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNatives);
-    g_notes.clear();
+    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNoteTestNatives);
+    g_scriptNotes.clear();
     object = std::make_unique<TXGameObject>();
     object->SetIsWorldObject(true);
     auto* ci = new TXGridCollisionInterface;
@@ -205,7 +198,7 @@ TEST_F(GameObjectPath, AQueuedJobReportsItsResultAndRunsItsStateOnTheMainThread)
   FinishJobs();
   EXPECT_EQ(object->PathStatus, 1);
   EXPECT_GE(Points().size(), 3u);
-  EXPECT_EQ(g_notes, std::vector<std::string>{"arrived"});
+  EXPECT_EQ(g_scriptNotes, std::vector<std::string>{"arrived"});
 
   // A blocked end reaches the object as -1.
   Block(4, 3);

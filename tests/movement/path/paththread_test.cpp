@@ -21,19 +21,12 @@ namespace {
 
 using namespace engine::test;
 
-std::vector<std::string> g_notes;
-extern "C" void ENGINE_SCRIPT_CALL PathThreadNote(TScriptStringRef text) { g_notes.push_back(text.str()); }
-void RegisterNatives(TXDMScript& host) {
-  RegisterContentTestNatives(host);
-  BindNative(host, "procedure Note(const Text: String)", &PathThreadNote);
-}
-
 class PathThread : public ScriptFolderTest {
  protected:
   void SetUp() override {
     ScriptFolderTest::SetUp();
-    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNatives);
-    g_notes.clear();
+    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNoteTestNatives);
+    g_scriptNotes.clear();
     thread = std::make_unique<TPathDataThread>();
     thread->SleepLength = 0;
     thread->SetWorld(&world);
@@ -97,7 +90,7 @@ TEST_F(PathThread, JobsAreQueuedUpdatedInPlaceAndSwappedToTheFront) {
   EXPECT_EQ(thread->QueuedObjects(), (std::vector<int32_t>{Handle(c), Handle(b), Handle(a)}));
   world.PathThread().Resume();
   FinishJobs();
-  EXPECT_EQ(g_notes, (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"c", "b", "a"}));
   EXPECT_EQ(b->TrackPoint()->GetPointCount(), 2);  // the updated, straight job
   EXPECT_GE(a->TrackPoint()->GetPointCount(), 3);  // round the wall
   // An object without an interface of its own queues nothing.
@@ -123,7 +116,7 @@ TEST_F(PathThread, TheMarkGoesFromQueuedToTheResult) {
   FinishJobs();
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(made[i]->PathStatus, cases[i].result) << i;
   // The states ran on this thread, one per job, whatever the result.
-  EXPECT_EQ(g_notes.size(), std::size(cases));
+  EXPECT_EQ(g_scriptNotes.size(), std::size(cases));
   // A closed wall: no path.
   for (float z : {-10.0f, -9.5f, -9.0f, -8.5f, 8.5f, 9.0f, 9.5f}) {
     const TXCellIndex c = world.PositionToCell({0, 0, z});
@@ -145,16 +138,16 @@ TEST_F(PathThread, CancelCleanSuspendAndStop) {
   EXPECT_EQ(thread->QueuedObjects(), (std::vector<int32_t>{Handle(b)}));
   world.PathThread().Resume();
   FinishJobs();
-  EXPECT_EQ(g_notes, (std::vector<std::string>{"b"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"b"}));
 
   // An object freed while its job waits gets nothing, and nothing breaks.
-  g_notes.clear();
+  g_scriptNotes.clear();
   world.PathThread().Pause();
   a->RequestPath({-4, 0, 0}, {4, 0, 0}, 0, 0, 0, true, "Done");
   objects.erase(objects.begin());
   world.PathThread().Resume();
   FinishJobs();
-  EXPECT_TRUE(g_notes.empty());
+  EXPECT_TRUE(g_scriptNotes.empty());
 
   // Suspended, jobs wait; resumed, they run.
   thread->Suspend();
@@ -165,7 +158,7 @@ TEST_F(PathThread, CancelCleanSuspendAndStop) {
   EXPECT_EQ(thread->Count(), 1);
   thread->Resume();
   FinishJobs();
-  EXPECT_EQ(g_notes, (std::vector<std::string>{"b"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"b"}));
 
   // SafeClean frees the queue; Stop refuses new jobs.
   world.PathThread().Pause();
@@ -225,13 +218,13 @@ TEST_F(PathThread, TheWorkerSleepsAfterEachBatch) {
   world.PathThread().Pause();
   world.PathThread().Resume();
   platform::EventLoop().CheckSynchronize();
-  EXPECT_EQ(g_notes, (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"0", "1"}));
   thread->Stop();
   world.PathThread().Stop();  // wakes the sleeping worker
   EXPECT_EQ(made[3]->PathStatus, PathStatusQueued);
 
   // Without sleeping all four run.
-  g_notes.clear();
+  g_scriptNotes.clear();
 }
 
 }  // namespace

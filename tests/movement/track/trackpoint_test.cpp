@@ -19,15 +19,6 @@ namespace {
 using namespace engine::test;
 using enum TXMovementMode;
 
-std::vector<std::string> g_notes;
-extern "C" void ENGINE_SCRIPT_CALL TrackTestNote(TScriptStringRef text) { g_notes.push_back(text.str()); }
-void RegisterNatives(TXDMScript& host) {
-  RegisterContentTestNatives(host);
-  BindNative(host, "procedure Note(const Text: String)", &TrackTestNote);
-}
-
-int Count(const std::string& note) { return int(std::count(g_notes.begin(), g_notes.end(), note)); }
-
 // A flat ground at height h.
 class FlatGround : public IXGameGround {
  public:
@@ -61,8 +52,8 @@ class TrackPointTest : public ScriptFolderTest {
  protected:
   void SetUp() override {
     ScriptFolderTest::SetUp();
-    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNatives);
-    g_notes.clear();
+    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNoteTestNatives);
+    g_scriptNotes.clear();
     object = std::make_unique<TXGameObject>();
     object->SetIsWorldObject(true);
     object->SetPlayer(&player);
@@ -140,16 +131,16 @@ TEST_F(TrackPointTest, ThePlainStepHandsTimeOnAndEndsItsModes) {
   track->Progress(0.15);
   EXPECT_NEAR(Pos().x, 1.5f, 1e-4);
   EXPECT_EQ(track->CurrentPointIndex, 1);
-  EXPECT_EQ(Count("Changed"), 1);
+  EXPECT_EQ(ScriptNoteCount("Changed"), 1);
   track->Progress(0.2);
   EXPECT_NEAR(Pos().x, 3, 1e-4);
   // The third point is the end: the mode ends, the state runs once and the
   // time past the end is kept.
   EXPECT_EQ(track->MovementMode, mmNone);
-  EXPECT_EQ(Count("End"), 1);
+  EXPECT_EQ(ScriptNoteCount("End"), 1);
   EXPECT_NEAR(track->LeftoverTime, 0.05, 1e-4);
   track->Progress(0.3);
-  EXPECT_EQ(Count("End"), 1);
+  EXPECT_EQ(ScriptNoteCount("End"), 1);
   EXPECT_NEAR(Pos().x, 3, 1e-4);
 
   // Bounce: at the end it turns back, at the start forward again (a point
@@ -188,17 +179,17 @@ TEST_F(TrackPointTest, IndexRules) {
   track->CurrentPointIndex = 1;
   track->SetCurrentPointIndex(99);
   EXPECT_EQ(track->CurrentPointIndex, 3);
-  EXPECT_EQ(g_notes, (std::vector<std::string>{"Changed"}));
-  g_notes.clear();
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"Changed"}));
+  g_scriptNotes.clear();
   track->SetCurrentPointIndex(-5);
   EXPECT_EQ(track->CurrentPointIndex, 0);
-  EXPECT_EQ(g_notes, (std::vector<std::string>{"Changed", "Start"}));
-  g_notes.clear();
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"Changed", "Start"}));
+  g_scriptNotes.clear();
   track->SetCurrentPointIndex(-5);  // 0 already, but -5 differs
-  EXPECT_EQ(g_notes, (std::vector<std::string>{"Changed", "Start"}));
-  g_notes.clear();
+  EXPECT_EQ(g_scriptNotes, (std::vector<std::string>{"Changed", "Start"}));
+  g_scriptNotes.clear();
   track->SetCurrentPointIndex(0);
-  EXPECT_TRUE(g_notes.empty());
+  EXPECT_TRUE(g_scriptNotes.empty());
 
   // The next index in each mode, from the first, a middle and the last.
   const struct {
@@ -303,22 +294,22 @@ TEST_F(TrackPointTest, TargetRotating) {
   track->SetTargetRotatingMode(TXTargetRotatingMode::trmToTargetDirectionVector);
   track->ProgressRotating(0.01);
   EXPECT_EQ(track->TargetRotatingMode, TXTargetRotatingMode::trmNone);
-  EXPECT_EQ(Count("Faced"), 1);
+  EXPECT_EQ(ScriptNoteCount("Faced"), 1);
   // A quarter turn takes 900 ms at 10 degrees per 100 ms.
   track->RotatingTargetCoordinates = {0, 0, 5};
   track->SetTargetRotatingMode(TXTargetRotatingMode::trmToTargetCoordinates);
   EXPECT_NEAR(track->RotatingStartAngle, 90, 1e-3);
   for (int i = 0; i < 8; ++i) track->ProgressRotating(0.1);
-  EXPECT_EQ(Count("Faced"), 1);
+  EXPECT_EQ(ScriptNoteCount("Faced"), 1);
   track->ProgressRotating(0.15);
-  EXPECT_EQ(Count("Faced"), 2);
+  EXPECT_EQ(ScriptNoteCount("Faced"), 2);
   EXPECT_NEAR(Facing().z, 1, 1e-4);
   // TurnStep 0 ends at once.
   track->TurnStep = 0;
   track->RotatingTargetDirection = {-1, 0, 0};
   track->SetTargetRotatingMode(TXTargetRotatingMode::trmToTargetDirectionVector);
   track->ProgressRotating(0.1);
-  EXPECT_EQ(Count("Faced"), 3);
+  EXPECT_EQ(ScriptNoteCount("Faced"), 3);
   // A rotating mode stops the track.
   track->TurnStep = 10;
   Points({{5, 0, 0}});

@@ -31,13 +31,6 @@ namespace {
 using namespace engine::test;
 using enum TXMovementMode;
 
-std::vector<std::string> g_presetNotes;
-extern "C" void ENGINE_SCRIPT_CALL PresetTestNote(TScriptStringRef text) { g_presetNotes.push_back(text.str()); }
-void RegisterPresetNatives(TXDMScript& host) {
-  RegisterContentTestNatives(host);
-  BindNative(host, "procedure Note(const Text: String)", &PresetTestNote);
-}
-
 // The frames of the actor's animations (100 ms a frame).
 struct TFrames {
   const char* name;
@@ -67,8 +60,8 @@ class PresetWalkers : public Base {
  protected:
   void SetUp() override {
     Base::SetUp();
-    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterPresetNatives);
-    g_presetNotes.clear();
+    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNoteTestNatives);
+    g_scriptNotes.clear();
     site.presets.LoadFromFile(std::string(ENGINE_SOURCE_DIR) + "/samples/data/animations/trackpoints.txt");
     site.library.TrackPointLibrary = &site.presets;
     walker = site.presets.FindPreset("Walker");
@@ -307,11 +300,11 @@ TEST_F(PresetTest, ADeferredPresetSwitchesAtTheNextAnimationEnd) {
   track.SetNewPreset(trotter);
   EXPECT_EQ(track.CurrentPreset, walker) << "waits while a phase runs";
   EXPECT_EQ(track.NewPreset, trotter);
-  EXPECT_TRUE(g_presetNotes.empty());
+  EXPECT_TRUE(g_scriptNotes.empty());
   EndOfAnimation(knight);
   EXPECT_EQ(track.CurrentPreset, trotter);
   EXPECT_EQ(track.NewPreset, nullptr);
-  EXPECT_EQ(std::count(g_presetNotes.begin(), g_presetNotes.end(), "Switched"), 1);
+  EXPECT_EQ(ScriptNoteCount("Switched"), 1);
   EXPECT_EQ(track.CurrentMoveInfoIndex, 0) << "the level carried by its place";
 
   // Standing, a switch happens at once.
@@ -500,12 +493,12 @@ TEST_F(PresetGroupTest, FollowersTakeStepAndTurnFromTheirDistanceAndWaitWhileThe
   for (int frame = 0; frame < 50; ++frame) track.Progress(0.02);
   EXPECT_NEAR(At(follower).x, lead.GetFollowPointAbsolute(0).x, track.EpsilonDistance);
   EXPECT_EQ(track.GetMovementMode(), mmDoTrackPosition);
-  EXPECT_TRUE(g_presetNotes.empty());
+  EXPECT_TRUE(g_scriptNotes.empty());
   // The flagman stands: at its point the follower stops too.
   lead.SetMovementMode(mmNone);
   for (int frame = 0; frame < 5; ++frame) track.Progress(0.02);
   EXPECT_EQ(track.GetMovementMode(), mmNone);
-  EXPECT_EQ(std::count(g_presetNotes.begin(), g_presetNotes.end(), "End"), 1);
+  EXPECT_EQ(ScriptNoteCount("End"), 1);
 }
 
 }  // namespace

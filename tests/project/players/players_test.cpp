@@ -118,22 +118,14 @@ TEST_F(PlayersTest, TheSeededGeneratorAndItsDice) {
 
 // --- The frame step with compiled states
 
-std::vector<std::string> g_notes;
-extern "C" void ENGINE_SCRIPT_CALL PlayersTestNote(TScriptStringRef text) { g_notes.push_back(text.str()); }
-void RegisterNatives(TXDMScript& host) {
-  RegisterContentTestNatives(host);
-  BindNative(host, "procedure Note(const Text: String)", &PlayersTestNote);
-}
-int Count(const std::string& note) { return int(std::count(g_notes.begin(), g_notes.end(), note)); }
-
 class PlayerSteps : public ScriptFolderTest {
  protected:
   void SetUp() override {
     ScriptFolderTest::SetUp();
     // A host made by an earlier test lacks this test's natives.
     FreeDMScriptInstance();
-    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNatives);
-    g_notes.clear();
+    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterNoteTestNatives);
+    g_scriptNotes.clear();
     races.AddRace()->Name = "Men";
     host.races = &races;
     host.space = &space;
@@ -184,7 +176,7 @@ TEST_F(PlayerSteps, ALongFrameRunsTheGlobalStateOncePerIntervalPassed) {
   clock.SetSpeedFactor(400);
   ASSERT_EQ(player->GlobalStateMachineInterval(), 500);
   players.ProgressFrame({0.6, 0.6});
-  EXPECT_EQ(Count("global"), 2);
+  EXPECT_EQ(ScriptNoteCount("global"), 2);
   EXPECT_NEAR(player->GlobalStateMachineDeltaTime, 0.4f, 1e-5f);
 
   player->SetGlobalStateMachineInterval(0);
@@ -208,7 +200,7 @@ TEST_F(PlayerSteps, WhatEachModeAndControlModeAdvances) {
   double now = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.mode) << " " << int(c.control));
-    g_notes.clear();
+    g_scriptNotes.clear();
     group->CurrentStateRuns = 0;
     player->GlobalStateMachineDeltaTime = 0;
     player->ControlMode = c.control;
@@ -217,7 +209,7 @@ TEST_F(PlayerSteps, WhatEachModeAndControlModeAdvances) {
     player->SetGameObjectCountdown(object, 1, 0.5f);
     now += 1.0;
     players.ProgressFrame({1.0, now});
-    EXPECT_EQ(Count("global") > 0, c.machines);
+    EXPECT_EQ(ScriptNoteCount("global") > 0, c.machines);
     EXPECT_EQ(group->CurrentStateRuns > 0, c.machines) << "the groups step";
     EXPECT_EQ(object->DelayTime < 0, c.countdown) << "the countdown expired";
     EXPECT_EQ(object->LastProgressTime == now, c.partition) << "the partition progressed the object";
@@ -237,7 +229,7 @@ TEST_F(PlayerSteps, NothingRunsWithoutRaceOrWhilePlayersAreDisabled) {
   EXPECT_FALSE(player->GetEnabled());
   host.clock = &clock;
   EXPECT_TRUE(player->GetEnabled());
-  EXPECT_TRUE(g_notes.empty());
+  EXPECT_TRUE(g_scriptNotes.empty());
 }
 
 TEST_F(PlayerSteps, CountdownsExpireAtTheirTimeAndRunTheirState) {
@@ -254,7 +246,7 @@ TEST_F(PlayerSteps, CountdownsExpireAtTheirTimeAndRunTheirState) {
   player->SetGroupCountdown(other, -1, 0.5f);
 
   players.ProgressFrame({1.0, 1.0});
-  EXPECT_EQ(Count("Late"), 1) << "the 0 s countdown ran at the next step";
+  EXPECT_EQ(ScriptNoteCount("Late"), 1) << "the 0 s countdown ran at the next step";
   EXPECT_EQ(a->DelayTime, -1);
   EXPECT_EQ(a->DelayStateIndex, 0);
   EXPECT_EQ(none->DelayTime, -1) << "expired without a state";
@@ -267,7 +259,7 @@ TEST_F(PlayerSteps, CountdownsExpireAtTheirTimeAndRunTheirState) {
   EXPECT_EQ(player->GetGroupCountdownCount(), 0);
 
   players.ProgressFrame({1.0, 2.0});
-  EXPECT_EQ(Count("Late"), 2);
+  EXPECT_EQ(ScriptNoteCount("Late"), 2);
   EXPECT_EQ(player->GetObjectCountdownCount(), 0);
 
   player->SetGroupCountdown(group, 1, 4);
@@ -299,7 +291,7 @@ TEST_F(PlayerSteps, ADetachEndsTheCountdownAndAMoveCarriesIt) {
   EXPECT_EQ(moved->DelayTime, 2);
   EXPECT_EQ(other->GetObjectCountdownCount(), 1);
   players.ProgressFrame({2.5, 2.5});
-  EXPECT_EQ(Count("Late"), 2) << "both countdowns ran, each with its player";
+  EXPECT_EQ(ScriptNoteCount("Late"), 2) << "both countdowns ran, each with its player";
   // Not the player's any more: it would outlive it.
   player->FreeGameObject(detached);
 }
