@@ -40,6 +40,11 @@ TXBaseControl::TXBaseControl(TComponent* owner) : TXGuiLayer(owner), stateMachin
   bottomLayer_ = CreateChild<TXGuiLayer>();
   middleLayer_ = CreateChild<TXGuiLayer>();
   topLayer_ = CreateChild<TXGuiLayer>();
+  // The root and its layers go only with the root: a fade told to free one
+  // of them would leave the pointers here (and the project's to the root)
+  // dangling.
+  for (TXGuiLayer* fixed : {static_cast<TXGuiLayer*>(this), topLayer_, middleLayer_, bottomLayer_})
+    fixed->MayFreeItself = false;
   bottomLayer_->Events = ControlEventBit(TKRTControlEvent::ceMouse);
   bottomLayer_->OnMouseEnter = [this](TObject*) { ElementEnter(bottomLayer_); };
   bottomLayer_->OnMouseLeave = [this](TObject*) { ElementLeave(bottomLayer_); };

@@ -140,7 +140,7 @@ void TKRTImageGuiControl::ProgressFrame(const TKRTProgressTimes& times) {
   // to go once no fade runs goes at its next step. The parent visits its
   // children from the last to the first, so a child may go at the end of
   // its own step.
-  if (!fadeActive_ && FadeAutoDestroy) delete this;
+  if (!fadeActive_ && FadeAutoDestroy && MayFreeItself) delete this;
 }
 
 void TKRTImageGuiControl::ProgressFade(float dt) {

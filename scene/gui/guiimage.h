@@ -54,6 +54,10 @@ class TKRTImageGuiControl : public TKRTBaseGuiTextControl {
   bool FadeAutoDestroy = false;  // the control frees itself once no fade runs
   float FadeFreezeTime = 0;      // seconds of the freeze phase
   int32_t FadeCount = 1;         // in/out cycles to run; 0 or negative: endless
+  // False for a control that an owner holds by pointer for its whole life
+  // (the GUI root for itself and its layers): FadeAutoDestroy then never
+  // frees it.
+  bool MayFreeItself = true;
   TNotifyEvent OnFadeInEnd, OnFadeOutEnd, OnFadeFreezeEnd;
   TKRTFadePhase FadePhase() const { return fadePhase_; }
   // The opacity factor during in and out; the seconds spent in freeze.
@@ -66,7 +70,8 @@ class TKRTImageGuiControl : public TKRTBaseGuiTextControl {
   virtual void DoFadeOutEnd();
   virtual void DoFadeFreezeEnd();
   // The blink timer, then the fade; with FadeAutoDestroy and no fade
-  // running (any more) the control frees itself at the end of the step.
+  // running (any more) the control frees itself at the end of the step,
+  // unless it may not.
   void ProgressFrame(const TKRTProgressTimes& times) override;
 
   // --- The quad

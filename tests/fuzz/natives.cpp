@@ -7,8 +7,9 @@
 // that create objects and natives that free them are drawn often, so that
 // later calls meet fresh and freed handles. The calls become one script
 // that the project's own host compiles and runs, on the sample map, and a
-// frame of the project's clock follows. The map is loaded anew for every
-// input, so an input that once crashed crashes alone.
+// frame of the project's clock follows, then the map is loaded anew for
+// the next input: an input that once crashed, in its calls, its frame or
+// the reload after them, crashes alone.
 //
 // Left out: what leaves this process (LAN sessions and the lobby, the
 // achievements library), what pauses or ends it on purpose (Sleep, the path
@@ -154,6 +155,8 @@ TXProject& Project() {
     TKRTCadencer& clock = made->Cadencer();
     clock.SetMode(TKRTCadencerMode::cmManual);
     clock.TimeReference = TKRTCadencerTimeReference::cmExternal;
+    // The game's mode, as the program's first paint sets it.
+    made->SetMode(TXProjectMode::pmRun);
     return made;
   }();
   return *project;
@@ -402,11 +405,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TXProject& project = Project();
   const Natives& natives = TheNatives();
   if (natives.all.empty()) return 0;
-  try {
-    project.LoadGameMapFile(app::kSampleMapFile, "", false);
-  } catch (const Exception&) {
-    return 0;
+  // The first input finds the map loaded here; every input loads it anew
+  // after its calls, for the next one.
+  static bool loaded = false;
+  if (!loaded) {
+    try {
+      loaded = project.LoadGameMapFile(app::kSampleMapFile, "", false);
+    } catch (const Exception&) {
+    }
+    if (!loaded) return 0;
   }
+  // Every input plays on the map in the game's mode, with the clock at 0:
+  // an earlier input may have left the editor's mode or moved the clock.
+  if (project.Mode() != TXProjectMode::pmRun) project.SetMode(TXProjectMode::pmRun);
+  TKRTCadencer& clock = project.Cadencer();
+  clock.CurrentTime = 0;
+  clock.RestartClock();
   PrepareRegisters(project);
   Bytes in(data, size);
   const std::string text = ScriptOf(natives, in);
@@ -423,11 +437,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (program && host.Messages.empty()) program->Run();
     // A frame of the clock: states, groups and the deferred requests the
     // calls left.
-    TKRTCadencer& clock = project.Cadencer();
-    clock.CurrentTime = clock.CurrentTime + 0.05;
+    clock.CurrentTime = 0.05;
     clock.Progress();
   } catch (const Exception&) {
     // A script's own fault (a division by zero, say) ends its run.
+  }
+  // The reload meets what the calls left behind: pointers kept to freed
+  // parts of the map, the GUI or the players show here, in the input that
+  // left them.
+  try {
+    loaded = project.LoadGameMapFile(app::kSampleMapFile, "", false);
+  } catch (const Exception&) {
+    loaded = false;
   }
   return 0;
 }

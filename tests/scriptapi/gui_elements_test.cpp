@@ -302,6 +302,20 @@ TEST_F(GuiElements, AnElementThatDestroysItselfAfterItsFadeGoesAtItsNextStep) {
   EXPECT_EQ(root->TopLayer()->GetChildCount(), 0);
 }
 
+// The root and its three layers live as long as the root itself: told to
+// go after their fade, they stay, and the map loads anew over them.
+TEST_F(GuiElements, TheRootAndItsLayersStayWhenToldToGoAfterTheirFade) {
+  TXGuiLayer* const layers[] = {root->TopLayer(), root->MiddleLayer(), root->BottomLayer()};
+  for (int32_t h = -4; h <= -1; ++h) Lines("SetGUIElementFadeAutoDestroy(" + S(h) + ", True);");
+  Frame(0.1);
+  Frame(0.1);
+  for (TXGuiLayer* layer : layers) EXPECT_EQ(layer->Parent(), root);
+  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  EXPECT_EQ(project->GuiBaseControl(), root);
+  EXPECT_EQ(root->TopLayer(), layers[0]);
+  EXPECT_NE(Make("after", "TKRTImageGuiControl"), 0);
+}
+
 TEST_F(GuiElements, UserBlendIsClampedAndNotANumberIsTransparent) {
   const int32_t h = Make("box", "TKRTDummyGuiControl");
   const std::pair<const char*, const char*> cases[] = {
