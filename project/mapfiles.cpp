@@ -218,6 +218,8 @@ struct TMapHead {
   bool hasSnapShot = false;
   bool picture = false;
   TKRTBitmap32 bitmap;
+  // Where each of kSectionFrames ends (the position after its end marker).
+  int64_t sectionEnds[std::size(kSectionFrames)] = {};
 };
 
 // "" when the head is sound, else why not. Nothing of the project changes.
@@ -260,7 +262,7 @@ std::string ReadMapHead(TStream& stream, TMapHead& head) {
     // reports the load's reading only.
     auto* progress = dynamic_cast<TKRTProgressStream*>(&stream);
     TStream& frame = progress ? progress->Inner() : stream;
-    int64_t sectionEnds[std::size(kSectionFrames)] = {};
+    int64_t* sectionEnds = head.sectionEnds;
     size_t sectionIndex = 0;
     for (const TSectionFrame& section : kSectionFrames) {
       if (!StreamSeekMarker(&frame, section.begin)) return std::string("it has no ") + section.name;
@@ -339,6 +341,60 @@ class TSafeFileWrite {
  private:
   std::string target_, temporary_;
   TKRTSaveMemoryStream* file_ = nullptr;  // owned
+};
+
+// Reads a stream it does not own up to a limit, the end of one section of
+// a map file: however damaged the section's numbers, its reader cannot run
+// on into the sections after it (a read there comes short, and ReadBuffer
+// raises EReadError), nor search past it for a marker. The wrapped
+// stream's read run is handed out up to the limit.
+class TSectionStream : public TStream {
+ public:
+  ENGINE_CLASS(TSectionStream)
+  TSectionStream(TStream& inner, int64_t limit) : inner_(inner), limit_(limit) { Publish(); }
+  ~TSectionStream() override { Settle(); }
+  TSectionStream(const TSectionStream&) = delete;
+  TSectionStream& operator=(const TSectionStream&) = delete;
+
+  int32_t Read(void* buffer, int32_t count) override {
+    Settle();
+    const int64_t room = std::clamp<int64_t>(limit_ - inner_.Position(), 0, count);
+    const int32_t got = room > 0 ? inner_.Read(buffer, int32_t(room)) : 0;
+    Publish();
+    return got;
+  }
+  int32_t Write(const void*, int32_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    Settle();
+    const int64_t at = inner_.Seek(SeekTarget(inner_.Position(), offset, origin, limit_), TSeekOrigin::soBeginning);
+    Publish();
+    return at;
+  }
+  int64_t Size() override { return limit_; }
+
+ private:
+  // What ReadBuffer took from the run, counted as read by the inner stream.
+  void Settle() {
+    const TReadRun run = ReadRun();
+    if (!run.next) return;
+    ClearReadRun();
+    inner_.SkipInReadRun(run.next - runStart_);
+    runStart_ = nullptr;
+  }
+  // The inner stream's run up to the limit as the run.
+  void Publish() {
+    const TReadRun run = inner_.ReadRun();
+    if (!run.next) return;
+    const int64_t position = run.endPosition - (run.end - run.next);
+    const int64_t room = std::min<int64_t>(run.end - run.next, limit_ - position);
+    if (room <= 0) return;
+    runStart_ = run.next;
+    SetReadRun(run.next, run.next + room, position + room);
+  }
+
+  TStream& inner_;
+  int64_t limit_;
+  const uint8_t* runStart_ = nullptr;  // where the run handed out began
 };
 
 // A stream that passes everything to one it does not own (a progress
@@ -957,7 +1013,8 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
       MapDescription = StreamReadString(&in);
       in.Seek(kReservedBytes, TSeekOrigin::soCurrent);
       loadingMapPart_ = "resource section";
-      resource_->ReadMapSection(in);
+      TSectionStream section(in, from.sectionEnds[0]);
+      resource_->ReadMapSection(section);
     }
 
     // 12. Every sound sample is let go; the sections mark the samples they
@@ -965,14 +1022,23 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
     BindSoundVolumesLibrary(*this);
     sounds.UnloadAll();
     loadingMapPart_ = "map section";
-    map_->ReadFromStream(in, merging);
+    {
+      TSectionStream section(in, from.sectionEnds[1]);
+      map_->ReadFromStream(section, merging);
+    }
     loadingMapPart_ = "environment section";
-    if (StreamSeekMarker(&in, "EnvironmentBegin")) {
-      if (TXEnvironment* environment = Environment()) environment->ReadFromStream(&in);
-      StreamSeekMarker(&in, "EnvironmentEnd");
+    {
+      TSectionStream section(in, from.sectionEnds[2]);
+      if (StreamSeekMarker(&section, "EnvironmentBegin")) {
+        if (TXEnvironment* environment = Environment()) environment->ReadFromStream(&section);
+        StreamSeekMarker(&section, "EnvironmentEnd");
+      }
     }
     loadingMapPart_ = "players section";
-    players_->ReadFromStream(in);
+    {
+      TSectionStream section(in, from.sectionEnds[3]);
+      players_->ReadFromStream(section);
+    }
     const std::string storedPlayer = StreamReadString(&in);
 
     // 13. The LAN client's own name, else the argument, else the stored one.

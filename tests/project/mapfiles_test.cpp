@@ -987,6 +987,99 @@ TEST_F(SampleMapFileTest, ASaveDamagedDeepInASectionLeavesTheRunningGameAsItWas)
   EXPECT_NO_THROW(Tick(*project, 0.1));
 }
 
+namespace {
+
+// A group of a save: where its begin marker's length starts and where its
+// end marker's text ends.
+struct Group {
+  std::string name;
+  size_t from, to;
+};
+
+// The groups of a save by their markers ("...Begin" and the next "...End"
+// of the same name), each name once: the first of its kind.
+std::vector<Group> GroupsOf(const std::string& bytes) {
+  std::vector<Group> groups;
+  std::set<std::string> seen;
+  for (size_t at = 0; at + 4 < bytes.size(); ++at) {
+    const int32_t n = Int32At(bytes, at);
+    if (n < 6 || n > 40 || at + 4 + size_t(n) > bytes.size()) continue;
+    const std::string text = bytes.substr(at + 4, size_t(n));
+    if (!text.ends_with("Begin") || !std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c <= '~'; }))
+      continue;
+    const std::string name = text.substr(0, text.size() - 5);
+    if (!seen.insert(name).second) continue;
+    const size_t end = MarkerAt(bytes, name + "End", at);
+    if (end != std::string::npos) groups.push_back({name, at, end + name.size() + 3});
+  }
+  return groups;
+}
+
+}  // namespace
+
+// The sample game's save taken apart by its groups: cut before, inside and
+// after each, each left out or written twice, and the first number of each
+// set to 0, -1 and 2^31-1. Each such file either loads, and the game it
+// gives saves and loads again, or is refused whole with one error line that
+// names it, and the game that ran goes on as it was. A file cut short, and
+// one without the game map or one of the sections every map carries, or
+// with one of them twice, is always refused. (Readers search forward for
+// the markers of the groups inside a section, so such a group left out or
+// written twice loads: the first one found is read.)
+TEST_F(SampleMapFileTest, StructuralMutantsOfASaveLoadWholeOrAreRefusedWhole) {
+  project->SetMode(TXProjectMode::pmRun);
+  const std::string good = Save(*project);
+  std::string digest = GameDigest(*project), running = WithoutDecals(good);
+  const std::vector<Group> groups = GroupsOf(good);
+  ASSERT_GE(groups.size(), 10u);
+  struct Mutant {
+    std::string name, bytes;
+    bool refused;  // else either
+  };
+  const std::set<std::string> carried = {"GameMap", "Resource", "TerrainMap", "Environment", "Players"};
+  std::vector<Mutant> mutants;
+  for (const Group& g : groups) {
+    const bool whole = carried.count(g.name) > 0;
+    mutants.push_back({"cut before " + g.name, good.substr(0, g.from), true});
+    mutants.push_back({"cut inside " + g.name, good.substr(0, (g.from + g.to) / 2), true});
+    if (g.to < good.size()) mutants.push_back({"cut after " + g.name, good.substr(0, g.to), true});
+    mutants.push_back({"without " + g.name, good.substr(0, g.from) + good.substr(g.to), whole});
+    mutants.push_back(
+        {"twice " + g.name, good.substr(0, g.to) + good.substr(g.from, g.to - g.from) + good.substr(g.to), whole});
+    const size_t first = g.from + 4 + g.name.size() + 5;
+    for (const int32_t value : {0, -1, 0x7FFFFFFF}) {
+      std::string bytes = good;
+      PutInt32(bytes, first, value);
+      mutants.push_back({"first number of " + g.name + " " + std::to_string(value), bytes, false});
+    }
+  }
+  LoggedErrors errors;
+  for (const Mutant& m : mutants) {
+    SCOPED_TRACE(m.name);
+    Write("mutant.sav", m.bytes);
+    errors.Take();
+    if (project->LoadGameMapFile("mutant.sav", "", false)) {
+      EXPECT_FALSE(m.refused) << "loaded";
+      const std::string again = Save(*project);
+      errors.Take();
+      EXPECT_TRUE(Load(*project, again)) << "the game a mutant gave saves and loads again: "
+                                         << ::testing::PrintToString(errors.Take());
+      // The game as it was, for the mutants after this one (a load draws
+      // from the game seed).
+      ASSERT_TRUE(Load(*project, good));
+      digest = GameDigest(*project);
+      running = WithoutDecals(Save(*project));
+      continue;
+    }
+    std::vector<std::string> lines = errors.Take();
+    std::erase_if(lines, [](const std::string& line) { return line.find("mutant.sav") == std::string::npos; });
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(project->Mode(), TXProjectMode::pmRun);
+    EXPECT_EQ(GameDigest(*project), digest);
+    EXPECT_EQ(WhereSavesPart(WithoutDecals(Save(*project)), running), "the same");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The snapshot in real OpenGL pixels
 
