@@ -86,14 +86,33 @@ void ReleaseAllItems(TKRTCollection& items) {
 
 namespace {
 TObject* Owner() { return DMScriptInstanceExists() ? DMScriptInstance().GetCurrentOwner() : nullptr; }
+
+// The running machine's object as a T while its handle stands: one freed
+// inside its own run (its memory waits for the run's end) is gone for the
+// My and Current forms as it is for the handle forms. A live answer holds
+// while no handle has been withdrawn since, so the registry is asked again
+// only after a free.
+template <class T>
+T* LiveOwner() {
+  T* owner = CachedCast<T>(Owner());
+  if (!owner) return nullptr;
+  static const TObject* checked = nullptr;
+  static uint64_t checkedAt = 0;
+  const uint64_t withdrawn = ScriptHandles().WithdrawnCount();
+  if (owner == checked && withdrawn == checkedAt) return owner;
+  if (ScriptHandleOf(owner) == 0) return nullptr;
+  checked = owner;
+  checkedAt = withdrawn;
+  return owner;
+}
 }  // namespace
 
 // Asked by every routine on the running machine's own object (an init
 // state asks it a few times for each object a map makes): the class test's
-// answer is kept per class.
-TXGameObject* MyGameObject() { return CachedCast<TXGameObject>(Owner()); }
-TXGroup* CurrentGroup() { return CachedCast<TXGroup>(Owner()); }
-TXPlayer* CurrentPlayer() { return CachedCast<TXPlayer>(Owner()); }
+// answer is kept per class, and the last live answer per kind.
+TXGameObject* MyGameObject() { return LiveOwner<TXGameObject>(); }
+TXGroup* CurrentGroup() { return LiveOwner<TXGroup>(); }
+TXPlayer* CurrentPlayer() { return LiveOwner<TXPlayer>(); }
 
 namespace {
 // Withdraws the handles given out on demand when their objects are freed.

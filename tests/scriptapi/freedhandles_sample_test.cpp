@@ -4,6 +4,7 @@
 // the run's end), after it, and after the next frame has freed the memory.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,69 @@ TEST_F(SampleFreedHandles, AFreedObjectsHandleStopsResolvingInsideTheRunThatFree
     EXPECT_EQ(Line(check), c.gone) << "after the next frame";
     if (c.make == "GetGameObjectMyHandle()" || c.free.find("GetGameObjectMyHandle") != std::string::npos)
       runner = nullptr;
+  }
+}
+
+// The My and Current forms ask for the running machine's own object: once
+// its state has freed that object, they give the failure values for the
+// rest of the run, as the handle forms do. Each answer is read before the
+// free too, where it must differ.
+TEST_F(SampleFreedHandles, TheMyFormsOfAnObjectFreedInItsOwnRunGiveTheirFailureValues) {
+  project->SetMode(TXProjectMode::pmRun);
+  TXGroup* guard = aldric->Groups().FindByName("Guard");
+  ASSERT_NE(guard, nullptr);
+  struct Ask {
+    std::string expression, failure;
+  };
+  const struct {
+    const char* kind;
+    TXStateMachine* machine;
+    std::function<void()> run;
+    std::string free;
+    std::vector<Ask> asks;
+  } cases[] = {
+      {"game object",
+       archer->GetStateMachine(),
+       [&] { archer->ExecuteStateNow("Free"); },
+       "GameObjectDestroyByHandle(GetGameObjectMyHandle())",
+       {{"IntToStr(GetGameObjectMyHandle())", "0"},
+        {"GetGameObjectMyBaseName()", ""},
+        {"GetGameObjectMyPlayerName()", ""},
+        {"FloatToStr(GetGameObjectMyPositionX())", "0"},
+        {"BoolToStr(GetGameObjectMyVisible())", "False"}}},
+      {"group",
+       guard->GetStateMachine(),
+       [&] { guard->ExecuteState("Free"); },
+       "RemoveGroupByHandle(GetGroupCurrentGRHandle())",
+       {{"IntToStr(GetGroupCurrentGRHandle())", "0"},
+        {"GetGroupCurrentGroupName()", ""},
+        {"GetGroupCurrentPlayerName()", ""}}},
+      {"player",
+       &sylva->GlobalStateMachine(),
+       [&] {
+         sylva->GlobalStateMachine().OwnerObject = sylva;
+         sylva->GlobalStateMachine().ExecuteStateByName("Free");
+       },
+       "DeletePlayerByHandle(GetPlayerCurrentPlHandle())",
+       {{"IntToStr(GetPlayerCurrentPlHandle())", "0"}, {"GetCurrentPlayerName()", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_NE(c.machine, nullptr);
+    std::string writes;
+    for (const Ask& ask : c.asks) writes += "ConsoleWriteln(" + ask.expression + ");\n";
+    if (TXBaseState* old = c.machine->StateByName("Free")) c.machine->RemoveState(old);
+    c.machine->AddScriptState("Free", writes + c.free + ";\n" + writes);
+    c.machine->CompileAllStates();
+    ScriptConsoleText().clear();
+    c.run();
+    const std::vector<std::string> lines = test::SplitConsoleLines(ScriptConsoleText());
+    ASSERT_EQ(lines.size(), 2 * c.asks.size()) << ScriptConsoleText();
+    for (size_t i = 0; i < c.asks.size(); ++i) {
+      EXPECT_NE(lines[i], c.asks[i].failure) << c.asks[i].expression << " before the free";
+      EXPECT_EQ(lines[c.asks.size() + i], c.asks[i].failure) << c.asks[i].expression << " after the free";
+    }
+    Frame(0.05);  // the held objects go
   }
 }
 

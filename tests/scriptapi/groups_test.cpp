@@ -294,7 +294,8 @@ TEST_F(ScriptGroups, TheMachineSwitchesRunsAndKnowsItsOwnGroup) {
 }
 
 // A group removed by a state of its own machine leaves its player's list at
-// once and lives until the run is over.
+// once and lives until the run is over; its Current forms answer nothing
+// from the removal on.
 TEST_F(ScriptGroups, AGroupRemovedByItsOwnStateIsFreedAfterTheRun) {
   groupsMachine.AddScriptState("Disband",
                                "RemoveGroupByHandle(GetGroupCurrentGRHandle());\n"
@@ -307,7 +308,7 @@ TEST_F(ScriptGroups, AGroupRemovedByItsOwnStateIsFreedAfterTheRun) {
   group->AddAction();
   group->DelayExecuteState("A", 5);
   const size_t heldBefore = Host().HeldCount();
-  EXPECT_EQ(Run("GroupExecuteStateByHandle(" + H(group) + ", 'Disband');"), "1 Guard\r\n");
+  EXPECT_EQ(Run("GroupExecuteStateByHandle(" + H(group) + ", 'Disband');"), "1 \r\n");
   EXPECT_EQ(Host().HeldCount(), heldBefore + 1) << "held by the host until the players' next frame";
   ASSERT_EQ(red->Groups().GetCount(), 1);
   EXPECT_EQ(red->Groups().GetGroup(0), other);

@@ -154,7 +154,7 @@ TEST_F(PlayerObjectsTest, APlayerDeletedOrClearedFromItsOwnRunningStateGoesAfter
       "ConsoleWriteln(IntToStr(GetCountOfPlayers()) + ' ' + GetCurrentPlayerName());");
   ScriptConsoleText().clear();
   doomed->GlobalStateMachine().ExecuteStateByName("Go");
-  EXPECT_EQ(ScriptConsoleText(), "1 " + doomed->PlayerName + "\r\n") << "out of the list, alive to the end of its run";
+  EXPECT_EQ(ScriptConsoleText(), "1 \r\n") << "out of the list and gone for its run's own forms";
   EXPECT_EQ(players.GetPlayerCount(), 1);
   EXPECT_EQ(scriptapi::ByGroup(afterGroup), nullptr) << "the later player's group handles moved down";
   EXPECT_EQ(scriptapi::ByGroup(GroupHandleEncode(after->Groups().GetGroup(0))), after->Groups().GetGroup(0));

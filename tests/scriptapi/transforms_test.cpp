@@ -393,7 +393,8 @@ TEST_F(SampleObjects, ObjectsAreDestroyedNowOrAtTheEndOfTheFrameStep) {
 }
 
 // The object whose state runs destroys itself: it leaves the map at once
-// and is freed after the run, which goes on acting on it.
+// and is freed after the run, which goes on, though its My forms act on
+// nothing any more.
 TEST_F(SampleObjects, AnObjectThatDestroysItselfFromItsStateIsFreedAfterTheRun) {
   project->SetMode(TXProjectMode::pmRun);
   const int32_t handle = farm->ScriptId.Handle();
@@ -405,7 +406,7 @@ TEST_F(SampleObjects, AnObjectThatDestroysItselfFromItsStateIsFreedAfterTheRun) 
   EXPECT_EQ(aldric->IndexOfGameObject(farm), -1) << "off the map at once";
   EXPECT_EQ(farm->Parent(), nullptr);
   EXPECT_EQ(TXSpaceChild::Of(farm), nullptr);
-  EXPECT_EQ(farm->GetStateMachine()->GetValueByName("Fallen"), "1") << "the run went on";
+  EXPECT_EQ(farm->GetStateMachine()->GetValueByName("Fallen"), "") << "the run went on, acting on nothing";
   Frame(0.05);
   EXPECT_EQ(CheckScriptHandle<TXGameObject>(handle), nullptr);
   farm = nullptr;
