@@ -49,6 +49,7 @@
 #include "scene/tree/fog.h"
 #include "scene/tree/scene.h"
 #include "scene/viewers/engineviewer.h"
+#include "script/statemachine.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine::app {
@@ -542,8 +543,17 @@ void TMainForm::FormPaint() {
   // What the view shows is what the player hears.
   project_->SoundManager().SetListener(camera);
   if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample_->BackgroundColor);
-  if (auto* gui = dynamic_cast<TXBaseControl*>(project_->GuiBaseControl()))
+  if (auto* gui = dynamic_cast<TXBaseControl*>(project_->GuiBaseControl())) {
     for (const TStartProblem& problem : CheckGuiScript(*gui)) TellStartProblem(problem.Text, problem.Ends);
+    // The GUI hears of them too (its value "StartProblems"), through its
+    // update state: the sample's main menu shows them on its status line.
+    if (!startProblems_.empty() && exitCode_ == kExitOk) {
+      std::string told;
+      for (const std::string& text : startProblems_) told += (told.empty() ? "" : " ") + text;
+      gui->StateMachine().SetValueByName("StartProblems", told);
+      if (!gui->StateUpdateGUI.empty()) gui->RunState(gui->StateUpdateGUI);
+    }
+  }
   if (exitCode_ != kExitOk) {
     window_->Close();
     return;

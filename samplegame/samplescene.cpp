@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "base/files/fileio.h"
@@ -487,6 +489,25 @@ extern "C" void ENGINE_SCRIPT_CALL SampleGuiText(TScriptString* result, int32_t 
   *result = TScriptString(control ? control->Caption() : std::string());
 }
 
+// Values the sample's GUI keeps for the whole run, across map loads, which
+// build the GUI again with a fresh machine: whether the player started a
+// game from the main menu, what its status line said last. They go with
+// the run's sample scene.
+std::map<std::string, std::string>& SampleRunValues() {
+  static std::map<std::string, std::string> values;
+  return values;
+}
+
+extern "C" void ENGINE_SCRIPT_CALL SampleRunValue(TScriptString* result, TScriptStringRef key) {
+  const auto& values = SampleRunValues();
+  const auto at = values.find(key.str());
+  *result = TScriptString(at == values.end() ? std::string() : at->second);
+}
+
+extern "C" void ENGINE_SCRIPT_CALL SetSampleRunValue(TScriptStringRef key, TScriptStringRef value) {
+  SampleRunValues()[key.str()] = value.str();
+}
+
 // Binds what host lacks (a name bound twice would be refused).
 template <typename R, typename... A>
 void BindSampleNative(TXDMScript& host, const char* name, const char* declaration, R (*routine)(A...)) {
@@ -514,6 +535,9 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "SampleShowFrameTiming", "procedure SampleShowFrameTiming", &SampleShowFrameTiming);
   BindSampleNative(host, "SampleToggleView", "function SampleToggleView(const Name: String): Boolean",
                    &SampleToggleView);
+  BindSampleNative(host, "SampleRunValue", "function SampleRunValue(const Key: String): String", &SampleRunValue);
+  BindSampleNative(host, "SetSampleRunValue", "procedure SetSampleRunValue(const Key: String; const Value: String)",
+                   &SetSampleRunValue);
 }
 
 }  // namespace
@@ -551,7 +575,10 @@ TSampleScene::TSampleScene(TXRender& render)
 // The scene (and the model and actor in it) goes before the materials and
 // ranges they use.
 TSampleScene::~TSampleScene() {
-  if (lightScene == this) lightScene = nullptr;
+  if (lightScene == this) {
+    lightScene = nullptr;
+    SampleRunValues().clear();
+  }
   lightPatterns_.reset();
   ownRender_.reset();
 }

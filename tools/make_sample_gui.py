@@ -67,6 +67,11 @@
                       sample panel);
   hint.lay            the GUI script's hint, a line of text (the script
                       sets it above the demo panel and blinks it);
+  gamemenu.lay        the in-game menu that Escape opens: Resume, Save,
+                      Load, Options, Main menu and Quit, which asks first;
+  mainmenu.lay        the main menu: New game, New generated map, Load,
+                      Replays, LAN, Editor, Options and Quit down the left,
+                      the page each opens on the right, a status line;
   quest.lay           the template of the quest panel: a title, a line of
                       text and two answer buttons, which the GUI script
                       fills from the sample's welcome dialogue;
@@ -627,26 +632,28 @@ write("quest.lay",
       "section.end\n")
 # The in-game menu: a column of buttons and, hidden until Quit is pressed,
 # the question whether to quit with its two answers.
-MENU_BUTTONS = [("resume", "Resume"), ("save", "Save"), ("load", "Load"), ("quit", "Quit")]
+MENU_BUTTONS = [("resume", "Resume"), ("save", "Save"), ("load", "Load"), ("options", "Options"),
+                ("main", "Main menu"), ("quit", "Quit")]
 MENU_BUTTON = dict(PARENT_TOP_LEFT, inherited="sample.button", Width=160, Height=28, LogicWidth=160, LogicHeight=28,
                    FontName="Sans12", TextHAlign="halMiddle", TextVAlign="valMiddle")
 write("gamemenu.lay",
       "// The in-game menu (tools/make_sample_gui.py), which Escape opens in a\n"
-      "// game: a title and the buttons Resume, Save, Load and Quit, whose clicks\n"
-      "// the GUI script's Click state serves by name; Quit shows the panel\n"
-      "// \"confirm\" below them, which asks before the program closes.\n"
+      "// game: a title and the buttons Resume, Save, Load, Options, Main menu\n"
+      "// and Quit, whose clicks the GUI script's Click state serves by name;\n"
+      "// Quit shows the panel \"confirm\" below them, which asks before the\n"
+      "// program closes.\n"
       "section.begin\n"
       "   Width = 176\n"
-      "   Height = 248\n"
+      "   Height = 312\n"
       "   LogicWidth = 176\n"
-      "   LogicHeight = 248\n"
+      "   LogicHeight = 312\n"
       "   MaterialName = gui_panel\n"
       "   setup : struct.begin\n" +
       item("title", "TKRTBaseGuiTextControl", dict(PARENT_TOP_LEFT, PositionX=8, PositionY=6, LogicWidth=160,
                                                    LogicHeight=20, Caption="Game menu", FontName="Title")) +
       "".join(item(name, "TXButton", dict(MENU_BUTTON, PositionX=8, PositionY=32 + 32 * i, Caption=caption))
               for i, (name, caption) in enumerate(MENU_BUTTONS)) +
-      item("confirm", "TKRTBaseGuiControl", dict(PARENT_TOP_LEFT, PositionX=8, PositionY=164, Width=160, Height=76,
+      item("confirm", "TKRTBaseGuiControl", dict(PARENT_TOP_LEFT, PositionX=8, PositionY=228, Width=160, Height=76,
                                                  LogicWidth=160, LogicHeight=76),
            item("question", "TKRTBaseGuiTextControl", dict(PARENT_TOP_LEFT, PositionX=0, PositionY=0, LogicWidth=160,
                                                            LogicHeight=16, Caption="Quit the game?",
@@ -655,6 +662,88 @@ write("gamemenu.lay",
                                             Caption="Yes")) +
            item("quitno", "TXButton", dict(MENU_BUTTON, PositionX=84, PositionY=20, Width=76, LogicWidth=76,
                                            Caption="No"))) +
+      "   struct.end\n"
+      "section.end\n")
+# The main menu: the ways into a game down the left, the page of the one
+# chosen on the right (a list of saves or replays, the generated map's key
+# and size, how LAN games start, the options), the question before quitting,
+# and a status line along the bottom.
+MAIN_BUTTONS = [("newgame", "New game"), ("genmap", "New generated map"), ("loadgame", "Load"),
+                ("replays", "Replays"), ("lan", "LAN"), ("editor", "Editor"), ("options", "Options"),
+                ("quitgame", "Quit")]
+MAIN_BUTTON = dict(MENU_BUTTON, Width=184, LogicWidth=184)
+SMALL_BUTTON = dict(MENU_BUTTON, Width=72, LogicWidth=72)
+PAGE = dict(PARENT_TOP_LEFT, PositionX=208, PositionY=32, Width=304, Height=252, LogicWidth=304, LogicHeight=252)
+
+
+def text(name, x, y, width, caption, font="Sans12"):
+    return item(name, "TKRTBaseGuiTextControl", dict(PARENT_TOP_LEFT, PositionX=x, PositionY=y, LogicWidth=width,
+                                                     LogicHeight=20 if font == "Title" else 16, Caption=caption,
+                                                     FontName=font))
+
+
+def option_row(name, y, caption):
+    """A label, a value and the buttons that lower and raise it."""
+    return (text(name + "label", 0, y + 6, 120, caption) +
+            item(name + "down", "TXButton", dict(MENU_BUTTON, PositionX=124, PositionY=y, Width=36, LogicWidth=36,
+                                                 Caption="-")) +
+            text(name + "value", 168, y + 6, 56, "") +
+            item(name + "up", "TXButton", dict(MENU_BUTTON, PositionX=228, PositionY=y, Width=36, LogicWidth=36,
+                                               Caption="+")))
+
+
+write("mainmenu.lay",
+      "// The main menu (tools/make_sample_gui.py), which the game opens with and\n"
+      "// the game menu's \"Main menu\" shows again: the buttons down the left\n"
+      "// choose a page on the right, whose buttons the GUI script's MainMenuClick\n"
+      "// serves by name; the status line along the bottom says what happened\n"
+      "// last (a start map that did not load, a save that is not there).\n"
+      "section.begin\n"
+      "   Width = 520\n"
+      "   Height = 320\n"
+      "   LogicWidth = 520\n"
+      "   LogicHeight = 320\n"
+      "   MaterialName = gui_panel\n"
+      "   setup : struct.begin\n" +
+      text("title", 8, 6, 504, "Ulmar", "Title") +
+      "".join(item(name, "TXButton", dict(MAIN_BUTTON, PositionX=8, PositionY=32 + 32 * i, Caption=caption))
+              for i, (name, caption) in enumerate(MAIN_BUTTONS)) +
+      text("status", 8, 296, 504, "") +
+      item("listpage", "TKRTBaseGuiControl", PAGE,
+           text("listtitle", 0, 0, 304, "") +
+           text("listhint", 0, 232, 304, "")) +
+      item("genpage", "TKRTBaseGuiControl", PAGE,
+           text("gentitle", 0, 0, 304, "A map the generator makes") +
+           text("keylabel", 0, 34, 80, "Key") +
+           item("genkey", "TXEditControl", dict(PARENT_TOP_LEFT, PositionX=84, PositionY=28, Width=120, Height=24,
+                                                LogicWidth=120, LogicHeight=24, TextOffsetX=4, TextOffsetY=-4,
+                                                FontName="Sans12", MaterialName="button_up", NormalMat="button_up",
+                                                HoverMat="button_hover", MaxLength=9, EditFilter="0123456789")) +
+           text("sizelabel", 0, 70, 80, "Size") +
+           "".join(item("size%d" % cells, "TXButton", dict(SMALL_BUTTON, PositionX=84 + 76 * i, PositionY=64,
+                                                          Caption="%d x %d" % (cells, cells)))
+                   for i, cells in enumerate((32, 48, 64))) +
+           item("generate", "TXButton", dict(MAIN_BUTTON, PositionX=84, PositionY=112, Caption="Generate"))) +
+      item("lanpage", "TKRTBaseGuiControl", PAGE,
+           text("lantitle", 0, 0, 304, "Games on the local network") +
+           text("lanhost", 0, 28, 304, "ULMAR_LAN=host:ADDRESS ./run hosts one,") +
+           text("lanjoin", 0, 48, 304, "ULMAR_LAN=join:HOST@ADDRESS ./run joins it")) +
+      item("optpage", "TKRTBaseGuiControl", PAGE,
+           text("opttitle", 0, 0, 304, "Options") +
+           option_row("music", 28, "Music") +
+           option_row("sfx", 60, "Sound effects") +
+           text("shadowslabel", 0, 98, 120, "Shadows") +
+           item("shadows", "TXButton", dict(SMALL_BUTTON, PositionX=124, PositionY=92, Width=140, LogicWidth=140,
+                                            Caption="")) +
+           text("languagelabel", 0, 130, 120, "Language") +
+           item("language", "TXButton", dict(SMALL_BUTTON, PositionX=124, PositionY=124, Width=140, LogicWidth=140,
+                                             Caption="")) +
+           item("optsave", "TXButton", dict(MAIN_BUTTON, PositionX=124, PositionY=168, Width=140, LogicWidth=140,
+                                            Caption="Keep"))) +
+      item("menuconfirm", "TKRTBaseGuiControl", dict(PAGE, Height=76, LogicHeight=76),
+           text("question", 0, 0, 304, "Quit the game?") +
+           item("menuyes", "TXButton", dict(SMALL_BUTTON, PositionX=0, PositionY=20, Caption="Yes")) +
+           item("menuno", "TXButton", dict(SMALL_BUTTON, PositionX=76, PositionY=20, Caption="No"))) +
       "   struct.end\n"
       "section.end\n")
 write("hint.lay",

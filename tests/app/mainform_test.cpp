@@ -670,7 +670,7 @@ TEST(MainWindow, TheScriptBuiltGuiAnswersAClickWithEventDelayedAndTimedStates) {
                                              "GUI go: the timed state removes the demo panel",
                                              "GUI restart",
                                              "GUI destroyed",
-                                             "GUI updated: 7 elements in the top layer"};
+                                             "GUI updated: 8 elements in the top layer"};
   size_t at = 0;
   for (const std::string& line : expected) {
     const size_t found = out.find(line, at);
@@ -851,6 +851,11 @@ TEST(MainWindow, ADragOverTheMapPreviewsTheFormationAndTheReleaseAppliesIt) {
     manager.SetPlayer(aldric);
     manager.PickedObjects().Add(guard);
     manager.PickedObjects().Add(archers);
+    // The main menu in the middle of the view gives way, as a new game
+    // makes it.
+    auto* gui = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
+    ASSERT_NE(gui, nullptr);
+    gui->RunState("MainMenuStart");
     PushMove(cx - 80, cy, window);
     steps->Next();
   };
@@ -1296,7 +1301,7 @@ TEST(MainWindow, TheSamplesViewIsTheMainCameraThatF6ToF8GlideToNamedViews) {
 
 // The sample's F2 saves the game as the profile's quick save and F3 loads
 // it again: the load is the project's request, served at the end of the
-// next frame step. Both say so in the profile's language (German unless
+// next frame step. Both say so in the profile's language (English unless
 // the profile names another).
 TEST(MainWindow, TheSamplesF2AndF3SaveAndLoadTheQuickSave) {
   TKRTKeyboard::ResetKeys();
@@ -1357,8 +1362,8 @@ TEST(MainWindow, TheSamplesF2AndF3SaveAndLoadTheQuickSave) {
   EXPECT_EQ(steps->Done(), 3u);
   EXPECT_TRUE(saved) << savePath;
   EXPECT_NE(loaded.find("quick.map"), std::string::npos) << loaded;
-  EXPECT_NE(out.find("GUI quick save: Schnell gespeichert"), std::string::npos) << out;
-  EXPECT_NE(out.find("GUI quick load: Schnellstand wird geladen"), std::string::npos) << out;
+  EXPECT_NE(out.find("GUI quick save: Quick save written"), std::string::npos) << out;
+  EXPECT_NE(out.find("GUI quick load: Loading the quick save"), std::string::npos) << out;
   std::error_code error;
   std::filesystem::remove(savePath, error);
   steps.reset();

@@ -499,7 +499,8 @@ TEST(EngineProgram, AStopSignalEndsAScriptThatNeverEnds) {
 // cannot be read or whose create state does not compile. The project's own
 // start map missing or damaged, or a GUI state that is not the create
 // state, leave the game going (the sample's main menu offers other ways
-// in). Each run goes on to its last frame or ends at its first paint.
+// in, and its status line shows the start map's problem). Each run goes
+// on to its last frame or ends at its first paint.
 TEST(EngineProgram, AStartMapOrGuiScriptThatCannotBeUsedIsToldToThePlayer) {
   const std::string map = engine::test::ReadWholeFile(kSamples + "data/maps/sample.map");
   const std::string gui = engine::test::ReadWholeFile(kSamples + "data/scripts/gui.txt");
@@ -569,9 +570,13 @@ TEST(EngineProgram, AStartMapOrGuiScriptThatCannotBeUsedIsToldToThePlayer) {
     const std::string log = LogsOf(game.Path());
     EXPECT_NE(log.find("ERROR|"), std::string::npos) << log;
     EXPECT_NE(log.find("|" + c.told), std::string::npos) << log;
-    // A game that goes on draws its frames; one that ends says so.
+    // A game that goes on draws its frames, and the sample's main menu
+    // shows what went wrong with the start map on its status line.
     if (c.exitCode == 0) {
       EXPECT_NE(log.find("|Frames drawn: 3"), std::string::npos) << log;
+      if (c.told.rfind("The start map", 0) == 0) {
+        EXPECT_NE(child.Out().find("GUI main menu: " + c.told), std::string::npos) << child.Out();
+      }
     }
   }
 }

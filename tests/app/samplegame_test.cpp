@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "app_fixture.h"
+#include "base/classes/format.h"
 #include "gui/root/basecontrol.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
@@ -28,6 +30,7 @@
 #include "project/managers/pickedobjects.h"
 #include "project/map/airegions.h"
 #include "project/map/map.h"
+#include "project/players/groups.h"
 #include "project/players/players.h"
 #include "project/project.h"
 #include "project/userprofile.h"
@@ -35,6 +38,10 @@
 #include "scene/tree/scene.h"
 #include "scene/viewers/engineviewer.h"
 #include "scene/viewers/keyboard.h"
+#include "script/gameclock.h"
+#include "script/nativebind.h"
+#include "script/scripthost.h"
+#include "script/statemachine.h"
 #include "script/triggers.h"
 #include "terrain/decals/decalmanager.h"
 
@@ -182,9 +189,60 @@ TPixel ScreenPixelOf(TXProject& project, const TVec3f& world) {
   return {int32_t(std::lround(p.x)), int32_t(std::lround(buffer->GetViewportHeight() - p.y))};
 }
 
+// A press and release of the left button on a GUI element, one event
+// group a frame.
+std::vector<std::function<void()>> ClickOn(uint32_t window, const TKRTBaseGuiControl& control) {
+  const int32_t x = (control.ScreenRect.Left + control.ScreenRect.Right) / 2,
+                y = (control.ScreenRect.Top + control.ScreenRect.Bottom) / 2;
+  return {[=] {
+            PushMouseMove(window, x, y, 0);
+            PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+          },
+          [=] { PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y); }};
+}
+
+// The game's start as a player makes it: the main menu shows over the
+// start map, which plays behind it; once the map's clock has moved on, a
+// click on New game loads the sample map again, whose clock starts anew
+// from the map's own time, and the menu gives way. Step by step, a frame's
+// end at a time: true once the new game runs.
+class TNewGame {
+ public:
+  bool Step(TXProject& project, uint32_t window, std::vector<std::function<void()>>& queue) {
+    auto* gui = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
+    TKRTBaseGuiControl* menu = gui ? gui->TopLayer()->FindByPath("mainmenu") : nullptr;
+    const TXDateTimeManager* clock = project.DateTimeManager();
+    if (!clock) return false;
+    const double time = clock->GetCurrentDateTime();
+    switch (phase_) {
+      case 0:  // the menu over the running start map
+        if (!menu || !menu->Visible()) return false;
+        MenuAtStart = true;
+        if (first_ < 0) first_ = time;
+        if (time <= first_) return false;
+        before_ = time;
+        queue = ClickOn(window, *gui->TopLayer()->FindByPath("mainmenu.newgame"));
+        phase_ = 1;
+        return false;
+      case 1:  // the map's clock starts again and the menu is gone
+        if (time >= before_ || project.NeededMap || !menu || menu->Visible()) return false;
+        phase_ = 2;
+        return true;
+      default:
+        return true;
+    }
+  }
+  bool MenuAtStart = false;
+
+ private:
+  int32_t phase_ = 0;
+  double first_ = -1, before_ = 0;
+};
+
 }  // namespace
 
-// A player's first minutes: once the camera's fly-over is stopped (F6) and
+// A player's first minutes: New game in the main menu starts the sample
+// map; once the camera's fly-over is stopped (F6) and
 // Aldric's groups stand still, a left drag round his archers picks the
 // Archers (the Guard, packed behind them, may come along); a right click on
 // the ground of his camp orders them there,
@@ -200,7 +258,7 @@ TEST(SampleGame, APlayerPicksTheArchersOrdersThemAndOpensTheMenu) {
   TXProject* running = nullptr;
   uint32_t window = 0;
   TXFormationGroup *archers = nullptr, *guard = nullptr;
-  const TVec3f target{-6, 0, -8};  // in the Men's zone by their camp
+  TVec3f target{-6, 0, -8};  // in the Men's zone by their camp
   int32_t step = 0, calls = 0;
   double stepStart = 0, now = 0;
   std::string failure;
@@ -217,20 +275,37 @@ TEST(SampleGame, APlayerPicksTheArchersOrdersThemAndOpensTheMenu) {
     auto* gui = dynamic_cast<TXBaseControl*>(running->GuiBaseControl());
     return gui ? dynamic_cast<TKRTBaseGuiControl*>(gui->TopLayer()->FindByPath("gamemenu")) : nullptr;
   };
+  TNewGame newGame;
+  bool started = false;
   options.OnFirstPaint = [&](TXProject& project) {
     running = &project;
     window = project.Viewer().Form()->SystemId();
-    TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
-    ASSERT_NE(aldric, nullptr);
-    archers = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers"));
-    guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
-    ASSERT_TRUE(archers && guard);
-    EXPECT_EQ(project.GameManager().Player(), aldric) << "the player plays Aldric";
-    PushKeyPress(window, SDL_SCANCODE_F6);
     TKRTCadencer& cadencer = project.Cadencer();
     cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
       end(sender, dt, nt);
       now = nt;
+      if (!started) {
+        if (!queue.empty()) {
+          queue.front()();
+          queue.erase(queue.begin());
+        } else if (newGame.Step(*running, window, queue)) {
+          started = true;
+          stepStart = now;
+          calls = 0;
+          TXPlayer* aldric = running->Players().FindPlayerByName("Aldric");
+          ASSERT_NE(aldric, nullptr);
+          archers = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers"));
+          guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
+          ASSERT_TRUE(archers && guard);
+          EXPECT_EQ(running->GameManager().Player(), aldric) << "the player plays Aldric";
+          PushKeyPress(window, SDL_SCANCODE_F6);
+        } else if (++calls > 3000) {
+          failure = "the new game did not start within 3000 frames";
+          step = 9;
+          running->Viewer().Form()->Close();
+        }
+        return;
+      }
       // While the game menu shows the game's clock stands: frames count
       // there.
       if ((now - stepStart > 60 || ++calls > 3000) && step < 9) {
@@ -297,9 +372,21 @@ TEST(SampleGame, APlayerPicksTheArchersOrdersThemAndOpensTheMenu) {
             break;
           }
           {
-            float height = 0;
-            running->TerrainHeightAt(height, target.x, -target.z);
-            const TPixel p = ScreenPixelOf(*running, {target.x, height, target.z});
+            // The first place of the camp whose ground the screen shows
+            // clear of the GUI's panels.
+            auto* gui = dynamic_cast<TXBaseControl*>(running->GuiBaseControl());
+            const TKRTSceneBuffer* buffer = running->Viewer().Buffer();
+            TPixel p;
+            for (const TVec3f& place : {TVec3f{-6, 0, -8}, TVec3f{-8, 0, -6}, TVec3f{-5, 0, -5}, TVec3f{-9, 0, -9},
+                                        TVec3f{-4, 0, -10}, TVec3f{-10, 0, -4}}) {
+              float height = 0;
+              running->TerrainHeightAt(height, place.x, -place.z);
+              p = ScreenPixelOf(*running, {place.x, height, place.z});
+              target = place;
+              const bool onScreen =
+                  p.x > 0 && p.y > 0 && p.x < buffer->GetViewportWidth() && p.y < buffer->GetViewportHeight();
+              if (onScreen && gui && !gui->TopLayer()->ControlAt(p.x, p.y)) break;
+            }
             queue = {[=] {
                        PushMouseMove(window, p.x, p.y, 0);
                        PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, p.x, p.y);
@@ -360,11 +447,183 @@ TEST(SampleGame, APlayerPicksTheArchersOrdersThemAndOpensTheMenu) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 0);
   EXPECT_EQ(failure, "") << out;
+  EXPECT_TRUE(newGame.MenuAtStart) << "the main menu showed at the start";
+  EXPECT_TRUE(started) << "New game started the sample map";
   EXPECT_TRUE(picked) << "the drag picked the Archers";
   EXPECT_TRUE(ordered) << "the right click sent them";
   EXPECT_TRUE(arrived) << "each archer stands within a cell of its place";
   EXPECT_TRUE(menuShown) << "Escape opened the game menu";
   EXPECT_TRUE(menuPaused) << "the game waits while it shows";
   EXPECT_TRUE(menuClosed) << "Escape again closed it and the game goes on";
+  TKRTKeyboard::ResetKeys();
+}
+
+namespace {
+
+// Every game object's and group's place, state and variables, keyed by
+// player, kind, index and name.
+std::map<std::string, std::string> GameDigest(TXProject& project) {
+  std::map<std::string, std::string> digest;
+  auto machine = [](const TXStateMachine* m) {
+    std::string text;
+    if (!m) return text;
+    text = " state " + m->GetCurrentStateName();
+    for (int i = 0; i < m->GetVarsCount(); ++i) text += " " + m->GetNameByIndex(i) + "=" + m->GetValueByIndex(i);
+    return text;
+  };
+  auto place = [](const TVec3f& p) { return Format("%.3f %.3f %.3f", p.x, p.y, p.z); };
+  TXPlayers& players = project.Players();
+  for (int32_t p = 0; p < players.GetPlayerCount(); ++p) {
+    TXPlayer* player = players.GetPlayerAt(p);
+    for (int32_t i = 0; i < player->GetGameObjectCount(); ++i) {
+      TXGameObject* object = player->GetGameObjectAt(i);
+      const TVec3f at = object->Position().GetAsAffine();
+      digest[player->PlayerName + " object " + std::to_string(i) + " " + object->GetBaseName()] =
+          place({at.x, at.y, at.z}) + machine(object->GetStateMachine());
+    }
+    TXGroups& groups = player->Groups();
+    for (int32_t g = 0; g < groups.GetCount(); ++g) {
+      TXGroup* group = groups.GetGroup(g);
+      group->CalcCentralPosition();
+      digest[player->PlayerName + " group " + std::to_string(g) + " " + group->Name] =
+          place(group->CentralPosition) + " members " + std::to_string(group->GetCountGameObjects()) +
+          machine(group->GetStateMachine());
+    }
+  }
+  return digest;
+}
+
+// The digest of the running game at the moment a save writes: the GUI
+// runs its state "TakeDigest" then, whose native takes it into the map
+// digestInto points to.
+TXProject* digestProject = nullptr;
+std::map<std::string, std::string>* digestInto = nullptr;
+extern "C" void ENGINE_SCRIPT_CALL TakeGameDigest() {
+  if (digestProject && digestInto) *digestInto = GameDigest(*digestProject);
+}
+void HookGameDigest(TXBaseControl& gui) {
+  TXDMScript& host = DMScriptInstance();
+  if (!host.FindLocal("TakeGameDigest")) BindNative(host, "procedure TakeGameDigest", &TakeGameDigest);
+  TXStateMachine& machine = gui.StateMachine();
+  bool has = false;
+  for (int i = 0; i < machine.GetStateCount(); ++i) has = has || machine.GetStateName(i) == "TakeDigest";
+  if (!has) machine.AddScriptState("TakeDigest", "TakeGameDigest;");
+  gui.StateOnBeforeSaveMap = "TakeDigest";
+}
+
+}  // namespace
+
+// The game as it begins: the main menu shows over the start map; New game
+// loads the sample map and the menu gives way to it; Escape opens the game
+// menu (the game waits), whose Save writes the quick save and whose Load
+// brings it back: every object and group stands where it stood, in the
+// state it was in, with the variables it had. Each step waits on the
+// game's state, bounded by frames.
+TEST(SampleGame, TheMainMenuStartsAGameThatSavesAndLoadsAsItWas) {
+  TKRTKeyboard::ResetKeys();
+  InFolder in(kSamples);
+  app::StartupOptions options;
+  options.gameFolder = kSamples;
+  options.quitAfterFrames = 5000;  // a net: the steps end the run
+  TXProject* running = nullptr;
+  TXBaseControl* gui = nullptr;
+  uint32_t window = 0;
+  std::string savePath, failure;
+  int32_t step = 0, calls = 0;
+  std::vector<std::function<void()>> queue;
+  std::map<std::string, std::string> saved, loaded;
+  double clockAtLoad = 0;
+  TNewGame newGame;
+  bool started = false;
+  auto find = [&](const char* path) { return gui ? gui->TopLayer()->FindByPath(path) : nullptr; };
+  auto shown = [&](const char* path) {
+    TKRTBaseGuiControl* control = find(path);
+    return control && control->Visible();
+  };
+  options.OnFirstPaint = [&](TXProject& project) {
+    running = &project;
+    gui = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
+    window = project.Viewer().Form()->SystemId();
+    savePath = platform::ResolvePath(project.UserProfile().SaveFilePath("quick"));
+    std::error_code error;
+    fs::remove(savePath, error);
+    TKRTCadencer& cadencer = project.Cadencer();
+    // The load comes at the end of a frame step: the next frame begins
+    // with the loaded game as the file held it.
+    cadencer.OnProgressBegin = [&, begin = cadencer.OnProgressBegin](TObject* sender, double dt, double nt) {
+      if (step == 6 && loaded.empty() && running->DateTimeManager() &&
+          running->DateTimeManager()->GetCurrentDateTime() < clockAtLoad)
+        loaded = GameDigest(*running);
+      if (begin) begin(sender, dt, nt);
+    };
+    cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
+      end(sender, dt, nt);
+      if (++calls > 3000 && step < 9) {
+        failure = "step " + std::to_string(step) + " waited 3000 frames";
+        step = 9;
+        running->Viewer().Form()->Close();
+        return;
+      }
+      if (!queue.empty()) {
+        queue.front()();
+        queue.erase(queue.begin());
+        return;
+      }
+      switch (step) {
+        case 0:  // New game in the main menu
+          if (!newGame.Step(*running, window, queue)) break;
+          started = running->FileNameGameMap.find("sample.map") != std::string::npos;
+          PushKeyPress(window, SDL_SCANCODE_ESCAPE);
+          step = 3, calls = 0;
+          break;
+        case 3:  // the game menu shows and the game waits: Save
+          if (!shown("gamemenu") || !running->ProgressPauseMode()) break;
+          digestProject = running;
+          digestInto = &saved;
+          HookGameDigest(*gui);
+          queue = ClickOn(window, *find("gamemenu.save"));
+          ++step, calls = 0;
+          break;
+        case 4:  // written; the game goes on a while
+          if (!fs::is_regular_file(savePath) || saved.empty() || shown("gamemenu") || calls < 30) break;
+          PushKeyPress(window, SDL_SCANCODE_ESCAPE);
+          ++step, calls = 0;
+          break;
+        case 5:
+          if (!shown("gamemenu") || !running->DateTimeManager()) break;
+          // The saved game's clock stands before this one.
+          clockAtLoad = running->DateTimeManager()->GetCurrentDateTime();
+          queue = ClickOn(window, *find("gamemenu.load"));
+          ++step, calls = 0;
+          break;
+        case 6:  // the quick save is the game now
+          if (loaded.empty()) break;
+          step = 7;
+          running->Viewer().Form()->Close();
+          break;
+        default:
+          break;
+      }
+    };
+  };
+  testing::internal::CaptureStdout();
+  const int code = app::RunProject(options);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(failure, "") << out;
+  EXPECT_TRUE(newGame.MenuAtStart) << "the main menu shows at the start";
+  EXPECT_TRUE(started) << "New game loaded the sample map";
+  EXPECT_EQ(step, 7) << out;
+  EXPECT_GT(saved.size(), 10u);
+  for (const auto& [key, value] : saved) {
+    const auto at = loaded.find(key);
+    EXPECT_TRUE(at != loaded.end() && at->second == value)
+        << key << "\n  saved:  " << value << "\n  loaded: " << (at == loaded.end() ? "(none)" : at->second);
+  }
+  EXPECT_EQ(loaded.size(), saved.size());
+  digestProject = nullptr;
+  digestInto = nullptr;
+  std::error_code error;
+  fs::remove(savePath, error);
   TKRTKeyboard::ResetKeys();
 }
