@@ -494,12 +494,14 @@ std::map<std::string, std::string> GameDigest(TXProject& project) {
 }
 
 // The digest of the running game at the moment a save writes: the GUI
-// runs its state "TakeDigest" then, whose native takes it into the map
-// digestInto points to.
+// runs its state "TakeDigest" then, whose native takes it, once, into the
+// map digestInto points to.
 TXProject* digestProject = nullptr;
 std::map<std::string, std::string>* digestInto = nullptr;
 extern "C" void ENGINE_SCRIPT_CALL TakeGameDigest() {
+  // Once: a load writes the running game to memory too before it reads.
   if (digestProject && digestInto) *digestInto = GameDigest(*digestProject);
+  digestInto = nullptr;
 }
 void HookGameDigest(TXBaseControl& gui) {
   TXDMScript& host = DMScriptInstance();

@@ -78,6 +78,8 @@ class SampleGroupDisplays : public test::SampleObjects {
     project->SetMode(TXProjectMode::pmRun);
     root = dynamic_cast<TXBaseControl*>(project->GuiBaseControl());
     ASSERT_NE(root, nullptr);
+    // The main menu the game opens with gives way, as a new game makes it.
+    root->RunState("MainMenuStart");
     hud = dynamic_cast<TXGroupHUDCollection*>(root->TopLayer()->FindByPath("groups"));
     ASSERT_NE(hud, nullptr) << ScriptConsoleText();
   }

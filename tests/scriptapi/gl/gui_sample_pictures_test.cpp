@@ -45,6 +45,8 @@ class SamplePictures : public test::SampleObjects {
     project->SetMode(TXProjectMode::pmRun);
     root = dynamic_cast<TXBaseControl*>(project->GuiBaseControl());
     ASSERT_NE(root, nullptr);
+    // The main menu the game opens with gives way, as a new game makes it.
+    root->RunState("MainMenuStart");
     miniMap = dynamic_cast<TXMiniMap*>(root->MiniMap());
     ASSERT_NE(miniMap, nullptr);
   }

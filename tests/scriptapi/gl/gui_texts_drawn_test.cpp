@@ -296,6 +296,8 @@ namespace {
 TEST_F(DrawnTexts, TheSamplePagesListTheMapsAndTheHelpReferenceBringsTheMapsPageBack) {
   root->StateOnChange = "Select";
   root->RunState("CreateGUI");
+  // The main menu the game opens with gives way, as a new game makes it.
+  root->RunState("MainMenuStart");
   ScriptConsoleText().clear();
   auto* pages = dynamic_cast<TXGuiPageControl*>(root->TopLayer()->FindByPath("pages"));
   ASSERT_NE(pages, nullptr);
