@@ -279,7 +279,7 @@ bool TXLockstep::OnPackage(int32_t memberId, TXPackage& package) {
         if (first <= it->second.acked || first > frame_) {
           LogPeerFault(Format("TXLockstep: member %s answered frame %d after %d (the host is at %d); dropped",
                               MemberName(memberId), first, it->second.acked, frame_));
-          owner_.KillClient(memberId);
+          Drop(memberId);
           return true;
         }
         it->second.acked = first;
@@ -293,11 +293,16 @@ bool TXLockstep::OnPackage(int32_t memberId, TXPackage& package) {
   }
 }
 
-void TXLockstep::MemberLeft(int32_t memberId) {
+void TXLockstep::MemberLeft(const TXLanClientInfoBase& member) {
+  const int32_t memberId = member.ID;
   heardMembers_.erase(memberId);
-  if (members_.erase(memberId) == 0 || !host_) return;
-  if (phase_ == TLockstepPhase::lpRunning) SetNotice(MemberName(memberId) + " left the game");
-  UpdateHold();
+  members_.erase(memberId);
+  // Every copy shows who left (the host goes on without it, and so do
+  // the others); the record is still there to name it.
+  if (phase_ == TLockstepPhase::lpRunning && memberId != owner_.ServerInfo().ID && memberId != dropped_)
+    SetNotice(NameOf(member) + " left the game");
+  if (memberId == dropped_) dropped_ = 0;
+  if (host_) UpdateHold();
 }
 
 void TXLockstep::Terminated(int32_t reason, const std::string& why) {
@@ -319,6 +324,13 @@ void TXLockstep::Terminated(int32_t reason, const std::string& why) {
   savedFPS_ = -1;
 }
 
+void TXLockstep::Drop(int32_t memberId) {
+  members_.erase(memberId);
+  // Its connection closes now or once the handler that closes it is over.
+  dropped_ = memberId;
+  owner_.KillClient(memberId);
+}
+
 void TXLockstep::GiveUp(const std::string& notice) {
   SetNotice(notice);
   gaveUp_ = true;
@@ -336,11 +348,15 @@ void TXLockstep::SetNotice(const std::string& text) {
   if (!text.empty()) LogInfo("LAN: " + text);
 }
 
+std::string TXLockstep::NameOf(const TXLanClientInfoBase& member) {
+  if (!member.Name.empty()) return member.Name;
+  if (!member.PlayerName.empty()) return member.PlayerName;
+  return platform::IPv4ToString(uint32_t(member.ID));
+}
+
 std::string TXLockstep::MemberName(int32_t id) const {
   const TXLanClientInfoBase* m = owner_.FindClientInfo(id);
-  std::string name = m ? (m->Name.empty() ? m->PlayerName : m->Name) : std::string();
-  if (name.empty()) name = platform::IPv4ToString(uint32_t(id));
-  return name;
+  return m ? NameOf(*m) : platform::IPv4ToString(uint32_t(id));
 }
 
 void TXLockstep::Service() {
@@ -366,7 +382,7 @@ void TXLockstep::Service() {
       if (!added && now - it->second > Settings.timeout) {
         SetNotice(Format("%s did not answer for %d s and was dropped", MemberName(m->ID), Seconds(Settings.timeout)));
         heardMembers_.erase(it);
-        owner_.KillClient(m->ID);
+        Drop(m->ID);
         return;
       }
     }
@@ -375,8 +391,7 @@ void TXLockstep::Service() {
     if (slowest != 0 && frame_ - acked >= Settings.maxLead) {
       if (waitedTooLong) {
         SetNotice(Format("%s fell behind for %d s and was dropped", MemberName(slowest), Seconds(Settings.timeout)));
-        members_.erase(slowest);
-        owner_.KillClient(slowest);
+        Drop(slowest);
       } else if (waitedLong) {
         waitNotice(Format("Waiting for %s (frame %d of %d)", MemberName(slowest), acked, frame_));
       }

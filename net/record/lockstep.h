@@ -48,6 +48,7 @@
 namespace engine {
 
 class TKRTCadencerHold;
+class TXLanClientInfoBase;
 class TXPackage;
 class TXRecordManager;
 
@@ -128,7 +129,7 @@ class TXLockstep {
   // A lockstep package (or any game packet, which shows its sender is
   // alive); true when it was a lockstep code.
   bool OnPackage(int32_t memberId, TXPackage& package);
-  void MemberLeft(int32_t memberId);
+  void MemberLeft(const TXLanClientInfoBase& member);
   // The session ended (reason 1: the host refused the join, with why).
   void Terminated(int32_t reason, const std::string& why);
   // Checks the clocks: keepalives, notices, timeouts, the host's pace.
@@ -156,9 +157,13 @@ class TXLockstep {
   void StopTimer();
   void Compare(int32_t frame, uint64_t theirs, const std::string& whose);
   std::string MemberName(int32_t id) const;
+  // Its nick, else its player, else its address.
+  static std::string NameOf(const TXLanClientInfoBase& member);
   // The member that holds the host back the most (0 for none).
   int32_t SlowestMember(int32_t& acked) const;
   void GiveUp(const std::string& notice);
+  // The host closes a member's connection (its notice says why).
+  void Drop(int32_t memberId);
   // When the host's next frame is due by the wall clock.
   Clock::time_point NextFrameDue() const;
 
@@ -171,6 +176,7 @@ class TXLockstep {
   bool waitNotice_ = false;
   // The session ends by the lockstep's own decision (its notice stays).
   bool gaveUp_ = false;
+  int32_t dropped_ = 0;  // the member being dropped
   int32_t seed_ = 0;
   int32_t frame_ = 0;
   std::string notice_;

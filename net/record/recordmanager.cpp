@@ -442,8 +442,8 @@ void TXRecordManager::OnConnecting(TXLanClientInfoBase* member) {
 void TXRecordManager::OnDisconnecting(TXLanClientInfoBase* member) {
   // The id first: the record goes after the handling.
   const int32_t id = IdOf(member);
+  if (member) lockstep_->MemberLeft(*member);
   TXLanManager::OnDisconnecting(member);
-  lockstep_->MemberLeft(id);
   ToGuiRoot(leDisconnect, id);
 }
 

@@ -8,6 +8,8 @@
 //     and the host's recording replays to the same digests in a fresh
 //     process in the decimal-comma locale.
 //   - A host killed or stopped mid-game: its members say so and end.
+//   - A member stopped mid-game: the host drops it, the others are told
+//     and go on.
 //   - A copy that asks to join a game under way is refused with the reason.
 #include <gtest/gtest.h>
 
@@ -135,6 +137,26 @@ TEST(Lockstep, MembersOfAHostThatDiesOrStopsAreToldAndEnd) {
     }
     s.host->Signal(SIGKILL);
     s.host->Wait(kCapMs);
+  }
+}
+
+// A member that stops is dropped by the host once the timeout passes; the
+// others are told and go on.
+TEST(Lockstep, AMemberThatStopsIsDroppedAndTheOthersGoOn) {
+  Session s;
+  ASSERT_TRUE(s.Host(1000000, 3, 3000)) << s.host->Err();
+  test::ChildProcess& a = s.Join(1000000, 3000, 2, "Sylva", false);
+  test::ChildProcess& b = s.Join(1000000, 3000, 3, "Guest", false);
+  ASSERT_TRUE(a.WaitForOutput("frame 120 ", kCapMs)) << a.Out() << a.Err();
+  ASSERT_TRUE(b.WaitForOutput("frame 120 ", kCapMs)) << b.Out() << b.Err();
+  b.Signal(SIGSTOP);
+  EXPECT_TRUE(s.host->WaitForOutput("Guest", kCapMs) && s.host->WaitForOutput("was dropped", kCapMs)) << s.host->Out();
+  EXPECT_TRUE(a.WaitForOutput("notice: Guest left the game", kCapMs)) << a.Out() << a.Err();
+  const size_t frames = Digests(a.Out()).size();
+  EXPECT_TRUE(a.WaitForOutput("frame " + std::to_string((frames + 2) * 60) + " ", kCapMs)) << a.Out();
+  for (test::ChildProcess* child : {s.host.get(), &a, &b}) {
+    child->Signal(SIGKILL);
+    child->Wait(kCapMs);
   }
 }
 
