@@ -24,6 +24,8 @@ constexpr uintptr_t kTimerId = 1;
 constexpr uint32_t kServiceMs = 100, kHeldMs = 2;
 // Digests of its own the host keeps for its members' answers.
 constexpr size_t kKeptDigests = 16;
+// How long a notice stands before a wait's notice may take its place.
+constexpr std::chrono::seconds kNoticeKept{5};
 
 int32_t Seconds(std::chrono::milliseconds ms) { return int32_t(ms.count() / 1000); }
 
@@ -344,6 +346,7 @@ void TXLockstep::GiveUp(const std::string& notice) {
 void TXLockstep::SetNotice(const std::string& text) {
   if (text == notice_) return;
   notice_ = text;
+  noticeAt_ = Clock::now();
   waitNotice_ = false;
   if (!text.empty()) LogInfo("LAN: " + text);
 }
@@ -368,7 +371,10 @@ void TXLockstep::Service() {
   const bool waitedLong = now - waitingSince_ > Settings.noticeAfter;
   const bool waitedTooLong = now - waitingSince_ > Settings.timeout;
   waiting_ = !allowed && phase_ == TLockstepPhase::lpRunning;
+  // A wait's notice does not hide a fresh one of another kind (who left,
+  // who was dropped, a difference) before it has been shown a while.
   auto waitNotice = [&](const std::string& text) {
+    if (!notice_.empty() && !waitNotice_ && now - noticeAt_ < kNoticeKept) return;
     SetNotice(text);
     waitNotice_ = true;
   };

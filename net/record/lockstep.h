@@ -194,7 +194,7 @@ class TXLockstep {
   std::map<int32_t, MemberState> members_;
   std::map<int32_t, Clock::time_point> heardMembers_;
   std::map<int32_t, uint64_t> hostDigests_;
-  Clock::time_point started_, lastSent_, waitingSince_;
+  Clock::time_point started_, lastSent_, waitingSince_, noticeAt_;
   bool waiting_ = false;
   int32_t savedFPS_ = -1;  // the frame clock's own, while the game sets it
   std::unique_ptr<TKRTCadencerHold> hold_;
