@@ -51,6 +51,10 @@ namespace {
 
 // The light-shader program that draws fixed-function looks.
 constexpr int32_t kNoneShader = -7;
+// The id that selects no program (selected, it would switch the shader's
+// level off for every later draw): an object's level with it draws under
+// the None program.
+constexpr int32_t kNoProgram = -2;
 
 std::atomic<int64_t> g_pooledDraws{0};
 
@@ -243,7 +247,7 @@ void TXGameObject::RenderObject(TRenderContextInfo& ctx) {
     TXShaderLOD* lod = im ? lodPool->FindLODIM(d2) : lodPool->FindLOD(d2);
     if (lod) {
       int32_t id = im ? (lod->NoRenderInIMMode ? kNoneShader : lod->ShaderIDIM) : lod->ShaderID;
-      if (shader && !shader->IsValidShaderID(id)) id = kNoneShader;
+      if (shader && (id == kNoProgram || !shader->IsValidShaderID(id))) id = kNoneShader;
       const bool pushed = PushProgram(shader, id, ctx);
       TKRTLibMaterial* material = lodPool->Material();
       DrawWithPoolMaterial(ctx, material, IsIMPass(ctx), [&] {

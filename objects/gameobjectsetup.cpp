@@ -153,7 +153,10 @@ void TXGameObject::SetupFromProperties(TXProperties* definition, const TVec3f& p
 
   VirtualAxesChanged = true;
   AdjustToCoordinateChange(&Position());
-  UpdateRenderPools();
+  // Acquired anew, not only refreshed: the actor may have been set while the
+  // object was not yet a world object, when its pools went to the child
+  // slots and its space child got none.
+  AcquireRenderPools();
   proxy_->SetBlendState(-1, -1, -1);
   proxy_->PendingFrame = -1;
 }

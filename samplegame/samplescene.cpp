@@ -1349,8 +1349,9 @@ bool TSampleScene::PlaceGameObjects(const TKRTParserStruct& node, bool listed, s
     // The ground's height at (x, -z), the map frame.
     auto* ground = dynamic_cast<TSampleGround*>(ground_);
     const float y = ground ? ground->GetHeightAt(at.x, -at.y) : 0.0f;
+    // Its actor's render pools draw it (a game object takes them from its
+    // actor when the actor is set).
     auto* object = space_->CreateChild<TXGameObject>();
-    Pool(object);
     object->SetPlayer(gameObjectWorld_.get());
     object->SetLODActor(item->GetLODActor());
     object->SetupFromProperties(item->GetProperties(), {at.x, y, at.y});

@@ -70,6 +70,17 @@ def box(name):
 section.begin
    DistanceMax = 120
    ObjectStyle.osDirectDraw = True
+   ShaderLODList : struct.begin
+      Enabled = True
+      List : struct.begin
+         [*] : struct.begin
+            ShaderID = -1
+            ShaderIDIM = -7
+            MaxDist = 120
+            MaxDistIM = 120
+         struct.end
+      struct.end
+   struct.end
    ActorList.Items : struct.begin
       [0] : struct.begin
          Name = %s

@@ -378,6 +378,17 @@ def swing_gate():
 section.begin
    DistanceMax = 120
 %s   ObjectStyle.osDirectDraw = True
+   ShaderLODList : struct.begin
+      Enabled = True
+      List : struct.begin
+         [*] : struct.begin
+            ShaderID = -1
+            ShaderIDIM = -7
+            MaxDist = 120
+            MaxDistIM = 120
+         struct.end
+      struct.end
+   struct.end
    ActorList.Items : struct.begin
       [0] : struct.begin
          Name = %s
@@ -423,6 +434,17 @@ def lod_actor(file_name, title, mesh, model):
 section.begin
    DistanceMax = 120
    ObjectStyle.osDirectDraw = True
+   ShaderLODList : struct.begin
+      Enabled = True
+      List : struct.begin
+         [*] : struct.begin
+            ShaderID = -1
+            ShaderIDIM = -7
+            MaxDist = 120
+            MaxDistIM = 120
+         struct.end
+      struct.end
+   struct.end
    ActorList.Items : struct.begin
       [0] : struct.begin
          Name = %s

@@ -1,15 +1,19 @@
 // The sample's life colours: the Elves' oaks of the sample scene turn from
-// summer green to autumn gold on screen (drawn into an offscreen viewer),
-// and the Men's standards on the sample map fade in over their first two
-// seconds and then leave their effect switched off.
+// summer green to autumn gold on screen (drawn into an offscreen viewer
+// aimed at one), the Men's standards on the sample map fade in over their
+// first two seconds and then leave their effect switched off, and a
+// knight's life colour shows in the program's own viewer of the map.
 #include <gtest/gtest.h>
 
 #include "../scriptapi/sample_objects.h"
 #include "behaviours/objecteffects/fadearound.h"
 #include "behaviours/objecteffects/lifecolor.h"
 #include "behaviours/objecteffects/secmaterial.h"
+#include "project/camera/cameralist.h"
 #include "render/materials/materiallibrary.h"
 #include "samplegame/samplescene.h"
+#include "scene/tree/behaviours.h"
+#include "scene/tree/camera.h"
 #include "scene/viewers/engineviewer.h"
 #include "terrain/space/spacepartition.h"
 
@@ -28,8 +32,26 @@ class SampleLifeColours : public test::SampleObjects {
   }
 };
 
+// Pixels that hold the first colour in one frame and the second in the
+// other.
+int TurnedPixels(const TKRTBitmap32& before, const TKRTBitmap32& after, bool (*first)(const uint8_t*),
+                 bool (*second)(const uint8_t*)) {
+  int turned = 0;
+  for (size_t i = 0; i < size_t(before.Width()) * size_t(before.Height()); ++i)
+    turned += first(before.Data() + i * 4) && second(after.Data() + i * 4);
+  return turned;
+}
+
+bool Green(const uint8_t* p) { return p[1] > p[0] + 20 && p[1] > p[2] + 20; }
+// Autumn gold: red at least as strong as green, both far above blue.
+bool Gold(const uint8_t* p) { return p[0] >= p[1] && p[1] > p[2] + 60; }
+bool Red(const uint8_t* p) { return p[0] > p[1] + 60 && p[0] > p[2] + 60; }
+bool NotRed(const uint8_t* p) { return !Red(p); }
+
 // The sample scene places two oaks beyond its solid, each with the class's
-// life colour, and their crowns turn colour on screen.
+// life colour. Seen from beside the first (the scene's graphs hidden), its
+// crown turns colour on screen: the oak is drawn by its actor's render
+// pool, through the draw that runs its effects around it.
 TEST(SampleSceneLifeColours, TheOaksTurnFromGreenToGoldOnScreen) {
   test::InFolder in(test::kSamples);
   app::TSampleScene sample;
@@ -48,37 +70,34 @@ TEST(SampleSceneLifeColours, TheOaksTurnFromGreenToGoldOnScreen) {
   EXPECT_TRUE(effect->Loop);
   EXPECT_EQ(effect->GetStage(0)->Time, 4);
 
-  // Drawn by the scene's camera, held on the first stage, then on the
-  // second: pixels of the crowns turn from green to gold.
-  // The timing graphs are shown, as the scene showed them from the start
-  // when this was written: with the graphs hidden the crowns draw in their
-  // own material in both frames (a state the graphs' drawing leaves behind
-  // is what the look takes effect under).
-  ASSERT_TRUE(sample.ToggleTimingGraphs());
+  // The camera four units off and three up, aimed at the oak. A viewer's
+  // frame steps no effect: each frame shows the stage the effect is held
+  // on.
+  TKRTCamera* camera = sample.Camera();
+  const TVector4f at = oaks[0]->AbsolutePosition();
+  camera->SetTargetObject(oaks[0]);
+  camera->SetPosition({at.x + 4, at.y + 3, at.z + 4, 1});
   TKRTMemoryViewer viewer;
   viewer.SetWidth(320);
   viewer.SetHeight(240);
-  viewer.SetCamera(sample.Camera());
+  viewer.SetCamera(camera);
   viewer.EnsureContext();
   viewer.Render();  // the first frame loads what the later ones draw
-  for (TXGameObject* oak : oaks) {
-    TXLifeColorEffect* held = SampleLifeColours::LifeColorOf(oak);
-    held->Enable = false;
-    held->CurrIndex = 0;
-    held->DeltaTime = 0;
-  }
-  viewer.Render();
-  const auto green = viewer.Buffer().CreateSnapshot();
-  for (TXGameObject* oak : oaks) SampleLifeColours::LifeColorOf(oak)->CurrIndex = 1;
-  viewer.Render();
-  const auto gold = viewer.Buffer().CreateSnapshot();
-  int turned = 0;
-  for (size_t i = 0; i < size_t(green->Width()) * size_t(green->Height()); ++i) {
-    const uint8_t* a = green->Data() + i * 4;
-    const uint8_t* b = gold->Data() + i * 4;
-    turned += a[1] > a[0] + 20 && b[0] > b[1] + 20;
-  }
-  EXPECT_GT(turned, 100) << "pixels of the crowns that turned from green to gold";
+  auto hold = [&](int32_t stage) {
+    for (TXGameObject* oak : oaks) {
+      TXLifeColorEffect* held = SampleLifeColours::LifeColorOf(oak);
+      held->CurrIndex = stage;
+      held->DeltaTime = 0;
+    }
+    viewer.Render();
+    return viewer.Buffer().CreateSnapshot();
+  };
+  const auto green = hold(0);
+  const auto gold = hold(1);
+  EXPECT_GT(TurnedPixels(*green, *gold, Green, Gold), 2000) << "pixels of the crown that turned from green to gold";
+  // And back: the same crown green again.
+  const auto again = hold(0);
+  EXPECT_GT(TurnedPixels(*gold, *again, Gold, Green), 2000);
 }
 
 // The solid carries a fade-around effect: passing the Men's flags planted
@@ -178,6 +197,45 @@ TEST_F(SampleLifeColours, TheKeepsTowersCarryMossOverTheirStone) {
     EXPECT_EQ(moss->LibMaterial()->Name(), "Moss");
   }
   EXPECT_EQ(towers, 4);
+}
+
+// On the sample map, in the program's own viewer: a knight given a life
+// colour that turns it red (as a hit would) shows it. Units are drawn by
+// their actors' render pools, through the draw that runs their effects.
+class DrawnSampleLifeColours : public SampleLifeColours {
+ protected:
+  TXViewerMode ViewerMode() const override { return TXViewerMode::vmMemory; }
+};
+
+TEST_F(DrawnSampleLifeColours, AKnightsLifeColourShowsOnTheMap) {
+  TXGameObject* knight = Find(aldric, "Knight");
+  ASSERT_NE(knight, nullptr);
+  auto* hit = dynamic_cast<TXLifeColorEffect*>(CreateEffectByName(*knight, "TXLifeColorEffect"));
+  ASSERT_NE(hit, nullptr);
+  hit->Loop = false;
+  hit->AddStage();  // the knight's own grey
+  TXLifeColor* red = hit->AddStage();
+  red->Look.Diffuse = {1, 0, 0, 1};
+  red->Look.Color = {1, 0, 0, 1};
+  // The project's camera looks down at the knight from four units off.
+  auto* list = dynamic_cast<TXCameraList*>(project->CameraList());
+  ASSERT_NE(list, nullptr);
+  list->Camera()->EnableProgress = false;
+  project->Viewer().SetWidth(320);
+  project->Viewer().SetHeight(240);
+  const TVec3f p = knight->AbsolutePosition().xyz();
+  list->Position().SetPoint(p.x, p.y, p.z);
+  list->Camera()->Position().SetAsAffine({0, 3, 3});
+  auto hold = [&](int32_t stage) {
+    hit->CurrIndex = stage;
+    hit->DeltaTime = 0;
+    project->Viewer().Render();
+    return project->Viewer().Buffer()->CreateSnapshot();
+  };
+  hold(0);  // the first frame loads what the later ones draw
+  const auto plain = hold(0);
+  const auto struck = hold(1);
+  EXPECT_GT(TurnedPixels(*plain, *struck, NotRed, Red), 200) << "pixels of the knight that turned red";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Behaviours and fire from scripts on the sample map drawn offscreen: a
 // standard's state throws it at a point on the ground, and a script makes
-// a fire manager, binds a fire effect of the farm to it and blows it up.
+// a fire manager, binds a fire effect of the archer to it and blows it up.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -93,8 +93,10 @@ TEST_F(DrawnBehaviours, AStateThrowsAStandardOntoAPointOfTheGround) {
   EXPECT_NEAR(z, tz, 0.1f) << landed;
 }
 
+// On the archer: the farm's house, drawn, would hide a fire that starts
+// inside it.
 TEST_F(DrawnBehaviours, AScriptBlowsUpAFireOnItsOwnManagerAndTheFrameShowsIt) {
-  DrawLookingAt(farm);
+  DrawLookingAt(archer);
   const int before = FirePixels();
   ASSERT_GE(before, 0);
   const std::vector<std::string> lines = Lines(
@@ -103,7 +105,7 @@ TEST_F(DrawnBehaviours, AScriptBlowsUpAFireOnItsOwnManagerAndTheFrameShowsIt) {
       "SetPFXFireFXManagerMaxParticles('Blaze', 1000); SetPFXFireFXManagerParticleSize('Blaze', 0.6);"
       "ParserCreate('blaze'); ParserSetValueByKey('LibManagerName', 'Blaze');"
       "e := EffectCreateWithKey(" +
-      H(farm) +
+      H(archer) +
       ", 'TKRTBFireFX', 'Blaze', True);"
       "ConsoleWriteln(IntToStr(GetPFXFireFXManagerParticleCount('Blaze')));"
       "EffectFireFXIsotropicExplosion(e, 0.5, 1.5, 1, 400);"
@@ -111,7 +113,7 @@ TEST_F(DrawnBehaviours, AScriptBlowsUpAFireOnItsOwnManagerAndTheFrameShowsIt) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "0");
   EXPECT_EQ(lines[1], "400");
-  DrawLookingAt(farm);
+  DrawLookingAt(archer);
   const int after = FirePixels();
   EXPECT_GT(after, before + 50) << before << " fire pixels before, " << after << " after";
 }

@@ -257,16 +257,21 @@ TEST_F(GameObjectDrawing, AShaderLevelNotDrawnIntoImagesTakesTheNoneProgramThere
     ASSERT_NE(object->GetShaderLODPool(), nullptr);
     auto* witness = object->GetEffects().AddNew<ProgramWitness>();
     witness->shader = &shader;
+    // A level that selects no program (-2) draws under the None program,
+    // and leaves the shader at its level for the draws after it.
     struct Case {
       bool im, noRenderInIM;
-      int32_t program;
+      int32_t shaderID, program;
     };
-    for (const Case& c : {Case{false, true, -1}, Case{true, false, -3}, Case{true, true, -7}}) {
+    for (const Case& c :
+         {Case{false, true, -1, -1}, Case{true, false, -1, -3}, Case{true, true, -1, -7}, Case{false, false, -2, -7}}) {
       lod->NoRenderInIMMode = c.noRenderInIM;
+      lod->ShaderID = c.shaderID;
       ctx.IMMode = c.im;
       witness->seen.clear();
       Draw(*object, 0, 0, 5);
-      EXPECT_EQ(witness->seen, std::vector<int32_t>{c.program}) << c.im << c.noRenderInIM;
+      EXPECT_EQ(witness->seen, std::vector<int32_t>{c.program}) << c.im << c.noRenderInIM << c.shaderID;
+      EXPECT_EQ(shader.ShaderLevel(), TXShaderType::stSM20);
     }
     ctx.IMMode = false;
     shader.SetShaderLevel(TXShaderType::stNone);
