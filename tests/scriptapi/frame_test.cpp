@@ -4,6 +4,7 @@
 // state's owner, and every routine that takes a handle answers its default
 // for bad handles (a script generated from the tables calls them all).
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -423,6 +424,28 @@ TEST_F(HandleKindsTest, EveryRoutineThatTakesAHandleAnswersItsDefaultForBadHandl
       ++swept;
     }
   EXPECT_GT(swept, 0);
+}
+
+// Compiled scripts, recordings and the natives fuzzer's corpus all name a
+// native by its place in the registration: the places every family gives
+// its rows stay as they are. The digest covers each family's procedure and,
+// in registration order, the place and the name of every row.
+TEST(ScriptApiOrder, EveryNativeKeepsItsPlaceInTheRegistration) {
+  uint64_t digest = 14695981039346656037ull;
+  auto mix = [&digest](const std::string& text) {
+    for (unsigned char c : text) digest = (digest ^ c) * 1099511628211ull;
+  };
+  int total = 0;
+  for (const scriptapi::TApiFamily& family : scriptapi::ScriptApiFamilies()) {
+    mix(family.Procedure);
+    int place = 0;
+    for (const scriptapi::TApiRow* row : scriptapi::FamilyRows(family))
+      mix(" " + std::to_string(++place) + "=" + LowerCase(DeclaredName(row->Declaration)));
+    mix("\n");
+    total += place;
+  }
+  EXPECT_EQ(total, 3843);
+  EXPECT_EQ(digest, 0x11fd6484585f05bcull) << std::hex << "digest " << digest;
 }
 
 }  // namespace
