@@ -99,7 +99,7 @@ BENCHMARK(BM_DirectCallsHandleFunction)->Unit(benchmark::kMillisecond);
 // the same way: through a pointer, as compiled scripts call. Target: the
 // guarded call within 1.2x of the bare one.
 int32_t PlainTag(int32_t handle) {
-  TXGameObject* object = scriptapi::ByHandle<TXGameObject>(handle);
+  TXGameObject* object = scriptapi::CheckGameObjectHandle(handle);
   return object ? int32_t(object->Name.size()) : 0;
 }
 using TGetter = int32_t (*)(int32_t);

@@ -32,7 +32,7 @@ TXQueryMachine& FreshMachine() {
   scriptapi::InstallScriptApi();
   FreeDMScriptInstance();
   DMScriptInstance();
-  return scriptapi::ScriptQueryMachine();
+  return scriptapi::GetQueryMachine();
 }
 
 void FillCustom(TXQueryMachine& machine) {

@@ -61,7 +61,7 @@ TKRTBaseBehaviour* ItemOf(int32_t handle) {
   if (item) lastHandle = handle, lastItem = item, lastWithdrawn = withdrawn;
   return item;
 }
-TKRTBaseSceneObject* GameObjectOf(int32_t handle) { return ByHandle<TXGameObject>(handle); }
+TKRTBaseSceneObject* GameObjectOf(int32_t handle) { return CheckGameObjectHandle(handle); }
 TKRTBaseSceneObject* SceneObjectOf(int32_t handle) { return ByHandle<TKRTBaseSceneObject>(handle); }
 
 // The two collections every scene object owns (made on first use).

@@ -140,7 +140,7 @@ void ElasticRotationOff() noexcept {
 }
 // A handle that names no game object releases the followed object.
 void SetElasticTarget(int32_t handle) noexcept {
-  OnCamera([&](TXCamera& c) { c.SetElasticTargetObject(ByHandle<TXGameObject>(handle)); });
+  OnCamera([&](TXCamera& c) { c.SetElasticTargetObject(CheckGameObjectHandle(handle)); });
 }
 int32_t ElasticTarget() noexcept {
   return OnCamera<int32_t>([](TXCamera& c) { return SceneObjectHandle(c.ElasticTargetObject()); });
@@ -166,7 +166,7 @@ void RelativeMarkQuarter(TScriptString* result) noexcept {
 }
 // A handle that names no game object clears the mark.
 void SetMark(int32_t handle) noexcept {
-  OnCamera([&](TXCamera& c) { c.SetMarkObject(ByHandle<TXGameObject>(handle)); });
+  OnCamera([&](TXCamera& c) { c.SetMarkObject(CheckGameObjectHandle(handle)); });
 }
 int32_t Mark() noexcept {
   return OnCamera<int32_t>([](TXCamera& c) { return int32_t(ScriptHandleOf(c.GetMarkObject())); });

@@ -88,7 +88,7 @@ TXAIRegion* AtIndex(int32_t index) {
 // A region of the bound project's manager: a region of another map (or a
 // test's own) is not reached through its handle.
 TXAIRegion* ByRegion(int32_t handle) {
-  TXAIRegion* region = ByHandle<TXAIRegion>(handle);
+  TXAIRegion* region = CheckAIRegionHandle(handle);
   TXAIRegions* regions = Regions();
   return region && regions && regions->IndexOf(region) >= 0 ? region : nullptr;
 }

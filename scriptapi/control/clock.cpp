@@ -95,7 +95,7 @@ int32_t SeasonType() {
 // Scenarios
 
 TXScenarioList* Scenarios() {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   return players ? &players->ScenarioList() : nullptr;
 }
 // A playing scenario becomes idle and a recording one stops recording
@@ -139,7 +139,7 @@ void PlayImmediately() {
 }
 bool IsPlayingImmediately() { return HostState().PlayingImmediately; }
 void PlayerSwitchTo(int32_t player, S state) {
-  Act<void>(ByPlayer(player), [&](TXPlayer& p) { p.GlobalStateMachine().SelectStateByName(state.view()); });
+  Act<void>(CheckPlayerHandle(player), [&](TXPlayer& p) { p.GlobalStateMachine().SelectStateByName(state.view()); });
 }
 
 // ---------------------------------------------------------------------------

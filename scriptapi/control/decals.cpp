@@ -28,7 +28,6 @@ TXDecalManager* Decals() {
   TXProject* project = BoundProject();
   return project ? &project->Map().DecalManager() : nullptr;
 }
-TXDecal* DecalOf(int32_t handle) { return ByHandle<TXDecal>(handle); }
 
 // A decal belongs to at most one game object, which moves it with itself;
 // the decal itself keeps the link (AttachTo/Detach), so that the object
@@ -63,13 +62,13 @@ int32_t AddNewDecal(int32_t parent, float x, float z, float rollAngle, S libName
     if (!decalName.view().empty()) decal->Name = decalName.str();
     decal->SetTexRollAngle(rollAngle);
     decal->Position().SetPoint(x, 0, z);
-    if (TXGameObject* object = ByHandle<TXGameObject>(parent)) decal->AttachTo(*object);
+    if (TXGameObject* object = CheckGameObjectHandle(parent)) decal->AttachTo(*object);
     return decal->ScriptId.Handle();
   });
 }
 // Untied first, so that no object keeps a freed decal.
 void DestroyDecal(int32_t handle) {
-  Act<void>(DecalOf(handle), [](TXDecal& d) {
+  Act<void>(CheckDecalHandle(handle), [](TXDecal& d) {
     d.Detach();
     if (d.DecalManager)
       d.DecalManager->DeleteDecal(&d);
@@ -79,7 +78,7 @@ void DestroyDecal(int32_t handle) {
 }
 int32_t IndexOfDecal(int32_t handle) {
   return Act<int32_t>(
-      DecalOf(handle), [](TXDecal& d) { return d.DecalManager ? d.DecalManager->IndexOfDecal(&d) : -1; }, -1);
+      CheckDecalHandle(handle), [](TXDecal& d) { return d.DecalManager ? d.DecalManager->IndexOfDecal(&d) : -1; }, -1);
 }
 int32_t HandleOf(TXDecal* decal) { return decal ? decal->ScriptId.Handle() : 0; }
 int32_t DecalByName(S name) {
@@ -106,43 +105,43 @@ void ClearDecals() {
 // Properties
 
 void MaterialName(TScriptString* result, int32_t handle) {
-  ActText(result, DecalOf(handle), [](TXDecal& d) { return d.SummerLibMaterialName; });
+  ActText(result, CheckDecalHandle(handle), [](TXDecal& d) { return d.SummerLibMaterialName; });
 }
 void DecalName(TScriptString* result, int32_t handle) {
-  ActText(result, DecalOf(handle), [](TXDecal& d) { return d.Name; });
+  ActText(result, CheckDecalHandle(handle), [](TXDecal& d) { return d.Name; });
 }
 void SetDecalName(int32_t handle, S name) {
-  Act<void>(DecalOf(handle), [&](TXDecal& d) { d.Name = name.str(); });
+  Act<void>(CheckDecalHandle(handle), [&](TXDecal& d) { d.Name = name.str(); });
 }
 void Position(int32_t handle, float* x, float* z) {
-  Act<void>(DecalOf(handle), [&](TXDecal& d) {
+  Act<void>(CheckDecalHandle(handle), [&](TXDecal& d) {
     *x = d.Position().X();
     *z = d.Position().Z();
   });
 }
 void SetPosition(int32_t handle, float x, float z) {
-  Act<void>(DecalOf(handle), [&](TXDecal& d) {
+  Act<void>(CheckDecalHandle(handle), [&](TXDecal& d) {
     d.Position().SetX(x);
     d.Position().SetZ(z);
   });
 }
 float RollAngle(int32_t handle) {
-  return Act<float>(DecalOf(handle), [](TXDecal& d) { return d.TexRollAngle(); });
+  return Act<float>(CheckDecalHandle(handle), [](TXDecal& d) { return d.TexRollAngle(); });
 }
 void SetRollAngle(int32_t handle, float angle) {
-  Act<void>(DecalOf(handle), [&](TXDecal& d) { d.SetTexRollAngle(angle); });
+  Act<void>(CheckDecalHandle(handle), [&](TXDecal& d) { d.SetTexRollAngle(angle); });
 }
 bool Visible(int32_t handle) {
-  return Act<bool>(DecalOf(handle), [](TXDecal& d) { return d.Visible(); });
+  return Act<bool>(CheckDecalHandle(handle), [](TXDecal& d) { return d.Visible(); });
 }
 void SetVisible(int32_t handle, int32_t visible) {
-  Act<void>(DecalOf(handle), [&](TXDecal& d) { d.SetVisible(ArgBool(visible)); });
+  Act<void>(CheckDecalHandle(handle), [&](TXDecal& d) { d.SetVisible(ArgBool(visible)); });
 }
 
 void GetData(int32_t handle, float* w, float* h, float* x, float* z, float* texOff0, float* texOff1, float* scale0,
              float* scale1, float* texScale0, float* texScale1, float* texAng, float* eps, bool* texRot, bool* texScale,
              bool* texOff, bool* texOffRot, TScriptString* libMat, TScriptString* decName) {
-  Act<void>(DecalOf(handle), [&](TXDecal& d) {
+  Act<void>(CheckDecalHandle(handle), [&](TXDecal& d) {
     *w = d.Width();
     *h = d.Height();
     *x = d.Position().X();
@@ -166,7 +165,7 @@ void GetData(int32_t handle, float* w, float* h, float* x, float* z, float* texO
 void SetData(int32_t handle, float w, float h, float x, float z, float texOff0, float texOff1, float scale0,
              float scale1, float texScale0, float texScale1, float texAng, float eps, int32_t texRot, int32_t texScale,
              int32_t texOff, int32_t texOffRot, S libMat, S decName) {
-  Act<void>(DecalOf(handle), [&](TXDecal& d) {
+  Act<void>(CheckDecalHandle(handle), [&](TXDecal& d) {
     d.SetWidth(w);
     d.SetHeight(h);
     d.Position().SetX(x);
@@ -190,29 +189,29 @@ void SetData(int32_t handle, float w, float h, float x, float z, float texOff0, 
   });
 }
 int32_t ParentOf(int32_t handle) {
-  return Act<int32_t>(DecalOf(handle), [](TXDecal& d) {
+  return Act<int32_t>(CheckDecalHandle(handle), [](TXDecal& d) {
     TXGameObject* object = HolderOf(d);
     return object ? object->ScriptId.Handle() : 0;
   });
 }
 void SetParent(int32_t handle, int32_t parent) {
-  Act<void>(DecalOf(handle), [&](TXDecal& d) {
+  Act<void>(CheckDecalHandle(handle), [&](TXDecal& d) {
     d.Detach();
-    if (TXGameObject* object = ByHandle<TXGameObject>(parent)) d.AttachTo(*object);
+    if (TXGameObject* object = CheckGameObjectHandle(parent)) d.AttachTo(*object);
   });
 }
 void PositionChanged(int32_t handle) {
-  Act<void>(DecalOf(handle), [](TXDecal& d) { d.MarkTransformationChanged(); });
+  Act<void>(CheckDecalHandle(handle), [](TXDecal& d) { d.MarkTransformationChanged(); });
 }
 void SeasonChanged(int32_t handle) {
-  Act<void>(DecalOf(handle), [](TXDecal& d) { d.ApplySeasonMaterial(); });
+  Act<void>(CheckDecalHandle(handle), [](TXDecal& d) { d.ApplySeasonMaterial(); });
 }
 
 // The distance from the ground point to the decal's axis: the segment
 // through its position along its direction turned by TexRollAngle about
 // the vertical, reaching half the scaled Height to each side.
 float PointDistance(int32_t handle, float x, float y) {
-  return Act<float>(DecalOf(handle), [&](TXDecal& d) {
+  return Act<float>(CheckDecalHandle(handle), [&](TXDecal& d) {
     const double angle = double(d.TexRollAngle()) * M_PI / 180.0;
     const double c = std::cos(angle), s = std::sin(angle);
     double dx = d.Direction().X(), dz = d.Direction().Z();

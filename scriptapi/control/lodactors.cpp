@@ -37,12 +37,10 @@ TXLODActorLibrary* Library() {
   return project ? &project->Resource().LODActorLibrary() : nullptr;
 }
 
-TXLODActor* Actor(int32_t handle) { return ByHandle<TXLODActor>(handle); }
-
 // Every top-level object of every player, players in order.
 template <class F>
 void EachObject(F&& visit) {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   if (!players) return;
   for (int32_t p = 0; p < players->GetPlayerCount(); ++p)
     if (TXPlayer* player = players->GetPlayerAt(p))
@@ -70,7 +68,7 @@ void WithAllDetached(F&& change) {
 // body(actor) on the actor of handle; the default result when there is none.
 template <class R = void, class F>
 R OnActor(int32_t handle, F&& body, int32_t stated = 0) noexcept {
-  return Act<R>(Actor(handle), std::forward<F>(body), stated);
+  return Act<R>(CheckLODActorHandle(handle), std::forward<F>(body), stated);
 }
 
 template <class R = void, class F>

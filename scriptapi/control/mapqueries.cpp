@@ -347,7 +347,7 @@ void ObjectsInAreaFloat(float x, float y, float rad, S playerName) {
   ObjectsInAreaOf(PlayerNamed(playerName.view()), x, y, rad);
 }
 void ObjectsInAreaByHandle(float x, float y, float rad, int32_t player) {
-  ObjectsInAreaOf(ByPlayer(player), x, y, rad);
+  ObjectsInAreaOf(CheckPlayerHandle(player), x, y, rad);
 }
 
 std::vector<int32_t>& RadiusList() {
@@ -363,9 +363,9 @@ void ObjectsInRadius(float x, float y, float r, int32_t justCollision, int32_t j
     TXRadiusFilter filter;
     filter.JustCollision = ArgBool(justCollision);
     filter.JustVisible = ArgBool(justVisible);
-    filter.JustPlayer = ByPlayer(justPlayer);
+    filter.JustPlayer = CheckPlayerHandle(justPlayer);
     filter.JustRaceTag = justRaceTag;
-    filter.JustSrcPlayer = ByPlayer(justSrcPlayer);
+    filter.JustSrcPlayer = CheckPlayerHandle(justSrcPlayer);
     filter.JustEnemy = ArgBool(justEnemy);
     filter.JustFriend = ArgBool(justFriend);
     filter.JustNeutral = ArgBool(justNeutral);
@@ -381,7 +381,7 @@ void ObjectsInRadius(float x, float y, float r, int32_t justCollision, int32_t j
 int32_t RadiusListAt(int32_t index) {
   const std::vector<int32_t>& list = RadiusList();
   if (index < 0 || index >= int32_t(list.size())) return 0;
-  return CheckScriptHandle<TXGameObject>(list[size_t(index)]) ? list[size_t(index)] : 0;
+  return CheckGameObjectHandle(list[size_t(index)]) ? list[size_t(index)] : 0;
 }
 int32_t RadiusListCount() { return int32_t(RadiusList().size()); }
 void DecalsInArea(int32_t x, int32_t y, float rad) {
@@ -427,7 +427,7 @@ int32_t ObjectByUniqueId(int32_t id) {
 // Only a world object of the map's own partition is queued: a handle of
 // a camera, a GUI element or an object of another scene frees nothing.
 void QueueDestroy(int32_t handle) {
-  auto* object = dynamic_cast<TKRTBaseSceneObject*>(FindScriptObject(handle));
+  auto* object = ByHandle<TKRTBaseSceneObject>(handle);
   TXSpacePartition* space = object ? Space() : nullptr;
   if (!space) return;
   const TXSpaceChild* child = TXSpaceChild::Of(object);

@@ -103,7 +103,7 @@ void SortRayCastList() {
     std::vector<std::pair<float, int32_t>> live;
     std::vector<int32_t> gone;
     for (int32_t handle : RayCastList()) {
-      auto* object = dynamic_cast<TKRTBaseSceneObject*>(FindScriptObject(handle));
+      auto* object = ByHandle<TKRTBaseSceneObject>(handle);
       if (object)
         live.push_back({LengthOf(Minus(object->AbsolutePosition().xyz(), eye)), handle});
       else
@@ -119,7 +119,7 @@ void SortRayCastList() {
 int32_t RayCastAt(int32_t index) {
   const std::vector<int32_t>& list = RayCastList();
   if (index < 0 || index >= int32_t(list.size())) return 0;
-  return FindScriptObject(list[size_t(index)]) ? list[size_t(index)] : 0;
+  return IsLiveObject(list[size_t(index)]) ? list[size_t(index)] : 0;
 }
 int32_t RayCastCount() { return int32_t(RayCastList().size()); }
 
@@ -331,7 +331,7 @@ void UserGroupCoord(int32_t index, float* x, float* y, float* z) {
   if (z) *z = info->IntersectPoint.z;
 }
 void DeleteUserGroup(int32_t groupHandle) {
-  TXGroup* group = ByGroup(groupHandle);
+  TXGroup* group = ResolveGroupHandle(groupHandle);
   TXStretchGroupCollection* groups = group ? UserGroups() : nullptr;
   if (!groups) return;
   const int32_t index = groups->IndexOfGroup(group);

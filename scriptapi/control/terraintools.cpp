@@ -231,7 +231,7 @@ std::vector<TXGameObject*> Stand(int32_t player, S name, float x, float z, float
   stood = false;
   TXPatternCollection* patterns = Patterns();
   TXPattern* pattern = patterns ? patterns->FindPattern(name.str()) : nullptr;
-  TXPlayer* owner = ByPlayer(player);
+  TXPlayer* owner = CheckPlayerHandle(player);
   if (!pattern || !owner) return {};
   const int32_t before = owner->GetGameObjectCount();
   if (slopes)
@@ -292,8 +292,8 @@ int32_t StandPatternAdv(int32_t player, S name, float x, float z, float angle, i
     bool stood = false;
     const std::vector<TXGameObject*> made = Stand(player, name, x, z, angle, false, 0, 90, stood);
     if (!stood) return 0;
-    return GroupOrAttach(*ByPlayer(player), made, ArgBool(makeGr), ArgBool(moveToPar), grName.str(), parBase.str(),
-                         parInd);
+    return GroupOrAttach(*CheckPlayerHandle(player), made, ArgBool(makeGr), ArgBool(moveToPar), grName.str(),
+                         parBase.str(), parInd);
   });
 }
 int32_t StandPatternWithAngleAdv(int32_t player, S name, float x, float z, float angle, float minAngle, float maxAngle,
@@ -302,8 +302,8 @@ int32_t StandPatternWithAngleAdv(int32_t player, S name, float x, float z, float
     bool stood = false;
     const std::vector<TXGameObject*> made = Stand(player, name, x, z, angle, true, minAngle, maxAngle, stood);
     if (!stood) return 0;
-    return GroupOrAttach(*ByPlayer(player), made, ArgBool(makeGr), ArgBool(moveToPar), grName.str(), parBase.str(),
-                         parInd);
+    return GroupOrAttach(*CheckPlayerHandle(player), made, ArgBool(makeGr), ArgBool(moveToPar), grName.str(),
+                         parBase.str(), parInd);
   });
 }
 
@@ -339,7 +339,7 @@ TXWallConstructor* Walls() {
   return project ? dynamic_cast<TXWallConstructor*>(&project->WallConstructor()) : nullptr;
 }
 void BreakWall(int32_t handle) {
-  TXGameObject* object = ByHandle<TXGameObject>(handle);
+  TXGameObject* object = CheckGameObjectHandle(handle);
   Act<void>(object ? Walls() : nullptr, [&](TXWallConstructor& w) { w.BreakWall(object->GetCustomName()); });
 }
 void PrepareSpaceChildren() {

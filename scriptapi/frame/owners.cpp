@@ -10,10 +10,15 @@
 #include "gui/root/basecontrol.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "movement/brush/stretchbrush.h"
+#include "objects/actors/lodactor.h"
+#include "objects/world/tracknodes.h"
 #include "project/managers/gamemanager.h"
+#include "project/managers/questqueries.h"
+#include "project/map/airegions.h"
 #include "project/project.h"
 #include "project/resource.h"
 #include "script/statemachine.h"
+#include "terrain/decals/decal.h"
 
 namespace engine::scriptapi {
 
@@ -143,7 +148,7 @@ TXProject* BoundProject() {
   return dynamic_cast<TXProject*>(link);
 }
 
-TXPlayers* BoundPlayers() {
+TXPlayers* GetProjectPlayers() {
   if (TXProject* project = BoundProject()) return &project->Players();
   IScriptProjectLink* link = DMScriptInstanceExists() ? DMScriptInstance().GetProject() : nullptr;
   auto* first = link && link->PlayerCount() > 0 ? dynamic_cast<TXPlayer*>(link->Player(0)) : nullptr;
@@ -151,7 +156,7 @@ TXPlayers* BoundPlayers() {
 }
 
 TXPlayer* PlayerNamed(std::string_view name) {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   return players ? players->FindPlayerByName(std::string(name)) : nullptr;
 }
 
@@ -165,10 +170,22 @@ TXStretchBrush* BoundStretchBrush() {
   return project ? dynamic_cast<TXStretchBrush*>(project->GameManager().StretchBrush()) : nullptr;
 }
 
-TXGroup* ByGroup(int32_t handle) {
+TXGroup* ResolveGroupHandle(int32_t handle) {
   if (handle >= 0 || !DMScriptInstanceExists()) return nullptr;
   return dynamic_cast<TXGroup*>(DMScriptInstance().ResolveGroupHandle(handle));
 }
+
+TXGameObject* CheckGameObjectHandle(int32_t handle) { return ByHandle<TXGameObject>(handle); }
+TXPlayer* CheckPlayerHandle(int32_t handle) { return ByHandle<TXPlayer>(handle); }
+TXStateMachine* CheckStateMachineHandle(int32_t handle) { return ByHandle<TXStateMachine>(handle); }
+TXTrackNode* CheckTrackNodeHandle(int32_t handle) { return ByHandle<TXTrackNode>(handle); }
+TXAIRegion* CheckAIRegionHandle(int32_t handle) { return ByHandle<TXAIRegion>(handle); }
+TXDecal* CheckDecalHandle(int32_t handle) { return ByHandle<TXDecal>(handle); }
+TXLODActor* CheckLODActorHandle(int32_t handle) { return ByHandle<TXLODActor>(handle); }
+TXQueries* CheckQueriesHandle(int32_t handle) { return ByHandle<TXQueries>(handle); }
+TXQuery* CheckQueryHandle(int32_t handle) { return ByHandle<TXQuery>(handle); }
+TXResults* CheckResultsHandle(int32_t handle) { return ByHandle<TXResults>(handle); }
+TXResult* CheckResultHandle(int32_t handle) { return ByHandle<TXResult>(handle); }
 
 void SetScriptVarsCount(TXStateMachine& machine, int32_t count) {
   if (count > kMaxScriptVarsCount) {

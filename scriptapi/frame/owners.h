@@ -1,15 +1,23 @@
 // Finding what a native routine acts on, once for every family.
 //
-// Resolvers answer the engine object or none, never fault and never log:
-//   MyGameObject()   the owner of the running state machine when that is a
-//                    game object (the My forms)
-//   CurrentGroup(), CurrentPlayer()   the same for groups and players
-//   ByHandle<T>(h)   an object-identity handle of class T (or derived)
-//   ByGroup(h)       a group handle through the bound project's players
-//   ByPlayer(h)      a player's handle
+// Resolvers answer the engine object or none, never fault and never log.
+// Each handle kind has one, under the script host's name for it:
+//   CheckGameObjectHandle(h), CheckPlayerHandle(h), ResolveGroupHandle(h),
+//   CheckStateMachineHandle(h), CheckTrackNodeHandle(h),
+//   CheckAIRegionHandle(h), CheckDecalHandle(h), CheckLODActorHandle(h),
+//   CheckQueriesHandle(h), CheckQueryHandle(h), CheckResultsHandle(h),
+//   CheckResultHandle(h)
 //   ResolveGuiHandle(h), ResolveLiveGuiHandle(h)   the GUI root, its layers
 //                    (-4..-1) and the root's live controls
 //   IsLiveObject(h)  any live object
+//   ByHandle<T>(h)   an object-identity handle of class T (or derived), for
+//                    the kinds a family defines itself (behaviours, regular
+//                    expressions, tree nodes, sound objects)
+// The owner of the running state machine (the My and Current forms):
+//   MyGameObject(), CurrentGroup(), CurrentPlayer(), tested by
+//   IsOwnerGameObject(), IsOwnerGroup(), IsOwnerPlayer()
+// The project's parts: BoundProject(), GetProjectPlayers(),
+//   GetQueryMachine(), FreeQueryMachine()
 //
 // Act() and ActText() run a routine's body on a resolved target inside the
 // native guard and answer the row's default when the target is missing or
@@ -38,11 +46,20 @@
 namespace engine {
 class TKRTBaseGuiControl;
 class TKRTCollection;
+class TXAIRegion;
 class TXBaseControl;
+class TXDecal;
+class TXLODActor;
 class TXMapGenerator;
 class TXPFXCollection;
 class TXProject;
+class TXQueries;
+class TXQuery;
+class TXQueryMachine;
+class TXResult;
+class TXResults;
 class TXStretchBrush;
+class TXTrackNode;
 }  // namespace engine
 
 namespace engine::scriptapi {
@@ -50,16 +67,36 @@ namespace engine::scriptapi {
 // ---------------------------------------------------------------------------
 // Resolvers
 
+// The owner of the running state machine when it is of that kind; none
+// outside a run or for an owner of another kind.
 TXGameObject* MyGameObject();
 TXGroup* CurrentGroup();
 TXPlayer* CurrentPlayer();
+inline bool IsOwnerGameObject() { return MyGameObject() != nullptr; }
+inline bool IsOwnerGroup() { return CurrentGroup() != nullptr; }
+inline bool IsOwnerPlayer() { return CurrentPlayer() != nullptr; }
 
+// An object-identity handle of class T (or derived): none for 0, a negative
+// value, a freed object or another class.
 template <class T>
 T* ByHandle(int32_t handle) {
   return handle > 0 ? CheckScriptHandle<T>(handle) : nullptr;
 }
-TXGroup* ByGroup(int32_t handle);
-inline TXPlayer* ByPlayer(int32_t handle) { return ByHandle<TXPlayer>(handle); }
+// The object-identity kinds, one resolver each.
+TXGameObject* CheckGameObjectHandle(int32_t handle);
+TXPlayer* CheckPlayerHandle(int32_t handle);
+TXStateMachine* CheckStateMachineHandle(int32_t handle);
+TXTrackNode* CheckTrackNodeHandle(int32_t handle);
+TXAIRegion* CheckAIRegionHandle(int32_t handle);
+TXDecal* CheckDecalHandle(int32_t handle);
+TXLODActor* CheckLODActorHandle(int32_t handle);
+TXQueries* CheckQueriesHandle(int32_t handle);
+TXQuery* CheckQueryHandle(int32_t handle);
+TXResults* CheckResultsHandle(int32_t handle);
+TXResult* CheckResultHandle(int32_t handle);
+// A group handle (player and group place, bit 15 set in both halves)
+// through the bound project's players: whatever group stands at that place.
+TXGroup* ResolveGroupHandle(int32_t handle);
 // The GUI root the GUI rows act on: the bound project's, else the one the
 // script host was given; none without one.
 TXBaseControl* ScriptGuiRoot();
@@ -89,7 +126,15 @@ int32_t SceneObjectHandle(TKRTBaseSceneObject* object);
 // their own).
 TXProject* BoundProject();
 // The players of the bound project (or of the players a test bound).
-TXPlayers* BoundPlayers();
+TXPlayers* GetProjectPlayers();
+// The host's quest machine, made now when there is none: owned by the
+// bound project (its frame clock steps the quest progress) and kept in the
+// host's slot.
+TXQueryMachine& GetQueryMachine();
+// The host's quest machine; none before a row made it.
+TXQueryMachine* ExistingQueryMachine();
+// Frees (or detaches, during its runs) the host's quest machine.
+void FreeQueryMachine();
 // The player of that name (ASCII case ignored) among them; none.
 TXPlayer* PlayerNamed(std::string_view name);
 // The bound project's map generator and stretch brush; none without a
@@ -195,17 +240,17 @@ void ActText(TScriptString* result, T* target, F&& body) noexcept {
 struct GameObjectOwner {
   using Target = TXGameObject;
   static Target* Mine() { return MyGameObject(); }
-  static Target* Find(int32_t handle) { return ByHandle<TXGameObject>(handle); }
+  static Target* Find(int32_t handle) { return CheckGameObjectHandle(handle); }
 };
 struct GroupOwner {
   using Target = TXGroup;
   static Target* Mine() { return CurrentGroup(); }
-  static Target* Find(int32_t handle) { return ByGroup(handle); }
+  static Target* Find(int32_t handle) { return ResolveGroupHandle(handle); }
 };
 struct PlayerOwner {
   using Target = TXPlayer;
   static Target* Mine() { return CurrentPlayer(); }
-  static Target* Find(int32_t handle) { return ByPlayer(handle); }
+  static Target* Find(int32_t handle) { return CheckPlayerHandle(handle); }
 };
 
 // Both forms of a pair from one body R(Target&, A...); a body giving

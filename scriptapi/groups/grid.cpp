@@ -92,11 +92,11 @@ int32_t CountNullCells(P& g) { return g.CountGameObjects() - Grid(g).BuildedGame
 
 int32_t HandleOf(const TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }
 bool InRow(P& g, int32_t object, int32_t row) {
-  TXGameObject* o = ByHandle<TXGameObject>(object);
+  TXGameObject* o = CheckGameObjectHandle(object);
   return o && Grid(g).IsObjectInRow(o, row);
 }
 bool InCol(P& g, int32_t object, int32_t col) {
-  TXGameObject* o = ByHandle<TXGameObject>(object);
+  TXGameObject* o = CheckGameObjectHandle(object);
   return o && Grid(g).IsObjectInCol(o, col);
 }
 int32_t AtCell(P& g, int32_t col, int32_t row) { return HandleOf(Grid(g).GetObject(row, col)); }
@@ -107,7 +107,7 @@ int32_t NearestCell(P& g, int32_t col, int32_t row, int32_t colNearest, int32_t 
 // still holds it, else searched (and kept again). -1, -1 and False for an
 // object in no group or with no cell.
 bool ObjectCell(int32_t object, int32_t* col, int32_t* row) {
-  TXGameObject* o = ByHandle<TXGameObject>(object);
+  TXGameObject* o = CheckGameObjectHandle(object);
   auto* group = o ? dynamic_cast<P*>(o->Group) : nullptr;
   const int32_t cell = group ? Grid(*group).GetObjectPosition(o) : SlotNone;
   if (col) *col = SlotCol(cell);

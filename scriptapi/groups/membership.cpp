@@ -19,7 +19,9 @@
 
 namespace engine::scriptapi {
 
-TXFormationGroup* FormationGroupByHandle(int32_t handle) { return dynamic_cast<TXFormationGroup*>(ByGroup(handle)); }
+TXFormationGroup* FormationGroupByHandle(int32_t handle) {
+  return dynamic_cast<TXFormationGroup*>(ResolveGroupHandle(handle));
+}
 TXFormationGroup* CurrentFormationGroup() { return dynamic_cast<TXFormationGroup*>(CurrentGroup()); }
 
 namespace {
@@ -37,7 +39,7 @@ int32_t CountGroup(TScriptStringRef playerName) {
   return Act<int32_t>(PlayerNamed(playerName.view()), [](TXPlayer& p) { return p.Groups().GetCount(); });
 }
 int32_t CountGroupByHandle(int32_t player) {
-  return Act<int32_t>(ByPlayer(player), [](TXPlayer& p) { return p.Groups().GetCount(); });
+  return Act<int32_t>(CheckPlayerHandle(player), [](TXPlayer& p) { return p.Groups().GetCount(); });
 }
 void NameByIndex(TScriptString* result, TScriptStringRef playerName, int32_t index) {
   ActText(result, GroupAt(PlayerNamed(playerName.view()), index), [](TXGroup& g) { return g.Name; });
@@ -46,7 +48,7 @@ int32_t HandleByIndex(TScriptStringRef playerName, int32_t index) {
   return GroupHandleEncode(GroupAt(PlayerNamed(playerName.view()), index));
 }
 int32_t HandleByPlayerHandleByIndex(int32_t player, int32_t index) {
-  return GroupHandleEncode(GroupAt(ByPlayer(player), index));
+  return GroupHandleEncode(GroupAt(CheckPlayerHandle(player), index));
 }
 void CurrentPlayerName(TScriptString* result) {
   ActText(result, CurrentGroup(), [](TXGroup& g) { return g.GetPlayerName(); });
@@ -82,7 +84,7 @@ int32_t CreateGroup(TScriptStringRef playerName, TScriptStringRef groupName) {
   return Create(PlayerNamed(playerName.view()), groupName);
 }
 int32_t CreateGroupByPlHandle(int32_t player, TScriptStringRef groupName) {
-  return Create(ByPlayer(player), groupName);
+  return Create(CheckPlayerHandle(player), groupName);
 }
 
 // The group lets everything go and leaves its player's list at once (the
@@ -104,12 +106,11 @@ void Remove(P& g) {
 // ---------------------------------------------------------------------------
 // Members
 
-TXGameObject* Object(int32_t handle) { return ByHandle<TXGameObject>(handle); }
 void AddMember(P& g, int32_t object) {
-  if (TXGameObject* o = Object(object)) g.AddGameObject(o);
+  if (TXGameObject* o = CheckGameObjectHandle(object)) g.AddGameObject(o);
 }
 void RemoveMember(P& g, int32_t object) {
-  if (TXGameObject* o = Object(object)) g.RemoveGameObject(o);
+  if (TXGameObject* o = CheckGameObjectHandle(object)) g.RemoveGameObject(o);
 }
 void ClearMembers(P& g) { g.ClearGameObjects(); }
 int32_t MemberCount(P& g) { return g.CountGameObjects(); }
@@ -120,7 +121,7 @@ int32_t MemberHandle(P& g, int32_t index) {
 bool HasBaseName(P& g, TScriptStringRef baseName) { return g.GameObjectExists(baseName.str()); }
 // The game object comes first, the group second.
 int32_t Nearest(int32_t object, int32_t group) {
-  TXGameObject* o = Object(object);
+  TXGameObject* o = CheckGameObjectHandle(object);
   return Act<int32_t>(o ? FormationGroupByHandle(group) : nullptr, [&](P& g) {
     TXGameObject* nearest = g.GetNearestGameObject(o);
     return nearest ? nearest->ScriptId.Handle() : 0;

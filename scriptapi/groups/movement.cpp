@@ -74,10 +74,10 @@ int32_t TargetKind(P& g) {
 }
 // Tried as a group handle first, then as a game object's; else none.
 void SetTarget(P& g, int32_t handle) {
-  if (TXGroup* group = ByGroup(handle))
+  if (TXGroup* group = ResolveGroupHandle(handle))
     g.StateTargetObject = group;
   else
-    g.StateTargetObject = ByHandle<TXGameObject>(handle);
+    g.StateTargetObject = CheckGameObjectHandle(handle);
 }
 
 // ---------------------------------------------------------------------------
@@ -107,7 +107,7 @@ std::string StretchMaterial(P& g) {
 // A member becomes the flagman; a handle of no game object clears it; an
 // object of another group changes nothing.
 void SetFlagman(P& g, int32_t handle) {
-  TXGameObject* object = ByHandle<TXGameObject>(handle);
+  TXGameObject* object = CheckGameObjectHandle(handle);
   if (!object || g.IndexOfGameObject(object) >= 0) g.SetFlagman(object);
 }
 int32_t HandleOf(const TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }

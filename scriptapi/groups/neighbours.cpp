@@ -240,7 +240,7 @@ TXCheckedList<TXGroup>& GroupList() {
 void GatherGroups(float x, float z, float width, float height) {
   TXCheckedList<TXGroup>& list = GroupList();
   list.Clear();
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   TXSpacePartition* space = players ? players->SpacePartition() : nullptr;
   if (!space) return;
   std::vector<TXGameObject*> found;

@@ -53,26 +53,26 @@ int32_t OnHud(int32_t handle, F&& body) {
 
 int32_t ItemByGroup(int32_t handle, int32_t group) {
   return OnHud(handle, [&](TXBaseControl& root, Hud& hud) {
-    TXGroup* g = ByGroup(group);
+    TXGroup* g = ResolveGroupHandle(group);
     return g ? GuiHandleOf(&root, hud.ItemByGroup(g)) : 0;
   });
 }
 int32_t AddGroup(int32_t handle, int32_t group) {
   return OnHud(handle, [&](TXBaseControl& root, Hud& hud) {
-    TXGroup* g = ByGroup(group);
+    TXGroup* g = ResolveGroupHandle(group);
     return g ? GuiHandleOf(&root, hud.AddGroup(g)) : 0;
   });
 }
 void DeleteGroup(int32_t handle, int32_t group) {
   OnHud(handle, [&](TXBaseControl&, Hud& hud) {
-    if (TXGroup* g = ByGroup(group)) hud.DeleteGroup(g);
+    if (TXGroup* g = ResolveGroupHandle(group)) hud.DeleteGroup(g);
     return 0;
   });
 }
 // A handle that names no player frees the items whose target has none.
 void DeletePlayer(int32_t handle, int32_t player) {
   OnHud(handle, [&](TXBaseControl&, Hud& hud) {
-    hud.DeletePlayer(ByPlayer(player));
+    hud.DeletePlayer(CheckPlayerHandle(player));
     return 0;
   });
 }
@@ -84,19 +84,19 @@ void Clear(int32_t handle) {
 }
 int32_t ItemByObject(int32_t handle, int32_t object) {
   return OnHud(handle, [&](TXBaseControl& root, Hud& hud) {
-    TXGameObject* o = ByHandle<TXGameObject>(object);
+    TXGameObject* o = CheckGameObjectHandle(object);
     return o ? GuiHandleOf(&root, hud.ItemByGameObject(o)) : 0;
   });
 }
 int32_t AddObject(int32_t handle, int32_t object) {
   return OnHud(handle, [&](TXBaseControl& root, Hud& hud) {
-    TXGameObject* o = ByHandle<TXGameObject>(object);
+    TXGameObject* o = CheckGameObjectHandle(object);
     return o ? GuiHandleOf(&root, hud.AddGameObject(o)) : 0;
   });
 }
 void DeleteObject(int32_t handle, int32_t object) {
   OnHud(handle, [&](TXBaseControl&, Hud& hud) {
-    if (TXGameObject* o = ByHandle<TXGameObject>(object)) hud.DeleteGameObject(o);
+    if (TXGameObject* o = CheckGameObjectHandle(object)) hud.DeleteGameObject(o);
     return 0;
   });
 }

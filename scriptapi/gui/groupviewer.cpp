@@ -53,17 +53,17 @@ TXGroupDataViewerCollection* Marks() {
 }
 template <bool Fixed>
 void AddMark(int32_t group) {
-  TXGroup* g = ByGroup(group);
+  TXGroup* g = ResolveGroupHandle(group);
   if (TXGroupDataViewerCollection* marks = Marks<Fixed>(); marks && g) marks->Add()->SetGroup(g);
 }
 template <bool Fixed>
 void DeleteMark(int32_t group) {
-  TXGroup* g = ByGroup(group);
+  TXGroup* g = ResolveGroupHandle(group);
   if (TXGroupDataViewerCollection* marks = Marks<Fixed>(); marks && g) marks->DeleteGroup(g);
 }
 template <bool Fixed>
 bool MarkExists(int32_t group) {
-  TXGroup* g = ByGroup(group);
+  TXGroup* g = ResolveGroupHandle(group);
   TXGroupDataViewerCollection* marks = Marks<Fixed>();
   return marks && g && marks->FindByGroup(g);
 }
@@ -79,15 +79,15 @@ void FullClear() {
 // Group zones
 
 void AddGroupZone(int32_t group) {
-  TXGroup* g = ByGroup(group);
+  TXGroup* g = ResolveGroupHandle(group);
   if (V* v = Viewer(); v && g) v->GroupZonesCollection().ZoneForGroup(g);
 }
 void DeleteGroupZone(int32_t group) {
-  TXGroup* g = ByGroup(group);
+  TXGroup* g = ResolveGroupHandle(group);
   if (V* v = Viewer(); v && g) v->GroupZonesCollection().DeleteGroup(g);
 }
 bool GroupZoneExists(int32_t group) {
-  TXGroup* g = ByGroup(group);
+  TXGroup* g = ResolveGroupHandle(group);
   V* v = Viewer();
   return v && g && v->GroupZonesCollection().FindByGroup(g);
 }
@@ -100,7 +100,7 @@ void ClearGroupZones() {
 
 // A player that does not resolve leaves no current display.
 void SelectPlayer(int32_t player) {
-  if (V* v = Viewer()) v->SelectionFor(ByPlayer(player));
+  if (V* v = Viewer()) v->SelectionFor(CheckPlayerHandle(player));
 }
 void ClearSelections() {
   if (V* v = Viewer()) v->ClearSelections();
@@ -116,15 +116,15 @@ void ClearCurrent() {
   if (TXGroupSelectionViewer* s = Current()) s->Clear();
 }
 void AddToCurrent(int32_t group) {
-  TXGroup* g = ByGroup(group);
+  TXGroup* g = ResolveGroupHandle(group);
   if (TXGroupSelectionViewer* s = Current(); s && g) s->AddGroup(g);
 }
 void DeleteFromCurrent(int32_t group) {
-  TXGroup* g = ByGroup(group);
+  TXGroup* g = ResolveGroupHandle(group);
   if (TXGroupSelectionViewer* s = Current(); s && g) s->RemoveGroup(g);
 }
 bool InCurrent(int32_t group) {
-  TXGroup* g = ByGroup(group);
+  TXGroup* g = ResolveGroupHandle(group);
   TXGroupSelectionViewer* s = Current();
   return s && g && s->IndexOfGroup(g) >= 0;
 }
@@ -167,22 +167,22 @@ void Colour(TXPlayerZoneItem& zone, float ir, float ig, float ib, float ia, floa
 }
 
 void AddPlayerZone(int32_t player) {
-  TXPlayer* p = ByPlayer(player);
+  TXPlayer* p = CheckPlayerHandle(player);
   if (TXPlayerZonesCollection* zones = Zones(); zones && p) zones->ZoneForPlayer(p);
 }
 void AddPlayerZoneColour(int32_t player, float ir, float ig, float ib, float ia, float orr, float og, float ob,
                          float oa) {
-  TXPlayer* p = ByPlayer(player);
+  TXPlayer* p = CheckPlayerHandle(player);
   if (TXPlayerZonesCollection* zones = Zones(); zones && p)
     Colour(*zones->ZoneForPlayer(p), ir, ig, ib, ia, orr, og, ob, oa);
 }
 void DeletePlayerZone(int32_t player) {
-  TXPlayer* p = ByPlayer(player);
+  TXPlayer* p = CheckPlayerHandle(player);
   if (TXPlayerZonesCollection* zones = Zones(); zones && p)
     if (TXPlayerZoneItem* zone = zones->FindByPlayer(p)) zones->Delete(zone->Index());
 }
 bool PlayerZoneExists(int32_t player) {
-  TXPlayer* p = ByPlayer(player);
+  TXPlayer* p = CheckPlayerHandle(player);
   TXPlayerZonesCollection* zones = Zones();
   return zones && p && zones->FindByPlayer(p);
 }

@@ -91,7 +91,7 @@ void Reload() {
 void SetBrushVisualizer(int32_t player, int32_t useTarget) {
   TXProject* project = BoundProject();
   if (!project || project->GameManager().StretchStateOn()) return;
-  TXPlayer* p = ByPlayer(player);
+  TXPlayer* p = CheckPlayerHandle(player);
   TXStretchBrush* brush = BoundStretchBrush();
   if (brush) {
     if (p)
@@ -195,7 +195,7 @@ void SetPlayer(int32_t handle) {
   if (!project) return;
   if (handle == 0)
     project->GameManager().SetPlayer(nullptr);
-  else if (TXPlayer* player = ByPlayer(handle))
+  else if (TXPlayer* player = CheckPlayerHandle(handle))
     project->GameManager().SetPlayer(player);
 }
 

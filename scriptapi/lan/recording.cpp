@@ -49,11 +49,11 @@ void Begin() {
 // The machine of a group, game object or player handle; nothing for others.
 void BeginByHandle(int32_t handle) {
   TXStateMachine* machine = nullptr;
-  if (TXGroup* group = ByGroup(handle))
+  if (TXGroup* group = ResolveGroupHandle(handle))
     machine = group->GetStateMachine();
-  else if (auto* object = ByHandle<TXGameObject>(handle))
+  else if (auto* object = CheckGameObjectHandle(handle))
     machine = object->GetStateMachine();
-  else if (TXPlayer* player = ByPlayer(handle))
+  else if (TXPlayer* player = CheckPlayerHandle(handle))
     machine = &player->GlobalStateMachine();
   if (!machine) return;
   OnRecorder([&](TXRecordManager& r) { r.BeginSynch(machine); });

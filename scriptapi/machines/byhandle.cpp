@@ -37,15 +37,13 @@ namespace {
 
 using M = TXStateMachine;
 
-M* Machine(int32_t handle) { return ByHandle<M>(handle); }
-
 template <class R, class F>
 R OnMachine(int32_t handle, F&& body, int32_t stated = 0) noexcept {
-  return Act<R>(Machine(handle), std::forward<F>(body), stated);
+  return Act<R>(CheckStateMachineHandle(handle), std::forward<F>(body), stated);
 }
 template <class F>
 void MachineText(TScriptString* result, int32_t handle, F&& body) noexcept {
-  ActText(result, Machine(handle), std::forward<F>(body));
+  ActText(result, CheckStateMachineHandle(handle), std::forward<F>(body));
 }
 
 // A library master's states go to the library's keeper before the master
@@ -160,7 +158,7 @@ void SwitchTo(int32_t handle, TScriptStringRef state) {
 // The object a tag names: a live object by its handle, or a group; none
 // for anything else (an integer is never taken as an address).
 TObject* TagObject(int32_t tag) {
-  if (tag < 0) return ByGroup(tag);
+  if (tag < 0) return ResolveGroupHandle(tag);
   return tag > 0 ? FindScriptObject(tag) : nullptr;
 }
 // The tag's object acts as the machine's owner while the state runs, so

@@ -66,7 +66,7 @@ void SwitchTo(TScriptStringRef state) {
 void ExecuteState(TScriptStringRef state) {
   OnRunning<void>([&](M& m) { m.ExecuteStateByName(state.view()); });
 }
-bool ValidGameObjectHandle(int32_t handle) { return ByHandle<TXGameObject>(handle) != nullptr; }
+bool ValidGameObjectHandle(int32_t handle) { return CheckGameObjectHandle(handle) != nullptr; }
 
 // ---------------------------------------------------------------------------
 // Variables

@@ -136,7 +136,7 @@ void MarkBlocksChanged(TXWorld& world, const TXCellIndex& at, int32_t reach) {
 
 void DrawCustomMaskInGameObject(int32_t handle, int32_t tag) {
   TXMap* map = CurrentMap();
-  Act<void>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+  Act<void>(CheckGameObjectHandle(handle), [&](TXGameObject& o) {
     if (!map) return;
     TXWorld& world = map->World();
     const TXCollisionMask& mask = ScriptCustomMask();

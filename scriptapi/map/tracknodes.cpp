@@ -43,7 +43,7 @@ R OnActive(F&& body, int32_t stated = 0) noexcept {
 // A node of a list of the bound map's world: a handle to a node of another
 // world (or to a road point, which no list holds) names none.
 TXTrackNode* Node(int32_t handle) {
-  TXTrackNode* node = ByHandle<TXTrackNode>(handle);
+  TXTrackNode* node = CheckTrackNodeHandle(handle);
   const TXTrackNodeSet* set = node && node->List ? Set() : nullptr;
   if (set)
     for (int32_t i = 0; i < set->Count(); ++i)
@@ -88,7 +88,7 @@ void PositionByIndex(int32_t index, float* x, float* y, float* z) {
   if (z) *z = p.z;
 }
 int32_t HandleByGameObject(int32_t goHandle) {
-  return Act<int32_t>(ByHandle<TXGameObject>(goHandle), [](TXGameObject& o) {
+  return Act<int32_t>(CheckGameObjectHandle(goHandle), [](TXGameObject& o) {
     return OnActive<int32_t>([&](L& list) { return HandleOf(list.FindByPosition(o.AbsolutePosition().xyz())); });
   });
 }

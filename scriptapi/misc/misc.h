@@ -11,6 +11,7 @@
 #include "platform/regexpr.h"
 #include "script/scripthost.h"
 #include "script/symbols/handles.h"
+#include "scriptapi/frame/resource.h"
 #include "scriptapi/frame/rows.h"
 
 namespace engine {
@@ -54,14 +55,6 @@ std::u16string& WideStringRegister(int32_t number);
 // units outside the code page narrow to "?".
 std::u16string CodePageToWide(std::string_view text);
 std::string WideToCodePage(std::u16string_view text);
-
-// A project link that also offers the resource's text tables (the project
-// does, through TXProject; tests give their own).
-class IScriptTextTables {
- public:
-  virtual ~IScriptTextTables() = default;
-  virtual TXResource* ScriptResource() const = 0;
-};
 
 // ---------------------------------------------------------------------------
 // File stream and the preset picture

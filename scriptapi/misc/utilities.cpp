@@ -82,9 +82,9 @@ bool GetLogFileEnabled() { return LogSettings().LogFileEnabled; }
 // ---------------------------------------------------------------------------
 // Handle tests and class names
 
-bool IsGameObjectByHandle(int32_t h) { return ByHandle<TXGameObject>(h) != nullptr; }
-bool IsGroupByHandle(int32_t h) { return ByGroup(h) != nullptr; }
-bool IsPlayerByHandle(int32_t h) { return ByPlayer(h) != nullptr; }
+bool IsGameObjectByHandle(int32_t h) { return CheckGameObjectHandle(h) != nullptr; }
+bool IsGroupByHandle(int32_t h) { return ResolveGroupHandle(h) != nullptr; }
+bool IsPlayerByHandle(int32_t h) { return CheckPlayerHandle(h) != nullptr; }
 bool IsElementByHandle(int32_t h) { return ResolveGuiHandle(h) != nullptr; }
 void GetObjectClassNameByHandle(TScriptString* result, int32_t h) {
   Text(result, [&] { return h > 0 ? ScriptHandles().ClassNameOf(h) : std::string(); });

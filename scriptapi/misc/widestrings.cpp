@@ -64,15 +64,6 @@ std::string WideToCodePage(std::u16string_view text) {
 
 namespace {
 
-// The resource of the bound project; none without one.
-TXResource* BoundResource() {
-  if (!DMScriptInstanceExists()) return nullptr;
-  IScriptProjectLink* link = DMScriptInstance().GetProject();
-  if (auto* project = dynamic_cast<TXProject*>(link)) return &project->Resource();
-  if (auto* tables = dynamic_cast<IScriptTextTables*>(link)) return tables->ScriptResource();
-  return nullptr;
-}
-
 // register := text from the resource, empty without one.
 template <class F>
 void Load(int32_t number, F&& text) {

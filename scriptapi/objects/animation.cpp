@@ -32,7 +32,7 @@ void ModeName(TScriptString* result, TXGameObject* o) {
   Text(result, [&] { return std::string(EnumToName(o ? o->GetAnimationMode() : aamNone)); });
 }
 void MyModeName(TScriptString* result) { ModeName(result, MyGameObject()); }
-void ModeNameByHandle(TScriptString* result, int32_t handle) { ModeName(result, ByHandle<TXGameObject>(handle)); }
+void ModeNameByHandle(TScriptString* result, int32_t handle) { ModeName(result, CheckGameObjectHandle(handle)); }
 // Value names without regard to case; an unknown one stops the animation.
 void SetMode(TXGameObject& o, TScriptStringRef name) { o.SetAnimationMode(EnumFromName(name.view(), aamNone)); }
 

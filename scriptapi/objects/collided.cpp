@@ -39,7 +39,7 @@ int32_t CollidedTag(TXGameObject& o) { return o.CollidedTag; }
 
 int32_t STOHandle(TXGameObject& o) { return HandleOf(dynamic_cast<TXGameObject*>(o.GetStateTargetObject())); }
 // Only a game object can be set from here; anything else clears the target.
-void SetSTOHandle(TXGameObject& o, int32_t handle) { o.SetStateTargetObject(ByHandle<TXGameObject>(handle)); }
+void SetSTOHandle(TXGameObject& o, int32_t handle) { o.SetStateTargetObject(CheckGameObjectHandle(handle)); }
 int32_t STOType(TXGameObject& o) {
   TObject* target = o.GetStateTargetObject();
   if (dynamic_cast<TXGroup*>(target)) return 1;
@@ -49,7 +49,7 @@ int32_t STOType(TXGameObject& o) {
 float ArrowAngle(TXGameObject& o) { return o.STArrowAngle; }
 void SetArrowAngle(TXGameObject& o, float angle) { o.STArrowAngle = angle; }
 int32_t CollisionObject(TXGameObject& o) { return HandleOf(dynamic_cast<TXGameObject*>(o.GetStateCollisionObject())); }
-void SetCollisionObject(TXGameObject& o, int32_t handle) { o.SetStateCollisionObject(ByHandle<TXGameObject>(handle)); }
+void SetCollisionObject(TXGameObject& o, int32_t handle) { o.SetStateCollisionObject(CheckGameObjectHandle(handle)); }
 
 // ---------------------------------------------------------------------------
 // Detection and radius

@@ -77,7 +77,7 @@ bool SeasonMaterialSame(TXGameObject& o) {
 
 // The wall constructor of the bound players' map; none without one.
 TXWallConstructor* Walls() {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   IXPlayersHost* host = players ? players->Host() : nullptr;
   return host ? dynamic_cast<TXWallConstructor*>(host->WallConstructor()) : nullptr;
 }
@@ -138,7 +138,7 @@ int32_t DecalHandle(TXGameObject& o) {
 // named; then the named decal, taken from any object it was under, is the
 // object's.
 void SetDecal(TXGameObject& o, int32_t decalHandle) {
-  TXDecal* decal = ByHandle<TXDecal>(decalHandle);
+  TXDecal* decal = CheckDecalHandle(decalHandle);
   if (decal && o.Decal() == decal) return;
   o.ReleaseDecal();
   if (decal) decal->AttachTo(o);

@@ -148,7 +148,7 @@ struct Bolt;
 template <auto Apply, class... A>
 struct Bolt<Apply, void (*)(TKRTBThorFX&, A...)> {
   static int32_t Run(int32_t handle, TScriptStringRef manager, TScriptStringRef key, A... values) noexcept {
-    return Act<int32_t>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+    return Act<int32_t>(CheckGameObjectHandle(handle), [&](TXGameObject& o) {
       TXPFXEffect* effect = EffectOf(o, manager, key);
       if (effect && effect->FamilyType() == TXPFXType::pfxThor)
         if (auto* bolt = dynamic_cast<TKRTBThorFX*>(effect)) Apply(*bolt, values...);
@@ -187,11 +187,11 @@ template <auto Member>
 constexpr auto BoltBlending = &Bolt<&SetBlending<Member>>::Run;
 
 int32_t GetOrCreate(int32_t handle, TScriptStringRef manager, TScriptStringRef key) noexcept {
-  return Act<int32_t>(ByHandle<TXGameObject>(handle),
+  return Act<int32_t>(CheckGameObjectHandle(handle),
                       [&](TXGameObject& o) { return HandleOf(EffectOf(o, manager, key)); });
 }
 int32_t GetOrCreateFromTemplate(int32_t handle, TScriptStringRef source, TScriptStringRef key) noexcept {
-  return Act<int32_t>(ByHandle<TXGameObject>(handle),
+  return Act<int32_t>(CheckGameObjectHandle(handle),
                       [&](TXGameObject& o) { return HandleOf(TemplateEffectOf(o, source, key)); });
 }
 

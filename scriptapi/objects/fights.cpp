@@ -43,7 +43,7 @@ bool IsFriendUnit(const TXPlayer* p, const TXGameObject& y) {
 
 bool MyEnemyUnit(int32_t enemyHandle) {
   return Act<bool>(MyGameObject(), [&](TXGameObject& o) {
-    const TXGameObject* enemy = ByHandle<TXGameObject>(enemyHandle);
+    const TXGameObject* enemy = CheckGameObjectHandle(enemyHandle);
     return enemy && IsEnemyPlayer(PlayerOfObject(o), PlayerOfObject(*enemy));
   });
 }
@@ -77,8 +77,8 @@ bool MayGoOn(TXGameObject& o, int32_t fov, int32_t greater, int32_t equal, int32
 // quarter, sees g from a quarter other than notEqual; else 1.
 int32_t NeighbourhoodLetsOn(int32_t asker, int32_t goHandle, int32_t fov, int32_t greater, int32_t atEnd,
                             int32_t notEqual) {
-  TXGameObject* m = ByHandle<TXGameObject>(asker);
-  TXGameObject* g = ByHandle<TXGameObject>(goHandle);
+  TXGameObject* m = CheckGameObjectHandle(asker);
+  TXGameObject* g = CheckGameObjectHandle(goHandle);
   if (!m || !g) return 1;
   return Act<int32_t>(
       g,
@@ -130,7 +130,7 @@ void SpreadState(TXGameObject& x0, int32_t fov, int32_t equal, int32_t greater, 
   while (!stack.empty()) {
     const int32_t from = stack.back();
     stack.pop_back();
-    TXGameObject* x = ByHandle<TXGameObject>(from);
+    TXGameObject* x = CheckGameObjectHandle(from);
     if (!x) continue;  // gone with an earlier run
     const TXCheckedList<TXGameObject> list = CollidedBackwards(*x);
     for (int32_t i = 0; i < list.Count(); ++i) {
@@ -147,7 +147,7 @@ void SpreadState(TXGameObject& x0, int32_t fov, int32_t equal, int32_t greater, 
       if (const int32_t index = carried.For(*y); index >= 0) {
         y->ExecuteStateByIndex(index);
         // x itself may go with the run.
-        if (!(x = ByHandle<TXGameObject>(from))) break;
+        if (!(x = CheckGameObjectHandle(from))) break;
       }
     }
   }

@@ -103,7 +103,7 @@ void SetQueues(TXGameObject& o, int32_t queue) { Proxy(o).QueueAnimations = ArgB
 void QueuedFrames(int32_t handle, int32_t* current, int32_t* start, int32_t* end) noexcept {
   for (int32_t* v : {current, start, end})
     if (v) *v = -1;
-  Act<void>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+  Act<void>(CheckGameObjectHandle(handle), [&](TXGameObject& o) {
     const TXLODProxyActor& proxy = Proxy(o);
     if (current) *current = proxy.PendingFrame;
     if (start) *start = proxy.PendingStartFrame;

@@ -84,20 +84,20 @@ TXProgressChildrenBehaviour& Progressed(TXGameObject& o) {
 void SetFullProgress(TXGameObject& o, int32_t full) { Progressed(o).FullProgress = ArgBool(full); }
 bool FullProgress(TXGameObject& o) { return Progressed(o).FullProgress; }
 // The entry's index; -1 when go names no game object.
-int32_t AddProgressed(TXGameObject& o, int32_t go) { return Progressed(o).AddObject(ByHandle<TXGameObject>(go)); }
+int32_t AddProgressed(TXGameObject& o, int32_t go) { return Progressed(o).AddObject(CheckGameObjectHandle(go)); }
 void DeleteProgressed(TXGameObject& o, int32_t index) { Progressed(o).DeleteObject(index); }
 // The entry's former index; -1 when go is not listed. A listed object is
 // always live, so a handle that resolves to nothing is never listed.
 int32_t RemoveProgressed(TXGameObject& o, int32_t go) {
   TXProgressChildrenBehaviour& b = Progressed(o);
-  TXGameObject* object = ByHandle<TXGameObject>(go);
+  TXGameObject* object = CheckGameObjectHandle(go);
   return object ? b.RemoveObject(object) : -1;
 }
 void ClearProgressed(TXGameObject& o) { Progressed(o).ClearObjects(); }
 int32_t CountProgressed(TXGameObject& o) { return Progressed(o).ObjectCount(); }
 int32_t IndexOfProgressed(TXGameObject& o, int32_t go) {
   TXProgressChildrenBehaviour& b = Progressed(o);
-  TXGameObject* object = ByHandle<TXGameObject>(go);
+  TXGameObject* object = CheckGameObjectHandle(go);
   return object ? b.IndexOfObject(object) : -1;
 }
 int32_t ProgressedAt(TXGameObject& o, int32_t index) { return HandleOf(Progressed(o).GetObject(index)); }
@@ -117,9 +117,9 @@ void StopTLF(TXGameObject& o) { o.StopTLFAnimation(); }
 // one), made when missing; the animated object joins it.
 template <class T>
 int32_t CreateTLF(int32_t goHandle, int32_t goBehHandle, int32_t goTLFHandle) noexcept {
-  TXGameObject* animated = ByHandle<TXGameObject>(goBehHandle);
-  TXGameObject* tlf = ByHandle<TXGameObject>(goTLFHandle);
-  return Act<int32_t>(animated && tlf ? ByHandle<TXGameObject>(goHandle) : nullptr, [&](TXGameObject& o) {
+  TXGameObject* animated = CheckGameObjectHandle(goBehHandle);
+  TXGameObject* tlf = CheckGameObjectHandle(goTLFHandle);
+  return Act<int32_t>(animated && tlf ? CheckGameObjectHandle(goHandle) : nullptr, [&](TXGameObject& o) {
     T* behaviour = nullptr;
     TKRTCollection& items = o.GetBehaviours();
     for (int i = items.Count() - 1; i >= 0 && !behaviour; --i)

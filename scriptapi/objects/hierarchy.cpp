@@ -134,7 +134,7 @@ int32_t AddChild(TXGameObject& o, TScriptStringRef race, TScriptStringRef base) 
 int32_t ChildrenByCustomNameToArray(int32_t handle, TScriptStringRef name) noexcept {
   std::vector<int32_t>& array = ScriptIntegerArray();
   array.clear();
-  return Act<int32_t>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+  return Act<int32_t>(CheckGameObjectHandle(handle), [&](TXGameObject& o) {
     for (int32_t i = 0, n = o.GetChildObjectCount(); i < n; ++i)
       if (TXGameObject* child = o.GetChildObject(i); SameText(child->GetCustomName(), name.view()))
         array.push_back(HandleOf(child));
@@ -177,8 +177,8 @@ bool IsWorldObject(TXGameObject& o) { return o.IsWorldObject(); }
 int32_t RootHandle(TXGameObject& o) { return HandleOf(o.GetRootObject()); }
 // Both must be world objects.
 void AttachKeepingPlace(int32_t child, int32_t parent) noexcept {
-  TXGameObject* p = ByHandle<TXGameObject>(parent);
-  Act<void>(ByHandle<TXGameObject>(child), [&](TXGameObject& o) {
+  TXGameObject* p = CheckGameObjectHandle(parent);
+  Act<void>(CheckGameObjectHandle(child), [&](TXGameObject& o) {
     if (p && o.IsWorldObject() && p->IsWorldObject()) o.AttachToParentKeepingPlace(p);
   });
 }
@@ -249,12 +249,12 @@ void WorldToChild(TXGameObject& o, TXGameObject* parent) {
   if (TXGameObject* root = parent->GetRootObject()) root->TryRootUseNoChildrenRecTransformation();
 }
 void MyWorldToChild(int32_t parent) noexcept {
-  TXGameObject* p = ByHandle<TXGameObject>(parent);
+  TXGameObject* p = CheckGameObjectHandle(parent);
   Act<void>(MyGameObject(), [&](TXGameObject& o) { WorldToChild(o, p); });
 }
 void WorldToChildByHandle(int32_t child, int32_t parent) noexcept {
-  TXGameObject* p = ByHandle<TXGameObject>(parent);
-  Act<void>(ByHandle<TXGameObject>(child), [&](TXGameObject& o) { WorldToChild(o, p); });
+  TXGameObject* p = CheckGameObjectHandle(parent);
+  Act<void>(CheckGameObjectHandle(child), [&](TXGameObject& o) { WorldToChild(o, p); });
 }
 
 // ---------------------------------------------------------------------------

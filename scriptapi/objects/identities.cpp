@@ -17,7 +17,7 @@ TXPlayer* PlayerOf(const TXGameObject& o) { return dynamic_cast<TXPlayer*>(o.Get
 TXSpacePartition* SpaceOf(const TXGameObject& o) {
   TXPlayer* player = PlayerOf(o);
   if (TXSpacePartition* space = player ? player->SpacePartition() : nullptr) return space;
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   return players ? players->SpacePartition() : nullptr;
 }
 int32_t HandleOf(TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }
@@ -30,9 +30,9 @@ int32_t PlayerHandle(TXGameObject& o) {
   return player ? player->ScriptId.Handle() : 0;
 }
 void SetPlayerHandle(int32_t handle, int32_t playerHandle) {
-  Act<void>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+  Act<void>(CheckGameObjectHandle(handle), [&](TXGameObject& o) {
     TXPlayer* player = PlayerOf(o);
-    TXPlayer* other = ByPlayer(playerHandle);
+    TXPlayer* other = CheckPlayerHandle(playerHandle);
     if (player && other && other != player) player->MoveGameObjectToPlayer(&o, other);
   });
 }
@@ -44,11 +44,11 @@ int32_t GroupHandle(TXGameObject& o) {
   return index < 0 ? 0 : EncodeScriptGroupHandle(player->PlayerIndex(), index);
 }
 int32_t HandleByCustomName(TScriptStringRef name, int32_t playerHandle) {
-  TXPlayer* player = ByPlayer(playerHandle);
+  TXPlayer* player = CheckPlayerHandle(playerHandle);
   return player ? HandleOf(player->FindGameObjectByName(name.str())) : 0;
 }
 int32_t HandleByIndex(int32_t index, int32_t playerHandle) {
-  TXPlayer* player = ByPlayer(playerHandle);
+  TXPlayer* player = CheckPlayerHandle(playerHandle);
   return player ? HandleOf(player->GetGameObjectAt(index)) : 0;
 }
 int32_t IndexOf(TXGameObject& o) {
@@ -69,7 +69,7 @@ int32_t UniqueId(TXGameObject& o) {
   return space && o.UniqueId > 0 && space->GetObjectByUniqueId(o.UniqueId) == &o ? o.UniqueId : 0;
 }
 int32_t HandleByUniqueId(int32_t id) {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   return id > 0 && players ? HandleOf(players->GetObjectByUniqueId(id)) : 0;
 }
 int32_t MakeUniqueId(TXGameObject& o) {
@@ -82,7 +82,7 @@ void ChangeUniqueId(TXGameObject& o, int32_t id) {
   if (space && o.IsWorldObject() && id >= 1 && id <= TXSpacePartition::MaxUniqueId) space->SetUniqueId(&o, id);
 }
 void ClearUniqueIds() {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   if (TXSpacePartition* space = players ? players->SpacePartition() : nullptr) space->ClearUniqueIds();
 }
 

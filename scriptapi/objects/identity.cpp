@@ -86,14 +86,14 @@ void CustomNameByIndex(TScriptString* result, TScriptStringRef playerName, int32
 }
 float MyDistanceTo(TScriptStringRef toPlayer, TScriptStringRef toName) {
   return Act<float>(MyGameObject(), [&](TXGameObject& o) {
-    TXPlayers* players = BoundPlayers();
+    TXPlayers* players = GetProjectPlayers();
     TXGameObject* other = players ? players->FindGameObjectByNames(toPlayer.str(), toName.str()) : nullptr;
     return other ? o.DistanceTo(other) : 0.0f;
   });
 }
 float DistanceToByHandle(int32_t handle, int32_t toHandle) {
-  return Act<float>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
-    TXGameObject* other = ByHandle<TXGameObject>(toHandle);
+  return Act<float>(CheckGameObjectHandle(handle), [&](TXGameObject& o) {
+    TXGameObject* other = CheckGameObjectHandle(toHandle);
     return other ? o.DistanceTo(other) : 0.0f;
   });
 }
@@ -116,7 +116,7 @@ TXObjectItem* ReloadClass(TXGameObject& o, TScriptStringRef raceName, TScriptStr
 }
 
 void ReloadProperties(int32_t handle, TScriptStringRef raceName, TScriptStringRef baseName) {
-  Act<void>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+  Act<void>(CheckGameObjectHandle(handle), [&](TXGameObject& o) {
     TXObjectItem* item = ReloadClass(o, raceName, baseName);
     TXProperties* definition = item ? item->GetProperties() : nullptr;
     if (!definition) return;
@@ -140,7 +140,7 @@ void HoldOwnMachine(TXGameObject& o) {
 }
 
 void ReloadBaseName(int32_t handle, TScriptStringRef raceName, TScriptStringRef baseName) {
-  Act<void>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+  Act<void>(CheckGameObjectHandle(handle), [&](TXGameObject& o) {
     TXObjectItem* item = ReloadClass(o, raceName, baseName);
     if (!item || !item->GetProperties()) return;
     DropBehavioursAndEffects(o);

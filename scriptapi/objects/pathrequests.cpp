@@ -82,7 +82,7 @@ int32_t CheckLine(TXGameObject& o, float sx, float sz, float ex, float ez, float
 // from the object's group: an enemy group first, else a friend's.
 int32_t GroupBetween(TXGameObject& o, int32_t targetHandle) {
   auto* group = dynamic_cast<TXFormationGroup*>(o.Group);
-  TXGameObject* target = ByHandle<TXGameObject>(targetHandle);
+  TXGameObject* target = CheckGameObjectHandle(targetHandle);
   if (!group || !target) return 0;
   TXGroup* between = group->GetGroupBetweenCoords(o.Position().GetAsAffine(), target->Position().GetAsAffine());
   return between ? GroupHandleEncode(between) : 0;

@@ -32,7 +32,7 @@ const std::string kPoolRace = "misc";
 // here, it has no race when the races lack "misc" (the time-out's
 // behaviour, making it, keeps the race a new player gets).
 TXPlayer* PoolPlayer() {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   if (!players) return nullptr;
   const bool made = !players->FindPlayerByName(kPoolPlayer);
   TXPlayer* pool = PoolPlayerIn(*players, kPoolPlayer, kPoolRace);

@@ -39,26 +39,26 @@ struct Both;
 template <auto Body, class R, class... A>
 struct Both<Body, R (*)(TXGameObject&, TXGameObject&, A...)> {
   static R Run(TXGameObject* o, int32_t second, A... args) noexcept {
-    TXGameObject* other = scriptapi::ByHandle<TXGameObject>(second);
+    TXGameObject* other = scriptapi::CheckGameObjectHandle(second);
     return Act<R>(other ? o : nullptr, [&](TXGameObject& self) { return Body(self, *other, args...); });
   }
   static R My(int32_t second, A... args) noexcept { return Run(MyGameObject(), second, args...); }
   static R ByHandle(int32_t handle, int32_t second, A... args) noexcept {
-    return Run(scriptapi::ByHandle<TXGameObject>(handle), second, args...);
+    return Run(scriptapi::CheckGameObjectHandle(handle), second, args...);
   }
 };
 
 template <auto Body, class... A>
 struct Both<Body, std::string (*)(TXGameObject&, TXGameObject&, A...)> {
   static void Run(TScriptString* result, TXGameObject* o, int32_t second, A... args) noexcept {
-    TXGameObject* other = scriptapi::ByHandle<TXGameObject>(second);
+    TXGameObject* other = scriptapi::CheckGameObjectHandle(second);
     ActText(result, other ? o : nullptr, [&](TXGameObject& self) { return Body(self, *other, args...); });
   }
   static void My(TScriptString* result, int32_t second, A... args) noexcept {
     Run(result, MyGameObject(), second, args...);
   }
   static void ByHandle(TScriptString* result, int32_t handle, int32_t second, A... args) noexcept {
-    Run(result, scriptapi::ByHandle<TXGameObject>(handle), second, args...);
+    Run(result, scriptapi::CheckGameObjectHandle(handle), second, args...);
   }
 };
 
@@ -104,7 +104,7 @@ float SqrDistance(TXGameObject& o, TXGameObject& other) { return o.SqrDistanceTo
 
 float SqrDistanceByNames(TScriptStringRef playerName, TScriptStringRef customName) {
   return Act<float>(MyGameObject(), [&](TXGameObject& o) {
-    TXPlayers* players = BoundPlayers();
+    TXPlayers* players = GetProjectPlayers();
     TXGameObject* other = players ? players->FindGameObjectByNames(playerName.str(), customName.str()) : nullptr;
     return other ? o.SqrDistanceTo(other) : 0.0f;
   });
@@ -113,7 +113,7 @@ float SqrDistanceByNames(TScriptStringRef playerName, TScriptStringRef customNam
 // The player's object nearest to o (the first of equals in the player's
 // list); 0 when the player has none.
 int32_t NearestOfPlayer(TXGameObject& o, int32_t playerHandle) {
-  const TXPlayer* player = ByPlayer(playerHandle);
+  const TXPlayer* player = CheckPlayerHandle(playerHandle);
   if (!player) return 0;
   TXGameObject* nearest = nullptr;
   float best = std::numeric_limits<float>::infinity();
@@ -127,7 +127,7 @@ int32_t NearestOfPlayer(TXGameObject& o, int32_t playerHandle) {
 }
 
 bool PlayerInRadius(TXGameObject& o, int32_t playerHandle, float radius) {
-  const TXPlayer* player = ByPlayer(playerHandle);
+  const TXPlayer* player = CheckPlayerHandle(playerHandle);
   if (!player) return false;
   const float r2 = radius * radius;
   for (int32_t i = 0; i < player->GetGameObjectCount(); ++i)

@@ -48,7 +48,7 @@ void SetStateTarget(TXGameObject& o, float x, float y, float z) { o.StateTargetP
 
 // A handle that names no game object clears the target.
 void SetTargetObject(TXGameObject& o, int32_t target) {
-  WriteTrack(o, [&](TXMovingTrackPoint& t) { t.SetRotatingTargetObject(ByHandle<TXGameObject>(target)); });
+  WriteTrack(o, [&](TXMovingTrackPoint& t) { t.SetRotatingTargetObject(CheckGameObjectHandle(target)); });
 }
 TXGameObject* TargetObject(TXGameObject& o) {
   TXMovingTrackPoint* track = HeldTrack(o);

@@ -50,7 +50,7 @@ void ModeName(TScriptString* result, TXGameObject* o) {
   Text(result, [&] { return MovementModeToName(ModeInEffect(o)); });
 }
 void MyModeName(TScriptString* result) { ModeName(result, MyGameObject()); }
-void ModeNameByHandle(TScriptString* result, int32_t handle) { ModeName(result, ByHandle<TXGameObject>(handle)); }
+void ModeNameByHandle(TScriptString* result, int32_t handle) { ModeName(result, CheckGameObjectHandle(handle)); }
 int32_t ModeNumber(TXGameObject& o) { return int32_t(ModeInEffect(&o)); }
 // Value names without regard to letter case; an unknown one is mmNone.
 void SetMode(TXGameObject& o, TScriptStringRef name) {

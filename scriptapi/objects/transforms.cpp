@@ -18,7 +18,7 @@ namespace engine::scriptapi {
 
 bool RunsInside(TXGameObject& o) {
   if (!DMScriptInstanceExists()) return false;
-  for (auto* p = DMScriptInstance().CurrentOwnerAs<TXGameObject>(); p; p = p->GetParentObject())
+  for (auto* p = MyGameObject(); p; p = p->GetParentObject())
     if (p == &o) return true;
   return false;
 }
@@ -93,7 +93,7 @@ void SetOrientation(TXGameObject& o, float upX, float upY, float upZ, float dirX
 void Orientation(int32_t handle, float* upX, float* upY, float* upZ, float* dirX, float* dirY, float* dirZ) {
   Store(upX, upY, upZ, {0, 1, 0});
   Store(dirX, dirY, dirZ, {1, 0, 0});
-  Act<void>(ByHandle<TXGameObject>(handle), [&](TXGameObject& o) {
+  Act<void>(CheckGameObjectHandle(handle), [&](TXGameObject& o) {
     Store(upX, upY, upZ, o.Up().GetAsAffine());
     Store(dirX, dirY, dirZ, o.Direction().GetAsAffine());
   });

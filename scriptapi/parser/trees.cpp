@@ -167,18 +167,17 @@ int32_t ActiveHandle() {
 // Attached trees: the variable stacks' own trees
 
 TXStateMachine* GameObjectMachine(int32_t handle) {
-  TXGameObject* object = ByHandle<TXGameObject>(handle);
+  TXGameObject* object = CheckGameObjectHandle(handle);
   return object ? object->GetStateMachine() : nullptr;
 }
 TXStateMachine* GroupMachine(int32_t handle) {
-  TXGroup* group = ByGroup(handle);
+  TXGroup* group = ResolveGroupHandle(handle);
   return group ? group->GetStateMachine() : nullptr;
 }
 TXStateMachine* PlayerMachine(int32_t handle) {
-  TXPlayer* player = ByPlayer(handle);
+  TXPlayer* player = CheckPlayerHandle(handle);
   return player ? &player->GlobalStateMachine() : nullptr;
 }
-TXStateMachine* MachineByHandle(int32_t handle) { return ByHandle<TXStateMachine>(handle); }
 TXStateMachine* RunningMachine() { return DMScriptInstance().CurrentStateMachine; }
 
 // The machine's attached tree made active; created when create is set.
@@ -209,9 +208,9 @@ void FreeCurrentMachine() { FreeAttached(RunningMachine()); }
 void FreeGameObject(int32_t handle) { FreeAttached(GameObjectMachine(handle)); }
 void FreeGroup(int32_t handle) { FreeAttached(GroupMachine(handle)); }
 void FreePlayer(int32_t handle) { FreeAttached(PlayerMachine(handle)); }
-int32_t SelectMachine(int32_t handle) { return SelectAttached(MachineByHandle(handle), false); }
-int32_t CreateMachine(int32_t handle) { return SelectAttached(MachineByHandle(handle), true); }
-void FreeMachine(int32_t handle) { FreeAttached(MachineByHandle(handle)); }
+int32_t SelectMachine(int32_t handle) { return SelectAttached(CheckStateMachineHandle(handle), false); }
+int32_t CreateMachine(int32_t handle) { return SelectAttached(CheckStateMachineHandle(handle), true); }
+void FreeMachine(int32_t handle) { FreeAttached(CheckStateMachineHandle(handle)); }
 
 }  // namespace
 

@@ -74,18 +74,18 @@ void SaveRectangles(TXPlayer& p, bool enemy) { SetOf(p, enemy).SaveRectangles();
 bool CalcNeeded(TXPlayer& p, bool enemy) { return SetOf(p, enemy).CalcNeeded(); }
 
 float InitialArmyDist() {
-  const TXPlayers* players = BoundPlayers();
+  const TXPlayers* players = GetProjectPlayers();
   return players ? players->InitialArmyDist : 0.0f;
 }
 void SetInitialArmyDist(float value) {
-  if (TXPlayers* players = BoundPlayers()) players->InitialArmyDist = value;
+  if (TXPlayers* players = GetProjectPlayers()) players->InitialArmyDist = value;
 }
 float DistKoef() {
-  const TXPlayers* players = BoundPlayers();
+  const TXPlayers* players = GetProjectPlayers();
   return players ? players->ArmyDistKoef : 0.0f;
 }
 void SetDistKoef(float value) {
-  if (TXPlayers* players = BoundPlayers()) players->ArmyDistKoef = value;
+  if (TXPlayers* players = GetProjectPlayers()) players->ArmyDistKoef = value;
 }
 
 // ---------------------------------------------------------------------------
@@ -120,7 +120,7 @@ int32_t AddArmy(TXPlayer& p, bool enemy) {
 // Once in the army; an own army still marks the group when it was in it.
 int32_t AddGroup(TXPlayer& p, int32_t index, bool enemy, int32_t groupHandle) {
   TXArmy* army = ArmyOf(p, index, enemy);
-  TXGroup* group = ByGroup(groupHandle);
+  TXGroup* group = ResolveGroupHandle(groupHandle);
   if (!army || !group) return -1;
   auto at = std::find(army->Groups.begin(), army->Groups.end(), group);
   if (at == army->Groups.end()) at = army->Groups.insert(army->Groups.end(), group);
@@ -207,23 +207,23 @@ void DirectionTo(TXPlayer* p, int32_t index, TXArmies* otherSet, int32_t otherIn
   Store(d, x, z, angle);
 }
 TXArmies* ArmiesOf(int32_t playerHandle) {
-  TXPlayer* p = ByPlayer(playerHandle);
+  TXPlayer* p = CheckPlayerHandle(playerHandle);
   return p ? &p->Armies() : nullptr;
 }
 TXArmies* EnemyArmiesOf(TXPlayer* p) { return p ? &p->EnemyArmies() : nullptr; }
 
 void DirectionToArmy(int32_t pl, int32_t index, int32_t toPl, int32_t toIndex, float* x, float* z, float* angle) {
-  DirectionTo(ByPlayer(pl), index, ArmiesOf(toPl), toIndex, false, x, z, angle);
+  DirectionTo(CheckPlayerHandle(pl), index, ArmiesOf(toPl), toIndex, false, x, z, angle);
 }
 void FrontDirToArmy(int32_t pl, int32_t index, int32_t toPl, int32_t toIndex, float* x, float* z, float* angle) {
-  DirectionTo(ByPlayer(pl), index, ArmiesOf(toPl), toIndex, true, x, z, angle);
+  DirectionTo(CheckPlayerHandle(pl), index, ArmiesOf(toPl), toIndex, true, x, z, angle);
 }
 void DirectionToEnemyArmy(int32_t pl, int32_t index, int32_t enemyIndex, float* x, float* z, float* angle) {
-  TXPlayer* p = ByPlayer(pl);
+  TXPlayer* p = CheckPlayerHandle(pl);
   DirectionTo(p, index, EnemyArmiesOf(p), enemyIndex, false, x, z, angle);
 }
 void FrontDirToEnemyArmy(int32_t pl, int32_t index, int32_t enemyIndex, float* x, float* z, float* angle) {
-  TXPlayer* p = ByPlayer(pl);
+  TXPlayer* p = CheckPlayerHandle(pl);
   DirectionTo(p, index, EnemyArmiesOf(p), enemyIndex, true, x, z, angle);
 }
 
@@ -232,7 +232,7 @@ void FrontDirToEnemyArmy(int32_t pl, int32_t index, int32_t enemyIndex, float* x
 // along +x (angle 90) rather than nowhere.
 void DirectionToGroup(TXPlayer& p, int32_t index, int32_t groupHandle, bool enemy, float* x, float* z, float* angle) {
   TXArmy* army = ArmyOf(p, index, enemy);
-  TXGroup* group = ByGroup(groupHandle);
+  TXGroup* group = ResolveGroupHandle(groupHandle);
   if (!army || !group) return ZeroVars(x, z, angle);
   group->FastCalcCentralPosition();
   TVec3f mean{0, 0, 0};
@@ -265,25 +265,25 @@ void DistAndDir(TXPlayer* p, float* dist, float* x, float* z, Measure&& measure)
   if (z) *z = direction.z;
 }
 void DistAndDirToArmy(int32_t pl, int32_t index, int32_t toPl, int32_t toIndex, float* dist, float* x, float* z) {
-  TXPlayer* to = ByPlayer(toPl);
-  DistAndDir(to ? ByPlayer(pl) : nullptr, dist, x, z, [&](TXPlayer& p, TVec3f& d, float& distance) {
+  TXPlayer* to = CheckPlayerHandle(toPl);
+  DistAndDir(to ? CheckPlayerHandle(pl) : nullptr, dist, x, z, [&](TXPlayer& p, TVec3f& d, float& distance) {
     p.Armies().DistAndDirToArmy(index, to, d, distance, toIndex);
   });
 }
 void DistAndDirToEnemyArmy(int32_t pl, int32_t index, int32_t enemyIndex, float* dist, float* x, float* z) {
-  DistAndDir(ByPlayer(pl), dist, x, z, [&](TXPlayer& p, TVec3f& d, float& distance) {
+  DistAndDir(CheckPlayerHandle(pl), dist, x, z, [&](TXPlayer& p, TVec3f& d, float& distance) {
     p.Armies().DistAndDirToEnemyArmy(index, enemyIndex, d, distance);
   });
 }
 void StretchDistAndDirToEnemyArmy(int32_t pl, int32_t index, int32_t enemyIndex, float* dist, float* x, float* z) {
-  DistAndDir(ByPlayer(pl), dist, x, z, [&](TXPlayer& p, TVec3f& d, float& distance) {
+  DistAndDir(CheckPlayerHandle(pl), dist, x, z, [&](TXPlayer& p, TVec3f& d, float& distance) {
     p.Armies().StretchPosDistAndDirToEnemyArmy(index, enemyIndex, d, distance);
   });
 }
 // Declared with value parameters: the rectangles are recomputed and the
 // script gets nothing back.
 void StretchDistAndDirToArmy(TXPlayer& p, int32_t index, int32_t toPl, int32_t toIndex, float, float, float) {
-  TXPlayer* to = ByPlayer(toPl);
+  TXPlayer* to = CheckPlayerHandle(toPl);
   if (!to) return;
   TVec3f direction{1, 0, 0};
   float distance = 0;
@@ -295,11 +295,11 @@ void StretchDistAndDirToArmy(TXPlayer& p, int32_t index, int32_t toPl, int32_t t
 
 // A second player that fails answers 0.0, an index outside -1.0.
 float DistanceToArmy(TXPlayer& p, int32_t index, int32_t toPl, int32_t toIndex) {
-  TXPlayer* to = ByPlayer(toPl);
+  TXPlayer* to = CheckPlayerHandle(toPl);
   return to ? p.Armies().DistanceToArmy(index, to, toIndex) : 0.0f;
 }
 float FrontDistToArmy(TXPlayer& p, int32_t index, int32_t toPl, int32_t toIndex) {
-  TXPlayer* to = ByPlayer(toPl);
+  TXPlayer* to = CheckPlayerHandle(toPl);
   return to ? p.Armies().FrontCenterDistToArmy(index, to, toIndex) : 0.0f;
 }
 float FrontDistToEnemyArmy(TXPlayer& p, int32_t index, int32_t enemyIndex) {
@@ -329,11 +329,11 @@ float SegmentDistance(TXPlayer& p, int32_t index, bool, float x1, float z1, floa
 
 // 0 when the second player fails; 2 when an army is missing.
 int32_t QuarterToArmy(TXPlayer& p, int32_t index, int32_t toPl, int32_t toIndex, float fov) {
-  TXPlayer* to = ByPlayer(toPl);
+  TXPlayer* to = CheckPlayerHandle(toPl);
   return to ? p.Armies().RelativeQuarterToArmy(index, to, toIndex, fov) : 0;
 }
 int32_t QuarterToGroup(TXPlayer& p, int32_t index, int32_t groupHandle, float fov, bool enemy) {
-  return SetOf(p, enemy).RelativeQuarterToGroup(index, ByGroup(groupHandle), fov);
+  return SetOf(p, enemy).RelativeQuarterToGroup(index, ResolveGroupHandle(groupHandle), fov);
 }
 int32_t QuarterToEnemyArmy(TXPlayer& p, int32_t index, int32_t enemyIndex, float fov) {
   return p.Armies().RelativeQuarterToEnemyArmy(index, enemyIndex, fov);
@@ -352,7 +352,7 @@ int32_t GroupSide(TXPlayer& p, int32_t index, bool, int32_t groupIndex) {
 }
 
 bool DirectPathToArmy(TXPlayer& p, int32_t index, int32_t toPl, int32_t toIndex) {
-  TXPlayer* to = ByPlayer(toPl);
+  TXPlayer* to = CheckPlayerHandle(toPl);
   return to && p.Armies().DirectPathToArmy(index, to, toIndex);
 }
 bool DirectPathToEnemyArmy(TXPlayer& p, int32_t index, int32_t enemyIndex) {

@@ -66,7 +66,7 @@ void ForEachCastle(const TXPlayer& p, F&& body) {
 void CastleBounds(int32_t handle, float* minX, float* maxX, float* minY, float* maxY) {
   float x0 = 3.4e38f, x1 = -3.4e38f, z0 = x0, z1 = x1;
   bool matched = false;
-  if (const TXPlayer* p = ByPlayer(handle)) {
+  if (const TXPlayer* p = CheckPlayerHandle(handle)) {
     ForEachCastle(*p, [&](const TXCastleItem& castle) {
       matched = true;
       const TXMainWallBlockItem* first = castle.GetBlock(0);
@@ -219,7 +219,7 @@ TVec3f LastFree(const TXGridCollisionInterface& ci, const TVec3f& s, const TVec3
 // area, the stretch beyond the nearer end of that area. A zero direction
 // has no line: 0.
 float TestLineDistance(float sx, float sz, float dx, float dz) {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   TXGridCollisionInterface* ci = players ? OnWorld(*players, players->AttackLogicInterface()) : nullptr;
   const double norm = std::hypot(double(dx), double(dz));
   if (!ci || !(norm > 0)) return 0.0f;
@@ -247,7 +247,7 @@ float TestLineDistance(float sx, float sz, float dx, float dz) {
 // The track points of the world's last logic path; none without players
 // or a world.
 TAffineVectorList* TrackPoints() {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   TXWorld* world = players ? players->World() : nullptr;
   return world ? &world->LogicTrackPoints : nullptr;
 }
@@ -258,7 +258,7 @@ TAffineVectorList* TrackPoints() {
 // points whether or not a path was found; after a failed search they are
 // the two centres alone.
 bool PointGetPath(float sx, float sz, float ex, float ez) {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   TXGridCollisionInterface* ci = players ? OnWorld(*players, players->PointLogicInterface()) : nullptr;
   if (!ci) return false;
   TXWorld& world = *ci->World;

@@ -46,7 +46,7 @@ using M = TXStateMachine;
 
 TXPlayer* Named(TScriptStringRef name) { return PlayerNamed(name.view()); }
 TXPlayer* AtIndex(int32_t index) {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   return players ? players->GetPlayerAt(index) : nullptr;
 }
 int32_t HandleOf(const TXPlayer* player) { return player ? player->ScriptId.Handle() : 0; }
@@ -112,7 +112,7 @@ void ModeByName(TScriptString* result, TScriptStringRef name) {
   Text(result, [&] { return ModeName(Named(name)); });
 }
 void ModeByHandle(TScriptString* result, int32_t handle) {
-  Text(result, [&] { return ModeName(ByPlayer(handle)); });
+  Text(result, [&] { return ModeName(CheckPlayerHandle(handle)); });
 }
 void ModeByIndex(TScriptString* result, int32_t index) {
   ActText(result, AtIndex(index), [](TXPlayer& p) { return ModeName(&p); });
@@ -178,7 +178,7 @@ int32_t CreateObjectHandle(TScriptStringRef player, TScriptStringRef race, TScri
 }
 int32_t CreateObjectHandleByHandle(int32_t handle, TScriptStringRef race, TScriptStringRef base, float x, float y,
                                    float z) {
-  return Act<int32_t>(ByPlayer(handle), [&](TXPlayer& p) {
+  return Act<int32_t>(CheckPlayerHandle(handle), [&](TXPlayer& p) {
     TXGameObject* o = Create(&p, race, base, x, y, z);
     return o ? o->ScriptId.Handle() : 0;
   });
@@ -201,14 +201,14 @@ void SetNameByIndex(int32_t index, TScriptStringRef name) {
 }
 int32_t HandleByIndex(int32_t index) { return HandleOf(AtIndex(index)); }
 int32_t CountOfPlayers() {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   return players ? players->GetPlayerCount() : 0;
 }
 // Any other text than a mode's name means cmNone.
 void NameByControlMode(TScriptString* result, TScriptStringRef mode) {
   Text(result, [&] {
     const TXControlMode wanted = ControlModeFromName(mode.view());
-    TXPlayers* players = BoundPlayers();
+    TXPlayers* players = GetProjectPlayers();
     for (int32_t i = 0; players && i < players->GetPlayerCount(); ++i)
       if (players->GetPlayerAt(i)->ControlMode == wanted) return players->GetPlayerAt(i)->PlayerName;
     return std::string();
@@ -245,7 +245,7 @@ void SetInterface(TXPlayer& p) {
 // race of that name (when there is one), the name and the mode. A name in
 // use already is not refused: look-ups then find the earlier player.
 int32_t CreatePlayer(TScriptStringRef name, TScriptStringRef race, TScriptStringRef mode) {
-  return Act<int32_t>(BoundPlayers(), [&](TXPlayers& players) {
+  return Act<int32_t>(GetProjectPlayers(), [&](TXPlayers& players) {
     TXPlayer* p = players.AddPlayer();
     if (TXRaces* races = players.Races()) p->SetPlayerRace(races->FindRace(race.view()));
     p->PlayerName = name.str();
@@ -265,7 +265,7 @@ void DeletePlayer(TXPlayer& p) {
 }
 // Last to first, without the markers.
 void ClearPlayers() {
-  Act<void>(BoundPlayers(), [](TXPlayers& players) {
+  Act<void>(GetProjectPlayers(), [](TXPlayers& players) {
     for (int32_t i = players.GetPlayerCount() - 1; i >= 0; --i)
       if (TXPlayer* p = players.GetPlayerAt(i)) DeletePlayerSafely(players, *p);
   });
@@ -276,7 +276,7 @@ void ClearPlayers() {
 // counts either among its enemies works out its enemy armies anew. Nothing
 // is freed, so a state of a moved object or group runs on.
 void MoveToPlayer(TXPlayer& p, int32_t toHandle) {
-  TXPlayer* to = ByPlayer(toHandle);
+  TXPlayer* to = CheckPlayerHandle(toHandle);
   TXPlayers* players = p.Players();
   if (!to || to == &p || !players) return;
   p.MoveToPlayer(to);
@@ -301,8 +301,8 @@ bool IsFriendByNames(TScriptStringRef a, TScriptStringRef b) {
   TXPlayer* other = Named(b);
   return Act<bool>(Named(a), [&](TXPlayer& p) { return p.IsFriend(other); });
 }
-bool IsFriend(TXPlayer& p, int32_t other) { return p.IsFriend(ByPlayer(other)); }
-bool IsEnemy(TXPlayer& p, int32_t other) { return p.IsEnemy(ByPlayer(other)); }
+bool IsFriend(TXPlayer& p, int32_t other) { return p.IsFriend(CheckPlayerHandle(other)); }
+bool IsEnemy(TXPlayer& p, int32_t other) { return p.IsEnemy(CheckPlayerHandle(other)); }
 int32_t EnemyCount(TXPlayer& p) { return p.GetEnemyCount(); }
 int32_t EnemyCountByName(TScriptStringRef name) { return Act<int32_t>(Named(name), &EnemyCount); }
 void EnemyNameByIndex(TScriptString* result, TScriptStringRef name, int32_t index) {
@@ -314,13 +314,13 @@ void EnemyNameByIndex(TScriptString* result, TScriptStringRef name, int32_t inde
 int32_t EnemyHandleByIndex(TXPlayer& p, int32_t index) { return HandleByEntryName(p.GetEnemyAt(index)); }
 int32_t FriendCount(TXPlayer& p) { return p.GetFriendCount(); }
 int32_t FriendHandleByIndex(TXPlayer& p, int32_t index) { return HandleByEntryName(p.GetFriendAt(index)); }
-void AddEnemy(TXPlayer& p, int32_t other) { p.AddEnemy(ByPlayer(other)); }
-void AddFriend(TXPlayer& p, int32_t other) { p.AddFriend(ByPlayer(other)); }
+void AddEnemy(TXPlayer& p, int32_t other) { p.AddEnemy(CheckPlayerHandle(other)); }
+void AddFriend(TXPlayer& p, int32_t other) { p.AddFriend(CheckPlayerHandle(other)); }
 void RemoveEnemy(TXPlayer& p, int32_t other) {
-  if (TXPlayer* o = ByPlayer(other)) p.RemoveEnemy(o);
+  if (TXPlayer* o = CheckPlayerHandle(other)) p.RemoveEnemy(o);
 }
 void RemoveFriend(TXPlayer& p, int32_t other) {
-  if (TXPlayer* o = ByPlayer(other)) p.RemoveFriend(o);
+  if (TXPlayer* o = CheckPlayerHandle(other)) p.RemoveFriend(o);
 }
 void ClearEnemies(TXPlayer& p) { p.ClearEnemies(); }
 void ClearFriends(TXPlayer& p) { p.ClearFriends(); }
@@ -349,7 +349,7 @@ void FastClearPlayers(int32_t clean) {
   if (project && ArgBool(clean)) project->Map().PathThread().SafeClean();
 }
 bool ObjectClassExists(TScriptStringRef race, TScriptStringRef base) {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   TXRaces* races = players ? players->Races() : nullptr;
   TXRace* found = races ? races->FindRace(race.view()) : nullptr;
   return found && found->FindObjectItem(base.view());

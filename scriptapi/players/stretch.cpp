@@ -177,11 +177,11 @@ bool WallMode(TXGroup& g) { return Formation(g).StretchWallMode; }
 
 template <class T = TXFormationLogicBase>
 T* Logic(L kind) {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   return players ? dynamic_cast<T*>(&players->FormationLogic(kind)) : nullptr;
 }
 TXStretchLogicLinesCollection* Lines() {
-  TXPlayers* players = BoundPlayers();
+  TXPlayers* players = GetProjectPlayers();
   return players ? dynamic_cast<TXStretchLogicLinesCollection*>(&players->StretchLogicLines()) : nullptr;
 }
 
@@ -284,7 +284,7 @@ int32_t LinesObject(TXPlayer&) {
   return object ? object->ScriptId.Handle() : 0;
 }
 void SetLinesObject(TXPlayer&, int32_t handle) {
-  if (TXStretchLogicLinesCollection* lines = Lines()) lines->SetWallObject(ByHandle<TXGameObject>(handle));
+  if (TXStretchLogicLinesCollection* lines = Lines()) lines->SetWallObject(CheckGameObjectHandle(handle));
 }
 bool LinesWallMode() {
   TXStretchLogicLinesCollection* lines = Lines();

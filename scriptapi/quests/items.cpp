@@ -3,9 +3,12 @@
 // events, and every field.
 //
 // Sections: helpers | query lists | queries | result lists | results | rows
+#include <type_traits>
+
 #include "content/tables/texttables.h"
 #include "project/managers/questqueries.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/resource.h"
 #include "scriptapi/parser/parser.h"
 #include "scriptapi/quests/quests.h"
 
@@ -21,9 +24,22 @@ using E = TXQueryObjectEvent;
 int32_t HandleOf(const TXQuery* query) { return query ? query->ScriptId.Handle() : 0; }
 int32_t HandleOf(const TXResult* result) { return result ? result->ScriptId.Handle() : 0; }
 
+// An item of the quest machine by its class, through that kind's resolver.
+template <class T>
+T* QuestItem(int32_t handle) {
+  if constexpr (std::is_same_v<T, TXQueries>)
+    return CheckQueriesHandle(handle);
+  else if constexpr (std::is_same_v<T, TXQuery>)
+    return CheckQueryHandle(handle);
+  else if constexpr (std::is_same_v<T, TXResults>)
+    return CheckResultsHandle(handle);
+  else
+    return CheckResultHandle(handle);
+}
+
 template <class T, class R = void, class F>
 R On(int32_t handle, F&& body, int32_t stated = 0) noexcept {
-  return Act<R>(ByHandle<T>(handle), std::forward<F>(body), stated);
+  return Act<R>(QuestItem<T>(handle), std::forward<F>(body), stated);
 }
 
 // A field of T: String fields through the String slot, the others by
@@ -36,7 +52,7 @@ auto Get(int32_t handle) noexcept {
 }
 template <class T, std::string T::*Field>
 void GetText(TScriptString* result, int32_t handle) noexcept {
-  ActText(result, ByHandle<T>(handle), [](T& item) { return item.*Field; });
+  ActText(result, QuestItem<T>(handle), [](T& item) { return item.*Field; });
 }
 template <class T, auto Field, class V = typename MemberValue<decltype(Field)>::type>
 void Set(int32_t handle, ArgOf<V> value) noexcept {
@@ -91,7 +107,7 @@ int32_t ListRemove(int32_t handle, int32_t itemHandle) noexcept {
   return On<L, int32_t>(
       handle,
       [&](L& list) {
-        T* item = ByHandle<T>(itemHandle);
+        T* item = QuestItem<T>(itemHandle);
         return item ? list.Remove(item) : -1;
       },
       -1);
@@ -109,7 +125,7 @@ int32_t ListIndexOf(int32_t handle, int32_t itemHandle) noexcept {
   return On<L, int32_t>(
       handle,
       [&](L& list) {
-        T* item = ByHandle<T>(itemHandle);
+        T* item = QuestItem<T>(itemHandle);
         return item ? list.IndexOf(item) : -1;
       },
       -1);
@@ -143,16 +159,16 @@ int32_t QueryList(int32_t handle) noexcept {
 }
 // A failed source changes nothing.
 void QueryAssign(int32_t handle, int32_t source) noexcept {
-  On<Q>(handle, [&](Q& q) { q.Assign(ByHandle<Q>(source)); });
+  On<Q>(handle, [&](Q& q) { q.Assign(CheckQueryHandle(source)); });
 }
 int32_t QueryResults(int32_t handle) noexcept {
   return On<Q, int32_t>(handle, [](Q& q) { return q.Results->ScriptId.Handle(); });
 }
 void QueryKeyValue(TScriptString* result, int32_t handle) noexcept {
-  ActText(result, ByHandle<Q>(handle), [](Q& q) { return LocaleText(q, q.Key); });
+  ActText(result, CheckQueryHandle(handle), [](Q& q) { return LocaleText(q, q.Key); });
 }
 void QueryCaptionValue(TScriptString* result, int32_t handle) noexcept {
-  ActText(result, ByHandle<Q>(handle), [](Q& q) { return LocaleText(q, q.Caption); });
+  ActText(result, CheckQueryHandle(handle), [](Q& q) { return LocaleText(q, q.Caption); });
 }
 
 // ---------------------------------------------------------------------------
@@ -166,7 +182,7 @@ int32_t ResultsQuery(int32_t handle) noexcept {
 }
 void ResultsAssign(int32_t handle, int32_t source) noexcept {
   On<Rs>(handle, [&](Rs& list) {
-    if (Rs* from = ByHandle<Rs>(source)) list.Assign(from);
+    if (Rs* from = CheckResultsHandle(source)) list.Assign(from);
   });
 }
 int32_t ResultList(int32_t handle) noexcept {
@@ -176,10 +192,10 @@ int32_t ResultQuery(int32_t handle) noexcept {
   return On<R, int32_t>(handle, [](R& r) { return HandleOf(r.GetQuery()); });
 }
 void ResultAssign(int32_t handle, int32_t source) noexcept {
-  On<R>(handle, [&](R& r) { r.Assign(ByHandle<R>(source)); });
+  On<R>(handle, [&](R& r) { r.Assign(CheckResultHandle(source)); });
 }
 void ResultKeyValue(TScriptString* result, int32_t handle) noexcept {
-  ActText(result, ByHandle<R>(handle), [](R& r) { return LocaleText(r, r.Key); });
+  ActText(result, CheckResultHandle(handle), [](R& r) { return LocaleText(r, r.Key); });
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // files, the executed event, the event state names, and the custom and
 // quest lists.
 //
-// Sections: the keeper | helpers | files | lists | events | state names |
+// Sections: helpers | files | lists | events | state names |
 // rows
 #include <utility>
 
@@ -19,80 +19,6 @@
 namespace engine::scriptapi {
 
 // ---------------------------------------------------------------------------
-// The keeper: the host's slot holds it; it holds the machine until the
-// machine is released, or is freed by its owner project (which tells the
-// keeper first).
-
-namespace {
-
-class TQueryMachineKeeper : public TComponent {
- public:
-  ENGINE_CLASS(TQueryMachineKeeper)
-  ~TQueryMachineKeeper() override { Free(); }
-
-  void Keep(TXQueryMachine* machine) {
-    machine_ = machine;
-    FreeNotification(machine_);
-  }
-  TXQueryMachine* Machine() const { return machine_; }
-  void Free() {
-    TXQueryMachine* machine = std::exchange(machine_, nullptr);
-    if (!machine) return;
-    RemoveFreeNotification(machine);
-    TXQueryMachine::Release(machine);
-  }
-  void Notification(TComponent* component, TOperation operation) override {
-    if (operation == TOperation::opRemove && component == machine_) machine_ = nullptr;
-    TComponent::Notification(component, operation);
-  }
-
- private:
-  TXQueryMachine* machine_ = nullptr;  // freed here unless its owner project frees it first
-};
-
-TQueryMachineKeeper* Keeper(bool make) {
-  if (!make && !DMScriptInstanceExists()) return nullptr;
-  TXDMScript& host = DMScriptInstance();
-  auto* keeper = dynamic_cast<TQueryMachineKeeper*>(host.QueryMachineSlot.get());
-  if (!keeper && make) {
-    host.QueryMachineSlot = std::make_unique<TQueryMachineKeeper>();
-    keeper = static_cast<TQueryMachineKeeper*>(host.QueryMachineSlot.get());
-  }
-  return keeper;
-}
-
-}  // namespace
-
-TXLocaleTableList* ScriptLocaleTables() {
-  if (!DMScriptInstanceExists()) return nullptr;
-  IScriptProjectLink* link = DMScriptInstance().GetProject();
-  if (auto* project = dynamic_cast<TXProject*>(link)) return &project->Resource().LocaleTableList();
-  if (auto* tables = dynamic_cast<IScriptTextTables*>(link))
-    if (TXResource* resource = tables->ScriptResource()) return &resource->LocaleTableList();
-  return nullptr;
-}
-
-TXQueryMachine& ScriptQueryMachine() {
-  TQueryMachineKeeper* keeper = Keeper(true);
-  if (TXQueryMachine* machine = keeper->Machine()) return *machine;
-  // The bound project owns it (and steps its progress); without one only
-  // the keeper does.
-  auto* machine = new TXQueryMachine(BoundProject());
-  machine->LocaleTables = ScriptLocaleTables();
-  keeper->Keep(machine);
-  return *machine;
-}
-
-TXQueryMachine* ExistingQueryMachine() {
-  TQueryMachineKeeper* keeper = Keeper(false);
-  return keeper ? keeper->Machine() : nullptr;
-}
-
-void FreeScriptQueryMachine() {
-  if (TQueryMachineKeeper* keeper = Keeper(false)) keeper->Free();
-}
-
-// ---------------------------------------------------------------------------
 // Helpers
 
 namespace {
@@ -102,11 +28,11 @@ using M = TXQueryMachine;
 template <class R = void, class F>
 R OnMachine(F&& body) noexcept {
   TXDMScript* host = &DMScriptInstance();
-  return Act<R>(host, [&](TXDMScript&) { return body(ScriptQueryMachine()); });
+  return Act<R>(host, [&](TXDMScript&) { return body(GetQueryMachine()); });
 }
 template <class F>
 void MachineText(TScriptString* result, F&& body) noexcept {
-  Text(result, [&] { return body(ScriptQueryMachine()); });
+  Text(result, [&] { return body(GetQueryMachine()); });
 }
 
 int32_t HandleOf(const TXQuery* query) { return query ? query->ScriptId.Handle() : 0; }
@@ -146,7 +72,7 @@ void LoadRuntime(TScriptStringRef fileName, int32_t states, int32_t variables, i
   });
 }
 void Destroy() noexcept {
-  NativeGuard<void>("QueryMachineDestroy", [] { FreeScriptQueryMachine(); });
+  NativeGuard<void>("QueryMachineDestroy", [] { FreeQueryMachine(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -193,8 +119,8 @@ int32_t StateMachineHandle() noexcept {
 
 // A query or a result; none for anything else.
 TObject* EventSource(int32_t handle) {
-  if (TXQuery* query = ByHandle<TXQuery>(handle)) return query;
-  return ByHandle<TXResult>(handle);
+  if (TXQuery* query = CheckQueryHandle(handle)) return query;
+  return CheckResultHandle(handle);
 }
 
 void ExecuteState(TScriptStringRef state, int32_t execHandle, TScriptStringRef execEvent) noexcept {
@@ -204,10 +130,10 @@ void ExecuteState(TScriptStringRef state, int32_t execHandle, TScriptStringRef e
   });
 }
 bool IsResultHandle(int32_t handle) noexcept {
-  return OnMachine<bool>([&](M&) { return ByHandle<TXResult>(handle) != nullptr; });
+  return OnMachine<bool>([&](M&) { return CheckResultHandle(handle) != nullptr; });
 }
 bool IsQueryHandle(int32_t handle) noexcept {
-  return OnMachine<bool>([&](M&) { return ByHandle<TXQuery>(handle) != nullptr; });
+  return OnMachine<bool>([&](M&) { return CheckQueryHandle(handle) != nullptr; });
 }
 bool IsExecutedEvent() noexcept {
   return OnMachine<bool>([](M& m) { return m.ExecutedEvent() != nullptr; });

@@ -7,7 +7,7 @@
 //
 // The machine is made the first time a row reaches it, owned by the bound
 // project (its frame clock steps the quest progress) and kept in the host's
-// slot; QueryMachineDestroy, the project's end or the host's end frees it.
+// slot (scriptapi/frame: GetQueryMachine); QueryMachineDestroy, the project's end or the host's end frees it.
 // Freed during one of its own runs, it is detached at once (every handle of
 // it stops resolving, the next row makes a new one) and goes when the
 // outermost run returns.
@@ -23,21 +23,7 @@
 
 #include "scriptapi/frame/rows.h"
 
-namespace engine {
-class TXLocaleTableList;
-class TXQueryMachine;
-}  // namespace engine
-
 namespace engine::scriptapi {
-
-// The host's quest machine, made now when there is none.
-TXQueryMachine& ScriptQueryMachine();
-// The host's quest machine; none before a row made it.
-TXQueryMachine* ExistingQueryMachine();
-// Frees (or detaches, during its runs) the host's quest machine.
-void FreeScriptQueryMachine();
-// The locale tables of the bound project's resource; none without one.
-TXLocaleTableList* ScriptLocaleTables();
 
 TApiTable QueryMachineRows();  // places 1 to 35 and 172 to 210
 TApiTable QueryItemRows();     // places 36 to 171

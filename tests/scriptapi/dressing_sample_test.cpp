@@ -164,7 +164,7 @@ class SampleDecals : public SampleObjects {
   int32_t DecalOf(TXGameObject* o) {
     return std::stoi(Line("IntToStr(GetGameObjectDecalHandleByHandle(" + H(o) + "))"));
   }
-  bool Alive(int32_t handle) { return scriptapi::ByHandle<TXDecal>(handle) != nullptr; }
+  bool Alive(int32_t handle) { return scriptapi::CheckDecalHandle(handle) != nullptr; }
 
   TXDecalManager* manager = nullptr;
   TXDecal *rune = nullptr, *yard = nullptr;

@@ -176,10 +176,10 @@ TEST_F(HandleKindsTest, BadHandlesOfEveryKindResolveToNothingQuietly) {
       {"minus one", -1, false, false, false, false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(scriptapi::ByHandle<TXGameObject>(c.handle) != nullptr, c.gameObject) << c.what;
-    EXPECT_EQ(scriptapi::ByPlayer(c.handle) != nullptr, c.player) << c.what;
-    EXPECT_EQ(scriptapi::ByHandle<TXStateMachine>(c.handle) != nullptr, c.machineOk) << c.what;
-    EXPECT_EQ(scriptapi::ByGroup(c.handle) != nullptr, c.group) << c.what;
+    EXPECT_EQ(scriptapi::CheckGameObjectHandle(c.handle) != nullptr, c.gameObject) << c.what;
+    EXPECT_EQ(scriptapi::CheckPlayerHandle(c.handle) != nullptr, c.player) << c.what;
+    EXPECT_EQ(scriptapi::CheckStateMachineHandle(c.handle) != nullptr, c.machineOk) << c.what;
+    EXPECT_EQ(scriptapi::ResolveGroupHandle(c.handle) != nullptr, c.group) << c.what;
     EXPECT_EQ(scriptapi::IsLiveObject(c.handle), c.live) << c.what;
   }
   EXPECT_EQ(LogText(), logBefore);
@@ -190,7 +190,7 @@ TEST_F(HandleKindsTest, GroupHandlesNameWhatStandsAtTheirPlace) {
     for (int g = 0; g < 4; ++g) {
       const int32_t handle = GroupHandleEncode(Group(p, g));
       EXPECT_LT(handle, 0);
-      EXPECT_EQ(scriptapi::ByGroup(handle), Group(p, g)) << p << " " << g;
+      EXPECT_EQ(scriptapi::ResolveGroupHandle(handle), Group(p, g)) << p << " " << g;
     }
   struct Case {
     const char* what;
@@ -204,17 +204,17 @@ TEST_F(HandleKindsTest, GroupHandlesNameWhatStandsAtTheirPlace) {
       {"group beyond the count", int32_t(0x80048000u)},
       {"both at their top", -1},
   };
-  for (const Case& c : none) EXPECT_EQ(scriptapi::ByGroup(c.handle), nullptr) << c.what;
+  for (const Case& c : none) EXPECT_EQ(scriptapi::ResolveGroupHandle(c.handle), nullptr) << c.what;
 
   const int32_t third = GroupHandleEncode(Group(0, 2));
   TXGroup* fourth = Group(0, 3);
   Player(0)->Groups().Delete(1);
-  EXPECT_EQ(scriptapi::ByGroup(third), fourth) << "the place, not the group";
+  EXPECT_EQ(scriptapi::ResolveGroupHandle(third), fourth) << "the place, not the group";
   Player(0)->Groups().Delete(0);
-  EXPECT_EQ(scriptapi::ByGroup(third), nullptr);
+  EXPECT_EQ(scriptapi::ResolveGroupHandle(third), nullptr);
 
   Host().SetProject(nullptr);
-  EXPECT_EQ(scriptapi::ByGroup(GroupHandleEncode(Group(1, 0))), nullptr) << "no project bound";
+  EXPECT_EQ(scriptapi::ResolveGroupHandle(GroupHandleEncode(Group(1, 0))), nullptr) << "no project bound";
 }
 
 TEST_F(HandleKindsTest, GuiHandlesNameTheRootAndItsLayersInCreationOrder) {

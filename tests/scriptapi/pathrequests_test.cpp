@@ -160,7 +160,7 @@ TEST_F(PathRequests, TheLineTestAndTheGroupBetweenTwoObjects) {
   TXGameObject* north = ranger;
   north->Position().AssignAffineSilently({-7.25f, 0, 16});
   const int32_t between = std::stoi(Line("IntToStr(GetGameObjectsBetweenGroupHandle(" + h + ", " + H(north) + "))"));
-  TXGroup* group = scriptapi::ByGroup(between);
+  TXGroup* group = scriptapi::ResolveGroupHandle(between);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->Name, "Archers");
   EXPECT_EQ(Line("IntToStr(GetGameObjectsBetweenGroupHandle(" + h + ", 0))"), "0");

@@ -156,8 +156,8 @@ TEST_F(PlayerObjectsTest, APlayerDeletedOrClearedFromItsOwnRunningStateGoesAfter
   doomed->GlobalStateMachine().ExecuteStateByName("Go");
   EXPECT_EQ(ScriptConsoleText(), "1 \r\n") << "out of the list and gone for its run's own forms";
   EXPECT_EQ(players.GetPlayerCount(), 1);
-  EXPECT_EQ(scriptapi::ByGroup(afterGroup), nullptr) << "the later player's group handles moved down";
-  EXPECT_EQ(scriptapi::ByGroup(GroupHandleEncode(after->Groups().GetGroup(0))), after->Groups().GetGroup(0));
+  EXPECT_EQ(scriptapi::ResolveGroupHandle(afterGroup), nullptr) << "the later player's group handles moved down";
+  EXPECT_EQ(scriptapi::ResolveGroupHandle(GroupHandleEncode(after->Groups().GetGroup(0))), after->Groups().GetGroup(0));
   EXPECT_EQ(object->Parent(), nullptr) << "its objects left the scene at once";
   EXPECT_GT(Host().HeldCount(), 0u);
   players.ProgressFrame({0.1, 0.1});

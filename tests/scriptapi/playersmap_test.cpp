@@ -188,7 +188,7 @@ TEST_F(PlayerScripts, DeletingThePlayerTheUserCommandsLeavesNoInterfacePlayerAnd
   EXPECT_EQ(after[0], "0");
   EXPECT_EQ(after[1], "00") << "out of Aldric's lists";
   EXPECT_NE(after[2], ownerGroup) << "the later player's group handle moved down";
-  EXPECT_EQ(scriptapi::ByGroup(std::stoi(after[2])), owner->Groups().GetGroup(0));
+  EXPECT_EQ(scriptapi::ResolveGroupHandle(std::stoi(after[2])), owner->Groups().GetGroup(0));
   EXPECT_EQ(after[3], "1") << "the handle names nothing; the owner moved to index 1";
   EXPECT_EQ(project->Players().GetPlayerCount(), count - 1);
 
